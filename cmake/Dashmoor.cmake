@@ -1,0 +1,71 @@
+# Build helpers shared by every folder.
+
+# Adds every folder holding a CMakeLists.txt, outermost first; a folder whose
+# parent already has one is left to that parent.
+function(dm_add_source_folders)
+  file(GLOB_RECURSE lists RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(dirs "")
+  foreach(f IN LISTS lists)
+    get_filename_component(d ${f} DIRECTORY)
+    if(d MATCHES "^(build|\\.git|cmake)(/|$)")
+      continue()
+    endif()
+    if(NOT BUILD_TESTING AND d MATCHES "^tests(/|$)")
+      continue()
+    endif()
+    list(APPEND dirs ${d})
+  endforeach()
+  list(SORT dirs)
+  set(added "")
+  foreach(d IN LISTS dirs)
+    set(covered FALSE)
+    foreach(a IN LISTS added)
+      string(FIND "${d}/" "${a}/" pos)
+      if(pos EQUAL 0)
+        set(covered TRUE)
+      endif()
+    endforeach()
+    if(NOT covered)
+      add_subdirectory(${d})
+      list(APPEND added ${d})
+    endif()
+  endforeach()
+endfunction()
+
+# Places a program or library in the install tree under the name the game
+# loads it by, e.g. dm_stage(menu_dll "kvx/dll/menu.dll") or dm_stage(release "release").
+function(dm_stage target relpath)
+  get_filename_component(dir ${relpath} DIRECTORY)
+  get_filename_component(name ${relpath} NAME)
+  get_target_property(type ${target} TYPE)
+  set(out ${DM_GAME_DIR})
+  if(dir)
+    set(out ${DM_GAME_DIR}/${dir})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
+    RUNTIME_OUTPUT_DIRECTORY ${out}
+    LIBRARY_OUTPUT_DIRECTORY ${out})
+  if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+    set_property(GLOBAL APPEND PROPERTY DM_STAGED_LIBRARIES ${target})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY DM_STAGED_TARGETS ${target})
+endfunction()
+
+# One test program for a folder of tests: dm_add_test(NAME core_tests
+#   SOURCES a_test.cpp ... LIBS core_byteio ...)
+# Tests run from the build tree and find the staged install tree through
+# DM_GAME_DIR, which depends on everything staged so a fixture tree is whole.
+function(dm_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE tests_support GTest::gtest GTest::gtest_main ${T_LIBS})
+  set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT ${T_TIMEOUT})
+  set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
+endfunction()

@@ -1,0 +1,60 @@
+#include "fixture_tree.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+#ifndef DM_STAGED_GAME_DIR
+#error "DM_STAGED_GAME_DIR must name the staged install tree"
+#endif
+
+fs::path fn_GetStagedGameDir()
+{
+    return fs::path(DM_STAGED_GAME_DIR);
+}
+
+FixtureTree::FixtureTree() : m_temp("dm-fixture")
+{
+    m_root = m_temp.path() / "game";
+    m_machine = m_temp.path() / "windows";
+    fs::create_directories(m_root);
+    fs::create_directories(m_machine);
+    // Hard links keep each program's own path inside the fixture (a symbolic
+    // link would resolve back to the build tree); copies where links fail.
+    fs::path staged = fn_GetStagedGameDir();
+    if (!fs::exists(staged)) return;
+    for (auto it = fs::recursive_directory_iterator(staged); it != fs::recursive_directory_iterator(); ++it) {
+        fs::path rel = fs::relative(it->path(), staged);
+        fs::path dest = m_root / rel;
+        if (it->is_directory()) {
+            fs::create_directories(dest);
+        } else if (it->is_regular_file()) {
+            std::error_code ec;
+            fs::create_hard_link(it->path(), dest, ec);
+            if (ec) fs::copy_file(it->path(), dest, fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
+fs::path FixtureTree::write(const std::string& szRel, const std::string& szContent) const
+{
+    return m_temp.write("game/" + szRel, szContent);
+}
+
+fs::path FixtureTree::writeMachine(const std::string& szRel, const std::string& szContent) const
+{
+    return m_temp.write("windows/" + szRel, szContent);
+}
+
+void FixtureTree::remove(const std::string& szRel) const
+{
+    fs::remove(m_root / szRel);
+}
+
+tdstRunResult FixtureTree::run(const std::string& szProgramRel, tdstRunOptions options) const
+{
+    if (options.workingDir.empty()) options.workingDir = m_root;
+    options.mEnvSet.emplace("DASHMOOR_WINDOWS_DIR", m_machine.string());
+    return fn_stRunProgram(m_root / szProgramRel, options);
+}

@@ -1,0 +1,27 @@
+// tests/support/run_program.h — runs a program as a child process with a time
+// limit and collects what it printed.
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+struct tdstRunResult {
+    int iExitCode = -1;        // exit status, or -1 when killed by a signal
+    int iSignal = 0;           // the signal that ended it, 0 if it exited
+    bool bTimedOut = false;    // killed because the time limit ran out
+    std::string szStdout;
+    std::string szStderr;
+};
+
+struct tdstRunOptions {
+    std::vector<std::string> a_szArgs;                    // after the program name
+    std::filesystem::path workingDir;                      // empty: inherit
+    std::map<std::string, std::string> mEnvSet;           // added or replaced
+    std::vector<std::string> a_szEnvUnset;
+    std::chrono::milliseconds timeLimit{30000};
+    std::string szStdin;                                   // fed then closed
+};
+
+tdstRunResult fn_stRunProgram(const std::filesystem::path& program, const tdstRunOptions& options);

@@ -1,0 +1,93 @@
+#include "fixture_tree.h"
+#include "run_program.h"
+#include "tempdir.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+TEST(TempDir, RemovesItselfWithEverythingBelow)
+{
+    fs::path kept;
+    {
+        TempDir dir("dm-test");
+        kept = dir.path();
+        dir.write("a/b/c.txt", "hello");
+        EXPECT_EQ(fn_szReadWholeFile(dir / "a/b/c.txt"), "hello");
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(RunProgram, CollectsExitCodeAndBothStreams)
+{
+    tdstRunOptions o;
+    o.a_szArgs = {"-c", "echo out; echo err >&2; cat; exit 3"};
+    o.szStdin = "fed";
+    tdstRunResult r = fn_stRunProgram("/bin/sh", o);
+    EXPECT_EQ(r.iExitCode, 3);
+    EXPECT_FALSE(r.bTimedOut);
+    EXPECT_EQ(r.szStdout, "out\nfed");
+    EXPECT_EQ(r.szStderr, "err\n");
+}
+
+TEST(RunProgram, KillsAChildThatOutlivesItsLimit)
+{
+    tdstRunOptions o;
+    o.a_szArgs = {"-c", "echo started; exec sleep 30"};
+    o.timeLimit = std::chrono::milliseconds(300);
+    auto t0 = std::chrono::steady_clock::now();
+    tdstRunResult r = fn_stRunProgram("/bin/sh", o);
+    EXPECT_TRUE(r.bTimedOut);
+    EXPECT_EQ(r.iSignal, SIGKILL);
+    EXPECT_EQ(r.szStdout, "started\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
+TEST(RunProgram, KillsAChildThatClosedItsOutputButKeepsRunning)
+{
+    tdstRunOptions o;
+    o.a_szArgs = {"-c", "exec >/dev/null 2>&1; sleep 30"};
+    o.timeLimit = std::chrono::milliseconds(300);
+    tdstRunResult r = fn_stRunProgram("/bin/sh", o);
+    EXPECT_TRUE(r.bTimedOut);
+}
+
+TEST(RunProgram, SetsEnvironmentAndWorkingFolder)
+{
+    TempDir dir;
+    tdstRunOptions o;
+    o.a_szArgs = {"-c", "pwd; echo \"$DM_PROBE\"; echo \"${HOME:-unset}\""};
+    o.workingDir = dir.path();
+    o.mEnvSet["DM_PROBE"] = "42";
+    o.a_szEnvUnset = {"HOME"};
+    tdstRunResult r = fn_stRunProgram("/bin/sh", o);
+    EXPECT_EQ(r.szStdout, fs::canonical(dir.path()).string() + "\n42\nunset\n");
+}
+
+TEST(RunProgram, MissingProgramExitsWith127)
+{
+    tdstRunResult r = fn_stRunProgram("/nonexistent/program", {});
+    EXPECT_EQ(r.iExitCode, 127);
+}
+
+TEST(FixtureTree, HoldsStagedFilesAndRunsFromItsRootWithItsMachineFolder)
+{
+    FixtureTree tree;
+    for (auto& e : fs::recursive_directory_iterator(fn_GetStagedGameDir())) {
+        if (!e.is_regular_file()) continue;
+        fs::path rel = fs::relative(e.path(), fn_GetStagedGameDir());
+        EXPECT_TRUE(fs::exists(tree.root() / rel)) << rel;
+    }
+    tree.write("Data/probe.ini", "[A]\nb=1\n");
+    tree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\n");
+    EXPECT_TRUE(fs::exists(tree.root() / "Data/probe.ini"));
+    EXPECT_TRUE(fs::exists(tree.machineDir() / "Quenby/Quenby.ini"));
+
+    fs::copy_file("/bin/sh", tree.root() / "sh");
+    tdstRunOptions o;
+    o.a_szArgs = {"-c", "pwd; echo \"$DASHMOOR_WINDOWS_DIR\"; cat Data/probe.ini"};
+    tdstRunResult r = tree.run("sh", o);
+    EXPECT_EQ(r.iExitCode, 0);
+    EXPECT_EQ(r.szStdout, fs::canonical(tree.root()).string() + "\n" + tree.machineDir().string() + "\n[A]\nb=1\n");
+}

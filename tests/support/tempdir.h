@@ -1,0 +1,22 @@
+// tests/support/tempdir.h — a temporary folder that removes itself.
+#pragma once
+#include <filesystem>
+#include <string>
+
+class TempDir {
+public:
+    explicit TempDir(const std::string& szTag = "dm");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& szRel) const { return m_path / szRel; }
+    // Writes a file below the folder, making its parent folders.
+    std::filesystem::path write(const std::string& szRel, const std::string& szContent) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string fn_szReadWholeFile(const std::filesystem::path& path);
