@@ -47,6 +47,10 @@ function(dm_stage target relpath)
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
     RUNTIME_OUTPUT_DIRECTORY ${out}
     LIBRARY_OUTPUT_DIRECTORY ${out})
+  if(type STREQUAL "EXECUTABLE")
+    # Staged programs find the staged libdmwin32.so beside them.
+    set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN" ENABLE_EXPORTS ON)
+  endif()
   if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
     set_property(GLOBAL APPEND PROPERTY DM_STAGED_LIBRARIES ${target})
   endif()

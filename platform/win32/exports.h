@@ -1,0 +1,71 @@
+// platform/win32/exports.h — a module's export table and version strings.
+// Windows names exports like "_TraceLigne@28" or "W?MnuQ7_...$n(lll)v",
+// which no ELF symbol can carry, so every module that exports by name
+// publishes one table (name as Windows writes it -> address) through a
+// single visible symbol; GetProcAddress looks names up there.
+#pragma once
+#include <cstddef>
+
+struct tdstExportEntry {
+    const char* szName;      // exactly as Windows decorates it
+    void* p_vAddress;
+};
+
+struct tdstVersionEntry {
+    const char* szName;      // "Comments", "FileVersion", ...
+    const char* szValue;
+};
+
+struct tdstModuleExports {
+    const tdstExportEntry* a_stExports;
+    size_t ulExportCount;
+    // Language and code page as VerQueryValueA paths spell it ("040904b0");
+    // null for a module without version information.
+    const char* szLangCodePage;
+    const tdstVersionEntry* a_stVersion;
+    size_t ulVersionCount;
+};
+
+// The one symbol each such module makes visible.
+#define DM_MODULE_EXPORTS_SYMBOL "DM_ModuleExports"
+extern "C" typedef const tdstModuleExports* (*tdfn_pGetModuleExports)();
+
+// Declares a module's exports in one place:
+//
+//   DM_EXPORTS_BEGIN
+//       DM_EXPORT("_TraceLigne@28", TraceLigne)
+//   DM_EXPORTS_END
+//   DM_VERSION_BEGIN("040904b0")
+//       DM_VERSION("Comments", "glide3x.dll")
+//   DM_VERSION_END
+//   DM_DEFINE_MODULE_EXPORTS()          // or DM_DEFINE_MODULE_EXPORTS_NO_VERSION()
+#define DM_EXPORTS_BEGIN static const tdstExportEntry s_a_stDmExports[] = {
+#define DM_EXPORT(szName, fn) {szName, reinterpret_cast<void*>(&(fn))},
+#define DM_EXPORTS_END };
+
+#define DM_VERSION_BEGIN(szLangCodePage)                         \
+    static const char* const s_szDmLangCodePage = szLangCodePage; \
+    static const tdstVersionEntry s_a_stDmVersion[] = {
+#define DM_VERSION(szName, szValue) {szName, szValue},
+#define DM_VERSION_END };
+
+#define DM_DEFINE_MODULE_EXPORTS()                                                      \
+    extern "C" __attribute__((visibility("default"))) const tdstModuleExports*          \
+    DM_ModuleExports()                                                                  \
+    {                                                                                   \
+        static const tdstModuleExports s_stModule = {                                   \
+            s_a_stDmExports, sizeof(s_a_stDmExports) / sizeof(s_a_stDmExports[0]),     \
+            s_szDmLangCodePage, s_a_stDmVersion,                                        \
+            sizeof(s_a_stDmVersion) / sizeof(s_a_stDmVersion[0])};                      \
+        return &s_stModule;                                                             \
+    }
+
+#define DM_DEFINE_MODULE_EXPORTS_NO_VERSION()                                           \
+    extern "C" __attribute__((visibility("default"))) const tdstModuleExports*          \
+    DM_ModuleExports()                                                                  \
+    {                                                                                   \
+        static const tdstModuleExports s_stModule = {                                   \
+            s_a_stDmExports, sizeof(s_a_stDmExports) / sizeof(s_a_stDmExports[0]),     \
+            nullptr, nullptr, 0};                                                       \
+        return &s_stModule;                                                             \
+    }
