@@ -4,6 +4,7 @@
 #pragma once
 #include "win32_types.h"
 #include "handles.h"
+#include "paths.h"
 #include "exports.h"
 #if __has_include("win32_kernel.h")
 #include "win32_kernel.h"   // threads, kernel objects, waits, time
