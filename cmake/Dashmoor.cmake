@@ -1,7 +1,8 @@
 # Build helpers shared by every folder.
 
-# Adds every folder holding a CMakeLists.txt, outermost first; a folder whose
-# parent already has one is left to that parent.
+# Adds every folder holding a CMakeLists.txt. Each such folder is one target
+# and owns only its own files: a parent never adds or globs into a child
+# folder that has a CMakeLists.txt of its own.
 function(dm_add_source_folders)
   file(GLOB_RECURSE lists RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -17,19 +18,8 @@ function(dm_add_source_folders)
     list(APPEND dirs ${d})
   endforeach()
   list(SORT dirs)
-  set(added "")
   foreach(d IN LISTS dirs)
-    set(covered FALSE)
-    foreach(a IN LISTS added)
-      string(FIND "${d}/" "${a}/" pos)
-      if(pos EQUAL 0)
-        set(covered TRUE)
-      endif()
-    endforeach()
-    if(NOT covered)
-      add_subdirectory(${d})
-      list(APPEND added ${d})
-    endif()
+    add_subdirectory(${d})
   endforeach()
 endfunction()
 
