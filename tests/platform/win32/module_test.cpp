@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,12 @@ TEST_F(Modules, BindsDecoratedNamesThroughAMixedCaseRelativePath)
     }
     EXPECT_EQ(GetProcAddress(h, reinterpret_cast<LPCSTR>(uintptr_t(1))), nullptr);
     EXPECT_TRUE(FreeLibrary(h));
+
+    // Without an extension ".dll" is added, as Windows does.
+    HMODULE hNoVer = LoadLibraryA("testmods\\NOVER");
+    ASSERT_NE(hNoVer, nullptr);
+    EXPECT_EQ(fn_pBind<tdfn_lNullary>(hNoVer, "_Three@0")(), 3);
+    EXPECT_TRUE(FreeLibrary(hNoVer));
 }
 
 TEST_F(Modules, SameFileSharesOneHandleAndUnloadsAtZero)
@@ -174,6 +181,14 @@ TEST_F(Modules, ProgramFindsItsOwnTable)
     // keeps ".dll" from being added to a name without extension).
     EXPECT_EQ(LoadLibraryA((std::string(a_cPath) + ".").c_str()), hSelf);
     EXPECT_EQ(LoadLibraryA(a_cPath), nullptr);
+    // The program's version table answers for its file.
+    std::vector<char> a_cBlock(GetFileVersionInfoSizeA((std::string(a_cPath) + ".").c_str(), nullptr));
+    ASSERT_FALSE(a_cBlock.empty());
+    ASSERT_TRUE(GetFileVersionInfoA((std::string(a_cPath) + ".").c_str(), 0, DWORD(a_cBlock.size()), a_cBlock.data()));
+    LPVOID p_vValue = nullptr;
+    UINT uiLength = 0;
+    ASSERT_TRUE(VerQueryValueA(a_cBlock.data(), "\\StringFileInfo\\04090000\\Comments", &p_vValue, &uiLength));
+    EXPECT_STREQ(static_cast<const char*>(p_vValue), "0");
 }
 
 TEST_F(Modules, FileNameOfALibraryMapsBackAndIsCutSafely)
