@@ -206,18 +206,25 @@ HMODULE fn_hAddModule(tdstModuleState& st, tdstLoadedModule stModule)
     return fn_hFromValue(ul);
 }
 
-HMODULE fn_hFindLoaded(tdstModuleState& st, bool (*fn_bMatch)(const tdstLoadedModule&, const void*),
-                       const void* p_vKey)
+template <class Match>
+HMODULE fn_hFindLoaded(tdstModuleState& st, Match fn_bMatch)
 {
     for (auto& [ul, stModule] : st.mapModules) {
-        if (fn_bMatch(stModule, p_vKey)) return fn_hFromValue(ul);
+        if (fn_bMatch(stModule)) return fn_hFromValue(ul);
     }
     return nullptr;
 }
 
-bool fn_bSameBuiltin(const tdstLoadedModule& st, const void* p) { return !st.szBuiltinKey.empty() && st.szBuiltinKey == *static_cast<const std::string*>(p); }
-bool fn_bSamePath(const tdstLoadedModule& st, const void* p) { return !st.szHostPath.empty() && st.szHostPath == *static_cast<const std::string*>(p); }
-bool fn_bSameDl(const tdstLoadedModule& st, const void* p) { return st.p_vDl && st.p_vDl == p; }
+HMODULE fn_hFindBuiltin(tdstModuleState& st, const std::string& szKey)
+{
+    return fn_hFindLoaded(st, [&](const tdstLoadedModule& stModule) { return stModule.szBuiltinKey == szKey; });
+}
+
+HMODULE fn_hFindPath(tdstModuleState& st, const std::string& szPath)
+{
+    if (szPath.empty()) return nullptr;
+    return fn_hFindLoaded(st, [&](const tdstLoadedModule& stModule) { return stModule.szHostPath == szPath; });
+}
 
 } // namespace
 
@@ -309,7 +316,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 
     std::string szKey = fn_szBuiltinKey(lpLibFileName);
     if (auto it = st.mapBuiltins.find(szKey); it != st.mapBuiltins.end()) {
-        if (HMODULE h = fn_hFindLoaded(st, fn_bSameBuiltin, &szKey)) {
+        if (HMODULE h = fn_hFindBuiltin(st, szKey)) {
             ++fn_pFindModule(st, h)->lRefCount;
             return h;
         }
@@ -327,7 +334,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         return nullptr;
     }
     if (szPath == fn_szRealPath(fn_szProgramPath())) return fn_hFromValue(c_ulProgramHandle);
-    if (HMODULE h = fn_hFindLoaded(st, fn_bSamePath, &szPath)) {
+    if (HMODULE h = fn_hFindPath(st, szPath)) {
         ++fn_pFindModule(st, h)->lRefCount;
         return h;
     }
@@ -338,7 +345,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
         return nullptr;
     }
     // Another name (a link) for a library already loaded: one module.
-    if (HMODULE h = fn_hFindLoaded(st, fn_bSameDl, p_vDl)) {
+    if (HMODULE h = fn_hFindLoaded(st, [&](const tdstLoadedModule& stModule) { return stModule.p_vDl == p_vDl; })) {
         dlclose(p_vDl);
         ++fn_pFindModule(st, h)->lRefCount;
         return h;
@@ -417,7 +424,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
     std::lock_guard lock(st.mutex);
     std::string szKey = fn_szBuiltinKey(lpModuleName);
     if (st.mapBuiltins.count(szKey)) {
-        if (HMODULE h = fn_hFindLoaded(st, fn_bSameBuiltin, &szKey)) return h;
+        if (HMODULE h = fn_hFindBuiltin(st, szKey)) return h;
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -430,15 +437,16 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
             return fn_szLower(szPath.substr(szPath.rfind('/') + 1));
         };
         if (!szProgram.empty() && fn_szLeafOf(szProgram) == szLeaf) return fn_hFromValue(c_ulProgramHandle);
-        for (auto& [ul, stModule] : st.mapModules) {
-            if (!stModule.szHostPath.empty() && fn_szLeafOf(stModule.szHostPath) == szLeaf) return fn_hFromValue(ul);
-        }
+        if (HMODULE h = fn_hFindLoaded(st, [&](const tdstLoadedModule& stModule) {
+                return !stModule.szHostPath.empty() && fn_szLeafOf(stModule.szHostPath) == szLeaf;
+            }))
+            return h;
     } else {
         std::string szHost;
         if (fn_bMapPath(szName.c_str(), szHost)) {
             std::string szReal = fn_szRealPath(szHost);
             if (!szReal.empty() && szReal == szProgram) return fn_hFromValue(c_ulProgramHandle);
-            if (HMODULE h = fn_hFindLoaded(st, fn_bSamePath, &szReal); h && !szReal.empty()) return h;
+            if (HMODULE h = fn_hFindPath(st, szReal)) return h;
         }
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
