@@ -75,11 +75,11 @@ bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath)
 
     std::string szResult = bAbsolute ? "/" : "";
     bool bResolving = true;
+    std::string szFound;
     for (size_t k = 0; k < a_szParts.size(); ++k) {
         const std::string& szPart = a_szParts[k];
         std::string szNext = szResult + szPart;
         if (bResolving && szPart != "." && szPart != ".." && !fn_bExists(szNext)) {
-            std::string szFound;
             if (fn_bFindNoCase(szResult, szPart, szFound)) {
                 szNext = szResult + szFound;
             } else {
