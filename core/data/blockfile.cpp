@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <byteio.h>
 #include <cstring>
-#if __has_include("win32_file.h")
+#include "handles.h"
 #include "win32_file.h"
-#define DM_HAVE_WIN32_FILE 1
+#if __has_include("win32_kernel.h")
+#include "win32_kernel.h"
+#define DM_HAVE_WIN32_KERNEL 1
 #endif
 
 uint32_t g_ulZbdfChainWord = 0;
@@ -18,7 +20,6 @@ bool g_bZbdfHeaderBlock = false;
 namespace {
 
 // The handle's I/O: whole transfers or failure.
-#if DM_HAVE_WIN32_FILE
 bool fn_bZbdfRead(HANDLE hFile, void* p_vData, uint32_t ulCount)
 {
     DWORD ulDone = 0;
@@ -36,25 +37,15 @@ bool fn_bZbdfSeek(HANDLE hFile, int64_t llOffset, DWORD ulMethod)
     DWORD ulLow = SetFilePointer(hFile, LONG(uint32_t(llOffset)), &lHigh, ulMethod);
     return !(ulLow == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 }
-void fn_vZbdfCloseHandle(HANDLE hFile) { CloseHandle(hFile); }
-constexpr DWORD k_ulSeekSet = FILE_BEGIN, k_ulSeekCurrent = FILE_CURRENT, k_ulSeekEnd = FILE_END;
+void fn_vZbdfCloseHandle(HANDLE hFile)
+{
+#if DM_HAVE_WIN32_KERNEL
+    CloseHandle(hFile);
 #else
-FILE* fn_p_stZbdfStream(HANDLE hFile) { return reinterpret_cast<FILE*>(hFile); }
-bool fn_bZbdfRead(HANDLE hFile, void* p_vData, uint32_t ulCount)
-{
-    return std::fread(p_vData, 1, ulCount, fn_p_stZbdfStream(hFile)) == ulCount;
-}
-bool fn_bZbdfWrite(HANDLE hFile, const void* p_vData, uint32_t ulCount)
-{
-    return std::fwrite(p_vData, 1, ulCount, fn_p_stZbdfStream(hFile)) == ulCount;
-}
-bool fn_bZbdfSeek(HANDLE hFile, int64_t llOffset, int iMethod)
-{
-    return std::fseek(fn_p_stZbdfStream(hFile), long(llOffset), iMethod) == 0;
-}
-void fn_vZbdfCloseHandle(HANDLE hFile) { std::fclose(fn_p_stZbdfStream(hFile)); }
-constexpr int k_ulSeekSet = SEEK_SET, k_ulSeekCurrent = SEEK_CUR, k_ulSeekEnd = SEEK_END;
+    w32::fn_bRemoveObject(hFile);
 #endif
+}
+constexpr DWORD k_ulSeekSet = FILE_BEGIN, k_ulSeekCurrent = FILE_CURRENT, k_ulSeekEnd = FILE_END;
 
 uint32_t fn_ulHeaderBytes(uint32_t ulEntryCount) { return 4 * ulEntryCount + 8; }
 

@@ -3,12 +3,11 @@
 #include "dataconst.h"
 #include "datamem.h"
 #include "fatal.h"
-#include "paths.h"
+#include "win32_file.h"
+#include "win32_module.h"
 #include <algorithm>
 #include <byteio.h>
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 const char* const g_a_szDataFileNames[k_lDataFileKindCount] = {
     "Graphic.Bin",     "Mecanic.Bin",      "Sound.Bin",       "ComonCfx.Bin",     "RTE.Bin",
@@ -48,9 +47,7 @@ constexpr size_t k_ulArchiveEntrySize = 12;
 
 FILE* fn_p_stOpenGameFile(const std::string& szWindowsPath, const char* szMode)
 {
-    std::string szHost;
-    if (!w32::fn_bMapPath(szWindowsPath.c_str(), szHost)) return nullptr;
-    return std::fopen(szHost.c_str(), szMode);
+    return w32_fopen(szWindowsPath.c_str(), szMode);
 }
 
 bool fn_bValidKind(long lKind) { return lKind >= 0 && lKind < k_lDataFileKindCount; }
@@ -132,21 +129,17 @@ uint8_t fn_ucRotateLeft2(uint8_t uc) { return uint8_t((uc << 2) | (uc >> 6)); }
 uint8_t fn_ucRotateRight2(uint8_t uc) { return uint8_t((uc >> 2) | (uc << 6)); }
 
 // Makes one folder; true when it exists afterwards.
-bool fn_bMakeOneDirectory(const std::string& szWindowsPath, int& iError)
+bool fn_bMakeOneDirectory(const std::string& szPath)
 {
-    std::string szHost;
-    if (!w32::fn_bMapPath(szWindowsPath.c_str(), szHost)) {
-        iError = EINVAL;
-        return false;
-    }
-    if (mkdir(szHost.c_str(), 0755) == 0 || errno == EEXIST) return true;
-    iError = errno;
-    return false;
+    return CreateDirectoryA(szPath.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-void fn_vShowDirectoryError(const std::string& szCaption, int iError)
+// The system's text for the last error, captioned with the folder.
+void fn_vShowDirectoryError(const std::string& szCaption)
 {
-    fn_vShowGameBox(std::strerror(iError), szCaption.c_str(), E_BOX_INFORMATION);
+    char szText[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), szText, sizeof szText, nullptr);
+    fn_vShowGameBox(szText, szCaption.c_str(), E_BOX_INFORMATION);
 }
 
 } // namespace
@@ -409,18 +402,17 @@ bool fn_bCreateDirectoryPath(const char* szPath)
 {
     if (!szPath || !*szPath) return false;
     const std::string szWhole(szPath);
-    int iError = 0;
-    if (fn_bMakeOneDirectory(szWhole, iError)) return true;
+    if (fn_bMakeOneDirectory(szWhole)) return true;
     // Make the missing parents one by one, shortest first.
     for (size_t i = szWhole.find('\\', 1); i != std::string::npos; i = szWhole.find('\\', i + 1)) {
         const std::string szPrefix = szWhole.substr(0, i);
-        if (!fn_bMakeOneDirectory(szPrefix, iError)) {
-            fn_vShowDirectoryError(szPrefix, iError);
+        if (!fn_bMakeOneDirectory(szPrefix)) {
+            fn_vShowDirectoryError(szPrefix);
             return false;
         }
-        if (fn_bMakeOneDirectory(szWhole, iError)) return true;
+        if (fn_bMakeOneDirectory(szWhole)) return true;
     }
-    fn_vShowDirectoryError(szWhole, iError);
+    fn_vShowDirectoryError(szWhole);
     return false;
 }
 

@@ -1,14 +1,9 @@
 // core/data/datapath.cpp — paths by kind and file-name helpers.
 #include "datapath.h"
 #include "fatal.h"
-#include "paths.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
-#if __has_include("win32_file.h")
-#include "win32_file.h"
-#define DM_HAVE_WIN32_FILE 1
-#endif
 
 char g_szInstallDir[512] = ".\\";
 char g_szLanguage[512] = "English";
@@ -45,16 +40,7 @@ HANDLE fn_hOpenFileByKind(const char* szName, DWORD ulAccess, DWORD ulCreation, 
     fn_vBuildDataFilePath(szName, szPath, sizeof szPath, lKind);
     HANDLE hFile = INVALID_HANDLE_VALUE;
     if (szPath[0]) {
-#if DM_HAVE_WIN32_FILE
         hFile = CreateFileA(szPath, ulAccess, 0, nullptr, ulCreation, ulFlags, nullptr);
-#else
-        (void)ulFlags;
-        std::string szHost;
-        if (w32::fn_bMapPath(szPath, szHost)) {
-            const char* szMode = (ulAccess & GENERIC_WRITE) ? (ulCreation == CREATE_ALWAYS ? "w+b" : "r+b") : "rb";
-            if (FILE* p_stStream = std::fopen(szHost.c_str(), szMode)) hFile = reinterpret_cast<HANDLE>(p_stStream);
-        }
-#endif
     }
     if (hFile == INVALID_HANDLE_VALUE && (ulAccess & GENERIC_WRITE))
         fn_p_vDebugTrace((std::string("Impossible to write file : ") + (szName ? szName : "")).c_str());

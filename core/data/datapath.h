@@ -3,22 +3,13 @@
 #pragma once
 #include <cstddef>
 #include "win32_types.h"
+#include "win32_file.h"
 
 // Filled by the start-up: the install directory (always ending with a
 // backslash, also the current directory) and the language name.
 extern char g_szInstallDir[512];
 extern char g_szLanguage[512];
 
-#if !__has_include("win32_file.h")
-// Until the file layer declares them: the access and creation values the
-// block files pass.
-constexpr DWORD GENERIC_READ = 0x80000000u;
-constexpr DWORD GENERIC_WRITE = 0x40000000u;
-constexpr DWORD CREATE_ALWAYS = 2;
-constexpr DWORD OPEN_EXISTING = 3;
-constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000u;
-constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
-#endif
 
 // The folder of a path kind under the install directory; null for the
 // kinds that name none.

@@ -1,10 +1,7 @@
 // core/data/folders.cpp — data folders, text lines and INI values.
 #include "folders.h"
 #include <cstring>
-#if __has_include("win32_file.h")
 #include "win32_file.h"
-#define DM_HAVE_WIN32_FILE 1
-#endif
 
 char g_szTrackTextDir[256] = "Data\\Tracks\\";
 char g_szTrackDataDir[256] = "Databin\\Tracks\\";
@@ -12,20 +9,6 @@ char g_szCarTextDir[256] = "Data\\Cars\\";
 char g_szCarDataDir[256] = "Databin\\Cars\\";
 
 namespace {
-
-DWORD fn_ulDefaultProfileReader(const char* szSection, const char* szKey, const char* szDefault, char* szOut,
-                                DWORD ulSize, const char* szFile)
-{
-#if DM_HAVE_WIN32_FILE
-    return GetPrivateProfileStringA(szSection, szKey, szDefault, szOut, ulSize, szFile);
-#else
-    // No profile files before the file layer: every value is its default.
-    (void)szSection, (void)szKey, (void)szFile;
-    return DWORD(std::snprintf(szOut, ulSize, "%s", szDefault ? szDefault : ""));
-#endif
-}
-
-tdfnGetProfileString g_pfnGetProfileString = fn_ulDefaultProfileReader;
 
 void fn_vSetFolderPair(char* szText, char* szData, const char* szTextRoot, const char* szDataRoot, const char* szName)
 {
@@ -61,11 +44,6 @@ bool fn_bScanFormatBounded(const char* szFormat)
 
 } // namespace
 
-void fn_vSetProfileReader(tdfnGetProfileString pfnReader)
-{
-    g_pfnGetProfileString = pfnReader ? pfnReader : fn_ulDefaultProfileReader;
-}
-
 void fn_vSetTrackFolders(const char* szTrackName)
 {
     fn_vSetFolderPair(g_szTrackTextDir, g_szTrackDataDir, "Data\\Tracks\\", "Databin\\Tracks\\", szTrackName);
@@ -94,7 +72,7 @@ long fn_lReadIniValue(const char* szSection, const char* szKey, const char* szDe
 {
     if (!szScanFormat || !p_vDestination || !fn_bScanFormatBounded(szScanFormat)) return 0;
     char szValue[256] = "";
-    g_pfnGetProfileString(szSection, szKey, szDefault, szValue, sizeof szValue, szIniFile);
+    GetPrivateProfileStringA(szSection, szKey, szDefault, szValue, sizeof szValue, szIniFile);
     szValue[sizeof szValue - 1] = '\0';
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -126,5 +104,4 @@ void fn_vResetFoldersForTest()
     std::snprintf(g_szTrackDataDir, 256, "Databin\\Tracks\\");
     std::snprintf(g_szCarTextDir, 256, "Data\\Cars\\");
     std::snprintf(g_szCarDataDir, 256, "Databin\\Cars\\");
-    g_pfnGetProfileString = fn_ulDefaultProfileReader;
 }

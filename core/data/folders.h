@@ -28,10 +28,4 @@ long fn_lReadIniValue(const char* szSection, const char* szKey, const char* szDe
 // when it has none. Bounded by ulSize.
 void fn_vGetDirectoryPart(char* szDestination, size_t ulSize, const char* szPath);
 
-// Where INI values come from: the Win32 profile reader once it exists;
-// tests may install their own.
-typedef DWORD (*tdfnGetProfileString)(const char* szSection, const char* szKey, const char* szDefault,
-                                      char* szOut, DWORD ulSize, const char* szFile);
-void fn_vSetProfileReader(tdfnGetProfileString pfnReader);
-
 void fn_vResetFoldersForTest();

@@ -254,6 +254,17 @@ TEST_F(DataFileTest, CreateMakesMissingFoldersAndUnusableDirectoriesFail)
     EXPECT_FALSE(fn_bOpenDataFileByName("x.bin", 0));
 }
 
+TEST_F(DataFileTest, FolderThatCannotBeMadeShowsTheSystemErrorCaptionedWithIt)
+{
+    m_stDir.write("Blocker", "a file where a folder should be");
+    UseDirectory(m_stDir / "Blocker" / "Inner");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(fn_bCreateDataFile(41, 0));
+    const std::string szBox = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(szBox.find("Blocker\\Inner"), std::string::npos) << szBox;
+    EXPECT_EQ(g_stDataFile.ucMode, 0);
+}
+
 TEST_F(DataFileTest, ReadersRefuseTruncatedAndRandomArchivesCleanly)
 {
     std::mt19937 stRandom(1234);
