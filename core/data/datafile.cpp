@@ -326,7 +326,7 @@ bool fn_bReadDataString(char* szDestination, long lSize)
     const long lKeep = long(std::min<uint64_t>(ulLength, uint64_t(lSize)));
     bool bRead = fn_bReadDataFile(szDestination, lKeep);
     for (long i = 1; i < lKeep; i += 2) szDestination[i] = char(uint8_t(szDestination[i]) + 128);
-    szDestination[lKeep] = '\0';
+    szDestination[bRead ? lKeep : 0] = '\0';
     // Drop the rest of a longer string so the next read starts after it.
     uint64_t ulLeft = ulLength - uint64_t(lKeep);
     uint8_t a_ucDrop[256];

@@ -231,9 +231,9 @@ TEST_F(DataFileTest, StringLongerThanTheFileFails)
     ASSERT_TRUE(fn_bWriteDataFileFixture(m_stDir.path(), "Bad.bin", 3, a_ucPlain));
     UseDirectory(m_stDir.path());
     ASSERT_TRUE(fn_bOpenDataFileByName("Bad.bin", 3));
-    char szText[4];
+    char szText[4] = "xyz";
     EXPECT_FALSE(fn_bReadDataString(szText, 3));
-    EXPECT_EQ(szText[2], '\0');
+    EXPECT_STREQ(szText, "");
 }
 
 TEST_F(DataFileTest, CreateMakesMissingFoldersAndUnusableDirectoriesFail)
