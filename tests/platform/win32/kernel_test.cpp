@@ -1,6 +1,7 @@
 // Kernel objects and waits: events, semaphores, mutexes, critical sections,
 // named objects, and the wait calls over them.
 #include "kernel_helpers.h"
+#include "waits.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +261,32 @@ TEST_F(KernelNames, NamedSemaphoresAndMutexesWithinTheProcess)
     HANDLE hMutexOpened = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "NetLibMutex");
     EXPECT_TRUE(ReleaseMutex(hMutexOpened));
     for (HANDLE h : {hSem, hSemAgain, hSemOpened, hMutex, hMutexOpened}) CloseHandle(h);
+}
+
+namespace {
+// Something other than a handle, as a thread's message queue will be.
+struct tdstInbox : w32::tdstWaitable {
+    int iPending = 0;   // under the wait lock
+    bool fn_bIsSignalledFor(const w32::tdstThread&) const override { return iPending > 0; }
+    void fn_vPost()
+    {
+        auto lock = w32::fn_stLockWaits();
+        ++iPending;
+        w32::fn_vWakeWaiters();
+    }
+};
+} // namespace
+
+TEST(KernelWaits, AWaitableOutsideTheHandleTableTakesPartInAWait)
+{
+    HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    auto p_stEvent = w32::fn_pFindWaitable(hEvent);
+    tdstInbox stInbox;
+    w32::tdstWaitable* a_p[2] = {p_stEvent.get(), &stInbox};
+    HANDLE hThread = fn_hStartThread([&] { return w32::fn_ulWaitForObjects(a_p, 2, false, INFINITE); });
+    stInbox.fn_vPost();
+    EXPECT_EQ(fn_ulJoin(hThread), WAIT_OBJECT_0 + 1);
+    SetEvent(hEvent);
+    EXPECT_EQ(w32::fn_ulWaitForObjects(a_p, 2, false, 0), WAIT_OBJECT_0);
+    CloseHandle(hEvent);
 }
