@@ -7,12 +7,8 @@
 #include <algorithm>
 #include <byteio.h>
 #include <cstring>
-#include "handles.h"
 #include "win32_file.h"
-#if __has_include("win32_kernel.h")
 #include "win32_kernel.h"
-#define DM_HAVE_WIN32_KERNEL 1
-#endif
 
 uint32_t g_ulZbdfChainWord = 0;
 bool g_bZbdfHeaderBlock = false;
@@ -36,14 +32,6 @@ bool fn_bZbdfSeek(HANDLE hFile, int64_t llOffset, DWORD ulMethod)
     SetLastError(NO_ERROR);
     DWORD ulLow = SetFilePointer(hFile, LONG(uint32_t(llOffset)), &lHigh, ulMethod);
     return !(ulLow == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
-}
-void fn_vZbdfCloseHandle(HANDLE hFile)
-{
-#if DM_HAVE_WIN32_KERNEL
-    CloseHandle(hFile);
-#else
-    w32::fn_bRemoveObject(hFile);
-#endif
 }
 constexpr DWORD k_ulSeekSet = FILE_BEGIN, k_ulSeekCurrent = FILE_CURRENT, k_ulSeekEnd = FILE_END;
 
@@ -152,7 +140,7 @@ void fn_vReleaseZbdf(ZBDF* p_stFile)
     fn_vDataFree(p_stFile->p_ulEntries);
     p_stFile->Buffer = nullptr;
     p_stFile->p_ulEntries = nullptr;
-    if (p_stFile->hFile != INVALID_HANDLE_VALUE && p_stFile->hFile) fn_vZbdfCloseHandle(p_stFile->hFile);
+    if (p_stFile->hFile != INVALID_HANDLE_VALUE && p_stFile->hFile) CloseHandle(p_stFile->hFile);
     p_stFile->hFile = INVALID_HANDLE_VALUE;
 }
 

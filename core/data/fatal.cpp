@@ -1,10 +1,10 @@
 // core/data/fatal.cpp — fatal errors and traces.
 #include "fatal.h"
 #include "datapath.h"
+#include "win32_kernel.h"
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
-#include <unistd.h>
 #include <vector>
 #if __has_include("win32_user.h")
 #include "win32_user.h"
@@ -40,8 +40,7 @@ namespace {
     if (g_hMainWindow) SendMessageA(g_hMainWindow, WM_DESTROY, 0, 0);
 #endif
     // No state is saved and nothing is shut down: the process just ends.
-    std::fflush(nullptr);
-    _exit(255);
+    ExitProcess(UINT(-1));
 }
 
 } // namespace
