@@ -1,15 +1,21 @@
-// tests/support/data/ini_writer.cpp — INI fixtures.
+// tests/support/data/ini_writer.cpp — INI fixtures, written with the same
+// profile calls the game's options dialog uses.
 #include "ini_writer.h"
-#include <fstream>
+#include "datafile_writer.h"
+#include "win32_file.h"
 #include <stdexcept>
 
 void fn_vWriteIniFixture(const std::filesystem::path& file, const std::vector<tdstIniFixtureSection>& a_stSections)
 {
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    std::ofstream stOut(file, std::ios::binary | std::ios::trunc);
+    std::filesystem::create_directories(std::filesystem::absolute(file).parent_path());
+    std::filesystem::remove(file);
+    const std::string szIni = fn_szDataDirectoryOf(std::filesystem::absolute(file).parent_path()) +
+                              file.filename().string();
     for (const auto& stSection : a_stSections) {
-        stOut << '[' << stSection.szName << "]\n";
-        for (const auto& [szKey, szValue] : stSection.a_stValues) stOut << szKey << '=' << szValue << '\n';
+        bool bWritten = true;
+        for (const auto& [szKey, szValue] : stSection.a_stValues)
+            bWritten = WritePrivateProfileStringA(stSection.szName.c_str(), szKey.c_str(), szValue.c_str(),
+                                                  szIni.c_str()) && bWritten;
+        if (!bWritten) throw std::runtime_error("cannot write " + file.string());
     }
-    if (!stOut) throw std::runtime_error("cannot write " + file.string());
 }
