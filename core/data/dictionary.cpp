@@ -191,8 +191,9 @@ bool fn_bReadDictionnaryBin(tdstDictionnary* p_stDic, const char* szName)
     int iLength = std::snprintf(szFolder, sizeof szFolder, "Databin\\Scripts\\Language\\%s\\", g_szLanguage);
     if (iLength < 0 || size_t(iLength) >= sizeof szFolder) return false;
     fn_vSetDataDirectory(szFolder);
-    const std::string szFile = std::string(szName) + ".BMD";
-    if (!fn_bOpenDataFileByName(szFile.c_str(), k_ulDictionaryKey)) return false;
+    char szFile[300];
+    fn_vChangeFileExtension(szFile, sizeof szFile, szName, "BMD");
+    if (!szFile[0] || !fn_bOpenDataFileByName(szFile, k_ulDictionaryKey)) return false;
 
     uint8_t a_ucCounts[12];
     std::vector<uint8_t> a_ucTexts, a_ucRecord, a_ucSections, a_ucEntries;

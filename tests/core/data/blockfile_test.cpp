@@ -2,6 +2,7 @@
 #include "blockfile.h"
 #include "dataconst.h"
 #include "datafile.h"
+#include "datamem.h"
 #include "datapath.h"
 #include "datafile_writer.h"
 #include "dictionary.h"
@@ -187,6 +188,17 @@ TEST_F(BlockFileTest, MissingFileAndImpossibleBlockSizesAreReportedToTheCaller)
     EXPECT_FALSE(ZBDF_fn_bCreate("b.sav", 20, 1, 64, 0, &stFile));   // header beyond block 0
     EXPECT_FALSE(ZBDF_fn_bCreate("b.sav", 1, 1, 64, 5, &stFile));    // a kind without folder
     EXPECT_FALSE(fs::exists(m_stDir / "b.sav"));
+}
+
+TEST_F(BlockFileTest, NoMemoryForTheBlockIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            fn_vSetDataMemory([](size_t) -> void* { return nullptr; }, [](void*) {});
+            ZBDF stFile;
+            ZBDF_fn_bCreate("n.sav", 4, 1, 64, 0, &stFile);
+        },
+        ::testing::ExitedWithCode(255), "Not enough memory for ZBDF->Buffer");
 }
 
 TEST_F(BlockFileTest, DamagedPayloadWordIsAChecksumErrorButAHeaderWordIsNot)

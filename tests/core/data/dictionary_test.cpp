@@ -1,5 +1,6 @@
 // Dictionaries: loading, lookup and formatting.
 #include "datafile.h"
+#include "datamem.h"
 #include "datafile_writer.h"
 #include "datapath.h"
 #include "dictionary.h"
@@ -182,4 +183,16 @@ TEST_F(DictionaryTest, TruncatedAndRandomFilesAreRefusedCleanly)
                 fn_vFormatDictionnaryTextWith(&m_stDic, stSection.szKey.c_str(), stEntry.szKey.c_str(), szOut,
                                               sizeof szOut, "x", "y");
     }
+}
+
+TEST_F(DictionaryTest, AllocationFailureWhileLoadingIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(fn_bWriteDictionaryFixture(m_stDir.path(), "English", "DIC_T", "Test", k_a_stTable));
+    EXPECT_EXIT(
+        {
+            fn_vSetDataMemory([](size_t) -> void* { return nullptr; }, [](void*) {});
+            fn_bReadDictionnaryBin(&m_stDic, "DIC_T");
+        },
+        ::testing::ExitedWithCode(255), "Dictionnary allocation error");
 }
