@@ -110,5 +110,6 @@ std::vector<tdstDicFixtureSection> fn_a_stErrorDictionaryFixture()
         {"EVENTS", "Event error", {{"MISS_EV", "Missing event %s"}, {"UNK_DEV", "Unknown event %s"}}},
         {"MENU", "Menu error", {{"MESSAGE", "%s"}}},
         {"CARBHV", "Car error", {{"INIT", "Car behaviour set-up failed"}}},
+        {"WARNING", "Warning", {{"KQNINST", "The online service is not installed"}}},
     };
 }
