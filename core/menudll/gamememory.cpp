@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 
 uint8_t g_ucQ7rChannel = 0;
 

@@ -1,6 +1,7 @@
 // core/menudll/menudll.cpp — the menu engine entry table, its binding and
 // the call stubs.
 #include "menudll.h"
+#include "win32_module.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,12 @@ constexpr tdstMenuDllName k_a_stMenuDllNames[k_lMenuDllSlots] = {DM_MENU_DLL_ENT
 }
 
 tdfn_vMenuDllFatal s_pfnFatal = fn_vDefaultMenuDllFatal;
-tdfn_p_vMenuDllLookup s_pfnLookup = nullptr;
+void* fn_p_vLookupByGetProcAddress(HMODULE hModule, const char* szDecoratedName)
+{
+    return reinterpret_cast<void*>(GetProcAddress(hModule, szDecoratedName));
+}
+
+tdfn_p_vMenuDllLookup s_pfnLookup = fn_p_vLookupByGetProcAddress;
 
 // The slot's entry; an empty slot is a fatal error naming the entry, never
 // a jump to null.
@@ -53,9 +59,12 @@ static_assert([] {
 
 void* fn_p_vGetMenuDllEntry(HMODULE hModule, const char* szDecoratedName)
 {
-    void* p_vEntry = s_pfnLookup ? s_pfnLookup(hModule, szDecoratedName) : nullptr;
-    if (!p_vEntry)
-        std::fprintf(stderr, "menu engine library: entry %s not found\n", szDecoratedName);
+    void* p_vEntry = s_pfnLookup(hModule, szDecoratedName);
+    if (!p_vEntry) {
+        char szFile[256] = "";
+        GetModuleFileNameA(hModule, szFile, sizeof(szFile));
+        std::fprintf(stderr, "%s: entry %s not found\n", szFile, szDecoratedName);
+    }
     return p_vEntry;
 }
 
@@ -93,12 +102,14 @@ void fn_vSetMenuDllFatalHandler(tdfn_vMenuDllFatal pfnFatal)
 
 void fn_vSetMenuDllLookup(tdfn_p_vMenuDllLookup pfnLookup)
 {
-    s_pfnLookup = pfnLookup;
+    s_pfnLookup = pfnLookup ? pfnLookup : fn_p_vLookupByGetProcAddress;
 }
 
 void fn_vResetMenuDllForTest()
 {
     g_stMenuDll = tdstMenuDll{};
+    s_pfnLookup = fn_p_vLookupByGetProcAddress;
+    s_pfnFatal = fn_vDefaultMenuDllFatal;
 }
 
 #define DM_MENU_STUB_DEFINE(lSlot, name, lBytes, bBound, tdRet, params, args) \

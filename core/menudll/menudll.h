@@ -29,7 +29,8 @@ bool fn_bMenuDllSlotIsBound(int lSlot); // false for the never-bound slots
 typedef void (*tdfn_vMenuDllFatal)(const char* szText);
 void fn_vSetMenuDllFatalHandler(tdfn_vMenuDllFatal pfnFatal);
 
-// How names are looked up (GetProcAddress); tests may replace it.
+// How names are looked up (GetProcAddress, also for null); tests may
+// replace it.
 typedef void* (*tdfn_p_vMenuDllLookup)(HMODULE hModule, const char* szDecoratedName);
 void fn_vSetMenuDllLookup(tdfn_p_vMenuDllLookup pfnLookup);
 
