@@ -24,9 +24,9 @@ protected:
     {
         m_hMenu = fn_hLoadStagedMenuDll();
         ASSERT_NE(m_hMenu, nullptr) << "the staged kvx/dll/menu.dll does not load";
-        auto pfnReset = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_ResetForTest"));
-        ASSERT_NE(pfnReset, nullptr);
-        pfnReset();
+        m_pfnReset = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_ResetForTest"));
+        ASSERT_NE(m_pfnReset, nullptr);
+        m_pfnReset();
         unsetenv("DASHMOOR_MENU_SCRIPT");
         unsetenv("DASHMOOR_MENU_TIME_LIMIT");
         fn_vResetMenuDllForTest();
@@ -35,9 +35,12 @@ protected:
     }
     void TearDown() override
     {
+        if (m_pfnReset)
+            m_pfnReset(); // gives back what the test left allocated
         unsetenv("DASHMOOR_MENU_SCRIPT");
         unsetenv("DASHMOOR_MENU_TIME_LIMIT");
     }
 
     HMODULE m_hMenu = nullptr;
+    void (*m_pfnReset)() = nullptr;
 };
