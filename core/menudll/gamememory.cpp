@@ -19,12 +19,12 @@ constexpr uint32_t k_ulDefaultBlockScale = 2;
 uint32_t s_ulBlockScale = k_ulDefaultBlockScale;
 uint8_t s_ucRendererSavedMode = k_ucGameMemoryHeap; // shared by the two renderer callbacks
 
+} // namespace
+
 uint32_t fn_ulCurrentThreadId()
 {
     return static_cast<uint32_t>(syscall(SYS_gettid));
 }
-
-} // namespace
 
 uint64_t fn_ulGameMemoryBlockSize(uint8_t ucBlock)
 {

@@ -104,6 +104,15 @@ struct tdstMenuRequestQueue {
     int32_t lCount;
 };
 
+// The number of requests the game may read from the queue: the count
+// comes from the library and is never trusted past the 30 records.
+inline int32_t fn_lMenuRequestQueueCount(const tdstMenuRequestQueue* p_stQueue)
+{
+    if (!p_stQueue || p_stQueue->lCount < 0)
+        return 0;
+    return p_stQueue->lCount > k_lMenuRequestQueueLength ? k_lMenuRequestQueueLength : p_stQueue->lCount;
+}
+
 // Request codes the engine library itself posts or waits for.
 constexpr int32_t k_lMenuRequestStartRace = 100001;
 constexpr int32_t k_lMenuRequestQuit = 100002;

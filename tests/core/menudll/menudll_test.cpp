@@ -28,6 +28,35 @@ TEST(MenuDllNames, DecoratedNamesCarryTheArgumentBytes)
     }
 }
 
+TEST(MenuRequests, QueueCountIsClampedToTheRecords)
+{
+    struct Case { int32_t lCount; int32_t lUsable; };
+    const Case a_stCases[] = {{0, 0}, {7, 7}, {30, 30}, {31, 30}, {100000, 30}, {-1, 0}};
+    tdstMenuRequestQueue stQueue{};
+    for (const Case& stCase : a_stCases) {
+        stQueue.lCount = stCase.lCount;
+        EXPECT_EQ(fn_lMenuRequestQueueCount(&stQueue), stCase.lUsable) << stCase.lCount;
+    }
+    EXPECT_EQ(fn_lMenuRequestQueueCount(nullptr), 0);
+}
+
+TEST(MenuRequests, FieldsOutsideTheRecordAreRefused)
+{
+    tdstMenuRequest stRequest{};
+    fn_vSetMenuRequestInt(stRequest, 8, 0x01020304);
+    fn_vSetMenuRequestInt(stRequest, 261, 7); // would run past the end
+    fn_vSetMenuRequestInt(stRequest, -4, 7);
+    EXPECT_EQ(fn_lGetMenuRequestInt(stRequest, 8), 0x01020304);
+    EXPECT_EQ(fn_lGetMenuRequestInt(stRequest, 261), 0);
+    EXPECT_EQ(stRequest.lCode, 0);
+    // A text is cut at the record's end and always ended.
+    std::string szLong(400, 'a');
+    fn_vSetMenuRequestText(stRequest, 200, szLong.c_str());
+    char szOut[400];
+    fn_vGetMenuRequestText(stRequest, 200, szOut, sizeof(szOut));
+    EXPECT_EQ(std::strlen(szOut), 63u);
+}
+
 TEST_F(MenuDllTest, BindingFillsExactlyTheBoundSlots)
 {
     int lFilled = 0;
