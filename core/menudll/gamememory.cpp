@@ -2,9 +2,7 @@
 // memory manager.
 #include "gamememory.h"
 #include "menudll.h"
-
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "win32_kernel.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -20,11 +18,6 @@ uint32_t s_ulBlockScale = k_ulDefaultBlockScale;
 uint8_t s_ucRendererSavedMode = k_ucGameMemoryHeap; // shared by the two renderer callbacks
 
 } // namespace
-
-uint32_t fn_ulCurrentThreadId()
-{
-    return static_cast<uint32_t>(syscall(SYS_gettid));
-}
 
 uint64_t fn_ulGameMemoryBlockSize(uint8_t ucBlock)
 {
@@ -61,7 +54,7 @@ void fn_vInitMemoryManager(HWND hWindow)
     Mmg_fn_vInitMmgForModule("Mrc");
     Erm_fn_vInitErrMsgForModule(k_szGameModule);
     Mmg_fn_vInitMmgForModule(k_szGameModule);
-    g_ucQ7rChannel = Mmg_fn_ucGiveChannelId(fn_ulCurrentThreadId(), 1);
+    g_ucQ7rChannel = Mmg_fn_ucGiveChannelId(GetCurrentThreadId(), 1);
     fn_vInitGameMemoryBlock(k_ucGameMemoryStartup, 0);
     TMR_fn_wInitLibrary();
 }

@@ -55,7 +55,4 @@ void fn_vRendererFree(void* p_vBlock);
 void fn_vSetGameMemoryBlockScale(uint32_t ulScale);
 uint64_t fn_ulGameMemoryBlockSize(uint8_t ucBlock); // 0 for an unknown block
 
-// The id of the calling thread, as channels are asked for.
-uint32_t fn_ulCurrentThreadId();
-
 void fn_vResetGameMemoryForTest();

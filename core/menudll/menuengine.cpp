@@ -3,6 +3,7 @@
 #include "gamememory.h"
 #include "menudll.h"
 #include "win32_file.h"
+#include "win32_kernel.h"
 
 #include <string>
 
@@ -53,7 +54,7 @@ void fn_vBuildMenuEngineInit()
     stInit.ulValue3 = 614656;
     stInit.ulValue4 = 9200000;
     stInit.ulValue5 = 100000;
-    stInit.ucMemoryChannel = Mmg_fn_ucGiveChannelId(fn_ulCurrentThreadId(), 0);
+    stInit.ucMemoryChannel = Mmg_fn_ucGiveChannelId(GetCurrentThreadId(), 0);
     stInit.hWindow = stSources.hWindow;
     stInit.hInstance = stSources.hInstance;
     stInit.ulValue9 = 0;

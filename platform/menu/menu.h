@@ -11,8 +11,8 @@
 // The script is the file named by the environment variable
 // DASHMOOR_MENU_SCRIPT. It is read at the first menu session; every later
 // session (after a race) goes on where the previous one left. The time limit
-// in milliseconds is DASHMOOR_MENU_TIME_LIMIT (default 30000); it counts
-// from each session's start and applies with a script too.
+// in milliseconds is DASHMOOR_MENU_TIME_LIMIT (default 30000); it counts on
+// the game's clock from each session's start and applies with a script too.
 //
 // Script format: one command a line; blank lines and lines starting with #
 // are skipped. A menu frame is one call of Menu_fn_vProcessGameToMenuRequests;

@@ -7,9 +7,9 @@
 #include "erm.h"
 #include "mmg.h"
 #include "exports.h"
+#include "win32_kernel.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +86,7 @@ struct tdstScriptState {
     bool bAwaiting = false;
     int32_t lAwaitCode = 0;
     bool bSessionDone = false; // a leave ran in this session
-    std::chrono::steady_clock::time_point stStart;
+    DWORD ulStartMs = 0; // the game's clock, so tests can move it
     unsigned ulTimeLimitMs = k_ulMenuDefaultTimeLimitMs;
     bool bTimedOut = false;
 };
@@ -202,9 +202,8 @@ void fn_vCheckTimeLimit()
 {
     if (s_stScript.bTimedOut || s_stScript.bSessionDone)
         return;
-    auto lElapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                          s_stScript.stStart).count();
-    if (lElapsed < static_cast<long long>(s_stScript.ulTimeLimitMs))
+    const DWORD ulElapsed = timeGetTime() - s_stScript.ulStartMs; // wraps like the clock
+    if (ulElapsed < s_stScript.ulTimeLimitMs)
         return;
     s_stScript.bTimedOut = true;
     s_stScript.bSessionDone = true;
@@ -325,7 +324,7 @@ int32_t InitGameMenu(char* szText, const char*, const char*, const char*, int32_
     s_stScript.bSessionDone = false;
     s_stScript.bTimedOut = false;
     s_stScript.ulTimeLimitMs = fn_ulReadTimeLimit();
-    s_stScript.stStart = std::chrono::steady_clock::now();
+    s_stScript.ulStartMs = timeGetTime();
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "fixture_tree.h"
 #include "gamememory.h"
 #include "menudll.h"
+#include "win32_kernel.h"
 #include "win32_module.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ protected:
     {
         if (m_pfnReset)
             m_pfnReset(); // gives back what the test left allocated
+        w32::fn_vUseRealClock();
         unsetenv("DASHMOOR_MENU_SCRIPT");
         unsetenv("DASHMOOR_MENU_TIME_LIMIT");
     }

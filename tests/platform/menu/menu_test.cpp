@@ -2,6 +2,7 @@
 // queues, the scripted session, the page, the memory manager's threads.
 #include "menudll_fixture.h"
 #include "tempdir.h"
+#include "win32_kernel.h"
 
 #include <atomic>
 #include <cstring>
@@ -125,10 +126,16 @@ TEST_F(MenuSessionTest, ScriptDrivesASequenceOfRequestsAcrossSessions)
 
 TEST_F(MenuSessionTest, WithoutScriptTheMenusQuitAfterTheTimeLimit)
 {
+    w32::fn_vUseManualClock(0xFFFFF000u); // the limit runs across the clock's wrap
     fn_vStartSession();
+    w32::fn_vAdvanceManualClock(29999);
     fn_vFrame();
-    EXPECT_EQ(Zelt_fn_eGetZeltEngineStatus(), 0) << "the default limit is not reached at once";
+    EXPECT_EQ(Zelt_fn_eGetZeltEngineStatus(), 0);
     EXPECT_TRUE(fn_a_lTakeRequests().empty());
+    w32::fn_vAdvanceManualClock(1);
+    fn_vFrame();
+    EXPECT_NE(Zelt_fn_eGetZeltEngineStatus(), 0) << "30 seconds by default";
+    EXPECT_EQ((fn_a_lTakeRequests()), (std::vector<int32_t>{100002}));
     Menu_fn_vExit();
 
     setenv("DASHMOOR_MENU_TIME_LIMIT", "0", 1);
