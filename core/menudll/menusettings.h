@@ -5,6 +5,7 @@
 // pointers are native. Gaps the game never touches are kept as unused bytes
 // so the record reads like the menus' own layout.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int k_lMenuSavedCarsMax = 30;
@@ -265,3 +266,19 @@ struct tdstMenuSettings {
     int32_t a_lPreparationLevelPrices[4];
     int32_t a_lTyreLevelPrices[4];
 };
+
+// Between pointers the fields keep the menus' own spacing.
+#define DM_SETTINGS_SPAN(from, to) (offsetof(tdstMenuSettings, to) - offsetof(tdstMenuSettings, from))
+static_assert(DM_SETTINGS_SPAN(szPlayerName, ucTimeAttackVariant) == 389 - 4);
+static_assert(DM_SETTINGS_SPAN(a_szSavedCars, lChosenCar) == 8144 - 424);
+static_assert(DM_SETTINGS_SPAN(lChosenCar, lEveryRaceOpen) == 8240 - 8144 + 8); // two pointers widened
+static_assert(DM_SETTINGS_SPAN(lEveryRaceOpen, a_stControls) == 29560 - 8240);
+static_assert(DM_SETTINGS_SPAN(a_stControls, a_stOpponents) == 29944 - 29560);
+static_assert(DM_SETTINGS_SPAN(a_stOpponents, stSession) == 30512 - 29944);
+static_assert(DM_SETTINGS_SPAN(stSession, ucChosenSession) == 31956 - 30512);
+static_assert(DM_SETTINGS_SPAN(ucChosenSession, a_stLobbyPlayers) == 32484 - 31956);
+static_assert(DM_SETTINGS_SPAN(a_stLobbyPlayers, lLobbyLaunched) == 32928 - 32484);
+static_assert(DM_SETTINGS_SPAN(lLobbyLaunched, a_ucKQCarRecords) == 35548 - 32928);
+static_assert(DM_SETTINGS_SPAN(a_ucKQCarRecords, lCataloguePrice) == 35984 - 35548);
+static_assert(DM_SETTINGS_SPAN(lCataloguePrice, a_uwResistance) == 35988 - 35984);
+#undef DM_SETTINGS_SPAN
