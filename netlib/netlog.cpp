@@ -2,10 +2,8 @@
 #include "netlog.h"
 
 #include <array>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "win32.h"
@@ -25,25 +23,34 @@ constexpr int k_lHexDumpLimit = 600;
 std::array<uint32_t, NETLIB_LOG_CHANNELS> s_a_ulLineCounter;
 std::array<uint8_t, NETLIB_LOG_CHANNELS> s_a_bEnabled;
 std::array<FILE*, NETLIB_LOG_CHANNELS> s_a_pFile;
-// One lock per channel, all made before any channel is used, so two threads
-// can never each create one for the same channel.
-std::array<std::mutex, NETLIB_LOG_CHANNELS> s_a_stLock;
-
-uint32_t fn_ulTickCount()
+// One mutex per channel, all made together before any channel is used, so
+// two threads can never each create one for the same channel. They live as
+// long as the process: disabling a channel keeps its mutex.
+const std::array<HANDLE, NETLIB_LOG_CHANNELS>& fn_aChannelMutexes()
 {
-    using namespace std::chrono;
-    return (uint32_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    static const std::array<HANDLE, NETLIB_LOG_CHANNELS> s_a_hMutex = [] {
+        std::array<HANDLE, NETLIB_LOG_CHANNELS> a_hMutex;
+        for (HANDLE& hMutex : a_hMutex)
+            hMutex = CreateMutexA(nullptr, FALSE, nullptr);
+        return a_hMutex;
+    }();
+    return s_a_hMutex;
 }
 
 bool fn_bValidChannel(int32_t lChannel) { return lChannel >= 0 && lChannel < NETLIB_LOG_CHANNELS; }
 
-// Every operation: a channel of the table, its lock held for the whole work.
+// Every operation: a channel of the table, its mutex held for the whole
+// work. A failed wait does nothing.
 template <class tdWork> void fn_vWithChannel(int32_t lChannel, tdWork&& fnWork)
 {
     if (!fn_bValidChannel(lChannel))
         return;
-    std::lock_guard stHold(s_a_stLock[lChannel]);
+    const HANDLE hMutex = fn_aChannelMutexes()[lChannel];
+    const DWORD ulWait = WaitForSingleObject(hMutex, INFINITE);
+    if (ulWait != WAIT_OBJECT_0 && ulWait != WAIT_ABANDONED)
+        return;
     fnWork();
+    ReleaseMutex(hMutex);
 }
 
 std::string fn_szChannelPath(int32_t lChannel) { return std::string(k_szLogFolder) + "\\" + k_a_szChannelFile[lChannel]; }
@@ -73,7 +80,7 @@ void fn_vCloseChannelFile(int32_t lChannel)
 void fn_vWriteLineLocked(int32_t lChannel, const char* szText)
 {
     const long lCounter = (int32_t)s_a_ulLineCounter[lChannel]++;
-    const long lTicks = (int32_t)fn_ulTickCount();
+    const long lTicks = (int32_t)GetTickCount();
     if (FILE* p_stOpen = s_a_pFile[lChannel]) {
         std::fprintf(p_stOpen, "%ld,%ld>%s\n", lCounter, lTicks, szText);
         std::fflush(p_stOpen);
@@ -230,10 +237,10 @@ void NetLib_vLogTruncate(int32_t lChannel)
 
 void NetLib_vLogResetForTest()
 {
-    for (int32_t lChannel = 0; lChannel < NETLIB_LOG_CHANNELS; ++lChannel) {
-        std::lock_guard stHold(s_a_stLock[lChannel]);
-        fn_vCloseChannelFile(lChannel);
-        s_a_bEnabled[lChannel] = 0;
-        s_a_ulLineCounter[lChannel] = 0;
-    }
+    for (int32_t lChannel = 0; lChannel < NETLIB_LOG_CHANNELS; ++lChannel)
+        fn_vWithChannel(lChannel, [&] {
+            fn_vCloseChannelFile(lChannel);
+            s_a_bEnabled[lChannel] = 0;
+            s_a_ulLineCounter[lChannel] = 0;
+        });
 }

@@ -1,6 +1,6 @@
 // netlib/netlog.h — the network library's debug log: numbered, time-stamped
 // lines in 20 channels, each a file in the folder "Log" under the current
-// directory. Channels start disabled; each has its own lock so lines from the
+// directory. Channels start disabled; each has its own mutex so lines from the
 // serial I/O thread and the game thread never mix.
 #pragma once
 #include <cstdint>

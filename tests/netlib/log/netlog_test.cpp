@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tempdir.h"
+#include "win32.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ protected:
     }
     void TearDown() override
     {
+        w32::fn_vUseRealClock();
         NetLib_vLogResetForTest();
         fs::current_path(m_oldDir);
     }
@@ -61,6 +63,17 @@ TEST_F(NetLog, DisabledChannelsWriteNothingAndLeaveTheCounterAtZero)
     NetLib_vLogText(4, "first");
     NetLib_vLogCloseChannel(4);
     EXPECT_EQ(texts("L0UDP.log"), std::vector<std::string>{"first"});   // counter 0
+}
+
+TEST_F(NetLog, LinesCarryTheirNumberAndTheTickCount)
+{
+    w32::fn_vUseManualClock(123456);
+    NetLib_vLogOpenChannel(6);
+    NetLib_vLogText(6, "a");
+    w32::fn_vAdvanceManualClock(10);
+    NetLib_vLogText(6, "b");
+    NetLib_vLogDisableChannel(6);
+    EXPECT_EQ(fn_szReadWholeFile(file("NetL1.log")), "0,123456>a\n1,123466>b\n");
 }
 
 TEST_F(NetLog, WritersFormatTheirLines)
