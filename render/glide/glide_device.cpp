@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <strings.h>
 
 #include "fixmath.h"
@@ -24,8 +23,6 @@ const tdstResolutionRow g_a_stResolutions[k_lResolutionRows] = {
     {12, 1024, 768}, {13, 1280, 1024}, {14, 1600, 1200}, {15, 400, 300}, {255, 0, 0}};
 
 namespace {
-
-std::recursive_mutex g_SemDll;
 
 void fn_vDefaultFatal(const char* szText)
 {
@@ -112,12 +109,12 @@ void fn_vBuildRamps()
 
 void fn_vTakeSemDll()
 {
-    g_SemDll.lock();
+    if (g_stFalconDevice.hSemDll) WaitForSingleObject(g_stFalconDevice.hSemDll, INFINITE);
 }
 
 void fn_vReleaseSemDll()
 {
-    g_SemDll.unlock();
+    if (g_stFalconDevice.hSemDll) ReleaseMutex(g_stFalconDevice.hSemDll);
 }
 
 void fn_vFalconSetFatalHandler(tdfn_vFalconFatal pfnHandler)
@@ -261,7 +258,9 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
 {
     (void)lAdapter;
     tdstFalconDevice& d = g_stFalconDevice;
-    d.bSemaphore = true;
+    // A counted mutex rather than a semaphore: the frame's callbacks may
+    // reach calls that take it again on the same thread.
+    if (d.hSemDll == nullptr) d.hSemDll = CreateMutexA(nullptr, FALSE, "SEMDLL");
     d.p_stDirectory = p_stDirectory;
     d.p_stSets = p_stSets;
     d.hWindow = hWindow;
@@ -407,7 +406,7 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
 {
     (void)lParam;
     tdstFalconDevice& d = g_stFalconDevice;
-    if (!d.bSemaphore) return 1;
+    if (d.hSemDll == nullptr) return 1;
     fn_vTakeSemDll();
     if (LOWORD(wParam) == 0) {
         if (d.lActivation == 0 && d.hContext != 0) {
@@ -437,7 +436,7 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
 
 void fn_vFalconResetForTest()
 {
-    std::lock_guard<std::recursive_mutex> lock(g_SemDll);
+    if (g_stFalconDevice.hSemDll) CloseHandle(g_stFalconDevice.hSemDll);
     g_stFalconDevice.~tdstFalconDevice();
     new (&g_stFalconDevice) tdstFalconDevice();
     g_stFalconCaps = {};

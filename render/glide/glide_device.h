@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "glide3x.h"
+#include "win32_kernel.h"
 #include "render_interface.h"
 
 struct tdstResolutionRow {
@@ -33,7 +34,7 @@ static_assert(sizeof(tdstRenderVertex) == 56);
 struct tdstFalconDevice {
     HWND hWindow = nullptr;
     GrContext_t hContext = 0;        // 0 while closed or released
-    bool bSemaphore = false;         // "SEMDLL" exists (Init3DEngine ran)
+    HANDLE hSemDll = nullptr;        // "SEMDLL", made by Init3DEngine
     int32_t lTmuCount = 0;
     uint32_t ulTextureMemory = 0;
     int32_t lFrameBufferMemory = 0;
@@ -58,7 +59,7 @@ extern tdst3DEngineCaps g_stFalconCaps;
 extern tdstAvailableAdapters g_stFalconAdapters;
 
 // The lock the game thread and the window thread share; the owning thread
-// may take it again.
+// may take it again. Nothing to take before Init3DEngine made it.
 void fn_vTakeSemDll();
 void fn_vReleaseSemDll();
 

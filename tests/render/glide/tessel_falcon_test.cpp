@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -363,6 +366,33 @@ TEST_F(TesselFalcon, ModesAndActivationCloseAndReopen)
     EXPECT_EQ(m_st.ShutDown3DEngine(), 1);
     EXPECT_FALSE(fn_bSwGlideWindowOpen());
     EXPECT_TRUE(g_a_szFatal.empty());
+}
+
+TEST_F(TesselFalcon, ActivationWaitsForTheFrameAndCallbacksMayRelock)
+{
+    ASSERT_NE(Init(), nullptr);
+    static Falcon* s_p_st;
+    static std::thread* s_p_thread;
+    static bool s_bOpenInside;
+    s_p_st = &m_st;
+    std::thread thread;
+    s_p_thread = &thread;
+    tdstViewport stView = View(k_ulViewLast);
+    m_st.Affichage3D(&stView, nullptr, [](void*) {
+        // The fog entries take the lock again on this thread.
+        s_p_st->fn_vEnableFog(1);
+        std::atomic<bool> bStarted{false};
+        *s_p_thread = std::thread([&bStarted] {
+            bStarted = true;
+            s_p_st->fn_WMACTIVATE(0, 0);
+        });
+        while (!bStarted) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        s_bOpenInside = fn_bSwGlideWindowOpen();
+    }, nullptr, nullptr, nullptr, nullptr);
+    thread.join();
+    EXPECT_TRUE(s_bOpenInside);
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
 }
 
 TEST_F(TesselFalcon, FogSettingsBuildTheTableAndColour)
