@@ -750,7 +750,13 @@ GrContext_t grSstWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefr
     d.a_uwDepth.assign(lAuxBuffers > 0 ? ulPixels : 0, 0xFFFF);
     d.lBack = 1;
     d.a_bLocked[0] = d.a_bLocked[1] = false;
+    // The vertex layout is the board's: it survives closing the window.
+    tdstSwParam a_stParams[k_lParamCount];
+    std::memcpy(a_stParams, d.stState.a_stParams, sizeof(a_stParams));
+    const uint32_t ulCoordinateSpace = d.stState.ulCoordinateSpace;
     fn_vDefaultState(d.stState, d.lWidth, d.lHeight);
+    std::memcpy(d.stState.a_stParams, a_stParams, sizeof(a_stParams));
+    d.stState.ulCoordinateSpace = ulCoordinateSpace;
     d.bOpen = true;
     d.hContext = d.hNextContext++;
     return d.hContext;

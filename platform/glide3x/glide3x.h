@@ -10,6 +10,10 @@
 //   the depth buffer at its maximum (far). Drawing goes to the back buffer;
 //   grBufferSwap exchanges the two, and the front buffer then holds the
 //   presented frame until the next swap.
+// - State: grSstWinOpen sets every setting to its default (iterated colour
+//   and alpha, blend ONE/ZERO, no depth buffering, clip window the whole
+//   buffer, no chroma, no fog) except the vertex layout and coordinate
+//   space, which belong to the board and survive closing the window.
 // - Coordinates: window coordinates only; pixel centres at +0.5; a pixel
 //   belongs to a triangle when its centre is inside, or on a top or left
 //   edge (top-left fill rule). Vertices are set up in one fixed order

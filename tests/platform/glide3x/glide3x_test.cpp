@@ -178,7 +178,18 @@ TEST_F(SwGlide, WindowOpenFailsCleanly)
     ASSERT_NE(h, 0u);
     EXPECT_EQ(grSstWinOpen(1, GR_RESOLUTION_800x600, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1), 0u);
     EXPECT_EQ(grSstWinClose(h + 1), FXFALSE);
+    grVertexLayout(GR_PARAM_XY, 0, GR_PARAM_ENABLE);
+    grVertexLayout(GR_PARAM_RGB, 12, GR_PARAM_ENABLE);
+    grClipWindow(0, 0, 1, 1);
     EXPECT_EQ(grSstWinClose(h), FXTRUE);
+    // The vertex layout survives a reopen; the clip window returns to the
+    // whole buffer.
+    const GrContext_t h2 = grSstWinOpen(1, GR_RESOLUTION_512x384, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+    ASSERT_NE(h2, 0u);
+    const Vtx a0 = V(0, 0, 255, 0, 0), b0 = V(8, 0, 255, 0, 0), c0 = V(0, 8, 255, 0, 0);
+    grDrawTriangle(&a0, &b0, &c0);
+    EXPECT_EQ(Back(2, 2), Rgb565(255, 0, 0));
+    EXPECT_EQ(grSstWinClose(h2), FXTRUE);
     // Drawing with no window open touches nothing.
     const Vtx a = V(0, 0), c = V(10, 0), d = V(0, 10);
     grDrawTriangle(&a, &c, &d);

@@ -324,7 +324,13 @@ TEST_F(TesselFalcon, ModesAndActivationCloseAndReopen)
     m_st.fn_vSetFogSettings(280, 1000, &stFog);
     m_st.fn_vEnableFog(1);
 
+    // A size the table does not know opens 640x480 and says so.
     tdstViewport stView = View(k_ulViewLast);
+    stView.lWidth = 1234, stView.lHeight = 5;
+    EXPECT_EQ(m_st.Start3DEngine(&stView), 1);
+    EXPECT_EQ(stView.lWidth, 640);
+    EXPECT_EQ(stView.lBottom, 479);
+
     stView.lWidth = 800, stView.lHeight = 600;
     EXPECT_EQ(m_st.Start3DEngine(&stView), 1);
     EXPECT_EQ(fn_lSwGlideResolution(), GR_RESOLUTION_800x600);
