@@ -835,6 +835,28 @@ const tdstSwGlideFrame& fn_rSwGlidePresentedFrame()
     return g_stSwDevice.stPresented;
 }
 
+bool fn_bSwGlideWritePpm(GrBuffer_t lBuffer, const char* szPath)
+{
+    const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(lBuffer);
+    if (st.lWidth == 0 || szPath == nullptr) return false;
+    FILE* p_stFile = std::fopen(szPath, "wb");
+    if (p_stFile == nullptr) return false;
+    std::fprintf(p_stFile, "P6\n%d %d\n255\n", st.lWidth, st.lHeight);
+    std::vector<uint8_t> a_ucRow(size_t(st.lWidth) * 3);
+    bool bOk = true;
+    for (int32_t y = 0; y < st.lHeight && bOk; ++y) {
+        for (int32_t x = 0; x < st.lWidth; ++x) {
+            int r, g, b;
+            fn_vExpand565(st.a_uwPixels[size_t(y) * st.lWidth + x], r, g, b);
+            a_ucRow[size_t(x) * 3] = uint8_t(r);
+            a_ucRow[size_t(x) * 3 + 1] = uint8_t(g);
+            a_ucRow[size_t(x) * 3 + 2] = uint8_t(b);
+        }
+        bOk = std::fwrite(a_ucRow.data(), 1, a_ucRow.size(), p_stFile) == a_ucRow.size();
+    }
+    return std::fclose(p_stFile) == 0 && bOk;
+}
+
 void fn_vSwGlideGamma(float* p_fRed, float* p_fGreen, float* p_fBlue)
 {
     *p_fRed = g_stSwDevice.a_fGamma[0];

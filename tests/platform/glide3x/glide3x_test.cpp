@@ -7,6 +7,7 @@
 
 #include "glide3x.h"
 #include "swglide.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -529,6 +530,16 @@ TEST_F(SwGlide, SwapPresentsTheBackBufferAndLfbReadsIt)
     // Drawing into the new back buffer leaves the presented frame alone.
     grBufferClear(0xFFFFFF, 0, 0xFFFF);
     EXPECT_EQ(fn_rSwGlidePresentedFrame().a_uwPixels[0], Rgb565(0, 255, 0));
+
+    // The picture dump for failing tests.
+    TempDir stDir;
+    const std::string szPpm = (stDir / "front.ppm").string();
+    ASSERT_TRUE(fn_bSwGlideWritePpm(GR_BUFFER_FRONTBUFFER, szPpm.c_str()));
+    const std::string szData = fn_szReadWholeFile(szPpm);
+    const std::string szHeader = "P6\n640 480\n255\n";
+    ASSERT_EQ(szData.size(), szHeader.size() + 640u * 480u * 3u);
+    EXPECT_EQ(szData.substr(0, szHeader.size()), szHeader);
+    EXPECT_EQ(szData.substr(szHeader.size(), 3), std::string("\x00\xFF\x00", 3));
 
     tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
     b.bFailLfbLock = true;

@@ -314,6 +314,27 @@ TEST_F(TesselFalcon, LetterboxCutsTheViewAndOwesFourCompleteClears)
     fn_vSwGlideClearCallLog();
     Frame(stView, 0);
     EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 0, 640, 480)"), 0u);
+
+    // An inner view lands inside the band: offset 60 plus the band's scale.
+    fn_vSwGlideClearCallLog();
+    tdstViewport stInner = View(0);
+    m_st.Affichage3D(&stInner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 60, 639, 419)"), 1u);
+}
+
+TEST_F(TesselFalcon, BoardWithoutChromaRangeKeysThroughThePlainKey)
+{
+    tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+    b.bChromaRange = false;
+    fn_vSwGlideSetBoard(b);
+    ASSERT_NE(Init(), nullptr);
+    fn_vSwGlideEnableCallLog(true);
+    tdstViewport stView = View(k_ulViewClearDepth | k_ulViewMaskQuad);
+    m_st.Affichage3D(&stView, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromakeyMode(1)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromakeyValue(0x00FF00FF)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromakeyMode(0)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromaRange"), 0u);
 }
 
 TEST_F(TesselFalcon, ModesAndActivationCloseAndReopen)
