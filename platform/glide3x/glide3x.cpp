@@ -363,7 +363,7 @@ tdstRgba fn_stFetch(int32_t lTmu, double s, double t, double dLod)
         return {0, 0, 0, 0};
     int32_t lLod = u.lLargeLod;
     if (u.lMipMapMode == GR_MIPMAP_NEAREST && dLod > 0.0)
-        lLod = u.lLargeLod - std::min(int32_t(std::lround(dLod)), u.lLargeLod - u.lSmallLod);
+        lLod = u.lLargeLod - std::min(int32_t(std::lround(std::min(dLod, 64.0))), u.lLargeLod - u.lSmallLod);
     int32_t w, h;
     fn_vLevelSize(lLod, u.lAspect, w, h);
     const int32_t lBytes = fn_lTexelBytes(u.lFormat);
@@ -656,7 +656,8 @@ void fn_vRasterLine(const tdstSwVertex& a, const tdstSwVertex& b)
         const double dCentre = i + 0.5;
         if (dCentre < dLo || dCentre >= dHi) continue;
         const double t = (dCentre - dStart) / dDelta;
-        const double dMinor = bXMajor ? a.y + t * dy : a.x + t * dx;
+        // Far-off ends must not overflow the pixel index.
+        const double dMinor = std::clamp(bXMajor ? a.y + t * dy : a.x + t * dx, -1e9, 1e9);
         const int32_t x = bXMajor ? i : int32_t(std::floor(dMinor));
         const int32_t y = bXMajor ? int32_t(std::floor(dMinor)) : i;
         if (!fn_bInClip(x, y)) continue;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -223,6 +224,26 @@ TEST_F(SwGlide, FillRuleCoversSharedEdgesExactlyOnce)
     EXPECT_EQ(CountBack(Rgb565(8, 8, 8)), 6u);
     EXPECT_EQ(Back(102, 100), Rgb565(8, 8, 8));
     EXPECT_EQ(Back(103, 100), 0);
+}
+
+TEST_F(SwGlide, WildCoordinatesAreClippedOrSkipped)
+{
+    Open();
+    grDepthBufferFunction(GR_CMP_ALWAYS);
+    const float fNan = std::nanf(""), fHuge = 1e30f;
+    const Vtx a_v[][3] = {
+        {V(fNan, 0), V(10, 0), V(0, 10)},
+        {V(-fHuge, -fHuge), V(fHuge, -fHuge), V(0, fHuge)},
+        {V(0, 0, 255, 255, 255, 255, fNan), V(10, 0), V(0, 10)},
+    };
+    for (const auto& t : a_v) {
+        grDrawTriangle(&t[0], &t[1], &t[2]);
+        grDrawLine(&t[0], &t[1]);
+        grDrawLine(&t[1], &t[2]);
+        grDrawPoint(&t[2]);
+    }
+    // The huge triangle covers the whole window, nothing more.
+    EXPECT_EQ(CountBack(Rgb565(255, 255, 255)), 640u * 480u);
 }
 
 TEST_F(SwGlide, IdenticalVerticesGiveIdenticalDepthsInAnyOrder)
