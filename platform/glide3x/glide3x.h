@@ -49,9 +49,12 @@
 //   c + f (fog - c); with GR_FOG_ADD2: c (1 - f). guFogGenerateLinear fills
 //   round(clamp((w_i - near) / (far - near), 0, 1) x 255).
 // - Lines: one pixel wide, colours and q interpolated along the line; the
-//   pixels whose centres lie in [start, end) along the major axis, the minor
-//   coordinate at that centre rounded down. Antialiasing is recorded only.
-//   Points: the pixel that contains the point.
+//   pixels whose centres lie between the ends along the major axis, the
+//   lower end included and the higher excluded, the minor coordinate at that
+//   centre rounded down. Antialiasing is recorded only. Points: the pixel
+//   that contains the point. Vertex arrays: triangle fans.
+// - One window per board: a second grSstWinOpen before grSstWinClose fails,
+//   as does a resolution whose buffers do not fit the frame-buffer memory.
 // - Gamma is recorded, not applied to the memory pixels.
 // - grClipWindow is clamped to the buffer; its maximum is exclusive.
 //   grBufferClear fills the clip window, colour only with the colour mask
