@@ -1,4 +1,4 @@
-// tests/core/game/game_fixture.h — binds the menu engine table to recording
+// tests/core/game_fixture.h — binds the menu engine table to recording
 // entries, so the game core's calls into the menus can be seen, and puts
 // the core's modules back to their start.
 #pragma once

@@ -1,4 +1,4 @@
-// tests/core/game/timing_test.cpp — processor classes, the clock choice, the
+// tests/core/timing_test.cpp — processor classes, the clock choice, the
 // clock routines, frame pacing and the profile timer.
 #include "timing.h"
 #include "win32_kernel.h"

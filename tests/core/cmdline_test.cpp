@@ -1,4 +1,4 @@
-// tests/core/game/cmdline_test.cpp — the online-service and lobby switches,
+// tests/core/cmdline_test.cpp — the online-service and lobby switches,
 // player names, host addresses and the network word of the command line.
 #include "cmdline.h"
 #include "menusettings.h"

@@ -1,4 +1,4 @@
-// tests/core/game/events_test.cpp — keyboard codes, the event rings and
+// tests/core/events_test.cpp — keyboard codes, the event rings and
 // their dispatch to the menu engine by game state.
 #include "game_fixture.h"
 

@@ -1,4 +1,4 @@
-// tests/core/game/gamethread_test.cpp — the state loop: steps, input
+// tests/core/gamethread_test.cpp — the state loop: steps, input
 // dispatch between steps, the network start without the menus, a state
 // without handler, and a run through the menus to the quit request.
 #include "game_fixture.h"
