@@ -7,6 +7,7 @@
 int32_t g_lExtraParticipantSlots = 0;
 uint8_t g_a_ucGameOptions[3] = {};
 bool g_bRaceKeyPending = false;
+bool g_bDebugDisplay = false;
 
 void fn_vInitCheatCodes() {}
 void fn_vCheatKeyTyped(uint8_t) {}

@@ -7,6 +7,7 @@
 extern int32_t g_lExtraParticipantSlots;
 extern uint8_t g_a_ucGameOptions[3];   // the three game-option bytes
 extern bool g_bRaceKeyPending;
+extern bool g_bDebugDisplay;         // toggled by a cheat code
 
 void fn_vInitCheatCodes();
 void fn_vCheatKeyTyped(uint8_t ucScanCode);

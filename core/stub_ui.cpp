@@ -17,6 +17,8 @@ int32_t g_lMenuRequestedPage = -1;
 bool g_bMenuEngineOpened = false;
 tdstVideoDll g_stVideoDll = {};
 int32_t g_lScreenshotCount = 0;
+int32_t g_lHudFrameRateSwitch = 0;
+int32_t g_lHudProfilerSwitch = 0;
 
 namespace {
 
@@ -130,6 +132,16 @@ void fn_vTakeScreenshot()
     ++g_lScreenshotCount;
 }
 
+int32_t fn_lFindFont(const char*)
+{
+    return 0; // no font set is loaded
+}
+
+void* fn_p_vGetFont(int32_t)
+{
+    return nullptr;
+}
+
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance)
 {
     Menu_fn_vChangeCurrentInstance(Menu_fn_pFindObjectInArea(lSecond, lFirst), lInstance);
@@ -143,4 +155,6 @@ void fn_vResetUiForTest()
     g_bMenuEngineOpened = false;
     g_stVideoDll = tdstVideoDll{};
     g_lScreenshotCount = 0;
+    g_lHudFrameRateSwitch = 0;
+    g_lHudProfilerSwitch = 0;
 }

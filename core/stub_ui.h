@@ -38,6 +38,14 @@ long fn_lUnloadVideoLibrary();
 void fn_vPlayIntroVideos();
 
 void fn_vTakeScreenshot();
+
+// The HUD's frame-rate and profiler switches (0 off, 1 on).
+extern int32_t g_lHudFrameRateSwitch;
+extern int32_t g_lHudProfilerSwitch;
+// Font sets of the HUD: the index of a name, the count when not found, and
+// the record of an index (null when there is none).
+int32_t fn_lFindFont(const char* szName);
+void* fn_p_vGetFont(int32_t lIndex);
 extern int32_t g_lScreenshotCount; // screenshots asked for
 
 // Exported by the game for the menu engine.

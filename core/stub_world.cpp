@@ -10,3 +10,4 @@ void fn_vFree3DEngineDll() {}
 LRESULT fn_lRendererActivate(WPARAM, LPARAM) { return 0; }
 LRESULT fn_lRendererFocus(UINT, WPARAM, LPARAM) { return 0; }
 LRESULT fn_lRendererSysKeyUp(WPARAM, LPARAM) { return 0; }
+void fn_vDisplayForGrndPolice(void*, long, long, long, const char*, float, long) {}

@@ -18,3 +18,6 @@ void fn_vFree3DEngineDll();
 LRESULT fn_lRendererActivate(WPARAM wParam, LPARAM lParam);
 LRESULT fn_lRendererFocus(UINT ulMessage, WPARAM wParam, LPARAM lParam);
 LRESULT fn_lRendererSysKeyUp(WPARAM wParam, LPARAM lParam);
+// The renderer's bitmap-font text.
+void fn_vDisplayForGrndPolice(void* p_vFont, long lX, long lY, long lMode, const char* szText, float fAlpha,
+                              long lFlags);

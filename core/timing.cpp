@@ -1,9 +1,13 @@
 // core/timing.cpp — clocks, processor detection, frame pacing, profiling.
 #include "timing.h"
 #include "events.h"
+#include "stub_race.h"
+#include "stub_ui.h"
+#include "stub_world.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -40,6 +44,7 @@ uint32_t s_ulStartMs = 0;        // timeGetTime at the choice
 int64_t s_llQpcFrequency = 0;
 int64_t s_lClockForTest = 0;
 int32_t s_lProfileToggles = 0;
+bool s_bOverlayActive = false;
 
 uint64_t fn_ullReadProcessorCounter()
 {
@@ -367,6 +372,37 @@ int32_t fn_lFrameRateFromProfile()
     return static_cast<int32_t>(1000.0 / g_stProfileTimer.ulAccumulated);
 }
 
+void fn_vDisplayDebugOverlay()
+{
+    if (!g_bDebugDisplay)
+        return;
+    if (g_lHudFrameRateSwitch == 1 || g_lHudProfilerSwitch == 1) {
+        if (!s_bOverlayActive) {
+            fn_vToggleProfileDisplay();
+            s_bOverlayActive = true;
+        } else {
+            if (g_lHudFrameRateSwitch == 1)
+                fn_vDrawFrameRate();
+            fn_vClearProfileTimer();
+        }
+    } else if (s_bOverlayActive) {
+        fn_vHideProfileDisplay();
+        s_bOverlayActive = false;
+    }
+}
+
+void fn_vDrawFrameRate()
+{
+    const int32_t lRate = fn_lFrameRateFromProfile();
+    if (lRate < 0)
+        return;
+    char szText[32];
+    std::snprintf(szText, sizeof szText, "FPS:%3d", lRate);
+    fn_vDisplayForGrndPolice(fn_p_vGetFont(fn_lFindFont("typo010")), 10, 200, 1, szText, 255.0f, 0);
+}
+
+void fn_vAdaptVisibilityRange() {}
+
 void fn_vResetSectionTimers()
 {
     for (tdstSectionTimer& stTimer : g_a_stSectionTimers) {
@@ -413,6 +449,7 @@ void fn_vResetTimingForTest()
     s_llQpcFrequency = 0;
     s_lClockForTest = 0;
     s_lProfileToggles = 0;
+    s_bOverlayActive = false;
     s_pfnReadCounter = fn_ullReadProcessorCounter;
     s_ulStartMs = timeGetTime();
     g_pfnGetTimeMs = fn_ulTimeGetTime;

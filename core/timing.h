@@ -71,6 +71,12 @@ void fn_vHideProfileDisplay();
 // Frames a second from the timer, or -1 while nothing can be shown.
 int32_t fn_lFrameRateFromProfile();
 
+// Once a frame from the HUD, while the debug display is on: the frame
+// rate "FPS:%3d" at 10, 200 in the font "typo010" while the HUD's switches
+// ask for it.
+void fn_vDisplayDebugOverlay();
+void fn_vDrawFrameRate();
+
 // Section timers (8).
 struct tdstSectionTimer {
     uint32_t ulAccumulated;
@@ -80,6 +86,9 @@ struct tdstSectionTimer {
 };
 extern tdstSectionTimer g_a_stSectionTimers[8];
 void fn_vResetSectionTimers();
+// Once a race frame. The range adapts only while the adaptive switch is
+// on, and nothing in the game turns it on: the range stays as chosen.
+void fn_vAdaptVisibilityRange();
 
 // The processor and profiling timers of the start-up: class, counter use,
 // calibration and the profile timer pair.

@@ -1,6 +1,8 @@
 // tests/core/timing_test.cpp — processor classes, the clock choice, the
 // clock routines, frame pacing and the profile timer.
 #include "timing.h"
+#include "stub_race.h"
+#include "stub_ui.h"
 #include "win32_kernel.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +233,27 @@ TEST_F(TimingTest, ProfileTimerAccumulatesAndGivesTheFrameRate)
     EXPECT_EQ(g_lProfileDisplayMode, 2);
     fn_vHideProfileDisplay();
     EXPECT_EQ(g_lProfileDisplayMode, 0);
+}
+
+TEST_F(TimingTest, DebugOverlayFollowsTheHudSwitches)
+{
+    g_pfnGetTimeMs = fn_ulFakeClock;
+    fn_vDisplayDebugOverlay();
+    EXPECT_EQ(g_lProfileDisplayMode, 0) << "nothing while the debug display is off";
+
+    g_bDebugDisplay = true;
+    g_lHudFrameRateSwitch = 1;
+    fn_vDisplayDebugOverlay();
+    EXPECT_EQ(g_lProfileDisplayMode, 1) << "the first frame switches the display on";
+    s_ulFakeMs = 0;
+    fn_vProfileStartClock(0);
+    s_ulFakeMs = 25;
+    fn_lProfileStopClock(0);
+    fn_vDisplayDebugOverlay();
+    EXPECT_EQ(g_stProfileTimer.ulAccumulated, 0u) << "each later frame draws and clears the timer";
+
+    g_lHudFrameRateSwitch = 0;
+    fn_vDisplayDebugOverlay();
+    EXPECT_EQ(g_lProfileDisplayMode, 0);
+    g_bDebugDisplay = false;
 }
