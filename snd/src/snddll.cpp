@@ -180,8 +180,10 @@ void SND_fn_vInitDrivers(tdstSndInitParams* p_stParams)
 
 void SND_fn_vFreeDriverLibraries()
 {
-    for (HMODULE hModule : {g_hWav, g_hCd, g_hMpeg, g_hDbg, g_hAdpcm, g_hRecord})
-        if (hModule) FreeLibrary(hModule);
+    for (HMODULE* p_hModule : {&g_hWav, &g_hCd, &g_hMpeg, &g_hDbg, &g_hAdpcm, &g_hRecord}) {
+        if (*p_hModule) FreeLibrary(*p_hModule);
+        *p_hModule = nullptr; // a second close must not free them again
+    }
     SND_fn_vResetDriverEntriesToStubs();
 }
 
