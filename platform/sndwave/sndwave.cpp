@@ -332,15 +332,19 @@ int32_t SND_fn_iInitSxd(tdstSndInitParams*)
 
 SndBool SND_fn_bTestInitSxd() { return g_lState == C_lRunning; }
 
+void fn_vStopDriverThread()
+{
+    if (!g_hThread) return;
+    SetEvent(g_hStop);
+    WaitForSingleObject(g_hThread, INFINITE);
+    CloseHandle(g_hThread);
+    CloseHandle(g_hStop);
+    g_hThread = g_hStop = nullptr;
+}
+
 void SND_fn_vDesInitSxd()
 {
-    if (g_hThread) {
-        SetEvent(g_hStop);
-        WaitForSingleObject(g_hThread, INFINITE);
-        CloseHandle(g_hThread);
-        CloseHandle(g_hStop);
-        g_hThread = g_hStop = nullptr;
-    }
+    fn_vStopDriverThread();
     std::lock_guard<std::mutex> stHold(g_stGuard);
     fn_vAdvance();
     if (g_hWaveFile != INVALID_HANDLE_VALUE) {
