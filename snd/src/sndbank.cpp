@@ -343,8 +343,7 @@ tdstSndBank* fn_pFindLoadedBank(int32_t lId, uint32_t& ulIndex)
 
 void SND_fn_vInitBankSnd(int32_t)
 {
-    g_p_stFirstBank = g_p_stLastBank = nullptr;
-    g_lBankCount = 0;
+    SND_fn_vDesInitBankSnd(); // a second start-up must not lose the banks it finds
 }
 
 void SND_fn_vDesInitBankSnd()
