@@ -70,6 +70,19 @@ TEST_F(SndDriverChoiceTest, WaveLibraryChosenByTheOptionsFile)
     }
 }
 
+TEST_F(SndDriverChoiceTest, InstallTreeOptionsChooseTheNullWaveDriver)
+{
+    std::string szDir = fn_szWindowsPath(fn_GetStagedGameDir() / "kvx" / "dll");
+    SND_fn_vSetSoftDirectory(szDir.c_str());
+    SndDriverDir::fn_vInitDrivers();
+    EXPECT_EQ(SndDriverDir::fn_szModuleName(SND_fn_vGetHModuleWav()), "Nullbvr.dll");
+    EXPECT_TRUE(m_stBoxes.errors().empty());
+    char szLabel[8] = "";
+    SND_fn_vGetTargetLabelSxd(szLabel, sizeof szLabel);
+    EXPECT_STREQ(szLabel, "NL");
+    SND_fn_vFreeDriverLibraries();
+}
+
 TEST_F(SndDriverChoiceTest, NoOptionsFileLeavesTheGameSilent)
 {
     SndDriverDir stDir;
