@@ -9,6 +9,7 @@
 #include "byteio.h"
 #include "win32.h"
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -53,14 +54,16 @@ typedef SndBool (*tdpfnGetOptions)(const char*, const char*, char*, int32_t);
 typedef SndBool (*tdpfnEnterForDriver)();
 typedef void (*tdpfnQuit)();
 
+// Voices, the mix and the WAV file are guarded; the settings the getters
+// read without the guard are atomic.
 std::mutex g_stGuard;
-int32_t g_lState = 0;
+std::atomic<int32_t> g_lState{0};
 tdstVoice g_a_stVoices[C_iVoiceCount];
-uint32_t g_ulMasterVolume = 127;
-bool g_bStereo = true;
-bool g_bReverseStereo = false;
-int32_t g_lWishedVoices = C_iVoiceCount;
-int32_t g_lNextMicro = 1;
+std::atomic<uint32_t> g_ulMasterVolume{127};
+std::atomic<bool> g_bStereo{true};
+std::atomic<bool> g_bReverseStereo{false};
+std::atomic<int32_t> g_lWishedVoices{C_iVoiceCount};
+std::atomic<int32_t> g_lNextMicro{1};
 DWORD g_ulStartMs = 0;
 uint64_t g_ullMixedFrames = 0;
 HANDLE g_hWaveFile = INVALID_HANDLE_VALUE;
