@@ -22,6 +22,7 @@
 #include "netenum.h"
 #include "netjoin.h"
 #include "netplayer.h"
+#include "netroute.h"
 #include "netsend.h"
 #include "netsession.h"
 #include "nettiming.h"
@@ -81,7 +82,14 @@ uint8_t fn_eJoinFilter(const tdstNetPlayer* p, int32_t* p_lReason)
     return NETLIB_YES;
 }
 
-uint8_t fn_eSessionFilter(const tdstNetSession* s) { return s->ucDataSize ? NETLIB_YES : NETLIB_NO; }
+// Only hosted sessions (they carry session data); counts the answers kept.
+uint32_t g_ulEnumAnswers = 0;
+uint8_t fn_eSessionFilter(const tdstNetSession* s)
+{
+    if (!s->ucDataSize) return NETLIB_NO;
+    ++g_ulEnumAnswers;
+    return NETLIB_YES;
+}
 
 void fn_vEnd(uint8_t ucDest, uint8_t ucTag, uint8_t ucReason, uint32_t)
 {
@@ -147,13 +155,18 @@ void fn_vRun(const std::string& szCommand)
         in >> ms;
         fn_bPumpUntil(ms, [] { return false; });
     } else if (c == "enum") {
-        uint32_t ms;
-        in >> ms;
+        // Waits for answers from as many members as asked, so every member's
+        // own route is known before joining.
+        uint32_t ms, ulAnswers = 1;
+        in >> ms >> ulAnswers;
         NetLib_vSetSessionFilterCallback(fn_eSessionFilter);
+        g_ulEnumAnswers = 0;
         uint8_t e = NetLib_eStartSessionEnumeration(16, 200, 255);
         uint16_t n = 0;
         tdstNetSession* t = nullptr;
-        fn_bPumpUntil(ms, [&] { return NetLib_eGetEnumeratedSessions(&n, &t) == 11 && n > 0; });
+        fn_bPumpUntil(ms, [&] {
+            return NetLib_eGetEnumeratedSessions(&n, &t) == 11 && n > 0 && g_ulEnumAnswers >= ulAnswers;
+        });
         NetLib_vStopSessionEnumeration();
         fn_vSay("enum " + std::to_string(e) + " found=" + std::to_string(n));
         for (uint16_t i = 0; i < n; ++i)
@@ -244,6 +257,7 @@ void fn_vRun(const std::string& szCommand)
         });
         std::sort(v.begin(), v.end());
         for (auto& s : v) fn_vSay(s);
+        if (v.size() < n) fn_vSay("recv-timeout");
     } else if (c == "waitacks") {
         uint32_t n, ms;
         in >> n >> ms;
@@ -270,6 +284,26 @@ void fn_vRun(const std::string& szCommand)
             fn_vSay("latency " + fn_szNameOf(p->ucId) + " count=" + std::to_string(uwCount) +
                     " delay=" + std::to_string(lDelay) + " theirs=" + std::to_string(lTheirs - 1000000));
         }
+    } else if (c == "routes") {
+        // Where each player is reached, and whose broadcasts go to whom.
+        std::string s = "routes";
+        for (uint16_t i = 0; i < NetLib_uwGetMaxPlayers(); ++i) {
+            const tdstNetPlayer* p = NetLib_pGetPlayerSlot(i);
+            if (p->ucId == 255 || i == NetLib_uwGetLocalIndex()) continue;
+            const tdstNetRoute* r = NetLib_pGetRoute(NetLib_iFindRoute(p->ucId));
+            s += " " + fn_szNameOf(p->ucId) + "@" + (r ? std::to_string(r->wChannel) : "-");
+        }
+        for (uint16_t i = 0; i < NetLib_uwGetMaxPlayers(); ++i) {
+            const tdstNetPlayer* p = NetLib_pGetPlayerSlot(i);
+            if (p->ucId == 255) continue;
+            const uint8_t* m;
+            uint8_t n;
+            NetLib_vGetGroup(p->ucId, &m, &n);
+            s += " " + fn_szNameOf(p->ucId) + ":[";
+            for (uint8_t k = 0; k < n; ++k) s += (k ? "," : "") + fn_szNameOf(m[k]);
+            s += "]";
+        }
+        fn_vSay(s);
     } else if (c == "leave") {
         NetLib_vLeaveSession();
         fn_vSay("left players=" + std::to_string(NetLib_uwGetNumberOfPlayers()));
