@@ -120,7 +120,10 @@ void NetTest::TearDown() { NetLib_vResetForTest(); }
 
 void NetTest::AddRemote(uint8_t ucId, uint16_t uwChannel, const std::vector<uint8_t>& a_ucData)
 {
-    tdstNetPlayer* p = NetLib_pGetPlayer(255);
+    // The first free slot, so table order is the order players were added.
+    tdstNetPlayer* p = nullptr;
+    for (uint16_t i = 0; i < NetLib_uwGetMaxPlayers() && !p; ++i)
+        if (NetLib_pGetPlayerSlot(i)->ucId == 255) p = NetLib_pGetPlayerSlot(i);
     ASSERT_NE(p, nullptr);
     p->ucId = ucId;
     NetLib_eReplaceBytes(&p->p_ucData, &p->ucDataSize, a_ucData.data(), uint8_t(a_ucData.size()));
