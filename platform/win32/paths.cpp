@@ -36,20 +36,18 @@ bool fn_bExists(const std::string& szPath)
     return lstat(szPath.c_str(), &st) == 0;
 }
 
-// The entry of a folder that matches a name without regard to case.
-bool fn_bFindNoCase(const std::string& szDir, const std::string& szName, std::string& szFound)
+// The entry of a folder that matches a name without regard to case, or "".
+std::string fn_szFindNoCase(const std::string& szDir, const std::string& szName)
 {
     DIR* p_stDir = opendir(szDir.empty() ? "." : szDir.c_str());
-    if (!p_stDir) return false;
+    if (!p_stDir) return {};
     std::vector<std::string> a_szMatches;
     while (dirent* p_stEntry = readdir(p_stDir)) {
         if (strcasecmp(p_stEntry->d_name, szName.c_str()) == 0) a_szMatches.emplace_back(p_stEntry->d_name);
     }
     closedir(p_stDir);
-    if (a_szMatches.empty()) return false;
-    std::sort(a_szMatches.begin(), a_szMatches.end());
-    szFound = a_szMatches.front();
-    return true;
+    if (a_szMatches.empty()) return {};
+    return *std::min_element(a_szMatches.begin(), a_szMatches.end());
 }
 
 } // namespace
@@ -79,8 +77,7 @@ bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath)
         const std::string& szPart = a_szParts[k];
         std::string szNext = szResult + szPart;
         if (bResolving && szPart != "." && szPart != ".." && !fn_bExists(szNext)) {
-            std::string szFound;
-            if (fn_bFindNoCase(szResult, szPart, szFound)) {
+            if (std::string szFound = fn_szFindNoCase(szResult, szPart); !szFound.empty()) {
                 szNext = szResult + szFound;
             } else {
                 bResolving = false;

@@ -74,7 +74,9 @@ DM_DECLARE_HANDLE(HMONITOR);
 typedef HINSTANCE HMODULE;
 typedef HKEY* PHKEY;
 
-typedef intptr_t (WINAPI* FARPROC)();
+// Cast to the entry's real type before calling; a void(void) pointer casts
+// without -Wcast-function-type noise.
+typedef void (WINAPI* FARPROC)(void);
 
 #ifndef TRUE
 #define TRUE 1

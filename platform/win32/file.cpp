@@ -1,0 +1,439 @@
+// Files and folders on Windows paths: handles over POSIX descriptors, the
+// sharing rules Windows applies between handles of this process, folders,
+// attributes, the current and the Windows directory, and fopen.
+#include "win32_file.h"
+#include "handles.h"
+#include "paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace w32 {
+
+DWORD fn_ulErrorFromErrno(int iErrno, const std::string& szHostPath)
+{
+    switch (iErrno) {
+    case ENOENT: {
+        // Windows tells a missing file from a missing folder on the way.
+        std::string szParent = szHostPath;
+        size_t ulSlash = szParent.find_last_of('/');
+        szParent = ulSlash == std::string::npos ? "." : (ulSlash == 0 ? "/" : szParent.substr(0, ulSlash));
+        struct stat st;
+        return stat(szParent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EBADF: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC: return 112L;  // ERROR_DISK_FULL
+    default: return ERROR_INVALID_FUNCTION;
+    }
+}
+
+DWORD fn_ulAttributesFromMode(unsigned int ulMode)
+{
+    if (S_ISDIR(ulMode)) return FILE_ATTRIBUTE_DIRECTORY;
+    return (ulMode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+}
+
+namespace {
+
+// Open files of this process by identity, with the access each handle holds
+// and the sharing it grants, so a second open is refused as on Windows.
+struct tdstOpenEntry {
+    DWORD ulAccess;
+    DWORD ulShare;
+};
+std::mutex g_oShareMutex;
+std::multimap<std::pair<dev_t, ino_t>, const void*> g_mOpenOwners;
+std::map<const void*, tdstOpenEntry> g_mOpenEntries;
+
+struct tdstFileObject : tdstKernelObject {
+    int iFd = -1;
+    std::pair<dev_t, ino_t> stId{};
+
+    void fn_vCloseFd()
+    {
+        if (iFd < 0) return;
+        {
+            std::lock_guard lock(g_oShareMutex);
+            auto range = g_mOpenOwners.equal_range(stId);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second == this) {
+                    g_mOpenOwners.erase(it);
+                    break;
+                }
+            }
+            g_mOpenEntries.erase(this);
+        }
+        ::close(iFd);
+        iFd = -1;
+    }
+    void fn_vOnClose() override { fn_vCloseFd(); }
+    ~tdstFileObject() override { fn_vCloseFd(); }
+};
+
+// Whether a new handle with this access and sharing may join the others.
+bool fn_bShareAllows(const std::pair<dev_t, ino_t>& stId, DWORD ulAccess, DWORD ulShare)
+{
+    auto range = g_mOpenOwners.equal_range(stId);
+    for (auto it = range.first; it != range.second; ++it) {
+        const tdstOpenEntry& o = g_mOpenEntries[it->second];
+        if ((ulAccess & GENERIC_READ) && !(o.ulShare & FILE_SHARE_READ)) return false;
+        if ((ulAccess & GENERIC_WRITE) && !(o.ulShare & FILE_SHARE_WRITE)) return false;
+        if ((o.ulAccess & GENERIC_READ) && !(ulShare & FILE_SHARE_READ)) return false;
+        if ((o.ulAccess & GENERIC_WRITE) && !(ulShare & FILE_SHARE_WRITE)) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<tdstFileObject> fn_pFindFile(HANDLE hFile)
+{
+    auto p = fn_pFindObjectAs<tdstFileObject>(hFile);
+    if (!p || p->iFd < 0) SetLastError(ERROR_INVALID_HANDLE);
+    return p && p->iFd >= 0 ? p : nullptr;
+}
+
+// Windows' rule for the folder getters: the length without the NUL when
+// it fits, else the size needed with it.
+DWORD fn_ulCopyOut(const std::string& sz, LPSTR lpBuffer, DWORD ulSize)
+{
+    if (!lpBuffer || ulSize < sz.size() + 1) return static_cast<DWORD>(sz.size() + 1);
+    std::memcpy(lpBuffer, sz.c_str(), sz.size() + 1);
+    return static_cast<DWORD>(sz.size());
+}
+
+bool fn_bMapOrFail(LPCSTR lpPath, std::string& szHost)
+{
+    if (!lpPath || !*lpPath) {
+        SetLastError(lpPath ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!fn_bMapPath(lpPath, szHost)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+} // namespace w32
+
+using namespace w32;
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+                          DWORD dwCreationDisposition, DWORD, HANDLE)
+{
+    std::string szHost;
+    if (!fn_bMapOrFail(lpFileName, szHost)) return INVALID_HANDLE_VALUE;
+    if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool bRead = dwDesiredAccess & GENERIC_READ;
+    const bool bWrite = dwDesiredAccess & GENERIC_WRITE;
+    if (dwCreationDisposition == TRUNCATE_EXISTING && !bWrite) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int iAccess = bWrite ? (bRead ? O_RDWR : O_WRONLY) : O_RDONLY;
+    const bool bMayCreate = dwCreationDisposition != OPEN_EXISTING && dwCreationDisposition != TRUNCATE_EXISTING;
+
+    // Open what exists first: a file held without sharing must not be
+    // truncated before the sharing check refuses the open.
+    int iFd = -1;
+    bool bExisted = false;
+    for (int iTry = 0; iTry < 2 && iFd < 0; ++iTry) {
+        if (dwCreationDisposition != CREATE_NEW) {
+            iFd = ::open(szHost.c_str(), iAccess | O_CLOEXEC);
+            if (iFd >= 0) {
+                bExisted = true;
+                break;
+            }
+            if (errno != ENOENT || !bMayCreate) break;
+        }
+        iFd = ::open(szHost.c_str(), iAccess | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+        if (iFd >= 0 || errno != EEXIST || dwCreationDisposition == CREATE_NEW) break;
+    }
+    if (iFd < 0) {
+        int iErr = errno;
+        SetLastError(iErr == EEXIST ? ERROR_FILE_EXISTS : fn_ulErrorFromErrno(iErr, szHost));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st;
+    if (fstat(iFd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(iFd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto p_stFile = std::make_shared<tdstFileObject>();
+    {
+        std::lock_guard lock(g_oShareMutex);
+        std::pair<dev_t, ino_t> stId{st.st_dev, st.st_ino};
+        if (!fn_bShareAllows(stId, dwDesiredAccess, dwShareMode)) {
+            ::close(iFd);
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+        p_stFile->iFd = iFd;
+        p_stFile->stId = stId;
+        g_mOpenOwners.emplace(stId, p_stFile.get());
+        g_mOpenEntries[p_stFile.get()] = {dwDesiredAccess, dwShareMode};
+    }
+    const bool bTruncate = bExisted && (dwCreationDisposition == CREATE_ALWAYS ||
+                                        dwCreationDisposition == TRUNCATE_EXISTING);
+    if (bTruncate && (bWrite ? ftruncate(iFd, 0) : truncate(szHost.c_str(), 0)) != 0) {
+        SetLastError(fn_ulErrorFromErrno(errno, szHost));
+        return INVALID_HANDLE_VALUE;  // p_stFile closes the descriptor
+    }
+    HANDLE h = fn_hInsertObject(p_stFile);
+    // Windows reports a file that was already there for these two.
+    SetLastError(bExisted && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
+                     ? ERROR_ALREADY_EXISTS
+                     : NO_ERROR);
+    return h;
+}
+
+namespace {
+
+// ReadFile and WriteFile: the whole count unless the end of the file comes
+// first (a read then succeeds with fewer bytes).
+BOOL fn_bTransfer(HANDLE hFile, char* p_cBuffer, DWORD ulCount, LPDWORD lpDone, LPOVERLAPPED lpOverlapped,
+                  bool bWrite)
+{
+    if (lpDone) *lpDone = 0;
+    auto p_stFile = fn_pFindFile(hFile);
+    if (!p_stFile) return FALSE;
+    if (!p_cBuffer && ulCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int iFd = p_stFile->iFd;
+    off_t lAt = lpOverlapped ? static_cast<off_t>((uint64_t(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset) : 0;
+    DWORD ulDone = 0;
+    BOOL bOk = TRUE;
+    while (ulDone < ulCount) {
+        char* p = p_cBuffer + ulDone;
+        size_t ulLeft = ulCount - ulDone;
+        ssize_t n = bWrite ? (lpOverlapped ? pwrite(iFd, p, ulLeft, lAt + ulDone) : ::write(iFd, p, ulLeft))
+                           : (lpOverlapped ? pread(iFd, p, ulLeft, lAt + ulDone) : ::read(iFd, p, ulLeft));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (n == 0 && bWrite)) {
+            SetLastError(n < 0 ? fn_ulErrorFromErrno(errno, "") : 112L);  // ERROR_DISK_FULL
+            bOk = FALSE;
+            break;
+        }
+        if (n == 0) break;
+        ulDone += static_cast<DWORD>(n);
+    }
+    if (lpDone) *lpDone = ulDone;
+    if (lpOverlapped) lpOverlapped->InternalHigh = ulDone;
+    return bOk;
+}
+
+} // namespace
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED lpOverlapped)
+{
+    return fn_bTransfer(hFile, static_cast<char*>(lpBuffer), nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped,
+                        false);
+}
+
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                      LPOVERLAPPED lpOverlapped)
+{
+    // Only written from, never into.
+    return fn_bTransfer(hFile, static_cast<char*>(const_cast<void*>(lpBuffer)), nNumberOfBytesToWrite,
+                        lpNumberOfBytesWritten, lpOverlapped, true);
+}
+
+DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LPLONG lpDistanceToMoveHigh, DWORD dwMoveMethod)
+{
+    auto p_stFile = fn_pFindFile(hFile);
+    if (!p_stFile) return INVALID_SET_FILE_POINTER;
+    // Without the high part the distance is a signed 32-bit value.
+    int64_t llMove = lpDistanceToMoveHigh
+                         ? static_cast<int64_t>((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) |
+                                                uint32_t(lDistanceToMove))
+                         : int64_t(lDistanceToMove);
+    int iWhence = dwMoveMethod == FILE_BEGIN ? SEEK_SET : dwMoveMethod == FILE_CURRENT ? SEEK_CUR
+                : dwMoveMethod == FILE_END   ? SEEK_END : -1;
+    if (iWhence < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    off_t lBase = 0;
+    if (iWhence == SEEK_CUR) lBase = lseek(p_stFile->iFd, 0, SEEK_CUR);
+    if (iWhence == SEEK_END) {
+        struct stat st;
+        lBase = fstat(p_stFile->iFd, &st) == 0 ? st.st_size : -1;
+    }
+    if (lBase < 0 || lBase + llMove < 0) {
+        SetLastError(lBase < 0 ? fn_ulErrorFromErrno(errno, "") : ERROR_NEGATIVE_SEEK);
+        return INVALID_SET_FILE_POINTER;
+    }
+    int64_t llNew = lBase + llMove;
+    if (!lpDistanceToMoveHigh && llNew > 0xFFFFFFFELL) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // cannot be told apart from failure
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (lseek(p_stFile->iFd, static_cast<off_t>(llNew), SEEK_SET) < 0) {
+        SetLastError(fn_ulErrorFromErrno(errno, ""));
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = static_cast<LONG>(uint64_t(llNew) >> 32);
+    SetLastError(NO_ERROR);
+    return static_cast<DWORD>(uint64_t(llNew) & 0xFFFFFFFFu);
+}
+
+DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
+{
+    auto p_stFile = fn_pFindFile(hFile);
+    struct stat st;
+    if (!p_stFile || fstat(p_stFile->iFd, &st) != 0) {
+        if (p_stFile) SetLastError(fn_ulErrorFromErrno(errno, ""));
+        return INVALID_FILE_SIZE;
+    }
+    if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(uint64_t(st.st_size) >> 32);
+    SetLastError(NO_ERROR);
+    return static_cast<DWORD>(uint64_t(st.st_size) & 0xFFFFFFFFu);
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE hFile)
+{
+    auto p_stFile = fn_pFindFile(hFile);
+    if (!p_stFile) return FALSE;
+    if (fsync(p_stFile->iFd) != 0 && errno != EINVAL) {
+        SetLastError(fn_ulErrorFromErrno(errno, ""));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
+{
+    std::string szHost;
+    if (!fn_bMapOrFail(lpPathName, szHost)) return FALSE;
+    while (szHost.size() > 1 && szHost.back() == '/') szHost.pop_back();
+    if (mkdir(szHost.c_str(), 0777) != 0) {
+        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : fn_ulErrorFromErrno(errno, szHost));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
+{
+    std::string szHost;
+    if (!fn_bMapOrFail(lpFileName, szHost)) return FALSE;
+    struct stat st;
+    if (lstat(szHost.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (unlink(szHost.c_str()) != 0) {
+        SetLastError(fn_ulErrorFromErrno(errno, szHost));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
+{
+    std::string szHost;
+    if (!fn_bMapOrFail(lpFileName, szHost)) return INVALID_FILE_ATTRIBUTES;
+    struct stat st;
+    if (stat(szHost.c_str(), &st) != 0) {
+        SetLastError(fn_ulErrorFromErrno(errno, szHost));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return fn_ulAttributesFromMode(st.st_mode);
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer)
+{
+    std::vector<char> a_cBuf(4096);
+    while (!getcwd(a_cBuf.data(), a_cBuf.size())) {
+        if (errno != ERANGE) {
+            SetLastError(fn_ulErrorFromErrno(errno, "."));
+            return 0;
+        }
+        a_cBuf.resize(a_cBuf.size() * 2);
+    }
+    return fn_ulCopyOut(fn_szToWindowsPath(a_cBuf.data()), lpBuffer, nBufferLength);
+}
+
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName)
+{
+    std::string szHost;
+    if (!fn_bMapOrFail(lpPathName, szHost)) return FALSE;
+    if (chdir(szHost.c_str()) != 0) {
+        SetLastError(errno == ENOTDIR ? ERROR_DIRECTORY : fn_ulErrorFromErrno(errno, szHost));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize)
+{
+    return fn_ulCopyOut(fn_szToWindowsPath(fn_szGetMachineFolder()), lpBuffer, uSize);
+}
+
+UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize)
+{
+    return GetWindowsDirectoryA(lpBuffer, uSize);
+}
+
+bool w32::fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent)
+{
+    std::string szTarget = szHostPath;
+    if (char* szReal = realpath(szHostPath.c_str(), nullptr)) {
+        szTarget = szReal;
+        free(szReal);
+    }
+    struct stat st;
+    const bool bHadFile = stat(szTarget.c_str(), &st) == 0;
+    std::string szTemp = szTarget + ".new" + std::to_string(getpid());
+    int iFd = ::open(szTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (iFd < 0) return false;
+    bool bOk = true;
+    size_t ulDone = 0;
+    while (bOk && ulDone < szContent.size()) {
+        ssize_t n = ::write(iFd, szContent.data() + ulDone, szContent.size() - ulDone);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) bOk = false;
+        else ulDone += size_t(n);
+    }
+    if (bOk && bHadFile) fchmod(iFd, st.st_mode & 07777);
+    if (bOk && fsync(iFd) != 0) bOk = false;
+    int iErr = errno;
+    if (::close(iFd) != 0 && bOk) {
+        bOk = false;
+        iErr = errno;
+    }
+    if (bOk && rename(szTemp.c_str(), szTarget.c_str()) != 0) {
+        bOk = false;
+        iErr = errno;
+    }
+    if (!bOk) {
+        unlink(szTemp.c_str());
+        errno = iErr;
+    }
+    return bOk;
+}

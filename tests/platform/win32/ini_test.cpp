@@ -1,0 +1,239 @@
+#include "machine_dir.h"
+#include "win32.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Saved on Windows: CR LF line ends, a comment, odd spacing and quoting.
+const char k_szDmrIni[] =
+    "; Dashmoor settings\r\n"
+    "[GRAPHICS]\r\n"
+    "Width = 640 \r\n"
+    "Title=\"  Dash moor  \"\r\n"
+    "Quoted='x'\r\n"
+    "Half=\"abc\r\n"
+    "Empty=\r\n"
+    "NoEquals\r\n"
+    "width=800\r\n"
+    "\r\n"
+    "[ Preferences ]\r\n"
+    "TRACK=Holly\r\n"
+    "NUMBER OF PLAYERS=30\r\n"
+    "Neg=-12\r\n"
+    "Hex=0x10\r\n"
+    "Junk=12abc\r\n"
+    "Word=abc\r\n";
+
+std::string fn_szList(const char* p, DWORD ulLength)
+{
+    return std::string(p, ulLength);  // names with their NULs
+}
+
+class IniFiles : public ::testing::Test {
+protected:
+    MachineDir machine;
+    TempDir game{"dmgame"};
+    std::string szIni;  // Windows form, as the game builds it from its folder
+
+    void SetUp() override
+    {
+        game.write("Setup/DMR.ini", k_szDmrIni);
+        szIni = w32::fn_szToWindowsPath(game.path().string()) + "\\SETUP\\dmr.INI";
+    }
+};
+
+} // namespace
+
+TEST_F(IniFiles, ReadsValuesAsWindowsReturnsThem)
+{
+    struct Case {
+        const char* szSection;
+        const char* szKey;
+        const char* szDefault;
+        DWORD nSize;
+        const char* szWant;
+    };
+    const Case a_stCases[] = {
+        {"GRAPHICS", "Width", "x", 256, "640"},              // blanks trimmed
+        {"graphics", "WIDTH", "x", 256, "640"},              // case ignored; first of duplicates
+        {"GRAPHICS", "Title", "x", 256, "  Dash moor  "},    // one pair of quotes removed
+        {"GRAPHICS", "Quoted", "x", 256, "x"},
+        {"GRAPHICS", "Half", "x", 256, "\"abc"},             // unmatched quote kept
+        {"GRAPHICS", "Empty", "x", 256, ""},                 // present but empty: no default
+        {"GRAPHICS", "NoEquals", "x", 256, ""},
+        {"PREFERENCES", "track", "x", 256, "Holly"},         // blanks inside brackets
+        {"GRAPHICS", "Missing", "None  ", 256, "None"},      // default loses trailing blanks
+        {"NOSECTION", "Width", "16", 256, "16"},
+        {"GRAPHICS", "Missing", nullptr, 256, ""},
+        {"GRAPHICS", "Title", "x", 5, "  Da"},               // cut to nSize - 1
+        {"GRAPHICS", "Missing", "OFFLINE", 4, "OFF"},
+    };
+    for (const Case& c : a_stCases) {
+        char a_cBuf[256];
+        std::memset(a_cBuf, '#', sizeof a_cBuf);
+        DWORD ul = GetPrivateProfileStringA(c.szSection, c.szKey, c.szDefault, a_cBuf, c.nSize, szIni.c_str());
+        EXPECT_STREQ(a_cBuf, c.szWant) << c.szSection << "/" << c.szKey;
+        EXPECT_EQ(ul, std::strlen(c.szWant)) << c.szSection << "/" << c.szKey;
+    }
+}
+
+TEST_F(IniFiles, ReadsIntegersFromTheirLeadingDigits)
+{
+    struct Case {
+        const char* szKey;
+        INT iWant;
+    };
+    const Case a_stCases[] = {
+        {"NUMBER OF PLAYERS", 30}, {"Neg", -12}, {"Hex", 16}, {"Junk", 12}, {"Word", 0}, {"Missing", 7},
+    };
+    for (const Case& c : a_stCases) {
+        EXPECT_EQ(INT(GetPrivateProfileIntA("Preferences", c.szKey, 7, szIni.c_str())), c.iWant) << c.szKey;
+    }
+    EXPECT_EQ(INT(GetPrivateProfileIntA("GRAPHICS", "Empty", -3, szIni.c_str())), -3);
+}
+
+TEST_F(IniFiles, ListsSectionAndKeyNamesAndCutsLongListsAsWindowsDoes)
+{
+    char a_cBuf[256];
+    DWORD ul = GetPrivateProfileStringA(nullptr, "ignored", "None", a_cBuf, sizeof a_cBuf, szIni.c_str());
+    EXPECT_EQ(fn_szList(a_cBuf, ul + 1), std::string("GRAPHICS\0Preferences\0\0", 22));
+
+    ul = GetPrivateProfileStringA("graphics", nullptr, "None", a_cBuf, sizeof a_cBuf, szIni.c_str());
+    EXPECT_EQ(fn_szList(a_cBuf, ul + 1),
+              std::string("Width\0Title\0Quoted\0Half\0Empty\0NoEquals\0width\0\0", 46));
+
+    struct Cut {
+        DWORD nSize;
+        const char* szWant;  // nSize bytes with the literal's own NUL
+        DWORD ulWant;
+    };
+    // A list that does not fit ends with two NULs; the length is nSize - 2.
+    const Cut a_stCuts[] = {
+        {22, "GRAPHICS\0Preferences\0", 21},  // fits exactly
+        {21, "GRAPHICS\0Preference\0", 19},
+        {10, "GRAPHICS\0", 8},
+        {9, "GRAPHIC\0", 7},
+        {2, "\0", 0},
+    };
+    for (const Cut& c : a_stCuts) {
+        std::memset(a_cBuf, '#', sizeof a_cBuf);
+        ul = GetPrivateProfileStringA(nullptr, nullptr, nullptr, a_cBuf, c.nSize, szIni.c_str());
+        EXPECT_EQ(ul, c.ulWant) << c.nSize;
+        EXPECT_EQ(std::string(a_cBuf, c.nSize), std::string(c.szWant, c.nSize)) << c.nSize;
+        EXPECT_EQ(a_cBuf[c.nSize], '#') << c.nSize;  // nothing past the buffer
+    }
+
+    // A section without keys lists nothing; a missing file gives the default.
+    ul = GetPrivateProfileStringA("NOSECTION", nullptr, "None", a_cBuf, sizeof a_cBuf, szIni.c_str());
+    EXPECT_EQ(ul, 0u);
+    EXPECT_EQ(std::string(a_cBuf, 2), std::string("\0\0", 2));
+    ul = GetPrivateProfileStringA(nullptr, nullptr, "None", a_cBuf, sizeof a_cBuf,
+                                  (szIni + ".missing").c_str());
+    EXPECT_STREQ(a_cBuf, "None");
+    EXPECT_EQ(ul, 4u);
+}
+
+TEST_F(IniFiles, WritesChangeOnlyTheirOwnLinesAndKeepLineEnds)
+{
+    const char* sz = szIni.c_str();
+    EXPECT_TRUE(WritePrivateProfileStringA("graphics", "WIDTH", "1024", sz));      // replaced, spelling kept
+    EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Depth", "16", sz));        // added at the section's end
+    EXPECT_TRUE(WritePrivateProfileStringA("PREFERENCES", "Junk", nullptr, sz));   // key deleted
+    EXPECT_TRUE(WritePrivateProfileStringA("PREFERENCES", "Nothing", nullptr, sz));  // absent: no change
+    EXPECT_TRUE(WritePrivateProfileStringA("PNET", "Latency", "0", sz));           // new section
+    EXPECT_EQ(fn_szReadWholeFile(game.path() / "Setup/DMR.ini"),
+              "; Dashmoor settings\r\n"
+              "[GRAPHICS]\r\n"
+              "Width=1024\r\n"
+              "Title=\"  Dash moor  \"\r\n"
+              "Quoted='x'\r\n"
+              "Half=\"abc\r\n"
+              "Empty=\r\n"
+              "NoEquals\r\n"
+              "width=800\r\n"
+              "Depth=16\r\n"
+              "\r\n"
+              "[ Preferences ]\r\n"
+              "TRACK=Holly\r\n"
+              "NUMBER OF PLAYERS=30\r\n"
+              "Neg=-12\r\n"
+              "Hex=0x10\r\n"
+              "Word=abc\r\n"
+              "\r\n"
+              "[PNET]\r\n"
+              "Latency=0\r\n");
+
+    EXPECT_TRUE(WritePrivateProfileStringA("Graphics", nullptr, nullptr, sz));  // whole section
+    EXPECT_EQ(fn_szReadWholeFile(game.path() / "Setup/DMR.ini"),
+              "; Dashmoor settings\r\n"
+              "[ Preferences ]\r\n"
+              "TRACK=Holly\r\n"
+              "NUMBER OF PLAYERS=30\r\n"
+              "Neg=-12\r\n"
+              "Hex=0x10\r\n"
+              "Word=abc\r\n"
+              "\r\n"
+              "[PNET]\r\n"
+              "Latency=0\r\n");
+}
+
+TEST_F(IniFiles, ALineBreakInAWriteIsRefusedAndTheFileKept)
+{
+    EXPECT_FALSE(WritePrivateProfileStringA("PNET", "Host", "1.2.3.4\r\n[GRAPHICS]\r\nWidth=1", szIni.c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringA("PNET", "Ho\nst", "1", szIni.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(fn_szReadWholeFile(game.path() / "Setup/DMR.ini"), k_szDmrIni);
+}
+
+TEST_F(IniFiles, ASectionIsReplacedWhole)
+{
+    const char k_szEntries[] = "ENTRY01=10.0.0.7\0ENTRY02=\0";
+    const std::string szBook = w32::fn_szToWindowsPath(game.path().string()) + "\\adrbook.ini";
+    game.write("adrbook.ini", "[IPADDRESSES]\nENTRY01=10.0.0.1\nENTRY02=10.0.0.2\nENTRY03=10.0.0.3\n\n[OTHER]\nA=1\n");
+    EXPECT_TRUE(WritePrivateProfileSectionA("IPADDRESSES", k_szEntries, szBook.c_str()));
+    EXPECT_TRUE(WritePrivateProfileSectionA("TELEPHONE_NUMBERS", "ENTRY01=555\0", szBook.c_str()));
+    // LF files stay LF.
+    EXPECT_EQ(fn_szReadWholeFile(game.path() / "adrbook.ini"),
+              "[IPADDRESSES]\nENTRY01=10.0.0.7\nENTRY02=\n\n[OTHER]\nA=1\n\n[TELEPHONE_NUMBERS]\nENTRY01=555\n");
+}
+
+TEST_F(IniFiles, ABareNameLivesInTheWindowsDirectoryAndAFolderNameIsMapped)
+{
+    // Written by bare name: created in the machine folder, found again
+    // whatever the case of the name.
+    EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "D3DReminder", "0", "Korrin.INI"));
+    EXPECT_TRUE(fs::exists(machine.dir() / "Korrin.INI"));
+    char a_cBuf[100];
+    GetPrivateProfileStringA("GRAPHICS", "D3DReminder", "2", a_cBuf, sizeof a_cBuf, "KORRIN.ini");
+    EXPECT_STREQ(a_cBuf, "0");
+
+    // The bare "DMR.INI" is the machine folder's, not the one in the
+    // current folder.
+    machine.dir().write("dmr.ini", "[GRAPHICS]\nWINDOWED=1\n");
+    fs::path old = fs::current_path();
+    fs::current_path(game.path() / "Setup");
+    GetPrivateProfileStringA("GRAPHICS", "WINDOWED", "0", a_cBuf, sizeof a_cBuf, "DMR.INI");
+    EXPECT_STREQ(a_cBuf, "1");
+    GetPrivateProfileStringA("GRAPHICS", "Width", "0", a_cBuf, sizeof a_cBuf, ".\\DMR.ini");
+    EXPECT_STREQ(a_cBuf, "640");
+    fs::current_path(old);
+
+    // The maker's INI below the Windows directory, as the game names it.
+    machine.dir().write("QUENBY/quenby.ini", "[DASHMOOR]\r\nDirectory=D:\\Games\\Dashmoor\r\n");
+    char a_cWin[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(a_cWin, sizeof a_cWin), 0u);
+    std::string szMaker = std::string(a_cWin) + "\\Quenby\\Quenby.ini";
+    GetPrivateProfileStringA("DASHMOOR", "Directory", ".", a_cBuf, sizeof a_cBuf, szMaker.c_str());
+    EXPECT_STREQ(a_cBuf, "D:\\Games\\Dashmoor");
+
+    // A drive letter names nothing here: reads give the default, writes fail.
+    GetPrivateProfileStringA("A", "B", "dflt", a_cBuf, sizeof a_cBuf, "C:\\WINDOWS\\win.ini");
+    EXPECT_STREQ(a_cBuf, "dflt");
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "B", "1", "C:\\WINDOWS\\win.ini"));
+}

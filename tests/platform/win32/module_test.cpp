@@ -1,0 +1,258 @@
+#include "tempdir.h"
+#include "win32.h"
+
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// The test program's own table, found through GetModuleHandleA(NULL).
+namespace {
+int ProgramEntry(int i) { return i + 100; }
+} // namespace
+DM_EXPORTS_BEGIN
+    DM_EXPORT("_ProgramEntry@4", ProgramEntry)
+DM_EXPORTS_END
+DM_VERSION_BEGIN("04090000")
+    DM_VERSION("Comments", "0")
+DM_VERSION_END
+DM_DEFINE_MODULE_EXPORTS()
+
+namespace {
+
+typedef int (*tdfn_lBinary)(int, int);
+typedef int (*tdfn_lUnary)(int);
+typedef int (*tdfn_lNullary)();
+typedef void (*tdfn_vStrange)(long, long, long);
+
+const std::string c_szRoot = DM_TEST_MODULE_ROOT;
+const std::string c_szAdderHost = c_szRoot + "/TestMods/Sub/AdderMod.dll";
+
+template <class T>
+T fn_pBind(HMODULE h, const char* szName)
+{
+    // Through void*: FARPROC has no arguments, the entries do.
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(h, szName)));
+}
+
+bool fn_bHostLoaded(const std::string& szPath)
+{
+    void* p = dlopen(szPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (p) dlclose(p);
+    return p != nullptr;
+}
+
+// Runs from the module folder, as the game runs from its install folder.
+class Modules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w32::fn_vResetModulesForTests();
+        setenv("DASHMOOR_WINDOWS_DIR", m_stMachine.path().c_str(), 1);
+        ASSERT_NE(getcwd(m_a_cOldDir, sizeof(m_a_cOldDir)), nullptr);
+        ASSERT_EQ(chdir(c_szRoot.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        w32::fn_vResetModulesForTests();
+        EXPECT_EQ(chdir(m_a_cOldDir), 0);
+        unsetenv("DASHMOOR_WINDOWS_DIR");
+    }
+    TempDir m_stMachine;
+    char m_a_cOldDir[PATH_MAX];
+};
+
+TEST_F(Modules, BindsDecoratedNamesThroughAMixedCaseRelativePath)
+{
+    HMODULE h = LoadLibraryA("testmods\\SUB\\addermod.DLL");
+    ASSERT_NE(h, nullptr);
+    auto fn_lAdd = fn_pBind<tdfn_lBinary>(h, "_Add@8");
+    ASSERT_NE(fn_lAdd, nullptr);
+    EXPECT_EQ(fn_lAdd(2, 40), 42);
+    auto fn_vStrange = fn_pBind<tdfn_vStrange>(h, "W?Strange$n(lll)v");
+    auto fn_lCalls = fn_pBind<tdfn_lNullary>(h, "_StrangeCalls@0");
+    ASSERT_NE(fn_vStrange, nullptr);
+    ASSERT_NE(fn_lCalls, nullptr);
+    fn_vStrange(1, 2, 3);
+    EXPECT_EQ(fn_lCalls(), 1);
+
+    // Only exact decorated names; a visible symbol outside the table and
+    // ordinals are not exports.
+    for (const char* szName : {"_add@8", "Add", "_Add@4", "AdderHidden", "DM_ModuleExports"}) {
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddress(h, szName), nullptr) << szName;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND)) << szName;
+    }
+    EXPECT_EQ(GetProcAddress(h, reinterpret_cast<LPCSTR>(uintptr_t(1))), nullptr);
+    EXPECT_TRUE(FreeLibrary(h));
+
+    // Without an extension ".dll" is added, as Windows does.
+    HMODULE hNoVer = LoadLibraryA("testmods\\NOVER");
+    ASSERT_NE(hNoVer, nullptr);
+    EXPECT_EQ(fn_pBind<tdfn_lNullary>(hNoVer, "_Three@0")(), 3);
+    EXPECT_TRUE(FreeLibrary(hNoVer));
+}
+
+TEST_F(Modules, SameFileSharesOneHandleAndUnloadsAtZero)
+{
+    HMODULE h1 = LoadLibraryA("TestMods\\Sub\\AdderMod.dll");
+    HMODULE h2 = LoadLibraryA("TESTMODS\\sub\\ADDERMOD.DLL");
+    HMODULE h3 = LoadLibraryA((c_szAdderHost).c_str());
+    ASSERT_NE(h1, nullptr);
+    EXPECT_EQ(h1, h2);
+    EXPECT_EQ(h1, h3);
+    EXPECT_EQ(GetModuleHandleA("addermod.dll"), h1);
+    EXPECT_EQ(GetModuleHandleA("ADDERMOD"), h1);
+    EXPECT_EQ(GetModuleHandleA("testmods\\sub\\AdderMod.dll"), h1);
+
+    EXPECT_TRUE(FreeLibrary(h1));
+    EXPECT_TRUE(FreeLibrary(h2));
+    EXPECT_TRUE(fn_bHostLoaded(c_szAdderHost));
+    EXPECT_NE(fn_pBind<tdfn_lBinary>(h3, "_Add@8"), nullptr);
+    EXPECT_TRUE(FreeLibrary(h3));
+    EXPECT_FALSE(fn_bHostLoaded(c_szAdderHost));
+
+    // The stale handle names nothing now.
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h1, "_Add@8"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    EXPECT_FALSE(FreeLibrary(h1));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(GetModuleHandleA("AdderMod.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+
+    // Loaded again, it works again.
+    HMODULE h4 = LoadLibraryA("TestMods\\Sub\\AdderMod.dll");
+    ASSERT_NE(h4, nullptr);
+    EXPECT_EQ(fn_pBind<tdfn_lBinary>(h4, "_Add@8")(1, 1), 2);
+    EXPECT_TRUE(FreeLibrary(h4));
+}
+
+TEST_F(Modules, LibraryWithoutTableIsSearchedForItsOwnSymbolsOnly)
+{
+    // PlainMod needs AdderMod, whose table and symbols must not answer for it.
+    HMODULE h = LoadLibraryA("testmods\\plainmod.dll");
+    ASSERT_NE(h, nullptr);
+    auto fn_lTwice = fn_pBind<tdfn_lUnary>(h, "PlainTwice");
+    ASSERT_NE(fn_lTwice, nullptr);
+    EXPECT_EQ(fn_lTwice(21), 42);
+    EXPECT_EQ(GetProcAddress(h, "_Add@8"), nullptr);
+    EXPECT_EQ(GetProcAddress(h, "AdderHidden"), nullptr);
+    EXPECT_EQ(GetProcAddress(h, "malloc"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(h));
+}
+
+TEST_F(Modules, FailedLoadsAnswerModuleNotFound)
+{
+    TempDir dir;
+    dir.write("notalib.dll", "MZ this is no library");
+    const std::string szNotALib = (dir / "notalib.dll").string();
+    for (const char* szName : {"TestMods\\Missing.dll", "nosuchmodule", "C:\\Windows\\nosuch.dll", szNotALib.c_str()}) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryA(szName), nullptr) << szName;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND)) << szName;
+    }
+}
+
+TEST_F(Modules, ProgramFindsItsOwnTable)
+{
+    HMODULE hSelf = GetModuleHandleA(nullptr);
+    ASSERT_NE(hSelf, nullptr);
+    auto fn_lEntry = fn_pBind<tdfn_lUnary>(hSelf, "_ProgramEntry@4");
+    ASSERT_EQ(fn_lEntry, &ProgramEntry);
+    EXPECT_EQ(GetProcAddress(hSelf, "_Add@8"), nullptr);
+
+    char a_cPath[MAX_PATH];
+    DWORD ulLength = GetModuleFileNameA(nullptr, a_cPath, sizeof(a_cPath));
+    ASSERT_GT(ulLength, 0u);
+    EXPECT_EQ(a_cPath[0], '\\');
+    std::string szHost;
+    ASSERT_TRUE(w32::fn_bMapPath(a_cPath, szHost));
+    EXPECT_TRUE(fs::equivalent(szHost, "/proc/self/exe"));
+    // Loading the program's own file names the program (the trailing dot
+    // keeps ".dll" from being added to a name without extension).
+    EXPECT_EQ(LoadLibraryA((std::string(a_cPath) + ".").c_str()), hSelf);
+    EXPECT_EQ(LoadLibraryA(a_cPath), nullptr);
+    // The program's version table answers for its file.
+    std::vector<char> a_cBlock(GetFileVersionInfoSizeA((std::string(a_cPath) + ".").c_str(), nullptr));
+    ASSERT_FALSE(a_cBlock.empty());
+    ASSERT_TRUE(GetFileVersionInfoA((std::string(a_cPath) + ".").c_str(), 0, DWORD(a_cBlock.size()), a_cBlock.data()));
+    LPVOID p_vValue = nullptr;
+    UINT uiLength = 0;
+    ASSERT_TRUE(VerQueryValueA(a_cBlock.data(), "\\StringFileInfo\\04090000\\Comments", &p_vValue, &uiLength));
+    EXPECT_STREQ(static_cast<const char*>(p_vValue), "0");
+}
+
+TEST_F(Modules, FileNameOfALibraryMapsBackAndIsCutSafely)
+{
+    HMODULE h = LoadLibraryA("TestMods\\Sub\\AdderMod.dll");
+    ASSERT_NE(h, nullptr);
+    char a_cPath[MAX_PATH];
+    DWORD ulLength = GetModuleFileNameA(h, a_cPath, sizeof(a_cPath));
+    ASSERT_EQ(ulLength, std::strlen(a_cPath));
+    EXPECT_EQ(std::string(a_cPath).find('/'), std::string::npos);
+    std::string szHost;
+    ASSERT_TRUE(w32::fn_bMapPath(a_cPath, szHost));
+    EXPECT_TRUE(fs::equivalent(szHost, c_szAdderHost));
+
+    // Too small: cut, still terminated, the size answered.
+    char a_cShort[8];
+    std::memset(a_cShort, 'x', sizeof(a_cShort));
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameA(h, a_cShort, 6), 6u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::string(a_cShort), std::string(a_cPath, 5));
+    EXPECT_EQ(a_cShort[6], 'x');
+    EXPECT_TRUE(FreeLibrary(h));
+    EXPECT_EQ(GetModuleFileNameA(h, a_cPath, sizeof(a_cPath)), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(Modules, BuiltinModulesResolveInProcessUnderSystemNames)
+{
+    static int (*const fn_lBuiltin)(int) = [](int i) { return i * 3; };
+    static const tdstExportEntry a_stExports[] = {{"BuiltinTriple", reinterpret_cast<void*>(fn_lBuiltin)}};
+    static const tdstVersionEntry a_stVersion[] = {{"Comments", "built in"}};
+    static const tdstModuleExports stModule = {a_stExports, 1, "040904b0", a_stVersion, 1};
+    w32::fn_vRegisterBuiltinModule("DmTestSys.dll", &stModule);
+
+    EXPECT_EQ(GetModuleHandleA("dmtestsys.dll"), nullptr);
+    HMODULE h = LoadLibraryA("DMTESTSYS.DLL");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(LoadLibraryA("dmtestsys"), h);
+    EXPECT_EQ(LoadLibraryA("C:\\WINDOWS\\SYSTEM\\DmTestSys.dll"), h);
+    EXPECT_EQ(GetModuleHandleA("DmTestSys"), h);
+    EXPECT_EQ(fn_pBind<tdfn_lUnary>(h, "BuiltinTriple")(5), 15);
+    EXPECT_EQ(GetProcAddress(h, "builtintriple"), nullptr);
+    char a_cName[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(h, a_cName, sizeof(a_cName)), 0u);
+    EXPECT_STREQ(a_cName, "DmTestSys.dll");
+
+    // Version information of a built-in, by any of its names.
+    DWORD ulSize = GetFileVersionInfoSizeA("dmtestsys", nullptr);
+    ASSERT_GT(ulSize, 0u);
+    std::vector<char> a_cBlock(ulSize);
+    ASSERT_TRUE(GetFileVersionInfoA("DmTestSys.dll", 0, ulSize, a_cBlock.data()));
+    LPVOID p_vValue = nullptr;
+    UINT uiLength = 0;
+    ASSERT_TRUE(VerQueryValueA(a_cBlock.data(), "\\StringFileInfo\\040904b0\\Comments", &p_vValue, &uiLength));
+    EXPECT_STREQ(static_cast<const char*>(p_vValue), "built in");
+
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(FreeLibrary(h));
+    EXPECT_EQ(GetModuleHandleA("DmTestSys.dll"), nullptr);
+    EXPECT_FALSE(FreeLibrary(h));
+
+    w32::fn_vRegisterBuiltinModule("dmtestsys", nullptr);
+    EXPECT_EQ(LoadLibraryA("DmTestSys.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+} // namespace
