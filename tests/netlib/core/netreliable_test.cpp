@@ -16,6 +16,7 @@
 #include "netsend.h"
 #include "netsession.h"
 #include "nettiming.h"
+#include "win32_kernel.h"
 
 using ReliableTest = NetTest;
 
@@ -259,6 +260,25 @@ TEST_F(ReliableFixture, BarrierAloneCompletesAndUnreliableOneEndsMissing)
     EXPECT_EQ(NetLib_eBarrier(2, 0, nullptr, 0, nullptr, 1, 255), 76);
     EXPECT_EQ(NetLib_eBarrier(4, 0, nullptr, 0, nullptr, 1, 20), 76);
     EXPECT_EQ(NetLib_ulCountBarrierAnnouncements(), 0u);
+}
+
+TEST_F(ReliableFixture, BarrierWaitsUntilItsDeadlineForMissingPlayers)
+{
+    w32::fn_vUseManualClock(5000);
+    EXPECT_EQ(NetLib_eBarrier(6, 1000, nullptr, 0, nullptr, 0, 255), 73);
+    fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_ACK, 10, 20, 10, {6}));
+    w32::fn_vAdvanceManualClock(999);
+    EXPECT_EQ(NetLib_eBarrier(6, 1000, nullptr, 0, nullptr, 0, 255), 73);
+    w32::fn_vAdvanceManualClock(1);
+    EXPECT_EQ(NetLib_eBarrier(6, 1000, nullptr, 0, nullptr, 0, 255), 75);  // 21 and 22 never acknowledged
+    // Towards one player, sent once: complete when that player announced.
+    EXPECT_EQ(NetLib_eBarrier(7, 1000, nullptr, 0, nullptr, 1, 21), 73);
+    w32::fn_vAdvanceManualClock(1001);
+    EXPECT_EQ(NetLib_eBarrier(7, 1000, nullptr, 0, nullptr, 1, 21), 76);
+    EXPECT_EQ(NetLib_eBarrier(8, 1000, nullptr, 0, nullptr, 1, 21), 73);
+    fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_BARRIER, 10, 21, 10, {8, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(NetLib_eBarrier(8, 1000, nullptr, 0, nullptr, 1, 21), 74);
+    w32::fn_vUseRealClock();
 }
 
 TEST_F(ReliableFixture, ExhaustedMemoryRefusesSendsAndRecoversOnceTheQueueDrains)
