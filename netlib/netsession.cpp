@@ -62,8 +62,21 @@ uint32_t NetLib_ulNow() { return g_pfnNetClock ? g_pfnNetClock() : 0; }
 bool NetLib_bHasClock() { return g_pfnNetClock != nullptr; }
 void NetLib_vCopy(void* d, const void* s, uint32_t n) { (g_pfnNetCopy ? g_pfnNetCopy : fn_vPlainCopy)(d, s, n); }
 
-int32_t NetLib_lTicksToMs(int32_t lTicks, uint32_t ulRate) { return int32_t(double(lTicks) * (1000.0 / ulRate)); }
-int32_t NetLib_lMsToTicks(int32_t lMs, uint32_t ulRate) { return int32_t(double(lMs) * (ulRate / 1000.0)); }
+namespace {
+// Truncated toward zero and wrapped to 32 bits like the clocks themselves;
+// a missing rate (0) converts to 0 rather than to infinity.
+int32_t fn_lTruncate(double d)
+{
+    if (!(d > -9.0e18 && d < 9.0e18)) return 0;
+    return int32_t(uint32_t(uint64_t(int64_t(d))));
+}
+}  // namespace
+
+int32_t NetLib_lTicksToMs(int32_t lTicks, uint32_t ulRate)
+{
+    return ulRate ? fn_lTruncate(double(lTicks) * (1000.0 / ulRate)) : 0;
+}
+int32_t NetLib_lMsToTicks(int32_t lMs, uint32_t ulRate) { return fn_lTruncate(double(lMs) * (ulRate / 1000.0)); }
 
 uint32_t NetLib_ulDefaultRandom()
 {

@@ -92,7 +92,7 @@ TEST(NetScenario, ThreeMachinesFindJoinShareAndDeliverReliably)
                                      "waitplayers 3 30000", "sessiondata track=7",
                                      "waitplayerdata 20000 v1:B:red", "show", "routes", "send all once hello-from-A",
                                      "recv 2 20000", "touch a-msgs", "waitfile b-msgs 30000", "waitfile c-msgs 30000",
-                                     "loss 30", "send all rel reliable-from-A", "waitacks 2 30000", "loss 0",
+                                     "loss 30", "delay 0 20", "send all rel reliable-from-A", "waitacks 2 30000", "loss 0",
                                      "touch a-acked", "waitfile c-left 30000", "waitplayers 2 20000"},
                                     1, 3)};
     tdstMachine b{{"--id", "100"},  // the host's id: taken anew before joining
@@ -100,7 +100,7 @@ TEST(NetScenario, ThreeMachinesFindJoinShareAndDeliverReliably)
                                      "playerdata v1:B", "enum 20000", "join 30000", "touch b-joined",
                                      "waitplayers 3 30000", "waitsession 20000 track=7", "playerdata v1:B:red",
                                      "waitplayerdata 20000 v1:B:red", "show", "routes", "send all once hello-from-B",
-                                     "recv 2 20000", "touch b-msgs", "waitfile a-msgs 30000", "loss 30",
+                                     "recv 2 20000", "touch b-msgs", "waitfile a-msgs 30000", "loss 30", "delay 0 20",
                                      "recv 1 30000", "waitfile a-acked 60000", "loss 0", "waitfile c-left 30000",
                                      "waitplayers 2 20000"},
                                     2, 3)};
@@ -109,7 +109,7 @@ TEST(NetScenario, ThreeMachinesFindJoinShareAndDeliverReliably)
                                      "enum 20000", "touch c-busy", "waitfile b-joined 30000", "join 5000",
                                      "enum 20000 2", "join 30000", "waitsession 20000 track=7",
                                      "waitplayerdata 20000 v1:B:red", "show", "routes", "send all once hello-from-C",
-                                     "recv 2 20000", "touch c-msgs", "waitfile a-msgs 30000", "loss 30",
+                                     "recv 2 20000", "touch c-msgs", "waitfile a-msgs 30000", "loss 30", "delay 0 20",
                                      "recv 1 30000", "waitfile a-acked 60000", "loss 0", "leave", "touch c-left"},
                                     3, 3)};
     auto r = fn_a_stRunMachines(dir, {a, b, c});

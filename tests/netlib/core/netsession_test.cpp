@@ -70,6 +70,23 @@ TEST(NetStartUp, TooLittleMemoryIsReportedAndALaterStartRecovers)
     NetLib_vResetForTest();
 }
 
+TEST(NetClockConversion, TicksAndMillisecondsTruncateTowardZero)
+{
+    struct Case { int32_t lValue; uint32_t ulRate; int32_t lMs; int32_t lTicks; };
+    const Case k_a[] = {
+        {1234, 1000, 1234, 1234},
+        {-1234, 1000, -1234, -1234},
+        {1001, 3, 333666, 3},       // 1001 ticks at 3 a second; 1001 ms is 3.003 ticks
+        {-7, 2000, -3, -14},
+        {5, 0, 0, 0},               // no rate: nothing, not infinity
+        {0x7FFFFFFF, 500, -2, 0x3FFFFFFF},  // wraps like the 32-bit clocks
+    };
+    for (const Case& c : k_a) {
+        EXPECT_EQ(NetLib_lTicksToMs(c.lValue, c.ulRate), c.lMs) << c.lValue << "/" << c.ulRate;
+        EXPECT_EQ(NetLib_lMsToTicks(c.lValue, c.ulRate), c.lTicks) << c.lValue << "/" << c.ulRate;
+    }
+}
+
 TEST_F(SessionTest, WaitRunsTheTestOnceBeforeTheDeadlineAndSurvivesClockWrap)
 {
     // No clock: a time-out cannot be kept; without one the test decides.

@@ -161,7 +161,8 @@ void fn_vRun(const std::string& szCommand)
         in >> ms >> ulAnswers;
         NetLib_vSetSessionFilterCallback(fn_eSessionFilter);
         g_ulEnumAnswers = 0;
-        uint8_t e = NetLib_eStartSessionEnumeration(16, 200, 255);
+        // Requests repeat seldom, so each member's answer is counted once.
+        uint8_t e = NetLib_eStartSessionEnumeration(16, 5000, 255);
         uint16_t n = 0;
         tdstNetSession* t = nullptr;
         fn_bPumpUntil(ms, [&] {
