@@ -424,3 +424,101 @@ TEST_F(SessionTest, ShortPayloadsAreDroppedWithoutEffect)
     EXPECT_EQ(NetLib_ucGetSessionDataSize(), 1);
     EXPECT_FALSE(NetLib_bIsPendingJoiner(20));
 }
+
+namespace {
+// A description of session 77 as member ucSender sends it: players with no
+// data, one exchange byte each.
+std::vector<uint8_t> fn_a_ucSession77(uint8_t ucSender, std::vector<uint8_t> a_ucIds, uint8_t ucLimit = 255)
+{
+    std::vector<uint8_t> p = {77, 4, 0, uint8_t(a_ucIds.size()), 0};
+    p.insert(p.end(), a_ucIds.begin(), a_ucIds.end());
+    p.insert(p.end(), {1, 'S', ucLimit});
+    for (uint8_t id : a_ucIds) p.insert(p.end(), {1, uint8_t(ucLimit ? id : 0), 0});
+    for (size_t i = 0; i < a_ucIds.size(); ++i) p.insert(p.end(), {1, 0xEE});
+    if (ucLimit == 0)  // nothing of the data carried
+        for (size_t i = 0; i < a_ucIds.size(); ++i) p.erase(p.begin() + 9 + long(a_ucIds.size()) + long(2 * i));
+    return fn_a_ucPeerMessage(NETL1_TYPE_SESSION_DESC, 77, ucSender, 10, p);
+}
+}  // namespace
+
+TEST_F(SessionTest, AnswersOfOneSessionMergeIntoOneEntryWithRoutesPerMember)
+{
+    ASSERT_EQ(NetLib_eStartSessionEnumeration(4, 1000, 255), 0);
+    fn_eDeliver(fn_a_ucSession77(40, {40, 41}), 4);
+    fn_eDeliver(fn_a_ucSession77(41, {40, 41}), 5);  // same players: only 41's route changes
+    uint16_t n;
+    tdstNetSession* t;
+    NetLib_eGetEnumeratedSessions(&n, &t);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(t[0].uwPlayerCount, 2);
+    EXPECT_EQ(t[0].p_stPlayers[1].ucExchangeSize, 1);
+    auto fn_wChannelOf = [](uint8_t ucPlayer) -> int {
+        const tdstNetRouteSet* s = NetLib_pFindRouteSet(77);
+        for (uint16_t i = 0; s && i < s->uwEntryCount; ++i)
+            if (s->p_stEntries[i].ucPlayer == ucPlayer) return s->p_stEntries[i].wChannel;
+        return -1;
+    };
+    EXPECT_EQ(fn_wChannelOf(40), 4);
+    EXPECT_EQ(fn_wChannelOf(41), 5);
+    // A newer answer lists a third player: the entry is replaced, the route set grows.
+    fn_eDeliver(fn_a_ucSession77(40, {40, 41, 42}), 4);
+    NetLib_eGetEnumeratedSessions(&n, &t);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(t[0].uwPlayerCount, 3);
+    NetLib_vStopSessionEnumeration();
+    // Late answers after the stop only touch routes of known senders.
+    fn_eDeliver(fn_a_ucSession77(43, {43}), 6);
+    NetLib_eGetEnumeratedSessions(&n, &t);
+    EXPECT_EQ(n, 1);
+    // The replacing answer's channel now reaches all three.
+    ASSERT_EQ(NetLib_eSelectRouteSet(77), 0);
+    for (uint8_t id : {40, 41, 42}) EXPECT_EQ(NetLib_pGetRoute(NetLib_iFindRoute(id))->wChannel, 4) << int(id);
+}
+
+TEST_F(SessionTest, DataLimitZeroStillCarriesByteOrderAndExchangeData)
+{
+    ASSERT_EQ(NetLib_eStartSessionEnumeration(4, 1000, 0), 0);
+    fn_eDeliver(fn_a_ucSession77(40, {40, 41}, 0), 4);
+    uint16_t n;
+    tdstNetSession* t;
+    NetLib_eGetEnumeratedSessions(&n, &t);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(t[0].p_stPlayers[0].ucDataSize, 0);
+    EXPECT_EQ(t[0].p_stPlayers[0].ucExchangeSize, 1);
+    EXPECT_EQ(t[0].p_stPlayers[1].p_ucExchange[0], 0xEE);
+    NetLib_vFreeSessionEnumeration();
+    EXPECT_EQ(NetLib_eGetEnumeratedSessions(&n, &t), 33);
+}
+
+TEST_F(SessionTest, SilentPendingJoinerMakesWayAfterItsTimeOut)
+{
+    NetLib_vSetJoinTimeOut(1000);
+    fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_JOIN_REQUEST, 40, 40, 10, {0, 0, 0}), 9);
+    EXPECT_EQ(NetLib_eCheckPendingJoiner(0), 30);
+    fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_JOIN_REQUEST, 41, 41, 10, {0, 0, 0}), 11);
+    EXPECT_TRUE(NetLib_bIsPendingJoiner(40));  // 41 was told we are busy
+    g_ulTestClock += 1001;
+    EXPECT_EQ(NetLib_eCheckPendingJoiner(0), 29);
+    fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_JOIN_REQUEST, 41, 41, 10, {0, 0, 0}), 11);
+    EXPECT_TRUE(NetLib_bIsPendingJoiner(41));
+    EXPECT_EQ(NetLib_iFindRoute(40), -1);
+    // Giving up: the joiner's cancel drops it.
+    fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_JOIN_CANCEL, 41, 41, 10, {}), 11);
+    EXPECT_EQ(NetLib_eCheckPendingJoiner(0), 16);
+}
+
+TEST_F(SessionTest, PresentPlayerAskingAgainIsAcceptedWithoutTheCallback)
+{
+    static int s_iAsked;
+    s_iAsked = 0;
+    NetLib_vSetJoinRequestCallback([](const tdstNetPlayer*, int32_t*) -> uint8_t { return ++s_iAsked, 32; });
+    AddRemote(20, 5);
+    fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_JOIN_REQUEST, 10, 20, 10, {0, 0, 0}), 5);
+    auto a = fn_a_stSentOfType(NETL1_TYPE_JOIN_ACCEPTED);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(NetMsg_ucPriority(a[0].a_ucBytes.data()), 15);
+    EXPECT_EQ(s_iAsked, 0);
+    // A request meant for another member gets a not-addressee answer.
+    fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_JOIN_REQUEST, 40, 40, 20, {0, 0, 0}), 9);
+    EXPECT_EQ(fn_a_stSentOfType(NETL1_TYPE_NOT_ADDRESSEE).size(), 1u);
+}
