@@ -109,3 +109,30 @@ TEST_F(TransportTest, HookMessagesMoveRoutesAndGroups)
     fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_SYS_UNGROUP, 10, 30, 254, {30, 20}), 6);
     EXPECT_FALSE(NetLib_bIsInGroup(30, 20));
 }
+
+TEST(NetLevel1, ShutDownAfterAFailedStartLeavesNothingBehind)
+{
+    NetLib_vResetForTest();
+    NetLib_eInitMemory(120);  // room for the first queue only
+    EXPECT_EQ(NetLib_eInitLevel1(0, 0), 17);
+    NetLib_vSetLevel1Id(33);
+    NetLib_vShutdownLevel1();
+    EXPECT_EQ(g_ucNetL1LocalId, 255);
+    EXPECT_EQ(NetLib_uwCountTransports(), 0);
+    EXPECT_EQ(NetLib_ulMemoryBlocks(), 0u);
+    NetLib_vResetForTest();
+}
+
+TEST_F(TransportTest, ShutDownCallsEachTransportInRegistryOrder)
+{
+    static std::vector<uint8_t> s_a_ucDown;
+    s_a_ucDown.clear();
+    for (uint8_t id : {0, 3}) {
+        tdstNetTransport* t = NetLib_pAddTransport();
+        t->ucId = id;
+        t->pfnShutDown = [](tdstNetTransport* p) { s_a_ucDown.push_back(p->ucId); };
+    }
+    NetLib_vDesInitializeGlobalData();
+    EXPECT_EQ(s_a_ucDown, (std::vector<uint8_t>{0, 3}));
+    EXPECT_EQ(NetLib_ulMemoryBlocks(), 0u);
+}
