@@ -522,3 +522,32 @@ TEST_F(SessionTest, PresentPlayerAskingAgainIsAcceptedWithoutTheCallback)
     fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_JOIN_REQUEST, 40, 40, 20, {0, 0, 0}), 9);
     EXPECT_EQ(fn_a_stSentOfType(NETL1_TYPE_NOT_ADDRESSEE).size(), 1u);
 }
+
+TEST_F(SessionTest, RandomMessagesNeverBreakTheSession)
+{
+    AddRemote(20, 5);
+    AddRemote(21, 6);
+    NetLib_vSetAutoAcceptPlayers(1);
+    uint32_t ulSeed = 12345;
+    auto fn_ulNext = [&] { return (ulSeed = ulSeed * 1103515245u + 12345u) >> 16; };
+    const uint8_t k_aSources[] = {20, 21, 40, 255, 10, 254};
+    const uint8_t k_aDests[] = {10, 20, 254, 255, 77};
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<uint8_t> p(fn_ulNext() % 40);
+        for (auto& b : p) b = uint8_t(fn_ulNext() % 4 ? fn_ulNext() % 8 : fn_ulNext());
+        uint8_t ucType = uint8_t(fn_ulNext() % 32);
+        fn_eDeliver(fn_a_ucPeerMessage(ucType, uint8_t(fn_ulNext() % 2 ? 10 : 11), k_aSources[fn_ulNext() % 6],
+                                       k_aDests[fn_ulNext() % 5], p, uint8_t(fn_ulNext() % 3 ? 255 : 9)),
+                    uint16_t(fn_ulNext() % 8));
+        uint8_t a[64];
+        tdstNetReceiveRequest r{254, sizeof a, 0, a, 0, 1};
+        NetLib_eReceiveMessage(&r);
+        g_ulTestClock += 7;
+    }
+    // Still a working session: our own id, and what it holds is released on shut-down.
+    EXPECT_EQ(NetLib_ucGetMyPlayerId(), 10);
+    EXPECT_GE(NetLib_uwGetNumberOfPlayers(), 1);
+    EXPECT_LE(NetLib_uwGetNumberOfPlayers(), NetLib_uwGetMaxPlayers());
+    NetLib_vDesInitializeGlobalData();
+    EXPECT_EQ(NetLib_ulMemoryBlocks(), 0u);
+}
