@@ -19,8 +19,8 @@ std::vector<std::weak_ptr<tdstQueue>>& fn_a_pAllQueues()
     return *s_p;
 }
 
-// A thread's queue; when the thread ends, whoever still waits on a message
-// sent to it is answered 0 rather than left waiting for good.
+// A thread's queue; when the thread ends, its windows go and whoever still
+// waits on a message sent to it is answered 0 rather than left waiting.
 struct tdstQueueHolder {
     std::shared_ptr<tdstQueue> p;
     ~tdstQueueHolder()
@@ -33,6 +33,7 @@ struct tdstQueueHolder {
         p->a_pReplies.clear();
         p->a_stPosted.clear();
         p->a_stTimers.clear();
+        fn_vForgetWindowsOfLocked(*p);
         fn_vWakeUser();
     }
 };

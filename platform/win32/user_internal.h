@@ -134,6 +134,9 @@ HWND fn_hWindowAtLocked(POINT stScreen);
 // The window that receives keys (focus, else active) and whether it gets
 // them as system keys; with the lock held.
 HWND fn_hKeyTargetLocked(bool& bSystem);
+// With the lock held: the windows of a thread that has ended go, without
+// messages (nobody is left to handle them).
+void fn_vForgetWindowsOfLocked(const tdstQueue& rQueue);
 void fn_vResetWindowsForTest();
 
 // Calls a window's procedure (or its timer procedure) on this thread.

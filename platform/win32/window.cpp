@@ -288,6 +288,18 @@ void fn_vHostActivate(bool bGained)
     else fn_vActivate(hTarget);
 }
 
+void fn_vForgetWindowsOfLocked(const tdstQueue& rQueue)
+{
+    auto& stTable = fn_stTable();
+    for (auto it = stTable.mapWindows.begin(); it != stTable.mapWindows.end();) {
+        if (it->second->pQueue.get() == &rQueue) it = stTable.mapWindows.erase(it);
+        else ++it;
+    }
+    if (!fn_pFindWindowLocked(stTable.hActive)) stTable.hActive = nullptr;
+    if (!fn_pFindWindowLocked(stTable.hFocus)) stTable.hFocus = nullptr;
+    if (!fn_pFindWindowLocked(stTable.hLastActive)) stTable.hLastActive = nullptr;
+}
+
 void fn_vResetWindowsForTest()
 {
     auto lock = fn_stLockUser();

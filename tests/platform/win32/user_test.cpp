@@ -86,6 +86,7 @@ TEST_F(UserTest, SendToAWindowWhoseThreadEndedAnswersZero)
     Watchdog stWatchdog;
     HWND hOrphan = nullptr;
     std::thread([&] { hOrphan = fn_hMakeWindow(0, 0, 10, 10, WS_POPUP); }).join();
+    EXPECT_FALSE(IsWindow(hOrphan));   // a thread's windows end with it
     EXPECT_EQ(SendMessageA(hOrphan, WM_APP, 0, 0), 0);
     EXPECT_EQ(SendMessageA(reinterpret_cast<HWND>(0x1234), WM_APP, 0, 0), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
