@@ -471,6 +471,11 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString);
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
+// WAIT_OBJECT_0 + i for a signalled handle, WAIT_OBJECT_0 + nCount when the
+// caller's queue holds what dwWakeMask asks for, WAIT_TIMEOUT, WAIT_FAILED.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                       DWORD dwMilliseconds, DWORD dwWakeMask);
+
 // ---- keyboard, mouse, cursor ------------------------------------------------
 
 // The key's name from a key message's lParam (scan code in bits 16 to 23,
