@@ -132,7 +132,9 @@ TEST_F(UserWaitTest, AThreadWaitingForMessagesCanBeSuspendedAndTerminated)
     DWORD ulCode = 0;
     GetExitCodeThread(hThread, &ulCode);
     EXPECT_EQ(ulCode, 9u);
-    EXPECT_FALSE(IsWindow(hWindow));   // its windows went with it
+    // Its windows go as the thread's last act (its thread-local clean-up
+    // runs just after the handle is signalled).
+    while (IsWindow(hWindow)) Sleep(1);
     CloseHandle(hThread);
 }
 
