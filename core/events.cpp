@@ -3,10 +3,6 @@
 #include "gamethread.h"
 #include "menudll.h"
 #include "win32.h"
-#ifndef WM_LBUTTONDOWN
-#define WM_LBUTTONDOWN 0x0201
-#define WM_LBUTTONUP 0x0202
-#endif
 
 std::atomic<uint8_t> g_a_ucKeyState[256];
 std::atomic<uint8_t> g_ucLastKeyScanCode{0};

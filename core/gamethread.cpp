@@ -29,10 +29,8 @@ constexpr uint8_t k_ucScanF11 = 0x57;
 // Closes the main window from the game thread without waiting for it.
 void fn_vAskWindowToClose()
 {
-#ifdef WM_CLOSE
     if (g_hMainWindow)
         SendMessageCallbackA(g_hMainWindow, WM_CLOSE, 0, 0, nullptr, 0);
-#endif
 }
 
 } // namespace
