@@ -3,6 +3,10 @@
 // commands, the pause of the game thread and the game thread's requests.
 #include "game_fixture.h"
 #include "fatal.h"
+#include "datapath.h"
+#include "dictionary.h"
+#include "dictionary_writer.h"
+#include "tempdir.h"
 #include "startup.h"
 #include "winproc.h"
 
@@ -212,4 +216,35 @@ TEST_F(WindowProcTest, DestroyEndsTheMessageLoop)
     MSG stMessage;
     ASSERT_TRUE(PeekMessageA(&stMessage, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(stMessage.message, static_cast<UINT>(WM_QUIT));
+}
+
+TEST_F(WindowProcTest, FailingOnlineServiceStartShowsTheDictionarysWarning)
+{
+    TempDir stTemp;
+    ASSERT_TRUE(fn_bWriteDictionaryFixture(stTemp.path(), "English", "DIC_ERR", "DIC_ERR",
+                                           fn_a_stErrorDictionaryFixture()));
+    std::string szInstall = stTemp.path().string() + "/";
+    for (char& cChar : szInstall)
+        if (cChar == '/')
+            cChar = '\\';
+    char szPrevious[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof szPrevious, szPrevious);
+    SetCurrentDirectoryA(szInstall.c_str());
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "English");
+    const bool bRead = fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR");
+    SetCurrentDirectoryA(szPrevious);
+    ASSERT_TRUE(bRead);
+
+    std::vector<w32::tdstMessageBox> a_stBoxes;
+    w32::fn_vSetMessageBoxHook([&](const w32::tdstMessageBox& stBox) {
+        a_stBoxes.push_back(stBox);
+        return IDOK;
+    });
+    fn_lSend(WM_ONLINE_START, 0, 0); // the client library is absent
+    w32::fn_vSetMessageBoxHook(nullptr);
+    fn_vFreeDictionnary(&g_stErrDictionnary);
+
+    ASSERT_EQ(a_stBoxes.size(), 1u);
+    EXPECT_EQ(a_stBoxes[0].szText, "The online service is not installed");
+    EXPECT_EQ(a_stBoxes[0].szCaption, "Error");
 }
