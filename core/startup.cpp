@@ -70,21 +70,6 @@ void fn_vShowRunningBox()
     MessageBoxA(nullptr, szText, szCaption, MB_OK);
 }
 
-// Waits until the video's event is signalled (WAIT_OBJECT_0) or a message
-// is waiting (WAIT_OBJECT_0 + 1). The layer has no wait on handles and the
-// message queue at once, so both are polled.
-DWORD fn_ulWaitVideoOrInput(HANDLE hEvent)
-{
-    MSG stPeek;
-    for (;;) {
-        if (WaitForSingleObject(hEvent, 0) == WAIT_OBJECT_0)
-            return WAIT_OBJECT_0;
-        if (PeekMessageA(&stPeek, nullptr, 0, 0, PM_NOREMOVE))
-            return WAIT_OBJECT_0 + 1;
-        Sleep(1);
-    }
-}
-
 // Runs one message; false on WM_QUIT.
 bool fn_bDispatch(MSG& stMessage)
 {
@@ -175,7 +160,7 @@ long fn_lMessageLoop()
         if (fn_bVideoPlaying()) {
             HANDLE hEvent = g_stVideoDll.pfnGetGraphEventHandle ? g_stVideoDll.pfnGetGraphEventHandle() : nullptr;
             if (hEvent) {
-                const DWORD ulResult = fn_ulWaitVideoOrInput(hEvent);
+                const DWORD ulResult = MsgWaitForMultipleObjects(1, &hEvent, FALSE, INFINITE, QS_ALLINPUT);
                 if (ulResult == WAIT_OBJECT_0) {
                     if (g_stVideoDll.pfnNotifyGraph)
                         g_stVideoDll.pfnNotifyGraph(0);
