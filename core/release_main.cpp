@@ -1,13 +1,16 @@
 // core/release_main.cpp — the program's entry: the command line as Windows
 // hands it to WinMain (the words after the program name, blank-separated),
-// and the program's export table.
+// and the program's export table: the menu engine's callback and what the
+// sound drivers bind from the program.
 #include "startup.h"
 #include "stub_ui.h"
+#include "sndexport_list.h"
 
 #include <string>
 
 DM_EXPORTS_BEGIN
     DM_EXPORT("W?MnuQ7_ChangeInstanceObject$n(lll)v", MnuQ7_ChangeInstanceObject)
+    SND_PROGRAM_EXPORTS(DM_EXPORT)
 DM_EXPORTS_END
 DM_DEFINE_MODULE_EXPORTS_NO_VERSION()
 
