@@ -148,6 +148,7 @@ bool fn_bCreateMainWindow(HINSTANCE hInstance, HINSTANCE, int nCmdShow, const ch
     g_hAccelerators = nullptr;
     ShowWindow(g_hMainWindow, nCmdShow);
     UpdateWindow(g_hMainWindow);
+    CreatePopupMenu(); // the window keeps an empty popup menu it never shows
     ShowCursor(FALSE);
     fn_vBindInputToWindow(g_hMainWindow);
     return true;
@@ -292,6 +293,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     fn_vRestartEventRings();
     const RECT stScreen = {0, 0, 639, 479};
     ClipCursor(&stScreen);
+    InitCommonControls();
 
     fn_vStartGameThread();
     fn_lMessageLoop();
