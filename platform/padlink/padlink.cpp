@@ -249,7 +249,13 @@ LONG DINPUT_ReadJoysticks()
         tdstPadDevice* p_stPad = fn_p_stPadOf(p_stDevice);
         w32::tdstHostJoystick stHost;
         if (!p_stPad || !w32::fn_bHostReadJoystick(p_stDevice->lWrapperHostId, stHost)) {
+            // Unplugged: nothing on it is held any more.
             p_stDevice->lPresent = 0;
+            if (p_stPad) {
+                for (tdstDInputButtonState& stButton : p_stPad->a_stButtons)
+                    stButton.lHeld = 0;
+                p_stPad->stInfo.ulHeldButtons = 0;
+            }
             lResult = -1;
             continue;
         }
