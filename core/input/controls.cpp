@@ -1,11 +1,10 @@
 // core/input/controls.cpp — control players, actions and their bindings.
 #include "controls.h"
+#include "fatal.h"
 #include "inputops.h"
 #include "menusettings.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -40,12 +39,6 @@ constexpr uint8_t k_a_ucAzerty[k_lNbLayoutKeys] = {16, 30, 17, 39, 44, 21};
 constexpr uint8_t k_a_ucQwertz[k_lNbLayoutKeys] = {30, 16, 21, 50, 17, 44};
 constexpr uint8_t k_a_ucQwerty[k_lNbLayoutKeys] = {30, 16, 44, 50, 17, 21};
 
-void fn_vDefaultFatal(const char* szText)
-{
-    std::fprintf(stderr, "%s\n", szText);
-    std::exit(EXIT_FAILURE);
-}
-
 // The letter keys' names as a QWERTY keyboard gives them.
 int fn_iQwertyKeyName(LONG lParam, char* szBuffer, int iSize)
 {
@@ -67,7 +60,8 @@ int fn_iQwertyKeyName(LONG lParam, char* szBuffer, int iSize)
     return 0;
 }
 
-tdfn_vInputFatal s_pfnFatal = fn_vDefaultFatal;
+const tdfn_vInputFatal k_pfnGameFatal = static_cast<tdfn_vInputFatal>(fn_vFatalErrorText);
+tdfn_vInputFatal s_pfnFatal = k_pfnGameFatal;
 tdfn_iGetKeyName s_pfnGetKeyName = fn_iQwertyKeyName;
 
 bool fn_bDevicePresent(const tdstDInputObject* p_stObj)
@@ -469,7 +463,7 @@ void fn_vInitKeyboardLayout()
 
 void fn_vSetInputFatalHandler(tdfn_vInputFatal pfnFatal)
 {
-    s_pfnFatal = pfnFatal ? pfnFatal : fn_vDefaultFatal;
+    s_pfnFatal = pfnFatal ? pfnFatal : k_pfnGameFatal;
 }
 
 void fn_vSetKeyNameSource(tdfn_iGetKeyName pfnGetKeyName)
@@ -484,6 +478,6 @@ void fn_vResetControlsForTest()
         stPlayer = {};
     }
     std::fill(std::begin(g_a_ucLayoutKeys), std::end(g_a_ucLayoutKeys), 0);
-    s_pfnFatal = fn_vDefaultFatal;
+    s_pfnFatal = k_pfnGameFatal;
     s_pfnGetKeyName = fn_iQwertyKeyName;
 }

@@ -107,8 +107,8 @@ void fn_vFillMenuInputDevices(tdstMenuSettings& stSettings);
 void fn_vMirrorSteeringActions();
 void fn_vInitKeyboardLayout();
 
-// Where a failing input start goes; start-up connects the game's fatal
-// error routine, which does not return.
+// Where a failing input start goes: the game's fatal error routine unless
+// a test records it instead; null restores it.
 typedef void (*tdfn_vInputFatal)(const char* szText);
 void fn_vSetInputFatalHandler(tdfn_vInputFatal pfnFatal);
 

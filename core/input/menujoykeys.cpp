@@ -1,6 +1,7 @@
 // core/input/menujoykeys.cpp — joystick events for the menus.
 #include "menujoykeys.h"
 #include "inputops.h"
+#include "menudll.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ struct tdstMenuGate {
     size_t ulCount = 0;
 };
 tdstMenuGate s_stGate;
-tdfn_vMenuInputSink s_pfnSink = nullptr;
+tdfn_vMenuInputSink s_pfnSink = Menu_fn_vProcessInputMessages;
 
 struct tdstCaptureStart {
     tdstCaptureStart() { std::fill(std::begin(g_a_bMenuAxisCapture), std::end(g_a_bMenuAxisCapture), true); }
@@ -139,7 +140,7 @@ void fn_vJoysticksToMenuKeys()
 
 void fn_vSetMenuInputSink(tdfn_vMenuInputSink pfnSink)
 {
-    s_pfnSink = pfnSink;
+    s_pfnSink = pfnSink ? pfnSink : Menu_fn_vProcessInputMessages;
 }
 
 void fn_vResetMenuJoyKeysForTest()
@@ -150,5 +151,5 @@ void fn_vResetMenuJoyKeysForTest()
     std::fill(std::begin(g_a_ulMenuHeldButtons), std::end(g_a_ulMenuHeldButtons), 0u);
     g_bMenuKeyAllowed = true;
     s_stGate = {};
-    s_pfnSink = nullptr;
+    s_pfnSink = Menu_fn_vProcessInputMessages;
 }

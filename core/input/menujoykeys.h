@@ -23,8 +23,8 @@ void fn_vJoysticksToMenuKeys();
 // The 300 ms gate; sets g_bMenuKeyAllowed.
 void fn_vMenuKeyGate(int32_t lCode);
 
-// Where the nine-word input messages go (the menu engine's
-// Menu_fn_vProcessInputMessages); null drops them.
+// Where the nine-word input messages go: the menu engine's
+// Menu_fn_vProcessInputMessages, or (tests) a recorder; null restores it.
 typedef void (*tdfn_vMenuInputSink)(const int32_t* a_lMessage);
 void fn_vSetMenuInputSink(tdfn_vMenuInputSink pfnSink);
 

@@ -1,5 +1,6 @@
 // Joystick events for the menus, timed by the manual clock.
 #include "input_fixture.h"
+#include "menudll.h"
 
 #include <array>
 #include <vector>
@@ -151,6 +152,20 @@ TEST_F(MenuJoyKeys, SecondJoystickKeepsItsOwnReferencesAndHeldButtons)
     fn_vFramesUntil(1400);
     ASSERT_EQ(s_a_stSent.size(), 2u);
     EXPECT_EQ(s_a_stSent[1].a_lMessage, (Message{1, 1, 2, 0, 0, 0, -1, 0, 0}));
+}
+
+TEST_F(MenuJoyKeys, MessagesGoToTheMenuEngine)
+{
+    fn_vSetMenuInputSink(nullptr);
+    g_stMenuDll.a_p_vEntry[42] = reinterpret_cast<void*>(&fn_vRecord);
+    ASSERT_STREQ(fn_szMenuDllEntryName(42), "Menu_fn_vProcessInputMessages");
+    const int lId = fn_lAttach(2, 2);
+    start();
+    w32::fn_vHostSetJoystickButton(lId, 1, true);
+    fn_vFramesUntil(310);
+    fn_vResetMenuDllForTest();
+    ASSERT_EQ(s_a_stSent.size(), 1u);
+    EXPECT_EQ(s_a_stSent[0].a_lMessage, (Message{1, 0, 3, 1, 1, 0, -1, 0, 0}));
 }
 
 TEST_F(MenuJoyKeys, GateSurvivesTheClockWrapping)
