@@ -1,0 +1,61 @@
+// platform/glide3x/swglide.h — the software board's model and the hooks
+// that tests (and later a host window) use to look into it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "glide3x.h"
+
+#define SWGLIDE_API __attribute__((visibility("default")))
+
+// What the board reports; change it before grGlideInit.
+struct tdstSwGlideBoard {
+    int32_t lBoardCount;         // 0: no board
+    int32_t lTmuCount;           // 1 or 2
+    uint32_t ulFrameBufferBytes; // decides which resolutions fit
+    uint32_t ulTextureBytes;     // per texture unit
+    std::string szHardware;
+    bool bChromaRange;           // extension string names CHROMARANGE
+    uint32_t ulResolutionMask;   // bit n: resolution code n is offered
+    bool bFailWinOpen;
+    bool bFailLfbLock;
+    bool bFailTmuQuery;
+};
+
+// A picture as it left the board.
+struct tdstSwGlideFrame {
+    int32_t lWidth = 0;
+    int32_t lHeight = 0;
+    std::vector<uint16_t> a_uwPixels; // RGB565, rows top to bottom
+};
+
+SWGLIDE_API tdstSwGlideBoard fn_stSwGlideDefaultBoard();
+SWGLIDE_API void fn_vSwGlideSetBoard(const tdstSwGlideBoard& stBoard);
+// Back to a fresh library: board model default, no window, log off and empty.
+SWGLIDE_API void fn_vSwGlideResetForTest();
+
+// Call log: one line per call with its arguments, e.g. "grDepthMask(1)".
+SWGLIDE_API void fn_vSwGlideEnableCallLog(bool bOn);
+SWGLIDE_API const std::vector<std::string>& fn_rSwGlideCallLog();
+SWGLIDE_API void fn_vSwGlideClearCallLog();
+// Number of logged calls whose line starts with szPrefix.
+SWGLIDE_API size_t fn_ulSwGlideCountCalls(const char* szPrefix);
+
+// Buffers of the open window (empty when none is open).
+SWGLIDE_API tdstSwGlideFrame fn_stSwGlideReadBuffer(GrBuffer_t lBuffer);
+SWGLIDE_API uint16_t fn_uwSwGlidePixel(GrBuffer_t lBuffer, int32_t x, int32_t y);
+SWGLIDE_API uint16_t fn_uwSwGlideDepth(int32_t x, int32_t y);
+SWGLIDE_API bool fn_bSwGlideWindowOpen();
+SWGLIDE_API int32_t fn_lSwGlideResolution();
+SWGLIDE_API uint32_t fn_ulSwGlideSwapCount();
+SWGLIDE_API uint32_t fn_ulSwGlideLastSwapInterval();
+// The frame the last grBufferSwap presented, kept for a host window.
+SWGLIDE_API const tdstSwGlideFrame& fn_rSwGlidePresentedFrame();
+// Writes a buffer as a binary PPM picture (8 bits a channel, widened by bit
+// replication), for looking at a failing picture test.
+SWGLIDE_API bool fn_bSwGlideWritePpm(GrBuffer_t lBuffer, const char* szPath);
+SWGLIDE_API void fn_vSwGlideGamma(float* p_fRed, float* p_fGreen, float* p_fBlue);
+
+// The depth the buffer stores for w (see the rules in glide3x.h).
+SWGLIDE_API uint16_t fn_uwSwGlideEncodeW(double w);
