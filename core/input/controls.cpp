@@ -3,6 +3,7 @@
 #include "fatal.h"
 #include "inputops.h"
 #include "menusettings.h"
+#include "win32_user.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,30 +40,8 @@ constexpr uint8_t k_a_ucAzerty[k_lNbLayoutKeys] = {16, 30, 17, 39, 44, 21};
 constexpr uint8_t k_a_ucQwertz[k_lNbLayoutKeys] = {30, 16, 21, 50, 17, 44};
 constexpr uint8_t k_a_ucQwerty[k_lNbLayoutKeys] = {30, 16, 44, 50, 17, 21};
 
-// The letter keys' names as a QWERTY keyboard gives them.
-int fn_iQwertyKeyName(LONG lParam, char* szBuffer, int iSize)
-{
-    static constexpr struct {
-        uint8_t ucFirst;
-        const char* szRow;
-    } k_a_stRows[] = {{0x10, "QWERTYUIOP"}, {0x1E, "ASDFGHJKL"}, {0x2C, "ZXCVBNM"}};
-    if (!szBuffer || iSize <= 0)
-        return 0;
-    const unsigned uScan = (static_cast<uint32_t>(lParam) >> 16) & 0xFF;
-    szBuffer[0] = '\0';
-    for (const auto& stRow : k_a_stRows) {
-        if (uScan >= stRow.ucFirst && uScan < stRow.ucFirst + std::strlen(stRow.szRow) && iSize >= 2) {
-            szBuffer[0] = stRow.szRow[uScan - stRow.ucFirst];
-            szBuffer[1] = '\0';
-            return 1;
-        }
-    }
-    return 0;
-}
-
 const tdfn_vInputFatal k_pfnGameFatal = static_cast<tdfn_vInputFatal>(fn_vFatalErrorText);
 tdfn_vInputFatal s_pfnFatal = k_pfnGameFatal;
-tdfn_iGetKeyName s_pfnGetKeyName = fn_iQwertyKeyName;
 
 bool fn_bDevicePresent(const tdstDInputObject* p_stObj)
 {
@@ -449,7 +428,7 @@ void fn_vInitKeyboardLayout()
 {
     auto fn_cFirstLetter = [](uint32_t ulScan) {
         char a_cName[5] = {};
-        s_pfnGetKeyName(static_cast<LONG>((ulScan << 16) | 1), a_cName, sizeof a_cName);
+        GetKeyNameTextA(static_cast<LONG>((ulScan << 16) | 1), a_cName, sizeof a_cName);
         a_cName[sizeof a_cName - 1] = '\0';
         return a_cName[0];
     };
@@ -466,11 +445,6 @@ void fn_vSetInputFatalHandler(tdfn_vInputFatal pfnFatal)
     s_pfnFatal = pfnFatal ? pfnFatal : k_pfnGameFatal;
 }
 
-void fn_vSetKeyNameSource(tdfn_iGetKeyName pfnGetKeyName)
-{
-    s_pfnGetKeyName = pfnGetKeyName ? pfnGetKeyName : fn_iQwertyKeyName;
-}
-
 void fn_vResetControlsForTest()
 {
     for (tdstGCDPlayer& stPlayer : g_a_stGCDPlayers) {
@@ -479,5 +453,4 @@ void fn_vResetControlsForTest()
     }
     std::fill(std::begin(g_a_ucLayoutKeys), std::end(g_a_ucLayoutKeys), 0);
     s_pfnFatal = k_pfnGameFatal;
-    s_pfnGetKeyName = fn_iQwertyKeyName;
 }

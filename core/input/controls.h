@@ -112,8 +112,4 @@ void fn_vInitKeyboardLayout();
 typedef void (*tdfn_vInputFatal)(const char* szText);
 void fn_vSetInputFatalHandler(tdfn_vInputFatal pfnFatal);
 
-// The key-name source of the layout detection (GetKeyNameTextA's form).
-typedef int (*tdfn_iGetKeyName)(LONG lParam, char* szBuffer, int iSize);
-void fn_vSetKeyNameSource(tdfn_iGetKeyName pfnGetKeyName);
-
 void fn_vResetControlsForTest();

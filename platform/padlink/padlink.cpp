@@ -5,6 +5,7 @@
 #include "dinput_host.h"
 #include "dinput_records.h"
 #include "exports.h"
+#include "host_backend.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ struct tdstPadState {
     std::array<tdstDInputKeyState, 256> a_stKeys{};
     std::array<std::string, 256> a_szKeyNames;
     std::unique_ptr<tdstPadDevice> p_stMouse;
+    POINT stLastCursor{};       // mouse movement is measured from here
     // Every joystick record handed out since Init: one that was unplugged
     // stays (not present) so the game's references stay valid until Reset.
     std::vector<std::unique_ptr<tdstPadDevice>> a_p_stJoysticks;
@@ -142,7 +144,7 @@ std::unique_ptr<tdstPadDevice> fn_p_stMakeMouse()
     fn_vLinkDevice(*p_st, k_lDInputMouse, "Mouse");
     p_st->stInfo.lCategory = 1;
     p_st->stInfo.lAnalogAxes = 1;
-    fn_vBuildObjects(*p_st, 3, 4, -k_lMouseAxisLimit, k_lMouseAxisLimit, 4);
+    fn_vBuildObjects(*p_st, 3, 3, -k_lMouseAxisLimit, k_lMouseAxisLimit, 4);
     return p_st;
 }
 
@@ -213,6 +215,8 @@ LONG DINPUT_Init(HWND)
     // There is always a keyboard, if only one that nobody types on.
     g_stPad.p_stKeyboard = fn_p_stMakeKeyboard();
     g_stPad.p_stMouse = fn_p_stMakeMouse();
+    unsigned uiButtons = 0;
+    w32::fn_vGetHostMouse(g_stPad.stLastCursor, uiButtons);
     fn_vEnumerateJoysticks();
     g_stPad.bInitialised = true;
     return 0;
@@ -223,7 +227,7 @@ LONG DINPUT_ReadKeyboardState()
     if (!g_stPad.p_stKeyboard)
         return -1;
     uint8_t a_ucState[256];
-    w32::fn_vHostGetKeyboardState(a_ucState);
+    w32::fn_vGetDirectInputKeyboard(a_ucState);
     for (size_t i = 0; i < 256; ++i)
         g_stPad.a_stKeys[i].lHeld = a_ucState[i] ? 1 : 0;
     return 0;
@@ -277,19 +281,19 @@ LONG DINPUT_ReadMouse()
 {
     if (!g_stPad.p_stMouse)
         return -1;
-    w32::tdstHostMouse stMouse;
-    w32::fn_vHostReadMouse(stMouse);
+    POINT stCursor{};
+    unsigned uiButtons = 0;
+    w32::fn_vGetHostMouse(stCursor, uiButtons);
     tdstPadDevice& st = *g_stPad.p_stMouse;
-    const int32_t a_lDelta[3] = {stMouse.lDx, stMouse.lDy, stMouse.lDz};
+    // Relative, as DirectInput reports a mouse: the way moved since the
+    // previous read. The host has no wheel.
+    const int32_t a_lDelta[3] = {stCursor.x - g_stPad.stLastCursor.x, stCursor.y - g_stPad.stLastCursor.y, 0};
+    g_stPad.stLastCursor = stCursor;
     for (size_t i = 0; i < 3; ++i)
         st.a_stAxes[i].lValue = std::clamp(a_lDelta[i], -k_lMouseAxisLimit, k_lMouseAxisLimit);
-    uint32_t ulMask = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        st.a_stButtons[i].lHeld = stMouse.a_ucButtons[i] ? 1 : 0;
-        if (stMouse.a_ucButtons[i])
-            ulMask |= 1u << i;
-    }
-    st.stInfo.ulHeldButtons = ulMask;
+    for (size_t i = 0; i < st.a_stButtons.size(); ++i)
+        st.a_stButtons[i].lHeld = (uiButtons >> i) & 1u;
+    st.stInfo.ulHeldButtons = uiButtons & 7u;
     return 0;
 }
 

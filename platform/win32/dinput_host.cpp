@@ -1,22 +1,21 @@
-// platform/win32/dinput_host.cpp — host input state shared by the backend
-// (writer, window thread) and the input wrappers (reader, game thread).
+// platform/win32/dinput_host.cpp — the input wrappers' view of the host:
+// fed by the backend (window thread), read by the wrappers (game thread).
 #include "dinput_host.h"
+#include "host_backend.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace w32 {
 namespace {
 
 struct tdstHostInput {
     std::mutex mutex;
-    std::array<uint8_t, 256> a_ucKeys{};
     std::deque<tdstHostKeyEvent> queKeys;
     uint32_t ulKeySequence = 0;
-    tdstHostMouse stMouse{};
     std::vector<tdstHostJoystick> a_stJoysticks;
     int lNextJoystickId = 1;
 };
@@ -46,26 +45,26 @@ uint8_t fn_ucDirectInputKeyCode(uint8_t ucScanCode, bool bExtended)
     return static_cast<uint8_t>((ucScanCode & 0x7F) | (bExtended ? 0x80 : 0));
 }
 
-void fn_vHostKeyEvent(uint8_t ucScanCode, bool bExtended, bool bDown)
+void fn_vGetDirectInputKeyboard(uint8_t a_ucState[256])
+{
+    // The backend keeps keys by scan code plus 0x80 for the extended flag;
+    // DirectInput differs only for Pause and Num Lock.
+    uint8_t a_ucDown[256];
+    fn_vGetHostKeyboard(a_ucDown);
+    for (int i = 0; i < 256; ++i)
+        a_ucState[i] = a_ucDown[i] ? 0x80 : 0;
+    std::swap(a_ucState[0x45], a_ucState[0xC5]);
+}
+
+void fn_vQueueDirectInputKey(uint8_t ucScanCode, bool bExtended, bool bDown)
 {
     const uint8_t ucCode = fn_ucDirectInputKeyCode(ucScanCode, bExtended);
     const uint32_t ulNow = timeGetTime();
     tdstHostInput& st = fn_stHost();
     std::lock_guard lock(st.mutex);
-    // Auto-repeat of a held key is no new event for DirectInput.
-    if (bDown && st.a_ucKeys[ucCode])
-        return;
-    st.a_ucKeys[ucCode] = bDown ? 0x80 : 0;
     const uint32_t ulSequence = st.ulKeySequence++;
     if (st.queKeys.size() < k_ulHostKeyBufferSize)
         st.queKeys.push_back({ucCode, bDown, ulNow, ulSequence});
-}
-
-void fn_vHostGetKeyboardState(uint8_t a_ucState[256])
-{
-    tdstHostInput& st = fn_stHost();
-    std::lock_guard lock(st.mutex);
-    std::copy(st.a_ucKeys.begin(), st.a_ucKeys.end(), a_ucState);
 }
 
 size_t fn_ulHostReadKeyBuffer(tdstHostKeyEvent* a_stEvents, size_t ulMax)
@@ -78,32 +77,6 @@ size_t fn_ulHostReadKeyBuffer(tdstHostKeyEvent* a_stEvents, size_t ulMax)
         st.queKeys.pop_front();
     }
     return ulCount;
-}
-
-void fn_vHostMouseMove(int32_t lDx, int32_t lDy, int32_t lDz)
-{
-    tdstHostInput& st = fn_stHost();
-    std::lock_guard lock(st.mutex);
-    st.stMouse.lDx += lDx;
-    st.stMouse.lDy += lDy;
-    st.stMouse.lDz += lDz;
-}
-
-void fn_vHostMouseButton(int lButton, bool bDown)
-{
-    if (lButton < 0 || lButton >= 4)
-        return;
-    tdstHostInput& st = fn_stHost();
-    std::lock_guard lock(st.mutex);
-    st.stMouse.a_ucButtons[lButton] = bDown ? 0x80 : 0;
-}
-
-void fn_vHostReadMouse(tdstHostMouse& stMouse)
-{
-    tdstHostInput& st = fn_stHost();
-    std::lock_guard lock(st.mutex);
-    stMouse = st.stMouse;
-    st.stMouse.lDx = st.stMouse.lDy = st.stMouse.lDz = 0;
 }
 
 int fn_lHostAttachJoystick(const tdstHostJoystickDesc& stDesc)
@@ -174,10 +147,8 @@ void fn_vResetHostInputForTests()
 {
     tdstHostInput& st = fn_stHost();
     std::lock_guard lock(st.mutex);
-    st.a_ucKeys.fill(0);
     st.queKeys.clear();
     st.ulKeySequence = 0;
-    st.stMouse = {};
     st.a_stJoysticks.clear();
 }
 

@@ -1,7 +1,7 @@
-// platform/win32/dinput_host.h — the host's keyboard, mouse and joysticks as
-// the input wrapper libraries read them. The display backend (or a test)
-// feeds events in; the wrappers read snapshots out. Keys are kept in
-// DirectInput scan codes: extended keys at 0x80 and above.
+// platform/win32/dinput_host.h — what the input wrapper libraries read
+// besides the host backend's keyboard and mouse: the keyboard in DirectInput
+// scan codes (extended keys at 0x80 and above), buffered key changes, and
+// joysticks (none on the headless host; tests attach simulated ones).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +17,12 @@ namespace w32 {
 // 0x45 is Pause without the flag and Num Lock with it.
 uint8_t fn_ucDirectInputKeyCode(uint8_t ucScanCode, bool bExtended);
 
-// A key went down or up (as a key message reports it).
-void fn_vHostKeyEvent(uint8_t ucScanCode, bool bExtended, bool bDown);
+// The host's key state (host_backend.h) by DirectInput code: 0x80 for a key
+// held now, else 0.
+void fn_vGetDirectInputKeyboard(uint8_t a_ucState[256]);
 
-// 256 entries, 0x80 for a key held now, else 0.
-void fn_vHostGetKeyboardState(uint8_t a_ucState[256]);
+// The backend queues every change of a key's state here as it arrives.
+void fn_vQueueDirectInputKey(uint8_t ucScanCode, bool bExtended, bool bDown);
 
 struct tdstHostKeyEvent {
     uint8_t ucCode;      // DirectInput scan code
@@ -34,17 +35,7 @@ struct tdstHostKeyEvent {
 constexpr size_t k_ulHostKeyBufferSize = 64;
 size_t fn_ulHostReadKeyBuffer(tdstHostKeyEvent* a_stEvents, size_t ulMax);
 
-// ---- mouse ----------------------------------------------------------------
-
-void fn_vHostMouseMove(int32_t lDx, int32_t lDy, int32_t lDz);
-void fn_vHostMouseButton(int lButton, bool bDown); // buttons 0 to 3
-
-struct tdstHostMouse {
-    int32_t lDx, lDy, lDz;   // movement since the previous read
-    uint8_t a_ucButtons[4];  // 0x80 held
-};
-// The movement since the previous read (then cleared) and the buttons.
-void fn_vHostReadMouse(tdstHostMouse& stMouse);
+// The mouse is the host backend's cursor and buttons (host_backend.h).
 
 // ---- joysticks ------------------------------------------------------------
 // None on the headless host; tests attach simulated ones.
@@ -79,7 +70,7 @@ std::vector<tdstHostJoystick> fn_a_stHostListJoysticks();
 // False when no such joystick is attached any more.
 bool fn_bHostReadJoystick(int lId, tdstHostJoystick& stJoystick);
 
-// Tests: no key held, empty buffer, mouse still, no joystick.
+// Tests: an empty key buffer and no joystick.
 void fn_vResetHostInputForTests();
 
 } // namespace w32

@@ -14,41 +14,28 @@ constexpr int k_lUp = 0xC8, k_lDown = 0xD0, k_lLeft = 0xCB, k_lRight = 0xCD;
 
 void fn_vKey(uint8_t ucScan, bool bExtended, bool bDown)
 {
-    w32::fn_vHostKeyEvent(ucScan, bExtended, bDown);
-}
-
-struct LayoutCase {
-    const char* szKey10; // name of scan code 0x10
-    const char* szKey15; // name of scan code 0x15
-    uint8_t a_ucKeys[6]; // A Q Z M W Y
-};
-const LayoutCase* s_p_stLayout = nullptr;
-
-int fn_iLayoutKeyName(LONG lParam, char* szBuffer, int iSize)
-{
-    const unsigned uScan = (static_cast<uint32_t>(lParam) >> 16) & 0xFF;
-    EXPECT_EQ(lParam & 0xFFFF, 1);
-    EXPECT_EQ(iSize, 5);
-    std::strncpy(szBuffer, uScan == 0x10 ? s_p_stLayout->szKey10 : s_p_stLayout->szKey15, static_cast<size_t>(iSize));
-    return static_cast<int>(std::strlen(szBuffer));
+    w32::fn_vHostKey(ucScan, bExtended, bDown);
 }
 
 TEST_F(Controls, DefaultKeyboardControlsFollowTheLayout)
 {
+    struct LayoutCase {
+        w32::eKeyboardLayout eLayout;
+        uint8_t a_ucKeys[6]; // A Q Z M W Y
+    };
     static constexpr LayoutCase k_a_stCases[] = {
-        {"Q", "Y", {30, 16, 44, 50, 17, 21}},       // QWERTY
-        {"A", "Y", {16, 30, 17, 39, 44, 21}},       // AZERTY
-        {"Q", "Z", {30, 16, 21, 50, 17, 44}},       // QWERTZ
-        {"Alt", "Zed", {16, 30, 17, 39, 44, 21}},   // only the first letter counts
+        {w32::eKeyboardLayout::Qwerty, {30, 16, 44, 50, 17, 21}},
+        {w32::eKeyboardLayout::Azerty, {16, 30, 17, 39, 44, 21}},
+        {w32::eKeyboardLayout::Qwertz, {30, 16, 21, 50, 17, 44}},
     };
     for (const LayoutCase& c : k_a_stCases) {
         fn_vResetAll();
         fn_vInstallInputOps(nullptr);
-        s_p_stLayout = &c;
-        fn_vSetKeyNameSource(fn_iLayoutKeyName);
+        w32::fn_vSetKeyboardLayout(c.eLayout);
         fn_vSetDefaultControls();
         ASSERT_FALSE(s_bFatal);
-        EXPECT_EQ(0, std::memcmp(g_a_ucLayoutKeys, c.a_ucKeys, 6)) << c.szKey10 << c.szKey15;
+        SCOPED_TRACE(testing::Message() << "layout " << static_cast<int>(c.eLayout));
+        EXPECT_EQ(0, std::memcmp(g_a_ucLayoutKeys, c.a_ucKeys, 6));
         const int a_lExpected[k_lNbControlActions] = {k_lLeft, k_lRight, k_lUp, k_lDown, c.a_ucKeys[0],
                                                       c.a_ucKeys[2], 19, 57, 31, 35};
         for (int a = 0; a < k_lNbControlActions; ++a) {
@@ -178,6 +165,7 @@ TEST_F(Controls, DigitalJoystickAxisSidesGiveMaskBits)
 
 TEST_F(Controls, MouseAxisAndButtonReachTheActions)
 {
+    w32::fn_vHostMouseMove(100, 100);
     fn_vSetDefaultControls();
     tdstInputBinding stAxis{};
     stAxis.ucFlags = k_ucBindAxis;
@@ -191,8 +179,8 @@ TEST_F(Controls, MouseAxisAndButtonReachTheActions)
     fn_vBindAction(&g_a_stGCDPlayers[0], 7, stButton);
     ASSERT_EQ(fn_stAction(7).ulFlags, k_ulActionButtonBound);
     EXPECT_EQ(fn_ulReadActions(), 0u);
-    w32::fn_vHostMouseMove(100, 0, 0);
-    w32::fn_vHostMouseButton(0, true);
+    w32::fn_vHostMouseMove(200, 100);
+    w32::fn_vHostMouseButton(w32::eMouseButton::Left, true);
     EXPECT_EQ(fn_ulReadActions(), 0x8u | 0x100u);
     EXPECT_EQ(fn_stAction(1).lActiveInput, k_lActiveAxis);
     EXPECT_EQ(fn_stAction(7).lActiveInput, k_lActiveButton);
@@ -209,7 +197,7 @@ TEST_F(Controls, UsableButtonHidesTheAxisOfTheSameAction)
     stRequest.stAxis = {k_lClassMouse, 0, 1 | k_ulAxisMaxSide};
     stRequest.stButton = {k_lClassMouse, 0, 1};
     fn_vBindAction(&g_a_stGCDPlayers[0], 1, stRequest);
-    w32::fn_vHostMouseMove(100, 0, 0);
+    w32::fn_vHostMouseMove(200, 100);
     EXPECT_EQ(fn_ulReadActions(), 0u);
     EXPECT_EQ(fn_stAction(1).lActiveInput, k_lActiveNone);
 }

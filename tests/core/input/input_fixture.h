@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "dinput_host.h"
 #include "fixture_tree.h"
+#include "host_backend.h"
 #include "inputops.h"
 #include "menujoykeys.h"
 #include "win32.h"
@@ -40,6 +41,7 @@ protected:
         fn_vResetControlsForTest();
         fn_vResetMenuJoyKeysForTest();
         w32::fn_vResetModulesForTests();
+        w32::fn_vResetUserForTest();
         w32::fn_vResetHostInputForTests();
         w32::fn_vSetDirectInputVersionForTests(DIRECTINPUT_VERSION_5);
         w32::fn_vUseRealClock();

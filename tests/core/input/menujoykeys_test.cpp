@@ -52,7 +52,7 @@ TEST_F(MenuJoyKeys, WithoutJoysticksOnlyTheDevicesAreRead)
     stRequest.ucFlags = k_ucBindKey;
     stRequest.ulKey = 0x39;
     fn_vBindAction(&g_a_stGCDPlayers[0], 7, stRequest);
-    w32::fn_vHostKeyEvent(0x39, false, true);
+    w32::fn_vHostKey(0x39, false, true);
     fn_vFramesUntil(1000);
     EXPECT_TRUE(s_a_stSent.empty());
     EXPECT_EQ(fn_p_stKeyState(fn_stAction(7).p_stKeyObj)->lHeld, 1);

@@ -3,6 +3,7 @@
 #include "dinput_host.h"
 #include "dinput_records.h"
 #include "fixture_tree.h"
+#include "host_backend.h"
 #include "win32.h"
 
 #include <climits>
@@ -29,6 +30,7 @@ protected:
     void SetUp() override
     {
         w32::fn_vResetModulesForTests();
+        w32::fn_vResetUserForTest();
         w32::fn_vResetHostInputForTests();
         ASSERT_NE(getcwd(m_a_cOldDir, sizeof m_a_cOldDir), nullptr);
         ASSERT_EQ(chdir(fn_GetStagedGameDir().c_str()), 0);
@@ -38,6 +40,7 @@ protected:
         if (m_st.DINPUT_Reset)
             m_st.DINPUT_Reset();
         w32::fn_vResetModulesForTests();
+        w32::fn_vResetUserForTest();
         w32::fn_vResetHostInputForTests();
         EXPECT_EQ(chdir(m_a_cOldDir), 0);
     }
@@ -123,10 +126,10 @@ TEST_F(Padlink, KeysAreReadInDirectInputCodes)
         const tdstDInputKeyState* p_stKey = fn_p_stKeyState(&stObj);
         ASSERT_NE(p_stKey, nullptr) << c.lCode;
         EXPECT_EQ(p_stKey->lScanCode, c.lCode);
-        w32::fn_vHostKeyEvent(c.ucScan, c.bExtended, true);
+        w32::fn_vHostKey(c.ucScan, c.bExtended, true);
         m_st.DINPUT_ReadKeyboardState();
         EXPECT_EQ(p_stKey->lHeld, 1) << c.lCode;
-        w32::fn_vHostKeyEvent(c.ucScan, c.bExtended, false);
+        w32::fn_vHostKey(c.ucScan, c.bExtended, false);
         m_st.DINPUT_ReadKeyboardState();
         EXPECT_EQ(p_stKey->lHeld, 0) << c.lCode;
     }
@@ -148,10 +151,10 @@ TEST_F(Padlink, BufferedKeysKeepTheirOrderAndRepeatsAreNoEvents)
 {
     load("KVX\\DLL\\Padlink3.dll");
     ASSERT_EQ(m_st.DINPUT_Init(nullptr), 0);
-    w32::fn_vHostKeyEvent(0x4B, true, true);  // Left
-    w32::fn_vHostKeyEvent(0x4B, true, true);  // auto-repeat
-    w32::fn_vHostKeyEvent(0x39, false, true); // Space
-    w32::fn_vHostKeyEvent(0x4B, true, false);
+    w32::fn_vHostKey(0x4B, true, true);  // Left
+    w32::fn_vHostKey(0x4B, true, true);  // auto-repeat
+    w32::fn_vHostKey(0x39, false, true); // Space
+    w32::fn_vHostKey(0x4B, true, false);
     tdstDInputKeyEvent a_stEvents[8];
     ASSERT_EQ(m_st.DINPUT_ReadKeyboardBuffer(a_stEvents, 8), 3);
     EXPECT_EQ(a_stEvents[0].lScanCode, 0xCB);
@@ -165,27 +168,29 @@ TEST_F(Padlink, BufferedKeysKeepTheirOrderAndRepeatsAreNoEvents)
 
 TEST_F(Padlink, MouseReportsMovementSinceTheLastRead)
 {
+    w32::fn_vHostMouseMove(200, 200);
     load("KVX\\DLL\\Padlink5.dll");
     ASSERT_EQ(m_st.DINPUT_Init(nullptr), 0);
     tdstDInputDevice* p_stMouse = nullptr;
     ASSERT_EQ(m_st.DINPUT_GetMouseDev(&p_stMouse), 0);
     ASSERT_GE(p_stMouse->lNbAxes, 2);
-    ASSERT_GE(p_stMouse->lNbButtons, 2);
+    ASSERT_EQ(p_stMouse->lNbButtons, 3);
     const tdstDInputAxisState* p_stX = fn_p_stAxisState(&p_stMouse->a_stObjects[0]);
     const tdstDInputAxisState* p_stY = fn_p_stAxisState(&p_stMouse->a_stObjects[1]);
-    const tdstDInputButtonState* p_stLeft = fn_p_stButtonState(&p_stMouse->a_stObjects[p_stMouse->lNbAxes]);
-    ASSERT_TRUE(p_stX && p_stY && p_stLeft);
+    const tdstDInputButtonState* p_stRight = fn_p_stButtonState(&p_stMouse->a_stObjects[p_stMouse->lNbAxes + 1]);
+    ASSERT_TRUE(p_stX && p_stY && p_stRight);
     EXPECT_EQ(p_stX->lAxisNumber, 1);
-    w32::fn_vHostMouseMove(5, -3, 0);
-    w32::fn_vHostMouseMove(10, 0, 0);
-    w32::fn_vHostMouseButton(0, true);
+    w32::fn_vHostMouseMove(205, 197);
+    w32::fn_vHostMouseMove(215, 197);
+    w32::fn_vHostMouseButton(w32::eMouseButton::Right, true);
     m_st.DINPUT_ReadMouse();
     EXPECT_EQ(p_stX->lValue, 15);
     EXPECT_EQ(p_stY->lValue, -3);
-    EXPECT_EQ(p_stLeft->lHeld, 1);
+    EXPECT_EQ(p_stRight->lHeld, 1);
+    EXPECT_EQ(p_stMouse->p_stInfo->ulHeldButtons, 2u);
     m_st.DINPUT_ReadMouse();
     EXPECT_EQ(p_stX->lValue, 0);
-    EXPECT_EQ(p_stLeft->lHeld, 1);
+    EXPECT_EQ(p_stRight->lHeld, 1);
 }
 
 TEST_F(Padlink, SimulatedJoystickAxesButtonsAndUnplugging)
