@@ -2,6 +2,7 @@
 #include "gamethread.h"
 #include "events.h"
 #include "cmdline.h"
+#include "controls.h"
 #include "fatal.h"
 #include "fixmath.h"
 #include "gamememory.h"

@@ -1,6 +1,8 @@
 // core/startup.cpp — WinMain: start-up, message loop and shutdown.
 #include "startup.h"
 #include "cmdline.h"
+#include "controls.h"
+#include "inputops.h"
 #include "datafile.h"
 #include "datamem.h"
 #include "datapath.h"
@@ -150,7 +152,7 @@ bool fn_bCreateMainWindow(HINSTANCE hInstance, HINSTANCE, int nCmdShow, const ch
     UpdateWindow(g_hMainWindow);
     CreatePopupMenu(); // the window keeps an empty popup menu it never shows
     ShowCursor(FALSE);
-    fn_vBindInputToWindow(g_hMainWindow);
+    fn_vInstallInputOps(g_hMainWindow);
     return true;
 }
 
@@ -199,7 +201,8 @@ void fn_vShutdown()
         NetGame_LeaveSession();
     fn_vCloseSingleInstanceMutex("Dashmoor", g_hSingleInstanceMutex);
     g_hSingleInstanceMutex = nullptr;
-    fn_vResetInput();
+    if (g_stInputOps.p_fn_lReset)
+        g_stInputOps.p_fn_lReset();
     if (g_bMenuEngineOpened) {
         Menu_fn_vExit();
         Zelt_fn_vCloseProject();
@@ -239,6 +242,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     }
     fn_vSetMenuDllFatalHandler(fn_vFatalErrorText);
     fn_vSetMathFatalErrorHandler(fn_vMathFatalError);
+    fn_vSetInputFatalHandler(fn_vFatalErrorText);
     fn_vBindMenuEngine(g_hMenuDll);
     Menu_fn_vGetMenuSettings(&g_p_stMenuSettings);
     if (g_p_stMenuSettings) {

@@ -1,5 +1,5 @@
 // core/stub_core.cpp — stand-ins for the race frame, loading picture,
-// catalogues and input set-up. No race can start yet: the race entry goes
+// and catalogues. No race can start yet: the race entry goes
 // straight to the end of race, which goes back to the menus.
 #include "stub_core.h"
 #include "gamethread.h"
@@ -21,7 +21,3 @@ void fn_vEndOfRace()
 
 void fn_vShowLoadingPicture() {}
 void fn_vLoadCatalogues() {}
-void fn_vInitKeyboardLayout() {}
-void fn_vSetDefaultControls() {}
-void fn_vBindInputToWindow(HWND) {}
-void fn_vResetInput() {}
