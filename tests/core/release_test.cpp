@@ -42,7 +42,9 @@ protected:
         tdstRunOptions stOptions;
         stOptions.a_szArgs = std::move(a_szArgs);
         stOptions.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
-        stOptions.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "20000";
+        // Far beyond the run's own limit: only the script's quit request ends
+        // a run in time, which shows the menus ran.
+        stOptions.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
         if (!szScript.empty())
             stOptions.mEnvSet["DASHMOOR_MENU_SCRIPT"] = m_stTree.write("menu_script.txt", szScript).string();
         stOptions.timeLimit = std::chrono::milliseconds(60000);
