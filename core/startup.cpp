@@ -187,14 +187,20 @@ long fn_lMessageLoop()
     }
 }
 
-void fn_vShutdown()
+void fn_vEndGameThread()
 {
+    // Taking the semaphore first: the thread ends between two state steps.
     while (g_hGameThread && WaitForSingleObject(g_hGameThread, 0) == WAIT_TIMEOUT) {
         WaitForSingleObject(g_hSemGameEngine, INFINITE);
         TerminateThread(g_hGameThread, 0);
         ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
         WaitForSingleObject(g_hGameThread, 250);
     }
+}
+
+void fn_vShutdown()
+{
+    fn_vEndGameThread();
     fn_vCloseGameSound();
     fn_vShutDown3DEngine();
     if (g_bNetSessionActive)

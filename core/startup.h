@@ -26,4 +26,6 @@ void fn_vCloseSingleInstanceMutex(const char* szName, HANDLE hMutex);
 void fn_vSetHighPriority();
 bool fn_bCreateMainWindow(HINSTANCE hInstance, HINSTANCE hPrevInstance, int nCmdShow, const char* szCommandLine);
 long fn_lMessageLoop();
+// Ends a game thread that still runs, never inside one of its state steps.
+void fn_vEndGameThread();
 void fn_vShutdown();

@@ -1,10 +1,12 @@
 // tests/core/startup_test.cpp — the install directory from the maker's INI.
 #include "datapath.h"
+#include "gamethread.h"
 #include "startup.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -57,4 +59,45 @@ TEST(InstallSettingsTest, DirectoryFromTheMakersIniAlwaysEndsWithABackslash)
     }
     SetCurrentDirectoryA(szPrevious);
     unsetenv("DASHMOOR_WINDOWS_DIR");
+}
+
+TEST(ShutdownTest, GameThreadStillRunningEndsBetweenTwoSteps)
+{
+    static std::atomic<int> s_lStepsInside{0};
+    static std::atomic<bool> s_bEndedInsideAStep{false};
+    g_hSemGameEngine = CreateSemaphoreA(nullptr, 1, 1, nullptr);
+    // A state loop that never ends by itself.
+    g_hGameThread = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            struct tdstWatch {
+                ~tdstWatch()
+                {
+                    if (s_lStepsInside != 0)
+                        s_bEndedInsideAStep = true;
+                }
+            } stWatch;
+            for (;;) {
+                WaitForSingleObject(g_hSemGameEngine, INFINITE);
+                ++s_lStepsInside;
+                for (volatile int i = 0; i < 1000; ++i) {
+                }
+                --s_lStepsInside;
+                ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
+                DM_SafePoint();
+            }
+        },
+        nullptr, 0, nullptr);
+    Sleep(20);
+    fn_vEndGameThread();
+    EXPECT_EQ(WaitForSingleObject(g_hGameThread, 0), WAIT_OBJECT_0);
+    DWORD ulCode = 1;
+    GetExitCodeThread(g_hGameThread, &ulCode);
+    EXPECT_EQ(ulCode, 0u);
+    EXPECT_FALSE(s_bEndedInsideAStep);
+    EXPECT_EQ(WaitForSingleObject(g_hSemGameEngine, 0), WAIT_OBJECT_0) << "the semaphore is left free";
+    CloseHandle(g_hGameThread);
+    CloseHandle(g_hSemGameEngine);
+    g_hGameThread = nullptr;
+    g_hSemGameEngine = nullptr;
 }
