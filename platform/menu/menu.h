@@ -1,0 +1,54 @@
+// platform/menu/menu.h — our menu engine library, kvx\dll\menu.dll.
+//
+// It gives the game what the game relies on from its menu engine: the memory
+// manager (modules, channels, blocks, allocation modes), the error manager,
+// the timer library, the settings block, the two request queues and a menu
+// session (engine start, start page, page stack, per-frame calls, a plain
+// 640x480 16-bit page, the leave status). In place of menu pages it runs a
+// menu script; without one it shows a plain page and, after a time limit,
+// posts a quit request and sets the leave status, so a headless run ends.
+//
+// The script is the file named by the environment variable
+// DASHMOOR_MENU_SCRIPT. It is read at the first menu session; every later
+// session (after a race) goes on where the previous one left. The time limit
+// in milliseconds is DASHMOOR_MENU_TIME_LIMIT (default 30000); it counts on
+// the game's clock from each session's start and applies with a script too.
+//
+// Script format: one command a line; blank lines and lines starting with #
+// are skipped. A menu frame is one call of Menu_fn_vProcessGameToMenuRequests;
+// commands run in order within a frame until one waits.
+//
+//   wait N                 let N menu frames pass
+//   await CODE             wait until the game posts a request with CODE
+//   set FIELD VALUE        write a field of tdstMenuSettings, by its name
+//                          (lChosenCar, lChosenTrack, ucGameKind, lNbOpponents,
+//                          szPlayerName, ...); a text takes the rest of the line
+//   post CODE [FIRST] [kind:position=value ...]
+//                          post a menu-to-game request; FIRST is the integer
+//                          at 4; kinds int, short, byte, real, text (a text
+//                          takes the rest of the line) at a byte position of
+//                          the 264-byte request
+//   page N                 show page N
+//   edit ID TEXT           give the focus to edit box ID holding TEXT
+//   endedit                the edit box loses the focus
+//   leave                  set the leave status; the session ends here
+//
+// For instance, a single race on track 1 with car 0:
+//
+//   set ucGameKind 4
+//   set lChosenCar 0
+//   set lChosenTrack 1
+//   wait 2
+//   post 100001
+//   leave
+//   # back from the race: quit
+//   post 100002
+//   leave
+//
+// A script that cannot be read is reported on standard error, naming the
+// line, and the session runs as without a script.
+#pragma once
+
+constexpr const char* k_szMenuScriptVariable = "DASHMOOR_MENU_SCRIPT";
+constexpr const char* k_szMenuTimeLimitVariable = "DASHMOOR_MENU_TIME_LIMIT";
+constexpr unsigned k_ulMenuDefaultTimeLimitMs = 30000;

@@ -1,0 +1,12 @@
+// platform/menu/menulib.h — declarations of every entry our menu engine
+// library defines, taken from the one entry list the game binds by, so a
+// definition that strays from the game's signature does not build.
+#pragma once
+#include "menudll_entries.h"
+
+#define DM_MENU_LIB_DECLARE(lSlot, name, lBytes, bBound, tdRet, params, args) tdRet name params;
+DM_MENU_DLL_ENTRIES(DM_MENU_LIB_DECLARE)
+#undef DM_MENU_LIB_DECLARE
+
+// Puts the whole library back to its state at load (tests only).
+extern "C" void MenuDll_ResetForTest();

@@ -1,0 +1,264 @@
+// The wait core: one lock and one condition for every waitable, the thread
+// records, safe points, and the wait calls built on them.
+#include "waits.h"
+
+#include <chrono>
+#include <exception>
+#include <pthread.h>
+#include <thread>
+
+namespace w32 {
+namespace {
+
+struct tdstWaitCore {
+    std::mutex mutex;
+    std::condition_variable cvChanged;     // any waitable or thread state changed
+    std::condition_variable cvTimedWatch;  // a thread began waiting on a deadline
+    long lBlocked = 0;
+    long lTimedWaiters = 0;
+};
+
+// Atomic, not under the wait lock: a thread may first meet the layer with
+// that lock already held.
+std::atomic<DWORD> g_ulNextThreadId{100};
+
+tdstWaitCore& fn_stCore()
+{
+    static tdstWaitCore* s_p = new tdstWaitCore;  // outlives static destructors
+    return *s_p;
+}
+
+// Ends the record of a thread the layer did not create when that thread ends.
+struct tdstCurrentThread {
+    std::shared_ptr<tdstThread> p;
+    ~tdstCurrentThread()
+    {
+        if (p && !p->bCreatedByLayer) fn_vEndThread(*p, 0);
+    }
+};
+thread_local tdstCurrentThread g_stCurrent;
+
+} // namespace
+
+std::unique_lock<std::mutex> fn_stLockWaits()
+{
+    return std::unique_lock<std::mutex>(fn_stCore().mutex);
+}
+
+void fn_vWakeWaiters()
+{
+    auto& c = fn_stCore();
+    if (c.lBlocked > 0) c.cvChanged.notify_all();
+}
+
+DWORD fn_ulNewThreadId()
+{
+    return g_ulNextThreadId++;
+}
+
+void fn_vSetCurrentThread(std::shared_ptr<tdstThread> p_stThread)
+{
+    g_stCurrent.p = std::move(p_stThread);
+}
+
+std::shared_ptr<tdstThread> fn_pCurrentThreadShared()
+{
+    if (!g_stCurrent.p) {
+        auto p = std::make_shared<tdstThread>();
+        p->ulId = fn_ulNewThreadId();
+        p->bStopped = false;   // already running code of its own
+        g_stCurrent.p = p;
+    }
+    return g_stCurrent.p;
+}
+
+tdstThread& fn_rCurrentThread()
+{
+    return *fn_pCurrentThreadShared();
+}
+
+std::shared_ptr<tdstThread> fn_pFindThread(HANDLE hThread)
+{
+    if (hThread == GetCurrentThread()) return fn_pCurrentThreadShared();
+    auto p = fn_pFindObjectAs<tdstThread>(hThread);
+    if (!p) SetLastError(ERROR_INVALID_HANDLE);
+    return p;
+}
+
+std::shared_ptr<tdstWaitable> fn_pFindWaitable(HANDLE hObject)
+{
+    if (hObject == GetCurrentThread()) return fn_pCurrentThreadShared();
+    auto p = fn_pFindObjectAs<tdstWaitable>(hObject);
+    if (!p) SetLastError(ERROR_INVALID_HANDLE);
+    return p;
+}
+
+void fn_vUpdatePending(tdstThread& rThread)
+{
+    rThread.bRequestPending.store(rThread.lSuspendCount > 0 || rThread.bTerminateRequested,
+                                  std::memory_order_release);
+}
+
+void fn_vEndThread(tdstThread& rThread, DWORD ulExitCode)
+{
+    auto lock = fn_stLockWaits();
+    if (rThread.bEnded) return;
+    rThread.bEnded = true;
+    rThread.bStopped = true;
+    rThread.ulExitCode = ulExitCode;
+    fn_vAbandonMutexes(rThread);
+    fn_stCore().cvChanged.notify_all();
+}
+
+void fn_vEnterBlock(tdstThread& rSelf)
+{
+    auto& c = fn_stCore();
+    ++c.lBlocked;
+    rSelf.bStopped = true;
+    // A suspender may be waiting for this thread to stop.
+    if (rSelf.lSuspendCount > 0) c.cvChanged.notify_all();
+}
+
+void fn_vLeaveBlock(tdstThread& rSelf)
+{
+    --fn_stCore().lBlocked;
+    rSelf.bStopped = false;
+}
+
+bool fn_bServeRequests(std::unique_lock<std::mutex>& rLock, tdstThread& rSelf)
+{
+    auto fn_vEndIfAsked = [&] {
+        // Not while already unwinding: a second exception would abort.
+        if (rSelf.bTerminateRequested && rSelf.bCreatedByLayer && std::uncaught_exceptions() == 0)
+            throw tdstThreadExit{rSelf.ulTerminateCode};
+    };
+    fn_vEndIfAsked();
+    if (rSelf.lSuspendCount <= 0) return false;
+    auto& c = fn_stCore();
+    while (rSelf.lSuspendCount > 0) {
+        c.cvChanged.wait(rLock);
+        fn_vEndIfAsked();
+    }
+    return true;
+}
+
+bool fn_bWaitTurn(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs)
+{
+    auto& c = fn_stCore();
+    if (ullDeadlineNs == UINT64_MAX) {
+        c.cvChanged.wait(rLock);
+        return true;
+    }
+    if (fn_ullClockNowNs() >= ullDeadlineNs) return false;
+    ++c.lTimedWaiters;
+    c.cvTimedWatch.notify_all();
+    if (fn_bManualClockInUse()) {
+        c.cvChanged.wait(rLock);   // the clock's advance wakes us
+    } else {
+        c.cvChanged.wait_until(rLock, std::chrono::steady_clock::time_point(
+                                          std::chrono::nanoseconds(ullDeadlineNs)));
+    }
+    --c.lTimedWaiters;
+    return true;
+}
+
+bool fn_bWaitForTimedWaiters(long lCount, unsigned ulRealTimeoutMs)
+{
+    auto& c = fn_stCore();
+    auto lock = fn_stLockWaits();
+    return c.cvTimedWatch.wait_for(lock, std::chrono::milliseconds(ulRealTimeoutMs),
+                                   [&] { return c.lTimedWaiters >= lCount; });
+}
+
+void fn_vWakeForClock()
+{
+    auto lock = fn_stLockWaits();
+    fn_stCore().cvChanged.notify_all();
+}
+
+uint64_t fn_ullDeadlineAfterMs(DWORD ulTimeoutMs)
+{
+    if (ulTimeoutMs == INFINITE) return UINT64_MAX;
+    return fn_ullClockNowNs() + static_cast<uint64_t>(ulTimeoutMs) * 1000000u;
+}
+
+DWORD fn_ulWaitForObjects(tdstWaitable* const* a_pObjects, DWORD ulCount, bool bWaitAll,
+                          DWORD ulTimeoutMs)
+{
+    tdstThread& rSelf = fn_rCurrentThread();
+    uint64_t ullDeadline = fn_ullDeadlineAfterMs(ulTimeoutMs);
+    DWORD ulResult = WAIT_TIMEOUT;
+    auto lock = fn_stLockWaits();
+    bool bDone = fn_bBlockUntil(lock, ullDeadline, [&] {
+        if (!bWaitAll) {
+            for (DWORD i = 0; i < ulCount; ++i) {
+                if (!a_pObjects[i]->fn_bIsSignalledFor(rSelf)) continue;
+                bool bAbandoned = a_pObjects[i]->fn_bAcquireFor(rSelf);
+                ulResult = (bAbandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+                return true;
+            }
+            return false;
+        }
+        for (DWORD i = 0; i < ulCount; ++i) {
+            if (!a_pObjects[i]->fn_bIsSignalledFor(rSelf)) return false;
+        }
+        bool bAbandoned = false;
+        for (DWORD i = 0; i < ulCount; ++i) bAbandoned |= a_pObjects[i]->fn_bAcquireFor(rSelf);
+        ulResult = bAbandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+        return true;
+    });
+    return bDone ? ulResult : WAIT_TIMEOUT;
+}
+
+void fn_vSafePoint()
+{
+    if (!fn_rCurrentThread().bRequestPending.load(std::memory_order_acquire)) return;
+    auto lock = fn_stLockWaits();
+    fn_bBlockUntil(lock, UINT64_MAX, [] { return true; });
+}
+
+} // namespace w32
+
+extern "C" void DM_SafePoint()
+{
+    w32::fn_vSafePoint();
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
+{
+    return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
+}
+
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                    DWORD dwMilliseconds)
+{
+    if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::shared_ptr<w32::tdstWaitable> a_pHeld[MAXIMUM_WAIT_OBJECTS];
+    w32::tdstWaitable* a_pObjects[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < nCount; ++i) {
+        a_pHeld[i] = w32::fn_pFindWaitable(lpHandles[i]);
+        if (!a_pHeld[i]) return WAIT_FAILED;
+        a_pObjects[i] = a_pHeld[i].get();
+        // Taking one object twice in one go has no meaning.
+        for (DWORD j = 0; bWaitAll && j < i; ++j) {
+            if (a_pObjects[j] == a_pObjects[i]) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return WAIT_FAILED;
+            }
+        }
+    }
+    return w32::fn_ulWaitForObjects(a_pObjects, nCount, bWaitAll != FALSE, dwMilliseconds);
+}
+
+void WINAPI Sleep(DWORD dwMilliseconds)
+{
+    uint64_t ullDeadline = w32::fn_ullDeadlineAfterMs(dwMilliseconds);
+    {
+        auto lock = w32::fn_stLockWaits();
+        w32::fn_bBlockUntil(lock, ullDeadline, [] { return false; });
+    }
+    if (dwMilliseconds == 0) std::this_thread::yield();
+}

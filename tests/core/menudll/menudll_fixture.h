@@ -1,0 +1,48 @@
+// tests/core/menudll/menudll_fixture.h — loads the staged menu engine
+// library once per test program, puts it back to its state at load and
+// binds the game's table before each test.
+#pragma once
+#include "fixture_tree.h"
+#include "gamememory.h"
+#include "menudll.h"
+#include "win32_kernel.h"
+#include "win32_module.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+inline HMODULE fn_hLoadStagedMenuDll()
+{
+    static HMODULE s_hMenu = LoadLibraryA((fn_GetStagedGameDir() / "kvx/dll/menu.dll").string().c_str());
+    return s_hMenu;
+}
+
+class MenuDllTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_hMenu = fn_hLoadStagedMenuDll();
+        ASSERT_NE(m_hMenu, nullptr) << "the staged kvx/dll/menu.dll does not load";
+        m_pfnReset = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_ResetForTest"));
+        ASSERT_NE(m_pfnReset, nullptr);
+        m_pfnReset();
+        unsetenv("DASHMOOR_MENU_SCRIPT");
+        unsetenv("DASHMOOR_MENU_TIME_LIMIT");
+        fn_vResetMenuDllForTest();
+        fn_vResetGameMemoryForTest();
+        fn_vBindMenuEngine(m_hMenu);
+    }
+    void TearDown() override
+    {
+        if (m_pfnReset)
+            m_pfnReset(); // gives back what the test left allocated
+        w32::fn_vUseRealClock();
+        unsetenv("DASHMOOR_MENU_SCRIPT");
+        unsetenv("DASHMOOR_MENU_TIME_LIMIT");
+    }
+
+    HMODULE m_hMenu = nullptr;
+    void (*m_pfnReset)() = nullptr;
+};

@@ -1,0 +1,102 @@
+// The one clock: every time call reads it, and under the manual clock Sleep
+// and wait time-outs end only when a test moves time on.
+#include "kernel_helpers.h"
+#include "win32.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+using kernel_helpers::fn_hStartThread;
+using kernel_helpers::fn_ulJoin;
+
+namespace {
+class ManualClock : public ::testing::Test {
+protected:
+    void TearDown() override { w32::fn_vUseRealClock(); }
+
+    static bool fn_bStillRunning(HANDLE hThread)
+    {
+        DWORD ulCode = 0;
+        GetExitCodeThread(hThread, &ulCode);
+        return ulCode == STILL_ACTIVE;
+    }
+};
+} // namespace
+
+TEST_F(ManualClock, EveryTimeCallReadsTheSameClock)
+{
+    w32::fn_vUseManualClock(1000);
+    LARGE_INTEGER stCounter, stFrequency;
+    EXPECT_EQ(timeGetTime(), 1000u);
+    EXPECT_EQ(GetTickCount(), 1000u);
+    ASSERT_TRUE(QueryPerformanceFrequency(&stFrequency));
+    ASSERT_TRUE(QueryPerformanceCounter(&stCounter));
+    EXPECT_EQ(stCounter.QuadPart, 1000 * stFrequency.QuadPart / 1000);
+
+    w32::fn_vAdvanceManualClock(25);
+    EXPECT_EQ(timeGetTime(), 1025u);
+    w32::fn_vAdvanceManualClockNs(500000);
+    EXPECT_EQ(timeGetTime(), 1025u);
+    QueryPerformanceCounter(&stCounter);
+    EXPECT_EQ(stCounter.QuadPart, 1025500000);
+
+    // Milliseconds wrap at 32 bits; the counter does not.
+    w32::fn_vUseManualClock(0xFFFFFFFEull);
+    w32::fn_vAdvanceManualClock(3);
+    EXPECT_EQ(timeGetTime(), 1u);
+    QueryPerformanceCounter(&stCounter);
+    EXPECT_EQ(stCounter.QuadPart, static_cast<LONGLONG>(0x100000001ull * 1000000));
+}
+
+TEST_F(ManualClock, SleepEndsOnlyWhenTheClockPassesItsDeadline)
+{
+    w32::fn_vUseManualClock(0);
+    HANDLE hThread = fn_hStartThread([] {
+        Sleep(100);
+        return timeGetTime();
+    });
+    ASSERT_TRUE(w32::fn_bWaitForTimedWaiters(1, 10000));
+    w32::fn_vAdvanceManualClock(99);
+    EXPECT_EQ(WaitForSingleObject(hThread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(fn_bStillRunning(hThread));
+    w32::fn_vAdvanceManualClock(1);
+    EXPECT_EQ(fn_ulJoin(hThread), 100u);
+}
+
+TEST_F(ManualClock, WaitTimeOutsFollowTheClock)
+{
+    w32::fn_vUseManualClock(0);
+    HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    auto fn_hWaiter = [&] { return fn_hStartThread([&] { return WaitForSingleObject(hEvent, 50); }); };
+
+    HANDLE hTimesOut = fn_hWaiter();
+    ASSERT_TRUE(w32::fn_bWaitForTimedWaiters(1, 10000));
+    w32::fn_vAdvanceManualClock(49);
+    EXPECT_TRUE(fn_bStillRunning(hTimesOut));
+    w32::fn_vAdvanceManualClock(1);
+    EXPECT_EQ(fn_ulJoin(hTimesOut), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    HANDLE hSignalled = fn_hWaiter();
+    ASSERT_TRUE(w32::fn_bWaitForTimedWaiters(1, 10000));
+    w32::fn_vAdvanceManualClock(49);
+    SetEvent(hEvent);
+    EXPECT_EQ(fn_ulJoin(hSignalled), WAIT_OBJECT_0);
+    CloseHandle(hEvent);
+}
+
+TEST(RealClock, SleepAndTimeOutsLastAtLeastTheirTime)
+{
+    using namespace std::chrono;
+    auto fn_lElapsedMs = [](auto fn) {
+        auto start = steady_clock::now();
+        fn();
+        return duration_cast<milliseconds>(steady_clock::now() - start).count();
+    };
+    DWORD ulBefore = timeGetTime();
+    EXPECT_GE(fn_lElapsedMs([] { Sleep(20); }), 20);
+    EXPECT_GE(timeGetTime() - ulBefore, 20u);
+    HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_GE(fn_lElapsedMs([&] { EXPECT_EQ(WaitForSingleObject(hEvent, 30), static_cast<DWORD>(WAIT_TIMEOUT)); }), 30);
+    CloseHandle(hEvent);
+}
