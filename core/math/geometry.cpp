@@ -76,7 +76,7 @@ int32_t fn_lVerticalContact(const tdstVector3D& P, int32_t L, const tdstGroundFa
     } else {
         const tdstVector3D d = fn_stSub(P, a_stVertices[stFace.p_uwVertex[0]]);
         const tdstVector3D& N = *stFace.p_stNormal;
-        if (fn_ulFixAbs(N.x) + fn_ulFixAbs(N.y) < 6) {
+        if ((uint64_t)fn_ulFixAbs(N.x) + fn_ulFixAbs(N.y) < 6) {
             h = d.z;
         } else {
             const int32_t lSlope = fn_lWrapAdd(fn_lFixMul(N.x, d.x), fn_lFixMul(N.y, d.y));

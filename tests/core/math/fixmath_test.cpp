@@ -195,3 +195,21 @@ TEST_F(FixMath, BuildingTheTablesLeavesTheGameGeneratorAlone)
 }
 
 } // namespace
+
+#include <dlfcn.h>
+
+namespace {
+
+TEST(FixTables, EachLibraryLinkingTheMathHasItsOwnTables)
+{
+    fn_vResetFixedTablesForTest();
+    void* p_vLibrary = dlopen(DM_MATH_PROBE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(p_vLibrary, nullptr) << dlerror();
+    auto pfnProbe = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(p_vLibrary, "DM_ProbeBuildAndReadSqrt"));
+    ASSERT_NE(pfnProbe, nullptr);
+    EXPECT_EQ(pfnProbe(10000), 6553600);
+    EXPECT_EQ(g_a_lSqrtTable[10000], 0);   // ours is still unbuilt
+    dlclose(p_vLibrary);
+}
+
+} // namespace

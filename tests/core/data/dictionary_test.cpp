@@ -1,0 +1,198 @@
+// Dictionaries: loading, lookup and formatting.
+#include "datafile.h"
+#include "datamem.h"
+#include "datafile_writer.h"
+#include "datapath.h"
+#include "dictionary.h"
+#include "dictionary_writer.h"
+#include "tempdir.h"
+#include <byteio.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<tdstDicFixtureSection> k_a_stTable = {
+    {"TITLE", "Title?", {{"FATAL", "Dashmoor Fatal error"}}},
+    {"MEMORY", "Memory %s", {{"ALLOC", "No memory for %s"}, {"ALLOCIN", "No memory for %s in %s"}}},
+    {"LONGSECTION", "Long default", {{"KEY_7CHARS", "seven"}, {"a_b", "under"}, {"Z", "zed"}}},
+    {"BINARY", "File error", {{"ALLOBUF", "No buffer for %s (%ld bytes)"}, {"PCT", "100%% of %d"}}},
+};
+
+class DictionaryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_stOldDir = fs::current_path();
+        fs::current_path(m_stDir.path());        // the install directory
+        fn_vInitDataFiles();
+    }
+    void TearDown() override
+    {
+        fn_vFreeDictionnary(&m_stDic);
+        fn_vResetDataFilesForTest();
+        fs::current_path(m_stOldDir);
+    }
+    bool Load(const std::vector<uint8_t>& a_ucPlain)
+    {
+        EXPECT_TRUE(fn_bWriteDataFileFixture(m_stDir / "Databin/Scripts/Language/English", "DIC_T.BMD", 0, a_ucPlain));
+        return fn_bReadDictionnaryBin(&m_stDic, "DIC_T");
+    }
+    const char* Text(const char* szSection, const char* szKey)
+    {
+        return fn_szGetDictionnaryText(&m_stDic, szSection, szKey);
+    }
+
+    TempDir m_stDir{"dm-dic"};
+    fs::path m_stOldDir;
+    tdstDictionnary m_stDic = {};
+};
+
+} // namespace
+
+TEST_F(DictionaryTest, LookupsFoldCaseCutKeysAndFallBack)
+{
+    ASSERT_TRUE(fn_bWriteDictionaryFixture(m_stDir.path(), "English", "DIC_T", "Test dictionary", k_a_stTable));
+    ASSERT_TRUE(fn_bReadDictionnaryBin(&m_stDic, "DIC_T"));
+    EXPECT_EQ(m_stDic.lSectionCount, 4);
+    struct Case { const char* szSection; const char* szKey; const char* szText; };
+    const Case a_stCases[] = {
+        {"TITLE", "FATAL", "Dashmoor Fatal error"},
+        {"title", "fatal", "Dashmoor Fatal error"},
+        {"MEMORY", "ALLOCIN", "No memory for %s in %s"},
+        {"MEMORY", "ALLOCINXYZ", "No memory for %s in %s"},      // 7 characters count
+        {"LONGSECTION_X", "KEY_7CH", "seven"},
+        {"LongSec", "A_B", "under"},
+        {"LONGSEC", "z", "zed"},
+        {"MEMORY", "ALLO", "Memory %s"},                         // missing key: the default
+        {"NOSUCH", "FATAL", "Test dictionary"},                  // missing section: the name
+    };
+    for (const Case& stCase : a_stCases) {
+        SCOPED_TRACE(std::string(stCase.szSection) + "/" + stCase.szKey);
+        EXPECT_STREQ(Text(stCase.szSection, stCase.szKey), stCase.szText);
+    }
+}
+
+TEST_F(DictionaryTest, MissingOrEmptyDictionaryGivesEmptyTexts)
+{
+    EXPECT_FALSE(fn_bReadDictionnaryBin(&m_stDic, "DIC_NONE"));
+    EXPECT_STREQ(Text("TITLE", "FATAL"), "");
+    ASSERT_TRUE(Load(fn_a_ucBuildDictionaryFile("Empty", {})));
+    EXPECT_STREQ(m_stDic.szName, "Empty");
+    EXPECT_STREQ(Text("TITLE", "FATAL"), "");
+}
+
+TEST_F(DictionaryTest, FormattingIsBoundedAndOnlyUsesMatchingTexts)
+{
+    ASSERT_TRUE(Load(fn_a_ucBuildDictionaryFile("Test", k_a_stTable)));
+    char szOut[128];
+    fn_vFormatDictionnaryTextWith(&m_stDic, "MEMORY", "ALLOC", szOut, sizeof szOut, "Prisme");
+    EXPECT_STREQ(szOut, "No memory for Prisme");
+    fn_vFormatDictionnaryTextWith(&m_stDic, "BINARY", "ALLOBUF", szOut, sizeof szOut, "a.sav", 8012L);
+    EXPECT_STREQ(szOut, "No buffer for a.sav (8012 bytes)");
+    fn_vFormatDictionnaryTextWith(&m_stDic, "BINARY", "PCT", szOut, sizeof szOut, 7);
+    EXPECT_STREQ(szOut, "100% of 7");
+
+    // Arguments that do not fit the text's conversions: shown unformatted.
+    fn_vFormatDictionnaryTextWith(&m_stDic, "MEMORY", "ALLOC", szOut, sizeof szOut, 42);
+    EXPECT_STREQ(szOut, "No memory for %s");
+    fn_vFormatDictionnaryTextWith(&m_stDic, "MEMORY", "ALLOCIN", szOut, sizeof szOut, "one");
+    EXPECT_STREQ(szOut, "No memory for %s in %s");
+    fn_vFormatDictionnaryTextWith(&m_stDic, "BINARY", "ALLOBUF", szOut, sizeof szOut, "a.sav", 8012);
+    EXPECT_STREQ(szOut, "No buffer for %s (%ld bytes)");
+    // A missing key gives the default with its format characters untouched.
+    fn_vFormatDictionnaryTextWith(&m_stDic, "MEMORY", "NOKEY", szOut, sizeof szOut, "Prisme");
+    EXPECT_STREQ(szOut, "Memory %s");
+    // No argument list: copied.
+    fn_vFormatDictionnaryText(&m_stDic, "BINARY", "PCT", szOut, sizeof szOut);
+    EXPECT_STREQ(szOut, "100%% of %d");
+
+    char szSmall[10];
+    fn_vFormatDictionnaryTextWith(&m_stDic, "MEMORY", "ALLOC", szSmall, sizeof szSmall, "Objets_Collisionnables");
+    EXPECT_STREQ(szSmall, "No memory");
+    fn_vFormatDictionnaryText(&m_stDic, "MEMORY", "ALLOCIN", szSmall, sizeof szSmall);
+    EXPECT_STREQ(szSmall, "No memory");
+}
+
+TEST(DictionaryFormat, ConversionsMustMatchTheArguments)
+{
+    struct Case { const char* szFormat; const char* szTypes; bool bMatch; };
+    const Case a_stCases[] = {
+        {"plain", "", true},           {"%s and %d", "si", true},     {"%-8.3s|%5ld", "sl", true},
+        {"%s", "", false},             {"%d", "s", false},            {"%ld", "i", false},
+        {"%n", "p", false},            {"%*d", "ii", false},          {"%1$s", "s", false},
+        {"%s", "ss", true},            {"%f", "f", true},             {"tail %", "", false},
+        {"%p", "s", true},             {"%ls", "s", false},           {"%%d", "", true},
+    };
+    for (const Case& stCase : a_stCases)
+        EXPECT_EQ(fn_bDicFormatMatches(stCase.szFormat, stCase.szTypes), stCase.bMatch) << stCase.szFormat;
+}
+
+TEST_F(DictionaryTest, DamagedFilesLeaveTheDictionaryEmpty)
+{
+    const std::vector<uint8_t> a_ucGood = fn_a_ucBuildDictionaryFile("Test", k_a_stTable);
+    const uint32_t ulTexts = fn_ulGetU32(a_ucGood.data(), 8);
+    const size_t ulSections = 12 + ulTexts + 80;
+    const size_t ulEntries = ulSections + 4 * 20;
+    struct Case { const char* szName; size_t ulAt; uint32_t ulValue; };
+    const Case a_stCases[] = {
+        {"section count above the file", 0, 5000},
+        {"entry count above the file", 4, 0x7FFFFFFF},
+        {"text size above the file", 8, 0xFFFFFFF0},
+        {"record's section count differs", 12 + ulTexts + 68, 3},
+        {"default text beyond the block", ulSections + 12, ulTexts},
+        {"first entry beyond the entries", ulSections + 16, 9},
+        {"entry text beyond the block", ulEntries + 8, ulTexts + 100},
+    };
+    for (const Case& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.szName);
+        std::vector<uint8_t> a_ucBad = a_ucGood;
+        fn_vPutU32(a_ucBad.data(), stCase.ulAt, stCase.ulValue);
+        EXPECT_FALSE(Load(a_ucBad));
+        EXPECT_EQ(m_stDic.lSectionCount, 0);
+        EXPECT_STREQ(Text("TITLE", "FATAL"), "");
+    }
+    // A text block without its last terminator is ended by the loader.
+    std::vector<uint8_t> a_ucOpen = a_ucGood;
+    a_ucOpen[12 + ulTexts - 1] = 'X';
+    ASSERT_TRUE(Load(a_ucOpen));
+    EXPECT_EQ(m_stDic.p_szTexts[ulTexts - 1], '\0');
+}
+
+TEST_F(DictionaryTest, TruncatedAndRandomFilesAreRefusedCleanly)
+{
+    const std::vector<uint8_t> a_ucGood = fn_a_ucBuildDictionaryFile("Test", k_a_stTable);
+    std::mt19937 stRandom(77);
+    for (int iCase = 0; iCase < 150; ++iCase) {
+        std::vector<uint8_t> a_ucBytes(a_ucGood.begin(), a_ucGood.begin() + long(stRandom() % (a_ucGood.size() + 1)));
+        if (iCase % 3 == 0)
+            for (int i = 0; i < 3 && !a_ucBytes.empty(); ++i) a_ucBytes[stRandom() % a_ucBytes.size()] = uint8_t(stRandom());
+        if (iCase % 10 == 0) {
+            a_ucBytes.resize(stRandom() % 400);
+            for (auto& uc : a_ucBytes) uc = uint8_t(stRandom());
+        }
+        fn_vFreeDictionnary(&m_stDic);
+        Load(a_ucBytes);
+        char szOut[64];
+        for (const auto& stSection : k_a_stTable)
+            for (const auto& stEntry : stSection.a_stEntries)
+                fn_vFormatDictionnaryTextWith(&m_stDic, stSection.szKey.c_str(), stEntry.szKey.c_str(), szOut,
+                                              sizeof szOut, "x", "y");
+    }
+}
+
+TEST_F(DictionaryTest, AllocationFailureWhileLoadingIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(fn_bWriteDictionaryFixture(m_stDir.path(), "English", "DIC_T", "Test", k_a_stTable));
+    EXPECT_EXIT(
+        {
+            fn_vSetDataMemory([](size_t) -> void* { return nullptr; }, [](void*) {});
+            fn_bReadDictionnaryBin(&m_stDic, "DIC_T");
+        },
+        ::testing::ExitedWithCode(255), "Dictionnary allocation error");
+}
