@@ -1,0 +1,71 @@
+// The renderer library's entry table: binding by decorated name, empty
+// slots, freeing.
+#include "enginedll.h"
+#include "renderer_tree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int32_t fn_lCallCount(int32_t lSlot)
+{
+    auto pfnCount = reinterpret_cast<int32_t (*)(int32_t)>(GetProcAddress(g_h3DEngineDll, "_TestCallCount@4"));
+    return pfnCount ? pfnCount(lSlot) : -1;
+}
+
+TEST(RendererBinding, EverySlotBoundByItsDecoratedNameAndEmptiedOnFree)
+{
+    RendererTree stTree;
+    stTree.add("wtr_alpha", "TesselAlpha.dll");
+    fn_vLoad3DEngineDll("TesselAlpha.dll");
+    ASSERT_NE(g_h3DEngineDll, nullptr);
+    int lBound = 0;
+    for (int lSlot = 0; lSlot < k_lRendererSlotCount; ++lSlot) {
+        SCOPED_TRACE(lSlot);
+        const bool bNamed = fn_sz3DEngineSlotName(lSlot)[0] != '\0';
+        EXPECT_EQ(fn_p_vGet3DEngineSlot(lSlot) != nullptr, bNamed);
+        lBound += bNamed ? 1 : 0;
+    }
+    EXPECT_EQ(lBound, k_lRendererBoundCount);
+    EXPECT_EQ(fn_p_vGet3DEngineSlot(34), nullptr);
+    EXPECT_EQ(fn_p_vGet3DEngineSlot(35), nullptr);
+
+    // Calls go to the library's own entries.
+    fn_xCall3DEngine(g_st3DEngineDll.fn_vEnableFog, 1);
+    fn_xCall3DEngine(g_st3DEngineDll.fn_vEnableFog, 0);
+    EXPECT_EQ(fn_xCall3DEngine(g_st3DEngineDll.Close3DEngine), 0);
+    EXPECT_EQ(fn_lCallCount(42), 2);
+    EXPECT_EQ(fn_lCallCount(32), 1);
+
+    // A late window message after the free reaches no entry of the unloaded
+    // library; a second free finds nothing to do.
+    fn_vFree3DEngineDll();
+    EXPECT_EQ(g_h3DEngineDll, nullptr);
+    for (int lSlot = 0; lSlot < k_lRendererSlotCount; ++lSlot)
+        EXPECT_EQ(fn_p_vGet3DEngineSlot(lSlot), nullptr) << lSlot;
+    EXPECT_EQ(fn_xCall3DEngine(g_st3DEngineDll.fn_WMACTIVATE, WPARAM(1), LPARAM(0)), 0);
+    fn_vFree3DEngineDll();
+    EXPECT_EQ(g_h3DEngineDll, nullptr);
+}
+
+TEST(RendererBinding, MissingEntryLeavesItsSlotEmptyAndCallingItIsHarmless)
+{
+    RendererTree stTree;
+    stTree.add("wtr_no_capture", "TesselNoCapture.dll");
+    fn_vLoad3DEngineDll("TesselNoCapture.dll");
+    ASSERT_NE(g_h3DEngineDll, nullptr);
+    EXPECT_EQ(g_st3DEngineDll.fn_vScreenCapture, nullptr);
+    EXPECT_NE(g_st3DEngineDll.fn_vEnableFog, nullptr);
+    fn_xCall3DEngine(g_st3DEngineDll.fn_vScreenCapture, "shot.bmp");
+    EXPECT_EQ(fn_xCall3DEngine(g_st3DEngineDll.GetBufferX3D), nullptr);
+}
+
+TEST(RendererBindingDeathTest, LibraryThatDoesNotLoadIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RendererTree stTree;
+    EXPECT_EXIT(fn_vLoad3DEngineDll("TesselMissing.dll"), ::testing::ExitedWithCode(255),
+                "Unable to find one DLL needed by this game, try to reinstall the game.");
+}
+
+} // namespace
