@@ -1,6 +1,7 @@
 // world/renderchoice.cpp — renderer discovery, the player's choice and the
 // fit of the screen size to the renderer.
 #include "renderchoice.h"
+#include "datapath.h"
 #include "enginedll.h"
 #include "fatal.h"
 #include "folders.h"
@@ -68,6 +69,14 @@ bool fn_bReadComments(const char* szFile, std::string& szComments)
     return true;
 }
 
+// Renderer libraries and their prerequisites are taken from the install
+// folder only: the data layer moves the current folder, and a search path
+// could find another file of the same name.
+std::string fn_szInstallPath(const char* szName)
+{
+    return std::string(g_szInstallDir) + szName;
+}
+
 // A prerequisite that is named must load; it is let go again at once.
 bool fn_bPrerequisiteLoads(const std::string& szComments)
 {
@@ -75,7 +84,7 @@ bool fn_bPrerequisiteLoads(const std::string& szComments)
         return true;
     if (!fn_bIsKnownPrerequisite(szComments.c_str()))
         return false;
-    HMODULE hPrerequisite = LoadLibraryA(szComments.c_str());
+    HMODULE hPrerequisite = LoadLibraryA(fn_szInstallPath(szComments.c_str()).c_str());
     if (!hPrerequisite)
         return false;
     FreeLibrary(hPrerequisite);
@@ -92,10 +101,11 @@ void fn_vCopyBounded(char* szDestination, size_t ulSize, const char* szSource, s
 
 void fn_vListLibraryAdapters(tdstAdapterChoice& stChoice, const char* szFile)
 {
+    const std::string szPath = fn_szInstallPath(szFile);
     std::string szComments;
-    if (!fn_bReadComments(szFile, szComments) || !fn_bPrerequisiteLoads(szComments))
+    if (!fn_bReadComments(szPath.c_str(), szComments) || !fn_bPrerequisiteLoads(szComments))
         return;
-    HMODULE hLibrary = LoadLibraryA(szFile);
+    HMODULE hLibrary = LoadLibraryA(szPath.c_str());
     if (!hLibrary)
         return;
     auto pfnGetAdapters =
@@ -116,13 +126,13 @@ void fn_vListLibraryAdapters(tdstAdapterChoice& stChoice, const char* szFile)
     FreeLibrary(hLibrary);
 }
 
-// The renderer libraries of the current folder, in an order that stays the
+// The renderer libraries of the install folder, in an order that stays the
 // same from one start to the next (the stored "Renderer" index relies on it).
 std::vector<std::string> fn_a_szFindRendererLibraries()
 {
     std::vector<std::string> a_szNames;
     WIN32_FIND_DATAA stFind;
-    HANDLE hFind = FindFirstFileA("tessel*.dll", &stFind);
+    HANDLE hFind = FindFirstFileA(fn_szInstallPath("tessel*.dll").c_str(), &stFind);
     if (hFind == INVALID_HANDLE_VALUE)
         return a_szNames;
     do {
@@ -141,14 +151,12 @@ std::vector<std::string> fn_a_szFindRendererLibraries()
     return a_szNames;
 }
 
-void fn_vGetIniPath(char* szIni, size_t ulSize) { fn_vGetMainIniPath(szIni, ulSize); }
-
 } // namespace
 
 int32_t fn_lReadGraphicsIndex(const char* szKey, const char* szDefault, int32_t lMin, int32_t lMax)
 {
     char szIni[600];
-    fn_vGetIniPath(szIni, sizeof szIni);
+    fn_vGetMainIniPath(szIni, sizeof szIni);
     long lValue = 0;
     if (fn_lReadIniValue("GRAPHICS", szKey, szDefault, "%ld", &lValue, szIni) != 1)
         std::sscanf(szDefault, "%ld", &lValue);
@@ -158,7 +166,7 @@ int32_t fn_lReadGraphicsIndex(const char* szKey, const char* szDefault, int32_t 
 void fn_vWriteGraphicsValue(const char* szKey, const char* szValue)
 {
     char szIni[600];
-    fn_vGetIniPath(szIni, sizeof szIni);
+    fn_vGetMainIniPath(szIni, sizeof szIni);
     if (!WritePrivateProfileStringA("GRAPHICS", szKey, szValue, szIni))
         fn_p_vDebugTrace("GRAPHICS option not written");
 }
@@ -197,7 +205,7 @@ bool fn_bChooseRendererAndMode()
     }
 
     const tdstAdapterEntry& stEntry = g_p_stAdapterChoice->a_stEntry[g_p_stAdapterChoice->lSelected];
-    fn_vLoad3DEngineDll(stEntry.szFileName);
+    fn_vLoad3DEngineDll(fn_szInstallPath(stEntry.szFileName).c_str());
     g_lAdapterIndex = stEntry.lAdapterIndex;
 
     if (g_lResolutionIndex >= 0 && g_lResolutionIndex < k_lResolutionCount) {

@@ -49,7 +49,7 @@ extern tdst3DEngineCaps* g_p_stEngineCaps; // what Init3DEngine answered
 // cancels. No adapter at all is a fatal error.
 bool fn_bChooseRendererAndMode();
 
-// Lists every adapter of every "tessel*.dll" of the current folder into
+// Lists every adapter of every "tessel*.dll" of the install folder into
 // g_p_stAdapterChoice (made when missing), libraries in name order without
 // regard to case. Returns the number of entries.
 int32_t fn_lListRendererAdapters();

@@ -17,7 +17,7 @@ TEST(RendererBinding, EverySlotBoundByItsDecoratedNameAndEmptiedOnFree)
 {
     RendererTree stTree;
     stTree.add("wtr_alpha", "TesselAlpha.dll");
-    fn_vLoad3DEngineDll("TesselAlpha.dll");
+    fn_vLoad3DEngineDll(stTree.path("TesselAlpha.dll").c_str());
     ASSERT_NE(g_h3DEngineDll, nullptr);
     int lBound = 0;
     for (int lSlot = 0; lSlot < k_lRendererSlotCount; ++lSlot) {
@@ -52,7 +52,7 @@ TEST(RendererBinding, MissingEntryLeavesItsSlotEmptyAndCallingItIsHarmless)
 {
     RendererTree stTree;
     stTree.add("wtr_no_capture", "TesselNoCapture.dll");
-    fn_vLoad3DEngineDll("TesselNoCapture.dll");
+    fn_vLoad3DEngineDll(stTree.path("TesselNoCapture.dll").c_str());
     ASSERT_NE(g_h3DEngineDll, nullptr);
     EXPECT_EQ(g_st3DEngineDll.fn_vScreenCapture, nullptr);
     EXPECT_NE(g_st3DEngineDll.fn_vEnableFog, nullptr);
@@ -64,7 +64,7 @@ TEST(RendererBindingDeathTest, LibraryThatDoesNotLoadIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     RendererTree stTree;
-    EXPECT_EXIT(fn_vLoad3DEngineDll("TesselMissing.dll"), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(fn_vLoad3DEngineDll(stTree.path("TesselMissing.dll").c_str()), ::testing::ExitedWithCode(255),
                 "Unable to find one DLL needed by this game, try to reinstall the game.");
 }
 

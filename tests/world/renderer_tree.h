@@ -1,6 +1,7 @@
 // tests/world/renderer_tree.h — a temporary install tree holding test
 // renderer libraries under "tessel*.dll" names; while it lives it is the
-// current folder and the install folder, as at the game's start.
+// install folder, and the current folder is another one, as the data layer
+// leaves it by the time the renderer is chosen.
 #pragma once
 #include "datafile_writer.h"
 #include "datapath.h"
@@ -20,8 +21,9 @@ public:
     RendererTree() : m_stDir("dm-renderers"), m_install(m_stDir / "game")
     {
         std::filesystem::create_directories(m_install);
+        std::filesystem::create_directories(m_stDir / "elsewhere");
         m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_install);
+        std::filesystem::current_path(m_stDir / "elsewhere");
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(m_install).c_str());
     }
     ~RendererTree()
@@ -48,6 +50,8 @@ public:
     {
         fn_vWriteIniFixture(m_install / "DMR.ini", {{"GRAPHICS", a_stValues}});
     }
+    // A library of the tree as the game names it: install folder + name.
+    std::string path(const std::string& szName) const { return std::string(g_szInstallDir) + szName; }
     std::string iniText() const { return fn_szReadWholeFile(m_install / "DMR.ini"); }
     const std::filesystem::path& install() const { return m_install; }
 
