@@ -253,6 +253,19 @@ void fn_vAcceptDialog(HWND hDialog)
     EndDialog(hDialog, 1);
 }
 
+// Checks the boxes from their stored values ("on" in any case); bOnlyKept:
+// only the boxes no preset sets.
+void fn_vReadCheckBoxes(HWND hDialog, const char* szIni, bool bOnlyKept)
+{
+    for (const tdstGraphicsKey& stKey : k_a_stGraphicsKeys) {
+        if (stKey.iId == IDC_TEXTURE || (bOnlyKept && !(stKey.ucPresetLevels & k_ucKeep)))
+            continue;
+        char szValue[16] = "";
+        GetPrivateProfileStringA("GRAPHICS", stKey.szKey, stKey.szDefault, szValue, sizeof szValue, szIni);
+        CheckDlgButton(hDialog, stKey.iId, strcasecmp(szValue, "on") == 0 ? BST_CHECKED : BST_UNCHECKED);
+    }
+}
+
 void fn_vToggleCustomMode(HWND hDialog)
 {
     g_bCustomVisualOptions = !g_bCustomVisualOptions;
@@ -328,15 +341,12 @@ void fn_vInitGraphicsOptions(HWND hDialog)
         g_lVisibilityRangeIndex = fn_lReadGraphicsIndex("VisibilityRange", "3", 0, k_lVisibilityRangeCount - 1);
         fn_vSetTrackBar(hDialog, IDC_RANGE, g_lVisibilityRangeIndex);
         fn_vShowVisualOptions(hDialog, true);
-        for (const tdstGraphicsKey& stKey : k_a_stGraphicsKeys) {
-            if (stKey.iId == IDC_TEXTURE)
-                continue;
-            char szValue[16] = "";
-            GetPrivateProfileStringA("GRAPHICS", stKey.szKey, stKey.szDefault, szValue, sizeof szValue, szIni);
-            CheckDlgButton(hDialog, stKey.iId, strcasecmp(szValue, "on") == 0 ? BST_CHECKED : BST_UNCHECKED);
-        }
+        fn_vReadCheckBoxes(hDialog, szIni, false);
         return;
     }
+    // The screen options belong to no preset: they keep what was stored, or
+    // a preset start would turn them off at the next OK.
+    fn_vReadCheckBoxes(hDialog, szIni, true);
     g_lDetailLevel = lLevel;
     fn_vSetTrackBar(hDialog, IDC_DETAIL, lLevel);
     fn_vSetTrackBar(hDialog, IDC_RANGE, lLevel + 1);
