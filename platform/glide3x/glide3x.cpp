@@ -35,6 +35,14 @@ struct tdstSwTmuState {
     int32_t lClampT;
     int32_t lMipMapMode;
     int32_t bLodBlend;
+    float fLodBias;
+    int32_t lDetailBias;
+    int32_t lDetailScale;
+    float fDetailMax;
+    // The source grTexSource chose.
+    int32_t bSource;
+    uint32_t ulStart;
+    int32_t lSmallLod, lLargeLod, lAspect, lFormat;
 };
 
 struct tdstSwParam {
@@ -96,6 +104,8 @@ struct tdstSwDevice {
     tdstSwState stState = {};
     bool bLog = false;
     std::vector<std::string> a_szLog;
+    std::vector<uint8_t> a_a_ucTexMemory[2];
+    uint32_t a_ulPalette[256] = {};
 };
 
 tdstSwDevice g_stSwDevice;
@@ -198,7 +208,8 @@ bool fn_bDepthPasses(int32_t lFunction, uint16_t uwNew, uint16_t uwOld)
 
 // -- combine -----------------------------------------------------------------
 
-float fn_fFactor(int32_t lFactor, float fLocal, float fLocalAlpha, float fOtherAlpha, float fTextureAlpha)
+float fn_fFactor(int32_t lFactor, float fLocal, float fLocalAlpha, float fOtherAlpha, float fTextureAlpha,
+                 float fDetail = 0.0f)
 {
     switch (lFactor) {
     case GR_COMBINE_FACTOR_LOCAL: return fLocal / 255.0f;
@@ -210,8 +221,9 @@ float fn_fFactor(int32_t lFactor, float fLocal, float fLocalAlpha, float fOtherA
     case GR_COMBINE_FACTOR_ONE_MINUS_OTHER_ALPHA: return 1.0f - fOtherAlpha / 255.0f;
     case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA: return 1.0f - fLocalAlpha / 255.0f;
     case GR_COMBINE_FACTOR_ONE_MINUS_TEXTURE_ALPHA: return 1.0f - fTextureAlpha / 255.0f;
-    case GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR: return 1.0f; // no detail without textures
-    default: return 0.0f; // ZERO, DETAIL_FACTOR
+    case GR_COMBINE_FACTOR_DETAIL_FACTOR: return fDetail;
+    case GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR: return 1.0f - fDetail;
+    default: return 0.0f;
     }
 }
 
@@ -236,17 +248,19 @@ float fn_fCombine(int32_t lFunction, float f, float fLocal, float fOther, float 
 }
 
 // One texture unit: local is its texel, other the upstream unit's output.
-tdstRgba fn_stTexUnit(const tdstSwTmuState& stTmu, const tdstRgba& stLocal, const tdstRgba& stOther)
+tdstRgba fn_stTexUnit(const tdstSwTmuState& stTmu, const tdstRgba& stLocal, const tdstRgba& stOther, double dLod)
 {
+    const float fDetail =
+        std::clamp(float((stTmu.lDetailBias - dLod) * stTmu.lDetailScale / 8.0), 0.0f, std::max(stTmu.fDetailMax, 0.0f));
     tdstRgba st;
     const float* a_fL = &stLocal.r;
     const float* a_fO = &stOther.r;
     float* a_fOut = &st.r;
     for (int c = 0; c < 3; ++c) {
-        const float f = fn_fFactor(stTmu.lRgbFactor, a_fL[c], stLocal.a, stOther.a, stLocal.a);
+        const float f = fn_fFactor(stTmu.lRgbFactor, a_fL[c], stLocal.a, stOther.a, stLocal.a, fDetail);
         a_fOut[c] = fn_fCombine(stTmu.lRgbFunction, f, a_fL[c], a_fO[c], stLocal.a, stTmu.bRgbInvert);
     }
-    const float f = fn_fFactor(stTmu.lAlphaFactor, stLocal.a, stLocal.a, stOther.a, stLocal.a);
+    const float f = fn_fFactor(stTmu.lAlphaFactor, stLocal.a, stLocal.a, stOther.a, stLocal.a, fDetail);
     st.a = fn_fCombine(stTmu.lAlphaFunction, f, stLocal.a, stOther.a, stLocal.a, stTmu.bAlphaInvert);
     return st;
 }
@@ -268,6 +282,115 @@ int fn_lBlendFactor(int32_t lFactor, int lChannel, int lSrc, int lSrcAlpha, int 
     }
 }
 
+// -- textures ----------------------------------------------------------------
+
+int32_t fn_lTexelBytes(int32_t lFormat)
+{
+    switch (lFormat) {
+    case GR_TEXFMT_INTENSITY_8:
+    case GR_TEXFMT_P_8: return 1;
+    case GR_TEXFMT_RGB_565:
+    case GR_TEXFMT_ARGB_4444:
+    case GR_TEXFMT_AP_88: return 2;
+    default: return 0;
+    }
+}
+
+bool fn_bValidLevels(int32_t lSmallLod, int32_t lLargeLod, int32_t lAspect, int32_t lFormat)
+{
+    return lSmallLod >= GR_LOD_LOG2_1 && lLargeLod <= GR_LOD_LOG2_256 && lSmallLod <= lLargeLod &&
+           lAspect >= GR_ASPECT_LOG2_1x8 && lAspect <= GR_ASPECT_LOG2_8x1 && fn_lTexelBytes(lFormat) > 0;
+}
+
+void fn_vLevelSize(int32_t lLod, int32_t lAspect, int32_t& lWidth, int32_t& lHeight)
+{
+    const int32_t lLarger = 1 << lLod;
+    lWidth = lAspect >= 0 ? lLarger : std::max(1, lLarger >> -lAspect);
+    lHeight = lAspect >= 0 ? std::max(1, lLarger >> lAspect) : lLarger;
+}
+
+// Bytes of the levels from lLargeLod down to (not including) lStopLod.
+uint32_t fn_ulLevelsBytes(int32_t lStopLod, int32_t lLargeLod, int32_t lAspect, int32_t lFormat)
+{
+    uint32_t ulBytes = 0;
+    for (int32_t l = lLargeLod; l > lStopLod; --l) {
+        int32_t w, h;
+        fn_vLevelSize(l, lAspect, w, h);
+        ulBytes += uint32_t(w * h * fn_lTexelBytes(lFormat));
+    }
+    return ulBytes;
+}
+
+int32_t fn_lAddress(int32_t i, int32_t lSize, int32_t lClamp)
+{
+    if (lClamp == GR_TEXTURECLAMP_CLAMP) return std::clamp(i, 0, lSize - 1);
+    const int32_t m = i % lSize;
+    return m < 0 ? m + lSize : m;
+}
+
+tdstRgba fn_stDecodeTexel(const uint8_t* p_uc, int32_t lFormat)
+{
+    const uint32_t* a_ulPalette = g_stSwDevice.a_ulPalette;
+    auto fn_stPalette = [&](uint8_t ucIndex, float fAlpha) {
+        const uint32_t ul = a_ulPalette[ucIndex];
+        return tdstRgba{float((ul >> 16) & 0xFF), float((ul >> 8) & 0xFF), float(ul & 0xFF), fAlpha};
+    };
+    const uint16_t uw = uint16_t(p_uc[0] | (fn_lTexelBytes(lFormat) == 2 ? p_uc[1] << 8 : 0));
+    switch (lFormat) {
+    case GR_TEXFMT_INTENSITY_8: return {float(p_uc[0]), float(p_uc[0]), float(p_uc[0]), 255.0f};
+    case GR_TEXFMT_P_8: return fn_stPalette(p_uc[0], 255.0f);
+    case GR_TEXFMT_AP_88: return fn_stPalette(uint8_t(uw & 0xFF), float(uw >> 8));
+    case GR_TEXFMT_ARGB_4444:
+        return {float(((uw >> 8) & 0xF) * 17), float(((uw >> 4) & 0xF) * 17), float((uw & 0xF) * 17),
+                float((uw >> 12) * 17)};
+    default: {
+        const int r5 = (uw >> 11) & 0x1F, g6 = (uw >> 5) & 0x3F, b5 = uw & 0x1F;
+        return {float((r5 << 3) | (r5 >> 2)), float((g6 << 2) | (g6 >> 4)), float((b5 << 3) | (b5 >> 2)), 255.0f};
+    }
+    }
+}
+
+// The texel colour of a unit at (s, t) for a level of detail; black with
+// alpha 0 without a source that fits the unit's memory.
+tdstRgba fn_stFetch(int32_t lTmu, double s, double t, double dLod)
+{
+    const tdstSwDevice& d = g_stSwDevice;
+    const tdstSwTmuState& u = d.stState.a_stTmu[lTmu];
+    const std::vector<uint8_t>& a_ucMemory = d.a_a_ucTexMemory[lTmu];
+    if (!u.bSource || !fn_bValidLevels(u.lSmallLod, u.lLargeLod, u.lAspect, u.lFormat)) return {0, 0, 0, 0};
+    if (uint64_t(u.ulStart) + fn_ulLevelsBytes(u.lSmallLod - 1, u.lLargeLod, u.lAspect, u.lFormat) >
+        a_ucMemory.size())
+        return {0, 0, 0, 0};
+    int32_t lLod = u.lLargeLod;
+    if (u.lMipMapMode == GR_MIPMAP_NEAREST && dLod > 0.0)
+        lLod = u.lLargeLod - std::min(int32_t(std::lround(std::min(dLod, 64.0))), u.lLargeLod - u.lSmallLod);
+    int32_t w, h;
+    fn_vLevelSize(lLod, u.lAspect, w, h);
+    const int32_t lBytes = fn_lTexelBytes(u.lFormat);
+    const uint8_t* p_ucLevel =
+        a_ucMemory.data() + u.ulStart + fn_ulLevelsBytes(lLod, u.lLargeLod, u.lAspect, u.lFormat);
+    const double dScale = double(1 << lLod) / 256.0;
+    double x = s * dScale, y = t * dScale;
+    if (!std::isfinite(x) || !std::isfinite(y)) return {0, 0, 0, 0};
+    x = std::clamp(x, -1e6, 1e6);
+    y = std::clamp(y, -1e6, 1e6);
+    auto fn_stTexel = [&](int32_t i, int32_t j) {
+        i = fn_lAddress(i, w, u.lClampS);
+        j = fn_lAddress(j, h, u.lClampT);
+        return fn_stDecodeTexel(p_ucLevel + (size_t(j) * size_t(w) + size_t(i)) * size_t(lBytes), u.lFormat);
+    };
+    const int32_t lFilter = dLod > 0.0 ? u.lMinFilter : u.lMagFilter;
+    if (lFilter != GR_TEXTUREFILTER_BILINEAR) return fn_stTexel(int32_t(std::floor(x)), int32_t(std::floor(y)));
+    const double x0 = std::floor(x - 0.5), y0 = std::floor(y - 0.5);
+    const float fx = float(x - 0.5 - x0), fy = float(y - 0.5 - y0);
+    const tdstRgba a = fn_stTexel(int32_t(x0), int32_t(y0)), b = fn_stTexel(int32_t(x0) + 1, int32_t(y0));
+    const tdstRgba c = fn_stTexel(int32_t(x0), int32_t(y0) + 1), e = fn_stTexel(int32_t(x0) + 1, int32_t(y0) + 1);
+    auto fn_f = [&](float pa, float pb, float pc, float pe) {
+        return (pa * (1 - fx) + pb * fx) * (1 - fy) + (pc * (1 - fx) + pe * fx) * fy;
+    };
+    return {fn_f(a.r, b.r, c.r, e.r), fn_f(a.g, b.g, c.g, e.g), fn_f(a.b, b.b, c.b, e.b), fn_f(a.a, b.a, c.a, e.a)};
+}
+
 // -- the pixel pipeline ------------------------------------------------------
 
 struct tdstSwVertex {
@@ -275,6 +398,7 @@ struct tdstSwVertex {
     float r, g, b, a;
     double q;
     double s0, t0, q0, s1, t1, q1;
+    double a_dLod[2] = {0.0, 0.0}; // per unit, set by the triangle set-up
 };
 
 void fn_vShadePixel(int32_t x, int32_t y, const tdstSwVertex& stIn)
@@ -286,11 +410,11 @@ void fn_vShadePixel(int32_t x, int32_t y, const tdstSwVertex& stIn)
     const tdstRgba stIter = {fn_fClamp255(stIn.r), fn_fClamp255(stIn.g), fn_fClamp255(stIn.b), fn_fClamp255(stIn.a)};
     const tdstRgba stConst = fn_stFromArgb(s.ulConstantColor);
 
-    // Texture units: no texture memory yet, every texel reads black.
-    const tdstRgba stTexel = {0, 0, 0, 0};
+    // Unit 1's output is unit 0's other input; a missing unit 1 gives 0.
     tdstRgba stTex = {0, 0, 0, 0};
-    if (d.stBoard.lTmuCount > 1) stTex = fn_stTexUnit(s.a_stTmu[1], stTexel, stTex);
-    stTex = fn_stTexUnit(s.a_stTmu[0], stTexel, stTex);
+    if (d.stBoard.lTmuCount > 1)
+        stTex = fn_stTexUnit(s.a_stTmu[1], fn_stFetch(1, stIn.s1, stIn.t1, stIn.a_dLod[1]), stTex, stIn.a_dLod[1]);
+    stTex = fn_stTexUnit(s.a_stTmu[0], fn_stFetch(0, stIn.s0, stIn.t0, stIn.a_dLod[0]), stTex, stIn.a_dLod[0]);
 
     const tdstRgba& stColorLocal = s.stColor.lLocal == GR_COMBINE_LOCAL_CONSTANT ? stConst : stIter;
     const tdstRgba& stColorOther = s.stColor.lOther == GR_COMBINE_OTHER_TEXTURE ? stTex
@@ -426,6 +550,16 @@ tdstSwVertex fn_stMix3(const tdstSwVertex& a, const tdstSwVertex& b, const tdstS
     return v;
 }
 
+// log2 of the larger texel step between neighbouring pixels, plus the bias.
+double fn_dLevelOfDetail(const tdstSwTmuState& u, double dsdx, double dtdx, double dsdy, double dtdy)
+{
+    if (!u.bSource) return 0.0;
+    const double dScale = double(1 << std::clamp(u.lLargeLod, 0, 8)) / 256.0;
+    const double dStep = std::max(std::hypot(dsdx, dtdx), std::hypot(dsdy, dtdy)) * dScale;
+    if (!(dStep > 0.0) || !std::isfinite(dStep)) return u.fLodBias;
+    return std::log2(dStep) + u.fLodBias;
+}
+
 bool fn_bDrawable()
 {
     return g_stSwDevice.bOpen && g_stSwDevice.lWidth > 0;
@@ -480,13 +614,23 @@ void fn_vRasterTriangle(tdstSwVertex v0, tdstSwVertex v1, tdstSwVertex v2)
     const tdstEdge e0 = fn_stEdge(b, c), e1 = fn_stEdge(c, a), e2 = fn_stEdge(a, b);
     auto fn_bIn = [](const tdstEdge& e, double dValue) { return dValue > 0.0 || (dValue == 0.0 && e.bTopLeft); };
 
+    const bool bTextured = s.a_stTmu[0].bSource || s.a_stTmu[1].bSource;
     for (int32_t y = lY0; y < lY1; ++y) {
         const double py = y + 0.5;
         for (int32_t x = lX0; x < lX1; ++x) {
             const double px = x + 0.5;
             const double w0 = e0.fn_dAt(px, py), w1 = e1.fn_dAt(px, py), w2 = e2.fn_dAt(px, py);
             if (!fn_bIn(e0, w0) || !fn_bIn(e1, w1) || !fn_bIn(e2, w2)) continue;
-            fn_vShadePixel(x, y, fn_stMix3(a, b, c, w0 / A, w1 / A, w2 / A));
+            tdstSwVertex v = fn_stMix3(a, b, c, w0 / A, w1 / A, w2 / A);
+            if (bTextured) {
+                const tdstSwVertex vx = fn_stMix3(a, b, c, e0.fn_dAt(px + 1, py) / A, e1.fn_dAt(px + 1, py) / A,
+                                                  e2.fn_dAt(px + 1, py) / A);
+                const tdstSwVertex vy = fn_stMix3(a, b, c, e0.fn_dAt(px, py + 1) / A, e1.fn_dAt(px, py + 1) / A,
+                                                  e2.fn_dAt(px, py + 1) / A);
+                v.a_dLod[0] = fn_dLevelOfDetail(s.a_stTmu[0], vx.s0 - v.s0, vx.t0 - v.t0, vy.s0 - v.s0, vy.t0 - v.t0);
+                v.a_dLod[1] = fn_dLevelOfDetail(s.a_stTmu[1], vx.s1 - v.s1, vx.t1 - v.t1, vy.s1 - v.s1, vy.t1 - v.t1);
+            }
+            fn_vShadePixel(x, y, v);
         }
     }
 }
@@ -512,7 +656,8 @@ void fn_vRasterLine(const tdstSwVertex& a, const tdstSwVertex& b)
         const double dCentre = i + 0.5;
         if (dCentre < dLo || dCentre >= dHi) continue;
         const double t = (dCentre - dStart) / dDelta;
-        const double dMinor = bXMajor ? a.y + t * dy : a.x + t * dx;
+        // Far-off ends must not overflow the pixel index.
+        const double dMinor = std::clamp(bXMajor ? a.y + t * dy : a.x + t * dx, -1e9, 1e9);
         const int32_t x = bXMajor ? i : int32_t(std::floor(dMinor));
         const int32_t y = bXMajor ? int32_t(std::floor(dMinor)) : i;
         if (!fn_bInClip(x, y)) continue;
@@ -546,7 +691,7 @@ void fn_vDefaultState(tdstSwState& s, int32_t lWidth, int32_t lHeight)
     for (tdstSwTmuState& t : s.a_stTmu) {
         t = {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO,
              FXFALSE, FXFALSE, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTURECLAMP_WRAP,
-             GR_TEXTURECLAMP_WRAP, GR_MIPMAP_DISABLE, FXFALSE};
+             GR_TEXTURECLAMP_WRAP, GR_MIPMAP_DISABLE, FXFALSE, 0.0f, 0, 0, 0.0f, FXFALSE, 0, 0, 0, 0, 0};
     }
 }
 
@@ -691,6 +836,28 @@ const tdstSwGlideFrame& fn_rSwGlidePresentedFrame()
     return g_stSwDevice.stPresented;
 }
 
+bool fn_bSwGlideWritePpm(GrBuffer_t lBuffer, const char* szPath)
+{
+    const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(lBuffer);
+    if (st.lWidth == 0 || szPath == nullptr) return false;
+    FILE* p_stFile = std::fopen(szPath, "wb");
+    if (p_stFile == nullptr) return false;
+    std::fprintf(p_stFile, "P6\n%d %d\n255\n", st.lWidth, st.lHeight);
+    std::vector<uint8_t> a_ucRow(size_t(st.lWidth) * 3);
+    bool bOk = true;
+    for (int32_t y = 0; y < st.lHeight && bOk; ++y) {
+        for (int32_t x = 0; x < st.lWidth; ++x) {
+            int r, g, b;
+            fn_vExpand565(st.a_uwPixels[size_t(y) * st.lWidth + x], r, g, b);
+            a_ucRow[size_t(x) * 3] = uint8_t(r);
+            a_ucRow[size_t(x) * 3 + 1] = uint8_t(g);
+            a_ucRow[size_t(x) * 3 + 2] = uint8_t(b);
+        }
+        bOk = std::fwrite(a_ucRow.data(), 1, a_ucRow.size(), p_stFile) == a_ucRow.size();
+    }
+    return std::fclose(p_stFile) == 0 && bOk;
+}
+
 void fn_vSwGlideGamma(float* p_fRed, float* p_fGreen, float* p_fBlue)
 {
     *p_fRed = g_stSwDevice.a_fGamma[0];
@@ -750,7 +917,13 @@ GrContext_t grSstWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefr
     d.a_uwDepth.assign(lAuxBuffers > 0 ? ulPixels : 0, 0xFFFF);
     d.lBack = 1;
     d.a_bLocked[0] = d.a_bLocked[1] = false;
+    // The vertex layout is the board's: it survives closing the window.
+    tdstSwParam a_stParams[k_lParamCount];
+    std::memcpy(a_stParams, d.stState.a_stParams, sizeof(a_stParams));
+    const uint32_t ulCoordinateSpace = d.stState.ulCoordinateSpace;
     fn_vDefaultState(d.stState, d.lWidth, d.lHeight);
+    std::memcpy(d.stState.a_stParams, a_stParams, sizeof(a_stParams));
+    d.stState.ulCoordinateSpace = ulCoordinateSpace;
     d.bOpen = true;
     d.hContext = d.hNextContext++;
     return d.hContext;
@@ -1169,6 +1342,79 @@ FxU32 grTexMaxAddress(GrChipID_t lTmu)
 {
     fn_vLog("grTexMaxAddress(%d)", lTmu);
     return fn_bValidTmu(lTmu) ? g_stSwDevice.stBoard.ulTextureBytes : 0;
+}
+
+FxU32 grTexCalcMemRequired(GrLOD_t lSmallLod, GrLOD_t lLargeLod, GrAspectRatio_t lAspect, GrTextureFormat_t lFormat)
+{
+    fn_vLog("grTexCalcMemRequired(%d, %d, %d, %d)", lSmallLod, lLargeLod, lAspect, lFormat);
+    if (!fn_bValidLevels(lSmallLod, lLargeLod, lAspect, lFormat)) return 0;
+    return fn_ulLevelsBytes(lSmallLod - 1, lLargeLod, lAspect, lFormat);
+}
+
+void grTexDownloadMipMap(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const GrTexInfo* p_stInfo)
+{
+    fn_vLog("grTexDownloadMipMap(%d, 0x%X, %u, %d, %d, %d, %d)", lTmu, ulStart, ulEvenOdd,
+            p_stInfo ? p_stInfo->smallLodLog2 : -1, p_stInfo ? p_stInfo->largeLodLog2 : -1,
+            p_stInfo ? p_stInfo->aspectRatioLog2 : -1, p_stInfo ? p_stInfo->format : -1);
+    tdstSwDevice& d = g_stSwDevice;
+    if (!fn_bValidTmu(lTmu) || p_stInfo == nullptr || p_stInfo->data == nullptr) return;
+    if (!fn_bValidLevels(p_stInfo->smallLodLog2, p_stInfo->largeLodLog2, p_stInfo->aspectRatioLog2, p_stInfo->format))
+        return;
+    const uint32_t ulBytes = fn_ulLevelsBytes(p_stInfo->smallLodLog2 - 1, p_stInfo->largeLodLog2,
+                                              p_stInfo->aspectRatioLog2, p_stInfo->format);
+    // A download past the unit's memory is refused, not wrapped or cut.
+    if (uint64_t(ulStart) + ulBytes > d.stBoard.ulTextureBytes) return;
+    std::vector<uint8_t>& a_uc = d.a_a_ucTexMemory[lTmu];
+    if (a_uc.size() != d.stBoard.ulTextureBytes) a_uc.assign(d.stBoard.ulTextureBytes, 0);
+    std::memcpy(a_uc.data() + ulStart, p_stInfo->data, ulBytes);
+}
+
+void grTexSource(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const GrTexInfo* p_stInfo)
+{
+    fn_vLog("grTexSource(%d, 0x%X, %u)", lTmu, ulStart, ulEvenOdd);
+    if (!fn_bValidTmu(lTmu) || p_stInfo == nullptr) return;
+    tdstSwTmuState& u = g_stSwDevice.stState.a_stTmu[lTmu];
+    u.bSource = FXTRUE;
+    u.ulStart = ulStart;
+    u.lSmallLod = p_stInfo->smallLodLog2;
+    u.lLargeLod = p_stInfo->largeLodLog2;
+    u.lAspect = p_stInfo->aspectRatioLog2;
+    u.lFormat = p_stInfo->format;
+}
+
+void grTexDownloadTablePartial(GrTexTable_t ulType, const void* p_vData, FxI32 lStart, FxI32 lEnd)
+{
+    fn_vLog("grTexDownloadTablePartial(%u, %d, %d)", ulType, lStart, lEnd);
+    if (ulType != GR_TEXTABLE_PALETTE || p_vData == nullptr) return;
+    lStart = std::max(lStart, 0);
+    lEnd = std::min(lEnd, 255);
+    const uint32_t* a_ul = static_cast<const uint32_t*>(p_vData);
+    for (FxI32 i = lStart; i <= lEnd; ++i) g_stSwDevice.a_ulPalette[i] = a_ul[i] & 0xFFFFFF;
+}
+
+void grTexDownloadTable(GrTexTable_t ulType, const void* p_vData)
+{
+    fn_vLog("grTexDownloadTable(%u)", ulType);
+    const bool bLog = g_stSwDevice.bLog;
+    g_stSwDevice.bLog = false;
+    grTexDownloadTablePartial(ulType, p_vData, 0, 255);
+    g_stSwDevice.bLog = bLog;
+}
+
+void grTexLodBiasValue(GrChipID_t lTmu, float fBias)
+{
+    fn_vLog("grTexLodBiasValue(%d, %g)", lTmu, fBias);
+    if (fn_bValidTmu(lTmu)) g_stSwDevice.stState.a_stTmu[lTmu].fLodBias = fBias;
+}
+
+void grTexDetailControl(GrChipID_t lTmu, FxI32 lLodBias, FxU8 ucDetailScale, float fDetailMax)
+{
+    fn_vLog("grTexDetailControl(%d, %d, %u, %g)", lTmu, lLodBias, unsigned(ucDetailScale), fDetailMax);
+    if (!fn_bValidTmu(lTmu)) return;
+    tdstSwTmuState& u = g_stSwDevice.stState.a_stTmu[lTmu];
+    u.lDetailBias = lLodBias;
+    u.lDetailScale = ucDetailScale;
+    u.fDetailMax = fDetailMax;
 }
 
 // -- linear frame buffer -----------------------------------------------------

@@ -10,6 +10,10 @@
 //   the depth buffer at its maximum (far). Drawing goes to the back buffer;
 //   grBufferSwap exchanges the two, and the front buffer then holds the
 //   presented frame until the next swap.
+// - State: grSstWinOpen sets every setting to its default (iterated colour
+//   and alpha, blend ONE/ZERO, no depth buffering, clip window the whole
+//   buffer, no chroma, no fog) except the vertex layout and coordinate
+//   space, which belong to the board and survive closing the window.
 // - Coordinates: window coordinates only; pixel centres at +0.5; a pixel
 //   belongs to a triangle when its centre is inside, or on a top or left
 //   edge (top-left fill rule). Vertices are set up in one fixed order
@@ -45,15 +49,32 @@
 //   c + f (fog - c); with GR_FOG_ADD2: c (1 - f). guFogGenerateLinear fills
 //   round(clamp((w_i - near) / (far - near), 0, 1) x 255).
 // - Lines: one pixel wide, colours and q interpolated along the line; the
-//   pixels whose centres lie in [start, end) along the major axis, the minor
-//   coordinate at that centre rounded down. Antialiasing is recorded only.
-//   Points: the pixel that contains the point.
+//   pixels whose centres lie between the ends along the major axis, the
+//   lower end included and the higher excluded, the minor coordinate at that
+//   centre rounded down. Antialiasing is recorded only. Points: the pixel
+//   that contains the point. Vertex arrays: triangle fans.
+// - One window per board: a second grSstWinOpen before grSstWinClose fails,
+//   as does a resolution whose buffers do not fit the frame-buffer memory.
 // - Gamma is recorded, not applied to the memory pixels.
 // - grClipWindow is clamped to the buffer; its maximum is exclusive.
 //   grBufferClear fills the clip window, colour only with the colour mask
 //   on, depth only with the depth mask on.
-// - Not built: textures (downloads, sources, fetch) read as black with
-//   alpha 0 until texture support arrives; their unit state is kept.
+// - Textures: each unit has its own memory (grTexMinAddress 0 to
+//   grTexMaxAddress, the board's texture bytes); a download copies the
+//   levels from the largest down, one after the other, 1 or 2 bytes a texel,
+//   nothing rounded up; a download that would not fit is refused. s and t
+//   run 0..256 across the larger side (texel = s x size / 256 on both
+//   axes). Formats: RGB 565, ARGB 4444, AP 88 and P 8 through the one
+//   256-entry palette (0x00RRGGBB), intensity 8 as grey; alpha 255 where
+//   the format has none. Point sampling takes the texel under the point;
+//   bilinear weighs the four around it (centres at +0.5). Wrap or clamp per
+//   axis. The level of detail is log2 of the larger texel step between
+//   neighbouring pixels plus the unit's bias (0 for lines and points);
+//   GR_MIPMAP_NEAREST picks the level it rounds to, the magnification filter
+//   applies at a level of detail of 0 or less, the minification filter
+//   above. Detail factor = clamp((detail bias - level of detail) x detail
+//   scale / 8, 0, detail maximum). A unit without a source, or whose source
+//   lies outside its memory, reads black with alpha 0.
 #pragma once
 #include <cstdint>
 
@@ -259,6 +280,37 @@ typedef void (*GrProc)();
 #define GR_TEXTURECLAMP_CLAMP 1
 #define GR_MIPMAP_DISABLE 0
 #define GR_MIPMAP_NEAREST 1
+#define GR_MIPMAPLEVELMASK_EVEN 1
+#define GR_MIPMAPLEVELMASK_ODD 2
+#define GR_MIPMAPLEVELMASK_BOTH 3
+#define GR_TEXTABLE_PALETTE 2
+
+// Texture formats.
+#define GR_TEXFMT_INTENSITY_8 3
+#define GR_TEXFMT_P_8 5
+#define GR_TEXFMT_RGB_565 10
+#define GR_TEXFMT_ARGB_4444 12
+#define GR_TEXFMT_AP_88 14
+
+// Mip levels by the log2 of their larger side, and the aspect as log2 of
+// width over height.
+typedef FxI32 GrLOD_t;
+typedef FxI32 GrAspectRatio_t;
+typedef FxI32 GrTextureFormat_t;
+typedef FxU32 GrTexTable_t;
+#define GR_LOD_LOG2_1 0
+#define GR_LOD_LOG2_256 8
+#define GR_ASPECT_LOG2_8x1 3
+#define GR_ASPECT_LOG2_1x1 0
+#define GR_ASPECT_LOG2_1x8 -3
+
+struct GrTexInfo {
+    GrLOD_t smallLodLog2;
+    GrLOD_t largeLodLog2;
+    GrAspectRatio_t aspectRatioLog2;
+    GrTextureFormat_t format;
+    void* data;     // the levels from the largest down, rows top to bottom
+};
 
 struct GrResolution {
     GrScreenResolution_t resolution;   // a code, or GR_QUERY_ANY
@@ -338,7 +390,7 @@ GLIDE_API void grFogTable(const GrFog_t* p_ucTable);
 GLIDE_API void guFogGenerateLinear(GrFog_t* p_ucTable, float fNear, float fFar);
 GLIDE_API float guFogTableIndexToW(FxI32 lIndex);
 
-// Texture units: state only for now.
+// Texture units.
 GLIDE_API void grTexCombine(GrChipID_t lTmu, GrCombineFunction_t lRgbFunction, GrCombineFactor_t lRgbFactor,
                             GrCombineFunction_t lAlphaFunction, GrCombineFactor_t lAlphaFactor, FxBool bRgbInvert,
                             FxBool bAlphaInvert);
@@ -347,6 +399,14 @@ GLIDE_API void grTexClampMode(GrChipID_t lTmu, GrTextureClampMode_t lS, GrTextur
 GLIDE_API void grTexMipMapMode(GrChipID_t lTmu, GrMipMapMode_t lMode, FxBool bLodBlend);
 GLIDE_API FxU32 grTexMinAddress(GrChipID_t lTmu);
 GLIDE_API FxU32 grTexMaxAddress(GrChipID_t lTmu);
+GLIDE_API FxU32 grTexCalcMemRequired(GrLOD_t lSmallLod, GrLOD_t lLargeLod, GrAspectRatio_t lAspect,
+                                     GrTextureFormat_t lFormat);
+GLIDE_API void grTexDownloadMipMap(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const GrTexInfo* p_stInfo);
+GLIDE_API void grTexSource(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const GrTexInfo* p_stInfo);
+GLIDE_API void grTexDownloadTable(GrTexTable_t ulType, const void* p_vData);
+GLIDE_API void grTexDownloadTablePartial(GrTexTable_t ulType, const void* p_vData, FxI32 lStart, FxI32 lEnd);
+GLIDE_API void grTexLodBiasValue(GrChipID_t lTmu, float fBias);
+GLIDE_API void grTexDetailControl(GrChipID_t lTmu, FxI32 lLodBias, FxU8 ucDetailScale, float fDetailMax);
 
 // Linear frame buffer.
 GLIDE_API FxBool grLfbLock(GrLock_t lType, GrBuffer_t lBuffer, GrLfbWriteMode_t lWriteMode, GrOriginLocation_t lOrigin,

@@ -52,6 +52,9 @@ SWGLIDE_API uint32_t fn_ulSwGlideSwapCount();
 SWGLIDE_API uint32_t fn_ulSwGlideLastSwapInterval();
 // The frame the last grBufferSwap presented, kept for a host window.
 SWGLIDE_API const tdstSwGlideFrame& fn_rSwGlidePresentedFrame();
+// Writes a buffer as a binary PPM picture (8 bits a channel, widened by bit
+// replication), for looking at a failing picture test.
+SWGLIDE_API bool fn_bSwGlideWritePpm(GrBuffer_t lBuffer, const char* szPath);
 SWGLIDE_API void fn_vSwGlideGamma(float* p_fRed, float* p_fGreen, float* p_fBlue);
 
 // The depth the buffer stores for w (see the rules in glide3x.h).

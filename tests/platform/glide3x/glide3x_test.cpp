@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "glide3x.h"
 #include "swglide.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -178,7 +180,18 @@ TEST_F(SwGlide, WindowOpenFailsCleanly)
     ASSERT_NE(h, 0u);
     EXPECT_EQ(grSstWinOpen(1, GR_RESOLUTION_800x600, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1), 0u);
     EXPECT_EQ(grSstWinClose(h + 1), FXFALSE);
+    grVertexLayout(GR_PARAM_XY, 0, GR_PARAM_ENABLE);
+    grVertexLayout(GR_PARAM_RGB, 12, GR_PARAM_ENABLE);
+    grClipWindow(0, 0, 1, 1);
     EXPECT_EQ(grSstWinClose(h), FXTRUE);
+    // The vertex layout survives a reopen; the clip window returns to the
+    // whole buffer.
+    const GrContext_t h2 = grSstWinOpen(1, GR_RESOLUTION_512x384, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+    ASSERT_NE(h2, 0u);
+    const Vtx a0 = V(0, 0, 255, 0, 0), b0 = V(8, 0, 255, 0, 0), c0 = V(0, 8, 255, 0, 0);
+    grDrawTriangle(&a0, &b0, &c0);
+    EXPECT_EQ(Back(2, 2), Rgb565(255, 0, 0));
+    EXPECT_EQ(grSstWinClose(h2), FXTRUE);
     // Drawing with no window open touches nothing.
     const Vtx a = V(0, 0), c = V(10, 0), d = V(0, 10);
     grDrawTriangle(&a, &c, &d);
@@ -211,6 +224,26 @@ TEST_F(SwGlide, FillRuleCoversSharedEdgesExactlyOnce)
     EXPECT_EQ(CountBack(Rgb565(8, 8, 8)), 6u);
     EXPECT_EQ(Back(102, 100), Rgb565(8, 8, 8));
     EXPECT_EQ(Back(103, 100), 0);
+}
+
+TEST_F(SwGlide, WildCoordinatesAreClippedOrSkipped)
+{
+    Open();
+    grDepthBufferFunction(GR_CMP_ALWAYS);
+    const float fNan = std::nanf(""), fHuge = 1e30f;
+    const Vtx a_v[][3] = {
+        {V(fNan, 0), V(10, 0), V(0, 10)},
+        {V(-fHuge, -fHuge), V(fHuge, -fHuge), V(0, fHuge)},
+        {V(0, 0, 255, 255, 255, 255, fNan), V(10, 0), V(0, 10)},
+    };
+    for (const auto& t : a_v) {
+        grDrawTriangle(&t[0], &t[1], &t[2]);
+        grDrawLine(&t[0], &t[1]);
+        grDrawLine(&t[1], &t[2]);
+        grDrawPoint(&t[2]);
+    }
+    // The huge triangle covers the whole window, nothing more.
+    EXPECT_EQ(CountBack(Rgb565(255, 255, 255)), 640u * 480u);
 }
 
 TEST_F(SwGlide, IdenticalVerticesGiveIdenticalDepthsInAnyOrder)
@@ -519,6 +552,16 @@ TEST_F(SwGlide, SwapPresentsTheBackBufferAndLfbReadsIt)
     grBufferClear(0xFFFFFF, 0, 0xFFFF);
     EXPECT_EQ(fn_rSwGlidePresentedFrame().a_uwPixels[0], Rgb565(0, 255, 0));
 
+    // The picture dump for failing tests.
+    TempDir stDir;
+    const std::string szPpm = (stDir / "front.ppm").string();
+    ASSERT_TRUE(fn_bSwGlideWritePpm(GR_BUFFER_FRONTBUFFER, szPpm.c_str()));
+    const std::string szData = fn_szReadWholeFile(szPpm);
+    const std::string szHeader = "P6\n640 480\n255\n";
+    ASSERT_EQ(szData.size(), szHeader.size() + 640u * 480u * 3u);
+    EXPECT_EQ(szData.substr(0, szHeader.size()), szHeader);
+    EXPECT_EQ(szData.substr(szHeader.size(), 3), std::string("\x00\xFF\x00", 3));
+
     tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
     b.bFailLfbLock = true;
     fn_vSwGlideSetBoard(b);
@@ -569,6 +612,179 @@ TEST_F(SwGlide, CallLogRecordsCallsWithArgumentsWhenOn)
     EXPECT_EQ(fn_ulSwGlideCountCalls("grDepthMask("), 2u);
     fn_vSwGlideClearCallLog();
     EXPECT_TRUE(fn_rSwGlideCallLog().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Textures: one unit passes its texel through as the colour combine's other.
+class SwGlideTexture : public SwGlide {
+protected:
+    void SetUp() override
+    {
+        SwGlide::SetUp();
+        Open();
+        grDepthBufferFunction(GR_CMP_ALWAYS);
+        grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+        grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
+                     GR_COMBINE_FACTOR_ZERO, FXFALSE, FXFALSE);
+        grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+    }
+
+    void Load(GrChipID_t lTmu, GrLOD_t lSmall, GrLOD_t lLarge, GrTextureFormat_t lFormat, std::vector<uint8_t> a_uc,
+              FxU32 ulStart = 0x100)
+    {
+        m_a_uc = std::move(a_uc);
+        GrTexInfo st = {lSmall, lLarge, GR_ASPECT_LOG2_1x1, lFormat, m_a_uc.data()};
+        ASSERT_EQ(grTexCalcMemRequired(lSmall, lLarge, GR_ASPECT_LOG2_1x1, lFormat), m_a_uc.size());
+        grTexDownloadMipMap(lTmu, ulStart, GR_MIPMAPLEVELMASK_BOTH, &st);
+        grTexSource(lTmu, ulStart, GR_MIPMAPLEVELMASK_BOTH, &st);
+    }
+
+    // A screen rectangle mapped to (s0, t0)-(s1, t1), with 1/w per side.
+    void TexQuad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1, float qLeft = 1.0f,
+                 float qRight = 1.0f)
+    {
+        Vtx a = V(x0, y0, 0, 0, 0, 255, qLeft), b = V(x1, y0, 0, 0, 0, 255, qRight),
+            c = V(x1, y1, 0, 0, 0, 255, qRight), d = V(x0, y1, 0, 0, 0, 255, qLeft);
+        a.s0 = s0 * qLeft, a.t0 = t0 * qLeft, a.s1 = a.s0, a.t1 = a.t0;
+        b.s0 = s1 * qRight, b.t0 = t0 * qRight, b.s1 = b.s0, b.t1 = b.t0;
+        c.s0 = s1 * qRight, c.t0 = t1 * qRight, c.s1 = c.s0, c.t1 = c.t0;
+        d.s0 = s0 * qLeft, d.t0 = t1 * qLeft, d.s1 = d.s0, d.t1 = d.t0;
+        grDrawTriangle(&a, &b, &c);
+        grDrawTriangle(&a, &c, &d);
+    }
+
+    std::vector<uint8_t> m_a_uc;
+};
+
+std::vector<uint8_t> Le16(std::initializer_list<uint16_t> a_uw)
+{
+    std::vector<uint8_t> a_uc;
+    for (uint16_t uw : a_uw) a_uc.insert(a_uc.end(), {uint8_t(uw & 0xFF), uint8_t(uw >> 8)});
+    return a_uc;
+}
+
+TEST_F(SwGlideTexture, MemoryRequiredSumsTheLevels)
+{
+    struct Case {
+        GrLOD_t lSmall, lLarge;
+        GrAspectRatio_t lAspect;
+        GrTextureFormat_t lFormat;
+        FxU32 ulBytes;
+    };
+    constexpr Case k_aCases[] = {
+        {8, 8, GR_ASPECT_LOG2_1x1, GR_TEXFMT_RGB_565, 131072},
+        {0, 8, GR_ASPECT_LOG2_1x1, GR_TEXFMT_RGB_565, 174762},
+        {0, 8, GR_ASPECT_LOG2_8x1, GR_TEXFMT_P_8, 10927},
+        {0, 8, GR_ASPECT_LOG2_1x8, GR_TEXFMT_INTENSITY_8, 10927},
+        {2, 5, -1, GR_TEXFMT_AP_88, 2 * (32 * 16 + 16 * 8 + 8 * 4 + 4 * 2)},
+        {5, 2, GR_ASPECT_LOG2_1x1, GR_TEXFMT_RGB_565, 0}, // levels the wrong way round
+        {0, 9, GR_ASPECT_LOG2_1x1, GR_TEXFMT_RGB_565, 0},
+        {0, 8, GR_ASPECT_LOG2_1x1, 7, 0}, // unknown format
+    };
+    for (const Case& c : k_aCases)
+        EXPECT_EQ(grTexCalcMemRequired(c.lSmall, c.lLarge, c.lAspect, c.lFormat), c.ulBytes)
+            << c.lSmall << " " << c.lLarge << " " << c.lAspect;
+}
+
+TEST_F(SwGlideTexture, FormatsWidenByBitReplication)
+{
+    uint32_t a_ulPalette[256] = {};
+    a_ulPalette[3] = 0x00123456;
+    a_ulPalette[7] = 0xFF0A0B0C; // top byte ignored
+    grTexDownloadTable(GR_TEXTABLE_PALETTE, a_ulPalette);
+    struct Case {
+        const char* szName;
+        GrTextureFormat_t lFormat;
+        std::vector<uint8_t> a_ucTexel; // one 1x1 texture
+        uint16_t uwExpected;
+    };
+    const Case k_aCases[] = {
+        {"565", GR_TEXFMT_RGB_565, Le16({0x07E0}), Rgb565(0, 255, 0)},
+        {"4444", GR_TEXFMT_ARGB_4444, Le16({0xF8C4}), Rgb565(136, 204, 68)},
+        {"8-bit palette", GR_TEXFMT_P_8, {3}, Rgb565(0x12, 0x34, 0x56)},
+        {"alpha and palette", GR_TEXFMT_AP_88, Le16({0x8007}), Rgb565(0x0A, 0x0B, 0x0C)},
+        {"intensity", GR_TEXFMT_INTENSITY_8, {0x40}, Rgb565(0x40, 0x40, 0x40)},
+    };
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szName);
+        Load(GR_TMU0, 0, 0, c.lFormat, c.a_ucTexel);
+        TexQuad(0, 0, 4, 4, 0, 0, 256, 256);
+        EXPECT_EQ(Back(1, 1), c.uwExpected);
+    }
+    // A 565 key texel is exactly 0xFF00FF once widened: the mask key hits it.
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    grChromakeyValue(0xFF00FF);
+    grBufferClear(0, 0, 0xFFFF);
+    Load(GR_TMU0, 1, 1, GR_TEXFMT_RGB_565, Le16({0xF81F, 0xF81E, 0xF81F, 0xF81F}));
+    TexQuad(0, 0, 4, 4, 0, 0, 256, 256);
+    EXPECT_EQ(Back(0, 0), 0);
+    EXPECT_EQ(Back(3, 0), 0xF81E);
+    EXPECT_EQ(Get1(GR_STATS_PIXELS_CHROMA_FAIL), 12);
+}
+
+TEST_F(SwGlideTexture, WrapClampAndPerspective)
+{
+    // Two texels across: red then blue.
+    Load(GR_TMU0, 1, 1, GR_TEXFMT_RGB_565, Le16({0xF800, 0x001F, 0xF800, 0x001F}));
+    const uint16_t uwRed = 0xF800, uwBlue = 0x001F;
+    // s from -256 to 512 over 12 pixels: wrap repeats, clamp holds the ends.
+    TexQuad(0, 0, 12, 2, -256, 0, 512, 256);
+    EXPECT_EQ(Back(0, 0), uwRed);
+    EXPECT_EQ(Back(3, 0), uwBlue);
+    EXPECT_EQ(Back(5, 0), uwRed);
+    grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);
+    TexQuad(0, 0, 12, 2, -256, 0, 512, 256);
+    EXPECT_EQ(Back(0, 0), uwRed);
+    EXPECT_EQ(Back(3, 0), uwRed);
+    EXPECT_EQ(Back(11, 0), uwBlue);
+
+    // w 1 on the left, 4 on the right: the texel edge (s = 128) lands at
+    // x = 204.8, not at the middle of the screen span.
+    TexQuad(0, 10, 256, 12, 0, 0, 256, 256, 1.0f, 0.25f);
+    EXPECT_EQ(Back(150, 10), uwRed);
+    EXPECT_EQ(Back(203, 10), uwRed);
+    EXPECT_EQ(Back(206, 10), uwBlue);
+
+    // Bilinear filtering blends neighbours half way between texel centres.
+    grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    TexQuad(0, 20, 256, 22, 0, 0, 256, 256);
+    const uint16_t uwMid = Back(127, 20);
+    EXPECT_GT(uwMid >> 11, 10);
+    EXPECT_GT(uwMid & 0x1F, 10);
+}
+
+TEST_F(SwGlideTexture, MipLevelFollowsTheTexelStep)
+{
+    // Level 1 (2x2) red, level 0 (1x1) green.
+    Load(GR_TMU0, 0, 1, GR_TEXFMT_RGB_565, Le16({0xF800, 0xF800, 0xF800, 0xF800, 0x07E0}));
+    grTexMipMapMode(GR_TMU0, GR_MIPMAP_NEAREST, FXFALSE);
+    TexQuad(0, 0, 16, 16, 0, 0, 256, 256); // magnified
+    EXPECT_EQ(Back(5, 5), 0xF800);
+    TexQuad(20, 0, 22, 2, 0, 0, 512, 512); // two texels a pixel
+    EXPECT_EQ(Back(20, 0), 0x07E0);
+    grTexLodBiasValue(GR_TMU0, -1.5f);
+    TexQuad(20, 0, 22, 2, 0, 0, 512, 512);
+    EXPECT_EQ(Back(20, 0), 0xF800);
+}
+
+TEST_F(SwGlideTexture, SecondUnitFeedsTheFirst)
+{
+    Load(GR_TMU1, 0, 0, GR_TEXFMT_RGB_565, Le16({0x001F}));
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_FUNCTION_SCALE_OTHER,
+                 GR_COMBINE_FACTOR_ONE, FXFALSE, FXFALSE);
+    TexQuad(0, 0, 4, 4, 0, 0, 256, 256);
+    EXPECT_EQ(Back(1, 1), 0x001F);
+    // A download that does not fit the unit is refused.
+    std::vector<uint8_t> a_uc = Le16({0xFFFF});
+    GrTexInfo st = {0, 0, GR_ASPECT_LOG2_1x1, GR_TEXFMT_RGB_565, a_uc.data()};
+    grTexDownloadMipMap(GR_TMU1, grTexMaxAddress(GR_TMU1) - 1, GR_MIPMAPLEVELMASK_BOTH, &st);
+    grTexSource(GR_TMU1, grTexMaxAddress(GR_TMU1) - 1, GR_MIPMAPLEVELMASK_BOTH, &st);
+    TexQuad(0, 0, 4, 4, 0, 0, 256, 256);
+    EXPECT_EQ(Back(1, 1), 0);
 }
 
 } // namespace

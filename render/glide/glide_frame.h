@@ -1,0 +1,29 @@
+// render/glide/glide_frame.h — the frame routine and the frame values it
+// leaves for the projection, the polygon code and the 2D calls.
+#pragma once
+#include <cstdint>
+
+#include "projection.h"
+#include "render_interface.h"
+
+struct tdstFalconFrame {
+    tdstProjectionFrame stProjection; // clip window, near, far, centre, focal
+    double dFocalOverNearX = 0.0, dFocalOverNearY = 0.0;
+    bool bLargeTextures = false;
+    bool bReverseCull = false;
+    bool bLetterbox = false;          // as of the end of the last finished frame
+    float fLetterboxScale = 1.0f;
+    int32_t lOwedClears = 0;          // complete clears still owed
+    int32_t lTransparentCount = 0;    // per view, filled by the polygon code
+    int32_t lAdditiveCount = 0;
+    int32_t a_lPassCounters[2] = {0, 0};
+    int32_t lTexturePass = 0;         // first value: no pass chosen yet
+    uint32_t ulSplashFrame = 1;
+};
+extern tdstFalconFrame g_stFalconFrame;
+extern tdstProjectionArrays g_stFalconArrays;
+
+void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallback pfnScene,
+                 tdfn_vViewCallback pfnBackground, tdfn_vViewCallback pfnObjects, tdfn_vViewCallback pfnOverlay,
+                 tdfn_v2DCallback pfn2D);
+void fn_vResetFrameForTest();

@@ -1,0 +1,463 @@
+// The Glide 3 renderer on the software board: binding, device life cycle,
+// activation, the state cache, and the frame routine's flags.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "fixture_tree.h"
+#include "glide_device.h"
+#include "render_interface.h"
+#include "swglide.h"
+#include "win32.h"
+
+namespace {
+
+struct Falcon {
+#define DM_SLOT(lSlot, name, szDecorated, tdResult, params) tdfn_##name name = nullptr;
+    DM_RENDERER_EXPORTS(DM_SLOT)
+    DM_RENDERER_EXTRA_EXPORTS(DM_SLOT)
+#undef DM_SLOT
+};
+
+std::vector<std::string> g_a_szFatal;
+std::vector<std::string> g_a_szCalls;
+
+void RecordFatal(const char* szText)
+{
+    g_a_szFatal.emplace_back(szText);
+}
+
+uint16_t Rgb565(int r, int g, int b)
+{
+    return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+tdstViewport View(uint32_t ulFlags)
+{
+    tdstViewport st{};
+    st.ulFlags = ulFlags;
+    st.lFieldOfView = 110000;
+    st.lWidth = 640, st.lHeight = 480;
+    st.lRight = 639, st.lBottom = 479;
+    st.lNear = 65536, st.lFar = 1000 * 65536;
+    return st;
+}
+
+class TesselFalcon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fn_vSwGlideResetForTest();
+        fn_vFalconResetForTest();
+        fn_vFalconSetFatalHandler(RecordFatal);
+        g_a_szFatal.clear();
+        g_a_szCalls.clear();
+        m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
+        ASSERT_NE(m_hModule, nullptr);
+#define DM_BIND(lSlot, name, szDecorated, tdResult, params) \
+    m_st.name = reinterpret_cast<tdfn_##name>(reinterpret_cast<void*>(GetProcAddress(m_hModule, szDecorated)));
+        DM_RENDERER_EXPORTS(DM_BIND)
+        DM_RENDERER_EXTRA_EXPORTS(DM_BIND)
+#undef DM_BIND
+    }
+    void TearDown() override
+    {
+        fn_vFalconResetForTest();
+        fn_vSwGlideResetForTest();
+        if (m_hModule) FreeLibrary(m_hModule);
+    }
+
+    tdst3DEngineCaps* Init()
+    {
+        return m_st.Init3DEngine(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+
+    // Runs a frame whose scene fills the clip window with a colour.
+    void Frame(tdstViewport& stView, uint32_t ulSceneColour)
+    {
+        m_ulSceneColour = ulSceneColour;
+        m_st.Affichage3D(&stView, this, &TesselFalcon::Scene, nullptr, nullptr, nullptr, nullptr);
+    }
+    static void Scene(void* p_v)
+    {
+        grBufferClear(static_cast<TesselFalcon*>(p_v)->m_ulSceneColour, 0, 0x8000);
+    }
+
+    HMODULE m_hModule = nullptr;
+    Falcon m_st;
+    uint32_t m_ulSceneColour = 0;
+};
+
+TEST_F(TesselFalcon, ExportsEveryNameAndNamesGlide3AsItsPrerequisite)
+{
+    int lBound = 0;
+#define DM_COUNT(lSlot, name, szDecorated, tdResult, params) \
+    EXPECT_NE(reinterpret_cast<void*>(m_st.name), nullptr) << szDecorated; \
+    lBound += m_st.name != nullptr;
+    DM_RENDERER_EXPORTS(DM_COUNT)
+    DM_RENDERER_EXTRA_EXPORTS(DM_COUNT)
+#undef DM_COUNT
+    EXPECT_EQ(lBound, k_lRendererBoundCount + 2);
+    EXPECT_EQ(m_st.fn_WMDISPLAYCHANGE(0, 0), 1);
+    EXPECT_EQ(m_st.fn_WMRESIZE(0, 0), 1);
+
+    const std::string szFile = (fn_GetStagedGameDir() / "TesselFalcon.dll").string();
+    DWORD dwHandle = 0;
+    const DWORD dwSize = GetFileVersionInfoSizeA(szFile.c_str(), &dwHandle);
+    ASSERT_GT(dwSize, 0u);
+    std::vector<char> a_cBlock(dwSize);
+    ASSERT_TRUE(GetFileVersionInfoA(szFile.c_str(), 0, dwSize, a_cBlock.data()));
+    void* p_vValue = nullptr;
+    UINT ulLength = 0;
+    ASSERT_TRUE(VerQueryValueA(a_cBlock.data(), "\\StringFileInfo\\040904b0\\Comments", &p_vValue, &ulLength));
+    EXPECT_STREQ(static_cast<const char*>(p_vValue), "glide3x.dll");
+}
+
+TEST_F(TesselFalcon, AdaptersAndCapabilitiesFromTheBoard)
+{
+    const tdstAvailableAdapters* p_st = m_st.GetAvailableAdaptersDLL();
+    ASSERT_NE(p_st, nullptr);
+    EXPECT_EQ(p_st->ucCount, 1);
+    EXPECT_STREQ(p_st->a_szName[0], "3Dfx2 renderer (3dfx2 graphics cards)");
+    EXPECT_FALSE(fn_bSwGlideWindowOpen()); // touches no device
+
+    struct Case {
+        uint32_t ulFrameBufferMB;
+        uint32_t ulResolutionMask;
+        uint32_t ulExpected;
+    };
+    const Case k_aCases[] = {
+        {4, 0xFFFF, RES_512X384 | RES_640X400 | RES_640X480 | RES_800X600},
+        {8, 0xFFFF, 0x3F},
+        {16, 0xFFFF, 0x7F},
+        // The three low modes are offered whatever the board answers.
+        {2, 1u << GR_RESOLUTION_640x480, RES_512X384 | RES_640X400 | RES_640X480},
+    };
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.ulFrameBufferMB);
+        fn_vSwGlideResetForTest();
+        fn_vFalconResetForTest();
+        fn_vFalconSetFatalHandler(RecordFatal);
+        tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+        b.ulFrameBufferBytes = c.ulFrameBufferMB << 20;
+        b.ulResolutionMask = c.ulResolutionMask;
+        fn_vSwGlideSetBoard(b);
+        const tdst3DEngineCaps* p_stCaps = Init();
+        ASSERT_NE(p_stCaps, nullptr);
+        EXPECT_EQ(p_stCaps->ulResolutions, c.ulExpected);
+        EXPECT_EQ(p_stCaps->ucFeatures, 0x3D);
+        EXPECT_EQ(fn_lSwGlideResolution(), GR_RESOLUTION_640x480);
+    }
+    EXPECT_TRUE(g_a_szFatal.empty());
+}
+
+TEST_F(TesselFalcon, DeviceFailuresAreFatal)
+{
+    struct Case {
+        const char* szName;
+        void (*pfnBreak)(tdstSwGlideBoard&);
+    };
+    const Case k_aCases[] = {
+        {"no board", [](tdstSwGlideBoard& b) { b.lBoardCount = 0; }},
+        {"window refused", [](tdstSwGlideBoard& b) { b.bFailWinOpen = true; }},
+        {"texture units unknown", [](tdstSwGlideBoard& b) { b.bFailTmuQuery = true; }},
+    };
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szName);
+        fn_vSwGlideResetForTest();
+        fn_vFalconResetForTest();
+        fn_vFalconSetFatalHandler(RecordFatal);
+        g_a_szFatal.clear();
+        tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+        c.pfnBreak(b);
+        fn_vSwGlideSetBoard(b);
+        EXPECT_EQ(Init(), nullptr);
+        ASSERT_EQ(g_a_szFatal.size(), 1u);
+        EXPECT_EQ(g_a_szFatal[0], "A error occur when trying to initialize the 3Dfx graphic card.");
+    }
+}
+
+TEST_F(TesselFalcon, StateCacheSendsNothingForAnUnchangedValue)
+{
+    ASSERT_NE(Init(), nullptr);
+    tdstViewport stView = View(k_ulViewLast);
+    fn_vSwGlideEnableCallLog(true);
+    Frame(stView, 0);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grAlphaCombine("), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grDepthBufferFunction("), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grTexCombine("), 1u);
+    fn_vSwGlideClearCallLog();
+    Frame(stView, 0);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grAlphaCombine("), 0u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grAlphaBlendFunction("), 0u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grDepthBufferFunction("), 0u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grDepthMask("), 0u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grTexCombine("), 0u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grBufferSwap("), 1u);
+
+    // A restore around the cache (reactivation) makes it send again.
+    m_st.fn_WMACTIVATE(0, 0);
+    m_st.fn_WMACTIVATE(1, 0);
+    fn_vSwGlideClearCallLog();
+    Frame(stView, 0);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grAlphaCombine("), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grDepthBufferFunction("), 1u);
+
+    // Fog through the cache too.
+    fn_vSwGlideClearCallLog();
+    m_st.fn_vEnableFog(1);
+    m_st.fn_vEnableFog(1);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grFogMode("), 1u);
+}
+
+TEST_F(TesselFalcon, FrameRunsTheCallbacksInOrderAndNotWhileReleased)
+{
+    ASSERT_NE(Init(), nullptr);
+    struct Ctx {
+        std::vector<std::string> a_sz;
+    } stCtx;
+    static Ctx* s_p_stCtx;
+    s_p_stCtx = &stCtx;
+    tdstViewport stView = View(k_ulViewLast);
+    m_st.Affichage3D(
+        &stView, &stCtx, [](void* p) { static_cast<Ctx*>(p)->a_sz.emplace_back("scene"); },
+        [](void* p) { static_cast<Ctx*>(p)->a_sz.emplace_back("background"); },
+        [](void* p) { static_cast<Ctx*>(p)->a_sz.emplace_back("objects"); },
+        [](void* p) { static_cast<Ctx*>(p)->a_sz.emplace_back("overlay"); },
+        [] { s_p_stCtx->a_sz.emplace_back("2d"); });
+    EXPECT_EQ(stCtx.a_sz, (std::vector<std::string>{"background", "scene", "objects", "2d", "overlay"}));
+
+    m_st.fn_WMACTIVATE(0, 0);
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
+    stCtx.a_sz.clear();
+    m_st.Affichage3D(&stView, &stCtx, [](void* p) { static_cast<Ctx*>(p)->a_sz.emplace_back("scene"); }, nullptr,
+                     nullptr, nullptr, nullptr);
+    EXPECT_TRUE(stCtx.a_sz.empty());
+}
+
+TEST_F(TesselFalcon, LastViewSwapsAndClearsAsItsFlagsSay)
+{
+    ASSERT_NE(Init(), nullptr);
+    fn_vSwGlideEnableCallLog(true);
+    // 0x0002: swap at once, then a depth-only clear keeps the colour.
+    tdstViewport stView = View(k_ulViewLast);
+    Frame(stView, 0xFF0000);
+    Frame(stView, 0x00FF00);
+    EXPECT_EQ(fn_ulSwGlideLastSwapInterval(), 0u);
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_FRONTBUFFER, 10, 10), Rgb565(0, 255, 0));
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 10, 10), Rgb565(255, 0, 0));
+    EXPECT_EQ(fn_uwSwGlideDepth(10, 10), 0xFFFF);
+
+    // 0x0007: swap on the retrace and clear everything to black and far.
+    stView.ulFlags = k_ulViewLast | k_ulViewSwapInterval | k_ulViewClearColour;
+    Frame(stView, 0x0000FF);
+    EXPECT_EQ(fn_ulSwGlideLastSwapInterval(), 1u);
+    EXPECT_EQ(fn_rSwGlidePresentedFrame().a_uwPixels[10 * 640 + 10], Rgb565(0, 0, 255));
+    const tdstSwGlideFrame stBack = fn_stSwGlideReadBuffer(GR_BUFFER_BACKBUFFER);
+    EXPECT_EQ(std::count(stBack.a_uwPixels.begin(), stBack.a_uwPixels.end(), 0), 640 * 480);
+    EXPECT_EQ(fn_uwSwGlideDepth(639, 479), 0xFFFF);
+
+    // A last view with no callbacks only swaps and clears.
+    fn_vSwGlideClearCallLog();
+    m_st.Affichage3D(&stView, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grBufferSwap("), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grBufferClear("), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grDraw"), 0u);
+}
+
+TEST_F(TesselFalcon, InnerViewDepthClearsStayInsideItsWindow)
+{
+    ASSERT_NE(Init(), nullptr);
+    tdstViewport stLast = View(k_ulViewLast);
+    Frame(stLast, 0x123456);
+    const uint16_t uwBefore = fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 20, 20);
+
+    // Bit 4 alone: nothing drawn later in the window can pass the depth test.
+    fn_vSwGlideEnableCallLog(true);
+    tdstViewport stInner = View(k_ulViewClearDepth);
+    stInner.lLeft = 10, stInner.lTop = 10, stInner.lRight = 100, stInner.lBottom = 50;
+    m_st.Affichage3D(&stInner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grBufferClear(0x00FF0000, 0, 0x0)"), 1u);
+    EXPECT_EQ(fn_uwSwGlideDepth(20, 20), 0);
+    EXPECT_EQ(fn_uwSwGlideDepth(5, 5), 0xFFFF);
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 20, 20), uwBefore);
+
+    // Bits 4 and 3: far, then the mask quad sets the depth at 1/w = 1.
+    fn_vSwGlideClearCallLog();
+    stInner.ulFlags = k_ulViewClearDepth | k_ulViewMaskQuad;
+    m_st.Affichage3D(&stInner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grBufferClear(0x00FF0000, 0, 0xFFFF)"), 1u);
+    EXPECT_EQ(fn_uwSwGlideDepth(20, 20), fn_uwSwGlideEncodeW(1.0));
+    EXPECT_EQ(fn_uwSwGlideDepth(5, 5), 0xFFFF);
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 20, 20), uwBefore);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grDrawTriangle("), 2u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromaRangeExt(0x00FF00FF, 0x00FF00FF, 0)"), 1u);
+}
+
+TEST_F(TesselFalcon, LetterboxCutsTheViewAndOwesFourCompleteClears)
+{
+    ASSERT_NE(Init(), nullptr);
+    fn_vSwGlideEnableCallLog(true);
+    tdstViewport stView = View(k_ulViewLast | k_ulViewLetterbox);
+    Frame(stView, 0);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 0, 639, 479)"), 1u); // state changes at the end
+    fn_vSwGlideClearCallLog();
+    for (int i = 0; i < 4; ++i) Frame(stView, 0);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 59, 639, 419)"), 4u);
+    // The switching frame and the next three clear the whole screen.
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 0, 640, 480)"), 3u);
+    fn_vSwGlideClearCallLog();
+    Frame(stView, 0);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 0, 640, 480)"), 0u);
+
+    // An inner view lands inside the band: offset 60 plus the band's scale.
+    fn_vSwGlideClearCallLog();
+    tdstViewport stInner = View(0);
+    m_st.Affichage3D(&stInner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 60, 639, 419)"), 1u);
+}
+
+TEST_F(TesselFalcon, BoardWithoutChromaRangeKeysThroughThePlainKey)
+{
+    tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+    b.bChromaRange = false;
+    fn_vSwGlideSetBoard(b);
+    ASSERT_NE(Init(), nullptr);
+    fn_vSwGlideEnableCallLog(true);
+    tdstViewport stView = View(k_ulViewClearDepth | k_ulViewMaskQuad);
+    m_st.Affichage3D(&stView, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromakeyMode(1)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromakeyValue(0x00FF00FF)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromakeyMode(0)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grChromaRange"), 0u);
+}
+
+TEST_F(TesselFalcon, ModesAndActivationCloseAndReopen)
+{
+    EXPECT_EQ(m_st.fn_WMACTIVATE(0, 0), 1); // before Init3DEngine: nothing to wait on
+    ASSERT_NE(Init(), nullptr);
+    const tdstFogColor stFog = {128, 128, 160};
+    m_st.fn_vSetFogSettings(280, 1000, &stFog);
+    m_st.fn_vEnableFog(1);
+
+    // A size the table does not know opens 640x480 and says so.
+    tdstViewport stView = View(k_ulViewLast);
+    stView.lWidth = 1234, stView.lHeight = 5;
+    EXPECT_EQ(m_st.Start3DEngine(&stView), 1);
+    EXPECT_EQ(stView.lWidth, 640);
+    EXPECT_EQ(stView.lBottom, 479);
+
+    stView.lWidth = 800, stView.lHeight = 600;
+    EXPECT_EQ(m_st.Start3DEngine(&stView), 1);
+    EXPECT_EQ(fn_lSwGlideResolution(), GR_RESOLUTION_800x600);
+    EXPECT_EQ(stView.lRight, 799);
+    EXPECT_EQ(stView.lClipBottom, 599);
+
+    fn_vSwGlideEnableCallLog(true);
+    m_st.fn_WMACTIVATE(0, 0);
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
+    m_st.fn_vEnableFog(0); // lost while released
+    m_st.fn_WMACTIVATE(0, 0);
+    m_st.fn_WMACTIVATE(1 | (1 << 16), 0); // minimised: stays released
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
+    m_st.fn_WMACTIVATE(1, 0);
+    ASSERT_TRUE(fn_bSwGlideWindowOpen());
+    EXPECT_EQ(fn_lSwGlideResolution(), GR_RESOLUTION_800x600);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grSstWinOpen("), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grGlideSetState("), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grFogMode(0x2)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grFogTable("), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grFogColorValue(0x008080A0)"), 1u);
+    m_st.fn_WMACTIVATE(1, 0); // already open: nothing
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grSstWinOpen("), 1u);
+
+    // 640x480 without a close keeps the 800x600 window.
+    stView.lWidth = 640, stView.lHeight = 480;
+    m_st.Start3DEngine(&stView);
+    EXPECT_EQ(fn_lSwGlideResolution(), GR_RESOLUTION_800x600);
+
+    // Close goes back to 640x480 for good: a reactivation reopens there.
+    stView.lWidth = 800, stView.lHeight = 600;
+    m_st.Start3DEngine(&stView);
+    EXPECT_EQ(m_st.Close3DEngine(), 1);
+    EXPECT_EQ(fn_lSwGlideResolution(), GR_RESOLUTION_640x480);
+    m_st.fn_WMACTIVATE(0, 0);
+    m_st.fn_WMACTIVATE(1, 0);
+    EXPECT_EQ(fn_lSwGlideResolution(), GR_RESOLUTION_640x480);
+
+    EXPECT_EQ(m_st.ShutDown3DEngine(), 1);
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
+    EXPECT_TRUE(g_a_szFatal.empty());
+}
+
+TEST_F(TesselFalcon, ActivationWaitsForTheFrameAndCallbacksMayRelock)
+{
+    ASSERT_NE(Init(), nullptr);
+    static Falcon* s_p_st;
+    static std::thread* s_p_thread;
+    static bool s_bOpenInside;
+    s_p_st = &m_st;
+    std::thread thread;
+    s_p_thread = &thread;
+    tdstViewport stView = View(k_ulViewLast);
+    m_st.Affichage3D(&stView, nullptr, [](void*) {
+        // The fog entries take the lock again on this thread.
+        s_p_st->fn_vEnableFog(1);
+        std::atomic<bool> bStarted{false};
+        *s_p_thread = std::thread([&bStarted] {
+            bStarted = true;
+            s_p_st->fn_WMACTIVATE(0, 0);
+        });
+        while (!bStarted) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        s_bOpenInside = fn_bSwGlideWindowOpen();
+    }, nullptr, nullptr, nullptr, nullptr);
+    thread.join();
+    EXPECT_TRUE(s_bOpenInside);
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
+}
+
+TEST_F(TesselFalcon, FogSettingsBuildTheTableAndColour)
+{
+    ASSERT_NE(Init(), nullptr);
+    fn_vSwGlideEnableCallLog(true);
+    const tdstFogColor stFog = {128, 128, 160};
+    m_st.fn_vSetFogSettings(280, 1000, &stFog);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("guFogGenerateLinear(5.6, 20)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grFogColorValue(0x008080A0)"), 1u);
+}
+
+TEST_F(TesselFalcon, ProjectionUsesTheLastViewAndThePyramidWaitsForOne)
+{
+    ASSERT_NE(Init(), nullptr);
+    tdstViewPyramid stPyramid{};
+    stPyramid.a_stNormal[0] = {1, 2, 3};
+    const tdstCameraFrame stCamera{{0, 0, 0}, k_stIdentityMatrix};
+    m_st.fn_vCalculNormalesPyramideVisionDll(&stCamera, &stPyramid);
+    EXPECT_EQ(stPyramid.a_stNormal[0], (tdstVector3D{1, 2, 3}));
+
+    tdstViewport stView = View(k_ulViewLast);
+    Frame(stView, 0);
+    m_st.fn_vCalculNormalesPyramideVisionDll(&stCamera, &stPyramid);
+    EXPECT_NE(stPyramid.a_stNormal[0], (tdstVector3D{1, 2, 3}));
+
+    const tdstVertex3D stAhead = {0, 0, 10 * 65536};
+    tdstProjectionParams stParams{};
+    stParams.lCount = 1;
+    stParams.p_stVertices = &stAhead;
+    stParams.stRowX = {65536, 0, 0};
+    stParams.stRowY = {0, 65536, 0};
+    stParams.stRowZ = {0, 0, 65536};
+    stParams.lFlags = 7;
+    m_st.ComputeProjections(stParams);
+    EXPECT_EQ(m_st.GetBufferZ3D()[0], 10 * 65536);
+    EXPECT_EQ(m_st.GetBufferX2D()[0], 320.0f);
+    EXPECT_EQ(m_st.GetBufferY2D()[0], 240.0f);
+}
+
+} // namespace
