@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <strings.h>
 
-#if __has_include("win32_user.h")
-#include "win32_user.h"
+#include "win32_file.h"
 #include "win32_module.h"
-#define DM_HAVE_WIN32_USER 1
-#endif
+#include "win32_user.h"
 
 int32_t g_lDetailLevel = 2;
 bool g_bCustomVisualOptions = false;
@@ -93,14 +91,12 @@ constexpr const char* k_a_szTextureQuality[k_lTextureQualityCount] = {"8 Bits", 
 constexpr uint32_t k_ulTextureBits = 0x1C0u;
 constexpr uint32_t k_a_ulTextureQualityBits[k_lTextureQualityCount] = {0x0, 0x40, 0xC0};
 
-[[maybe_unused]] const char* fn_szDialogText(const char* szKey)
+const char* fn_szDialogText(const char* szKey)
 {
     return fn_szGetDictionnaryText(&g_stGameDictionnary, "GROPTDG", szKey);
 }
 
 } // namespace
-
-#if DM_HAVE_WIN32_USER
 
 namespace {
 
@@ -404,11 +400,6 @@ bool fn_bRunGraphicsDialog()
     return iResult > 0;
 }
 
-#else // no window system yet: the stored choice stands, as if OK was pressed
-
-bool fn_bRunGraphicsDialog() { return true; }
-
-#endif
 
 void fn_vResetGraphicsDialogForTest()
 {

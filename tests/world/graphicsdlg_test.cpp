@@ -1,6 +1,5 @@
 // The graphics-options dialog driven through its controls: preset and
 // custom modes, what OK stores and binds, Cancel, the dictionary's texts.
-#if __has_include("win32_user.h")
 #include "graphicsdlg.h"
 #include "datafile.h"
 #include "dictionary.h"
@@ -206,7 +205,8 @@ TEST_F(GraphicsDialogTest, UnknownLevelOpensCustomOptionsFromTheirKeys)
     EXPECT_EQ(stStored["OTHERCARS_ShowSimplifiedCars"], "On");
     EXPECT_EQ(stStored["USE_INTERLACED_VIDEO"], "On");
     EXPECT_EQ(g_lVisibilityRange, 370 << 16);
-    EXPECT_EQ(g_ulTrackOptions, 1u << 10);
+    // Interlaced video, and 16-bit textures when no quality is stored.
+    EXPECT_EQ(g_ulTrackOptions, 0x440u);
 }
 
 TEST_F(GraphicsDialogTest, ControlsDriveThePresetsTheCustomOptionsAndWhatOkStoresAndBinds)
@@ -332,4 +332,3 @@ TEST_F(GraphicsDialogTest, TextsComeFromTheGameDictionary)
 }
 
 } // namespace
-#endif
