@@ -1,16 +1,15 @@
 // world/graphicsdlg.cpp — the graphics-options dialog.
 #include "graphicsdlg.h"
 #include "dictionary.h"
-#include "renderchoice.h"
 #include "options.h"
+#include "renderchoice.h"
+#include "win32_file.h"
+#include "win32_module.h"
+#include "win32_user.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <strings.h>
-
-#include "win32_file.h"
-#include "win32_module.h"
-#include "win32_user.h"
 
 int32_t g_lDetailLevel = 2;
 bool g_bCustomVisualOptions = false;

@@ -8,7 +8,6 @@
 #include "graphicsdlg.h"
 #include "options.h"
 #include "win32_file.h"
-#include "win32_kernel.h"
 #include "win32_module.h"
 
 #include <algorithm>
