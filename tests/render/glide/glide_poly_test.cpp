@@ -246,22 +246,35 @@ protected:
         return a;
     }
 
-    // An 8x8 RGB565 texture on unit 0 in slot lSlot; fnTexel gives each texel.
+    // Starts again on another board.
+    void Reinit(const tdstSwGlideBoard& stBoard)
+    {
+        fn_vSwGlideResetForTest();
+        fn_vFalconResetForTest();
+        fn_vFalconSetFatalHandler(RecordFatal);
+        fn_vSwGlideSetBoard(stBoard);
+        ASSERT_NE(m_st.Init3DEngine(nullptr, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+    }
+
+    // An 8x8 texture in slot lSlot (RGB565 unless said); fnTexel gives each texel.
     void Texture(int32_t lSlot, uint32_t ulFlags, uint32_t ulColorKey, const std::function<uint16_t(int, int)>& fnTexel,
-                 uint32_t ulStart = 0)
+                 uint32_t ulStart = 0, int32_t lUnit = 0, int32_t lFormat = GR_TEXFMT_RGB_565, int32_t lDetail = -1)
     {
         std::vector<uint16_t>& a_uw = m_a_a_uwTexels.emplace_back(64);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) a_uw[size_t(y * 8 + x)] = fnTexel(x, y);
-        GrTexInfo stInfo{3, 3, 0, GR_TEXFMT_RGB_565, a_uw.data()};
-        grTexDownloadMipMap(GR_TMU0, ulStart, GR_MIPMAPLEVELMASK_BOTH, &stInfo);
+        GrTexInfo stInfo{3, 3, 0, lFormat, a_uw.data()};
+        grTexDownloadMipMap(lUnit, ulStart, GR_MIPMAPLEVELMASK_BOTH, &stInfo);
         tdstTextureDescriptor& d = m_a_stDescriptors[lSlot];
         d = {};
+        d.fDetailScaleS = d.fDetailScaleT = 4.0f;
         d.ulFlags = ulFlags;
         d.ulColorKey = ulColorKey;
         tdstTestTextureSlot st;
         st.p_stDescriptor = &d;
         st.lStart = int32_t(ulStart);
+        st.lUnit = lUnit;
+        st.lDetailSlot = lDetail;
         st.stInfo = stInfo;
         fn_vSetTextureSlotForTest(lSlot, st);
     }
@@ -613,6 +626,48 @@ TEST_F(FalconPolygons, ChromeAddsItsTextureOverTheCarsOwnPixelsOnly)
     const Rgb stCar = Pixel(200, 200);
     EXPECT_GT(stCar.r, 0x42 * 255 / 0xFF + 8) << stCar;
     EXPECT_EQ(Pixel(120, 120), (Rgb{0, 0, 132}));
+}
+
+TEST_F(FalconPolygons, SecondMapShowsWhereTheCarTextureIsClear)
+{
+    // Car texture: opaque red on the left, clear on the right, with the
+    // second-map flag; the environment texture (unit 1) solid green.
+    Texture(0, 1u << 8, 0, [](int x, int) { return uint16_t(x < 4 ? 0xFF00 : 0x0F00); }, 0, 0, GR_TEXFMT_ARGB_4444);
+    Texture(1, 1u << 4, 0, [](int, int) { return uint16_t(0x07E0); }, 0, 1);
+    Mesh m;
+    ScreenRect(m, 100, 100, 300, 300, 5, k_ulTextured, Mapping(0));
+    m.o.p_stOrientation = &k_stIdentityMatrix;
+    m.o.lEnvTexture = 1;
+    Frame([&] { DrawCar(m, 1u << 3); });
+    EXPECT_EQ(Pixel(130, 200), (Rgb{255, 0, 0}));
+    EXPECT_EQ(Pixel(270, 200), (Rgb{0, 255, 0}));
+}
+
+TEST_F(FalconPolygons, OneUnitBoardDrawsTheDetailTextureFirst)
+{
+    tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+    b.lTmuCount = 1;
+    b.szHardware = "VOODOO BANSHEE";
+    b.ulTextureBytes = 8u << 20;
+    Reinit(b);
+    m_stView.ulFlags |= k_ulViewLargeTextures;
+    // White base multiplied by its mid-grey detail texture.
+    Texture(0, 1u << 3, 0, [](int, int) { return uint16_t(0xFFFF); }, 0, 0, GR_TEXFMT_RGB_565, 1);
+    Texture(1, 0, 0, [](int, int) { return uint16_t(0x8410); }, 0x1000);
+    Mesh m;
+    ScreenRect(m, 100, 100, 300, 300, 5, k_ulTextured, Mapping(0));
+    fn_vSwGlideEnableCallLog(true);
+    Frame([&] { DrawWorld(m); });
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grDrawTriangle("), 4u);
+    const Rgb st = Pixel(200, 200);
+    EXPECT_NEAR(st.r, 132, 4) << st;
+    EXPECT_NEAR(st.g, 130, 4) << st;
+    // Blending is off again for the next face.
+    const std::vector<std::string>& a_sz = fn_rSwGlideCallLog();
+    const auto itLast = std::find_if(a_sz.rbegin(), a_sz.rend(),
+                                     [](const std::string& sz) { return sz.rfind("grDrawTriangle(", 0) == 0; });
+    const std::vector<std::string> a_szAfter(a_sz.end() - (itLast - a_sz.rbegin()), a_sz.end());
+    EXPECT_NE(std::find(a_szAfter.begin(), a_szAfter.end(), "grAlphaBlendFunction(5, 0, 5, 0)"), a_szAfter.end());
 }
 
 } // namespace
