@@ -380,6 +380,25 @@ TEST_F(FalconPolygons, PolygonsCrossingAScreenEdgeAreCutAtTheEdge)
     EXPECT_EQ(Pixel(638, 300), (Rgb{0, 0, 255}));
     EXPECT_EQ(Pixel(150, 150), (Rgb{0, 255, 0}));
 
+    // A cut vertex takes 1/w linearly and its light perspective-correct:
+    // levels 0 at q 0.5 and 1000 at q 0.25, cut half way, give q 0.375 and
+    // level 333 (half the channel of 333 is 166.5).
+    fn_vSwGlideClearCallLog();
+    Mesh mLeft;
+    const uint16_t a = mLeft.Add(At(-100, 240, 2), {0, 0, 0});
+    const uint16_t b = mLeft.Add(At(100, 300, 4), {1000, 1000, 1000});
+    const uint16_t c = mLeft.Add(At(100, 180, 4), {1000, 1000, 1000});
+    mLeft.Triangle(a, b, c, k_ulGouraud, 0xFFFFFF);
+    Frame([&] { DrawWorld(mLeft); });
+    int lCut = 0;
+    for (const tdstSwGlideVertex& v : fn_rSwGlideTriangleLog()) {
+        if (v.x != 0.0f || v.y != 270.0f) continue;
+        ++lCut;
+        EXPECT_FLOAT_EQ(v.q, 0.375f);
+        EXPECT_FLOAT_EQ(v.r, 166.5f);
+    }
+    EXPECT_GT(lCut, 0);
+
     // Wholly right of the window: no call reaches the device.
     fn_vSwGlideClearCallLog();
     Mesh mOut;
