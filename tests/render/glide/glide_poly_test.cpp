@@ -491,6 +491,53 @@ TEST_F(FalconPolygons, ChromaKeyedTexelsLeaveTheBufferUntouched)
     ScreenRect(mPlain, 100, 100, 300, 300, 5, k_ulTextured, Mapping(0));
     Frame([&] { DrawWorld(mPlain); });
     EXPECT_EQ(Pixel(130, 200), (Rgb{255, 0, 255}));
+
+    // An object drawn opaque takes its keyed transparent face opaque and
+    // unkeyed; the next keyed face is keyed again.
+    Mesh mOpaque, mKeyed;
+    ScreenRect(mOpaque, 100, 100, 300, 300, 5, k_ulTextured | (1u << 4) | k_ulTransparent, Mapping(0));
+    ScreenRect(mKeyed, 350, 100, 550, 300, 5, k_ulTextured | (1u << 4), Mapping(0));
+    Frame([&] {
+        DrawWorld(mOpaque, 1u << 1);
+        DrawWorld(mKeyed);
+    });
+    EXPECT_EQ(Pixel(130, 200), (Rgb{255, 0, 255}));
+    EXPECT_EQ(Pixel(380, 200), (Rgb{0, 0, 0}));
+    EXPECT_EQ(Pixel(520, 200), (Rgb{0, 255, 0}));
+}
+
+TEST_F(FalconPolygons, TransparentTexturedFacesBlendByTheirTextureFormat)
+{
+    struct Case {
+        const char* szName;
+        int32_t lFormat;
+        uint16_t uwTexel;
+        uint32_t ulAlphaByte;
+        Rgb stExpected; // over a white background
+    };
+    const Case k_aCases[] = {
+        // No alpha in the texture and none in the face: the texture
+        // multiplies what is there.
+        {"multiply", GR_TEXFMT_RGB_565, 0x001F, 0, {0, 0, 255}},
+        {"face alpha", GR_TEXFMT_RGB_565, 0x0000, 128, {127, 127, 127}},
+        // Texture alpha (a quarter) weighs it.
+        {"texture alpha", GR_TEXFMT_ARGB_4444, 0x4000, 0, {191, 191, 191}},
+    };
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szName);
+        Texture(0, 1, 0, [&](int, int) { return c.uwTexel; }, 0, 0, c.lFormat);
+        Mesh mBack, m;
+        ScreenRect(mBack, 100, 100, 300, 300, 20, k_ulFlat, 0xFFFFFF);
+        ScreenRect(m, 100, 100, 300, 300, 5, k_ulTextured | k_ulTransparent | (c.ulAlphaByte << 8), Mapping(0));
+        Frame([&] {
+            DrawWorld(m);
+            DrawWorld(mBack);
+        });
+        const Rgb st = Pixel(200, 200);
+        EXPECT_NEAR(st.r, c.stExpected.r, 6) << st;
+        EXPECT_NEAR(st.g, c.stExpected.g, 6) << st;
+        EXPECT_NEAR(st.b, c.stExpected.b, 6) << st;
+    }
 }
 
 TEST_F(FalconPolygons, TransparentFacesWaitForTheOpaqueOnesAndGoFarthestFirst)
