@@ -736,4 +736,34 @@ TEST_F(FalconPolygons, OneUnitBoardDrawsTheDetailTextureFirst)
     EXPECT_NE(std::find(a_szAfter.begin(), a_szAfter.end(), "grAlphaBlendFunction(5, 0, 5, 0)"), a_szAfter.end());
 }
 
+TEST_F(FalconPolygons, TransparentChromeFacesAddTheirChromeAfterTheTransparentList)
+{
+    Texture(0, 1u << 7, 0, [](int, int) { return uint16_t(0x4208); });
+    Texture(1, 0, 0, [](int, int) { return uint16_t(0xFFFF); }, 0x1000);
+    Mesh m;
+    // An opaque chrome face lit at level 48, then a transparent one at 1024:
+    // chrome alpha 1 and 128 by the intensity curve, each from its own light.
+    auto fn_vFace = [&](double x, int32_t lLevel, uint32_t ulFlags) {
+        const tdstVertexColor c = {lLevel, lLevel, lLevel};
+        const uint16_t a = m.Add(At(x, 150, 5), c), b = m.Add(At(x, 250, 5), c), d = m.Add(At(x + 100, 250, 5), c),
+                       e = m.Add(At(x + 100, 150, 5), c);
+        m.Quad(a, b, d, e, 6 | k_ulDrawn | ulFlags, Mapping(0));
+    };
+    fn_vFace(100, 48, 0);
+    fn_vFace(300, 1024, k_ulTransparent | (128u << 8));
+    m.o.lChromeTexture = 1;
+    m.o.a_stChromeAxis[0] = {65536, 0, 0};
+    m.o.a_stChromeAxis[1] = {0, 65536, 0};
+    fn_vSwGlideEnableCallLog(true);
+    Frame([&] { DrawCar(m, 1u << 2); });
+
+    // Drawn in this order: the opaque face, its chrome, the transparent face
+    // at replay, then its chrome from the additive list.
+    const std::vector<tdstSwGlideVertex>& a_st = fn_rSwGlideTriangleLog();
+    ASSERT_EQ(a_st.size(), 24u);
+    for (size_t i = 6; i < 12; ++i) EXPECT_FLOAT_EQ(a_st[i].a, 1.0f) << i;
+    for (size_t i = 18; i < 24; ++i) EXPECT_FLOAT_EQ(a_st[i].a, 128.0f) << i;
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grDepthBufferFunction(2)"), 2u);
+}
+
 } // namespace
