@@ -1,6 +1,7 @@
 // The renderer library's entry table: binding by decorated name, empty
 // slots, freeing.
 #include "enginedll.h"
+#include "fixture_tree.h"
 #include "renderer_tree.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,23 @@ TEST(RendererBinding, MissingEntryLeavesItsSlotEmptyAndCallingItIsHarmless)
     EXPECT_NE(g_st3DEngineDll.fn_vEnableFog, nullptr);
     fn_xCall3DEngine(g_st3DEngineDll.fn_vScreenCapture, "shot.bmp");
     EXPECT_EQ(fn_xCall3DEngine(g_st3DEngineDll.GetBufferX3D), nullptr);
+}
+
+TEST(RendererBinding, InstalledGlideRendererBindsEveryName)
+{
+    FixtureTree stTree;
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(stTree.root()).c_str());
+    fn_vLoad3DEngineDll((std::string(g_szInstallDir) + "TesselFalcon.dll").c_str());
+    ASSERT_NE(g_h3DEngineDll, nullptr);
+    for (int lSlot = 0; lSlot < k_lRendererSlotCount; ++lSlot)
+        EXPECT_EQ(fn_p_vGet3DEngineSlot(lSlot) != nullptr, fn_sz3DEngineSlotName(lSlot)[0] != '\0') << lSlot;
+    // The adapter list answers without a device.
+    const tdstAvailableAdapters* p_stAdapters = fn_xCall3DEngine(g_st3DEngineDll.GetAvailableAdaptersDLL);
+    ASSERT_NE(p_stAdapters, nullptr);
+    EXPECT_GE(p_stAdapters->ucCount, 1);
+    fn_vFree3DEngineDll();
+    w32::fn_vResetModulesForTests();
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
 }
 
 TEST(RendererBindingDeathTest, LibraryThatDoesNotLoadIsFatal)
