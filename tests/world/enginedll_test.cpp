@@ -1,6 +1,7 @@
 // The renderer library's entry table: binding by decorated name, empty
 // slots, freeing.
 #include "enginedll.h"
+#include "renderchoice.h"
 #include "fixture_tree.h"
 #include "renderer_tree.h"
 
@@ -74,6 +75,17 @@ TEST(RendererBinding, InstalledGlideRendererBindsEveryName)
     ASSERT_NE(p_stAdapters, nullptr);
     EXPECT_GE(p_stAdapters->ucCount, 1);
     fn_vFree3DEngineDll();
+    w32::fn_vResetModulesForTests();
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
+}
+
+TEST(RendererDiscovery, InstalledGlideRendererIsListedWithItsAdapters)
+{
+    FixtureTree stTree;
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(stTree.root()).c_str());
+    ASSERT_GE(fn_lListRendererAdapters(), 1);
+    EXPECT_STREQ(g_p_stAdapterChoice->a_stEntry[0].szFileName, "TesselFalcon.dll");
+    fn_vResetRenderChoiceForTest();
     w32::fn_vResetModulesForTests();
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
 }
