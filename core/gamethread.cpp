@@ -13,6 +13,8 @@
 #include "stub_sound.h"
 #include "stub_ui.h"
 #include "stub_world.h"
+#include "enginedll.h"
+#include "renderchoice.h"
 #include "win32.h"
 
 #include <cstdio>
@@ -21,6 +23,9 @@ std::atomic<uint8_t> g_ucGameState{GAME_STATE_NONE};
 tdfn_vGameStateHandler g_a_pfnGameStateHandlers[k_lGameStateCount];
 HANDLE g_hSemGameEngine = nullptr;
 HANDLE g_hGameThread = nullptr;
+int32_t* g_p_lBufferX3D = nullptr;
+int32_t* g_p_lBufferY3D = nullptr;
+int32_t* g_p_lBufferZ3D = nullptr;
 
 namespace {
 
@@ -64,6 +69,8 @@ long fn_lGameThreadMain()
     fn_vShowLoadingPicture();
     fn_vInitGameSound();
     Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
+    for (void*& p_stSystem : g_a_p_stParticleSystems)
+        p_stSystem = fn_p_stCreateParticleSystem(0);
     fn_vLoadCatalogues();
     fn_vGameStateLoop();
     return 0;
@@ -71,15 +78,25 @@ long fn_lGameThreadMain()
 
 void fn_vStartEngine()
 {
-    fn_vStartRendererEngine(g_hMainWindow);
+    fn_vAllocTextureSets();
+    if (!g_st3DEngineDll.Init3DEngine)
+        fn_vFatalErrorText("The renderer library has no _Init3DEngine@24");
+    g_p_stEngineCaps = g_st3DEngineDll.Init3DEngine(g_hMainWindow, &g_stTextureProjectDirectory, &g_stTextureSetList,
+                                                    fn_p_vRendererAlloc, fn_vRendererFree, g_lAdapterIndex);
+    fn_ulFitResolutionToCaps();
+    g_p_lBufferX3D = fn_xCall3DEngine(g_st3DEngineDll.GetBufferX3D);
+    g_p_lBufferY3D = fn_xCall3DEngine(g_st3DEngineDll.GetBufferY3D);
+    g_p_lBufferZ3D = fn_xCall3DEngine(g_st3DEngineDll.GetBufferZ3D);
     fn_vResetRaceFlags();
     fn_vBuildFixedTables();
     g_bGameThreadReady = 0;
     fn_vSetDefaultControls();
     g_bGameThreadReady = 1;
+    fn_vEnableSkidMarks();
     fn_vRegisterEventActions();
     fn_vClearRaceKeys();
     g_bRaceKeyPending = false;
+    fn_p_stAllocModelInstances();
 }
 
 void fn_vFillGameStateHandlers()

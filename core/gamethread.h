@@ -30,6 +30,10 @@ extern tdfn_vGameStateHandler g_a_pfnGameStateHandlers[k_lGameStateCount];
 
 extern HANDLE g_hSemGameEngine; // held by the game thread during each step
 extern HANDLE g_hGameThread;
+// The renderer's camera-space coordinate arrays, kept at the engine start.
+extern int32_t* g_p_lBufferX3D;
+extern int32_t* g_p_lBufferY3D;
+extern int32_t* g_p_lBufferZ3D;
 
 // Creates "SEM_GameEngine" and the game thread (below normal priority).
 void fn_vStartGameThread();

@@ -18,7 +18,8 @@
 #include "stub_race.h"
 #include "stub_sound.h"
 #include "stub_ui.h"
-#include "stub_world.h"
+#include "enginedll.h"
+#include "renderchoice.h"
 #include "timing.h"
 #include "vector3d.h"
 #include "winproc.h"
@@ -202,7 +203,7 @@ void fn_vShutdown()
 {
     fn_vEndGameThread();
     fn_vCloseGameSound();
-    fn_vShutDown3DEngine();
+    fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
     if (g_bNetSessionActive)
         NetGame_LeaveSession();
     fn_vCloseSingleInstanceMutex("Dashmoor", g_hSingleInstanceMutex);

@@ -1,9 +1,10 @@
 // core/stub_ui.cpp — stand-ins for the HUD and menus. The menu states run
 // the menu engine's session (start, frames, edit box, leave) and handle only
 // the two leave requests, race and quit, so a script can take the game
-// through the menus; nothing is drawn, no video is played, no screenshot is
-// written. The HUD and menus subsystem replaces this file.
+// through the menus; the menu page is the engine's plain page, no video is
+// played, no screenshot is written. The HUD and menus subsystem replaces this file.
 #include "stub_ui.h"
+#include "enginedll.h"
 #include "events.h"
 #include "gamememory.h"
 #include "gamethread.h"
@@ -68,11 +69,24 @@ void fn_vMenuFrame()
         fn_vDispatchMenuRequests();
         return;
     }
-    if (g_bWindowHasFocus && Menu_fn_pstGetEditBox())
-        g_ucGameState = GAME_STATE_EDITBOX_ENTER;
+    if (g_bWindowHasFocus) {
+        if (!g_bGameThreadPaused) {
+            g_bDisplayBusy = true;
+            WaitForSingleObject(g_hSemAffichage, INFINITE);
+            Menu_PreparePage();
+            if (g_bWindowHasFocus && !g_bGameThreadPaused)
+                fn_xCall3DEngine(g_st3DEngineDll.AffichePageEcran,
+                                 reinterpret_cast<const uint16_t*>(Zelt_fn_lGetZeltEngineRenderBufferAdr()), 0, 0,
+                                 640, 480, 1, 0, -1);
+            ReleaseSemaphore(g_hSemAffichage, 1, nullptr);
+            g_bDisplayBusy = false;
+        }
+        if (Menu_fn_pstGetEditBox())
+            g_ucGameState = GAME_STATE_EDITBOX_ENTER;
+    }
     g_bMenuFrameShown = true;
     fn_vDispatchMenuRequests();
-    // Nothing is drawn yet: give the window thread its turn.
+    // The window thread gets its turn between frames.
     Sleep(1);
 }
 

@@ -1,13 +1,26 @@
-// core/stub_world.cpp — stand-ins for the renderer binding and the 3D world:
-// no renderer is chosen or started and the window events go nowhere. The
-// renderer binding replaces this file.
+// core/stub_world.cpp — stand-ins for the 3D world's records made at the
+// engine start: empty texture descriptors, no skid marks, particle systems
+// or model instances. The 3D world replaces this file.
 #include "stub_world.h"
 
-bool fn_bChooseRendererAndMode() { return true; }
-void fn_vStartRendererEngine(HWND) {}
-void fn_vShutDown3DEngine() {}
-void fn_vFree3DEngineDll() {}
-LRESULT fn_lRendererActivate(WPARAM, LPARAM) { return 0; }
-LRESULT fn_lRendererFocus(UINT, WPARAM, LPARAM) { return 0; }
-LRESULT fn_lRendererSysKeyUp(WPARAM, LPARAM) { return 0; }
-void fn_vDisplayForGrndPolice(void*, long, long, long, const char*, float, long) {}
+tdstTextureProjectDirectory g_stTextureProjectDirectory;
+tdstTextureSetList g_stTextureSetList;
+void* g_a_p_stParticleSystems[4] = {};
+
+void fn_vAllocTextureSets()
+{
+    g_stTextureProjectDirectory = tdstTextureProjectDirectory{};
+    g_stTextureSetList = tdstTextureSetList{};
+}
+
+void fn_vEnableSkidMarks() {}
+
+void* fn_p_stCreateParticleSystem(long)
+{
+    return nullptr;
+}
+
+void* fn_p_stAllocModelInstances()
+{
+    return nullptr;
+}

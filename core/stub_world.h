@@ -1,23 +1,16 @@
-// core/stub_world.h — what the game core needs of the 3D world and the
-// renderer library until their binding is built: the renderer choice, the
-// engine start on the game thread, the window events the renderer sees and
-// its shutdown. Stand-ins that do the least their callers need.
+// core/stub_world.h — what the engine start needs of the 3D world before
+// the world is built: the texture-set descriptors handed to the renderer,
+// skid marks, the four particle systems and the car model instances.
+// Stand-ins that do the least their callers need.
 #pragma once
-#include "win32_types.h"
+#include "render_interface.h"
 
-// The renderer choice of the start-up; false when the player cancelled.
-bool fn_bChooseRendererAndMode();
-// The renderer's part of the engine start on the game thread (its start,
-// the screen size it supports, its coordinate arrays) and the world's
-// records made then (texture sets, skid marks, particle systems, car
-// model instances).
-void fn_vStartRendererEngine(HWND hWindow);
-void fn_vShutDown3DEngine();
-void fn_vFree3DEngineDll();
-// Window events forwarded to the renderer library.
-LRESULT fn_lRendererActivate(WPARAM wParam, LPARAM lParam);
-LRESULT fn_lRendererFocus(UINT ulMessage, WPARAM wParam, LPARAM lParam);
-LRESULT fn_lRendererSysKeyUp(WPARAM wParam, LPARAM lParam);
-// The renderer's bitmap-font text.
-void fn_vDisplayForGrndPolice(void* p_vFont, long lX, long lY, long lMode, const char* szText, float fAlpha,
-                              long lFlags);
+extern tdstTextureProjectDirectory g_stTextureProjectDirectory;
+extern tdstTextureSetList g_stTextureSetList;
+
+// Empty descriptors: no texture set is loaded yet.
+void fn_vAllocTextureSets();
+void fn_vEnableSkidMarks();
+void* fn_p_stCreateParticleSystem(long lKind);
+extern void* g_a_p_stParticleSystems[4];
+void* fn_p_stAllocModelInstances();

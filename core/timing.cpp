@@ -3,7 +3,7 @@
 #include "events.h"
 #include "stub_race.h"
 #include "stub_ui.h"
-#include "stub_world.h"
+#include "enginedll.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
@@ -398,7 +398,8 @@ void fn_vDrawFrameRate()
         return;
     char szText[32];
     std::snprintf(szText, sizeof szText, "FPS:%3d", lRate);
-    fn_vDisplayForGrndPolice(fn_p_vGetFont(fn_lFindFont("typo010")), 10, 200, 1, szText, 255.0f, 0);
+    fn_xCall3DEngine(g_st3DEngineDll.fn_vDisplayForGrndPolice,
+                     static_cast<tdstPolice*>(fn_p_vGetFont(fn_lFindFont("typo010"))), 10, 200, 1, szText, 255.0f, 0);
 }
 
 void fn_vAdaptVisibilityRange() {}

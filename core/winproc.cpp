@@ -9,7 +9,7 @@
 #include "stub_race.h"
 #include "stub_sound.h"
 #include "stub_ui.h"
-#include "stub_world.h"
+#include "enginedll.h"
 
 namespace {
 
@@ -87,16 +87,16 @@ LRESULT fn_lVideoWindowProc(HWND hWnd, UINT ulMessage, WPARAM wParam, LPARAM lPa
 {
     switch (ulMessage) {
     case WM_ACTIVATE:
-        fn_lRendererActivate(wParam, lParam);
+        fn_xCall3DEngine(g_st3DEngineDll.fn_WMACTIVATE, wParam, lParam);
         return 1;
     case WM_SETFOCUS:
         g_bWindowHasFocus = !g_bWindowHasFocus;
-        fn_lRendererFocus(ulMessage, wParam, lParam);
+        fn_xCall3DEngine(g_st3DEngineDll.fn_WMFOCUS, ulMessage, wParam, lParam);
         fn_vClipCursorWhenOutside(hWnd);
         return 1;
     case WM_KILLFOCUS:
         g_bWindowHasFocus = !g_bWindowHasFocus;
-        fn_lRendererFocus(ulMessage, wParam, lParam);
+        fn_xCall3DEngine(g_st3DEngineDll.fn_WMFOCUS, ulMessage, wParam, lParam);
         ClipCursor(nullptr);
         return 1;
     case WM_SYSCOMMAND:
@@ -111,7 +111,7 @@ void fn_vOnSetFocus(UINT ulMessage, WPARAM wParam, LPARAM lParam, HWND hWnd)
     SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
     fn_vResumeGameThread();
     g_bWindowHasFocus = true;
-    fn_lRendererFocus(ulMessage, wParam, lParam);
+    fn_xCall3DEngine(g_st3DEngineDll.fn_WMFOCUS, ulMessage, wParam, lParam);
     fn_vClearKeyStates();
     fn_vClipCursorWhenOutside(hWnd);
     SND_fn_bRestoreDrivers();
@@ -120,7 +120,7 @@ void fn_vOnSetFocus(UINT ulMessage, WPARAM wParam, LPARAM lParam, HWND hWnd)
 void fn_vOnKillFocus(UINT ulMessage, WPARAM wParam, LPARAM lParam)
 {
     g_bWindowHasFocus = false;
-    fn_lRendererFocus(ulMessage, wParam, lParam);
+    fn_xCall3DEngine(g_st3DEngineDll.fn_WMFOCUS, ulMessage, wParam, lParam);
     fn_vClearKeyStates();
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
     if (g_bGameThreadReady == 0)
@@ -183,7 +183,7 @@ LRESULT CALLBACK fn_lMainWindowProc(HWND hWnd, UINT ulMessage, WPARAM wParam, LP
         }
         break;
     case WM_ACTIVATE:
-        fn_lRendererActivate(wParam, lParam);
+        fn_xCall3DEngine(g_st3DEngineDll.fn_WMACTIVATE, wParam, lParam);
         break;
     case WM_SETFOCUS:
         if (!g_bWindowHasFocus) {
@@ -222,7 +222,7 @@ LRESULT CALLBACK fn_lMainWindowProc(HWND hWnd, UINT ulMessage, WPARAM wParam, LP
             fn_vPauseGameThread();
             fn_vResumeGameThread();
         }
-        return fn_lRendererSysKeyUp(wParam, lParam);
+        return fn_xCall3DEngine(g_st3DEngineDll.fn_WMSYSKEYUP, wParam, lParam);
     case WM_SYSCOMMAND:
         if (fn_bFilterSysCommand(wParam, lParam))
             return 1;

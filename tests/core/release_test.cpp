@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -62,6 +64,10 @@ TEST_F(ReleaseTest, StartsIntoTheMenusAndQuitsOnTheScriptsRequest)
     EXPECT_FALSE(stResult.bTimedOut);
     EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
     EXPECT_EQ(stResult.szStderr.find("Fatal"), std::string::npos) << stResult.szStderr;
+    // The renderer choice ran and stored what it chose.
+    std::ifstream stIni(m_stTree.root() / "DMR.ini");
+    const std::string szIni((std::istreambuf_iterator<char>(stIni)), std::istreambuf_iterator<char>());
+    EXPECT_NE(szIni.find("TRACK_ShowFog"), std::string::npos) << szIni;
 
     // The single-instance lock went with the first run.
     const tdstRunResult stAgain = fn_stRun("post 100002\nleave\n", {"-WONJOIN 10.0.0.1 -name Racer7 timegettime"});
