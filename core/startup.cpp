@@ -216,9 +216,6 @@ void fn_vShutdown()
         Zelt_fn_vCloseEngine();
         g_bMenuEngineOpened = false;
     }
-    // The data layer's memory goes back to the plain heap before the
-    // manager that held it stops.
-    fn_vSetDataMemory(nullptr, nullptr);
     fn_vStopMemoryManager();
     FreeLibrary(g_hMenuDll);
     g_hMenuDll = nullptr;
