@@ -107,15 +107,18 @@ void fn_vMenuEditFrame()
 
 void fn_vApplyMenuResults()
 {
-    if (!g_bMenuEngineOpened)
-        return;
-    Menu_fn_vDeleteRunTimeIncludedBitmaps();
-    Menu_fn_vExit();
-    Zelt_fn_vCloseProject();
-    fn_vCloseMenuEngine();
-    g_bMenuEngineOpened = false;
-    g_bMenuFrameShown = false;
-    fn_vClearKeyStates();
+    if (g_bMenuEngineOpened) {
+        Menu_fn_vDeleteRunTimeIncludedBitmaps();
+        Menu_fn_vExit();
+        Zelt_fn_vCloseProject();
+        fn_vCloseMenuEngine();
+        g_bMenuEngineOpened = false;
+        g_bMenuFrameShown = false;
+        fn_vClearKeyStates();
+    }
+    // The menus left without asking for a race or to quit: they start again.
+    if (g_ucGameState == GAME_STATE_MENU_LEAVE)
+        g_ucGameState = GAME_STATE_MENU_ENTER;
 }
 
 void fn_vMenuSoundProjectStart()

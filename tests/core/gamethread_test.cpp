@@ -125,24 +125,38 @@ TEST_F(GameStateTest, StateWithoutHandlerStopsWithAFatalError)
     }
 }
 
-// The whole loop on our menu engine library: the script asks to quit.
+// The whole loop on our menu engine library, driven by its script.
 TEST_F(GameStateTest, QuitRequestOfTheMenusEndsTheLoop)
 {
     fn_vResetMenuDllForTest();
     HMODULE hMenu = LoadLibraryA((fn_GetStagedGameDir() / "kvx/dll/menu.dll").string().c_str());
     ASSERT_NE(hMenu, nullptr);
     fn_vBindMenuEngine(hMenu);
-    TempDir stTemp;
-    const std::string szScript = stTemp.write("quit.txt", "wait 2\npost 100002\nleave\n").string();
-    setenv("DASHMOOR_MENU_SCRIPT", szScript.c_str(), 1);
-    fn_vResetGameMemoryForTest();
-    fn_vInitMemoryManager(nullptr);
+    auto pfnResetMenus = reinterpret_cast<void (*)()>(GetProcAddress(hMenu, "MenuDll_ResetForTest"));
+    ASSERT_NE(pfnResetMenus, nullptr);
+    const char* const k_a_szScripts[] = {
+        "wait 2\npost 100002\nleave\n",
+        // A leave without a request starts the menus again, where the
+        // script goes on.
+        "leave\nwait 1\npost 100002\nleave\n",
+        // A race that cannot start comes back to the menus.
+        "post 100001\nleave\npost 100002\nleave\n",
+    };
+    for (const char* szScript : k_a_szScripts) {
+        SCOPED_TRACE(szScript);
+        pfnResetMenus();
+        TempDir stTemp;
+        setenv("DASHMOOR_MENU_SCRIPT", stTemp.write("script.txt", szScript).string().c_str(), 1);
+        fn_vResetGameMemoryForTest();
+        fn_vInitMemoryManager(nullptr);
 
-    fn_vGameStateLoop();
-    unsetenv("DASHMOOR_MENU_SCRIPT");
+        fn_vGameStateLoop();
+        unsetenv("DASHMOOR_MENU_SCRIPT");
 
-    EXPECT_EQ(g_ucGameState, GAME_STATE_NONE);
-    EXPECT_FALSE(g_bMenuEngineOpened) << "the menus' results closed the engine";
-    EXPECT_FALSE(Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryMenu)) << "the quit state freed the menus' block";
-    fn_vStopMemoryManager(); // the library stays loaded: it keeps its state for the process
+        EXPECT_EQ(g_ucGameState, GAME_STATE_NONE);
+        EXPECT_FALSE(g_bMenuEngineOpened) << "the menus' results closed the engine";
+        EXPECT_FALSE(Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryMenu)) << "the quit state freed the block";
+        fn_vStopMemoryManager(); // the library stays loaded: it keeps its state for the process
+    }
+    pfnResetMenus();
 }
