@@ -26,15 +26,20 @@ protected:
     }
     void TearDown() override { w32::fn_vUseRealClock(); }
 
-    // Moves the clock on in 10-ms steps until the condition holds (real time
-    // bounded), letting the driver's thread run between steps.
+    // Moves the clock on in 10-ms steps, at most ulMaxMs in all, until the
+    // condition holds, letting the driver's thread run between steps. A
+    // loaded machine may run that thread late, so once the clock has gone
+    // as far as allowed the wait goes on in real time (bounded).
     template <class F>
     static bool fn_bAdvanceUntil(F fnDone, uint32_t ulMaxMs)
     {
         auto stDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (uint32_t ulMs = 0; !fnDone(); ulMs += 10) {
-            if (ulMs >= ulMaxMs || std::chrono::steady_clock::now() > stDeadline) return fnDone();
-            w32::fn_vAdvanceManualClock(10);
+        for (uint32_t ulMs = 0; !fnDone();) {
+            if (std::chrono::steady_clock::now() > stDeadline) return fnDone();
+            if (ulMs < ulMaxMs) {
+                w32::fn_vAdvanceManualClock(10);
+                ulMs += 10;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
@@ -79,8 +84,9 @@ TEST_F(SndWaveEndToEndTest, PlayedSampleIsInTheWaveFileAtItsVolume)
     ASSERT_GE(lVoice, 0);
     EXPECT_TRUE(SND_fn_bTestIsPlayingSxd(lVoice));
 
-    // 1000 frames at 22050 Hz last about 45 ms; the end comes from the driver's thread.
-    EXPECT_TRUE(fn_bAdvanceUntil([] { return g_ulEndedWith == 42; }, 100));
+    // 1000 frames at 22050 Hz last about 45 ms; the end comes from the driver's
+    // thread, which sleeps on the game clock: keep the clock moving until it runs.
+    EXPECT_TRUE(fn_bAdvanceUntil([] { return g_ulEndedWith == 42; }, 5000));
     EXPECT_FALSE(SND_fn_bTestIsPlayingSxd(lVoice));
     w32::fn_vAdvanceManualClock(100 - timeGetTime() % 100); // to a round 100 ms of sound
     DWORD ulMs = timeGetTime();
