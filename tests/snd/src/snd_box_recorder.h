@@ -7,6 +7,7 @@
 #include "snderr.h"
 #include "sndfile.h"
 #include "sndmath.h"
+#include "sndlib.h"
 #include "sndthrd.h"
 
 #include <deque>
@@ -62,6 +63,7 @@ public:
 
     static void fn_vResetAll()
     {
+        SND_fn_vResetSoundLibraryForTests();
         SND_fn_vResetBanksForTests();
         SND_fn_vResetDriverTableForTests();
         SND_fn_vResetDriversForTests();

@@ -1,0 +1,174 @@
+// snd/src/sndrandom.cpp — the weighted draw and random instances.
+#include "sndrandom.h"
+
+#include "sndbank.h"
+#include "sndmath.h"
+#include "sndplay.h"
+
+#include "byteio.h"
+
+namespace {
+
+constexpr uint32_t C_ulElementSize = 12;
+constexpr int C_iInstanceCount = C_iSndVoiceCount; // one per voice at most
+
+struct tdstSndRandomInstance {
+    int32_t lUsed;
+    int32_t lMemberVoice;
+    int32_t lMemberAlive;
+};
+
+tdstSndRandomInstance g_a_stInstances[C_iInstanceCount];
+
+struct tdstElement {
+    int32_t lResource;
+    SndReal rWeight;
+    int32_t lRepeat;
+};
+
+tdstElement fn_stElement(const tdstSndResource* p_stRandom, int32_t lIndex)
+{
+    tdstElement stElement{-1, 0, 0};
+    if (const uint8_t* p = SND_fn_pGetCompositeElement(p_stRandom, uint32_t(lIndex), C_ulElementSize)) {
+        stElement.lResource = fn_lGetS32(p, 0);
+        stElement.rWeight = fn_lGetS32(p, 4);
+        stElement.lRepeat = fn_lGetS32(p, 8);
+    }
+    return stElement;
+}
+
+tdstSndRandomInstance* fn_pInstance(int32_t lInstance)
+{
+    if (lInstance < 0 || lInstance >= C_iInstanceCount || !g_a_stInstances[lInstance].lUsed) return nullptr;
+    return &g_a_stInstances[lInstance];
+}
+
+bool fn_bMemberOwned(const tdstSndRandomInstance& stInstance)
+{
+    return SND_fn_bVoiceOwnedBy(stInstance.lMemberVoice, &stInstance.lMemberAlive);
+}
+
+} // namespace
+
+tdstSndResource* SND_fn_pChooseRandomMember(tdstSndResource* p_stResource)
+{
+    int32_t lCount = fn_lGetS32(p_stResource->a_ucDescription, 24);
+    SndReal rSilence = fn_lGetS32(p_stResource->a_ucDescription, 28);
+    if (lCount <= 0) return nullptr;
+    int32_t a = p_stResource->lLastChoice;
+    if (a < 0 || a >= lCount) {
+        if (!(a == -1 && rSilence != 0)) a = -2;
+    } else if (fn_stElement(p_stResource, a).lRepeat) {
+        a = -2;
+    }
+    SndReal r = SND_fn_rRandomSnd(0x10000);
+    if (r < rSilence && a != -1) {
+        p_stResource->lLastChoice = -1;
+        return nullptr;
+    }
+    r -= rSilence;
+    int32_t lChosen = -1;
+    for (int32_t i = 0; i < lCount && lChosen == -1; ++i) {
+        SndReal rWeight = fn_stElement(p_stResource, i).rWeight;
+        if (rWeight >= r && i != a) lChosen = i;
+        else r -= rWeight;
+    }
+    if (lChosen == -1) {
+        // Rounding left the draw past the weights: the last element, unless
+        // that is the one just played.
+        lChosen = lCount - 1;
+        if (lChosen == a && lCount > 1) lChosen--;
+    }
+    p_stResource->lLastChoice = lChosen;
+    return SND_fn_pGetBinRes(fn_stElement(p_stResource, lChosen).lResource);
+}
+
+tdstSndResource* SND_fn_pGetLastRandomMember(tdstSndResource* p_stResource)
+{
+    int32_t lCount = fn_lGetS32(p_stResource->a_ucDescription, 24);
+    int32_t lLast = p_stResource->lLastChoice;
+    if (lLast < 0 || lLast >= lCount) return nullptr;
+    return SND_fn_pGetBinRes(fn_stElement(p_stResource, lLast).lResource);
+}
+
+int32_t SND_fn_lPlayRandom(tdstSndResource* p_stResource, tdstSnd3DParams* p_stParams, int32_t lContext,
+                           SND_tdpfnEndCallback pfnEnd, uintptr_t ulEndArgument, uint32_t*)
+{
+    int32_t lInstance = 0;
+    while (lInstance < C_iInstanceCount && g_a_stInstances[lInstance].lUsed) ++lInstance;
+    if (lInstance == C_iInstanceCount) return -1;
+    tdstSndResource* p_stMember = SND_fn_pChooseRandomMember(p_stResource);
+    if (!p_stMember) return -1;
+    tdstSndRandomInstance& stInstance = g_a_stInstances[lInstance];
+    stInstance = {};
+    stInstance.lUsed = 1;
+    // The member calls the requester's callback itself.
+    stInstance.lMemberVoice = SND_fn_lPlayResource(p_stMember, p_stParams, lContext, pfnEnd, ulEndArgument,
+                                                   &stInstance.lMemberAlive);
+    if (stInstance.lMemberVoice == -1) {
+        stInstance = {};
+        return -1;
+    }
+    return lInstance;
+}
+
+SndBool SND_fn_bSetParamRandom(int32_t lInstance, tdstSnd3DParams* p_stParams)
+{
+    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
+    if (!p_stInstance) return 0;
+    if (fn_bMemberOwned(*p_stInstance) && SND_fn_bSetVoiceParams(p_stInstance->lMemberVoice, p_stParams)) return 1;
+    *p_stInstance = {};
+    return 0;
+}
+
+SndBool SND_fn_bTestRandomPlaying(int32_t lInstance)
+{
+    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
+    if (!p_stInstance) return 0;
+    if (fn_bMemberOwned(*p_stInstance) && SND_fn_bTestVoicePlaying(p_stInstance->lMemberVoice)) return 1;
+    *p_stInstance = {};
+    return 0;
+}
+
+void SND_fn_vStopRandom(int32_t lInstance)
+{
+    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
+    if (!p_stInstance) return;
+    if (fn_bMemberOwned(*p_stInstance)) SND_fn_vStopVoice(p_stInstance->lMemberVoice);
+    *p_stInstance = {};
+}
+
+void SND_fn_vPauseRandom(int32_t lInstance)
+{
+    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
+    if (p_stInstance && fn_bMemberOwned(*p_stInstance)) SND_fn_vPauseVoice(p_stInstance->lMemberVoice);
+}
+
+void SND_fn_vResumeRandom(int32_t lInstance)
+{
+    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
+    if (p_stInstance && fn_bMemberOwned(*p_stInstance)) SND_fn_vResumeVoice(p_stInstance->lMemberVoice);
+}
+
+int32_t SND_fn_lGetPosRandom(int32_t lInstance)
+{
+    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
+    return p_stInstance && fn_bMemberOwned(*p_stInstance) ? SND_fn_lGetVoicePosition(p_stInstance->lMemberVoice) : -1;
+}
+
+int32_t SND_fn_lGetLengthRandom(int32_t lInstance)
+{
+    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
+    return p_stInstance && fn_bMemberOwned(*p_stInstance) ? SND_fn_lGetVoiceLength(p_stInstance->lMemberVoice) : -1;
+}
+
+void SND_fn_vRemoveCallbackRandom(int32_t lInstance)
+{
+    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
+    if (p_stInstance && fn_bMemberOwned(*p_stInstance)) SND_fn_vRemoveVoiceCallback(p_stInstance->lMemberVoice);
+}
+
+void SND_fn_vInitRandoms()
+{
+    for (tdstSndRandomInstance& stInstance : g_a_stInstances) stInstance = {};
+}
