@@ -10,6 +10,7 @@
 #include "sndmem.h"
 #include "sndplay.h"
 #include "sndrandom.h"
+#include "sndswitch.h"
 #include "sndthrd.h"
 
 #include "byteio.h"
@@ -778,9 +779,11 @@ int32_t fn_lRequest(int32_t lObject, int32_t lType, tdstSndBinEvent* p_stEvent, 
         fn_vLinkSound(p_stRecord);
         dbgSND_fn_vAddEventToObject(uintptr_t(p_stEvent), uintptr_t(lObject), uintptr_t(lType), uintptr_t(p_stRecord));
         bAttached = pfnEnd != nullptr;
-        // A random member has been drawn already; report it without drawing again.
-        p_stPlayed = p_stResource->ulType == 10 ? SND_fn_pGetLastRandomMember(p_stResource)
-                                                : SND_fn_pGetPlayedResource(p_stResource, &uParams.st);
+        // The member a switch or random resource played: the random one is
+        // reported as drawn, not drawn again.
+        p_stPlayed = p_stResource->ulType == 10  ? SND_fn_pGetLastRandomMember(p_stResource)
+                     : p_stResource->ulType == 8 ? SND_fn_pChooseSwitchMember(p_stResource, &uParams.st)
+                                                 : p_stResource;
         break;
     }
     default: // 5 and anything unknown
