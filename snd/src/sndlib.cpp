@@ -18,6 +18,22 @@ namespace {
 std::atomic<bool> g_bReady{false};
 tdstSndInitParams g_stInitParams{};
 
+// An event built at run time: both flags set, no bank reference.
+tdstSndBinEvent* fn_pNewEvent(int32_t lKind)
+{
+    auto* p_stEvent = static_cast<tdstSndBinEvent*>(SND_fn_pvMallocSnd(sizeof(tdstSndBinEvent)));
+    if (!p_stEvent) {
+        SND_fn_vDisplayError(E_uwSndDataMemory, nullptr);
+        return nullptr;
+    }
+    *p_stEvent = {};
+    p_stEvent->lKind = lKind;
+    p_stEvent->lParam8 = -1;
+    p_stEvent->lStopOnKill = 1;
+    p_stEvent->lFollow = 1;
+    return p_stEvent;
+}
+
 } // namespace
 
 int32_t SND_fn_iInitSoundLibrary(tdstSndInitParams* p_stParams)
@@ -106,34 +122,19 @@ tdstSndBinEvent* SND_fn_pCreatePlayEventFromWave(const void* p_vData, const tdst
 {
     tdstSndResource* p_stResource = SND_fn_pCreateResourceFromWave(p_vData, p_stDescription, bLoop);
     if (!p_stResource) return nullptr;
-    auto* p_stEvent = static_cast<tdstSndBinEvent*>(SND_fn_pvMallocSnd(sizeof(tdstSndBinEvent)));
+    tdstSndBinEvent* p_stEvent = fn_pNewEvent(1);
     if (!p_stEvent) {
-        SND_fn_vDisplayError(E_uwSndDataMemory, nullptr);
         SND_fn_vDestroyResourceFromWave(p_stResource);
         return nullptr;
     }
-    *p_stEvent = {};
-    p_stEvent->lKind = 1;
-    p_stEvent->lParam8 = -1;
-    p_stEvent->lStopOnKill = 1;
-    p_stEvent->lFollow = 1;
     p_stEvent->p_stResource = p_stResource;
     return p_stEvent;
 }
 
 tdstSndBinEvent* SND_fn_pCreateStopEvent(tdstSndBinEvent* p_stPlayEvent)
 {
-    auto* p_stEvent = static_cast<tdstSndBinEvent*>(SND_fn_pvMallocSnd(sizeof(tdstSndBinEvent)));
-    if (!p_stEvent) {
-        SND_fn_vDisplayError(E_uwSndDataMemory, nullptr);
-        return nullptr;
-    }
-    *p_stEvent = {};
-    p_stEvent->lKind = 2;
-    p_stEvent->lParam8 = -1;
-    p_stEvent->lStopOnKill = 1;
-    p_stEvent->lFollow = 1;
-    p_stEvent->p_stEvent = p_stPlayEvent;
+    tdstSndBinEvent* p_stEvent = fn_pNewEvent(2);
+    if (p_stEvent) p_stEvent->p_stEvent = p_stPlayEvent;
     return p_stEvent;
 }
 

@@ -282,6 +282,36 @@ bool SND_fn_bVoiceOwnedBy(int32_t lVoice, const int32_t* p_lOwnerFlag)
            !g_a_stVoices[lVoice].ulFree && g_a_stVoices[lVoice].p_lOwnerFlag == p_lOwnerFlag;
 }
 
+bool SND_fn_bMemberOwned(const tdstSndMemberVoice& stMember)
+{
+    return SND_fn_bVoiceOwnedBy(stMember.lVoice, &stMember.lAlive);
+}
+
+void SND_fn_vStopMember(const tdstSndMemberVoice& stMember)
+{
+    if (SND_fn_bMemberOwned(stMember)) SND_fn_vStopVoice(stMember.lVoice);
+}
+
+void SND_fn_vPauseMember(const tdstSndMemberVoice& stMember)
+{
+    if (SND_fn_bMemberOwned(stMember)) SND_fn_vPauseVoice(stMember.lVoice);
+}
+
+void SND_fn_vResumeMember(const tdstSndMemberVoice& stMember)
+{
+    if (SND_fn_bMemberOwned(stMember)) SND_fn_vResumeVoice(stMember.lVoice);
+}
+
+int32_t SND_fn_lGetMemberPosition(const tdstSndMemberVoice& stMember)
+{
+    return SND_fn_bMemberOwned(stMember) ? SND_fn_lGetVoicePosition(stMember.lVoice) : -1;
+}
+
+int32_t SND_fn_lGetMemberLength(const tdstSndMemberVoice& stMember)
+{
+    return SND_fn_bMemberOwned(stMember) ? SND_fn_lGetVoiceLength(stMember.lVoice) : -1;
+}
+
 // ---- transitions ----------------------------------------------------------
 
 namespace {

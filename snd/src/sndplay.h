@@ -61,6 +61,19 @@ void SND_fn_vDetachVoice(int32_t lVoice);           // plays on, unowned
 // True while the voice still belongs to whoever holds this alive flag.
 bool SND_fn_bVoiceOwnedBy(int32_t lVoice, const int32_t* p_lOwnerFlag);
 
+// A composite's member voice; the composite keeps it while the play core
+// has not freed it, and every operation on a gone member does nothing.
+struct tdstSndMemberVoice {
+    int32_t lVoice;
+    int32_t lAlive;              // the voice's owner flag
+};
+bool SND_fn_bMemberOwned(const tdstSndMemberVoice& stMember);
+void SND_fn_vStopMember(const tdstSndMemberVoice& stMember);
+void SND_fn_vPauseMember(const tdstSndMemberVoice& stMember);
+void SND_fn_vResumeMember(const tdstSndMemberVoice& stMember);
+int32_t SND_fn_lGetMemberPosition(const tdstSndMemberVoice& stMember);   // -1 once gone
+int32_t SND_fn_lGetMemberLength(const tdstSndMemberVoice& stMember);     // -1 once gone
+
 // Transitions, for the list player: samples and MIDI only.
 int32_t SND_fn_lPlayTransition(tdstSndResource* p_stResource, tdstSndResource* p_stNext, SND_tdpfnEndCallback pfnEnd,
                                uintptr_t ulEndArgument, tdstSnd3DParams* p_stParams);

@@ -14,8 +14,7 @@ constexpr int C_iInstanceCount = C_iSndVoiceCount; // one per voice at most
 
 struct tdstSndRandomInstance {
     int32_t lUsed;
-    int32_t lMemberVoice;
-    int32_t lMemberAlive;
+    tdstSndMemberVoice stMember;
 };
 
 tdstSndRandomInstance g_a_stInstances[C_iInstanceCount];
@@ -41,11 +40,6 @@ tdstSndRandomInstance* fn_pInstance(int32_t lInstance)
 {
     if (lInstance < 0 || lInstance >= C_iInstanceCount || !g_a_stInstances[lInstance].lUsed) return nullptr;
     return &g_a_stInstances[lInstance];
-}
-
-bool fn_bMemberOwned(const tdstSndRandomInstance& stInstance)
-{
-    return SND_fn_bVoiceOwnedBy(stInstance.lMemberVoice, &stInstance.lMemberAlive);
 }
 
 } // namespace
@@ -103,9 +97,9 @@ int32_t SND_fn_lPlayRandom(tdstSndResource* p_stResource, tdstSnd3DParams* p_stP
     stInstance = {};
     stInstance.lUsed = 1;
     // The member calls the requester's callback itself.
-    stInstance.lMemberVoice = SND_fn_lPlayResource(p_stMember, p_stParams, lContext, pfnEnd, ulEndArgument,
-                                                   &stInstance.lMemberAlive);
-    if (stInstance.lMemberVoice == -1) {
+    stInstance.stMember.lVoice = SND_fn_lPlayResource(p_stMember, p_stParams, lContext, pfnEnd, ulEndArgument,
+                                                      &stInstance.stMember.lAlive);
+    if (stInstance.stMember.lVoice == -1) {
         stInstance = {};
         return -1;
     }
@@ -116,7 +110,8 @@ SndBool SND_fn_bSetParamRandom(int32_t lInstance, tdstSnd3DParams* p_stParams)
 {
     tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
     if (!p_stInstance) return 0;
-    if (fn_bMemberOwned(*p_stInstance) && SND_fn_bSetVoiceParams(p_stInstance->lMemberVoice, p_stParams)) return 1;
+    if (SND_fn_bMemberOwned(p_stInstance->stMember) && SND_fn_bSetVoiceParams(p_stInstance->stMember.lVoice, p_stParams))
+        return 1;
     *p_stInstance = {};
     return 0;
 }
@@ -125,7 +120,8 @@ SndBool SND_fn_bTestRandomPlaying(int32_t lInstance)
 {
     tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
     if (!p_stInstance) return 0;
-    if (fn_bMemberOwned(*p_stInstance) && SND_fn_bTestVoicePlaying(p_stInstance->lMemberVoice)) return 1;
+    if (SND_fn_bMemberOwned(p_stInstance->stMember) && SND_fn_bTestVoicePlaying(p_stInstance->stMember.lVoice))
+        return 1;
     *p_stInstance = {};
     return 0;
 }
@@ -134,38 +130,31 @@ void SND_fn_vStopRandom(int32_t lInstance)
 {
     tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
     if (!p_stInstance) return;
-    if (fn_bMemberOwned(*p_stInstance)) SND_fn_vStopVoice(p_stInstance->lMemberVoice);
+    SND_fn_vStopMember(p_stInstance->stMember);
     *p_stInstance = {};
 }
 
-void SND_fn_vPauseRandom(int32_t lInstance)
+namespace {
+
+// A gone instance reads as a gone member.
+const tdstSndMemberVoice& fn_stMember(int32_t lInstance)
 {
+    static const tdstSndMemberVoice k_stNone{-1, 0};
     tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
-    if (p_stInstance && fn_bMemberOwned(*p_stInstance)) SND_fn_vPauseVoice(p_stInstance->lMemberVoice);
+    return p_stInstance ? p_stInstance->stMember : k_stNone;
 }
 
-void SND_fn_vResumeRandom(int32_t lInstance)
-{
-    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
-    if (p_stInstance && fn_bMemberOwned(*p_stInstance)) SND_fn_vResumeVoice(p_stInstance->lMemberVoice);
-}
+} // namespace
 
-int32_t SND_fn_lGetPosRandom(int32_t lInstance)
-{
-    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
-    return p_stInstance && fn_bMemberOwned(*p_stInstance) ? SND_fn_lGetVoicePosition(p_stInstance->lMemberVoice) : -1;
-}
-
-int32_t SND_fn_lGetLengthRandom(int32_t lInstance)
-{
-    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
-    return p_stInstance && fn_bMemberOwned(*p_stInstance) ? SND_fn_lGetVoiceLength(p_stInstance->lMemberVoice) : -1;
-}
+void SND_fn_vPauseRandom(int32_t lInstance) { SND_fn_vPauseMember(fn_stMember(lInstance)); }
+void SND_fn_vResumeRandom(int32_t lInstance) { SND_fn_vResumeMember(fn_stMember(lInstance)); }
+int32_t SND_fn_lGetPosRandom(int32_t lInstance) { return SND_fn_lGetMemberPosition(fn_stMember(lInstance)); }
+int32_t SND_fn_lGetLengthRandom(int32_t lInstance) { return SND_fn_lGetMemberLength(fn_stMember(lInstance)); }
 
 void SND_fn_vRemoveCallbackRandom(int32_t lInstance)
 {
-    tdstSndRandomInstance* p_stInstance = fn_pInstance(lInstance);
-    if (p_stInstance && fn_bMemberOwned(*p_stInstance)) SND_fn_vRemoveVoiceCallback(p_stInstance->lMemberVoice);
+    const tdstSndMemberVoice& stMember = fn_stMember(lInstance);
+    if (SND_fn_bMemberOwned(stMember)) SND_fn_vRemoveVoiceCallback(stMember.lVoice);
 }
 
 void SND_fn_vInitRandoms()

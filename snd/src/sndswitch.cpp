@@ -16,13 +16,12 @@ constexpr int C_iMaxNesting = 16;                  // a switch naming itself mus
 
 struct tdstSndSwitchInstance {
     int32_t lUsed;
-    int32_t lMemberVoice;
-    tdstSndResource* p_stMember;
+    tdstSndMemberVoice stMember;
+    tdstSndResource* p_stChosen;
     tdstSndResource* p_stSwitch;
     int32_t lContext;
     SND_tdpfnEndCallback pfnEnd;
     uintptr_t ulEndArgument;
-    int32_t lMemberAlive;
 };
 
 tdstSndSwitchInstance g_a_stInstances[C_iInstanceCount];
@@ -46,9 +45,12 @@ tdstSndSwitchInstance* fn_pInstance(int32_t lInstance)
     return &g_a_stInstances[lInstance];
 }
 
-bool fn_bMemberOwned(const tdstSndSwitchInstance& stInstance)
+// A gone instance reads as a gone member.
+const tdstSndMemberVoice& fn_stMember(int32_t lInstance)
 {
-    return SND_fn_bVoiceOwnedBy(stInstance.lMemberVoice, &stInstance.lMemberAlive);
+    static const tdstSndMemberVoice k_stNone{-1, 0};
+    tdstSndSwitchInstance* p_stInstance = fn_pInstance(lInstance);
+    return p_stInstance ? p_stInstance->stMember : k_stNone;
 }
 
 // The switch is over: its requester hears of it, the instance goes.
@@ -62,11 +64,11 @@ void fn_vEnd(tdstSndSwitchInstance& stInstance)
 
 bool fn_bPlayMember(tdstSndSwitchInstance& stInstance, tdstSndResource* p_stMember, tdstSnd3DParams* p_stParams)
 {
-    stInstance.p_stMember = p_stMember;
-    stInstance.lMemberVoice = p_stMember ? SND_fn_lPlayResource(p_stMember, p_stParams, stInstance.lContext, nullptr, 0,
-                                                                &stInstance.lMemberAlive)
-                                         : -1;
-    return stInstance.lMemberVoice != -1;
+    stInstance.p_stChosen = p_stMember;
+    stInstance.stMember.lVoice = p_stMember ? SND_fn_lPlayResource(p_stMember, p_stParams, stInstance.lContext, nullptr,
+                                                                    0, &stInstance.stMember.lAlive)
+                                             : -1;
+    return stInstance.stMember.lVoice != -1;
 }
 
 } // namespace
@@ -119,11 +121,12 @@ SndBool SND_fn_bSetParamSwitch(int32_t lInstance, tdstSnd3DParams* p_stParams)
     tdstSndSwitchInstance& stInstance = *p_stInstance;
     bool bDynamic = fn_ulGetU32(stInstance.p_stSwitch->a_ucDescription, 44) != 0;
     tdstSndResource* p_stChoice = bDynamic ? SND_fn_pChooseSwitchMember(stInstance.p_stSwitch, p_stParams)
-                                           : stInstance.p_stMember;
-    if (p_stChoice != stInstance.p_stMember) {
-        if (fn_bMemberOwned(stInstance)) SND_fn_vStopVoice(stInstance.lMemberVoice);
+                                           : stInstance.p_stChosen;
+    if (p_stChoice != stInstance.p_stChosen) {
+        SND_fn_vStopMember(stInstance.stMember);
         if (fn_bPlayMember(stInstance, p_stChoice, p_stParams)) return 1;
-    } else if (fn_bMemberOwned(stInstance) && SND_fn_bSetVoiceParams(stInstance.lMemberVoice, p_stParams)) {
+    } else if (SND_fn_bMemberOwned(stInstance.stMember) &&
+               SND_fn_bSetVoiceParams(stInstance.stMember.lVoice, p_stParams)) {
         return 1;
     }
     fn_vEnd(stInstance);
@@ -134,7 +137,8 @@ SndBool SND_fn_bTestSwitchPlaying(int32_t lInstance)
 {
     tdstSndSwitchInstance* p_stInstance = fn_pInstance(lInstance);
     if (!p_stInstance) return 0;
-    if (fn_bMemberOwned(*p_stInstance) && SND_fn_bTestVoicePlaying(p_stInstance->lMemberVoice)) return 1;
+    if (SND_fn_bMemberOwned(p_stInstance->stMember) && SND_fn_bTestVoicePlaying(p_stInstance->stMember.lVoice))
+        return 1;
     fn_vEnd(*p_stInstance);
     return 0;
 }
@@ -143,33 +147,14 @@ void SND_fn_vStopSwitch(int32_t lInstance)
 {
     tdstSndSwitchInstance* p_stInstance = fn_pInstance(lInstance);
     if (!p_stInstance) return;
-    if (fn_bMemberOwned(*p_stInstance)) SND_fn_vStopVoice(p_stInstance->lMemberVoice);
+    SND_fn_vStopMember(p_stInstance->stMember);
     fn_vEnd(*p_stInstance);
 }
 
-void SND_fn_vPauseSwitch(int32_t lInstance)
-{
-    tdstSndSwitchInstance* p_stInstance = fn_pInstance(lInstance);
-    if (p_stInstance && fn_bMemberOwned(*p_stInstance)) SND_fn_vPauseVoice(p_stInstance->lMemberVoice);
-}
-
-void SND_fn_vResumeSwitch(int32_t lInstance)
-{
-    tdstSndSwitchInstance* p_stInstance = fn_pInstance(lInstance);
-    if (p_stInstance && fn_bMemberOwned(*p_stInstance)) SND_fn_vResumeVoice(p_stInstance->lMemberVoice);
-}
-
-int32_t SND_fn_lGetPosSwitch(int32_t lInstance)
-{
-    tdstSndSwitchInstance* p_stInstance = fn_pInstance(lInstance);
-    return p_stInstance && fn_bMemberOwned(*p_stInstance) ? SND_fn_lGetVoicePosition(p_stInstance->lMemberVoice) : -1;
-}
-
-int32_t SND_fn_lGetLengthSwitch(int32_t lInstance)
-{
-    tdstSndSwitchInstance* p_stInstance = fn_pInstance(lInstance);
-    return p_stInstance && fn_bMemberOwned(*p_stInstance) ? SND_fn_lGetVoiceLength(p_stInstance->lMemberVoice) : -1;
-}
+void SND_fn_vPauseSwitch(int32_t lInstance) { SND_fn_vPauseMember(fn_stMember(lInstance)); }
+void SND_fn_vResumeSwitch(int32_t lInstance) { SND_fn_vResumeMember(fn_stMember(lInstance)); }
+int32_t SND_fn_lGetPosSwitch(int32_t lInstance) { return SND_fn_lGetMemberPosition(fn_stMember(lInstance)); }
+int32_t SND_fn_lGetLengthSwitch(int32_t lInstance) { return SND_fn_lGetMemberLength(fn_stMember(lInstance)); }
 
 void SND_fn_vRemoveCallbackSwitch(int32_t lInstance)
 {

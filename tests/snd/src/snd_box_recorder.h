@@ -15,6 +15,18 @@
 #include <string>
 #include <vector>
 
+// No driver libraries: every entry is its default stub, and the start-up's
+// binders leave the table as it is.
+inline void fn_vBindEveryDriverGroupToNothing()
+{
+    SND_fn_vBindDriverSxd(nullptr);
+    SND_fn_vBindDriverMidiCD(nullptr);
+    SND_fn_vBindDriverMPEG(nullptr);
+    SND_fn_vBindDriverADPCM(nullptr);
+    SND_fn_vBindDriverRecord(nullptr);
+    SND_fn_vBindDriverSupervisater(nullptr);
+}
+
 struct tdstShownBox {
     std::string szText;
     std::string szCaption;

@@ -1,6 +1,8 @@
 // tests/snd/src/snd_fake_driver.cpp
 #include "snd_fake_driver.h"
 
+#include "snd_box_recorder.h"
+
 #include "snddrv.h"
 #include "sndplay.h"
 #include "sndthrd.h"
@@ -173,12 +175,7 @@ void tdstFakeDriver::install()
 {
     *this = {};
     SND_fn_vResetDriverTableForTests();
-    SND_fn_vBindDriverSxd(nullptr);
-    SND_fn_vBindDriverMidiCD(nullptr);
-    SND_fn_vBindDriverMPEG(nullptr);
-    SND_fn_vBindDriverADPCM(nullptr);
-    SND_fn_vBindDriverRecord(nullptr);
-    SND_fn_vBindDriverSupervisater(nullptr);
+    fn_vBindEveryDriverGroupToNothing();
     fn_vSet(E_SndDrv_SND_fn_lPlaySxd, Play);
     fn_vSet(E_SndDrv_SND_fn_bSetParamSxd, SetParam);
     fn_vSet(E_SndDrv_SND_fn_bTestIsPlayingSxd, TestPlaying);
