@@ -430,6 +430,39 @@ TEST_F(Snd3DTest, RequestsBeforeStartUpReportTheirErrors)
     EXPECT_FALSE(SND_fn_bReleaseDrivers());
 }
 
+TEST_F(Snd3DTest, EventsBuiltFromWaveDataPlayStopAndGo)
+{
+    int16_t a_wData[4] = {1, 2, 3, 4};
+    tdstSndWaveDescription stWave{1, 4, 16, 1, 22050};
+    tdstSndBinEvent* p_stPlay = SND_fn_pCreatePlayEventFromWave(a_wData, &stWave, 1);
+    ASSERT_NE(p_stPlay, nullptr);
+    tdstSndBinEvent* p_stStop = SND_fn_pCreateStopEvent(p_stPlay);
+    ASSERT_NE(p_stStop, nullptr);
+    EXPECT_EQ(p_stPlay->lKind, 1);
+    EXPECT_EQ(p_stStop->lKind, 2);
+    EXPECT_TRUE(p_stPlay->lStopOnKill && p_stPlay->lFollow);
+
+    ASSERT_GT(SND_fn_lRequestEventOnObject(4, m_lType, p_stPlay, 0, nullptr), 0);
+    EXPECT_EQ(g_stFakeDriver.a_stCalls.back().p_stResource, p_stPlay->p_stResource);
+    int32_t lFirst = g_stFakeDriver.playedHandles().back();
+    EXPECT_GT(SND_fn_lRequestEventOnObject(4, m_lType, p_stStop, 0, nullptr), 0);
+    EXPECT_FALSE(g_stFakeDriver.voice(lFirst).bPlaying);
+    EXPECT_TRUE(sounds().empty());
+
+    ASSERT_GT(SND_fn_lRequestEventOnObject(4, m_lType, p_stPlay, 0, nullptr), 0);
+    int32_t lSecond = g_stFakeDriver.playedHandles().back();
+    SND_fn_vDestroyEvent(p_stPlay); // its resource goes, and with it the voice
+    EXPECT_FALSE(g_stFakeDriver.voice(lSecond).bPlaying);
+    SND_fn_vUpdateSound3D();
+    EXPECT_TRUE(sounds().empty());
+    SND_fn_vDestroyEvent(p_stStop);
+
+    tdstSndBinEvent stBankLike{};
+    stBankLike.lKind = 3;
+    SND_fn_vDestroyEvent(&stBankLike); // not one of ours: refused, nothing freed
+    EXPECT_EQ(m_stBoxes.errors(), (std::vector<std::string>{" Invalid type of Sound Event "}));
+}
+
 TEST_F(Snd3DTest, DriversAreReleasedAndRestoredInOrder)
 {
     EXPECT_TRUE(SND_fn_bReleaseDriversEx());
