@@ -1,5 +1,6 @@
 // The host backend seam and the headless backend; host input turned into
 // queued messages; the cursor and the asynchronous key state.
+#include "dinput_host.h"
 #include "user_internal.h"
 #include "win32_module.h"
 
@@ -204,6 +205,9 @@ void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown)
     bool bWasDown = stInput.a_ucCodeDown[ucCode] != 0;
     bool bAltBefore = stInput.a_bVirtualDown[VK_MENU];
     stInput.a_ucCodeDown[ucCode] = bDown ? 1 : 0;
+    // The input wrappers' key buffer sees changes only, not auto-repeats.
+    if (bDown != bWasDown)
+        fn_vQueueDirectInputKey(ucScanCode, bExtended, bDown);
     if (ulVk) {
         // Left and right Shift, Ctrl and Alt share one virtual key: it is up
         // only when both are.
