@@ -286,6 +286,25 @@ TEST_F(Snd3DTest, FollowingSoundTracksItsMovingObjectAndGoesWhenItsVoiceEnds)
     EXPECT_EQ(SND_fn_lGetSoundLength(lId), -1);
 }
 
+TEST_F(Snd3DTest, PlainPlayFollowsItsObjectsPlaceAndVolume)
+{
+    tdstSndMicrophone* p_stMicro = SND_fn_hCreateMicrophone();
+    ASSERT_NE(p_stMicro, C_hSndNoMicrophone);
+    ASSERT_GT(request(31, E_iPlay), 0);
+    const tdstFakeVoice& stVoice = lastPlayed();
+    EXPECT_EQ(stVoice.params().lMicroCount, 1);
+    EXPECT_EQ(stVoice.params().ucPan, 64);           // the driver places it from the position
+    g_mObjects[31].a_rPosition[2] = -7 * C_rOne;
+    SND_fn_vSetObjectVolume(31, m_lType, 32);
+    SND_fn_vUpdateSound3D();
+    EXPECT_EQ(stVoice.params().a_rPosition[2], -7 * C_rOne);
+    EXPECT_EQ(stVoice.params().ucVolume, 127 * 32 >> 7);
+    EXPECT_EQ(stVoice.params().rPitch, C_rOne);
+    SND_fn_vSetDopplerOnObjects(0);
+    SND_fn_vUpdateSound3D();
+    EXPECT_TRUE(stVoice.params().ucFlags & C_ucSnd3DNoDoppler);
+}
+
 TEST_F(Snd3DTest, SoundThatDoesNotFollowKeepsItsStartAndGoesAtTheFirstUpdateAfterItEnds)
 {
     g_mObjects[6].a_rPosition[0] = C_rOne;
