@@ -141,11 +141,12 @@ tdstSndBinEvent* SND_fn_pCreateStopEvent(tdstSndBinEvent* p_stPlayEvent)
 void SND_fn_vDestroyEvent(tdstSndBinEvent* p_stEvent)
 {
     if (!p_stEvent) return;
-    if (p_stEvent->lKind == 1) {
+    // Only events built here are freed here; a bank's events belong to its bank.
+    if (p_stEvent->lKind == 1 && p_stEvent->p_stResource) {
         SND_tdstEngineLock stLock("sndlib", __LINE__);
         SND_fn_vDestroyResourceFromWave(p_stEvent->p_stResource);
         SND_fn_vFreeSnd(p_stEvent);
-    } else if (p_stEvent->lKind == 2) {
+    } else if (p_stEvent->lKind == 2 && p_stEvent->p_stEvent) {
         SND_fn_vFreeSnd(p_stEvent);
     } else {
         SND_fn_vDisplayError(E_uwSndInvalidEventType, nullptr);

@@ -479,7 +479,9 @@ TEST_F(Snd3DTest, EventsBuiltFromWaveDataPlayStopAndGo)
     tdstSndBinEvent stBankLike{};
     stBankLike.lKind = 3;
     SND_fn_vDestroyEvent(&stBankLike); // not one of ours: refused, nothing freed
-    EXPECT_EQ(m_stBoxes.errors(), (std::vector<std::string>{" Invalid type of Sound Event "}));
+    SND_fn_vDestroyEvent(event(E_iPlay));
+    EXPECT_EQ(m_stBoxes.errors(),
+              (std::vector<std::string>{" Invalid type of Sound Event ", " Invalid type of Sound Event "}));
 }
 
 TEST_F(Snd3DTest, DriversAreReleasedAndRestoredInOrder)
