@@ -65,6 +65,7 @@ void SND_fn_vDesInitSoundLibrary()
         SND_fn_vDesInitBankSnd();
         SND_fn_vDesInitTypeModules();
     }
+    SND_fn_vDesInitDriversStates();
     SND_fn_vDesInitThreadSnd();
     SND_fn_vDesInitErrorSnd();
     SND_fn_vFreeDriverLibraries();

@@ -528,6 +528,10 @@ void SND_fn_vDesInitTypeModules()
 {
     SND_fn_vDesInitSequences();
     SND_fn_vDesInitListPlayer();
+}
+
+void SND_fn_vDesInitDriversStates()
+{
     SND_fn_vDesInitRecord();
     if (g_lCdState == C_lSndDriverRunning) SND_fn_vDesInitCD();
     if (g_lMidiState == C_lSndDriverRunning) SND_fn_vDesInitMidi();

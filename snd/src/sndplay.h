@@ -101,6 +101,10 @@ void SND_fn_vInitVoices();
 // The type modules and the drivers; 1 when the wave driver runs.
 int32_t SND_fn_iInitTypeModules(tdstSndInitParams* p_stParams);
 void SND_fn_vDesInitTypeModules();
+// Closes the running drivers. Called without the engine lock: a driver's
+// thread may be waiting for it to hand over an ended sound, and the driver
+// waits for that thread as it closes.
+void SND_fn_vDesInitDriversStates();
 void SND_fn_vSetRollOffAll(tdstSndRollOff* p_stPair);
 void SND_fn_vSetDopplerFactorAll(SndReal rFactor);
 void SND_fn_vPauseAllVoices();
