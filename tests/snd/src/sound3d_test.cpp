@@ -4,8 +4,10 @@
 
 #include "sndmath.h"
 
+#include <atomic>
 #include <climits>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -490,6 +492,17 @@ TEST_F(Snd3DTest, DriversAreReleasedAndRestoredInOrder)
     EXPECT_TRUE(SND_fn_bRestoreDriversEx());
     EXPECT_EQ(g_stFakeDriver.names(), (std::vector<std::string>{"release-cd", "release-midi", "release-wave",
                                                                 "restore-wave", "restore-midi", "restore-cd"}));
+
+    // The window thread asks while the game thread shows a box inside the
+    // lock: the answer is no, at once.
+    static std::atomic<int> s_iReleased{-1};
+    m_stBoxes.whileOpen([] {
+        std::thread stWindowThread([] { s_iReleased = SND_fn_bReleaseDrivers(); });
+        stWindowThread.join();
+    });
+    EXPECT_EQ(request(1, E_iRefused), -2);
+    EXPECT_EQ(s_iReleased, 0);
+    EXPECT_EQ(g_stFakeDriver.names("release-wave").size(), 1u);
 }
 
 } // namespace
