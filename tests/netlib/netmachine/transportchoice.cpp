@@ -1,0 +1,47 @@
+// tests/netlib/netmachine/transportchoice.cpp — opening the game's transports.
+#include "transportchoice.h"
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "netudp.h"
+
+namespace {
+std::string g_szTransport;
+}  // namespace
+
+std::string fn_szOpenTransport(const std::string& szName, const std::string& szPort, const std::string& szMaster)
+{
+    g_szTransport = szName;
+    uint16_t uwPort = uint16_t(szPort.empty() ? 1617 : std::atoi(szPort.c_str()));
+    if (szName == "udp") {
+        if (uint8_t e = eL0PCWin95UDPInitProtocol()) return "udp-init " + std::to_string(e);
+        uint8_t e = szMaster.empty() ? eL0PCWin95UDPAddPort(uwPort) : eL0PCWin95UDPAddPortSym(uwPort, szMaster.c_str());
+        if (e) return "udp-bind " + std::to_string(e);
+        return "";
+    }
+    return "unknown " + szName;
+}
+
+void fn_vCloseTransport() {}
+
+void fn_vTransportIdle()
+{
+    if (!g_szTransport.empty()) poll(nullptr, 0, 1);
+}
+
+bool fn_bTransportCommand(const std::string& szCommand, const std::function<void(const std::string&)>& fnSay)
+{
+    std::istringstream in(szCommand);
+    std::string c;
+    in >> c;
+    if (c == "localaddress") {
+        char a[32];
+        uint8_t e = eL0PCWin95UDPGetLocalAddress(a, sizeof a);
+        fnSay("localaddress " + std::to_string(e) + " " + (e ? "" : a));
+        return true;
+    }
+    return false;
+}
