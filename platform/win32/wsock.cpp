@@ -329,6 +329,9 @@ int ws_setsockopt(SOCKET s, int level, int optname, const char* optval, int optl
     if (!optval || optlen < 1) return fn_iFail(WSAEFAULT);
     int v = 0;
     std::memcpy(&v, optval, size_t(optlen < 4 ? optlen : 4));
+    // Windows counts payload bytes in a socket buffer, the host whole packets
+    // with their bookkeeping: scale so a buffer holds about as many messages.
+    if ((iName == SO_SNDBUF || iName == SO_RCVBUF) && v > 0 && v < (1 << 20)) v *= 16;
     return ::setsockopt(int(s), iLevel, iName, &v, sizeof v) == 0 ? 0 : fn_iFailErrno();
 }
 

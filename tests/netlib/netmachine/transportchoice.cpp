@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "netipx.h"
 #include "netudp.h"
 
 namespace {
@@ -20,6 +21,11 @@ std::string fn_szOpenTransport(const std::string& szName, const std::string& szP
         if (uint8_t e = eL0PCWin95UDPInitProtocol()) return "udp-init " + std::to_string(e);
         uint8_t e = szMaster.empty() ? eL0PCWin95UDPAddPort(uwPort) : eL0PCWin95UDPAddPortSym(uwPort, szMaster.c_str());
         if (e) return "udp-bind " + std::to_string(e);
+        return "";
+    }
+    if (szName == "ipx") {
+        if (uint8_t e = eL0PCWin95IPXInitProtocol()) return "ipx-init " + std::to_string(e);
+        if (uint8_t e = eL0PCWin95IPXOpenSocket(uwPort)) return "ipx-open " + std::to_string(e);
         return "";
     }
     return "unknown " + szName;
