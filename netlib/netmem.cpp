@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 struct tdstNetMemBlock {
@@ -20,6 +21,8 @@ size_t g_ulNetMemLimit = 0;
 size_t g_ulNetMemUsed = 0;
 size_t g_ulNetMemBlocks = 0;
 bool g_bNetMemOpen = false;
+// The serial I/O thread gives back overflow messages while the game thread allocates.
+std::recursive_mutex g_mNetMem;
 
 tdstNetMemBlock* fn_p_stBlockOf(void* p) { return static_cast<tdstNetMemBlock*>(p) - 1; }
 
@@ -35,6 +38,7 @@ void fn_vUnlink(tdstNetMemBlock* b)
 
 uint8_t NetLib_eInitMemory(uint32_t ulSize)
 {
+    std::lock_guard<std::recursive_mutex> l(g_mNetMem);
     NetLib_vCloseMemory();
     g_ulNetMemLimit = ulSize;
     g_bNetMemOpen = true;
@@ -43,6 +47,7 @@ uint8_t NetLib_eInitMemory(uint32_t ulSize)
 
 void NetLib_vCloseMemory()
 {
+    std::lock_guard<std::recursive_mutex> l(g_mNetMem);
     while (g_p_stNetMemHead) {
         tdstNetMemBlock* b = g_p_stNetMemHead;
         g_p_stNetMemHead = b->p_stNext;
@@ -56,6 +61,7 @@ void NetLib_vCloseMemory()
 
 void* NetLib_pAlloc(size_t size)
 {
+    std::lock_guard<std::recursive_mutex> l(g_mNetMem);
     if (size == 0 || !g_bNetMemOpen) return nullptr;
     if (size > g_ulNetMemLimit || k_ulOverhead + size > g_ulNetMemLimit - g_ulNetMemUsed) return nullptr;
     auto* b = static_cast<tdstNetMemBlock*>(std::malloc(k_ulOverhead + size));
@@ -73,6 +79,7 @@ void* NetLib_pAlloc(size_t size)
 void NetLib_vFree(void* p_vBlock)
 {
     if (!p_vBlock) return;
+    std::lock_guard<std::recursive_mutex> l(g_mNetMem);
     tdstNetMemBlock* b = fn_p_stBlockOf(p_vBlock);
     fn_vUnlink(b);
     std::free(b);
@@ -80,6 +87,7 @@ void NetLib_vFree(void* p_vBlock)
 
 void* NetLib_pRealloc(void* p_vBlock, size_t size)
 {
+    std::lock_guard<std::recursive_mutex> l(g_mNetMem);
     if (!p_vBlock) return NetLib_pAlloc(size);
     if (size == 0) {
         NetLib_vFree(p_vBlock);
