@@ -48,6 +48,14 @@ void NetLib_vRemoveTransport(uint8_t ucId)
     }
 }
 
+tdstNetTransport* NetLib_pReplaceTransport(const tdstNetTransport& stNew)
+{
+    NetLib_vRemoveTransport(stNew.ucId);
+    tdstNetTransport* t = NetLib_pAddTransport();
+    if (t) *t = stNew;
+    return t;
+}
+
 tdstNetTransport* NetLib_pFindTransport(uint8_t ucId)
 {
     for (uint16_t i = 0; i < g_uwNetTransportCount; ++i)

@@ -230,21 +230,19 @@ uint8_t eL0PCWin95UDPInitProtocol()
     std::memcpy(g_a_ucUdpExchange, &ulAddress, 4);
     fn_vPutU32(g_a_ucUdpExchange, 4, 0);
     g_ucUdpFlags |= UDP_ADDRESS_KNOWN;
-    // Initialising again replaces the descriptor instead of adding a second one.
-    NetLib_vRemoveTransport(NETL0_UDP);
-    tdstNetTransport* t = NetLib_pAddTransport();
-    if (!t) return NETLIB_NO_MEMORY;
-    t->ucId = NETL0_UDP;
-    t->pfnFirstOpenChannel = fn_uwFirstOpen;
-    t->pfnNextOpenChannel = fn_uwNextOpen;
-    t->pfnFirstBroadcastChannel = fn_uwFirstBroadcast;
-    t->pfnNextBroadcastChannel = fn_uwNextBroadcast;
-    t->pfnReceive = eL0PCWin95UDPReceive;
-    t->pfnSend = eL0PCWin95UDPSend;
-    t->pfnChannelStatus = eL0PCWin95UDPChannelStatus;
-    t->pfnCloseChannel = vL0PCWin95UDPCloseChannel;
-    t->pfnShutDown = fn_vShutDown;
-    t->ucAddressable = 1;
+    tdstNetTransport stNew{};
+    stNew.ucId = NETL0_UDP;
+    stNew.pfnFirstOpenChannel = fn_uwFirstOpen;
+    stNew.pfnNextOpenChannel = fn_uwNextOpen;
+    stNew.pfnFirstBroadcastChannel = fn_uwFirstBroadcast;
+    stNew.pfnNextBroadcastChannel = fn_uwNextBroadcast;
+    stNew.pfnReceive = eL0PCWin95UDPReceive;
+    stNew.pfnSend = eL0PCWin95UDPSend;
+    stNew.pfnChannelStatus = eL0PCWin95UDPChannelStatus;
+    stNew.pfnCloseChannel = vL0PCWin95UDPCloseChannel;
+    stNew.pfnShutDown = fn_vShutDown;
+    stNew.ucAddressable = 1;
+    if (!NetLib_pReplaceTransport(stNew)) return NETLIB_NO_MEMORY;
     for (uint16_t i = 0; i < NETL0_UDP_CHANNELS; ++i) {
         fn_vDrain(i);
         g_a_stUdpChannels[i] = tdstL0UDPChannel{};

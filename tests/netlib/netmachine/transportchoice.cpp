@@ -3,10 +3,12 @@
 
 #include <poll.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
 #include "netipx.h"
+#include "netserial.h"
 #include "netudp.h"
 
 namespace {
@@ -16,7 +18,7 @@ std::string g_szTransport;
 std::string fn_szOpenTransport(const std::string& szName, const std::string& szPort, const std::string& szMaster)
 {
     g_szTransport = szName;
-    uint16_t uwPort = uint16_t(szPort.empty() ? 1617 : std::atoi(szPort.c_str()));
+    uint16_t uwPort = uint16_t(szPort.empty() || !std::isdigit(szPort[0]) ? 1617 : std::atoi(szPort.c_str()));
     if (szName == "udp") {
         if (uint8_t e = eL0PCWin95UDPInitProtocol()) return "udp-init " + std::to_string(e);
         uint8_t e = szMaster.empty() ? eL0PCWin95UDPAddPort(uwPort) : eL0PCWin95UDPAddPortSym(uwPort, szMaster.c_str());
@@ -26,6 +28,11 @@ std::string fn_szOpenTransport(const std::string& szName, const std::string& szP
     if (szName == "ipx") {
         if (uint8_t e = eL0PCWin95IPXInitProtocol()) return "ipx-init " + std::to_string(e);
         if (uint8_t e = eL0PCWin95IPXOpenSocket(uwPort)) return "ipx-open " + std::to_string(e);
+        return "";
+    }
+    if (szName == "serial") {
+        vL0PCWin95SerialInitProtocol(57600);
+        if (uint8_t e = eL0PCWin95SerialOpenPort(szPort.c_str())) return "serial-open " + std::to_string(e);
         return "";
     }
     return "unknown " + szName;

@@ -105,3 +105,30 @@ void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::stri
     fn_vExpectInOrder(r[2], aC, "C");
     fn_vDumpOnFailure(r);
 }
+
+void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const tdstMachine& stB)
+{
+    tdstMachine a = stA, b = stB;
+    std::vector<std::string> aScriptA = a.a_szScript, aScriptB = b.a_szScript;
+    aScriptA.insert(aScriptA.end(), {"sessiondata track=5", "playerdata v1:A", "touch hosted", "waitplayers 2 30000",
+                                     "sessiondata track=7", "show", "send all once hello-from-A",
+                                     "send all rel reliable-from-A", "recv 2 20000", "waitacks 1 30000"});
+    aScriptB.insert(aScriptB.end(), {"waitfile hosted 30000", "playerdata v1:B", "enum 20000", "join 30000",
+                                     "waitsession 20000 track=7", "show", "send all rel reliable-from-B",
+                                     "send all once big-" + std::string(900, 'x'), "recv 2 20000"});
+    a.a_szScript = fn_a_szWithLinger(aScriptA, 1, 2);
+    b.a_szScript = fn_a_szWithLinger(aScriptB, 2, 2);
+    a.a_szOptions.insert(a.a_szOptions.end(), {"--id", "100"});
+    b.a_szOptions.insert(b.a_szOptions.end(), {"--id", "20"});
+    auto r = fn_a_stRunMachines(dir, {a, b});
+    const std::vector<std::string> k_aShown = {"session track=7", "player v1:A", "player v1:B"};
+    std::vector<std::string> aA = {"players 2"};
+    aA.insert(aA.end(), k_aShown.begin(), k_aShown.end());
+    aA.insert(aA.end(), {"recv B big-" + std::string(900, 'x'), "recv B reliable-from-B", "acks 1 pending=0", "done"});
+    fn_vExpectInOrder(r[0], aA, "A");
+    std::vector<std::string> aB = {"enum 0 found=1", "join 0 reason=0 players=2"};
+    aB.insert(aB.end(), k_aShown.begin(), k_aShown.end());
+    aB.insert(aB.end(), {"recv A hello-from-A", "recv A reliable-from-A", "done"});
+    fn_vExpectInOrder(r[1], aB, "B");
+    fn_vDumpOnFailure(r);
+}

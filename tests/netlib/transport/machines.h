@@ -27,3 +27,7 @@ std::map<std::string, std::string> fn_mLoopbackEnv(int k, int n);
 // reliable ones are acknowledged. The three scripts and their checks.
 void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::string>& a_szOptions,
                                  bool bWithLoopbackEnv);
+
+// Host A and joiner B over a point-to-point link (cable or modem call):
+// they find each other, join, share data and deliver reliable messages.
+void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const tdstMachine& stB);
