@@ -9,6 +9,7 @@
 
 #include "netipx.h"
 #include "netserial.h"
+#include "nettcp.h"
 #include "netudp.h"
 
 namespace {
@@ -35,6 +36,12 @@ std::string fn_szOpenTransport(const std::string& szName, const std::string& szP
         if (uint8_t e = eL0PCWin95SerialOpenPort(szPort.c_str())) return "serial-open " + std::to_string(e);
         return "";
     }
+    if (szName == "tcp") {
+        if (uint8_t e = eL0PCWin95TCPInitProtocol()) return "tcp-init " + std::to_string(e);
+        uint8_t e = szMaster.empty() ? eL0PCWin95TCPListenAny(uwPort) : eL0PCWin95TCPListenSym(uwPort, szMaster.c_str());
+        if (e) return "tcp-listen " + std::to_string(e);
+        return "";
+    }
     return "unknown " + szName;
 }
 
@@ -54,6 +61,13 @@ bool fn_bTransportCommand(const std::string& szCommand, const std::function<void
         char a[32];
         uint8_t e = eL0PCWin95UDPGetLocalAddress(a, sizeof a);
         fnSay("localaddress " + std::to_string(e) + " " + (e ? "" : a));
+        return true;
+    }
+    if (c == "tcpmaster") {
+        // Listens again, now with the master's connection.
+        std::string szMaster;
+        in >> szMaster;
+        fnSay("tcpmaster " + std::to_string(eL0PCWin95TCPListenSym(1617, szMaster.c_str())));
         return true;
     }
     return false;

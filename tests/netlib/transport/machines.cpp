@@ -61,7 +61,8 @@ std::map<std::string, std::string> fn_mLoopbackEnv(int k, int n)
 }
 
 void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::string>& a_szOptions,
-                                 bool bWithLoopbackEnv)
+                                 bool bWithLoopbackEnv, const std::vector<std::string>& a_szJoinerPrelude,
+                                 const std::vector<std::string>& a_szSettle)
 {
     tdstMachine a{a_szOptions,
                   fn_a_szWithLinger({"sessiondata track=5", "playerdata v1:A", "touch hosted", "waitplayers 3 30000",
@@ -81,6 +82,15 @@ void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::stri
                                      "waitsession 20000 track=7", "show", "send all once hello-from-C", "recv 3 20000"},
                                     3, 3),
                   {}};
+    for (tdstMachine* m : {&b, &c}) {
+        auto at = m->a_szScript.begin() + 1;
+        m->a_szScript.insert(at, a_szJoinerPrelude.begin(), a_szJoinerPrelude.end());
+    }
+    for (tdstMachine* m : {&a, &b, &c}) {
+        auto at = m->a_szScript.begin();
+        while (at != m->a_szScript.end() && at->compare(0, 5, "send ") != 0) ++at;
+        m->a_szScript.insert(at, a_szSettle.begin(), a_szSettle.end());
+    }
     a.a_szOptions.insert(a.a_szOptions.end(), {"--id", "100"});
     b.a_szOptions.insert(b.a_szOptions.end(), {"--id", "20"});
     c.a_szOptions.insert(c.a_szOptions.end(), {"--id", "30"});

@@ -25,8 +25,11 @@ std::map<std::string, std::string> fn_mLoopbackEnv(int k, int n);
 
 // Host A, then B and C join; everybody sees everybody, messages reach all,
 // reliable ones are acknowledged. The three scripts and their checks.
+// The joiners run their prelude once the host is up; everybody runs the
+// settling commands before the first message goes out.
 void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::string>& a_szOptions,
-                                 bool bWithLoopbackEnv);
+                                 bool bWithLoopbackEnv, const std::vector<std::string>& a_szJoinerPrelude = {},
+                                 const std::vector<std::string>& a_szSettle = {});
 
 // Host A and joiner B over a point-to-point link (cable or modem call):
 // they find each other, join, share data and deliver reliable messages.
