@@ -759,3 +759,5 @@ uint16_t uwL0PCWin95SerialNextModemChannel(uint16_t uwChannel)
 {
     return fn_uwNextPort(uwChannel + 1u, SER_OPEN | SER_MODEM | SER_ATTACHED, SER_OPEN | SER_MODEM | SER_ATTACHED);
 }
+
+HANDLE hL0PCWin95SerialModemHandle() { return g_a_stL0SerialPorts[NETL0_SERIAL_MODEM_PORT].hPort; }

@@ -34,6 +34,7 @@ uint8_t eL0PCWin95SerialTakeModemHandle(HANDLE hComm);
 uint8_t eL0PCWin95SerialStartModemLink();
 void vL0PCWin95SerialCloseModemLink();
 bool bL0PCWin95SerialModemPortOpen();  // open, reserved for the modem, with a handle
+HANDLE hL0PCWin95SerialModemHandle();
 void vL0PCWin95SerialReleaseModemHandle();  // hang-up: link closed, handle closed
 // Modem transport's channel walks: port 4 when open, reserved and attached.
 uint16_t uwL0PCWin95SerialFirstModemChannel();

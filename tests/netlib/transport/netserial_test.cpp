@@ -68,3 +68,17 @@ TEST(NetSerial, PortsThatCannotOpenAndTheIoThreadsLife)
     vL0PCWin95SerialCloseProtocol();
     NetLib_vCloseMemory();
 }
+
+TEST(NetModem, TwoMachinesOverASimulatedCall)
+{
+    TempDir dir("netmodem");
+    std::map<std::string, std::string> mA = {{"DASHMOOR_MODEM_EXCHANGE", dir.path().string()},
+                                             {"DASHMOOR_MODEM_NUMBER", "5551001"}};
+    std::map<std::string, std::string> mB = {{"DASHMOOR_MODEM_EXCHANGE", dir.path().string()},
+                                             {"DASHMOOR_MODEM_NUMBER", "5551002"}};
+    tdstMachine a{{"--transport", "modem"}, {"modem autoanswer"}, mA};
+    tdstMachine b{{"--transport", "modem"},
+                  {"waitfile hosted 30000", "modem dial 555-1001;rm", "modem dial 5551001", "modem waitconnected 10000"},
+                  mB};
+    fn_vRunTwoMachineScenario(dir, a, b);
+}
