@@ -405,6 +405,26 @@ void fn_vMoveIntoMessage(tdstL0SerialPort& p, uint32_t n)
 }  // namespace
 
 void vL0PCWin95SerialNoUpdate(tdstNetTransport*) {}
+
+void vL0PCWin95SerialLineSettings(DCB* d, uint32_t ulRate, uint8_t ucAbortOnError)
+{
+    d->BaudRate = ulRate;
+    d->fBinary = 1;
+    d->fParity = 0;
+    d->ByteSize = 8;
+    d->Parity = NOPARITY;
+    d->StopBits = ONESTOPBIT;
+    d->fOutxCtsFlow = 1;
+    d->fOutxDsrFlow = 0;
+    d->fDtrControl = DTR_CONTROL_ENABLE;
+    d->fDsrSensitivity = 0;
+    d->fRtsControl = RTS_CONTROL_HANDSHAKE;
+    d->fOutX = 0;
+    d->fInX = 0;
+    d->fErrorChar = 0;
+    d->fNull = 0;
+    d->fAbortOnError = ucAbortOnError & 1;
+}
 bool bL0PCWin95SerialIsInitialised() { return g_bSerialInitialised; }
 bool bL0PCWin95SerialIoThreadRunning()
 {
@@ -449,22 +469,7 @@ uint8_t eL0PCWin95SerialSetCommState(uint16_t uwIndex)
         return NETLIB_FAILED;
     }
     DCB& d = p.stLine;
-    d.BaudRate = g_ulSerialRate;
-    d.fBinary = 1;
-    d.fParity = 0;
-    d.ByteSize = 8;
-    d.Parity = NOPARITY;
-    d.StopBits = ONESTOPBIT;
-    d.fOutxCtsFlow = 1;
-    d.fOutxDsrFlow = 0;
-    d.fDtrControl = DTR_CONTROL_ENABLE;
-    d.fDsrSensitivity = 0;
-    d.fRtsControl = RTS_CONTROL_HANDSHAKE;
-    d.fOutX = 0;
-    d.fInX = 0;
-    d.fErrorChar = 0;
-    d.fNull = 0;
-    d.fAbortOnError = 1;
+    vL0PCWin95SerialLineSettings(&d, g_ulSerialRate, 1);
     if (!SetCommState(p.hPort, &d)) {
         p.ucLineState = 3;
         return NETLIB_FAILED;

@@ -40,4 +40,7 @@ void vL0PCWin95SerialReleaseModemHandle();  // hang-up: link closed, handle clos
 uint16_t uwL0PCWin95SerialFirstModemChannel();
 uint16_t uwL0PCWin95SerialNextModemChannel(uint16_t uwChannel);
 void vL0PCWin95SerialNoUpdate(struct tdstNetTransport* p_stSelf);
+// The game's line: the rate, 8 data bits, no parity, one stop bit, CTS and
+// RTS handshake, DTR on, no XON/XOFF, no error or null handling.
+void vL0PCWin95SerialLineSettings(struct _DCB* p_stLine, uint32_t ulRate, uint8_t ucAbortOnError);
 bool bL0PCWin95SerialIoThreadRunning();
