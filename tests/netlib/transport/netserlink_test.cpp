@@ -166,7 +166,7 @@ TEST_F(NetSerialLink, StreamArrivesInOrderOverALossyCorruptingLine)
         uint32_t r = rng() % 100;
         if (r < 15) return;                              // lost
         if (r < 30) p[6 + rng() % 30] ^= uint8_t(1 + rng() % 255);  // corrupted
-        q.push_back({now + 5 + rng() % 20, p});
+        q.push_back({uint32_t(now + 5 + rng() % 20), p});
     };
     std::vector<uint8_t> a_ucStream = fn_a_ucBytes(6000, 5), a_ucGot;
     size_t ulPut = 0;
