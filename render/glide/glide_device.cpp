@@ -10,6 +10,7 @@
 #include "fixmath.h"
 #include "glide_fog.h"
 #include "glide_frame.h"
+#include "glide_poly.h"
 
 tdstFalconDevice g_stFalconDevice;
 tdst3DEngineCaps g_stFalconCaps;
@@ -386,6 +387,8 @@ int32_t Close3DEngine()
     }
     // Back at 640x480, so the row says so too.
     d.lCurrentRow = 0;
+    g_bChromePass = 0;
+    g_lEnvSlot = -1;
     fn_vReleaseSemDll();
     return 1;
 }
@@ -445,4 +448,5 @@ void fn_vFalconResetForTest()
     fn_vInvalidateStateCache();
     fn_vResetFogForTest();
     fn_vResetFrameForTest();
+    fn_vResetPolygonsForTest();
 }

@@ -7,6 +7,7 @@
 #include "glide_device.h"
 #include "glide_fog.h"
 #include "glide_frame.h"
+#include "glide_poly.h"
 
 namespace {
 
@@ -54,10 +55,6 @@ void fn_vDisplayForGrndPoliceRot(tdstPolice*, int32_t, int32_t, int32_t, int32_t
 {
 }
 void fn_vDisplayPoliceQuadrilatere(tdstPoliceQuad*) {}
-void DisplayQuadrilateres(tdstDisplayObject*, const tdstVertexColor*) {}
-void DisplayQuadrilateresCar(tdstDisplayObject*, const tdstVertexColor*) {}
-void DisplayTriangles(tdstDisplayObject*, const tdstVertexColor*) {}
-void DisplayTrianglesCar(tdstDisplayObject*, const tdstVertexColor*) {}
 int32_t InitTxtPrjctDll(tdstTextureSet*, uint8_t*) { return 1; }
 int32_t InitDesSpriteDll(tdstDesSprite*, tdstTextureDescriptor*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t InitFaceDll(void*, const char*, const char*, int32_t, const int32_t*) { return -1; }
@@ -84,7 +81,7 @@ DM_RENDERER_EXPORTS(DM_FALCON_EXPORT)
 DM_RENDERER_EXTRA_EXPORTS(DM_FALCON_EXPORT)
 DM_EXPORTS_END
 
-DM_VERSION_BEGIN("040904b0")
+DM_VERSION_BEGIN("04090000")
 DM_VERSION("Comments", "glide3x.dll")
 DM_VERSION_END
 DM_DEFINE_MODULE_EXPORTS()
