@@ -12,6 +12,7 @@
 #include "win32_comm.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
+#include "win32_user.h"
 
 namespace {
 constexpr int32_t k_lLogModem = 3;
@@ -33,6 +34,7 @@ int32_t g_lModemCursor = -1;
 uint32_t g_ulModemRate = 57600;
 uint8_t g_ucModemFlags = 0;
 DWORD g_dwModemVersion = 0;
+DWORD g_dwModemTapiThread = 0;
 
 #define DM_NET_TAPI_CACHE(name, ret, args) void* g_p_##name = nullptr;
 DM_TAPI_FUNCTIONS(DM_NET_TAPI_CACHE)
@@ -227,6 +229,7 @@ uint8_t eL0PCWin95ModemInitProtocol(HINSTANCE hInstance, uint32_t ulRate)
     if (NetLib_lineInitialize(&g_hModemApp, hInstance, vL0PCWin95ModemLineMessage, "NetLib", &g_dwModemDevices) != 0)
         return NETLIB_TAPI_FAILED;
     g_ucModemFlags |= MODEM_TAPI;
+    g_dwModemTapiThread = GetCurrentThreadId();
     tdstNetTransport stNew{};
     stNew.ucId = NETL0_MODEM;
     stNew.pfnFirstOpenChannel = fn_uwFirst;
@@ -378,12 +381,21 @@ uint8_t eL0PCWin95ModemHangUp()
             g_hModemHangUp = nullptr;
             return NETLIB_FAILED;
         }
-        // The idle state that ends the wait arrives as a TAPI message on
-        // this thread when it is the TAPI thread: deliver them meanwhile.
+        // The idle state that ends the wait arrives as a TAPI message on the
+        // TAPI thread: there, messages are dispatched while waiting.
         uint32_t ulStart = NetLib_ulSystemTickCount();
-        while (NetLib_ulSystemTickCount() - ulStart < 3000) {
-            w32::fn_iTapiDispatchPending();
-            if (WaitForSingleObject(g_hModemHangUp, 50) != WAIT_TIMEOUT) break;
+        if (GetCurrentThreadId() == g_dwModemTapiThread) {
+            while (NetLib_ulSystemTickCount() - ulStart < 3000) {
+                DWORD r = MsgWaitForMultipleObjects(1, &g_hModemHangUp, FALSE, 50, QS_ALLINPUT);
+                if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0 || r == WAIT_FAILED) break;
+                MSG stMsg;
+                while (PeekMessageA(&stMsg, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&stMsg);
+                    DispatchMessageA(&stMsg);
+                }
+            }
+        } else {
+            WaitForSingleObject(g_hModemHangUp, 3000);
         }
         CloseHandle(g_hModemHangUp);
         g_hModemHangUp = nullptr;

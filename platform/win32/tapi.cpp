@@ -20,6 +20,7 @@
 #include "exports.h"
 #include "win32_comm.h"
 #include "win32_module.h"
+#include "win32_user.h"
 
 namespace {
 constexpr DWORD k_dwDevices = 2;        // 0 voice only, 1 data modem
@@ -70,10 +71,38 @@ void fn_vReadConfig()
     g_szOwnNumber = n ? n : "";
 }
 
+// Callbacks reach the TAPI thread as messages of a hidden window it owns,
+// so its message loop runs them.
+constexpr UINT k_uTapiMessage = WM_USER + 0x54;
+HWND g_hTapiWindow = nullptr;
+
+LRESULT WINAPI fn_lTapiWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == k_uTapiMessage) {
+        w32::fn_iTapiDispatchPending();
+        return 0;
+    }
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+
+HWND fn_hMakeTapiWindow()
+{
+    static bool s_bRegistered = false;
+    if (!s_bRegistered) {
+        WNDCLASSA c{};
+        c.lpfnWndProc = fn_lTapiWindowProc;
+        c.lpszClassName = "DashmoorTapiLines";
+        s_bRegistered = RegisterClassA(&c) != 0;
+    }
+    // Never shown: it only carries messages.
+    return CreateWindowExA(0, "DashmoorTapiLines", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
 // Under g_mTapi.
 void fn_vPost(DWORD hDevice, DWORD dwMessage, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR p3)
 {
     g_a_stTapiPending.push_back({hDevice, dwMessage, g_dwLineInstance, p1, p2, p3});
+    if (g_hTapiWindow) PostMessageA(g_hTapiWindow, k_uTapiMessage, 0, 0);
 }
 
 void fn_vPostState(HCALL h, DWORD dwState, DWORD dwPrivilege = 0)
@@ -222,7 +251,9 @@ void fn_vMakeConfigs()
 LONG tp_lineInitialize(HLINEAPP* lphLineApp, HINSTANCE, LINECALLBACK lpfnCallback, LPCSTR, LPDWORD lpdwNumDevs)
 {
     if (!lphLineApp || !lpfnCallback || !lpdwNumDevs) return LONG(LINEERR_INVALPOINTER);
+    HWND hWindow = fn_hMakeTapiWindow();
     std::lock_guard<std::mutex> l(g_mTapi);
+    g_hTapiWindow = hWindow;
     fn_vReadConfig();
     fn_vMakeConfigs();
     g_bTapiUp = true;
@@ -242,6 +273,10 @@ LONG tp_lineShutdown(HLINEAPP hLineApp)
     g_bTapiUp = false;
     g_pfnTapiCallback = nullptr;
     g_a_stTapiPending.clear();
+    HWND hWindow = g_hTapiWindow;
+    g_hTapiWindow = nullptr;
+    l.unlock();
+    if (hWindow) DestroyWindow(hWindow);
     return 0;
 }
 

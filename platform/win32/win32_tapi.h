@@ -196,10 +196,10 @@ static_assert(sizeof(MODEMSETTINGS) == 44);
     X(lineShutdown, LONG, (HLINEAPP hLineApp))
 
 namespace w32 {
-// TAPI reports on the thread that called lineInitialize, through its
-// messages. Until the window layer carries them, that thread delivers what
-// is pending by calling this (its message loop stand-in); the answer is the
-// number of callbacks run. Other threads run nothing.
+// TAPI reports on the thread that called lineInitialize: a hidden window of
+// that thread gets a message whenever callbacks are pending, and its
+// message loop runs them. This runs them at once (on that thread only);
+// the answer is the number of callbacks run.
 int fn_iTapiDispatchPending();
 // Tests: the simulator's settings instead of the environment's.
 void fn_vTapiConfigure(const char* szExchange, const char* szOwnNumber);

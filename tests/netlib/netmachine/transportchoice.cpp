@@ -13,6 +13,7 @@
 #include "nettcp.h"
 #include "netmodem.h"
 #include "win32_tapi.h"
+#include "win32_user.h"
 #include "netudp.h"
 
 namespace {
@@ -72,8 +73,12 @@ void fn_vCloseTransport() {}
 void fn_vTransportIdle()
 {
     if (g_szTransport.empty()) return;
-    // The TAPI thread's messages, as its message loop would deliver them.
-    if (g_szTransport == "modem") w32::fn_iTapiDispatchPending();
+    // The game's window thread runs its messages (TAPI's among them).
+    MSG stMsg;
+    while (PeekMessageA(&stMsg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&stMsg);
+        DispatchMessageA(&stMsg);
+    }
     poll(nullptr, 0, 1);
 }
 
