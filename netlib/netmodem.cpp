@@ -15,7 +15,7 @@
 #include "win32_user.h"
 
 namespace {
-constexpr int32_t k_lLogModem = 3;
+constexpr int32_t k_lLogModem = 8;  // "L0Modem.log"
 constexpr const char* k_szDataModem = "comm/datamodem";
 enum : uint8_t { MODEM_REGISTERED = 1, MODEM_TAPI = 2, MODEM_LINE_OPEN = 4 };
 

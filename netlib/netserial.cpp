@@ -30,7 +30,7 @@
 #include "win32_kernel.h"
 
 namespace {
-constexpr int32_t k_lLogSerial = 3;
+constexpr int32_t k_lLogSerial = 7;  // "L0Serial.log"
 constexpr uint32_t k_ulReassembly = 1024;
 constexpr uint32_t k_ulReceiveBuffer = 72;
 
