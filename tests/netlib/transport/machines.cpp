@@ -6,53 +6,6 @@
 #include <sstream>
 #include <thread>
 
-std::vector<tdstRunResult> fn_a_stRunMachines(const TempDir& dir, const std::vector<tdstMachine>& a_stMachines)
-{
-    std::string szPeers;
-    for (size_t i = 0; i < a_stMachines.size(); ++i) szPeers += (i ? "," : "") + std::to_string(i + 1);
-    std::vector<tdstRunResult> a_stResults(a_stMachines.size());
-    std::vector<std::thread> a_threads;
-    for (size_t i = 0; i < a_stMachines.size(); ++i)
-        a_threads.emplace_back([&, i] {
-            tdstRunOptions o;
-            o.a_szArgs = {"--dir", dir.path().string(), "--me", std::to_string(i + 1), "--peers", szPeers};
-            o.a_szArgs.insert(o.a_szArgs.end(), a_stMachines[i].a_szOptions.begin(), a_stMachines[i].a_szOptions.end());
-            o.a_szArgs.push_back("--");
-            o.a_szArgs.insert(o.a_szArgs.end(), a_stMachines[i].a_szScript.begin(), a_stMachines[i].a_szScript.end());
-            o.mEnvSet = a_stMachines[i].mEnv;
-            o.workingDir = dir.path();
-            o.timeLimit = std::chrono::seconds(120);
-            a_stResults[i] = fn_stRunProgram(DM_NETMACHINE, o);
-        });
-    for (auto& t : a_threads) t.join();
-    return a_stResults;
-}
-
-void fn_vDumpOnFailure(const std::vector<tdstRunResult>& r)
-{
-    if (!::testing::Test::HasFailure()) return;
-    for (size_t i = 0; i < r.size(); ++i)
-        std::printf("--- machine %zu ---\n%s%s", i + 1, r[i].szStdout.c_str(), r[i].szStderr.c_str());
-}
-
-void fn_vExpectInOrder(const tdstRunResult& r, const std::vector<std::string>& a_szWanted, const char* szWho)
-{
-    EXPECT_EQ(r.iExitCode, 0) << szWho << " " << r.szStderr;
-    std::istringstream in(r.szStdout);
-    size_t k = 0;
-    for (std::string l; std::getline(in, l);)
-        if (k < a_szWanted.size() && l == a_szWanted[k]) ++k;
-    EXPECT_EQ(k, a_szWanted.size()) << szWho << " missing: " << (k < a_szWanted.size() ? a_szWanted[k] : "")
-                                    << "\n--- output ---\n" << r.szStdout;
-}
-
-std::vector<std::string> fn_a_szWithLinger(std::vector<std::string> a, int iMe, int iMachines)
-{
-    a.push_back("touch done-" + std::to_string(iMe));
-    for (int i = 1; i <= iMachines; ++i) a.push_back("waitfile done-" + std::to_string(i) + " 60000");
-    return a;
-}
-
 std::map<std::string, std::string> fn_mLoopbackEnv(int k, int n)
 {
     std::string szPeers;

@@ -5,21 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
-#include "tempdir.h"
 
-struct tdstMachine {
-    std::vector<std::string> a_szOptions;
-    std::vector<std::string> a_szScript;
-    std::map<std::string, std::string> mEnv;
-};
+#include "machines_runner.h"
 
-std::vector<tdstRunResult> fn_a_stRunMachines(const TempDir& dir, const std::vector<tdstMachine>& a_stMachines);
-void fn_vDumpOnFailure(const std::vector<tdstRunResult>& r);
-// The machine printed these lines in this order (other lines may come between).
-void fn_vExpectInOrder(const tdstRunResult& r, const std::vector<std::string>& a_szWanted, const char* szWho);
-// Each machine marks its end and waits for the others before it leaves.
-std::vector<std::string> fn_a_szWithLinger(std::vector<std::string> a, int iMe, int iMachines);
 // Winsock settings of machine k of n: 127.0.0.k, peers 127.0.0.1 to .n.
 std::map<std::string, std::string> fn_mLoopbackEnv(int k, int n);
 
