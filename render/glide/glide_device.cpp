@@ -10,6 +10,7 @@
 #include "fixmath.h"
 #include "glide_fog.h"
 #include "glide_frame.h"
+#include "glide_poly.h"
 #include "glide_texture.h"
 
 tdstFalconDevice g_stFalconDevice;
@@ -390,6 +391,8 @@ int32_t Close3DEngine()
     fn_vEmptyTextureSlots();
     // Back at 640x480, so the row says so too.
     d.lCurrentRow = 0;
+    g_bChromePass = 0;
+    g_lEnvSlot = -1;
     fn_vReleaseSemDll();
     return 1;
 }
@@ -451,4 +454,5 @@ void fn_vFalconResetForTest()
     fn_vInvalidateStateCache();
     fn_vResetFogForTest();
     fn_vResetFrameForTest();
+    fn_vResetPolygonsForTest();
 }

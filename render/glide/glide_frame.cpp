@@ -4,6 +4,7 @@
 
 #include "glide_device.h"
 #include "glide_fog.h"
+#include "glide_poly.h"
 #include "glide_texture.h"
 
 tdstFalconFrame g_stFalconFrame;
@@ -158,12 +159,15 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
     f.lAdditiveCount = 0;
     f.a_lPassCounters[0] = f.a_lPassCounters[1] = 0;
     f.lTexturePass = 0;
+    fn_vBeginViewPolygons();
 
     fn_vViewportSetUp(stView);
 
     if (pfnBackground) pfnBackground(p_vContext);
     if (pfnScene) pfnScene(p_vContext);
     if (pfnObjects) pfnObjects(p_vContext);
+    if (f.lTransparentCount != 0) fn_vFlushTransparentPolys();
+    if (f.lAdditiveCount != 0) fn_vFlushAdditivePolys();
 
     if (pfn2D) {
         fn_vCacheDepthFunction(GR_CMP_ALWAYS);

@@ -515,8 +515,11 @@ void fn_vPlaceTexture(tdstTextureSlot& s)
 {
     const tdstFalconDevice& d = g_stFalconDevice;
     tdstFalconTextures& T = g_stFalconTextures;
+    // Without pixels of its own (no texture, or set up already downloaded)
+    // a slot keeps what it has.
+    if (s.stInfo.data == nullptr) return;
     s.lStart = -1;
-    if (s.stInfo.data == nullptr || s.lTmu < 0 || s.lTmu > 1) return;
+    if (s.lTmu < 0 || s.lTmu > 1) return;
     if (s.p_stDescriptor && (s.p_stDescriptor->ulFlags & k_ulTexEnvironment) && d.lTmuCount < 2 &&
         !(d.lBoardType == 3 && d.ulTextureMemory >= k_ulLargeTextureMemory))
         return;
@@ -719,13 +722,13 @@ void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulPolygonFlags)
 {
     tdstFalconTextures& T = g_stFalconTextures;
     tdstTextureSlot* p_s = fn_p_stUsedTextureSlot(lSlot);
-    if (p_s == nullptr || p_s->stInfo.data == nullptr || p_s->lTmu < 0 || p_s->lTmu > 1) return;
+    if (p_s == nullptr || p_s->lTmu < 0 || p_s->lTmu > 1) return;
     tdstTextureSlot& s = *p_s;
     const tdstTextureDescriptor* p_D = s.p_stDescriptor;
     const int32_t u = s.lTmu;
 
     const int32_t g = fn_lGroupOf(s);
-    if (g >= 0 && T.a_lGroupHolder[g] >= 0 && T.a_lGroupHolder[g] != lSlot) {
+    if (g >= 0 && T.a_lGroupHolder[g] >= 0 && T.a_lGroupHolder[g] != lSlot && s.stInfo.data != nullptr) {
         tdstTextureSlot& stHolder = T.a_stSlot[T.a_lGroupHolder[g]];
         if (stHolder.lStart >= 0) {
             grTexDownloadMipMap(u, FxU32(stHolder.lStart), GR_MIPMAPLEVELMASK_BOTH, &s.stInfo);
@@ -747,11 +750,8 @@ void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulPolygonFlags)
             T.a_lBoundPalette[u] = s.lPalette;
             ++T.ulPaletteDownloads;
         }
-        if (p_D && (p_D->ulFlags & k_ulTexHasDetail)) {
-            T.fDetailScaleS = p_D->fDetailScaleS;
-            T.fDetailScaleT = p_D->fDetailScaleT;
-            T.bDetailFlag = (p_D->ulFlags & k_ulTexDetailFlag) != 0;
-        }
+        if (p_D && (p_D->ulFlags & k_ulTexHasDetail))
+            g_stDetailScales = {p_D->fDetailScaleS, p_D->fDetailScaleT, (p_D->ulFlags & k_ulTexDetailFlag) != 0};
     }
 
     if ((ulPolygonFlags & (1u << 4)) && p_D) {
@@ -819,6 +819,5 @@ void fn_vResetTexturesForTest()
     tdstFalconTextures& T = g_stFalconTextures;
     T.ulBindBytes = 0;
     T.ulPaletteDownloads = 0;
-    T.fDetailScaleS = T.fDetailScaleT = 0.0f;
-    T.bDetailFlag = false;
+    g_stDetailScales = {};
 }

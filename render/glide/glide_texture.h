@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "glide3x.h"
+#include "glide_texlink.h"
 #include "render_interface.h"
 
 // What tests of the library reach besides its exports.
@@ -55,16 +56,9 @@ struct tdstFalconTextures {
     int32_t a_lGroupHolder[k_lSwapGroups];
     uint32_t ulBindBytes;       // downloaded by binds into swap-group areas
     uint32_t ulPaletteDownloads;
-    float fDetailScaleS, fDetailScaleT; // of the last bound texture with detail
-    bool bDetailFlag;
 };
 extern DM_FALCON_TEST_API tdstFalconTextures g_stFalconTextures;
 
-// Makes the slot the current texture of its unit; with polygon flag bit 4
-// the slot's colour key becomes the chroma range (and palette entry 0).
-// Ids outside the slot table, free slots and slots without pixels are
-// ignored; a slot without texture memory leaves the previous source bound.
-DM_FALCON_TEST_API void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulPolygonFlags);
 // Gives every used slot its texture memory again and downloads it.
 DM_FALCON_TEST_API void fn_vLayoutTextureMemory();
 // Mirrors every mirrorable texture; a second flip undoes the first.

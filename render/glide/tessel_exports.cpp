@@ -8,6 +8,7 @@
 #include "glide_device.h"
 #include "glide_fog.h"
 #include "glide_frame.h"
+#include "glide_poly.h"
 #include "glide_texture.h"
 
 namespace {
@@ -53,10 +54,6 @@ void fn_vDisplayForGrndPoliceRot(tdstPolice*, int32_t, int32_t, int32_t, int32_t
 {
 }
 void fn_vDisplayPoliceQuadrilatere(tdstPoliceQuad*) {}
-void DisplayQuadrilateres(tdstDisplayObject*, const tdstVertexColor*) {}
-void DisplayQuadrilateresCar(tdstDisplayObject*, const tdstVertexColor*) {}
-void DisplayTriangles(tdstDisplayObject*, const tdstVertexColor*) {}
-void DisplayTrianglesCar(tdstDisplayObject*, const tdstVertexColor*) {}
 void fn_vDisplaySprites3D(tdstSprite3D*, int32_t, int32_t) {}
 
 } // namespace
