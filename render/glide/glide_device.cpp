@@ -11,6 +11,7 @@
 #include "glide_fog.h"
 #include "glide_frame.h"
 #include "glide_poly.h"
+#include "glide_sprite.h"
 #include "glide_texture.h"
 
 tdstFalconDevice g_stFalconDevice;
@@ -445,6 +446,7 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
 void fn_vFalconResetForTest()
 {
     fn_vResetTexturesForTest();
+    fn_vResetSpritesForTest();
     if (g_stFalconDevice.hSemDll) CloseHandle(g_stFalconDevice.hSemDll);
     g_stFalconDevice.~tdstFalconDevice();
     new (&g_stFalconDevice) tdstFalconDevice();

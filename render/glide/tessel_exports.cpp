@@ -1,14 +1,15 @@
 // render/glide/tessel_exports.cpp — the library's export table, the
-// projection entry points, and the entries whose drawing is still to come
-// (they do nothing and answer the neutral value).
+// projection entry points and the window messages that need nothing here.
 #include <type_traits>
 
 #include "exports.h"
 #include "glide_2d.h"
 #include "glide_device.h"
 #include "glide_fog.h"
+#include "glide_font.h"
 #include "glide_frame.h"
 #include "glide_poly.h"
+#include "glide_sprite.h"
 #include "glide_texture.h"
 
 namespace {
@@ -43,18 +44,6 @@ int32_t fn_WMDISPLAYCHANGE(WPARAM, LPARAM) { return 1; }
 int32_t fn_WMRESIZE(WPARAM, LPARAM) { return 1; }
 void Trace_Cercle(int32_t, int32_t, int32_t, int32_t) {}
 
-// -- not drawn yet: neutral answers ------------------------------------------
-
-int32_t fn_vDisplayForGrndPolice(tdstPolice*, int32_t lX, int32_t, int32_t, const char*, float, int32_t)
-{
-    return lX; // nothing drawn: the text ends where it starts
-}
-void fn_vDisplayForGrndPoliceRot(tdstPolice*, int32_t, int32_t, int32_t, int32_t, const char*, int32_t, int32_t,
-                                 uint32_t)
-{
-}
-void fn_vDisplayPoliceQuadrilatere(tdstPoliceQuad*) {}
-void fn_vDisplaySprites3D(tdstSprite3D*, int32_t, int32_t) {}
 
 } // namespace
 
