@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +81,27 @@ protected:
         std::free(p_v);
     }
     static void RecordFatal(const char* szText) { s_a_szFatal.emplace_back(szText); }
+
+    // One view that neither swaps nor clears, running fnScene as its scene
+    // and fn2D as its 2D pass.
+    void Frame(std::function<void()> fnScene, std::function<void()> fn2D = nullptr)
+    {
+        s_fnScene = std::move(fnScene);
+        s_fn2D = std::move(fn2D);
+        tdstViewport stView = m_stView;
+        stView.ulFlags = 0;
+        m_st.Affichage3D(&stView, nullptr, s_fnScene ? RunScene : nullptr, nullptr, nullptr, nullptr,
+                         s_fn2D ? Run2D : nullptr);
+    }
+    static void RunScene(void*) { s_fnScene(); }
+    static void Run2D() { s_fn2D(); }
+    static uint16_t Back(int32_t x, int32_t y) { return fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, x, y); }
+    static int32_t LitPixels()
+    {
+        const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(GR_BUFFER_BACKBUFFER);
+        return int32_t(std::count_if(st.a_uwPixels.begin(), st.a_uwPixels.end(), [](uint16_t uw) { return uw != 0; }));
+    }
+    static inline std::function<void()> s_fnScene, s_fn2D;
 
     static inline std::set<void*> s_setLive;
     static inline std::vector<std::string> s_a_szFatal;

@@ -16,7 +16,6 @@ protected:
         return std::vector<uint16_t>(size_t(w) * size_t(h), uwFill);
     }
     static uint16_t Front(int32_t x, int32_t y) { return fn_uwSwGlidePixel(GR_BUFFER_FRONTBUFFER, x, y); }
-    static uint16_t Back(int32_t x, int32_t y) { return fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, x, y); }
 };
 
 TEST_F(Falcon2D, PageCopyConvertsFlipsInterlacesAndSwaps)

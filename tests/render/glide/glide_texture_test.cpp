@@ -89,11 +89,6 @@ void DrawTexture(int32_t w, int32_t h)
     grDrawTriangle(&a, &c, &d);
 }
 
-uint16_t Back(int32_t x, int32_t y)
-{
-    return fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, x, y);
-}
-
 TEST(TextureCodes, LevelOfDetailAndAspectFromTheRectangle)
 {
     struct Case {
