@@ -275,6 +275,73 @@ TEST_F(FalconTextures, TextureEndingExactlyAtTheTopGetsNoMemory)
     }
 }
 
+TEST_F(FalconTextures, AlphaIntensityAndDetailTexturesAndRefusedOnes)
+{
+    SetFixture fx;
+    const int32_t p = fx.Page(0);
+    tdstTextureDescriptor& stGlass = fx.Texture(p, "glass", 0, 0, 8, 8, 3 | k_ulTexHasDetail);
+    std::snprintf(stGlass.szAlphaName, sizeof(stGlass.szAlphaName), "MASK");
+    std::snprintf(stGlass.szDetailName, sizeof(stGlass.szDetailName), "mask");
+    fx.Fill(p, 0, 0, 8, 8, 0xFFFFFFFF);
+    fx.Texture(p, "mask", 8, 0, 8, 8, 1);
+    fx.Fill(p, 8, 0, 4, 8, 0xFF0000F0);
+    fx.Fill(p, 12, 0, 4, 8, 0xFF000010);
+    fx.Texture(p, "glow", 16, 0, 4, 4, 2 | k_ulTexEnvironment);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) fx.a_a_ulImage[0][size_t(y * 256 + 16 + x)] = uint32_t(x * 40 + y * 8);
+    tdstTextureSet& stSet = fx.Set("fx", 0, 1, 3);
+    fx.Publish();
+    Open([](tdstSwGlideBoard&) {}, fx.p_stDir.get(), fx.p_stSets.get());
+    m_st.InitTxtPrjctDll(&stSet, fx.a_ucScratch.data());
+    const tdstFalconTextures& T = g_stFalconTextures;
+    ASSERT_EQ(T.lSlotCount, 3);
+
+    // Colour from the texture, alpha from the high nibble of the mask's red.
+    EXPECT_EQ(T.a_stSlot[0].stInfo.format, GR_TEXFMT_ARGB_4444);
+    const uint16_t* p_uwGlass = static_cast<const uint16_t*>(T.a_stSlot[0].stInfo.data);
+    EXPECT_EQ(p_uwGlass[0], 0xFFFF);
+    EXPECT_EQ(p_uwGlass[7 * 8 + 7], 0x1FFF);
+    EXPECT_EQ(T.a_stSlot[0].lDetailSlot, 1);
+    EXPECT_EQ(T.a_stSlot[1].lDetailSlot, -1);
+
+    // Intensity with mip levels on unit 1: each level the mean of its box.
+    const tdstTextureSlot& stGlow = T.a_stSlot[2];
+    EXPECT_EQ(stGlow.lTmu, 1);
+    EXPECT_EQ(stGlow.stInfo.format, GR_TEXFMT_INTENSITY_8);
+    EXPECT_EQ(stGlow.stInfo.largeLodLog2, 2);
+    EXPECT_EQ(stGlow.stInfo.smallLodLog2, 0);
+    const uint8_t* p_ucGlow = static_cast<const uint8_t*>(stGlow.stInfo.data);
+    EXPECT_EQ(p_ucGlow[1 * 4 + 2], 80 + 8);
+    EXPECT_EQ(p_ucGlow[16], (0 + 40 + 8 + 48) / 4);     // level 1 (2x2), top left
+    EXPECT_EQ(p_ucGlow[16 + 3], (96 + 136 + 104 + 144) / 4); // bottom right
+    EXPECT_EQ(p_ucGlow[20], (0 + 40 + 80 + 120 + 8 + 48 + 88 + 128 + 16 + 56 + 96 + 136 + 24 + 64 + 104 + 144) / 16);
+}
+
+TEST_F(FalconTextures, FullSlotTableAndPalettesBeyondTheTableRefuseTextures)
+{
+    SetFixture fx;
+    const int32_t p = fx.Page(0);
+    fx.a_a_stDesc[0].reserve(NB_MAX_TEXTURE_SLOTS + 8);
+    for (int32_t i = 0; i < NB_MAX_TEXTURE_SLOTS + 1; ++i) fx.Texture(p, "dot", i % 256, i / 256, 1, 1, 1);
+    tdstTextureSet& stSet = fx.Set("dots", 0, 1, 1);
+    const int32_t q = fx.Page(0);
+    fx.Texture(q, "far", 0, 0, 4, 4, 1, 40);
+    fx.Texture(q, "near", 4, 0, 4, 4, 1, 0);
+    tdstTextureSet& stPalettised = fx.Set("pal", 1, 1, 0);
+    fx.Publish();
+    Open([](tdstSwGlideBoard&) {}, fx.p_stDir.get(), fx.p_stSets.get());
+    m_st.InitTxtPrjctDll(&stSet, fx.a_ucScratch.data());
+    const tdstFalconTextures& T = g_stFalconTextures;
+    EXPECT_EQ(T.lSlotCount, NB_MAX_TEXTURE_SLOTS);
+    EXPECT_EQ(fx.a_a_stDesc[0][NB_MAX_TEXTURE_SLOTS].ulFlags & k_ulTexHoldsSlot, 0u);
+    m_st.fn_vFreeTextureProject("dots");
+    EXPECT_EQ(T.lSlotCount, 1);
+
+    m_st.InitTxtPrjctDll(&stPalettised, fx.a_ucScratch.data() + 65536);
+    EXPECT_EQ(m_st.Material2IdTextureDll("pal", "far"), -1);
+    EXPECT_EQ(m_st.Material2IdTextureDll("pal", "near"), 0);
+}
+
 TEST_F(FalconTextures, MirrorFlipReversesRowsOrColumnsAndTwiceRestores)
 {
     SetFixture fx;
