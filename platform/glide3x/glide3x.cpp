@@ -104,6 +104,7 @@ struct tdstSwDevice {
     tdstSwState stState = {};
     bool bLog = false;
     std::vector<std::string> a_szLog;
+    std::vector<tdstSwGlideVertex> a_stTriangleLog;
     std::vector<uint8_t> a_a_ucTexMemory[2];
     uint32_t a_ulPalette[256] = {};
 };
@@ -528,6 +529,14 @@ tdstSwVertex fn_stReadVertex(const void* p_vVertex)
     return v;
 }
 
+void fn_vLogTriangle(const tdstSwVertex& a, const tdstSwVertex& b, const tdstSwVertex& c)
+{
+    if (!g_stSwDevice.bLog) return;
+    for (const tdstSwVertex* p : {&a, &b, &c})
+        g_stSwDevice.a_stTriangleLog.push_back({float(p->x), float(p->y), float(p->q), p->r, p->g, p->b, p->a,
+                                                float(p->s0), float(p->t0), float(p->s1), float(p->t1)});
+}
+
 tdstSwVertex fn_stMix3(const tdstSwVertex& a, const tdstSwVertex& b, const tdstSwVertex& c, double l0, double l1,
                        double l2)
 {
@@ -777,6 +786,12 @@ const std::vector<std::string>& fn_rSwGlideCallLog()
 void fn_vSwGlideClearCallLog()
 {
     g_stSwDevice.a_szLog.clear();
+    g_stSwDevice.a_stTriangleLog.clear();
+}
+
+const std::vector<tdstSwGlideVertex>& fn_rSwGlideTriangleLog()
+{
+    return g_stSwDevice.a_stTriangleLog;
 }
 
 size_t fn_ulSwGlideCountCalls(const char* szPrefix)
@@ -1084,7 +1099,9 @@ void grDrawTriangle(const void* p_vA, const void* p_vB, const void* p_vC)
 {
     fn_vLog("grDrawTriangle()");
     if (!fn_bDrawable() || p_vA == nullptr || p_vB == nullptr || p_vC == nullptr) return;
-    fn_vRasterTriangle(fn_stReadVertex(p_vA), fn_stReadVertex(p_vB), fn_stReadVertex(p_vC));
+    const tdstSwVertex a = fn_stReadVertex(p_vA), b = fn_stReadVertex(p_vB), c = fn_stReadVertex(p_vC);
+    fn_vLogTriangle(a, b, c);
+    fn_vRasterTriangle(a, b, c);
 }
 
 void grDrawVertexArrayContiguous(FxU32 ulMode, FxU32 ulCount, void* p_vVertices, FxU32 ulStride)
@@ -1093,9 +1110,12 @@ void grDrawVertexArrayContiguous(FxU32 ulMode, FxU32 ulCount, void* p_vVertices,
     if (!fn_bDrawable() || p_vVertices == nullptr || ulMode != GR_TRIANGLE_FAN || ulCount < 3) return;
     const uint8_t* p_ucBase = static_cast<const uint8_t*>(p_vVertices);
     const tdstSwVertex v0 = fn_stReadVertex(p_ucBase);
-    for (FxU32 i = 1; i + 1 < ulCount; ++i)
-        fn_vRasterTriangle(v0, fn_stReadVertex(p_ucBase + size_t(i) * ulStride),
-                           fn_stReadVertex(p_ucBase + size_t(i + 1) * ulStride));
+    for (FxU32 i = 1; i + 1 < ulCount; ++i) {
+        const tdstSwVertex b = fn_stReadVertex(p_ucBase + size_t(i) * ulStride);
+        const tdstSwVertex c = fn_stReadVertex(p_ucBase + size_t(i + 1) * ulStride);
+        fn_vLogTriangle(v0, b, c);
+        fn_vRasterTriangle(v0, b, c);
+    }
 }
 
 void grEnable(GrEnableMode_t ulMode)

@@ -42,6 +42,14 @@ SWGLIDE_API void fn_vSwGlideClearCallLog();
 // Number of logged calls whose line starts with szPrefix.
 SWGLIDE_API size_t fn_ulSwGlideCountCalls(const char* szPrefix);
 
+// Triangle log: with the call log on, the vertices of every triangle drawn
+// (grDrawTriangle, and each triangle of a vertex-array fan), as the device
+// read them: s and t still multiplied by q.
+struct tdstSwGlideVertex {
+    float x, y, q, r, g, b, a, s0, t0, s1, t1;
+};
+SWGLIDE_API const std::vector<tdstSwGlideVertex>& fn_rSwGlideTriangleLog();
+
 // Buffers of the open window (empty when none is open).
 SWGLIDE_API tdstSwGlideFrame fn_stSwGlideReadBuffer(GrBuffer_t lBuffer);
 SWGLIDE_API uint16_t fn_uwSwGlidePixel(GrBuffer_t lBuffer, int32_t x, int32_t y);

@@ -43,6 +43,8 @@ void fn_vSetFogSettings(int32_t lNear, int32_t lFar, const tdstFogColor* p_stCol
 {
     tdstSemDllHold hold;
     if (g_stFalconDevice.hContext == 0) return;
+    // An empty or inverted range has no linear ramp: the fog stays as it was.
+    if (lNear >= lFar) return;
     guFogGenerateLinear(g_stFalconFog.a_ucTable, float(lNear) * 0.02f, float(lFar) * 0.02f);
     grFogTable(g_stFalconFog.a_ucTable);
     fn_vSendFogColor(p_stColor);

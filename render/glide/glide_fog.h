@@ -14,6 +14,7 @@ extern tdstFalconFog g_stFalconFog;
 
 void fn_vEnableFog(int32_t lOn);
 void fn_vFogSetColor(const tdstFogColor* p_stColor);
+// A range with near at or beyond far is refused (table and colour kept).
 void fn_vSetFogSettings(int32_t lNear, int32_t lFar, const tdstFogColor* p_stColor);
 // After a reopen: mode, table and colour sent again.
 void fn_vReapplyFog();
