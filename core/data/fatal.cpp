@@ -4,6 +4,7 @@
 #include "win32_kernel.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <vector>
 #if __has_include("win32_user.h")

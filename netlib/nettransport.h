@@ -1,0 +1,70 @@
+// netlib/nettransport.h — the level-0 transport descriptor, the registry of
+// transports, the level-1 pump that drives them, and the hook table.
+#pragma once
+#include <cstdint>
+
+enum : uint8_t {
+    NETL0_SERIAL = 0,
+    NETL0_MODEM = 1,
+    NETL0_UDP = 2,
+    NETL0_IPX = 3,
+    NETL0_TCP = 4,
+    NETL0_SHAREDMEM = 5,
+    NETL0_TEN = 6,
+    NETL0_KQQUENBY = 7,
+    NETL0_DPLAY = 8,
+    NETL0_NUMBER_OF_PROTOCOLS = 9,
+    NETL0_INVALID_PROTOCOL = 10,
+    NETL0_UNFILLED = 255,
+};
+extern const char* const g_a_szNetProtocolNames[11];
+
+constexpr uint16_t NETL0_NO_CHANNEL = 0xFFFF;
+
+struct tdstNetTransport {
+    uint8_t ucId;
+    uint16_t (*pfnFirstOpenChannel)(tdstNetTransport* p_stSelf);
+    uint16_t (*pfnFirstBroadcastChannel)(tdstNetTransport* p_stSelf);
+    uint16_t (*pfnNextOpenChannel)(uint16_t uwChannel);
+    uint16_t (*pfnNextBroadcastChannel)(uint16_t uwChannel);
+    // 0 while there may be more: *pp_ucMessage is a whole header-checked
+    // message owned by level 1 from then on, or null.
+    uint8_t (*pfnReceive)(uint16_t* p_uwChannel, uint8_t** pp_ucMessage);
+    // 0: the transport took the message; else the caller still owns it.
+    uint8_t (*pfnSend)(uint16_t uwChannel, uint8_t* p_ucMessage);
+    uint8_t (*pfnChannelStatus)(uint16_t uwChannel);
+    void (*pfnCloseChannel)(uint16_t uwChannel);
+    void (*pfnUpdate)(tdstNetTransport* p_stSelf);
+    void (*pfnShutDown)(tdstNetTransport* p_stSelf);
+    uint8_t (*pfnOpenChannelToAddress)(uint16_t* p_uwChannel, uint32_t ulAddress);
+    uint8_t ucAddressable;
+};
+
+struct tdstNetTransportHooks {
+    void (*pfnAnnounce)(uint16_t uwChannel, uint32_t ulValue);
+    uint8_t (*pfnPostJoinQuery)(uint16_t* p_uwChannel, uint32_t* p_ulValue);
+    void (*pfnChannel)(uint16_t uwChannel);
+    uint16_t (*pfnChannelPoll)();
+};
+
+// Valid only until the next add or remove: find a descriptor again by id.
+tdstNetTransport* NetLib_pAddTransport();
+void NetLib_vRemoveTransport(uint8_t ucId);
+tdstNetTransport* NetLib_pFindTransport(uint8_t ucId);
+uint16_t NetLib_uwCountTransports();
+tdstNetTransport* NetLib_pGetTransport(uint16_t uwIndex);
+void NetLib_vFreeTransports();
+void NetLib_vClearTransports();
+void NetLib_vShutdownTransports();
+void NetLib_vPollTransports();
+uint8_t NetLib_vPumpLevel1();
+tdstNetTransportHooks* NetLib_pGetTransportHooks();
+void NetLib_vClearTransportHooks();
+
+// Session-level use of the hooks: the pump's channel poll (an idle
+// function), the announcement after a join, and the handlers of types 27-29.
+uint8_t NetLib_ePollTransportHooks();
+void NetLib_vAnnounceAfterJoin();
+uint8_t NetLib_eHandleSysAnnounce(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
+uint8_t NetLib_eHandleSysChannel(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
+uint8_t NetLib_eHandleSysUngroup(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);

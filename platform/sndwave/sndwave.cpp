@@ -1,0 +1,503 @@
+// platform/sndwave/sndwave.cpp — the "Null" wave driver. Voices advance with
+// the Win32 layer's clock; what plays is mixed into 16-bit stereo at 22050 Hz
+// and, when the [Null] section of the options names a WaveFile, written
+// there. End callbacks come from the driver's own thread through the sound
+// library's driver-thread entry, so they never wait behind an error box.
+#include "snddrv.h"
+#include "wavfile.h"
+
+#include "byteio.h"
+#include "win32.h"
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace nullwave {
+
+constexpr uint32_t C_ulOutRate = 22050;
+constexpr int C_iVoiceCount = 32;
+constexpr int32_t C_lRunning = 3;
+
+struct tdstSample {
+    std::vector<int16_t> a_wFrames; // interleaved by channel
+    uint32_t ulRate;
+    uint16_t uwChannels;
+    bool bLoop;
+    uint32_t ulFrameCount;
+};
+
+struct tdstVoice {
+    bool bUsed = false;
+    bool bPaused = false;
+    tdstSndResource* p_stResource = nullptr;
+    uint64_t ullPosition = 0;      // in source frames, 32.32
+    uint32_t ulVolume = 127;
+    uint32_t ulPan = 64;
+    SndReal rPitch = 0x10000;
+    SND_tdpfnEndCallback pfnEnd = nullptr;
+    uintptr_t ulEndArgument = 0;
+};
+
+struct tdstEnded {
+    SND_tdpfnEndCallback pfnEnd;
+    uintptr_t ulArgument;
+};
+
+typedef SndBool (*tdpfnGetOptions)(const char*, const char*, char*, int32_t);
+typedef SndBool (*tdpfnEnterForDriver)();
+typedef void (*tdpfnQuit)();
+
+// Voices, the mix and the WAV file are guarded; the settings the getters
+// read without the guard are atomic.
+std::mutex g_stGuard;
+std::atomic<int32_t> g_lState{0};
+tdstVoice g_a_stVoices[C_iVoiceCount];
+std::atomic<uint32_t> g_ulMasterVolume{127};
+std::atomic<bool> g_bStereo{true};
+std::atomic<bool> g_bReverseStereo{false};
+std::atomic<int32_t> g_lWishedVoices{C_iVoiceCount};
+std::atomic<int32_t> g_lNextMicro{1};
+DWORD g_ulStartMs = 0;
+uint64_t g_ullMixedFrames = 0;
+HANDLE g_hWaveFile = INVALID_HANDLE_VALUE;
+uint32_t g_ulWaveBytes = 0;
+std::deque<tdstEnded> g_a_stEnded;
+HANDLE g_hThread = nullptr;
+HANDLE g_hStop = nullptr;
+tdpfnEnterForDriver g_pfnEnter = nullptr;
+tdpfnQuit g_pfnQuit = nullptr;
+
+tdstSample* fn_pSampleOf(const tdstSndResource* p_stResource)
+{
+    return p_stResource ? static_cast<tdstSample*>(p_stResource->pvDriverData) : nullptr;
+}
+
+void fn_vWrite(const void* p_vData, uint32_t ulBytes)
+{
+    DWORD ulWritten = 0;
+    if (g_hWaveFile != INVALID_HANDLE_VALUE) WriteFile(g_hWaveFile, p_vData, ulBytes, &ulWritten, nullptr);
+    g_ulWaveBytes += ulWritten;
+}
+
+int32_t fn_lClamp(int64_t ll) { return ll > 32767 ? 32767 : (ll < -32768 ? -32768 : int32_t(ll)); }
+
+// Mixes one output frame and steps the voices; the caller holds the guard.
+void fn_vMixFrame(int64_t& llLeft, int64_t& llRight)
+{
+    llLeft = llRight = 0;
+    for (tdstVoice& stVoice : g_a_stVoices) {
+        if (!stVoice.bUsed || stVoice.bPaused) continue;
+        tdstSample* p_stSample = fn_pSampleOf(stVoice.p_stResource);
+        uint32_t ulFrame = static_cast<uint32_t>(stVoice.ullPosition >> 32);
+        if (!p_stSample || ulFrame >= p_stSample->ulFrameCount) continue;
+        const int16_t* p_wFrame = &p_stSample->a_wFrames[size_t(ulFrame) * p_stSample->uwChannels];
+        int64_t llL = p_wFrame[0];
+        int64_t llR = p_stSample->uwChannels > 1 ? p_wFrame[1] : p_wFrame[0];
+        int64_t llGain = int64_t(stVoice.ulVolume) * g_ulMasterVolume; // 127 x 127 = unchanged
+        int64_t llPanL = stVoice.ulPan <= 64 ? 64 : 127 - int64_t(stVoice.ulPan);
+        int64_t llPanR = stVoice.ulPan >= 64 ? 64 : int64_t(stVoice.ulPan);
+        llLeft += llL * llGain * llPanL / (127 * 127 * 64);
+        llRight += llR * llGain * llPanR / (127 * 127 * 64);
+        uint64_t ullStep = (uint64_t(p_stSample->ulRate) << 32) / C_ulOutRate;
+        ullStep = ullStep * uint64_t(stVoice.rPitch > 0 ? stVoice.rPitch : 0x10000) >> 16;
+        stVoice.ullPosition += ullStep;
+        if ((stVoice.ullPosition >> 32) >= p_stSample->ulFrameCount) {
+            if (p_stSample->bLoop) {
+                stVoice.ullPosition -= uint64_t(p_stSample->ulFrameCount) << 32;
+            } else {
+                if (stVoice.pfnEnd) g_a_stEnded.push_back({stVoice.pfnEnd, stVoice.ulEndArgument});
+                stVoice = {};
+            }
+        }
+    }
+    if (!g_bStereo) llLeft = llRight = (llLeft + llRight) / 2;
+    if (g_bReverseStereo) std::swap(llLeft, llRight);
+}
+
+// Mixes up to the clock's present; the caller holds the guard.
+void fn_vAdvance()
+{
+    if (g_lState != C_lRunning) return;
+    uint64_t ullNow = uint64_t(DWORD(timeGetTime() - g_ulStartMs)) * C_ulOutRate / 1000;
+    std::vector<uint8_t> a_ucOut;
+    a_ucOut.reserve(size_t(ullNow > g_ullMixedFrames ? ullNow - g_ullMixedFrames : 0) * 4);
+    for (; g_ullMixedFrames < ullNow; ++g_ullMixedFrames) {
+        int64_t llLeft, llRight;
+        fn_vMixFrame(llLeft, llRight);
+        uint8_t a_ucFrame[4];
+        fn_vPutS16(a_ucFrame, 0, int16_t(fn_lClamp(llLeft)));
+        fn_vPutS16(a_ucFrame, 2, int16_t(fn_lClamp(llRight)));
+        a_ucOut.insert(a_ucOut.end(), a_ucFrame, a_ucFrame + 4);
+    }
+    if (!a_ucOut.empty()) fn_vWrite(a_ucOut.data(), uint32_t(a_ucOut.size()));
+}
+
+// Hands finished voices' callbacks to the game inside the engine lock.
+void fn_vDeliverEnded()
+{
+    for (;;) {
+        tdstEnded stEnded;
+        {
+            std::lock_guard<std::mutex> stHold(g_stGuard);
+            if (g_a_stEnded.empty()) return;
+            stEnded = g_a_stEnded.front();
+        }
+        if (!g_pfnEnter || !g_pfnEnter()) return; // a box is open: try again later
+        {
+            std::lock_guard<std::mutex> stHold(g_stGuard);
+            g_a_stEnded.pop_front();
+        }
+        stEnded.pfnEnd(stEnded.ulArgument);
+        g_pfnQuit();
+    }
+}
+
+DWORD WINAPI fn_ulDriverThread(LPVOID)
+{
+    while (WaitForSingleObject(g_hStop, 10) != WAIT_OBJECT_0) {
+        {
+            std::lock_guard<std::mutex> stHold(g_stGuard);
+            fn_vAdvance();
+        }
+        fn_vDeliverEnded();
+    }
+    return 0;
+}
+
+tdstVoice* fn_pVoice(int32_t lVoice)
+{
+    if (lVoice < 0 || lVoice >= C_iVoiceCount || !g_a_stVoices[lVoice].bUsed) return nullptr;
+    return &g_a_stVoices[lVoice];
+}
+
+void fn_vTakeParams(tdstVoice& stVoice, const tdstSnd3DParams* p_stParams)
+{
+    if (!p_stParams) return;
+    stVoice.ulVolume = p_stParams->ucVolume > 127 ? 127 : p_stParams->ucVolume;
+    stVoice.ulPan = p_stParams->ucPan > 127 ? 127 : p_stParams->ucPan;
+    stVoice.rPitch = p_stParams->rPitch;
+}
+
+// A sample in memory, 8 or 16 bits, one or two channels; the data is copied
+// so the bank may free its block.
+SndBool fn_bLoad(const uint8_t* p_ucDesc, tdstSndResource* p_stRecord, const uint8_t* p_ucBlock)
+{
+    if (!p_ucDesc || !p_stRecord || !p_ucBlock) return 0;
+    if (fn_ulGetU32(p_ucDesc, 44) != 0 || fn_ulGetU32(p_ucDesc, 68) != 1) return 0; // streamed or not PCM
+    uint32_t ulSize = fn_ulGetU32(p_ucDesc, 12);
+    uint32_t ulOffset = fn_ulGetU32(p_ucDesc, 16);
+    uint32_t ulRate = fn_ulGetU32(p_ucDesc, 60);
+    uint16_t uwBits = fn_uwGetU16(p_ucDesc, 64);
+    uint16_t uwChannels = fn_uwGetU16(p_ucDesc, 66);
+    if ((uwBits != 8 && uwBits != 16) || (uwChannels != 1 && uwChannels != 2) || ulRate == 0) return 0;
+    uint32_t ulFrameBytes = uint32_t(uwBits / 8) * uwChannels;
+    auto p_stSample = std::make_unique<tdstSample>();
+    p_stSample->ulRate = ulRate;
+    p_stSample->uwChannels = uwChannels;
+    p_stSample->bLoop = fn_ulGetU32(p_ucDesc, 48) != 0;
+    p_stSample->ulFrameCount = ulSize / ulFrameBytes;
+    const uint8_t* p_ucData = p_ucBlock + ulOffset;
+    p_stSample->a_wFrames.resize(size_t(p_stSample->ulFrameCount) * uwChannels);
+    for (size_t i = 0; i < p_stSample->a_wFrames.size(); ++i)
+        p_stSample->a_wFrames[i] = uwBits == 16 ? fn_wGetS16(p_ucData, 2 * i)
+                                                : int16_t((int(p_ucData[i]) - 128) << 8);
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    delete fn_pSampleOf(p_stRecord);
+    p_stRecord->pvDriverData = p_stSample.release();
+    return 1;
+}
+
+// ---- the Sxd entries ------------------------------------------------------
+
+int32_t SND_fn_lPlaySxd(tdstSndResource* p_stResource, tdstSnd3DParams* p_stParams, int32_t, SND_tdpfnEndCallback pfnEnd,
+                        uintptr_t ulArgument)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    if (g_lState != C_lRunning || !fn_pSampleOf(p_stResource)) return -1;
+    for (int i = 0; i < C_iVoiceCount && i < g_lWishedVoices; ++i) {
+        if (g_a_stVoices[i].bUsed) continue;
+        tdstVoice& stVoice = g_a_stVoices[i];
+        stVoice = {};
+        stVoice.bUsed = true;
+        stVoice.p_stResource = p_stResource;
+        stVoice.pfnEnd = pfnEnd;
+        stVoice.ulEndArgument = ulArgument;
+        fn_vTakeParams(stVoice, p_stParams);
+        return i;
+    }
+    return -1;
+}
+
+void SND_fn_vRemoveCallbackSxd(int32_t lVoice)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    if (tdstVoice* p = fn_pVoice(lVoice)) p->pfnEnd = nullptr;
+}
+
+SndBool SND_fn_bSetParamSxd(int32_t lVoice, tdstSnd3DParams* p_stParams)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    tdstVoice* p = fn_pVoice(lVoice);
+    if (!p) return 0;
+    fn_vTakeParams(*p, p_stParams);
+    return 1;
+}
+
+SndBool SND_fn_bTestIsPlayingSxd(int32_t lVoice)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    return fn_pVoice(lVoice) != nullptr;
+}
+
+void SND_fn_vStopSxd(int32_t lVoice)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    if (tdstVoice* p = fn_pVoice(lVoice)) *p = {};
+}
+
+void SND_fn_vPauseSxd(int32_t lVoice)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    if (tdstVoice* p = fn_pVoice(lVoice)) p->bPaused = true;
+}
+
+void SND_fn_vResumeSxd(int32_t lVoice)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    if (tdstVoice* p = fn_pVoice(lVoice)) p->bPaused = false;
+}
+
+void SND_fn_vSetSoundVolumeSxd(int32_t lVolume)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    g_ulMasterVolume = uint32_t(lVolume & 0xFF) > 127 ? 127 : uint32_t(lVolume & 0xFF);
+}
+
+uint8_t SND_fn_ucGetSoundVolumeSxd() { return uint8_t(g_ulMasterVolume); }
+
+void SND_fn_vSetStereoSxd(int32_t lFlag)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    g_bStereo = lFlag != 0;
+}
+
+SndBool SND_fn_bGetStereoSxd() { return g_bStereo; }
+
+void SND_fn_vSetReverseStereoSxd(int32_t lFlag)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    g_bReverseStereo = lFlag != 0;
+}
+
+SndBool SND_fn_bGetReverseStereoSxd() { return g_bReverseStereo; }
+
+int32_t SND_fn_iInitSxd(tdstSndInitParams*)
+{
+    HMODULE hGame = GetModuleHandleA(nullptr);
+    auto pfnGetOptions = reinterpret_cast<tdpfnGetOptions>(GetProcAddress(hGame, "_SND_fn_bGetOptions@16"));
+    g_pfnEnter = reinterpret_cast<tdpfnEnterForDriver>(
+        GetProcAddress(hGame, "_SND_fn_bEnterCriticalSectionForDriverThreadSnd@0"));
+    g_pfnQuit = reinterpret_cast<tdpfnQuit>(GetProcAddress(hGame, "_SND_fn_vQuitCriticalSectionThreadSnd@0"));
+    if (!g_pfnEnter || !g_pfnQuit) return 0;
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    if (g_lState == C_lRunning) return g_lState;
+    char szWaveFile[256] = "";
+    if (pfnGetOptions && pfnGetOptions("Null", "WaveFile", szWaveFile, sizeof szWaveFile)) {
+        g_hWaveFile = CreateFileA(szWaveFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::vector<uint8_t> a_ucHeader = fn_a_ucWavHeader(C_ulOutRate, 2, 0);
+        fn_vWrite(a_ucHeader.data(), uint32_t(a_ucHeader.size()));
+        g_ulWaveBytes = 0;
+    }
+    for (tdstVoice& stVoice : g_a_stVoices) stVoice = {};
+    g_ulStartMs = timeGetTime();
+    g_ullMixedFrames = 0;
+    g_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_hThread = CreateThread(nullptr, 0, fn_ulDriverThread, nullptr, 0, nullptr);
+    g_lState = C_lRunning;
+    return g_lState;
+}
+
+SndBool SND_fn_bTestInitSxd() { return g_lState == C_lRunning; }
+
+void fn_vStopDriverThread()
+{
+    if (!g_hThread) return;
+    SetEvent(g_hStop);
+    WaitForSingleObject(g_hThread, INFINITE);
+    CloseHandle(g_hThread);
+    CloseHandle(g_hStop);
+    g_hThread = g_hStop = nullptr;
+}
+
+void SND_fn_vDesInitSxd()
+{
+    fn_vStopDriverThread();
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    if (g_hWaveFile != INVALID_HANDLE_VALUE) {
+        std::vector<uint8_t> a_ucHeader = fn_a_ucWavHeader(C_ulOutRate, 2, g_ulWaveBytes);
+        DWORD ulWritten;
+        SetFilePointer(g_hWaveFile, 0, nullptr, FILE_BEGIN);
+        WriteFile(g_hWaveFile, a_ucHeader.data(), DWORD(a_ucHeader.size()), &ulWritten, nullptr);
+        CloseHandle(g_hWaveFile);
+        g_hWaveFile = INVALID_HANDLE_VALUE;
+    }
+    for (tdstVoice& stVoice : g_a_stVoices) stVoice = {};
+    g_a_stEnded.clear();
+    g_lState = 0;
+}
+
+void SND_fn_vSetEffectSxd(int32_t) {}
+void SND_fn_vSetDopplerFactorSxd(SndReal) {}
+int32_t SND_fn_lCreateMicroSxd(uintptr_t) { return g_lNextMicro++; }
+void SND_fn_vSetMicroParamSxd(int32_t, tdstSndMicroParams*) {}
+void SND_fn_vDestroyMicroSxd(int32_t) {}
+
+void SND_fn_vSynchroSxd()
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+}
+
+// No streaming buffers on this driver.
+int32_t SND_fn_lCreateNewBufferSxd(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) { return -1; }
+void SND_fn_vSetParamBufferSxd(int32_t, tdstSnd3DParams*) {}
+void SND_fn_vDeleteBufferSxd(int32_t) {}
+void SND_fn_vPauseBufferSxd(int32_t) {}
+void SND_fn_vResumeBufferSxd(int32_t) {}
+void* SND_fn_pvGetPtrBufferSxd(int32_t) { return nullptr; }
+SndReal SND_fn_rGetPosBufferSxd(int32_t) { return 0; }
+int32_t SND_fn_lCreateNewBufferExSxd(uintptr_t, uintptr_t, uintptr_t, uintptr_t) { return -1; }
+int32_t SND_fn_lGetPosBufferExSxd(int32_t) { return 0; }
+int32_t SND_fn_lPushBufferExSxd(int32_t, void*) { return 0; }
+
+void SND_fn_vConvertResDiskToMemSxd(const uint8_t* p_ucDesc, tdstSndResource* p_stRecord, void* p_vData)
+{
+    fn_bLoad(p_ucDesc, p_stRecord, static_cast<const uint8_t*>(p_vData));
+}
+
+SndBool SND_fn_bLoadResScriptSxd(uintptr_t, uintptr_t) { return 0; }
+
+SndBool SND_fn_bLoadResBinarySxd(const uint8_t* p_ucDesc, tdstSndResource* p_stRecord, const uint8_t* p_ucBlock)
+{
+    return fn_bLoad(p_ucDesc, p_stRecord, p_ucBlock);
+}
+
+void SND_fn_vUnLoadResSxd(tdstSndResource* p_stRecord)
+{
+    if (!p_stRecord) return;
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    for (tdstVoice& stVoice : g_a_stVoices) // nothing may play freed data
+        if (stVoice.bUsed && stVoice.p_stResource == p_stRecord) stVoice = {};
+    delete fn_pSampleOf(p_stRecord);
+    p_stRecord->pvDriverData = nullptr;
+}
+
+SndBool SND_fn_bIsResLoadedSxd(tdstSndResource* p_stRecord) { return fn_pSampleOf(p_stRecord) != nullptr; }
+
+// Position and length in seconds, 16.16.
+SndReal SND_fn_rGetPosSxd(int32_t lVoice)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    tdstVoice* p = fn_pVoice(lVoice);
+    tdstSample* p_stSample = p ? fn_pSampleOf(p->p_stResource) : nullptr;
+    if (!p_stSample) return 0;
+    return SndReal(((p->ullPosition >> 16) / p_stSample->ulRate));
+}
+
+SndReal SND_fn_rGetLengthSxd(int32_t lVoice)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    tdstVoice* p = fn_pVoice(lVoice);
+    tdstSample* p_stSample = p ? fn_pSampleOf(p->p_stResource) : nullptr;
+    if (!p_stSample) return 0;
+    return SndReal((uint64_t(p_stSample->ulFrameCount) << 16) / p_stSample->ulRate);
+}
+
+// No transitions on this driver.
+int32_t SND_fn_lPlayTransitionExSxd(tdstSndResource*, tdstSndResource*, SND_tdpfnEndCallback, uintptr_t, tdstSnd3DParams*)
+{
+    return -1;
+}
+SndBool SND_fn_bSetParamTransitionSxd(int32_t, tdstSnd3DParams*) { return 0; }
+SndBool SND_fn_bSetNextTransitionSxd(int32_t, tdstSndResource*) { return 0; }
+SndBool SND_fn_bDoTransitionWithFadeSxd(int32_t, tdstSndResource*) { return 0; }
+void SND_fn_vStopTransitionSxd(int32_t) {}
+void SND_fn_vPauseTransitionSxd(int32_t) {}
+void SND_fn_vResumeTransitionSxd(int32_t) {}
+
+// A device that exists only in memory has nothing to hand back.
+void SND_fn_vReleaseDriverSxd() {}
+void SND_fn_vRestoreDriverSxd() {}
+void SND_fn_vForceReleaseDriverSxd() {}
+void SND_fn_vForceRestoreDriverSxd() {}
+
+void SND_fn_vGetTargetLabelSxd(char* szText, int32_t lSize)
+{
+    if (szText && lSize > 0) std::snprintf(szText, size_t(lSize), "%s", "NL");
+}
+
+void SND_fn_vSetupTargetSxd() {}
+SndBool SND_fn_bCanSetupTargetSxd() { return 0; }
+void SND_fn_vParam3Dto2D(uintptr_t, uintptr_t) {}
+SndBool SND_fn_bCanFreeDataSample() { return 1; } // samples are copied at load
+void SND_fn_vSetDefaultRollOffSxd(tdstSndRollOff*) {}
+SndBool SND_fn_bCheckVersionResourceSxd(tdstSndResource*) { return 1; }
+
+void SND_fn_vSetNbVoiceWishedSxd(int32_t, int32_t lCount)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    g_lWishedVoices = lCount < 1 ? 1 : (lCount > C_iVoiceCount ? C_iVoiceCount : lCount);
+}
+
+int32_t SND_fn_lGetNbVoiceWishedSxd() { return g_lWishedVoices; }
+int32_t SND_fn_lGetNbVoiceOptimumSxd() { return C_iVoiceCount; }
+int32_t SND_fn_eGetMainFormatSxd() { return 0; }
+
+} // namespace nullwave
+
+// Only the Sxd entries the library binds are ours to export.
+#define SND_WAVE_IF_Sxd_1(...) __VA_ARGS__
+#define SND_WAVE_IF_Sxd_0(...)
+#define SND_WAVE_IF_Mpeg_1(...)
+#define SND_WAVE_IF_Record_1(...)
+#define SND_WAVE_IF_Midi_1(...)
+#define SND_WAVE_IF_Cd_1(...)
+#define SND_WAVE_IF_Cd_0(...)
+#define SND_WAVE_IF_Supervisater_1(...)
+#define SND_WAVE_IF_DbgSnd_1(...)
+#define SND_WAVE_IF_Adpcm_1(...)
+
+// Each export has exactly the signature the library calls it with.
+#define SND_WAVE_CHECK(group, bound, result, name, bytes, deflt, params, args) \
+    SND_WAVE_IF_##group##_##bound(static_assert(std::is_same_v<decltype(&nullwave::name), decltype(&::name)>, #name);)
+SND_DRIVER_ENTRIES(SND_WAVE_CHECK)
+
+#define SND_WAVE_EXPORT(group, bound, result, name, bytes, deflt, params, args) \
+    SND_WAVE_IF_##group##_##bound(DM_EXPORT("_" #name "@" #bytes, nullwave::name))
+
+DM_EXPORTS_BEGIN
+    SND_DRIVER_ENTRIES(SND_WAVE_EXPORT)
+DM_EXPORTS_END
+DM_VERSION_BEGIN("040904b0")
+    DM_VERSION("Comments", "Null wave driver")
+DM_VERSION_END
+DM_DEFINE_MODULE_EXPORTS()

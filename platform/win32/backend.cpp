@@ -1,0 +1,343 @@
+// The host backend seam and the headless backend; host input turned into
+// queued messages; the cursor and the asynchronous key state.
+#include "dinput_host.h"
+#include "user_internal.h"
+#include "win32_module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace w32 {
+
+namespace {
+
+// Keeps the last frame of each window.
+struct tdstHeadlessBackend : tdstHostBackend {
+    std::mutex mutex;
+    std::map<HWND, tdstFrame> mapFrames;
+    tdstFrame stLast;
+    uint64_t ullSerial = 0;
+
+    void fn_vPresent(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
+                     ePixelFormat eFormat) override
+    {
+        if (!p_vPixels || iWidth <= 0 || iHeight <= 0) return;
+        size_t ulRow = static_cast<size_t>(iWidth) * fn_iBytesPerPixel(eFormat);
+        if (static_cast<size_t>(iPitch < 0 ? -iPitch : iPitch) < ulRow) return;
+        tdstFrame stFrame;
+        stFrame.hwnd = hwnd;
+        stFrame.iWidth = iWidth;
+        stFrame.iHeight = iHeight;
+        stFrame.eFormat = eFormat;
+        stFrame.a_ucPixels.resize(ulRow * static_cast<size_t>(iHeight));
+        auto p_ucSource = static_cast<const uint8_t*>(p_vPixels);
+        for (int y = 0; y < iHeight; ++y)
+            std::memcpy(stFrame.a_ucPixels.data() + ulRow * y, p_ucSource + static_cast<ptrdiff_t>(iPitch) * y, ulRow);
+        std::lock_guard<std::mutex> lock(mutex);
+        stFrame.ullSerial = ++ullSerial;
+        stLast = stFrame;
+        mapFrames[hwnd] = std::move(stFrame);
+    }
+};
+
+struct tdstBackendSlot {
+    std::mutex mutex;
+    std::shared_ptr<tdstHeadlessBackend> pHeadless = std::make_shared<tdstHeadlessBackend>();
+    std::shared_ptr<tdstHostBackend> pCurrent = pHeadless;
+};
+
+tdstBackendSlot& fn_stSlot()
+{
+    static auto* s_p = new tdstBackendSlot;
+    return *s_p;
+}
+
+std::shared_ptr<tdstHostBackend> fn_pBackend()
+{
+    auto& stSlot = fn_stSlot();
+    std::lock_guard<std::mutex> lock(stSlot.mutex);
+    return stSlot.pCurrent;
+}
+
+// Guarded by the user lock.
+struct tdstInputState {
+    bool a_bVirtualDown[256] = {};
+    uint8_t a_ucCodeDown[256] = {};     // scan code, +0x80 when extended
+    unsigned uiButtons = 0;
+    POINT stCursor{0, 0};
+    bool bClipped = false;
+    RECT stClip{};
+    int iDisplayCount = 0;
+};
+
+tdstInputState& fn_stInput()
+{
+    static auto* s_p = new tdstInputState;
+    return *s_p;
+}
+
+RECT fn_stClipLocked()
+{
+    RECT stScreen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    auto& stInput = fn_stInput();
+    if (!stInput.bClipped) return stScreen;
+    RECT stClip = stInput.stClip;
+    stClip.left = std::max(stClip.left, stScreen.left);
+    stClip.top = std::max(stClip.top, stScreen.top);
+    stClip.right = std::max(stClip.left + 1, std::min(stClip.right, stScreen.right));
+    stClip.bottom = std::max(stClip.top + 1, std::min(stClip.bottom, stScreen.bottom));
+    return stClip;
+}
+
+void fn_vPlaceCursorLocked(int iX, int iY)
+{
+    RECT stClip = fn_stClipLocked();
+    fn_stInput().stCursor = POINT{std::clamp<LONG>(iX, stClip.left, stClip.right - 1),
+                                  std::clamp<LONG>(iY, stClip.top, stClip.bottom - 1)};
+}
+
+WPARAM fn_ulMouseKeysLocked()
+{
+    auto& stInput = fn_stInput();
+    WPARAM ulKeys = 0;
+    if (stInput.uiButtons & 1) ulKeys |= MK_LBUTTON;
+    if (stInput.uiButtons & 2) ulKeys |= MK_RBUTTON;
+    if (stInput.uiButtons & 4) ulKeys |= MK_MBUTTON;
+    if (stInput.a_bVirtualDown[VK_SHIFT]) ulKeys |= MK_SHIFT;
+    if (stInput.a_bVirtualDown[VK_CONTROL]) ulKeys |= MK_CONTROL;
+    return ulKeys;
+}
+
+// With the lock held: a mouse message to the window under the cursor, in
+// its client coordinates.
+void fn_vPostMouseLocked(UINT ulMsg)
+{
+    POINT stCursor = fn_stInput().stCursor;
+    auto pWindow = fn_pFindWindowLocked(fn_hWindowAtLocked(stCursor));
+    if (!pWindow) return;
+    POINT stOrigin = fn_stClientOriginLocked(*pWindow);
+    MSG stMsg{};
+    stMsg.hwnd = pWindow->hwnd;
+    stMsg.message = ulMsg;
+    stMsg.wParam = fn_ulMouseKeysLocked();
+    stMsg.lParam = MAKELPARAM(stCursor.x - stOrigin.x, stCursor.y - stOrigin.y);
+    stMsg.time = fn_ulUserTickMs();
+    stMsg.pt = stCursor;
+    fn_vPostLocked(*pWindow->pQueue, stMsg);
+}
+
+} // namespace
+
+int fn_iBytesPerPixel(ePixelFormat eFormat)
+{
+    return eFormat == ePixelFormat::Xrgb8888 ? 4 : 2;
+}
+
+void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend)
+{
+    auto& stSlot = fn_stSlot();
+    std::lock_guard<std::mutex> lock(stSlot.mutex);
+    stSlot.pCurrent = p_stBackend ? std::move(p_stBackend) : stSlot.pHeadless;
+}
+
+void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
+{
+    fn_pBackend()->fn_vPresent(hwnd, p_vPixels, iWidth, iHeight, iPitch, eFormat);
+}
+
+bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd)
+{
+    auto& stSlot = fn_stSlot();
+    std::shared_ptr<tdstHeadlessBackend> pHeadless;
+    {
+        std::lock_guard<std::mutex> lock(stSlot.mutex);
+        if (stSlot.pCurrent != stSlot.pHeadless) return false;
+        pHeadless = stSlot.pHeadless;
+    }
+    std::lock_guard<std::mutex> lock(pHeadless->mutex);
+    if (!hwnd) {
+        if (pHeadless->stLast.ullSerial == 0) return false;
+        stFrame = pHeadless->stLast;
+        return true;
+    }
+    auto it = pHeadless->mapFrames.find(hwnd);
+    if (it == pHeadless->mapFrames.end()) return false;
+    stFrame = it->second;
+    return true;
+}
+
+void fn_vNotifyWindowChanged(HWND hwnd)
+{
+    RECT stRect{};
+    bool bVisible = false, bIconic = false, bExists = false;
+    {
+        auto lock = fn_stLockUser();
+        auto p = fn_pFindWindowLocked(hwnd);
+        if (p && (p->ulStyle & WS_CHILD)) return;
+        if (p && !p->bDestroyed) {
+            stRect = p->stRect;
+            bVisible = p->bVisible;
+            bIconic = p->bIconic;
+            bExists = true;
+        }
+    }
+    fn_pBackend()->fn_vWindowChanged(hwnd, stRect, bVisible, bIconic, bExists);
+}
+
+POINT fn_stCursorLocked()
+{
+    return fn_stInput().stCursor;
+}
+
+bool fn_bKeyIsDown(UINT ulVirtualKey)
+{
+    auto lock = fn_stLockUser();
+    return ulVirtualKey < 256 && fn_stInput().a_bVirtualDown[ulVirtualKey];
+}
+
+void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown)
+{
+    UINT ulVk = fn_ulVirtualKeyOf(ucScanCode, bExtended);
+    auto lock = fn_stLockUser();
+    auto& stInput = fn_stInput();
+    uint8_t ucCode = static_cast<uint8_t>((ucScanCode & 0x7F) | (bExtended ? 0x80 : 0));
+    bool bWasDown = stInput.a_ucCodeDown[ucCode] != 0;
+    bool bAltBefore = stInput.a_bVirtualDown[VK_MENU];
+    stInput.a_ucCodeDown[ucCode] = bDown ? 1 : 0;
+    // The input wrappers' key buffer sees changes only, not auto-repeats.
+    if (bDown != bWasDown)
+        fn_vQueueDirectInputKey(ucScanCode, bExtended, bDown);
+    if (ulVk) {
+        // Left and right Shift, Ctrl and Alt share one virtual key: it is up
+        // only when both are.
+        bool bAnyDown = bDown;
+        if (!bDown)
+            for (int i = 0; i < 256; ++i)
+                if (stInput.a_ucCodeDown[i] && fn_ulVirtualKeyOf(static_cast<uint8_t>(i & 0x7F), (i & 0x80) != 0) == ulVk)
+                    bAnyDown = true;
+        stInput.a_bVirtualDown[ulVk] = bAnyDown;
+    }
+    bool bSystemTarget = false;
+    HWND hTarget = fn_hKeyTargetLocked(bSystemTarget);
+    auto pWindow = fn_pFindWindowLocked(hTarget);
+    if (!pWindow || !ulVk) return;
+    bool bSystem = bSystemTarget || bAltBefore || ulVk == VK_MENU || ulVk == VK_F10;
+    bool bAltContext = bAltBefore || (bDown && ulVk == VK_MENU);
+    DWORD ulParam = 1u | (static_cast<DWORD>(ucScanCode) << 16) | (bExtended ? 1u << 24 : 0u) |
+                    (bAltContext ? 1u << 29 : 0u) | (bWasDown || !bDown ? 1u << 30 : 0u) | (bDown ? 0u : 1u << 31);
+    MSG stMsg{};
+    stMsg.hwnd = hTarget;
+    stMsg.message = bDown ? (bSystem ? WM_SYSKEYDOWN : WM_KEYDOWN) : (bSystem ? WM_SYSKEYUP : WM_KEYUP);
+    stMsg.wParam = ulVk;
+    stMsg.lParam = static_cast<LPARAM>(static_cast<LONG>(ulParam));
+    stMsg.time = fn_ulUserTickMs();
+    stMsg.pt = stInput.stCursor;
+    fn_vPostLocked(*pWindow->pQueue, stMsg);
+}
+
+void fn_vHostMouseMove(int iX, int iY)
+{
+    auto lock = fn_stLockUser();
+    fn_vPlaceCursorLocked(iX, iY);
+    fn_vPostMouseLocked(WM_MOUSEMOVE);
+}
+
+void fn_vHostMouseButton(eMouseButton eButton, bool bDown)
+{
+    static constexpr UINT c_a_ulDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr UINT c_a_ulUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    auto i = static_cast<unsigned>(eButton);
+    auto lock = fn_stLockUser();
+    auto& stInput = fn_stInput();
+    if (bDown) stInput.uiButtons |= 1u << i;
+    else stInput.uiButtons &= ~(1u << i);
+    fn_vPostMouseLocked(bDown ? c_a_ulDown[i] : c_a_ulUp[i]);
+}
+
+void fn_vHostFocus(bool bGained)
+{
+    fn_vHostActivate(bGained);
+}
+
+void fn_vGetHostKeyboard(uint8_t a_ucDown[256])
+{
+    auto lock = fn_stLockUser();
+    std::memcpy(a_ucDown, fn_stInput().a_ucCodeDown, 256);
+}
+
+void fn_vGetHostMouse(POINT& stCursor, unsigned& uiButtons)
+{
+    auto lock = fn_stLockUser();
+    stCursor = fn_stInput().stCursor;
+    uiButtons = fn_stInput().uiButtons;
+}
+
+void fn_vResetInputForTest()
+{
+    {
+        auto lock = fn_stLockUser();
+        fn_stInput() = tdstInputState{};
+    }
+    fn_vSetHostBackend(nullptr);
+    auto& stSlot = fn_stSlot();
+    std::lock_guard<std::mutex> lock(stSlot.mutex);
+    std::lock_guard<std::mutex> lockFrames(stSlot.pHeadless->mutex);
+    stSlot.pHeadless->mapFrames.clear();
+    stSlot.pHeadless->stLast = tdstFrame{};
+}
+
+} // namespace w32
+
+using namespace w32;
+
+SHORT WINAPI GetAsyncKeyState(int vKey)
+{
+    if (vKey <= 0 || vKey > 255) return 0;
+    auto lock = fn_stLockUser();
+    auto& stInput = fn_stInput();
+    bool bDown = stInput.a_bVirtualDown[vKey];
+    if (vKey == VK_LBUTTON) bDown = (stInput.uiButtons & 1) != 0;
+    if (vKey == VK_RBUTTON) bDown = (stInput.uiButtons & 2) != 0;
+    if (vKey == VK_MBUTTON) bDown = (stInput.uiButtons & 4) != 0;
+    return bDown ? static_cast<SHORT>(0x8000) : 0;
+}
+
+int WINAPI ShowCursor(BOOL bShow)
+{
+    auto lock = fn_stLockUser();
+    return bShow ? ++fn_stInput().iDisplayCount : --fn_stInput().iDisplayCount;
+}
+
+BOOL WINAPI ClipCursor(const RECT* lpRect)
+{
+    auto lock = fn_stLockUser();
+    auto& stInput = fn_stInput();
+    stInput.bClipped = lpRect != nullptr;
+    if (lpRect) stInput.stClip = *lpRect;
+    fn_vPlaceCursorLocked(stInput.stCursor.x, stInput.stCursor.y);
+    return TRUE;
+}
+
+BOOL WINAPI GetClipCursor(LPRECT lpRect)
+{
+    if (!lpRect) return FALSE;
+    auto lock = fn_stLockUser();
+    *lpRect = fn_stClipLocked();
+    return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int X, int Y)
+{
+    auto lock = fn_stLockUser();
+    fn_vPlaceCursorLocked(X, Y);
+    return TRUE;
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT lpPoint)
+{
+    if (!lpPoint) return FALSE;
+    auto lock = fn_stLockUser();
+    *lpPoint = fn_stInput().stCursor;
+    return TRUE;
+}

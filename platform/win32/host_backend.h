@@ -1,0 +1,72 @@
+// platform/win32/host_backend.h — the seam between our windows and the host:
+// a backend shows what is presented into a window, and the host's keyboard,
+// mouse and focus events come in through the fn_vHost* calls, which turn
+// them into the messages Windows would queue. The default backend is
+// headless: it keeps the last frame of each window in memory, and the input
+// is what tests feed in.
+#pragma once
+#include "win32_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace w32 {
+
+enum class ePixelFormat { Rgb565, Rgb555, Xrgb8888 };
+
+struct tdstFrame {
+    HWND hwnd = nullptr;
+    int iWidth = 0;
+    int iHeight = 0;
+    ePixelFormat eFormat = ePixelFormat::Rgb565;
+    std::vector<uint8_t> a_ucPixels;   // rows packed, top row first
+    uint64_t ullSerial = 0;            // counts presents over all windows
+};
+
+int fn_iBytesPerPixel(ePixelFormat eFormat);
+
+struct tdstHostBackend {
+    virtual ~tdstHostBackend() = default;
+    // A window's picture; the pixels are only valid during the call.
+    virtual void fn_vPresent(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
+                             ePixelFormat eFormat) = 0;
+    // Position (screen), visibility or minimised state of a top-level window
+    // changed, or the window went (bExists false).
+    virtual void fn_vWindowChanged(HWND hwnd, const RECT& stRect, bool bVisible, bool bIconic,
+                                   bool bExists)
+    {
+        (void)hwnd, (void)stRect, (void)bVisible, (void)bIconic, (void)bExists;
+    }
+};
+
+// Null puts the headless backend back.
+void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend);
+// What renderers call to show a frame in a window.
+void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
+                      ePixelFormat eFormat);
+// Headless: the last frame presented into hwnd (null: into any window).
+// False when there is none or another backend is in use.
+bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd = nullptr);
+
+// ---- host input ------------------------------------------------------------
+// Keys are set-1 scan codes plus the extended flag (arrows, right Ctrl and
+// Alt, keypad Enter and /, Insert, Delete, Home, End, Page Up/Down, Num Lock).
+// The message goes to the focus window (to the active one, as a system key,
+// when nothing has the focus); Alt held makes system-key messages.
+void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown);
+// Screen coordinates; the cursor stays inside the clip rectangle.
+void fn_vHostMouseMove(int iX, int iY);
+enum class eMouseButton { Left, Right, Middle };
+void fn_vHostMouseButton(eMouseButton eButton, bool bDown);
+// The program gains or loses the host's focus: its last active window is
+// activated again, or the active one deactivated (WM_ACTIVATE, WM_SETFOCUS,
+// WM_KILLFOCUS).
+void fn_vHostFocus(bool bGained);
+
+// What the input wrapper reads: key state by code (scan code, +0x80 for an
+// extended key), the cursor and the buttons (bit 0 left, 1 right, 2 middle).
+void fn_vGetHostKeyboard(uint8_t a_ucDown[256]);
+void fn_vGetHostMouse(POINT& stCursor, unsigned& uiButtons);
+
+} // namespace w32

@@ -1,0 +1,35 @@
+// snd/src/win95/sndthrd.h — the sound engine lock: recursive per thread,
+// with a driver-thread entry that gives up while an error box is open.
+#pragma once
+#include <cstdint>
+
+#include "sndtypes.h"
+
+void SND_fn_vInitThreadSnd();
+void SND_fn_vDesInitThreadSnd();
+// Remembers who entered last, so a failed wait can name the culprit.
+void SND_fn_vMouchardThreadsnd(const char* szFile, int32_t lLine);
+void SND_fn_vEnterCriticalSectionThreadSnd_();
+// Waits at most 100 ms; false (and error 29) when the lock stays taken.
+SndBool SND_fn_bTryToEnterCriticalSectionThreadSnd();
+void SND_fn_vQuitCriticalSectionThreadSnd();
+// Polls the value up to 10 times, 100 ms apart.
+void SND_fn_vWaitForValueThreadSnd(volatile int32_t* p_lVariable, int32_t lValue);
+void SND_fn_vEnterCriticalSectionForErrorDisplay();
+void SND_fn_vQuitCriticalSectionForErrorDisplay();
+// For threads other than the game thread: false at once while an error box
+// is open, instead of waiting behind it.
+SndBool SND_fn_bEnterCriticalSectionForDriverThreadSnd();
+
+struct tdstSndTracer {
+    char szFile[128];
+    int32_t lLine;
+    uint32_t ulThread;
+};
+
+extern volatile SndBool g_bSndLocked;   // set while some thread holds the lock
+tdstSndTracer SND_fn_stGetTracer();
+tdstSndTracer SND_fn_stGetErrorTracer();
+uint32_t SND_fn_ulCurrentThreadId();
+
+void SND_fn_vResetThreadForTests();

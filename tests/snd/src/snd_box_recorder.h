@@ -1,0 +1,100 @@
+// tests/snd/src/snd_box_recorder.h — answers the sound library's boxes from
+// a script and keeps what they showed; resets the library between tests.
+#pragma once
+#include "snddll.h"
+#include "snddrv.h"
+#include "sndbank.h"
+#include "snderr.h"
+#include "sndfile.h"
+#include "sndmath.h"
+#include "sndthrd.h"
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct tdstShownBox {
+    std::string szText;
+    std::string szCaption;
+    uint32_t ulStyle;
+};
+
+class SndBoxRecorder {
+public:
+    SndBoxRecorder()
+    {
+        fn_vResetAll();
+        s_p_stCurrent = this;
+        SND_fn_vSetMessageBox(&SndBoxRecorder::fn_lAnswer);
+    }
+    ~SndBoxRecorder()
+    {
+        fn_vResetAll();
+        s_p_stCurrent = nullptr;
+    }
+
+    void answer(int32_t lAnswer)
+    {
+        std::lock_guard<std::mutex> stHold(m_stGuard);
+        m_a_lAnswers.push_back(lAnswer);
+    }
+    std::vector<tdstShownBox> boxes()
+    {
+        std::lock_guard<std::mutex> stHold(m_stGuard);
+        return m_a_stBoxes;
+    }
+    // The boxes captioned "Sound Error".
+    std::vector<std::string> errors()
+    {
+        std::vector<std::string> a_szTexts;
+        for (const tdstShownBox& stBox : boxes())
+            if (stBox.szCaption == "Sound Error") a_szTexts.push_back(stBox.szText);
+        return a_szTexts;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> stHold(m_stGuard);
+        m_a_stBoxes.clear();
+    }
+    // Runs while the next box is open (on the showing thread), before it answers.
+    void whileOpen(void (*pfnWhile)()) { m_pfnWhileOpen = pfnWhile; }
+
+    static void fn_vResetAll()
+    {
+        SND_fn_vResetBanksForTests();
+        SND_fn_vResetDriverTableForTests();
+        SND_fn_vResetDriversForTests();
+        SND_fn_vResetDataDirectoriesForTests();
+        SND_fn_vResetMathForTests();
+        SND_fn_vResetErrorsForTests();
+        SND_fn_vResetThreadForTests();
+    }
+
+private:
+    static int32_t fn_lAnswer(HWND, const char* szText, const char* szCaption, uint32_t ulStyle)
+    {
+        SndBoxRecorder* p = s_p_stCurrent;
+        void (*pfnWhile)() = nullptr;
+        int32_t lAnswer;
+        {
+            std::lock_guard<std::mutex> stHold(p->m_stGuard);
+            p->m_a_stBoxes.push_back({szText, szCaption, ulStyle});
+            if (!p->m_a_lAnswers.empty()) {
+                lAnswer = p->m_a_lAnswers.front();
+                p->m_a_lAnswers.pop_front();
+            } else {
+                lAnswer = SND_fn_lHeadlessMessageBox(nullptr, szText, szCaption, ulStyle);
+            }
+            std::swap(pfnWhile, p->m_pfnWhileOpen);
+        }
+        if (pfnWhile) pfnWhile();
+        return lAnswer;
+    }
+
+    static inline SndBoxRecorder* s_p_stCurrent = nullptr;
+    std::mutex m_stGuard;
+    std::vector<tdstShownBox> m_a_stBoxes;
+    std::deque<int32_t> m_a_lAnswers;
+    void (*m_pfnWhileOpen)() = nullptr;
+};

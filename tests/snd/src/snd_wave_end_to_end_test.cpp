@@ -1,0 +1,106 @@
+// Start the drivers from the shipped options naming our wave driver, load a
+// bank, play one of its samples and find it, at its volume, in the WAV file.
+#include "snd_bank_writer.h"
+#include "snd_driver_dir.h"
+#include "snd_ini_fixture.h"
+
+#include "byteio.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::atomic<uintptr_t> g_ulEndedWith{0};
+void fn_vOnEnd(uintptr_t ulArgument) { g_ulEndedWith = ulArgument; }
+
+class SndWaveEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w32::fn_vUseManualClock(0);
+        g_ulEndedWith = 0;
+    }
+    void TearDown() override { w32::fn_vUseRealClock(); }
+
+    // Moves the clock on in 10-ms steps until the condition holds (real time
+    // bounded), letting the driver's thread run between steps.
+    template <class F>
+    static bool fn_bAdvanceUntil(F fnDone, uint32_t ulMaxMs)
+    {
+        auto stDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (uint32_t ulMs = 0; !fnDone(); ulMs += 10) {
+            if (ulMs >= ulMaxMs || std::chrono::steady_clock::now() > stDeadline) return fnDone();
+            w32::fn_vAdvanceManualClock(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    SndBoxRecorder m_stBoxes;
+};
+
+TEST_F(SndWaveEndToEndTest, PlayedSampleIsInTheWaveFileAtItsVolume)
+{
+    SndDriverDir stDir;
+    std::string szWave = stDir.windowsPath() + "\\mix.wav";
+    stDir.writeIni(fn_szSndIniShipped(szWave));
+    std::vector<int16_t> a_wRamp;
+    for (int i = 0; i < 1000; ++i) a_wRamp.push_back(int16_t(30 * i));
+    BankWriter stBank;
+    stBank.addPcmSample(a_wRamp, 22050, 1, false);
+    stBank.addEvent({1, 0x00070000, 0, 0, 0, 0, 0});
+    stDir.temp().write("bnk_7.BNM", stBank.buildString());
+
+    // The library's start-up, as far as this base goes.
+    tdstSndInitParams stParams{reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), nullptr};
+    SND_fn_vInitThreadSnd();
+    SND_fn_vInitErrorSnd(&stParams);
+    SND_fn_vInitDrivers(&stParams);
+    ASSERT_EQ(SND_fn_iInitSxd(&stParams), 3);
+    SND_fn_vQuitCriticalSectionThreadSnd();
+    SND_fn_vAddDataDirectory((stDir.windowsPath() + "\\").c_str());
+    ASSERT_TRUE(SND_fn_bLoadBinaryBank(7));
+    EXPECT_TRUE(m_stBoxes.errors().empty());
+
+    tdstSndResource* p_stResource = SND_fn_pGetBinRes(SND_fn_pGetBinEvent(0x00070000)->lParam8);
+    ASSERT_NE(p_stResource, nullptr);
+    EXPECT_TRUE(SND_fn_bIsResLoadedSxd(p_stResource));
+    tdstSnd3DParams stPlay{};
+    stPlay.rPitch = 0x10000;
+    stPlay.ucVolume = 64;
+    stPlay.ucPan = 64;
+    SND_fn_vEnterCriticalSectionThreadSnd_();
+    int32_t lVoice = SND_fn_lPlaySxd(p_stResource, &stPlay, 0, fn_vOnEnd, 42);
+    SND_fn_vQuitCriticalSectionThreadSnd();
+    ASSERT_GE(lVoice, 0);
+    EXPECT_TRUE(SND_fn_bTestIsPlayingSxd(lVoice));
+
+    // 1000 frames at 22050 Hz last about 45 ms; the end comes from the driver's thread.
+    EXPECT_TRUE(fn_bAdvanceUntil([] { return g_ulEndedWith == 42; }, 100));
+    EXPECT_FALSE(SND_fn_bTestIsPlayingSxd(lVoice));
+    w32::fn_vAdvanceManualClock(100 - timeGetTime() % 100); // to a round 100 ms of sound
+    DWORD ulMs = timeGetTime();
+    SND_fn_vDesInitSxd();
+    SND_fn_bUnLoadBinaryBank(7);
+    SND_fn_vFreeDriverLibraries();
+    SND_fn_vDesInitThreadSnd();
+
+    std::string szBytes = fn_szReadWholeFile(stDir.temp() / "mix.wav");
+    const auto* p_ucWave = reinterpret_cast<const uint8_t*>(szBytes.data());
+    uint32_t ulFrames = ulMs * 22050 / 1000;
+    ASSERT_EQ(szBytes.size(), 44 + 4 * size_t(ulFrames));
+    EXPECT_EQ(szBytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(fn_ulGetU32(p_ucWave, 4), 36 + 4 * ulFrames);
+    EXPECT_EQ(fn_ulGetU32(p_ucWave, 40), 4 * ulFrames);
+    for (uint32_t i = 0; i < ulFrames; ++i) {
+        int16_t wExpected = i < 1000 ? int16_t(a_wRamp[i] * 64 / 127) : 0;
+        ASSERT_EQ(fn_wGetS16(p_ucWave, 44 + 4 * i), wExpected) << "left " << i;
+        ASSERT_EQ(fn_wGetS16(p_ucWave, 46 + 4 * i), wExpected) << "right " << i;
+    }
+}
+
+} // namespace
