@@ -370,6 +370,16 @@ TEST_F(FalconTextures, MirrorFlipReversesRowsOrColumnsAndTwiceRestores)
     EXPECT_EQ(Texel(2, 0, 3), 0xF800);
     fn_vFlipMirrorTextures();
     EXPECT_TRUE(std::equal(a_uwBefore.begin(), a_uwBefore.end(), static_cast<const uint16_t*>(T.a_stSlot[0].stInfo.data)));
+
+    // A view asking for the flip gets it, with the textures downloaded again,
+    // and the request is consumed.
+    Start();
+    tdstViewport stView = m_stView;
+    stView.ulFlags = k_ulViewMirrorTextures;
+    m_st.Affichage3D(&stView, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(stView.ulFlags & k_ulViewMirrorTextures, 0u);
+    EXPECT_EQ(Texel(0, 7, 3), 0xF800);
+    EXPECT_GE(T.a_stSlot[0].lStart, 0);
 }
 
 TEST_F(FalconTextures, LookupAndCoordinateExports)
