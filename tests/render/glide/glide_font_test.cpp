@@ -95,6 +95,23 @@ TEST_F(FalconFont, RotatedTextStopsAtAGlyphCutAway)
     EXPECT_FALSE(Runs(323).empty());
 }
 
+TEST_F(FalconFont, LetterboxMapsTextIntoTheBand)
+{
+    tdstViewport stView = m_stView;
+    stView.ulFlags = k_ulViewLast | k_ulViewLetterbox;
+    m_st.Affichage3D(&stView, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); // letterbox from now on
+    s_fn2D = [&] { m_st.fn_vDisplayForGrndPolice(&m_stFont, 10, 100, 1, "A", 255.0f, 0); };
+    m_st.Affichage3D(&stView, nullptr, nullptr, nullptr, nullptr, nullptr, Run2D);
+    // Rows 84..99 at y x 0.7504 + 59.78: 122.8 .. 134.8.
+    const tdstSwGlideFrame& st = fn_rSwGlidePresentedFrame();
+    auto Lit = [&](int32_t x, int32_t y) { return st.a_uwPixels[size_t(y * 640 + x)] != 0; };
+    EXPECT_TRUE(Lit(12, 123));
+    EXPECT_TRUE(Lit(12, 134));
+    EXPECT_FALSE(Lit(12, 122));
+    EXPECT_FALSE(Lit(12, 135));
+    EXPECT_FALSE(Lit(12, 90));
+}
+
 TEST_F(FalconFont, QuadsNeedFourPixelsEachWayAndDrawByTheirKind)
 {
     auto Quad = [](uint32_t ulFlags, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
