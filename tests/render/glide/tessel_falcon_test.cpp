@@ -114,7 +114,7 @@ TEST_F(TesselFalcon, ExportsEveryNameAndNamesGlide3AsItsPrerequisite)
     ASSERT_TRUE(GetFileVersionInfoA(szFile.c_str(), 0, dwSize, a_cBlock.data()));
     void* p_vValue = nullptr;
     UINT ulLength = 0;
-    ASSERT_TRUE(VerQueryValueA(a_cBlock.data(), "\\StringFileInfo\\040904b0\\Comments", &p_vValue, &ulLength));
+    ASSERT_TRUE(VerQueryValueA(a_cBlock.data(), "\\StringFileInfo\\04090000\\Comments", &p_vValue, &ulLength));
     EXPECT_STREQ(static_cast<const char*>(p_vValue), "glide3x.dll");
 }
 

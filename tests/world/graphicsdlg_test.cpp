@@ -1,0 +1,334 @@
+// The graphics-options dialog driven through its controls: preset and
+// custom modes, what OK stores and binds, Cancel, the dictionary's texts.
+#include "graphicsdlg.h"
+#include "datafile.h"
+#include "dictionary.h"
+#include "dictionary_writer.h"
+#include "renderer_tree.h"
+#include "win32_user.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// Every check box of the dialog; 1669 is read and written but has no box.
+constexpr int k_a_iCheckBoxes[] = {1661, 1662, 42049, 42051, 42050, 1677, 1664, 1667, 1676, 1668, 1666,
+                                   1671, 1663, 1665, 1670, 1673, 1675, 1674, 1672, 1678, 1680};
+
+// The 25 keys in the order OK writes them.
+const std::vector<std::string> k_a_szSavedKeys = {
+    "VisualLevel", "VisibilityRange", "TRACK_ShowParticles", "TRACK_ShowFog", "TRACK_ShowAnimatedTextures",
+    "TRACK_ShowReflections", "PLAYERCAR_ShowSparks", "PLAYERCAR_ShowTurboEffect", "PLAYERCAR_ShowParticles",
+    "PLAYERCAR_ShowSkidMarks", "PLAYERCAR_ShowChrome", "PLAYERCAR_ShowSprites", "PLAYERCAR_ShowTransparency",
+    "PLAYERCAR_ShowGroundReflections", "OTHERCARS_ShowSparks", "OTHERCARS_ShowTurboEffect", "OTHERCARS_ShowChrome",
+    "OTHERCARS_ShowSprites", "OTHERCARS_ShowTransparency", "OTHERCARS_ShowGroundReflections",
+    "OTHERCARS_ShowSimplifiedCars", "USE_CompositeTexture", "TextureSize", "USE_16x9", "USE_INTERLACED_VIDEO"};
+
+// What each preset level checks (the screen options aside).
+const std::set<int> k_a_stPresetChecks[3] = {
+    {42049, 1664, 1666, 1668, 1680},
+    {42049, 1664, 1666, 1668, 1661, 1662, 1677, 1663, 1665, 1667, 1676, 1671, 1674},
+    {42049, 1664, 1666, 1668, 1661, 1662, 1677, 1663, 1665, 1667, 1676, 1671, 1674, 1670, 1672, 1673, 1675, 1678},
+};
+
+std::set<int> fn_stCheckedBoxes(HWND hDialog)
+{
+    std::set<int> stChecked;
+    for (int iId : k_a_iCheckBoxes)
+        if (IsDlgButtonChecked(hDialog, iId) == BST_CHECKED)
+            stChecked.insert(iId);
+    return stChecked;
+}
+
+int fn_iWidth(HWND hDialog)
+{
+    RECT stRect = {};
+    GetWindowRect(hDialog, &stRect);
+    return stRect.right - stRect.left;
+}
+
+LRESULT fn_lTrackBar(HWND hDialog, int iId) { return SendDlgItemMessageA(hDialog, iId, TBM_GETPOS, 0, 0); }
+
+bool fn_bDetailEnabled(HWND hDialog)
+{
+    bool bAll = true, bAny = false;
+    for (int iId : {1363, 1421, 1422, 1423}) {
+        bool bEnabled = IsWindowEnabled(GetDlgItem(hDialog, iId)) != FALSE;
+        bAll = bAll && bEnabled;
+        bAny = bAny || bEnabled;
+    }
+    EXPECT_EQ(bAll, bAny) << "the detail track bar and its labels go together";
+    return bAll;
+}
+
+std::string fn_szText(HWND hDialog, int iId)
+{
+    char szText[256] = "";
+    GetDlgItemTextA(hDialog, iId, szText, sizeof szText);
+    return szText;
+}
+
+// The GRAPHICS section as written: keys in file order with their values.
+std::vector<std::pair<std::string, std::string>> fn_a_stGraphicsLines(const std::string& szIni)
+{
+    std::vector<std::pair<std::string, std::string>> a_stLines;
+    std::istringstream stIn(szIni);
+    std::string szLine;
+    bool bGraphics = false;
+    while (std::getline(stIn, szLine)) {
+        if (!szLine.empty() && szLine.back() == '\r')
+            szLine.pop_back();
+        if (!szLine.empty() && szLine[0] == '[') {
+            bGraphics = szLine == "[GRAPHICS]";
+            continue;
+        }
+        size_t ulEqual = szLine.find('=');
+        if (bGraphics && ulEqual != std::string::npos)
+            a_stLines.emplace_back(szLine.substr(0, ulEqual), szLine.substr(ulEqual + 1));
+    }
+    return a_stLines;
+}
+
+class GraphicsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w32::fn_vResetUserForTest();
+        m_stTree.add("wtr_glide", "glide3x.dll");
+        m_stTree.add("wtr_alpha", "TesselAlpha.dll");
+        m_stTree.add("wtr_beta", "TesselBeta.dll");
+        g_ulTrackOptions = g_ulPlayerCarOptions = g_ulOtherCarsOptions = 0;
+    }
+    void TearDown() override
+    {
+        w32::fn_vSetDialogDriver(nullptr);
+        w32::fn_vResetUserForTest();
+        fn_vResetGraphicsDialogForTest();
+        g_ulTrackOptions = g_ulPlayerCarOptions = g_ulOtherCarsOptions = 0;
+    }
+    // Runs the whole choice with a driver that acts while the dialog is open.
+    bool Choose(std::function<void(HWND)> fnDriver)
+    {
+        w32::fn_vSetDialogDriver([&](HWND hDialog, int iTemplate) {
+            EXPECT_EQ(iTemplate, k_iGraphicsDialogId);
+            fnDriver(hDialog);
+        });
+        return fn_bChooseRendererAndMode();
+    }
+    std::map<std::string, std::string> Stored() const
+    {
+        std::map<std::string, std::string> stValues;
+        for (const auto& [szKey, szValue] : fn_a_stGraphicsLines(m_stTree.iniText()))
+            stValues[szKey] = szValue;
+        return stValues;
+    }
+
+    RendererTree m_stTree;
+};
+
+TEST_F(GraphicsDialogTest, StoredLevelOpensItsPresetAtHalfWidthAndOkStoresIt)
+{
+    struct Case {
+        const char* szStored;
+        int32_t lLevel;
+        const char* szWritten;
+    };
+    const Case a_stCases[] = {{"Low", 0, "Low"}, {"medium", 1, "Medium"}, {"HIGH", 2, "High"}};
+    for (const Case& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.szStored);
+        // Screen options stored on stay on although no preset sets them.
+        m_stTree.ini({{"VisualLevel", stCase.szStored}, {"USE_16x9", "On"}, {"OTHERCARS_ShowSimplifiedCars", "On"}});
+        g_ulPlayerCarOptions = 0x38;
+        g_ulTrackOptions = 0x4;
+        int iPresetWidth = 0, iFullWidth = 0;
+        ASSERT_TRUE(Choose([&](HWND hDialog) {
+            RECT stDesktop = {}, stDialog = {};
+            GetWindowRect(GetDesktopWindow(), &stDesktop);
+            GetWindowRect(hDialog, &stDialog);
+            EXPECT_EQ(stDialog.left, stDesktop.right / 2 - 164);
+            EXPECT_EQ(stDialog.top, stDesktop.bottom / 2 - 222);
+            std::set<int> stExpected = k_a_stPresetChecks[stCase.lLevel];
+            stExpected.insert(42050);
+            EXPECT_EQ(fn_stCheckedBoxes(hDialog), stExpected);
+            EXPECT_EQ(fn_lTrackBar(hDialog, 1363), stCase.lLevel);
+            EXPECT_EQ(fn_lTrackBar(hDialog, 1364), stCase.lLevel + 1);
+            EXPECT_TRUE(fn_bDetailEnabled(hDialog));
+            iPresetWidth = fn_iWidth(hDialog);
+            w32::fn_vUserClickButton(hDialog, 1301);
+            iFullWidth = fn_iWidth(hDialog);
+            w32::fn_vUserClickButton(hDialog, 1301);
+        }));
+        EXPECT_EQ(iPresetWidth, iFullWidth / 2);
+        auto stStored = Stored();
+        EXPECT_EQ(stStored["VisualLevel"], stCase.szWritten);
+        EXPECT_EQ(stStored["VisibilityRange"], std::to_string(stCase.lLevel + 1));
+        EXPECT_EQ(stStored["USE_16x9"], "On");
+        EXPECT_EQ(stStored["OTHERCARS_ShowSimplifiedCars"], stCase.lLevel == 0 ? "On" : "Off");
+        EXPECT_EQ(stStored["TRACK_ShowReflections"], "Off");
+        EXPECT_EQ(g_lVisibilityRangeIndex, stCase.lLevel + 1);
+        EXPECT_EQ(g_lVisibilityRange, g_a_lVisibilityRange[stCase.lLevel + 1]);
+        // Chrome and transparency come with levels 1 and 2, lights with all.
+        EXPECT_EQ(g_ulPlayerCarOptions, stCase.lLevel == 0 ? 0x10u : 0x38u);
+        EXPECT_EQ(g_ulTrackOptions & 0x4u, 0u);
+        fn_vFree3DEngineDll();
+    }
+}
+
+TEST_F(GraphicsDialogTest, UnknownLevelOpensCustomOptionsFromTheirKeys)
+{
+    m_stTree.ini({{"VisualLevel", "Ultra"},
+                  {"VisibilityRange", "1"},
+                  {"TRACK_ShowFog", "off"},
+                  {"PLAYERCAR_ShowChrome", "1"},
+                  {"OTHERCARS_ShowSimplifiedCars", "ON"},
+                  {"USE_INTERLACED_VIDEO", "On"}});
+    ASSERT_TRUE(Choose([&](HWND hDialog) {
+        std::set<int> stExpected(std::begin(k_a_iCheckBoxes), std::end(k_a_iCheckBoxes));
+        stExpected.erase(42049); // stored off
+        stExpected.erase(1667);  // only "on" means on
+        stExpected.erase(42050); // missing: off by default
+        EXPECT_EQ(fn_stCheckedBoxes(hDialog), stExpected);
+        EXPECT_EQ(fn_lTrackBar(hDialog, 1363), 2);
+        EXPECT_EQ(fn_lTrackBar(hDialog, 1364), 1);
+        EXPECT_FALSE(fn_bDetailEnabled(hDialog));
+        EXPECT_GE(fn_iWidth(hDialog), w32::fn_iDialogUnitsToPixelsX(401));
+    }));
+    auto stStored = Stored();
+    EXPECT_EQ(stStored["VisualLevel"], "Custom");
+    EXPECT_EQ(stStored["VisibilityRange"], "1");
+    EXPECT_EQ(stStored["TRACK_ShowFog"], "Off");
+    EXPECT_EQ(stStored["PLAYERCAR_ShowChrome"], "Off");
+    EXPECT_EQ(stStored["OTHERCARS_ShowSimplifiedCars"], "On");
+    EXPECT_EQ(stStored["USE_INTERLACED_VIDEO"], "On");
+    EXPECT_EQ(g_lVisibilityRange, 370 << 16);
+    // Interlaced video, and 16-bit textures when no quality is stored.
+    EXPECT_EQ(g_ulTrackOptions, 0x440u);
+}
+
+TEST_F(GraphicsDialogTest, ControlsDriveThePresetsTheCustomOptionsAndWhatOkStoresAndBinds)
+{
+    m_stTree.ini({{"VisualLevel", "High"}});
+    g_ulTrackOptions = 0x100;
+    ASSERT_TRUE(Choose([&](HWND hDialog) {
+        const int iPresetWidth = fn_iWidth(hDialog);
+        w32::fn_vUserMoveTrackBar(hDialog, 1363, 0);
+        EXPECT_EQ(fn_stCheckedBoxes(hDialog), k_a_stPresetChecks[0]);
+        EXPECT_EQ(fn_lTrackBar(hDialog, 1364), 1);
+
+        w32::fn_vUserClickButton(hDialog, 1301);
+        EXPECT_EQ(iPresetWidth, fn_iWidth(hDialog) / 2);
+        EXPECT_FALSE(fn_bDetailEnabled(hDialog));
+        for (int iId : {42051, 1667, 1680})
+            w32::fn_vUserClickButton(hDialog, iId);
+        w32::fn_vUserMoveTrackBar(hDialog, 1364, 3);
+
+        // Back to the presets and out again: the track bar's level applies.
+        w32::fn_vUserClickButton(hDialog, 1301);
+        EXPECT_EQ(fn_iWidth(hDialog), iPresetWidth);
+        EXPECT_TRUE(fn_bDetailEnabled(hDialog));
+        EXPECT_EQ(fn_lTrackBar(hDialog, 1364), 1);
+        std::set<int> stExpected = k_a_stPresetChecks[0];
+        stExpected.insert(42051);
+        EXPECT_EQ(fn_stCheckedBoxes(hDialog), stExpected);
+        w32::fn_vUserClickButton(hDialog, 1301);
+        w32::fn_vUserClickButton(hDialog, 1667);
+        w32::fn_vUserMoveTrackBar(hDialog, 1364, 3);
+
+        w32::fn_vUserSelectItem(hDialog, 1096, 2);
+        w32::fn_vUserSelectItem(hDialog, 1002, 4);
+        w32::fn_vUserSelectItem(hDialog, 1003, 5);
+        w32::fn_vUserClickButton(hDialog, IDOK);
+    }));
+
+    std::vector<std::string> a_szKeys;
+    for (const auto& stLine : fn_a_stGraphicsLines(m_stTree.iniText()))
+        a_szKeys.push_back(stLine.first);
+    std::vector<std::string> a_szExpected = k_a_szSavedKeys;
+    a_szExpected.push_back("Resolution");
+    a_szExpected.push_back("Renderer");
+    EXPECT_EQ(a_szKeys, a_szExpected);
+
+    auto stStored = Stored();
+    EXPECT_EQ(stStored["VisualLevel"], "Custom");
+    EXPECT_EQ(stStored["VisibilityRange"], "3");
+    EXPECT_EQ(stStored["USE_INTERLACED_VIDEO"], "On");
+    EXPECT_EQ(stStored["PLAYERCAR_ShowChrome"], "On");
+    EXPECT_EQ(stStored["OTHERCARS_ShowSimplifiedCars"], "On");
+    EXPECT_EQ(stStored["TextureSize"], "2");
+    EXPECT_EQ(stStored["Resolution"], "5");
+    EXPECT_EQ(stStored["Renderer"], "4");
+    // Entry 4 is the second library's second adapter.
+    EXPECT_EQ(g_h3DEngineDll, GetModuleHandleA("TesselBeta.dll"));
+    EXPECT_EQ(g_lAdapterIndex, 1);
+    EXPECT_EQ(g_lScreenWidth, 1280);
+    EXPECT_EQ(g_lScreenHeight, 1024);
+    EXPECT_EQ(g_lVisibilityRange, 1000 << 16);
+    // 32-bit textures (bits 6 and 7), interlaced video (bit 10); on the
+    // player's car chrome and lights but no transparency.
+    EXPECT_EQ(g_ulTrackOptions, 0x4C0u);
+    EXPECT_EQ(g_ulPlayerCarOptions, 0x18u);
+}
+
+TEST_F(GraphicsDialogTest, EmptySelectionsAreStoredAsTheFirstChoice)
+{
+    m_stTree.ini({{"VisualLevel", "Medium"}, {"Renderer", "3"}, {"Resolution", "4"}, {"TextureSize", "2"}});
+    g_ulTrackOptions = 0x140;
+    ASSERT_TRUE(Choose([&](HWND hDialog) {
+        EXPECT_EQ(SendDlgItemMessageA(hDialog, 1002, CB_GETCURSEL, 0, 0), 3);
+        EXPECT_EQ(SendDlgItemMessageA(hDialog, 1003, CB_GETCURSEL, 0, 0), 4);
+        EXPECT_EQ(SendDlgItemMessageA(hDialog, 1096, CB_GETCURSEL, 0, 0), 2);
+        for (int iId : {1002, 1003, 1096})
+            SendDlgItemMessageA(hDialog, iId, CB_SETCURSEL, WPARAM(-1), 0);
+    }));
+    auto stStored = Stored();
+    EXPECT_EQ(stStored["TextureSize"], "0");
+    EXPECT_EQ(stStored["Resolution"], "0");
+    EXPECT_EQ(stStored["Renderer"], "0");
+    // Without a texture quality the bits stay as they were.
+    EXPECT_EQ(g_ulTrackOptions & 0x1C0u, 0x140u);
+    EXPECT_EQ(g_lScreenWidth, 512);
+}
+
+TEST_F(GraphicsDialogTest, CancelBindsAndStoresNothing)
+{
+    m_stTree.ini({{"VisualLevel", "Low"}});
+    EXPECT_FALSE(Choose([](HWND hDialog) { w32::fn_vUserClickButton(hDialog, IDCANCEL); }));
+    EXPECT_EQ(g_h3DEngineDll, nullptr);
+    EXPECT_EQ(g_p_stAdapterChoice, nullptr);
+    EXPECT_EQ(fn_a_stGraphicsLines(m_stTree.iniText()).size(), 1u);
+}
+
+TEST_F(GraphicsDialogTest, TextsComeFromTheGameDictionary)
+{
+    std::vector<tdstDicFixtureSection> a_stSections = {
+        {"GROPTDG", "?", {{"TITLE", "Options"}, {"DRIVER", "Card"}, {"SHOESPR", "Sparks"}, {"CUSTOM", "Custom >>"},
+                          {"ADVANC", "<< Presets"}, {"OK", "Go"}, {"FAR", "Far away"}}}};
+    ASSERT_TRUE(fn_bWriteDictionaryFixture(std::filesystem::current_path(), "English", "DIC_GAM", "Game", a_stSections));
+    fn_vInitDataFiles();
+    const auto stCurrent = std::filesystem::current_path();
+    ASSERT_TRUE(fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM"));
+    m_stTree.ini({{"VisualLevel", "High"}});
+    ASSERT_TRUE(Choose([&](HWND hDialog) {
+        char szCaption[128] = "";
+        GetWindowTextA(hDialog, szCaption, sizeof szCaption);
+        EXPECT_STREQ(szCaption, "Dashmoor - Options");
+        EXPECT_EQ(fn_szText(hDialog, 1147), "Card");
+        EXPECT_EQ(fn_szText(hDialog, 1664), "Sparks");
+        EXPECT_EQ(fn_szText(hDialog, 1670), "Sparks");
+        EXPECT_EQ(fn_szText(hDialog, 1), "Go");
+        EXPECT_EQ(fn_szText(hDialog, 1437), "Far away");
+        EXPECT_EQ(fn_szText(hDialog, 1693), "?"); // the section's default for a missing key
+        EXPECT_EQ(fn_szText(hDialog, 1301), "Custom >>");
+        w32::fn_vUserClickButton(hDialog, 1301);
+        EXPECT_EQ(fn_szText(hDialog, 1301), "<< Presets");
+    }));
+    fn_vFreeDictionnary(&g_stGameDictionnary);
+    fn_vResetDataFilesForTest();
+    std::filesystem::current_path(stCurrent);
+}
+
+} // namespace
