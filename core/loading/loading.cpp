@@ -10,6 +10,7 @@
 #include "datafile.h"
 #include "dataconst.h"
 #include "datapath.h"
+#include "enginedll.h"
 #include "fatal.h"
 #include "gamememory.h"
 #include "menudll.h"
@@ -21,11 +22,10 @@ uint16_t* g_p_stProgressBackground = nullptr;
 namespace {
 
 const char* const k_szGameModule = "Q7r";
-tdfn_AffichePageEcran g_pfnPageCopy = nullptr;
 
 void fn_vShowPicture(const uint16_t* p_uwPicture)
 {
-    if (g_pfnPageCopy) g_pfnPageCopy(p_uwPicture, 0, 0, k_lPictureWidth, k_lPictureHeight, 1, 0, 0);
+    fn_xCall3DEngine(g_st3DEngineDll.AffichePageEcran, p_uwPicture, 0, 0, k_lPictureWidth, k_lPictureHeight, 1, 0, 0);
 }
 
 void fn_vForgetProgress()
@@ -118,11 +118,6 @@ bool fn_bReadProgressData()
 
 } // namespace
 
-void fn_vSetLoadingPageCopy(tdfn_AffichePageEcran pfnPageCopy)
-{
-    g_pfnPageCopy = pfnPageCopy;
-}
-
 void fn_vShowLoadingImage()
 {
     char szPath[600];
@@ -201,5 +196,4 @@ void fn_vResetLoadingForTest()
     g_p_stProgressBackground = nullptr;
     for (uint16_t*& p_uw : g_stProgressScreen.p_stBitmaps) p_uw = nullptr;
     fn_vForgetProgress();
-    g_pfnPageCopy = nullptr;
 }

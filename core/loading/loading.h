@@ -6,6 +6,8 @@
 
 #include "render_interface.h"
 
+// Pictures reach the screen through the bound renderer's page copy; with no
+// renderer bound nothing is shown.
 // Pictures: 640x480 pixels of RGB565, 1280 bytes a line.
 constexpr int32_t k_lPictureWidth = 640;
 constexpr int32_t k_lPictureHeight = 480;
@@ -27,10 +29,6 @@ struct tdstProgressScreen {
 };
 extern tdstProgressScreen g_stProgressScreen; // owned by loading.cpp
 extern uint16_t* g_p_stProgressBackground;     // owned by loading.cpp
-
-// How a picture reaches the screen: the renderer's page copy, set by the
-// start-up once the renderer is bound. Without one nothing is shown.
-void fn_vSetLoadingPageCopy(tdfn_AffichePageEcran pfnPageCopy);
 
 // The start-up picture, install folder "databin\textures\loading.img";
 // a missing file shows nothing.

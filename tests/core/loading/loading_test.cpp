@@ -4,6 +4,7 @@
 #include "datafile.h"
 #include "datafile_writer.h"
 #include "datapath.h"
+#include "enginedll.h"
 #include "loading.h"
 #include "loading_writer.h"
 #include "menudll_fixture.h"
@@ -42,7 +43,8 @@ protected:
         fn_vResetLoadingForTest();
         fn_vResetDataFilesForTest();
         fn_vInitDataFiles();
-        fn_vSetLoadingPageCopy(RecordPage);
+        g_st3DEngineDll = {};
+        g_st3DEngineDll.AffichePageEcran = RecordPage;
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(m_stDir.path()).c_str());
         g_a_a_uwShown.clear();
     }
@@ -50,6 +52,7 @@ protected:
     {
         fn_vResetDataFilesForTest();
         fn_vResetLoadingForTest();
+        g_st3DEngineDll = {};
         MenuDllTest::TearDown();
     }
 
@@ -160,16 +163,9 @@ TEST_F(LoadingTest, LoadingImageReachesTheScreenAndItsCapture)
     const std::vector<uint16_t> a_uw = fn_a_uwLoadingPattern(Pattern);
     ASSERT_TRUE(fn_bWriteLoadingImage(m_stDir.path(), a_uw));
     fn_vSwGlideResetForTest();
-    HMODULE hFalcon = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
-    ASSERT_NE(hFalcon, nullptr);
-    auto fn_p = [&](const char* szName) { return reinterpret_cast<void*>(GetProcAddress(hFalcon, szName)); };
-    auto pfnInit = reinterpret_cast<tdfn_Init3DEngine>(fn_p("_Init3DEngine@24"));
-    auto pfnPage = reinterpret_cast<tdfn_AffichePageEcran>(fn_p("_AffichePageEcran@32"));
-    auto pfnCapture = reinterpret_cast<tdfn_fn_vScreenCapture>(fn_p("_fn_vScreenCapture@4"));
-    auto pfnShutDown = reinterpret_cast<tdfn_ShutDown3DEngine>(fn_p("_ShutDown3DEngine@0"));
-    ASSERT_TRUE(pfnInit && pfnPage && pfnCapture && pfnShutDown);
-    ASSERT_NE(pfnInit(nullptr, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
-    fn_vSetLoadingPageCopy(pfnPage);
+    fn_vLoad3DEngineDll((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
+    ASSERT_NE(g_h3DEngineDll, nullptr);
+    ASSERT_NE(g_st3DEngineDll.Init3DEngine(nullptr, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
 
     fn_vShowLoadingImage();
     const tdstSwGlideFrame& stFrame = fn_rSwGlidePresentedFrame();
@@ -182,14 +178,14 @@ TEST_F(LoadingTest, LoadingImageReachesTheScreenAndItsCapture)
     // The presented picture goes back to the drawing side at the next swap.
     grBufferSwap(0);
     const std::filesystem::path path = m_stDir.path() / "loading.tga";
-    pfnCapture(path.string().c_str());
+    g_st3DEngineDll.fn_vScreenCapture(path.string().c_str());
     const tdstTgaPicture stPicture = fn_stReadTga(path);
     ASSERT_TRUE(stPicture.bOk) << stPicture.szError;
     for (const auto& p : k_a_stPlaces)
         EXPECT_EQ(stPicture.Pixel(p.first, p.second), fn_ulTgaColorOf565(Pattern(p.first, p.second)));
 
-    pfnShutDown();
-    FreeLibrary(hFalcon);
+    g_st3DEngineDll.ShutDown3DEngine();
+    fn_vFree3DEngineDll();
     fn_vSwGlideResetForTest();
 }
 
