@@ -92,6 +92,7 @@ std::vector<tdstDicFixtureSection> fn_a_stErrorDictionaryFixture()
 {
     return {
         {"TITLE", "Dashmoor", {{"FATAL", "Dashmoor Fatal error"}}},
+        {"ERROR", "Error", {{"FATAL", "Dashmoor"}, {"RUNNING", "Dashmoor is already running."}}},
         {"MEMORY", "Memory error",
          {{"ALLOC", "Not enough memory for %s"},
           {"ALLOCIN", "Not enough memory for %s in %s"},

@@ -1,0 +1,173 @@
+// core/events.cpp — key state, event rings and the shared flags.
+#include "events.h"
+#include "gamethread.h"
+#include "menudll.h"
+#include "win32.h"
+
+std::atomic<uint8_t> g_a_ucKeyState[256];
+std::atomic<uint8_t> g_ucLastKeyScanCode{0};
+tdstMenuCursorPos g_stMenuCursorPos;
+std::atomic<bool> g_bWindowHasFocus{false};
+std::atomic<bool> g_bGameThreadPaused{false};
+std::atomic<bool> g_bDisplayBusy{false};
+std::atomic<uint8_t> g_bGameThreadReady{0};
+std::atomic<bool> g_bRaceRunning{false};
+std::atomic<bool> g_bMenuFrameShown{false};
+HANDLE g_hSemAffichage = nullptr;
+
+namespace {
+
+// One slot always stays free, so a full ring holds 19 events.
+template <typename T>
+struct tdstEventRing {
+    T a_tEntries[k_lEventRingSize];
+    std::atomic<int32_t> lWrite{0}; // written by the window thread only
+    std::atomic<int32_t> lRead{0};  // written by the game thread only
+
+    static int32_t fn_lNext(int32_t lPosition) { return lPosition + 1 == k_lEventRingSize ? 0 : lPosition + 1; }
+
+    void fn_vPush(const T& tEntry)
+    {
+        const int32_t lNext = fn_lNext(lWrite.load(std::memory_order_relaxed));
+        if (lNext == lRead.load(std::memory_order_acquire))
+            return; // full: the new event is dropped
+        a_tEntries[lNext] = tEntry;
+        lWrite.store(lNext, std::memory_order_release);
+    }
+
+    const T* fn_p_tPop()
+    {
+        const int32_t lRead0 = lRead.load(std::memory_order_relaxed);
+        if (lRead0 == lWrite.load(std::memory_order_acquire))
+            return nullptr;
+        const int32_t lNext = fn_lNext(lRead0);
+        lRead.store(lNext, std::memory_order_release);
+        return &a_tEntries[lNext];
+    }
+
+    // The reader drops what is pending; only the writer's own thread (or a
+    // start-up with no game thread yet) moves the write position.
+    void fn_vDrop() { lRead.store(lWrite.load(std::memory_order_acquire), std::memory_order_release); }
+    void fn_vRestart()
+    {
+        lWrite.store(0, std::memory_order_release);
+        lRead.store(0, std::memory_order_release);
+    }
+};
+
+tdstEventRing<uint32_t> s_stMouseRing;
+tdstEventRing<tdstKeyEvent> s_stKeyRing;
+
+} // namespace
+
+uint32_t fn_ulKeyboardCode(intptr_t lParam)
+{
+    const uint32_t ulScan = (static_cast<uint32_t>(lParam) >> 16) & 0xFF;
+    const bool bExtended = (static_cast<uint32_t>(lParam) >> 24) & 1;
+    if (ulScan == 0x45 && !bExtended)
+        return 0xA0;
+    return (ulScan & 0x7F) | (bExtended ? 0x80 : 0);
+}
+
+// The game thread asks for a reset with the write position at 0 only where
+// the window thread is not writing (start-up); otherwise it drops what is
+// pending, so the window thread stays the ring's only writer.
+void fn_vResetMouseEvents(bool bReset)
+{
+    (void)bReset;
+    s_stMouseRing.fn_vDrop();
+}
+
+void fn_vPushMouseEvent(uint32_t ulMessage)
+{
+    s_stMouseRing.fn_vPush(ulMessage);
+}
+
+uint32_t fn_ulPopMouseEvent()
+{
+    const uint32_t* p_ulMessage = s_stMouseRing.fn_p_tPop();
+    return p_ulMessage ? *p_ulMessage : 0;
+}
+
+void fn_vFlushKeyEvents(bool bReset)
+{
+    (void)bReset;
+    s_stKeyRing.fn_vDrop();
+}
+
+void fn_vPushKeyEvent(uint32_t ulKey, uint32_t ulCode, uint32_t ulCharacter)
+{
+    s_stKeyRing.fn_vPush(tdstKeyEvent{ulKey, ulCode, ulCharacter});
+}
+
+const tdstKeyEvent* fn_p_stPopKeyEvent()
+{
+    return s_stKeyRing.fn_p_tPop();
+}
+
+void fn_vDispatchMouseEvents()
+{
+    while (uint32_t ulMessage = fn_ulPopMouseEvent()) {
+        if (g_ucGameState != GAME_STATE_MENU || !g_bMenuFrameShown)
+            continue;
+        const int32_t lX = static_cast<int16_t>(g_stMenuCursorPos.x.load());
+        const int32_t lY = static_cast<int16_t>(g_stMenuCursorPos.y.load());
+        if (ulMessage == WM_LBUTTONDOWN)
+            Menu_fn_vProcessButtonDownMessage(lX, lY, 1);
+        else if (ulMessage == WM_LBUTTONUP)
+            Menu_fn_vProcessButtonUpMessage(lX, lY, 1);
+    }
+}
+
+void fn_vDispatchKeyEvents()
+{
+    while (const tdstKeyEvent* p_stEvent = fn_p_stPopKeyEvent()) {
+        const tdstKeyEvent stEvent = *p_stEvent;
+        const uint8_t ucState = g_ucGameState;
+        if (ucState == GAME_STATE_MENU) {
+            if (stEvent.ulCharacter)
+                continue;
+            int32_t a_lMessage[9] = {};
+            a_lMessage[8] = static_cast<int32_t>(stEvent.ulCode);
+            Menu_fn_vProcessInputMessages(a_lMessage);
+        } else if (ucState == GAME_STATE_EDITBOX) {
+            if (stEvent.ulCharacter)
+                Menu_fn_vProcessKeyInEditBox(static_cast<int32_t>(stEvent.ulKey), 1);
+            else if (stEvent.ulCode != k_ulKeyCodeReleaseEnterSpace)
+                Menu_fn_vProcessKeyInEditBox(static_cast<int32_t>(stEvent.ulKey), 0);
+        }
+    }
+}
+
+void fn_vKeyReleased(uint8_t ucScanCode)
+{
+    g_ucLastKeyScanCode.store(0);
+    g_a_ucKeyState[ucScanCode].store(0);
+}
+
+void fn_vClearKeyStates()
+{
+    for (std::atomic<uint8_t>& ucState : g_a_ucKeyState)
+        ucState.store(0, std::memory_order_relaxed);
+}
+
+void fn_vRestartEventRings()
+{
+    s_stMouseRing.fn_vRestart();
+    s_stKeyRing.fn_vRestart();
+}
+
+void fn_vResetEventsForTest()
+{
+    fn_vRestartEventRings();
+    fn_vClearKeyStates();
+    g_ucLastKeyScanCode = 0;
+    g_stMenuCursorPos.x = 0;
+    g_stMenuCursorPos.y = 0;
+    g_bWindowHasFocus = false;
+    g_bGameThreadPaused = false;
+    g_bDisplayBusy = false;
+    g_bGameThreadReady = 0;
+    g_bRaceRunning = false;
+    g_bMenuFrameShown = false;
+}

@@ -1,0 +1,55 @@
+// core/gamethread.h — the game thread: engine start-up, then the game state
+// machine, one state step at a time under "SEM_GameEngine".
+#pragma once
+#include "win32_types.h"
+
+#include <atomic>
+#include <cstdint>
+
+enum eGameState : uint8_t {
+    GAME_STATE_NONE = 0,
+    GAME_STATE_START = 1,
+    GAME_STATE_QUIT = 2,
+    GAME_STATE_MENU = 3,
+    GAME_STATE_RACE = 4,
+    GAME_STATE_EDITBOX_ENTER = 5,
+    GAME_STATE_EDITBOX = 6,
+    GAME_STATE_RACE_ENTER = 7,
+    GAME_STATE_RACE_LEAVE = 8,
+    GAME_STATE_MENU_ENTER = 9,
+    GAME_STATE_MENU_LEAVE = 10,
+    GAME_STATE_MENU_START = 11,
+    GAME_STATE_RACE_END = 13,
+    GAME_STATE_LOBBY_START = 31,
+};
+constexpr int k_lGameStateCount = 32;
+
+extern std::atomic<uint8_t> g_ucGameState;
+typedef void (*tdfn_vGameStateHandler)();
+extern tdfn_vGameStateHandler g_a_pfnGameStateHandlers[k_lGameStateCount];
+
+extern HANDLE g_hSemGameEngine; // held by the game thread during each step
+extern HANDLE g_hGameThread;
+// The renderer's camera-space coordinate arrays, kept at the engine start.
+extern int32_t* g_p_lBufferX3D;
+extern int32_t* g_p_lBufferY3D;
+extern int32_t* g_p_lBufferZ3D;
+
+// Creates "SEM_GameEngine" and the game thread (below normal priority).
+void fn_vStartGameThread();
+DWORD WINAPI fn_ulGameThreadProc(LPVOID p_vParameter);
+long fn_lGameThreadMain();
+void fn_vStartEngine();
+
+// Fills the handler table: states 1 to 11 and 13.
+void fn_vFillGameStateHandlers();
+// Runs states until the state is 0, then asks the window to close.
+void fn_vGameStateLoop();
+void fn_vStateStart();
+void fn_vStateQuit();
+// One step of the loop after the semaphore is taken: input dispatch, the
+// network pump and the current state's handler. A state without a handler
+// is a fatal error.
+void fn_vGameStateStep();
+
+void fn_vResetGameThreadForTest();

@@ -1,0 +1,313 @@
+// core/startup.cpp — WinMain: start-up, message loop and shutdown.
+#include "startup.h"
+#include "cmdline.h"
+#include "controls.h"
+#include "inputops.h"
+#include "datafile.h"
+#include "datamem.h"
+#include "datapath.h"
+#include "dictionary.h"
+#include "events.h"
+#include "fatal.h"
+#include "gamememory.h"
+#include "gamethread.h"
+#include "menudll.h"
+#include "menuengine.h"
+#include "stub_core.h"
+#include "stub_multiplayer.h"
+#include "stub_race.h"
+#include "stub_sound.h"
+#include "stub_ui.h"
+#include "enginedll.h"
+#include "renderchoice.h"
+#include "timing.h"
+#include "vector3d.h"
+#include "winproc.h"
+
+#include <cstring>
+
+HINSTANCE g_hInstance = nullptr;
+UINT g_uiLodestarStartMsg = 0;
+UINT g_uiWONStartMsg = 0;
+HANDLE g_hOpenCloseVideoEvent = nullptr;
+HMODULE g_hMenuDll = nullptr;
+HANDLE g_hSingleInstanceMutex = nullptr;
+HACCEL g_hAccelerators = nullptr;
+tdstMenuSettings* g_p_stMenuSettings = nullptr;
+
+namespace {
+
+constexpr const char* k_szWindowClass = "Fenetre Dashmoor";
+constexpr const char* k_szMenuDllPath = "kvx\\dll\\menu.dll";
+constexpr DWORD k_ulMinimumMemory = 12000000;
+
+// The menu engine asks the game's dictionaries for its texts.
+const char* fn_szMenuDictionaryText(void* p_vDictionary, const char* szSection, const char* szKey)
+{
+    return fn_szGetDictionnaryText(static_cast<const tdstDictionnary*>(p_vDictionary), szSection, szKey);
+}
+
+// The data layer's memory comes from the game's channel once it runs.
+void* fn_p_vDataMemoryAlloc(size_t ulSize)
+{
+    return ulSize > UINT32_MAX ? nullptr : fn_p_vAlloc(static_cast<uint32_t>(ulSize));
+}
+
+void fn_vDataMemoryFree(void* p_vBlock)
+{
+    if (p_vBlock)
+        fn_vGenFree(p_vBlock, g_ucQ7rChannel);
+}
+
+void fn_vMathFatalError(const char* szSection, const char* szKey)
+{
+    fn_vLocalizedFatalError(szSection, szKey);
+}
+
+void fn_vShowRunningBox()
+{
+    char szText[256];
+    char szCaption[128];
+    fn_vFormatDictionnaryText(&g_stErrDictionnary, "ERROR", "RUNNING", szText, sizeof szText);
+    fn_vFormatDictionnaryText(&g_stErrDictionnary, "ERROR", "FATAL", szCaption, sizeof szCaption);
+    MessageBoxA(nullptr, szText, szCaption, MB_OK);
+}
+
+// Runs one message; false on WM_QUIT.
+bool fn_bDispatch(MSG& stMessage)
+{
+    if (stMessage.message == WM_QUIT)
+        return false;
+    TranslateMessage(&stMessage);
+    DispatchMessageA(&stMessage);
+    return true;
+}
+
+} // namespace
+
+void fn_vReadInstallSettings(const char*)
+{
+    char szWindows[MAX_PATH] = "";
+    GetWindowsDirectoryA(szWindows, sizeof szWindows);
+    char szMakerIni[MAX_PATH + 32];
+    std::snprintf(szMakerIni, sizeof szMakerIni, "%s\\Quenby\\Quenby.ini", szWindows);
+    char szCurrent[sizeof g_szInstallDir] = "";
+    GetCurrentDirectoryA(sizeof szCurrent, szCurrent);
+    // Room is kept for the backslash that may be added.
+    GetPrivateProfileStringA("DASHMOOR", "Directory", szCurrent, g_szInstallDir, sizeof g_szInstallDir - 1,
+                             szMakerIni);
+    const size_t ulLength = std::strlen(g_szInstallDir);
+    if (ulLength == 0 || g_szInstallDir[ulLength - 1] != '\\') {
+        g_szInstallDir[ulLength] = '\\';
+        g_szInstallDir[ulLength + 1] = '\0';
+    }
+    SetCurrentDirectoryA(g_szInstallDir);
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", "English");
+}
+
+bool fn_bCreateSingleInstanceMutex(const char* szName, HANDLE* p_hMutex)
+{
+    *p_hMutex = CreateMutexA(nullptr, TRUE, szName);
+    return !(*p_hMutex && GetLastError() == ERROR_ALREADY_EXISTS);
+}
+
+void fn_vCloseSingleInstanceMutex(const char*, HANDLE hMutex)
+{
+    if (hMutex)
+        CloseHandle(hMutex);
+}
+
+void fn_vSetHighPriority()
+{
+    SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+}
+
+bool fn_bCreateMainWindow(HINSTANCE hInstance, HINSTANCE, int nCmdShow, const char*)
+{
+    MEMORYSTATUS stMemory = {};
+    stMemory.dwLength = sizeof stMemory;
+    GlobalMemoryStatus(&stMemory);
+    if (static_cast<uint64_t>(stMemory.dwAvailPageFile) + stMemory.dwAvailPhys < k_ulMinimumMemory)
+        fn_vFatalErrorText("Cannot initialize Dashmoor.\n You do not have enough space on your hard drive.");
+
+    WNDCLASSA stClass = {};
+    stClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    stClass.lpfnWndProc = fn_lMainWindowProc;
+    stClass.hInstance = hInstance;
+    stClass.hIcon = LoadIconA(hInstance, "ICO_AQ7_0");
+    stClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    if (!stClass.hCursor)
+        fn_vFatalErrorText("Error loading cursor");
+    stClass.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    stClass.lpszClassName = k_szWindowClass;
+    if (!RegisterClassA(&stClass))
+        return false;
+
+    g_hMainWindow = CreateWindowExA(0, k_szWindowClass, "Dashmoor",
+                                    WS_POPUP | WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, 0, 1, 1,
+                                    nullptr, nullptr, hInstance, nullptr);
+    if (!g_hMainWindow)
+        fn_vFatalErrorText("CreateWindowEx failed");
+    g_hAccelerators = nullptr;
+    ShowWindow(g_hMainWindow, nCmdShow);
+    UpdateWindow(g_hMainWindow);
+    CreatePopupMenu(); // the window keeps an empty popup menu it never shows
+    ShowCursor(FALSE);
+    fn_vInstallInputOps(g_hMainWindow);
+    return true;
+}
+
+long fn_lMessageLoop()
+{
+    MSG stMessage = {};
+    for (;;) {
+        if (fn_bVideoPlaying()) {
+            HANDLE hEvent = g_stVideoDll.pfnGetGraphEventHandle ? g_stVideoDll.pfnGetGraphEventHandle() : nullptr;
+            if (hEvent) {
+                const DWORD ulResult = MsgWaitForMultipleObjects(1, &hEvent, FALSE, INFINITE, QS_ALLINPUT);
+                if (ulResult == WAIT_OBJECT_0) {
+                    if (g_stVideoDll.pfnNotifyGraph)
+                        g_stVideoDll.pfnNotifyGraph(0);
+                    continue;
+                }
+                if (ulResult != WAIT_OBJECT_0 + 1)
+                    continue;
+            } else {
+                WaitMessage();
+            }
+            while (PeekMessageA(&stMessage, nullptr, 0, 0, PM_REMOVE))
+                if (!fn_bDispatch(stMessage))
+                    return static_cast<long>(stMessage.wParam);
+            continue;
+        }
+        // GetMessage answers 0 for WM_QUIT and -1 on failure.
+        if (GetMessageA(&stMessage, nullptr, 0, 0) <= 0 && stMessage.message != WM_QUIT)
+            continue;
+        if (!fn_bDispatch(stMessage))
+            return static_cast<long>(stMessage.wParam);
+    }
+}
+
+void fn_vEndGameThread()
+{
+    // Taking the semaphore first: the thread ends between two state steps.
+    while (g_hGameThread && WaitForSingleObject(g_hGameThread, 0) == WAIT_TIMEOUT) {
+        WaitForSingleObject(g_hSemGameEngine, INFINITE);
+        TerminateThread(g_hGameThread, 0);
+        ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
+        WaitForSingleObject(g_hGameThread, 250);
+    }
+}
+
+void fn_vShutdown()
+{
+    fn_vEndGameThread();
+    fn_vCloseGameSound();
+    fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
+    if (g_bNetSessionActive)
+        NetGame_LeaveSession();
+    fn_vCloseSingleInstanceMutex("Dashmoor", g_hSingleInstanceMutex);
+    g_hSingleInstanceMutex = nullptr;
+    if (g_stInputOps.p_fn_lReset)
+        g_stInputOps.p_fn_lReset();
+    if (g_bMenuEngineOpened) {
+        Menu_fn_vExit();
+        Zelt_fn_vCloseProject();
+        Zelt_fn_vCloseEngine();
+        g_bMenuEngineOpened = false;
+    }
+    fn_vStopMemoryManager();
+    FreeLibrary(g_hMenuDll);
+    g_hMenuDll = nullptr;
+    fn_vFree3DEngineDll();
+    ShowCursor(TRUE);
+    if (g_hOpenCloseVideoEvent) {
+        CloseHandle(g_hOpenCloseVideoEvent);
+        g_hOpenCloseVideoEvent = nullptr;
+    }
+}
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
+{
+    const char* szCommandLine = lpCmdLine ? lpCmdLine : "";
+    fn_vInitClocks(szCommandLine);
+    g_bLodestarLaunch = fn_bIsLodestarCommandLine(szCommandLine);
+    g_bNetLobbyLaunch = fn_lParseLobbyCommandLine(szCommandLine) != 0;
+    g_uiLodestarStartMsg = RegisterWindowMessageA("LodestarStart");
+    g_uiWONStartMsg = RegisterWindowMessageA("WONStart");
+    NetKQ_ResetState();
+    fn_vReadInstallSettings(szCommandLine);
+    g_hOpenCloseVideoEvent = CreateEventA(nullptr, TRUE, FALSE, "OpenCloseVideo");
+
+    g_hMenuDll = LoadLibraryA(k_szMenuDllPath);
+    if (!g_hMenuDll) {
+        MessageBoxA(nullptr, "Cannot find file : kvx\\dll\\menu.dll", "error", MB_OK);
+        ExitProcess(static_cast<UINT>(-1));
+    }
+    fn_vSetMenuDllFatalHandler(fn_vFatalErrorText);
+    fn_vSetMathFatalErrorHandler(fn_vMathFatalError);
+    fn_vSetInputFatalHandler(fn_vFatalErrorText);
+    fn_vBindMenuEngine(g_hMenuDll);
+    Menu_fn_vGetMenuSettings(&g_p_stMenuSettings);
+    if (g_p_stMenuSettings) {
+        if (g_bNetLobbyLaunch) {
+            fn_vParseLobbyPlayerName(g_p_stMenuSettings, szCommandLine);
+            g_p_stMenuSettings->lLobbyLaunched = 1;
+        } else {
+            g_p_stMenuSettings->lLobbyLaunched = 0;
+        }
+        g_p_stMenuSettings->p_szInstallDir = g_szInstallDir;
+    }
+
+    TDE_fn_vSetRBGFormat(1);
+    fn_vInitMemoryManager(g_hMainWindow);
+    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
+    fn_vSetDataMemory(fn_p_vDataMemoryAlloc, fn_vDataMemoryFree);
+    fn_vInitDataFiles();
+
+    fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR");
+    fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM");
+    fn_bReadDictionnaryBin(&g_stMenuDictionnary, "DIC_MNU");
+    Menu_fn_vSetDictionnaryAccess(fn_szMenuDictionaryText, &g_stMenuDictionnary);
+
+    fn_vInitKeyboardLayout();
+    fn_vInitCheatCodes();
+
+    if (!fn_bCreateSingleInstanceMutex("Dashmoor", &g_hSingleInstanceMutex)) {
+        fn_vShowRunningBox();
+        ExitProcess(0);
+    }
+
+    g_bGameThreadReady = 0;
+    g_hSemAffichage = CreateSemaphoreA(nullptr, 1, 1, "SEM_AFFICHAGE");
+    if (!g_hSemAffichage)
+        fn_vFatalErrorText("Creation of semaphore <Sem_Affichage> has failed");
+    g_hInstance = hInstance;
+    fn_vSetHighPriority();
+
+    if (!fn_bChooseRendererAndMode())
+        ExitProcess(0);
+    if (!fn_bCreateMainWindow(hInstance, hPrevInstance, nCmdShow, szCommandLine))
+        return 0;
+
+    g_stMenuEngineSources.szInstallDir = g_szInstallDir;
+    g_stMenuEngineSources.szDiscDir = g_szInstallDir;
+    g_stMenuEngineSources.szLanguage = g_szLanguage;
+    g_stMenuEngineSources.szMenuSoundDir = g_szInstallDir;
+    g_stMenuEngineSources.hWindow = g_hMainWindow;
+    g_stMenuEngineSources.hInstance = g_hInstance;
+
+    NetSetup_SetRequested(fn_bCommandLineAsksNetwork(szCommandLine));
+    fn_vRestartEventRings();
+    const RECT stScreen = {0, 0, 639, 479};
+    ClipCursor(&stScreen);
+    InitCommonControls();
+
+    fn_vStartGameThread();
+    fn_lMessageLoop();
+    WaitForSingleObject(g_hSemGameEngine, INFINITE);
+    ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
+    fn_vShutdown();
+    ClipCursor(nullptr);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// core/stub_core.cpp — stand-ins for the race frame, loading picture,
+// and catalogues. No race can start yet: the race entry goes
+// straight to the end of race, which goes back to the menus.
+#include "stub_core.h"
+#include "gamethread.h"
+
+void fn_vEnterRace()
+{
+    g_ucGameState = GAME_STATE_RACE_LEAVE;
+}
+
+void fn_vRaceFrame()
+{
+    g_ucGameState = GAME_STATE_RACE_END;
+}
+
+void fn_vEndOfRace()
+{
+    g_ucGameState = GAME_STATE_MENU_ENTER;
+}
+
+void fn_vShowLoadingPicture() {}
+void fn_vLoadCatalogues() {}

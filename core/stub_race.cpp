@@ -1,0 +1,27 @@
+// core/stub_race.cpp — stand-ins for the race rules and opponents: each does
+// the least its caller needs (state changes only) until the race subsystem
+// replaces this file.
+#include "stub_race.h"
+#include "gamethread.h"
+
+int32_t g_lExtraParticipantSlots = 0;
+uint8_t g_a_ucGameOptions[3] = {};
+bool g_bRaceKeyPending = false;
+bool g_bDebugDisplay = false;
+
+void fn_vInitCheatCodes() {}
+void fn_vCheatKeyTyped(uint8_t) {}
+void fn_vResetRaceFlags() {}
+void fn_vRegisterEventActions() {}
+void fn_vClearRaceKeys() {}
+void fn_vResetRacerTable() {}
+
+void fn_vQuitRace()
+{
+    g_ucGameState = GAME_STATE_RACE_LEAVE;
+}
+
+void fn_vRequestRaceQuit()
+{
+    g_ucGameState = GAME_STATE_RACE_END;
+}

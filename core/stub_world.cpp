@@ -1,0 +1,26 @@
+// core/stub_world.cpp — stand-ins for the 3D world's records made at the
+// engine start: empty texture descriptors, no skid marks, particle systems
+// or model instances. The 3D world replaces this file.
+#include "stub_world.h"
+
+tdstTextureProjectDirectory g_stTextureProjectDirectory;
+tdstTextureSetList g_stTextureSetList;
+void* g_a_p_stParticleSystems[4] = {};
+
+void fn_vAllocTextureSets()
+{
+    g_stTextureProjectDirectory = tdstTextureProjectDirectory{};
+    g_stTextureSetList = tdstTextureSetList{};
+}
+
+void fn_vEnableSkidMarks() {}
+
+void* fn_p_stCreateParticleSystem(long)
+{
+    return nullptr;
+}
+
+void* fn_p_stAllocModelInstances()
+{
+    return nullptr;
+}

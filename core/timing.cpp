@@ -1,0 +1,466 @@
+// core/timing.cpp — clocks, processor detection, frame pacing, profiling.
+#include "timing.h"
+#include "events.h"
+#include "stub_race.h"
+#include "stub_ui.h"
+#include "enginedll.h"
+#include "win32_kernel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#define DM_HAVE_TSC 1
+#endif
+
+uint32_t g_ucCpuClass = 255;
+bool g_bUseRdtsc = false;
+int64_t g_ulCpuClockHz = 0;
+uint32_t g_ulTicksToSixtieths = 0;
+tdfn_ulGetTimeMs g_pfnGetTimeMs = fn_ulTimeGetTime;
+int32_t g_lFrameDelta = 0;
+int32_t g_lGameTime = 0;
+uint32_t g_ulFrameClockBase = 0;
+tdstProfileTimer g_stProfileTimer;
+int32_t g_lProfileDisplayMode = 0;
+tdfn_vProfileStart g_pfnProfileStart = fn_vProfileStartClock;
+tdfn_lProfileStop g_pfnProfileStop = fn_lProfileStopClock;
+tdstSectionTimer g_a_stSectionTimers[8];
+
+namespace {
+
+constexpr int32_t k_lFiveHours = 18000 << 16;
+constexpr int32_t k_lStall = 30000;
+constexpr int32_t k_lStallDelta = 1300;
+constexpr int32_t k_lMinFrame = 546; // 1/120 s
+constexpr int64_t k_lClockLow = 40000000;
+constexpr int64_t k_lClockHigh = 800000000;
+
+uint64_t s_ullStartCounter = 0;  // time-stamp counter or performance counter
+uint32_t s_ulStartMs = 0;        // timeGetTime at the choice
+int64_t s_llQpcFrequency = 0;
+int64_t s_lClockForTest = 0;
+int32_t s_lProfileToggles = 0;
+bool s_bOverlayActive = false;
+
+uint64_t fn_ullReadProcessorCounter()
+{
+#if DM_HAVE_TSC
+    return __rdtsc();
+#else
+    LARGE_INTEGER stNow;
+    QueryPerformanceCounter(&stNow);
+    return static_cast<uint64_t>(stNow.QuadPart);
+#endif
+}
+
+tdfn_ullReadCounter s_pfnReadCounter = fn_ullReadProcessorCounter;
+
+int64_t fn_lClockFromEnvironment()
+{
+    const char* szValue = std::getenv("DASHMOOR_CPU_CLOCK_HZ");
+    if (!szValue || !*szValue)
+        return 0;
+    char* p_cEnd = nullptr;
+    long long llHz = std::strtoll(szValue, &p_cEnd, 10);
+    return (*p_cEnd || llHz <= 0) ? 0 : llHz;
+}
+
+void fn_vSetTicksToSixtieths()
+{
+    g_ulTicksToSixtieths =
+        g_ulCpuClockHz > 0 ? static_cast<uint32_t>(60.0 / static_cast<double>(g_ulCpuClockHz) * 65536.0 * 65536.0) : 0;
+}
+
+// (now - base) in 16.16 seconds, truncated.
+int64_t fn_llFrameClockNow()
+{
+    const uint32_t ulElapsed = g_pfnGetTimeMs() - g_ulFrameClockBase;
+    return static_cast<int64_t>(static_cast<double>(ulElapsed) * 65.536);
+}
+
+} // namespace
+
+// ---- processor ------------------------------------------------------------
+
+uint32_t fn_ulCpuClassOf(const char* szVendor, uint32_t ulSignature, const uint8_t* a_ucLeaf2)
+{
+    const uint32_t ulFamily = (ulSignature >> 8) & 0xF;
+    const uint32_t ulModel = (ulSignature >> 4) & 0xF;
+    const uint32_t ulFamilyModel = ulSignature & 0xFF0;
+    if (std::strncmp(szVendor, "GenuineIntel", 12) == 0) {
+        if (ulFamily == 4)
+            return ulModel == 7 ? 12 : ulModel == 8 ? 13 : 255;
+        if (ulFamily == 5)
+            return ulModel == 4 ? 2 : 1;
+        if (ulFamily == 6) {
+            if (ulModel <= 2)
+                return 4;
+            for (int i = 0; a_ucLeaf2 && i < 16; ++i)
+                if (a_ucLeaf2[i] == 0x40)
+                    return 18;
+            return 3;
+        }
+        return 255;
+    }
+    if (std::strncmp(szVendor, "AuthenticAMD", 12) == 0) {
+        switch (ulFamilyModel) {
+        case 0x500: case 0x510: case 0x520: case 0x530: return 7;
+        case 0x560: case 0x570: return 9;
+        case 0x580: return 10;
+        case 0x590: return 11;
+        default: return ulFamily == 4 ? 14 : 255;
+        }
+    }
+    if (std::strncmp(szVendor, "CyrixInstead", 12) == 0) {
+        if (ulFamily == 4 && ulModel == 4) return 15;
+        if (ulFamily == 5 && ulModel == 2) return 5;
+        if (ulFamily == 5 && ulModel == 4) return 16;
+        if (ulFamily == 6) return 6;
+        return 255;
+    }
+    if (std::strncmp(szVendor, "CentaurHauls", 12) == 0)
+        return 17;
+    return 255;
+}
+
+uint32_t fn_ucDetectCpu()
+{
+#if DM_HAVE_TSC
+    // Every processor this runs on has CPUID.
+    unsigned a, b, c, d;
+    char szVendor[13] = {};
+    __cpuid(0, a, b, c, d);
+    const unsigned ulMaxLeaf = a;
+    std::memcpy(szVendor, &b, 4);
+    std::memcpy(szVendor + 4, &d, 4);
+    std::memcpy(szVendor + 8, &c, 4);
+    uint32_t ulSignature = 0;
+    uint8_t a_ucLeaf2[16] = {};
+    if (ulMaxLeaf >= 1) {
+        __cpuid(1, a, b, c, d);
+        ulSignature = a;
+    }
+    if (ulMaxLeaf >= 2) {
+        __cpuid(2, a, b, c, d);
+        std::memcpy(a_ucLeaf2, &a, 4);
+        std::memcpy(a_ucLeaf2 + 4, &b, 4);
+        std::memcpy(a_ucLeaf2 + 8, &c, 4);
+        std::memcpy(a_ucLeaf2 + 12, &d, 4);
+    }
+    g_ucCpuClass = fn_ulCpuClassOf(szVendor, ulSignature, a_ucLeaf2);
+#else
+    g_ucCpuClass = 255;
+#endif
+    return g_ucCpuClass;
+}
+
+bool fn_bCpuClassUsesRdtsc(uint32_t ulClass)
+{
+    switch (ulClass) {
+    case 1: case 2: case 3: case 4: case 10: case 11: case 18: return true;
+    default: return false;
+    }
+}
+
+// ---- calibration ----------------------------------------------------------
+
+void fn_vSetCpuClockForTest(int64_t lHz)
+{
+    s_lClockForTest = lHz;
+}
+
+int64_t fn_lMeasureCpuClockOnce()
+{
+    s_pfnReadCounter();
+    timeGetTime();
+    Sleep(250);
+    const uint64_t ullCounter1 = s_pfnReadCounter();
+    const DWORD ulTime1 = timeGetTime();
+    Sleep(250);
+    const uint64_t ullCounter2 = s_pfnReadCounter();
+    const DWORD ulTime2 = timeGetTime();
+    const DWORD ulMs = ulTime2 - ulTime1;
+    // The whole counter: its low word wraps within a second today.
+    const uint64_t ullTicks = ullCounter2 - ullCounter1;
+    g_ulCpuClockHz = ulMs ? static_cast<int64_t>(ullTicks / ulMs * 1000) : 0;
+    return g_ulCpuClockHz;
+}
+
+int64_t fn_lMeasureCpuClock()
+{
+    int64_t lHz = fn_lMeasureCpuClockOnce();
+    for (int i = 0; i < 2 && (lHz > k_lClockHigh || lHz < k_lClockLow); ++i)
+        lHz = fn_lMeasureCpuClockOnce();
+    return lHz;
+}
+
+void fn_vCalibrateCpuClock()
+{
+    int64_t lGiven = s_lClockForTest ? s_lClockForTest : fn_lClockFromEnvironment();
+    if (lGiven > 0) {
+        g_ulCpuClockHz = lGiven;
+    } else {
+        int64_t a_lHz[6];
+        for (int64_t& lHz : a_lHz)
+            lHz = fn_lMeasureCpuClock();
+        std::sort(a_lHz, a_lHz + 6);
+        g_ulCpuClockHz = static_cast<int64_t>(static_cast<double>(a_lHz[1] + a_lHz[2] + a_lHz[3] + a_lHz[4]) * 0.25);
+    }
+    fn_vSetTicksToSixtieths();
+}
+
+// ---- the millisecond clock ------------------------------------------------
+
+bool fn_bChooseTimer(const char* szCommandLine)
+{
+    const char* szLine = szCommandLine ? szCommandLine : "";
+    bool bNoCounter = false;
+    bool bTimeGetTimeOnly = false;
+    if (std::strstr(szLine, "rdtsc")) {
+    } else if (std::strstr(szLine, "queryperformance")) {
+        bNoCounter = true;
+    } else if (std::strstr(szLine, "timegettime")) {
+        bTimeGetTimeOnly = true;
+    }
+    if (g_bUseRdtsc && !bNoCounter && !bTimeGetTimeOnly && g_ulCpuClockHz > 0) {
+        s_ullStartCounter = s_pfnReadCounter();
+        g_pfnGetTimeMs = fn_ulTimeRdtsc;
+        return true;
+    }
+    if (!bTimeGetTimeOnly) {
+        LARGE_INTEGER stStart, stFrequency;
+        if (QueryPerformanceCounter(&stStart) && QueryPerformanceFrequency(&stFrequency) && stFrequency.QuadPart > 0) {
+            s_ullStartCounter = static_cast<uint64_t>(stStart.QuadPart);
+            s_llQpcFrequency = stFrequency.QuadPart;
+            g_pfnGetTimeMs = fn_ulTimeQpc;
+            return false;
+        }
+    }
+    s_ulStartMs = timeGetTime();
+    g_pfnGetTimeMs = fn_ulTimeGetTime;
+    return false;
+}
+
+uint32_t fn_ulTimeRdtsc()
+{
+    if (g_ulCpuClockHz <= 0)
+        return 0;
+    const uint64_t ullTicks = s_pfnReadCounter() - s_ullStartCounter;
+    const double dMs = static_cast<double>(ullTicks) * 1000.0 / static_cast<double>(g_ulCpuClockHz);
+    return static_cast<uint32_t>(static_cast<uint64_t>(dMs));
+}
+
+uint32_t fn_ulTimeQpc()
+{
+    LARGE_INTEGER stNow;
+    QueryPerformanceCounter(&stNow);
+    const uint64_t ullTicks = static_cast<uint64_t>(stNow.QuadPart) - s_ullStartCounter;
+    // Split so that ticks x 1000 cannot overflow however long the run.
+    const uint64_t ullFrequency = static_cast<uint64_t>(s_llQpcFrequency);
+    const uint64_t ullMs = ullTicks / ullFrequency * 1000 + ullTicks % ullFrequency * 1000 / ullFrequency;
+    return static_cast<uint32_t>(ullMs);
+}
+
+uint32_t fn_ulTimeGetTime()
+{
+    return timeGetTime() - s_ulStartMs;
+}
+
+void fn_vSetCounterReaderForTest(tdfn_ullReadCounter pfnRead)
+{
+    s_pfnReadCounter = pfnRead ? pfnRead : fn_ullReadProcessorCounter;
+}
+
+// ---- frame pacing ---------------------------------------------------------
+
+void fn_vResetFrameClock()
+{
+    g_lGameTime = 0;
+    g_ulFrameClockBase = g_pfnGetTimeMs();
+}
+
+void fn_vFrameTimeStep()
+{
+    int64_t llNow = fn_llFrameClockNow();
+    if (llNow > k_lFiveHours) {
+        fn_vResetFrameClock();
+        g_ulFrameClockBase -= 1300;
+        llNow = fn_llFrameClockNow();
+    }
+    int64_t llDelta = llNow - g_lGameTime;
+    if (llDelta > k_lStall) {
+        g_lGameTime = static_cast<int32_t>(llNow);
+        g_lFrameDelta = k_lStallDelta;
+    } else if (llDelta > 0 && llDelta < k_lMinFrame) {
+        Sleep(static_cast<DWORD>(static_cast<double>(k_lMinFrame - llDelta) / 65.536));
+        llNow = fn_llFrameClockNow();
+        llDelta = llNow - g_lGameTime;
+        g_lGameTime = static_cast<int32_t>(llNow);
+        g_lFrameDelta = static_cast<int32_t>(llDelta);
+    } else {
+        g_lGameTime += static_cast<int32_t>(llDelta);
+        g_lFrameDelta = static_cast<int32_t>(llDelta);
+    }
+}
+
+// ---- profiling ------------------------------------------------------------
+
+void fn_vProfileStartTsc(int32_t lTimer)
+{
+    if (lTimer != 0)
+        return;
+    g_stProfileTimer.ulRunning = 1;
+    g_stProfileTimer.ulStart = static_cast<uint32_t>(s_pfnReadCounter());
+}
+
+void fn_vProfileStartClock(int32_t lTimer)
+{
+    if (lTimer != 0)
+        return;
+    g_stProfileTimer.ulRunning = 1;
+    g_stProfileTimer.ulStart = g_pfnGetTimeMs();
+}
+
+int32_t fn_lProfileStopTsc(int32_t lTimer)
+{
+    if (lTimer != 0)
+        return 0;
+    g_stProfileTimer.ulRunning = 0;
+    const int32_t lElapsed =
+        static_cast<int32_t>(static_cast<uint32_t>(s_pfnReadCounter()) - g_stProfileTimer.ulStart) >> 6;
+    g_stProfileTimer.ulAccumulated += static_cast<uint32_t>(lElapsed);
+    return lElapsed;
+}
+
+int32_t fn_lProfileStopClock(int32_t lTimer)
+{
+    if (lTimer != 0)
+        return 0;
+    g_stProfileTimer.ulRunning = 0;
+    const int32_t lElapsed = static_cast<int32_t>(g_pfnGetTimeMs() - g_stProfileTimer.ulStart);
+    g_stProfileTimer.ulAccumulated += static_cast<uint32_t>(lElapsed);
+    return lElapsed;
+}
+
+void fn_vClearProfileTimer()
+{
+    g_stProfileTimer = tdstProfileTimer{};
+}
+
+void fn_vToggleProfileDisplay()
+{
+    ++s_lProfileToggles;
+    g_lProfileDisplayMode = (s_lProfileToggles & 1) ? 1 : 2;
+    fn_vClearProfileTimer();
+}
+
+void fn_vHideProfileDisplay()
+{
+    g_lProfileDisplayMode = 0;
+}
+
+int32_t fn_lFrameRateFromProfile()
+{
+    if (g_stProfileTimer.ulRunning || g_stProfileTimer.ulAccumulated == 0)
+        return -1;
+    if (g_bUseRdtsc)
+        return static_cast<int32_t>(g_ulCpuClockHz / (static_cast<int64_t>(g_stProfileTimer.ulAccumulated) * 64));
+    return static_cast<int32_t>(1000.0 / g_stProfileTimer.ulAccumulated);
+}
+
+void fn_vDisplayDebugOverlay()
+{
+    if (!g_bDebugDisplay)
+        return;
+    if (g_lHudFrameRateSwitch == 1 || g_lHudProfilerSwitch == 1) {
+        if (!s_bOverlayActive) {
+            fn_vToggleProfileDisplay();
+            s_bOverlayActive = true;
+        } else {
+            if (g_lHudFrameRateSwitch == 1)
+                fn_vDrawFrameRate();
+            fn_vClearProfileTimer();
+        }
+    } else if (s_bOverlayActive) {
+        fn_vHideProfileDisplay();
+        s_bOverlayActive = false;
+    }
+}
+
+void fn_vDrawFrameRate()
+{
+    const int32_t lRate = fn_lFrameRateFromProfile();
+    if (lRate < 0)
+        return;
+    char szText[32];
+    std::snprintf(szText, sizeof szText, "FPS:%3d", lRate);
+    fn_xCall3DEngine(g_st3DEngineDll.fn_vDisplayForGrndPolice,
+                     static_cast<tdstPolice*>(fn_p_vGetFont(fn_lFindFont("typo010"))), 10, 200, 1, szText, 255.0f, 0);
+}
+
+void fn_vAdaptVisibilityRange() {}
+
+void fn_vResetSectionTimers()
+{
+    for (tdstSectionTimer& stTimer : g_a_stSectionTimers) {
+        stTimer.ulAccumulated = 0;
+        stTimer.ulStart = 0;
+    }
+}
+
+// ---- start-up -------------------------------------------------------------
+
+void fn_vInitProcessorTimers()
+{
+    fn_ucDetectCpu();
+    g_bUseRdtsc = fn_bCpuClassUsesRdtsc(g_ucCpuClass);
+    if (g_bUseRdtsc) {
+        g_pfnProfileStart = fn_vProfileStartTsc;
+        g_pfnProfileStop = fn_lProfileStopTsc;
+        fn_vCalibrateCpuClock();
+    } else {
+        g_pfnProfileStart = fn_vProfileStartClock;
+        g_pfnProfileStop = fn_lProfileStopClock;
+    }
+}
+
+void fn_vInitClocks(const char* szCommandLine)
+{
+    fn_vInitProcessorTimers();
+    fn_bChooseTimer(szCommandLine);
+}
+
+void fn_vWaitKeyRelease(uint8_t ucScanCode)
+{
+    while (g_a_ucKeyState[ucScanCode].load(std::memory_order_acquire) != 0)
+        Sleep(1);
+}
+
+void fn_vResetTimingForTest()
+{
+    g_ucCpuClass = 255;
+    g_bUseRdtsc = false;
+    g_ulCpuClockHz = 0;
+    g_ulTicksToSixtieths = 0;
+    s_ullStartCounter = 0;
+    s_llQpcFrequency = 0;
+    s_lClockForTest = 0;
+    s_lProfileToggles = 0;
+    s_bOverlayActive = false;
+    s_pfnReadCounter = fn_ullReadProcessorCounter;
+    s_ulStartMs = timeGetTime();
+    g_pfnGetTimeMs = fn_ulTimeGetTime;
+    g_lFrameDelta = 0;
+    g_lGameTime = 0;
+    g_ulFrameClockBase = 0;
+    g_stProfileTimer = tdstProfileTimer{};
+    g_lProfileDisplayMode = 0;
+    g_pfnProfileStart = fn_vProfileStartClock;
+    g_pfnProfileStop = fn_lProfileStopClock;
+    for (tdstSectionTimer& stTimer : g_a_stSectionTimers)
+        stTimer = tdstSectionTimer{};
+}

@@ -1,0 +1,102 @@
+// core/timing.h — the one millisecond clock of the game, processor detection,
+// the frame pacing step and the profiling timers.
+#pragma once
+#include <cstdint>
+
+// Processor class (255 = not recognised) and whether its time-stamp counter
+// may be used.
+extern uint32_t g_ucCpuClass;
+extern bool g_bUseRdtsc;
+// Measured processor clock. 64 bits: today's processors run above what a
+// signed 32-bit value holds.
+extern int64_t g_ulCpuClockHz;
+// 60 x 2^32 / g_ulCpuClockHz: ticks times this, shifted right by 16, give
+// 16.16 sixtieths of a second.
+extern uint32_t g_ulTicksToSixtieths;
+
+// The chosen millisecond clock: milliseconds since it was chosen.
+typedef uint32_t (*tdfn_ulGetTimeMs)();
+extern tdfn_ulGetTimeMs g_pfnGetTimeMs;
+
+// Frame clock, game thread only. 16.16 seconds.
+extern int32_t g_lFrameDelta;
+extern int32_t g_lGameTime;
+extern uint32_t g_ulFrameClockBase;
+
+// Processor class from what CPUID answers: the 12-character vendor, the
+// signature of leaf 1 and the 16 descriptor bytes of leaf 2.
+uint32_t fn_ulCpuClassOf(const char* szVendor, uint32_t ulSignature, const uint8_t* a_ucLeaf2);
+uint32_t fn_ucDetectCpu();           // sets g_ucCpuClass
+bool fn_bCpuClassUsesRdtsc(uint32_t ulClass);
+
+// Calibration of the processor clock. A test (or DASHMOOR_CPU_CLOCK_HZ in
+// the environment) may give the clock instead, so nothing is measured.
+void fn_vSetCpuClockForTest(int64_t lHz); // 0: measure again
+int64_t fn_lMeasureCpuClockOnce();
+int64_t fn_lMeasureCpuClock();
+void fn_vCalibrateCpuClock();
+
+// Chooses g_pfnGetTimeMs from the command line words; true when the
+// time-stamp counter was chosen.
+bool fn_bChooseTimer(const char* szCommandLine);
+uint32_t fn_ulTimeRdtsc();
+uint32_t fn_ulTimeQpc();
+uint32_t fn_ulTimeGetTime();
+// The counter behind fn_ulTimeRdtsc; tests may replace it.
+typedef uint64_t (*tdfn_ullReadCounter)();
+void fn_vSetCounterReaderForTest(tdfn_ullReadCounter pfnRead); // null: the processor's
+
+void fn_vResetFrameClock();
+void fn_vFrameTimeStep();
+
+// Frame-profile timer (index 0 only) and its display.
+struct tdstProfileTimer {
+    uint32_t ulStart;
+    uint32_t ulAccumulated;
+    uint32_t ulRunning;
+};
+extern tdstProfileTimer g_stProfileTimer;
+extern int32_t g_lProfileDisplayMode; // 0 off, 1, 2
+typedef void (*tdfn_vProfileStart)(int32_t lTimer);
+typedef int32_t (*tdfn_lProfileStop)(int32_t lTimer);
+extern tdfn_vProfileStart g_pfnProfileStart;
+extern tdfn_lProfileStop g_pfnProfileStop;
+void fn_vProfileStartTsc(int32_t lTimer);
+void fn_vProfileStartClock(int32_t lTimer);
+int32_t fn_lProfileStopTsc(int32_t lTimer);
+int32_t fn_lProfileStopClock(int32_t lTimer);
+void fn_vClearProfileTimer();
+void fn_vToggleProfileDisplay();
+void fn_vHideProfileDisplay();
+// Frames a second from the timer, or -1 while nothing can be shown.
+int32_t fn_lFrameRateFromProfile();
+
+// Once a frame from the HUD, while the debug display is on: the frame
+// rate "FPS:%3d" at 10, 200 in the font "typo010" while the HUD's switches
+// ask for it.
+void fn_vDisplayDebugOverlay();
+void fn_vDrawFrameRate();
+
+// Section timers (8).
+struct tdstSectionTimer {
+    uint32_t ulAccumulated;
+    uint32_t ulStart;
+    uint32_t ulSmoothed;
+    uint32_t ulPrevious;
+};
+extern tdstSectionTimer g_a_stSectionTimers[8];
+void fn_vResetSectionTimers();
+// Once a race frame. The range adapts only while the adaptive switch is
+// on, and nothing in the game turns it on: the range stays as chosen.
+void fn_vAdaptVisibilityRange();
+
+// The processor and profiling timers of the start-up: class, counter use,
+// calibration and the profile timer pair.
+void fn_vInitProcessorTimers();
+// The start-up's first two steps in one call.
+void fn_vInitClocks(const char* szCommandLine);
+
+// Waits (1 ms a poll) until the key of that scan code is up.
+void fn_vWaitKeyRelease(uint8_t ucScanCode);
+
+void fn_vResetTimingForTest();

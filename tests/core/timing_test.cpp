@@ -1,0 +1,259 @@
+// tests/core/timing_test.cpp — processor classes, the clock choice, the
+// clock routines, frame pacing and the profile timer.
+#include "timing.h"
+#include "stub_race.h"
+#include "stub_ui.h"
+#include "win32_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class TimingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w32::fn_vUseManualClock(1000);
+        fn_vResetTimingForTest();
+    }
+    void TearDown() override
+    {
+        fn_vResetTimingForTest();
+        w32::fn_vUseRealClock();
+    }
+};
+
+std::atomic<uint64_t> s_ullCounter{0};
+uint64_t fn_ullFakeCounter()
+{
+    return s_ullCounter.load();
+}
+
+uint32_t s_ulFakeMs = 0;
+uint32_t fn_ulFakeClock()
+{
+    return s_ulFakeMs;
+}
+
+} // namespace
+
+TEST(CpuClassTest, SignaturesGiveTheirClass)
+{
+    const uint8_t a_ucNoDescriptor[16] = {};
+    const uint8_t a_ucDescriptor40[16] = {0x01, 0x40};
+    struct Case {
+        const char* szVendor;
+        uint32_t ulSignature;
+        const uint8_t* a_ucLeaf2;
+        uint32_t ulClass;
+        bool bRdtsc;
+    };
+    const Case k_a_stCases[] = {
+        {"GenuineIntel", 0x470, a_ucNoDescriptor, 12, false},
+        {"GenuineIntel", 0x480, a_ucNoDescriptor, 13, false},
+        {"GenuineIntel", 0x543, a_ucNoDescriptor, 2, true},  // Pentium MMX
+        {"GenuineIntel", 0x525, a_ucNoDescriptor, 1, true},
+        {"GenuineIntel", 0x610, a_ucNoDescriptor, 4, true},
+        {"GenuineIntel", 0x6A0, a_ucDescriptor40, 18, true},
+        {"GenuineIntel", 0x6A0, a_ucNoDescriptor, 3, true},
+        {"GenuineIntel", 0xF20, a_ucNoDescriptor, 255, false},
+        {"AuthenticAMD", 0x510, a_ucNoDescriptor, 7, false},
+        {"AuthenticAMD", 0x560, a_ucNoDescriptor, 9, false},  // K6
+        {"AuthenticAMD", 0x580, a_ucNoDescriptor, 10, true},
+        {"AuthenticAMD", 0x590, a_ucNoDescriptor, 11, true},
+        {"AuthenticAMD", 0x4A0, a_ucNoDescriptor, 14, false},
+        {"AuthenticAMD", 0xF12, a_ucNoDescriptor, 255, false},
+        {"CyrixInstead", 0x440, a_ucNoDescriptor, 15, false},
+        {"CyrixInstead", 0x520, a_ucNoDescriptor, 5, false},
+        {"CyrixInstead", 0x540, a_ucNoDescriptor, 16, false},
+        {"CyrixInstead", 0x600, a_ucNoDescriptor, 6, false},
+        {"CentaurHauls", 0x123, a_ucNoDescriptor, 17, false},
+        {"SomeoneElse!", 0x543, a_ucNoDescriptor, 255, false},
+    };
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(std::string(stCase.szVendor) + " " + std::to_string(stCase.ulSignature));
+        const uint32_t ulClass = fn_ulCpuClassOf(stCase.szVendor, stCase.ulSignature, stCase.a_ucLeaf2);
+        EXPECT_EQ(ulClass, stCase.ulClass);
+        EXPECT_EQ(fn_bCpuClassUsesRdtsc(ulClass), stCase.bRdtsc);
+    }
+}
+
+TEST_F(TimingTest, ClockWordsChooseTheClock)
+{
+    struct Case {
+        const char* szCommandLine;
+        bool bCpuAllowsCounter;
+        tdfn_ulGetTimeMs pfnClock;
+    };
+    const Case k_a_stCases[] = {
+        {"", true, fn_ulTimeRdtsc},
+        {"rdtsc queryperformance", true, fn_ulTimeRdtsc},      // the first matching word counts
+        {"queryperformance", true, fn_ulTimeQpc},
+        {"queryperformance timegettime", true, fn_ulTimeQpc},
+        {"timegettime", true, fn_ulTimeGetTime},
+        {"TIMEGETTIME", true, fn_ulTimeRdtsc},                  // words are case-sensitive
+        {"", false, fn_ulTimeQpc},
+        {"rdtsc", false, fn_ulTimeQpc},
+        {"timegettime", false, fn_ulTimeGetTime},
+    };
+    fn_vSetCpuClockForTest(1000000000);
+    fn_vCalibrateCpuClock();
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(std::string("\"") + stCase.szCommandLine + "\"");
+        g_bUseRdtsc = stCase.bCpuAllowsCounter;
+        const bool bCounter = fn_bChooseTimer(stCase.szCommandLine);
+        EXPECT_EQ(g_pfnGetTimeMs, stCase.pfnClock);
+        EXPECT_EQ(bCounter, stCase.pfnClock == fn_ulTimeRdtsc);
+    }
+}
+
+TEST_F(TimingTest, CounterClockAboveTwoGigahertzKeepsCounting)
+{
+    fn_vSetCounterReaderForTest(fn_ullFakeCounter);
+    s_ullCounter = 1000;
+    fn_vSetCpuClockForTest(3600000000LL);
+    fn_vCalibrateCpuClock();
+    EXPECT_EQ(g_ulCpuClockHz, 3600000000LL);
+    EXPECT_EQ(g_ulTicksToSixtieths, static_cast<uint32_t>(60.0 / 3600000000.0 * 65536.0 * 65536.0));
+    g_bUseRdtsc = true;
+    ASSERT_TRUE(fn_bChooseTimer(""));
+    s_ullCounter = 1000 + 3600000000ULL * 7 / 2; // 3.5 s later
+    EXPECT_EQ(fn_ulTimeRdtsc(), 3500u);
+    s_ullCounter = 1000 + 3600000000ULL * 5000; // past the 32-bit tick range many times over
+    EXPECT_EQ(fn_ulTimeRdtsc(), 5000000u);
+}
+
+TEST_F(TimingTest, PerformanceCounterAndTimeGetTimeFollowTheClock)
+{
+    g_bUseRdtsc = false;
+    ASSERT_FALSE(fn_bChooseTimer(""));
+    w32::fn_vAdvanceManualClock(1234);
+    EXPECT_EQ(fn_ulTimeQpc(), 1234u);
+    ASSERT_FALSE(fn_bChooseTimer("timegettime"));
+    w32::fn_vAdvanceManualClock(56);
+    EXPECT_EQ(fn_ulTimeGetTime(), 56u);
+}
+
+TEST_F(TimingTest, CalibrationMeasuresTheCounterAgainstTheClock)
+{
+    // A counter at 500 MHz on the layer's clock: each measure sleeps twice
+    // 250 ms, which a helper moves the manual clock through.
+    fn_vSetCounterReaderForTest(+[]() -> uint64_t { return w32::fn_ullClockNowNs() / 2; });
+    std::atomic<bool> bDone{false};
+    std::thread stMover([&] {
+        while (!bDone)
+            if (w32::fn_bWaitForTimedWaiters(1, 50))
+                w32::fn_vAdvanceManualClock(250);
+    });
+    EXPECT_EQ(fn_lMeasureCpuClockOnce(), 500000000);
+    fn_vCalibrateCpuClock();
+    bDone = true;
+    stMover.join();
+    EXPECT_EQ(g_ulCpuClockHz, 500000000);
+}
+
+TEST_F(TimingTest, FramePacingCapsStallsAndSleepsShortFrames)
+{
+    g_pfnGetTimeMs = fn_ulFakeClock;
+    s_ulFakeMs = 100;
+    fn_vResetFrameClock();
+
+    // A normal frame of 20 ms.
+    s_ulFakeMs += 20;
+    fn_vFrameTimeStep();
+    EXPECT_EQ(g_lFrameDelta, static_cast<int32_t>(20 * 65.536));
+    EXPECT_EQ(g_lGameTime, g_lFrameDelta);
+
+    // A stall of 2 s counts as one 1300 step.
+    const int32_t lBefore = g_lGameTime;
+    s_ulFakeMs += 2000;
+    fn_vFrameTimeStep();
+    EXPECT_EQ(g_lFrameDelta, 1300);
+    EXPECT_EQ(g_lGameTime, static_cast<int32_t>((s_ulFakeMs - 100) * 65.536));
+    EXPECT_GT(g_lGameTime, lBefore);
+}
+
+TEST_F(TimingTest, ShortFrameSleepsThenUsesTheMeasuredDelta)
+{
+    // The layer's clock drives both the game clock and Sleep.
+    ASSERT_FALSE(fn_bChooseTimer("timegettime"));
+    fn_vResetFrameClock();
+    w32::fn_vAdvanceManualClock(5);
+    std::thread stMover([] {
+        ASSERT_TRUE(w32::fn_bWaitForTimedWaiters(1, 10000));
+        w32::fn_vAdvanceManualClock(3); // the 3 ms asked; 8 ms is still below 1/120 s
+    });
+    fn_vFrameTimeStep();
+    stMover.join();
+    EXPECT_EQ(g_lFrameDelta, static_cast<int32_t>(8 * 65.536));
+    EXPECT_EQ(g_lGameTime, g_lFrameDelta);
+}
+
+TEST_F(TimingTest, AfterFiveHoursTheFrameClockRestarts)
+{
+    g_pfnGetTimeMs = fn_ulFakeClock;
+    s_ulFakeMs = 0;
+    fn_vResetFrameClock();
+    s_ulFakeMs = 5u * 3600 * 1000 + 1;
+    fn_vFrameTimeStep();
+    EXPECT_EQ(g_lFrameDelta, 1300);
+    EXPECT_EQ(g_ulFrameClockBase, s_ulFakeMs - 1300);
+    EXPECT_EQ(g_lGameTime, static_cast<int32_t>(1300 * 65.536));
+}
+
+TEST_F(TimingTest, ProfileTimerAccumulatesAndGivesTheFrameRate)
+{
+    g_pfnGetTimeMs = fn_ulFakeClock;
+    s_ulFakeMs = 50;
+    fn_vProfileStartClock(0);
+    EXPECT_EQ(fn_lFrameRateFromProfile(), -1) << "nothing while it runs";
+    s_ulFakeMs = 70;
+    EXPECT_EQ(fn_lProfileStopClock(0), 20);
+    EXPECT_EQ(fn_lFrameRateFromProfile(), 50);
+    fn_vProfileStartClock(1); // only timer 0 exists
+    EXPECT_EQ(g_stProfileTimer.ulRunning, 0u);
+
+    fn_vSetCounterReaderForTest(fn_ullFakeCounter);
+    g_bUseRdtsc = true;
+    g_ulCpuClockHz = 64000000;
+    fn_vClearProfileTimer();
+    s_ullCounter = 0xFFFFFF00ULL; // the low word wraps during the frame
+    fn_vProfileStartTsc(0);
+    s_ullCounter += 64000;
+    EXPECT_EQ(fn_lProfileStopTsc(0), 1000);
+    EXPECT_EQ(fn_lFrameRateFromProfile(), 1000);
+
+    fn_vToggleProfileDisplay();
+    EXPECT_EQ(g_lProfileDisplayMode, 1);
+    EXPECT_EQ(g_stProfileTimer.ulAccumulated, 0u);
+    fn_vToggleProfileDisplay();
+    EXPECT_EQ(g_lProfileDisplayMode, 2);
+    fn_vHideProfileDisplay();
+    EXPECT_EQ(g_lProfileDisplayMode, 0);
+}
+
+TEST_F(TimingTest, DebugOverlayFollowsTheHudSwitches)
+{
+    g_pfnGetTimeMs = fn_ulFakeClock;
+    fn_vDisplayDebugOverlay();
+    EXPECT_EQ(g_lProfileDisplayMode, 0) << "nothing while the debug display is off";
+
+    g_bDebugDisplay = true;
+    g_lHudFrameRateSwitch = 1;
+    fn_vDisplayDebugOverlay();
+    EXPECT_EQ(g_lProfileDisplayMode, 1) << "the first frame switches the display on";
+    s_ulFakeMs = 0;
+    fn_vProfileStartClock(0);
+    s_ulFakeMs = 25;
+    fn_lProfileStopClock(0);
+    fn_vDisplayDebugOverlay();
+    EXPECT_EQ(g_stProfileTimer.ulAccumulated, 0u) << "each later frame draws and clears the timer";
+
+    g_lHudFrameRateSwitch = 0;
+    fn_vDisplayDebugOverlay();
+    EXPECT_EQ(g_lProfileDisplayMode, 0);
+    g_bDebugDisplay = false;
+}
