@@ -1,9 +1,6 @@
-// core/stub_sound.cpp — stand-ins for the game's sound: nothing is started,
-// so the driver calls answer "not started" (false), as the library does
-// before its start.
+// core/stub_sound.cpp — stand-ins for the game's sound start and close:
+// nothing is started, so the library's driver calls answer "not started".
 #include "stub_sound.h"
 
 void fn_vInitGameSound() {}
 void fn_vCloseGameSound() {}
-bool SND_fn_bReleaseDrivers() { return false; }
-bool SND_fn_bRestoreDrivers() { return false; }

@@ -48,6 +48,14 @@ void NetLib_vRemoveTransport(uint8_t ucId)
     }
 }
 
+tdstNetTransport* NetLib_pReplaceTransport(const tdstNetTransport& stNew)
+{
+    NetLib_vRemoveTransport(stNew.ucId);
+    tdstNetTransport* t = NetLib_pAddTransport();
+    if (t) *t = stNew;
+    return t;
+}
+
 tdstNetTransport* NetLib_pFindTransport(uint8_t ucId)
 {
     for (uint16_t i = 0; i < g_uwNetTransportCount; ++i)
@@ -75,8 +83,15 @@ void NetLib_vClearTransports()
 
 void NetLib_vShutdownTransports()
 {
-    for (uint16_t i = 0; i < g_uwNetTransportCount; ++i)
-        if (g_p_stNetTransports[i].pfnShutDown) g_p_stNetTransports[i].pfnShutDown(&g_p_stNetTransports[i]);
+    // A transport's shut-down removes it from the registry, which moves the
+    // others: walk the ids as they were, finding each again.
+    uint8_t a_ucIds[256];
+    uint16_t n = 0;
+    for (uint16_t i = 0; i < g_uwNetTransportCount && n < 256; ++i) a_ucIds[n++] = g_p_stNetTransports[i].ucId;
+    for (uint16_t i = 0; i < n; ++i) {
+        tdstNetTransport* t = NetLib_pFindTransport(a_ucIds[i]);
+        if (t && t->pfnShutDown) t->pfnShutDown(t);
+    }
 }
 
 void NetLib_vPollTransports()

@@ -50,6 +50,10 @@ struct tdstNetTransportHooks {
 // Valid only until the next add or remove: find a descriptor again by id.
 tdstNetTransport* NetLib_pAddTransport();
 void NetLib_vRemoveTransport(uint8_t ucId);
+// Registers a transport from a filled descriptor, replacing one with the
+// same id (initialising again never lists a transport twice). Null when
+// memory runs out.
+tdstNetTransport* NetLib_pReplaceTransport(const tdstNetTransport& stNew);
 tdstNetTransport* NetLib_pFindTransport(uint8_t ucId);
 uint16_t NetLib_uwCountTransports();
 tdstNetTransport* NetLib_pGetTransport(uint16_t uwIndex);

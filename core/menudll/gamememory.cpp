@@ -1,6 +1,7 @@
 // core/menudll/gamememory.cpp — the game's memory on the menu engine's
 // memory manager.
 #include "gamememory.h"
+#include "sndfile.h"
 #include "menudll.h"
 #include "win32_kernel.h"
 
@@ -57,6 +58,8 @@ void fn_vInitMemoryManager(HWND hWindow)
     g_ucQ7rChannel = Mmg_fn_ucGiveChannelId(GetCurrentThreadId(), 1);
     fn_vInitGameMemoryBlock(k_ucGameMemoryStartup, 0);
     TMR_fn_wInitLibrary();
+    // The sound drivers live beside the menu engine.
+    SND_fn_vSetSoftDirectory("kvx\\dll");
 }
 
 void fn_vInitGameMemoryBlock(uint8_t ucBlock, uint32_t ulExtra)

@@ -2,6 +2,7 @@
 // sharing rules Windows applies between handles of this process, folders,
 // attributes, the current and the Windows directory, and fopen.
 #include "win32_file.h"
+#include "win32_comm.h"
 #include "handles.h"
 #include "paths.h"
 
@@ -139,6 +140,7 @@ using namespace w32;
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD, HANDLE)
 {
+    if (w32::fn_bIsCommName(lpFileName)) return w32::fn_hOpenComm(lpFileName);
     std::string szHost;
     if (!fn_bMapOrFail(lpFileName, szHost)) return INVALID_HANDLE_VALUE;
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {

@@ -82,6 +82,9 @@ void fn_vFreeBlocks(tdstSndBank* p_stBank)
 // Takes the bank out of the list and frees it with everything it holds.
 void fn_vUnloadBank(tdstSndBank* p_stBank)
 {
+    // Nothing may go on playing what is about to be freed.
+    for (uint32_t i = 0; p_stBank->p_ucMain && p_stBank->a_stResources && i < p_stBank->ulResourceCount; ++i)
+        SND_fn_vStopResourceVoices(&p_stBank->a_stResources[i]);
     for (uint32_t i = 0; p_stBank->a_stResources && i < p_stBank->ulResourceCount; ++i)
         if (p_stBank->a_stResources[i].ucLoaded) SND_fn_vUnLoadResource(&p_stBank->a_stResources[i]);
     fn_vFreeBlocks(p_stBank);
@@ -172,6 +175,7 @@ void fn_vParseTables(tdstSndBank* p_stBank, const tdstLayout& stLayout)
     for (uint32_t i = 0; i < p_stBank->ulEventCount; ++i) {
         ByteReader r(p_stBank->p_ucMain + stLayout.ulHeaderSize + i * C_ulSndEventRecordSize, C_ulSndEventRecordSize);
         tdstSndBinEvent& stEvent = p_stBank->a_stEvents[i];
+        stEvent = {};
         stEvent.ulReserved = r.u32();
         stEvent.lKind = r.s32();
         stEvent.lParam8 = r.s32();

@@ -2,6 +2,7 @@
 #include "snderr.h"
 
 #include "sndthrd.h"
+#include "win32.h"
 
 #include <cstdio>
 #include <cstring>
@@ -99,7 +100,14 @@ HWND g_hSndOwnerWindow = nullptr;
 tdstSndErrorFlags g_a_stErrorFlags[E_uwSndErrNumber];
 tdstSndBusy g_a_stBusy[C_iMaxBusy];
 int g_iBusyCount = 0;
-SND_tdpfnMessageBox g_pfnMessageBox = SND_fn_lHeadlessMessageBox;
+int32_t fn_lWindowBox(HWND hOwner, const char* szText, const char* szCaption, uint32_t ulStyle)
+{
+    // The window layer answers with the default button when nobody is there,
+    // which gives the headless answers: OK, Yes, and Cancel for Retry/Cancel.
+    return MessageBoxA(hOwner, szText, szCaption, ulStyle);
+}
+
+SND_tdpfnMessageBox g_pfnMessageBox = fn_lWindowBox;
 
 int32_t fn_lBox(const char* szText, const char* szCaption, uint32_t ulStyle)
 {
@@ -159,7 +167,7 @@ int32_t SND_fn_lHeadlessMessageBox(HWND, const char* szText, const char* szCapti
 
 void SND_fn_vSetMessageBox(SND_tdpfnMessageBox pfnBox)
 {
-    g_pfnMessageBox = pfnBox ? pfnBox : SND_fn_lHeadlessMessageBox;
+    g_pfnMessageBox = pfnBox ? pfnBox : fn_lWindowBox;
 }
 
 void SND_fn_vFormatErrorText(uint16_t uwCode, const char* szDetail, char* szText, uint32_t ulSize)
@@ -265,5 +273,5 @@ void SND_fn_vResetErrorsForTests()
     g_hSndOwnerWindow = nullptr;
     for (tdstSndErrorFlags& stFlags : g_a_stErrorFlags) stFlags = {};
     g_iBusyCount = 0;
-    g_pfnMessageBox = SND_fn_lHeadlessMessageBox;
+    g_pfnMessageBox = fn_lWindowBox;
 }

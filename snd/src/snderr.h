@@ -26,12 +26,17 @@ enum : uint16_t {
     E_uwSndScriptLoad = 13,
     E_uwSndCannotResolve = 14,
     E_uwSndCannotLoadDll = 15,
+    E_uwSndTooManyEvents = 18,
     E_uwSndInvalidEventType = 19,
     E_uwSndTooManyPlayVoices = 20,
     E_uwSndInvalidResourceType = 21,
+    E_uwSndTooManySeqVoices = 22,
+    E_uwSndTooManySwitchVoices = 24,
+    E_uwSndTooManySplitsVoices = 25,
     E_uwSndInvalidStaticParams = 27,
     E_uwSndMultiThreading = 28,
     E_uwSndApiSystem = 29,
+    E_uwSndCreateThread = 39,
     E_uwSndErrNumber = 69,
 };
 
@@ -67,12 +72,13 @@ constexpr int32_t C_lSndIdRetry = 4;
 constexpr int32_t C_lSndIdYes = 6;
 constexpr int32_t C_lSndIdNo = 7;
 
-// Every box of the library goes through this one call. Headless it is logged
+// Every box of the library goes through this one call, by default the window
+// layer's message box. Headless it is logged
 // and answers OK, Yes for the "display next time" question and Cancel for the
 // busy-driver boxes (go on without sound); tests put their own answers here.
 typedef int32_t (*SND_tdpfnMessageBox)(HWND hOwner, const char* szText, const char* szCaption,
                                        uint32_t ulStyle);
-void SND_fn_vSetMessageBox(SND_tdpfnMessageBox pfnBox); // null: the headless default
+void SND_fn_vSetMessageBox(SND_tdpfnMessageBox pfnBox); // null: the message box again
 int32_t SND_fn_lHeadlessMessageBox(HWND hOwner, const char* szText, const char* szCaption,
                                    uint32_t ulStyle);
 

@@ -78,6 +78,16 @@ struct tdstSndResource {
     const uint8_t* p_ucData;
     uint32_t ulDataSize;
     void* pvDriverData;                // the driver's own loaded form
+    int32_t lLastChoice;               // random resources: the member drawn last
+};
+
+// A sound held in memory, turned into a sample resource at run time.
+struct tdstSndWaveDescription {
+    uint16_t uwFormatTag;              // 1 PCM
+    uint32_t ulFrameCount;
+    uint16_t uwBits;
+    uint16_t uwChannels;
+    uint32_t ulSampleRate;
 };
 
 // An event of a loaded bank. References stay identifiers and are resolved
@@ -91,4 +101,7 @@ struct tdstSndBinEvent {
     int32_t lParam20;
     int32_t lStopOnKill;
     int32_t lFollow;
+    // Events built at run time name their resource or event directly.
+    tdstSndResource* p_stResource;
+    tdstSndBinEvent* p_stEvent;
 };

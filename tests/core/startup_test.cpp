@@ -80,7 +80,8 @@ TEST(ShutdownTest, GameThreadStillRunningEndsBetweenTwoSteps)
             for (;;) {
                 WaitForSingleObject(g_hSemGameEngine, INFINITE);
                 ++s_lStepsInside;
-                for (volatile int i = 0; i < 1000; ++i) {
+                for (int i = 0; i < 1000; ++i) {
+                    asm volatile("");
                 }
                 --s_lStepsInside;
                 ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);

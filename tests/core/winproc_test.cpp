@@ -81,8 +81,9 @@ TEST_F(WindowProcTest, KeysSetTheirScanCodeAndTheirSecondEntry)
         for (const auto& ucState : g_a_ucKeyState)
             lDown += ucState;
         EXPECT_EQ(lDown, stCase.ucSecondEntry && stCase.ucSecondEntry != stCase.ulScan ? 2 : 1);
-        if (stCase.ucSecondEntry)
+        if (stCase.ucSecondEntry) {
             EXPECT_EQ(g_a_ucKeyState[stCase.ucSecondEntry], 1);
+        }
         const tdstKeyEvent* p_stEvent = fn_p_stPopKeyEvent();
         ASSERT_NE(p_stEvent, nullptr);
         EXPECT_EQ(p_stEvent->ulKey, stCase.wVirtualKey);

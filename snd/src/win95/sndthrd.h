@@ -21,6 +21,20 @@ void SND_fn_vQuitCriticalSectionForErrorDisplay();
 // is open, instead of waiting behind it.
 SndBool SND_fn_bEnterCriticalSectionForDriverThreadSnd();
 
+// A locked operation: enters, records where, and leaves at the end of scope.
+// Before start-up the entry reports its errors and the work runs unlocked.
+class SND_tdstEngineLock {
+public:
+    SND_tdstEngineLock(const char* szFile, int32_t lLine)
+    {
+        SND_fn_vEnterCriticalSectionThreadSnd_();
+        SND_fn_vMouchardThreadsnd(szFile, lLine);
+    }
+    ~SND_tdstEngineLock() { SND_fn_vQuitCriticalSectionThreadSnd(); }
+    SND_tdstEngineLock(const SND_tdstEngineLock&) = delete;
+    SND_tdstEngineLock& operator=(const SND_tdstEngineLock&) = delete;
+};
+
 struct tdstSndTracer {
     char szFile[128];
     int32_t lLine;

@@ -1,5 +1,6 @@
 // The game's memory on the menu engine's memory manager.
 #include "menudll_fixture.h"
+#include "sndfile.h"
 
 #include <cstring>
 #include <vector>
@@ -29,6 +30,7 @@ TEST_F(GameMemoryTest, StartUpMakesTheModulesBlockZeroAndTheChannel)
     EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel), 0);
     EXPECT_EQ(fn_uwGameError(), 0);
     EXPECT_EQ(fn_uwManagerError(), 0);
+    EXPECT_STREQ(SND_fn_szGetSoftDirectory(), "kvx\\dll");
 }
 
 TEST_F(GameMemoryTest, AllocationIsZeroedAndZeroBytesGiveNothing)

@@ -3,7 +3,11 @@
 // several machines as processes.
 //
 //   netmachine --dir FOLDER --me K --peers 1,2,3 [--id N] [--skew MS]
-//              [--memory KB] -- "command args" ...
+//              [--memory KB] [--transport test|udp|ipx|tcp|serial|modem]
+//              [--port PORT] [--master ADDRESS] -- "command args" ...
+//
+// udp, ipx and tcp take this machine's address and its peers from the
+// Winsock settings of the environment; serial opens the named port.
 //
 // Player data is "<version>:<name>[...]"; players are named by it in scripts.
 #include <sys/stat.h>
@@ -27,6 +31,7 @@
 #include "netsession.h"
 #include "nettiming.h"
 #include "testtransport.h"
+#include "transportchoice.h"
 
 namespace {
 std::string g_szDir;
@@ -105,6 +110,7 @@ bool fn_bPumpUntil(uint32_t ulMs, F fnTest)
     for (;;) {
         NetLib_vUpdate();
         if (fnTest()) return true;
+        fn_vTransportIdle();
         if (NetLib_ulSystemTickCount() - ulStart > ulMs) return false;
     }
 }
@@ -320,6 +326,7 @@ int main(int argc, char** argv)
     int iId = -1;
     uint32_t ulMemoryKb = 1024;
     std::vector<uint16_t> a_uwPeers;
+    std::string szTransport = "test", szPort, szMaster;
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
@@ -333,6 +340,9 @@ int main(int argc, char** argv)
         else if (a == "--id") iId = std::atoi(v);
         else if (a == "--skew") g_lSkew = std::atoi(v);
         else if (a == "--memory") ulMemoryKb = uint32_t(std::atoi(v));
+        else if (a == "--transport") szTransport = v;
+        else if (a == "--port") szPort = v;
+        else if (a == "--master") szMaster = v;
         else if (a == "--peers") {
             std::istringstream in(v);
             std::string p;
@@ -350,10 +360,21 @@ int main(int argc, char** argv)
     NetLib_eSetMaxPlayers(8);
     NetLib_vSetJoinTimeOut(15000);
     NetLib_vSetAutoAcceptPlayers(1);
-    if (!fn_bOpenTestTransport(g_szDir, uwMe, a_uwPeers, 12345u + uwMe)) return 3;
-    for (; i < argc; ++i) fn_vRun(argv[i]);
+    if (szTransport == "test") {
+        if (!fn_bOpenTestTransport(g_szDir, uwMe, a_uwPeers, 12345u + uwMe)) return 3;
+    } else {
+        std::string szError = fn_szOpenTransport(szTransport, szPort, szMaster);
+        if (!szError.empty()) {
+            fn_vSay("transport " + szError);
+            return 3;
+        }
+    }
+    for (; i < argc; ++i) {
+        if (!fn_bTransportCommand(argv[i], fn_vSay)) fn_vRun(argv[i]);
+    }
     fn_vSay("done");
     NetLib_vDesInitializeGlobalData();
-    fn_vCloseTestTransport();
+    if (szTransport == "test") fn_vCloseTestTransport();
+    else fn_vCloseTransport();
     return 0;
 }

@@ -7,12 +7,25 @@
 #include "snderr.h"
 #include "sndfile.h"
 #include "sndmath.h"
+#include "sndlib.h"
 #include "sndthrd.h"
 
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// No driver libraries: every entry is its default stub, and the start-up's
+// binders leave the table as it is.
+inline void fn_vBindEveryDriverGroupToNothing()
+{
+    SND_fn_vBindDriverSxd(nullptr);
+    SND_fn_vBindDriverMidiCD(nullptr);
+    SND_fn_vBindDriverMPEG(nullptr);
+    SND_fn_vBindDriverADPCM(nullptr);
+    SND_fn_vBindDriverRecord(nullptr);
+    SND_fn_vBindDriverSupervisater(nullptr);
+}
 
 struct tdstShownBox {
     std::string szText;
@@ -62,6 +75,7 @@ public:
 
     static void fn_vResetAll()
     {
+        SND_fn_vResetSoundLibraryForTests();
         SND_fn_vResetBanksForTests();
         SND_fn_vResetDriverTableForTests();
         SND_fn_vResetDriversForTests();

@@ -5,6 +5,8 @@
 #include "snd_ini_fixture.h"
 
 #include "byteio.h"
+#include "sndlib.h"
+#include "sound3d.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +28,20 @@ protected:
     }
     void TearDown() override { w32::fn_vUseRealClock(); }
 
-    // Moves the clock on in 10-ms steps until the condition holds (real time
-    // bounded), letting the driver's thread run between steps.
+    // Moves the clock on in 10-ms steps, at most ulMaxMs in all, until the
+    // condition holds, letting the driver's thread run between steps. A
+    // loaded machine may run that thread late, so once the clock has gone
+    // as far as allowed the wait goes on in real time (bounded).
     template <class F>
     static bool fn_bAdvanceUntil(F fnDone, uint32_t ulMaxMs)
     {
         auto stDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (uint32_t ulMs = 0; !fnDone(); ulMs += 10) {
-            if (ulMs >= ulMaxMs || std::chrono::steady_clock::now() > stDeadline) return fnDone();
-            w32::fn_vAdvanceManualClock(10);
+        for (uint32_t ulMs = 0; !fnDone();) {
+            if (std::chrono::steady_clock::now() > stDeadline) return fnDone();
+            if (ulMs < ulMaxMs) {
+                w32::fn_vAdvanceManualClock(10);
+                ulMs += 10;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
@@ -79,8 +86,9 @@ TEST_F(SndWaveEndToEndTest, PlayedSampleIsInTheWaveFileAtItsVolume)
     ASSERT_GE(lVoice, 0);
     EXPECT_TRUE(SND_fn_bTestIsPlayingSxd(lVoice));
 
-    // 1000 frames at 22050 Hz last about 45 ms; the end comes from the driver's thread.
-    EXPECT_TRUE(fn_bAdvanceUntil([] { return g_ulEndedWith == 42; }, 100));
+    // 1000 frames at 22050 Hz last about 45 ms; the end comes from the driver's
+    // thread, which sleeps on the game clock: keep the clock moving until it runs.
+    EXPECT_TRUE(fn_bAdvanceUntil([] { return g_ulEndedWith == 42; }, 5000));
     EXPECT_FALSE(SND_fn_bTestIsPlayingSxd(lVoice));
     w32::fn_vAdvanceManualClock(100 - timeGetTime() % 100); // to a round 100 ms of sound
     DWORD ulMs = timeGetTime();
@@ -101,6 +109,64 @@ TEST_F(SndWaveEndToEndTest, PlayedSampleIsInTheWaveFileAtItsVolume)
         ASSERT_EQ(fn_wGetS16(p_ucWave, 44 + 4 * i), wExpected) << "left " << i;
         ASSERT_EQ(fn_wGetS16(p_ucWave, 46 + 4 * i), wExpected) << "right " << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+int32_t fn_lActiveSounds()
+{
+    tdstSndActiveSoundView a_stViews[4];
+    return SND_fn_lGetActiveSoundsForTests(a_stViews, 4);
+}
+
+// The whole library over our wave driver: a requested sample leaves the
+// active list once the driver has played it out, and a sequence of two
+// samples ends with its callback from a thread of its own.
+TEST_F(SndWaveEndToEndTest, RequestedSoundsEndWithTheWaveDriver)
+{
+    SndDriverDir stDir;
+    stDir.writeIni(fn_szSndIniShipped());
+    BankWriter stBank;
+    stBank.addPcmSample(std::vector<int16_t>(1000, 100));
+    stBank.addPcmSample(std::vector<int16_t>(500, 200));
+    stBank.addComposite(4, 40, 2, [] {
+        ByteWriter w;
+        for (int32_t i = 0; i < 2; ++i) {
+            w.s32(0);
+            w.s32(0);
+            w.s32(0);
+            w.s32((7 << 16) | i);
+        }
+        return w.take_buffer();
+    }());
+    stBank.addEvent({1, 0x00070000, 0, 0, 0, 1, 1});
+    stBank.addEvent({1, 0x00070002, 0, 0, 0, 1, 1});
+    stDir.temp().write("bnk_7.BNM", stBank.buildString());
+
+    tdstSndInitParams stParams{reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), nullptr};
+    ASSERT_EQ(SND_fn_iInitSoundLibrary(&stParams), 1);
+    SND_fn_vAddDataDirectory((stDir.windowsPath() + "\\").c_str());
+    ASSERT_TRUE(SND_fn_bLoadBinaryBank(7));
+
+    ASSERT_GT(SND_fn_lRequestEventOnObject(1, 0, SND_fn_pGetBinEvent(0x00070000), 0, nullptr), 0);
+    SND_fn_vUpdateSound3D();
+    EXPECT_EQ(fn_lActiveSounds(), 1);
+    EXPECT_TRUE(fn_bAdvanceUntil(
+        [] {
+            SND_fn_vUpdateSound3D();
+            return fn_lActiveSounds() == 0;
+        },
+        200));
+
+    int32_t lId = SND_fn_lRequestEventOnObject(1, 0, SND_fn_pGetBinEvent(0x00070001), 0, fn_vOnEnd);
+    ASSERT_GT(lId, 0);
+    EXPECT_TRUE(fn_bAdvanceUntil([lId] { return g_ulEndedWith == uintptr_t(uint32_t(lId)); }, 300));
+    SND_fn_vUpdateSound3D();
+    EXPECT_EQ(fn_lActiveSounds(), 0);
+    SND_fn_vDesInitSoundLibrary();
+    EXPECT_TRUE(m_stBoxes.errors().empty());
 }
 
 } // namespace

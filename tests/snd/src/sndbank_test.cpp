@@ -17,13 +17,7 @@ protected:
 
     void SetUp() override
     {
-        // No driver libraries: every entry is its default stub.
-        SND_fn_vBindDriverSxd(nullptr);
-        SND_fn_vBindDriverMidiCD(nullptr);
-        SND_fn_vBindDriverMPEG(nullptr);
-        SND_fn_vBindDriverADPCM(nullptr);
-        SND_fn_vBindDriverRecord(nullptr);
-        SND_fn_vBindDriverSupervisater(nullptr);
+        fn_vBindEveryDriverGroupToNothing();
         SND_fn_vAddDataDirectory((fn_szWindowsPath(m_stTemp.path()) + "\\").c_str());
         m_lLiveBlocks = SND_fn_lGetLiveBlocksForTests();
     }

@@ -12,16 +12,6 @@ protected:
     SndBoxRecorder m_stBoxes;
 };
 
-void fn_vBindEveryGroupWithoutLibraries()
-{
-    SND_fn_vBindDriverSxd(nullptr);
-    SND_fn_vBindDriverMidiCD(nullptr);
-    SND_fn_vBindDriverMPEG(nullptr);
-    SND_fn_vBindDriverADPCM(nullptr);
-    SND_fn_vBindDriverRecord(nullptr);
-    SND_fn_vBindDriverSupervisater(nullptr);
-}
-
 TEST_F(SndDriverTableTest, TableHoldsOneHundredFiftySevenDecoratedEntries)
 {
     ASSERT_EQ(E_SndDrvCount, 157);
@@ -41,7 +31,7 @@ TEST_F(SndDriverTableTest, TableHoldsOneHundredFiftySevenDecoratedEntries)
 
 TEST_F(SndDriverTableTest, WithoutLibrariesEveryBoundEntryIsItsSilentStub)
 {
-    fn_vBindEveryGroupWithoutLibraries();
+    fn_vBindEveryDriverGroupToNothing();
     for (int i = 0; i < E_SndDrvCount; ++i) {
         SCOPED_TRACE(g_a_stSndDriverEntries[i].szDecoratedName);
         EXPECT_EQ(g_a_stSndDriverEntries[i].pfnEntry,
@@ -74,7 +64,7 @@ TEST_F(SndDriverTableTest, EntryUsedBeforeAnyBindingIsReportedAndAnswersLikeItsS
     EXPECT_EQ(a_stBoxes[0].szText, "_SND_fn_lPlaySxd@20");
     EXPECT_EQ(a_stBoxes[0].szCaption.rfind("Sound-Assertion failed in snddrv", 0), 0u);
     // The nine entries no binder fills stay empty even after binding.
-    fn_vBindEveryGroupWithoutLibraries();
+    fn_vBindEveryDriverGroupToNothing();
     m_stBoxes.clear();
     EXPECT_EQ(SND_fn_lPlayTransitionSxd(0, 0, 0, 0), -1);
     EXPECT_EQ(m_stBoxes.boxes().size(), 1u);

@@ -131,3 +131,33 @@ TEST_F(SndErrorTest, BoxesBelongToTheMainWindowGivenAtStartUp)
 }
 
 } // namespace
+
+namespace {
+
+// Without a box routine of the library's own the window layer's message box
+// is shown, owned by the main window, and answers as nobody is there.
+TEST_F(SndErrorTest, BoxesGoThroughTheWindowLayersMessageBox)
+{
+    SND_fn_vSetMessageBox(nullptr);
+    std::vector<w32::tdstMessageBox> a_stShown;
+    w32::fn_vSetMessageBoxHook([&](const w32::tdstMessageBox& stBox) {
+        a_stShown.push_back(stBox);
+        return 0;
+    });
+    tdstSndInitParams stParams{nullptr, reinterpret_cast<HWND>(0x4321)};
+    SND_fn_vInitErrorSnd(&stParams);
+    SND_fn_vDisplayErrorEx(E_uwSndTooManyPlayVoices, nullptr, C_lSndDisplayAsk);
+    SND_fn_vDisplayErrorEx(E_uwSndTooManyPlayVoices, nullptr, C_lSndDisplayAsk); // Yes: shown and asked again
+    EXPECT_EQ(snd_erreur_init(0), 3);                                           // Cancel: on without sound
+    w32::fn_vSetMessageBoxHook(nullptr);
+    ASSERT_EQ(a_stShown.size(), 5u);
+    EXPECT_EQ(a_stShown[0].szCaption, "Sound Error");
+    EXPECT_EQ(a_stShown[0].szText, " Too many Voices for SNDPLAY ");
+    EXPECT_EQ(a_stShown[0].hOwner, reinterpret_cast<HWND>(0x4321));
+    EXPECT_EQ(a_stShown[0].ulType, UINT(MB_OK | MB_TOPMOST));
+    EXPECT_EQ(a_stShown[1].ulType, UINT(MB_YESNOCANCEL | MB_TOPMOST));
+    EXPECT_EQ(a_stShown[2].szCaption, "Sound Error");
+    EXPECT_EQ(a_stShown[4].szCaption, "Sound-Driver is busy");
+}
+
+} // namespace

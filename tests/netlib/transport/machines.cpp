@@ -1,0 +1,144 @@
+// tests/netlib/transport/machines.cpp — several machines as processes.
+#include "machines.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+std::vector<tdstRunResult> fn_a_stRunMachines(const TempDir& dir, const std::vector<tdstMachine>& a_stMachines)
+{
+    std::string szPeers;
+    for (size_t i = 0; i < a_stMachines.size(); ++i) szPeers += (i ? "," : "") + std::to_string(i + 1);
+    std::vector<tdstRunResult> a_stResults(a_stMachines.size());
+    std::vector<std::thread> a_threads;
+    for (size_t i = 0; i < a_stMachines.size(); ++i)
+        a_threads.emplace_back([&, i] {
+            tdstRunOptions o;
+            o.a_szArgs = {"--dir", dir.path().string(), "--me", std::to_string(i + 1), "--peers", szPeers};
+            o.a_szArgs.insert(o.a_szArgs.end(), a_stMachines[i].a_szOptions.begin(), a_stMachines[i].a_szOptions.end());
+            o.a_szArgs.push_back("--");
+            o.a_szArgs.insert(o.a_szArgs.end(), a_stMachines[i].a_szScript.begin(), a_stMachines[i].a_szScript.end());
+            o.mEnvSet = a_stMachines[i].mEnv;
+            o.workingDir = dir.path();
+            o.timeLimit = std::chrono::seconds(120);
+            a_stResults[i] = fn_stRunProgram(DM_NETMACHINE, o);
+        });
+    for (auto& t : a_threads) t.join();
+    return a_stResults;
+}
+
+void fn_vDumpOnFailure(const std::vector<tdstRunResult>& r)
+{
+    if (!::testing::Test::HasFailure()) return;
+    for (size_t i = 0; i < r.size(); ++i)
+        std::printf("--- machine %zu ---\n%s%s", i + 1, r[i].szStdout.c_str(), r[i].szStderr.c_str());
+}
+
+void fn_vExpectInOrder(const tdstRunResult& r, const std::vector<std::string>& a_szWanted, const char* szWho)
+{
+    EXPECT_EQ(r.iExitCode, 0) << szWho << " " << r.szStderr;
+    std::istringstream in(r.szStdout);
+    size_t k = 0;
+    for (std::string l; std::getline(in, l);)
+        if (k < a_szWanted.size() && l == a_szWanted[k]) ++k;
+    EXPECT_EQ(k, a_szWanted.size()) << szWho << " missing: " << (k < a_szWanted.size() ? a_szWanted[k] : "")
+                                    << "\n--- output ---\n" << r.szStdout;
+}
+
+std::vector<std::string> fn_a_szWithLinger(std::vector<std::string> a, int iMe, int iMachines)
+{
+    a.push_back("touch done-" + std::to_string(iMe));
+    for (int i = 1; i <= iMachines; ++i) a.push_back("waitfile done-" + std::to_string(i) + " 60000");
+    return a;
+}
+
+std::map<std::string, std::string> fn_mLoopbackEnv(int k, int n)
+{
+    std::string szPeers;
+    for (int i = 1; i <= n; ++i) szPeers += (i > 1 ? "," : "") + std::string("127.0.0.") + std::to_string(i);
+    return {{"DASHMOOR_NET_ADDRESS", "127.0.0." + std::to_string(k)}, {"DASHMOOR_NET_PEERS", szPeers}};
+}
+
+void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::string>& a_szOptions,
+                                 bool bWithLoopbackEnv, const std::vector<std::string>& a_szJoinerPrelude,
+                                 const std::vector<std::string>& a_szSettle)
+{
+    tdstMachine a{a_szOptions,
+                  fn_a_szWithLinger({"sessiondata track=5", "playerdata v1:A", "touch hosted", "waitplayers 3 30000",
+                                     "sessiondata track=7", "waitplayerdata 20000 v1:C", "show",
+                                     "send all once hello-from-A", "recv 2 20000", "send all rel reliable-from-A",
+                                     "waitacks 2 30000"},
+                                    1, 3),
+                  {}};
+    tdstMachine b{a_szOptions,
+                  fn_a_szWithLinger({"waitfile hosted 30000", "playerdata v1:B", "enum 20000", "join 30000",
+                                     "touch b-joined", "waitplayers 3 30000", "waitsession 20000 track=7", "show",
+                                     "send all once hello-from-B", "recv 3 20000"},
+                                    2, 3),
+                  {}};
+    tdstMachine c{a_szOptions,
+                  fn_a_szWithLinger({"waitfile b-joined 30000", "playerdata v1:C", "enum 20000 2", "join 30000",
+                                     "waitsession 20000 track=7", "show", "send all once hello-from-C", "recv 3 20000"},
+                                    3, 3),
+                  {}};
+    for (tdstMachine* m : {&b, &c}) {
+        auto at = m->a_szScript.begin() + 1;
+        m->a_szScript.insert(at, a_szJoinerPrelude.begin(), a_szJoinerPrelude.end());
+    }
+    for (tdstMachine* m : {&a, &b, &c}) {
+        auto at = m->a_szScript.begin();
+        while (at != m->a_szScript.end() && at->compare(0, 5, "send ") != 0) ++at;
+        m->a_szScript.insert(at, a_szSettle.begin(), a_szSettle.end());
+    }
+    a.a_szOptions.insert(a.a_szOptions.end(), {"--id", "100"});
+    b.a_szOptions.insert(b.a_szOptions.end(), {"--id", "20"});
+    c.a_szOptions.insert(c.a_szOptions.end(), {"--id", "30"});
+    if (bWithLoopbackEnv) {
+        a.mEnv = fn_mLoopbackEnv(1, 3);
+        b.mEnv = fn_mLoopbackEnv(2, 3);
+        c.mEnv = fn_mLoopbackEnv(3, 3);
+    }
+    auto r = fn_a_stRunMachines(dir, {a, b, c});
+    const std::vector<std::string> k_aShown = {"session track=7", "player v1:A", "player v1:B", "player v1:C"};
+    std::vector<std::string> aA = {"players 3"};
+    aA.insert(aA.end(), k_aShown.begin(), k_aShown.end());
+    aA.insert(aA.end(), {"recv B hello-from-B", "recv C hello-from-C", "acks 2 pending=0", "done"});
+    fn_vExpectInOrder(r[0], aA, "A");
+    std::vector<std::string> aB = {"enum 0 found=1", "join 0 reason=0 players=2", "players 3"};
+    aB.insert(aB.end(), k_aShown.begin(), k_aShown.end());
+    aB.insert(aB.end(), {"recv A hello-from-A", "recv A reliable-from-A", "recv C hello-from-C", "done"});
+    fn_vExpectInOrder(r[1], aB, "B");
+    std::vector<std::string> aC = {"join 0 reason=0 players=3"};
+    aC.insert(aC.end(), k_aShown.begin(), k_aShown.end());
+    aC.insert(aC.end(), {"recv A hello-from-A", "recv A reliable-from-A", "recv B hello-from-B", "done"});
+    fn_vExpectInOrder(r[2], aC, "C");
+    fn_vDumpOnFailure(r);
+}
+
+void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const tdstMachine& stB)
+{
+    tdstMachine a = stA, b = stB;
+    std::vector<std::string> aScriptA = a.a_szScript, aScriptB = b.a_szScript;
+    aScriptA.insert(aScriptA.end(), {"sessiondata track=5", "playerdata v1:A", "touch hosted", "waitplayers 2 30000",
+                                     "sessiondata track=7", "show", "send all once hello-from-A",
+                                     "send all rel reliable-from-A", "recv 2 20000", "waitacks 1 30000"});
+    aScriptB.insert(aScriptB.end(), {"waitfile hosted 30000", "playerdata v1:B", "enum 20000", "join 30000",
+                                     "waitsession 20000 track=7", "show", "send all rel reliable-from-B",
+                                     "send all once big-" + std::string(900, 'x'), "recv 2 20000"});
+    a.a_szScript = fn_a_szWithLinger(aScriptA, 1, 2);
+    b.a_szScript = fn_a_szWithLinger(aScriptB, 2, 2);
+    a.a_szOptions.insert(a.a_szOptions.end(), {"--id", "100"});
+    b.a_szOptions.insert(b.a_szOptions.end(), {"--id", "20"});
+    auto r = fn_a_stRunMachines(dir, {a, b});
+    const std::vector<std::string> k_aShown = {"session track=7", "player v1:A", "player v1:B"};
+    std::vector<std::string> aA = {"players 2"};
+    aA.insert(aA.end(), k_aShown.begin(), k_aShown.end());
+    aA.insert(aA.end(), {"recv B big-" + std::string(900, 'x'), "recv B reliable-from-B", "acks 1 pending=0", "done"});
+    fn_vExpectInOrder(r[0], aA, "A");
+    std::vector<std::string> aB = {"enum 0 found=1", "join 0 reason=0 players=2"};
+    aB.insert(aB.end(), k_aShown.begin(), k_aShown.end());
+    aB.insert(aB.end(), {"recv A hello-from-A", "recv A reliable-from-A", "done"});
+    fn_vExpectInOrder(r[1], aB, "B");
+    fn_vDumpOnFailure(r);
+}

@@ -1,0 +1,15 @@
+// tests/netlib/transport/netns.h — the transport tests run in a network
+// namespace of their own, holding only an up loopback interface, so nothing
+// they send can leave the machine. The test program enters it before main
+// (while it is still one thread); the machines it starts inherit it.
+#pragma once
+#include <string>
+
+// Empty when inside the private namespace, else why not (tests then skip).
+const std::string& fn_szNetNamespaceProblem();
+
+#define DM_REQUIRE_NET_NAMESPACE()                                                                  \
+    do {                                                                                            \
+        if (!fn_szNetNamespaceProblem().empty())                                                    \
+            GTEST_SKIP() << "no private network namespace: " << fn_szNetNamespaceProblem();         \
+    } while (0)
