@@ -1,8 +1,9 @@
-// core/stub_core.cpp — stand-ins for the race frame, loading picture,
-// and catalogues. No race can start yet: the race entry goes
+// core/stub_core.cpp — stand-ins for the race frame and catalogues, and
+// the start-up's loading picture. No race can start yet: the race entry goes
 // straight to the end of race, which goes back to the menus.
 #include "stub_core.h"
 #include "gamethread.h"
+#include "loading.h"
 
 void fn_vEnterRace()
 {
@@ -19,5 +20,8 @@ void fn_vEndOfRace()
     g_ucGameState = GAME_STATE_MENU_ENTER;
 }
 
-void fn_vShowLoadingPicture() {}
+void fn_vShowLoadingPicture()
+{
+    fn_vShowLoadingImage();
+}
 void fn_vLoadCatalogues() {}

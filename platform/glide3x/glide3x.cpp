@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "swglide.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int32_t k_lParamCount = 10;
+// Presented frames written when DASHMOOR_SWGLIDE_DUMP names a folder.
+constexpr uint32_t k_ulDumpedSwaps = 4;
 
 struct tdstSwCombine {
     int32_t lFunction;
@@ -1172,6 +1175,12 @@ void grBufferSwap(FxU32 ulInterval)
     d.stPresented.lWidth = d.lWidth;
     d.stPresented.lHeight = d.lHeight;
     d.stPresented.a_uwPixels = d.a_uwColor[1 - d.lBack];
+    // A program run as a whole shows its first frames to its test this way.
+    const char* szDump = std::getenv("DASHMOOR_SWGLIDE_DUMP");
+    if (szDump != nullptr && *szDump != '\0' && d.ulSwapCount <= k_ulDumpedSwaps) {
+        const std::string szPath = std::string(szDump) + "/swap-" + std::to_string(d.ulSwapCount) + ".ppm";
+        fn_bSwGlideWritePpm(GR_BUFFER_FRONTBUFFER, szPath.c_str());
+    }
 }
 
 void grColorMask(FxBool bRgb, FxBool bAlpha)

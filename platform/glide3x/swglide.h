@@ -58,6 +58,9 @@ SWGLIDE_API bool fn_bSwGlideWindowOpen();
 SWGLIDE_API int32_t fn_lSwGlideResolution();
 SWGLIDE_API uint32_t fn_ulSwGlideSwapCount();
 SWGLIDE_API uint32_t fn_ulSwGlideLastSwapInterval();
+// With DASHMOOR_SWGLIDE_DUMP naming a folder, the frames of the first four
+// swaps are written there as swap-1.ppm .. swap-4.ppm (as fn_bSwGlideWritePpm),
+// so a test running a whole program sees what it presented.
 // The frame the last grBufferSwap presented, kept for a host window.
 SWGLIDE_API const tdstSwGlideFrame& fn_rSwGlidePresentedFrame();
 // Writes a buffer as a binary PPM picture (8 bits a channel, widened by bit

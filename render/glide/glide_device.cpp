@@ -11,6 +11,8 @@
 #include "glide_fog.h"
 #include "glide_frame.h"
 #include "glide_poly.h"
+#include "glide_sprite.h"
+#include "glide_texture.h"
 
 tdstFalconDevice g_stFalconDevice;
 tdst3DEngineCaps g_stFalconCaps;
@@ -331,6 +333,7 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
     fn_vBuildRamps();
     // Norme (view pyramid) reads this library's own square-root table.
     fn_vBuildSqrtTable();
+    fn_vEmptyTextureSlots();
     d.pfnAlloc = pfnAlloc;
     d.pfnFree = pfnFree;
 
@@ -364,6 +367,7 @@ int32_t Start3DEngine(tdstViewport* p_stViewport)
         if (bOpen) fn_vSetDefaultState();
     }
     if (bOpen) {
+        fn_vLayoutTextureMemory();
         d.p_stOverlayFont = p_stViewport->p_stOverlayFont;
         // The game reads back the mode actually set.
         const int32_t lWidth = int32_t(g_a_stResolutions[lRow].fWidth);
@@ -385,6 +389,7 @@ int32_t Close3DEngine()
         grSstWinClose(d.hContext);
         if (fn_bOpenGlideWindow(0)) fn_vSetDefaultState();
     }
+    fn_vEmptyTextureSlots();
     // Back at 640x480, so the row says so too.
     d.lCurrentRow = 0;
     g_bChromePass = 0;
@@ -427,6 +432,7 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
                 if (!d.a_ucFrameState.empty()) grGlideSetState(d.a_ucFrameState.data());
                 fn_vInvalidateStateCache();
                 fn_vReapplyFog();
+                fn_vLayoutTextureMemory();
                 d.lActivation = 0;
             }
         } else {
@@ -439,6 +445,8 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
 
 void fn_vFalconResetForTest()
 {
+    fn_vResetTexturesForTest();
+    fn_vResetSpritesForTest();
     if (g_stFalconDevice.hSemDll) CloseHandle(g_stFalconDevice.hSemDll);
     g_stFalconDevice.~tdstFalconDevice();
     new (&g_stFalconDevice) tdstFalconDevice();

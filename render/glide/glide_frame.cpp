@@ -5,6 +5,7 @@
 #include "glide_device.h"
 #include "glide_fog.h"
 #include "glide_poly.h"
+#include "glide_texture.h"
 
 tdstFalconFrame g_stFalconFrame;
 tdstProjectionArrays g_stFalconArrays;
@@ -63,9 +64,11 @@ void fn_vViewportSetUp(tdstViewport& stView)
     f.bLargeTextures = (stView.ulFlags & k_ulViewLargeTextures) &&
                        (d.lTmuCount >= 2 || (d.lBoardType == 3 && d.ulTextureMemory >= 0x800000));
     f.bReverseCull = (stView.ulFlags & k_ulViewReverseCull) != 0;
-    // Flipping the mirrorable textures belongs to the texture memory layout;
-    // the request is consumed either way.
-    stView.ulFlags &= ~k_ulViewMirrorTextures;
+    if (stView.ulFlags & k_ulViewMirrorTextures) {
+        fn_vFlipMirrorTextures();
+        fn_vLayoutTextureMemory();
+        stView.ulFlags &= ~k_ulViewMirrorTextures;
+    }
 
     p.lFocal = lFocal;
     p.fFocalX = p.fFocalY = float(double(lFocal) / 65536.0);
@@ -76,6 +79,7 @@ void fn_vViewportSetUp(tdstViewport& stView)
 void fn_vMaskQuad(const tdstViewport& stView)
 {
     tdstFalconFrame& f = g_stFalconFrame;
+    fn_vBindTextureSlot(stView.lMaskTexture, 0);
     fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
                         GR_COMBINE_FACTOR_ZERO);
     f.lTexturePass = 0;

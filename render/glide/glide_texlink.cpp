@@ -1,33 +1,19 @@
-// render/glide/glide_texlink.cpp — the slot queries and the binding on a
-// minimal slot table.
+// render/glide/glide_texlink.cpp — the slot queries the polygon passes make,
+// on the texture module's slot table.
 #include "glide_texlink.h"
 
-#include "glide_device.h"
+#include "glide_texture.h"
 
 tdstDetailScales g_stDetailScales;
 
-namespace {
-
-tdstTestTextureSlot g_a_stSlots[NB_MAX_TEXTURE_SLOTS];
-int32_t g_lSlotsInUse = 0;
-int32_t g_a_lBound[2] = {-1, -1};
-
-const tdstTestTextureSlot* fn_p_stSlot(int32_t lSlot)
-{
-    if (lSlot < 0 || lSlot >= g_lSlotsInUse || g_a_stSlots[lSlot].p_stDescriptor == nullptr) return nullptr;
-    return &g_a_stSlots[lSlot];
-}
-
-} // namespace
-
 int32_t fn_lTextureSlotsInUse()
 {
-    return g_lSlotsInUse;
+    return g_stFalconTextures.lSlotCount;
 }
 
 const tdstTextureDescriptor* fn_p_stSlotDescriptor(int32_t lSlot)
 {
-    const tdstTestTextureSlot* p = fn_p_stSlot(lSlot);
+    const tdstTextureSlot* p = fn_p_stUsedTextureSlot(lSlot);
     return p ? p->p_stDescriptor : nullptr;
 }
 
@@ -39,46 +25,36 @@ uint32_t fn_ulSlotDescriptorFlags(int32_t lSlot)
 
 int32_t fn_lSlotTextureFormat(int32_t lSlot)
 {
-    const tdstTestTextureSlot* p = fn_p_stSlot(lSlot);
+    const tdstTextureSlot* p = fn_p_stUsedTextureSlot(lSlot);
     return p ? p->stInfo.format : -1;
 }
 
 int32_t fn_lSlotDetailSlot(int32_t lSlot)
 {
-    const tdstTestTextureSlot* p = fn_p_stSlot(lSlot);
+    const tdstTextureSlot* p = fn_p_stUsedTextureSlot(lSlot);
     return p ? p->lDetailSlot : -1;
-}
-
-void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulFlags)
-{
-    const tdstTestTextureSlot* p = fn_p_stSlot(lSlot);
-    if (p == nullptr) return;
-    const int32_t lUnit = p->lUnit & 1;
-    // No texture memory: the previous texture stays bound.
-    if (g_a_lBound[lUnit] != lSlot && p->lStart >= 0) {
-        grTexSource(lUnit, FxU32(p->lStart), GR_MIPMAPLEVELMASK_BOTH, &p->stInfo);
-        g_a_lBound[lUnit] = lSlot;
-        const tdstTextureDescriptor& d = *p->p_stDescriptor;
-        if (d.ulFlags & (1u << 3)) g_stDetailScales = {d.fDetailScaleS, d.fDetailScaleT, (d.ulFlags & (1u << 6)) != 0};
-    }
-    if (ulFlags & (1u << 4)) {
-        const uint32_t ulKey = p->p_stDescriptor->ulColorKey;
-        fn_vSendChromaRange(ulKey, ulKey, 0);
-    }
 }
 
 void fn_vSetTextureSlotForTest(int32_t lSlot, const tdstTestTextureSlot& stSlot)
 {
+    tdstFalconTextures& T = g_stFalconTextures;
     if (lSlot < 0 || lSlot >= NB_MAX_TEXTURE_SLOTS) return;
-    g_a_stSlots[lSlot] = stSlot;
-    if (lSlot >= g_lSlotsInUse) g_lSlotsInUse = lSlot + 1;
-    g_a_lBound[0] = g_a_lBound[1] = -1;
+    tdstTextureSlot& s = T.a_stSlot[lSlot];
+    if (s.ucFlags & k_ucSlotUsed) fn_vTextureFree(s.stInfo.data);
+    s = tdstTextureSlot{};
+    s.p_stDescriptor = stSlot.p_stDescriptor;
+    s.lPalette = -1;
+    s.ucFlags = stSlot.p_stDescriptor ? k_ucSlotUsed : 0;
+    s.lDetailSlot = stSlot.lDetailSlot;
+    s.lTmu = stSlot.lUnit & 1;
+    s.lStart = stSlot.lStart;
+    s.stInfo = stSlot.stInfo;
+    s.stInfo.data = nullptr; // the test's pixels stay the test's
+    if (lSlot >= T.lSlotCount) T.lSlotCount = lSlot + 1;
+    T.a_lBoundSlot[0] = T.a_lBoundSlot[1] = -1;
 }
 
 void fn_vResetTextureLinkForTest()
 {
-    for (tdstTestTextureSlot& st : g_a_stSlots) st = {};
-    g_lSlotsInUse = 0;
-    g_a_lBound[0] = g_a_lBound[1] = -1;
-    g_stDetailScales = {};
+    fn_vResetTexturesForTest();
 }

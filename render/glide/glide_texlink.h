@@ -1,7 +1,6 @@
 // render/glide/glide_texlink.h — what the polygon passes read of the
 // texture slots and how they bind one. The slot table itself belongs to the
-// texture memory module; until it is in, a minimal table here holds slots
-// that tests set up directly.
+// texture module (glide_texture.h); tests may also put slots in it directly.
 #pragma once
 #include <cstdint>
 
@@ -28,10 +27,13 @@ extern tdstDetailScales g_stDetailScales;
 
 // Makes the slot its unit's texture source; with polygon flags bit 4 the
 // slot's colour key becomes the chroma range.
-void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulFlags);
+// Ids outside the table and free slots are ignored; a slot without texture
+// memory leaves the previous source bound.
+__attribute__((visibility("default"))) void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulFlags);
 
 // A slot as a test builds it: its descriptor, unit, texture-memory start
-// (already downloaded there) and Glide texture information.
+// (already downloaded there) and Glide texture information (its pixels are
+// not kept: the slot owns none).
 struct tdstTestTextureSlot {
     tdstTextureDescriptor* p_stDescriptor = nullptr;
     int32_t lUnit = 0;

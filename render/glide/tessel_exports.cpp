@@ -1,13 +1,16 @@
 // render/glide/tessel_exports.cpp — the library's export table, the
-// projection entry points, and the entries whose drawing is still to come
-// (they do nothing and answer the neutral value).
+// projection entry points and the window messages that need nothing here.
 #include <type_traits>
 
 #include "exports.h"
+#include "glide_2d.h"
 #include "glide_device.h"
 #include "glide_fog.h"
+#include "glide_font.h"
 #include "glide_frame.h"
 #include "glide_poly.h"
+#include "glide_sprite.h"
+#include "glide_texture.h"
 
 namespace {
 
@@ -41,31 +44,6 @@ int32_t fn_WMDISPLAYCHANGE(WPARAM, LPARAM) { return 1; }
 int32_t fn_WMRESIZE(WPARAM, LPARAM) { return 1; }
 void Trace_Cercle(int32_t, int32_t, int32_t, int32_t) {}
 
-// -- not drawn yet: neutral answers ------------------------------------------
-
-void TraceLigne(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t) {}
-void TraceRectangle(int32_t, int32_t, int32_t, int32_t, uint32_t) {}
-void AffichePageEcran(const uint16_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-int32_t fn_vDisplayForGrndPolice(tdstPolice*, int32_t lX, int32_t, int32_t, const char*, float, int32_t)
-{
-    return lX; // nothing drawn: the text ends where it starts
-}
-void fn_vDisplayForGrndPoliceRot(tdstPolice*, int32_t, int32_t, int32_t, int32_t, const char*, int32_t, int32_t,
-                                 uint32_t)
-{
-}
-void fn_vDisplayPoliceQuadrilatere(tdstPoliceQuad*) {}
-int32_t InitTxtPrjctDll(tdstTextureSet*, uint8_t*) { return 1; }
-int32_t InitDesSpriteDll(tdstDesSprite*, tdstTextureDescriptor*, int32_t, int32_t, int32_t, int32_t) { return 0; }
-int32_t InitFaceDll(void*, const char*, const char*, int32_t, const int32_t*) { return -1; }
-void RescaleTexCoordsDll(int32_t, int32_t, const int32_t*, float*) {}
-void fn_vGetTexCoords(int32_t, int32_t, const float*, int32_t*) {}
-int32_t Material2IdTextureDll(const char*, const char*) { return -1; }
-tdstTextureDescriptor* IdTexture2AttrMapDll(int32_t) { return nullptr; }
-int32_t fn_lReplaceTexture(int32_t, uint32_t, int32_t, const void*) { return -1; }
-void fn_vFreeTextureProject(const char*) {}
-void fn_vDisplaySprites3D(tdstSprite3D*, int32_t, int32_t) {}
-void fn_vScreenCapture(const char*) {}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // menu library, the second instance.
 #include "dictionary_writer.h"
 #include "fixture_tree.h"
+#include "loading_writer.h"
 #include "win32_kernel.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,11 @@ protected:
 
     // Runs the game with a menu script; the calibration is given so the
     // start-up measures nothing.
-    tdstRunResult fn_stRun(const std::string& szScript, std::vector<std::string> a_szArgs = {}) const
+    tdstRunResult fn_stRun(const std::string& szScript, std::vector<std::string> a_szArgs = {},
+                           std::map<std::string, std::string> mEnv = {}) const
     {
         tdstRunOptions stOptions;
+        stOptions.mEnvSet = std::move(mEnv);
         stOptions.a_szArgs = std::move(a_szArgs);
         stOptions.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
         // Far beyond the run's own limit: only the script's quit request ends
@@ -102,4 +105,31 @@ TEST_F(ReleaseTest, SecondInstanceShowsRunningBox)
     unsetenv("DASHMOOR_WINDOWS_DIR");
     EXPECT_EQ(stResult.iExitCode, 0);
     EXPECT_NE(stResult.szStderr.find("Dashmoor is already running."), std::string::npos) << stResult.szStderr;
+}
+
+TEST_F(ReleaseTest, FirstPicturePresentedIsTheLoadingImage)
+{
+    auto fn_uwPattern = [](int32_t x, int32_t y) { return uint16_t((x * 7) ^ (y << 5)); };
+    ASSERT_TRUE(fn_bWriteLoadingImage(m_stTree.root(), fn_a_uwLoadingPattern(fn_uwPattern)));
+    const std::filesystem::path frames = m_stTree.root() / "frames";
+    std::filesystem::create_directories(frames);
+    const tdstRunResult stResult = fn_stRun("wait 3\npost 100002\nleave\n", {}, {{"DASHMOOR_SWGLIDE_DUMP", frames.string()}});
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+
+    // The software board's first presented frame, 8 bits a channel by bit
+    // replication of its 565 pixels.
+    std::ifstream stIn(frames / "swap-1.ppm", std::ios::binary);
+    const std::string szFile((std::istreambuf_iterator<char>(stIn)), std::istreambuf_iterator<char>());
+    const std::string szHeader = "P6\n640 480\n255\n";
+    ASSERT_EQ(szFile.size(), szHeader.size() + 640u * 480u * 3u);
+    ASSERT_EQ(szFile.compare(0, szHeader.size(), szHeader), 0);
+    const std::pair<int32_t, int32_t> k_a_stPlaces[] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}, {17, 301}};
+    for (const auto& p : k_a_stPlaces) {
+        const uint16_t uw = fn_uwPattern(p.first, p.second);
+        const int r5 = uw >> 11, g6 = (uw >> 5) & 0x3F, b5 = uw & 0x1F;
+        const size_t i = szHeader.size() + (size_t(p.second) * 640 + size_t(p.first)) * 3;
+        EXPECT_EQ(uint8_t(szFile[i]), (r5 << 3) | (r5 >> 2)) << p.first << "," << p.second;
+        EXPECT_EQ(uint8_t(szFile[i + 1]), (g6 << 2) | (g6 >> 4)) << p.first << "," << p.second;
+        EXPECT_EQ(uint8_t(szFile[i + 2]), (b5 << 3) | (b5 >> 2)) << p.first << "," << p.second;
+    }
 }

@@ -1,0 +1,116 @@
+// The Glide 3 renderer loaded from the install tree on a fresh software
+// board, with its exports bound by decorated name.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixture_tree.h"
+#include "glide_device.h"
+#include "glide_texture.h"
+#include "render_interface.h"
+#include "swglide.h"
+#include "win32.h"
+
+struct tdstFalconExports {
+#define DM_SLOT(lSlot, name, szDecorated, tdResult, params) tdfn_##name name = nullptr;
+    DM_RENDERER_EXPORTS(DM_SLOT)
+    DM_RENDERER_EXTRA_EXPORTS(DM_SLOT)
+#undef DM_SLOT
+};
+
+class FalconTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fn_vSwGlideResetForTest();
+        fn_vFalconResetForTest();
+        fn_vFalconSetFatalHandler(RecordFatal);
+        s_a_szFatal.clear();
+        s_setLive.clear();
+        m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
+        ASSERT_NE(m_hModule, nullptr);
+#define DM_BIND(lSlot, name, szDecorated, tdResult, params) \
+    m_st.name = reinterpret_cast<tdfn_##name>(reinterpret_cast<void*>(GetProcAddress(m_hModule, szDecorated)));
+        DM_RENDERER_EXPORTS(DM_BIND)
+        DM_RENDERER_EXTRA_EXPORTS(DM_BIND)
+#undef DM_BIND
+    }
+    void TearDown() override
+    {
+        fn_vFalconResetForTest();
+        fn_vSwGlideResetForTest();
+        if (m_hModule) FreeLibrary(m_hModule);
+    }
+
+    // Opens the device on a board changed by fnBoard, with counting
+    // allocation callbacks, then starts a 640x480 mode.
+    template <typename F> void Open(F fnBoard, tdstTextureProjectDirectory* p_stDir = nullptr,
+                                    tdstTextureSetList* p_stSets = nullptr)
+    {
+        tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+        fnBoard(b);
+        fn_vSwGlideSetBoard(b);
+        ASSERT_NE(m_st.Init3DEngine(nullptr, p_stDir, p_stSets, Alloc, Free, 0), nullptr);
+    }
+    void Open() { Open([](tdstSwGlideBoard&) {}); }
+    void Start()
+    {
+        m_stView = tdstViewport{};
+        m_stView.lFieldOfView = 110000;
+        m_stView.lWidth = 640, m_stView.lHeight = 480;
+        m_stView.lRight = 639, m_stView.lBottom = 479;
+        m_stView.lNear = 65536, m_stView.lFar = 1000 * 65536;
+        m_st.Start3DEngine(&m_stView);
+    }
+
+    static void* Alloc(uint32_t ulBytes)
+    {
+        void* p_v = std::malloc(ulBytes ? ulBytes : 1);
+        s_setLive.insert(p_v);
+        return p_v;
+    }
+    static void Free(void* p_v)
+    {
+        EXPECT_EQ(s_setLive.erase(p_v), 1u) << "released twice or never allocated";
+        std::free(p_v);
+    }
+    static void RecordFatal(const char* szText) { s_a_szFatal.emplace_back(szText); }
+
+    // One view that neither swaps nor clears, running fnScene as its scene
+    // and fn2D as its 2D pass.
+    void Frame(std::function<void()> fnScene, std::function<void()> fn2D = nullptr)
+    {
+        s_fnScene = std::move(fnScene);
+        s_fn2D = std::move(fn2D);
+        tdstViewport stView = m_stView;
+        stView.ulFlags = 0;
+        m_st.Affichage3D(&stView, nullptr, s_fnScene ? RunScene : nullptr, nullptr, nullptr, nullptr,
+                         s_fn2D ? Run2D : nullptr);
+    }
+    static void RunScene(void*) { s_fnScene(); }
+    static void Run2D() { s_fn2D(); }
+    static uint16_t Back(int32_t x, int32_t y) { return fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, x, y); }
+    static int32_t LitPixels()
+    {
+        const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(GR_BUFFER_BACKBUFFER);
+        return int32_t(std::count_if(st.a_uwPixels.begin(), st.a_uwPixels.end(), [](uint16_t uw) { return uw != 0; }));
+    }
+    static inline std::function<void()> s_fnScene, s_fn2D;
+
+    static inline std::set<void*> s_setLive;
+    static inline std::vector<std::string> s_a_szFatal;
+    HMODULE m_hModule = nullptr;
+    tdstFalconExports m_st;
+    tdstViewport m_stView{};
+};
+
+inline uint16_t fn_uwRgb565(int r, int g, int b)
+{
+    return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
