@@ -1,6 +1,7 @@
 // The Glide 3 renderer loaded from the install tree on a fresh software
 // board, with its exports bound by decorated name.
 #pragma once
+#include "falcon_exports.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,13 +18,6 @@
 #include "swglide.h"
 #include "win32.h"
 
-struct tdstFalconExports {
-#define DM_SLOT(lSlot, name, szDecorated, tdResult, params) tdfn_##name name = nullptr;
-    DM_RENDERER_EXPORTS(DM_SLOT)
-    DM_RENDERER_EXTRA_EXPORTS(DM_SLOT)
-#undef DM_SLOT
-};
-
 class FalconTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,11 +29,7 @@ protected:
         s_setLive.clear();
         m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
         ASSERT_NE(m_hModule, nullptr);
-#define DM_BIND(lSlot, name, szDecorated, tdResult, params) \
-    m_st.name = reinterpret_cast<tdfn_##name>(reinterpret_cast<void*>(GetProcAddress(m_hModule, szDecorated)));
-        DM_RENDERER_EXPORTS(DM_BIND)
-        DM_RENDERER_EXTRA_EXPORTS(DM_BIND)
-#undef DM_BIND
+        fn_vBindFalconExports(m_hModule, m_st);
     }
     void TearDown() override
     {

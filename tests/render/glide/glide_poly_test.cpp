@@ -1,6 +1,7 @@
 // The Glide 3 renderer drawing faces on the software board: culling,
 // near-plane and screen-edge clipping, the polygon kinds, chroma keys,
 // transparent faces replayed back to front, chrome, fog and the state cache.
+#include "falcon_exports.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +21,6 @@
 #include "win32.h"
 
 namespace {
-
-struct Falcon {
-#define DM_SLOT(lSlot, name, szDecorated, tdResult, params) tdfn_##name name = nullptr;
-    DM_RENDERER_EXPORTS(DM_SLOT)
-#undef DM_SLOT
-};
 
 std::vector<std::string> g_a_szFatal;
 void RecordFatal(const char* szText)
@@ -151,10 +146,7 @@ protected:
         g_a_szFatal.clear();
         m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
         ASSERT_NE(m_hModule, nullptr);
-#define DM_BIND(lSlot, name, szDecorated, tdResult, params) \
-    m_st.name = reinterpret_cast<tdfn_##name>(reinterpret_cast<void*>(GetProcAddress(m_hModule, szDecorated)));
-        DM_RENDERER_EXPORTS(DM_BIND)
-#undef DM_BIND
+        fn_vBindFalconExports(m_hModule, m_st);
         ASSERT_NE(m_st.Init3DEngine(nullptr, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
         m_stView = View(k_ulViewLast | k_ulViewClearColour);
     }
@@ -289,7 +281,7 @@ protected:
     }
 
     HMODULE m_hModule = nullptr;
-    Falcon m_st;
+    tdstFalconExports m_st;
     tdstViewport m_stView{};
     std::function<void()> m_fnScene;
     std::deque<tdstFaceUV> m_a_stUV;

@@ -1,5 +1,6 @@
 // The Glide 3 renderer on the software board: binding, device life cycle,
 // activation, the state cache, and the frame routine's flags.
+#include "falcon_exports.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +17,6 @@
 #include "win32.h"
 
 namespace {
-
-struct Falcon {
-#define DM_SLOT(lSlot, name, szDecorated, tdResult, params) tdfn_##name name = nullptr;
-    DM_RENDERER_EXPORTS(DM_SLOT)
-    DM_RENDERER_EXTRA_EXPORTS(DM_SLOT)
-#undef DM_SLOT
-};
 
 std::vector<std::string> g_a_szFatal;
 std::vector<std::string> g_a_szCalls;
@@ -59,11 +53,7 @@ protected:
         g_a_szCalls.clear();
         m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
         ASSERT_NE(m_hModule, nullptr);
-#define DM_BIND(lSlot, name, szDecorated, tdResult, params) \
-    m_st.name = reinterpret_cast<tdfn_##name>(reinterpret_cast<void*>(GetProcAddress(m_hModule, szDecorated)));
-        DM_RENDERER_EXPORTS(DM_BIND)
-        DM_RENDERER_EXTRA_EXPORTS(DM_BIND)
-#undef DM_BIND
+        fn_vBindFalconExports(m_hModule, m_st);
     }
     void TearDown() override
     {
@@ -89,7 +79,7 @@ protected:
     }
 
     HMODULE m_hModule = nullptr;
-    Falcon m_st;
+    tdstFalconExports m_st;
     uint32_t m_ulSceneColour = 0;
 };
 
@@ -398,7 +388,7 @@ TEST_F(TesselFalcon, ModesAndActivationCloseAndReopen)
 TEST_F(TesselFalcon, ActivationWaitsForTheFrameAndCallbacksMayRelock)
 {
     ASSERT_NE(Init(), nullptr);
-    static Falcon* s_p_st;
+    static tdstFalconExports* s_p_st;
     static std::thread* s_p_thread;
     static bool s_bOpenInside;
     s_p_st = &m_st;
