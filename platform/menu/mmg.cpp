@@ -232,7 +232,11 @@ void Mmg_fn_vInitBlockForModule(const char* szModule, uint8_t ucBlock, uint32_t 
     *p_stBlock = tdstMmgBlock{true, ulSize, 0};
 }
 
-void Mmg_fn_vFreeBlockForModule(const char* szModule, uint8_t ucBlock)
+namespace {
+
+// Gives back everything allocated in a block; deleting also forgets the
+// block itself, freeing keeps it for reuse.
+void fn_vEmptyBlock(const char* szModule, uint8_t ucBlock, bool bDelete)
 {
     std::lock_guard<std::mutex> stGuard(s_stLock);
     int lModule = -1;
@@ -244,22 +248,22 @@ void Mmg_fn_vFreeBlockForModule(const char* szModule, uint8_t ucBlock)
         return;
     }
     fn_vReleaseAllocations(lModule, ucBlock);
-    p_stBlock->ulUsed = 0;
+    if (bDelete)
+        *p_stBlock = tdstMmgBlock{};
+    else
+        p_stBlock->ulUsed = 0;
+}
+
+} // namespace
+
+void Mmg_fn_vFreeBlockForModule(const char* szModule, uint8_t ucBlock)
+{
+    fn_vEmptyBlock(szModule, ucBlock, false);
 }
 
 void Mmg_fn_vDeleteBlockForModule(const char* szModule, uint8_t ucBlock)
 {
-    std::lock_guard<std::mutex> stGuard(s_stLock);
-    int lModule = -1;
-    tdstMmgBlock* p_stBlock = fn_p_stBlockOrFail(szModule, ucBlock, &lModule);
-    if (!p_stBlock)
-        return;
-    if (!p_stBlock->bInUse) {
-        fn_vFail(MMG_ERROR_NO_BLOCK);
-        return;
-    }
-    fn_vReleaseAllocations(lModule, ucBlock);
-    *p_stBlock = tdstMmgBlock{};
+    fn_vEmptyBlock(szModule, ucBlock, true);
 }
 
 int32_t Mmg_fn_bBlockIsInUseForModule(const char* szModule, uint8_t ucBlock)
