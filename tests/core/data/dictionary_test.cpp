@@ -9,6 +9,8 @@
 #include <byteio.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <random>
 #include <unistd.h>
 
@@ -179,9 +181,13 @@ TEST_F(DictionaryTest, TruncatedAndRandomFilesAreRefusedCleanly)
         Load(a_ucBytes);
         char szOut[64];
         for (const auto& stSection : k_a_stTable)
-            for (const auto& stEntry : stSection.a_stEntries)
+            for (const auto& stEntry : stSection.a_stEntries) {
+                std::memset(szOut, 'Z', sizeof szOut);
                 fn_vFormatDictionnaryTextWith(&m_stDic, stSection.szKey.c_str(), stEntry.szKey.c_str(), szOut,
                                               sizeof szOut, "x", "y");
+                // Whatever the file held, the text is ended inside the buffer.
+                EXPECT_LT(strnlen(szOut, sizeof szOut), sizeof szOut) << "case " << iCase;
+            }
     }
 }
 
