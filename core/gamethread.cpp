@@ -15,6 +15,7 @@
 #include "stub_world.h"
 #include "enginedll.h"
 #include "renderchoice.h"
+#include "screenshot.h"
 #include "win32.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the menu engine's session (start, frames, edit box, leave) and handle only
 // the two leave requests, race and quit, so a script can take the game
 // through the menus; the menu page is the engine's plain page, no video is
-// played, no screenshot is written. The HUD and menus subsystem replaces this file.
+// played. The HUD and menus subsystem replaces this file.
 #include "stub_ui.h"
 #include "enginedll.h"
 #include "events.h"
@@ -17,7 +17,6 @@ RECT g_stMenuClientRect = {0, 0, 639, 479};
 int32_t g_lMenuRequestedPage = -1;
 bool g_bMenuEngineOpened = false;
 tdstVideoDll g_stVideoDll = {};
-int32_t g_lScreenshotCount = 0;
 int32_t g_lHudFrameRateSwitch = 0;
 int32_t g_lHudProfilerSwitch = 0;
 
@@ -144,11 +143,6 @@ long fn_lUnloadVideoLibrary()
 
 void fn_vPlayIntroVideos() {}
 
-void fn_vTakeScreenshot()
-{
-    ++g_lScreenshotCount;
-}
-
 int32_t fn_lFindFont(const char*)
 {
     return 0; // no font set is loaded
@@ -171,7 +165,6 @@ void fn_vResetUiForTest()
     g_lMenuRequestedPage = -1;
     g_bMenuEngineOpened = false;
     g_stVideoDll = tdstVideoDll{};
-    g_lScreenshotCount = 0;
     g_lHudFrameRateSwitch = 0;
     g_lHudProfilerSwitch = 0;
 }

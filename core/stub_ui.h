@@ -1,6 +1,6 @@
 // core/stub_ui.h — the HUD and menus' entry points that the start-up, the
 // window procedure, the state machine and the shutdown call: the menu
-// states, the video library binding, the screenshot key. Stand-ins that do
+// states, the video library binding. Stand-ins that do
 // the least their callers need, until the HUD and menus are built.
 #pragma once
 #include "win32_types.h"
@@ -37,8 +37,6 @@ long fn_vInitVideoLibraryBinding(HINSTANCE hInstance);
 long fn_lUnloadVideoLibrary();
 void fn_vPlayIntroVideos();
 
-void fn_vTakeScreenshot();
-
 // The HUD's frame-rate and profiler switches (0 off, 1 on).
 extern int32_t g_lHudFrameRateSwitch;
 extern int32_t g_lHudProfilerSwitch;
@@ -46,7 +44,6 @@ extern int32_t g_lHudProfilerSwitch;
 // the record of an index (null when there is none).
 int32_t fn_lFindFont(const char* szName);
 void* fn_p_vGetFont(int32_t lIndex);
-extern int32_t g_lScreenshotCount; // screenshots asked for
 
 // Exported by the game for the menu engine.
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);

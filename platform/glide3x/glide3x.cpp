@@ -1169,7 +1169,9 @@ void grBufferSwap(FxU32 ulInterval)
     fn_vLog("grBufferSwap(%u)", ulInterval);
     tdstSwDevice& d = g_stSwDevice;
     if (!fn_bDrawable()) return;
-    d.lBack = 1 - d.lBack;
+    // Presented by copy, as a board showing its frames in a window does:
+    // the back buffer keeps the picture just presented.
+    d.a_uwColor[1 - d.lBack] = d.a_uwColor[d.lBack];
     ++d.ulSwapCount;
     d.ulSwapInterval = ulInterval;
     d.stPresented.lWidth = d.lWidth;

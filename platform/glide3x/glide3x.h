@@ -8,8 +8,10 @@
 // - Buffers: two RGB565 colour buffers and one 16-bit depth buffer at the
 //   opened resolution, origin upper left. A new window starts black with
 //   the depth buffer at its maximum (far). Drawing goes to the back buffer;
-//   grBufferSwap exchanges the two, and the front buffer then holds the
-//   presented frame until the next swap.
+//   grBufferSwap presents it by copying it into the front buffer, which
+//   holds the presented frame until the next swap; the back buffer keeps
+//   its pixels (Glide leaves them undefined; this board shows its frames
+//   in a window, by copy).
 // - State: grSstWinOpen sets every setting to its default (iterated colour
 //   and alpha, blend ONE/ZERO, no depth buffering, clip window the whole
 //   buffer, no chroma, no fog) except the vertex layout and coordinate

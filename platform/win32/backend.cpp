@@ -5,8 +5,13 @@
 #include "win32_module.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace w32 {
 
@@ -196,10 +201,13 @@ bool fn_bKeyIsDown(UINT ulVirtualKey)
     return ulVirtualKey < 256 && fn_stInput().a_bVirtualDown[ulVirtualKey];
 }
 
-void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown)
+namespace {
+
+// With the lock held: the host's key state follows the key, and stMsg is the
+// message Windows would queue for it (false when no window takes it).
+bool fn_bHostKeyLocked(uint8_t ucScanCode, bool bExtended, bool bDown, MSG& stMsg)
 {
     UINT ulVk = fn_ulVirtualKeyOf(ucScanCode, bExtended);
-    auto lock = fn_stLockUser();
     auto& stInput = fn_stInput();
     uint8_t ucCode = static_cast<uint8_t>((ucScanCode & 0x7F) | (bExtended ? 0x80 : 0));
     bool bWasDown = stInput.a_ucCodeDown[ucCode] != 0;
@@ -221,19 +229,72 @@ void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown)
     bool bSystemTarget = false;
     HWND hTarget = fn_hKeyTargetLocked(bSystemTarget);
     auto pWindow = fn_pFindWindowLocked(hTarget);
-    if (!pWindow || !ulVk) return;
+    if (!pWindow || !ulVk) return false;
     bool bSystem = bSystemTarget || bAltBefore || ulVk == VK_MENU || ulVk == VK_F10;
     bool bAltContext = bAltBefore || (bDown && ulVk == VK_MENU);
     DWORD ulParam = 1u | (static_cast<DWORD>(ucScanCode) << 16) | (bExtended ? 1u << 24 : 0u) |
                     (bAltContext ? 1u << 29 : 0u) | (bWasDown || !bDown ? 1u << 30 : 0u) | (bDown ? 0u : 1u << 31);
-    MSG stMsg{};
+    stMsg = MSG{};
     stMsg.hwnd = hTarget;
     stMsg.message = bDown ? (bSystem ? WM_SYSKEYDOWN : WM_KEYDOWN) : (bSystem ? WM_SYSKEYUP : WM_KEYUP);
     stMsg.wParam = ulVk;
     stMsg.lParam = static_cast<LPARAM>(static_cast<LONG>(ulParam));
     stMsg.time = fn_ulUserTickMs();
     stMsg.pt = stInput.stCursor;
-    fn_vPostLocked(*pWindow->pQueue, stMsg);
+    return true;
+}
+
+// The keys the host holds for the whole run (codes as fn_vGetHostKeyboard
+// counts them); read again only when the setting changes.
+std::vector<uint8_t> fn_a_ucHeldKeys()
+{
+    static std::mutex s_stLock;
+    static std::string s_szRead;
+    static std::vector<uint8_t> s_a_ucKeys;
+    const char* szKeys = std::getenv("DASHMOOR_HELD_KEYS");
+    std::lock_guard<std::mutex> stGuard(s_stLock);
+    if (s_szRead == (szKeys ? szKeys : ""))
+        return s_a_ucKeys;
+    s_szRead = szKeys ? szKeys : "";
+    s_a_ucKeys.clear();
+    std::istringstream stIn(s_szRead);
+    std::string szWord;
+    while (stIn >> szWord) {
+        char* p_cEnd = nullptr;
+        const unsigned long ulCode = std::strtoul(szWord.c_str(), &p_cEnd, 16);
+        if (*p_cEnd != '\0' || ulCode == 0 || ulCode > 0xFF)
+            std::fprintf(stderr, "DASHMOOR_HELD_KEYS: \"%s\" is not a key code (hex, +80 for an extended key)\n",
+                         szWord.c_str());
+        else
+            s_a_ucKeys.push_back(static_cast<uint8_t>(ulCode));
+    }
+    return s_a_ucKeys;
+}
+
+} // namespace
+
+void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown)
+{
+    auto lock = fn_stLockUser();
+    MSG stMsg;
+    if (!fn_bHostKeyLocked(ucScanCode, bExtended, bDown, stMsg)) return;
+    auto pWindow = fn_pFindWindowLocked(stMsg.hwnd);
+    if (pWindow) fn_vPostLocked(*pWindow->pQueue, stMsg);
+}
+
+void fn_vRepeatHeldKeys()
+{
+    for (uint8_t ucCode : fn_a_ucHeldKeys()) {
+        MSG stMsg;
+        {
+            auto lock = fn_stLockUser();
+            if (!fn_bHostKeyLocked(static_cast<uint8_t>(ucCode & 0x7F), (ucCode & 0x80) != 0, true, stMsg))
+                continue;
+        }
+        // Sent, not queued: on the focus window's thread the key is down in
+        // its procedure before SetFocus returns.
+        SendMessageCallbackA(stMsg.hwnd, stMsg.message, stMsg.wParam, stMsg.lParam, nullptr, 0);
+    }
 }
 
 void fn_vHostMouseMove(int iX, int iY)

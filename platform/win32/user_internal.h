@@ -144,6 +144,9 @@ LRESULT fn_lCallWindow(HWND hwnd, UINT ulMsg, WPARAM wParam, LPARAM lParam);
 
 // Activation on behalf of the host (backend focus events).
 void fn_vHostActivate(bool bGained);
+// A window took the focus: the keys the host holds for the whole run
+// (DASHMOOR_HELD_KEYS) repeat into it, as a held key's auto-repeat would.
+void fn_vRepeatHeldKeys();
 
 // ---- dialogs and controls ---------------------------------------------------
 

@@ -750,7 +750,10 @@ HWND WINAPI SetFocus(HWND hWnd)
         stTable.hFocus = hWnd;
     }
     if (hOld && IsWindow(hOld)) fn_vSendOrQueue(hOld, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
-    if (hWnd) fn_vSendOrQueue(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(hOld), 0);
+    if (hWnd) {
+        fn_vSendOrQueue(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(hOld), 0);
+        fn_vRepeatHeldKeys();
+    }
     return hOld;
 }
 

@@ -3,7 +3,9 @@
 // without handler, and a run through the menus to the quit request.
 #include "game_fixture.h"
 #include "fixture_tree.h"
+#include "enginedll.h"
 #include "gamememory.h"
+#include "screenshot.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
 
@@ -16,6 +18,12 @@ int32_t s_lSteps = 0;
 void fn_vCountStep()
 {
     ++s_lSteps;
+}
+
+int32_t s_lCaptures = 0;
+void fn_vCountCapture(const char*)
+{
+    ++s_lCaptures;
 }
 
 int32_t s_lSetupEnds = 0;
@@ -54,15 +62,19 @@ TEST_F(GameStateTest, ScreenshotKeysWorkInTheMenuStateOnly)
     fn_vFillGameStateHandlers();
     g_a_pfnGameStateHandlers[GAME_STATE_MENU] = fn_vCountStep;
     g_a_pfnGameStateHandlers[GAME_STATE_RACE] = fn_vCountStep;
+    s_lCaptures = 0;
+    g_st3DEngineDll.fn_vScreenCapture = fn_vCountCapture;
     g_a_ucKeyState[0x1D] = 1;
     g_a_ucKeyState[0x57] = 1;
     g_ucGameState = GAME_STATE_RACE;
     fn_vGameStateStep();
-    EXPECT_EQ(g_lScreenshotCount, 0);
+    EXPECT_EQ(s_lCaptures, 0);
     g_ucGameState = GAME_STATE_MENU;
     fn_vGameStateStep();
     fn_vGameStateStep();
-    EXPECT_EQ(g_lScreenshotCount, 2) << "one a step while the keys are held";
+    g_st3DEngineDll.fn_vScreenCapture = nullptr;
+    fn_vResetScreenshotsForTest();
+    EXPECT_EQ(s_lCaptures, 2) << "one a step while the keys are held";
     EXPECT_EQ(s_lSteps, 3);
 }
 

@@ -4,6 +4,7 @@
 #include "dictionary_writer.h"
 #include "fixture_tree.h"
 #include "loading_writer.h"
+#include "tga_reader.h"
 #include "win32_kernel.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace {
@@ -107,29 +109,116 @@ TEST_F(ReleaseTest, SecondInstanceShowsRunningBox)
     EXPECT_NE(stResult.szStderr.find("Dashmoor is already running."), std::string::npos) << stResult.szStderr;
 }
 
+// A loading picture with a different colour at every checked place.
+uint16_t fn_uwLoadingPattern(int32_t x, int32_t y)
+{
+    return uint16_t((x * 7) ^ (y << 5));
+}
+const std::pair<int32_t, int32_t> k_a_stCheckedPlaces[] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}, {17, 301}};
+
+// A frame the software board dumped as it presented it: 8 bits a channel
+// by bit replication of its 565 pixels.
+class PresentedFrame {
+public:
+    explicit PresentedFrame(const std::filesystem::path& path)
+    {
+        std::ifstream stIn(path, std::ios::binary);
+        m_szFile.assign(std::istreambuf_iterator<char>(stIn), std::istreambuf_iterator<char>());
+    }
+    bool ok() const
+    {
+        return m_szFile.size() == k_szHeader.size() + 640u * 480u * 3u && m_szFile.compare(0, k_szHeader.size(), k_szHeader) == 0;
+    }
+    // The pixel as 0xRRGGBB, and what a 565 pixel shows as.
+    uint32_t pixel(int32_t x, int32_t y) const
+    {
+        const size_t i = k_szHeader.size() + (size_t(y) * 640 + size_t(x)) * 3;
+        return uint32_t(uint8_t(m_szFile[i])) << 16 | uint32_t(uint8_t(m_szFile[i + 1])) << 8 | uint8_t(m_szFile[i + 2]);
+    }
+    static uint32_t shown(uint16_t uw)
+    {
+        const uint32_t r5 = uw >> 11, g6 = (uw >> 5) & 0x3F, b5 = uw & 0x1F;
+        return ((r5 << 3) | (r5 >> 2)) << 16 | ((g6 << 2) | (g6 >> 4)) << 8 | ((b5 << 3) | (b5 >> 2));
+    }
+
+private:
+    inline static const std::string k_szHeader = "P6\n640 480\n255\n";
+    std::string m_szFile;
+};
+
 TEST_F(ReleaseTest, FirstPicturePresentedIsTheLoadingImage)
 {
-    auto fn_uwPattern = [](int32_t x, int32_t y) { return uint16_t((x * 7) ^ (y << 5)); };
-    ASSERT_TRUE(fn_bWriteLoadingImage(m_stTree.root(), fn_a_uwLoadingPattern(fn_uwPattern)));
+    ASSERT_TRUE(fn_bWriteLoadingImage(m_stTree.root(), fn_a_uwLoadingPattern(fn_uwLoadingPattern)));
     const std::filesystem::path frames = m_stTree.root() / "frames";
     std::filesystem::create_directories(frames);
     const tdstRunResult stResult = fn_stRun("wait 3\npost 100002\nleave\n", {}, {{"DASHMOOR_SWGLIDE_DUMP", frames.string()}});
     EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
 
-    // The software board's first presented frame, 8 bits a channel by bit
-    // replication of its 565 pixels.
-    std::ifstream stIn(frames / "swap-1.ppm", std::ios::binary);
-    const std::string szFile((std::istreambuf_iterator<char>(stIn)), std::istreambuf_iterator<char>());
-    const std::string szHeader = "P6\n640 480\n255\n";
-    ASSERT_EQ(szFile.size(), szHeader.size() + 640u * 480u * 3u);
-    ASSERT_EQ(szFile.compare(0, szHeader.size(), szHeader), 0);
-    const std::pair<int32_t, int32_t> k_a_stPlaces[] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}, {17, 301}};
-    for (const auto& p : k_a_stPlaces) {
-        const uint16_t uw = fn_uwPattern(p.first, p.second);
-        const int r5 = uw >> 11, g6 = (uw >> 5) & 0x3F, b5 = uw & 0x1F;
-        const size_t i = szHeader.size() + (size_t(p.second) * 640 + size_t(p.first)) * 3;
-        EXPECT_EQ(uint8_t(szFile[i]), (r5 << 3) | (r5 >> 2)) << p.first << "," << p.second;
-        EXPECT_EQ(uint8_t(szFile[i + 1]), (g6 << 2) | (g6 >> 4)) << p.first << "," << p.second;
-        EXPECT_EQ(uint8_t(szFile[i + 2]), (b5 << 3) | (b5 >> 2)) << p.first << "," << p.second;
-    }
+    const PresentedFrame stFrame(frames / "swap-1.ppm");
+    ASSERT_TRUE(stFrame.ok());
+    for (const auto& p : k_a_stCheckedPlaces)
+        EXPECT_EQ(stFrame.pixel(p.first, p.second), PresentedFrame::shown(fn_uwLoadingPattern(p.first, p.second)))
+            << p.first << "," << p.second;
+}
+
+// The race that cannot start yet still shows the track's progress screen
+// and, as it is freed, its last cell complete.
+TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)
+{
+    tdstProgressFixture stProgress;
+    stProgress.a_uwBackground.assign(640 * 480, 0x5555);
+    stProgress.lWidth = 4, stProgress.lHeight = 4;
+    stProgress.a_a_uwBitmaps = {std::vector<uint16_t>(16, 0x001F), std::vector<uint16_t>(16, 0xF800)};
+    stProgress.lRows = 1, stProgress.lCellsPerRow = 4;
+    stProgress.a_stPositions = {{0, 100}, {20, 100}, {40, 100}, {60, 100}};
+    ASSERT_TRUE(fn_bWriteProgressScreen(m_stTree.root(), stProgress));
+    const std::filesystem::path frames = m_stTree.root() / "frames";
+    std::filesystem::create_directories(frames);
+    const tdstRunResult stResult = fn_stRun("post 100001\nleave\npost 100002\nleave\n", {},
+                                            {{"DASHMOOR_SWGLIDE_DUMP", frames.string()}});
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+
+    // No loading picture in this tree: the progress background comes first.
+    const PresentedFrame stLoaded(frames / "swap-1.ppm");
+    ASSERT_TRUE(stLoaded.ok());
+    EXPECT_EQ(stLoaded.pixel(61, 101), PresentedFrame::shown(0x5555));
+    EXPECT_EQ(stLoaded.pixel(300, 300), PresentedFrame::shown(0x5555));
+    // Complete: the last cell at the last step, the others at the first.
+    const PresentedFrame stComplete(frames / "swap-2.ppm");
+    ASSERT_TRUE(stComplete.ok());
+    EXPECT_EQ(stComplete.pixel(61, 101), PresentedFrame::shown(0xF800));
+    EXPECT_EQ(stComplete.pixel(1, 101), PresentedFrame::shown(0x001F));
+    EXPECT_EQ(stComplete.pixel(300, 300), PresentedFrame::shown(0x5555));
+}
+
+// Ctrl+F11 held from the start: the menus' first step writes the loading
+// picture, still in the back buffer, as DMSHOT00.TGA; the next step writes
+// the menu page the first menu frame put there.
+TEST_F(ReleaseTest, ScreenshotKeysHeldAsTheMenusOpenCaptureTheLoadingPicture)
+{
+    ASSERT_TRUE(fn_bWriteLoadingImage(m_stTree.root(), fn_a_uwLoadingPattern(fn_uwLoadingPattern)));
+    const tdstRunResult stResult = fn_stRun("wait 3\npost 100002\nleave\n", {}, {{"DASHMOOR_HELD_KEYS", "1d 57"}});
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+
+    std::map<std::string, std::filesystem::path> mShots;
+    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(m_stTree.root()))
+        if (stEntry.path().filename().string().rfind("DMSHOT", 0) == 0)
+            mShots[stEntry.path().filename().string()] = stEntry.path();
+    ASSERT_TRUE(mShots.count("DMSHOT00.TGA") && mShots.count("DMSHOT01.TGA")) << mShots.size() << " screenshots";
+    EXPECT_EQ(mShots["DMSHOT00.TGA"].parent_path(), mShots["DMSHOT01.TGA"].parent_path());
+
+    const tdstTgaPicture stLoading = fn_stReadTga(mShots["DMSHOT00.TGA"]);
+    ASSERT_TRUE(stLoading.bOk) << stLoading.szError;
+    ASSERT_EQ(stLoading.lWidth, 640);
+    ASSERT_EQ(stLoading.lHeight, 480);
+    for (const auto& p : k_a_stCheckedPlaces)
+        EXPECT_EQ(stLoading.Pixel(p.first, p.second), fn_ulTgaColorOf565(fn_uwLoadingPattern(p.first, p.second)))
+            << p.first << "," << p.second;
+
+    // The menu engine's plain page: its background colour away from the band.
+    const tdstTgaPicture stMenu = fn_stReadTga(mShots["DMSHOT01.TGA"]);
+    ASSERT_TRUE(stMenu.bOk) << stMenu.szError;
+    const uint16_t uwMenuBackground = uint16_t(((16 >> 3) << 11) | ((24 >> 2) << 5) | (64 >> 3));
+    for (const auto& p : k_a_stCheckedPlaces)
+        EXPECT_EQ(stMenu.Pixel(p.first, p.second), fn_ulTgaColorOf565(uwMenuBackground)) << p.first << "," << p.second;
 }

@@ -544,7 +544,7 @@ TEST_F(SwGlide, SwapPresentsTheBackBufferAndLfbReadsIt)
     EXPECT_EQ(fn_ulSwGlideLastSwapInterval(), 1u);
     EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_FRONTBUFFER, 3, 479), 0x1234);
     EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_FRONTBUFFER, 0, 0), Rgb565(0, 255, 0));
-    EXPECT_EQ(Back(0, 0), 0); // the old front buffer
+    EXPECT_EQ(Back(0, 0), Rgb565(0, 255, 0)); // presented by copy: the back buffer keeps it
     const tdstSwGlideFrame& stShown = fn_rSwGlidePresentedFrame();
     ASSERT_EQ(stShown.lWidth, 640);
     EXPECT_EQ(stShown.a_uwPixels[479 * 640 + 3], 0x1234);

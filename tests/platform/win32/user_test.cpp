@@ -327,6 +327,38 @@ TEST_F(UserTest, KeyMessagesCarryScanCodeAndExtendedFlag)
     EXPECT_FALSE(PeekMessageA(&stMsg, nullptr, 0, 0, PM_REMOVE));
 }
 
+TEST_F(UserTest, KeysHeldForTheRunGoDownInEveryWindowThatTakesTheFocus)
+{
+    setenv("DASHMOOR_HELD_KEYS", "1d zz 57 C8 100", 1);
+    HWND hFirst = fn_hMakeWindow();
+    ASSERT_EQ(GetFocus(), hFirst);
+    // Already handled when the window was shown, after its WM_SETFOCUS; the
+    // bad words are skipped.
+    EXPECT_EQ(g_stLog.sequence({WM_SETFOCUS, WM_KEYDOWN}),
+              (std::vector<UINT>{WM_SETFOCUS, WM_KEYDOWN, WM_KEYDOWN, WM_KEYDOWN}));
+    std::vector<WPARAM> a_ulKeys;
+    for (const tdstLogged& st : g_stLog.of(WM_KEYDOWN))
+        a_ulKeys.push_back(st.wParam);
+    EXPECT_EQ(a_ulKeys, (std::vector<WPARAM>{VK_CONTROL, VK_F11, VK_UP}));
+    uint8_t a_ucDown[256];
+    w32::fn_vGetHostKeyboard(a_ucDown);
+    EXPECT_TRUE(a_ucDown[0x1D] && a_ucDown[0x57] && a_ucDown[0xC8]);
+    MSG stMsg;
+    EXPECT_FALSE(PeekMessageA(&stMsg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "sent, never queued";
+
+    // The next window to take the focus gets them again, as repeats.
+    g_stLog.clear();
+    HWND hSecond = fn_hMakeWindow();
+    unsetenv("DASHMOOR_HELD_KEYS");
+    ASSERT_EQ(GetFocus(), hSecond);
+    const std::vector<tdstLogged> a_stAgain = g_stLog.of(WM_KEYDOWN);
+    ASSERT_EQ(a_stAgain.size(), 3u);
+    for (const tdstLogged& st : a_stAgain) {
+        EXPECT_EQ(st.hwnd, hSecond);
+        EXPECT_EQ((static_cast<DWORD>(st.lParam) >> 30) & 1, 1u); // was down before
+    }
+}
+
 TEST_F(UserTest, AltMakesSystemKeysAndTranslateMakesCharacters)
 {
     fn_hMakeWindow();

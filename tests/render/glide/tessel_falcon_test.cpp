@@ -240,7 +240,7 @@ TEST_F(TesselFalcon, LastViewSwapsAndClearsAsItsFlagsSay)
     Frame(stView, 0x00FF00);
     EXPECT_EQ(fn_ulSwGlideLastSwapInterval(), 0u);
     EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_FRONTBUFFER, 10, 10), Rgb565(0, 255, 0));
-    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 10, 10), Rgb565(255, 0, 0));
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 10, 10), Rgb565(0, 255, 0));
     EXPECT_EQ(fn_uwSwGlideDepth(10, 10), 0xFFFF);
 
     // 0x0007: swap on the retrace and clear everything to black and far.
