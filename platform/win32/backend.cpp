@@ -244,20 +244,13 @@ bool fn_bHostKeyLocked(uint8_t ucScanCode, bool bExtended, bool bDown, MSG& stMs
     return true;
 }
 
-// The keys the host holds for the whole run (codes as fn_vGetHostKeyboard
-// counts them); read again only when the setting changes.
+// The keys the host holds for the whole run, as fn_vGetHostKeyboard counts
+// them.
 std::vector<uint8_t> fn_a_ucHeldKeys()
 {
-    static std::mutex s_stLock;
-    static std::string s_szRead;
-    static std::vector<uint8_t> s_a_ucKeys;
+    std::vector<uint8_t> a_ucKeys;
     const char* szKeys = std::getenv("DASHMOOR_HELD_KEYS");
-    std::lock_guard<std::mutex> stGuard(s_stLock);
-    if (s_szRead == (szKeys ? szKeys : ""))
-        return s_a_ucKeys;
-    s_szRead = szKeys ? szKeys : "";
-    s_a_ucKeys.clear();
-    std::istringstream stIn(s_szRead);
+    std::istringstream stIn(szKeys ? szKeys : "");
     std::string szWord;
     while (stIn >> szWord) {
         char* p_cEnd = nullptr;
@@ -266,9 +259,9 @@ std::vector<uint8_t> fn_a_ucHeldKeys()
             std::fprintf(stderr, "DASHMOOR_HELD_KEYS: \"%s\" is not a key code (hex, +80 for an extended key)\n",
                          szWord.c_str());
         else
-            s_a_ucKeys.push_back(static_cast<uint8_t>(ulCode));
+            a_ucKeys.push_back(static_cast<uint8_t>(ulCode));
     }
-    return s_a_ucKeys;
+    return a_ucKeys;
 }
 
 } // namespace

@@ -52,7 +52,7 @@ bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd = nullptr);
 // ---- host input ------------------------------------------------------------
 // A program run whole can hold keys from its start: DASHMOOR_HELD_KEYS lists
 // their codes (hex, +80 for an extended key, as fn_vGetHostKeyboard counts
-// them), read once. Every window that takes the focus gets them down, just
+// them). Every window that takes the focus gets them down, just
 // after its WM_SETFOCUS, as a held key's auto-repeat would reach it.
 // Keys are set-1 scan codes plus the extended flag (arrows, right Ctrl and
 // Alt, keypad Enter and /, Insert, Delete, Home, End, Page Up/Down, Num Lock).
