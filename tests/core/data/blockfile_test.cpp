@@ -5,9 +5,7 @@
 #include "datamem.h"
 #include "datapath.h"
 #include "datafile_writer.h"
-#include "dictionary.h"
-#include "dictionary_writer.h"
-#include "tempdir.h"
+#include "error_dictionary_fixture.h"
 #include <byteio.h>
 #include <cstring>
 #include <filesystem>
@@ -20,25 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BlockFileTest : public ::testing::Test {
+class BlockFileTest : public ErrorDictionaryTest {
 protected:
     void SetUp() override
     {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        m_stOldDir = fs::current_path();
-        fs::current_path(m_stDir.path());
+        ErrorDictionaryTest::SetUp();
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(m_stDir.path()).c_str());
-        fn_vInitDataFiles();
-        ASSERT_TRUE(fn_bWriteDictionaryFixture(m_stDir.path(), "English", "DIC_ERR", "DIC_ERR",
-                                               fn_a_stErrorDictionaryFixture()));
-        ASSERT_TRUE(fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR"));
     }
     void TearDown() override
     {
-        fn_vFreeDictionnary(&g_stErrDictionnary);
-        fn_vResetDataFilesForTest();
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
-        fs::current_path(m_stOldDir);
+        ErrorDictionaryTest::TearDown();
     }
 
     // Writes a_ucPayload with entry marks before the given payload offsets.

@@ -1,37 +1,10 @@
 // Fatal errors: the box text on standard error and exit code 255.
-#include "datafile.h"
-#include "dictionary.h"
-#include "dictionary_writer.h"
+#include "error_dictionary_fixture.h"
 #include "fatal.h"
-#include "tempdir.h"
-#include <filesystem>
-#include <gtest/gtest.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-class FatalTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        m_stOldDir = fs::current_path();
-        fs::current_path(m_stDir.path());
-        fn_vInitDataFiles();
-        ASSERT_TRUE(fn_bWriteDictionaryFixture(m_stDir.path(), "English", "DIC_ERR", "DIC_ERR",
-                                               fn_a_stErrorDictionaryFixture()));
-        ASSERT_TRUE(fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR"));
-    }
-    void TearDown() override
-    {
-        fn_vFreeDictionnary(&g_stErrDictionnary);
-        fn_vResetDataFilesForTest();
-        fs::current_path(m_stOldDir);
-    }
-    TempDir m_stDir{"dm-fatal"};
-    fs::path m_stOldDir;
-};
+using FatalTest = ErrorDictionaryTest;
 
 } // namespace
 

@@ -60,6 +60,18 @@ protected:
         EXPECT_EQ(m_st.DINPUT_GetKeyboardDev(&p), 0);
         return p;
     }
+    // Loads the library and starts it with one joystick attached: that
+    // joystick's device.
+    tdstDInputDevice* onlyJoystick(const char* szPath)
+    {
+        load(szPath);
+        EXPECT_EQ(m_st.DINPUT_Init(nullptr), 0);
+        uint32_t ulCount = 0;
+        tdstDInputDevice** a_p_stList = nullptr;
+        EXPECT_EQ(m_st.DINPUT_GetJoysticksDev(&ulCount, &a_p_stList), 0);
+        EXPECT_EQ(ulCount, 1u);
+        return ulCount == 1 ? a_p_stList[0] : nullptr;
+    }
     HMODULE m_h = nullptr;
     tdstWrapper m_st;
     char m_a_cOldDir[PATH_MAX];
@@ -201,13 +213,9 @@ TEST_F(Padlink, SimulatedJoystickAxesButtonsAndUnplugging)
     stDesc.lNbButtons = 6;
     stDesc.lCategory = 3;
     const int lId = w32::fn_lHostAttachJoystick(stDesc);
-    load("KVX\\DLL\\Padlink5.dll");
-    ASSERT_EQ(m_st.DINPUT_Init(nullptr), 0);
-    uint32_t ulCount = 0;
-    tdstDInputDevice** a_p_stList = nullptr;
-    ASSERT_EQ(m_st.DINPUT_GetJoysticksDev(&ulCount, &a_p_stList), 0);
-    ASSERT_EQ(ulCount, 1u);
-    tdstDInputDevice& stJoy = *a_p_stList[0];
+    tdstDInputDevice* p_stAttached = onlyJoystick("KVX\\DLL\\Padlink5.dll");
+    ASSERT_NE(p_stAttached, nullptr);
+    tdstDInputDevice& stJoy = *p_stAttached;
     EXPECT_STREQ(stJoy.szName, "Test Wheel");
     EXPECT_EQ(stJoy.lDeviceType, k_lDInputJoystick);
     EXPECT_EQ(stJoy.p_stInfo->lCategory, 3);
@@ -235,6 +243,8 @@ TEST_F(Padlink, SimulatedJoystickAxesButtonsAndUnplugging)
     EXPECT_LT(m_st.DINPUT_ReadJoysticks(), 0);
     EXPECT_EQ(stJoy.lPresent, 0);
     ASSERT_EQ(m_st.DINPUT_DetectJoysticks(), 0);
+    uint32_t ulCount = 99;
+    tdstDInputDevice** a_p_stList = nullptr;
     ASSERT_EQ(m_st.DINPUT_GetJoysticksDev(&ulCount, &a_p_stList), 0);
     EXPECT_EQ(ulCount, 0u);
     EXPECT_EQ(stJoy.lPresent, 0);
@@ -245,13 +255,8 @@ TEST_F(Padlink, ForceFeedbackEffectsAreKeptOnTheDevice)
     w32::tdstHostJoystickDesc stDesc;
     stDesc.bForceFeedback = true;
     w32::fn_lHostAttachJoystick(stDesc);
-    load("KVX\\DLL\\Padlink5.dll");
-    ASSERT_EQ(m_st.DINPUT_Init(nullptr), 0);
-    uint32_t ulCount = 0;
-    tdstDInputDevice** a_p_stList = nullptr;
-    ASSERT_EQ(m_st.DINPUT_GetJoysticksDev(&ulCount, &a_p_stList), 0);
-    ASSERT_EQ(ulCount, 1u);
-    tdstDInputDevice* p_stJoy = a_p_stList[0];
+    tdstDInputDevice* p_stJoy = onlyJoystick("KVX\\DLL\\Padlink5.dll");
+    ASSERT_NE(p_stJoy, nullptr);
     tdstDInputDeviceInfo& stInfo = *p_stJoy->p_stInfo;
     ASSERT_NE(stInfo.lFFSupported, 0);
 
@@ -278,13 +283,9 @@ TEST_F(Padlink, VersionThreeJoysticksHaveNoForceFeedback)
     w32::tdstHostJoystickDesc stDesc;
     stDesc.bForceFeedback = true;
     w32::fn_lHostAttachJoystick(stDesc);
-    load("KVX\\DLL\\Padlink3.dll");
-    ASSERT_EQ(m_st.DINPUT_Init(nullptr), 0);
-    uint32_t ulCount = 0;
-    tdstDInputDevice** a_p_stList = nullptr;
-    ASSERT_EQ(m_st.DINPUT_GetJoysticksDev(&ulCount, &a_p_stList), 0);
-    ASSERT_EQ(ulCount, 1u);
-    EXPECT_EQ(a_p_stList[0]->p_stInfo->lFFSupported, 0);
+    tdstDInputDevice* p_stJoy = onlyJoystick("KVX\\DLL\\Padlink3.dll");
+    ASSERT_NE(p_stJoy, nullptr);
+    EXPECT_EQ(p_stJoy->p_stInfo->lFFSupported, 0);
 }
 
 } // namespace

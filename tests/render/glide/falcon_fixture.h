@@ -51,12 +51,19 @@ protected:
     void Open() { Open([](tdstSwGlideBoard&) {}); }
     void Start()
     {
-        m_stView = tdstViewport{};
-        m_stView.lFieldOfView = 110000;
-        m_stView.lWidth = 640, m_stView.lHeight = 480;
-        m_stView.lRight = 639, m_stView.lBottom = 479;
-        m_stView.lNear = 65536, m_stView.lFar = 1000 * 65536;
+        m_stView = FullView(0);
         m_st.Start3DEngine(&m_stView);
+    }
+    // A 640x480 view over the whole screen.
+    static tdstViewport FullView(uint32_t ulFlags)
+    {
+        tdstViewport st{};
+        st.ulFlags = ulFlags;
+        st.lFieldOfView = 110000;
+        st.lWidth = 640, st.lHeight = 480;
+        st.lRight = 639, st.lBottom = 479;
+        st.lNear = 65536, st.lFar = 1000 * 65536;
+        return st;
     }
 
     static void* Alloc(uint32_t ulBytes)

@@ -1,65 +1,23 @@
 // The Glide 3 renderer on the software board: binding, device life cycle,
 // activation, the state cache, and the frame routine's flags.
-#include "falcon_exports.h"
-#include <gtest/gtest.h>
+#include "falcon_fixture.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <string>
-#include <vector>
-
-#include "fixture_tree.h"
-#include "glide_device.h"
-#include "render_interface.h"
-#include "swglide.h"
-#include "win32.h"
 
 namespace {
 
-std::vector<std::string> g_a_szFatal;
 std::vector<std::string> g_a_szCalls;
 
-void RecordFatal(const char* szText)
-{
-    g_a_szFatal.emplace_back(szText);
-}
-
-uint16_t Rgb565(int r, int g, int b)
-{
-    return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
-tdstViewport View(uint32_t ulFlags)
-{
-    tdstViewport st{};
-    st.ulFlags = ulFlags;
-    st.lFieldOfView = 110000;
-    st.lWidth = 640, st.lHeight = 480;
-    st.lRight = 639, st.lBottom = 479;
-    st.lNear = 65536, st.lFar = 1000 * 65536;
-    return st;
-}
-
-class TesselFalcon : public ::testing::Test {
+// The frame routine's own tests: the device opened without callbacks and
+// frames whose scene fills the clip window with one colour.
+class TesselFalcon : public FalconTest {
 protected:
     void SetUp() override
     {
-        fn_vSwGlideResetForTest();
-        fn_vFalconResetForTest();
-        fn_vFalconSetFatalHandler(RecordFatal);
-        g_a_szFatal.clear();
+        FalconTest::SetUp();
         g_a_szCalls.clear();
-        m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
-        ASSERT_NE(m_hModule, nullptr);
-        fn_vBindFalconExports(m_hModule, m_st);
-    }
-    void TearDown() override
-    {
-        fn_vFalconResetForTest();
-        fn_vSwGlideResetForTest();
-        if (m_hModule) FreeLibrary(m_hModule);
     }
 
     tdst3DEngineCaps* Init()
@@ -78,8 +36,6 @@ protected:
         grBufferClear(static_cast<TesselFalcon*>(p_v)->m_ulSceneColour, 0, 0x8000);
     }
 
-    HMODULE m_hModule = nullptr;
-    tdstFalconExports m_st;
     uint32_t m_ulSceneColour = 0;
 };
 
@@ -143,7 +99,7 @@ TEST_F(TesselFalcon, AdaptersAndCapabilitiesFromTheBoard)
         EXPECT_EQ(p_stCaps->ucFeatures, 0x3D);
         EXPECT_EQ(fn_lSwGlideResolution(), GR_RESOLUTION_640x480);
     }
-    EXPECT_TRUE(g_a_szFatal.empty());
+    EXPECT_TRUE(s_a_szFatal.empty());
 }
 
 TEST_F(TesselFalcon, DeviceFailuresAreFatal)
@@ -162,20 +118,20 @@ TEST_F(TesselFalcon, DeviceFailuresAreFatal)
         fn_vSwGlideResetForTest();
         fn_vFalconResetForTest();
         fn_vFalconSetFatalHandler(RecordFatal);
-        g_a_szFatal.clear();
+        s_a_szFatal.clear();
         tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
         c.pfnBreak(b);
         fn_vSwGlideSetBoard(b);
         EXPECT_EQ(Init(), nullptr);
-        ASSERT_EQ(g_a_szFatal.size(), 1u);
-        EXPECT_EQ(g_a_szFatal[0], "A error occur when trying to initialize the 3Dfx graphic card.");
+        ASSERT_EQ(s_a_szFatal.size(), 1u);
+        EXPECT_EQ(s_a_szFatal[0], "A error occur when trying to initialize the 3Dfx graphic card.");
     }
 }
 
 TEST_F(TesselFalcon, StateCacheSendsNothingForAnUnchangedValue)
 {
     ASSERT_NE(Init(), nullptr);
-    tdstViewport stView = View(k_ulViewLast);
+    tdstViewport stView = FullView(k_ulViewLast);
     fn_vSwGlideEnableCallLog(true);
     Frame(stView, 0);
     EXPECT_EQ(fn_ulSwGlideCountCalls("grAlphaCombine("), 1u);
@@ -213,7 +169,7 @@ TEST_F(TesselFalcon, FrameRunsTheCallbacksInOrderAndNotWhileReleased)
     } stCtx;
     static Ctx* s_p_stCtx;
     s_p_stCtx = &stCtx;
-    tdstViewport stView = View(k_ulViewLast);
+    tdstViewport stView = FullView(k_ulViewLast);
     m_st.Affichage3D(
         &stView, &stCtx, [](void* p) { static_cast<Ctx*>(p)->a_sz.emplace_back("scene"); },
         [](void* p) { static_cast<Ctx*>(p)->a_sz.emplace_back("background"); },
@@ -235,19 +191,19 @@ TEST_F(TesselFalcon, LastViewSwapsAndClearsAsItsFlagsSay)
     ASSERT_NE(Init(), nullptr);
     fn_vSwGlideEnableCallLog(true);
     // 0x0002: swap at once, then a depth-only clear keeps the colour.
-    tdstViewport stView = View(k_ulViewLast);
+    tdstViewport stView = FullView(k_ulViewLast);
     Frame(stView, 0xFF0000);
     Frame(stView, 0x00FF00);
     EXPECT_EQ(fn_ulSwGlideLastSwapInterval(), 0u);
-    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_FRONTBUFFER, 10, 10), Rgb565(0, 255, 0));
-    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 10, 10), Rgb565(0, 255, 0));
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_FRONTBUFFER, 10, 10), fn_uwRgb565(0, 255, 0));
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 10, 10), fn_uwRgb565(0, 255, 0));
     EXPECT_EQ(fn_uwSwGlideDepth(10, 10), 0xFFFF);
 
     // 0x0007: swap on the retrace and clear everything to black and far.
     stView.ulFlags = k_ulViewLast | k_ulViewSwapInterval | k_ulViewClearColour;
     Frame(stView, 0x0000FF);
     EXPECT_EQ(fn_ulSwGlideLastSwapInterval(), 1u);
-    EXPECT_EQ(fn_rSwGlidePresentedFrame().a_uwPixels[10 * 640 + 10], Rgb565(0, 0, 255));
+    EXPECT_EQ(fn_rSwGlidePresentedFrame().a_uwPixels[10 * 640 + 10], fn_uwRgb565(0, 0, 255));
     const tdstSwGlideFrame stBack = fn_stSwGlideReadBuffer(GR_BUFFER_BACKBUFFER);
     EXPECT_EQ(std::count(stBack.a_uwPixels.begin(), stBack.a_uwPixels.end(), 0), 640 * 480);
     EXPECT_EQ(fn_uwSwGlideDepth(639, 479), 0xFFFF);
@@ -263,13 +219,13 @@ TEST_F(TesselFalcon, LastViewSwapsAndClearsAsItsFlagsSay)
 TEST_F(TesselFalcon, InnerViewDepthClearsStayInsideItsWindow)
 {
     ASSERT_NE(Init(), nullptr);
-    tdstViewport stLast = View(k_ulViewLast);
+    tdstViewport stLast = FullView(k_ulViewLast);
     Frame(stLast, 0x123456);
     const uint16_t uwBefore = fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 20, 20);
 
     // Bit 4 alone: nothing drawn later in the window can pass the depth test.
     fn_vSwGlideEnableCallLog(true);
-    tdstViewport stInner = View(k_ulViewClearDepth);
+    tdstViewport stInner = FullView(k_ulViewClearDepth);
     stInner.lLeft = 10, stInner.lTop = 10, stInner.lRight = 100, stInner.lBottom = 50;
     m_st.Affichage3D(&stInner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(fn_ulSwGlideCountCalls("grBufferClear(0x00FF0000, 0, 0x0)"), 1u);
@@ -293,7 +249,7 @@ TEST_F(TesselFalcon, LetterboxCutsTheViewAndOwesFourCompleteClears)
 {
     ASSERT_NE(Init(), nullptr);
     fn_vSwGlideEnableCallLog(true);
-    tdstViewport stView = View(k_ulViewLast | k_ulViewLetterbox);
+    tdstViewport stView = FullView(k_ulViewLast | k_ulViewLetterbox);
     Frame(stView, 0);
     EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 0, 639, 479)"), 1u); // state changes at the end
     fn_vSwGlideClearCallLog();
@@ -307,7 +263,7 @@ TEST_F(TesselFalcon, LetterboxCutsTheViewAndOwesFourCompleteClears)
 
     // An inner view lands inside the band: offset 60 plus the band's scale.
     fn_vSwGlideClearCallLog();
-    tdstViewport stInner = View(0);
+    tdstViewport stInner = FullView(0);
     m_st.Affichage3D(&stInner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 60, 639, 419)"), 1u);
 }
@@ -319,7 +275,7 @@ TEST_F(TesselFalcon, BoardWithoutChromaRangeKeysThroughThePlainKey)
     fn_vSwGlideSetBoard(b);
     ASSERT_NE(Init(), nullptr);
     fn_vSwGlideEnableCallLog(true);
-    tdstViewport stView = View(k_ulViewClearDepth | k_ulViewMaskQuad);
+    tdstViewport stView = FullView(k_ulViewClearDepth | k_ulViewMaskQuad);
     m_st.Affichage3D(&stView, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(fn_ulSwGlideCountCalls("grChromakeyMode(1)"), 1u);
     EXPECT_EQ(fn_ulSwGlideCountCalls("grChromakeyValue(0x00FF00FF)"), 1u);
@@ -336,7 +292,7 @@ TEST_F(TesselFalcon, ModesAndActivationCloseAndReopen)
     m_st.fn_vEnableFog(1);
 
     // A size the table does not know opens 640x480 and says so.
-    tdstViewport stView = View(k_ulViewLast);
+    tdstViewport stView = FullView(k_ulViewLast);
     stView.lWidth = 1234, stView.lHeight = 5;
     EXPECT_EQ(m_st.Start3DEngine(&stView), 1);
     EXPECT_EQ(stView.lWidth, 640);
@@ -382,7 +338,7 @@ TEST_F(TesselFalcon, ModesAndActivationCloseAndReopen)
 
     EXPECT_EQ(m_st.ShutDown3DEngine(), 1);
     EXPECT_FALSE(fn_bSwGlideWindowOpen());
-    EXPECT_TRUE(g_a_szFatal.empty());
+    EXPECT_TRUE(s_a_szFatal.empty());
 }
 
 TEST_F(TesselFalcon, ActivationWaitsForTheFrameAndCallbacksMayRelock)
@@ -394,7 +350,7 @@ TEST_F(TesselFalcon, ActivationWaitsForTheFrameAndCallbacksMayRelock)
     s_p_st = &m_st;
     std::thread thread;
     s_p_thread = &thread;
-    tdstViewport stView = View(k_ulViewLast);
+    tdstViewport stView = FullView(k_ulViewLast);
     m_st.Affichage3D(&stView, nullptr, [](void*) {
         // The fog entries take the lock again on this thread.
         s_p_st->fn_vEnableFog(1);
@@ -431,7 +387,7 @@ TEST_F(TesselFalcon, ProjectionUsesTheLastViewAndThePyramidWaitsForOne)
     m_st.fn_vCalculNormalesPyramideVisionDll(&stCamera, &stPyramid);
     EXPECT_EQ(stPyramid.a_stNormal[0], (tdstVector3D{1, 2, 3}));
 
-    tdstViewport stView = View(k_ulViewLast);
+    tdstViewport stView = FullView(k_ulViewLast);
     Frame(stView, 0);
     m_st.fn_vCalculNormalesPyramideVisionDll(&stCamera, &stPyramid);
     EXPECT_NE(stPyramid.a_stNormal[0], (tdstVector3D{1, 2, 3}));
