@@ -1,8 +1,7 @@
 // The Glide 3 renderer drawing faces on the software board: culling,
 // near-plane and screen-edge clipping, the polygon kinds, chroma keys,
 // transparent faces replayed back to front, chrome, fog and the state cache.
-#include "falcon_exports.h"
-#include <gtest/gtest.h>
+#include "falcon_fixture.h"
 
 #include <algorithm>
 #include <array>
@@ -21,12 +20,6 @@
 #include "win32.h"
 
 namespace {
-
-std::vector<std::string> g_a_szFatal;
-void RecordFatal(const char* szText)
-{
-    g_a_szFatal.emplace_back(szText);
-}
 
 struct Rgb {
     int r, g, b;
@@ -136,26 +129,18 @@ void ScreenRect(Mesh& m, double x0, double y0, double x1, double y1, double z, u
     m.Quad(a, b, c, d, ulFlags, ulMapping);
 }
 
-class FalconPolygons : public ::testing::Test {
+class FalconPolygons : public FalconTest {
 protected:
     void SetUp() override
     {
-        fn_vSwGlideResetForTest();
-        fn_vFalconResetForTest();
-        fn_vFalconSetFatalHandler(RecordFatal);
-        g_a_szFatal.clear();
-        m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
-        ASSERT_NE(m_hModule, nullptr);
-        fn_vBindFalconExports(m_hModule, m_st);
+        FalconTest::SetUp();
         ASSERT_NE(m_st.Init3DEngine(nullptr, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
         m_stView = View(k_ulViewLast | k_ulViewClearColour);
     }
     void TearDown() override
     {
-        fn_vFalconResetForTest();
-        fn_vSwGlideResetForTest();
-        if (m_hModule) FreeLibrary(m_hModule);
-        EXPECT_TRUE(g_a_szFatal.empty());
+        FalconTest::TearDown();
+        EXPECT_TRUE(s_a_szFatal.empty());
     }
 
     static tdstViewport View(uint32_t ulFlags)
@@ -280,9 +265,6 @@ protected:
         return reinterpret_cast<uintptr_t>(&st);
     }
 
-    HMODULE m_hModule = nullptr;
-    tdstFalconExports m_st;
-    tdstViewport m_stView{};
     std::function<void()> m_fnScene;
     std::deque<tdstFaceUV> m_a_stUV;
     std::deque<std::vector<uint16_t>> m_a_a_uwTexels;
@@ -588,7 +570,7 @@ TEST_F(FalconPolygons, AFullTransparentListDrawsTheRestAtOnce)
     fn_vSwGlideEnableCallLog(true);
     Frame([&] { DrawWorld(m); });
     EXPECT_EQ(fn_ulSwGlideCountCalls("grDrawTriangle("), 520u);
-    EXPECT_TRUE(g_a_szFatal.empty());
+    EXPECT_TRUE(s_a_szFatal.empty());
 }
 
 TEST_F(FalconPolygons, FogTintsFarPolygonsTowardItsColour)
