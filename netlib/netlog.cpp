@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tarray.h"
 #include "win32.h"
 
 namespace {
@@ -122,6 +123,7 @@ void NetLib_vLogOpenChannel(int32_t lChannel)
         s_a_bEnabled[lChannel] = 1;
         s_a_pFile[lChannel] = fn_pOpenChannelFile(lChannel, "a");
     });
+    TArray_vSetDumpLog(NetLib_vLogWriteLine);   // container dumps land in this log
 }
 
 void NetLib_vLogCloseChannel(int32_t lChannel)

@@ -3,7 +3,7 @@
 // and, when the [Null] section of the options names a WaveFile, written
 // there. End callbacks come from the driver's own thread through the sound
 // library's driver-thread entry, so they never wait behind an error box.
-#include "snddrv.h"
+#include "snddrv_list.h"
 #include "wavfile.h"
 
 #include "byteio.h"
@@ -488,7 +488,7 @@ int32_t SND_fn_eGetMainFormatSxd() { return 0; }
 
 // Each export has exactly the signature the library calls it with.
 #define SND_WAVE_CHECK(group, bound, result, name, bytes, deflt, params, args) \
-    SND_WAVE_IF_##group##_##bound(static_assert(std::is_same_v<decltype(&nullwave::name), decltype(&::name)>, #name);)
+    SND_WAVE_IF_##group##_##bound(static_assert(std::is_same_v<decltype(&nullwave::name), result(*) params>, #name);)
 SND_DRIVER_ENTRIES(SND_WAVE_CHECK)
 
 #define SND_WAVE_EXPORT(group, bound, result, name, bytes, deflt, params, args) \

@@ -1,0 +1,76 @@
+// base/data/datafile.h — the one open data file: scrambled buffers, Data.Bin
+// archives, strings. Serves one caller at a time; not re-entrant.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+constexpr long k_lDataFileKindCount = 66;
+constexpr long k_lDataBufferSize = 65536;
+
+// By file kind: the file name, and its identifier inside Data.Bin.
+extern const char* const g_a_szDataFileNames[k_lDataFileKindCount];
+extern const uint32_t g_a_ulDataFileIds[k_lDataFileKindCount];
+
+struct tdstDataArchiveEntry {
+    uint32_t ulId;
+    uint32_t ulUnused;
+    uint32_t ulOffset;      // 0: the file is absent
+};
+
+struct tdstDataFileState {
+    uint8_t ucMode;                     // 0 closed, 1 writing, 2 reading
+    uint32_t ulKey;
+    FILE* p_stStream;
+    uint8_t* p_ucBuffer;                // k_lDataBufferSize bytes
+    uint8_t* p_ucCursor;
+    uint8_t* p_ucEnd;
+    char szDirectory[256];              // always ends with a backslash
+    bool bDirectoryValid;               // false: the last directory given was unusable
+    int32_t lArchiveCount;
+    int32_t lArchiveCapacity;
+    tdstDataArchiveEntry* p_stArchive;
+    bool bWriteFailed;                  // a flush could not write all its bytes
+};
+extern tdstDataFileState g_stDataFile;
+
+// The key's table of the scramble, prepared by every open and create.
+extern uint8_t g_a_ucScrambleTableB[1024];
+
+void fn_vInitDataFiles();
+// Makes szDirectory (a backslash added when missing) the current data
+// directory and loads its Data.Bin index. A directory that is empty or too
+// long for 255 characters makes every later open fail.
+void fn_vSetDataDirectory(const char* szDirectory);
+
+bool fn_bOpenDataFile(long lKind, uint32_t ulKey);
+bool fn_bOpenDataFileByName(const char* szName, uint32_t ulKey);
+bool fn_bCreateDataFile(long lKind, uint32_t ulKey);
+bool fn_bCreateDataFileByName(const char* szName, uint32_t ulKey);
+
+// True when all lCount bytes were delivered; false when nothing is open for
+// reading or the file ended first (the bytes there were are delivered).
+bool fn_bReadDataFile(void* p_vDestination, long lCount);
+// One string: at most lSize characters and a NUL into szDestination (which
+// holds lSize + 1); the rest of a longer string is read and dropped.
+bool fn_bReadDataString(char* szDestination, long lSize);
+// The count taken, 0 when nothing is open for writing or a write failed.
+long fn_lWriteDataFile(const void* p_vSource, long lCount);
+bool fn_bWriteDataString(const char* szText);
+void fn_vCloseDataFile();
+
+// The stored form of a string: 32-bit length, then the characters with
+// those at odd positions lowered by 128.
+std::string fn_szEncodeDataString(const char* szText);
+
+// True when the folder exists or was made (with its missing parents).
+bool fn_bCreateDirectoryPath(const char* szPath);
+
+void fn_vLoadDataArchiveIndex();
+void fn_vPrepareScrambleTable(uint32_t ulKey);
+void fn_vScrambleDataBuffer(uint8_t* p_ucBuffer, long lCount, uint32_t ulKey);
+void fn_vUnscrambleDataBuffer(uint8_t* p_ucBuffer, long lCount, uint32_t ulKey);
+long fn_lFlushDataFile();
+
+// Closes any file, frees the buffer and the index, and forgets the directory.
+void fn_vResetDataFilesForTest();

@@ -1,0 +1,29 @@
+// base/data/datapath.h — paths of the game's own files by kind, and small
+// file-name helpers.
+#pragma once
+#include <cstddef>
+#include "win32_types.h"
+#include "win32_file.h"
+
+// Filled by the start-up: the install directory (always ending with a
+// backslash, also the current directory) and the language name.
+extern char g_szInstallDir[512];
+extern char g_szLanguage[512];
+
+
+// The folder of a path kind under the install directory; null for the
+// kinds that name none.
+const char* fn_szDataPathKindFolder(long lKind);
+
+// szDestination := install directory + the kind's folder + szName. A kind
+// without a folder or a path longer than ulSize - 1 gives "".
+void fn_vBuildDataFilePath(const char* szName, char* szDestination, size_t ulSize, long lKind);
+
+// Opens (or creates) a file by kind; INVALID_HANDLE_VALUE when it cannot.
+HANDLE fn_hOpenFileByKind(const char* szName, DWORD ulAccess, DWORD ulCreation, DWORD ulFlags, long lKind);
+
+// szDestination := szSource with the extension of its last path component
+// replaced by szExtension (added when it has none). Bounded by ulSize.
+void fn_vChangeFileExtension(char* szDestination, size_t ulSize, const char* szSource, const char* szExtension);
+// Ends the text at its first '.'.
+void fn_vStripExtension(char* szBuffer);

@@ -1,0 +1,80 @@
+// base/data/fatal.cpp — fatal errors and traces.
+#include "fatal.h"
+#include "win32_kernel.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#if __has_include("win32_user.h")
+#include "win32_user.h"
+#define DM_HAVE_WIN32_USER 1
+#endif
+
+HWND g_hMainWindow = nullptr;
+
+namespace {
+tdfn_vFatalTextSource s_pfnFatalTextSource = nullptr;
+} // namespace
+
+void fn_vSetFatalTextSource(tdfn_vFatalTextSource pfnSource) { s_pfnFatalTextSource = pfnSource; }
+
+void fn_vShowGameBox(const char* szText, const char* szCaption, eGameBoxIcon eIcon, bool bWide)
+{
+#if DM_HAVE_WIN32_USER
+    UINT uType = MB_OK | (eIcon == E_BOX_ERROR ? MB_ICONERROR : MB_ICONINFORMATION);
+    if (bWide) {
+        // The dictionary holds bytes; each becomes one wide character.
+        std::vector<WCHAR> a_wText(szText, szText + std::strlen(szText) + 1);
+        std::vector<WCHAR> a_wCaption(szCaption, szCaption + std::strlen(szCaption) + 1);
+        MessageBoxW(g_hMainWindow, a_wText.data(), a_wCaption.data(), uType);
+    } else {
+        MessageBoxA(g_hMainWindow, szText, szCaption, uType);
+    }
+#else
+    // No window system yet: the box is its text on standard error.
+    (void)eIcon;
+    std::fprintf(stderr, "%s%s: %s\n", bWide ? "[W] " : "", szCaption, szText);
+#endif
+}
+
+namespace {
+
+[[noreturn]] void fn_vEndAfterFatalBox()
+{
+#if DM_HAVE_WIN32_USER
+    if (g_hMainWindow) SendMessageA(g_hMainWindow, WM_DESTROY, 0, 0);
+#endif
+    // No state is saved and nothing is shut down: the process just ends.
+    ExitProcess(UINT(-1));
+}
+
+} // namespace
+
+void fn_vFatalErrorText(const char* szText)
+{
+    fn_vShowGameBox(szText ? szText : "", "Dashmoor Fatal error", E_BOX_ERROR);
+    fn_vEndAfterFatalBox();
+}
+
+void fn_vFatalErrorText(const char* szSection, const char* szKey, const char* szDetail)
+{
+    fn_vLocalizedFatalError(szSection, szKey, szDetail ? szDetail : "");
+}
+
+void fn_vLocalizedFatalErrorArgs(const char* szArgTypes, const char* szSection, const char* szKey, ...)
+{
+    char szText[128] = "";
+    char szCaption[64] = "";
+    bool bWide = false;
+    if (s_pfnFatalTextSource) {
+        va_list stArgs;
+        va_start(stArgs, szKey);
+        s_pfnFatalTextSource(szArgTypes, szSection, szKey, &stArgs, szText, sizeof szText, szCaption,
+                             sizeof szCaption, &bWide);
+        va_end(stArgs);
+    }
+    fn_vShowGameBox(szText, szCaption, E_BOX_ERROR, bWide);
+    fn_vEndAfterFatalBox();
+}
+
+const char* fn_p_vDebugTrace(const char* szText) { return szText; }
