@@ -12,6 +12,7 @@
 #include "byteio.h"
 #include "handles.h"
 #include "paths.h"
+#include "registry_internal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -51,6 +52,7 @@ struct tdstRegKeyObject : tdstKernelObject {
 constexpr const char* k_a_szRoots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
 
 std::mutex g_oRegMutex;
+int g_iWritesBeforeFault = -1;  // under g_oRegMutex; negative: no fault
 
 // Holds the registry's lock file (shared to read, exclusive to change).
 class tdstRegLock {
@@ -271,6 +273,8 @@ LONG fn_lSave(const tdstRegistry& stReg)
         std::fprintf(stderr, "registry: %s; nothing written\n", stReg.szError.c_str());
         return ERROR_REGISTRY_CORRUPT;
     }
+    if (g_iWritesBeforeFault == 0) return ERROR_ACCESS_DENIED;
+    if (g_iWritesBeforeFault > 0) --g_iWritesBeforeFault;
     std::string szAll = "; Dashmoor registry: one key per [section], one value per line.\n";
     for (const tdstRegKey& k : stReg.a_stKeys) {
         szAll += "\n[" + k.szPath + "]\n";
@@ -322,6 +326,12 @@ HKEY fn_hOpenHandle(const std::string& szPath, REGSAM ulAccess)
 }
 
 } // namespace
+
+void fn_vFailRegistryWritesAfter(int iWrites)
+{
+    std::lock_guard lock(g_oRegMutex);
+    g_iWritesBeforeFault = iWrites < 0 ? -1 : iWrites;
+}
 
 std::string fn_szGetRegistryPath()
 {

@@ -1,4 +1,4 @@
-// tests/platform/win32/machine_dir.h — points the machine folder (the
+// tests/support/machine_dir.h — points the machine folder (the
 // Windows directory and the registry) at a temporary folder for one test
 // and puts the old setting back afterwards.
 #pragma once
