@@ -9,7 +9,7 @@
 #include "netfixture.h"
 #include "netheader.h"
 #include "netjoin.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netplayer.h"
 #include "netqueue.h"
@@ -43,9 +43,15 @@ std::vector<std::pair<uint8_t, uint8_t>> g_a_stRemoved;
 void fn_vRemoved(uint8_t ucPlayer, uint8_t ucReason) { g_a_stRemoved.push_back({ucPlayer, ucReason}); }
 }  // namespace
 
-TEST(NetStartUp, LocalIdIsTheSessionIdAndStartIsIdempotent)
+// Each test starts and ends with the library shut down.
+class NetStartUp : public ::testing::Test {
+protected:
+    void SetUp() override { NetLib_vDesInitializeGlobalData(); }
+    void TearDown() override { NetLib_vDesInitializeGlobalData(); }
+};
+
+TEST_F(NetStartUp, LocalIdIsTheSessionIdAndStartIsIdempotent)
 {
-    NetLib_vResetForTest();
     ASSERT_EQ(NetLib_eInitializeGlobalData(64 * 1024, 0, 0, 0), 0);
     uint8_t ucId = NetLib_ucGetMyPlayerId();
     EXPECT_LE(ucId, 250);
@@ -60,14 +66,12 @@ TEST(NetStartUp, LocalIdIsTheSessionIdAndStartIsIdempotent)
     EXPECT_EQ(NetLib_ulMemoryBlocks(), 0u);
 }
 
-TEST(NetStartUp, TooLittleMemoryIsReportedAndALaterStartRecovers)
+TEST_F(NetStartUp, TooLittleMemoryIsReportedAndALaterStartRecovers)
 {
-    NetLib_vResetForTest();
     EXPECT_EQ(NetLib_eInitializeGlobalData(200, 0, 0, 0), 17);
     EXPECT_FALSE(g_bNetInitialised);
     EXPECT_EQ(NetLib_ucGetSessionId(), 255);
     EXPECT_EQ(NetLib_eInitializeGlobalData(64 * 1024, 0, 0, 0), 0);
-    NetLib_vResetForTest();
 }
 
 TEST(NetClockConversion, TicksAndMillisecondsTruncateTowardZero)

@@ -6,6 +6,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include "netlib_internal.h"
 #include "tempdir.h"
 #include "win32.h"
 
@@ -20,12 +21,12 @@ protected:
     {
         m_oldDir = fs::current_path();
         fs::current_path(m_dir.path());
-        NetLib_vLogResetForTest();
+        NetLib_vLogClearChannels();
     }
     void TearDown() override
     {
         w32::fn_vUseRealClock();
-        NetLib_vLogResetForTest();
+        NetLib_vLogClearChannels();
         fs::current_path(m_oldDir);
     }
     fs::path file(const std::string& szName) const { return m_dir / "Log" / szName; }
