@@ -5,7 +5,7 @@
 
 #include "netclock.h"
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netplayer.h"
 #include "netqueue.h"
@@ -65,13 +65,16 @@ uint8_t fn_eCheck()
 }
 }  // namespace
 
-void NetLib_vResetBarrierForTest()
+void NetLib_vClearBarrier()
 {
     g_ucNetBarrier = 255;
     g_p_ucNetArrivals = nullptr;
     g_uwNetArrivalCount = 0;
+    g_ulNetBarrierDeadline = 0;
     g_p_stNetBarrierNotes = nullptr;
     g_pfnNetBarrier = nullptr;
+    g_bNetBarrierReliable = false;
+    g_ucNetBarrierTarget = 255;
 }
 
 void NetLib_vResetBarrier() { NetLib_vReleaseBarrier(); }

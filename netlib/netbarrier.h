@@ -8,9 +8,3 @@ typedef void (*tdfnNetBarrierCallback)(uint8_t ucSender, uint8_t ucBarrier, cons
 
 uint8_t NetLib_eBarrier(uint8_t ucBarrier, uint32_t ulTimeOutMs, const void* p_vData, uint32_t ulSize,
                         tdfnNetBarrierCallback pfnCallback, uint8_t ucUnreliable, uint8_t ucTarget);
-void NetLib_vResetBarrier();
-void NetLib_vReleaseBarrier();
-void NetLib_vResetBarrierForTest();
-uint32_t NetLib_ulCountBarrierAnnouncements();
-
-uint8_t NetLib_eHandleBarrier(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netplayer.h"
 #include "netqueue.h"
@@ -75,7 +75,7 @@ uint8_t fn_eRefreshRouteSet(const uint8_t* m, uint8_t ucTransport, uint16_t uwCh
 }
 }  // namespace
 
-void NetLib_vResetEnumerationForTest()
+void NetLib_vClearEnumeration()
 {
     g_ucNetEnumState = 2;
     g_uwNetEnumCapacity = g_uwNetEnumAllocated = g_uwNetEnumFound = 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 
 void NetMsg_vSetType(uint8_t* m, uint8_t ucType)

@@ -6,7 +6,7 @@
 #include "netclock.h"
 #include "netenum.h"
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netplayer.h"
 #include "netqueue.h"
@@ -186,13 +186,16 @@ int fn_iTakeRelayedFlag(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel, uin
 }
 }  // namespace
 
-void NetLib_vResetJoinForTest()
+void NetLib_vClearJoin()
 {
     g_stNetJoined = {};
     g_stNetJoined.ucId = 255;
     g_bNetJoining = false;
     g_p_ucNetJoinStates = nullptr;
     g_ulNetRefusalReason = 0;
+    g_ulNetJoinTimeOutNow = 0;
+    g_ulNetJoinLastSent = 0;
+    g_bNetJoinSent = false;
     g_stNetPending = {};
     g_stNetPending.ucId = 255;
     g_bNetHasPending = false;

@@ -1,5 +1,5 @@
 // netlib/netlevel1.cpp — level-1 globals, start and shut-down.
-#include "netlevel1.h"
+#include "netlib_internal.h"
 
 #include "netqueue.h"
 #include "netroute.h"
@@ -20,7 +20,7 @@ uint8_t NetLib_eInitLevel1(uint8_t ucMode, uint8_t ucBroadcastFanOut)
 {
     g_ucNetL1Mode = ucMode;
     g_ucNetL1BroadcastFanOut = ucBroadcastFanOut;
-    NetLib_vResetRouteState();
+    NetLib_vClearRouteState();
     g_ucNetL1LocalId = 255;
     g_ulNetL1QueueLimit = 200;
     g_ucNetL1BounceResend = 0;
@@ -45,6 +45,22 @@ void NetLib_vShutdownLevel1()
     NetLib_vReleaseRouteSets();
     NetLib_vShutdownTransports();
     NetLib_vFreeTransports();
+}
+
+void NetLib_vClearLevel1()
+{
+    g_ucNetL1LocalId = 255;
+    g_ucNetL1SessionByte = 0;
+    g_ucNetL1ByteOrder = 0;
+    g_ucNetL1Mode = 0;
+    g_ucNetL1BroadcastFanOut = 0;
+    g_ucNetL1BounceResend = 0;
+    g_ulNetL1QueueLimit = 200;
+    g_stNetSendQueue = g_stNetSystemQueue = g_stNetUserQueue = {};
+    NetLib_vClearRouteState();
+    NetLib_vSeedRandom(0);
+    NetLib_vClearTransports();
+    NetLib_vClearTransportHooks();
 }
 
 void NetLib_vSetLevel1Id(uint8_t ucId) { g_ucNetL1LocalId = ucId; }

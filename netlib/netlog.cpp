@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "netlib_internal.h"
 #include "tarray.h"
 #include "win32.h"
 
@@ -237,7 +238,7 @@ void NetLib_vLogTruncate(int32_t lChannel)
     });
 }
 
-void NetLib_vLogResetForTest()
+void NetLib_vLogClearChannels()
 {
     for (int32_t lChannel = 0; lChannel < NETLIB_LOG_CHANNELS; ++lChannel)
         fn_vWithChannel(lChannel, [&] {
@@ -245,4 +246,5 @@ void NetLib_vLogResetForTest()
             s_a_bEnabled[lChannel] = 0;
             s_a_ulLineCounter[lChannel] = 0;
         });
+    TArray_vSetDumpLog(nullptr);   // the next channel opened installs it again
 }

@@ -37,4 +37,3 @@ void NetLib_vLogHexDump(int32_t lChannel, const char* szText, const void* p_vByt
 // "Log" when missing); an open file is replaced by the emptied one.
 void NetLib_vLogTruncate(int32_t lChannel);
 
-void NetLib_vLogResetForTest();   // every channel closed, disabled, counter 0

@@ -5,7 +5,7 @@
 
 #include "netheader.h"
 #include "netjoin.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netqueue.h"
 #include "netroute.h"
@@ -46,7 +46,7 @@ uint8_t fn_eBroadcast(uint8_t ucType, const uint8_t* p_ucPayload, uint16_t uwSiz
 bool fn_bForLocal(const uint8_t* m) { return NetMsg_ucDest(m) == g_ucNetL1LocalId; }
 }  // namespace
 
-void NetLib_vResetPlayersForTest()
+void NetLib_vClearPlayers()
 {
     g_p_stNetPlayers = nullptr;
     g_uwNetMaxPlayers = g_uwNetPlayerCount = 0;

@@ -16,10 +16,6 @@ struct tdstNetAddPlayer {
     const char* szDescription;
 };
 
-uint8_t NetLib_eInitPlayers(uint8_t ucId);  // start-up: one slot for the local player
-void NetLib_vReleasePlayers();
-void NetLib_vResetPlayersForTest();
-
 uint8_t NetLib_eSetMaxPlayers(uint16_t uwMax);
 uint8_t NetLib_eResizePlayerTable(uint16_t uwMax);
 uint16_t NetLib_uwGetMaxPlayers();
@@ -59,19 +55,3 @@ uint8_t NetLib_eRemovePlayerLocally(uint8_t ucId, uint8_t ucReason);
 uint8_t NetLib_eRemovePlayer(uint8_t ucId);
 void NetLib_vForgetAllPlayers();
 void NetLib_vLeaveSession();
-
-// Player records: copies into the library's memory and their release.
-uint8_t NetLib_eReplaceBytes(uint8_t** pp_ucBlock, uint8_t* p_ucSize, const void* p_vData, uint8_t ucSize);
-void NetLib_vClearPlayerRecord(tdstNetPlayer* p);
-void NetLib_vFreePlayerSlot(tdstNetPlayer* p);
-// Takes over a joined session's table: the local record goes to the slot
-// after the session's players. 1 when the table has no free slot.
-uint8_t NetLib_eAdoptSession(tdstNetSession* p_stSession);
-// One more present player (a slot was just filled by an accept).
-void NetLib_vAddPresentPlayer();
-
-uint8_t NetLib_eHandleTableSize(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
-uint8_t NetLib_eHandleSessionData(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
-uint8_t NetLib_eHandlePlayerData(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
-uint8_t NetLib_eHandleRemovePlayer(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
-uint8_t NetLib_eHandleLeave(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);

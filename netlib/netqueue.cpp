@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netroute.h"
 #include "nettransport.h"

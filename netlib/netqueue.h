@@ -35,7 +35,3 @@ uint8_t NetLib_eRelayOrNotify(uint8_t* m, uint8_t ucTransport, uint16_t uwChanne
 uint8_t NetLib_eBounceMessage(uint8_t ucType, uint8_t ucTransport, uint16_t uwChannel, uint8_t* m);
 // Releases every entry of a queue and the queue itself.
 void NetLib_vReleaseQueue(tdstNetList* p_stQueue);
-
-uint8_t NetLib_eHandleUnknownSender(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
-uint8_t NetLib_eHandleUnknownDest(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
-uint8_t NetLib_eHandleBounced(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "nettransport.h"
 
@@ -35,7 +35,7 @@ uint32_t NetLib_ulDrawRandom()
     return (g_ulNetRandomState >> 16) & 0x7FFF;
 }
 
-void NetLib_vResetRouteState()
+void NetLib_vClearRouteState()
 {
     g_p_stNetRoutes = nullptr;
     g_uwNetRouteCount = 0;

@@ -24,7 +24,6 @@ struct tdstNetGroup {
     uint8_t* p_ucMembers;
 };
 
-void NetLib_vResetRouteState();    // level-1 start: everything empty, nothing released
 void NetLib_vReleaseRouteTable();  // route table and shuffle buffer
 
 int NetLib_iFindRoute(uint8_t ucPlayer);

@@ -10,7 +10,7 @@
 #include "netenum.h"
 #include "netheader.h"
 #include "netjoin.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netplayer.h"
 #include "netqueue.h"
@@ -116,7 +116,7 @@ void NetLib_vReleaseSend()
     NetLib_vListDestroy(&g_stNetPending);
 }
 
-void NetLib_vResetSendForTest() { g_stNetPending = {}; }
+void NetLib_vClearPendingSends() { g_stNetPending = {}; }
 uint32_t NetLib_ulCountPending() { return g_stNetPending.p_stHead ? NetLib_uwListCount(&g_stNetPending) : 0; }
 tdfnNetHandler NetLib_pfnGetHandler(uint8_t t) { return t < 31 ? k_a_pfnHandlers[t] : nullptr; }
 tdfnNetSwapper NetLib_pfnGetSwapper(uint8_t t) { return t < 31 ? k_a_pfnSwappers[t] : nullptr; }

@@ -20,6 +20,7 @@
 #include "netclock.h"
 #include "netdefs.h"
 #include "netheader.h"
+#include "netlib_internal.h"
 #include "netlog.h"
 #include "netmem.h"
 #include "netserlink.h"

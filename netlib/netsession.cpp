@@ -7,7 +7,7 @@
 #include "netclock.h"
 #include "netenum.h"
 #include "netjoin.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netlist.h"
 #include "netmem.h"
 #include "netplayer.h"
@@ -16,11 +16,13 @@
 #include "nettiming.h"
 #include "nettransport.h"
 
+// Start values: those of a library never started, and those shut-down leaves
+// (no clock, rate 0); start-up installs the defaults.
 bool g_bNetInitialised = false;
 uint8_t g_ucNetMode = 0;
 uint32_t g_ulNetFourthValue = 0;
 tdfnNetClock g_pfnNetClock = nullptr;
-uint32_t g_ulNetClockRate = 1000;
+uint32_t g_ulNetClockRate = 0;
 tdfnNetRandom g_pfnNetRandom = nullptr;
 tdfnNetCopy g_pfnNetCopy = nullptr;
 tdfnNetPlayerRemoved g_pfnNetPlayerRemoved = nullptr;
@@ -39,22 +41,29 @@ void fn_vPlainCopy(void* d, const void* s, uint32_t n)
 
 uint8_t fn_ePollHooks() { return NetLib_ePollTransportHooks(); }
 
-// Every module's globals back to never-started; the memory block is gone.
+// Every global of the library back to its start value. Nothing is freed:
+// run before the memory block is opened, or after it was closed.
 void fn_vForgetEverything()
 {
+    g_bNetInitialised = false;
+    g_ucNetMode = 0;
+    g_ulNetFourthValue = 0;
+    g_pfnNetClock = nullptr;
+    g_ulNetClockRate = 0;
+    g_pfnNetRandom = nullptr;
+    g_pfnNetCopy = nullptr;
+    g_pfnNetPlayerRemoved = nullptr;
+    g_pfnNetSessionFilter = nullptr;
+    g_pfnNetJoinRequest = nullptr;
+    g_pfnNetOwnJoinHook = g_pfnNetOtherJoinHook = nullptr;
     g_stNetIdleList = {};
-    g_stNetSendQueue = g_stNetSystemQueue = g_stNetUserQueue = {};
-    NetLib_vResetRouteState();
-    NetLib_vClearTransports();
-    NetLib_vClearTransportHooks();
-    NetLib_vResetPlayersForTest();
-    NetLib_vResetSendForTest();
-    NetLib_vResetEnumerationForTest();
-    NetLib_vResetJoinForTest();
-    NetLib_vResetTimingForTest();
-    NetLib_vResetBarrierForTest();
-    g_ucNetL1LocalId = 255;
-    g_ucNetL1SessionByte = 0;
+    NetLib_vClearLevel1();
+    NetLib_vClearPlayers();
+    NetLib_vClearPendingSends();
+    NetLib_vClearEnumeration();
+    NetLib_vClearJoin();
+    NetLib_vClearTiming();
+    NetLib_vClearBarrier();
 }
 }  // namespace
 
@@ -94,11 +103,11 @@ uint8_t NetLib_ucRandomSessionId()
 uint8_t NetLib_eInitializeGlobalData(uint32_t ulMemorySize, uint32_t, uint8_t ucMode, uint32_t ulFourth)
 {
     if (g_bNetInitialised) return 0;
+    fn_vForgetEverything();
     g_bNetInitialised = true;
     g_ucNetMode = ucMode;
     g_ulNetFourthValue = ulFourth;
     NetLib_vClearJoinHooks();
-    fn_vForgetEverything();
     uint8_t e = NetLib_eInitMemory(ulMemorySize);
     if (e == 0 && NetLib_eListCreate(&g_stNetIdleList) != 0) e = 17;
     if (e == 0) e = NetLib_eAddIdle(NetLib_eDispatchSystemMessages);
@@ -121,9 +130,7 @@ uint8_t NetLib_eInitializeGlobalData(uint32_t ulMemorySize, uint32_t, uint8_t uc
     if (e == 0) NetLib_vResetBarrier();
     if (e != 0) {
         NetLib_vCloseMemory();
-        fn_vForgetEverything();
-        g_bNetInitialised = false;
-        NetLib_vSetSessionId(255);
+        fn_vForgetEverything();   // session id 255, not initialised
         return e;
     }
     return 0;
@@ -146,21 +153,6 @@ void NetLib_vDesInitializeGlobalData()
     NetLib_vShutdownLevel1();
     NetLib_vCloseMemory();
     fn_vForgetEverything();
-    g_bNetInitialised = false;
-}
-
-void NetLib_vResetForTest()
-{
-    NetLib_vDesInitializeGlobalData();
-    NetLib_vCloseMemory();
-    fn_vForgetEverything();
-    g_pfnNetClock = nullptr;
-    g_pfnNetRandom = nullptr;
-    g_pfnNetPlayerRemoved = nullptr;
-    g_pfnNetSessionFilter = nullptr;
-    g_pfnNetJoinRequest = nullptr;
-    g_ulNetClockRate = 1000;
-    g_bNetInitialised = false;
 }
 
 void NetLib_vUpdate()

@@ -3,7 +3,7 @@
 
 #include "netclock.h"
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netlist.h"
 #include "netmem.h"
 #include "netplayer.h"
@@ -114,7 +114,7 @@ void NetLib_vReleaseTiming()
     g_bNetMeasuring = false;
 }
 
-void NetLib_vResetTimingForTest()
+void NetLib_vClearTiming()
 {
     g_p_stNetLatency = nullptr;
     g_uwNetLatencyCount = 0;

@@ -2,7 +2,7 @@
 #include "nettransport.h"
 
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netqueue.h"
 #include "netroute.h"

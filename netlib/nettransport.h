@@ -57,18 +57,6 @@ tdstNetTransport* NetLib_pReplaceTransport(const tdstNetTransport& stNew);
 tdstNetTransport* NetLib_pFindTransport(uint8_t ucId);
 uint16_t NetLib_uwCountTransports();
 tdstNetTransport* NetLib_pGetTransport(uint16_t uwIndex);
-void NetLib_vFreeTransports();
-void NetLib_vClearTransports();
-void NetLib_vShutdownTransports();
 void NetLib_vPollTransports();
-uint8_t NetLib_vPumpLevel1();
 tdstNetTransportHooks* NetLib_pGetTransportHooks();
 void NetLib_vClearTransportHooks();
-
-// Session-level use of the hooks: the pump's channel poll (an idle
-// function), the announcement after a join, and the handlers of types 27-29.
-uint8_t NetLib_ePollTransportHooks();
-void NetLib_vAnnounceAfterJoin();
-uint8_t NetLib_eHandleSysAnnounce(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
-uint8_t NetLib_eHandleSysChannel(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);
-uint8_t NetLib_eHandleSysUngroup(uint8_t* m, uint8_t ucTransport, uint16_t uwChannel);

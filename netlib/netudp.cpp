@@ -7,6 +7,7 @@
 #include "byteio.h"
 #include "netdefs.h"
 #include "netheader.h"
+#include "netlib_internal.h"
 #include "netlog.h"
 #include "netmem.h"
 #include "netplayer.h"

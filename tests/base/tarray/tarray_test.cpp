@@ -208,13 +208,13 @@ TEST(TArrayTest, DumpWritesItsLinesToTheDebugLog)
     TempDir stDir("tarray");
     const std::filesystem::path oldDir = std::filesystem::current_path();
     std::filesystem::current_path(stDir.path());
-    NetLib_vLogResetForTest();
+    NetLib_vLogDisableChannel(18);
     ArrayHolder a{0x2a, 0xdeadbeef};
     a.p->pfnDump(a.p, 18);   // disabled: nothing
     EXPECT_FALSE(std::filesystem::exists(stDir / "Log"));
     NetLib_vLogOpenChannel(18);
     a.p->pfnDump(a.p, 18);
-    NetLib_vLogResetForTest();
+    NetLib_vLogDisableChannel(18);
     std::filesystem::current_path(oldDir);
 
     char a_cThis[32];

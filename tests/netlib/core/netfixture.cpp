@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netplayer.h"
 #include "netqueue.h"
@@ -105,7 +105,7 @@ std::vector<tdstWireSend> fn_a_stSentOfType(uint8_t ucType)
 
 void NetTest::Start(uint32_t ulMemory, uint8_t ucLocalId, uint16_t uwMaxPlayers)
 {
-    NetLib_vResetForTest();
+    NetLib_vDesInitializeGlobalData();   // a test may start again on its own
     g_stWire = tdstWire{};
     g_ulTestClock = 1000;
     ASSERT_EQ(NetLib_eInitializeGlobalData(ulMemory, 0, 0, 0), 0);
@@ -116,7 +116,7 @@ void NetTest::Start(uint32_t ulMemory, uint8_t ucLocalId, uint16_t uwMaxPlayers)
     fn_vAddWire();
 }
 
-void NetTest::TearDown() { NetLib_vResetForTest(); }
+void NetTest::TearDown() { NetLib_vDesInitializeGlobalData(); }
 
 void NetTest::AddRemote(uint8_t ucId, uint16_t uwChannel, const std::vector<uint8_t>& a_ucData)
 {

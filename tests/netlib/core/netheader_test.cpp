@@ -6,7 +6,7 @@
 
 #include "netfixture.h"
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netqueue.h"
 

@@ -3,7 +3,7 @@
 
 #include "netfixture.h"
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netqueue.h"
 #include "netroute.h"

@@ -9,7 +9,7 @@
 #include "netbarrier.h"
 #include "netfixture.h"
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netplayer.h"
 #include "netqueue.h"

@@ -3,19 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "netclock.h"
 #include "netenum.h"
 #include "netfixture.h"
 #include "netheader.h"
 #include "netjoin.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netplayer.h"
 #include "netqueue.h"
 #include "netroute.h"
 #include "netsend.h"
 #include "netsession.h"
+#include "nettiming.h"
 #include "nettransport.h"
 
 using SessionTest = NetTest;
@@ -43,9 +47,15 @@ std::vector<std::pair<uint8_t, uint8_t>> g_a_stRemoved;
 void fn_vRemoved(uint8_t ucPlayer, uint8_t ucReason) { g_a_stRemoved.push_back({ucPlayer, ucReason}); }
 }  // namespace
 
-TEST(NetStartUp, LocalIdIsTheSessionIdAndStartIsIdempotent)
+// Each test starts and ends with the library shut down.
+class NetStartUp : public ::testing::Test {
+protected:
+    void SetUp() override { NetLib_vDesInitializeGlobalData(); }
+    void TearDown() override { NetLib_vDesInitializeGlobalData(); }
+};
+
+TEST_F(NetStartUp, LocalIdIsTheSessionIdAndStartIsIdempotent)
 {
-    NetLib_vResetForTest();
     ASSERT_EQ(NetLib_eInitializeGlobalData(64 * 1024, 0, 0, 0), 0);
     uint8_t ucId = NetLib_ucGetMyPlayerId();
     EXPECT_LE(ucId, 250);
@@ -60,14 +70,178 @@ TEST(NetStartUp, LocalIdIsTheSessionIdAndStartIsIdempotent)
     EXPECT_EQ(NetLib_ulMemoryBlocks(), 0u);
 }
 
-TEST(NetStartUp, TooLittleMemoryIsReportedAndALaterStartRecovers)
+TEST_F(NetStartUp, TooLittleMemoryIsReportedAndALaterStartRecovers)
 {
-    NetLib_vResetForTest();
     EXPECT_EQ(NetLib_eInitializeGlobalData(200, 0, 0, 0), 17);
     EXPECT_FALSE(g_bNetInitialised);
     EXPECT_EQ(NetLib_ucGetSessionId(), 255);
     EXPECT_EQ(NetLib_eInitializeGlobalData(64 * 1024, 0, 0, 0), 0);
-    NetLib_vResetForTest();
+}
+
+namespace {
+// What one can see of the library from outside and through its probes:
+// named, so a difference reads as the state that survived.
+std::map<std::string, long long> fn_mLibraryFace()
+{
+    const tdstNetTransportHooks* h = NetLib_pGetTransportHooks();
+    return {
+        {"initialised", g_bNetInitialised},
+        {"clock is the system tick", g_pfnNetClock == NetLib_ulSystemTickCount},
+        {"clock set", g_pfnNetClock != nullptr},
+        {"clock rate", g_ulNetClockRate},
+        {"random is the default", g_pfnNetRandom == NetLib_ulDefaultRandom},
+        {"copy set", g_pfnNetCopy != nullptr},
+        {"removed callback set", g_pfnNetPlayerRemoved != nullptr},
+        {"session filter set", g_pfnNetSessionFilter != nullptr},
+        {"join request set", g_pfnNetJoinRequest != nullptr},
+        {"join hooks set", g_pfnNetOwnJoinHook || g_pfnNetOtherJoinHook},
+        {"transport hooks set", h->pfnAnnounce || h->pfnPostJoinQuery || h->pfnChannel || h->pfnChannelPoll},
+        {"mode", g_ucNetMode},
+        {"fourth value", g_ulNetFourthValue},
+        {"session id is the local id", NetLib_ucGetSessionId() == NetLib_ucGetMyPlayerId()},
+        {"session byte is the session id", g_ucNetL1SessionByte == NetLib_ucGetSessionId()},
+        {"level-1 id is the local id", g_ucNetL1LocalId == NetLib_ucGetMyPlayerId()},
+        {"max players", NetLib_uwGetMaxPlayers()},
+        {"players", NetLib_uwGetNumberOfPlayers()},
+        {"local index", NetLib_uwGetLocalIndex()},
+        {"session data size", NetLib_ucGetSessionDataSize()},
+        {"auto accept", NetLib_eGetAutoAccept()},
+        {"join time-out", NetLib_ulGetJoinTimeOut()},
+        {"join state", NetLib_ucGetJoinState()},
+        {"joining", NetLib_pGetJoinedSession() != nullptr},
+        {"enumeration state", NetLib_ucGetEnumerationState()},
+        {"send queue", NetLib_uwListCount(&g_stNetSendQueue)},
+        {"system queue", NetLib_uwListCount(&g_stNetSystemQueue)},
+        {"user queue", NetLib_uwListCount(&g_stNetUserQueue)},
+        {"queue limit", g_ulNetL1QueueLimit},
+        {"fan-out", g_ucNetL1BroadcastFanOut},
+        {"bounce resend", g_ucNetL1BounceResend},
+        {"byte order", g_ucNetL1ByteOrder},
+        {"level-1 mode", g_ucNetL1Mode},
+        {"pending", NetLib_ulCountPending()},
+        {"delayed", NetLib_ulCountDelayed()},
+        {"simulating latency", NetLib_bSimulatingLatency()},
+        {"barrier announcements", NetLib_ulCountBarrierAnnouncements()},
+        {"route table", NetLib_uwGetRouteTableSize()},
+        {"routes", NetLib_uwCountRoutes()},
+        {"route set of session 10", NetLib_pFindRouteSet(10) != nullptr},
+        {"transports", NetLib_uwCountTransports()},
+        {"memory blocks", (long long)NetLib_ulMemoryBlocks()},
+        {"memory used", (long long)NetLib_ulMemoryUsed()},
+    };
+}
+
+uint32_t fn_ulFixedRandom() { return 4; }
+void fn_vOwnCopy(void* d, const void* s, uint32_t n) { std::memmove(d, s, n); }
+uint8_t fn_eAnySession(const tdstNetSession*) { return 0; }
+uint8_t fn_eAcceptAll(const tdstNetPlayer*, int32_t*) { return 0; }
+void fn_vHook(tdstNetPlayer*) {}
+void fn_vAnnounce(uint16_t, uint32_t) {}
+}  // namespace
+
+// Start, scenario, shut-down, twice in one process: the second round must
+// see exactly what the first saw, and shut-down leave the start values.
+class NetRestart : public NetTest {
+protected:
+    void SetUp() override { NetLib_vDesInitializeGlobalData(); }
+
+    // Touches every part of the library, and notes what it answered and sent.
+    std::vector<std::string> Scenario()
+    {
+        std::vector<std::string> a_szTrace;
+        auto note = [&](const std::string& sz, long long v) { a_szTrace.push_back(sz + "=" + std::to_string(v)); };
+        NetLib_vSetPlayerRemovedCallback(fn_vRemoved);
+        NetLib_vSetSessionFilterCallback(fn_eAnySession);
+        NetLib_vSetJoinRequestCallback(fn_eAcceptAll);
+        NetLib_vSetJoinHooks(fn_vHook, fn_vHook);
+        NetLib_vSetRandomCallback(fn_ulFixedRandom);
+        NetLib_vSetCopyCallback(fn_vOwnCopy);
+        NetLib_pGetTransportHooks()->pfnAnnounce = fn_vAnnounce;
+        NetLib_vSetSessionOption(1);
+        NetLib_vSetBounceResendOption(1);
+        NetLib_vSetQueueLimit(50);
+        NetLib_vSetAutoAcceptPlayers(1);
+        NetLib_vSetJoinTimeOut(500);
+        AddRemote(20, 1, {1, 2, 3});
+        AddRemote(30, 1, {4});
+        note("session data", NetLib_eSetSessionData(3, "abc", 1));
+        note("player data", NetLib_eSetMyPlayerData(2, "me", 1));
+        tdstNetSendRequest r{};
+        r.ucDestination = 20;
+        r.p_vData = "hello";
+        r.uwSize = 5;
+        r.ucReliability = 1;
+        r.lGiveUpTime = 5000;
+        r.lResendInterval = 100;
+        note("reliable send", NetLib_eSendMessage(&r));
+        note("pending", NetLib_ulCountPending());
+        fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_USER, 10, 30, 10, {'h', 'i'}));
+        fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_BARRIER, 10, 30, 254, {3, 0, 0, 0, 1, 0, 0, 0, 'a'}, 3));
+        note("announcements", NetLib_ulCountBarrierAnnouncements());
+        note("enumeration", NetLib_eStartSessionEnumeration(4, 100, 0));
+        NetLib_vSetSimulatedLatency(500, 0);
+        r.ucDestination = 30;
+        r.ucReliability = 255;
+        note("delayed send", NetLib_eSendMessage(&r));
+        note("delayed", NetLib_ulCountDelayed());
+        for (int i = 0; i < 3; ++i) {
+            g_ulTestClock += 150;
+            NetLib_vUpdate();
+        }
+        NetLib_vFlushSendQueue();
+        note("user queue", NetLib_uwListCount(&g_stNetUserQueue));
+        note("routes", NetLib_uwCountRoutes());
+        for (const tdstWireSend& s : g_stWire.a_stSent) {
+            std::string sz = "sent on " + std::to_string(s.uwChannel) + ":";
+            for (uint8_t uc : s.a_ucBytes) sz += " " + std::to_string(uc);
+            a_szTrace.push_back(sz);
+        }
+        return a_szTrace;
+    }
+};
+
+TEST_F(NetRestart, StartAfterShutDownEqualsAFirstStart)
+{
+    std::map<std::string, long long> a_mStarted[2], a_mReady[2], a_mDown[2];
+    std::vector<std::string> a_a_szTrace[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first round" : "second round");
+        ASSERT_EQ(NetLib_eInitializeGlobalData(256 * 1024, 0, 0, 0), 0);
+        a_mStarted[i] = fn_mLibraryFace();
+        NetLib_vDesInitializeGlobalData();
+        Start();   // the fixture's library: manual clock, id 10, the recording wire
+        a_mReady[i] = fn_mLibraryFace();
+        a_a_szTrace[i] = Scenario();
+        NetLib_vDesInitializeGlobalData();
+        a_mDown[i] = fn_mLibraryFace();
+    }
+    EXPECT_EQ(a_mStarted[0], a_mStarted[1]);
+    EXPECT_EQ(a_mReady[0], a_mReady[1]);
+    EXPECT_EQ(a_a_szTrace[0], a_a_szTrace[1]);
+    EXPECT_EQ(a_mDown[0], a_mDown[1]);
+    // A fresh start: defaults installed, one player, nothing queued or held.
+    EXPECT_EQ(a_mStarted[0]["clock is the system tick"], 1);
+    EXPECT_EQ(a_mStarted[0]["clock rate"], 1000);
+    EXPECT_EQ(a_mStarted[0]["random is the default"], 1);
+    EXPECT_EQ(a_mStarted[0]["copy set"], 1);
+    EXPECT_EQ(a_mStarted[0]["join hooks set"], 0);
+    EXPECT_EQ(a_mStarted[0]["transport hooks set"], 0);
+    EXPECT_EQ(a_mStarted[0]["players"], 1);
+    EXPECT_EQ(a_mStarted[0]["enumeration state"], 2);
+    EXPECT_EQ(a_mStarted[0]["pending"] + a_mStarted[0]["delayed"] + a_mStarted[0]["user queue"], 0);
+    // The scenario did reach every part it meant to.
+    EXPECT_EQ(a_a_szTrace[0][0], "session data=0");
+    EXPECT_EQ(a_mReady[0]["players"], 1);
+    // Shut down: the values of a library never started, nothing held.
+    const std::map<std::string, long long> k_mDown = {
+        {"initialised", 0}, {"clock rate", 0}, {"clock set", 0}, {"random is the default", 0},
+        {"copy set", 0}, {"removed callback set", 0}, {"session filter set", 0}, {"join request set", 0},
+        {"join hooks set", 0}, {"transport hooks set", 0}, {"max players", 0}, {"players", 0},
+        {"local index", 0xFFFF}, {"enumeration state", 2}, {"pending", 0}, {"delayed", 0},
+        {"simulating latency", 0}, {"barrier announcements", 0}, {"queue limit", 200}, {"fan-out", 0},
+        {"bounce resend", 0}, {"transports", 0}, {"memory blocks", 0}, {"memory used", 0},
+    };
+    for (const auto& [szName, llValue] : k_mDown) EXPECT_EQ(a_mDown[0].at(szName), llValue) << szName;
 }
 
 TEST(NetClockConversion, TicksAndMillisecondsTruncateTowardZero)

@@ -3,7 +3,7 @@
 
 #include "netfixture.h"
 #include "netheader.h"
-#include "netlevel1.h"
+#include "netlib_internal.h"
 #include "netmem.h"
 #include "netqueue.h"
 #include "netroute.h"
@@ -112,7 +112,7 @@ TEST_F(TransportTest, HookMessagesMoveRoutesAndGroups)
 
 TEST(NetLevel1, ShutDownAfterAFailedStartLeavesNothingBehind)
 {
-    NetLib_vResetForTest();
+    NetLib_vDesInitializeGlobalData();   // level 1 alone, without the session layer
     NetLib_eInitMemory(120);  // room for the first queue only
     EXPECT_EQ(NetLib_eInitLevel1(0, 0), 17);
     NetLib_vSetLevel1Id(33);
@@ -120,7 +120,8 @@ TEST(NetLevel1, ShutDownAfterAFailedStartLeavesNothingBehind)
     EXPECT_EQ(g_ucNetL1LocalId, 255);
     EXPECT_EQ(NetLib_uwCountTransports(), 0);
     EXPECT_EQ(NetLib_ulMemoryBlocks(), 0u);
-    NetLib_vResetForTest();
+    NetLib_vCloseMemory();
+    NetLib_vClearLevel1();
 }
 
 TEST_F(TransportTest, ShutDownCallsEachTransportInRegistryOrder)

@@ -6,6 +6,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include "netlib_internal.h"
+#include "tarray.h"
 #include "tempdir.h"
 #include "win32.h"
 
@@ -20,12 +22,12 @@ protected:
     {
         m_oldDir = fs::current_path();
         fs::current_path(m_dir.path());
-        NetLib_vLogResetForTest();
+        NetLib_vLogClearChannels();
     }
     void TearDown() override
     {
         w32::fn_vUseRealClock();
-        NetLib_vLogResetForTest();
+        NetLib_vLogClearChannels();
         fs::current_path(m_oldDir);
     }
     fs::path file(const std::string& szName) const { return m_dir / "Log" / szName; }
@@ -187,6 +189,47 @@ TEST_F(NetLog, ThreadsWriteWholeLinesWithExactCounters)
     }
     EXPECT_EQ(lSerial, k_lLines);
     EXPECT_EQ(lGame, k_lLines);
+}
+
+// Cleared between scenarios, the log is a fresh one: the same scenario writes
+// the same files, and nothing stays switched on or routed to it.
+TEST_F(NetLog, AClearedLogEqualsAFreshOne)
+{
+    auto scenario = [&](const fs::path& dir) {
+        fs::current_path(dir);
+        w32::fn_vUseManualClock(5000);
+        NetLib_vLogOpenChannel(6);   // kept open
+        NetLib_vLogText(6, "a");
+        NetLib_vLogPrintf(6, "%d", 2);
+        NetLib_vLogOpenChannel(16);
+        NetLib_vLogCloseChannel(16);   // enabled, file opened per line
+        NetLib_vLogTextLong(16, "b", 3);
+        TArray* p_stArray = TArray_NewDefault();
+        TArray_Add(p_stArray, 0x2a);
+        TArray_Dump(p_stArray, 17);   // routed here once a channel was opened
+        TArray_Delete(p_stArray);
+        NetLib_vLogClearChannels();
+        // Cleared: every channel off, dumps no longer land here.
+        NetLib_vLogText(6, "after");
+        NetLib_vLogText(16, "after");
+        p_stArray = TArray_NewDefault();
+        TArray_Dump(p_stArray, 18);
+        TArray_Delete(p_stArray);
+        EXPECT_FALSE(fs::exists(dir / "Log" / "User 3.log"));
+        std::string szDump = fn_szReadWholeFile(dir / "Log" / "User 2.log");
+        const size_t ulThis = szDump.find("this = ");   // the array's address differs
+        if (ulThis != std::string::npos)
+            szDump.erase(ulThis, szDump.find('\n', ulThis) - ulThis);
+        return std::vector<std::string>{fn_szReadWholeFile(dir / "Log" / "NetL1.log"),
+                                        fn_szReadWholeFile(dir / "Log" / "User 1.log"), szDump};
+    };
+    const std::vector<std::string> a_szFirst = scenario(m_dir.path());
+    EXPECT_EQ(a_szFirst[0], "0,5000>a\n1,5000>2\n");
+    EXPECT_EQ(a_szFirst[1], "0,5000>b : 3\n");
+    EXPECT_NE(a_szFirst[2].find(">[0] = 2a\n"), std::string::npos);
+    TempDir stSecond{"netlog2"};
+    EXPECT_EQ(scenario(stSecond.path()), a_szFirst);   // counters from 0 again
+    fs::current_path(m_dir.path());
 }
 
 TEST_F(NetLog, ChannelsOutsideTheTableAreIgnored)

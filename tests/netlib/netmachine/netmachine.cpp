@@ -25,6 +25,7 @@
 #include "netdefs.h"
 #include "netenum.h"
 #include "netjoin.h"
+#include "netlib_internal.h"
 #include "netplayer.h"
 #include "netroute.h"
 #include "netsend.h"
