@@ -475,10 +475,3 @@ int32_t SND_fn_lRemapEvent(int32_t lId)
 }
 
 tdstSndBinEvent* SND_fn_pGetRemappedBinEvent(int32_t lId) { return SND_fn_pGetBinEvent(SND_fn_lRemapEvent(lId)); }
-
-void SND_fn_vResetBanksForTests()
-{
-    SND_fn_vDesInitBankSnd();
-    g_p_ucRemapTable = nullptr;
-    g_lRemapCount = 0;
-}

@@ -63,5 +63,3 @@ void SND_fn_vSetEventRemapCount(int32_t lCount);
 int32_t SND_fn_lGetEventRemapCount();
 int32_t SND_fn_lRemapEvent(int32_t lId);
 tdstSndBinEvent* SND_fn_pGetRemappedBinEvent(int32_t lId);
-
-void SND_fn_vResetBanksForTests();

@@ -60,6 +60,13 @@ SndReal fn_rReadDistance(const char* szKey)
     return static_cast<SndReal>(dFixed);
 }
 
+// What the options chose, forgotten: read anew by every start-up.
+void fn_vForgetChoice()
+{
+    g_szDriverDirectory[0] = g_szOptionsFile[0] = 0;
+    g_bMpegOn = g_bCdOn = g_bWavOn = g_bAdpcmOn = g_bRecordOn = g_bSupervisaterOn = false;
+}
+
 } // namespace
 
 bool SND_fn_bBuildDriverFileName(const char* szName, char* szPath, uint32_t ulSize)
@@ -114,6 +121,7 @@ void SND_fn_vReadRollOffDistances(tdstSndRollOff* p_stPair)
 
 void SND_fn_vInitDrivers(tdstSndInitParams* p_stParams)
 {
+    fn_vForgetChoice(); // options left out must not keep an earlier run's choice
     std::snprintf(g_szDriverDirectory, sizeof g_szDriverDirectory, "%s", SND_fn_szGetSoftDirectory());
     std::string szOptions = std::string(g_szDriverDirectory) + "\\SND_KVX.INI";
     std::snprintf(g_szOptionsFile, sizeof g_szOptionsFile, "%s", szOptions.c_str());
@@ -184,7 +192,8 @@ void SND_fn_vFreeDriverLibraries()
         if (*p_hModule) FreeLibrary(*p_hModule);
         *p_hModule = nullptr; // a second close must not free them again
     }
-    SND_fn_vResetDriverEntriesToStubs();
+    SND_fn_vUnbindDriverEntries();
+    fn_vForgetChoice();
 }
 
 SndBool SND_fn_bIsSupervisaterOn() { return fn_bOptionIs("SUPERVISATER_ON_OFF", "ON"); }
@@ -209,10 +218,3 @@ SndBool SND_fn_vSetOptions(const char* szSection, const char* szKey, const char*
 }
 
 SndBool SND_fn_bCanSetOptions() { return 1; }
-
-void SND_fn_vResetDriversForTests()
-{
-    g_szDriverDirectory[0] = g_szOptionsFile[0] = 0;
-    g_bMpegOn = g_bCdOn = g_bWavOn = g_bAdpcmOn = g_bRecordOn = g_bSupervisaterOn = false;
-    g_hWav = g_hCd = g_hMpeg = g_hAdpcm = g_hRecord = g_hDbg = nullptr;
-}

@@ -11,6 +11,8 @@ void SND_fn_vInitDrivers(tdstSndInitParams* p_stParams);
 // One kind's library from its section, or null when it gets none.
 HMODULE SND_fn_hChooseDriver(const char* szSection, const HMODULE* a_hProbes, int iProbeCount);
 void SND_fn_vReadRollOffDistances(tdstSndRollOff* p_stPair);
+// Frees the libraries, unbinds their entries (snddrv.h) and forgets the
+// choice, as a run finds it before the start-up.
 void SND_fn_vFreeDriverLibraries();
 SndBool SND_fn_bIsSupervisaterOn();
 
@@ -29,5 +31,3 @@ SndBool SND_fn_bCanSetOptions();
 // false for a name that is not a plain file name.
 bool SND_fn_bBuildDriverFileName(const char* szName, char* szPath, uint32_t ulSize);
 const char* SND_fn_szGetOptionsFile();
-
-void SND_fn_vResetDriversForTests();

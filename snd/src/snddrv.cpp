@@ -2,6 +2,8 @@
 // from the one entry list so they cannot drift apart.
 #include "snddrv.h"
 
+#include "snd_internal.h"
+
 #include "snderr.h"
 
 #include <cstdio>
@@ -126,17 +128,18 @@ void SND_fn_vBindDriverSupervisater(HMODULE hModule)
 }
 void SND_fn_vBindDriverADPCM(HMODULE hModule) { fn_vBindGroups(E_BinderAdpcm, hModule, E_SndGroupAdpcm, E_SndGroupAdpcm); }
 
-void SND_fn_vResetDriverEntriesToStubs()
+void SND_fn_vUnbindDriverEntries()
 {
     for (int i = 0; i < E_SndDrvCount; ++i)
         if (g_a_stSndDriverEntries[i].pfnEntry) g_a_stSndDriverEntries[i].pfnEntry = k_a_stEntryInfo[i].pfnDefault;
+    for (bool& bDone : g_a_bBinderDone) bDone = false;
 }
 
 SND_teDriverGroup SND_fn_eGetDriverEntryGroup(int iEntry) { return k_a_stEntryInfo[iEntry].eGroup; }
 bool SND_fn_bIsDriverEntryBound(int iEntry) { return k_a_stEntryInfo[iEntry].bBound; }
 FARPROC SND_fn_pfnGetDefaultStub(int iEntry) { return k_a_stEntryInfo[iEntry].pfnDefault; }
 
-void SND_fn_vResetDriverTableForTests()
+void SND_fn_vClearDriverTable()
 {
     for (SND_tdstDriverEntry& stEntry : g_a_stSndDriverEntries) stEntry.pfnEntry = nullptr;
     for (bool& bDone : g_a_bBinderDone) bDone = false;

@@ -39,7 +39,8 @@ SND_DRIVER_ENTRIES(SND_X)
 // The entry's address in the module, or null after an error 29 report.
 FARPROC SND_fn_pvGetDriverEntry(HMODULE hModule, const char* szDecoratedName);
 
-// Once per run each; a null module installs the default stubs silently.
+// Once per run of the library each (a later call does nothing until the
+// close unbinds the groups); a null module installs the default stubs silently.
 void SND_fn_vBindDriverMPEG(HMODULE hModule);
 void SND_fn_vBindDriverSxd(HMODULE hModule);
 void SND_fn_vBindDriverRecord(HMODULE hModule);
@@ -48,11 +49,10 @@ void SND_fn_vBindDriverSupervisater(HMODULE hModule);
 void SND_fn_vBindDriverADPCM(HMODULE hModule);
 
 // Once the driver libraries are freed nothing may call into them: every
-// bound entry goes back to its default stub.
-void SND_fn_vResetDriverEntriesToStubs();
+// bound entry goes back to its default stub, and every group is unbound so
+// that the next start-up binds the libraries it loads.
+void SND_fn_vUnbindDriverEntries();
 
 SND_teDriverGroup SND_fn_eGetDriverEntryGroup(int iEntry);
 bool SND_fn_bIsDriverEntryBound(int iEntry);    // false for the nine never bound
 FARPROC SND_fn_pfnGetDefaultStub(int iEntry);
-
-void SND_fn_vResetDriverTableForTests();        // all entries empty, no group bound

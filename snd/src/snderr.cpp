@@ -1,6 +1,8 @@
 // snd/src/snderr.cpp — errors: the table, display modes, the busy table.
 #include "snderr.h"
 
+#include "snd_internal.h"
+
 #include "sndthrd.h"
 #include "win32.h"
 
@@ -268,10 +270,9 @@ int32_t SND_fn_iErreurInit(int32_t)
                         "CD-Driver Problem");
 }
 
-void SND_fn_vResetErrorsForTests()
+void SND_fn_vClearErrorDisplayFlags()
 {
     g_hSndOwnerWindow = nullptr;
     for (tdstSndErrorFlags& stFlags : g_a_stErrorFlags) stFlags = {};
     g_iBusyCount = 0;
-    g_pfnMessageBox = fn_lWindowBox;
 }

@@ -49,6 +49,8 @@ extern const char* g_a_szSndInformationModule[3];
 extern const char* g_szSndModuleName;
 extern tdstSndError g_a_stSndTabErr[66];
 
+// The display flags outlive a close: an error the user declined stays
+// hidden for the rest of the run.
 void SND_fn_vInitErrorSnd(tdstSndInitParams* p_stParams);
 void SND_fn_vDesInitErrorSnd();
 void SND_fn_vDisplayError(uint16_t uwCode, const char* szDetail);
@@ -81,5 +83,3 @@ typedef int32_t (*SND_tdpfnMessageBox)(HWND hOwner, const char* szText, const ch
 void SND_fn_vSetMessageBox(SND_tdpfnMessageBox pfnBox); // null: the message box again
 int32_t SND_fn_lHeadlessMessageBox(HWND hOwner, const char* szText, const char* szCaption,
                                    uint32_t ulStyle);
-
-void SND_fn_vResetErrorsForTests();

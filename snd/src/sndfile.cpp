@@ -141,9 +141,3 @@ SndBool SND_fn_bLoadDataInMem(void* p_vBuffer, uint32_t ulCount, const char* szN
 }
 
 SndBool SND_fn_bInitDataLoadSnd() { return 1; }
-
-void SND_fn_vResetDataDirectoriesForTests()
-{
-    g_szSoftDirectory[0] = 0;
-    g_iDataDirectoryCount = 0;
-}

@@ -33,5 +33,3 @@ SndBool SND_fn_bLoadDataInMemAndSwap(void* p_vBuffer, uint32_t ulCount, const ch
                                      SndBool bSwap);
 SndBool SND_fn_bLoadDataInMem(void* p_vBuffer, uint32_t ulCount, const char* szName, uint32_t ulOffset);
 SndBool SND_fn_bInitDataLoadSnd();
-
-void SND_fn_vResetDataDirectoriesForTests();

@@ -1,10 +1,13 @@
 // snd/src/sndlib.cpp — start-up, close, pause, release and run-time events.
 #include "sndlib.h"
 
+#include "snd_internal.h"
+
 #include "sndbank.h"
 #include "snddll.h"
 #include "snddrv.h"
 #include "snderr.h"
+#include "sndfile.h"
 #include "sndmath.h"
 #include "sndmem.h"
 #include "sndplay.h"
@@ -34,10 +37,22 @@ tdstSndBinEvent* fn_pNewEvent(int32_t lKind)
     return p_stEvent;
 }
 
+// What a start-up finds and a close leaves: no banks, sounds, busy voices
+// or driver choice, the default roll-off and Doppler factor.
+void fn_vClearRun()
+{
+    g_stInitParams = {};
+    SND_fn_vDesInitSound3D();
+    SND_fn_vDesInitBankSnd();
+    SND_fn_vClearPlayCore();
+    SND_fn_vRestoreDefaultRollOffAndDoppler();
+}
+
 } // namespace
 
 int32_t SND_fn_iInitSoundLibrary(tdstSndInitParams* p_stParams)
 {
+    fn_vClearRun();
     if (p_stParams) g_stInitParams = *p_stParams;
     SND_fn_vInitThreadSnd(); // owned by this thread until the end of the start-up
     SND_fn_vMouchardThreadsnd("sndlib", __LINE__);
@@ -69,6 +84,7 @@ void SND_fn_vDesInitSoundLibrary()
     SND_fn_vDesInitThreadSnd();
     SND_fn_vDesInitErrorSnd();
     SND_fn_vFreeDriverLibraries();
+    fn_vClearRun();
 }
 
 SndBool SND_fn_bIsSoundLibraryReady() { return g_bReady; }
@@ -154,10 +170,19 @@ void SND_fn_vDestroyEvent(tdstSndBinEvent* p_stEvent)
     }
 }
 
-void SND_fn_vResetSoundLibraryForTests()
+void SND_fn_vResetLibrary()
 {
-    g_bReady = false;
-    g_stInitParams = {};
-    SND_fn_vResetSound3DForTests();
-    SND_fn_vResetPlayForTests();
+    if (g_bReady) SND_fn_vDesInitSoundLibrary();
+    SND_fn_vFreeDriverLibraries(); // also those a driver choice loaded without a start-up
+    fn_vClearRun();
+    SND_fn_vClearDriverTable();
+    SND_fn_vClearEngineLock();
+    SND_fn_vClearErrorDisplayFlags();
+    SND_fn_vSetMessageBox(nullptr);
+    SND_fn_vPurgeDataDirectory();
+    SND_fn_vSetSoftDirectory("");
+    SND_fn_vSetEventRemapTable(nullptr);
+    SND_fn_vSetEventRemapCount(0);
+    SND_fn_vFailAllocationsAfter(C_lSndNeverFailAllocations);
+    SND_fn_vSeedRandomSnd(1);
 }

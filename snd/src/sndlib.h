@@ -5,7 +5,9 @@
 #include "sndtypes.h"
 
 // 1 when the wave driver runs, else 0 (the game then plays silently).
+// A start-up after a close starts as the first one did.
 int32_t SND_fn_iInitSoundLibrary(tdstSndInitParams* p_stParams);
+// Frees every bank, sound, voice and driver library it holds.
 void SND_fn_vDesInitSoundLibrary();
 SndBool SND_fn_bIsSoundLibraryReady();
 SndBool SND_fn_bInitSoundLibraryDone();
@@ -27,5 +29,3 @@ tdstSndBinEvent* SND_fn_pCreatePlayEventFromWave(const void* p_vData, const tdst
                                                  SndBool bLoop);
 tdstSndBinEvent* SND_fn_pCreateStopEvent(tdstSndBinEvent* p_stPlayEvent);
 void SND_fn_vDestroyEvent(tdstSndBinEvent* p_stEvent);
-
-void SND_fn_vResetSoundLibraryForTests();

@@ -237,4 +237,3 @@ void SND_fn_vInitListPlayer()
 }
 
 void SND_fn_vDesInitListPlayer() { SND_fn_vInitListPlayer(); }
-void SND_fn_vResetListPlayerForTests() { SND_fn_vInitListPlayer(); }

@@ -21,4 +21,3 @@ void SND_fn_vGetListPlayerState(tdstSndResource** p_p_stList, int32_t* p_lIndex,
 
 void SND_fn_vInitListPlayer();
 void SND_fn_vDesInitListPlayer();
-void SND_fn_vResetListPlayerForTests();

@@ -3,6 +3,8 @@
 // wrapped length or volume would be nonsense, which saturates.
 #include "sndmath.h"
 
+#include "snd_internal.h"
+
 #include "win32.h"
 
 #include <cmath>
@@ -14,8 +16,11 @@
 
 namespace {
 
-int32_t g_lDopplerConstant = 300;
-SndReal g_rNear = 0x80000;
+constexpr int32_t C_lDefaultDopplerConstant = 300;
+constexpr SndReal C_rDefaultNear = 0x80000;
+
+int32_t g_lDopplerConstant = C_lDefaultDopplerConstant;
+SndReal g_rNear = C_rDefaultNear;
 SndReal g_rMax = C_rSndNoMaxDistance;
 thread_local uint32_t g_ulRandomState = 1;
 
@@ -265,10 +270,11 @@ SndBool SND_fn_bTestSnd_Win32()
     return stVersion.dwPlatformId != VER_PLATFORM_WIN32s;
 }
 
-void SND_fn_vResetMathForTests()
+void SND_fn_vRestoreDefaultRollOffAndDoppler()
 {
-    g_lDopplerConstant = 300;
-    g_rNear = 0x80000;
+    g_lDopplerConstant = C_lDefaultDopplerConstant;
+    g_rNear = C_rDefaultNear;
     g_rMax = C_rSndNoMaxDistance;
-    g_ulRandomState = 1;
 }
+
+void SND_fn_vSeedRandomSnd(uint32_t ulState) { g_ulRandomState = ulState; }

@@ -53,5 +53,3 @@ struct tdstSndWaveFormat {
 };
 SndBool SND_fn_bTestSnd_WinMM(const tdstSndWaveFormat* p_stFormat);
 SndBool SND_fn_bTestSnd_Win32();
-
-void SND_fn_vResetMathForTests();

@@ -2,6 +2,8 @@
 // size of the region the system would give back.
 #include "sndmem.h"
 
+#include "snd_internal.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +12,24 @@ namespace {
 
 constexpr size_t C_ulHeader = 16; // keeps the block aligned for any record
 std::atomic<int32_t> g_lLiveBlocks{0};
-std::atomic<bool> g_bFailAllocations{false};
+std::atomic<int32_t> g_lAllocationsBeforeFailure{C_lSndNeverFailAllocations};
 
 uint32_t fn_ulBlockSize(void* p_vBlock)
 {
     uint32_t ulSize;
     std::memcpy(&ulSize, static_cast<uint8_t*>(p_vBlock) - C_ulHeader, sizeof ulSize);
     return ulSize;
+}
+
+// Counts one allocation against the failure set up, if any; false when it must fail.
+bool fn_bAllocationAllowed()
+{
+    int32_t lLeft = g_lAllocationsBeforeFailure;
+    while (lLeft != C_lSndNeverFailAllocations) {
+        if (lLeft == 0) return false;
+        if (g_lAllocationsBeforeFailure.compare_exchange_weak(lLeft, lLeft - 1)) break;
+    }
+    return true;
 }
 
 } // namespace
@@ -27,7 +40,7 @@ void SND_fn_vResizeMemoryBlockSnd(int32_t, uint32_t) {}
 
 void* SND_fn_pvMallocSnd(uint32_t ulSize)
 {
-    if (g_bFailAllocations) return nullptr;
+    if (!fn_bAllocationAllowed()) return nullptr;
     auto* p_ucRegion = static_cast<uint8_t*>(std::calloc(1, C_ulHeader + ulSize));
     if (!p_ucRegion) return nullptr;
     std::memcpy(p_ucRegion, &ulSize, sizeof ulSize);
@@ -62,5 +75,8 @@ void SND_fn_vFreeSnd(void* p_vBlock)
 
 void SND_fn_vFreeSndEx(int32_t, void* p_vBlock) { SND_fn_vFreeSnd(p_vBlock); }
 
-int32_t SND_fn_lGetLiveBlocksForTests() { return g_lLiveBlocks; }
-void SND_fn_vFailAllocationsForTests(bool bFail) { g_bFailAllocations = bFail; }
+int32_t SND_fn_lGetLiveBlocks() { return g_lLiveBlocks; }
+void SND_fn_vFailAllocationsAfter(int32_t lSucceeding)
+{
+    g_lAllocationsBeforeFailure = lSucceeding < 0 ? C_lSndNeverFailAllocations : lSucceeding;
+}

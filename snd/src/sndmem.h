@@ -13,8 +13,3 @@ void* SND_fn_pvReAllocSndEx(int32_t lModule, void* p_vBlock, uint32_t ulSize);
 void SND_fn_vFreeSnd(void* p_vBlock);
 void SND_fn_vFreeSndEx(int32_t lModule, void* p_vBlock);
 void SND_fn_vResizeMemoryBlockSnd(int32_t lModule, uint32_t ulSize);
-
-// Tests: blocks not yet freed.
-int32_t SND_fn_lGetLiveBlocksForTests();
-// Tests: the next allocations fail while set.
-void SND_fn_vFailAllocationsForTests(bool bFail);

@@ -1,6 +1,8 @@
 // snd/src/sndplay.cpp — voices, dispatch by resource type, load and unload.
 #include "sndplay.h"
 
+#include "snd_internal.h"
+
 #include "snddrv.h"
 #include "snderr.h"
 #include "sndlist.h"
@@ -506,10 +508,20 @@ void SND_fn_vInitVoices()
     SND_fn_vInitSplits();
 }
 
-int32_t SND_fn_iInitTypeModules(tdstSndInitParams* p_stParams)
+void SND_fn_vClearPlayCore()
 {
     SND_fn_vInitVoices();
     g_lPauseDepth = 1;
+    g_lSxdState = g_lMidiState = g_lCdState = 0;
+    SND_fn_vInitSequences();
+    SND_fn_vInitSwitches();
+    SND_fn_vInitRandoms();
+    SND_fn_vInitListPlayer();
+}
+
+int32_t SND_fn_iInitTypeModules(tdstSndInitParams* p_stParams)
+{
+    SND_fn_vClearPlayCore();
     g_lSxdState = SND_fn_iInitSxd(p_stParams);
     tdstSndRollOff stRollOff;
     SND_fn_vGetDefaultRollOff(&stRollOff);
@@ -517,10 +529,6 @@ int32_t SND_fn_iInitTypeModules(tdstSndInitParams* p_stParams)
     g_lMidiState = SND_fn_iInitMidi(p_stParams);
     g_lCdState = SND_fn_iInitCD(p_stParams);
     SND_fn_iInitRecord(p_stParams);
-    SND_fn_vInitSequences();
-    SND_fn_vInitSwitches();
-    SND_fn_vInitRandoms();
-    SND_fn_vInitListPlayer();
     return g_lSxdState == C_lSndDriverRunning ? 1 : 0;
 }
 
@@ -604,20 +612,9 @@ tdstSndResource* SND_fn_pGetPlayedResource(tdstSndResource* p_stResource, tdstSn
     }
 }
 
-const tdstSndVoice* SND_fn_pGetVoiceForTests(int32_t lVoice)
+const tdstSndVoice* SND_fn_pGetVoice(int32_t lVoice)
 {
     return lVoice >= 0 && lVoice < C_iSndVoiceCount ? &g_a_stVoices[lVoice] : nullptr;
 }
 
-int32_t SND_fn_lGetPauseDepthForTests() { return g_lPauseDepth; }
-
-void SND_fn_vResetPlayForTests()
-{
-    SND_fn_vInitVoices();
-    g_lPauseDepth = 1;
-    g_lSxdState = g_lMidiState = g_lCdState = 0;
-    SND_fn_vResetSequencesForTests();
-    SND_fn_vInitSwitches();
-    SND_fn_vInitRandoms();
-    SND_fn_vResetListPlayerForTests();
-}
+int32_t SND_fn_lGetPauseDepth() { return g_lPauseDepth; }

@@ -117,7 +117,3 @@ tdstSndResource* SND_fn_pGetPlayedResource(tdstSndResource* p_stResource, tdstSn
 // The members of composites are kept as identifiers and found when played.
 const uint8_t* SND_fn_pGetCompositeElement(const tdstSndResource* p_stResource, uint32_t ulIndex,
                                            uint32_t ulElementSize);
-
-const tdstSndVoice* SND_fn_pGetVoiceForTests(int32_t lVoice);
-int32_t SND_fn_lGetPauseDepthForTests();
-void SND_fn_vResetPlayForTests();

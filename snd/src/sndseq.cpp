@@ -243,10 +243,8 @@ void SND_fn_vRemoveCallbackSequence(int32_t lSlot)
     }
 }
 
-void SND_fn_vInitSequences()
-{
-    for (tdstSndSequenceSlot& stSlot : g_a_stSlots) fn_vClearSlot(stSlot);
-}
+// A start-up also frees the copies a run that was never closed left behind.
+void SND_fn_vInitSequences() { SND_fn_vDesInitSequences(); }
 
 void SND_fn_vDesInitSequences()
 {
@@ -255,5 +253,3 @@ void SND_fn_vDesInitSequences()
         fn_vClearSlot(stSlot);
     }
 }
-
-void SND_fn_vResetSequencesForTests() { SND_fn_vDesInitSequences(); }

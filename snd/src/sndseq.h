@@ -20,4 +20,3 @@ void SND_fn_vSequenceStepCallback(uintptr_t ulSlot);
 
 void SND_fn_vInitSequences();
 void SND_fn_vDesInitSequences();
-void SND_fn_vResetSequencesForTests();

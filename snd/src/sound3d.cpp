@@ -2,6 +2,8 @@
 // event requests and the per-frame update.
 #include "sound3d.h"
 
+#include "snd_internal.h"
+
 #include "sndbank.h"
 #include "snddrv.h"
 #include "snderr.h"
@@ -875,13 +877,11 @@ void SND_fn_vInitSound3D()
 {
     SND_fn_vDesInitSound3D();
     SND_fn_lRegisterObjectType(nullptr, nullptr);
-    g_stMicroCallbacks = k_stDefaultMicroCallbacks;
-    g_bDoppler = true;
 }
 
 namespace {
 
-// Frees every list without touching a voice.
+// Frees every list without touching a voice and puts the settings back.
 void fn_vFreeAll()
 {
     for (int32_t i = 0; i < g_lTypeCount; ++i) fn_vForgetObjectVolumes(g_a_stTypes[i]);
@@ -907,6 +907,9 @@ void fn_vFreeAll()
     for (tdstSndActiveSound& stSound : g_a_stSoundPool) stSound = {};
     g_p_stFirstSound = g_p_stLastSound = nullptr;
     g_lSoundCount = 0;
+    g_stMicroCallbacks = k_stDefaultMicroCallbacks;
+    g_bDoppler = true;
+    g_ulNextSoundId = 1; // a new run's sounds are numbered as the first run's
 }
 
 } // namespace
@@ -921,7 +924,7 @@ void SND_fn_vDesInitSound3D()
     fn_vFreeAll();
 }
 
-int32_t SND_fn_lGetActiveSoundsForTests(tdstSndActiveSoundView* a_stViews, int32_t lMax)
+int32_t SND_fn_lGetActiveSounds(tdstSndActiveSoundView* a_stViews, int32_t lMax)
 {
     int32_t lCount = 0;
     for (tdstSndActiveSound* p = g_p_stFirstSound; p; p = p->p_stNext, ++lCount)
@@ -930,11 +933,3 @@ int32_t SND_fn_lGetActiveSoundsForTests(tdstSndActiveSoundView* a_stViews, int32
 }
 
 void SND_fn_vSetNextSoundIdForTests(uint32_t ulNext) { g_ulNextSoundId = ulNext; }
-
-void SND_fn_vResetSound3DForTests()
-{
-    fn_vFreeAll();
-    g_stMicroCallbacks = k_stDefaultMicroCallbacks;
-    g_bDoppler = true;
-    g_ulNextSoundId = 1;
-}

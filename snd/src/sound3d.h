@@ -120,17 +120,10 @@ void SND_fn_vStopAllSoundsOfType(int32_t lType);
 void SND_fn_vStopSoundsOfOtherTypes(int32_t lType);
 void SND_fn_vStopAllSounds();
 
-// Start-up and close of the layer; the caller holds the lock.
+// Start-up and close of the layer; the caller holds the lock. The close
+// leaves what a start-up finds: no types, lines, microphones or sounds,
+// the default microphone callbacks, Doppler on, sound identifiers from 1.
 void SND_fn_vInitSound3D();
 void SND_fn_vDesInitSound3D();
 
-// Tests: the active sounds in list order, as {object, type, sound id}.
-struct tdstSndActiveSoundView {
-    int32_t lObject;
-    int32_t lType;
-    int32_t lSoundId;
-    int32_t lVoice;
-};
-int32_t SND_fn_lGetActiveSoundsForTests(tdstSndActiveSoundView* a_stViews, int32_t lMax);
 void SND_fn_vSetNextSoundIdForTests(uint32_t ulNext);
-void SND_fn_vResetSound3DForTests();

@@ -3,6 +3,8 @@
 // box flag share one mutex and one condition.
 #include "sndthrd.h"
 
+#include "snd_internal.h"
+
 #include "snderr.h"
 #include "win32.h"
 
@@ -70,6 +72,9 @@ void SND_fn_vInitThreadSnd()
     }
     g_bSndLocked = 0;
     g_bThreadReady = true;
+    std::lock_guard<std::mutex> stHold(g_stTracerGuard);
+    g_stTracer = {};
+    g_stErrorTracer = {};
 }
 
 void SND_fn_vDesInitThreadSnd()
@@ -208,7 +213,7 @@ void SND_fn_vQuitCriticalSectionForErrorDisplay()
     g_stErrorSection.unlock();
 }
 
-void SND_fn_vResetThreadForTests()
+void SND_fn_vClearEngineLock()
 {
     {
         std::lock_guard<std::mutex> stHold(g_stLock.stGuard);

@@ -6,6 +6,8 @@
 #include "sndtypes.h"
 
 void SND_fn_vInitThreadSnd();
+// The ready flag stays set: after a close a locked operation reports only
+// the missing lock, not a library never started.
 void SND_fn_vDesInitThreadSnd();
 // Remembers who entered last, so a failed wait can name the culprit.
 void SND_fn_vMouchardThreadsnd(const char* szFile, int32_t lLine);
@@ -45,5 +47,3 @@ extern volatile SndBool g_bSndLocked;   // set while some thread holds the lock
 tdstSndTracer SND_fn_stGetTracer();
 tdstSndTracer SND_fn_stGetErrorTracer();
 uint32_t SND_fn_ulCurrentThreadId();
-
-void SND_fn_vResetThreadForTests();

@@ -63,12 +63,9 @@ protected:
     {
         SND_fn_vDesInitSxd();
         SND_fn_vUnLoadResSxd(&m_stRamp);
-        SND_fn_vFreeDriverLibraries();
+        SND_fn_vFreeDriverLibraries(); // also unbinds: the next test's drivers bind afresh
         SND_fn_vDesInitThreadSnd();
-        SND_fn_vResetDriverTableForTests();
-        SND_fn_vResetDriversForTests();
-        SND_fn_vResetThreadForTests();
-        SND_fn_vResetErrorsForTests();
+        SND_fn_vSetMessageBox(nullptr);
         w32::fn_vUseRealClock();
     }
 

@@ -1,6 +1,7 @@
 // tests/snd/src/snd_box_recorder.h — answers the sound library's boxes from
 // a script and keeps what they showed; resets the library between tests.
 #pragma once
+#include "snd_internal.h"
 #include "snddll.h"
 #include "snddrv.h"
 #include "sndbank.h"
@@ -37,13 +38,13 @@ class SndBoxRecorder {
 public:
     SndBoxRecorder()
     {
-        fn_vResetAll();
+        SND_fn_vResetLibrary();
         s_p_stCurrent = this;
         SND_fn_vSetMessageBox(&SndBoxRecorder::fn_lAnswer);
     }
     ~SndBoxRecorder()
     {
-        fn_vResetAll();
+        SND_fn_vResetLibrary();
         s_p_stCurrent = nullptr;
     }
 
@@ -72,18 +73,6 @@ public:
     }
     // Runs while the next box is open (on the showing thread), before it answers.
     void whileOpen(void (*pfnWhile)()) { m_pfnWhileOpen = pfnWhile; }
-
-    static void fn_vResetAll()
-    {
-        SND_fn_vResetSoundLibraryForTests();
-        SND_fn_vResetBanksForTests();
-        SND_fn_vResetDriverTableForTests();
-        SND_fn_vResetDriversForTests();
-        SND_fn_vResetDataDirectoriesForTests();
-        SND_fn_vResetMathForTests();
-        SND_fn_vResetErrorsForTests();
-        SND_fn_vResetThreadForTests();
-    }
 
 private:
     static int32_t fn_lAnswer(HWND, const char* szText, const char* szCaption, uint32_t ulStyle)

@@ -118,7 +118,7 @@ namespace {
 int32_t fn_lActiveSounds()
 {
     tdstSndActiveSoundView a_stViews[4];
-    return SND_fn_lGetActiveSoundsForTests(a_stViews, 4);
+    return SND_fn_lGetActiveSounds(a_stViews, 4);
 }
 
 // The whole library over our wave driver: a requested sample leaves the

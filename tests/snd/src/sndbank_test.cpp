@@ -19,12 +19,12 @@ protected:
     {
         fn_vBindEveryDriverGroupToNothing();
         SND_fn_vAddDataDirectory((fn_szWindowsPath(m_stTemp.path()) + "\\").c_str());
-        m_lLiveBlocks = SND_fn_lGetLiveBlocksForTests();
+        m_lLiveBlocks = SND_fn_lGetLiveBlocks();
     }
     void TearDown() override
     {
         SND_fn_vDesInitBankSnd();
-        EXPECT_EQ(SND_fn_lGetLiveBlocksForTests(), m_lLiveBlocks); // nothing leaked
+        EXPECT_EQ(SND_fn_lGetLiveBlocks(), m_lLiveBlocks); // nothing leaked
     }
 
     void write(int iBank, const std::string& szBytes)
@@ -243,7 +243,7 @@ TEST_F(SndBankTest, DamagedBanksAreRefusedWhole)
         EXPECT_FALSE(SND_fn_bLoadBinaryBank(3));
         EXPECT_EQ(SND_fn_pGetBank(3), nullptr);
         EXPECT_EQ(m_stBoxes.errors().size(), 1u);
-        EXPECT_EQ(SND_fn_lGetLiveBlocksForTests(), m_lLiveBlocks);
+        EXPECT_EQ(SND_fn_lGetLiveBlocks(), m_lLiveBlocks);
     }
 }
 
@@ -272,11 +272,30 @@ TEST_F(SndBankTest, CompositeElementTablesMustLieInTheCompositeArea)
 TEST_F(SndBankTest, FailedAllocationLeavesTheBankUnloaded)
 {
     write(1, fn_stSmallBank());
-    SND_fn_vFailAllocationsForTests(true);
+    SND_fn_vFailAllocationsAfter(0);
     EXPECT_FALSE(SND_fn_bLoadBinaryBank(1));
-    SND_fn_vFailAllocationsForTests(false);
+    SND_fn_vFailAllocationsAfter(C_lSndNeverFailAllocations);
     EXPECT_EQ(SND_fn_iGetNumberOfBanks(), 0);
     EXPECT_TRUE(SND_fn_bLoadBinaryBank(1));
+}
+
+// Whichever allocation of the load fails, the bank is gone and nothing it
+// had taken stays behind; the load then succeeds.
+TEST_F(SndBankTest, AllocationFailingAtAnyStepOfTheLoadLeavesNothingBehind)
+{
+    write(1, fn_stSmallBank());
+    for (int32_t lSucceeding = 0;; ++lSucceeding) {
+        SCOPED_TRACE(lSucceeding);
+        ASSERT_LT(lSucceeding, 32) << "the load never succeeded";
+        SND_fn_vFailAllocationsAfter(lSucceeding);
+        bool bLoaded = SND_fn_bLoadBinaryBank(1);
+        SND_fn_vFailAllocationsAfter(C_lSndNeverFailAllocations);
+        if (bLoaded) break;
+        EXPECT_EQ(SND_fn_iGetNumberOfBanks(), 0);
+        EXPECT_EQ(SND_fn_pGetBank(1), nullptr);
+        EXPECT_EQ(SND_fn_lGetLiveBlocks(), m_lLiveBlocks);
+    }
+    EXPECT_NE(SND_fn_pGetBinRes(fn_lId(1, 0)), nullptr);
 }
 
 TEST_F(SndBankTest, RemapLooksAtTheLowEightBitsOfTheIndex)

@@ -100,9 +100,17 @@ TEST_F(SndDriverTableTest, LibraryLackingEntriesGetsOneReportEachAndStubsInTheir
     EXPECT_EQ(SND_fn_lPlaySxd(nullptr, nullptr, 0, nullptr, 0), 7);
     EXPECT_TRUE(m_stBoxes.errors().empty());
 
+    // Unbound, as a close leaves it: the stubs answer, and the next
+    // start-up binds again, looking up and reporting as the first did.
+    SND_fn_vUnbindDriverEntries();
+    EXPECT_EQ(SND_fn_lPlaySxd(nullptr, nullptr, 0, nullptr, 0), -1);
+    SND_fn_vBindDriverSxd(hHalf);
+    EXPECT_EQ(m_stBoxes.errors().size(), 60u);
+    EXPECT_EQ(SND_fn_lPlaySxd(nullptr, nullptr, 0, nullptr, 0), 7);
+
     // Once the library is freed its entries lead to the stubs again.
     FreeLibrary(hHalf);
-    SND_fn_vResetDriverEntriesToStubs();
+    SND_fn_vUnbindDriverEntries();
     EXPECT_EQ(SND_fn_lPlaySxd(nullptr, nullptr, 0, nullptr, 0), -1);
 }
 
@@ -115,7 +123,7 @@ TEST_F(SndDriverTableTest, MidiAndCdBindFromOneLibrary)
     EXPECT_EQ(m_stBoxes.errors().size(), 29u + 18u); // bound Midi and CD entries, each missing once
     EXPECT_EQ(SND_fn_lPlayCD(nullptr, nullptr, 0, nullptr, 0), -1);
     FreeLibrary(hProbe);
-    SND_fn_vResetDriverEntriesToStubs();
+    SND_fn_vUnbindDriverEntries();
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST_F(SndErrorTest, DisplayModesAlwaysOnceAndAsk)
     };
     for (const Case& stCase : a_stCases) {
         SCOPED_TRACE(stCase.szName);
-        SND_fn_vResetErrorsForTests();
+        SND_fn_vClearErrorDisplayFlags();
         SND_fn_vSetMessageBox(nullptr);
         SndBoxRecorder stBoxes;
         for (const Step& stStep : stCase.a_stSteps) {

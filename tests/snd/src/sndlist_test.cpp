@@ -92,7 +92,7 @@ TEST_F(SndListTest, PlayingListRequestedAgainDoesNotRestart)
     EXPECT_TRUE(g_stFakeDriver.names("stop").empty());
     SND_fn_vUpdateSound3D(); // the first request's sound gives way to the second
     tdstSndActiveSoundView a_stViews[3];
-    EXPECT_EQ(SND_fn_lGetActiveSoundsForTests(a_stViews, 3), 1);
+    EXPECT_EQ(SND_fn_lGetActiveSounds(a_stViews, 3), 1);
 }
 
 TEST_F(SndListTest, ChangeWaitsForTheMembersEndOrFadesAtOnce)

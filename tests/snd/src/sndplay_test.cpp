@@ -42,7 +42,7 @@ TEST_F(SndPlayTest, DriverRefusalFreesTheVoiceAndReusedHandlesEndTheOldVoice)
     g_stFakeDriver.lMaxPlaying = 0;
     int32_t& lOwner = m_a_lOwners[0];
     EXPECT_EQ(play(m_p_stSample, &uParams.st, &lOwner), -1);
-    EXPECT_TRUE(SND_fn_pGetVoiceForTests(0)->ulFree);
+    EXPECT_TRUE(SND_fn_pGetVoice(0)->ulFree);
 
     g_stFakeDriver.lMaxPlaying = 1000;
     g_stFakeDriver.bReuseHandles = true;
@@ -54,7 +54,7 @@ TEST_F(SndPlayTest, DriverRefusalFreesTheVoiceAndReusedHandlesEndTheOldVoice)
     // The driver gave the ended voice's handle out again: the old voice is over.
     EXPECT_EQ(lFirst, 0);
     EXPECT_EQ(lSecond, 1);
-    EXPECT_TRUE(SND_fn_pGetVoiceForTests(0)->ulFree);
+    EXPECT_TRUE(SND_fn_pGetVoice(0)->ulFree);
 }
 
 TEST_F(SndPlayTest, PausesNestAndTheFirstResumeRestartsEveryPausedVoice)
@@ -64,13 +64,13 @@ TEST_F(SndPlayTest, PausesNestAndTheFirstResumeRestartsEveryPausedVoice)
     int32_t lFirst = play(m_p_stSample, &uParams.st, &a_lOwners[0]);
     int32_t lStopped = play(m_p_stSample, &uParams.st, &a_lOwners[1]);
     SND_fn_vPauseAllSounds();
-    EXPECT_EQ(SND_fn_pGetVoiceForTests(lFirst)->lPauseLevel, 1);
+    EXPECT_EQ(SND_fn_pGetVoice(lFirst)->lPauseLevel, 1);
     int32_t lBetween = play(m_p_stSample, &uParams.st, &a_lOwners[2]);
     SND_fn_vPauseAllSounds();
-    EXPECT_EQ(SND_fn_pGetVoiceForTests(lBetween)->lPauseLevel, 2);
-    EXPECT_EQ(SND_fn_pGetVoiceForTests(lFirst)->lPauseLevel, 1); // not paused twice
-    EXPECT_EQ(SND_fn_lGetPauseDepthForTests(), 3);
-    int32_t lStoppedHandle = SND_fn_pGetVoiceForTests(lStopped)->lHandle;
+    EXPECT_EQ(SND_fn_pGetVoice(lBetween)->lPauseLevel, 2);
+    EXPECT_EQ(SND_fn_pGetVoice(lFirst)->lPauseLevel, 1); // not paused twice
+    EXPECT_EQ(SND_fn_lGetPauseDepth(), 3);
+    int32_t lStoppedHandle = SND_fn_pGetVoice(lStopped)->lHandle;
     SND_fn_vEnterCriticalSectionThreadSnd_();
     SND_fn_vStopVoice(lStopped);
     SND_fn_vQuitCriticalSectionThreadSnd();
@@ -80,18 +80,18 @@ TEST_F(SndPlayTest, PausesNestAndTheFirstResumeRestartsEveryPausedVoice)
     EXPECT_EQ(g_stFakeDriver.names("resume").size(), 2u);
     for (const tdstFakeCall& stCall : g_stFakeDriver.a_stCalls) EXPECT_NE(stCall.lHandle, lStoppedHandle);
     for (int32_t lVoice : {lFirst, lBetween}) {
-        EXPECT_EQ(SND_fn_pGetVoiceForTests(lVoice)->lPauseLevel, 0);
-        EXPECT_FALSE(g_stFakeDriver.voice(SND_fn_pGetVoiceForTests(lVoice)->lHandle).bPaused);
+        EXPECT_EQ(SND_fn_pGetVoice(lVoice)->lPauseLevel, 0);
+        EXPECT_FALSE(g_stFakeDriver.voice(SND_fn_pGetVoice(lVoice)->lHandle).bPaused);
     }
-    EXPECT_EQ(SND_fn_lGetPauseDepthForTests(), 2);
+    EXPECT_EQ(SND_fn_lGetPauseDepth(), 2);
 
     // Resumes without pauses keep the depth at its floor, so the next pause
     // still marks its voices as paused.
     for (int i = 0; i < 4; ++i) SND_fn_vResumeAllSounds();
-    EXPECT_EQ(SND_fn_lGetPauseDepthForTests(), 1);
+    EXPECT_EQ(SND_fn_lGetPauseDepth(), 1);
     SND_fn_vPauseAllSounds();
-    EXPECT_EQ(SND_fn_pGetVoiceForTests(lFirst)->lPauseLevel, 1);
-    EXPECT_TRUE(g_stFakeDriver.voice(SND_fn_pGetVoiceForTests(lFirst)->lHandle).bPaused);
+    EXPECT_EQ(SND_fn_pGetVoice(lFirst)->lPauseLevel, 1);
+    EXPECT_TRUE(g_stFakeDriver.voice(SND_fn_pGetVoice(lFirst)->lHandle).bPaused);
 }
 
 TEST_F(SndPlayTest, UnloadingABankStopsItsVoicesFirst)
@@ -99,7 +99,7 @@ TEST_F(SndPlayTest, UnloadingABankStopsItsVoicesFirst)
     tdstTestParams uParams = fn_stTestParams();
     int32_t& lOwner = m_a_lOwners[0];
     int32_t lVoice = play(SND_fn_pGetBinRes(fn_lId(3, 1)), &uParams.st, &lOwner);
-    int32_t lHandle = SND_fn_pGetVoiceForTests(lVoice)->lHandle;
+    int32_t lHandle = SND_fn_pGetVoice(lVoice)->lHandle;
     g_stFakeDriver.a_stCalls.clear();
     ASSERT_TRUE(SND_fn_bUnLoadBinaryBank(3));
     std::vector<std::string> a_szNames = g_stFakeDriver.names();
@@ -108,7 +108,7 @@ TEST_F(SndPlayTest, UnloadingABankStopsItsVoicesFirst)
     EXPECT_EQ(g_stFakeDriver.a_stCalls[0].lHandle, lHandle);
     EXPECT_EQ(a_szNames[1], "unload");
     EXPECT_EQ(lOwner, 0);
-    EXPECT_TRUE(SND_fn_pGetVoiceForTests(lVoice)->ulFree);
+    EXPECT_TRUE(SND_fn_pGetVoice(lVoice)->ulFree);
 }
 
 TEST_F(SndPlayTest, ResourceFromWaveIsAPcmSampleAndOtherFormatsAreRefused)

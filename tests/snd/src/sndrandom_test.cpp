@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         SndLibraryTest::SetUp();
-        SND_fn_vResetMathForTests(); // the same draws every run
+        SND_fn_vSeedRandomSnd(1); // the same draws every run
     }
     // Bank 8: samples 0 and 1 and a random of them (resource 2).
     tdstSndResource* loadRandom(SndReal rSilence, SndReal rWeight, int32_t lRepeat)

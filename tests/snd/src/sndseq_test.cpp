@@ -89,7 +89,7 @@ TEST_F(SndSequenceTest, MembersPlayInOrderAndTheEndIsCalledOnceOnItsOwnThread)
         EXPECT_TRUE(g_bLockHeldInEnd);
         SND_fn_vUpdateSound3D(); // the ended sequence leaves the active list
         tdstSndActiveSoundView stView;
-        EXPECT_EQ(SND_fn_lGetActiveSoundsForTests(&stView, 1), 0);
+        EXPECT_EQ(SND_fn_lGetActiveSounds(&stView, 1), 0);
         SND_fn_vStopAllSounds();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(g_iEnds, 1);

@@ -62,7 +62,7 @@ TEST_F(SndSplitsTest, ZonesFadeByThePitchFactor)
     SND_fn_vQuitCriticalSectionThreadSnd();
     EXPECT_EQ(g_stFakeDriver.playingCount(), 0);
     EXPECT_EQ(m_lOwner, 0);
-    EXPECT_TRUE(SND_fn_pGetVoiceForTests(lVoice)->ulFree);
+    EXPECT_TRUE(SND_fn_pGetVoice(lVoice)->ulFree);
 }
 
 TEST_F(SndSplitsTest, OutsideEveryZoneNothingPlaysUnlessKeptAlive)

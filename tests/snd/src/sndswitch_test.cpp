@@ -46,7 +46,7 @@ protected:
     static int32_t sounds()
     {
         tdstSndActiveSoundView a_stViews[4];
-        return SND_fn_lGetActiveSoundsForTests(a_stViews, 4);
+        return SND_fn_lGetActiveSounds(a_stViews, 4);
     }
     int32_t m_lType = 0;
 };

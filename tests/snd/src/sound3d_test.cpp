@@ -111,7 +111,7 @@ protected:
     static std::vector<tdstSndActiveSoundView> sounds()
     {
         std::vector<tdstSndActiveSoundView> a_stViews(C_iSndMaxActiveSounds);
-        a_stViews.resize(size_t(SND_fn_lGetActiveSoundsForTests(a_stViews.data(), C_iSndMaxActiveSounds)));
+        a_stViews.resize(size_t(SND_fn_lGetActiveSounds(a_stViews.data(), C_iSndMaxActiveSounds)));
         return a_stViews;
     }
     static tdstFakeVoice& lastPlayed() { return g_stFakeDriver.voice(g_stFakeDriver.playedHandles().back()); }
@@ -439,7 +439,7 @@ TEST_F(Snd3DTest, StopsFollowTheEventsFlagOrForceTheStop)
 TEST_F(Snd3DTest, RequestsBeforeStartUpReportTheirErrors)
 {
     SND_fn_vDesInitSoundLibrary();
-    SND_fn_vResetThreadForTests(); // as in a fresh run
+    SND_fn_vClearEngineLock(); // as in a fresh run
     m_stBoxes.clear();
     tdstSndBinEvent stPlay{};
     stPlay.lKind = 1;
