@@ -1,5 +1,6 @@
 // core/cmdline.cpp — command-line switches of the online service and lobby.
 #include "cmdline.h"
+#include "core_internal.h"
 #include "menusettings.h"
 
 #include <cctype>
@@ -108,7 +109,7 @@ bool fn_bCommandLineAsksNetwork(const char* szCommandLine)
     return std::strstr(fn_szOrEmpty(szCommandLine), "net") != nullptr;
 }
 
-void fn_vResetCommandLineForTest()
+void fn_vClearCommandLine()
 {
     g_bLodestarLaunch = false;
     g_bNetLobbyLaunch = false;

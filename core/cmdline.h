@@ -26,5 +26,3 @@ void fn_vSanitizePlayerName(char* szDestination, const char* szSource);
 void fn_vCopyLobbyHostAddress(char* szDestination, size_t ulSize, const char* szCommandLine);
 // The network start without the menus: "net" anywhere, case-sensitive.
 bool fn_bCommandLineAsksNetwork(const char* szCommandLine);
-
-void fn_vResetCommandLineForTest();

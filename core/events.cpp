@@ -1,5 +1,6 @@
 // core/events.cpp — key state, event rings and the shared flags.
 #include "events.h"
+#include "core_internal.h"
 #include "gamethread.h"
 #include "menudll.h"
 #include "win32.h"
@@ -157,7 +158,7 @@ void fn_vRestartEventRings()
     s_stKeyRing.fn_vRestart();
 }
 
-void fn_vResetEventsForTest()
+void fn_vClearEvents()
 {
     fn_vRestartEventRings();
     fn_vClearKeyStates();
@@ -170,4 +171,5 @@ void fn_vResetEventsForTest()
     g_bGameThreadReady = 0;
     g_bRaceRunning = false;
     g_bMenuFrameShown = false;
+    g_hSemAffichage = nullptr;
 }

@@ -65,6 +65,3 @@ void fn_vClearKeyStates();
 // Empties both rings with their positions at 0: start-up only, before the
 // game thread exists.
 void fn_vRestartEventRings();
-
-// Rings, key states and flags back to their start values.
-void fn_vResetEventsForTest();

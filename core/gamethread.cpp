@@ -1,5 +1,6 @@
 // core/gamethread.cpp — the game thread and its state machine.
 #include "gamethread.h"
+#include "core_internal.h"
 #include "events.h"
 #include "cmdline.h"
 #include "controls.h"
@@ -198,11 +199,14 @@ void fn_vStateQuit()
     g_ucGameState = GAME_STATE_NONE;
 }
 
-void fn_vResetGameThreadForTest()
+void fn_vClearGameThread()
 {
     g_ucGameState = GAME_STATE_NONE;
     for (tdfn_vGameStateHandler& pfnHandler : g_a_pfnGameStateHandlers)
         pfnHandler = nullptr;
     g_hSemGameEngine = nullptr;
     g_hGameThread = nullptr;
+    g_p_lBufferX3D = nullptr;
+    g_p_lBufferY3D = nullptr;
+    g_p_lBufferZ3D = nullptr;
 }

@@ -51,5 +51,3 @@ void fn_vStateQuit();
 // network pump and the current state's handler. A state without a handler
 // is a fatal error.
 void fn_vGameStateStep();
-
-void fn_vResetGameThreadForTest();

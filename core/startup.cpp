@@ -1,8 +1,10 @@
 // core/startup.cpp — WinMain: start-up, message loop and shutdown.
 #include "startup.h"
 #include "cmdline.h"
+#include "core_internal.h"
 #include "controls.h"
 #include "inputops.h"
+#include "loading.h"
 #include "datafile.h"
 #include "datamem.h"
 #include "datapath.h"
@@ -21,8 +23,10 @@
 #include "enginedll.h"
 #include "renderchoice.h"
 #include "timing.h"
+#include "ui.h"
 #include "vector3d.h"
 #include "winproc.h"
+#include "world.h"
 
 #include <cstring>
 
@@ -216,6 +220,8 @@ void fn_vShutdown()
         Zelt_fn_vCloseEngine();
         g_bMenuEngineOpened = false;
     }
+    // Its buffer and dictionaries are the game memory's: freed before it stops.
+    fn_vCloseDataLayer();
     fn_vStopMemoryManager();
     FreeLibrary(g_hMenuDll);
     g_hMenuDll = nullptr;
@@ -225,11 +231,48 @@ void fn_vShutdown()
         CloseHandle(g_hOpenCloseVideoEvent);
         g_hOpenCloseVideoEvent = nullptr;
     }
+    fn_vCloseGameCore();
+}
+
+void fn_vInitGameCore()
+{
+    fn_vClearCommandLine();
+    fn_vClearEvents();
+    fn_vClearGameThread();
+    fn_vClearTiming();
+    fn_vClearMenuAndHud();
+    fn_vClearNetGame();
+    fn_vClearRaceState();
+    fn_vClearWorldRecords();
+    g_hInstance = nullptr;
+    g_uiLodestarStartMsg = 0;
+    g_uiWONStartMsg = 0;
+    g_hOpenCloseVideoEvent = nullptr;
+    g_hMenuDll = nullptr;
+    g_hSingleInstanceMutex = nullptr;
+    g_hAccelerators = nullptr;
+    g_p_stMenuSettings = nullptr;
+    fn_vInitInputLayer();
+    fn_vInitLoading();
+    fn_vInitMenuDll();
+    fn_vInitWorld();
+    fn_vInitUi();
+}
+
+void fn_vCloseGameCore()
+{
+    // The menu library never gives its settings block back when it is
+    // unloaded; until it does, the pointer keeps that block accounted for.
+    // The next init forgets it.
+    tdstMenuSettings* p_stMenuSettings = g_p_stMenuSettings;
+    fn_vInitGameCore();
+    g_p_stMenuSettings = p_stMenuSettings;
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
 {
     const char* szCommandLine = lpCmdLine ? lpCmdLine : "";
+    fn_vInitGameCore();
     fn_vInitClocks(szCommandLine);
     g_bLodestarLaunch = fn_bIsLodestarCommandLine(szCommandLine);
     g_bNetLobbyLaunch = fn_lParseLobbyCommandLine(szCommandLine) != 0;
@@ -263,7 +306,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     fn_vInitMemoryManager(g_hMainWindow);
     Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
     fn_vSetDataMemory(fn_p_vDataMemoryAlloc, fn_vDataMemoryFree);
-    fn_vInitDataFiles();
+    fn_vInitDataLayer();
 
     fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR");
     fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM");

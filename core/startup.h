@@ -29,3 +29,11 @@ long fn_lMessageLoop();
 // Ends a game thread that still runs, never inside one of its state steps.
 void fn_vEndGameThread();
 void fn_vShutdown();
+
+// The game core's life: init puts every module of the core (command line,
+// events, game thread, clocks, stand-ins, the start-up's own handles) and
+// the input layer, the loading screens, the menu engine binding, the world
+// and the ui back to their start; close leaves the same, so an init after a
+// close is a first init. WinMain runs init first and close last.
+void fn_vInitGameCore();
+void fn_vCloseGameCore();

@@ -2,6 +2,7 @@
 // exists with its request flag but never gets a player type, so no network
 // start happens; the online-service client is absent (its start fails).
 #include "stub_multiplayer.h"
+#include "core_internal.h"
 #include "gamethread.h"
 
 bool g_bNetworkActive = false;
@@ -55,7 +56,7 @@ LRESULT NetMenu_OnKQServiceStart(UINT, WPARAM, LPARAM) { return 1; }
 void NetMenu_OnWONStart(bool) {}
 void NetMsg_ReceiveTimer() {}
 
-void fn_vResetMultiplayerForTest()
+void fn_vClearNetGame()
 {
     g_bNetworkActive = false;
     g_bNetSessionActive = false;

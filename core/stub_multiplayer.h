@@ -34,5 +34,3 @@ long KQ_StartLodestarInterface();
 LRESULT NetMenu_OnKQServiceStart(UINT ulMessage, WPARAM wParam, LPARAM lParam);
 void NetMenu_OnWONStart(bool bHost);
 void NetMsg_ReceiveTimer();
-
-void fn_vResetMultiplayerForTest();

@@ -3,11 +3,21 @@
 // replaces this file.
 #include "stub_race.h"
 #include "gamethread.h"
+#include "core_internal.h"
 
 int32_t g_lExtraParticipantSlots = 0;
 uint8_t g_a_ucGameOptions[3] = {};
 bool g_bRaceKeyPending = false;
 bool g_bDebugDisplay = false;
+
+void fn_vClearRaceState()
+{
+    g_lExtraParticipantSlots = 0;
+    for (uint8_t& ucOption : g_a_ucGameOptions)
+        ucOption = 0;
+    g_bRaceKeyPending = false;
+    g_bDebugDisplay = false;
+}
 
 void fn_vInitCheatCodes() {}
 void fn_vCheatKeyTyped(uint8_t) {}

@@ -4,6 +4,7 @@
 // through the menus; the menu page is the engine's plain page, no video is
 // played. The HUD and menus subsystem replaces this file.
 #include "stub_ui.h"
+#include "core_internal.h"
 #include "enginedll.h"
 #include "events.h"
 #include "gamememory.h"
@@ -158,7 +159,7 @@ void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstan
     Menu_fn_vChangeCurrentInstance(Menu_fn_pFindObjectInArea(lSecond, lFirst), lInstance);
 }
 
-void fn_vResetUiForTest()
+void fn_vClearMenuAndHud()
 {
     g_stMenuLastCursorPos = {-1, -1};
     g_stMenuClientRect = {0, 0, 639, 479};

@@ -47,5 +47,3 @@ void* fn_p_vGetFont(int32_t lIndex);
 
 // Exported by the game for the menu engine.
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);
-
-void fn_vResetUiForTest();

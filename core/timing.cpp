@@ -1,5 +1,6 @@
 // core/timing.cpp — clocks, processor detection, frame pacing, profiling.
 #include "timing.h"
+#include "core_internal.h"
 #include "events.h"
 #include "stub_race.h"
 #include "stub_ui.h"
@@ -440,7 +441,7 @@ void fn_vWaitKeyRelease(uint8_t ucScanCode)
         Sleep(1);
 }
 
-void fn_vResetTimingForTest()
+void fn_vClearTiming()
 {
     g_ucCpuClass = 255;
     g_bUseRdtsc = false;

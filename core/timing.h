@@ -98,5 +98,3 @@ void fn_vInitClocks(const char* szCommandLine);
 
 // Waits (1 ms a poll) until the key of that scan code is up.
 void fn_vWaitKeyRelease(uint8_t ucScanCode);
-
-void fn_vResetTimingForTest();

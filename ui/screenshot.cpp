@@ -1,5 +1,6 @@
 // ui/screenshot.cpp — numbered screenshots.
 #include "screenshot.h"
+#include "ui_internal.h"
 #include "enginedll.h"
 #include "win32_file.h"
 
@@ -56,7 +57,7 @@ void fn_vTakeScreenshot()
     fn_xCall3DEngine(g_st3DEngineDll.fn_vScreenCapture, szName);
 }
 
-void fn_vResetScreenshotsForTest()
+void fn_vClearScreenshotNumber()
 {
     g_ulScreenshotNumber = 0;
     s_bNumberFound = false;

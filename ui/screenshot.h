@@ -12,5 +12,3 @@ void fn_vInitScreenshotNumber();
 // first screenshot of a run numbers itself first, so none overwrites an
 // earlier run's.
 void fn_vTakeScreenshot();
-
-void fn_vResetScreenshotsForTest();

@@ -70,8 +70,3 @@ const char* fn_sz3DEngineSlotName(int lSlot)
             return stName.szDecorated;
     return "";
 }
-
-void fn_vReset3DEngineDllForTest()
-{
-    fn_vFree3DEngineDll();
-}

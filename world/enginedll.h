@@ -57,5 +57,3 @@ tdResult fn_xCall3DEngine(tdResult (*pfnEntry)(tdArgs...), std::type_identity_t<
 // 34, 35 and numbers outside).
 void* fn_p_vGet3DEngineSlot(int lSlot);
 const char* fn_sz3DEngineSlotName(int lSlot);
-
-void fn_vReset3DEngineDllForTest();

@@ -1,5 +1,6 @@
 // world/graphicsdlg.cpp — the graphics-options dialog.
 #include "graphicsdlg.h"
+#include "world_internal.h"
 #include "dictionary.h"
 #include "options.h"
 #include "renderchoice.h"
@@ -400,7 +401,7 @@ bool fn_bRunGraphicsDialog()
 }
 
 
-void fn_vResetGraphicsDialogForTest()
+void fn_vClearGraphicsOptions()
 {
     g_lDetailLevel = 2;
     g_bCustomVisualOptions = false;

@@ -19,5 +19,3 @@ INT_PTR CALLBACK fn_bGraphicsDialogProc(HWND hDialog, UINT ulMessage, WPARAM wPa
 void fn_vInitGraphicsOptions(HWND hDialog);
 void fn_vApplyDetailPreset(HWND hDialog, int32_t lLevel);
 void fn_vSaveGraphicsOptions(HWND hDialog);
-
-void fn_vResetGraphicsDialogForTest();

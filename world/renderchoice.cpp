@@ -1,6 +1,7 @@
 // world/renderchoice.cpp — renderer discovery, the player's choice and the
 // fit of the screen size to the renderer.
 #include "renderchoice.h"
+#include "world_internal.h"
 #include "datapath.h"
 #include "enginedll.h"
 #include "fatal.h"
@@ -243,7 +244,7 @@ uint32_t fn_ulFitResolutionToCaps()
     return ulBit;
 }
 
-void fn_vResetRenderChoiceForTest()
+void fn_vClearRenderChoice()
 {
     delete g_p_stAdapterChoice;
     g_p_stAdapterChoice = nullptr;

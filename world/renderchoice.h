@@ -63,5 +63,3 @@ uint32_t fn_ulFitResolutionToCaps();
 int32_t fn_lReadGraphicsIndex(const char* szKey, const char* szDefault, int32_t lMin, int32_t lMax);
 // Writes szValue to GRAPHICS; a failed write is only traced.
 void fn_vWriteGraphicsValue(const char* szKey, const char* szValue);
-
-void fn_vResetRenderChoiceForTest();

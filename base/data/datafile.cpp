@@ -1,5 +1,6 @@
 // base/data/datafile.cpp — the data-file layer.
 #include "datafile.h"
+#include "data_internal.h"
 #include "dataconst.h"
 #include "datamem.h"
 #include "fatal.h"
@@ -416,7 +417,7 @@ bool fn_bCreateDirectoryPath(const char* szPath)
     return false;
 }
 
-void fn_vResetDataFilesForTest()
+void fn_vClearDataFile()
 {
     fn_vCloseDataFile();
     fn_vDataFree(g_stDataFile.p_ucBuffer);

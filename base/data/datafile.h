@@ -37,6 +37,17 @@ extern tdstDataFileState g_stDataFile;
 // The key's table of the scramble, prepared by every open and create.
 extern uint8_t g_a_ucScrambleTableB[1024];
 
+// The data layer's life: init puts every file, folder, dictionary and
+// option word back to its start and then prepares the buffer (fn_vInitDataFiles); close
+// closes any file, frees the buffer, the index and the dictionaries and
+// leaves the same start
+// values, so an init after a close is a first init again. The memory and
+// fatal-text hooks are wiring the program installs; neither touches them.
+void fn_vInitDataLayer();
+void fn_vCloseDataLayer();
+
+// The data-file buffer, allocated once and zeroed; the rest of the state is
+// left as it is.
 void fn_vInitDataFiles();
 // Makes szDirectory (a backslash added when missing) the current data
 // directory and loads its Data.Bin index. A directory that is empty or too
@@ -71,6 +82,3 @@ void fn_vPrepareScrambleTable(uint32_t ulKey);
 void fn_vScrambleDataBuffer(uint8_t* p_ucBuffer, long lCount, uint32_t ulKey);
 void fn_vUnscrambleDataBuffer(uint8_t* p_ucBuffer, long lCount, uint32_t ulKey);
 long fn_lFlushDataFile();
-
-// Closes any file, frees the buffer and the index, and forgets the directory.
-void fn_vResetDataFilesForTest();

@@ -1,5 +1,6 @@
 // base/data/folders.cpp — data folders, text lines and INI values.
 #include "folders.h"
+#include "data_internal.h"
 #include <cstring>
 #include "win32_file.h"
 
@@ -98,7 +99,7 @@ void fn_vGetDirectoryPart(char* szDestination, size_t ulSize, const char* szPath
     szDestination[ulLength] = '\0';
 }
 
-void fn_vResetFoldersForTest()
+void fn_vClearFolders()
 {
     std::snprintf(g_szTrackTextDir, 256, "Data\\Tracks\\");
     std::snprintf(g_szTrackDataDir, 256, "Databin\\Tracks\\");

@@ -27,5 +27,3 @@ long fn_lReadIniValue(const char* szSection, const char* szKey, const char* szDe
 // szDestination := szPath up to and including its last backslash, ".\"
 // when it has none. Bounded by ulSize.
 void fn_vGetDirectoryPart(char* szDestination, size_t ulSize, const char* szPath);
-
-void fn_vResetFoldersForTest();

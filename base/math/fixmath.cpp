@@ -1,5 +1,6 @@
 // base/math/fixmath.cpp — the start-up tables and the scalar functions.
 #include "fixmath.h"
+#include "math_internal.h"
 
 #include <cmath>
 
@@ -59,7 +60,7 @@ void fn_vBuildFixedTables()
     g_uwRandomIndex = 0;
 }
 
-void fn_vResetFixedTablesForTest()
+void fn_vClearFixedTables()
 {
     g_a_lSqrtTable.fill(0);
     g_a_lSinTable.fill(0);

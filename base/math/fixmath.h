@@ -49,7 +49,6 @@ void fn_vBuildSinTable();
 void fn_vBuildInverseTable();
 void fn_vBuildSquareTable();
 void fn_vBuildFixedTables();       // all of the above, then the random table
-void fn_vResetFixedTablesForTest(); // back to the empty (zero) tables
 
 // Reciprocal-table entry for a 16.16 value (FIX_ONE / value at 1/256
 // resolution, 0 for magnitudes below 1/256). Values outside +-64.0 get the

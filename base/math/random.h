@@ -18,4 +18,3 @@ constexpr int32_t fn_lRandomStep(uint32_t* p_ulState)
 // and draw as the C library's srand and rand would.
 void fn_vSRand(uint32_t ulSeed);
 int32_t fn_lRand();
-void fn_vResetRandomForTest();

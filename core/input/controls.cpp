@@ -1,5 +1,6 @@
 // core/input/controls.cpp — control players, actions and their bindings.
 #include "controls.h"
+#include "input_internal.h"
 #include "fatal.h"
 #include "inputops.h"
 #include "menusettings.h"
@@ -445,7 +446,7 @@ void fn_vSetInputFatalHandler(tdfn_vInputFatal pfnFatal)
     s_pfnFatal = pfnFatal ? pfnFatal : k_pfnGameFatal;
 }
 
-void fn_vResetControlsForTest()
+void fn_vClearControls()
 {
     for (tdstGCDPlayer& stPlayer : g_a_stGCDPlayers) {
         fn_vReleaseActionTable(&stPlayer.p_stActions);

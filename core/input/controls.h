@@ -111,5 +111,3 @@ void fn_vInitKeyboardLayout();
 // a test records it instead; null restores it.
 typedef void (*tdfn_vInputFatal)(const char* szText);
 void fn_vSetInputFatalHandler(tdfn_vInputFatal pfnFatal);
-
-void fn_vResetControlsForTest();

@@ -1,5 +1,6 @@
 // core/input/inputops.cpp — the input layer over the input wrapper library.
 #include "inputops.h"
+#include "input_internal.h"
 #include "controls.h"
 #include "win32_dinput.h"
 #include "win32_module.h"
@@ -301,7 +302,7 @@ const char* fn_szInputErrorText()
     return g_stInputLayer.szErrorText ? g_stInputLayer.szErrorText : "";
 }
 
-void fn_vResetInputOpsForTest()
+void fn_vClearInputOps()
 {
     fn_vReleaseErrorText();
     for (tdstGCDPlayer& stPlayer : g_a_stGCDPlayers)
@@ -313,4 +314,16 @@ void fn_vResetInputOpsForTest()
     g_stDInputEntries = {};
     g_stInputOps = {};
     s_bWrapperBound = false;
+}
+
+void fn_vInitInputLayer()
+{
+    fn_vClearInputOps();
+    fn_vClearControls();
+    fn_vClearMenuJoyKeys();
+}
+
+void fn_vCloseInputLayer()
+{
+    fn_vInitInputLayer();
 }

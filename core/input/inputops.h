@@ -58,6 +58,10 @@ void fn_vInstallInputOps(HWND hMainWindow);
 // The error text for the fatal stop when Init failed ("" when none).
 const char* fn_szInputErrorText();
 
-// Tests: back to the state before installation, the wrapper forgotten
-// (not unloaded) so the next Init loads and binds afresh.
-void fn_vResetInputOpsForTest();
+// The input layer's life: init puts the wrapper binding, the operations,
+// the control players and bindings and the menus' joystick keys back to
+// their start (the wrapper reset and forgotten, so the next Init loads and
+// binds afresh); close leaves the same. The fatal handler is installed
+// after init.
+void fn_vInitInputLayer();
+void fn_vCloseInputLayer();

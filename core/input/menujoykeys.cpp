@@ -1,5 +1,6 @@
 // core/input/menujoykeys.cpp — joystick events for the menus.
 #include "menujoykeys.h"
+#include "input_internal.h"
 #include "inputops.h"
 #include "menudll.h"
 #include "win32_kernel.h"
@@ -143,7 +144,7 @@ void fn_vSetMenuInputSink(tdfn_vMenuInputSink pfnSink)
     s_pfnSink = pfnSink ? pfnSink : Menu_fn_vProcessInputMessages;
 }
 
-void fn_vResetMenuJoyKeysForTest()
+void fn_vClearMenuJoyKeys()
 {
     for (auto& a_lRefs : g_a_lMenuAxisRef)
         std::fill(std::begin(a_lRefs), std::end(a_lRefs), 0);

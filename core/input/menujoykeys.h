@@ -27,5 +27,3 @@ void fn_vMenuKeyGate(int32_t lCode);
 // Menu_fn_vProcessInputMessages, or (tests) a recorder; null restores it.
 typedef void (*tdfn_vMenuInputSink)(const int32_t* a_lMessage);
 void fn_vSetMenuInputSink(tdfn_vMenuInputSink pfnSink);
-
-void fn_vResetMenuJoyKeysForTest();

@@ -191,9 +191,14 @@ void fn_vFreeProgressScreen()
     Mmg_fn_vSetModeForModule(k_szGameModule, ucMode, g_ucQ7rChannel);
 }
 
-void fn_vResetLoadingForTest()
+void fn_vInitLoading()
 {
     g_p_stProgressBackground = nullptr;
     for (uint16_t*& p_uw : g_stProgressScreen.p_stBitmaps) p_uw = nullptr;
     fn_vForgetProgress();
+}
+
+void fn_vCloseLoading()
+{
+    fn_vInitLoading();
 }

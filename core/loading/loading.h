@@ -41,4 +41,7 @@ void fn_vLoadProgressScreen();
 void fn_vShowLoadingProgress(int32_t n);
 void fn_vFreeProgressScreen();
 
-void fn_vResetLoadingForTest();
+// The loading screens' life: init forgets the background and the progress
+// bitmaps and the progress, close leaves the same.
+void fn_vInitLoading();
+void fn_vCloseLoading();

@@ -1,6 +1,7 @@
 // core/menudll/gamememory.cpp — the game's memory on the menu engine's
 // memory manager.
 #include "gamememory.h"
+#include "menudll_internal.h"
 #include "sndfile.h"
 #include "menudll.h"
 #include "win32_kernel.h"
@@ -130,7 +131,7 @@ void fn_vRendererFree(void* p_vBlock)
     Mmg_fn_vSetModeForModule(k_szGameModule, s_ucRendererSavedMode, g_ucQ7rChannel);
 }
 
-void fn_vResetGameMemoryForTest()
+void fn_vClearGameMemory()
 {
     g_ucQ7rChannel = 0;
     s_ulBlockScale = k_ulDefaultBlockScale;

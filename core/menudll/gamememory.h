@@ -54,5 +54,3 @@ void fn_vRendererFree(void* p_vBlock);
 // are bigger with 64-bit pointers).
 void fn_vSetGameMemoryBlockScale(uint32_t ulScale);
 uint64_t fn_ulGameMemoryBlockSize(uint8_t ucBlock); // 0 for an unknown block
-
-void fn_vResetGameMemoryForTest();

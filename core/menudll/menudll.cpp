@@ -1,6 +1,7 @@
 // core/menudll/menudll.cpp — the menu engine entry table, its binding and
 // the call stubs.
 #include "menudll.h"
+#include "menudll_internal.h"
 #include "win32_module.h"
 
 #include <cstdio>
@@ -105,11 +106,24 @@ void fn_vSetMenuDllLookup(tdfn_p_vMenuDllLookup pfnLookup)
     s_pfnLookup = pfnLookup ? pfnLookup : fn_p_vLookupByGetProcAddress;
 }
 
-void fn_vResetMenuDllForTest()
+void fn_vClearMenuDllTable()
 {
     g_stMenuDll = tdstMenuDll{};
     s_pfnLookup = fn_p_vLookupByGetProcAddress;
     s_pfnFatal = fn_vDefaultMenuDllFatal;
+}
+
+void fn_vInitMenuDll()
+{
+    fn_vClearMenuDllTable();
+    fn_vClearGameMemory();
+    fn_vClearNetMemory();
+    fn_vClearMenuEngineRecord();
+}
+
+void fn_vCloseMenuDll()
+{
+    fn_vInitMenuDll();
 }
 
 #define DM_MENU_STUB_DEFINE(lSlot, name, lBytes, bBound, tdRet, params, args) \

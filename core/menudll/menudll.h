@@ -34,7 +34,12 @@ void fn_vSetMenuDllFatalHandler(tdfn_vMenuDllFatal pfnFatal);
 typedef void* (*tdfn_p_vMenuDllLookup)(HMODULE hModule, const char* szDecoratedName);
 void fn_vSetMenuDllLookup(tdfn_p_vMenuDllLookup pfnLookup);
 
-void fn_vResetMenuDllForTest();
+// The binding's life: init puts the entry table, the lookup and fatal
+// hooks, the game and network memory records and the engine start record
+// back to their start; close leaves the same, so the program binds afresh.
+// The hooks are installed after init.
+void fn_vInitMenuDll();
+void fn_vCloseMenuDll();
 
 // The call stubs.
 #define DM_MENU_STUB_DECLARE(lSlot, name, lBytes, bBound, tdRet, params, args) tdRet name params;

@@ -1,5 +1,6 @@
 // core/menudll/menuengine.cpp — the engine start record.
 #include "menuengine.h"
+#include "menudll_internal.h"
 #include "gamememory.h"
 #include "menudll.h"
 #include "win32_file.h"
@@ -92,7 +93,7 @@ void fn_vCloseMenuEngine()
     g_stMenuEngineInit.szMasterFile = nullptr;
 }
 
-void fn_vResetMenuEngineForTest()
+void fn_vClearMenuEngineRecord()
 {
     g_stMenuEngineSources = tdstMenuEngineSources{};
     g_stMenuEngineInit = tdstMenuEngineInit{};

@@ -24,5 +24,3 @@ void fn_vBuildMenuEngineInit();
 void fn_vInitMenuEngine();
 // Closes the engine and gives back the record's master path.
 void fn_vCloseMenuEngine();
-
-void fn_vResetMenuEngineForTest();

@@ -1,5 +1,6 @@
 // core/menudll/netmemory.cpp — the module "Net" on the memory manager.
 #include "netmemory.h"
+#include "menudll_internal.h"
 
 #include "menudll.h"
 #include "win32_kernel.h"
@@ -60,4 +61,6 @@ void fn_vNetFree(void* p_vBlock)
     fn_bClearManagerError();
 }
 
-void fn_vResetNetMemoryForTest() { g_ucNetChannel = 255; }
+uint8_t fn_ucNetMemoryChannel() { return g_ucNetChannel; }
+
+void fn_vClearNetMemory() { g_ucNetChannel = 255; }

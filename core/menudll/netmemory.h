@@ -13,4 +13,3 @@ uint8_t fn_ucReserveNetMemory(uint32_t ulSize);
 void fn_vReleaseNetMemory();                // deletes the block and all in it
 void* fn_p_vNetAlloc(size_t ulSize);        // null when the block is full
 void fn_vNetFree(void* p_vBlock);
-void fn_vResetNetMemoryForTest();

@@ -1,5 +1,6 @@
 // tests/core/cmdline_test.cpp — the online-service and lobby switches,
 // player names, host addresses and the network word of the command line.
+#include "core_internal.h"
 #include "cmdline.h"
 #include "menusettings.h"
 
@@ -33,7 +34,7 @@ TEST(CommandLineTest, LobbySwitchesNamesAndAddresses)
     };
     for (const Case& stCase : k_a_stCases) {
         SCOPED_TRACE(stCase.szCommandLine);
-        fn_vResetCommandLineForTest();
+        fn_vClearCommandLine();
         EXPECT_EQ(fn_bIsLodestarCommandLine(stCase.szCommandLine), stCase.bLodestar);
         const long lLobby = fn_lParseLobbyCommandLine(stCase.szCommandLine);
         EXPECT_EQ(lLobby, stCase.lLobby);

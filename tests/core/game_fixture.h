@@ -1,10 +1,11 @@
 // tests/core/game_fixture.h — binds the menu engine table to recording
 // entries, so the game core's calls into the menus can be seen, and puts
-// the core's modules back to their start.
+// the core's modules back to their start through its init and close.
 #pragma once
 #include "events.h"
 #include "gamethread.h"
 #include "menudll.h"
+#include "startup.h"
 #include "stub_multiplayer.h"
 #include "stub_ui.h"
 #include "timing.h"
@@ -76,19 +77,13 @@ protected:
     {
         g_a_stMenuCalls.clear();
         g_bFakeMouseActive = 1;
-        fn_vResetEventsForTest();
-        fn_vResetGameThreadForTest();
-        fn_vResetUiForTest();
-        fn_vResetMultiplayerForTest();
-        fn_vResetMenuDllForTest();
+        fn_vInitGameCore();
         fn_vSetMenuDllLookup(menu_fake::fn_p_vLookup);
         fn_vSetMenuDllFatalHandler(menu_fake::fn_vUnexpectedCall);
         fn_vBindMenuEngine(reinterpret_cast<HMODULE>(&g_a_stMenuCalls));
     }
     void TearDown() override
     {
-        fn_vResetMenuDllForTest();
-        fn_vResetEventsForTest();
-        fn_vResetGameThreadForTest();
+        fn_vCloseGameCore();
     }
 };

@@ -1,6 +1,7 @@
 // tests/core/gamethread_test.cpp — the state loop: steps, input
 // dispatch between steps, the network start without the menus, a state
 // without handler, and a run through the menus to the quit request.
+#include "ui.h"
 #include "game_fixture.h"
 #include "fixture_tree.h"
 #include "enginedll.h"
@@ -73,7 +74,7 @@ TEST_F(GameStateTest, ScreenshotKeysWorkInTheMenuStateOnly)
     fn_vGameStateStep();
     fn_vGameStateStep();
     g_st3DEngineDll.fn_vScreenCapture = nullptr;
-    fn_vResetScreenshotsForTest();
+    fn_vCloseUi();
     EXPECT_EQ(s_lCaptures, 2) << "one a step while the keys are held";
     EXPECT_EQ(s_lSteps, 3);
 }
@@ -140,7 +141,7 @@ TEST_F(GameStateTest, StateWithoutHandlerStopsWithAFatalError)
 // The whole loop on our menu engine library, driven by its script.
 TEST_F(GameStateTest, QuitRequestOfTheMenusEndsTheLoop)
 {
-    fn_vResetMenuDllForTest();
+    fn_vInitMenuDll();
     HMODULE hMenu = LoadLibraryA((fn_GetStagedGameDir() / "kvx/dll/menu.dll").string().c_str());
     ASSERT_NE(hMenu, nullptr);
     fn_vBindMenuEngine(hMenu);
@@ -159,7 +160,8 @@ TEST_F(GameStateTest, QuitRequestOfTheMenusEndsTheLoop)
         pfnResetMenus();
         TempDir stTemp;
         setenv("DASHMOOR_MENU_SCRIPT", stTemp.write("script.txt", szScript).string().c_str(), 1);
-        fn_vResetGameMemoryForTest();
+        fn_vInitMenuDll();
+        fn_vBindMenuEngine(hMenu);
         fn_vInitMemoryManager(nullptr);
 
         fn_vGameStateLoop();

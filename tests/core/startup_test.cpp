@@ -1,7 +1,23 @@
-// tests/core/startup_test.cpp — the install directory from the maker's INI.
+// tests/core/startup_test.cpp — the install directory from the maker's INI,
+// the ordered shutdown and the game core's init and close.
+#include "cmdline.h"
+#include "controls.h"
 #include "datapath.h"
+#include "events.h"
 #include "gamethread.h"
+#include "graphicsdlg.h"
+#include "inputops.h"
+#include "loading.h"
+#include "menudll.h"
+#include "menujoykeys.h"
+#include "renderchoice.h"
+#include "screenshot.h"
 #include "startup.h"
+#include "stub_multiplayer.h"
+#include "stub_race.h"
+#include "stub_ui.h"
+#include "stub_world.h"
+#include "timing.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -102,3 +118,134 @@ TEST(ShutdownTest, GameThreadStillRunningEndsBetweenTwoSteps)
     g_hGameThread = nullptr;
     g_hSemGameEngine = nullptr;
 }
+
+namespace {
+
+// A sample of every module's globals the game core's init puts back.
+struct tdstGameCoreView {
+    bool bLodestar, bLobby, bLobbyHost;
+    uint8_t ucKeyA, ucLastKey, ucReady, ucGameState;
+    int32_t lCursorX;
+    bool bFocus, bPaused, bRaceRunning, bAffichage;
+    bool bStartHandler, bSemGameEngine, bBufferX;
+    uint32_t ulCpuClass;
+    int64_t llCpuClockHz;
+    tdfn_ulGetTimeMs pfnGetTimeMs;
+    int32_t lFrameDelta, lProfileMode;
+    uint32_t ulSectionAccumulated;
+    int32_t lMenuPage, lHudFrameRate;
+    bool bMenuOpened, bNetworkActive, bNetSetup;
+    int32_t lExtraSlots;
+    uint8_t ucGameOption;
+    bool bDebugDisplay, bParticles;
+    bool bInstance, bMenuDllHandle, bMenuSettings;
+    bool bInputNotInitialised, bInputReset, bPlayerActions;
+    uint8_t ucLayoutKey;
+    bool bMenuKeyAllowed;
+    bool bProgressBackground, bMenuBound;
+    int32_t lScreenWidth, lDetailLevel;
+    bool bAdapterChoice, bEngineCaps;
+    uint32_t ulScreenshotNumber;
+    bool operator==(const tdstGameCoreView&) const = default;
+};
+
+tdstGameCoreView fn_stViewGameCore()
+{
+    return {g_bLodestarLaunch, g_bNetLobbyLaunch, g_bNetLobbyHost,
+            g_a_ucKeyState[0x1E], g_ucLastKeyScanCode, g_bGameThreadReady, g_ucGameState,
+            g_stMenuCursorPos.x, g_bWindowHasFocus, g_bGameThreadPaused, g_bRaceRunning, g_hSemAffichage != nullptr,
+            g_a_pfnGameStateHandlers[GAME_STATE_START] != nullptr, g_hSemGameEngine != nullptr,
+            g_p_lBufferX3D != nullptr,
+            g_ucCpuClass, g_ulCpuClockHz, g_pfnGetTimeMs, g_lFrameDelta, g_lProfileDisplayMode,
+            g_a_stSectionTimers[3].ulAccumulated,
+            g_lMenuRequestedPage, g_lHudFrameRateSwitch, g_bMenuEngineOpened, g_bNetworkActive,
+            NetSetup_Get() != nullptr,
+            g_lExtraParticipantSlots, g_a_ucGameOptions[1], g_bDebugDisplay, g_a_p_stParticleSystems[2] != nullptr,
+            g_hInstance != nullptr, g_hMenuDll != nullptr, g_p_stMenuSettings != nullptr,
+            g_stInputLayer.bNotInitialised, g_stInputOps.p_fn_lReset != nullptr,
+            g_a_stGCDPlayers[0].p_stActions != nullptr, g_a_ucLayoutKeys[0], g_bMenuKeyAllowed,
+            g_p_stProgressBackground != nullptr, g_stMenuDll.bBound,
+            g_lScreenWidth, g_lDetailLevel, g_p_stAdapterChoice != nullptr, g_p_stEngineCaps != nullptr,
+            g_ulScreenshotNumber};
+}
+
+int32_t fn_lNoReset()
+{
+    return 0;
+}
+
+TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
+{
+    fn_vInitGameCore();
+    const tdstGameCoreView stFirst = fn_stViewGameCore();
+    EXPECT_TRUE(stFirst.bInputNotInitialised);
+    EXPECT_EQ(stFirst.lScreenWidth, 640);
+    EXPECT_EQ(stFirst.lMenuPage, -1);
+
+    // A run's worth of state in every module; the handles are only markers.
+    static int32_t s_a_lBuffer[4];
+    static uint16_t s_a_uwPicture[4];
+    static int s_iMarker;
+    HANDLE hMarker = reinterpret_cast<HANDLE>(&s_iMarker);
+    g_bLodestarLaunch = g_bNetLobbyLaunch = g_bNetLobbyHost = true;
+    g_a_ucKeyState[0x1E] = 1;
+    g_ucLastKeyScanCode = 0x1E;
+    g_bGameThreadReady = 1;
+    g_ucGameState = GAME_STATE_MENU;
+    g_stMenuCursorPos.x = 320;
+    g_bWindowHasFocus = g_bGameThreadPaused = g_bRaceRunning = true;
+    g_hSemAffichage = hMarker;
+    fn_vFillGameStateHandlers();
+    g_hSemGameEngine = hMarker;
+    g_p_lBufferX3D = s_a_lBuffer;
+    g_ucCpuClass = 3;
+    g_ulCpuClockHz = 1000000000;
+    g_pfnGetTimeMs = fn_ulTimeQpc;
+    g_lFrameDelta = 1092;
+    g_lProfileDisplayMode = 2;
+    g_a_stSectionTimers[3].ulAccumulated = 99;
+    g_lMenuRequestedPage = 4;
+    g_lHudFrameRateSwitch = 1;
+    g_bMenuEngineOpened = true;
+    g_bNetworkActive = true;
+    NetSetup_Create();
+    g_lExtraParticipantSlots = 2;
+    g_a_ucGameOptions[1] = 0x38;
+    g_bDebugDisplay = true;
+    g_a_p_stParticleSystems[2] = s_a_lBuffer;
+    g_hInstance = reinterpret_cast<HINSTANCE>(hMarker);
+    g_hMenuDll = reinterpret_cast<HMODULE>(hMarker);
+    g_stInputLayer.bNotInitialised = false;
+    g_stInputOps.p_fn_lReset = fn_lNoReset;
+    g_a_stGCDPlayers[0].p_stActions = new tdstControlAction[2]();
+    g_a_ucLayoutKeys[0] = 0x10;
+    g_bMenuKeyAllowed = false;
+    g_p_stProgressBackground = s_a_uwPicture;
+    g_stMenuDll.bBound = true;
+    g_lScreenWidth = 1024;
+    g_lDetailLevel = 0;
+    g_p_stAdapterChoice = new tdstAdapterChoice();
+    g_p_stEngineCaps = reinterpret_cast<tdst3DEngineCaps*>(s_a_lBuffer);
+    g_ulScreenshotNumber = 12;
+    const tdstGameCoreView stRun = fn_stViewGameCore();
+    // Each field moved: a field the sample missed would hide a module's reset.
+    EXPECT_NE(stRun.ucGameState, stFirst.ucGameState);
+    EXPECT_NE(stRun.ulScreenshotNumber, stFirst.ulScreenshotNumber);
+    EXPECT_NE(stRun.bNetSetup, stFirst.bNetSetup);
+
+    fn_vCloseGameCore();
+    EXPECT_EQ(fn_stViewGameCore(), stFirst);
+    fn_vInitGameCore();
+    EXPECT_EQ(fn_stViewGameCore(), stFirst);
+    // The menu settings pointer outlives a close (the menu library leaks the
+    // block on unload); an init forgets it.
+    g_p_stMenuSettings = reinterpret_cast<tdstMenuSettings*>(s_a_lBuffer);
+    fn_vCloseGameCore();
+    EXPECT_NE(g_p_stMenuSettings, nullptr);
+    fn_vInitGameCore();
+    EXPECT_EQ(fn_stViewGameCore(), stFirst);
+    fn_vCloseGameCore();
+    g_p_stMenuSettings = nullptr;
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // tests/core/timing_test.cpp — processor classes, the clock choice, the
 // clock routines, frame pacing and the profile timer.
+#include "startup.h"
 #include "timing.h"
 #include "stub_race.h"
 #include "stub_ui.h"
@@ -17,11 +18,11 @@ protected:
     void SetUp() override
     {
         w32::fn_vUseManualClock(1000);
-        fn_vResetTimingForTest();
+        fn_vInitGameCore();
     }
     void TearDown() override
     {
-        fn_vResetTimingForTest();
+        fn_vCloseGameCore();
         w32::fn_vUseRealClock();
     }
 };

@@ -1,5 +1,6 @@
 // tests/ui/screenshot_test.cpp — the numbering of screenshot files and the
 // name handed to the renderer.
+#include "ui.h"
 #include "enginedll.h"
 #include "screenshot.h"
 #include "tempdir.h"
@@ -24,14 +25,14 @@ protected:
     {
         m_stOldDir = std::filesystem::current_path();
         std::filesystem::current_path(m_stDir.path());
-        fn_vResetScreenshotsForTest();
+        fn_vInitUi();
         g_a_szCaptured.clear();
         g_st3DEngineDll.fn_vScreenCapture = fn_vRecordCapture;
     }
     void TearDown() override
     {
         g_st3DEngineDll.fn_vScreenCapture = nullptr;
-        fn_vResetScreenshotsForTest();
+        fn_vCloseUi();
         std::filesystem::current_path(m_stOldDir);
     }
     TempDir m_stDir{"shot"};

@@ -1,5 +1,6 @@
 // The renderer library's entry table: binding by decorated name, empty
 // slots, freeing.
+#include "world.h"
 #include "enginedll.h"
 #include "renderchoice.h"
 #include "fixture_tree.h"
@@ -85,7 +86,7 @@ TEST(RendererDiscovery, InstalledGlideRendererIsListedWithItsAdapters)
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(stTree.root()).c_str());
     ASSERT_GE(fn_lListRendererAdapters(), 1);
     EXPECT_STREQ(g_p_stAdapterChoice->a_stEntry[0].szFileName, "TesselFalcon.dll");
-    fn_vResetRenderChoiceForTest();
+    fn_vCloseWorld();
     w32::fn_vResetModulesForTests();
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
 }

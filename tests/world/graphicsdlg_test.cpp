@@ -1,5 +1,6 @@
 // The graphics-options dialog driven through its controls: preset and
 // custom modes, what OK stores and binds, Cancel, the dictionary's texts.
+#include "world.h"
 #include "graphicsdlg.h"
 #include "datafile.h"
 #include "dictionary.h"
@@ -107,7 +108,7 @@ protected:
     {
         w32::fn_vSetDialogDriver(nullptr);
         w32::fn_vResetUserForTest();
-        fn_vResetGraphicsDialogForTest();
+        fn_vCloseWorld();
         g_ulTrackOptions = g_ulPlayerCarOptions = g_ulOtherCarsOptions = 0;
     }
     // Runs the whole choice with a driver that acts while the dialog is open.
@@ -308,7 +309,7 @@ TEST_F(GraphicsDialogTest, TextsComeFromTheGameDictionary)
         {"GROPTDG", "?", {{"TITLE", "Options"}, {"DRIVER", "Card"}, {"SHOESPR", "Sparks"}, {"CUSTOM", "Custom >>"},
                           {"ADVANC", "<< Presets"}, {"OK", "Go"}, {"FAR", "Far away"}}}};
     ASSERT_TRUE(fn_bWriteDictionaryFixture(std::filesystem::current_path(), "English", "DIC_GAM", "Game", a_stSections));
-    fn_vInitDataFiles();
+    fn_vInitDataLayer();
     const auto stCurrent = std::filesystem::current_path();
     ASSERT_TRUE(fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM"));
     m_stTree.ini({{"VisualLevel", "High"}});
@@ -327,7 +328,7 @@ TEST_F(GraphicsDialogTest, TextsComeFromTheGameDictionary)
         EXPECT_EQ(fn_szText(hDialog, 1301), "<< Presets");
     }));
     fn_vFreeDictionnary(&g_stGameDictionnary);
-    fn_vResetDataFilesForTest();
+    fn_vCloseDataLayer();
     std::filesystem::current_path(stCurrent);
 }
 

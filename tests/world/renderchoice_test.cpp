@@ -1,5 +1,6 @@
 // Renderer discovery, the stored choice, and the fit of the screen size to
 // the renderer.
+#include "world.h"
 #include "renderchoice.h"
 #include "renderer_tree.h"
 
@@ -158,7 +159,7 @@ TEST(ResolutionFit, ChosenSizeLoweredToTheLargestSupportedAtOrBelowIt)
         EXPECT_EQ(g_lScreenWidth, stCase.lFitWidth);
         EXPECT_EQ(g_lScreenHeight, stCase.lFitHeight);
     }
-    fn_vResetRenderChoiceForTest();
+    fn_vCloseWorld();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // install folder, and the current folder is another one, as the data layer
 // leaves it by the time the renderer is chosen.
 #pragma once
+#include "world.h"
 #include "datafile_writer.h"
 #include "datapath.h"
 #include "enginedll.h"
@@ -28,8 +29,7 @@ public:
     }
     ~RendererTree()
     {
-        fn_vReset3DEngineDllForTest();
-        fn_vResetRenderChoiceForTest();
+        fn_vCloseWorld();
         w32::fn_vResetModulesForTests();
         std::filesystem::current_path(m_previous);
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");

@@ -15,8 +15,8 @@ namespace {
 
 class DataFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { fn_vInitDataFiles(); }
-    void TearDown() override { fn_vResetDataFilesForTest(); }
+    void SetUp() override { fn_vInitDataLayer(); }
+    void TearDown() override { fn_vCloseDataLayer(); }
 
     void UseDirectory(const fs::path& folder) { fn_vSetDataDirectory(fn_szDataDirectoryOf(folder).c_str()); }
 
@@ -289,3 +289,81 @@ TEST_F(DataFileTest, ReadersRefuseTruncatedAndRandomArchivesCleanly)
         }
     }
 }
+
+#include "blockfile.h"
+#include "dictionary.h"
+#include "dictionary_writer.h"
+#include "folders.h"
+#include "options.h"
+
+namespace {
+
+// What an init leaves of the data layer, compared as a whole.
+struct tdstDataLayerView {
+    uint8_t ucMode;
+    uint32_t ulKey;
+    bool bStream, bBuffer, bBufferZero, bCursor, bArchive, bDirectoryValid, bWriteFailed;
+    std::string szDirectory;
+    int32_t lArchiveCount, lArchiveCapacity;
+    std::string szTrackText, szTrackData, szCarText, szCarData;
+    bool bErrDic, bGameDic, bMenuDic;
+    uint32_t ulChain;
+    bool bHeaderBlock;
+    uint32_t ulTrack, ulPlayerCar, ulOtherCars;
+    bool operator==(const tdstDataLayerView&) const = default;
+};
+
+tdstDataLayerView fn_stViewDataLayer()
+{
+    const tdstDataFileState& st = g_stDataFile;
+    bool bZero = st.p_ucBuffer != nullptr;
+    for (long i = 0; bZero && i < k_lDataBufferSize; ++i)
+        bZero = st.p_ucBuffer[i] == 0;
+    return {st.ucMode, st.ulKey, st.p_stStream != nullptr, st.p_ucBuffer != nullptr, bZero,
+            st.p_ucCursor != nullptr, st.p_stArchive != nullptr, st.bDirectoryValid, st.bWriteFailed,
+            st.szDirectory, st.lArchiveCount, st.lArchiveCapacity,
+            g_szTrackTextDir, g_szTrackDataDir, g_szCarTextDir, g_szCarDataDir,
+            g_stErrDictionnary.p_szTexts != nullptr, g_stGameDictionnary.p_szTexts != nullptr,
+            g_stMenuDictionnary.p_szTexts != nullptr, g_ulZbdfChainWord, g_bZbdfHeaderBlock,
+            g_ulTrackOptions, g_ulPlayerCarOptions, g_ulOtherCarsOptions};
+}
+
+TEST(DataLayer, InitAfterCloseEqualsFirstInit)
+{
+    TempDir stDir{"dm-datalayer"};
+    const auto stOldDir = fs::current_path();
+    fs::current_path(stDir.path());
+    fn_vInitDataLayer();
+    const tdstDataLayerView stFirst = fn_stViewDataLayer();
+    EXPECT_TRUE(stFirst.bBuffer && stFirst.bBufferZero);
+    EXPECT_FALSE(stFirst.bStream || stFirst.bArchive || stFirst.bDirectoryValid);
+
+    // A run's worth of state: an archive directory, a file left open, other
+    // folders, a dictionary and option words.
+    ASSERT_TRUE(fn_bWriteDataArchiveFixture(stDir / "a", {{g_a_ulDataFileIds[5], 1, {1, 2, 3}}}));
+    ASSERT_TRUE(fn_bWriteDataFileFixture(stDir / "a", 6, 7, {9, 8, 7}));
+    ASSERT_TRUE(fn_bWriteDictionaryFixture(stDir.path(), "English", "DIC_ERR", "DIC_ERR",
+                                           {{"ERROR", "?", {{"FATAL", "Fatal"}}}}));
+    ASSERT_TRUE(fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR"));
+    fn_vSetDataDirectory(fn_szDataDirectoryOf(stDir / "a").c_str());
+    ASSERT_TRUE(fn_bOpenDataFile(6, 7));
+    fn_vSetTrackFolders("Canyon");
+    fn_vSetCarFolders("Rover");
+    g_ulZbdfChainWord = 0x1234;
+    g_bZbdfHeaderBlock = true;
+    g_ulTrackOptions = g_ulPlayerCarOptions = g_ulOtherCarsOptions = 0xFF;
+    ASSERT_NE(fn_stViewDataLayer(), stFirst);
+
+    fn_vCloseDataLayer();
+    tdstDataLayerView stClosed = fn_stViewDataLayer();
+    EXPECT_FALSE(stClosed.bBuffer || stClosed.bStream || stClosed.bArchive || stClosed.bErrDic);
+    stClosed.bBuffer = stClosed.bBufferZero = true; // init prepares the buffer
+    EXPECT_EQ(stClosed, stFirst);
+
+    fn_vInitDataLayer();
+    EXPECT_EQ(fn_stViewDataLayer(), stFirst);
+    fn_vCloseDataLayer();
+    fs::current_path(stOldDir);
+}
+
+} // namespace

@@ -31,12 +31,12 @@ protected:
     {
         m_stOldDir = fs::current_path();
         fs::current_path(m_stDir.path());        // the install directory
-        fn_vInitDataFiles();
+        fn_vInitDataLayer();
     }
     void TearDown() override
     {
         fn_vFreeDictionnary(&m_stDic);
-        fn_vResetDataFilesForTest();
+        fn_vCloseDataLayer();
         fs::current_path(m_stOldDir);
     }
     bool Load(const std::vector<uint8_t>& a_ucPlain)

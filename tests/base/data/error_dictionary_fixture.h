@@ -15,7 +15,7 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         m_stOldDir = std::filesystem::current_path();
         std::filesystem::current_path(m_stDir.path());
-        fn_vInitDataFiles();
+        fn_vInitDataLayer();
         ASSERT_TRUE(fn_bWriteDictionaryFixture(m_stDir.path(), "English", "DIC_ERR", "DIC_ERR",
                                                fn_a_stErrorDictionaryFixture()));
         ASSERT_TRUE(fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR"));
@@ -23,7 +23,7 @@ protected:
     void TearDown() override
     {
         fn_vFreeDictionnary(&g_stErrDictionnary);
-        fn_vResetDataFilesForTest();
+        fn_vCloseDataLayer();
         std::filesystem::current_path(m_stOldDir);
     }
     TempDir m_stDir{"dm-errdic"};

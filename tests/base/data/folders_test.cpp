@@ -1,5 +1,6 @@
 // Data folders, text lines and INI values.
 #include "folders.h"
+#include "datafile.h"
 #include "datafile_writer.h"
 #include "ini_writer.h"
 #include "tempdir.h"
@@ -9,7 +10,7 @@ namespace {
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void TearDown() override { fn_vResetFoldersForTest(); }
+    void TearDown() override { fn_vCloseDataLayer(); }
     TempDir m_stDir{"dm-folders"};
 };
 

@@ -1,3 +1,4 @@
+#include "math_internal.h"
 #include "fixmath.h"
 #include "random.h"
 
@@ -10,7 +11,7 @@ namespace {
 class FixMath : public ::testing::Test {
 protected:
     void SetUp() override { fn_vBuildFixedTables(); }
-    void TearDown() override { fn_vResetFixedTablesForTest(); }
+    void TearDown() override { Math_vResetLibrary(); }
 };
 
 TEST(FixArithmetic, ProductsFloorAndKeepTheLow32Bits)
@@ -168,7 +169,7 @@ TEST_F(FixMath, RandomTableAndCursorFollowTheGenerator)
 
 TEST(Random, GameGeneratorSeedsAndDrawsLikeTheFormula)
 {
-    fn_vResetRandomForTest();
+    Math_vResetLibrary();
     EXPECT_EQ(fn_lRand(), 16838);   // unseeded: state 1
     EXPECT_EQ(fn_lRand(), 5758);
     fn_vSRand(1);
@@ -183,15 +184,15 @@ TEST(Random, GameGeneratorSeedsAndDrawsLikeTheFormula)
     EXPECT_EQ(fn_lRand(), lB);
     uint32_t ulState = 0xFFFFFFFFu;   // wraps modulo 2^32
     EXPECT_EQ(fn_lRandomStep(&ulState), (int32_t)(((0xFFFFFFFFu * 1103515245u + 12345u) >> 16) & 0x7FFF));
-    fn_vResetRandomForTest();
+    Math_vResetLibrary();
 }
 
 TEST_F(FixMath, BuildingTheTablesLeavesTheGameGeneratorAlone)
 {
-    fn_vResetRandomForTest();
+    Math_vResetLibrary();
     fn_vBuildFixedTables();
     EXPECT_EQ(fn_lRand(), 16838);
-    fn_vResetRandomForTest();
+    Math_vResetLibrary();
 }
 
 } // namespace
@@ -202,7 +203,7 @@ namespace {
 
 TEST(FixTables, EachLibraryLinkingTheMathHasItsOwnTables)
 {
-    fn_vResetFixedTablesForTest();
+    Math_vResetLibrary();
     void* p_vLibrary = dlopen(DM_MATH_PROBE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(p_vLibrary, nullptr) << dlerror();
     auto pfnProbe = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(p_vLibrary, "DM_ProbeBuildAndReadSqrt"));

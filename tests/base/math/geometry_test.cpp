@@ -1,3 +1,4 @@
+#include "math_internal.h"
 #include "geometry.h"
 
 #include <climits>
@@ -24,7 +25,7 @@ protected:
     {
         fn_vSetBumpAmplitudeSource(nullptr);
         fn_vSetMathFatalErrorHandler(nullptr);
-        fn_vResetFixedTablesForTest();
+        Math_vResetLibrary();
     }
 };
 

@@ -1,3 +1,4 @@
+#include "math_internal.h"
 #include "vector3d.h"
 #include "random.h"
 
@@ -16,7 +17,7 @@ protected:
     void SetUp() override { fn_vBuildFixedTables(); }
     void TearDown() override
     {
-        fn_vResetFixedTablesForTest();
+        Math_vResetLibrary();
         fn_vSetMathFatalErrorHandler(nullptr);
     }
 };

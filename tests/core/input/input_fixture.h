@@ -37,9 +37,7 @@ protected:
     }
     static void fn_vResetAll()
     {
-        fn_vResetInputOpsForTest();
-        fn_vResetControlsForTest();
-        fn_vResetMenuJoyKeysForTest();
+        fn_vCloseInputLayer();
         w32::fn_vResetModulesForTests();
         w32::fn_vResetUserForTest();
         w32::fn_vResetHostInputForTests();

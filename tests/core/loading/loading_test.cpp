@@ -40,9 +40,8 @@ protected:
     {
         MenuDllTest::SetUp();
         fn_vInitMemoryManager(nullptr);
-        fn_vResetLoadingForTest();
-        fn_vResetDataFilesForTest();
-        fn_vInitDataFiles();
+        fn_vInitLoading();
+        fn_vInitDataLayer();
         g_st3DEngineDll = {};
         g_st3DEngineDll.AffichePageEcran = RecordPage;
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(m_stDir.path()).c_str());
@@ -50,8 +49,8 @@ protected:
     }
     void TearDown() override
     {
-        fn_vResetDataFilesForTest();
-        fn_vResetLoadingForTest();
+        fn_vCloseDataLayer();
+        fn_vCloseLoading();
         g_st3DEngineDll = {};
         MenuDllTest::TearDown();
     }

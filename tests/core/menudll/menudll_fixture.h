@@ -1,6 +1,6 @@
 // tests/core/menudll/menudll_fixture.h — loads the staged menu engine
-// library once per test program, puts it back to its state at load and
-// binds the game's table before each test.
+// library once per test program, puts it back to its state at load, and
+// runs the game's binding from its init (table bound) to its close.
 #pragma once
 #include "fixture_tree.h"
 #include "gamememory.h"
@@ -30,14 +30,14 @@ protected:
         m_pfnReset();
         unsetenv("DASHMOOR_MENU_SCRIPT");
         unsetenv("DASHMOOR_MENU_TIME_LIMIT");
-        fn_vResetMenuDllForTest();
-        fn_vResetGameMemoryForTest();
+        fn_vInitMenuDll();
         fn_vBindMenuEngine(m_hMenu);
     }
     void TearDown() override
     {
         if (m_pfnReset)
             m_pfnReset(); // gives back what the test left allocated
+        fn_vCloseMenuDll();
         w32::fn_vUseRealClock();
         unsetenv("DASHMOOR_MENU_SCRIPT");
         unsetenv("DASHMOOR_MENU_TIME_LIMIT");

@@ -1,5 +1,8 @@
 // The game's table of menu engine entries, bound against our library.
 #include "menudll_fixture.h"
+#include "menudll_internal.h"
+#include "menuengine.h"
+#include "netmemory.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -81,9 +84,63 @@ TEST_F(MenuDllTest, SecondBindingLeavesTheTableAsTheFirstMadeIt)
     EXPECT_EQ(std::memcmp(&stFirst, &g_stMenuDll, sizeof(tdstMenuDll)), 0);
 }
 
+[[noreturn]] void fn_vThrowFatal(const char* szText);
+
+// What the binding's init leaves, compared as a whole.
+struct tdstMenuBindingView {
+    bool bBound;
+    int lEntries;
+    uint8_t ucGameChannel, ucNetChannel;
+    uint64_t ullStartupBlock;
+    const char* szInstallDir;
+    HWND hWindow;
+    const char* szMasterFile;
+    uint32_t ulEngineValue0;
+    bool operator==(const tdstMenuBindingView&) const = default;
+};
+
+tdstMenuBindingView fn_stViewMenuBinding()
+{
+    int lEntries = 0;
+    for (void* p_vEntry : g_stMenuDll.a_p_vEntry)
+        lEntries += p_vEntry ? 1 : 0;
+    return {g_stMenuDll.bBound, lEntries, g_ucQ7rChannel, fn_ucNetMemoryChannel(),
+            fn_ulGameMemoryBlockSize(k_ucGameMemoryStartup), g_stMenuEngineSources.szInstallDir,
+            g_stMenuEngineSources.hWindow, g_stMenuEngineInit.szMasterFile, g_stMenuEngineInit.ulValue0};
+}
+
+TEST_F(MenuDllTest, InitAfterCloseEqualsFirstInit)
+{
+    fn_vInitMenuDll();
+    const tdstMenuBindingView stFirst = fn_stViewMenuBinding();
+    EXPECT_FALSE(stFirst.bBound);
+    EXPECT_EQ(stFirst.ucNetChannel, 255);
+
+    // A run's worth of state: bound, memory started, the network block
+    // reserved, the engine record built, other hooks and scale.
+    fn_vBindMenuEngine(m_hMenu);
+    fn_vInitMemoryManager(nullptr);
+    ASSERT_EQ(fn_ucReserveNetMemory(4096), 0);
+    fn_vSetGameMemoryBlockScale(7);
+    g_stMenuEngineSources = tdstMenuEngineSources{".\\", ".\\", "English", ".\\", nullptr,
+                                                  reinterpret_cast<HWND>(1), nullptr};
+    fn_vBuildMenuEngineInit();
+    fn_vSetMenuDllLookup(fn_p_vFindNothing);
+    fn_vSetMenuDllFatalHandler(fn_vThrowFatal);
+    ASSERT_NE(fn_stViewMenuBinding(), stFirst);
+
+    fn_vCloseMenuDll();
+    EXPECT_EQ(fn_stViewMenuBinding(), stFirst);
+    fn_vInitMenuDll();
+    EXPECT_EQ(fn_stViewMenuBinding(), stFirst);
+    // The lookup is GetProcAddress again: every bound name is found.
+    fn_vBindMenuEngine(m_hMenu);
+    EXPECT_EQ(fn_stViewMenuBinding().lEntries, 128);
+}
+
 TEST_F(MenuDllTest, NullModuleBindsNothing)
 {
-    fn_vResetMenuDllForTest();
+    fn_vInitMenuDll();
     fn_vBindMenuEngine(nullptr);
     EXPECT_TRUE(g_stMenuDll.bBound);
     for (void* p_vEntry : g_stMenuDll.a_p_vEntry)
@@ -105,7 +162,7 @@ void* fn_p_vFindAllButGoTo(HMODULE hModule, const char* szName)
 
 TEST_F(MenuDllTest, MissingNameLeavesItsSlotEmptyAndTheCallReportsIt)
 {
-    fn_vResetMenuDllForTest();
+    fn_vInitMenuDll();
     fn_vSetMenuDllLookup(fn_p_vFindAllButGoTo);
     testing::internal::CaptureStderr();
     fn_vBindMenuEngine(m_hMenu);

@@ -19,18 +19,12 @@ protected:
     void SetUp() override
     {
         MenuDllTest::SetUp();
-        fn_vResetMenuEngineForTest();
         fn_vInitMemoryManager(nullptr);
         m_szInstall = w32::fn_szToWindowsPath((m_stInstall.path()).string()) + "\\";
         m_szDisc = w32::fn_szToWindowsPath((m_stDisc.path()).string()) + "\\";
         m_szSound = m_szInstall + "Databin\\Bellkit\\";
         g_stMenuEngineSources = tdstMenuEngineSources{m_szInstall.c_str(), m_szDisc.c_str(), "English",
                                                       m_szSound.c_str(), fn_vDriverLabelDsd, nullptr, nullptr};
-    }
-    void TearDown() override
-    {
-        fn_vResetMenuEngineForTest();
-        MenuDllTest::TearDown();
     }
 
     TempDir m_stInstall{"install"};

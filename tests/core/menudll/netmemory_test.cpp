@@ -10,7 +10,6 @@ protected:
     void SetUp() override
     {
         MenuDllTest::SetUp();
-        fn_vResetNetMemoryForTest();
         fn_vInitMemoryManager(nullptr);
         fn_vSetGameMemoryMode();
     }

@@ -1,0 +1,8 @@
+// world/world_internal.h — each file's share of the world's init and
+// close; not part of the world's interface.
+#pragma once
+
+// No adapter choice or engine caps, the default screen, range and indices.
+void fn_vClearRenderChoice();
+// The default detail level, no custom visual options.
+void fn_vClearGraphicsOptions();
