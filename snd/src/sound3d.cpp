@@ -14,6 +14,7 @@
 #include "sndthrd.h"
 
 #include "byteio.h"
+#include "host_backend.h"
 
 #include <cstdio>
 #include <cstring>
@@ -877,6 +878,7 @@ void SND_fn_vInitSound3D()
     SND_fn_lRegisterObjectType(nullptr, nullptr);
     g_stMicroCallbacks = k_stDefaultMicroCallbacks;
     g_bDoppler = true;
+    g_ulNextSoundId = w32::fn_stGetHostFacts().ulFirstSoundId;
 }
 
 namespace {
@@ -928,8 +930,6 @@ int32_t SND_fn_lGetActiveSoundsForTests(tdstSndActiveSoundView* a_stViews, int32
         if (lCount < lMax) a_stViews[lCount] = {p->lObject, p->lType, p->lSoundId, p->lVoice};
     return lCount;
 }
-
-void SND_fn_vSetNextSoundIdForTests(uint32_t ulNext) { g_ulNextSoundId = ulNext; }
 
 void SND_fn_vResetSound3DForTests()
 {

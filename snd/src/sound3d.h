@@ -132,5 +132,4 @@ struct tdstSndActiveSoundView {
     int32_t lVoice;
 };
 int32_t SND_fn_lGetActiveSoundsForTests(tdstSndActiveSoundView* a_stViews, int32_t lMax);
-void SND_fn_vSetNextSoundIdForTests(uint32_t ulNext);
 void SND_fn_vResetSound3DForTests();

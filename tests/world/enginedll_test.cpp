@@ -75,7 +75,7 @@ TEST(RendererBinding, InstalledGlideRendererBindsEveryName)
     ASSERT_NE(p_stAdapters, nullptr);
     EXPECT_GE(p_stAdapters->ucCount, 1);
     fn_vFree3DEngineDll();
-    w32::fn_vResetModulesForTests();
+    DM_ShutdownModules();
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
 }
 
@@ -86,7 +86,7 @@ TEST(RendererDiscovery, InstalledGlideRendererIsListedWithItsAdapters)
     ASSERT_GE(fn_lListRendererAdapters(), 1);
     EXPECT_STREQ(g_p_stAdapterChoice->a_stEntry[0].szFileName, "TesselFalcon.dll");
     fn_vResetRenderChoiceForTest();
-    w32::fn_vResetModulesForTests();
+    DM_ShutdownModules();
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
 }
 
