@@ -5,6 +5,7 @@
 #include "stub_race.h"
 #include "stub_ui.h"
 #include "enginedll.h"
+#include "host_backend.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#include <x86intrin.h>
 #define DM_HAVE_TSC 1
 #endif
 
@@ -43,32 +43,8 @@ constexpr int64_t k_lClockHigh = 800000000;
 uint64_t s_ullStartCounter = 0;  // time-stamp counter or performance counter
 uint32_t s_ulStartMs = 0;        // timeGetTime at the choice
 int64_t s_llQpcFrequency = 0;
-int64_t s_lClockForTest = 0;
 int32_t s_lProfileToggles = 0;
 bool s_bOverlayActive = false;
-
-uint64_t fn_ullReadProcessorCounter()
-{
-#if DM_HAVE_TSC
-    return __rdtsc();
-#else
-    LARGE_INTEGER stNow;
-    QueryPerformanceCounter(&stNow);
-    return static_cast<uint64_t>(stNow.QuadPart);
-#endif
-}
-
-tdfn_ullReadCounter s_pfnReadCounter = fn_ullReadProcessorCounter;
-
-int64_t fn_lClockFromEnvironment()
-{
-    const char* szValue = std::getenv("DASHMOOR_CPU_CLOCK_HZ");
-    if (!szValue || !*szValue)
-        return 0;
-    char* p_cEnd = nullptr;
-    long long llHz = std::strtoll(szValue, &p_cEnd, 10);
-    return (*p_cEnd || llHz <= 0) ? 0 : llHz;
-}
 
 void fn_vSetTicksToSixtieths()
 {
@@ -169,20 +145,15 @@ bool fn_bCpuClassUsesRdtsc(uint32_t ulClass)
 
 // ---- calibration ----------------------------------------------------------
 
-void fn_vSetCpuClockForTest(int64_t lHz)
-{
-    s_lClockForTest = lHz;
-}
-
 int64_t fn_lMeasureCpuClockOnce()
 {
-    s_pfnReadCounter();
+    w32::fn_ullHostTimeStampCounter();
     timeGetTime();
     Sleep(250);
-    const uint64_t ullCounter1 = s_pfnReadCounter();
+    const uint64_t ullCounter1 = w32::fn_ullHostTimeStampCounter();
     const DWORD ulTime1 = timeGetTime();
     Sleep(250);
-    const uint64_t ullCounter2 = s_pfnReadCounter();
+    const uint64_t ullCounter2 = w32::fn_ullHostTimeStampCounter();
     const DWORD ulTime2 = timeGetTime();
     const DWORD ulMs = ulTime2 - ulTime1;
     // The whole counter: its low word wraps within a second today.
@@ -201,7 +172,7 @@ int64_t fn_lMeasureCpuClock()
 
 void fn_vCalibrateCpuClock()
 {
-    int64_t lGiven = s_lClockForTest ? s_lClockForTest : fn_lClockFromEnvironment();
+    int64_t lGiven = w32::fn_stGetHostFacts().llCpuClockHz;
     if (lGiven > 0) {
         g_ulCpuClockHz = lGiven;
     } else {
@@ -228,7 +199,7 @@ bool fn_bChooseTimer(const char* szCommandLine)
         bTimeGetTimeOnly = true;
     }
     if (g_bUseRdtsc && !bNoCounter && !bTimeGetTimeOnly && g_ulCpuClockHz > 0) {
-        s_ullStartCounter = s_pfnReadCounter();
+        s_ullStartCounter = w32::fn_ullHostTimeStampCounter();
         g_pfnGetTimeMs = fn_ulTimeRdtsc;
         return true;
     }
@@ -250,7 +221,7 @@ uint32_t fn_ulTimeRdtsc()
 {
     if (g_ulCpuClockHz <= 0)
         return 0;
-    const uint64_t ullTicks = s_pfnReadCounter() - s_ullStartCounter;
+    const uint64_t ullTicks = w32::fn_ullHostTimeStampCounter() - s_ullStartCounter;
     const double dMs = static_cast<double>(ullTicks) * 1000.0 / static_cast<double>(g_ulCpuClockHz);
     return static_cast<uint32_t>(static_cast<uint64_t>(dMs));
 }
@@ -269,11 +240,6 @@ uint32_t fn_ulTimeQpc()
 uint32_t fn_ulTimeGetTime()
 {
     return timeGetTime() - s_ulStartMs;
-}
-
-void fn_vSetCounterReaderForTest(tdfn_ullReadCounter pfnRead)
-{
-    s_pfnReadCounter = pfnRead ? pfnRead : fn_ullReadProcessorCounter;
 }
 
 // ---- frame pacing ---------------------------------------------------------
@@ -315,7 +281,7 @@ void fn_vProfileStartTsc(int32_t lTimer)
     if (lTimer != 0)
         return;
     g_stProfileTimer.ulRunning = 1;
-    g_stProfileTimer.ulStart = static_cast<uint32_t>(s_pfnReadCounter());
+    g_stProfileTimer.ulStart = static_cast<uint32_t>(w32::fn_ullHostTimeStampCounter());
 }
 
 void fn_vProfileStartClock(int32_t lTimer)
@@ -332,7 +298,7 @@ int32_t fn_lProfileStopTsc(int32_t lTimer)
         return 0;
     g_stProfileTimer.ulRunning = 0;
     const int32_t lElapsed =
-        static_cast<int32_t>(static_cast<uint32_t>(s_pfnReadCounter()) - g_stProfileTimer.ulStart) >> 6;
+        static_cast<int32_t>(static_cast<uint32_t>(w32::fn_ullHostTimeStampCounter()) - g_stProfileTimer.ulStart) >> 6;
     g_stProfileTimer.ulAccumulated += static_cast<uint32_t>(lElapsed);
     return lElapsed;
 }
@@ -449,10 +415,8 @@ void fn_vClearTiming()
     g_ulTicksToSixtieths = 0;
     s_ullStartCounter = 0;
     s_llQpcFrequency = 0;
-    s_lClockForTest = 0;
     s_lProfileToggles = 0;
     s_bOverlayActive = false;
-    s_pfnReadCounter = fn_ullReadProcessorCounter;
     s_ulStartMs = timeGetTime();
     g_pfnGetTimeMs = fn_ulTimeGetTime;
     g_lFrameDelta = 0;

@@ -29,9 +29,8 @@ uint32_t fn_ulCpuClassOf(const char* szVendor, uint32_t ulSignature, const uint8
 uint32_t fn_ucDetectCpu();           // sets g_ucCpuClass
 bool fn_bCpuClassUsesRdtsc(uint32_t ulClass);
 
-// Calibration of the processor clock. A test (or DASHMOOR_CPU_CLOCK_HZ in
-// the environment) may give the clock instead, so nothing is measured.
-void fn_vSetCpuClockForTest(int64_t lHz); // 0: measure again
+// Calibration of the processor clock. The host backend's facts may state
+// the clock instead (DASHMOOR_CPU_CLOCK_HZ), so nothing is measured.
 int64_t fn_lMeasureCpuClockOnce();
 int64_t fn_lMeasureCpuClock();
 void fn_vCalibrateCpuClock();
@@ -42,9 +41,7 @@ bool fn_bChooseTimer(const char* szCommandLine);
 uint32_t fn_ulTimeRdtsc();
 uint32_t fn_ulTimeQpc();
 uint32_t fn_ulTimeGetTime();
-// The counter behind fn_ulTimeRdtsc; tests may replace it.
-typedef uint64_t (*tdfn_ullReadCounter)();
-void fn_vSetCounterReaderForTest(tdfn_ullReadCounter pfnRead); // null: the processor's
+// fn_ulTimeRdtsc reads the host backend's time-stamp counter.
 
 void fn_vResetFrameClock();
 void fn_vFrameTimeStep();

@@ -771,7 +771,7 @@ void fn_vSwGlideSetBoard(const tdstSwGlideBoard& stBoard)
     g_stSwDevice.stBoard = stBoard;
 }
 
-void fn_vSwGlideResetForTest()
+void fn_vSwGlideResetLibrary()
 {
     g_stSwDevice = tdstSwDevice{};
 }

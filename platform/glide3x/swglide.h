@@ -33,7 +33,9 @@ struct tdstSwGlideFrame {
 SWGLIDE_API tdstSwGlideBoard fn_stSwGlideDefaultBoard();
 SWGLIDE_API void fn_vSwGlideSetBoard(const tdstSwGlideBoard& stBoard);
 // Back to a fresh library: board model default, no window, log off and empty.
-SWGLIDE_API void fn_vSwGlideResetForTest();
+// The board is the hardware, so grGlideShutdown keeps it and this is the one
+// way back to the start.
+SWGLIDE_API void fn_vSwGlideResetLibrary();
 
 // Call log: one line per call with its arguments, e.g. "grDepthMask(1)".
 SWGLIDE_API void fn_vSwGlideEnableCallLog(bool bOn);

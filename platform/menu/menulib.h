@@ -8,5 +8,9 @@
 DM_MENU_DLL_ENTRIES(DM_MENU_LIB_DECLARE)
 #undef DM_MENU_LIB_DECLARE
 
-// Puts the whole library back to its state at load (tests only).
-extern "C" void MenuDll_ResetForTest();
+// The library's own life cycle, beside the entries the game binds: init puts
+// every record back to its state at load, shutdown gives back what the
+// memory manager still holds and leaves the same state, so init after
+// shutdown equals a first init and one process can run many scenarios.
+extern "C" void MenuDll_Init();
+extern "C" void MenuDll_Shutdown();

@@ -627,7 +627,11 @@ intptr_t Menu_fn_vProcessJoystickMessages(intptr_t) { return 0; }
 void InitControls() {}
 void* Menu_fn_pstGetActionButtonValidated() { return nullptr; }
 
-extern "C" void MenuDll_ResetForTest()
+namespace {
+
+// The whole library as it is at load; what the memory manager still holds is
+// given back.
+void fn_vClearLibrary()
 {
     static_assert(std::is_trivially_copyable_v<tdstMenuState>);
     std::memset(s_p_stState, 0, sizeof(tdstMenuState)); // too big to build on the stack
@@ -644,7 +648,21 @@ extern "C" void MenuDll_ResetForTest()
     fn_vErmReset();
 }
 
+} // namespace
+
+extern "C" void MenuDll_Init()
+{
+    fn_vClearLibrary();
+}
+
+extern "C" void MenuDll_Shutdown()
+{
+    fn_vClearLibrary();
+}
+
 namespace {
+// At load only the session needs values other than zero; the other files'
+// records may not be built yet, so the full init is not run from here.
 struct tdstMenuLoad {
     tdstMenuLoad() { fn_vResetSession(); }
 } s_stMenuLoad;
@@ -657,6 +675,7 @@ struct tdstMenuLoad {
 
 DM_EXPORTS_BEGIN
     DM_MENU_DLL_ENTRIES(DM_MENU_EXPORT)
-    DM_EXPORT("MenuDll_ResetForTest", MenuDll_ResetForTest)
+    DM_EXPORT("MenuDll_Init", MenuDll_Init)
+    DM_EXPORT("MenuDll_Shutdown", MenuDll_Shutdown)
 DM_EXPORTS_END
 DM_DEFINE_MODULE_EXPORTS_NO_VERSION()

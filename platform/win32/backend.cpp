@@ -2,6 +2,7 @@
 // queued messages; the cursor and the asynchronous key state.
 #include "dinput_host.h"
 #include "user_internal.h"
+#include "win32_kernel.h"
 #include "win32_module.h"
 
 #include <algorithm>
@@ -12,17 +13,53 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#define DM_HAVE_TSC 1
+#endif
 
 namespace w32 {
 
+uint64_t tdstHostBackend::fn_ullTimeStampCounter()
+{
+#if DM_HAVE_TSC
+    return __rdtsc();
+#else
+    LARGE_INTEGER stNow;
+    QueryPerformanceCounter(&stNow);
+    return static_cast<uint64_t>(stNow.QuadPart);
+#endif
+}
+
 namespace {
 
-// Keeps the last frame of each window.
+// Keeps the last frame of each window, and answers the facts a test set.
 struct tdstHeadlessBackend : tdstHostBackend {
     std::mutex mutex;
     std::map<HWND, tdstFrame> mapFrames;
     tdstFrame stLast;
     uint64_t ullSerial = 0;
+    tdstHostFacts stFacts = fn_stDefaultHostFacts();
+
+    tdstHostFacts fn_stFacts() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stFacts;
+    }
+
+    uint64_t fn_ullTimeStampCounter() override
+    {
+        if (!fn_bManualClockInUse()) return tdstHostBackend::fn_ullTimeStampCounter();
+        int64_t llHz;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            llHz = stFacts.llCounterHz ? stFacts.llCounterHz : stFacts.llCpuClockHz;
+        }
+        if (llHz <= 0) llHz = 1000000000;
+        // 128 bits: hours of a clock above 2 GHz overflow 64.
+        return static_cast<uint64_t>(static_cast<unsigned __int128>(fn_ullClockNowNs()) *
+                                     static_cast<uint64_t>(llHz) / 1000000000u);
+    }
 
     void fn_vPresent(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
                      ePixelFormat eFormat) override
@@ -170,6 +207,23 @@ bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd)
     if (it == pHeadless->mapFrames.end()) return false;
     stFrame = it->second;
     return true;
+}
+
+void fn_vSetHostFacts(const tdstHostFacts& stFacts)
+{
+    auto& stSlot = fn_stSlot();
+    std::lock_guard<std::mutex> lock(stSlot.pHeadless->mutex);
+    stSlot.pHeadless->stFacts = stFacts;
+}
+
+tdstHostFacts fn_stGetHostFacts()
+{
+    return fn_pBackend()->fn_stFacts();
+}
+
+uint64_t fn_ullHostTimeStampCounter()
+{
+    return fn_pBackend()->fn_ullTimeStampCounter();
 }
 
 void fn_vNotifyWindowChanged(HWND hwnd)
@@ -327,7 +381,7 @@ void fn_vGetHostMouse(POINT& stCursor, unsigned& uiButtons)
     uiButtons = fn_stInput().uiButtons;
 }
 
-void fn_vResetInputForTest()
+void fn_vClearHostInput()
 {
     {
         auto lock = fn_stLockUser();
@@ -339,6 +393,8 @@ void fn_vResetInputForTest()
     std::lock_guard<std::mutex> lockFrames(stSlot.pHeadless->mutex);
     stSlot.pHeadless->mapFrames.clear();
     stSlot.pHeadless->stLast = tdstFrame{};
+    stSlot.pHeadless->ullSerial = 0;
+    stSlot.pHeadless->stFacts = fn_stDefaultHostFacts();
 }
 
 } // namespace w32

@@ -269,7 +269,7 @@ void fn_vSetDialogDriver(tdfnDialogDriver fnDriver)
     st.fnDriver = std::move(fnDriver);
 }
 
-void fn_vResetDialogsForTest()
+void fn_vClearDialogs()
 {
     auto& st = fn_stDialogs();
     std::lock_guard<std::mutex> lock(st.mutex);

@@ -1,5 +1,7 @@
 // platform/win32/dinput.cpp — DirectInputCreateA, and "DINPUT.DLL" as a
 // built-in module so probes by LoadLibraryA find it.
+#include "dinput_internal.h"
+#include "host_backend.h"
 #include "win32_dinput.h"
 #include "win32_module.h"
 
@@ -7,7 +9,6 @@
 
 namespace {
 
-std::atomic<DWORD> s_ulHighestVersion{DIRECTINPUT_VERSION_5};
 std::atomic<long> s_lLiveObjects{0};
 
 class tdstDirectInput final : public IDirectInputA {
@@ -36,7 +37,7 @@ HRESULT WINAPI DirectInputCreateA(HINSTANCE, DWORD dwVersion, LPDIRECTINPUTA* lp
     *lplpDirectInput = nullptr;
     if (punkOuter)
         return DIERR_NOAGGREGATION;
-    const DWORD ulHighest = s_ulHighestVersion.load();
+    const DWORD ulHighest = w32::fn_stGetHostFacts().ulDirectInputVersion;
     if (ulHighest == 0 || dwVersion > ulHighest)
         return DIERR_OLDDIRECTINPUT;
     if (dwVersion < DIRECTINPUT_VERSION_3)
@@ -48,12 +49,7 @@ HRESULT WINAPI DirectInputCreateA(HINSTANCE, DWORD dwVersion, LPDIRECTINPUTA* lp
 
 namespace w32 {
 
-void fn_vSetDirectInputVersionForTests(DWORD ulHighest)
-{
-    s_ulHighestVersion = ulHighest;
-}
-
-long fn_lDirectInputObjectsForTests()
+long fn_lLiveDirectInputObjects()
 {
     return s_lLiveObjects.load();
 }

@@ -1,6 +1,7 @@
 // platform/win32/dinput_host.cpp — the input wrappers' view of the host:
 // fed by the backend (window thread), read by the wrappers (game thread).
 #include "dinput_host.h"
+#include "user_internal.h"
 #include "host_backend.h"
 #include "win32_kernel.h"
 
@@ -143,7 +144,7 @@ bool fn_bHostReadJoystick(int lId, tdstHostJoystick& stJoystick)
     return true;
 }
 
-void fn_vResetHostInputForTests()
+void fn_vClearDirectInputHost()
 {
     tdstHostInput& st = fn_stHost();
     std::lock_guard lock(st.mutex);

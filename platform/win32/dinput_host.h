@@ -70,7 +70,4 @@ std::vector<tdstHostJoystick> fn_a_stHostListJoysticks();
 // False when no such joystick is attached any more.
 bool fn_bHostReadJoystick(int lId, tdstHostJoystick& stJoystick);
 
-// Tests: an empty key buffer and no joystick.
-void fn_vResetHostInputForTests();
-
 } // namespace w32

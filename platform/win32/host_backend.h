@@ -3,8 +3,11 @@
 // mouse and focus events come in through the fn_vHost* calls, which turn
 // them into the messages Windows would queue. The default backend is
 // headless: it keeps the last frame of each window in memory, and the input
-// is what tests feed in.
+// is what tests feed in. What varies from host to host (memory, system
+// version, processor clock, DirectInput, ...) is answered by the backend too;
+// the headless one answers from a record a test may set.
 #pragma once
+#include "win32_module.h"
 #include "win32_types.h"
 
 #include <cstdint>
@@ -26,6 +29,29 @@ struct tdstFrame {
 
 int fn_iBytesPerPixel(ePixelFormat eFormat);
 
+// What the game learns about the machine it runs on.
+struct tdstHostFacts {
+    // GlobalMemoryStatus; a total of 0 reads the host's /proc/meminfo at
+    // each call.
+    tdstHostMemory stMemory{};
+    // GetVersionExA (Windows 95, build 950, by default).
+    OSVERSIONINFOA stVersion{};
+    // The processor clock as the host states it (DASHMOOR_CPU_CLOCK_HZ by
+    // default); 0: not stated, the game measures the time-stamp counter.
+    int64_t llCpuClockHz = 0;
+    // Headless on the manual clock, the time-stamp counter follows the clock
+    // at this rate (0: at llCpuClockHz, or 1 GHz while that is 0 too). On the
+    // real clock it is the processor's own.
+    int64_t llCounterHz = 0;
+    // The highest DirectInput version the host offers; 0: none at all.
+    DWORD ulDirectInputVersion = 0;
+    // The sound library's first sound identifier after its start.
+    uint32_t ulFirstSoundId = 1;
+};
+
+// The facts of a host nobody has set anything on.
+tdstHostFacts fn_stDefaultHostFacts();
+
 struct tdstHostBackend {
     virtual ~tdstHostBackend() = default;
     // A window's picture; the pixels are only valid during the call.
@@ -38,6 +64,9 @@ struct tdstHostBackend {
     {
         (void)hwnd, (void)stRect, (void)bVisible, (void)bIconic, (void)bExists;
     }
+    virtual tdstHostFacts fn_stFacts() { return fn_stDefaultHostFacts(); }
+    // The processor's time-stamp counter.
+    virtual uint64_t fn_ullTimeStampCounter();
 };
 
 // Null puts the headless backend back.
@@ -48,6 +77,12 @@ void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight,
 // Headless: the last frame presented into hwnd (null: into any window).
 // False when there is none or another backend is in use.
 bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd = nullptr);
+
+// The headless backend's facts (the user layer's init and shutdown put the
+// defaults back); what the backend in use answers; its time-stamp counter.
+void fn_vSetHostFacts(const tdstHostFacts& stFacts);
+tdstHostFacts fn_stGetHostFacts();
+uint64_t fn_ullHostTimeStampCounter();
 
 // ---- host input ------------------------------------------------------------
 // A program run whole can hold keys from its start: DASHMOOR_HELD_KEYS lists

@@ -1,6 +1,7 @@
 // Events, semaphores, mutexes, critical sections, named objects and
 // CloseHandle. A named mutex also shows across processes through a lock file
 // in the machine folder, so a second copy of the game sees the first.
+#include "kernel_internal.h"
 #include "paths.h"
 #include "waits.h"
 
@@ -118,7 +119,7 @@ void tdstNamedObject::fn_vOnClose()
     if (it != n.mObjects.end() && it->second.lock().get() == this) n.mObjects.erase(it);
 }
 
-void fn_vResetKernelNamesForTest()
+void fn_vForgetKernelNames()
 {
     auto& n = fn_stNames();
     std::lock_guard lock(n.mutex);

@@ -226,7 +226,7 @@ bool fn_bServeSent(std::unique_lock<std::mutex>& rLock, tdstQueue& rQueue)
     return bAny;
 }
 
-void fn_vResetQueuesForTest()
+void fn_vClearQueues()
 {
     auto lock = fn_stLockUser();
     for (auto& w : fn_a_pAllQueues()) {

@@ -288,7 +288,9 @@ void fn_vRegisterBuiltinModule(const char* szName, const tdstModuleExports* p_st
     }
 }
 
-void fn_vResetModulesForTests()
+namespace {
+
+void fn_vUnloadAllModules()
 {
     tdstModuleState& st = fn_stState();
     std::map<uintptr_t, tdstLoadedModule> mapOld;
@@ -301,7 +303,19 @@ void fn_vResetModulesForTests()
     }
 }
 
+} // namespace
+
 } // namespace w32
+
+void DM_InitModules()
+{
+    w32::fn_vUnloadAllModules();
+}
+
+void DM_ShutdownModules()
+{
+    w32::fn_vUnloadAllModules();
+}
 
 using namespace w32;
 

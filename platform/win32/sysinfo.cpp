@@ -1,5 +1,7 @@
 // System queries: memory, screen metrics, the OS version, debug output and
 // the texts of system error codes.
+#include "host_backend.h"
+#include "win32_dinput.h"
 #include "win32_module.h"
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -24,10 +24,6 @@ std::atomic<int> g_iScreenHeight{480};
 constexpr int c_iCaptionHeight = 19;
 constexpr int c_iBorder = 1;
 constexpr int c_iDialogFrame = 3;
-
-std::mutex g_stTestMutex;
-std::optional<tdstHostMemory> g_stTestMemory;
-std::optional<OSVERSIONINFOA> g_stTestVersion;
 
 // 2 GB - 1: what Windows answers a program that is not large-address aware.
 constexpr uint64_t c_ullMaxReported = 0x7FFFFFFF;
@@ -80,18 +76,30 @@ constexpr tdstSystemText c_a_stSystemTexts[] = {
     {ERROR_RESOURCE_TYPE_NOT_FOUND, "The specified resource type cannot be found in the image file."},
 };
 
-template <class T>
-void fn_vSetOverride(std::optional<T>& stOverride, const T* p_stValue)
+int64_t fn_llClockFromEnvironment()
 {
-    std::lock_guard lock(g_stTestMutex);
-    if (p_stValue) {
-        stOverride = *p_stValue;
-    } else {
-        stOverride.reset();
-    }
+    const char* szValue = std::getenv("DASHMOOR_CPU_CLOCK_HZ");
+    if (!szValue || !*szValue) return 0;
+    char* p_cEnd = nullptr;
+    long long llHz = std::strtoll(szValue, &p_cEnd, 10);
+    return (*p_cEnd || llHz <= 0) ? 0 : llHz;
 }
 
 } // namespace
+
+tdstHostFacts fn_stDefaultHostFacts()
+{
+    tdstHostFacts stFacts;
+    stFacts.stVersion.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+    stFacts.stVersion.dwMajorVersion = 4;
+    stFacts.stVersion.dwMinorVersion = 0;
+    stFacts.stVersion.dwBuildNumber = 0x040003B6;   // 4.0.950, major and minor in the high word
+    stFacts.stVersion.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    stFacts.llCpuClockHz = fn_llClockFromEnvironment();
+    stFacts.ulDirectInputVersion = DIRECTINPUT_VERSION_5;
+    stFacts.ulFirstSoundId = 1;
+    return stFacts;
+}
 
 bool fn_bParseMemInfo(const char* szText, tdstHostMemory& stMemory)
 {
@@ -125,10 +133,6 @@ bool fn_bParseMemInfo(const char* szText, tdstHostMemory& stMemory)
     return bTotal;
 }
 
-void fn_vSetHostMemoryForTests(const tdstHostMemory* p_stMemory) { fn_vSetOverride(g_stTestMemory, p_stMemory); }
-
-void fn_vSetHostVersionForTests(const OSVERSIONINFOA* p_stVersion) { fn_vSetOverride(g_stTestVersion, p_stVersion); }
-
 void fn_vSetScreenSize(int iWidth, int iHeight)
 {
     g_iScreenWidth = iWidth;
@@ -142,11 +146,7 @@ using namespace w32;
 void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer)
 {
     if (!lpBuffer) return;
-    tdstHostMemory stMemory{};
-    {
-        std::lock_guard lock(g_stTestMutex);
-        if (g_stTestMemory) stMemory = *g_stTestMemory;
-    }
+    tdstHostMemory stMemory = fn_stGetHostFacts().stMemory;
     if (!stMemory.ullTotalPhys && !fn_bReadHostMemory(stMemory)) {
         // No /proc: say plenty rather than stop the game.
         stMemory = {c_ullMaxReported, c_ullMaxReported, 0, 0};
@@ -187,16 +187,7 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    OSVERSIONINFOA stVersion{};
-    stVersion.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-    stVersion.dwMajorVersion = 4;
-    stVersion.dwMinorVersion = 0;
-    stVersion.dwBuildNumber = 0x040003B6;   // 4.0.950, major and minor in the high word
-    stVersion.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
-    {
-        std::lock_guard lock(g_stTestMutex);
-        if (g_stTestVersion) stVersion = *g_stTestVersion;
-    }
+    OSVERSIONINFOA stVersion = fn_stGetHostFacts().stVersion;
     stVersion.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
     stVersion.szCSDVersion[sizeof(stVersion.szCSDVersion) - 1] = '\0';
     *lpVersionInformation = stVersion;

@@ -79,7 +79,8 @@ DWORD fn_ulQueueStatusLocked(tdstQueue& rQueue, uint64_t ullNowNs);
 bool fn_bServeSent(std::unique_lock<std::mutex>& rLock, tdstQueue& rQueue);
 // The earliest timer deadline of the queue, UINT64_MAX when none.
 uint64_t fn_ullNextTimerLocked(const tdstQueue& rQueue);
-void fn_vResetQueuesForTest();
+// Every queue empties; what waits on a sent message is let go.
+void fn_vClearQueues();
 
 // ---- windows ------------------------------------------------------------------
 
@@ -137,7 +138,8 @@ HWND fn_hKeyTargetLocked(bool& bSystem);
 // With the lock held: the windows of a thread that has ended go, without
 // messages (nobody is left to handle them).
 void fn_vForgetWindowsOfLocked(const tdstQueue& rQueue);
-void fn_vResetWindowsForTest();
+// Every window and class goes, without messages.
+void fn_vClearWindows();
 
 // Calls a window's procedure (or its timer procedure) on this thread.
 LRESULT fn_lCallWindow(HWND hwnd, UINT ulMsg, WPARAM wParam, LPARAM lParam);
@@ -153,7 +155,8 @@ void fn_vRepeatHeldKeys();
 // The window procedure of dialog windows and of every control kind.
 LRESULT CALLBACK fn_lDialogWindowProc(HWND hwnd, UINT ulMsg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK fn_lControlProc(HWND hwnd, UINT ulMsg, WPARAM wParam, LPARAM lParam);
-void fn_vResetDialogsForTest();
+// No dialog template, no dialog driver.
+void fn_vClearDialogs();
 
 // ---- keyboard -------------------------------------------------------------------
 
@@ -162,7 +165,12 @@ UINT fn_ulVirtualKeyOf(uint8_t ucScanCode, bool bExtended);
 // The character a key-down makes with the current shift state (0 when none).
 int fn_iCharacterOf(UINT ulVirtualKey, bool bShift);
 bool fn_bKeyIsDown(UINT ulVirtualKey);
-void fn_vResetInputForTest();
-void fn_vResetKeysForTest();
+// The host's keys, buttons and cursor back at rest; the headless backend in
+// use again, without frames and with the default host facts.
+void fn_vClearHostInput();
+// The keyboard layout back to the first one.
+void fn_vClearKeyboardLayout();
+// An empty DirectInput key buffer and no joystick.
+void fn_vClearDirectInputHost();
 
 } // namespace w32

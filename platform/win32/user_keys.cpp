@@ -119,7 +119,7 @@ void fn_vSetKeyboardLayout(eKeyboardLayout eLayout)
     g_iLayout = static_cast<int>(eLayout);
 }
 
-void fn_vResetKeysForTest()
+void fn_vClearKeyboardLayout()
 {
     g_iLayout = 0;
 }

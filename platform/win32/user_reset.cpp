@@ -1,12 +1,28 @@
-// One reset for the whole window and message layer, for tests.
+// The window and message layer's life cycle: its init and its shutdown both
+// leave it as a process finds it at its start.
 #include "user_internal.h"
 
-void w32::fn_vResetUserForTest()
+namespace {
+
+void fn_vClearUser()
 {
-    fn_vResetWindowsForTest();
-    fn_vResetQueuesForTest();
-    fn_vResetDialogsForTest();
-    fn_vSetMessageBoxHook(nullptr);
-    fn_vResetInputForTest();
-    fn_vResetKeysForTest();
+    w32::fn_vClearWindows();
+    w32::fn_vClearQueues();
+    w32::fn_vClearDialogs();
+    w32::fn_vSetMessageBoxHook(nullptr);
+    w32::fn_vClearHostInput();
+    w32::fn_vClearKeyboardLayout();
+    w32::fn_vClearDirectInputHost();
+}
+
+} // namespace
+
+void DM_InitUser()
+{
+    fn_vClearUser();
+}
+
+void DM_ShutdownUser()
+{
+    fn_vClearUser();
 }

@@ -23,18 +23,8 @@ protected:
 typedef IDirectInputA* LPDIRECTINPUTA;
 
 // DI_OK with a new interface for a version the system offers (0x300 up to
-// the highest it has, 0x500 unless a test says otherwise); versions above
+// the highest the host backend's facts offer, 0x500 by default); versions above
 // that give DIERR_OLDDIRECTINPUT, below 0x300 DIERR_BETADIRECTINPUTVERSION.
 HRESULT WINAPI DirectInputCreateA(HINSTANCE hinst, DWORD dwVersion, LPDIRECTINPUTA* lplpDirectInput,
                                   void* punkOuter);
 typedef HRESULT(WINAPI* tdfn_hDirectInputCreateA)(HINSTANCE, DWORD, LPDIRECTINPUTA*, void*);
-
-namespace w32 {
-
-// Tests: the highest version the system offers (0: no DirectInput at all);
-// the default is 0x500.
-void fn_vSetDirectInputVersionForTests(DWORD ulHighest);
-// Interfaces created and not yet released.
-long fn_lDirectInputObjectsForTests();
-
-} // namespace w32

@@ -162,8 +162,4 @@ uint64_t fn_ullClockNowNs();
 // once its sleepers are asleep. False when that did not happen in time.
 bool fn_bWaitForTimedWaiters(long lCount, unsigned ulRealTimeoutMs);
 
-// Drops every named object and the suspend/terminate requests of ended
-// threads between test scenarios; handles stay as they are.
-void fn_vResetKernelNamesForTest();
-
 } // namespace w32

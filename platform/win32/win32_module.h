@@ -44,10 +44,13 @@ namespace w32 {
 // withdraws the name. Safe during static initialisation.
 void fn_vRegisterBuiltinModule(const char* szName, const tdstModuleExports* p_stExports);
 
-// Tests: unloads every loaded library (built-in registrations stay).
-void fn_vResetModulesForTests();
-
 } // namespace w32
+
+// The module part's life cycle, as a process's start and end see it: every
+// library still loaded is unloaded (built-in registrations stay). Init after
+// shutdown equals a first init.
+extern "C" void DM_InitModules();
+extern "C" void DM_ShutdownModules();
 
 // ---- Version information --------------------------------------------------
 
@@ -106,7 +109,8 @@ typedef struct _OSVERSIONINFOA {
 #define VER_PLATFORM_WIN32_WINDOWS 1
 #define VER_PLATFORM_WIN32_NT 2
 
-// Windows 95 (4.0, build 950) unless a test says otherwise.
+// What the host backend's facts say: Windows 95 (4.0, build 950) unless set
+// otherwise (host_backend.h).
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
 
 // Written to standard error only when DASHMOOR_DEBUG_OUTPUT is set (and not
@@ -153,9 +157,5 @@ struct tdstHostMemory {
 // Reads /proc/meminfo text ("MemTotal:  16314172 kB" lines); false when
 // MemTotal is missing. MemAvailable falls back to MemFree.
 bool fn_bParseMemInfo(const char* szText, tdstHostMemory& stMemory);
-// Tests: answer this memory instead of the host's (null: the host's again).
-void fn_vSetHostMemoryForTests(const tdstHostMemory* p_stMemory);
-// Tests: answer this version instead of Windows 95 (null: Windows 95 again).
-void fn_vSetHostVersionForTests(const OSVERSIONINFOA* p_stVersion);
 
 } // namespace w32

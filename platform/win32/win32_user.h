@@ -618,9 +618,14 @@ enum class eKeyboardLayout { Qwerty, Azerty, Qwertz };
 // The layout key names and letter keys follow (QWERTY by default).
 void fn_vSetKeyboardLayout(eKeyboardLayout eLayout);
 
-// Tests: destroys every window without messages, empties every queue and
-// timer, and puts classes, templates, hooks, focus, cursor, key state and
-// the backend back to their start.
-void fn_vResetUserForTest();
-
 } // namespace w32
+
+// The window and message layer's life cycle, as a process's start and end
+// see it: every window goes without messages, every queue and timer empties,
+// and classes, dialog templates, the dialog driver and message box hook,
+// focus, cursor, key state, keyboard layout, the host's input (joysticks,
+// the DirectInput key buffer) and the backend (headless, with the default
+// host facts) are back at their start. Init after shutdown equals a first
+// init.
+extern "C" void DM_InitUser();
+extern "C" void DM_ShutdownUser();

@@ -300,7 +300,7 @@ void fn_vForgetWindowsOfLocked(const tdstQueue& rQueue)
     if (!fn_pFindWindowLocked(stTable.hLastActive)) stTable.hLastActive = nullptr;
 }
 
-void fn_vResetWindowsForTest()
+void fn_vClearWindows()
 {
     auto lock = fn_stLockUser();
     auto& stTable = fn_stTable();

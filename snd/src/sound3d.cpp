@@ -16,6 +16,7 @@
 #include "sndthrd.h"
 
 #include "byteio.h"
+#include "host_backend.h"
 
 #include <cstdio>
 #include <cstring>
@@ -877,6 +878,7 @@ void SND_fn_vInitSound3D()
 {
     SND_fn_vDesInitSound3D();
     SND_fn_lRegisterObjectType(nullptr, nullptr);
+    g_ulNextSoundId = w32::fn_stGetHostFacts().ulFirstSoundId;
 }
 
 namespace {
@@ -909,7 +911,7 @@ void fn_vFreeAll()
     g_lSoundCount = 0;
     g_stMicroCallbacks = k_stDefaultMicroCallbacks;
     g_bDoppler = true;
-    g_ulNextSoundId = 1; // a new run's sounds are numbered as the first run's
+    g_ulNextSoundId = 1;
 }
 
 } // namespace
@@ -932,4 +934,3 @@ int32_t SND_fn_lGetActiveSounds(tdstSndActiveSoundView* a_stViews, int32_t lMax)
     return lCount;
 }
 
-void SND_fn_vSetNextSoundIdForTests(uint32_t ulNext) { g_ulNextSoundId = ulNext; }

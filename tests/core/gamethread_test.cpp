@@ -145,8 +145,10 @@ TEST_F(GameStateTest, QuitRequestOfTheMenusEndsTheLoop)
     HMODULE hMenu = LoadLibraryA((fn_GetStagedGameDir() / "kvx/dll/menu.dll").string().c_str());
     ASSERT_NE(hMenu, nullptr);
     fn_vBindMenuEngine(hMenu);
-    auto pfnResetMenus = reinterpret_cast<void (*)()>(GetProcAddress(hMenu, "MenuDll_ResetForTest"));
-    ASSERT_NE(pfnResetMenus, nullptr);
+    auto pfnInitMenus = reinterpret_cast<void (*)()>(GetProcAddress(hMenu, "MenuDll_Init"));
+    auto pfnShutdownMenus = reinterpret_cast<void (*)()>(GetProcAddress(hMenu, "MenuDll_Shutdown"));
+    ASSERT_NE(pfnInitMenus, nullptr);
+    ASSERT_NE(pfnShutdownMenus, nullptr);
     const char* const k_a_szScripts[] = {
         "wait 2\npost 100002\nleave\n",
         // A leave without a request starts the menus again, where the
@@ -157,7 +159,7 @@ TEST_F(GameStateTest, QuitRequestOfTheMenusEndsTheLoop)
     };
     for (const char* szScript : k_a_szScripts) {
         SCOPED_TRACE(szScript);
-        pfnResetMenus();
+        pfnInitMenus();
         TempDir stTemp;
         setenv("DASHMOOR_MENU_SCRIPT", stTemp.write("script.txt", szScript).string().c_str(), 1);
         fn_vInitMenuDll();
@@ -171,6 +173,6 @@ TEST_F(GameStateTest, QuitRequestOfTheMenusEndsTheLoop)
         EXPECT_FALSE(g_bMenuEngineOpened) << "the menus' results closed the engine";
         EXPECT_FALSE(Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryMenu)) << "the quit state freed the block";
         fn_vStopMemoryManager(); // the library stays loaded: it keeps its state for the process
+        pfnShutdownMenus();
     }
-    pfnResetMenus();
 }

@@ -2,6 +2,7 @@
 // clock routines, frame pacing and the profile timer.
 #include "startup.h"
 #include "timing.h"
+#include "host_backend.h"
 #include "stub_race.h"
 #include "stub_ui.h"
 #include "win32_kernel.h"
@@ -23,15 +24,19 @@ protected:
     void TearDown() override
     {
         fn_vCloseGameCore();
+        w32::fn_vSetHostFacts(w32::fn_stDefaultHostFacts());
         w32::fn_vUseRealClock();
     }
+    // The processor clock the host states (0: none, so it is measured) and
+    // the rate its time-stamp counter runs at on the manual clock.
+    static void fn_vSetHostClock(int64_t llStatedHz, int64_t llCounterHz = 0)
+    {
+        w32::tdstHostFacts stFacts = w32::fn_stDefaultHostFacts();
+        stFacts.llCpuClockHz = llStatedHz;
+        stFacts.llCounterHz = llCounterHz;
+        w32::fn_vSetHostFacts(stFacts);
+    }
 };
-
-std::atomic<uint64_t> s_ullCounter{0};
-uint64_t fn_ullFakeCounter()
-{
-    return s_ullCounter.load();
-}
 
 uint32_t s_ulFakeMs = 0;
 uint32_t fn_ulFakeClock()
@@ -100,7 +105,7 @@ TEST_F(TimingTest, ClockWordsChooseTheClock)
         {"rdtsc", false, fn_ulTimeQpc},
         {"timegettime", false, fn_ulTimeGetTime},
     };
-    fn_vSetCpuClockForTest(1000000000);
+    fn_vSetHostClock(1000000000);
     fn_vCalibrateCpuClock();
     for (const Case& stCase : k_a_stCases) {
         SCOPED_TRACE(std::string("\"") + stCase.szCommandLine + "\"");
@@ -113,17 +118,16 @@ TEST_F(TimingTest, ClockWordsChooseTheClock)
 
 TEST_F(TimingTest, CounterClockAboveTwoGigahertzKeepsCounting)
 {
-    fn_vSetCounterReaderForTest(fn_ullFakeCounter);
-    s_ullCounter = 1000;
-    fn_vSetCpuClockForTest(3600000000LL);
+    // The manual clock drives the counter at the stated clock.
+    fn_vSetHostClock(3600000000LL);
     fn_vCalibrateCpuClock();
     EXPECT_EQ(g_ulCpuClockHz, 3600000000LL);
     EXPECT_EQ(g_ulTicksToSixtieths, static_cast<uint32_t>(60.0 / 3600000000.0 * 65536.0 * 65536.0));
     g_bUseRdtsc = true;
     ASSERT_TRUE(fn_bChooseTimer(""));
-    s_ullCounter = 1000 + 3600000000ULL * 7 / 2; // 3.5 s later
+    w32::fn_vAdvanceManualClock(3500);
     EXPECT_EQ(fn_ulTimeRdtsc(), 3500u);
-    s_ullCounter = 1000 + 3600000000ULL * 5000; // past the 32-bit tick range many times over
+    w32::fn_vAdvanceManualClock(5000000 - 3500); // past the 32-bit tick range many times over
     EXPECT_EQ(fn_ulTimeRdtsc(), 5000000u);
 }
 
@@ -140,9 +144,10 @@ TEST_F(TimingTest, PerformanceCounterAndTimeGetTimeFollowTheClock)
 
 TEST_F(TimingTest, CalibrationMeasuresTheCounterAgainstTheClock)
 {
-    // A counter at 500 MHz on the layer's clock: each measure sleeps twice
-    // 250 ms, which a helper moves the manual clock through.
-    fn_vSetCounterReaderForTest(+[]() -> uint64_t { return w32::fn_ullClockNowNs() / 2; });
+    // A counter at 500 MHz on the layer's clock, no clock stated: each
+    // measure sleeps twice 250 ms, which a helper moves the manual clock
+    // through.
+    fn_vSetHostClock(0, 500000000);
     std::atomic<bool> bDone{false};
     std::thread stMover([&] {
         while (!bDone)
@@ -217,13 +222,15 @@ TEST_F(TimingTest, ProfileTimerAccumulatesAndGivesTheFrameRate)
     fn_vProfileStartClock(1); // only timer 0 exists
     EXPECT_EQ(g_stProfileTimer.ulRunning, 0u);
 
-    fn_vSetCounterReaderForTest(fn_ullFakeCounter);
+    fn_vSetHostClock(0, 64000000);
     g_bUseRdtsc = true;
     g_ulCpuClockHz = 64000000;
     fn_vClearProfileTimer();
-    s_ullCounter = 0xFFFFFF00ULL; // the low word wraps during the frame
+    w32::fn_vUseManualClock(0);
+    w32::fn_vAdvanceManualClockNs(67108860000ULL); // the counter at 0xFFFFFF00: its low word wraps during the frame
+    ASSERT_EQ(w32::fn_ullHostTimeStampCounter(), 0xFFFFFF00ULL);
     fn_vProfileStartTsc(0);
-    s_ullCounter += 64000;
+    w32::fn_vAdvanceManualClock(1); // 64000 ticks
     EXPECT_EQ(fn_lProfileStopTsc(0), 1000);
     EXPECT_EQ(fn_lFrameRateFromProfile(), 1000);
 

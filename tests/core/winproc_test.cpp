@@ -40,7 +40,7 @@ protected:
         g_hSemAffichage = nullptr;
         g_hMainWindow = nullptr;
         DestroyWindow(m_hWnd);
-        w32::fn_vResetUserForTest();
+        DM_ShutdownUser();
         GameCoreTest::TearDown();
     }
     LRESULT fn_lSend(UINT ulMessage, WPARAM wParam, LPARAM lParam)

@@ -76,7 +76,7 @@ TEST(RendererBinding, InstalledGlideRendererBindsEveryName)
     ASSERT_NE(p_stAdapters, nullptr);
     EXPECT_GE(p_stAdapters->ucCount, 1);
     fn_vFree3DEngineDll();
-    w32::fn_vResetModulesForTests();
+    DM_ShutdownModules();
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
 }
 
@@ -87,7 +87,7 @@ TEST(RendererDiscovery, InstalledGlideRendererIsListedWithItsAdapters)
     ASSERT_GE(fn_lListRendererAdapters(), 1);
     EXPECT_STREQ(g_p_stAdapterChoice->a_stEntry[0].szFileName, "TesselFalcon.dll");
     fn_vCloseWorld();
-    w32::fn_vResetModulesForTests();
+    DM_ShutdownModules();
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
 }
 

@@ -98,7 +98,7 @@ class GraphicsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        w32::fn_vResetUserForTest();
+        DM_InitUser();
         m_stTree.add("wtr_glide", "glide3x.dll");
         m_stTree.add("wtr_alpha", "TesselAlpha.dll");
         m_stTree.add("wtr_beta", "TesselBeta.dll");
@@ -107,7 +107,7 @@ protected:
     void TearDown() override
     {
         w32::fn_vSetDialogDriver(nullptr);
-        w32::fn_vResetUserForTest();
+        DM_ShutdownUser();
         fn_vCloseWorld();
         g_ulTrackOptions = g_ulPlayerCarOptions = g_ulOtherCarsOptions = 0;
     }

@@ -30,7 +30,7 @@ public:
     ~RendererTree()
     {
         fn_vCloseWorld();
-        w32::fn_vResetModulesForTests();
+        DM_ShutdownModules();
         std::filesystem::current_path(m_previous);
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
     }

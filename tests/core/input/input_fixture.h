@@ -38,11 +38,16 @@ protected:
     static void fn_vResetAll()
     {
         fn_vCloseInputLayer();
-        w32::fn_vResetModulesForTests();
-        w32::fn_vResetUserForTest();
-        w32::fn_vResetHostInputForTests();
-        w32::fn_vSetDirectInputVersionForTests(DIRECTINPUT_VERSION_5);
+        DM_ShutdownModules();
+        DM_ShutdownUser();
         w32::fn_vUseRealClock();
+    }
+    // The highest DirectInput version the host offers (0: none).
+    static void fn_vOfferDirectInput(DWORD ulHighest)
+    {
+        w32::tdstHostFacts stFacts = w32::fn_stDefaultHostFacts();
+        stFacts.ulDirectInputVersion = ulHighest;
+        w32::fn_vSetHostFacts(stFacts);
     }
     static int fn_lAttach(int lNbAxes, int lNbButtons, int lCategory = 1, bool bAnalog = true, bool bFF = false)
     {

@@ -1,6 +1,8 @@
 // The input layer's binding of the wrapper library and its operations.
 #include "input_fixture.h"
 
+#include "dinput_internal.h"
+
 #include "tempdir.h"
 
 #include <cstring>
@@ -32,12 +34,12 @@ TEST_F(InputOps, VersionFiveProbeBindsTheVersionFiveWrapperWithForceFeedback)
         ASSERT_NE(stPlayer.p_stActions, nullptr);
     EXPECT_EQ(fn_stAction(6).ulActionBit, 0x2u);
     // The probe's interface is released at once.
-    EXPECT_EQ(w32::fn_lDirectInputObjectsForTests(), 0);
+    EXPECT_EQ(w32::fn_lLiveDirectInputObjects(), 0);
 }
 
 TEST_F(InputOps, FailedVersionFiveProbeFallsBackToTheVersionThreeWrapper)
 {
-    w32::fn_vSetDirectInputVersionForTests(DIRECTINPUT_VERSION_3);
+    fn_vOfferDirectInput(DIRECTINPUT_VERSION_3);
     ASSERT_EQ(g_stInputOps.p_fn_lInit(), 0);
     EXPECT_NE(fn_szModuleName(g_stInputLayer.hWrapper).find("Padlink3.dll"), std::string::npos);
     DM_DINPUT_BASE_ENTRIES(DM_EXPECT_BOUND)
@@ -50,7 +52,7 @@ TEST_F(InputOps, FailedVersionFiveProbeFallsBackToTheVersionThreeWrapper)
 
 TEST_F(InputOps, NoDirectInputFailsWithoutText)
 {
-    w32::fn_vSetDirectInputVersionForTests(0);
+    fn_vOfferDirectInput(0);
     EXPECT_EQ(g_stInputOps.p_fn_lInit(), 1);
     EXPECT_EQ(g_stInputLayer.hWrapper, nullptr);
     EXPECT_STREQ(fn_szInputErrorText(), "");

@@ -1,6 +1,6 @@
 // tests/core/menudll/menudll_fixture.h — loads the staged menu engine
-// library once per test program, puts it back to its state at load, and
-// runs the game's binding from its init (table bound) to its close.
+// library once per test program, starts it through its own init and binds
+// the game's table before each test, and shuts both down after.
 #pragma once
 #include "fixture_tree.h"
 #include "gamememory.h"
@@ -25,9 +25,11 @@ protected:
     {
         m_hMenu = fn_hLoadStagedMenuDll();
         ASSERT_NE(m_hMenu, nullptr) << "the staged kvx/dll/menu.dll does not load";
-        m_pfnReset = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_ResetForTest"));
-        ASSERT_NE(m_pfnReset, nullptr);
-        m_pfnReset();
+        m_pfnInit = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_Init"));
+        m_pfnShutdown = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_Shutdown"));
+        ASSERT_NE(m_pfnInit, nullptr);
+        ASSERT_NE(m_pfnShutdown, nullptr);
+        m_pfnInit();
         unsetenv("DASHMOOR_MENU_SCRIPT");
         unsetenv("DASHMOOR_MENU_TIME_LIMIT");
         fn_vInitMenuDll();
@@ -35,8 +37,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pfnReset)
-            m_pfnReset(); // gives back what the test left allocated
+        if (m_pfnShutdown)
+            m_pfnShutdown(); // gives back what the test left allocated
         fn_vCloseMenuDll();
         w32::fn_vUseRealClock();
         unsetenv("DASHMOOR_MENU_SCRIPT");
@@ -44,5 +46,6 @@ protected:
     }
 
     HMODULE m_hMenu = nullptr;
-    void (*m_pfnReset)() = nullptr;
+    void (*m_pfnInit)() = nullptr;
+    void (*m_pfnShutdown)() = nullptr;
 };

@@ -34,11 +34,11 @@ class SwGlide : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fn_vSwGlideResetForTest();
+        fn_vSwGlideResetLibrary();
     }
     void TearDown() override
     {
-        fn_vSwGlideResetForTest();
+        fn_vSwGlideResetLibrary();
     }
 
     // Opens 640x480 and sets the renderer's vertex layout and depth mode.

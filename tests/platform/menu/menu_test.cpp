@@ -343,4 +343,86 @@ TEST_F(MenuSessionTest, ModulesAllocateFromTheirOwnBlocks)
     EXPECT_EQ(Erm_fn_uwCheckErrorForModule("Mmg", 0), 0);
 }
 
+// Everything of the library the game can observe, without changing it.
+struct tdstMenuView {
+    std::vector<uint8_t> a_ucSettings;
+    int32_t lMenuToGame;
+    int32_t lStatus, bMouseActive, lPage;
+    uint8_t ucRgbFormat;
+    int32_t bMmgErrorsKnown, bBlockInUse;
+    uint16_t uwLastError;
+};
+
+tdstMenuView fn_stMenuView()
+{
+    tdstMenuView st{};
+    tdstMenuSettings* p_stSettings = nullptr;
+    Menu_fn_vGetMenuSettings(&p_stSettings);
+    const auto* p_ucSettings = reinterpret_cast<const uint8_t*>(p_stSettings);
+    st.a_ucSettings.assign(p_ucSettings, p_ucSettings + sizeof(tdstMenuSettings));
+    st.lMenuToGame = Menu_fn_pstGetMenuToGameRequestsQueue()->lCount;
+    st.lStatus = Zelt_fn_eGetZeltEngineStatus();
+    st.bMouseActive = Zelt_fn_bGetZeltMouseActive();
+    st.lPage = Menu_fn_lGetPageID();
+    st.ucRgbFormat = TDE_fn_ucGetRBGFormat();
+    st.bMmgErrorsKnown = Erm_fn_bIsModuleInitialized("Mmg");
+    st.bBlockInUse = Mmg_fn_bBlockIsInUseForModule("Q7r", 0);
+    st.uwLastError = Erm_fn_uwCheckErrorForModule("Mmg", 0);
+    return st;
+}
+
+TEST_F(MenuSessionTest, InitAfterShutdownEqualsFirstInit)
+{
+    // A scenario that leaves a session, requests, memory, errors and a
+    // script half run behind; the same script must start over afterwards.
+    fn_vUseScript("post 100005\nleave\npost 100006\nleave\n");
+    const tdstMenuView stFirst = fn_stMenuView();
+    const auto fn_a_lFirstSession = [this] {
+        fn_vStartSession(0);
+        fn_vFrame();
+        std::vector<int32_t> a_lCodes = fn_a_lTakeRequests();
+        Menu_fn_vExit();
+        return a_lCodes;
+    };
+    const std::vector<int32_t> a_lFirst = fn_a_lFirstSession();
+    ASSERT_EQ(a_lFirst, (std::vector<int32_t>{100005}));
+
+    fn_p_stSettings()->lChosenTrack = 3;
+    fn_vStartSession(2);
+    tdstMenuRequest stRequest{};
+    stRequest.lCode = 100042;
+    ASSERT_TRUE(Menu_fn_bAddMenuToGameRequest(&stRequest));
+    ASSERT_TRUE(Menu_fn_bAddGameToMenuRequest(&stRequest));
+    Zelt_fn_vSetZeltEngineStatus(2);
+    Zelt_fn_vSetZeltMouseActive(0);
+    TDE_fn_vSetRBGFormat(1);
+    ASSERT_TRUE(Menu_fn_bAllocRunTimeIncludedBitmaps(2));
+    EXPECT_EQ(Menu_fn_lIncludeRunTimeBitmap("a.bmp"), 0);
+    fn_vInitMemoryManager(nullptr);
+    EXPECT_NE(fn_p_vAlloc(4096), nullptr); // left allocated: shutdown gives it back
+    Mmg_fn_vInitBlockForModule("Nobody", 0, 16);  // an unknown module: an error left standing
+    const tdstMenuView stLeft = fn_stMenuView();
+    EXPECT_NE(stLeft.a_ucSettings, stFirst.a_ucSettings);
+    EXPECT_NE(stLeft.lMenuToGame, stFirst.lMenuToGame);
+    EXPECT_NE(stLeft.bBlockInUse, stFirst.bBlockInUse);
+    EXPECT_NE(stLeft.uwLastError, stFirst.uwLastError);
+
+    m_pfnShutdown();
+    m_pfnInit();
+    fn_vBindMenuEngine(m_hMenu);
+
+    const tdstMenuView stAgain = fn_stMenuView();
+    EXPECT_EQ(stAgain.a_ucSettings, stFirst.a_ucSettings);
+    EXPECT_EQ(stAgain.lMenuToGame, stFirst.lMenuToGame);
+    EXPECT_EQ(stAgain.lStatus, stFirst.lStatus);
+    EXPECT_EQ(stAgain.bMouseActive, stFirst.bMouseActive);
+    EXPECT_EQ(stAgain.lPage, stFirst.lPage);
+    EXPECT_EQ(stAgain.ucRgbFormat, stFirst.ucRgbFormat);
+    EXPECT_EQ(stAgain.bMmgErrorsKnown, stFirst.bMmgErrorsKnown);
+    EXPECT_EQ(stAgain.bBlockInUse, stFirst.bBlockInUse);
+    EXPECT_EQ(stAgain.uwLastError, stFirst.uwLastError);
+    EXPECT_EQ(Menu_fn_lIncludeRunTimeBitmap("b.bmp"), -1) << "no bitmap room after init";
+    EXPECT_EQ(fn_a_lFirstSession(), a_lFirst) << "the script starts over";
+}
+
 } // namespace

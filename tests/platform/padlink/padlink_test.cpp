@@ -29,9 +29,8 @@ class Padlink : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        w32::fn_vResetModulesForTests();
-        w32::fn_vResetUserForTest();
-        w32::fn_vResetHostInputForTests();
+        DM_InitModules();
+        DM_InitUser();
         ASSERT_NE(getcwd(m_a_cOldDir, sizeof m_a_cOldDir), nullptr);
         ASSERT_EQ(chdir(fn_GetStagedGameDir().c_str()), 0);
     }
@@ -39,9 +38,8 @@ protected:
     {
         if (m_st.DINPUT_Reset)
             m_st.DINPUT_Reset();
-        w32::fn_vResetModulesForTests();
-        w32::fn_vResetUserForTest();
-        w32::fn_vResetHostInputForTests();
+        DM_ShutdownModules();
+        DM_ShutdownUser();
         EXPECT_EQ(chdir(m_a_cOldDir), 0);
     }
     // Binds what the library has; the force-feedback entries may be absent.

@@ -1,5 +1,7 @@
 // DirectInput as the game probes it: by version, through the built-in
 // DINPUT.DLL.
+#include "dinput_internal.h"
+#include "host_backend.h"
 #include "win32.h"
 #include "win32_dinput.h"
 
@@ -9,7 +11,7 @@ namespace {
 
 class DirectInput : public ::testing::Test {
 protected:
-    void TearDown() override { w32::fn_vSetDirectInputVersionForTests(DIRECTINPUT_VERSION_5); }
+    void TearDown() override { DM_ShutdownUser(); }
 };
 
 TEST_F(DirectInput, AnswersVersionsUpToTheHighestOffered)
@@ -30,7 +32,9 @@ TEST_F(DirectInput, AnswersVersionsUpToTheHighestOffered)
     };
     static int s_iStale;
     for (const Case& c : k_a_stCases) {
-        w32::fn_vSetDirectInputVersionForTests(c.ulHighest);
+        w32::tdstHostFacts stFacts = w32::fn_stDefaultHostFacts();
+        stFacts.ulDirectInputVersion = c.ulHighest;
+        w32::fn_vSetHostFacts(stFacts);
         LPDIRECTINPUTA p_stDI = reinterpret_cast<LPDIRECTINPUTA>(&s_iStale); // cleared on failure
         EXPECT_EQ(DirectInputCreateA(nullptr, c.ulAsked, &p_stDI, nullptr), c.hExpected)
             << std::hex << c.ulHighest << " " << c.ulAsked;
@@ -39,7 +43,7 @@ TEST_F(DirectInput, AnswersVersionsUpToTheHighestOffered)
             EXPECT_EQ(p_stDI->Release(), 0u);
         }
     }
-    EXPECT_EQ(w32::fn_lDirectInputObjectsForTests(), 0);
+    EXPECT_EQ(w32::fn_lLiveDirectInputObjects(), 0);
 }
 
 TEST_F(DirectInput, RefusesAggregationAndAMissingOutPointer)

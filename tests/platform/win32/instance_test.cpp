@@ -2,6 +2,7 @@
 // first one's "Dashmoor" until the first closes it or ends. And how a
 // process ends through ExitProcess.
 #include "kernel_helpers.h"
+#include "kernel_internal.h"
 #include "run_program.h"
 #include "win32.h"
 
@@ -57,7 +58,7 @@ TEST(SingleInstance, ASecondProcessSeesTheMutexUntilTheFirstClosesIt)
     hMutex = CreateMutexA(nullptr, TRUE, "Dashmoor");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
     CloseHandle(hMutex);
-    w32::fn_vResetKernelNamesForTest();
+    w32::fn_vForgetKernelNames();
 }
 
 TEST(SingleInstance, AMutexNameCannotReachOutsideTheLockFolder)
@@ -76,7 +77,7 @@ TEST(SingleInstance, AMutexNameCannotReachOutsideTheLockFolder)
     }
     EXPECT_EQ(iLocks, 1);
     CloseHandle(hMutex);
-    w32::fn_vResetKernelNamesForTest();
+    w32::fn_vForgetKernelNames();
 }
 
 TEST(ProcessExit, ExitProcessFlushesOutputAndKeepsTheLowByteOfItsCode)

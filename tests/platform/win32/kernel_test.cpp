@@ -1,6 +1,7 @@
 // Kernel objects and waits: events, semaphores, mutexes, critical sections,
 // named objects, and the wait calls over them.
 #include "kernel_helpers.h"
+#include "kernel_internal.h"
 #include "waits.h"
 #include "win32.h"
 
@@ -13,7 +14,7 @@ namespace {
 class KernelNames : public ::testing::Test {
 protected:
     kernel_helpers::tdstTempMachineFolder m_stMachine;
-    void TearDown() override { w32::fn_vResetKernelNamesForTest(); }
+    void TearDown() override { w32::fn_vForgetKernelNames(); }
 };
 } // namespace
 

@@ -54,14 +54,14 @@ class Modules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        w32::fn_vResetModulesForTests();
+        DM_InitModules();
         setenv("DASHMOOR_WINDOWS_DIR", m_stMachine.path().c_str(), 1);
         ASSERT_NE(getcwd(m_a_cOldDir, sizeof(m_a_cOldDir)), nullptr);
         ASSERT_EQ(chdir(c_szRoot.c_str()), 0);
     }
     void TearDown() override
     {
-        w32::fn_vResetModulesForTests();
+        DM_ShutdownModules();
         EXPECT_EQ(chdir(m_a_cOldDir), 0);
         unsetenv("DASHMOOR_WINDOWS_DIR");
     }

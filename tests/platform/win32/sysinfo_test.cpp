@@ -1,3 +1,4 @@
+#include "host_backend.h"
 #include "win32.h"
 
 #include <cstdlib>
@@ -43,8 +44,10 @@ TEST(MemoryStatus, ClampsSoTheGamesSumCannotWrap)
         // Available above total is the host's rounding; never more than total.
         {{4ull << 20, 5ull << 20, 0, 1}, 4u << 20, 0, false},
     };
+    w32::tdstHostFacts stFacts = w32::fn_stDefaultHostFacts();
     for (const Case& c : a_stCases) {
-        w32::fn_vSetHostMemoryForTests(&c.stHost);
+        stFacts.stMemory = c.stHost;
+        w32::fn_vSetHostFacts(stFacts);
         MEMORYSTATUS st{};
         GlobalMemoryStatus(&st);
         EXPECT_EQ(st.dwLength, sizeof(MEMORYSTATUS));
@@ -53,7 +56,8 @@ TEST(MemoryStatus, ClampsSoTheGamesSumCannotWrap)
         EXPECT_LE(st.dwMemoryLoad, 100u);
         EXPECT_EQ(DWORD(st.dwAvailPhys + st.dwAvailPageFile) >= 12000000u, c.bEnough);
     }
-    w32::fn_vSetHostMemoryForTests(nullptr);
+    // A total of 0 reads the host again.
+    w32::fn_vSetHostFacts(w32::fn_stDefaultHostFacts());
     MEMORYSTATUS st{};
     GlobalMemoryStatus(&st);
     EXPECT_GT(st.dwTotalPhys, 0u);
@@ -88,11 +92,16 @@ TEST(OsVersion, Windows95UnlessATestSaysOtherwise)
     OSVERSIONINFOA stNt{};
     stNt.dwMajorVersion = 4;
     stNt.dwPlatformId = VER_PLATFORM_WIN32_NT;
-    w32::fn_vSetHostVersionForTests(&stNt);
+    w32::tdstHostFacts stFacts = w32::fn_stDefaultHostFacts();
+    stFacts.stVersion = stNt;
+    w32::fn_vSetHostFacts(stFacts);
     ASSERT_TRUE(GetVersionExA(&st));
     EXPECT_EQ(st.dwPlatformId, DWORD(VER_PLATFORM_WIN32_NT));
     EXPECT_EQ(st.dwOSVersionInfoSize, sizeof(st));
-    w32::fn_vSetHostVersionForTests(nullptr);
+    // The user layer's shutdown puts the default facts back.
+    DM_ShutdownUser();
+    ASSERT_TRUE(GetVersionExA(&st));
+    EXPECT_EQ(st.dwPlatformId, DWORD(VER_PLATFORM_WIN32_WINDOWS));
 }
 
 TEST(DebugOutput, SilentUnlessSwitchedOn)

@@ -87,12 +87,12 @@ class UserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        w32::fn_vResetUserForTest();
+        DM_InitUser();
         g_stLog.clear();
     }
     void TearDown() override
     {
-        w32::fn_vResetUserForTest();
+        DM_ShutdownUser();
         g_stLog.clear();
     }
 };

@@ -22,7 +22,7 @@ class FalconTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fn_vSwGlideResetForTest();
+        fn_vSwGlideResetLibrary();
         fn_vFalconResetForTest();
         fn_vFalconSetFatalHandler(RecordFatal);
         s_a_szFatal.clear();
@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         fn_vFalconResetForTest();
-        fn_vSwGlideResetForTest();
+        fn_vSwGlideResetLibrary();
         if (m_hModule) FreeLibrary(m_hModule);
     }
 

@@ -226,7 +226,7 @@ protected:
     // Starts again on another board.
     void Reinit(const tdstSwGlideBoard& stBoard)
     {
-        fn_vSwGlideResetForTest();
+        fn_vSwGlideResetLibrary();
         fn_vFalconResetForTest();
         fn_vFalconSetFatalHandler(RecordFatal);
         fn_vSwGlideSetBoard(stBoard);

@@ -86,7 +86,7 @@ TEST_F(TesselFalcon, AdaptersAndCapabilitiesFromTheBoard)
     };
     for (const Case& c : k_aCases) {
         SCOPED_TRACE(c.ulFrameBufferMB);
-        fn_vSwGlideResetForTest();
+        fn_vSwGlideResetLibrary();
         fn_vFalconResetForTest();
         fn_vFalconSetFatalHandler(RecordFatal);
         tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
@@ -115,7 +115,7 @@ TEST_F(TesselFalcon, DeviceFailuresAreFatal)
     };
     for (const Case& c : k_aCases) {
         SCOPED_TRACE(c.szName);
-        fn_vSwGlideResetForTest();
+        fn_vSwGlideResetLibrary();
         fn_vFalconResetForTest();
         fn_vFalconSetFatalHandler(RecordFatal);
         s_a_szFatal.clear();

@@ -1,6 +1,7 @@
 // The 3D layer over the recording driver: object types, volume lines,
 // microphones, event requests on moving objects, the update and the stops.
 #include "snd_library_fixture.h"
+#include "host_backend.h"
 
 #include "sndmath.h"
 
@@ -375,10 +376,19 @@ TEST_F(Snd3DTest, RequestAnswersAndErrors)
 
 TEST_F(Snd3DTest, SoundIdentifiersWrapAndSkipTheFailureAnswers)
 {
-    SND_fn_vSetNextSoundIdForTests(0x7FFFFFFF);
+    // The first identifier is the host's; the library starts again on each.
+    const auto fn_vStartAt = [this](uint32_t ulFirst) {
+        w32::tdstHostFacts stFacts = w32::fn_stDefaultHostFacts();
+        stFacts.ulFirstSoundId = ulFirst;
+        w32::fn_vSetHostFacts(stFacts);
+        TearDown();
+        SetUp();
+        w32::fn_vSetHostFacts(w32::fn_stDefaultHostFacts());
+    };
+    fn_vStartAt(0x7FFFFFFF);
     EXPECT_EQ(request(1, E_iEffect), INT32_MAX);
     EXPECT_EQ(request(1, E_iEffect), INT32_MIN);
-    SND_fn_vSetNextSoundIdForTests(0xFFFFFFFD);
+    fn_vStartAt(0xFFFFFFFD);
     EXPECT_EQ(request(1, E_iEffect), -3);
     EXPECT_EQ(request(1, E_iEffect), 1);
 }

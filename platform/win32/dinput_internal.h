@@ -1,0 +1,10 @@
+// platform/win32/dinput_internal.h — what the layer's own tests see of
+// DirectInput beyond DirectInputCreateA.
+#pragma once
+
+namespace w32 {
+
+// DirectInput interfaces created and not yet released.
+long fn_lLiveDirectInputObjects();
+
+} // namespace w32
