@@ -114,6 +114,22 @@ struct tdstSwDevice {
 
 tdstSwDevice g_stSwDevice;
 
+// Everything back to a freshly loaded library but what the host set up: the
+// board model and the call log, which belong to whoever drives the board.
+void fn_vDeviceToStart()
+{
+    tdstSwDevice& d = g_stSwDevice;
+    tdstSwGlideBoard stBoard = std::move(d.stBoard);
+    const bool bLog = d.bLog;
+    std::vector<std::string> a_szLog = std::move(d.a_szLog);
+    std::vector<tdstSwGlideVertex> a_stTriangleLog = std::move(d.a_stTriangleLog);
+    d = tdstSwDevice{};
+    d.stBoard = std::move(stBoard);
+    d.bLog = bLog;
+    d.a_szLog = std::move(a_szLog);
+    d.a_stTriangleLog = std::move(a_stTriangleLog);
+}
+
 struct tdstSwResolution {
     int32_t lWidth, lHeight;
 };
@@ -771,11 +787,6 @@ void fn_vSwGlideSetBoard(const tdstSwGlideBoard& stBoard)
     g_stSwDevice.stBoard = stBoard;
 }
 
-void fn_vSwGlideResetLibrary()
-{
-    g_stSwDevice = tdstSwDevice{};
-}
-
 void fn_vSwGlideEnableCallLog(bool bOn)
 {
     g_stSwDevice.bLog = bOn;
@@ -898,6 +909,8 @@ uint16_t fn_uwSwGlideEncodeW(double w)
 
 void grGlideInit()
 {
+    // A board opened again starts as it did the first time.
+    fn_vDeviceToStart();
     fn_vLog("grGlideInit()");
     g_stSwDevice.bInit = true;
 }
@@ -905,10 +918,7 @@ void grGlideInit()
 void grGlideShutdown()
 {
     fn_vLog("grGlideShutdown()");
-    tdstSwDevice& d = g_stSwDevice;
-    d.bOpen = false;
-    d.hContext = 0;
-    d.bInit = false;
+    fn_vDeviceToStart();
 }
 
 void grSstSelect(FxI32 lBoard)

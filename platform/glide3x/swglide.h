@@ -9,7 +9,9 @@
 
 #define SWGLIDE_API __attribute__((visibility("default")))
 
-// What the board reports; change it before grGlideInit.
+// What the board reports; change it before grGlideInit. The board model and
+// the call log are the host's: grGlideInit and grGlideShutdown put every
+// other part of the device back to its start and leave these two alone.
 struct tdstSwGlideBoard {
     int32_t lBoardCount;         // 0: no board
     int32_t lTmuCount;           // 1 or 2
@@ -32,10 +34,6 @@ struct tdstSwGlideFrame {
 
 SWGLIDE_API tdstSwGlideBoard fn_stSwGlideDefaultBoard();
 SWGLIDE_API void fn_vSwGlideSetBoard(const tdstSwGlideBoard& stBoard);
-// Back to a fresh library: board model default, no window, log off and empty.
-// The board is the hardware, so grGlideShutdown keeps it and this is the one
-// way back to the start.
-SWGLIDE_API void fn_vSwGlideResetLibrary();
 
 // Call log: one line per call with its arguments, e.g. "grDepthMask(1)".
 SWGLIDE_API void fn_vSwGlideEnableCallLog(bool bOn);

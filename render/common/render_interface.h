@@ -14,9 +14,24 @@
 // 5. AffichePageEcran for 2D screens outside Affichage3D.
 // 6. Close3DEngine on leaving a display mode (a mode change is always
 //    Close3DEngine then Start3DEngine); fn_vFreeTextureProject for one set.
-// 7. ShutDown3DEngine at exit, from the window thread.
+// 7. ShutDown3DEngine at exit, from the window thread. It leaves every
+//    global of the library at its start value, and Init3DEngine starts by
+//    putting them there: init after shutdown equals a first init, whether or
+//    not FreeLibrary and LoadLibraryA came in between.
 // Every record the game passes stays the game's; the adapter list, the
 // capability block and the coordinate arrays are static in the library.
+//
+// What a renderer library may use of the game, and nothing else:
+// - the allocation and release callbacks passed to Init3DEngine (texture
+//   pixels and palettes; all of it handed back by ShutDown3DEngine);
+// - the fatal path: a renderer's fatal error is its text on the error
+//   stream and the end of the process with exit code -100, which is all
+//   the game sees of it.
+// Below the game it links only the platform (libdmwin32.so, the board's own
+// library) and base/. A new service of the game reaches the renderer
+// libraries through this interface, never by a static link to a game
+// library: the game loads them with LoadLibraryA and binds the exports
+// below by name, and their tests load them the same way.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -158,3 +158,5 @@ void fn_vScreenCapture(const char* szFile)
     std::fwrite(w.buffer().data(), 1, w.buffer().size(), p_stFile);
     std::fclose(p_stFile);
 }
+
+void Trace_Cercle(int32_t, int32_t, int32_t, int32_t) {}

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "glide_frame.h"
+#include "glide_internal.h"
 
 tdstVertexExtra g_a_stVertexExtras[2][k_lClipVertices];
 tdstVertexExtra* g_p_stVertexExtras = g_a_stVertexExtras[0];
@@ -211,7 +212,7 @@ void fn_vLerpVertexExtra(tdstVertexExtra* p_stOut, const tdstVertexExtra* p_stFr
     p_stOut->fSecondV = p_stFrom->fSecondV + t * (p_stTo->fSecondV - p_stFrom->fSecondV);
 }
 
-void fn_vResetClipForTest()
+void fn_vClearClipExtras()
 {
     std::memset(g_a_stVertexExtras, 0, sizeof(g_a_stVertexExtras));
     g_p_stVertexExtras = g_a_stVertexExtras[0];

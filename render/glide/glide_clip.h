@@ -37,5 +37,3 @@ int32_t fn_lClipPolygonToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, 
 int32_t fn_lClipCarPolygonToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum);
 void fn_vLerpVertexExtra(tdstVertexExtra* p_stOut, const tdstVertexExtra* p_stFrom, const tdstVertexExtra* p_stTo,
                          float fFrom, float fTo, float fLine);
-
-void fn_vResetClipForTest();

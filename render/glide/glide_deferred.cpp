@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "glide_clip.h"
+#include "glide_internal.h"
 #include "glide_frame.h"
 #include "glide_poly.h"
 #include "glide_texlink.h"
@@ -196,7 +197,7 @@ void fn_vBeginViewDeferred()
     g_bFullTraced = false;
 }
 
-void fn_vResetDeferredForTest()
+void fn_vClearDeferredLists()
 {
     fn_vBeginViewDeferred();
     g_lChromeCount = 0;

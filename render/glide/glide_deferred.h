@@ -64,4 +64,3 @@ void fn_vRadixSortDepths(const float* a_fKeys, int32_t lCount, int32_t* a_lOrder
 
 // Start of a view: lists emptied, replay over.
 void fn_vBeginViewDeferred();
-void fn_vResetDeferredForTest();

@@ -10,6 +10,7 @@
 #include "fixmath.h"
 #include "glide_fog.h"
 #include "glide_frame.h"
+#include "glide_internal.h"
 #include "glide_poly.h"
 #include "glide_sprite.h"
 #include "glide_texture.h"
@@ -120,7 +121,7 @@ void fn_vReleaseSemDll()
     if (g_stFalconDevice.hSemDll) ReleaseMutex(g_stFalconDevice.hSemDll);
 }
 
-void fn_vFalconSetFatalHandler(tdfn_vFalconFatal pfnHandler)
+void fn_vSetFalconFatalHandler(tdfn_vFalconFatal pfnHandler)
 {
     g_pfnFatal = pfnHandler ? pfnHandler : fn_vDefaultFatal;
 }
@@ -260,10 +261,13 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
                                int32_t lAdapter)
 {
     (void)lAdapter;
+    // Whatever an earlier engine left (a shutdown leaves the same start
+    // values; an init without one must not build on the last).
+    fn_vPutRendererToStart();
     tdstFalconDevice& d = g_stFalconDevice;
     // A counted mutex rather than a semaphore: the frame's callbacks may
     // reach calls that take it again on the same thread.
-    if (d.hSemDll == nullptr) d.hSemDll = CreateMutexA(nullptr, FALSE, "SEMDLL");
+    d.hSemDll = CreateMutexA(nullptr, FALSE, "SEMDLL");
     d.p_stDirectory = p_stDirectory;
     d.p_stSets = p_stSets;
     d.hWindow = hWindow;
@@ -333,7 +337,6 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
     fn_vBuildRamps();
     // Norme (view pyramid) reads this library's own square-root table.
     fn_vBuildSqrtTable();
-    fn_vEmptyTextureSlots();
     d.pfnAlloc = pfnAlloc;
     d.pfnFree = pfnFree;
 
@@ -400,13 +403,11 @@ int32_t Close3DEngine()
 
 int32_t ShutDown3DEngine()
 {
-    tdstFalconDevice& d = g_stFalconDevice;
     grGlideShutdown();
-    d.hContext = 0;
-    d.a_ucFrameState.clear();
-    d.a_ucFrameState.shrink_to_fit();
-    d.a_ucLineState.clear();
-    d.a_ucLineState.shrink_to_fit();
+    // Texture pixels go back through the game's release callback, the lock
+    // is closed, and every global is at its start for the next Init3DEngine
+    // (or for the library's unloading).
+    fn_vPutRendererToStart();
     return 1;
 }
 
@@ -443,18 +444,34 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-void fn_vFalconResetForTest()
+int32_t fn_WMSYSKEYUP(WPARAM, LPARAM) { return 1; }
+int32_t fn_WMMOVE(WPARAM, LPARAM) { return 1; }
+int32_t fn_WMFOCUS(UINT, WPARAM, LPARAM) { return 1; }
+int32_t fn_WMDISPLAYCHANGE(WPARAM, LPARAM) { return 1; }
+int32_t fn_WMRESIZE(WPARAM, LPARAM) { return 1; }
+
+void fn_vClearDevice()
 {
-    fn_vResetTexturesForTest();
-    fn_vResetSpritesForTest();
-    if (g_stFalconDevice.hSemDll) CloseHandle(g_stFalconDevice.hSemDll);
-    g_stFalconDevice.~tdstFalconDevice();
-    new (&g_stFalconDevice) tdstFalconDevice();
+    tdstFalconDevice& d = g_stFalconDevice;
+    if (d.hSemDll) CloseHandle(d.hSemDll);
+    d = tdstFalconDevice{};
     g_stFalconCaps = {};
     g_stFalconAdapters = {};
-    g_pfnFatal = fn_vDefaultFatal;
     fn_vInvalidateStateCache();
-    fn_vResetFogForTest();
-    fn_vResetFrameForTest();
-    fn_vResetPolygonsForTest();
+}
+
+void fn_vPutRendererToStart()
+{
+    // First, while the device still holds the game's release callback.
+    fn_vEmptyTextureSlots();
+    fn_vClearTextureCounters();
+    fn_vClearDetailScales();
+    fn_vClearDevice();
+    fn_vClearSpriteAngle();
+    fn_vClearFog();
+    fn_vClearFrame();
+    fn_vClearPolygonState();
+    fn_vClearPassState();
+    fn_vClearClipExtras();
+    fn_vClearDeferredLists();
 }

@@ -63,10 +63,8 @@ extern tdstAvailableAdapters g_stFalconAdapters;
 void fn_vTakeSemDll();
 void fn_vReleaseSemDll();
 
-// Message box, WM_DESTROY, exit -100. Tests install a handler that returns;
-// callers then give up what they were doing.
-typedef void (*tdfn_vFalconFatal)(const char* szText);
-__attribute__((visibility("default"))) void fn_vFalconSetFatalHandler(tdfn_vFalconFatal pfnHandler);
+// The error stream, exit -100; unit tests may install a handler that
+// returns (glide_internal.h), and callers then give up what they were doing.
 void fn_vFalconFatalError(const char* szText);
 extern const char* const g_szFalconDeviceError;
 
@@ -105,6 +103,9 @@ int32_t Start3DEngine(tdstViewport* p_stViewport);
 int32_t Close3DEngine();
 int32_t ShutDown3DEngine();
 int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam);
-
-// Back to a freshly loaded library (the lock stays usable).
-__attribute__((visibility("default"))) void fn_vFalconResetForTest();
+// Window messages that need nothing here.
+int32_t fn_WMSYSKEYUP(WPARAM wParam, LPARAM lParam);
+int32_t fn_WMMOVE(WPARAM wParam, LPARAM lParam);
+int32_t fn_WMFOCUS(UINT ulMessage, WPARAM wParam, LPARAM lParam);
+int32_t fn_WMDISPLAYCHANGE(WPARAM wParam, LPARAM lParam);
+int32_t fn_WMRESIZE(WPARAM wParam, LPARAM lParam);

@@ -2,6 +2,7 @@
 #include "glide_fog.h"
 
 #include "glide_device.h"
+#include "glide_internal.h"
 
 tdstFalconFog g_stFalconFog;
 
@@ -62,7 +63,7 @@ void fn_vReapplyFog()
     }
 }
 
-void fn_vResetFogForTest()
+void fn_vClearFog()
 {
     g_stFalconFog = {};
 }

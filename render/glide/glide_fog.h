@@ -18,4 +18,3 @@ void fn_vFogSetColor(const tdstFogColor* p_stColor);
 void fn_vSetFogSettings(int32_t lNear, int32_t lFar, const tdstFogColor* p_stColor);
 // After a reopen: mode, table and colour sent again.
 void fn_vReapplyFog();
-void fn_vResetFogForTest();

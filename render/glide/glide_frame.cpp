@@ -4,6 +4,7 @@
 
 #include "glide_device.h"
 #include "glide_fog.h"
+#include "glide_internal.h"
 #include "glide_poly.h"
 #include "glide_texture.h"
 
@@ -217,7 +218,27 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
     fn_vReleaseSemDll();
 }
 
-void fn_vResetFrameForTest()
+void fn_vClearFrame()
 {
     g_stFalconFrame = tdstFalconFrame{};
+    g_stFalconArrays = tdstProjectionArrays{};
+}
+
+int32_t* GetBufferX3D() { return g_stFalconArrays.a_lX3D; }
+int32_t* GetBufferY3D() { return g_stFalconArrays.a_lY3D; }
+int32_t* GetBufferZ3D() { return g_stFalconArrays.a_lZ3D; }
+float* GetBufferX2D() { return g_stFalconArrays.a_fX2D; }
+float* GetBufferY2D() { return g_stFalconArrays.a_fY2D; }
+
+void ComputeProjections(tdstProjectionParams stParams)
+{
+    fn_vComputeProjections(stParams, g_stFalconFrame.stProjection, g_stFalconArrays);
+}
+
+void fn_vCalculNormalesPyramideVisionDll(const tdstCameraFrame* p_stFrame, tdstViewPyramid* p_stPyramid)
+{
+    if (p_stFrame == nullptr || p_stPyramid == nullptr) return;
+    const tdstResolutionRow& stRow = g_a_stResolutions[g_stFalconDevice.lCurrentRow];
+    fn_vCalculNormalesPyramideVision(*p_stFrame, g_stFalconFrame.stProjection, stRow.fWidth, stRow.fHeight,
+                                     *p_stPyramid);
 }

@@ -23,7 +23,15 @@ struct tdstFalconFrame {
 extern tdstFalconFrame g_stFalconFrame;
 extern tdstProjectionArrays g_stFalconArrays;
 
+// The projection exports on the frame's projection and arrays.
+int32_t* GetBufferX3D();
+int32_t* GetBufferY3D();
+int32_t* GetBufferZ3D();
+float* GetBufferX2D();
+float* GetBufferY2D();
+void ComputeProjections(tdstProjectionParams stParams);
+void fn_vCalculNormalesPyramideVisionDll(const tdstCameraFrame* p_stFrame, tdstViewPyramid* p_stPyramid);
+
 void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallback pfnScene,
                  tdfn_vViewCallback pfnBackground, tdfn_vViewCallback pfnObjects, tdfn_vViewCallback pfnOverlay,
                  tdfn_v2DCallback pfn2D);
-void fn_vResetFrameForTest();

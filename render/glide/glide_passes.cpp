@@ -5,6 +5,7 @@
 
 #include "glide_clip.h"
 #include "glide_frame.h"
+#include "glide_internal.h"
 #include "glide_poly.h"
 #include "glide_texlink.h"
 
@@ -286,7 +287,7 @@ void fn_vBeginViewPolygons()
     fn_vBeginViewDeferred();
 }
 
-void fn_vResetPassesForTest()
+void fn_vClearPassState()
 {
     g_ulPreviousFlags = 0;
     g_bKeySuppressed = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "glide_clip.h"
+#include "glide_internal.h"
 #include "glide_frame.h"
 #include "glide_texlink.h"
 
@@ -486,14 +487,11 @@ void fn_vPlanarUVQuad(const tdstDisplayObject* p_stObject, const uint16_t* a_uwI
     fn_vPlanarUV(p_stObject, a_uwIndex, 4);
 }
 
-void fn_vResetPolygonsForTest()
+void fn_vClearPolygonState()
 {
     g_pfnPolygonCallback = fn_vDrawPolygonCallback;
     g_bObjectOpaque = g_bChromePass = g_bEnvPass = 0;
     g_lChromeSlot = g_lEnvSlot = -1;
+    std::memset(g_a_stChromeUV, 0, sizeof(g_a_stChromeUV));
     std::memset(g_a_rChromeAlpha, 0, sizeof(g_a_rChromeAlpha));
-    fn_vResetPassesForTest();
-    fn_vResetClipForTest();
-    fn_vResetDeferredForTest();
-    fn_vResetTextureLinkForTest();
 }

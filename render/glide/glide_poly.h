@@ -62,5 +62,3 @@ void fn_vDrawFan(const tdstRenderVertex* p_stVertices, int32_t lCount);
 
 // Start of a view: no previous polygon.
 void fn_vBeginViewPolygons();
-void fn_vResetPolygonsForTest();
-void fn_vResetPassesForTest();

@@ -8,6 +8,7 @@
 #include "glide_deferred.h"
 #include "glide_fog.h"
 #include "glide_frame.h"
+#include "glide_internal.h"
 #include "glide_texlink.h"
 
 namespace {
@@ -323,7 +324,7 @@ void fn_vDisplaySprites3D(tdstSprite3D* p_stSprites, int32_t lCount, int32_t lUn
     }
 }
 
-void fn_vResetSpritesForTest()
+void fn_vClearSpriteAngle()
 {
     g_stLastAngle = tdstSpriteAngle{};
 }

@@ -31,5 +31,3 @@ int32_t fn_lClipSpriteEdge(const tdstRenderVertex* p_stIn, int32_t lCount, tdstR
 bool fn_bSpriteVertexInside(const tdstRenderVertex& stVertex, int32_t lLine);
 void fn_vSpriteEdgeIntersect(const tdstRenderVertex& stFrom, const tdstRenderVertex& stTo, int32_t lLine,
                              tdstRenderVertex& stOut);
-
-void fn_vResetSpritesForTest();

@@ -2,6 +2,7 @@
 // on the texture module's slot table.
 #include "glide_texlink.h"
 
+#include "glide_internal.h"
 #include "glide_texture.h"
 
 tdstDetailScales g_stDetailScales;
@@ -35,7 +36,7 @@ int32_t fn_lSlotDetailSlot(int32_t lSlot)
     return p ? p->lDetailSlot : -1;
 }
 
-void fn_vSetTextureSlotForTest(int32_t lSlot, const tdstTestTextureSlot& stSlot)
+void fn_vPlaceTextureSlot(int32_t lSlot, const tdstPlacedTextureSlot& stSlot)
 {
     tdstFalconTextures& T = g_stFalconTextures;
     if (lSlot < 0 || lSlot >= NB_MAX_TEXTURE_SLOTS) return;
@@ -54,7 +55,7 @@ void fn_vSetTextureSlotForTest(int32_t lSlot, const tdstTestTextureSlot& stSlot)
     T.a_lBoundSlot[0] = T.a_lBoundSlot[1] = -1;
 }
 
-void fn_vResetTextureLinkForTest()
+void fn_vClearDetailScales()
 {
-    fn_vResetTexturesForTest();
+    g_stDetailScales = {};
 }

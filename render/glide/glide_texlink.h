@@ -1,6 +1,6 @@
 // render/glide/glide_texlink.h — what the polygon passes read of the
 // texture slots and how they bind one. The slot table itself belongs to the
-// texture module (glide_texture.h); tests may also put slots in it directly.
+// texture module (glide_texture.h).
 #pragma once
 #include <cstdint>
 
@@ -29,17 +29,4 @@ extern tdstDetailScales g_stDetailScales;
 // slot's colour key becomes the chroma range.
 // Ids outside the table and free slots are ignored; a slot without texture
 // memory leaves the previous source bound.
-__attribute__((visibility("default"))) void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulFlags);
-
-// A slot as a test builds it: its descriptor, unit, texture-memory start
-// (already downloaded there) and Glide texture information (its pixels are
-// not kept: the slot owns none).
-struct tdstTestTextureSlot {
-    tdstTextureDescriptor* p_stDescriptor = nullptr;
-    int32_t lUnit = 0;
-    int32_t lStart = -1;
-    int32_t lDetailSlot = -1;
-    GrTexInfo stInfo{};
-};
-__attribute__((visibility("default"))) void fn_vSetTextureSlotForTest(int32_t lSlot, const tdstTestTextureSlot& stSlot);
-void fn_vResetTextureLinkForTest();
+void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulFlags);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "glide_device.h"
+#include "glide_internal.h"
 #include "quantizer.h"
 #include "win32_module.h"
 
@@ -813,11 +814,9 @@ void fn_vEmptyTextureSlots()
     std::fill(std::begin(T.a_lGroupHolder), std::end(T.a_lGroupHolder), -1);
 }
 
-void fn_vResetTexturesForTest()
+void fn_vClearTextureCounters()
 {
-    fn_vEmptyTextureSlots();
     tdstFalconTextures& T = g_stFalconTextures;
     T.ulBindBytes = 0;
     T.ulPaletteDownloads = 0;
-    g_stDetailScales = {};
 }

@@ -8,9 +8,6 @@
 #include "glide_texlink.h"
 #include "render_interface.h"
 
-// What tests of the library reach besides its exports.
-#define DM_FALCON_TEST_API __attribute__((visibility("default")))
-
 // Descriptor flag bits.
 constexpr uint32_t k_ulTexClassMask = 0x3;       // 1 colour, 2 intensity, 3 colour + alpha texture
 constexpr uint32_t k_ulTexNotMirrored = 1u << 2;
@@ -57,12 +54,12 @@ struct tdstFalconTextures {
     uint32_t ulBindBytes;       // downloaded by binds into swap-group areas
     uint32_t ulPaletteDownloads;
 };
-extern DM_FALCON_TEST_API tdstFalconTextures g_stFalconTextures;
+extern tdstFalconTextures g_stFalconTextures;
 
 // Gives every used slot its texture memory again and downloads it.
-DM_FALCON_TEST_API void fn_vLayoutTextureMemory();
+void fn_vLayoutTextureMemory();
 // Mirrors every mirrorable texture; a second flip undoes the first.
-DM_FALCON_TEST_API void fn_vFlipMirrorTextures();
+void fn_vFlipMirrorTextures();
 // Empties the slot table, handing pixels and palettes to the release
 // callback (Init3DEngine, Close3DEngine).
 void fn_vEmptyTextureSlots();
@@ -79,10 +76,10 @@ tdstTextureDescriptor* fn_p_stFindTextureInSet(const tdstTextureSet* p_stSet, co
 void* fn_p_vTextureAlloc(uint32_t ulBytes);
 void fn_vTextureFree(void* p_v);
 
-// Device conversions, exposed for tests.
-DM_FALCON_TEST_API uint16_t fn_uwConvert565(uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue, int32_t x, int32_t y);
-DM_FALCON_TEST_API int32_t fn_lLodFromSize(int32_t lSize);
-DM_FALCON_TEST_API int32_t fn_lAspectFromSize(int32_t lWidth, int32_t lHeight);
+// Device conversions.
+uint16_t fn_uwConvert565(uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue, int32_t x, int32_t y);
+int32_t fn_lLodFromSize(int32_t lSize);
+int32_t fn_lAspectFromSize(int32_t lWidth, int32_t lHeight);
 
 // The exports.
 int32_t InitTxtPrjctDll(tdstTextureSet* p_stSet, uint8_t* p_ucScratch);
@@ -96,5 +93,3 @@ int32_t Material2IdTextureDll(const char* szSet, const char* szTexture);
 tdstTextureDescriptor* IdTexture2AttrMapDll(int32_t lSlot);
 int32_t fn_lReplaceTexture(int32_t lSlot, uint32_t ulMask, int32_t lUnused, const void* p_vPixels);
 void fn_vFreeTextureProject(const char* szSet);
-
-DM_FALCON_TEST_API void fn_vResetTexturesForTest();

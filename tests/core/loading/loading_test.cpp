@@ -161,7 +161,6 @@ TEST_F(LoadingTest, LoadingImageReachesTheScreenAndItsCapture)
 {
     const std::vector<uint16_t> a_uw = fn_a_uwLoadingPattern(Pattern);
     ASSERT_TRUE(fn_bWriteLoadingImage(m_stDir.path(), a_uw));
-    fn_vSwGlideResetLibrary();
     fn_vLoad3DEngineDll((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
     ASSERT_NE(g_h3DEngineDll, nullptr);
     ASSERT_NE(g_st3DEngineDll.Init3DEngine(nullptr, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
@@ -185,7 +184,6 @@ TEST_F(LoadingTest, LoadingImageReachesTheScreenAndItsCapture)
 
     g_st3DEngineDll.ShutDown3DEngine();
     fn_vFree3DEngineDll();
-    fn_vSwGlideResetLibrary();
 }
 
 } // namespace

@@ -32,13 +32,17 @@ uint16_t Rgb565(int r, int g, int b)
 
 class SwGlide : public ::testing::Test {
 protected:
+    // The board model and the log are the host's; the rest comes back to
+    // its start through the library's own shutdown.
     void SetUp() override
     {
-        fn_vSwGlideResetLibrary();
+        fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
+        fn_vSwGlideEnableCallLog(false);
+        fn_vSwGlideClearCallLog();
     }
     void TearDown() override
     {
-        fn_vSwGlideResetLibrary();
+        grGlideShutdown();
     }
 
     // Opens 640x480 and sets the renderer's vertex layout and depth mode.
@@ -124,6 +128,41 @@ TEST_F(SwGlide, BoardQueriesAnswerTheModel)
     EXPECT_EQ(std::strstr(grGetString(GR_EXTENSION), "CHROMARANGE"), nullptr);
     EXPECT_EQ(grGetProcAddress("grChromaRangeExt"), nullptr);
     EXPECT_EQ(grTexMaxAddress(GR_TMU1), 0u);
+}
+
+TEST_F(SwGlide, InitAfterShutdownEqualsFirstInit)
+{
+    tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+    b.lTmuCount = 1;
+    fn_vSwGlideSetBoard(b);
+    // The same quad on a board opened for the first time and on one opened
+    // again after a session that changed every kind of state.
+    auto fn_stDraw = [&] {
+        Open();
+        Quad(10, 10, 50, 50, V(0, 0, 0, 255, 255, 255, 255));
+        grBufferSwap(0);
+        return fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER).a_uwPixels;
+    };
+    const std::vector<uint16_t> a_uwFirst = fn_stDraw();
+    const GrContext_t hFirst = m_hContext;
+    ASSERT_EQ(fn_ulSwGlideSwapCount(), 1u);
+    grDepthBufferFunction(GR_CMP_NEVER);
+    grClipWindow(0, 0, 5, 5);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    grColorCombine(GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_CONSTANT,
+                   GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+    grFogMode(GR_FOG_WITH_TABLE_ON_Q);
+    grBufferSwap(0);
+    grGlideShutdown();
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
+
+    fn_vSwGlideEnableCallLog(true);
+    EXPECT_EQ(fn_stDraw(), a_uwFirst);
+    EXPECT_EQ(m_hContext, hFirst);
+    EXPECT_EQ(fn_ulSwGlideSwapCount(), 1u);
+    // The host's board model and its call log are left alone.
+    EXPECT_EQ(Get1(GR_NUM_TMU), 1);
+    EXPECT_EQ(fn_rSwGlideCallLog().front(), "grGlideInit()");
 }
 
 TEST_F(SwGlide, ResolutionsOpenAtTheirSizesWhenTheyFitTheFrameBuffer)

@@ -1,5 +1,8 @@
-// The Glide 3 renderer loaded from the install tree on a fresh software
-// board, with its exports bound by decorated name.
+// The Glide 3 renderer on a fresh software board, loaded from the install
+// tree with LoadLibraryA and bound by decorated name, as the game does; its
+// teardown is the game's own exit, ShutDown3DEngine and FreeLibrary. Unit
+// tests of the library's insides bind the same table to the core they link
+// instead (falcon_core_fixture.h).
 #pragma once
 #include "falcon_exports.h"
 #include <gtest/gtest.h>
@@ -12,30 +15,51 @@
 #include <vector>
 
 #include "fixture_tree.h"
-#include "glide_device.h"
-#include "glide_texture.h"
 #include "render_interface.h"
 #include "swglide.h"
 #include "win32.h"
 
+// A vertex as the layout Init3DEngine sets reads it, for drawing straight
+// on the board around the library.
+struct tdstLayoutVertex {
+    float x, y, fUnused0, r, g, b, a, oow, s0, t0, fUnused1, s1, t1, fUnused2;
+};
+static_assert(sizeof(tdstLayoutVertex) == 56);
+
+inline std::filesystem::path fn_FalconLibraryPath()
+{
+    return fn_GetStagedGameDir() / "TesselFalcon.dll";
+}
+
 class FalconTest : public ::testing::Test {
 protected:
+    // The board model and the call log are the host's; everything else
+    // starts as the libraries' own life cycles leave it.
     void SetUp() override
     {
-        fn_vSwGlideResetLibrary();
-        fn_vFalconResetForTest();
-        fn_vFalconSetFatalHandler(RecordFatal);
+        fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
+        fn_vSwGlideEnableCallLog(false);
+        fn_vSwGlideClearCallLog();
         s_a_szFatal.clear();
         s_setLive.clear();
-        m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
-        ASSERT_NE(m_hModule, nullptr);
-        fn_vBindFalconExports(m_hModule, m_st);
+        Load();
     }
     void TearDown() override
     {
-        fn_vFalconResetForTest();
-        fn_vSwGlideResetLibrary();
+        if (m_st.ShutDown3DEngine) m_st.ShutDown3DEngine();
+        Unload();
+    }
+    virtual void Load()
+    {
+        m_hModule = LoadLibraryA(fn_FalconLibraryPath().string().c_str());
+        ASSERT_NE(m_hModule, nullptr);
+        fn_vBindFalconExports(m_hModule, m_st);
+    }
+    virtual void Unload()
+    {
         if (m_hModule) FreeLibrary(m_hModule);
+        m_hModule = nullptr;
+        m_st = {};
     }
 
     // Opens the device on a board changed by fnBoard, with counting
@@ -77,6 +101,8 @@ protected:
         EXPECT_EQ(s_setLive.erase(p_v), 1u) << "released twice or never allocated";
         std::free(p_v);
     }
+    // Fatal errors end the process in the loaded library; the core's unit
+    // tests install this instead, which lets the caller give up.
     static void RecordFatal(const char* szText) { s_a_szFatal.emplace_back(szText); }
 
     // One view that neither swaps nor clears, running fnScene as its scene

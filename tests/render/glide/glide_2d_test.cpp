@@ -138,8 +138,8 @@ TEST_F(Falcon2D, RectangleOutlineIsFourLinesAndTheStateComesBack)
     EXPECT_EQ(Back(111, 10), 0x0000);
     // The device state of before the lines is back: nothing passes NEVER.
     m_st.TraceLigne(0, 200, 50, 200, 0xFFFFFFFF, 0xFFFFFFFF, 1);
-    const tdstRenderVertex a{0, 300, 0, 255, 255, 255, 255, 1, 0, 0, 0, 0, 0, 0};
-    const tdstRenderVertex b{50, 300, 0, 255, 255, 255, 255, 1, 0, 0, 0, 0, 0, 0};
+    const tdstLayoutVertex a{0, 300, 0, 255, 255, 255, 255, 1, 0, 0, 0, 0, 0, 0};
+    const tdstLayoutVertex b{50, 300, 0, 255, 255, 255, 255, 1, 0, 0, 0, 0, 0, 0};
     grDrawLine(&a, &b);
     EXPECT_EQ(Back(20, 200), 0xFFFF);
     EXPECT_EQ(Back(20, 300), 0x0000);

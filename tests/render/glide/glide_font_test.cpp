@@ -1,13 +1,14 @@
-// Bitmap-font text and 2D quads of the Glide 3 renderer.
-#include "falcon_fixture.h"
+// Bitmap-font text and 2D quads of the Glide 3 renderer, on its core with
+// the glyph texture put straight into the slot table.
+#include "falcon_core_fixture.h"
 
 namespace {
 
-class FalconFont : public FalconTest {
+class FalconFont : public FalconCoreTest {
 protected:
     void SetUp() override
     {
-        FalconTest::SetUp();
+        FalconCoreTest::SetUp();
         Open();
         Start();
         // One white 16x16 texture in slot 0; glyphs A (10x16) and B (12x16) use it.
@@ -16,7 +17,7 @@ protected:
         grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &stInfo);
         m_stDescriptor.lRight = m_stDescriptor.lBottom = 15;
         m_stDescriptor.ulFlags = 1 | k_ulTexHoldsSlot;
-        fn_vSetTextureSlotForTest(0, {&m_stDescriptor, 0, 0, -1, stInfo});
+        fn_vPlaceTextureSlot(0, {&m_stDescriptor, 0, 0, -1, stInfo});
         m_st.InitDesSpriteDll(&m_stA, &m_stDescriptor, 0, 0, 9, 15);
         m_st.InitDesSpriteDll(&m_stB, &m_stDescriptor, 0, 0, 11, 15);
     }

@@ -1,16 +1,16 @@
-// 3D sprites and streaks of the Glide 3 renderer.
-#include "falcon_fixture.h"
-#include "glide_sprite.h"
+// 3D sprites and streaks of the Glide 3 renderer, on its core with their
+// texture put straight into the slot table.
+#include "falcon_core_fixture.h"
 
 namespace {
 
 constexpr int32_t k_lOne = 65536;
 
-class FalconSprites : public FalconTest {
+class FalconSprites : public FalconCoreTest {
 protected:
     void SetUp() override
     {
-        FalconTest::SetUp();
+        FalconCoreTest::SetUp();
         Open();
         Start();
         m_stView.lNear = 2 * k_lOne;
@@ -110,7 +110,7 @@ TEST_F(FalconSprites, SubdividedSpriteMirrorsItsTextureIntoFourQuadrants)
     grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &stInfo);
     tdstTextureDescriptor stDescriptor{};
     stDescriptor.lRight = stDescriptor.lBottom = 63;
-    fn_vSetTextureSlotForTest(0, {&stDescriptor, 0, 0, -1, stInfo});
+    fn_vPlaceTextureSlot(0, {&stDescriptor, 0, 0, -1, stInfo});
     tdstSprite3D st = Sprite(4 | k_ulSpriteSubdivided | k_ulSpriteScreenUnits, 32.0f);
     for (int32_t k = 0; k < 5; ++k) st.a_fGreen[k] = st.a_fBlue[k] = 255.0f;
     st.lTextureSlot = 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "falcon_fixture.h"
+#include "falcon_core_fixture.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(TextureCodes, LevelOfDetailAndAspectFromTheRectangle)
     }
 }
 
-class FalconTextures : public FalconTest {};
+class FalconTextures : public FalconCoreTest {};
 
 TEST_F(FalconTextures, SixteenBitSetKeysConvertsBindsOnceAndDraws)
 {

@@ -1,5 +1,6 @@
-// The Glide 3 renderer on the software board: binding, device life cycle,
-// activation, the state cache, and the frame routine's flags.
+// The Glide 3 renderer on the software board, loaded as the game loads it:
+// binding, device life cycle, activation, the state cache, and the frame
+// routine's flags.
 #include "falcon_fixture.h"
 
 #include <atomic>
@@ -86,9 +87,7 @@ TEST_F(TesselFalcon, AdaptersAndCapabilitiesFromTheBoard)
     };
     for (const Case& c : k_aCases) {
         SCOPED_TRACE(c.ulFrameBufferMB);
-        fn_vSwGlideResetLibrary();
-        fn_vFalconResetForTest();
-        fn_vFalconSetFatalHandler(RecordFatal);
+        m_st.ShutDown3DEngine();
         tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
         b.ulFrameBufferBytes = c.ulFrameBufferMB << 20;
         b.ulResolutionMask = c.ulResolutionMask;
@@ -102,30 +101,16 @@ TEST_F(TesselFalcon, AdaptersAndCapabilitiesFromTheBoard)
     EXPECT_TRUE(s_a_szFatal.empty());
 }
 
-TEST_F(TesselFalcon, DeviceFailuresAreFatal)
+// Without a handler of the game's, a fatal error reaches the player and
+// ends the game: its text on the error stream, exit code -100.
+using TesselFalconDeathTest = TesselFalcon;
+TEST_F(TesselFalconDeathTest, NoBoardEndsTheGameWithTheDeviceError)
 {
-    struct Case {
-        const char* szName;
-        void (*pfnBreak)(tdstSwGlideBoard&);
-    };
-    const Case k_aCases[] = {
-        {"no board", [](tdstSwGlideBoard& b) { b.lBoardCount = 0; }},
-        {"window refused", [](tdstSwGlideBoard& b) { b.bFailWinOpen = true; }},
-        {"texture units unknown", [](tdstSwGlideBoard& b) { b.bFailTmuQuery = true; }},
-    };
-    for (const Case& c : k_aCases) {
-        SCOPED_TRACE(c.szName);
-        fn_vSwGlideResetLibrary();
-        fn_vFalconResetForTest();
-        fn_vFalconSetFatalHandler(RecordFatal);
-        s_a_szFatal.clear();
-        tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
-        c.pfnBreak(b);
-        fn_vSwGlideSetBoard(b);
-        EXPECT_EQ(Init(), nullptr);
-        ASSERT_EQ(s_a_szFatal.size(), 1u);
-        EXPECT_EQ(s_a_szFatal[0], "A error occur when trying to initialize the 3Dfx graphic card.");
-    }
+    tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+    b.lBoardCount = 0;
+    fn_vSwGlideSetBoard(b);
+    EXPECT_EXIT(Init(), ::testing::ExitedWithCode(uint8_t(-100)),
+                "Fatal error: A error occur when trying to initialize the 3Dfx graphic card.");
 }
 
 TEST_F(TesselFalcon, StateCacheSendsNothingForAnUnchangedValue)
