@@ -172,6 +172,7 @@ TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)
     stProgress.lRows = 1, stProgress.lCellsPerRow = 4;
     stProgress.a_stPositions = {{0, 100}, {20, 100}, {40, 100}, {60, 100}};
     ASSERT_TRUE(fn_bWriteProgressScreen(m_stTree.root(), stProgress));
+    m_stTree.remove("databin/textures/loading.img");
     const std::filesystem::path frames = m_stTree.root() / "frames";
     std::filesystem::create_directories(frames);
     const tdstRunResult stResult = fn_stRun("post 100001\nleave\npost 100002\nleave\n", {},
