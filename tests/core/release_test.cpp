@@ -1,6 +1,7 @@
 // tests/core/release_test.cpp — the game program run whole, headless, on a
 // fixture install tree: start-up into the menus and out again, the missing
 // menu library, the second instance.
+#include "dataset.h"
 #include "dictionary_writer.h"
 #include "fixture_tree.h"
 #include "loading_writer.h"
@@ -158,6 +159,30 @@ TEST_F(ReleaseTest, FirstPicturePresentedIsTheLoadingImage)
     ASSERT_TRUE(stFrame.ok());
     for (const auto& p : k_a_stCheckedPlaces)
         EXPECT_EQ(stFrame.pixel(p.first, p.second), PresentedFrame::shown(fn_uwLoadingPattern(p.first, p.second)))
+            << p.first << "," << p.second;
+}
+
+// The staged install tree as the build leaves it, nothing written by the
+// test but the graphics choice: the data set's own loading picture comes
+// first and its dictionaries carry the game into the menus.
+TEST(ReleaseOnTheStagedDataSet, ShowsTheStagedLoadingPictureAndReachesTheMenus)
+{
+    FixtureTree stTree;
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    const std::filesystem::path frames = stTree.root() / "frames";
+    std::filesystem::create_directories(frames);
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_SWGLIDE_DUMP", frames.string()},
+                         {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", "wait 3\npost 100002\nleave\n").string()}};
+    stOptions.timeLimit = std::chrono::milliseconds(60000);
+    const tdstRunResult stResult = stTree.run("release", stOptions);
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    const PresentedFrame stFrame(frames / "swap-1.ppm");
+    ASSERT_TRUE(stFrame.ok());
+    for (const auto& p : {std::pair{0, 0}, {320, 100}, {320, 470}, {10, 470}, {639, 479}})
+        EXPECT_EQ(stFrame.pixel(p.first, p.second), PresentedFrame::shown(fn_uwDefaultLoadingPixel(p.first, p.second)))
             << p.first << "," << p.second;
 }
 

@@ -17,8 +17,9 @@ namespace {
 
 constexpr long k_lKindCameraModes = 36;
 
-// The start-up picture: a dusk sky over a dark road, the horizon at 300.
-uint16_t fn_uwLoadingPixel(int32_t x, int32_t y)
+} // namespace
+
+uint16_t fn_uwDefaultLoadingPixel(int32_t x, int32_t y)
 {
     if (y < 300) {
         const uint16_t r = uint16_t(8 + y * 20 / 300), g = uint16_t(8 + y * 24 / 300), b = uint16_t(24 - y * 8 / 300);
@@ -29,6 +30,8 @@ uint16_t fn_uwLoadingPixel(int32_t x, int32_t y)
     const bool bStripe = bRoad && lFromCentre < 3 && ((y / 12) & 1);
     return bStripe ? 0xFFE0 : bRoad ? 0x39E7 : 0x1A04;
 }
+
+namespace {
 
 // The track progress screen: a dark background, two 8 x 8 lamps, a row of
 // eight cells along the bottom.
@@ -76,7 +79,7 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
                                      {{"GROPTDG", "Options", {{"TITLE", "Graphics"}}}}) && bOk;
     bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_MNU", "DIC_MNU",
                                      {{"MENU", "Menu", {{"PLAY", "Play"}, {"QUIT", "Quit"}}}}) && bOk;
-    bOk = fn_bWriteLoadingImage(root, fn_a_uwLoadingPattern(fn_uwLoadingPixel)) && bOk;
+    bOk = fn_bWriteLoadingImage(root, fn_a_uwLoadingPattern(fn_uwDefaultLoadingPixel)) && bOk;
     bOk = fn_bWriteProgressScreen(root, fn_stProgressScreen()) && bOk;
     bOk = fn_bWriteFile(root / "Databin" / "Sound" / "bnk_0.BNM", fn_a_ucDefaultBank()) && bOk;
     bOk = fn_bWriteDataFileFixture(root / "Databin" / "Scripts", k_lKindCameraModes, fn_ulDataKindKey(k_lKindCameraModes),
