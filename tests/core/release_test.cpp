@@ -1,6 +1,7 @@
 // tests/core/release_test.cpp — the game program run whole, headless, on a
 // fixture install tree: start-up into the menus and out again, the missing
 // menu library, the second instance.
+#include "dataset.h"
 #include "dictionary_writer.h"
 #include "fixture_tree.h"
 #include "loading_writer.h"
@@ -161,6 +162,30 @@ TEST_F(ReleaseTest, FirstPicturePresentedIsTheLoadingImage)
             << p.first << "," << p.second;
 }
 
+// The staged install tree as the build leaves it, nothing written by the
+// test but the graphics choice: the data set's own loading picture comes
+// first and its dictionaries carry the game into the menus.
+TEST(ReleaseOnTheStagedDataSet, ShowsTheStagedLoadingPictureAndReachesTheMenus)
+{
+    FixtureTree stTree;
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    const std::filesystem::path frames = stTree.root() / "frames";
+    std::filesystem::create_directories(frames);
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_SWGLIDE_DUMP", frames.string()},
+                         {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", "wait 3\npost 100002\nleave\n").string()}};
+    stOptions.timeLimit = std::chrono::milliseconds(60000);
+    const tdstRunResult stResult = stTree.run("release", stOptions);
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    const PresentedFrame stFrame(frames / "swap-1.ppm");
+    ASSERT_TRUE(stFrame.ok());
+    for (const auto& p : {std::pair{0, 0}, {320, 100}, {320, 470}, {10, 470}, {639, 479}})
+        EXPECT_EQ(stFrame.pixel(p.first, p.second), PresentedFrame::shown(fn_uwDefaultLoadingPixel(p.first, p.second)))
+            << p.first << "," << p.second;
+}
+
 // The race that cannot start yet still shows the track's progress screen
 // and, as it is freed, its last cell complete.
 TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)
@@ -172,6 +197,7 @@ TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)
     stProgress.lRows = 1, stProgress.lCellsPerRow = 4;
     stProgress.a_stPositions = {{0, 100}, {20, 100}, {40, 100}, {60, 100}};
     ASSERT_TRUE(fn_bWriteProgressScreen(m_stTree.root(), stProgress));
+    m_stTree.remove("databin/textures/loading.img");
     const std::filesystem::path frames = m_stTree.root() / "frames";
     std::filesystem::create_directories(frames);
     const tdstRunResult stResult = fn_stRun("post 100001\nleave\npost 100002\nleave\n", {},

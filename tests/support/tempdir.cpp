@@ -27,6 +27,10 @@ fs::path TempDir::write(const std::string& szRel, const std::string& szContent) 
 {
     fs::path p = m_path / szRel;
     fs::create_directories(p.parent_path());
+    // A fixture tree links the staged files: replace the link, never write
+    // through it into the staged install tree.
+    std::error_code ec;
+    fs::remove(p, ec);
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(szContent.data(), std::streamsize(szContent.size()));
     if (!out) throw std::runtime_error("cannot write " + p.string());

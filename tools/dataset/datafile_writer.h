@@ -1,4 +1,4 @@
-// tests/support/data/datafile_writer.h — scrambled data files and Data.Bin
+// tools/dataset/datafile_writer.h — scrambled data files and Data.Bin
 // archives for fixtures, written through the game's own data-file writer.
 #pragma once
 #include <cstdint>

@@ -1,4 +1,4 @@
-// tests/support/data/dictionary_writer.h — .BMD dictionaries for fixtures, from a
+// tools/dataset/dictionary_writer.h — .BMD dictionaries for fixtures, from a
 // small table of sections and keys.
 #pragma once
 #include <filesystem>

@@ -1,4 +1,4 @@
-// tests/support/snd/snd_ini_fixture.cpp
+// tools/dataset/snd_ini_fixture.cpp
 #include "snd_ini_fixture.h"
 
 SndIniText& SndIniText::section(const std::string& szName)

@@ -1,4 +1,4 @@
-// tests/support/data/ini_writer.h — INI files for fixtures, from a table of
+// tools/dataset/ini_writer.h — INI files for fixtures, from a table of
 // sections and values.
 #pragma once
 #include <filesystem>

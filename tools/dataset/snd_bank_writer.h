@@ -1,4 +1,4 @@
-// tests/support/snd/snd_bank_writer.h — writes sound bank files
+// tools/dataset/snd_bank_writer.h — writes sound bank files
 // ("bnk_%d.BNM"): header, events, resources, composite data and the four
 // raw blocks, little-endian, field by field.
 #pragma once

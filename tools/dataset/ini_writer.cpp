@@ -1,4 +1,4 @@
-// tests/support/data/ini_writer.cpp — INI fixtures, written with the same
+// tools/dataset/ini_writer.cpp — INI fixtures, written with the same
 // profile calls the game's options dialog uses.
 #include "ini_writer.h"
 #include "datafile_writer.h"

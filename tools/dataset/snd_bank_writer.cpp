@@ -1,4 +1,4 @@
-// tests/support/snd/snd_bank_writer.cpp
+// tools/dataset/snd_bank_writer.cpp
 #include "snd_bank_writer.h"
 
 #include "byteio.h"

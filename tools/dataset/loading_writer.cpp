@@ -1,4 +1,4 @@
-// tests/support/loading/loading_writer.cpp — loading picture fixtures.
+// tools/dataset/loading_writer.cpp — loading picture fixtures.
 #include "loading_writer.h"
 
 #include <fstream>
@@ -22,6 +22,7 @@ bool fn_bWriteLoadingImage(const std::filesystem::path& installDir, const std::v
     std::filesystem::create_directories(folder, ec);
     ByteWriter w;
     for (uint16_t uw : a_uwPicture) w.u16(uw);
+    std::filesystem::remove(folder / "loading.img", ec);
     std::ofstream out(folder / "loading.img", std::ios::binary);
     out.write(reinterpret_cast<const char*>(w.buffer().data()), std::streamsize(w.buffer().size()));
     return bool(out);

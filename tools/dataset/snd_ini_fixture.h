@@ -1,4 +1,4 @@
-// tests/support/snd/snd_ini_fixture.h — SND_KVX.INI texts for the sound
+// tools/dataset/snd_ini_fixture.h — SND_KVX.INI texts for the sound
 // driver choice.
 #pragma once
 #include <string>

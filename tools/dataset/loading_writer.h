@@ -1,4 +1,4 @@
-// tests/support/loading/loading_writer.h — the start-up loading picture
+// tools/dataset/loading_writer.h — the start-up loading picture
 // and a track's progress screen data, written as the game reads them.
 #pragma once
 #include <cstdint>

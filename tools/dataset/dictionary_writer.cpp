@@ -1,4 +1,4 @@
-// tests/support/data/dictionary_writer.cpp — dictionary fixtures.
+// tools/dataset/dictionary_writer.cpp — dictionary fixtures.
 #include "dictionary_writer.h"
 #include "dataconst.h"
 #include "datafile_writer.h"
