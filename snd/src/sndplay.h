@@ -88,7 +88,8 @@ void SND_fn_vResumeTransition(int32_t lVoice);
 // of that type (the driver's for samples, MIDI and CD audio).
 SndBool SND_fn_bLoadResource(const uint8_t* p_ucDescription, tdstSndResource* p_stRecord,
                              const uint8_t* p_ucDataBlock);
-// Every voice playing the resource is stopped.
+// Every voice that refers to the resource is let go: stopped while it runs,
+// freed once its composite has ended.
 void SND_fn_vStopResourceVoices(tdstSndResource* p_stResource);
 // The type's unload; the record's type becomes 0.
 void SND_fn_vUnLoadResource(tdstSndResource* p_stRecord);

@@ -37,6 +37,20 @@ public:
     SND_tdstEngineLock& operator=(const SND_tdstEngineLock&) = delete;
 };
 
+// The bank routines' lock: the engine lock while the library has one, so a
+// driver thread's step never plays from a bank being changed; before the
+// start-up and after the close (no driver threads) they run unlocked, silently.
+class SND_tdstBankLock {
+public:
+    SND_tdstBankLock(const char* szFile, int32_t lLine);
+    ~SND_tdstBankLock();
+    SND_tdstBankLock(const SND_tdstBankLock&) = delete;
+    SND_tdstBankLock& operator=(const SND_tdstBankLock&) = delete;
+
+private:
+    bool m_bHeld;
+};
+
 struct tdstSndTracer {
     char szFile[128];
     int32_t lLine;
