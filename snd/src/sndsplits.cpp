@@ -8,6 +8,7 @@
 
 #include "byteio.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -51,7 +52,8 @@ bool fn_bReadZone(const tdstSndResource* p_stSplits, int32_t lZone, tdstZone& st
     stZone.c = r.s32();
     stZone.d = r.s32();
     stZone.rPitch = r.s32();
-    stZone.lVolume = r.s32();
+    int32_t lVolume = r.s32();
+    stZone.lVolume = lVolume < 0 ? 0 : (lVolume > 127 ? 127 : lVolume); // zone volumes are 0-127
     return r.ok();
 }
 
@@ -85,17 +87,29 @@ void fn_vRelease(tdstSndSplitsInstance& stInstance)
     stInstance.lFree = 1;
 }
 
+// A difference of two zone bounds or of a bound and the value; a damaged
+// zone may hold bounds whose distance leaves 32 bits.
+SndReal fn_rSpan(SndReal rFrom, SndReal rTo)
+{
+    int64_t ll = int64_t(rTo) - rFrom;
+    return ll > INT32_MAX ? INT32_MAX : (ll < INT32_MIN ? INT32_MIN : SndReal(ll));
+}
+
+uint8_t fn_ucVolumeOf(SndReal r) { return uint8_t(r < 0 ? 0 : (r > 127 ? 127 : r)); }
+
 // The ramps use the zone's own volume; the plateau scales the given one.
 uint8_t fn_ucZoneVolume(const tdstZone& stZone, SndReal x, uint8_t ucGiven)
 {
     if (x <= stZone.a || x >= stZone.d) return 0;
-    if (x >= stZone.b && x <= stZone.c) return uint8_t(stZone.lVolume * ucGiven / 128);
+    if (x >= stZone.b && x <= stZone.c) return fn_ucVolumeOf(stZone.lVolume * ucGiven / 128);
     if (x < stZone.b) {
-        SndReal rSlope = stZone.b == stZone.a ? 0x10000 : SND_fn_rDivRealRealSnd(stZone.lVolume, stZone.b - stZone.a);
-        return uint8_t(SND_fn_rMulRealRealSnd(x - stZone.a, rSlope));
+        SndReal rSlope =
+            stZone.b == stZone.a ? 0x10000 : SND_fn_rDivRealRealSnd(stZone.lVolume, fn_rSpan(stZone.a, stZone.b));
+        return fn_ucVolumeOf(SND_fn_rMulRealRealSnd(fn_rSpan(stZone.a, x), rSlope));
     }
-    SndReal rSlope = stZone.c == stZone.d ? 0x10000 : SND_fn_rDivRealRealSnd(stZone.lVolume, stZone.c - stZone.d);
-    return uint8_t(SND_fn_rMulRealRealSnd(x - stZone.d, rSlope));
+    SndReal rSlope =
+        stZone.c == stZone.d ? 0x10000 : SND_fn_rDivRealRealSnd(stZone.lVolume, fn_rSpan(stZone.d, stZone.c));
+    return fn_ucVolumeOf(SND_fn_rMulRealRealSnd(fn_rSpan(stZone.d, x), rSlope));
 }
 
 int32_t fn_lUpdate(tdstSndSplitsInstance& stInstance, tdstSnd3DParams* p_stParams)
