@@ -22,6 +22,9 @@ struct tdstSndActiveSoundView {
 // The active sounds in list order (at most lMax written); answers how many there are.
 int32_t SND_fn_lGetActiveSounds(tdstSndActiveSoundView* a_stViews, int32_t lMax);
 
+// The identifier the next requested sound gets.
+void SND_fn_vSetNextSoundId(uint32_t ulNext);
+
 // Blocks handed out by the allocator and not yet freed.
 int32_t SND_fn_lGetLiveBlocks();
 
@@ -32,6 +35,8 @@ constexpr int32_t C_lSndNeverFailAllocations = -1;
 void SND_fn_vFailAllocationsAfter(int32_t lSucceeding);
 
 // ---- clearing -------------------------------------------------------------
+// No block tracked, the counters at 0.
+void SND_fn_vClearMemoryTracking();
 // Every voice free, no global pause, no driver running, every composite
 // instance (sequence, splits, switch, random, list player) cleared and its
 // parameter copies freed.

@@ -279,6 +279,11 @@ void SND_fn_vFreeVoice(int32_t lVoice)
     stVoice.ulFree = 1;
 }
 
+void SND_fn_vMarkVoiceFree(int32_t lVoice)
+{
+    if (lVoice >= 0 && lVoice < C_iSndVoiceCount) g_a_stVoices[lVoice].ulFree = 1;
+}
+
 void SND_fn_vDetachVoice(int32_t lVoice)
 {
     if (lVoice >= 0 && lVoice < C_iSndVoiceCount) g_a_stVoices[lVoice].p_lOwnerFlag = nullptr;

@@ -58,6 +58,8 @@ int32_t SND_fn_lGetVoiceLength(int32_t lVoice);     // -1 when unknown
 void SND_fn_vRemoveVoiceCallback(int32_t lVoice);
 void SND_fn_vFreeVoice(int32_t lVoice);
 void SND_fn_vDetachVoice(int32_t lVoice);           // plays on, unowned
+// The voice back in the table, its owner's flag and pointer left as they are.
+void SND_fn_vMarkVoiceFree(int32_t lVoice);
 // True while the voice still belongs to whoever holds this alive flag.
 bool SND_fn_bVoiceOwnedBy(int32_t lVoice, const int32_t* p_lOwnerFlag);
 

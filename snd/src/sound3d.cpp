@@ -946,4 +946,4 @@ int32_t SND_fn_lGetActiveSounds(tdstSndActiveSoundView* a_stViews, int32_t lMax)
     return lCount;
 }
 
-void SND_fn_vSetNextSoundIdForTests(uint32_t ulNext) { g_ulNextSoundId = ulNext; }
+void SND_fn_vSetNextSoundId(uint32_t ulNext) { g_ulNextSoundId = ulNext; }

@@ -126,4 +126,3 @@ void SND_fn_vStopAllSounds();
 void SND_fn_vInitSound3D();
 void SND_fn_vDesInitSound3D();
 
-void SND_fn_vSetNextSoundIdForTests(uint32_t ulNext);

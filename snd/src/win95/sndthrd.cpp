@@ -6,6 +6,7 @@
 #include "snd_internal.h"
 
 #include "snderr.h"
+#include "sndmem.h"
 #include "win32.h"
 
 #include <chrono>
@@ -204,6 +205,13 @@ void SND_fn_vQuitCriticalSectionThreadSnd()
         g_stLock.ulOwner = 0;
         g_stLock.stChanged.notify_all();
     }
+}
+
+void SND_fn_vRunDeferredCall(tdstSndDeferredCall* p_stCall)
+{
+    if (!p_stCall) return;
+    if (p_stCall->pfnCall) p_stCall->pfnCall(p_stCall->ulArgument);
+    SND_fn_vFreeSnd(p_stCall);
 }
 
 void SND_fn_vWaitForValueThreadSnd(volatile int32_t* p_lVariable, int32_t lValue)

@@ -23,6 +23,15 @@ void SND_fn_vQuitCriticalSectionForErrorDisplay();
 // is open, instead of waiting behind it.
 SndBool SND_fn_bEnterCriticalSectionForDriverThreadSnd();
 
+// A call put off to be made elsewhere (a thread of its own): the record is
+// allocated with SND_fn_pvMallocSnd by whoever defers the call.
+struct tdstSndDeferredCall {
+    SND_tdpfnEndCallback pfnCall;
+    uintptr_t ulArgument;
+};
+// Calls the record's function with its argument, then frees the record.
+void SND_fn_vRunDeferredCall(tdstSndDeferredCall* p_stCall);
+
 // A locked operation: enters, records where, and leaves at the end of scope.
 // Before start-up the entry reports its errors and the work runs unlocked.
 class SND_tdstEngineLock {

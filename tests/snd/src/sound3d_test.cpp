@@ -2,6 +2,7 @@
 // microphones, event requests on moving objects, the update and the stops.
 #include "snd_library_fixture.h"
 
+#include "snd_internal.h"
 #include "sndmath.h"
 
 #include <atomic>
@@ -375,10 +376,10 @@ TEST_F(Snd3DTest, RequestAnswersAndErrors)
 
 TEST_F(Snd3DTest, SoundIdentifiersWrapAndSkipTheFailureAnswers)
 {
-    SND_fn_vSetNextSoundIdForTests(0x7FFFFFFF);
+    SND_fn_vSetNextSoundId(0x7FFFFFFF);
     EXPECT_EQ(request(1, E_iEffect), INT32_MAX);
     EXPECT_EQ(request(1, E_iEffect), INT32_MIN);
-    SND_fn_vSetNextSoundIdForTests(0xFFFFFFFD);
+    SND_fn_vSetNextSoundId(0xFFFFFFFD);
     EXPECT_EQ(request(1, E_iEffect), -3);
     EXPECT_EQ(request(1, E_iEffect), 1);
 }
