@@ -16,6 +16,9 @@
 
 namespace {
 
+#define SR_INLINE inline __attribute__((always_inline))
+#define SR_LAMBDA_INLINE __attribute__((always_inline))
+
 constexpr int32_t k_lAttributes = 11;
 enum : int32_t { k_R, k_G, k_B, k_A, k_Q, k_S0, k_T0, k_Q0, k_S1, k_T1, k_Q1 };
 constexpr int32_t k_lBandShift = 3;       // bands of 8 rows
@@ -46,10 +49,12 @@ inline int fn_lRound255(float f)
 
 struct tdstTables {
     double a_dFogW[SR_FOG_TABLE_SIZE];
-    double a_dLog2[257]; // log2(1 + i / 256)
+    double a_dFogInvSpan[SR_FOG_TABLE_SIZE]; // 1 / (w_i+1 - w_i)
+    double a_dLog2[257];                      // log2(1 + i / 256)
     tdstTables()
     {
         for (int32_t i = 0; i < SR_FOG_TABLE_SIZE; ++i) a_dFogW[i] = std::ldexp(1.0, (i >> 2) + 3) / double(8 - (i & 3));
+        for (int32_t i = 0; i + 1 < SR_FOG_TABLE_SIZE; ++i) a_dFogInvSpan[i] = 1.0 / (a_dFogW[i + 1] - a_dFogW[i]);
         for (int32_t i = 0; i <= 256; ++i) a_dLog2[i] = std::log2(1.0 + i / 256.0);
     }
 };
@@ -74,7 +79,7 @@ inline double fn_dLog2(double d)
     return lExponent + d0 + (k_stTables.a_dLog2[ulIndex + 1] - d0) * dFraction;
 }
 
-inline uint16_t fn_uwEncodeFiniteW(double w)
+SR_INLINE uint16_t fn_uwEncodeFiniteW(double w)
 {
     if (!(w >= 1.0)) return 0;
     if (!(w < 65536.0)) return 0xFFFF;
@@ -84,7 +89,7 @@ inline uint16_t fn_uwEncodeFiniteW(double w)
 }
 
 // Fog factor 0..255 at depth w.
-inline float fn_fFogFactor(const uint8_t* a_ucTable, double w)
+SR_INLINE float fn_fFogFactor(const uint8_t* a_ucTable, double w)
 {
     const double* a_dW = k_stTables.a_dFogW;
     if (!(w > a_dW[0])) return a_ucTable[0];
@@ -94,12 +99,11 @@ inline float fn_fFogFactor(const uint8_t* a_ucTable, double w)
     i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
     i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
     i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
-    const double w0 = a_dW[i], w1 = a_dW[i + 1];
-    const double t = (w - w0) / (w1 - w0);
+    const double t = (w - a_dW[i]) * k_stTables.a_dFogInvSpan[i];
     return float(a_ucTable[i] + t * (a_ucTable[i + 1] - a_ucTable[i]));
 }
 
-inline bool fn_bDepthPasses(int32_t lFunction, uint16_t uwNew, uint16_t uwOld)
+SR_INLINE bool fn_bDepthPasses(int32_t lFunction, uint16_t uwNew, uint16_t uwOld)
 {
     switch (lFunction) {
     case SR_CMP_NEVER: return false;
@@ -115,7 +119,7 @@ inline bool fn_bDepthPasses(int32_t lFunction, uint16_t uwNew, uint16_t uwOld)
 
 // -- combine -----------------------------------------------------------------
 
-inline float fn_fFactor(int32_t lFactor, float fLocal, float fLocalAlpha, float fOtherAlpha, float fTextureAlpha,
+SR_INLINE float fn_fFactor(int32_t lFactor, float fLocal, float fLocalAlpha, float fOtherAlpha, float fTextureAlpha,
                         float fDetail)
 {
     switch (lFactor) {
@@ -134,7 +138,7 @@ inline float fn_fFactor(int32_t lFactor, float fLocal, float fLocalAlpha, float 
     }
 }
 
-inline float fn_fCombine(int32_t lFunction, float f, float fLocal, float fOther, float fLocalAlpha, bool bInvert)
+SR_INLINE float fn_fCombine(int32_t lFunction, float f, float fLocal, float fOther, float fLocalAlpha, bool bInvert)
 {
     float v;
     switch (lFunction) {
@@ -174,7 +178,7 @@ bool fn_bFactorIsDetail(int32_t lFactor)
     return lFactor == SR_FACTOR_DETAIL_FACTOR || lFactor == SR_FACTOR_ONE_MINUS_DETAIL_FACTOR;
 }
 
-inline int fn_lBlendFactor(int32_t lFactor, int lSrc, int lSrcAlpha, int lDst)
+SR_INLINE int fn_lBlendFactor(int32_t lFactor, int lSrc, int lSrcAlpha, int lDst)
 {
     constexpr int k_lDstAlpha = 255; // no alpha buffer
     switch (lFactor) {
@@ -217,7 +221,7 @@ struct tdstUnit {
     const uint32_t* a_ulPalette;
 };
 
-inline tdstRgba fn_stDecode(const uint8_t* p_uc, int32_t lFormat, const uint32_t* a_ulPalette)
+SR_INLINE tdstRgba fn_stDecode(const uint8_t* p_uc, int32_t lFormat, const uint32_t* a_ulPalette)
 {
     switch (lFormat) {
     case SR_TEXFMT_INTENSITY_8: return {float(p_uc[0]), float(p_uc[0]), float(p_uc[0]), 255.0f};
@@ -248,13 +252,13 @@ inline int32_t fn_lFloor(double d)
     return l - (d < double(l));
 }
 
-inline int32_t fn_lAddress(int32_t i, int32_t lSize, int32_t lClamp)
+SR_INLINE int32_t fn_lAddress(int32_t i, int32_t lSize, int32_t lClamp)
 {
     if (lClamp == SR_CLAMP_CLAMP) return i < 0 ? 0 : (i >= lSize ? lSize - 1 : i);
     return i & (lSize - 1); // sizes are powers of two
 }
 
-tdstRgba fn_stFetch(const tdstUnit& u, double s, double t, double dLod)
+SR_INLINE tdstRgba fn_stFetch(const tdstUnit& u, double s, double t, double dLod)
 {
     if (!u.bTexels) return {0, 0, 0, 0};
     int32_t lLevel = 0;
@@ -266,7 +270,7 @@ tdstRgba fn_stFetch(const tdstUnit& u, double s, double t, double dLod)
     x = std::clamp(x, -1e6, 1e6);
     y = std::clamp(y, -1e6, 1e6);
     const int32_t lBytes = fn_lSrTexelBytes(u.st.lFormat);
-    auto fn_stTexel = [&](int32_t i, int32_t j) {
+    auto fn_stTexel = [&](int32_t i, int32_t j) SR_LAMBDA_INLINE {
         i = fn_lAddress(i, L.lWidth, u.st.lClampS);
         j = fn_lAddress(j, L.lHeight, u.st.lClampT);
         return fn_stDecode(L.p_ucTexels + (size_t(j) * size_t(L.lWidth) + size_t(i)) * size_t(lBytes), u.st.lFormat,
@@ -285,7 +289,7 @@ tdstRgba fn_stFetch(const tdstUnit& u, double s, double t, double dLod)
 }
 
 // One texture unit: local is its texel, other the upstream unit's output.
-tdstRgba fn_stTexUnit(const tdstSrTmuState& stTmu, const tdstRgba& stLocal, const tdstRgba& stOther, double dLod)
+SR_INLINE tdstRgba fn_stTexUnit(const tdstSrTmuState& stTmu, const tdstRgba& stLocal, const tdstRgba& stOther, double dLod)
 {
     const float fDetail = std::clamp(float((stTmu.lDetailBias - dLod) * stTmu.lDetailScale / 8.0), 0.0f,
                                      std::max(stTmu.fDetailMax, 0.0f));
@@ -377,7 +381,7 @@ inline void fn_vTexelSteps(const tdstTriangle& T, const double* v, int32_t lS, d
     dStep = std::max(dsdx * dsdx + dtdx * dtdx, dsdy * dsdy + dtdy * dtdy) * dScale;
 }
 
-inline double fn_dUnitLod(const tdstUnit& u, const tdstTriangle& T, const double* v, int32_t lS, double s, double t)
+SR_INLINE double fn_dUnitLod(const tdstUnit& u, const tdstTriangle& T, const double* v, int32_t lS, double s, double t)
 {
     if (!T.bLod || !u.st.bSource) return 0.0;
     const double q = v[lS + 2];
@@ -388,7 +392,7 @@ inline double fn_dUnitLod(const tdstUnit& u, const tdstTriangle& T, const double
     return 0.5 * fn_dLog2(dStep2) + u.dLog2Scale + u.st.fLodBias;
 }
 
-inline tdstRgba fn_stUnitOutput(const tdstUnit& u, const tdstTriangle& T, const double* v, int32_t lS,
+SR_INLINE tdstRgba fn_stUnitOutput(const tdstUnit& u, const tdstTriangle& T, const double* v, int32_t lS,
                                 const tdstRgba& stOther)
 {
     const double q = v[lS + 2];
@@ -407,15 +411,18 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
     const tdstRgba& stConst = S.stConstant;
     const int32_t lDepthFunction = s.lDepthFunction, lDepthBias = s.lDepthBias;
     const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
+    // Texture values are stepped only where a unit is sampled.
+    constexpr int32_t k_lStepped = bTex ? k_lAttributes : k_Q + 1;
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0)
-            for (int32_t i = 0; i < k_lAttributes; ++i) v[i] += T.a_dDx[i];
+            for (int32_t i = 0; i < k_lStepped; ++i) v[i] += T.a_dDx[i];
         ++stStats.ulIn;
         const double q = v[k_Q];
+        const double w = (bDepth || bFog) ? (q > 0.0 ? 1.0 / q : HUGE_VAL) : 0.0;
         uint16_t uwDepth = 0;
         bool bDepthFails = false;
         if constexpr (bDepth) {
-            const int32_t lEncoded = q > 0.0 ? fn_uwEncodeFiniteW(1.0 / q) : 0xFFFF;
+            const int32_t lEncoded = q > 0.0 ? fn_uwEncodeFiniteW(w) : 0xFFFF;
             uwDepth = uint16_t(std::clamp<int32_t>(lEncoded + lDepthBias, 0, 0xFFFF));
             bDepthFails = !fn_bDepthPasses(lDepthFunction, uwDepth, p_uwDepth[x]);
             // A pixel failing both counts as a chroma failure: only then is
@@ -471,7 +478,6 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
             fn_fCombine(s.stAlpha.lFunction, fAlphaFactor, fLocalAlpha, fOtherAlpha, fLocalAlpha, s.stAlpha.bInvert);
 
         if constexpr (bFog) {
-            const double w = q > 0.0 ? 1.0 / q : HUGE_VAL;
             const float f = fn_fFogFactor(s.a_ucFogTable, w) / 255.0f;
             const float* a_fFog = &S.stFog.r;
             for (int c = 0; c < 3; ++c) {
@@ -690,8 +696,10 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
 
 void fn_vDrawQueue(tdstSrRaster& R, int32_t lThread)
 {
-    tdstSrStats& stStats = R.a_stThreadStats[size_t(lThread)];
+    // Counted on the thread's stack: shared counters would bounce between cores.
+    tdstSrStats stStats = {};
     for (const tdstTriangle& T : R.a_stQueue) fn_vDrawTriangleRows(T, R.stTarget, lThread, R.lThreads, stStats);
+    R.a_stThreadStats[size_t(lThread)] = stStats;
 }
 
 void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
