@@ -236,10 +236,13 @@ TEST_F(TesselFalcon, LetterboxCutsTheViewAndOwesFourCompleteClears)
     fn_vSwGlideEnableCallLog(true);
     tdstViewport stView = FullView(k_ulViewLast | k_ulViewLetterbox);
     Frame(stView, 0);
-    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 0, 639, 479)"), 1u); // state changes at the end
+    // The view is inclusive: its window ends past column 639 and row 479.
+    // The state changes at the end: the view and the switching frame's
+    // complete clear both cover the whole screen.
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 0, 640, 480)"), 2u);
     fn_vSwGlideClearCallLog();
     for (int i = 0; i < 4; ++i) Frame(stView, 0);
-    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 59, 639, 419)"), 4u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 59, 640, 420)"), 4u);
     // The switching frame and the next three clear the whole screen.
     EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 0, 640, 480)"), 3u);
     fn_vSwGlideClearCallLog();
@@ -250,7 +253,7 @@ TEST_F(TesselFalcon, LetterboxCutsTheViewAndOwesFourCompleteClears)
     fn_vSwGlideClearCallLog();
     tdstViewport stInner = FullView(0);
     m_st.Affichage3D(&stInner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 60, 639, 419)"), 1u);
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grClipWindow(0, 60, 640, 420)"), 1u);
 }
 
 TEST_F(TesselFalcon, BoardWithoutChromaRangeKeysThroughThePlainKey)
