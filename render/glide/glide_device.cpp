@@ -367,7 +367,11 @@ int32_t Start3DEngine(tdstViewport* p_stViewport)
     if (lRow != 0) {
         grSstWinClose(d.hContext);
         bOpen = fn_bOpenGlideWindow(lRow);
-        if (bOpen) fn_vSetDefaultState();
+        if (bOpen) {
+            fn_vSetDefaultState();
+            // A new window starts without fog; the game's settings hold.
+            fn_vReapplyFog();
+        }
     }
     if (bOpen) {
         fn_vLayoutTextureMemory();
@@ -390,7 +394,10 @@ int32_t Close3DEngine()
     fn_vTakeSemDll();
     if (d.lCurrentRow != 0) {
         grSstWinClose(d.hContext);
-        if (fn_bOpenGlideWindow(0)) fn_vSetDefaultState();
+        if (fn_bOpenGlideWindow(0)) {
+            fn_vSetDefaultState();
+            fn_vReapplyFog();
+        }
     }
     fn_vEmptyTextureSlots();
     // Back at 640x480, so the row says so too.

@@ -230,6 +230,31 @@ TEST_F(TesselFalcon, InnerViewDepthClearsStayInsideItsWindow)
     EXPECT_EQ(fn_ulSwGlideCountCalls("grChromaRangeExt(0x00FF00FF, 0x00FF00FF, 0)"), 1u);
 }
 
+// The view rectangle is inclusive: a view fills its last column and row,
+// and split views meet without a gap or an overlap.
+TEST_F(TesselFalcon, ViewsFillTheirLastColumnAndRow)
+{
+    ASSERT_NE(Init(), nullptr);
+    struct Case {
+        int32_t lTop, lBottom;
+        uint32_t ulColour;
+    };
+    const Case k_aCases[] = {{0, 479, 0xFF0000}, {0, 239, 0x00FF00}, {240, 479, 0x0000FF}};
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.lTop);
+        tdstViewport stView = FullView(0);
+        stView.lTop = c.lTop, stView.lBottom = c.lBottom;
+        Frame(stView, c.ulColour);
+        const uint16_t uw = fn_uwRgb565(int(c.ulColour >> 16), int((c.ulColour >> 8) & 0xFF), int(c.ulColour & 0xFF));
+        EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 639, c.lTop), uw);
+        EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 639, c.lBottom), uw);
+        EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 0, c.lBottom), uw);
+    }
+    // The top view's colour ends at row 239; the bottom's starts at 240.
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 320, 239), fn_uwRgb565(0, 255, 0));
+    EXPECT_EQ(fn_uwSwGlidePixel(GR_BUFFER_BACKBUFFER, 320, 240), fn_uwRgb565(0, 0, 255));
+}
+
 TEST_F(TesselFalcon, LetterboxCutsTheViewAndOwesFourCompleteClears)
 {
     ASSERT_NE(Init(), nullptr);
@@ -326,6 +351,52 @@ TEST_F(TesselFalcon, ModesAndActivationCloseAndReopen)
 
     EXPECT_EQ(m_st.ShutDown3DEngine(), 1);
     EXPECT_FALSE(fn_bSwGlideWindowOpen());
+    EXPECT_TRUE(s_a_szFatal.empty());
+}
+
+// A mode change or the return to 640x480 opens a new board window: the
+// fog the game set before comes back with it, on or off as it was, so fog
+// switched on later finds its table and colour.
+TEST_F(TesselFalcon, FogSurvivesEveryReopenOfTheBoard)
+{
+    struct Case {
+        const char* szName;
+        bool bReturnTo640;
+        int32_t lOn;
+    };
+    const Case k_aCases[] = {
+        {"mode change, fog on", false, 1},
+        {"mode change, fog off", false, 0},
+        {"back to 640x480, fog on", true, 1},
+    };
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szName);
+        m_st.ShutDown3DEngine();
+        ASSERT_NE(Init(), nullptr);
+        tdstViewport stView = FullView(k_ulViewLast);
+        stView.lWidth = 800, stView.lHeight = 600;
+        if (c.bReturnTo640) m_st.Start3DEngine(&stView);
+        const tdstFogColor stFog = {128, 128, 160};
+        m_st.fn_vSetFogSettings(280, 1000, &stFog);
+        m_st.fn_vEnableFog(c.lOn);
+        fn_vSwGlideEnableCallLog(true);
+        fn_vSwGlideClearCallLog();
+        if (c.bReturnTo640) m_st.Close3DEngine();
+        else m_st.Start3DEngine(&stView);
+        // What was sent after the window opened.
+        const std::vector<std::string>& a_sz = fn_rSwGlideCallLog();
+        const auto itOpen = std::find_if(a_sz.begin(), a_sz.end(),
+                                         [](const std::string& sz) { return sz.starts_with("grSstWinOpen("); });
+        ASSERT_NE(itOpen, a_sz.end());
+        const std::vector<std::string> a_szAfter(itOpen, a_sz.end());
+        auto Count = [&](const std::string& szPrefix) {
+            return std::count_if(a_szAfter.begin(), a_szAfter.end(),
+                                 [&](const std::string& sz) { return sz.starts_with(szPrefix); });
+        };
+        EXPECT_EQ(Count(c.lOn ? "grFogMode(0x2)" : "grFogMode(0x0)"), 1);
+        EXPECT_EQ(Count("grFogTable("), 1);
+        EXPECT_EQ(Count("grFogColorValue(0x008080A0)"), 1);
+    }
     EXPECT_TRUE(s_a_szFatal.empty());
 }
 
