@@ -113,6 +113,117 @@ TEST_F(TesselFalconDeathTest, NoBoardEndsTheGameWithTheDeviceError)
                 "Fatal error: A error occur when trying to initialize the 3Dfx graphic card.");
 }
 
+// The library on a real game window of the Win32 layer, whose procedure
+// hands WM_ACTIVATE on to the library as the game's does.
+class TesselFalconWindow : public TesselFalcon {
+protected:
+    void SetUp() override
+    {
+        DM_InitUser();
+        TesselFalcon::SetUp();
+        s_p_st = &m_st;
+        s_a_stMessages.clear();
+        WNDCLASSA stClass{};
+        stClass.lpfnWndProc = Proc;
+        stClass.lpszClassName = "DashmoorTest";
+        RegisterClassA(&stClass);
+        m_hWindow = CreateWindowExA(0, "DashmoorTest", "Dashmoor",
+                                    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                                        WS_MAXIMIZEBOX,
+                                    100, 50, 200, 100, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_hWindow, nullptr);
+    }
+    void TearDown() override
+    {
+        TesselFalcon::TearDown();
+        s_p_st = nullptr;
+        DM_ShutdownUser();
+    }
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        s_a_stMessages.push_back({m, w});
+        if (m == WM_DESTROY) std::fprintf(stderr, "WM_DESTROY\n");
+        if (m == WM_ACTIVATE && s_p_st && s_p_st->fn_WMACTIVATE) s_p_st->fn_WMACTIVATE(w, l);
+        return DefWindowProcA(h, m, w, l);
+    }
+    static size_t Count(UINT ulMsg, WPARAM wParam)
+    {
+        return size_t(std::count_if(s_a_stMessages.begin(), s_a_stMessages.end(),
+                                    [&](const auto& st) { return st.first == ulMsg && st.second == wParam; }));
+    }
+    // The WM_PAINT messages waiting for the window, taken out.
+    size_t Paints()
+    {
+        size_t n = 0;
+        MSG stMsg;
+        while (PeekMessageA(&stMsg, m_hWindow, WM_PAINT, WM_PAINT, PM_REMOVE)) ++n;
+        return n;
+    }
+    static inline tdstFalconExports* s_p_st = nullptr;
+    static inline std::vector<std::pair<UINT, WPARAM>> s_a_stMessages;
+    HWND m_hWindow = nullptr;
+};
+
+TEST_F(TesselFalconWindow, InitSizesTheWindowAndActivationMinimisesAndRestoresIt)
+{
+    ASSERT_NE(m_st.Init3DEngine(m_hWindow, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+    // The client area is the 640x480 the board opens at, the window at the
+    // screen's corner.
+    RECT stRect{};
+    GetClientRect(m_hWindow, &stRect);
+    EXPECT_EQ(stRect.right - stRect.left, 640);
+    EXPECT_EQ(stRect.bottom - stRect.top, 480);
+    GetWindowRect(m_hWindow, &stRect);
+    EXPECT_EQ(stRect.left, 0);
+    EXPECT_EQ(stRect.top, 0);
+
+    // Deactivated: the board goes, the window is minimised and the desktop
+    // repaints. The activation the minimising causes changes nothing.
+    Paints();
+    fn_vSwGlideEnableCallLog(true);
+    m_st.fn_WMACTIVATE(WA_INACTIVE, 0);
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
+    EXPECT_EQ(Count(WM_SYSCOMMAND, SC_MINIMIZE), 1u);
+    EXPECT_TRUE(IsIconic(m_hWindow));
+    EXPECT_EQ(Paints(), 1u);
+
+    // Activated while minimised: nothing yet. Then restored: the window
+    // first, then the board, opened once.
+    m_st.fn_WMACTIVATE(MAKEWPARAM(WA_ACTIVE, 1), 0);
+    EXPECT_EQ(Count(WM_SYSCOMMAND, SC_RESTORE), 0u);
+    EXPECT_FALSE(fn_bSwGlideWindowOpen());
+    m_st.fn_WMACTIVATE(WA_ACTIVE, 0);
+    EXPECT_EQ(Count(WM_SYSCOMMAND, SC_RESTORE), 1u);
+    EXPECT_FALSE(IsIconic(m_hWindow));
+    EXPECT_TRUE(fn_bSwGlideWindowOpen());
+    EXPECT_EQ(fn_ulSwGlideCountCalls("grSstWinOpen("), 1u);
+
+    // Open already: an activation sends nothing.
+    m_st.fn_WMACTIVATE(WA_ACTIVE, 0);
+    EXPECT_EQ(Count(WM_SYSCOMMAND, SC_RESTORE), 1u);
+    EXPECT_EQ(Count(WM_SYSCOMMAND, SC_MINIMIZE), 1u);
+}
+
+// A fatal error reaches the player in a box on the game window, destroys
+// the window (the game's loop ends on it) and ends the game with -100.
+using TesselFalconWindowDeathTest = TesselFalconWindow;
+TEST_F(TesselFalconWindowDeathTest, FatalErrorShowsItsBoxAndDestroysTheGameWindow)
+{
+    tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+    b.lBoardCount = 0;
+    fn_vSwGlideSetBoard(b);
+    w32::fn_vSetMessageBoxHook([this](const w32::tdstMessageBox& st) {
+        std::fprintf(stderr, "box [%s] [%s] owner %d type %u\n", st.szCaption.c_str(), st.szText.c_str(),
+                     st.hOwner == m_hWindow ? 1 : 0, unsigned(st.ulType));
+        return IDOK;
+    });
+    EXPECT_EXIT(m_st.Init3DEngine(m_hWindow, nullptr, nullptr, nullptr, nullptr, 0),
+                ::testing::ExitedWithCode(uint8_t(-100)),
+                "box \\[Fatal error\\] \\[A error occur when trying to initialize the 3Dfx graphic card\\.\\] "
+                "owner 1 type 16\n.*WM_DESTROY");
+    w32::fn_vSetMessageBoxHook(nullptr);
+}
+
 TEST_F(TesselFalcon, StateCacheSendsNothingForAnUnchangedValue)
 {
     ASSERT_NE(Init(), nullptr);
