@@ -182,6 +182,13 @@ TEST_F(FalconFont, CutQuadsAndGlyphsKeepTheirColourToTheEdge)
         }
     }
 
+    // Cut at the corner, both edges at once: white to the last pixel.
+    grBufferClear(0, 0, 0xFFFF);
+    tdstPoliceQuad stCorner = Quad(600, 470, 700, 600, 255, 255, 255, 255);
+    Frame(nullptr, [&] { m_st.fn_vDisplayPoliceQuadrilatere(&stCorner); });
+    for (const auto& [x, y] : {std::pair{601, 471}, std::pair{639, 471}, std::pair{601, 479}, std::pair{639, 479}})
+        EXPECT_EQ(Back(x, y), 0xFFFF) << x << "," << y;
+
     // A white glyph at half alpha, at 635, runs past the right edge:
     // columns 635..639 are the same grey, the last one too.
     grBufferClear(0, 0, 0xFFFF);

@@ -4,6 +4,7 @@
 #include "falcon_fixture.h"
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -511,30 +512,47 @@ TEST_F(TesselFalcon, FogSurvivesEveryReopenOfTheBoard)
     EXPECT_TRUE(s_a_szFatal.empty());
 }
 
+// A deactivation on the window thread during a frame waits for the frame's
+// end. Proven without timing: the window thread is stopped twice inside the
+// frame. A thread that merely paused on entering a free lock goes on after
+// the first resume and closes the board (or ends) before it stops again;
+// one blocked on the frame's lock stays where it is.
 TEST_F(TesselFalcon, ActivationWaitsForTheFrameAndCallbacksMayRelock)
 {
     ASSERT_NE(Init(), nullptr);
     static tdstFalconExports* s_p_st;
-    static std::thread* s_p_thread;
-    static bool s_bOpenInside;
+    static std::atomic<bool> s_bStarted;
+    static HANDLE s_hThread;
+    static bool s_bOpenInside, s_bWaitingInside;
     s_p_st = &m_st;
-    std::thread thread;
-    s_p_thread = &thread;
+    s_bStarted = false;
+    s_bOpenInside = s_bWaitingInside = true;
+    struct Window {
+        static DWORD WINAPI Thread(LPVOID)
+        {
+            s_bStarted = true;
+            s_p_st->fn_WMACTIVATE(WA_INACTIVE, 0);
+            return 0;
+        }
+    };
     tdstViewport stView = FullView(k_ulViewLast);
     m_st.Affichage3D(&stView, nullptr, [](void*) {
         // The fog entries take the lock again on this thread.
         s_p_st->fn_vEnableFog(1);
-        std::atomic<bool> bStarted{false};
-        *s_p_thread = std::thread([&bStarted] {
-            bStarted = true;
-            s_p_st->fn_WMACTIVATE(0, 0);
-        });
-        while (!bStarted) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        s_bOpenInside = fn_bSwGlideWindowOpen();
+        s_hThread = CreateThread(nullptr, 0, &Window::Thread, nullptr, 0, nullptr);
+        while (!s_bStarted) std::this_thread::yield();
+        for (int i = 0; i < 2; ++i) {
+            SuspendThread(s_hThread); // returns once the thread is stopped in the layer, or ended
+            s_bOpenInside = s_bOpenInside && fn_bSwGlideWindowOpen();
+            s_bWaitingInside = s_bWaitingInside && WaitForSingleObject(s_hThread, 0) == WAIT_TIMEOUT;
+            ResumeThread(s_hThread);
+        }
     }, nullptr, nullptr, nullptr, nullptr);
-    thread.join();
+    ASSERT_NE(s_hThread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(s_hThread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(s_hThread);
     EXPECT_TRUE(s_bOpenInside);
+    EXPECT_TRUE(s_bWaitingInside);
     EXPECT_FALSE(fn_bSwGlideWindowOpen());
 }
 
@@ -548,6 +566,12 @@ TEST_F(TesselFalcon, FogSettingsBuildTheTableAndColour)
     EXPECT_EQ(fn_ulSwGlideCountCalls("grFogColorValue(0x008080A0)"), 1u);
 }
 
+// The pyramid follows the last view's focal lengths and the mode's full
+// width and height: its planes pass through the eye and the points that
+// project one whole screen beyond the centre, so for an unrotated camera
+// the top normal is (0, 1, -H / fy) and the side one (1, 0, -W / fx),
+// normalised to 65536. The focal lengths are measured through the
+// projection of the same view.
 TEST_F(TesselFalcon, ProjectionUsesTheLastViewAndThePyramidWaitsForOne)
 {
     ASSERT_NE(Init(), nullptr);
@@ -557,23 +581,56 @@ TEST_F(TesselFalcon, ProjectionUsesTheLastViewAndThePyramidWaitsForOne)
     m_st.fn_vCalculNormalesPyramideVisionDll(&stCamera, &stPyramid);
     EXPECT_EQ(stPyramid.a_stNormal[0], (tdstVector3D{1, 2, 3}));
 
-    tdstViewport stView = FullView(k_ulViewLast);
-    Frame(stView, 0);
-    m_st.fn_vCalculNormalesPyramideVisionDll(&stCamera, &stPyramid);
-    EXPECT_NE(stPyramid.a_stNormal[0], (tdstVector3D{1, 2, 3}));
+    // Projects camera-space points (16.16) with the last view.
+    auto Project = [&](const std::vector<tdstVertex3D>& a_st) {
+        tdstProjectionParams stParams{};
+        stParams.lCount = int32_t(a_st.size());
+        stParams.p_stVertices = a_st.data();
+        stParams.stRowX = {65536, 0, 0};
+        stParams.stRowY = {0, 65536, 0};
+        stParams.stRowZ = {0, 0, 65536};
+        stParams.lFlags = 7;
+        m_st.ComputeProjections(stParams);
+    };
+    struct Case {
+        const char* szName;
+        int32_t lFieldOfView, lBottom;
+        double dCentreY;
+    };
+    const Case k_aCases[] = {
+        {"full screen", 110000, 479, 240.0},
+        {"narrower field", 60000, 479, 240.0},
+        {"top half", 110000, 239, 120.0},
+    };
+    std::vector<tdstVector3D> a_stTops;
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szName);
+        tdstViewport stView = FullView(0);
+        stView.lFieldOfView = c.lFieldOfView;
+        stView.lBottom = c.lBottom;
+        Frame(stView, 0);
+        // One unit ahead, 1000 units across and up.
+        Project({{0, 0, 10 * 65536}, {1000 * 65536, 1000 * 65536, 65536}});
+        EXPECT_EQ(m_st.GetBufferZ3D()[0], 10 * 65536);
+        EXPECT_EQ(m_st.GetBufferX2D()[0], 320.0f);
+        EXPECT_EQ(m_st.GetBufferY2D()[0], float(c.dCentreY));
+        const double fx = (320.0 - m_st.GetBufferX2D()[1]) / 1000.0;
+        const double fy = (c.dCentreY - m_st.GetBufferY2D()[1]) / 1000.0;
+        ASSERT_GT(fx, 1.0);
+        ASSERT_GT(fy, 1.0);
 
-    const tdstVertex3D stAhead = {0, 0, 10 * 65536};
-    tdstProjectionParams stParams{};
-    stParams.lCount = 1;
-    stParams.p_stVertices = &stAhead;
-    stParams.stRowX = {65536, 0, 0};
-    stParams.stRowY = {0, 65536, 0};
-    stParams.stRowZ = {0, 0, 65536};
-    stParams.lFlags = 7;
-    m_st.ComputeProjections(stParams);
-    EXPECT_EQ(m_st.GetBufferZ3D()[0], 10 * 65536);
-    EXPECT_EQ(m_st.GetBufferX2D()[0], 320.0f);
-    EXPECT_EQ(m_st.GetBufferY2D()[0], 240.0f);
+        m_st.fn_vCalculNormalesPyramideVisionDll(&stCamera, &stPyramid);
+        const double ry = 480.0 / fy, rx = 640.0 / fx;
+        const double ly = 65536.0 / std::sqrt(1.0 + ry * ry), lx = 65536.0 / std::sqrt(1.0 + rx * rx);
+        const double a_dExpected[4][3] = {{0, ly, -ry * ly}, {lx, 0, -rx * lx}, {0, -ly, -ry * ly}, {-lx, 0, -rx * lx}};
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(stPyramid.a_stNormal[i][k], a_dExpected[i][k], 8.0) << "normal " << i << ", axis " << k;
+        a_stTops.push_back(stPyramid.a_stNormal[0]);
+    }
+    // Each view gave its own pyramid.
+    EXPECT_NE(a_stTops[0], a_stTops[1]);
+    EXPECT_NE(a_stTops[0], a_stTops[2]);
 }
 
 } // namespace
