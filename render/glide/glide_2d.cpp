@@ -157,7 +157,7 @@ void fn_vScreenCapture(const char* szFile)
             w.u8(uint8_t((c & 0x1F) << 3));
             w.u8(uint8_t(((c >> 5) & 0x3F) << 2));
             w.u8(uint8_t((c >> 11) << 3));
-            w.u8(0);
+            w.u8(0xFF); // opaque, as the header's alpha bits promise
         }
     FILE* p_stFile = w32_fopen(szFile, "wb");
     if (p_stFile == nullptr) return;
