@@ -96,9 +96,11 @@ TEST(ShutdownTest, GameThreadStillRunningEndsBetweenTwoSteps)
             for (;;) {
                 WaitForSingleObject(g_hSemGameEngine, INFINITE);
                 ++s_lStepsInside;
-                for (int i = 0; i < 1000; ++i) {
-                    asm volatile("");
-                }
+                // A step spends its time on calls that are safe points (a
+                // wait, a message call): only the semaphore keeps the end
+                // out of it.
+                for (int i = 0; i < 1000; ++i)
+                    DM_SafePoint();
                 --s_lStepsInside;
                 ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
                 DM_SafePoint();
