@@ -8,6 +8,8 @@
 // The game appends "\Quenby\Quenby.ini" and the like to them, and the path
 // mapping takes them back unchanged.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 #include <cstdio>
@@ -180,3 +182,5 @@ DWORD fn_ulAttributesFromMode(unsigned int ulMode);
 DWORD fn_ulErrorFromErrno(int iErrno, const std::string& szHostPath);
 
 } // namespace w32
+
+#pragma GCC visibility pop

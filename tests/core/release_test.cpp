@@ -2,6 +2,7 @@
 // fixture install tree: start-up into the menus and out again, the missing
 // menu library, the second instance.
 #include "dictionary_writer.h"
+#include "elf_reader.h"
 #include "fixture_tree.h"
 #include "loading_writer.h"
 #include "tempdir.h"
@@ -11,9 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <elf.h>
-#include <sstream>
 #include <future>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -181,51 +179,17 @@ TEST_F(ReleaseTest, TheSettingsFileIsWrittenOnceAndOnlyWhenItChanges)
     close(iWatch);
 }
 
-// The library search paths an ELF file names (DT_RUNPATH and DT_RPATH);
-// false when the file is no 64-bit ELF file.
-bool fn_bElfSearchPaths(const std::filesystem::path& path, std::vector<std::string>& a_szPaths)
-{
-    const std::string szFile = fn_szReadWholeFile(path);
-    if (szFile.size() < sizeof(Elf64_Ehdr) || szFile.compare(0, 4, "\x7f" "ELF") != 0 || szFile[EI_CLASS] != ELFCLASS64)
-        return false;
-    auto fn_bFits = [&](uint64_t ulOffset, uint64_t ulSize) { return ulOffset <= szFile.size() && ulSize <= szFile.size() - ulOffset; };
-    Elf64_Ehdr stHeader;
-    std::memcpy(&stHeader, szFile.data(), sizeof stHeader);
-    std::vector<Elf64_Shdr> a_stSections(stHeader.e_shnum);
-    if (!fn_bFits(stHeader.e_shoff, uint64_t(stHeader.e_shnum) * sizeof(Elf64_Shdr)))
-        return false;
-    std::memcpy(a_stSections.data(), szFile.data() + stHeader.e_shoff, a_stSections.size() * sizeof(Elf64_Shdr));
-    for (const Elf64_Shdr& stSection : a_stSections) {
-        if (stSection.sh_type != SHT_DYNAMIC || stSection.sh_link >= a_stSections.size())
-            continue;
-        const Elf64_Shdr& stStrings = a_stSections[stSection.sh_link];
-        if (!fn_bFits(stSection.sh_offset, stSection.sh_size) || !fn_bFits(stStrings.sh_offset, stStrings.sh_size))
-            return false;
-        for (uint64_t i = 0; i + sizeof(Elf64_Dyn) <= stSection.sh_size; i += sizeof(Elf64_Dyn)) {
-            Elf64_Dyn stEntry;
-            std::memcpy(&stEntry, szFile.data() + stSection.sh_offset + i, sizeof stEntry);
-            if ((stEntry.d_tag == DT_RUNPATH || stEntry.d_tag == DT_RPATH) && stEntry.d_un.d_val < stStrings.sh_size)
-                a_szPaths.emplace_back(szFile.c_str() + stStrings.sh_offset + stEntry.d_un.d_val);
-        }
-    }
-    return true;
-}
-
 // Every program and library of the install tree finds the others through
 // its own place ($ORIGIN) only; a copy of the tree runs where it lies.
 TEST_F(ReleaseTest, ACopiedInstallTreeRunsFromWhereItLies)
 {
     int iElfFiles = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(fn_GetStagedGameDir())) {
-        std::vector<std::string> a_szPaths;
-        if (!entry.is_regular_file() || !fn_bElfSearchPaths(entry.path(), a_szPaths))
+        tdstElfDynamic stDynamic;
+        if (!entry.is_regular_file() || !fn_bReadElfDynamic(entry.path(), stDynamic))
             continue;
         ++iElfFiles;
-        std::string szJoined;
-        for (const std::string& szPath : a_szPaths)
-            szJoined += szPath + ":";
-        std::stringstream stEntries(szJoined);
-        for (std::string szEntry; std::getline(stEntries, szEntry, ':');)
+        for (const std::string& szEntry : stDynamic.a_szSearchPaths)
             EXPECT_EQ(szEntry.rfind("$ORIGIN", 0), 0u) << entry.path() << " searches " << szEntry;
     }
     EXPECT_GE(iElfFiles, 8) << "release, regtool, libdmwin32.so and the libraries it loads";
