@@ -38,7 +38,7 @@ struct tdstTempRoot {
             root = szInherited;
             return;
         }
-        root = fn_MakeUniqueFolder(fs::temp_directory_path(), "dm-tests");
+        root = fn_MakeUniqueFolder(fs::temp_directory_path(), "dmt");
         iOwner = getpid();
         setenv(k_szRootVariable, root.c_str(), 1);
     }
