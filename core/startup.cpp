@@ -29,6 +29,7 @@
 #include "world.h"
 
 #include <cstring>
+#include <string>
 
 HINSTANCE g_hInstance = nullptr;
 UINT g_uiLodestarStartMsg = 0;
@@ -77,6 +78,14 @@ void fn_vShowRunningBox()
     MessageBoxA(nullptr, szText, szCaption, MB_OK);
 }
 
+std::string fn_szSettingsFolderUnusableText()
+{
+    char szWindows[MAX_PATH] = "";
+    GetWindowsDirectoryA(szWindows, sizeof szWindows);
+    return std::string("Dashmoor cannot use its settings folder ") + szWindows +
+           ".\nIt must be a folder Dashmoor can create files in.";
+}
+
 // Runs one message; false on WM_QUIT.
 bool fn_bDispatch(MSG& stMessage)
 {
@@ -105,7 +114,13 @@ void fn_vReadInstallSettings(const char*)
         g_szInstallDir[ulLength] = '\\';
         g_szInstallDir[ulLength + 1] = '\0';
     }
-    SetCurrentDirectoryA(g_szInstallDir);
+    // Everything the game loads is found from here: a folder that is not
+    // there is named now, before a later search fails for want of it.
+    if (!SetCurrentDirectoryA(g_szInstallDir)) {
+        const std::string szText = std::string("Dashmoor cannot find its install folder ") + g_szInstallDir +
+                                   "\n(the Directory entry of " + szMakerIni + ").\nPlease install Dashmoor again.";
+        fn_vFatalErrorText(szText.c_str());
+    }
     std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", "English");
 }
 
@@ -320,6 +335,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         fn_vShowRunningBox();
         ExitProcess(0);
     }
+    // No lock means no way to tell whether another copy runs: two copies
+    // would share one settings folder, so the game stops here.
+    if (!g_hSingleInstanceMutex)
+        fn_vFatalErrorText(fn_szSettingsFolderUnusableText().c_str());
 
     g_bGameThreadReady = 0;
     g_hSemAffichage = CreateSemaphoreA(nullptr, 1, 1, "SEM_AFFICHAGE");

@@ -39,6 +39,7 @@ constexpr int32_t k_lStallDelta = 1300;
 constexpr int32_t k_lMinFrame = 546; // 1/120 s
 constexpr int64_t k_lClockLow = 40000000;
 constexpr int64_t k_lClockHigh = 800000000;
+constexpr DWORD k_ulCalibrationWindowMs = 2;
 
 uint64_t s_ullStartCounter = 0;  // time-stamp counter or performance counter
 uint32_t s_ulStartMs = 0;        // timeGetTime at the choice
@@ -145,20 +146,28 @@ bool fn_bCpuClassUsesRdtsc(uint32_t ulClass)
 
 // ---- calibration ----------------------------------------------------------
 
+// The counter over a short sleep, timed by the performance counter: with a
+// nanosecond reference a few milliseconds give the accuracy that half a
+// second of millisecond ticks gave, and a start with its retries stays
+// within a few tens of milliseconds.
 int64_t fn_lMeasureCpuClockOnce()
 {
-    w32::fn_ullHostTimeStampCounter();
-    timeGetTime();
-    Sleep(250);
+    LARGE_INTEGER stFrequency, stTime1, stTime2;
+    if (!QueryPerformanceFrequency(&stFrequency) || stFrequency.QuadPart <= 0) {
+        g_ulCpuClockHz = 0;
+        return 0;
+    }
     const uint64_t ullCounter1 = w32::fn_ullHostTimeStampCounter();
-    const DWORD ulTime1 = timeGetTime();
-    Sleep(250);
+    QueryPerformanceCounter(&stTime1);
+    Sleep(k_ulCalibrationWindowMs);
     const uint64_t ullCounter2 = w32::fn_ullHostTimeStampCounter();
-    const DWORD ulTime2 = timeGetTime();
-    const DWORD ulMs = ulTime2 - ulTime1;
+    QueryPerformanceCounter(&stTime2);
+    const int64_t llElapsed = stTime2.QuadPart - stTime1.QuadPart;
     // The whole counter: its low word wraps within a second today.
-    const uint64_t ullTicks = ullCounter2 - ullCounter1;
-    g_ulCpuClockHz = ulMs ? static_cast<int64_t>(ullTicks / ulMs * 1000) : 0;
+    const unsigned __int128 ullTicks = ullCounter2 - ullCounter1;
+    g_ulCpuClockHz = llElapsed > 0 ? static_cast<int64_t>(ullTicks * static_cast<uint64_t>(stFrequency.QuadPart) /
+                                                          static_cast<uint64_t>(llElapsed))
+                                   : 0;
     return g_ulCpuClockHz;
 }
 

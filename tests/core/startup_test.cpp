@@ -81,42 +81,51 @@ TEST(ShutdownTest, GameThreadStillRunningEndsBetweenTwoSteps)
 {
     static std::atomic<int> s_lStepsInside{0};
     static std::atomic<bool> s_bEndedInsideAStep{false};
-    g_hSemGameEngine = CreateSemaphoreA(nullptr, 1, 1, nullptr);
-    // A state loop that never ends by itself.
-    g_hGameThread = CreateThread(
-        nullptr, 0,
-        [](LPVOID) -> DWORD {
-            struct tdstWatch {
-                ~tdstWatch()
-                {
-                    if (s_lStepsInside != 0)
-                        s_bEndedInsideAStep = true;
+    // Several rounds: an end taken at a random moment must miss the step
+    // every time.
+    for (int iRound = 0; iRound < 8; ++iRound) {
+        SCOPED_TRACE(iRound);
+        s_lStepsInside = 0;
+        s_bEndedInsideAStep = false;
+        g_hSemGameEngine = CreateSemaphoreA(nullptr, 1, 1, nullptr);
+        // A state loop that never ends by itself.
+        g_hGameThread = CreateThread(
+            nullptr, 0,
+            [](LPVOID) -> DWORD {
+                struct tdstWatch {
+                    ~tdstWatch()
+                    {
+                        if (s_lStepsInside != 0)
+                            s_bEndedInsideAStep = true;
+                    }
+                } stWatch;
+                for (;;) {
+                    WaitForSingleObject(g_hSemGameEngine, INFINITE);
+                    ++s_lStepsInside;
+                    // A step spends its time on calls that are safe points (a
+                    // wait, a message call): only the semaphore keeps the end
+                    // out of it.
+                    for (int i = 0; i < 1000; ++i)
+                        DM_SafePoint();
+                    --s_lStepsInside;
+                    ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
+                    DM_SafePoint();
                 }
-            } stWatch;
-            for (;;) {
-                WaitForSingleObject(g_hSemGameEngine, INFINITE);
-                ++s_lStepsInside;
-                for (int i = 0; i < 1000; ++i) {
-                    asm volatile("");
-                }
-                --s_lStepsInside;
-                ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
-                DM_SafePoint();
-            }
-        },
-        nullptr, 0, nullptr);
-    Sleep(20);
-    fn_vEndGameThread();
-    EXPECT_EQ(WaitForSingleObject(g_hGameThread, 0), WAIT_OBJECT_0);
-    DWORD ulCode = 1;
-    GetExitCodeThread(g_hGameThread, &ulCode);
-    EXPECT_EQ(ulCode, 0u);
-    EXPECT_FALSE(s_bEndedInsideAStep);
-    EXPECT_EQ(WaitForSingleObject(g_hSemGameEngine, 0), WAIT_OBJECT_0) << "the semaphore is left free";
-    CloseHandle(g_hGameThread);
-    CloseHandle(g_hSemGameEngine);
-    g_hGameThread = nullptr;
-    g_hSemGameEngine = nullptr;
+            },
+            nullptr, 0, nullptr);
+        Sleep(20);
+        fn_vEndGameThread();
+        EXPECT_EQ(WaitForSingleObject(g_hGameThread, 0), WAIT_OBJECT_0);
+        DWORD ulCode = 1;
+        GetExitCodeThread(g_hGameThread, &ulCode);
+        EXPECT_EQ(ulCode, 0u);
+        EXPECT_FALSE(s_bEndedInsideAStep);
+        EXPECT_EQ(WaitForSingleObject(g_hSemGameEngine, 0), WAIT_OBJECT_0) << "the semaphore is left free";
+        CloseHandle(g_hGameThread);
+        CloseHandle(g_hSemGameEngine);
+        g_hGameThread = nullptr;
+        g_hSemGameEngine = nullptr;
+    }
 }
 
 namespace {

@@ -145,8 +145,7 @@ TEST_F(TimingTest, PerformanceCounterAndTimeGetTimeFollowTheClock)
 TEST_F(TimingTest, CalibrationMeasuresTheCounterAgainstTheClock)
 {
     // A counter at 500 MHz on the layer's clock, no clock stated: each
-    // measure sleeps twice 250 ms, which a helper moves the manual clock
-    // through.
+    // measure sleeps, and a helper moves the manual clock 250 ms on.
     fn_vSetHostClock(0, 500000000);
     std::atomic<bool> bDone{false};
     std::thread stMover([&] {
@@ -159,6 +158,39 @@ TEST_F(TimingTest, CalibrationMeasuresTheCounterAgainstTheClock)
     bDone = true;
     stMover.join();
     EXPECT_EQ(g_ulCpuClockHz, 500000000);
+}
+
+TEST_F(TimingTest, CalibrationOfAFastProcessorTakesTensOfMilliseconds)
+{
+    // Above 800 MHz every measure is out of range and retried: the whole
+    // calibration, retries and all, must still be short, and as exact as
+    // the clock lets it be.
+    struct Case {
+        int64_t llCounterHz;
+    };
+    const Case k_a_stCases[] = {{3000000000LL}, {5200000000LL}, {450000000LL}};
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.llCounterHz);
+        fn_vSetHostClock(0, stCase.llCounterHz);
+        std::atomic<bool> bDone{false};
+        std::atomic<uint64_t> ullSleptMs{0};
+        std::thread stMover([&] {
+            while (!bDone)
+                if (w32::fn_bWaitForTimedWaiters(1, 50)) {
+                    w32::fn_vAdvanceManualClock(1);
+                    ++ullSleptMs;
+                    // A sleeper whose time came leaves before the next look.
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                }
+        });
+        fn_vCalibrateCpuClock();
+        bDone = true;
+        stMover.join();
+        EXPECT_LE(ullSleptMs.load(), 60u) << "milliseconds the calibration waited";
+        EXPECT_NEAR(static_cast<double>(g_ulCpuClockHz), static_cast<double>(stCase.llCounterHz),
+                    static_cast<double>(stCase.llCounterHz) * 0.001);
+        EXPECT_EQ(g_ulTicksToSixtieths, static_cast<uint32_t>(60.0 / static_cast<double>(g_ulCpuClockHz) * 65536.0 * 65536.0));
+    }
 }
 
 TEST_F(TimingTest, FramePacingCapsStallsAndSleepsShortFrames)
