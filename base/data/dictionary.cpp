@@ -230,18 +230,38 @@ bool fn_bReadDictionnaryBin(tdstDictionnary* p_stDic, const char* szName)
     if (stNew.lSectionCount != int32_t(ulSections)) return false;
     if (ulTextSize > 0) a_ucTexts.back() = 0;         // the last text always ends
 
+    // The sections hold the entries section after section, and both arrays
+    // are sorted, each key once, as the lookup searches them; anything else is damage that
+    // would make texts vanish or come from the wrong place.
     ByteReader stSections(a_ucSections);
+    uint32_t ulNextFirst = 0;
+    char szPrevious[8] = {};
     for (uint32_t i = 0; i < ulSections; ++i) {
         const uint32_t ulCount = stSections.u32();
-        stSections.skip(8);
+        char szKey[8];
+        stSections.bytes(szKey, 8);
+        szKey[7] = '\0';
         const uint32_t ulDefault = stSections.u32();
         const uint32_t ulFirst = stSections.u32();
-        if (ulDefault >= ulTextSize || ulFirst > ulEntries || ulCount > ulEntries - ulFirst) return false;
+        if (ulDefault >= ulTextSize || ulFirst != ulNextFirst || ulCount > ulEntries - ulFirst) return false;
+        if (i > 0 && fn_lCompareDicKeys(szPrevious, szKey) >= 0) return false;
+        std::memcpy(szPrevious, szKey, 8);
+        ulNextFirst = ulFirst + ulCount;
     }
+    if (ulNextFirst != ulEntries) return false;
     ByteReader stEntries(a_ucEntries);
-    for (uint32_t i = 0; i < ulEntries; ++i) {
-        stEntries.skip(8);
-        if (stEntries.u32() >= ulTextSize) return false;
+    stSections.seek(0);
+    for (uint32_t i = 0; i < ulSections; ++i) {
+        const uint32_t ulCount = stSections.u32();
+        stSections.skip(16);
+        for (uint32_t j = 0; j < ulCount; ++j) {
+            char szKey[8];
+            stEntries.bytes(szKey, 8);
+            szKey[7] = '\0';
+            if (stEntries.u32() >= ulTextSize) return false;
+            if (j > 0 && fn_lCompareDicKeys(szPrevious, szKey) >= 0) return false;
+            std::memcpy(szPrevious, szKey, 8);
+        }
     }
 
     stNew.p_szTexts = static_cast<char*>(fn_p_vDicAlloc(a_ucTexts.size()));
