@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <unistd.h>
 
@@ -276,4 +279,85 @@ TEST_F(DictionaryTest, AllocationFailureWhileLoadingIsFatal)
             fn_bReadDictionnaryBin(&m_stDic, "DIC_T");
         },
         ::testing::ExitedWithCode(255), "Dictionnary allocation error");
+}
+
+TEST(DictionaryText, EscapesAndThePool)
+{
+    struct Case { const char* szIn; const char* szOut; };
+    const Case a_stCases[] = {
+        {"plain", "plain"},
+        {"two\\nlines", "two\nlines"},
+        {"cr\\rlf\\n", "cr\rlf\n"},
+        {"japanese\\j", "japanese\xFF"},
+        {"kept \\t and \\\\ and end\\", "kept \\t and \\\\ and end\\"},
+        {"", ""},
+    };
+    for (const Case& c : a_stCases) {
+        char szBuffer[64];
+        std::snprintf(szBuffer, sizeof szBuffer, "%s", c.szIn);
+        fn_vUnescapeDictionnaryText(szBuffer);
+        EXPECT_STREQ(szBuffer, c.szOut) << c.szIn;
+    }
+    char a_cPool[16];
+    char* p_cPool = a_cPool;
+    const char* szFirst = fn_p_szStoreDictionnaryString(&p_cPool, "abc");
+    const char* szSecond = fn_p_szStoreDictionnaryString(&p_cPool, "");
+    const char* szThird = fn_p_szStoreDictionnaryString(&p_cPool, "de");
+    EXPECT_EQ(szFirst, a_cPool);
+    EXPECT_EQ(szSecond, a_cPool + 4);
+    EXPECT_EQ(szThird, a_cPool + 5);
+    EXPECT_EQ(p_cPool, a_cPool + 8);
+    EXPECT_STREQ(szFirst, "abc");
+    EXPECT_STREQ(szThird, "de");
+}
+
+class DictionaryTextTest : public DictionaryTest {};
+
+TEST_F(DictionaryTextTest, TextFormLoadsSortedFallsBackToEnglishAndWritesBack)
+{
+    const fs::path stFolder = fs::current_path() / "Data/Scripts/Language/English";
+    fs::create_directories(stFolder);
+    {
+        std::FILE* p_stFile = std::fopen((stFolder / "T.DIC").c_str(), "wb");
+        ASSERT_NE(p_stFile, nullptr);
+        std::fputs("; a comment before the name\r\nText dictionary\r\n"
+                   "/t TITLE Title default\r\n/e FATAL Fatal\\nerror\r\n"
+                   "; a comment among the entries\r\n"
+                   "/t MEMORY Memory %s\r\n/e ALLOCIN No memory for %s in %s\r\n/e ALLOC No memory for %s\r\n"
+                   "/t LONGSECTION Long default\r\n/e KEY_7CHARS seven\\j\r\n"
+                   "other lines are ignored\r\n", p_stFile);
+        std::fclose(p_stFile);
+    }
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "French");   // no French folder: English
+    ASSERT_TRUE(Open_Dictionnary(&m_stDic, "T"));
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "English");
+    EXPECT_STREQ(m_stDic.szName, "Text dictionary");
+    ASSERT_EQ(m_stDic.lSectionCount, 3);
+    EXPECT_STREQ(m_stDic.p_stSections[0].szKey, "LONGSEC");
+    EXPECT_STREQ(m_stDic.p_stSections[1].szKey, "MEMORY");
+    EXPECT_STREQ(m_stDic.p_stSections[2].szKey, "TITLE");
+    struct Case { const char* szSection; const char* szKey; const char* szText; };
+    const Case a_stCases[] = {
+        {"title", "fatal", "Fatal\nerror"},
+        {"MEMORY", "ALLOC", "No memory for %s"},
+        {"MEMORY", "ALLOCIN", "No memory for %s in %s"},
+        {"MEMORY", "NONE", "Memory %s"},
+        {"LONGSECTION", "KEY_7CH", "seven\xFF"},
+        {"NOSUCH", "X", "Text dictionary"},
+    };
+    for (const Case& c : a_stCases) EXPECT_STREQ(Text(c.szSection, c.szKey), c.szText) << c.szSection << "/" << c.szKey;
+
+    ASSERT_TRUE(fn_bSaveDictionnaryText(&m_stDic, "saved.txt"));
+    std::ifstream stSaved("saved.txt", std::ios::binary);
+    const std::string szSaved((std::istreambuf_iterator<char>(stSaved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(szSaved, "[LONGSEC]\nKEY_7CH seven\xFF\n[MEMORY]\nALLOC No memory for %s\nALLOCIN No memory for %s in %s\n"
+                       "[TITLE]\nFATAL Fatal\nerror\n");
+    EXPECT_FALSE(fn_bSaveDictionnaryText(&m_stDic, "no/such/folder/x.txt"));
+}
+
+TEST_F(DictionaryTextTest, MissingTextDictionaryIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Open_Dictionnary(&m_stDic, "NONE"), ::testing::ExitedWithCode(255),
+                "Open_Dictionnary \\(Text file\\) : Unable to open default file");
 }
