@@ -373,3 +373,42 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     ClipCursor(nullptr);
     return 0;
 }
+
+// ---- kept routines --------------------------------------------------------
+
+namespace {
+
+constexpr const char* k_a_szLanguages[] = {"English", "French", "German", "Spanish", "Italian", "Japanese"};
+
+} // namespace
+
+void fn_vStopGameForLobby()
+{
+    g_bDisplayBusy = false;
+    fn_vPauseGameThread();
+    NetKQ_Shutdown();
+}
+
+void fn_vClampRectToScreen(RECT* p_stRect, int32_t lLeft, int32_t lTop, int32_t lRight, int32_t lBottom)
+{
+    const int32_t lFullWidth = GetSystemMetrics(SM_CXFULLSCREEN);
+    const int32_t lFullHeight = GetSystemMetrics(SM_CYFULLSCREEN);
+    if (lRight >= lFullWidth)
+        lRight = lFullWidth - 2 * GetSystemMetrics(SM_CXBORDER) - 2 * GetSystemMetrics(SM_CXDLGFRAME);
+    if (lBottom >= lFullHeight)
+        lBottom = lFullHeight - 2 * GetSystemMetrics(SM_CYBORDER) - 2 * GetSystemMetrics(SM_CYDLGFRAME);
+    *p_stRect = RECT{lLeft, lTop, lRight, lBottom};
+}
+
+int32_t fn_lLanguageIndex(const char* szName)
+{
+    for (int32_t i = 0; szName && i < 6; ++i)
+        if (std::strcmp(szName, k_a_szLanguages[i]) == 0)
+            return i;
+    return -1;
+}
+
+bool fn_bIsKnownLanguage()
+{
+    return fn_lLanguageIndex(g_szLanguage) >= 0;
+}

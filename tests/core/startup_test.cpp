@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -258,3 +260,73 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
 }
 
 } // namespace
+
+TEST(KeptStartupRoutines, LanguagesAreTheSixNames)
+{
+    struct Case { const char* szName; int32_t lIndex; };
+    const Case a_stCases[] = {
+        {"English", 0}, {"French", 1}, {"German", 2}, {"Spanish", 3}, {"Italian", 4}, {"Japanese", 5},
+        {"english", -1}, {"Dutch", -1}, {"", -1}, {"Englis", -1}, {nullptr, -1},
+    };
+    char szSaved[sizeof g_szLanguage];
+    std::memcpy(szSaved, g_szLanguage, sizeof szSaved);
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(c.szName ? c.szName : "(null)");
+        EXPECT_EQ(fn_lLanguageIndex(c.szName), c.lIndex);
+        if (!c.szName) continue;
+        std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", c.szName);
+        EXPECT_EQ(fn_bIsKnownLanguage(), c.lIndex >= 0);
+    }
+    std::memcpy(g_szLanguage, szSaved, sizeof szSaved);
+}
+
+TEST(KeptStartupRoutines, RectangleEdgesReachingTheFullScreenShrinkByTheFrames)
+{
+    const int32_t lFullX = GetSystemMetrics(SM_CXFULLSCREEN), lFullY = GetSystemMetrics(SM_CYFULLSCREEN);
+    const int32_t lInX = 2 * GetSystemMetrics(SM_CXBORDER) + 2 * GetSystemMetrics(SM_CXDLGFRAME);
+    const int32_t lInY = 2 * GetSystemMetrics(SM_CYBORDER) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+    ASSERT_GT(lInX, 0);
+    struct Case { int32_t l, t, r, b; RECT stExpected; };
+    const Case a_stCases[] = {
+        {0, 0, 100, 50, {0, 0, 100, 50}},
+        {5, 6, lFullX - 1, lFullY - 1, {5, 6, lFullX - 1, lFullY - 1}},
+        {5, 6, lFullX, 50, {5, 6, lFullX - lInX, 50}},
+        {0, 0, 100, lFullY + 300, {0, 0, 100, lFullY - lInY}},
+        {-10, -20, lFullX * 2, lFullY, {-10, -20, lFullX - lInX, lFullY - lInY}},
+    };
+    for (const Case& c : a_stCases) {
+        RECT stRect = {1, 2, 3, 4};
+        fn_vClampRectToScreen(&stRect, c.l, c.t, c.r, c.b);
+        EXPECT_EQ(stRect.left, c.stExpected.left);
+        EXPECT_EQ(stRect.top, c.stExpected.top);
+        EXPECT_EQ(stRect.right, c.stExpected.right) << c.r;
+        EXPECT_EQ(stRect.bottom, c.stExpected.bottom) << c.b;
+    }
+}
+
+TEST(KeptStartupRoutines, StoppingForTheLobbyFreesTheDisplayAndPausesTheGameThread)
+{
+    fn_vInitGameCore();
+    std::atomic<bool> bStop{false};
+    g_hSemAffichage = CreateSemaphoreA(nullptr, 1, 1, nullptr);
+    g_hGameThread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p_vArg) -> DWORD {
+            auto* p_bStop = static_cast<std::atomic<bool>*>(p_vArg);
+            while (!*p_bStop) Sleep(1);
+            return 0;
+        },
+        &bStop, 0, nullptr);
+    g_bDisplayBusy = true;                   // a busy flag left set would block the pause forever
+    fn_vStopGameForLobby();
+    EXPECT_FALSE(g_bDisplayBusy);
+    EXPECT_TRUE(g_bGameThreadPaused);
+    EXPECT_EQ(ResumeThread(g_hGameThread), 1u) << "suspended once";
+    bStop = true;
+    WaitForSingleObject(g_hGameThread, INFINITE);
+    CloseHandle(g_hGameThread);
+    g_hGameThread = nullptr;
+    CloseHandle(g_hSemAffichage);
+    g_hSemAffichage = nullptr;
+    fn_vCloseGameCore();
+}
