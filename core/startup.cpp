@@ -21,6 +21,8 @@
 #include "stub_sound.h"
 #include "stub_ui.h"
 #include "enginedll.h"
+#include "envfile.h"
+#include "trackgeom.h"
 #include "renderchoice.h"
 #include "timing.h"
 #include "ui.h"
@@ -271,6 +273,8 @@ void fn_vInitGameCore()
     fn_vInitLoading();
     fn_vInitMenuDll();
     fn_vInitWorld();
+    fn_vClearTrackGeometry();
+    fn_vClearDecor();
     fn_vInitUi();
 }
 

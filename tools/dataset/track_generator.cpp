@@ -146,7 +146,8 @@ std::vector<tdstDecorModelSpec> fn_a_stDecorModels()
     stCone.bMovable = true;
     stCone.a_lMovable = {k_lOne, 2 * k_lOne, 3 * k_lOne, 4 * k_lOne, 10, 5 * k_lOne};
     for (const auto& a_lCorner : stCone.stObject.a_a_lVertices)
-        if (a_lCorner[2] == 0) stCone.a_a_lContacts.push_back({a_lCorner[0], a_lCorner[1], a_lCorner[2], k_lOne / 8, 1});
+        if (a_lCorner[2] == 0)   // the base corners share the cone's mass
+            stCone.a_a_lContacts.push_back({k_lOne / 8, a_lCorner[0], a_lCorner[1], a_lCorner[2], k_lOne / 4});
 
     tdstDecorModelSpec stLamp;
     stLamp.stObject = fn_stBox("lamppost", "c0c0c0", k_ulShadeFlat, k_lOne / 8, 6 * k_lOne);

@@ -164,7 +164,7 @@ std::vector<uint8_t> fn_a_ucSkinFile(const std::string& szName, const tdstTextur
 
 void fn_vPutEventNodeList(ByteWriter& stOut, const std::vector<tdstEventNodeSpec>& a_stNodes)
 {
-    stOut.u32(uint32_t(a_stNodes.size()));
+    stOut.u16(uint16_t(a_stNodes.size()));
     for (const tdstEventNodeSpec& stNode : a_stNodes) {
         stOut.s32(stNode.lAction);
         stOut.s32(stNode.lParameterSet);

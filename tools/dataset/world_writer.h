@@ -95,6 +95,7 @@ std::vector<uint8_t> fn_a_ucSkinFile(const std::string& szName, const tdstTextur
 struct tdstEventNodeSpec {
     int32_t lAction = 1, lParameterSet = 0, lNext = -1;
 };
+// A 16-bit node count, then the nodes.
 void fn_vPutEventNodeList(ByteWriter& stOut, const std::vector<tdstEventNodeSpec>& a_stNodes);
 
 struct tdstDecorModelSpec {
@@ -102,7 +103,7 @@ struct tdstDecorModelSpec {
     tdstObjectSpec stObject;
     bool bMovable = false;
     std::array<int32_t, 6> a_lMovable{};            // values 1, 3, 4, 5, hit points, value 2 (file order)
-    std::vector<std::array<int32_t, 5>> a_a_lContacts;
+    std::vector<std::array<int32_t, 5>> a_a_lContacts;   // radius, x, y, z, mass share
 };
 struct tdstInstanceSpec {
     int32_t lModel = 0;

@@ -48,7 +48,8 @@ TEST(DatasetWriters, GoldenBytes)
     const Case k_a_stCases[] = {
         {"zones", fn_a_ucZonesFile({{2, 1, 5, {1, 3}, {4}}, {0, 0, 7, {9}, {9}}}),
          fn_a_ucWords({2, 2, 1, 5, 2, 1, 3, 1, 4, 0, 0, 7})},
-        {"event nodes", stNodes.take_buffer(), fn_a_ucWords({2, 1, 0, 1, 2, 3, -1})},
+        {"event nodes", stNodes.take_buffer(),
+         [] { std::vector<uint8_t> a = {2, 0}; auto b = fn_a_ucWords({1, 0, 1, 2, 3, -1}); a.insert(a.end(), b.begin(), b.end()); return a; }()},
         {"lighting", fn_a_ucVertexLightingFile({1, 2, 3}, {{{1, 2, 3, 4, 5, 6, 7, 8}}, {}}),
          [] { auto a = fn_a_ucWords({1, 2, 3, 2}); for (uint8_t i = 1; i <= 8; ++i) a.push_back(i); return a; }()},
         {"halo block outside every sector", fn_a_ucHaloFile({{-1, {tdstHaloSpec{}, tdstHaloSpec{}}}}),
