@@ -45,14 +45,15 @@ enum : uint8_t {
 };
 
 struct tdstL0SerialPort {
-    uint8_t ucPortState = 0;
+    std::atomic<uint8_t> ucPortState{0};  // set by the I/O thread, read by the channel status
     uint32_t ulReassemblyCount = 0;
     uint8_t* p_ucReassembly = nullptr;
     uint8_t* p_ucMessage = nullptr;
     uint32_t ulWritePosition = 0;
     uint32_t ulMissing = 0;
     uint32_t ulSkip = 0;  // bytes of a message that could not be stored
-    uint8_t ucFlags = 0;
+    // Changed under the port lock; the game thread's channel walks read it without.
+    std::atomic<uint8_t> ucFlags{0};
     uint8_t ucLineState = 3;
     HANDLE hPort = INVALID_HANDLE_VALUE;
     DCB stLine{};
