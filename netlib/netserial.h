@@ -22,6 +22,8 @@ uint8_t eL0PCWin95SerialSend(uint16_t uwChannel, uint8_t* p_ucMessage);
 uint8_t eL0PCWin95SerialChannelStatus(uint16_t uwChannel);
 uint8_t eL0PCWin95SerialState();
 uint8_t eL0PCWin95SerialProbeAllPorts();
+// NETLIB_YES when the device on that comm handle echoes "ATI0" as a modem does.
+uint8_t eL0PCWin95SerialProbeModem(HANDLE hPort);
 uint8_t eL0PCWin95SerialIsPortOpen(const char* szName);
 uint8_t eL0PCWin95SerialCheckPort(uint16_t uwIndex);
 uint32_t ulL0PCWin95SerialRingFreeSpace(uint16_t uwIndex);
