@@ -20,6 +20,25 @@ TEST(NetTcp, ThreeMachinesOnLoopbackAddressesFindJoinAndTalk)
                                 {"pump 1500"});  // the direct connections between joiners settle
 }
 
+TEST(NetTcp, AKilledMachineDoesNotHoldUpTheOthersBroadcasts)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir("nettcpdead");
+    // Each in turn broadcasts more than the send queue holds while the other
+    // takes them: copies for the dead machine's closed connection must not
+    // stay behind.
+    // A port of its own: the other scenario's connections may still linger on 1617.
+    auto r = fn_a_stRunWithThirdKilled(dir, {"--transport", "tcp", "--port", "1618"}, {"tcpmaster 127.0.0.1 1618"},
+                                       {"pump 1500"},
+                                       {"sendmany all once 250 flood-A", "recvall B flood-B 250 30000 hosted"},
+                                       {"recvall A flood-A 250 30000 hosted", "sendmany all once 250 flood-B"});
+    fn_vExpectInOrder(r[0], {"players 3", "sendmany flood-A refused=0", "recvall flood-B got=250/250 dups=0", "done"},
+                      "A");
+    fn_vExpectInOrder(r[1], {"players 3", "recvall flood-A got=250/250 dups=0", "sendmany flood-B refused=0", "done"},
+                      "B");
+    fn_vDumpOnFailure(r);
+}
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
