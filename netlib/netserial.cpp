@@ -747,7 +747,7 @@ uint8_t eL0PCWin95SerialTakeModemHandle(HANDLE hComm)
     return NETLIB_OK;
 }
 
-uint8_t eL0PCWin95SerialStartModemLink()
+uint8_t eL0PCWin95ModemStartLink()
 {
     tdstL0SerialPort& p = g_a_stL0SerialPorts[NETL0_SERIAL_MODEM_PORT];
     {

@@ -33,7 +33,7 @@ bool bL0PCWin95SerialIsInitialised();  // set by the first initialisation, never
 // holds one), start the link with modem windows on a connected call, close
 // the link, give the handle back.
 uint8_t eL0PCWin95SerialTakeModemHandle(HANDLE hComm);
-uint8_t eL0PCWin95SerialStartModemLink();
+uint8_t eL0PCWin95ModemStartLink();
 void vL0PCWin95SerialCloseModemLink();
 bool bL0PCWin95SerialModemPortOpen();  // open, reserved for the modem, with a handle
 HANDLE hL0PCWin95SerialModemHandle();
