@@ -1,25 +1,15 @@
 // core/stub_world.cpp — stand-ins for the 3D world's records made at the
-// engine start: empty texture descriptors, no skid marks, particle systems
-// or model instances. The 3D world replaces this file.
+// engine start: no skid marks, particle systems or model instances. The 3D world replaces this file.
 #include "stub_world.h"
 #include "core_internal.h"
 
-tdstTextureProjectDirectory g_stTextureProjectDirectory;
-tdstTextureSetList g_stTextureSetList;
 void* g_a_p_stParticleSystems[4] = {};
 
 void fn_vClearWorldRecords()
 {
-    g_stTextureProjectDirectory = tdstTextureProjectDirectory{};
-    g_stTextureSetList = tdstTextureSetList{};
+    fn_vClearTextureSets();
     for (void*& p_stSystem : g_a_p_stParticleSystems)
         p_stSystem = nullptr;
-}
-
-void fn_vAllocTextureSets()
-{
-    g_stTextureProjectDirectory = tdstTextureProjectDirectory{};
-    g_stTextureSetList = tdstTextureSetList{};
 }
 
 void fn_vEnableSkidMarks() {}

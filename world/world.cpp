@@ -1,6 +1,11 @@
 // world/world.cpp — the world library's init and close.
 #include "world.h"
+#include "anitex.h"
+#include "camera.h"
 #include "enginedll.h"
+#include "lighting.h"
+#include "texset.h"
+#include "tvcamera.h"
 #include "world_internal.h"
 
 void fn_vInitWorld()
@@ -8,6 +13,13 @@ void fn_vInitWorld()
     fn_vFree3DEngineDll();
     fn_vClearRenderChoice();
     fn_vClearGraphicsOptions();
+    fn_vClearTextureSets();
+    fn_vClearAnimatedTextures();
+    fn_vResetTVCameraSets();
+    g_a_stCameraModes.clear();
+    g_lCameraModeIndex = 0;
+    g_lNightSwitch = 0;
+    g_lVertexLightSet = 0;
 }
 
 void fn_vCloseWorld()
