@@ -3,6 +3,8 @@
 #include "anitex.h"
 #include "camera.h"
 #include "enginedll.h"
+#include "halo.h"
+#include "particles.h"
 #include "lighting.h"
 #include "texset.h"
 #include "tvcamera.h"
@@ -20,6 +22,10 @@ void fn_vInitWorld()
     g_lCameraModeIndex = 0;
     g_lNightSwitch = 0;
     g_lVertexLightSet = 0;
+    g_stLightDirection = {};
+    g_a_a_stSectorVertexLights.clear();
+    g_a_stSectorHalos.clear();
+    g_a_a_stSectorEmitters.clear();
 }
 
 void fn_vCloseWorld()
