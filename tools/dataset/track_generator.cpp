@@ -64,7 +64,7 @@ tdstTextureProjectSpec fn_stTrackProject(bool bNight)
         stTexture.szName = std::string(stArea.szName) + ".tga";
         stTexture.szSecondName = std::string(stArea.szName) + ".bmp";
         stTexture.x0 = stArea.x0, stTexture.y0 = stArea.y0, stTexture.x1 = stArea.x1, stTexture.y1 = stArea.y1;
-        stTexture.lIndex = wIndex;
+        stTexture.lIndex = 0;              // every texture in the project's one palette
         stTexture.wIndex16 = wIndex++;
         stPage.a_stTextures.push_back(stTexture);
     }
