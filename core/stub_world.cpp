@@ -1,6 +1,5 @@
 // core/stub_world.cpp — stand-ins for the 3D world's records made at the
-// engine start: empty texture descriptors, no skid marks, particle systems
-// or model instances. The 3D world replaces this file.
+// engine start: no skid marks, particle systems or model instances. The 3D world replaces this file.
 #include "stub_world.h"
 #include "core_internal.h"
 #include "object3d.h"
@@ -8,29 +7,18 @@
 
 #include <algorithm>
 
-tdstTextureProjectDirectory g_stTextureProjectDirectory;
-tdstTextureSetList g_stTextureSetList;
 void* g_a_p_stParticleSystems[4] = {};
 tdstMarkerPoint g_a_stMarkerPoints[k_lMaxMarkerPoints] = {};
 int32_t g_lNbMarkerPoints = 0;
-int32_t g_lAmbienceLighting = 0;
 
 void fn_vClearWorldRecords()
 {
-    g_stTextureProjectDirectory = tdstTextureProjectDirectory{};
-    g_stTextureSetList = tdstTextureSetList{};
+    fn_vClearTextureSets();
     for (void*& p_stSystem : g_a_p_stParticleSystems)
         p_stSystem = nullptr;
     for (tdstMarkerPoint& stMarker : g_a_stMarkerPoints)
         stMarker = tdstMarkerPoint{};
     g_lNbMarkerPoints = 0;
-    g_lAmbienceLighting = 0;
-}
-
-void fn_vAllocTextureSets()
-{
-    g_stTextureProjectDirectory = tdstTextureProjectDirectory{};
-    g_stTextureSetList = tdstTextureSetList{};
 }
 
 void fn_vEnableSkidMarks() {}
@@ -73,4 +61,3 @@ void fn_vAddMarkerPoint(tdstObject3D* p_stObject, const tdstVector3D& stCorner0,
     stMarker.ucTag = ucTag;
 }
 
-void fn_vReadTextureProject(long) {}

@@ -1,6 +1,5 @@
 // core/stub_world.h — what the engine start needs of the 3D world before
-// the world is built: the texture-set descriptors handed to the renderer,
-// skid marks, the four particle systems and the car model instances.
+// the world is built: skid marks, the four particle systems and the car model instances.
 // Stand-ins that do the least their callers need.
 #pragma once
 #include "render_interface.h"
@@ -10,12 +9,8 @@
 
 struct tdstObject3D;
 struct tdstSector;
+#include "texset.h"   // the texture sets handed to the renderer
 
-extern tdstTextureProjectDirectory g_stTextureProjectDirectory;
-extern tdstTextureSetList g_stTextureSetList;
-
-// Empty descriptors: no texture set is loaded yet.
-void fn_vAllocTextureSets();
 void fn_vEnableSkidMarks();
 void* fn_p_stCreateParticleSystem(long lKind);
 extern void* g_a_p_stParticleSystems[4];
@@ -41,10 +36,3 @@ extern int32_t g_lNbMarkerPoints;
 void fn_vAddMarkerPoint(tdstObject3D* p_stObject, const tdstVector3D& stCorner0, const tdstVector3D& stCorner1,
                         const tdstVector3D& stCorner2, uint8_t ucTag);
 
-// The track's texture project from the open data file: left unread until the
-// texture loaders come (the file is closed after it on its own).
-void fn_vReadTextureProject(long lPageKind);
-
-// The current ambience's lighting, 0 daylight, 1 night, until the
-// ambiences are read: it picks the track's day or night sets.
-extern int32_t g_lAmbienceLighting;

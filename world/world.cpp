@@ -1,6 +1,13 @@
 // world/world.cpp — the world library's init and close.
 #include "world.h"
+#include "anitex.h"
+#include "camera.h"
 #include "enginedll.h"
+#include "halo.h"
+#include "particles.h"
+#include "lighting.h"
+#include "texset.h"
+#include "tvcamera.h"
 #include "world_internal.h"
 
 void fn_vInitWorld()
@@ -9,6 +16,17 @@ void fn_vInitWorld()
     fn_vClearRenderChoice();
     fn_vClearGraphicsOptions();
     fn_vClearSectors();
+    fn_vClearTextureSets();
+    fn_vClearAnimatedTextures();
+    fn_vResetTVCameraSets();
+    g_a_stCameraModes.clear();
+    g_lCameraModeIndex = 0;
+    g_lNightSwitch = 0;
+    g_lVertexLightSet = 0;
+    g_stLightDirection = {};
+    g_a_a_stSectorVertexLights.clear();
+    g_a_stSectorHalos.clear();
+    g_a_a_stSectorEmitters.clear();
 }
 
 void fn_vCloseWorld()

@@ -6,6 +6,7 @@
 #include "dataconst.h"
 #include "fatal.h"
 #include "folders.h"
+#include "lighting.h"
 #include "loading.h"
 #include "movable.h"
 #include "object3d.h"
@@ -168,9 +169,8 @@ tdstObject3D* fn_p_stReadDecorObject(const char* szSetName)
         fn_p_vDebugTrace("env: model set name cut short");
         return nullptr;
     }
-    const char* szLighting = g_lAmbienceLighting == 1 ? "night" : "day";
     if (!szSetName)
-        szSetName = strcasecmp(szStored, "day") == 0 || strcasecmp(szStored, "night") == 0 ? szLighting : szStored;
+        szSetName = fn_szLightingSetName(szStored);
     tdstObject3D* p_stObject = fn_p_AllocRecords<tdstObject3D>(1);
     if (!p_stObject) {
         fn_p_vDebugTrace("Out of memory: decor model");

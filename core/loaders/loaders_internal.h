@@ -1,6 +1,7 @@
 // core/loaders/loaders_internal.h — what the loaders share: field reads from
-// the open data file that say whether the whole field was there, and the
-// allocation mode held for the length of a read.
+// the open data file that say whether the whole field was there (0 when it
+// was not), skipping bytes, and the allocation mode held for the length of
+// a read.
 #pragma once
 #include "byteio.h"
 #include "datafile.h"
@@ -10,27 +11,35 @@
 
 inline bool fn_bReadFieldU32(uint32_t& ulValue)
 {
-    uint8_t a_uc[4];
-    if (!fn_bReadDataFile(a_uc, 4)) return false;
-    ulValue = fn_ulGetU32(a_uc, 0);
-    return true;
+    uint8_t a_uc[4] = {};
+    const bool bOk = fn_bReadDataFile(a_uc, 4);
+    ulValue = bOk ? fn_ulGetU32(a_uc, 0) : 0;
+    return bOk;
 }
 inline bool fn_bReadFieldS32(int32_t& lValue)
 {
     uint32_t ul;
-    if (!fn_bReadFieldU32(ul)) return false;
+    const bool bOk = fn_bReadFieldU32(ul);
     lValue = int32_t(ul);
-    return true;
+    return bOk;
 }
 inline bool fn_bReadFieldU16(uint16_t& uwValue)
 {
-    uint8_t a_uc[2];
-    if (!fn_bReadDataFile(a_uc, 2)) return false;
-    uwValue = fn_uwGetU16(a_uc, 0);
-    return true;
+    uint8_t a_uc[2] = {};
+    const bool bOk = fn_bReadDataFile(a_uc, 2);
+    uwValue = bOk ? fn_uwGetU16(a_uc, 0) : 0;
+    return bOk;
+}
+inline bool fn_bReadFieldS16(int16_t& wValue)
+{
+    uint16_t uw;
+    const bool bOk = fn_bReadFieldU16(uw);
+    wValue = int16_t(uw);
+    return bOk;
 }
 inline bool fn_bReadFieldU8(uint8_t& ucValue)
 {
+    ucValue = 0;
     return fn_bReadDataFile(&ucValue, 1);
 }
 
@@ -57,4 +66,16 @@ T* fn_p_AllocRecords(uint64_t ulCount)
 {
     if (ulCount == 0 || ulCount > UINT32_MAX / sizeof(T)) return nullptr;
     return static_cast<T*>(fn_p_vAlloc(uint32_t(ulCount * sizeof(T))));
+}
+
+// Reads and drops lCount bytes.
+inline bool fn_bSkipFileBytes(uint64_t ulCount)
+{
+    uint8_t a_uc[4096];
+    while (ulCount > 0) {
+        const long lStep = long(ulCount < sizeof a_uc ? ulCount : sizeof a_uc);
+        if (!fn_bReadDataFile(a_uc, lStep)) return false;
+        ulCount -= uint64_t(lStep);
+    }
+    return true;
 }

@@ -7,10 +7,12 @@
 #include "fatal.h"
 #include "folders.h"
 #include "geometry.h"
+#include "lighting.h"
 #include "loading.h"
 #include "prisme.h"
 #include "sector.h"
 #include "stub_world.h"
+#include "texproject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -165,7 +167,7 @@ void fn_vConvertGroundKinds(const uint8_t* p_ucBuffer, tdstGroundKind* p_stTable
 bool fn_vReadTrackGeometry()
 {
     fn_vSetDataDirectory(g_szTrackDataDir);
-    const bool bNight = g_lAmbienceLighting == 1;
+    const bool bNight = g_lNightSwitch == 1;
     const char* szSetName = bNight ? "night" : "day";
 
     if (!fn_bOpenTrackFile(bNight ? k_lNightProjectKind : k_lDayProjectKind)) return false;

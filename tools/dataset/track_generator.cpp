@@ -64,7 +64,7 @@ tdstTextureProjectSpec fn_stTrackProject(bool bNight)
         stTexture.szName = std::string(stArea.szName) + ".tga";
         stTexture.szSecondName = std::string(stArea.szName) + ".bmp";
         stTexture.x0 = stArea.x0, stTexture.y0 = stArea.y0, stTexture.x1 = stArea.x1, stTexture.y1 = stArea.y1;
-        stTexture.lIndex = wIndex;
+        stTexture.lIndex = 0;              // every texture in the project's one palette
         stTexture.wIndex16 = wIndex++;
         stPage.a_stTextures.push_back(stTexture);
     }
@@ -347,7 +347,9 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             stOut.a_stCameras[iReversed].push_back(stCamera);
             tdstCameraListSpec stList;
             stList.lCamera = c;
-            for (int i = 0; i < 5; ++i) stList.a_a_uwArrays[size_t(i)] = {uint16_t(s), uint16_t(i + 1)};
+            // Camera records of the set's two entries, then class, type and the step flags.
+            stList.a_a_uwArrays[0] = {uint16_t(c), uint16_t((c + 1) % 3)};
+            for (int i = 1; i < 5; ++i) stList.a_a_uwArrays[size_t(i)] = {uint16_t(s), uint16_t(i + 1)};
             stList.lLimit = 2;
             stList.a_stEntries = {{0, 100 + c, 200 + c, uint8_t(c)}, {1, 300, 400, 1}, {5, 1, 1, 1}};
             stOut.a_stCameraLists[iReversed].push_back(stList);

@@ -10,6 +10,7 @@
 #include "movable.h"
 #include "object3d.h"
 #include "prisme.h"
+#include "lighting.h"
 #include "sector.h"
 #include "stub_race.h"
 #include "stub_world.h"
@@ -210,7 +211,7 @@ TEST_F(TrackGeometryTest, DefaultTracksReadBackAsGenerated)
             for (bool bReversed : {false, true}) {
                 SCOPED_TRACE(stTrack.szName + (lNight ? " night" : " day") + (bReversed ? " reversed" : ""));
                 UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / stTrack.szName);
-                g_lAmbienceLighting = lNight;
+                g_lNightSwitch = lNight;
                 const int32_t lMarkersBefore = g_lNbMarkerPoints;
                 ASSERT_TRUE(fn_vReadTrackGeometry());
                 ASSERT_EQ(g_lNbSectors, int32_t(stMade.a_stSectors.size()));

@@ -1,0 +1,21 @@
+// world/lighting.cpp — the lighting switches.
+#include "lighting.h"
+
+#include <strings.h>
+
+int32_t g_lNightSwitch = 0;
+int32_t g_lVertexLightSet = 0;
+tdstVector3D g_stLightDirection{};
+std::vector<std::vector<std::array<uint8_t, 8>>> g_a_a_stSectorVertexLights;
+
+const char* fn_szLightingName()
+{
+    return g_lNightSwitch == 0 ? "day" : "night";
+}
+
+const char* fn_szLightingSetName(const char* szSetName)
+{
+    if (szSetName && (strcasecmp(szSetName, "day") == 0 || strcasecmp(szSetName, "night") == 0))
+        return fn_szLightingName();
+    return szSetName;
+}
