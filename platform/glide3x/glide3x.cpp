@@ -1,17 +1,47 @@
 // platform/glide3x/glide3x.cpp — the software board: the Glide 3 calls, the
 // board's state and buffers, drawn by the shared rasteriser (rules in
-// glide3x.h and softraster.h).
+// glide3x.h and softraster.h). Built a second time with DM_SWGLIDE2 as the
+// Glide 2 board (platform/glide2x, rules in glide2x.h): the same board
+// behind the other API, its hooks in namespace swglide2.
+#ifdef DM_SWGLIDE2
+#include "glide2x.h"
+#include "swglide2.h"
+using swglide2::fn_stSwGlideDefaultBoard;
+#else
 #include "glide3x.h"
+#include "swglide.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "softraster.h"
-#include "swglide.h"
+
+#ifdef DM_SWGLIDE2
+// Glide 2 has no vertex layout: the board reads GrVertex through a fixed one.
+#define GR_PARAM_XY 1
+#define GR_PARAM_Q 3
+#define GR_PARAM_RGB 4
+#define GR_PARAM_A 5
+#define GR_PARAM_ST0 6
+#define GR_PARAM_ST1 7
+#define GR_PARAM_Q0 8
+#define GR_PARAM_Q1 9
+#define GR_CHROMARANGE_DISABLE_EXT 0
+#define GR_CULL_DISABLE 0
+#define GR_WINDOW_COORDS 0
+typedef uintptr_t GrContext_t;
+typedef GrVertex tdVertexArg;
+typedef GrState tdStateArg;
+#else
+typedef void tdVertexArg;
+typedef void tdStateArg;
+#endif
 
 namespace {
 
@@ -25,10 +55,10 @@ static_assert(GR_COMBINE_OTHER_TEXTURE == SR_OTHER_TEXTURE && GR_COMBINE_OTHER_C
 static_assert(GR_BLEND_ONE_MINUS_DST_ALPHA == SR_BLEND_ONE_MINUS_DST_ALPHA && GR_BLEND_ONE == SR_BLEND_ONE &&
               GR_BLEND_SRC_ALPHA == SR_BLEND_SRC_ALPHA);
 static_assert(GR_CMP_ALWAYS == SR_CMP_ALWAYS && GR_CMP_EQUAL == SR_CMP_EQUAL &&
-              GR_DEPTHBUFFER_WBUFFER == SR_DEPTH_WBUFFER && GR_CULL_POSITIVE == SR_CULL_POSITIVE);
+              GR_DEPTHBUFFER_WBUFFER == SR_DEPTH_WBUFFER);
 static_assert(GR_FOG_WITH_TABLE_ON_Q == SR_FOG_WITH_TABLE_ON_Q && GR_FOG_ADD2 == SR_FOG_ADD2 &&
               GR_FOG_TABLE_SIZE == SR_FOG_TABLE_SIZE);
-static_assert(GR_CHROMAKEY_ENABLE == SR_CHROMAKEY_ENABLE && GR_CHROMARANGE_ENABLE_EXT == SR_CHROMARANGE_ENABLE);
+static_assert(GR_CHROMAKEY_ENABLE == SR_CHROMAKEY_ENABLE);
 static_assert(GR_TEXTUREFILTER_BILINEAR == SR_FILTER_BILINEAR && GR_TEXTURECLAMP_CLAMP == SR_CLAMP_CLAMP &&
               GR_MIPMAP_NEAREST == SR_MIPMAP_NEAREST);
 static_assert(GR_TEXFMT_INTENSITY_8 == SR_TEXFMT_INTENSITY_8 && GR_TEXFMT_P_8 == SR_TEXFMT_P_8 &&
@@ -53,7 +83,11 @@ struct tdstSwState : tdstSrState {
     uint32_t ulCoordinateSpace;
     uint32_t ulEnables;
     tdstSwParam a_stParams[k_lParamCount];
+    uint32_t ulStwHint; // Glide 2: GR_STWHINT_ST_DIFF_TMU1 gives unit 1 its own s, t
 };
+#ifdef DM_SWGLIDE2
+static_assert(sizeof(tdstSwState) <= sizeof(GrState), "GrState must hold the whole device state");
+#endif
 
 struct tdstSwDevice {
     tdstSwGlideBoard stBoard = fn_stSwGlideDefaultBoard();
@@ -182,6 +216,12 @@ tdstSrVertex fn_stReadVertex(const void* p_vVertex)
     v.s1 = fn_fGet(GR_PARAM_ST1, 0, 0.0f);
     v.t1 = fn_fGet(GR_PARAM_ST1, 1, 0.0f);
     v.q1 = fn_fGet(GR_PARAM_Q1, 0, v.q);
+#ifdef DM_SWGLIDE2
+    if (!(g_stSwDevice.stState.ulStwHint & GR_STWHINT_ST_DIFF_TMU1)) {
+        v.s1 = v.s0;
+        v.t1 = v.t0;
+    }
+#endif
     return v;
 }
 
@@ -249,6 +289,7 @@ bool fn_bValidTmu(GrChipID_t lTmu)
     return lTmu >= 0 && lTmu < std::min(2, g_stSwDevice.stBoard.lTmuCount);
 }
 
+#ifndef DM_SWGLIDE2
 void grChromaRangeModeExt(FxI32 lMode)
 {
     fn_vLog("grChromaRangeModeExt(%d)", lMode);
@@ -263,10 +304,56 @@ void grChromaRangeExt(GrColor_t ulMin, GrColor_t ulMax, FxI32 lMode)
     s.ulChromaMax = ulMax;
     s.lChromaRangeKind = lMode;
 }
+#endif
+
+// A GrTexInfo's levels and aspect as the rasteriser counts them (log2).
+struct tdstSwLevels {
+    int32_t lSmall, lLarge, lAspect, lFormat;
+};
+#ifdef DM_SWGLIDE2
+// Glide 2 counts levels from 256 (0) down to 1 (8), aspects from 8x1 (0) to 1x8 (6).
+int32_t fn_lLodLog2(GrLOD_t lLod)
+{
+    return 8 - lLod;
+}
+int32_t fn_lAspectLog2(GrAspectRatio_t lAspect)
+{
+    return 3 - lAspect;
+}
+tdstSwLevels fn_stLevels(const GrTexInfo& st)
+{
+    return {fn_lLodLog2(st.smallLod), fn_lLodLog2(st.largeLod), fn_lAspectLog2(st.aspectRatio), st.format};
+}
+tdstSwLevels fn_stRawLevels(const GrTexInfo& st)
+{
+    return {st.smallLod, st.largeLod, st.aspectRatio, st.format};
+}
+#else
+int32_t fn_lLodLog2(GrLOD_t lLod)
+{
+    return lLod;
+}
+int32_t fn_lAspectLog2(GrAspectRatio_t lAspect)
+{
+    return lAspect;
+}
+tdstSwLevels fn_stLevels(const GrTexInfo& st)
+{
+    return {st.smallLodLog2, st.largeLodLog2, st.aspectRatioLog2, st.format};
+}
+tdstSwLevels fn_stRawLevels(const GrTexInfo& st)
+{
+    return fn_stLevels(st);
+}
+#endif
 
 } // namespace
 
 // -- test and host hooks -----------------------------------------------------
+
+#ifdef DM_SWGLIDE2
+namespace swglide2 {
+#endif
 
 tdstSwGlideBoard fn_stSwGlideDefaultBoard()
 {
@@ -317,7 +404,7 @@ size_t fn_ulSwGlideCountCalls(const char* szPrefix)
                                 [&](const std::string& sz) { return sz.compare(0, ulLength, szPrefix) == 0; }));
 }
 
-tdstSwGlideFrame fn_stSwGlideReadBuffer(GrBuffer_t lBuffer)
+tdstSwGlideFrame fn_stSwGlideReadBuffer(int32_t lBuffer)
 {
     const tdstSwDevice& d = g_stSwDevice;
     tdstSwGlideFrame st;
@@ -329,7 +416,7 @@ tdstSwGlideFrame fn_stSwGlideReadBuffer(GrBuffer_t lBuffer)
     return st;
 }
 
-uint16_t fn_uwSwGlidePixel(GrBuffer_t lBuffer, int32_t x, int32_t y)
+uint16_t fn_uwSwGlidePixel(int32_t lBuffer, int32_t x, int32_t y)
 {
     const tdstSwDevice& d = g_stSwDevice;
     if (!d.bOpen || x < 0 || y < 0 || x >= d.lWidth || y >= d.lHeight) return 0;
@@ -370,7 +457,7 @@ const tdstSwGlideFrame& fn_rSwGlidePresentedFrame()
     return g_stSwDevice.stPresented;
 }
 
-bool fn_bSwGlideWritePpm(GrBuffer_t lBuffer, const char* szPath)
+bool fn_bSwGlideWritePpm(int32_t lBuffer, const char* szPath)
 {
     const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(lBuffer);
     if (st.lWidth == 0 || szPath == nullptr) return false;
@@ -404,6 +491,11 @@ uint16_t fn_uwSwGlideEncodeW(double w)
     return fn_uwSrEncodeW(w);
 }
 
+#ifdef DM_SWGLIDE2
+} // namespace swglide2
+using namespace swglide2;
+#endif
+
 // -- life cycle and queries --------------------------------------------------
 
 void grGlideInit()
@@ -412,6 +504,15 @@ void grGlideInit()
     fn_vDeviceToStart();
     fn_vLog("grGlideInit()");
     g_stSwDevice.bInit = true;
+#ifdef DM_SWGLIDE2
+    tdstSwParam* a_st = g_stSwDevice.stState.a_stParams;
+    a_st[GR_PARAM_XY] = {int32_t(offsetof(GrVertex, x)), 1};
+    a_st[GR_PARAM_RGB] = {int32_t(offsetof(GrVertex, r)), 1};
+    a_st[GR_PARAM_A] = {int32_t(offsetof(GrVertex, a)), 1};
+    a_st[GR_PARAM_Q] = {int32_t(offsetof(GrVertex, oow)), 1};
+    a_st[GR_PARAM_ST0] = {int32_t(offsetof(GrVertex, tmuvtx[0].sow)), 1};
+    a_st[GR_PARAM_ST1] = {int32_t(offsetof(GrVertex, tmuvtx[1].sow)), 1};
+#endif
 }
 
 void grGlideShutdown()
@@ -425,11 +526,12 @@ void grSstSelect(FxI32 lBoard)
     fn_vLog("grSstSelect(%d)", lBoard);
 }
 
-GrContext_t grSstWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefresh_t lRefresh,
-                         GrColorFormat_t lFormat, GrOriginLocation_t lOrigin, FxI32 lColorBuffers, FxI32 lAuxBuffers)
+namespace {
+GrContext_t fn_hWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefresh_t lRefresh,
+                        GrColorFormat_t lFormat, GrOriginLocation_t lOrigin, FxI32 lColorBuffers, FxI32 lAuxBuffers)
 {
-    fn_vLog("grSstWinOpen(%d, %d, %d, %d, %d, %d)", lRes, lRefresh, lFormat, lOrigin, lColorBuffers, lAuxBuffers);
     (void)hWnd;
+    (void)lRefresh;
     tdstSwDevice& d = g_stSwDevice;
     // One window per board: a second open without a close is refused.
     if (!d.bInit || d.bOpen || d.stBoard.lBoardCount < 1 || d.stBoard.bFailWinOpen) return 0;
@@ -457,9 +559,8 @@ GrContext_t grSstWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefr
     return d.hContext;
 }
 
-FxBool grSstWinClose(GrContext_t hContext)
+FxBool fn_bWinClose(GrContext_t hContext)
 {
-    fn_vLog("grSstWinClose()");
     tdstSwDevice& d = g_stSwDevice;
     if (!d.bOpen || hContext != d.hContext) return FXFALSE;
     d.bOpen = false;
@@ -470,6 +571,91 @@ FxBool grSstWinClose(GrContext_t hContext)
     d.a_uwColor[1].clear();
     d.a_uwDepth.clear();
     return FXTRUE;
+}
+} // namespace
+
+#ifdef DM_SWGLIDE2
+FxBool grSstWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefresh_t lRefresh, GrColorFormat_t lFormat,
+                    GrOriginLocation_t lOrigin, FxI32 lColorBuffers, FxI32 lAuxBuffers)
+{
+    fn_vLog("grSstWinOpen(%d, %d, %d, %d, %d, %d)", lRes, lRefresh, lFormat, lOrigin, lColorBuffers, lAuxBuffers);
+    return fn_hWinOpen(hWnd, lRes, lRefresh, lFormat, lOrigin, lColorBuffers, lAuxBuffers) != 0 ? FXTRUE : FXFALSE;
+}
+
+void grSstWinClose()
+{
+    fn_vLog("grSstWinClose()");
+    fn_bWinClose(g_stSwDevice.hContext);
+}
+
+FxBool grSstQueryHardware(GrHwConfiguration* p_stConfig)
+{
+    fn_vLog("grSstQueryHardware()");
+    const tdstSwGlideBoard& b = g_stSwDevice.stBoard;
+    if (p_stConfig == nullptr || b.lBoardCount < 1) return FXFALSE;
+    *p_stConfig = GrHwConfiguration{};
+    p_stConfig->num_sst = std::min(b.lBoardCount, 4);
+    GrVoodooConfig_t& v = p_stConfig->SSTs[0].sstBoard;
+    p_stConfig->SSTs[0].type = GR_SSTTYPE_VOODOO;
+    v.fbRam = FxI32(b.ulFrameBufferBytes >> 20);
+    v.nTexelfx = std::clamp(b.lTmuCount, 1, 2);
+    for (int32_t i = 0; i < v.nTexelfx; ++i) v.tmuConfig[i].tmuRam = FxI32(b.ulTextureBytes >> 20);
+    return FXTRUE;
+}
+
+FxU32 grSstScreenWidth()
+{
+    return FxU32(g_stSwDevice.lWidth);
+}
+
+FxU32 grSstScreenHeight()
+{
+    return FxU32(g_stSwDevice.lHeight);
+}
+
+void grSstIdle()
+{
+    fn_vLog("grSstIdle()");
+    fn_vFinish();
+}
+
+void grSstPerfStats(GrSstPerfStats_t* p_stStats)
+{
+    fn_vLog("grSstPerfStats()");
+    if (p_stStats == nullptr) return;
+    const tdstSrStats st = fn_stSrStats(fn_p_stRaster());
+    *p_stStats = {st.ulIn, st.ulChromaFail, st.ulDepthFail, st.ulAlphaFail, st.ulOut};
+}
+
+void grSstResetPerfStats()
+{
+    fn_vLog("grSstResetPerfStats()");
+    fn_vSrResetStats(fn_p_stRaster());
+}
+
+void grHints(GrHint_t lType, FxU32 ulMask)
+{
+    fn_vLog("grHints(%d, 0x%X)", lType, ulMask);
+    if (lType == GR_HINT_STWHINT) g_stSwDevice.stState.ulStwHint = ulMask;
+}
+
+void grGammaCorrectionValue(float fValue)
+{
+    fn_vLog("grGammaCorrectionValue(%g)", fValue);
+    g_stSwDevice.a_fGamma[0] = g_stSwDevice.a_fGamma[1] = g_stSwDevice.a_fGamma[2] = fValue;
+}
+#else
+GrContext_t grSstWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefresh_t lRefresh,
+                         GrColorFormat_t lFormat, GrOriginLocation_t lOrigin, FxI32 lColorBuffers, FxI32 lAuxBuffers)
+{
+    fn_vLog("grSstWinOpen(%d, %d, %d, %d, %d, %d)", lRes, lRefresh, lFormat, lOrigin, lColorBuffers, lAuxBuffers);
+    return fn_hWinOpen(hWnd, lRes, lRefresh, lFormat, lOrigin, lColorBuffers, lAuxBuffers);
+}
+
+FxBool grSstWinClose(GrContext_t hContext)
+{
+    fn_vLog("grSstWinClose()");
+    return fn_bWinClose(hContext);
 }
 
 FxU32 grGet(FxU32 ulName, FxU32 ulBytes, FxI32* p_lValues)
@@ -593,21 +779,33 @@ void grVertexLayout(FxU32 ulParam, FxI32 lOffset, FxU32 ulMode)
     g_stSwDevice.stState.a_stParams[ulParam] = {lOffset, ulMode == GR_PARAM_ENABLE};
 }
 
-void grDrawPoint(const void* p_vA)
+#endif
+
+void grDrawPoint(const tdVertexArg* p_vA)
 {
     fn_vLog("grDrawPoint()");
     if (!fn_bDrawable() || p_vA == nullptr) return;
     fn_vSrDrawPoint(fn_p_stRaster(), g_stSwDevice.stState, fn_stReadVertex(p_vA));
 }
 
-void grDrawLine(const void* p_vA, const void* p_vB)
+void grDrawLine(const tdVertexArg* p_vA, const tdVertexArg* p_vB)
 {
     fn_vLog("grDrawLine()");
     if (!fn_bDrawable() || p_vA == nullptr || p_vB == nullptr) return;
     fn_vSrDrawLine(fn_p_stRaster(), g_stSwDevice.stState, fn_stReadVertex(p_vA), fn_stReadVertex(p_vB));
 }
 
-void grDrawTriangle(const void* p_vA, const void* p_vB, const void* p_vC)
+#ifdef DM_SWGLIDE2
+// Antialiasing is recorded only: the line is drawn as grDrawLine draws it.
+void grAADrawLine(const GrVertex* p_vA, const GrVertex* p_vB)
+{
+    fn_vLog("grAADrawLine()");
+    if (!fn_bDrawable() || p_vA == nullptr || p_vB == nullptr) return;
+    fn_vSrDrawLine(fn_p_stRaster(), g_stSwDevice.stState, fn_stReadVertex(p_vA), fn_stReadVertex(p_vB));
+}
+#endif
+
+void grDrawTriangle(const tdVertexArg* p_vA, const tdVertexArg* p_vB, const tdVertexArg* p_vC)
 {
     fn_vLog("grDrawTriangle()");
     if (!fn_bDrawable() || p_vA == nullptr || p_vB == nullptr || p_vC == nullptr) return;
@@ -616,6 +814,7 @@ void grDrawTriangle(const void* p_vA, const void* p_vB, const void* p_vC)
     fn_vSrDrawTriangle(fn_p_stRaster(), g_stSwDevice.stState, a, b, c);
 }
 
+#ifndef DM_SWGLIDE2
 void grDrawVertexArrayContiguous(FxU32 ulMode, FxU32 ulCount, void* p_vVertices, FxU32 ulStride)
 {
     fn_vLog("grDrawVertexArrayContiguous(%u, %u, %u)", ulMode, ulCount, ulStride);
@@ -653,6 +852,7 @@ void grSstOrigin(GrOriginLocation_t lOrigin)
     fn_vLog("grSstOrigin(%d)", lOrigin);
     g_stSwDevice.stState.lOrigin = lOrigin;
 }
+#endif
 
 // -- buffers -----------------------------------------------------------------
 
@@ -767,6 +967,39 @@ void grAlphaBlendFunction(GrAlphaBlendFnc_t lRgbSrc, GrAlphaBlendFnc_t lRgbDst, 
     a_l[3] = lAlphaDst;
 }
 
+#ifdef DM_SWGLIDE2
+void guColorCombineFunction(GrColorCombineFnc_t lFunction)
+{
+    fn_vLog("guColorCombineFunction(%d)", lFunction);
+    tdstSrCombine& c = g_stSwDevice.stState.stColor;
+    switch (lFunction) {
+    case GR_COLORCOMBINE_ZERO: c = {GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_NONE,
+                                    GR_COMBINE_OTHER_NONE, FXFALSE}; break;
+    case GR_COLORCOMBINE_CCRGB: c = {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_CONSTANT,
+                                     GR_COMBINE_OTHER_NONE, FXFALSE}; break;
+    case GR_COLORCOMBINE_ITRGB: c = {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                                     GR_COMBINE_OTHER_NONE, FXFALSE}; break;
+    case GR_COLORCOMBINE_DECAL_TEXTURE: c = {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE,
+                                             GR_COMBINE_LOCAL_NONE, GR_COMBINE_OTHER_TEXTURE, FXFALSE}; break;
+    default: break;
+    }
+}
+
+void guAlphaSource(GrAlphaSource_t lSource)
+{
+    fn_vLog("guAlphaSource(%d)", lSource);
+    tdstSrCombine& c = g_stSwDevice.stState.stAlpha;
+    switch (lSource) {
+    case GR_ALPHASOURCE_CC_ALPHA: c = {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_CONSTANT,
+                                       GR_COMBINE_OTHER_NONE, FXFALSE}; break;
+    case GR_ALPHASOURCE_ITERATED_ALPHA: c = {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+                                             GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_NONE, FXFALSE}; break;
+    case GR_ALPHASOURCE_TEXTURE_ALPHA: c = {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE,
+                                            GR_COMBINE_LOCAL_NONE, GR_COMBINE_OTHER_TEXTURE, FXFALSE}; break;
+    default: break;
+    }
+}
+#else
 void guGammaCorrectionRGB(float fRed, float fGreen, float fBlue)
 {
     fn_vLog("guGammaCorrectionRGB(%g, %g, %g)", fRed, fGreen, fBlue);
@@ -774,6 +1007,7 @@ void guGammaCorrectionRGB(float fRed, float fGreen, float fBlue)
     g_stSwDevice.a_fGamma[1] = fGreen;
     g_stSwDevice.a_fGamma[2] = fBlue;
 }
+#endif
 
 void grChromakeyMode(GrChromakeyMode_t lMode)
 {
@@ -882,21 +1116,21 @@ FxU32 grTexMaxAddress(GrChipID_t lTmu)
 FxU32 grTexCalcMemRequired(GrLOD_t lSmallLod, GrLOD_t lLargeLod, GrAspectRatio_t lAspect, GrTextureFormat_t lFormat)
 {
     fn_vLog("grTexCalcMemRequired(%d, %d, %d, %d)", lSmallLod, lLargeLod, lAspect, lFormat);
-    if (!fn_bSrValidLevels(lSmallLod, lLargeLod, lAspect, lFormat)) return 0;
-    return fn_ulSrLevelsBytes(lSmallLod, lLargeLod, lAspect, lFormat);
+    const int32_t lSmall = fn_lLodLog2(lSmallLod), lLarge = fn_lLodLog2(lLargeLod), lRatio = fn_lAspectLog2(lAspect);
+    if (!fn_bSrValidLevels(lSmall, lLarge, lRatio, lFormat)) return 0;
+    return fn_ulSrLevelsBytes(lSmall, lLarge, lRatio, lFormat);
 }
 
 void grTexDownloadMipMap(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const GrTexInfo* p_stInfo)
 {
-    fn_vLog("grTexDownloadMipMap(%d, 0x%X, %u, %d, %d, %d, %d)", lTmu, ulStart, ulEvenOdd,
-            p_stInfo ? p_stInfo->smallLodLog2 : -1, p_stInfo ? p_stInfo->largeLodLog2 : -1,
-            p_stInfo ? p_stInfo->aspectRatioLog2 : -1, p_stInfo ? p_stInfo->format : -1);
+    const tdstSwLevels L = p_stInfo ? fn_stLevels(*p_stInfo) : tdstSwLevels{-1, -1, -1, -1};
+    // Logged as the caller passed them.
+    const tdstSwLevels R = p_stInfo ? fn_stRawLevels(*p_stInfo) : tdstSwLevels{-1, -1, -1, -1};
+    fn_vLog("grTexDownloadMipMap(%d, 0x%X, %u, %d, %d, %d, %d)", lTmu, ulStart, ulEvenOdd, R.lSmall, R.lLarge,
+            R.lAspect, R.lFormat);
     if (!fn_bValidTmu(lTmu) || p_stInfo == nullptr || p_stInfo->data == nullptr) return;
-    if (!fn_bSrValidLevels(p_stInfo->smallLodLog2, p_stInfo->largeLodLog2, p_stInfo->aspectRatioLog2,
-                           p_stInfo->format))
-        return;
-    const uint32_t ulBytes = fn_ulSrLevelsBytes(p_stInfo->smallLodLog2, p_stInfo->largeLodLog2,
-                                                p_stInfo->aspectRatioLog2, p_stInfo->format);
+    if (!fn_bSrValidLevels(L.lSmall, L.lLarge, L.lAspect, L.lFormat)) return;
+    const uint32_t ulBytes = fn_ulSrLevelsBytes(L.lSmall, L.lLarge, L.lAspect, L.lFormat);
     // A download past the unit's memory is refused, not wrapped or cut.
     fn_bSrDownload(fn_p_stRaster(), lTmu, ulStart, p_stInfo->data, ulBytes);
 }
@@ -908,27 +1142,47 @@ void grTexSource(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const GrTexInf
     tdstSwTmuState& u = g_stSwDevice.stState.a_stTmu[lTmu];
     u.bSource = FXTRUE;
     u.ulStart = ulStart;
-    u.lSmallLod = p_stInfo->smallLodLog2;
-    u.lLargeLod = p_stInfo->largeLodLog2;
-    u.lAspect = p_stInfo->aspectRatioLog2;
-    u.lFormat = p_stInfo->format;
+    const tdstSwLevels L = fn_stLevels(*p_stInfo);
+    u.lSmallLod = L.lSmall;
+    u.lLargeLod = L.lLarge;
+    u.lAspect = L.lAspect;
+    u.lFormat = L.lFormat;
 }
 
+namespace {
+// The board has one palette, shared by its texture units.
+void fn_vPalette(GrTexTable_t ulType, const void* p_vData, FxI32 lStart, FxI32 lEnd)
+{
+    if (ulType != GR_TEXTABLE_PALETTE || p_vData == nullptr) return;
+    fn_vSrPalette(fn_p_stRaster(), static_cast<const uint32_t*>(p_vData), lStart, lEnd);
+}
+} // namespace
+
+#ifdef DM_SWGLIDE2
+void grTexDownloadTablePartial(GrChipID_t lTmu, GrTexTable_t ulType, const void* p_vData, FxI32 lStart, FxI32 lEnd)
+{
+    fn_vLog("grTexDownloadTablePartial(%d, %u, %d, %d)", lTmu, ulType, lStart, lEnd);
+    fn_vPalette(ulType, p_vData, lStart, lEnd);
+}
+
+void grTexDownloadTable(GrChipID_t lTmu, GrTexTable_t ulType, const void* p_vData)
+{
+    fn_vLog("grTexDownloadTable(%d, %u)", lTmu, ulType);
+    fn_vPalette(ulType, p_vData, 0, 255);
+}
+#else
 void grTexDownloadTablePartial(GrTexTable_t ulType, const void* p_vData, FxI32 lStart, FxI32 lEnd)
 {
     fn_vLog("grTexDownloadTablePartial(%u, %d, %d)", ulType, lStart, lEnd);
-    if (ulType != GR_TEXTABLE_PALETTE || p_vData == nullptr) return;
-    fn_vSrPalette(fn_p_stRaster(), static_cast<const uint32_t*>(p_vData), lStart, lEnd);
+    fn_vPalette(ulType, p_vData, lStart, lEnd);
 }
 
 void grTexDownloadTable(GrTexTable_t ulType, const void* p_vData)
 {
     fn_vLog("grTexDownloadTable(%u)", ulType);
-    const bool bLog = g_stSwDevice.bLog;
-    g_stSwDevice.bLog = false;
-    grTexDownloadTablePartial(ulType, p_vData, 0, 255);
-    g_stSwDevice.bLog = bLog;
+    fn_vPalette(ulType, p_vData, 0, 255);
 }
+#endif
 
 void grTexLodBiasValue(GrChipID_t lTmu, float fBias)
 {
@@ -999,13 +1253,13 @@ FxBool grLfbReadRegion(GrBuffer_t lBuffer, FxU32 ulX, FxU32 ulY, FxU32 ulWidth, 
 
 // -- whole device state ------------------------------------------------------
 
-void grGlideGetState(void* p_vState)
+void grGlideGetState(tdStateArg* p_vState)
 {
     fn_vLog("grGlideGetState()");
     if (p_vState) std::memcpy(p_vState, &g_stSwDevice.stState, sizeof(tdstSwState));
 }
 
-void grGlideSetState(const void* p_vState)
+void grGlideSetState(const tdStateArg* p_vState)
 {
     fn_vLog("grGlideSetState()");
     if (p_vState == nullptr) return;

@@ -878,6 +878,9 @@ void fn_vSrClear(tdstSrRaster* p_R, const tdstSrState& stState, uint16_t uwColor
     fn_vSrFinish(p_R);
     tdstSrState s = stState;
     fn_vSrCutClip(s, R.stTarget.lWidth, R.stTarget.lHeight);
+    // The board's "pixels drawn" includes what its clears fill.
+    if (s.bRgbMask && s.lClipMaxX > s.lClipMinX && s.lClipMaxY > s.lClipMinY)
+        R.stStats.ulOut += uint32_t(s.lClipMaxX - s.lClipMinX) * uint32_t(s.lClipMaxY - s.lClipMinY);
     for (int32_t y = s.lClipMinY; y < s.lClipMaxY; ++y) {
         const size_t ulRow = size_t(y) * size_t(R.stTarget.lWidth);
         if (s.bRgbMask) std::fill_n(R.stTarget.p_uwColor + ulRow + s.lClipMinX, s.lClipMaxX - s.lClipMinX, uwColor);

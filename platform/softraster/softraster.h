@@ -28,7 +28,8 @@
 //   test on the colour combine's "other" input -> colour and alpha combine
 //   -> fog -> depth test -> blend -> write (colour mask, depth mask).
 //   Statistics count pixels in, chroma and depth failures (a pixel failing
-//   both counts as a chroma failure), pixels written. There is no alpha test
+//   both counts as a chroma failure), pixels written (a clear with the colour
+//   mask on adds the pixels it fills). There is no alpha test
 //   and no alpha buffer: destination alpha reads as 255 in blending.
 // - Combine: the general formula, function(factor, local, other) with invert;
 //   the colour combine's "local alpha" is the alpha combine's local selection

@@ -56,6 +56,8 @@ void fn_vComputeProjections(const tdstProjectionParams& stParams, const tdstProj
             stArrays.a_lZ3D[i] = fn_lTransformRow(stParams.stRowZ, v, stParams.stTranslation.z);
         }
     }
+    if (stFrame.lDepthBias != 0)
+        for (int32_t i = 0; i < lCount; ++i) stArrays.a_lZ3D[i] += stFrame.lDepthBias;
     if ((stParams.lFlags & 6) != 6) return;
 
     // Single precision throughout, as the projection loop runs.

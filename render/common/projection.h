@@ -14,6 +14,9 @@ struct tdstProjectionFrame {
     float fCentreX, fCentreY;
     float fFocalX, fFocalY;                             // pixels
     int32_t lFocal;                                     // 16.16; 0 until a view was set up
+    // Added to every Z3D entry between the transform and the projection (the
+    // Glide 2 renderer's one unit), whether or not the transform ran.
+    int32_t lDepthBias = 0;                             // 16.16
 };
 
 struct tdstProjectionArrays {
@@ -26,8 +29,8 @@ struct tdstProjectionArrays {
     uint32_t a_ulClip[NB_MAX_POINTS];
 };
 
-// Flags bit 0 transforms into X3D/Y3D/Z3D; bits 1 and 2 together project
-// them. Counts beyond NB_MAX_POINTS are cut to it.
+// Flags bit 0 transforms into X3D/Y3D/Z3D; the frame's depth bias is added
+// to Z3D; bits 1 and 2 together project them. Counts beyond NB_MAX_POINTS are cut to it.
 void fn_vComputeProjections(const tdstProjectionParams& stParams, const tdstProjectionFrame& stFrame,
                             tdstProjectionArrays& stArrays);
 

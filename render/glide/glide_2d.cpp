@@ -34,11 +34,30 @@ uint16_t fn_uw555To565(uint16_t uw)
 
 } // namespace
 
+#ifdef DM_TESSEL_HERON
+void TraceLigne(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, uint32_t ulColor1, uint32_t ulColor2,
+                int32_t lAntialias)
+{
+    const tdstRenderVertex a = fn_stLineVertex(lX1, lY1, ulColor1);
+    const tdstRenderVertex b = fn_stLineVertex(lX2, lY2, ulColor2);
+    // Around the state cache: the restore puts back exactly what it believes.
+    GrState stSaved;
+    grGlideGetState(&stSaved);
+    grDepthBufferFunction(GR_CMP_ALWAYS);
+    guColorCombineFunction(GR_COLORCOMBINE_ITRGB);
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ZERO, GR_BLEND_ZERO);
+    guAlphaSource(GR_ALPHASOURCE_ITERATED_ALPHA);
+    if (lAntialias != 0) grAADrawLine(fn_p_stGrVertex(&a), fn_p_stGrVertex(&b));
+    else grDrawLine(&a, &b);
+    grGlideSetState(&stSaved);
+}
+#else
 void TraceLigne(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, uint32_t ulColor1, uint32_t ulColor2,
                 int32_t lAntialias)
 {
     tdstFalconDevice& d = g_stFalconDevice;
-    if (!d.a_ucLineState.empty()) grGlideGetState(d.a_ucLineState.data());
+    fn_vGetDeviceState(d.a_ucLineState);
     const tdstRenderVertex a = fn_stLineVertex(lX1, lY1, ulColor1);
     const tdstRenderVertex b = fn_stLineVertex(lX2, lY2, ulColor2);
     fn_vCacheDepthFunction(GR_CMP_ALWAYS);
@@ -55,10 +74,11 @@ void TraceLigne(int32_t lX1, int32_t lY1, int32_t lX2, int32_t lY2, uint32_t ulC
     } else {
         grDrawLine(&a, &b);
     }
-    if (!d.a_ucLineState.empty()) grGlideSetState(d.a_ucLineState.data());
+    fn_vSetDeviceState(d.a_ucLineState);
     // The restore went around the cache.
     fn_vInvalidateStateCache();
 }
+#endif
 
 void TraceRectangle(int32_t lX, int32_t lY, int32_t lWidth, int32_t lHeight, uint32_t ulColor)
 {
@@ -90,7 +110,12 @@ void AffichePageEcran(const uint16_t* p_uwSource, int32_t lX, int32_t lY, int32_
         return;
     }
     FxI32 a_lViewport[4] = {0, 0, 0, 0};
+#ifdef DM_TESSEL_HERON
+    a_lViewport[2] = FxI32(grSstScreenWidth());
+    a_lViewport[3] = FxI32(grSstScreenHeight());
+#else
     grGet(GR_VIEWPORT, sizeof(a_lViewport), a_lViewport);
+#endif
     const int32_t lStride = int32_t(stInfo.strideInBytes / 2);
     const int32_t lBufferWidth = std::min(a_lViewport[2], lStride);
     const int32_t lBufferHeight = a_lViewport[3];

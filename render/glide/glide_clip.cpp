@@ -63,7 +63,7 @@ tdstRenderVertex fn_stCrossing(const tdstRenderVertex& a, const tdstRenderVertex
     tdstRenderVertex st{};
     const float q = a.oow + t * (b.oow - a.oow);
     st.oow = q;
-    st.fUnused0 = q;
+    st.z = q;
     auto fn_fMix = [&](float ca, float cb) {
         ca *= a.oow, cb *= b.oow;
         const float v = q != 0.0f ? (ca + t * (cb - ca)) / q : 0.0f;
@@ -167,7 +167,7 @@ int32_t fn_lClipPolygonNear(int32_t lCount, const tdstRenderVertex* p_stIn, tdst
     const int32_t lNear = std::max(f.lNear, 1);
     const float w = 65536.0f / float(lNear);
     const float fCentreX = std::nearbyint(f.fCentreX), fCentreY = std::nearbyint(f.fCentreY);
-    auto fn_bIn = [&](const tdstRenderVertex& v) { return fn_lVertexInt(v.fUnused0) >= lNear; };
+    auto fn_bIn = [&](const tdstRenderVertex& v) { return fn_lVertexInt(v.z) >= lNear; };
     int32_t lOut = 0;
     auto fn_vEmit = [&](const tdstRenderVertex& v, const tdstVertexExtra* p_stExtra) {
         fn_vEmitVertex(p_stOut, p_stExtrasOut, lOut, v, p_stExtra);
@@ -178,7 +178,7 @@ int32_t fn_lClipPolygonNear(int32_t lCount, const tdstRenderVertex* p_stIn, tdst
             const int32_t lA = bPrevIn ? i : p, lB = bPrevIn ? p : i;
             const tdstRenderVertex& a = p_stIn[lA];
             const tdstRenderVertex& b = p_stIn[lB];
-            const int64_t llZa = fn_lVertexInt(a.fUnused0), llZb = fn_lVertexInt(b.fUnused0);
+            const int64_t llZa = fn_lVertexInt(a.z), llZb = fn_lVertexInt(b.z);
             const double t = double(lNear - llZa) / double(llZb - llZa);
             auto fn_lMix = [&](float fa, float fb) {
                 const int64_t la = fn_lVertexInt(fa), lb = fn_lVertexInt(fb);
@@ -192,7 +192,7 @@ int32_t fn_lClipPolygonNear(int32_t lCount, const tdstRenderVertex* p_stIn, tdst
             st.t1 = fn_lMix(a.t1, b.t1);
             st.s0 = float(a.s0 + t * (b.s0 - a.s0));
             st.t0 = float(a.t0 + t * (b.t0 - a.t0));
-            st.fUnused0 = fn_fVertexInt(lNear);
+            st.z = fn_fVertexInt(lNear);
             st.oow = w;
             st.x = fCentreX - std::nearbyint(f.fFocalX * (float(fn_lVertexInt(st.s1)) * w / 65536.0f));
             st.y = fCentreY - std::nearbyint(f.fFocalY * (float(fn_lVertexInt(st.t1)) * w / 65536.0f));

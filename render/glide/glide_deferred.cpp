@@ -67,8 +67,14 @@ void fn_vFlushChromeList(tdstTransparentPoly* a_stList, int32_t lCount)
         tdstTransparentPoly& e = a_stList[i];
         if (e.lCount == 3)
             grDrawTriangle(&e.a_stVertices[0], &e.a_stVertices[1], &e.a_stVertices[2]);
+#ifdef DM_TESSEL_HERON
+        // Glide 2 has no vertex arrays: the callback's fan, last triangle first.
+        else if (e.lCount >= 4 && e.lCount <= k_lMaxPolyVertices)
+            fn_vDrawFan(e.a_stVertices, e.lCount);
+#else
         else if (e.lCount >= 4 && e.lCount <= k_lMaxPolyVertices)
             grDrawVertexArrayContiguous(GR_TRIANGLE_FAN, FxU32(e.lCount), e.a_stVertices, sizeof(tdstRenderVertex));
+#endif
     }
     fn_vCacheDepthFunction(GR_CMP_LEQUAL);
     fn_vCacheAlphaBlend(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);

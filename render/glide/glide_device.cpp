@@ -29,6 +29,8 @@ const tdstResolutionRow g_a_stResolutions[k_lResolutionRows] = {
 
 namespace {
 
+bool g_bDead = false;
+
 void fn_vDefaultFatal(const char* szText)
 {
     const HWND hWindow = g_stFalconDevice.hWindow;
@@ -41,7 +43,8 @@ void fn_vDefaultFatal(const char* szText)
         while (ReleaseMutex(hSemDll)) {
         }
     SendMessageA(hWindow, WM_DESTROY, 0, 0);
-    std::exit(-100);
+    // The Glide 2 renderer returns: the game ends through WM_DESTROY.
+    if (!k_bGlide2) std::exit(-100);
 }
 
 // Window style of the game window, whose client area is sized to 640x480.
@@ -75,6 +78,8 @@ enum {
     k_lCacheDepthBias,
     k_lCacheFogMode,
     k_lCacheChromaMode,
+    k_lCacheChromaValue,
+    k_lCacheDepthBufferMode,
     k_lCacheEntries
 };
 using tdaCacheEntry = std::array<int32_t, 5>;
@@ -93,6 +98,7 @@ bool fn_bCacheChanged(int lEntry, const tdaCacheEntry& aWanted)
     return true;
 }
 
+#ifndef DM_TESSEL_HERON
 // Fallbacks when the board has no chroma-range extension.
 void fn_vChromaModeFallback(FxI32 lMode)
 {
@@ -103,6 +109,7 @@ void fn_vChromaRangeFallback(GrColor_t ulMin, GrColor_t, FxI32)
 {
     grChromakeyValue(ulMin);
 }
+#endif
 
 void fn_vBuildRamps()
 {
@@ -148,7 +155,13 @@ void fn_vSetFalconFatalHandler(tdfn_vFalconFatal pfnHandler)
 
 void fn_vFalconFatalError(const char* szText)
 {
+    if (k_bGlide2) g_bDead = true;
     g_pfnFatal(szText);
+}
+
+bool fn_bRendererDead()
+{
+    return g_bDead;
 }
 
 int32_t fn_lSelectResolutionRow(float fWidth, float fHeight)
@@ -223,6 +236,66 @@ void fn_vCacheFogMode(int32_t lMode)
     if (fn_bCacheChanged(k_lCacheFogMode, {lMode, 0, 0, 0, 0})) grFogMode(lMode);
 }
 
+void fn_vCacheDepthBufferMode(int32_t lMode)
+{
+    if (fn_bCacheChanged(k_lCacheDepthBufferMode, {lMode, 0, 0, 0, 0})) grDepthBufferMode(lMode);
+}
+
+#ifdef DM_TESSEL_HERON
+// Glide 2 keys on one colour: the plain chroma key, its value cached too.
+void fn_vCacheChromaRangeMode(int32_t lOn)
+{
+    if (fn_bCacheChanged(k_lCacheChromaMode, {lOn, 0, 0, 0, 0}))
+        grChromakeyMode(lOn == 1 ? GR_CHROMAKEY_ENABLE : GR_CHROMAKEY_DISABLE);
+}
+
+void fn_vSendChromaRange(uint32_t ulMin, uint32_t, int32_t)
+{
+    if (fn_bCacheChanged(k_lCacheChromaValue, {int32_t(ulMin), 0, 0, 0, 0})) grChromakeyValue(ulMin);
+}
+
+void fn_vGetDeviceState(std::vector<uint8_t>& a_ucState)
+{
+    if (a_ucState.size() >= sizeof(GrState)) grGlideGetState(reinterpret_cast<GrState*>(a_ucState.data()));
+}
+
+void fn_vSetDeviceState(const std::vector<uint8_t>& a_ucState)
+{
+    if (a_ucState.size() >= sizeof(GrState)) grGlideSetState(reinterpret_cast<const GrState*>(a_ucState.data()));
+}
+
+bool fn_bOpenGlideWindow(int32_t lRow)
+{
+    tdstFalconDevice& d = g_stFalconDevice;
+    const FxBool bOpen = grSstWinOpen(reinterpret_cast<uintptr_t>(d.hWindow), g_a_stResolutions[lRow].lCode, 0,
+                                      GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+    d.hContext = bOpen ? 1 : 0;
+    if (!bOpen) {
+        fn_vFalconFatalError(g_szFalconDeviceError);
+        return false;
+    }
+    return true;
+}
+
+void fn_vSetDefaultState()
+{
+    tdstFalconDevice& d = g_stFalconDevice;
+    fn_vInvalidateStateCache();
+    fn_vCacheDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+    fn_vCacheDepthFunction(GR_CMP_LEQUAL);
+    fn_vCacheDepthMask(FXTRUE);
+    fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
+                        GR_COMBINE_FACTOR_ZERO);
+    // Unit 1 is set whatever the board has (a one-unit board ignores it).
+    for (GrChipID_t lTmu : {GR_TMU0, GR_TMU1})
+        fn_vCacheTexFilter(lTmu, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    for (GrChipID_t lTmu : {GR_TMU0, GR_TMU1}) fn_vCacheTexClamp(lTmu, GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_WRAP);
+    for (GrChipID_t lTmu : {GR_TMU0, GR_TMU1}) fn_vCacheTexMipMap(lTmu, GR_MIPMAP_DISABLE);
+    guAlphaSource(GR_ALPHASOURCE_ITERATED_ALPHA);
+    grGammaCorrectionValue(1.4f);
+    fn_vGetDeviceState(d.a_ucFrameState);
+}
+#else
 void fn_vCacheChromaRangeMode(int32_t lOn)
 {
     if (fn_bCacheChanged(k_lCacheChromaMode, {lOn, 0, 0, 0, 0}) && g_stFalconDevice.pfnChromaRangeMode)
@@ -232,6 +305,16 @@ void fn_vCacheChromaRangeMode(int32_t lOn)
 void fn_vSendChromaRange(uint32_t ulMin, uint32_t ulMax, int32_t lMode)
 {
     if (g_stFalconDevice.pfnChromaRange) g_stFalconDevice.pfnChromaRange(ulMin, ulMax, lMode);
+}
+
+void fn_vGetDeviceState(std::vector<uint8_t>& a_ucState)
+{
+    if (!a_ucState.empty()) grGlideGetState(a_ucState.data());
+}
+
+void fn_vSetDeviceState(const std::vector<uint8_t>& a_ucState)
+{
+    if (!a_ucState.empty()) grGlideSetState(a_ucState.data());
 }
 
 bool fn_bOpenGlideWindow(int32_t lRow)
@@ -264,15 +347,29 @@ void fn_vSetDefaultState()
     grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL_ALPHA, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
                    GR_COMBINE_OTHER_CONSTANT, FXFALSE);
     guGammaCorrectionRGB(1.4f, 1.4f, 1.4f);
-    if (!d.a_ucFrameState.empty()) grGlideGetState(d.a_ucFrameState.data());
+    fn_vGetDeviceState(d.a_ucFrameState);
     // The state was set around the cache: nothing it remembers holds now.
     fn_vInvalidateStateCache();
+}
+#endif
+
+// Closes the Glide window; the flag (or context) says it is closed.
+void fn_vCloseGlideWindow()
+{
+    tdstFalconDevice& d = g_stFalconDevice;
+#ifdef DM_TESSEL_HERON
+    grSstWinClose();
+#else
+    grSstWinClose(d.hContext);
+#endif
+    d.hContext = 0;
 }
 
 tdstAvailableAdapters* GetAvailableAdaptersDLL()
 {
     g_stFalconAdapters.ucCount = 1;
-    std::snprintf(g_stFalconAdapters.a_szName[0], k_lAdapterNameSize, "%s", "3Dfx2 renderer (3dfx2 graphics cards)");
+    std::snprintf(g_stFalconAdapters.a_szName[0], k_lAdapterNameSize, "%s",
+                  k_bGlide2 ? "3Dfx renderer (3dfx graphics cards)" : "3Dfx2 renderer (3dfx2 graphics cards)");
     return &g_stFalconAdapters;
 }
 
@@ -295,6 +392,29 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
     fn_vSizeGameWindow(hWindow);
     fn_vTakeSemDll();
     bool bOpen = false;
+#ifdef DM_TESSEL_HERON
+    do {
+        grGlideInit();
+        GrHwConfiguration stConfig{};
+        if (!grSstQueryHardware(&stConfig)) {
+            fn_vFalconFatalError(g_szFalconDeviceError);
+            break;
+        }
+        grSstSelect(0);
+        if (!fn_bOpenGlideWindow(0)) break;
+        const GrVoodooConfig_t& v = stConfig.SSTs[0].sstBoard;
+        d.lFrameBufferMegabytes = v.fbRam;
+        d.lTmuCount = v.nTexelfx;
+        d.lTmu0Megabytes = v.tmuConfig[0].tmuRam;
+        d.ulTextureMemory = grTexMaxAddress(GR_TMU0) - grTexMinAddress(GR_TMU0);
+        d.lWDepthMin = 0;
+        d.lWDepthMax = 0xFFFF;
+        d.a_ucFrameState.assign(sizeof(GrState), 0);
+        d.a_ucLineState.assign(sizeof(GrState), 0);
+        fn_vSetDefaultState();
+        bOpen = true;
+    } while (false);
+#else
     do {
         grGlideInit();
         FxI32 lBoards = 0;
@@ -352,6 +472,7 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
         fn_vSetDefaultState();
         bOpen = true;
     } while (false);
+#endif
     fn_vReleaseSemDll();
     if (!bOpen) return nullptr;
 
@@ -362,6 +483,19 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
     d.pfnFree = pfnFree;
 
     g_stFalconCaps.ulResolutions = RES_512X384 | RES_640X400 | RES_640X480;
+#ifdef DM_TESSEL_HERON
+    // Two colour buffers and one depth buffer of 16 bits: six bytes a pixel.
+    const uint64_t ulBytes = uint64_t(std::max(d.lFrameBufferMegabytes, 0)) << 20;
+    const struct {
+        uint64_t ulPixels;
+        uint32_t ulBit;
+    } k_a_stModes[] = {{800 * 600, RES_800X600},
+                       {1024 * 768, RES_1024X768},
+                       {1280 * 1024, RES_1280X1024},
+                       {1600 * 1200, RES_1600X1200}};
+    for (const auto& st : k_a_stModes)
+        if (ulBytes > st.ulPixels * 6) g_stFalconCaps.ulResolutions |= st.ulBit;
+#else
     const struct {
         int32_t lCode;
         uint32_t ulBit;
@@ -373,6 +507,7 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
         const GrResolution stQuery = {st.lCode, FxI32(GR_QUERY_ANY), 2, 1};
         if (grQueryResolutions(&stQuery, nullptr) != 0) g_stFalconCaps.ulResolutions |= st.ulBit;
     }
+#endif
     g_stFalconCaps.ucFeatures = uint8_t((g_stFalconCaps.ucFeatures & 0xC0) | 0x3D);
     return &g_stFalconCaps;
 }
@@ -382,12 +517,25 @@ int32_t Start3DEngine(tdstViewport* p_stViewport)
     if (p_stViewport == nullptr) return 1;
     tdstFalconDevice& d = g_stFalconDevice;
     fn_vTakeSemDll();
-    const int32_t lRow = fn_lSelectResolutionRow(float(p_stViewport->lWidth), float(p_stViewport->lHeight));
+    int32_t lRow = fn_lSelectResolutionRow(float(p_stViewport->lWidth), float(p_stViewport->lHeight));
     d.lCurrentRow = lRow;
     bool bOpen = true;
     if (lRow != 0) {
-        grSstWinClose(d.hContext);
+        fn_vCloseGlideWindow();
+#ifdef DM_TESSEL_HERON
+        // A mode the board cannot open falls back to 640x480.
+        bOpen = grSstWinOpen(reinterpret_cast<uintptr_t>(d.hWindow), g_a_stResolutions[lRow].lCode, 0,
+                             GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1) != FXFALSE;
+        d.hContext = bOpen ? 1 : 0;
+        if (!bOpen) {
+            p_stViewport->lWidth = 640;
+            p_stViewport->lHeight = 480;
+            lRow = d.lCurrentRow = fn_lSelectResolutionRow(640.0f, 480.0f);
+            bOpen = fn_bOpenGlideWindow(lRow);
+        }
+#else
         bOpen = fn_bOpenGlideWindow(lRow);
+#endif
         if (bOpen) {
             fn_vSetDefaultState();
             // A new window starts without fog; the game's settings hold.
@@ -414,7 +562,7 @@ int32_t Close3DEngine()
     tdstFalconDevice& d = g_stFalconDevice;
     fn_vTakeSemDll();
     if (d.lCurrentRow != 0) {
-        grSstWinClose(d.hContext);
+        fn_vCloseGlideWindow();
         if (fn_bOpenGlideWindow(0)) {
             fn_vSetDefaultState();
             fn_vReapplyFog();
@@ -448,8 +596,10 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
     if (LOWORD(wParam) == 0) {
         if (d.lActivation == 0 && d.hContext != 0) {
             d.lActivation = 2;
-            grSstWinClose(d.hContext);
-            d.hContext = 0;
+            // The Glide 2 renderer keeps no end-of-frame state: the one to
+            // come back to is saved here.
+            if (k_bGlide2) fn_vGetDeviceState(d.a_ucFrameState);
+            fn_vCloseGlideWindow();
             // The activation this causes finds the state "in progress".
             SendMessageA(d.hWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0);
             // The desktop under the board's picture repaints.
@@ -463,7 +613,7 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
         SendMessageA(d.hWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
         if (d.hContext == 0) {
             if (fn_bOpenGlideWindow(d.lCurrentRow)) {
-                if (!d.a_ucFrameState.empty()) grGlideSetState(d.a_ucFrameState.data());
+                fn_vSetDeviceState(d.a_ucFrameState);
                 fn_vInvalidateStateCache();
                 fn_vReapplyFog();
                 fn_vLayoutTextureMemory();
@@ -488,6 +638,7 @@ void fn_vClearDevice()
     tdstFalconDevice& d = g_stFalconDevice;
     if (d.hSemDll) CloseHandle(d.hSemDll);
     d = tdstFalconDevice{};
+    g_bDead = false;
     g_stFalconCaps = {};
     g_stFalconAdapters = {};
     fn_vInvalidateStateCache();

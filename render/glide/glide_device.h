@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "glide3x.h"
+#include "glide_board.h"
 #include "win32_kernel.h"
 #include "render_interface.h"
 
@@ -18,10 +18,40 @@ extern const tdstResolutionRow g_a_stResolutions[k_lResolutionRows];
 
 constexpr int32_t k_lRampSize = 2048;
 
+#ifdef DM_TESSEL_HERON
+// The device vertex: Glide 2's GrVertex with two texture units, under the
+// names the drawing code uses. ooz and the units' oow are not filled; z
+// carries the clipper's camera depth while a polygon is cut.
+struct tdstRenderVertex {
+    float x, y, z;
+    float r, g, b;      // 0..255
+    float ooz;
+    float a;            // 0..255
+    float oow;          // 1/w
+    float s0, t0;       // already multiplied by 1/w
+    float oow0;
+    float s1, t1;
+    float oow1;
+};
+static_assert(sizeof(tdstRenderVertex) == sizeof(GrVertex));
+inline const GrVertex* fn_p_stGrVertex(const tdstRenderVertex* p)
+{
+    return reinterpret_cast<const GrVertex*>(p);
+}
+// The drawing calls take the renderer's vertices as GrVertex records.
+inline void grDrawTriangle(const tdstRenderVertex* a, const tdstRenderVertex* b, const tdstRenderVertex* c)
+{
+    grDrawTriangle(fn_p_stGrVertex(a), fn_p_stGrVertex(b), fn_p_stGrVertex(c));
+}
+inline void grDrawLine(const tdstRenderVertex* a, const tdstRenderVertex* b)
+{
+    grDrawLine(fn_p_stGrVertex(a), fn_p_stGrVertex(b));
+}
+#else
 // The device vertex, as the vertex layout set at start-up reads it.
 struct tdstRenderVertex {
     float x, y;
-    float fUnused0;
+    float z;            // not read by the board: the clipper's camera depth
     float r, g, b, a;   // 0..255
     float oow;          // 1/w
     float s0, t0;       // already multiplied by 1/w
@@ -30,6 +60,7 @@ struct tdstRenderVertex {
     float fUnused2;
 };
 static_assert(sizeof(tdstRenderVertex) == 56);
+#endif
 
 struct tdstFalconDevice {
     HWND hWindow = nullptr;
@@ -42,8 +73,14 @@ struct tdstFalconDevice {
     int32_t lWDepthMin = 0, lWDepthMax = 0;
     std::vector<uint8_t> a_ucFrameState;
     std::vector<uint8_t> a_ucLineState;
+#ifdef DM_TESSEL_HERON
+    // What grSstQueryHardware said of board 0, in megabytes.
+    int32_t lFrameBufferMegabytes = 0;
+    int32_t lTmu0Megabytes = 0;
+#else
     tdfn_vChromaRangeModeExt pfnChromaRangeMode = nullptr;
     tdfn_vChromaRangeExt pfnChromaRange = nullptr;
+#endif
     int32_t lCurrentRow = 0;
     int32_t lActivation = 0;         // 0 in use, 1 released, 2 changing
     tdstTextureProjectDirectory* p_stDirectory = nullptr;
@@ -63,9 +100,14 @@ extern tdstAvailableAdapters g_stFalconAdapters;
 void fn_vTakeSemDll();
 void fn_vReleaseSemDll();
 
-// The error stream, exit -100; unit tests may install a handler that
-// returns (glide_internal.h), and callers then give up what they were doing.
+// The box captioned "Fatal error" and WM_DESTROY to the game window; then
+// the Glide 3 renderer ends the process with -100, while the Glide 2 one
+// marks itself dead (every export does nothing from then on: the game ends
+// on WM_DESTROY) and returns. Unit tests may install a handler that returns
+// (glide_internal.h). Callers give up what they were doing.
 void fn_vFalconFatalError(const char* szText);
+// True once a fatal error of the Glide 2 renderer happened.
+bool fn_bRendererDead();
 extern const char* const g_szFalconDeviceError;
 
 // Resolution row for a width and height; row 0 (640x480) when none fits.
@@ -87,9 +129,14 @@ void fn_vCacheDepthFunction(int32_t lFunction);
 void fn_vCacheDepthMask(int32_t bMask);
 void fn_vCacheDepthBias(int32_t lLevel);
 void fn_vCacheFogMode(int32_t lMode);
+void fn_vCacheDepthBufferMode(int32_t lMode);
 void fn_vCacheChromaRangeMode(int32_t lOn);
-// Sent every time.
+// Glide 3: the range, sent every time. Glide 2: grChromakeyValue(ulMin)
+// through the cache.
 void fn_vSendChromaRange(uint32_t ulMin, uint32_t ulMax, int32_t lMode);
+// The device state saved and restored around a line or an activation.
+void fn_vGetDeviceState(std::vector<uint8_t>& a_ucState);
+void fn_vSetDeviceState(const std::vector<uint8_t>& a_ucState);
 
 // Opens the Glide window at a row; false after a fatal error.
 bool fn_bOpenGlideWindow(int32_t lRow);

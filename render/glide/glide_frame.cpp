@@ -7,6 +7,7 @@
 #include "glide_device.h"
 #include "glide_fog.h"
 #include "glide_internal.h"
+#include "glide_overlay.h"
 #include "glide_poly.h"
 #include "glide_texture.h"
 
@@ -35,8 +36,10 @@ void fn_vViewportSetUp(tdstViewport& stView)
         dCentreY = (dTop + dBottom + 1.0) * 0.5;
         lFocal = fn_lTruncate(F * (dBottom - dTop + 1.0) * k_dHeightFactor);
     } else if (bLast) {
-        // Full-screen last view: cut to a 16:9 band centred vertically.
-        F = F - F * 0.33333334;
+        // Full-screen last view: cut to a 16:9 band centred vertically. The
+        // Glide 2 renderer narrows the field of view in integers.
+        if (k_bGlide2) F = double(stView.lFieldOfView - stView.lFieldOfView / 3);
+        else F = F - F * 0.33333334;
         const double dSpare = (dBottom - (dRight - dLeft) * 9.0 * 0.0625) * 0.5;
         dCentreY = (dTop + dBottom + 1.0) * 0.5;
         lFocal = fn_lTruncate(F * (dBottom - dTop + 1.0) * k_dHeightFactor);
@@ -73,8 +76,9 @@ void fn_vViewportSetUp(tdstViewport& stView)
     p.lNear = stView.lNear;
     p.lFar = stView.lFar;
     const tdstFalconDevice& d = g_stFalconDevice;
+    // Glide 2 knows no Banshee: two texture units or nothing.
     f.bLargeTextures = (stView.ulFlags & k_ulViewLargeTextures) &&
-                       (d.lTmuCount >= 2 || (d.lBoardType == 3 && d.ulTextureMemory >= 0x800000));
+                       (d.lTmuCount >= 2 || (!k_bGlide2 && d.lBoardType == 3 && d.ulTextureMemory >= 0x800000));
     f.bReverseCull = (stView.ulFlags & k_ulViewReverseCull) != 0;
     if (stView.ulFlags & k_ulViewMirrorTextures) {
         fn_vFlipMirrorTextures();
@@ -94,6 +98,9 @@ void fn_vMaskQuad(const tdstViewport& stView)
     fn_vBindTextureSlot(stView.lMaskTexture, 0);
     fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
                         GR_COMBINE_FACTOR_ZERO);
+#ifdef DM_TESSEL_HERON
+    grHints(GR_HINT_STWHINT, 0);
+#endif
     f.lTexturePass = 0;
     fn_vCacheColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_CONSTANT,
                           GR_COMBINE_OTHER_TEXTURE, FXFALSE);
@@ -190,11 +197,19 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
                               GR_COMBINE_OTHER_CONSTANT, FXFALSE);
         fn_vCacheTexClamp(GR_TMU0, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);
         fn_vCacheTexFilter(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+#ifdef DM_TESSEL_HERON
+        // The texture pass mode stays as the 3D pass left it.
+        fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_FUNCTION_LOCAL,
+                            GR_COMBINE_FACTOR_ONE);
+        grHints(GR_HINT_STWHINT, 0);
+#else
         fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
                             GR_COMBINE_FACTOR_ZERO);
         f.lTexturePass = 0;
+#endif
         pfn2D();
         fn_vCacheTexFilter(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+        if (stView.ulFlags & k_ulViewPixelStats) fn_vDrawPixelStatistics();
         fn_vCacheDepthFunction(GR_CMP_LEQUAL);
         fn_vCacheChromaRangeMode(0);
     }
@@ -207,9 +222,15 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
             f.bLetterbox = bLetterbox;
             f.lOwedClears = 4;
         }
-        if (stView.ulFlags & k_ulViewBoardInfo) {
+        // The Glide 2 renderer has neither the board information nor the splash.
+        if ((stView.ulFlags & k_ulViewBoardInfo) && !k_bGlide2) {
+            fn_vDrawBoardInformation();
             const float fY = f.bLetterbox ? 260.0f * f.fLetterboxScale + f.stProjection.fClipTop : 260.0f;
+#ifndef DM_TESSEL_HERON
             grSplash(0.0f, fY, 100.0f, 100.0f, f.ulSplashFrame++);
+#else
+            (void)fY;
+#endif
         }
         grBufferSwap(stView.ulFlags & k_ulViewSwapInterval);
         fn_vEndOfFrameClear(stView);
@@ -225,7 +246,8 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
         }
     }
 
-    if (!d.a_ucFrameState.empty()) grGlideGetState(d.a_ucFrameState.data());
+    // The Glide 2 renderer saves the state when it gives the board up instead.
+    if (!k_bGlide2) fn_vGetDeviceState(d.a_ucFrameState);
     fn_vReleaseSemDll();
 }
 
@@ -243,6 +265,8 @@ float* GetBufferY2D() { return g_stFalconArrays.a_fY2D; }
 
 void ComputeProjections(tdstProjectionParams stParams)
 {
+    // The Glide 2 renderer sees every camera depth one unit further away.
+    g_stFalconFrame.stProjection.lDepthBias = k_bGlide2 ? 65536 : 0;
     fn_vComputeProjections(stParams, g_stFalconFrame.stProjection, g_stFalconArrays);
 }
 

@@ -19,6 +19,7 @@ struct tdstFalconFrame {
     int32_t a_lPassCounters[2] = {0, 0};
     int32_t lTexturePass = 0;         // first value: no pass chosen yet
     uint32_t ulSplashFrame = 1;
+    int32_t lDeferredSprites = 0;     // sprites deferred since the last statistics overlay
 };
 extern tdstFalconFrame g_stFalconFrame;
 extern tdstProjectionArrays g_stFalconArrays;

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "glide3x.h"
+#include "glide_board.h"
 #include "render_interface.h"
 
 // -- start values, one routine per module that owns globals ----------------
@@ -54,7 +54,7 @@ struct tdstPlacedTextureSlot {
     int32_t lUnit = 0;
     int32_t lStart = -1;
     int32_t lDetailSlot = -1;
-    GrTexInfo stInfo{};
+    tdstTexInfo stInfo{};
 };
 // Puts the slot straight into the slot table, bypassing texture sets.
 void fn_vPlaceTextureSlot(int32_t lSlot, const tdstPlacedTextureSlot& stSlot);

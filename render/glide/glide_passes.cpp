@@ -123,12 +123,14 @@ void fn_vSetTextureStages(int32_t lSlot, uint32_t ulFlags)
     fn_vCacheTexClamp(GR_TMU0, (ulFlags & k_ulFaceWrapS) ? GR_TEXTURECLAMP_WRAP : GR_TEXTURECLAMP_CLAMP,
                       (ulFlags & k_ulFaceWrapT) ? GR_TEXTURECLAMP_WRAP : GR_TEXTURECLAMP_CLAMP);
     if ((ulFlags & k_ulFaceKeyed) && !g_bKeySuppressed) fn_vCacheChromaRangeMode(1);
-    if (d.lTmuCount < 2) return;
+    // The Glide 2 renderer does not ask: one-unit boards take the modes too.
+    if (!k_bGlide2 && d.lTmuCount < 2) return;
 
     const int32_t lDetail = fn_lSlotDetailSlot(lSlot);
     if (g_bEnvPass && (p_stDescriptor->ulFlags & k_ulTexSecondMap)) {
         if (lMode != 8) {
             fn_vCacheTexClamp(GR_TMU1, GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_WRAP);
+            fn_vSendStwHint(k_ulStwOwnTmu1Coordinates);
             // The base texture where its alpha is 1, the second map where it is 0.
             fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA,
                                 GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ONE);
@@ -141,6 +143,7 @@ void fn_vSetTextureStages(int32_t lSlot, uint32_t ulFlags)
         if (p_stDescriptor->ulFlags & k_ulTexDetailBlend) {
             if (lMode != 2) {
                 grTexDetailControl(GR_TMU0, 5, 4, 0.8f);
+                fn_vSendStwHint(k_ulStwOwnTmu1Coordinates);
                 fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_DETAIL_FACTOR,
                                     GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL, GR_COMBINE_FACTOR_DETAIL_FACTOR);
                 fn_vUnitPassesThrough(GR_TMU1);
@@ -149,6 +152,7 @@ void fn_vSetTextureStages(int32_t lSlot, uint32_t ulFlags)
             }
         } else if (lMode != 4) {
             grTexDetailControl(GR_TMU1, 8, 4, 0.8f);
+            fn_vSendStwHint(k_ulStwOwnTmu1Coordinates);
             grTexLodBiasValue(GR_TMU1, -7.5f);
             // Base times detail.
             fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL,
@@ -159,6 +163,7 @@ void fn_vSetTextureStages(int32_t lSlot, uint32_t ulFlags)
         }
     } else if (lMode != 1) {
         fn_vUnitPassesThrough(GR_TMU0);
+        fn_vSendStwHint(0);
         lMode = 1;
     }
 }
@@ -203,7 +208,8 @@ void fn_vDrawPolygonCallback(tdstRenderVertex* p_stVertices, int32_t lSlotOrColo
         ulFlags &= ~k_ulFaceTransparent;
         if (ulFlags & k_ulFaceKeyed) g_bKeySuppressed = true;
     }
-    if (d.lTmuCount < 2 && g_stFalconFrame.bLargeTextures && (ulKind & 4) &&
+    // The Glide 2 renderer has no detail first pass.
+    if (!k_bGlide2 && d.lTmuCount < 2 && g_stFalconFrame.bLargeTextures && (ulKind & 4) &&
         !(ulFlags & (k_ulFaceTransparent | k_ulFaceKeyed)))
         lPasses = fn_lDrawDetailFirstPass(p_stVertices, lSlotOrColor, lCount);
 

@@ -136,7 +136,7 @@ void fn_vBuildNearVertex(tdstRenderVertex& v, uint16_t uwIndex, const float* p_f
 {
     const tdstProjectionArrays& a = g_stFalconArrays;
     fn_vBuildVertex(v, uwIndex, nullptr, p_stColors, ulFlags);
-    v.fUnused0 = fn_fVertexInt(a.a_lZ3D[uwIndex]);
+    v.z = fn_fVertexInt(a.a_lZ3D[uwIndex]);
     v.s1 = fn_fVertexInt(a.a_lX3D[uwIndex]);
     v.t1 = fn_fVertexInt(a.a_lY3D[uwIndex]);
     if (fn_bTextured(ulFlags) && p_fUV) {

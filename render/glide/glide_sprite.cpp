@@ -152,6 +152,7 @@ void fn_vSubmitSpritePolygon(tdstRenderVertex* P, int32_t lSlot, int32_t n, uint
 {
     if (P == nullptr || n < 3) return;
     if ((ulFlags & k_ulSpriteTransparent) && !(ulFlags & k_ulSpriteAtOnce) && !g_bFlushing) {
+        ++g_stFalconFrame.lDeferredSprites;
         fn_vAppendTransparentPoly(P, lSlot, std::min(n, k_lSpriteVertices), ulFlags, fn_vSubmitSpritePolygon, 0,
                                   nullptr);
         return;
@@ -171,6 +172,7 @@ void fn_vSubmitSpritePolygon(tdstRenderVertex* P, int32_t lSlot, int32_t n, uint
     if (lPass != 1) {
         fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
                             GR_COMBINE_FACTOR_ZERO);
+        fn_vSendStwHint(0);
         lPass = 1;
     }
     fn_vCacheTexClamp(GR_TMU0, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "glide3x.h"
+#include "glide_board.h"
 #include "render_interface.h"
 
 // One more than the highest slot in use.

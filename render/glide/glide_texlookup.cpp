@@ -169,8 +169,7 @@ int32_t fn_lReplaceTexture(int32_t lSlot, uint32_t ulMask, int32_t lUnused, cons
     if (p_vPixels == nullptr || s.stInfo.data == nullptr) return -1;
     // Kept in the slot too, so a later layout downloads the new picture; the
     // caller's buffer is only read.
-    const uint32_t ulBytes = std::min(s.ulPixelBytes, grTexCalcMemRequired(s.stInfo.smallLodLog2, s.stInfo.largeLodLog2,
-                                                                           s.stInfo.aspectRatioLog2, s.stInfo.format));
+    const uint32_t ulBytes = std::min(s.ulPixelBytes, fn_ulTexMemRequired(s.stInfo));
     std::memcpy(s.stInfo.data, p_vPixels, ulBytes);
     grTexDownloadMipMap(GR_TMU0, FxU32(s.lStart), GR_MIPMAPLEVELMASK_BOTH, &s.stInfo);
     return 1;

@@ -14,6 +14,7 @@
 
 #include "glide_device.h"
 #include "glide_internal.h"
+#include "glide_poly.h"
 #include "quantizer.h"
 #include "win32_module.h"
 
@@ -81,9 +82,9 @@ int32_t fn_lGroupOf(const tdstTextureSlot& s)
     return g >= 0 && g < k_lSwapGroups ? g : -1;
 }
 
-uint32_t fn_ulMemRequired(const GrTexInfo& st)
+uint32_t fn_ulMemRequired(const tdstTexInfo& st)
 {
-    return grTexCalcMemRequired(st.smallLodLog2, st.largeLodLog2, st.aspectRatioLog2, st.format);
+    return fn_ulTexMemRequired(st);
 }
 
 // Level sizes in texels of a chain as the board reads it.
@@ -279,8 +280,10 @@ void fn_vConvertRect565(const uint32_t* a_ulImage, tdstTextureDescriptor& D, uin
             const uint32_t ul = a_ulImage[(D.lTop + y) * k_lPageSide + D.lLeft + x];
             uint16_t uw = fn_uwConvert565(fn_ucRed(ul), fn_ucGreen(ul), fn_ucBlue(ul), x, y);
             if (bActive) {
+                // Stays visible next to the key: the Glide 2 renderer moves
+                // every field's lowest bit, the Glide 3 one green's only.
                 if (fn_bMagenta(ul)) uw = uwKey;
-                else if (uw == uwKey) uw ^= 1u << 5; // stays visible next to the key
+                else if (uw == uwKey) uw ^= k_bGlide2 ? 0x0821u : 1u << 5;
             }
             p_uwOut[y * w + x] = uw;
         }
@@ -321,7 +324,8 @@ void fn_vConvertRect4444(const uint32_t* a_ulImage, const uint32_t* a_ulAlphaIma
             }
             uint16_t uw = uint16_t((lAlpha >> 4) << 12 | a_lQ[0] << 8 | a_lQ[1] << 4 | a_lQ[2]);
             if (bActive) {
-                if (fn_bMagenta(ul)) uw = uwKey;
+                // The Glide 2 renderer keys only a magenta whose top byte is 0.
+                if (k_bGlide2 ? ul == 0x00FF00FFu : fn_bMagenta(ul)) uw = uwKey;
                 else if (uw == uwKey) uw ^= 1u << 4;
             }
             p_uwOut[y * w + x] = uw;
@@ -417,7 +421,11 @@ void fn_vLoadTexture(tdstSetLoad& L, tdstTextureDescriptor& D, int32_t j, bool b
     if (bKeyCleared) D.ulColorKey = 0;
     const bool bMapEnv = fn_bNamed(D, "mapenv");
     int32_t lTmu = 0;
-    if (d.lTmuCount >= 2) {
+    if (k_bGlide2) {
+        // Exactly two units: environment maps on the second; otherwise none.
+        if (d.lTmuCount == 2) lTmu = (D.ulFlags & k_ulTexEnvironment) || bMapEnv ? 1 : 0;
+        else if ((D.ulFlags & k_ulTexEnvironment) || bMapEnv) return;
+    } else if (d.lTmuCount >= 2) {
         lTmu = (D.ulFlags & k_ulTexEnvironment) || bMapEnv ? 1 : 0;
     } else if (d.lBoardType == 3) {
         if (bMapEnv) return;
@@ -433,6 +441,8 @@ void fn_vLoadTexture(tdstSetLoad& L, tdstTextureDescriptor& D, int32_t j, bool b
     if (p_s == nullptr) return;
     tdstTextureSlot& s = *p_s;
     s.lTmu = lTmu;
+    // The Glide 2 renderer's car code takes a chrome pass once a set is in.
+    if (k_bGlide2) g_bChromePass = 1;
     const uint32_t* a_ulImage = fn_p_ulImageOf(*L.p_stSet, *L.p_stDirectory, j);
     const uint8_t* p_ucPage = fn_p_ucScratchPage(L, j);
     const bool bP8 = L.lMode == GR_TEXFMT_P_8;
@@ -521,7 +531,9 @@ void fn_vPlaceTexture(tdstTextureSlot& s)
     if (s.stInfo.data == nullptr) return;
     s.lStart = -1;
     if (s.lTmu < 0 || s.lTmu > 1) return;
-    if (s.p_stDescriptor && (s.p_stDescriptor->ulFlags & k_ulTexEnvironment) && d.lTmuCount < 2 &&
+    // The Glide 2 renderer places every slot that has a descriptor.
+    if (k_bGlide2 && s.p_stDescriptor == nullptr) return;
+    if (!k_bGlide2 && s.p_stDescriptor && (s.p_stDescriptor->ulFlags & k_ulTexEnvironment) && d.lTmuCount < 2 &&
         !(d.lBoardType == 3 && d.ulTextureMemory >= k_ulLargeTextureMemory))
         return;
     const uint32_t ulSize = fn_ulMemRequired(s.stInfo);
@@ -628,8 +640,13 @@ int32_t InitTxtPrjctDll(tdstTextureSet* p_stSet, uint8_t* p_ucScratch)
 
     const tdstTexturePage* p_stFirst = fn_p_stPageOf(*p_stSet, *L.p_stDirectory, 0);
     const bool bReplaceable = lPages > 0 && p_stFirst && (p_stFirst->ulFlags & k_ulPageReplaceable);
-    if (bReplaceable ||
-        (d.ulTextureMemory >= k_ulSixteenBitMemory && (p_stSet->lQuality == 1 || p_stSet->lQuality == 3))) {
+#ifdef DM_TESSEL_HERON
+    // 16-bit sets need more than 2 MB on texture unit 0.
+    const bool bSixteenBit = d.lTmu0Megabytes > 2;
+#else
+    const bool bSixteenBit = d.ulTextureMemory >= k_ulSixteenBitMemory;
+#endif
+    if (bReplaceable || (bSixteenBit && (p_stSet->lQuality == 1 || p_stSet->lQuality == 3))) {
         L.lMode = GR_TEXFMT_RGB_565;
     } else {
         L.lMode = GR_TEXFMT_P_8;
@@ -680,7 +697,8 @@ void fn_vLayoutTextureMemory()
     if (d.hContext == 0) return;
 
     const int32_t lCount = std::min(T.lSlotCount, NB_MAX_TEXTURE_SLOTS);
-    if (d.ulTextureMemory > k_ulLargeTextureMemory) {
+    // The Glide 2 renderer always keeps the swap groups.
+    if (!k_bGlide2 && d.ulTextureMemory > k_ulLargeTextureMemory) {
         for (int32_t i = 0; i < lCount; ++i) {
             tdstTextureSlot& s = T.a_stSlot[i];
             if (!(s.ucFlags & k_ucSlotUsed)) continue;
@@ -747,7 +765,11 @@ void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulPolygonFlags)
         const bool bPalette = s.stInfo.format == GR_TEXFMT_P_8 || s.stInfo.format == GR_TEXFMT_AP_88;
         if (bPalette && s.lPalette >= 0 && s.lPalette < NB_MAX_PALETTES && T.a_lBoundPalette[u] != s.lPalette &&
             T.a_p_ulPalette[s.lPalette] != nullptr) {
+#ifdef DM_TESSEL_HERON
+            grTexDownloadTable(u, GR_TEXTABLE_PALETTE, T.a_p_ulPalette[s.lPalette]);
+#else
             grTexDownloadTable(GR_TEXTABLE_PALETTE, T.a_p_ulPalette[s.lPalette]);
+#endif
             T.a_lBoundPalette[u] = s.lPalette;
             ++T.ulPaletteDownloads;
         }
@@ -759,7 +781,11 @@ void fn_vBindTextureSlot(int32_t lSlot, uint32_t ulPolygonFlags)
         const uint32_t ulKey = p_D->ulColorKey;
         fn_vSendChromaRange(ulKey, ulKey, 0);
         if (s.stInfo.format == GR_TEXFMT_P_8 || s.stInfo.format == GR_TEXFMT_AP_88)
+#ifdef DM_TESSEL_HERON
+            grTexDownloadTablePartial(u, GR_TEXTABLE_PALETTE, &ulKey, 0, 0);
+#else
             grTexDownloadTablePartial(GR_TEXTABLE_PALETTE, &ulKey, 0, 0);
+#endif
     }
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "glide3x.h"
+#include "glide_board.h"
 #include "glide_texlink.h"
 #include "render_interface.h"
 
@@ -39,7 +39,7 @@ struct tdstTextureSlot {
     int32_t lDetailSlot;     // -1 none
     int32_t lTmu;            // 0 or 1
     int32_t lStart;          // texture-memory address, -1 none
-    GrTexInfo stInfo;        // data from the game's allocation callback
+    tdstTexInfo stInfo;        // data from the game's allocation callback
     uint32_t ulPixelBytes;   // size of stInfo.data
 };
 

@@ -266,6 +266,38 @@ TEST_F(ReleaseTest, FirstPicturePresentedIsTheLoadingImage)
             << p.first << "," << p.second;
 }
 
+// Both Glide renderers show the same loading picture: the game run once on
+// each (index 0 TesselFalcon, 1 TesselHeron in the sorted renderer list)
+// presents identical first frames and reaches the menus both times.
+TEST_F(ReleaseTest, OnTesselHeronTheMenusOpenWithTesselFalconsLoadingPicture)
+{
+    ASSERT_TRUE(fn_bWriteLoadingImage(m_stTree.root(), fn_a_uwLoadingPattern(fn_uwLoadingPattern)));
+    std::map<int, std::string> mFirstFrame;
+    for (int iRenderer : {0, 1}) {
+        SCOPED_TRACE(iRenderer);
+        m_stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=" + std::to_string(iRenderer) +
+                                      "\r\nResolution=0\r\nVisualLevel=Low\r\n");
+        const std::filesystem::path frames = m_stTree.root() / ("frames" + std::to_string(iRenderer));
+        std::filesystem::create_directories(frames);
+        const tdstRunResult stResult =
+            fn_stRun("wait 3\npost 100002\nleave\n", {}, {{"DASHMOOR_SWGLIDE_DUMP", frames.string()}});
+        EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+        std::ifstream stIni(m_stTree.root() / "DMR.ini");
+        const std::string szIni((std::istreambuf_iterator<char>(stIni)), std::istreambuf_iterator<char>());
+        EXPECT_NE(szIni.find("Renderer=" + std::to_string(iRenderer)), std::string::npos) << szIni;
+        std::ifstream stFrame(frames / "swap-1.ppm", std::ios::binary);
+        ASSERT_TRUE(stFrame.good());
+        mFirstFrame[iRenderer].assign((std::istreambuf_iterator<char>(stFrame)), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(mFirstFrame[0].empty());
+    EXPECT_TRUE(mFirstFrame[0] == mFirstFrame[1]) << "the renderers presented different loading pictures";
+    const PresentedFrame stHeron(m_stTree.root() / "frames1" / "swap-1.ppm");
+    ASSERT_TRUE(stHeron.ok());
+    for (const auto& p : k_a_stCheckedPlaces)
+        EXPECT_EQ(stHeron.pixel(p.first, p.second), PresentedFrame::shown(fn_uwLoadingPattern(p.first, p.second)))
+            << p.first << "," << p.second;
+}
+
 // The staged install tree as the build leaves it, nothing written by the
 // test but the graphics choice: the data set's own loading picture comes
 // first and its dictionaries carry the game into the menus.

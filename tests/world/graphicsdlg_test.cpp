@@ -333,3 +333,29 @@ TEST_F(GraphicsDialogTest, TextsComeFromTheGameDictionary)
 }
 
 } // namespace
+
+namespace {
+
+// The game's own Glide renderers, as the build stages them: both listed,
+// each with its one adapter, and the dialog binds the Glide 2 one.
+TEST_F(GraphicsDialogTest, BothGlideRenderersAreListedAndTesselHeronIsChosen)
+{
+    for (const char* szName : {"TesselFalcon.dll", "TesselHeron.dll", "glide3x.dll", "glide2x.dll"})
+        m_stTree.addStaged(szName);
+    // TesselAlpha and TesselBeta (three adapters each) sort before them.
+    ASSERT_EQ(fn_lListRendererAdapters(), 8);
+    EXPECT_STREQ(g_p_stAdapterChoice->a_stEntry[6].szFileName, "TesselFalcon.dll");
+    EXPECT_STREQ(g_p_stAdapterChoice->a_stEntry[6].szAdapterName, "3Dfx2 renderer (3dfx2 graphics cards)");
+    EXPECT_STREQ(g_p_stAdapterChoice->a_stEntry[7].szFileName, "TesselHeron.dll");
+    EXPECT_STREQ(g_p_stAdapterChoice->a_stEntry[7].szAdapterName, "3Dfx renderer (3dfx graphics cards)");
+    ASSERT_TRUE(Choose([&](HWND hDialog) {
+        w32::fn_vUserSelectItem(hDialog, 1002, 7);
+        w32::fn_vUserClickButton(hDialog, IDOK);
+    }));
+    EXPECT_EQ(Stored()["Renderer"], "7");
+    ASSERT_NE(g_h3DEngineDll, nullptr);
+    EXPECT_EQ(g_h3DEngineDll, GetModuleHandleA("TesselHeron.dll"));
+    EXPECT_EQ(g_lAdapterIndex, 0);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "world.h"
 #include "datafile_writer.h"
 #include "datapath.h"
+#include "fixture_tree.h"
 #include "enginedll.h"
 #include "ini_writer.h"
 #include "options.h"
@@ -40,6 +41,13 @@ public:
     {
         std::filesystem::copy_file(std::filesystem::path(DM_TEST_RENDERER_DIR) / (szLibrary + ".so"),
                                    m_install / szName);
+    }
+    // Copies a library of the staged install tree into this one (over a
+    // test library of that name).
+    void addStaged(const std::string& szName) const
+    {
+        std::filesystem::copy_file(fn_GetStagedGameDir() / szName, m_install / szName,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     void addAbove(const std::string& szLibrary, const std::string& szName) const
     {

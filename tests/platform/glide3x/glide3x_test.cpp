@@ -290,6 +290,8 @@ TEST_F(SwGlide, IdenticalVerticesGiveIdenticalDepthsInAnyOrder)
     Open();
     const Vtx a = V(10.25f, 20.5f, 255, 0, 0, 255, 0.9f), b = V(300.75f, 40.0f, 255, 0, 0, 255, 0.013f),
               c = V(120.0f, 400.5f, 255, 0, 0, 255, 0.25f);
+    // The window's opening clear counts as drawn pixels too: start from 0.
+    grReset(GR_STATS_PIXELS);
     grDrawTriangle(&a, &b, &c);
     const uint32_t ulDrawn = [&] {
         FxI32 l;

@@ -235,7 +235,12 @@ TEST(SoftRaster, ClipWindowAndRegionsAreCutToTheBuffer)
     fn_vSrClear(b.p_st, b.stState, Rgb565(0, 255, 0), 0);
     fn_vSrFinish(b.p_st);
     EXPECT_EQ(std::count(b.a_uwColor.begin(), b.a_uwColor.end(), Rgb565(0, 255, 0)), 32 * 16);
-    EXPECT_EQ(fn_stSrStats(b.p_st).ulOut, 32u * 16u);
+    // The triangle and the clear each draw every pixel once.
+    EXPECT_EQ(fn_stSrStats(b.p_st).ulOut, 2u * 32u * 16u);
+    fn_vSrResetStats(b.p_st);
+    b.stState.bRgbMask = 0;
+    fn_vSrClear(b.p_st, b.stState, 0, 0x1234);
+    EXPECT_EQ(fn_stSrStats(b.p_st).ulOut, 0u) << "a depth-only clear draws no pixel";
 
     struct Case {
         int32_t x, y, w, h;

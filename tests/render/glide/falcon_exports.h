@@ -19,3 +19,15 @@ inline void fn_vBindFalconExports(HMODULE hModule, tdstFalconExports& stExports)
     DM_RENDERER_EXTRA_EXPORTS(DM_BIND)
 #undef DM_BIND
 }
+
+// A 640x480 view over the whole screen.
+inline tdstViewport fn_stFullView(uint32_t ulFlags)
+{
+    tdstViewport st{};
+    st.ulFlags = ulFlags;
+    st.lFieldOfView = 110000;
+    st.lWidth = 640, st.lHeight = 480;
+    st.lRight = 639, st.lBottom = 479;
+    st.lNear = 65536, st.lFar = 1000 * 65536;
+    return st;
+}

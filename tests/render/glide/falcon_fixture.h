@@ -78,17 +78,7 @@ protected:
         m_stView = FullView(0);
         m_st.Start3DEngine(&m_stView);
     }
-    // A 640x480 view over the whole screen.
-    static tdstViewport FullView(uint32_t ulFlags)
-    {
-        tdstViewport st{};
-        st.ulFlags = ulFlags;
-        st.lFieldOfView = 110000;
-        st.lWidth = 640, st.lHeight = 480;
-        st.lRight = 639, st.lBottom = 479;
-        st.lNear = 65536, st.lFar = 1000 * 65536;
-        return st;
-    }
+    static tdstViewport FullView(uint32_t ulFlags) { return fn_stFullView(ulFlags); }
 
     static void* Alloc(uint32_t ulBytes)
     {
