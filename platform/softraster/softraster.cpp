@@ -1,6 +1,7 @@
 // platform/softraster/softraster.cpp — triangle set-up, specialised span
 // routines, texture units and the band workers (rules in softraster.h).
 #include "softraster.h"
+#include "softraster_internal.h"
 
 #include <algorithm>
 #include <array>
@@ -436,6 +437,7 @@ struct tdstSrRaster {
     std::vector<tdstSrStats> a_stThreadStats;
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
+    bool bWholeValueSpans = true;
 };
 
 namespace {
@@ -894,7 +896,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     F.lAlphaLocal = s.stAlpha.lLocal == SR_LOCAL_CONSTANT ? 1 : 0;
     F.lColorOther = fn_lSource(s.stColor.lOther);
     F.lAlphaOther = fn_lSource(s.stAlpha.lOther);
-    F.bFast = F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
+    F.bFast = R.bWholeValueSpans && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
               !fn_bFactorIsTextureAlpha(s.stAlpha.lFactor);
     bool bBilinear = false;
     if (F.bFast && S.bUnit0) {
@@ -1217,6 +1219,13 @@ void fn_vSrClear(tdstSrRaster* p_R, const tdstSrState& stState, uint16_t uwColor
         if (s.bDepthMask && R.stTarget.p_uwDepth != nullptr)
             std::fill_n(R.stTarget.p_uwDepth + ulRow + s.lClipMinX, s.lClipMaxX - s.lClipMinX, uwDepth);
     }
+}
+
+void fn_vSrUseWholeValueSpans(tdstSrRaster* p_R, bool bOn)
+{
+    fn_vSrFinish(p_R);
+    p_R->bWholeValueSpans = bOn;
+    p_R->a_p_stSettled.clear();
 }
 
 tdstSrStats fn_stSrStats(tdstSrRaster* p_R)
