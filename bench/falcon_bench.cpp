@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -45,12 +46,98 @@ tdstVertex3D fn_stAt(double x, double y, double z)
             int32_t(std::lround(z * 65536.0))};
 }
 
-// The frame's faces: three screen-covering layers of Gouraud triangles, a
-// tenth transparent.
+// The texture project the renderer is given, as the game hands it over: one
+// 256x256 page (0xAABBGGRR) with four 64x64 world textures along the top and
+// a font of 8x16 glyphs for ' '..'_' below them.
+constexpr int32_t k_lWorldTextures = 4, k_lWorldSize = 64;
+constexpr int32_t k_lFontTop = 128, k_lGlyphWidth = 8, k_lGlyphHeight = 16;
+constexpr char k_cFirstGlyph = ' ', k_cLastGlyph = '_';
+constexpr int32_t k_lGlyphs = k_cLastGlyph - k_cFirstGlyph + 1;
+const char* const k_szSet = "bench";
+
+struct tdstProject {
+    std::vector<uint32_t> a_ulPage = std::vector<uint32_t>(256 * 256, 0xFF000000);
+    std::vector<tdstTextureDescriptor> a_stTextures;
+    std::unique_ptr<tdstTextureProjectDirectory> p_stDirectory = std::make_unique<tdstTextureProjectDirectory>();
+    std::unique_ptr<tdstTextureSetList> p_stSets = std::make_unique<tdstTextureSetList>();
+    std::vector<uint8_t> a_ucScratch = std::vector<uint8_t>(256 * 256 * 4);
+    tdstDesSprite a_stGlyph[k_lGlyphs]{};
+    tdstDesSprite* a_p_stGlyph[k_lGlyphs]{};
+    tdstPolice stFont{uint8_t(k_cFirstGlyph), uint8_t(k_cLastGlyph), a_p_stGlyph};
+};
+
+tdstTextureDescriptor fn_stTexture(const char* szName, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    tdstTextureDescriptor st{};
+    std::snprintf(st.szName, sizeof(st.szName), "%s", szName);
+    st.lLeft = x, st.lTop = y, st.lRight = x + w - 1, st.lBottom = y + h - 1;
+    st.ulFlags = 1;
+    st.wSwapGroup = -1;
+    return st;
+}
+
+void fn_vBuildProject(tdstProject& P)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<uint32_t> channel(60, 255);
+    for (int32_t k = 0; k < k_lWorldTextures; ++k) {
+        // Bricks of two colours with darker mortar.
+        const uint32_t a_ul[2] = {0xFF000000 | (channel(rng) << 16) | (channel(rng) << 8) | channel(rng),
+                                  0xFF000000 | (channel(rng) << 16) | (channel(rng) << 8) | channel(rng)};
+        for (int32_t y = 0; y < k_lWorldSize; ++y)
+            for (int32_t x = 0; x < k_lWorldSize; ++x) {
+                const bool bMortar = (y % 16) < 2 || ((x + (y / 16) * 8) % 16) < 2;
+                const uint32_t ul = a_ul[((x / 16) + (y / 16)) & 1];
+                P.a_ulPage[size_t(y * 256 + k * k_lWorldSize + x)] = bMortar ? (ul >> 1) & 0xFF7F7F7F : ul;
+            }
+        const std::string szName = "wall" + std::to_string(k);
+        P.a_stTextures.push_back(fn_stTexture(szName.c_str(), k * k_lWorldSize, 0, k_lWorldSize, k_lWorldSize));
+    }
+    // Glyphs: a frame and a bar set by the character's bits, white on black.
+    for (int32_t g = 0; g < k_lGlyphs; ++g) {
+        const int32_t x0 = (g % 32) * k_lGlyphWidth, y0 = k_lFontTop + (g / 32) * k_lGlyphHeight;
+        for (int32_t y = 1; y < k_lGlyphHeight - 1; ++y)
+            for (int32_t x = 1; x < k_lGlyphWidth - 1; ++x) {
+                const bool bInk = g != 0 && (x == 1 || y == 1 || y == k_lGlyphHeight - 2 || ((g >> (y / 3)) & 1));
+                if (bInk) P.a_ulPage[size_t((y0 + y) * 256 + x0 + x)] = 0xFFFFFFFF;
+            }
+    }
+    // A sprite shows a whole texture: each glyph is one.
+    for (int32_t g = 0; g < k_lGlyphs; ++g) {
+        const std::string szName = "glyph" + std::to_string(g);
+        P.a_stTextures.push_back(fn_stTexture(szName.c_str(), (g % 32) * k_lGlyphWidth,
+                                              k_lFontTop + (g / 32) * k_lGlyphHeight, k_lGlyphWidth, k_lGlyphHeight));
+    }
+    tdstTextureProjectDirectory& D = *P.p_stDirectory;
+    D.lPageCount = 1;
+    D.a_p_ulPageImage[0] = P.a_ulPage.data();
+    D.a_stPage[0].lTextureCount = int32_t(P.a_stTextures.size());
+    D.a_stPage[0].p_stDescriptors = P.a_stTextures.data();
+    tdstTextureSet& stSet = P.p_stSets->a_stSet[P.p_stSets->lCount++];
+    std::snprintf(stSet.szName, sizeof(stSet.szName), "%s", k_szSet);
+    stSet.lFirstPage = 0, stSet.lPageCount = 1, stSet.lQuality = 1, stSet.lPaletteCount = 1;
+}
+
+// After the renderer converted the set: the glyphs of the font texture.
+void fn_vBuildFont(tdstProject& P, const tdstExports& E)
+{
+    for (int32_t g = 0; g < k_lGlyphs; ++g) {
+        tdstTextureDescriptor& stGlyph = P.a_stTextures[size_t(k_lWorldTextures + g)];
+        E.InitDesSpriteDll(&P.a_stGlyph[g], &stGlyph, 0, 0, k_lGlyphWidth - 1, k_lGlyphHeight - 1);
+        P.a_p_stGlyph[g] = &P.a_stGlyph[g];
+    }
+}
+
+// The frame's faces: three screen-covering layers of textured Gouraud
+// triangles, a tenth transparent.
 struct tdstScene {
     std::vector<tdstVertex3D> a_stVertices;
     std::vector<tdstVertexColor> a_stColors;
     std::vector<tdstTriangle> a_stTriangles;
+    std::vector<tdstFaceUV> a_stUV;
+    // Per face, its texture and its corners' texture fractions (16.16).
+    std::vector<int32_t> a_lTexture;
+    std::vector<std::array<int32_t, 6>> a_a_lFractions;
     tdstDisplayObject stObject{};
     // The same faces as board vertices (x, y, -, r, g, b, a, q, s, t, -, s1, t1, -).
     std::vector<std::array<float, 14>> a_a_fBoard;
@@ -76,16 +163,25 @@ tdstScene fn_stBuildScene()
         for (int32_t j = 0; j < k_lCellsY; ++j)
             for (int32_t i = 0; i < k_lCellsX; ++i) {
                 const uint16_t a = uint16_t(uwBase + j * (k_lCellsX + 1) + i), b = uint16_t(a + k_lCellsX + 1);
-                for (const std::array<uint16_t, 3>& t :
-                     {std::array<uint16_t, 3>{a, b, uint16_t(b + 1)}, std::array<uint16_t, 3>{a, uint16_t(b + 1), uint16_t(a + 1)}}) {
+                for (int32_t lHalf = 0; lHalf < 2; ++lHalf) {
+                    const std::array<uint16_t, 3> t = lHalf == 0 ? std::array<uint16_t, 3>{a, b, uint16_t(b + 1)}
+                                                                 : std::array<uint16_t, 3>{a, uint16_t(b + 1), uint16_t(a + 1)};
                     tdstTriangle f{};
                     f.stNormal = {0, 0, -65536};
-                    f.ulFlags = 2 | (1u << 3) | (st.a_stTriangles.size() % 10 == 9 ? 1u << 5 : 0u);
+                    // Textured Gouraud; a transparent face at alpha 160.
+                    const bool bTransparent = st.a_stTriangles.size() % 10 == 9;
+                    f.ulFlags = 6 | (1u << 3) | (bTransparent ? (1u << 5) | (160u << 8) : 0u);
                     std::copy(t.begin(), t.end(), f.a_uwVertex);
                     st.a_stTriangles.push_back(f);
+                    st.a_lTexture.push_back((i + j) % k_lWorldTextures);
+                    constexpr int32_t k_lOne = 65536;
+                    st.a_a_lFractions.push_back(lHalf == 0 ? std::array<int32_t, 6>{0, 0, 0, k_lOne, k_lOne, k_lOne}
+                                                           : std::array<int32_t, 6>{0, 0, k_lOne, k_lOne, k_lOne, 0});
                 }
             }
     }
+    st.a_stUV.resize(st.a_stTriangles.size());
+    for (size_t i = 0; i < st.a_stTriangles.size(); ++i) st.a_stTriangles[i].ulMapping = reinterpret_cast<uintptr_t>(&st.a_stUV[i]);
     st.stObject.lVertexCount = int32_t(st.a_stVertices.size());
     st.stObject.lTriangleCount = int32_t(st.a_stTriangles.size());
     st.stObject.p_stVertices = st.a_stVertices.data();
@@ -104,6 +200,23 @@ double fn_dSeconds(const std::function<void()>& fn, int32_t lFrames)
 
 tdstExports g_stExports;
 tdstScene* g_p_stScene = nullptr;
+tdstProject* g_p_stProject = nullptr;
+
+// The faces bound to the set's textures (after each start of the renderer).
+void fn_vMapFaces(tdstScene& st)
+{
+    for (size_t i = 0; i < st.a_stTriangles.size(); ++i) {
+        const std::string szName = "wall" + std::to_string(st.a_lTexture[i]);
+        g_stExports.InitFaceDll(&st.a_stTriangles[i], k_szSet, szName.c_str(), 3, st.a_a_lFractions[i].data());
+    }
+}
+
+// A line of bitmap text over the frame, through the renderer's font call.
+void fn_vRendererText()
+{
+    g_stExports.fn_vDisplayForGrndPolice(&g_p_stProject->stFont, 40, 20, 1,
+                                         "LAP 2/3  POS 4  TIME 01:23.45  BEST 01:21.07  SPEED 187", 255.0f, 0);
+}
 
 void fn_vRendererScene(void*)
 {
@@ -158,6 +271,22 @@ void fn_vPlainFrame(const tdstScene& st)
     grBufferSwap(0);
 }
 
+// The front buffer as a binary PPM, to look at the frame measured.
+void fn_vWritePicture(const char* szPath)
+{
+    const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER);
+    FILE* p_stFile = std::fopen(szPath, "wb");
+    if (p_stFile == nullptr) return;
+    std::fprintf(p_stFile, "P6\n%d %d\n255\n", st.lWidth, st.lHeight);
+    for (uint16_t uw : st.a_uwPixels) {
+        const uint8_t a_uc[3] = {uint8_t((uw >> 11) << 3), uint8_t(((uw >> 5) & 0x3F) << 2), uint8_t((uw & 0x1F) << 3)};
+        std::fwrite(a_uc, 1, 3, p_stFile);
+    }
+    std::fclose(p_stFile);
+}
+
+const char* g_szPicture = nullptr;
+
 struct tdstFigures {
     double dRenderer, dPlain, dFloor;
 };
@@ -171,18 +300,23 @@ tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
     stView.lWidth = k_lWidth, stView.lHeight = k_lHeight;
     stView.lRight = k_lWidth - 1, stView.lBottom = k_lHeight - 1;
     stView.lNear = 65536, stView.lFar = 100 * 65536;
-    if (g_stExports.Init3DEngine(nullptr, nullptr, nullptr, nullptr, nullptr, 0) == nullptr) {
+    tdstProject& P = *g_p_stProject;
+    if (g_stExports.Init3DEngine(nullptr, P.p_stDirectory.get(), P.p_stSets.get(), nullptr, nullptr, 0) == nullptr) {
         std::fprintf(stderr, "falcon_bench: the renderer did not start\n");
         std::exit(1);
     }
+    g_stExports.InitTxtPrjctDll(&P.p_stSets->a_stSet[0], P.a_ucScratch.data());
+    fn_vBuildFont(P, g_stExports);
+    fn_vMapFaces(st);
     g_stExports.Start3DEngine(&stView);
     const tdstFogColor stFog = {90, 110, 140};
     g_stExports.fn_vSetFogSettings(10 * 65536, 60 * 65536, &stFog);
     g_stExports.fn_vEnableFog(1);
     g_p_stScene = &st;
     stOut.dRenderer = fn_dSeconds(
-        [&] { g_stExports.Affichage3D(&stView, nullptr, fn_vRendererScene, nullptr, nullptr, nullptr, nullptr); },
+        [&] { g_stExports.Affichage3D(&stView, nullptr, fn_vRendererScene, nullptr, nullptr, nullptr, fn_vRendererText); },
         lFrames);
+    if (g_szPicture != nullptr) fn_vWritePicture(g_szPicture);
 
     // The board as the renderer left it, with a texture of its own.
     std::vector<uint16_t> a_uwTexels(256 * 256);
@@ -223,6 +357,7 @@ void fn_vPrint(const char* szName, double dSeconds, double dFloor)
 int main(int argc, char** argv)
 {
     const int32_t lFrames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    g_szPicture = argc > 2 ? argv[2] : nullptr;
     const std::string szLibrary = std::string(DM_GAME_DIR) + "/TesselFalcon.dll";
     HMODULE hModule = LoadLibraryA(szLibrary.c_str());
     if (hModule == nullptr) {
@@ -234,8 +369,11 @@ int main(int argc, char** argv)
     DM_RENDERER_EXPORTS(DM_BIND)
 #undef DM_BIND
     tdstScene st = fn_stBuildScene();
-    std::printf("Race-like frame at %dx%d: %zu Gouraud triangles in 3 screen layers (a tenth transparent), fog on;"
-                " %d frames a run\n",
+    tdstProject stProject;
+    fn_vBuildProject(stProject);
+    g_p_stProject = &stProject;
+    std::printf("Race-like frame at %dx%d: %zu textured Gouraud triangles in 3 screen layers (a tenth transparent),"
+                " fog on, a line of bitmap text; %d frames a run\n",
                 k_lWidth, k_lHeight, st.a_stTriangles.size(), lFrames);
 
     const char* szWanted = std::getenv("DASHMOOR_RASTER_THREADS");

@@ -4,6 +4,9 @@
 // through the menus; the menu page is the engine's plain page, no video is
 // played. The HUD and menus subsystem replaces this file.
 #include "stub_ui.h"
+
+#include <algorithm>
+
 #include "core_internal.h"
 #include "enginedll.h"
 #include "events.h"
@@ -22,6 +25,29 @@ int32_t g_lHudFrameRateSwitch = 0;
 int32_t g_lHudProfilerSwitch = 0;
 
 namespace {
+
+// The menus show at the display rate, 60 frames a second, on the Win32
+// layer's clock (a test's manual clock drives them too).
+constexpr int64_t k_llMenuFrameNs = 1000000000 / 60;
+int64_t g_llMenuNextFrameNs = 0;
+
+int64_t fn_llClockNs()
+{
+    LARGE_INTEGER st{};
+    QueryPerformanceCounter(&st);
+    return st.QuadPart;
+}
+
+// Sleeps until the next frame is due (at least a millisecond, so the window
+// thread gets its turn); a frame that ran late starts the count again.
+void fn_vPaceMenuFrame()
+{
+    const int64_t llNow = fn_llClockNs();
+    if (g_llMenuNextFrameNs == 0 || llNow - g_llMenuNextFrameNs > k_llMenuFrameNs) g_llMenuNextFrameNs = llNow;
+    g_llMenuNextFrameNs += k_llMenuFrameNs;
+    const int64_t llWaitMs = (g_llMenuNextFrameNs - llNow + 999999) / 1000000;
+    Sleep(DWORD(std::max<int64_t>(llWaitMs, 1)));
+}
 
 void fn_vDispatchMenuRequests()
 {
@@ -58,6 +84,7 @@ void fn_vMenuStart()
     Zelt_fn_vSetZeltEngineStatus(0);
     Zelt_fn_vSetZeltEngineMouseInClientArea(0);
     g_bMenuFrameShown = false;
+    g_llMenuNextFrameNs = 0;
     g_ucGameState = GAME_STATE_MENU;
 }
 
@@ -86,8 +113,7 @@ void fn_vMenuFrame()
     }
     g_bMenuFrameShown = true;
     fn_vDispatchMenuRequests();
-    // The window thread gets its turn between frames.
-    Sleep(1);
+    fn_vPaceMenuFrame();
 }
 
 void fn_vMenuEditStart()
@@ -102,7 +128,7 @@ void fn_vMenuEditFrame()
     fn_vDispatchMenuRequests();
     if (!Menu_fn_pstGetEditBox() && g_ucGameState == GAME_STATE_EDITBOX)
         g_ucGameState = GAME_STATE_MENU;
-    Sleep(1);
+    fn_vPaceMenuFrame();
 }
 
 void fn_vApplyMenuResults()

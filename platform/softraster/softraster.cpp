@@ -1,6 +1,7 @@
 // platform/softraster/softraster.cpp — triangle set-up, specialised span
 // routines, texture units and the band workers (rules in softraster.h).
 #include "softraster.h"
+#include "softraster_internal.h"
 
 #include <algorithm>
 #include <array>
@@ -154,7 +155,7 @@ SR_INLINE float fn_fCombine(int32_t lFunction, float f, float fLocal, float fOth
     case SR_FUNC_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA: v = fLocalAlpha - f * fLocal; break;
     default: v = 0.0f; break;
     }
-    v = fn_fClamp255(v);
+    v = float(fn_lRound255(v));
     return bInvert ? 255.0f - v : v;
 }
 
@@ -246,6 +247,44 @@ SR_INLINE tdstRgba fn_stDecode(const uint8_t* p_uc, int32_t lFormat, const uint3
     }
 }
 
+// Bilinear weights in 1/256ths (truncated), the sum rounded to whole values;
+// a_ul are 0xAARRGGBB texels: upper left, upper right, lower left, lower right.
+SR_INLINE uint32_t fn_ulBilinear(const uint32_t* a_ul, int32_t fx, int32_t fy)
+{
+    // Two channels a 64-bit word, 32 bits each: a sum stays below 2^24.
+    const uint64_t a_ulWeight[4] = {uint64_t((256 - fx) * (256 - fy)), uint64_t(fx * (256 - fy)),
+                                    uint64_t((256 - fx) * fy), uint64_t(fx * fy)};
+    uint64_t ulRb = 0x0000800000008000ull, ulAg = 0x0000800000008000ull;
+    for (int32_t i = 0; i < 4; ++i) {
+        const uint64_t ul = a_ul[i];
+        ulRb += (((ul & 0x00FF0000u) << 16) | (ul & 0xFFu)) * a_ulWeight[i];
+        ulAg += (((ul & 0xFF000000u) << 8) | ((ul >> 8) & 0xFFu)) * a_ulWeight[i];
+    }
+    return uint32_t(((ulRb >> 16) & 0xFF) | ((ulRb >> 32) & 0xFF0000) | ((ulAg >> 8) & 0xFF00) |
+                    ((ulAg >> 24) & 0xFF000000));
+}
+
+inline uint32_t fn_ulPack(const tdstRgba& st)
+{
+    return (uint32_t(st.a) << 24) | (uint32_t(st.r) << 16) | (uint32_t(st.g) << 8) | uint32_t(st.b);
+}
+
+inline tdstRgba fn_stUnpack(uint32_t ul)
+{
+    return {float((ul >> 16) & 0xFF), float((ul >> 8) & 0xFF), float(ul & 0xFF), float(ul >> 24)};
+}
+
+// Where a bilinear sample starts: the texel left of (or above) the point and
+// the point's distance beyond its centre in 1/256ths.
+SR_INLINE int32_t fn_lBilinearStart(double x, int32_t& lFraction)
+{
+    const double d = x - 0.5;
+    int32_t l = int32_t(d);
+    l -= (d < double(l));
+    lFraction = int32_t((d - l) * 256.0);
+    return l;
+}
+
 inline int32_t fn_lFloor(double d)
 {
     const int32_t l = int32_t(d);
@@ -278,14 +317,11 @@ SR_INLINE tdstRgba fn_stFetch(const tdstUnit& u, double s, double t, double dLod
     };
     const int32_t lFilter = dLod > 0.0 ? u.st.lMinFilter : u.st.lMagFilter;
     if (lFilter != SR_FILTER_BILINEAR) return fn_stTexel(fn_lFloor(x), fn_lFloor(y));
-    const int32_t x0 = fn_lFloor(x - 0.5), y0 = fn_lFloor(y - 0.5);
-    const float fx = float(x - 0.5 - x0), fy = float(y - 0.5 - y0);
-    const tdstRgba a = fn_stTexel(x0, y0), b = fn_stTexel(x0 + 1, y0);
-    const tdstRgba c = fn_stTexel(x0, y0 + 1), e = fn_stTexel(x0 + 1, y0 + 1);
-    auto fn_f = [&](float pa, float pb, float pc, float pe) {
-        return (pa * (1 - fx) + pb * fx) * (1 - fy) + (pc * (1 - fx) + pe * fx) * fy;
-    };
-    return {fn_f(a.r, b.r, c.r, e.r), fn_f(a.g, b.g, c.g, e.g), fn_f(a.b, b.b, c.b, e.b), fn_f(a.a, b.a, c.a, e.a)};
+    int32_t fx, fy;
+    const int32_t x0 = fn_lBilinearStart(x, fx), y0 = fn_lBilinearStart(y, fy);
+    const uint32_t a_ul[4] = {fn_ulPack(fn_stTexel(x0, y0)), fn_ulPack(fn_stTexel(x0 + 1, y0)),
+                              fn_ulPack(fn_stTexel(x0, y0 + 1)), fn_ulPack(fn_stTexel(x0 + 1, y0 + 1))};
+    return fn_stUnpack(fn_ulBilinear(a_ul, fx, fy));
 }
 
 // One texture unit: local is its texel, other the upstream unit's output.
@@ -314,6 +350,32 @@ struct tdstTarget;
 typedef void (*tdfn_vSpan)(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
                            int32_t x0, int32_t x1, double* a_dValue, tdstSrStats& stStats);
 
+// The common states as whole-value arithmetic: one texture unit passing its
+// texel on, one level, a combine from the short list below.
+enum : int32_t {
+    k_lKindOther,
+    k_lKindLocal,
+    k_lKindLocalAlpha,
+    k_lKindModulate,          // local x other
+    k_lKindModulateAddAlpha,  // local x other + local alpha
+    k_lKindOtherAddAlpha,     // other + local alpha
+    k_lKinds
+};
+
+struct tdstFast {
+    bool bFast;
+    int32_t lColorKind, lAlphaKind;
+    int32_t lColorLocal, lColorOther, lAlphaLocal, lAlphaOther; // 0 iterated, 1 constant, 2 texture
+    bool bBlend, bChroma, bFogAdd2;
+    int32_t a_lConstant[4];
+    int32_t a_lFog[3];
+    // Unit 0's one level, widened to 0xAARRGGBB.
+    const uint32_t* p_ulTexels;
+    int32_t lWidth, lHeight;
+    bool bClampS, bClampT;
+    double dScale;
+};
+
 struct tdstSettled {
     tdstSrState st;      // clip window cut to the target
     uint32_t ulMemoryGeneration;
@@ -323,7 +385,16 @@ struct tdstSettled {
     bool bUnit0, bUnit1; // units sampled
     bool bDepth;
     tdstUnit a_stUnit[2];
+    tdstFast stFast;
     tdfn_vSpan pfnSpan;
+};
+
+// A source's largest level widened to 0xAARRGGBB once, kept until a download
+// or palette change touches it.
+struct tdstWidened {
+    int32_t lTmu, lFormat, lLod, lAspect;
+    uint32_t ulStart, ulBytes;
+    std::vector<uint32_t> a_ulTexels;
 };
 
 struct tdstTriangle {
@@ -364,6 +435,9 @@ struct tdstSrRaster {
     int32_t lBusy = 0;
     bool bQuit = false;
     std::vector<tdstSrStats> a_stThreadStats;
+    std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
+    size_t ulWidenedTexels = 0;
+    bool bWholeValueSpans = true;
 };
 
 namespace {
@@ -396,7 +470,8 @@ SR_INLINE tdstRgba fn_stUnitOutput(const tdstUnit& u, const tdstTriangle& T, con
                                 const tdstRgba& stOther)
 {
     const double q = v[lS + 2];
-    const double s = q != 0.0 ? v[lS] / q : 0.0, t = q != 0.0 ? v[lS + 1] / q : 0.0;
+    const double dInvQ = q != 0.0 ? 1.0 / q : 0.0;
+    const double s = v[lS] * dInvQ, t = v[lS + 1] * dInvQ;
     const double dLod = u.bLod ? fn_dUnitLod(u, T, v, lS, s, t) : 0.0;
     return fn_stTexUnit(u.st, fn_stFetch(u, s, t, dLod), stOther, dLod);
 }
@@ -432,8 +507,8 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
                 continue;
             }
         }
-        const tdstRgba stIter = {fn_fClamp255(float(v[k_R])), fn_fClamp255(float(v[k_G])),
-                                 fn_fClamp255(float(v[k_B])), fn_fClamp255(float(v[k_A]))};
+        const tdstRgba stIter = {float(fn_lRound255(float(v[k_R]))), float(fn_lRound255(float(v[k_G]))),
+                                 float(fn_lRound255(float(v[k_B]))), float(fn_lRound255(float(v[k_A])))};
         tdstRgba stTex = {0, 0, 0, 0};
         if constexpr (bTex) {
             if (S.bUnit1) stTex = fn_stUnitOutput(S.a_stUnit[1], T, v, k_S1, stTex);
@@ -478,7 +553,7 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
             fn_fCombine(s.stAlpha.lFunction, fAlphaFactor, fLocalAlpha, fOtherAlpha, fLocalAlpha, s.stAlpha.bInvert);
 
         if constexpr (bFog) {
-            const float f = fn_fFogFactor(s.a_ucFogTable, w) / 255.0f;
+            const float f = float(fn_lRound255(fn_fFogFactor(s.a_ucFogTable, w))) / 255.0f;
             const float* a_fFog = &S.stFog.r;
             for (int c = 0; c < 3; ++c) {
                 a_fColor[c] = (s.lFogMode & SR_FOG_ADD2) ? a_fColor[c] * (1.0f - f)
@@ -504,6 +579,173 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
         ++stStats.ulOut;
     }
 }
+
+template <int32_t lKind>
+SR_INLINE int32_t fn_lCombineWhole(int32_t l, int32_t o, int32_t la)
+{
+    if constexpr (lKind == k_lKindOther) return o;
+    if constexpr (lKind == k_lKindLocal) return l;
+    if constexpr (lKind == k_lKindLocalAlpha) return la;
+    if constexpr (lKind == k_lKindModulate) return (l * o + 127) / 255;
+    if constexpr (lKind == k_lKindModulateAddAlpha) return std::min(255, (l * o + 127) / 255 + la);
+    if constexpr (lKind == k_lKindOtherAddAlpha) return std::min(255, o + la);
+    return 0;
+}
+
+SR_INLINE int32_t fn_lCombineWholeAny(int32_t lKind, int32_t l, int32_t o, int32_t la)
+{
+    switch (lKind) {
+    case k_lKindOther: return fn_lCombineWhole<k_lKindOther>(l, o, la);
+    case k_lKindLocal: return fn_lCombineWhole<k_lKindLocal>(l, o, la);
+    case k_lKindLocalAlpha: return fn_lCombineWhole<k_lKindLocalAlpha>(l, o, la);
+    case k_lKindModulate: return fn_lCombineWhole<k_lKindModulate>(l, o, la);
+    case k_lKindModulateAddAlpha: return fn_lCombineWhole<k_lKindModulateAddAlpha>(l, o, la);
+    default: return fn_lCombineWhole<k_lKindOtherAddAlpha>(l, o, la);
+    }
+}
+
+SR_INLINE int32_t fn_lWrapOrClamp(int32_t i, int32_t lSize, bool bClamp)
+{
+    return bClamp ? (i < 0 ? 0 : (i >= lSize ? lSize - 1 : i)) : (i & (lSize - 1));
+}
+
+template <bool bBilinear>
+SR_INLINE uint32_t fn_ulFastFetch(const tdstFast& F, double s, double t)
+{
+    double x = s * F.dScale, y = t * F.dScale;
+    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+    x = std::clamp(x, -1e6, 1e6);
+    y = std::clamp(y, -1e6, 1e6);
+    const uint32_t* p_ul = F.p_ulTexels;
+    const int32_t w = F.lWidth, h = F.lHeight;
+    if constexpr (!bBilinear) {
+        const int32_t i = fn_lWrapOrClamp(fn_lFloor(x), w, F.bClampS), j = fn_lWrapOrClamp(fn_lFloor(y), h, F.bClampT);
+        return p_ul[size_t(j) * size_t(w) + size_t(i)];
+    } else {
+        int32_t fx, fy;
+        const int32_t x0 = fn_lBilinearStart(x, fx), y0 = fn_lBilinearStart(y, fy);
+        const int32_t i0 = fn_lWrapOrClamp(x0, w, F.bClampS), i1 = fn_lWrapOrClamp(x0 + 1, w, F.bClampS);
+        const size_t j0 = size_t(fn_lWrapOrClamp(y0, h, F.bClampT)) * size_t(w);
+        const size_t j1 = size_t(fn_lWrapOrClamp(y0 + 1, h, F.bClampT)) * size_t(w);
+        const uint32_t a_ul[4] = {p_ul[j0 + size_t(i0)], p_ul[j0 + size_t(i1)], p_ul[j1 + size_t(i0)],
+                                  p_ul[j1 + size_t(i1)]};
+        return fn_ulBilinear(a_ul, fx, fy);
+    }
+}
+
+// The common states in whole values: the same pixels as fn_vSpan gives them.
+template <int32_t lColorKind, bool bTex, bool bBilinear, bool bFog, bool bDepth>
+void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
+                  int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstSrState& s = S.st;
+    const tdstFast& F = S.stFast;
+    uint16_t* p_uwColor = stTarget.p_uwColor + size_t(y) * size_t(stTarget.lWidth);
+    uint16_t* p_uwDepth = bDepth ? stTarget.p_uwDepth + size_t(y) * size_t(stTarget.lWidth) : nullptr;
+    const int32_t lDepthFunction = s.lDepthFunction, lDepthBias = s.lDepthBias;
+    const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
+    const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0;
+    double r = v[k_R], g = v[k_G], b = v[k_B], a = v[k_A], q = v[k_Q], s0 = v[k_S0], t0 = v[k_T0], q0 = v[k_Q0];
+    const double dr = T.a_dDx[k_R], dg = T.a_dDx[k_G], db = T.a_dDx[k_B], da = T.a_dDx[k_A], dq = T.a_dDx[k_Q];
+    const double ds0 = T.a_dDx[k_S0], dt0 = T.a_dDx[k_T0], dq0 = T.a_dDx[k_Q0];
+    int32_t a_a_lSource[3][4];
+    std::memcpy(a_a_lSource[1], F.a_lConstant, sizeof(F.a_lConstant));
+    a_a_lSource[2][0] = a_a_lSource[2][1] = a_a_lSource[2][2] = a_a_lSource[2][3] = 0;
+    const int32_t* a_lColorLocal = a_a_lSource[F.lColorLocal];
+    const int32_t* a_lColorOther = a_a_lSource[F.lColorOther];
+    const int32_t* p_lAlphaLocal = &a_a_lSource[F.lAlphaLocal][3];
+    const int32_t* p_lAlphaOther = &a_a_lSource[F.lAlphaOther][3];
+    uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
+    for (int32_t x = x0; x < x1; ++x) {
+        if (x != x0) {
+            r += dr, g += dg, b += db, a += da, q += dq;
+            if constexpr (bTex) s0 += ds0, t0 += dt0, q0 += dq0;
+        }
+        const double w = (bDepth || bFog) ? (q > 0.0 ? 1.0 / q : HUGE_VAL) : 0.0;
+        uint16_t uwDepth = 0;
+        bool bDepthFails = false;
+        if constexpr (bDepth) {
+            const int32_t lEncoded = q > 0.0 ? fn_uwEncodeFiniteW(w) : 0xFFFF;
+            uwDepth = uint16_t(std::clamp<int32_t>(lEncoded + lDepthBias, 0, 0xFFFF));
+            bDepthFails = !fn_bDepthPasses(lDepthFunction, uwDepth, p_uwDepth[x]);
+            if (bDepthFails && !F.bChroma) {
+                ++ulDepthFail;
+                continue;
+            }
+        }
+        a_a_lSource[0][0] = fn_lRound255(float(r));
+        a_a_lSource[0][1] = fn_lRound255(float(g));
+        a_a_lSource[0][2] = fn_lRound255(float(b));
+        a_a_lSource[0][3] = fn_lRound255(float(a));
+        if constexpr (bTex) {
+            const double dInvQ = ((bDepth || bFog) && q0 == q && q > 0.0) ? w : (q0 != 0.0 ? 1.0 / q0 : 0.0);
+            const uint32_t ul = fn_ulFastFetch<bBilinear>(F, s0 * dInvQ, t0 * dInvQ);
+            a_a_lSource[2][0] = int32_t((ul >> 16) & 0xFF);
+            a_a_lSource[2][1] = int32_t((ul >> 8) & 0xFF);
+            a_a_lSource[2][2] = int32_t(ul & 0xFF);
+            a_a_lSource[2][3] = int32_t(ul >> 24);
+        }
+        if (F.bChroma) {
+            const int32_t lKeyR = a_lColorOther[0], lKeyG = a_lColorOther[1], lKeyB = a_lColorOther[2];
+            if (s.lChromakeyMode == SR_CHROMAKEY_ENABLE &&
+                ((uint32_t(lKeyR) << 16) | (uint32_t(lKeyG) << 8) | uint32_t(lKeyB)) == ulKey) {
+                ++ulChromaFail;
+                continue;
+            }
+            if (s.lChromaRangeMode == SR_CHROMARANGE_ENABLE && lKeyR >= S.a_lChromaMin[0] &&
+                lKeyR <= S.a_lChromaMax[0] && lKeyG >= S.a_lChromaMin[1] && lKeyG <= S.a_lChromaMax[1] &&
+                lKeyB >= S.a_lChromaMin[2] && lKeyB <= S.a_lChromaMax[2]) {
+                ++ulChromaFail;
+                continue;
+            }
+            if (bDepthFails) {
+                ++ulDepthFail;
+                continue;
+            }
+        }
+        const int32_t la = *p_lAlphaLocal;
+        int32_t a_lSrc[3];
+        for (int32_t c = 0; c < 3; ++c) a_lSrc[c] = fn_lCombineWhole<lColorKind>(a_lColorLocal[c], a_lColorOther[c], la);
+        if constexpr (bFog) {
+            const int32_t f = fn_lRound255(fn_fFogFactor(s.a_ucFogTable, w));
+            for (int32_t c = 0; c < 3; ++c)
+                a_lSrc[c] = (a_lSrc[c] * (255 - f) + (F.bFogAdd2 ? 0 : F.a_lFog[c] * f) + 127) / 255;
+        }
+        if (F.bBlend) {
+            const int32_t lSrcAlpha = fn_lCombineWholeAny(F.lAlphaKind, la, *p_lAlphaOther, la);
+            int a_lDst[3];
+            fn_vSrExpand565(p_uwColor[x], a_lDst[0], a_lDst[1], a_lDst[2]);
+            for (int c = 0; c < 3; ++c) {
+                const int lFs = fn_lBlendFactor(s.a_lBlend[0], a_lSrc[c], lSrcAlpha, a_lDst[c]);
+                const int lFd = fn_lBlendFactor(s.a_lBlend[1], a_lSrc[c], lSrcAlpha, a_lDst[c]);
+                a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
+            }
+        }
+        if (bRgbMask) p_uwColor[x] = fn_uwSrPack565(a_lSrc[0], a_lSrc[1], a_lSrc[2]);
+        if constexpr (bDepth)
+            if (bDepthMask) p_uwDepth[x] = uwDepth;
+        ++ulOut;
+    }
+    stStats.ulIn += uint32_t(x1 - x0);
+    stStats.ulChromaFail += ulChromaFail;
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
+
+template <int lFlags>
+constexpr tdfn_vSpan fn_pfnFastSpanOf()
+{
+    return &fn_vFastSpan<lFlags / 16, bool(lFlags & 1), bool(lFlags & 2), bool(lFlags & 4), bool(lFlags & 8)>;
+}
+
+template <int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnFastSpans(std::integer_sequence<int, a_l...>)
+{
+    return {fn_pfnFastSpanOf<a_l>()...};
+}
+
+constexpr std::array<tdfn_vSpan, 16 * k_lKinds> k_a_pfnFastSpans =
+    fn_a_pfnFastSpans(std::make_integer_sequence<int, 16 * k_lKinds>());
 
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnSpanOf()
@@ -546,6 +788,68 @@ void fn_vSettleUnit(const tdstSrRaster& R, int32_t lTmu, const tdstSrTmuState& s
     }
 }
 
+int32_t fn_lFastKind(const tdstSrCombine& c)
+{
+    if (c.bInvert) return -1;
+    switch (c.lFunction) {
+    case SR_FUNC_LOCAL: return k_lKindLocal;
+    case SR_FUNC_LOCAL_ALPHA: return k_lKindLocalAlpha;
+    case SR_FUNC_SCALE_OTHER:
+        return c.lFactor == SR_FACTOR_ONE ? k_lKindOther : c.lFactor == SR_FACTOR_LOCAL ? k_lKindModulate : -1;
+    case SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA:
+        return c.lFactor == SR_FACTOR_ONE     ? k_lKindOtherAddAlpha
+               : c.lFactor == SR_FACTOR_LOCAL ? k_lKindModulateAddAlpha
+                                              : -1;
+    default: return -1;
+    }
+}
+
+constexpr size_t k_ulWidenedLimit = size_t(32) << 20; // texels kept widened
+
+// Forgets the widened levels fn_bStale picks; settled states resolve again.
+template <typename tdfn>
+void fn_vDropWidened(tdstSrRaster& R, tdfn fn_bStale)
+{
+    const size_t ulBefore = R.a_p_stWidened.size();
+    R.a_p_stWidened.erase(std::remove_if(R.a_p_stWidened.begin(), R.a_p_stWidened.end(),
+                                         [&](const std::unique_ptr<tdstWidened>& p_st) {
+                                             if (!fn_bStale(*p_st)) return false;
+                                             R.ulWidenedTexels -= p_st->a_ulTexels.size();
+                                             return true;
+                                         }),
+                          R.a_p_stWidened.end());
+    if (R.a_p_stWidened.size() != ulBefore) ++R.ulMemoryGeneration;
+}
+
+// Unit lTmu's source's largest level as 0xAARRGGBB texels (the source lies
+// inside memory).
+const uint32_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuState& t)
+{
+    for (const auto& p_st : R.a_p_stWidened)
+        if (p_st->lTmu == lTmu && p_st->ulStart == t.ulStart && p_st->lFormat == t.lFormat &&
+            p_st->lLod == t.lLargeLod && p_st->lAspect == t.lAspect)
+            return p_st->a_ulTexels.data();
+    int32_t w, h;
+    fn_vLevelSize(t.lLargeLod, t.lAspect, w, h);
+    if (R.ulWidenedTexels + size_t(w) * size_t(h) > k_ulWidenedLimit) {
+        // Drawing still queued may read the old texels.
+        fn_vSrFinish(&R);
+        fn_vDropWidened(R, [](const tdstWidened&) { return true; });
+    }
+    auto p_st = std::make_unique<tdstWidened>();
+    p_st->lTmu = lTmu, p_st->lFormat = t.lFormat, p_st->lLod = t.lLargeLod, p_st->lAspect = t.lAspect;
+    p_st->ulStart = t.ulStart;
+    const int32_t lBytes = fn_lSrTexelBytes(t.lFormat);
+    p_st->ulBytes = uint32_t(w * h * lBytes);
+    p_st->a_ulTexels.resize(size_t(w) * size_t(h));
+    const uint8_t* p_uc = R.a_a_ucMemory[lTmu].data() + t.ulStart;
+    for (size_t i = 0; i < p_st->a_ulTexels.size(); ++i)
+        p_st->a_ulTexels[i] = fn_ulPack(fn_stDecode(p_uc + i * size_t(lBytes), t.lFormat, R.a_ulPalette));
+    R.ulWidenedTexels += p_st->a_ulTexels.size();
+    R.a_p_stWidened.push_back(std::move(p_st));
+    return R.a_p_stWidened.back()->a_ulTexels.data();
+}
+
 const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 {
     if (!R.a_p_stSettled.empty()) {
@@ -581,6 +885,37 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     const bool bChroma = s.lChromakeyMode == SR_CHROMAKEY_ENABLE || s.lChromaRangeMode == SR_CHROMARANGE_ENABLE;
     S.pfnSpan = k_a_pfnSpans[(S.bUnit0 ? 1 : 0) | (bFog ? 2 : 0) | (S.bDepth ? 4 : 0) | (bBlend ? 8 : 0) |
                              (bChroma ? 16 : 0)];
+    tdstFast& F = S.stFast;
+    F.bBlend = bBlend, F.bChroma = bChroma, F.bFogAdd2 = (s.lFogMode & SR_FOG_ADD2) != 0;
+    F.a_lConstant[0] = int32_t(S.stConstant.r), F.a_lConstant[1] = int32_t(S.stConstant.g);
+    F.a_lConstant[2] = int32_t(S.stConstant.b), F.a_lConstant[3] = int32_t(S.stConstant.a);
+    F.a_lFog[0] = int32_t(S.stFog.r), F.a_lFog[1] = int32_t(S.stFog.g), F.a_lFog[2] = int32_t(S.stFog.b);
+    F.lColorKind = fn_lFastKind(s.stColor), F.lAlphaKind = fn_lFastKind(s.stAlpha);
+    auto fn_lSource = [](int32_t lOther) { return lOther == SR_OTHER_TEXTURE ? 2 : lOther == SR_OTHER_CONSTANT ? 1 : 0; };
+    F.lColorLocal = s.stColor.lLocal == SR_LOCAL_CONSTANT ? 1 : 0;
+    F.lAlphaLocal = s.stAlpha.lLocal == SR_LOCAL_CONSTANT ? 1 : 0;
+    F.lColorOther = fn_lSource(s.stColor.lOther);
+    F.lAlphaOther = fn_lSource(s.stAlpha.lOther);
+    F.bFast = R.bWholeValueSpans && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
+              !fn_bFactorIsTextureAlpha(s.stAlpha.lFactor);
+    bool bBilinear = false;
+    if (F.bFast && S.bUnit0) {
+        const tdstUnit& u = S.a_stUnit[0];
+        const tdstSrTmuState& t = u.st;
+        F.bFast = u.bTexels && !u.bLod && t.lRgbFunction == SR_FUNC_LOCAL && t.lAlphaFunction == SR_FUNC_LOCAL &&
+                  !t.bRgbInvert && !t.bAlphaInvert;
+        if (F.bFast) {
+            F.p_ulTexels = fn_p_ulWidened(R, 0, t);
+            F.lWidth = u.a_stLevel[0].lWidth, F.lHeight = u.a_stLevel[0].lHeight;
+            F.bClampS = t.lClampS == SR_CLAMP_CLAMP, F.bClampT = t.lClampT == SR_CLAMP_CLAMP;
+            F.dScale = u.a_stLevel[0].dScale;
+            bBilinear = t.lMagFilter == SR_FILTER_BILINEAR;
+        }
+    }
+    if (F.bFast)
+            S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 16 + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
+                                     (S.bDepth ? 8 : 0)];
+    S.ulMemoryGeneration = R.ulMemoryGeneration; // widening may have dropped levels
     R.a_p_stSettled.push_back(std::move(p_st));
     return *R.a_p_stSettled.back();
 }
@@ -889,6 +1224,13 @@ void fn_vSrClear(tdstSrRaster* p_R, const tdstSrState& stState, uint16_t uwColor
     }
 }
 
+void fn_vSrUseWholeValueSpans(tdstSrRaster* p_R, bool bOn)
+{
+    fn_vSrFinish(p_R);
+    p_R->bWholeValueSpans = bOn;
+    p_R->a_p_stSettled.clear();
+}
+
 tdstSrStats fn_stSrStats(tdstSrRaster* p_R)
 {
     fn_vSrFinish(p_R);
@@ -913,6 +1255,9 @@ bool fn_bSrDownload(tdstSrRaster* p_R, int32_t lTmu, uint32_t ulStart, const voi
         ++R.ulMemoryGeneration; // level addresses are worked out again
     }
     std::memcpy(a_uc.data() + ulStart, p_vData, ulBytes);
+    fn_vDropWidened(R, [&](const tdstWidened& st) {
+        return st.lTmu == lTmu && st.ulStart < ulStart + ulBytes && ulStart < st.ulStart + st.ulBytes;
+    });
     return true;
 }
 
@@ -923,6 +1268,9 @@ void fn_vSrPalette(tdstSrRaster* p_R, const uint32_t* a_ulEntries, int32_t lStar
     lStart = std::max(lStart, 0);
     lEnd = std::min(lEnd, 255);
     for (int32_t i = lStart; i <= lEnd; ++i) p_R->a_ulPalette[i] = a_ulEntries[i] & 0xFFFFFF;
+    fn_vDropWidened(*p_R, [](const tdstWidened& st) {
+        return st.lFormat == SR_TEXFMT_P_8 || st.lFormat == SR_TEXFMT_AP_88;
+    });
 }
 
 int32_t fn_lSrTexelBytes(int32_t lFormat)

@@ -18,12 +18,13 @@
 //   colours. A triangle, line or point with a coordinate or q that is not
 //   finite is dropped (a texture coordinate that is not finite reads black).
 // - Interpolation: colour and alpha linear in screen space; q (1/w), s/w and
-//   t/w linear in screen space, s and t divided by q per pixel (perspective
-//   correct). Every value comes from per-triangle gradients in double
-//   precision: evaluated at the first pixel centre of a row's span and
+//   t/w linear in screen space, s and t multiplied by 1/q per pixel
+//   (perspective correct). Every value comes from per-triangle gradients in
+//   double precision: evaluated at the first pixel centre of a row's span and
 //   stepped across it, so a row gives the same values whatever else is drawn
-//   or how many threads draw. Colours are clamped to 0..255 after
-//   interpolation and after every combine, blend and fog step.
+//   or how many threads draw. Colours are whole values 0..255: clamped and
+//   rounded after interpolation and after every combine, blend and fog step,
+//   so the common states run in integers and give the same pixels.
 // - Pixel pipeline: texture units (unit 1 feeds unit 0's "other") -> chroma
 //   test on the colour combine's "other" input -> colour and alpha combine
 //   -> fog -> depth test -> blend -> write (colour mask, depth mask).
@@ -33,8 +34,9 @@
 //   and no alpha buffer: destination alpha reads as 255 in blending.
 // - Combine: the general formula, function(factor, local, other) with invert;
 //   the colour combine's "local alpha" is the alpha combine's local selection
-//   (iterated or constant alpha). Factors are value / 255. A texture unit no
-//   combine reads is not sampled (its result could not show).
+//   (iterated or constant alpha). Factors are value / 255; a product of two
+//   whole values rounds as (a x b + 127) / 255. A texture unit no combine
+//   reads is not sampled (its result could not show).
 // - Colour values: 565 and other narrow channels widen to 8 bits by bit
 //   replication (so colour keys match exactly); 8-bit results narrow to 565
 //   by dropping low bits; values round to 8 bits as int(v + 0.5). No
@@ -50,8 +52,8 @@
 //   a pixel's fog f is the table linearly interpolated between the entries
 //   around its w (clamped to the first and last entry), / 255; the entry is
 //   found from w's binary exponent and three comparisons (a table of entry
-//   depths built once per table). Table mode: c + f (fog - c); with ADD2:
-//   c (1 - f).
+//   depths built once per table), then rounded to a whole value. Table mode:
+//   (c (255 - f) + fog f + 127) / 255; with ADD2: (c (255 - f) + 127) / 255.
 // - Lines: one pixel wide, colours and q interpolated along the line; the
 //   pixels whose centres lie between the ends along the major axis, the lower
 //   end included and the higher excluded, the minor coordinate at that centre
@@ -66,8 +68,12 @@
 //   when the source is set. s and t run 0..256 across the larger side (texel
 //   = s x size / 256 on both axes). Formats: RGB 565, ARGB 4444, AP 88 and
 //   P 8 through the one 256-entry palette (0x00RRGGBB), intensity 8 as grey;
-//   alpha 255 where the format has none. Point sampling takes the texel
-//   under the point; bilinear weighs the four around it (centres at +0.5).
+//   alpha 255 where the format has none; a source's texels are widened to
+//   8-bit ARGB once (bit replication, as above) and kept until a download or
+//   palette change touches them. Point sampling takes the texel under the
+//   point; bilinear weighs the four around it (centres at +0.5) by the
+//   point's distance beyond the upper-left centre in 1/256ths (truncated),
+//   the sum rounded: (sum of texel x weight + 32768) >> 16.
 //   Wrap or clamp per axis. The level of detail is log2 of the larger texel
 //   step between neighbouring pixels plus the unit's bias (0 for lines and
 //   points), the step taken from the derivatives of s and t at the pixel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "softraster.h"
+#include "softraster_internal.h"
 
 namespace {
 
@@ -170,6 +171,72 @@ TEST(SoftRaster, OneAndFourThreadsDrawTheSameBusyFrame)
     EXPECT_EQ(s1.ulOut, s4.ulOut);
     EXPECT_GT(s1.ulDepthFail, 0u);
     EXPECT_GT(std::count_if(b1.a_uwColor.begin(), b1.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }), 15000);
+}
+
+// The whole-value routines of the common states against the general routine:
+// busy random scenes, textured point and bilinear, fogged, blended and keyed,
+// through each combine those routines take, give the same pixels and counts.
+TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
+{
+    std::vector<uint16_t> a_uwTexture(32 * 32);
+    for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 9);
+    for (size_t i = 0; i < a_uwTexture.size(); i += 3) a_uwTexture[i] = 0xFFFF; // the key colour, white
+    const tdstSrCombine k_a_stColor[] = {
+        {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_TEXTURE, 0},
+        {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
+        {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
+        {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0},
+        {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_TEXTURE, 0},
+        {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0},
+        {SR_FUNC_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0},
+    };
+    auto fn_vDraw = [&](Board& b, uint32_t ulSeed) {
+        ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2)));
+        tdstSrState& s = b.stState;
+        s.a_stTmu[0].bSource = 1;
+        s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
+        s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 5;
+        s.a_stTmu[0].lClampT = SR_CLAMP_CLAMP;
+        s.ulConstantColor = 0x60C08040;
+        s.lDepthMode = SR_DEPTH_WBUFFER;
+        s.bDepthMask = 1;
+        s.lFogMode = ulSeed % 2 ? SR_FOG_WITH_TABLE_ON_Q : SR_FOG_WITH_TABLE_ON_Q | SR_FOG_ADD2;
+        s.ulFogColor = 0x406080;
+        for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) s.a_ucFogTable[i] = uint8_t(i * 4);
+        s.ulChromakeyValue = 0xFFFFFF;
+        std::mt19937 rng(ulSeed);
+        for (int lLayer = 0; lLayer < 4; ++lLayer) {
+            const auto a_st = RandomMesh(rng, 120, 90, 9, true);
+            for (size_t i = 0; i < a_st.size(); ++i) {
+                s.stColor = k_a_stColor[(i + size_t(lLayer)) % std::size(k_a_stColor)];
+                s.stAlpha = {i % 3 ? SR_FUNC_SCALE_OTHER : SR_FUNC_LOCAL, i % 2 ? SR_FACTOR_LOCAL : SR_FACTOR_ONE,
+                             SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+                s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = lLayer % 2 ? SR_FILTER_BILINEAR : SR_FILTER_POINT;
+                const bool bTransparent = i % 5 == 0;
+                s.a_lBlend[0] = bTransparent ? SR_BLEND_SRC_ALPHA : SR_BLEND_ONE;
+                s.a_lBlend[1] = bTransparent ? SR_BLEND_ONE_MINUS_SRC_ALPHA : SR_BLEND_ZERO;
+                s.lChromakeyMode = i % 7 == 0 ? SR_CHROMAKEY_ENABLE : SR_CHROMAKEY_DISABLE;
+                b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
+            }
+        }
+        fn_vSrFinish(b.p_st);
+    };
+    for (uint32_t ulSeed : {1u, 2u}) {
+        SCOPED_TRACE(ulSeed);
+        Board bWhole(120, 90), bGeneral(120, 90);
+        fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
+        fn_vDraw(bWhole, ulSeed);
+        fn_vDraw(bGeneral, ulSeed);
+        EXPECT_TRUE(bWhole.a_uwColor == bGeneral.a_uwColor);
+        EXPECT_TRUE(bWhole.a_uwDepth == bGeneral.a_uwDepth);
+        const tdstSrStats sW = fn_stSrStats(bWhole.p_st), sG = fn_stSrStats(bGeneral.p_st);
+        EXPECT_EQ(sW.ulChromaFail, sG.ulChromaFail);
+        EXPECT_EQ(sW.ulDepthFail, sG.ulDepthFail);
+        EXPECT_EQ(sW.ulOut, sG.ulOut);
+        EXPECT_GT(sW.ulChromaFail, 0u);
+        EXPECT_GT(std::count_if(bWhole.a_uwColor.begin(), bWhole.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }),
+                  8000);
+    }
 }
 
 // Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
