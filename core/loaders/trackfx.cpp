@@ -28,10 +28,12 @@ constexpr int32_t k_lOwnerAnimation = 2;
 constexpr size_t k_ulPointBytes = 144;
 constexpr size_t k_ulHaloBytes = 44;
 
-// Opens the day or night file of a pair; false for any other lighting.
+// Opens the day or night file of a pair from the track's folder, whichever
+// folder a reader before left current; false for any other lighting.
 bool fn_bOpenVariant(int32_t lLighting, long lDayKind, long lNightKind)
 {
     if (lLighting != 0 && lLighting != 1) return false;
+    fn_vSetDataDirectory(g_szTrackDataDir);
     const long lKind = lLighting == 0 ? lDayKind : lNightKind;
     return fn_bOpenDataFile(lKind, fn_ulDataKindKey(lKind));
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// The three readers fill the sector objects of the track read before
-// (g_a_stSectors); each starts by taking its data off every sector object,
+// The three readers read from the track's folder (g_szTrackDataDir) and
+// fill the sector objects of the track read before (g_a_stSectors); each starts by taking its data off every sector object,
 // so a file read again, or refused, leaves none of an earlier read.
 
 // sh2Day.bin or sh2Night.bin by the vertex-light set into each sector
