@@ -20,5 +20,3 @@ void fn_vClearMenuAndHud();
 void fn_vClearNetGame();
 // No extra participants, game options or pending race key; debug display off.
 void fn_vClearRaceState();
-// Empty texture descriptors, no particle systems.
-void fn_vClearWorldRecords();

@@ -18,11 +18,11 @@
 #include "stub_core.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
+#include "stub_world.h"
 #include "stub_sound.h"
 #include "stub_ui.h"
 #include "enginedll.h"
-#include "envfile.h"
-#include "trackgeom.h"
+#include "loaders.h"
 #include "renderchoice.h"
 #include "timing.h"
 #include "ui.h"
@@ -260,6 +260,7 @@ void fn_vInitGameCore()
     fn_vClearMenuAndHud();
     fn_vClearNetGame();
     fn_vClearRaceState();
+    fn_vClearEventActions();
     fn_vClearWorldRecords();
     g_hInstance = nullptr;
     g_uiLodestarStartMsg = 0;
@@ -273,8 +274,7 @@ void fn_vInitGameCore()
     fn_vInitLoading();
     fn_vInitMenuDll();
     fn_vInitWorld();
-    fn_vClearTrackGeometry();
-    fn_vClearDecor();
+    fn_vInitLoaders();
     fn_vInitUi();
 }
 

@@ -6,7 +6,6 @@
 int32_t g_lNightSwitch = 0;
 int32_t g_lVertexLightSet = 0;
 tdstVector3D g_stLightDirection{};
-std::vector<std::vector<std::array<uint8_t, 8>>> g_a_a_stSectorVertexLights;
 
 const char* fn_szLightingName()
 {

@@ -3,9 +3,7 @@
 #pragma once
 #include "vector3d.h"
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 extern int32_t g_lNightSwitch;       // 0 day, 1 night; other values: neither variant
 extern int32_t g_lVertexLightSet;    // 0 sh2Day.bin, 1 sh2Night.bin
@@ -16,7 +14,6 @@ const char* fn_szLightingName();
 // szSetName, or the lighting's name when it is "day" or "night" (any case).
 const char* fn_szLightingSetName(const char* szSetName);
 
-// The vertex lighting of the track: the light direction the object display
-// uses, and each sector object's vertex light entries (8 bytes a vertex).
+// The light direction of the track's vertex lighting, which the object
+// display uses; the sector objects hold their vertex light values.
 extern tdstVector3D g_stLightDirection;
-extern std::vector<std::vector<std::array<uint8_t, 8>>> g_a_a_stSectorVertexLights;

@@ -36,6 +36,7 @@ constexpr uint32_t k_ulFaceBorder = 1u << 28;
 struct tdstVertexLight {
     int16_t wSelector;
     int16_t wRed, wGreen, wBlue;
+    bool operator==(const tdstVertexLight&) const = default;
 };
 
 struct tdstObject3D {

@@ -1,5 +1,6 @@
-// world/particles.h — particles and the emitters attached to objects; the
-// emitters are read from PtcDay.bin or PtcNight.bin.
+// world/particles.h — particles and the emitters attached to objects (a
+// tdstObject3D's count and array); the emitters are read from PtcDay.bin or
+// PtcNight.bin.
 #pragma once
 #include "vector3d.h"
 
@@ -57,7 +58,3 @@ struct tdstParticleEmitter {
     uint8_t ucFrameTag;
     tdstEmitterFrameTable* p_stFrameTable;
 };
-
-// The emitters of each sector object, by sector (the emitter count is the
-// list's size).
-extern std::vector<std::vector<tdstParticleEmitter>> g_a_a_stSectorEmitters;   // owned by particles.cpp

@@ -3,8 +3,6 @@
 #include "anitex.h"
 #include "camera.h"
 #include "enginedll.h"
-#include "halo.h"
-#include "particles.h"
 #include "lighting.h"
 #include "texset.h"
 #include "tvcamera.h"
@@ -24,9 +22,6 @@ void fn_vInitWorld()
     g_lNightSwitch = 0;
     g_lVertexLightSet = 0;
     g_stLightDirection = {};
-    g_a_a_stSectorVertexLights.clear();
-    g_a_stSectorHalos.clear();
-    g_a_a_stSectorEmitters.clear();
 }
 
 void fn_vCloseWorld()

@@ -79,3 +79,7 @@ inline bool fn_bSkipFileBytes(uint64_t ulCount)
     }
     return true;
 }
+
+// Each reader's share of the loaders' init and close (loaders.h).
+// Nothing read yet: the last project counts as whole.
+void fn_vClearTextureProjectStatus();

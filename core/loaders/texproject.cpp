@@ -391,3 +391,8 @@ bool fn_bTextureProjectComplete()
 {
     return g_bComplete;
 }
+
+void fn_vClearTextureProjectStatus()
+{
+    g_bComplete = true;
+}

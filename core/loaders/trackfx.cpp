@@ -7,15 +7,16 @@
 #include "enginedll.h"
 #include "fatal.h"
 #include "folders.h"
-#include "halo.h"
 #include "lighting.h"
 #include "memstats.h"
+#include "object3d.h"
 #include "particles.h"
+#include "sector.h"
+#include "trackgeom.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -27,19 +28,50 @@ constexpr int32_t k_lOwnerAnimation = 2;
 constexpr size_t k_ulPointBytes = 144;
 constexpr size_t k_ulHaloBytes = 44;
 
-// Opens the day or night file of a pair; false for any other lighting.
+// Opens the day or night file of a pair from the track's folder, whichever
+// folder a reader before left current; false for any other lighting.
 bool fn_bOpenVariant(int32_t lLighting, long lDayKind, long lNightKind)
 {
     if (lLighting != 0 && lLighting != 1) return false;
+    fn_vSetDataDirectory(g_szTrackDataDir);
     const long lKind = lLighting == 0 ? lDayKind : lNightKind;
     return fn_bOpenDataFile(lKind, fn_ulDataKindKey(lKind));
 }
 
-int32_t fn_lFindSector(const std::vector<tdstSectorFacts>& a_stSectors, const char* szName)
+bool fn_bRefuse(const char* szWhy)
 {
-    for (size_t i = 0; i < a_stSectors.size(); ++i)
-        if (strcasecmp(a_stSectors[i].szName.c_str(), szName) == 0) return int32_t(i);
-    return -1;
+    fn_p_vDebugTrace(szWhy);
+    return false;
+}
+
+// The sector's object, or null for an index outside the sectors or a sector
+// without one.
+tdstObject3D* fn_p_stSectorObject(int32_t lSector)
+{
+    if (!g_a_stSectors || lSector < 0 || lSector >= g_lNbSectors) return nullptr;
+    return g_a_stSectors[lSector].p_stObject;
+}
+
+// The records read, copied into the race's memory; false when memory runs
+// out. None read give a null array.
+template <typename T>
+bool fn_bPlaceRecords(const std::vector<T>& a_st, T*& p_stArray)
+{
+    p_stArray = nullptr;
+    if (a_st.empty()) return true;
+    p_stArray = fn_p_AllocRecords<T>(a_st.size());
+    if (!p_stArray) return fn_bRefuse("Out of memory: track effects");
+    std::copy(a_st.begin(), a_st.end(), p_stArray);
+    return true;
+}
+
+// Takes what a reader attaches off every sector object; the memory stays
+// with the race block it came from.
+template <typename fn_tClear>
+void fn_vForEachSectorObject(fn_tClear fnClear)
+{
+    for (int32_t s = 0; s < g_lNbSectors; ++s)
+        if (tdstObject3D* p_stObject = fn_p_stSectorObject(s)) fnClear(*p_stObject);
 }
 
 // The 28 words of a point go to the record's words as the format places them.
@@ -99,7 +131,7 @@ bool fn_bReadEmitter(int32_t lOwnerKind, tdstParticleEmitter* p_stEmitter)
     return true;
 }
 
-bool fn_bReadEmitterBlocks(const std::vector<tdstSectorFacts>& a_stSectors)
+bool fn_bReadEmitterBlocks()
 {
     int32_t lLeft = 0;
     if (!fn_bReadFieldS32(lLeft)) return false;
@@ -112,8 +144,9 @@ bool fn_bReadEmitterBlocks(const std::vector<tdstSectorFacts>& a_stSectors)
             return false;
         }
         // Animation models are not loaded with the track's emitters: their blocks are dropped.
-        const int32_t lSector = lOwnerKind == k_lOwnerSector ? fn_lFindSector(a_stSectors, szOwner) : -1;
-        if (lSector < 0) {
+        tdstObject3D* p_stOwner =
+            lOwnerKind == k_lOwnerSector ? fn_p_stSectorObject(fn_lFindSectorByName(szOwner)) : nullptr;
+        if (!p_stOwner) {
             const int32_t lDropped = fn_vSkipParticleBlock(lOwnerKind);
             if (lDropped <= 0) return lDropped == 0;
             lLeft -= lDropped;
@@ -125,20 +158,24 @@ bool fn_bReadEmitterBlocks(const std::vector<tdstSectorFacts>& a_stSectors)
             fn_p_vDebugTrace("particle block of no emitters ends the file");
             return true;
         }
-        std::vector<tdstParticleEmitter>& a_stEmitters = g_a_a_stSectorEmitters[size_t(lSector)];
-        for (int32_t e = 0; e < lCount; ++e) {
+        // The emitters read, not the count announced, size the owner's array;
+        // a second block for the owner gets an array of its own.
+        std::vector<tdstParticleEmitter> a_stEmitters;
+        bool bRead = true;
+        for (int32_t e = 0; bRead && e < lCount; ++e) {
             a_stEmitters.emplace_back();
-            if (!fn_bReadEmitter(lOwnerKind, &a_stEmitters.back())) {
-                a_stEmitters.pop_back();
-                return false;
-            }
-            --lLeft;
+            bRead = fn_bReadEmitter(lOwnerKind, &a_stEmitters.back());
+            if (!bRead) a_stEmitters.pop_back();
+            else --lLeft;
         }
+        if (!fn_bPlaceRecords(a_stEmitters, p_stOwner->p_stEmitters)) return false;
+        p_stOwner->lNbEmitters = int32_t(a_stEmitters.size());
+        if (!bRead) return false;
     }
     return true;
 }
 
-bool fn_bReadHaloBlocks(const std::vector<tdstSectorFacts>& a_stSectors)
+bool fn_bReadHaloBlocks()
 {
     int32_t lLeft = 0;
     if (!fn_bReadFieldS32(lLeft)) return false;
@@ -154,15 +191,29 @@ bool fn_bReadHaloBlocks(const std::vector<tdstSectorFacts>& a_stSectors)
         }
         lLeft -= lCount;
         if (lSector < 0) continue;
-        const bool bKeep = size_t(lSector) < a_stSectors.size();
-        if (!bKeep) fn_p_vDebugTrace("halo block for a sector the track lacks: dropped");
+        tdstObject3D* p_stOwner = fn_p_stSectorObject(lSector);
+        if (!p_stOwner) fn_p_vDebugTrace("halo block for a sector the track lacks: dropped");
+        std::vector<tdstVector3D> a_stPositions;
+        std::vector<tdstSprite3D> a_stSprites;
+        // The halos read, not the count announced, size the sector's arrays.
+        auto fn_bPlace = [&] {
+            if (!p_stOwner) return true;
+            p_stOwner->lNbHalos = 0;
+            if (!fn_bPlaceRecords(a_stPositions, p_stOwner->p_stHaloPositions) ||
+                !fn_bPlaceRecords(a_stSprites, p_stOwner->p_stHaloSprites))
+                return false;
+            p_stOwner->lNbHalos = int32_t(a_stSprites.size());
+            return true;
+        };
         for (int32_t h = 0; h < lCount; ++h) {
             char szSet[k_lNameSize + 1], szTexture[k_lNameSize + 1];
             uint8_t a_uc[k_ulHaloBytes];
             if (!fn_bReadDataString(szSet, k_lNameSize) || !fn_bReadDataString(szTexture, k_lNameSize) ||
-                !fn_bReadDataFile(a_uc, long(sizeof a_uc)))
+                !fn_bReadDataFile(a_uc, long(sizeof a_uc))) {
+                fn_bPlace();
                 return false;
-            if (!bKeep) continue;
+            }
+            if (!p_stOwner) continue;
             uint32_t a_ulSprite[sizeof(tdstSprite3D) / 4] = {};
             a_ulSprite[0] = a_ulSprite[2] = fn_ulGetU32(a_uc, 12);
             a_ulSprite[1] = a_ulSprite[3] = fn_ulGetU32(a_uc, 16);
@@ -176,38 +227,52 @@ bool fn_bReadHaloBlocks(const std::vector<tdstSectorFacts>& a_stSectors)
                 for (int k = 0; k < 4; ++k) a_p_fColour[c][k] = float(a_uc[36 + c]);
                 a_p_fColour[c][4] = float(a_uc[40 + c]);
             }
-            tdstObjectHalos& stHalos = g_a_stSectorHalos[size_t(lSector)];
-            stHalos.a_stPositions.push_back({fn_lGetS32(a_uc, 0), fn_lGetS32(a_uc, 4), fn_lGetS32(a_uc, 8)});
-            stHalos.a_stSprites.push_back(stSprite);
+            a_stPositions.push_back({fn_lGetS32(a_uc, 0), fn_lGetS32(a_uc, 4), fn_lGetS32(a_uc, 8)});
+            a_stSprites.push_back(stSprite);
         }
+        if (!fn_bPlace()) return false;
     }
     return true;
 }
 
 } // namespace
 
-bool fn_bReadVertexLighting(const std::vector<tdstSectorFacts>& a_stSectors)
+bool fn_bReadVertexLighting()
 {
-    g_a_a_stSectorVertexLights.clear();
+    fn_vForEachSectorObject([](tdstObject3D& st) { st.p_stVertexLights = nullptr; });
     if (!fn_bOpenVariant(g_lVertexLightSet, k_lKindLightDay, k_lKindLightNight)) return false;
     int32_t a_lDirection[3] = {}, lSectors = 0;
     bool bRead = fn_bReadFieldS32(a_lDirection[0]) && fn_bReadFieldS32(a_lDirection[1]) &&
                  fn_bReadFieldS32(a_lDirection[2]) && fn_bReadFieldS32(lSectors);
-    if (bRead && lSectors != int32_t(a_stSectors.size())) {
-        fn_p_vDebugTrace("vertex lighting made for another track: refused");
-        bRead = false;
-    }
-    std::vector<std::vector<std::array<uint8_t, 8>>> a_a_stLights;
-    for (size_t s = 0; bRead && s < a_stSectors.size(); ++s) {
-        std::vector<std::array<uint8_t, 8>> a_stLights(size_t(std::max(a_stSectors[s].lVertexCount, 0)));
-        for (std::array<uint8_t, 8>& a_uc : a_stLights)
-            if (!fn_bReadDataFile(a_uc.data(), 8)) bRead = false;
+    if (bRead && lSectors != g_lNbSectors) bRead = fn_bRefuse("vertex lighting made for another track: refused");
+    // Read whole before any sector takes its values, so a file cut short
+    // lights nothing.
+    std::vector<std::vector<tdstVertexLight>> a_a_stLights;
+    for (int32_t s = 0; bRead && s < g_lNbSectors; ++s) {
+        const tdstObject3D* p_stObject = fn_p_stSectorObject(s);
+        std::vector<tdstVertexLight> a_stLights(size_t(p_stObject ? std::max<int32_t>(p_stObject->wNbVertices, 0) : 0));
+        for (tdstVertexLight& st : a_stLights) {
+            uint8_t a_uc[8];
+            if (!fn_bReadDataFile(a_uc, 8)) {
+                bRead = false;
+                break;
+            }
+            st = {fn_wGetS16(a_uc, 0), fn_wGetS16(a_uc, 2), fn_wGetS16(a_uc, 4), fn_wGetS16(a_uc, 6)};
+        }
         a_a_stLights.push_back(std::move(a_stLights));
     }
     fn_vCloseDataFile();
     if (!bRead) return false;
+    std::vector<tdstVertexLight*> a_p_stPlaced(a_a_stLights.size(), nullptr);
+    for (size_t s = 0; s < a_a_stLights.size(); ++s) {
+        if (a_a_stLights[s].empty()) continue;
+        a_p_stPlaced[s] = fn_p_AllocRecords<tdstVertexLight>(a_a_stLights[s].size());
+        if (!a_p_stPlaced[s]) return fn_bRefuse("Out of memory: fn_bReadVertexLighting");
+        std::copy(a_a_stLights[s].begin(), a_a_stLights[s].end(), a_p_stPlaced[s]);
+    }
+    for (size_t s = 0; s < a_p_stPlaced.size(); ++s)
+        if (tdstObject3D* p_stObject = fn_p_stSectorObject(int32_t(s))) p_stObject->p_stVertexLights = a_p_stPlaced[s];
     g_stLightDirection = {a_lDirection[0], a_lDirection[1], a_lDirection[2]};
-    g_a_a_stSectorVertexLights = std::move(a_a_stLights);
     return true;
 }
 
@@ -220,20 +285,27 @@ int32_t fn_vSkipParticleBlock(int32_t lOwnerKind)
     return lCount;
 }
 
-bool fn_bReadParticleEmitters(const std::vector<tdstSectorFacts>& a_stSectors)
+bool fn_bReadParticleEmitters()
 {
-    g_a_a_stSectorEmitters.assign(a_stSectors.size(), {});
+    fn_vForEachSectorObject([](tdstObject3D& st) {
+        st.lNbEmitters = 0;
+        st.p_stEmitters = nullptr;
+    });
     if (!fn_bOpenVariant(g_lNightSwitch, k_lKindParticleDay, k_lKindParticleNight)) return false;
-    const bool bRead = fn_bReadEmitterBlocks(a_stSectors);
+    const bool bRead = fn_bReadEmitterBlocks();
     fn_vCloseDataFile();
     return bRead;
 }
 
-bool fn_bReadHalos(const std::vector<tdstSectorFacts>& a_stSectors)
+bool fn_bReadHalos()
 {
-    g_a_stSectorHalos.assign(a_stSectors.size(), {});
+    fn_vForEachSectorObject([](tdstObject3D& st) {
+        st.lNbHalos = 0;
+        st.p_stHaloPositions = nullptr;
+        st.p_stHaloSprites = nullptr;
+    });
     if (!fn_bOpenVariant(g_lNightSwitch, k_lKindHaloDay, k_lKindHaloNight)) return false;
-    const bool bRead = fn_bReadHaloBlocks(a_stSectors);
+    const bool bRead = fn_bReadHaloBlocks();
     fn_vCloseDataFile();
     return bRead;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -161,6 +162,61 @@ std::vector<std::string> fn_a_szUpwardLinks()
     return a_szFound;
 }
 
+// Each library's links to the tree's other libraries, from its CMake file.
+std::map<std::string, std::set<std::string>> fn_mapLinks()
+{
+    const Tree& t = fn_stTree();
+    static const std::regex k_reLink(R"(\btarget_link_libraries\s*\(([^)]*)\))");
+    static const std::regex k_reWord(R"([^\s]+)");
+    std::map<std::string, std::set<std::string>> mapLinks;
+    for (const std::string& szList : t.a_szCMakeLists) {
+        std::ifstream stFile(k_pathRoot / szList);
+        std::stringstream stText;
+        stText << stFile.rdbuf();
+        const std::string szText = stText.str();
+        for (std::sregex_iterator m(szText.begin(), szText.end(), k_reLink), e; m != e; ++m) {
+            const std::string szArgs = (*m)[1];
+            std::string szFrom;
+            for (std::sregex_iterator w(szArgs.begin(), szArgs.end(), k_reWord); w != e; ++w) {
+                if (szFrom.empty()) {
+                    szFrom = w->str();
+                    continue;
+                }
+                if (t.mapTargetFolder.count(w->str())) mapLinks[szFrom].insert(w->str());
+            }
+        }
+    }
+    return mapLinks;
+}
+
+// Every cycle of links, each as "a -> b -> ... -> a", found once from its first library met.
+std::vector<std::string> fn_a_szLinkCycles()
+{
+    const std::map<std::string, std::set<std::string>> mapLinks = fn_mapLinks();
+    std::map<std::string, int> mapState;   // 1 on the path, 2 done
+    std::vector<std::string> a_szPath, a_szFound;
+    std::function<void(const std::string&)> fn_vVisit = [&](const std::string& szTarget) {
+        mapState[szTarget] = 1;
+        a_szPath.push_back(szTarget);
+        if (auto it = mapLinks.find(szTarget); it != mapLinks.end())
+            for (const std::string& szNext : it->second) {
+                if (mapState[szNext] == 1) {
+                    std::string szCycle;
+                    for (auto p = std::find(a_szPath.begin(), a_szPath.end(), szNext); p != a_szPath.end(); ++p)
+                        szCycle += *p + " -> ";
+                    a_szFound.push_back(szCycle + szNext);
+                } else if (mapState[szNext] == 0) {
+                    fn_vVisit(szNext);
+                }
+            }
+        a_szPath.pop_back();
+        mapState[szTarget] = 2;
+    };
+    for (const auto& [szTarget, a_szLinks] : mapLinks)
+        if (mapState[szTarget] == 0) fn_vVisit(szTarget);
+    return a_szFound;
+}
+
 std::string fn_szJoined(const std::vector<std::string>& a_szLines)
 {
     std::string szText;
@@ -191,6 +247,14 @@ TEST(Layering, NoLinkRunsBackUp)
     EXPECT_TRUE(a_szFound.empty()) << "links or include folders of a higher layer:\n" << fn_szJoined(a_szFound);
 }
 
+// Libraries of one layer may link each other, but never round in a circle:
+// a cycle hides which one stands below.
+TEST(Layering, NoLibrariesLinkInACircle)
+{
+    const std::vector<std::string> a_szFound = fn_a_szLinkCycles();
+    EXPECT_TRUE(a_szFound.empty()) << "libraries linking in a circle:\n" << fn_szJoined(a_szFound);
+}
+
 TEST(Layering, TheCheckSeesTheTree)
 {
     // A check that found nothing to read would pass for the wrong reason.
@@ -198,6 +262,7 @@ TEST(Layering, TheCheckSeesTheTree)
     EXPECT_GT(t.a_szSources.size(), 100u);
     EXPECT_EQ(t.mapHeaderFolder.count("byteio.h"), 1u);
     EXPECT_EQ(t.mapTargetFolder.at("base_data"), "base/data");
+    EXPECT_EQ(fn_mapLinks().at("core").count("core_loaders"), 1u);
     EXPECT_EQ(fn_iLayerOf("base/byteio/byteio.h"), 0);
     EXPECT_LT(fn_iLayerOf("platform/win32"), fn_iLayerOf("base/data"));
     EXPECT_LT(fn_iLayerOf("world/enginedll.cpp"), fn_iLayerOf("core/startup.cpp"));

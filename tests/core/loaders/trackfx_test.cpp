@@ -7,13 +7,14 @@
 #include "fixture_tree.h"
 #include "folders.h"
 #include "enginedll.h"
-#include "halo.h"
 #include "lighting.h"
+#include "loaders_fixture.h"
+#include "object3d.h"
 #include "particles.h"
-#include "tempdir.h"
+#include "sector.h"
 #include "track_generator.h"
 #include "trackfx.h"
-#include "world.h"
+#include "trackgeom.h"
 #include "world_writer.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,30 @@
 
 namespace {
 
-std::vector<tdstSectorFacts> Facts(const tdstGeneratedTrack& st)
+// A flat square sector of four vertices.
+tdstObjectSpec Square(const char* szName)
 {
-    std::vector<tdstSectorFacts> a_st;
-    for (const tdstObjectSpec& stSector : st.a_stSectors)
-        a_st.push_back({stSector.szName, int32_t(stSector.a_a_lVertices.size())});
-    return a_st;
+    tdstObjectSpec st;
+    st.szName = szName;
+    st.a_a_lVertices = {{0, 0, 0}, {0x10000, 0, 0}, {0x10000, 0x10000, 0}, {0, 0x10000, 0}};
+    tdstFaceSpec stFace;
+    stFace.szText = "808080";
+    stFace.a_lVertex = {0, 1, 2, 3};
+    stFace.ulFlags = k_ulShadeFlat;
+    st.a_stFaces = {stFace};
+    return st;
+}
+
+// A file's 8 bytes as the vertex light record holds them.
+tdstVertexLight Light(const std::array<uint8_t, 8>& a_uc)
+{
+    return {fn_wGetS16(a_uc.data(), 0), fn_wGetS16(a_uc.data(), 2), fn_wGetS16(a_uc.data(), 4),
+            fn_wGetS16(a_uc.data(), 6)};
+}
+
+const tdstObject3D& SectorObject(int32_t lSector)
+{
+    return *g_a_stSectors[lSector].p_stObject;
 }
 
 // The renderer's answer: "halo" of either lighting and "smoke" by day.
@@ -37,25 +56,33 @@ int32_t TextureId(const char* szSet, const char* szTexture)
     return std::strcmp(szSet, "day") == 0 && std::strcmp(szTexture, "smoke") == 0 ? 21 : -1;
 }
 
-class TrackFxTest : public ::testing::Test {
+class TrackFxTest : public TrackLoaderTest {
 protected:
     void SetUp() override
     {
-        fn_vInitDataLayer();
-        fn_vInitWorld();
+        TrackLoaderTest::SetUp();
         g_st3DEngineDll.Material2IdTextureDll = TextureId;
-    }
-    void TearDown() override
-    {
-        fn_vCloseWorld();
-        fn_vCloseDataLayer();
     }
     void Write(long lKind, const std::vector<uint8_t>& a_uc)
     {
-        ASSERT_TRUE(fn_bWriteDataFileFixture(m_stDir.path(), lKind, fn_ulDataKindKey(lKind), a_uc));
-        fn_vSetDataDirectory(fn_szDataDirectoryOf(m_stDir.path()).c_str());
+        ASSERT_TRUE(TrackLoaderTest::Write(lKind, a_uc));
+        fn_vSetDataDirectory(g_szTrackDataDir);
     }
-    TempDir m_stDir{"dm-trackfx"};
+    // The track's sectors, read from an RTE.Bin of these objects.
+    void UseSectors(const std::vector<tdstObjectSpec>& a_stSectors)
+    {
+        ASSERT_TRUE(WriteAndOpen(k_lSectorsKind, fn_a_ucSectorsFile(a_stSectors)));
+        const bool bRead = ReadBinRTE("day");
+        fn_vCloseDataFile();
+        ASSERT_TRUE(bRead);
+        ASSERT_EQ(g_lNbSectors, int32_t(a_stSectors.size()));
+    }
+    // A staged track's sectors and its folder.
+    void UseStagedTrack(const char* szTrack)
+    {
+        UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
+        ASSERT_TRUE(fn_vReadTrackGeometry());
+    }
 };
 
 TEST_F(TrackFxTest, StagedTracksLightingHalosAndEmittersByDayAndNight)
@@ -64,32 +91,33 @@ TEST_F(TrackFxTest, StagedTracksLightingHalosAndEmittersByDayAndNight)
         for (int32_t lNight = 0; lNight < 2; ++lNight) {
             SCOPED_TRACE(std::string(szTrack) + (lNight ? " night" : " day"));
             const tdstGeneratedTrack st = fn_stGenerateTrack(szTrack[0] == 'O' ? fn_stOvalTrack() : fn_stHillsTrack());
-            fn_vSetDataDirectory(
-                fn_szDataDirectoryOf(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack).c_str());
             g_lNightSwitch = g_lVertexLightSet = lNight;
-            const std::vector<tdstSectorFacts> a_stFacts = Facts(st);
-            ASSERT_TRUE(fn_bReadVertexLighting(a_stFacts));
+            UseStagedTrack(szTrack);
+            g_st3DEngineDll.Material2IdTextureDll = TextureId;
+            ASSERT_EQ(g_lNbSectors, int32_t(st.a_stSectors.size()));
+            ASSERT_TRUE(fn_bReadVertexLighting());
             EXPECT_EQ(g_stLightDirection.z, -0x10000);
-            ASSERT_EQ(g_a_a_stSectorVertexLights.size(), a_stFacts.size());
-            EXPECT_EQ(g_a_a_stSectorVertexLights[1][2], st.a_a_stLights[lNight][1][2]);
+            for (int32_t s = 0; s < g_lNbSectors; ++s) ASSERT_NE(SectorObject(s).p_stVertexLights, nullptr);
+            EXPECT_EQ(SectorObject(1).p_stVertexLights[2], Light(st.a_a_stLights[lNight][1][2]));
 
-            ASSERT_TRUE(fn_bReadHalos(a_stFacts));
+            ASSERT_TRUE(fn_bReadHalos());
             for (const tdstHaloBlockSpec& stBlock : st.a_stHalos[lNight]) {
-                const tdstObjectHalos& stHalos = g_a_stSectorHalos[size_t(stBlock.lSector)];
-                ASSERT_EQ(stHalos.a_stSprites.size(), 1u);
-                EXPECT_EQ(stHalos.a_stPositions[0].z, stBlock.a_stHalos[0].a_lPosition[2]);
-                const tdstSprite3D& stSprite = stHalos.a_stSprites[0];
+                const tdstObject3D& stHalos = SectorObject(stBlock.lSector);
+                ASSERT_EQ(stHalos.lNbHalos, 1);
+                EXPECT_EQ(stHalos.p_stHaloPositions[0].z, stBlock.a_stHalos[0].a_lPosition[2]);
+                const tdstSprite3D& stSprite = stHalos.p_stHaloSprites[0];
                 EXPECT_EQ(stSprite.a_fAlpha[0], lNight ? 255.0f : 96.0f);
                 EXPECT_EQ(stSprite.a_fAlpha[4], lNight ? 255.0f : 128.0f);
                 EXPECT_EQ(stSprite.a_fGreen[3], 240.0f);
                 EXPECT_EQ(stSprite.ulFlags & 0x80u, 0x80u);
                 EXPECT_EQ(stSprite.lTextureSlot, lNight ? 12 : 11);
             }
-            EXPECT_TRUE(g_a_stSectorHalos[1].a_stSprites.empty());
+            EXPECT_EQ(SectorObject(1).lNbHalos, 0);
+            EXPECT_EQ(SectorObject(1).p_stHaloSprites, nullptr);
 
-            ASSERT_TRUE(fn_bReadParticleEmitters(a_stFacts));
-            ASSERT_EQ(g_a_a_stSectorEmitters[0].size(), 1u);
-            const tdstParticleEmitter& stEmitter = g_a_a_stSectorEmitters[0][0];
+            ASSERT_TRUE(fn_bReadParticleEmitters());
+            ASSERT_EQ(SectorObject(0).lNbEmitters, 1);
+            const tdstParticleEmitter& stEmitter = SectorObject(0).p_stEmitters[0];
             EXPECT_EQ(stEmitter.lPointCount, 2);
             EXPECT_EQ(stEmitter.lOnDuration, 0x10000);
             EXPECT_EQ(stEmitter.lTimer, 30);
@@ -102,29 +130,36 @@ TEST_F(TrackFxTest, StagedTracksLightingHalosAndEmittersByDayAndNight)
             EXPECT_EQ(stPoint.stTemplate.lTextureSlot, lNight ? -1 : 21);
             EXPECT_EQ(stPoint.lInterval, 219);
             EXPECT_EQ(stPoint.lSpeedScale, 227);
+            for (int32_t s = 1; s < g_lNbSectors; ++s) EXPECT_EQ(SectorObject(s).lNbEmitters, 0);
+            fn_vFreeGameMemoryBlock(k_ucGameMemoryRace);
         }
 }
 
 TEST_F(TrackFxTest, LightingOfAnotherTrackOrAnotherLightingIsRefused)
 {
     const tdstGeneratedTrack st = fn_stGenerateTrack(fn_stOvalTrack());
-    fn_vSetDataDirectory(fn_szDataDirectoryOf(fn_GetStagedGameDir() / "Databin" / "Tracks" / "Oval").c_str());
-    std::vector<tdstSectorFacts> a_stFacts = Facts(st);
-    a_stFacts.pop_back();
-    EXPECT_FALSE(fn_bReadVertexLighting(a_stFacts));
-    EXPECT_TRUE(g_a_a_stSectorVertexLights.empty());
+    UseStagedTrack("Oval");
+    // Read once, so a refusal must take the values off again.
+    ASSERT_TRUE(fn_bReadVertexLighting());
+    g_stLightDirection = {};
+    --g_lNbSectors;
+    EXPECT_FALSE(fn_bReadVertexLighting());
+    for (int32_t s = 0; s < g_lNbSectors; ++s) EXPECT_EQ(SectorObject(s).p_stVertexLights, nullptr);
+    ++g_lNbSectors;
     g_lVertexLightSet = 2;
-    EXPECT_FALSE(fn_bReadVertexLighting(Facts(st)));
+    EXPECT_FALSE(fn_bReadVertexLighting());
     g_lVertexLightSet = 0;
     const std::vector<uint8_t> a_uc = fn_a_ucVertexLightingFile({1, 2, 3}, st.a_a_stLights[0]);
+    UseTrackFolder(m_stDir.path());
     Write(17, std::vector<uint8_t>(a_uc.begin(), a_uc.end() - 1));
-    EXPECT_FALSE(fn_bReadVertexLighting(Facts(st)));
+    EXPECT_FALSE(fn_bReadVertexLighting());
     EXPECT_EQ(g_stLightDirection.x, 0);
+    for (int32_t s = 0; s < g_lNbSectors; ++s) EXPECT_EQ(SectorObject(s).p_stVertexLights, nullptr);
 }
 
 TEST_F(TrackFxTest, HaloBlocksCountedSkippedAndEnded)
 {
-    const std::vector<tdstSectorFacts> a_stFacts = {{"A", 4}, {"B", 4}};
+    UseSectors({Square("A"), Square("B")});
     tdstHaloSpec stHalo;
     stHalo.szTexture = "halo";
     stHalo.a_ucCorner = {1, 2, 3, 4};
@@ -140,23 +175,31 @@ TEST_F(TrackFxTest, HaloBlocksCountedSkippedAndEnded)
         a_uc.insert(a_uc.end(), a_ucRest.begin() + 4, a_ucRest.end());
     }
     Write(28, a_uc);
-    EXPECT_TRUE(fn_bReadHalos(a_stFacts));
-    EXPECT_TRUE(g_a_stSectorHalos[0].a_stSprites.empty());
-    ASSERT_EQ(g_a_stSectorHalos[1].a_stSprites.size(), 1u);
-    EXPECT_EQ(g_a_stSectorHalos[1].a_stSprites[0].a_fBlue[2], 3.0f);
+    EXPECT_TRUE(fn_bReadHalos());
+    EXPECT_EQ(SectorObject(0).lNbHalos, 0);
+    ASSERT_EQ(SectorObject(1).lNbHalos, 1);
+    EXPECT_EQ(SectorObject(1).p_stHaloSprites[0].a_fBlue[2], 3.0f);
 
     // A total beyond the blocks ends at the end of the file; a block of no halos ends it too.
     Write(28, fn_a_ucHaloFile({stB}, 1000));
-    EXPECT_FALSE(fn_bReadHalos(a_stFacts));
-    EXPECT_EQ(g_a_stSectorHalos[1].a_stSprites.size(), 1u);
+    EXPECT_FALSE(fn_bReadHalos());
+    EXPECT_EQ(SectorObject(1).lNbHalos, 1);
     Write(28, fn_a_ucHaloFile({stB, tdstHaloBlockSpec{0, {}}, stB}, 1000));
-    EXPECT_TRUE(fn_bReadHalos(a_stFacts));
-    EXPECT_EQ(g_a_stSectorHalos[1].a_stSprites.size(), 1u);
+    EXPECT_TRUE(fn_bReadHalos());
+    EXPECT_EQ(SectorObject(1).lNbHalos, 1);
+
+    // A second block for a sector replaces the first's halos, however many it had.
+    tdstHaloSpec stOther = stHalo;
+    stOther.a_ucCorner = {9, 9, 9, 9};
+    Write(28, fn_a_ucHaloFile({tdstHaloBlockSpec{1, {stHalo, stHalo, stHalo}}, tdstHaloBlockSpec{1, {stOther}}}));
+    EXPECT_TRUE(fn_bReadHalos());
+    ASSERT_EQ(SectorObject(1).lNbHalos, 1);
+    EXPECT_EQ(SectorObject(1).p_stHaloSprites[0].a_fBlue[2], 9.0f);
 }
 
 TEST_F(TrackFxTest, EmitterBlocksOwnersPointsAndEnds)
 {
-    const std::vector<tdstSectorFacts> a_stFacts = {{"Stack", 4}, {"Yard", 4}};
+    UseSectors({Square("Stack"), Square("Yard")});
     tdstEmitterSpec stEmitter;
     stEmitter.a_lValues = {1, 2, 3, 5};
     for (int32_t p = 0; p < 18; ++p) {
@@ -171,47 +214,59 @@ TEST_F(TrackFxTest, EmitterBlocksOwnersPointsAndEnds)
     stAnimated.a_lTable = {1, 0, 1};
     tdstEmitterBlockSpec stModel{2, "flagman", "arm", {stAnimated}};
     Write(30, fn_a_ucParticleFile({stNobody, stModel, stYard}));
-    EXPECT_TRUE(fn_bReadParticleEmitters(a_stFacts));
-    EXPECT_TRUE(g_a_a_stSectorEmitters[0].empty());
-    ASSERT_EQ(g_a_a_stSectorEmitters[1].size(), 1u);
-    const tdstParticleEmitter& st = g_a_a_stSectorEmitters[1][0];
+    EXPECT_TRUE(fn_bReadParticleEmitters());
+    EXPECT_EQ(SectorObject(0).lNbEmitters, 0);
+    ASSERT_EQ(SectorObject(1).lNbEmitters, 1);
+    const tdstParticleEmitter& st = SectorObject(1).p_stEmitters[0];
     EXPECT_EQ(st.lPointCount, 16);                  // points past 16 are dropped
     EXPECT_EQ(st.a_stPoint[15].stTemplate.stPosition.x, 15);
     EXPECT_EQ(st.lEmitting, 0);                     // starts off
     EXPECT_EQ(st.lStartOff, 5);
 
     Write(30, fn_a_ucParticleFile({stYard}, 50));
-    EXPECT_FALSE(fn_bReadParticleEmitters(a_stFacts));
-    EXPECT_EQ(g_a_a_stSectorEmitters[1].size(), 1u);
+    EXPECT_FALSE(fn_bReadParticleEmitters());
+    EXPECT_EQ(SectorObject(1).lNbEmitters, 1);
     Write(30, fn_a_ucParticleFile({tdstEmitterBlockSpec{1, "Stack", "", {}}, stYard}, 50));
-    EXPECT_TRUE(fn_bReadParticleEmitters(a_stFacts));
-    EXPECT_TRUE(g_a_a_stSectorEmitters[1].empty());
+    EXPECT_TRUE(fn_bReadParticleEmitters());
+    EXPECT_EQ(SectorObject(1).lNbEmitters, 0);
+    EXPECT_EQ(SectorObject(1).p_stEmitters, nullptr);
+
+    // A second block for a sector replaces the first's emitters, however many it had.
+    tdstEmitterSpec stSecond;
+    stSecond.a_lValues = {7, 7, 7, 0};
+    Write(30, fn_a_ucParticleFile({tdstEmitterBlockSpec{1, "yard", "", {stEmitter, stEmitter}},
+                                   tdstEmitterBlockSpec{1, "Yard", "", {stSecond}}}));
+    EXPECT_TRUE(fn_bReadParticleEmitters());
+    ASSERT_EQ(SectorObject(1).lNbEmitters, 1);
+    EXPECT_EQ(SectorObject(1).p_stEmitters[0].lOnDuration, 7);
+    EXPECT_EQ(SectorObject(1).p_stEmitters[0].lPointCount, 0);
     g_lNightSwitch = 5;
-    EXPECT_FALSE(fn_bReadParticleEmitters(a_stFacts));
+    EXPECT_FALSE(fn_bReadParticleEmitters());
+    EXPECT_EQ(SectorObject(1).lNbEmitters, 0);
 }
 
 TEST_F(TrackFxTest, RandomAndCutShortFilesEndCleanly)
 {
     const tdstGeneratedTrack st = fn_stGenerateTrack(fn_stOvalTrack());
-    const std::vector<tdstSectorFacts> a_stFacts = Facts(st);
+    UseSectors(st.a_stSectors);
     const std::vector<uint8_t> a_ucHalos = fn_a_ucHaloFile(st.a_stHalos[0]);
     const std::vector<uint8_t> a_ucEmitters = fn_a_ucParticleFile(st.a_stEmitters[0]);
     for (size_t ulCut = 0; ulCut < a_ucEmitters.size(); ulCut += 13) {
         Write(30, std::vector<uint8_t>(a_ucEmitters.begin(), a_ucEmitters.begin() + long(ulCut)));
-        EXPECT_FALSE(fn_bReadParticleEmitters(a_stFacts));
+        EXPECT_FALSE(fn_bReadParticleEmitters());
     }
     for (size_t ulCut = 0; ulCut < a_ucHalos.size(); ulCut += 11) {
         Write(28, std::vector<uint8_t>(a_ucHalos.begin(), a_ucHalos.begin() + long(ulCut)));
-        EXPECT_FALSE(fn_bReadHalos(a_stFacts));
+        EXPECT_FALSE(fn_bReadHalos());
     }
     uint32_t ulState = 99;
     for (int i = 0; i < 30; ++i) {
         std::vector<uint8_t> a_uc(size_t(16 + i * 53));
         for (uint8_t& uc : a_uc) uc = uint8_t(fn_ulDataRandomDraw(ulState));
         for (long lKind : {17L, 28L, 30L}) Write(lKind, a_uc);
-        fn_bReadVertexLighting(a_stFacts);
-        fn_bReadHalos(a_stFacts);
-        fn_bReadParticleEmitters(a_stFacts);
+        fn_bReadVertexLighting();
+        fn_bReadHalos();
+        fn_bReadParticleEmitters();
     }
 }
 

@@ -1,7 +1,8 @@
-// core/stub_world.cpp — stand-ins for the 3D world's records made at the
-// engine start: no skid marks, particle systems or model instances. The 3D world replaces this file.
+// core/standins/stub_world.cpp — stand-ins for the 3D world's records made
+// at the engine start: no skid marks, particle systems or model instances;
+// the loaders' object preparation and marker points. The 3D world replaces
+// this file.
 #include "stub_world.h"
-#include "core_internal.h"
 #include "object3d.h"
 #include "sector.h"
 

@@ -1,6 +1,7 @@
-// core/stub_world.h — what the engine start needs of the 3D world before
-// the world is built: skid marks, the four particle systems and the car model instances.
-// Stand-ins that do the least their callers need.
+// core/standins/stub_world.h — what the engine start and the track loaders
+// need of the 3D world before the world is built: skid marks, the four
+// particle systems, the car model instances, the object preparation and the
+// marker points. Stand-ins that do the least their callers need.
 #pragma once
 #include "render_interface.h"
 #include "vector3d.h"
@@ -10,6 +11,10 @@
 struct tdstObject3D;
 struct tdstSector;
 #include "texset.h"   // the texture sets handed to the renderer
+
+// Empty texture descriptors, no particle systems, no marker points: the game
+// core's init and close.
+void fn_vClearWorldRecords();
 
 void fn_vEnableSkidMarks();
 void* fn_p_stCreateParticleSystem(long lKind);

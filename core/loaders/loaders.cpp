@@ -1,0 +1,20 @@
+// core/loaders/loaders.cpp — the loaders' init and close.
+#include "loaders.h"
+#include "loaders_internal.h"
+
+#include "envfile.h"
+#include "memstats.h"
+#include "trackgeom.h"
+
+void fn_vInitLoaders()
+{
+    fn_vClearTrackGeometry();
+    fn_vClearDecor();
+    fn_vFreeMemStats();
+    fn_vClearTextureProjectStatus();
+}
+
+void fn_vCloseLoaders()
+{
+    fn_vInitLoaders();
+}
