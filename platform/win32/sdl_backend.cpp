@@ -165,9 +165,11 @@ SDL_Rect fn_stFit(int iFrameWidth, int iFrameHeight, int iWidth, int iHeight)
     return stRect;
 }
 
-// Windows smaller than this are not shown before their first frame: the
-// game's own window is a 1x1 popup the board draws over the whole screen.
+// A window smaller than this shows at the default size until its first
+// frame gives it the frame's: the game's own window is a 1x1 popup the board
+// draws over the whole screen.
 constexpr int k_iSmallestShownSide = 64;
+constexpr int k_iDefaultWidth = 640, k_iDefaultHeight = 480;
 // Frames larger than this are not frames.
 constexpr int k_iLargestFrameSide = 8192;
 
@@ -458,7 +460,10 @@ private:
             if (!bWanted) return;
             int iWidth = 0, iHeight = 0;
             fn_vLogicalSize(hwnd, stShown, iWidth, iHeight);
-            if (iWidth < k_iSmallestShownSide || iHeight < k_iSmallestShownSide) return;
+            if (iWidth < k_iSmallestShownSide || iHeight < k_iSmallestShownSide) {
+                iWidth = k_iDefaultWidth;
+                iHeight = k_iDefaultHeight;
+            }
             Uint32 ulFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (stShown.bIconic ? SDL_WINDOW_MINIMIZED : 0);
             stShown.pWindow = SDL_CreateWindow(stShown.szTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                                iWidth, iHeight, ulFlags);
@@ -504,19 +509,16 @@ private:
         auto itShown = m_mapShown.find(hwnd);
         if (itShown == m_mapShown.end()) return;
         tdstShown& stShown = itShown->second;
-        if (!stShown.pWindow) {
-            fn_vApplyShown(hwnd, stShown);   // the first frame may make it big enough to show
-            if (!stShown.pWindow) return;
-            bUpload = true;
-        }
+        if (!stShown.pWindow) return;
         if (!stShown.pRenderer) return;
         if (!stShown.pTexture || stShown.iTexWidth != stFrame.iWidth || stShown.iTexHeight != stFrame.iHeight ||
             stShown.eTexFormat != stFrame.eFormat) {
             if (stShown.pTexture) SDL_DestroyTexture(stShown.pTexture);
             stShown.pTexture = SDL_CreateTexture(stShown.pRenderer, fn_ulSdlFormat(stFrame.eFormat),
                                                  SDL_TEXTUREACCESS_STREAMING, stFrame.iWidth, stFrame.iHeight);
-            if (stShown.pTexture && stShown.iTexWidth && (stShown.iTexWidth != stFrame.iWidth || stShown.iTexHeight != stFrame.iHeight))
-                SDL_SetWindowSize(stShown.pWindow, stFrame.iWidth, stFrame.iHeight);   // a new mode: its size
+            // The first frame, or a new mode: the window takes its size.
+            if (stShown.pTexture && (stShown.iTexWidth != stFrame.iWidth || stShown.iTexHeight != stFrame.iHeight))
+                SDL_SetWindowSize(stShown.pWindow, stFrame.iWidth, stFrame.iHeight);
             stShown.iTexWidth = stFrame.iWidth;
             stShown.iTexHeight = stFrame.iHeight;
             stShown.eTexFormat = stFrame.eFormat;

@@ -343,7 +343,7 @@ TEST_F(SdlHost, FocusAndClosingTheWindowReachTheGame)
 
 TEST_F(SdlHost, FramesShowWithTheirAspectKeptInEveryFormat)
 {
-    // 64x32: red on the left half, blue on the right, in a 640x480 window:
+    // 64x32: red on the left half, blue on the right; in a 640x480 window
     // 640x320 of picture, bars of 80 above and below.
     struct tdstFormatCase {
         w32::ePixelFormat eFormat;
@@ -365,6 +365,16 @@ TEST_F(SdlHost, FramesShowWithTheirAspectKeptInEveryFormat)
                 std::memcpy(&a_ucFrame[size_t(y) * size_t(iPitch) + size_t(x * iBytes)], &ul, size_t(iBytes));
             }
         ASSERT_TRUE(present(a_ucFrame.data(), 64, 32, iPitch, stCase.eFormat));
+        if (stCase.eFormat == w32::ePixelFormat::Rgb565) {
+            // The window takes the first frame's size; the person may resize it.
+            int iWidth = 0, iHeight = 0;
+            const uint32_t ulId = windowId();
+            ASSERT_TRUE(w32::fn_bRunOnHostThread([&] { SDL_GetWindowSize(SDL_GetWindowFromID(ulId), &iWidth, &iHeight); }));
+            EXPECT_EQ(iWidth, 64);
+            EXPECT_EQ(iHeight, 32);
+            resize(640, 480);
+            ASSERT_TRUE(present(a_ucFrame.data(), 64, 32, iPitch, stCase.eFormat));
+        }
         EXPECT_EQ(shownPixel(10, 40), 0x000000u);
         EXPECT_EQ(shownPixel(10, 100), 0xFF0000u);
         EXPECT_EQ(shownPixel(630, 390), 0x0000FFu);
