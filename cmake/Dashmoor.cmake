@@ -37,9 +37,18 @@ function(dm_stage target relpath)
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
     RUNTIME_OUTPUT_DIRECTORY ${out}
     LIBRARY_OUTPUT_DIRECTORY ${out})
+  # Everything staged finds the staged libraries (libdmwin32.so, glide3x.dll
+  # at the top of the tree) through $ORIGIN only, never the build path, so a
+  # copied tree runs from where it lies.
+  file(RELATIVE_PATH up ${out} ${DM_GAME_DIR})
+  if(up)
+    set(rpath "$ORIGIN/${up}")
+  else()
+    set(rpath "$ORIGIN")
+  endif()
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${rpath}")
   if(type STREQUAL "EXECUTABLE")
-    # Staged programs find the staged libdmwin32.so beside them.
-    set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN" ENABLE_EXPORTS ON)
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   endif()
   if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
     set_property(GLOBAL APPEND PROPERTY DM_STAGED_LIBRARIES ${target})

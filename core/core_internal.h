@@ -12,6 +12,7 @@ void fn_vClearGameThread();
 // Processor unknown, clock uncalibrated, timeGetTime chosen from now, the
 // profile and section timers cleared.
 void fn_vClearTiming();
+void fn_vClearDebugTimers(); // the adaptive switch and the two-bit level, from fn_vClearTiming
 // The menu cursor, page and client area, the video library and the HUD
 // switches back to the start.
 void fn_vClearMenuAndHud();

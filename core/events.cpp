@@ -56,8 +56,8 @@ struct tdstEventRing {
     }
 };
 
-tdstEventRing<uint32_t> s_stMouseRing;
-tdstEventRing<tdstKeyEvent> s_stKeyRing;
+tdstEventRing<uint32_t> g_a_ulMouseEvents;
+tdstEventRing<tdstKeyEvent> g_a_stKeyEvents;
 
 } // namespace
 
@@ -76,34 +76,34 @@ uint32_t fn_ulKeyboardCode(intptr_t lParam)
 void fn_vResetMouseEvents(bool bReset)
 {
     (void)bReset;
-    s_stMouseRing.fn_vDrop();
+    g_a_ulMouseEvents.fn_vDrop();
 }
 
 void fn_vPushMouseEvent(uint32_t ulMessage)
 {
-    s_stMouseRing.fn_vPush(ulMessage);
+    g_a_ulMouseEvents.fn_vPush(ulMessage);
 }
 
 uint32_t fn_ulPopMouseEvent()
 {
-    const uint32_t* p_ulMessage = s_stMouseRing.fn_p_tPop();
+    const uint32_t* p_ulMessage = g_a_ulMouseEvents.fn_p_tPop();
     return p_ulMessage ? *p_ulMessage : 0;
 }
 
 void fn_vFlushKeyEvents(bool bReset)
 {
     (void)bReset;
-    s_stKeyRing.fn_vDrop();
+    g_a_stKeyEvents.fn_vDrop();
 }
 
 void fn_vPushKeyEvent(uint32_t ulKey, uint32_t ulCode, uint32_t ulCharacter)
 {
-    s_stKeyRing.fn_vPush(tdstKeyEvent{ulKey, ulCode, ulCharacter});
+    g_a_stKeyEvents.fn_vPush(tdstKeyEvent{ulKey, ulCode, ulCharacter});
 }
 
 const tdstKeyEvent* fn_p_stPopKeyEvent()
 {
-    return s_stKeyRing.fn_p_tPop();
+    return g_a_stKeyEvents.fn_p_tPop();
 }
 
 void fn_vDispatchMouseEvents()
@@ -154,8 +154,8 @@ void fn_vClearKeyStates()
 
 void fn_vRestartEventRings()
 {
-    s_stMouseRing.fn_vRestart();
-    s_stKeyRing.fn_vRestart();
+    g_a_ulMouseEvents.fn_vRestart();
+    g_a_stKeyEvents.fn_vRestart();
 }
 
 void fn_vClearEvents()

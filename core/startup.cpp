@@ -21,6 +21,8 @@
 #include "stub_sound.h"
 #include "stub_ui.h"
 #include "enginedll.h"
+#include "envfile.h"
+#include "trackgeom.h"
 #include "renderchoice.h"
 #include "timing.h"
 #include "ui.h"
@@ -29,6 +31,7 @@
 #include "world.h"
 
 #include <cstring>
+#include <string>
 
 HINSTANCE g_hInstance = nullptr;
 UINT g_uiLodestarStartMsg = 0;
@@ -77,6 +80,14 @@ void fn_vShowRunningBox()
     MessageBoxA(nullptr, szText, szCaption, MB_OK);
 }
 
+std::string fn_szSettingsFolderUnusableText()
+{
+    char szWindows[MAX_PATH] = "";
+    GetWindowsDirectoryA(szWindows, sizeof szWindows);
+    return std::string("Dashmoor cannot use its settings folder ") + szWindows +
+           ".\nIt must be a folder Dashmoor can create files in.";
+}
+
 // Runs one message; false on WM_QUIT.
 bool fn_bDispatch(MSG& stMessage)
 {
@@ -105,7 +116,13 @@ void fn_vReadInstallSettings(const char*)
         g_szInstallDir[ulLength] = '\\';
         g_szInstallDir[ulLength + 1] = '\0';
     }
-    SetCurrentDirectoryA(g_szInstallDir);
+    // Everything the game loads is found from here: a folder that is not
+    // there is named now, before a later search fails for want of it.
+    if (!SetCurrentDirectoryA(g_szInstallDir)) {
+        const std::string szText = std::string("Dashmoor cannot find its install folder ") + g_szInstallDir +
+                                   "\n(the Directory entry of " + szMakerIni + ").\nPlease install Dashmoor again.";
+        fn_vFatalErrorText(szText.c_str());
+    }
     std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", "English");
 }
 
@@ -256,6 +273,8 @@ void fn_vInitGameCore()
     fn_vInitLoading();
     fn_vInitMenuDll();
     fn_vInitWorld();
+    fn_vClearTrackGeometry();
+    fn_vClearDecor();
     fn_vInitUi();
 }
 
@@ -320,6 +339,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         fn_vShowRunningBox();
         ExitProcess(0);
     }
+    // No lock means no way to tell whether another copy runs: two copies
+    // would share one settings folder, so the game stops here.
+    if (!g_hSingleInstanceMutex)
+        fn_vFatalErrorText(fn_szSettingsFolderUnusableText().c_str());
 
     g_bGameThreadReady = 0;
     g_hSemAffichage = CreateSemaphoreA(nullptr, 1, 1, "SEM_AFFICHAGE");
@@ -353,4 +376,43 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     fn_vShutdown();
     ClipCursor(nullptr);
     return 0;
+}
+
+// ---- kept routines --------------------------------------------------------
+
+namespace {
+
+constexpr const char* k_a_szLanguages[] = {"English", "French", "German", "Spanish", "Italian", "Japanese"};
+
+} // namespace
+
+void fn_vStopGameForLobby()
+{
+    g_bDisplayBusy = false;
+    fn_vPauseGameThread();
+    NetKQ_Shutdown();
+}
+
+void fn_vClampRectToScreen(RECT* p_stRect, int32_t lLeft, int32_t lTop, int32_t lRight, int32_t lBottom)
+{
+    const int32_t lFullWidth = GetSystemMetrics(SM_CXFULLSCREEN);
+    const int32_t lFullHeight = GetSystemMetrics(SM_CYFULLSCREEN);
+    if (lRight >= lFullWidth)
+        lRight = lFullWidth - 2 * GetSystemMetrics(SM_CXBORDER) - 2 * GetSystemMetrics(SM_CXDLGFRAME);
+    if (lBottom >= lFullHeight)
+        lBottom = lFullHeight - 2 * GetSystemMetrics(SM_CYBORDER) - 2 * GetSystemMetrics(SM_CYDLGFRAME);
+    *p_stRect = RECT{lLeft, lTop, lRight, lBottom};
+}
+
+int32_t fn_lLanguageIndex(const char* szName)
+{
+    for (int32_t i = 0; szName && i < 6; ++i)
+        if (std::strcmp(szName, k_a_szLanguages[i]) == 0)
+            return i;
+    return -1;
+}
+
+bool fn_bIsKnownLanguage()
+{
+    return fn_lLanguageIndex(g_szLanguage) >= 0;
 }

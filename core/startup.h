@@ -30,6 +30,19 @@ long fn_lMessageLoop();
 void fn_vEndGameThread();
 void fn_vShutdown();
 
+// Kept in this module, not called by the game.
+// Clears the display-busy flag, pauses the game thread and shuts the online
+// service's client down.
+void fn_vStopGameForLobby();
+// Sets *p_stRect after shrinking a right or bottom edge that reaches the
+// full-screen size to that size less twice the border and twice the
+// dialog-frame widths.
+void fn_vClampRectToScreen(RECT* p_stRect, int32_t lLeft, int32_t lTop, int32_t lRight, int32_t lBottom);
+// The six language names: whether g_szLanguage is one of them, and the index
+// (0 to 5) of a name, -1 for any other.
+bool fn_bIsKnownLanguage();
+int32_t fn_lLanguageIndex(const char* szName);
+
 // The game core's life: init puts every module of the core (command line,
 // events, game thread, clocks, stand-ins, the start-up's own handles) and
 // the input layer, the loading screens, the menu engine binding, the world

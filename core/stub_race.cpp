@@ -9,6 +9,8 @@ int32_t g_lExtraParticipantSlots = 0;
 uint8_t g_a_ucGameOptions[3] = {};
 bool g_bRaceKeyPending = false;
 bool g_bDebugDisplay = false;
+tdstEventAction g_a_stEventActions[k_lMaxEventActions] = {};
+int32_t g_lNbEventActions = 0;
 
 void fn_vClearRaceState()
 {
@@ -17,6 +19,9 @@ void fn_vClearRaceState()
         ucOption = 0;
     g_bRaceKeyPending = false;
     g_bDebugDisplay = false;
+    for (tdstEventAction& stAction : g_a_stEventActions)
+        stAction = tdstEventAction{};
+    g_lNbEventActions = 0;
 }
 
 void fn_vInitCheatCodes() {}

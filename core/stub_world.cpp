@@ -3,10 +3,17 @@
 // or model instances. The 3D world replaces this file.
 #include "stub_world.h"
 #include "core_internal.h"
+#include "object3d.h"
+#include "sector.h"
+
+#include <algorithm>
 
 tdstTextureProjectDirectory g_stTextureProjectDirectory;
 tdstTextureSetList g_stTextureSetList;
 void* g_a_p_stParticleSystems[4] = {};
+tdstMarkerPoint g_a_stMarkerPoints[k_lMaxMarkerPoints] = {};
+int32_t g_lNbMarkerPoints = 0;
+int32_t g_lAmbienceLighting = 0;
 
 void fn_vClearWorldRecords()
 {
@@ -14,6 +21,10 @@ void fn_vClearWorldRecords()
     g_stTextureSetList = tdstTextureSetList{};
     for (void*& p_stSystem : g_a_p_stParticleSystems)
         p_stSystem = nullptr;
+    for (tdstMarkerPoint& stMarker : g_a_stMarkerPoints)
+        stMarker = tdstMarkerPoint{};
+    g_lNbMarkerPoints = 0;
+    g_lAmbienceLighting = 0;
 }
 
 void fn_vAllocTextureSets()
@@ -33,3 +44,33 @@ void* fn_p_stAllocModelInstances()
 {
     return nullptr;
 }
+
+void fn_vInitObject3D(tdstObject3D* p_stObject)
+{
+    tdstVector3D stMin, stMax;
+    fn_vGetObjectBoundingBox(p_stObject, &stMin, &stMax);
+    tdstVector3D stHalf;
+    for (int a = 0; a < 3; ++a)
+        stHalf[a] = int32_t((int64_t(stMax[a]) - stMin[a]) >> 1);
+    p_stObject->lRadius = Norme(stHalf);
+    p_stObject->stOrientation = k_stIdentityMatrix;
+    p_stObject->stPosition = {0, 0, 0};
+    p_stObject->p_stPrisme = nullptr;
+    p_stObject->p_stVertexLights = nullptr;
+}
+
+void fn_vFlagSectorBorderFaces(tdstSector*) {}
+
+void fn_vAddMarkerPoint(tdstObject3D* p_stObject, const tdstVector3D& stCorner0, const tdstVector3D& stCorner1,
+                        const tdstVector3D& stCorner2, uint8_t ucTag)
+{
+    if (g_lNbMarkerPoints >= k_lMaxMarkerPoints)
+        return;
+    tdstMarkerPoint& stMarker = g_a_stMarkerPoints[g_lNbMarkerPoints++];
+    stMarker.p_stObject = p_stObject;
+    for (int a = 0; a < 3; ++a)
+        stMarker.stCentre[a] = int32_t((int64_t(stCorner0[a]) + stCorner1[a] + stCorner2[a]) / 3);
+    stMarker.ucTag = ucTag;
+}
+
+void fn_vReadTextureProject(long) {}

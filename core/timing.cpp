@@ -6,6 +6,7 @@
 #include "stub_ui.h"
 #include "enginedll.h"
 #include "host_backend.h"
+#include "renderchoice.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ constexpr int32_t k_lStallDelta = 1300;
 constexpr int32_t k_lMinFrame = 546; // 1/120 s
 constexpr int64_t k_lClockLow = 40000000;
 constexpr int64_t k_lClockHigh = 800000000;
+constexpr DWORD k_ulCalibrationWindowMs = 2;
 
 uint64_t s_ullStartCounter = 0;  // time-stamp counter or performance counter
 uint32_t s_ulStartMs = 0;        // timeGetTime at the choice
@@ -104,7 +106,7 @@ uint32_t fn_ulCpuClassOf(const char* szVendor, uint32_t ulSignature, const uint8
     return 255;
 }
 
-uint32_t fn_ucDetectCpu()
+int32_t fn_lCpuClass()
 {
 #if DM_HAVE_TSC
     // Every processor this runs on has CPUID.
@@ -128,10 +130,15 @@ uint32_t fn_ucDetectCpu()
         std::memcpy(a_ucLeaf2 + 8, &c, 4);
         std::memcpy(a_ucLeaf2 + 12, &d, 4);
     }
-    g_ucCpuClass = fn_ulCpuClassOf(szVendor, ulSignature, a_ucLeaf2);
+    return static_cast<int32_t>(fn_ulCpuClassOf(szVendor, ulSignature, a_ucLeaf2));
 #else
-    g_ucCpuClass = 255;
+    return 255;
 #endif
+}
+
+uint32_t fn_ucDetectCpu()
+{
+    g_ucCpuClass = static_cast<uint32_t>(fn_lCpuClass());
     return g_ucCpuClass;
 }
 
@@ -145,20 +152,28 @@ bool fn_bCpuClassUsesRdtsc(uint32_t ulClass)
 
 // ---- calibration ----------------------------------------------------------
 
+// The counter over a short sleep, timed by the performance counter: with a
+// nanosecond reference a few milliseconds give the accuracy that half a
+// second of millisecond ticks gave, and a start with its retries stays
+// within a few tens of milliseconds.
 int64_t fn_lMeasureCpuClockOnce()
 {
-    w32::fn_ullHostTimeStampCounter();
-    timeGetTime();
-    Sleep(250);
+    LARGE_INTEGER stFrequency, stTime1, stTime2;
+    if (!QueryPerformanceFrequency(&stFrequency) || stFrequency.QuadPart <= 0) {
+        g_ulCpuClockHz = 0;
+        return 0;
+    }
     const uint64_t ullCounter1 = w32::fn_ullHostTimeStampCounter();
-    const DWORD ulTime1 = timeGetTime();
-    Sleep(250);
+    QueryPerformanceCounter(&stTime1);
+    Sleep(k_ulCalibrationWindowMs);
     const uint64_t ullCounter2 = w32::fn_ullHostTimeStampCounter();
-    const DWORD ulTime2 = timeGetTime();
-    const DWORD ulMs = ulTime2 - ulTime1;
+    QueryPerformanceCounter(&stTime2);
+    const int64_t llElapsed = stTime2.QuadPart - stTime1.QuadPart;
     // The whole counter: its low word wraps within a second today.
-    const uint64_t ullTicks = ullCounter2 - ullCounter1;
-    g_ulCpuClockHz = ulMs ? static_cast<int64_t>(ullTicks / ulMs * 1000) : 0;
+    const unsigned __int128 ullTicks = ullCounter2 - ullCounter1;
+    g_ulCpuClockHz = llElapsed > 0 ? static_cast<int64_t>(ullTicks * static_cast<uint64_t>(stFrequency.QuadPart) /
+                                                          static_cast<uint64_t>(llElapsed))
+                                   : 0;
     return g_ulCpuClockHz;
 }
 
@@ -369,7 +384,6 @@ void fn_vDrawFrameRate()
                      static_cast<tdstPolice*>(fn_p_vGetFont(fn_lFindFont("typo010"))), 10, 200, 1, szText, 255.0f, 0);
 }
 
-void fn_vAdaptVisibilityRange() {}
 
 void fn_vResetSectionTimers()
 {
@@ -428,4 +442,158 @@ void fn_vClearTiming()
     g_pfnProfileStop = fn_lProfileStopClock;
     for (tdstSectionTimer& stTimer : g_a_stSectionTimers)
         stTimer = tdstSectionTimer{};
+    fn_vClearDebugTimers();
+}
+
+// ---- kept routines: processor features, section timers, adaptive range ----
+
+namespace {
+
+bool s_bAdaptiveRange = false;
+uint8_t s_ucLevelByte = 0xC0; // the two-bit level in bits 6 and 7, initially 3
+
+constexpr int32_t k_lFullRange = 1000 << 16;
+constexpr int32_t k_lShortestAdaptedRange = 200 << 16;
+constexpr int64_t k_llOneAndAHalfSixtieths = 98304;      // 1.5 in 16.16
+constexpr int64_t k_llGrowBelow = 98304 - 6553;          // 1.5 less 0.1, truncated
+
+uint32_t fn_ulSectionClock()
+{
+    return g_bUseRdtsc ? static_cast<uint32_t>(w32::fn_ullHostTimeStampCounter()) : g_pfnGetTimeMs();
+}
+
+} // namespace
+
+int32_t fn_lCpuHasMmxOf(bool bHasCpuid, uint32_t ulLeaf1Edx)
+{
+    if (!bHasCpuid)
+        return 1;
+    return (ulLeaf1Edx & (1u << 23)) ? 2 : 0;
+}
+
+int32_t fn_lCpuHasMmx()
+{
+#if DM_HAVE_TSC
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return fn_lCpuHasMmxOf(true, 0);
+    return fn_lCpuHasMmxOf(true, d);
+#else
+    return fn_lCpuHasMmxOf(false, 0);
+#endif
+}
+
+void fn_vCycleProfileDisplay()
+{
+    const int32_t lModes = g_bUseRdtsc ? 3 : 2;
+    g_lProfileDisplayMode = (g_lProfileDisplayMode + 1) % lModes;
+    if (g_lProfileDisplayMode != 0)
+        fn_vClearProfileTimer();
+}
+
+int32_t fn_lProfileBarSegments(uint32_t ulSmoothed, int32_t lScreenWidth, int32_t* a_lEnds, int32_t lMaxSegments)
+{
+    if (lScreenWidth <= 0 || lMaxSegments <= 0)
+        return 0;
+    // A quarter of the width per sixtieth of a second; the bar stops at the edge.
+    const int64_t llPerSixtieth = lScreenWidth / 4;
+    const int64_t llLength = std::min<int64_t>(static_cast<int64_t>(ulSmoothed) * llPerSixtieth >> 16, lScreenWidth);
+    int32_t lCount = 0;
+    for (int64_t llEnd = llPerSixtieth; lCount < lMaxSegments; llEnd += llPerSixtieth) {
+        a_lEnds[lCount++] = static_cast<int32_t>(std::min(llEnd, llLength));
+        if (llEnd >= llLength || llPerSixtieth == 0)
+            break;
+    }
+    return llLength > 0 ? lCount : 0;
+}
+
+void fn_vDrawProfileBar()
+{
+    constexpr int32_t k_lBarY = 20;
+    constexpr uint32_t k_a_ulColour[2] = {0xFF00FF00u, 0xFFFFFF00u};
+    const uint32_t ulSmoothed = g_a_stSectionTimers[1].ulSmoothed;
+    int32_t a_lEnds[16];
+    const int32_t lCount = fn_lProfileBarSegments(ulSmoothed, g_lScreenWidth, a_lEnds, 16);
+    int32_t lStart = 0;
+    for (int32_t i = 0; i < lCount; ++i) {
+        const uint32_t ulColour = k_a_ulColour[i & 1];
+        fn_xCall3DEngine(g_st3DEngineDll.TraceLigne, lStart, k_lBarY, a_lEnds[i], k_lBarY, ulColour, ulColour, 0);
+        lStart = a_lEnds[i];
+    }
+    char szText[32];
+    std::snprintf(szText, sizeof szText, "%u.%02u", ulSmoothed >> 16, ((ulSmoothed & 0xFFFF) * 100) >> 16);
+    fn_xCall3DEngine(g_st3DEngineDll.fn_vDisplayForGrndPolice,
+                     static_cast<tdstPolice*>(fn_p_vGetFont(fn_lFindFont("typo010"))), 10, k_lBarY + 4, 1, szText,
+                     255.0f, 0);
+}
+
+void fn_vStartSectionTimer(int32_t lTimer)
+{
+    if (lTimer < 0 || lTimer >= 8)
+        return;
+    g_a_stSectionTimers[lTimer].ulStart = fn_ulSectionClock();
+}
+
+int32_t fn_lStopSectionTimer(int32_t lTimer)
+{
+    if (lTimer < 0 || lTimer >= 8)
+        return 0;
+    tdstSectionTimer& stTimer = g_a_stSectionTimers[lTimer];
+    const uint32_t ulElapsed = fn_ulSectionClock() - stTimer.ulStart;
+    stTimer.ulAccumulated += ulElapsed;
+    return static_cast<int32_t>(ulElapsed);
+}
+
+int32_t fn_lGetSectionTimer(int32_t lTimer)
+{
+    return (lTimer < 0 || lTimer >= 8) ? 0 : static_cast<int32_t>(g_a_stSectionTimers[lTimer].ulAccumulated);
+}
+
+void fn_vToggleAdaptiveRange()
+{
+    s_bAdaptiveRange = !s_bAdaptiveRange;
+    if (!s_bAdaptiveRange)
+        g_lVisibilityRange = k_lFullRange;
+}
+
+bool fn_bAdaptiveRangeOn() { return s_bAdaptiveRange; }
+
+void fn_vAdaptVisibilityRange()
+{
+    if (!s_bAdaptiveRange)
+        return;
+    tdstSectionTimer& stTimer = g_a_stSectionTimers[1];
+    const uint64_t ullMean = (static_cast<uint64_t>(stTimer.ulAccumulated) + stTimer.ulPrevious) / 2;
+    const int64_t llSixtieths = g_bUseRdtsc ? static_cast<int64_t>((ullMean * g_ulTicksToSixtieths) >> 16)
+                                            : static_cast<int64_t>(ullMean * 4096);
+    if (llSixtieths < k_llGrowBelow) {
+        if (g_lVisibilityRange < k_lFullRange)
+            g_lVisibilityRange += 2 << 16;
+    } else if (llSixtieths > k_llOneAndAHalfSixtieths && g_lVisibilityRange > k_lShortestAdaptedRange) {
+        g_lVisibilityRange -= 8 << 16;
+    }
+    stTimer.ulPrevious = stTimer.ulAccumulated;
+    stTimer.ulSmoothed = static_cast<uint32_t>(llSixtieths);
+    stTimer.ulAccumulated = 0;
+}
+
+void fn_vSetTwoBitLevel(uint32_t ulLevel)
+{
+    s_ucLevelByte = static_cast<uint8_t>((s_ucLevelByte & 0x3F) | ((ulLevel & 3) << 6));
+}
+
+void fn_vStepTwoBitLevelDown()
+{
+    fn_vSetTwoBitLevel((fn_ulGetTwoBitLevel() + 3) & 3);
+}
+
+uint32_t fn_ulGetTwoBitLevel()
+{
+    return s_ucLevelByte >> 6;
+}
+
+void fn_vClearDebugTimers()
+{
+    s_bAdaptiveRange = false;
+    s_ucLevelByte = 0xC0;
 }

@@ -93,5 +93,34 @@ void fn_vInitProcessorTimers();
 // The start-up's first two steps in one call.
 void fn_vInitClocks(const char* szCommandLine);
 
+// Kept in this module, not called by the game.
+// The processor class of the CPUID table, returned instead of stored.
+int32_t fn_lCpuClass();
+// 0 with CPUID and no MMX, 1 without CPUID, 2 with MMX; the Of form answers
+// from what CPUID leaf 1 gave in EDX.
+int32_t fn_lCpuHasMmx();
+int32_t fn_lCpuHasMmxOf(bool bHasCpuid, uint32_t ulLeaf1Edx);
+// Display mode 0-1-2 with the time-stamp counter, 0-1 without; the timer is
+// cleared whenever the new mode shows something.
+void fn_vCycleProfileDisplay();
+// Timer 1's smoothed time (16.16 sixtieths) as a bar of alternating
+// segments, a quarter of the screen width per sixtieth, with its value in
+// "typo010". The segment ends of such a bar (at most lMaxSegments).
+void fn_vDrawProfileBar();
+int32_t fn_lProfileBarSegments(uint32_t ulSmoothed, int32_t lScreenWidth, int32_t* a_lEnds, int32_t lMaxSegments);
+// Section timers 0..7: counter low word with the time-stamp counter, else the
+// millisecond clock; the stop adds the elapsed time and returns it.
+void fn_vStartSectionTimer(int32_t lTimer);
+int32_t fn_lStopSectionTimer(int32_t lTimer);
+int32_t fn_lGetSectionTimer(int32_t lTimer);
+// The adaptive-range switch; off restores the full range of 1000.0.
+void fn_vToggleAdaptiveRange();
+bool fn_bAdaptiveRangeOn();
+// A two-bit level (bits 6 and 7 of a byte, initially 3): set, step down by
+// one (0 wraps to 3), read.
+void fn_vSetTwoBitLevel(uint32_t ulLevel);
+void fn_vStepTwoBitLevelDown();
+uint32_t fn_ulGetTwoBitLevel();
+
 // Waits (1 ms a poll) until the key of that scan code is up.
 void fn_vWaitKeyRelease(uint8_t ucScanCode);

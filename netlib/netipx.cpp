@@ -180,11 +180,8 @@ void fn_vUpdate(tdstNetTransport*) { g_ulIpxSendCount = 0; }
 void fn_vShutDown(tdstNetTransport*) { vL0PCWin95IPXCloseProtocol(); }
 }  // namespace
 
-uint8_t eL0PCWin95IPXInitProtocol()
+uint8_t eL0PCWin95IPXProbe()
 {
-    g_ucIpxFlags = 0;
-    uint8_t e = fn_eTakeTable();
-    if (e) return e;
     int iError;
     SOCKET s = fn_hOpen(1500, &iError);
     if (s == INVALID_SOCKET) return NETLIB_SOCKET_ERROR;
@@ -193,6 +190,15 @@ uint8_t eL0PCWin95IPXInitProtocol()
     g_p_stIpxWinsock->pfn_closesocket(s);
     if (r != 0) return NETLIB_SOCKET_ERROR;
     g_ucIpxFlags |= IPX_ADDRESS_KNOWN;
+    return NETLIB_OK;
+}
+
+uint8_t eL0PCWin95IPXInitProtocol()
+{
+    g_ucIpxFlags = 0;
+    uint8_t e = fn_eTakeTable();
+    if (e) return e;
+    if (uint8_t e = eL0PCWin95IPXProbe()) return e;
     tdstNetTransport stNew{};
     stNew.ucId = NETL0_IPX;
     stNew.pfnFirstOpenChannel = fn_uwFirstOpen;

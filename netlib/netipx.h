@@ -10,6 +10,8 @@ constexpr uint16_t NETL0_IPX_CHANNELS = 15;
 constexpr uint8_t NETL0_IPX_RING = 20;
 
 uint8_t eL0PCWin95IPXInitProtocol();
+// Learns the local IPX address through a socket bound for a moment (part of start-up).
+uint8_t eL0PCWin95IPXProbe();
 uint8_t eL0PCWin95IPXOpenSocket(uint16_t uwSocket);
 void vL0PCWin95IPXCloseSocket(uint16_t uwSocket);
 void vL0PCWin95IPXCloseProtocol();

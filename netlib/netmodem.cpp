@@ -83,7 +83,7 @@ void vL0PCWin95ModemCallState(HCALL hCall, DWORD dwState, DWORD, DWORD dwPrivile
         }
         break;
     case LINECALLSTATE_CONNECTED:
-        if (eL0PCWin95SerialStartModemLink() != NETLIB_OK)
+        if (eL0PCWin95ModemStartLink() != NETLIB_OK)
             NetLib_vLogText(k_lLogModem, "The modem link could not start");
         break;
     case LINECALLSTATE_DISCONNECTED:
@@ -215,21 +215,28 @@ LONG NetLib_lineSetDevConfig(DWORD d, LPCVOID p, DWORD n, LPCSTR c) { return fn_
 LONG NetLib_lineSetStatusMessages(HLINE h, DWORD l, DWORD a) { return fn_lineSetStatusMessages(h, l, a); }
 LONG NetLib_lineShutdown(HLINEAPP a) { return fn_lineShutdown(a); }
 
-uint8_t eL0PCWin95ModemInitProtocol(HINSTANCE hInstance, uint32_t ulRate)
+uint8_t eL0PCWin95ModemTapiInit()
 {
-    g_hModemInstance = hInstance;
-    g_ucModemFlags = 0;
-    g_ulModemRate = ulRate;
     g_hModemLine = 0;
     g_hModemCall = 0;
     g_hModemHangUp = nullptr;
     g_ucModemAutoAnswer = 0;
     g_pfnModemCallState = nullptr;
     g_dwModemDevices = 0;
-    if (NetLib_lineInitialize(&g_hModemApp, hInstance, vL0PCWin95ModemLineMessage, "NetLib", &g_dwModemDevices) != 0)
+    if (NetLib_lineInitialize(&g_hModemApp, g_hModemInstance, vL0PCWin95ModemLineMessage, "NetLib",
+                              &g_dwModemDevices) != 0)
         return NETLIB_TAPI_FAILED;
     g_ucModemFlags |= MODEM_TAPI;
     g_dwModemTapiThread = GetCurrentThreadId();
+    return NETLIB_OK;
+}
+
+uint8_t eL0PCWin95ModemInitProtocol(HINSTANCE hInstance, uint32_t ulRate)
+{
+    g_hModemInstance = hInstance;
+    g_ucModemFlags = 0;
+    g_ulModemRate = ulRate;
+    if (uint8_t e = eL0PCWin95ModemTapiInit()) return e;
     tdstNetTransport stNew{};
     stNew.ucId = NETL0_MODEM;
     stNew.pfnFirstOpenChannel = fn_uwFirst;
@@ -370,8 +377,11 @@ uint8_t eL0PCWin95ModemDial(const char* szNumber)
 
 void vL0PCWin95ModemSetAutoAnswer(uint8_t ucFlag) { g_ucModemAutoAnswer = ucFlag; }
 
-uint8_t eL0PCWin95ModemHangUp()
+uint8_t eL0PCWin95ModemHangUp() { return eL0PCWin95ModemHangUpPort(NETL0_SERIAL_MODEM_PORT); }
+
+uint8_t eL0PCWin95ModemHangUpPort(uint16_t uwIndex)
 {
+    if (uwIndex != NETL0_SERIAL_MODEM_PORT) return NETLIB_OK;  // only port 4 carries calls
     vL0PCWin95SerialReleaseModemHandle();
     if (g_hModemCall) {
         g_hModemHangUp = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -26,12 +26,16 @@ DM_TAPI_FUNCTIONS(DM_NET_TAPI_DECLARE)
 #undef DM_NET_TAPI_DECLARE
 
 uint8_t eL0PCWin95ModemInitProtocol(HINSTANCE hInstance, uint32_t ulRate);
+// TAPI start (part of the initialisation): call state cleared, lineInitialize.
+uint8_t eL0PCWin95ModemTapiInit();
 void vL0PCWin95ModemCloseProtocol();
 uint8_t eL0PCWin95ModemEnumDevices(uint8_t ucFirst, int32_t* p_lDevice, char* szName, uint32_t ulSize);
 uint8_t eL0PCWin95ModemOpenLine(uint32_t ulDevice);
 uint8_t eL0PCWin95ModemDial(const char* szNumber);
 void vL0PCWin95ModemSetAutoAnswer(uint8_t ucFlag);
 uint8_t eL0PCWin95ModemHangUp();
+// Hangs up the call on that port; only port 4 carries one, others are ignored.
+uint8_t eL0PCWin95ModemHangUpPort(uint16_t uwIndex);
 void vL0PCWin95ModemSetCallStateCallback(tdfnModemCallState pfnCallback);
 void vL0PCWin95ModemGetBaudRate(int32_t* p_lRate);
 // What of a dial string may reach the modem: digits, + * # , and W P T.

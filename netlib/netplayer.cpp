@@ -23,6 +23,8 @@ uint8_t g_ucNetSessionDataSize = 0;
 uint8_t g_ucNetAutoAccept = 0;
 uint32_t g_ulNetJoinTimeOut = 0;
 
+uint8_t fn_eAddressedTo(const uint8_t* m, uint32_t ulId) { return NetMsg_ucDest(m) == ulId ? 32 : 7; }
+
 void fn_vFreeSlot(tdstNetPlayer& p)
 {
     p = tdstNetPlayer{};
@@ -358,6 +360,8 @@ uint8_t NetLib_eForgetPlayer(uint8_t ucId)
     NetLib_vFreePlayerSlot(p);
     --g_uwNetPlayerCount;
     NetLib_eDropRoute(ucId);
+    // What still waits for a gone player would only fill the send queue.
+    if (g_stNetSendQueue.p_stHead) NetLib_vPurgeSendQueue(fn_eAddressedTo, ucId);
     return 0;
 }
 

@@ -18,7 +18,11 @@ void fn_vReleaseEntry(tdstNetQueueEntry* e)
     e->p_stAddresses = nullptr;
 }
 
-bool fn_bIsHoldCode(uint8_t e) { return e == 8 || e == 47 || e == 49 || e == 50 || e == 62 || e == 63; }
+// A busy or briefly unusable channel keeps its copies for the next pump; a
+// closed, lost or unknown one never takes them, so they are dropped rather
+// than left to fill the queue.
+bool fn_bIsHoldCode(uint8_t e) { return e == 8 || e == 62 || e == 63; }
+bool fn_bIsDeadChannel(uint8_t e) { return e == 47 || e == 49 || e == 50; }
 
 bool fn_bHasAddress(const tdstNetQueueEntry* e, const tdstNetAddress& a)
 {
@@ -156,8 +160,16 @@ void NetLib_vFlushSendQueue()
         for (uint16_t i = 0; i < e->uwCount;) {
             tdstNetAddress a = e->p_stAddresses[i];
             tdstNetTransport* t = NetLib_pFindTransport(a.ucTransport);
-            if (a_bBusy[a.ucTransport] || !t || !t->pfnSend ||
-                fn_bIsHoldCode(t->pfnChannelStatus(uint16_t(a.wChannel)))) {
+            if (a_bBusy[a.ucTransport] || !t || !t->pfnSend) {
+                ++i;
+                continue;
+            }
+            uint8_t ucStatus = t->pfnChannelStatus(uint16_t(a.wChannel));
+            if (fn_bIsDeadChannel(ucStatus)) {
+                e->p_stAddresses[i] = e->p_stAddresses[--e->uwCount];
+                continue;
+            }
+            if (fn_bIsHoldCode(ucStatus)) {
                 ++i;
                 continue;
             }

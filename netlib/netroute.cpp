@@ -356,6 +356,9 @@ void NetLib_vDeleteGroup(uint8_t ucOwner)
 
 tdstNetGroup* NetLib_pAddToGroup(uint8_t ucOwner, uint8_t ucMember)
 {
+    // 254 and 255 are never players; as members they would take a free
+    // route slot for a route and leave copies no transport ever sends.
+    if (ucMember >= 254) return nullptr;
     tdstNetGroup* g = NetLib_pFindGroup(ucOwner);
     if (!g) g = NetLib_pCreateGroup(ucOwner);
     if (!g) return nullptr;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -45,14 +46,15 @@ enum : uint8_t {
 };
 
 struct tdstL0SerialPort {
-    uint8_t ucPortState = 0;
+    std::atomic<uint8_t> ucPortState{0};  // set by the I/O thread, read by the channel status
     uint32_t ulReassemblyCount = 0;
     uint8_t* p_ucReassembly = nullptr;
     uint8_t* p_ucMessage = nullptr;
     uint32_t ulWritePosition = 0;
     uint32_t ulMissing = 0;
     uint32_t ulSkip = 0;  // bytes of a message that could not be stored
-    uint8_t ucFlags = 0;
+    // Changed under the port lock; the game thread's channel walks read it without.
+    std::atomic<uint8_t> ucFlags{0};
     uint8_t ucLineState = 3;
     HANDLE hPort = INVALID_HANDLE_VALUE;
     DCB stLine{};
@@ -574,6 +576,48 @@ uint8_t eL0PCWin95SerialProbeAllPorts()
     return NETLIB_NO;
 }
 
+namespace {
+// Waits up to the time left until the descriptor can be read or written.
+bool fn_bWaitLine(int fd, short wEvent, std::chrono::steady_clock::time_point tEnd)
+{
+    auto tLeft = std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now());
+    pollfd stPoll{fd, wEvent, 0};
+    return tLeft.count() > 0 && poll(&stPoll, 1, int(tLeft.count())) > 0 && (stPoll.revents & wEvent);
+}
+}  // namespace
+
+// Asks the device on the line for its identity: a modem echoes the command.
+uint8_t eL0PCWin95SerialProbeModem(HANDLE hPort)
+{
+    int fd = w32::fn_iCommDescriptor(hPort);
+    if (hPort == INVALID_HANDLE_VALUE || fd < 0) return NETLIB_NO;
+    DCB stLine{};
+    stLine.DCBlength = sizeof stLine;
+    GetCommState(hPort, &stLine);
+    vL0PCWin95SerialLineSettings(&stLine, 19200, 0);
+    SetCommState(hPort, &stLine);
+    COMMTIMEOUTS stTimeouts{0, 0, 100, 0, 100};
+    SetCommTimeouts(hPort, &stTimeouts);
+    using Clock = std::chrono::steady_clock;
+    static const char k_szCommand[] = "ATI0";
+    uint32_t ulSent = 0;
+    auto tEnd = Clock::now() + std::chrono::milliseconds(stTimeouts.WriteTotalTimeoutConstant);
+    while (ulSent < 4) {
+        ssize_t n = write(fd, k_szCommand + ulSent, 4 - ulSent);
+        if (n > 0) ulSent += uint32_t(n);
+        else if ((n < 0 && errno != EAGAIN && errno != EINTR) || !fn_bWaitLine(fd, POLLOUT, tEnd)) break;
+    }
+    uint8_t a_ucAnswer[10] = {};
+    uint32_t ulGot = 0;
+    tEnd = Clock::now() + std::chrono::milliseconds(stTimeouts.ReadTotalTimeoutConstant);
+    while (ulGot < sizeof a_ucAnswer) {
+        ssize_t n = read(fd, a_ucAnswer + ulGot, sizeof a_ucAnswer - ulGot);
+        if (n > 0) ulGot += uint32_t(n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR) || !fn_bWaitLine(fd, POLLIN, tEnd)) break;
+    }
+    return ulGot > 0 && std::memcmp(a_ucAnswer, k_szCommand, 3) == 0 ? NETLIB_YES : NETLIB_NO;
+}
+
 uint8_t eL0PCWin95SerialIsPortOpen(const char* szName)
 {
     int i = fn_iIndex(szName);
@@ -703,7 +747,7 @@ uint8_t eL0PCWin95SerialTakeModemHandle(HANDLE hComm)
     return NETLIB_OK;
 }
 
-uint8_t eL0PCWin95SerialStartModemLink()
+uint8_t eL0PCWin95ModemStartLink()
 {
     tdstL0SerialPort& p = g_a_stL0SerialPorts[NETL0_SERIAL_MODEM_PORT];
     {

@@ -22,6 +22,8 @@ uint8_t eL0PCWin95SerialSend(uint16_t uwChannel, uint8_t* p_ucMessage);
 uint8_t eL0PCWin95SerialChannelStatus(uint16_t uwChannel);
 uint8_t eL0PCWin95SerialState();
 uint8_t eL0PCWin95SerialProbeAllPorts();
+// NETLIB_YES when the device on that comm handle echoes "ATI0" as a modem does.
+uint8_t eL0PCWin95SerialProbeModem(HANDLE hPort);
 uint8_t eL0PCWin95SerialIsPortOpen(const char* szName);
 uint8_t eL0PCWin95SerialCheckPort(uint16_t uwIndex);
 uint32_t ulL0PCWin95SerialRingFreeSpace(uint16_t uwIndex);
@@ -31,7 +33,7 @@ bool bL0PCWin95SerialIsInitialised();  // set by the first initialisation, never
 // holds one), start the link with modem windows on a connected call, close
 // the link, give the handle back.
 uint8_t eL0PCWin95SerialTakeModemHandle(HANDLE hComm);
-uint8_t eL0PCWin95SerialStartModemLink();
+uint8_t eL0PCWin95ModemStartLink();
 void vL0PCWin95SerialCloseModemLink();
 bool bL0PCWin95SerialModemPortOpen();  // open, reserved for the modem, with a handle
 HANDLE hL0PCWin95SerialModemHandle();

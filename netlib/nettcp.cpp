@@ -22,6 +22,7 @@ struct tdstL0TCPConnection {
     uint32_t ulReceived;
     uint32_t ulMissing;
     uint8_t ucFlags;
+    uint8_t a_ucHeader[NETL1_HEADER_SIZE];  // the next message's header as it arrives
 };
 
 struct tdstTcpPeer {
@@ -195,6 +196,28 @@ void fn_vSetAdd(WS_FD_SET& s, SOCKET h)
 {
     if (s.fd_count < WS_FD_SETSIZE) s.fd_array[s.fd_count++] = h;
 }
+
+// Reads what the stream holds, up to the count, into the buffer and counts it
+// as received (and no longer missing, for a message in progress). A hang-up
+// or a broken connection closes the record.
+uint8_t fn_eRead(uint16_t uwChannel, uint8_t* p_ucInto, uint32_t ulCount)
+{
+    tdstL0TCPConnection& c = g_a_stTcp[uwChannel];
+    int r = W()->pfn_recv(c.hSocket, reinterpret_cast<char*>(p_ucInto), int(ulCount), 0);
+    if (r == SOCKET_ERROR) {
+        int iError = W()->pfn_WSAGetLastError();
+        if (iError == WSAEWOULDBLOCK || iError == WSAEINTR) return NETLIB_EMPTY;
+        vL0PCWin95TCPCloseConnection(uwChannel);
+        return iError == WSAECONNRESET ? NETLIB_CONNECTION_LOST : NETLIB_FAILED;
+    }
+    if (r == 0) {
+        vL0PCWin95TCPCloseConnection(uwChannel);
+        return NETLIB_CONNECTION_LOST;
+    }
+    c.ulReceived += uint32_t(r);
+    if (c.p_ucMessage) c.ulMissing -= uint32_t(r);
+    return NETLIB_OK;
+}
 }  // namespace
 
 uint8_t eL0PCWin95TCPInitProtocol()
@@ -305,6 +328,7 @@ void vL0PCWin95TCPCloseConnection(uint16_t uwChannel)
     c.stAddress.sin_addr.s_addr = WS_INADDR_BROADCAST;
     NetLib_vFree(c.p_ucMessage);
     c.p_ucMessage = nullptr;
+    c.ulReceived = c.ulMissing = 0;
 }
 
 void vL0PCWin95TCPClosePort(uint16_t uwPort)
@@ -391,44 +415,38 @@ uint8_t eL0PCWin95TCPReceive(uint16_t* p_uwChannel, uint8_t** pp_ucMessage)
     tdstL0TCPConnection& c = g_a_stTcp[uwChannel];
     if ((c.ucFlags & (TCP_IN_USE | TCP_CONNECTED)) != (TCP_IN_USE | TCP_CONNECTED)) return NETLIB_CHANNEL_CLOSED;
     if (!c.p_ucMessage) {
+        // The header is taken out of the stream as it comes, so a peer that
+        // hangs up after part of one is noticed by the next read.
+        if (c.ulReceived < NETL1_HEADER_SIZE) {
+            uint8_t e = fn_eRead(uwChannel, c.a_ucHeader + c.ulReceived, NETL1_HEADER_SIZE - c.ulReceived);
+            if (e != NETLIB_OK) return e;
+            if (c.ulReceived < NETL1_HEADER_SIZE) return NETLIB_EMPTY;
+        }
+        // Checked on a copy (the check swaps it); the message keeps the sender's bytes.
         uint8_t a_ucHeader[NETL1_HEADER_SIZE];
-        int r = W()->pfn_recv(c.hSocket, reinterpret_cast<char*>(a_ucHeader), sizeof a_ucHeader, WS_MSG_PEEK);
-        if (r == SOCKET_ERROR) {
-            int iError = W()->pfn_WSAGetLastError();
-            if (iError == WSAEWOULDBLOCK) return NETLIB_EMPTY;
-            if (iError == WSAECONNRESET) {
-                vL0PCWin95TCPCloseConnection(uwChannel);
-                return NETLIB_CONNECTION_LOST;
-            }
-            return NETLIB_FAILED;
-        }
-        if (r == 0) {
-            vL0PCWin95TCPCloseConnection(uwChannel);
-            return NETLIB_CONNECTION_LOST;
-        }
-        if (r < int(NETL1_HEADER_SIZE)) return NETLIB_EMPTY;
+        std::memcpy(a_ucHeader, c.a_ucHeader, sizeof a_ucHeader);
         if (!NetLib_bAcceptReceivedHeader(a_ucHeader) || NetMsg_ucType(a_ucHeader) == NETL1_TYPE_USER0 ||
-            NetMsg_ucType(a_ucHeader) == NETL1_TYPE_INVALID)
+            NetMsg_ucType(a_ucHeader) == NETL1_TYPE_INVALID) {
+            // Nothing after a refused header can be framed: the connection is dropped.
+            vL0PCWin95TCPCloseConnection(uwChannel);
             return NETLIB_FAILED;
+        }
         uint32_t ulSize = uint32_t(NetMsg_ulTotal(a_ucHeader));
         c.p_ucMessage = static_cast<uint8_t*>(NetLib_pAlloc(ulSize));
-        if (!c.p_ucMessage) return NETLIB_NO_MEMORY;
-        c.ulReceived = 0;
-        c.ulMissing = ulSize;
+        if (!c.p_ucMessage) return NETLIB_NO_MEMORY;  // the header waits for another try
+        std::memcpy(c.p_ucMessage, c.a_ucHeader, NETL1_HEADER_SIZE);
+        c.ulMissing = ulSize - NETL1_HEADER_SIZE;
     }
-    int r = W()->pfn_recv(c.hSocket, reinterpret_cast<char*>(c.p_ucMessage + c.ulReceived), int(c.ulMissing), 0);
-    if (r == SOCKET_ERROR) return W()->pfn_WSAGetLastError() == WSAEWOULDBLOCK ? NETLIB_EMPTY : NETLIB_FAILED;
-    if (r == 0) {
-        vL0PCWin95TCPCloseConnection(uwChannel);
-        return NETLIB_CONNECTION_LOST;
+    if (c.ulMissing) {
+        uint8_t e = fn_eRead(uwChannel, c.p_ucMessage + c.ulReceived, c.ulMissing);
+        if (e != NETLIB_OK) return e;
+        if (c.ulMissing) return NETLIB_EMPTY;
     }
-    c.ulReceived += uint32_t(r);
-    c.ulMissing -= uint32_t(r);
-    if (c.ulMissing) return NETLIB_EMPTY;
-    // The header was swapped when peeked; the stored bytes are the sender's.
+    // The header was swapped when checked; the stored bytes are the sender's.
     NetLib_bAcceptReceivedHeader(c.p_ucMessage);
     *pp_ucMessage = c.p_ucMessage;
     c.p_ucMessage = nullptr;
+    c.ulReceived = c.ulMissing = 0;
     return NETLIB_OK;
 }
 
@@ -472,7 +490,9 @@ uint8_t eL0PCWin95TCPChannelStatus(uint16_t uwChannel)
 {
     if (uwChannel >= NETL0_TCP_CHANNELS) return NETLIB_BAD_CHANNEL;
     tdstL0TCPConnection& c = g_a_stTcp[uwChannel];
-    if ((c.ucFlags & (TCP_IN_USE | TCP_CONNECTED)) != (TCP_IN_USE | TCP_CONNECTED)) return NETLIB_CHANNEL_CLOSED;
+    if (!(c.ucFlags & TCP_IN_USE)) return NETLIB_CHANNEL_CLOSED;
+    // A connection still being made is busy, not closed: what waits for it stays queued.
+    if (!(c.ucFlags & TCP_CONNECTED)) return NETLIB_WOULD_BLOCK;
     int iError = 0, n = 4;
     if (W()->pfn_getsockopt(c.hSocket, WS_SOL_SOCKET, WS_SO_ERROR, reinterpret_cast<char*>(&iError), &n) != 0)
         return NETLIB_FAILED;

@@ -163,12 +163,91 @@ int32_t fn_lReadGraphicsIndex(const char* szKey, const char* szDefault, int32_t 
     return int32_t(std::clamp<long>(lValue, lMin, lMax));
 }
 
-void fn_vWriteGraphicsValue(const char* szKey, const char* szValue)
+namespace {
+
+// While the renderer is chosen the dialog's values are gathered and the INI
+// is written once at the end, and not at all when nothing changed: each
+// write replaces the whole file.
+bool s_bGatherGraphicsValues = false;
+std::vector<std::pair<std::string, std::string>> s_a_stGraphicsValues;
+
+void fn_vWriteGraphicsValueNow(const char* szKey, const char* szValue)
 {
     char szIni[600];
     fn_vGetMainIniPath(szIni, sizeof szIni);
     if (!WritePrivateProfileStringA("GRAPHICS", szKey, szValue, szIni))
         fn_p_vDebugTrace("GRAPHICS option not written");
+}
+
+std::string fn_szTrimBlanks(const std::string& sz)
+{
+    const size_t ulBegin = sz.find_first_not_of(" \t");
+    if (ulBegin == std::string::npos)
+        return "";
+    return sz.substr(ulBegin, sz.find_last_not_of(" \t") - ulBegin + 1);
+}
+
+// The section's lines with the gathered values put in (a key keeps the
+// spelling and place it has), written in one go when they differ.
+void fn_vWriteGatheredGraphicsValues()
+{
+    auto a_stValues = std::move(s_a_stGraphicsValues);
+    s_a_stGraphicsValues.clear();
+    s_bGatherGraphicsValues = false;
+    if (a_stValues.empty())
+        return;
+    char szIni[600];
+    fn_vGetMainIniPath(szIni, sizeof szIni);
+    std::vector<char> a_cSection(64 * 1024);
+    const DWORD ulLength = GetPrivateProfileSectionA("GRAPHICS", a_cSection.data(), DWORD(a_cSection.size()), szIni);
+    if (ulLength >= a_cSection.size() - 2) {
+        // Too big to hold: key by key.
+        for (const auto& [szKey, szValue] : a_stValues)
+            fn_vWriteGraphicsValueNow(szKey.c_str(), szValue.c_str());
+        return;
+    }
+    std::vector<std::string> a_szBefore;
+    for (const char* p = a_cSection.data(); *p; p += std::strlen(p) + 1)
+        a_szBefore.emplace_back(p);
+    std::vector<std::string> a_szAfter = a_szBefore;
+    for (const auto& [szKey, szValue] : a_stValues) {
+        bool bFound = false;
+        for (std::string& szLine : a_szAfter) {
+            const std::string szLineKey = fn_szTrimBlanks(szLine.substr(0, szLine.find('=')));
+            if (strcasecmp(szLineKey.c_str(), szKey.c_str()) == 0) {
+                szLine = szLineKey + "=" + szValue;
+                bFound = true;
+                break;
+            }
+        }
+        if (!bFound)
+            a_szAfter.push_back(szKey + "=" + szValue);
+    }
+    if (a_szAfter == a_szBefore)
+        return;
+    std::string szEntries;
+    for (const std::string& szLine : a_szAfter) {
+        szEntries += szLine;
+        szEntries += '\0';
+    }
+    if (!WritePrivateProfileSectionA("GRAPHICS", szEntries.c_str(), szIni))
+        fn_p_vDebugTrace("GRAPHICS options not written");
+}
+
+} // namespace
+
+void fn_vWriteGraphicsValue(const char* szKey, const char* szValue)
+{
+    if (!s_bGatherGraphicsValues) {
+        fn_vWriteGraphicsValueNow(szKey, szValue);
+        return;
+    }
+    for (auto& [szGathered, szGatheredValue] : s_a_stGraphicsValues)
+        if (strcasecmp(szGathered.c_str(), szKey) == 0) {
+            szGatheredValue = szValue;
+            return;
+        }
+    s_a_stGraphicsValues.emplace_back(szKey, szValue);
 }
 
 int32_t fn_lListRendererAdapters()
@@ -198,7 +277,11 @@ bool fn_bChooseRendererAndMode()
         fn_vFatalErrorText(k_szNoAdapter);
     g_p_stAdapterChoice->lSelected = (lStored >= 0 && lStored < lCount) ? lStored : 0;
 
+    s_a_stGraphicsValues.clear();
+    s_bGatherGraphicsValues = true;
     if (!fn_bRunGraphicsDialog()) {
+        s_a_stGraphicsValues.clear();
+        s_bGatherGraphicsValues = false;
         delete g_p_stAdapterChoice;
         g_p_stAdapterChoice = nullptr;
         return false;
@@ -220,6 +303,7 @@ bool fn_bChooseRendererAndMode()
     fn_vWriteGraphicsValue("Resolution", szValue);
     std::snprintf(szValue, sizeof szValue, "%ld", long(g_p_stAdapterChoice->lSelected));
     fn_vWriteGraphicsValue("Renderer", szValue);
+    fn_vWriteGatheredGraphicsValues();
 
     delete g_p_stAdapterChoice;
     g_p_stAdapterChoice = nullptr;
@@ -246,6 +330,8 @@ uint32_t fn_ulFitResolutionToCaps()
 
 void fn_vClearRenderChoice()
 {
+    s_a_stGraphicsValues.clear();
+    s_bGatherGraphicsValues = false;
     delete g_p_stAdapterChoice;
     g_p_stAdapterChoice = nullptr;
     g_lAdapterIndex = 0;

@@ -8,6 +8,7 @@ void fn_vInitWorld()
     fn_vFree3DEngineDll();
     fn_vClearRenderChoice();
     fn_vClearGraphicsOptions();
+    fn_vClearSectors();
 }
 
 void fn_vCloseWorld()

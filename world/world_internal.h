@@ -6,3 +6,5 @@
 void fn_vClearRenderChoice();
 // The default detail level, no custom visual options.
 void fn_vClearGraphicsOptions();
+// No sectors: the array belongs to the race's memory block.
+void fn_vClearSectors();

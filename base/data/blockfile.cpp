@@ -57,7 +57,7 @@ void fn_vStartBlock(ZBDF* p_stFile)
     g_bZbdfHeaderBlock = false;
 }
 
-void fn_vWriteBlock(ZBDF* p_stFile)
+void ZBDF_fn_vWriteBlock(ZBDF* p_stFile)
 {
     const uint32_t ulPayload = p_stFile->ulBlockSize / 4 - 1;
     const uint32_t ulHeaderWords = g_bZbdfHeaderBlock ? p_stFile->ulEntryCount + 2 : 0;
@@ -83,7 +83,7 @@ void fn_vWriteBlock(ZBDF* p_stFile)
 }
 
 // Reads the block at the handle's position (file offset llStart).
-void fn_vReadBlock(ZBDF* p_stFile, int64_t llStart)
+void ZBDF_fn_vReadBlock(ZBDF* p_stFile, int64_t llStart)
 {
     uint8_t* p_uc = p_stFile->Buffer;
     if (!fn_bZbdfRead(p_stFile->hFile, p_uc, p_stFile->ulBlockSize)) {
@@ -122,7 +122,7 @@ void fn_vReadBlock(ZBDF* p_stFile, int64_t llStart)
 void fn_vReadThrough(uint8_t* p_ucOut, long lCount, ZBDF* p_stFile)
 {
     while (lCount > 0) {
-        if (p_stFile->ulBytesLeft == 0) fn_vReadBlock(p_stFile, p_stFile->llBlockStart + p_stFile->ulBlockSize);
+        if (p_stFile->ulBytesLeft == 0) ZBDF_fn_vReadBlock(p_stFile, p_stFile->llBlockStart + p_stFile->ulBlockSize);
         const uint32_t ulTake = uint32_t(std::min<long>(lCount, long(p_stFile->ulBytesLeft)));
         if (p_ucOut) {
             std::memcpy(p_ucOut, p_stFile->p_ucCursor, ulTake);
@@ -209,7 +209,7 @@ bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, lon
     p_stFile->hFile = fn_hOpenFileByKind(szPath, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, lPathType);
     if (p_stFile->hFile == INVALID_HANDLE_VALUE) return false;
     p_stFile->Buffer = fn_p_ucZbdfAlloc(ulBlockSize);
-    fn_vReadBlock(p_stFile, 0);
+    ZBDF_fn_vReadBlock(p_stFile, 0);
     uint8_t a_ucWords[8];
     ZBDF_fn_vRead(a_ucWords, 8, p_stFile);
     p_stFile->ulHeader = fn_ulGetU32(a_ucWords, 0) ^ ulKey;
@@ -232,7 +232,7 @@ void ZBDF_fn_vWrite(const void* p_vSource, long lCount, ZBDF* p_stFile)
         p_stFile->ulBytesLeft -= ulTake;
         p_ucIn += ulTake;
         lCount -= long(ulTake);
-        if (p_stFile->ulBytesLeft == 0) fn_vWriteBlock(p_stFile);
+        if (p_stFile->ulBytesLeft == 0) ZBDF_fn_vWriteBlock(p_stFile);
     }
 }
 
@@ -250,7 +250,7 @@ void ZBDF_fn_vClose(ZBDF* p_stFile)
         return;
     }
     if (p_stFile->ucWrite) {
-        if (p_stFile->p_ucCursor != p_stFile->Buffer) fn_vWriteBlock(p_stFile);
+        if (p_stFile->p_ucCursor != p_stFile->Buffer) ZBDF_fn_vWriteBlock(p_stFile);
         // Header words are only XOR-ed, outside the chain and the checksum,
         // so rewriting them keeps block 0 valid.
         const uint32_t ulCount = p_stFile->ulEntryCount;
@@ -291,7 +291,7 @@ long ZBDF_fn_lSeekEntry(long lEntry, ZBDF* p_stFile)
         fn_vLocalizedFatalError("BINARY", "SEEK", p_stFile->szPath);
     if (llStart != p_stFile->llBlockStart) {
         if (!fn_bZbdfSeek(p_stFile->hFile, llStart, k_ulSeekSet)) fn_vLocalizedFatalError("BINARY", "SEEK", p_stFile->szPath);
-        fn_vReadBlock(p_stFile, llStart);
+        ZBDF_fn_vReadBlock(p_stFile, llStart);
     }
     p_stFile->p_ucCursor = p_stFile->Buffer + ulInBlock;
     p_stFile->ulBytesLeft = p_stFile->ulBlockSize - ulInBlock - 4;

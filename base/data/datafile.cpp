@@ -101,10 +101,12 @@ bool fn_bStartWriting(const std::string& szPath, uint32_t ulKey)
     return true;
 }
 
-// The packed file of a kind, positioned at its first byte; null when the
-// index does not list it or lists it as absent.
-FILE* fn_p_stOpenInDataArchive(long lKind)
+// Opens the packed file of a kind, positioned at its first byte, into
+// *pp_stStream; false (and null) when the index does not list it, lists it as
+// absent, or the archive cannot be opened.
+bool fn_bOpenInDataArchive(long lKind, FILE** pp_stStream)
 {
+    *pp_stStream = nullptr;
     const tdstDataArchiveEntry* p_stFound = nullptr;
     for (int32_t i = 0; i < g_stDataFile.lArchiveCount; ++i) {
         if (g_stDataFile.p_stArchive[i].ulId == g_a_ulDataFileIds[lKind]) {
@@ -112,18 +114,19 @@ FILE* fn_p_stOpenInDataArchive(long lKind)
             break;                       // the first entry decides
         }
     }
-    if (!p_stFound || p_stFound->ulOffset == 0) return nullptr;
+    if (!p_stFound || p_stFound->ulOffset == 0) return false;
     std::string szArchive = std::string(g_stDataFile.szDirectory) + "Data.Bin";
     FILE* p_stStream = fn_p_stOpenGameFile(szArchive, "rb");
     if (!p_stStream) {
         fn_vShowGameBox(szArchive.c_str(), "Cannot open file", E_BOX_INFORMATION);
-        return nullptr;
+        return false;
     }
     if (std::fseek(p_stStream, long(p_stFound->ulOffset), SEEK_SET) != 0) {
         std::fclose(p_stStream);
-        return nullptr;
+        return false;
     }
-    return p_stStream;
+    *pp_stStream = p_stStream;
+    return true;
 }
 
 uint8_t fn_ucRotateLeft2(uint8_t uc) { return uint8_t((uc << 2) | (uc >> 6)); }
@@ -269,7 +272,7 @@ bool fn_bOpenDataFile(long lKind, uint32_t ulKey)
     fn_vPrepareScrambleTable(ulKey);
     FILE* p_stStream =
         fn_p_stOpenGameFile(std::string(g_stDataFile.szDirectory) + g_a_szDataFileNames[lKind], "rb");
-    if (!p_stStream) p_stStream = fn_p_stOpenInDataArchive(lKind);
+    if (!p_stStream) fn_bOpenInDataArchive(lKind, &p_stStream);
     return fn_bStartReading(p_stStream, ulKey);
 }
 

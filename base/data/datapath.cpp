@@ -1,6 +1,7 @@
 // base/data/datapath.cpp — paths by kind and file-name helpers.
 #include "datapath.h"
 #include "fatal.h"
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -69,4 +70,22 @@ void fn_vChangeFileExtension(char* szDestination, size_t ulSize, const char* szS
 void fn_vStripExtension(char* szBuffer)
 {
     if (char* p_cDot = szBuffer ? std::strchr(szBuffer, '.') : nullptr) *p_cDot = '\0';
+}
+
+const char* g_p_szFileNamePartStop = nullptr;
+
+const char* fn_p_szFileNamePart(const char* szText)
+{
+    g_p_szFileNamePartStop = nullptr;
+    if (!szText) return nullptr;
+    const char* p_c = szText + std::strlen(szText);
+    while (p_c > szText) {
+        const unsigned char uc = static_cast<unsigned char>(p_c[-1]);
+        if (!std::isalnum(uc) && uc != '.' && uc != '&' && uc != '_') {
+            g_p_szFileNamePartStop = p_c - 1;
+            break;
+        }
+        --p_c;
+    }
+    return p_c;
 }

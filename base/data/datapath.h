@@ -27,3 +27,11 @@ HANDLE fn_hOpenFileByKind(const char* szName, DWORD ulAccess, DWORD ulCreation, 
 void fn_vChangeFileExtension(char* szDestination, size_t ulSize, const char* szSource, const char* szExtension);
 // Ends the text at its first '.'.
 void fn_vStripExtension(char* szBuffer);
+
+// The trailing run of letters, digits, '.', '&' and '_' of szText (the file
+// name at the end of a path); szText itself when the whole text is one run,
+// its end when it ends with another character.
+const char* fn_p_szFileNamePart(const char* szText);
+// Where the last fn_p_szFileNamePart scan stopped: the character before the
+// run, or null when the run began the text.
+extern const char* g_p_szFileNamePartStop;

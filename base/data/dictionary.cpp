@@ -5,6 +5,9 @@
 #include "datamem.h"
 #include "datapath.h"
 #include "fatal.h"
+#include "folders.h"
+#include "win32_file.h"
+#include <algorithm>
 #include <byteio.h>
 #include <cstdio>
 #include <cstring>
@@ -230,18 +233,38 @@ bool fn_bReadDictionnaryBin(tdstDictionnary* p_stDic, const char* szName)
     if (stNew.lSectionCount != int32_t(ulSections)) return false;
     if (ulTextSize > 0) a_ucTexts.back() = 0;         // the last text always ends
 
+    // The sections hold the entries section after section, and both arrays
+    // are sorted, each key once, as the lookup searches them; anything else is damage that
+    // would make texts vanish or come from the wrong place.
     ByteReader stSections(a_ucSections);
+    uint32_t ulNextFirst = 0;
+    char szPrevious[8] = {};
     for (uint32_t i = 0; i < ulSections; ++i) {
         const uint32_t ulCount = stSections.u32();
-        stSections.skip(8);
+        char szKey[8];
+        stSections.bytes(szKey, 8);
+        szKey[7] = '\0';
         const uint32_t ulDefault = stSections.u32();
         const uint32_t ulFirst = stSections.u32();
-        if (ulDefault >= ulTextSize || ulFirst > ulEntries || ulCount > ulEntries - ulFirst) return false;
+        if (ulDefault >= ulTextSize || ulFirst != ulNextFirst || ulCount > ulEntries - ulFirst) return false;
+        if (i > 0 && fn_lCompareDicKeys(szPrevious, szKey) >= 0) return false;
+        std::memcpy(szPrevious, szKey, 8);
+        ulNextFirst = ulFirst + ulCount;
     }
+    if (ulNextFirst != ulEntries) return false;
     ByteReader stEntries(a_ucEntries);
-    for (uint32_t i = 0; i < ulEntries; ++i) {
-        stEntries.skip(8);
-        if (stEntries.u32() >= ulTextSize) return false;
+    stSections.seek(0);
+    for (uint32_t i = 0; i < ulSections; ++i) {
+        const uint32_t ulCount = stSections.u32();
+        stSections.skip(16);
+        for (uint32_t j = 0; j < ulCount; ++j) {
+            char szKey[8];
+            stEntries.bytes(szKey, 8);
+            szKey[7] = '\0';
+            if (stEntries.u32() >= ulTextSize) return false;
+            if (j > 0 && fn_lCompareDicKeys(szPrevious, szKey) >= 0) return false;
+            std::memcpy(szPrevious, szKey, 8);
+        }
     }
 
     stNew.p_szTexts = static_cast<char*>(fn_p_vDicAlloc(a_ucTexts.size()));
@@ -276,4 +299,158 @@ void fn_vFreeDictionnary(tdstDictionnary* p_stDic)
     fn_vDataFree(p_stDic->p_stSections);
     fn_vDataFree(p_stDic->p_stEntries);
     *p_stDic = {};
+}
+
+// ---- text form --------------------------------------------------------------
+
+namespace {
+
+constexpr long k_lDicLineSize = 1024;
+
+// The next non-comment line without the carriage return of a DOS line end.
+char* fn_szReadDicLine(char* szLine, FILE* p_stFile)
+{
+    if (!fn_szReadTextLine(szLine, p_stFile, k_lDicLineSize)) return nullptr;
+    const size_t ulLength = std::strlen(szLine);
+    if (ulLength > 0 && szLine[ulLength - 1] == '\r') szLine[ulLength - 1] = '\0';
+    return szLine;
+}
+
+// "/t KEY text" or "/e KEY text": the key (7 characters kept) and the text
+// after the blanks that follow it.
+void fn_vSplitDicLine(const char* szLine, char* szKey, const char** p_szText)
+{
+    const char* p_c = szLine + 2;
+    while (*p_c == ' ' || *p_c == '\t') ++p_c;
+    std::memset(szKey, 0, 8);
+    size_t ulLength = 0;
+    while (*p_c && *p_c != ' ' && *p_c != '\t') {
+        if (ulLength < 7) szKey[ulLength++] = *p_c;
+        ++p_c;
+    }
+    while (*p_c == ' ' || *p_c == '\t') ++p_c;
+    *p_szText = p_c;
+}
+
+FILE* fn_p_stOpenDicText(const char* szLanguage, const char* szName)
+{
+    char szPath[700];
+    const int iLength = std::snprintf(szPath, sizeof szPath, "Data\\Scripts\\Language\\%s\\%s.DIC", szLanguage, szName);
+    if (iLength < 0 || size_t(iLength) >= sizeof szPath) return nullptr;
+    return w32_fopen(szPath, "rb");
+}
+
+} // namespace
+
+void fn_vUnescapeDictionnaryText(char* szText)
+{
+    if (!szText) return;
+    char* p_cOut = szText;
+    for (const char* p_c = szText; *p_c; ++p_c) {
+        if (p_c[0] == '\\' && (p_c[1] == 'n' || p_c[1] == 'j' || p_c[1] == 'r')) {
+            *p_cOut++ = p_c[1] == 'n' ? '\n' : p_c[1] == 'r' ? '\r' : char(0xFF);
+            ++p_c;
+        } else {
+            *p_cOut++ = *p_c;
+        }
+    }
+    *p_cOut = '\0';
+}
+
+char* fn_p_szStoreDictionnaryString(char** pp_cPool, const char* szText)
+{
+    char* szCopy = *pp_cPool;
+    const size_t ulLength = std::strlen(szText);
+    std::memcpy(szCopy, szText, ulLength + 1);
+    *pp_cPool += ulLength + 1;
+    return szCopy;
+}
+
+bool Open_Dictionnary(tdstDictionnary* p_stDic, const char* szName)
+{
+    if (!p_stDic || !szName) return false;
+    FILE* p_stFile = fn_p_stOpenDicText(g_szLanguage, szName);
+    if (!p_stFile) p_stFile = fn_p_stOpenDicText("English", szName);
+    if (!p_stFile) {
+        fn_vFatalErrorText("Open_Dictionnary (Text file) : Unable to open default file");
+        return false;
+    }
+    std::vector<char> a_cLine(k_lDicLineSize);
+    char* szLine = a_cLine.data();
+    tdstDictionnary stNew = {};
+    // First pass: the name, the counts and the room the texts need.
+    uint32_t ulSections = 0, ulEntries = 0;
+    size_t ulPool = 1;
+    if (fn_szReadDicLine(szLine, p_stFile))
+        std::snprintf(stNew.szName, sizeof stNew.szName, "%s", szLine);
+    while (fn_szReadDicLine(szLine, p_stFile)) {
+        const bool bSection = std::strncmp(szLine, "/t", 2) == 0;
+        const bool bEntry = std::strncmp(szLine, "/e", 2) == 0;
+        if (!bSection && !bEntry) continue;
+        if (bEntry && ulSections == 0) continue;        // no section to hold it
+        ulSections += bSection;
+        ulEntries += bEntry;
+        ulPool += std::strlen(szLine) + 1;
+    }
+    // Second pass: store, unescaped, into one pool.
+    stNew.p_szTexts = static_cast<char*>(fn_p_vDicAlloc(ulPool));
+    stNew.p_stSections = static_cast<tdstDicSection*>(fn_p_vDicAlloc(sizeof(tdstDicSection) * ulSections));
+    stNew.p_stEntries = static_cast<tdstDicEntry*>(fn_p_vDicAlloc(sizeof(tdstDicEntry) * ulEntries));
+    char* p_cPool = stNew.p_szTexts;
+    std::rewind(p_stFile);
+    fn_szReadDicLine(szLine, p_stFile);
+    uint32_t ulSection = 0, ulEntry = 0;
+    while (fn_szReadDicLine(szLine, p_stFile)) {
+        const bool bSection = std::strncmp(szLine, "/t", 2) == 0;
+        const bool bEntry = std::strncmp(szLine, "/e", 2) == 0;
+        if ((!bSection && !bEntry) || (bEntry && ulSection == 0)) continue;
+        if ((bSection && ulSection == ulSections) || (bEntry && ulEntry == ulEntries)) break;   // the file grew
+        char szKey[8];
+        const char* szText;
+        fn_vSplitDicLine(szLine, szKey, &szText);
+        if (size_t(p_cPool - stNew.p_szTexts) + std::strlen(szText) + 1 > ulPool) break;   // the file changed
+        char* szStored = fn_p_szStoreDictionnaryString(&p_cPool, szText);
+        fn_vUnescapeDictionnaryText(szStored);
+        if (bSection) {
+            tdstDicSection& stSection = stNew.p_stSections[ulSection++];
+            std::memcpy(stSection.szKey, szKey, 8);
+            stSection.szDefault = szStored;
+            stSection.p_stFirstEntry = stNew.p_stEntries + ulEntry;
+            stSection.ulEntryCount = 0;
+        } else {
+            tdstDicEntry& stEntry = stNew.p_stEntries[ulEntry++];
+            std::memcpy(stEntry.szKey, szKey, 8);
+            stEntry.szText = szStored;
+            ++stNew.p_stSections[ulSection - 1].ulEntryCount;
+        }
+    }
+    std::fclose(p_stFile);
+    stNew.lSectionCount = int32_t(ulSection);
+    const auto fn_bLess = [](const char* szA, const char* szB) { return fn_lCompareDicKeys(szA, szB) < 0; };
+    for (uint32_t i = 0; i < ulSection; ++i) {
+        tdstDicSection& stSection = stNew.p_stSections[i];
+        std::stable_sort(stSection.p_stFirstEntry, stSection.p_stFirstEntry + stSection.ulEntryCount,
+                         [&](const tdstDicEntry& a, const tdstDicEntry& b) { return fn_bLess(a.szKey, b.szKey); });
+    }
+    std::stable_sort(stNew.p_stSections, stNew.p_stSections + ulSection,
+                     [&](const tdstDicSection& a, const tdstDicSection& b) { return fn_bLess(a.szKey, b.szKey); });
+    *p_stDic = stNew;
+    return true;
+}
+
+bool fn_bSaveDictionnaryText(const tdstDictionnary* p_stDic, const char* szPath)
+{
+    if (!p_stDic || !szPath) return false;
+    FILE* p_stFile = w32_fopen(szPath, "wb");
+    if (!p_stFile) return false;
+    bool bWritten = true;
+    for (int32_t i = 0; i < p_stDic->lSectionCount; ++i) {
+        const tdstDicSection& stSection = p_stDic->p_stSections[i];
+        bWritten = bWritten && std::fprintf(p_stFile, "[%s]\n", stSection.szKey) >= 0;
+        for (uint32_t j = 0; j < stSection.ulEntryCount; ++j) {
+            const tdstDicEntry& stEntry = stSection.p_stFirstEntry[j];
+            bWritten = bWritten && std::fprintf(p_stFile, "%s %s\n", stEntry.szKey, stEntry.szText) >= 0;
+        }
+    }
+    return std::fclose(p_stFile) == 0 && bWritten;
 }

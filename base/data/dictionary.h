@@ -74,6 +74,22 @@ void fn_vFormatDictionnaryTextWith(const tdstDictionnary* p_stDic, const char* s
 // conversions than arguments).
 bool fn_bDicFormatMatches(const char* szFormat, const char* szArgTypes);
 
+// The text form (.DIC), kept for tools; the game reads only .BMD files.
+// Reads Data\Scripts\Language\<language>\<szName>.DIC, else the English
+// one; neither opening is the fatal text "Open_Dictionnary (Text file) :
+// Unable to open default file". Lines beginning ';' are comments; the first
+// line is the name; "/t KEY default" opens a section and "/e KEY text" adds
+// an entry to it. Sections and each section's entries come out sorted.
+bool Open_Dictionnary(tdstDictionnary* p_stDic, const char* szName);
+// Writes "[SECTION]" lines and "KEY text" lines; false when the file cannot
+// be written.
+bool fn_bSaveDictionnaryText(const tdstDictionnary* p_stDic, const char* szPath);
+// Copies szText into the pool at *pp_cPool, moves the pool past its NUL and
+// returns the copy.
+char* fn_p_szStoreDictionnaryString(char** pp_cPool, const char* szText);
+// In place: \n to a line feed, \j to the byte 255, \r to a carriage return.
+void fn_vUnescapeDictionnaryText(char* szText);
+
 // Releases what a load allocated and empties the record (tests; the game
 // keeps its dictionaries for the whole run).
 void fn_vFreeDictionnary(tdstDictionnary* p_stDic);

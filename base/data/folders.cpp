@@ -1,6 +1,8 @@
 // base/data/folders.cpp — data folders, text lines and INI values.
 #include "folders.h"
 #include "data_internal.h"
+#include "fatal.h"
+#include <vector>
 #include <cstring>
 #include "win32_file.h"
 
@@ -105,4 +107,27 @@ void fn_vClearFolders()
     std::snprintf(g_szTrackDataDir, 256, "Databin\\Tracks\\");
     std::snprintf(g_szCarTextDir, 256, "Data\\Cars\\");
     std::snprintf(g_szCarDataDir, 256, "Databin\\Cars\\");
+}
+
+char* fn_szReadTextureName(char* szBuffer, FILE* p_stFile, long lSize)
+{
+    char* szLine = fn_szReadTextLine(szBuffer, p_stFile, lSize);
+    if (!szLine) fn_vLocalizedFatalError("3D", "TEXTURE");
+    return szLine;
+}
+
+bool fn_bSkipTextLine(FILE* p_stFile)
+{
+    std::vector<char> a_cLine(1024);
+    return fn_szReadTextLine(a_cLine.data(), p_stFile, long(a_cLine.size())) != nullptr;
+}
+
+bool fn_bWriteObjectVertices(FILE* p_stFile, const int32_t (*a_lVertices)[3], long lCount)
+{
+    if (!p_stFile || lCount < 0 || lCount > INT16_MAX) return false;
+    bool bWritten = std::fprintf(p_stFile, "%hd \n", static_cast<short>(lCount)) >= 0;
+    for (long i = 0; i < lCount && bWritten; ++i)
+        bWritten = std::fprintf(p_stFile, "%ld %ld %ld \n", long(a_lVertices[i][0]), long(a_lVertices[i][1]),
+                                long(a_lVertices[i][2])) >= 0;
+    return bWritten;
 }

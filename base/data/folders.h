@@ -2,6 +2,7 @@
 // skipping line reader, the INI value reader and a path helper.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include "win32_types.h"
 
@@ -27,3 +28,14 @@ long fn_lReadIniValue(const char* szSection, const char* szKey, const char* szDe
 // szDestination := szPath up to and including its last backslash, ".\"
 // when it has none. Bounded by ulSize.
 void fn_vGetDirectoryPart(char* szDestination, size_t ulSize, const char* szPath);
+
+// Kept for tools, not called by the game.
+// The next non-comment line as a texture name; the end of the file is the
+// fatal error "3D" / "TEXTURE".
+char* fn_szReadTextureName(char* szBuffer, FILE* p_stFile, long lSize);
+// Skips one non-comment line; false at the end of the file.
+bool fn_bSkipTextLine(FILE* p_stFile);
+// An object's vertices as text: "%hd \n" for the count, then
+// "%ld %ld %ld \n" per vertex (x, y, z). False when the count does not fit
+// 16 bits or the file cannot be written.
+bool fn_bWriteObjectVertices(FILE* p_stFile, const int32_t (*a_lVertices)[3], long lCount);

@@ -117,6 +117,7 @@ float fn_fClampUnit(float f)
 
 } // namespace
 
+void fn_vRotateMatrixRowsYZ(tdstMatrix3D& M, int32_t lAngle) { fn_vRotateRows(M, 1, 2, lAngle); }
 void fn_vRotateMatrixRowsXZ(tdstMatrix3D& M, int32_t lAngle) { fn_vRotateRows(M, 0, 2, lAngle); }
 void fn_vRotateMatrixRowsXY(tdstMatrix3D& M, int32_t lAngle) { fn_vRotateRows(M, 0, 1, lAngle); }
 void fn_vRotateMatrixColumnsYZ(tdstMatrix3D& M, int32_t lAngle) { fn_vRotateColumns(M, 1, 2, lAngle); }
@@ -146,23 +147,48 @@ int32_t fn_bFaceNormal(const tdstGroundFace& stTriangle, const tdstVertex3D* a_s
                               a_stVertices[p_uwV[2]]);
 }
 
-int32_t fn_bQuadFaceNormal(const tdstGroundFace& stQuad, const tdstVertex3D* a_stVertices)
+int32_t fn_bQuadNormal(tdstVector3D& out, const tdstVector3D& p1, const tdstVector3D& p2, const tdstVector3D& p3,
+                       const tdstVector3D& p4)
 {
-    const uint16_t* p_uwV = stQuad.p_uwVertex;
+    const tdstVector3D* a_p_stCorner[4] = {&p1, &p2, &p3, &p4};
     tdstVector3D stSum = {0, 0, 0};
     int lValid = 0;
     for (int i = 0; i < 4; ++i) {
         tdstVector3D stNormal;
-        lValid += fn_bTriangleNormal(stNormal, a_stVertices[p_uwV[i]], a_stVertices[p_uwV[(i + 1) % 4]],
-                                     a_stVertices[p_uwV[(i + 2) % 4]]);
+        lValid += fn_bTriangleNormal(stNormal, *a_p_stCorner[i], *a_p_stCorner[(i + 1) % 4],
+                                     *a_p_stCorner[(i + 2) % 4]);
         stSum = {fn_lWrapAdd(stSum.x, stNormal.x), fn_lWrapAdd(stSum.y, stNormal.y), fn_lWrapAdd(stSum.z, stNormal.z)};
     }
     if (lValid < 3) {
-        *stQuad.p_stNormal = {0, 0, 0};
+        out = {0, 0, 0};
         return 0;
     }
-    *stQuad.p_stNormal = stSum;
-    return fn_lNormalizeVectorSafe(*stQuad.p_stNormal);
+    out = stSum;
+    return fn_lNormalizeVectorSafe(out);
+}
+
+int32_t fn_bQuadFaceNormal(const tdstGroundFace& stQuad, const tdstVertex3D* a_stVertices)
+{
+    const uint16_t* p_uwV = stQuad.p_uwVertex;
+    return fn_bQuadNormal(*stQuad.p_stNormal, a_stVertices[p_uwV[0]], a_stVertices[p_uwV[1]],
+                          a_stVertices[p_uwV[2]], a_stVertices[p_uwV[3]]);
+}
+
+int32_t fn_bFindContainingBox(int32_t& lRemaining, const tdstBoxRange*& p_stX, const tdstBoxRange*& p_stY, int32_t x,
+                              int32_t y, int32_t lMargin)
+{
+    const auto fn_bWithin = [lMargin](const tdstBoxRange& stRange, int32_t lValue) {
+        return (int64_t)stRange.lMin - lMargin <= lValue && lValue <= (int64_t)stRange.lMax + lMargin;
+    };
+    for (int32_t i = 0; i < lRemaining; ++i) {
+        if (fn_bWithin(p_stX[i], x) && fn_bWithin(p_stY[i], y)) {
+            lRemaining -= i + 1;
+            p_stX += i + 1;
+            p_stY += i + 1;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int32_t fn_lGroundBumpNoise(int32_t x, int32_t y)

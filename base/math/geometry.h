@@ -29,6 +29,7 @@ struct tdstGroundFace {
 };
 
 // In place, angle in 16.16 radians; the third row or column is untouched.
+void fn_vRotateMatrixRowsYZ(tdstMatrix3D& M, int32_t lAngle);   // not called by the game
 void fn_vRotateMatrixRowsXZ(tdstMatrix3D& M, int32_t lAngle);
 void fn_vRotateMatrixRowsXY(tdstMatrix3D& M, int32_t lAngle);
 void fn_vRotateMatrixColumnsYZ(tdstMatrix3D& M, int32_t lAngle);
@@ -43,6 +44,9 @@ int32_t fn_bFaceNormal(const tdstGroundFace& stTriangle, const tdstVertex3D* a_s
 // Non-zero (the length of the summed normals) when at least three of the
 // four corner triangles have a normal; else the normal is zero and 0.
 int32_t fn_bQuadFaceNormal(const tdstGroundFace& stQuad, const tdstVertex3D* a_stVertices);
+// The same for four points given directly (not called by the game).
+int32_t fn_bQuadNormal(tdstVector3D& out, const tdstVector3D& p1, const tdstVector3D& p2, const tdstVector3D& p3,
+                       const tdstVector3D& p4);
 
 int32_t fn_lGroundBumpNoise(int32_t x, int32_t y);
 int32_t fn_lSurfaceBumpOffset(int32_t lSurfaceKind, const tdstVector3D& stPosition);
@@ -57,6 +61,17 @@ int32_t fn_bPointNearQuadXY(int32_t lMargin, const tdstVector3D& stPoint, uint32
                             const tdstVertex3D* a_stVertices);
 int32_t fn_bPointNearTriangleXY(int32_t lMargin, const tdstVector3D& stPoint, uint32_t ulIndices01,
                                 uint32_t ulIndices23, const tdstVertex3D* a_stVertices);
+
+// One range (minimum, maximum) of a box list.
+struct tdstBoxRange {
+    int32_t lMin, lMax;
+};
+// Scans the parallel x and y range lists from the cursors for the first box
+// holding (x, y) within the margin: non-zero, with lRemaining := the boxes
+// after it and both cursors past it; 0 with all three unchanged when none
+// does (at most lRemaining boxes are looked at). Not called by the game.
+int32_t fn_bFindContainingBox(int32_t& lRemaining, const tdstBoxRange*& p_stX, const tdstBoxRange*& p_stY, int32_t x,
+                              int32_t y, int32_t lMargin);
 
 // Contact of point P with probe length L: L - height (> 0) in contact, -1
 // over the face but not in contact, 0 not over the face.

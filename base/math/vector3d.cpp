@@ -246,6 +246,46 @@ tdstVector3D& fn_vTransformPoint(const tdstMatrix3D& M, const tdstVector3D& t, c
     return out;
 }
 
+tdstVector3D& fn_vTransformPointRounded(const tdstMatrix3D& M, const tdstVector3D& v, const tdstVector3D& t,
+                                        tdstVector3D& out)
+{
+    int32_t a_l[3];
+    for (int i = 0; i < 3; ++i)
+        a_l[i] = fn_lWrapAdd(fn_lNearestChained(fn_xProduct(M.at(i, 0), v.x), fn_xProduct(M.at(i, 1), v.y),
+                                                fn_xProduct(M.at(i, 2), v.z)),
+                             t[i]);
+    out = {a_l[0], a_l[1], a_l[2]};
+    return out;
+}
+
+int32_t fn_bTriangleFacesAlong(const tdstVector3D& p0, const tdstVector3D& p1, const tdstVector3D& p2,
+                               const tdstVector3D& q)
+{
+    using ld = long double;
+    const ld e1x = ld(p1.x) - p0.x, e1y = ld(p1.y) - p0.y, e1z = ld(p1.z) - p0.z;
+    const ld e2x = ld(p2.x) - p0.x, e2y = ld(p2.y) - p0.y, e2z = ld(p2.z) - p0.z;
+    const ld cx = e1y * e2z - e1z * e2y, cy = e1z * e2x - e1x * e2z, cz = e1x * e2y - e1y * e2x;
+    return cx * q.x + cy * q.y + cz * q.z > 0 ? 1 : 0;
+}
+
+void fn_vPlaneDistances(const tdstVector3D& n, int32_t c, const tdstVertex3D* a_stVertices, int32_t lCount,
+                        int32_t* a_lOut)
+{
+    for (int32_t i = 0; i < lCount; ++i) {
+        const tdstVertex3D& v = a_stVertices[i];
+        a_lOut[i] = fn_lNearestOfSum(fn_xProduct(n.x, v.x) + fn_xProduct(n.y, v.y) + fn_xProduct(n.z, v.z) +
+                                     ((i128)c << 16));
+    }
+}
+
+void fn_vPlaneDistancesPairs(const tdstVector3D& n, int32_t c, const tdstVertex3D* a_stVertices, int32_t lCount,
+                             int32_t* a_lOut)
+{
+    // The pairing is only a speed-up of the same sum; an odd count is not
+    // read past its end.
+    fn_vPlaneDistances(n, c, a_stVertices, lCount, a_lOut);
+}
+
 tdstVector3D& fn_vMulMatrixVector(const tdstMatrix3D& M, const tdstVector3D& v, tdstVector3D& out)
 {
     tdstVector3D stResult;

@@ -66,6 +66,21 @@ tdstVector3D& fn_vTransformPoint(const tdstMatrix3D& M, const tdstVector3D& t, c
 tdstVector3D& fn_vMulMatrixVector(const tdstMatrix3D& M, const tdstVector3D& v, tdstVector3D& out);
 tdstVector3D& fn_vMulTransposeMatrixVector(const tdstMatrix3D& M, const tdstVector3D& v, tdstVector3D& out);
 void fn_vOrthonormalizeFrame(tdstFrame3D& stFrame);
+
+// Kept in the library, not called by the game.
+// out = M.v + t, each component the nearest value (bias with the row's first
+// product, no one-unit offset); out may be v.
+tdstVector3D& fn_vTransformPointRounded(const tdstMatrix3D& M, const tdstVector3D& v, const tdstVector3D& t,
+                                        tdstVector3D& out);
+// Non-zero when ((p1 - p0) x (p2 - p0)) . q > 0, in floating point.
+int32_t fn_bTriangleFacesAlong(const tdstVector3D& p0, const tdstVector3D& p1, const tdstVector3D& p2,
+                               const tdstVector3D& q);
+// a_lOut[i] = nearest of n . v[i] + c for i = 0..lCount-1 (16.16).
+void fn_vPlaneDistances(const tdstVector3D& n, int32_t c, const tdstVertex3D* a_stVertices, int32_t lCount,
+                        int32_t* a_lOut);
+// The same, two vertices a step; an odd count still gives lCount results.
+void fn_vPlaneDistancesPairs(const tdstVector3D& n, int32_t c, const tdstVertex3D* a_stVertices, int32_t lCount,
+                             int32_t* a_lOut);
 // Orientation := orientation x R(axis, angle); the position is unchanged.
 void fn_vRotateFrameAroundAxis(tdstFrame3D& stFrame, const tdstVector3D& stAxis, int32_t lAngle);
 

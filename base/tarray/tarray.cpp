@@ -192,6 +192,24 @@ uintptr_t TArray_Find(const TArray* p_stArray, uintptr_t ulKey)
 
 int32_t TArray_Reserved() { return 0; }
 
+int32_t TArray_Reserve(TArray* p_stArray, int32_t n)
+{
+    fn_bGrowToHold(p_stArray, n);
+    return p_stArray->m_ulNbPossible;
+}
+
+int32_t TArray_Grow(TArray* p_stArray, int32_t lExtra)
+{
+    return fn_bGrowToHold(p_stArray, (int64_t)p_stArray->m_ulNbr + lExtra) ? lExtra : 0;
+}
+
+int32_t TArray_DecrementCounter(int32_t* p_lCounter)
+{
+    if (*p_lCounter > 0)
+        --*p_lCounter;
+    return *p_lCounter;
+}
+
 intptr_t TArray_ForEach(TArray* p_stArray, TArrayForEachRoutine pfnRoutine, intptr_t lUser, int32_t lFirst,
                         int32_t lLast)
 {

@@ -75,5 +75,13 @@ intptr_t TArray_ForEach(TArray* p_stArray, TArrayForEachRoutine pfnRoutine, intp
 using TArray_tdfnLogLine = void (*)(int32_t lChannel, const char* szText);
 void TArray_vSetDumpLog(TArray_tdfnLogLine pfnLogLine);
 void TArray_Dump(const TArray* p_stArray, int32_t lChannel);
+// Capacity for n elements (in whole chunks); n <= 0 frees the buffer and
+// gives 0. Returns the capacity afterwards (unchanged when growth failed).
+int32_t TArray_Reserve(TArray* p_stArray, int32_t n);
+// Room for lExtra elements beyond the count: lExtra, or 0 when the buffer
+// could not grow.
+int32_t TArray_Grow(TArray* p_stArray, int32_t lExtra);
+// Decrements a counter that is above 0; returns its value afterwards.
+int32_t TArray_DecrementCounter(int32_t* p_lCounter);
 // The default order: values compared as unsigned numbers.
 int TArray_Compare(const void* p_vA, const void* p_vB);

@@ -80,6 +80,16 @@ void fn_vSetGameMemoryMode()
     Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryStartup, g_ucQ7rChannel);
 }
 
+uint8_t fn_ucGetGameMemoryMode()
+{
+    return Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucQ7rChannel);
+}
+
+void fn_vSelectGameMemoryMode(uint8_t ucMode)
+{
+    Mmg_fn_vSetModeForModule(k_szGameModule, ucMode, g_ucQ7rChannel);
+}
+
 void fn_vFreeGameMemoryBlock(uint8_t ucBlock)
 {
     Mmg_fn_vFreeBlockForModule(k_szGameModule, ucBlock);

@@ -32,6 +32,10 @@ void fn_vInitMemoryManager(HWND hWindow);
 void fn_vInitGameMemoryBlock(uint8_t ucBlock, uint32_t ulExtra);
 // Makes block 0 the allocation block, before the start-up data is loaded.
 void fn_vSetGameMemoryMode();
+// The allocation mode of "Q7r" (a block id or the heap), read and chosen by
+// loaders that put their tables in a given block.
+uint8_t fn_ucGetGameMemoryMode();
+void fn_vSelectGameMemoryMode(uint8_t ucMode);
 // Empties a block (code 10 on failure) or deletes it (code 11).
 void fn_vFreeGameMemoryBlock(uint8_t ucBlock);
 void fn_vDeleteGameMemoryBlock(uint8_t ucBlock);

@@ -1,5 +1,6 @@
-// platform/glide3x/glide3x.cpp — the software board: state, buffers and the
-// rasteriser behind the Glide 3 calls (rules in glide3x.h).
+// platform/glide3x/glide3x.cpp — the software board: the Glide 3 calls, the
+// board's state and buffers, drawn by the shared rasteriser (rules in
+// glide3x.h and softraster.h).
 #include "glide3x.h"
 
 #include <algorithm>
@@ -9,82 +10,49 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "softraster.h"
 #include "swglide.h"
 
 namespace {
+
+// The board hands its codes to the rasteriser as they stand.
+static_assert(GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA == SR_FUNC_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA &&
+              GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL == SR_FUNC_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL);
+static_assert(GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR == SR_FACTOR_ONE_MINUS_DETAIL_FACTOR &&
+              GR_COMBINE_FACTOR_TEXTURE_ALPHA == SR_FACTOR_TEXTURE_ALPHA && GR_COMBINE_FACTOR_ONE == SR_FACTOR_ONE);
+static_assert(GR_COMBINE_OTHER_TEXTURE == SR_OTHER_TEXTURE && GR_COMBINE_OTHER_CONSTANT == SR_OTHER_CONSTANT &&
+              GR_COMBINE_LOCAL_CONSTANT == SR_LOCAL_CONSTANT);
+static_assert(GR_BLEND_ONE_MINUS_DST_ALPHA == SR_BLEND_ONE_MINUS_DST_ALPHA && GR_BLEND_ONE == SR_BLEND_ONE &&
+              GR_BLEND_SRC_ALPHA == SR_BLEND_SRC_ALPHA);
+static_assert(GR_CMP_ALWAYS == SR_CMP_ALWAYS && GR_CMP_EQUAL == SR_CMP_EQUAL &&
+              GR_DEPTHBUFFER_WBUFFER == SR_DEPTH_WBUFFER && GR_CULL_POSITIVE == SR_CULL_POSITIVE);
+static_assert(GR_FOG_WITH_TABLE_ON_Q == SR_FOG_WITH_TABLE_ON_Q && GR_FOG_ADD2 == SR_FOG_ADD2 &&
+              GR_FOG_TABLE_SIZE == SR_FOG_TABLE_SIZE);
+static_assert(GR_CHROMAKEY_ENABLE == SR_CHROMAKEY_ENABLE && GR_CHROMARANGE_ENABLE_EXT == SR_CHROMARANGE_ENABLE);
+static_assert(GR_TEXTUREFILTER_BILINEAR == SR_FILTER_BILINEAR && GR_TEXTURECLAMP_CLAMP == SR_CLAMP_CLAMP &&
+              GR_MIPMAP_NEAREST == SR_MIPMAP_NEAREST);
+static_assert(GR_TEXFMT_INTENSITY_8 == SR_TEXFMT_INTENSITY_8 && GR_TEXFMT_P_8 == SR_TEXFMT_P_8 &&
+              GR_TEXFMT_RGB_565 == SR_TEXFMT_RGB_565 && GR_TEXFMT_ARGB_4444 == SR_TEXFMT_ARGB_4444 &&
+              GR_TEXFMT_AP_88 == SR_TEXFMT_AP_88);
 
 constexpr int32_t k_lParamCount = 10;
 // Presented frames written when DASHMOOR_SWGLIDE_DUMP names a folder.
 constexpr uint32_t k_ulDumpedSwaps = 4;
 
-struct tdstSwCombine {
-    int32_t lFunction;
-    int32_t lFactor;
-    int32_t lLocal;
-    int32_t lOther;
-    int32_t bInvert;
-};
-
-struct tdstSwTmuState {
-    int32_t lRgbFunction;
-    int32_t lRgbFactor;
-    int32_t lAlphaFunction;
-    int32_t lAlphaFactor;
-    int32_t bRgbInvert;
-    int32_t bAlphaInvert;
-    int32_t lMinFilter;
-    int32_t lMagFilter;
-    int32_t lClampS;
-    int32_t lClampT;
-    int32_t lMipMapMode;
-    int32_t bLodBlend;
-    float fLodBias;
-    int32_t lDetailBias;
-    int32_t lDetailScale;
-    float fDetailMax;
-    // The source grTexSource chose.
-    int32_t bSource;
-    uint32_t ulStart;
-    int32_t lSmallLod, lLargeLod, lAspect, lFormat;
-};
+using tdstSwTmuState = tdstSrTmuState;
 
 struct tdstSwParam {
     int32_t lOffset;
     int32_t bEnabled;
 };
 
-// Everything grGlideGetState saves and grGlideSetState restores.
-struct tdstSwState {
-    tdstSwCombine stColor;
-    tdstSwCombine stAlpha;
-    uint32_t ulConstantColor;
-    int32_t a_lBlend[4];
-    int32_t lDepthMode;
-    int32_t lDepthFunction;
-    int32_t bDepthMask;
-    int32_t lDepthBias;
-    int32_t bRgbMask;
-    int32_t bAlphaMask;
-    int32_t lClipMinX, lClipMinY, lClipMaxX, lClipMaxY;
-    int32_t lChromakeyMode;
-    uint32_t ulChromakeyValue;
-    int32_t lChromaRangeMode;
-    uint32_t ulChromaMin;
-    uint32_t ulChromaMax;
-    int32_t lChromaRangeKind;
-    int32_t lFogMode;
-    uint32_t ulFogColor;
-    uint8_t a_ucFogTable[GR_FOG_TABLE_SIZE];
-    int32_t lCullMode;
+// Everything grGlideGetState saves and grGlideSetState restores: what the
+// rasteriser draws with, and the board's own settings.
+struct tdstSwState : tdstSrState {
     int32_t lOrigin;
     uint32_t ulCoordinateSpace;
     uint32_t ulEnables;
     tdstSwParam a_stParams[k_lParamCount];
-    tdstSwTmuState a_stTmu[2];
-};
-
-struct tdstSwStats {
-    uint32_t ulIn, ulChromaFail, ulDepthFail, ulAlphaFail, ulOut;
 };
 
 struct tdstSwDevice {
@@ -102,14 +70,14 @@ struct tdstSwDevice {
     uint32_t ulSwapCount = 0;
     uint32_t ulSwapInterval = 0;
     tdstSwGlideFrame stPresented;
-    tdstSwStats stStats = {};
     float a_fGamma[3] = {1.0f, 1.0f, 1.0f};
     tdstSwState stState = {};
     bool bLog = false;
     std::vector<std::string> a_szLog;
     std::vector<tdstSwGlideVertex> a_stTriangleLog;
-    std::vector<uint8_t> a_a_ucTexMemory[2];
-    uint32_t a_ulPalette[256] = {};
+    // The rasteriser with its texture memory and workers: made on first use,
+    // ended by grGlideShutdown.
+    tdstSrRaster* p_stRaster = nullptr;
 };
 
 tdstSwDevice g_stSwDevice;
@@ -119,6 +87,7 @@ tdstSwDevice g_stSwDevice;
 void fn_vDeviceToStart()
 {
     tdstSwDevice& d = g_stSwDevice;
+    fn_vSrDestroy(d.p_stRaster);
     tdstSwGlideBoard stBoard = std::move(d.stBoard);
     const bool bLog = d.bLog;
     std::vector<std::string> a_szLog = std::move(d.a_szLog);
@@ -150,369 +119,37 @@ __attribute__((format(printf, 1, 2))) void fn_vLog(const char* szFormat, ...)
     g_stSwDevice.a_szLog.emplace_back(szLine);
 }
 
-// -- colours -----------------------------------------------------------------
-
-uint16_t fn_uwPack565(int r, int g, int b)
+tdstSrRaster* fn_p_stRaster()
 {
-    return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    tdstSwDevice& d = g_stSwDevice;
+    if (d.p_stRaster == nullptr)
+        d.p_stRaster = fn_p_stSrCreate(std::clamp(d.stBoard.lTmuCount, 1, 2), d.stBoard.ulTextureBytes);
+    return d.p_stRaster;
+}
+
+// The board's buffers as the rasteriser's target.
+void fn_vSetTarget()
+{
+    tdstSwDevice& d = g_stSwDevice;
+    tdstSrTarget st;
+    if (d.bOpen) {
+        st.p_uwColor = d.a_uwColor[d.lBack].data();
+        st.p_uwDepth = d.a_uwDepth.empty() ? nullptr : d.a_uwDepth.data();
+        st.lWidth = d.lWidth;
+        st.lHeight = d.lHeight;
+    }
+    fn_vSrSetTarget(fn_p_stRaster(), st);
+}
+
+// Every drawing call so far is in the buffers.
+void fn_vFinish()
+{
+    if (g_stSwDevice.p_stRaster != nullptr) fn_vSrFinish(g_stSwDevice.p_stRaster);
 }
 
 void fn_vExpand565(uint16_t uw, int& r, int& g, int& b)
 {
-    const int r5 = (uw >> 11) & 0x1F, g6 = (uw >> 5) & 0x3F, b5 = uw & 0x1F;
-    r = (r5 << 3) | (r5 >> 2);
-    g = (g6 << 2) | (g6 >> 4);
-    b = (b5 << 3) | (b5 >> 2);
-}
-
-float fn_fClamp255(float f)
-{
-    if (!(f > 0.0f)) return 0.0f; // also NaN
-    return f > 255.0f ? 255.0f : f;
-}
-
-int fn_lRound255(float f)
-{
-    return static_cast<int>(fn_fClamp255(f) + 0.5f);
-}
-
-struct tdstRgba {
-    float r, g, b, a;
-};
-
-tdstRgba fn_stFromArgb(uint32_t ul)
-{
-    return {float((ul >> 16) & 0xFF), float((ul >> 8) & 0xFF), float(ul & 0xFF), float((ul >> 24) & 0xFF)};
-}
-
-// -- depth and fog -----------------------------------------------------------
-
-uint16_t fn_uwEncodeQ(double q)
-{
-    if (!(q > 0.0)) return 0xFFFF;
-    return fn_uwSwGlideEncodeW(1.0 / q);
-}
-
-double fn_dFogIndexToW(int i)
-{
-    return std::ldexp(1.0, (i >> 2) + 3) / double(8 - (i & 3));
-}
-
-// Fog factor 0..255 for a pixel at depth w, between the table's entries.
-float fn_fFogFactor(const uint8_t* a_ucTable, double w)
-{
-    if (!(w > fn_dFogIndexToW(0))) return a_ucTable[0];
-    for (int i = 0; i < GR_FOG_TABLE_SIZE - 1; ++i) {
-        const double w0 = fn_dFogIndexToW(i), w1 = fn_dFogIndexToW(i + 1);
-        if (w < w1) {
-            const double t = (w - w0) / (w1 - w0);
-            return float(a_ucTable[i] + t * (a_ucTable[i + 1] - a_ucTable[i]));
-        }
-    }
-    return a_ucTable[GR_FOG_TABLE_SIZE - 1];
-}
-
-bool fn_bDepthPasses(int32_t lFunction, uint16_t uwNew, uint16_t uwOld)
-{
-    switch (lFunction) {
-    case GR_CMP_NEVER: return false;
-    case GR_CMP_LESS: return uwNew < uwOld;
-    case GR_CMP_EQUAL: return uwNew == uwOld;
-    case GR_CMP_LEQUAL: return uwNew <= uwOld;
-    case GR_CMP_GREATER: return uwNew > uwOld;
-    case GR_CMP_NOTEQUAL: return uwNew != uwOld;
-    case GR_CMP_GEQUAL: return uwNew >= uwOld;
-    default: return true;
-    }
-}
-
-// -- combine -----------------------------------------------------------------
-
-float fn_fFactor(int32_t lFactor, float fLocal, float fLocalAlpha, float fOtherAlpha, float fTextureAlpha,
-                 float fDetail = 0.0f)
-{
-    switch (lFactor) {
-    case GR_COMBINE_FACTOR_LOCAL: return fLocal / 255.0f;
-    case GR_COMBINE_FACTOR_OTHER_ALPHA: return fOtherAlpha / 255.0f;
-    case GR_COMBINE_FACTOR_LOCAL_ALPHA: return fLocalAlpha / 255.0f;
-    case GR_COMBINE_FACTOR_TEXTURE_ALPHA: return fTextureAlpha / 255.0f;
-    case GR_COMBINE_FACTOR_ONE: return 1.0f;
-    case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL: return 1.0f - fLocal / 255.0f;
-    case GR_COMBINE_FACTOR_ONE_MINUS_OTHER_ALPHA: return 1.0f - fOtherAlpha / 255.0f;
-    case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA: return 1.0f - fLocalAlpha / 255.0f;
-    case GR_COMBINE_FACTOR_ONE_MINUS_TEXTURE_ALPHA: return 1.0f - fTextureAlpha / 255.0f;
-    case GR_COMBINE_FACTOR_DETAIL_FACTOR: return fDetail;
-    case GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR: return 1.0f - fDetail;
-    default: return 0.0f;
-    }
-}
-
-float fn_fCombine(int32_t lFunction, float f, float fLocal, float fOther, float fLocalAlpha, bool bInvert)
-{
-    float v;
-    switch (lFunction) {
-    case GR_COMBINE_FUNCTION_LOCAL: v = fLocal; break;
-    case GR_COMBINE_FUNCTION_LOCAL_ALPHA: v = fLocalAlpha; break;
-    case GR_COMBINE_FUNCTION_SCALE_OTHER: v = f * fOther; break;
-    case GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL: v = f * fOther + fLocal; break;
-    case GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA: v = f * fOther + fLocalAlpha; break;
-    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL: v = f * (fOther - fLocal); break;
-    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL: v = f * (fOther - fLocal) + fLocal; break;
-    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL_ALPHA: v = f * (fOther - fLocal) + fLocalAlpha; break;
-    case GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL: v = fLocal - f * fLocal; break;
-    case GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA: v = fLocalAlpha - f * fLocal; break;
-    default: v = 0.0f; break;
-    }
-    v = fn_fClamp255(v);
-    return bInvert ? 255.0f - v : v;
-}
-
-// One texture unit: local is its texel, other the upstream unit's output.
-tdstRgba fn_stTexUnit(const tdstSwTmuState& stTmu, const tdstRgba& stLocal, const tdstRgba& stOther, double dLod)
-{
-    const float fDetail =
-        std::clamp(float((stTmu.lDetailBias - dLod) * stTmu.lDetailScale / 8.0), 0.0f, std::max(stTmu.fDetailMax, 0.0f));
-    tdstRgba st;
-    const float* a_fL = &stLocal.r;
-    const float* a_fO = &stOther.r;
-    float* a_fOut = &st.r;
-    for (int c = 0; c < 3; ++c) {
-        const float f = fn_fFactor(stTmu.lRgbFactor, a_fL[c], stLocal.a, stOther.a, stLocal.a, fDetail);
-        a_fOut[c] = fn_fCombine(stTmu.lRgbFunction, f, a_fL[c], a_fO[c], stLocal.a, stTmu.bRgbInvert);
-    }
-    const float f = fn_fFactor(stTmu.lAlphaFactor, stLocal.a, stLocal.a, stOther.a, stLocal.a, fDetail);
-    st.a = fn_fCombine(stTmu.lAlphaFunction, f, stLocal.a, stOther.a, stLocal.a, stTmu.bAlphaInvert);
-    return st;
-}
-
-int fn_lBlendFactor(int32_t lFactor, int lChannel, int lSrc, int lSrcAlpha, int lDst)
-{
-    constexpr int k_lDstAlpha = 255; // no alpha buffer
-    switch (lFactor) {
-    case GR_BLEND_SRC_ALPHA: return lSrcAlpha;
-    case GR_BLEND_SRC_COLOR: return lSrc;
-    case GR_BLEND_DST_COLOR: return lDst;
-    case GR_BLEND_DST_ALPHA: return k_lDstAlpha;
-    case GR_BLEND_ONE: return 255;
-    case GR_BLEND_ONE_MINUS_SRC_ALPHA: return 255 - lSrcAlpha;
-    case GR_BLEND_ONE_MINUS_SRC_COLOR: return 255 - lSrc;
-    case GR_BLEND_ONE_MINUS_DST_COLOR: return 255 - lDst;
-    case GR_BLEND_ONE_MINUS_DST_ALPHA: return 255 - k_lDstAlpha;
-    default: (void)lChannel; return 0;
-    }
-}
-
-// -- textures ----------------------------------------------------------------
-
-int32_t fn_lTexelBytes(int32_t lFormat)
-{
-    switch (lFormat) {
-    case GR_TEXFMT_INTENSITY_8:
-    case GR_TEXFMT_P_8: return 1;
-    case GR_TEXFMT_RGB_565:
-    case GR_TEXFMT_ARGB_4444:
-    case GR_TEXFMT_AP_88: return 2;
-    default: return 0;
-    }
-}
-
-bool fn_bValidLevels(int32_t lSmallLod, int32_t lLargeLod, int32_t lAspect, int32_t lFormat)
-{
-    return lSmallLod >= GR_LOD_LOG2_1 && lLargeLod <= GR_LOD_LOG2_256 && lSmallLod <= lLargeLod &&
-           lAspect >= GR_ASPECT_LOG2_1x8 && lAspect <= GR_ASPECT_LOG2_8x1 && fn_lTexelBytes(lFormat) > 0;
-}
-
-void fn_vLevelSize(int32_t lLod, int32_t lAspect, int32_t& lWidth, int32_t& lHeight)
-{
-    const int32_t lLarger = 1 << lLod;
-    lWidth = lAspect >= 0 ? lLarger : std::max(1, lLarger >> -lAspect);
-    lHeight = lAspect >= 0 ? std::max(1, lLarger >> lAspect) : lLarger;
-}
-
-// Bytes of the levels from lLargeLod down to (not including) lStopLod.
-uint32_t fn_ulLevelsBytes(int32_t lStopLod, int32_t lLargeLod, int32_t lAspect, int32_t lFormat)
-{
-    uint32_t ulBytes = 0;
-    for (int32_t l = lLargeLod; l > lStopLod; --l) {
-        int32_t w, h;
-        fn_vLevelSize(l, lAspect, w, h);
-        ulBytes += uint32_t(w * h * fn_lTexelBytes(lFormat));
-    }
-    return ulBytes;
-}
-
-int32_t fn_lAddress(int32_t i, int32_t lSize, int32_t lClamp)
-{
-    if (lClamp == GR_TEXTURECLAMP_CLAMP) return std::clamp(i, 0, lSize - 1);
-    const int32_t m = i % lSize;
-    return m < 0 ? m + lSize : m;
-}
-
-tdstRgba fn_stDecodeTexel(const uint8_t* p_uc, int32_t lFormat)
-{
-    const uint32_t* a_ulPalette = g_stSwDevice.a_ulPalette;
-    auto fn_stPalette = [&](uint8_t ucIndex, float fAlpha) {
-        const uint32_t ul = a_ulPalette[ucIndex];
-        return tdstRgba{float((ul >> 16) & 0xFF), float((ul >> 8) & 0xFF), float(ul & 0xFF), fAlpha};
-    };
-    const uint16_t uw = uint16_t(p_uc[0] | (fn_lTexelBytes(lFormat) == 2 ? p_uc[1] << 8 : 0));
-    switch (lFormat) {
-    case GR_TEXFMT_INTENSITY_8: return {float(p_uc[0]), float(p_uc[0]), float(p_uc[0]), 255.0f};
-    case GR_TEXFMT_P_8: return fn_stPalette(p_uc[0], 255.0f);
-    case GR_TEXFMT_AP_88: return fn_stPalette(uint8_t(uw & 0xFF), float(uw >> 8));
-    case GR_TEXFMT_ARGB_4444:
-        return {float(((uw >> 8) & 0xF) * 17), float(((uw >> 4) & 0xF) * 17), float((uw & 0xF) * 17),
-                float((uw >> 12) * 17)};
-    default: {
-        const int r5 = (uw >> 11) & 0x1F, g6 = (uw >> 5) & 0x3F, b5 = uw & 0x1F;
-        return {float((r5 << 3) | (r5 >> 2)), float((g6 << 2) | (g6 >> 4)), float((b5 << 3) | (b5 >> 2)), 255.0f};
-    }
-    }
-}
-
-// The texel colour of a unit at (s, t) for a level of detail; black with
-// alpha 0 without a source that fits the unit's memory.
-tdstRgba fn_stFetch(int32_t lTmu, double s, double t, double dLod)
-{
-    const tdstSwDevice& d = g_stSwDevice;
-    const tdstSwTmuState& u = d.stState.a_stTmu[lTmu];
-    const std::vector<uint8_t>& a_ucMemory = d.a_a_ucTexMemory[lTmu];
-    if (!u.bSource || !fn_bValidLevels(u.lSmallLod, u.lLargeLod, u.lAspect, u.lFormat)) return {0, 0, 0, 0};
-    if (uint64_t(u.ulStart) + fn_ulLevelsBytes(u.lSmallLod - 1, u.lLargeLod, u.lAspect, u.lFormat) >
-        a_ucMemory.size())
-        return {0, 0, 0, 0};
-    int32_t lLod = u.lLargeLod;
-    if (u.lMipMapMode == GR_MIPMAP_NEAREST && dLod > 0.0)
-        lLod = u.lLargeLod - std::min(int32_t(std::lround(std::min(dLod, 64.0))), u.lLargeLod - u.lSmallLod);
-    int32_t w, h;
-    fn_vLevelSize(lLod, u.lAspect, w, h);
-    const int32_t lBytes = fn_lTexelBytes(u.lFormat);
-    const uint8_t* p_ucLevel =
-        a_ucMemory.data() + u.ulStart + fn_ulLevelsBytes(lLod, u.lLargeLod, u.lAspect, u.lFormat);
-    const double dScale = double(1 << lLod) / 256.0;
-    double x = s * dScale, y = t * dScale;
-    if (!std::isfinite(x) || !std::isfinite(y)) return {0, 0, 0, 0};
-    x = std::clamp(x, -1e6, 1e6);
-    y = std::clamp(y, -1e6, 1e6);
-    auto fn_stTexel = [&](int32_t i, int32_t j) {
-        i = fn_lAddress(i, w, u.lClampS);
-        j = fn_lAddress(j, h, u.lClampT);
-        return fn_stDecodeTexel(p_ucLevel + (size_t(j) * size_t(w) + size_t(i)) * size_t(lBytes), u.lFormat);
-    };
-    const int32_t lFilter = dLod > 0.0 ? u.lMinFilter : u.lMagFilter;
-    if (lFilter != GR_TEXTUREFILTER_BILINEAR) return fn_stTexel(int32_t(std::floor(x)), int32_t(std::floor(y)));
-    const double x0 = std::floor(x - 0.5), y0 = std::floor(y - 0.5);
-    const float fx = float(x - 0.5 - x0), fy = float(y - 0.5 - y0);
-    const tdstRgba a = fn_stTexel(int32_t(x0), int32_t(y0)), b = fn_stTexel(int32_t(x0) + 1, int32_t(y0));
-    const tdstRgba c = fn_stTexel(int32_t(x0), int32_t(y0) + 1), e = fn_stTexel(int32_t(x0) + 1, int32_t(y0) + 1);
-    auto fn_f = [&](float pa, float pb, float pc, float pe) {
-        return (pa * (1 - fx) + pb * fx) * (1 - fy) + (pc * (1 - fx) + pe * fx) * fy;
-    };
-    return {fn_f(a.r, b.r, c.r, e.r), fn_f(a.g, b.g, c.g, e.g), fn_f(a.b, b.b, c.b, e.b), fn_f(a.a, b.a, c.a, e.a)};
-}
-
-// -- the pixel pipeline ------------------------------------------------------
-
-struct tdstSwVertex {
-    double x, y;
-    float r, g, b, a;
-    double q;
-    double s0, t0, q0, s1, t1, q1;
-    double a_dLod[2] = {0.0, 0.0}; // per unit, set by the triangle set-up
-};
-
-void fn_vShadePixel(int32_t x, int32_t y, const tdstSwVertex& stIn)
-{
-    tdstSwDevice& d = g_stSwDevice;
-    const tdstSwState& s = d.stState;
-    ++d.stStats.ulIn;
-
-    const tdstRgba stIter = {fn_fClamp255(stIn.r), fn_fClamp255(stIn.g), fn_fClamp255(stIn.b), fn_fClamp255(stIn.a)};
-    const tdstRgba stConst = fn_stFromArgb(s.ulConstantColor);
-
-    // Unit 1's output is unit 0's other input; a missing unit 1 gives 0.
-    tdstRgba stTex = {0, 0, 0, 0};
-    if (d.stBoard.lTmuCount > 1)
-        stTex = fn_stTexUnit(s.a_stTmu[1], fn_stFetch(1, stIn.s1, stIn.t1, stIn.a_dLod[1]), stTex, stIn.a_dLod[1]);
-    stTex = fn_stTexUnit(s.a_stTmu[0], fn_stFetch(0, stIn.s0, stIn.t0, stIn.a_dLod[0]), stTex, stIn.a_dLod[0]);
-
-    const tdstRgba& stColorLocal = s.stColor.lLocal == GR_COMBINE_LOCAL_CONSTANT ? stConst : stIter;
-    const tdstRgba& stColorOther = s.stColor.lOther == GR_COMBINE_OTHER_TEXTURE ? stTex
-                                   : s.stColor.lOther == GR_COMBINE_OTHER_CONSTANT ? stConst
-                                                                                   : stIter;
-    const float fLocalAlpha = s.stAlpha.lLocal == GR_COMBINE_LOCAL_CONSTANT ? stConst.a : stIter.a;
-    const float fOtherAlpha = s.stAlpha.lOther == GR_COMBINE_OTHER_TEXTURE ? stTex.a
-                              : s.stAlpha.lOther == GR_COMBINE_OTHER_CONSTANT ? stConst.a
-                                                                              : stIter.a;
-
-    // Chroma test on the colour combine's other input.
-    const int lKeyR = fn_lRound255(stColorOther.r), lKeyG = fn_lRound255(stColorOther.g),
-              lKeyB = fn_lRound255(stColorOther.b);
-    if (s.lChromakeyMode == GR_CHROMAKEY_ENABLE &&
-        ((uint32_t(lKeyR) << 16) | (uint32_t(lKeyG) << 8) | uint32_t(lKeyB)) == (s.ulChromakeyValue & 0xFFFFFF)) {
-        ++d.stStats.ulChromaFail;
-        return;
-    }
-    if (s.lChromaRangeMode == GR_CHROMARANGE_ENABLE_EXT) {
-        const tdstRgba stMin = fn_stFromArgb(s.ulChromaMin), stMax = fn_stFromArgb(s.ulChromaMax);
-        if (lKeyR >= stMin.r && lKeyR <= stMax.r && lKeyG >= stMin.g && lKeyG <= stMax.g && lKeyB >= stMin.b &&
-            lKeyB <= stMax.b) {
-            ++d.stStats.ulChromaFail;
-            return;
-        }
-    }
-
-    float a_fColor[3];
-    const float* a_fL = &stColorLocal.r;
-    const float* a_fO = &stColorOther.r;
-    for (int c = 0; c < 3; ++c) {
-        const float f = fn_fFactor(s.stColor.lFactor, a_fL[c], fLocalAlpha, stColorOther.a, stTex.a);
-        a_fColor[c] = fn_fCombine(s.stColor.lFunction, f, a_fL[c], a_fO[c], fLocalAlpha, s.stColor.bInvert);
-    }
-    const float fAlphaFactor = fn_fFactor(s.stAlpha.lFactor, fLocalAlpha, fLocalAlpha, fOtherAlpha, stTex.a);
-    const float fAlpha =
-        fn_fCombine(s.stAlpha.lFunction, fAlphaFactor, fLocalAlpha, fOtherAlpha, fLocalAlpha, s.stAlpha.bInvert);
-
-    if (s.lFogMode & GR_FOG_WITH_TABLE_ON_Q) {
-        const double w = stIn.q > 0.0 ? 1.0 / stIn.q : HUGE_VAL;
-        const float f = fn_fFogFactor(s.a_ucFogTable, w) / 255.0f;
-        const tdstRgba stFog = fn_stFromArgb(s.ulFogColor);
-        const float* a_fFog = &stFog.r;
-        for (int c = 0; c < 3; ++c) {
-            a_fColor[c] = (s.lFogMode & GR_FOG_ADD2) ? a_fColor[c] * (1.0f - f)
-                                                     : a_fColor[c] + f * (a_fFog[c] - a_fColor[c]);
-            a_fColor[c] = fn_fClamp255(a_fColor[c]);
-        }
-    }
-
-    const size_t ulAt = size_t(y) * size_t(d.lWidth) + size_t(x);
-    uint16_t uwDepth = 0;
-    const bool bDepth = s.lDepthMode != GR_DEPTHBUFFER_DISABLE && !d.a_uwDepth.empty();
-    if (bDepth) {
-        const int32_t lDepth = std::clamp<int32_t>(int32_t(fn_uwEncodeQ(stIn.q)) + s.lDepthBias, 0, 0xFFFF);
-        uwDepth = uint16_t(lDepth);
-        if (!fn_bDepthPasses(s.lDepthFunction, uwDepth, d.a_uwDepth[ulAt])) {
-            ++d.stStats.ulDepthFail;
-            return;
-        }
-    }
-
-    std::vector<uint16_t>& a_uwBack = d.a_uwColor[d.lBack];
-    int a_lSrc[3] = {fn_lRound255(a_fColor[0]), fn_lRound255(a_fColor[1]), fn_lRound255(a_fColor[2])};
-    const int lSrcAlpha = fn_lRound255(fAlpha);
-    if (!(s.a_lBlend[0] == GR_BLEND_ONE && s.a_lBlend[1] == GR_BLEND_ZERO)) {
-        int a_lDst[3];
-        fn_vExpand565(a_uwBack[ulAt], a_lDst[0], a_lDst[1], a_lDst[2]);
-        for (int c = 0; c < 3; ++c) {
-            const int lFs = fn_lBlendFactor(s.a_lBlend[0], c, a_lSrc[c], lSrcAlpha, a_lDst[c]);
-            const int lFd = fn_lBlendFactor(s.a_lBlend[1], c, a_lSrc[c], lSrcAlpha, a_lDst[c]);
-            a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
-        }
-    }
-
-    if (s.bRgbMask) a_uwBack[ulAt] = fn_uwPack565(a_lSrc[0], a_lSrc[1], a_lSrc[2]);
-    if (bDepth && s.bDepthMask) d.a_uwDepth[ulAt] = uwDepth;
-    ++d.stStats.ulOut;
+    fn_vSrExpand565(uw, r, g, b);
 }
 
 // -- primitives --------------------------------------------------------------
@@ -524,14 +161,14 @@ float fn_fReadFloat(const void* p_vVertex, int32_t lOffset)
     return f;
 }
 
-tdstSwVertex fn_stReadVertex(const void* p_vVertex)
+tdstSrVertex fn_stReadVertex(const void* p_vVertex)
 {
     const tdstSwParam* a_st = g_stSwDevice.stState.a_stParams;
     auto fn_fGet = [&](int lParam, int lIndex, float fDefault) {
         const tdstSwParam& st = a_st[lParam];
         return st.bEnabled ? fn_fReadFloat(p_vVertex, st.lOffset + 4 * lIndex) : fDefault;
     };
-    tdstSwVertex v;
+    tdstSrVertex v;
     v.x = fn_fGet(GR_PARAM_XY, 0, 0.0f);
     v.y = fn_fGet(GR_PARAM_XY, 1, 0.0f);
     v.r = fn_fGet(GR_PARAM_RGB, 0, 0.0f);
@@ -541,51 +178,18 @@ tdstSwVertex fn_stReadVertex(const void* p_vVertex)
     v.q = fn_fGet(GR_PARAM_Q, 0, 1.0f);
     v.s0 = fn_fGet(GR_PARAM_ST0, 0, 0.0f);
     v.t0 = fn_fGet(GR_PARAM_ST0, 1, 0.0f);
-    v.q0 = fn_fGet(GR_PARAM_Q0, 0, float(v.q));
+    v.q0 = fn_fGet(GR_PARAM_Q0, 0, v.q);
     v.s1 = fn_fGet(GR_PARAM_ST1, 0, 0.0f);
     v.t1 = fn_fGet(GR_PARAM_ST1, 1, 0.0f);
-    v.q1 = fn_fGet(GR_PARAM_Q1, 0, float(v.q));
+    v.q1 = fn_fGet(GR_PARAM_Q1, 0, v.q);
     return v;
 }
 
-void fn_vLogTriangle(const tdstSwVertex& a, const tdstSwVertex& b, const tdstSwVertex& c)
+void fn_vLogTriangle(const tdstSrVertex& a, const tdstSrVertex& b, const tdstSrVertex& c)
 {
     if (!g_stSwDevice.bLog) return;
-    for (const tdstSwVertex* p : {&a, &b, &c})
-        g_stSwDevice.a_stTriangleLog.push_back({float(p->x), float(p->y), float(p->q), p->r, p->g, p->b, p->a,
-                                                float(p->s0), float(p->t0), float(p->s1), float(p->t1)});
-}
-
-tdstSwVertex fn_stMix3(const tdstSwVertex& a, const tdstSwVertex& b, const tdstSwVertex& c, double l0, double l1,
-                       double l2)
-{
-    tdstSwVertex v;
-    v.x = l0 * a.x + l1 * b.x + l2 * c.x;
-    v.y = l0 * a.y + l1 * b.y + l2 * c.y;
-    v.r = float(l0 * a.r + l1 * b.r + l2 * c.r);
-    v.g = float(l0 * a.g + l1 * b.g + l2 * c.g);
-    v.b = float(l0 * a.b + l1 * b.b + l2 * c.b);
-    v.a = float(l0 * a.a + l1 * b.a + l2 * c.a);
-    v.q = l0 * a.q + l1 * b.q + l2 * c.q;
-    v.q0 = l0 * a.q0 + l1 * b.q0 + l2 * c.q0;
-    v.q1 = l0 * a.q1 + l1 * b.q1 + l2 * c.q1;
-    // s/w and t/w interpolate linearly; dividing by q gives s and t.
-    auto fn_dPersp = [](double dOverW, double q) { return q != 0.0 ? dOverW / q : 0.0; };
-    v.s0 = fn_dPersp(l0 * a.s0 + l1 * b.s0 + l2 * c.s0, v.q0);
-    v.t0 = fn_dPersp(l0 * a.t0 + l1 * b.t0 + l2 * c.t0, v.q0);
-    v.s1 = fn_dPersp(l0 * a.s1 + l1 * b.s1 + l2 * c.s1, v.q1);
-    v.t1 = fn_dPersp(l0 * a.t1 + l1 * b.t1 + l2 * c.t1, v.q1);
-    return v;
-}
-
-// log2 of the larger texel step between neighbouring pixels, plus the bias.
-double fn_dLevelOfDetail(const tdstSwTmuState& u, double dsdx, double dtdx, double dsdy, double dtdy)
-{
-    if (!u.bSource) return 0.0;
-    const double dScale = double(1 << std::clamp(u.lLargeLod, 0, 8)) / 256.0;
-    const double dStep = std::max(std::hypot(dsdx, dtdx), std::hypot(dsdy, dtdy)) * dScale;
-    if (!(dStep > 0.0) || !std::isfinite(dStep)) return u.fLodBias;
-    return std::log2(dStep) + u.fLodBias;
+    for (const tdstSrVertex* p : {&a, &b, &c})
+        g_stSwDevice.a_stTriangleLog.push_back({p->x, p->y, p->q, p->r, p->g, p->b, p->a, p->s0, p->t0, p->s1, p->t1});
 }
 
 bool fn_bDrawable()
@@ -593,105 +197,7 @@ bool fn_bDrawable()
     return g_stSwDevice.bOpen && g_stSwDevice.lWidth > 0;
 }
 
-// Pixel range [lMin, lMax) of the clip window covering [dMin, dMax].
-void fn_vSpan(double dMin, double dMax, int32_t lClipMin, int32_t lClipMax, int32_t& lMin, int32_t& lMax)
-{
-    const double dLo = std::floor(std::max(dMin, double(lClipMin)));
-    const double dHi = std::ceil(std::min(dMax, double(lClipMax)));
-    lMin = int32_t(std::max(dLo, double(lClipMin)));
-    lMax = int32_t(std::min(dHi, double(lClipMax)));
-}
-
-void fn_vRasterTriangle(tdstSwVertex v0, tdstSwVertex v1, tdstSwVertex v2)
-{
-    const tdstSwState& s = g_stSwDevice.stState;
-    for (const tdstSwVertex* p : {&v0, &v1, &v2})
-        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return;
-
-    const double dArea = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
-    if (s.lCullMode == GR_CULL_NEGATIVE && dArea < 0.0) return;
-    if (s.lCullMode == GR_CULL_POSITIVE && dArea > 0.0) return;
-
-    // One set-up order for a given set of vertices: identical vertices give
-    // identical interpolants whatever order they came in.
-    tdstSwVertex a_st[3] = {v0, v1, v2};
-    std::sort(a_st, a_st + 3, [](const tdstSwVertex& a, const tdstSwVertex& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
-    double A = (a_st[1].x - a_st[0].x) * (a_st[2].y - a_st[0].y) - (a_st[2].x - a_st[0].x) * (a_st[1].y - a_st[0].y);
-    if (A == 0.0) return;
-    if (A < 0.0) {
-        std::swap(a_st[1], a_st[2]);
-        A = -A;
-    }
-    const tdstSwVertex &a = a_st[0], &b = a_st[1], &c = a_st[2];
-
-    int32_t lX0, lX1, lY0, lY1;
-    fn_vSpan(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}), s.lClipMinX, s.lClipMaxX, lX0, lX1);
-    fn_vSpan(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), s.lClipMinY, s.lClipMaxY, lY0, lY1);
-
-    struct tdstEdge {
-        double x, y, dx, dy;
-        bool bTopLeft;
-        double fn_dAt(double px, double py) const { return dx * (py - y) - dy * (px - x); }
-    };
-    auto fn_stEdge = [](const tdstSwVertex& p, const tdstSwVertex& q) {
-        const double dx = q.x - p.x, dy = q.y - p.y;
-        return tdstEdge{p.x, p.y, dx, dy, dy < 0.0 || (dy == 0.0 && dx > 0.0)};
-    };
-    const tdstEdge e0 = fn_stEdge(b, c), e1 = fn_stEdge(c, a), e2 = fn_stEdge(a, b);
-    auto fn_bIn = [](const tdstEdge& e, double dValue) { return dValue > 0.0 || (dValue == 0.0 && e.bTopLeft); };
-
-    const bool bTextured = s.a_stTmu[0].bSource || s.a_stTmu[1].bSource;
-    for (int32_t y = lY0; y < lY1; ++y) {
-        const double py = y + 0.5;
-        for (int32_t x = lX0; x < lX1; ++x) {
-            const double px = x + 0.5;
-            const double w0 = e0.fn_dAt(px, py), w1 = e1.fn_dAt(px, py), w2 = e2.fn_dAt(px, py);
-            if (!fn_bIn(e0, w0) || !fn_bIn(e1, w1) || !fn_bIn(e2, w2)) continue;
-            tdstSwVertex v = fn_stMix3(a, b, c, w0 / A, w1 / A, w2 / A);
-            if (bTextured) {
-                const tdstSwVertex vx = fn_stMix3(a, b, c, e0.fn_dAt(px + 1, py) / A, e1.fn_dAt(px + 1, py) / A,
-                                                  e2.fn_dAt(px + 1, py) / A);
-                const tdstSwVertex vy = fn_stMix3(a, b, c, e0.fn_dAt(px, py + 1) / A, e1.fn_dAt(px, py + 1) / A,
-                                                  e2.fn_dAt(px, py + 1) / A);
-                v.a_dLod[0] = fn_dLevelOfDetail(s.a_stTmu[0], vx.s0 - v.s0, vx.t0 - v.t0, vy.s0 - v.s0, vy.t0 - v.t0);
-                v.a_dLod[1] = fn_dLevelOfDetail(s.a_stTmu[1], vx.s1 - v.s1, vx.t1 - v.t1, vy.s1 - v.s1, vy.t1 - v.t1);
-            }
-            fn_vShadePixel(x, y, v);
-        }
-    }
-}
-
-bool fn_bInClip(int32_t x, int32_t y)
-{
-    const tdstSwState& s = g_stSwDevice.stState;
-    return x >= s.lClipMinX && x < s.lClipMaxX && y >= s.lClipMinY && y < s.lClipMaxY;
-}
-
-void fn_vRasterLine(const tdstSwVertex& a, const tdstSwVertex& b)
-{
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const bool bXMajor = std::fabs(dx) >= std::fabs(dy);
-    const double dStart = bXMajor ? a.x : a.y, dDelta = bXMajor ? dx : dy;
-    if (dDelta == 0.0) return;
-    const double dLo = std::min(dStart, dStart + dDelta), dHi = std::max(dStart, dStart + dDelta);
-    const tdstSwState& s = g_stSwDevice.stState;
-    int32_t lFirst, lEnd;
-    fn_vSpan(dLo - 0.5, dHi, bXMajor ? s.lClipMinX : s.lClipMinY, bXMajor ? s.lClipMaxX : s.lClipMaxY, lFirst, lEnd);
-    for (int32_t i = lFirst; i < lEnd; ++i) {
-        const double dCentre = i + 0.5;
-        if (dCentre < dLo || dCentre >= dHi) continue;
-        const double t = (dCentre - dStart) / dDelta;
-        // Far-off ends must not overflow the pixel index.
-        const double dMinor = std::clamp(bXMajor ? a.y + t * dy : a.x + t * dx, -1e9, 1e9);
-        const int32_t x = bXMajor ? i : int32_t(std::floor(dMinor));
-        const int32_t y = bXMajor ? int32_t(std::floor(dMinor)) : i;
-        if (!fn_bInClip(x, y)) continue;
-        fn_vShadePixel(x, y, fn_stMix3(a, b, b, 1.0 - t, t, 0.0));
-    }
-}
+bool fn_bValidTmu(GrChipID_t lTmu);
 
 void fn_vDefaultState(tdstSwState& s, int32_t lWidth, int32_t lHeight)
 {
@@ -725,11 +231,7 @@ void fn_vDefaultState(tdstSwState& s, int32_t lWidth, int32_t lHeight)
 
 void fn_vClampClip(tdstSwState& s)
 {
-    const tdstSwDevice& d = g_stSwDevice;
-    s.lClipMinX = std::clamp(s.lClipMinX, 0, d.lWidth);
-    s.lClipMaxX = std::clamp(s.lClipMaxX, s.lClipMinX, d.lWidth);
-    s.lClipMinY = std::clamp(s.lClipMinY, 0, d.lHeight);
-    s.lClipMaxY = std::clamp(s.lClipMaxY, s.lClipMinY, d.lHeight);
+    fn_vSrCutClip(s, g_stSwDevice.lWidth, g_stSwDevice.lHeight);
 }
 
 bool fn_bResolutionFits(int32_t lCode, int32_t lColorBuffers, int32_t lAuxBuffers)
@@ -820,6 +322,7 @@ tdstSwGlideFrame fn_stSwGlideReadBuffer(GrBuffer_t lBuffer)
     const tdstSwDevice& d = g_stSwDevice;
     tdstSwGlideFrame st;
     if (!d.bOpen) return st;
+    fn_vFinish();
     st.lWidth = d.lWidth;
     st.lHeight = d.lHeight;
     st.a_uwPixels = d.a_uwColor[lBuffer == GR_BUFFER_FRONTBUFFER ? 1 - d.lBack : d.lBack];
@@ -830,13 +333,15 @@ uint16_t fn_uwSwGlidePixel(GrBuffer_t lBuffer, int32_t x, int32_t y)
 {
     const tdstSwDevice& d = g_stSwDevice;
     if (!d.bOpen || x < 0 || y < 0 || x >= d.lWidth || y >= d.lHeight) return 0;
+    fn_vFinish();
     return d.a_uwColor[lBuffer == GR_BUFFER_FRONTBUFFER ? 1 - d.lBack : d.lBack][size_t(y) * d.lWidth + x];
 }
 
 uint16_t fn_uwSwGlideDepth(int32_t x, int32_t y)
 {
     const tdstSwDevice& d = g_stSwDevice;
-    if (!d.bOpen || x < 0 || y < 0 || x >= d.lWidth || y >= d.lHeight) return 0;
+    if (!d.bOpen || x < 0 || y < 0 || x >= d.lWidth || y >= d.lHeight || d.a_uwDepth.empty()) return 0;
+    fn_vFinish();
     return d.a_uwDepth[size_t(y) * d.lWidth + x];
 }
 
@@ -896,13 +401,7 @@ void fn_vSwGlideGamma(float* p_fRed, float* p_fGreen, float* p_fBlue)
 
 uint16_t fn_uwSwGlideEncodeW(double w)
 {
-    if (std::isnan(w)) return 0xFFFF;
-    if (w < 1.0) return 0;
-    if (w >= 65536.0) return 0xFFFF;
-    int lExponent;
-    const double dMantissa = std::frexp(w, &lExponent); // w = m 2^e, m in [0.5, 1)
-    const uint32_t ulFraction = uint32_t((dMantissa * 2.0 - 1.0) * 4096.0);
-    return uint16_t((uint32_t(lExponent - 1) << 12) | std::min<uint32_t>(ulFraction, 0xFFF));
+    return fn_uwSrEncodeW(w);
 }
 
 // -- life cycle and queries --------------------------------------------------
@@ -954,6 +453,7 @@ GrContext_t grSstWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefr
     d.stState.ulCoordinateSpace = ulCoordinateSpace;
     d.bOpen = true;
     d.hContext = d.hNextContext++;
+    fn_vSetTarget();
     return d.hContext;
 }
 
@@ -963,6 +463,7 @@ FxBool grSstWinClose(GrContext_t hContext)
     tdstSwDevice& d = g_stSwDevice;
     if (!d.bOpen || hContext != d.hContext) return FXFALSE;
     d.bOpen = false;
+    fn_vSetTarget();
     d.hContext = 0;
     d.lWidth = d.lHeight = 0;
     d.a_uwColor[0].clear();
@@ -977,6 +478,8 @@ FxU32 grGet(FxU32 ulName, FxU32 ulBytes, FxI32* p_lValues)
     const tdstSwDevice& d = g_stSwDevice;
     FxI32 a_lOut[4];
     FxU32 ulCount = 1;
+    const bool bStats = ulName >= GR_STATS_PIXELS_IN && ulName <= GR_STATS_PIXELS_OUT;
+    const tdstSrStats stStats = bStats ? fn_stSrStats(fn_p_stRaster()) : tdstSrStats{};
     switch (ulName) {
     case GR_NUM_BOARDS: a_lOut[0] = d.stBoard.lBoardCount; break;
     case GR_NUM_TMU:
@@ -998,11 +501,11 @@ FxU32 grGet(FxU32 ulName, FxU32 ulBytes, FxI32* p_lValues)
         a_lOut[3] = d.lHeight;
         ulCount = 4;
         break;
-    case GR_STATS_PIXELS_IN: a_lOut[0] = FxI32(d.stStats.ulIn); break;
-    case GR_STATS_PIXELS_CHROMA_FAIL: a_lOut[0] = FxI32(d.stStats.ulChromaFail); break;
-    case GR_STATS_PIXELS_DEPTHFUNC_FAIL: a_lOut[0] = FxI32(d.stStats.ulDepthFail); break;
-    case GR_STATS_PIXELS_AFUNC_FAIL: a_lOut[0] = FxI32(d.stStats.ulAlphaFail); break;
-    case GR_STATS_PIXELS_OUT: a_lOut[0] = FxI32(d.stStats.ulOut); break;
+    case GR_STATS_PIXELS_IN: a_lOut[0] = FxI32(stStats.ulIn); break;
+    case GR_STATS_PIXELS_CHROMA_FAIL: a_lOut[0] = FxI32(stStats.ulChromaFail); break;
+    case GR_STATS_PIXELS_DEPTHFUNC_FAIL: a_lOut[0] = FxI32(stStats.ulDepthFail); break;
+    case GR_STATS_PIXELS_AFUNC_FAIL: a_lOut[0] = FxI32(stStats.ulAlphaFail); break;
+    case GR_STATS_PIXELS_OUT: a_lOut[0] = FxI32(stStats.ulOut); break;
     default: return 0;
     }
     const FxU32 ulNeeded = ulCount * FxU32(sizeof(FxI32));
@@ -1061,7 +564,7 @@ FxI32 grQueryResolutions(const GrResolution* p_stTemplate, GrResolution* p_stOut
 void grReset(FxU32 ulWhat)
 {
     fn_vLog("grReset(%u)", ulWhat);
-    if (ulWhat == GR_STATS_PIXELS) g_stSwDevice.stStats = {};
+    if (ulWhat == GR_STATS_PIXELS) fn_vSrResetStats(fn_p_stRaster());
 }
 
 void grFinish()
@@ -1094,27 +597,23 @@ void grDrawPoint(const void* p_vA)
 {
     fn_vLog("grDrawPoint()");
     if (!fn_bDrawable() || p_vA == nullptr) return;
-    const tdstSwVertex v = fn_stReadVertex(p_vA);
-    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
-    const double x = std::floor(v.x), y = std::floor(v.y);
-    if (x < 0 || y < 0 || x >= g_stSwDevice.lWidth || y >= g_stSwDevice.lHeight) return;
-    if (fn_bInClip(int32_t(x), int32_t(y))) fn_vShadePixel(int32_t(x), int32_t(y), v);
+    fn_vSrDrawPoint(fn_p_stRaster(), g_stSwDevice.stState, fn_stReadVertex(p_vA));
 }
 
 void grDrawLine(const void* p_vA, const void* p_vB)
 {
     fn_vLog("grDrawLine()");
     if (!fn_bDrawable() || p_vA == nullptr || p_vB == nullptr) return;
-    fn_vRasterLine(fn_stReadVertex(p_vA), fn_stReadVertex(p_vB));
+    fn_vSrDrawLine(fn_p_stRaster(), g_stSwDevice.stState, fn_stReadVertex(p_vA), fn_stReadVertex(p_vB));
 }
 
 void grDrawTriangle(const void* p_vA, const void* p_vB, const void* p_vC)
 {
     fn_vLog("grDrawTriangle()");
     if (!fn_bDrawable() || p_vA == nullptr || p_vB == nullptr || p_vC == nullptr) return;
-    const tdstSwVertex a = fn_stReadVertex(p_vA), b = fn_stReadVertex(p_vB), c = fn_stReadVertex(p_vC);
+    const tdstSrVertex a = fn_stReadVertex(p_vA), b = fn_stReadVertex(p_vB), c = fn_stReadVertex(p_vC);
     fn_vLogTriangle(a, b, c);
-    fn_vRasterTriangle(a, b, c);
+    fn_vSrDrawTriangle(fn_p_stRaster(), g_stSwDevice.stState, a, b, c);
 }
 
 void grDrawVertexArrayContiguous(FxU32 ulMode, FxU32 ulCount, void* p_vVertices, FxU32 ulStride)
@@ -1122,12 +621,12 @@ void grDrawVertexArrayContiguous(FxU32 ulMode, FxU32 ulCount, void* p_vVertices,
     fn_vLog("grDrawVertexArrayContiguous(%u, %u, %u)", ulMode, ulCount, ulStride);
     if (!fn_bDrawable() || p_vVertices == nullptr || ulMode != GR_TRIANGLE_FAN || ulCount < 3) return;
     const uint8_t* p_ucBase = static_cast<const uint8_t*>(p_vVertices);
-    const tdstSwVertex v0 = fn_stReadVertex(p_ucBase);
+    const tdstSrVertex v0 = fn_stReadVertex(p_ucBase);
     for (FxU32 i = 1; i + 1 < ulCount; ++i) {
-        const tdstSwVertex b = fn_stReadVertex(p_ucBase + size_t(i) * ulStride);
-        const tdstSwVertex c = fn_stReadVertex(p_ucBase + size_t(i + 1) * ulStride);
+        const tdstSrVertex b = fn_stReadVertex(p_ucBase + size_t(i) * ulStride);
+        const tdstSrVertex c = fn_stReadVertex(p_ucBase + size_t(i + 1) * ulStride);
         fn_vLogTriangle(v0, b, c);
-        fn_vRasterTriangle(v0, b, c);
+        fn_vSrDrawTriangle(fn_p_stRaster(), g_stSwDevice.stState, v0, b, c);
     }
 }
 
@@ -1163,15 +662,9 @@ void grBufferClear(GrColor_t ulColor, GrAlpha_t ucAlpha, FxU32 ulDepth)
     tdstSwDevice& d = g_stSwDevice;
     if (!fn_bDrawable()) return;
     const tdstSwState& s = d.stState;
-    const uint16_t uwColor = fn_uwPack565((ulColor >> 16) & 0xFF, (ulColor >> 8) & 0xFF, ulColor & 0xFF);
+    const uint16_t uwColor = fn_uwSrPack565((ulColor >> 16) & 0xFF, (ulColor >> 8) & 0xFF, ulColor & 0xFF);
     const uint16_t uwDepth = uint16_t(std::min<FxU32>(ulDepth, 0xFFFF));
-    for (int32_t y = s.lClipMinY; y < s.lClipMaxY; ++y) {
-        const size_t ulRow = size_t(y) * size_t(d.lWidth);
-        for (int32_t x = s.lClipMinX; x < s.lClipMaxX; ++x) {
-            if (s.bRgbMask) d.a_uwColor[d.lBack][ulRow + x] = uwColor;
-            if (s.bDepthMask && !d.a_uwDepth.empty()) d.a_uwDepth[ulRow + x] = uwDepth;
-        }
-    }
+    fn_vSrClear(fn_p_stRaster(), s, uwColor, uwDepth);
 }
 
 void grBufferSwap(FxU32 ulInterval)
@@ -1179,6 +672,7 @@ void grBufferSwap(FxU32 ulInterval)
     fn_vLog("grBufferSwap(%u)", ulInterval);
     tdstSwDevice& d = g_stSwDevice;
     if (!fn_bDrawable()) return;
+    fn_vFinish();
     // Presented by copy, as a board showing its frames in a window does:
     // the back buffer keeps the picture just presented.
     d.a_uwColor[1 - d.lBack] = d.a_uwColor[d.lBack];
@@ -1318,7 +812,7 @@ void guFogGenerateLinear(GrFog_t* p_ucTable, float fNear, float fFar)
     fn_vLog("guFogGenerateLinear(%g, %g)", fNear, fFar);
     if (p_ucTable == nullptr) return;
     for (int i = 0; i < GR_FOG_TABLE_SIZE; ++i) {
-        const double w = fn_dFogIndexToW(i);
+        const double w = fn_dSrFogIndexToW(i);
         // An empty or inverted range fogs fully from near on.
         double f = fFar > fNear ? (w - fNear) / (double(fFar) - fNear) : (w >= fNear ? 1.0 : 0.0);
         f = std::clamp(f, 0.0, 1.0);
@@ -1328,7 +822,7 @@ void guFogGenerateLinear(GrFog_t* p_ucTable, float fNear, float fFar)
 
 float guFogTableIndexToW(FxI32 lIndex)
 {
-    return float(fn_dFogIndexToW(std::clamp(lIndex, 0, GR_FOG_TABLE_SIZE - 1)));
+    return float(fn_dSrFogIndexToW(lIndex));
 }
 
 // -- texture units -----------------------------------------------------------
@@ -1388,8 +882,8 @@ FxU32 grTexMaxAddress(GrChipID_t lTmu)
 FxU32 grTexCalcMemRequired(GrLOD_t lSmallLod, GrLOD_t lLargeLod, GrAspectRatio_t lAspect, GrTextureFormat_t lFormat)
 {
     fn_vLog("grTexCalcMemRequired(%d, %d, %d, %d)", lSmallLod, lLargeLod, lAspect, lFormat);
-    if (!fn_bValidLevels(lSmallLod, lLargeLod, lAspect, lFormat)) return 0;
-    return fn_ulLevelsBytes(lSmallLod - 1, lLargeLod, lAspect, lFormat);
+    if (!fn_bSrValidLevels(lSmallLod, lLargeLod, lAspect, lFormat)) return 0;
+    return fn_ulSrLevelsBytes(lSmallLod, lLargeLod, lAspect, lFormat);
 }
 
 void grTexDownloadMipMap(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const GrTexInfo* p_stInfo)
@@ -1397,17 +891,14 @@ void grTexDownloadMipMap(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const 
     fn_vLog("grTexDownloadMipMap(%d, 0x%X, %u, %d, %d, %d, %d)", lTmu, ulStart, ulEvenOdd,
             p_stInfo ? p_stInfo->smallLodLog2 : -1, p_stInfo ? p_stInfo->largeLodLog2 : -1,
             p_stInfo ? p_stInfo->aspectRatioLog2 : -1, p_stInfo ? p_stInfo->format : -1);
-    tdstSwDevice& d = g_stSwDevice;
     if (!fn_bValidTmu(lTmu) || p_stInfo == nullptr || p_stInfo->data == nullptr) return;
-    if (!fn_bValidLevels(p_stInfo->smallLodLog2, p_stInfo->largeLodLog2, p_stInfo->aspectRatioLog2, p_stInfo->format))
+    if (!fn_bSrValidLevels(p_stInfo->smallLodLog2, p_stInfo->largeLodLog2, p_stInfo->aspectRatioLog2,
+                           p_stInfo->format))
         return;
-    const uint32_t ulBytes = fn_ulLevelsBytes(p_stInfo->smallLodLog2 - 1, p_stInfo->largeLodLog2,
-                                              p_stInfo->aspectRatioLog2, p_stInfo->format);
+    const uint32_t ulBytes = fn_ulSrLevelsBytes(p_stInfo->smallLodLog2, p_stInfo->largeLodLog2,
+                                                p_stInfo->aspectRatioLog2, p_stInfo->format);
     // A download past the unit's memory is refused, not wrapped or cut.
-    if (uint64_t(ulStart) + ulBytes > d.stBoard.ulTextureBytes) return;
-    std::vector<uint8_t>& a_uc = d.a_a_ucTexMemory[lTmu];
-    if (a_uc.size() != d.stBoard.ulTextureBytes) a_uc.assign(d.stBoard.ulTextureBytes, 0);
-    std::memcpy(a_uc.data() + ulStart, p_stInfo->data, ulBytes);
+    fn_bSrDownload(fn_p_stRaster(), lTmu, ulStart, p_stInfo->data, ulBytes);
 }
 
 void grTexSource(GrChipID_t lTmu, FxU32 ulStart, FxU32 ulEvenOdd, const GrTexInfo* p_stInfo)
@@ -1427,10 +918,7 @@ void grTexDownloadTablePartial(GrTexTable_t ulType, const void* p_vData, FxI32 l
 {
     fn_vLog("grTexDownloadTablePartial(%u, %d, %d)", ulType, lStart, lEnd);
     if (ulType != GR_TEXTABLE_PALETTE || p_vData == nullptr) return;
-    lStart = std::max(lStart, 0);
-    lEnd = std::min(lEnd, 255);
-    const uint32_t* a_ul = static_cast<const uint32_t*>(p_vData);
-    for (FxI32 i = lStart; i <= lEnd; ++i) g_stSwDevice.a_ulPalette[i] = a_ul[i] & 0xFFFFFF;
+    fn_vSrPalette(fn_p_stRaster(), static_cast<const uint32_t*>(p_vData), lStart, lEnd);
 }
 
 void grTexDownloadTable(GrTexTable_t ulType, const void* p_vData)
@@ -1470,6 +958,7 @@ FxBool grLfbLock(GrLock_t lType, GrBuffer_t lBuffer, GrLfbWriteMode_t lWriteMode
     if (lType != GR_LFB_READ_ONLY && lType != GR_LFB_WRITE_ONLY) return FXFALSE;
     // Only plain 565 writes in the window's own orientation are offered.
     if (lWriteMode != GR_LFBWRITEMODE_565 || lOrigin != GR_ORIGIN_UPPER_LEFT || bPixelPipeline) return FXFALSE;
+    fn_vFinish();
     const int32_t lIndex = lBuffer == GR_BUFFER_FRONTBUFFER ? 1 - d.lBack : d.lBack;
     p_stInfo->size = FxI32(sizeof(GrLfbInfo_t));
     p_stInfo->lfbPtr = d.a_uwColor[lIndex].data();
@@ -1500,6 +989,7 @@ FxBool grLfbReadRegion(GrBuffer_t lBuffer, FxU32 ulX, FxU32 ulY, FxU32 ulWidth, 
     // A region outside the buffer is refused rather than read past its end.
     if (uint64_t(ulX) + ulWidth > uint64_t(d.lWidth) || uint64_t(ulY) + ulHeight > uint64_t(d.lHeight)) return FXFALSE;
     if (uint64_t(ulStride) < uint64_t(ulWidth) * 2u) return FXFALSE;
+    fn_vFinish();
     const std::vector<uint16_t>& a_uw = d.a_uwColor[lBuffer == GR_BUFFER_FRONTBUFFER ? 1 - d.lBack : d.lBack];
     uint8_t* p_ucOut = static_cast<uint8_t*>(p_vDestination);
     for (FxU32 y = 0; y < ulHeight; ++y)

@@ -16,67 +16,22 @@
 //   and alpha, blend ONE/ZERO, no depth buffering, clip window the whole
 //   buffer, no chroma, no fog) except the vertex layout and coordinate
 //   space, which belong to the board and survive closing the window.
-// - Coordinates: window coordinates only; pixel centres at +0.5; a pixel
-//   belongs to a triangle when its centre is inside, or on a top or left
-//   edge (top-left fill rule). Vertices are set up in one fixed order
-//   (sorted by y, then x) whatever order they come in, so identical
-//   vertices always give identical depths and colours.
-// - Interpolation: colour and alpha linear in screen space; q (1/w), s/w
-//   and t/w linear in screen space, s and t divided by q per pixel
-//   (perspective correct). Colours are clamped to 0..255 after
-//   interpolation and after every combine, blend and fog step.
-// - Pixel pipeline: texture units (unit 1 feeds unit 0's "other") ->
-//   chroma test on the colour combine's "other" input -> colour and alpha
-//   combine -> fog -> depth test -> blend -> write (colour mask, depth
-//   mask). Statistics count pixels in, chroma and depth failures, pixels
-//   written. There is no alpha test and no alpha buffer: destination alpha
-//   reads as 255 in blending.
-// - Combine: the general formula, function(factor, local, other) with
-//   invert; the colour combine's "local alpha" is the alpha combine's local
-//   selection (iterated or constant alpha). Factors are value / 255.
-// - Colour values: 565 and other narrow channels widen to 8 bits by bit
-//   replication (so colour keys match exactly); 8-bit results narrow to
-//   565 by dropping low bits. No dithering.
-// - Chroma: the key compares 8-bit RGB exactly, alpha ignored; the range
-//   extension (mode 0) rejects a pixel whose R, G and B all lie within
-//   min..max inclusive.
-// - Depth: the buffer holds w = 1/q, encoded monotonically in 16 bits as a
-//   4.12 float: w below 1 -> 0, otherwise exponent floor(log2 w) in the top
-//   4 bits and 12 bits of mantissa; 65536 and beyond -> 0xFFFF; q <= 0 is
-//   infinitely far. The W-depth range is 0 (near) .. 0xFFFF (far).
-//   grDepthBiasLevel adds its value in these units, clamped to the range.
-// - Fog table on Q: entry i belongs to w_i = 2^((i >> 2) + 3) / (8 - (i & 3));
-//   a pixel's fog f is the table linearly interpolated between the entries
-//   around its w (clamped to the first and last entry), / 255. Table mode:
-//   c + f (fog - c); with GR_FOG_ADD2: c (1 - f). guFogGenerateLinear fills
-//   round(clamp((w_i - near) / (far - near), 0, 1) x 255).
-// - Lines: one pixel wide, colours and q interpolated along the line; the
-//   pixels whose centres lie between the ends along the major axis, the
-//   lower end included and the higher excluded, the minor coordinate at that
-//   centre rounded down. Antialiasing is recorded only. Points: the pixel
-//   that contains the point. Vertex arrays: triangle fans.
+// - Drawing: every rule of coordinates, fill, interpolation, the pixel
+//   pipeline, combine, colour values, chroma, depth, fog, lines and points,
+//   clipping and textures is the shared rasteriser's, written once in
+//   platform/softraster/softraster.h. The board adds: vertex arrays are
+//   triangle fans; antialiasing is recorded only; the LFB read region is
+//   refused (not cut) when it does not lie inside the buffer.
 // - One window per board: a second grSstWinOpen before grSstWinClose fails,
 //   as does a resolution whose buffers do not fit the frame-buffer memory.
 // - Gamma is recorded, not applied to the memory pixels.
-// - grClipWindow is clamped to the buffer; its maximum is exclusive.
-//   grBufferClear fills the clip window, colour only with the colour mask
-//   on, depth only with the depth mask on.
+// - grClipWindow is cut to the buffer; its maximum is exclusive.
 // - Textures: each unit has its own memory (grTexMinAddress 0 to
-//   grTexMaxAddress, the board's texture bytes); a download copies the
-//   levels from the largest down, one after the other, 1 or 2 bytes a texel,
-//   nothing rounded up; a download that would not fit is refused. s and t
-//   run 0..256 across the larger side (texel = s x size / 256 on both
-//   axes). Formats: RGB 565, ARGB 4444, AP 88 and P 8 through the one
-//   256-entry palette (0x00RRGGBB), intensity 8 as grey; alpha 255 where
-//   the format has none. Point sampling takes the texel under the point;
-//   bilinear weighs the four around it (centres at +0.5). Wrap or clamp per
-//   axis. The level of detail is log2 of the larger texel step between
-//   neighbouring pixels plus the unit's bias (0 for lines and points);
-//   GR_MIPMAP_NEAREST picks the level it rounds to, the magnification filter
-//   applies at a level of detail of 0 or less, the minification filter
-//   above. Detail factor = clamp((detail bias - level of detail) x detail
-//   scale / 8, 0, detail maximum). A unit without a source, or whose source
-//   lies outside its memory, reads black with alpha 0.
+//   grTexMaxAddress, the board's texture bytes); grTexDownloadMipMap copies
+//   the levels from the largest down, one after the other; a download that
+//   would not fit is refused.
+// - The rasteriser's worker threads start with the first drawing after
+//   grGlideInit and end with grGlideShutdown.
 #pragma once
 #include <cstdint>
 

@@ -68,5 +68,5 @@ SWGLIDE_API const tdstSwGlideFrame& fn_rSwGlidePresentedFrame();
 SWGLIDE_API bool fn_bSwGlideWritePpm(GrBuffer_t lBuffer, const char* szPath);
 SWGLIDE_API void fn_vSwGlideGamma(float* p_fRed, float* p_fGreen, float* p_fBlue);
 
-// The depth the buffer stores for w (see the rules in glide3x.h).
+// The depth the buffer stores for w (the rule is in softraster.h).
 SWGLIDE_API uint16_t fn_uwSwGlideEncodeW(double w);

@@ -19,7 +19,10 @@
 // commands run in order within a frame until one waits.
 //
 //   wait N                 let N menu frames pass
-//   await CODE             wait until the game posts a request with CODE
+//   await CODE             wait until the game posts a request with CODE; the
+//                          game's requests are looked at in the order they
+//                          came, each by one await, so awaits in a row
+//                          follow the game's posts in order
 //   set FIELD VALUE        write a field of tdstMenuSettings, by its name
 //                          (lChosenCar, lChosenTrack, ucGameKind, lNbOpponents,
 //                          szPlayerName, ...); a text takes the rest of the line

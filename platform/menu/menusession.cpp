@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <deque>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -85,12 +86,17 @@ struct tdstScriptState {
     int32_t lWaitFrames = 0;
     bool bAwaiting = false;
     int32_t lAwaitCode = 0;
+    // Codes the game posted that no await has looked at yet, oldest first:
+    // an await goes through them in order, so two awaited requests taken in
+    // within one frame both count.
+    std::deque<int32_t> a_lUnseenCodes;
     bool bSessionDone = false; // a leave ran in this session
     DWORD ulStartMs = 0; // the game's clock, so tests can move it
     unsigned ulTimeLimitMs = k_ulMenuDefaultTimeLimitMs;
     bool bTimedOut = false;
 };
 tdstScriptState s_stScript;
+constexpr size_t k_ulUnseenCodesMax = 4096;
 
 tdstMenuState& fn_stState()
 {
@@ -148,6 +154,17 @@ void fn_vPostCode(int32_t lCode)
         std::fprintf(stderr, "menu engine: the menu-to-game queue is full; request %d dropped\n", lCode);
 }
 
+// An await is met by the first unseen code equal to its own; the codes
+// before it are passed over.
+void fn_vLookForAwaitedCode()
+{
+    auto& a_lUnseen = s_stScript.a_lUnseenCodes;
+    while (s_stScript.bAwaiting && !a_lUnseen.empty()) {
+        s_stScript.bAwaiting = a_lUnseen.front() != s_stScript.lAwaitCode;
+        a_lUnseen.pop_front();
+    }
+}
+
 void fn_vRunScriptLine(const tdstMenuScriptLine& stLine)
 {
     tdstMenuState& stState = fn_stState();
@@ -158,6 +175,7 @@ void fn_vRunScriptLine(const tdstMenuScriptLine& stLine)
     case MENU_SCRIPT_AWAIT:
         s_stScript.bAwaiting = true;
         s_stScript.lAwaitCode = stLine.lValue;
+        fn_vLookForAwaitedCode();
         break;
     case MENU_SCRIPT_SET:
         fn_bSetMenuScriptField(stState.stSettings, stLine);
@@ -274,9 +292,13 @@ void Menu_fn_vProcessGameToMenuRequests()
         std::memcpy(a_stTaken, s_stGameToMenu.a_stRequests, sizeof(tdstMenuRequest) * lTaken);
         s_stGameToMenu.lCount = 0;
     }
-    for (int32_t i = 0; i < lTaken; ++i)
-        if (s_stScript.bAwaiting && a_stTaken[i].lCode == s_stScript.lAwaitCode)
-            s_stScript.bAwaiting = false;
+    if (!s_stScript.a_stLines.empty()) {
+        for (int32_t i = 0; i < lTaken; ++i)
+            s_stScript.a_lUnseenCodes.push_back(a_stTaken[i].lCode);
+        while (s_stScript.a_lUnseenCodes.size() > k_ulUnseenCodesMax)
+            s_stScript.a_lUnseenCodes.pop_front();
+        fn_vLookForAwaitedCode();
+    }
     if (!fn_stState().bSessionRunning)
         return;
     fn_vRunScriptFrame();

@@ -1,7 +1,11 @@
 // platform/sndwave/sndwave.cpp — the "Null" wave driver. Voices advance with
 // the Win32 layer's clock; what plays is mixed into 16-bit stereo at 22050 Hz
 // and, when the [Null] section of the options names a WaveFile, written
-// there. End callbacks come from the driver's own thread through the sound
+// there. It plays what the library asks of a wave driver: the volume, pan and
+// pitch of each voice, turned by the microphones into roll-off, side and
+// Doppler with the library's own 3D functions, 64 voices as the library
+// counts them, and the transitions its list resources play through. End and
+// transition callbacks come from the driver's own thread through the sound
 // library's driver-thread entry, so they never wait behind an error box.
 #include "snddrv_list.h"
 #include "wavfile.h"
@@ -9,7 +13,9 @@
 #include "byteio.h"
 #include "win32.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -22,8 +28,14 @@
 namespace nullwave {
 
 constexpr uint32_t C_ulOutRate = 22050;
-constexpr int C_iVoiceCount = 32;
+constexpr int C_iVoiceCount = 64;              // the library's own voice count
 constexpr int32_t C_lRunning = 3;
+constexpr uint16_t C_uwTooManyVoices = 23;     // the library's " Too many Voices for SNDXD "
+constexpr int32_t C_lDisplayAsk = 3;
+constexpr uint32_t C_ulFadeFrames = C_ulOutRate / 10; // a change "now" fades out over 100 ms
+constexpr int C_iMicrophoneCount = 8;
+constexpr double C_dCeiling = 32000.0;          // the limiter keeps the mix below full scale
+constexpr double C_dRelease = 1.0 / (C_ulOutRate / 20.0); // and gives the level back over ~50 ms
 
 struct tdstSample {
     std::vector<int16_t> a_wFrames; // interleaved by channel
@@ -36,13 +48,22 @@ struct tdstSample {
 struct tdstVoice {
     bool bUsed = false;
     bool bPaused = false;
+    bool bTransition = false;
     tdstSndResource* p_stResource = nullptr;
-    uint64_t ullPosition = 0;      // in source frames, 32.32
-    uint32_t ulVolume = 127;
+    tdstSndResource* p_stNext = nullptr; // transitions: what follows the playing member
+    uint32_t ulFadeLeft = 0;             // transitions: frames left of a fade to the next member
+    uint64_t ullPosition = 0;            // in source frames, 32.32
+    uint32_t ulVolume = 127;             // as heard: after roll-off
     uint32_t ulPan = 64;
-    SndReal rPitch = 0x10000;
+    SndReal rPitch = 0x10000;            // as heard: after Doppler
     SND_tdpfnEndCallback pfnEnd = nullptr;
     uintptr_t ulEndArgument = 0;
+};
+
+struct tdstMicrophone {
+    int32_t lHandle = 0;                 // 0 free
+    bool bPlaced = false;                // its parameters have come
+    tdstSndMicroParams stParams{};
 };
 
 struct tdstEnded {
@@ -53,12 +74,30 @@ struct tdstEnded {
 typedef SndBool (*tdpfnGetOptions)(const char*, const char*, char*, int32_t);
 typedef SndBool (*tdpfnEnterForDriver)();
 typedef void (*tdpfnQuit)();
+typedef void (*tdpfnDisplayErrorEx)(uint16_t, const char*, int32_t);
 
-// Voices, the mix and the WAV file are guarded; the settings the getters
-// read without the guard are atomic.
+// The library's 3D functions, from the program's exports.
+struct tdstLibrary3D {
+    uint8_t (*pfnDistanceToVolumeEx)(SndReal, tdstSndRollOff*) = nullptr;
+    uint8_t (*pfnPositionToPan)(const SndVector*, const SndVector*, uintptr_t, const SndVector*) = nullptr;
+    SndReal (*pfnDopplerPitch)(const SndVector*, const SndVector*, const SndVector*, const SndVector*) = nullptr;
+    SndReal (*pfnPseudoNorme)(const SndVector*) = nullptr;
+    void (*pfnProduit)(const SndVector*, const SndVector*, SndVector*) = nullptr;
+    SndReal (*pfnMul)(SndReal, SndReal) = nullptr;
+
+    bool bound() const
+    {
+        return pfnDistanceToVolumeEx && pfnPositionToPan && pfnDopplerPitch && pfnPseudoNorme && pfnProduit && pfnMul;
+    }
+};
+
+// Voices, microphones, the mix and the WAV file are guarded; the settings the
+// getters read without the guard are atomic.
 std::mutex g_stGuard;
 std::atomic<int32_t> g_lState{0};
 tdstVoice g_a_stVoices[C_iVoiceCount];
+tdstMicrophone g_a_stMicrophones[C_iMicrophoneCount];
+tdstSndRollOff g_stRollOff{0x80000, 0x7FFFFFFF};
 std::atomic<uint32_t> g_ulMasterVolume{127};
 std::atomic<bool> g_bStereo{true};
 std::atomic<bool> g_bReverseStereo{false};
@@ -66,6 +105,7 @@ std::atomic<int32_t> g_lWishedVoices{C_iVoiceCount};
 std::atomic<int32_t> g_lNextMicro{1};
 DWORD g_ulStartMs = 0;
 uint64_t g_ullMixedFrames = 0;
+double g_dLimiterGain = 1.0;
 HANDLE g_hWaveFile = INVALID_HANDLE_VALUE;
 uint32_t g_ulWaveBytes = 0;
 std::deque<tdstEnded> g_a_stEnded;
@@ -73,20 +113,57 @@ HANDLE g_hThread = nullptr;
 HANDLE g_hStop = nullptr;
 tdpfnEnterForDriver g_pfnEnter = nullptr;
 tdpfnQuit g_pfnQuit = nullptr;
+tdpfnDisplayErrorEx g_pfnDisplayErrorEx = nullptr;
+tdstLibrary3D g_stLibrary;
 
 tdstSample* fn_pSampleOf(const tdstSndResource* p_stResource)
 {
     return p_stResource ? static_cast<tdstSample*>(p_stResource->pvDriverData) : nullptr;
 }
 
+// The header is rewritten after every block of data, so a run that ends
+// without closing the driver still leaves a file whose sizes are right.
 void fn_vWrite(const void* p_vData, uint32_t ulBytes)
 {
+    if (g_hWaveFile == INVALID_HANDLE_VALUE) return;
     DWORD ulWritten = 0;
-    if (g_hWaveFile != INVALID_HANDLE_VALUE) WriteFile(g_hWaveFile, p_vData, ulBytes, &ulWritten, nullptr);
+    WriteFile(g_hWaveFile, p_vData, ulBytes, &ulWritten, nullptr);
     g_ulWaveBytes += ulWritten;
+    std::vector<uint8_t> a_ucHeader = fn_a_ucWavHeader(C_ulOutRate, 2, g_ulWaveBytes);
+    SetFilePointer(g_hWaveFile, 0, nullptr, FILE_BEGIN);
+    WriteFile(g_hWaveFile, a_ucHeader.data(), DWORD(a_ucHeader.size()), &ulWritten, nullptr);
+    SetFilePointer(g_hWaveFile, 0, nullptr, FILE_END);
 }
 
-int32_t fn_lClamp(int64_t ll) { return ll > 32767 ? 32767 : (ll < -32768 ? -32768 : int32_t(ll)); }
+// A burst of loud voices is brought under the ceiling at once and let back
+// up slowly, instead of being clipped sample by sample.
+void fn_vLimit(int64_t& llLeft, int64_t& llRight)
+{
+    double dPeak = double(std::max(llLeft < 0 ? -llLeft : llLeft, llRight < 0 ? -llRight : llRight));
+    if (dPeak * g_dLimiterGain > C_dCeiling) g_dLimiterGain = C_dCeiling / dPeak;
+    if (g_dLimiterGain < 1.0) {
+        llLeft = int64_t(double(llLeft) * g_dLimiterGain);
+        llRight = int64_t(double(llRight) * g_dLimiterGain);
+        g_dLimiterGain = std::min(1.0, g_dLimiterGain + (1.0 - g_dLimiterGain) * C_dRelease + 1e-9);
+    }
+}
+
+int16_t fn_wClamp(int64_t ll) { return int16_t(ll > 32767 ? 32767 : (ll < -32768 ? -32768 : ll)); }
+
+// A transition voice moves on to its next member (the driver's owner hears
+// of it); any other voice, or one with nothing next, ends.
+void fn_vMemberOver(tdstVoice& stVoice)
+{
+    if (stVoice.pfnEnd) g_a_stEnded.push_back({stVoice.pfnEnd, stVoice.ulEndArgument});
+    if (stVoice.bTransition && fn_pSampleOf(stVoice.p_stNext)) {
+        stVoice.p_stResource = stVoice.p_stNext;
+        stVoice.p_stNext = nullptr;
+        stVoice.ulFadeLeft = 0;
+        stVoice.ullPosition = 0;
+        return;
+    }
+    stVoice = {};
+}
 
 // Mixes one output frame and steps the voices; the caller holds the guard.
 void fn_vMixFrame(int64_t& llLeft, int64_t& llRight)
@@ -103,22 +180,24 @@ void fn_vMixFrame(int64_t& llLeft, int64_t& llRight)
         int64_t llGain = int64_t(stVoice.ulVolume) * g_ulMasterVolume; // 127 x 127 = unchanged
         int64_t llPanL = stVoice.ulPan <= 64 ? 64 : 127 - int64_t(stVoice.ulPan);
         int64_t llPanR = stVoice.ulPan >= 64 ? 64 : int64_t(stVoice.ulPan);
-        llLeft += llL * llGain * llPanL / (127 * 127 * 64);
-        llRight += llR * llGain * llPanR / (127 * 127 * 64);
-        uint64_t ullStep = (uint64_t(p_stSample->ulRate) << 32) / C_ulOutRate;
+        int64_t llFade = stVoice.ulFadeLeft ? stVoice.ulFadeLeft : C_ulFadeFrames;
+        llLeft += llL * llGain * llPanL * llFade / (int64_t(127 * 127 * 64) * C_ulFadeFrames);
+        llRight += llR * llGain * llPanR * llFade / (int64_t(127 * 127 * 64) * C_ulFadeFrames);
+        unsigned __int128 ullStep = ((unsigned __int128)p_stSample->ulRate << 32) / C_ulOutRate;
         ullStep = ullStep * uint64_t(stVoice.rPitch > 0 ? stVoice.rPitch : 0x10000) >> 16;
-        stVoice.ullPosition += ullStep;
-        if ((stVoice.ullPosition >> 32) >= p_stSample->ulFrameCount) {
-            if (p_stSample->bLoop) {
-                stVoice.ullPosition -= uint64_t(p_stSample->ulFrameCount) << 32;
-            } else {
-                if (stVoice.pfnEnd) g_a_stEnded.push_back({stVoice.pfnEnd, stVoice.ulEndArgument});
-                stVoice = {};
-            }
+        stVoice.ullPosition += uint64_t(ullStep);
+        if (stVoice.ulFadeLeft && --stVoice.ulFadeLeft == 0) {
+            fn_vMemberOver(stVoice);
+        } else if ((stVoice.ullPosition >> 32) >= p_stSample->ulFrameCount) {
+            if (p_stSample->bLoop && !(stVoice.bTransition && stVoice.p_stNext))
+                stVoice.ullPosition %= uint64_t(p_stSample->ulFrameCount) << 32;
+            else
+                fn_vMemberOver(stVoice);
         }
     }
     if (!g_bStereo) llLeft = llRight = (llLeft + llRight) / 2;
     if (g_bReverseStereo) std::swap(llLeft, llRight);
+    fn_vLimit(llLeft, llRight);
 }
 
 // Mixes up to the clock's present; the caller holds the guard.
@@ -132,8 +211,8 @@ void fn_vAdvance()
         int64_t llLeft, llRight;
         fn_vMixFrame(llLeft, llRight);
         uint8_t a_ucFrame[4];
-        fn_vPutS16(a_ucFrame, 0, int16_t(fn_lClamp(llLeft)));
-        fn_vPutS16(a_ucFrame, 2, int16_t(fn_lClamp(llRight)));
+        fn_vPutS16(a_ucFrame, 0, fn_wClamp(llLeft));
+        fn_vPutS16(a_ucFrame, 2, fn_wClamp(llRight));
         a_ucOut.insert(a_ucOut.end(), a_ucFrame, a_ucFrame + 4);
     }
     if (!a_ucOut.empty()) fn_vWrite(a_ucOut.data(), uint32_t(a_ucOut.size()));
@@ -177,12 +256,74 @@ tdstVoice* fn_pVoice(int32_t lVoice)
     return &g_a_stVoices[lVoice];
 }
 
+tdstMicrophone* fn_pMicrophone(int32_t lHandle)
+{
+    for (tdstMicrophone& stMicro : g_a_stMicrophones)
+        if (lHandle != 0 && stMicro.lHandle == lHandle) return &stMicro;
+    return nullptr;
+}
+
+SndVector fn_stVector(const SndReal* a_r) { return {a_r[0], a_r[1], a_r[2]}; }
+
+// The volume, pan and pitch heard from the loudest microphone that hears the
+// sound: the library's volume scaled by the roll-off of the distance, the
+// side of the listener's ears unless the pan is given, the Doppler pitch
+// unless it is off. A sound on no object, or with no placed microphone, is
+// heard as given. The caller holds the guard.
 void fn_vTakeParams(tdstVoice& stVoice, const tdstSnd3DParams* p_stParams)
 {
     if (!p_stParams) return;
-    stVoice.ulVolume = p_stParams->ucVolume > 127 ? 127 : p_stParams->ucVolume;
-    stVoice.ulPan = p_stParams->ucPan > 127 ? 127 : p_stParams->ucPan;
-    stVoice.rPitch = p_stParams->rPitch;
+    uint32_t ulVolume = p_stParams->ucVolume > 127 ? 127 : p_stParams->ucVolume;
+    uint32_t ulPan = p_stParams->ucPan > 127 ? 127 : p_stParams->ucPan;
+    SndReal rPitch = p_stParams->rPitch;
+    int32_t lMicros = std::clamp(p_stParams->lMicroCount, 0, C_iMicrophoneCount);
+    const uint8_t* p_ucTail = reinterpret_cast<const uint8_t*>(p_stParams) + sizeof(tdstSnd3DParams);
+    bool bOwner = p_stParams->ucFlags & C_ucSnd3DOwner;
+    bool bNoObject = bOwner && fn_lGetS32(p_ucTail, 8 * uint32_t(lMicros) + 12) == -1;
+    const tdstMicrophone* p_stHeard = nullptr;
+    bool bPlaced = false;
+    uint32_t ulRollOff = 0;
+    SndVector stPosition = fn_stVector(p_stParams->a_rPosition);
+    for (int32_t i = 0; g_stLibrary.bound() && !bNoObject && i < lMicros; ++i) {
+        const tdstMicrophone* p_stMicro = fn_pMicrophone(fn_lGetS32(p_ucTail, 8 * uint32_t(i)));
+        if (!p_stMicro || !p_stMicro->bPlaced) continue;
+        bPlaced = true;
+        if (!fn_lGetS32(p_ucTail, 8 * uint32_t(i) + 4)) continue; // it does not hear this object
+        SndVector stMicro = fn_stVector(p_stMicro->stParams.a_rPosition);
+        SndVector stApart{int32_t(int64_t(stPosition.x) - stMicro.x), int32_t(int64_t(stPosition.y) - stMicro.y),
+                          int32_t(int64_t(stPosition.z) - stMicro.z)};
+        tdstSndRollOff stPair = g_stRollOff;
+        if (p_stParams->ucFlags & C_ucSnd3DRollOff) {
+            stPair.rNear = fn_lGetS32(p_ucTail, 8 * uint32_t(lMicros));
+            stPair.rMax = fn_lGetS32(p_ucTail, 8 * uint32_t(lMicros) + 4);
+        }
+        uint32_t ulHeard = g_stLibrary.pfnDistanceToVolumeEx(g_stLibrary.pfnPseudoNorme(&stApart), &stPair);
+        if (!p_stHeard || ulHeard > ulRollOff) {
+            p_stHeard = p_stMicro;
+            ulRollOff = ulHeard;
+        }
+    }
+    if (bPlaced) {
+        ulVolume = p_stHeard ? ulVolume * ulRollOff / 127 : 0;
+        if (p_stHeard) {
+            const tdstSndMicroParams& stMicro = p_stHeard->stParams;
+            SndVector stListener = fn_stVector(stMicro.a_rPosition);
+            if (!(p_stParams->ucFlags & C_ucSnd3DPanGiven)) {
+                SndVector stUp = fn_stVector(stMicro.a_rUp), stFront = fn_stVector(stMicro.a_rFront), stEars;
+                g_stLibrary.pfnProduit(&stUp, &stFront, &stEars); // up x front points to the right ear
+                ulPan = g_stLibrary.pfnPositionToPan(&stPosition, &stListener, 0, &stEars);
+            }
+            if (!(p_stParams->ucFlags & C_ucSnd3DNoDoppler)) {
+                SndVector stListenerSpeed = fn_stVector(stMicro.a_rSpeed);
+                SndVector stSpeed = fn_stVector(p_stParams->a_rSpeed);
+                rPitch = g_stLibrary.pfnMul(
+                    rPitch, g_stLibrary.pfnDopplerPitch(&stListener, &stListenerSpeed, &stPosition, &stSpeed));
+            }
+        }
+    }
+    stVoice.ulVolume = ulVolume > 127 ? 127 : ulVolume;
+    stVoice.ulPan = ulPan > 127 ? 127 : ulPan;
+    stVoice.rPitch = rPitch;
 }
 
 // A sample in memory, 8 or 16 bits, one or two channels; the data is copied
@@ -214,26 +355,39 @@ SndBool fn_bLoad(const uint8_t* p_ucDesc, tdstSndResource* p_stRecord, const uin
     return 1;
 }
 
+// Takes a free voice for the resource, or answers -1 and reports the lack
+// of voices as the library reports its own.
+int32_t fn_lStartVoice(tdstSndResource* p_stResource, tdstSndResource* p_stNext, bool bTransition,
+                       tdstSnd3DParams* p_stParams, SND_tdpfnEndCallback pfnEnd, uintptr_t ulArgument)
+{
+    {
+        std::lock_guard<std::mutex> stHold(g_stGuard);
+        fn_vAdvance();
+        if (g_lState != C_lRunning || !fn_pSampleOf(p_stResource)) return -1;
+        for (int i = 0; i < C_iVoiceCount && i < g_lWishedVoices; ++i) {
+            if (g_a_stVoices[i].bUsed) continue;
+            tdstVoice& stVoice = g_a_stVoices[i];
+            stVoice = {};
+            stVoice.bUsed = true;
+            stVoice.bTransition = bTransition;
+            stVoice.p_stResource = p_stResource;
+            stVoice.p_stNext = p_stNext;
+            stVoice.pfnEnd = pfnEnd;
+            stVoice.ulEndArgument = ulArgument;
+            fn_vTakeParams(stVoice, p_stParams);
+            return i;
+        }
+    }
+    if (g_pfnDisplayErrorEx) g_pfnDisplayErrorEx(C_uwTooManyVoices, nullptr, C_lDisplayAsk);
+    return -1;
+}
+
 // ---- the Sxd entries ------------------------------------------------------
 
 int32_t SND_fn_lPlaySxd(tdstSndResource* p_stResource, tdstSnd3DParams* p_stParams, int32_t, SND_tdpfnEndCallback pfnEnd,
                         uintptr_t ulArgument)
 {
-    std::lock_guard<std::mutex> stHold(g_stGuard);
-    fn_vAdvance();
-    if (g_lState != C_lRunning || !fn_pSampleOf(p_stResource)) return -1;
-    for (int i = 0; i < C_iVoiceCount && i < g_lWishedVoices; ++i) {
-        if (g_a_stVoices[i].bUsed) continue;
-        tdstVoice& stVoice = g_a_stVoices[i];
-        stVoice = {};
-        stVoice.bUsed = true;
-        stVoice.p_stResource = p_stResource;
-        stVoice.pfnEnd = pfnEnd;
-        stVoice.ulEndArgument = ulArgument;
-        fn_vTakeParams(stVoice, p_stParams);
-        return i;
-    }
-    return -1;
+    return fn_lStartVoice(p_stResource, nullptr, false, p_stParams, pfnEnd, ulArgument);
 }
 
 void SND_fn_vRemoveCallbackSxd(int32_t lVoice)
@@ -307,26 +461,43 @@ void SND_fn_vSetReverseStereoSxd(int32_t lFlag)
 
 SndBool SND_fn_bGetReverseStereoSxd() { return g_bReverseStereo; }
 
+template <class F>
+void fn_vBind(HMODULE hGame, F& pfn, const char* szName)
+{
+    pfn = reinterpret_cast<F>(GetProcAddress(hGame, szName));
+}
+
 int32_t SND_fn_iInitSxd(tdstSndInitParams*)
 {
     HMODULE hGame = GetModuleHandleA(nullptr);
-    auto pfnGetOptions = reinterpret_cast<tdpfnGetOptions>(GetProcAddress(hGame, "_SND_fn_bGetOptions@16"));
-    g_pfnEnter = reinterpret_cast<tdpfnEnterForDriver>(
-        GetProcAddress(hGame, "_SND_fn_bEnterCriticalSectionForDriverThreadSnd@0"));
-    g_pfnQuit = reinterpret_cast<tdpfnQuit>(GetProcAddress(hGame, "_SND_fn_vQuitCriticalSectionThreadSnd@0"));
+    tdpfnGetOptions pfnGetOptions;
+    fn_vBind(hGame, pfnGetOptions, "_SND_fn_bGetOptions@16");
+    fn_vBind(hGame, g_pfnEnter, "_SND_fn_bEnterCriticalSectionForDriverThreadSnd@0");
+    fn_vBind(hGame, g_pfnQuit, "_SND_fn_vQuitCriticalSectionThreadSnd@0");
+    fn_vBind(hGame, g_pfnDisplayErrorEx, "_SND_fn_vDisplayErrorEx@12");
+    fn_vBind(hGame, g_stLibrary.pfnDistanceToVolumeEx, "_SND_fn_ucDistanceToVolumeEx@8");
+    fn_vBind(hGame, g_stLibrary.pfnPositionToPan, "_SND_fn_ucPositionToPan@16");
+    fn_vBind(hGame, g_stLibrary.pfnDopplerPitch, "_SND_fn_rDopplerPitch@16");
+    fn_vBind(hGame, g_stLibrary.pfnPseudoNorme, "_SND_fn_rPseudoNormeVectorSnd@4");
+    fn_vBind(hGame, g_stLibrary.pfnProduit, "_SND_fn_vProduitVectorSnd@12");
+    fn_vBind(hGame, g_stLibrary.pfnMul, "_SND_fn_rMulRealRealSnd@8");
     if (!g_pfnEnter || !g_pfnQuit) return 0;
     std::lock_guard<std::mutex> stHold(g_stGuard);
     if (g_lState == C_lRunning) return g_lState;
     char szWaveFile[256] = "";
+    g_ulWaveBytes = 0;
     if (pfnGetOptions && pfnGetOptions("Null", "WaveFile", szWaveFile, sizeof szWaveFile)) {
         g_hWaveFile = CreateFileA(szWaveFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         std::vector<uint8_t> a_ucHeader = fn_a_ucWavHeader(C_ulOutRate, 2, 0);
-        fn_vWrite(a_ucHeader.data(), uint32_t(a_ucHeader.size()));
-        g_ulWaveBytes = 0;
+        DWORD ulWritten = 0;
+        if (g_hWaveFile != INVALID_HANDLE_VALUE)
+            WriteFile(g_hWaveFile, a_ucHeader.data(), DWORD(a_ucHeader.size()), &ulWritten, nullptr);
     }
     for (tdstVoice& stVoice : g_a_stVoices) stVoice = {};
+    for (tdstMicrophone& stMicro : g_a_stMicrophones) stMicro = {};
     g_ulStartMs = timeGetTime();
     g_ullMixedFrames = 0;
+    g_dLimiterGain = 1.0;
     g_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     g_hThread = CreateThread(nullptr, 0, fn_ulDriverThread, nullptr, 0, nullptr);
     g_lState = C_lRunning;
@@ -351,23 +522,46 @@ void SND_fn_vDesInitSxd()
     std::lock_guard<std::mutex> stHold(g_stGuard);
     fn_vAdvance();
     if (g_hWaveFile != INVALID_HANDLE_VALUE) {
-        std::vector<uint8_t> a_ucHeader = fn_a_ucWavHeader(C_ulOutRate, 2, g_ulWaveBytes);
-        DWORD ulWritten;
-        SetFilePointer(g_hWaveFile, 0, nullptr, FILE_BEGIN);
-        WriteFile(g_hWaveFile, a_ucHeader.data(), DWORD(a_ucHeader.size()), &ulWritten, nullptr);
-        CloseHandle(g_hWaveFile);
+        CloseHandle(g_hWaveFile); // its header is already current
         g_hWaveFile = INVALID_HANDLE_VALUE;
     }
     for (tdstVoice& stVoice : g_a_stVoices) stVoice = {};
+    for (tdstMicrophone& stMicro : g_a_stMicrophones) stMicro = {};
     g_a_stEnded.clear();
     g_lState = 0;
 }
 
 void SND_fn_vSetEffectSxd(int32_t) {}
+// The library's Doppler functions read its own factor, which the library sets with this one.
 void SND_fn_vSetDopplerFactorSxd(SndReal) {}
-int32_t SND_fn_lCreateMicroSxd(uintptr_t) { return g_lNextMicro++; }
-void SND_fn_vSetMicroParamSxd(int32_t, tdstSndMicroParams*) {}
-void SND_fn_vDestroyMicroSxd(int32_t) {}
+
+int32_t SND_fn_lCreateMicroSxd(uintptr_t)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    int32_t lHandle = g_lNextMicro++;
+    for (tdstMicrophone& stMicro : g_a_stMicrophones)
+        if (stMicro.lHandle == 0) {
+            stMicro = {};
+            stMicro.lHandle = lHandle;
+            break;
+        }
+    return lHandle;
+}
+
+void SND_fn_vSetMicroParamSxd(int32_t lHandle, tdstSndMicroParams* p_stParams)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    tdstMicrophone* p_stMicro = fn_pMicrophone(lHandle);
+    if (!p_stMicro || !p_stParams) return;
+    p_stMicro->stParams = *p_stParams;
+    p_stMicro->bPlaced = true;
+}
+
+void SND_fn_vDestroyMicroSxd(int32_t lHandle)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    if (tdstMicrophone* p_stMicro = fn_pMicrophone(lHandle)) *p_stMicro = {};
+}
 
 void SND_fn_vSynchroSxd()
 {
@@ -404,8 +598,11 @@ void SND_fn_vUnLoadResSxd(tdstSndResource* p_stRecord)
     if (!p_stRecord) return;
     std::lock_guard<std::mutex> stHold(g_stGuard);
     fn_vAdvance();
-    for (tdstVoice& stVoice : g_a_stVoices) // nothing may play freed data
-        if (stVoice.bUsed && stVoice.p_stResource == p_stRecord) stVoice = {};
+    for (tdstVoice& stVoice : g_a_stVoices) { // nothing may play freed data
+        if (!stVoice.bUsed) continue;
+        if (stVoice.p_stResource == p_stRecord) stVoice = {};
+        else if (stVoice.p_stNext == p_stRecord) stVoice.p_stNext = nullptr;
+    }
     delete fn_pSampleOf(p_stRecord);
     p_stRecord->pvDriverData = nullptr;
 }
@@ -432,17 +629,44 @@ SndReal SND_fn_rGetLengthSxd(int32_t lVoice)
     return SndReal((uint64_t(p_stSample->ulFrameCount) << 16) / p_stSample->ulRate);
 }
 
-// No transitions on this driver.
-int32_t SND_fn_lPlayTransitionExSxd(tdstSndResource*, tdstSndResource*, SND_tdpfnEndCallback, uintptr_t, tdstSnd3DParams*)
+// Transitions, for the list resources: the voice plays its member, then the
+// member set as next (at once, after a fade, when asked to change now); each
+// change is reported through the voice's callback, which sets the one after.
+int32_t SND_fn_lPlayTransitionExSxd(tdstSndResource* p_stResource, tdstSndResource* p_stNext,
+                                    SND_tdpfnEndCallback pfnEnd, uintptr_t ulArgument, tdstSnd3DParams* p_stParams)
 {
-    return -1;
+    return fn_lStartVoice(p_stResource, p_stNext, true, p_stParams, pfnEnd, ulArgument);
 }
-SndBool SND_fn_bSetParamTransitionSxd(int32_t, tdstSnd3DParams*) { return 0; }
-SndBool SND_fn_bSetNextTransitionSxd(int32_t, tdstSndResource*) { return 0; }
-SndBool SND_fn_bDoTransitionWithFadeSxd(int32_t, tdstSndResource*) { return 0; }
-void SND_fn_vStopTransitionSxd(int32_t) {}
-void SND_fn_vPauseTransitionSxd(int32_t) {}
-void SND_fn_vResumeTransitionSxd(int32_t) {}
+
+SndBool SND_fn_bSetParamTransitionSxd(int32_t lVoice, tdstSnd3DParams* p_stParams)
+{
+    return SND_fn_bSetParamSxd(lVoice, p_stParams);
+}
+
+SndBool SND_fn_bSetNextTransitionSxd(int32_t lVoice, tdstSndResource* p_stResource)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    tdstVoice* p = fn_pVoice(lVoice);
+    if (!p || !p->bTransition) return 0;
+    p->p_stNext = p_stResource;
+    return 1;
+}
+
+SndBool SND_fn_bDoTransitionWithFadeSxd(int32_t lVoice, tdstSndResource* p_stResource)
+{
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    fn_vAdvance();
+    tdstVoice* p = fn_pVoice(lVoice);
+    if (!p || !p->bTransition) return 0;
+    p->p_stNext = p_stResource;
+    if (p->ulFadeLeft == 0) p->ulFadeLeft = C_ulFadeFrames;
+    return 1;
+}
+
+void SND_fn_vStopTransitionSxd(int32_t lVoice) { SND_fn_vStopSxd(lVoice); }
+void SND_fn_vPauseTransitionSxd(int32_t lVoice) { SND_fn_vPauseSxd(lVoice); }
+void SND_fn_vResumeTransitionSxd(int32_t lVoice) { SND_fn_vResumeSxd(lVoice); }
 
 // A device that exists only in memory has nothing to hand back.
 void SND_fn_vReleaseDriverSxd() {}
@@ -459,7 +683,17 @@ void SND_fn_vSetupTargetSxd() {}
 SndBool SND_fn_bCanSetupTargetSxd() { return 0; }
 void SND_fn_vParam3Dto2D(uintptr_t, uintptr_t) {}
 SndBool SND_fn_bCanFreeDataSample() { return 1; } // samples are copied at load
-void SND_fn_vSetDefaultRollOffSxd(tdstSndRollOff*) {}
+
+// The pair every sound without one of its own rolls off by; a field holding
+// the keep value leaves that field as it was.
+void SND_fn_vSetDefaultRollOffSxd(tdstSndRollOff* p_stPair)
+{
+    if (!p_stPair) return;
+    std::lock_guard<std::mutex> stHold(g_stGuard);
+    if (p_stPair->rNear != 0x7FFFFFFE) g_stRollOff.rNear = p_stPair->rNear;
+    if (p_stPair->rMax != 0x7FFFFFFE) g_stRollOff.rMax = p_stPair->rMax;
+}
+
 SndBool SND_fn_bCheckVersionResourceSxd(tdstSndResource*) { return 1; }
 
 void SND_fn_vSetNbVoiceWishedSxd(int32_t, int32_t lCount)

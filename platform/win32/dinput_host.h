@@ -3,6 +3,8 @@
 // scan codes (extended keys at 0x80 and above), buffered key changes, and
 // joysticks (none on the headless host; tests attach simulated ones).
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,3 +78,5 @@ std::vector<tdstHostJoystick> fn_a_stHostListJoysticks();
 bool fn_bHostReadJoystick(int lId, tdstHostJoystick& stJoystick);
 
 } // namespace w32
+
+#pragma GCC visibility pop

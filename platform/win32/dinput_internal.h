@@ -1,6 +1,8 @@
 // platform/win32/dinput_internal.h — what the layer's own tests see of
 // DirectInput beyond DirectInputCreateA.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 
 namespace w32 {
 
@@ -8,3 +10,5 @@ namespace w32 {
 long fn_lLiveDirectInputObjects();
 
 } // namespace w32
+
+#pragma GCC visibility pop

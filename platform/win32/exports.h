@@ -4,6 +4,8 @@
 // publishes one table (name as Windows writes it -> address) through a
 // single visible symbol; GetProcAddress looks names up there.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include <cstddef>
 
 struct tdstExportEntry {
@@ -69,3 +71,5 @@ extern "C" typedef const tdstModuleExports* (*tdfn_pGetModuleExports)();
             nullptr, nullptr, 0};                                                       \
         return &s_stModule;                                                             \
     }
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 // object a HANDLE names (threads, events, files, find searches, ...) lives
 // here, so CloseHandle and the waits find it whatever area created it.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 #include <memory>
@@ -32,3 +34,5 @@ bool fn_bRemoveObject(HANDLE hObject);
 HANDLE fn_hAddHandle(const std::shared_ptr<tdstKernelObject>& p_stObject);
 
 } // namespace w32
+
+#pragma GCC visibility pop

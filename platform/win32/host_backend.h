@@ -7,6 +7,8 @@
 // version, processor clock, DirectInput, ...) is answered by the backend too;
 // the headless one answers from a record a test may set.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_module.h"
 #include "win32_types.h"
 
@@ -167,3 +169,5 @@ void fn_vGetHostKeyboard(uint8_t a_ucDown[256]);
 void fn_vGetHostMouse(POINT& stCursor, unsigned& uiButtons);
 
 } // namespace w32
+
+#pragma GCC visibility pop

@@ -104,10 +104,13 @@ std::vector<std::pair<std::string, tdstSection>> fn_a_stSections(const tdstIniFi
     return a_st;
 }
 
+// Requested names lose their blanks at either end, as the file's names do
+// when read, so a name written with blanks is found again.
 bool fn_bFindSection(const tdstIniFile& stFile, const char* szSection, tdstSection& stFound)
 {
+    const std::string szWant = fn_szTrim(szSection);
     for (const auto& [szName, st] : fn_a_stSections(stFile)) {
-        if (strcasecmp(szName.c_str(), szSection) == 0) {
+        if (strcasecmp(szName.c_str(), szWant.c_str()) == 0) {
             stFound = st;
             return true;
         }
@@ -118,9 +121,10 @@ bool fn_bFindSection(const tdstIniFile& stFile, const char* szSection, tdstSecti
 // The line of a key within a section, or npos.
 size_t fn_ulFindKey(const tdstIniFile& stFile, const tdstSection& st, const char* szKey, std::string* p_szValue)
 {
+    const std::string szWant = fn_szTrim(szKey);
     for (size_t i = st.ulHeader + 1; i < st.ulEnd; ++i) {
         std::string szName, szValue;
-        if (fn_bKeyLine(stFile.a_szLines[i], szName, szValue) && strcasecmp(szName.c_str(), szKey) == 0) {
+        if (fn_bKeyLine(stFile.a_szLines[i], szName, szValue) && strcasecmp(szName.c_str(), szWant.c_str()) == 0) {
             if (p_szValue) *p_szValue = szValue;
             return i;
         }
@@ -198,12 +202,13 @@ void fn_vAppendSection(tdstIniFile& stFile, const char* szSection, const std::ve
 {
     auto& a_szLines = stFile.a_szLines;
     if (!a_szLines.empty() && !fn_szTrim(a_szLines.back()).empty()) a_szLines.push_back("");
-    a_szLines.push_back(std::string("[") + szSection + "]");
+    a_szLines.push_back("[" + fn_szTrim(szSection) + "]");
     a_szLines.insert(a_szLines.end(), a_szEntries.begin(), a_szEntries.end());
 }
 
-// Loads the file, lets the edit change it and saves it when it did; a
-// missing file is made only by an edit that adds something.
+// Loads the file, lets the edit change it and saves it when its lines
+// changed (a write of the value already there costs no save); a missing
+// file is made only by an edit that adds something.
 BOOL fn_bEditProfile(LPCSTR lpFileName, const std::function<bool(tdstIniFile&)>& fn_bEdit)
 {
     std::lock_guard lock(g_oIniMutex);
@@ -213,7 +218,9 @@ BOOL fn_bEditProfile(LPCSTR lpFileName, const std::function<bool(tdstIniFile&)>&
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    const std::vector<std::string> a_szBefore = stFile.a_szLines;
     if (!fn_bEdit(stFile)) return TRUE;
+    if (stFile.bExists && stFile.a_szLines == a_szBefore) return TRUE;
     if (!fn_bSave(szHost, stFile)) {
         SetLastError(fn_ulErrorFromErrno(errno, szHost));
         return FALSE;
@@ -331,7 +338,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
             return true;
         }
         if (!bSection) {
-            fn_vAppendSection(stFile, lpAppName, {std::string(lpKeyName) + "=" + lpString});
+            fn_vAppendSection(stFile, lpAppName, {fn_szTrim(lpKeyName) + "=" + lpString});
             return true;
         }
         size_t ulLine = fn_ulFindKey(stFile, st, lpKeyName, nullptr);
@@ -342,10 +349,26 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
             a_szLines[ulLine] = szKey + "=" + lpString;
         } else {
             a_szLines.insert(a_szLines.begin() + long(fn_ulSectionTail(stFile, st)),
-                             std::string(lpKeyName) + "=" + lpString);
+                             fn_szTrim(lpKeyName) + "=" + lpString);
         }
         return true;
     });
+}
+
+DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+{
+    std::lock_guard lock(g_oIniMutex);
+    std::string szHost;
+    tdstIniFile stFile;
+    tdstSection st{};
+    std::vector<std::string> a_szLines;
+    if (lpAppName && fn_bOpenProfile(lpFileName, szHost, stFile) && fn_bFindSection(stFile, lpAppName, st)) {
+        for (size_t i = st.ulHeader + 1; i < st.ulEnd; ++i) {
+            std::string szKey, szValue;
+            if (fn_bKeyLine(stFile.a_szLines[i], szKey, szValue)) a_szLines.push_back(fn_szTrim(stFile.a_szLines[i]));
+        }
+    }
+    return fn_ulCopyList(a_szLines, lpReturnedString, nSize);
 }
 
 BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName)

@@ -1,6 +1,8 @@
 // platform/win32/kernel_internal.h — what the layer's own tests reach of the
 // kernel objects beyond the Win32 calls.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 
 namespace w32 {
 
@@ -10,3 +12,5 @@ namespace w32 {
 void fn_vForgetKernelNames();
 
 } // namespace w32
+
+#pragma GCC visibility pop

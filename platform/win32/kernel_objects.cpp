@@ -3,9 +3,11 @@
 // in the machine folder, so a second copy of the game sees the first.
 #include "kernel_internal.h"
 #include "paths.h"
+#include "win32_file.h"
 #include "waits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -148,7 +150,9 @@ std::string fn_szLockFileName(const std::string& szName)
 
 // Holders keep a shared lock on the mutex's file; a newcomer, under the
 // folder's guard lock, tries an exclusive one: refused means another process
-// holds the name. The returned descriptor keeps this process's shared lock.
+// holds the name. The returned descriptor keeps this process's shared lock;
+// -1 (errno set) when the lock file cannot be made or locked: then nobody
+// can tell whether another process holds the name.
 int fn_iTakeMachineName(const std::string& szName, bool& bExistsElsewhere)
 {
     bExistsElsewhere = false;
@@ -157,17 +161,24 @@ int fn_iTakeMachineName(const std::string& szName, bool& bExistsElsewhere)
     int iGuard = open((szDir + "/guard.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (iGuard < 0) return -1;
     int iFd = -1;
+    int iError = 0;
     if (flock(iGuard, LOCK_EX) == 0) {
         iFd = open((szDir + "/" + fn_szLockFileName(szName)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (iFd >= 0) {
             bExistsElsewhere = flock(iFd, LOCK_EX | LOCK_NB) != 0;
             if (flock(iFd, LOCK_SH) != 0) {
+                iError = errno;
                 close(iFd);
                 iFd = -1;
             }
+        } else {
+            iError = errno;
         }
+    } else {
+        iError = errno;
     }
     close(iGuard);   // drops the guard
+    if (iFd < 0) errno = iError;
     return iFd;
 }
 
@@ -181,15 +192,16 @@ std::shared_ptr<T> fn_pFindKind(HANDLE hObject)
 
 // Creates a new object, or with a name in use answers another handle to the
 // object already there (ERROR_ALREADY_EXISTS; a different kind under that
-// name fails with ERROR_INVALID_HANDLE). fn_vMake sets up a new object and
-// may report that the name is in use in another process.
+// name fails with ERROR_INVALID_HANDLE). fn_bMake sets up a new object and
+// may report that the name is in use in another process; when it fails (the
+// last error set) nothing is made.
 template <class T, class Make>
-HANDLE fn_hCreateNamed(LPCSTR szName, Make fn_vMake)
+HANDLE fn_hCreateNamed(LPCSTR szName, Make fn_bMake)
 {
     if (!szName || !*szName) {
         auto p = std::make_shared<T>();
         bool bElsewhere = false;
-        fn_vMake(*p, bElsewhere);
+        if (!fn_bMake(*p, bElsewhere)) return nullptr;
         SetLastError(ERROR_SUCCESS);
         return fn_hInsertObject(p);
     }
@@ -211,7 +223,7 @@ HANDLE fn_hCreateNamed(LPCSTR szName, Make fn_vMake)
     auto p = std::make_shared<T>();
     p->szName = szName;
     bool bElsewhere = false;
-    fn_vMake(*p, bElsewhere);
+    if (!fn_bMake(*p, bElsewhere)) return nullptr;
     n.mObjects[szName] = p;
     HANDLE h = fn_hInsertObject(p);
     SetLastError(bElsewhere ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -266,6 +278,7 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIniti
     return w32::fn_hCreateNamed<tdstEvent>(lpName, [&](tdstEvent& st, bool&) {
         st.bManualReset = bManualReset != FALSE;
         st.bSignalled = bInitialState != FALSE;
+        return true;
     });
 }
 
@@ -305,6 +318,7 @@ HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG l
     return w32::fn_hCreateNamed<tdstSemaphore>(lpName, [&](tdstSemaphore& st, bool&) {
         st.lCount = lInitialCount;
         st.lMaximum = lMaximumCount;
+        return true;
     });
 }
 
@@ -339,12 +353,22 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpN
     w32::tdstThread& rSelf = w32::fn_rCurrentThread();
     std::shared_ptr<tdstMutex> p_stNew;
     HANDLE h = w32::fn_hCreateNamed<tdstMutex>(lpName, [&](tdstMutex& st, bool& bElsewhere) {
-        if (!st.szName.empty()) st.iLockFd = w32::fn_iTakeMachineName(st.szName, bElsewhere);
+        if (!st.szName.empty()) {
+            // Without its lock file a named mutex cannot tell whether another
+            // process holds the name: it fails rather than answer "free".
+            st.iLockFd = w32::fn_iTakeMachineName(st.szName, bElsewhere);
+            if (st.iLockFd < 0) {
+                const int iError = errno;
+                SetLastError(w32::fn_ulErrorFromErrno(iError, w32::fn_szGetMachineFolder()));
+                return false;
+            }
+        }
         // As on Windows, a name already in use is opened, not taken.
         if (bInitialOwner && !bElsewhere) {
             auto lock = w32::fn_stLockWaits();
             st.fn_bAcquireFor(rSelf);
         }
+        return true;
     });
     return h;
 }

@@ -8,8 +8,6 @@
 
 namespace w32 {
 
-POINT fn_stCursorLocked();
-
 namespace {
 
 // Every queue of a live thread, so a test reset reaches them all.

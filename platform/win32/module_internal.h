@@ -1,6 +1,8 @@
 // platform/win32/module_internal.h — what the version functions share with
 // the module loader; not part of the layer's interface.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "exports.h"
 
 #include <cstdint>
@@ -31,3 +33,5 @@ void fn_vReleaseModuleTable(tdstModuleTableRef& stRef);
 std::vector<uint8_t> fn_a_ucBuildVersionBlock(const tdstModuleExports& stExports);
 
 } // namespace w32
+
+#pragma GCC visibility pop

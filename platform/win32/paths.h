@@ -1,6 +1,8 @@
 // platform/win32/paths.h — Windows paths on the host. Every path the game
 // builds stays a Windows path; only this mapping turns it into a host one.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include <string>
 
 namespace w32 {
@@ -23,3 +25,5 @@ bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath);
 std::string fn_szToWindowsPath(const std::string& szHostPath);
 
 } // namespace w32
+
+#pragma GCC visibility pop

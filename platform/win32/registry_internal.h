@@ -1,6 +1,8 @@
 // platform/win32/registry_internal.h — a fault tests may force on the
 // registry; not part of the layer's interface.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 
 namespace w32 {
 
@@ -11,3 +13,5 @@ namespace w32 {
 void fn_vFailRegistryWritesAfter(int iWrites);
 
 } // namespace w32
+
+#pragma GCC visibility pop

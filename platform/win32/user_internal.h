@@ -129,6 +129,8 @@ std::vector<std::shared_ptr<tdstWindow>> fn_a_pChildrenLocked(HWND hwnd);
 bool fn_bIsSelfOrDescendantLocked(HWND hAncestor, HWND hwnd);
 // With the lock held: the window's client origin in screen coordinates.
 POINT fn_stClientOriginLocked(const tdstWindow& rWindow);
+// With the lock held: the cursor's screen position, as messages carry it.
+POINT fn_stCursorLocked();
 // With the lock held: the visible top-level window under a screen point,
 // preferring the active one; null when none.
 HWND fn_hWindowAtLocked(POINT stScreen);

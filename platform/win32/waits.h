@@ -16,6 +16,8 @@
 // calling thread's message queue holds the input its mask asks for; when the
 // queue gets input it locks the waits, appends, and wakes the waiters.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "handles.h"
 #include "win32_kernel.h"
 
@@ -149,3 +151,5 @@ bool fn_bBlockUntil(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs,
 }
 
 } // namespace w32
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 // regtool are written against, on POSIX and C++. One include for all of it;
 // each area of the layer keeps its own header.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 #include "handles.h"
 #include "paths.h"
@@ -18,3 +20,5 @@
 #if __has_include("win32_user.h")
 #include "win32_user.h"     // windows, messages, dialogs, cursor, message boxes
 #endif
+
+#pragma GCC visibility pop

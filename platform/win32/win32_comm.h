@@ -3,6 +3,8 @@
 // device paths), line settings through termios. Overlapped reads and writes
 // are not offered: the game's serial I/O thread polls the port's descriptor.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 #include <cstdint>
@@ -122,3 +124,5 @@ HANDLE fn_hCommFromDescriptor(int iFd, DWORD dwProviderSubType, DWORD dwNegotiat
 // The descriptor behind a comm handle, -1 for anything else.
 int fn_iCommDescriptor(HANDLE hComm);
 } // namespace w32
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 // creating the interface to learn which version the system offers. The
 // built-in module "DINPUT.DLL" exports DirectInputCreateA.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 #define DI_OK 0
@@ -28,3 +30,5 @@ typedef IDirectInputA* LPDIRECTINPUTA;
 HRESULT WINAPI DirectInputCreateA(HINSTANCE hinst, DWORD dwVersion, LPDIRECTINPUTA* lplpDirectInput,
                                   void* punkOuter);
 typedef HRESULT(WINAPI* tdfn_hDirectInputCreateA)(HINSTANCE, DWORD, LPDIRECTINPUTA*, void*);
+
+#pragma GCC visibility pop

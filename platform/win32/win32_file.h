@@ -8,6 +8,8 @@
 // The game appends "\Quenby\Quenby.ini" and the like to them, and the path
 // mapping takes them back unchanged.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 #include <cstdio>
@@ -115,6 +117,10 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
                                       DWORD nSize, LPCSTR lpFileName);
 UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
+// The section's key lines as the file holds them ("key=value", each
+// NUL-terminated, one more NUL last; comments and blank lines left out);
+// cut short, the length is nSize - 2.
+DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 // lpString: "key=value" texts, each NUL-terminated, an empty one last.
 BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
 
@@ -176,3 +182,5 @@ DWORD fn_ulAttributesFromMode(unsigned int ulMode);
 DWORD fn_ulErrorFromErrno(int iErrno, const std::string& szHostPath);
 
 } // namespace w32
+
+#pragma GCC visibility pop

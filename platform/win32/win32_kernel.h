@@ -5,6 +5,8 @@
 // or at DM_SafePoint(). Time comes from one clock that tests can swap for a
 // manual one (see the w32 clock calls at the end).
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 // ---- constants ------------------------------------------------------------
@@ -163,3 +165,5 @@ uint64_t fn_ullClockNowNs();
 bool fn_bWaitForTimedWaiters(long lCount, unsigned ulRealTimeoutMs);
 
 } // namespace w32
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 // decorated names), version information, and the system queries: memory,
 // screen metrics, OS version, debug output and system error texts.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "exports.h"
 #include "win32_types.h"
 
@@ -159,3 +161,5 @@ struct tdstHostMemory {
 bool fn_bParseMemInfo(const char* szText, tdstHostMemory& stMemory);
 
 } // namespace w32
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 // after the number in the exchange folder (DASHMOOR_MODEM_EXCHANGE), where
 // a line with auto-answer listens under its own number (DASHMOOR_MODEM_NUMBER).
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 #include <cstdint>
@@ -204,3 +206,5 @@ int fn_iTapiDispatchPending();
 // Tests: the simulator's settings instead of the environment's.
 void fn_vTapiConfigure(const char* szExchange, const char* szOwnNumber);
 } // namespace w32
+
+#pragma GCC visibility pop

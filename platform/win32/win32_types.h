@@ -2,6 +2,8 @@
 // area of the layer shares. Integer widths are the Win32 ones (LONG and
 // DWORD are 32 bits); handles and message parameters are pointer-sized.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include <cstddef>
 #include <cstdint>
 
@@ -157,3 +159,5 @@ typedef const RECT* LPCRECT;
 
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD dwErrCode);
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 // the default backend is headless: message boxes and modal dialogs write
 // their text to standard error and answer at once.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 #include <functional>
@@ -629,3 +631,5 @@ void fn_vSetKeyboardLayout(eKeyboardLayout eLayout);
 // init.
 extern "C" void DM_InitUser();
 extern "C" void DM_ShutdownUser();
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 // reached through GetProcAddress only, so nothing here clashes with the host's
 // own socket names.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 #include "win32_types.h"
 
 #include <cstdint>
@@ -189,3 +191,5 @@ void fn_vSetWinsockBroadcastPeers(const uint32_t* a_ulNetOrder, size_t ulCount);
 // IPX socket number n travels as UDP port k_uwIpxPortBase + n.
 constexpr uint16_t k_uwIpxPortBase = 20000;
 } // namespace w32
+
+#pragma GCC visibility pop

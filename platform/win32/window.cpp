@@ -556,8 +556,35 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
     return IsWindow(hWnd);
 }
 
-BOOL WINAPI InvalidateRect(HWND, const RECT*, BOOL)
+// Nothing is drawn headless, so an invalidated window is simply due one
+// WM_PAINT: it is queued unless one already waits there. A null window
+// names the whole desktop: every visible top-level window repaints.
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL)
 {
+    auto lock = fn_stLockUser();
+    std::vector<std::shared_ptr<tdstWindow>> a_pWindows;
+    if (hWnd == nullptr) {
+        for (auto& [h, p] : fn_stTable().mapWindows)
+            if (!fn_bIsChild(*p) && p->bVisible) a_pWindows.push_back(p);
+    } else {
+        auto p = fn_pFindWindowOrFailLocked(hWnd);
+        if (!p) return FALSE;
+        a_pWindows.push_back(p);
+    }
+    for (auto& p : a_pWindows) {
+        if (!p->pQueue) continue;
+        tdstQueue& rQueue = *p->pQueue;
+        const bool bWaiting = std::any_of(rQueue.a_stPosted.begin(), rQueue.a_stPosted.end(), [&](const MSG& st) {
+            return st.hwnd == p->hwnd && st.message == WM_PAINT;
+        });
+        if (bWaiting) continue;
+        MSG stMsg{};
+        stMsg.hwnd = p->hwnd;
+        stMsg.message = WM_PAINT;
+        stMsg.time = fn_ulUserTickMs();
+        stMsg.pt = fn_stCursorLocked();
+        fn_vPostLocked(rQueue, stMsg);
+    }
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 #include "glide_2d.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -112,7 +113,12 @@ void AffichePageEcran(const uint16_t* p_uwSource, int32_t lX, int32_t lY, int32_
         const int32_t lSourceRow = lFlip ? lHeight - 1 - k * lStep : k * lStep;
         const uint16_t* p_uwIn = p_uwSource + size_t(lSourceRow) * size_t(lWidth);
         uint16_t* p_uwOut = p_uwBuffer + size_t(lDestRow) * lStride + lX;
-        for (int32_t i = lFirstColumn; i < lLastColumn; ++i) p_uwOut[i] = bConvert ? fn_uw555To565(p_uwIn[i]) : p_uwIn[i];
+        // Rows, not pixels: a plain page is one copy a row.
+        if (!bConvert) {
+            std::memcpy(p_uwOut + lFirstColumn, p_uwIn + lFirstColumn, size_t(lLastColumn - lFirstColumn) * 2u);
+            continue;
+        }
+        for (int32_t i = lFirstColumn; i < lLastColumn; ++i) p_uwOut[i] = fn_uw555To565(p_uwIn[i]);
     }
     grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
     if (lSwapInterval >= 0) grBufferSwap(FxU32(lSwapInterval));
@@ -151,7 +157,7 @@ void fn_vScreenCapture(const char* szFile)
             w.u8(uint8_t((c & 0x1F) << 3));
             w.u8(uint8_t(((c >> 5) & 0x3F) << 2));
             w.u8(uint8_t((c >> 11) << 3));
-            w.u8(0);
+            w.u8(0xFF); // opaque, as the header's alpha bits promise
         }
     FILE* p_stFile = w32_fopen(szFile, "wb");
     if (p_stFile == nullptr) return;

@@ -54,23 +54,36 @@ float fn_fRoundPixel(float f)
     return std::nearbyint(f);
 }
 
-// The crossing with a outside and b inside, t measured from a.
-tdstRenderVertex fn_stCrossing(const tdstRenderVertex& a, const tdstRenderVertex& b, float t)
+// The crossing with a outside and b inside, t measured from a. Every value
+// the polygon carries is mixed: colour and alpha perspective-correct (the
+// colour as integer light levels for world polygons, as plain floats for 2D
+// ones), both texture coordinates (already times q) linearly.
+tdstRenderVertex fn_stCrossing(const tdstRenderVertex& a, const tdstRenderVertex& b, float t, bool bLevels)
 {
     tdstRenderVertex st{};
     const float q = a.oow + t * (b.oow - a.oow);
     st.oow = q;
     st.fUnused0 = q;
+    auto fn_fMix = [&](float ca, float cb) {
+        ca *= a.oow, cb *= b.oow;
+        const float v = q != 0.0f ? (ca + t * (cb - ca)) / q : 0.0f;
+        return std::isfinite(v) ? v : 0.0f;
+    };
     const float* a_fA = &a.r;
     const float* a_fB = &b.r;
     float* a_fOut = &st.r;
     for (int c = 0; c < 3; ++c) {
-        const float ca = float(fn_lVertexInt(a_fA[c])) * a.oow, cb = float(fn_lVertexInt(a_fB[c])) * b.oow;
-        const float v = q != 0.0f ? (ca + t * (cb - ca)) / q : 0.0f;
-        a_fOut[c] = fn_fVertexInt(int32_t(std::lround(std::isfinite(v) ? v : 0.0f)));
+        if (bLevels)
+            a_fOut[c] = fn_fVertexInt(int32_t(
+                std::lround(fn_fMix(float(fn_lVertexInt(a_fA[c])), float(fn_lVertexInt(a_fB[c]))))));
+        else
+            a_fOut[c] = fn_fMix(a_fA[c], a_fB[c]);
     }
+    st.a = fn_fMix(a.a, b.a);
     st.s0 = a.s0 + t * (b.s0 - a.s0);
     st.t0 = a.t0 + t * (b.t0 - a.t0);
+    st.s1 = a.s1 + t * (b.s1 - a.s1);
+    st.t1 = a.t1 + t * (b.t1 - a.t1);
     st.x = fn_fRoundPixel(a.x + t * (b.x - a.x));
     st.y = fn_fRoundPixel(a.y + t * (b.y - a.y));
     return st;
@@ -79,7 +92,7 @@ tdstRenderVertex fn_stCrossing(const tdstRenderVertex& a, const tdstRenderVertex
 // One Sutherland-Hodgman pass; returns the output count.
 int32_t fn_lClipEdge(const tdstRenderVertex* p_stIn, int32_t lCount, tdstRenderVertex* p_stOut,
                      const tdstVertexExtra* p_stExtrasIn, tdstVertexExtra* p_stExtrasOut, const tdstEdge& stEdge,
-                     float fLine)
+                     float fLine, bool bLevels)
 {
     int32_t lOut = 0;
     auto fn_vEmit = [&](const tdstRenderVertex& v, const tdstVertexExtra* p_stExtra) {
@@ -100,17 +113,20 @@ int32_t fn_lClipEdge(const tdstRenderVertex* p_stIn, int32_t lCount, tdstRenderV
                 const int32_t lA = bPrevIn ? i : p, lB = bPrevIn ? p : i;
                 fn_vLerpVertexExtra(&stExtra, &p_stExtrasIn[lA], &p_stExtrasIn[lB], fn_f(a), fn_f(b), fLine);
             }
-            fn_vEmit(fn_stCrossing(a, b, t), &stExtra);
+            fn_vEmit(fn_stCrossing(a, b, t, bLevels), &stExtra);
         }
         if (bCurIn) fn_vEmit(cur, p_stExtrasIn ? &p_stExtrasIn[i] : nullptr);
     }
     return lOut;
 }
 
-int32_t fn_lClipToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum, bool bExtras)
+int32_t fn_lClipToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum, bool bExtras,
+                         bool bLevels)
 {
     const tdstProjectionFrame& f = g_stFalconFrame.stProjection;
-    const float a_fLine[4] = {f.fClipTop, f.fClipBottom, f.fClipLeft, f.fClipRight};
+    // The window is inclusive: its last column and row are covered up to
+    // their far edges, one pixel past right and bottom.
+    const float a_fLine[4] = {f.fClipTop, f.fClipBottom + 1.0f, f.fClipLeft, f.fClipRight + 1.0f};
     tdstRenderVertex* p_stIn = p_stVertices;
     tdstRenderVertex* p_stOut = g_a_stScratch;
     tdstVertexExtra* p_stExtrasIn = g_p_stVertexExtras;
@@ -119,7 +135,7 @@ int32_t fn_lClipToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_
     for (int e = 0; e < 4; ++e) {
         if ((ulClipSum & k_a_stEdges[e].ulGroup) == 0) continue;
         lCount = fn_lClipEdge(p_stIn, lCount, p_stOut, bExtras ? p_stExtrasIn : nullptr,
-                              bExtras ? p_stExtrasOut : nullptr, k_a_stEdges[e], a_fLine[e]);
+                              bExtras ? p_stExtrasOut : nullptr, k_a_stEdges[e], a_fLine[e], bLevels);
         std::swap(p_stIn, p_stOut);
         if (bExtras) {
             std::swap(p_stExtrasIn, p_stExtrasOut);
@@ -194,12 +210,17 @@ int32_t fn_lClipPolygonNear(int32_t lCount, const tdstRenderVertex* p_stIn, tdst
 
 int32_t fn_lClipPolygonToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum)
 {
-    return fn_lClipToScreen(p_stVertices, lCount, ulClipSum, false);
+    return fn_lClipToScreen(p_stVertices, lCount, ulClipSum, false, true);
+}
+
+int32_t fn_lClip2DPolygonToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum)
+{
+    return fn_lClipToScreen(p_stVertices, lCount, ulClipSum, false, false);
 }
 
 int32_t fn_lClipCarPolygonToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum)
 {
-    return fn_lClipToScreen(p_stVertices, lCount, ulClipSum, true);
+    return fn_lClipToScreen(p_stVertices, lCount, ulClipSum, true, true);
 }
 
 void fn_vLerpVertexExtra(tdstVertexExtra* p_stOut, const tdstVertexExtra* p_stFrom, const tdstVertexExtra* p_stTo,

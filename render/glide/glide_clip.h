@@ -30,8 +30,13 @@ extern int32_t g_lPolygonVertexCount;
 
 // Cuts against the edges whose four-bit groups of the clip-code sum are not
 // zero (0xFFFF: all four), in place; 0 when fewer than 2 vertices remain.
-// The array holds k_lClipVertices.
+// The array holds k_lClipVertices. Colours are light levels (integers in
+// the float fields, as the polygon callback reads them). The clip window's
+// right and bottom are inclusive: the cut lies one pixel beyond them.
 int32_t fn_lClipPolygonToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum);
+// The same for a 2D polygon (font quads, rotated glyphs), whose colour and
+// alpha are plain floats 0..255 rather than light levels.
+int32_t fn_lClip2DPolygonToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum);
 // The same with the current extras cut alongside; leaves g_p_stVertexExtras
 // on the buffer holding the result.
 int32_t fn_lClipCarPolygonToScreen(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulClipSum);

@@ -14,6 +14,7 @@
 #include "glide_poly.h"
 #include "glide_sprite.h"
 #include "glide_texture.h"
+#include "win32_user.h"
 
 tdstFalconDevice g_stFalconDevice;
 tdst3DEngineCaps g_stFalconCaps;
@@ -30,9 +31,28 @@ namespace {
 
 void fn_vDefaultFatal(const char* szText)
 {
-    // No message box on this host: the text goes to the error stream.
+    const HWND hWindow = g_stFalconDevice.hWindow;
+    // The stream too, for a run nobody watches.
     std::fprintf(stderr, "Fatal error: %s\n", szText);
+    MessageBoxA(hWindow, szText, "Fatal error", MB_ICONERROR);
+    // The window thread may be waiting for the device lock (an activation)
+    // while this thread holds it: give it up before waiting on that thread.
+    if (HANDLE hSemDll = g_stFalconDevice.hSemDll)
+        while (ReleaseMutex(hSemDll)) {
+        }
+    SendMessageA(hWindow, WM_DESTROY, 0, 0);
     std::exit(-100);
+}
+
+// Window style of the game window, whose client area is sized to 640x480.
+constexpr DWORD k_ulGameWindowStyle =
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+void fn_vSizeGameWindow(HWND hWindow)
+{
+    RECT stRect = {0, 0, 640, 480};
+    AdjustWindowRectEx(&stRect, k_ulGameWindowStyle, FALSE, 0);
+    SetWindowPos(hWindow, nullptr, 0, 0, stRect.right - stRect.left, stRect.bottom - stRect.top, 0);
 }
 tdfn_vFalconFatal g_pfnFatal = fn_vDefaultFatal;
 
@@ -272,6 +292,7 @@ tdst3DEngineCaps* Init3DEngine(HWND hWindow, tdstTextureProjectDirectory* p_stDi
     d.p_stSets = p_stSets;
     d.hWindow = hWindow;
 
+    fn_vSizeGameWindow(hWindow);
     fn_vTakeSemDll();
     bool bOpen = false;
     do {
@@ -367,7 +388,11 @@ int32_t Start3DEngine(tdstViewport* p_stViewport)
     if (lRow != 0) {
         grSstWinClose(d.hContext);
         bOpen = fn_bOpenGlideWindow(lRow);
-        if (bOpen) fn_vSetDefaultState();
+        if (bOpen) {
+            fn_vSetDefaultState();
+            // A new window starts without fog; the game's settings hold.
+            fn_vReapplyFog();
+        }
     }
     if (bOpen) {
         fn_vLayoutTextureMemory();
@@ -390,7 +415,10 @@ int32_t Close3DEngine()
     fn_vTakeSemDll();
     if (d.lCurrentRow != 0) {
         grSstWinClose(d.hContext);
-        if (fn_bOpenGlideWindow(0)) fn_vSetDefaultState();
+        if (fn_bOpenGlideWindow(0)) {
+            fn_vSetDefaultState();
+            fn_vReapplyFog();
+        }
     }
     fn_vEmptyTextureSlots();
     // Back at 640x480, so the row says so too.
@@ -422,13 +450,18 @@ int32_t fn_WMACTIVATE(WPARAM wParam, LPARAM lParam)
             d.lActivation = 2;
             grSstWinClose(d.hContext);
             d.hContext = 0;
-            // Minimising the window and repainting the desktop are the
-            // host window's business; nothing to do headless.
+            // The activation this causes finds the state "in progress".
+            SendMessageA(d.hWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            // The desktop under the board's picture repaints.
+            InvalidateRect(nullptr, nullptr, FALSE);
             d.lActivation = 1;
         }
     } else if (d.lActivation == 1 && HIWORD(wParam) == 0) {
+        // In progress before the restore, whose own activation then leaves
+        // the reopen to this call.
+        d.lActivation = 2;
+        SendMessageA(d.hWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
         if (d.hContext == 0) {
-            d.lActivation = 2;
             if (fn_bOpenGlideWindow(d.lCurrentRow)) {
                 if (!d.a_ucFrameState.empty()) grGlideSetState(d.a_ucFrameState.data());
                 fn_vInvalidateStateCache();

@@ -54,13 +54,11 @@ void fn_vSetFogSettings(int32_t lNear, int32_t lFar, const tdstFogColor* p_stCol
 void fn_vReapplyFog()
 {
     if (g_stFalconDevice.hContext == 0) return;
-    if (g_stFalconFog.ucOn) {
-        fn_vCacheFogMode(GR_FOG_WITH_TABLE_ON_Q);
-        grFogTable(g_stFalconFog.a_ucTable);
-        grFogColorValue(g_stFalconFog.ulColor);
-    } else {
-        fn_vCacheFogMode(GR_FOG_DISABLE);
-    }
+    // Table and colour go back even with fog off: the game may switch it on
+    // later without setting them again.
+    fn_vCacheFogMode(g_stFalconFog.ucOn ? GR_FOG_WITH_TABLE_ON_Q : GR_FOG_DISABLE);
+    grFogTable(g_stFalconFog.a_ucTable);
+    grFogColorValue(g_stFalconFog.ulColor);
 }
 
 void fn_vClearFog()

@@ -1,5 +1,6 @@
 // render/glide/glide_fog.h — distance fog through the board's fog table,
-// kept so it comes back after the board was released and reopened.
+// kept so it comes back whenever the board's window is opened again
+// (reactivation, a mode change, the return to 640x480).
 #pragma once
 #include <cstdint>
 
@@ -16,5 +17,5 @@ void fn_vEnableFog(int32_t lOn);
 void fn_vFogSetColor(const tdstFogColor* p_stColor);
 // A range with near at or beyond far is refused (table and colour kept).
 void fn_vSetFogSettings(int32_t lNear, int32_t lFar, const tdstFogColor* p_stColor);
-// After a reopen: mode, table and colour sent again.
+// After any reopen: mode (by the fog-on flag), table and colour sent again.
 void fn_vReapplyFog();

@@ -140,7 +140,7 @@ void fn_vDisplayForGrndPoliceRot(tdstPolice* p_stFont, int32_t lX, int32_t lY, i
             st.t0 = a_fUV[k][1] + 0.5f;
         }
         fn_vBindTextureSlot(p_stGlyph->lTextureSlot, 0);
-        const int32_t n = fn_lClipPolygonToScreen(a_stPolygon, 4, 0xFFFF);
+        const int32_t n = fn_lClip2DPolygonToScreen(a_stPolygon, 4, 0xFFFF);
         float fWidth = 0.0f, fHeight = 0.0f;
         if (n > 0) fn_vBounds(a_stPolygon, n, fWidth, fHeight);
         // A glyph cut to (almost) nothing ends the text.
@@ -185,7 +185,7 @@ void fn_vDisplayPoliceQuadrilatere(tdstPoliceQuad* p_stQuad)
     }
     const bool bFiltered = (p_stQuad->ulFlags & (1u << 27)) != 0;
     if (bFiltered) fn_vCacheTexFilter(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
-    const int32_t n = fn_lClipPolygonToScreen(a_stPolygon, 4, 0xFFFF);
+    const int32_t n = fn_lClip2DPolygonToScreen(a_stPolygon, 4, 0xFFFF);
     if (n >= 3) fn_vDrawFan(a_stPolygon, n);
     if (bFiltered) fn_vCacheTexFilter(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
 }

@@ -2,6 +2,8 @@
 // set-up, the game's callbacks, the 2D pass and the end of the frame.
 #include "glide_frame.h"
 
+#include <algorithm>
+
 #include "glide_device.h"
 #include "glide_fog.h"
 #include "glide_internal.h"
@@ -56,8 +58,17 @@ void fn_vViewportSetUp(tdstViewport& stView)
     p.fClipBottom = float(dClipBottom);
     p.fCentreX = float((dLeft + dRight + 1.0) * 0.5);
     p.fCentreY = float(dCentreY);
-    grClipWindow(FxU32(fn_lTruncate(p.fClipLeft)), FxU32(fn_lTruncate(p.fClipTop)), FxU32(fn_lTruncate(p.fClipRight)),
-                 FxU32(fn_lTruncate(p.fClipBottom)));
+    // The view's right and bottom are its last column and row; the board's
+    // window ends past them, within the buffer of the current mode.
+    const tdstResolutionRow& stRow = g_a_stResolutions[g_stFalconDevice.lCurrentRow];
+    auto fn_ulEdge = [](float fLast, float fSize) {
+        return FxU32(std::clamp(int64_t(fn_lTruncate(fLast)) + 1, int64_t(0), int64_t(fSize)));
+    };
+    auto fn_ulStart = [](float fFirst, float fSize) {
+        return FxU32(std::clamp(int64_t(fn_lTruncate(fFirst)), int64_t(0), int64_t(fSize)));
+    };
+    grClipWindow(fn_ulStart(p.fClipLeft, stRow.fWidth), fn_ulStart(p.fClipTop, stRow.fHeight),
+                 fn_ulEdge(p.fClipRight, stRow.fWidth), fn_ulEdge(p.fClipBottom, stRow.fHeight));
 
     p.lNear = stView.lNear;
     p.lFar = stView.lFar;

@@ -81,8 +81,10 @@ bool fn_bSpriteVertexInside(const tdstRenderVertex& st, int32_t lLine)
     const tdstProjectionFrame& p = fn_rFrame();
     switch (lLine) {
     case 0: return st.x > p.fClipLeft;
-    case 1: return st.y < p.fClipBottom;
-    case 2: return st.x < p.fClipRight;
+    // Right and bottom are the window's last column and row, covered to
+    // their far edges.
+    case 1: return st.y < p.fClipBottom + 1.0f;
+    case 2: return st.x < p.fClipRight + 1.0f;
     default: return st.y > p.fClipTop;
     }
 }
@@ -92,7 +94,8 @@ void fn_vSpriteEdgeIntersect(const tdstRenderVertex& a, const tdstRenderVertex& 
 {
     const tdstProjectionFrame& p = fn_rFrame();
     const bool bVertical = lLine == 0 || lLine == 2;
-    const float fLine = lLine == 0 ? p.fClipLeft : lLine == 1 ? p.fClipBottom : lLine == 2 ? p.fClipRight : p.fClipTop;
+    const float fLine =
+        lLine == 0 ? p.fClipLeft : lLine == 1 ? p.fClipBottom + 1.0f : lLine == 2 ? p.fClipRight + 1.0f : p.fClipTop;
     const float fFrom = bVertical ? a.x : a.y, fTo = bVertical ? b.x : b.y;
     const float t = (fLine - fFrom) / (fTo - fFrom);
     auto fn_f = [t](float f0, float f1) { return f0 + t * (f1 - f0); };

@@ -51,7 +51,8 @@ void fn_vRescale(const tdstTextureDescriptor& D, int32_t lCount, const int32_t* 
     }
 }
 
-// Inside the slot table (F3-09), whatever the slot holds.
+// Inside the slot table, whatever the slot holds: ids come from the game's
+// data and an id past the table must not reach memory beyond it.
 const tdstTextureDescriptor* fn_p_stDescriptorOf(int32_t lSlot)
 {
     const tdstFalconTextures& T = g_stFalconTextures;

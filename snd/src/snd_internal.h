@@ -32,6 +32,8 @@ constexpr int32_t C_lSndNeverFailAllocations = -1;
 void SND_fn_vFailAllocationsAfter(int32_t lSucceeding);
 
 // ---- clearing -------------------------------------------------------------
+// No block tracked, the counters at 0.
+void SND_fn_vClearMemoryTracking();
 // Every voice free, no global pause, no driver running, every composite
 // instance (sequence, splits, switch, random, list player) cleared and its
 // parameter copies freed.

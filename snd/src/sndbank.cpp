@@ -8,6 +8,7 @@
 #include "sndfile.h"
 #include "sndmem.h"
 #include "sndplay.h"
+#include "sndthrd.h"
 
 #include "byteio.h"
 
@@ -352,6 +353,7 @@ void SND_fn_vInitBankSnd(int32_t)
 
 void SND_fn_vDesInitBankSnd()
 {
+    SND_tdstBankLock stLock("sndbank", __LINE__);
     while (g_p_stFirstBank) fn_vUnloadBank(g_p_stFirstBank);
 }
 
@@ -383,6 +385,7 @@ SndBool SND_fn_bStartLoadBanks() { return SND_fn_bStartLoadBanks2(-1); }
 
 SndBool SND_fn_bStartLoadBanks2(int32_t lGroup)
 {
+    SND_tdstBankLock stLock("sndbank", __LINE__);
     for (tdstSndBank* p = g_p_stFirstBank; p; p = p->p_stNext) {
         p->ulGroupMask &= ~fn_ulGroupBits(lGroup);
         if (p->ulGroupMask == 0) p->ulState = E_ulSndBankToUnload;
@@ -394,6 +397,7 @@ SndBool SND_fn_bInitBank(int32_t lBank) { return SND_fn_bInitBank2(lBank, -1); }
 
 SndBool SND_fn_bInitBank2(int32_t lBank, int32_t lGroup)
 {
+    SND_tdstBankLock stLock("sndbank", __LINE__);
     tdstSndBank* p_stBank = fn_pFindBank(lBank);
     if (!p_stBank) {
         p_stBank = fn_pAppendBank(lBank, fn_ulGroupBits(lGroup));
@@ -408,6 +412,7 @@ SndBool SND_fn_bInitBank2(int32_t lBank, int32_t lGroup)
 
 SndBool SND_fn_bEndLoadBanks()
 {
+    SND_tdstBankLock stLock("sndbank", __LINE__);
     for (tdstSndBank* p = g_p_stFirstBank; p;) {
         tdstSndBank* p_stNext = p->p_stNext;
         if (p->ulState == E_ulSndBankToLoad) {
@@ -424,6 +429,7 @@ SndBool SND_fn_bEndLoadBanks()
 
 SndBool SND_fn_bLoadBinaryBank(int32_t lBank)
 {
+    SND_tdstBankLock stLock("sndbank", __LINE__);
     tdstSndBank* p_stBank = fn_pFindBank(lBank);
     if (!p_stBank) p_stBank = fn_pAppendBank(lBank, 0xFFFFFFFFu);
     if (!p_stBank) return 0;
@@ -435,6 +441,7 @@ SndBool SND_fn_bLoadBinaryBank(int32_t lBank)
 
 SndBool SND_fn_bUnLoadBinaryBank(int32_t lBank)
 {
+    SND_tdstBankLock stLock("sndbank", __LINE__);
     tdstSndBank* p_stBank = fn_pFindBank(lBank);
     if (!p_stBank) return 0;
     fn_vUnloadBank(p_stBank);

@@ -44,6 +44,8 @@ int32_t SND_fn_iGetNumberOfEventInBank(int32_t lBank);
 // Null for -1, a bank not listed or not loaded, or an index past the end.
 tdstSndBinEvent* SND_fn_pGetBinEvent(int32_t lId);
 tdstSndResource* SND_fn_pGetBinRes(int32_t lId);
+// The routines that change the bank list take the engine lock while the
+// library runs: a driver thread's sequence step plays from these banks.
 SndBool SND_fn_bStartLoadBanks();
 SndBool SND_fn_bStartLoadBanks2(int32_t lGroup);
 SndBool SND_fn_bInitBank(int32_t lBank);

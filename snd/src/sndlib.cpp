@@ -184,5 +184,6 @@ void SND_fn_vResetLibrary()
     SND_fn_vSetEventRemapTable(nullptr);
     SND_fn_vSetEventRemapCount(0);
     SND_fn_vFailAllocationsAfter(C_lSndNeverFailAllocations);
+    SND_fn_vClearMemoryTracking();
     SND_fn_vSeedRandomSnd(1);
 }

@@ -228,6 +228,24 @@ void SND_fn_vGetListPlayerState(tdstSndResource** p_p_stList, int32_t* p_lIndex,
     if (p_lNextIndex) *p_lNextIndex = g_stPlayer.lNextIndex;
 }
 
+SndBool SND_fn_bCheckListBlocks(const tdstSndResource* p_stList)
+{
+    if (!p_stList) return 0;
+    bool bOpen = false;
+    for (int32_t i = 0, lCount = fn_lCount(p_stList); i < lCount; ++i) {
+        tdstElement stElement = fn_stElement(p_stList, i);
+        if (stElement.lBlockStart) {
+            if (bOpen) return 0;
+            bOpen = true;
+        }
+        if (stElement.lBlockEnd) {
+            if (!bOpen) return 0;
+            bOpen = false;
+        }
+    }
+    return !bOpen;
+}
+
 void SND_fn_vInitListPlayer()
 {
     SND_fn_vFreeParamsCopy(&g_stPlayer.p_stParams);

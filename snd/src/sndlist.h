@@ -19,5 +19,10 @@ void SND_fn_vListTransitionCallback(uintptr_t ulPlayer);
 void SND_fn_vGetListPlayerState(tdstSndResource** p_p_stList, int32_t* p_lIndex, int32_t* p_lRepeats,
                                 tdstSndResource** p_p_stPending, int32_t* p_lNextIndex);
 
+// Whether a list's block flags make sense: every block opens before it ends,
+// none opens inside another (one element may open and end a block), and
+// none is left open at the last element.
+SndBool SND_fn_bCheckListBlocks(const tdstSndResource* p_stList);
+
 void SND_fn_vInitListPlayer();
 void SND_fn_vDesInitListPlayer();

@@ -5,6 +5,8 @@
 
 #include "snd_internal.h"
 
+#include "snddll.h"
+
 #include "win32.h"
 
 #include <cmath>
@@ -101,6 +103,25 @@ SndReal SND_fn_rMulRealRealQuickSnd(SndReal a, SndReal b)
 }
 
 SndReal SND_fn_rDivRealRealSnd(SndReal a, SndReal b) { return fn_lDivide(a, b); }
+
+SndReal SND_fn_rDivRealRealAdaptSnd(SndReal a, SndReal b)
+{
+    int64_t llA = fn_llAbs(a), llB = fn_llAbs(b);
+    int64_t llQuotient;
+    if (llA < 0x8000) {
+        if (b == 0) return fn_lDivide(a, 0);
+        llQuotient = int64_t(a) * 65536 / b;
+    } else if (llA < 0x800000) {
+        if ((b >> 8) == 0) return fn_lDivide(a, 0);
+        llQuotient = int64_t(a) * 256 / (b >> 8);
+    } else if (llB <= 32768) {
+        if (b == 0) return fn_lDivide(a, 0);
+        llQuotient = (int64_t(a) / b) * 65536;
+    } else {
+        llQuotient = (int64_t(a) / (b >> 8)) * 256;
+    }
+    return fn_lSaturate(llQuotient);
+}
 
 SndReal SND_fn_rSqrtRealSnd(SndReal a)
 {
@@ -259,8 +280,13 @@ SndBool SND_fn_bTestSnd_MMX()
 #endif
 }
 
-// No wave device to ask for its capabilities here.
-SndBool SND_fn_bTestSnd_WinMM(const tdstSndWaveFormat*) { return 0; }
+SndBool SND_fn_bTestSnd_WinMM(const tdstSndWaveFormat* p_stFormat)
+{
+    if (!p_stFormat || !SND_fn_vGetHModuleWav()) return 0;
+    bool bChannels = p_stFormat->uwChannels == 1 || p_stFormat->uwChannels == 2;
+    bool bBits = p_stFormat->uwBitsPerSample == 8 || p_stFormat->uwBitsPerSample == 16;
+    return bChannels && bBits; // every rate band has its bit
+}
 
 SndBool SND_fn_bTestSnd_Win32()
 {

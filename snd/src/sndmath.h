@@ -10,6 +10,11 @@ SndReal SND_fn_rMulRealRealSnd(SndReal a, SndReal b);
 SndReal SND_fn_rMulRealRealQuickSnd(SndReal a, SndReal b);
 // A zero divisor gives the largest value of the dividend's sign (0 for 0).
 SndReal SND_fn_rDivRealRealSnd(SndReal a, SndReal b);
+// a / b in 16.16, choosing the shifts by the size of a so that small values
+// keep their precision: a x 65536 / b below 0x8000, a x 256 / (b >> 8) below
+// 0x800000, else (a / b) << 16 for abs(b) <= 32768 or (a / (b >> 8)) << 8.
+// A divisor that comes to 0 gives the largest value of the dividend's sign.
+SndReal SND_fn_rDivRealRealAdaptSnd(SndReal a, SndReal b);
 SndReal SND_fn_rSqrtRealSnd(SndReal a);
 SndReal SND_fn_rAbsRealSnd(SndReal a);
 SndReal SND_fn_rPseudoNormeRealSnd(SndReal x, SndReal y, SndReal z);
@@ -51,5 +56,8 @@ struct tdstSndWaveFormat {
     uint16_t uwBlockAlign;
     uint16_t uwBitsPerSample;
 };
+// The wave device is the wave driver library: a loaded one plays every
+// standard format (8 or 16 bits, one or two channels, any rate band);
+// without one the capabilities cannot be read.
 SndBool SND_fn_bTestSnd_WinMM(const tdstSndWaveFormat* p_stFormat);
 SndBool SND_fn_bTestSnd_Win32();

@@ -4,9 +4,14 @@
 
 #include "snd_internal.h"
 
+#include "win32.h"
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -32,7 +37,77 @@ bool fn_bAllocationAllowed()
     return true;
 }
 
+struct tdstTrackedBlock {
+    const void* p_vBlock;
+    uint32_t ulSize;
+};
+
+std::mutex g_stTrackGuard;
+tdstTrackedBlock g_a_stTracked[C_lSndTrackedBlocks];
+int32_t g_lTracked = 0;
+tdstSndMemoryUse g_stUse{};
+
 } // namespace
+
+bool SND_fn_bTrackMemoryBlock(const void* p_vBlock, uint32_t ulSize)
+{
+    std::lock_guard<std::mutex> stHold(g_stTrackGuard);
+    if (!p_vBlock || g_lTracked == C_lSndTrackedBlocks) return false;
+    g_a_stTracked[g_lTracked++] = {p_vBlock, ulSize};
+    g_stUse.ulCurrent += ulSize;
+    g_stUse.lBlocks++;
+    if (g_stUse.ulCurrent > g_stUse.ulPeak) {
+        g_stUse.ulPeak = g_stUse.ulCurrent;
+        g_stUse.lBlocksAtPeak = g_stUse.lBlocks;
+    }
+    return true;
+}
+
+void SND_fn_vUntrackMemoryBlock(const void* p_vBlock)
+{
+    std::lock_guard<std::mutex> stHold(g_stTrackGuard);
+    for (int32_t i = 0; p_vBlock && i < g_lTracked; ++i) {
+        if (g_a_stTracked[i].p_vBlock != p_vBlock) continue;
+        g_stUse.ulCurrent -= g_a_stTracked[i].ulSize;
+        g_stUse.lBlocks--;
+        g_a_stTracked[i] = g_a_stTracked[--g_lTracked];
+        return;
+    }
+}
+
+tdstSndMemoryUse SND_fn_stGetMemoryUse()
+{
+    std::lock_guard<std::mutex> stHold(g_stTrackGuard);
+    return g_stUse;
+}
+
+bool SND_fn_bWriteMemoryReport()
+{
+    tdstSndMemoryUse stUse = SND_fn_stGetMemoryUse();
+    std::time_t llNow = std::time(nullptr);
+    std::tm stNow{};
+    localtime_r(&llNow, &stNow);
+    char szText[256];
+    int iLength = std::snprintf(szText, sizeof szText,
+                                "--- Dynamic Memory used by SND ------------\r\n saved the %dth of %d, %d; at "
+                                "%2d:%2d:%2d\r\nMaximum of %d bytes segmented in %d blocks\r\n\r\n",
+                                stNow.tm_mday, stNow.tm_mon + 1, stNow.tm_year + 1900, stNow.tm_hour, stNow.tm_min,
+                                stNow.tm_sec, int(stUse.ulPeak), int(stUse.lBlocksAtPeak));
+    HANDLE hFile = CreateFileA("sndmemrp.txt", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return false;
+    SetFilePointer(hFile, 0, nullptr, FILE_END);
+    DWORD ulWritten = 0;
+    bool bOk = WriteFile(hFile, szText, DWORD(iLength), &ulWritten, nullptr) && ulWritten == DWORD(iLength);
+    CloseHandle(hFile);
+    return bOk;
+}
+
+void SND_fn_vClearMemoryTracking()
+{
+    std::lock_guard<std::mutex> stHold(g_stTrackGuard);
+    g_lTracked = 0;
+    g_stUse = {};
+}
 
 void SND_fn_vInitMallocSnd() {}
 void SND_PrintUsedStaticMemory() {}

@@ -86,10 +86,16 @@ void fn_vSweepVoices(int32_t lNew, int32_t lHandle, uint32_t ulType)
     for (int32_t i = 0; i < C_iSndVoiceCount; ++i) {
         tdstSndVoice& stVoice = g_a_stVoices[i];
         if (i == lNew || stVoice.ulFree) continue;
+        // An ended composite is freed before its resource is looked at: the
+        // resource may belong to a bank unloaded since.
+        if (!stVoice.ulActive) {
+            SND_fn_vFreeVoice(i);
+            continue;
+        }
         bool bStale = stVoice.lHandle == -1 && !stVoice.ulStarting;
         bool bReused = lHandle != -1 && stVoice.lHandle == lHandle && stVoice.p_stResource &&
                        stVoice.p_stResource->ulType == ulType;
-        if (bStale || bReused || !stVoice.ulActive) SND_fn_vFreeVoice(i);
+        if (bStale || bReused) SND_fn_vFreeVoice(i);
     }
 }
 
@@ -273,6 +279,11 @@ void SND_fn_vFreeVoice(int32_t lVoice)
     stVoice.ulFree = 1;
 }
 
+void SND_fn_vMarkVoiceFree(int32_t lVoice)
+{
+    if (lVoice >= 0 && lVoice < C_iSndVoiceCount) g_a_stVoices[lVoice].ulFree = 1;
+}
+
 void SND_fn_vDetachVoice(int32_t lVoice)
 {
     if (lVoice >= 0 && lVoice < C_iSndVoiceCount) g_a_stVoices[lVoice].p_lOwnerFlag = nullptr;
@@ -436,8 +447,12 @@ void SND_fn_vStopResourceVoices(tdstSndResource* p_stResource)
 {
     for (int32_t i = 0; i < C_iSndVoiceCount; ++i) {
         tdstSndVoice& stVoice = g_a_stVoices[i];
-        if (stVoice.ulFree || stVoice.p_stResource != p_stResource || !stVoice.ulActive) continue;
-        if (stVoice.ulTransition) SND_fn_vStopTransition(i);
+        if (stVoice.ulFree || stVoice.p_stResource != p_stResource) continue;
+        // A voice whose composite has ended keeps pointing at the resource
+        // until the next play sweeps it: let it go now, without a stop (its
+        // handle may already serve another sound).
+        if (!stVoice.ulActive) SND_fn_vFreeVoice(i);
+        else if (stVoice.ulTransition) SND_fn_vStopTransition(i);
         else SND_fn_vStopVoice(i);
     }
 }

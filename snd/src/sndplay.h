@@ -58,6 +58,8 @@ int32_t SND_fn_lGetVoiceLength(int32_t lVoice);     // -1 when unknown
 void SND_fn_vRemoveVoiceCallback(int32_t lVoice);
 void SND_fn_vFreeVoice(int32_t lVoice);
 void SND_fn_vDetachVoice(int32_t lVoice);           // plays on, unowned
+// The voice back in the table, its owner's flag and pointer left as they are.
+void SND_fn_vMarkVoiceFree(int32_t lVoice);
 // True while the voice still belongs to whoever holds this alive flag.
 bool SND_fn_bVoiceOwnedBy(int32_t lVoice, const int32_t* p_lOwnerFlag);
 
@@ -88,7 +90,8 @@ void SND_fn_vResumeTransition(int32_t lVoice);
 // of that type (the driver's for samples, MIDI and CD audio).
 SndBool SND_fn_bLoadResource(const uint8_t* p_ucDescription, tdstSndResource* p_stRecord,
                              const uint8_t* p_ucDataBlock);
-// Every voice playing the resource is stopped.
+// Every voice that refers to the resource is let go: stopped while it runs,
+// freed once its composite has ended.
 void SND_fn_vStopResourceVoices(tdstSndResource* p_stResource);
 // The type's unload; the record's type becomes 0.
 void SND_fn_vUnLoadResource(tdstSndResource* p_stRecord);

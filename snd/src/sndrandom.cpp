@@ -19,6 +19,11 @@ struct tdstSndRandomInstance {
 
 tdstSndRandomInstance g_a_stInstances[C_iInstanceCount];
 
+constexpr SndReal C_rOne = 0x10000;
+
+// Weights and the silence weight are probabilities, 0 to 1.0.
+SndReal fn_rProbability(SndReal r) { return r < 0 ? 0 : (r > C_rOne ? C_rOne : r); }
+
 struct tdstElement {
     int32_t lResource;
     SndReal rWeight;
@@ -30,7 +35,7 @@ tdstElement fn_stElement(const tdstSndResource* p_stRandom, int32_t lIndex)
     tdstElement stElement{-1, 0, 0};
     if (const uint8_t* p = SND_fn_pGetCompositeElement(p_stRandom, uint32_t(lIndex), C_ulElementSize)) {
         stElement.lResource = fn_lGetS32(p, 0);
-        stElement.rWeight = fn_lGetS32(p, 4);
+        stElement.rWeight = fn_rProbability(fn_lGetS32(p, 4));
         stElement.lRepeat = fn_lGetS32(p, 8);
     }
     return stElement;
@@ -47,7 +52,7 @@ tdstSndRandomInstance* fn_pInstance(int32_t lInstance)
 tdstSndResource* SND_fn_pChooseRandomMember(tdstSndResource* p_stResource)
 {
     int32_t lCount = fn_lGetS32(p_stResource->a_ucDescription, 24);
-    SndReal rSilence = fn_lGetS32(p_stResource->a_ucDescription, 28);
+    SndReal rSilence = fn_rProbability(fn_lGetS32(p_stResource->a_ucDescription, 28));
     if (lCount <= 0) return nullptr;
     int32_t a = p_stResource->lLastChoice;
     if (a < 0 || a >= lCount) {
@@ -55,7 +60,7 @@ tdstSndResource* SND_fn_pChooseRandomMember(tdstSndResource* p_stResource)
     } else if (fn_stElement(p_stResource, a).lRepeat) {
         a = -2;
     }
-    SndReal r = SND_fn_rRandomSnd(0x10000);
+    int64_t r = SND_fn_rRandomSnd(C_rOne); // 64 bits: many weights are taken off it
     if (r < rSilence && a != -1) {
         p_stResource->lLastChoice = -1;
         return nullptr;

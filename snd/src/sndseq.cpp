@@ -35,18 +35,11 @@ struct tdstSndSequenceSlot {
 
 tdstSndSequenceSlot g_a_stSlots[C_iSndSequenceSlots];
 
-struct tdstEndCall {
-    SND_tdpfnEndCallback pfnEnd;
-    uintptr_t ulArgument;
-};
-
 DWORD WINAPI fn_ulEndThread(LPVOID p_vCall)
 {
-    tdstEndCall stCall = *static_cast<tdstEndCall*>(p_vCall);
-    SND_fn_vFreeSnd(p_vCall);
     SND_fn_vEnterCriticalSectionThreadSnd_();
     SND_fn_vMouchardThreadsnd("sndseq", __LINE__);
-    stCall.pfnEnd(stCall.ulArgument);
+    SND_fn_vRunDeferredCall(static_cast<tdstSndDeferredCall*>(p_vCall));
     SND_fn_vQuitCriticalSectionThreadSnd();
     return 0;
 }
@@ -60,7 +53,7 @@ void fn_vCallEndOnThread(tdstSndSequenceSlot& stSlot)
     stSlot.pfnEnd = nullptr;
     stSlot.ulEndArgument = 0;
     if (!pfnEnd) return;
-    auto* p_stCall = static_cast<tdstEndCall*>(SND_fn_pvMallocSnd(sizeof(tdstEndCall)));
+    auto* p_stCall = static_cast<tdstSndDeferredCall*>(SND_fn_pvMallocSnd(sizeof(tdstSndDeferredCall)));
     if (!p_stCall) {
         SND_fn_vDisplayError(E_uwSndCreateThread, nullptr);
         return;

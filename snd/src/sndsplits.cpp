@@ -8,6 +8,7 @@
 
 #include "byteio.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,14 +34,14 @@ struct tdstSndSplitsInstance {
 
 tdstSndSplitsInstance g_a_stInstances[C_iSndSplitsInstances];
 
-struct tdstZone {
+struct tdstSndSplitZone {
     int32_t lResource;
     SndReal a, b, c, d;
     SndReal rPitch;
     int32_t lVolume;
 };
 
-bool fn_bReadZone(const tdstSndResource* p_stSplits, int32_t lZone, tdstZone& stZone)
+bool fn_bReadZone(const tdstSndResource* p_stSplits, int32_t lZone, tdstSndSplitZone& stZone)
 {
     const uint8_t* p_ucZone = SND_fn_pGetCompositeElement(p_stSplits, uint32_t(lZone), C_ulZoneSize);
     if (!p_ucZone) return false;
@@ -51,7 +52,8 @@ bool fn_bReadZone(const tdstSndResource* p_stSplits, int32_t lZone, tdstZone& st
     stZone.c = r.s32();
     stZone.d = r.s32();
     stZone.rPitch = r.s32();
-    stZone.lVolume = r.s32();
+    int32_t lVolume = r.s32();
+    stZone.lVolume = lVolume < 0 ? 0 : (lVolume > 127 ? 127 : lVolume); // zone volumes are 0-127
     return r.ok();
 }
 
@@ -85,17 +87,29 @@ void fn_vRelease(tdstSndSplitsInstance& stInstance)
     stInstance.lFree = 1;
 }
 
+// A difference of two zone bounds or of a bound and the value; a damaged
+// zone may hold bounds whose distance leaves 32 bits.
+SndReal fn_rSpan(SndReal rFrom, SndReal rTo)
+{
+    int64_t ll = int64_t(rTo) - rFrom;
+    return ll > INT32_MAX ? INT32_MAX : (ll < INT32_MIN ? INT32_MIN : SndReal(ll));
+}
+
+uint8_t fn_ucVolumeOf(SndReal r) { return uint8_t(r < 0 ? 0 : (r > 127 ? 127 : r)); }
+
 // The ramps use the zone's own volume; the plateau scales the given one.
-uint8_t fn_ucZoneVolume(const tdstZone& stZone, SndReal x, uint8_t ucGiven)
+uint8_t fn_ucZoneVolume(const tdstSndSplitZone& stZone, SndReal x, uint8_t ucGiven)
 {
     if (x <= stZone.a || x >= stZone.d) return 0;
-    if (x >= stZone.b && x <= stZone.c) return uint8_t(stZone.lVolume * ucGiven / 128);
+    if (x >= stZone.b && x <= stZone.c) return fn_ucVolumeOf(stZone.lVolume * ucGiven / 128);
     if (x < stZone.b) {
-        SndReal rSlope = stZone.b == stZone.a ? 0x10000 : SND_fn_rDivRealRealSnd(stZone.lVolume, stZone.b - stZone.a);
-        return uint8_t(SND_fn_rMulRealRealSnd(x - stZone.a, rSlope));
+        SndReal rSlope =
+            stZone.b == stZone.a ? 0x10000 : SND_fn_rDivRealRealSnd(stZone.lVolume, fn_rSpan(stZone.a, stZone.b));
+        return fn_ucVolumeOf(SND_fn_rMulRealRealSnd(fn_rSpan(stZone.a, x), rSlope));
     }
-    SndReal rSlope = stZone.c == stZone.d ? 0x10000 : SND_fn_rDivRealRealSnd(stZone.lVolume, stZone.c - stZone.d);
-    return uint8_t(SND_fn_rMulRealRealSnd(x - stZone.d, rSlope));
+    SndReal rSlope =
+        stZone.c == stZone.d ? 0x10000 : SND_fn_rDivRealRealSnd(stZone.lVolume, fn_rSpan(stZone.d, stZone.c));
+    return fn_ucVolumeOf(SND_fn_rMulRealRealSnd(fn_rSpan(stZone.d, x), rSlope));
 }
 
 int32_t fn_lUpdate(tdstSndSplitsInstance& stInstance, tdstSnd3DParams* p_stParams)
@@ -103,11 +117,11 @@ int32_t fn_lUpdate(tdstSndSplitsInstance& stInstance, tdstSnd3DParams* p_stParam
     const tdstSndResource* p_stSplits = stInstance.p_stSplits;
     SndReal x = p_stParams->rPitch;
     int32_t a_lSelected[C_iSndSplitsWorkingZones];
-    tdstZone a_stZones[C_iSndSplitsWorkingZones];
+    tdstSndSplitZone a_stZones[C_iSndSplitsWorkingZones];
     int32_t lSelected = 0;
     int32_t lZoneCount = fn_lGetS32(p_stSplits->a_ucDescription, 24);
     for (int32_t i = 0; i < lZoneCount && lSelected < C_iSndSplitsWorkingZones; ++i) {
-        tdstZone stZone;
+        tdstSndSplitZone stZone;
         if (!fn_bReadZone(p_stSplits, i, stZone) || x < stZone.a || x > stZone.d) continue;
         a_stZones[lSelected] = stZone;
         a_lSelected[lSelected++] = i;
@@ -122,7 +136,7 @@ int32_t fn_lUpdate(tdstSndSplitsInstance& stInstance, tdstSnd3DParams* p_stParam
     std::memcpy(a_ucParams.data(), p_stParams, a_ucParams.size());
     auto* p_stZoneParams = reinterpret_cast<tdstSnd3DParams*>(a_ucParams.data());
     for (int32_t i = 0; i < lSelected; ++i) {
-        const tdstZone& stZone = a_stZones[i];
+        const tdstSndSplitZone& stZone = a_stZones[i];
         p_stZoneParams->ucFlags = p_stParams->ucFlags | C_ucSnd3DSplits;
         p_stZoneParams->rPitch = SND_fn_rMulRealRealSnd(x, stZone.rPitch);
         p_stZoneParams->ucVolume = fn_ucZoneVolume(stZone, x, p_stParams->ucVolume);

@@ -18,12 +18,22 @@
 #include "byteio.h"
 #include "host_backend.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr SndReal C_rOne = 0x10000;
+
+// Banks are outside input: volumes hold to 0-127 and sums of 16.16 values
+// are made in 64 bits and held to 32.
+int32_t fn_lVolume0To127(int32_t lVolume) { return lVolume < 0 ? 0 : (lVolume > 127 ? 127 : lVolume); }
+
+int32_t fn_lHold32(int64_t llValue)
+{
+    return llValue > INT32_MAX ? INT32_MAX : (llValue < INT32_MIN ? INT32_MIN : static_cast<int32_t>(llValue));
+}
 
 // ---- defaults -------------------------------------------------------------
 
@@ -391,7 +401,7 @@ void SND_fn_vSetTypeVolume(int32_t lType, int32_t lVolume)
 {
     tdstSndObjectType* p_stType = fn_pType(lType);
     if (!p_stType) return;
-    p_stType->lTypeVolume = lVolume;
+    p_stType->lTypeVolume = fn_lVolume0To127(lVolume);
     fn_vForgetObjectVolumes(*p_stType);
 }
 
@@ -400,6 +410,7 @@ void SND_fn_vSetObjectVolume(int32_t lObject, int32_t lType, int32_t lVolume)
     tdstSndObjectType* p_stType = fn_pType(lType);
     if (!p_stType) return;
     tdstSndObjectVolume* p_stEntry = fn_pFindObjectVolume(*p_stType, lObject);
+    lVolume = fn_lVolume0To127(lVolume);
     if (lVolume == 127) {
         if (p_stEntry) fn_vRemoveObjectVolume(*p_stType, p_stEntry);
         return;
@@ -677,17 +688,17 @@ void SND_fn_vComputeSoundParams(int32_t lObject, int32_t lType, const tdstSndBin
                                          a_bDriven[2] ? &rPan : nullptr, a_bDriven[1] ? &rVolume : nullptr);
         if (a_bDriven[0])
             p_stOutput->rPitch = SND_fn_rMulRealRealSnd(
-                p_stOutput->rPitch, SND_fn_rMulRealRealSnd(rPitch, a_rSlope[0]) + a_rOffset[0]);
+                p_stOutput->rPitch, fn_lHold32(int64_t(SND_fn_rMulRealRealSnd(rPitch, a_rSlope[0])) + a_rOffset[0]));
         if (a_bDriven[1]) {
-            int32_t v = (SND_fn_rMulRealRealSnd(rVolume, a_rSlope[1]) + a_rOffset[1]) >> 16;
+            int64_t v = (int64_t(SND_fn_rMulRealRealSnd(rVolume, a_rSlope[1])) + a_rOffset[1]) >> 16;
             bool bGiven = p_stOutput->ucFlags & C_ucSnd3DVolumeGiven;
             if (v < 0) lVolume = 0;
-            else if (v <= 127) lVolume = bGiven ? (lVolume * v) / 128 : v;
+            else if (v <= 127) lVolume = bGiven ? int32_t(lVolume * v / 128) : int32_t(v);
             else if (!bGiven) lVolume = 127;
             p_stOutput->ucFlags |= C_ucSnd3DVolumeGiven;
         }
         if (a_bDriven[2]) {
-            int32_t lPan = (SND_fn_rMulRealRealSnd(rPan, a_rSlope[2]) + a_rOffset[2]) >> 16;
+            int64_t lPan = (int64_t(SND_fn_rMulRealRealSnd(rPan, a_rSlope[2])) + a_rOffset[2]) >> 16;
             p_stOutput->ucPan = uint8_t(lPan < 0 ? 0 : (lPan > 127 ? 127 : lPan));
             p_stOutput->ucFlags |= C_ucSnd3DPanGiven;
         }
@@ -701,7 +712,10 @@ SndReal SND_fn_rGetPitchVariation(const tdstSndBinEvent* p_stEvent)
     if (p_stEvent->lKind == 1) r = p_stEvent->lParam12;
     else if (p_stEvent->lKind >= 6 && p_stEvent->lKind <= 8) r = p_stEvent->lParam20;
     if (r == 0) return C_rOne;
-    return C_rOne + SND_fn_rRandomSnd(2 * r) - r;
+    // The draw spans 2r, which must stay within 32 bits.
+    constexpr SndReal C_rLargest = 0x3FFFFFFF;
+    r = r > C_rLargest ? C_rLargest : (r < -C_rLargest ? -C_rLargest : r);
+    return fn_lHold32(int64_t(C_rOne) + SND_fn_rRandomSnd(2 * r) - r);
 }
 
 // ---- requests -------------------------------------------------------------

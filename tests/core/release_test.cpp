@@ -1,15 +1,21 @@
 // tests/core/release_test.cpp — the game program run whole, headless, on a
 // fixture install tree: start-up into the menus and out again, the missing
 // menu library, the second instance.
+#include "dataset.h"
 #include "dictionary_writer.h"
+#include "elf_reader.h"
 #include "fixture_tree.h"
 #include "loading_writer.h"
+#include "tempdir.h"
 #include "tga_reader.h"
 #include "win32_kernel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -109,6 +115,105 @@ TEST_F(ReleaseTest, SecondInstanceShowsRunningBox)
     EXPECT_NE(stResult.szStderr.find("Dashmoor is already running."), std::string::npos) << stResult.szStderr;
 }
 
+// With the machine folder unusable (a plain file) the lock cannot be made:
+// each copy says so and stops, rather than two copies running at once.
+TEST_F(ReleaseTest, AnUnusableSettingsFolderStopsEveryCopy)
+{
+    const std::filesystem::path machine = m_stTree.write("not_a_folder", "plain file");
+    auto fn_stStart = [&] { return fn_stRun("wait 50\npost 100002\nleave\n", {}, {{"DASHMOOR_WINDOWS_DIR", machine.string()}}); };
+    auto stFirst = std::async(std::launch::async, fn_stStart);
+    auto stSecond = std::async(std::launch::async, fn_stStart);
+    for (const tdstRunResult& stResult : {stFirst.get(), stSecond.get()}) {
+        EXPECT_FALSE(stResult.bTimedOut);
+        EXPECT_EQ(stResult.iExitCode, 255) << stResult.szStderr;
+        EXPECT_NE(stResult.szStderr.find("Dashmoor cannot use its settings folder " + fn_szWindowsPath(machine)),
+                  std::string::npos)
+            << stResult.szStderr;
+    }
+}
+
+TEST_F(ReleaseTest, AnInstallFolderThatIsNotThereIsNamed)
+{
+    const std::string szMissing = fn_szWindowsPath(m_stTree.root() / "gone");
+    m_stTree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\r\nDirectory=" + szMissing + "\r\n");
+    const tdstRunResult stResult = fn_stRun("post 100002\nleave\n");
+    EXPECT_EQ(stResult.iExitCode, 255) << stResult.szStderr;
+    EXPECT_NE(stResult.szStderr.find("Dashmoor cannot find its install folder " + szMissing + "\\"), std::string::npos)
+        << stResult.szStderr;
+    EXPECT_EQ(stResult.szStderr.find("Direct3D or 3Dfx"), std::string::npos) << stResult.szStderr;
+}
+
+// The graphics choice is stored in one write, and a start that changes
+// nothing does not write at all: each write replaces the whole file.
+TEST_F(ReleaseTest, TheSettingsFileIsWrittenOnceAndOnlyWhenItChanges)
+{
+    const int iWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(iWatch, 0);
+    ASSERT_GE(inotify_add_watch(iWatch, m_stTree.root().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    auto fn_iWritesOfDmrIni = [&] {
+        int iCount = 0;
+        alignas(inotify_event) char a_cEvents[64 * 1024];
+        for (;;) {
+            const ssize_t lRead = read(iWatch, a_cEvents, sizeof a_cEvents);
+            if (lRead <= 0)
+                return iCount;
+            for (ssize_t i = 0; i < lRead;) {
+                const auto* p_stEvent = reinterpret_cast<const inotify_event*>(a_cEvents + i);
+                if (p_stEvent->len && std::string(p_stEvent->name) == "DMR.ini")
+                    ++iCount;
+                i += ssize_t(sizeof(inotify_event) + p_stEvent->len);
+            }
+        }
+    };
+    const tdstRunResult stFirst = fn_stRun("post 100002\nleave\n");
+    EXPECT_EQ(stFirst.iExitCode, 0) << stFirst.szStderr;
+    EXPECT_EQ(fn_iWritesOfDmrIni(), 1);
+    const std::string szStored = fn_szReadWholeFile(m_stTree.root() / "DMR.ini");
+    EXPECT_NE(szStored.find("Renderer=0\r\n"), std::string::npos) << szStored;
+    EXPECT_NE(szStored.find("TRACK_ShowFog="), std::string::npos) << szStored;
+    EXPECT_NE(szStored.find("USE_INTERLACED_VIDEO="), std::string::npos) << szStored;
+
+    const tdstRunResult stSecond = fn_stRun("post 100002\nleave\n");
+    EXPECT_EQ(stSecond.iExitCode, 0) << stSecond.szStderr;
+    EXPECT_EQ(fn_iWritesOfDmrIni(), 0);
+    EXPECT_EQ(fn_szReadWholeFile(m_stTree.root() / "DMR.ini"), szStored);
+    close(iWatch);
+}
+
+// Every program and library of the install tree finds the others through
+// its own place ($ORIGIN) only; a copy of the tree runs where it lies.
+TEST_F(ReleaseTest, ACopiedInstallTreeRunsFromWhereItLies)
+{
+    int iElfFiles = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fn_GetStagedGameDir())) {
+        tdstElfDynamic stDynamic;
+        if (!entry.is_regular_file() || !fn_bReadElfDynamic(entry.path(), stDynamic))
+            continue;
+        ++iElfFiles;
+        for (const std::string& szEntry : stDynamic.a_szSearchPaths)
+            EXPECT_EQ(szEntry.rfind("$ORIGIN", 0), 0u) << entry.path() << " searches " << szEntry;
+    }
+    EXPECT_GE(iElfFiles, 8) << "release, regtool, libdmwin32.so and the libraries it loads";
+
+    TempDir stCopy("dm-copied-game");
+    const std::filesystem::path copy = stCopy.path() / "Dashmoor";
+    std::filesystem::copy(m_stTree.root(), copy, std::filesystem::copy_options::recursive);
+    m_stTree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPath(copy) + "\r\n");
+    tdstRunOptions stOptions;
+    stOptions.workingDir = copy;
+    stOptions.mEnvSet["DASHMOOR_WINDOWS_DIR"] = m_stTree.machineDir().string();
+    stOptions.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
+    stOptions.mEnvSet["DASHMOOR_MENU_SCRIPT"] = stCopy.write("script.txt", "post 100002\nleave\n").string();
+    // The loader reports each library it maps: all from the copy.
+    stOptions.mEnvSet["LD_DEBUG"] = "files";
+    const tdstRunResult stResult = fn_stRunProgram(copy / "release", stOptions);
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr.substr(0, 4000);
+    EXPECT_EQ(stResult.szStderr.find(fn_GetStagedGameDir().string() + "/"), std::string::npos)
+        << "a library of the build tree was loaded";
+    EXPECT_NE(stResult.szStderr.find(copy.string() + "/kvx/dll/menu.dll"), std::string::npos);
+    EXPECT_NE(fn_szReadWholeFile(copy / "DMR.ini").find("TRACK_ShowFog"), std::string::npos);
+}
+
 // A loading picture with a different colour at every checked place.
 uint16_t fn_uwLoadingPattern(int32_t x, int32_t y)
 {
@@ -161,6 +266,30 @@ TEST_F(ReleaseTest, FirstPicturePresentedIsTheLoadingImage)
             << p.first << "," << p.second;
 }
 
+// The staged install tree as the build leaves it, nothing written by the
+// test but the graphics choice: the data set's own loading picture comes
+// first and its dictionaries carry the game into the menus.
+TEST(ReleaseOnTheStagedDataSet, ShowsTheStagedLoadingPictureAndReachesTheMenus)
+{
+    FixtureTree stTree;
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    const std::filesystem::path frames = stTree.root() / "frames";
+    std::filesystem::create_directories(frames);
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_SWGLIDE_DUMP", frames.string()},
+                         {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", "wait 3\npost 100002\nleave\n").string()}};
+    stOptions.timeLimit = std::chrono::milliseconds(60000);
+    const tdstRunResult stResult = stTree.run("release", stOptions);
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    const PresentedFrame stFrame(frames / "swap-1.ppm");
+    ASSERT_TRUE(stFrame.ok());
+    for (const auto& p : {std::pair{0, 0}, {320, 100}, {320, 470}, {10, 470}, {639, 479}})
+        EXPECT_EQ(stFrame.pixel(p.first, p.second), PresentedFrame::shown(fn_uwDefaultLoadingPixel(p.first, p.second)))
+            << p.first << "," << p.second;
+}
+
 // The race that cannot start yet still shows the track's progress screen
 // and, as it is freed, its last cell complete.
 TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)
@@ -172,6 +301,7 @@ TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)
     stProgress.lRows = 1, stProgress.lCellsPerRow = 4;
     stProgress.a_stPositions = {{0, 100}, {20, 100}, {40, 100}, {60, 100}};
     ASSERT_TRUE(fn_bWriteProgressScreen(m_stTree.root(), stProgress));
+    m_stTree.remove("databin/textures/loading.img");
     const std::filesystem::path frames = m_stTree.root() / "frames";
     std::filesystem::create_directories(frames);
     const tdstRunResult stResult = fn_stRun("post 100001\nleave\npost 100002\nleave\n", {},

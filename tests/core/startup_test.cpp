@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -81,42 +83,51 @@ TEST(ShutdownTest, GameThreadStillRunningEndsBetweenTwoSteps)
 {
     static std::atomic<int> s_lStepsInside{0};
     static std::atomic<bool> s_bEndedInsideAStep{false};
-    g_hSemGameEngine = CreateSemaphoreA(nullptr, 1, 1, nullptr);
-    // A state loop that never ends by itself.
-    g_hGameThread = CreateThread(
-        nullptr, 0,
-        [](LPVOID) -> DWORD {
-            struct tdstWatch {
-                ~tdstWatch()
-                {
-                    if (s_lStepsInside != 0)
-                        s_bEndedInsideAStep = true;
+    // Several rounds: an end taken at a random moment must miss the step
+    // every time.
+    for (int iRound = 0; iRound < 8; ++iRound) {
+        SCOPED_TRACE(iRound);
+        s_lStepsInside = 0;
+        s_bEndedInsideAStep = false;
+        g_hSemGameEngine = CreateSemaphoreA(nullptr, 1, 1, nullptr);
+        // A state loop that never ends by itself.
+        g_hGameThread = CreateThread(
+            nullptr, 0,
+            [](LPVOID) -> DWORD {
+                struct tdstWatch {
+                    ~tdstWatch()
+                    {
+                        if (s_lStepsInside != 0)
+                            s_bEndedInsideAStep = true;
+                    }
+                } stWatch;
+                for (;;) {
+                    WaitForSingleObject(g_hSemGameEngine, INFINITE);
+                    ++s_lStepsInside;
+                    // A step spends its time on calls that are safe points (a
+                    // wait, a message call): only the semaphore keeps the end
+                    // out of it.
+                    for (int i = 0; i < 1000; ++i)
+                        DM_SafePoint();
+                    --s_lStepsInside;
+                    ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
+                    DM_SafePoint();
                 }
-            } stWatch;
-            for (;;) {
-                WaitForSingleObject(g_hSemGameEngine, INFINITE);
-                ++s_lStepsInside;
-                for (int i = 0; i < 1000; ++i) {
-                    asm volatile("");
-                }
-                --s_lStepsInside;
-                ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
-                DM_SafePoint();
-            }
-        },
-        nullptr, 0, nullptr);
-    Sleep(20);
-    fn_vEndGameThread();
-    EXPECT_EQ(WaitForSingleObject(g_hGameThread, 0), WAIT_OBJECT_0);
-    DWORD ulCode = 1;
-    GetExitCodeThread(g_hGameThread, &ulCode);
-    EXPECT_EQ(ulCode, 0u);
-    EXPECT_FALSE(s_bEndedInsideAStep);
-    EXPECT_EQ(WaitForSingleObject(g_hSemGameEngine, 0), WAIT_OBJECT_0) << "the semaphore is left free";
-    CloseHandle(g_hGameThread);
-    CloseHandle(g_hSemGameEngine);
-    g_hGameThread = nullptr;
-    g_hSemGameEngine = nullptr;
+            },
+            nullptr, 0, nullptr);
+        Sleep(20);
+        fn_vEndGameThread();
+        EXPECT_EQ(WaitForSingleObject(g_hGameThread, 0), WAIT_OBJECT_0);
+        DWORD ulCode = 1;
+        GetExitCodeThread(g_hGameThread, &ulCode);
+        EXPECT_EQ(ulCode, 0u);
+        EXPECT_FALSE(s_bEndedInsideAStep);
+        EXPECT_EQ(WaitForSingleObject(g_hSemGameEngine, 0), WAIT_OBJECT_0) << "the semaphore is left free";
+        CloseHandle(g_hGameThread);
+        CloseHandle(g_hSemGameEngine);
+        g_hGameThread = nullptr;
+        g_hSemGameEngine = nullptr;
+    }
 }
 
 namespace {
@@ -249,3 +260,73 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
 }
 
 } // namespace
+
+TEST(KeptStartupRoutines, LanguagesAreTheSixNames)
+{
+    struct Case { const char* szName; int32_t lIndex; };
+    const Case a_stCases[] = {
+        {"English", 0}, {"French", 1}, {"German", 2}, {"Spanish", 3}, {"Italian", 4}, {"Japanese", 5},
+        {"english", -1}, {"Dutch", -1}, {"", -1}, {"Englis", -1}, {nullptr, -1},
+    };
+    char szSaved[sizeof g_szLanguage];
+    std::memcpy(szSaved, g_szLanguage, sizeof szSaved);
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(c.szName ? c.szName : "(null)");
+        EXPECT_EQ(fn_lLanguageIndex(c.szName), c.lIndex);
+        if (!c.szName) continue;
+        std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", c.szName);
+        EXPECT_EQ(fn_bIsKnownLanguage(), c.lIndex >= 0);
+    }
+    std::memcpy(g_szLanguage, szSaved, sizeof szSaved);
+}
+
+TEST(KeptStartupRoutines, RectangleEdgesReachingTheFullScreenShrinkByTheFrames)
+{
+    const int32_t lFullX = GetSystemMetrics(SM_CXFULLSCREEN), lFullY = GetSystemMetrics(SM_CYFULLSCREEN);
+    const int32_t lInX = 2 * GetSystemMetrics(SM_CXBORDER) + 2 * GetSystemMetrics(SM_CXDLGFRAME);
+    const int32_t lInY = 2 * GetSystemMetrics(SM_CYBORDER) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+    ASSERT_GT(lInX, 0);
+    struct Case { int32_t l, t, r, b; RECT stExpected; };
+    const Case a_stCases[] = {
+        {0, 0, 100, 50, {0, 0, 100, 50}},
+        {5, 6, lFullX - 1, lFullY - 1, {5, 6, lFullX - 1, lFullY - 1}},
+        {5, 6, lFullX, 50, {5, 6, lFullX - lInX, 50}},
+        {0, 0, 100, lFullY + 300, {0, 0, 100, lFullY - lInY}},
+        {-10, -20, lFullX * 2, lFullY, {-10, -20, lFullX - lInX, lFullY - lInY}},
+    };
+    for (const Case& c : a_stCases) {
+        RECT stRect = {1, 2, 3, 4};
+        fn_vClampRectToScreen(&stRect, c.l, c.t, c.r, c.b);
+        EXPECT_EQ(stRect.left, c.stExpected.left);
+        EXPECT_EQ(stRect.top, c.stExpected.top);
+        EXPECT_EQ(stRect.right, c.stExpected.right) << c.r;
+        EXPECT_EQ(stRect.bottom, c.stExpected.bottom) << c.b;
+    }
+}
+
+TEST(KeptStartupRoutines, StoppingForTheLobbyFreesTheDisplayAndPausesTheGameThread)
+{
+    fn_vInitGameCore();
+    std::atomic<bool> bStop{false};
+    g_hSemAffichage = CreateSemaphoreA(nullptr, 1, 1, nullptr);
+    g_hGameThread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p_vArg) -> DWORD {
+            auto* p_bStop = static_cast<std::atomic<bool>*>(p_vArg);
+            while (!*p_bStop) Sleep(1);
+            return 0;
+        },
+        &bStop, 0, nullptr);
+    g_bDisplayBusy = true;                   // a busy flag left set would block the pause forever
+    fn_vStopGameForLobby();
+    EXPECT_FALSE(g_bDisplayBusy);
+    EXPECT_TRUE(g_bGameThreadPaused);
+    EXPECT_EQ(ResumeThread(g_hGameThread), 1u) << "suspended once";
+    bStop = true;
+    WaitForSingleObject(g_hGameThread, INFINITE);
+    CloseHandle(g_hGameThread);
+    g_hGameThread = nullptr;
+    CloseHandle(g_hSemAffichage);
+    g_hSemAffichage = nullptr;
+    fn_vCloseGameCore();
+}

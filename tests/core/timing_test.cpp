@@ -3,6 +3,9 @@
 #include "startup.h"
 #include "timing.h"
 #include "host_backend.h"
+#include "renderchoice.h"
+#include "debugwait.h"
+#include "events.h"
 #include "stub_race.h"
 #include "stub_ui.h"
 #include "win32_kernel.h"
@@ -11,6 +14,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -145,8 +149,7 @@ TEST_F(TimingTest, PerformanceCounterAndTimeGetTimeFollowTheClock)
 TEST_F(TimingTest, CalibrationMeasuresTheCounterAgainstTheClock)
 {
     // A counter at 500 MHz on the layer's clock, no clock stated: each
-    // measure sleeps twice 250 ms, which a helper moves the manual clock
-    // through.
+    // measure sleeps, and a helper moves the manual clock 250 ms on.
     fn_vSetHostClock(0, 500000000);
     std::atomic<bool> bDone{false};
     std::thread stMover([&] {
@@ -159,6 +162,39 @@ TEST_F(TimingTest, CalibrationMeasuresTheCounterAgainstTheClock)
     bDone = true;
     stMover.join();
     EXPECT_EQ(g_ulCpuClockHz, 500000000);
+}
+
+TEST_F(TimingTest, CalibrationOfAFastProcessorTakesTensOfMilliseconds)
+{
+    // Above 800 MHz every measure is out of range and retried: the whole
+    // calibration, retries and all, must still be short, and as exact as
+    // the clock lets it be.
+    struct Case {
+        int64_t llCounterHz;
+    };
+    const Case k_a_stCases[] = {{3000000000LL}, {5200000000LL}, {450000000LL}};
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.llCounterHz);
+        fn_vSetHostClock(0, stCase.llCounterHz);
+        std::atomic<bool> bDone{false};
+        std::atomic<uint64_t> ullSleptMs{0};
+        std::thread stMover([&] {
+            while (!bDone)
+                if (w32::fn_bWaitForTimedWaiters(1, 50)) {
+                    w32::fn_vAdvanceManualClock(1);
+                    ++ullSleptMs;
+                    // A sleeper whose time came leaves before the next look.
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                }
+        });
+        fn_vCalibrateCpuClock();
+        bDone = true;
+        stMover.join();
+        EXPECT_LE(ullSleptMs.load(), 60u) << "milliseconds the calibration waited";
+        EXPECT_NEAR(static_cast<double>(g_ulCpuClockHz), static_cast<double>(stCase.llCounterHz),
+                    static_cast<double>(stCase.llCounterHz) * 0.001);
+        EXPECT_EQ(g_ulTicksToSixtieths, static_cast<uint32_t>(60.0 / static_cast<double>(g_ulCpuClockHz) * 65536.0 * 65536.0));
+    }
 }
 
 TEST_F(TimingTest, FramePacingCapsStallsAndSleepsShortFrames)
@@ -264,4 +300,179 @@ TEST_F(TimingTest, DebugOverlayFollowsTheHudSwitches)
     fn_vDisplayDebugOverlay();
     EXPECT_EQ(g_lProfileDisplayMode, 0);
     g_bDebugDisplay = false;
+}
+
+TEST(CpuClassTest, MmxAnswerAndTheReturnedClassComeFromCpuid)
+{
+    struct Case { bool bCpuid; uint32_t ulEdx; int32_t lExpected; };
+    const Case a_stCases[] = {
+        {false, 0xFFFFFFFFu, 1},       // no CPUID: 1 whatever else
+        {true, 0, 0},
+        {true, ~(1u << 23), 0},
+        {true, 1u << 23, 2},
+    };
+    for (const Case& c : a_stCases) EXPECT_EQ(fn_lCpuHasMmxOf(c.bCpuid, c.ulEdx), c.lExpected) << c.ulEdx;
+    const int32_t lMmx = fn_lCpuHasMmx();
+    EXPECT_TRUE(lMmx == 0 || lMmx == 1 || lMmx == 2);
+#if defined(__x86_64__)
+    EXPECT_EQ(lMmx, 2) << "every 64-bit x86 processor has MMX";
+#endif
+    // The class is returned, not stored; the detection stores the same value.
+    g_ucCpuClass = 77;
+    const int32_t lClass = fn_lCpuClass();
+    EXPECT_EQ(g_ucCpuClass, 77u);
+    EXPECT_EQ(fn_ucDetectCpu(), static_cast<uint32_t>(lClass));
+    EXPECT_EQ(g_ucCpuClass, static_cast<uint32_t>(lClass));
+}
+
+TEST_F(TimingTest, ProfileDisplayCyclesThroughTwoModesWithoutTheCounterAndThreeWithIt)
+{
+    g_pfnGetTimeMs = fn_ulFakeClock;
+    for (bool bCounter : {false, true}) {
+        g_bUseRdtsc = bCounter;
+        g_lProfileDisplayMode = 0;
+        const std::vector<int32_t> a_lExpected = bCounter ? std::vector<int32_t>{1, 2, 0, 1} : std::vector<int32_t>{1, 0, 1, 0};
+        for (int32_t lExpected : a_lExpected) {
+            g_stProfileTimer.ulAccumulated = 99;
+            fn_vCycleProfileDisplay();
+            EXPECT_EQ(g_lProfileDisplayMode, lExpected) << "counter " << bCounter;
+            EXPECT_EQ(g_stProfileTimer.ulAccumulated, lExpected ? 0u : 99u) << "cleared only when shown";
+        }
+    }
+    g_bUseRdtsc = false;
+}
+
+TEST(ProfileBarTest, SegmentsAlternateEachSixtiethAndStopAtTheScreenEdge)
+{
+    struct Case { uint32_t ulSmoothed; int32_t lWidth; std::vector<int32_t> a_lEnds; };
+    const Case a_stCases[] = {
+        {0, 640, {}},
+        {32768, 640, {80}},                       // half a sixtieth: half a quarter
+        {65536, 640, {160}},
+        {65536 * 5 / 2, 640, {160, 320, 400}},
+        {65536 * 9, 640, {160, 320, 480, 640}},   // past the edge: the full width
+        {65536, 0, {}},
+    };
+    for (const Case& c : a_stCases) {
+        int32_t a_lEnds[16] = {};
+        const int32_t lCount = fn_lProfileBarSegments(c.ulSmoothed, c.lWidth, a_lEnds, 16);
+        EXPECT_EQ(std::vector<int32_t>(a_lEnds, a_lEnds + lCount), c.a_lEnds) << c.ulSmoothed;
+    }
+}
+
+TEST_F(TimingTest, SectionTimersAccumulateOnTheChosenClock)
+{
+    // The counter ticks once a millisecond of the manual clock, from a start
+    // whose low word can wrap between the two reads.
+    g_pfnGetTimeMs = fn_ulFakeClock;
+    fn_vSetHostClock(0, 1000);
+    struct Case { bool bCounter; int32_t lTimer; uint32_t ulFrom, ulTo; int32_t lElapsed, lTotal; };
+    const Case a_stCases[] = {
+        {false, 3, 100, 130, 30, 30},
+        {false, 3, 200, 205, 5, 35},            // accumulated
+        {true, 3, 0xFFFFFFF0u, 0x10, 0x20, 35 + 0x20},   // the counter's low word wraps
+        {false, 8, 0, 50, 0, 0},                // only timers 0 to 7
+        {false, -1, 0, 50, 0, 0},
+    };
+    for (const Case& c : a_stCases) {
+        g_bUseRdtsc = c.bCounter;
+        s_ulFakeMs = c.ulFrom;
+        const int64_t llFrom = 0x500000000LL + c.ulFrom;
+        const int64_t llTo = 0x600000000LL + c.ulTo;
+        w32::fn_vUseManualClock(static_cast<uint64_t>(llFrom));
+        fn_vStartSectionTimer(c.lTimer);
+        s_ulFakeMs = c.ulTo;
+        w32::fn_vAdvanceManualClock(static_cast<uint64_t>(llTo - llFrom));
+        EXPECT_EQ(fn_lStopSectionTimer(c.lTimer), c.lElapsed);
+        EXPECT_EQ(fn_lGetSectionTimer(c.lTimer), c.lTotal);
+    }
+    fn_vResetSectionTimers();
+    EXPECT_EQ(fn_lGetSectionTimer(3), 0);
+    g_bUseRdtsc = false;
+}
+
+TEST_F(TimingTest, AdaptiveRangeMovesOnlyWhileSwitchedOnAndOffRestoresTheFullRange)
+{
+    constexpr int32_t k_lFull = 1000 << 16;
+    g_bUseRdtsc = false;                      // milliseconds: v = mean x 4096
+    g_lVisibilityRange = 500 << 16;
+    g_a_stSectionTimers[1].ulAccumulated = 100;
+    fn_vAdaptVisibilityRange();
+    EXPECT_EQ(g_lVisibilityRange, 500 << 16) << "off: unchanged";
+    EXPECT_EQ(g_a_stSectionTimers[1].ulAccumulated, 100u);
+
+    fn_vToggleAdaptiveRange();
+    ASSERT_TRUE(fn_bAdaptiveRangeOn());
+    struct Case { uint32_t ulAccumulated, ulPrevious; int32_t lRangeBefore, lRangeAfter; uint32_t ulSmoothed; };
+    const Case a_stCases[] = {
+        {20, 20, 500 << 16, 502 << 16, 81920},        // 20 ms = 1.25 sixtieths: grows by 2.0
+        {22, 22, 999 << 16, 1001 << 16, 90112},       // grows while below 1000.0
+        {22, 22, k_lFull, k_lFull, 90112},            // not past it
+        {23, 23, 500 << 16, 500 << 16, 94208},        // 1.4375: within the dead band
+        {30, 20, 500 << 16, 492 << 16, 102400},       // mean 25 ms: shrinks by 8.0
+        {30, 30, 200 << 16, 200 << 16, 122880},       // not below 200.0
+    };
+    for (const Case& c : a_stCases) {
+        g_lVisibilityRange = c.lRangeBefore;
+        g_a_stSectionTimers[1].ulAccumulated = c.ulAccumulated;
+        g_a_stSectionTimers[1].ulPrevious = c.ulPrevious;
+        fn_vAdaptVisibilityRange();
+        EXPECT_EQ(g_lVisibilityRange, c.lRangeAfter) << c.ulAccumulated;
+        EXPECT_EQ(g_a_stSectionTimers[1].ulSmoothed, c.ulSmoothed);
+        EXPECT_EQ(g_a_stSectionTimers[1].ulPrevious, c.ulAccumulated);
+        EXPECT_EQ(g_a_stSectionTimers[1].ulAccumulated, 0u);
+    }
+    fn_vToggleAdaptiveRange();
+    EXPECT_FALSE(fn_bAdaptiveRangeOn());
+    EXPECT_EQ(g_lVisibilityRange, k_lFull);
+}
+
+TEST_F(TimingTest, TwoBitLevelStartsAtThreeAndStepsDownWrapping)
+{
+    EXPECT_EQ(fn_ulGetTwoBitLevel(), 3u);
+    const uint32_t a_ulDown[] = {2, 1, 0, 3, 2};
+    for (uint32_t ulExpected : a_ulDown) {
+        fn_vStepTwoBitLevelDown();
+        EXPECT_EQ(fn_ulGetTwoBitLevel(), ulExpected);
+    }
+    fn_vSetTwoBitLevel(6);                     // two bits only
+    EXPECT_EQ(fn_ulGetTwoBitLevel(), 2u);
+    fn_vCloseGameCore();
+    fn_vInitGameCore();
+    EXPECT_EQ(fn_ulGetTwoBitLevel(), 3u) << "a new start begins at 3 again";
+}
+
+TEST_F(TimingTest, DebugWaitsForTheHeldKeysToGoAndANewPress)
+{
+    w32::fn_vUseRealClock();                   // the waits poll with real sleeps
+    g_pfnGetTimeMs = fn_ulFakeClock;
+    s_ulFakeMs = 0;
+    fn_vResetFrameClock();
+    std::atomic<int> lStage{0};
+    g_a_ucKeyState[0x19] = 1;                  // P held, as the pause key leaves it
+    g_a_ucKeyState[0x01] = 1;                  // Escape held does not delay it
+    std::thread stWait([&] {
+        fn_vDebugPauseKey();
+        lStage = 1;
+    });
+    Sleep(20);
+    EXPECT_EQ(lStage, 0) << "waits while P is down";
+    g_a_ucKeyState[0x19] = 0;
+    g_a_ucKeyState[0x01] = 0;
+    Sleep(20);
+    EXPECT_EQ(lStage, 0) << "then waits for a press";
+    s_ulFakeMs = 3000;                         // a long pause counts as one capped frame
+    g_a_ucKeyState[0x39] = 1;
+    stWait.join();
+    g_a_ucKeyState[0x39] = 0;
+    EXPECT_EQ(g_lFrameDelta, 1300);
+
+    struct Case { uint8_t ucP, ucCtrl; };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}}) {   // no pause without P, or with Ctrl
+        g_a_ucKeyState[0x19] = c.ucP;
+        g_a_ucKeyState[0x1D] = c.ucCtrl;
+        fn_vDebugPauseKey();                           // returns at once
+    }
+    g_a_ucKeyState[0x19] = 0;
+    g_a_ucKeyState[0x1D] = 0;
 }

@@ -3,6 +3,8 @@
 #include "tempdir.h"
 
 #include <csignal>
+#include <unistd.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -17,6 +19,36 @@ TEST(TempDir, RemovesItselfWithEverythingBelow)
         EXPECT_EQ(fn_szReadWholeFile(dir / "a/b/c.txt"), "hello");
     }
     EXPECT_FALSE(fs::exists(kept));
+}
+
+// A child that ends past its destructors, as ExitProcess ends a death
+// test's child.
+TEST(TempDirDeathTest, ChildEndingWithoutDestructors)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempDir dir("dm-child");
+            dir.write("left.txt", "x");
+            _exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+TEST(TempDir, FoldersOfADeathTestsChildGoWithTheParent)
+{
+    TempDir tmp("dm-tmpdir");
+    tdstRunOptions o;
+    o.mEnvSet["TMPDIR"] = tmp.path().string();
+    o.a_szEnvUnset = {"DM_TEST_TEMP_ROOT"};
+    o.a_szArgs = {"--gtest_filter=TempDirDeathTest.ChildEndingWithoutDestructors"};
+    const tdstRunResult r = fn_stRunProgram(fs::read_symlink("/proc/self/exe"), o);
+    EXPECT_EQ(r.iExitCode, 0) << r.szStdout << r.szStderr;
+    EXPECT_NE(r.szStdout.find("[  PASSED  ] 1 test"), std::string::npos) << r.szStdout;
+    std::vector<std::string> a_szLeft;
+    for (const auto& entry : fs::directory_iterator(tmp.path()))
+        a_szLeft.push_back(entry.path().filename().string());
+    EXPECT_TRUE(a_szLeft.empty()) << a_szLeft.front();
 }
 
 TEST(RunProgram, CollectsExitCodeAndBothStreams)

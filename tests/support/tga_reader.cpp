@@ -58,5 +58,6 @@ tdstTgaPicture fn_stReadTga(const std::filesystem::path& path)
 
 uint32_t fn_ulTgaColorOf565(uint16_t uw)
 {
-    return uint32_t((uw >> 11) << 3) << 16 | uint32_t(((uw >> 5) & 0x3F) << 2) << 8 | uint32_t((uw & 0x1F) << 3);
+    return 0xFF000000u | uint32_t((uw >> 11) << 3) << 16 | uint32_t(((uw >> 5) & 0x3F) << 2) << 8 |
+           uint32_t((uw & 0x1F) << 3);
 }

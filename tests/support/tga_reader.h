@@ -22,5 +22,6 @@ struct tdstTgaPicture {
 // an uncompressed true-colour picture of 32 bits whose size matches.
 tdstTgaPicture fn_stReadTga(const std::filesystem::path& path);
 
-// The colour a screen pixel of RGB565 gets in a capture, as 0x00RRGGBB.
+// The colour a screen pixel of RGB565 gets in a capture, as 0xAARRGGBB:
+// opaque.
 uint32_t fn_ulTgaColorOf565(uint16_t uw565);

@@ -6,6 +6,7 @@
 #include "snd_internal.h"
 
 #include "snderr.h"
+#include "sndmem.h"
 #include "win32.h"
 
 #include <chrono>
@@ -172,6 +173,28 @@ SndBool SND_fn_bEnterCriticalSectionForDriverThreadSnd()
     return 1;
 }
 
+SND_tdstBankLock::SND_tdstBankLock(const char* szFile, int32_t lLine) : m_bHeld(false)
+{
+    uint32_t ulMe = SND_fn_ulCurrentThreadId();
+    {
+        std::unique_lock<std::mutex> stHold(g_stLock.stGuard);
+        g_stLock.stChanged.wait(stHold, [&] {
+            return !g_stLock.bExists || g_stLock.ulOwner == 0 || g_stLock.ulOwner == ulMe;
+        });
+        if (!g_stLock.bExists) return;
+        g_stLock.ulOwner = ulMe;
+        g_stLock.ulRecursion++;
+        g_bSndLocked = 1;
+        m_bHeld = true;
+    }
+    SND_fn_vMouchardThreadsnd(szFile, lLine);
+}
+
+SND_tdstBankLock::~SND_tdstBankLock()
+{
+    if (m_bHeld) SND_fn_vQuitCriticalSectionThreadSnd();
+}
+
 void SND_fn_vQuitCriticalSectionThreadSnd()
 {
     g_bSndLocked = 0;
@@ -182,6 +205,13 @@ void SND_fn_vQuitCriticalSectionThreadSnd()
         g_stLock.ulOwner = 0;
         g_stLock.stChanged.notify_all();
     }
+}
+
+void SND_fn_vRunDeferredCall(tdstSndDeferredCall* p_stCall)
+{
+    if (!p_stCall) return;
+    if (p_stCall->pfnCall) p_stCall->pfnCall(p_stCall->ulArgument);
+    SND_fn_vFreeSnd(p_stCall);
 }
 
 void SND_fn_vWaitForValueThreadSnd(volatile int32_t* p_lVariable, int32_t lValue)

@@ -23,6 +23,15 @@ void SND_fn_vQuitCriticalSectionForErrorDisplay();
 // is open, instead of waiting behind it.
 SndBool SND_fn_bEnterCriticalSectionForDriverThreadSnd();
 
+// A call put off to be made elsewhere (a thread of its own): the record is
+// allocated with SND_fn_pvMallocSnd by whoever defers the call.
+struct tdstSndDeferredCall {
+    SND_tdpfnEndCallback pfnCall;
+    uintptr_t ulArgument;
+};
+// Calls the record's function with its argument, then frees the record.
+void SND_fn_vRunDeferredCall(tdstSndDeferredCall* p_stCall);
+
 // A locked operation: enters, records where, and leaves at the end of scope.
 // Before start-up the entry reports its errors and the work runs unlocked.
 class SND_tdstEngineLock {
@@ -35,6 +44,20 @@ public:
     ~SND_tdstEngineLock() { SND_fn_vQuitCriticalSectionThreadSnd(); }
     SND_tdstEngineLock(const SND_tdstEngineLock&) = delete;
     SND_tdstEngineLock& operator=(const SND_tdstEngineLock&) = delete;
+};
+
+// The bank routines' lock: the engine lock while the library has one, so a
+// driver thread's step never plays from a bank being changed; before the
+// start-up and after the close (no driver threads) they run unlocked, silently.
+class SND_tdstBankLock {
+public:
+    SND_tdstBankLock(const char* szFile, int32_t lLine);
+    ~SND_tdstBankLock();
+    SND_tdstBankLock(const SND_tdstBankLock&) = delete;
+    SND_tdstBankLock& operator=(const SND_tdstBankLock&) = delete;
+
+private:
+    bool m_bHeld;
 };
 
 struct tdstSndTracer {

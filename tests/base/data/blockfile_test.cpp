@@ -65,11 +65,6 @@ std::vector<uint8_t> Pattern(size_t ulSize)
     return a_uc;
 }
 
-bool ExitedCleanlyOrFatally(int iStatus)
-{
-    return WIFEXITED(iStatus) && (WEXITSTATUS(iStatus) == 0 || WEXITSTATUS(iStatus) == 255);
-}
-
 } // namespace
 
 TEST_F(BlockFileTest, GoldenBytesOfASmallFile)
@@ -217,18 +212,33 @@ TEST_F(BlockFileTest, DamagedPayloadWordIsAChecksumErrorButAHeaderWordIsNot)
     ZBDF_fn_vClose(&stFile);
 }
 
-TEST_F(BlockFileTest, TruncatedAndRandomFilesEndInAFatalErrorNeverACrash)
+TEST_F(BlockFileTest, TruncatedRandomAndDamagedFilesAreRefusedWithAFatalError)
 {
     Write("f.sav", 64, Pattern(300), {40, 200});
     const std::vector<uint8_t> a_ucGood = Bytes("f.sav");
+    const size_t ulHeaderBytes = 4 * 4 + 8;                // N = 4: size, count, 4 entries
     std::mt19937 stRandom(4321);
-    for (int iCase = 0; iCase < 8; ++iCase) {
-        std::vector<uint8_t> a_ucBytes(a_ucGood.begin(), a_ucGood.begin() + long(stRandom() % a_ucGood.size()));
-        if (iCase % 2)
-            for (int i = 0; i < 3 && !a_ucBytes.empty(); ++i) a_ucBytes[stRandom() % a_ucBytes.size()] = uint8_t(stRandom());
-        if (iCase % 4 == 3)
+    for (int iCase = 0; iCase < 12; ++iCase) {
+        std::vector<uint8_t> a_ucBytes = a_ucGood;
+        switch (iCase % 4) {
+        case 0:                                            // cut short
+            a_ucBytes.resize(stRandom() % a_ucGood.size());
+            break;
+        case 1:                                            // cut short, then damaged
+            a_ucBytes.resize(ulHeaderBytes + 1 + stRandom() % (a_ucGood.size() - ulHeaderBytes - 1));
+            a_ucBytes[ulHeaderBytes + stRandom() % (a_ucBytes.size() - ulHeaderBytes)] ^= uint8_t(1 + stRandom() % 255);
+            break;
+        case 2:                                            // whole, one payload byte damaged
+            a_ucBytes[ulHeaderBytes + stRandom() % (a_ucBytes.size() - ulHeaderBytes)] ^= uint8_t(1 + stRandom() % 255);
+            break;
+        default:                                           // whole length of noise
             for (auto& uc : a_ucBytes) uc = uint8_t(stRandom());
+            break;
+        }
         m_stDir.write("z.sav", std::string(a_ucBytes.begin(), a_ucBytes.end()));
+        SCOPED_TRACE("case " + std::to_string(iCase) + ", " + std::to_string(a_ucBytes.size()) + " bytes");
+        // Reading the whole payload must end in the block files' fatal error
+        // (short read, damaged count or checksum), never in garbage or a crash.
         EXPECT_EXIT(
             {
                 ZBDF stFile;
@@ -242,6 +252,6 @@ TEST_F(BlockFileTest, TruncatedAndRandomFilesEndInAFatalErrorNeverACrash)
                 std::fflush(nullptr);
                 _exit(0);
             },
-            ExitedCleanlyOrFatally, "");
+            ::testing::ExitedWithCode(255), "z\\.sav");
     }
 }

@@ -68,3 +68,21 @@ TEST(FileNames, ExtensionChangesApplyToTheLastComponentOnly)
     fn_vStripExtension(szName);
     EXPECT_STREQ(szName, "Holly");
 }
+
+TEST(FileNames, FileNamePartIsTheTrailingRunOfNameCharacters)
+{
+    struct Case { const char* szText; size_t ulStart; long lStop; };   // lStop -1: the scan reached the start
+    const Case a_stCases[] = {
+        {"Databin\\Tracks\\Holly_2.bin", 15, 14},
+        {"a/b c&d.x", 4, 3},
+        {"Plain.Name", 0, -1},
+        {"ends with blank ", 16, 15},
+        {"", 0, -1},
+    };
+    for (const Case& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.szText);
+        EXPECT_EQ(fn_p_szFileNamePart(stCase.szText), stCase.szText + stCase.ulStart);
+        const char* p_cStop = stCase.lStop < 0 ? nullptr : stCase.szText + stCase.lStop;
+        EXPECT_EQ(g_p_szFileNamePartStop, p_cStop);
+    }
+}

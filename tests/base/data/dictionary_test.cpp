@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <unistd.h>
 
@@ -165,20 +168,69 @@ TEST_F(DictionaryTest, DamagedFilesLeaveTheDictionaryEmpty)
     EXPECT_EQ(m_stDic.p_szTexts[ulTexts - 1], '\0');
 }
 
-TEST_F(DictionaryTest, TruncatedAndRandomFilesAreRefusedCleanly)
+// What a loaded dictionary must hold whatever its file said: the sections
+// tile the entries in order, and every key is found where it stands.
+static void ExpectConsistent(const tdstDictionnary& stDic, int iCase)
+{
+    const tdstDicEntry* p_stNext = stDic.p_stEntries;
+    for (int32_t i = 0; i < stDic.lSectionCount; ++i) {
+        const tdstDicSection& stSection = stDic.p_stSections[i];
+        EXPECT_EQ(stSection.p_stFirstEntry, p_stNext) << "case " << iCase;
+        p_stNext += stSection.ulEntryCount;
+        EXPECT_EQ(fn_szGetDictionnaryText(&stDic, stSection.szKey, "\x7F\x7F"), stSection.szDefault) << "case " << iCase;
+        for (uint32_t j = 0; j < stSection.ulEntryCount; ++j) {
+            const tdstDicEntry& stEntry = stSection.p_stFirstEntry[j];
+            EXPECT_EQ(fn_szGetDictionnaryText(&stDic, stSection.szKey, stEntry.szKey), stEntry.szText)
+                << "case " << iCase << " " << stSection.szKey << "/" << stEntry.szKey;
+        }
+    }
+}
+
+TEST_F(DictionaryTest, TruncatedRandomAndDamagedFilesAreRefusedCleanly)
 {
     const std::vector<uint8_t> a_ucGood = fn_a_ucBuildDictionaryFile("Test", k_a_stTable);
+    const uint32_t ulTexts = fn_ulGetU32(a_ucGood.data(), 8);
+    const size_t ulRecord = 12 + ulTexts;
+    const size_t ulSections = ulRecord + 80;
+    const size_t ulEntries = ulSections + 20 * k_a_stTable.size();
+    // Bytes whose damage the loader can always see: the three counts, the
+    // record's section count, each section's entry count and first entry.
+    auto fn_bStructural = [&](size_t ulAt) {
+        if (ulAt < 12 || (ulAt >= ulRecord + 68 && ulAt < ulRecord + 72)) return true;
+        if (ulAt >= ulSections && ulAt < ulEntries) {
+            const size_t ulField = (ulAt - ulSections) % 20;
+            return ulField < 4 || ulField >= 16;
+        }
+        return false;
+    };
     std::mt19937 stRandom(77);
-    for (int iCase = 0; iCase < 150; ++iCase) {
-        std::vector<uint8_t> a_ucBytes(a_ucGood.begin(), a_ucGood.begin() + long(stRandom() % (a_ucGood.size() + 1)));
-        if (iCase % 3 == 0)
-            for (int i = 0; i < 3 && !a_ucBytes.empty(); ++i) a_ucBytes[stRandom() % a_ucBytes.size()] = uint8_t(stRandom());
-        if (iCase % 10 == 0) {
+    int iRefusedDamage = 0;
+    for (int iCase = 0; iCase < 300; ++iCase) {
+        std::vector<uint8_t> a_ucBytes;
+        size_t ulDamaged = 0;
+        const int iKind = iCase % 3;
+        if (iKind == 0) {                                  // cut short
+            a_ucBytes.assign(a_ucGood.begin(), a_ucGood.begin() + long(stRandom() % a_ucGood.size()));
+        } else if (iKind == 1) {                           // noise
             a_ucBytes.resize(stRandom() % 400);
             for (auto& uc : a_ucBytes) uc = uint8_t(stRandom());
+        } else {                                           // one byte changed
+            a_ucBytes = a_ucGood;
+            ulDamaged = stRandom() % a_ucBytes.size();
+            a_ucBytes[ulDamaged] ^= uint8_t(1 + stRandom() % 255);
         }
         fn_vFreeDictionnary(&m_stDic);
-        Load(a_ucBytes);
+        const bool bLoaded = Load(a_ucBytes);
+        if (iKind < 2 || fn_bStructural(ulDamaged)) {
+            EXPECT_FALSE(bLoaded) << "case " << iCase << " damaged at " << ulDamaged;
+        }
+        if (!bLoaded) {
+            EXPECT_EQ(m_stDic.lSectionCount, 0) << "case " << iCase;
+            EXPECT_STREQ(Text("TITLE", "FATAL"), "");
+            iRefusedDamage += iKind == 2;
+        } else {
+            ExpectConsistent(m_stDic, iCase);
+        }
         char szOut[64];
         for (const auto& stSection : k_a_stTable)
             for (const auto& stEntry : stSection.a_stEntries) {
@@ -188,6 +240,32 @@ TEST_F(DictionaryTest, TruncatedAndRandomFilesAreRefusedCleanly)
                 // Whatever the file held, the text is ended inside the buffer.
                 EXPECT_LT(strnlen(szOut, sizeof szOut), sizeof szOut) << "case " << iCase;
             }
+    }
+    EXPECT_GT(iRefusedDamage, 10);
+}
+
+TEST_F(DictionaryTest, OutOfOrderOrOverlappingSectionsAreRefused)
+{
+    const std::vector<uint8_t> a_ucGood = fn_a_ucBuildDictionaryFile("Test", k_a_stTable);
+    const uint32_t ulTexts = fn_ulGetU32(a_ucGood.data(), 8);
+    const size_t ulSections = 12 + ulTexts + 80;
+    const size_t ulEntries = ulSections + 20 * k_a_stTable.size();
+    // Sorted order: BINARY(ALLOBUF, PCT), LONGSEC(A_B, KEY_7CH, Z), MEMORY(ALLOC, ALLOCIN), TITLE(FATAL).
+    struct Case { const char* szName; size_t ulAt; std::vector<uint8_t> a_ucValue; };
+    const std::vector<Case> a_stCases = {
+        {"two sections swapped keys", ulSections + 4, {'T', 'I', 'T', 'L', 'E', 0, 0, 0}},
+        {"entries out of order", ulEntries, {'Q', 0, 0, 0, 0, 0, 0, 0}},
+        {"a section starts inside another", ulSections + 20 + 16, {1, 0, 0, 0}},
+        {"a section holds fewer entries than the next one skips", ulSections, {1, 0, 0, 0}},
+        {"two sections of one key", ulSections + 20 + 4, {'B', 'I', 'N', 'A', 'R', 'Y', 0, 0}},
+        {"the sections leave entries over", ulSections + 3 * 20, {0, 0, 0, 0}},
+    };
+    for (const Case& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.szName);
+        std::vector<uint8_t> a_ucBad = a_ucGood;
+        std::copy(stCase.a_ucValue.begin(), stCase.a_ucValue.end(), a_ucBad.begin() + long(stCase.ulAt));
+        EXPECT_FALSE(Load(a_ucBad));
+        EXPECT_EQ(m_stDic.lSectionCount, 0);
     }
 }
 
@@ -201,4 +279,85 @@ TEST_F(DictionaryTest, AllocationFailureWhileLoadingIsFatal)
             fn_bReadDictionnaryBin(&m_stDic, "DIC_T");
         },
         ::testing::ExitedWithCode(255), "Dictionnary allocation error");
+}
+
+TEST(DictionaryText, EscapesAndThePool)
+{
+    struct Case { const char* szIn; const char* szOut; };
+    const Case a_stCases[] = {
+        {"plain", "plain"},
+        {"two\\nlines", "two\nlines"},
+        {"cr\\rlf\\n", "cr\rlf\n"},
+        {"japanese\\j", "japanese\xFF"},
+        {"kept \\t and \\\\ and end\\", "kept \\t and \\\\ and end\\"},
+        {"", ""},
+    };
+    for (const Case& c : a_stCases) {
+        char szBuffer[64];
+        std::snprintf(szBuffer, sizeof szBuffer, "%s", c.szIn);
+        fn_vUnescapeDictionnaryText(szBuffer);
+        EXPECT_STREQ(szBuffer, c.szOut) << c.szIn;
+    }
+    char a_cPool[16];
+    char* p_cPool = a_cPool;
+    const char* szFirst = fn_p_szStoreDictionnaryString(&p_cPool, "abc");
+    const char* szSecond = fn_p_szStoreDictionnaryString(&p_cPool, "");
+    const char* szThird = fn_p_szStoreDictionnaryString(&p_cPool, "de");
+    EXPECT_EQ(szFirst, a_cPool);
+    EXPECT_EQ(szSecond, a_cPool + 4);
+    EXPECT_EQ(szThird, a_cPool + 5);
+    EXPECT_EQ(p_cPool, a_cPool + 8);
+    EXPECT_STREQ(szFirst, "abc");
+    EXPECT_STREQ(szThird, "de");
+}
+
+class DictionaryTextTest : public DictionaryTest {};
+
+TEST_F(DictionaryTextTest, TextFormLoadsSortedFallsBackToEnglishAndWritesBack)
+{
+    const fs::path stFolder = fs::current_path() / "Data/Scripts/Language/English";
+    fs::create_directories(stFolder);
+    {
+        std::FILE* p_stFile = std::fopen((stFolder / "T.DIC").c_str(), "wb");
+        ASSERT_NE(p_stFile, nullptr);
+        std::fputs("; a comment before the name\r\nText dictionary\r\n"
+                   "/t TITLE Title default\r\n/e FATAL Fatal\\nerror\r\n"
+                   "; a comment among the entries\r\n"
+                   "/t MEMORY Memory %s\r\n/e ALLOCIN No memory for %s in %s\r\n/e ALLOC No memory for %s\r\n"
+                   "/t LONGSECTION Long default\r\n/e KEY_7CHARS seven\\j\r\n"
+                   "other lines are ignored\r\n", p_stFile);
+        std::fclose(p_stFile);
+    }
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "French");   // no French folder: English
+    ASSERT_TRUE(Open_Dictionnary(&m_stDic, "T"));
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "English");
+    EXPECT_STREQ(m_stDic.szName, "Text dictionary");
+    ASSERT_EQ(m_stDic.lSectionCount, 3);
+    EXPECT_STREQ(m_stDic.p_stSections[0].szKey, "LONGSEC");
+    EXPECT_STREQ(m_stDic.p_stSections[1].szKey, "MEMORY");
+    EXPECT_STREQ(m_stDic.p_stSections[2].szKey, "TITLE");
+    struct Case { const char* szSection; const char* szKey; const char* szText; };
+    const Case a_stCases[] = {
+        {"title", "fatal", "Fatal\nerror"},
+        {"MEMORY", "ALLOC", "No memory for %s"},
+        {"MEMORY", "ALLOCIN", "No memory for %s in %s"},
+        {"MEMORY", "NONE", "Memory %s"},
+        {"LONGSECTION", "KEY_7CH", "seven\xFF"},
+        {"NOSUCH", "X", "Text dictionary"},
+    };
+    for (const Case& c : a_stCases) EXPECT_STREQ(Text(c.szSection, c.szKey), c.szText) << c.szSection << "/" << c.szKey;
+
+    ASSERT_TRUE(fn_bSaveDictionnaryText(&m_stDic, "saved.txt"));
+    std::ifstream stSaved("saved.txt", std::ios::binary);
+    const std::string szSaved((std::istreambuf_iterator<char>(stSaved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(szSaved, "[LONGSEC]\nKEY_7CH seven\xFF\n[MEMORY]\nALLOC No memory for %s\nALLOCIN No memory for %s in %s\n"
+                       "[TITLE]\nFATAL Fatal\nerror\n");
+    EXPECT_FALSE(fn_bSaveDictionnaryText(&m_stDic, "no/such/folder/x.txt"));
+}
+
+TEST_F(DictionaryTextTest, MissingTextDictionaryIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Open_Dictionnary(&m_stDic, "NONE"), ::testing::ExitedWithCode(255),
+                "Open_Dictionnary \\(Text file\\) : Unable to open default file");
 }

@@ -80,3 +80,34 @@ TEST(DirectoryPart, KeepsUpToTheLastBackslash)
     fn_vGetDirectoryPart(szOut, sizeof szOut, "Databin\\Tracks\\Holly\\x");
     EXPECT_STREQ(szOut, "");                                   // does not fit
 }
+
+TEST_F(FoldersTest, ToolLineHelpersSkipCommentsAndWriteVertices)
+{
+    FILE* p_stFile = std::fopen(m_stDir.write("t.txt", "; textures\nroad01\n;x\nskipped\ngrass02\n").c_str(), "r");
+    char szName[32];
+    EXPECT_STREQ(fn_szReadTextureName(szName, p_stFile, sizeof szName), "road01");
+    EXPECT_TRUE(fn_bSkipTextLine(p_stFile));
+    EXPECT_STREQ(fn_szReadTextureName(szName, p_stFile, sizeof szName), "grass02");
+    EXPECT_FALSE(fn_bSkipTextLine(p_stFile));
+    std::fclose(p_stFile);
+
+    const int32_t a_lVertices[][3] = {{65536, -2, 0}, {INT32_MIN, INT32_MAX, 7}};
+    FILE* p_stOut = std::fopen((m_stDir / "v.txt").c_str(), "w");
+    EXPECT_TRUE(fn_bWriteObjectVertices(p_stOut, a_lVertices, 2));
+    EXPECT_FALSE(fn_bWriteObjectVertices(p_stOut, a_lVertices, 40000));   // not a 16-bit count
+    std::fclose(p_stOut);
+    EXPECT_EQ(fn_szReadWholeFile(m_stDir / "v.txt"), "2 \n65536 -2 0 \n-2147483648 2147483647 7 \n");
+}
+
+TEST_F(FoldersTest, TextureNameAtTheEndOfTheFileIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string szPath = m_stDir.write("e.txt", ";only comments\n").string();
+    EXPECT_EXIT(
+        {
+            FILE* p_stFile = std::fopen(szPath.c_str(), "r");
+            char szName[32];
+            fn_szReadTextureName(szName, p_stFile, sizeof szName);
+        },
+        ::testing::ExitedWithCode(255), "");
+}

@@ -33,6 +33,7 @@ TEST_F(Geometry, RotationsMixOnePairOfRowsOrColumns)
 {
     struct Case { void (*pfnRotate)(tdstMatrix3D&, int32_t); tdstMatrix3D stExpected; };
     const Case k_aCases[] = {
+        {fn_vRotateMatrixRowsYZ, {{{ONE, 0, 0}, {0, 0, -ONE}, {0, ONE, 0}}}},
         {fn_vRotateMatrixRowsXY, {{{0, -ONE, 0}, {ONE, 0, 0}, {0, 0, ONE}}}},
         {fn_vRotateMatrixRowsXZ, {{{0, 0, -ONE}, {0, ONE, 0}, {ONE, 0, 0}}}},
         {fn_vRotateMatrixColumnsYZ, {{{ONE, 0, 0}, {0, 0, ONE}, {0, -ONE, 0}}}},
@@ -94,6 +95,56 @@ TEST_F(Geometry, FaceNormalsWriteTheRecordsNormal)
     const tdstVertex3D a_stLine[] = {{0, 0, 0}, {10 * ONE, 0, 0}, {20 * ONE, 1, 0}, {30 * ONE, 0, 0}};
     EXPECT_EQ(fn_bQuadFaceNormal({&stNormal, 0, a_uwQuad, nullptr}, a_stLine), 0);
     EXPECT_EQ(stNormal, (tdstVector3D{0, 0, 0}));
+}
+
+TEST_F(Geometry, QuadNormalOfFourPointsMatchesTheFaceRoutine)
+{
+    const tdstVertex3D a_stV[] = {{0, 0, 0}, {ONE, 0, 0}, {ONE, ONE, 0}, {0, ONE, 0}, {2 * ONE, 0, 0}, {3 * ONE, 0, 0}};
+    struct Case { uint16_t a_uw[4]; int32_t bValid; tdstVector3D stNormal; };
+    const Case a_stCases[] = {
+        {{0, 1, 2, 3}, 1, {0, 0, ONE}},
+        {{3, 2, 1, 0}, 1, {0, 0, -ONE}},
+        {{0, 1, 4, 5}, 0, {0, 0, 0}},        // all on one line: fewer than three corners
+    };
+    for (const Case& c : a_stCases) {
+        tdstVector3D stOut = {9, 9, 9};
+        const int32_t lResult = fn_bQuadNormal(stOut, a_stV[c.a_uw[0]], a_stV[c.a_uw[1]], a_stV[c.a_uw[2]], a_stV[c.a_uw[3]]);
+        EXPECT_EQ(lResult != 0, c.bValid != 0);
+        // The normalisation floors, so a negative unit may land one unit below.
+        EXPECT_EQ(stOut.x, c.stNormal.x);
+        EXPECT_EQ(stOut.y, c.stNormal.y);
+        EXPECT_NEAR(stOut.z, c.stNormal.z, 1);
+        tdstVector3D stFace = {9, 9, 9};
+        const tdstGroundFace stQuad = {&stFace, 0, c.a_uw, nullptr};
+        EXPECT_EQ(fn_bQuadFaceNormal(stQuad, a_stV), lResult);
+        EXPECT_EQ(stFace, stOut);
+    }
+}
+
+TEST_F(Geometry, ContainingBoxScanMovesPastTheMatchOrLeavesAllAsItWas)
+{
+    const tdstBoxRange a_stX[] = {{0, ONE}, {10 * ONE, 11 * ONE}, {10 * ONE, 11 * ONE}, {INT32_MIN, INT32_MAX}};
+    const tdstBoxRange a_stY[] = {{0, ONE}, {0, ONE}, {5 * ONE, 6 * ONE}, {INT32_MAX - 1, INT32_MAX}};
+    struct Case { int32_t x, y, lMargin, lStart, lCount; int32_t bFound, lAfter; };
+    const Case a_stCases[] = {
+        {ONE / 2, ONE / 2, 0, 0, 4, 1, 3},               // the first box
+        {ONE + 10, 0, 10, 0, 4, 1, 3},                   // just within the margin
+        {ONE + 11, 0, 10, 0, 4, 0, 4},                   // just outside
+        {10 * ONE, 5 * ONE, 0, 0, 4, 1, 1},              // the third: x of the second fits, y not
+        {ONE / 2, ONE / 2, 0, 1, 3, 0, 3},               // the scan starts at the cursors
+        {10 * ONE, 5 * ONE, 0, 0, 2, 0, 2},              // and looks at no more than the count
+        {0, INT32_MAX, INT32_MAX, 3, 1, 1, 0},           // margins past the 32-bit range
+    };
+    for (const Case& c : a_stCases) {
+        int32_t lRemaining = c.lCount;
+        const tdstBoxRange* p_stX = a_stX + c.lStart;
+        const tdstBoxRange* p_stY = a_stY + c.lStart;
+        EXPECT_EQ(fn_bFindContainingBox(lRemaining, p_stX, p_stY, c.x, c.y, c.lMargin) != 0, c.bFound != 0)
+            << c.x << "," << c.y;
+        EXPECT_EQ(lRemaining, c.lAfter);
+        EXPECT_EQ(p_stX - a_stX, c.lStart + (c.lCount - c.lAfter));
+        EXPECT_EQ(p_stY - a_stY, p_stX - a_stX);
+    }
 }
 
 TEST_F(Geometry, BumpNoiseIsATentPerCellTimesAStepWave)

@@ -77,6 +77,47 @@ TEST_F(Vector3D, TransformsGiveOneUnitBelowTheNearestValue)
     EXPECT_EQ(stOut, (tdstVector3D{0, 0, 2}));
 }
 
+TEST_F(Vector3D, KeptRoutinesRoundToTheNearestValueAndTestFacing)
+{
+    // The rounded transform: no one-unit offset, halves to even, then t.
+    struct TCase { tdstMatrix3D M; tdstVector3D v, t, stExpected; };
+    const TCase a_stTransforms[] = {
+        {k_stIdentityMatrix, {ONE, 0, 0}, {0, 0, 0}, {ONE, 0, 0}},
+        {k_stIdentityMatrix, {0, 0, 0}, {10, 20, 30}, {10, 20, 30}},
+        {{{{1, 0, 0}, {3, 0, 0}, {5, 0, 0}}}, {32768, 0, 0}, {0, 0, 0}, {0, 2, 2}},   // 0.5, 1.5, 2.5 units
+        {{{{0, ONE, 0}, {ONE, 0, 0}, {0, 0, -ONE}}}, {ONE, 2 * ONE, 3 * ONE}, {INT32_MAX, 0, 0},
+         {int32_t(uint32_t(INT32_MAX) + 2 * ONE), ONE, -3 * ONE}},                     // t added modulo 2^32
+    };
+    for (const TCase& c : a_stTransforms) {
+        tdstVector3D v = c.v;
+        EXPECT_EQ(&fn_vTransformPointRounded(c.M, v, c.t, v), &v);   // out may be v
+        EXPECT_EQ(v, c.stExpected);
+    }
+
+    struct FCase { tdstVector3D p0, p1, p2, q; int32_t lExpected; };
+    const FCase a_stFacing[] = {
+        {{0, 0, 0}, {ONE, 0, 0}, {0, ONE, 0}, {0, 0, ONE}, 1},     // counter-clockwise seen from +z
+        {{0, 0, 0}, {0, ONE, 0}, {ONE, 0, 0}, {0, 0, ONE}, 0},
+        {{0, 0, 0}, {ONE, 0, 0}, {0, ONE, 0}, {ONE, 0, 0}, 0},     // edge-on: not positive
+        {{0, 0, 0}, {ONE, 0, 0}, {2 * ONE, 0, 0}, {0, 0, ONE}, 0}, // collinear
+        {{INT32_MIN, INT32_MIN, 0}, {INT32_MAX, INT32_MIN, 0}, {INT32_MIN, INT32_MAX, 0}, {0, 0, 1}, 1},   // no overflow
+    };
+    for (const FCase& c : a_stFacing) EXPECT_EQ(fn_bTriangleFacesAlong(c.p0, c.p1, c.p2, c.q), c.lExpected);
+
+    // Plane distances: n . v + c, nearest, halves to even.
+    const tdstVertex3D a_stV[] = {{ONE, 2 * ONE, 3 * ONE}, {0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {-ONE, 0, 0}};
+    const tdstVector3D n = {32768, 0, ONE};
+    const int32_t a_lExpected[] = {32768 + 3 * ONE + 5, 5, 6, 6, -32768 + 5};   // 5.5 and 6.5 units: to 6
+    for (auto pfn : {fn_vPlaneDistances, fn_vPlaneDistancesPairs}) {
+        for (int32_t lCount : {5, 4, 0}) {
+            int32_t a_lOut[6] = {-7, -7, -7, -7, -7, -7};
+            pfn(n, 5, a_stV, lCount, a_lOut);
+            for (int32_t i = 0; i < 6; ++i)
+                EXPECT_EQ(a_lOut[i], i < lCount ? a_lExpected[i] : -7) << "count " << lCount << " at " << i;
+        }
+    }
+}
+
 TEST_F(Vector3D, MatrixProductTakesEachEntrysStatedRounding)
 {
     tdstMatrix3D stOut;

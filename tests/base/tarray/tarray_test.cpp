@@ -234,4 +234,40 @@ TEST(TArrayTest, DumpWritesItsLinesToTheDebugLog)
     EXPECT_EQ(a_szTexts, a_szExpected);
 }
 
+TEST(TArrayTest, ReserveGrowAndTheCounterDecrement)
+{
+    ArrayHolder a{1, 2, 3};
+    struct Step { const char* szWhat; int32_t lArg; int32_t lResult; int32_t lCapacity; bool bBuffer; };
+    const Step a_stSteps[] = {
+        {"reserve within the capacity", 7, 10, 10, true},
+        {"reserve past it rounds to chunks", 21, 30, 30, true},
+        {"grow by 40 beyond the count of 3", 40, 40, 50, true},
+        {"grow by 0 keeps the capacity", 0, 0, 50, true},
+        {"reserve 0 frees the buffer", 0, 0, 0, false},
+        {"reserve -5 frees it too", -5, 0, 0, false},
+    };
+    for (const Step& stStep : a_stSteps) {
+        SCOPED_TRACE(stStep.szWhat);
+        const bool bGrow = std::string(stStep.szWhat).rfind("grow", 0) == 0;
+        EXPECT_EQ(bGrow ? TArray_Grow(a.p, stStep.lArg) : TArray_Reserve(a.p, stStep.lArg), stStep.lResult);
+        EXPECT_EQ(a.p->m_ulNbPossible, stStep.lCapacity);
+        EXPECT_EQ(a.p->m_pElements != nullptr, stStep.bBuffer);
+        if (stStep.bBuffer) {
+            EXPECT_EQ(fn_aContents(a.p), (V{1, 2, 3}));
+        }
+    }
+    // A growth the heap cannot give answers 0 and leaves the array as it was.
+    ArrayHolder b{4};
+    EXPECT_EQ(TArray_Grow(b.p, INT32_MAX), 0);
+    EXPECT_EQ(b.p->m_ulNbPossible, 10);
+    EXPECT_EQ(fn_aContents(b.p), V{4});
+
+    const int32_t a_lCounters[][2] = {{3, 2}, {1, 0}, {0, 0}, {-4, -4}};
+    for (const auto& a_l : a_lCounters) {
+        int32_t lCounter = a_l[0];
+        EXPECT_EQ(TArray_DecrementCounter(&lCounter), a_l[1]) << a_l[0];
+        EXPECT_EQ(lCounter, a_l[1]);
+    }
+}
+
 } // namespace

@@ -37,7 +37,11 @@ uint8_t fn_eSend(uint16_t uwChannel, uint8_t* m)
     NetLib_vFree(m);
     return 0;
 }
-uint8_t fn_eStatus(uint16_t) { return g_stWire.ucStatus; }
+uint8_t fn_eStatus(uint16_t uwChannel)
+{
+    auto it = g_stWire.mChannelStatus.find(uwChannel);
+    return it == g_stWire.mChannelStatus.end() ? g_stWire.ucStatus : it->second;
+}
 void fn_vClose(uint16_t uwChannel) { g_stWire.a_uwClosed.push_back(uwChannel); }
 uint8_t fn_eOpen(uint16_t* p_uwChannel, uint32_t ulAddress)
 {

@@ -2,6 +2,7 @@
 // with a recording transport (id 2) standing in for the wire.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ struct tdstWire {
     std::vector<uint16_t> a_uwClosed;
     std::vector<std::vector<uint8_t>> a_a_ucIncoming;  // handed out by receive on channel 1
     int iRefuseAfter = -1;       // refuse sends once this many were taken
-    uint8_t ucStatus = 0;        // channel status answered for every channel
+    uint8_t ucStatus = 0;        // channel status answered for every channel ...
+    std::map<uint16_t, uint8_t> mChannelStatus;  // ... but these
 };
 extern tdstWire g_stWire;
 

@@ -5,6 +5,7 @@
 #include "netheader.h"
 #include "netlib_internal.h"
 #include "netmem.h"
+#include "netplayer.h"
 #include "netqueue.h"
 #include "netroute.h"
 #include "netsession.h"
@@ -81,16 +82,21 @@ TEST_F(QueueTest, FanOutCopiesOncePerChannelAndBusyTransportWaitsForNextPump)
     EXPECT_EQ(NetLib_uwListCount(&g_stNetSendQueue), 0u);
 }
 
-TEST_F(QueueTest, HeldChannelsAndMissingTransportsKeepMessages)
+TEST_F(QueueTest, BusyChannelsAndMissingTransportsKeepMessagesClosedOnesDropThem)
 {
     AddRemote(20, 5);
-    NetLib_eRouteByTable(fn_pMsg(20, 0));
-    for (uint8_t ucHold : {8, 47, 49, 50, 62, 63}) {
-        g_stWire.ucStatus = ucHold;
+    struct Case { uint8_t ucStatus; bool bKept; };
+    for (const Case& k : {Case{8, true}, Case{62, true}, Case{63, true}, Case{47, false}, Case{49, false},
+                          Case{50, false}}) {
+        g_stWire.ucStatus = k.ucStatus;
+        NetLib_eRouteByTable(fn_pMsg(20, 0));
         NetLib_vPumpLevel1();
-        EXPECT_TRUE(g_stWire.a_stSent.empty()) << int(ucHold);
+        EXPECT_TRUE(g_stWire.a_stSent.empty()) << int(k.ucStatus);
+        EXPECT_EQ(NetLib_uwListCount(&g_stNetSendQueue), k.bKept ? 1u : 0u) << int(k.ucStatus);
+        NetLib_vPurgeSendQueue([](const uint8_t*, uint32_t) -> uint8_t { return 32; }, 0);
     }
     g_stWire.ucStatus = 0;
+    NetLib_eRouteByTable(fn_pMsg(20, 0));
     NetLib_vRemoveTransport(2);
     NetLib_vRemoveTransport(2);  // not registered: nothing happens
     NetLib_vPumpLevel1();
@@ -98,6 +104,43 @@ TEST_F(QueueTest, HeldChannelsAndMissingTransportsKeepMessages)
     fn_vAddWire();
     NetLib_vPumpLevel1();
     EXPECT_EQ(g_stWire.a_stSent.size(), 1u);
+}
+
+TEST_F(QueueTest, ADeadPeersChannelNeverFillsTheQueueForTheLiveOnes)
+{
+    AddRemote(20, 5);
+    AddRemote(21, 6);
+    g_stWire.mChannelStatus[6] = NETLIB_CHANNEL_CLOSED;  // 21's connection went down
+    for (int i = 0; i < 250; ++i) {
+        ASSERT_EQ(NetLib_eRouteByTable(fn_pMsg(254, 0, 0, 0, uint8_t(i))), 0) << i;
+        NetLib_vPumpLevel1();
+    }
+    EXPECT_EQ(NetLib_uwListCount(&g_stNetSendQueue), 0u);
+    ASSERT_EQ(g_stWire.a_stSent.size(), 250u);
+    for (const tdstWireSend& s : g_stWire.a_stSent) EXPECT_EQ(s.uwChannel, 5);
+}
+
+TEST_F(QueueTest, RemovingAPlayerPurgesWhatWaitsForItButNotTheNoticeOfItsRemoval)
+{
+    AddRemote(20, 5);
+    AddRemote(21, 6);
+    g_stWire.ucStatus = NETLIB_WOULD_BLOCK;  // nothing leaves yet
+    for (uint8_t i = 0; i < 3; ++i) {
+        NetLib_eRouteByTable(fn_pMsg(20, 0, 0, 0, i));
+        NetLib_eRouteByTable(fn_pMsg(21, 0, 0, 0, uint8_t(10 + i)));
+    }
+    ASSERT_EQ(NetLib_uwListCount(&g_stNetSendQueue), 6u);
+    ASSERT_EQ(NetLib_eRemovePlayer(20), 0);
+    // 21's messages and the removal notice to everybody are left.
+    EXPECT_EQ(NetLib_uwListCount(&g_stNetSendQueue), 4u);
+    g_stWire.ucStatus = 0;
+    NetLib_vPumpLevel1();
+    auto a = fn_a_stSentOfType(NETL1_TYPE_REMOVE_PLAYER);
+    ASSERT_EQ(a.size(), 2u);  // the removed player's machine learns it too
+    EXPECT_NE(a[0].uwChannel, a[1].uwChannel);
+    std::vector<uint16_t> a_uwUser;
+    for (auto& s : fn_a_stSentOfType(NETL1_TYPE_USER)) a_uwUser.push_back(s.uwChannel);
+    EXPECT_EQ(a_uwUser, (std::vector<uint16_t>{6, 6, 6}));
 }
 
 TEST_F(QueueTest, LocalDestinationHasNoRoute)

@@ -65,6 +65,23 @@ TEST_F(RouteTest, EmptiedGroupGoesAndItsFanOutReachesNobody)
     EXPECT_EQ(NetLib_uwListCount(&g_stNetSendQueue), 0u);
 }
 
+TEST_F(RouteTest, IdsThatAreNoPlayerNeverJoinAGroupNotEvenFromAChannelNotice)
+{
+    for (uint8_t ucMember : {254, 255}) EXPECT_EQ(NetLib_pAddToGroup(10, ucMember), nullptr) << int(ucMember);
+    // A channel notice claiming to come from 255 (any station can send one).
+    AddRemote(20, 5);
+    auto m = fn_a_ucPeerMessage(NETL1_TYPE_SYS_CHANNEL, 10, 255, 10, {255, 0});
+    fn_eDeliver(m, 6);
+    const uint8_t* p;
+    uint8_t n;
+    NetLib_vGetGroup(10, &p, &n);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + n), std::vector<uint8_t>{20});
+    // So a broadcast leaves nothing behind that no transport would take.
+    ASSERT_EQ(NetLib_eRouteByTable(NetMsg_pNew(NETL1_TYPE_USER, 2, 254, 0)), 0);
+    NetLib_vFlushSendQueue();
+    EXPECT_EQ(NetLib_uwListCount(&g_stNetSendQueue), 0u);
+}
+
 TEST_F(RouteTest, SelectingASessionClosesChannelsOnlyOtherSessionsUsed)
 {
     auto a = fn_a_ucDescription(1, 30, {30, 31});

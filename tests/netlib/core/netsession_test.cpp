@@ -2,6 +2,7 @@
 // payloads the library sends, and handlers facing short or hostile messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -706,6 +707,9 @@ TEST_F(SessionTest, RandomMessagesNeverBreakTheSession)
     auto fn_ulNext = [&] { return (ulSeed = ulSeed * 1103515245u + 12345u) >> 16; };
     const uint8_t k_aSources[] = {20, 21, 40, 255, 10, 254};
     const uint8_t k_aDests[] = {10, 20, 254, 255, 77};
+    // Two of the channels answers arrive on have closed.
+    g_stWire.mChannelStatus[3] = NETLIB_CHANNEL_CLOSED;
+    g_stWire.mChannelStatus[4] = NETLIB_CONNECTION_LOST;
     for (int i = 0; i < 3000; ++i) {
         std::vector<uint8_t> p(fn_ulNext() % 40);
         for (auto& b : p) b = uint8_t(fn_ulNext() % 4 ? fn_ulNext() % 8 : fn_ulNext());
@@ -722,6 +726,35 @@ TEST_F(SessionTest, RandomMessagesNeverBreakTheSession)
     EXPECT_EQ(NetLib_ucGetMyPlayerId(), 10);
     EXPECT_GE(NetLib_uwGetNumberOfPlayers(), 1);
     EXPECT_LE(NetLib_uwGetNumberOfPlayers(), NetLib_uwGetMaxPlayers());
+    // And the host can still send: a message to everybody reaches every
+    // player present on a live channel.
+    if (!NetLib_pGetPlayer(20)) AddRemote(20, 5);
+    g_stWire.a_stSent.clear();
+    const char k_szText[] = "still-here";
+    tdstNetSendRequest r{};
+    r.ucDestination = 254;
+    r.p_vData = k_szText;
+    r.uwSize = sizeof k_szText;
+    r.ucReliability = 255;
+    ASSERT_EQ(NetLib_eSendMessage(&r), 0);
+    NetLib_vUpdate();
+    std::vector<uint16_t> a_uwWanted, a_uwGot;
+    for (uint16_t i = 0; i < NetLib_uwGetMaxPlayers(); ++i) {
+        const tdstNetPlayer* p = NetLib_pGetPlayerSlot(i);
+        if (p->ucId == 255 || i == NetLib_uwGetLocalIndex()) continue;
+        const tdstNetRoute* t = NetLib_pGetRoute(NetLib_iFindRoute(p->ucId));
+        if (t && !g_stWire.mChannelStatus.count(uint16_t(t->wChannel)) && NetLib_bIsInGroup(10, p->ucId))
+            a_uwWanted.push_back(uint16_t(t->wChannel));
+    }
+    for (const tdstWireSend& w : fn_a_stSentOfType(NETL1_TYPE_USER))
+        if (w.a_ucBytes.size() == NETL1_HEADER_SIZE + sizeof k_szText &&
+            std::memcmp(w.a_ucBytes.data() + NETL1_HEADER_SIZE, k_szText, sizeof k_szText) == 0)
+            a_uwGot.push_back(w.uwChannel);
+    std::sort(a_uwWanted.begin(), a_uwWanted.end());
+    a_uwWanted.erase(std::unique(a_uwWanted.begin(), a_uwWanted.end()), a_uwWanted.end());
+    std::sort(a_uwGot.begin(), a_uwGot.end());
+    EXPECT_FALSE(a_uwWanted.empty());
+    EXPECT_EQ(a_uwGot, a_uwWanted);
     NetLib_vDesInitializeGlobalData();
     EXPECT_EQ(NetLib_ulMemoryBlocks(), 0u);
 }

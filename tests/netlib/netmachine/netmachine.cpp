@@ -12,6 +12,8 @@
 // Player data is "<version>:<name>[...]"; players are named by it in scripts.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,8 @@ std::string g_szVersion;
 int32_t g_lVersionReason = 0;
 uint32_t g_ulAcks = 0;
 uint32_t g_ulRandomState = 1;
+uint8_t g_ucTag = 0;              // of the last reliable send
+int32_t g_lGiveUpTime = 20000;    // of the next reliable sends
 
 uint32_t fn_ulClock() { return NetLib_ulSystemTickCount() + uint32_t(g_lSkew); }
 uint32_t fn_ulRandom()
@@ -101,6 +105,20 @@ void fn_vEnd(uint8_t ucDest, uint8_t ucTag, uint8_t ucReason, uint32_t)
 {
     if (ucReason == 2) ++g_ulAcks;
     fn_vSay("end " + fn_szNameOf(ucDest) + " " + std::to_string(ucTag) + " " + std::to_string(ucReason));
+}
+
+uint8_t fn_eSend(const std::string& szTo, const std::string& szMode, const std::string& szText)
+{
+    tdstNetSendRequest r{};
+    r.ucDestination = fn_ucIdOf(szTo);
+    r.p_vData = szText.data();
+    r.uwSize = uint16_t(szText.size());
+    r.ucReliability = szMode == "rel" ? 1 : 255;
+    r.lGiveUpTime = g_lGiveUpTime;
+    r.lResendInterval = 100;
+    r.ucTag = ++g_ucTag;
+    r.pfnEnd = fn_vEnd;
+    return NetLib_eSendMessage(&r);
 }
 
 // Pumps until the test holds or the time runs out.
@@ -241,17 +259,55 @@ void fn_vRun(const std::string& szCommand)
         std::string szTo, szMode, szText;
         in >> szTo >> szMode;
         szText = fn_szRest(in);
-        static uint8_t s_ucTag = 0;
-        tdstNetSendRequest r{};
-        r.ucDestination = fn_ucIdOf(szTo);
-        r.p_vData = szText.data();
-        r.uwSize = uint16_t(szText.size());
-        r.ucReliability = szMode == "rel" ? 1 : 255;
-        r.lGiveUpTime = 20000;
-        r.lResendInterval = 100;
-        r.ucTag = ++s_ucTag;
-        r.pfnEnd = fn_vEnd;
-        fn_vSay("send " + std::to_string(NetLib_eSendMessage(&r)));
+        fn_vSay("send " + std::to_string(fn_eSend(szTo, szMode, szText)));
+    } else if (c == "sendmany") {
+        // Numbered messages "<prefix>-<i>", each followed by 2 ms of pumping
+        // as a game frame would (a burst beyond the receivers' queues would be
+        // bounced); how many the library refused.
+        std::string szTo, szMode, szPrefix;
+        uint32_t n;
+        in >> szTo >> szMode >> n >> szPrefix;
+        uint32_t ulRefused = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (fn_eSend(szTo, szMode, szPrefix + "-" + std::to_string(i)) != 0) ++ulRefused;
+            fn_bPumpUntil(2, [] { return false; });
+        }
+        fn_vSay("sendmany " + szPrefix + " refused=" + std::to_string(ulRefused));
+    } else if (c == "giveup") {
+        in >> g_lGiveUpTime;
+    } else if (c == "recvall") {
+        // Takes messages until every "<prefix>-<i>" below n came from that
+        // player, then on until the named file appears (the sender has every
+        // acknowledgement: a message is acknowledged when it is taken, so
+        // copies resent meanwhile must be taken too); counts what came twice.
+        std::string szFrom, szPrefix, szUntil;
+        uint32_t n, ms;
+        in >> szFrom >> szPrefix >> n >> ms >> szUntil;
+        std::vector<uint32_t> a_ulSeen(n, 0);
+        uint32_t ulGot = 0, ulDups = 0;
+        fn_bPumpUntil(ms, [&] {
+            char a[1024];
+            for (;;) {
+                tdstNetReceiveRequest r{254, sizeof a, 0, a, 0, 1};
+                if (NetLib_eReceiveMessage(&r) != 0) break;
+                std::string s(a, r.ulCapacity);
+                if (fn_szNameOf(r.ucSender) != szFrom || s.compare(0, szPrefix.size() + 1, szPrefix + "-") != 0)
+                    continue;
+                uint32_t i = uint32_t(std::atoi(s.c_str() + szPrefix.size() + 1));
+                if (i >= n) continue;
+                if (a_ulSeen[i]++) ++ulDups;
+                else ++ulGot;
+            }
+            return ulGot == n && fn_bFileExists(szUntil);
+        });
+        fn_vSay("recvall " + szPrefix + " got=" + std::to_string(ulGot) + "/" + std::to_string(n) +
+                " dups=" + std::to_string(ulDups));
+    } else if (c == "lost") {
+        fn_vSay("lost " + std::to_string(fn_ulTestDatagramsLost()));
+    } else if (c == "die") {
+        // Killed: no shut-down, no goodbye; the system closes what it held.
+        std::fflush(stdout);
+        raise(SIGKILL);
     } else if (c == "recv") {
         uint32_t n, ms;
         in >> n >> ms;

@@ -107,10 +107,11 @@ bool fn_bTransportCommand(const std::string& szCommand, const std::function<void
         return true;
     }
     if (c == "tcpmaster") {
-        // Listens again, now with the master's connection.
+        // Listens again, now with the master's connection (same port on both).
         std::string szMaster;
-        in >> szMaster;
-        fnSay("tcpmaster " + std::to_string(eL0PCWin95TCPListenSym(1617, szMaster.c_str())));
+        uint32_t ulPort = 1617;
+        in >> szMaster >> ulPort;
+        fnSay("tcpmaster " + std::to_string(eL0PCWin95TCPListenSym(uint16_t(ulPort), szMaster.c_str())));
         return true;
     }
     return false;

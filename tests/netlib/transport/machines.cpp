@@ -95,3 +95,36 @@ void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const
     fn_vExpectInOrder(r[1], aB, "B");
     fn_vDumpOnFailure(r);
 }
+
+std::vector<tdstRunResult> fn_a_stRunWithThirdKilled(const TempDir& dir, const std::vector<std::string>& a_szOptions,
+                                                     const std::vector<std::string>& a_szJoinerPrelude,
+                                                     const std::vector<std::string>& a_szSettle,
+                                                     const std::vector<std::string>& a_szAfterA,
+                                                     const std::vector<std::string>& a_szAfterB)
+{
+    auto fn_a_szJoin = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::string> aA = fn_a_szJoin({"sessiondata dying", "playerdata v1:A", "touch hosted",
+                                               "waitplayers 3 30000"}, a_szSettle);
+    aA = fn_a_szJoin(aA, {"touch a-ready", "waitfile b-ready 30000", "waitfile c-ready 30000",
+                          "waitfile c-dying 30000", "pump 300"});
+    std::vector<std::string> aB = fn_a_szJoin({"waitfile hosted 30000"}, a_szJoinerPrelude);
+    aB = fn_a_szJoin(aB, {"playerdata v1:B", "enum 20000", "join 30000", "touch b-joined", "waitplayers 3 30000"});
+    aB = fn_a_szJoin(fn_a_szJoin(aB, a_szSettle), {"touch b-ready", "waitfile a-ready 30000",
+                                                   "waitfile c-ready 30000", "waitfile c-dying 30000", "pump 300"});
+    std::vector<std::string> aC = fn_a_szJoin({"waitfile b-joined 30000"}, a_szJoinerPrelude);
+    aC = fn_a_szJoin(aC, {"playerdata v1:C", "enum 20000 2", "join 30000", "waitplayers 3 30000"});
+    aC = fn_a_szJoin(fn_a_szJoin(aC, a_szSettle),
+                     {"touch c-ready", "waitfile a-ready 30000", "waitfile b-ready 30000", "touch c-dying", "die"});
+    tdstMachine a{a_szOptions, fn_a_szWithLinger(fn_a_szJoin(aA, a_szAfterA), 1, 2), fn_mLoopbackEnv(1, 3)};
+    tdstMachine b{a_szOptions, fn_a_szWithLinger(fn_a_szJoin(aB, a_szAfterB), 2, 2), fn_mLoopbackEnv(2, 3)};
+    tdstMachine c{a_szOptions, aC, fn_mLoopbackEnv(3, 3)};
+    a.a_szOptions.insert(a.a_szOptions.end(), {"--id", "100"});
+    b.a_szOptions.insert(b.a_szOptions.end(), {"--id", "20"});
+    c.a_szOptions.insert(c.a_szOptions.end(), {"--id", "30"});
+    auto r = fn_a_stRunMachines(dir, {a, b, c});
+    EXPECT_EQ(r[2].iSignal, 9) << "C was to be killed\n" << r[2].szStdout;
+    return r;
+}

@@ -22,3 +22,11 @@ void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::stri
 // Host A and joiner B over a point-to-point link (cable or modem call):
 // they find each other, join, share data and deliver reliable messages.
 void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const tdstMachine& stB);
+
+// Host A, then B and C join; once all are ready C is killed (no goodbye).
+// Then A and B run their scripts. C's output ends where it died.
+std::vector<tdstRunResult> fn_a_stRunWithThirdKilled(const TempDir& dir, const std::vector<std::string>& a_szOptions,
+                                                     const std::vector<std::string>& a_szJoinerPrelude,
+                                                     const std::vector<std::string>& a_szSettle,
+                                                     const std::vector<std::string>& a_szAfterA,
+                                                     const std::vector<std::string>& a_szAfterB);

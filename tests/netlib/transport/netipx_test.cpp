@@ -52,6 +52,11 @@ TEST_F(NetIpxLocal, SocketNumbersAreProbed)
         EXPECT_EQ(eL0PCWin95IPXFindFreeSocket(), NETLIB_YES);  // goes on to 1001
     }
     EXPECT_EQ(eL0PCWin95IPXTestSocket(1000), NETLIB_YES);
+    EXPECT_EQ(eL0PCWin95IPXProbe(), NETLIB_OK);  // the address probe's socket 1500 was closed again
+    {
+        tdstHostPeer stTaken("127.0.0.1", w32::k_uwIpxPortBase + 1500);
+        EXPECT_EQ(eL0PCWin95IPXProbe(), NETLIB_SOCKET_ERROR);
+    }
     EXPECT_EQ(eL0PCWin95IPXState(), NETLIB_NOT_READY);
     ASSERT_EQ(eL0PCWin95IPXOpenSocket(1617), NETLIB_OK);
     EXPECT_EQ(eL0PCWin95IPXIsSocketOpen(1617), NETLIB_YES);

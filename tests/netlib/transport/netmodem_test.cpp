@@ -75,7 +75,12 @@ TEST_F(NetModemLocal, ListingAndOpeningKeepToDataModems)
     for (const char* sz : {"", "555;rm -rf", "555\n1234", "../line-5552000"})
         EXPECT_EQ(eL0PCWin95ModemDial(sz), NETLIB_FAILED) << sz;
     EXPECT_TRUE(bL0PCWin95ModemDialable("+1555*#,W"));
+    // Only port 4 carries the modem's line: hanging up another leaves it.
+    ASSERT_TRUE(bL0PCWin95SerialModemPortOpen());
+    EXPECT_EQ(eL0PCWin95ModemHangUpPort(3), NETLIB_OK);
+    EXPECT_TRUE(bL0PCWin95SerialModemPortOpen());
     EXPECT_EQ(eL0PCWin95ModemHangUp(), NETLIB_OK);
+    EXPECT_FALSE(bL0PCWin95SerialModemPortOpen());
 }
 
 TEST_F(NetModemLocal, AnOfferedCallIsRefusedWithoutAutoAnswer)

@@ -153,3 +153,51 @@ TEST_F(NetSerialPair, AMessageWithoutMemoryIsSkippedAndTheStreamGoesOn)
     // The sender's copy leaves too little for the receiver's.
     EXPECT_EQ(Exchange({std::string(6000, 'm'), "next"}, 1), std::vector<std::string>{"next"});
 }
+
+#include <fcntl.h>
+#include <poll.h>
+
+#include <thread>
+
+#include "win32_comm.h"
+#include "win32_kernel.h"
+
+TEST(NetSerial, ProbeModemTakesALineThatEchoesTheCommandForAModem)
+{
+    struct Case { const char* szAnswer; uint8_t ucWanted; };
+    // What the device on the line says after "ATI0": a modem echoes it first.
+    for (const Case& k : {Case{"ATI0\r\n56000\r\nOK\r\n", NETLIB_YES}, Case{"ATI", NETLIB_YES},
+                          Case{"OK\r\n", NETLIB_NO}, Case{"AT", NETLIB_NO}, Case{nullptr, NETLIB_NO}}) {
+        int iMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(iMaster, 0);
+        ASSERT_EQ(grantpt(iMaster), 0);
+        ASSERT_EQ(unlockpt(iMaster), 0);
+        int iSlave = open(ptsname(iMaster), O_RDWR | O_NOCTTY);
+        ASSERT_GE(iSlave, 0);
+        HANDLE h = w32::fn_hCommFromDescriptor(iSlave, PST_MODEM, 0);
+        std::string szHeard;
+        std::thread device([&] {
+            char a[16];
+            while (szHeard.size() < 4) {
+                pollfd p{iMaster, POLLIN, 0};
+                if (poll(&p, 1, 1000) <= 0) return;
+                ssize_t n = read(iMaster, a, sizeof a);
+                if (n <= 0) return;
+                szHeard.append(a, size_t(n));
+            }
+            if (k.szAnswer) {
+                EXPECT_EQ(write(iMaster, k.szAnswer, strlen(k.szAnswer)), ssize_t(strlen(k.szAnswer)));
+            }
+        });
+        EXPECT_EQ(eL0PCWin95SerialProbeModem(h), k.ucWanted) << (k.szAnswer ? k.szAnswer : "(silent)");
+        device.join();
+        EXPECT_EQ(szHeard, "ATI0");
+        DCB stLine{};
+        ASSERT_TRUE(GetCommState(h, &stLine));
+        EXPECT_EQ(stLine.BaudRate, 19200u);
+        EXPECT_EQ(stLine.fAbortOnError, 0u);
+        CloseHandle(h);
+        close(iMaster);
+    }
+    EXPECT_EQ(eL0PCWin95SerialProbeModem(INVALID_HANDLE_VALUE), NETLIB_NO);
+}

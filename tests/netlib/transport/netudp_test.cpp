@@ -13,6 +13,24 @@ TEST(NetUdp, ThreeMachinesOnLoopbackAddressesFindJoinAndTalk)
     fn_vRunThreeMachineScenario(dir, {"--transport", "udp"}, true);
 }
 
+TEST(NetUdp, AKilledMachineIsGivenUpAndTheOthersGoOn)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir("netudpdead");
+    // The reliable message to the dead machine ends after its give-up time;
+    // the living ones still talk, reliably and not.
+    auto r = fn_a_stRunWithThirdKilled(dir, {"--transport", "udp"}, {}, {},
+                                       {"giveup 1500", "send all rel after-death", "waitacks 1 10000",
+                                        "pump 2000", "waitacks 1 0", "recv 1 10000", "send all once still-A"},
+                                       {"recv 1 10000", "send all once still-B", "recv 1 10000"});
+    fn_vExpectInOrder(r[0], {"players 3", "send 0", "acks 1 pending=0", "recv B still-B", "done"}, "A");
+    // Tag 1: acknowledged by B, given up for C.
+    EXPECT_NE(fn_szLineStarting(r[0], "end B 1 2"), "");
+    EXPECT_NE(fn_szLineStarting(r[0], "end C 1 0"), "");
+    fn_vExpectInOrder(r[1], {"players 3", "recv A after-death", "recv A still-A", "done"}, "B");
+    fn_vDumpOnFailure(r);
+}
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

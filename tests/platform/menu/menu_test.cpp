@@ -182,25 +182,50 @@ TEST_F(MenuSessionTest, MissingScriptFileIsReported)
 
 TEST_F(MenuSessionTest, GameToMenuPostsFromASecondThreadAllArrive)
 {
-    // The script answers once the last of many posts has been taken in.
-    fn_vUseScript("await 555\npost 777\nleave\n");
-    fn_vStartSession();
+    // The script awaits every post in turn: one lost, or two taken in out of
+    // their order, and it never reaches its answer.
     constexpr int32_t k_lPosts = 500;
+    std::string szScript;
+    for (int32_t i = 1; i <= k_lPosts; ++i)
+        szScript += "await " + std::to_string(1000 + i) + "\n";
+    fn_vUseScript(szScript + "post 777\nleave\n");
+    fn_vStartSession();
     std::atomic<bool> bDone{false};
     std::thread stPoster([&] {
         for (int32_t i = 1; i <= k_lPosts; ++i) {
             tdstMenuRequest stRequest{};
-            stRequest.lCode = i == k_lPosts ? 555 : 100301;
+            stRequest.lCode = 1000 + i;
             while (!Menu_fn_bAddGameToMenuRequest(&stRequest))
                 std::this_thread::yield(); // full: the menus take them in each frame
         }
         bDone = true;
     });
-    while (fn_stQueue().lCount == 0)
+    // Frames until the answer, and a few after the last post at most.
+    int32_t lFramesAfterDone = 0;
+    while (fn_stQueue().lCount == 0 && lFramesAfterDone < 5) {
+        if (bDone)
+            ++lFramesAfterDone;
         fn_vFrame();
+    }
     stPoster.join();
     EXPECT_TRUE(bDone);
     EXPECT_EQ((fn_a_lTakeRequests()), (std::vector<int32_t>{777}));
+}
+
+TEST_F(MenuSessionTest, AnAwaitSeesRequestsTakenInBeforeItRuns)
+{
+    // Both awaited codes come in one frame, the second before its await
+    // runs; a code never posted keeps the script waiting.
+    fn_vUseScript("await 5\nawait 6\npost 10\nawait 7\npost 11\nleave\n");
+    fn_vStartSession();
+    for (int32_t lCode : {4, 5, 9, 6}) {
+        tdstMenuRequest stRequest{};
+        stRequest.lCode = lCode;
+        ASSERT_TRUE(Menu_fn_bAddGameToMenuRequest(&stRequest));
+    }
+    fn_vFrame();
+    fn_vFrame();
+    EXPECT_EQ((fn_a_lTakeRequests()), (std::vector<int32_t>{10}));
 }
 
 TEST_F(MenuSessionTest, QueuesHoldThirtyRequests)

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,7 +33,12 @@ std::string fn_szWindowsPath(const std::filesystem::path& path)
 std::atomic<int> g_iEnded{0};
 void fn_vOnEnd(uintptr_t ulArgument) { g_iEnded += int(ulArgument); }
 
-int32_t fn_lQuietBox(HWND, const char*, const char*, uint32_t) { return 1; }
+std::vector<std::string> g_a_szBoxes;
+int32_t fn_lQuietBox(HWND, const char* szText, const char*, uint32_t)
+{
+    g_a_szBoxes.push_back(szText);
+    return 1;
+}
 
 typedef std::pair<int16_t, int16_t> tdFrame;
 
@@ -44,6 +50,7 @@ protected:
     {
         w32::fn_vUseManualClock(0);
         g_iEnded = 0;
+        g_a_szBoxes.clear();
         SND_fn_vSetMessageBox(fn_lQuietBox);
         std::filesystem::copy_file(fn_GetStagedGameDir() / "kvx" / "dll" / "Nullbvr.dll", m_stTemp / "Nullbvr.dll");
         SND_fn_vSetSoftDirectory(fn_szWindowsPath(m_stTemp.path()).c_str());
@@ -86,7 +93,19 @@ protected:
     std::vector<tdFrame> mixed()
     {
         SND_fn_vDesInitSxd();
+        return written();
+    }
+
+    // What the file holds so far, its header checked against its size.
+    std::vector<tdFrame> written()
+    {
         std::string szBytes = fn_szReadWholeFile(m_stTemp / "mix.wav");
+        if (szBytes.size() < 44) {
+            ADD_FAILURE() << "no header";
+            return {};
+        }
+        EXPECT_EQ(szBytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(fn_ulGetU32(reinterpret_cast<const uint8_t*>(szBytes.data()), 4), szBytes.size() - 8);
         const auto* p_ucBytes = reinterpret_cast<const uint8_t*>(szBytes.data());
         EXPECT_EQ(fn_ulGetU32(p_ucBytes, 40), szBytes.size() - 44);
         std::vector<tdFrame> a_stFrames;
@@ -241,6 +260,74 @@ TEST_F(NullWaveDriverTest, LabelAndVoiceCounts)
     EXPECT_EQ(SND_fn_lGetNbVoiceWishedSxd(), 1);
     EXPECT_GE(play(m_stRamp), 0);
     EXPECT_EQ(play(m_stRamp), -1); // no voice left
+}
+
+TEST_F(NullWaveDriverTest, SixtyFourVoicesAndTheNextRefusedWithTheLibrarysError)
+{
+    EXPECT_EQ(SND_fn_lGetNbVoiceOptimumSxd(), 64);
+    EXPECT_EQ(SND_fn_lGetNbVoiceWishedSxd(), 64);
+    for (int i = 0; i < 64; ++i) ASSERT_GE(play(m_stRamp), 0) << i;
+    EXPECT_TRUE(g_a_szBoxes.empty());
+    EXPECT_EQ(play(m_stRamp), -1);
+    ASSERT_FALSE(g_a_szBoxes.empty());
+    EXPECT_EQ(g_a_szBoxes[0], " Too many Voices for SNDXD ");
+}
+
+TEST_F(NullWaveDriverTest, ABurstOfLoudVoicesIsLimitedNotClipped)
+{
+    tdstSndResource stLoud{};
+    ASSERT_TRUE(load(stLoud, std::vector<int16_t>(2205, 30000), 22050, 1, false));
+    for (int i = 0; i < 32; ++i) ASSERT_GE(play(stLoud), 0);
+    w32::fn_vAdvanceManualClock(200);
+    std::vector<tdFrame> a_stFrames = mixed();
+    ASSERT_GE(a_stFrames.size(), 4000u);
+    int iAtTheRails = 0;
+    for (const tdFrame& stFrame : a_stFrames)
+        iAtTheRails += stFrame.first >= 32767 || stFrame.first <= -32768 || stFrame.second >= 32767 ||
+                       stFrame.second <= -32768;
+    EXPECT_EQ(iAtTheRails, 0);
+    EXPECT_GT(a_stFrames[100].first, 30000); // held high, not squashed
+    EXPECT_EQ(a_stFrames[3000], (tdFrame{0, 0}));
+    SND_fn_vUnLoadResSxd(&stLoud);
+}
+
+TEST_F(NullWaveDriverTest, TheWaveHeaderIsCurrentWhileItWrites)
+{
+    ASSERT_GE(play(m_stRamp), 0);
+    w32::fn_vAdvanceManualClock(30);
+    SND_fn_vSynchroSxd();
+    std::vector<tdFrame> a_stFrames = written(); // the driver still runs
+    ASSERT_EQ(a_stFrames.size(), 30u * 22050 / 1000);
+    EXPECT_EQ(a_stFrames[10].first, m_a_wRamp[10]);
+}
+
+// A transition voice plays its member, then the next one set, each change
+// reported through its callback; a change with a fade takes the member down
+// over 100 ms and starts the next one.
+TEST_F(NullWaveDriverTest, TransitionsPlayTheNextMemberAndFadeOnRequest)
+{
+    tdstSndResource stHigh{}, stLow{};
+    ASSERT_TRUE(load(stHigh, std::vector<int16_t>(441, 8000), 22050, 1, false)); // 20 ms
+    ASSERT_TRUE(load(stLow, std::vector<int16_t>(22050, -4000), 22050, 1, false)); // 1 s
+    int32_t lVoice = SND_fn_lPlayTransitionExSxd(&stHigh, &stLow, fn_vOnEnd, 1, &m_stParams);
+    ASSERT_GE(lVoice, 0);
+    w32::fn_vAdvanceManualClock(40);
+    SND_fn_vSynchroSxd();
+    EXPECT_TRUE(SND_fn_bTestIsPlayingSxd(lVoice));
+    EXPECT_TRUE(SND_fn_bSetNextTransitionSxd(lVoice, &stHigh));
+    EXPECT_TRUE(SND_fn_bDoTransitionWithFadeSxd(lVoice, &stHigh));
+    w32::fn_vAdvanceManualClock(200);
+    std::vector<tdFrame> a_stFrames = mixed();
+    ASSERT_GE(a_stFrames.size(), 882u + 2205 + 441);
+    EXPECT_EQ(a_stFrames[0].first, 8000);
+    EXPECT_EQ(a_stFrames[440].first, 8000);
+    EXPECT_EQ(a_stFrames[441].first, -4000);          // the next member at once
+    EXPECT_EQ(a_stFrames[882].first, -4000);          // the fade begins
+    EXPECT_EQ(a_stFrames[882 + 1102].first, -2000);   // halfway down
+    EXPECT_EQ(a_stFrames[882 + 2205].first, 8000);    // and the next member follows
+    EXPECT_EQ(a_stFrames[882 + 2205 + 441].first, 0); // nothing set after it: the voice ends
+    SND_fn_vUnLoadResSxd(&stHigh);
+    SND_fn_vUnLoadResSxd(&stLow);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -181,6 +182,68 @@ TEST_F(IniFiles, WritesChangeOnlyTheirOwnLinesAndKeepLineEnds)
               "\r\n"
               "[PNET]\r\n"
               "Latency=0\r\n");
+}
+
+TEST_F(IniFiles, NamesWithBlanksAtEitherEndAreFoundAndWrittenTrimmed)
+{
+    const char* sz = szIni.c_str();
+    EXPECT_TRUE(WritePrivateProfileStringA(" PNET ", "\tHost ", "10.0.0.7", sz));   // new section
+    EXPECT_TRUE(WritePrivateProfileStringA("PNET", " Port", "2300", sz));            // new key
+    EXPECT_TRUE(WritePrivateProfileStringA(" graphics", "width ", "800", sz));      // existing key
+    struct Case {
+        const char* szSection;
+        const char* szKey;
+        const char* szWant;
+    };
+    const Case a_stCases[] = {
+        {"PNET", "Host", "10.0.0.7"}, {" PNET ", "\tHost ", "10.0.0.7"}, {"pnet", " PORT ", "2300"},
+        {"GRAPHICS", "Width", "800"}, {" Preferences ", " TRACK", "Holly"}, {"Preferences ", "NUMBER OF PLAYERS ", "30"},
+    };
+    for (const Case& c : a_stCases) {
+        char a_cBuf[64];
+        GetPrivateProfileStringA(c.szSection, c.szKey, "absent", a_cBuf, sizeof a_cBuf, sz);
+        EXPECT_STREQ(a_cBuf, c.szWant) << "[" << c.szSection << "] " << c.szKey;
+    }
+    const std::string szText = fn_szReadWholeFile(game.path() / "Setup/DMR.ini");
+    EXPECT_NE(szText.find("\r\n[PNET]\r\nHost=10.0.0.7\r\nPort=2300\r\n"), std::string::npos) << szText;
+    EXPECT_NE(szText.find("\r\nWidth=800\r\n"), std::string::npos) << szText;
+    // Deleting by a blank-padded name finds the key too.
+    EXPECT_TRUE(WritePrivateProfileStringA("PNET ", " Port ", nullptr, sz));
+    EXPECT_EQ(GetPrivateProfileIntA("PNET", "Port", -1, sz), UINT(-1));
+}
+
+TEST_F(IniFiles, AWriteThatChangesNothingLeavesTheFileAlone)
+{
+    const fs::path file = game.path() / "Setup/DMR.ini";
+    // Each save replaces the file: a new inode shows one happened.
+    const auto fn_ulInode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t ulBefore = fn_ulInode();
+    ASSERT_NE(ulBefore, ino_t(0));
+    EXPECT_TRUE(WritePrivateProfileStringA("preferences", "track", "Holly", szIni.c_str()));  // as it stands
+    EXPECT_TRUE(WritePrivateProfileStringA("Preferences", "Missing", nullptr, szIni.c_str()));
+    EXPECT_TRUE(WritePrivateProfileSectionA("PREFERENCES",
+                                            "TRACK=Holly\0NUMBER OF PLAYERS=30\0Neg=-12\0Hex=0x10\0Junk=12abc\0Word=abc\0",
+                                            szIni.c_str()));
+    EXPECT_EQ(fn_ulInode(), ulBefore);
+    EXPECT_EQ(fn_szReadWholeFile(file), k_szDmrIni);
+    EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Width", "641", szIni.c_str()));
+    EXPECT_NE(fn_ulInode(), ulBefore);
+}
+
+TEST_F(IniFiles, ASectionIsReadAsItsKeyLines)
+{
+    char a_cBuf[256];
+    DWORD ul = GetPrivateProfileSectionA("preferences", a_cBuf, sizeof a_cBuf, szIni.c_str());
+    EXPECT_EQ(fn_szList(a_cBuf, ul),
+              std::string("TRACK=Holly\0NUMBER OF PLAYERS=30\0Neg=-12\0Hex=0x10\0Junk=12abc\0Word=abc\0", 70));
+    EXPECT_EQ(a_cBuf[ul], '\0');
+    EXPECT_EQ(GetPrivateProfileSectionA("NOSECTION", a_cBuf, sizeof a_cBuf, szIni.c_str()), 0u);
+    EXPECT_EQ(a_cBuf[0], '\0');
+    ul = GetPrivateProfileSectionA("PREFERENCES", a_cBuf, 8, szIni.c_str());
+    EXPECT_EQ(ul, 6u);   // cut short: nSize - 2
 }
 
 TEST_F(IniFiles, ALineBreakInAWriteIsRefusedAndTheFileKept)

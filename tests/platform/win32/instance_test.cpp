@@ -80,6 +80,23 @@ TEST(SingleInstance, AMutexNameCannotReachOutsideTheLockFolder)
     w32::fn_vForgetKernelNames();
 }
 
+TEST(SingleInstance, WithoutALockFileANamedMutexFailsRatherThanClaimTheName)
+{
+    kernel_helpers::tdstTempMachineFolder stMachine;
+    // A machine folder that is a plain file: no lock folder can be made in it.
+    const std::filesystem::path file = stMachine.stDir.write("plain", "x");
+    setenv("DASHMOOR_WINDOWS_DIR", file.c_str(), 1);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Dashmoor"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(OpenMutexA(0, FALSE, "Dashmoor"), nullptr) << "nothing was made under the name";
+    // A mutex without a name needs no file.
+    HANDLE hLocal = CreateMutexA(nullptr, TRUE, nullptr);
+    EXPECT_NE(hLocal, nullptr);
+    CloseHandle(hLocal);
+    w32::fn_vForgetKernelNames();
+}
+
 TEST(ProcessExit, ExitProcessFlushesOutputAndKeepsTheLowByteOfItsCode)
 {
     struct Case { const char* szCode; int iExitCode; };

@@ -2,6 +2,7 @@
 // registered messages, activation and focus, keyboard and mouse input.
 #include "user_helpers.h"
 
+#include <algorithm>
 #include <future>
 
 namespace {
@@ -503,6 +504,36 @@ TEST_F(UserTest, GeometryAndTheDefaultHandlingOfTextAndSystemCommands)
     EXPECT_NE(CreatePopupMenu(), nullptr);
     MSG stMsg;
     EXPECT_EQ(TranslateAcceleratorA(hWindow, nullptr, &stMsg), 0);
+}
+
+// An invalidated window gets one WM_PAINT however often it is invalidated
+// before it looks; the desktop (a null window) is every visible top-level
+// window, hidden ones and children left out.
+TEST_F(UserTest, InvalidatedWindowsAreDueOnePaint)
+{
+    HWND hShown = fn_hMakeWindow();
+    HWND hOther = fn_hMakeWindow(10, 10, 100, 100);
+    HWND hHidden = fn_hMakeWindow(0, 0, 100, 100, WS_POPUP);
+    auto Paints = [] {
+        std::vector<HWND> a;
+        MSG stMsg;
+        while (PeekMessageA(&stMsg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) a.push_back(stMsg.hwnd);
+        std::sort(a.begin(), a.end());
+        return a;
+    };
+    Paints();
+    EXPECT_TRUE(InvalidateRect(hShown, nullptr, FALSE));
+    EXPECT_TRUE(InvalidateRect(hShown, nullptr, TRUE));
+    EXPECT_EQ(Paints(), std::vector<HWND>{hShown});
+
+    EXPECT_TRUE(InvalidateRect(nullptr, nullptr, FALSE));
+    std::vector<HWND> a_hExpected{hShown, hOther};
+    std::sort(a_hExpected.begin(), a_hExpected.end());
+    EXPECT_EQ(Paints(), a_hExpected);
+    (void)hHidden;
+
+    EXPECT_FALSE(InvalidateRect(reinterpret_cast<HWND>(0x7777), nullptr, FALSE));
+    EXPECT_TRUE(Paints().empty());
 }
 
 TEST_F(UserTest, HeadlessBackendKeepsTheLastFrameOfEachWindow)

@@ -110,15 +110,23 @@ TEST_F(Falcon2D, ScreenCaptureIsA32BitTgaBottomRowFirst)
     in.read(reinterpret_cast<char*>(a_ucHead), sizeof(a_ucHead));
     const uint8_t k_a_ucHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x02, 0xE0, 0x01, 32, 8};
     EXPECT_EQ(std::memcmp(a_ucHead, k_a_ucHeader, 18), 0);
-    const uint8_t k_a_ucFirst[4] = {0, 0, 0xF8, 0}; // blue, green, red, alpha of the bottom-left pixel
+    const uint8_t k_a_ucFirst[4] = {0, 0, 0xF8, 0xFF}; // blue, green, red, alpha of the bottom-left pixel
     EXPECT_EQ(std::memcmp(a_ucHead + 18, k_a_ucFirst, 4), 0);
+    // The header declares 8 alpha bits: every pixel is opaque, or viewers
+    // show the picture transparent.
+    in.seekg(18);
+    std::vector<uint8_t> a_ucPixels(size_t(640) * 480 * 4);
+    in.read(reinterpret_cast<char*>(a_ucPixels.data()), std::streamsize(a_ucPixels.size()));
+    size_t ulOpaque = 0;
+    for (size_t i = 3; i < a_ucPixels.size(); i += 4) ulOpaque += a_ucPixels[i] == 0xFF;
+    EXPECT_EQ(ulOpaque, size_t(640) * 480);
 
     const tdstTgaPicture stPicture = fn_stReadTga(path);
     ASSERT_TRUE(stPicture.bOk) << stPicture.szError;
-    EXPECT_EQ(stPicture.Pixel(0, 479), 0xF80000u);
-    EXPECT_EQ(stPicture.Pixel(639, 0), 0x0000F8u);
+    EXPECT_EQ(stPicture.Pixel(0, 479), 0xFFF80000u);
+    EXPECT_EQ(stPicture.Pixel(639, 0), 0xFF0000F8u);
     EXPECT_EQ(stPicture.Pixel(320, 240), fn_ulTgaColorOf565(0x1234));
-    EXPECT_EQ(stPicture.Pixel(1, 1), 0u);
+    EXPECT_EQ(stPicture.Pixel(1, 1), 0xFF000000u);
 
     // No file where it cannot be created.
     m_st.fn_vScreenCapture((dir.path() / "missing" / "x.tga").string().c_str());

@@ -143,11 +143,58 @@ TEST_F(FalconFont, QuadsNeedFourPixelsEachWayAndDrawByTheirKind)
         Frame(nullptr, [&] { m_st.fn_vDisplayPoliceQuadrilatere(&st); });
         EXPECT_EQ(Back(11, 12), c.uwCentre);
     }
-    // Cut to the clip window, not drawn past the screen.
+}
+
+// A quad or a rotated glyph cut at the screen's edge keeps its colour and
+// its alpha up to the window's last column and row, which are drawn.
+TEST_F(FalconFont, CutQuadsAndGlyphsKeepTheirColourToTheEdge)
+{
+    auto Quad = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t r, int32_t g, int32_t b, int32_t a) {
+        tdstPoliceQuad st{};
+        st.ulFlags = 2;
+        const int32_t a_lXY[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (int32_t k = 0; k < 4; ++k) st.a_stCorner[k] = {a_lXY[k][0], a_lXY[k][1], r, g, b, a, 0.0f, 0.0f};
+        return st;
+    };
+    struct Case {
+        const char* szName;
+        tdstPoliceQuad stQuad;
+        int32_t lRow;                  // the cut runs across it
+        std::vector<int32_t> a_lColumns;
+        uint16_t uwColour;             // over black
+        bool bAlongColumn = false;     // the cut is the bottom edge: lRow is a column
+    };
+    const Case k_aCases[] = {
+        {"white, cut right", Quad(560, 100, 720, 200, 255, 255, 255, 255), 150, {561, 600, 630, 638, 639}, 0xFFFF},
+        {"red at half alpha, cut right", Quad(560, 100, 720, 200, 255, 0, 0, 128), 150, {561, 630, 639},
+         fn_uwRgb565(128, 0, 0)},
+        {"green, cut at the bottom", Quad(100, 400, 200, 560, 0, 255, 0, 255), 150, {401, 450, 478, 479},
+         fn_uwRgb565(0, 255, 0), true},
+    };
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szName);
+        grBufferClear(0, 0, 0xFFFF);
+        tdstPoliceQuad st = c.stQuad;
+        Frame(nullptr, [&] { m_st.fn_vDisplayPoliceQuadrilatere(&st); });
+        for (int32_t lAt : c.a_lColumns) {
+            SCOPED_TRACE(lAt);
+            EXPECT_EQ(c.bAlongColumn ? Back(c.lRow, lAt) : Back(lAt, c.lRow), c.uwColour);
+        }
+    }
+
+    // Cut at the corner, both edges at once: white to the last pixel.
     grBufferClear(0, 0, 0xFFFF);
-    tdstPoliceQuad st = Quad(2, 600, 470, 700, 600);
-    Frame(nullptr, [&] { m_st.fn_vDisplayPoliceQuadrilatere(&st); });
-    EXPECT_NE(Back(601, 471), 0);
+    tdstPoliceQuad stCorner = Quad(600, 470, 700, 600, 255, 255, 255, 255);
+    Frame(nullptr, [&] { m_st.fn_vDisplayPoliceQuadrilatere(&stCorner); });
+    for (const auto& [x, y] : {std::pair{601, 471}, std::pair{639, 471}, std::pair{601, 479}, std::pair{639, 479}})
+        EXPECT_EQ(Back(x, y), 0xFFFF) << x << "," << y;
+
+    // A white glyph at half alpha, at 635, runs past the right edge:
+    // columns 635..639 are the same grey, the last one too.
+    grBufferClear(0, 0, 0xFFFF);
+    Frame(nullptr, [&] { m_st.fn_vDisplayForGrndPoliceRot(&m_stFont, 635, 100, 0, 0, "A", 0, 65536, 0x80FFFFFF); });
+    EXPECT_EQ(Runs(105), (Runs_t{{635, 639}}));
+    for (int32_t x = 635; x <= 639; ++x) EXPECT_EQ(Back(x, 105), fn_uwRgb565(128, 128, 128)) << x;
 }
 
 } // namespace

@@ -52,16 +52,17 @@ TEST_F(FalconPolygons, TriangleCrossingTheNearPlaneIsCutThere)
     const double fFarY = 240.0 + Focal() / 3.0;
     const std::array<int, 4> box = Box();
     EXPECT_NEAR(box[1], fFarY, 1.5);
-    EXPECT_GE(box[3], 478); // the window's last row lies on the cut edge
-    // Every vertex reaching the device lies inside the window, and the cut
-    // vertices sit at depth near (q = 1).
+    EXPECT_EQ(box[3], 479); // the window's last row is drawn up to the cut edge
+    // Every vertex reaching the device lies inside the window (its last
+    // column and row included, to their far edges), and the cut vertices
+    // sit at depth near (q = 1).
     const std::vector<tdstSwGlideVertex>& a_st = fn_rSwGlideTriangleLog();
     ASSERT_FALSE(a_st.empty());
     for (const tdstSwGlideVertex& v : a_st) {
         EXPECT_GE(v.x, 0.0f);
-        EXPECT_LE(v.x, 639.0f);
+        EXPECT_LE(v.x, 640.0f);
         EXPECT_GE(v.y, 0.0f);
-        EXPECT_LE(v.y, 479.0f);
+        EXPECT_LE(v.y, 480.0f);
         EXPECT_LE(v.q, 1.0f + 1e-6f);
     }
     // Brighter toward the near vertex, whose level was cut part way.
@@ -81,11 +82,13 @@ TEST_F(FalconPolygons, PolygonsCrossingAScreenEdgeAreCutAtTheEdge)
     ASSERT_EQ(a_st.size(), 12u);
     int lOnEdge = 0;
     for (const tdstSwGlideVertex& v : a_st) {
-        EXPECT_LE(v.x, 639.0f);
-        lOnEdge += v.x == 639.0f;
+        EXPECT_LE(v.x, 640.0f);
+        lOnEdge += v.x == 640.0f;
     }
     EXPECT_GT(lOnEdge, 0);
+    // The window's last column is part of it.
     EXPECT_EQ(Pixel(638, 300), (Rgb{0, 0, 255}));
+    EXPECT_EQ(Pixel(639, 300), (Rgb{0, 0, 255}));
     EXPECT_EQ(Pixel(150, 150), (Rgb{0, 255, 0}));
 
     // A cut vertex takes 1/w linearly and its light perspective-correct:

@@ -87,6 +87,17 @@ TEST_F(FalconSprites, SpritesAreCulledByDepthAlphaSizeAndKind)
     }
 }
 
+// A sprite over the screen's corner is cut at the window's far edges: its
+// colour reaches the last column and row.
+TEST_F(FalconSprites, SpriteCutAtTheCornerFillsTheLastColumnAndRow)
+{
+    tdstSprite3D st = Sprite(1 | k_ulSpriteScreenUnits, 40.0f);
+    // Centred near (625, 465), 80 pixels across: it overhangs both edges.
+    Draw({{-172590, -127320, 4 * k_lOne}}, &st, 1);
+    for (const auto& [x, y] : {std::pair{625, 465}, std::pair{639, 465}, std::pair{625, 479}, std::pair{639, 479}})
+        EXPECT_EQ(Back(x, y), fn_uwRgb565(255, 0, 0)) << x << "," << y;
+}
+
 TEST_F(FalconSprites, TransparentSpritesWaitForTheEndOfTheScene)
 {
     tdstSprite3D st = Sprite(1 | k_ulSpriteTransparent | k_ulSpriteScreenUnits, 4.0f);

@@ -47,6 +47,16 @@ protected:
         return true;
     }
 
+    // Moves the clock on in 10-ms steps, letting the driver's thread run
+    // (and hand over what ended) between them.
+    static void fn_vAdvance(uint32_t ulMs)
+    {
+        for (uint32_t ul = 0; ul < ulMs; ul += 10) {
+            w32::fn_vAdvanceManualClock(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
     SndBoxRecorder m_stBoxes;
 };
 
@@ -167,6 +177,105 @@ TEST_F(SndWaveEndToEndTest, RequestedSoundsEndWithTheWaveDriver)
     EXPECT_EQ(fn_lActiveSounds(), 0);
     SND_fn_vDesInitSoundLibrary();
     EXPECT_TRUE(m_stBoxes.errors().empty());
+}
+
+} // namespace
+
+namespace {
+
+constexpr SndReal C_rOne = 0x10000;
+
+SndReal fn_rZero(int32_t) { return 0; }
+SndReal fn_rSixteenToTheRight(int32_t) { return 16 * C_rOne; }
+SndReal fn_rComingAt100(int32_t) { return -100 * C_rOne; }
+SndReal fn_rMicroZero(tdstSndMicrophone*) { return 0; }
+SndReal fn_rMicroOne(tdstSndMicrophone*) { return C_rOne; }
+
+// Runs of equal frames in the WAV file after the header: {left, right, count}.
+struct tdstRun {
+    int16_t wLeft, wRight;
+    uint32_t ulCount;
+};
+std::vector<tdstRun> fn_a_stRuns(const std::string& szWave, uint32_t ulFromFrame)
+{
+    std::vector<tdstRun> a_stRuns;
+    const auto* p_uc = reinterpret_cast<const uint8_t*>(szWave.data());
+    for (size_t i = 44 + 4 * size_t(ulFromFrame); i + 4 <= szWave.size(); i += 4) {
+        int16_t wL = fn_wGetS16(p_uc, i), wR = fn_wGetS16(p_uc, i + 2);
+        if (a_stRuns.empty() || a_stRuns.back().wLeft != wL || a_stRuns.back().wRight != wR)
+            a_stRuns.push_back({wL, wR, 0});
+        a_stRuns.back().ulCount++;
+    }
+    return a_stRuns;
+}
+
+// The whole library over our wave driver with one microphone at the origin
+// looking along +z: a source 16 units to its right coming at 100 units a
+// second is heard at its roll-off volume, on the right only, at the Doppler
+// pitch 1.5; then a list of two members plays through the driver's
+// transitions, the second member right where the first ends.
+TEST_F(SndWaveEndToEndTest, MicrophoneAndListArePlayedIntoTheWaveFile)
+{
+    SndDriverDir stDir;
+    stDir.writeIni(fn_szSndIniShipped(stDir.windowsPath() + "\\mix.wav"));
+    BankWriter stBank;
+    stBank.addPcmSample(std::vector<int16_t>(2205, 10000));
+    stBank.addPcmSample(std::vector<int16_t>(2205, 5000));
+    stBank.addPcmSample(std::vector<int16_t>(2205, -5000));
+    ByteWriter stList;
+    for (int32_t lSample : {1, 2})
+        for (int32_t lField : {(7 << 16) | lSample, 0, 0, 0, 1}) stList.s32(lField);
+    int iList = stBank.addComposite(9, 28, 2, stList.take_buffer());
+    fn_vPutU8(stBank.a_aResources[size_t(iList)].data(), 20, 127); // the list's volume
+    stBank.addEvent({1, 0x00070000, 0, 0, 0, 1, 1});
+    stBank.addEvent({1, (7 << 16) | iList, 0, 0, 0, 1, 1});
+    stDir.temp().write("bnk_7.BNM", stBank.buildString());
+
+    tdstSndInitParams stParams{reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), nullptr};
+    ASSERT_EQ(SND_fn_iInitSoundLibrary(&stParams), 1);
+    SND_fn_vAddDataDirectory((stDir.windowsPath() + "\\").c_str());
+    ASSERT_TRUE(SND_fn_bLoadBinaryBank(7));
+    tdstSndMicroCallbacks stMicro{{fn_rMicroZero, fn_rMicroZero, fn_rMicroZero},
+                                  {fn_rMicroZero, fn_rMicroZero, fn_rMicroZero},
+                                  {fn_rMicroZero, fn_rMicroZero, fn_rMicroOne},
+                                  {fn_rMicroZero, fn_rMicroOne, fn_rMicroZero},
+                                  fn_rMicroZero};
+    SND_fn_vSetMicrophoneCallbacks(&stMicro);
+    ASSERT_NE(SND_fn_hCreateMicrophone(), C_hSndNoMicrophone);
+    tdstSndObjectTypeCallbacks stMoving{};
+    stMoving.a_pfnPosition[0] = fn_rSixteenToTheRight;
+    stMoving.a_pfnPosition[1] = stMoving.a_pfnPosition[2] = fn_rZero;
+    stMoving.a_pfnSpeed[0] = fn_rComingAt100;
+    int32_t lType = SND_fn_lRegisterObjectType(&stMoving, nullptr);
+    SND_fn_vUpdateSound3D(); // places the microphone
+
+    uint32_t ulSourceFrame = timeGetTime() * 22050 / 1000;
+    ASSERT_GT(SND_fn_lRequestEventOnObject(1, lType, SND_fn_pGetBinEvent(0x00070000), 0, nullptr), 0);
+    fn_vAdvance(200);
+    uint32_t ulListFrame = timeGetTime() * 22050 / 1000;
+    ASSERT_GT(SND_fn_lRequestEventOnObject(C_lSndNoObject, 0, SND_fn_pGetBinEvent(0x00070001), 0, nullptr), 0);
+    fn_vAdvance(300);
+    SND_fn_vDesInitSoundLibrary();
+    EXPECT_TRUE(m_stBoxes.errors().empty());
+
+    std::string szWave = fn_szReadWholeFile(stDir.temp() / "mix.wav");
+    ASSERT_GT(szWave.size(), 44 + 4 * size_t(ulListFrame + 4410));
+    // Roll-off 127 x (64 - 16) / (64 - 8) = 108 of 127; 2205 frames at pitch 1.5.
+    std::vector<tdstRun> a_stSource = fn_a_stRuns(szWave.substr(0, 44 + 4 * size_t(ulListFrame)), ulSourceFrame);
+    ASSERT_GE(a_stSource.size(), 2u);
+    EXPECT_EQ(a_stSource[0].wLeft, 0);
+    EXPECT_EQ(a_stSource[0].wRight, int16_t(10000 * 108 / 127));
+    EXPECT_EQ(a_stSource[0].ulCount, 1470u);
+    EXPECT_EQ(a_stSource[1].wRight, 0);
+    // The list at 127 x 127 / 128 = 126, centred: member 1, then member 2 at once.
+    std::vector<tdstRun> a_stList = fn_a_stRuns(szWave, ulListFrame);
+    ASSERT_GE(a_stList.size(), 2u);
+    EXPECT_EQ(a_stList[0].wLeft, int16_t(5000 * 126 / 127));
+    EXPECT_EQ(a_stList[0].wRight, a_stList[0].wLeft);
+    EXPECT_EQ(a_stList[0].ulCount, 2205u);
+    EXPECT_EQ(a_stList[1].wLeft, int16_t(-5000 * 126 / 127));
+    EXPECT_EQ(a_stList[1].wRight, a_stList[1].wLeft);
+    EXPECT_GE(a_stList[1].ulCount, 2205u - 1);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "snd_driver_dir.h"
 #include "snd_ini_fixture.h"
 
+#include "sndmath.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,7 +82,18 @@ TEST_F(SndDriverChoiceTest, InstallTreeOptionsChooseTheNullWaveDriver)
     char szLabel[8] = "";
     SND_fn_vGetTargetLabelSxd(szLabel, sizeof szLabel);
     EXPECT_STREQ(szLabel, "NL");
+    // The wave driver library is the wave device: it plays the standard formats.
+    struct Format { uint16_t uwChannels; uint32_t ulRate; uint16_t uwBits; bool bPlays; };
+    for (const Format& f : {Format{1, 11025, 8, true}, Format{2, 22050, 16, true}, Format{2, 44100, 16, true},
+                            Format{1, 8000, 16, true}, Format{3, 22050, 16, false}, Format{2, 22050, 24, false}}) {
+        tdstSndWaveFormat stFormat{1, f.uwChannels, f.ulRate, f.ulRate * f.uwChannels * f.uwBits / 8,
+                                   uint16_t(f.uwChannels * f.uwBits / 8), f.uwBits};
+        EXPECT_EQ(SND_fn_bTestSnd_WinMM(&stFormat), f.bPlays) << f.uwChannels << " x " << f.uwBits << " at " << f.ulRate;
+    }
+    EXPECT_FALSE(SND_fn_bTestSnd_WinMM(nullptr));
     SND_fn_vFreeDriverLibraries();
+    tdstSndWaveFormat stFormat{1, 2, 22050, 88200, 4, 16};
+    EXPECT_FALSE(SND_fn_bTestSnd_WinMM(&stFormat)); // no library: the capabilities cannot be read
 }
 
 TEST_F(SndDriverChoiceTest, NoOptionsFileLeavesTheGameSilent)

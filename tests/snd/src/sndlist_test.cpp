@@ -122,3 +122,40 @@ TEST_F(SndListTest, EmptyListIsNotPlayed)
 }
 
 } // namespace
+
+namespace {
+
+// The block flags as {start, end} per element.
+class SndListBlocksTest : public SndLibraryTest {};
+
+TEST_F(SndListBlocksTest, BlockFlagsAreCheckedForOrder)
+{
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> a_stFlags;
+        bool bConsistent;
+    };
+    const Case k_aCases[] = {
+        {{{0, 0}, {0, 0}}, true},           // no block
+        {{{1, 0}, {0, 1}, {0, 0}}, true},   // one block
+        {{{1, 1}, {1, 1}}, true},           // one-element blocks
+        {{{1, 0}, {1, 0}, {0, 1}}, false},  // opened inside another
+        {{{0, 1}, {0, 0}}, false},          // ended before it opened
+        {{{0, 0}, {1, 0}}, false},          // left open
+        {{}, true},
+    };
+    int32_t lBank = 10;
+    for (const Case& c : k_aCases) {
+        BankWriter stBank;
+        stBank.addPcmSample({1});
+        ByteWriter w;
+        for (const auto& [lStart, lEnd] : c.a_stFlags)
+            for (int32_t l : {fn_lId(lBank, 0), lStart, lEnd, 0, 1}) w.s32(l);
+        stBank.addComposite(9, 28, uint32_t(c.a_stFlags.size()), w.take_buffer());
+        load(lBank, stBank);
+        EXPECT_EQ(SND_fn_bCheckListBlocks(SND_fn_pGetBinRes(fn_lId(lBank, 1))), c.bConsistent) << lBank;
+        ++lBank;
+    }
+    EXPECT_FALSE(SND_fn_bCheckListBlocks(nullptr));
+}
+
+} // namespace

@@ -141,7 +141,30 @@ TEST_F(SndMathTest, RandomStaysWithinItsRangeAndSystemTestsAnswer)
     EXPECT_TRUE(SND_fn_bTestSnd_Win32());
     EXPECT_EQ(SND_fn_bTestSnd_Pentium(), 1);
     tdstSndWaveFormat stFormat{1, 2, 22050, 88200, 4, 16};
-    EXPECT_FALSE(SND_fn_bTestSnd_WinMM(&stFormat)); // no wave device to ask
+    EXPECT_FALSE(SND_fn_bTestSnd_WinMM(&stFormat)); // no wave driver library loaded
+}
+
+TEST_F(SndMathTest, AdaptingDivisionKeepsThePrecisionOfSmallValues)
+{
+    struct Case { SndReal a, b, rResult; };
+    const Case a_stCases[] = {
+        {k_rOne / 4, 2 * k_rOne, k_rOne / 8},     // below 0x8000: a x 65536 / b
+        {1, 3 * k_rOne, 0},                       // exact to the last unit
+        {-0x7FFF, k_rOne, -0x7FFF},
+        {16 * k_rOne, 2 * k_rOne, 8 * k_rOne},    // below 0x800000: a x 256 / (b >> 8)
+        {3 * k_rOne, 0x180, 0x3000000},           // b loses its low byte: read as 0x100
+        {256 * k_rOne, k_rOne / 2, 512 * k_rOne}, // large a, small b: (a / b) << 16
+        {256 * k_rOne, 16 * k_rOne, 16 * k_rOne}, // both large: (a / (b >> 8)) << 8
+        {-256 * k_rOne, 16 * k_rOne, -16 * k_rOne},
+        {256 * k_rOne, 1, INT_MAX},               // the quotient leaves 32 bits: held
+        {k_rOne, 0, INT_MAX},                     // no divisor
+        {-k_rOne, 0x80, -INT_MAX},                // (b >> 8) comes to 0
+        {0, 0, 0},
+    };
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
+        EXPECT_EQ(SND_fn_rDivRealRealAdaptSnd(c.a, c.b), c.rResult);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // global pause and what unloading a bank does to its voices.
 #include "snd_library_fixture.h"
 
+#include "snd_internal.h"
+
 namespace {
 
 class SndPlayTest : public SndLibraryTest {
@@ -92,6 +94,19 @@ TEST_F(SndPlayTest, PausesNestAndTheFirstResumeRestartsEveryPausedVoice)
     SND_fn_vPauseAllSounds();
     EXPECT_EQ(SND_fn_pGetVoice(lFirst)->lPauseLevel, 1);
     EXPECT_TRUE(g_stFakeDriver.voice(SND_fn_pGetVoice(lFirst)->lHandle).bPaused);
+}
+
+TEST_F(SndPlayTest, MarkingAVoiceFreeLeavesItsOwnerAlone)
+{
+    tdstTestParams uParams = fn_stTestParams();
+    int32_t lVoice = play(m_p_stSample, &uParams.st, &m_a_lOwners[0]);
+    ASSERT_GE(lVoice, 0);
+    SND_fn_vMarkVoiceFree(lVoice);
+    EXPECT_EQ(SND_fn_pGetVoice(lVoice)->ulFree, 1u);
+    EXPECT_EQ(SND_fn_pGetVoice(lVoice)->p_lOwnerFlag, &m_a_lOwners[0]);
+    EXPECT_EQ(m_a_lOwners[0], 1);
+    SND_fn_vMarkVoiceFree(-1); // outside the table: nothing
+    SND_fn_vMarkVoiceFree(C_iSndVoiceCount);
 }
 
 TEST_F(SndPlayTest, UnloadingABankStopsItsVoicesFirst)

@@ -2,6 +2,8 @@
 // repeated section, skipped members, bad loop indexes, the one end callback.
 #include "snd_library_fixture.h"
 
+#include "snd_internal.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -112,6 +114,85 @@ TEST_F(SndSequenceTest, LoopIndexesOutsideTheSequenceAreRefused)
     EXPECT_EQ(SND_fn_lRequestEventOnObject(1, 0, SND_fn_pGetBinEvent(fn_lId(5, 0)), 0, fn_vOnEnd), -2);
     EXPECT_EQ(m_stBoxes.errors(), (std::vector<std::string>{" Invalid static parameters for resource "}));
     EXPECT_TRUE(g_stFakeDriver.names("play").empty());
+}
+
+} // namespace
+
+namespace {
+
+// A sequence that ended on its own leaves its play-core voice behind until
+// the next play sweeps it; unloading its bank must let that voice go too,
+// or the next play reads the freed resource through it.
+TEST_F(SndSequenceTest, UnloadingTheBankOfAnEndedSequenceLeavesNoVoiceOnIt)
+{
+    BankWriter stBank;
+    stBank.addPcmSample({1, 1});
+    stBank.addPcmSample({2, 2});
+    int iSequence = stBank.addComposite(4, 40, 2, [] {
+        std::vector<uint8_t> a_ucTable;
+        for (int32_t i = 0; i < 2; ++i) {
+            std::vector<uint8_t> a_ucElement = fn_a_ucFields({0, 0, 0, fn_lId(5, i)});
+            a_ucTable.insert(a_ucTable.end(), a_ucElement.begin(), a_ucElement.end());
+        }
+        return a_ucTable;
+    }());
+    stBank.addEvent({1, fn_lId(5, iSequence), 0, 0, 0, 0, 1}); // not stopped when its object's sounds are
+    for (int iRound = 0; iRound < 2; ++iRound) {
+        SCOPED_TRACE(iRound);
+        load(5, stBank);
+        ASSERT_GT(SND_fn_lRequestEventOnObject(1, 0, SND_fn_pGetBinEvent(fn_lId(5, 0)), 0, nullptr), 0);
+        SND_fn_vStopObjectSounds(1, 0); // the sequence plays on, unowned
+        g_stFakeDriver.end(g_stFakeDriver.playedHandles().back());
+        g_stFakeDriver.end(g_stFakeDriver.playedHandles().back());
+        ASSERT_EQ(playedIndexes(5).size(), size_t(2 * (iRound + 1)));
+        ASSERT_TRUE(SND_fn_bUnLoadBinaryBank(5));
+        for (int32_t i = 0; i < C_iSndVoiceCount; ++i) EXPECT_EQ(SND_fn_pGetVoice(i)->ulFree, 1u) << "voice " << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A driver thread that ends a member plays the next one from its bank inside
+// the engine lock; the game thread's bank changes must wait for it.
+TEST_F(SndSequenceTest, BankChangesWaitForTheDriverThreadInsideTheEngine)
+{
+    struct Case {
+        const char* szName;
+        void (*fnChange)();
+        int32_t lBanksAfter;
+    };
+    const Case k_aCases[] = {
+        {"unload", [] { SND_fn_bUnLoadBinaryBank(5); }, 0},
+        {"load", [] { SND_fn_bLoadBinaryBank(6); }, 2},
+        {"pass", [] { SND_fn_bStartLoadBanks(); SND_fn_bEndLoadBanks(); }, 0},
+    };
+    BankWriter stOther;
+    stOther.addPcmSample({3, 3});
+    m_stTemp.write("bnk_6.BNM", stOther.buildString());
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szName);
+        SND_fn_bUnLoadBinaryBank(6);
+        SND_fn_bUnLoadBinaryBank(5);
+        loadSequence({0, 0, 0, 0, -1, {}});
+        ASSERT_EQ(SND_fn_iGetNumberOfBanks(), 1);
+        std::atomic<bool> bInside{false};
+        std::atomic<int32_t> lBanksSeenInside{-1};
+        std::thread stDriver([&] {
+            if (!SND_fn_bEnterCriticalSectionForDriverThreadSnd()) return;
+            bInside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            lBanksSeenInside = SND_fn_iGetNumberOfBanks();
+            SND_fn_vQuitCriticalSectionThreadSnd();
+        });
+        while (!bInside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread stGame(c.fnChange);
+        stDriver.join();
+        stGame.join();
+        EXPECT_EQ(lBanksSeenInside, 1);
+        EXPECT_EQ(SND_fn_iGetNumberOfBanks(), c.lBanksAfter);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "snd_library_fixture.h"
 #include "host_backend.h"
 
+#include "snd_internal.h"
 #include "sndmath.h"
 
 #include <atomic>

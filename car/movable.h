@@ -1,0 +1,58 @@
+// car/movable.h — objects that cars knock over: their contact points, the
+// movable-object array (the track's collidable objects first, flying car
+// parts at its end) and the centring of an object's mass at load.
+#pragma once
+#include "vector3d.h"
+
+#include <cstdint>
+
+struct tdstObject3D;
+struct tdstSector;
+struct tdstEventLink;
+
+struct tdstMovableContact {
+    int32_t lRadius;
+    tdstVector3D stLocal;               // from the centre of mass
+    tdstVector3D stWorld;
+    int32_t lMassShare;                 // 16.16
+    tdstVector3D stForce;               // whole units, not 16.16
+    tdstSector* p_stSector;             // first contact: the object's current sector
+    uint32_t ulFlags;                   // bit 0 on the ground face, bit 1 on the wall face
+};
+
+// Movable values in their object: mass, friction, inertias about x, y, z.
+constexpr int k_iMovableMass = 0;
+constexpr int k_iMovableFriction = 1;
+constexpr int k_iMovableInertiaX = 2;
+
+// What a collidable object was placed with, kept beside the array so a race
+// restart can put it back.
+struct tdstCollisionSummary {
+    int32_t lModelIndex;
+    tdstVector3D stPosition;
+    tdstMatrix3D stOrientation;
+    int32_t lHitPoints;
+    tdstEventLink* p_stFirstLink;
+};
+
+// The collidable array holds the placed objects, then spare places (each
+// with its own contact array) for the parts that break off cars.
+constexpr int32_t k_lSpareCollidables = 10;
+constexpr int32_t k_lSpareContacts = 20;
+// The collision pass keeps one activity byte per object for this many.
+constexpr int32_t k_lMaxCollidables = 64;
+
+extern tdstObject3D* Objets_Collisionnables;
+extern tdstCollisionSummary* g_p_stCollisionSummaries;
+extern int32_t g_lNbCollidables;
+extern tdstObject3D* g_p_stMovableObjects;
+extern int32_t g_lNbMovableObjects;
+extern int32_t g_lNbFlyingParts;
+
+// No collidable or movable objects; their memory belongs to the race block.
+void fn_vInitCarObjects();
+
+// Moves the vertices, the contacts' local positions and the box centre so
+// the centre of mass (the contacts' mass shares over the mass) is the
+// origin. An object without mass or contacts is left as it is.
+void fn_vCentreObjectMass(tdstObject3D* p_stObject);

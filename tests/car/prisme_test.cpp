@@ -1,0 +1,78 @@
+// tests/car/prisme_test.cpp — object boxes and the centre of mass of a
+// movable object.
+#include "gamememory.h"
+#include "menudll_fixture.h"
+#include "movable.h"
+#include "object3d.h"
+#include "prisme.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t k_lOne = 0x10000;
+
+class CarObjectTest : public MenuDllTest {
+protected:
+    void SetUp() override
+    {
+        MenuDllTest::SetUp();
+        fn_vInitMemoryManager(nullptr);
+        fn_vInitCarObjects();
+        m_stObject = tdstObject3D{};
+        m_stObject.wNbVertices = 3;
+        m_stObject.p_stVertices = m_a_stVertices;
+    }
+    tdstVertex3D m_a_stVertices[3] = {{-k_lOne, 2 * k_lOne, 0}, {3 * k_lOne, 0, -4 * k_lOne}, {k_lOne, k_lOne, 4 * k_lOne}};
+    tdstObject3D m_stObject;
+};
+
+} // namespace
+
+TEST_F(CarObjectTest, BoxComesFromTheVerticesOnceAndIsKept)
+{
+    fn_vCreatePrisme(&m_stObject);
+    Prisme* p_stBox = m_stObject.p_stPrisme;
+    ASSERT_NE(p_stBox, nullptr);
+    EXPECT_EQ((std::array<int32_t, 3>{p_stBox->lCentreX, p_stBox->lCentreY, p_stBox->lCentreZ}),
+              (std::array<int32_t, 3>{k_lOne, k_lOne, 0}));
+    EXPECT_EQ((std::array<int32_t, 3>{p_stBox->lHalfX, p_stBox->lHalfY, p_stBox->lHalfZ}),
+              (std::array<int32_t, 3>{2 * k_lOne, k_lOne, 4 * k_lOne}));
+    EXPECT_EQ(p_stBox->lRadius, Norme({2 * k_lOne, k_lOne, 4 * k_lOne}));
+    m_a_stVertices[0].x = -50 * k_lOne;
+    fn_vCreatePrisme(&m_stObject);
+    EXPECT_EQ(m_stObject.p_stPrisme, p_stBox);
+    EXPECT_EQ(p_stBox->lHalfX, 2 * k_lOne);
+
+    // A box spanning nearly the whole range does not wrap.
+    tdstVertex3D a_stFar[2] = {{INT32_MIN, 0, 0}, {INT32_MAX, 0, 0}};
+    tdstObject3D stFar{};
+    stFar.wNbVertices = 2;
+    stFar.p_stVertices = a_stFar;
+    fn_vCreatePrisme(&stFar);
+    EXPECT_EQ(stFar.p_stPrisme->lCentreX, -1);
+    EXPECT_EQ(stFar.p_stPrisme->lHalfX, INT32_MAX);
+}
+
+TEST_F(CarObjectTest, CentreOfMassMovesVerticesContactsAndBox)
+{
+    tdstMovableContact a_stContacts[2] = {};
+    a_stContacts[0].stLocal = {k_lOne, 0, 0};
+    a_stContacts[0].lMassShare = 3 * k_lOne;
+    a_stContacts[1].stLocal = {5 * k_lOne, 0, 2 * k_lOne};
+    a_stContacts[1].lMassShare = k_lOne;
+    m_stObject.p_stContacts = a_stContacts;
+    m_stObject.lNbContacts = 2;
+    fn_vCreatePrisme(&m_stObject);
+    // No mass: nothing moves (and nothing divides by zero).
+    fn_vCentreObjectMass(&m_stObject);
+    EXPECT_EQ(a_stContacts[0].stLocal.x, k_lOne);
+    // G = (3 x 1.0 + 1 x 5.0, 0, 1 x 2.0) / 4.0 = (2.0, 0, 0.5).
+    m_stObject.a_lMovable[k_iMovableMass] = 4 * k_lOne;
+    fn_vCentreObjectMass(&m_stObject);
+    EXPECT_EQ(a_stContacts[0].stLocal, (tdstVector3D{-k_lOne, 0, -k_lOne / 2}));
+    EXPECT_EQ(a_stContacts[1].stLocal, (tdstVector3D{3 * k_lOne, 0, 3 * k_lOne / 2}));
+    EXPECT_EQ(m_a_stVertices[2], (tdstVertex3D{-k_lOne, k_lOne, 7 * k_lOne / 2}));
+    EXPECT_EQ(m_stObject.p_stPrisme->lCentreX, -k_lOne);
+    EXPECT_EQ(m_stObject.p_stPrisme->lCentreZ, -k_lOne / 2);
+}

@@ -1,0 +1,54 @@
+// tests/core/loaders/loaders_fixture.h — the track readers' surroundings:
+// the game core at its start, the staged menu engine's memory with the race
+// block chosen, the data layer, and a folder that stands for the track's.
+#pragma once
+#include "datafile.h"
+#include "datafile_writer.h"
+#include "dataconst.h"
+#include "folders.h"
+#include "gamememory.h"
+#include "menudll_fixture.h"
+#include "startup.h"
+#include "tempdir.h"
+
+#include <cstdio>
+#include <vector>
+
+class TrackLoaderTest : public MenuDllTest {
+protected:
+    void SetUp() override
+    {
+        fn_vInitGameCore();
+        MenuDllTest::SetUp();
+        fn_vInitMemoryManager(nullptr);
+        fn_vInitGameMemoryBlock(k_ucGameMemoryRace, 0);
+        fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
+        fn_vInitDataLayer();
+        UseTrackFolder(m_stDir.path());
+    }
+    void TearDown() override
+    {
+        fn_vCloseDataLayer();
+        fn_vCloseGameCore();
+        MenuDllTest::TearDown();
+    }
+
+    static void UseTrackFolder(const std::filesystem::path& folder)
+    {
+        std::snprintf(g_szTrackDataDir, sizeof g_szTrackDataDir, "%s", fn_szDataDirectoryOf(folder).c_str());
+        fn_vSetDataDirectory(g_szTrackDataDir);
+    }
+    // Writes a file of a kind into the track folder and opens it.
+    bool WriteAndOpen(long lKind, const std::vector<uint8_t>& a_uc)
+    {
+        if (!fn_bWriteDataFileFixture(m_stDir.path(), lKind, fn_ulDataKindKey(lKind), a_uc)) return false;
+        fn_vSetDataDirectory(g_szTrackDataDir);
+        return fn_bOpenDataFile(lKind, fn_ulDataKindKey(lKind));
+    }
+    bool Write(long lKind, const std::vector<uint8_t>& a_uc)
+    {
+        return fn_bWriteDataFileFixture(m_stDir.path(), lKind, fn_ulDataKindKey(lKind), a_uc);
+    }
+
+    TempDir m_stDir{"dm-trackload"};
+};

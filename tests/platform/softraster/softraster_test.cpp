@@ -1,0 +1,276 @@
+// The shared rasteriser: fill rule over whole meshes, the same pixels on any
+// thread count, the combine modes the Glide renderer uses, faults in input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "softraster.h"
+
+namespace {
+
+uint16_t Rgb565(int r, int g, int b)
+{
+    return fn_uwSrPack565(r, g, b);
+}
+
+tdstSrState DefaultState(int32_t lWidth, int32_t lHeight)
+{
+    tdstSrState s = {};
+    s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0};
+    s.stAlpha = s.stColor;
+    s.a_lBlend[0] = s.a_lBlend[2] = SR_BLEND_ONE;
+    s.a_lBlend[1] = s.a_lBlend[3] = SR_BLEND_ZERO;
+    s.lDepthFunction = SR_CMP_LESS;
+    s.bRgbMask = 1;
+    s.lClipMaxX = lWidth;
+    s.lClipMaxY = lHeight;
+    for (tdstSrTmuState& t : s.a_stTmu) {
+        t = {};
+        t.lRgbFunction = t.lAlphaFunction = SR_FUNC_LOCAL;
+    }
+    return s;
+}
+
+tdstSrVertex V(float x, float y, float r = 255, float g = 255, float b = 255, float a = 255, float q = 1.0f)
+{
+    return {x, y, r, g, b, a, q, 0, 0, q, 0, 0, q};
+}
+
+// A raster drawing into its own buffers with a chosen number of threads.
+struct Board {
+    Board(int32_t lWidth, int32_t lHeight, const char* szThreads = "1")
+        : a_uwColor(size_t(lWidth) * lHeight, 0), a_uwDepth(size_t(lWidth) * lHeight, 0xFFFF),
+          stState(DefaultState(lWidth, lHeight))
+    {
+        setenv("DASHMOOR_RASTER_THREADS", szThreads, 1);
+        p_st = fn_p_stSrCreate(2, 1u << 16);
+        unsetenv("DASHMOOR_RASTER_THREADS");
+        tdstSrTarget stTarget;
+        stTarget.p_uwColor = a_uwColor.data();
+        stTarget.p_uwDepth = a_uwDepth.data();
+        stTarget.lWidth = lWidth;
+        stTarget.lHeight = lHeight;
+        fn_vSrSetTarget(p_st, stTarget);
+    }
+    ~Board() { fn_vSrDestroy(p_st); }
+    void Tri(const tdstSrVertex& a, const tdstSrVertex& b, const tdstSrVertex& c)
+    {
+        fn_vSrDrawTriangle(p_st, stState, a, b, c);
+    }
+    uint16_t At(int x, int y)
+    {
+        fn_vSrFinish(p_st);
+        return a_uwColor[size_t(y) * size_t(lWidth()) + size_t(x)];
+    }
+    int32_t lWidth() const { return stState.lClipMaxX; }
+    std::vector<uint16_t> a_uwColor, a_uwDepth;
+    tdstSrState stState;
+    tdstSrRaster* p_st = nullptr;
+};
+
+// Random meshes: a jittered grid over (and past) the screen (cells stay
+// convex), each cell cut
+// along a random diagonal, triangles in random order and winding.
+std::vector<std::array<tdstSrVertex, 3>> RandomMesh(std::mt19937& rng, int32_t lWidth, int32_t lHeight,
+                                                    int32_t lCells, bool bVary)
+{
+    std::uniform_real_distribution<float> jitter(-0.2f, 0.2f), colour(0, 255), depth(0.05f, 1.0f);
+    const float fCellW = float(lWidth + 8) / lCells, fCellH = float(lHeight + 8) / lCells;
+    std::vector<tdstSrVertex> a_stGrid;
+    for (int32_t j = 0; j <= lCells; ++j)
+        for (int32_t i = 0; i <= lCells; ++i) {
+            const bool bInside = i > 0 && j > 0 && i < lCells && j < lCells;
+            tdstSrVertex v = V(-4 + (i + (bInside ? jitter(rng) : 0.0f)) * fCellW,
+                               -4 + (j + (bInside ? jitter(rng) : 0.0f)) * fCellH, 8, 8, 8);
+            if (bVary) {
+                v.r = colour(rng), v.g = colour(rng), v.b = colour(rng), v.a = colour(rng);
+                v.q = v.q0 = v.q1 = depth(rng);
+                v.s0 = colour(rng) * v.q, v.t0 = colour(rng) * v.q;
+            }
+            a_stGrid.push_back(v);
+        }
+    std::vector<std::array<tdstSrVertex, 3>> a_st;
+    auto fn_st = [&](int32_t i, int32_t j) { return a_stGrid[size_t(j) * (lCells + 1) + i]; };
+    for (int32_t j = 0; j < lCells; ++j)
+        for (int32_t i = 0; i < lCells; ++i) {
+            const tdstSrVertex a = fn_st(i, j), b = fn_st(i + 1, j), c = fn_st(i + 1, j + 1), d = fn_st(i, j + 1);
+            if (rng() & 1) {
+                a_st.push_back({a, b, c});
+                a_st.push_back({a, c, d});
+            } else {
+                a_st.push_back({a, b, d});
+                a_st.push_back({b, c, d});
+            }
+        }
+    std::shuffle(a_st.begin(), a_st.end(), rng);
+    for (auto& t : a_st)
+        if (rng() & 1) std::swap(t[1], t[2]);
+    return a_st;
+}
+
+TEST(SoftRaster, MeshesTilingTheScreenDrawEveryPixelExactlyOnce)
+{
+    for (uint32_t ulSeed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(ulSeed);
+        Board b(160, 120, ulSeed % 2 ? "1" : "3");
+        // Additive blending counts how often each pixel is drawn.
+        b.stState.a_lBlend[0] = b.stState.a_lBlend[1] = SR_BLEND_ONE;
+        std::mt19937 rng(ulSeed);
+        for (const auto& t : RandomMesh(rng, 160, 120, 7 + int32_t(ulSeed), false)) b.Tri(t[0], t[1], t[2]);
+        fn_vSrFinish(b.p_st);
+        EXPECT_EQ(std::count(b.a_uwColor.begin(), b.a_uwColor.end(), Rgb565(8, 8, 8)), 160 * 120);
+        EXPECT_EQ(fn_stSrStats(b.p_st).ulOut, 160u * 120u);
+    }
+}
+
+TEST(SoftRaster, OneAndFourThreadsDrawTheSameBusyFrame)
+{
+    std::vector<uint16_t> a_uwTexture(64 * 64);
+    for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 7);
+    auto fn_vDraw = [&](Board& b) {
+        tdstSrState& s = b.stState;
+        fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2));
+        s.a_stTmu[0].bSource = 1;
+        s.a_stTmu[0].lSmallLod = 0, s.a_stTmu[0].lLargeLod = 6, s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
+        s.a_stTmu[0].lMipMapMode = SR_MIPMAP_NEAREST;
+        s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
+        s.lDepthMode = SR_DEPTH_WBUFFER;
+        s.bDepthMask = 1;
+        s.lFogMode = SR_FOG_WITH_TABLE_ON_Q;
+        s.ulFogColor = 0x406080;
+        for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) s.a_ucFogTable[i] = uint8_t(i * 4);
+        std::mt19937 rng(7);
+        for (int lLayer = 0; lLayer < 3; ++lLayer) {
+            // Textured and modulated, then a tenth of the faces transparent.
+            s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+            const auto a_st = RandomMesh(rng, 200, 150, 12, true);
+            for (size_t i = 0; i < a_st.size(); ++i) {
+                const bool bTransparent = i % 10 == 0;
+                s.a_lBlend[0] = bTransparent ? SR_BLEND_SRC_ALPHA : SR_BLEND_ONE;
+                s.a_lBlend[1] = bTransparent ? SR_BLEND_ONE_MINUS_SRC_ALPHA : SR_BLEND_ZERO;
+                b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
+            }
+        }
+        fn_vSrFinish(b.p_st);
+    };
+    Board b1(200, 150, "1"), b4(200, 150, "4");
+    ASSERT_EQ(fn_lSrThreadCount(b4.p_st), 4);
+    fn_vDraw(b1);
+    fn_vDraw(b4);
+    EXPECT_TRUE(b1.a_uwColor == b4.a_uwColor);
+    EXPECT_TRUE(b1.a_uwDepth == b4.a_uwDepth);
+    const tdstSrStats s1 = fn_stSrStats(b1.p_st), s4 = fn_stSrStats(b4.p_st);
+    EXPECT_EQ(s1.ulIn, s4.ulIn);
+    EXPECT_EQ(s1.ulDepthFail, s4.ulDepthFail);
+    EXPECT_EQ(s1.ulOut, s4.ulOut);
+    EXPECT_GT(s1.ulDepthFail, 0u);
+    EXPECT_GT(std::count_if(b1.a_uwColor.begin(), b1.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }), 15000);
+}
+
+// Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
+TEST(SoftRaster, CombineModesOfTheRenderer)
+{
+    struct Case {
+        const char* szName;
+        int32_t lFunction, lFactor, lLocal, lOther;
+        int r, g, b;
+    };
+    const Case k_aCases[] = {
+        {"iterated", SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 100, 150, 200},
+        {"texture", SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_TEXTURE, 16, 130, 198},
+        {"constant", SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 32, 64, 128},
+        {"local", SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 100, 150, 200},
+        {"local constant", SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_CONSTANT, 32, 64, 128},
+        {"local alpha", SR_FUNC_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 128, 128, 128},
+        {"modulate", SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 6, 76, 155},
+        {"glow", SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 141, 166,
+         228},
+        {"texture plus alpha", SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_TEXTURE,
+         144, 255, 255},
+    };
+    Board b(8, 8);
+    const uint16_t uwTexel = 0x1418;
+    ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, &uwTexel, 2));
+    tdstSrState& s = b.stState;
+    s.a_stTmu[0].bSource = 1;
+    s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
+    s.ulConstantColor = 0x40204080;
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szName);
+        s.stColor = {c.lFunction, c.lFactor, c.lLocal, c.lOther, 0};
+        s.stAlpha = {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0};
+        b.Tri(V(0, 0, 100, 150, 200, 128), V(8, 0, 100, 150, 200, 128), V(0, 8, 100, 150, 200, 128));
+        EXPECT_EQ(b.At(1, 1), Rgb565(c.r, c.g, c.b));
+    }
+}
+
+TEST(SoftRaster, VerticesAtInfinityOrNanAreDropped)
+{
+    const float fInf = INFINITY, fNan = NAN;
+    const tdstSrVertex a_stBad[] = {V(fNan, 0), V(0, fInf), V(0, 0, 255, 255, 255, 255, fNan),
+                                    V(0, 0, 255, 255, 255, 255, fInf), V(-fInf, -fInf)};
+    Board b(32, 32);
+    for (const tdstSrVertex& v : a_stBad) {
+        b.Tri(v, V(30, 0), V(0, 30));
+        b.Tri(V(30, 0), v, V(30, 30));
+        fn_vSrDrawLine(b.p_st, b.stState, v, V(20, 20));
+        fn_vSrDrawPoint(b.p_st, b.stState, v);
+    }
+    fn_vSrFinish(b.p_st);
+    EXPECT_EQ(std::count(b.a_uwColor.begin(), b.a_uwColor.end(), 0), 32 * 32);
+    EXPECT_EQ(fn_stSrStats(b.p_st).ulIn, 0u);
+}
+
+TEST(SoftRaster, ClipWindowAndRegionsAreCutToTheBuffer)
+{
+    Board b(32, 16, "2");
+    b.stState.lClipMinX = -50, b.stState.lClipMinY = -7;
+    b.stState.lClipMaxX = 1000, b.stState.lClipMaxY = 1 << 30;
+    b.Tri(V(-1e6f, -1e6f), V(1e6f, -1e6f), V(0, 1e6f));
+    fn_vSrClear(b.p_st, b.stState, Rgb565(0, 255, 0), 0);
+    fn_vSrFinish(b.p_st);
+    EXPECT_EQ(std::count(b.a_uwColor.begin(), b.a_uwColor.end(), Rgb565(0, 255, 0)), 32 * 16);
+    EXPECT_EQ(fn_stSrStats(b.p_st).ulOut, 32u * 16u);
+
+    struct Case {
+        int32_t x, y, w, h;
+        bool bLeft;
+        int32_t cx, cy, cw, ch;
+    };
+    const Case k_aCases[] = {
+        {0, 0, 32, 16, true, 0, 0, 32, 16},     {-5, -5, 10, 10, true, 0, 0, 5, 5},
+        {30, 14, 10, 10, true, 30, 14, 2, 2},   {40, 0, 4, 4, false, 32, 0, 0, 4},
+        {0, 0, -3, 4, false, 0, 0, 0, 4},       {2147483000, 0, 2000, 1, false, 32, 0, 0, 1},
+    };
+    for (const Case& c : k_aCases) {
+        int32_t x = c.x, y = c.y, w = c.w, h = c.h;
+        EXPECT_EQ(fn_bSrCutRegion(x, y, w, h, 32, 16), c.bLeft) << c.x << "," << c.y;
+        if (c.bLeft) EXPECT_EQ((std::array<int32_t, 4>{x, y, w, h}), (std::array<int32_t, 4>{c.cx, c.cy, c.cw, c.ch}));
+    }
+}
+
+size_t ThreadsOfThisProcess()
+{
+    size_t ul = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++ul;
+    return ul;
+}
+
+TEST(SoftRaster, WorkersEndWithTheRasteriser)
+{
+    const size_t ulBefore = ThreadsOfThisProcess();
+    {
+        Board b(64, 64, "4");
+        EXPECT_EQ(ThreadsOfThisProcess(), ulBefore + 3);
+        b.Tri(V(0, 0), V(64, 0), V(0, 64));
+        EXPECT_EQ(b.At(10, 10), Rgb565(255, 255, 255));
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), ulBefore);
+}
+
+} // namespace

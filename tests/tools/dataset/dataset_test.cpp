@@ -1,0 +1,189 @@
+// tests/tools/dataset/dataset_test.cpp — the data set tool: its writers' bytes
+// field by field, the track generator, the staged default set read back
+// through the game's data layer, and repeatable runs of dmdataset.
+#include "byteio.h"
+#include "datafile.h"
+#include "datafile_writer.h"
+#include "dataconst.h"
+#include "fixture_tree.h"
+#include "run_program.h"
+#include "tempdir.h"
+#include "track_generator.h"
+#include "world_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> fn_a_ucWords(std::initializer_list<int32_t> a_l)
+{
+    ByteWriter st;
+    for (int32_t l : a_l) st.s32(l);
+    return st.take_buffer();
+}
+
+// Every file below root, relative path -> bytes.
+std::map<std::string, std::string> fn_mTree(const fs::path& root)
+{
+    std::map<std::string, std::string> m;
+    for (const auto& stEntry : fs::recursive_directory_iterator(root))
+        if (stEntry.is_regular_file()) m[fs::relative(stEntry.path(), root).string()] = fn_szReadWholeFile(stEntry.path());
+    return m;
+}
+
+} // namespace
+
+TEST(DatasetWriters, GoldenBytes)
+{
+    struct Case {
+        const char* szWhat;
+        std::vector<uint8_t> a_ucWritten, a_ucExpected;
+    };
+    ByteWriter stNodes;
+    fn_vPutEventNodeList(stNodes, {{1, 0, 1}, {2, 3, -1}});
+    const Case k_a_stCases[] = {
+        {"zones", fn_a_ucZonesFile({{2, 1, 5, {1, 3}, {4}}, {0, 0, 7, {9}, {9}}}),
+         fn_a_ucWords({2, 2, 1, 5, 2, 1, 3, 1, 4, 0, 0, 7})},
+        {"event nodes", stNodes.take_buffer(),
+         [] { std::vector<uint8_t> a = {2, 0}; auto b = fn_a_ucWords({1, 0, 1, 2, 3, -1}); a.insert(a.end(), b.begin(), b.end()); return a; }()},
+        {"lighting", fn_a_ucVertexLightingFile({1, 2, 3}, {{{1, 2, 3, 4, 5, 6, 7, 8}}, {}}),
+         [] { auto a = fn_a_ucWords({1, 2, 3, 2}); for (uint8_t i = 1; i <= 8; ++i) a.push_back(i); return a; }()},
+        {"halo block outside every sector", fn_a_ucHaloFile({{-1, {tdstHaloSpec{}, tdstHaloSpec{}}}}),
+         fn_a_ucWords({2, -1, 2})},
+        {"camera modes", fn_a_ucCameraModesFile({std::array<uint8_t, 28>{}}),
+         [] { auto a = fn_a_ucWords({1}); a.resize(4 + 28, 0); return a; }()},
+    };
+    for (const Case& st : k_a_stCases) EXPECT_EQ(st.a_ucWritten, st.a_ucExpected) << st.szWhat;
+}
+
+TEST(DatasetWriters, RecordsHaveTheirFieldsAtTheirPlaces)
+{
+    // An object record: name, vertices, counts (markers among the
+    // triangles), the 100-byte face, the radius word.
+    tdstObjectSpec stObject;
+    stObject.szName = "ab";
+    stObject.a_a_lVertices = {{1, 2, 3}};
+    tdstFaceSpec stFace;
+    stFace.szText = "ff8000";
+    stFace.lKind = 4;
+    stFace.a_lVertex = {0, 0, 0, 0};
+    stFace.a_a_lUV[3] = {7, 8};
+    stFace.ulFlags = k_ulShadeFlat | fn_ulGroundKindFlags(3);
+    tdstFaceSpec stMarker;
+    stMarker.szText = "smoke";
+    stMarker.lKind = 2;
+    stObject.a_stFaces = {stFace, stMarker};
+    stObject.ulRadius = 99;
+    stObject.uwQuadSpare = 5;
+    const std::vector<uint8_t> a_uc = fn_a_ucObject3D(stObject);
+    const size_t ulHead = 4 + 2;   // the name's stored form
+    ASSERT_EQ(a_uc.size(), ulHead + 4 + 12 + 12 + 2 * 100 + 4);
+    EXPECT_EQ(fn_ulGetU32(a_uc.data(), 0), 2u);
+    EXPECT_EQ(fn_ulGetU32(a_uc.data(), ulHead), 1u);
+    EXPECT_EQ(fn_lGetS32(a_uc.data(), ulHead + 12), 3);
+    const size_t ulCounts = ulHead + 16;
+    EXPECT_EQ(fn_ulGetU32(a_uc.data(), ulCounts), 2u);        // face records
+    EXPECT_EQ(fn_ulGetU32(a_uc.data(), ulCounts + 4), 1u);    // triangles: the marker
+    EXPECT_EQ(fn_ulGetU32(a_uc.data(), ulCounts + 8), 0x50001u);
+    const uint8_t* p_ucFace = a_uc.data() + ulCounts + 12;
+    EXPECT_STREQ(reinterpret_cast<const char*>(p_ucFace), "ff8000");
+    EXPECT_EQ(fn_lGetS32(p_ucFace, 32), 4);
+    EXPECT_EQ(fn_lGetS32(p_ucFace, 88), 7);
+    EXPECT_EQ(fn_lGetS32(p_ucFace, 92), 8);
+    EXPECT_EQ(fn_ulGetU32(p_ucFace, 96), 1u | 3u << 23);
+    EXPECT_EQ(fn_lGetS32(p_ucFace + 100, 32), 2);
+    EXPECT_EQ(fn_ulGetU32(a_uc.data(), a_uc.size() - 4), 99u);
+
+    // Descriptors are 166 bytes on disc; ground kinds exactly ten of 44.
+    ByteWriter stDescriptor;
+    fn_vPutTextureDescriptor(stDescriptor, {"road.tga", "road.bmp", 1, 2, 3, 4, 5, -1});
+    const std::vector<uint8_t> a_ucDescriptor = stDescriptor.take_buffer();
+    ASSERT_EQ(a_ucDescriptor.size(), k_ulTextureDescriptorSize);
+    EXPECT_EQ(fn_lGetS32(a_ucDescriptor.data(), 128), 1);
+    EXPECT_EQ(fn_lGetS32(a_ucDescriptor.data(), 140), 4);
+    EXPECT_EQ(fn_lGetS32(a_ucDescriptor.data(), 144), 5);
+    EXPECT_EQ(fn_wGetS16(a_ucDescriptor.data(), 164), -1);
+    EXPECT_EQ(fn_a_ucGroundKindsFile({{{1, 2, 3, 4}, 9, {}}}).size(), 440u);
+
+    // memstats.bin: 256 characters of name, then the size.
+    const std::vector<uint8_t> a_ucStats = fn_a_ucMemStatsFile({{"RTE.Bin", 1234}});
+    ASSERT_EQ(a_ucStats.size(), 4u + 260u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(a_ucStats.data() + 4), "RTE.Bin");
+    EXPECT_EQ(fn_ulGetU32(a_ucStats.data(), 4 + 256), 1234u);
+
+    // A camera list ends with a whole entry of negative index.
+    tdstCameraListSpec stList;
+    stList.a_a_uwArrays = {{{1}, {2}, {3}, {4}, {5}}};
+    const std::vector<uint8_t> a_ucCameras = fn_a_ucTrackCamerasFile({}, {stList});
+    ASSERT_EQ(a_ucCameras.size(), 4u + 4u + 4u + 2u + 10u + 4u + 13u);
+    EXPECT_EQ(fn_lGetS32(a_ucCameras.data(), a_ucCameras.size() - 13), -1);
+}
+
+// A three-sector track from a three-point description: the sectors join,
+// the zones see their neighbours, the backdrop closes the set.
+TEST(TrackGenerator, ThreeSectorTrackFromAShortDescription)
+{
+    tdstTrackDescription stTrack;
+    stTrack.szName = "Tri";
+    stTrack.a_stCentre = {{0, 0, 0}, {60, 0, 0}, {30, 50, 4}};
+    stTrack.lSectorLength = 100;
+    const tdstGeneratedTrack st = fn_stGenerateTrack(stTrack);
+    ASSERT_EQ(st.lRoadSectors, 3);
+    ASSERT_EQ(st.a_stSectors.size(), 6u);
+    EXPECT_EQ(st.a_stSectors[3].szName, "ground");
+    EXPECT_EQ(st.a_stSectors[5].szName, "sky");
+    for (int32_t s = 0; s < 3; ++s) {
+        const auto& a_stEnd = st.a_stSectors[size_t(s)].a_a_lVertices;
+        const auto& a_stNext = st.a_stSectors[size_t((s + 1) % 3)].a_a_lVertices;
+        for (size_t v = 0; v < 6; ++v) EXPECT_EQ(a_stEnd[6 + v], a_stNext[v]) << "sector " << s << " vertex " << v;
+        EXPECT_EQ(st.a_stZones[size_t(s)].a_lNeighbours, (std::vector<int32_t>{(s + 2) % 3, (s + 1) % 3}));
+    }
+    // The third point's height reaches the road.
+    EXPECT_EQ(st.a_stSectors[1].a_a_lVertices[8][2], 4 * 0x10000);
+    EXPECT_EQ(st.a_stSectors[0].a_stFaces.back().szText, "smoke");
+    EXPECT_EQ(st.a_a_stLights[0].size(), st.a_stSectors.size());
+}
+
+// The staged tree holds both tracks, read back through the game's data
+// layer: loose files in the oval's folder, the hilly lap's in its Data.Bin.
+TEST(DefaultDataSet, StagedTracksReadBackThroughTheDataLayer)
+{
+    fn_vInitDataLayer();
+    for (const tdstTrackDescription& stTrack : {fn_stOvalTrack(), fn_stHillsTrack()}) {
+        const tdstGeneratedTrack st = fn_stGenerateTrack(stTrack);
+        fn_vSetDataDirectory(fn_szDataDirectoryOf(fn_GetStagedGameDir() / "Databin" / "Tracks" / stTrack.szName).c_str());
+        for (long lKind : {4L, 5L, 12L, 13L, 14L, 17L, 18L, 24L, 25L, 28L, 29L, 30L, 31L, 34L, 35L, 56L}) {
+            EXPECT_TRUE(fn_bOpenDataFile(lKind, fn_ulDataKindKey(lKind))) << stTrack.szName << " " << lKind;
+            fn_vCloseDataFile();
+        }
+        ASSERT_TRUE(fn_bOpenDataFile(4, fn_ulDataKindKey(4)));
+        const std::vector<uint8_t> a_ucExpected = fn_a_ucSectorsFile(st.a_stSectors);
+        std::vector<uint8_t> a_ucRead(a_ucExpected.size());
+        EXPECT_TRUE(fn_bReadDataFile(a_ucRead.data(), long(a_ucRead.size())));
+        uint8_t ucMore;
+        if (!stTrack.bPacked) EXPECT_FALSE(fn_bReadDataFile(&ucMore, 1));   // a packed file runs on into the next
+        EXPECT_EQ(a_ucRead, a_ucExpected) << stTrack.szName;
+        fn_vCloseDataFile();
+    }
+    fn_vCloseDataLayer();
+}
+
+TEST(DefaultDataSet, TwoRunsAreByteIdenticalAndMatchTheStagedTree)
+{
+    TempDir stA("dm-set-a"), stB("dm-set-b");
+    for (const TempDir* p_stDir : {&stA, &stB}) {
+        tdstRunOptions stOptions;
+        stOptions.a_szArgs = {p_stDir->path().string()};
+        const tdstRunResult stResult = fn_stRunProgram(DM_DATASET_PROGRAM, stOptions);
+        ASSERT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    }
+    const auto mA = fn_mTree(stA.path());
+    EXPECT_GT(mA.size(), 20u);
+    EXPECT_TRUE(mA == fn_mTree(stB.path()));
+    for (const auto& [szRel, szBytes] : mA)
+        EXPECT_TRUE(fn_szReadWholeFile(fn_GetStagedGameDir() / szRel) == szBytes) << szRel;
+}

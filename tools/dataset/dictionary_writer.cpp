@@ -1,0 +1,116 @@
+// tools/dataset/dictionary_writer.cpp — dictionary fixtures.
+#include "dictionary_writer.h"
+#include "dataconst.h"
+#include "datafile_writer.h"
+#include "dictionary.h"
+#include <algorithm>
+#include <byteio.h>
+#include <cstring>
+
+namespace {
+
+std::string fn_szDicKey(const std::string& szKey) { return szKey.substr(0, 7); }
+
+bool fn_bDicKeyLess(const std::string& szA, const std::string& szB)
+{
+    char a_cA[8] = {};
+    std::memcpy(a_cA, szA.data(), std::min<size_t>(szA.size(), 7));
+    tdstDicEntry stB = {};
+    std::memcpy(stB.szKey, szB.data(), std::min<size_t>(szB.size(), 7));
+    return fn_lCompareDicEntryKey(a_cA, &stB) < 0;
+}
+
+void fn_vPutDicKey(ByteWriter& stOut, const std::string& szKey)
+{
+    char a_cKey[8] = {};
+    std::memcpy(a_cKey, szKey.data(), std::min<size_t>(szKey.size(), 7));
+    stOut.bytes(a_cKey, 8);
+}
+
+} // namespace
+
+std::vector<uint8_t> fn_a_ucBuildDictionaryFile(const std::string& szDicName,
+                                                std::vector<tdstDicFixtureSection> a_stSections)
+{
+    for (auto& stSection : a_stSections) {
+        stSection.szKey = fn_szDicKey(stSection.szKey);
+        for (auto& stEntry : stSection.a_stEntries) stEntry.szKey = fn_szDicKey(stEntry.szKey);
+        std::stable_sort(stSection.a_stEntries.begin(), stSection.a_stEntries.end(),
+                         [](const auto& a, const auto& b) { return fn_bDicKeyLess(a.szKey, b.szKey); });
+    }
+    std::stable_sort(a_stSections.begin(), a_stSections.end(),
+                     [](const auto& a, const auto& b) { return fn_bDicKeyLess(a.szKey, b.szKey); });
+
+    std::string szTexts;
+    auto fn_ulAddText = [&szTexts](const std::string& szText) {
+        uint32_t ulOffset = uint32_t(szTexts.size());
+        szTexts += szText;
+        szTexts += '\0';
+        return ulOffset;
+    };
+    ByteWriter stSections, stEntries;
+    uint32_t ulEntries = 0;
+    for (const auto& stSection : a_stSections) {
+        stSections.u32(uint32_t(stSection.a_stEntries.size()));
+        fn_vPutDicKey(stSections, stSection.szKey);
+        stSections.u32(fn_ulAddText(stSection.szDefault));
+        stSections.u32(ulEntries);
+        for (const auto& stEntry : stSection.a_stEntries) {
+            fn_vPutDicKey(stEntries, stEntry.szKey);
+            stEntries.u32(fn_ulAddText(stEntry.szText));
+            ++ulEntries;
+        }
+    }
+    ByteWriter stFile;
+    stFile.u32(uint32_t(a_stSections.size()));
+    stFile.u32(ulEntries);
+    stFile.u32(uint32_t(szTexts.size()));
+    stFile.bytes(szTexts.data(), szTexts.size());
+    // The dictionary record: unused word, name[64], section count, two
+    // words the loader replaces.
+    char a_cName[64] = {};
+    std::memcpy(a_cName, szDicName.data(), std::min<size_t>(szDicName.size(), 63));
+    stFile.u32(0);
+    stFile.bytes(a_cName, sizeof a_cName);
+    stFile.u32(uint32_t(a_stSections.size()));
+    stFile.u32(0);
+    stFile.u32(0);
+    stFile.bytes(stSections.buffer().data(), stSections.pos());
+    stFile.bytes(stEntries.buffer().data(), stEntries.pos());
+    return stFile.take_buffer();
+}
+
+bool fn_bWriteDictionaryFixture(const std::filesystem::path& root, const std::string& szLanguage,
+                                const std::string& szFileName, const std::string& szDicName,
+                                const std::vector<tdstDicFixtureSection>& a_stSections)
+{
+    return fn_bWriteDataFileFixture(root / "Databin" / "Scripts" / "Language" / szLanguage, szFileName + ".BMD",
+                                    k_ulDictionaryKey, fn_a_ucBuildDictionaryFile(szDicName, a_stSections));
+}
+
+std::vector<tdstDicFixtureSection> fn_a_stErrorDictionaryFixture()
+{
+    return {
+        {"TITLE", "Dashmoor", {{"FATAL", "Dashmoor Fatal error"}}},
+        {"ERROR", "Error", {{"FATAL", "Dashmoor"}, {"RUNNING", "Dashmoor is already running."}}},
+        {"MEMORY", "Memory error",
+         {{"ALLOC", "Not enough memory for %s"},
+          {"ALLOCIN", "Not enough memory for %s in %s"},
+          {"STATIC", "Fixed limit exceeded: %s"}}},
+        {"FILEIO", "File error", {{"OPEN", "Cannot open %s"}, {"READ", "Wrong content or version: %s"}}},
+        {"BINARY", "File error",
+         {{"READBUF", "Cannot read %s"},
+          {"WRITBUF", "Cannot write %s"},
+          {"ALLOBUF", "No buffer for %s (%ld bytes)"},
+          {"SEEK", "Cannot seek in %s"},
+          {"WHEAD", "Cannot write the header of %s"},
+          {"CHEKSUM", "Damaged file (checksum): %s"}}},
+        {"CONC", "Race set-up error",
+         {{"QUAD", "No ground under a car"}, {"WHEEL", "A wheel is off the track"}, {"DEPART", "No starting place"}}},
+        {"3D", "3D error", {{"NORM", "Normalising a zero vector"}, {"TEXTURE", "Texture error"}}},
+        {"EVENTS", "Event error", {{"MISS_EV", "Missing event %s"}, {"UNK_DEV", "Unknown event %s"}}},
+        {"MENU", "Menu error", {{"MESSAGE", "%s"}}},
+        {"CARBHV", "Car error", {{"INIT", "Car behaviour set-up failed"}}},
+        {"WARNING", "Warning", {{"KQNINST", "The online service is not installed"}}},
+    };
+}

@@ -1,0 +1,467 @@
+// tools/dataset/track_generator.cpp — tracks from a short description.
+#include "track_generator.h"
+
+#include "datafile.h"
+#include "datafile_writer.h"
+#include "byteio.h"
+#include "dataconst.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t k_lOne = 0x10000;
+
+// Kinds of the files written here (the game's table of data file names).
+constexpr long k_lKindSectors = 4, k_lKindZones = 5, k_lKindGroundKinds = 12, k_lKindCameras = 13,
+               k_lKindCamerasReversed = 14, k_lKindLightDay = 17, k_lKindLightNight = 18, k_lKindDecor = 24,
+               k_lKindDecorReversed = 25, k_lKindHaloDay = 28, k_lKindHaloNight = 29, k_lKindParticleDay = 30,
+               k_lKindParticleNight = 31, k_lKindProjectDay = 34, k_lKindProjectNight = 35,
+               k_lKindCameraModes = 36, k_lKindMemStats = 56;
+
+struct tdstTextureArea {
+    const char* szName;
+    int32_t x0, y0, x1, y1;
+    uint8_t r, g, b;
+};
+// One 256 x 256 page: every texture the tracks use.
+constexpr tdstTextureArea k_a_stTextures[] = {
+    {"road", 0, 0, 127, 127, 90, 90, 96},       {"verge", 128, 0, 255, 127, 60, 150, 50},
+    {"wall", 0, 128, 63, 191, 170, 160, 150},   {"banner", 64, 128, 191, 159, 230, 40, 40},
+    {"sign_a", 192, 128, 223, 159, 250, 220, 0}, {"sign_b", 224, 128, 255, 159, 0, 120, 250},
+    {"cone", 0, 192, 31, 223, 255, 120, 0},     {"halo", 32, 192, 63, 223, 255, 255, 200},
+    {"smoke", 64, 192, 95, 223, 200, 200, 200}, {"lamp", 96, 192, 127, 223, 220, 220, 230},
+};
+
+std::vector<uint8_t> fn_a_ucPagePixels(bool bNight)
+{
+    std::vector<uint8_t> a_uc(k_ulTexturePageBytes, 0);
+    for (const tdstTextureArea& st : k_a_stTextures)
+        for (int32_t y = st.y0; y <= st.y1; ++y)
+            for (int32_t x = st.x0; x <= st.x1; ++x) {
+                const int32_t lShade = (((x >> 3) + (y >> 3)) & 1) ? 4 : 3;   // a checker in quarters
+                const int32_t lNight = bNight ? 2 : 1;
+                uint8_t* p = &a_uc[(size_t(y) * 256 + size_t(x)) * 3];
+                p[0] = uint8_t(st.r * lShade / 4 / lNight);
+                p[1] = uint8_t(st.g * lShade / 4 / lNight);
+                p[2] = uint8_t(st.b * lShade / 4 / lNight);
+            }
+    return a_uc;
+}
+
+tdstTextureProjectSpec fn_stTrackProject(bool bNight)
+{
+    tdstTextureProjectSpec st;
+    st.szName = bNight ? "night" : "day";
+    st.lTotal = 1;
+    tdstPageSpec stPage;
+    int16_t wIndex = 0;
+    for (const tdstTextureArea& stArea : k_a_stTextures) {
+        tdstTextureSpec stTexture;
+        stTexture.szName = std::string(stArea.szName) + ".tga";
+        stTexture.szSecondName = std::string(stArea.szName) + ".bmp";
+        stTexture.x0 = stArea.x0, stTexture.y0 = stArea.y0, stTexture.x1 = stArea.x1, stTexture.y1 = stArea.y1;
+        stTexture.lIndex = wIndex;
+        stTexture.wIndex16 = wIndex++;
+        stPage.a_stTextures.push_back(stTexture);
+    }
+    stPage.a_ucPixels = fn_a_ucPagePixels(bNight);
+    st.a_stPages.push_back(std::move(stPage));
+    tdstAnimatedTextureSpec stBanner;
+    stBanner.szName = "banner";
+    stBanner.szSetName = st.szName;
+    stBanner.ucKind = 0;
+    stBanner.szScrolled = "banner";
+    stBanner.lPeriodMs = 1000, stBanner.lDirection = 0, stBanner.lSpeed = 2;
+    tdstAnimatedTextureSpec stSign;
+    stSign.szName = "sign_a";
+    stSign.szSetName = st.szName;
+    stSign.ucKind = 1;
+    stSign.a_szFrames = {"sign_a", "sign_b"};
+    stSign.lPeriodMs = 500;
+    stSign.a_lSequence = {0, 1, 1, 0};
+    st.a_stAnimated = {stBanner, stSign};
+    return st;
+}
+
+struct tdstVec {
+    int32_t x, y, z;   // 16.16
+};
+
+std::array<int32_t, 3> fn_a_l(const tdstVec& v) { return {v.x, v.y, v.z}; }
+
+tdstFaceSpec fn_stQuad(const char* szText, std::array<int32_t, 4> a_lVertex, uint32_t ulShade, uint32_t ulGround)
+{
+    tdstFaceSpec st;
+    st.szText = szText;
+    st.lKind = 4;
+    st.a_lVertex = a_lVertex;
+    st.ulFlags = ulShade | fn_ulGroundKindFlags(ulGround);
+    if (ulShade == k_ulShadeTextured) st.a_a_lUV = {{{0, 0}, {k_lOne, 0}, {k_lOne, k_lOne}, {0, k_lOne}}};
+    return st;
+}
+
+tdstObjectSpec fn_stFlatSquare(const char* szName, const char* szColour, int32_t x0, int32_t y0, int32_t x1,
+                               int32_t y1, int32_t z)
+{
+    tdstObjectSpec st;
+    st.szName = szName;
+    st.a_a_lVertices = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+    st.a_stFaces = {fn_stQuad(szColour, {0, 1, 2, 3}, k_ulShadeFlat, 1)};
+    return st;
+}
+
+tdstObjectSpec fn_stBox(const char* szName, const char* szText, uint32_t ulShade, int32_t lHalf, int32_t lHeight)
+{
+    tdstObjectSpec st;
+    st.szName = szName;
+    for (int32_t z : {0, lHeight})
+        for (auto [x, y] : {std::pair{-lHalf, -lHalf}, {lHalf, -lHalf}, {lHalf, lHalf}, {-lHalf, lHalf}})
+            st.a_a_lVertices.push_back({x, y, z});
+    for (int32_t i = 0; i < 4; ++i)
+        st.a_stFaces.push_back(fn_stQuad(szText, {i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i}, ulShade, 2));
+    st.a_stFaces.push_back(fn_stQuad(szText, {4, 5, 6, 7}, ulShade, 2));
+    return st;
+}
+
+std::vector<tdstDecorModelSpec> fn_a_stDecorModels()
+{
+    tdstDecorModelSpec stCone;
+    stCone.stObject.szName = "cone";
+    stCone.stObject.a_a_lVertices = {{-k_lOne / 4, -k_lOne / 4, 0}, {k_lOne / 4, -k_lOne / 4, 0},
+                                     {k_lOne / 4, k_lOne / 4, 0},   {-k_lOne / 4, k_lOne / 4, 0},
+                                     {0, 0, k_lOne * 3 / 4}};
+    for (int32_t i = 0; i < 4; ++i) {
+        tdstFaceSpec stFace;
+        stFace.szText = "cone";
+        stFace.lKind = 3;
+        stFace.a_lVertex = {i, (i + 1) % 4, 4, 0};
+        stFace.a_a_lUV = {{{0, k_lOne}, {k_lOne, k_lOne}, {k_lOne / 2, 0}, {0, 0}}};
+        stFace.ulFlags = k_ulShadeTextured | fn_ulGroundKindFlags(2);
+        stCone.stObject.a_stFaces.push_back(stFace);
+    }
+    stCone.bMovable = true;
+    stCone.a_lMovable = {k_lOne, 2 * k_lOne, 3 * k_lOne, 4 * k_lOne, 10, 5 * k_lOne};
+    for (const auto& a_lCorner : stCone.stObject.a_a_lVertices)
+        if (a_lCorner[2] == 0)   // the base corners share the cone's mass
+            stCone.a_a_lContacts.push_back({k_lOne / 8, a_lCorner[0], a_lCorner[1], a_lCorner[2], k_lOne / 4});
+
+    tdstDecorModelSpec stLamp;
+    stLamp.stObject = fn_stBox("lamppost", "c0c0c0", k_ulShadeFlat, k_lOne / 8, 6 * k_lOne);
+    tdstDecorModelSpec stFence;
+    stFence.stObject = fn_stBox("fence", "wall", k_ulShadeTextured, k_lOne, k_lOne);
+    stFence.stObject.a_stFaces[0] = fn_stQuad("wall", {0, 1, 5, 4}, k_ulShadeTextured, 2);
+    tdstDecorModelSpec stBanner;
+    stBanner.stObject = fn_stBox("banner", "banner", k_ulShadeTextured, 2 * k_lOne, k_lOne);
+    tdstDecorModelSpec stSign;
+    stSign.szSetName = "night";   // replaced by the race's lighting
+    stSign.stObject = fn_stBox("sign", "sign_a", k_ulShadeTextured, k_lOne / 2, 2 * k_lOne);
+    for (auto& st : stLamp.stObject.a_stFaces) st.ulFlags = k_ulShadeFlat | fn_ulGroundKindFlags(2);
+    return {stCone, stLamp, stFence, stBanner, stSign};
+}
+enum { E_MODEL_CONE, E_MODEL_LAMP, E_MODEL_FENCE, E_MODEL_BANNER, E_MODEL_SIGN };
+
+} // namespace
+
+tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
+{
+    tdstGeneratedTrack stOut;
+    const auto& a_stCentre = stTrack.a_stCentre;
+    const size_t ulPoints = a_stCentre.size();
+
+    // Unit direction of each segment, and the joint directions between them.
+    std::vector<std::pair<double, double>> a_stDirection(ulPoints), a_stJoint(ulPoints);
+    for (size_t i = 0; i < ulPoints; ++i) {
+        const auto& a = a_stCentre[i];
+        const auto& b = a_stCentre[(i + 1) % ulPoints];
+        const double dx = b.x - a.x, dy = b.y - a.y, dL = std::sqrt(dx * dx + dy * dy);
+        a_stDirection[i] = {dx / dL, dy / dL};
+    }
+    for (size_t i = 0; i < ulPoints; ++i) {
+        const auto& p = a_stDirection[(i + ulPoints - 1) % ulPoints];
+        const auto& n = a_stDirection[i];
+        const double dx = p.first + n.first, dy = p.second + n.second, dL = std::sqrt(dx * dx + dy * dy);
+        a_stJoint[i] = {dx / dL, dy / dL};
+    }
+
+    // Cross-sections: left wall top, left verge edge, left road edge, right
+    // road edge, right verge edge, right wall top.
+    struct tdstSection {
+        std::array<tdstVec, 6> a_stVertex;
+        bool bTunnel, bBridge;
+    };
+    std::vector<tdstSection> a_stSections;
+    for (size_t i = 0; i < ulPoints; ++i) {
+        const auto& a = a_stCentre[i];
+        const auto& b = a_stCentre[(i + 1) % ulPoints];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const int32_t lPieces = std::max<int32_t>(1, int32_t(std::ceil(std::sqrt(dx * dx + dy * dy) / stTrack.lSectorLength)));
+        for (int32_t k = 0; k < lPieces; ++k) {
+            const auto& d = k == 0 ? a_stJoint[i] : a_stDirection[i];
+            const int64_t cx = int64_t(a.x) * k_lOne + int64_t(b.x - a.x) * k_lOne * k / lPieces;
+            const int64_t cy = int64_t(a.y) * k_lOne + int64_t(b.y - a.y) * k_lOne * k / lPieces;
+            const int64_t cz = int64_t(a.z) * k_lOne + int64_t(b.z - a.z) * k_lOne * k / lPieces;
+            const double nx = -d.second, ny = d.first;   // to the left
+            auto fn_stAt = [&](int32_t lOffset, int32_t lRise) {
+                return tdstVec{int32_t(cx + std::llround(nx * lOffset * k_lOne)),
+                               int32_t(cy + std::llround(ny * lOffset * k_lOne)), int32_t(cz + int64_t(lRise) * k_lOne)};
+            };
+            const int32_t w = stTrack.lRoadHalfWidth, v = w + stTrack.lVergeWidth;
+            a_stSections.push_back({{fn_stAt(v, stTrack.lWallHeight), fn_stAt(v, 0), fn_stAt(w, 0), fn_stAt(-w, 0),
+                                     fn_stAt(-v, 0), fn_stAt(-v, stTrack.lWallHeight)},
+                                    a.bTunnel, a.bBridge});
+        }
+    }
+
+    // Road sectors.
+    const int32_t lRoad = int32_t(a_stSections.size());
+    stOut.lRoadSectors = lRoad;
+    int32_t lMinX = INT32_MAX, lMinY = INT32_MAX, lMaxX = INT32_MIN, lMaxY = INT32_MIN, lMinZ = INT32_MAX,
+            lMaxZ = INT32_MIN;
+    for (int32_t s = 0; s < lRoad; ++s) {
+        const tdstSection& stA = a_stSections[size_t(s)];
+        const tdstSection& stB = a_stSections[size_t((s + 1) % lRoad)];
+        tdstObjectSpec stSector;
+        char szName[16];
+        std::snprintf(szName, sizeof szName, "S%03d", s);
+        stSector.szName = szName;
+        for (const auto* p_stSection : {&stA, &stB})
+            for (const tdstVec& v : p_stSection->a_stVertex) {
+                stSector.a_a_lVertices.push_back(fn_a_l(v));
+                lMinX = std::min(lMinX, v.x), lMaxX = std::max(lMaxX, v.x);
+                lMinY = std::min(lMinY, v.y), lMaxY = std::max(lMaxY, v.y);
+                lMinZ = std::min(lMinZ, v.z), lMaxZ = std::max(lMaxZ, v.z);
+            }
+        stSector.a_stFaces = {
+            fn_stQuad("road", {2, 3, 9, 8}, k_ulShadeTextured, 0),  fn_stQuad("verge", {1, 2, 8, 7}, k_ulShadeTextured, 1),
+            fn_stQuad("verge", {3, 4, 10, 9}, k_ulShadeTextured, 1), fn_stQuad("808080", {0, 1, 7, 6}, k_ulShadeGouraud, 2),
+            fn_stQuad("808080", {4, 5, 11, 10}, k_ulShadeGouraud, 2),
+        };
+        if (stA.bTunnel) stSector.a_stFaces.push_back(fn_stQuad("404040", {0, 6, 11, 5}, k_ulShadeFlat, 2));
+        if (stA.bBridge) {
+            // The river under the bridge, eight metres down.
+            const int32_t lBase = int32_t(stSector.a_a_lVertices.size());
+            for (int iVertex : {1, 4, 10, 7}) {
+                auto a_l = stSector.a_a_lVertices[size_t(iVertex)];
+                a_l[2] -= 8 * k_lOne;
+                stSector.a_a_lVertices.push_back(a_l);
+            }
+            stSector.a_stFaces.push_back(fn_stQuad("2050b0", {lBase, lBase + 1, lBase + 2, lBase + 3}, k_ulShadeFlat, 3));
+        }
+        if (s == 0) {
+            // The chimney's smoke point.
+            tdstFaceSpec stMarker;
+            stMarker.szText = "smoke";
+            stMarker.lKind = 2;
+            stMarker.a_lVertex = {0, 1, 2, 0};
+            stSector.a_stFaces.push_back(stMarker);
+        }
+        stOut.a_stSectors.push_back(std::move(stSector));
+    }
+    // Ground, background and sky around everything.
+    const int32_t lMargin = 50 * k_lOne;
+    const int32_t x0 = lMinX - lMargin, y0 = lMinY - lMargin, x1 = lMaxX + lMargin, y1 = lMaxY + lMargin;
+    stOut.a_stSectors.push_back(fn_stFlatSquare("ground", "3a7d2a", x0, y0, x1, y1, lMinZ - 10 * k_lOne));
+    tdstObjectSpec stBackground;
+    stBackground.szName = "background";
+    for (int32_t z : {lMinZ - 10 * k_lOne, lMaxZ + 30 * k_lOne})
+        for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) stBackground.a_a_lVertices.push_back({x, y, z});
+    for (int32_t i = 0; i < 4; ++i)
+        stBackground.a_stFaces.push_back(fn_stQuad("506070", {i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i}, k_ulShadeGouraud, 2));
+    stOut.a_stSectors.push_back(std::move(stBackground));
+    stOut.a_stSectors.push_back(fn_stFlatSquare("sky", "87ceeb", x0, y0, x1, y1, lMaxZ + 60 * k_lOne));
+    const int32_t lGround = lRoad, lBack = lRoad + 1, lSky = lRoad + 2;
+
+    // Zones: each road sector sees its neighbours and the backdrop.
+    for (int32_t s = 0; s < lRoad; ++s) {
+        tdstZoneSpec stZone;
+        stZone.lSector = s;
+        stZone.ulFlags = 1u | (a_stSections[size_t(s)].bTunnel ? 4u : 0u);
+        stZone.a_lNeighbours = {(s + lRoad - 1) % lRoad, (s + 1) % lRoad};
+        stZone.a_lBackground = {lGround, lBack, lSky};
+        stOut.a_stZones.push_back(stZone);
+    }
+    for (int32_t s : {lGround, lBack, lSky}) stOut.a_stZones.push_back({s, 0, 2, {}, {}});
+
+    // Ground kinds: road, verge, wall, river.
+    stOut.a_stGroundKinds = {
+        {{k_lOne, k_lOne / 2, k_lOne / 32, 0}, 1, {k_lOne, 0, k_lOne, 0, k_lOne, 0}},
+        {{k_lOne / 2, k_lOne / 4, k_lOne / 4, 1}, 2, {k_lOne / 2, -k_lOne, 0, 3, k_lOne / 2, 7}},
+        {{0, 0, 0, 2}, 3, {0, 0, 0, 0, 0, 0}},
+        {{k_lOne / 8, k_lOne / 8, k_lOne / 2, 3}, 4, {k_lOne / 4, 0, 0, 0, 0, 0}},
+    };
+    stOut.a_stProjects[0] = fn_stTrackProject(false);
+    stOut.a_stProjects[1] = fn_stTrackProject(true);
+
+    // Decor: cones to hit, lamp posts with halos, a keyed fence, the banner
+    // and the sign. Reversed, the cones stand elsewhere.
+    for (int iReversed = 0; iReversed < 2; ++iReversed) {
+        tdstDecorSpec& stDecor = stOut.a_stDecor[iReversed];
+        stDecor.a_stNodes = {{1, 0, 1}, {2, 0, 2}, {1, 1, -1}};
+        stDecor.a_stModels = fn_a_stDecorModels();
+        for (int32_t s = iReversed + 1; s < lRoad; s += 2) {
+            tdstInstanceSpec stCone;
+            stCone.lModel = E_MODEL_CONE;
+            stCone.a_lPosition = fn_a_l(a_stSections[size_t(s)].a_stVertex[2]);
+            stDecor.a_stCollidables.push_back(stCone);
+        }
+        stDecor.a_a_stSectorObjects.resize(size_t(lRoad + 3));
+        for (int32_t s = 0; s < lRoad; ++s) {
+            auto& a_stList = stDecor.a_a_stSectorObjects[size_t(s)];
+            if (s % 2 == 0) {
+                tdstInstanceSpec stLamp;
+                stLamp.lModel = E_MODEL_LAMP;
+                stLamp.a_lPosition = fn_a_l(a_stSections[size_t(s)].a_stVertex[1]);
+                a_stList.push_back(stLamp);
+            }
+            if (s == 1) {
+                tdstInstanceSpec stFence;
+                stFence.lModel = E_MODEL_FENCE;
+                stFence.a_stLinks = {{0, 5}, {1, 6}, {2, 7}};
+                stFence.a_lPosition = fn_a_l(a_stSections[1].a_stVertex[4]);
+                a_stList.push_back(stFence);
+            }
+            if (s == 0 || s == 2) {
+                tdstInstanceSpec stAd;
+                stAd.lModel = s == 0 ? E_MODEL_BANNER : E_MODEL_SIGN;
+                stAd.a_lPosition = fn_a_l(a_stSections[size_t(s)].a_stVertex[4]);
+                a_stList.push_back(stAd);
+            }
+        }
+    }
+
+    // Three trackside cameras a third of a lap apart; reversed in the other order.
+    for (int iReversed = 0; iReversed < 2; ++iReversed) {
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t s = iReversed ? (lRoad - 1 - c * lRoad / 3) : c * lRoad / 3;
+            tdstTrackCameraSpec stCamera;
+            const tdstVec v = a_stSections[size_t(s)].a_stVertex[0];
+            fn_vPutS32(stCamera.a_ucPosition.data(), 0, v.x);
+            fn_vPutS32(stCamera.a_ucPosition.data(), 4, v.y);
+            fn_vPutS32(stCamera.a_ucPosition.data(), 8, v.z + 4 * k_lOne);
+            fn_vPutS32(stCamera.a_ucPosition.data(), 12, s);
+            stCamera.a_lAngles = {0, 0, c * 0x4000};
+            stOut.a_stCameras[iReversed].push_back(stCamera);
+            tdstCameraListSpec stList;
+            stList.lCamera = c;
+            for (int i = 0; i < 5; ++i) stList.a_a_uwArrays[size_t(i)] = {uint16_t(s), uint16_t(i + 1)};
+            stList.lLimit = 2;
+            stList.a_stEntries = {{0, 100 + c, 200 + c, uint8_t(c)}, {1, 300, 400, 1}, {5, 1, 1, 1}};
+            stOut.a_stCameraLists[iReversed].push_back(stList);
+        }
+    }
+
+    // Vertex lighting, emitters and halos, by day and by night.
+    for (int iNight = 0; iNight < 2; ++iNight) {
+        for (const tdstObjectSpec& stSector : stOut.a_stSectors) {
+            std::vector<std::array<uint8_t, 8>> a_stLights;
+            for (size_t v = 0; v < stSector.a_a_lVertices.size(); ++v) {
+                const uint8_t ucLevel = uint8_t((iNight ? 60 : 200) + (v % 4) * 10);
+                a_stLights.push_back({ucLevel, ucLevel, uint8_t(ucLevel + (iNight ? 30 : 0)), 255, 0, 0, 0, 0});
+            }
+            stOut.a_a_stLights[iNight].push_back(std::move(a_stLights));
+        }
+        tdstEmitterBlockSpec stChimney;
+        stChimney.szOwner = "S000";
+        tdstEmitterSpec stEmitter;
+        stEmitter.a_lValues = {k_lOne, 2 * k_lOne, 30, 0};
+        for (int32_t p = 0; p < 2; ++p) {
+            tdstEmitterSpec::Point stPoint;
+            for (int32_t w = 0; w < 28; ++w) stPoint.a_lWords[size_t(w)] = (p + 1) * 100 + w;
+            stPoint.szTexture = "smoke";
+            stEmitter.a_stPoints.push_back(stPoint);
+        }
+        stChimney.a_stEmitters = {stEmitter};
+        stOut.a_stEmitters[iNight] = {stChimney};
+        for (int32_t s = 0; s < lRoad; s += 2) {
+            tdstHaloBlockSpec stBlock;
+            stBlock.lSector = s;
+            tdstHaloSpec stHalo;
+            stHalo.szSetName = iNight ? "night" : "day";
+            stHalo.szTexture = "halo";
+            const tdstVec v = a_stSections[size_t(s)].a_stVertex[1];
+            stHalo.a_lPosition = {v.x, v.y, v.z + 6 * k_lOne};
+            stHalo.a_lSize = {k_lOne, k_lOne};
+            stHalo.a_lWords27 = {1, 2, 3};
+            stHalo.lWord26 = 0;
+            stHalo.a_ucCorner = {255, 240, 200, uint8_t(iNight ? 255 : 96)};
+            stHalo.a_ucCentre = {255, 255, 255, uint8_t(iNight ? 255 : 128)};
+            stBlock.a_stHalos = {stHalo};
+            stOut.a_stHalos[iNight].push_back(stBlock);
+        }
+    }
+    return stOut;
+}
+
+bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescription& stTrack)
+{
+    const tdstGeneratedTrack st = fn_stGenerateTrack(stTrack);
+    std::vector<std::pair<long, std::vector<uint8_t>>> a_stFiles = {
+        {k_lKindSectors, fn_a_ucSectorsFile(st.a_stSectors)},
+        {k_lKindZones, fn_a_ucZonesFile(st.a_stZones)},
+        {k_lKindGroundKinds, fn_a_ucGroundKindsFile(st.a_stGroundKinds)},
+        {k_lKindProjectDay, fn_a_ucTextureProject(st.a_stProjects[0])},
+        {k_lKindProjectNight, fn_a_ucTextureProject(st.a_stProjects[1])},
+        {k_lKindDecor, fn_a_ucDecorFile(st.a_stDecor[0])},
+        {k_lKindDecorReversed, fn_a_ucDecorFile(st.a_stDecor[1])},
+        {k_lKindCameras, fn_a_ucTrackCamerasFile(st.a_stCameras[0], st.a_stCameraLists[0])},
+        {k_lKindCamerasReversed, fn_a_ucTrackCamerasFile(st.a_stCameras[1], st.a_stCameraLists[1])},
+        {k_lKindLightDay, fn_a_ucVertexLightingFile({0, -k_lOne / 2, -k_lOne}, st.a_a_stLights[0])},
+        {k_lKindLightNight, fn_a_ucVertexLightingFile({k_lOne / 2, 0, -k_lOne}, st.a_a_stLights[1])},
+        {k_lKindParticleDay, fn_a_ucParticleFile(st.a_stEmitters[0])},
+        {k_lKindParticleNight, fn_a_ucParticleFile(st.a_stEmitters[1])},
+        {k_lKindHaloDay, fn_a_ucHaloFile(st.a_stHalos[0])},
+        {k_lKindHaloNight, fn_a_ucHaloFile(st.a_stHalos[1])},
+    };
+    std::vector<std::pair<std::string, uint32_t>> a_stSizes;
+    for (const auto& [lKind, a_uc] : a_stFiles) a_stSizes.emplace_back(g_a_szDataFileNames[lKind], uint32_t(a_uc.size()));
+    a_stFiles.emplace_back(k_lKindMemStats, fn_a_ucMemStatsFile(a_stSizes));
+
+    const std::filesystem::path folder = root / "Databin" / "Tracks" / stTrack.szName;
+    if (stTrack.bPacked) {
+        std::vector<tdstPackedFileFixture> a_stPacked;
+        for (const auto& [lKind, a_uc] : a_stFiles)
+            a_stPacked.push_back({g_a_ulDataFileIds[lKind], fn_ulDataKindKey(lKind), a_uc});
+        return fn_bWriteDataArchiveFixture(folder, a_stPacked);
+    }
+    for (const auto& [lKind, a_uc] : a_stFiles)
+        if (!fn_bWriteDataFileFixture(folder, lKind, fn_ulDataKindKey(lKind), a_uc)) return false;
+    return true;
+}
+
+std::vector<std::array<uint8_t, 28>> fn_a_a_ucDefaultCameraModes()
+{
+    std::vector<std::array<uint8_t, 28>> a_a_uc;
+    for (uint8_t ucKind = 0; ucKind < 4; ++ucKind) {
+        std::array<uint8_t, 28> a_uc{};
+        fn_vPutU32(a_uc.data(), 0, uint32_t(ucKind) * 2 + 1);    // distance (metres)
+        fn_vPutU32(a_uc.data(), 4, uint32_t(ucKind) + 1);        // height
+        fn_vPutU32(a_uc.data(), 16, ucKind);
+        a_a_uc.push_back(a_uc);
+    }
+    return a_a_uc;
+}
+
+tdstTrackDescription fn_stOvalTrack()
+{
+    tdstTrackDescription st;
+    st.szName = "Oval";
+    st.a_stCentre = {{0, 0, 0}, {200, 0, 0}, {260, 60, 0}, {200, 120, 0}, {0, 120, 0}, {-60, 60, 0}};
+    st.lSectorLength = 80;
+    return st;
+}
+
+tdstTrackDescription fn_stHillsTrack()
+{
+    tdstTrackDescription st;
+    st.szName = "Hills";
+    st.a_stCentre = {{0, 0, 0},    {150, 0, 10},  {250, 50, 25, true}, {250, 150, 25},
+                     {150, 200, 12, false, true}, {0, 200, 5}, {-80, 100, 0}};
+    st.lSectorLength = 80;
+    st.lRoadHalfWidth = 5;
+    st.bPacked = true;
+    return st;
+}

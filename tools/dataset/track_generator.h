@@ -1,0 +1,54 @@
+// tools/dataset/track_generator.h — a track's 3D data made from a short
+// description: centre line, widths, heights and sector length give the road,
+// verge and wall sectors; ground and sky sectors close the set; decor,
+// trackside cameras, lighting, emitters and halos follow from the same
+// description. Deterministic: integer and correctly rounded arithmetic only.
+#pragma once
+#include "world_writer.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct tdstCentrePoint {
+    int32_t x = 0, y = 0, z = 0;     // metres
+    bool bTunnel = false;            // the segment from this point has a roof
+    bool bBridge = false;            // ... and runs over a lower ground sector
+};
+
+struct tdstTrackDescription {
+    std::string szName;              // the folder under Databin\Tracks
+    std::vector<tdstCentrePoint> a_stCentre;   // a closed loop
+    int32_t lRoadHalfWidth = 6;      // metres
+    int32_t lVergeWidth = 3;
+    int32_t lWallHeight = 2;
+    int32_t lSectorLength = 40;      // at most this many metres per sector
+    bool bPacked = false;            // kind-addressed sets in the folder's Data.Bin
+};
+
+struct tdstGeneratedTrack {
+    std::vector<tdstObjectSpec> a_stSectors;   // road sectors, then ground and sky
+    int32_t lRoadSectors = 0;
+    std::vector<tdstZoneSpec> a_stZones;
+    std::vector<tdstGroundKindSpec> a_stGroundKinds;
+    tdstTextureProjectSpec a_stProjects[2];    // day, night
+    tdstDecorSpec a_stDecor[2];                // forward, reversed
+    std::vector<tdstTrackCameraSpec> a_stCameras[2];
+    std::vector<tdstCameraListSpec> a_stCameraLists[2];
+    std::vector<std::vector<std::array<uint8_t, 8>>> a_a_stLights[2];
+    std::vector<tdstEmitterBlockSpec> a_stEmitters[2];
+    std::vector<tdstHaloBlockSpec> a_stHalos[2];
+};
+
+tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack);
+
+// The track's files in root\Databin\Tracks\<name>\, memstats.bin last with
+// the sizes as written.
+bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescription& stTrack);
+
+// The camera modes, root\Databin\Scripts\modecam.bin.
+std::vector<std::array<uint8_t, 28>> fn_a_a_ucDefaultCameraModes();
+
+// The default data set's two tracks.
+tdstTrackDescription fn_stOvalTrack();
+tdstTrackDescription fn_stHillsTrack();

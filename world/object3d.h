@@ -1,0 +1,81 @@
+// world/object3d.h — the one mesh record of the world (tdstObject3D): track
+// sectors, decor and movable objects, car parts, animation models. Loaders
+// allocate it zeroed, read vertices and faces, then prepare it.
+#pragma once
+#include "geometry.h"
+#include "render_interface.h"
+#include "vector3d.h"
+
+#include <cstdint>
+
+// Records of the layers above, reached only through pointers here.
+struct Prisme;
+struct tdstMovableContact;
+struct tdstEventNode;
+struct tdstEventLink;
+struct tdstParticleEmitter;
+
+// Object kinds, also the lighting kind.
+constexpr int32_t k_lObjectSector = 1;
+constexpr int32_t k_lObjectCarPart = 2;
+constexpr int32_t k_lObjectDecor = 4;
+constexpr int32_t k_lObjectMenuView = 8;
+constexpr int32_t k_lObjectSkid = 16;
+constexpr int32_t k_lObjectAnimation = 128;
+
+// Shading kinds (face flags bits 0-2) and the face bits the world reads
+// (ground and collision faces: geometry.h).
+constexpr uint32_t FLAT = 1, GOURAUD = 2, TEXTURE = 4, TEXGOU = 6;
+constexpr uint32_t k_ulShadingMask = 7;
+constexpr uint32_t k_ulFaceDrawn = 1u << 3;
+constexpr uint32_t k_ulFaceBackdrop = 1u << 7;
+constexpr uint32_t k_ulFaceBorder = 1u << 28;
+
+// Per-vertex light offset: selector (0: the ambience's first light colour,
+// other: its second), then red, green, blue.
+struct tdstVertexLight {
+    int16_t wSelector;
+    int16_t wRed, wGreen, wBlue;
+};
+
+struct tdstObject3D {
+    uint32_t ulFlags;
+    char szName[32];
+    int16_t wNbVertices;
+    int16_t wNbTriangles;
+    int16_t wNbQuads;
+    uint16_t uwSpare;                   // the high half of the stored quadrilateral count
+    int32_t lKind;
+    int32_t lRadius;                    // 16.16
+    tdstVertex3D* p_stVertices;
+    tdstVertex3D* p_stVertexNormals;
+    tdstTriangle* p_stTriangles;
+    tdstQuadrilatere* p_stQuads;
+    int32_t lNbHalos;
+    tdstVector3D* p_stHaloPositions;
+    tdstSprite3D* p_stHaloSprites;
+    int32_t lNbEmitters;
+    tdstParticleEmitter* p_stEmitters;
+    // Mass, friction and the inertias about x, y, z of a movable object.
+    int32_t a_lMovable[5];
+    int32_t lNbContacts;
+    Prisme* p_stPrisme;
+    tdstEventNode* p_stEventChain;
+    int32_t lHitPoints;
+    tdstMatrix3D stOrientation;
+    int32_t a_lMotion[13];              // velocity, angular velocity, force and torque sums, ...
+    tdstVector3D stPosition;
+    int32_t a_lMotionMore[5];           // the last ground contact
+    int32_t lChromeTexture;             // -1 until set
+    int32_t lEnvTexture;
+    tdstMovableContact* p_stContacts;
+    tdstVertexLight* p_stVertexLights;
+    // A placed decor instance: the model it was copied from and its first
+    // event link (file order follows each link's next).
+    int32_t lModelIndex;
+    tdstEventLink* p_stFirstLink;
+};
+
+// The axis-aligned box of the vertices; an object without vertices gives a
+// box of zeros.
+void fn_vGetObjectBoundingBox(const tdstObject3D* p_stObject, tdstVector3D* p_stMin, tdstVector3D* p_stMax);
