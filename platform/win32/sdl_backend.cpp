@@ -6,6 +6,7 @@
 // hand frames, window changes and requests over under a lock.
 // Without SDL2 in the build only the choice of the host is here.
 #include "dinput_host.h"
+#include "sdl_backend_internal.h"
 #include "user_internal.h"
 #include "win32.h"
 
@@ -84,6 +85,19 @@ constexpr tdstKeyMapping k_a_stKeyTable[] = {
     {SDL_SCANCODE_DELETE, 0x53, true}, {SDL_SCANCODE_LGUI, 0x5B, true}, {SDL_SCANCODE_RGUI, 0x5C, true},
     {SDL_SCANCODE_APPLICATION, 0x5D, true},
 };
+
+// The set-1 scan code and extended flag of an SDL scan code; false for a key
+// the game has no code for.
+bool fn_bSdlKeyToScanCode(int iSdlScancode, uint8_t& ucScanCode, bool& bExtended)
+{
+    for (const tdstKeyMapping& stKey : k_a_stKeyTable)
+        if (stKey.eSdl == iSdlScancode) {
+            ucScanCode = stKey.ucScanCode;
+            bExtended = stKey.bExtended;
+            return true;
+        }
+    return false;
+}
 
 // ---- pads -------------------------------------------------------------------
 
@@ -796,17 +810,6 @@ private:
 
 } // namespace
 
-bool fn_bSdlKeyToScanCode(int iSdlScancode, uint8_t& ucScanCode, bool& bExtended)
-{
-    for (const tdstKeyMapping& stKey : k_a_stKeyTable)
-        if (stKey.eSdl == iSdlScancode) {
-            ucScanCode = stKey.ucScanCode;
-            bExtended = stKey.bExtended;
-            return true;
-        }
-    return false;
-}
-
 bool fn_bSdlHostWindow(HWND hwnd, uint32_t& ulSdlWindowId, uint64_t& ullFramesShown)
 {
     auto pSdl = std::dynamic_pointer_cast<tdstSdlBackend>(fn_pHostBackend());
@@ -826,11 +829,6 @@ std::shared_ptr<tdstHostBackend> fn_pStartSdlHost(std::string& szError)
 }
 
 #else // no SDL2 in this build
-
-bool fn_bSdlKeyToScanCode(int, uint8_t&, bool&)
-{
-    return false;
-}
 
 bool fn_bSdlHostWindow(HWND, uint32_t& ulSdlWindowId, uint64_t& ullFramesShown)
 {

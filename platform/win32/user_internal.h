@@ -171,14 +171,6 @@ std::shared_ptr<tdstHostBackend> fn_pHostBackend();
 // Hands a joystick's rumble to the backend in use.
 void fn_vHostRumble(int lJoystickId, uint16_t uwLow, uint16_t uwHigh);
 
-// ---- the SDL2 backend's probes ----------------------------------------------
-// The SDL window showing hwnd (0 when none) and how many frames the backend
-// has drawn into it; false when the SDL backend is not in use.
-bool fn_bSdlHostWindow(HWND hwnd, uint32_t& ulSdlWindowId, uint64_t& ullFramesShown);
-// The set-1 scan code and extended flag of an SDL scan code; false for a key
-// the game has no code for.
-bool fn_bSdlKeyToScanCode(int iSdlScancode, uint8_t& ucScanCode, bool& bExtended);
-
 // The virtual key of a scan code under the current layout (0 when none).
 UINT fn_ulVirtualKeyOf(uint8_t ucScanCode, bool bExtended);
 // The character a key-down makes with the current shift state (0 when none).

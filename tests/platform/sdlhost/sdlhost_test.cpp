@@ -6,7 +6,7 @@
 #include "dinput_records.h"
 #include "fixture_tree.h"
 #include "host_backend.h"
-#include "user_internal.h"
+#include "sdl_backend_internal.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
