@@ -18,6 +18,7 @@
 #include <map>
 #include <poll.h>
 #include <set>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -72,6 +73,7 @@ public:
         if (pipe(a_iPipe) != 0) return false;
         m_pid = fork();
         if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);   // the server goes with the test, however it ends
             close(a_iPipe[0]);
             const int iDevNull = open("/dev/null", O_RDWR);
             dup2(iDevNull, 1);
