@@ -269,15 +269,14 @@ public:
     bool fn_bRunOnHostThread(const std::function<void()>& fn) override
     {
         auto stDone = fn_stQueue(fn);
-        if (!stDone.valid()) return false;
-        stDone.wait();
-        return true;
+        return stDone.valid() && stDone.get();
     }
 
     int fn_iShowBox(const tdstHostBox& stBox) override
     {
         int iAnswer = 0;
-        auto stDone = fn_stQueue([&] { iAnswer = fn_iShowBoxOnThread(stBox); });
+        const std::function<void()> fnShow = [&] { iAnswer = fn_iShowBoxOnThread(stBox); };
+        auto stDone = fn_stQueue(fnShow);
         if (!stDone.valid()) return 0;
         // A modal box: messages other threads send to this one are handled
         // while it waits, so nobody waits on us waiting on them.
@@ -286,7 +285,7 @@ public:
             auto lock = fn_stLockUser();
             fn_bServeSent(lock, *pQueue);
         }
-        return iAnswer;
+        return stDone.get() ? iAnswer : 0;
     }
 
     bool fn_bProbe(HWND hwnd, uint32_t& ulWindowId, uint64_t& ullFrames)
@@ -303,16 +302,24 @@ public:
     }
 
 private:
-    std::future<void> fn_stQueue(const std::function<void()>& fn)
+    // A call waiting for the backend's thread. The function stays the
+    // caller's, who waits: the thread neither copies nor destroys it, so code
+    // of a library the caller unloads right after is never run again.
+    struct tdstTask {
+        const std::function<void()>* p_fn;
+        std::promise<bool> stRan;
+    };
+
+    // The answer says whether the function ran (not once the thread stops).
+    std::future<bool> fn_stQueue(const std::function<void()>& fn)
     {
+        tdstTask stTask{&fn, {}};
+        auto stDone = stTask.stRan.get_future();
         if (std::this_thread::get_id() == m_thread.get_id()) {
             fn();
-            std::promise<void> stNow;
-            stNow.set_value();
-            return stNow.get_future();
+            stTask.stRan.set_value(true);
+            return stDone;
         }
-        std::packaged_task<void()> stTask(fn);
-        auto stDone = stTask.get_future();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bStop || m_bStopped) return {};
@@ -343,7 +350,7 @@ private:
         stStarted.set_value("");
 
         for (;;) {
-            std::deque<std::packaged_task<void()>> a_stTasks;
+            std::deque<tdstTask> a_stTasks;
             std::map<HWND, tdstWanted> mapWanted;
             std::map<int, std::pair<uint16_t, uint16_t>> mapRumble;
             std::vector<HWND> a_hFresh;
@@ -379,13 +386,16 @@ private:
             fn_vRenewRumble();
             SDL_Event stEvent;
             while (SDL_PollEvent(&stEvent)) fn_vHandle(stEvent);
-            for (auto& stTask : a_stTasks) stTask();
+            for (auto& stTask : a_stTasks) {
+                (*stTask.p_fn)();
+                stTask.stRan.set_value(true);
+            }
         }
 
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bStopped = true;
-            for (auto& stTask : m_a_stTasks) stTask();   // nobody is left waiting on SDL
+            for (auto& stTask : m_a_stTasks) stTask.stRan.set_value(false);   // nobody is left waiting
             m_a_stTasks.clear();
         }
         for (auto& [hwnd, stShown] : m_mapShown) fn_vDestroy(stShown);
@@ -795,7 +805,7 @@ private:
     bool m_bWork = false;
     bool m_bStop = false;
     bool m_bStopped = false;
-    std::deque<std::packaged_task<void()>> m_a_stTasks;
+    std::deque<tdstTask> m_a_stTasks;
     std::map<HWND, tdstWanted> m_mapWanted;
     std::map<HWND, tdstPending> m_mapPending;
     std::map<int, std::pair<uint16_t, uint16_t>> m_mapRumble;

@@ -114,6 +114,13 @@ private:
     std::string m_szDisplay;
 };
 
+// Windows come and go while the test looks at them (a box closes): a request
+// about one that went fails, and the test looks again.
+int fn_iIgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 std::string fn_szWindowsPath(const fs::path& path)
 {
     std::string szPath = path.string();
@@ -128,6 +135,7 @@ protected:
     {
         std::string szError;
         if (!m_stServer.start(szError)) GTEST_SKIP() << szError;
+        XSetErrorHandler(fn_iIgnoreXError);
         m_pDisplay = XOpenDisplay(m_stServer.display().c_str());
         ASSERT_NE(m_pDisplay, nullptr) << m_stServer.display();
 
