@@ -68,7 +68,9 @@ function(dm_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Tests stay headless on a desktop too; a test that wants the SDL host
+  # asks for it itself.
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${T_TIMEOUT})
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless")
   set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
 endfunction()

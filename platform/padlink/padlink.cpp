@@ -358,7 +358,10 @@ LONG DINPUT_DetectJoysticks()
 #if DM_PADLINK_VERSION >= 5
 
 // Effects are accepted and kept on the device; turning them into forces is
-// the force-feedback code's business.
+// the force-feedback code's business. On the host a started effect set
+// rumbles the pad at one steady strength until it is stopped or reset.
+constexpr uint16_t k_uwRumbleLow = 0x8000;
+constexpr uint16_t k_uwRumbleHigh = 0x4000;
 static tdstDInputDeviceInfo* fn_p_stFFInfo(tdstDInputDevice* p_stJoystick)
 {
     if (!p_stJoystick || !fn_p_stPadOf(p_stJoystick) || !p_stJoystick->p_stInfo ||
@@ -384,22 +387,27 @@ LONG DINPUT_ResetFF(tdstDInputDevice* p_stJoystick)
         p_stInfo->lFFRunning = 0;
         p_stInfo->lFFLoaded = 0;
         p_stInfo->p_stEffectPlayer = nullptr;
+        w32::fn_vHostSetJoystickRumble(p_stJoystick->lWrapperHostId, 0, 0);
     }
     return 0;
 }
 
 LONG DINPUT_StopFF(tdstDInputDevice* p_stJoystick)
 {
-    if (tdstDInputDeviceInfo* p_stInfo = fn_p_stFFInfo(p_stJoystick))
+    if (tdstDInputDeviceInfo* p_stInfo = fn_p_stFFInfo(p_stJoystick)) {
         p_stInfo->lFFRunning = 0;
+        w32::fn_vHostSetJoystickRumble(p_stJoystick->lWrapperHostId, 0, 0);
+    }
     return 0;
 }
 
 LONG DINPUT_StartFF(tdstDInputDevice* p_stJoystick)
 {
     tdstDInputDeviceInfo* p_stInfo = fn_p_stFFInfo(p_stJoystick);
-    if (p_stInfo && p_stInfo->lFFLoaded)
+    if (p_stInfo && p_stInfo->lFFLoaded) {
         p_stInfo->lFFRunning = 1;
+        w32::fn_vHostSetJoystickRumble(p_stJoystick->lWrapperHostId, k_uwRumbleLow, k_uwRumbleHigh);
+    }
     return 0;
 }
 

@@ -1,13 +1,16 @@
-// platform/sndwave/sndwave.cpp — the "Null" wave driver. Voices advance with
-// the Win32 layer's clock; what plays is mixed into 16-bit stereo at 22050 Hz
-// and, when the [Null] section of the options names a WaveFile, written
-// there. It plays what the library asks of a wave driver: the volume, pan and
+// platform/sndwave/sndwave.cpp — the wave drivers' mixer: the "Null" driver
+// with no device, the "Sdl" driver with an SDL audio device (the output
+// stage, sndwave_output.h, is all that differs). Voices advance with the
+// Win32 layer's clock; what plays is mixed into 16-bit stereo at 22050 Hz,
+// handed to the output stage and, when the driver's section of the options
+// ([Null], [Sdl]) names a WaveFile, written there. It plays what the library asks of a wave driver: the volume, pan and
 // pitch of each voice, turned by the microphones into roll-off, side and
 // Doppler with the library's own 3D functions, 64 voices as the library
 // counts them, and the transitions its list resources play through. End and
 // transition callbacks come from the driver's own thread through the sound
 // library's driver-thread entry, so they never wait behind an error box.
 #include "snddrv_list.h"
+#include "sndwave_output.h"
 #include "wavfile.h"
 
 #include "byteio.h"
@@ -205,17 +208,21 @@ void fn_vAdvance()
 {
     if (g_lState != C_lRunning) return;
     uint64_t ullNow = uint64_t(DWORD(timeGetTime() - g_ulStartMs)) * C_ulOutRate / 1000;
-    std::vector<uint8_t> a_ucOut;
-    a_ucOut.reserve(size_t(ullNow > g_ullMixedFrames ? ullNow - g_ullMixedFrames : 0) * 4);
+    const size_t ulFrames = size_t(ullNow > g_ullMixedFrames ? ullNow - g_ullMixedFrames : 0);
+    if (ulFrames == 0) return;
+    std::vector<int16_t> a_wOut;
+    a_wOut.reserve(ulFrames * 2);
     for (; g_ullMixedFrames < ullNow; ++g_ullMixedFrames) {
         int64_t llLeft, llRight;
         fn_vMixFrame(llLeft, llRight);
-        uint8_t a_ucFrame[4];
-        fn_vPutS16(a_ucFrame, 0, fn_wClamp(llLeft));
-        fn_vPutS16(a_ucFrame, 2, fn_wClamp(llRight));
-        a_ucOut.insert(a_ucOut.end(), a_ucFrame, a_ucFrame + 4);
+        a_wOut.push_back(fn_wClamp(llLeft));
+        a_wOut.push_back(fn_wClamp(llRight));
     }
-    if (!a_ucOut.empty()) fn_vWrite(a_ucOut.data(), uint32_t(a_ucOut.size()));
+    fn_vOutput(a_wOut.data(), uint32_t(ulFrames));
+    if (g_hWaveFile == INVALID_HANDLE_VALUE) return;
+    std::vector<uint8_t> a_ucOut(a_wOut.size() * 2);
+    for (size_t i = 0; i < a_wOut.size(); ++i) fn_vPutS16(a_ucOut.data(), i * 2, a_wOut[i]);
+    fn_vWrite(a_ucOut.data(), uint32_t(a_ucOut.size()));
 }
 
 // Hands finished voices' callbacks to the game inside the engine lock.
@@ -486,7 +493,7 @@ int32_t SND_fn_iInitSxd(tdstSndInitParams*)
     if (g_lState == C_lRunning) return g_lState;
     char szWaveFile[256] = "";
     g_ulWaveBytes = 0;
-    if (pfnGetOptions && pfnGetOptions("Null", "WaveFile", szWaveFile, sizeof szWaveFile)) {
+    if (pfnGetOptions && pfnGetOptions(C_szDriverSection, "WaveFile", szWaveFile, sizeof szWaveFile)) {
         g_hWaveFile = CreateFileA(szWaveFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         std::vector<uint8_t> a_ucHeader = fn_a_ucWavHeader(C_ulOutRate, 2, 0);
         DWORD ulWritten = 0;
@@ -498,6 +505,8 @@ int32_t SND_fn_iInitSxd(tdstSndInitParams*)
     g_ulStartMs = timeGetTime();
     g_ullMixedFrames = 0;
     g_dLimiterGain = 1.0;
+    // A device that does not open leaves the driver playing by the clock.
+    fn_bOpenOutput(C_ulOutRate);
     g_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     g_hThread = CreateThread(nullptr, 0, fn_ulDriverThread, nullptr, 0, nullptr);
     g_lState = C_lRunning;
@@ -519,6 +528,11 @@ void fn_vStopDriverThread()
 void SND_fn_vDesInitSxd()
 {
     fn_vStopDriverThread();
+    {
+        std::lock_guard<std::mutex> stHold(g_stGuard);
+        fn_vAdvance();   // the last of the mix reaches the device before it closes
+    }
+    fn_vCloseOutput();
     std::lock_guard<std::mutex> stHold(g_stGuard);
     fn_vAdvance();
     if (g_hWaveFile != INVALID_HANDLE_VALUE) {
@@ -676,7 +690,7 @@ void SND_fn_vForceRestoreDriverSxd() {}
 
 void SND_fn_vGetTargetLabelSxd(char* szText, int32_t lSize)
 {
-    if (szText && lSize > 0) std::snprintf(szText, size_t(lSize), "%s", "NL");
+    if (szText && lSize > 0) std::snprintf(szText, size_t(lSize), "%s", C_szTargetLabel);
 }
 
 void SND_fn_vSetupTargetSxd() {}
@@ -728,10 +742,20 @@ SND_DRIVER_ENTRIES(SND_WAVE_CHECK)
 #define SND_WAVE_EXPORT(group, bound, result, name, bytes, deflt, params, args) \
     SND_WAVE_IF_##group##_##bound(DM_EXPORT("_" #name "@" #bytes, nullwave::name))
 
+#if DM_SNDWAVE_SDL
+DM_EXPORTS_BEGIN
+    SND_DRIVER_ENTRIES(SND_WAVE_EXPORT)
+    DM_EXPORT("_SND_fn_bTestSdlAudio@0", nullwave::SND_fn_bTestSdlAudio)
+DM_EXPORTS_END
+DM_VERSION_BEGIN("040904b0")
+    DM_VERSION("Comments", "SDL wave driver")
+DM_VERSION_END
+#else
 DM_EXPORTS_BEGIN
     SND_DRIVER_ENTRIES(SND_WAVE_EXPORT)
 DM_EXPORTS_END
 DM_VERSION_BEGIN("040904b0")
     DM_VERSION("Comments", "Null wave driver")
 DM_VERSION_END
+#endif
 DM_DEFINE_MODULE_EXPORTS()

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -87,6 +88,8 @@ struct tdstBackendSlot {
     std::mutex mutex;
     std::shared_ptr<tdstHeadlessBackend> pHeadless = std::make_shared<tdstHeadlessBackend>();
     std::shared_ptr<tdstHostBackend> pCurrent = pHeadless;
+    bool bChosen = false;        // the first use since the layer's start chose
+    bool bStopAtExit = false;    // a backend thread is stopped before exit
 };
 
 tdstBackendSlot& fn_stSlot()
@@ -95,10 +98,36 @@ tdstBackendSlot& fn_stSlot()
     return *s_p;
 }
 
+// A backend with a thread of its own stops before the process's own
+// teardown, not while libraries unload under it.
+void fn_vStopHostAtExit()
+{
+    std::shared_ptr<tdstHostBackend> pOld;
+    auto& stSlot = fn_stSlot();
+    std::lock_guard<std::mutex> lock(stSlot.mutex);
+    pOld = std::exchange(stSlot.pCurrent, stSlot.pHeadless);
+    stSlot.bChosen = true;
+}
+
 std::shared_ptr<tdstHostBackend> fn_pBackend()
 {
     auto& stSlot = fn_stSlot();
+    {
+        std::lock_guard<std::mutex> lock(stSlot.mutex);
+        if (stSlot.bChosen) return stSlot.pCurrent;
+        stSlot.bChosen = true;
+    }
+    // Outside the lock: starting a backend may use the layer (and through it
+    // the headless backend) meanwhile.
+    std::shared_ptr<tdstHostBackend> pChosen = fn_pChooseHostBackend();
     std::lock_guard<std::mutex> lock(stSlot.mutex);
+    if (pChosen && stSlot.pCurrent == stSlot.pHeadless) {
+        stSlot.pCurrent = pChosen;
+        if (!stSlot.bStopAtExit) {
+            stSlot.bStopAtExit = true;
+            std::atexit(fn_vStopHostAtExit);
+        }
+    }
     return stSlot.pCurrent;
 }
 
@@ -176,11 +205,25 @@ int fn_iBytesPerPixel(ePixelFormat eFormat)
     return eFormat == ePixelFormat::Xrgb8888 ? 4 : 2;
 }
 
-void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend)
+std::shared_ptr<tdstHostBackend> fn_pHostBackend()
+{
+    return fn_pBackend();
+}
+
+std::shared_ptr<tdstHostBackend> fn_pHeadlessBackend()
 {
     auto& stSlot = fn_stSlot();
     std::lock_guard<std::mutex> lock(stSlot.mutex);
-    stSlot.pCurrent = p_stBackend ? std::move(p_stBackend) : stSlot.pHeadless;
+    return stSlot.pHeadless;
+}
+
+void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend)
+{
+    std::shared_ptr<tdstHostBackend> pOld;   // a backend's thread stops outside the lock
+    auto& stSlot = fn_stSlot();
+    std::lock_guard<std::mutex> lock(stSlot.mutex);
+    pOld = std::exchange(stSlot.pCurrent, p_stBackend ? std::move(p_stBackend) : stSlot.pHeadless);
+    stSlot.bChosen = true;
 }
 
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
@@ -224,6 +267,26 @@ tdstHostFacts fn_stGetHostFacts()
 uint64_t fn_ullHostTimeStampCounter()
 {
     return fn_pBackend()->fn_ullTimeStampCounter();
+}
+
+const char* fn_szHostName()
+{
+    return fn_pBackend()->fn_szName();
+}
+
+int fn_iHostShowBox(const tdstHostBox& stBox)
+{
+    return fn_pBackend()->fn_iShowBox(stBox);
+}
+
+bool fn_bRunOnHostThread(const std::function<void()>& fn)
+{
+    return fn_pBackend()->fn_bRunOnHostThread(fn);
+}
+
+void fn_vHostRumble(int lJoystickId, uint16_t uwLow, uint16_t uwHigh)
+{
+    fn_pBackend()->fn_vRumble(lJoystickId, uwLow, uwHigh);
 }
 
 void fn_vNotifyWindowChanged(HWND hwnd)
@@ -390,6 +453,7 @@ void fn_vClearHostInput()
     fn_vSetHostBackend(nullptr);
     auto& stSlot = fn_stSlot();
     std::lock_guard<std::mutex> lock(stSlot.mutex);
+    stSlot.bChosen = false;   // the next use chooses again, as at the start
     std::lock_guard<std::mutex> lockFrames(stSlot.pHeadless->mutex);
     stSlot.pHeadless->mapFrames.clear();
     stSlot.pHeadless->stLast = tdstFrame{};

@@ -131,6 +131,41 @@ int fn_iDefaultButtonId(HWND hDlg)
     return IDOK;
 }
 
+// A host with a person at it shows a modal dialog as a box: its caption, its
+// texts and its push buttons; the button pressed is clicked. False when the
+// host has nobody to ask or the dialog has no push button.
+bool fn_bAskHostForDialog(HWND hDlg)
+{
+    tdstHostBox stBox;
+    {
+        auto lock = fn_stLockUser();
+        auto pDlg = fn_pFindWindowLocked(hDlg);
+        if (!pDlg) return false;
+        stBox.hOwner = pDlg->hParent;
+        stBox.szCaption = pDlg->szText;
+        for (auto& p : fn_a_pChildrenLocked(hDlg)) {
+            auto eKind = static_cast<eDialogControl>(p->iControlKind);
+            if (eKind == eDialogControl::Static && !p->szText.empty())
+                stBox.szText += (stBox.szText.empty() ? "" : "\n") + p->szText;
+            if (eKind != eDialogControl::PushButton && eKind != eDialogControl::DefPushButton) continue;
+            if (!p->bEnabled || !p->bVisible) continue;
+            std::string szLabel;
+            for (char c : p->szText)
+                if (c != '&') szLabel += c;   // no accelerator marks in a box
+            stBox.a_stButtons.push_back({p->iId, szLabel});
+            if (eKind == eDialogControl::DefPushButton) stBox.iReturnId = p->iId;
+            if (p->iId == IDCANCEL) stBox.iEscapeId = IDCANCEL;
+        }
+    }
+    if (stBox.a_stButtons.empty()) return false;
+    if (!stBox.iReturnId) stBox.iReturnId = stBox.a_stButtons[0].iId;
+    if (!stBox.iEscapeId) stBox.iEscapeId = stBox.iReturnId;
+    int iPressed = fn_iHostShowBox(stBox);
+    if (!iPressed) return false;
+    fn_vUserClickButton(hDlg, iPressed);
+    return true;
+}
+
 void fn_vClick(HWND hwnd)
 {
     auto p = fn_pControl(hwnd);
@@ -380,6 +415,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
     }
     fn_vPumpDialog(hDlg);
     if (fnDriver && !fn_bDialogEnded(hDlg)) fnDriver(hDlg, iTemplateId);
+    else if (!fn_bDialogEnded(hDlg)) fn_bAskHostForDialog(hDlg);
     fn_vPumpDialog(hDlg);
     if (!fn_bDialogEnded(hDlg)) {
         int iDefault = fn_iDefaultButtonId(hDlg);

@@ -126,6 +126,21 @@ void fn_vHostSetJoystickButton(int lId, int lButton, bool bDown)
         p_stJoy->a_ucButtons[static_cast<size_t>(lButton)] = bDown ? 1 : 0;
 }
 
+void fn_vHostSetJoystickRumble(int lId, uint16_t uwLow, uint16_t uwHigh)
+{
+    {
+        tdstHostInput& st = fn_stHost();
+        std::lock_guard lock(st.mutex);
+        tdstHostJoystick* p_stJoy = fn_p_stFindJoystick(st, lId);
+        if (!p_stJoy || !p_stJoy->stDesc.bForceFeedback)
+            return;
+        p_stJoy->uwRumbleLow = uwLow;
+        p_stJoy->uwRumbleHigh = uwHigh;
+    }
+    // Outside the lock: the backend's thread reads joysticks too.
+    fn_vHostRumble(lId, uwLow, uwHigh);
+}
+
 std::vector<tdstHostJoystick> fn_a_stHostListJoysticks()
 {
     tdstHostInput& st = fn_stHost();

@@ -59,6 +59,8 @@ struct tdstHostJoystick {
     tdstHostJoystickDesc stDesc;
     std::vector<int32_t> a_lAxes;    // current values, all centred at attach
     std::vector<uint8_t> a_ucButtons; // non-zero held
+    uint16_t uwRumbleLow = 0;         // what the rumble motors were last set to
+    uint16_t uwRumbleHigh = 0;
 };
 
 // Returns the new joystick's id (never 0).
@@ -67,6 +69,9 @@ bool fn_bHostDetachJoystick(int lId);
 // Out-of-range axis or button numbers are ignored.
 void fn_vHostSetJoystickAxis(int lId, int lAxis, int32_t lValue);
 void fn_vHostSetJoystickButton(int lId, int lButton, bool bDown);
+// Sets a force-feedback joystick's rumble motors (0 to 65535 each, both 0
+// stop); the host backend drives the device. Ignored for other joysticks.
+void fn_vHostSetJoystickRumble(int lId, uint16_t uwLow, uint16_t uwHigh);
 // Snapshot of every attached joystick, in attach order.
 std::vector<tdstHostJoystick> fn_a_stHostListJoysticks();
 // False when no such joystick is attached any more.

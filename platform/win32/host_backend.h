@@ -13,7 +13,9 @@
 #include "win32_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace w32 {
@@ -54,6 +56,22 @@ struct tdstHostFacts {
 // The facts of a host nobody has set anything on.
 tdstHostFacts fn_stDefaultHostFacts();
 
+// A box shown to a person: a message box, or a dialog by its push buttons.
+struct tdstHostBox {
+    enum class eIcon { Information, Warning, Error };
+    struct tdstButton {
+        int iId;
+        std::string szText;   // UTF-8
+    };
+    HWND hOwner = nullptr;
+    std::string szCaption;    // UTF-8
+    std::string szText;       // UTF-8
+    eIcon eKind = eIcon::Information;
+    std::vector<tdstButton> a_stButtons;   // left to right
+    int iReturnId = 0;        // the button Return presses
+    int iEscapeId = 0;        // the button Escape or closing the box presses
+};
+
 struct tdstHostBackend {
     virtual ~tdstHostBackend() = default;
     // A window's picture; the pixels are only valid during the call.
@@ -69,6 +87,27 @@ struct tdstHostBackend {
     virtual tdstHostFacts fn_stFacts() { return fn_stDefaultHostFacts(); }
     // The processor's time-stamp counter.
     virtual uint64_t fn_ullTimeStampCounter();
+    // "headless" or "sdl".
+    virtual const char* fn_szName() const { return "headless"; }
+    // Shows a box and answers the id of the button the person pressed; 0
+    // when this host has nobody to ask (the caller answers as headless).
+    virtual int fn_iShowBox(const tdstHostBox& stBox)
+    {
+        (void)stBox;
+        return 0;
+    }
+    // A joystick's rumble motors (0 to 65535; both 0 stop it).
+    virtual void fn_vRumble(int lJoystickId, uint16_t uwLow, uint16_t uwHigh)
+    {
+        (void)lJoystickId, (void)uwLow, (void)uwHigh;
+    }
+    // Runs fn on the backend's own thread and waits for it; false, without
+    // running it, when the backend has no thread.
+    virtual bool fn_bRunOnHostThread(const std::function<void()>& fn)
+    {
+        (void)fn;
+        return false;
+    }
 };
 
 // Null puts the headless backend back.
@@ -85,6 +124,25 @@ bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd = nullptr);
 void fn_vSetHostFacts(const tdstHostFacts& stFacts);
 tdstHostFacts fn_stGetHostFacts();
 uint64_t fn_ullHostTimeStampCounter();
+
+// What the backend in use is and does (see tdstHostBackend).
+const char* fn_szHostName();
+int fn_iHostShowBox(const tdstHostBox& stBox);
+bool fn_bRunOnHostThread(const std::function<void()>& fn);
+
+// ---- choosing the host -----------------------------------------------------
+// The first use of the backend after the layer's start chooses it:
+// DASHMOOR_HOST=headless keeps the headless one; unset, the SDL2 backend when
+// a display is there (DISPLAY or WAYLAND_DISPLAY) and SDL's video starts on
+// it; DASHMOOR_HOST=sdl insists on SDL (any video driver SDL has). When SDL
+// cannot start the game runs headless after one message on standard error.
+// fn_vSetHostBackend counts as the choice.
+// The SDL2 backend started on a thread of its own, which makes every SDL call;
+// null with the reason in szError when SDL's video cannot start or the build
+// has no SDL2.
+std::shared_ptr<tdstHostBackend> fn_pStartSdlHost(std::string& szError);
+// What DASHMOOR_HOST and the display ask for; null: headless.
+std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend();
 
 // ---- host input ------------------------------------------------------------
 // A program run whole can hold keys from its start: DASHMOOR_HELD_KEYS lists

@@ -1,5 +1,6 @@
-// Message boxes. Nobody is there to press a button: the text goes to
-// standard error and the box answers at once, unless a test's hook answers.
+// Message boxes. A host with a person at it (the SDL backend) shows them;
+// headless nobody is there to press a button and the box answers at once,
+// unless a test's hook answers. The text goes to standard error either way.
 #include "user_internal.h"
 
 #include <cstdio>
@@ -35,6 +36,36 @@ std::string fn_szUtf8(LPCWSTR wsz)
     return sz;
 }
 
+// The box as the host shows it: the buttons of its kind, Return on its
+// default button, Escape (or closing it) on Cancel where it has one.
+tdstHostBox fn_stHostBoxOf(const tdstMessageBox& stBox)
+{
+    static constexpr int c_a_aiButtons[6][3] = {
+        {IDOK, 0, 0},          {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},   {IDRETRY, IDCANCEL, 0},
+    };
+    static constexpr const char* c_a_szNames[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+    UINT ulKind = stBox.ulType & MB_TYPEMASK;
+    if (ulKind > MB_RETRYCANCEL) ulKind = MB_OK;
+    tdstHostBox stHost;
+    stHost.hOwner = stBox.hOwner;
+    stHost.szCaption = stBox.szCaption;
+    stHost.szText = stBox.szText;
+    UINT ulIcon = stBox.ulType & 0xF0;
+    stHost.eKind = ulIcon == MB_ICONHAND          ? tdstHostBox::eIcon::Error
+                   : ulIcon == MB_ICONEXCLAMATION ? tdstHostBox::eIcon::Warning
+                                                  : tdstHostBox::eIcon::Information;
+    for (int iId : c_a_aiButtons[ulKind])
+        if (iId) stHost.a_stButtons.push_back({iId, c_a_szNames[iId]});
+    UINT ulDefault = (stBox.ulType & MB_DEFMASK) >> 8;
+    stHost.iReturnId = ulDefault < stHost.a_stButtons.size() ? stHost.a_stButtons[ulDefault].iId : stHost.a_stButtons[0].iId;
+    stHost.iEscapeId = fn_iHeadlessAnswer(stBox.ulType);
+    for (const auto& stButton : stHost.a_stButtons)
+        if (stButton.iId == IDCANCEL) stHost.iEscapeId = IDCANCEL;
+    if (ulKind == MB_OK) stHost.iEscapeId = IDOK;
+    return stHost;
+}
+
 int fn_iShowBox(tdstMessageBox stBox)
 {
     fn_vUserSafePoint();
@@ -43,9 +74,10 @@ int fn_iShowBox(tdstMessageBox stBox)
         std::lock_guard<std::mutex> lock(g_mutexHook);
         fnHook = g_fnHook;
     }
-    int iAnswer = fn_iHeadlessAnswer(stBox.ulType);
-    if (fnHook)
-        if (int iHooked = fnHook(stBox)) iAnswer = iHooked;
+    int iAnswer = 0;
+    if (fnHook) iAnswer = fnHook(stBox);
+    if (!iAnswer) iAnswer = fn_iHostShowBox(fn_stHostBoxOf(stBox));
+    if (!iAnswer) iAnswer = fn_iHeadlessAnswer(stBox.ulType);
     std::fprintf(stderr, "[message box] %s: %s -> %d\n", stBox.szCaption.c_str(), stBox.szText.c_str(), iAnswer);
     std::fflush(stderr);
     return iAnswer;

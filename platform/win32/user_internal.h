@@ -162,6 +162,15 @@ void fn_vClearDialogs();
 
 // ---- keyboard -------------------------------------------------------------------
 
+// The headless backend, which keeps the host facts tests set whatever
+// backend is in use.
+std::shared_ptr<tdstHostBackend> fn_pHeadlessBackend();
+// The backend in use (chosen at its first use).
+std::shared_ptr<tdstHostBackend> fn_pHostBackend();
+
+// Hands a joystick's rumble to the backend in use.
+void fn_vHostRumble(int lJoystickId, uint16_t uwLow, uint16_t uwHigh);
+
 // The virtual key of a scan code under the current layout (0 when none).
 UINT fn_ulVirtualKeyOf(uint8_t ucScanCode, bool bExtended);
 // The character a key-down makes with the current shift state (0 when none).

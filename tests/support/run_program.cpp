@@ -37,6 +37,8 @@ tdstRunResult fn_stRunProgram(const std::filesystem::path& program, const tdstRu
         const char* eq = std::strchr(*e, '=');
         if (eq) mEnv[std::string(*e, size_t(eq - *e))] = eq + 1;
     }
+    // Programs run headless on a desktop too, unless the test asks otherwise.
+    mEnv["DASHMOOR_HOST"] = "headless";
     for (auto& k : options.a_szEnvUnset) mEnv.erase(k);
     for (auto& [k, v] : options.mEnvSet) mEnv[k] = v;
     std::vector<std::string> a_szEnv;

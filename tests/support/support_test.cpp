@@ -97,6 +97,21 @@ TEST(RunProgram, SetsEnvironmentAndWorkingFolder)
     EXPECT_EQ(r.szStdout, fs::canonical(dir.path()).string() + "\n42\nunset\n");
 }
 
+// Programs run headless on a desktop too, unless the test asks for a host.
+TEST(RunProgram, RunsProgramsHeadlessUnlessTheTestAsks)
+{
+    setenv("DASHMOOR_HOST", "sdl", 1);   // as a desktop session might have it
+    tdstRunOptions o;
+    o.a_szArgs = {"-c", "echo \"${DASHMOOR_HOST:-unset}\""};
+    EXPECT_EQ(fn_stRunProgram("/bin/sh", o).szStdout, "headless\n");
+    o.mEnvSet["DASHMOOR_HOST"] = "sdl";
+    EXPECT_EQ(fn_stRunProgram("/bin/sh", o).szStdout, "sdl\n");
+    o.mEnvSet.clear();
+    o.a_szEnvUnset = {"DASHMOOR_HOST"};
+    EXPECT_EQ(fn_stRunProgram("/bin/sh", o).szStdout, "unset\n");
+    setenv("DASHMOOR_HOST", "headless", 1);
+}
+
 TEST(RunProgram, MissingProgramExitsWith127)
 {
     tdstRunResult r = fn_stRunProgram("/nonexistent/program", {});

@@ -252,15 +252,21 @@ TEST_F(Padlink, ForceFeedbackEffectsAreKeptOnTheDevice)
 {
     w32::tdstHostJoystickDesc stDesc;
     stDesc.bForceFeedback = true;
-    w32::fn_lHostAttachJoystick(stDesc);
+    const int lId = w32::fn_lHostAttachJoystick(stDesc);
     tdstDInputDevice* p_stJoy = onlyJoystick("KVX\\DLL\\Padlink5.dll");
     ASSERT_NE(p_stJoy, nullptr);
     tdstDInputDeviceInfo& stInfo = *p_stJoy->p_stInfo;
     ASSERT_NE(stInfo.lFFSupported, 0);
+    // The pad's rumble follows the effects running.
+    auto fn_bRumbling = [lId] {
+        w32::tdstHostJoystick stHost;
+        return w32::fn_bHostReadJoystick(lId, stHost) && (stHost.uwRumbleLow || stHost.uwRumbleHigh);
+    };
 
     EXPECT_EQ(m_st.DINPUT_InitFF(p_stJoy, nullptr), 0); // nothing to set up
     m_st.DINPUT_StartFF(p_stJoy);
     EXPECT_EQ(stInfo.lFFRunning, 0);
+    EXPECT_FALSE(fn_bRumbling());
 
     auto* p_stPlayer = reinterpret_cast<tdstGCDPlayer*>(&stDesc);
     EXPECT_NE(m_st.DINPUT_InitFF(p_stJoy, p_stPlayer), 0);
@@ -268,11 +274,16 @@ TEST_F(Padlink, ForceFeedbackEffectsAreKeptOnTheDevice)
     EXPECT_EQ(stInfo.p_stEffectPlayer, p_stPlayer);
     m_st.DINPUT_StartFF(p_stJoy);
     EXPECT_EQ(stInfo.lFFRunning, 1);
+    EXPECT_TRUE(fn_bRumbling());
     m_st.DINPUT_StopFF(p_stJoy);
     EXPECT_EQ(stInfo.lFFRunning, 0);
     EXPECT_EQ(stInfo.lFFLoaded, 1);
+    EXPECT_FALSE(fn_bRumbling());
+    m_st.DINPUT_StartFF(p_stJoy);
+    EXPECT_TRUE(fn_bRumbling());
     m_st.DINPUT_ResetFF(p_stJoy);
     EXPECT_EQ(stInfo.lFFLoaded, 0);
+    EXPECT_FALSE(fn_bRumbling());
     EXPECT_EQ(stInfo.lEffectsSetUp, 1);
 }
 

@@ -1,0 +1,394 @@
+// The game run whole on a display (Xvfb): with DISPLAY set it chooses the SDL
+// host, its dialog shows as a box a key answers, its window opens, keys sent
+// to the window reach the game, the window shows what the game presents, and
+// closing the window ends the game with exit code 0.
+#include "dictionary_writer.h"
+#include "fixture_tree.h"
+#include "loading_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <poll.h>
+#include <set>
+#include <sys/prctl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#if DM_HAVE_SDL2 && DM_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#endif
+
+namespace {
+
+#if !(DM_HAVE_SDL2 && DM_HAVE_X11)
+
+TEST(GameWindow, NeedsSdl2AndX11)
+{
+    GTEST_SKIP() << "the game-window tests need SDL2 and Xlib in the build: install libsdl2-dev and libx11-dev";
+}
+
+#else
+
+namespace fs = std::filesystem;
+
+std::string fn_szFindOnPath(const char* szName)
+{
+    const char* szPath = std::getenv("PATH");
+    std::string szAll = szPath ? szPath : "/usr/bin";
+    size_t ulStart = 0;
+    while (ulStart <= szAll.size()) {
+        size_t ulEnd = szAll.find(':', ulStart);
+        if (ulEnd == std::string::npos) ulEnd = szAll.size();
+        const fs::path stCandidate = fs::path(szAll.substr(ulStart, ulEnd - ulStart)) / szName;
+        if (access(stCandidate.c_str(), X_OK) == 0) return stCandidate.string();
+        ulStart = ulEnd + 1;
+    }
+    return "";
+}
+
+// An X server of the test's own on a display number it picks itself.
+class XvfbServer {
+public:
+    bool start(std::string& szError)
+    {
+        const std::string szXvfb = fn_szFindOnPath("Xvfb");
+        if (szXvfb.empty()) {
+            szError = "Xvfb is not installed (package xvfb)";
+            return false;
+        }
+        int a_iPipe[2];
+        if (pipe(a_iPipe) != 0) return false;
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);   // the server goes with the test, however it ends
+            close(a_iPipe[0]);
+            const int iDevNull = open("/dev/null", O_RDWR);
+            dup2(iDevNull, 1);
+            dup2(iDevNull, 2);
+            const std::string szFd = std::to_string(a_iPipe[1]);
+            execl(szXvfb.c_str(), "Xvfb", "-displayfd", szFd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                  "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(a_iPipe[1]);
+        std::string szNumber;
+        pollfd stPoll{a_iPipe[0], POLLIN, 0};
+        while (szNumber.find('\n') == std::string::npos && poll(&stPoll, 1, 10000) > 0) {
+            char a_c[16];
+            const ssize_t n = read(a_iPipe[0], a_c, sizeof a_c);
+            if (n <= 0) break;
+            szNumber.append(a_c, size_t(n));
+        }
+        close(a_iPipe[0]);
+        if (szNumber.find('\n') == std::string::npos) {
+            szError = "Xvfb did not start";
+            return false;
+        }
+        m_szDisplay = ":" + szNumber.substr(0, szNumber.find('\n'));
+        return true;
+    }
+    ~XvfbServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return m_szDisplay; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_szDisplay;
+};
+
+// Windows come and go while the test looks at them (a box closes): a request
+// about one that went fails, and the test looks again.
+int fn_iIgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+std::string fn_szWindowsPath(const fs::path& path)
+{
+    std::string szPath = path.string();
+    for (char& c : szPath)
+        if (c == '/') c = '\\';
+    return szPath;
+}
+
+class GameWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string szError;
+        if (!m_stServer.start(szError)) GTEST_SKIP() << szError;
+        XSetErrorHandler(fn_iIgnoreXError);
+        m_pDisplay = XOpenDisplay(m_stServer.display().c_str());
+        ASSERT_NE(m_pDisplay, nullptr) << m_stServer.display();
+
+        fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_ERR", "DIC_ERR", fn_a_stErrorDictionaryFixture());
+        fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_GAM", "DIC_GAM",
+                                   {{"GROPTDG", "Options", {{"TITLE", "Graphics"}}}});
+        fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_MNU", "DIC_MNU",
+                                   {{"MENU", "Menu", {{"PLAY", "Play"}}}});
+        // A loading picture with a different colour nearly everywhere.
+        fn_bWriteLoadingImage(m_stTree.root(),
+                              fn_a_uwLoadingPattern([](int32_t x, int32_t y) { return uint16_t((x * 7) ^ (y << 5)); }));
+        m_stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+        m_stTree.writeMachine("Quenby/Quenby.ini",
+                              "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPath(m_stTree.root()) + "\r\n");
+    }
+
+    void TearDown() override
+    {
+        if (m_runner.joinable()) {
+            // Whatever happened, the game goes: its time limit ends it.
+            m_runner.join();
+        }
+        if (m_pDisplay) XCloseDisplay(m_pDisplay);
+    }
+
+    // Starts the game on the display, choosing its host as a desktop run
+    // does (DASHMOOR_HOST unset).
+    void startGame(const std::map<std::string, std::string>& mEnv = {})
+    {
+        tdstRunOptions stOptions;
+        stOptions.mEnvSet = mEnv;
+        stOptions.a_szEnvUnset = {"DASHMOOR_HOST", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        stOptions.mEnvSet["DISPLAY"] = m_stServer.display();
+        stOptions.mEnvSet["SDL_AUDIODRIVER"] = "dummy";
+        stOptions.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
+        stOptions.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
+        stOptions.timeLimit = std::chrono::milliseconds(40000);
+        // Sanitised builds: the display libraries SDL loads keep data to
+        // the end of the process and are unloaded before the leak check can
+        // name them. The game's own leaks are checked in its headless runs,
+        // the backend's in its in-process tests.
+        stOptions.mEnvSet["LSAN_OPTIONS"] = "detect_leaks=0";
+        m_runner = std::thread([this, stOptions] {
+            m_stResult = m_stTree.run("release", stOptions);
+            m_bEnded = true;
+        });
+    }
+
+    // A window's title as a window manager reads it (UTF-8 first).
+    std::string title(Window w)
+    {
+        Atom ulType = 0;
+        int iFormat = 0;
+        unsigned long ulCount = 0, ulAfter = 0;
+        unsigned char* p_ucData = nullptr;
+        std::string szTitle;
+        if (XGetWindowProperty(m_pDisplay, w, XInternAtom(m_pDisplay, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(m_pDisplay, "UTF8_STRING", False), &ulType, &iFormat, &ulCount, &ulAfter,
+                               &p_ucData) == Success &&
+            p_ucData && iFormat == 8)
+            szTitle.assign(reinterpret_cast<char*>(p_ucData), ulCount);
+        if (p_ucData) XFree(p_ucData);
+        if (szTitle.empty()) {
+            char* szName = nullptr;
+            XFetchName(m_pDisplay, w, &szName);
+            if (szName) {
+                szTitle = szName;
+                XFree(szName);
+            }
+        }
+        return szTitle;
+    }
+
+    std::map<Window, std::string> topLevelWindows()
+    {
+        std::map<Window, std::string> mapWindows;
+        Window wRoot, wParent;
+        Window* a_wChildren = nullptr;
+        unsigned uiCount = 0;
+        if (!XQueryTree(m_pDisplay, DefaultRootWindow(m_pDisplay), &wRoot, &wParent, &a_wChildren, &uiCount))
+            return mapWindows;
+        for (unsigned i = 0; i < uiCount; ++i) {
+            XWindowAttributes stAttributes;
+            if (!XGetWindowAttributes(m_pDisplay, a_wChildren[i], &stAttributes) ||
+                stAttributes.map_state != IsViewable)
+                continue;
+            mapWindows[a_wChildren[i]] = title(a_wChildren[i]);
+        }
+        if (a_wChildren) XFree(a_wChildren);
+        return mapWindows;
+    }
+
+    void sendKey(Window w, KeySym ulKey, bool bDown, unsigned uiState = 0)
+    {
+        XKeyEvent stKey{};
+        stKey.type = bDown ? KeyPress : KeyRelease;
+        stKey.display = m_pDisplay;
+        stKey.window = w;
+        stKey.root = DefaultRootWindow(m_pDisplay);
+        stKey.time = CurrentTime;
+        stKey.same_screen = True;
+        stKey.keycode = XKeysymToKeycode(m_pDisplay, ulKey);
+        stKey.state = uiState;
+        XEvent stEvent{};
+        stEvent.xkey = stKey;
+        XSendEvent(m_pDisplay, w, True, bDown ? KeyPressMask : KeyReleaseMask, &stEvent);
+        XFlush(m_pDisplay);
+    }
+
+    // Waits for the game's window, answering with Return every box shown
+    // before it (the graphics options dialog); 0 when none came.
+    Window waitForGameWindow()
+    {
+        std::set<Window> setAnswered;
+        const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
+            for (const auto& [w, szName] : topLevelWindows()) {
+                if (szName == "Dashmoor") return w;
+                if (setAnswered.insert(w).second) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));   // let the box settle
+                    m_a_szBoxes.push_back(title(w));
+                    sendKey(w, XK_Return, true);
+                    sendKey(w, XK_Return, false);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
+    // Holds Ctrl+F11 on the window until the game has written a screenshot.
+    std::vector<fs::path> takeScreenshots(Window w)
+    {
+        XSetInputFocus(m_pDisplay, w, RevertToParent, CurrentTime);
+        sendKey(w, XK_Control_L, true);
+        sendKey(w, XK_F11, true, ControlMask);
+        std::vector<fs::path> a_shots;
+        const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (a_shots.size() < 2 && std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            a_shots.clear();
+            for (const auto& stEntry : fs::recursive_directory_iterator(m_stTree.root()))
+                if (stEntry.path().filename().string().rfind("DMSHOT", 0) == 0) a_shots.push_back(stEntry.path());
+        }
+        sendKey(w, XK_F11, false, ControlMask);
+        sendKey(w, XK_Control_L, false);
+        std::sort(a_shots.begin(), a_shots.end());
+        return a_shots;
+    }
+
+    // The person closes the window: the window manager's delete request.
+    void closeWindow(Window w)
+    {
+        XEvent stEvent{};
+        stEvent.xclient.type = ClientMessage;
+        stEvent.xclient.window = w;
+        stEvent.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
+        stEvent.xclient.format = 32;
+        stEvent.xclient.data.l[0] = long(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
+        stEvent.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_pDisplay, w, False, NoEventMask, &stEvent);
+        XFlush(m_pDisplay);
+    }
+
+    XvfbServer m_stServer;
+    Display* m_pDisplay = nullptr;
+    FixtureTree m_stTree;
+    std::thread m_runner;
+    std::atomic<bool> m_bEnded{false};
+    tdstRunResult m_stResult;
+    std::vector<std::string> m_a_szBoxes;
+};
+
+TEST_F(GameWindow, OpensOnTheDisplayTakesKeysAndEndsWhenClosed)
+{
+    startGame();
+    const Window wGame = waitForGameWindow();
+    ASSERT_NE(wGame, 0u) << "no game window; boxes answered: " << m_a_szBoxes.size() << "\n" << m_stResult.szStderr;
+    // The graphics options dialog came first, as a box on the display.
+    ASSERT_EQ(m_a_szBoxes.size(), 1u);
+    EXPECT_EQ(m_a_szBoxes[0], "Dashmoor - Graphics");
+
+    XWindowAttributes stAttributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, wGame, &stAttributes));
+    EXPECT_EQ(stAttributes.width, 640);
+    EXPECT_EQ(stAttributes.height, 480);
+
+    // Ctrl+F11 typed into the window: the game takes screenshots.
+    const std::vector<fs::path> a_shots = takeScreenshots(wGame);
+    EXPECT_FALSE(a_shots.empty()) << "the keys sent to the window did not reach the game";
+
+    closeWindow(wGame);
+    m_runner.join();
+    EXPECT_FALSE(m_stResult.bTimedOut);
+    EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
+    EXPECT_EQ(m_stResult.szStderr.find("runs headless"), std::string::npos) << m_stResult.szStderr;
+}
+
+// Whether the staged software board presents its frames to the host.
+bool fn_bBoardPresents()
+{
+    std::ifstream stIn(fn_GetStagedGameDir() / "glide3x.dll", std::ios::binary);
+    const std::string szLibrary((std::istreambuf_iterator<char>(stIn)), std::istreambuf_iterator<char>());
+    return szLibrary.find("fn_vPresentFrame") != std::string::npos;
+}
+
+// The newest frame the board dumped as it presented it (8 bits a channel by
+// bit replication of its 565 pixels); empty when none.
+std::string fn_szNewestDumpedFrame(const fs::path& stFolder)
+{
+    for (int i = 64; i >= 1; --i) {
+        std::ifstream stIn(stFolder / ("swap-" + std::to_string(i) + ".ppm"), std::ios::binary);
+        if (stIn) return std::string((std::istreambuf_iterator<char>(stIn)), std::istreambuf_iterator<char>());
+    }
+    return "";
+}
+
+TEST_F(GameWindow, ShowsTheFrameTheGamePresents)
+{
+    if (!fn_bBoardPresents())
+        GTEST_SKIP() << "the software Glide board (glide3x.dll) does not present its frames through "
+                        "w32::fn_vPresentFrame yet: its window stays black";
+    const fs::path stFrames = m_stTree.root() / "frames";
+    fs::create_directories(stFrames);
+    startGame({{"DASHMOOR_SWGLIDE_DUMP", stFrames.string()}});
+    const Window wGame = waitForGameWindow();
+    ASSERT_NE(wGame, 0u);
+    // The game settles in its menus: its newest presented frame stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    XImage* pImage = XGetImage(m_pDisplay, wGame, 0, 0, 640, 480, AllPlanes, ZPixmap);
+    ASSERT_NE(pImage, nullptr);
+    const std::string szFrame = fn_szNewestDumpedFrame(stFrames);
+    const std::string szHeader = "P6\n640 480\n255\n";
+    ASSERT_EQ(szFrame.size(), szHeader.size() + 640u * 480u * 3u) << "no presented frame dumped";
+    // Compared at the frame's 565 precision: how 5 and 6 bits widen to 8 is
+    // the renderer's business.
+    auto fn_ul565 = [](uint32_t ul) { return ((ul >> 19) & 0x1F) << 11 | ((ul >> 10) & 0x3F) << 5 | ((ul >> 3) & 0x1F); };
+    int iDiffering = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const size_t i = szHeader.size() + (size_t(y) * 640 + size_t(x)) * 3;
+            const uint32_t ulPresented = uint32_t(uint8_t(szFrame[i])) << 16 | uint32_t(uint8_t(szFrame[i + 1])) << 8 |
+                                         uint8_t(szFrame[i + 2]);
+            if (fn_ul565(uint32_t(XGetPixel(pImage, x, y))) != fn_ul565(ulPresented)) ++iDiffering;
+        }
+    XDestroyImage(pImage);
+    EXPECT_EQ(iDiffering, 0);
+
+    closeWindow(wGame);
+    m_runner.join();
+    EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
+}
+
+#endif
+
+} // namespace
