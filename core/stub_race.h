@@ -2,7 +2,10 @@
 // start-up, the window procedure and the state machine call. Stand-ins that
 // do the least their callers need, until the race subsystem is built.
 #pragma once
+#include "eventactions.h"   // the stand-in registration fills its table
+
 #include <cstdint>
+#include <vector>
 
 extern int32_t g_lExtraParticipantSlots;
 extern uint8_t g_a_ucGameOptions[3];   // the three game-option bytes
@@ -15,31 +18,11 @@ void fn_vResetRaceFlags();
 void fn_vRegisterEventActions();
 void fn_vClearRaceKeys();
 void fn_vResetRacerTable();
+void fn_vLoadTrackCatalogue();
 void fn_vQuitRace();          // state 13
 void fn_vRequestRaceQuit();   // selects state 13
 
-// Event chains: a node's handler runs with its parameters and returns the
-// next node to run, or null to end the chain.
-struct tdstEventContext;
-struct tdstEventNode;
-using tdfn_p_stEventHandler = tdstEventNode* (*)(void* p_vParameters, tdstEventContext* p_stContext,
-                                                 tdstEventNode* p_stNode);
-struct tdstEventNode {
-    tdfn_p_stEventHandler pfnHandler;
-    void* p_vParameters;                // parameter set index + 1 of the action; null without sets
-    tdstEventNode* p_stNext;
-};
-
-// The registered event actions, numbered from 1 in the data files. The
-// parameter block holds lNbParameterSets + 1 sets; set 0 stays zero.
-constexpr int32_t k_lMaxEventActions = 60;
-struct tdstEventAction {
-    const char* szName;
-    int32_t lParameterSize;
-    uint8_t* p_ucParameters;
-    tdfn_p_stEventHandler pfnHandler;
-    int32_t lNbParameterSets;
-    int32_t lUseCount;
-};
-extern tdstEventAction g_a_stEventActions[k_lMaxEventActions];
-extern int32_t g_lNbEventActions;
+// The game mode's reverse bit and the route picks of the drivers the race
+// loaded; until the racer table exists, forward and no picks.
+bool fn_bTrackReversed();
+std::vector<int32_t> fn_a_lLoadedRoutePicks();
