@@ -8,6 +8,7 @@
 #include "fixmath.h"
 #include "gamememory.h"
 #include "menudll.h"
+#include "carcatalogue.h"
 #include "stub_core.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"

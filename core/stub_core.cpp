@@ -1,4 +1,4 @@
-// core/stub_core.cpp — stand-ins for the race frame and catalogues, and
+// core/stub_core.cpp — stand-ins for the race frame, and
 // the start-up's loading picture. No race can start yet: the race entry
 // shows the track's progress screen as the set-up does, then goes straight
 // to the end of race, which goes back to the menus.
@@ -29,4 +29,3 @@ void fn_vShowLoadingPicture()
 {
     fn_vShowLoadingImage();
 }
-void fn_vLoadCatalogues() {}

@@ -5,6 +5,8 @@
 #include "gamethread.h"
 #include "core_internal.h"
 
+#include <algorithm>
+
 int32_t g_lExtraParticipantSlots = 0;
 uint8_t g_a_ucGameOptions[3] = {};
 bool g_bRaceKeyPending = false;
@@ -22,10 +24,31 @@ void fn_vClearRaceState()
 void fn_vInitCheatCodes() {}
 void fn_vCheatKeyTyped(uint8_t) {}
 void fn_vResetRaceFlags() {}
-void fn_vRegisterEventActions() {}
-void fn_vClearRaceKeys() {}
-void fn_vResetRacerTable() {}
+namespace {
 
+tdstEventNode* fn_p_stContinueChain(void*, tdstEventContext*, tdstEventNode* p_stNode)
+{
+    return p_stNode ? p_stNode->p_stNext : nullptr;
+}
+
+} // namespace
+
+void fn_vRegisterEventActions()
+{
+    g_lNbEventActions = 0;
+    for (const tdstEventActionSpec& stSpec : g_a_stEventActionSpecs) {
+        tdstEventAction& st = g_a_stEventActions[g_lNbEventActions++];
+        st = tdstEventAction{};
+        st.szName = stSpec.szName;
+        st.lParameterSize = stSpec.lParameterSize;
+        st.pfnHandler = fn_p_stContinueChain;
+    }
+    std::sort(g_a_stEventActions, g_a_stEventActions + g_lNbEventActions,
+              [](const tdstEventAction& a, const tdstEventAction& b) {
+                  return fn_iCompareActionNames(a.szName, b.szName) < 0;
+              });
+}
+void fn_vClearRaceKeys() {}
 void fn_vQuitRace()
 {
     g_ucGameState = GAME_STATE_RACE_LEAVE;

@@ -2,7 +2,8 @@
 // start-up, the window procedure and the state machine call. Stand-ins that
 // do the least their callers need, until the race subsystem is built.
 #pragma once
-#include "stub_events.h"   // the event actions, shared with the track loaders
+#include "eventactions.h"   // the stand-in registration fills its table
+#include "stub_racedata.h"  // what the track loaders ask of the race set-up
 
 #include <cstdint>
 
@@ -16,6 +17,5 @@ void fn_vCheatKeyTyped(uint8_t ucScanCode);
 void fn_vResetRaceFlags();
 void fn_vRegisterEventActions();
 void fn_vClearRaceKeys();
-void fn_vResetRacerTable();
 void fn_vQuitRace();          // state 13
 void fn_vRequestRaceQuit();   // selects state 13

@@ -3,7 +3,7 @@
 #include "loaders_internal.h"
 
 #include "fatal.h"
-#include "stub_events.h"
+#include "eventactions.h"
 
 #include <vector>
 

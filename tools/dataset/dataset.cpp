@@ -1,6 +1,7 @@
 // tools/dataset/dataset.cpp — the default data set.
 #include "dataset.h"
 
+#include "car_writer.h"
 #include "datafile.h"
 #include "datafile_writer.h"
 #include "dataconst.h"
@@ -86,5 +87,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
                                    fn_a_ucCameraModesFile(fn_a_a_ucDefaultCameraModes())) && bOk;
     bOk = fn_bWriteTrack(root, fn_stOvalTrack()) && bOk;
     bOk = fn_bWriteTrack(root, fn_stHillsTrack()) && bOk;
+    bOk = fn_bWriteDefaultCars(root) && bOk;
     return bOk;
 }

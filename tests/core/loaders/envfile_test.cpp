@@ -9,7 +9,7 @@
 #include "object3d.h"
 #include "prisme.h"
 #include "sector.h"
-#include "stub_events.h"
+#include "eventactions.h"
 #include "stub_world.h"
 #include "trackgeom.h"
 #include "world_writer.h"

@@ -146,8 +146,14 @@ TEST_F(LevelLoadTest, BothStagedTracksLoadWholeForwardReversedByDayAndNight)
                 const int32_t lHaloFile = int32_t(fn_a_ucHaloFile(stMade.a_stHalos[lNight]).size());
                 const int32_t lEmitterFile = int32_t(fn_a_ucParticleFile(stMade.a_stEmitters[lNight]).size());
                 const int32_t lProject = int32_t(fn_a_ucTextureProject(stMade.a_stProjects[lNight]).size());
-                EXPECT_EQ(fn_lEstimateRaceMemory(bReversed, lNight, 1, {}),
-                          lSectors + lDecor + lHaloFile + lEmitterFile + lProject);
+                // The trajectories are the race data's: their size as the table the
+                // estimate reads lists it.
+                const int32_t lEstimate = fn_lEstimateRaceMemory(bReversed, lNight, 1, {});
+                fn_vReadMemStats();
+                const int32_t lTrajectories = fn_lGetMemStat(bReversed ? "RevTraj.bin" : "Traj.bin");
+                fn_vFreeMemStats();
+                EXPECT_GT(lTrajectories, 0);
+                EXPECT_EQ(lEstimate, lSectors + lDecor + lHaloFile + lEmitterFile + lProject + lTrajectories);
                 fn_vSetDataDirectory(g_szTrackDataDir);
                 fn_vReadMemStats();
                 EXPECT_EQ(fn_lGetMemStat(bReversed ? "envrev.bin" : "env.bin"), lDecor);

@@ -8,6 +8,7 @@
 #include "fixture_tree.h"
 #include "memstats.h"
 #include "tempdir.h"
+#include "race_writer.h"
 #include "track_generator.h"
 #include "world_writer.h"
 
@@ -30,7 +31,9 @@ TEST_F(MemStatsTest, StagedTrackListsItsFilesAsWritten)
     fn_vReadMemStats();
     EXPECT_EQ(fn_lGetMemStat("rte.bin"), int32_t(fn_a_ucSectorsFile(st.a_stSectors).size()));
     EXPECT_EQ(fn_lGetMemStat("chpday.bin"), int32_t(fn_a_ucTextureProject(st.a_stProjects[0]).size()));
-    EXPECT_EQ(fn_lGetMemStat("Traj.bin"), 0);
+    const tdstRaceData stRace = fn_stGenerateRaceData(fn_stOvalTrack(), st);
+    EXPECT_EQ(fn_lGetMemStat("Traj.bin"), int32_t(fn_a_ucTrajectoryFile(stRace.a_stMains[0], stRace.a_stShortcuts[0]).size()));
+    EXPECT_EQ(fn_lGetMemStat("animodel.bin"), 0);   // not written: not listed
     EXPECT_EQ(fn_lGetMemStat(nullptr), 0);
     fn_vFreeMemStats();
     EXPECT_EQ(fn_lGetMemStat("RTE.Bin"), 0);

@@ -12,7 +12,7 @@
 #include "prisme.h"
 #include "lighting.h"
 #include "sector.h"
-#include "stub_events.h"
+#include "eventactions.h"
 #include "stub_world.h"
 #include "track_generator.h"
 #include "trackgeom.h"

@@ -1,0 +1,15 @@
+// core/standins/stub_racedata.cpp — the race set-up's answers to the loaders.
+#include "stub_racedata.h"
+
+void fn_vResetRacerTable() {}
+void fn_vLoadTrackCatalogue() {}
+
+bool fn_bTrackReversed()
+{
+    return false;
+}
+
+std::vector<int32_t> fn_a_lLoadedRoutePicks()
+{
+    return {};
+}

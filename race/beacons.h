@@ -1,0 +1,42 @@
+// race/beacons.h — the track's beacons (invisible gates that run an event
+// chain when a car passes) and the checkpoint list naming four of them.
+#pragma once
+#include "eventactions.h"
+#include "vector3d.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct tdstBalise {
+    tdstVector3D stA, stB;              // the lower corners; A is also on the plane
+    tdstVector3D stE;                   // above A: its z bounds the gate
+    tdstVector3D stF;
+    tdstVector3D stN;                   // the plane's normal
+    tdstEventNode* p_stPositive;        // run when crossed along N
+    tdstEventNode* p_stNegative;        // run when crossed against N
+};
+// The geometry is copied from the files as it stands.
+constexpr size_t k_ulBeaconGeometrySize = 60;
+static_assert(offsetof(tdstBalise, p_stPositive) >= k_ulBeaconGeometrySize);
+
+constexpr int32_t NB_MAX_INTER_PAR_TOUR = 4;
+// Entry 0 is the start line, then the checkpoints in lap order.
+struct tdstInter {
+    tdstBalise* p_stBalise;
+    int16_t wFlag;                      // 1 for a 'P' entry
+    int16_t wValue;
+    int32_t a_lFirst[3];
+    int32_t a_lSecond[3];
+};
+
+extern tdstEventList g_stMainEventList;  // the beacons' chains point into it
+extern tdstBalise* g_p_stBeacons;
+extern int32_t g_lNbBeacons;
+extern tdstInter g_a_stInters[NB_MAX_INTER_PAR_TOUR];
+extern int32_t g_lNbInters;
+
+// Empties the main event list and the beacons.
+void fn_vResetBeacons();
+// lCount zeroed beacons from the game's memory as the current array; null
+// (and no beacons) when memory runs out or lCount is not positive.
+tdstBalise* fn_p_stAllocBeacons(int32_t lCount);

@@ -1,0 +1,48 @@
+// race/routes.cpp — trajectory tables and route-point links.
+#include "routes.h"
+
+#include <cstdlib>
+
+tdstRoute g_a_stRoutes[k_lMaxRoutes] = {};
+int32_t g_lNbMainRoutes = 0;
+int32_t g_lNbShortcuts = 0;
+tdstBranchEntry* g_p_stBranchEntries = nullptr;
+uint8_t g_ucNbBranchEntries = 0;
+bool g_bRoutesLoaded = false;
+int32_t g_a_bShortcutOpen[k_lMaxRoutes] = {};
+int32_t g_a_lRouteNumbers[k_lMaxRoutes] = {};
+
+void fn_vClearRoutes()
+{
+    for (tdstRoute& st : g_a_stRoutes) st = tdstRoute{};
+    g_lNbMainRoutes = g_lNbShortcuts = 0;
+    g_p_stBranchEntries = nullptr;
+    g_ucNbBranchEntries = 0;
+    g_bRoutesLoaded = false;
+    for (int32_t i = 0; i < k_lMaxRoutes; ++i) g_a_lRouteNumbers[i] = i;
+}
+
+void fn_vLinkRoutePoints(int32_t lRoute)
+{
+    if (lRoute < 0 || lRoute >= k_lMaxRoutes) return;
+    tdstRoute& stRoute = g_a_stRoutes[lRoute];
+    const tdstRoute& stMain = g_a_stRoutes[0];
+    for (int32_t i = 0; i < stRoute.lNbPoints; ++i) {
+        tdstRoutePoint& stPoint = stRoute.p_stPoints[i];
+        if (lRoute == 0) {
+            stPoint.uwLink = uint16_t(i);
+            continue;
+        }
+        int64_t llBest = int64_t(10000) << 16;
+        stPoint.uwLink = 0;
+        for (int32_t j = 0; j < stMain.lNbPoints; ++j) {
+            const int64_t llDx = std::llabs(int64_t(stMain.p_stPoints[j].stPosition.x) - stPoint.stPosition.x);
+            const int64_t llDy = std::llabs(int64_t(stMain.p_stPoints[j].stPosition.y) - stPoint.stPosition.y);
+            const int64_t llDistance = llDx > llDy ? llDx : llDy;
+            if (llDistance < llBest) {
+                llBest = llDistance;
+                stPoint.uwLink = uint16_t(j);
+            }
+        }
+    }
+}

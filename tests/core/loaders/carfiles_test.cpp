@@ -1,0 +1,244 @@
+// tests/core/loaders/carfiles_test.cpp — car models, car sound events and
+// the car catalogue: the staged cars, twelve parts, bank and event to an
+// identifier, missing and damaged models, catalogue limits and look-ups.
+#include "loaders_fixture.h"
+
+#include "byteio.h"
+#include "car3d.h"
+#include "car_writer.h"
+#include "carcatalogue.h"
+#include "cargraphic.h"
+#include "fixture_tree.h"
+#include "win32_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class CarFilesTest : public TrackLoaderTest {
+protected:
+    void SetUp() override
+    {
+        TrackLoaderTest::SetUp();
+        char szDir[1024];
+        GetCurrentDirectoryA(sizeof szDir, szDir);
+        m_szSavedDir = szDir;
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(m_szSavedDir.c_str());
+        TrackLoaderTest::TearDown();
+    }
+    // Runs from root: the car folders are relative to the install directory.
+    static void RunFrom(const std::filesystem::path& root)
+    {
+        ASSERT_TRUE(SetCurrentDirectoryA(fn_szDataDirectoryOf(root).c_str()));
+    }
+    std::filesystem::path CarFolder(const std::string& szCar) { return m_stDir.path() / "Databin" / "Cars" / szCar; }
+    std::string m_szSavedDir;
+};
+
+TEST_F(CarFilesTest, StagedCarsModelsAndSounds)
+{
+    RunFrom(fn_GetStagedGameDir());
+    for (const tdstDefaultCar& stCar : fn_a_stDefaultCars()) {
+        SCOPED_TRACE(stCar.szFolder);
+        const tdstCarModelSpec stSpec = fn_stDefaultCarModel(stCar);
+        tdst3DCar* p_stCar = nullptr;
+        ASSERT_TRUE(fn_vReadCarGraphicBin(stCar.szFolder.c_str(), &p_stCar, stCar.a_szSkins[0].c_str()));
+        ASSERT_NE(p_stCar, nullptr);
+        ASSERT_EQ(p_stCar->lNbParts, 9);
+        for (int32_t i = 0; i < 9; ++i) EXPECT_STREQ(p_stCar->pp_stStructure[i]->szName, stSpec.a_stParts[size_t(i)].szName.c_str());
+        EXPECT_EQ(std::vector<uint8_t>(p_stCar->p_ucData, p_stCar->p_ucData + k_lCarDataBlockSize), stSpec.a_ucData);
+        EXPECT_EQ(p_stCar->lDataValue, stSpec.lDataValue);
+        EXPECT_EQ(p_stCar->a_p_stFrames[1]->stPosition.z, 2 * 0x10000);
+        EXPECT_EQ(p_stCar->a_lValues[4], 5);
+        EXPECT_EQ(p_stCar->ucByte, 1);
+        EXPECT_EQ(p_stCar->a_lMoreValues[2], 8);
+
+        int32_t a_lIds[k_lCarSounds] = {};
+        EXPECT_EQ(fn_vReadCarSoundBanks(a_lIds, stCar.szFolder.c_str()), stCar.lBank);
+        EXPECT_EQ(a_lIds[6], fn_lCarSoundId(k_lCommonCarBank, 6));
+        EXPECT_EQ(a_lIds[16], fn_lCarSoundId(stCar.lBank, stCar.lBank * 100 + 9));
+    }
+}
+
+TEST_F(CarFilesTest, TwelvePartsAreTwelveCarPartObjects)
+{
+    RunFrom(m_stDir.path());
+    tdstCarModelSpec stModel = fn_stDefaultCarModel(fn_a_stDefaultCars()[0]);
+    stModel.a_stParts.resize(12, stModel.a_stParts[0]);
+    ASSERT_TRUE(fn_bWriteDataFileFixture(CarFolder("Twelve"), 0L, fn_ulDataKindKey(0), fn_a_ucCarModelFile(stModel)));
+    tdst3DCar* p_stCar = nullptr;
+    ASSERT_TRUE(fn_vReadCarGraphicBin("Twelve", &p_stCar, "red"));
+    ASSERT_EQ(p_stCar->lNbParts, 12);
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(p_stCar->pp_stStructure[i]->lKind, k_lObjectCarPart);
+        EXPECT_EQ(p_stCar->pp_stStructure[i]->lHitPoints, 1000000);
+        EXPECT_EQ(p_stCar->pp_stStructure[i]->p_stEventChain, nullptr);
+    }
+}
+
+TEST_F(CarFilesTest, MissingOrDamagedModelIsReportedNotZeros)
+{
+    RunFrom(m_stDir.path());
+    tdst3DCar* p_stCar = nullptr;
+    EXPECT_FALSE(fn_vReadCarGraphicBin("Nowhere", &p_stCar, "red"));
+    EXPECT_EQ(p_stCar, nullptr);
+    const std::vector<uint8_t> a_uc = fn_a_ucCarModelFile(fn_stDefaultCarModel(fn_a_stDefaultCars()[0]));
+    std::vector<std::vector<uint8_t>> a_a_ucBad;
+    for (int32_t lParts : {0, -1, k_lMaxCarParts + 1}) {
+        a_a_ucBad.push_back(a_uc);
+        fn_vPutS32(a_a_ucBad.back().data(), 0, lParts);
+    }
+    for (size_t n : {size_t(3), size_t(200), a_uc.size() - 29200, a_uc.size() - 100, a_uc.size() - 1})
+        a_a_ucBad.emplace_back(a_uc.begin(), a_uc.begin() + long(n));
+    for (const auto& a_ucBad : a_a_ucBad) {
+        ASSERT_TRUE(fn_bWriteDataFileFixture(CarFolder("Bad"), 0L, fn_ulDataKindKey(0), a_ucBad));
+        EXPECT_FALSE(fn_vReadCarGraphicBin("Bad", &p_stCar, "red")) << a_ucBad.size();
+        EXPECT_EQ(p_stCar, nullptr);
+        EXPECT_EQ(g_stDataFile.ucMode, 0);
+    }
+}
+
+TEST_F(CarFilesTest, BankThreeEventTwentyFiveIsTheIdentifier0x30019)
+{
+    RunFrom(m_stDir.path());
+    EXPECT_EQ(fn_lCarSoundId(3, 25), 0x30019);
+    ASSERT_TRUE(fn_bWriteDataFileFixture(m_stDir.path() / "Databin" / "Resson", 3L, fn_ulDataKindKey(3),
+                                         fn_a_ucSoundEventsFile(3, {25, 0, 0, 0, 0, 0, 1})));
+    ASSERT_TRUE(fn_bWriteDataFileFixture(CarFolder("Car"), 2L, fn_ulDataKindKey(2),
+                                         fn_a_ucSoundEventsFile(4, {25, 1, 2, 3, 4, 5, 6, 7, 8, 9})));
+    int32_t a_lIds[k_lCarSounds] = {};
+    EXPECT_EQ(fn_vReadCarSoundBanks(a_lIds, "Car"), 4);
+    EXPECT_EQ(a_lIds[0], 196633);
+    EXPECT_EQ(a_lIds[6], 0x30001);
+    EXPECT_EQ(a_lIds[7], 0x40019);
+    EXPECT_EQ(a_lIds[16], 0x40009);
+    // Without the car's file its ten entries are 0.
+    for (int32_t& l : a_lIds) l = -5;
+    EXPECT_EQ(fn_vReadCarSoundBanks(a_lIds, "None"), -1);
+    EXPECT_EQ(a_lIds[0], 196633);
+    EXPECT_EQ(a_lIds[7], 0);
+}
+
+TEST_F(CarFilesTest, StagedCatalogueFourCarsTwoSkinsEachSorted)
+{
+    RunFrom(fn_GetStagedGameDir());
+    fn_vLoadCarCatalogue();
+    const auto a_stCars = fn_a_stDefaultCars();
+    ASSERT_EQ(g_stCarCatalogue.ucNbCars, 4);
+    for (size_t c = 0; c < 4; ++c) {
+        const tdstCarCatalogueEntry& st = g_stCarCatalogue.a_stCars[c];
+        const tdstCarInfoSpec stInfo = fn_stDefaultCarInfo(a_stCars[c]);
+        EXPECT_STREQ(st.szFolder, a_stCars[c].szFolder.c_str());
+        EXPECT_EQ(st.ulCarId, a_stCars[c].ulCarId);
+        EXPECT_STREQ(st.szTextA, stInfo.szTextA.c_str());
+        EXPECT_STREQ(st.szTextB, stInfo.szTextB.c_str());
+        EXPECT_STREQ(st.szFinalText, stInfo.szFinalText.c_str());
+        EXPECT_EQ(st.lValueAfterTextB, 200);
+        EXPECT_EQ(st.lValueBeforeBytes, 100);
+        EXPECT_EQ(st.a_lValues[0], 1);
+        EXPECT_EQ(st.a_lValues[2], 3);
+        EXPECT_EQ(st.a_ucBytes[1], 2);
+        EXPECT_EQ(st.a_ucBlock[31], 31);
+        EXPECT_FLOAT_EQ(st.a_fPerformance[11], 1.6f);
+        EXPECT_EQ(std::vector<uint8_t>(st.a_ucDescription, st.a_ucDescription + 1728), stInfo.a_ucDescription);
+        ASSERT_EQ(st.ucNbSkins, 2);
+        // Listed in name order.
+        const bool bSwap = a_stCars[c].a_szSkins[1] < a_stCars[c].a_szSkins[0];
+        const tdstCarSkinSlot& stSkin = st.a_stSkins[bSwap ? 1 : 0];
+        EXPECT_STREQ(stSkin.szFile, a_stCars[c].a_szSkins[0].c_str());
+        EXPECT_EQ(stSkin.lSecond, 1);
+        EXPECT_EQ(stSkin.lFirst, 10);
+        EXPECT_EQ(std::string(stSkin.szName), a_stCars[c].szFolder + " " + a_stCars[c].a_szSkins[0]);
+    }
+    EXPECT_EQ(fn_lFindCarByName("comet"), 2);
+    EXPECT_EQ(fn_lFindCarByName("Nothing"), 0);
+    EXPECT_EQ(fn_lFindCarIndexByName("Nothing"), -1);
+    EXPECT_EQ(fn_lFindCarIndexById(a_stCars[3].ulCarId), 3);
+    EXPECT_EQ(fn_p_stFindCarById(a_stCars[1].ulCarId), &g_stCarCatalogue.a_stCars[1]);
+    EXPECT_EQ(fn_p_stFindCarById(1), nullptr);
+    EXPECT_EQ(fn_lFindSkinByName(0, "RED.skn"), 0);
+    EXPECT_EQ(fn_lFindSkinByName(0, "silver"), 1);
+    EXPECT_EQ(fn_lFindSkinByName(-1, "red"), -1);
+    EXPECT_EQ(fn_lFindSkinByName(0, "gold"), -1);
+    EXPECT_EQ(fn_lFindSkinByCarId(a_stCars[1].ulCarId, "white.skn"), 1);
+    EXPECT_EQ(fn_lFindSkinByCarName("Nothing", "red"), -1);
+}
+
+TEST_F(CarFilesTest, CatalogueLimitsCaseAndDamagedFiles)
+{
+    RunFrom(m_stDir.path());
+    // 30 folders give the first 22 in name order, "car05" and "CAR05" one
+    // entry; 60 skins give 50; a missing carinfo.bin leaves zeros and a skin
+    // that does not open keeps its slot.
+    for (int i = 0; i < 30; ++i) {
+        char szName[16];
+        std::snprintf(szName, sizeof szName, "car%02d", i);
+        std::filesystem::create_directories(CarFolder(szName));
+    }
+    std::filesystem::create_directories(CarFolder("CAR05"));
+    for (int s = 0; s < 60; ++s) {
+        char szName[16];
+        std::snprintf(szName, sizeof szName, "s%02d.skn", s);
+        ASSERT_TRUE(fn_bWriteDataFileFixture(CarFolder("car00"), szName, 0, s == 3 ? std::vector<uint8_t>{1, 2} :
+            fn_a_ucCarSkinFile(s, 2 * s, 1, "Skin", tdstTextureProjectSpec{})));
+    }
+    fn_vLoadCarCatalogue();
+    ASSERT_EQ(g_stCarCatalogue.ucNbCars, 22);
+    EXPECT_STREQ(g_stCarCatalogue.a_stCars[21].szFolder, "car21");   // CAR05 took no place
+    EXPECT_EQ(fn_lFindCarByName("Car05"), 5);
+    EXPECT_EQ(g_stCarCatalogue.a_stCars[1].ulCarId, 0u);
+    const tdstCarCatalogueEntry& st = g_stCarCatalogue.a_stCars[0];
+    ASSERT_EQ(st.ucNbSkins, 50);
+    EXPECT_STREQ(st.a_stSkins[49].szFile, "s49");
+    EXPECT_EQ(st.a_stSkins[49].lFirst, 98);
+    EXPECT_STREQ(st.a_stSkins[3].szFile, "s03");
+    EXPECT_EQ(st.a_stSkins[3].lFirst, 0);
+    EXPECT_EQ(fn_lFindSkinByName(0, "s03"), 3);
+}
+
+TEST_F(CarFilesTest, CutShortCarInfoLeavesTheEntryEmpty)
+{
+    RunFrom(m_stDir.path());
+    const std::vector<uint8_t> a_uc = fn_a_ucCarInfoFile(fn_stDefaultCarInfo(fn_a_stDefaultCars()[0]));
+    for (size_t n = 0; n < a_uc.size(); n += 97) {
+        ASSERT_TRUE(fn_bWriteDataFileFixture(CarFolder("A"), 50L, fn_ulDataKindKey(50), {a_uc.begin(), a_uc.begin() + long(n)}));
+        fn_vLoadCarCatalogue();
+        ASSERT_EQ(g_stCarCatalogue.ucNbCars, 1);
+        EXPECT_EQ(g_stCarCatalogue.a_stCars[0].ulCarId, 0u) << n;
+        EXPECT_EQ(g_stCarCatalogue.a_stCars[0].szTextA[0], '\0');
+    }
+}
+
+TEST_F(CarFilesTest, DamageSettingsFromTheIniOrTheirDefault)
+{
+    const std::filesystem::path ini = m_stDir.path() / "damage.ini";
+    FILE* p_st = std::fopen(ini.string().c_str(), "w");
+    std::fputs("[LIFE UPGRADE]\nDam2=1 2 3 4 5 6 7 8 9 10 11 12 13 14\n", p_st);
+    std::fclose(p_st);
+    float a_a_a_f[4][4][k_lDamageSettingValues] = {};
+    fn_vReadCarDamageSettings((fn_szDataDirectoryOf(m_stDir.path()) + "damage.ini").c_str(), a_a_a_f);
+    EXPECT_EQ(a_a_a_f[1][2][13], 14.0f);
+    EXPECT_EQ(a_a_a_f[0][0][0], 100.0f);
+    EXPECT_EQ(a_a_a_f[3][3][13], 300.0f);
+}
+
+TEST(CarWriterTest, GoldenBytes)
+{
+    EXPECT_EQ(fn_a_ucSoundEventsFile(3, {25}), (std::vector<uint8_t>{3, 0, 0, 0, 25, 0, 0, 0}));
+    EXPECT_EQ(fn_a_ucMenuEventsFile({0x30019}), (std::vector<uint8_t>{1, 0, 0, 0, 0x19, 0, 3, 0}));
+    const std::vector<uint8_t> a_uc = fn_a_ucCarInfoFile(fn_stDefaultCarInfo(fn_a_stDefaultCars()[0]));
+    // "Arrow" (4 + 5), id, "Arrow GT" (4 + 8), 32 bytes, "Arr" (4 + 3), 8 words, 40 bytes, 12 words, 1728 bytes.
+    ASSERT_EQ(a_uc.size(), 9u + 4 + 12 + 32 + 7 + 32 + 40 + 48 + 1728);
+    EXPECT_EQ(fn_ulGetU32(a_uc.data(), 9), fn_a_stDefaultCars()[0].ulCarId);
+    EXPECT_EQ(fn_lGetS32(a_uc.data(), 9 + 4 + 12 + 32 + 7 + 8), 3);   // the entry's third value first
+    const std::vector<uint8_t> a_ucModel = fn_a_ucCarModelFile(tdstCarModelSpec{});
+    ASSERT_EQ(a_ucModel.size(), 4u + 4 + 29180 + 4 + 96 + 20 + 1 + 12);
+    EXPECT_EQ(fn_ulGetU32(a_ucModel.data(), 0), 0u);
+}
+
+} // namespace

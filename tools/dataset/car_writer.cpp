@@ -1,0 +1,233 @@
+// tools/dataset/car_writer.cpp — car files and the default cars.
+#include "car_writer.h"
+
+#include "byteio.h"
+#include "car3d.h"
+#include "dataconst.h"
+#include "datafile.h"
+#include "datafile_writer.h"
+
+namespace {
+
+constexpr int32_t k_lOne = 0x10000;
+constexpr long k_lKindGraphic = 0, k_lKindSound = 2, k_lKindCommonSound = 3, k_lKindCarInfo = 50,
+               k_lKindMemStats = 56, k_lKindMenuEvents = 61;
+
+tdstObjectSpec fn_stBoxPart(const char* szName, const char* szColour, std::array<int32_t, 3> a_lMin,
+                            std::array<int32_t, 3> a_lMax)
+{
+    tdstObjectSpec st;
+    st.szName = szName;
+    for (int32_t z : {a_lMin[2], a_lMax[2]})
+        for (auto [x, y] : {std::pair{a_lMin[0], a_lMin[1]}, {a_lMax[0], a_lMin[1]}, {a_lMax[0], a_lMax[1]},
+                            {a_lMin[0], a_lMax[1]}})
+            st.a_a_lVertices.push_back({x, y, z});
+    auto fn_vQuad = [&](std::array<int32_t, 4> a_l) {
+        tdstFaceSpec stFace;
+        stFace.szText = szColour;
+        stFace.a_lVertex = a_l;
+        stFace.ulFlags = k_ulShadeFlat;
+        st.a_stFaces.push_back(stFace);
+    };
+    for (int32_t i = 0; i < 4; ++i) fn_vQuad({i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i});
+    fn_vQuad({4, 5, 6, 7});
+    fn_vQuad({3, 2, 1, 0});
+    st.ulRadius = uint32_t(2 * k_lOne);
+    return st;
+}
+
+} // namespace
+
+std::vector<uint8_t> fn_a_ucCarModelFile(const tdstCarModelSpec& stModel)
+{
+    ByteWriter stOut;
+    stOut.u32(uint32_t(stModel.a_stParts.size()));
+    for (const tdstObjectSpec& st : stModel.a_stParts) fn_vPutObject3D(stOut, st);
+    stOut.s32(stModel.lDataValue);
+    std::vector<uint8_t> a_uc = stModel.a_ucData;
+    a_uc.resize(k_lCarDataBlockSize, 0);
+    stOut.bytes(a_uc.data(), a_uc.size());
+    stOut.s32(stModel.lFrameValue);
+    for (const auto& a_l : stModel.a_a_lFrames)
+        for (int32_t l : a_l) stOut.s32(l);
+    for (int32_t l : stModel.a_lValues) stOut.s32(l);
+    stOut.u8(stModel.ucByte);
+    for (int32_t l : stModel.a_lMoreValues) stOut.s32(l);
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucCarInfoFile(const tdstCarInfoSpec& st)
+{
+    ByteWriter stOut;
+    fn_vPutDataString(stOut, st.szTextA);
+    stOut.u32(st.ulCarId);
+    fn_vPutDataString(stOut, st.szFinalText);
+    stOut.bytes(st.a_ucBlock.data(), st.a_ucBlock.size());
+    fn_vPutDataString(stOut, st.szTextB);
+    stOut.s32(st.lValueBeforeBytes);
+    stOut.s32(st.lValueAfterTextB);
+    for (int32_t l : st.a_lFileValues) stOut.s32(l);
+    for (int32_t l : st.a_lBytes) stOut.s32(l);
+    for (const auto& a_uc : st.a_a_ucBlocks) stOut.bytes(a_uc.data(), a_uc.size());
+    for (int32_t l : st.a_lPerformance) stOut.s32(l);
+    std::vector<uint8_t> a_uc = st.a_ucDescription;
+    a_uc.resize(1728, 0);
+    stOut.bytes(a_uc.data(), a_uc.size());
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucCarSkinFile(int32_t lSecond, int32_t lFirst, uint8_t ucByte, const std::string& szName,
+                                        const tdstTextureProjectSpec& stProject)
+{
+    ByteWriter stOut;
+    stOut.s32(lSecond), stOut.s32(lFirst), stOut.u8(ucByte);
+    fn_vPutDataString(stOut, szName);
+    fn_vPutTextureProject(stOut, stProject);
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucSoundEventsFile(int32_t lBank, const std::vector<int32_t>& a_lEvents)
+{
+    ByteWriter stOut;
+    stOut.s32(lBank);
+    for (int32_t l : a_lEvents) stOut.s32(l);
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucMenuEventsFile(const std::vector<int32_t>& a_lIds)
+{
+    ByteWriter stOut;
+    stOut.u32(uint32_t(a_lIds.size()));
+    for (int32_t l : a_lIds) stOut.s32(l);
+    return stOut.take_buffer();
+}
+
+std::vector<tdstDefaultCar> fn_a_stDefaultCars()
+{
+    return {{"Arrow", 0x41525257, {"red", "silver"}, 10},
+            {"Bolt", 0x424F4C54, {"blue", "white"}, 11},
+            {"Comet", 0x434F4D45, {"green", "black"}, 12},
+            {"Drifter", 0x44524946, {"orange", "yellow"}, 13}};
+}
+
+tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
+{
+    tdstCarModelSpec st;
+    const int32_t h = k_lOne / 2;
+    st.a_stParts = {fn_stBoxPart("body", "c02020", {-2 * k_lOne, -k_lOne, h / 2}, {2 * k_lOne, k_lOne, k_lOne}),
+                    fn_stBoxPart("cabin", "404060", {-k_lOne, -k_lOne + h / 2, k_lOne}, {k_lOne / 2, k_lOne - h / 2, 3 * h})};
+    int32_t lWheel = 0;
+    for (auto [x, y] : {std::pair{3 * h, k_lOne}, {3 * h, -k_lOne}, {-3 * h, k_lOne}, {-3 * h, -k_lOne}}) {
+        const std::string szName = "roue" + std::to_string(++lWheel);
+        st.a_stParts.push_back(fn_stBoxPart(szName.c_str(), "101010", {x - h / 2, y - h / 4, 0}, {x + h / 2, y + h / 4, h}));
+    }
+    st.a_stParts.push_back(fn_stBoxPart("lights", "ffffc0", {2 * k_lOne - h / 4, -k_lOne + h / 4, h}, {2 * k_lOne, k_lOne - h / 4, 3 * h / 2}));
+    st.a_stParts.push_back(fn_stBoxPart("int", "302010", {-k_lOne, -k_lOne + h, k_lOne}, {0, k_lOne - h, 5 * h / 2}));
+    st.a_stParts.push_back(fn_stBoxPart("shadow", "000000", {-2 * k_lOne, -k_lOne, 0}, {2 * k_lOne, k_lOne, 1}));
+
+    // Detail blocks: every level lists the nine parts in their slots, the
+    // same object for each damage level and variant; the damage table
+    // counts eight body parts and four wheels.
+    st.a_ucData.assign(k_lCarDataBlockSize, 0);
+    for (int32_t l = 0; l < k_lCarDetailLevels; ++l) {
+        uint8_t* p_ucBlock = st.a_ucData.data() + size_t(l) * k_lCarDetailBlockSize;
+        for (int32_t k = 0; k < k_lCarPartSlots; ++k)
+            for (int32_t v = 0; v < 6; ++v)
+                for (int32_t d = 0; d < 4; ++d)
+                    fn_vPutS16(p_ucBlock, size_t(k * k_lCarPartSlotSize + fn_lCarSlotEntryOffset(d, v)), int16_t(k));
+        fn_vPutS16(p_ucBlock, 0, int16_t(st.a_stParts.size()));
+    }
+    fn_vPutS16(st.a_ucData.data(), k_lCarDamageBodyCount, 8);
+    fn_vPutS16(st.a_ucData.data(), k_lCarDamageWheelCount, 4);
+    st.lDataValue = int32_t(stCar.ulCarId & 0xFF);
+    st.lFrameValue = 2;
+    for (int32_t f = 0; f < 2; ++f)
+        st.a_a_lFrames[size_t(f)] = {0, 0, (f + 1) * k_lOne, k_lOne, 0, 0, 0, k_lOne, 0, 0, 0, k_lOne};
+    st.a_lValues = {1, 2, 3, 4, 5};
+    st.ucByte = 1;
+    st.a_lMoreValues = {6, 7, 8};
+    return st;
+}
+
+tdstCarInfoSpec fn_stDefaultCarInfo(const tdstDefaultCar& stCar)
+{
+    tdstCarInfoSpec st;
+    st.szTextA = stCar.szFolder;
+    st.szTextB = stCar.szFolder.substr(0, 3);
+    st.szFinalText = stCar.szFolder + " GT";
+    st.ulCarId = stCar.ulCarId;
+    for (size_t i = 0; i < st.a_ucBlock.size(); ++i) st.a_ucBlock[i] = uint8_t(i);
+    st.lValueBeforeBytes = 100, st.lValueAfterTextB = 200;
+    st.a_lFileValues = {3, 1, 2, 4};
+    st.a_lBytes = {0x101, 0x202};
+    st.a_a_ucBlocks[0].fill(0x11), st.a_a_ucBlocks[1].fill(0x22);
+    for (size_t i = 0; i < st.a_lPerformance.size(); ++i) st.a_lPerformance[i] = int32_t(50 + 10 * i);
+    // The damage resistances: 18 parts x 4 levels x 6 variants of floats.
+    st.a_ucDescription.assign(1728, 0);
+    for (size_t i = 0; i < 432; ++i) fn_vPutF32(st.a_ucDescription.data(), i * 4, 1.0f + float(i % 4));
+    return st;
+}
+
+tdstTextureProjectSpec fn_stDefaultSkinProject(const tdstDefaultCar& stCar, int32_t lSkin)
+{
+    tdstTextureProjectSpec st;
+    st.szName = stCar.a_szSkins[size_t(lSkin)];
+    tdstPageSpec stPage;
+    tdstTextureSpec stChrome;
+    stChrome.szName = "mapchrome.tga", stChrome.szSecondName = "mapchrome.bmp";
+    stChrome.x0 = 0, stChrome.y0 = 0, stChrome.x1 = 127, stChrome.y1 = 127, stChrome.wIndex16 = 0;
+    tdstTextureSpec stFlare;
+    stFlare.szName = "flare.tga", stFlare.szSecondName = "flare.bmp";
+    stFlare.x0 = 128, stFlare.y0 = 0, stFlare.x1 = 159, stFlare.y1 = 31, stFlare.wIndex16 = 1;
+    stPage.a_stTextures = {stChrome, stFlare};
+    stPage.a_ucPixels.assign(k_ulTexturePageBytes, 0);
+    for (size_t i = 0; i < stPage.a_ucPixels.size(); i += 3)
+        stPage.a_ucPixels[i + size_t(lSkin)] = uint8_t(0x80 + (i / 3) % 64);
+    st.a_stPages.push_back(std::move(stPage));
+    return st;
+}
+
+std::vector<int32_t> fn_a_lDefaultCarEvents(const tdstDefaultCar& stCar)
+{
+    std::vector<int32_t> a_l;
+    for (int32_t i = 0; i < k_lOwnCarSounds; ++i) a_l.push_back(stCar.lBank * 100 + i);
+    return a_l;
+}
+
+std::vector<int32_t> fn_a_lCommonCarEvents()
+{
+    return {0, 1, 2, 3, 4, 5, 6};
+}
+
+bool fn_bWriteDefaultCars(const std::filesystem::path& root)
+{
+    bool bOk = true;
+    for (const tdstDefaultCar& stCar : fn_a_stDefaultCars()) {
+        const std::filesystem::path folder = root / "Databin" / "Cars" / stCar.szFolder;
+        const std::vector<std::pair<long, std::vector<uint8_t>>> a_stFiles = {
+            {k_lKindGraphic, fn_a_ucCarModelFile(fn_stDefaultCarModel(stCar))},
+            {k_lKindCarInfo, fn_a_ucCarInfoFile(fn_stDefaultCarInfo(stCar))},
+            {k_lKindSound, fn_a_ucSoundEventsFile(stCar.lBank, fn_a_lDefaultCarEvents(stCar))},
+        };
+        std::vector<std::pair<std::string, uint32_t>> a_stSizes;
+        for (const auto& [lKind, a_uc] : a_stFiles) {
+            bOk = fn_bWriteDataFileFixture(folder, lKind, fn_ulDataKindKey(lKind), a_uc) && bOk;
+            a_stSizes.emplace_back(g_a_szDataFileNames[lKind], uint32_t(a_uc.size()));
+        }
+        for (int32_t s = 0; s < 2; ++s) {
+            const std::string& szSkin = stCar.a_szSkins[size_t(s)];
+            const std::vector<uint8_t> a_uc =
+                fn_a_ucCarSkinFile(s + 1, 10 * (s + 1), uint8_t(s), stCar.szFolder + " " + szSkin, fn_stDefaultSkinProject(stCar, s));
+            bOk = fn_bWriteDataFileFixture(folder, szSkin + ".skn", k_ulSkinKey, a_uc) && bOk;
+            a_stSizes.emplace_back(szSkin + ".skn", uint32_t(a_uc.size()));
+        }
+        bOk = fn_bWriteDataFileFixture(folder, k_lKindMemStats, fn_ulDataKindKey(k_lKindMemStats),
+                                       fn_a_ucMemStatsFile(a_stSizes)) && bOk;
+    }
+    const std::filesystem::path resson = root / "Databin" / "Resson";
+    bOk = fn_bWriteDataFileFixture(resson, k_lKindCommonSound, fn_ulDataKindKey(k_lKindCommonSound),
+                                   fn_a_ucSoundEventsFile(k_lCommonCarBank, fn_a_lCommonCarEvents())) && bOk;
+    bOk = fn_bWriteDataFileFixture(resson, k_lKindMenuEvents, fn_ulDataKindKey(k_lKindMenuEvents),
+                                   fn_a_ucMenuEventsFile({0x00000000, 0x00000001, 0x00000002})) && bOk;
+    return bOk;
+}

@@ -1,0 +1,301 @@
+// tools/dataset/race_writer.cpp — race and track sound files.
+#include "race_writer.h"
+
+#include "byteio.h"
+#include "eventactions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t k_lOne = 0x10000;
+
+// Kinds of the files written here (the game's table of data file names).
+constexpr long k_lKindBeacons = 6, k_lKindEvents = 8, k_lKindGrid = 10, k_lKindTrajectories = 15,
+               k_lKindSoundPoints = 33, k_lKindSoundEvents = 43, k_lKindCurvedRoad = 44;
+
+int32_t fn_lActionNumber(const char* szName)
+{
+    return fn_lEventActionNumber(szName);
+}
+
+} // namespace
+
+std::vector<uint8_t> fn_a_ucEventDefinitionsFile(const std::vector<tdstEventDefinitionSpec>& a_stDefinitions)
+{
+    ByteWriter stOut;
+    stOut.u32(uint32_t(a_stDefinitions.size()));
+    for (const tdstEventDefinitionSpec& st : a_stDefinitions) {
+        fn_vPutDataString(stOut, st.szName);
+        stOut.u32(uint32_t(st.a_a_ucSets.size()));
+        for (const auto& a_uc : st.a_a_ucSets) stOut.bytes(a_uc.data(), a_uc.size());
+    }
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucBeaconsFile(const std::vector<tdstEventNodeSpec>& a_stNodes,
+                                        const std::vector<tdstBeaconSpec>& a_stBeacons,
+                                        const std::vector<tdstCheckpointSpec>& a_stCheckpoints)
+{
+    ByteWriter stOut;
+    fn_vPutEventNodeList(stOut, a_stNodes);
+    stOut.u32(uint32_t(a_stBeacons.size()));
+    for (const tdstBeaconSpec& st : a_stBeacons) {
+        for (int32_t l : st.a_lGeometry) stOut.s32(l);
+        stOut.s32(st.lPositive);
+        stOut.s32(st.lNegative);
+    }
+    stOut.u32(uint32_t(a_stCheckpoints.size()));
+    for (const tdstCheckpointSpec& st : a_stCheckpoints) {
+        stOut.s32(st.lBeacon);
+        stOut.u8(uint8_t(st.cKind));
+        for (int32_t l : st.a_lFirst) stOut.s32(l);
+        for (int32_t l : st.a_lSecond) stOut.s32(l);
+        stOut.s16(st.wValue);
+    }
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucCurvedRoadFile(const std::vector<std::vector<tdstCurvedPatchSpec>>& a_a_stSectors)
+{
+    ByteWriter stOut;
+    for (const auto& a_stPatches : a_a_stSectors) {
+        stOut.u32(uint32_t(a_stPatches.size()));
+        for (const auto& st : a_stPatches) stOut.s32(st.first);
+        for (const auto& st : a_stPatches)
+            for (float f : st.second) stOut.f32(f);
+    }
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucGridFile(const std::vector<std::array<int32_t, 6>>& a_a_lPlaces)
+{
+    ByteWriter stOut;
+    stOut.u32(uint32_t(a_a_lPlaces.size()));
+    for (const auto& a_l : a_a_lPlaces)
+        for (int32_t l : a_l) stOut.s32(l);
+    return stOut.take_buffer();
+}
+
+std::array<uint8_t, 68> fn_a_ucRoutePoint(const std::array<int32_t, 3>& a_lPosition,
+                                          const std::array<int32_t, 3>& a_lDirection, int32_t lSpeed, uint16_t uwDistance)
+{
+    std::array<uint8_t, 68> a_uc{};
+    for (int i = 0; i < 3; ++i) {
+        fn_vPutS32(a_uc.data(), size_t(i) * 4, a_lPosition[size_t(i)]);
+        fn_vPutS32(a_uc.data(), 12 + size_t(i) * 4, a_lDirection[size_t(i)]);
+    }
+    fn_vPutS32(a_uc.data(), 48, lSpeed);
+    fn_vPutU16(a_uc.data(), 54, uwDistance);
+    a_uc[56] = a_uc[57] = 20, a_uc[58] = a_uc[59] = 12;   // 5 m of road, 3 m of verge each side
+    return a_uc;
+}
+
+namespace {
+
+void fn_vPutRoute(ByteWriter& stOut, const tdstRouteSpec& st)
+{
+    stOut.u16(st.uwLength);
+    stOut.u32(uint32_t(st.a_stBlocks.size()));
+    stOut.s32(st.lSearchBlocks);
+    stOut.u32(uint32_t(st.a_a_ucPoints.size()));
+    stOut.u32(0);
+    for (const auto& a_uc : st.a_a_ucPoints) stOut.bytes(a_uc.data(), a_uc.size());
+    for (const tdstRouteBlockSpec& b : st.a_stBlocks) {
+        stOut.u32(0);
+        stOut.u8(b.ucClass);
+        stOut.s32(b.lValue);
+        stOut.u8(b.ucB);
+        stOut.u8(b.ucC);
+        for (int32_t l : {b.lBend, b.lValue2, b.lValueA, b.lValueB, b.lSpeedLimit, b.lValue3}) stOut.s32(l);
+        stOut.u8(b.ucNbPoints);
+        for (int32_t l : {b.lFirst, b.lPrevious, b.lNext, b.lAlternative}) stOut.s32(l);
+        stOut.u32(uint32_t(b.a_stBranches.size()));
+        for (const tdstBranchSpec& br : b.a_stBranches) stOut.s32(br.lRoute), stOut.s32(br.lBlock), stOut.s32(br.lPoint);
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> fn_a_ucTrajectoryFile(const std::vector<tdstRouteSpec>& a_stMains,
+                                           const std::vector<tdstRouteSpec>& a_stShortcuts)
+{
+    ByteWriter stOut;
+    stOut.u32(uint32_t(a_stMains.size()));
+    stOut.u32(uint32_t(a_stShortcuts.size()));
+    for (const tdstRouteSpec& st : a_stMains) {
+        stOut.s32(st.lNumber);
+        fn_vPutRoute(stOut, st);
+    }
+    for (const tdstRouteSpec& st : a_stShortcuts) fn_vPutRoute(stOut, st);
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucTrackSoundPointsFile(const std::vector<tdstTrackSoundPointSpec>& a_stPoints)
+{
+    ByteWriter stOut;
+    stOut.u32(uint32_t(a_stPoints.size()));
+    for (const tdstTrackSoundPointSpec& st : a_stPoints) {
+        uint8_t a_ucName[52] = {};
+        std::memcpy(a_ucName, st.szName.data(), std::min<size_t>(st.szName.size(), 51));
+        stOut.bytes(a_ucName, sizeof a_ucName);
+        for (int32_t l : st.a_lValues) stOut.s32(l);
+    }
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucTrackSoundEventsFile(const std::array<std::array<int32_t, 2>, 6>& a_a_lPairs,
+                                                 const std::vector<int32_t>& a_lList)
+{
+    ByteWriter stOut;
+    for (const auto& a_l : a_a_lPairs) stOut.s32(a_l[0]), stOut.s32(a_l[1]);
+    stOut.u32(uint32_t(a_lList.size()));
+    for (int32_t l : a_lList) stOut.s32(l);
+    return stOut.take_buffer();
+}
+
+namespace {
+
+struct tdstPathPoint {
+    int64_t x, y, z;          // 16.16
+    double dx, dy;            // unit direction of travel
+};
+
+// The centre line sampled every few metres, in the driving direction.
+std::vector<tdstPathPoint> fn_a_stPath(const tdstTrackDescription& stTrack, bool bReversed)
+{
+    std::vector<tdstCentrePoint> a_stCentre = stTrack.a_stCentre;
+    if (bReversed) std::reverse(a_stCentre.begin(), a_stCentre.end());
+    std::vector<tdstPathPoint> a_st;
+    const size_t n = a_stCentre.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = a_stCentre[i];
+        const auto& b = a_stCentre[(i + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y, dL = std::sqrt(dx * dx + dy * dy);
+        const int32_t lSteps = std::max<int32_t>(1, int32_t(dL / 20));
+        for (int32_t k = 0; k < lSteps; ++k)
+            a_st.push_back({int64_t(a.x) * k_lOne + int64_t(b.x - a.x) * k_lOne * k / lSteps,
+                            int64_t(a.y) * k_lOne + int64_t(b.y - a.y) * k_lOne * k / lSteps,
+                            int64_t(a.z) * k_lOne + int64_t(b.z - a.z) * k_lOne * k / lSteps, dx / dL, dy / dL});
+    }
+    return a_st;
+}
+
+int32_t fn_lFix(double d) { return int32_t(std::llround(d * k_lOne)); }
+
+// A gate across the road at a path point, its normal along the travel.
+tdstBeaconSpec fn_stGate(const tdstPathPoint& p, int32_t lHalfWidth, int32_t lPositive, int32_t lNegative)
+{
+    const double nx = -p.dy, ny = p.dx;   // left
+    const int32_t ax = int32_t(p.x) + fn_lFix(nx * lHalfWidth), ay = int32_t(p.y) + fn_lFix(ny * lHalfWidth);
+    const int32_t bx = int32_t(p.x) - fn_lFix(nx * lHalfWidth), by = int32_t(p.y) - fn_lFix(ny * lHalfWidth);
+    const int32_t z = int32_t(p.z), zTop = z + 5 * k_lOne;
+    tdstBeaconSpec st;
+    st.a_lGeometry = {ax, ay, z, bx, by, z, ax, ay, zTop, bx, by, zTop, fn_lFix(p.dx), fn_lFix(p.dy), 0};
+    st.lPositive = lPositive, st.lNegative = lNegative;
+    return st;
+}
+
+tdstRouteSpec fn_stRoute(const std::vector<tdstPathPoint>& a_stPath, size_t ulFrom, size_t ulCount, double dOffset,
+                         int32_t lNumber)
+{
+    tdstRouteSpec st;
+    st.lNumber = lNumber;
+    st.uwLength = uint16_t(ulCount);
+    for (size_t i = 0; i < ulCount; ++i) {
+        const tdstPathPoint& p = a_stPath[(ulFrom + i) % a_stPath.size()];
+        st.a_a_ucPoints.push_back(fn_a_ucRoutePoint(
+            {int32_t(p.x) + fn_lFix(-p.dy * dOffset), int32_t(p.y) + fn_lFix(p.dx * dOffset), int32_t(p.z)},
+            {fn_lFix(p.dx), fn_lFix(p.dy), 0}, 30 * k_lOne, uint16_t(ulCount - i)));
+    }
+    constexpr size_t k_ulBlockPoints = 4;
+    const size_t ulBlocks = (ulCount + k_ulBlockPoints - 1) / k_ulBlockPoints;
+    for (size_t b = 0; b < ulBlocks; ++b) {
+        tdstRouteBlockSpec stBlock;
+        stBlock.ucClass = uint8_t(b % 4);
+        stBlock.lFirst = int32_t(b * k_ulBlockPoints);
+        stBlock.ucNbPoints = uint8_t(std::min(k_ulBlockPoints, ulCount - b * k_ulBlockPoints));
+        stBlock.lPrevious = int32_t((b + ulBlocks - 1) % ulBlocks);
+        stBlock.lNext = int32_t((b + 1) % ulBlocks);
+        stBlock.lSpeedLimit = b == 1 ? 20 * k_lOne : 0;
+        stBlock.lBend = b % 2 ? 1 : -1;
+        st.a_stBlocks.push_back(stBlock);
+    }
+    st.lSearchBlocks = int32_t(ulBlocks);
+    return st;
+}
+
+} // namespace
+
+tdstRaceData fn_stGenerateRaceData(const tdstTrackDescription& stTrack, const tdstGeneratedTrack& stGenerated)
+{
+    tdstRaceData st;
+    for (int r = 0; r < 2; ++r) {
+        const std::vector<tdstPathPoint> a_stPath = fn_a_stPath(stTrack, r == 1);
+        const size_t n = a_stPath.size();
+        // Nodes: the start line both ways, the checkpoints, a sound.
+        st.a_stNodes[r] = {{fn_lActionNumber("P-Chrono Tour"), 0, 3},
+                           {fn_lActionNumber("P-Chrono Inter"), 0, -1},
+                           {fn_lActionNumber("N-Chrono Tour"), 0, -1},
+                           {fn_lActionNumber("Sound"), 0, -1}};
+        std::vector<uint8_t> a_ucSound(20, 0);
+        fn_vPutS32(a_ucSound.data(), 0, 1);   // localised sound 1
+        st.a_stDefinitions[r] = {{"Sound", {a_ucSound}}};
+        const int32_t w = stTrack.lRoadHalfWidth + stTrack.lVergeWidth;
+        st.a_stBeacons[r].push_back(fn_stGate(a_stPath[0], w, 0, 2));
+        st.a_stCheckpoints[r].push_back({0, 'P', {1, 2, 3}, {4, 5, 6}, 7});
+        for (int q = 1; q <= 3; ++q) {
+            st.a_stBeacons[r].push_back(fn_stGate(a_stPath[n * size_t(q) / 4], w, 1, -1));
+            st.a_stCheckpoints[r].push_back({q, 'P', {q, 0, 0}, {0, q, 0}, int16_t(q)});
+        }
+        // Eight places in two columns behind the line.
+        for (int32_t g = 0; g < 8; ++g) {
+            const tdstPathPoint& p = a_stPath[0];
+            const double dBack = 6.0 + 5.0 * (g / 2), dSide = g % 2 ? -2.5 : 2.5;
+            st.a_a_lGrid[r].push_back({int32_t(p.x) - fn_lFix(p.dx * dBack) + fn_lFix(-p.dy * dSide),
+                                       int32_t(p.y) - fn_lFix(p.dy * dBack) + fn_lFix(p.dx * dSide), int32_t(p.z),
+                                       fn_lFix(p.dx), fn_lFix(p.dy), 0});
+        }
+        // A main trajectory for each driver pick (left, middle, right lane)
+        // and a shortcut from block 1 to block 3 of each.
+        for (int32_t t = 0; t < 3; ++t) st.a_stMains[r].push_back(fn_stRoute(a_stPath, 0, n, (t - 1) * 2.0, t));
+        tdstRouteSpec stShortcut = fn_stRoute(a_stPath, 5, 8, 3.0, 0);
+        for (tdstRouteBlockSpec& b : stShortcut.a_stBlocks) b.lPrevious = b.lNext = -1;
+        stShortcut.a_stBlocks[0].lNext = 1;
+        stShortcut.a_stBlocks[1].lPrevious = 0;
+        for (int32_t t = 0; t < 3; ++t) {
+            st.a_stMains[r][size_t(t)].a_stBlocks[1].a_stBranches = {{20, 0, 1}};
+            stShortcut.a_stBlocks.back().a_stBranches.push_back({t, 3, 1});
+        }
+        st.a_stShortcuts[r] = {stShortcut};
+    }
+    // The banked turn's road faces (the first quadrilateral of a few sectors).
+    st.a_a_stCurved.resize(stGenerated.a_stSectors.size());
+    for (int32_t s = 1; s < std::min<int32_t>(4, stGenerated.lRoadSectors); ++s) {
+        std::array<float, 21> a_f{};
+        a_f[0] = float(s), a_f[1] = 0.5f, a_f[20] = 1.0f;
+        st.a_a_stCurved[size_t(s)].push_back({0, a_f});
+    }
+    st.a_stSoundPoints = {{"crowd", {1, 2, 3, 4, 5, 6, 7}}, {"wind", {10, 20, 30, 40, 50, 60, 70}}};
+    st.a_a_lSoundPairs = {{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}}};
+    st.a_lSoundList = {0x00000001, 0x00000002};
+    return st;
+}
+
+void fn_vAddRaceFiles(const tdstTrackDescription& stTrack, const tdstGeneratedTrack& stGenerated,
+                      std::vector<std::pair<long, std::vector<uint8_t>>>& a_stFiles)
+{
+    const tdstRaceData st = fn_stGenerateRaceData(stTrack, stGenerated);
+    for (int r = 0; r < 2; ++r) {
+        a_stFiles.emplace_back(k_lKindEvents + r, fn_a_ucEventDefinitionsFile(st.a_stDefinitions[r]));
+        a_stFiles.emplace_back(k_lKindBeacons + r,
+                               fn_a_ucBeaconsFile(st.a_stNodes[r], st.a_stBeacons[r], st.a_stCheckpoints[r]));
+        a_stFiles.emplace_back(k_lKindGrid + r, fn_a_ucGridFile(st.a_a_lGrid[r]));
+        a_stFiles.emplace_back(k_lKindTrajectories + r, fn_a_ucTrajectoryFile(st.a_stMains[r], st.a_stShortcuts[r]));
+    }
+    a_stFiles.emplace_back(k_lKindCurvedRoad, fn_a_ucCurvedRoadFile(st.a_a_stCurved));
+    a_stFiles.emplace_back(k_lKindSoundPoints, fn_a_ucTrackSoundPointsFile(st.a_stSoundPoints));
+    a_stFiles.emplace_back(k_lKindSoundEvents, fn_a_ucTrackSoundEventsFile(st.a_a_lSoundPairs, st.a_lSoundList));
+}
