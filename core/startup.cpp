@@ -22,6 +22,7 @@
 #include "stub_ui.h"
 #include "enginedll.h"
 #include "envfile.h"
+#include "racefiles.h"
 #include "trackgeom.h"
 #include "renderchoice.h"
 #include "timing.h"
@@ -275,6 +276,7 @@ void fn_vInitGameCore()
     fn_vInitWorld();
     fn_vClearTrackGeometry();
     fn_vClearDecor();
+    fn_vClearRaceDataFiles();
     fn_vInitUi();
 }
 

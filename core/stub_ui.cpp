@@ -9,9 +9,13 @@
 #include "events.h"
 #include "gamememory.h"
 #include "gamethread.h"
+#include "hudfonts.h"
 #include "menudll.h"
 #include "menuengine.h"
 #include "win32_kernel.h"
+
+#include <algorithm>
+#include <strings.h>
 
 POINT g_stMenuLastCursorPos = {-1, -1};
 RECT g_stMenuClientRect = {0, 0, 639, 479};
@@ -144,14 +148,18 @@ long fn_lUnloadVideoLibrary()
 
 void fn_vPlayIntroVideos() {}
 
-int32_t fn_lFindFont(const char*)
+int32_t fn_lFindFont(const char* szName)
 {
-    return 0; // no font set is loaded
+    const int32_t lCount = std::clamp(g_lNbHudFonts, 0, k_lMaxHudFonts);
+    for (int32_t i = 0; i < lCount && szName; ++i)
+        if (strcasecmp(g_a_szHudFontNames[i], szName) == 0) return i;
+    return lCount;
 }
 
-void* fn_p_vGetFont(int32_t)
+void* fn_p_vGetFont(int32_t lIndex)
 {
-    return nullptr;
+    if (lIndex < 0 || lIndex >= std::clamp(g_lNbHudFonts, 0, k_lMaxHudFonts)) return nullptr;
+    return &g_a_stHudFonts[lIndex];
 }
 
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance)
