@@ -12,9 +12,13 @@
 #include "events.h"
 #include "gamememory.h"
 #include "gamethread.h"
+#include "hudfonts.h"
 #include "menudll.h"
 #include "menuengine.h"
 #include "win32_kernel.h"
+
+#include <algorithm>
+#include <strings.h>
 
 POINT g_stMenuLastCursorPos = {-1, -1};
 RECT g_stMenuClientRect = {0, 0, 639, 479};
@@ -169,16 +173,6 @@ long fn_lUnloadVideoLibrary()
 }
 
 void fn_vPlayIntroVideos() {}
-
-int32_t fn_lFindFont(const char*)
-{
-    return 0; // no font set is loaded
-}
-
-void* fn_p_vGetFont(int32_t)
-{
-    return nullptr;
-}
 
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance)
 {

@@ -3,6 +3,7 @@
 // states, the video library binding. Stand-ins that do
 // the least their callers need, until the HUD and menus are built.
 #pragma once
+#include "hudfonts.h"   // the font lookups
 #include "win32_types.h"
 
 #include <cstdint>
@@ -42,8 +43,6 @@ extern int32_t g_lHudFrameRateSwitch;
 extern int32_t g_lHudProfilerSwitch;
 // Font sets of the HUD: the index of a name, the count when not found, and
 // the record of an index (null when there is none).
-int32_t fn_lFindFont(const char* szName);
-void* fn_p_vGetFont(int32_t lIndex);
 
 // Exported by the game for the menu engine.
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);

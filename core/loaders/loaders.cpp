@@ -4,6 +4,8 @@
 
 #include "envfile.h"
 #include "memstats.h"
+#include "racefiles.h"
+#include "stub_hud.h"
 #include "trackgeom.h"
 
 void fn_vInitLoaders()
@@ -12,6 +14,8 @@ void fn_vInitLoaders()
     fn_vClearDecor();
     fn_vFreeMemStats();
     fn_vClearTextureProjectStatus();
+    fn_vClearRaceDataFiles();
+    fn_vResetHudTables();
 }
 
 void fn_vCloseLoaders()

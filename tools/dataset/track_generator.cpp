@@ -1,6 +1,7 @@
 // tools/dataset/track_generator.cpp — tracks from a short description.
 #include "track_generator.h"
 #include "race_writer.h"
+#include "hud_writer.h"
 
 #include "datafile.h"
 #include "datafile_writer.h"
@@ -420,6 +421,7 @@ bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescriptio
         {k_lKindHaloNight, fn_a_ucHaloFile(st.a_stHalos[1])},
     };
     fn_vAddRaceFiles(stTrack, st, a_stFiles);
+    fn_vAppendHudTrackFiles(stTrack, a_stFiles);
     std::vector<std::pair<std::string, uint32_t>> a_stSizes;
     for (const auto& [lKind, a_uc] : a_stFiles) a_stSizes.emplace_back(g_a_szDataFileNames[lKind], uint32_t(a_uc.size()));
     a_stFiles.emplace_back(k_lKindMemStats, fn_a_ucMemStatsFile(a_stSizes));

@@ -6,6 +6,7 @@
 #include "datafile_writer.h"
 #include "dataconst.h"
 #include "fixture_tree.h"
+#include "hud_writer.h"
 #include "run_program.h"
 #include "tempdir.h"
 #include "track_generator.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -58,6 +61,104 @@ TEST(DatasetWriters, GoldenBytes)
          [] { auto a = fn_a_ucWords({1}); a.resize(4 + 28, 0); return a; }()},
     };
     for (const Case& st : k_a_stCases) EXPECT_EQ(st.a_ucWritten, st.a_ucExpected) << st.szWhat;
+}
+
+// The HUD, shop and driver writers, byte for byte.
+TEST(DatasetWriters, HudShopAndDriverGoldenBytes)
+{
+    auto Stored = [](const std::string& sz) {
+        ByteWriter st;
+        fn_vPutDataString(st, sz);
+        return st.take_buffer();
+    };
+    auto Join = [](std::initializer_list<std::vector<uint8_t>> a_a) {
+        std::vector<uint8_t> a;
+        for (const auto& b : a_a) a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // A sprite set: name, texture set, count, then id byte and texture per sprite.
+    tdstHabilleSpec stHabille;
+    stHabille.a_stSets = {{"T", "h", {{65, "a"}}}};
+    EXPECT_EQ(fn_a_ucHabilleFile(stHabille),
+              Join({fn_a_ucWords({0, 1}), Stored("T"), Stored("h"), fn_a_ucWords({1}), {65}, Stored("a"),
+                    fn_a_ucWords({0, 0, 0, 0, 0, 0})}));
+    // A rectangle has 12 + 8 words; a text 12 + 11 and its font and key.
+    tdstTransitionSpec stRect;
+    stRect.a_lHead[0] = 1;
+    stRect.a_lBody = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    tdstTransitionSpec stText;
+    stText.a_lBody[10] = 7;
+    stText.szFont = "F";
+    stText.szKey = "K";
+    EXPECT_EQ(fn_a_ucTransitionScript({stRect, stText}),
+              Join({fn_a_ucWords({2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}),
+                    fn_a_ucWords({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}), Stored("F"),
+                    Stored("K")}));
+
+    // upg.bin: key, 44 bytes; the object only for kinds 1, 2, 3 and 5.
+    tdstUpgradeSpec stItem;
+    stItem.szKey = "K";
+    stItem.ucKind = 4, stItem.ucLevel = 2, stItem.ucAvailability = 3, stItem.lPrice = 500, stItem.lValue = 7;
+    stItem.szDecoration = "DEC";
+    stItem.a_fValues = {1.0f, 0, 0, 0};
+    std::vector<uint8_t> a_ucRecord(44, 0);
+    a_ucRecord[0] = 4, a_ucRecord[8] = 3, a_ucRecord[21] = 2;
+    fn_vPutU32(a_ucRecord.data(), 4, 500);
+    a_ucRecord[9] = 'D', a_ucRecord[10] = 'E', a_ucRecord[11] = 'C';
+    fn_vPutU32(a_ucRecord.data(), 24, 7);
+    fn_vPutF32(a_ucRecord.data(), 28, 1.0f);
+    EXPECT_EQ(fn_a_ucUpgradeFile({stItem}), Join({fn_a_ucWords({1}), Stored("K"), a_ucRecord}));
+    stItem.ucKind = 5;
+    EXPECT_EQ(fn_a_ucUpgradeFile({stItem}).size(), 4 + Stored("K").size() + 44 + fn_a_ucObject3D(stItem.stObject).size());
+
+    // trkinfo.bin: 168 bytes.
+    tdstTrackInfoSpec stInfo{"Full", "Land", 1, 2, 3, 4, {5, 6, 7, 8, 9, 10}};
+    std::vector<uint8_t> a_ucInfo(168, 0);
+    std::memcpy(a_ucInfo.data(), "Full", 4);
+    std::memcpy(a_ucInfo.data() + 68, "Land", 4);
+    for (auto [ulAt, lValue] : std::initializer_list<std::pair<size_t, int32_t>>{
+             {64, 1}, {132, 2}, {136, 3}, {140, 4}, {144, 5}, {148, 6}, {152, 7}, {156, 8}, {160, 9}, {164, 10}})
+        fn_vPutU32(a_ucInfo.data(), ulAt, uint32_t(lValue));
+    EXPECT_EQ(fn_a_ucTrackInfoFile(stInfo), a_ucInfo);
+
+    // comp.bin: 588-byte records.
+    const std::vector<uint8_t> a_ucComp = fn_a_ucCompetitorFile({{"Car", "One", "Two", 3, 4, 500, 0x21}});
+    ASSERT_EQ(a_ucComp.size(), 4u + 588u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(a_ucComp.data() + 4), "Car");
+    EXPECT_STREQ(reinterpret_cast<const char*>(a_ucComp.data() + 4 + 32), "One");
+    EXPECT_STREQ(reinterpret_cast<const char*>(a_ucComp.data() + 4 + 64), "Two");
+    EXPECT_EQ(a_ucComp[4 + 576], 3);
+    EXPECT_EQ(a_ucComp[4 + 577], 4);
+    EXPECT_EQ(fn_lGetS32(a_ucComp.data(), 4 + 580), 500);
+    EXPECT_EQ(a_ucComp[4 + 584], 0x21);
+
+    // pilot*.bin: 364-byte records, list counts as bytes.
+    tdstPilotSpec stPilot;
+    stPilot.szName = "N", stPilot.szSecondName = "S", stPilot.lId = 9;
+    stPilot.a_lListA = {4, 5}, stPilot.a_lListB = {6};
+    stPilot.a_lVectors[5] = -3;
+    const std::vector<uint8_t> a_ucPilot = fn_a_ucPilotFile({stPilot});
+    ASSERT_EQ(a_ucPilot.size(), 4u + 364u);
+    const uint8_t* p = a_ucPilot.data() + 4;
+    EXPECT_EQ(p[0], 'N');
+    EXPECT_EQ(p[32], 'S');
+    EXPECT_EQ(fn_lGetS32(p, 288), 9);
+    EXPECT_EQ(p[292], 12);
+    EXPECT_EQ(p[293], 1);
+    EXPECT_EQ(p[294], 12);
+    EXPECT_EQ(fn_lGetS32(p, 296), 50);
+    EXPECT_EQ(p[301], 50);
+    EXPECT_EQ(fn_lGetS32(p, 304), 2000);
+    EXPECT_EQ(p[308], 2);
+    EXPECT_EQ(fn_lGetS32(p, 316), 5);
+    EXPECT_EQ(p[324], 1);
+    EXPECT_EQ(fn_lGetS32(p, 328), 6);
+    EXPECT_EQ(fn_lGetS32(p, 360), -3);
+
+    // The default shop has its 19 items, one per place.
+    std::set<std::pair<int, int>> stPlaces;
+    for (const tdstUpgradeSpec& st : fn_a_stDefaultUpgrades()) stPlaces.insert({st.ucKind, st.ucLevel});
+    EXPECT_EQ(stPlaces.size(), 19u);
 }
 
 TEST(DatasetWriters, RecordsHaveTheirFieldsAtTheirPlaces)

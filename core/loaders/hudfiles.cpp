@@ -1,0 +1,237 @@
+// core/loaders/hudfiles.cpp — the HUD dressing, transition scripts and the
+// menu track map.
+#include "hudfiles.h"
+#include "loaders_internal.h"
+
+#include "dataconst.h"
+#include "datapath.h"
+#include "dictionary.h"
+#include "enginedll.h"
+#include "fatal.h"
+#include "folders.h"
+#include "hudfonts.h"
+#include "object3d.h"
+#include "objectfile.h"
+#include "renderchoice.h"
+#include "stub_hud.h"
+#include "hudfonts.h"
+#include "texproject.h"
+#include "texset.h"
+#include "trackinfo.h"
+#include "transitions.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr long k_lNameSize = 255;
+constexpr long k_lTransitionFontSize = 16;
+constexpr long k_lTransitionKeySize = 256;
+constexpr long k_lPathKindScripts = 7;
+constexpr uint32_t k_ulTextureHoldsSlot = 1u << 30;   // bit 6 of the descriptor's flag byte
+
+bool g_bSpriteSetComplete = true;
+
+bool fn_bFail(const char* szWhy)
+{
+    fn_p_vDebugTrace(szWhy);
+    return false;
+}
+
+// One sprite: the descriptor the renderer builds it on, the texture's
+// rectangle; null when no loaded set holds the texture.
+tdstDesSprite* fn_p_stMakeSprite(const char* szSetName, const char* szTextureName)
+{
+    int32_t lPage = -1;
+    tdstTextureDescriptor* p_D = fn_p_stFindTexture(szSetName, szTextureName, &lPage);
+    if (!p_D || lPage < 0) {
+        fn_p_vDebugTrace("HUD sprite of a texture no set holds: left out");
+        return nullptr;
+    }
+    // A texture without a slot of its own is drawn from its page's.
+    tdstTextureDescriptor* p_stBase =
+        (p_D->ulFlags & k_ulTextureHoldsSlot) ? p_D : &g_stTextureProjectDirectory.a_stPage[lPage].p_stDescriptors[0];
+    tdstDesSprite* p_stSprite = fn_p_AllocRecords<tdstDesSprite>(1);
+    if (!p_stSprite) return nullptr;
+    fn_xCall3DEngine(g_st3DEngineDll.InitDesSpriteDll, p_stSprite, p_stBase, p_D->lLeft, p_D->lTop, p_D->lRight,
+                     p_D->lBottom);
+    return p_stSprite;
+}
+
+bool fn_bReadSpriteSetRecord(tdstPolice* p_stSet, char* szName)
+{
+    if (p_stSet) *p_stSet = tdstPolice{};
+    char szSetName[k_lNameSize + 1] = {}, szTextureSet[k_lNameSize + 1] = {};
+    int32_t lCount = 0;
+    const bool bHead = fn_bReadDataString(szSetName, k_lNameSize) && fn_bReadDataString(szTextureSet, k_lNameSize) &&
+                       fn_bReadFieldS32(lCount);
+    if (szName) std::snprintf(szName, k_lNameSize + 1, "%s", szSetName);
+    if (!bHead) return false;
+    if (lCount < 0) return fn_bFail("sprite set with a negative sprite count");
+    struct tdstEntry {
+        uint8_t ucId;
+        tdstDesSprite* p_stSprite;
+    };
+    std::vector<tdstEntry> a_stEntries;
+    for (int32_t i = 0; i < lCount; ++i) {
+        uint8_t ucId = 0;
+        char szTexture[k_lNameSize + 1];
+        if (!fn_bReadFieldU8(ucId) || !fn_bReadDataString(szTexture, k_lNameSize)) return false;
+        a_stEntries.push_back({ucId, p_stSet ? fn_p_stMakeSprite(szTextureSet, szTexture) : nullptr});
+    }
+    if (!p_stSet || a_stEntries.empty()) return true;
+    uint8_t ucLow = 255, ucHigh = 0;
+    for (const tdstEntry& st : a_stEntries) ucLow = std::min(ucLow, st.ucId), ucHigh = std::max(ucHigh, st.ucId);
+    tdstDesSprite** a_p_stTable = fn_p_AllocRecords<tdstDesSprite*>(uint64_t(ucHigh - ucLow) + 1);
+    if (!a_p_stTable) return fn_bFail("Out of memory: HUD sprite table");
+    // A later sprite of an id takes its place.
+    for (const tdstEntry& st : a_stEntries)
+        if (st.p_stSprite) a_p_stTable[st.ucId - ucLow] = st.p_stSprite;
+    *p_stSet = {ucLow, ucHigh, a_p_stTable};
+    return true;
+}
+
+bool fn_bReadHabille()
+{
+    int32_t lProjects = 0, lSets = 0;
+    if (!fn_bReadFieldS32(lProjects) || !fn_bReadFieldS32(lSets)) return false;
+    if (lProjects < 0 || lSets < 0) return fn_bFail("HUD dressing with a negative count");
+    for (int32_t i = 0; i < lProjects; ++i) {
+        fn_vReadTextureProject(k_lPageKindHud);
+        if (!fn_bTextureProjectComplete()) return false;
+    }
+    for (int32_t i = 0; i < lSets; ++i) {
+        const bool bKept = i < k_lMaxHudFonts;
+        if (!bKept && i == k_lMaxHudFonts) fn_p_vDebugTrace("more than eight HUD fonts: the rest is read through");
+        if (!fn_bReadSpriteSetRecord(bKept ? &g_a_stHudFonts[i] : nullptr, bKept ? g_a_szHudFontNames[i] : nullptr))
+            return false;
+        if (bKept) g_lNbHudFonts = i + 1;
+    }
+    // The layout tables end the file, in this order.
+    fn_vResetHudTables();
+    for (int32_t (*pfnRead)() : {fn_lReadHudFadesBinary, fn_lReadHudFramesBinary, fn_lReadHudFocaboxesBinary,
+                                 fn_lReadHudWinclipsBinary, fn_lReadHudLangagesBinary, fn_lReadHudTextsBinary})
+        if (pfnRead() < 0) return false;
+    return true;
+}
+
+struct tdstTransitionRecord {
+    int32_t a_lHead[12];
+    int32_t a_lBody[11];                // rectangles: the first 8
+    char szFont[k_lTransitionFontSize + 1];
+    char szKey[k_lTransitionKeySize + 1];
+};
+
+bool fn_bParseTransitionScript(std::vector<tdstTransitionRecord>& a_stRecords)
+{
+    int32_t lCount = 0;
+    if (!fn_bReadFieldS32(lCount)) return false;
+    if (lCount < 0) return fn_bFail("transition script with a negative count");
+    for (int32_t i = 0; i < lCount; ++i) {
+        tdstTransitionRecord st{};
+        for (int32_t& l : st.a_lHead)
+            if (!fn_bReadFieldS32(l)) return false;
+        const bool bText = st.a_lHead[0] == 0;
+        for (int32_t j = 0; j < (bText ? 11 : 8); ++j)
+            if (!fn_bReadFieldS32(st.a_lBody[j])) return false;
+        if (bText && (!fn_bReadDataString(st.szFont, k_lTransitionFontSize) ||
+                      !fn_bReadDataString(st.szKey, k_lTransitionKeySize)))
+            return false;
+        a_stRecords.push_back(st);
+    }
+    return true;
+}
+
+int32_t fn_lScaled(int32_t lValue, int64_t llScale)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(lValue) * llScale / 65536, INT32_MIN, INT32_MAX));
+}
+
+void fn_vAddTransition(const tdstTransitionRecord& st, int32_t lGroup, int64_t llScale)
+{
+    const int32_t* h = st.a_lHead;
+    const int32_t* b = st.a_lBody;
+    if (h[0] != 0) {
+        // The points are (AX1, AX2), (AY1, AY2), (BX1, BX2), (BY1, BY2).
+        fn_lAddRectangleTransition(b[0], b[2], b[4], b[6], b[1], b[3], b[5], b[7], h[6], h[7], h[8], h[9], h[10],
+                                   h[11], h[4], h[5], h[1], h[2], h[3], lGroup);
+        return;
+    }
+    const char* szText = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", st.szKey);
+    if (!szText || strcasecmp(szText, "NONE") == 0) szText = st.szKey;
+    tdstPolice* p_stFont = static_cast<tdstPolice*>(fn_p_vGetFont(fn_lFindFont(st.szFont)));
+    const int32_t lIndex = fn_lAddTextTransition(p_stFont, szText, b[1], b[2], b[3], b[4], b[5], b[6], h[4], h[5],
+                                                 fn_lScaled(b[7], llScale), fn_lScaled(b[8], llScale), h[1], h[2],
+                                                 h[3], b[9], b[10], h[6], h[7], h[8], h[9], h[10], h[11], lGroup);
+    if (lIndex >= 0 && lIndex < k_lMaxTransitions) g_a_stTransitions[lIndex].ucKind = uint8_t(b[0]);
+}
+
+} // namespace
+
+void fn_vReadSpriteSet(tdstPolice* p_stSet, char* szName)
+{
+    g_bSpriteSetComplete = fn_bReadSpriteSetRecord(p_stSet, szName);
+}
+
+bool fn_bSpriteSetComplete()
+{
+    return g_bSpriteSetComplete;
+}
+
+void fn_vReadHabilleBin()
+{
+    fn_vClearHudFonts();
+    fn_vResetHudTables();
+    fn_vSetDataDirectory(g_szTrackDataDir);
+    if (!fn_bOpenDataFile(k_lKindHabille, fn_ulDataKindKey(k_lKindHabille))) return;
+    const bool bRead = fn_bReadHabille();
+    fn_vCloseDataFile();
+    if (!bRead) {
+        fn_p_vDebugTrace("HUD dressing cut short or damaged: no HUD font or layout");
+        fn_vClearHudFonts();
+        fn_vResetHudTables();
+    }
+}
+
+bool fn_bReadTransitionScript(int32_t lGroup)
+{
+    if (lGroup < 0 || lGroup >= k_lNbTransitionGroups) return fn_bFail("transition group without a script name");
+    char szFolder[512], szFile[64];
+    fn_vBuildDataFilePath("", szFolder, sizeof szFolder, k_lPathKindScripts);
+    std::snprintf(szFile, sizeof szFile, "%s.btr", g_a_szTransitionGroupNames[lGroup]);
+    fn_vSetDataDirectory(szFolder);
+    if (!fn_bOpenDataFileByName(szFile, k_ulTransitionScriptKey)) return false;
+    std::vector<tdstTransitionRecord> a_stRecords;
+    const bool bRead = fn_bParseTransitionScript(a_stRecords);
+    fn_vCloseDataFile();
+    if (!bRead) return fn_bFail("transition script cut short or damaged: nothing added");
+    const int64_t llScale = int64_t(g_lScreenWidth) * 65536 / 640;
+    for (const tdstTransitionRecord& st : a_stRecords) fn_vAddTransition(st, lGroup, llScale);
+    return true;
+}
+
+void fn_vReadMap3DBin(const tdstTrack* p_stTrack, tdstObject3D** p_p_stObject)
+{
+    if (!p_p_stObject) return;
+    *p_p_stObject = nullptr;
+    if (!p_stTrack) return;
+    char szFolder[256];
+    const int iLength = std::snprintf(szFolder, sizeof szFolder, "Databin\\Tracks\\%.*s\\",
+                                      int(sizeof p_stTrack->szFolderName), p_stTrack->szFolderName);
+    if (iLength < 0 || size_t(iLength) >= sizeof szFolder) return;
+    fn_vSetDataDirectory(szFolder);
+    if (!fn_bOpenDataFile(k_lKindMap3D, fn_ulDataKindKey(k_lKindMap3D))) return;
+    fn_vReadTextureProject(k_lPageKindWorld);
+    tdstObject3D* p_stObject = nullptr;
+    if (fn_bTextureProjectComplete()) {
+        p_stObject = fn_p_AllocRecords<tdstObject3D>(1);
+        if (p_stObject && !fn_vReadObject3D(p_stObject, "map3d")) p_stObject = nullptr;
+    }
+    fn_vCloseDataFile();
+    if (!p_stObject) fn_p_vDebugTrace("track map cut short or damaged: no map");
+    *p_p_stObject = p_stObject;
+}
