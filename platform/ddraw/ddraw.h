@@ -44,7 +44,7 @@ typedef const GUID& REFCLSID;
 inline bool operator==(const GUID& a, const GUID& b)
 {
     return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
-           *reinterpret_cast<const uint64_t*>(a.Data4) == *reinterpret_cast<const uint64_t*>(b.Data4);
+           __builtin_memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
 }
 
 // Interface identifiers (our own numbering).

@@ -352,3 +352,36 @@ TEST_F(ReleaseTest, ScreenshotKeysHeldAsTheMenusOpenCaptureTheLoadingPicture)
     for (const auto& p : k_a_stCheckedPlaces)
         EXPECT_EQ(stMenu.Pixel(p.first, p.second), fn_ulTgaColorOf565(uwMenuBackground)) << p.first << "," << p.second;
 }
+
+// The same run on TesselPrism (the second renderer entry, after
+// TesselFalcon's): its loading picture and a menu page captured as the
+// menus open match what the game copied, pixel for pixel.
+TEST_F(ReleaseTest, OnTesselPrismTheLoadingPictureAndTheMenusShowAndCaptureAsCopied)
+{
+    m_stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=1\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    ASSERT_TRUE(fn_bWriteLoadingImage(m_stTree.root(), fn_a_uwLoadingPattern(fn_uwLoadingPattern)));
+    const tdstRunResult stResult = fn_stRun("wait 3\npost 100002\nleave\n", {}, {{"DASHMOOR_HELD_KEYS", "1d 57"}});
+    EXPECT_FALSE(stResult.bTimedOut);
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    EXPECT_EQ(stResult.szStderr.find("Fatal"), std::string::npos) << stResult.szStderr;
+
+    std::map<std::string, std::filesystem::path> mShots;
+    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(m_stTree.root()))
+        if (stEntry.path().filename().string().rfind("DMSHOT", 0) == 0)
+            mShots[stEntry.path().filename().string()] = stEntry.path();
+    ASSERT_TRUE(mShots.count("DMSHOT00.TGA") && mShots.count("DMSHOT01.TGA")) << mShots.size() << " screenshots";
+    const tdstTgaPicture stLoading = fn_stReadTga(mShots["DMSHOT00.TGA"]);
+    ASSERT_TRUE(stLoading.bOk) << stLoading.szError;
+    ASSERT_EQ(stLoading.lWidth, 640);
+    ASSERT_EQ(stLoading.lHeight, 480);
+    for (const auto& p : k_a_stCheckedPlaces)
+        // Its captures carry alpha 0: the colours are what count.
+        EXPECT_EQ(stLoading.Pixel(p.first, p.second) & 0xFFFFFF,
+                  fn_ulTgaColorOf565(fn_uwLoadingPattern(p.first, p.second)) & 0xFFFFFF)
+            << p.first << "," << p.second;
+    const tdstTgaPicture stMenu = fn_stReadTga(mShots["DMSHOT01.TGA"]);
+    ASSERT_TRUE(stMenu.bOk) << stMenu.szError;
+    const uint16_t uwMenuBackground = uint16_t(((16 >> 3) << 11) | ((24 >> 2) << 5) | (64 >> 3));
+    for (const auto& p : k_a_stCheckedPlaces)
+        EXPECT_EQ(stMenu.Pixel(p.first, p.second) & 0xFFFFFF, fn_ulTgaColorOf565(uwMenuBackground) & 0xFFFFFF) << p.first << "," << p.second;
+}
