@@ -70,11 +70,9 @@ DDPIXELFORMAT fn_stTextureFormat(uint32_t ulBit)
     return st;
 }
 
-struct tdstMaterial;
-std::map<DWORD, tdstMaterial*>& fn_rMaterials()
+std::map<DWORD, void*>& fn_rMaterials()
 {
-    static auto* p = new std::map<DWORD, tdstMaterial*>;
-    return *p;
+    return fn_rState().mapMaterials;
 }
 
 DWORD fn_ulNewHandle()
@@ -412,7 +410,7 @@ HRESULT tdstViewport::Clear(DWORD dwCount, LPD3DRECT a_stRects, DWORD dwFlags)
         std::lock_guard lock(fn_rState().mutex);
         auto it = fn_rMaterials().find(ulBackground);
         if (it != fn_rMaterials().end()) {
-            const D3DCOLORVALUE& c = it->second->stMaterial.diffuse;
+            const D3DCOLORVALUE& c = static_cast<tdstMaterial*>(it->second)->stMaterial.diffuse;
             auto fn_l = [](float f) { return int(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
             uwColor = fn_uwSrPack565(fn_l(c.r), fn_l(c.g), fn_l(c.b));
             if (d.p_stTarget->stFormat.dwGBitMask == 0x3E0)

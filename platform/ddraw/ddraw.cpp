@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "exports.h"
@@ -27,12 +28,9 @@ namespace ddsw {
 
 tdstMachineState& fn_rState()
 {
-    static tdstMachineState* p_st = [] {
-        auto* p = new tdstMachineState;
-        p->stMachine = fn_stSwDDrawDefaultMachine();
-        return p;
-    }();
-    return *p_st;
+    // Ours to the library's end: it goes when the library is unloaded.
+    static tdstMachineState s_st;
+    return s_st;
 }
 
 HRESULT fn_hFault(const char* szCall)
@@ -144,6 +142,34 @@ bool fn_bPlace(tdstSurface& s, DWORD ulCaps)
     return false;
 }
 
+// With DASHMOOR_SWDDRAW_DUMP naming a folder, the first four presented
+// pictures are written there as swap-1.ppm .. swap-4.ppm (8 bits a channel,
+// widened by bit replication), so a test running a whole program sees them.
+void fn_vDumpPresent(uint32_t ulPresent, const uint8_t* p_ucPixels, uint32_t w, uint32_t h, uint32_t ulPitch, bool b555)
+{
+    const char* szFolder = std::getenv("DASHMOOR_SWDDRAW_DUMP");
+    if (!szFolder || !*szFolder || ulPresent > 4) return;
+    const std::string szPath = std::string(szFolder) + "/swap-" + std::to_string(ulPresent) + ".ppm";
+    FILE* p_stFile = std::fopen(szPath.c_str(), "wb");
+    if (!p_stFile) return;
+    std::fprintf(p_stFile, "P6\n%u %u\n255\n", w, h);
+    std::vector<uint8_t> a_ucRow(size_t(w) * 3);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint16_t uw;
+            std::memcpy(&uw, p_ucPixels + size_t(y) * ulPitch + size_t(x) * 2, 2);
+            const uint32_t r5 = b555 ? (uw >> 10) & 0x1F : uw >> 11, b5 = uw & 0x1F;
+            const uint32_t g = b555 ? (((uw >> 5) & 0x1F) << 3) | (((uw >> 5) & 0x1F) >> 2)
+                                    : (((uw >> 5) & 0x3F) << 2) | (((uw >> 5) & 0x3F) >> 4);
+            a_ucRow[x * 3] = uint8_t((r5 << 3) | (r5 >> 2));
+            a_ucRow[x * 3 + 1] = uint8_t(g);
+            a_ucRow[x * 3 + 2] = uint8_t((b5 << 3) | (b5 >> 2));
+        }
+        std::fwrite(a_ucRow.data(), 1, a_ucRow.size(), p_stFile);
+    }
+    std::fclose(p_stFile);
+}
+
 void fn_vShowFront(tdstSurface& stFront)
 {
     tdstMachineState& g = fn_rState();
@@ -152,6 +178,8 @@ void fn_vShowFront(tdstSurface& stFront)
                           stFront.stFormat.dwGBitMask == 0x3E0 ? w32::ePixelFormat::Rgb555 : w32::ePixelFormat::Rgb565);
     std::lock_guard lock(g.mutex);
     ++g.ulPresents;
+    fn_vDumpPresent(g.ulPresents, stFront.a_ucMemory.data(), stFront.ulWidth, stFront.ulHeight, stFront.fn_ulPitch(),
+                    stFront.stFormat.dwGBitMask == 0x3E0);
 }
 
 struct tdstDirectDraw final : tdstCounted<IDirectDraw> {
@@ -391,11 +419,11 @@ void tdstSurface::fn_vDestroy()
     p_stDepth = nullptr, p_stPalette = nullptr, p_stClipper = nullptr;
 }
 
-void fn_vKeepHusk(IUnknownDm* p_stObject)
+void fn_vKeepHusk(void* p_vObject, void (*pfnDelete)(void*))
 {
     tdstMachineState& g = fn_rState();
     std::lock_guard lock(g.mutex);
-    g.a_p_stHusks.push_back(p_stObject);
+    g.a_stHusks.push_back({p_vObject, pfnDelete});
 }
 
 HRESULT tdstSurface::QueryInterface(REFIID riid, void** ppv)
@@ -498,6 +526,8 @@ HRESULT tdstSurface::Blt(LPRECT p_stDest, IDirectDrawSurface* p_vSource, LPRECT 
                               stFormat.dwGBitMask == 0x3E0 ? w32::ePixelFormat::Rgb555 : w32::ePixelFormat::Rgb565);
         std::lock_guard lock(fn_rState().mutex);
         ++fn_rState().ulPresents;
+        fn_vDumpPresent(fn_rState().ulPresents, &a_ucMemory[(size_t(stTo.top) * ulWidth + size_t(stTo.left)) * ulTexel],
+                        uint32_t(w), uint32_t(h), fn_ulPitch(), stFormat.dwGBitMask == 0x3E0);
     }
     return DD_OK;
 }
@@ -817,7 +847,7 @@ const tdstModuleExports s_stDDrawModule = {s_a_stDDrawExports, 3, nullptr, nullp
 struct tdstRegisterDDraw {
     tdstRegisterDDraw()
     {
-        fn_vSwDDrawSetMachine(fn_rSwDDrawMachine());
+        fn_vSwDDrawSetMachine(fn_stSwDDrawDefaultMachine());
         w32::fn_vRegisterBuiltinModule("DDRAW.DLL", &s_stDDrawModule);
     }
     ~tdstRegisterDDraw() { w32::fn_vRegisterBuiltinModule("DDRAW.DLL", nullptr); }

@@ -2,6 +2,7 @@
 // of the software device share; not part of its interface.
 #pragma once
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -111,7 +112,17 @@ struct tdstMachineState {
     std::vector<tdstDevice*> a_p_stDevices;
     tdstDevice* p_stLastDevice = nullptr;
     DWORD ulNextHandle = 1;
-    std::vector<IUnknownDm*> a_p_stHusks;
+    std::map<DWORD, void*> mapMaterials; // by handle
+    struct tdstHusk {
+        void* p_vObject;
+        void (*pfnDelete)(void*);
+    };
+    std::vector<tdstHusk> a_stHusks;
+    // The husks go with the library: nobody can reach them after it.
+    ~tdstMachineState()
+    {
+        for (tdstHusk& st : a_stHusks) st.pfnDelete(st.p_vObject);
+    }
 };
 tdstMachineState& fn_rState();
 
@@ -132,7 +143,7 @@ tdstSwDDrawPicture fn_stDeviceTarget(tdstDevice* p_stDevice, bool bDepth);
 
 DDPIXELFORMAT fn_stFormat16(bool b555);
 
-void fn_vKeepHusk(IUnknownDm* p_stObject);
+void fn_vKeepHusk(void* p_vObject, void (*pfnDelete)(void*));
 
 template <class tdBase> ULONG tdstCounted<tdBase>::Release()
 {
@@ -144,7 +155,7 @@ template <class tdBase> ULONG tdstCounted<tdBase>::Release()
     if (lLeft > 0) return ULONG(lLeft);
     bGone = true;
     fn_vDestroy();
-    fn_vKeepHusk(this);
+    fn_vKeepHusk(this, [](void* p) { delete static_cast<tdstCounted*>(p); });
     return 0;
 }
 
