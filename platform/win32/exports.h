@@ -18,6 +18,19 @@ struct tdstVersionEntry {
     const char* szValue;
 };
 
+// A resource FindResourceA finds: by type (a name like "Image", or a number
+// written as "#5") and number.
+struct tdstResourceEntry {
+    const char* szType;
+    unsigned uId;
+    const void* p_vData;
+    size_t ulSize;
+};
+
+// The library's entry point: called with the module's handle and 1 (process
+// attach) once it is loaded, with 0 (process detach) before it is unloaded.
+typedef int (*tdfn_lModuleEntry)(void* hModule, unsigned long ulReason, void* p_vReserved);
+
 struct tdstModuleExports {
     const tdstExportEntry* a_stExports;
     size_t ulExportCount;
@@ -26,6 +39,9 @@ struct tdstModuleExports {
     const char* szLangCodePage;
     const tdstVersionEntry* a_stVersion;
     size_t ulVersionCount;
+    tdfn_lModuleEntry pfnEntry = nullptr;
+    const tdstResourceEntry* a_stResources = nullptr;
+    size_t ulResourceCount = 0;
 };
 
 // The one symbol each such module makes visible.
@@ -59,6 +75,20 @@ extern "C" typedef const tdstModuleExports* (*tdfn_pGetModuleExports)();
             s_a_stDmExports, sizeof(s_a_stDmExports) / sizeof(s_a_stDmExports[0]),     \
             s_szDmLangCodePage, s_a_stDmVersion,                                        \
             sizeof(s_a_stDmVersion) / sizeof(s_a_stDmVersion[0])};                      \
+        return &s_stModule;                                                             \
+    }
+
+// A module with an entry point and resources as well:
+//   DM_DEFINE_MODULE_EXPORTS_WITH(DllMain, s_a_stResources)
+#define DM_DEFINE_MODULE_EXPORTS_WITH(pfnEntry, a_stResources)                          \
+    extern "C" __attribute__((visibility("default"))) const tdstModuleExports*          \
+    DM_ModuleExports()                                                                  \
+    {                                                                                   \
+        static const tdstModuleExports s_stModule = {                                   \
+            s_a_stDmExports, sizeof(s_a_stDmExports) / sizeof(s_a_stDmExports[0]),     \
+            s_szDmLangCodePage, s_a_stDmVersion,                                        \
+            sizeof(s_a_stDmVersion) / sizeof(s_a_stDmVersion[0]), pfnEntry,           \
+            a_stResources, sizeof(a_stResources) / sizeof(a_stResources[0])};           \
         return &s_stModule;                                                             \
     }
 

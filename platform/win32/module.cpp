@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <strings.h>
 #include <link.h>
 #include <map>
 #include <mutex>
@@ -368,7 +369,11 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
     stModule.szHostPath = szPath;
     stModule.p_vDl = p_vDl;
     stModule.p_stExports = fn_pFindExportTable(p_vDl);
-    return fn_hAddModule(st, std::move(stModule));
+    const tdfn_lModuleEntry pfnEntry = stModule.p_stExports ? stModule.p_stExports->pfnEntry : nullptr;
+    HMODULE hModule = fn_hAddModule(st, std::move(stModule));
+    // As Windows does, under the loader's lock: the library learns its handle.
+    if (pfnEntry) pfnEntry(hModule, 1, nullptr);
+    return hModule;
 }
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule)
@@ -384,6 +389,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule)
             return FALSE;
         }
         if (--p_stModule->lRefCount > 0) return TRUE;
+        if (p_stModule->p_stExports && p_stModule->p_stExports->pfnEntry && p_stModule->p_vDl)
+            p_stModule->p_stExports->pfnEntry(hLibModule, 0, nullptr);
         p_vClose = p_stModule->p_vDl;
         st.mapModules.erase(reinterpret_cast<uintptr_t>(hLibModule));
     }
@@ -495,4 +502,46 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
     lpFilename[nSize - 1] = '\0';
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return nSize;
+}
+
+HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType)
+{
+    tdstModuleState& st = fn_stState();
+    std::lock_guard lock(st.mutex);
+    const tdstModuleExports* p_stExports = nullptr;
+    if (!hModule || reinterpret_cast<uintptr_t>(hModule) == c_ulProgramHandle) {
+        p_stExports = fn_pProgramExports(st);
+    } else if (tdstLoadedModule* p_stModule = fn_pFindModule(st, hModule)) {
+        p_stExports = p_stModule->p_stExports;
+    }
+    // Only numbered resources; a type is a name or a number ("#n").
+    const uintptr_t ulName = reinterpret_cast<uintptr_t>(lpName);
+    if (p_stExports && lpType && ulName < 0x10000) {
+        std::string szType = reinterpret_cast<uintptr_t>(lpType) < 0x10000
+                                 ? "#" + std::to_string(reinterpret_cast<uintptr_t>(lpType))
+                                 : std::string(lpType);
+        for (size_t i = 0; i < p_stExports->ulResourceCount; ++i) {
+            const tdstResourceEntry& stEntry = p_stExports->a_stResources[i];
+            if (stEntry.uId == ulName && strcasecmp(stEntry.szType, szType.c_str()) == 0)
+                return reinterpret_cast<HRSRC>(const_cast<tdstResourceEntry*>(&stEntry));
+        }
+    }
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+}
+
+HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo)
+{
+    if (!hResInfo) return nullptr;
+    return const_cast<void*>(reinterpret_cast<const tdstResourceEntry*>(hResInfo)->p_vData);
+}
+
+LPVOID WINAPI LockResource(HGLOBAL hResData)
+{
+    return hResData;
+}
+
+DWORD WINAPI SizeofResource(HMODULE, HRSRC hResInfo)
+{
+    return hResInfo ? DWORD(reinterpret_cast<const tdstResourceEntry*>(hResInfo)->ulSize) : 0;
 }

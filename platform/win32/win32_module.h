@@ -39,6 +39,16 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 // nSize with ERROR_INSUFFICIENT_BUFFER.
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 
+// Resources of a module's resource table (the program's with a null module).
+// The data stay the module's; nothing is freed.
+typedef struct HRSRC__* HRSRC;
+typedef void* HGLOBAL;
+HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID WINAPI LockResource(HGLOBAL hResData);
+DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
+#define FindResource FindResourceA
+
 namespace w32 {
 
 // Makes LoadLibraryA of szName (case, folder and ".dll" ignored, as for a

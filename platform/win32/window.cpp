@@ -748,6 +748,29 @@ HWND WINAPI GetDesktopWindow()
     return c_hDesktop;
 }
 
+// One screen device context: the headless desktop is a 16-bit display.
+HDC WINAPI GetDC(HWND)
+{
+    return reinterpret_cast<HDC>(c_hDesktop);
+}
+
+int WINAPI ReleaseDC(HWND, HDC hDC)
+{
+    return hDC ? 1 : 0;
+}
+
+int WINAPI GetDeviceCaps(HDC hDC, int nIndex)
+{
+    if (!hDC) return 0;
+    switch (nIndex) {
+    case BITSPIXEL: return 16;
+    case PLANES: return 1;
+    case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
+    default: return 0;
+    }
+}
+
 HWND WINAPI GetParent(HWND hWnd)
 {
     auto lock = fn_stLockUser();

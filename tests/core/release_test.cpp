@@ -384,3 +384,44 @@ TEST_F(ReleaseTest, ScreenshotKeysHeldAsTheMenusOpenCaptureTheLoadingPicture)
     for (const auto& p : k_a_stCheckedPlaces)
         EXPECT_EQ(stMenu.Pixel(p.first, p.second), fn_ulTgaColorOf565(uwMenuBackground)) << p.first << "," << p.second;
 }
+
+// The same run on TesselPrism (the third renderer entry, after the two Glide
+// renderers'): it shows the loading picture, and a menu page captured as
+// the menus run matches what the game copied, pixel for pixel.
+TEST_F(ReleaseTest, OnTesselPrismTheLoadingPictureAndTheMenusShowAndCaptureAsCopied)
+{
+    m_stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=2\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    ASSERT_TRUE(fn_bWriteLoadingImage(m_stTree.root(), fn_a_uwLoadingPattern(fn_uwLoadingPattern)));
+    const std::filesystem::path frames = m_stTree.root() / "frames";
+    std::filesystem::create_directories(frames);
+    const tdstRunResult stResult = fn_stRun("wait 3\npost 100002\nleave\n", {},
+                                            {{"DASHMOOR_HELD_KEYS", "1d 57"}, {"DASHMOOR_SWDDRAW_DUMP", frames.string()}});
+    EXPECT_FALSE(stResult.bTimedOut);
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    EXPECT_EQ(stResult.szStderr.find("Fatal"), std::string::npos) << stResult.szStderr;
+
+    std::map<std::string, std::filesystem::path> mShots;
+    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(m_stTree.root()))
+        if (stEntry.path().filename().string().rfind("DMSHOT", 0) == 0)
+            mShots[stEntry.path().filename().string()] = stEntry.path();
+    ASSERT_TRUE(mShots.count("DMSHOT01.TGA")) << mShots.size() << " screenshots";
+    // The engine's start shows cleared frames; the first picture with
+    // something in it is the loading picture.
+    int iShown = 0;
+    for (int i = 1; i <= 4 && iShown == 0; ++i) {
+        const PresentedFrame stFrame(frames / ("swap-" + std::to_string(i) + ".ppm"));
+        if (stFrame.ok() && stFrame.pixel(320, 240) != 0) iShown = i;
+    }
+    ASSERT_NE(iShown, 0);
+    const PresentedFrame stFrame(frames / ("swap-" + std::to_string(iShown) + ".ppm"));
+    for (const auto& p : k_a_stCheckedPlaces)
+        EXPECT_EQ(stFrame.pixel(p.first, p.second), PresentedFrame::shown(fn_uwLoadingPattern(p.first, p.second)))
+            << p.first << "," << p.second;
+    // A flip swaps the buffers: the first capture holds the frame before the
+    // loading picture, the next ones the menu page.
+    const tdstTgaPicture stMenu = fn_stReadTga(mShots["DMSHOT01.TGA"]);
+    ASSERT_TRUE(stMenu.bOk) << stMenu.szError;
+    const uint16_t uwMenuBackground = uint16_t(((16 >> 3) << 11) | ((24 >> 2) << 5) | (64 >> 3));
+    for (const auto& p : k_a_stCheckedPlaces)
+        EXPECT_EQ(stMenu.Pixel(p.first, p.second) & 0xFFFFFF, fn_ulTgaColorOf565(uwMenuBackground) & 0xFFFFFF) << p.first << "," << p.second;
+}

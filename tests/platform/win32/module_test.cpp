@@ -256,3 +256,30 @@ TEST_F(Modules, BuiltinModulesResolveInProcessUnderSystemNames)
 }
 
 } // namespace
+
+TEST_F(Modules, ResourcesAreFoundByNumberAndTypeInTheirModuleOnly)
+{
+    static const uint8_t a_ucImage[4] = {1, 2, 3, 4};
+    static const uint8_t a_ucOther[2] = {9, 9};
+    static const tdstResourceEntry a_stResources[] = {{"Image", 121, a_ucImage, sizeof a_ucImage},
+                                                      {"#10", 121, a_ucOther, sizeof a_ucOther}};
+    static const tdstModuleExports stModule = {nullptr, 0, nullptr, nullptr, 0, nullptr, a_stResources, 2};
+    w32::fn_vRegisterBuiltinModule("DmResSys.dll", &stModule);
+    HMODULE h = LoadLibraryA("DmResSys.dll");
+    ASSERT_NE(h, nullptr);
+
+    HRSRC hFound = FindResourceA(h, MAKEINTRESOURCEA(121), "image");
+    ASSERT_NE(hFound, nullptr);
+    EXPECT_EQ(SizeofResource(h, hFound), 4u);
+    EXPECT_EQ(LockResource(LoadResource(h, hFound)), static_cast<const void*>(a_ucImage));
+    HRSRC hNumbered = FindResourceA(h, MAKEINTRESOURCEA(121), MAKEINTRESOURCEA(10));
+    ASSERT_NE(hNumbered, nullptr);
+    EXPECT_EQ(LockResource(LoadResource(h, hNumbered)), static_cast<const void*>(a_ucOther));
+    EXPECT_EQ(FindResourceA(h, MAKEINTRESOURCEA(122), "Image"), nullptr);
+    EXPECT_EQ(FindResourceA(h, MAKEINTRESOURCEA(121), "Bitmap"), nullptr);
+    // The program itself holds no such resource.
+    EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(121), "Image"), nullptr);
+
+    EXPECT_TRUE(FreeLibrary(h));
+    w32::fn_vRegisterBuiltinModule("DmResSys.dll", nullptr);
+}
