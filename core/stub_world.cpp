@@ -1,5 +1,5 @@
 // core/stub_world.cpp — stand-ins for the 3D world's records made at the
-// engine start: no skid marks, particle systems or model instances. The 3D world replaces this file.
+// engine start: no skid marks or particle systems. The 3D world replaces this file.
 #include "stub_world.h"
 #include "core_internal.h"
 #include "object3d.h"
@@ -27,27 +27,6 @@ void* fn_p_stCreateParticleSystem(long)
 {
     return nullptr;
 }
-
-void* fn_p_stAllocModelInstances()
-{
-    return nullptr;
-}
-
-void fn_vInitObject3D(tdstObject3D* p_stObject)
-{
-    tdstVector3D stMin, stMax;
-    fn_vGetObjectBoundingBox(p_stObject, &stMin, &stMax);
-    tdstVector3D stHalf;
-    for (int a = 0; a < 3; ++a)
-        stHalf[a] = int32_t((int64_t(stMax[a]) - stMin[a]) >> 1);
-    p_stObject->lRadius = Norme(stHalf);
-    p_stObject->stOrientation = k_stIdentityMatrix;
-    p_stObject->stPosition = {0, 0, 0};
-    p_stObject->p_stPrisme = nullptr;
-    p_stObject->p_stVertexLights = nullptr;
-}
-
-void fn_vFlagSectorBorderFaces(tdstSector*) {}
 
 void fn_vAddMarkerPoint(tdstObject3D* p_stObject, const tdstVector3D& stCorner0, const tdstVector3D& stCorner1,
                         const tdstVector3D& stCorner2, uint8_t ucTag)

@@ -1,5 +1,5 @@
 // core/stub_world.h — what the engine start needs of the 3D world before
-// the world is built: skid marks, the four particle systems and the car model instances.
+// the world is built: skid marks and the four particle systems.
 // Stand-ins that do the least their callers need.
 #pragma once
 #include "render_interface.h"
@@ -14,15 +14,6 @@ struct tdstSector;
 void fn_vEnableSkidMarks();
 void* fn_p_stCreateParticleSystem(long lKind);
 extern void* g_a_p_stParticleSystems[4];
-void* fn_p_stAllocModelInstances();
-
-// Preparation of a freshly read object, as far as the loaders need it: the
-// radius from the vertices' box, identity orientation, zero position, no box
-// and no vertex light values. Degenerate faces and normals come with the
-// world's mesh preparation.
-void fn_vInitObject3D(tdstObject3D* p_stObject);
-// The ground faces against collision faces: nothing yet.
-void fn_vFlagSectorBorderFaces(tdstSector* p_stSector);
 
 // Marker points ("smoke", "smokfire" faces): object, centre, tag. Full at 704.
 constexpr int32_t k_lMaxMarkerPoints = 704;

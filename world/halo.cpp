@@ -2,3 +2,5 @@
 #include "halo.h"
 
 std::vector<tdstObjectHalos> g_a_stSectorHalos;
+
+void fn_vCollectObjectHalos(const tdstObject3D*, const tdstMatrix3D*, const tdstVector3D*, const void*) {}

@@ -14,3 +14,9 @@ struct tdstObjectHalos {
 
 // The halos of each sector object, by sector.
 extern std::vector<tdstObjectHalos> g_a_stSectorHalos;   // owned by halo.cpp
+
+struct tdstObject3D;
+// Queues the object's halos for this frame (the car, when one, lends them
+// its light option). Nothing yet: the halo drawing comes with the effects.
+void fn_vCollectObjectHalos(const tdstObject3D* p_stObject, const tdstMatrix3D* p_stOrientation,
+                            const tdstVector3D* p_stPosition, const void* p_vCar);

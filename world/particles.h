@@ -61,3 +61,9 @@ struct tdstParticleEmitter {
 // The emitters of each sector object, by sector (the emitter count is the
 // list's size).
 extern std::vector<std::vector<tdstParticleEmitter>> g_a_a_stSectorEmitters;   // owned by particles.cpp
+
+struct tdstObject3D;
+// Runs the object's emitters once per frame tag. Nothing yet: particles come
+// with the effects.
+void fn_vRunObjectEmitters(tdstObject3D* p_stObject, int32_t lFrameDelta, const tdstFrame3D* p_stFrame,
+                           uint8_t ucFrameTag);
