@@ -14,9 +14,12 @@
 #include "stub_race.h"
 #include "stub_sound.h"
 #include "stub_ui.h"
+#include "stub_car.h"
 #include "stub_world.h"
 #include "enginedll.h"
+#include "objdisplay.h"
 #include "renderchoice.h"
+#include "sectordraw.h"
 #include "screenshot.h"
 #include "win32.h"
 
@@ -105,6 +108,7 @@ void fn_vStartEngine()
     fn_vClearRaceKeys();
     g_bRaceKeyPending = false;
     fn_p_stAllocModelInstances();
+    fn_vSetFlyingPartsSource(fn_bGetFlyingPartsView);
 }
 
 void fn_vFillGameStateHandlers()

@@ -7,6 +7,7 @@
 #include "enginedll.h"
 #include "host_backend.h"
 #include "renderchoice.h"
+#include "sectordraw.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
@@ -552,6 +553,7 @@ int32_t fn_lGetSectionTimer(int32_t lTimer)
 void fn_vToggleAdaptiveRange()
 {
     s_bAdaptiveRange = !s_bAdaptiveRange;
+    fn_vSetAdaptiveSectorRange(s_bAdaptiveRange);
     if (!s_bAdaptiveRange)
         g_lVisibilityRange = k_lFullRange;
 }
@@ -595,5 +597,6 @@ uint32_t fn_ulGetTwoBitLevel()
 void fn_vClearDebugTimers()
 {
     s_bAdaptiveRange = false;
+    fn_vSetAdaptiveSectorRange(false);
     s_ucLevelByte = 0xC0;
 }

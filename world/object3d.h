@@ -8,8 +8,16 @@
 
 #include <cstdint>
 
+// The box of an object or a car that the collision tests and the sector
+// visibility work on: half sizes, radius (length of the half sizes) and
+// centre, 16.16, in the owner's own coordinates. Built by the car layer.
+struct Prisme {
+    int32_t lHalfX, lHalfY, lHalfZ;
+    int32_t lRadius;
+    int32_t lCentreX, lCentreY, lCentreZ;
+};
+
 // Records of the layers above, reached only through pointers here.
-struct Prisme;
 struct tdstMovableContact;
 struct tdstEventNode;
 struct tdstEventLink;
@@ -30,6 +38,7 @@ constexpr uint32_t k_ulShadingMask = 7;
 constexpr uint32_t k_ulFaceDrawn = 1u << 3;
 constexpr uint32_t k_ulFaceBackdrop = 1u << 7;
 constexpr uint32_t k_ulFaceBorder = 1u << 28;
+constexpr int32_t k_lMaxSortedFaces = 1800;   // more faces of a kind: left in loaded order
 
 // Per-vertex light offset: selector (0: the ambience's first light colour,
 // other: its second), then red, green, blue.
@@ -80,3 +89,37 @@ struct tdstObject3D {
 // The axis-aligned box of the vertices; an object without vertices gives a
 // box of zeros.
 void fn_vGetObjectBoundingBox(const tdstObject3D* p_stObject, tdstVector3D* p_stMin, tdstVector3D* p_stMax);
+
+// Preparation of a freshly read object: degenerate faces removed (the
+// others get their normals), vertex normals from the drawn faces, the radius
+// from the vertices' box (0 without vertices), identity orientation, zero
+// position, no box and no vertex light values.
+void fn_vInitObject3D(tdstObject3D* p_stObject);
+
+// Faces reordered so the renderer meets flat, Gouraud, then textured faces
+// by slot, and within that the faces of one texture page together; undrawn
+// faces keep their order after the drawn ones. Objects with more than 1800
+// faces of the kind are left as they are.
+void fn_vSortTrianglesForDrawing(tdstObject3D* p_stObject);
+void fn_vSortQuadrilateresForDrawing(tdstObject3D* p_stObject);
+
+// "FLAT", "GOURAUD", "TEXTURE", "TEXGOU" as the shading kind (1, 2, 4, 6);
+// any other word 0.
+uint32_t fn_ulShadingKindFromName(const char* szName);
+
+// Car part names: "int" (any case) is the interior; "shadow" (any case) the
+// shadow; a name beginning "roue" (any case) a wheel for the maps; a name
+// holding "ROUE" anywhere (any case) a wheel the mirror leaves alone.
+bool fn_bIsInteriorPartName(const char* szName);
+bool fn_bIsWheelPartName(const char* szName);
+bool fn_bIsUnmirroredPartName(const char* szName);
+
+// One car part mirrored left to right (y negated, face windings and their
+// texture corners reversed), unless it is a wheel; a second call restores
+// it exactly. Normals are left as they are.
+void fn_vMirrorCarPart(tdstObject3D* p_stPart);
+
+// The chrome and environment slots of one car part and its flags by its name:
+// the interior gets bit 0 without maps, the shadow and the wheels neither,
+// every other part both maps (bits 2 and 3).
+void fn_vSetCarPartMaps(tdstObject3D* p_stPart, int32_t lChromeTexture, int32_t lEnvTexture);

@@ -58,3 +58,9 @@ struct tdstParticleEmitter {
     uint8_t ucFrameTag;
     tdstEmitterFrameTable* p_stFrameTable;
 };
+
+struct tdstObject3D;
+// Runs the object's emitters once per frame tag. Nothing yet: particles come
+// with the effects.
+void fn_vRunObjectEmitters(tdstObject3D* p_stObject, int32_t lFrameDelta, const tdstFrame3D* p_stFrame,
+                           uint8_t ucFrameTag);

@@ -14,6 +14,8 @@ void fn_vInitWorld()
     fn_vClearRenderChoice();
     fn_vClearGraphicsOptions();
     fn_vClearSectors();
+    fn_vClearObjectDisplay();
+    fn_vClearSectorDrawing();
     fn_vClearTextureSets();
     fn_vClearAnimatedTextures();
     fn_vResetTVCameraSets();

@@ -8,3 +8,7 @@ void fn_vClearRenderChoice();
 void fn_vClearGraphicsOptions();
 // No sectors: the array belongs to the race's memory block.
 void fn_vClearSectors();
+// No light colours or vertex colours, no pyramid, no model instances.
+void fn_vClearObjectDisplay();
+// Adaptive range off, no flying-parts source.
+void fn_vClearSectorDrawing();

@@ -1,7 +1,6 @@
 // core/standins/stub_world.cpp — stand-ins for the 3D world's records made
-// at the engine start: no skid marks, particle systems or model instances;
-// the loaders' object preparation and marker points. The 3D world replaces
-// this file.
+// at the engine start: no skid marks or particle systems; the marker points.
+// The 3D world replaces this file.
 #include "stub_world.h"
 #include "object3d.h"
 #include "sector.h"
@@ -28,27 +27,6 @@ void* fn_p_stCreateParticleSystem(long)
 {
     return nullptr;
 }
-
-void* fn_p_stAllocModelInstances()
-{
-    return nullptr;
-}
-
-void fn_vInitObject3D(tdstObject3D* p_stObject)
-{
-    tdstVector3D stMin, stMax;
-    fn_vGetObjectBoundingBox(p_stObject, &stMin, &stMax);
-    tdstVector3D stHalf;
-    for (int a = 0; a < 3; ++a)
-        stHalf[a] = int32_t((int64_t(stMax[a]) - stMin[a]) >> 1);
-    p_stObject->lRadius = Norme(stHalf);
-    p_stObject->stOrientation = k_stIdentityMatrix;
-    p_stObject->stPosition = {0, 0, 0};
-    p_stObject->p_stPrisme = nullptr;
-    p_stObject->p_stVertexLights = nullptr;
-}
-
-void fn_vFlagSectorBorderFaces(tdstSector*) {}
 
 void fn_vAddMarkerPoint(tdstObject3D* p_stObject, const tdstVector3D& stCorner0, const tdstVector3D& stCorner1,
                         const tdstVector3D& stCorner2, uint8_t ucTag)

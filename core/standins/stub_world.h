@@ -1,7 +1,7 @@
 // core/standins/stub_world.h — what the engine start and the track loaders
 // need of the 3D world before the world is built: skid marks, the four
-// particle systems, the car model instances, the object preparation and the
-// marker points. Stand-ins that do the least their callers need.
+// particle systems and the marker points. Stand-ins that do the least their
+// callers need.
 #pragma once
 #include "render_interface.h"
 #include "vector3d.h"
@@ -19,15 +19,6 @@ void fn_vClearWorldRecords();
 void fn_vEnableSkidMarks();
 void* fn_p_stCreateParticleSystem(long lKind);
 extern void* g_a_p_stParticleSystems[4];
-void* fn_p_stAllocModelInstances();
-
-// Preparation of a freshly read object, as far as the loaders need it: the
-// radius from the vertices' box, identity orientation, zero position, no box
-// and no vertex light values. Degenerate faces and normals come with the
-// world's mesh preparation.
-void fn_vInitObject3D(tdstObject3D* p_stObject);
-// The ground faces against collision faces: nothing yet.
-void fn_vFlagSectorBorderFaces(tdstSector* p_stSector);
 
 // Marker points ("smoke", "smokfire" faces): object, centre, tag. Full at 704.
 constexpr int32_t k_lMaxMarkerPoints = 704;

@@ -4,6 +4,7 @@
 #pragma once
 #include "datafile.h"
 #include "datafile_writer.h"
+#include "fixmath.h"
 #include "dataconst.h"
 #include "folders.h"
 #include "gamememory.h"
@@ -19,6 +20,8 @@ protected:
     void SetUp() override
     {
         fn_vInitGameCore();
+        // Built by the game thread's start, before any reader prepares an object.
+        fn_vBuildFixedTables();
         MenuDllTest::SetUp();
         fn_vInitMemoryManager(nullptr);
         fn_vInitGameMemoryBlock(k_ucGameMemoryRace, 0);
