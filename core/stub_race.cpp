@@ -6,7 +6,6 @@
 #include "core_internal.h"
 
 int32_t g_lExtraParticipantSlots = 0;
-uint8_t g_a_ucGameOptions[3] = {};
 bool g_bRaceKeyPending = false;
 bool g_bDebugDisplay = false;
 tdstEventAction g_a_stEventActions[k_lMaxEventActions] = {};

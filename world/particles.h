@@ -61,3 +61,8 @@ struct tdstParticleEmitter {
 // The emitters of each sector object, by sector (the emitter count is the
 // list's size).
 extern std::vector<std::vector<tdstParticleEmitter>> g_a_a_stSectorEmitters;   // owned by particles.cpp
+
+// Rain or snow around the first camera at lRate particles a second, from
+// the ambience's fall speed, particle size and texture.
+struct tdstAmbience;
+void fn_vEmitWeather(const tdstAmbience* p_stAmbience, int32_t lRate);

@@ -1,5 +1,6 @@
 // world/world.cpp — the world library's init and close.
 #include "world.h"
+#include "ambience.h"
 #include "anitex.h"
 #include "camera.h"
 #include "enginedll.h"
@@ -27,6 +28,9 @@ void fn_vInitWorld()
     g_a_a_stSectorVertexLights.clear();
     g_a_stSectorHalos.clear();
     g_a_a_stSectorEmitters.clear();
+    fn_vClearCameraRecords();
+    fn_vClearViewports();
+    fn_vClearAmbience();
 }
 
 void fn_vCloseWorld()

@@ -8,3 +8,7 @@ void fn_vClearRenderChoice();
 void fn_vClearGraphicsOptions();
 // No sectors: the array belongs to the race's memory block.
 void fn_vClearSectors();
+// The viewport pool empty, its records zeroed, no current viewport.
+void fn_vClearViewports();
+// No ambience records, none current, no transition, fog off.
+void fn_vClearAmbience();

@@ -1,5 +1,6 @@
 // tools/dataset/track_generator.cpp — tracks from a short description.
 #include "track_generator.h"
+#include "ambience_writer.h"
 
 #include "datafile.h"
 #include "datafile_writer.h"
@@ -417,6 +418,7 @@ bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescriptio
         {k_lKindParticleNight, fn_a_ucParticleFile(st.a_stEmitters[1])},
         {k_lKindHaloDay, fn_a_ucHaloFile(st.a_stHalos[0])},
         {k_lKindHaloNight, fn_a_ucHaloFile(st.a_stHalos[1])},
+        {k_lAmbienceFileKind, fn_a_ucAmbienceFile(fn_a_stDefaultAmbiences())},
     };
     std::vector<std::pair<std::string, uint32_t>> a_stSizes;
     for (const auto& [lKind, a_uc] : a_stFiles) a_stSizes.emplace_back(g_a_szDataFileNames[lKind], uint32_t(a_uc.size()));
