@@ -31,6 +31,7 @@ void fn_vInitWorld()
     fn_vClearCameraRecords();
     fn_vClearViewports();
     fn_vClearAmbience();
+    fn_vClearScene();
 }
 
 void fn_vCloseWorld()

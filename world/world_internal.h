@@ -12,3 +12,5 @@ void fn_vClearSectors();
 void fn_vClearViewports();
 // No ambience records, none current, no transition, fog off.
 void fn_vClearAmbience();
+// Not inside the mirror view's frame.
+void fn_vClearScene();
