@@ -8,7 +8,6 @@
 #include <algorithm>
 
 int32_t g_lExtraParticipantSlots = 0;
-uint8_t g_a_ucGameOptions[3] = {};
 bool g_bRaceKeyPending = false;
 bool g_bDebugDisplay = false;
 

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
+#include "options.h"   // g_a_ucGameOptions
+
 extern int32_t g_lExtraParticipantSlots;
-extern uint8_t g_a_ucGameOptions[3];   // the three game-option bytes
 extern bool g_bRaceKeyPending;
 extern bool g_bDebugDisplay;         // toggled by a cheat code
 

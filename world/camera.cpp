@@ -1,5 +1,10 @@
-// world/camera.cpp — the camera mode table.
+// world/camera.cpp — the camera records, the working camera and the mode table.
 #include "camera.h"
+
+tdstCamera g_a_stCameras[2] = {};
+tdstCurrentCamera g_stCurrentCamera = {};
+uint8_t g_ucCurrentCameraCar = 0;
+tdstCameraControl g_stCameraControl = {};
 
 std::vector<tdstCameraMode> g_a_stCameraModes;
 int32_t g_lCameraModeIndex = 0;
@@ -10,4 +15,13 @@ void fn_vSetDefaultCameraModes()
     st.lType = 3;
     g_a_stCameraModes.assign(1, st);
     g_lCameraModeIndex = 0;
+}
+
+void fn_vClearCameraRecords()
+{
+    for (tdstCamera& stCamera : g_a_stCameras)
+        stCamera = tdstCamera{};
+    g_stCurrentCamera = tdstCurrentCamera{};
+    g_ucCurrentCameraCar = 0;
+    g_stCameraControl = tdstCameraControl{};
 }

@@ -1,8 +1,74 @@
-// world/camera.h — the camera mode table: the modes a viewport's camera
-// steps through, read from modecam.bin, and the current mode index.
+// world/camera.h — the cameras of a race: the two camera records, the
+// working copy every display routine reads, the per-viewport camera
+// control, and the mode table read from modecam.bin.
 #pragma once
+#include "render_interface.h"
+
 #include <cstdint>
 #include <vector>
+
+// Camera 0 serves the first viewport, camera 1 the second of a split screen.
+struct tdstCamera {
+    int32_t lFollowedCar;          // index into the cars
+    tdstCameraFrame stFrame;       // eye, then rows right, up, viewing direction
+    int32_t lType;
+    int32_t lClass;
+    int32_t lFieldOfView;          // 16.16
+    int32_t lDistance, lHeight, lThird; // 16.16 mode parameters
+    tdstVector3D stTarget;
+    tdstViewPyramid stPyramid;
+    int32_t lSavedHeight, lSavedDistance; // kept for the end of a height limit
+};
+extern tdstCamera g_a_stCameras[2];     // owned by camera.cpp
+
+// The working copy: the camera being updated or drawn.
+struct tdstCurrentCamera {
+    tdstCameraFrame stFrame;
+    tdstVector3D stTarget;
+    int32_t lDistance, lHeight, lThird;
+    int32_t lClass;
+    int32_t lType;
+    int32_t lFieldOfView;
+    int32_t lSpeedZoom;            // seventh word of a mode record
+    tdstViewPyramid stPyramid;     // side planes, normals pointing out
+    int32_t lCameraIndex;          // 0 or 1: the record it was loaded from
+};
+extern tdstCurrentCamera g_stCurrentCamera;   // owned by camera.cpp
+extern uint8_t g_ucCurrentCameraCar;          // the working camera's followed car
+
+// Camera sets a viewport shows: 0 to 2 the trackside sets, 3 the cameras
+// that ride with a car.
+constexpr int32_t k_lCameraSetCar = 3;
+
+struct tdstViewportCameraControl {
+    int32_t lCurrentSet;
+    int32_t bRequestPending;
+    int32_t lRequestedSet;         // -1 none
+    int32_t lRequestedClass;       // -1 none
+    int32_t lRequestedType;        // -1 none
+    int32_t lRequestValue;         // handed to the mode setter with the request
+    int32_t lSavedClass;           // -1 none: the car mode to return to
+    int32_t lSavedType;            // -1 none
+    uint8_t ucCarPreset;           // 0 to 14, for class 2
+};
+
+// The in-car eye, shared by both viewports.
+struct tdstInCarCameraSettings {
+    int32_t lEyeForward, lEyeRight, lEyeUp; // 16.16 offsets along the car's axes
+    int32_t lPitchOffset;
+    int32_t lFieldOfView;
+    int32_t lTargetYaw, lTargetPitch;
+    int32_t lSmoothYaw, lSmoothPitch;
+};
+
+struct tdstCameraControl {
+    tdstViewportCameraControl a_stViewport[2];
+    tdstInCarCameraSettings stInCar;
+};
+extern tdstCameraControl g_stCameraControl;   // owned by camera.cpp
+
+// Cameras, working copy and control zeroed; the mode table left alone.
+void fn_vClearCameraRecords();
 
 // 28 bytes in modecam.bin, in this order.
 struct tdstCameraMode {

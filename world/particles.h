@@ -64,3 +64,8 @@ struct tdstObject3D;
 // with the effects.
 void fn_vRunObjectEmitters(tdstObject3D* p_stObject, int32_t lFrameDelta, const tdstFrame3D* p_stFrame,
                            uint8_t ucFrameTag);
+
+// Rain or snow around the first camera at lRate particles a second, from
+// the ambience's fall speed, particle size and texture.
+struct tdstAmbience;
+void fn_vEmitWeather(const tdstAmbience* p_stAmbience, int32_t lRate);

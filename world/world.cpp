@@ -1,5 +1,6 @@
 // world/world.cpp — the world library's init and close.
 #include "world.h"
+#include "ambience.h"
 #include "anitex.h"
 #include "camera.h"
 #include "enginedll.h"
@@ -24,6 +25,10 @@ void fn_vInitWorld()
     g_lNightSwitch = 0;
     g_lVertexLightSet = 0;
     g_stLightDirection = {};
+    fn_vClearCameraRecords();
+    fn_vClearViewports();
+    fn_vClearAmbience();
+    fn_vClearScene();
 }
 
 void fn_vCloseWorld()

@@ -12,3 +12,9 @@ void fn_vClearSectors();
 void fn_vClearObjectDisplay();
 // Adaptive range off, no flying-parts source.
 void fn_vClearSectorDrawing();
+// The viewport pool empty, its records zeroed, no current viewport.
+void fn_vClearViewports();
+// No ambience records, none current, no transition, fog off.
+void fn_vClearAmbience();
+// Not inside the mirror view's frame.
+void fn_vClearScene();

@@ -8,6 +8,12 @@ extern uint32_t g_ulTrackOptions;
 extern uint32_t g_ulPlayerCarOptions;
 extern uint32_t g_ulOtherCarsOptions;
 
+// The four game-option bytes of the race set-up. They live here, below the
+// world, because the world's view transforms read the mirror bit.
+extern uint8_t g_a_ucGameOptions[4];
+constexpr uint8_t k_ucGameOptionMirror = 1u << 0;   // fourth byte: mirrored track
+inline bool fn_bMirrorMode() { return (g_a_ucGameOptions[3] & k_ucGameOptionMirror) != 0; }
+
 // The main INI file: install directory + "DMR.ini".
 void fn_vGetMainIniPath(char* szDestination, size_t ulSize);
 

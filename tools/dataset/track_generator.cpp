@@ -2,6 +2,7 @@
 #include "track_generator.h"
 #include "race_writer.h"
 #include "hud_writer.h"
+#include "ambience_writer.h"
 
 #include "datafile.h"
 #include "datafile_writer.h"
@@ -419,6 +420,7 @@ bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescriptio
         {k_lKindParticleNight, fn_a_ucParticleFile(st.a_stEmitters[1])},
         {k_lKindHaloDay, fn_a_ucHaloFile(st.a_stHalos[0])},
         {k_lKindHaloNight, fn_a_ucHaloFile(st.a_stHalos[1])},
+        {k_lAmbienceFileKind, fn_a_ucAmbienceFile(fn_a_stDefaultAmbiences())},
     };
     fn_vAddRaceFiles(stTrack, st, a_stFiles);
     fn_vAppendHudTrackFiles(stTrack, a_stFiles);
