@@ -37,8 +37,8 @@ tdstRgba fn_stFromArgb(uint32_t ul)
 
 inline float fn_fClamp255(float f)
 {
-    if (!(f > 0.0f)) return 0.0f; // also NaN
-    return f > 255.0f ? 255.0f : f;
+    f = f > 0.0f ? f : 0.0f; // also NaN
+    return f < 255.0f ? f : 255.0f;
 }
 
 inline int fn_lRound255(float f)
@@ -89,8 +89,8 @@ SR_INLINE uint16_t fn_uwEncodeFiniteW(double w)
     return uint16_t((ulExponent << 12) | uint32_t((ul >> 40) & 0xFFF));
 }
 
-// Fog factor 0..255 at depth w.
-SR_INLINE float fn_fFogFactor(const uint8_t* a_ucTable, double w)
+// Fog factor 0..255 at depth w (not rounded).
+SR_INLINE double fn_dFogFactor(const uint8_t* a_ucTable, double w)
 {
     const double* a_dW = k_stTables.a_dFogW;
     if (!(w > a_dW[0])) return a_ucTable[0];
@@ -101,22 +101,132 @@ SR_INLINE float fn_fFogFactor(const uint8_t* a_ucTable, double w)
     i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
     i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
     const double t = (w - a_dW[i]) * k_stTables.a_dFogInvSpan[i];
-    return float(a_ucTable[i] + t * (a_ucTable[i + 1] - a_ucTable[i]));
+    return a_ucTable[i] + t * (a_ucTable[i + 1] - a_ucTable[i]);
 }
 
-SR_INLINE bool fn_bDepthPasses(int32_t lFunction, uint16_t uwNew, uint16_t uwOld)
+// The depth functions are bit sets: 1 passes less, 2 equal, 4 greater.
+inline int32_t fn_lDepthMask(int32_t lFunction)
 {
-    switch (lFunction) {
-    case SR_CMP_NEVER: return false;
-    case SR_CMP_LESS: return uwNew < uwOld;
-    case SR_CMP_EQUAL: return uwNew == uwOld;
-    case SR_CMP_LEQUAL: return uwNew <= uwOld;
-    case SR_CMP_GREATER: return uwNew > uwOld;
-    case SR_CMP_NOTEQUAL: return uwNew != uwOld;
-    case SR_CMP_GEQUAL: return uwNew >= uwOld;
-    default: return true;
-    }
+    return lFunction >= SR_CMP_NEVER && lFunction <= SR_CMP_ALWAYS ? lFunction : SR_CMP_ALWAYS;
 }
+
+SR_INLINE bool fn_bDepthPasses(int32_t lMask, uint16_t uwNew, uint16_t uwOld)
+{
+    const int32_t lOrder = (uwNew > uwOld) * 2 + (uwNew == uwOld); // 0 less, 1 equal, 2 greater
+    return (lMask >> lOrder) & 1;
+}
+
+// -- sub-spans ---------------------------------------------------------------
+
+// s, t and the fog factor are exact at a span's first pixel, every 16th
+// after it and its last, and linear in fixed point between (see the header).
+constexpr int32_t k_lSubSpan = 16;
+constexpr double k_dTexLimit = double(1 << 24); // s and t cut to +-2^24
+
+// floor(d + 0.5) for |d| < 2^62.
+SR_INLINE int64_t fn_llRound(double d)
+{
+    d += 0.5;
+    const int64_t l = int64_t(d);
+    return l - (d < double(l));
+}
+
+struct tdstTexEnd {
+    int64_t S, T; // 1/65536ths of the s and t units
+    bool bValid;  // finite
+};
+
+SR_INLINE tdstTexEnd fn_stTexAt(const double* v, const double* d, int32_t lS, int32_t k)
+{
+    const double dk = double(k);
+    const double q = v[lS + 2] + d[lS + 2] * dk;
+    const double dInvQ = q != 0.0 ? 1.0 / q : 0.0;
+    const double s = (v[lS] + d[lS] * dk) * dInvQ, t = (v[lS + 1] + d[lS + 1] * dk) * dInvQ;
+    if (!std::isfinite(s) || !std::isfinite(t)) return {0, 0, false};
+    return {fn_llRound(std::clamp(s, -k_dTexLimit, k_dTexLimit) * 65536.0),
+            fn_llRound(std::clamp(t, -k_dTexLimit, k_dTexLimit) * 65536.0), true};
+}
+
+SR_INLINE int32_t fn_lFogAt(const uint8_t* a_ucTable, const double* v, const double* d, int32_t k)
+{
+    const double q = v[k_Q] + d[k_Q] * double(k);
+    const double w = q > 0.0 ? 1.0 / q : HUGE_VAL;
+    return int32_t(fn_llRound(fn_dFogFactor(a_ucTable, w) * 65536.0));
+}
+
+struct tdstTexWalk {
+    int64_t S, T, dS, dT;
+    tdstTexEnd stEnd;
+    bool bValid; // both ends of the current sub-span
+};
+
+// Walks a span's pixels 0..lLast: the texture coordinates of units 0 and 1
+// and the fog factor, whichever are asked for.
+template <bool bTex0, bool bTex1, bool bFog>
+struct tdstWalk {
+    double a_dV[k_lAttributes]; // at the span's first pixel
+    const double* a_dD;
+    const uint8_t* a_ucFog;
+    int32_t lLast, lEnd;
+    tdstTexWalk a_st[2];
+    int32_t F, dF, lFogEnd; // fog in 1/65536ths
+
+    SR_INLINE void fn_vTexEnd(tdstTexWalk& w, int32_t lS, int32_t k)
+    {
+        w.stEnd = fn_stTexAt(a_dV, a_dD, lS, lEnd);
+        w.bValid = w.bValid && w.stEnd.bValid;
+        const int64_t lLength = lEnd - k;
+        w.dS = (w.stEnd.S - w.S) / lLength;
+        w.dT = (w.stEnd.T - w.T) / lLength;
+    }
+    // Pixel k is an exact point: the next one and the steps towards it.
+    SR_INLINE void fn_vEnds(int32_t k)
+    {
+        lEnd = std::min(k + k_lSubSpan, lLast);
+        if (lEnd == k) {
+            lEnd = -1; // the last pixel: nothing follows
+            return;
+        }
+        if constexpr (bTex0) fn_vTexEnd(a_st[0], k_S0, k);
+        if constexpr (bTex1) fn_vTexEnd(a_st[1], k_S1, k);
+        if constexpr (bFog) {
+            lFogEnd = fn_lFogAt(a_ucFog, a_dV, a_dD, lEnd);
+            dF = (lFogEnd - F) / (lEnd - k);
+        }
+    }
+    SR_INLINE tdstWalk(const double* v, const double* d, int32_t lPixels, const uint8_t* a_ucTable)
+        : a_dD(d), a_ucFog(a_ucTable), lLast(lPixels - 1)
+    {
+        std::memcpy(a_dV, v, sizeof(a_dV));
+        auto fn_vStart = [&](tdstTexWalk& w, int32_t lS) SR_LAMBDA_INLINE {
+            const tdstTexEnd st = fn_stTexAt(a_dV, a_dD, lS, 0);
+            w.S = st.S, w.T = st.T, w.bValid = st.bValid, w.dS = w.dT = 0;
+        };
+        if constexpr (bTex0) fn_vStart(a_st[0], k_S0);
+        if constexpr (bTex1) fn_vStart(a_st[1], k_S1);
+        if constexpr (bFog) F = fn_lFogAt(a_ucFog, a_dV, a_dD, 0), dF = 0;
+        fn_vEnds(0);
+    }
+    // On to pixel k (the one after the current).
+    SR_INLINE void fn_vNext(int32_t k)
+    {
+        if (k != lEnd) {
+            if constexpr (bTex0) a_st[0].S += a_st[0].dS, a_st[0].T += a_st[0].dT;
+            if constexpr (bTex1) a_st[1].S += a_st[1].dS, a_st[1].T += a_st[1].dT;
+            if constexpr (bFog) F += dF;
+            return;
+        }
+        auto fn_vArrive = [](tdstTexWalk& w) SR_LAMBDA_INLINE {
+            w.S = w.stEnd.S, w.T = w.stEnd.T, w.bValid = w.stEnd.bValid;
+        };
+        if constexpr (bTex0) fn_vArrive(a_st[0]);
+        if constexpr (bTex1) fn_vArrive(a_st[1]);
+        if constexpr (bFog) F = lFogEnd;
+        fn_vEnds(k);
+    }
+    // The fog factor of the current pixel, a whole value.
+    SR_INLINE int32_t fn_lFog() const { return (F + 32768) >> 16; }
+};
 
 // -- combine -----------------------------------------------------------------
 
@@ -208,7 +318,7 @@ void fn_vLevelSize(int32_t lLod, int32_t lAspect, int32_t& lWidth, int32_t& lHei
 struct tdstLevel {
     const uint8_t* p_ucTexels;
     int32_t lWidth, lHeight;
-    double dScale; // texels per unit of s and t
+    int32_t lShift; // texel = s >> lShift in 1/65536ths (texel = s x size / 256)
 };
 
 // A texture unit with its source resolved: level addresses, what it needs.
@@ -274,40 +384,35 @@ inline tdstRgba fn_stUnpack(uint32_t ul)
     return {float((ul >> 16) & 0xFF), float((ul >> 8) & 0xFF), float(ul & 0xFF), float(ul >> 24)};
 }
 
-// Where a bilinear sample starts: the texel left of (or above) the point and
-// the point's distance beyond its centre in 1/256ths.
-SR_INLINE int32_t fn_lBilinearStart(double x, int32_t& lFraction)
-{
-    const double d = x - 0.5;
-    int32_t l = int32_t(d);
-    l -= (d < double(l));
-    lFraction = int32_t((d - l) * 256.0);
-    return l;
-}
-
-inline int32_t fn_lFloor(double d)
-{
-    const int32_t l = int32_t(d);
-    return l - (d < double(l));
-}
-
 SR_INLINE int32_t fn_lAddress(int32_t i, int32_t lSize, int32_t lClamp)
 {
     if (lClamp == SR_CLAMP_CLAMP) return i < 0 ? 0 : (i >= lSize ? lSize - 1 : i);
     return i & (lSize - 1); // sizes are powers of two
 }
 
-SR_INLINE tdstRgba fn_stFetch(const tdstUnit& u, double s, double t, double dLod)
+// Texel coordinates (1/65536ths) at a level: the texel under the point, or
+// the one left of (above) the point's upper-left centre and the point's
+// distance beyond that centre in 1/256ths.
+SR_INLINE int32_t fn_lTexel(int64_t X)
 {
-    if (!u.bTexels) return {0, 0, 0, 0};
+    return int32_t(X >> 16);
+}
+
+SR_INLINE int32_t fn_lBilinearStart(int64_t X, int32_t& lFraction)
+{
+    const int64_t D = X - 32768;
+    lFraction = int32_t(D >> 8) & 0xFF;
+    return int32_t(D >> 16);
+}
+
+SR_INLINE tdstRgba fn_stFetch(const tdstUnit& u, const tdstTexWalk& stWalk, double dLod)
+{
+    if (!u.bTexels || !stWalk.bValid) return {0, 0, 0, 0};
     int32_t lLevel = 0;
     if (u.st.lMipMapMode == SR_MIPMAP_NEAREST && dLod > 0.0)
         lLevel = std::min(int32_t(std::lround(std::min(dLod, 64.0))), u.lLevels - 1);
     const tdstLevel& L = u.a_stLevel[lLevel];
-    double x = s * L.dScale, y = t * L.dScale;
-    if (!std::isfinite(x) || !std::isfinite(y)) return {0, 0, 0, 0};
-    x = std::clamp(x, -1e6, 1e6);
-    y = std::clamp(y, -1e6, 1e6);
+    const int64_t X = stWalk.S >> L.lShift, Y = stWalk.T >> L.lShift;
     const int32_t lBytes = fn_lSrTexelBytes(u.st.lFormat);
     auto fn_stTexel = [&](int32_t i, int32_t j) SR_LAMBDA_INLINE {
         i = fn_lAddress(i, L.lWidth, u.st.lClampS);
@@ -316,9 +421,9 @@ SR_INLINE tdstRgba fn_stFetch(const tdstUnit& u, double s, double t, double dLod
                            u.a_ulPalette);
     };
     const int32_t lFilter = dLod > 0.0 ? u.st.lMinFilter : u.st.lMagFilter;
-    if (lFilter != SR_FILTER_BILINEAR) return fn_stTexel(fn_lFloor(x), fn_lFloor(y));
+    if (lFilter != SR_FILTER_BILINEAR) return fn_stTexel(fn_lTexel(X), fn_lTexel(Y));
     int32_t fx, fy;
-    const int32_t x0 = fn_lBilinearStart(x, fx), y0 = fn_lBilinearStart(y, fy);
+    const int32_t x0 = fn_lBilinearStart(X, fx), y0 = fn_lBilinearStart(Y, fy);
     const uint32_t a_ul[4] = {fn_ulPack(fn_stTexel(x0, y0)), fn_ulPack(fn_stTexel(x0 + 1, y0)),
                               fn_ulPack(fn_stTexel(x0, y0 + 1)), fn_ulPack(fn_stTexel(x0 + 1, y0 + 1))};
     return fn_stUnpack(fn_ulBilinear(a_ul, fx, fy));
@@ -367,13 +472,15 @@ struct tdstFast {
     int32_t lColorKind, lAlphaKind;
     int32_t lColorLocal, lColorOther, lAlphaLocal, lAlphaOther; // 0 iterated, 1 constant, 2 texture
     bool bBlend, bChroma, bFogAdd2;
-    int32_t a_lConstant[4];
-    int32_t a_lFog[3];
-    // Unit 0's one level, widened to 0xAARRGGBB.
-    const uint32_t* p_ulTexels;
+    bool bBlendOver; // source alpha over one minus source alpha
+    int32_t lDepthMask;
+    uint32_t a_ulConstant[4];
+    uint32_t a_ulFog[3]; // black with ADD2
+    // Unit 0's one level, widened and split (fn_ulSplit).
+    const uint64_t* p_ulTexels;
     int32_t lWidth, lHeight;
     bool bClampS, bClampT;
-    double dScale;
+    int32_t lShift;
 };
 
 struct tdstSettled {
@@ -389,12 +496,12 @@ struct tdstSettled {
     tdfn_vSpan pfnSpan;
 };
 
-// A source's largest level widened to 0xAARRGGBB once, kept until a download
+// A source's largest level widened and split once, kept until a download
 // or palette change touches it.
 struct tdstWidened {
     int32_t lTmu, lFormat, lLod, lAspect;
     uint32_t ulStart, ulBytes;
-    std::vector<uint32_t> a_ulTexels;
+    std::vector<uint64_t> a_ulTexels;
 };
 
 struct tdstTriangle {
@@ -467,13 +574,16 @@ SR_INLINE double fn_dUnitLod(const tdstUnit& u, const tdstTriangle& T, const dou
 }
 
 SR_INLINE tdstRgba fn_stUnitOutput(const tdstUnit& u, const tdstTriangle& T, const double* v, int32_t lS,
-                                const tdstRgba& stOther)
+                                const tdstTexWalk& stWalk, const tdstRgba& stOther)
 {
-    const double q = v[lS + 2];
-    const double dInvQ = q != 0.0 ? 1.0 / q : 0.0;
-    const double s = v[lS] * dInvQ, t = v[lS + 1] * dInvQ;
-    const double dLod = u.bLod ? fn_dUnitLod(u, T, v, lS, s, t) : 0.0;
-    return fn_stTexUnit(u.st, fn_stFetch(u, s, t, dLod), stOther, dLod);
+    double dLod = 0.0;
+    if (u.bLod) {
+        // The level of detail from the derivatives at the pixel centre itself.
+        const double q = v[lS + 2];
+        const double dInvQ = q != 0.0 ? 1.0 / q : 0.0;
+        dLod = fn_dUnitLod(u, T, v, lS, v[lS] * dInvQ, v[lS + 1] * dInvQ);
+    }
+    return fn_stTexUnit(u.st, fn_stFetch(u, stWalk, dLod), stOther, dLod);
 }
 
 template <bool bTex, bool bFog, bool bDepth, bool bBlend, bool bChroma>
@@ -486,20 +596,24 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
     const tdstRgba& stConst = S.stConstant;
     const int32_t lDepthFunction = s.lDepthFunction, lDepthBias = s.lDepthBias;
     const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
+    const int32_t lDepthMask = fn_lDepthMask(lDepthFunction);
+    tdstWalk<bTex, bTex, bFog> stWalk(v, T.a_dDx, x1 - x0, s.a_ucFogTable);
     // Texture values are stepped only where a unit is sampled.
     constexpr int32_t k_lStepped = bTex ? k_lAttributes : k_Q + 1;
     for (int32_t x = x0; x < x1; ++x) {
-        if (x != x0)
+        if (x != x0) {
             for (int32_t i = 0; i < k_lStepped; ++i) v[i] += T.a_dDx[i];
+            stWalk.fn_vNext(x - x0);
+        }
         ++stStats.ulIn;
         const double q = v[k_Q];
-        const double w = (bDepth || bFog) ? (q > 0.0 ? 1.0 / q : HUGE_VAL) : 0.0;
+        const double w = bDepth ? (q > 0.0 ? 1.0 / q : HUGE_VAL) : 0.0;
         uint16_t uwDepth = 0;
         bool bDepthFails = false;
         if constexpr (bDepth) {
             const int32_t lEncoded = q > 0.0 ? fn_uwEncodeFiniteW(w) : 0xFFFF;
             uwDepth = uint16_t(std::clamp<int32_t>(lEncoded + lDepthBias, 0, 0xFFFF));
-            bDepthFails = !fn_bDepthPasses(lDepthFunction, uwDepth, p_uwDepth[x]);
+            bDepthFails = !fn_bDepthPasses(lDepthMask, uwDepth, p_uwDepth[x]);
             // A pixel failing both counts as a chroma failure: only then is
             // the rest needed.
             if (bDepthFails && !bChroma) {
@@ -511,8 +625,8 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
                                  float(fn_lRound255(float(v[k_B]))), float(fn_lRound255(float(v[k_A])))};
         tdstRgba stTex = {0, 0, 0, 0};
         if constexpr (bTex) {
-            if (S.bUnit1) stTex = fn_stUnitOutput(S.a_stUnit[1], T, v, k_S1, stTex);
-            stTex = fn_stUnitOutput(S.a_stUnit[0], T, v, k_S0, stTex);
+            if (S.bUnit1) stTex = fn_stUnitOutput(S.a_stUnit[1], T, v, k_S1, stWalk.a_st[1], stTex);
+            stTex = fn_stUnitOutput(S.a_stUnit[0], T, v, k_S0, stWalk.a_st[0], stTex);
         }
         const tdstRgba& stColorLocal = s.stColor.lLocal == SR_LOCAL_CONSTANT ? stConst : stIter;
         const tdstRgba& stColorOther = s.stColor.lOther == SR_OTHER_TEXTURE    ? stTex
@@ -553,7 +667,7 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
             fn_fCombine(s.stAlpha.lFunction, fAlphaFactor, fLocalAlpha, fOtherAlpha, fLocalAlpha, s.stAlpha.bInvert);
 
         if constexpr (bFog) {
-            const float f = float(fn_lRound255(fn_fFogFactor(s.a_ucFogTable, w))) / 255.0f;
+            const float f = float(stWalk.fn_lFog()) / 255.0f;
             const float* a_fFog = &S.stFog.r;
             for (int c = 0; c < 3; ++c) {
                 a_fColor[c] = (s.lFogMode & SR_FOG_ADD2) ? a_fColor[c] * (1.0f - f)
@@ -580,121 +694,124 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
     }
 }
 
-template <int32_t lKind>
-SR_INLINE int32_t fn_lCombineWhole(int32_t l, int32_t o, int32_t la)
-{
-    if constexpr (lKind == k_lKindOther) return o;
-    if constexpr (lKind == k_lKindLocal) return l;
-    if constexpr (lKind == k_lKindLocalAlpha) return la;
-    if constexpr (lKind == k_lKindModulate) return (l * o + 127) / 255;
-    if constexpr (lKind == k_lKindModulateAddAlpha) return std::min(255, (l * o + 127) / 255 + la);
-    if constexpr (lKind == k_lKindOtherAddAlpha) return std::min(255, o + la);
-    return 0;
-}
-
-SR_INLINE int32_t fn_lCombineWholeAny(int32_t lKind, int32_t l, int32_t o, int32_t la)
-{
-    switch (lKind) {
-    case k_lKindOther: return fn_lCombineWhole<k_lKindOther>(l, o, la);
-    case k_lKindLocal: return fn_lCombineWhole<k_lKindLocal>(l, o, la);
-    case k_lKindLocalAlpha: return fn_lCombineWhole<k_lKindLocalAlpha>(l, o, la);
-    case k_lKindModulate: return fn_lCombineWhole<k_lKindModulate>(l, o, la);
-    case k_lKindModulateAddAlpha: return fn_lCombineWhole<k_lKindModulateAddAlpha>(l, o, la);
-    default: return fn_lCombineWhole<k_lKindOtherAddAlpha>(l, o, la);
-    }
-}
-
 SR_INLINE int32_t fn_lWrapOrClamp(int32_t i, int32_t lSize, bool bClamp)
 {
     return bClamp ? (i < 0 ? 0 : (i >= lSize ? lSize - 1 : i)) : (i & (lSize - 1));
 }
 
-template <bool bBilinear>
-SR_INLINE uint32_t fn_ulFastFetch(const tdstFast& F, double s, double t)
+// Widened texels split into 16-bit lanes, 0x00AA00RR00GG00BB: a bilinear
+// sample then takes two multiplications a pair of texels.
+SR_INLINE uint64_t fn_ulSplit(uint32_t ul)
 {
-    double x = s * F.dScale, y = t * F.dScale;
-    if (!std::isfinite(x) || !std::isfinite(y)) return 0;
-    x = std::clamp(x, -1e6, 1e6);
-    y = std::clamp(y, -1e6, 1e6);
-    const uint32_t* p_ul = F.p_ulTexels;
+    uint64_t x = ul;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+// The bilinear rule on split texels: across first (a lane stays below 2^16),
+// then down in 32-bit lanes; the same sum as fn_ulBilinear.
+SR_INLINE uint64_t fn_ulBilinearSplit(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t fx, uint64_t fy)
+{
+    constexpr uint64_t k_ulLanes = 0x0000FFFF0000FFFFull, k_ulRound = 0x0000800000008000ull;
+    constexpr uint64_t k_ulBytes = 0x000000FF000000FFull;
+    const uint64_t h0 = a * (256 - fx) + b * fx, h1 = c * (256 - fx) + d * fx;
+    const uint64_t lo = (((h0 & k_ulLanes) * (256 - fy) + (h1 & k_ulLanes) * fy + k_ulRound) >> 16) & k_ulBytes;
+    const uint64_t hi =
+        ((((h0 >> 16) & k_ulLanes) * (256 - fy) + ((h1 >> 16) & k_ulLanes) * fy + k_ulRound) >> 16) & k_ulBytes;
+    return lo | (hi << 16);
+}
+
+template <bool bBilinear>
+SR_INLINE uint64_t fn_ulFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
+{
+    if (!stWalk.bValid) return 0;
+    const int64_t X = stWalk.S >> F.lShift, Y = stWalk.T >> F.lShift;
+    const uint64_t* p_ul = F.p_ulTexels;
     const int32_t w = F.lWidth, h = F.lHeight;
     if constexpr (!bBilinear) {
-        const int32_t i = fn_lWrapOrClamp(fn_lFloor(x), w, F.bClampS), j = fn_lWrapOrClamp(fn_lFloor(y), h, F.bClampT);
+        const int32_t i = fn_lWrapOrClamp(fn_lTexel(X), w, F.bClampS), j = fn_lWrapOrClamp(fn_lTexel(Y), h, F.bClampT);
         return p_ul[size_t(j) * size_t(w) + size_t(i)];
     } else {
         int32_t fx, fy;
-        const int32_t x0 = fn_lBilinearStart(x, fx), y0 = fn_lBilinearStart(y, fy);
+        const int32_t x0 = fn_lBilinearStart(X, fx), y0 = fn_lBilinearStart(Y, fy);
         const int32_t i0 = fn_lWrapOrClamp(x0, w, F.bClampS), i1 = fn_lWrapOrClamp(x0 + 1, w, F.bClampS);
         const size_t j0 = size_t(fn_lWrapOrClamp(y0, h, F.bClampT)) * size_t(w);
         const size_t j1 = size_t(fn_lWrapOrClamp(y0 + 1, h, F.bClampT)) * size_t(w);
-        const uint32_t a_ul[4] = {p_ul[j0 + size_t(i0)], p_ul[j0 + size_t(i1)], p_ul[j1 + size_t(i0)],
-                                  p_ul[j1 + size_t(i1)]};
-        return fn_ulBilinear(a_ul, fx, fy);
+        return fn_ulBilinearSplit(p_ul[j0 + size_t(i0)], p_ul[j0 + size_t(i1)], p_ul[j1 + size_t(i0)],
+                                  p_ul[j1 + size_t(i1)], uint64_t(fx), uint64_t(fy));
     }
 }
 
+template <int32_t lKind>
+SR_INLINE uint32_t fn_ulCombineWhole(uint32_t l, uint32_t o, uint32_t la)
+{
+    if constexpr (lKind == k_lKindOther) return o;
+    if constexpr (lKind == k_lKindLocal) return l;
+    if constexpr (lKind == k_lKindLocalAlpha) return la;
+    if constexpr (lKind == k_lKindModulate) return (l * o + 127) / 255;
+    if constexpr (lKind == k_lKindModulateAddAlpha) return std::min(255u, (l * o + 127) / 255 + la);
+    if constexpr (lKind == k_lKindOtherAddAlpha) return std::min(255u, o + la);
+    return 0;
+}
+
 // The common states in whole values: the same pixels as fn_vSpan gives them.
-template <int32_t lColorKind, bool bTex, bool bBilinear, bool bFog, bool bDepth>
+// bCommon: colour local and alpha local iterated, colour other the texture.
+template <int32_t lColorKind, bool bTex, bool bBilinear, bool bFog, bool bDepth, bool bBlend, bool bCommon>
 void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
                   int32_t x1, double* v, tdstSrStats& stStats)
 {
     const tdstSrState& s = S.st;
     const tdstFast& F = S.stFast;
-    uint16_t* p_uwColor = stTarget.p_uwColor + size_t(y) * size_t(stTarget.lWidth);
-    uint16_t* p_uwDepth = bDepth ? stTarget.p_uwDepth + size_t(y) * size_t(stTarget.lWidth) : nullptr;
-    const int32_t lDepthFunction = s.lDepthFunction, lDepthBias = s.lDepthBias;
+    uint16_t* p_uwColor = stTarget.p_uwColor + size_t(y) * size_t(stTarget.lWidth) + x0;
+    uint16_t* p_uwDepth = bDepth ? stTarget.p_uwDepth + size_t(y) * size_t(stTarget.lWidth) + x0 : nullptr;
+    const int32_t lDepthMask = F.lDepthMask, lDepthBias = s.lDepthBias;
     const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
-    const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0;
-    double r = v[k_R], g = v[k_G], b = v[k_B], a = v[k_A], q = v[k_Q], s0 = v[k_S0], t0 = v[k_T0], q0 = v[k_Q0];
+    const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0, bChroma = F.bChroma;
+    const uint32_t ulFogR = F.a_ulFog[0], ulFogG = F.a_ulFog[1], ulFogB = F.a_ulFog[2];
+    const int32_t n = x1 - x0;
+    double r = v[k_R], g = v[k_G], b = v[k_B], a = v[k_A], q = v[k_Q];
     const double dr = T.a_dDx[k_R], dg = T.a_dDx[k_G], db = T.a_dDx[k_B], da = T.a_dDx[k_A], dq = T.a_dDx[k_Q];
-    const double ds0 = T.a_dDx[k_S0], dt0 = T.a_dDx[k_T0], dq0 = T.a_dDx[k_Q0];
-    int32_t a_a_lSource[3][4];
-    std::memcpy(a_a_lSource[1], F.a_lConstant, sizeof(F.a_lConstant));
-    a_a_lSource[2][0] = a_a_lSource[2][1] = a_a_lSource[2][2] = a_a_lSource[2][3] = 0;
-    const int32_t* a_lColorLocal = a_a_lSource[F.lColorLocal];
-    const int32_t* a_lColorOther = a_a_lSource[F.lColorOther];
-    const int32_t* p_lAlphaLocal = &a_a_lSource[F.lAlphaLocal][3];
-    const int32_t* p_lAlphaOther = &a_a_lSource[F.lAlphaOther][3];
+    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
-    for (int32_t x = x0; x < x1; ++x) {
-        if (x != x0) {
-            r += dr, g += dg, b += db, a += da, q += dq;
-            if constexpr (bTex) s0 += ds0, t0 += dt0, q0 += dq0;
-        }
-        const double w = (bDepth || bFog) ? (q > 0.0 ? 1.0 / q : HUGE_VAL) : 0.0;
+    for (int32_t k = 0; k < n; ++k, r += dr, g += dg, b += db, a += da, q += dq, stWalk.fn_vNext(k)) {
         uint16_t uwDepth = 0;
         bool bDepthFails = false;
         if constexpr (bDepth) {
-            const int32_t lEncoded = q > 0.0 ? fn_uwEncodeFiniteW(w) : 0xFFFF;
+            const int32_t lEncoded = q > 0.0 ? fn_uwEncodeFiniteW(1.0 / q) : 0xFFFF;
             uwDepth = uint16_t(std::clamp<int32_t>(lEncoded + lDepthBias, 0, 0xFFFF));
-            bDepthFails = !fn_bDepthPasses(lDepthFunction, uwDepth, p_uwDepth[x]);
-            if (bDepthFails && !F.bChroma) {
+            bDepthFails = !fn_bDepthPasses(lDepthMask, uwDepth, p_uwDepth[k]);
+            if (bDepthFails && !bChroma) {
                 ++ulDepthFail;
                 continue;
             }
         }
-        a_a_lSource[0][0] = fn_lRound255(float(r));
-        a_a_lSource[0][1] = fn_lRound255(float(g));
-        a_a_lSource[0][2] = fn_lRound255(float(b));
-        a_a_lSource[0][3] = fn_lRound255(float(a));
-        if constexpr (bTex) {
-            const double dInvQ = ((bDepth || bFog) && q0 == q && q > 0.0) ? w : (q0 != 0.0 ? 1.0 / q0 : 0.0);
-            const uint32_t ul = fn_ulFastFetch<bBilinear>(F, s0 * dInvQ, t0 * dInvQ);
-            a_a_lSource[2][0] = int32_t((ul >> 16) & 0xFF);
-            a_a_lSource[2][1] = int32_t((ul >> 8) & 0xFF);
-            a_a_lSource[2][2] = int32_t(ul & 0xFF);
-            a_a_lSource[2][3] = int32_t(ul >> 24);
+        const uint32_t ir = uint32_t(fn_lRound255(float(r))), ig = uint32_t(fn_lRound255(float(g))),
+                       ib = uint32_t(fn_lRound255(float(b))), ia = uint32_t(fn_lRound255(float(a)));
+        uint64_t ulTexel = 0;
+        if constexpr (bTex) ulTexel = fn_ulFastFetch<bBilinear>(F, stWalk.a_st[0]);
+        const uint32_t tr = uint32_t(ulTexel >> 32) & 0xFF, tg = uint32_t(ulTexel >> 16) & 0xFF,
+                       tb = uint32_t(ulTexel) & 0xFF, ta = uint32_t(ulTexel >> 48);
+        uint32_t lr, lg, lb, la, orr, og, ob, oa;
+        if constexpr (bCommon) {
+            lr = ir, lg = ig, lb = ib, la = ia, orr = tr, og = tg, ob = tb;
+            oa = F.lAlphaOther == 2 ? ta : F.lAlphaOther == 1 ? F.a_ulConstant[3] : ia;
+        } else {
+            const uint32_t a_a_ul[3][4] = {{ir, ig, ib, ia}, {F.a_ulConstant[0], F.a_ulConstant[1], F.a_ulConstant[2],
+                                           F.a_ulConstant[3]}, {tr, tg, tb, ta}};
+            const uint32_t* a_ulL = a_a_ul[F.lColorLocal];
+            const uint32_t* a_ulO = a_a_ul[F.lColorOther];
+            lr = a_ulL[0], lg = a_ulL[1], lb = a_ulL[2], orr = a_ulO[0], og = a_ulO[1], ob = a_ulO[2];
+            la = a_a_ul[F.lAlphaLocal][3], oa = a_a_ul[F.lAlphaOther][3];
         }
-        if (F.bChroma) {
-            const int32_t lKeyR = a_lColorOther[0], lKeyG = a_lColorOther[1], lKeyB = a_lColorOther[2];
-            if (s.lChromakeyMode == SR_CHROMAKEY_ENABLE &&
-                ((uint32_t(lKeyR) << 16) | (uint32_t(lKeyG) << 8) | uint32_t(lKeyB)) == ulKey) {
+        if (bChroma) {
+            if (s.lChromakeyMode == SR_CHROMAKEY_ENABLE && ((orr << 16) | (og << 8) | ob) == ulKey) {
                 ++ulChromaFail;
                 continue;
             }
-            if (s.lChromaRangeMode == SR_CHROMARANGE_ENABLE && lKeyR >= S.a_lChromaMin[0] &&
-                lKeyR <= S.a_lChromaMax[0] && lKeyG >= S.a_lChromaMin[1] && lKeyG <= S.a_lChromaMax[1] &&
-                lKeyB >= S.a_lChromaMin[2] && lKeyB <= S.a_lChromaMax[2]) {
+            if (s.lChromaRangeMode == SR_CHROMARANGE_ENABLE && int32_t(orr) >= S.a_lChromaMin[0] &&
+                int32_t(orr) <= S.a_lChromaMax[0] && int32_t(og) >= S.a_lChromaMin[1] &&
+                int32_t(og) <= S.a_lChromaMax[1] && int32_t(ob) >= S.a_lChromaMin[2] &&
+                int32_t(ob) <= S.a_lChromaMax[2]) {
                 ++ulChromaFail;
                 continue;
             }
@@ -703,39 +820,62 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                 continue;
             }
         }
-        const int32_t la = *p_lAlphaLocal;
-        int32_t a_lSrc[3];
-        for (int32_t c = 0; c < 3; ++c) a_lSrc[c] = fn_lCombineWhole<lColorKind>(a_lColorLocal[c], a_lColorOther[c], la);
+        uint32_t sr = fn_ulCombineWhole<lColorKind>(lr, orr, la), sg = fn_ulCombineWhole<lColorKind>(lg, og, la),
+                 sb = fn_ulCombineWhole<lColorKind>(lb, ob, la);
         if constexpr (bFog) {
-            const int32_t f = fn_lRound255(fn_fFogFactor(s.a_ucFogTable, w));
-            for (int32_t c = 0; c < 3; ++c)
-                a_lSrc[c] = (a_lSrc[c] * (255 - f) + (F.bFogAdd2 ? 0 : F.a_lFog[c] * f) + 127) / 255;
+            // With ADD2 the fog colour is black.
+            const uint32_t f = uint32_t(stWalk.fn_lFog()), fi = 255 - f;
+            sr = (sr * fi + ulFogR * f + 127) / 255;
+            sg = (sg * fi + ulFogG * f + 127) / 255;
+            sb = (sb * fi + ulFogB * f + 127) / 255;
         }
-        if (F.bBlend) {
-            const int32_t lSrcAlpha = fn_lCombineWholeAny(F.lAlphaKind, la, *p_lAlphaOther, la);
-            int a_lDst[3];
-            fn_vSrExpand565(p_uwColor[x], a_lDst[0], a_lDst[1], a_lDst[2]);
-            for (int c = 0; c < 3; ++c) {
-                const int lFs = fn_lBlendFactor(s.a_lBlend[0], a_lSrc[c], lSrcAlpha, a_lDst[c]);
-                const int lFd = fn_lBlendFactor(s.a_lBlend[1], a_lSrc[c], lSrcAlpha, a_lDst[c]);
-                a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
+        if constexpr (bBlend) {
+            uint32_t lSrcAlpha;
+            switch (F.lAlphaKind) {
+            case k_lKindOther: lSrcAlpha = oa; break;
+            case k_lKindLocal: lSrcAlpha = la; break;
+            default: lSrcAlpha = fn_ulCombineWhole<k_lKindLocalAlpha>(la, oa, la); break;
+            case k_lKindModulate: lSrcAlpha = fn_ulCombineWhole<k_lKindModulate>(la, oa, la); break;
+            case k_lKindModulateAddAlpha: lSrcAlpha = fn_ulCombineWhole<k_lKindModulateAddAlpha>(la, oa, la); break;
+            case k_lKindOtherAddAlpha: lSrcAlpha = fn_ulCombineWhole<k_lKindOtherAddAlpha>(la, oa, la); break;
+            }
+            int dr8, dg8, db8;
+            fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
+            if (F.bBlendOver) {
+                const uint32_t ulInv = 255 - lSrcAlpha;
+                sr = (sr * lSrcAlpha + uint32_t(dr8) * ulInv + 127) / 255;
+                sg = (sg * lSrcAlpha + uint32_t(dg8) * ulInv + 127) / 255;
+                sb = (sb * lSrcAlpha + uint32_t(db8) * ulInv + 127) / 255;
+            } else {
+                int a_lSrc[3] = {int(sr), int(sg), int(sb)};
+                const int a_lDst[3] = {dr8, dg8, db8};
+                for (int c = 0; c < 3; ++c) {
+                    const int lFs = fn_lBlendFactor(s.a_lBlend[0], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
+                    const int lFd = fn_lBlendFactor(s.a_lBlend[1], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
+                    a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
+                }
+                sr = uint32_t(a_lSrc[0]), sg = uint32_t(a_lSrc[1]), sb = uint32_t(a_lSrc[2]);
             }
         }
-        if (bRgbMask) p_uwColor[x] = fn_uwSrPack565(a_lSrc[0], a_lSrc[1], a_lSrc[2]);
+        if (bRgbMask) p_uwColor[k] = uint16_t(((sr >> 3) << 11) | ((sg >> 2) << 5) | (sb >> 3));
         if constexpr (bDepth)
-            if (bDepthMask) p_uwDepth[x] = uwDepth;
+            if (bDepthMask) p_uwDepth[k] = uwDepth;
         ++ulOut;
     }
-    stStats.ulIn += uint32_t(x1 - x0);
+    stStats.ulIn += uint32_t(n);
     stStats.ulChromaFail += ulChromaFail;
     stStats.ulDepthFail += ulDepthFail;
     stStats.ulOut += ulOut;
 }
 
+// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources;
+// the combine kind above them. Bilinear and common sources need a texture.
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnFastSpanOf()
 {
-    return &fn_vFastSpan<lFlags / 16, bool(lFlags & 1), bool(lFlags & 2), bool(lFlags & 4), bool(lFlags & 8)>;
+    constexpr bool bTex = lFlags & 1;
+    return &fn_vFastSpan<lFlags / 64, bTex, bTex && (lFlags & 2), bool(lFlags & 4), bool(lFlags & 8),
+                         bool(lFlags & 16), bTex && (lFlags & 32)>;
 }
 
 template <int... a_l>
@@ -744,8 +884,8 @@ constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnFastSpans(std::integer_
     return {fn_pfnFastSpanOf<a_l>()...};
 }
 
-constexpr std::array<tdfn_vSpan, 16 * k_lKinds> k_a_pfnFastSpans =
-    fn_a_pfnFastSpans(std::make_integer_sequence<int, 16 * k_lKinds>());
+constexpr std::array<tdfn_vSpan, 64 * k_lKinds> k_a_pfnFastSpans =
+    fn_a_pfnFastSpans(std::make_integer_sequence<int, 64 * k_lKinds>());
 
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnSpanOf()
@@ -783,7 +923,7 @@ void fn_vSettleUnit(const tdstSrRaster& R, int32_t lTmu, const tdstSrTmuState& s
         tdstLevel& L = u.a_stLevel[i];
         fn_vLevelSize(lLod, st.lAspect, L.lWidth, L.lHeight);
         L.p_ucTexels = a_ucMemory.data() + ulOffset;
-        L.dScale = double(1 << lLod) / 256.0;
+        L.lShift = 8 - lLod;
         ulOffset += uint32_t(L.lWidth * L.lHeight * fn_lSrTexelBytes(st.lFormat));
     }
 }
@@ -821,9 +961,9 @@ void fn_vDropWidened(tdstSrRaster& R, tdfn fn_bStale)
     if (R.a_p_stWidened.size() != ulBefore) ++R.ulMemoryGeneration;
 }
 
-// Unit lTmu's source's largest level as 0xAARRGGBB texels (the source lies
-// inside memory).
-const uint32_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuState& t)
+// Unit lTmu's source's largest level as split texels (the source lies inside
+// memory).
+const uint64_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuState& t)
 {
     for (const auto& p_st : R.a_p_stWidened)
         if (p_st->lTmu == lTmu && p_st->ulStart == t.ulStart && p_st->lFormat == t.lFormat &&
@@ -844,7 +984,7 @@ const uint32_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuSta
     p_st->a_ulTexels.resize(size_t(w) * size_t(h));
     const uint8_t* p_uc = R.a_a_ucMemory[lTmu].data() + t.ulStart;
     for (size_t i = 0; i < p_st->a_ulTexels.size(); ++i)
-        p_st->a_ulTexels[i] = fn_ulPack(fn_stDecode(p_uc + i * size_t(lBytes), t.lFormat, R.a_ulPalette));
+        p_st->a_ulTexels[i] = fn_ulSplit(fn_ulPack(fn_stDecode(p_uc + i * size_t(lBytes), t.lFormat, R.a_ulPalette)));
     R.ulWidenedTexels += p_st->a_ulTexels.size();
     R.a_p_stWidened.push_back(std::move(p_st));
     return R.a_p_stWidened.back()->a_ulTexels.data();
@@ -887,9 +1027,12 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
                              (bChroma ? 16 : 0)];
     tdstFast& F = S.stFast;
     F.bBlend = bBlend, F.bChroma = bChroma, F.bFogAdd2 = (s.lFogMode & SR_FOG_ADD2) != 0;
-    F.a_lConstant[0] = int32_t(S.stConstant.r), F.a_lConstant[1] = int32_t(S.stConstant.g);
-    F.a_lConstant[2] = int32_t(S.stConstant.b), F.a_lConstant[3] = int32_t(S.stConstant.a);
-    F.a_lFog[0] = int32_t(S.stFog.r), F.a_lFog[1] = int32_t(S.stFog.g), F.a_lFog[2] = int32_t(S.stFog.b);
+    F.bBlendOver = s.a_lBlend[0] == SR_BLEND_SRC_ALPHA && s.a_lBlend[1] == SR_BLEND_ONE_MINUS_SRC_ALPHA;
+    F.lDepthMask = fn_lDepthMask(s.lDepthFunction);
+    F.a_ulConstant[0] = uint32_t(S.stConstant.r), F.a_ulConstant[1] = uint32_t(S.stConstant.g);
+    F.a_ulConstant[2] = uint32_t(S.stConstant.b), F.a_ulConstant[3] = uint32_t(S.stConstant.a);
+    if (!F.bFogAdd2)
+        F.a_ulFog[0] = uint32_t(S.stFog.r), F.a_ulFog[1] = uint32_t(S.stFog.g), F.a_ulFog[2] = uint32_t(S.stFog.b);
     F.lColorKind = fn_lFastKind(s.stColor), F.lAlphaKind = fn_lFastKind(s.stAlpha);
     auto fn_lSource = [](int32_t lOther) { return lOther == SR_OTHER_TEXTURE ? 2 : lOther == SR_OTHER_CONSTANT ? 1 : 0; };
     F.lColorLocal = s.stColor.lLocal == SR_LOCAL_CONSTANT ? 1 : 0;
@@ -908,13 +1051,15 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
             F.p_ulTexels = fn_p_ulWidened(R, 0, t);
             F.lWidth = u.a_stLevel[0].lWidth, F.lHeight = u.a_stLevel[0].lHeight;
             F.bClampS = t.lClampS == SR_CLAMP_CLAMP, F.bClampT = t.lClampT == SR_CLAMP_CLAMP;
-            F.dScale = u.a_stLevel[0].dScale;
+            F.lShift = u.a_stLevel[0].lShift;
             bBilinear = t.lMagFilter == SR_FILTER_BILINEAR;
         }
     }
-    if (F.bFast)
-            S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 16 + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
-                                     (S.bDepth ? 8 : 0)];
+    if (F.bFast) {
+        const bool bCommon = F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0;
+        S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 64 + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
+                                     (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
+    }
     S.ulMemoryGeneration = R.ulMemoryGeneration; // widening may have dropped levels
     R.a_p_stSettled.push_back(std::move(p_st));
     return *R.a_p_stSettled.back();

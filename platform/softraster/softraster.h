@@ -16,13 +16,20 @@
 //   Vertices are set up in one fixed order (sorted by y, then x) whatever
 //   order they come in, so identical vertices give identical depths and
 //   colours. A triangle, line or point with a coordinate or q that is not
-//   finite is dropped (a texture coordinate that is not finite reads black).
-// - Interpolation: colour and alpha linear in screen space; q (1/w), s/w and
-//   t/w linear in screen space, s and t multiplied by 1/q per pixel
-//   (perspective correct). Every value comes from per-triangle gradients in
-//   double precision: evaluated at the first pixel centre of a row's span and
-//   stepped across it, so a row gives the same values whatever else is drawn
-//   or how many threads draw. Colours are whole values 0..255: clamped and
+//   finite is dropped (texture coordinates that are not finite read black).
+// - Interpolation: colour, alpha and q (1/w) linear in screen space, from
+//   per-triangle gradients in double precision: evaluated at the first pixel
+//   centre of a row's span and stepped across it, so a row gives the same
+//   values whatever else is drawn or how many threads draw. Depth uses w =
+//   1/q at every pixel. s and t are perspective correct per sub-span: at the
+//   span's first pixel, every 16th pixel after it and its last pixel (the
+//   exact points) s = (s/w) / q with the unit's own q (0 where q is 0) and t
+//   likewise, from the values at that pixel
+//   (first pixel's value + offset x gradient, double precision), cut to
+//   +-2^24 and rounded to 1/65536ths; the k-th pixel after an exact point
+//   gets S + k x ((S_next - S) / n), n pixels to the next exact point, the
+//   division truncated. A sub-span with an end whose s or t is not finite
+//   reads black. Colours are whole values 0..255: clamped and
 //   rounded after interpolation and after every combine, blend and fog step,
 //   so the common states run in integers and give the same pixels.
 // - Pixel pipeline: texture units (unit 1 feeds unit 0's "other") -> chroma
@@ -49,10 +56,13 @@
 //   q <= 0 is infinitely far. Range 0 (near) .. 0xFFFF (far). The depth bias
 //   adds its value in these units, clamped to the range.
 // - Fog table on q: entry i belongs to w_i = 2^((i >> 2) + 3) / (8 - (i & 3));
-//   a pixel's fog f is the table linearly interpolated between the entries
-//   around its w (clamped to the first and last entry), / 255; the entry is
-//   found from w's binary exponent and three comparisons (a table of entry
-//   depths built once per table), then rounded to a whole value. Table mode:
+//   the fog f at a w is the table linearly interpolated between the entries
+//   around it (clamped to the first and last entry); the entry is found from
+//   w's binary exponent and three comparisons (a table of entry depths built
+//   once per table). f is worked out at the exact points of s and t (w = 1/q
+//   there, q from the first pixel's value + offset x gradient), carried in
+//   1/65536ths (rounded) and stepped between them as s and t are; a pixel's
+//   f is that value rounded to a whole value (+ 1/2, rounded down). Table mode:
 //   (c (255 - f) + fog f + 127) / 255; with ADD2: (c (255 - f) + 127) / 255.
 // - Lines: one pixel wide, colours and q interpolated along the line; the
 //   pixels whose centres lie between the ends along the major axis, the lower
@@ -66,20 +76,22 @@
 //   refused. A source names its levels from the largest down, one after the
 //   other, 1 or 2 bytes a texel; the level addresses are worked out once
 //   when the source is set. s and t run 0..256 across the larger side (texel
-//   = s x size / 256 on both axes). Formats: RGB 565, ARGB 4444, AP 88 and
+//   = s x size / 256 on both axes, taken from s in 1/65536ths with the bits
+//   below 1/65536 texel dropped, i.e. rounded down). Formats: RGB 565, ARGB 4444, AP 88 and
 //   P 8 through the one 256-entry palette (0x00RRGGBB), intensity 8 as grey;
 //   alpha 255 where the format has none; a source's texels are widened to
 //   8-bit ARGB once (bit replication, as above) and kept until a download or
 //   palette change touches them. Point sampling takes the texel under the
 //   point; bilinear weighs the four around it (centres at +0.5) by the
-//   point's distance beyond the upper-left centre in 1/256ths (truncated),
+//   point's distance beyond the upper-left centre in 1/256ths (rounded down),
 //   the sum rounded: (sum of texel x weight + 32768) >> 16.
 //   Wrap or clamp per axis. The level of detail is log2 of the larger texel
 //   step between neighbouring pixels plus the unit's bias (0 for lines and
 //   points), the step taken from the derivatives of s and t at the pixel
 //   centre (exact for perspective), log2 read from a 256-entry table on the
 //   mantissa, linear between entries. MIPMAP_NEAREST picks the level it
-//   rounds to; the magnification filter applies at a level of detail of 0 or
+//   rounds to (the level of detail alone, from the pixel's own s/w, t/w and q,
+//   is exact per pixel); the magnification filter applies at a level of detail of 0 or
 //   less, the minification filter above. Detail factor = clamp((detail bias -
 //   level of detail) x detail scale / 8, 0, detail maximum). A unit without a
 //   source, without memory yet, or whose source lies outside its memory,
