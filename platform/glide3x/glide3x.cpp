@@ -20,6 +20,7 @@ using swglide2::fn_stSwGlideDefaultBoard;
 #include <cstdlib>
 #include <cstring>
 
+#include "host_backend.h"
 #include "softraster.h"
 
 #ifdef DM_SWGLIDE2
@@ -94,6 +95,7 @@ struct tdstSwDevice {
     bool bInit = false;
     bool bOpen = false;
     GrContext_t hContext = 0;
+    uintptr_t hWindow = 0;              // where the presented frames show
     GrContext_t hNextContext = 1;
     int32_t lResolution = -1;
     int32_t lWidth = 0, lHeight = 0;
@@ -530,7 +532,6 @@ namespace {
 GrContext_t fn_hWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefresh_t lRefresh,
                         GrColorFormat_t lFormat, GrOriginLocation_t lOrigin, FxI32 lColorBuffers, FxI32 lAuxBuffers)
 {
-    (void)hWnd;
     (void)lRefresh;
     tdstSwDevice& d = g_stSwDevice;
     // One window per board: a second open without a close is refused.
@@ -554,6 +555,7 @@ GrContext_t fn_hWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefre
     std::memcpy(d.stState.a_stParams, a_stParams, sizeof(a_stParams));
     d.stState.ulCoordinateSpace = ulCoordinateSpace;
     d.bOpen = true;
+    d.hWindow = hWnd;
     d.hContext = d.hNextContext++;
     fn_vSetTarget();
     return d.hContext;
@@ -881,6 +883,9 @@ void grBufferSwap(FxU32 ulInterval)
     d.stPresented.lWidth = d.lWidth;
     d.stPresented.lHeight = d.lHeight;
     d.stPresented.a_uwPixels = d.a_uwColor[1 - d.lBack];
+    // The host shows it in the game's window (kept in memory when headless).
+    w32::fn_vPresentFrame(reinterpret_cast<HWND>(d.hWindow), d.stPresented.a_uwPixels.data(), d.lWidth, d.lHeight,
+                          d.lWidth * 2, w32::ePixelFormat::Rgb565);
     // A program run as a whole shows its first frames to its test this way.
     const char* szDump = std::getenv("DASHMOOR_SWGLIDE_DUMP");
     if (szDump != nullptr && *szDump != '\0' && d.ulSwapCount <= k_ulDumpedSwaps) {
