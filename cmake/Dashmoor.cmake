@@ -57,11 +57,11 @@ function(dm_stage target relpath)
 endfunction()
 
 # One test program for a folder of tests: dm_add_test(NAME core_tests
-#   SOURCES a_test.cpp ... LIBS core_byteio ...)
+#   SOURCES a_test.cpp ... LIBS core_byteio ... [SERIAL])
 # Tests run from the build tree and find the staged install tree through
 # DM_GAME_DIR, which depends on everything staged so a fixture tree is whole.
 function(dm_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tests_support GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
@@ -70,7 +70,13 @@ function(dm_add_test)
   endif()
   # Tests stay headless on a desktop too; a test that wants the SDL host
   # asks for it itself.
+  # SERIAL: tests that time a whole program against a display run alone, so
+  # a loaded machine cannot starve them.
+  set(serial FALSE)
+  if(T_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless")
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial})
   set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
 endfunction()

@@ -334,14 +334,6 @@ TEST_F(GameWindow, OpensOnTheDisplayTakesKeysAndEndsWhenClosed)
     EXPECT_EQ(m_stResult.szStderr.find("runs headless"), std::string::npos) << m_stResult.szStderr;
 }
 
-// Whether the staged software board presents its frames to the host.
-bool fn_bBoardPresents()
-{
-    std::ifstream stIn(fn_GetStagedGameDir() / "glide3x.dll", std::ios::binary);
-    const std::string szLibrary((std::istreambuf_iterator<char>(stIn)), std::istreambuf_iterator<char>());
-    return szLibrary.find("fn_vPresentFrame") != std::string::npos;
-}
-
 // The newest frame the board dumped as it presented it (8 bits a channel by
 // bit replication of its 565 pixels); empty when none.
 std::string fn_szNewestDumpedFrame(const fs::path& stFolder)
@@ -355,9 +347,6 @@ std::string fn_szNewestDumpedFrame(const fs::path& stFolder)
 
 TEST_F(GameWindow, ShowsTheFrameTheGamePresents)
 {
-    if (!fn_bBoardPresents())
-        GTEST_SKIP() << "the software Glide board (glide3x.dll) does not present its frames through "
-                        "w32::fn_vPresentFrame yet: its window stays black";
     const fs::path stFrames = m_stTree.root() / "frames";
     fs::create_directories(stFrames);
     startGame({{"DASHMOOR_SWGLIDE_DUMP", stFrames.string()}});
