@@ -12,6 +12,7 @@
 #include "fixture_tree.h"
 #include "hudfiles.h"
 #include "loaders.h"
+#include "memstats.h"
 #include "menusndevents.h"
 #include "win32_file.h"
 
@@ -82,6 +83,19 @@ TEST_F(CarFilesTest, StagedCarsModelsAndSounds)
         EXPECT_EQ(fn_vReadCarSoundBanks(a_lIds, stCar.szFolder.c_str()), stCar.lBank);
         EXPECT_EQ(a_lIds[6], fn_lCarSoundId(k_lCommonCarBank, 6));
         EXPECT_EQ(a_lIds[16], fn_lCarSoundId(stCar.lBank, stCar.lBank * 100 + 9));
+
+        // The car's memory sizes list its model and both skins as written.
+        fn_vSetCarFolders(stCar.szFolder.c_str());
+        fn_vSetDataDirectory(g_szCarDataDir);
+        fn_vReadMemStats();
+        EXPECT_EQ(fn_lGetMemStat("Graphic.Bin"), int32_t(fn_a_ucCarModelFile(stSpec).size()));
+        for (int32_t k = 0; k < 2; ++k) {
+            const std::string& szSkin = stCar.a_szSkins[size_t(k)];
+            EXPECT_EQ(fn_lGetMemStat((szSkin + ".skn").c_str()),
+                      int32_t(fn_a_ucCarSkinFile(k + 1, 10 * (k + 1), uint8_t(k), stCar.szFolder + " " + szSkin,
+                                                 fn_stDefaultSkinProject(stCar, k)).size()));
+        }
+        fn_vFreeMemStats();
     }
 }
 
