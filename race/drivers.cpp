@@ -2,3 +2,11 @@
 #include "drivers.h"
 
 tdstPilotTable g_a_stPilots = {};
+
+std::vector<int32_t> fn_a_lLoadedRoutePicks()
+{
+    std::vector<int32_t> a_l;
+    const int32_t lCount = g_a_stPilots.ucCount < k_lMaxPilots ? g_a_stPilots.ucCount : k_lMaxPilots;
+    for (int32_t i = 0; i < lCount; ++i) a_l.push_back(g_a_stPilots.a_stPilots[i].lRoutePickA);
+    return a_l;
+}

@@ -3,6 +3,7 @@
 // racer fields an opponent takes from the track's competitor file.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct tdstCarCatalogueEntry;
 
@@ -46,6 +47,10 @@ struct tdstPilotTable {
     tdstPilot a_stPilots[k_lMaxPilots];
 };
 extern tdstPilotTable g_a_stPilots;   // owned by drivers.cpp
+
+// Route pick A of each driver record the race loaded (the first ucCount),
+// in record order: the main trajectories the opponents will drive.
+std::vector<int32_t> fn_a_lLoadedRoutePicks();
 
 // An opponent's driving parameters from the competitor file, by its car.
 struct tdstCompetitorParams {

@@ -11,6 +11,7 @@ uint8_t g_ucNbBranchEntries = 0;
 bool g_bRoutesLoaded = false;
 int32_t g_a_bShortcutOpen[k_lMaxRoutes] = {};
 int32_t g_a_lRouteNumbers[k_lMaxRoutes] = {};
+std::vector<uint16_t> g_a_uwRouteFirstPoints;
 
 void fn_vClearRoutes()
 {
@@ -19,6 +20,7 @@ void fn_vClearRoutes()
     g_p_stBranchEntries = nullptr;
     g_ucNbBranchEntries = 0;
     g_bRoutesLoaded = false;
+    g_a_uwRouteFirstPoints.clear();
     for (int32_t i = 0; i < k_lMaxRoutes; ++i) g_a_lRouteNumbers[i] = i;
 }
 
@@ -45,4 +47,31 @@ void fn_vLinkRoutePoints(int32_t lRoute)
             }
         }
     }
+}
+
+void fn_vBuildRouteFirstPoints()
+{
+    const tdstRoute& stMain = g_a_stRoutes[0];
+    g_a_uwRouteFirstPoints.clear();
+    if (!stMain.p_stBlocks || !stMain.p_stPoints) return;
+    for (int32_t b = 0; b < stMain.lNbBlocks; ++b)
+        g_a_uwRouteFirstPoints.push_back(uint16_t(stMain.p_stBlocks[b].p_stFirst - stMain.p_stPoints));
+}
+
+int32_t fn_lBlockFromPointIndex(int32_t lPoint)
+{
+    const std::vector<uint16_t>& a_uw = g_a_uwRouteFirstPoints;
+    if (a_uw.empty()) return -1;
+    int32_t lLow = 0, lHigh = int32_t(a_uw.size()) - 1, lLast = 0;
+    while (lLow < lHigh) {
+        const int32_t lMid = lLow + (lHigh - lLow) / 2;
+        if (lPoint == a_uw[size_t(lMid)]) return lMid;
+        if (lPoint < a_uw[size_t(lMid)]) {
+            lHigh = lMid;
+        } else {
+            lLast = lMid;
+            lLow = lMid + 1;
+        }
+    }
+    return lPoint >= a_uw[size_t(lLow)] ? lLow : lLast;
 }

@@ -5,6 +5,7 @@
 #include "vector3d.h"
 
 #include <cstdint>
+#include <vector>
 
 // Identical in the trajectory file and in memory.
 struct tdstRoutePoint {
@@ -72,6 +73,9 @@ extern uint8_t g_ucNbBranchEntries;
 extern bool g_bRoutesLoaded;
 extern int32_t g_a_bShortcutOpen[k_lMaxRoutes];
 extern int32_t g_a_lRouteNumbers[k_lMaxRoutes];   // a driver's route pick -> trajectory
+// Per block of main trajectory 0 the index of its first point in that
+// trajectory (empty while trajectory 0 is not loaded).
+extern std::vector<uint16_t> g_a_uwRouteFirstPoints;
 
 // Empties every trajectory (their memory belongs to the race block).
 void fn_vClearRoutes();
@@ -79,3 +83,9 @@ void fn_vClearRoutes();
 // nearest point of main trajectory 0 in max(|dx|, |dy|), the first on ties,
 // none beyond 10000.0 (link 0).
 void fn_vLinkRoutePoints(int32_t lRoute);
+// The first-point table from the blocks of main trajectory 0.
+void fn_vBuildRouteFirstPoints();
+// The block of main trajectory 0 that holds the point of index lPoint: a
+// binary search of the first-point table (a point before the first block
+// gives block 0); -1 when trajectory 0 has no blocks.
+int32_t fn_lBlockFromPointIndex(int32_t lPoint);

@@ -9,10 +9,13 @@ extern uint32_t g_ulPlayerCarOptions;
 extern uint32_t g_ulOtherCarsOptions;
 
 // The four game-option bytes of the race set-up. They live here, below the
-// world, because the world's view transforms read the mirror bit.
+// world, because the world's view transforms read the mirror bit and the
+// track loaders the reverse bit.
 extern uint8_t g_a_ucGameOptions[4];
 constexpr uint8_t k_ucGameOptionMirror = 1u << 0;   // fourth byte: mirrored track
 inline bool fn_bMirrorMode() { return (g_a_ucGameOptions[3] & k_ucGameOptionMirror) != 0; }
+constexpr uint8_t k_ucGameOptionReversed = 1u << 7; // third byte: the track driven backwards
+inline bool fn_bReversedTrack() { return (g_a_ucGameOptions[2] & k_ucGameOptionReversed) != 0; }
 
 // The main INI file: install directory + "DMR.ini".
 void fn_vGetMainIniPath(char* szDestination, size_t ulSize);

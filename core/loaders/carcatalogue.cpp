@@ -8,9 +8,11 @@
 #include "stub_car.h"
 #include "stub_racedata.h"
 #include "win32_file.h"
+#include "win32_module.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 tdstCarCatalogue g_stCarCatalogue = {};
@@ -121,6 +123,14 @@ void fn_vLoadCatalogues()
     fn_vResetRacerTable();
     fn_vLoadTrackCatalogue();
     fn_vLoadCarCatalogue();
+    // The cars found, on the debug output: a car missing from the menus is
+    // then told from a car the catalogue never saw.
+    for (int32_t c = 0; c < g_stCarCatalogue.ucNbCars; ++c) {
+        const tdstCarCatalogueEntry& stEntry = g_stCarCatalogue.a_stCars[c];
+        std::string szLine = std::string("Car catalogue: ") + stEntry.szFolder + " (";
+        for (int32_t s = 0; s < stEntry.ucNbSkins; ++s) szLine += (s ? ", " : "") + std::string(stEntry.a_stSkins[s].szFile);
+        OutputDebugStringA((szLine + ")\r\n").c_str());
+    }
     fn_vReadPreferenceValues(&g_stStartPreferences);
 }
 

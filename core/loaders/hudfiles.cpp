@@ -10,11 +10,11 @@
 #include "fatal.h"
 #include "folders.h"
 #include "hudfonts.h"
+#include "menusndevents.h"
 #include "object3d.h"
 #include "objectfile.h"
 #include "renderchoice.h"
 #include "stub_hud.h"
-#include "hudfonts.h"
 #include "texproject.h"
 #include "texset.h"
 #include "trackinfo.h"
@@ -234,4 +234,27 @@ void fn_vReadMap3DBin(const tdstTrack* p_stTrack, tdstObject3D** p_p_stObject)
     fn_vCloseDataFile();
     if (!p_stObject) fn_p_vDebugTrace("track map cut short or damaged: no map");
     *p_p_stObject = p_stObject;
+}
+
+bool fn_bReadMenuEvtBin()
+{
+    constexpr long k_lKindMenuEvents = 61;
+    fn_vClearMenuSoundEvents();
+    fn_vSetDataDirectory("Databin\\Resson\\");
+    if (!fn_bOpenDataFile(k_lKindMenuEvents, fn_ulDataKindKey(k_lKindMenuEvents))) return false;
+    int32_t lCount = 0;
+    bool bOk = fn_bReadFieldS32(lCount) && lCount >= 0 && lCount <= k_lMaxMenuSoundEvents;
+    for (int32_t i = 0; bOk && i < lCount; ++i) {
+        uint32_t ulId = 0;
+        bOk = fn_bReadFieldU32(ulId);
+        g_a_stMenuSoundEvents[i] = {uint16_t(ulId >> 16), uint16_t(ulId & 0xFFFFu)};
+    }
+    fn_vCloseDataFile();
+    if (!bOk) {
+        // A damaged or cut-short file gives no menu sound rather than half.
+        fn_vClearMenuSoundEvents();
+        return fn_bFail("MenuEvt.bin cut short or damaged: no menu sound event");
+    }
+    g_lNbMenuSoundEvents = lCount;
+    return true;
 }

@@ -1,6 +1,6 @@
-// core/loaders/hudfiles.h — the data of the HUD and the menus' 3D views:
-// the HUD dressing (texture projects, fonts, layout tables), the race
-// overlay transition scripts and the menu's 3D track map.
+// core/loaders/hudfiles.h — the data of the HUD and the menus: the HUD
+// dressing (texture projects, fonts, layout tables), the race overlay
+// transition scripts, the menu's 3D track map and the menu sound events.
 #pragma once
 #include <cstdint>
 
@@ -35,3 +35,9 @@ bool fn_bReadTransitionScript(int32_t lGroup);
 // one texture project (set "map3d") and one object. *p_p_stObject is the
 // object, or null when the file is missing or damaged.
 void fn_vReadMap3DBin(const tdstTrack* p_stTrack, tdstObject3D** p_p_stObject);
+
+// Reads MenuEvt.bin of Databin\Resson\ into the menu sound events (each
+// identifier bank << 16 | event). False when the file is missing; a file
+// cut short, with a negative count or more than the table holds, is also
+// false and leaves no event.
+bool fn_bReadMenuEvtBin();

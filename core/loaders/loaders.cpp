@@ -4,6 +4,7 @@
 
 #include "envfile.h"
 #include "memstats.h"
+#include "menusndevents.h"
 #include "racefiles.h"
 #include "stub_hud.h"
 #include "trackgeom.h"
@@ -16,6 +17,7 @@ void fn_vInitLoaders()
     fn_vClearTextureProjectStatus();
     fn_vClearRaceDataFiles();
     fn_vResetHudTables();
+    fn_vClearMenuSoundEvents();
 }
 
 void fn_vCloseLoaders()

@@ -3,6 +3,7 @@
 #include "loaders_internal.h"
 
 #include "byteio.h"
+#include "carcatalogue.h"
 #include "dataconst.h"
 #include "drivers.h"
 #include "fatal.h"
@@ -128,11 +129,15 @@ int32_t fn_lReadCompBin()
     return int32_t(g_stCompetitors.a_stRecords.size());
 }
 
-void fn_vApplyCompetitorParams(tdstRacer* p_stRacer, const char* szCarName)
+void fn_vApplyCompetitorParams(tdstRacer* p_stRacer)
 {
     if (!p_stRacer) return;
     p_stRacer->stCompetitor = tdstCompetitorParams{};
-    const tdstCompetitorRecord* p_st = fn_p_stFindCompetitor(szCarName);
+    // The car's name is its catalogue entry's folder name; a racer without a
+    // driver or car has none and gets zeros.
+    const tdstPilot* p_stPilot = p_stRacer->p_stPilot;
+    if (!p_stPilot || !p_stPilot->p_stCar) return;
+    const tdstCompetitorRecord* p_st = fn_p_stFindCompetitor(p_stPilot->p_stCar->szFolder);
     if (!p_st) return;
     p_stRacer->stCompetitor.ucParam577 = (*p_st)[577];
     p_stRacer->stCompetitor.ucParam576 = (*p_st)[576];

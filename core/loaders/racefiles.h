@@ -25,9 +25,10 @@ bool fn_bReadTrkInfoBin(tdstTrack* p_stTrack);
 // read again whenever that folder changed since the last read; their count
 // (0 when the file is missing, cut short or damaged).
 int32_t fn_lReadCompBin();
-// Copies the driving parameters of the competitor record of szCarName
-// (exact name) into the racer; zero when there is none.
-void fn_vApplyCompetitorParams(tdstRacer* p_stRacer, const char* szCarName);
+// Copies the driving parameters of the competitor record named as the
+// racer's car (its catalogue entry's folder name, exact) into the racer;
+// zero when there is none, or the racer has no driver or car.
+void fn_vApplyCompetitorParams(tdstRacer* p_stRacer);
 // The two texts a competitor record holds after its car name, by car name;
 // "NULL" when no record has the name. Nothing in the game asks for them.
 const char* fn_szGetCompetitorFirstText(const char* szCarName);

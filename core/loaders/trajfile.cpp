@@ -3,9 +3,11 @@
 #include "loaders_internal.h"
 
 #include "dataconst.h"
+#include "drivers.h"
 #include "fatal.h"
+#include "folders.h"
+#include "options.h"
 #include "routes.h"
-#include "stub_racedata.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,6 +141,7 @@ bool fn_bReadTrajectories(const char* szFolder, bool bReversed, const std::vecto
     GameMemoryModeScope stMode(k_ucGameMemoryRace);
     fn_vClearRoutes();
     const long lKind = bReversed ? k_lTrajectoriesReversedKind : k_lTrajectoriesKind;
+    fn_vSetDataDirectory(g_szTrackDataDir);
     if (!fn_bOpenDataFile(lKind, fn_ulDataKindKey(lKind))) {
         const std::string szPath = std::string(szFolder ? szFolder : "") + "traj.bin";
         fn_vLocalizedFatalError("FILEIO", "OPEN", szPath.c_str());
@@ -211,5 +214,18 @@ bool fn_bReadTrajectories(const char* szFolder, bool bReversed, const std::vecto
 
 bool fn_bReadTrajBin(const char* szFolder)
 {
-    return fn_bReadTrajectories(szFolder, fn_bTrackReversed(), fn_a_lLoadedRoutePicks());
+    return fn_bReadTrajectories(szFolder, fn_bReversedTrack(), fn_a_lLoadedRoutePicks());
+}
+
+void fn_vLoadTrajectories(const char* szTrackName)
+{
+    GameMemoryModeScope stMode(k_ucGameMemoryRace);
+    for (tdstRoute& stRoute : g_a_stRoutes) {
+        stRoute.lNbBlocks = 0;
+        stRoute.lNbSearchBlocks = 0;
+        stRoute.uwLength = 0;
+    }
+    const std::string szFolder = std::string("Databin\\Tracks\\") + (szTrackName ? szTrackName : "") + "\\";
+    fn_bReadTrajBin(szFolder.c_str());
+    fn_vBuildRouteFirstPoints();
 }

@@ -3,13 +3,3 @@
 
 void fn_vResetRacerTable() {}
 void fn_vLoadTrackCatalogue() {}
-
-bool fn_bTrackReversed()
-{
-    return false;
-}
-
-std::vector<int32_t> fn_a_lLoadedRoutePicks()
-{
-    return {};
-}

@@ -322,6 +322,32 @@ TEST(ReleaseOnTheStagedDataSet, ShowsTheStagedLoadingPictureAndReachesTheMenus)
             << p.first << "," << p.second;
 }
 
+// The start-up builds the car catalogue from the staged cars, in name order,
+// each with its two skins in name order, and still reaches the menus.
+TEST(ReleaseOnTheStagedDataSet, BuildsTheCarCatalogueFromTheStagedCars)
+{
+    FixtureTree stTree;
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_DEBUG_OUTPUT", "1"},
+                         {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", "wait 3\npost 100002\nleave\n").string()}};
+    stOptions.timeLimit = std::chrono::milliseconds(60000);
+    const tdstRunResult stResult = stTree.run("release", stOptions);
+    EXPECT_FALSE(stResult.bTimedOut);
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    const std::string& szOut = stResult.szStderr;
+    size_t ulAt = 0;
+    for (const char* szCar : {"Car catalogue: Arrow (red, silver)", "Car catalogue: Bolt (blue, white)",
+                              "Car catalogue: Comet (black, green)", "Car catalogue: Drifter (orange, yellow)"}) {
+        const size_t ulFound = szOut.find(szCar, ulAt);
+        ASSERT_NE(ulFound, std::string::npos) << szCar << "\n" << szOut;
+        ulAt = ulFound + 1;
+    }
+    EXPECT_EQ(szOut.find("Car catalogue:", ulAt), std::string::npos) << szOut;
+}
+
 // The race that cannot start yet still shows the track's progress screen
 // and, as it is freed, its last cell complete.
 TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)

@@ -3,6 +3,7 @@
 
 #include "byteio.h"
 #include "car3d.h"
+#include "car_names.h"
 #include "dataconst.h"
 #include "datafile.h"
 #include "datafile_writer.h"
@@ -104,10 +105,10 @@ std::vector<uint8_t> fn_a_ucMenuEventsFile(const std::vector<int32_t>& a_lIds)
 
 std::vector<tdstDefaultCar> fn_a_stDefaultCars()
 {
-    return {{"Arrow", 0x41525257, {"red", "silver"}, 10},
-            {"Bolt", 0x424F4C54, {"blue", "white"}, 11},
-            {"Comet", 0x434F4D45, {"green", "black"}, 12},
-            {"Drifter", 0x44524946, {"orange", "yellow"}, 13}};
+    return {{k_a_szDefaultCarNames[0], 0x41525257, {"red", "silver"}, 10},
+            {k_a_szDefaultCarNames[1], 0x424F4C54, {"blue", "white"}, 11},
+            {k_a_szDefaultCarNames[2], 0x434F4D45, {"green", "black"}, 12},
+            {k_a_szDefaultCarNames[3], 0x44524946, {"orange", "yellow"}, 13}};
 }
 
 tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
@@ -126,24 +127,35 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
     st.a_stParts.push_back(fn_stBoxPart("shadow", "000000", {-2 * k_lOne, -k_lOne, 0}, {2 * k_lOne, k_lOne, 1}));
 
     // Detail blocks: every level lists the nine parts in their slots, the
-    // same object for each damage level and variant; the damage table
-    // counts eight body parts and four wheels.
+    // same object for each damage level and variant, and has four wheels;
+    // the damage table counts eight body parts and four wheels.
     st.a_ucData.assign(k_lCarDataBlockSize, 0);
+    uint8_t* p_ucData = st.a_ucData.data();
     for (int32_t l = 0; l < k_lCarDetailLevels; ++l) {
-        uint8_t* p_ucBlock = st.a_ucData.data() + size_t(l) * k_lCarDetailBlockSize;
+        uint8_t* p_ucBlock = p_ucData + size_t(l) * k_lCarDetailBlockSize;
         for (int32_t k = 0; k < k_lCarPartSlots; ++k)
             for (int32_t v = 0; v < 6; ++v)
                 for (int32_t d = 0; d < 4; ++d)
                     fn_vPutS16(p_ucBlock, size_t(k * k_lCarPartSlotSize + fn_lCarSlotEntryOffset(d, v)), int16_t(k));
-        fn_vPutS16(p_ucBlock, 0, int16_t(st.a_stParts.size()));
+        fn_vPutS32(p_ucData, size_t(fn_lCarLodRecordOffset(l)), int32_t(4 << 16 | int32_t(st.a_stParts.size())));
     }
-    fn_vPutS16(st.a_ucData.data(), k_lCarDamageBodyCount, 8);
-    fn_vPutS16(st.a_ucData.data(), k_lCarDamageWheelCount, 4);
+    fn_vPutS16(p_ucData, k_lCarDamageBodyCount, 8);
+    fn_vPutS16(p_ucData, k_lCarDamageWheelCount, 4);
+    // Wheels front left, rear left, front right, rear right: roue1, roue3,
+    // roue2, roue4 (parts 2 to 5).
+    const int32_t a_lWheelParts[k_lCarPartTableWheels] = {2, 4, 3, 5};
+    for (int32_t w = 0; w < k_lCarPartTableWheels; ++w)
+        fn_vPutS32(p_ucData, size_t(fn_lCarWheelObjectValueOffset(w)), a_lWheelParts[w] << 16);
+    // The body points' box: the body part's box, a half-unit depth.
+    const int32_t a_lBodyBox[k_lCarBodyBoxValues] = {2 * k_lOne, k_lOne, 3 * h / 4, h, 0, 0, 5 * h / 4};
+    for (int32_t i = 0; i < k_lCarBodyBoxValues; ++i)
+        fn_vPutS32(p_ucData, size_t(k_lCarBodyBoxOffset + 4 * i), a_lBodyBox[i]);
     st.lDataValue = int32_t(stCar.ulCarId & 0xFF);
     st.lFrameValue = 2;
     for (int32_t f = 0; f < 2; ++f)
         st.a_a_lFrames[size_t(f)] = {0, 0, (f + 1) * k_lOne, k_lOne, 0, 0, 0, k_lOne, 0, 0, 0, k_lOne};
-    st.a_lValues = {1, 2, 3, 4, 5};
+    // Pitch lengths: L0 the front axle's distance ahead, L1 a tenth.
+    st.a_lValues = {3 * h, 2, 3, 4, k_lOne / 10};
     st.ucByte = 1;
     st.a_lMoreValues = {6, 7, 8};
     return st;
@@ -199,6 +211,11 @@ std::vector<int32_t> fn_a_lCommonCarEvents()
     return {0, 1, 2, 3, 4, 5, 6};
 }
 
+std::vector<int32_t> fn_a_lDefaultMenuEvents()
+{
+    return {0x00000000, 0x00000001, 0x00000002};
+}
+
 bool fn_bWriteDefaultCars(const std::filesystem::path& root)
 {
     bool bOk = true;
@@ -228,6 +245,6 @@ bool fn_bWriteDefaultCars(const std::filesystem::path& root)
     bOk = fn_bWriteDataFileFixture(resson, k_lKindCommonSound, fn_ulDataKindKey(k_lKindCommonSound),
                                    fn_a_ucSoundEventsFile(k_lCommonCarBank, fn_a_lCommonCarEvents())) && bOk;
     bOk = fn_bWriteDataFileFixture(resson, k_lKindMenuEvents, fn_ulDataKindKey(k_lKindMenuEvents),
-                                   fn_a_ucMenuEventsFile({0x00000000, 0x00000001, 0x00000002})) && bOk;
+                                   fn_a_ucMenuEventsFile(fn_a_lDefaultMenuEvents())) && bOk;
     return bOk;
 }

@@ -57,6 +57,8 @@ tdstTextureProjectSpec fn_stDefaultSkinProject(const tdstDefaultCar& stCar, int3
 std::vector<int32_t> fn_a_lDefaultCarEvents(const tdstDefaultCar& stCar);
 constexpr int32_t k_lCommonCarBank = 1;
 std::vector<int32_t> fn_a_lCommonCarEvents();
+// The menu sounds of MenuEvt.bin, as identifiers.
+std::vector<int32_t> fn_a_lDefaultMenuEvents();
 
 // Databin\Cars\<car>\ for every default car, and Databin\Resson\'s
 // ComonCfx.Bin and MenuEvt.bin.

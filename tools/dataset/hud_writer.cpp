@@ -2,6 +2,7 @@
 #include "hud_writer.h"
 
 #include "byteio.h"
+#include "car_names.h"
 #include "datafile.h"
 #include "datafile_writer.h"
 #include "dataconst.h"
@@ -295,10 +296,11 @@ std::vector<tdstUpgradeSpec> fn_a_stDefaultUpgrades()
 
 std::vector<tdstCompetitorSpec> fn_a_stDefaultCompetitors()
 {
-    return {{"Roadster", "Red", "A light two-seater", 3, 4, 120, 0x05},
-            {"Coupe", "Blue", "A heavy grand tourer", 2, 5, 140, 0x12},
-            {"Pickup", "Green", "A tall truck", 1, 2, 90, 0x21},
-            {"Rally", "Yellow", "A short-geared rally car", 4, 3, 110, 0x3F}};
+    // One record per default car, named as its folder.
+    return {{k_a_szDefaultCarNames[0], "Red", "A light two-seater", 3, 4, 120, 0x05},
+            {k_a_szDefaultCarNames[1], "Blue", "A heavy grand tourer", 2, 5, 140, 0x12},
+            {k_a_szDefaultCarNames[2], "Green", "A tall truck", 1, 2, 90, 0x21},
+            {k_a_szDefaultCarNames[3], "Yellow", "A short-geared rally car", 4, 3, 110, 0x3F}};
 }
 
 std::vector<tdstPilotSpec> fn_a_stDefaultPilots(long lKind)

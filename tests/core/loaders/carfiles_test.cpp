@@ -1,6 +1,7 @@
 // tests/core/loaders/carfiles_test.cpp — car models, car sound events and
 // the car catalogue: the staged cars, twelve parts, bank and event to an
-// identifier, missing and damaged models, catalogue limits and look-ups.
+// identifier, missing and damaged models, catalogue limits and look-ups;
+// the menu sound events.
 #include "loaders_fixture.h"
 
 #include "byteio.h"
@@ -9,6 +10,10 @@
 #include "carcatalogue.h"
 #include "cargraphic.h"
 #include "fixture_tree.h"
+#include "hudfiles.h"
+#include "loaders.h"
+#include "memstats.h"
+#include "menusndevents.h"
 #include "win32_file.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +59,23 @@ TEST_F(CarFilesTest, StagedCarsModelsAndSounds)
         EXPECT_EQ(std::vector<uint8_t>(p_stCar->p_ucData, p_stCar->p_ucData + k_lCarDataBlockSize), stSpec.a_ucData);
         EXPECT_EQ(p_stCar->lDataValue, stSpec.lDataValue);
         EXPECT_EQ(p_stCar->a_p_stFrames[1]->stPosition.z, 2 * 0x10000);
-        EXPECT_EQ(p_stCar->a_lValues[4], 5);
+        EXPECT_EQ(p_stCar->a_lValues[4], stSpec.a_lValues[4]);
+        // The records the display and the collisions read, where the header
+        // places them: four wheels at every level, the wheel entries naming
+        // the four "roue" parts front left, rear left, front right, rear
+        // right, the pitch lengths ahead and behind, the body part's box.
+        for (int32_t l = 0; l < k_lCarDetailLevels; ++l) EXPECT_EQ(fn_lCarLodWheelCount(p_stCar, l), 4) << l;
+        const char* const a_szWheels[4] = {"roue1", "roue3", "roue2", "roue4"};
+        for (int32_t w = 0; w < 4; ++w)
+            EXPECT_STREQ(p_stCar->pp_stStructure[fn_lCarWheelObjectValue(p_stCar, w) >> 16]->szName, a_szWheels[w]);
+        EXPECT_EQ(fn_lCarPitchLength0(p_stCar), 3 * 0x8000);
+        EXPECT_EQ(fn_lCarPitchLength1(p_stCar), 0x10000 / 10);
+        const tdstCarBodyBox stBox = fn_stCarBodyBox(p_stCar);
+        EXPECT_EQ(stBox.lHalfX, 2 * 0x10000);
+        EXPECT_EQ(stBox.lHalfY, 0x10000);
+        EXPECT_EQ(stBox.lHalfZ, 3 * 0x8000 / 4);
+        EXPECT_EQ(stBox.stCentre.z, 5 * 0x8000 / 4);
+        EXPECT_EQ(stBox.lDepth, 0x8000);
         EXPECT_EQ(p_stCar->ucByte, 1);
         EXPECT_EQ(p_stCar->a_lMoreValues[2], 8);
 
@@ -62,6 +83,19 @@ TEST_F(CarFilesTest, StagedCarsModelsAndSounds)
         EXPECT_EQ(fn_vReadCarSoundBanks(a_lIds, stCar.szFolder.c_str()), stCar.lBank);
         EXPECT_EQ(a_lIds[6], fn_lCarSoundId(k_lCommonCarBank, 6));
         EXPECT_EQ(a_lIds[16], fn_lCarSoundId(stCar.lBank, stCar.lBank * 100 + 9));
+
+        // The car's memory sizes list its model and both skins as written.
+        fn_vSetCarFolders(stCar.szFolder.c_str());
+        fn_vSetDataDirectory(g_szCarDataDir);
+        fn_vReadMemStats();
+        EXPECT_EQ(fn_lGetMemStat("Graphic.Bin"), int32_t(fn_a_ucCarModelFile(stSpec).size()));
+        for (int32_t k = 0; k < 2; ++k) {
+            const std::string& szSkin = stCar.a_szSkins[size_t(k)];
+            EXPECT_EQ(fn_lGetMemStat((szSkin + ".skn").c_str()),
+                      int32_t(fn_a_ucCarSkinFile(k + 1, 10 * (k + 1), uint8_t(k), stCar.szFolder + " " + szSkin,
+                                                 fn_stDefaultSkinProject(stCar, k)).size()));
+        }
+        fn_vFreeMemStats();
     }
 }
 
@@ -122,6 +156,49 @@ TEST_F(CarFilesTest, BankThreeEventTwentyFiveIsTheIdentifier0x30019)
     EXPECT_EQ(fn_vReadCarSoundBanks(a_lIds, "None"), -1);
     EXPECT_EQ(a_lIds[0], 196633);
     EXPECT_EQ(a_lIds[7], 0);
+}
+
+TEST_F(CarFilesTest, MenuSoundEventsSplitIntoBankAndEvent)
+{
+    RunFrom(fn_GetStagedGameDir());
+    ASSERT_TRUE(fn_bReadMenuEvtBin());
+    const std::vector<int32_t> a_lStaged = fn_a_lDefaultMenuEvents();
+    ASSERT_EQ(g_lNbMenuSoundEvents, int32_t(a_lStaged.size()));
+    for (size_t i = 0; i < a_lStaged.size(); ++i) {
+        EXPECT_EQ(g_a_stMenuSoundEvents[i].uwBank, uint32_t(a_lStaged[i]) >> 16);
+        EXPECT_EQ(g_a_stMenuSoundEvents[i].uwEvent, a_lStaged[i] & 0xFFFF);
+    }
+
+    RunFrom(m_stDir.path());
+    const std::filesystem::path resson = m_stDir.path() / "Databin" / "Resson";
+    ASSERT_TRUE(fn_bWriteDataFileFixture(resson, 61L, fn_ulDataKindKey(61), fn_a_ucMenuEventsFile({0x30019, 0x1FFFF})));
+    ASSERT_TRUE(fn_bReadMenuEvtBin());
+    ASSERT_EQ(g_lNbMenuSoundEvents, 2);
+    EXPECT_EQ(g_a_stMenuSoundEvents[0].uwBank, 3);
+    EXPECT_EQ(g_a_stMenuSoundEvents[0].uwEvent, 25);
+    EXPECT_EQ(g_a_stMenuSoundEvents[1].uwBank, 1);
+    EXPECT_EQ(g_a_stMenuSoundEvents[1].uwEvent, 0xFFFF);
+    fn_vInitLoaders();
+    EXPECT_EQ(g_lNbMenuSoundEvents, 0);
+
+    // Cut short, a negative count or more than the table holds: no event.
+    std::vector<uint8_t> a_ucShort = fn_a_ucMenuEventsFile({1, 2, 3});
+    a_ucShort.resize(a_ucShort.size() - 1);
+    std::vector<uint8_t> a_ucNegative = fn_a_ucMenuEventsFile({1});
+    fn_vPutS32(a_ucNegative.data(), 0, -1);
+    const std::vector<uint8_t> a_ucTooMany = fn_a_ucMenuEventsFile(std::vector<int32_t>(k_lMaxMenuSoundEvents + 1, 7));
+    for (const auto& a_uc : {a_ucShort, a_ucNegative, a_ucTooMany}) {
+        ASSERT_TRUE(fn_bWriteDataFileFixture(resson, 61L, fn_ulDataKindKey(61), fn_a_ucMenuEventsFile({5})));
+        ASSERT_TRUE(fn_bReadMenuEvtBin());
+        ASSERT_TRUE(fn_bWriteDataFileFixture(resson, 61L, fn_ulDataKindKey(61), a_uc));
+        EXPECT_FALSE(fn_bReadMenuEvtBin()) << a_uc.size();
+        EXPECT_EQ(g_lNbMenuSoundEvents, 0);
+        EXPECT_EQ(g_a_stMenuSoundEvents[0].uwEvent, 0);
+        EXPECT_EQ(g_stDataFile.ucMode, 0);
+    }
+    std::filesystem::remove_all(resson);
+    EXPECT_FALSE(fn_bReadMenuEvtBin());
+    EXPECT_EQ(g_lNbMenuSoundEvents, 0);
 }
 
 TEST_F(CarFilesTest, StagedCatalogueFourCarsTwoSkinsEachSorted)
@@ -239,6 +316,21 @@ TEST(CarWriterTest, GoldenBytes)
     const std::vector<uint8_t> a_ucModel = fn_a_ucCarModelFile(tdstCarModelSpec{});
     ASSERT_EQ(a_ucModel.size(), 4u + 4 + 29180 + 4 + 96 + 20 + 1 + 12);
     EXPECT_EQ(fn_ulGetU32(a_ucModel.data(), 0), 0u);
+
+    // The default car's placed records, at their byte positions: the block
+    // ends 133 bytes before the file does, the five values 33 bytes.
+    const std::vector<uint8_t> a_ucCar = fn_a_ucCarModelFile(fn_stDefaultCarModel(fn_a_stDefaultCars()[0]));
+    const size_t ulBlock = a_ucCar.size() - 133 - 29180, ulValues = a_ucCar.size() - 33;
+    const auto fn_a_ucAt = [&](size_t ul) { return std::vector<uint8_t>(a_ucCar.begin() + long(ul), a_ucCar.begin() + long(ul) + 4); };
+    EXPECT_EQ(fn_a_ucAt(ulBlock), (std::vector<uint8_t>{9, 0, 4, 0}));            // level 0: 9 parts, 4 wheels
+    EXPECT_EQ(fn_a_ucAt(ulBlock + 5836), (std::vector<uint8_t>{8, 0, 4, 0}));     // level 1: the damage counts
+    EXPECT_EQ(fn_a_ucAt(ulBlock + 23344), (std::vector<uint8_t>{9, 0, 4, 0}));    // level 4
+    EXPECT_EQ(fn_a_ucAt(ulBlock + 10376), (std::vector<uint8_t>{0, 0, 2, 0}));    // wheel 0: part 2.0
+    EXPECT_EQ(fn_a_ucAt(ulBlock + 10376 + 324), (std::vector<uint8_t>{0, 0, 4, 0}));
+    EXPECT_EQ(fn_a_ucAt(ulBlock + 2920), (std::vector<uint8_t>{0, 0, 2, 0}));     // body box: half x 2.0
+    EXPECT_EQ(fn_a_ucAt(ulBlock + 2920 + 24), (std::vector<uint8_t>{0, 0xA0, 0, 0}));   // centre z 0.625
+    EXPECT_EQ(fn_a_ucAt(ulValues), (std::vector<uint8_t>{0, 0x80, 1, 0}));         // L0 1.5
+    EXPECT_EQ(fn_a_ucAt(ulValues + 16), (std::vector<uint8_t>{0x99, 0x19, 0, 0})); // L1 0.1
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // information, competitors and drivers: the staged default set for both
 // tracks, the faults a file can carry, and cut-short or random files.
 #include "byteio.h"
+#include "car_writer.h"
+#include "carcatalogue.h"
 #include "dataconst.h"
 #include "datapath.h"
 #include "dictionary.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -149,6 +152,21 @@ TEST_F(HudFilesTest, StagedSetReadsBackForBothTracks)
         EXPECT_STREQ(stTrack.szFolderName, szTrack);   // the catalogue's, untouched
 
         EXPECT_EQ(fn_lReadCompBin(), 4);
+        // Every staged car has its competitor record, found by its name.
+        const std::vector<tdstCompetitorSpec> a_stComp = fn_a_stDefaultCompetitors();
+        const std::vector<tdstDefaultCar> a_stCars = fn_a_stDefaultCars();
+        ASSERT_EQ(a_stComp.size(), a_stCars.size());
+        for (size_t c = 0; c < a_stCars.size(); ++c) {
+            tdstCarCatalogueEntry stCar{};
+            std::snprintf(stCar.szFolder, sizeof stCar.szFolder, "%s", a_stCars[c].szFolder.c_str());
+            tdstPilot stPilot{};
+            stPilot.p_stCar = &stCar;
+            tdstRacer stRacer{};
+            stRacer.p_stPilot = &stPilot;
+            fn_vApplyCompetitorParams(&stRacer);
+            EXPECT_EQ(stRacer.stCompetitor.lParam580, a_stComp[c].lValue580) << stCar.szFolder;
+            EXPECT_EQ(stRacer.stCompetitor.ucFlags, a_stComp[c].ucFlags) << stCar.szFolder;
+        }
         for (long lKind = k_lKindPilots; lKind <= k_lKindPilotsHard; ++lKind) {
             ASSERT_EQ(fn_lReadPilotBin(lKind), 5);
             tdstPilot stPilot{};
@@ -413,17 +431,30 @@ TEST_F(HudFilesTest, CompetitorsByExactCarNameAndReadAgainForAnotherTrack)
 {
     ASSERT_TRUE(Write(k_lKindCompetitors, fn_a_ucCompetitorFile(fn_a_stDefaultCompetitors())));
     EXPECT_EQ(fn_lReadCompBin(), 4);
+    // The racer's car is named by its catalogue entry.
+    tdstCarCatalogueEntry stCar{};
+    tdstPilot stPilot{};
+    stPilot.p_stCar = &stCar;
     tdstRacer stRacer{};
-    fn_vApplyCompetitorParams(&stRacer, "Coupe");
+    stRacer.p_stPilot = &stPilot;
+    std::snprintf(stCar.szFolder, sizeof stCar.szFolder, "%s", "Bolt");
+    fn_vApplyCompetitorParams(&stRacer);
     EXPECT_EQ(stRacer.stCompetitor.ucParam576, 2);
     EXPECT_EQ(stRacer.stCompetitor.ucParam577, 5);
     EXPECT_EQ(stRacer.stCompetitor.lParam580, 140);
     EXPECT_EQ(stRacer.stCompetitor.ucFlags, 0x12);
-    fn_vApplyCompetitorParams(&stRacer, "coupe");  // exact names only
+    std::snprintf(stCar.szFolder, sizeof stCar.szFolder, "%s", "bolt");   // exact names only
+    fn_vApplyCompetitorParams(&stRacer);
     EXPECT_EQ(stRacer.stCompetitor.lParam580, 0);
     EXPECT_EQ(stRacer.stCompetitor.ucFlags, 0);
-    EXPECT_STREQ(fn_szGetCompetitorFirstText("Rally"), "Yellow");
-    EXPECT_STREQ(fn_szGetCompetitorSecondText("Rally"), "A short-geared rally car");
+    std::snprintf(stCar.szFolder, sizeof stCar.szFolder, "%s", "Bolt");
+    fn_vApplyCompetitorParams(&stRacer);
+    stPilot.p_stCar = nullptr;          // no car: nothing to match
+    fn_vApplyCompetitorParams(&stRacer);
+    EXPECT_EQ(stRacer.stCompetitor.lParam580, 0);
+    stPilot.p_stCar = &stCar;
+    EXPECT_STREQ(fn_szGetCompetitorFirstText("Drifter"), "Yellow");
+    EXPECT_STREQ(fn_szGetCompetitorSecondText("Drifter"), "A short-geared rally car");
     EXPECT_STREQ(fn_szGetCompetitorFirstText("Tractor"), "NULL");
     EXPECT_STREQ(fn_szGetCompetitorSecondText(nullptr), "NULL");
 
@@ -434,7 +465,8 @@ TEST_F(HudFilesTest, CompetitorsByExactCarNameAndReadAgainForAnotherTrack)
                                          fn_a_ucCompetitorFile({stFlags})));
     UseTrackFolder(stOther.path());
     EXPECT_EQ(fn_lReadCompBin(), 1);
-    fn_vApplyCompetitorParams(&stRacer, "Roadster");
+    std::snprintf(stCar.szFolder, sizeof stCar.szFolder, "%s", "Arrow");
+    fn_vApplyCompetitorParams(&stRacer);
     EXPECT_EQ(stRacer.stCompetitor.ucFlags, 0x3F);
 }
 

@@ -16,6 +16,8 @@
 #include "movable.h"
 #include "object3d.h"
 #include "particles.h"
+#include "race_writer.h"
+#include "racedata.h"
 #include "sector.h"
 #include "texproject.h"
 #include "texset.h"
@@ -98,6 +100,20 @@ TEST_F(LevelLoadTest, BothStagedTracksLoadWholeForwardReversedByDayAndNight)
                     EXPECT_EQ(FaceTexture(stObject.p_stQuads[0]), lRoad);   // the road face comes first
                     EXPECT_EQ(FaceTexture(stObject.p_stQuads[1]), TextureSlot(szSet, "verge"));
                 }
+                // The curved road of the banked turn hangs on the quadrilaterals
+                // the generator named, in both directions.
+                const tdstRaceData stRace = fn_stGenerateRaceData(stTrack, stMade);
+                ASSERT_TRUE(fn_bReadBezBin());
+                int32_t lPatches = 0;
+                for (size_t s = 0; s < stRace.a_a_stCurved.size(); ++s)
+                    for (const tdstCurvedPatchSpec& stPatch : stRace.a_a_stCurved[s]) {
+                        const tdstCurvedPatch* p_st = fn_p_stGetQuadPatch(&g_a_stSectors[s].p_stObject->p_stQuads[stPatch.first]);
+                        ASSERT_NE(p_st, nullptr) << s << " " << stPatch.first;
+                        for (size_t i = 0; i < 21; ++i) EXPECT_EQ(p_st->a_fC[i], stPatch.second[i]) << s << " " << i;
+                        ++lPatches;
+                    }
+                EXPECT_GT(lPatches, 0);
+                EXPECT_EQ(g_lNbCurvedPatches, lPatches);
                 EXPECT_STREQ(g_a_stSectors[stMade.lRoadSectors + 2].szName, "sky");
 
                 // Decor: the sign's "night" set follows the race's lighting.

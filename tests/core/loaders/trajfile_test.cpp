@@ -1,10 +1,14 @@
 // tests/core/loaders/trajfile_test.cpp — trajectories: the staged tracks,
 // drivers that skip a trajectory, branches to what was and was not kept,
-// links to main trajectory 0, damaged counts and indices, a missing file.
+// links to main trajectory 0, damaged counts and indices, a missing file;
+// the race's load by its drivers and direction, the first-point table.
 #include "loaders_fixture.h"
 
 #include "byteio.h"
+#include "drivers.h"
 #include "fixture_tree.h"
+#include "gamememory.h"
+#include "options.h"
 #include "race_writer.h"
 #include "routes.h"
 #include "track_generator.h"
@@ -22,7 +26,15 @@ protected:
     void TearDown() override
     {
         fn_vClearRoutes();
+        g_a_stPilots = tdstPilotTable{};
+        g_a_ucGameOptions[2] = 0;
         TrackLoaderTest::TearDown();
+    }
+    // The race's driver records with these route picks A.
+    static void LoadDrivers(std::initializer_list<int32_t> a_lPicks)
+    {
+        g_a_stPilots = tdstPilotTable{};
+        for (int32_t l : a_lPicks) g_a_stPilots.a_stPilots[g_a_stPilots.ucCount++].lRoutePickA = l;
     }
     static tdstRaceData Oval() { return fn_stGenerateRaceData(fn_stOvalTrack(), fn_stGenerateTrack(fn_stOvalTrack())); }
     static void ExpectRoute(int32_t lSlot, const tdstRouteSpec& st)
@@ -148,6 +160,84 @@ TEST_F(TrajFileTest, CutShortAnywhereLoadsNothing)
         EXPECT_FALSE(fn_bReadTrajectories("x\\", false, {0, 1, 2})) << n;
         EXPECT_FALSE(g_bRoutesLoaded);
     }
+}
+
+// The race's own reader: the loaded drivers' picks choose the trajectories,
+// the game options' reverse bit the file.
+TEST_F(TrajFileTest, TheLoadedDriversPicksAndTheReverseBitChooseWhatIsRead)
+{
+    const tdstRaceData st = Oval();
+    ASSERT_TRUE(Write(k_lTrajectoriesKind, fn_a_ucTrajectoryFile(st.a_stMains[0], st.a_stShortcuts[0])));
+    ASSERT_TRUE(Write(k_lTrajectoriesReversedKind, fn_a_ucTrajectoryFile(st.a_stMains[1], st.a_stShortcuts[1])));
+    LoadDrivers({2, 2, 1});
+    g_a_stPilots.a_stPilots[3].lRoutePickA = 0;      // past the count: not a loaded driver
+    ASSERT_TRUE(fn_bReadTrajBin("x\\"));
+    EXPECT_EQ(g_a_stRoutes[0].lNbPoints, 0);
+    ExpectRoute(1, st.a_stMains[0][1]);
+    ExpectRoute(2, st.a_stMains[0][2]);
+
+    LoadDrivers({0, 1});
+    g_a_ucGameOptions[2] = k_ucGameOptionReversed;
+    EXPECT_TRUE(fn_bReversedTrack());
+    ASSERT_TRUE(fn_bReadTrajBin("x\\"));
+    ExpectRoute(0, st.a_stMains[1][0]);
+    ExpectRoute(1, st.a_stMains[1][1]);
+    EXPECT_EQ(g_a_stRoutes[2].lNbPoints, 0);
+    ExpectRoute(20, st.a_stShortcuts[1][0]);
+
+    // No driver loaded: only the shortcut.
+    LoadDrivers({});
+    ASSERT_TRUE(fn_bReadTrajBin("x\\"));
+    EXPECT_FALSE(g_bRoutesLoaded);
+    ExpectRoute(20, st.a_stShortcuts[1][0]);
+}
+
+// The race initialisation's load on the staged tracks: the first-point
+// table of trajectory 0 follows its blocks, and a point index finds its block.
+TEST_F(TrajFileTest, LoadTrajectoriesBuildsTheFirstPointTableOfTrajectoryZero)
+{
+    for (const char* szTrack : {"Oval", "Hills"})
+        for (int r = 0; r < 2; ++r) {
+            SCOPED_TRACE(std::string(szTrack) + (r ? " reversed" : ""));
+            const tdstTrackDescription stTrack = szTrack[0] == 'O' ? fn_stOvalTrack() : fn_stHillsTrack();
+            const tdstRouteSpec stMain = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack)).a_stMains[r][0];
+            UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
+            g_a_ucGameOptions[2] = r ? k_ucGameOptionReversed : 0;
+            LoadDrivers({0, 1});
+            const uint8_t ucMode = fn_ucGetGameMemoryMode();
+            fn_vLoadTrajectories(szTrack);
+            EXPECT_EQ(fn_ucGetGameMemoryMode(), ucMode);
+            ExpectRoute(0, stMain);
+            ASSERT_EQ(g_a_uwRouteFirstPoints.size(), stMain.a_stBlocks.size());
+            for (size_t b = 0; b < stMain.a_stBlocks.size(); ++b) {
+                const int32_t lFirst = stMain.a_stBlocks[b].lFirst;
+                EXPECT_EQ(g_a_uwRouteFirstPoints[b], lFirst) << b;
+                EXPECT_EQ(fn_lBlockFromPointIndex(lFirst), int32_t(b)) << b;
+                EXPECT_EQ(fn_lBlockFromPointIndex(lFirst + stMain.a_stBlocks[b].ucNbPoints - 1), int32_t(b)) << b;
+            }
+        }
+    // Without trajectory 0 there is no table.
+    LoadDrivers({1});
+    fn_vLoadTrajectories("Oval");
+    EXPECT_TRUE(g_a_uwRouteFirstPoints.empty());
+    EXPECT_EQ(fn_lBlockFromPointIndex(0), -1);
+}
+
+TEST(RouteBlockSearchTest, PointIndexToBlockOfTrajectoryZero)
+{
+    struct Case { std::vector<uint16_t> a_uwFirsts; int32_t lPoint, lBlock; };
+    const Case a_stCases[] = {
+        {{0, 4, 9, 15}, 0, 0},  {{0, 4, 9, 15}, 3, 0},  {{0, 4, 9, 15}, 4, 1},   {{0, 4, 9, 15}, 8, 1},
+        {{0, 4, 9, 15}, 9, 2},  {{0, 4, 9, 15}, 14, 2}, {{0, 4, 9, 15}, 15, 3},  {{0, 4, 9, 15}, 900, 3},
+        {{2, 4}, 1, 0},         {{2, 4}, 3, 0},         {{7}, 7, 0},             {{7}, 3, 0},
+        {{0, 1, 2, 3, 4}, 2, 2}, {{0, 10, 20, 30, 40}, 35, 3}, {{}, 5, -1},
+    };
+    for (const Case& c : a_stCases) {
+        g_a_uwRouteFirstPoints = c.a_uwFirsts;
+        EXPECT_EQ(fn_lBlockFromPointIndex(c.lPoint), c.lBlock) << c.lPoint << " in " << c.a_uwFirsts.size() << " blocks";
+    }
+    fn_vClearRoutes();
+    EXPECT_TRUE(g_a_uwRouteFirstPoints.empty());
 }
 
 TEST_F(TrajFileTest, MissingFileIsTheOpenError)
