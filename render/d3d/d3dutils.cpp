@@ -485,6 +485,8 @@ void fn_vRegisterReminderDialog()
 
 void D3D_fn_vShowDriverReminder()
 {
+    // Nobody would read it, and its unticked box would be written back.
+    if (!w32::fn_stGetHostFacts().bShowsDialogs) return;
     const std::string szIni = fn_szMachineIni("Korrin.INI");
     char szValue[100] = {};
     GetPrivateProfileStringA("GRAPHICS", "D3DReminder", "2", szValue, sizeof szValue, szIni.c_str());
