@@ -51,6 +51,9 @@ struct tdstHostFacts {
     DWORD ulDirectInputVersion = 0;
     // The sound library's first sound identifier after its start.
     uint32_t ulFirstSoundId = 1;
+    // A person sees the dialogs the game opens (a windowed host); headless,
+    // a dialog only answers its default, so a courtesy box is better left out.
+    bool bShowsDialogs = false;
 };
 
 // The facts of a host nobody has set anything on.

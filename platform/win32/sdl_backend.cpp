@@ -213,7 +213,12 @@ public:
 
     const char* fn_szName() const override { return "sdl"; }
 
-    tdstHostFacts fn_stFacts() override { return m_pHeadless->fn_stFacts(); }
+    tdstHostFacts fn_stFacts() override
+    {
+        tdstHostFacts stFacts = m_pHeadless->fn_stFacts();
+        stFacts.bShowsDialogs = true;
+        return stFacts;
+    }
     uint64_t fn_ullTimeStampCounter() override { return m_pHeadless->fn_ullTimeStampCounter(); }
 
     void fn_vPresent(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,

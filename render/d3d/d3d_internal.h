@@ -325,7 +325,9 @@ extern tdstTextureCache g_stTextureCache;
 // Descriptor bits the library reads and writes.
 constexpr uint32_t k_ulDescKindMask = 0x3;
 constexpr uint32_t k_ulDescNotMirrored = 1u << 2;
-constexpr uint32_t k_ulDescNoSurface = 1u << 4;
+// The game marks environment maps with bit 4: they belong to a second
+// texture unit, and this library drives one, so they get no surface.
+constexpr uint32_t k_ulDescEnvironment = 1u << 4;
 constexpr uint32_t k_ulDescFlipRows = 1u << 9;
 constexpr uint32_t k_ulDescOwnSlot = 1u << 30;
 constexpr uint32_t k_ulDescNotLoaded = 1u << 31;

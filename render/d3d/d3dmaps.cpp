@@ -560,22 +560,22 @@ void fn_vCopyTextureRect(uint8_t* p_ucOut, const uint8_t* p_ucPage, const tdstTe
     });
 }
 
-void fn_vConvertToGrey(uint8_t* p_ucOut, const uint8_t* p_ucPage, const tdstTextureDescriptor& D, int32_t,
+void fn_vConvertToGrey(uint8_t* p_ucOut, const uint8_t* p_ucPage, const tdstTextureDescriptor& D, int32_t lStep,
                        tdstTextureSlot& s)
 {
     fn_vConvertRect(p_ucOut, D, s, 2, false, [&](uint8_t* p, size_t i) {
-        const uint32_t c = p_ucPage[i * 4];
+        const uint32_t c = p_ucPage[i * size_t(lStep)];
         const uint16_t uw = uint16_t((c >> 3) << 11 | (c >> 2) << 5 | (c >> 3));
         std::memcpy(p, &uw, 2);
     });
     fn_vSetSlotSource(s, SRC_565);
 }
 
-void fn_vConvertToKeyMask(uint8_t* p_ucOut, const uint8_t* p_ucPage, tdstTextureDescriptor& D, int32_t,
+void fn_vConvertToKeyMask(uint8_t* p_ucOut, const uint8_t* p_ucPage, tdstTextureDescriptor& D, int32_t lStep,
                           tdstTextureSlot& s, int32_t lThreshold)
 {
     fn_vConvertRect(p_ucOut, D, s, 2, false, [&](uint8_t* p, size_t i) {
-        const uint16_t uw = p_ucPage[i * 4] > lThreshold ? 0x1082 : 0;
+        const uint16_t uw = p_ucPage[i * size_t(lStep)] > lThreshold ? 0x1082 : 0;
         std::memcpy(p, &uw, 2);
     });
     D.ulColorKey = 0x01101010;
@@ -583,14 +583,15 @@ void fn_vConvertToKeyMask(uint8_t* p_ucOut, const uint8_t* p_ucPage, tdstTexture
 }
 
 void fn_vCombineColourAndAlpha(uint8_t* p_ucOut, const uint8_t* p_ucPage, const tdstTextureDescriptor& D,
-                               const uint8_t* p_ucAlphaPage, const tdstTextureDescriptor& A, int32_t,
+                               const uint8_t* p_ucAlphaPage, const tdstTextureDescriptor& A, int32_t lStep,
                                tdstTextureSlot& s)
 {
     const int32_t lOffset = (A.lTop - D.lTop) * 256 + (A.lLeft - D.lLeft);
     fn_vConvertRect(p_ucOut, D, s, 2, false, [&](uint8_t* p, size_t i) {
         const int64_t lAlpha = int64_t(i) + lOffset;
-        const uint32_t a = (lAlpha >= 0 && lAlpha < int64_t(k_ulPageTexels)) ? p_ucAlphaPage[size_t(lAlpha) * 4] : 255;
-        const uint8_t* c = p_ucPage + i * 4;
+        const uint32_t a =
+            (lAlpha >= 0 && lAlpha < int64_t(k_ulPageTexels)) ? p_ucAlphaPage[size_t(lAlpha) * size_t(lStep)] : 255;
+        const uint8_t* c = p_ucPage + i * size_t(lStep);
         const uint16_t uw = uint16_t((a >> 4) << 12 | (c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4));
         std::memcpy(p, &uw, 2);
     });
@@ -774,21 +775,29 @@ int32_t InitTxtPrjctDll(tdstTextureSet* p_stSet, uint8_t* p_ucScratch)
             }
             fn_vFillKey(s, D.ulColorKey);
             if (bPal) fn_vMakePalette(D.lPalette, a_ucPalettes.data(), a_lPaletteNumbers);
-            if (D.ulFlags & k_ulDescNoSurface) continue;
+            if (D.ulFlags & k_ulDescEnvironment) continue;
             bool bSurface = true;
+            // Grey and key masks read the first byte of each texel of the
+            // page itself: the palettised scratch holds indices, one a texel.
+            const uint8_t* p_ucTexels = fn_p_ucPageImage(stSet, j);
+            const int32_t lStep = b16 ? 2 : 4;
             switch (D.ulFlags & k_ulDescKindMask) {
             case 2:
-                if (fn_bNamed(D, "shadow") || fn_bNamed(D, "skid")) {
-                    if (bMultiply) fn_vConvertToGrey(p_ucConversion.get(), p_ucImage, D, 1, s);
-                    else fn_vConvertToKeyMask(p_ucConversion.get(), p_ucImage, D, 1, s, fn_bNamed(D, "shadow") ? 170 : 100);
+                if (!p_ucTexels) {
+                    bSurface = false;
+                } else if (fn_bNamed(D, "shadow") || fn_bNamed(D, "skid")) {
+                    if (bMultiply) fn_vConvertToGrey(p_ucConversion.get(), p_ucTexels, D, lStep, s);
+                    else
+                        fn_vConvertToKeyMask(p_ucConversion.get(), p_ucTexels, D, lStep, s,
+                                             fn_bNamed(D, "shadow") ? 170 : 100);
                     s.uwFlags = uint16_t((s.uwFlags & ~k_uwKindMask) | k_uwKindShadow);
                 } else if (fn_bNamed(D, "mapchrome")) {
-                    if (g_stPrism.bEnvironmentPass) fn_vConvertToGrey(p_ucConversion.get(), p_ucImage, D, 1, s);
+                    if (g_stPrism.bEnvironmentPass) fn_vConvertToGrey(p_ucConversion.get(), p_ucTexels, D, lStep, s);
                     else bSurface = false;
                 } else if (g_stPrism.ucTransparentBlend == 1) {
-                    fn_vConvertToGrey(p_ucConversion.get(), p_ucImage, D, 1, s);
+                    fn_vConvertToGrey(p_ucConversion.get(), p_ucTexels, D, lStep, s);
                 } else {
-                    fn_vConvertToKeyMask(p_ucConversion.get(), p_ucImage, D, 1, s, 100);
+                    fn_vConvertToKeyMask(p_ucConversion.get(), p_ucTexels, D, lStep, s, 100);
                 }
                 if (bSurface) fn_vFillKey(s, D.ulColorKey);
                 break;
@@ -797,7 +806,7 @@ int32_t InitTxtPrjctDll(tdstTextureSet* p_stSet, uint8_t* p_ucScratch)
                 const tdstTextureDescriptor* A = fn_p_stFindTextureInSet(p_stSet, D.szAlphaName, &lAlphaPage);
                 const uint8_t* p_ucAlpha = lAlphaPage >= 0 ? fn_p_ucPageImage(stSet, lAlphaPage) : nullptr;
                 if ((g_ucOfferedFormats & k_ucOffer4444) && g_stPrism.bGouraudAlpha && A && p_ucAlpha && !b16 && !bPal)
-                    fn_vCombineColourAndAlpha(p_ucConversion.get(), p_ucImage, D, p_ucAlpha, *A, 1, s);
+                    fn_vCombineColourAndAlpha(p_ucConversion.get(), p_ucImage, D, p_ucAlpha, *A, 4, s);
                 else
                     fn_vCopyTextureRect(p_ucConversion.get(), p_ucImage, D, lBytes, s);
                 break;

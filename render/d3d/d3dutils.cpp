@@ -371,7 +371,11 @@ void D3D_fn_vUpdateWindowRects()
                 stCorner.y + (stSource.bottom - stSource.top)};
     RECT stCut{std::max(stDest.left, stScreen.left), std::max(stDest.top, stScreen.top),
                std::min(stDest.right, stScreen.right), std::min(stDest.bottom, stScreen.bottom)};
-    if (stCut.right <= stCut.left || stCut.bottom <= stCut.top) stCut = RECT{0, 0, 0, 0};
+    if (stCut.right <= stCut.left || stCut.bottom <= stCut.top) {
+        // Wholly off the screen: nothing of the picture is shown.
+        g_stPrism.stSourceRect = g_stPrism.stDestRect = RECT{0, 0, 0, 0};
+        return;
+    }
     // The source moves by what the screen cut off at the top left.
     stSource.left += stCut.left - stDest.left;
     stSource.top += stCut.top - stDest.top;
@@ -485,6 +489,8 @@ void fn_vRegisterReminderDialog()
 
 void D3D_fn_vShowDriverReminder()
 {
+    // Nobody would read it, and its unticked box would be written back.
+    if (!w32::fn_stGetHostFacts().bShowsDialogs) return;
     const std::string szIni = fn_szMachineIni("Korrin.INI");
     char szValue[100] = {};
     GetPrivateProfileStringA("GRAPHICS", "D3DReminder", "2", szValue, sizeof szValue, szIni.c_str());

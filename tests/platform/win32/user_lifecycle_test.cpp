@@ -28,6 +28,7 @@ struct tdstUserView {
     DWORD ulPlatform, ulDirectInput;
     int64_t llCpuClockHz;
     uint32_t ulFirstSoundId;
+    bool bShowsDialogs;
     bool bClassFree;
 };
 
@@ -67,6 +68,7 @@ tdstUserView fn_stView()
     st.ulDirectInput = stFacts.ulDirectInputVersion;
     st.llCpuClockHz = stFacts.llCpuClockHz;
     st.ulFirstSoundId = stFacts.ulFirstSoundId;
+    st.bShowsDialogs = stFacts.bShowsDialogs;
     WNDCLASSA stClass{};
     stClass.lpfnWndProc = fn_lRecordingProc;
     stClass.lpszClassName = c_szLifeClass;
@@ -117,6 +119,7 @@ TEST_F(UserTest, InitAfterShutdownEqualsFirstInit)
     stFacts.ulDirectInputVersion = 0;
     stFacts.llCpuClockHz = 123456789;
     stFacts.ulFirstSoundId = 7;
+    stFacts.bShowsDialogs = true;
     w32::fn_vSetHostFacts(stFacts);
     w32::fn_vSetHostBackend(std::make_shared<tdstOtherHost>());
 
@@ -153,6 +156,8 @@ TEST_F(UserTest, InitAfterShutdownEqualsFirstInit)
     EXPECT_EQ(stAgain.ulDirectInput, stFirst.ulDirectInput);
     EXPECT_EQ(stAgain.llCpuClockHz, stFirst.llCpuClockHz);
     EXPECT_EQ(stAgain.ulFirstSoundId, stFirst.ulFirstSoundId);
+    EXPECT_EQ(stAgain.bShowsDialogs, stFirst.bShowsDialogs);
+    EXPECT_FALSE(stAgain.bShowsDialogs);
     EXPECT_EQ(stAgain.bClassFree, stFirst.bClassFree);
 }
 

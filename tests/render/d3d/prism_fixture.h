@@ -14,6 +14,7 @@
 #include "machine_dir.h"
 #include "render_interface.h"
 #include "swddraw.h"
+#include "swddraw_session.h"
 #include "win32.h"
 
 struct tdstPrismExports {
@@ -26,10 +27,7 @@ class PrismTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fn_vSwDDrawSetMachine(fn_stSwDDrawDefaultMachine());
-        fn_vSwDDrawEnableLog(false);
-        fn_vSwDDrawClearLog();
-        fn_vSwDDrawResetCounters();
+        fn_vBeginSwDDrawTest(m_a_szBoxes);
         // No reminder: the player said so long ago.
         WriteMachineIni("Korrin.INI", "[GRAPHICS]\r\nD3DReminder=1\r\n");
         m_hModule = LoadLibraryA((fn_GetStagedGameDir() / "TesselPrism.dll").string().c_str());
@@ -38,20 +36,12 @@ protected:
     m_st.name = reinterpret_cast<tdfn_##name>(reinterpret_cast<void*>(GetProcAddress(m_hModule, szDecorated)));
         DM_RENDERER_EXPORTS(DM_BIND)
 #undef DM_BIND
-        w32::fn_vSetMessageBoxHook([this](const w32::tdstMessageBox& st) {
-            m_a_szBoxes.push_back(st.szCaption + ": " + st.szText);
-            return IDOK;
-        });
     }
     void TearDown() override
     {
         if (m_st.ShutDown3DEngine) m_st.ShutDown3DEngine();
         if (m_hModule) FreeLibrary(m_hModule);
-        w32::fn_vSetMessageBoxHook(nullptr);
-        w32::fn_vSetDialogDriver(nullptr);
-        // Everything the library made went back.
-        EXPECT_EQ(fn_lSwDDrawLiveObjects(), 0);
-        EXPECT_EQ(fn_lSwDDrawOverReleases(), 0);
+        fn_vEndSwDDrawTest();
     }
 
     void WriteMachineIni(const std::string& szName, const std::string& szText) { m_stMachine.dir().write(szName, szText); }

@@ -352,8 +352,11 @@ TEST_F(PrismTest, FocusLostInFullScreenStopsTheFrameAndTheFocusBackRestoresIt)
     EXPECT_EQ(Front(3, 3), 0x00FF);
 }
 
-TEST_F(PrismTest, ReminderFollowsKorrinIni)
+TEST_F(PrismTest, ReminderFollowsKorrinIniOnAHostThatShowsDialogs)
 {
+    w32::tdstHostFacts stFacts = w32::fn_stDefaultHostFacts();
+    stFacts.bShowsDialogs = true;
+    w32::fn_vSetHostFacts(stFacts);
     struct tdstCase {
         const char* szIni;
         int iShown;
@@ -378,7 +381,22 @@ TEST_F(PrismTest, ReminderFollowsKorrinIni)
         char szValue[8] = {};
         GetPrivateProfileStringA("GRAPHICS", "D3DReminder", "", szValue, sizeof szValue,
                                  (m_stMachine.dir() / "Korrin.INI").string().c_str());
-        if (c.iShown) EXPECT_STREQ(szValue, c.szAfter) << c.szIni;
+        if (c.iShown) {
+            EXPECT_STREQ(szValue, c.szAfter) << c.szIni;
+        }
+        m_st.ShutDown3DEngine();
+    }
+}
+
+TEST_F(PrismTest, HeadlessTheReminderIsNotShownAndKorrinIniStaysAsItWas)
+{
+    for (const char* szIni : {"", "[GRAPHICS]\r\nD3DReminder=0\r\n", "[GRAPHICS]\r\nD3DReminder=2\r\n"}) {
+        WriteMachineIni("Korrin.INI", szIni);
+        int iShown = 0;
+        w32::fn_vSetDialogDriver([&](HWND, int) { ++iShown; });
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(iShown, 0) << szIni;
+        EXPECT_EQ(fn_szReadWholeFile(m_stMachine.dir() / "Korrin.INI"), szIni);
         m_st.ShutDown3DEngine();
     }
 }
