@@ -16,6 +16,7 @@ struct tdstWaitCore {
     std::condition_variable cvTimedWatch;  // a thread began waiting on a deadline
     long lBlocked = 0;
     long lTimedWaiters = 0;
+    uint64_t ullTimedWaitsBegun = 0;      // counts every start of a wait on a deadline
 };
 
 // Atomic, not under the wait lock: a thread may first meet the layer with
@@ -151,6 +152,7 @@ bool fn_bWaitTurn(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs)
     }
     if (fn_ullClockNowNs() >= ullDeadlineNs) return false;
     ++c.lTimedWaiters;
+    ++c.ullTimedWaitsBegun;
     c.cvTimedWatch.notify_all();
     if (fn_bManualClockInUse()) {
         c.cvChanged.wait(rLock);   // the clock's advance wakes us
@@ -168,6 +170,17 @@ bool fn_bWaitForTimedWaiters(long lCount, unsigned ulRealTimeoutMs)
     auto lock = fn_stLockWaits();
     return c.cvTimedWatch.wait_for(lock, std::chrono::milliseconds(ulRealTimeoutMs),
                                    [&] { return c.lTimedWaiters >= lCount; });
+}
+
+bool fn_bWaitForNextTimedWait(uint64_t& ullSeen, unsigned ulRealTimeoutMs)
+{
+    auto& c = fn_stCore();
+    auto lock = fn_stLockWaits();
+    if (!c.cvTimedWatch.wait_for(lock, std::chrono::milliseconds(ulRealTimeoutMs),
+                                 [&] { return c.ullTimedWaitsBegun > ullSeen; }))
+        return false;
+    ullSeen = c.ullTimedWaitsBegun;
+    return true;
 }
 
 void fn_vWakeForClock()

@@ -163,6 +163,11 @@ uint64_t fn_ullClockNowNs();
 // are blocked on a finite deadline, so a test advances the manual clock only
 // once its sleepers are asleep. False when that did not happen in time.
 bool fn_bWaitForTimedWaiters(long lCount, unsigned ulRealTimeoutMs);
+// Waits (in real time) until a thread begins a wait on a deadline after the
+// one counted in ullSeen, which it then updates: a test advancing the manual
+// clock once per wait never advances it again for a sleeper that is only
+// slow to leave. False when none began in time.
+bool fn_bWaitForNextTimedWait(uint64_t& ullSeen, unsigned ulRealTimeoutMs);
 
 } // namespace w32
 

@@ -178,13 +178,15 @@ TEST_F(TimingTest, CalibrationOfAFastProcessorTakesTensOfMilliseconds)
         fn_vSetHostClock(0, stCase.llCounterHz);
         std::atomic<bool> bDone{false};
         std::atomic<uint64_t> ullSleptMs{0};
+        uint64_t ullSeen = 0;
+        w32::fn_bWaitForNextTimedWait(ullSeen, 0);   // the waits before this one are not the calibration's
         std::thread stMover([&] {
+            // One millisecond for each wait begun: a sleeper woken but slow
+            // to leave on a loaded machine is not counted twice.
             while (!bDone)
-                if (w32::fn_bWaitForTimedWaiters(1, 50)) {
+                if (w32::fn_bWaitForNextTimedWait(ullSeen, 50)) {
                     w32::fn_vAdvanceManualClock(1);
                     ++ullSleptMs;
-                    // A sleeper whose time came leaves before the next look.
-                    std::this_thread::sleep_for(std::chrono::microseconds(300));
                 }
         });
         fn_vCalibrateCpuClock();
