@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-void fn_vResetRacerTable();
 void fn_vLoadTrackCatalogue();
 // The game mode's reverse bit and the route picks of the drivers the race
 // loaded; until the racer table exists, forward and no picks.
