@@ -6,6 +6,7 @@ tdstCarTable g_a_stCars;
 tdstJoueur g_a_stJoueurs[k_lMaxCars];
 tdstObject3D* g_p_stShardObject = nullptr;
 uint8_t g_ucShardBurstActive = 0;
+bool g_bShowGhostCar = false;
 
 void fn_vEmptyPhysicsStep(tdstJoueur*) {}
 
@@ -16,4 +17,5 @@ void fn_vClearCarRecords()
     for (tdstCarDamage& stDamage : g_a_stCarDamage) stDamage = {};
     g_p_stShardObject = nullptr;
     g_ucShardBurstActive = 0;
+    g_bShowGhostCar = false;
 }

@@ -127,5 +127,8 @@ extern tdstJoueur g_a_stJoueurs[k_lMaxCars];  // owned by car.cpp
 extern tdstObject3D* g_p_stShardObject;
 extern uint8_t g_ucShardBurstActive;
 
-// No cars, players, damage or burst.
+// Ghost racers are drawn (the race set-up turns it on).
+extern bool g_bShowGhostCar;
+
+// No cars, players, damage or burst; ghosts hidden.
 void fn_vClearCarRecords();

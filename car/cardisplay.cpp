@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-bool g_bShowGhostCar = false;
-
 namespace {
 
 tdstVector3D fn_stVecAdd(const tdstVector3D& a, const tdstVector3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

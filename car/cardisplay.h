@@ -67,8 +67,6 @@ void fn_vDisplayCarWithReflection(tdstCar* p_stCar, const tdstCameraFrame* p_stF
 void fn_vDisplayCars(const tdstCameraFrame* p_stFrame);
 // The nitro effect of every racer still in the race.
 void fn_vDisplayCarNitroEffects();
-// Ghost racers are drawn (the race set-up turns it on).
-extern bool g_bShowGhostCar;
 
 // Every part of every race car's model mirrored left to right except the
 // wheels, and the marker points' y negated; a second call restores both.

@@ -493,6 +493,20 @@ TEST_F(CarDisplayTest, TheMirrorViewHidesTheFollowedCarAndTheInCarViewItsBody)
     fn_vDisplayCars(&m_stFrame);
     EXPECT_EQ(fn_lBodies(), 1);
     EXPECT_EQ(Car(0).ucDetail, 0);
+    // The first mode of the table leaves the level and the light alone.
+    g_lCameraModeIndex = 0;
+    Car(0).ucDetail = 2;
+    Car(0).stLightColour = {5, 6, 7};
+    Car(0).p_stGroundSector = &m_a_stSectors[0];
+    Car(0).a_stWheel[0].ucGroundContact = 1;
+    Car(0).lGroundFace = k_lGroundFaceQuad;
+    fn_vDisplayCarCloseView(0, &Car(0), &m_stFrame);
+    EXPECT_EQ(Car(0).ucDetail, 2);
+    EXPECT_EQ(Car(0).stLightColour.lRed, 5);
+    g_lCameraModeIndex = 1;
+    fn_vDisplayCarCloseView(0, &Car(0), &m_stFrame);
+    EXPECT_EQ(Car(0).ucDetail, 0);
+    EXPECT_EQ(Car(0).stLightColour.lRed, 100) << "the ground light taken";
 
     // Out of the race, and ghosts unless shown.
     g_a_stCameras[0].lType = 0;
