@@ -184,7 +184,7 @@ int32_t fn_vDisplayCar(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame*
     tdstJoueur* p_stPlayer = fn_p_stPlayerOf(p_stCar);
     const tdstRacer* p_stRacer = fn_p_stRacerOf(p_stCar);
     if (p_stPlayer && p_stPlayer->pfnPhysicsStep == fn_vEmptyPhysicsStep) p_stCar->ucSimulationSwitch = 0;
-    if (!p_stRacer || !fn_bIsGhostRacer(*p_stRacer)) fn_vCarDamageStep(p_stPlayer, 0);
+    if (p_stPlayer && !(p_stRacer && fn_bIsGhostRacer(*p_stRacer))) fn_vCarDamageStep(p_stPlayer, 0);
     if (p_stCar->lCarIndex >= 0 && p_stCar->lCarIndex < k_lCarTrackStates)
         g_a_stCarTrackState[p_stCar->lCarIndex].ucFlags &= uint8_t(~0x30u);
     p_stCar->ucDetail = k_ucCarDetailFull;
@@ -262,7 +262,7 @@ int32_t fn_vDisplayCarReflection(int32_t lSector, tdstCar* p_stCar, const tdstCa
 
 int32_t fn_vDisplayCarCloseView(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame*)
 {
-    fn_vCarDamageStep(fn_p_stPlayerOf(p_stCar), 0);
+    if (tdstJoueur* p_stPlayer = fn_p_stPlayerOf(p_stCar)) fn_vCarDamageStep(p_stPlayer, 0);
     fn_vDrawShards(lSector);
     if (g_lCameraModeIndex != 0) {
         if (p_stCar->p_stGroundSector) fn_vComputeCarGroundLight(p_stCar);
