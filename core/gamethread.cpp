@@ -1,5 +1,6 @@
 // core/gamethread.cpp — the game thread and its state machine.
 #include "gamethread.h"
+#include "drivers.h"
 #include "core_internal.h"
 #include "events.h"
 #include "cmdline.h"

@@ -1,5 +1,6 @@
 // core/startup.cpp — WinMain: start-up, message loop and shutdown.
 #include "startup.h"
+#include "car.h"
 #include "cmdline.h"
 #include "core_internal.h"
 #include "controls.h"
@@ -9,6 +10,7 @@
 #include "datamem.h"
 #include "datapath.h"
 #include "dictionary.h"
+#include "drivers.h"
 #include "events.h"
 #include "fatal.h"
 #include "gamememory.h"
@@ -262,6 +264,8 @@ void fn_vInitGameCore()
     fn_vClearRaceState();
     fn_vClearEventActions();
     fn_vClearWorldRecords();
+    fn_vClearCarRecords();
+    fn_vResetRacerTable();
     g_hInstance = nullptr;
     g_uiLodestarStartMsg = 0;
     g_uiWONStartMsg = 0;

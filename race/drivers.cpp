@@ -10,3 +10,11 @@ std::vector<int32_t> fn_a_lLoadedRoutePicks()
     for (int32_t i = 0; i < lCount; ++i) a_l.push_back(g_a_stPilots.a_stPilots[i].lRoutePickA);
     return a_l;
 }
+
+tdstRacerTable Table_Joueurs = {};
+
+void fn_vResetRacerTable()
+{
+    Table_Joueurs = {};
+    Table_Joueurs.p_stCurrent = &Table_Joueurs.a_stRacer[0];
+}

@@ -60,7 +60,16 @@ struct tdstCompetitorParams {
     uint8_t ucFlags;                    // bits 0-5
 };
 
-// The fields of a racer slot the driver and competitor files fill.
+// Racer kinds: the low five bits of the kind byte, bit 5 a remote player.
+constexpr uint8_t k_ucRacerKindMask = 0x1F;
+constexpr uint8_t k_ucRacerHuman = 1;
+constexpr uint8_t k_ucRacerOpponent = 2;
+constexpr uint8_t k_ucRacerGhost = 3;
+constexpr uint8_t k_ucRacerRemote = 1u << 5;
+
+// One racer slot: what the driver and competitor files fill, the kind, the
+// car option that picks the second variant of light parts, and the value
+// the race frame copies in from the car.
 struct tdstRacer {
     tdstPilot* p_stPilot;               // its car names the car
     char szSkinName[256];
@@ -68,4 +77,25 @@ struct tdstRacer {
     uint8_t ucGridSlot;
     uint8_t ucKind;
     tdstCompetitorParams stCompetitor;
+    uint8_t ucLightOption;
+    int32_t lRaceValue;
 };
+inline bool fn_bIsGhostRacer(const tdstRacer& stRacer) { return (stRacer.ucKind & k_ucRacerKindMask) == k_ucRacerGhost; }
+// The car of this machine's player: a human racer not playing from afar.
+inline bool fn_bIsLocalHumanRacer(const tdstRacer& stRacer)
+{
+    return (stRacer.ucKind & k_ucRacerKindMask) == k_ucRacerHuman && !(stRacer.ucKind & k_ucRacerRemote);
+}
+
+constexpr int32_t k_lMaxRacers = 22;
+struct tdstRacerTable {
+    uint8_t ucTotal;                    // at most 22
+    uint8_t ucHumans;
+    uint8_t ucComputers;
+    tdstRacer* p_stCurrent;             // the current local racer's slot
+    tdstRacer a_stRacer[k_lMaxRacers];
+};
+extern tdstRacerTable Table_Joueurs;   // owned by drivers.cpp
+
+// Every count, the slots cleared; the current racer is slot 0.
+void fn_vResetRacerTable();

@@ -5,6 +5,7 @@ tdstCamera g_a_stCameras[2] = {};
 tdstCurrentCamera g_stCurrentCamera = {};
 uint8_t g_ucCurrentCameraCar = 0;
 tdstCameraControl g_stCameraControl = {};
+tdstCarTrackState g_a_stCarTrackState[k_lCarTrackStates] = {};
 
 std::vector<tdstCameraMode> g_a_stCameraModes;
 int32_t g_lCameraModeIndex = 0;
@@ -24,4 +25,6 @@ void fn_vClearCameraRecords()
     g_stCurrentCamera = tdstCurrentCamera{};
     g_ucCurrentCameraCar = 0;
     g_stCameraControl = tdstCameraControl{};
+    for (tdstCarTrackState& stState : g_a_stCarTrackState)
+        stState = tdstCarTrackState{};
 }

@@ -67,7 +67,18 @@ struct tdstCameraControl {
 };
 extern tdstCameraControl g_stCameraControl;   // owned by camera.cpp
 
-// Cameras, working copy and control zeroed; the mode table left alone.
+// Per car index: the track events' value, the camera height limit and the
+// events' flags byte (bits 4 and 5 cleared each time the car is drawn).
+struct tdstCarTrackState {
+    int32_t lEventValue;
+    int32_t lHeightLimit;          // 16.16, 2147483647 none
+    uint8_t ucFlags;
+};
+constexpr int32_t k_lCarTrackStates = 22;
+extern tdstCarTrackState g_a_stCarTrackState[k_lCarTrackStates];   // owned by camera.cpp
+
+// Cameras, working copy, control and car track states zeroed; the mode
+// table left alone.
 void fn_vClearCameraRecords();
 
 // 28 bytes in modecam.bin, in this order.

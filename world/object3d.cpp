@@ -298,13 +298,20 @@ void fn_vSwapCorners(tdFace& stFace, int i, int j)
 void fn_vMirrorCarPart(tdstObject3D* p_stPart)
 {
     if (!p_stPart || fn_bIsUnmirroredPartName(p_stPart->szName)) return;
-    for (int32_t v = 0; p_stPart->p_stVertices && v < p_stPart->wNbVertices; ++v)
+    // The normals turn with the vertices, so the back-face test and the
+    // chrome coordinates of a mirrored part stay right.
+    for (int32_t v = 0; p_stPart->p_stVertices && v < p_stPart->wNbVertices; ++v) {
         p_stPart->p_stVertices[v].y = -p_stPart->p_stVertices[v].y;
-    for (int32_t f = 0; p_stPart->p_stTriangles && f < p_stPart->wNbTriangles; ++f)
+        if (p_stPart->p_stVertexNormals) p_stPart->p_stVertexNormals[v].y = -p_stPart->p_stVertexNormals[v].y;
+    }
+    for (int32_t f = 0; p_stPart->p_stTriangles && f < p_stPart->wNbTriangles; ++f) {
         fn_vSwapCorners(p_stPart->p_stTriangles[f], 1, 2);
+        p_stPart->p_stTriangles[f].stNormal.y = -p_stPart->p_stTriangles[f].stNormal.y;
+    }
     for (int32_t f = 0; p_stPart->p_stQuads && f < p_stPart->wNbQuads; ++f) {
         fn_vSwapCorners(p_stPart->p_stQuads[f], 0, 3);
         fn_vSwapCorners(p_stPart->p_stQuads[f], 1, 2);
+        p_stPart->p_stQuads[f].stNormal.y = -p_stPart->p_stQuads[f].stNormal.y;
     }
 }
 

@@ -114,9 +114,9 @@ bool fn_bIsInteriorPartName(const char* szName);
 bool fn_bIsWheelPartName(const char* szName);
 bool fn_bIsUnmirroredPartName(const char* szName);
 
-// One car part mirrored left to right (y negated, face windings and their
-// texture corners reversed), unless it is a wheel; a second call restores
-// it exactly. Normals are left as they are.
+// One car part mirrored left to right (y of vertices and of face and vertex
+// normals negated, face windings and their texture corners reversed),
+// unless it is a wheel; a second call restores it exactly.
 void fn_vMirrorCarPart(tdstObject3D* p_stPart);
 
 // The chrome and environment slots of one car part and its flags by its name:

@@ -1,5 +1,6 @@
 // core/loaders/carcatalogue.cpp — the car catalogue.
 #include "carcatalogue.h"
+#include "drivers.h"
 #include "loaders_internal.h"
 
 #include "dataconst.h"

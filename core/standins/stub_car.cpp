@@ -1,5 +1,9 @@
-// core/standins/stub_car.cpp — stand-ins for the car library's parameter loading.
+// core/standins/stub_car.cpp — stand-ins for the car library's parameter
+// loading, damage, shards and nitro.
 #include "stub_car.h"
 
 void CAR_fn_vSetParameterSource(int32_t) {}
 void CAR_fn_vLoadBehaviourParameters(int32_t) {}
+void fn_vCarDamageStep(tdstJoueur*, int32_t) {}
+int32_t fn_vAnimateShards() { return 0; }
+void fn_vDisplayNitroEffect(tdstJoueur*) {}

@@ -1,5 +1,4 @@
 // core/standins/stub_racedata.cpp — the race set-up's answers to the loaders.
 #include "stub_racedata.h"
 
-void fn_vResetRacerTable() {}
 void fn_vLoadTrackCatalogue() {}

@@ -3,5 +3,4 @@
 // catalogue. Stand-ins that do the least their callers need.
 #pragma once
 
-void fn_vResetRacerTable();
 void fn_vLoadTrackCatalogue();

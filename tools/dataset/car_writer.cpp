@@ -8,11 +8,14 @@
 #include "datafile.h"
 #include "datafile_writer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int32_t k_lOne = 0x10000;
 constexpr long k_lKindGraphic = 0, k_lKindSound = 2, k_lKindCommonSound = 3, k_lKindCarInfo = 50,
-               k_lKindMemStats = 56, k_lKindMenuEvents = 61;
+               k_lKindMemStats = 56, k_lKindMenuEvents = 61, k_lKindSmoothNormals = 27;
 
 tdstObjectSpec fn_stBoxPart(const char* szName, const char* szColour, std::array<int32_t, 3> a_lMin,
                             std::array<int32_t, 3> a_lMax)
@@ -216,6 +219,50 @@ std::vector<int32_t> fn_a_lDefaultMenuEvents()
     return {0x00000000, 0x00000001, 0x00000002};
 }
 
+std::vector<uint8_t> fn_a_ucSmoothNormalsFile(const std::vector<tdstPartNormals>& a_stParts, int32_t lHeader0,
+                                              int32_t lHeader1)
+{
+    ByteWriter stOut;
+    stOut.s32(lHeader0);
+    stOut.s32(lHeader1);
+    for (const tdstPartNormals& a_stNormals : a_stParts)
+        for (const std::array<int32_t, 3>& a_l : a_stNormals)
+            for (int32_t l : a_l) stOut.s32(l);
+    return stOut.take_buffer();
+}
+
+std::vector<tdstPartNormals> fn_a_stSmoothNormals(const tdstCarModelSpec& stModel)
+{
+    std::vector<tdstPartNormals> a_stParts;
+    for (const tdstObjectSpec& stPart : stModel.a_stParts) {
+        std::array<double, 3> a_dMin = {1e30, 1e30, 1e30}, a_dMax = {-1e30, -1e30, -1e30};
+        for (const auto& a_l : stPart.a_a_lVertices)
+            for (size_t i = 0; i < 3; ++i) {
+                a_dMin[i] = std::min(a_dMin[i], double(a_l[i]));
+                a_dMax[i] = std::max(a_dMax[i], double(a_l[i]));
+            }
+        tdstPartNormals a_stNormals;
+        for (const auto& a_l : stPart.a_a_lVertices) {
+            std::array<double, 3> a_d;
+            double dLength = 0;
+            for (size_t i = 0; i < 3; ++i) {
+                a_d[i] = a_l[i] - (a_dMin[i] + a_dMax[i]) / 2;
+                dLength += a_d[i] * a_d[i];
+            }
+            dLength = std::sqrt(dLength);
+            if (dLength == 0) {
+                a_stNormals.push_back({k_lOne, 0, 0});
+                continue;
+            }
+            a_stNormals.push_back({int32_t(std::lround(a_d[0] / dLength * k_lOne)),
+                                   int32_t(std::lround(a_d[1] / dLength * k_lOne)),
+                                   int32_t(std::lround(a_d[2] / dLength * k_lOne))});
+        }
+        a_stParts.push_back(std::move(a_stNormals));
+    }
+    return a_stParts;
+}
+
 bool fn_bWriteDefaultCars(const std::filesystem::path& root)
 {
     bool bOk = true;
@@ -225,6 +272,7 @@ bool fn_bWriteDefaultCars(const std::filesystem::path& root)
             {k_lKindGraphic, fn_a_ucCarModelFile(fn_stDefaultCarModel(stCar))},
             {k_lKindCarInfo, fn_a_ucCarInfoFile(fn_stDefaultCarInfo(stCar))},
             {k_lKindSound, fn_a_ucSoundEventsFile(stCar.lBank, fn_a_lDefaultCarEvents(stCar))},
+            {k_lKindSmoothNormals, fn_a_ucSmoothNormalsFile(fn_a_stSmoothNormals(fn_stDefaultCarModel(stCar)))},
         };
         std::vector<std::pair<std::string, uint32_t>> a_stSizes;
         for (const auto& [lKind, a_uc] : a_stFiles) {

@@ -43,6 +43,15 @@ std::vector<uint8_t> fn_a_ucSoundEventsFile(int32_t lBank, const std::vector<int
 // MenuEvt.bin: a count, then bank << 16 | event per menu sound.
 std::vector<uint8_t> fn_a_ucMenuEventsFile(const std::vector<int32_t>& a_lIds);
 
+// SmoothAng.bin: two header words, then each part's vertex normals (16.16
+// x, y, z) in part order.
+using tdstPartNormals = std::vector<std::array<int32_t, 3>>;
+std::vector<uint8_t> fn_a_ucSmoothNormalsFile(const std::vector<tdstPartNormals>& a_stParts, int32_t lHeader0 = 0,
+                                              int32_t lHeader1 = 0);
+// Rounded normals of a model: each vertex's direction from its part's
+// centre, so a box-built part shades like a rounded one.
+std::vector<tdstPartNormals> fn_a_stSmoothNormals(const tdstCarModelSpec& stModel);
+
 // One box-built car: body, cabin, four wheels, lights, interior, shadow.
 struct tdstDefaultCar {
     std::string szFolder;

@@ -22,28 +22,7 @@
 
 namespace {
 
-class CarFilesTest : public TrackLoaderTest {
-protected:
-    void SetUp() override
-    {
-        TrackLoaderTest::SetUp();
-        char szDir[1024];
-        GetCurrentDirectoryA(sizeof szDir, szDir);
-        m_szSavedDir = szDir;
-    }
-    void TearDown() override
-    {
-        SetCurrentDirectoryA(m_szSavedDir.c_str());
-        TrackLoaderTest::TearDown();
-    }
-    // Runs from root: the car folders are relative to the install directory.
-    static void RunFrom(const std::filesystem::path& root)
-    {
-        ASSERT_TRUE(SetCurrentDirectoryA(fn_szDataDirectoryOf(root).c_str()));
-    }
-    std::filesystem::path CarFolder(const std::string& szCar) { return m_stDir.path() / "Databin" / "Cars" / szCar; }
-    std::string m_szSavedDir;
-};
+using CarFilesTest = CarFolderTest;
 
 TEST_F(CarFilesTest, StagedCarsModelsAndSounds)
 {

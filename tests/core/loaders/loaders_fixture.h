@@ -11,8 +11,10 @@
 #include "menudll_fixture.h"
 #include "startup.h"
 #include "tempdir.h"
+#include "win32_file.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 class TrackLoaderTest : public MenuDllTest {
@@ -54,4 +56,28 @@ protected:
     }
 
     TempDir m_stDir{"dm-trackload"};
+};
+
+// Car files are found from the install directory: the test runs from a
+// root it chooses and goes back to where it was.
+class CarFolderTest : public TrackLoaderTest {
+protected:
+    void SetUp() override
+    {
+        TrackLoaderTest::SetUp();
+        char szDir[1024];
+        GetCurrentDirectoryA(sizeof szDir, szDir);
+        m_szSavedDir = szDir;
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(m_szSavedDir.c_str());
+        TrackLoaderTest::TearDown();
+    }
+    static void RunFrom(const std::filesystem::path& root)
+    {
+        ASSERT_TRUE(SetCurrentDirectoryA(fn_szDataDirectoryOf(root).c_str()));
+    }
+    std::filesystem::path CarFolder(const std::string& szCar) { return m_stDir.path() / "Databin" / "Cars" / szCar; }
+    std::string m_szSavedDir;
 };
