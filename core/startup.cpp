@@ -19,6 +19,8 @@
 #include "stub_multiplayer.h"
 #include "stub_race.h"
 #include "stub_world.h"
+#include "anim3d.h"
+#include "eventactions.h"
 #include "stub_sound.h"
 #include "stub_ui.h"
 #include "enginedll.h"
@@ -274,6 +276,7 @@ void fn_vInitGameCore()
     fn_vInitLoading();
     fn_vInitMenuDll();
     fn_vInitWorld();
+    fn_vSetTimedEventRunner(fn_vRunTimedEventChain);
     fn_vInitLoaders();
     fn_vInitUi();
 }
