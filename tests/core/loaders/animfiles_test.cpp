@@ -12,7 +12,11 @@
 #include "sector.h"
 #include "stub_race.h"
 #include "track_generator.h"
+#include "lighting.h"
+#include "particles.h"
+#include "trackfx.h"
 #include "trackgeom.h"
+#include "world_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +176,25 @@ TEST_F(AnimFilesTest, NoFramesPerSecondGivesAStillPoseAndAVariantTurnsItsModelOf
     for (int i = 0; i < 5; ++i) fn_vUpdateAnims3D(0x10000);
     EXPECT_EQ(g_a_stAnims3D[0].wCurrentFrame, 0);
     EXPECT_EQ(g_a_stAnims3D[1].pp_stObjects, nullptr) << "the barrier's model is off in this race mode";
+}
+
+TEST_F(AnimFilesTest, EmittersOfAnimationModelsFindTheirObjectAndKeepTheirFrameTable)
+{
+    UseStagedTrack("Oval");
+    fn_vReadAnim3D(false);
+    ASSERT_EQ(g_lNb3DAnimModels, 2);
+    UseTrackFolder(m_stDir.path());
+    tdstEmitterSpec stEmitter;
+    stEmitter.a_lValues = {1, 2, 3, 0};
+    stEmitter.a_stPoints.resize(1);
+    stEmitter.a_lTable = {1, 0, 1};
+    ASSERT_TRUE(Write(30, fn_a_ucParticleFile({tdstEmitterBlockSpec{2, "Marshal", "FLAG", {stEmitter}},
+                                               tdstEmitterBlockSpec{2, "marshal", "nobody", {stEmitter}}})));
+    g_lNightSwitch = 0;
+    EXPECT_TRUE(fn_bReadParticleEmitters());
+    const tdstObject3D& stFlag = *g_ax_st3DAnimModels[0].pp_stObjects[1];
+    ASSERT_EQ(stFlag.lNbEmitters, 1);
+    ASSERT_NE(stFlag.p_stEmitters[0].p_stFrameTable, nullptr);
+    EXPECT_EQ(stFlag.p_stEmitters[0].p_stFrameTable->a_ucEmitting, (std::vector<uint8_t>{1, 0, 1}));
+    EXPECT_EQ(g_ax_st3DAnimModels[0].pp_stObjects[0]->lNbEmitters, 0);
 }
