@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <strings.h>
 
 tdstAnimatedTexture g_a_stAnimatedTextures[k_lAnimatedTextureCount];
@@ -116,10 +117,10 @@ void fn_vBindFace(tdFace& stFace, int32_t lCorners)
     int32_t& lCount = bTriangle ? p_st->lTriangleCount : p_st->lQuadCount;
     if (lCount >= lCapacity) return;
     int32_t (*a_lUV)[8] = bTriangle ? p_st->p_a_lTriangleUV : p_st->p_a_lQuadUV;
-    if (bTriangle)
-        p_st->p_p_stTriangles[lCount] = reinterpret_cast<tdstTriangle*>(&stFace);
+    if constexpr (std::is_same_v<tdFace, tdstTriangle>)
+        p_st->p_p_stTriangles[lCount] = &stFace;
     else
-        p_st->p_p_stQuads[lCount] = reinterpret_cast<tdstQuadrilatere*>(&stFace);
+        p_st->p_p_stQuads[lCount] = &stFace;
     if (p_st->ucMode == k_ucAnimatedScroll) {
         stFace.ulFlags |= k_ulTextureAddressing;
         const int32_t lSlot = p_st->p_stFrames ? p_st->p_stFrames->lTextureSlot : p_stUV->lTextureSlot;
