@@ -17,6 +17,7 @@
 #include "stub_ui.h"
 #include "stub_car.h"
 #include "stub_world.h"
+#include "texset.h"
 #include "enginedll.h"
 #include "objdisplay.h"
 #include "renderchoice.h"

@@ -21,6 +21,10 @@
 #include "stub_multiplayer.h"
 #include "stub_race.h"
 #include "stub_world.h"
+#include "anim3d.h"
+#include "anitex.h"
+#include "hudfonts.h"
+#include "eventactions.h"
 #include "stub_sound.h"
 #include "stub_ui.h"
 #include "enginedll.h"
@@ -32,6 +36,7 @@
 #include "winproc.h"
 #include "world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -98,6 +103,17 @@ bool fn_bDispatch(MSG& stMessage)
     TranslateMessage(&stMessage);
     DispatchMessageA(&stMessage);
     return true;
+}
+
+// The HUD dressing's sprites (its glyph sets) show animated textures too.
+// The car models join once the race keeps a table of them.
+void fn_vVisitGameBindables(tdfn_vBindObject, tdfn_vBindSprite pfnSprite)
+{
+    for (int32_t f = 0; f < std::min(g_lNbHudFonts, k_lMaxHudFonts); ++f) {
+        const tdstPolice& stFont = g_a_stHudFonts[f];
+        for (int32_t c = stFont.ucFirst; stFont.a_p_stGlyph && c <= stFont.ucLast; ++c)
+            if (tdstDesSprite* p_stSprite = stFont.a_p_stGlyph[c - stFont.ucFirst]) pfnSprite(p_stSprite);
+    }
 }
 
 } // namespace
@@ -278,6 +294,8 @@ void fn_vInitGameCore()
     fn_vInitLoading();
     fn_vInitMenuDll();
     fn_vInitWorld();
+    fn_vSetTimedEventRunner(fn_vRunTimedEventChain);
+    fn_vSetAnimatedTextureSources(fn_vVisitGameBindables);
     fn_vInitLoaders();
     fn_vInitUi();
 }

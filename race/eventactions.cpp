@@ -49,3 +49,16 @@ int32_t fn_lEventActionNumber(const char* szName)
         if (fn_iCompareActionNames(st.szName, p_stFound->szName) < 0) ++lBefore;
     return lBefore + 1;
 }
+
+void fn_vRunEventChain(tdstEventNode* p_stFirst, tdstEventContext* p_stContext)
+{
+    for (tdstEventNode* p_stNode = p_stFirst; p_stNode;)
+        p_stNode = p_stNode->pfnHandler ? p_stNode->pfnHandler(p_stNode->p_vParameters, p_stContext, p_stNode) : nullptr;
+}
+
+void fn_vRunTimedEventChain(tdstEventNode* p_stFirst, tdstAnim3D* p_stAnim)
+{
+    tdstEventContext stContext{};
+    stContext.p_stObject = p_stAnim;
+    fn_vRunEventChain(p_stFirst, &stContext);
+}

@@ -16,6 +16,22 @@ struct tdstEventNode {
     tdstEventNode* p_stNext;
 };
 
+// What a chain runs for, built by whoever runs it: the source that started
+// it (a beacon...), the crossing direction, the car it runs for and, for the
+// timed events of an animated object, that object.
+struct tdstAnim3D;
+struct tdstEventContext {
+    void* p_vSource;
+    int8_t cDirection;
+    void* p_vOwner;
+    tdstAnim3D* p_stObject;
+    uint32_t ulSourceTag;
+};
+// Runs a chain: each node's handler returns the next node, none ends it.
+void fn_vRunEventChain(tdstEventNode* p_stFirst, tdstEventContext* p_stContext);
+// A timed event of an animated object: the chain with only the object set.
+void fn_vRunTimedEventChain(tdstEventNode* p_stFirst, tdstAnim3D* p_stAnim);
+
 // A chain's nodes as one array (the beacons', animated objects', scene
 // objects' lists...).
 struct tdstEventList {

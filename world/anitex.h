@@ -56,3 +56,22 @@ tdstAnimatedTexture* fn_p_stFindAnimatedTexture(const char* szName);
 // A record's frame data, zero-filled, with lSlots frame slots (null when
 // memory runs out); released with the record.
 tdstAnimatedFrames* fn_p_stAllocAnimatedFrames(int32_t lSlots);
+
+struct tdstObject3D;
+// The faces and sprites of the layers above the world (car models, the HUD
+// dressing's sprites): the game registers a visitor that hands each to the
+// two callbacks, in the same order every time. None registered: only the
+// sectors and the animation models are bound.
+using tdfn_vBindObject = void (*)(tdstObject3D* p_stObject);
+using tdfn_vBindSprite = void (*)(tdstDesSprite* p_stSprite);
+using tdfn_vVisitBindables = void (*)(tdfn_vBindObject pfnObject, tdfn_vBindSprite pfnSprite);
+void fn_vSetAnimatedTextureSources(tdfn_vVisitBindables pfnVisit);
+
+// Binds every textured face showing an animated texture (sector objects,
+// animation models, then the registered sources) and, for flip records, the
+// sprites, to its record; scrolled faces get the renderer's addressing bits
+// and their coordinates read into the record.
+void fn_vBindAnimatedTextures();
+// Advances every animated record by the frame time: flips or scrolls its
+// faces. A period of 0 or a flip of no frames is not animated.
+void fn_vUpdateAnimatedTextures(int32_t lFrameTime);

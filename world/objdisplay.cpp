@@ -125,7 +125,7 @@ void fn_vClearObjectDisplay()
 tdstVertexColor* fn_vFillConstantLight(const tdstObject3D* p_stObject, tdstVertexColor* a_stColours)
 {
     if (!a_stColours) return a_stColours;
-    const tdstVertexColor stColour = fn_stClamped(g_a_stLightColours[p_stObject && p_stObject->p_stVertexLights ? 1 : 0]);
+    const tdstVertexColor stColour = fn_stClamped(g_a_stLightColours[p_stObject && (p_stObject->p_stVertexLights || p_stObject->ucSecondLight) ? 1 : 0]);
     return std::fill_n(a_stColours, fn_lVertexCount(p_stObject), stColour);
 }
 

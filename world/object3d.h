@@ -84,6 +84,9 @@ struct tdstObject3D {
     // event link (file order follows each link's next).
     int32_t lModelIndex;
     tdstEventLink* p_stFirstLink;
+    // Lit with the ambience's second light colour, as an object with vertex
+    // light values is (an animated object's copy sets it).
+    uint8_t ucSecondLight;
 };
 
 // The axis-aligned box of the vertices; an object without vertices gives a

@@ -21,3 +21,15 @@ void fn_vClearTextureSets();
 // clear frees it.
 tdstTextureDescriptor* fn_p_stAllocTextureDescriptors(int32_t lCount);
 void fn_vFreeTextureDescriptors(tdstTextureDescriptor* p_stDescriptors);
+
+// The slot of a texture by name: the first loaded set, in load order, for
+// which the renderer knows it; -1 when none does.
+int32_t fn_lFindTextureSlot(const char* szTextureName);
+// The descriptor of a texture of a loaded set (names ignoring case) and its
+// page; null and page -1 when none.
+tdstTextureDescriptor* fn_p_stFindTexture(const char* szSetName, const char* szTextureName, int32_t* p_lPage);
+// Frees the most recently loaded set when its name is szSetName (ignoring
+// case): the renderer drops its pages and the directory and list forget it.
+// A set of that name further down the list would leave a hole the count no
+// longer covers: it is refused with a trace. No set of the name: nothing.
+void fn_vUnloadTextureSet(const char* szSetName);

@@ -19,6 +19,9 @@ void fn_vInitWorld()
     fn_vClearSectorDrawing();
     fn_vClearTextureSets();
     fn_vClearAnimatedTextures();
+    fn_vClearAnimatedTextureSources();
+    fn_vClearAnimatedObjects();
+    fn_vClearSectorAnims();
     fn_vResetTVCameraSets();
     g_a_stCameraModes.clear();
     g_lCameraModeIndex = 0;

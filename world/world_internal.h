@@ -18,3 +18,9 @@ void fn_vClearViewports();
 void fn_vClearAmbience();
 // Not inside the mirror view's frame.
 void fn_vClearScene();
+// No saved animated-sector state, no carried-car source.
+void fn_vClearSectorAnims();
+// No animation tables, no timed-event runner or race view.
+void fn_vClearAnimatedObjects();
+// No faces or sprites of the layers above to bind.
+void fn_vClearAnimatedTextureSources();

@@ -133,24 +133,3 @@ int32_t fn_lReadHudTextsBinary()
     g_a_lHudTableCounts[5] = lCount;
     return lCount;
 }
-
-tdstTextureDescriptor* fn_p_stFindTexture(const char* szSetName, const char* szTextureName, int32_t* p_lPage)
-{
-    if (p_lPage) *p_lPage = -1;
-    if (!szSetName || !szTextureName) return nullptr;
-    const tdstTextureSetList& stList = g_stTextureSetList;
-    for (int32_t s = 0; s < std::clamp(stList.lCount, 0, NB_MAX_TEXTURE_SETS); ++s) {
-        const tdstTextureSet& stSet = stList.a_stSet[s];
-        if (strcasecmp(stSet.szName, szSetName) != 0) continue;
-        for (int32_t p = stSet.lFirstPage; p < stSet.lFirstPage + stSet.lPageCount; ++p) {
-            if (p < 0 || p >= NB_MAX_TEXTURE_PAGES) break;
-            tdstTexturePage& stPage = g_stTextureProjectDirectory.a_stPage[p];
-            for (int32_t t = 0; t < stPage.lTextureCount && stPage.p_stDescriptors; ++t)
-                if (strcasecmp(stPage.p_stDescriptors[t].szName, szTextureName) == 0) {
-                    if (p_lPage) *p_lPage = p;
-                    return &stPage.p_stDescriptors[t];
-                }
-        }
-    }
-    return nullptr;
-}

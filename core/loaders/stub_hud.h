@@ -1,7 +1,6 @@
 // core/loaders/stub_hud.h — what the HUD dressing and transition readers hand their
-// data to before the HUD is built: the transition adders, the HUD layout
-// table readers and the texture lookup by set and name. Stand-ins that do
-// the least their callers need.
+// data to before the HUD is built: the transition adders and the HUD layout
+// table readers. Stand-ins that do the least their callers need.
 #pragma once
 #include "render_interface.h"
 
@@ -34,6 +33,3 @@ int32_t fn_lReadHudTextsBinary();
 // The record counts the readers took, by table in the order above.
 extern int32_t g_a_lHudTableCounts[6];
 
-// The descriptor of a texture of a loaded set (names ignoring case) and its
-// page; null and page -1 when none.
-tdstTextureDescriptor* fn_p_stFindTexture(const char* szSetName, const char* szTextureName, int32_t* p_lPage);

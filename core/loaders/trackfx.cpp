@@ -1,6 +1,7 @@
 // core/loaders/trackfx.cpp — vertex lighting, emitters, halos and the race
 // memory estimate.
 #include "trackfx.h"
+#include "anim3d.h"
 #include "loaders_internal.h"
 
 #include "dataconst.h"
@@ -102,9 +103,20 @@ void fn_vPlaceEmissionPoint(const uint8_t* p_uc, bool bAnimation, tdstEmissionPo
 // One emitter (null: read through). Points past 16 are dropped.
 bool fn_bReadEmitter(int32_t lOwnerKind, tdstParticleEmitter* p_stEmitter)
 {
+    tdstEmitterFrameTable* p_stTable = nullptr;
     if (lOwnerKind == k_lOwnerAnimation) {
         int32_t lTable = 0;
-        if (!fn_bReadFieldS32(lTable) || lTable < 0 || !fn_bSkipFileBytes(uint64_t(lTable) * 4)) return false;
+        if (!fn_bReadFieldS32(lTable) || lTable < 0) return false;
+        if (!p_stEmitter) {
+            if (!fn_bSkipFileBytes(uint64_t(lTable) * 4)) return false;
+        } else {
+            p_stTable = fn_p_stNewEmitterFrameTable(lTable);
+            for (int32_t f = 0; f < lTable; ++f) {
+                int32_t lOn = 0;
+                if (!fn_bReadFieldS32(lOn)) return false;
+                p_stTable->a_ucEmitting[size_t(f)] = lOn != 0;
+            }
+        }
     }
     int32_t a_lHeader[5];
     for (int32_t& l : a_lHeader)
@@ -121,6 +133,7 @@ bool fn_bReadEmitter(int32_t lOwnerKind, tdstParticleEmitter* p_stEmitter)
         p_stEmitter->lTimer = a_lHeader[3];
         p_stEmitter->lStartOff = a_lHeader[4];
         p_stEmitter->lEmitting = a_lHeader[4] == 0 ? 1 : 0;
+        p_stEmitter->p_stFrameTable = p_stTable;
     }
     for (int32_t q = 0; q < lPoints; ++q) {
         uint8_t a_uc[k_ulPointBytes];
@@ -143,9 +156,11 @@ bool fn_bReadEmitterBlocks()
             fn_p_vDebugTrace("particle file ends before its emitters are accounted for");
             return false;
         }
-        // Animation models are not loaded with the track's emitters: their blocks are dropped.
-        tdstObject3D* p_stOwner =
-            lOwnerKind == k_lOwnerSector ? fn_p_stSectorObject(fn_lFindSectorByName(szOwner)) : nullptr;
+        // An animation model's object is named by model and object; the
+        // models are read before the emitters.
+        tdstObject3D* p_stOwner = lOwnerKind == k_lOwnerSector ? fn_p_stSectorObject(fn_lFindSectorByName(szOwner))
+                                  : lOwnerKind == k_lOwnerAnimation ? fn_p_stFindAnimModelObject(szOwner, szObject)
+                                                                    : nullptr;
         if (!p_stOwner) {
             const int32_t lDropped = fn_vSkipParticleBlock(lOwnerKind);
             if (lDropped <= 0) return lDropped == 0;

@@ -13,7 +13,6 @@ int32_t g_lNbMarkerPoints = 0;
 
 void fn_vClearWorldRecords()
 {
-    fn_vClearTextureSets();
     for (void*& p_stSystem : g_a_p_stParticleSystems)
         p_stSystem = nullptr;
     for (tdstMarkerPoint& stMarker : g_a_stMarkerPoints)

@@ -10,10 +10,8 @@
 
 struct tdstObject3D;
 struct tdstSector;
-#include "texset.h"   // the texture sets handed to the renderer
 
-// Empty texture descriptors, no particle systems, no marker points: the game
-// core's init and close.
+// No particle systems, no marker points: the game core's init and close.
 void fn_vClearWorldRecords();
 
 void fn_vEnableSkidMarks();

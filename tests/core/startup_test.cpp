@@ -1,6 +1,11 @@
 // tests/core/startup_test.cpp — the install directory from the maker's INI,
 // the ordered shutdown and the game core's init and close.
+#include "anim3d.h"
+#include "anitex.h"
 #include "cmdline.h"
+#include "enginedll.h"
+#include "eventactions.h"
+#include "hudfonts.h"
 #include "controls.h"
 #include "datapath.h"
 #include "events.h"
@@ -260,6 +265,50 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
 }
 
 } // namespace
+
+tdstTextureDescriptor g_stWavingDescriptor;
+tdstTextureDescriptor* fn_p_stWavingAttr(int32_t lSlot)
+{
+    return lSlot == 9 ? &g_stWavingDescriptor : nullptr;
+}
+
+TEST(GameCoreWiring, HudGlyphsBindToAnimatedTexturesAndTimedEventsRunTheirChains)
+{
+    fn_vInitGameCore();
+    std::strcpy(g_stWavingDescriptor.szAnimationName, "wave");
+    g_st3DEngineDll.IdTexture2AttrMapDll = fn_p_stWavingAttr;
+    tdstAnimatedTexture* p_stWave = fn_p_stGetFreeAnimatedTexture();
+    p_stWave->ucState = k_ucAnimatedInUse;
+    p_stWave->ucMode = k_ucAnimatedFlip;
+    std::strcpy(p_stWave->szName, "wave");
+    tdstDesSprite stGlyph{}, stOther{};
+    stGlyph.lTextureSlot = 9;
+    stOther.lTextureSlot = 3;
+    tdstDesSprite* a_p_stGlyphs[3] = {&stOther, nullptr, &stGlyph};
+    g_a_stHudFonts[0] = {'a', 'c', a_p_stGlyphs};
+    g_lNbHudFonts = 1;
+    fn_vBindAnimatedTextures();
+    ASSERT_EQ(p_stWave->lSpriteCount, 1);
+    EXPECT_EQ(p_stWave->p_p_stSprites[0], &stGlyph);
+
+    // A timed event's chain runs with the animated object in its context.
+    static tdstAnim3D* s_p_stSeen = nullptr;
+    tdstEventNode stNode{[](void*, tdstEventContext* p_stContext, tdstEventNode*) -> tdstEventNode* {
+                             s_p_stSeen = p_stContext->p_stObject;
+                             return nullptr;
+                         },
+                         nullptr, nullptr};
+    tdstAnim3D& stAnim = g_a_stAnims3D[0];   // the world's close frees its list
+    stAnim.wCurrentFrame = 4;
+    fn_vInsertTimedEvent(&stAnim, 3, &stNode);
+    fn_vRunTimedEventList(&stAnim);
+    EXPECT_EQ(s_p_stSeen, &stAnim);
+    g_lNbHudFonts = 0;
+    g_a_stHudFonts[0] = {};
+    g_st3DEngineDll = {};
+    fn_vCloseGameCore();
+    EXPECT_EQ(g_a_stAnims3D[0].p_stEventHead, nullptr);
+}
 
 TEST(KeptStartupRoutines, LanguagesAreTheSixNames)
 {

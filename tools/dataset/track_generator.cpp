@@ -1,5 +1,6 @@
 // tools/dataset/track_generator.cpp — tracks from a short description.
 #include "track_generator.h"
+#include "anim_writer.h"
 #include "race_writer.h"
 #include "hud_writer.h"
 #include "ambience_writer.h"
@@ -117,19 +118,6 @@ tdstObjectSpec fn_stFlatSquare(const char* szName, const char* szColour, int32_t
     return st;
 }
 
-tdstObjectSpec fn_stBox(const char* szName, const char* szText, uint32_t ulShade, int32_t lHalf, int32_t lHeight)
-{
-    tdstObjectSpec st;
-    st.szName = szName;
-    for (int32_t z : {0, lHeight})
-        for (auto [x, y] : {std::pair{-lHalf, -lHalf}, {lHalf, -lHalf}, {lHalf, lHalf}, {-lHalf, lHalf}})
-            st.a_a_lVertices.push_back({x, y, z});
-    for (int32_t i = 0; i < 4; ++i)
-        st.a_stFaces.push_back(fn_stQuad(szText, {i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i}, ulShade, 2));
-    st.a_stFaces.push_back(fn_stQuad(szText, {4, 5, 6, 7}, ulShade, 2));
-    return st;
-}
-
 std::vector<tdstDecorModelSpec> fn_a_stDecorModels()
 {
     tdstDecorModelSpec stCone;
@@ -168,6 +156,19 @@ std::vector<tdstDecorModelSpec> fn_a_stDecorModels()
 enum { E_MODEL_CONE, E_MODEL_LAMP, E_MODEL_FENCE, E_MODEL_BANNER, E_MODEL_SIGN };
 
 } // namespace
+
+tdstObjectSpec fn_stBox(const char* szName, const char* szText, uint32_t ulShade, int32_t lHalf, int32_t lHeight)
+{
+    tdstObjectSpec st;
+    st.szName = szName;
+    for (int32_t z : {0, lHeight})
+        for (auto [x, y] : {std::pair{-lHalf, -lHalf}, {lHalf, -lHalf}, {lHalf, lHalf}, {-lHalf, lHalf}})
+            st.a_a_lVertices.push_back({x, y, z});
+    for (int32_t i = 0; i < 4; ++i)
+        st.a_stFaces.push_back(fn_stQuad(szText, {i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i}, ulShade, 2));
+    st.a_stFaces.push_back(fn_stQuad(szText, {4, 5, 6, 7}, ulShade, 2));
+    return st;
+}
 
 tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
 {
@@ -277,6 +278,20 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     stOut.a_stSectors.push_back(std::move(stBackground));
     stOut.a_stSectors.push_back(fn_stFlatSquare("sky", "87ceeb", x0, y0, x1, y1, lMaxZ + 60 * k_lOne));
     const int32_t lGround = lRoad, lBack = lRoad + 1, lSky = lRoad + 2;
+    if (stTrack.bTurningSign) {
+        // A tall sign beside the first section that turns about its post.
+        tdstObjectSpec stSign = fn_stBox("sign", "sign_a", k_ulShadeTextured, k_lOne, 6 * k_lOne);
+        const tdstVec stAt = a_stSections[0].a_stVertex[0];
+        for (auto& a_l : stSign.a_a_lVertices) {
+            a_l[0] += stAt.x + 4 * k_lOne;
+            a_l[1] += stAt.y + 4 * k_lOne;
+            a_l[2] += stAt.z;
+        }
+        stOut.lSignSector = int32_t(stOut.a_stSectors.size());
+        stOut.a_stSectors.push_back(std::move(stSign));
+    }
+    for (int32_t s = 0; s < lRoad && stOut.lBridgeSector < 0; ++s)
+        if (a_stSections[size_t(s)].bBridge) stOut.lBridgeSector = s;
 
     // Zones: each road sector sees its neighbours and the backdrop.
     for (int32_t s = 0; s < lRoad; ++s) {
@@ -285,9 +300,11 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         stZone.ulFlags = 1u | (a_stSections[size_t(s)].bTunnel ? 4u : 0u);
         stZone.a_lNeighbours = {(s + lRoad - 1) % lRoad, (s + 1) % lRoad};
         stZone.a_lBackground = {lGround, lBack, lSky};
+        if (stOut.lSignSector >= 0) stZone.a_lBackground.push_back(stOut.lSignSector);
         stOut.a_stZones.push_back(stZone);
     }
     for (int32_t s : {lGround, lBack, lSky}) stOut.a_stZones.push_back({s, 0, 2, {}, {}});
+    if (stOut.lSignSector >= 0) stOut.a_stZones.push_back({stOut.lSignSector, 0, 2, {}, {}});
 
     // Ground kinds: road, verge, wall, river.
     stOut.a_stGroundKinds = {
@@ -311,7 +328,7 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             stCone.a_lPosition = fn_a_l(a_stSections[size_t(s)].a_stVertex[2]);
             stDecor.a_stCollidables.push_back(stCone);
         }
-        stDecor.a_a_stSectorObjects.resize(size_t(lRoad + 3));
+        stDecor.a_a_stSectorObjects.resize(stOut.a_stSectors.size());
         for (int32_t s = 0; s < lRoad; ++s) {
             auto& a_stList = stDecor.a_a_stSectorObjects[size_t(s)];
             if (s % 2 == 0) {
@@ -422,6 +439,13 @@ bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescriptio
         {k_lKindHaloNight, fn_a_ucHaloFile(st.a_stHalos[1])},
         {k_lAmbienceFileKind, fn_a_ucAmbienceFile(fn_a_stDefaultAmbiences())},
     };
+    const tdstTrackAnimationsSpec stAnimations = fn_stDefaultTrackAnimations(st);
+    const std::vector<uint8_t> a_ucModels = fn_a_ucAnimModelFile(stAnimations.a_stModels, stAnimations.a_stAnimations);
+    const std::vector<uint8_t> a_ucPositions = fn_a_ucAnimPositionsFile(stAnimations.stPositions);
+    a_stFiles.emplace_back(k_lKindAnimModel, a_ucModels);
+    a_stFiles.emplace_back(k_lKindAnimModelReversed, a_ucModels);
+    a_stFiles.emplace_back(k_lKindAnimPositions, a_ucPositions);
+    a_stFiles.emplace_back(k_lKindAnimPositionsReversed, a_ucPositions);
     fn_vAddRaceFiles(stTrack, st, a_stFiles);
     fn_vAppendHudTrackFiles(stTrack, a_stFiles);
     std::vector<std::pair<std::string, uint32_t>> a_stSizes;
@@ -457,6 +481,7 @@ tdstTrackDescription fn_stOvalTrack()
 {
     tdstTrackDescription st;
     st.szName = "Oval";
+    st.bTurningSign = true;
     st.a_stCentre = {{0, 0, 0}, {200, 0, 0}, {260, 60, 0}, {200, 120, 0}, {0, 120, 0}, {-60, 60, 0}};
     st.lSectorLength = 80;
     return st;

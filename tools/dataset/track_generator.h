@@ -24,11 +24,14 @@ struct tdstTrackDescription {
     int32_t lWallHeight = 2;
     int32_t lSectorLength = 40;      // at most this many metres per sector
     bool bPacked = false;            // kind-addressed sets in the folder's Data.Bin
+    bool bTurningSign = false;       // a sign sector beside the start, after the sky
 };
 
 struct tdstGeneratedTrack {
     std::vector<tdstObjectSpec> a_stSectors;   // road sectors, then ground and sky
     int32_t lRoadSectors = 0;
+    int32_t lSignSector = -1;                   // the turning sign's sector, -1 none
+    int32_t lBridgeSector = -1;                 // the first road sector over the river, -1 none
     std::vector<tdstZoneSpec> a_stZones;
     std::vector<tdstGroundKindSpec> a_stGroundKinds;
     tdstTextureProjectSpec a_stProjects[2];    // day, night
@@ -39,6 +42,10 @@ struct tdstGeneratedTrack {
     std::vector<tdstEmitterBlockSpec> a_stEmitters[2];
     std::vector<tdstHaloBlockSpec> a_stHalos[2];
 };
+
+// A box of lHalf either side of its axis, lHeight tall, every face showing
+// szText.
+tdstObjectSpec fn_stBox(const char* szName, const char* szText, uint32_t ulShade, int32_t lHalf, int32_t lHeight);
 
 tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack);
 

@@ -2,6 +2,7 @@
 // forward and reversed, by day and by night, through every track reader
 // against TesselFalcon on the software board, found as the generator made
 // them; then the game core's close leaves none of it behind.
+#include "anim_writer.h"
 #include "byteio.h"
 #include "camera.h"
 #include "camfiles.h"
@@ -162,6 +163,10 @@ TEST_F(LevelLoadTest, BothStagedTracksLoadWholeForwardReversedByDayAndNight)
                 const int32_t lHaloFile = int32_t(fn_a_ucHaloFile(stMade.a_stHalos[lNight]).size());
                 const int32_t lEmitterFile = int32_t(fn_a_ucParticleFile(stMade.a_stEmitters[lNight]).size());
                 const int32_t lProject = int32_t(fn_a_ucTextureProject(stMade.a_stProjects[lNight]).size());
+                const tdstTrackAnimationsSpec stAnimations = fn_stDefaultTrackAnimations(stMade);
+                const int32_t lAnimations =
+                    int32_t(fn_a_ucAnimModelFile(stAnimations.a_stModels, stAnimations.a_stAnimations).size() +
+                            fn_a_ucAnimPositionsFile(stAnimations.stPositions).size());
                 // The trajectories are the race data's: their size as the table the
                 // estimate reads lists it.
                 const int32_t lEstimate = fn_lEstimateRaceMemory(bReversed, lNight, 1, {});
@@ -169,7 +174,8 @@ TEST_F(LevelLoadTest, BothStagedTracksLoadWholeForwardReversedByDayAndNight)
                 const int32_t lTrajectories = fn_lGetMemStat(bReversed ? "RevTraj.bin" : "Traj.bin");
                 fn_vFreeMemStats();
                 EXPECT_GT(lTrajectories, 0);
-                EXPECT_EQ(lEstimate, lSectors + lDecor + lHaloFile + lEmitterFile + lProject + lTrajectories);
+                EXPECT_EQ(lEstimate,
+                          lSectors + lDecor + lHaloFile + lEmitterFile + lProject + lAnimations + lTrajectories);
                 fn_vSetDataDirectory(g_szTrackDataDir);
                 fn_vReadMemStats();
                 EXPECT_EQ(fn_lGetMemStat(bReversed ? "envrev.bin" : "env.bin"), lDecor);

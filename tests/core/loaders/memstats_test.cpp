@@ -1,6 +1,7 @@
 // tests/core/loaders/memstats_test.cpp — memstats.bin: the staged track's
 // sizes as written, names found without regard to case, unlisted and
 // damaged files giving 0.
+#include "anim_writer.h"
 #include "byteio.h"
 #include "datafile.h"
 #include "datafile_writer.h"
@@ -33,7 +34,11 @@ TEST_F(MemStatsTest, StagedTrackListsItsFilesAsWritten)
     EXPECT_EQ(fn_lGetMemStat("chpday.bin"), int32_t(fn_a_ucTextureProject(st.a_stProjects[0]).size()));
     const tdstRaceData stRace = fn_stGenerateRaceData(fn_stOvalTrack(), st);
     EXPECT_EQ(fn_lGetMemStat("Traj.bin"), int32_t(fn_a_ucTrajectoryFile(stRace.a_stMains[0], stRace.a_stShortcuts[0]).size()));
-    EXPECT_EQ(fn_lGetMemStat("animodel.bin"), 0);   // not written: not listed
+    const tdstTrackAnimationsSpec stAnimations = fn_stDefaultTrackAnimations(st);
+    EXPECT_EQ(fn_lGetMemStat("animodel.bin"),
+              int32_t(fn_a_ucAnimModelFile(stAnimations.a_stModels, stAnimations.a_stAnimations).size()));
+    EXPECT_EQ(fn_lGetMemStat("animposr.bin"), int32_t(fn_a_ucAnimPositionsFile(stAnimations.stPositions).size()));
+    EXPECT_EQ(fn_lGetMemStat("nowhere.bin"), 0);   // not written: not listed
     EXPECT_EQ(fn_lGetMemStat(nullptr), 0);
     fn_vFreeMemStats();
     EXPECT_EQ(fn_lGetMemStat("RTE.Bin"), 0);

@@ -1,0 +1,293 @@
+// Animated objects: playback and wrap, timed events, holds, variants, the
+// per-sector visibility and the drawn copies at their composed placement.
+#include "anim3d.h"
+#include "mesh_fixture.h"
+#include "objdisplay.h"
+#include "recorder_fixture.h"
+#include "sector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<tdstEventNode*, tdstAnim3D*>> g_a_stRun;
+void fn_vRecordChain(tdstEventNode* p_stChain, tdstAnim3D* p_stAnim)
+{
+    g_a_stRun.emplace_back(p_stChain, p_stAnim);
+}
+
+int32_t g_a_lFollowed[2] = {-1, -1};
+int32_t g_lFollowedCount = 1;
+int32_t g_lRaceMode = 0;
+int32_t fn_lFollowed(int32_t* a_l)
+{
+    a_l[0] = g_a_lFollowed[0];
+    a_l[1] = g_a_lFollowed[1];
+    return g_lFollowedCount;
+}
+int32_t fn_lRaceMode() { return g_lRaceMode; }
+
+tdstEventNode* Node(int i) { return reinterpret_cast<tdstEventNode*>(uintptr_t(0x1000 + 16 * i)); }
+
+// A model of lObjects meshes and one animation of lFrames frames at 10 fps
+// whose frame f puts every object at x = f.
+struct AnimWorld {
+    std::vector<Mesh> a_stMeshes;
+    explicit AnimWorld(int32_t lObjects, int32_t lFrames, int32_t lFps = 10)
+    {
+        a_stMeshes.resize(size_t(lObjects));
+        tdst3DAnimModel& stModel = g_ax_st3DAnimModels[0];
+        stModel.pp_stObjects = static_cast<tdstObject3D**>(std::calloc(size_t(lObjects), sizeof(tdstObject3D*)));
+        for (int32_t i = 0; i < lObjects; ++i) {
+            Mesh& m = a_stMeshes[size_t(i)];
+            m.a_stVertices = {{0, 0, 0}, {F(1), 0, 0}, {0, 0, F(1)}};
+            m.Tri(0, 1, 2);
+            m.Bind(k_lObjectAnimation);
+            m.stObject.lRadius = F(1);
+            stModel.pp_stObjects[i] = &m.stObject;
+        }
+        stModel.lNbObjects = lObjects;
+        g_lNb3DAnimModels = 1;
+        tdstA3D& stA3D = g_a_stA3D[0];
+        stA3D.wNbFrames = int16_t(lFrames);
+        stA3D.p_stTransforms =
+            static_cast<tdstA3DTransform*>(std::calloc(size_t(lFrames * lObjects), sizeof(tdstA3DTransform)));
+        for (int32_t f = 0; f < lFrames; ++f)
+            for (int32_t i = 0; i < lObjects; ++i)
+                stA3D.p_stTransforms[f * lObjects + i] = {{F(f), F(i), 0}, k_stIdentityMatrix};
+        g_a_st3DAnimations[0] = {&stModel, &stA3D, 2, fn_lAnimFrameDuration(lFps)};
+        g_lNb3DAnimations = 1;
+    }
+    tdstAnim3D* New(uint32_t ulFlags, tdstAnimPlacement* p_stPlace = &g_a_stAnimPlacements[0])
+    {
+        p_stPlace->stOrientation = k_stIdentityMatrix;
+        tdstAnim3D* p_st = fn_p_stNewAnim3D(0, p_stPlace, ulFlags);
+        p_st->ulInitialFlags = p_st->ulFlags;
+        return p_st;
+    }
+    int32_t Frame() const { return fn_lAnimFrameDuration(10); }
+};
+
+class Anim3DTest : public WorldMeshTest {
+protected:
+    void SetUp() override
+    {
+        WorldMeshTest::SetUp();
+        g_a_stRun.clear();
+        fn_vSetTimedEventRunner(fn_vRecordChain);
+    }
+};
+
+} // namespace
+
+TEST_F(Anim3DTest, PlaybackWrapsWhenLoopingAndStopsOnItsLastFrameOtherwise)
+{
+    struct Case {
+        uint32_t ulFlags;
+        int16_t wFrom;
+        int32_t lSteps;
+        int16_t wShown;
+        bool bStopped;
+    };
+    for (const Case& c : {Case{k_ulAnimLoop, 8, 5, 3, false}, Case{0, 8, 5, 9, true}, Case{k_ulAnimLoop, 0, 23, 3, false},
+                          Case{0, 2, 3, 5, false}}) {
+        fn_vResetAnims3D();
+        AnimWorld w(1, 10);
+        tdstAnim3D* p_st = w.New(c.ulFlags);
+        p_st->wCurrentFrame = c.wFrom;
+        fn_vUpdateAnim3D(p_st, w.Frame() * c.lSteps + w.Frame() / 2);
+        EXPECT_EQ(p_st->wCurrentFrame, c.wShown) << c.wFrom << " + " << c.lSteps;
+        EXPECT_EQ(bool(p_st->ulFlags & k_ulAnimStopped), c.bStopped);
+        EXPECT_EQ(p_st->p_stCurrent->stPosition.x, F(c.wShown)) << "the shown frame's transforms";
+        EXPECT_NEAR(p_st->lTime, w.Frame() / 2, 2) << "the part of a frame carried over";
+    }
+}
+
+TEST_F(Anim3DTest, AStillPoseOrAStoppedObjectNeverMoves)
+{
+    AnimWorld w(1, 10, 0);
+    EXPECT_EQ(g_a_st3DAnimations[0].lFrameDuration, 0) << "no frames per second: a still pose";
+    tdstAnim3D* p_st = w.New(k_ulAnimLoop);
+    fn_vUpdateAnim3D(p_st, F(5));
+    EXPECT_EQ(p_st->wCurrentFrame, 0);
+    EXPECT_EQ(fn_lAnimFrameDuration(-3), 0);
+    EXPECT_EQ(fn_lAnimFrameDuration(10), 6553);
+}
+
+TEST_F(Anim3DTest, TimedEventsRunAfterThePreviousFrameUpToTheCurrentOneAndNotAcrossAWrap)
+{
+    AnimWorld w(1, 10);
+    tdstAnim3D* p_st = w.New(k_ulAnimLoop);
+    fn_vInsertTimedEvent(p_st, 9, Node(3));
+    fn_vInsertTimedEvent(p_st, 2, Node(1));
+    fn_vInsertTimedEvent(p_st, 2, Node(2));
+    fn_vInsertTimedEvent(p_st, -1, Node(4));   // the last frame
+    EXPECT_EQ(p_st->lNbEvents, 4);
+    ASSERT_EQ(p_st->p_stEventCursor, p_st->p_stEventHead);
+    std::vector<int16_t> a_wFrames;
+    for (tdstTimedEvent* p_stE = p_st->p_stEventHead; p_stE; p_stE = p_stE->p_stNext) a_wFrames.push_back(p_stE->wFrame);
+    EXPECT_EQ(a_wFrames, (std::vector<int16_t>{2, 2, 9, 9}));
+
+    fn_vUpdateAnim3D(p_st, w.Frame() * 3 + 1);   // 0 -> 3: the events run on the next update
+    EXPECT_TRUE(g_a_stRun.empty());
+    fn_vUpdateAnim3D(p_st, w.Frame() * 5 + 1);   // (0, 3] runs; 3 -> 8
+    ASSERT_EQ(g_a_stRun.size(), 2u);
+    EXPECT_EQ(g_a_stRun[0].first, Node(1)) << "equal frames in insertion order";
+    EXPECT_EQ(g_a_stRun[1].first, Node(2));
+    EXPECT_EQ(g_a_stRun[0].second, p_st) << "the chain runs for the object";
+    g_a_stRun.clear();
+    fn_vUpdateAnim3D(p_st, w.Frame() * 5 + 1);   // (3, 8]: nothing; 8 -> 3 wraps
+    EXPECT_EQ(p_st->wCurrentFrame, 3);
+    fn_vUpdateAnim3D(p_st, 0);                    // (8, 3] is empty: frame 9 is skipped at the wrap
+    EXPECT_TRUE(g_a_stRun.empty());
+}
+
+TEST_F(Anim3DTest, AHeldObjectShowsItsSelectedFrameAndNeverAdvancesUntilReleased)
+{
+    AnimWorld w(2, 10);
+    tdstAnim3D* p_st = w.New(k_ulAnimLoop | k_ulAnimHold);
+    p_st->p_wIdxFrames[4] = 7;
+    p_st->wCurrentFrame = 4;
+    p_st->p_stPoints[1] = {{}, 1, {F(0.5), 0, 0}, 0, {}};
+    g_a_stAnimPlacements[0].stPosition = {F(100), 0, 0};
+    for (int i = 0; i < 5; ++i) fn_vUpdateAnim3D(p_st, w.Frame() * 3);
+    EXPECT_EQ(p_st->wCurrentFrame, 4);
+    EXPECT_EQ(p_st->p_stCurrent->stPosition.x, F(7)) << "the stored frame the index selects";
+    const tdstVector3D stPoint = p_st->p_stPoints[1].stWorld;   // points follow the held pose
+    EXPECT_NEAR(stPoint.x, F(107.5), 2);
+    EXPECT_NEAR(stPoint.y, F(1), 2);
+    EXPECT_NEAR(stPoint.z, 0, 2);
+    EXPECT_EQ(p_st->p_stPoints[0].stWorld, (tdstVector3D{-1, -1, -1})) << "a disabled point";
+    p_st->ulFlags &= ~k_ulAnimHold;
+    fn_vUpdateAnim3D(p_st, w.Frame() * 3);
+    EXPECT_EQ(p_st->wCurrentFrame, 7);
+
+    fn_vRestartAnim3D(p_st, k_ulAnimHold2);
+    EXPECT_EQ(p_st->wCurrentFrame, 0);
+    EXPECT_EQ(p_st->p_stCurrent, g_a_stA3D[0].p_stTransforms) << "frame 0 of the file, not through the index";
+    fn_vUpdateAnim3D(p_st, w.Frame() * 3);
+    EXPECT_EQ(p_st->wCurrentFrame, 0) << "bit 5 holds as bit 1 does";
+    fn_vRestartAllAnims3D();
+    EXPECT_EQ(p_st->ulFlags, p_st->ulInitialFlags);
+}
+
+TEST_F(Anim3DTest, VariantsTurnModelsOffByRaceMode)
+{
+    const bool k_a_bOff[3][5] = {{true, true, false, false, false},
+                                 {false, true, false, true, false},
+                                 {false, false, false, false, false}};
+    for (uint8_t v = 0; v < 3; ++v)
+        for (int32_t m = 0; m < 5; ++m) EXPECT_EQ(fn_bAnimVariantOff(v, m), k_a_bOff[v][m]) << int(v) << " " << m;
+}
+
+TEST_F(Anim3DTest, VisibilityFollowsTheFollowedCarsSectorListsAndTheAlwaysVisibleValue)
+{
+    AnimWorld w(1, 10);
+    tdstAnim3D* p_stA = w.New(k_ulAnimLoop, &g_a_stAnimPlacements[0]);
+    tdstAnim3D* p_stB = w.New(k_ulAnimLoop | k_ulAnimRaceMode1, &g_a_stAnimPlacements[1]);
+    tdstAnim3D* p_stC = w.New(k_ulAnimLoop, &g_a_stAnimPlacements[2]);
+    tdstAnim3D* p_stD = w.New(k_ulAnimStopped, &g_a_stAnimPlacements[3]);
+    g_a_stAnimPlacements[2].lAlwaysVisible = 1;
+    ASSERT_TRUE(fn_bAllocSectorAnimLists(3));
+    g_a_p_stSectorAnims[1 * k_lAnimsPerSector + 0] = p_stA;
+    g_a_p_stSectorAnims[1 * k_lAnimsPerSector + 1] = p_stD;
+    g_a_p_stSectorAnims[2 * k_lAnimsPerSector + 0] = p_stB;
+    fn_vSetAnimRaceView(fn_lFollowed, fn_lRaceMode);
+
+    auto fn_lVisible = [&] {
+        int32_t l = 0;
+        for (tdstAnim3D* p : {p_stA, p_stB, p_stC, p_stD}) l = l * 2 + ((p->ulFlags & k_ulAnimVisible) == k_ulAnimVisible);
+        return l;
+    };
+    struct Case {
+        int32_t lFirst, lSecond, lCount, lRaceMode, lVisible;   // A B C D as bits 3..0
+    };
+    for (const Case& c : {Case{0, -1, 1, 0, 0b0010}, Case{1, -1, 1, 0, 0b1010}, Case{1, 2, 1, 0, 0b1010},
+                          Case{1, 2, 2, 0, 0b1110}, Case{1, 2, 2, 1, 0b0110}, Case{7, -1, 1, 0, 0b0010}}) {
+        g_a_lFollowed[0] = c.lFirst, g_a_lFollowed[1] = c.lSecond, g_lFollowedCount = c.lCount;
+        g_lRaceMode = c.lRaceMode;
+        fn_vUpdateAnims3D(0);
+        EXPECT_EQ(fn_lVisible(), c.lVisible) << c.lFirst << " " << c.lSecond << " mode " << c.lRaceMode;
+    }
+}
+
+TEST_F(Anim3DTest, AnObjectWhoseModelIsOffIsNeitherPlayedNorDrawn)
+{
+    AnimWorld w(1, 10);
+    g_ax_st3DAnimModels[0].lNbObjects = 0;
+    tdstAnim3D* p_st = w.New(k_ulAnimLoop);
+    EXPECT_EQ(p_st->pp_stObjects, nullptr);
+    g_a_stAnimPlacements[0].lAlwaysVisible = 1;
+    fn_vUpdateAnims3D(w.Frame() * 3);
+    EXPECT_EQ(p_st->wCurrentFrame, 0);
+    fn_vDisplayAnims3D(nullptr);
+    EXPECT_EQ(fn_lAnimCopyCount(), 0);
+}
+
+TEST_F(Anim3DTest, TheTableHoldsAtMost192Objects)
+{
+    AnimWorld w(1, 2);
+    for (int32_t i = 0; i < k_lMaxAnims3D; ++i) ASSERT_NE(w.New(0, &g_a_stAnimPlacements[i]), nullptr);
+    EXPECT_EQ(fn_p_stNewAnim3D(0, &g_a_stAnimPlacements[0], 0), nullptr);
+    EXPECT_EQ(fn_p_stNewAnim3D(5, &g_a_stAnimPlacements[0], 0), nullptr) << "an unknown animation";
+}
+
+namespace {
+
+class Anim3DDrawTest : public RecorderTest {};
+
+} // namespace
+
+TEST_F(Anim3DDrawTest, CopiesAreDrawnAtTheComposedPlacementAndOutliveTheDrawing)
+{
+    fn_vBuildFixedTables();
+    g_a_stRun.clear();
+    AnimWorld w(2, 4);
+    // The placement turned a quarter about z (x -> y) and moved to (0, 20, 0).
+    tdstAnimPlacement& stPlace = g_a_stAnimPlacements[0];
+    tdstAnim3D* p_st = w.New(k_ulAnimLoop);
+    stPlace.stOrientation = {{{0, -FIX_ONE, 0}, {FIX_ONE, 0, 0}, {0, 0, FIX_ONE}}};
+    stPlace.stPosition = {0, F(20), 0};
+    stPlace.lAlwaysVisible = 1;
+    stPlace.a_wSector[0] = -1;
+    p_st->ucLight = 1;
+    p_st->p_cIdxObjects[0] = -1;   // slot 0 draws nothing
+    fn_vUpdateAnims3D(w.Frame() * 2 + 1);
+    ASSERT_EQ(p_st->wCurrentFrame, 2);
+
+    tdstCameraFrame stEye{};
+    stEye.stOrientation = {{{FIX_ONE, 0, 0}, {0, 0, FIX_ONE}, {0, FIX_ONE, 0}}};
+    constexpr int32_t h = 46341;
+    g_stDisplayPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
+    ClearLog();
+    fn_vDisplayAnims3D(&stEye);
+    ASSERT_EQ(fn_lAnimCopyCount(), 1);
+    const tdstObject3D* p_stCopy = fn_p_stAnimCopy(0);
+    // Slot 1's transform at frame 2 is (2, 1, 0): turned, (-1, 2, 0), then moved.
+    EXPECT_NEAR(p_stCopy->stPosition.x, -F(1), 2);
+    EXPECT_NEAR(p_stCopy->stPosition.y, F(22), 2);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p_stCopy->stOrientation.at(r, c), stPlace.stOrientation.at(r, c), 2) << r << c;
+    EXPECT_TRUE(p_stCopy->ucSecondLight) << "the light byte is a flag of its own";
+    EXPECT_EQ(p_stCopy->p_stVertexLights, nullptr);
+    EXPECT_EQ(w.a_stMeshes[1].stObject.stPosition, (tdstVector3D{})) << "the model object is left alone";
+
+    const auto a_p_stProjections = Named("ComputeProjections");
+    ASSERT_EQ(a_p_stProjections.size(), 1u);
+    ASSERT_TRUE(a_p_stProjections[0]->stProjection.has_value());
+    const tdstVector3D stT = a_p_stProjections[0]->stProjection->stTranslation;
+    EXPECT_NEAR(stT.x, -F(1), 4) << "drawn where the composed placement puts it";
+    EXPECT_NEAR(stT.z, F(22), 4);
+
+    // A second view of the frame keeps the first view's copies alive: the
+    // halo queue may still point at them. The next frame starts afresh.
+    fn_vDisplayAnims3D(&stEye);
+    EXPECT_EQ(fn_lAnimCopyCount(), 2);
+    EXPECT_EQ(fn_p_stAnimCopy(0), p_stCopy);
+    fn_vUpdateAnims3D(0);
+    EXPECT_EQ(fn_lAnimCopyCount(), 0);
+}

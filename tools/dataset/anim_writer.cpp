@@ -1,0 +1,178 @@
+// tools/dataset/anim_writer.cpp — animodel.bin and animpos.bin.
+#include "anim_writer.h"
+#include "track_generator.h"
+
+#include "byteio.h"
+#include "eventactions.h"
+
+namespace {
+
+constexpr int32_t k_lOne = 0x10000;
+constexpr int32_t k_lTwoPi = 411775;   // 2 pi in 16.16
+constexpr uint32_t k_ulAxisZ = 16;
+constexpr uint32_t k_ulAccelerating = 1, k_ulDecelerating = 2;
+constexpr uint32_t k_ulStarted = 1, k_ulHold = 2, k_ulLoop = 16, k_ulRaceMode1 = 128;
+
+tdstObjectSpec fn_stMoved(tdstObjectSpec st, int32_t x, int32_t y, int32_t z)
+{
+    for (auto& a_l : st.a_a_lVertices) {
+        a_l[0] += x;
+        a_l[1] += y;
+        a_l[2] += z;
+    }
+    return st;
+}
+
+// The centre of four vertices of an object (a verge's quadrilateral).
+std::array<int32_t, 3> fn_a_lCentre(const tdstObjectSpec& st, std::array<size_t, 4> a_ulVertex)
+{
+    std::array<int64_t, 3> a_ll{};
+    for (size_t v : a_ulVertex)
+        for (size_t a = 0; a < 3; ++a) a_ll[a] += st.a_a_lVertices.at(v)[a];
+    return {int32_t(a_ll[0] / 4), int32_t(a_ll[1] / 4), int32_t(a_ll[2] / 4)};
+}
+
+} // namespace
+
+std::vector<uint8_t> fn_a_ucAnimModelFile(const std::vector<tdstAnimModelSpec>& a_stModels,
+                                          const std::vector<tdstAnimationSpec>& a_stAnimations)
+{
+    ByteWriter stOut;
+    stOut.s32(int32_t(a_stModels.size()));
+    for (const tdstAnimModelSpec& stModel : a_stModels) {
+        fn_vPutDataString(stOut, stModel.szName);
+        fn_vPutDataString(stOut, stModel.szSetName);
+        stOut.s32(int32_t(stModel.a_stObjects.size()));
+        for (const tdstObjectSpec& stObject : stModel.a_stObjects) fn_vPutObject3D(stOut, stObject);
+    }
+    stOut.s32(int32_t(a_stAnimations.size()));
+    for (const tdstAnimationSpec& stAnimation : a_stAnimations) {
+        stOut.s32(stAnimation.lFrames);
+        stOut.s32(stAnimation.lPerFrame);
+        for (const tdstAnimTransformSpec& stT : stAnimation.a_stTransforms) {
+            for (int32_t l : stT.a_lOrientation) stOut.s32(l);
+            for (int32_t l : stT.a_lPosition) stOut.s32(l);
+        }
+        stOut.s32(stAnimation.lFps);
+        stOut.s32(stAnimation.lVariant);
+        stOut.s32(stAnimation.lModel);
+    }
+    return stOut.take_buffer();
+}
+
+std::vector<uint8_t> fn_a_ucAnimPositionsFile(const tdstAnimPositionsSpec& stPositions)
+{
+    ByteWriter stOut;
+    fn_vPutEventNodeList(stOut, stPositions.a_stNodes);
+    stOut.s32(int32_t(stPositions.a_stSectors.size()));
+    for (const tdstAnimatedSectorSpec& stSector : stPositions.a_stSectors) {
+        for (int32_t l : {stSector.lSector, stSector.lRunning, stSector.lCarriesCars, stSector.lMovesGeometry,
+                          int32_t(stSector.a_stKeys.size()), stSector.lLoop})
+            stOut.s32(l);
+        for (int32_t l : stSector.a_lObjects) stOut.s32(l);
+        for (const tdstSectorAnimKeySpec& stKey : stSector.a_stKeys)
+            for (int32_t l : {stKey.lDx, stKey.lDy, stKey.lDz, stKey.lAngle, int32_t(stKey.ulFlags), stKey.lDuration})
+                stOut.s32(l);
+    }
+    stOut.s32(int32_t(stPositions.a_stObjects.size()));
+    for (const tdstAnimObjectSpec& stObject : stPositions.a_stObjects) {
+        stOut.s32(stObject.lAlwaysVisible);
+        stOut.s32(stObject.lAnimation);
+        for (int32_t l : stObject.a_lPosition) stOut.s32(l);
+        for (int32_t l : stObject.a_lOrientation) stOut.s32(l);
+        stOut.s32(int32_t(stObject.ulFlags));
+        stOut.s32(int32_t(stObject.a_stEvents.size()));
+        for (const auto& [lNode, lFrame] : stObject.a_stEvents) {
+            stOut.s32(lNode);
+            stOut.s32(lFrame);
+        }
+        for (int32_t l : {stObject.lCollision, 0, stObject.lLight, stObject.lSpare}) stOut.s32(l);
+        stOut.s32(int32_t(stObject.a_a_lPoints.size()));
+        for (const auto& a_l : stObject.a_a_lPoints)
+            for (int32_t l : a_l) stOut.s32(l);
+    }
+    stOut.s32(int32_t(stPositions.a_a_lSectorLists.size()));
+    for (const auto& a_l : stPositions.a_a_lSectorLists)
+        for (int32_t l : a_l) stOut.s32(l);
+    return stOut.take_buffer();
+}
+
+tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& stTrack)
+{
+    tdstTrackAnimationsSpec st;
+    // The marshal: a post and a flag above it.
+    tdstAnimModelSpec stMarshal;
+    stMarshal.szName = "marshal";
+    stMarshal.a_stObjects = {fn_stBox("body", "c0c0c0", 1, k_lOne / 4, 2 * k_lOne),
+                             fn_stMoved(fn_stBox("flag", "banner", 4, k_lOne / 2, k_lOne / 2), k_lOne / 2, 0, 0)};
+    tdstAnimModelSpec stBarrier;
+    stBarrier.szName = "barrier";
+    stBarrier.a_stObjects = {fn_stBox("bar", "wall", 4, k_lOne / 4, k_lOne)};
+    st.a_stModels = {stMarshal, stBarrier};
+
+    // The wave: ten frames, the flag rising and falling on its post.
+    tdstAnimationSpec stWave;
+    stWave.lFrames = 10;
+    stWave.lPerFrame = 2;
+    stWave.lFps = 10;
+    stWave.lModel = 0;
+    for (int32_t f = 0; f < stWave.lFrames; ++f) {
+        tdstAnimTransformSpec stBody, stFlag;
+        const int32_t lUp = f < 5 ? f : 10 - f;
+        stFlag.a_lPosition = {0, 0, 2 * k_lOne + lUp * (k_lOne / 4)};
+        // The flag swings a little: its x axis leans towards y.
+        stFlag.a_lOrientation = {k_lOne, lUp * (k_lOne / 16), 0, -lUp * (k_lOne / 16), k_lOne, 0, 0, 0, k_lOne};
+        stWave.a_stTransforms.push_back(stBody);
+        stWave.a_stTransforms.push_back(stFlag);
+    }
+    // The barrier lifts in eight frames.
+    tdstAnimationSpec stLift;
+    stLift.lFrames = 8;
+    stLift.lPerFrame = 1;
+    stLift.lFps = 8;
+    stLift.lModel = 1;
+    for (int32_t f = 0; f < stLift.lFrames; ++f) {
+        tdstAnimTransformSpec stBar;
+        stBar.a_lPosition = {0, 0, f * (k_lOne / 4)};
+        stLift.a_stTransforms.push_back(stBar);
+    }
+    st.a_stAnimations = {stWave, stLift};
+
+    tdstAnimPositionsSpec& stPos = st.stPositions;
+    stPos.a_stNodes = {{fn_lEventActionNumber("Relance Anim"), 0, -1}, {fn_lEventActionNumber("Bloque Anim"), 0, -1}};
+    const tdstObjectSpec& stFirst = stTrack.a_stSectors.at(0);
+    tdstAnimObjectSpec stMarshalAt;
+    stMarshalAt.lAnimation = 0;
+    stMarshalAt.a_lPosition = fn_a_lCentre(stFirst, {1, 2, 8, 7});   // on the left verge
+    stMarshalAt.ulFlags = k_ulStarted | k_ulLoop | k_ulRaceMode1;
+    stMarshalAt.a_stEvents = {{0, 9}};
+    stMarshalAt.a_a_lPoints = {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, k_lOne, 0, k_lOne / 2, 0}};
+    tdstAnimObjectSpec stBarrierAt;
+    stBarrierAt.lAnimation = 1;
+    stBarrierAt.a_lPosition = fn_a_lCentre(stFirst, {3, 4, 10, 9});   // on the right verge
+    stBarrierAt.ulFlags = k_ulStarted | k_ulHold;
+    stBarrierAt.a_stEvents = {{1, -1}};
+    stBarrierAt.lLight = 1;
+    stPos.a_stObjects = {stMarshalAt, stBarrierAt};
+
+    tdstAnimatedSectorSpec stSector;
+    if (stTrack.lSignSector >= 0) {
+        stSector.lSector = stTrack.lSignSector;
+        stSector.a_stKeys = {{0, 0, 0, k_lTwoPi, k_ulAxisZ, 4 * k_lOne}};
+    } else if (stTrack.lBridgeSector >= 0) {
+        stSector.lSector = stTrack.lBridgeSector;
+        stSector.lCarriesCars = 1;
+        stSector.a_stKeys = {{0, 0, 2 * k_lOne, 0, k_ulDecelerating, 3 * k_lOne},
+                             {0, 0, 0, 0, 0, 2 * k_lOne},
+                             {0, 0, -2 * k_lOne, 0, k_ulAccelerating, 3 * k_lOne},
+                             {0, 0, 0, 0, 0, 4 * k_lOne}};
+    }
+    if (!stSector.a_stKeys.empty()) stPos.a_stSectors.push_back(stSector);
+
+    // Both stand by the first section: seen from it and its two neighbours.
+    const int32_t lRoad = stTrack.lRoadSectors;
+    stPos.a_a_lSectorLists.assign(stTrack.a_stSectors.size(), std::array<int32_t, 20>{});
+    for (int32_t s : {0, 1, lRoad - 1})
+        if (s >= 0 && s < int32_t(stPos.a_a_lSectorLists.size())) stPos.a_a_lSectorLists[size_t(s)] = {1, 2};
+    return st;
+}
