@@ -15,6 +15,8 @@
 #include "stub_sound.h"
 #include "stub_ui.h"
 #include "stub_car.h"
+#include "particles.h"
+#include "skid.h"
 #include "stub_world.h"
 #include "enginedll.h"
 #include "objdisplay.h"
@@ -80,7 +82,7 @@ long fn_lGameThreadMain()
     fn_vShowLoadingPicture();
     fn_vInitGameSound();
     Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
-    for (void*& p_stSystem : g_a_p_stParticleSystems)
+    for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems)
         p_stSystem = fn_p_stCreateParticleSystem(0);
     fn_vLoadCatalogues();
     fn_vGameStateLoop();

@@ -18,3 +18,11 @@ void fn_vClearViewports();
 void fn_vClearAmbience();
 // Not inside the mirror view's frame.
 void fn_vClearScene();
+// No skids (each one freed), skid marks off.
+void fn_vClearSkids();
+// The four particle systems freed, no templates, no weather source, no
+// script emitters.
+void fn_vClearParticleSystems();
+// The halo queue empty, no car sources, the halo arrays the world made
+// freed, no marker points.
+void fn_vClearHalos();

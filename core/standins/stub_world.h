@@ -1,34 +1,7 @@
-// core/standins/stub_world.h — what the engine start and the track loaders
-// need of the 3D world before the world is built: skid marks, the four
-// particle systems and the marker points. Stand-ins that do the least their
-// callers need.
+// core/standins/stub_world.h — what the engine start needs of the 3D world
+// before the world is built: the texture sets handed to the renderer.
 #pragma once
-#include "render_interface.h"
-#include "vector3d.h"
+#include "texset.h"
 
-#include <cstdint>
-
-struct tdstObject3D;
-struct tdstSector;
-#include "texset.h"   // the texture sets handed to the renderer
-
-// Empty texture descriptors, no particle systems, no marker points: the game
-// core's init and close.
+// Empty texture descriptors: the game core's init and close.
 void fn_vClearWorldRecords();
-
-void fn_vEnableSkidMarks();
-void* fn_p_stCreateParticleSystem(long lKind);
-extern void* g_a_p_stParticleSystems[4];
-
-// Marker points ("smoke", "smokfire" faces): object, centre, tag. Full at 704.
-constexpr int32_t k_lMaxMarkerPoints = 704;
-struct tdstMarkerPoint {
-    tdstObject3D* p_stObject;
-    tdstVector3D stCentre;
-    uint8_t ucTag;                      // 1 "smokfire", 0 "smoke"
-};
-extern tdstMarkerPoint g_a_stMarkerPoints[k_lMaxMarkerPoints];
-extern int32_t g_lNbMarkerPoints;
-void fn_vAddMarkerPoint(tdstObject3D* p_stObject, const tdstVector3D& stCorner0, const tdstVector3D& stCorner1,
-                        const tdstVector3D& stCorner2, uint8_t ucTag);
-

@@ -13,6 +13,7 @@
 #include "lighting.h"
 #include "sector.h"
 #include "eventactions.h"
+#include "halo.h"
 #include "stub_world.h"
 #include "track_generator.h"
 #include "trackgeom.h"
