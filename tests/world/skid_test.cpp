@@ -19,6 +19,7 @@ protected:
     void SetUp() override
     {
         RecorderTest::SetUp();
+        fn_vBuildFixedTables();   // segment lengths
         Textures({{"car", "skid", 7}});
         p_stSkid = Create_Skid(nullptr, "car");
         ASSERT_NE(p_stSkid, nullptr);
