@@ -11,7 +11,10 @@
 #include "sectordraw.h"
 #include "halo.h"
 #include "stub_car.h"
-#include "stub_world.h"
+#include "halo.h"
+#include "particles.h"
+#include "skid.h"
+#include "texset.h"
 #include "viewport.h"
 
 #include <cstdlib>

@@ -16,7 +16,12 @@
 #include "stub_sound.h"
 #include "stub_ui.h"
 #include "stub_car.h"
-#include "stub_world.h"
+#include "particles.h"
+#include "skid.h"
+#include "halo.h"
+#include "particles.h"
+#include "skid.h"
+#include "texset.h"
 #include "texset.h"
 #include "enginedll.h"
 #include "objdisplay.h"
@@ -82,8 +87,10 @@ long fn_lGameThreadMain()
     fn_vShowLoadingPicture();
     fn_vInitGameSound();
     Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
-    for (void*& p_stSystem : g_a_p_stParticleSystems)
+    for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
+        fn_vFreeParticleSystem(p_stSystem);   // a second start leaks nothing
         p_stSystem = fn_p_stCreateParticleSystem(0);
+    }
     fn_vLoadCatalogues();
     fn_vGameStateLoop();
     return 0;

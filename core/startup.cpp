@@ -20,7 +20,10 @@
 #include "stub_core.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
-#include "stub_world.h"
+#include "halo.h"
+#include "particles.h"
+#include "skid.h"
+#include "texset.h"
 #include "anim3d.h"
 #include "anitex.h"
 #include "hudfonts.h"
@@ -279,7 +282,6 @@ void fn_vInitGameCore()
     fn_vClearNetGame();
     fn_vClearRaceState();
     fn_vClearEventActions();
-    fn_vClearWorldRecords();
     fn_vClearCarRecords();
     fn_vResetRacerTable();
     g_hInstance = nullptr;

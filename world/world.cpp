@@ -32,6 +32,9 @@ void fn_vInitWorld()
     fn_vClearViewports();
     fn_vClearAmbience();
     fn_vClearScene();
+    fn_vClearSkids();
+    fn_vClearParticleSystems();
+    fn_vClearHalos();
 }
 
 void fn_vCloseWorld()

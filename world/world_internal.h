@@ -24,3 +24,11 @@ void fn_vClearSectorAnims();
 void fn_vClearAnimatedObjects();
 // No faces or sprites of the layers above to bind.
 void fn_vClearAnimatedTextureSources();
+// No skids (each one freed), skid marks off.
+void fn_vClearSkids();
+// The four particle systems freed, no templates, no weather source, no
+// script emitters.
+void fn_vClearParticleSystems();
+// The halo queue empty, no car sources, the halo arrays the world made
+// freed, no marker points.
+void fn_vClearHalos();

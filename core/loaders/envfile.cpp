@@ -12,7 +12,10 @@
 #include "object3d.h"
 #include "prisme.h"
 #include "sector.h"
-#include "stub_world.h"
+#include "halo.h"
+#include "particles.h"
+#include "skid.h"
+#include "texset.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "enginedll.h"
 #include "fatal.h"
 #include "object3d.h"
-#include "stub_world.h"
+#include "halo.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,7 +11,10 @@
 #include "loading.h"
 #include "prisme.h"
 #include "sector.h"
-#include "stub_world.h"
+#include "halo.h"
+#include "particles.h"
+#include "skid.h"
+#include "texset.h"
 #include "texproject.h"
 
 #include <algorithm>

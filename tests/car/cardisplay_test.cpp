@@ -15,7 +15,10 @@
 #include "renderchoice.h"
 #include "scene.h"
 #include "sector.h"
-#include "stub_world.h"
+#include "halo.h"
+#include "particles.h"
+#include "skid.h"
+#include "texset.h"
 #include "vector3d.h"
 
 #include <gtest/gtest.h>

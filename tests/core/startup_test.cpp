@@ -21,7 +21,11 @@
 #include "stub_multiplayer.h"
 #include "stub_race.h"
 #include "stub_ui.h"
-#include "stub_world.h"
+#include "particles.h"
+#include "halo.h"
+#include "particles.h"
+#include "skid.h"
+#include "texset.h"
 #include "timing.h"
 #include "tempdir.h"
 
@@ -228,7 +232,7 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
     g_lExtraParticipantSlots = 2;
     g_a_ucGameOptions[1] = 0x38;
     g_bDebugDisplay = true;
-    g_a_p_stParticleSystems[2] = s_a_lBuffer;
+    g_a_p_stParticleSystems[2] = fn_p_stCreateParticleSystem(0);
     g_hInstance = reinterpret_cast<HINSTANCE>(hMarker);
     g_hMenuDll = reinterpret_cast<HMODULE>(hMarker);
     g_stInputLayer.bNotInitialised = false;

@@ -10,7 +10,10 @@
 #include "prisme.h"
 #include "sector.h"
 #include "eventactions.h"
-#include "stub_world.h"
+#include "halo.h"
+#include "particles.h"
+#include "skid.h"
+#include "texset.h"
 #include "trackgeom.h"
 #include "world_writer.h"
 

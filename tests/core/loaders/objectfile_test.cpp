@@ -6,7 +6,7 @@
 #include "loaders_fixture.h"
 #include "object3d.h"
 #include "objectfile.h"
-#include "stub_world.h"
+#include "halo.h"
 #include "world_writer.h"
 
 #include <gtest/gtest.h>
