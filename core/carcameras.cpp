@@ -282,15 +282,6 @@ void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCa
         stEye = fn_stAdd(stEye, fn_stAdd(fn_stScale(Fh, ca), fn_stScale(R, cr)));
         stEye = fn_stSub(stEye, fn_stScale(U, u));
 
-        // 8. Height band (before the distance band, so the band holds the
-        // whole distance, the height included).
-        const bool bDown = fn_lFixMul(u, U.z) < 0 && fn_lFixMul(cu, U.z) < 0;
-        if (!bDown) {
-            const int32_t lHigh = fn_lWrapShl(h, 2), lLow = fn_lWrapShl(h, 1);
-            const int32_t lUp = u > lHigh ? lHigh : u < lLow ? lLow : fn_lWrapAdd(u, cu);
-            stEye = fn_stAdd(stEye, fn_stScale(U, lUp));
-        }
-
         // 7. Distance band.
         const tdstVector3D stOut = fn_stSub(stEye, L);
         const int32_t l = fn_lLength(stOut);
@@ -301,6 +292,14 @@ void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCa
         } else if (g_bCameraModeChanged && l > 0 && l < lBound) {
             stEye = fn_stAdd(L, fn_stScale(stOut, fn_lFixDiv(lBound, l)));
             g_bCameraModeChanged = 0;
+        }
+        // 8. Height band, added back after the distance band: the band
+        // bounds the eye's distance across the up axis.
+        const bool bDown = fn_lFixMul(u, U.z) < 0 && fn_lFixMul(cu, U.z) < 0;
+        if (!bDown) {
+            const int32_t lHigh = fn_lWrapShl(h, 2), lLow = fn_lWrapShl(h, 1);
+            const int32_t lUp = u > lHigh ? lHigh : u < lLow ? lLow : fn_lWrapAdd(u, cu);
+            stEye = fn_stAdd(stEye, fn_stScale(U, lUp));
         }
     }
 
@@ -432,14 +431,13 @@ void fn_vCameraStraightDownAlong(tdstCameraFrame* p_stFrame, const tdstVector3D&
                                  int32_t lHeight)
 {
     // Up along the car's horizontal forward axis; a car pointing straight
-    // up or down keeps the previous up axis.
-    tdstVector3D stUp = fn_rUp(p_stFrame);
-    fn_vNormaliseInto({F.x, F.y, 0}, stUp);
-    stUp.z = 0;
+    // up or down keeps the previous axes.
+    p_stFrame->stPosition = {P.x, P.y, fn_lWrapAdd(P.z, lHeight)};
+    tdstVector3D stUp = {F.x, F.y, 0};
+    if ((stUp.x == 0 && stUp.y == 0) || fn_lNormalizeVectorSafe(stUp) == 0) return;
     fn_rView(p_stFrame) = {0, 0, -65336};
     fn_rUp(p_stFrame) = fn_stScale(stUp, 65336);
     fn_rRight(p_stFrame) = fn_stScale(fn_stCross(stUp, {0, 0, FIX_ONE}), 65336);
-    p_stFrame->stPosition = {P.x, P.y, fn_lWrapAdd(P.z, lHeight)};
 }
 
 void fn_vCorrectHeightFromElevation(tdstVector3D& stPoint, const tdstVector3D& stOrigin, int32_t lAngle)
