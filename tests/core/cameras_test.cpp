@@ -4,6 +4,11 @@
 // trackside cameras.
 #include "cameras.h"
 
+#include "blockfile.h"
+#include "datafile_writer.h"
+#include "datapath.h"
+#include "tempdir.h"
+
 #include "eventactions.h"
 #include "fixmath.h"
 #include "routes.h"
@@ -812,6 +817,58 @@ TEST_F(CameraTest, KeptRoutinesWithoutCaller)
     Car().lGroundSector = -1;
     fn_vCameraOrbit(stOrbit, &Car(), 102944);   // a quarter turn
     EXPECT_NEAR(fn_dF(stOrbit.y), 2.0, 0.01);
+}
+
+TEST_F(CameraTest, CameraStateSavedAndLoadedThroughABlockFile)
+{
+    AddTVCamera(0, {0, 0, 0}, 1, 0);
+    AddTVCamera(0, {9 * k_lOne, 0, 0}, 1, 1);
+    AddTVCamera(1, {0, 0, 0}, 2, 0);
+    fn_vResetCameraRequests();
+    g_a_a_ucTVCameraEntry[3][0] = 1;
+    Follow(0, 1, 1);
+    g_a_stCameras[0].stFrame.stPosition = {1, 2, 3};
+    g_stCameraControl.a_stViewport[0].lCurrentSet = 0;
+    g_stCameraControl.a_stViewport[1].lSavedClass = 0;
+    g_stCameraControl.a_stViewport[1].lSavedType = 4;
+
+    TempDir stDir("dm-cameras");
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(stDir.path()).c_str());
+    ZBDF stFile;
+    ASSERT_TRUE(ZBDF_fn_bCreate("c.sav", 1, 0x1234, 64, 0, &stFile));
+    fn_vSaveCameraState(&stFile);
+    ZBDF_fn_vClose(&stFile);
+
+    const tdstCamera stSaved = g_a_stCameras[0];
+    g_a_stCameras[0] = tdstCamera{};
+    g_stCameraControl.a_stViewport[0].lCurrentSet = 3;
+    g_stCameraControl.a_stViewport[0].bRequestPending = 1;
+    g_stCameraControl.a_stViewport[1].lSavedType = -1;
+    g_a_a_ucTVCameraEntry[3][0] = 0;
+    g_a_a_p_stTVCamera[3][0] = nullptr;
+    ASSERT_TRUE(ZBDF_fn_bOpen("c.sav", 0x1234, 64, 0, &stFile));
+    fn_vLoadCameraState(&stFile);
+    ZBDF_fn_vClose(&stFile);
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
+
+    EXPECT_EQ(std::memcmp(&g_a_stCameras[0], &stSaved, sizeof stSaved), 0);
+    EXPECT_EQ(g_stCameraControl.a_stViewport[0].lCurrentSet, 0);
+    EXPECT_EQ(g_stCameraControl.a_stViewport[0].bRequestPending, 0);
+    EXPECT_EQ(g_stCameraControl.a_stViewport[1].lSavedType, 4);
+    EXPECT_EQ(g_a_a_ucTVCameraEntry[3][0], 1);
+    EXPECT_EQ(g_a_a_p_stTVCamera[3][0], &g_a_stTVCameras[1]);
+    // A class-2 entry has no record to look through.
+    EXPECT_EQ(g_a_a_p_stTVCamera[3][1], nullptr);
+    EXPECT_EQ(g_a_a_ucTVCameraEntry[3][2], k_ucNoTVCamera);
+}
+
+TEST_F(CameraTest, TextModeTableMissingGivesTheInCarMode)
+{
+    g_a_stCameraModes = {{1, 2, 3, 0, 1, 4, 5}, {1, 2, 3, 0, 1, 4, 5}};
+    EXPECT_FALSE(fn_bReadCameraModeScript());
+    ASSERT_EQ(g_a_stCameraModes.size(), 1u);
+    EXPECT_EQ(g_a_stCameraModes[0].lType, 3);
+    EXPECT_EQ(g_a_stCameraModes[0].lClass, 0);
 }
 
 } // namespace
