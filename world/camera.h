@@ -67,18 +67,8 @@ struct tdstCameraControl {
 };
 extern tdstCameraControl g_stCameraControl;   // owned by camera.cpp
 
-// Per car index: the track events' value, the camera height limit and the
-// events' flags byte (bits 4 and 5 cleared each time the car is drawn).
-struct tdstCarTrackState {
-    int32_t lEventValue;
-    int32_t lHeightLimit;          // 16.16, 2147483647 none
-    uint8_t ucFlags;
-};
-constexpr int32_t k_lCarTrackStates = 22;
-extern tdstCarTrackState g_a_stCarTrackState[k_lCarTrackStates];   // owned by camera.cpp
-
-// Cameras, working copy, control and car track states zeroed; the mode
-// table left alone.
+// Cameras, working copy, control and the cars' track state zeroed; the
+// mode table left alone.
 void fn_vClearCameraRecords();
 
 // 28 bytes in modecam.bin, in this order.
@@ -97,3 +87,49 @@ extern int32_t g_lCameraModeIndex;                      // -1: the next step sta
 
 // The table as it is without modecam.bin: one in-car mode (class 0, type 3).
 void fn_vSetDefaultCameraModes();
+extern int32_t g_bCameraModeChanged;   // set by a scripted mode, cleared by the chase camera
+
+// Per car (by car index): what the track events set for it.
+constexpr int32_t k_lCarTrackStates = 22;
+constexpr int32_t k_lNoCameraHeightLimit = 2147483647;
+struct tdstCarTrackState {
+    int32_t lEventValue;
+    int32_t lCameraHeightLimit;    // 16.16, k_lNoCameraHeightLimit for none
+    uint8_t ucFlags;
+};
+extern tdstCarTrackState g_a_stCarTrackState[k_lCarTrackStates];   // owned by camera.cpp
+// Null outside the cars.
+tdstCarTrackState* fn_p_stCarTrackState(int32_t lCar);
+
+// Copies a camera into the working copy; returns its index (0 or 1).
+int32_t fn_vLoadWorkingCamera(const tdstCamera* p_stCamera);
+// Flags bit 0: frame, target and pyramid. Bit 1: the mode fields, the
+// height capped by the followed car's camera height limit; without a limit
+// the stored height and distance are also the saved ones.
+constexpr uint32_t k_ulStoreFrame = 1u << 0;
+constexpr uint32_t k_ulStoreMode = 1u << 1;
+void fn_vStoreWorkingCamera(tdstCamera* p_stCamera, uint32_t ulFlags);
+// The renderer fills the working camera's view pyramid from the frame.
+void fn_vComputeViewPyramid(const tdstCameraFrame* p_stFrame);
+
+// Field of view of the fixed class-0 modes.
+constexpr int32_t k_lCameraModeFieldOfView = 110000;
+// Sets the working class and type and applies the presets (value unused).
+void fn_vSetCameraMode(int32_t lClass, int32_t lType, int32_t lValue);
+
+// Requests of a viewport (0 or 1) for a camera set (0 to 2 trackside, 3
+// the car's cameras): the set, or -1 when refused.
+int32_t fn_lRequestViewportCamera(int32_t lViewport, int32_t lSet, int32_t lValue);
+int32_t fn_lRequestViewportCameraMode(int32_t lViewport, int32_t lSet, int32_t lClass, int32_t lType,
+                                      int32_t lValue);
+void fn_vSaveViewportCameraMode(int32_t lViewport, int32_t lClass, int32_t lType);
+// Returns the remembered mode (-1, -1 for none) and forgets it.
+void fn_vTakeSavedCameraMode(int32_t lViewport, int32_t* p_lClass, int32_t* p_lType);
+
+// Kept in the module, not called by the game: the first viewport's
+// shortcuts to the in-car, type-6 and chase modes, and its set cycle
+// (0 to 1, 1 to 0, 2 to 3, 3 to 0).
+void fn_vCameraShortcutInCar();
+void fn_vCameraShortcutType6();
+void fn_vCameraShortcutChase();
+void fn_vCycleFirstViewportCameraSet();

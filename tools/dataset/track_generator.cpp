@@ -353,7 +353,10 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         }
     }
 
-    // Three trackside cameras a third of a lap apart; reversed in the other order.
+    // Three trackside cameras a third of a lap apart; reversed in the other
+    // order. Every set holds the three in driving order, so each set covers
+    // the whole lap and steps forward and backward around it: set 0 fixed
+    // cameras, set 1 tracking ones (reference distance 20.0), set 2 fixed.
     for (int iReversed = 0; iReversed < 2; ++iReversed) {
         for (int32_t c = 0; c < 3; ++c) {
             const int32_t s = iReversed ? (lRoad - 1 - c * lRoad / 3) : c * lRoad / 3;
@@ -363,15 +366,22 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             fn_vPutS32(stCamera.a_ucPosition.data(), 4, v.y);
             fn_vPutS32(stCamera.a_ucPosition.data(), 8, v.z + 4 * k_lOne);
             fn_vPutS32(stCamera.a_ucPosition.data(), 12, s);
+            fn_vPutS32(stCamera.a_ucPosition.data(), 48, 20 * k_lOne);   // reference distance
+            fn_vPutS32(stCamera.a_ucPosition.data(), 52, 110000);        // field of view
             stCamera.a_lAngles = {0, 0, c * 0x4000};
             stOut.a_stCameras[iReversed].push_back(stCamera);
+        }
+        for (int32_t lSet = 0; lSet < 3; ++lSet) {
             tdstCameraListSpec stList;
-            stList.lCamera = c;
-            // Camera records of the set's two entries, then class, type and the step flags.
-            stList.a_a_uwArrays[0] = {uint16_t(c), uint16_t((c + 1) % 3)};
-            for (int i = 1; i < 5; ++i) stList.a_a_uwArrays[size_t(i)] = {uint16_t(s), uint16_t(i + 1)};
+            stList.lCamera = lSet;
+            // Camera records of the set's entries, then class, type and the step flags.
+            stList.a_a_uwArrays[0] = {0, 1, 2};
+            stList.a_a_uwArrays[1] = {1, 1, 1};
+            stList.a_a_uwArrays[2] = std::vector<uint16_t>(3, uint16_t(lSet == 1 ? 1 : 0));
+            stList.a_a_uwArrays[3] = {1, 1, 1};
+            stList.a_a_uwArrays[4] = {1, 1, 1};
             stList.lLimit = 2;
-            stList.a_stEntries = {{0, 100 + c, 200 + c, uint8_t(c)}, {1, 300, 400, 1}, {5, 1, 1, 1}};
+            stList.a_stEntries = {{0, 100 + lSet, 200 + lSet, uint8_t(lSet)}, {1, 300, 400, 1}, {5, 1, 1, 1}};
             stOut.a_stCameraLists[iReversed].push_back(stList);
         }
     }
@@ -469,9 +479,13 @@ std::vector<std::array<uint8_t, 28>> fn_a_a_ucDefaultCameraModes()
     std::vector<std::array<uint8_t, 28>> a_a_uc;
     for (uint8_t ucKind = 0; ucKind < 4; ++ucKind) {
         std::array<uint8_t, 28> a_uc{};
-        fn_vPutU32(a_uc.data(), 0, uint32_t(ucKind) * 2 + 1);    // distance (metres)
-        fn_vPutU32(a_uc.data(), 4, uint32_t(ucKind) + 1);        // height
+        // Class 0, types 0 to 3 (follow, chase with speed zoom, overview,
+        // in-car); lengths 16.16.
+        fn_vPutU32(a_uc.data(), 0, (uint32_t(ucKind) * 2 + 1) << 16);   // distance
+        fn_vPutU32(a_uc.data(), 4, (uint32_t(ucKind) + 1) << 16);       // height
         fn_vPutU32(a_uc.data(), 16, ucKind);
+        fn_vPutU32(a_uc.data(), 20, 110000);                            // field of view
+        fn_vPutU32(a_uc.data(), 24, ucKind == 1 ? 1 : 0);               // speed zoom
         a_a_uc.push_back(a_uc);
     }
     return a_a_uc;

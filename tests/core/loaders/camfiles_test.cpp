@@ -2,6 +2,7 @@
 // staged tracks' cameras, a list with limit 0, damaged files, the mode table
 // with and without its file.
 #include "byteio.h"
+#include "cameras.h"
 #include "camera.h"
 #include "camfiles.h"
 #include "dataconst.h"
@@ -73,9 +74,12 @@ TEST_F(CamFilesTest, StagedTracksCamerasForwardAndReversed)
             EXPECT_EQ(g_a_stTVCameras[0].stView, (tdstVector3D{0, -0x10000, 0}));
             for (int32_t s = 0; s < k_lTVCameraSetCount; ++s) {
                 const tdstTVCameraSet& stSet = g_a_stTVCameraSets[s];
-                ASSERT_EQ(stSet.wCount, 2);
-                EXPECT_EQ(stSet.a_wCamera[1], (s + 1) % 3);
-                EXPECT_EQ(stSet.a_wClass[1], 2);
+                ASSERT_EQ(stSet.wCount, 3);
+                EXPECT_EQ(stSet.a_wCamera[1], 1);
+                EXPECT_EQ(stSet.a_wClass[1], 1);
+                EXPECT_EQ(stSet.a_wType[2], s == 1 ? 1 : 0);
+                EXPECT_EQ(stSet.a_wForward[2], 1);
+                EXPECT_EQ(g_a_stTVCameras[size_t(s)].lReferenceDistance, 20 * 0x10000);
                 EXPECT_EQ(stSet.a_wFirst[0], 100 + s);
                 EXPECT_EQ(stSet.a_wSecond[1], 400);
                 EXPECT_EQ(stSet.a_ucByte[0], uint8_t(s));
@@ -137,7 +141,8 @@ TEST_F(CamFilesTest, ModeTableFromTheScriptsFolderOrOneInCarMode)
     ASSERT_TRUE(fn_bReadModeCamBin());
     ASSERT_EQ(g_a_stCameraModes.size(), 4u);
     EXPECT_EQ(g_a_stCameraModes[3].lType, 3);
-    EXPECT_EQ(g_a_stCameraModes[3].lDistance, 7);
+    EXPECT_EQ(g_a_stCameraModes[3].lDistance, 7 * 0x10000);
+    EXPECT_EQ(g_a_stCameraModes[1].lSpeedZoom, 1);
     EXPECT_EQ(g_lCameraModeIndex, 1);
     g_lCameraModeIndex = 0;
     ASSERT_TRUE(fn_bReadModeCamBin());
@@ -153,3 +158,42 @@ TEST_F(CamFilesTest, ModeTableFromTheScriptsFolderOrOneInCarMode)
 }
 
 } // namespace
+
+// Each staged track's three sets hold the lap's cameras in driving order: a
+// car driven from camera to camera is handed on through every entry of
+// every set and comes back to the first.
+TEST_F(CamFilesTest, StagedSetsCoverEachLap)
+{
+    for (const char* szTrack : {"Oval", "Hills"})
+        for (bool bReversed : {false, true}) {
+            SCOPED_TRACE(std::string(szTrack) + (bReversed ? " reversed" : ""));
+            fn_vSetDataDirectory(
+                fn_szDataDirectoryOf(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack).c_str());
+            ASSERT_TRUE(fn_bReadCamBin(bReversed));
+            fn_vClearCameraCarViews();
+            fn_vResetCameraRequests();
+            tdstCameraCarView& stCar = *fn_p_stCameraCarView(0);
+            for (int32_t s = 0; s < k_lTVCameraSetCount; ++s) {
+                const tdstTVCameraSet& stSet = g_a_stTVCameraSets[s];
+                ASSERT_EQ(size_t(stSet.wCount), g_a_stTVCameras.size());
+                ASSERT_EQ(g_a_a_ucTVCameraEntry[0][s], 0);
+                std::vector<int32_t> a_lSeen = {0};
+                for (int32_t c = 1; c <= stSet.wCount; ++c) {
+                    const tdstVector3D& a = g_a_stTVCameras[size_t(stSet.a_wCamera[c - 1])].stPosition;
+                    const tdstVector3D& b = g_a_stTVCameras[size_t(stSet.a_wCamera[c % stSet.wCount])].stPosition;
+                    for (int32_t i = 1; i <= 16; ++i) {
+                        for (int a_i = 0; a_i < 3; ++a_i)
+                            stCar.stPosition[a_i] = int32_t(a[a_i] + (int64_t(b[a_i]) - a[a_i]) * i / 16);
+                        fn_lStepTVCamera(-1, s, 0, 0);
+                        if (a_lSeen.back() != g_a_a_ucTVCameraEntry[0][s])
+                            a_lSeen.push_back(g_a_a_ucTVCameraEntry[0][s]);
+                    }
+                }
+                // Straight chords are not the road: past the first camera
+                // again the next one may already be nearer.
+                ASSERT_GE(a_lSeen.size(), 4u);
+                a_lSeen.resize(4);
+                EXPECT_EQ(a_lSeen, (std::vector<int32_t>{0, 1, 2, 0})) << "set " << s;
+            }
+        }
+}

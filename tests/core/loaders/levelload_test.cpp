@@ -131,7 +131,7 @@ TEST_F(LevelLoadTest, BothStagedTracksLoadWholeForwardReversedByDayAndNight)
                 ASSERT_EQ(g_a_stTVCameras.size(), stMade.a_stCameras[bReversed].size());
                 EXPECT_EQ(g_a_stTVCameras[2].stPosition.y,
                           fn_lGetS32(stMade.a_stCameras[bReversed][2].a_ucPosition.data(), 4));
-                EXPECT_EQ(g_a_stTVCameraSets[1].wCount, 2);
+                EXPECT_EQ(g_a_stTVCameraSets[1].wCount, 3);
                 ASSERT_TRUE(fn_bReadModeCamBin());
                 EXPECT_EQ(g_a_stCameraModes.size(), fn_a_a_ucDefaultCameraModes().size());
 
