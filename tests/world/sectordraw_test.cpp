@@ -1,5 +1,6 @@
 // Sector drawing and visibility through the entry table: neighbours behind
 // the eye, background light, flying parts and the movable-object distance.
+#include "camera.h"
 #include "mesh_fixture.h"
 #include "sectordraw.h"
 
@@ -20,7 +21,7 @@ protected:
         WorldMeshTest::SetUp();
         m_stFrame.stOrientation = {{{FIX_ONE, 0, 0}, {0, 0, FIX_ONE}, {0, FIX_ONE, 0}}};
         constexpr int32_t h = 46341;
-        g_stDisplayPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
+        g_stCurrentCamera.stPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
         // Sector 0 around the eye; 1 behind it and 2 ahead of it, both
         // holding the region x 20..30.
         m_a_stSectors.resize(3);
