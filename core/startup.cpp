@@ -15,6 +15,7 @@
 #include "gamethread.h"
 #include "menudll.h"
 #include "menuengine.h"
+#include "stub_cardisplay.h"
 #include "stub_core.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
@@ -262,6 +263,7 @@ void fn_vInitGameCore()
     fn_vClearRaceState();
     fn_vClearEventActions();
     fn_vClearWorldRecords();
+    fn_vClearCarSectorIndices();
     g_hInstance = nullptr;
     g_uiLodestarStartMsg = 0;
     g_uiWONStartMsg = 0;

@@ -13,3 +13,13 @@ std::vector<int32_t> fn_a_lLoadedRoutePicks()
 {
     return {};
 }
+
+bool fn_bReplayingAllCars()
+{
+    return false;
+}
+
+int32_t fn_lHudRaceOverlayState()
+{
+    return 0;
+}

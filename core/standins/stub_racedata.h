@@ -11,3 +11,9 @@ void fn_vLoadTrackCatalogue();
 // loaded; until the racer table exists, forward and no picks.
 bool fn_bTrackReversed();
 std::vector<int32_t> fn_a_lLoadedRoutePicks();
+
+// Skid marks are left out while a recorded race plays back every car (the
+// live ghost header's all-cars-playback and loaded bits) or while the HUD's
+// in-race overlay state is 1. No recordings or overlay yet: never.
+bool fn_bReplayingAllCars();
+int32_t fn_lHudRaceOverlayState();

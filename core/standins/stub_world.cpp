@@ -23,6 +23,11 @@ void fn_vClearWorldRecords()
 
 void fn_vEnableSkidMarks() {}
 
+void fn_vDisplaySkids(const tdstCameraFrame*) {}
+void fn_vDisplayAnims3D(const tdstCameraFrame*) {}
+void fn_vDisplayHalos(const tdstCameraFrame*) {}
+void fn_vDisplayParticleSystem(void*, const tdstCameraFrame*) {}
+
 void* fn_p_stCreateParticleSystem(long)
 {
     return nullptr;

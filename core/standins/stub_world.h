@@ -18,7 +18,16 @@ void fn_vClearWorldRecords();
 
 void fn_vEnableSkidMarks();
 void* fn_p_stCreateParticleSystem(long lKind);
+// Sparks, smoke, weather and emitters.
+constexpr int32_t k_iSparkSystem = 0, k_iSmokeSystem = 1, k_iWeatherSystem = 2, k_iEmitterSystem = 3;
 extern void* g_a_p_stParticleSystems[4];
+
+// What the race scene draws of the effects: skid marks, animated objects,
+// the halos queued this frame and one particle system. Nothing yet.
+void fn_vDisplaySkids(const tdstCameraFrame* p_stFrame);
+void fn_vDisplayAnims3D(const tdstCameraFrame* p_stFrame);
+void fn_vDisplayHalos(const tdstCameraFrame* p_stFrame);
+void fn_vDisplayParticleSystem(void* p_stSystem, const tdstCameraFrame* p_stFrame);
 
 // Marker points ("smoke", "smokfire" faces): object, centre, tag. Full at 704.
 constexpr int32_t k_lMaxMarkerPoints = 704;
