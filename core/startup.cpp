@@ -17,6 +17,7 @@
 #include "gamethread.h"
 #include "menudll.h"
 #include "menuengine.h"
+#include "car.h"
 #include "stub_core.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"

@@ -7,6 +7,7 @@
 #include "enginedll.h"
 #include "folders.h"
 #include "lighting.h"
+#include "objdisplay.h"
 #include "options.h"
 #include "particles.h"
 #include "world_internal.h"
@@ -66,7 +67,7 @@ void fn_vBlendLights()
     const tdstAmbience& stFrom = *g_stAmbience.p_stCurrent;
     const tdstAmbience& stTo = *g_stAmbience.p_stTarget;
     for (int i = 0; i < 3; ++i) {
-        tdstVertexColor& st = g_stAmbience.a_stLight[i];
+        tdstVertexColor& st = g_a_stLightColours[i];
         st.lRed = fn_lBlendLight(stFrom.a_stLight[i].lRed, stTo.a_stLight[i].lRed, fT);
         st.lGreen = fn_lBlendLight(stFrom.a_stLight[i].lGreen, stTo.a_stLight[i].lGreen, fT);
         st.lBlue = fn_lBlendLight(stFrom.a_stLight[i].lBlue, stTo.a_stLight[i].lBlue, fT);
@@ -221,7 +222,7 @@ void fn_vSelectAmbience(int32_t lIndex)
     g_stAmbience.bFogTransition = bTransition && st.ucFogTransition != 0;
 
     for (int i = 0; i < 3; ++i)
-        g_stAmbience.a_stLight[i] = st.a_stLight[i];
+        g_a_stLightColours[i] = st.a_stLight[i];
     g_stAmbience.stFogColour = st.stFogColour;
     g_stAmbience.lFogStart = st.lFogStart;
     g_stAmbience.lFogEnd = st.lFogEnd;

@@ -36,12 +36,12 @@ struct tdstAmbience {
 
 extern tdstAmbience g_a_stAmbiences[k_lAmbienceCount];   // owned by ambience.cpp
 
-// The ambience state; written by this module only.
+// The ambience state; written by this module only. The applied light
+// colours go to the object display's g_a_stLightColours.
 struct tdstAmbienceState {
     int32_t lCurrentIndex;          // chosen by the race set-up
     tdstAmbience* p_stCurrent;
     tdstAmbience* p_stTarget;       // null: no transition
-    tdstVertexColor a_stLight[3];   // applied lights, read by the light fills and the background
     tdstFogColor stFogColour;       // applied fog
     int32_t lFogStart, lFogEnd;
     int32_t lPrecipitationRate;     // blended rate while the fog runs a transition

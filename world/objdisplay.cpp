@@ -4,6 +4,7 @@
 #include "halo.h"
 #include "lighting.h"
 #include "particles.h"
+#include "viewport.h"
 #include "world_internal.h"
 
 #include "options.h"
@@ -14,7 +15,6 @@
 tdstVertexColor g_a_stVertexColours[NB_MAX_POINTS];
 tdstVertexColor g_a_stLightColours[3];
 tdstVertexColor g_stCarLightColour;
-tdstViewPyramid g_stDisplayPyramid;
 tdstModelInstances g_a_stModelInstances;
 
 namespace {
@@ -53,26 +53,12 @@ tdstVector3D fn_stSub(const tdstVector3D& a, const tdstVector3D& b)
     return {int32_t(int64_t(a.x) - b.x), int32_t(int64_t(a.y) - b.y), int32_t(int64_t(a.z) - b.z)};
 }
 
-// The twelve transform values: the object's centre in camera space, then
-// the camera rows in the object's axes.
-void fn_vCameraSpaceValues(const tdstObject3D* p_stObject, const tdstCameraFrame* p_stFrame,
-                           tdstProjectionParams* p_stParams)
-{
-    const tdstMatrix3D& M = p_stObject->stOrientation;
-    const tdstMatrix3D& C = p_stFrame->stOrientation;
-    fn_vMulTransposeMatrixVector(M, C.a_stRow[0], p_stParams->stRowX);
-    fn_vMulTransposeMatrixVector(M, C.a_stRow[1], p_stParams->stRowY);
-    fn_vMulTransposeMatrixVector(M, C.a_stRow[2], p_stParams->stRowZ);
-    const tdstVector3D d = fn_stSub(p_stObject->stPosition, p_stFrame->stPosition);
-    for (int r = 0; r < 3; ++r) p_stParams->stTranslation[r] = fn_lDotProduct(C.a_stRow[r], d);
-}
-
 void fn_vProject(const tdstObject3D* p_stObject, const tdstCameraFrame* p_stFrame)
 {
     tdstProjectionParams stParams{};
     stParams.lCount = p_stObject->wNbVertices;
     stParams.p_stVertices = p_stObject->p_stVertices;
-    fn_vCameraSpaceValues(p_stObject, p_stFrame, &stParams);
+    fn_vObjectToCameraSpace(p_stObject->stOrientation, p_stObject->stPosition, *p_stFrame, stParams);
     stParams.lFlags = 7;
     fn_xCall3DEngine(g_st3DEngineDll.ComputeProjections, stParams);
 }
@@ -116,7 +102,6 @@ void fn_vClearObjectDisplay()
     std::fill(std::begin(g_a_stVertexColours), std::end(g_a_stVertexColours), tdstVertexColor{});
     std::fill(std::begin(g_a_stLightColours), std::end(g_a_stLightColours), tdstVertexColor{});
     g_stCarLightColour = {};
-    g_stDisplayPyramid = {};
     s_lFrameDelta = 0;
     s_ucFrameTag = 0;
     g_a_stModelInstances = {};
@@ -163,36 +148,23 @@ void fn_vComputeObjectLight(const tdstObject3D* p_stObject, const tdstCameraFram
     }
 }
 
-int32_t fn_lSphereViewTest(const tdstVector3D& stOffset, int32_t lRadius, const tdstCameraFrame* p_stFrame,
-                           int32_t lFlags)
+namespace {
+
+// The object's sphere against the working camera's pyramid, forward.
+bool fn_bObjectInView(const tdstObject3D* p_stObject, const tdstCameraFrame* p_stFrame)
 {
-    if (!p_stFrame) return 0;
-    static constexpr int k_a_iPlaneOrder[4] = {3, 1, 2, 0};
-    const tdstVector3D& stView = p_stFrame->stOrientation.a_stRow[2];
-    const int64_t lR = lRadius;
-    int32_t lResult = 0;
-    if (lFlags & 1) {
-        bool bSeen = true;
-        for (int i : k_a_iPlaneOrder)
-            if (!(bSeen = fn_lDotProduct(g_stDisplayPyramid.a_stNormal[i], stOffset) <= lR)) break;
-        if (bSeen && fn_lDotProduct(stView, stOffset) >= -lR) lResult |= 1;
-    }
-    if (lFlags & 2) {
-        bool bSeen = true;
-        for (int i : k_a_iPlaneOrder)
-            if (!(bSeen = fn_lDotProduct(g_stDisplayPyramid.a_stNormal[i], stOffset) >= -lR)) break;
-        if (bSeen && fn_lDotProduct(stView, stOffset) <= lR) lResult |= 2;
-    }
-    return lResult;
+    const tdstVector3D d = fn_stSub(p_stObject->stPosition, p_stFrame->stPosition);
+    return fn_bSphereInViewPyramid(d.x, d.y, d.z, p_stObject->lRadius, p_stFrame, k_ulSphereForward) != 0;
 }
+
+} // namespace
 
 void fn_vDisplayObject3D(tdstObject3D* p_stObject, const tdstCameraFrame* p_stFrame, const tdstSector*,
                          uint32_t ulFlags)
 {
     if (!(ulFlags & 1) || !fn_bDrawable(p_stObject, p_stFrame)) return;
-    const tdstVector3D d = fn_stSub(p_stObject->stPosition, p_stFrame->stPosition);
     if (p_stObject->lKind != k_lObjectSector && p_stObject->lKind != k_lObjectMenuView &&
-        !(fn_lSphereViewTest(d, p_stObject->lRadius, p_stFrame, 1) & 1))
+        !fn_bObjectInView(p_stObject, p_stFrame))
         return;
     tdstDisplayObject stDisplay = fn_stDescriptor(p_stObject, p_stFrame);
     stDisplay.ulFlags &= ~k_ulDrawOpaqueNow;
@@ -243,9 +215,7 @@ void fn_vDisplayQuadObject(tdstObject3D* p_stObject, const tdstCameraFrame* p_st
     if (!fn_bDrawable(p_stObject, p_stFrame)) return;
     const int32_t lKind = p_stObject->lKind;
     if (lKind != k_lObjectSector && lKind != k_lObjectDecor && lKind != k_lObjectSkid &&
-        !(fn_lSphereViewTest(fn_stSub(p_stObject->stPosition, p_stFrame->stPosition), p_stObject->lRadius, p_stFrame,
-                             1) &
-          1))
+        !fn_bObjectInView(p_stObject, p_stFrame))
         return;
     tdstDisplayObject stDisplay = fn_stDescriptor(p_stObject, p_stFrame);
     stDisplay.ulFlags &= ~k_ulDrawOpaqueNow;

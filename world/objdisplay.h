@@ -18,9 +18,6 @@ extern tdstVertexColor g_a_stVertexColours[NB_MAX_POINTS];   // owned by objdisp
 // them) and the light colour of the car being drawn.
 extern tdstVertexColor g_a_stLightColours[3];
 extern tdstVertexColor g_stCarLightColour;
-// The side planes of the view being drawn, set with the camera before the
-// frame routine.
-extern tdstViewPyramid g_stDisplayPyramid;
 // The frame time (16.16 s) and the 8-bit frame tag the object emitters get,
 // so an object seen in two views of one frame emits once.
 void fn_vSetDisplayFrameStamp(int32_t lFrameDelta, uint8_t ucFrameTag);
@@ -34,13 +31,8 @@ tdstVertexColor* fn_vFillCarLight(const tdstObject3D* p_stObject, tdstVertexColo
 // colour, 4, 64 and 128 constant, any other kind leaves the array alone.
 void fn_vComputeObjectLight(const tdstObject3D* p_stObject, const tdstCameraFrame* p_stFrame);
 
-// The view tests: the sphere (centre minus eye, radius) against the view
-// pyramid, bit 0 forward (flags bit 0), bit 1 backward (flags bit 1).
-int32_t fn_lSphereViewTest(const tdstVector3D& stOffset, int32_t lRadius, const tdstCameraFrame* p_stFrame,
-                           int32_t lFlags);
-
 // Draws one object when flags bit 0 is set and, unless its kind is 1 or 8,
-// its sphere is in view. Objects over NB_MAX_POINTS vertices are skipped.
+// its sphere is in the working camera's pyramid. Objects over NB_MAX_POINTS vertices are skipped.
 void fn_vDisplayObject3D(tdstObject3D* p_stObject, const tdstCameraFrame* p_stFrame, const tdstSector* p_stSector,
                          uint32_t ulFlags);
 // A car part or movable object with its chrome and environment maps; the

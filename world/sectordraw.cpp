@@ -1,6 +1,7 @@
 // world/sectordraw.cpp — sector drawing and sector visibility.
 #include "sectordraw.h"
 #include "renderchoice.h"
+#include "viewport.h"
 #include "world_internal.h"
 
 #include <algorithm>
@@ -91,9 +92,11 @@ void fn_vDisplaySector(const tdstSector* p_stSector, const tdstCameraFrame* p_st
     tdstVector3D c;
     int32_t lRadius;
     fn_vSectorSphere(p_stSector, &c, nullptr, &lRadius);
-    const int32_t lSeen = fn_lSphereViewTest(fn_stSub(c, p_stFrame->stPosition), lRadius, p_stFrame, 3);
+    const tdstVector3D d = fn_stSub(c, p_stFrame->stPosition);
+    const uint32_t lSeen =
+        fn_bSphereInViewPyramid(d.x, d.y, d.z, lRadius, p_stFrame, k_ulSphereForward | k_ulSphereBackward);
     if (!lSeen) return;
-    fn_vDisplayObject3D(p_stSector->p_stObject, p_stFrame, p_stSector, uint32_t(lSeen));
+    fn_vDisplayObject3D(p_stSector->p_stObject, p_stFrame, p_stSector, lSeen);
     for (int32_t i = 0; p_stSector->p_stObjects && i < p_stSector->lNbObjects; ++i)
         fn_vDisplayObject3D(&p_stSector->p_stObjects[i], p_stFrame, p_stSector, 1);
 }

@@ -2,3 +2,13 @@
 #include "stub_racedata.h"
 
 void fn_vLoadTrackCatalogue() {}
+
+bool fn_bReplayingAllCars()
+{
+    return false;
+}
+
+int32_t fn_lHudRaceOverlayState()
+{
+    return 0;
+}

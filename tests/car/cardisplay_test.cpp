@@ -127,7 +127,6 @@ protected:
         m_stFrame.stOrientation = {{{FIX_ONE, 0, 0}, {0, 0, FIX_ONE}, {0, FIX_ONE, 0}}};
         constexpr int32_t h = 46341;
         g_stCurrentCamera.stPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
-        g_stDisplayPyramid = g_stCurrentCamera.stPyramid;
         g_stCurrentCamera.stFrame = m_stFrame;
         g_stCameraControl.a_stViewport[0].lCurrentSet = k_lCameraSetCar;
 

@@ -7,6 +7,7 @@
 #include "datafile.h"
 #include "folders.h"
 #include "lighting.h"
+#include "objdisplay.h"
 #include "options.h"
 #include "recorder_fixture.h"
 #include "tempdir.h"
@@ -46,7 +47,7 @@ protected:
         for (int32_t i = 0; i < lFrames; ++i)
             fn_vUpdateAmbience(lStep);
     }
-    static int32_t Red() { return g_stAmbience.a_stLight[0].lRed; }
+    static int32_t Red() { return g_a_stLightColours[0].lRed; }
 };
 
 TEST(AmbienceFile, RecordFieldsAtTheirOffsets)
@@ -168,7 +169,7 @@ TEST_F(AmbienceTest, SelectionAppliesLightsNightSwitchesAndFog)
     EXPECT_EQ(g_stAmbience.p_stCurrent, &g_a_stAmbiences[2]);
     EXPECT_EQ(g_lNightSwitch, 1);
     EXPECT_EQ(g_lVertexLightSet, 1);
-    EXPECT_EQ(g_stAmbience.a_stLight[2].lBlue, 300);
+    EXPECT_EQ(g_a_stLightColours[2].lBlue, 300);
     const auto a_p_stEnable = Named("fn_vEnableFog");
     ASSERT_EQ(a_p_stEnable.size(), 1u);
     EXPECT_EQ(a_p_stEnable[0]->a_lInts, std::vector<int64_t>{1});
@@ -271,9 +272,9 @@ TEST_F(AmbienceTest, LightsCapAt1023WithNoLowerBound)
     g_a_stAmbiences[1].a_stLight[2] = {-10, -10, -10};
     fn_vSelectAmbience(0);
     RunFrames(10, k_lOne / 8);   // eight steps of exactly 64 positions
-    EXPECT_EQ(g_stAmbience.a_stLight[0].lRed, 1023);
-    EXPECT_EQ(g_stAmbience.a_stLight[1].lBlue, 1023);
-    EXPECT_EQ(g_stAmbience.a_stLight[2].lGreen, -10);
+    EXPECT_EQ(g_a_stLightColours[0].lRed, 1023);
+    EXPECT_EQ(g_a_stLightColours[1].lBlue, 1023);
+    EXPECT_EQ(g_a_stLightColours[2].lGreen, -10);
 }
 
 TEST_F(AmbienceTest, OvershootFrameBlendsPastTheTargetThenSettles)
@@ -300,7 +301,7 @@ TEST_F(AmbienceTest, OvershootFrameBlendsPastTheTargetThenSettles)
         RunFrames(4, lFrame);
         EXPECT_GT(g_stAmbience.lPosition, 512);
         EXPECT_EQ(Red(), g_stAmbience.lPosition);            // past the target
-        EXPECT_EQ(g_stAmbience.a_stLight[1].lRed, 1023);     // still capped
+        EXPECT_EQ(g_a_stLightColours[1].lRed, 1023);     // still capped
         RunFrames(1, lFrame);
         EXPECT_EQ(g_stAmbience.lPosition, 512);
         if (ucBackAndForth) {

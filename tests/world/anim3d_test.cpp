@@ -1,6 +1,7 @@
 // Animated objects: playback and wrap, timed events, holds, variants, the
 // per-sector visibility and the drawn copies at their composed placement.
 #include "anim3d.h"
+#include "camera.h"
 #include "mesh_fixture.h"
 #include "objdisplay.h"
 #include "recorder_fixture.h"
@@ -261,7 +262,7 @@ TEST_F(Anim3DDrawTest, CopiesAreDrawnAtTheComposedPlacementAndOutliveTheDrawing)
     tdstCameraFrame stEye{};
     stEye.stOrientation = {{{FIX_ONE, 0, 0}, {0, 0, FIX_ONE}, {0, FIX_ONE, 0}}};
     constexpr int32_t h = 46341;
-    g_stDisplayPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
+    g_stCurrentCamera.stPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
     ClearLog();
     fn_vDisplayAnims3D(&stEye);
     ASSERT_EQ(fn_lAnimCopyCount(), 1);

@@ -2,9 +2,11 @@
 // faces owned by the fixture), and a capture of what the drawing hands the
 // renderer through the entry table.
 #pragma once
+#include "camera.h"
 #include "enginedll.h"
 #include "fixmath.h"
 #include "object3d.h"
+#include "sector.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,30 @@ struct Mesh {
         stObject.p_stVertexLights = a_stLights.data();
     }
 };
+
+// The eye at the origin looking along +y; the working camera gets a
+// 90-degree pyramid.
+inline tdstCameraFrame fn_stLookAlongY()
+{
+    tdstCameraFrame st{};
+    st.stOrientation = {{{FIX_ONE, 0, 0}, {0, 0, FIX_ONE}, {0, FIX_ONE, 0}}};
+    constexpr int32_t h = 46341;   // 1 / sqrt 2
+    g_stCurrentCamera.stPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
+    return st;
+}
+
+// A sector whose object is one small triangle at c, radius 2.0, in a box
+// of half-size 1.0 around c.
+inline void fn_vSectorMesh(tdstSector& stSector, Mesh& m, Prisme& stBox, const tdstVector3D& c)
+{
+    m.a_stVertices = {{c.x - F(1), c.y, c.z}, {c.x + F(1), c.y, c.z}, {c.x, c.y, c.z + F(1)}};
+    m.Tri(0, 1, 2);
+    m.Bind(k_lObjectSector);
+    m.stObject.lRadius = F(2);
+    stBox = {F(1), F(1), F(1), F(2), c.x, c.y, c.z};
+    m.stObject.p_stPrisme = &stBox;
+    stSector.p_stObject = &m.stObject;
+}
 
 // Every call the drawing makes, in order, with copies of what it passed.
 struct RendererCall {

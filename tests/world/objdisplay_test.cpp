@@ -1,5 +1,6 @@
 // Object drawing through the entry table: light fills, the descriptor's
 // flags, call order, view culling, the ground light and model instances.
+#include "camera.h"
 #include "mesh_fixture.h"
 #include "lighting.h"
 #include "objdisplay.h"
@@ -21,7 +22,7 @@ tdstCameraFrame fn_stForwardFrame()
 void fn_vForwardPyramid()
 {
     constexpr int32_t h = 46341;   // 1 / sqrt 2
-    g_stDisplayPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
+    g_stCurrentCamera.stPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
 }
 
 class ObjDisplayTest : public WorldMeshTest {

@@ -1,5 +1,5 @@
 // The race scene's movable-object draw distance.
-#include "scene.h"
+#include "sectordraw.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(SceneDistance, MovableObjectsNearerThan175AreDrawnAndFarOnesNeverWrapIn)
     };
     for (const Case& c : a_stCases) {
         const tdstVector3D stAt = {stEye.x + c.stOffset.x, stEye.y + c.stOffset.y, stEye.z + c.stOffset.z};
-        EXPECT_EQ(fn_bMovableObjectNear(stEye, stAt), c.bNear) << c.szWhat;
+        EXPECT_EQ(fn_bWithinMovableDrawDistance(stAt, stEye), c.bNear) << c.szWhat;
     }
 }
 

@@ -18,25 +18,12 @@ protected:
     void SetUp() override
     {
         WorldMeshTest::SetUp();
-        m_stFrame.stOrientation = {{{FIX_ONE, 0, 0}, {0, 0, FIX_ONE}, {0, FIX_ONE, 0}}};
-        constexpr int32_t h = 46341;
-        g_stDisplayPyramid = {{{0, -h, h}, {h, -h, 0}, {0, -h, -h}, {-h, -h, 0}}};
+        m_stFrame = fn_stLookAlongY();
         // Sector 0 around the eye; 1 behind it and 2 ahead of it, both
         // holding the region x 20..30.
         m_a_stSectors.resize(3);
         const tdstVector3D a_stCentre[3] = {{0, 0, 0}, {F(25), F(-40), 0}, {F(25), F(40), 0}};
-        for (int i = 0; i < 3; ++i) {
-            tdstSector& st = m_a_stSectors[size_t(i)];
-            Mesh& m = m_a_stMesh[i];
-            const tdstVector3D c = a_stCentre[i];
-            m.a_stVertices = {{c.x - F(1), c.y, c.z}, {c.x + F(1), c.y, c.z}, {c.x, c.y, c.z + F(1)}};
-            m.Tri(0, 1, 2);
-            m.Bind(k_lObjectSector);
-            m.stObject.lRadius = F(2);
-            m_a_stBox[i] = {F(1), F(1), F(1), F(2), c.x, c.y, c.z};
-            m.stObject.p_stPrisme = &m_a_stBox[i];
-            st.p_stObject = &m.stObject;
-        }
+        for (int i = 0; i < 3; ++i) fn_vSectorMesh(m_a_stSectors[size_t(i)], m_a_stMesh[i], m_a_stBox[i], a_stCentre[i]);
         m_a_stSectors[0].stMin = {F(-10), F(-10), F(-10)};
         m_a_stSectors[0].stMax = {F(10), F(10), F(10)};
         m_a_stSectors[1].stMin = m_a_stSectors[2].stMin = {F(20), F(-100), F(-10)};

@@ -30,7 +30,7 @@ tdstObjectSpec fn_stBoxPart(const char* szName, const char* szColour, std::array
         tdstFaceSpec stFace;
         stFace.szText = szColour;
         stFace.a_lVertex = a_l;
-        stFace.ulFlags = k_ulShadeFlat;
+        stFace.ulFlags = k_ulShadeFlat | k_ulFaceDrawn;
         st.a_stFaces.push_back(stFace);
     };
     for (int32_t i = 0; i < 4; ++i) fn_vQuad({i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i});

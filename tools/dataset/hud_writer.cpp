@@ -7,6 +7,7 @@
 #include "datafile_writer.h"
 #include "dataconst.h"
 #include "dictionary_writer.h"
+#include "object3d.h"
 #include "track_generator.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ tdstObjectSpec fn_stSquare(const std::string& szName, int32_t lHalf, const std::
     stFace.szText = szColour;
     stFace.lKind = 4;
     stFace.a_lVertex = {0, 1, 2, 3};
-    stFace.ulFlags = k_ulShadeFlat;
+    stFace.ulFlags = k_ulShadeFlat | k_ulFaceDrawn;
     st.a_stFaces = {stFace};
     st.ulRadius = uint32_t(h) * 3 / 2;
     return st;

@@ -9,6 +9,7 @@
 #include "datafile_writer.h"
 #include "byteio.h"
 #include "dataconst.h"
+#include "object3d.h"
 
 #include <algorithm>
 #include <climits>
@@ -69,6 +70,7 @@ tdstTextureProjectSpec fn_stTrackProject(bool bNight)
         stTexture.szSecondName = std::string(stArea.szName) + ".bmp";
         stTexture.x0 = stArea.x0, stTexture.y0 = stArea.y0, stTexture.x1 = stArea.x1, stTexture.y1 = stArea.y1;
         stTexture.lIndex = 0;              // every texture in the project's one palette
+        stTexture.ulFlags = 1;             // a colour texture, drawn as the renderer loads it
         stTexture.wIndex16 = wIndex++;
         stPage.a_stTextures.push_back(stTexture);
     }
@@ -103,7 +105,7 @@ tdstFaceSpec fn_stQuad(const char* szText, std::array<int32_t, 4> a_lVertex, uin
     st.szText = szText;
     st.lKind = 4;
     st.a_lVertex = a_lVertex;
-    st.ulFlags = ulShade | fn_ulGroundKindFlags(ulGround);
+    st.ulFlags = ulShade | k_ulFaceDrawn | fn_ulGroundKindFlags(ulGround);
     if (ulShade == k_ulShadeTextured) st.a_a_lUV = {{{0, 0}, {k_lOne, 0}, {k_lOne, k_lOne}, {0, k_lOne}}};
     return st;
 }
@@ -131,7 +133,7 @@ std::vector<tdstDecorModelSpec> fn_a_stDecorModels()
         stFace.lKind = 3;
         stFace.a_lVertex = {i, (i + 1) % 4, 4, 0};
         stFace.a_a_lUV = {{{0, k_lOne}, {k_lOne, k_lOne}, {k_lOne / 2, 0}, {0, 0}}};
-        stFace.ulFlags = k_ulShadeTextured | fn_ulGroundKindFlags(2);
+        stFace.ulFlags = k_ulShadeTextured | k_ulFaceDrawn | fn_ulGroundKindFlags(2);
         stCone.stObject.a_stFaces.push_back(stFace);
     }
     stCone.bMovable = true;
@@ -150,7 +152,7 @@ std::vector<tdstDecorModelSpec> fn_a_stDecorModels()
     tdstDecorModelSpec stSign;
     stSign.szSetName = "night";   // replaced by the race's lighting
     stSign.stObject = fn_stBox("sign", "sign_a", k_ulShadeTextured, k_lOne / 2, 2 * k_lOne);
-    for (auto& st : stLamp.stObject.a_stFaces) st.ulFlags = k_ulShadeFlat | fn_ulGroundKindFlags(2);
+    for (auto& st : stLamp.stObject.a_stFaces) st.ulFlags = k_ulShadeFlat | k_ulFaceDrawn | fn_ulGroundKindFlags(2);
     return {stCone, stLamp, stFence, stBanner, stSign};
 }
 enum { E_MODEL_CONE, E_MODEL_LAMP, E_MODEL_FENCE, E_MODEL_BANNER, E_MODEL_SIGN };
@@ -271,12 +273,15 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     stOut.a_stSectors.push_back(fn_stFlatSquare("ground", "3a7d2a", x0, y0, x1, y1, lMinZ - 10 * k_lOne));
     tdstObjectSpec stBackground;
     stBackground.szName = "background";
-    for (int32_t z : {lMinZ - 10 * k_lOne, lMaxZ + 30 * k_lOne})
+    for (int32_t z : {lMinZ - 10 * k_lOne, lMaxZ + 60 * k_lOne})
         for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) stBackground.a_a_lVertices.push_back({x, y, z});
     for (int32_t i = 0; i < 4; ++i)
-        stBackground.a_stFaces.push_back(fn_stQuad("506070", {i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i}, k_ulShadeGouraud, 2));
+        stBackground.a_stFaces.push_back(fn_stQuad("506070", {4 + i, 4 + (i + 1) % 4, (i + 1) % 4, i}, k_ulShadeGouraud, 2));
     stOut.a_stSectors.push_back(std::move(stBackground));
-    stOut.a_stSectors.push_back(fn_stFlatSquare("sky", "87ceeb", x0, y0, x1, y1, lMaxZ + 60 * k_lOne));
+    // The backdrop is seen from inside: its walls and the sky face inwards.
+    tdstObjectSpec stSky = fn_stFlatSquare("sky", "87ceeb", x0, y0, x1, y1, lMaxZ + 60 * k_lOne);
+    std::reverse(stSky.a_stFaces[0].a_lVertex.begin(), stSky.a_stFaces[0].a_lVertex.end());
+    stOut.a_stSectors.push_back(std::move(stSky));
     const int32_t lGround = lRoad, lBack = lRoad + 1, lSky = lRoad + 2;
     if (stTrack.bTurningSign) {
         // A tall sign beside the first section that turns about its post.

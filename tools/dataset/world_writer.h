@@ -62,6 +62,7 @@ struct tdstTextureSpec {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int32_t lIndex = 0;          // byte 144
     int16_t wIndex16 = -1;       // byte 164
+    uint32_t ulFlags = 0;        // byte 152: bits 0-1 the texture's class, 1 a colour texture
 };
 struct tdstPageSpec {
     std::vector<tdstTextureSpec> a_stTextures;

@@ -1,0 +1,159 @@
+// tests/core/scene/scene_fixture.h — a default track loaded as a level load
+// reads it, on TesselFalcon in a 640x480 mode on the software board; the
+// working camera put on a grid place and one race view drawn through the
+// scene callbacks. Pictures are read back from the board.
+#pragma once
+#include "ambience.h"
+#include "beacons.h"
+#include "camera.h"
+#include "camfiles.h"
+#include "datapath.h"
+#include "enginedll.h"
+#include "envfile.h"
+#include "fixture_tree.h"
+#include "grid.h"
+#include "lighting.h"
+#include "loaders_fixture.h"
+#include "options.h"
+#include "racedata.h"
+#include "racescene.h"
+#include "sector.h"
+#include "car.h"
+#include "stub_race.h"
+#include "swglide.h"
+#include "texset.h"
+#include "trackfx.h"
+#include "trackgeom.h"
+#include "tvcamera.h"
+#include "viewport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+constexpr int32_t k_lSceneWidth = 640, k_lSceneHeight = 480;
+
+struct tdstRgb {
+    double r, g, b;
+    double Luma() const { return 0.3 * r + 0.59 * g + 0.11 * b; }
+    double DistanceTo(const tdstRgb& o) const { return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b); }
+};
+
+inline tdstRgb fn_stRgb(uint16_t uw)
+{
+    return {double((uw >> 11) & 31) * 255.0 / 31.0, double((uw >> 5) & 63) * 255.0 / 63.0,
+            double(uw & 31) * 255.0 / 31.0};
+}
+
+// A picture as the board presented it.
+struct tdstPicture {
+    tdstSwGlideFrame stFrame;
+    tdstRgb At(int32_t x, int32_t y) const
+    {
+        return fn_stRgb(stFrame.a_uwPixels[size_t(y * stFrame.lWidth + x)]);
+    }
+    // Mean colour of a rectangle, right and bottom excluded.
+    tdstRgb Mean(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
+    {
+        tdstRgb s{0, 0, 0};
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                const tdstRgb c = At(x, y);
+                s.r += c.r, s.g += c.g, s.b += c.b;
+            }
+        const double n = double((x1 - x0) * (y1 - y0));
+        return {s.r / n, s.g / n, s.b / n};
+    }
+};
+
+class SceneTest : public TrackLoaderTest {
+protected:
+    void SetUp() override
+    {
+        TrackLoaderTest::SetUp();
+        std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s",
+                      fn_szDataDirectoryOf(fn_GetStagedGameDir()).c_str());
+        fn_vLoad3DEngineDll((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
+        ASSERT_NE(g_h3DEngineDll, nullptr);
+        fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
+        fn_vClearTextureSets();
+        ASSERT_NE(g_st3DEngineDll.Init3DEngine(nullptr, &g_stTextureProjectDirectory, &g_stTextureSetList,
+                                               [](uint32_t ul) { return std::calloc(1, ul); }, std::free, 0),
+                  nullptr);
+    }
+    void TearDown() override
+    {
+        g_a_ucGameOptions[3] = 0;
+        fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
+        std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
+        TrackLoaderTest::TearDown();
+    }
+
+    // The level load's readers in its order, forward, by day.
+    void LoadTrack(const std::string& szTrack, int32_t lAmbience)
+    {
+        fn_vFreeGameMemoryBlock(k_ucGameMemoryRace);
+        g_lNightSwitch = g_lVertexLightSet = 0;
+        fn_vRegisterEventActions();
+        fn_vResetBeacons();
+        UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
+        fn_vReadAmbiences();
+        fn_vSelectAmbience(lAmbience);
+        ASSERT_TRUE(fn_bReadEvBin(false));
+        ASSERT_TRUE(fn_vReadTrackGeometry());
+        fn_vResolvePrecipitationTexture();
+        fn_bReadBezBin();
+        ASSERT_EQ(fn_bReadEnvBin(false), k_lDecorRead);
+        ASSERT_TRUE(fn_bReadCamBin(false));
+        fn_bReadTrackSoundPoints();
+        fn_bReadBalBin(false);
+        ASSERT_TRUE(fn_bReadHalos());
+        ASSERT_TRUE(fn_bReadParticleEmitters());
+        fn_vReadGridBin(false);
+        ASSERT_GT(g_lNbStartPositions, 0);
+        ASSERT_TRUE(fn_bReadVertexLighting());
+        // The race's mode starts on the loaded textures.
+        fn_vFillRaceViewport(&m_stView, k_lSceneWidth, k_lSceneHeight, k_lFar, nullptr);
+        g_st3DEngineDll.Start3DEngine(&m_stView);
+        ASSERT_TRUE(fn_bSwGlideWindowOpen());
+    }
+
+    // The working camera 4.0 behind grid place lPlace and 1.5 above it,
+    // looking level along the place's direction; car 0 stands there and the
+    // camera follows it.
+    void PlaceCamera(int32_t lPlace)
+    {
+        const tdstStartPosition& stPlace = g_a_stStartPositions[lPlace];
+        const double dx = stPlace.stDirection.x, dy = stPlace.stDirection.y, dLength = std::hypot(dx, dy);
+        ASSERT_GT(dLength, 0.0);
+        const tdstVector3D stAhead = {int32_t(std::lround(dx / dLength * FIX_ONE)),
+                                      int32_t(std::lround(dy / dLength * FIX_ONE)), 0};
+        tdstCameraFrame& stFrame = g_stCurrentCamera.stFrame;
+        stFrame.stPosition = {stPlace.stPosition.x - 4 * stAhead.x, stPlace.stPosition.y - 4 * stAhead.y,
+                              stPlace.stPosition.z + FIX_ONE * 3 / 2};
+        // Rows: right = up x ahead, up, viewing direction.
+        stFrame.stOrientation.a_stRow[0] = {-stAhead.y, stAhead.x, 0};
+        stFrame.stOrientation.a_stRow[1] = {0, 0, FIX_ONE};
+        stFrame.stOrientation.a_stRow[2] = stAhead;
+        const tdstSector* p_stSector = fn_p_stFindSectorAtPoint(stPlace.stPosition);
+        ASSERT_NE(p_stSector, nullptr) << "grid place " << lPlace << " lies in no sector";
+        g_ucCurrentCameraCar = 0;
+        g_a_stCars.a_stCar[0].lSector = int32_t(p_stSector - g_a_stSectors);
+    }
+
+    // One race view through the three callbacks, the view as the race start
+    // filled it; the picture as presented.
+    tdstPicture Draw()
+    {
+        m_stView.ulFlags |= k_ulViewClearColour;
+        g_st3DEngineDll.fn_vCalculNormalesPyramideVisionDll(&g_stCurrentCamera.stFrame, &g_stCurrentCamera.stPyramid);
+        g_st3DEngineDll.Affichage3D(&m_stView, &g_stCurrentCamera.stFrame, fn_vDrawSceneSectors,
+                                    fn_vDrawSceneBackground, fn_vDrawSceneCars, nullptr, nullptr);
+        return {fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER)};
+    }
+
+    static constexpr int32_t k_lFar = 4000 * FIX_ONE;
+    tdstViewport m_stView{};
+};
