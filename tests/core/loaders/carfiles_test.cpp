@@ -304,7 +304,7 @@ TEST(CarWriterTest, GoldenBytes)
     EXPECT_EQ(fn_a_ucAt(ulBlock), (std::vector<uint8_t>{9, 0, 4, 0}));            // level 0: 9 parts, 4 wheels
     EXPECT_EQ(fn_a_ucAt(ulBlock + 5836), (std::vector<uint8_t>{8, 0, 4, 0}));     // level 1: the damage counts
     EXPECT_EQ(fn_a_ucAt(ulBlock + 23344), (std::vector<uint8_t>{9, 0, 4, 0}));    // level 4
-    EXPECT_EQ(fn_a_ucAt(ulBlock + 10376), (std::vector<uint8_t>{0, 0, 2, 0}));    // wheel 0: part 2.0
+    EXPECT_EQ(fn_a_ucAt(ulBlock + 10376), (std::vector<uint8_t>{0, 0, 2, 0}));    // wheel 0: its object, 2.0
     EXPECT_EQ(fn_a_ucAt(ulBlock + 10376 + 324), (std::vector<uint8_t>{0, 0, 4, 0}));
     EXPECT_EQ(fn_a_ucAt(ulBlock + 2920), (std::vector<uint8_t>{0, 0, 2, 0}));     // body box: half x 2.0
     EXPECT_EQ(fn_a_ucAt(ulBlock + 2920 + 24), (std::vector<uint8_t>{0, 0xA0, 0, 0}));   // centre z 0.625
