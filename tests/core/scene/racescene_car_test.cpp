@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -234,9 +233,6 @@ TEST_F(SceneCarTest, CarOnTheGridAppearsWhereItStandsAndFarAwayWithFewerTriangle
         EXPECT_GT(stFar.ulTriangles, 0u);
         EXPECT_LT(stFar.ulTriangles, stMiddle.ulTriangles);
         EXPECT_LT(stFar.ulTriangles, stNear.ulTriangles);
-        std::printf("%s: %zu car triangles near, %zu at 52, %zu far; %d and %d pixels\n", stTrack.szName.c_str(),
-                    stNear.ulTriangles, stMiddle.ulTriangles, stFar.ulTriangles, stNearChange.lCount,
-                    stFarChange.lCount);
         g_a_stJoueurs[0].ucState = 0;
     }
 }
