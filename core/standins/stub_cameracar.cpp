@@ -1,16 +1,7 @@
-// core/standins/stub_cameracar.cpp — the cars and race state the cameras read.
+// core/standins/stub_cameracar.cpp — the race state the cameras read.
 #include "stub_cameracar.h"
 
-namespace {
-tdstCameraCarView s_a_stCars[k_lCameraCars];
-}
-
 tdstCameraRaceView g_stCameraRaceView;
-
-tdstCameraCarView* fn_p_stCameraCarView(int32_t lCar)
-{
-    return lCar >= 0 && lCar < k_lCameraCars ? &s_a_stCars[lCar] : nullptr;
-}
 
 void fn_vWatchRacer(int32_t lDelta, int32_t lFlag)
 {
@@ -19,12 +10,7 @@ void fn_vWatchRacer(int32_t lDelta, int32_t lFlag)
     g_stCameraRaceView.lWatchRacerFlag = lFlag;
 }
 
-void fn_vClearCameraCarViews()
+void fn_vClearCameraRaceView()
 {
-    for (tdstCameraCarView& st : s_a_stCars) {
-        st = tdstCameraCarView{};
-        st.stOrientation = k_stIdentityMatrix;
-        st.lGroundSector = -1;
-    }
     g_stCameraRaceView = tdstCameraRaceView{};
 }

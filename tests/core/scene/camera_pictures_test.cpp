@@ -41,7 +41,7 @@ protected:
         fn_vLoadTrajectories(szTrack.c_str());
         ASSERT_TRUE(g_bRoutesLoaded);
         ASSERT_GT(g_a_stRoutes[0].lNbPoints, 8);
-        fn_vClearCameraCarViews();
+        fn_vClearCameraRaceView();
         fn_vFreeAllViewports();
         fn_lAllocViewport();
         fn_vInitCameras();
@@ -62,7 +62,7 @@ protected:
         st.lDistance = 314574;
         st.lHeight = 52430;
         fn_vLoadWorkingCamera(&st);
-        fn_vPlaceCameraOnCar(fn_p_stCameraCarView(0));
+        fn_vPlaceCameraOnCar(&g_a_stCars.a_stCar[0]);
         fn_vStoreWorkingCamera(&st, k_ulStoreFrame | k_ulStoreMode);
     }
 
@@ -70,7 +70,7 @@ protected:
     // trajectory at the point's speed; its ground sector the one the point lies in.
     static void PutCarOn(const tdstRoutePoint& stPoint)
     {
-        tdstCameraCarView& stCar = *fn_p_stCameraCarView(0);
+        tdstCar& stCar = g_a_stCars.a_stCar[0];
         const double fx = fn_dF(stPoint.stDirection.x), fy = fn_dF(stPoint.stDirection.y),
                      fz = fn_dF(stPoint.stDirection.z);
         const double dLength = std::sqrt(fx * fx + fy * fy + fz * fz);
@@ -88,10 +88,8 @@ protected:
         stCar.stOrientation.a_stRow[2] = fn_stFixed(T, 1.0);
         stCar.stVelocity = fn_stFixed(F, fn_dF(stPoint.lSpeed));
         stCar.stHeadOffset = fn_stFixed(T, 0.6);
-        stCar.lBoundHalfSize = FIX_ONE;
         const tdstSector* p_stSector = fn_p_stFindSectorAtPoint(stPoint.stPosition);
-        stCar.lGroundSector = p_stSector ? int32_t(p_stSector - g_a_stSectors) : -1;
-        g_a_stCars.a_stCar[0].lSector = stCar.lGroundSector;
+        stCar.lSector = p_stSector ? int32_t(p_stSector - g_a_stSectors) : -1;
     }
 };
 
@@ -111,7 +109,7 @@ TEST_F(CameraPictureTest, ChaseKeepsACarOnTheMainTrajectoryMidPictureWithTheEyeA
             SCOPED_TRACE(p);
             const tdstRoutePoint& stPoint = stRoute.p_stPoints[p % stRoute.lNbPoints];
             PutCarOn(stPoint);
-            ASSERT_GE(fn_p_stCameraCarView(0)->lGroundSector, 0) << "trajectory point in no sector";
+            ASSERT_GE(g_a_stCars.a_stCar[0].lSector, 0) << "trajectory point in no sector";
             ASSERT_EQ(fn_vUpdateCameras(), 1);
             fn_vLoadWorkingCamera(&g_a_stCameras[0]);
             const tdstCameraFrame& stFrame = g_stCurrentCamera.stFrame;
