@@ -1,4 +1,4 @@
-// core/standins/stub_cameracar.h — what the cameras ask of the race rules,
+// core/standins/stub_camerarace.h — what the cameras ask of the race rules,
 // until the race rules are complete: the split screen, the racers' wrong-way
 // state, the keyboard and the watching of another racer.
 #pragma once

@@ -1,5 +1,5 @@
-// core/standins/stub_cameracar.cpp — the race state the cameras read.
-#include "stub_cameracar.h"
+// core/standins/stub_camerarace.cpp — the race state the cameras read.
+#include "stub_camerarace.h"
 
 tdstCameraRaceView g_stCameraRaceView;
 
