@@ -20,9 +20,9 @@ int32_t fn_lLocalViewports()
     return g_stCameraRaceView.bTwoLocalPlayers ? 2 : 1;
 }
 
-const tdstCameraCarView* fn_p_stFollowedCar(int32_t lCamera)
+const tdstCar* fn_p_stFollowedCar(int32_t lCamera)
 {
-    return fn_p_stCameraCarView(g_a_stCameras[lCamera].lFollowedCar);
+    return fn_p_stCameraCar(g_a_stCameras[lCamera].lFollowedCar);
 }
 
 // Sets the viewport's field of view from the working camera.
@@ -40,6 +40,11 @@ int32_t fn_lCameraOfCar(int32_t lCar)
 }
 
 } // namespace
+
+const tdstCar* fn_p_stCameraCar(int32_t lCar)
+{
+    return lCar >= 0 && lCar < k_lMaxCars ? &g_a_stCars.a_stCar[lCar] : nullptr;
+}
 
 uint32_t fn_ulCarFollowedByCameras(int32_t lCar)
 {
@@ -98,7 +103,7 @@ void fn_vResetCameraRequests()
     g_stFlyby = tdstFlybyState{};
 }
 
-void fn_vPlaceCameraOnCar(const tdstCameraCarView* p_stCar)
+void fn_vPlaceCameraOnCar(const tdstCar* p_stCar)
 {
     if (!p_stCar) return;
     tdstCurrentCamera& w = g_stCurrentCamera;
@@ -119,7 +124,7 @@ void fn_vPlaceCameraOnCar(const tdstCameraCarView* p_stCar)
     g_a_stCameras[0].stFrame = w.stFrame;
 }
 
-void fn_vProcessCameraRequest(int32_t lViewport, const tdstCameraCarView*, tdstCameraFrame* p_stFrame, int32_t lCar)
+void fn_vProcessCameraRequest(int32_t lViewport, const tdstCar*, tdstCameraFrame* p_stFrame, int32_t lCar)
 {
     tdstCurrentCamera& w = g_stCurrentCamera;
     if (lViewport < 0 || lViewport > 1) return;
@@ -186,7 +191,7 @@ int32_t fn_vUpdateCameras()
         fn_p_stSelectViewport(i);
         fn_vLoadWorkingCamera(&g_a_stCameras[i]);
         const int32_t lCar = g_a_stCameras[i].lFollowedCar;
-        const tdstCameraCarView* p_stCar = fn_p_stFollowedCar(i);
+        const tdstCar* p_stCar = fn_p_stFollowedCar(i);
         tdstCameraFrame* p_stFrame = &g_stCurrentCamera.stFrame;
         fn_vProcessCameraRequest(i, p_stCar, p_stFrame, lCar);
         if (p_stCar) {

@@ -7,8 +7,9 @@
 // tvcamera.h).
 #pragma once
 #include "camera.h"
+#include "car.h"
 #include "eventactions.h"
-#include "stub_cameracar.h"
+#include "stub_camerarace.h"
 #include "tvcamera.h"
 
 #include <cstdint>
@@ -18,12 +19,14 @@ struct tdstObject3D;
 struct ZBDF;
 
 // ---- Records, modes and update ----
+// The car record a camera follows; null outside the car table.
+const tdstCar* fn_p_stCameraCar(int32_t lCar);
 void fn_vInitCameras();
 void fn_vResetCameraRequests();
-void fn_vPlaceCameraOnCar(const tdstCameraCarView* p_stCar);
+void fn_vPlaceCameraOnCar(const tdstCar* p_stCar);
 // Returns the number of viewports updated (1 or 2).
 int32_t fn_vUpdateCameras();
-void fn_vProcessCameraRequest(int32_t lViewport, const tdstCameraCarView* p_stCar, tdstCameraFrame* p_stFrame,
+void fn_vProcessCameraRequest(int32_t lViewport, const tdstCar* p_stCar, tdstCameraFrame* p_stFrame,
                               int32_t lCar);
 // "Camera Plafond" (one 32-bit whole number), "Camera Libre", "Camera Vue"
 // (a trackside camera id, then a word not read).
@@ -67,28 +70,28 @@ struct tdstInCarSmoothing {
 extern tdstChaseCameraState g_a_stChaseCamera[2];
 extern tdstInCarSmoothing g_a_stInCarSmoothing[2];
 
-void fn_vRunCameraBehaviour(const tdstCameraCarView* p_stCar, const tdstVector3D& F, const tdstVector3D& S,
+void fn_vRunCameraBehaviour(const tdstCar* p_stCar, const tdstVector3D& F, const tdstVector3D& S,
                             const tdstVector3D& T, const tdstVector3D& P, int32_t lClass, int32_t lType,
                             tdstCameraFrame* p_stFrame, const tdstVector3D& W, int32_t lCar);
 void fn_vCameraFollowRigid(tdstCameraFrame* p_stFrame, const tdstVector3D& P, const tdstVector3D& F,
                            const tdstVector3D& S, const tdstVector3D& T, int32_t lFactor);
-void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar);
+void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar);
 int32_t fn_lPushCameraOutOfFaces(tdstVector3D& stEye, int32_t lLimit, const tdstObject3D* p_stObject,
                                  int32_t lCounter);
-void fn_vCameraSectorOverview(const tdstCameraCarView* p_stCar, tdstCameraFrame* p_stFrame, const tdstVector3D& P,
+void fn_vCameraSectorOverview(const tdstCar* p_stCar, tdstCameraFrame* p_stFrame, const tdstVector3D& P,
                               const tdstVector3D& F);
-void fn_vCameraInCar(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar, const tdstVector3D& F,
+void fn_vCameraInCar(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar, const tdstVector3D& F,
                      const tdstVector3D& S, const tdstVector3D& T);
-void fn_vCameraRearView(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar, const tdstVector3D& F,
+void fn_vCameraRearView(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar, const tdstVector3D& F,
                         const tdstVector3D& S, const tdstVector3D& T);
-void fn_vCameraTopView(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar, const tdstVector3D& F,
+void fn_vCameraTopView(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar, const tdstVector3D& F,
                        const tdstVector3D& S, const tdstVector3D& T);
-void fn_vCameraCarPreset(int32_t lPreset, const tdstCameraCarView* p_stCar, tdstCameraFrame* p_stFrame);
+void fn_vCameraCarPreset(int32_t lPreset, const tdstCar* p_stCar, tdstCameraFrame* p_stFrame);
 
 // Kept in the module, not called by the game.
 void fn_vCameraFixedOffset(tdstCameraFrame* p_stFrame, const tdstVector3D& P, const tdstVector3D& F,
                            const tdstVector3D& S, const tdstVector3D& T);
-void fn_vCameraInCarUnsmoothed(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar, const tdstVector3D& F,
+void fn_vCameraInCarUnsmoothed(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar, const tdstVector3D& F,
                                const tdstVector3D& S, const tdstVector3D& T);
 void fn_vCameraStraightDown(tdstCameraFrame* p_stFrame, const tdstVector3D& P, int32_t lHeight);
 void fn_vCameraStraightDownAlong(tdstCameraFrame* p_stFrame, const tdstVector3D& P, const tdstVector3D& F,
@@ -96,7 +99,7 @@ void fn_vCameraStraightDownAlong(tdstCameraFrame* p_stFrame, const tdstVector3D&
 // Height of a point seen from an origin at an elevation angle (16.16 radians).
 void fn_vCorrectHeightFromElevation(tdstVector3D& stPoint, const tdstVector3D& stOrigin, int32_t lAngle);
 bool fn_bPointsCloserThan(const tdstVector3D& a, const tdstVector3D& b, int32_t lLimit);
-void fn_vCameraOrbit(tdstVector3D& stPoint, const tdstCameraCarView* p_stCar, int32_t lAngle);
+void fn_vCameraOrbit(tdstVector3D& stPoint, const tdstCar* p_stCar, int32_t lAngle);
 // True once the frame is within 4000 (raw) of the target.
 bool fn_bSmoothFrameToward(tdstCameraFrame* p_stFrame, const tdstCameraFrame& stTarget);
 
@@ -105,8 +108,8 @@ int32_t fn_lSwitchToTVCamera(int32_t lViewport, int32_t lSet, int32_t lEntry, in
 int32_t fn_lFindNearestTVCamera(int32_t lSet, int32_t lCar);
 int32_t fn_lStepTVCamera(int32_t lViewport, int32_t lSet, int32_t lRacer, int32_t lValue);
 void fn_vUpdateTVCameras();
-void fn_vCameraTVFixed(const tdstCameraCarView* p_stCar, tdstCameraFrame* p_stFrame, int32_t lCar);
-void fn_vCameraTVTracking(const tdstCameraCarView* p_stCar, tdstCameraFrame* p_stFrame, int32_t lCar);
+void fn_vCameraTVFixed(const tdstCar* p_stCar, tdstCameraFrame* p_stFrame, int32_t lCar);
+void fn_vCameraTVTracking(const tdstCar* p_stCar, tdstCameraFrame* p_stFrame, int32_t lCar);
 void fn_vCameraTrajectoryFlyby(int32_t lCar);
 // The flyby's place: 0, 0 at race start.
 struct tdstFlybyState {

@@ -2,6 +2,7 @@
 // follow, chase with speed zoom, height band and push-out, sector overview,
 // in-car eye, mirror and top views, and the car-mounted presets.
 #include "cameras.h"
+#include "car3d.h"
 
 #include "geometry.h"
 #include "object3d.h"
@@ -86,10 +87,10 @@ void fn_vLookAlong(tdstCameraFrame* p_stFrame, const tdstVector3D& stDirection, 
         fn_rUp(p_stFrame) = stUp;
 }
 
-tdstVector3D fn_stWheelMidpoint(const tdstCameraCarView* p_stCar)
+tdstVector3D fn_stWheelMidpoint(const tdstCar* p_stCar)
 {
-    const tdstVector3D& a = p_stCar->a_stWheelPosition[0];
-    const tdstVector3D& b = p_stCar->a_stWheelPosition[2];
+    const tdstVector3D& a = p_stCar->a_stWheel[0].stPosition;
+    const tdstVector3D& b = p_stCar->a_stWheel[2].stPosition;
     return {int32_t((int64_t(a.x) + b.x) >> 1), int32_t((int64_t(a.y) + b.y) >> 1),
             int32_t((int64_t(a.z) + b.z) >> 1)};
 }
@@ -106,9 +107,9 @@ int32_t fn_lLength(const tdstVector3D& v)
 
 // Pushes out of the car's ground sector, then of its neighbours until one
 // pushes; the number of pushes.
-int32_t fn_lPushOutOfCarSectors(tdstVector3D& stEye, const tdstCameraCarView* p_stCar)
+int32_t fn_lPushOutOfCarSectors(tdstVector3D& stEye, const tdstCar* p_stCar)
 {
-    const tdstSector* p_stSector = fn_p_stGetSector(p_stCar->lGroundSector);
+    const tdstSector* p_stSector = fn_p_stGetSector(p_stCar->lSector);
     if (!p_stSector) return 0;
     int32_t lPushes = fn_lPushCameraOutOfFaces(stEye, FIX_ONE, p_stSector->p_stObject, 0);
     const int32_t lNeighbours = fn_lNeighbourCount(p_stSector);
@@ -137,7 +138,7 @@ void fn_vInitCarCameraPresets()
     }
 }
 
-void fn_vRunCameraBehaviour(const tdstCameraCarView* p_stCar, const tdstVector3D& F, const tdstVector3D& S,
+void fn_vRunCameraBehaviour(const tdstCar* p_stCar, const tdstVector3D& F, const tdstVector3D& S,
                             const tdstVector3D& T, const tdstVector3D& P, int32_t lClass, int32_t lType,
                             tdstCameraFrame* p_stFrame, const tdstVector3D&, int32_t lCar)
 {
@@ -223,7 +224,7 @@ int32_t fn_lPushCameraOutOfFaces(tdstVector3D& stEye, int32_t lLimit, const tdst
     return lCounter;
 }
 
-void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar)
+void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar)
 {
     tdstCurrentCamera& w = g_stCurrentCamera;
     tdstChaseCameraState& st = g_a_stChaseCamera[fn_lCameraSlot()];
@@ -285,7 +286,7 @@ void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCa
         // 7. Distance band.
         const tdstVector3D stOut = fn_stSub(stEye, L);
         const int32_t l = fn_lLength(stOut);
-        const int32_t lBound = fn_lWrapShl(p_stCar->lBoundHalfSize, 1);
+        const int32_t lBound = fn_lWrapShl(fn_stCarBodyBox(p_stCar->p_st3DCar).lHalfX, 1);
         if (l > m && m >= 0) {
             stEye = fn_stAdd(L, fn_stScale(stOut, fn_lFixDiv(m, l)));
             bPushAllowed = false;
@@ -316,11 +317,11 @@ void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCa
     }
 }
 
-void fn_vCameraSectorOverview(const tdstCameraCarView* p_stCar, tdstCameraFrame* p_stFrame, const tdstVector3D& P,
+void fn_vCameraSectorOverview(const tdstCar* p_stCar, tdstCameraFrame* p_stFrame, const tdstVector3D& P,
                               const tdstVector3D&)
 {
     fn_vLookAlong(p_stFrame, fn_stSub(P, p_stFrame->stPosition), true);
-    const tdstSector* p_stSector = fn_p_stGetSector(p_stCar->lGroundSector);
+    const tdstSector* p_stSector = fn_p_stGetSector(p_stCar->lSector);
     if (!p_stSector || !p_stSector->p_stObject || !p_stSector->p_stObject->p_stVertices ||
         p_stSector->p_stObject->wNbVertices <= 0)
         return;
@@ -332,7 +333,7 @@ void fn_vCameraSectorOverview(const tdstCameraCarView* p_stCar, tdstCameraFrame*
     p_stFrame->stPosition = fn_stAdd(P, fn_stScale(stW, 10 * FIX_ONE));
 }
 
-void fn_vCameraInCar(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar, const tdstVector3D& F,
+void fn_vCameraInCar(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar, const tdstVector3D& F,
                      const tdstVector3D& S, const tdstVector3D& T)
 {
     tdstInCarCameraSettings& stIn = g_stCameraControl.stInCar;
@@ -360,7 +361,7 @@ void fn_vCameraInCar(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCa
     fn_vOrthonormalizeFrame(*p_stFrame);
 }
 
-void fn_vCameraRearView(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar, const tdstVector3D& F,
+void fn_vCameraRearView(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar, const tdstVector3D& F,
                         const tdstVector3D& S, const tdstVector3D& T)
 {
     fn_rView(p_stFrame) = fn_stNeg(F);
@@ -370,7 +371,7 @@ void fn_vCameraRearView(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_s
                                      fn_stScale(F, 98304));
 }
 
-void fn_vCameraTopView(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar, const tdstVector3D& F,
+void fn_vCameraTopView(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar, const tdstVector3D& F,
                        const tdstVector3D& S, const tdstVector3D& T)
 {
     fn_rView(p_stFrame) = fn_stNeg(T);
@@ -380,7 +381,7 @@ void fn_vCameraTopView(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_st
                                      fn_stScale(F, 98304));
 }
 
-void fn_vCameraCarPreset(int32_t lPreset, const tdstCameraCarView* p_stCar, tdstCameraFrame* p_stFrame)
+void fn_vCameraCarPreset(int32_t lPreset, const tdstCar* p_stCar, tdstCameraFrame* p_stFrame)
 {
     if (lPreset < 0 || lPreset >= k_lCarCameraPresets) return;
     const tdstCarCameraPreset& st = g_a_stCarCameraPresets[lPreset];
@@ -406,7 +407,7 @@ void fn_vCameraFixedOffset(tdstCameraFrame* p_stFrame, const tdstVector3D& P, co
     p_stFrame->stPosition = fn_stAdd(P, fn_stAdd(fn_stScale(T, 3 * FIX_ONE), fn_stScale(F, 3 * FIX_ONE)));
 }
 
-void fn_vCameraInCarUnsmoothed(tdstCameraFrame* p_stFrame, const tdstCameraCarView* p_stCar, const tdstVector3D& F,
+void fn_vCameraInCarUnsmoothed(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar, const tdstVector3D& F,
                                const tdstVector3D& S, const tdstVector3D& T)
 {
     const tdstInCarCameraSettings& stIn = g_stCameraControl.stInCar;
@@ -453,14 +454,14 @@ bool fn_bPointsCloserThan(const tdstVector3D& a, const tdstVector3D& b, int32_t 
     return fn_lLength(fn_stSub(a, b)) < lLimit - 256;
 }
 
-void fn_vCameraOrbit(tdstVector3D& stPoint, const tdstCameraCarView* p_stCar, int32_t lAngle)
+void fn_vCameraOrbit(tdstVector3D& stPoint, const tdstCar* p_stCar, int32_t lAngle)
 {
     const tdstVector3D H = fn_stAdd(p_stCar->stPosition, p_stCar->stHeadOffset);
     const int32_t dx = fn_lWrapSub(stPoint.x, H.x), dy = fn_lWrapSub(stPoint.y, H.y);
     const int32_t c = fn_lFixCos(lAngle), s = fn_lFixSin(lAngle);
     stPoint.x = fn_lWrapAdd(H.x, fn_lWrapSub(fn_lFixMul(dx, c), fn_lFixMul(dy, s)));
     stPoint.y = fn_lWrapAdd(H.y, fn_lWrapAdd(fn_lFixMul(dx, s), fn_lFixMul(dy, c)));
-    const tdstSector* p_stSector = fn_p_stGetSector(p_stCar->lGroundSector);
+    const tdstSector* p_stSector = fn_p_stGetSector(p_stCar->lSector);
     if (!p_stSector) return;
     int32_t lPushes = fn_lPushCameraOutOfFaces(stPoint, FIX_ONE, p_stSector->p_stObject, 0);
     const int32_t lNeighbours = fn_lNeighbourCount(p_stSector);

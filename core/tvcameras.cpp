@@ -72,7 +72,7 @@ int32_t fn_lSwitchToTVCamera(int32_t lViewport, int32_t lSet, int32_t lEntry, in
 
 int32_t fn_lFindNearestTVCamera(int32_t lSet, int32_t lCar)
 {
-    const tdstCameraCarView* p_stCar = fn_p_stCameraCarView(lCar);
+    const tdstCar* p_stCar = fn_p_stCameraCar(lCar);
     if (!fn_bSetIndex(lSet) || !p_stCar) return -1;
     const tdstTVCameraSet& stSet = g_a_stTVCameraSets[lSet];
     int32_t lBest = -1, lBestDistance = 0;
@@ -90,7 +90,7 @@ int32_t fn_lFindNearestTVCamera(int32_t lSet, int32_t lCar)
 
 int32_t fn_lStepTVCamera(int32_t lViewport, int32_t lSet, int32_t lRacer, int32_t lValue)
 {
-    const tdstCameraCarView* p_stCar = fn_p_stCameraCarView(lRacer);
+    const tdstCar* p_stCar = fn_p_stCameraCar(lRacer);
     if (!fn_bSetIndex(lSet) || !p_stCar) return 0;
     const tdstTVCameraSet& stSet = g_a_stTVCameraSets[lSet];
     const int32_t i = g_a_a_ucTVCameraEntry[lRacer][lSet];
@@ -141,7 +141,7 @@ void fn_vUpdateTVCameras()
     }
 }
 
-void fn_vCameraTVFixed(const tdstCameraCarView*, tdstCameraFrame* p_stFrame, int32_t lCar)
+void fn_vCameraTVFixed(const tdstCar*, tdstCameraFrame* p_stFrame, int32_t lCar)
 {
     const int32_t lSet = fn_lViewportSet(g_stCurrentCamera.lCameraIndex);
     if (!fn_bSetIndex(lSet) || !fn_bRacerIndex(lCar)) return;
@@ -155,7 +155,7 @@ void fn_vCameraTVFixed(const tdstCameraCarView*, tdstCameraFrame* p_stFrame, int
     if (fn_lGetViewportFov() != p_st->lFieldOfView) fn_vSetViewportFov(p_st->lFieldOfView);
 }
 
-void fn_vCameraTVTracking(const tdstCameraCarView* p_stCar, tdstCameraFrame* p_stFrame, int32_t lCar)
+void fn_vCameraTVTracking(const tdstCar* p_stCar, tdstCameraFrame* p_stFrame, int32_t lCar)
 {
     const int32_t lSet = fn_lViewportSet(g_stCurrentCamera.lCameraIndex);
     if (!fn_bSetIndex(lSet) || !fn_bRacerIndex(lCar) || !p_stCar) return;

@@ -4,6 +4,7 @@
 // trackside cameras.
 #include "cameras.h"
 #include "car.h"
+#include "car3d.h"
 
 #include "blockfile.h"
 #include "datafile_writer.h"
@@ -25,8 +26,19 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Cars at the origin with unit axes, in no sector.
+void fn_vClearCameraCars()
+{
+    fn_vClearCarRecords();
+    for (tdstCar& st : g_a_stCars.a_stCar) {
+        st.stOrientation = k_stIdentityMatrix;
+        st.lSector = -1;
+    }
+}
 
 constexpr int32_t k_lOne = 65536;
 constexpr int32_t k_lFrame60 = 1092;   // 1/60 s
@@ -44,7 +56,8 @@ protected:
     {
         fn_vInitWorld();
         fn_vBuildFixedTables();
-        fn_vClearCameraCarViews();
+        fn_vClearCameraRaceView();
+        fn_vClearCameraCars();
         fn_vClearRoutes();
         fn_vInitCarCameraPresets();
         for (tdstChaseCameraState& st : g_a_stChaseCamera) st = tdstChaseCameraState{};
@@ -107,7 +120,7 @@ protected:
         return j;
     }
 
-    static tdstCameraCarView& Car(int32_t lCar = 0) { return *fn_p_stCameraCarView(lCar); }
+    static tdstCar& Car(int32_t lCar = 0) { return g_a_stCars.a_stCar[lCar]; }
 };
 
 // ---- Mode setter and mode table ----
@@ -437,6 +450,33 @@ TEST_F(CameraTest, SpeedZoomDriftsOutAboveTwentyFiveAndBackNearRest)
     EXPECT_EQ(e, 0);
 }
 
+// On a mode change an eye nearer the look point than the car's model is long
+// (twice the body box's first half size) is moved out to that distance.
+TEST_F(CameraTest, ChaseAfterAModeChangeMovesTheEyeOutOfTheCarsBodyBox)
+{
+    std::vector<uint8_t> a_ucData(k_lCarDataBlockSize);
+    const int32_t lHalfX = 2 * k_lOne;
+    std::memcpy(&a_ucData[k_lCarBodyBoxOffset], &lHalfX, 4);
+    tdst3DCar st3DCar{};
+    st3DCar.p_ucData = a_ucData.data();
+    for (const bool bModel : {true, false}) {
+        SCOPED_TRACE(bModel);
+        Car().p_st3DCar = bModel ? &st3DCar : nullptr;
+        Follow(0, 0, 1);
+        fn_vLoadWorkingCamera(&g_a_stCameras[0]);
+        g_a_stChaseCamera[0] = tdstChaseCameraState{};
+        g_bCameraModeChanged = 1;
+        // The look point is 1.0 ahead of the car; the eye starts at the car.
+        tdstCameraFrame stFrame{};
+        stFrame.stOrientation = k_stIdentityMatrix;
+        fn_vCameraChase(&stFrame, &Car());
+        // Without a model only this frame's small step back.
+        EXPECT_NEAR(fn_dF(stFrame.stPosition.x), bModel ? -3.0 : -0.2, 0.15);
+        EXPECT_EQ(g_bCameraModeChanged, bModel ? 0 : 1);
+    }
+    Car().p_st3DCar = nullptr;
+}
+
 // The band holds the eye's offset from the look point across the chase's up
 // axis; the height part (2h to 4h) comes on top of it.
 TEST_F(CameraTest, ChaseEyeNeverEndsFartherThanTwiceDistancePlusExtra)
@@ -528,7 +568,7 @@ TEST_F(CameraTest, PushOutOfFacesAlongTheNormalAndAWallKeepsTheChaseEyesXY)
     stSector.p_stObject = &stObject;
     g_a_stSectors = &stSector;
     g_lNbSectors = 1;
-    Car().lGroundSector = 0;
+    Car().lSector = 0;
     Follow(0, 0, 1);
     fn_vLoadWorkingCamera(&g_a_stCameras[0]);
     const tdstVector3D stStart = {-6 * k_lOne, k_lOne / 4, k_lOne};
@@ -539,7 +579,7 @@ TEST_F(CameraTest, PushOutOfFacesAlongTheNormalAndAWallKeepsTheChaseEyesXY)
     EXPECT_EQ(stFrame.stPosition.x, stStart.x);
     EXPECT_EQ(stFrame.stPosition.y, stStart.y);
     // Without the wall the eye moves back.
-    Car().lGroundSector = -1;
+    Car().lSector = -1;
     g_a_stChaseCamera[0] = tdstChaseCameraState{};
     stFrame.stPosition = stStart;
     fn_vCameraChase(&stFrame, &Car());
@@ -571,8 +611,8 @@ TEST_F(CameraTest, CarPresetTwoSitsAheadOfTheCarLookingForward)
 
 TEST_F(CameraTest, RearAndTopViewsFromTheWheelMidpoint)
 {
-    Car().a_stWheelPosition[0] = {2 * k_lOne, k_lOne, 0};
-    Car().a_stWheelPosition[2] = {0, -k_lOne, 0};
+    Car().a_stWheel[0].stPosition = {2 * k_lOne, k_lOne, 0};
+    Car().a_stWheel[2].stPosition = {0, -k_lOne, 0};
     const tdstVector3D F = {k_lOne, 0, 0}, S = {0, k_lOne, 0}, T = {0, 0, k_lOne};
     tdstCameraFrame stFrame{};
     fn_vCameraRearView(&stFrame, &Car(), F, S, T);
@@ -819,8 +859,8 @@ TEST_F(CameraTest, KeptRoutinesWithoutCaller)
     while (!fn_bSmoothFrameToward(&stFrame, stTarget) && i < 10000) ++i;
     EXPECT_LT(i, 10000);
     tdstVector3D stOrbit = {2 * k_lOne, 0, 0};
-    Car() = tdstCameraCarView{};
-    Car().lGroundSector = -1;
+    Car() = tdstCar{};
+    Car().lSector = -1;
     fn_vCameraOrbit(stOrbit, &Car(), 102944);   // a quarter turn
     EXPECT_NEAR(fn_dF(stOrbit.y), 2.0, 0.01);
 }

@@ -170,9 +170,10 @@ TEST_F(CamFilesTest, StagedSetsCoverEachLap)
             fn_vSetDataDirectory(
                 fn_szDataDirectoryOf(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack).c_str());
             ASSERT_TRUE(fn_bReadCamBin(bReversed));
-            fn_vClearCameraCarViews();
+            fn_vClearCameraRaceView();
+            fn_vClearCarRecords();
             fn_vResetCameraRequests();
-            tdstCameraCarView& stCar = *fn_p_stCameraCarView(0);
+            tdstCar& stCar = g_a_stCars.a_stCar[0];
             for (int32_t s = 0; s < k_lTVCameraSetCount; ++s) {
                 const tdstTVCameraSet& stSet = g_a_stTVCameraSets[s];
                 ASSERT_EQ(size_t(stSet.wCount), g_a_stTVCameras.size());
