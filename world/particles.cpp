@@ -187,6 +187,9 @@ void fn_vInitParticleTemplates()
     fn_vClearParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_SPARKS]);
     fn_vClearParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_SMOKE]);
     fn_vClearParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_WEATHER]);
+    // The emptied weather is refilled on the race's first frame wherever the
+    // camera stands, not only when it lands far from the last race's eye.
+    s_bWeatherEyeKnown = false;
 }
 
 void fn_vAddParticle(tdstParticleSystem* p_stSystem, const tdstParticle& stParticle)
@@ -364,12 +367,17 @@ void fn_vEmitWeather(const tdstAmbience* p_stAmbience, int32_t lRate)
     const tdstVector3D stMove = {fn_lWrapSub(stCamera.stPosition.x, s_stWeatherEye.x),
                                  fn_lWrapSub(stCamera.stPosition.y, s_stWeatherEye.y),
                                  fn_lWrapSub(stCamera.stPosition.z, s_stWeatherEye.z)};
-    if (s_bWeatherEyeKnown ? Norme(stMove) > k_lCameraJump : true) {
+    // The rain falls ahead of a moving camera: four frames' movement on. A
+    // cut (or the first frame) is no movement: the air is refilled around
+    // the new eye, not four cut lengths beyond it.
+    const bool bRefill = s_bWeatherEyeKnown ? Norme(stMove) > k_lCameraJump : true;
+    if (bRefill) {
         fn_vClearParticleSystem(p_stSystem);
         n = k_lWeatherRefill;
     }
-    tdstVector3D stCentre;
-    for (int a = 0; a < 3; ++a) stCentre[a] = fn_lWrapAdd(stCamera.stPosition[a], fn_lWrapShl(stMove[a], 2));
+    tdstVector3D stCentre = stCamera.stPosition;
+    if (!bRefill)
+        for (int a = 0; a < 3; ++a) stCentre[a] = fn_lWrapAdd(stCamera.stPosition[a], fn_lWrapShl(stMove[a], 2));
     s_stWeatherEye = stCamera.stPosition;
     s_bWeatherEyeKnown = true;
     const tdstVector3D& stAhead = stCamera.stOrientation.a_stRow[2];

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -315,6 +317,13 @@ TEST_F(WeatherTest, ACameraJumpRefillsTheWeatherAroundTheNewPlace)
     fn_vEmitWeather(&stRain, stRain.lPrecipitationRate);
     ASSERT_EQ(Weather().lCount, 512);
     EXPECT_TRUE(fn_bWeatherStreaks());
+    // The first frame fills the air around the eye.
+    for (int32_t i = 0; i < Weather().lCount; ++i) {
+        const tdstVector3D& p = Weather().p_stParticles[i].stPosition;
+        EXPECT_LE(std::abs(int64_t(p.x) - F(50)), F(4));
+        EXPECT_GE(int64_t(p.z) - F(1), 0);
+        EXPECT_LE(int64_t(p.z) - F(1), F(16));
+    }
     const tdstParticle& st = Weather().p_stParticles[0];
     EXPECT_EQ(st.stSpeed, (tdstVector3D{0, 0, F(-10)}));
     EXPECT_EQ(st.lGroundHeight, F(-2));
@@ -323,19 +332,36 @@ TEST_F(WeatherTest, ACameraJumpRefillsTheWeatherAroundTheNewPlace)
     g_a_stCameras[0].stFrame.stPosition.x += F(0.5);   // a small move: rate x frame time
     fn_vEmitWeather(&stRain, stRain.lPrecipitationRate);
     EXPECT_EQ(Weather().lCount, 512 + 10);
+    // A moving camera's rain is laid four moves ahead.
+    for (int32_t i = 512; i < Weather().lCount; ++i) {
+        const int64_t x = Weather().p_stParticles[i].stPosition.x;
+        EXPECT_GE(x - g_a_stCameras[0].stFrame.stPosition.x, F(2) - F(4));
+        EXPECT_LE(x - g_a_stCameras[0].stFrame.stPosition.x, F(2) + F(4));
+    }
     g_a_stCameras[0].stFrame.stPosition.x += F(200);   // a replay cut
     fn_vEmitWeather(&stRain, stRain.lPrecipitationRate);
     ASSERT_EQ(Weather().lCount, 512);
     const tdstVector3D& stEye = g_a_stCameras[0].stFrame.stPosition;
     for (int32_t i = 0; i < Weather().lCount; ++i) {
-        // Ahead of the eye (camera axis z), within 16 along, 4 across, 4 up,
-        // plus four times the last move.
+        // Ahead of the eye (camera axis z), within 16 along, 4 across, 4 up;
+        // the cut itself is no lead.
         const tdstVector3D& p = Weather().p_stParticles[i].stPosition;
-        EXPECT_GE(int64_t(p.x) - stEye.x, F(800) - F(4));
-        EXPECT_LE(int64_t(p.x) - stEye.x, F(800) + F(4));
+        EXPECT_GE(int64_t(p.x) - stEye.x, -F(4));
+        EXPECT_LE(int64_t(p.x) - stEye.x, F(4));
         EXPECT_GE(int64_t(p.z) - stEye.z, 0);
         EXPECT_LE(int64_t(p.z) - stEye.z, F(16));
     }
+}
+
+TEST_F(WeatherTest, ARaceStartRefillsTheWeatherWhereverTheCameraStands)
+{
+    fn_vEmitWeather(&stRain, stRain.lPrecipitationRate);
+    ASSERT_EQ(Weather().lCount, 512);
+    // The next race starts with the camera where the last one left it.
+    fn_vInitParticleTemplates();
+    EXPECT_EQ(Weather().lCount, 0);
+    fn_vEmitWeather(&stRain, stRain.lPrecipitationRate);
+    EXPECT_EQ(Weather().lCount, 512);
 }
 
 TEST_F(WeatherTest, NoRainInACoveredSectorNorOutsideTheRace)

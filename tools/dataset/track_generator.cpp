@@ -72,6 +72,10 @@ tdstTextureProjectSpec fn_stTrackProject(bool bNight)
         stTexture.lIndex = 0;              // every texture in the project's one palette
         stTexture.ulFlags = 1;             // a colour texture, drawn as the renderer loads it
         stTexture.wIndex16 = wIndex++;
+        // Faces showing the banner scroll it; those showing the first sign
+        // face flip through both.
+        const std::string szArea = stArea.szName;
+        if (szArea == "banner" || szArea == "sign_a") stTexture.szAnimationName = szArea;
         stPage.a_stTextures.push_back(stTexture);
     }
     stPage.a_ucPixels = fn_a_ucPagePixels(bNight);
@@ -421,9 +425,10 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             stHalo.szTexture = "halo";
             const tdstVec v = a_stSections[size_t(s)].a_stVertex[1];
             stHalo.a_lPosition = {v.x, v.y, v.z + 6 * k_lOne};
-            stHalo.a_lSize = {k_lOne, k_lOne};
+            stHalo.a_fSize = {1.0f, 1.0f};
             stHalo.a_lWords27 = {1, 2, 3};
-            stHalo.lWord26 = 0;
+            // A textured glow blended over the scene, leaving depth alone.
+            stHalo.lWord26 = 0x4 | 0x20 | 0x80000;
             stHalo.a_ucCorner = {255, 240, 200, uint8_t(iNight ? 255 : 96)};
             stHalo.a_ucCentre = {255, 255, 255, uint8_t(iNight ? 255 : 128)};
             stBlock.a_stHalos = {stHalo};

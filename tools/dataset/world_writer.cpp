@@ -99,7 +99,8 @@ void fn_vPutTextureDescriptor(ByteWriter& stOut, const tdstTextureSpec& stTextur
     const size_t ulStart = stOut.pos();
     fn_vPutFixedText(stOut, stTexture.szName, 32);
     fn_vPutFixedText(stOut, stTexture.szSecondName, 32);
-    for (int i = 64; i < 128; ++i) stOut.u8(0);
+    fn_vPutFixedText(stOut, stTexture.szAnimationName, 32);
+    for (int i = 96; i < 128; ++i) stOut.u8(0);
     stOut.s32(stTexture.x0), stOut.s32(stTexture.y0), stOut.s32(stTexture.x1), stOut.s32(stTexture.y1);
     stOut.s32(stTexture.lIndex);
     while (stOut.pos() - ulStart < 152) stOut.u8(0);
@@ -300,7 +301,7 @@ std::vector<uint8_t> fn_a_ucHaloFile(const std::vector<tdstHaloBlockSpec>& a_stB
             fn_vPutDataString(stOut, stHalo.szSetName);
             fn_vPutDataString(stOut, stHalo.szTexture);
             for (int32_t l : stHalo.a_lPosition) stOut.s32(l);
-            for (int32_t l : stHalo.a_lSize) stOut.s32(l);
+            for (float f : stHalo.a_fSize) stOut.f32(f);
             for (int32_t l : stHalo.a_lWords27) stOut.s32(l);
             stOut.s32(stHalo.lWord26);
             stOut.bytes(stHalo.a_ucCorner.data(), 4);

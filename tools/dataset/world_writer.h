@@ -59,6 +59,7 @@ std::vector<uint8_t> fn_a_ucGroundKindsFile(const std::vector<tdstGroundKindSpec
 
 struct tdstTextureSpec {
     std::string szName, szSecondName;
+    std::string szAnimationName;   // byte 64: the animated texture its faces play, empty for none
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int32_t lIndex = 0;          // byte 144
     int16_t wIndex16 = -1;       // byte 164
@@ -158,7 +159,7 @@ std::vector<uint8_t> fn_a_ucParticleFile(const std::vector<tdstEmitterBlockSpec>
 struct tdstHaloSpec {
     std::string szSetName = "day", szTexture;
     std::array<int32_t, 3> a_lPosition{};
-    std::array<int32_t, 2> a_lSize{};
+    std::array<float, 2> a_fSize{};           // the sprite's sizes, floating point as it keeps them
     std::array<int32_t, 3> a_lWords27{};
     int32_t lWord26 = 0;
     std::array<uint8_t, 4> a_ucCorner{}, a_ucCentre{};

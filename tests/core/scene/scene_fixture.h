@@ -4,6 +4,9 @@
 // scene callbacks. Pictures are read back from the board.
 #pragma once
 #include "ambience.h"
+#include "anim3d.h"
+#include "animfiles.h"
+#include "anitex.h"
 #include "beacons.h"
 #include "camera.h"
 #include "camfiles.h"
@@ -15,9 +18,11 @@
 #include "lighting.h"
 #include "loaders_fixture.h"
 #include "options.h"
+#include "particles.h"
 #include "racedata.h"
 #include "racescene.h"
 #include "sector.h"
+#include "skid.h"
 #include "car.h"
 #include "stub_race.h"
 #include "swglide.h"
@@ -130,17 +135,52 @@ protected:
         ASSERT_GT(dLength, 0.0);
         const tdstVector3D stAhead = {int32_t(std::lround(dx / dLength * FIX_ONE)),
                                       int32_t(std::lround(dy / dLength * FIX_ONE)), 0};
-        tdstCameraFrame& stFrame = g_stCurrentCamera.stFrame;
-        stFrame.stPosition = {stPlace.stPosition.x - 4 * stAhead.x, stPlace.stPosition.y - 4 * stAhead.y,
-                              stPlace.stPosition.z + FIX_ONE * 3 / 2};
-        // Rows: right = up x ahead, up, viewing direction.
-        stFrame.stOrientation.a_stRow[0] = {-stAhead.y, stAhead.x, 0};
-        stFrame.stOrientation.a_stRow[1] = {0, 0, FIX_ONE};
-        stFrame.stOrientation.a_stRow[2] = stAhead;
+        AimCamera({stPlace.stPosition.x - 4 * stAhead.x, stPlace.stPosition.y - 4 * stAhead.y,
+                   stPlace.stPosition.z + FIX_ONE * 3 / 2},
+                  stAhead);
         const tdstSector* p_stSector = fn_p_stFindSectorAtPoint(stPlace.stPosition);
         ASSERT_NE(p_stSector, nullptr) << "grid place " << lPlace << " lies in no sector";
         g_ucCurrentCameraCar = 0;
         g_a_stCars.a_stCar[0].lSector = int32_t(p_stSector - g_a_stSectors);
+    }
+
+    // The working camera (and camera 0, which the weather follows) at stEye,
+    // looking level along the unit horizontal stAhead.
+    static void AimCamera(const tdstVector3D& stEye, const tdstVector3D& stAhead)
+    {
+        tdstCameraFrame& stFrame = g_stCurrentCamera.stFrame;
+        stFrame.stPosition = stEye;
+        // Rows: right = up x ahead, up, viewing direction.
+        stFrame.stOrientation.a_stRow[0] = {-stAhead.y, stAhead.x, 0};
+        stFrame.stOrientation.a_stRow[1] = {0, 0, FIX_ONE};
+        stFrame.stOrientation.a_stRow[2] = stAhead;
+        g_a_stCameras[0].stFrame = stFrame;
+    }
+
+    // The track's effects as the level load and the race start make them,
+    // through the real routines: the animation files read and the animated
+    // objects placed, the animated textures bound, the four particle
+    // systems with their templates, skid marks on. The animated objects are
+    // seen from the sector of the followed car, in race mode 0.
+    void StartEffects()
+    {
+        fn_vReadAnim3D(false);
+        fn_vReadAnimPositions(false);
+        ASSERT_GT(g_lNbAnims3D, 0);
+        fn_vBindAnimatedTextures();
+        fn_vSetAnimRaceView(
+            [](int32_t* a_lSectors) {
+                a_lSectors[0] = g_a_stCars.a_stCar[g_ucCurrentCameraCar].lSector;
+                return int32_t(1);
+            },
+            [] { return int32_t(0); });
+        for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
+            fn_vFreeParticleSystem(p_stSystem);
+            p_stSystem = fn_p_stCreateParticleSystem(0);
+            ASSERT_NE(p_stSystem, nullptr);
+        }
+        fn_vInitParticleTemplates();
+        fn_vEnableSkidMarks();
     }
 
     // One race view through the three callbacks, the view as the race start

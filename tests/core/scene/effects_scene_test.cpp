@@ -1,0 +1,267 @@
+// The living track in the race view of both default tracks on TesselFalcon:
+// the banner scrolls, the marshal waves and is back where it began after one
+// loop, lamp halos light the night, rain falls as streaks, a skid strip
+// darkens the road. Each check compares pictures drawn through the scene
+// callbacks with the effect stepped, made or taken away.
+#include "ambience_writer.h"
+#include "scene_fixture.h"
+#include "track_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t k_lHorizon = k_lSceneHeight / 2;   // the camera looks level
+
+const std::vector<tdstTrackDescription>& fn_a_stDefaultTracks()
+{
+    static const std::vector<tdstTrackDescription> a_st = {fn_stOvalTrack(), fn_stHillsTrack()};
+    return a_st;
+}
+
+// A picture as a file to look at when a check fails (DM_SCENE_DUMP=dir).
+void fn_vDump(const tdstPicture& st, const std::string& szName)
+{
+    const char* szDir = std::getenv("DM_SCENE_DUMP");
+    if (!szDir) return;
+    FILE* p_f = std::fopen((std::string(szDir) + "/" + szName + ".ppm").c_str(), "wb");
+    if (!p_f) return;
+    std::fprintf(p_f, "P6 %d %d 255\n", st.stFrame.lWidth, st.stFrame.lHeight);
+    for (int32_t y = 0; y < st.stFrame.lHeight; ++y)
+        for (int32_t x = 0; x < st.stFrame.lWidth; ++x) {
+            const tdstRgb c = st.At(x, y);
+            const unsigned char a_uc[3] = {(unsigned char)c.r, (unsigned char)c.g, (unsigned char)c.b};
+            std::fwrite(a_uc, 1, 3, p_f);
+        }
+    std::fclose(p_f);
+}
+
+// Pixels where two pictures differ, with what each shows there.
+struct tdstChange {
+    int32_t x, y;
+    tdstRgb stBefore, stAfter;
+};
+std::vector<tdstChange> fn_a_stChanges(const tdstPicture& stBefore, const tdstPicture& stAfter)
+{
+    std::vector<tdstChange> a_st;
+    for (int32_t y = 0; y < k_lSceneHeight; ++y)
+        for (int32_t x = 0; x < k_lSceneWidth; ++x) {
+            const size_t i = size_t(y * k_lSceneWidth + x);
+            if (stBefore.stFrame.a_uwPixels[i] != stAfter.stFrame.a_uwPixels[i])
+                a_st.push_back({x, y, stBefore.At(x, y), stAfter.At(x, y)});
+        }
+    return a_st;
+}
+
+// The banner texture: a red checker, little green or blue.
+bool fn_bBannerLike(const tdstRgb& c)
+{
+    return c.r > 60 && c.g < 0.35 * c.r && c.b < 0.35 * c.r;
+}
+
+// The road texture: a dull grey.
+bool fn_bGreyRoad(const tdstRgb& c)
+{
+    return std::abs(c.r - c.g) < 30 && std::abs(c.b - c.g) < 40;
+}
+
+class EffectsSceneTest : public SceneTest {
+protected:
+    // Each default track loaded in the ambience, the camera behind grid place
+    // 0 and the effects started.
+    void ForEachTrack(int32_t lAmbience, const std::function<void(const std::string&)>& fnCheck)
+    {
+        for (const tdstTrackDescription& stTrack : fn_a_stDefaultTracks()) {
+            SCOPED_TRACE(stTrack.szName);
+            LoadTrack(stTrack.szName, lAmbience);
+            PlaceCamera(0);
+            StartEffects();
+            if (HasFatalFailure()) return;
+            fnCheck(stTrack.szName);
+        }
+    }
+};
+
+TEST_F(EffectsSceneTest, TheBannerScrollsBetweenFrames)
+{
+    ForEachTrack(E_AMBIENCE_DAY, [&](const std::string& szTrack) {
+        tdstAnimatedTexture* p_stBanner = fn_p_stFindAnimatedTexture("banner");
+        ASSERT_NE(p_stBanner, nullptr);
+        ASSERT_GT(p_stBanner->lQuadCount + p_stBanner->lTriangleCount, 0) << "the banner's faces are bound";
+        // The marshal waves the banner: the camera 3.0 behind him at the
+        // flag's height, looking along the grid's direction.
+        const tdstAnimPlacement& stPlace = *g_a_stAnims3D[0].p_stPlacement;
+        const tdstVector3D& stAhead = g_stCurrentCamera.stFrame.stOrientation.a_stRow[2];
+        AimCamera({stPlace.stPosition.x - 3 * stAhead.x, stPlace.stPosition.y - 3 * stAhead.y,
+                   stPlace.stPosition.z + FIX_ONE * 5 / 2},
+                  tdstVector3D(stAhead));
+        fn_vUpdateAnims3D(0);
+        const tdstPicture stBefore = Draw();
+        // One step of the banner's period.
+        fn_vUpdateAnimatedTextures(p_stBanner->lPeriod);
+        const tdstPicture stAfter = Draw();
+        fn_vDump(stBefore, szTrack + "-banner-0");
+        fn_vDump(stAfter, szTrack + "-banner-1");
+        // Only the banner's checker moves: every changed pixel shows the
+        // banner before and after.
+        int32_t lBanner = 0, lOther = 0;
+        for (const tdstChange& c : fn_a_stChanges(stBefore, stAfter)) {
+            const bool bBanner = fn_bBannerLike(c.stBefore) && fn_bBannerLike(c.stAfter);
+            lBanner += bBanner;
+            lOther += !bBanner;
+        }
+        EXPECT_GT(lBanner, 200);
+        EXPECT_EQ(lOther, 0);
+    });
+}
+
+TEST_F(EffectsSceneTest, TheMarshalWavesAndRepeatsAfterOneLoop)
+{
+    ForEachTrack(E_AMBIENCE_DAY, [&](const std::string& szTrack) {
+        tdstAnim3D& stMarshal = g_a_stAnims3D[0];
+        const int32_t lFrames = g_a_st3DAnimations[stMarshal.lAnimation].p_stA3D->wNbFrames;
+        const int32_t lStep = g_a_st3DAnimations[stMarshal.lAnimation].lFrameDuration + 1;
+        ASSERT_GT(lFrames, 2);
+        fn_vUpdateAnims3D(0);
+        ASSERT_TRUE(stMarshal.ulFlags & (1u << 2)) << "seen from the followed car's sector";
+        const tdstPicture stStart = Draw();
+        ASSERT_GT(fn_lAnimCopyCount(), 0);
+        std::vector<tdstPicture> a_stLoop;
+        for (int32_t f = 1; f <= lFrames; ++f) {
+            fn_vUpdateAnims3D(lStep);
+            a_stLoop.push_back(Draw());
+        }
+        fn_vDump(stStart, szTrack + "-marshal-0");
+        fn_vDump(a_stLoop[size_t(lFrames / 2 - 1)], szTrack + "-marshal-half");
+        EXPECT_EQ(stMarshal.wCurrentFrame, 0);
+        // The flag moves within the loop ...
+        EXPECT_GT(fn_a_stChanges(stStart, a_stLoop[size_t(lFrames / 2 - 1)]).size(), 20u);
+        // ... and after one loop every pixel is back.
+        EXPECT_EQ(fn_a_stChanges(stStart, a_stLoop.back()).size(), 0u);
+    });
+}
+
+TEST_F(EffectsSceneTest, LampHalosBrightenTheNightAroundTheLamps)
+{
+    ForEachTrack(E_AMBIENCE_NIGHT, [&](const std::string& szTrack) {
+        fn_vUpdateAnims3D(0);
+        const tdstPicture stLit = Draw();
+        // The same view with the lamps' halos taken off their sectors.
+        std::vector<std::pair<tdstObject3D*, int32_t>> a_stSaved;
+        for (int32_t s = 0; s < g_lNbSectors; ++s)
+            if (tdstObject3D* p_st = g_a_stSectors[s].p_stObject; p_st && p_st->lNbHalos > 0) {
+                a_stSaved.emplace_back(p_st, p_st->lNbHalos);
+                p_st->lNbHalos = 0;
+            }
+        ASSERT_FALSE(a_stSaved.empty());
+        const tdstPicture stDark = Draw();
+        for (auto& [p_st, lCount] : a_stSaved) p_st->lNbHalos = lCount;
+        fn_vDump(stLit, szTrack + "-halo-lit");
+        fn_vDump(stDark, szTrack + "-halo-dark");
+        int32_t lBrighter = 0, lDarker = 0, lBelowEye = 0;
+        for (const tdstChange& c : fn_a_stChanges(stDark, stLit)) {
+            const double dGain = c.stAfter.Luma() - c.stBefore.Luma();
+            lBrighter += dGain > 4.0;
+            lDarker += dGain < -4.0;
+            // The lamp heads stand 4.5 above the eye: their halos lie above
+            // the horizon, off the road.
+            lBelowEye += dGain > 4.0 && c.y > k_lHorizon + 4;
+        }
+        EXPECT_GT(lBrighter, 100);
+        EXPECT_EQ(lDarker, 0);
+        EXPECT_EQ(lBelowEye, 0);
+    });
+}
+
+
+// The race's side of the weather: running, a 30th of a second, the ground
+// under the grid place the camera stands behind and the followed car's
+// sector (open to the sky on the default tracks).
+constexpr int32_t k_lFrameTime = FIX_ONE / 30;
+bool fn_bRaceWeatherView(tdstWeatherView* p_stView)
+{
+    p_stView->bRaceRunning = true;
+    p_stView->lFrameDelta = k_lFrameTime;
+    p_stView->lGroundHeight = g_a_stStartPositions[0].stPosition.z;
+    p_stView->p_stSector = fn_p_stFollowedSector();
+    return true;
+}
+
+TEST_F(EffectsSceneTest, RainFallsAsStreaksInTheRainAmbience)
+{
+    ForEachTrack(E_AMBIENCE_RAIN, [&](const std::string& szTrack) {
+        fn_vSetWeatherSource(fn_bRaceWeatherView);
+        fn_vUpdateAnims3D(0);
+        const tdstPicture stDry = Draw();
+        // The ambience's update brings the rain; the particles fall one frame.
+        tdstParticleSystem* p_stRain = g_a_p_stParticleSystems[E_PARTICLES_WEATHER];
+        fn_vUpdateAmbience(k_lFrameTime);
+        EXPECT_GT(p_stRain->lCount, 400) << "the first frame fills the air around the camera";
+        EXPECT_TRUE(fn_bWeatherStreaks()) << "the tracks have no rain texture";
+        fn_vUpdateParticleSystem(p_stRain, k_lFrameTime);
+        const tdstPicture stWet = Draw();
+        fn_vDump(stDry, szTrack + "-rain-0");
+        fn_vDump(stWet, szTrack + "-rain-1");
+        // Streaks all over the view: above and below the horizon, in most
+        // eighths of its width, and thin: no row changes across its width.
+        const std::vector<tdstChange> a_stChanges = fn_a_stChanges(stDry, stWet);
+        int32_t lAbove = 0, lBelow = 0;
+        std::vector<int32_t> a_lBands(8, 0), a_lRows(k_lSceneHeight, 0);
+        for (const tdstChange& c : a_stChanges) {
+            (c.y < k_lHorizon ? lAbove : lBelow) += 1;
+            ++a_lBands[size_t(c.x * 8 / k_lSceneWidth)];
+            ++a_lRows[size_t(c.y)];
+        }
+        EXPECT_GT(lAbove, 50);
+        EXPECT_GT(lBelow, 50);
+        EXPECT_GE(std::count_if(a_lBands.begin(), a_lBands.end(), [](int32_t n) { return n > 0; }), 6);
+        EXPECT_LT(*std::max_element(a_lRows.begin(), a_lRows.end()), k_lSceneWidth / 2);
+        fn_vSetWeatherSource(nullptr);
+    });
+}
+
+TEST_F(EffectsSceneTest, ASkidStripDarkensTheRoad)
+{
+    ForEachTrack(E_AMBIENCE_DAY, [&](const std::string& szTrack) {
+        // The race set-up makes the skid once and sets it up again for each
+        // track, empty.
+        tdstSkid* p_stSkid = Create_Skid(g_a_p_stSkids[0], fn_szLightingName());
+        ASSERT_NE(p_stSkid, nullptr);
+        g_a_p_stSkids[0] = p_stSkid;
+        fn_vUpdateAnims3D(0);
+        const tdstPicture stClean = Draw();
+        // A wheel sliding straight ahead from the grid place for ten units.
+        const tdstStartPosition& stPlace = g_a_stStartPositions[0];
+        const tdstVector3D& stAhead = g_stCurrentCamera.stFrame.stOrientation.a_stRow[2];
+        const tdstVector3D& stSide = g_stCurrentCamera.stFrame.stOrientation.a_stRow[0];
+        for (int32_t lHalf = 2; lHalf <= 20; ++lHalf) {
+            const tdstVector3D stCentre = {stPlace.stPosition.x + lHalf * stAhead.x / 2,
+                                           stPlace.stPosition.y + lHalf * stAhead.y / 2, stPlace.stPosition.z};
+            fn_vAddSkidPoint(p_stSkid, stCentre, stSide, {0, 0, FIX_ONE}, FIX_ONE / 4);
+        }
+        fn_vEndSkid(p_stSkid);
+        const tdstPicture stSkidded = Draw();
+        fn_vDump(stClean, szTrack + "-skid-0");
+        fn_vDump(stSkidded, szTrack + "-skid-1");
+        int32_t lDarker = 0, lBrighter = 0, lOnRoad = 0, lAboveEye = 0;
+        for (const tdstChange& c : fn_a_stChanges(stClean, stSkidded)) {
+            const double dGain = c.stAfter.Luma() - c.stBefore.Luma();
+            lDarker += dGain < -4.0;
+            lBrighter += dGain > 4.0;
+            lOnRoad += dGain < -4.0 && fn_bGreyRoad(c.stBefore);
+            lAboveEye += c.y < k_lHorizon;
+        }
+        EXPECT_GT(lDarker, 200);
+        EXPECT_EQ(lBrighter, 0);
+        EXPECT_GT(lOnRoad, lDarker * 9 / 10) << "the strip lies on the road";
+        EXPECT_EQ(lAboveEye, 0);
+    });
+}
+
+} // namespace
