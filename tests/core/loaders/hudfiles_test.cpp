@@ -197,8 +197,8 @@ TEST_F(HudFilesTest, SpritesBuildOnTheirOwnOrTheirPagesFirstDescriptor)
     tdstTextureProjectSpec stProject;
     stProject.szName = "hud";
     tdstPageSpec stPage;
-    stPage.a_stTextures = {{"first.tga", "first.tga", 0, 0, 7, 7}, {"own.tga", "own.tga", 8, 0, 23, 15},
-                           {"shared.tga", "shared.tga", 32, 32, 35, 39}};
+    stPage.a_stTextures = {{"first.tga", "first.tga", "", 0, 0, 7, 7}, {"own.tga", "own.tga", "", 8, 0, 23, 15},
+                           {"shared.tga", "shared.tga", "", 32, 32, 35, 39}};
     stProject.a_stPages = {stPage};
     tdstHabilleSpec stHabille;
     stHabille.a_stProjects = {stProject};

@@ -201,7 +201,7 @@ TEST(DatasetWriters, RecordsHaveTheirFieldsAtTheirPlaces)
 
     // Descriptors are 166 bytes on disc; ground kinds exactly ten of 44.
     ByteWriter stDescriptor;
-    fn_vPutTextureDescriptor(stDescriptor, {"road.tga", "road.bmp", 1, 2, 3, 4, 5, -1});
+    fn_vPutTextureDescriptor(stDescriptor, {"road.tga", "road.bmp", "", 1, 2, 3, 4, 5, -1});
     const std::vector<uint8_t> a_ucDescriptor = stDescriptor.take_buffer();
     ASSERT_EQ(a_ucDescriptor.size(), k_ulTextureDescriptorSize);
     EXPECT_EQ(fn_lGetS32(a_ucDescriptor.data(), 128), 1);
