@@ -14,7 +14,6 @@
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
-#include "texset.h"
 #include "viewport.h"
 
 #include <cstdlib>

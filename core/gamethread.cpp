@@ -18,7 +18,6 @@
 #include "stub_car.h"
 #include "particles.h"
 #include "skid.h"
-#include "halo.h"
 #include "particles.h"
 #include "skid.h"
 #include "texset.h"

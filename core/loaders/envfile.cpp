@@ -15,7 +15,6 @@
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
-#include "texset.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,7 +18,6 @@
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
-#include "texset.h"
 #include "vector3d.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,6 @@
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
-#include "texset.h"
 #include "trackgeom.h"
 #include "world_writer.h"
 

@@ -17,7 +17,6 @@
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
-#include "texset.h"
 #include "track_generator.h"
 #include "trackgeom.h"
 #include "world_writer.h"
