@@ -920,7 +920,7 @@ SR_INLINE __m128i fn_xMix(__m128i xA, __m128i xB, int32_t fa, int32_t fb)
 // fn_ulFastFetch in lanes: across with one multiply-add a pair of texels,
 // down in single precision (every product and sum is a whole number below
 // 2^24, so exact), then + 32768 and >> 16.
-template <bool bBilinear>
+template <bool bBilinear, bool bWrap>
 SR_INLINE __m128i fn_xFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
 {
     if (!stWalk.bValid) return _mm_setzero_si128();
@@ -937,7 +937,7 @@ SR_INLINE __m128i fn_xFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
         int32_t fx, fy;
         const int32_t x0 = fn_lBilinearStart(X, fx), y0 = fn_lBilinearStart(Y, fy);
         size_t i0, i1, j0, j1;
-        if (F.bWrap) {
+        if constexpr (bWrap) {
             // Both axes wrap: masks, and a shift for the row.
             const uint32_t ulMaskS = uint32_t(w - 1), ulMaskT = uint32_t(h - 1);
             i0 = uint32_t(x0) & ulMaskS, i1 = uint32_t(x0 + 1) & ulMaskS;
@@ -958,7 +958,7 @@ SR_INLINE __m128i fn_xFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
     }
 }
 
-template <int32_t lColorKind, bool bBilinear, bool bFog, bool bDepth, bool bBlend>
+template <int32_t lColorKind, bool bBilinear, bool bWrap, bool bFog, bool bDepth, bool bBlend>
 void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
                   int32_t x1, double* v, tdstSrStats& stStats)
 {
@@ -991,7 +991,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             }
         }
         const __m128i xIter = fn_xRoundIterated(xBG, xRA);
-        const __m128i xTex = fn_xFastFetch<bBilinear>(F, stWalk.a_st[0]);
+        const __m128i xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
         const uint64_t ulTex = uint64_t(_mm_cvtsi128_si64(xTex));
         if (bChroma) {
             const uint32_t orr = uint32_t(ulTex >> 32) & 0xFF, og = uint32_t(ulTex >> 16) & 0xFF,
@@ -1072,17 +1072,19 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 }
 #endif
 
-// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources;
-// the combine kind above them. Bilinear and common sources need a texture.
+// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources,
+// 64 both axes wrap; the combine kind above them. Bilinear, common sources
+// and wrap need a texture; only the lane spans tell wrap apart.
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnFastSpanOf()
 {
     constexpr bool bTex = lFlags & 1;
 #if defined(__SSE2__)
     if constexpr (bTex && (lFlags & 32))
-        return &fn_vLaneSpan<lFlags / 64, bool(lFlags & 2), bool(lFlags & 4), bool(lFlags & 8), bool(lFlags & 16)>;
+        return &fn_vLaneSpan<lFlags / 128, bool(lFlags & 2), bool(lFlags & 64), bool(lFlags & 4), bool(lFlags & 8),
+                             bool(lFlags & 16)>;
 #endif
-    return &fn_vFastSpan<lFlags / 64, bTex, bTex && (lFlags & 2), bool(lFlags & 4), bool(lFlags & 8),
+    return &fn_vFastSpan<lFlags / 128, bTex, bTex && (lFlags & 2), bool(lFlags & 4), bool(lFlags & 8),
                          bool(lFlags & 16), bTex && (lFlags & 32)>;
 }
 
@@ -1092,8 +1094,8 @@ constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnFastSpans(std::integer_
     return {fn_pfnFastSpanOf<a_l>()...};
 }
 
-constexpr std::array<tdfn_vSpan, 64 * k_lKinds> k_a_pfnFastSpans =
-    fn_a_pfnFastSpans(std::make_integer_sequence<int, 64 * k_lKinds>());
+constexpr std::array<tdfn_vSpan, 128 * k_lKinds> k_a_pfnFastSpans =
+    fn_a_pfnFastSpans(std::make_integer_sequence<int, 128 * k_lKinds>());
 
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnSpanOf()
@@ -1267,7 +1269,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     }
     if (F.bFast) {
         const bool bCommon = F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0;
-        S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 64 + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
+        S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 128 + (S.bUnit0 && F.bWrap ? 64 : 0) + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
     }
     S.ulMemoryGeneration = R.ulMemoryGeneration; // widening may have dropped levels
