@@ -497,6 +497,7 @@ struct tdstFast {
     bool bClampS, bClampT;
     bool bWrap;          // both axes wrap
     int32_t lWidthLog2;
+    uint32_t ulInsideS, ulInsideT; // width - 1, height - 1: a bilinear square starting below is inside
     int32_t lShift;
 };
 
@@ -558,6 +559,13 @@ struct tdstSrRaster {
     uint64_t ulRound = 0;
     int32_t lBusy = 0;
     bool bQuit = false;
+    // The queue is drawn while it fills: a batch opens with its first
+    // triangle; the workers draw what is published and end the batch once it
+    // is closed and all drawn. The queue never grows past its reserve, so
+    // the workers' triangles stay where they are.
+    bool bBatchOpen = false; // caller only
+    bool bClosed = false;
+    size_t ulPublished = 0;
     std::vector<tdstSrStats> a_stThreadStats;
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
@@ -937,7 +945,11 @@ SR_INLINE __m128i fn_xFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
         int32_t fx, fy;
         const int32_t x0 = fn_lBilinearStart(X, fx), y0 = fn_lBilinearStart(Y, fy);
         size_t i0, i1, j0, j1;
-        if constexpr (bWrap) {
+        if (__builtin_expect(uint32_t(x0) < F.ulInsideS && uint32_t(y0) < F.ulInsideT, 1)) {
+            // All four texels inside the level: neither wrap nor clamp moves them.
+            i0 = uint32_t(x0), i1 = i0 + 1;
+            j0 = size_t(uint32_t(y0)) << F.lWidthLog2, j1 = j0 + size_t(w);
+        } else if constexpr (bWrap) {
             // Both axes wrap: masks, and a shift for the row.
             const uint32_t ulMaskS = uint32_t(w - 1), ulMaskT = uint32_t(h - 1);
             i0 = uint32_t(x0) & ulMaskS, i1 = uint32_t(x0 + 1) & ulMaskS;
@@ -1263,6 +1275,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
             F.bClampS = t.lClampS == SR_CLAMP_CLAMP, F.bClampT = t.lClampT == SR_CLAMP_CLAMP;
             F.bWrap = !F.bClampS && !F.bClampT;
             while ((1 << F.lWidthLog2) < F.lWidth) ++F.lWidthLog2;
+            F.ulInsideS = uint32_t(F.lWidth - 1), F.ulInsideT = uint32_t(F.lHeight - 1);
             F.lShift = u.a_stLevel[0].lShift;
             bBilinear = t.lMagFilter == SR_FILTER_BILINEAR;
         }
@@ -1386,11 +1399,23 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
     stTo.ulOut += st.ulOut;
 }
 
-void fn_vDrawQueue(tdstSrRaster& R, int32_t lThread)
+// A worker's part of one batch: the triangles as they are published.
+void fn_vDrawBatch(tdstSrRaster& R, int32_t lThread)
 {
     // Counted on the thread's stack: shared counters would bounce between cores.
     tdstSrStats stStats = {};
-    for (const tdstTriangle& T : R.a_stQueue) fn_vDrawTriangleRows(T, R.stTarget, lThread, R.lThreads, stStats);
+    size_t i = 0;
+    for (;;) {
+        size_t ulEnd;
+        bool bClosed;
+        {
+            std::unique_lock<std::mutex> lock(R.stMutex);
+            R.stWork.wait(lock, [&] { return R.ulPublished > i || R.bClosed; });
+            ulEnd = R.ulPublished, bClosed = R.bClosed;
+        }
+        for (; i < ulEnd; ++i) fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lThread, R.lThreads, stStats);
+        if (bClosed) break;
+    }
     R.a_stThreadStats[size_t(lThread)] = stStats;
 }
 
@@ -1405,7 +1430,7 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
             if (R.bQuit) return;
             ulSeen = R.ulRound;
         }
-        fn_vDrawQueue(R, lThread);
+        fn_vDrawBatch(R, lThread);
         {
             std::lock_guard<std::mutex> lock(R.stMutex);
             if (--R.lBusy == 0) R.stDone.notify_one();
@@ -1449,6 +1474,7 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     p_R->ulTextureBytes = ulTextureBytes;
     p_R->lThreads = fn_lThreadsWanted();
     p_R->a_stThreadStats.assign(size_t(p_R->lThreads), tdstSrStats{});
+    if (p_R->lThreads > 1) p_R->a_stQueue.reserve(k_ulQueueLimit);
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i);
     return p_R;
 }
@@ -1474,19 +1500,21 @@ int32_t fn_lSrThreadCount(const tdstSrRaster* p_R)
 void fn_vSrFinish(tdstSrRaster* p_R)
 {
     tdstSrRaster& R = *p_R;
-    if (!R.a_stQueue.empty()) {
+    if (R.bBatchOpen) {
         {
             std::lock_guard<std::mutex> lock(R.stMutex);
-            R.lBusy = R.lThreads - 1;
-            ++R.ulRound;
+            R.ulPublished = R.a_stQueue.size();
+            R.bClosed = true;
         }
         R.stWork.notify_all();
-        fn_vDrawQueue(R, 0);
         {
             std::unique_lock<std::mutex> lock(R.stMutex);
             R.stDone.wait(lock, [&] { return R.lBusy == 0; });
+            R.ulPublished = 0;
+            R.bClosed = false;
         }
         R.a_stQueue.clear();
+        R.bBatchOpen = false;
     }
     for (tdstSrStats& st : R.a_stThreadStats) {
         fn_vAddStats(R.stStats, st);
@@ -1515,7 +1543,26 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
         fn_vDrawTriangleRows(T, R.stTarget, 0, 1, R.stStats);
         return;
     }
+    if (!R.bBatchOpen) {
+        {
+            std::lock_guard<std::mutex> lock(R.stMutex);
+            R.lBusy = R.lThreads - 1;
+            ++R.ulRound;
+        }
+        R.stWork.notify_all();
+        R.bBatchOpen = true;
+    }
     R.a_stQueue.push_back(T);
+    // The caller draws its own bands as it goes; the workers get the rest in
+    // handfuls (a wake-up per triangle would cost more than it saves).
+    fn_vDrawTriangleRows(R.a_stQueue.back(), R.stTarget, 0, R.lThreads, R.a_stThreadStats[0]);
+    if ((R.a_stQueue.size() & 63) == 0) {
+        {
+            std::lock_guard<std::mutex> lock(R.stMutex);
+            R.ulPublished = R.a_stQueue.size();
+        }
+        R.stWork.notify_all();
+    }
     if (R.a_stQueue.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
 }
 
