@@ -100,7 +100,9 @@
 //   the caller alone); by default one per core, at most 8. The screen is cut
 //   into bands of 8 rows, each band drawn by one thread in submission order,
 //   so the pixels are the same bit for bit whatever the count. The workers
-//   end with fn_vSrDestroy.
+//   start on a batch with its first triangle and draw while the caller
+//   queues more (the caller draws its own bands as it goes); they end with
+//   fn_vSrDestroy.
 #pragma once
 #include <cstdint>
 
