@@ -1413,7 +1413,8 @@ void fn_vDrawBatch(tdstSrRaster& R, int32_t lThread)
             R.stWork.wait(lock, [&] { return R.ulPublished > i || R.bClosed; });
             ulEnd = R.ulPublished, bClosed = R.bClosed;
         }
-        for (; i < ulEnd; ++i) fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lThread, R.lThreads, stStats);
+        for (; i < ulEnd; ++i)
+            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lThread - 1, R.lThreads - 1, stStats);
         if (bClosed) break;
     }
     R.a_stThreadStats[size_t(lThread)] = stStats;
@@ -1553,9 +1554,8 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
         R.bBatchOpen = true;
     }
     R.a_stQueue.push_back(T);
-    // The caller draws its own bands as it goes; the workers get the rest in
-    // handfuls (a wake-up per triangle would cost more than it saves).
-    fn_vDrawTriangleRows(R.a_stQueue.back(), R.stTarget, 0, R.lThreads, R.a_stThreadStats[0]);
+    // The caller only sets up; the workers get the triangles in handfuls (a
+    // wake-up per triangle would cost more than it saves).
     if ((R.a_stQueue.size() & 63) == 0) {
         {
             std::lock_guard<std::mutex> lock(R.stMutex);
