@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 #define SR_INLINE inline __attribute__((always_inline))
@@ -87,6 +91,17 @@ SR_INLINE uint16_t fn_uwEncodeFiniteW(double w)
     const uint64_t ul = fn_ulBits(w);
     const uint32_t ulExponent = uint32_t(((ul >> 52) & 0x7FF) - 1023);
     return uint16_t((ulExponent << 12) | uint32_t((ul >> 40) & 0xFFF));
+}
+
+// The depth of q with the bias: for w = 1/q in [1, 65536) the 4.12 code is
+// the double's bits less those of 1.0, shifted; below and above that range
+// the same subtraction is cut to 0 and 0xFFFF.
+SR_INLINE uint16_t fn_uwBiasedDepth(double q, int32_t lBias)
+{
+    if (!(q > 0.0)) return uint16_t(std::clamp<int32_t>(0xFFFF + lBias, 0, 0xFFFF));
+    const int64_t l = (int64_t(fn_ulBits(1.0 / q)) - int64_t(0x3FF0000000000000)) >> 40;
+    if (lBias == 0) return uint16_t(std::clamp<int64_t>(l, 0, 0xFFFF));
+    return uint16_t(std::clamp<int32_t>(int32_t(std::clamp<int64_t>(l, 0, 0xFFFF)) + lBias, 0, 0xFFFF));
 }
 
 // Fog factor 0..255 at depth w (not rounded).
@@ -480,6 +495,9 @@ struct tdstFast {
     const uint64_t* p_ulTexels;
     int32_t lWidth, lHeight;
     bool bClampS, bClampT;
+    bool bWrap;          // both axes wrap
+    int32_t lWidthLog2;
+    uint32_t ulInsideS, ulInsideT; // width - 1, height - 1: a bilinear square starting below is inside
     int32_t lShift;
 };
 
@@ -541,6 +559,13 @@ struct tdstSrRaster {
     uint64_t ulRound = 0;
     int32_t lBusy = 0;
     bool bQuit = false;
+    // The queue is drawn while it fills: a batch opens with its first
+    // triangle; the workers draw what is published and end the batch once it
+    // is closed and all drawn. The queue never grows past its reserve, so
+    // the workers' triangles stay where they are.
+    bool bBatchOpen = false; // caller only
+    bool bClosed = false;
+    size_t ulPublished = 0;
     std::vector<tdstSrStats> a_stThreadStats;
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
@@ -868,13 +893,210 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     stStats.ulOut += ulOut;
 }
 
-// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources;
-// the combine kind above them. Bilinear and common sources need a texture.
+#if defined(__SSE2__)
+// The common sources with the four channels of a pixel side by side in 16-bit
+// lanes (blue, green, red, alpha: the split texel's order), the same whole
+// values as fn_vFastSpan step for step.
+
+// The iterated colour rounded as fn_lRound255 does (the float conversion,
+// clamp and + 0.5 per lane; max and min also turn NaN into 0).
+SR_INLINE __m128i fn_xRoundIterated(__m128d xBG, __m128d xRA)
+{
+    __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(xBG), _mm_cvtpd_ps(xRA));
+    f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i x = _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+    return _mm_packs_epi32(x, x);
+}
+
+// (x + 127) / 255 per 16-bit lane, for x <= 255 x 255.
+SR_INLINE __m128i fn_xDiv255(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// (a fa + b fb + 127) / 255 per channel (fa + fb = 255) for the first four
+// lanes, by one multiply-add on the pairs and the division in 32-bit lanes.
+SR_INLINE __m128i fn_xMix(__m128i xA, __m128i xB, int32_t fa, int32_t fb)
+{
+    __m128i x = _mm_madd_epi16(_mm_unpacklo_epi16(xA, xB), _mm_set1_epi32(int32_t((uint32_t(fb) << 16) | uint32_t(fa))));
+    x = _mm_add_epi32(x, _mm_set1_epi32(127));
+    x = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+    return _mm_packs_epi32(x, x);
+}
+
+// fn_ulFastFetch in lanes: across with one multiply-add a pair of texels,
+// down in single precision (every product and sum is a whole number below
+// 2^24, so exact), then + 32768 and >> 16.
+template <bool bBilinear, bool bWrap>
+SR_INLINE __m128i fn_xFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
+{
+    if (!stWalk.bValid) return _mm_setzero_si128();
+    const int64_t X = stWalk.S >> F.lShift, Y = stWalk.T >> F.lShift;
+    const uint64_t* p_ul = F.p_ulTexels;
+    const int32_t w = F.lWidth, h = F.lHeight;
+    auto fn_xLoad = [&](size_t i) SR_LAMBDA_INLINE {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p_ul + i));
+    };
+    if constexpr (!bBilinear) {
+        const int32_t i = fn_lWrapOrClamp(fn_lTexel(X), w, F.bClampS), j = fn_lWrapOrClamp(fn_lTexel(Y), h, F.bClampT);
+        return fn_xLoad(size_t(j) * size_t(w) + size_t(i));
+    } else {
+        int32_t fx, fy;
+        const int32_t x0 = fn_lBilinearStart(X, fx), y0 = fn_lBilinearStart(Y, fy);
+        size_t i0, i1, j0, j1;
+        if (__builtin_expect(uint32_t(x0) < F.ulInsideS && uint32_t(y0) < F.ulInsideT, 1)) {
+            // All four texels inside the level: neither wrap nor clamp moves them.
+            i0 = uint32_t(x0), i1 = i0 + 1;
+            j0 = size_t(uint32_t(y0)) << F.lWidthLog2, j1 = j0 + size_t(w);
+        } else if constexpr (bWrap) {
+            // Both axes wrap: masks, and a shift for the row.
+            const uint32_t ulMaskS = uint32_t(w - 1), ulMaskT = uint32_t(h - 1);
+            i0 = uint32_t(x0) & ulMaskS, i1 = uint32_t(x0 + 1) & ulMaskS;
+            j0 = size_t(uint32_t(y0) & ulMaskT) << F.lWidthLog2, j1 = size_t(uint32_t(y0 + 1) & ulMaskT) << F.lWidthLog2;
+        } else {
+            i0 = size_t(fn_lWrapOrClamp(x0, w, F.bClampS)), i1 = size_t(fn_lWrapOrClamp(x0 + 1, w, F.bClampS));
+            j0 = size_t(fn_lWrapOrClamp(y0, h, F.bClampT)) * size_t(w);
+            j1 = size_t(fn_lWrapOrClamp(y0 + 1, h, F.bClampT)) * size_t(w);
+        }
+        const __m128i xWx = _mm_set1_epi32(int32_t((uint32_t(fx) << 16) | uint32_t(256 - fx)));
+        const __m128 h0 = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(fn_xLoad(j0 + i0), fn_xLoad(j0 + i1)), xWx));
+        const __m128 h1 = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(fn_xLoad(j1 + i0), fn_xLoad(j1 + i1)), xWx));
+        const __m128 f = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, _mm_set1_ps(float(256 - fy))),
+                                               _mm_mul_ps(h1, _mm_set1_ps(float(fy)))),
+                                    _mm_set1_ps(32768.0f));
+        const __m128i x = _mm_srli_epi32(_mm_cvttps_epi32(f), 16);
+        return _mm_packs_epi32(x, x);
+    }
+}
+
+template <int32_t lColorKind, bool bBilinear, bool bWrap, bool bFog, bool bDepth, bool bBlend>
+void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
+                  int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstSrState& s = S.st;
+    const tdstFast& F = S.stFast;
+    uint16_t* p_uwColor = stTarget.p_uwColor + size_t(y) * size_t(stTarget.lWidth) + x0;
+    uint16_t* p_uwDepth = bDepth ? stTarget.p_uwDepth + size_t(y) * size_t(stTarget.lWidth) + x0 : nullptr;
+    const int32_t lDepthMask = F.lDepthMask, lDepthBias = s.lDepthBias;
+    const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
+    const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0, bChroma = F.bChroma;
+    const __m128i xFog = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]),
+                                       int16_t(F.a_ulFog[2]));
+    const int32_t n = x1 - x0;
+    __m128d xBG = _mm_set_pd(v[k_G], v[k_B]), xRA = _mm_set_pd(v[k_A], v[k_R]);
+    const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    tdstWalk<true, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
+    uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
+    for (int32_t k = 0; k < n;
+         ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq, stWalk.fn_vNext(k)) {
+        uint16_t uwDepth = 0;
+        bool bDepthFails = false;
+        if constexpr (bDepth) {
+            uwDepth = fn_uwBiasedDepth(q, lDepthBias);
+            bDepthFails = !fn_bDepthPasses(lDepthMask, uwDepth, p_uwDepth[k]);
+            if (bDepthFails && !bChroma) {
+                ++ulDepthFail;
+                continue;
+            }
+        }
+        const __m128i xIter = fn_xRoundIterated(xBG, xRA);
+        const __m128i xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+        const uint64_t ulTex = uint64_t(_mm_cvtsi128_si64(xTex));
+        if (bChroma) {
+            const uint32_t orr = uint32_t(ulTex >> 32) & 0xFF, og = uint32_t(ulTex >> 16) & 0xFF,
+                           ob = uint32_t(ulTex) & 0xFF;
+            if (s.lChromakeyMode == SR_CHROMAKEY_ENABLE && ((orr << 16) | (og << 8) | ob) == ulKey) {
+                ++ulChromaFail;
+                continue;
+            }
+            if (s.lChromaRangeMode == SR_CHROMARANGE_ENABLE && int32_t(orr) >= S.a_lChromaMin[0] &&
+                int32_t(orr) <= S.a_lChromaMax[0] && int32_t(og) >= S.a_lChromaMin[1] &&
+                int32_t(og) <= S.a_lChromaMax[1] && int32_t(ob) >= S.a_lChromaMin[2] &&
+                int32_t(ob) <= S.a_lChromaMax[2]) {
+                ++ulChromaFail;
+                continue;
+            }
+            if (bDepthFails) {
+                ++ulDepthFail;
+                continue;
+            }
+        }
+        const __m128i xLocalAlpha = _mm_shufflelo_epi16(xIter, 0xFF);
+        __m128i xColor;
+        if constexpr (lColorKind == k_lKindOther) xColor = xTex;
+        if constexpr (lColorKind == k_lKindLocal) xColor = xIter;
+        if constexpr (lColorKind == k_lKindLocalAlpha) xColor = xLocalAlpha;
+        if constexpr (lColorKind == k_lKindModulate) xColor = fn_xDiv255(_mm_mullo_epi16(xIter, xTex));
+        if constexpr (lColorKind == k_lKindModulateAddAlpha)
+            xColor = _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xIter, xTex)), xLocalAlpha),
+                                   _mm_set1_epi16(255));
+        if constexpr (lColorKind == k_lKindOtherAddAlpha)
+            xColor = _mm_min_epi16(_mm_add_epi16(xTex, xLocalAlpha), _mm_set1_epi16(255));
+        if constexpr (bFog) {
+            // With ADD2 the fog colour is black.
+            const int32_t f = stWalk.fn_lFog();
+            xColor = fn_xMix(xColor, xFog, 255 - f, f);
+        }
+        uint64_t ulColor = uint64_t(_mm_cvtsi128_si64(xColor));
+        if constexpr (bBlend) {
+            const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF, ta = uint32_t(ulTex >> 48);
+            const uint32_t oa = F.lAlphaOther == 2 ? ta : F.lAlphaOther == 1 ? F.a_ulConstant[3] : la;
+            uint32_t lSrcAlpha;
+            switch (F.lAlphaKind) {
+            case k_lKindOther: lSrcAlpha = oa; break;
+            case k_lKindLocal: lSrcAlpha = la; break;
+            default: lSrcAlpha = fn_ulCombineWhole<k_lKindLocalAlpha>(la, oa, la); break;
+            case k_lKindModulate: lSrcAlpha = fn_ulCombineWhole<k_lKindModulate>(la, oa, la); break;
+            case k_lKindModulateAddAlpha: lSrcAlpha = fn_ulCombineWhole<k_lKindModulateAddAlpha>(la, oa, la); break;
+            case k_lKindOtherAddAlpha: lSrcAlpha = fn_ulCombineWhole<k_lKindOtherAddAlpha>(la, oa, la); break;
+            }
+            int dr8, dg8, db8;
+            fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
+            if (F.bBlendOver) {
+                const __m128i xDst = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(dr8), int16_t(dg8), int16_t(db8));
+                xColor = fn_xMix(xColor, xDst, int32_t(lSrcAlpha), 255 - int32_t(lSrcAlpha));
+                ulColor = uint64_t(_mm_cvtsi128_si64(xColor));
+            } else {
+                int a_lSrc[3] = {int(ulColor >> 32) & 0xFF, int(ulColor >> 16) & 0xFF, int(ulColor) & 0xFF};
+                const int a_lDst[3] = {dr8, dg8, db8};
+                for (int c = 0; c < 3; ++c) {
+                    const int lFs = fn_lBlendFactor(s.a_lBlend[0], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
+                    const int lFd = fn_lBlendFactor(s.a_lBlend[1], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
+                    a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
+                }
+                ulColor = (uint64_t(a_lSrc[0]) << 32) | (uint64_t(a_lSrc[1]) << 16) | uint64_t(a_lSrc[2]);
+            }
+        }
+        // Blue, green and red lanes (each below 256) to 565.
+        if (bRgbMask)
+            p_uwColor[k] = uint16_t(((ulColor >> 24) & 0xF800) | ((ulColor >> 13) & 0x07E0) | ((ulColor >> 3) & 0x1F));
+        if constexpr (bDepth)
+            if (bDepthMask) p_uwDepth[k] = uwDepth;
+        ++ulOut;
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulChromaFail += ulChromaFail;
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
+#endif
+
+// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources,
+// 64 both axes wrap; the combine kind above them. Bilinear, common sources
+// and wrap need a texture; only the lane spans tell wrap apart.
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnFastSpanOf()
 {
     constexpr bool bTex = lFlags & 1;
-    return &fn_vFastSpan<lFlags / 64, bTex, bTex && (lFlags & 2), bool(lFlags & 4), bool(lFlags & 8),
+#if defined(__SSE2__)
+    if constexpr (bTex && (lFlags & 32))
+        return &fn_vLaneSpan<lFlags / 128, bool(lFlags & 2), bool(lFlags & 64), bool(lFlags & 4), bool(lFlags & 8),
+                             bool(lFlags & 16)>;
+#endif
+    return &fn_vFastSpan<lFlags / 128, bTex, bTex && (lFlags & 2), bool(lFlags & 4), bool(lFlags & 8),
                          bool(lFlags & 16), bTex && (lFlags & 32)>;
 }
 
@@ -884,8 +1106,8 @@ constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnFastSpans(std::integer_
     return {fn_pfnFastSpanOf<a_l>()...};
 }
 
-constexpr std::array<tdfn_vSpan, 64 * k_lKinds> k_a_pfnFastSpans =
-    fn_a_pfnFastSpans(std::make_integer_sequence<int, 64 * k_lKinds>());
+constexpr std::array<tdfn_vSpan, 128 * k_lKinds> k_a_pfnFastSpans =
+    fn_a_pfnFastSpans(std::make_integer_sequence<int, 128 * k_lKinds>());
 
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnSpanOf()
@@ -1051,13 +1273,16 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
             F.p_ulTexels = fn_p_ulWidened(R, 0, t);
             F.lWidth = u.a_stLevel[0].lWidth, F.lHeight = u.a_stLevel[0].lHeight;
             F.bClampS = t.lClampS == SR_CLAMP_CLAMP, F.bClampT = t.lClampT == SR_CLAMP_CLAMP;
+            F.bWrap = !F.bClampS && !F.bClampT;
+            while ((1 << F.lWidthLog2) < F.lWidth) ++F.lWidthLog2;
+            F.ulInsideS = uint32_t(F.lWidth - 1), F.ulInsideT = uint32_t(F.lHeight - 1);
             F.lShift = u.a_stLevel[0].lShift;
             bBilinear = t.lMagFilter == SR_FILTER_BILINEAR;
         }
     }
     if (F.bFast) {
         const bool bCommon = F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0;
-        S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 64 + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
+        S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 128 + (S.bUnit0 && F.bWrap ? 64 : 0) + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
     }
     S.ulMemoryGeneration = R.ulMemoryGeneration; // widening may have dropped levels
@@ -1174,11 +1399,24 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
     stTo.ulOut += st.ulOut;
 }
 
-void fn_vDrawQueue(tdstSrRaster& R, int32_t lThread)
+// A worker's part of one batch: the triangles as they are published.
+void fn_vDrawBatch(tdstSrRaster& R, int32_t lThread)
 {
     // Counted on the thread's stack: shared counters would bounce between cores.
     tdstSrStats stStats = {};
-    for (const tdstTriangle& T : R.a_stQueue) fn_vDrawTriangleRows(T, R.stTarget, lThread, R.lThreads, stStats);
+    size_t i = 0;
+    for (;;) {
+        size_t ulEnd;
+        bool bClosed;
+        {
+            std::unique_lock<std::mutex> lock(R.stMutex);
+            R.stWork.wait(lock, [&] { return R.ulPublished > i || R.bClosed; });
+            ulEnd = R.ulPublished, bClosed = R.bClosed;
+        }
+        for (; i < ulEnd; ++i)
+            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lThread - 1, R.lThreads - 1, stStats);
+        if (bClosed) break;
+    }
     R.a_stThreadStats[size_t(lThread)] = stStats;
 }
 
@@ -1193,7 +1431,7 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
             if (R.bQuit) return;
             ulSeen = R.ulRound;
         }
-        fn_vDrawQueue(R, lThread);
+        fn_vDrawBatch(R, lThread);
         {
             std::lock_guard<std::mutex> lock(R.stMutex);
             if (--R.lBusy == 0) R.stDone.notify_one();
@@ -1237,6 +1475,7 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     p_R->ulTextureBytes = ulTextureBytes;
     p_R->lThreads = fn_lThreadsWanted();
     p_R->a_stThreadStats.assign(size_t(p_R->lThreads), tdstSrStats{});
+    if (p_R->lThreads > 1) p_R->a_stQueue.reserve(k_ulQueueLimit);
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i);
     return p_R;
 }
@@ -1262,19 +1501,21 @@ int32_t fn_lSrThreadCount(const tdstSrRaster* p_R)
 void fn_vSrFinish(tdstSrRaster* p_R)
 {
     tdstSrRaster& R = *p_R;
-    if (!R.a_stQueue.empty()) {
+    if (R.bBatchOpen) {
         {
             std::lock_guard<std::mutex> lock(R.stMutex);
-            R.lBusy = R.lThreads - 1;
-            ++R.ulRound;
+            R.ulPublished = R.a_stQueue.size();
+            R.bClosed = true;
         }
         R.stWork.notify_all();
-        fn_vDrawQueue(R, 0);
         {
             std::unique_lock<std::mutex> lock(R.stMutex);
             R.stDone.wait(lock, [&] { return R.lBusy == 0; });
+            R.ulPublished = 0;
+            R.bClosed = false;
         }
         R.a_stQueue.clear();
+        R.bBatchOpen = false;
     }
     for (tdstSrStats& st : R.a_stThreadStats) {
         fn_vAddStats(R.stStats, st);
@@ -1303,7 +1544,25 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
         fn_vDrawTriangleRows(T, R.stTarget, 0, 1, R.stStats);
         return;
     }
+    if (!R.bBatchOpen) {
+        {
+            std::lock_guard<std::mutex> lock(R.stMutex);
+            R.lBusy = R.lThreads - 1;
+            ++R.ulRound;
+        }
+        R.stWork.notify_all();
+        R.bBatchOpen = true;
+    }
     R.a_stQueue.push_back(T);
+    // The caller only sets up; the workers get the triangles in handfuls (a
+    // wake-up per triangle would cost more than it saves).
+    if ((R.a_stQueue.size() & 63) == 0) {
+        {
+            std::lock_guard<std::mutex> lock(R.stMutex);
+            R.ulPublished = R.a_stQueue.size();
+        }
+        R.stWork.notify_all();
+    }
     if (R.a_stQueue.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
 }
 

@@ -96,11 +96,13 @@
 //   level of detail) x detail scale / 8, 0, detail maximum). A unit without a
 //   source, without memory yet, or whose source lies outside its memory,
 //   reads black with alpha 0.
-// - Threads: DASHMOOR_RASTER_THREADS sets the number of threads that draw (1:
-//   the caller alone); by default one per core, at most 8. The screen is cut
-//   into bands of 8 rows, each band drawn by one thread in submission order,
-//   so the pixels are the same bit for bit whatever the count. The workers
-//   end with fn_vSrDestroy.
+// - Threads: DASHMOOR_RASTER_THREADS sets the number of threads (1: the
+//   caller alone draws); by default one per core, at most 8. With more than
+//   one, the caller sets triangles up and the other threads draw: the screen
+//   is cut into bands of 8 rows, each band drawn by one worker in submission
+//   order, so the pixels are the same bit for bit whatever the count. The
+//   workers start on a batch with its first triangle and draw while the
+//   caller queues more; they end with fn_vSrDestroy.
 #pragma once
 #include <cstdint>
 

@@ -196,7 +196,9 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         s.a_stTmu[0].bSource = 1;
         s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
         s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 5;
-        s.a_stTmu[0].lClampT = SR_CLAMP_CLAMP;
+        // Seeds 3 and 4 wrap on both axes; 4 adds a depth bias.
+        s.a_stTmu[0].lClampT = ulSeed <= 2 ? SR_CLAMP_CLAMP : SR_CLAMP_WRAP;
+        s.lDepthBias = ulSeed == 4 ? -700 : 0;
         s.ulConstantColor = 0x60C08040;
         s.lDepthMode = SR_DEPTH_WBUFFER;
         s.bDepthMask = 1;
@@ -221,7 +223,7 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         }
         fn_vSrFinish(b.p_st);
     };
-    for (uint32_t ulSeed : {1u, 2u}) {
+    for (uint32_t ulSeed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(ulSeed);
         Board bWhole(120, 90), bGeneral(120, 90);
         fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
