@@ -1,5 +1,6 @@
 // world/anim3d.cpp — animation models, animations and animated objects.
 #include "anim3d.h"
+#include "camera.h"
 #include "objdisplay.h"
 #include "particles.h"
 #include "sector.h"
@@ -8,6 +9,7 @@
 #include "fatal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <new>
@@ -368,4 +370,107 @@ tdstEmitterFrameTable* fn_p_stNewEmitterFrameTable(int32_t lFrames)
     stTable.lCount = std::max(lFrames, 0);
     stTable.a_ucEmitting.assign(size_t(stTable.lCount), 0);
     return &stTable;
+}
+
+bool fn_bRemoveAnim3D(int32_t lIndex)
+{
+    if (lIndex < 0 || lIndex >= g_lNbAnims3D) return false;
+    tdstAnim3D* const p_stGone = &g_a_stAnims3D[lIndex];
+    tdstAnimPlacement* const p_stGonePlace = p_stGone->p_stPlacement;
+    const bool bOwnPlace = p_stGonePlace >= g_a_stAnimPlacements && p_stGonePlace < g_a_stAnimPlacements + k_lMaxAnims3D;
+    fn_vFreeAnim3D(*p_stGone);
+    std::move(g_a_stAnims3D + lIndex + 1, g_a_stAnims3D + g_lNbAnims3D, g_a_stAnims3D + lIndex);
+    --g_lNbAnims3D;
+    g_a_stAnims3D[g_lNbAnims3D] = tdstAnim3D{};
+    if (bOwnPlace) {
+        std::move(p_stGonePlace + 1, g_a_stAnimPlacements + k_lMaxAnims3D, p_stGonePlace);
+        g_a_stAnimPlacements[k_lMaxAnims3D - 1] = tdstAnimPlacement{};
+        for (int32_t i = 0; i < g_lNbAnims3D; ++i)
+            if (g_a_stAnims3D[i].p_stPlacement > p_stGonePlace &&
+                g_a_stAnims3D[i].p_stPlacement < g_a_stAnimPlacements + k_lMaxAnims3D)
+                --g_a_stAnims3D[i].p_stPlacement;
+    }
+    // A list names the object no more; the objects after it moved down one.
+    for (int32_t s = 0; g_a_p_stSectorAnims && s < s_lNbSectorLists; ++s) {
+        tdstAnim3D** a_p_st = g_a_p_stSectorAnims + int64_t(s) * k_lAnimsPerSector;
+        int32_t lKept = 0;
+        for (int32_t k = 0; k < k_lAnimsPerSector && a_p_st[k]; ++k) {
+            tdstAnim3D* p_st = a_p_st[k];
+            if (p_st == p_stGone) continue;
+            if (p_st > p_stGone && p_st < g_a_stAnims3D + k_lMaxAnims3D) --p_st;
+            a_p_st[lKept++] = p_st;
+        }
+        std::fill(a_p_st + lKept, a_p_st + k_lAnimsPerSector, nullptr);
+    }
+    s_stCopies.clear();
+    return true;
+}
+
+int32_t fn_lFillAnimPlacementSectors(tdstAnimPlacement* p_stPlacement)
+{
+    if (!p_stPlacement) return 0;
+    tdstSectorList stList;
+    const int32_t lCount = fn_lGetSectorsAtPointAll(p_stPlacement->stPosition,
+                                                    fn_p_stGetSector(p_stPlacement->a_wSector[0]), &stList,
+                                                    k_lSectorListSize);
+    int32_t a_lIndex[5] = {-1, -1, -1, -1, -1};
+    for (int32_t i = 0; i < std::min(lCount, 5); ++i) a_lIndex[i] = int32_t(stList.a_p_stSector[i] - g_a_stSectors);
+    for (int32_t i = 0; i < 3; ++i) p_stPlacement->a_wSector[i] = int16_t(a_lIndex[i]);
+    if (lCount > 3) {
+        char szTrace[128];
+        std::snprintf(szTrace, sizeof szTrace, "Too much sectors for the steward %d : %d %d %d %d %d",
+                      int(p_stPlacement - g_a_stAnimPlacements), a_lIndex[0], a_lIndex[1], a_lIndex[2], a_lIndex[3],
+                      a_lIndex[4]);
+        fn_p_vDebugTrace(szTrace);
+    }
+    return lCount;
+}
+
+void fn_vPlaceAnim3DBeforeCamera(tdstAnim3D* p_stAnim)
+{
+    if (!p_stAnim || !p_stAnim->p_stPlacement) return;
+    tdstAnimPlacement& stPlace = *p_stAnim->p_stPlacement;
+    const tdstCameraFrame& stEye = g_stCurrentCamera.stFrame;
+    const tdstVector3D& stRight = stEye.stOrientation.a_stRow[0];
+    const tdstVector3D& stAhead = stEye.stOrientation.a_stRow[2];
+    for (int a = 0; a < 3; ++a) stPlace.stPosition[a] = fn_lWrapAdd(stEye.stPosition[a], fn_lFixMul(stAhead[a], 2 * FIX_ONE));
+    stPlace.stOrientation.a_stRow[0] = {-stRight.x, -stRight.y, -stRight.z};
+    stPlace.stOrientation.a_stRow[1] = stEye.stOrientation.a_stRow[1];
+    stPlace.stOrientation.a_stRow[2] = {-stAhead.x, -stAhead.y, -stAhead.z};
+    stPlace.lAlwaysVisible = 1;
+    const tdstSector* p_stSector = fn_p_stFindSectorAtPoint(stPlace.stPosition);
+    stPlace.a_wSector[0] = int16_t(p_stSector ? p_stSector - g_a_stSectors : -1);
+}
+
+bool fn_bIsAnim3DInSectorOrNeighbourBox(const tdstSector* p_stSector, const tdstAnim3D* p_stAnim)
+{
+    return p_stAnim && p_stAnim->p_stPlacement &&
+           fn_bIsPointInSectorOrNeighbourBox(p_stSector, p_stAnim->p_stPlacement->stPosition);
+}
+
+namespace {
+
+bool fn_bCornersBelow(const uint16_t* a_uwVertex, int iCorners, const float* a_fX, const float* a_fY,
+                      int32_t lNbPoints, float fMaxX, float fMaxY)
+{
+    if (!a_fX || !a_fY) return false;
+    for (int i = 0; i < iCorners; ++i) {
+        const uint16_t uwVertex = a_uwVertex[i];
+        if (uwVertex >= lNbPoints || !(a_fX[uwVertex] < fMaxX) || !(a_fY[uwVertex] < fMaxY)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool fn_bQuad2DBelow(const tdstQuadrilatere* p_stQuad, const float* a_fX, const float* a_fY, int32_t lNbPoints,
+                     float fMaxX, float fMaxY)
+{
+    return p_stQuad && fn_bCornersBelow(p_stQuad->a_uwVertex, 4, a_fX, a_fY, lNbPoints, fMaxX, fMaxY);
+}
+
+bool fn_bTriangle2DBelow(const tdstTriangle* p_stTriangle, const float* a_fX, const float* a_fY, int32_t lNbPoints,
+                         float fMaxX, float fMaxY)
+{
+    return p_stTriangle && fn_bCornersBelow(p_stTriangle->a_uwVertex, 3, a_fX, a_fY, lNbPoints, fMaxX, fMaxY);
 }

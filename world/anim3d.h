@@ -175,3 +175,28 @@ tdstObject3D* fn_p_stFindAnimModelObject(const char* szModel, const char* szObje
 // next reset.
 struct tdstEmitterFrameTable;
 tdstEmitterFrameTable* fn_p_stNewEmitterFrameTable(int32_t lFrames);
+
+// Kept for the track tools; the race never calls them.
+//
+// Takes animated object lIndex out of the table: what it allocated is freed,
+// the later objects and the placements above its own move down one, and the
+// placement pointers and per-sector lists follow them. False for an index
+// outside the table.
+bool fn_bRemoveAnim3D(int32_t lIndex);
+// The placement's three sector indices from every sector whose box holds its
+// position (its first sector listed first), -1 where fewer; more than three
+// is traced and the first three kept. Returns the sectors found.
+int32_t fn_lFillAnimPlacementSectors(tdstAnimPlacement* p_stPlacement);
+// Puts the object's placement 2.0 in front of the working camera's eye,
+// turned half a turn about the camera's up axis so that it faces the eye,
+// always visible, in the sector holding that point (-1 when none does).
+void fn_vPlaceAnim3DBeforeCamera(tdstAnim3D* p_stAnim);
+// The sector or one of its neighbours holds the object's placement position,
+// which then lies within that sector object's box planes.
+bool fn_bIsAnim3DInSectorOrNeighbourBox(const tdstSector* p_stSector, const tdstAnim3D* p_stAnim);
+// Every corner of a projected face lies strictly below fMaxX in x and below
+// fMaxY in y; a corner outside the lNbPoints projected points fails.
+bool fn_bQuad2DBelow(const tdstQuadrilatere* p_stQuad, const float* a_fX, const float* a_fY, int32_t lNbPoints,
+                     float fMaxX, float fMaxY);
+bool fn_bTriangle2DBelow(const tdstTriangle* p_stTriangle, const float* a_fX, const float* a_fY, int32_t lNbPoints,
+                         float fMaxX, float fMaxY);

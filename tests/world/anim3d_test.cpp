@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -234,6 +235,171 @@ TEST_F(Anim3DTest, TheTableHoldsAtMost192Objects)
     for (int32_t i = 0; i < k_lMaxAnims3D; ++i) ASSERT_NE(w.New(0, &g_a_stAnimPlacements[i]), nullptr);
     EXPECT_EQ(fn_p_stNewAnim3D(0, &g_a_stAnimPlacements[0], 0), nullptr);
     EXPECT_EQ(fn_p_stNewAnim3D(5, &g_a_stAnimPlacements[0], 0), nullptr) << "an unknown animation";
+}
+
+TEST_F(Anim3DTest, RemovingAnObjectClosesTheGapInBothTablesAndTheSectorLists)
+{
+    AnimWorld w(1, 4);
+    tdstAnim3D* a_p_st[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        a_p_st[i] = w.New(k_ulAnimLoop, &g_a_stAnimPlacements[i]);
+        a_p_st[i]->ucExtra = uint8_t(10 + i);
+        g_a_stAnimPlacements[i].stPosition.x = F(100 + i);
+    }
+    fn_vInsertTimedEvent(a_p_st[1], 2, Node(1));   // freed with the object (the leak check would see it)
+    ASSERT_TRUE(fn_bAllocSectorAnimLists(2));
+    tdstAnim3D** a_p_stList = g_a_p_stSectorAnims;
+    a_p_stList[0] = a_p_st[0], a_p_stList[1] = a_p_st[1], a_p_stList[2] = a_p_st[2];
+    a_p_stList[k_lAnimsPerSector] = a_p_st[1];
+
+    struct Case {
+        int32_t lIndex;
+        bool bRemoved;
+        std::vector<uint8_t> a_ucLeft;   // the extra bytes of the objects left, in order
+    };
+    for (const Case& c : {Case{4, false, {10, 11, 12, 13}}, Case{-1, false, {10, 11, 12, 13}}, Case{1, true, {10, 12, 13}},
+                          Case{2, true, {10, 12}}}) {
+        EXPECT_EQ(fn_bRemoveAnim3D(c.lIndex), c.bRemoved) << c.lIndex;
+        ASSERT_EQ(g_lNbAnims3D, int32_t(c.a_ucLeft.size()));
+        for (int32_t i = 0; i < g_lNbAnims3D; ++i) {
+            EXPECT_EQ(g_a_stAnims3D[i].ucExtra, c.a_ucLeft[size_t(i)]) << c.lIndex << " " << i;
+            ASSERT_EQ(g_a_stAnims3D[i].p_stPlacement, &g_a_stAnimPlacements[i]) << "its placement followed it";
+            EXPECT_EQ(g_a_stAnimPlacements[i].stPosition.x, F(100 + c.a_ucLeft[size_t(i)] - 10));
+        }
+        EXPECT_EQ(g_a_stAnims3D[g_lNbAnims3D].pp_stObjects, nullptr) << "the freed end of the table";
+    }
+    // Sector 0 listed 0, 1, 2: now 0 and the former 2 (index 1); sector 1 only listed 1.
+    EXPECT_EQ(a_p_stList[0], &g_a_stAnims3D[0]);
+    ASSERT_EQ(a_p_stList[1], &g_a_stAnims3D[1]);
+    EXPECT_EQ(a_p_stList[1]->ucExtra, 12);
+    EXPECT_EQ(a_p_stList[2], nullptr);
+    EXPECT_EQ(a_p_stList[k_lAnimsPerSector], nullptr);
+    EXPECT_EQ(g_a_stAnimPlacements[3].stPosition.x, 0) << "the placement table's end is cleared";
+}
+
+namespace {
+
+class Anim3DSectorTest : public Anim3DTest {
+protected:
+    std::vector<tdstSector> m_a_stSectors;
+    tdstSectorLink m_stLink{nullptr, 1};
+    void Box(tdstVector3D stMin, tdstVector3D stMax, uint32_t ulFlags = 0)
+    {
+        tdstSector st{};
+        st.stMin = stMin, st.stMax = stMax, st.ulFlags = ulFlags;
+        m_a_stSectors.push_back(st);
+    }
+    void Publish()
+    {
+        g_a_stSectors = m_a_stSectors.data();
+        g_lNbSectors = int32_t(m_a_stSectors.size());
+    }
+};
+
+} // namespace
+
+TEST_F(Anim3DSectorTest, APlacementTakesTheFirstThreeSectorsHoldingItsPosition)
+{
+    // Six overlapping boxes around the origin, the fifth excluded; one far off.
+    for (int i = 0; i < 6; ++i) Box({-F(10), -F(10), -F(10)}, {F(10), F(10), F(10)}, i == 4 ? k_ulSectorExcluded : 0);
+    Box({F(50), 0, 0}, {F(60), F(10), F(10)});
+    Publish();
+    struct Case {
+        tdstVector3D stPosition;
+        int16_t wFirst;
+        int32_t lFound;
+        int16_t a_wExpected[3];
+    };
+    for (const Case& c : {Case{{0, 0, 0}, 3, 5, {3, 0, 1}}, Case{{0, 0, 0}, -1, 5, {0, 1, 2}},
+                          Case{{F(55), F(5), F(5)}, -1, 1, {6, -1, -1}}, Case{{F(30), 0, 0}, 2, 0, {-1, -1, -1}}}) {
+        tdstAnimPlacement stPlace{};
+        stPlace.stPosition = c.stPosition;
+        stPlace.a_wSector[0] = c.wFirst;
+        stPlace.a_wSector[1] = stPlace.a_wSector[2] = 77;
+        EXPECT_EQ(fn_lFillAnimPlacementSectors(&stPlace), c.lFound) << c.wFirst;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(stPlace.a_wSector[i], c.a_wExpected[i]) << c.wFirst << " slot " << i;
+    }
+    EXPECT_EQ(fn_lFillAnimPlacementSectors(nullptr), 0);
+}
+
+TEST_F(Anim3DSectorTest, AnObjectPlacedBeforeTheCameraFacesItAndIsAlwaysVisible)
+{
+    Box({-F(10), -F(10), -F(10)}, {F(10), F(10), F(10)});
+    Box({F(10), -F(10), -F(10)}, {F(20), F(10), F(10)});
+    Publish();
+    AnimWorld w(1, 4);
+    tdstAnim3D* p_st = w.New(0);
+    struct Case {
+        tdstCameraFrame stEye;
+        tdstVector3D stAt;
+        int16_t wSector;
+    };
+    // Rows right, up, viewing direction; z is up.
+    const tdstMatrix3D stAlongX = {{{0, -FIX_ONE, 0}, {0, 0, FIX_ONE}, {FIX_ONE, 0, 0}}};
+    const tdstMatrix3D stAlongY = {{{FIX_ONE, 0, 0}, {0, 0, FIX_ONE}, {0, FIX_ONE, 0}}};
+    for (const Case& c : {Case{{{F(9), 0, 0}, stAlongX}, {F(11), 0, 0}, 1}, Case{{{0, F(1), F(3)}, stAlongY}, {0, F(3), F(3)}, 0},
+                          Case{{{0, F(30), 0}, stAlongY}, {0, F(32), 0}, -1}}) {
+        g_stCurrentCamera.stFrame = c.stEye;
+        g_a_stAnimPlacements[0].lAlwaysVisible = 0;
+        fn_vPlaceAnim3DBeforeCamera(p_st);
+        const tdstAnimPlacement& stPlace = g_a_stAnimPlacements[0];
+        EXPECT_EQ(stPlace.stPosition, c.stAt);
+        EXPECT_EQ(stPlace.a_wSector[0], c.wSector);
+        EXPECT_EQ(stPlace.lAlwaysVisible, 1);
+        const tdstMatrix3D& stEyeO = c.stEye.stOrientation;
+        // Its own viewing axis points back at the eye; up stays up.
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(stPlace.stOrientation.at(2, a), -stEyeO.at(2, a));
+            EXPECT_EQ(stPlace.stOrientation.at(1, a), stEyeO.at(1, a));
+            EXPECT_EQ(stPlace.stOrientation.at(0, a), -stEyeO.at(0, a)) << "turned, not mirrored";
+        }
+    }
+}
+
+TEST_F(Anim3DSectorTest, AnObjectIsTestedAgainstItsSectorAndTheNeighbours)
+{
+    Box({0, 0, 0}, {F(10), F(10), F(10)});
+    Box({F(10), 0, 0}, {F(20), F(10), F(10)});
+    Box({F(20), 0, 0}, {F(30), F(10), F(10)});
+    m_a_stSectors[0].p_stNeighbours = &m_stLink;   // 0 sees 1, not 2
+    m_a_stSectors[0].lNbNeighbours = 1;
+    Publish();
+    AnimWorld w(1, 4);
+    tdstAnim3D* p_st = w.New(0);
+    for (const auto& [lX, bIn] : {std::pair{F(5), true}, std::pair{F(15), true}, std::pair{F(25), false}}) {
+        g_a_stAnimPlacements[0].stPosition = {lX, F(5), F(5)};
+        EXPECT_EQ(fn_bIsAnim3DInSectorOrNeighbourBox(&m_a_stSectors[0], p_st), bIn) << lX;
+    }
+    tdstAnim3D stLoose{};
+    EXPECT_FALSE(fn_bIsAnim3DInSectorOrNeighbourBox(&m_a_stSectors[0], &stLoose)) << "no placement";
+    EXPECT_FALSE(fn_bIsAnim3DInSectorOrNeighbourBox(&m_a_stSectors[0], nullptr));
+}
+
+TEST(Anim3DFaceTest, EveryCornerOfAProjectedFaceLiesBelowBothBounds)
+{
+    const float a_fX[5] = {10, 20, 30, 40, 5};
+    const float a_fY[5] = {1, 2, 3, 4, 50};
+    tdstQuadrilatere stQuad{};
+    tdstTriangle stTri{};
+    struct Case {
+        uint16_t a_uw[4];
+        float fMaxX, fMaxY;
+        int32_t lNbPoints;
+        bool bQuad, bTri;   // the triangle takes the first three corners
+    };
+    for (const Case& c : {Case{{0, 1, 2, 3}, 41, 5, 5, true, true}, Case{{0, 1, 2, 3}, 40, 5, 5, false, true},
+                          Case{{0, 1, 2, 3}, 31, 4, 5, false, true}, Case{{0, 1, 2, 3}, 30, 5, 5, false, false},
+                          Case{{0, 1, 2, 4}, 41, 5, 5, false, true}, Case{{0, 1, 4, 3}, 41, 51, 5, true, true},
+                          Case{{0, 1, 2, 3}, 41, 5, 3, false, true}, Case{{0, 1, 2, 9}, 1e9f, 1e9f, 5, false, true}}) {
+        std::copy(c.a_uw, c.a_uw + 4, stQuad.a_uwVertex);
+        std::copy(c.a_uw, c.a_uw + 3, stTri.a_uwVertex);
+        EXPECT_EQ(fn_bQuad2DBelow(&stQuad, a_fX, a_fY, c.lNbPoints, c.fMaxX, c.fMaxY), c.bQuad)
+            << c.a_uw[3] << " " << c.fMaxX << " " << c.fMaxY;
+        EXPECT_EQ(fn_bTriangle2DBelow(&stTri, a_fX, a_fY, c.lNbPoints, c.fMaxX, c.fMaxY), c.bTri)
+            << c.a_uw[2] << " " << c.fMaxX << " " << c.fMaxY;
+    }
+    EXPECT_FALSE(fn_bQuad2DBelow(nullptr, a_fX, a_fY, 5, 100, 100));
+    EXPECT_FALSE(fn_bTriangle2DBelow(&stTri, nullptr, a_fY, 5, 100, 100));
 }
 
 namespace {
