@@ -514,6 +514,17 @@ struct tdstSettled {
     tdfn_vSpan pfnSpan;
 };
 
+// Whether the colour key or the key range rejects a pixel whose other colour
+// is (r, g, b), each 0 to 255.
+inline bool fn_bChromaRejects(const tdstSettled& S, uint32_t ulKey, int32_t r, int32_t g, int32_t b)
+{
+    const tdstSrState& s = S.st;
+    if (s.lChromakeyMode == SR_CHROMAKEY_ENABLE && ((uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b)) == ulKey)
+        return true;
+    return s.lChromaRangeMode == SR_CHROMARANGE_ENABLE && r >= S.a_lChromaMin[0] && r <= S.a_lChromaMax[0] &&
+           g >= S.a_lChromaMin[1] && g <= S.a_lChromaMax[1] && b >= S.a_lChromaMin[2] && b <= S.a_lChromaMax[2];
+}
+
 // A source's largest level widened and split once, kept until a download
 // or palette change touches it.
 struct tdstWidened {
@@ -664,14 +675,7 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
         if constexpr (bChroma) {
             const int lKeyR = fn_lRound255(stColorOther.r), lKeyG = fn_lRound255(stColorOther.g),
                       lKeyB = fn_lRound255(stColorOther.b);
-            if (s.lChromakeyMode == SR_CHROMAKEY_ENABLE &&
-                ((uint32_t(lKeyR) << 16) | (uint32_t(lKeyG) << 8) | uint32_t(lKeyB)) == ulKey) {
-                ++stStats.ulChromaFail;
-                continue;
-            }
-            if (s.lChromaRangeMode == SR_CHROMARANGE_ENABLE && lKeyR >= S.a_lChromaMin[0] &&
-                lKeyR <= S.a_lChromaMax[0] && lKeyG >= S.a_lChromaMin[1] && lKeyG <= S.a_lChromaMax[1] &&
-                lKeyB >= S.a_lChromaMin[2] && lKeyB <= S.a_lChromaMax[2]) {
+            if (fn_bChromaRejects(S, ulKey, lKeyR, lKeyG, lKeyB)) {
                 ++stStats.ulChromaFail;
                 continue;
             }
@@ -829,14 +833,7 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             la = a_a_ul[F.lAlphaLocal][3], oa = a_a_ul[F.lAlphaOther][3];
         }
         if (bChroma) {
-            if (s.lChromakeyMode == SR_CHROMAKEY_ENABLE && ((orr << 16) | (og << 8) | ob) == ulKey) {
-                ++ulChromaFail;
-                continue;
-            }
-            if (s.lChromaRangeMode == SR_CHROMARANGE_ENABLE && int32_t(orr) >= S.a_lChromaMin[0] &&
-                int32_t(orr) <= S.a_lChromaMax[0] && int32_t(og) >= S.a_lChromaMin[1] &&
-                int32_t(og) <= S.a_lChromaMax[1] && int32_t(ob) >= S.a_lChromaMin[2] &&
-                int32_t(ob) <= S.a_lChromaMax[2]) {
+            if (fn_bChromaRejects(S, ulKey, int32_t(orr), int32_t(og), int32_t(ob))) {
                 ++ulChromaFail;
                 continue;
             }
@@ -1008,14 +1005,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         if (bChroma) {
             const uint32_t orr = uint32_t(ulTex >> 32) & 0xFF, og = uint32_t(ulTex >> 16) & 0xFF,
                            ob = uint32_t(ulTex) & 0xFF;
-            if (s.lChromakeyMode == SR_CHROMAKEY_ENABLE && ((orr << 16) | (og << 8) | ob) == ulKey) {
-                ++ulChromaFail;
-                continue;
-            }
-            if (s.lChromaRangeMode == SR_CHROMARANGE_ENABLE && int32_t(orr) >= S.a_lChromaMin[0] &&
-                int32_t(orr) <= S.a_lChromaMax[0] && int32_t(og) >= S.a_lChromaMin[1] &&
-                int32_t(og) <= S.a_lChromaMax[1] && int32_t(ob) >= S.a_lChromaMin[2] &&
-                int32_t(ob) <= S.a_lChromaMax[2]) {
+            if (fn_bChromaRejects(S, ulKey, int32_t(orr), int32_t(og), int32_t(ob))) {
                 ++ulChromaFail;
                 continue;
             }
