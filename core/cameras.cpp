@@ -15,11 +15,6 @@
 
 namespace {
 
-int32_t fn_lLocalViewports()
-{
-    return g_stCameraRaceView.bTwoLocalPlayers ? 2 : 1;
-}
-
 const tdstCar* fn_p_stFollowedCar(int32_t lCamera)
 {
     return fn_p_stCameraCar(g_a_stCameras[lCamera].lFollowedCar);

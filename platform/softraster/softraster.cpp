@@ -783,6 +783,19 @@ SR_INLINE uint32_t fn_ulCombineWhole(uint32_t l, uint32_t o, uint32_t la)
     return 0;
 }
 
+// The blend's source alpha from the alpha combine of the settled state.
+SR_INLINE uint32_t fn_ulSourceAlpha(int32_t lAlphaKind, uint32_t la, uint32_t oa)
+{
+    switch (lAlphaKind) {
+    case k_lKindOther: return oa;
+    case k_lKindLocal: return la;
+    case k_lKindModulate: return fn_ulCombineWhole<k_lKindModulate>(la, oa, la);
+    case k_lKindModulateAddAlpha: return fn_ulCombineWhole<k_lKindModulateAddAlpha>(la, oa, la);
+    case k_lKindOtherAddAlpha: return fn_ulCombineWhole<k_lKindOtherAddAlpha>(la, oa, la);
+    default: return fn_ulCombineWhole<k_lKindLocalAlpha>(la, oa, la);
+    }
+}
+
 // The common states in whole values: the same pixels as fn_vSpan gives them.
 // bCommon: colour local and alpha local iterated, colour other the texture.
 template <int32_t lColorKind, bool bTex, bool bBilinear, bool bFog, bool bDepth, bool bBlend, bool bCommon>
@@ -852,15 +865,7 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             sb = (sb * fi + ulFogB * f + 127) / 255;
         }
         if constexpr (bBlend) {
-            uint32_t lSrcAlpha;
-            switch (F.lAlphaKind) {
-            case k_lKindOther: lSrcAlpha = oa; break;
-            case k_lKindLocal: lSrcAlpha = la; break;
-            default: lSrcAlpha = fn_ulCombineWhole<k_lKindLocalAlpha>(la, oa, la); break;
-            case k_lKindModulate: lSrcAlpha = fn_ulCombineWhole<k_lKindModulate>(la, oa, la); break;
-            case k_lKindModulateAddAlpha: lSrcAlpha = fn_ulCombineWhole<k_lKindModulateAddAlpha>(la, oa, la); break;
-            case k_lKindOtherAddAlpha: lSrcAlpha = fn_ulCombineWhole<k_lKindOtherAddAlpha>(la, oa, la); break;
-            }
+            const uint32_t lSrcAlpha = fn_ulSourceAlpha(F.lAlphaKind, la, oa);
             int dr8, dg8, db8;
             fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
             if (F.bBlendOver) {
@@ -1034,15 +1039,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         if constexpr (bBlend) {
             const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF, ta = uint32_t(ulTex >> 48);
             const uint32_t oa = F.lAlphaOther == 2 ? ta : F.lAlphaOther == 1 ? F.a_ulConstant[3] : la;
-            uint32_t lSrcAlpha;
-            switch (F.lAlphaKind) {
-            case k_lKindOther: lSrcAlpha = oa; break;
-            case k_lKindLocal: lSrcAlpha = la; break;
-            default: lSrcAlpha = fn_ulCombineWhole<k_lKindLocalAlpha>(la, oa, la); break;
-            case k_lKindModulate: lSrcAlpha = fn_ulCombineWhole<k_lKindModulate>(la, oa, la); break;
-            case k_lKindModulateAddAlpha: lSrcAlpha = fn_ulCombineWhole<k_lKindModulateAddAlpha>(la, oa, la); break;
-            case k_lKindOtherAddAlpha: lSrcAlpha = fn_ulCombineWhole<k_lKindOtherAddAlpha>(la, oa, la); break;
-            }
+            const uint32_t lSrcAlpha = fn_ulSourceAlpha(F.lAlphaKind, la, oa);
             int dr8, dg8, db8;
             fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
             if (F.bBlendOver) {

@@ -44,11 +44,6 @@ constexpr int32_t k_lOne = 65536;
 constexpr int32_t k_lFrame60 = 1092;   // 1/60 s
 
 double fn_dF(int32_t l) { return l / 65536.0; }
-double fn_dDistance(const tdstVector3D& a, const tdstVector3D& b)
-{
-    const double dx = fn_dF(a.x) - fn_dF(b.x), dy = fn_dF(a.y) - fn_dF(b.y), dz = fn_dF(a.z) - fn_dF(b.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 class CameraTest : public ::testing::Test {
 protected:
