@@ -150,7 +150,7 @@ void fn_vGameStateStep()
         fn_vDispatchMouseEvents();
     }
     fn_vDispatchKeyEvents();
-    if (g_bNetworkActive)
+    if (g_bNetOpen)
         NetGame_Pump(g_ucGameState);
     const uint8_t ucState = g_ucGameState;
     if (ucState == GAME_STATE_NONE)

@@ -1,17 +1,23 @@
-// core/stub_multiplayer.cpp — stand-ins for multiplayer: the set-up record
-// exists with its request flag but never gets a player type, so no network
-// start happens; the online-service client is absent (its start fails).
+// core/stub_multiplayer.cpp — stand-ins for the network set-up without menus
+// and the online service: the set-up record exists with its request flag but
+// never gets a player type, so no network start happens; the online-service
+// client is absent (its start fails).
 #include "stub_multiplayer.h"
 #include "core_internal.h"
 #include "gamethread.h"
-
-bool g_bNetworkActive = false;
-bool g_bNetSessionActive = false;
+#include "stub_netrace.h"
 
 namespace {
 tdstNetGameSetup s_stSetup;
 bool s_bSetupCreated = false;
 bool s_bRequested = false;
+
+tdstNetGameSetup fn_stDefaultSetup()
+{
+    tdstNetGameSetup st{};
+    st.lTimeBetweenMsgs = -1;
+    return st;
+}
 } // namespace
 
 void NetKQ_ResetState() {}
@@ -34,7 +40,7 @@ tdstNetGameSetup* NetSetup_Create()
     if (s_bSetupCreated)
         return nullptr;
     s_bSetupCreated = true;
-    s_stSetup = tdstNetGameSetup{};
+    s_stSetup = fn_stDefaultSetup();
     s_stSetup.lStartWithoutMenus = s_bRequested;
     return &s_stSetup;
 }
@@ -46,21 +52,15 @@ void NetSetup_Step()
     g_ucGameState = GAME_STATE_NONE;
 }
 
-void NetGame_Pump(uint8_t) {}
-void NetGame_LeaveSession() { g_bNetSessionActive = false; }
-void NetConn_InstallSerialLink() {}
-void NetInit() {}
-void NetConn_HangUpModem() {}
 long KQ_StartLodestarInterface() { return 0; }
 LRESULT NetMenu_OnKQServiceStart(UINT, WPARAM, LPARAM) { return 1; }
 void NetMenu_OnWONStart(bool) {}
-void NetMsg_ReceiveTimer() {}
 
 void fn_vClearNetGame()
 {
-    g_bNetworkActive = false;
-    g_bNetSessionActive = false;
-    s_stSetup = tdstNetGameSetup{};
+    NetGame_ClearSession();
+    fn_vClearNetRaceStandins();
+    s_stSetup = fn_stDefaultSetup();
     s_bSetupCreated = false;
     s_bRequested = false;
 }

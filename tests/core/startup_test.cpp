@@ -176,7 +176,7 @@ tdstGameCoreView fn_stViewGameCore()
             g_p_lBufferX3D != nullptr,
             g_ucCpuClass, g_ulCpuClockHz, g_pfnGetTimeMs, g_lFrameDelta, g_lProfileDisplayMode,
             g_a_stSectionTimers[3].ulAccumulated,
-            g_lMenuRequestedPage, g_lHudFrameRateSwitch, g_bMenuEngineOpened, g_bNetworkActive,
+            g_lMenuRequestedPage, g_lHudFrameRateSwitch, g_bMenuEngineOpened, g_bNetOpen,
             NetSetup_Get() != nullptr,
             g_lExtraParticipantSlots, g_a_ucGameOptions[1], g_bDebugDisplay, g_a_p_stParticleSystems[2] != nullptr,
             g_hInstance != nullptr, g_hMenuDll != nullptr, g_p_stMenuSettings != nullptr,
@@ -225,7 +225,7 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
     g_lMenuRequestedPage = 4;
     g_lHudFrameRateSwitch = 1;
     g_bMenuEngineOpened = true;
-    g_bNetworkActive = true;
+    g_bNetOpen = true;
     NetSetup_Create();
     g_lExtraParticipantSlots = 2;
     g_a_ucGameOptions[1] = 0x38;

@@ -1,0 +1,90 @@
+// core/stub_netrace.cpp — stand-ins for the race rules, participants, HUD
+// overlays and network menus as the network session uses them.
+#include "stub_netrace.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "stub_race.h"
+
+tdstNetParticipant g_a_stNetParticipants[k_iNetRaceParticipants];
+int32_t g_lNetParticipantCount = 0;
+tdstNetGameValues g_stNetGameValues;
+char g_szNetOverlayText[256];
+int g_iNetOverlayGroup = -1;
+int32_t g_lNetMenuLastRequest = 0;
+char g_szNetMenuLastText[256];
+char g_szNetMenuLastChat[600];
+int32_t g_lNetMenuChatLines = 0;
+void (*g_pfnNetChatSeen)(const char* szLine) = nullptr;
+
+namespace {
+// The default data set's tracks carry ids 0 to 15 in index order.
+constexpr uint8_t k_ucKnownTracks = 16;
+}  // namespace
+
+uint8_t fn_ucNetTrackIndexById(uint8_t ucId) { return ucId < k_ucKnownTracks ? ucId : 255; }
+uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex) { return ucIndex < k_ucKnownTracks ? ucIndex : 255; }
+void fn_vSetTrackFolders(uint8_t) {}
+
+void fn_vParkCarOutOfRace(int i)
+{
+    if (i >= 0 && i < k_iNetRaceParticipants)
+        g_a_stNetParticipants[i].bParked = true;
+}
+
+void fn_vPlayerFinished(int i, int iStatus)
+{
+    if (i >= 0 && i < k_iNetRaceParticipants)
+        g_a_stNetParticipants[i].lFinishStatus = iStatus;
+}
+
+void fn_vRestartRace() {}
+
+void fn_vSetOpponentCallbacks(int i)
+{
+    if (i >= 0 && i < k_iNetRaceParticipants)
+        g_a_stNetParticipants[i].bOpponentCallbacks = true;
+}
+
+uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex) { return uint8_t(14 + iNetIndex); }
+void fn_vLinkPilotToCar(int) {}
+void fn_vResetLevelDefaults() {}
+void fn_vUpdateNitroDisplay() {}
+int32_t fn_lNetInputDeviceCount() { return 0; }
+
+void fn_vNetOverlayShow(int iGroup, const char* szText)
+{
+    g_iNetOverlayGroup = iGroup;
+    std::snprintf(g_szNetOverlayText, sizeof g_szNetOverlayText, "%s", szText);
+}
+
+void fn_vNetMenuRequest(int32_t lRequest, const char* szText)
+{
+    g_lNetMenuLastRequest = lRequest;
+    std::snprintf(g_szNetMenuLastText, sizeof g_szNetMenuLastText, "%s", szText ? szText : "");
+}
+
+void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText)
+{
+    ++g_lNetMenuChatLines;
+    std::snprintf(g_szNetMenuLastChat, sizeof g_szNetMenuLastChat, "%u %s: %s", unsigned(uwId), szName, szText);
+    if (g_pfnNetChatSeen)
+        g_pfnNetChatSeen(g_szNetMenuLastChat);
+}
+
+void fn_vClearNetRaceStandins()
+{
+    for (auto& p : g_a_stNetParticipants)
+        p = tdstNetParticipant{0xFFFF, 0, 0, 0, 0, 0, false, false, 0, -1};
+    g_lNetParticipantCount = 0;
+    g_stNetGameValues = tdstNetGameValues{};
+    g_stNetGameValues.lRaceValue = 40000;
+    g_stNetGameValues.ucTrackIndex = 255;
+    g_szNetOverlayText[0] = 0;
+    g_iNetOverlayGroup = -1;
+    g_lNetMenuLastRequest = 0;
+    g_szNetMenuLastText[0] = 0;
+    g_szNetMenuLastChat[0] = 0;
+    g_lNetMenuChatLines = 0;
+}

@@ -1,0 +1,78 @@
+// core/stub_netrace.h — stand-ins for what the network session asks of the
+// race rules, the participants, the HUD overlays and the network menus,
+// until those are built: each keeps the least state its caller needs, so a
+// session can run (and be tested) without a race.
+#pragma once
+#include <cstdint>
+
+constexpr int k_iNetRaceParticipants = 22;
+
+// The network fields of a participant (player object) while the participant
+// record does not carry them.
+struct tdstNetParticipant {
+    uint16_t uwNetOwner;       // the player id of the machine simulating the car
+    uint16_t uwKind;           // bit 0 human, 1 computer, 2 remote, 4 out of the simulation
+    uint16_t uwFlags;
+    uint8_t ucControlMode;     // 1 computer
+    uint16_t uwLeftRace;       // 256 once handed over because its player left
+    uint8_t ucControl;
+    bool bParked;              // parked out of the race
+    bool bOpponentCallbacks;   // runs the opponents' pre-step and physics
+    int32_t lFinishKey;        // the race progress's finish key
+    int32_t lFinishStatus;     // -1 none
+};
+extern tdstNetParticipant g_a_stNetParticipants[k_iNetRaceParticipants];
+extern int32_t g_lNetParticipantCount;
+
+// The game values the race settings are taken from and applied to.
+struct tdstNetGameValues {
+    uint8_t ucOpponents;
+    uint8_t ucMaxPlayers;
+    uint8_t ucGameModeByte;    // low 3 bits the game mode
+    uint8_t ucDamage;          // 2 on, 0 off
+    int32_t lRaceValue;        // 40000 by default
+    uint8_t ucWeather;
+    uint8_t ucReversed;
+    uint8_t ucMirrored;
+    uint8_t ucGameOptions;     // bits 4 and 5 from the settings
+    uint8_t ucTrackIndex;      // 255 none chosen
+    uint8_t ucGameFlags;       // bit 1: network game
+    char szSecondName[256];
+    bool bRaceOver;
+    int32_t lStartIntroStep;
+    int32_t lRaceTime;         // 16.16 s
+};
+extern tdstNetGameValues g_stNetGameValues;
+
+// Tracks known to this machine: index by id, 255 unknown.
+uint8_t fn_ucNetTrackIndexById(uint8_t ucId);
+uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);
+void fn_vSetTrackFolders(uint8_t ucIndex);
+
+void fn_vParkCarOutOfRace(int iParticipant);
+void fn_vPlayerFinished(int iParticipant, int iStatus);
+void fn_vRestartRace();
+void fn_vSetOpponentCallbacks(int iParticipant);
+uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex);
+void fn_vLinkPilotToCar(int iPilotSlot);
+void fn_vResetLevelDefaults();
+void fn_vUpdateNitroDisplay();
+// The input layer's device count (the first connection availability flag).
+int32_t fn_lNetInputDeviceCount();
+
+// HUD overlay: restart a transition group and show a text in variable 66.
+void fn_vNetOverlayShow(int iGroup, const char* szText);
+extern char g_szNetOverlayText[256];
+extern int g_iNetOverlayGroup;
+
+// Network menus: a request with a text; a chat line for the chat box.
+void fn_vNetMenuRequest(int32_t lRequest, const char* szText);
+void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText);
+extern int32_t g_lNetMenuLastRequest;
+extern char g_szNetMenuLastText[256];
+extern char g_szNetMenuLastChat[600];
+extern int32_t g_lNetMenuChatLines;
+// Sees every chat line too (tools and tests).
+extern void (*g_pfnNetChatSeen)(const char* szLine);
+
+void fn_vClearNetRaceStandins();

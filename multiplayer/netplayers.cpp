@@ -1,0 +1,398 @@
+// multiplayer/netplayers.cpp — network players on racer slots, opponents
+// shared out among the machines, players leaving the race or the session,
+// and the race control messages: left race, end of race, restart, chat and
+// the cheat notice.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dictionary.h"
+#include "drivers.h"
+#include "netgame.h"
+#include "netmenu.h"
+#include "netstandins.h"
+#include "stub_netrace.h"
+#include "stub_race.h"
+
+tdstNetPlayerEntry g_stNetLocalEntry;
+tdstNetPlayerEntry g_a_stNetRemoteEntries[7];
+uint8_t g_ucNetRemoteCount = 0;
+// The machine entry owning each racer slot.
+tdstNetPlayerEntry* g_a_p_stNetRacerOwner[k_lMaxRacers];
+
+namespace {
+int s_iReassignCursor = 0;
+constexpr uint16_t k_uwLeftRaceMarker = 256;
+constexpr int32_t k_lLeftRaceFinishKey = 100000;
+constexpr int k_iFinishedLeft = 4;
+constexpr int k_iOverlayNetwork = 10;
+
+std::string fn_szText(const char* szSection, const char* szKey)
+{
+    const char* s = fn_szGetDictionnaryText(&g_stGameDictionnary, szSection, szKey);
+    return s && *s ? s : szKey;
+}
+
+void fn_vSetPilotName(tdstRacer* r, int iSlot, const char* szName)
+{
+    if (!r->p_stPilot) {
+        const uint8_t ucPilot = fn_ucNetPlayerPilotSlot(iSlot);
+        if (ucPilot < k_lMaxPilots)
+            r->p_stPilot = &g_a_stPilots.a_stPilots[ucPilot];
+    }
+    if (r->p_stPilot)
+        std::snprintf(r->p_stPilot->szName, sizeof r->p_stPilot->szName, "%s", szName);
+}
+
+// Binds the machine's one or two players to the next racer slots.
+void fn_vBindMachine(tdstNetPlayerEntry* e, const tdstNetGamePlayerInfo& stInfo, bool bRemote, int& iCursor)
+{
+    const int iPlayers = stInfo.ucTwoPlayers ? 2 : 1;
+    e->ucFlags = uint8_t(stInfo.ucTwoPlayers ? 1 : 0);
+    e->a_pRacers[0] = e->a_pRacers[1] = nullptr;
+    for (int k = 0; k < iPlayers && iCursor < k_lMaxRacers; ++k, ++iCursor) {
+        tdstRacer* r = &Table_Joueurs.a_stRacer[iCursor];
+        r->ucKind = uint8_t(k_ucRacerHuman | (bRemote ? k_ucRacerRemote : 0));
+        g_a_p_stNetRacerOwner[iCursor] = e;
+        fn_vSetPilotName(r, iCursor, k ? stInfo.szSecondName : stInfo.szName);
+        e->a_pRacers[k] = r;
+    }
+}
+
+const char* fn_szPilotName(uint16_t uwId)
+{
+    const tdstNetPlayerEntry* e = fn_p_stFindNetPlayer(uwId);
+    if (e && e->a_pRacers[0] && e->a_pRacers[0]->p_stPilot)
+        return e->a_pRacers[0]->p_stPilot->szName;
+    return NetGame_PlayerFirstName(uwId);
+}
+
+bool fn_bRaceState() { return g_ucNetGameState == 4 || g_ucNetGameState == 7; }
+}  // namespace
+
+tdstNetPlayerEntry* fn_p_stFindNetPlayer(uint16_t uwId)
+{
+    if (g_stNetLocalEntry.uwId == uwId)
+        return &g_stNetLocalEntry;
+    for (int i = 0; i < g_ucNetRemoteCount && i < 7; ++i)
+        if (g_a_stNetRemoteEntries[i].uwId == uwId)
+            return &g_a_stNetRemoteEntries[i];
+    return nullptr;
+}
+
+void NetGame_BuildPlayerList()
+{
+    const uint16_t uwMe = g_stNetGameTransport.pfnGetMyId();
+    int iCursor = 0, iRemote = 0, iIds = 0;
+    for (int i = 0; i < k_iNetMaxPlayers; ++i) {
+        const uint16_t uwId = g_a_uwNetPlayerIds[i];
+        if (uwId == g_uwNetNoPlayer)
+            break;
+        ++iIds;
+        tdstNetGamePlayerInfo stInfo{};
+        if (uwId == uwMe) {
+            if (!g_stNetGameTransport.pfnGetPlayerInfo(uwId, &stInfo))
+                stInfo = g_stNetLocalInfo;
+            g_stNetLocalEntry.uwId = uwId;
+            fn_vBindMachine(&g_stNetLocalEntry, stInfo, false, iCursor);
+        } else if (g_stNetGameTransport.pfnGetPlayerInfo(uwId, &stInfo) && iRemote < 7) {
+            tdstNetPlayerEntry* e = &g_a_stNetRemoteEntries[iRemote++];
+            e->uwId = uwId;
+            fn_vBindMachine(e, stInfo, true, iCursor);
+        }
+    }
+    if (g_ucNetGameState != 4) {
+        g_stNetSessionData.ucPlayers = uint8_t(iCursor);
+        Table_Joueurs.ucHumans = uint8_t(iCursor);
+        Table_Joueurs.ucTotal = uint8_t(Table_Joueurs.ucComputers + iCursor);
+        g_ucNetRemoteCount = uint8_t(iIds > 0 ? iIds - 1 : 0);
+    }
+}
+
+void NetGame_SetupLocalRacer()
+{
+    const int i = NetGame_PlayerIndex(g_stNetGameTransport.pfnGetMyId());
+    if (i == g_uwNetNoPlayer)
+        return;
+    tdstRacer* r = &Table_Joueurs.a_stRacer[i];
+    Table_Joueurs.p_stCurrent = r;
+    const uint8_t ucPilot = fn_ucNetPlayerPilotSlot(i);
+    if (ucPilot < k_lMaxPilots)
+        r->p_stPilot = &g_a_stPilots.a_stPilots[ucPilot];
+    fn_vSetPilotName(r, i, g_stNetLocalInfo.szName);
+    fn_vLinkPilotToCar(ucPilot);
+    r->ucKind = k_ucRacerHuman;
+    r->ucGridSlot = g_a_ucNetGrid[i];
+    std::snprintf(r->szSecondName, sizeof r->szSecondName, "%s", g_stNetGameValues.szSecondName);
+    NetMenu_OwnCarStep();
+    NetGame_BuildPlayerList();
+    NetCar_ResetControls();
+}
+
+void NetGame_BindNetPilots()
+{
+    for (int i = 0; i < k_iNetMaxPlayers; ++i) {
+        const uint8_t ucPilot = fn_ucNetPlayerPilotSlot(i);
+        if (ucPilot < k_lMaxPilots)
+            Table_Joueurs.a_stRacer[i].p_stPilot = &g_a_stPilots.a_stPilots[ucPilot];
+    }
+}
+
+void NetGame_ClearRacerSlots()
+{
+    for (int i = 1; i <= 20 && i < k_lMaxRacers; ++i) {
+        Table_Joueurs.a_stRacer[i].ucGridSlot = 255;
+        Table_Joueurs.a_stRacer[i].ucKind = 0;
+        Table_Joueurs.a_stRacer[i].p_stPilot = nullptr;
+    }
+    g_stNetLocalEntry.ucFlags = uint8_t(g_stNetLocalEntry.ucFlags & ~1u);
+    g_ucNetRemoteCount = 0;
+    fn_vResetLevelDefaults();
+}
+
+void NetGame_AssignRacerSlots()
+{
+    const uint16_t uwMe = g_stNetGameTransport.pfnGetMyId();
+    int iCursor = 0, iRemote = 0, iMachines = 0;
+    uint16_t a_uwMachines[k_iNetMaxPlayers];
+    for (int i = 0; i < k_iNetMaxPlayers; ++i) {
+        const uint16_t uwId = g_a_uwNetPlayerIds[i];
+        if (uwId == g_uwNetNoPlayer)
+            break;
+        a_uwMachines[iMachines++] = uwId;
+        tdstNetPlayerEntry* e = uwId == uwMe ? &g_stNetLocalEntry : iRemote < 7 ? &g_a_stNetRemoteEntries[iRemote++] : nullptr;
+        if (!e)
+            continue;
+        e->uwId = uwId;
+        for (tdstRacer* r : e->a_pRacers) {
+            if (!r)
+                continue;
+            r->ucKind = uint8_t(k_ucRacerHuman | (uwId != uwMe ? k_ucRacerRemote : 0));
+            const int iSlot = int(r - Table_Joueurs.a_stRacer);
+            g_a_p_stNetRacerOwner[iSlot] = e;
+            tdstNetParticipant& p = g_a_stNetParticipants[iSlot];
+            p.uwNetOwner = uwId;
+            p.uwKind = uint16_t(uwId != uwMe ? 5 : 1);
+            ++iCursor;
+        }
+    }
+    const int m = g_ucNetRemoteCount + 1;
+    const int iOpponents = Table_Joueurs.ucComputers;
+    for (int k = 0; k < iMachines && k < m; ++k) {
+        const int n = iOpponents / m + (k < iOpponents % m ? 1 : 0);
+        for (int j = 0; j < n && iCursor < k_lMaxRacers; ++j, ++iCursor) {
+            tdstRacer* r = &Table_Joueurs.a_stRacer[iCursor];
+            r->ucKind = uint8_t(k_ucRacerOpponent | (a_uwMachines[k] != uwMe ? k_ucRacerRemote : 0));
+            tdstNetPlayerEntry* e = fn_p_stFindNetPlayer(a_uwMachines[k]);
+            g_a_p_stNetRacerOwner[iCursor] = e ? e : &g_stNetLocalEntry;
+            tdstNetParticipant& p = g_a_stNetParticipants[iCursor];
+            p.uwNetOwner = a_uwMachines[k];
+            p.uwKind = uint16_t(a_uwMachines[k] != uwMe ? 6 : 2);
+        }
+    }
+    if (iCursor > g_lNetParticipantCount)
+        g_lNetParticipantCount = iCursor;
+    g_bNetSlotsAssigned = true;
+}
+
+void NetGame_AfterRaceRefresh()
+{
+    if (!g_stNetGameTransport.pfnIsMaster())
+        return;
+    g_stNetGameTransport.pfnRefreshPlayers(g_uwNetNoPlayer);
+    NetGame_ClearSyncFlags();
+    NetGame_BuildPlayerList();
+    g_stNetGameTransport.pfnPublishSession();
+    NetGame_SendRaceSettings(0);
+}
+
+namespace {
+// Hands the remote humans of that machine to automatic driving (parked out
+// of the race).
+void fn_vParkRemoteHumans(uint16_t uwId)
+{
+    for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i) {
+        tdstNetParticipant& p = g_a_stNetParticipants[i];
+        if (p.uwKind == 5 && p.uwNetOwner == uwId) {
+            fn_vParkCarOutOfRace(i);
+            p.uwLeftRace = k_uwLeftRaceMarker;
+            p.ucControl = uint8_t(p.ucControl | 0x0F);
+        }
+    }
+}
+}  // namespace
+
+void NetGame_OnPlayerLeftRace(uint16_t uwId)
+{
+    if (uwId == g_uwNetNoPlayer || uwId == g_stNetGameTransport.pfnGetMyId())
+        return;
+    const int iIndex = NetGame_PlayerIndex(uwId);
+    if (iIndex == g_uwNetNoPlayer || !fn_bRaceState())
+        return;
+    if (g_a_stNetParticipants[iIndex].uwLeftRace == k_uwLeftRaceMarker)
+        return;
+    const std::string szName = fn_szPilotName(uwId);
+    fn_vParkRemoteHumans(uwId);
+    g_a_stNetParticipants[iIndex].uwLeftRace = k_uwLeftRaceMarker;
+    NetGame_ReassignOpponents(uwId);
+    fn_vNetOverlayShow(k_iOverlayNetwork, (szName + " " + fn_szText("NETWORK", "LEFTRCE")).c_str());
+    g_a_stNetParticipants[iIndex].lFinishKey = k_lLeftRaceFinishKey + iIndex;
+    fn_vPlayerFinished(iIndex, k_iFinishedLeft);
+}
+
+void NetGame_ReassignOpponents(uint16_t uwId)
+{
+    const uint16_t uwMe = g_stNetGameTransport.pfnGetMyId();
+    for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i) {
+        tdstNetParticipant& p = g_a_stNetParticipants[i];
+        if (p.uwNetOwner != uwId)
+            continue;
+        if (p.uwKind & 1) {
+            p.uwKind = uint16_t(p.uwKind | 16);
+            p.uwFlags = uint16_t(p.uwFlags | 16);
+            if (g_a_p_stNetRacerOwner[i])
+                g_a_p_stNetRacerOwner[i]->uwId = g_uwNetNoPlayer;
+            p.uwNetOwner = g_uwNetNoPlayer;
+            continue;
+        }
+        uint16_t uwNew = g_uwNetNoPlayer;
+        for (int k = 0; k < k_iNetMaxPlayers; ++k) {
+            s_iReassignCursor = (s_iReassignCursor + 1) % k_iNetMaxPlayers;
+            const uint16_t uwCandidate = g_a_uwNetPlayerIds[s_iReassignCursor];
+            if (uwCandidate != uwId && uwCandidate != g_uwNetNoPlayer) {
+                uwNew = uwCandidate;
+                break;
+            }
+        }
+        if (uwNew == g_uwNetNoPlayer)
+            continue;
+        p.uwNetOwner = uwNew;
+        if (g_a_p_stNetRacerOwner[i] && g_a_p_stNetRacerOwner[i] != &g_stNetLocalEntry)
+            g_a_p_stNetRacerOwner[i]->uwId = uwNew;
+        if (uwNew == uwMe) {
+            p.uwKind = p.uwFlags = 2;
+            Table_Joueurs.a_stRacer[i].ucKind = k_ucRacerOpponent;
+            p.ucControlMode = 1;
+            fn_vSetOpponentCallbacks(i);
+        }
+    }
+}
+
+void NetGame_OnPlayerLeftSession(uint16_t uwId)
+{
+    if (uwId == g_uwNetNoPlayer || uwId == g_stNetGameTransport.pfnGetMyId())
+        return;
+    const int iIndex = NetGame_PlayerIndex(uwId);
+    if (iIndex == g_uwNetNoPlayer)
+        return;
+    if (fn_bRaceState()) {
+        if (g_a_stNetParticipants[iIndex].uwLeftRace != k_uwLeftRaceMarker)
+            NetGame_OnPlayerLeftRace(uwId);
+        fn_vParkRemoteHumans(uwId);
+        fn_vNetOverlayShow(k_iOverlayNetwork,
+                           (std::string(fn_szPilotName(uwId)) + " " + fn_szText("NETWORK", "LFTSESS")).c_str());
+        g_a_uwNetPlayerIds[iIndex] = g_uwNetNoPlayer;
+    } else {
+        g_stNetGameTransport.pfnRefreshPlayers(uwId);
+        NetGame_BuildPlayerList();
+    }
+    if (g_eNetGameMode == eNetGameMode::Serial || g_eNetGameMode == eNetGameMode::Modem)
+        NetGame_OnConnectionLost(0);
+}
+
+void NetGame_SendLeftRace()
+{
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_LEFTRACE, nullptr, 0, -1);
+    if (NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_DefaultPriority(), 10000, 3333, NetMsg_AckResend, 0) ==
+        k_iNetOk)
+        g_stNetGameTransport.pfnPump();
+    NetGame_ResetStartSync();
+    g_stNetGameTransport.pfnOnRaceLeft();
+}
+
+void NetGame_OnLeftRace(tdstNetGameMessage* p_stMsg, int32_t) { NetGame_OnPlayerLeftRace(p_stMsg->uwPeer); }
+
+int NetGame_SendEndRace()
+{
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_ENDRACE, nullptr, 0, -1);
+    if (NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333, NetGame_AckMark, 0) !=
+        k_iNetOk)
+        return 0;
+    g_stNetGameTransport.pfnPump();
+    return 1;
+}
+
+void NetGame_OnEndRace(tdstNetGameMessage* p_stMsg, int32_t)
+{
+    if (g_ucNetGameState != 4 || !NetGame_IsFromMaster(p_stMsg, "end of race"))
+        return;
+    if (g_ucNetStartSync & 8)
+        g_ucNetStartSync = uint8_t(g_ucNetStartSync | 32);
+    fn_vQuitRace();
+    fn_vUpdateNitroDisplay();
+}
+
+void NetGame_OnRestartRace(tdstNetGameMessage* p_stMsg, int32_t)
+{
+    if (NetGame_IsFromMaster(p_stMsg, "restart"))
+        fn_vRestartRace();
+}
+
+int NetGame_SendChat(uint16_t uwId, const char* szText)
+{
+    if (!NetGame_IsPlayer(uwId))
+        return 0;
+    NetMsg_Clear(&g_stNetSendMessage);
+    // The text and its zero, cut to leave room for the reliable tag.
+    const size_t ulMax = size_t(g_uwNetPayloadLimit - k_uwNetTagSize - 1);
+    const size_t ulLength = strnlen(szText, ulMax);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_CHAT, szText, uint16_t(ulLength), -1);
+    const uint8_t ucZero = 0;
+    NetMsg_Append(&g_stNetSendMessage, &ucZero, 1);
+    NetMsg_SendReliable(uwId, &g_stNetSendMessage, NetGame_SixthPriority(), 10000, 5000, NetMsg_AckDrop, 0);
+    g_stNetGameTransport.pfnPump();
+    return 1;
+}
+
+void NetGame_OnChat(tdstNetGameMessage* p_stMsg, int32_t)
+{
+    if (!NetGame_IsPlayer(p_stMsg->uwPeer))
+        return;
+    // The text ends within its payload whatever the sender put there.
+    char szText[k_uwNetPayloadMax + 1];
+    std::memcpy(szText, p_stMsg->a_ucPayload, p_stMsg->uwLength);
+    szText[p_stMsg->uwLength] = 0;
+    fn_vNetMenuChatLine(p_stMsg->uwPeer, fn_szPilotName(p_stMsg->uwPeer), szText);
+}
+
+void NetGame_SendCheatNotice()
+{
+    if (!g_bNetOpen)
+        return;
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_CHEAT, nullptr, 0, -1);
+    g_stNetGameTransport.pfnSendToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 0);
+}
+
+void NetGame_OnCheat(tdstNetGameMessage* p_stMsg, int32_t)
+{
+    fn_vNetOverlayShow(k_iOverlayNetwork,
+                       (std::string(fn_szPilotName(p_stMsg->uwPeer)) + " IS USING A CHEAT CODE").c_str());
+}
+
+int NetGame_SendStartRequest()
+{
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_STARTREQUEST, nullptr, 0, -1);
+    return NetMsg_SendReliable(g_uwNetMasterId, &g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333,
+                               NetMsg_AckResend, 0);
+}
+
+void NetGame_OnStartRequest(tdstNetGameMessage*, int32_t)
+{
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_STARTREPLY, nullptr, 0, -1);
+    NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 150000, 5000, NetGame_AckStartReply, 0);
+}

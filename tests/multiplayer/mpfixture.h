@@ -1,0 +1,43 @@
+// tests/multiplayer/mpfixture.h — a recording transport and a clock the
+// tests move by hand, so the protocol runs without a network.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "netgame.h"
+
+struct tdstSent {
+    uint16_t uwTo;          // 254: to all
+    std::vector<uint8_t> a_ucWire;
+    uint8_t ucPriority;
+    uint8_t ucReplaceable;
+};
+
+struct FakeNet {
+    static inline uint32_t ulNow = 100000;
+    static inline uint16_t uwMe = 10;
+    static inline std::vector<tdstSent> a_stSent;
+    static inline std::vector<std::string> a_szCalls;
+    static inline std::map<uint16_t, tdstNetGamePlayerInfo> mInfos;
+    static inline int iSendResult = 0;
+    static inline std::vector<uint16_t> a_uwNetLibIds;   // what RefreshPlayers reads
+};
+
+// Opens the protocol's tables over the recording transport; the session
+// holds the given ids (the own id among them), the first being the master.
+class MpTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void fn_vSession(const std::vector<uint16_t>& a_uwIds, uint16_t uwMaster);
+    static void fn_vInfo(uint16_t uwId, const char* szName, bool bTwo = false, const char* szSecond = "");
+    // Delivers a message as the transport would: wire bytes from a sender.
+    static void fn_vDeliver(uint16_t uwFrom, uint8_t ucId, const std::vector<uint8_t>& a_ucPayload);
+    static std::vector<tdstSent> fn_a_stSentWithId(uint8_t ucIdByteMasked);
+};
+
+std::vector<uint8_t> fn_a_ucBytes(std::initializer_list<int> a);

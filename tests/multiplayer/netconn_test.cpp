@@ -1,0 +1,399 @@
+// tests/multiplayer/netconn_test.cpp — the NetLib transport in one process:
+// the library started with a wire that records what it sends, players
+// added on it, and the transport's slots, tasks and callbacks.
+#include <cstring>
+
+#include "drivers.h"
+#include "mpfixture.h"
+#include "netconn.h"
+#include "netheader.h"
+#include "netmenu.h"
+#include "netmem.h"
+#include "netplayer.h"
+#include "netsession.h"
+#include "nettransport.h"
+#include "stub_netrace.h"
+
+namespace {
+
+uint32_t g_ulClock = 50000;
+uint32_t fn_ulClock() { return g_ulClock; }
+uint16_t fn_uwZero(tdstNetTransport*) { return 0; }
+uint16_t fn_uwOne(tdstNetTransport*) { return 1; }
+uint16_t fn_uwNone(uint16_t) { return NETL0_NO_CHANNEL; }
+uint8_t fn_eNothing(uint16_t*, uint8_t**) { return NETLIB_INCOMPLETE; }
+uint8_t fn_eTake(uint16_t, uint8_t* m)
+{
+    NetLib_vFree(m);
+    return 0;
+}
+uint8_t fn_eUp(uint16_t) { return 0; }
+void fn_vClose(uint16_t) {}
+uint8_t fn_eOpen(uint16_t* p, uint32_t ul)
+{
+    *p = uint16_t(ul);
+    return 0;
+}
+
+std::vector<uint16_t> g_a_uwRemoved;
+
+class NetConnTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetGame_ClearSession();
+        fn_vClearNetRaceStandins();
+        fn_vResetRacerTable();
+        g_a_uwRemoved.clear();
+        g_pfnNetTimeMs = fn_ulClock;
+        ASSERT_EQ(NetLib_eInitializeGlobalData(256 * 1024, 0, 0, 0), 0);
+        NetLib_vSetClockCallback(fn_ulClock, 1000);
+        NetLib_vSetLocalId(5);
+        NetLib_vSetSessionId(5);
+        NetLib_eSetMaxPlayers(8);
+        tdstNetTransport* t = NetLib_pAddTransport();
+        ASSERT_NE(t, nullptr);
+        t->ucId = NETL0_TEN;
+        t->pfnFirstOpenChannel = fn_uwOne;
+        t->pfnFirstBroadcastChannel = fn_uwZero;
+        t->pfnNextOpenChannel = fn_uwNone;
+        t->pfnNextBroadcastChannel = fn_uwNone;
+        t->pfnReceive = fn_eNothing;
+        t->pfnSend = fn_eTake;
+        t->pfnChannelStatus = fn_eUp;
+        t->pfnCloseChannel = fn_vClose;
+        t->pfnOpenChannelToAddress = fn_eOpen;
+        t->ucAddressable = 1;
+        NetMsg_CreateScheduler();
+        NetMsg_CreateHandlerTable();
+        NetMsg_CreatePendingLists();
+        NetConn_UseTransport();
+        NetConn_RegisterTasks();
+        NetLib_vSetPlayerRemovedCallback(NetConn_OnPlayerRemoved);
+        g_bNetOpen = true;
+    }
+    void TearDown() override
+    {
+        NetMsg_DestroyHandlerTable();
+        NetMsg_DestroyScheduler();
+        NetMsg_DeletePendingLists();
+        NetLib_vDesInitializeGlobalData();
+        g_bNetOpen = false;
+        NetGame_ClearSession();
+    }
+    static void fn_vAdd(uint8_t ucId, const char* szName)
+    {
+        tdstNetGamePlayerInfo st{};
+        std::snprintf(st.szName, sizeof st.szName, "%s", szName);
+        uint8_t a[k_iNetPlayerInfoSize];
+        NetGame_EncodePlayerInfo(&st, a);
+        tdstNetAddPlayer r{ucId, a, k_iNetPlayerInfoSize, NETL0_TEN, ucId, 0, 0, nullptr};
+        ASSERT_EQ(NetLib_eAddPlayer(&r), 0) << int(ucId);
+    }
+    static void fn_vMe(const char* szName)
+    {
+        std::snprintf(g_stNetLocalInfo.szName, sizeof g_stNetLocalInfo.szName, "%s", szName);
+        NetConn_PublishMyInfo();
+    }
+};
+
+TEST_F(NetConnTest, RefreshPlayersSortsIdsAndMovesTheirState)
+{
+    fn_vAdd(7, "Gil");
+    fn_vAdd(3, "Cy");
+    // Before: 5 (own), 7 at indices 0, 1 with state to follow them.
+    g_a_uwNetPlayerIds[0] = 5;
+    g_a_uwNetPlayerIds[1] = 7;
+    for (int i = 2; i < 8; ++i)
+        g_a_uwNetPlayerIds[i] = 255;
+    g_a_lNetLastHeard[0] = 111;
+    g_a_lNetLastHeard[1] = 777;
+    g_a_lNetTiming[1] = 0x70000;
+    g_a_bNetSyncFlags[1] = 1;
+    g_a_bNetSettingsAckFlags[0] = 1;
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_CHAT, "x", 1, -1);
+    g_bNetSessionActive = true;
+    ASSERT_EQ(NetMsg_SendReliable(7, &g_stNetSendMessage, 15, 10000, 5000, NetMsg_AckDrop, 0), k_iNetOk);
+    NetConn_RefreshPlayers(255);
+    EXPECT_EQ(std::vector<uint16_t>(g_a_uwNetPlayerIds, g_a_uwNetPlayerIds + 8),
+              (std::vector<uint16_t>{3, 5, 7, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(g_a_lNetLastHeard[0], int32_t(g_ulClock));   // new: heard now
+    EXPECT_EQ(g_a_lNetLastHeard[1], 111);
+    EXPECT_EQ(g_a_lNetLastHeard[2], 777);
+    EXPECT_EQ(g_a_lNetTiming[2], 0x70000);
+    EXPECT_EQ(g_a_lNetTiming[0], 0);
+    EXPECT_EQ(g_a_bNetSyncFlags[2], 1);
+    EXPECT_EQ(g_a_bNetSyncFlags[1], 0);
+    EXPECT_EQ(g_a_bNetSettingsAckFlags[1], 1);
+    EXPECT_EQ(g_a_pNetPendingLists[2]->m_ulNbr, 1);
+    EXPECT_EQ(g_a_pNetPendingLists[0]->m_ulNbr, 0);
+    // Dropping an id leaves it out.
+    NetConn_RefreshPlayers(3);
+    EXPECT_EQ(std::vector<uint16_t>(g_a_uwNetPlayerIds, g_a_uwNetPlayerIds + 4),
+              (std::vector<uint16_t>{5, 7, 255, 255}));
+    EXPECT_EQ(g_a_pNetPendingLists[1]->m_ulNbr, 1);
+}
+
+TEST_F(NetConnTest, SilentPeers)
+{
+    fn_vAdd(7, "Gil");
+    fn_vAdd(3, "Cy");
+    fn_vMe("Me");
+    g_bNetSessionActive = true;
+    g_uwNetMasterId = 5;
+    g_ucNetGameState = 3;
+    g_eNetGameMode = eNetGameMode::Lan;
+    NetConn_RefreshPlayers(255);   // 3, 5, 7
+    NetGame_SetPhase(1);
+    g_a_lNetTiming[NETTIME_SILENT] = 1000;
+    // 3 silent, 7 heard: removed only while we keep sending.
+    g_a_lNetLastHeard[0] = int32_t(g_ulClock) - 1001;
+    g_a_lNetLastHeard[2] = int32_t(g_ulClock);
+    g_lNetLastSend = int32_t(g_ulClock) - 6000;
+    EXPECT_EQ(NetConn_CheckSilentPeers(0), k_iNetOk);
+    EXPECT_EQ(NetLib_uwGetNumberOfPlayers(), 3);
+    g_lNetLastSend = int32_t(g_ulClock) - 10;
+    EXPECT_EQ(NetConn_CheckSilentPeers(0), k_iNetOk);
+    EXPECT_EQ(NetLib_uwGetNumberOfPlayers(), 2);
+    EXPECT_EQ(std::vector<uint16_t>(g_a_uwNetPlayerIds, g_a_uwNetPlayerIds + 3), (std::vector<uint16_t>{5, 7, 255}));
+    // Nobody silent.
+    EXPECT_EQ(NetConn_CheckSilentPeers(0), k_iNetNotDone);
+    // Alone with one silent peer: the master removes it...
+    g_a_lNetLastHeard[1] = int32_t(g_ulClock) - 1001;
+    EXPECT_EQ(NetConn_CheckSilentPeers(0), k_iNetNotDone);
+    EXPECT_EQ(NetLib_uwGetNumberOfPlayers(), 1);
+    EXPECT_TRUE(g_bNetSessionActive);
+    // ...a machine that is not the master reports the lost connection.
+    fn_vAdd(9, "Ida");
+    NetConn_RefreshPlayers(255);
+    g_uwNetMasterId = 9;
+    g_a_lNetLastHeard[1] = int32_t(g_ulClock) - 1001;
+    EXPECT_EQ(NetConn_CheckSilentPeers(0), k_iNetNotDone);
+    EXPECT_FALSE(g_bNetSessionActive);
+    EXPECT_EQ(g_uwNetPhase, 14);
+}
+
+TEST_F(NetConnTest, RemovedMasterIsReplacedByTheFirstRemainingId)
+{
+    fn_vAdd(9, "Ida");
+    fn_vAdd(3, "Cy");
+    fn_vMe("Me");
+    g_bNetSessionActive = true;
+    g_ucNetGameState = 3;
+    g_uwNetMasterId = 3;
+    NetConn_RefreshPlayers(255);   // 3, 5, 9
+    NetMenu_MarkLobbyPart(0);
+    NetMenu_MarkLobbyPart(1);
+    NetLib_eRemovePlayer(3);
+    EXPECT_EQ(g_uwNetMasterId, 5);
+    EXPECT_TRUE(NetConn_IsMaster());
+    EXPECT_EQ(g_a_lNetTiming[NETTIME_NEXT_SEQUENCE], g_a_lNetTiming[NETTIME_HIGHEST_SEQUENCE] + 1000000);
+    EXPECT_EQ(std::vector<uint16_t>(g_a_uwNetPlayerIds, g_a_uwNetPlayerIds + 3), (std::vector<uint16_t>{5, 9, 255}));
+    // Our republished session data names us.
+    uint8_t a[255], n = 255;
+    ASSERT_EQ(NetLib_eGetSessionData(&n, a), 0);
+    EXPECT_EQ(a[18], 5);
+    // A removed non-master changes no master.
+    NetLib_eRemovePlayer(9);
+    EXPECT_EQ(g_uwNetMasterId, 5);
+    EXPECT_EQ(g_a_uwNetPlayerIds[1], 255);
+}
+
+TEST_F(NetConnTest, SessionFilter)
+{
+    std::snprintf(g_szNetSessionKey, sizeof g_szNetSessionKey, "Dashmoor11");
+    tdstNetPlayer a_stPlayers[8];
+    for (auto& p : a_stPlayers) {
+        p = tdstNetPlayer{};
+        p.ucId = 255;
+    }
+    a_stPlayers[0].ucId = 40;
+    a_stPlayers[1].ucId = 41;
+    struct Case {
+        const char* szKey;
+        uint16_t uwMaster;
+        uint16_t uwPlayers;
+        bool bTwoLocal;
+        uint8_t ucAnswer;
+        const char* szName;
+    } k_a[] = {
+        {"Dashmoor11", 40, 2, false, NETLIB_YES, "Race"},
+        {"Dashmoor11", 99, 2, false, NETLIB_NO, "Race"},      // master not among its players
+        {"Dashmoor12", 99, 2, false, NETLIB_YES, "Race ???"}, // other protocol: listed, marked
+        {"Otherkey11", 40, 2, false, NETLIB_NO, "Race"},
+        {"Dashmoor11", 40, 7, false, NETLIB_YES, "Race"},
+        {"Dashmoor11", 40, 7, true, NETLIB_NO, "Race"},       // no room for two local players
+    };
+    for (const Case& c : k_a) {
+        tdstNetGameSessionData d{};
+        std::snprintf(d.szKey, sizeof d.szKey, "%s", c.szKey);
+        std::snprintf(d.szName, sizeof d.szName, "Race");
+        d.uwMasterId = c.uwMaster;
+        uint8_t a[k_iNetSessionDataSize];
+        NetGame_EncodeSessionData(&d, a);
+        tdstNetSession s{1, a_stPlayers, a, 8, c.uwPlayers, -1, k_iNetSessionDataSize, 66};
+        g_stNetLocalInfo.ucTwoPlayers = c.bTwoLocal;
+        EXPECT_EQ(NetConn_FilterSession(&s), c.ucAnswer) << c.szKey << " " << c.uwPlayers;
+        NetGame_DecodeSessionData(&d, a);
+        EXPECT_STREQ(d.szName, c.szName);
+    }
+    // A long name keeps the mark within its 20 bytes.
+    tdstNetGameSessionData d{};
+    std::snprintf(d.szKey, sizeof d.szKey, "Dashmoor9");
+    std::snprintf(d.szName, sizeof d.szName, "ABCDEFGHIJKLMNOPQRS");
+    uint8_t a[k_iNetSessionDataSize];
+    NetGame_EncodeSessionData(&d, a);
+    tdstNetSession s{1, a_stPlayers, a, 8, 2, -1, k_iNetSessionDataSize, 66};
+    NetConn_FilterSession(&s);
+    NetGame_DecodeSessionData(&d, a);
+    EXPECT_STREQ(d.szName, "ABCDEFGHIJKLMNO ???");
+    // Without data: skipped.
+    tdstNetSession e{1, a_stPlayers, nullptr, 8, 2, -1, 0, 66};
+    EXPECT_EQ(NetConn_FilterSession(&e), NETLIB_NO);
+    g_stNetLocalInfo.ucTwoPlayers = 0;
+}
+
+TEST_F(NetConnTest, JoinRequestReasons)
+{
+    fn_vAdd(7, "Gil");
+    fn_vMe("Me");
+    g_bNetSessionActive = true;
+    NetConn_RefreshPlayers(255);
+    g_stNetSessionData.ucOpen = 1;
+    g_stNetSessionData.ucMaxPlayers = 3;
+    g_stNetSessionData.ucPlayers = 2;
+    auto fn_stJoiner = [](const char* szName, bool bTwo, const char* szSecond, std::vector<uint8_t>& a) {
+        tdstNetGamePlayerInfo st{};
+        st.ucTwoPlayers = bTwo;
+        std::snprintf(st.szName, sizeof st.szName, "%s", szName);
+        std::snprintf(st.szSecondName, sizeof st.szSecondName, "%s", szSecond);
+        a.assign(k_iNetPlayerInfoSize, 0);
+        NetGame_EncodePlayerInfo(&st, a.data());
+        tdstNetPlayer p{};
+        p.ucId = 50;
+        p.p_ucData = a.data();
+        p.ucDataSize = k_iNetPlayerInfoSize;
+        return p;
+    };
+    struct Case {
+        uint8_t ucState, ucOpen, ucMax;
+        const char *szName, *szSecond;
+        bool bTwo, bNoInfo;
+        uint8_t ucAnswer;
+        int32_t lReason;
+    } k_a[] = {
+        {3, 1, 3, "New", "", false, false, NETLIB_YES, 0},
+        {6, 1, 0, "New", "", false, false, NETLIB_YES, 0},
+        {3, 1, 3, "New", "", false, true, NETLIB_NO, 1},
+        {3, 2, 3, "New", "", false, false, NETLIB_NO, 1},
+        {4, 1, 3, "New", "", false, false, NETLIB_NO, 1},
+        {3, 1, 3, "New", "Two", true, false, NETLIB_NO, 2},
+        {3, 1, 3, "Gil", "", false, false, NETLIB_NO, 3},
+        {3, 1, 4, "New", "Me", true, false, NETLIB_NO, 3},
+    };
+    for (const Case& c : k_a) {
+        g_ucNetGameState = c.ucState;
+        g_stNetSessionData.ucOpen = c.ucOpen;
+        g_stNetSessionData.ucMaxPlayers = c.ucMax;
+        std::vector<uint8_t> a;
+        tdstNetPlayer p = fn_stJoiner(c.szName, c.bTwo, c.szSecond, a);
+        if (c.bNoInfo)
+            p.p_ucData = nullptr;
+        int32_t lReason = 0;
+        EXPECT_EQ(NetConn_OnJoinRequest(&p, &lReason), c.ucAnswer) << c.szName << int(c.ucState);
+        EXPECT_EQ(lReason, c.lReason) << c.szName << int(c.ucState);
+    }
+}
+
+TEST_F(NetConnTest, SendsStampTheTimeAndRefuseNobody)
+{
+    fn_vAdd(7, "Gil");
+    g_bNetSessionActive = true;
+    NetConn_RefreshPlayers(255);
+    g_lNetLastSend = 0;
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_ALIVE, "3", 1, -1);
+    EXPECT_EQ(NetConn_SendToAll(&g_stNetSendMessage, 0, 0), k_iNetOk);
+    EXPECT_EQ(g_stNetSendMessage.lTimeStamp, int32_t(g_ulClock));
+    EXPECT_EQ(g_lNetLastSend, int32_t(g_ulClock));
+    g_lNetLastSend = 0;
+    EXPECT_EQ(NetConn_SendToOne(7, &g_stNetSendMessage, 0, 0), k_iNetOk);
+    EXPECT_EQ(g_lNetLastSend, 0);
+    EXPECT_EQ(NetConn_SendToOne(255, &g_stNetSendMessage, 0, 0), k_iNetNotDone);
+    // Nothing waiting: the receive says so.
+    tdstNetGameMessage m;
+    EXPECT_EQ(NetConn_Receive(&m), k_iNetNotDone);
+    tdstNetGamePlayerInfo st;
+    EXPECT_TRUE(NetConn_GetPlayerInfo(7, &st));
+    EXPECT_STREQ(st.szName, "Gil");
+    EXPECT_FALSE(NetConn_GetPlayerInfo(44, &st));
+}
+
+TEST(NetConnCalls, CallStateTexts)
+{
+    struct Case {
+        uint8_t ucState, ucReason;
+        const char *szState, *szReason;
+    } k_a[] = {
+        {0, 0, "IDLE", ""},         {5, 3, "DIALING", ""},           {8, 0, "CONNECTED", ""},
+        {9, 0, "DISCONNECTED: ", "NORMAL"}, {9, 5, "DISCONNECTED: ", "BUSY"}, {9, 12, "DISCONNECTED: ", "NODIALTONE"},
+        {9, 13, "DISCONNECTED: ", ""}, {10, 0, "", ""},
+    };
+    static uint8_t s_ucSeen = 255;
+    NetConn_SetCallStateCallback([](uint8_t s, uint8_t) { s_ucSeen = s; });
+    for (const Case& c : k_a) {
+        NetConn_OnCallState(c.ucState, c.ucReason);
+        EXPECT_STREQ(NetConn_CallStateText(), c.szState) << int(c.ucState);
+        EXPECT_STREQ(NetConn_CallReasonText(), c.szReason) << int(c.ucReason);
+        EXPECT_EQ(s_ucSeen, c.ucState);
+        uint8_t s, r;
+        NetConn_LastCallState(&s, &r);
+        EXPECT_EQ(s, c.ucState);
+    }
+    NetConn_SetCallStateCallback(nullptr);
+}
+
+TEST(NetConnSessions, StatusToErrorTextAndNameSwitch)
+{
+    struct Case {
+        uint8_t e;
+        int iSerial, iUdp, iModem;
+    } k_a[] = {{17, 24, 0, 32}, {53, 22, 0, 33}, {54, 23, 0, 0}, {52, 0, 0, 34}, {'3', 0, 20, 0}, {':', 0, 21, 0}, {5, 0, 0, 0}};
+    for (const Case& c : k_a) {
+        EXPECT_EQ(NetConn_SerialError(c.e), c.iSerial) << int(c.e);
+        EXPECT_EQ(NetConn_UdpError(c.e), c.iUdp) << int(c.e);
+        EXPECT_EQ(NetConn_ModemError(c.e), c.iModem) << int(c.e);
+    }
+    struct Name {
+        const char *szIn, *szOut;
+    } k_b[] = {{"Ann1", "Ann2"}, {"Ann2", "Ann1"}, {"Ann", "An1"}, {"", "1"}, {"1", "2"}};
+    for (const Name& n : k_b) {
+        char sz[32];
+        std::snprintf(sz, sizeof sz, "%s", n.szIn);
+        NetConn_SwitchNameEnding(sz);
+        EXPECT_STREQ(sz, n.szOut);
+    }
+}
+
+TEST(NetConnSessions, JoiningRefusesBadIndicesAndForeignKeys)
+{
+    // The list and its checks need no library: an index past the list, a
+    // session without data and a foreign key are refused.
+    g_uwNetSessionCount = 1;
+    g_a_stNetSessions[0] = tdstNetFoundSession{};
+    EXPECT_EQ(NetConn_JoinSession(16), 0);
+    EXPECT_EQ(NetConn_JoinSession(0), 0);
+    g_a_stNetSessions[0].bHasData = true;
+    std::snprintf(g_a_stNetSessions[0].stData.szKey, k_iNetSessionKeySize, "Dashmoor12");
+    std::snprintf(g_szNetSessionKey, sizeof g_szNetSessionKey, "Dashmoor11");
+    std::snprintf(g_a_stNetSessions[0].stData.szName, k_iNetSessionNameSize, "Room");
+    g_iNetError = 0;
+    EXPECT_EQ(NetConn_JoinSession(0), 0);
+    EXPECT_EQ(g_iNetError, 7);
+    EXPECT_EQ(NetConn_FindSessionByName("Room"), 0);
+    EXPECT_EQ(NetConn_FindSessionByName("Hall"), 255);
+    g_uwNetSessionCount = 0;
+}
+
+}  // namespace

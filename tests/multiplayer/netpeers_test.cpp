@@ -1,0 +1,141 @@
+// tests/multiplayer/netpeers_test.cpp — whole sessions of peer processes:
+// three over UDP loopback (each its own 127.0.0.x), two over a cable of
+// pseudo-terminals. Players, session data, race settings and chat reach
+// everybody; an older build is reported; a killed master is replaced and
+// a killed joiner dropped as silent.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "machines_runner.h"
+#include "netns.h"
+#include "nullmodem.h"
+#include "run_program.h"
+#include "tempdir.h"
+
+namespace {
+
+struct tdstPeer {
+    std::vector<std::string> a_szOptions;
+    std::vector<std::string> a_szScript;
+    std::map<std::string, std::string> mEnv;
+};
+
+std::vector<tdstRunResult> fn_a_stRunPeers(const TempDir& dir, const std::vector<tdstPeer>& a_stPeers)
+{
+    std::vector<tdstRunResult> r(a_stPeers.size());
+    std::vector<std::thread> a_threads;
+    for (size_t i = 0; i < a_stPeers.size(); ++i)
+        a_threads.emplace_back([&, i] {
+            tdstRunOptions o;
+            o.a_szArgs = {"--dir", dir.path().string(), "--me", std::to_string(i + 1)};
+            o.a_szArgs.insert(o.a_szArgs.end(), a_stPeers[i].a_szOptions.begin(), a_stPeers[i].a_szOptions.end());
+            o.a_szArgs.push_back("--");
+            o.a_szArgs.insert(o.a_szArgs.end(), a_stPeers[i].a_szScript.begin(), a_stPeers[i].a_szScript.end());
+            o.mEnvSet = a_stPeers[i].mEnv;
+            o.workingDir = dir.path();
+            o.timeLimit = std::chrono::seconds(150);
+            r[i] = fn_stRunProgram(DM_NETPEER, o);
+        });
+    for (auto& t : a_threads)
+        t.join();
+    return r;
+}
+
+std::map<std::string, std::string> fn_mLoopback(int k, int n)
+{
+    std::string szPeers;
+    for (int i = 1; i <= n; ++i)
+        szPeers += (i > 1 ? "," : "") + std::string("127.0.0.") + std::to_string(i);
+    return {{"DASHMOOR_NET_ADDRESS", "127.0.0." + std::to_string(k)}, {"DASHMOOR_NET_PEERS", szPeers}};
+}
+
+void fn_vExpectEnd(const tdstRunResult& r, const char* szWho)
+{
+    EXPECT_EQ(r.iExitCode, 0) << szWho << "\n" << r.szStdout << r.szStderr;
+}
+
+const std::vector<std::string> k_a_szQuick = {"timing 13 400", "timing 14 3000"};
+
+std::vector<std::string> fn_a_szJoin(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(NetPeers, ThreeOnUdpLoopback)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir;
+    // Ids give the order Bob (20), Cid (30), Ann (100); Ann hosts.
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host"},
+               fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick),
+                           {"lobbycomplete", "touch hosted", "waitplayers 3 40000", "settings 7 3", "chat all hello-from-Ann",
+                            "waitchats 3 20000", "touch a-shared", "waitfile b-shared 30000", "waitfile c-shared 30000",
+                            "master", "die"}),
+               fn_mLoopback(1, 3)};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1"},
+               fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                           {"lobbycomplete", "touch b-joined", "waitplayers 3 40000", "waitsettings 7 20000",
+                            "waitsession 7 20000", "chat all hello-from-Bob", "waitchats 3 20000", "touch b-shared",
+                            "waitfile a-shared 30000", "waitfile c-shared 30000", "waitmaster Bob 30000",
+                            "settings 9 2", "chat Cid after-Ann", "waitfile c-took-9 30000", "waitplayers 1 30000",
+                            "active"}),
+               fn_mLoopback(2, 3)};
+    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1"},
+               fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
+                           {"lobbycomplete", "waitplayers 3 40000", "waitsettings 7 20000", "chat all hello-from-Cid",
+                            "oldbuild", "waitchats 2 20000", "touch c-shared", "waitfile a-shared 30000",
+                            "waitfile b-shared 30000", "waitmaster Bob 30000", "waitsettings 9 30000",
+                            "waitchats 3 20000", "players", "touch c-took-9", "die"}),
+               fn_mLoopback(3, 3)};
+    auto r = fn_a_stRunPeers(dir, {a, b, c});
+    fn_vExpectInOrder(r[0], {"open 1", "host 1", "players Bob Cid Ann"}, "Ann");
+    fn_vExpectInOrder(r[0], {"chat 20 Bob: hello-from-Bob"}, "Ann");
+    fn_vExpectInOrder(r[0], {"chat 30 Cid: hello-from-Cid"}, "Ann");
+    EXPECT_NE(fn_szLineStarting(r[0], "chat 255 ").find("Cid"), std::string::npos) << r[0].szStdout;
+    EXPECT_EQ(r[0].iSignal, 9);
+    fn_vExpectInOrder(r[1], {"open 1", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
+                             "session Dashmoor11 track=7 master=Ann", "master Bob", "players Bob", "active 1 phase=13",
+                             "done"},
+                      "Bob");
+    fn_vExpectInOrder(r[1], {"chat 100 Ann: hello-from-Ann"}, "Bob");
+    fn_vExpectInOrder(r[1], {"chat 30 Cid: hello-from-Cid"}, "Bob");
+    EXPECT_NE(fn_szLineStarting(r[1], "chat 255 ").find("Cid"), std::string::npos) << r[1].szStdout;
+    fn_vExpectInOrder(r[2], {"open 1", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
+                             "master Bob", "settings track=9 opponents=2", "chat 20 Bob: after-Ann", "players Bob Cid"},
+                      "Cid");
+    fn_vExpectInOrder(r[2], {"chat 100 Ann: hello-from-Ann"}, "Cid");
+    fn_vExpectInOrder(r[2], {"chat 20 Bob: hello-from-Bob"}, "Cid");
+    EXPECT_EQ(r[2].iSignal, 9);
+    fn_vDumpOnFailure(r);
+}
+
+TEST(NetPeers, TwoOverACable)
+{
+    NullModem stCable;
+    ASSERT_TRUE(stCable.ok());
+    TempDir dir;
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "serial", "--port", "COM1", "--host"},
+               fn_a_szWithLinger({"open", "host", "lobbycomplete", "touch hosted", "waitplayers 2 40000",
+                                  "settings 5 1", "chat all hello-from-Ann", "waitchats 2 30000", "players"},
+                                 1, 2),
+               {{"DASHMOOR_COM1", stCable.end(0)}}};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "serial", "--port", "COM2"},
+               fn_a_szWithLinger({"waitfile hosted 30000", "open", "join", "waitplayers 2 40000",
+                                  "waitsettings 5 30000", "waitsession 5 30000", "chat all hello-from-Bob", "oldbuild",
+                                  "waitchats 1 30000", "players"},
+                                 2, 2),
+               {{"DASHMOOR_COM2", stCable.end(1)}}};
+    auto r = fn_a_stRunPeers(dir, {a, b});
+    fn_vExpectInOrder(r[0], {"open 1", "host 1", "players Bob Ann", "chat 20 Bob: hello-from-Bob", "done"}, "Ann");
+    EXPECT_NE(fn_szLineStarting(r[0], "chat 255 ").find("Bob"), std::string::npos) << r[0].szStdout;
+    fn_vExpectInOrder(r[1], {"open 1", "join 1 error=0", "players Bob Ann", "settings track=5 opponents=1",
+                             "session Dashmoor11 track=5 master=Ann", "chat 100 Ann: hello-from-Ann", "done"},
+                      "Bob");
+    fn_vExpectEnd(r[0], "Ann");
+    fn_vExpectEnd(r[1], "Bob");
+    fn_vDumpOnFailure(r);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// tests/multiplayer/peer/netpeer.cpp — runs one machine of the game
+// protocol from a script given on the command line, printing what it sees.
+//
+//   netpeer --dir FOLDER --me K --peers 1,2,3 --name NAME --id N
+//           --kind udp|serial [--port COM1] [--master ADDRESS] [--host] -- "command args" ...
+//
+// UDP takes this machine's address and its peers from the environment; the
+// cable opens the named port.
+#include <sys/stat.h>
+#include <poll.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "netclock.h"
+#include "netconn.h"
+#include "netgame.h"
+#include "netmenu.h"
+#include "netplayer.h"
+#include "netsession.h"
+#include "stub_netrace.h"
+
+namespace {
+std::string g_szDir;
+uint32_t g_ulRandom = 1;
+constexpr uint8_t k_ucLobbyState = 3;
+
+void fn_vSay(const std::string& s)
+{
+    std::printf("%s\n", s.c_str());
+    std::fflush(stdout);
+}
+
+uint32_t fn_ulClock() { return NetLib_ulSystemTickCount(); }
+uint32_t fn_ulRandom()
+{
+    g_ulRandom = g_ulRandom * 1103515245u + 12345u;
+    return g_ulRandom;
+}
+void fn_vRest() { poll(nullptr, 0, 1); }
+
+bool fn_bFile(const std::string& s)
+{
+    struct stat st;
+    return stat((g_szDir + "/" + s).c_str(), &st) == 0;
+}
+
+template <class F>
+bool fn_bPumpUntil(uint32_t ulMs, F fnTest)
+{
+    const uint32_t ulStart = NetLib_ulSystemTickCount();
+    for (;;) {
+        NetGame_Pump(k_ucLobbyState);
+        if (fnTest())
+            return true;
+        fn_vRest();
+        if (NetLib_ulSystemTickCount() - ulStart > ulMs)
+            return false;
+    }
+}
+
+std::string fn_szPlayers()
+{
+    std::string s = "players";
+    for (uint16_t uwId : g_a_uwNetPlayerIds)
+        if (uwId != g_uwNetNoPlayer)
+            s += " " + std::string(NetGame_PlayerFirstName(uwId));
+    return s;
+}
+
+std::string fn_szRest(std::istringstream& in)
+{
+    std::string s;
+    std::getline(in, s);
+    const size_t i = s.find_first_not_of(' ');
+    return i == std::string::npos ? "" : s.substr(i);
+}
+
+void fn_vRun(const std::string& szCommand, int iId)
+{
+    std::istringstream in(szCommand);
+    std::string c;
+    in >> c;
+    if (c == "open") {
+        const int i = NetGame_Connect();
+        if (i) {
+            // Known ids keep the player order the same from run to run.
+            NetLib_vSetRandomCallback(fn_ulRandom);
+            NetLib_vSetLocalId(uint8_t(iId));
+            NetLib_vSetSessionId(uint8_t(iId));
+        }
+        fn_vSay("open " + std::to_string(i));
+    } else if (c == "host") {
+        fn_vSay("host " + std::to_string(NetGame_HostOrJoin(true, 0)));
+    } else if (c == "join") {
+        // Finds the session first (the cable's join finds it itself).
+        if (g_eNetGameMode != eNetGameMode::Serial) {
+            const int iFound = NetConn_FindSessions();
+            fn_vSay("found " + std::to_string(iFound) + " " + (iFound ? g_a_stNetSessions[0].stData.szName : ""));
+            // Every member's answer arrives before the join.
+            fn_bPumpUntil(1500, [] { return false; });
+        }
+        const int i = NetGame_HostOrJoin(false, 0);
+        fn_vSay("join " + std::to_string(i) + " error=" + std::to_string(g_iNetError));
+    } else if (c == "timing") {
+        int k, v;
+        in >> k >> v;
+        g_a_lNetTiming[k] = v;
+    } else if (c == "lobbycomplete") {
+        NetMenu_MarkLobbyPart(0);
+        NetMenu_MarkLobbyPart(1);
+    } else if (c == "pump") {
+        uint32_t ms;
+        in >> ms;
+        fn_bPumpUntil(ms, [] { return false; });
+    } else if (c == "waitplayers") {
+        int n;
+        uint32_t ms;
+        in >> n >> ms;
+        fn_bPumpUntil(ms, [&] {
+            if (NetGame_CountPlayers() != n || g_ucNetRemoteCount != n - 1)
+                return false;
+            for (uint16_t uwId : g_a_uwNetPlayerIds)
+                if (uwId != g_uwNetNoPlayer && !*NetGame_PlayerFirstName(uwId))
+                    return false;
+            return true;
+        });
+        fn_vSay(fn_szPlayers());
+    } else if (c == "players") {
+        fn_vSay(fn_szPlayers());
+    } else if (c == "master") {
+        fn_vSay(std::string("master ") + (g_uwNetMasterId == k_uwNetMasterUnknown ? "?" : NetGame_PlayerFirstName(g_uwNetMasterId)));
+    } else if (c == "waitmaster") {
+        std::string szName;
+        uint32_t ms;
+        in >> szName >> ms;
+        fn_bPumpUntil(ms, [&] { return g_uwNetMasterId != k_uwNetMasterUnknown && szName == NetGame_PlayerFirstName(g_uwNetMasterId); });
+        fn_vSay(std::string("master ") + (g_uwNetMasterId == k_uwNetMasterUnknown ? "?" : NetGame_PlayerFirstName(g_uwNetMasterId)));
+    } else if (c == "chat") {
+        std::string szTo;
+        in >> szTo;
+        const std::string szText = fn_szRest(in);
+        for (uint16_t uwId : g_a_uwNetPlayerIds)
+            if (uwId != g_uwNetNoPlayer && uwId != NetLib_ucGetMyPlayerId() &&
+                (szTo == "all" || szTo == NetGame_PlayerFirstName(uwId)))
+                NetGame_SendChat(uwId, szText.c_str());
+    } else if (c == "settings") {
+        int iTrack, iOpponents;
+        in >> iTrack >> iOpponents;
+        g_stNetGameValues.ucTrackIndex = uint8_t(iTrack);
+        g_stNetGameValues.ucOpponents = uint8_t(iOpponents);
+        fn_vSay("settings sent " + std::to_string(NetGame_SendRaceSettings(1)));
+    } else if (c == "waitsettings") {
+        int iTrack;
+        uint32_t ms;
+        in >> iTrack >> ms;
+        fn_bPumpUntil(ms, [&] { return g_stNetGameValues.ucTrackIndex == iTrack; });
+        fn_vSay("settings track=" + std::to_string(g_stNetGameValues.ucTrackIndex) +
+                " opponents=" + std::to_string(g_stNetGameValues.ucOpponents));
+    } else if (c == "waitsession") {
+        int iTrack;
+        uint32_t ms;
+        in >> iTrack >> ms;
+        fn_bPumpUntil(ms, [&] { return NetGame_ReadSessionData() && g_stNetSessionData.ucTrackId == iTrack; });
+        fn_vSay(std::string("session ") + g_stNetSessionData.szKey + " track=" + std::to_string(g_stNetSessionData.ucTrackId) +
+                " master=" + NetGame_PlayerFirstName(g_stNetSessionData.uwMasterId));
+    } else if (c == "waitchats") {
+        int n;
+        uint32_t ms;
+        in >> n >> ms;
+        fn_bPumpUntil(ms, [&] { return g_lNetMenuChatLines >= n; });
+    } else if (c == "oldbuild") {
+        // A keep-alive as an older build sends it.
+        const uint8_t ucByte = k_ucNetOldAliveByte;
+        NetMsg_Clear(&g_stNetSendMessage);
+        NetMsg_Build(&g_stNetSendMessage, NETMSG_ALIVE, &ucByte, 1, -1);
+        fn_vSay("oldbuild " + std::to_string(g_stNetGameTransport.pfnSendToAll(&g_stNetSendMessage, 0, 0)));
+    } else if (c == "touch") {
+        std::string s;
+        in >> s;
+        std::ofstream(g_szDir + "/" + s).put('\n');
+    } else if (c == "waitfile") {
+        std::string s;
+        uint32_t ms;
+        in >> s >> ms;
+        if (!fn_bPumpUntil(ms, [&] { return fn_bFile(s); }))
+            fn_vSay("waitfile-timeout " + s);
+    } else if (c == "active") {
+        fn_vSay(std::string("active ") + (g_bNetSessionActive ? "1" : "0") + " phase=" + std::to_string(g_uwNetPhase));
+    } else if (c == "die") {
+        std::fflush(stdout);
+        raise(SIGKILL);
+    } else if (c == "close") {
+        NetGame_Close();
+        fn_vSay("closed");
+    } else {
+        fn_vSay("unknown " + c);
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string szName = "Player", szKind = "udp", szPort = "COM1", szMaster;
+    int iId = 1, iMe = 1;
+    bool bHost = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") {
+            ++i;
+            break;
+        }
+        if (a == "--host") {
+            bHost = true;
+            continue;
+        }
+        const char* v = i + 1 < argc ? argv[++i] : "";
+        if (a == "--dir") g_szDir = v;
+        else if (a == "--me") iMe = std::atoi(v);
+        else if (a == "--name") szName = v;
+        else if (a == "--id") iId = std::atoi(v);
+        else if (a == "--kind") szKind = v;
+        else if (a == "--port") szPort = v;
+        else if (a == "--master") szMaster = v;
+    }
+    g_ulRandom = 7919u * uint32_t(iMe) + 1;
+    g_pfnNetTimeMs = fn_ulClock;
+    g_pfnNetIdle = fn_vRest;
+    g_pfnNetChatSeen = [](const char* s) { fn_vSay(std::string("chat ") + s); };
+    fn_vClearNetRaceStandins();
+    g_stNetGameValues.ucMaxPlayers = 8;
+    std::snprintf(g_stNetLocalInfo.szName, sizeof g_stNetLocalInfo.szName, "%s", szName.c_str());
+    tdstNetGameSetup* p = NetSetup_Create();
+    p->ucPlayerType = bHost ? 2 : 1;
+    if (szKind == "serial") {
+        p->eKind = eNetSetupKind::Serial;
+        p->ucComPort = uint8_t(szPort.size() > 3 ? szPort[3] - '1' : 0);
+        g_eNetGameMode = eNetGameMode::Serial;
+    } else {
+        p->eKind = eNetSetupKind::Udp;
+        std::snprintf(p->szMasterAddress, sizeof p->szMasterAddress, "%s", szMaster.c_str());
+        g_eNetGameMode = eNetGameMode::Internet;
+    }
+    g_ucNetGameState = k_ucLobbyState;
+    for (; i < argc; ++i)
+        fn_vRun(argv[i], iId);
+    NetGame_Close();
+    fn_vSay("done");
+    return 0;
+}
