@@ -16,6 +16,7 @@
 #include "fatal.h"
 #include "netconn.h"
 #include "netlog.h"
+#include "multiplayer_internal.h"
 #include "netmenu.h"
 #include "netstandins.h"
 #include "stub_netrace.h"
@@ -80,6 +81,7 @@ int32_t g_a_lNetTiming[k_iNetTimingSize];
 eNetGameMode g_eNetGameMode = eNetGameMode::None;
 bool g_bNetClockMapping = false;
 tdstNetClockEstimate g_a_stNetClock[k_iNetMaxPlayers];
+int32_t g_lNetOwnBuildWord = k_lNetBuildWord;
 
 // ---------------------------------------------------------------- clock
 
@@ -598,6 +600,7 @@ void NetGame_ClearSession()
     g_bNetRaceLocked = g_bNetSessionEnded = false;
     NetMenu_ClearLobbyParts();
     g_pfnNetTimeMs = fn_ulSystemClock;
+    g_lNetOwnBuildWord = k_lNetBuildWord;
 }
 
 // ---------------------------------------------------------------- versions and session messages
@@ -605,7 +608,7 @@ void NetGame_ClearSession()
 int NetGame_SendVersion(uint16_t uwId)
 {
     uint8_t a[4];
-    fn_vPutS32(a, 0, k_lNetBuildWord);
+    fn_vPutS32(a, 0, g_lNetOwnBuildWord);
     NetMsg_Clear(&g_stNetSendMessage);
     NetMsg_Build(&g_stNetSendMessage, NETMSG_VERSION, a, 4, -1);
     return NetMsg_SendReliable(uwId, &g_stNetSendMessage, NetGame_SixthPriority(), 11000, 5000, NetMsg_AckDrop, 0);

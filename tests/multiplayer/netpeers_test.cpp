@@ -50,6 +50,16 @@ std::map<std::string, std::string> fn_mLoopback(int k, int n)
     return {{"DASHMOOR_NET_ADDRESS", "127.0.0." + std::to_string(k)}, {"DASHMOOR_NET_PEERS", szPeers}};
 }
 
+// These lines in this order, whether the peer ended or was killed.
+void fn_vExpectSaid(const tdstRunResult& r, const std::vector<std::string>& a_szWanted, const char* szWho)
+{
+    size_t k = 0;
+    for (const std::string& l : fn_a_szLines(r.szStdout))
+        if (k < a_szWanted.size() && l == a_szWanted[k])
+            ++k;
+    EXPECT_EQ(k, a_szWanted.size()) << szWho << " missing: " << (k < a_szWanted.size() ? a_szWanted[k] : "");
+}
+
 void fn_vExpectEnd(const tdstRunResult& r, const char* szWho)
 {
     EXPECT_EQ(r.iExitCode, 0) << szWho << "\n" << r.szStdout << r.szStderr;
@@ -77,36 +87,38 @@ TEST(NetPeers, ThreeOnUdpLoopback)
     tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1"},
                fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
                            {"lobbycomplete", "touch b-joined", "waitplayers 3 40000", "waitsettings 7 20000",
-                            "waitsession 7 20000", "chat all hello-from-Bob", "waitchats 3 20000", "touch b-shared",
+                            "waitsession 7 20000", "chat all hello-from-Bob", "waitchats 2 20000", "touch b-shared",
                             "waitfile a-shared 30000", "waitfile c-shared 30000", "waitmaster Bob 30000",
-                            "settings 9 2", "chat Cid after-Ann", "waitfile c-took-9 30000", "waitplayers 1 30000",
+                            "waitfile c-sees-bob 30000", "settings 9 2", "chat Cid after-Ann", "waitfile c-took-9 30000", "waitplayers 1 30000",
                             "active"}),
                fn_mLoopback(2, 3)};
-    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1"},
+    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1", "--build", "52"},
                fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
                            {"lobbycomplete", "waitplayers 3 40000", "waitsettings 7 20000", "chat all hello-from-Cid",
-                            "oldbuild", "waitchats 2 20000", "touch c-shared", "waitfile a-shared 30000",
-                            "waitfile b-shared 30000", "waitmaster Bob 30000", "waitsettings 9 30000",
+                            "waitchats 2 20000", "touch c-shared", "waitfile a-shared 30000",
+                            "waitfile b-shared 30000", "waitmaster Bob 30000", "touch c-sees-bob", "waitsettings 9 30000",
                             "waitchats 3 20000", "players", "touch c-took-9", "die"}),
                fn_mLoopback(3, 3)};
     auto r = fn_a_stRunPeers(dir, {a, b, c});
-    fn_vExpectInOrder(r[0], {"open 1", "host 1", "players Bob Cid Ann"}, "Ann");
-    fn_vExpectInOrder(r[0], {"chat 20 Bob: hello-from-Bob"}, "Ann");
-    fn_vExpectInOrder(r[0], {"chat 30 Cid: hello-from-Cid"}, "Ann");
+    fn_vExpectSaid(r[0], {"open 1", "host 1", "players Bob Cid Ann"}, "Ann");
+    fn_vExpectSaid(r[0], {"chat 20 Bob: hello-from-Bob"}, "Ann");
+    fn_vExpectSaid(r[0], {"chat 30 Cid: hello-from-Cid"}, "Ann");
     EXPECT_NE(fn_szLineStarting(r[0], "chat 255 ").find("Cid"), std::string::npos) << r[0].szStdout;
     EXPECT_EQ(r[0].iSignal, 9);
-    fn_vExpectInOrder(r[1], {"open 1", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
+    fn_vExpectInOrder(r[1], {"open 1", "found 1 Ann's race", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
                              "session Dashmoor11 track=7 master=Ann", "master Bob", "players Bob", "active 1 phase=13",
                              "done"},
                       "Bob");
+    // Cid's other build is reported to the new master too.
+    EXPECT_NE(fn_szLineStarting(r[1], "chat 255 ").find("Cid"), std::string::npos) << r[1].szStdout;
     fn_vExpectInOrder(r[1], {"chat 100 Ann: hello-from-Ann"}, "Bob");
     fn_vExpectInOrder(r[1], {"chat 30 Cid: hello-from-Cid"}, "Bob");
-    EXPECT_NE(fn_szLineStarting(r[1], "chat 255 ").find("Cid"), std::string::npos) << r[1].szStdout;
-    fn_vExpectInOrder(r[2], {"open 1", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
-                             "master Bob", "settings track=9 opponents=2", "chat 20 Bob: after-Ann", "players Bob Cid"},
+    fn_vExpectSaid(r[2], {"open 1", "found 1 Ann's race", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
+                             "master Bob", "settings track=9 opponents=2", "players Bob Cid"},
                       "Cid");
-    fn_vExpectInOrder(r[2], {"chat 100 Ann: hello-from-Ann"}, "Cid");
-    fn_vExpectInOrder(r[2], {"chat 20 Bob: hello-from-Bob"}, "Cid");
+    fn_vExpectSaid(r[2], {"chat 20 Bob: after-Ann"}, "Cid");
+    fn_vExpectSaid(r[2], {"chat 100 Ann: hello-from-Ann"}, "Cid");
+    fn_vExpectSaid(r[2], {"chat 20 Bob: hello-from-Bob"}, "Cid");
     EXPECT_EQ(r[2].iSignal, 9);
     fn_vDumpOnFailure(r);
 }
@@ -121,9 +133,9 @@ TEST(NetPeers, TwoOverACable)
                                   "settings 5 1", "chat all hello-from-Ann", "waitchats 2 30000", "players"},
                                  1, 2),
                {{"DASHMOOR_COM1", stCable.end(0)}}};
-    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "serial", "--port", "COM2"},
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "serial", "--port", "COM2", "--build", "52"},
                fn_a_szWithLinger({"waitfile hosted 30000", "open", "join", "waitplayers 2 40000",
-                                  "waitsettings 5 30000", "waitsession 5 30000", "chat all hello-from-Bob", "oldbuild",
+                                  "waitsettings 5 30000", "waitsession 5 30000", "chat all hello-from-Bob",
                                   "waitchats 1 30000", "players"},
                                  2, 2),
                {{"DASHMOOR_COM2", stCable.end(1)}}};
@@ -131,8 +143,9 @@ TEST(NetPeers, TwoOverACable)
     fn_vExpectInOrder(r[0], {"open 1", "host 1", "players Bob Ann", "chat 20 Bob: hello-from-Bob", "done"}, "Ann");
     EXPECT_NE(fn_szLineStarting(r[0], "chat 255 ").find("Bob"), std::string::npos) << r[0].szStdout;
     fn_vExpectInOrder(r[1], {"open 1", "join 1 error=0", "players Bob Ann", "settings track=5 opponents=1",
-                             "session Dashmoor11 track=5 master=Ann", "chat 100 Ann: hello-from-Ann", "done"},
+                             "session Dashmoor11 track=5 master=Ann", "done"},
                       "Bob");
+    fn_vExpectInOrder(r[1], {"chat 100 Ann: hello-from-Ann"}, "Bob");
     fn_vExpectEnd(r[0], "Ann");
     fn_vExpectEnd(r[1], "Bob");
     fn_vDumpOnFailure(r);

@@ -21,6 +21,7 @@
 #include "netclock.h"
 #include "netconn.h"
 #include "netgame.h"
+#include "multiplayer_internal.h"
 #include "netmenu.h"
 #include "netplayer.h"
 #include "netsession.h"
@@ -97,6 +98,7 @@ void fn_vRun(const std::string& szCommand, int iId)
         }
         fn_vSay("open " + std::to_string(i));
     } else if (c == "host") {
+        std::snprintf(g_stNetSessionData.szName, sizeof g_stNetSessionData.szName, "%.12s's race", g_stNetLocalInfo.szName);
         fn_vSay("host " + std::to_string(NetGame_HostOrJoin(true, 0)));
     } else if (c == "join") {
         // Finds the session first (the cable's join finds it itself).
@@ -229,6 +231,7 @@ int main(int argc, char** argv)
         else if (a == "--kind") szKind = v;
         else if (a == "--port") szPort = v;
         else if (a == "--master") szMaster = v;
+        else if (a == "--build") g_lNetOwnBuildWord = (std::atoi(v) << 16) | k_lNetProtocol;
     }
     g_ulRandom = 7919u * uint32_t(iMe) + 1;
     g_pfnNetTimeMs = fn_ulClock;
