@@ -601,6 +601,8 @@ void NetGame_ClearSession()
     NetMenu_ClearLobbyParts();
     g_pfnNetTimeMs = fn_ulSystemClock;
     g_lNetOwnBuildWord = k_lNetBuildWord;
+    NetMsg_StopReceiver();
+    NetMsg_FreeReceiver();
 }
 
 // ---------------------------------------------------------------- versions and session messages

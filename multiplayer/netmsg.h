@@ -198,3 +198,15 @@ tdstNetGameTask* NetMsg_FindTask(TArray* p_stList, tdfnNetTask pfnTask);
 // The window's receive timer: nothing is buffered on the window thread, so
 // it does nothing (messages are taken in by the receive task).
 void NetMsg_ReceiveTimer();
+
+// The buffered receiver, which the game never starts: NetLib read on the
+// window thread into a receive buffer (only the newest car state of each
+// sender kept), swapped to the game thread and dispatched there. Records
+// beyond 255 or beyond the 102,400-byte buffer are dropped.
+void NetMsg_StartReceiver();
+void NetMsg_StopReceiver();
+void NetMsg_FreeReceiver();
+void NetMsg_BufferReceived();
+bool NetMsg_AppendReceived(int32_t lTime, uint16_t uwSender, const uint8_t* p_ucWire, uint32_t ulSize);
+void NetMsg_TakeReceived();
+int NetMsg_DispatchReceived();

@@ -11,6 +11,7 @@ void NetGame_ResetStartSync() { g_ucNetStartSync = 0; }
 int NetConn_SyncStart() { return k_iNetNotDone; }
 int NetConn_RegisterSyncHandlers() { return k_iNetOk; }
 void NetEvent_ClearQueue() {}
+void NetCar_OnStates(tdstNetGameMessage*, int32_t) {}
 void NetCar_ResetControls() {}
 int NetMenu_RegisterHandlers() { return k_iNetOk; }
 void NetMenu_TakeOverLobby() {}

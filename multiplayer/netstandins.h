@@ -9,6 +9,8 @@ void NetGame_ResetStartSync();
 int NetConn_SyncStart();
 int NetConn_RegisterSyncHandlers();
 void NetEvent_ClearQueue();
+struct tdstNetGameMessage;
+void NetCar_OnStates(tdstNetGameMessage* p_stMsg, int32_t lUser);
 void NetCar_ResetControls();
 int NetMenu_RegisterHandlers();
 void NetMenu_TakeOverLobby();

@@ -7,6 +7,7 @@
 #include "mpfixture.h"
 #include "netconn.h"
 #include "netheader.h"
+#include "netns.h"
 #include "netmenu.h"
 #include "netmem.h"
 #include "netplayer.h"
@@ -394,6 +395,93 @@ TEST(NetConnSessions, JoiningRefusesBadIndicesAndForeignKeys)
     EXPECT_EQ(NetConn_FindSessionByName("Room"), 0);
     EXPECT_EQ(NetConn_FindSessionByName("Hall"), 255);
     g_uwNetSessionCount = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The real start-up: NetLib started by NetInit, the connection opened by
+// the set-up's kind, inside the test's private network namespace.
+class NetConnect : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetGame_ClearSession();
+        setenv("DASHMOOR_NET_ADDRESS", "127.0.0.1", 1);
+        setenv("DASHMOOR_NET_PEERS", "127.0.0.1", 1);
+        m_p_stSetup = NetSetup_Get() ? NetSetup_Get() : NetSetup_Create();
+        ASSERT_NE(m_p_stSetup, nullptr);
+        m_p_stSetup->lTimeBetweenMsgs = -1;
+        m_p_stSetup->ucPlayerType = 2;
+    }
+    void TearDown() override
+    {
+        NetGame_Close();
+        NetGame_ClearSession();
+        m_p_stSetup->eKind = eNetSetupKind::None;
+        unsetenv("DASHMOOR_NET_ADDRESS");
+        unsetenv("DASHMOOR_NET_PEERS");
+    }
+    tdstNetGameSetup* m_p_stSetup = nullptr;
+};
+
+TEST_F(NetConnect, ConnectByKind)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    struct Case {
+        eNetSetupKind eKind;
+        int iResult;
+        eNetConnKind eConn;
+        int32_t lEnumWait, lPoll, lPeriod;
+    } k_a[] = {
+        {eNetSetupKind::Udp, 1, eNetConnKind::Udp, 400, 4000, 50},
+        {eNetSetupKind::Serial, 0, eNetConnKind::Serial, 100, 1000, 20},   // no cable on COM1
+        {eNetSetupKind::None, 1, eNetConnKind::None, 400, 4000, -1},
+    };
+    for (const Case& c : k_a) {
+        m_p_stSetup->eKind = c.eKind;
+        m_p_stSetup->ucComPort = 0;
+        EXPECT_EQ(NetGame_Connect(), c.iResult) << int(c.eKind);
+        EXPECT_TRUE(g_bNetOpen) << int(c.eKind);
+        EXPECT_EQ(g_eNetConnKind, c.eConn) << int(c.eKind);
+        EXPECT_EQ(g_a_lNetTiming[NETTIME_ENUM_WAIT], c.lEnumWait) << int(c.eKind);
+        EXPECT_EQ(g_a_lNetTiming[NETTIME_ENUM_POLL], c.lPoll) << int(c.eKind);
+        EXPECT_EQ(g_a_lNetTiming[NETTIME_CARSTATE_PERIOD], c.lPeriod) << int(c.eKind);
+        EXPECT_EQ(std::string(g_szNetSessionKey), "Dashmoor11");
+        EXPECT_EQ(g_uwNetNoPlayer, 255);
+        NetGame_Close();
+        EXPECT_FALSE(g_bNetOpen);
+        EXPECT_EQ(NetMsg_GetScheduler(), nullptr);
+    }
+    // The set-up's own period wins.
+    m_p_stSetup->eKind = eNetSetupKind::Udp;
+    m_p_stSetup->lTimeBetweenMsgs = 70;
+    EXPECT_EQ(NetGame_Connect(), 1);
+    EXPECT_EQ(g_a_lNetTiming[NETTIME_CARSTATE_PERIOD], 70);
+    // Hosting makes us the master of a session of one.
+    g_eNetGameMode = eNetGameMode::Internet;
+    g_stNetLocalInfo = tdstNetGamePlayerInfo{0, 0, "Solo", ""};
+    EXPECT_EQ(NetGame_HostOrJoin(true, 0), 1);
+    EXPECT_TRUE(g_bNetSessionActive);
+    EXPECT_TRUE(NetConn_IsMaster());
+    EXPECT_EQ(g_uwNetPhase, 13);
+    EXPECT_EQ(NetGame_HostOrJoin(true, 0), 0);   // already in a session
+    NetGame_LeaveSession();
+    EXPECT_FALSE(g_bNetSessionActive);
+}
+
+TEST_F(NetConnect, OpeningAnotherTransportClosesTheOpenOne)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    m_p_stSetup->eKind = eNetSetupKind::Udp;
+    ASSERT_EQ(NetGame_Open(), 1);
+    EXPECT_EQ(NetGame_Open(), 1);   // the same transport: kept
+    EXPECT_NE(NetMsg_GetScheduler(), nullptr);
+    m_p_stSetup->eKind = eNetSetupKind::OnlineService;
+    EXPECT_EQ(NetGame_Open(), 0);   // closed, and the service is not in this build
+    EXPECT_FALSE(g_bNetOpen);
+    EXPECT_EQ(NetMsg_GetScheduler(), nullptr);
 }
 
 }  // namespace
