@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "drivers.h"
+#include "gamethread.h"
 #include "mpfixture.h"
 #include "netmenu.h"
 #include "stub_netrace.h"
@@ -509,6 +510,108 @@ TEST_F(NetSettings, NamesAndCountsNothingCalls)
     EXPECT_EQ(NetGame_SessionMasterRecord(0), nullptr);
     EXPECT_FALSE(NetGame_RaceSettingsDiffer() && false);
     NetGame_ApplyCarSetups();
+}
+
+}  // namespace
+
+namespace {
+
+class NetRaceControl : public MpTest {
+protected:
+    void SetUp() override
+    {
+        MpTest::SetUp();
+        fn_vInfo(10, "Ann");
+        fn_vInfo(20, "Bob");
+        fn_vInfo(30, "Cid");
+    }
+};
+
+TEST_F(NetRaceControl, LeftRaceEndRaceRestartAndCheat)
+{
+    FakeNet::uwMe = 20;
+    fn_vSession({10, 20, 30}, 10);
+    NetGame_SendLeftRace();
+    auto v = fn_a_stSentWithId(NETMSG_LEFTRACE);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].uwTo, 254);
+    EXPECT_EQ(v[0].a_ucWire[4], 0x40 | NETMSG_LEFTRACE);
+    EXPECT_EQ(FakeNet::a_szCalls.back(), "raceleft");
+    EXPECT_EQ(NetGame_SendEndRace(), 1);
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_ENDRACE)[0].ucPriority, 15);
+    // The cheat notice goes plainly to all.
+    NetGame_SendCheatNotice();
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_CHEAT)[0].a_ucWire.size(), 5u);
+    // End of race: in the race, from the master, during a start synchronisation.
+    g_ucNetGameState = 4;
+    g_ucNetStartSync = 8;
+    g_ucGameState = GAME_STATE_RACE;
+    fn_vDeliver(30, NETMSG_ENDRACE, {});
+    EXPECT_EQ(g_ucNetStartSync, 8);
+    EXPECT_EQ(g_ucGameState, GAME_STATE_RACE);
+    fn_vDeliver(10, NETMSG_ENDRACE, {});
+    EXPECT_EQ(g_ucNetStartSync, 8 | 32);
+    EXPECT_EQ(g_ucGameState, GAME_STATE_RACE_LEAVE);   // the race is quit
+    g_ucGameState = GAME_STATE_NONE;
+    // The start request and reply, which nothing sends.
+    FakeNet::a_stSent.clear();
+    EXPECT_EQ(NetGame_SendStartRequest(), k_iNetOk);
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_STARTREQUEST)[0].uwTo, 10);
+    NetGame_OnStartRequest(nullptr, 0);
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_STARTREPLY)[0].uwTo, 254);
+}
+
+TEST_F(NetRaceControl, RacerSlotsClearedBoundAndTheLocalRacer)
+{
+    fn_vSession({10, 20}, 10);
+    for (int i = 0; i < 22; ++i) {
+        Table_Joueurs.a_stRacer[i].ucKind = 1;
+        Table_Joueurs.a_stRacer[i].ucGridSlot = 3;
+    }
+    g_ucNetRemoteCount = 5;
+    NetGame_ClearRacerSlots();
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucKind, 1);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[1].ucKind, 0);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[20].ucGridSlot, 255);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[21].ucGridSlot, 3);
+    EXPECT_EQ(g_ucNetRemoteCount, 0);
+    NetGame_BindNetPilots();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Table_Joueurs.a_stRacer[i].p_stPilot, &g_a_stPilots.a_stPilots[fn_ucNetPlayerPilotSlot(i)]);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[8].p_stPilot, nullptr);
+    g_ucNetGameState = 3;
+    NetGame_SetupLocalRacer();
+    EXPECT_EQ(Table_Joueurs.p_stCurrent, &Table_Joueurs.a_stRacer[0]);
+    EXPECT_STREQ(Table_Joueurs.a_stRacer[0].p_stPilot->szName, "Ann");
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucKind, 1);
+    EXPECT_EQ(Table_Joueurs.ucHumans, 2);
+    // The master's refresh after a race republishes and announces the settings.
+    FakeNet::a_szCalls.clear();
+    FakeNet::a_uwNetLibIds = {10, 20};
+    NetGame_AfterRaceRefresh();
+    EXPECT_EQ(FakeNet::a_szCalls.front(), "refresh 255");
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_RACESETTINGS).size(), 1u);
+}
+
+TEST_F(NetRaceControl, RaceFramePumpRunsOnlyOnceSynchronised)
+{
+    fn_vSession({10, 20}, 10);
+    static int s_iRuns = 0;
+    NetMsg_SchedulerAdd(NetMsg_GetScheduler(), [](int32_t) { return ++s_iRuns; }, k_uwNetCtxRaceFrame, 0, 0);
+    NetGame_RaceFramePump();
+    EXPECT_EQ(s_iRuns, 0);
+    g_ucNetStartSync = 1;
+    NetGame_RaceFramePump();
+    EXPECT_EQ(s_iRuns, 1);
+    EXPECT_EQ(FakeNet::a_szCalls.back(), "pump");
+    g_stNetGameValues.bRaceOver = true;
+    NetGame_RaceFramePump();
+    EXPECT_EQ(s_iRuns, 1);
+    // The presence checks find every build compatible.
+    g_a_lNetTiming[1] = k_lNetBuildWord;
+    EXPECT_EQ(NetGame_PresenceCheckPlayer(20), k_iNetOk);
+    EXPECT_EQ(NetGame_PresenceCheckPlayerCopy(77), k_iNetNotDone);
+    EXPECT_TRUE(fn_a_stSentWithId(NETMSG_ENDSESSION).empty());
 }
 
 }  // namespace
