@@ -6,6 +6,7 @@
 #include "core_internal.h"
 #include "gamethread.h"
 #include "stub_netrace.h"
+#include "timing.h"
 
 namespace {
 tdstNetGameSetup s_stSetup;
@@ -59,6 +60,8 @@ void NetMenu_OnWONStart(bool) {}
 void fn_vClearNetGame()
 {
     NetGame_ClearSession();
+    // The session's waits and time-outs read the game's own clock.
+    g_pfnNetTimeMs = [] { return g_pfnGetTimeMs(); };
     fn_vClearNetRaceStandins();
     s_stSetup = fn_stDefaultSetup();
     s_bSetupCreated = false;

@@ -42,6 +42,8 @@ int NetGame_Pump(uint8_t ucState);          // multiplayer library
 void NetGame_LeaveSession();                // multiplayer library
 // Closes the layer and puts the session state back to its start values.
 void NetGame_ClearSession();                // multiplayer library
+// The millisecond clock the session reads (multiplayer library).
+extern uint32_t (*g_pfnNetTimeMs)();
 
 // Window-thread requests.
 void NetConn_InstallSerialLink();           // multiplayer library

@@ -10,6 +10,7 @@
 tdstNetParticipant g_a_stNetParticipants[k_iNetRaceParticipants];
 int32_t g_lNetParticipantCount = 0;
 tdstNetGameValues g_stNetGameValues;
+int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
 char g_szNetOverlayText[256];
 int g_iNetOverlayGroup = -1;
 int32_t g_lNetMenuLastRequest = 0;
@@ -78,6 +79,9 @@ void fn_vClearNetRaceStandins()
     for (auto& p : g_a_stNetParticipants)
         p = tdstNetParticipant{0xFFFF, 0, 0, 0, 0, 0, false, false, 0, -1};
     g_lNetParticipantCount = 0;
+    for (auto& a : g_a_a_lNetRaceResults)
+        for (int32_t& l : a)
+            l = 0;
     g_stNetGameValues = tdstNetGameValues{};
     g_stNetGameValues.lRaceValue = 40000;
     g_stNetGameValues.ucTrackIndex = 255;

@@ -44,6 +44,10 @@ struct tdstNetGameValues {
 };
 extern tdstNetGameValues g_stNetGameValues;
 
+// The race rules' two per-racer result rows (human racers first, then the
+// computer opponents).
+extern int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
+
 // Tracks known to this machine: index by id, 255 unknown.
 uint8_t fn_ucNetTrackIndexById(uint8_t ucId);
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);

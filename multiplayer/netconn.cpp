@@ -213,6 +213,19 @@ void NetConn_RefreshPlayers(uint16_t uwDrop)
         for (int k = 0; k < 5; ++k)
             a_ucFlags[k][i] = a_iOld[i] >= 0 ? a_p_ucArrays[k][o] : 0;
     }
+    // The players' result rows move likewise; the opponents' rows follow
+    // the human players'.
+    int iOldHumans = 0;
+    for (uint16_t uwId : g_a_uwNetPlayerIds)
+        iOldHumans += uwId != g_uwNetNoPlayer;
+    int32_t a_a_lRows[2][k_iNetRaceParticipants] = {};
+    for (int r = 0; r < 2; ++r) {
+        for (int i = 0; i < n; ++i)
+            a_a_lRows[r][i] = a_iOld[i] >= 0 ? g_a_a_lNetRaceResults[r][a_iOld[i]] : 0;
+        for (int k = iOldHumans, i = n; k < k_iNetRaceParticipants && i < k_iNetRaceParticipants; ++k, ++i)
+            a_a_lRows[r][i] = g_a_a_lNetRaceResults[r][k];
+    }
+    std::memcpy(g_a_a_lNetRaceResults, a_a_lRows, sizeof a_a_lRows);
     for (int i = 0; i < k_iNetMaxPlayers; ++i) {
         g_a_uwNetPlayerIds[i] = a_uwNew[i];
         g_a_lNetLastHeard[i] = a_lHeard[i];
@@ -900,8 +913,14 @@ int NetConn_FindSessionByName(const char* szName)
     return 255;
 }
 
+bool NetConn_HostingAllowed() { return true; }
+
 int NetConn_HostSession()
 {
+    if (!NetConn_HostingAllowed()) {
+        g_iNetError = 4;
+        return 0;
+    }
     const uint16_t uwMe = NetConn_GetMyId();
     std::memset(g_stNetSessionData.szKey, 0, sizeof g_stNetSessionData.szKey);
     std::memcpy(g_stNetSessionData.szKey, g_szNetSessionKey, strnlen(g_szNetSessionKey, 17));

@@ -114,5 +114,7 @@ void NetConn_EndSessionList(bool bFree);
 int NetConn_FindSessions();
 int NetConn_JoinFirstFound();
 int NetConn_FindSessionByName(const char* szName);
+// Hosting is always allowed in this game.
+bool NetConn_HostingAllowed();
 int NetConn_HostSession();
 int NetConn_JoinSession(int iIndex);

@@ -104,7 +104,8 @@ void NetGame_BuildPlayerList()
     if (g_ucNetGameState != 4) {
         g_stNetSessionData.ucPlayers = uint8_t(iCursor);
         Table_Joueurs.ucHumans = uint8_t(iCursor);
-        Table_Joueurs.ucTotal = uint8_t(Table_Joueurs.ucComputers + iCursor);
+        const int iTotal = Table_Joueurs.ucComputers + iCursor;
+        Table_Joueurs.ucTotal = uint8_t(iTotal < k_lMaxRacers ? iTotal : k_lMaxRacers);
         g_ucNetRemoteCount = uint8_t(iIds > 0 ? iIds - 1 : 0);
     }
 }

@@ -203,9 +203,11 @@ void fn_vFillFromGame(tdstNetGameRaceSettings* s)
 void fn_vApplyToGame(const tdstNetGameRaceSettings* s)
 {
     tdstNetGameValues& v = g_stNetGameValues;
-    v.ucOpponents = s->ucOpponents;
-    Table_Joueurs.ucComputers = s->ucOpponents;
-    v.ucMaxPlayers = s->ucMaxPlayers;
+    // Counts from a peer stay within the racer table and the session.
+    const uint8_t ucOpponents = s->ucOpponents < k_lMaxRacers - 1 ? s->ucOpponents : uint8_t(k_lMaxRacers - 1);
+    v.ucOpponents = ucOpponents;
+    Table_Joueurs.ucComputers = ucOpponents;
+    v.ucMaxPlayers = s->ucMaxPlayers <= k_iNetMaxPlayers ? s->ucMaxPlayers : uint8_t(k_iNetMaxPlayers);
     v.ucGameModeByte = uint8_t((v.ucGameModeByte & ~7u) | (s->ucGameMode & 7));
     v.ucDamage = s->ucDamage;
     v.lRaceValue = s->lRaceValue;

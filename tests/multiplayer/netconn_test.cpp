@@ -112,6 +112,8 @@ TEST_F(NetConnTest, RefreshPlayersSortsIdsAndMovesTheirState)
     g_a_lNetTiming[1] = 0x70000;
     g_a_bNetSyncFlags[1] = 1;
     g_a_bNetSettingsAckFlags[0] = 1;
+    const int32_t a_lRows[] = {50, 70, 900, 901};   // 5, 7, then two opponents
+    std::memcpy(g_a_a_lNetRaceResults[1], a_lRows, sizeof a_lRows);
     NetMsg_Clear(&g_stNetSendMessage);
     NetMsg_Build(&g_stNetSendMessage, NETMSG_CHAT, "x", 1, -1);
     g_bNetSessionActive = true;
@@ -129,6 +131,8 @@ TEST_F(NetConnTest, RefreshPlayersSortsIdsAndMovesTheirState)
     EXPECT_EQ(g_a_bNetSettingsAckFlags[1], 1);
     EXPECT_EQ(g_a_pNetPendingLists[2]->m_ulNbr, 1);
     EXPECT_EQ(g_a_pNetPendingLists[0]->m_ulNbr, 0);
+    EXPECT_EQ(std::vector<int32_t>(g_a_a_lNetRaceResults[1], g_a_a_lNetRaceResults[1] + 5),
+              (std::vector<int32_t>{0, 50, 70, 900, 901}));
     // Dropping an id leaves it out.
     NetConn_RefreshPlayers(3);
     EXPECT_EQ(std::vector<uint16_t>(g_a_uwNetPlayerIds, g_a_uwNetPlayerIds + 4),

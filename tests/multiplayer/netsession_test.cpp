@@ -444,8 +444,10 @@ TEST_F(NetSettings, KindZeroAppliesBothRecordsInOrder)
 
 TEST_F(NetSettings, LockedAfterFinalSettingsUnknownTrackAndNonMasters)
 {
-    fn_vSettingsFrom(10, fn_a_ucRecord(1, 200, 2, 1));
+    fn_vSettingsFrom(10, fn_a_ucRecord(1, 200, 250, 1));
     EXPECT_EQ(g_stNetGameValues.ucTrackIndex, 255);   // unknown here: no track chosen
+    EXPECT_EQ(g_stNetGameValues.ucOpponents, 21);     // the racer table's bound
+    EXPECT_EQ(Table_Joueurs.ucComputers, 21);
     // From another player than the master: dropped.
     fn_vSession({10, 20, 30}, 10);
     fn_vSettingsFrom(30, fn_a_ucRecord(2, 4, 2, 1));
