@@ -60,11 +60,6 @@ void fn_vExpectSaid(const tdstRunResult& r, const std::vector<std::string>& a_sz
     EXPECT_EQ(k, a_szWanted.size()) << szWho << " missing: " << (k < a_szWanted.size() ? a_szWanted[k] : "");
 }
 
-void fn_vExpectEnd(const tdstRunResult& r, const char* szWho)
-{
-    EXPECT_EQ(r.iExitCode, 0) << szWho << "\n" << r.szStdout << r.szStderr;
-}
-
 const std::vector<std::string> k_a_szQuick = {"timing 13 400", "timing 14 3000"};
 
 std::vector<std::string> fn_a_szJoin(std::vector<std::string> a, const std::vector<std::string>& b)
@@ -94,7 +89,8 @@ TEST(NetPeers, ThreeOnUdpLoopback)
                fn_mLoopback(2, 3)};
     tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1", "--build", "52"},
                fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
-                           {"lobbycomplete", "waitplayers 3 40000", "waitsettings 7 20000", "chat all hello-from-Cid",
+                           {"lobbycomplete", "waitplayers 3 40000", "waitsettings 7 20000", "waitsession 7 20000",
+                            "chat all hello-from-Cid",
                             "waitchats 2 20000", "touch c-shared", "waitfile a-shared 30000",
                             "waitfile b-shared 30000", "waitmaster Bob 30000", "touch c-sees-bob", "waitsettings 9 30000",
                             "waitchats 3 20000", "players", "touch c-took-9", "die"}),
@@ -114,7 +110,7 @@ TEST(NetPeers, ThreeOnUdpLoopback)
     fn_vExpectInOrder(r[1], {"chat 100 Ann: hello-from-Ann"}, "Bob");
     fn_vExpectInOrder(r[1], {"chat 30 Cid: hello-from-Cid"}, "Bob");
     fn_vExpectSaid(r[2], {"open 1", "found 1 Ann's race", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
-                             "master Bob", "settings track=9 opponents=2", "players Bob Cid"},
+                             "session Dashmoor11 track=7 master=Ann", "master Bob", "settings track=9 opponents=2", "players Bob Cid"},
                       "Cid");
     fn_vExpectSaid(r[2], {"chat 20 Bob: after-Ann"}, "Cid");
     fn_vExpectSaid(r[2], {"chat 100 Ann: hello-from-Ann"}, "Cid");
@@ -128,26 +124,28 @@ TEST(NetPeers, TwoOverACable)
     NullModem stCable;
     ASSERT_TRUE(stCable.ok());
     TempDir dir;
+    // Then Bob's end is pulled: Ann, the master alone with a silent peer,
+    // drops it, and a cable game without its other player ends.
     tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "serial", "--port", "COM1", "--host"},
-               fn_a_szWithLinger({"open", "host", "lobbycomplete", "touch hosted", "waitplayers 2 40000",
-                                  "settings 5 1", "chat all hello-from-Ann", "waitchats 2 30000", "players"},
-                                 1, 2),
+               {"open", "host", "timing 14 2000", "lobbycomplete", "touch hosted", "waitplayers 2 40000",
+                "settings 5 1", "chat all hello-from-Ann", "waitchats 2 30000", "players", "touch a-shared",
+                "waitfile b-dying 30000", "waitinactive 30000"},
                {{"DASHMOOR_COM1", stCable.end(0)}}};
     tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "serial", "--port", "COM2", "--build", "52"},
-               fn_a_szWithLinger({"waitfile hosted 30000", "open", "join", "waitplayers 2 40000",
-                                  "waitsettings 5 30000", "waitsession 5 30000", "chat all hello-from-Bob",
-                                  "waitchats 1 30000", "players"},
-                                 2, 2),
+               {"waitfile hosted 30000", "open", "join", "waitplayers 2 40000", "waitsettings 5 30000",
+                "waitsession 5 30000", "chat all hello-from-Bob", "waitchats 1 30000", "players",
+                "waitfile a-shared 30000", "touch b-dying", "die"},
                {{"DASHMOOR_COM2", stCable.end(1)}}};
     auto r = fn_a_stRunPeers(dir, {a, b});
-    fn_vExpectInOrder(r[0], {"open 1", "host 1", "players Bob Ann", "chat 20 Bob: hello-from-Bob", "done"}, "Ann");
+    fn_vExpectInOrder(r[0], {"open 1", "host 1", "players Bob Ann", "chat 20 Bob: hello-from-Bob", "active 0 phase=14",
+                             "done"},
+                      "Ann");
     EXPECT_NE(fn_szLineStarting(r[0], "chat 255 ").find("Bob"), std::string::npos) << r[0].szStdout;
-    fn_vExpectInOrder(r[1], {"open 1", "join 1 error=0", "players Bob Ann", "settings track=5 opponents=1",
-                             "session Dashmoor11 track=5 master=Ann", "done"},
-                      "Bob");
-    fn_vExpectInOrder(r[1], {"chat 100 Ann: hello-from-Ann"}, "Bob");
-    fn_vExpectEnd(r[0], "Ann");
-    fn_vExpectEnd(r[1], "Bob");
+    fn_vExpectSaid(r[1], {"open 1", "join 1 error=0", "players Bob Ann", "settings track=5 opponents=1",
+                          "session Dashmoor11 track=5 master=Ann", "players Bob Ann"},
+                   "Bob");
+    fn_vExpectSaid(r[1], {"chat 100 Ann: hello-from-Ann"}, "Bob");
+    EXPECT_EQ(r[1].iSignal, 9);
     fn_vDumpOnFailure(r);
 }
 

@@ -193,6 +193,11 @@ void fn_vRun(const std::string& szCommand, int iId)
         in >> s >> ms;
         if (!fn_bPumpUntil(ms, [&] { return fn_bFile(s); }))
             fn_vSay("waitfile-timeout " + s);
+    } else if (c == "waitinactive") {
+        uint32_t ms;
+        in >> ms;
+        fn_bPumpUntil(ms, [] { return !g_bNetSessionActive; });
+        fn_vSay(std::string("active ") + (g_bNetSessionActive ? "1" : "0") + " phase=" + std::to_string(g_uwNetPhase));
     } else if (c == "active") {
         fn_vSay(std::string("active ") + (g_bNetSessionActive ? "1" : "0") + " phase=" + std::to_string(g_uwNetPhase));
     } else if (c == "die") {
