@@ -366,9 +366,12 @@ int NetConn_WatchPlayerCount(int32_t)
     if (int(NetLib_uwGetNumberOfPlayers()) - 1 != int(g_ucNetRemoteCount)) {
         NetConn_RefreshPlayers(g_uwNetNoPlayer);
         NetGame_BuildPlayerList();
-        if (NetConn_IsMaster())
+        // Only the master describes the session: a joiner's copy is the one
+        // it read when it joined, and would overwrite newer settings.
+        if (NetConn_IsMaster()) {
             NetGame_SendRaceSettings(0);
-        g_stNetGameTransport.pfnPublishSession();
+            g_stNetGameTransport.pfnPublishSession();
+        }
     }
     return k_iNetOk;
 }

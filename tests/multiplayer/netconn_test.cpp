@@ -489,3 +489,33 @@ TEST_F(NetConnect, OpeningAnotherTransportClosesTheOpenOne)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetConnTest, OnlyTheMasterRepublishesWhenThePlayersChange)
+{
+    fn_vAdd(7, "Gil");
+    fn_vMe("Me");
+    g_bNetSessionActive = true;
+    g_ucNetGameState = 3;
+    auto fn_ucTrack = [] {
+        uint8_t a[255], n = 255;
+        return NetLib_eGetSessionData(&n, a) == 0 && n >= k_iNetSessionDataSize ? a[52] : uint8_t(0);
+    };
+    g_stNetSessionData.ucTrackId = 9;
+    NetConn_PublishSession();
+    // A joiner's stale copy stays its own.
+    g_uwNetMasterId = 7;
+    g_stNetSessionData.ucTrackId = 255;
+    EXPECT_EQ(NetConn_WatchPlayerCount(0), k_iNetOk);
+    EXPECT_EQ(g_ucNetRemoteCount, 1);
+    EXPECT_EQ(fn_ucTrack(), 9);
+    // The master's goes out.
+    g_uwNetMasterId = 5;
+    g_ucNetRemoteCount = 0;
+    g_stNetSessionData.ucTrackId = 4;
+    NetConn_WatchPlayerCount(0);
+    EXPECT_EQ(fn_ucTrack(), 4);
+}
+
+}  // namespace
