@@ -557,25 +557,35 @@ int NetMsg_SchedulerRemove(tdstNetGameScheduler* p_stSelf, tdfnNetTask pfnTask, 
     if (!p_stSelf || !pfnTask)
         return k_iNetBadArgument;
     bool bStillUsed = false;
+    tdstNetGameTask* a_pTaken[k_iNetContextLists + 1] = {};
+    int iTaken = 0;
     for (int i = 0; i < k_iNetContextLists; ++i) {
         tdstNetGameTask* p = NetMsg_FindTask(p_stSelf->a_pLists[i], pfnTask);
         if (!p)
             continue;
-        if (uwMask & k_a_uwContextBits[i])
+        if (uwMask & k_a_uwContextBits[i]) {
             TArray_RemoveAt(p_stSelf->a_pLists[i], fn_lIndexOf(p_stSelf->a_pLists[i], p));
-        else
+            a_pTaken[iTaken++] = p;
+        } else {
             bStillUsed = true;
+        }
     }
     if (!bStillUsed) {
-        // Every task record with that function leaves the all-tasks list.
-        while (tdstNetGameTask* p = NetMsg_FindTask(p_stSelf->p_stAllTasks, pfnTask)) {
-            bool bListed = false;
-            for (TArray* l : p_stSelf->a_pLists)
-                bListed = bListed || fn_lIndexOf(l, p) >= 0;
+        if (tdstNetGameTask* p = NetMsg_FindTask(p_stSelf->p_stAllTasks, pfnTask)) {
             TArray_RemoveAt(p_stSelf->p_stAllTasks, fn_lIndexOf(p_stSelf->p_stAllTasks, p));
-            if (!bListed)
-                delete p;
+            a_pTaken[iTaken++] = p;
         }
+    }
+    // A record no list holds any more is freed, once.
+    for (int k = 0; k < iTaken; ++k) {
+        tdstNetGameTask* p = a_pTaken[k];
+        bool bHeld = fn_lIndexOf(p_stSelf->p_stAllTasks, p) >= 0;
+        for (TArray* l : p_stSelf->a_pLists)
+            bHeld = bHeld || fn_lIndexOf(l, p) >= 0;
+        for (int m = 0; m < k; ++m)
+            bHeld = bHeld || a_pTaken[m] == p;
+        if (!bHeld)
+            delete p;
     }
     return k_iNetOk;
 }

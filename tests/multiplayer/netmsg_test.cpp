@@ -386,6 +386,14 @@ TEST(NetScheduler, MasksPrioritiesAndTheFirstContextList)
     EXPECT_EQ(s->pfnRemove(s, fn_iTaskB, 1), k_iNetOk);
     EXPECT_EQ(s->p_stAllTasks->m_ulNbr, 2);
     EXPECT_NE(NetMsg_FindTask(s->a_pLists[4], fn_iTaskC), nullptr);
+    // A function added twice under other bits is two records; removing it
+    // everywhere frees both (the leak check sees any left).
+    EXPECT_EQ(s->pfnAdd(s, fn_iTaskB, 1, 1, 0), k_iNetOk);
+    EXPECT_EQ(s->pfnAdd(s, fn_iTaskB, 4, 2, 0), k_iNetOk);
+    EXPECT_EQ(s->pfnRemove(s, fn_iTaskB, 1), k_iNetOk);
+    EXPECT_EQ(s->pfnRemove(s, fn_iTaskB, 4), k_iNetOk);
+    EXPECT_EQ(NetMsg_FindTask(s->p_stAllTasks, fn_iTaskB), nullptr);
+    EXPECT_EQ(s->pfnRemove(s, nullptr, 1), k_iNetBadArgument);
     NetMsg_DestroyScheduler();
     EXPECT_EQ(NetMsg_GetScheduler(), nullptr);
 }
