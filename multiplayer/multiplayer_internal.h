@@ -1,7 +1,12 @@
-// multiplayer/multiplayer_internal.h — probes for the library's own tests:
-// the build word this machine announces (another build's peer is made by
-// changing it).
+// multiplayer/multiplayer_internal.h — what only the library's own files and
+// tests use: the build word this machine announces (another build's peer is
+// made by changing it), and each module's clear routine, run when the
+// session is cleared.
 #pragma once
 #include <cstdint>
 
 extern int32_t g_lNetOwnBuildWord;
+
+void NetGame_ClearPlayers();     // machine entries, racer owners, the hand-over rotation
+void NetGame_ClearSettings();    // session data, player info, race settings, car set-ups
+void NetConn_ClearConnections(); // connection kind, probes, modems, the session list, errors

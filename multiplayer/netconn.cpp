@@ -15,6 +15,7 @@
 #include "netipx.h"
 #include "netjoin.h"
 #include "netlog.h"
+#include "multiplayer_internal.h"
 #include "netmenu.h"
 #include "netmodem.h"
 #include "netplayer.h"
@@ -90,6 +91,29 @@ void fn_vAskWindow(UINT uiMessage, void (*pfnDirect)())
 
 int fn_iLocalPlayers() { return g_stNetLocalInfo.ucTwoPlayers ? 2 : 1; }
 }  // namespace
+
+void NetConn_ClearConnections()
+{
+    fn_vFreeModemList();
+    g_eNetConnKind = eNetConnKind::None;
+    g_szNetSessionKey[0] = 0;
+    g_ucNetKindCount = 0;
+    for (uint8_t& b : g_a_bNetKindAvailable)
+        b = 0;
+    g_iNetError = 0;
+    for (auto& f : g_a_stNetSessions)
+        f = tdstNetFoundSession{};
+    s_ucComPort = k_ucNoPort;
+    for (uint8_t& b : s_a_bPortAnswers)
+        b = 0;
+    s_ucPortCount = 0;
+    s_lPort = -1;
+    s_ucModem = 255;
+    s_ucCallState = s_ucCallReason = 0;
+    s_szCallState[0] = s_szCallReason[0] = 0;
+    s_lConnectionSpeed = 0;
+    s_pfnCallState = nullptr;
+}
 
 // ---------------------------------------------------------------- transport table
 

@@ -593,6 +593,19 @@ void NetGame_ClearSession()
     NetGame_Close();
     NetGame_ResetState();
     NetGame_ClearPlayerTable();
+    for (int i = 0; i < k_iNetMaxPlayers; ++i) {
+        g_a_lNetLastHeard[i] = 0;
+        g_a_bNetSyncFlags[i] = g_a_bNetLobbyFlagsA[i] = g_a_bNetLobbyFlagsB[i] = g_a_bNetLobbyFlagsC[i] = 0;
+        g_a_bNetSettingsAckFlags[i] = g_a_bNetAckFlags[i] = 0;
+    }
+    for (int32_t& l : g_a_lNetTiming)
+        l = 0;
+    fn_vTimingDefaults();
+    g_eNetGameMode = eNetGameMode::None;
+    g_uwNetNoPlayer = 255;
+    NetGame_ClearPlayers();
+    NetGame_ClearSettings();
+    NetConn_ClearConnections();
     NetGame_ResetClockEstimate();
     g_bNetClockMapping = false;
     g_ucNetStartSync = 0;

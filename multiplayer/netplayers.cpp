@@ -8,6 +8,7 @@
 
 #include "dictionary.h"
 #include "drivers.h"
+#include "multiplayer_internal.h"
 #include "netgame.h"
 #include "netmenu.h"
 #include "netstandins.h"
@@ -69,6 +70,17 @@ const char* fn_szPilotName(uint16_t uwId)
 
 bool fn_bRaceState() { return g_ucNetGameState == 4 || g_ucNetGameState == 7; }
 }  // namespace
+
+void NetGame_ClearPlayers()
+{
+    g_stNetLocalEntry = tdstNetPlayerEntry{255, 0, {nullptr, nullptr}};
+    for (auto& e : g_a_stNetRemoteEntries)
+        e = tdstNetPlayerEntry{255, 0, {nullptr, nullptr}};
+    g_ucNetRemoteCount = 0;
+    for (auto& p : g_a_p_stNetRacerOwner)
+        p = nullptr;
+    s_iReassignCursor = 0;
+}
 
 tdstNetPlayerEntry* fn_p_stFindNetPlayer(uint16_t uwId)
 {

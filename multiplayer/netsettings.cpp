@@ -5,6 +5,7 @@
 
 #include "byteio.h"
 #include "drivers.h"
+#include "multiplayer_internal.h"
 #include "netconn.h"
 #include "netgame.h"
 #include "netplayer.h"
@@ -34,6 +35,15 @@ void fn_vGetText(char* sz, const uint8_t* p, size_t ulSize)
     sz[ulSize - 1] = 0;
 }
 }  // namespace
+
+void NetGame_ClearSettings()
+{
+    g_stNetSessionData = tdstNetGameSessionData{};
+    g_stNetLocalInfo = tdstNetGamePlayerInfo{};
+    g_stNetRaceSettings = tdstNetGameRaceSettings{};
+    g_stNetRaceSettingsConfirmed = tdstNetGameRaceSettings{};
+    NetGame_ClearCarSetups();
+}
 
 // ---------------------------------------------------------------- wire forms
 

@@ -201,4 +201,42 @@ TEST_F(NetSession, ConnectByKind)
     p->eKind = eNetSetupKind::None;
 }
 
+TEST_F(NetSession, SynchronisationAndAcknowledgementFlags)
+{
+    fn_vSession({10, 20, 30}, 10);
+    NetGame_ClearSyncFlags();
+    NetGame_MarkSynced(20);
+    NetGame_MarkSynced(77);
+    EXPECT_FALSE(NetGame_CountSynced());
+    NetGame_MarkSynced(10);
+    NetGame_MarkSynced(30);
+    EXPECT_TRUE(NetGame_CountSynced());
+    NetGame_SetAllAcks(0);
+    NetGame_MarkOwnAck(10);
+    EXPECT_FALSE(NetGame_AllAcked());
+    // Acknowledgements of the end of race mark the others.
+    for (uint16_t u : {20, 30}) {
+        tdstNetGameMessage ack;
+        NetMsg_Clear(&ack);
+        ack.uwPeer = u;
+        EXPECT_EQ(NetGame_AckMark(1, nullptr, 0, &ack), k_ucNetAckDrop);
+    }
+    EXPECT_TRUE(NetGame_AllAcked());
+    EXPECT_EQ(NetGame_AckMark(0, nullptr, 0, nullptr), k_ucNetAckResendNow);
+    EXPECT_EQ(NetGame_AckMarkSettings(0, nullptr, 0, nullptr), k_ucNetAckResendNow);
+    EXPECT_EQ(NetGame_AckStartReply(0, nullptr, 0, nullptr), k_ucNetAckDrop);
+    // Names by index, counts.
+    char sz[8];
+    EXPECT_TRUE(NetGame_CopyPlayerNameByIndex(2, sz, sizeof sz));
+    EXPECT_STREQ(sz, "P30");
+    EXPECT_FALSE(NetGame_CopyPlayerNameByIndex(5, sz, sizeof sz));
+    EXPECT_FALSE(NetGame_CopyPlayerNameByIndex(9, sz, sizeof sz));
+    EXPECT_EQ(NetGame_CountRemotePlayers(), 2);
+    g_lNetParticipantCount = 3;
+    g_a_stNetParticipants[0].uwKind = 1;
+    g_a_stNetParticipants[1].uwKind = 5;
+    g_a_stNetParticipants[2].uwKind = 2;
+    EXPECT_EQ(NetGame_CountHumanParticipants(), 2);
+}
+
 }  // namespace
