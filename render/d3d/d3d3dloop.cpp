@@ -305,6 +305,9 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
     if (pfnObjects) pfnObjects(p_vContext);
     if (g_bPrismDead) return;
     if (g_stStateCache.lStippledAlpha == 1) fn_vSetStippledAlpha(0);
+    if (g_stTransparentList.lCount > 0) fn_vFlushTransparentPolys();
+    if (g_stEnvironmentList.lCount > 0) fn_vFlushEnvironmentPolys();
+    if (g_bPrismDead) return;
     if (pfn2D) {
         fn_vSetDepthTest(0);
         if (fn_bFogWanted() && g_stStateCache.lFogEnable == 1) fn_vSetFogEnable(0);
