@@ -113,6 +113,19 @@ void fn_vSetBlendGroup(int32_t lGroup)
     }
 }
 
+void fn_vSetBlendOrKeyedAlpha(int32_t lGroup, bool bBlend, int32_t lSrc, int32_t lDest)
+{
+    g_stStateCache.lBlendGroup = lGroup;
+    fn_vSetAlphaBlend(1);
+    if (bBlend) {
+        fn_vSetBlendFactors(lSrc, lDest);
+    } else {
+        fn_vSetColorKey(1);
+        fn_vSetBlendFactors(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        fn_vSetStippledAlpha(1);
+    }
+}
+
 // ---- fog ------------------------------------------------------------------------
 
 void fn_vApplyFogSettings()

@@ -209,6 +209,9 @@ void fn_vSetTextureAddress(int32_t lAddress);
 void fn_vSetTextureBlend(int32_t lBlend);
 void fn_vSetTextureGroup(int32_t lGroup);
 void fn_vSetBlendGroup(int32_t lGroup);
+// Blend groups 2 (shadow) and 3 (glow): the device's factors where it can
+// blend them, else colour key, source alpha and stippled alpha.
+void fn_vSetBlendOrKeyedAlpha(int32_t lGroup, bool bBlend, int32_t lSrc, int32_t lDest);
 void fn_vResetStateCache();
 void fn_vSetupViewport(tdstViewport* p_stViewport);
 void fn_vDrawBackgroundQuad(const tdstViewport* p_stViewport, bool bTextured);

@@ -29,16 +29,8 @@ void fn_vSetFogColour(uint32_t ulColour)
 // where it does not.
 void fn_vGlowBlend()
 {
-    if (g_stStateCache.lBlendGroup == 3) return;
-    g_stStateCache.lBlendGroup = 3;
-    fn_vSetAlphaBlend(1);
-    if (g_stPrism.ucTransparentBlend == 1) {
-        fn_vSetBlendFactors(D3DBLEND_ONE, D3DBLEND_ONE);
-    } else {
-        fn_vSetColorKey(1);
-        fn_vSetBlendFactors(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-        fn_vSetStippledAlpha(1);
-    }
+    if (g_stStateCache.lBlendGroup != 3)
+        fn_vSetBlendOrKeyedAlpha(3, g_stPrism.ucTransparentBlend == 1, D3DBLEND_ONE, D3DBLEND_ONE);
 }
 
 uint32_t fn_ulSpriteColour(const tdstSprite3D& s, int32_t lCorner, float a)
