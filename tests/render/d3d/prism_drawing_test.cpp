@@ -372,6 +372,25 @@ TEST_F(PrismDrawing, CarChromeCopiesTakeTheEnvironmentCoordinatesAndTheCarsLight
     EXPECT_EQ(g_stSubmission.bEnvironment, 0);
 }
 
+TEST_F(PrismDrawing, VertexColoursAreCopiedByIndexForThreeOrFourCorners)
+{
+    const tdstVertexColor a_stColors[5] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}};
+    struct Case {
+        int32_t a_lIndex[4];
+        int32_t lCorners;
+    };
+    for (const Case& c : {Case{{4, 0, 2, 1}, 4}, Case{{3, 1, 0, -1}, 3}}) {
+        tdstRenderVertex a[4] = {};
+        fn_vCopyVertexColours(a, a_stColors, c.a_lIndex);
+        for (int32_t k = 0; k < 4; ++k) {
+            const tdstVertexColor w = k < c.lCorners ? a_stColors[c.a_lIndex[k]] : tdstVertexColor{0, 0, 0};
+            EXPECT_EQ(a[k].lRed, w.lRed) << k;
+            EXPECT_EQ(a[k].lGreen, w.lGreen) << k;
+            EXPECT_EQ(a[k].lBlue, w.lBlue) << k;
+        }
+    }
+}
+
 // ---- rasteriser ---------------------------------------------------------------
 
 TEST_F(PrismDrawing, RampAndIntensityCurveSpotValues)
@@ -861,6 +880,12 @@ TEST_F(PrismDrawing, PyramidNormalsFaceOutwardsAndFollowAMirroredFrame)
         EXPECT_NEAR(double(Norme(stPyramid.a_stNormal[i])), double(k_lOne), 8.0) << i;
         EXPECT_LT(fn_lDotProduct(stPyramid.a_stNormal[i], stAhead), 0) << i;
     }
+    // The first plane holds the two upper corner rays (-+a, b, 1), a and b
+    // the full mode's width and height over the focal length: (0, 1, -b).
+    const double b = 480.0 / (double(g_stPrismFrame.lFocalY) / k_lOne);
+    EXPECT_EQ(stPyramid.a_stNormal[0].x, 0);
+    EXPECT_NEAR(stPyramid.a_stNormal[0].y, k_lOne / std::sqrt(1 + b * b), 16.0);
+    EXPECT_NEAR(stPyramid.a_stNormal[0].z, -k_lOne * b / std::sqrt(1 + b * b), 16.0);
     const double dX = 640.0 / g_stPrismFrame.fFocalX;
     const tdstVector3D stFarRight = {int32_t(2 * dX * k_lOne), 0, k_lOne};
     const tdstVector3D stFarLeft = {int32_t(-2 * dX * k_lOne), 0, k_lOne};
