@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "glide3x.h"
+#include "ppm.h"
 #include "render_interface.h"
 #include "swddraw.h"
 #include "swglide.h"
@@ -271,19 +272,6 @@ void fn_vPlainFrame(const tdstScene& st)
     }
     grChromakeyMode(GR_CHROMAKEY_DISABLE);
     grBufferSwap(0);
-}
-
-// 5-6-5 pixels as a binary PPM, to look at the frame measured.
-void fn_vWritePpm(const char* szPath, int32_t lWidth, int32_t lHeight, const std::vector<uint16_t>& a_uwPixels)
-{
-    FILE* p_stFile = std::fopen(szPath, "wb");
-    if (p_stFile == nullptr) return;
-    std::fprintf(p_stFile, "P6\n%d %d\n255\n", lWidth, lHeight);
-    for (uint16_t uw : a_uwPixels) {
-        const uint8_t a_uc[3] = {uint8_t((uw >> 11) << 3), uint8_t(((uw >> 5) & 0x3F) << 2), uint8_t((uw & 0x1F) << 3)};
-        std::fwrite(a_uc, 1, 3, p_stFile);
-    }
-    std::fclose(p_stFile);
 }
 
 // The board's front buffer.

@@ -18,6 +18,7 @@
 #include "grid.h"
 #include "lighting.h"
 #include "menudll.h"
+#include "ppm.h"
 #include "racedata.h"
 #include "racescene.h"
 #include "sector.h"
@@ -89,23 +90,13 @@ void fn_vPlaceCamera()
 // The picture the device showed last, as a binary PPM.
 void fn_vWritePicture(const std::string& szPath, bool bDirectDraw)
 {
-    std::vector<uint16_t> a_uw;
-    int32_t lWidth = 0, lHeight = 0;
     if (bDirectDraw) {
         const tdstSwDDrawPicture st = fn_stSwDDrawFront();
-        a_uw = st.a_uwPixels, lWidth = st.lWidth, lHeight = st.lHeight;
+        fn_vWritePpm(szPath.c_str(), st.lWidth, st.lHeight, st.a_uwPixels);
     } else {
         const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER);
-        a_uw = st.a_uwPixels, lWidth = st.lWidth, lHeight = st.lHeight;
+        fn_vWritePpm(szPath.c_str(), st.lWidth, st.lHeight, st.a_uwPixels);
     }
-    FILE* p_stFile = std::fopen(szPath.c_str(), "wb");
-    if (p_stFile == nullptr) return;
-    std::fprintf(p_stFile, "P6\n%d %d\n255\n", lWidth, lHeight);
-    for (uint16_t uw : a_uw) {
-        const uint8_t a_uc[3] = {uint8_t((uw >> 11) << 3), uint8_t(((uw >> 5) & 0x3F) << 2), uint8_t((uw & 0x1F) << 3)};
-        std::fwrite(a_uc, 1, 3, p_stFile);
-    }
-    std::fclose(p_stFile);
 }
 
 } // namespace

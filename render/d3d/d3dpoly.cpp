@@ -51,7 +51,8 @@ void fn_vBuildVertex(tdstRenderVertex& v, int32_t i, const tdstVertexColor* p_st
     v.stTL.sy = a.a_fY2D[i];
     v.stTL.rhw = a.a_fInvZ[i];
     v.lX = a.a_lX3D[i], v.lY = a.a_lY3D[i], v.lZ = a.a_lZ3D[i];
-    if (p_stColors) v.lRed = p_stColors[i].lRed, v.lGreen = p_stColors[i].lGreen, v.lBlue = p_stColors[i].lBlue;
+    const int32_t a_lIndex[4] = {i, -1, -1, -1};
+    fn_vCopyVertexColours(&v, p_stColors, a_lIndex);
     if (p_stUV) v.stTL.tu = p_stUV->a_fUV[lPair][0], v.stTL.tv = p_stUV->a_fUV[lPair][1];
     if (bEnvironment) v.fEnvU = g_a_a_fEnvUV[i][0], v.fEnvV = g_a_a_fEnvUV[i][1];
 }

@@ -685,6 +685,33 @@ TEST_F(PrismDrawing, SpritesBelowAPixelAndAQuarterAreNotDrawnAndPlainOnesIgnoreT
     EXPECT_FLOAT_EQ(g_stSpriteRotation.fAngle, 45.0f);
 }
 
+TEST_F(PrismDrawing, SpriteClipKeepsStrictlyInsideAndTakesTheWalksPreviousVertexAcrossAnEdge)
+{
+    Open();
+    tdstRenderVertex a[k_lMaxPolyVertices + 4] = {Vertex(-20, 100, 0.5f), Vertex(20, 100, 0.25f),
+                                                  Vertex(20, 140, 0.25f), Vertex(-20, 140, 0.5f)};
+    a[0].stTL.color = a[3].stTL.color = 0x00FF0000;
+    a[1].stTL.color = a[2].stTL.color = 0x000000FF;
+    a[0].stTL.tu = a[3].stTL.tu = 0.0f;
+    a[1].stTL.tu = a[2].stTL.tu = 1.0f;
+    const int32_t n = fn_lClipSpriteToView(a, 4);
+    ASSERT_EQ(n, 4);
+    for (int32_t k = 0; k < n; ++k) {
+        EXPECT_GE(a[k].stTL.sx, 0.0f);
+        if (a[k].stTL.sx != 0.0f) continue;
+        // On the edge, u half way; colour and rhw from the vertex before it
+        // in the walk: entering at the top, the outside corner; leaving at
+        // the bottom, the inside one.
+        EXPECT_FLOAT_EQ(a[k].stTL.tu, 0.5f);
+        const bool bEntering = a[k].stTL.sy == 100.0f;
+        EXPECT_EQ(a[k].stTL.color, bEntering ? 0x00FF0000u : 0x000000FFu) << a[k].stTL.sy;
+        EXPECT_FLOAT_EQ(a[k].stTL.rhw, bEntering ? 0.5f : 0.25f);
+    }
+    // A vertex on the edge itself is outside for sprites.
+    tdstRenderVertex b[k_lMaxPolyVertices + 4] = {Vertex(0, 10), Vertex(0, 50), Vertex(-10, 30)};
+    EXPECT_EQ(fn_lClipSpriteToView(b, 3), 0);
+}
+
 TEST_F(PrismDrawing, GlowSpritesNeedGouraudAlphaAndBlendedTexturesAndDepthBiasStaysInTheArrays)
 {
     Open(fn_stMachine([](tdstSwDDrawDriver& d) { d.bGouraudAlpha = false; }));
