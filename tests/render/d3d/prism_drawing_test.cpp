@@ -632,6 +632,25 @@ TEST_F(PrismDrawing, AFrameDrawsItsTransparentFacesAfterTheOpaqueScene)
     EXPECT_GT((uw >> 5) & 0x3F, 0);
 }
 
+TEST_F(PrismDrawing, ARestartedEngineHoldsNoPolygonsChromeOrRotationOfTheLastRun)
+{
+    Open();
+    tdstRenderVertex a[3] = {Vertex(10, 10), Vertex(50, 10), Vertex(50, 50)};
+    fn_lDrawPolygon(a, 3, k_ulFlat | (1u << 5), 0);
+    fn_vAppendEnvironmentCopy(g_stCarEnvironmentList, a, 3);
+    g_stSubmission.bEnvironment = 1, g_stSubmission.lEnvSlot = 3;
+    g_stSpriteRotation.fAngle = 12.0f;
+    g_stPrismArrays.a_lZ3D[5] = 77;
+    ShutDown3DEngine();
+    Open();
+    EXPECT_EQ(g_stTransparentList.lCount, 0);
+    EXPECT_EQ(g_stCarEnvironmentList.lCount, 0);
+    EXPECT_EQ(g_stSubmission.bEnvironment, 0);
+    EXPECT_EQ(g_stSubmission.lEnvSlot, -1);
+    EXPECT_FLOAT_EQ(g_stSpriteRotation.fAngle, 9999999.0f);
+    EXPECT_EQ(g_stPrismArrays.a_lZ3D[5], 0);
+}
+
 // ---- sprites and streaks ------------------------------------------------------------
 
 tdstSprite3D Sprite(uint32_t ulFlags, float fSize, float fAlpha = 255.0f)
