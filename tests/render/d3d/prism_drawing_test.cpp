@@ -505,6 +505,52 @@ TEST_F(PrismDrawing, TransparentWithoutGouraudAlphaIsOpaqueAtAlpha100AndDepthBia
     // With Gouraud alpha the face's own alpha blends.
 }
 
+TEST_F(PrismDrawing, TexturesDrawnByTurnsEachShowTheirOwnTexelsAndANewLoadShowsAtOnce)
+{
+    Open();
+    D3D_fn_vChooseTextureFormat(1);
+    auto fn_lSlot = [](uint16_t uwTexel) {
+        const int32_t l = fn_lAllocTextureSlot();
+        tdstTextureSlot& s = g_a_stTextureSlots[l];
+        static tdstTextureDescriptor s_stDescriptor{};
+        s.p_stDescriptor = &s_stDescriptor, s.lPalette = -1;
+        s.uwWidth = s.uwHeight = 8;
+        s.uwFlags = uint16_t(k_uwKindTexture | (SRC_565 << k_lSourceShift));
+        std::vector<uint16_t> a_uw(64, uwTexel);
+        s.pMemorySurface = D3D_fn_pCreateMemoryTexture(a_uw.data(), s);
+        EXPECT_NE(s.pMemorySurface, nullptr);
+        EXPECT_EQ(D3D_fn_lCreateDeviceTexture(s), DD_OK);
+        return l;
+    };
+    const int32_t lRed = fn_lSlot(0xF800), lBlue = fn_lSlot(0x001F);
+    auto fn_vDraw = [](int32_t lSlot, float x) {
+        tdstRenderVertex a[4] = {Vertex(x, 10), Vertex(x, 30), Vertex(x + 20, 30), Vertex(x + 20, 10)};
+        a[1].stTL.tv = a[2].stTL.tv = 1.0f;
+        a[2].stTL.tu = a[3].stTL.tu = 1.0f;
+        fn_lDrawPolygon(a, 4, 4 | k_ulDrawn, lSlot);
+    };
+    for (int32_t i = 0; i < 4; ++i) fn_vDraw(i % 2 ? lBlue : lRed, 10.0f + 30.0f * float(i));
+    tdstSwDDrawPicture p = Picture();
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Pixel(p, 20 + 30 * i, 20), i % 2 ? 0x001F : 0xF800) << i;
+    // The red texture loaded again with green texels: the next draw shows them.
+    tdstTextureSlot& s = g_a_stTextureSlots[lRed];
+    DDSURFACEDESC st{};
+    st.dwSize = sizeof st;
+    ASSERT_EQ(s.pMemorySurface->Lock(nullptr, &st, DDLOCK_WAIT, nullptr), DD_OK);
+    for (uint32_t y = 0; y < st.dwHeight; ++y)
+        for (uint32_t x = 0; x < st.dwWidth; ++x) {
+            const uint16_t uwGreen = 0x07E0;
+            std::memcpy(static_cast<uint8_t*>(st.lpSurface) + y * size_t(st.lPitch) + x * 2, &uwGreen, 2);
+        }
+    ASSERT_EQ(s.pMemorySurface->Unlock(st.lpSurface), DD_OK);
+    ASSERT_TRUE(D3D_fn_bLoadDeviceTexture(s));
+    fn_vDraw(lRed, 10.0f);
+    fn_vDraw(lBlue, 40.0f);
+    p = Picture();
+    EXPECT_EQ(Pixel(p, 20, 20), 0x07E0);
+    EXPECT_EQ(Pixel(p, 50, 20), 0x001F);
+}
+
 // ---- deferred lists ---------------------------------------------------------------
 
 TEST_F(PrismDrawing, TransparentPolygonsWaitAndReplayFarToNearEqualKeysInOrder)
