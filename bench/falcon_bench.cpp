@@ -1,7 +1,8 @@
-// bench/falcon_bench.cpp — how fast the software board draws a race-like
-// frame at 640x480: through TesselFalcon loaded from the install tree as the
-// game loads it, as plain grDrawTriangle calls, and the memset floor, on one
-// thread and on the worker threads. Prints figures; asserts nothing.
+// bench/falcon_bench.cpp — how fast the software devices draw a race-like
+// frame at 640x480: through TesselFalcon and TesselPrism loaded from the
+// install tree as the game loads them, as plain grDrawTriangle calls, and
+// the memset floor, on one thread and on the worker threads. Prints
+// figures; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "glide3x.h"
+#include "ppm.h"
 #include "render_interface.h"
+#include "swddraw.h"
 #include "swglide.h"
 #include "win32.h"
 
@@ -271,35 +274,59 @@ void fn_vPlainFrame(const tdstScene& st)
     grBufferSwap(0);
 }
 
-// The front buffer as a binary PPM, to look at the frame measured.
+// The board's front buffer.
 void fn_vWritePicture(const char* szPath)
 {
     const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER);
-    FILE* p_stFile = std::fopen(szPath, "wb");
-    if (p_stFile == nullptr) return;
-    std::fprintf(p_stFile, "P6\n%d %d\n255\n", st.lWidth, st.lHeight);
-    for (uint16_t uw : st.a_uwPixels) {
-        const uint8_t a_uc[3] = {uint8_t((uw >> 11) << 3), uint8_t(((uw >> 5) & 0x3F) << 2), uint8_t((uw & 0x1F) << 3)};
-        std::fwrite(a_uc, 1, 3, p_stFile);
-    }
-    std::fclose(p_stFile);
+    fn_vWritePpm(szPath, st.lWidth, st.lHeight, st.a_uwPixels);
 }
 
 const char* g_szPicture = nullptr;
+
+// The last picture the DirectDraw device showed.
+void fn_vWriteDDrawPicture(const char* szPath)
+{
+    const tdstSwDDrawPicture st = fn_stSwDDrawFront();
+    fn_vWritePpm(szPath, st.lWidth, st.lHeight, st.a_uwPixels);
+}
+
+// Loads a renderer library from the install tree and binds its exports.
+HMODULE fn_hBind(const char* szName)
+{
+    const std::string szLibrary = std::string(DM_GAME_DIR) + "/" + szName;
+    HMODULE hModule = LoadLibraryA(szLibrary.c_str());
+    if (hModule == nullptr) {
+        std::fprintf(stderr, "falcon_bench: cannot load %s (build the game first)\n", szLibrary.c_str());
+        std::exit(1);
+    }
+    g_stExports = tdstExports{};
+#define DM_BIND(lSlot, name, szDecorated, tdResult, params) \
+    g_stExports.name = reinterpret_cast<tdfn_##name>(reinterpret_cast<void*>(GetProcAddress(hModule, szDecorated)));
+    DM_RENDERER_EXPORTS(DM_BIND)
+#undef DM_BIND
+    return hModule;
+}
 
 struct tdstFigures {
     double dRenderer, dPlain, dFloor;
 };
 
-tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
+tdstViewport fn_stView()
 {
-    tdstFigures stOut{};
     tdstViewport stView{};
     stView.ulFlags = k_ulViewLast | k_ulViewClearColour | k_ulViewClearDepth;
     stView.lFieldOfView = k_lFieldOfView;
     stView.lWidth = k_lWidth, stView.lHeight = k_lHeight;
     stView.lRight = k_lWidth - 1, stView.lBottom = k_lHeight - 1;
     stView.lNear = 65536, stView.lFar = 100 * 65536;
+    return stView;
+}
+
+// The renderer in g_stExports started on the bench's project, the faces
+// bound to its textures, fog on; then the frame timed through it.
+double fn_dRendererFrame(tdstScene& st, int32_t lFrames)
+{
+    tdstViewport stView = fn_stView();
     tdstProject& P = *g_p_stProject;
     if (g_stExports.Init3DEngine(nullptr, P.p_stDirectory.get(), P.p_stSets.get(), nullptr, nullptr, 0) == nullptr) {
         std::fprintf(stderr, "falcon_bench: the renderer did not start\n");
@@ -313,9 +340,15 @@ tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
     g_stExports.fn_vSetFogSettings(10 * 65536, 60 * 65536, &stFog);
     g_stExports.fn_vEnableFog(1);
     g_p_stScene = &st;
-    stOut.dRenderer = fn_dSeconds(
+    return fn_dSeconds(
         [&] { g_stExports.Affichage3D(&stView, nullptr, fn_vRendererScene, nullptr, nullptr, nullptr, fn_vRendererText); },
         lFrames);
+}
+
+tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
+{
+    tdstFigures stOut{};
+    stOut.dRenderer = fn_dRendererFrame(st, lFrames);
     if (g_szPicture != nullptr) fn_vWritePicture(g_szPicture);
 
     // The board as the renderer left it, with a texture of its own.
@@ -358,16 +391,8 @@ int main(int argc, char** argv)
 {
     const int32_t lFrames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     g_szPicture = argc > 2 ? argv[2] : nullptr;
-    const std::string szLibrary = std::string(DM_GAME_DIR) + "/TesselFalcon.dll";
-    HMODULE hModule = LoadLibraryA(szLibrary.c_str());
-    if (hModule == nullptr) {
-        std::fprintf(stderr, "falcon_bench: cannot load %s (build the game first)\n", szLibrary.c_str());
-        return 1;
-    }
-#define DM_BIND(lSlot, name, szDecorated, tdResult, params) \
-    g_stExports.name = reinterpret_cast<tdfn_##name>(reinterpret_cast<void*>(GetProcAddress(hModule, szDecorated)));
-    DM_RENDERER_EXPORTS(DM_BIND)
-#undef DM_BIND
+    const char* szPrismPicture = argc > 3 ? argv[3] : nullptr;
+    HMODULE hModule = fn_hBind("TesselFalcon.dll");
     tdstScene st = fn_stBuildScene();
     tdstProject stProject;
     fn_vBuildProject(stProject);
@@ -394,5 +419,16 @@ int main(int argc, char** argv)
     std::printf("threads against one thread: TesselFalcon %.2fx, plain %.2fx\n", st1.dRenderer / stN.dRenderer,
                 st1.dPlain / stN.dPlain);
     FreeLibrary(hModule);
+
+    // The Direct3D library on the software DirectDraw device, one thread.
+    setenv("DASHMOOR_RASTER_THREADS", "1", 1);
+    hModule = fn_hBind("TesselPrism.dll");
+    const double dPrism = fn_dRendererFrame(st, lFrames);
+    if (szPrismPicture != nullptr) fn_vWriteDDrawPicture(szPrismPicture);
+    g_stExports.ShutDown3DEngine();
+    FreeLibrary(hModule);
+    std::printf("software DirectDraw device:\n");
+    fn_vPrint("TesselPrism frame", dPrism, st1.dFloor);
+    std::printf("TesselPrism's frame rate over TesselFalcon's, one thread each: %.2fx\n", st1.dRenderer / dPrism);
     return 0;
 }

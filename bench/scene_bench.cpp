@@ -1,8 +1,9 @@
 // bench/scene_bench.cpp — how long one race view of each default track takes
-// on the software board: the staged track loaded as a level load reads it,
+// on the software devices: the staged track loaded as a level load reads it,
 // the camera on the first grid place, the three scene callbacks through
-// TesselFalcon at 640x480, as many frames as asked. Prints figures; asserts
-// nothing.
+// TesselFalcon on the software board, then through TesselPrism on the
+// software DirectDraw device, at 640x480, as many frames as asked. Prints
+// figures (and, on request, each last picture); asserts nothing.
 #include "ambience.h"
 #include "beacons.h"
 #include "camera.h"
@@ -17,12 +18,14 @@
 #include "grid.h"
 #include "lighting.h"
 #include "menudll.h"
+#include "ppm.h"
 #include "racedata.h"
 #include "racescene.h"
 #include "sector.h"
 #include "startup.h"
 #include "car.h"
 #include "stub_race.h"
+#include "swddraw.h"
 #include "swglide.h"
 #include "texset.h"
 #include "track_generator.h"
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +87,18 @@ void fn_vPlaceCamera()
     g_a_stCars.a_stCar[0].lSector = p_stSector ? int32_t(p_stSector - g_a_stSectors) : -1;
 }
 
+// The picture the device showed last, as a binary PPM.
+void fn_vWritePicture(const std::string& szPath, bool bDirectDraw)
+{
+    if (bDirectDraw) {
+        const tdstSwDDrawPicture st = fn_stSwDDrawFront();
+        fn_vWritePpm(szPath.c_str(), st.lWidth, st.lHeight, st.a_uwPixels);
+    } else {
+        const tdstSwGlideFrame st = fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER);
+        fn_vWritePpm(szPath.c_str(), st.lWidth, st.lHeight, st.a_uwPixels);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,42 +121,52 @@ int main(int argc, char** argv)
     fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
     fn_vInitDataLayer();
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(DM_GAME_DIR).c_str());
-    fn_vLoad3DEngineDll((std::string(DM_GAME_DIR) + "/TesselFalcon.dll").c_str());
-    if (!g_h3DEngineDll) {
-        std::fprintf(stderr, "scene_bench: cannot load TesselFalcon.dll\n");
-        return 1;
-    }
+    const char* szPictures = argc > 2 ? argv[2] : nullptr;
     std::printf("One race view at %dx%d through the scene callbacks, day ambience, camera on the first grid place;"
                 " %d frames a track\n", k_lWidth, k_lHeight, lFrames);
-    for (const tdstTrackDescription& stTrack : {fn_stOvalTrack(), fn_stHillsTrack()}) {
-        fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
-        fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
-        fn_vClearTextureSets();
-        g_st3DEngineDll.Init3DEngine(nullptr, &g_stTextureProjectDirectory, &g_stTextureSetList,
-                                     [](uint32_t ul) { return std::calloc(1, ul); }, std::free, 0);
-        if (!fn_bLoadTrack(stTrack.szName)) {
-            std::fprintf(stderr, "scene_bench: track %s does not load\n", stTrack.szName.c_str());
+    for (const char* szRenderer : {"TesselFalcon", "TesselPrism"}) {
+        const bool bDirectDraw = std::string(szRenderer) == "TesselPrism";
+        fn_vLoad3DEngineDll((std::string(DM_GAME_DIR) + "/" + szRenderer + ".dll").c_str());
+        if (!g_h3DEngineDll) {
+            std::fprintf(stderr, "scene_bench: cannot load %s.dll\n", szRenderer);
             return 1;
         }
-        tdstViewport stView{};
-        fn_vFillRaceViewport(&stView, k_lWidth, k_lHeight, k_lFar, nullptr);
-        g_st3DEngineDll.Start3DEngine(&stView);
-        stView.ulFlags |= k_ulViewClearColour;
-        fn_vPlaceCamera();
-        const auto fn_vFrame = [&] {
-            g_st3DEngineDll.fn_vCalculNormalesPyramideVisionDll(&g_stCurrentCamera.stFrame,
-                                                                &g_stCurrentCamera.stPyramid);
-            g_st3DEngineDll.Affichage3D(&stView, &g_stCurrentCamera.stFrame, fn_vDrawSceneSectors,
-                                        fn_vDrawSceneBackground, fn_vDrawSceneCars, nullptr, nullptr);
-        };
-        fn_vFrame();   // warm up: textures placed, pyramid from the first frame's projection
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int32_t i = 0; i < lFrames; ++i) fn_vFrame();
-        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / lFrames;
-        std::printf("%-8s %7.3f ms a scene (%.1f fps), %d sectors\n", stTrack.szName.c_str(), dSeconds * 1e3,
-                    1.0 / dSeconds, g_lNbSectors);
+        for (const tdstTrackDescription& stTrack : {fn_stOvalTrack(), fn_stHillsTrack()}) {
+            fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
+            if (bDirectDraw) fn_vSwDDrawSetMachine(fn_stSwDDrawDefaultMachine());
+            else fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
+            fn_vClearTextureSets();
+            g_st3DEngineDll.Init3DEngine(nullptr, &g_stTextureProjectDirectory, &g_stTextureSetList,
+                                         [](uint32_t ul) { return std::calloc(1, ul); }, std::free, 0);
+            if (!fn_bLoadTrack(stTrack.szName)) {
+                std::fprintf(stderr, "scene_bench: track %s does not load\n", stTrack.szName.c_str());
+                return 1;
+            }
+            tdstViewport stView{};
+            fn_vFillRaceViewport(&stView, k_lWidth, k_lHeight, k_lFar, nullptr);
+            g_st3DEngineDll.Start3DEngine(&stView);
+            stView.ulFlags |= k_ulViewClearColour;
+            fn_vPlaceCamera();
+            const auto fn_vFrame = [&] {
+                g_st3DEngineDll.fn_vCalculNormalesPyramideVisionDll(&g_stCurrentCamera.stFrame,
+                                                                    &g_stCurrentCamera.stPyramid);
+                g_st3DEngineDll.Affichage3D(&stView, &g_stCurrentCamera.stFrame, fn_vDrawSceneSectors,
+                                            fn_vDrawSceneBackground, fn_vDrawSceneCars, nullptr, nullptr);
+            };
+            fn_vFrame(); // warm up: textures placed, pyramid from the first frame's projection
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int32_t i = 0; i < lFrames; ++i) fn_vFrame();
+            const double dSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / lFrames;
+            std::printf("%-12s %-8s %7.3f ms a scene (%.1f fps), %d sectors\n", szRenderer, stTrack.szName.c_str(),
+                        dSeconds * 1e3, 1.0 / dSeconds, g_lNbSectors);
+            if (szPictures)
+                fn_vWritePicture(std::string(szPictures) + "-" + szRenderer + "-" + stTrack.szName + ".ppm",
+                                 bDirectDraw);
+        }
+        fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
+        fn_vFree3DEngineDll();
     }
-    fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
     fn_vCloseDataLayer();
     fn_vCloseGameCore();
     pfnMenuShutdown();

@@ -15,6 +15,9 @@ namespace ddsw {
 
 namespace {
 
+// The rasteriser's texture memory: room for the textures of a race.
+constexpr uint32_t k_ulResidentBytes = 4u << 20;
+
 D3DPRIMCAPS fn_stPrimCaps(const tdstSwDDrawDriver& d)
 {
     D3DPRIMCAPS st{};
@@ -304,13 +307,27 @@ struct tdstDevice final : tdstCounted<IDirect3DDevice2> {
     tdstViewport* p_stCurrent = nullptr;
     bool bInScene = false;
     DWORD a_ulState[D3DRENDERSTATE_COUNT]{};
-    // The texture last handed to the rasteriser.
-    const tdstSurface* p_stBound = nullptr;
-    uint32_t ulBoundVersion = 0, ulBoundPaletteVersion = 0;
+    // The textures the rasteriser holds, each at its own place in its
+    // memory, so that switching between them copies nothing; the last one
+    // bound, and the palette the rasteriser has.
+    struct tdstResident {
+        DWORD ulHandle;
+        uint32_t ulVersion, ulPaletteVersion;
+        const void* p_vPalette;
+        uint32_t ulStart, ulBytes;
+        int32_t lFormat, lLod, lAspect;
+        float fScaleS, fScaleT;
+        bool bAlpha, bKey;
+        uint32_t ulKey;
+    };
+    std::vector<tdstResident> a_stResident;
+    uint32_t ulResidentEnd = 0;
+    const void* p_vPaletteSent = nullptr;
+    uint32_t ulPaletteSentVersion = 0;
     int32_t lBoundFormat = 0, lBoundLod = 0, lBoundAspect = 0;
     float fBoundScaleS = 0, fBoundScaleT = 0;
     bool bBoundAlpha = false, bBoundKey = false;
-    uint32_t ulBoundKey = 0;
+    uint32_t ulBoundKey = 0, ulBoundStart = 0;
     uint16_t* p_uwAimedColor = nullptr;
     uint16_t* p_uwAimedDepth = nullptr;
 };
@@ -322,7 +339,7 @@ tdstDevice::tdstDevice(int32_t lDriver, tdstSurface* p_stTarget, bool bHardware)
     std::lock_guard lock(g.mutex);
     ++g.lLive;
     p_stTarget->AddRef();
-    p_stRaster = fn_p_stSrCreate(1, 256 * 256 * 2);
+    p_stRaster = fn_p_stSrCreate(1, k_ulResidentBytes);
     a_ulState[D3DRENDERSTATE_ZENABLE] = p_stTarget->p_stDepth ? 1 : 0;
     a_ulState[D3DRENDERSTATE_ZWRITEENABLE] = 1;
     a_ulState[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
@@ -490,24 +507,30 @@ void tdstDevice::fn_vBindTexture(tdstSurface& t, tdstSrState& s)
 {
     const auto* p_stPalette = static_cast<const tdstPalette*>(t.p_stPalette);
     const uint32_t ulPaletteVersion = p_stPalette ? p_stPalette->ulVersion : 0;
-    if (p_stBound != &t || ulBoundVersion != t.ulVersion || ulBoundPaletteVersion != ulPaletteVersion) {
+    auto it = std::find_if(a_stResident.begin(), a_stResident.end(),
+                           [&](const tdstResident& r) { return r.ulHandle == t.ulTextureHandle; });
+    if (it == a_stResident.end() || it->ulVersion != t.ulVersion || it->ulPaletteVersion != ulPaletteVersion ||
+        it->p_vPalette != p_stPalette) {
+        tdstResident r{};
+        r.ulHandle = t.ulTextureHandle, r.ulVersion = t.ulVersion;
+        r.ulPaletteVersion = ulPaletteVersion, r.p_vPalette = p_stPalette;
         const DDPIXELFORMAT& f = t.stFormat;
         const bool bPal = (f.dwFlags & DDPF_PALETTEINDEXED8) != 0;
         const bool b32 = f.dwRGBBitCount == 32;
         const bool b555 = f.dwRGBBitCount == 16 && f.dwGBitMask == 0x3E0;
         const bool b1555 = b555 && (f.dwRGBAlphaBitMask & 0x8000);
         const bool b4444 = f.dwRGBBitCount == 16 && f.dwGBitMask == 0xF0;
-        lBoundFormat = bPal ? SR_TEXFMT_P_8 : (b32 || b1555 || b4444) ? SR_TEXFMT_ARGB_4444 : SR_TEXFMT_RGB_565;
-        bBoundAlpha = lBoundFormat == SR_TEXFMT_ARGB_4444;
+        r.lFormat = bPal ? SR_TEXFMT_P_8 : (b32 || b1555 || b4444) ? SR_TEXFMT_ARGB_4444 : SR_TEXFMT_RGB_565;
+        r.bAlpha = r.lFormat == SR_TEXFMT_ARGB_4444;
         // Power-of-two sides, at most 256 and 8:1.
         int32_t lW = std::min(fn_lLog2Ceil(t.ulWidth), 8), lH = std::min(fn_lLog2Ceil(t.ulHeight), 8);
         if (lW - lH > 3) lH = lW - 3;
         if (lH - lW > 3) lW = lH - 3;
         const uint32_t ulW = 1u << lW, ulH = 1u << lH;
-        lBoundLod = std::max(lW, lH);
-        lBoundAspect = lW - lH;
-        fBoundScaleS = 256.0f * float(ulW) / float(1 << lBoundLod);
-        fBoundScaleT = 256.0f * float(ulH) / float(1 << lBoundLod);
+        r.lLod = std::max(lW, lH);
+        r.lAspect = lW - lH;
+        r.fScaleS = 256.0f * float(ulW) / float(1 << r.lLod);
+        r.fScaleT = 256.0f * float(ulH) / float(1 << r.lLod);
         const uint32_t ulTexel = bPal ? 1 : 2;
         std::vector<uint8_t> a_uc(size_t(ulW) * ulH * ulTexel);
         for (uint32_t y = 0; y < ulH; ++y) {
@@ -532,30 +555,50 @@ void tdstDevice::fn_vBindTexture(tdstSurface& t, tdstSrState& s)
                 std::memcpy(&a_uc[o * 2], &uw, 2);
             }
         }
-        fn_bSrDownload(p_stRaster, 0, 0, a_uc.data(), uint32_t(a_uc.size()));
-        if (bPal && p_stPalette) {
-            uint32_t a_ul[256];
-            for (int i = 0; i < 256; ++i) {
-                const PALETTEENTRY& e = p_stPalette->a_stEntry[i];
-                a_ul[i] = uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
-            }
-            fn_vSrPalette(p_stRaster, a_ul, 0, 255);
+        // Its old place when it still fits there, else the end of the
+        // others; with the memory full every texture goes and comes back
+        // when next used.
+        r.ulBytes = uint32_t(a_uc.size());
+        if (it != a_stResident.end() && it->ulBytes >= r.ulBytes) {
+            r.ulStart = it->ulStart, r.ulBytes = it->ulBytes;
+        } else {
+            if (it != a_stResident.end()) a_stResident.erase(it);
+            if (ulResidentEnd + r.ulBytes > k_ulResidentBytes) a_stResident.clear(), ulResidentEnd = 0;
+            r.ulStart = ulResidentEnd;
+            ulResidentEnd += (r.ulBytes + 7u) & ~7u;
         }
+        fn_bSrDownload(p_stRaster, 0, r.ulStart, a_uc.data(), uint32_t(a_uc.size()));
         // The key as the rasteriser will see the keyed texels.
-        bBoundKey = t.bKey;
-        if (bPal) ulBoundKey = p_stPalette ? ((p_stPalette->a_stEntry[t.ulKey & 0xFF].peRed << 16) |
-                                              (p_stPalette->a_stEntry[t.ulKey & 0xFF].peGreen << 8) |
-                                              p_stPalette->a_stEntry[t.ulKey & 0xFF].peBlue)
-                                           : 0;
-        else if (b32) ulBoundKey = fn_ulExpand4444(fn_uw8888To4444(t.ulKey));
-        else if (b1555) ulBoundKey = fn_ulExpand4444(fn_uw1555To4444(uint16_t(t.ulKey)));
-        else if (b4444) ulBoundKey = fn_ulExpand4444(uint16_t(t.ulKey));
-        else if (b555) ulBoundKey = fn_ulExpand565(fn_uw555To565(uint16_t(t.ulKey)));
-        else ulBoundKey = fn_ulExpand565(uint16_t(t.ulKey));
-        p_stBound = &t;
-        ulBoundVersion = t.ulVersion;
-        ulBoundPaletteVersion = ulPaletteVersion;
+        r.bKey = t.bKey;
+        if (bPal) r.ulKey = p_stPalette ? ((p_stPalette->a_stEntry[t.ulKey & 0xFF].peRed << 16) |
+                                           (p_stPalette->a_stEntry[t.ulKey & 0xFF].peGreen << 8) |
+                                           p_stPalette->a_stEntry[t.ulKey & 0xFF].peBlue)
+                                        : 0;
+        else if (b32) r.ulKey = fn_ulExpand4444(fn_uw8888To4444(t.ulKey));
+        else if (b1555) r.ulKey = fn_ulExpand4444(fn_uw1555To4444(uint16_t(t.ulKey)));
+        else if (b4444) r.ulKey = fn_ulExpand4444(uint16_t(t.ulKey));
+        else if (b555) r.ulKey = fn_ulExpand565(fn_uw555To565(uint16_t(t.ulKey)));
+        else r.ulKey = fn_ulExpand565(uint16_t(t.ulKey));
+        it = std::find_if(a_stResident.begin(), a_stResident.end(),
+                          [&](const tdstResident& e) { return e.ulHandle == t.ulTextureHandle; });
+        if (it != a_stResident.end()) *it = r;
+        else it = a_stResident.insert(a_stResident.end(), r);
     }
+    const tdstResident& r = *it;
+    // One palette table for all palettised textures: sent when another is wanted.
+    if (r.lFormat == SR_TEXFMT_P_8 && p_stPalette &&
+        (p_vPaletteSent != p_stPalette || ulPaletteSentVersion != ulPaletteVersion)) {
+        uint32_t a_ul[256];
+        for (int i = 0; i < 256; ++i) {
+            const PALETTEENTRY& e = p_stPalette->a_stEntry[i];
+            a_ul[i] = uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
+        }
+        fn_vSrPalette(p_stRaster, a_ul, 0, 255);
+        p_vPaletteSent = p_stPalette, ulPaletteSentVersion = ulPaletteVersion;
+    }
+    lBoundFormat = r.lFormat, lBoundLod = r.lLod, lBoundAspect = r.lAspect;
+    fBoundScaleS = r.fScaleS, fBoundScaleT = r.fScaleT;
+    bBoundAlpha = r.bAlpha, bBoundKey = r.bKey, ulBoundKey = r.ulKey, ulBoundStart = r.ulStart;
     tdstSrTmuState& u = s.a_stTmu[0];
     u.lRgbFunction = SR_FUNC_LOCAL, u.lRgbFactor = SR_FACTOR_ZERO;
     u.lAlphaFunction = SR_FUNC_LOCAL, u.lAlphaFactor = SR_FACTOR_ZERO;
@@ -566,7 +609,7 @@ void tdstDevice::fn_vBindTexture(tdstSurface& t, tdstSrState& s)
     u.lClampS = u.lClampT = lClamp;
     u.lMipMapMode = SR_MIPMAP_DISABLE;
     u.bSource = 1;
-    u.ulStart = 0;
+    u.ulStart = ulBoundStart;
     u.lSmallLod = u.lLargeLod = lBoundLod;
     u.lAspect = lBoundAspect;
     u.lFormat = lBoundFormat;

@@ -113,6 +113,19 @@ void fn_vSetBlendGroup(int32_t lGroup)
     }
 }
 
+void fn_vSetBlendOrKeyedAlpha(int32_t lGroup, bool bBlend, int32_t lSrc, int32_t lDest)
+{
+    g_stStateCache.lBlendGroup = lGroup;
+    fn_vSetAlphaBlend(1);
+    if (bBlend) {
+        fn_vSetBlendFactors(lSrc, lDest);
+    } else {
+        fn_vSetColorKey(1);
+        fn_vSetBlendFactors(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        fn_vSetStippledAlpha(1);
+    }
+}
+
 // ---- fog ------------------------------------------------------------------------
 
 void fn_vApplyFogSettings()
@@ -305,6 +318,9 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
     if (pfnObjects) pfnObjects(p_vContext);
     if (g_bPrismDead) return;
     if (g_stStateCache.lStippledAlpha == 1) fn_vSetStippledAlpha(0);
+    if (g_stTransparentList.lCount > 0) fn_vFlushTransparentPolys();
+    if (g_stEnvironmentList.lCount > 0) fn_vFlushEnvironmentPolys();
+    if (g_bPrismDead) return;
     if (pfn2D) {
         fn_vSetDepthTest(0);
         if (fn_bFogWanted() && g_stStateCache.lFogEnable == 1) fn_vSetFogEnable(0);

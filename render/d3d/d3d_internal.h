@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "ddraw.h"
+#include "projection.h"
 #include "render_interface.h"
 #include "win32.h"
 
@@ -208,6 +209,9 @@ void fn_vSetTextureAddress(int32_t lAddress);
 void fn_vSetTextureBlend(int32_t lBlend);
 void fn_vSetTextureGroup(int32_t lGroup);
 void fn_vSetBlendGroup(int32_t lGroup);
+// Blend groups 2 (shadow) and 3 (glow): the device's factors where it can
+// blend them, else colour key, source alpha and stippled alpha.
+void fn_vSetBlendOrKeyedAlpha(int32_t lGroup, bool bBlend, int32_t lSrc, int32_t lDest);
 void fn_vResetStateCache();
 void fn_vSetupViewport(tdstViewport* p_stViewport);
 void fn_vDrawBackgroundQuad(const tdstViewport* p_stViewport, bool bTextured);
@@ -335,6 +339,109 @@ constexpr uint32_t k_ulPageWhole = 1u << 1;
 constexpr uint32_t k_ulPage16Bit = 1u << 2;
 constexpr uint32_t k_ulPageOwnSlots = 1u << 3;
 
+
+// ---- polygons (d3dpoly) -------------------------------------------------------
+
+// One vertex of a renderer polygon: the device's transformed, lit vertex,
+// then what clipping needs. The device reads the array as 32-byte vertices
+// through k_a_uwEvenIndices, so only the first half of each entry is drawn.
+struct tdstRenderVertex {
+    D3DTLVERTEX stTL;              // screen x, y, z, rhw, colour, specular (fog in alpha), u, v
+    int32_t lRed, lGreen, lBlue;   // vertex-colour values, ramp indices
+    int32_t lX, lY, lZ;            // camera space, 16.16
+    float fEnvU, fEnvV;            // environment (chrome) coordinates
+};
+static_assert(sizeof(tdstRenderVertex) == 64);
+
+constexpr int32_t k_lMaxPolyVertices = 9;
+constexpr int32_t k_lClipScratch = 110;
+extern const WORD k_a_uwEvenIndices[k_lMaxPolyVertices];
+
+// Polygon flag bits.
+constexpr uint32_t k_ulPolyKindMask = 0x7;
+constexpr uint32_t k_ulPolyDrawn = 1u << 3;
+constexpr uint32_t k_ulPolyKeyed = 1u << 4;
+constexpr uint32_t k_ulPolyTransparent = 1u << 5;
+constexpr uint32_t k_ulPolyAtOnce = 1u << 7;
+constexpr uint32_t k_ulPolyDoubleSided = 1u << 16;
+constexpr uint32_t k_ulPolyDepthBias = 1u << 19;
+// Display-object flag bits.
+constexpr uint32_t k_ulObjectNoDeferral = 1u << 1;
+constexpr uint32_t k_ulObjectEnvironment = 1u << 2;
+constexpr uint32_t k_ulObjectInvertCulling = 1u << 5;
+
+// The projection arrays ComputeProjections fills and the display calls read.
+extern tdstProjectionArrays g_stPrismArrays;
+// This library's frame values as the shared projection takes them.
+tdstProjectionFrame fn_stProjectionFrame();
+
+struct tdstSubmission {
+    uint8_t bNoDeferral = 0;       // the current object's transparent faces are drawn at once
+    uint8_t bEnvironment = 0;      // chrome copies wanted
+    int32_t lEnvSlot = -1;
+    uint32_t ulEnvColor = 0;       // white with the chrome alpha
+    int32_t lClippedCount = 0;     // of the last near clip
+};
+extern tdstSubmission g_stSubmission;
+extern float g_a_a_fEnvUV[NB_MAX_POINTS][2];
+
+// Sees every polygon the rasteriser, the sprites, the streaks and the 2D
+// calls hand to the device, as handed (the library's tests watch the
+// drawing through it); null: nobody watches.
+typedef void (*tdfn_vPolygonWatcher)(const tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulFlags,
+                                     int32_t lSlotOrColor);
+extern tdfn_vPolygonWatcher g_pfnPolygonWatcher;
+
+int32_t fn_lClipPolygonNear(int32_t lCount, const tdstRenderVertex* p_stIn, tdstRenderVertex* p_stOut);
+int32_t fn_lClipPolygonToView(tdstRenderVertex* p_stVertices, int32_t lCount, int32_t lEdgeMask);
+int32_t fn_lDrawPolygon(tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulFlags, int32_t lSlotOrColor);
+uint8_t fn_ucVertexFog(float z);
+void fn_vCopyVertexColours(tdstRenderVertex* p_stVertices, const tdstVertexColor* p_stColors, const int32_t* a_lIndex);
+void fn_vComputeEnvMapUV(const tdstDisplayObject* p_stObject, float (*a_fOut)[2]);
+void fn_vClearPolygons();
+
+// ---- deferred lists (d3dlists) ------------------------------------------------
+
+struct tdstTransparentPoly {
+    tdstRenderVertex a_stVertices[k_lMaxPolyVertices];
+    int32_t lCount;
+    uint32_t ulFlags;
+    int32_t lSlotOrColor;
+};
+static_assert(sizeof(tdstTransparentPoly) == 588);
+constexpr int32_t NB_MAX_TRANSPARENT_POLYS = 512;
+
+struct tdstDeferredList {
+    tdstTransparentPoly a_stPolys[NB_MAX_TRANSPARENT_POLYS];
+    int32_t lCount = 0;
+};
+extern tdstDeferredList g_stTransparentList, g_stEnvironmentList, g_stCarEnvironmentList;
+extern uint8_t g_bFlushingTransparent;
+
+// False when the list is full: a transparent polygon is then drawn at once
+// (traced once a frame), an environment copy is dropped.
+bool fn_bAppendTransparentPoly(const tdstRenderVertex* p_stVertices, int32_t lCount, uint32_t ulFlags,
+                               int32_t lSlotOrColor);
+void fn_vAppendEnvironmentCopy(tdstDeferredList& stList, const tdstRenderVertex* p_stVertices, int32_t lCount);
+void fn_vFlushTransparentPolys();
+void fn_vFlushEnvironmentPolys();
+void fn_vFlushCarEnvironmentPolys();
+void fn_vClearDeferredLists();
+
+// ---- sprites, text and quads (d3dsprite, d3dfont) ------------------------------
+
+struct tdstSpriteRotation {
+    float fAngle = 9999999.0f, fCos = 1.0f, fSin = 0.0f;
+};
+extern tdstSpriteRotation g_stSpriteRotation;
+extern tdstRenderVertex g_a_stFontVertices[4];
+
+int32_t fn_lClipSpriteToView(tdstRenderVertex* p_stVertices, int32_t lCount);
+void fn_vEmitSpriteQuad(const tdstRenderVertex* p_stVertices);
+// Draws vertices as a fan through the index table (3 to 9 of them).
+HRESULT fn_hDrawFan(const tdstRenderVertex* p_stVertices, int32_t lCount);
+void fn_vClearSprites();
+
 // ---- the exports --------------------------------------------------------------
 
 tdstAvailableAdapters* GetAvailableAdaptersDLL();
@@ -371,6 +478,23 @@ int32_t Material2IdTextureDll(const char* szSet, const char* szTexture);
 tdstTextureDescriptor* IdTexture2AttrMapDll(int32_t lSlot);
 int32_t fn_lReplaceTexture(int32_t lSlot, uint32_t ulMask, int32_t lUnused, const void* p_vPixels);
 void fn_vFreeTextureProject(const char* szSet);
+int32_t* GetBufferX3D();
+int32_t* GetBufferY3D();
+int32_t* GetBufferZ3D();
+float* GetBufferX2D();
+float* GetBufferY2D();
+void ComputeProjections(tdstProjectionParams stParams);
+void fn_vCalculNormalesPyramideVisionDll(const tdstCameraFrame* p_stFrame, tdstViewPyramid* p_stPyramid);
+void DisplayTriangles(tdstDisplayObject* p_stObject, const tdstVertexColor* p_stColors);
+void DisplayQuadrilateres(tdstDisplayObject* p_stObject, const tdstVertexColor* p_stColors);
+void DisplayTrianglesCar(tdstDisplayObject* p_stObject, const tdstVertexColor* p_stColors);
+void DisplayQuadrilateresCar(tdstDisplayObject* p_stObject, const tdstVertexColor* p_stColors);
+void fn_vDisplaySprites3D(tdstSprite3D* p_stSprites, int32_t lCount, int32_t lUnused);
+int32_t fn_vDisplayForGrndPolice(tdstPolice* p_stFont, int32_t lX, int32_t lY, int32_t lAlign, const char* szText,
+                                 float fAlpha, int32_t lSizeShift);
+void fn_vDisplayForGrndPoliceRot(tdstPolice* p_stFont, int32_t lX, int32_t lY, int32_t lPivotX, int32_t lPivotY,
+                                 const char* szText, int32_t lAngle, int32_t lScale, uint32_t ulColor);
+void fn_vDisplayPoliceQuadrilatere(tdstPoliceQuad* p_stQuad);
 
 // ---- start values (each file's own; Init3DEngine and ShutDown3DEngine) ------
 void fn_vClearEngine();

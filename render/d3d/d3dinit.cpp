@@ -548,6 +548,9 @@ void fn_vPutToStart()
     fn_vClearFrame();
     fn_vClearTextures();
     fn_vClearSlots();
+    fn_vClearPolygons();
+    fn_vClearDeferredLists();
+    fn_vClearSprites();
 }
 
 } // namespace

@@ -357,17 +357,8 @@ void fn_vSetCurrentTexture(int32_t lSlot, uint32_t ulFlags)
         c.lSuppressKey = 0;
     }
     fn_vSetTextureAddress(lAddress);
-    if (fn_uwSlotKind(s) & 4) {
-        g_stStateCache.lBlendGroup = 2;
-        fn_vSetAlphaBlend(1);
-        if (g_stPrism.ucMultiplyBlend == 1) {
-            fn_vSetBlendFactors(D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
-        } else {
-            fn_vSetColorKey(1);
-            fn_vSetBlendFactors(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-            fn_vSetStippledAlpha(1);
-        }
-    }
+    if (fn_uwSlotKind(s) & 4)
+        fn_vSetBlendOrKeyedAlpha(2, g_stPrism.ucMultiplyBlend == 1, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
     if (D3D_gpD3DDevice)
         D3D_fn_lReportIfFailed(D3D_gpD3DDevice->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, s.Handle),
                                "SET_RENDERSTATE(D3DRENDERSTATE_TEXTUREHANDLE, p_stTexInfo->Handle)", k_szFile, 711, 0);

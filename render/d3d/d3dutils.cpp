@@ -551,6 +551,7 @@ void fn_vInitSqrtTable()
     fn_vInitColorTables();
     for (D3DTLVERTEX& v : g_a_stLineVertices) v.sz = 0.0f, v.rhw = 1.0f;
     for (D3DTLVERTEX& v : g_a_stQuadVertices) v.sz = 0.0f, v.rhw = 1.0f, v.color = 0, v.specular = 0;
+    for (tdstRenderVertex& v : g_a_stFontVertices) v.stTL.sz = 0.0f, v.stTL.rhw = 1.0f, v.stTL.specular = 0;
 }
 
 // ---- hidden texture mode ------------------------------------------------------

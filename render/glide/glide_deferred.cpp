@@ -3,7 +3,6 @@
 #include "glide_deferred.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "glide_clip.h"
@@ -11,6 +10,7 @@
 #include "glide_frame.h"
 #include "glide_poly.h"
 #include "glide_texlink.h"
+#include "radix_sort.h"
 #include "win32.h"
 
 tdstTransparentPoly g_a_stTransparentPolys[NB_MAX_TRANSPARENT_POLYS];
@@ -23,9 +23,7 @@ namespace {
 
 bool g_bFullTraced = false;
 
-// Sort scratch, sized for a full list.
-uint32_t g_a_a_ulHistogram[4][256];
-int32_t g_a_lTemp[NB_MAX_TRANSPARENT_POLYS];
+// Sort keys and order, sized for a full list.
 int32_t g_a_lOrder[NB_MAX_TRANSPARENT_POLYS];
 float g_a_fKeys[NB_MAX_TRANSPARENT_POLYS];
 
@@ -129,38 +127,6 @@ void fn_vAppendAdditivePoly(const tdstRenderVertex* p_stVertices, const tdstVert
 void fn_vEmptyChromeList()
 {
     g_lChromeCount = 0;
-}
-
-void fn_vRadixSortDepths(const float* a_fKeys, int32_t lCount, int32_t* a_lOrder)
-{
-    if (lCount <= 0) return;
-    lCount = std::min(lCount, NB_MAX_TRANSPARENT_POLYS);
-    std::memset(g_a_a_ulHistogram, 0, sizeof(g_a_a_ulHistogram));
-    auto fn_ulKey = [&](int32_t i) { return std::bit_cast<uint32_t>(a_fKeys[i]); };
-    for (int32_t i = 0; i < lCount; ++i)
-        for (int b = 0; b < 4; ++b) ++g_a_a_ulHistogram[b][(fn_ulKey(i) >> (8 * b)) & 0xFF];
-    // Exclusive running sums: the first position of each byte value.
-    for (auto& a_ulCounts : g_a_a_ulHistogram) {
-        uint32_t ulSum = 0;
-        for (uint32_t& ul : a_ulCounts) {
-            const uint32_t ulHere = ul;
-            ul = ulSum;
-            ulSum += ulHere;
-        }
-    }
-    for (int32_t i = 0; i < lCount; ++i) g_a_lTemp[g_a_a_ulHistogram[0][fn_ulKey(i) & 0xFF]++] = i;
-    for (int32_t j = 0; j < lCount; ++j) {
-        const int32_t x = g_a_lTemp[j];
-        a_lOrder[g_a_a_ulHistogram[1][(fn_ulKey(x) >> 8) & 0xFF]++] = x;
-    }
-    for (int32_t j = 0; j < lCount; ++j) {
-        const int32_t x = a_lOrder[j];
-        g_a_lTemp[g_a_a_ulHistogram[2][(fn_ulKey(x) >> 16) & 0xFF]++] = x;
-    }
-    for (int32_t j = 0; j < lCount; ++j) {
-        const int32_t x = g_a_lTemp[j];
-        a_lOrder[g_a_a_ulHistogram[3][(fn_ulKey(x) >> 24) & 0xFF]++] = x;
-    }
 }
 
 void fn_vFlushTransparentPolys()

@@ -59,8 +59,6 @@ void fn_vEmptyChromeList();
 void fn_vFlushTransparentPolys();
 void fn_vFlushAdditivePolys();
 void fn_vFlushChromePolys();
-// Fills a_lOrder with 0..lCount-1 ascending by key, equal keys in list order.
-void fn_vRadixSortDepths(const float* a_fKeys, int32_t lCount, int32_t* a_lOrder);
 
 // Start of a view: lists emptied, replay over.
 void fn_vBeginViewDeferred();

@@ -5,18 +5,8 @@
 
 #include "d3d_internal.h"
 #include "exports.h"
-#include "projection.h"
 
 namespace {
-
-// The library's own copies of the projection arrays.
-tdstProjectionArrays s_stArrays;
-
-int32_t* GetBufferX3D() { return s_stArrays.a_lX3D; }
-int32_t* GetBufferY3D() { return s_stArrays.a_lY3D; }
-int32_t* GetBufferZ3D() { return s_stArrays.a_lZ3D; }
-float* GetBufferX2D() { return s_stArrays.a_fX2D; }
-float* GetBufferY2D() { return s_stArrays.a_fY2D; }
 
 // Image 121: a 128 x 64 picture of 4 bytes a texel, made once.
 struct tdstImage {
@@ -79,7 +69,17 @@ int DllMain(void* hModule, unsigned long ulReason, void*)
     X(fn_vSetFogSettings, "_fn_vSetFogSettings@12")                           \
     X(fn_vFogSetColor, "_fn_vFogSetColor@4")                                  \
     X(fn_vEnableFog, "_fn_vEnableFog@4")                                      \
-    X(fn_vScreenCapture, "_fn_vScreenCapture@4")
+    X(fn_vScreenCapture, "_fn_vScreenCapture@4")                              \
+    X(fn_vDisplayForGrndPolice, "_fn_vDisplayForGrndPolice@28")               \
+    X(fn_vDisplayForGrndPoliceRot, "_fn_vDisplayForGrndPoliceRot@36")         \
+    X(fn_vDisplayPoliceQuadrilatere, "_fn_vDisplayPoliceQuadrilatere@4")      \
+    X(ComputeProjections, "_ComputeProjections@60")                           \
+    X(fn_vCalculNormalesPyramideVisionDll, "_fn_vCalculNormalesPyramideVisionDll@8") \
+    X(DisplayQuadrilateres, "_DisplayQuadrilateres@8")                        \
+    X(DisplayQuadrilateresCar, "_DisplayQuadrilateresCar@8")                  \
+    X(DisplayTriangles, "_DisplayTriangles@8")                                \
+    X(DisplayTrianglesCar, "_DisplayTrianglesCar@8")                          \
+    X(fn_vDisplaySprites3D, "_fn_vDisplaySprites3D@12")
 
 // Every entry has the signature the interface declares.
 #define DM_PRISM_CHECK(name, szDecorated) static_assert(std::is_same_v<decltype(&name), tdfn_##name>, #name);

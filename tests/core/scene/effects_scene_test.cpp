@@ -149,34 +149,39 @@ TEST_F(EffectsSceneTest, TheMarshalWavesAndRepeatsAfterOneLoop)
 
 TEST_F(EffectsSceneTest, LampHalosBrightenTheNightAroundTheLamps)
 {
-    ForEachTrack(E_AMBIENCE_NIGHT, [&](const std::string& szTrack) {
-        fn_vUpdateAnims3D(0);
-        const tdstPicture stLit = Draw();
-        // The same view with the lamps' halos taken off their sectors.
-        std::vector<std::pair<tdstObject3D*, int32_t>> a_stSaved;
-        for (int32_t s = 0; s < g_lNbSectors; ++s)
-            if (tdstObject3D* p_st = g_a_stSectors[s].p_stObject; p_st && p_st->lNbHalos > 0) {
-                a_stSaved.emplace_back(p_st, p_st->lNbHalos);
-                p_st->lNbHalos = 0;
+    // The halos are drawn after the opaque scene on either library.
+    for (bool bPrism : {false, true}) {
+        SCOPED_TRACE(bPrism ? "TesselPrism" : "TesselFalcon");
+        UseRenderer(bPrism);
+        ForEachTrack(E_AMBIENCE_NIGHT, [&](const std::string& szTrack) {
+            fn_vUpdateAnims3D(0);
+            const tdstPicture stLit = Draw();
+            // The same view with the lamps' halos taken off their sectors.
+            std::vector<std::pair<tdstObject3D*, int32_t>> a_stSaved;
+            for (int32_t s = 0; s < g_lNbSectors; ++s)
+                if (tdstObject3D* p_st = g_a_stSectors[s].p_stObject; p_st && p_st->lNbHalos > 0) {
+                    a_stSaved.emplace_back(p_st, p_st->lNbHalos);
+                    p_st->lNbHalos = 0;
+                }
+            ASSERT_FALSE(a_stSaved.empty());
+            const tdstPicture stDark = Draw();
+            for (auto& [p_st, lCount] : a_stSaved) p_st->lNbHalos = lCount;
+            fn_vDump(stLit, szTrack + (bPrism ? "-prism" : "") + "-halo-lit");
+            fn_vDump(stDark, szTrack + (bPrism ? "-prism" : "") + "-halo-dark");
+            int32_t lBrighter = 0, lDarker = 0, lBelowEye = 0;
+            for (const tdstChange& c : fn_a_stChanges(stDark, stLit)) {
+                const double dGain = c.stAfter.Luma() - c.stBefore.Luma();
+                lBrighter += dGain > 4.0;
+                lDarker += dGain < -4.0;
+                // The lamp heads stand 4.5 above the eye: their halos lie above
+                // the horizon, off the road.
+                lBelowEye += dGain > 4.0 && c.y > k_lHorizon + 4;
             }
-        ASSERT_FALSE(a_stSaved.empty());
-        const tdstPicture stDark = Draw();
-        for (auto& [p_st, lCount] : a_stSaved) p_st->lNbHalos = lCount;
-        fn_vDump(stLit, szTrack + "-halo-lit");
-        fn_vDump(stDark, szTrack + "-halo-dark");
-        int32_t lBrighter = 0, lDarker = 0, lBelowEye = 0;
-        for (const tdstChange& c : fn_a_stChanges(stDark, stLit)) {
-            const double dGain = c.stAfter.Luma() - c.stBefore.Luma();
-            lBrighter += dGain > 4.0;
-            lDarker += dGain < -4.0;
-            // The lamp heads stand 4.5 above the eye: their halos lie above
-            // the horizon, off the road.
-            lBelowEye += dGain > 4.0 && c.y > k_lHorizon + 4;
-        }
-        EXPECT_GT(lBrighter, 100);
-        EXPECT_EQ(lDarker, 0);
-        EXPECT_EQ(lBelowEye, 0);
-    });
+            EXPECT_GT(lBrighter, 100);
+            EXPECT_EQ(lDarker, 0);
+            EXPECT_EQ(lBelowEye, 0);
+        });
+    }
 }
 
 

@@ -142,6 +142,17 @@ protected:
         tdstPicture stWith, stWithout;
         size_t ulTriangles;
     };
+    // The race set-up names no texture set for car 1 here: the track's
+    // road serves as its chrome map.
+    void ChromeOnTheBody()
+    {
+        const int32_t lSlot = g_st3DEngineDll.Material2IdTextureDll("day", "road");
+        ASSERT_GE(lSlot, 0);
+        const tdst3DCar* p_st3DCar = g_a_stCars.a_stCar[1].p_st3DCar;
+        for (int32_t p = 0; p < p_st3DCar->lNbParts; ++p)
+            if (p_st3DCar->pp_stStructure[p]) fn_vSetCarPartMaps(p_st3DCar->pp_stStructure[p], lSlot, -1);
+    }
+
     tdstCarShot Shoot()
     {
         fn_vSwGlideEnableCallLog(true);
@@ -235,6 +246,43 @@ TEST_F(SceneCarTest, CarOnTheGridAppearsWhereItStandsAndFarAwayWithFewerTriangle
         EXPECT_LT(stFar.ulTriangles, stNear.ulTriangles);
         g_a_stJoueurs[0].ucState = 0;
     }
+}
+
+TEST_F(SceneCarTest, OnTesselPrismTheCarAndItsChromeStandWhereTesselFalconDrawsTheCar)
+{
+    const uint32_t ulOptions = g_ulOtherCarsOptions;
+    g_ulOtherCarsOptions |= k_ulCarShowChrome;
+    tdstChange a_stChange[2];
+    for (bool bPrism : {false, true}) {
+        SCOPED_TRACE(bPrism ? "TesselPrism" : "TesselFalcon");
+        UseRenderer(bPrism);
+        LoadTrack(fn_stOvalTrack().szName, E_AMBIENCE_DAY);
+        PlaceCamera(0);
+        LoadCar();
+        ChromeOnTheBody();
+        PlaceCar(4.0);
+        g_a_stCars.lCount = 1;
+        const tdstPicture stWithout = Draw();
+        g_a_stCars.lCount = 2;
+        fn_vSwDDrawEnableLog(bPrism);
+        fn_vSwDDrawClearLog();
+        const tdstPicture stWith = Draw();
+        fn_vSwDDrawEnableLog(false);
+        a_stChange[bPrism] = fn_stChange(stWith, stWithout);
+        const tdstChange& c = a_stChange[bPrism];
+        EXPECT_GT(c.lCount, k_lSceneWidth * k_lSceneHeight / 50);
+        EXPECT_GT(c.lRed, c.lCount / 4);
+        // The chrome pass lands on the body's own pixels: depth equal.
+        if (bPrism) EXPECT_GT(fn_ulSwDDrawCount("SetRenderState(23,3)"), 0u);
+        g_a_stJoueurs[0].ucState = 0;
+    }
+    // The same car in the same place on both libraries.
+    EXPECT_NEAR(a_stChange[1].x0, a_stChange[0].x0, 3);
+    EXPECT_NEAR(a_stChange[1].x1, a_stChange[0].x1, 3);
+    EXPECT_NEAR(a_stChange[1].y0, a_stChange[0].y0, 3);
+    EXPECT_NEAR(a_stChange[1].y1, a_stChange[0].y1, 3);
+    EXPECT_NEAR(double(a_stChange[1].lCount), double(a_stChange[0].lCount), 0.1 * a_stChange[0].lCount);
+    g_ulOtherCarsOptions = ulOptions;
 }
 
 } // namespace

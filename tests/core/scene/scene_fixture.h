@@ -1,7 +1,8 @@
 // tests/core/scene/scene_fixture.h — a default track loaded as a level load
-// reads it, on TesselFalcon in a 640x480 mode on the software board; the
-// working camera put on a grid place and one race view drawn through the
-// scene callbacks. Pictures are read back from the board.
+// reads it, on TesselFalcon in a 640x480 mode on the software board (or on
+// TesselPrism on the software DirectDraw device); the working camera put on
+// a grid place and one race view drawn through the scene callbacks.
+// Pictures are read back from the device.
 #pragma once
 #include "ambience.h"
 #include "anim3d.h"
@@ -25,6 +26,7 @@
 #include "skid.h"
 #include "car.h"
 #include "stub_race.h"
+#include "swddraw.h"
 #include "swglide.h"
 #include "texset.h"
 #include "trackfx.h"
@@ -37,6 +39,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 constexpr int32_t k_lSceneWidth = 640, k_lSceneHeight = 480;
 
@@ -80,9 +83,25 @@ protected:
         TrackLoaderTest::SetUp();
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s",
                       fn_szDataDirectoryOf(fn_GetStagedGameDir()).c_str());
-        fn_vLoad3DEngineDll((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
+        UseRenderer(m_bPrism);
+    }
+
+    // The renderer library loaded and its engine opened on a fresh device:
+    // TesselPrism on the software DirectDraw, else TesselFalcon on the board.
+    // A track is loaded again after a change.
+    void UseRenderer(bool bPrism)
+    {
+        if (g_h3DEngineDll) {
+            fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
+            fn_vFree3DEngineDll();
+            // The new engine starts without fog, whatever the old one had.
+            g_stAmbience.bFogOn = false;
+        }
+        m_bPrism = bPrism;
+        fn_vLoad3DEngineDll((fn_GetStagedGameDir() / (bPrism ? "TesselPrism.dll" : "TesselFalcon.dll")).string().c_str());
         ASSERT_NE(g_h3DEngineDll, nullptr);
-        fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
+        if (bPrism) fn_vSwDDrawSetMachine(fn_stSwDDrawDefaultMachine());
+        else fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
         fn_vClearTextureSets();
         ASSERT_NE(g_st3DEngineDll.Init3DEngine(nullptr, &g_stTextureProjectDirectory, &g_stTextureSetList,
                                                [](uint32_t ul) { return std::calloc(1, ul); }, std::free, 0),
@@ -122,7 +141,7 @@ protected:
         // The race's mode starts on the loaded textures.
         fn_vFillRaceViewport(&m_stView, k_lSceneWidth, k_lSceneHeight, k_lFar, nullptr);
         g_st3DEngineDll.Start3DEngine(&m_stView);
-        ASSERT_TRUE(fn_bSwGlideWindowOpen());
+        if (!m_bPrism) ASSERT_TRUE(fn_bSwGlideWindowOpen());
     }
 
     // The working camera 4.0 behind grid place lPlace and 1.5 above it,
@@ -191,9 +210,12 @@ protected:
         g_st3DEngineDll.fn_vCalculNormalesPyramideVisionDll(&g_stCurrentCamera.stFrame, &g_stCurrentCamera.stPyramid);
         g_st3DEngineDll.Affichage3D(&m_stView, &g_stCurrentCamera.stFrame, fn_vDrawSceneSectors,
                                     fn_vDrawSceneBackground, fn_vDrawSceneCars, nullptr, nullptr);
-        return {fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER)};
+        if (!m_bPrism) return {fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER)};
+        tdstSwDDrawPicture stShown = fn_stSwDDrawFront();
+        return {{stShown.lWidth, stShown.lHeight, std::move(stShown.a_uwPixels)}};
     }
 
     static constexpr int32_t k_lFar = 4000 * FIX_ONE;
     tdstViewport m_stView{};
+    bool m_bPrism = false; // set before SetUp by a fixture that draws on TesselPrism
 };

@@ -29,6 +29,17 @@ std::vector<uint8_t> fn_a_ucRead(const std::filesystem::path& path)
 
 } // namespace
 
+TEST_F(PrismTest, ExportsEveryEntryTheGameBinds)
+{
+    int lBound = 0;
+#define DM_COUNT(lSlot, name, szDecorated, tdResult, params) \
+    EXPECT_NE(reinterpret_cast<void*>(m_st.name), nullptr) << szDecorated; \
+    lBound += m_st.name != nullptr;
+    DM_RENDERER_EXPORTS(DM_COUNT)
+#undef DM_COUNT
+    EXPECT_EQ(lBound, k_lRendererBoundCount);
+}
+
 TEST_F(PrismTest, AdaptersListTheDirect3DCardsOnlyAtMostFour)
 {
     tdstSwDDrawMachine m;
