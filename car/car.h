@@ -59,12 +59,6 @@ constexpr uint32_t k_ulDriveBackward = 0x200;        // steering sign flips
 constexpr int32_t k_lDriverKindLocal = 0;
 constexpr int32_t k_lDriverKindOther = 2;
 
-// A point on a trajectory: its block and the point itself.
-struct tdstRouteCursor {
-    tdstRouteBlock* p_stBlock;
-    tdstRoutePoint* p_stPoint;
-};
-
 // One per participant, in racer order.
 struct tdstJoueur {
     tdstCarBehaviour* p_stCarBehaviour;
@@ -76,6 +70,7 @@ struct tdstJoueur {
     tdfn_vParticipantStep pfnPreStep;       // the AI step
     int32_t lSetupClearedWord;
     int32_t a_lRouteWords[5];           // route following and AI
+    int32_t lLateralTarget;             // the lateral target offset; the wander ramp's duration
     tdstRoutePoint* p_stLastPassedPoint;
     tdstRouteCursor stRouteCursor;
     tdstRouteCursor stProgressCursor;   // last cursor with a wheel on the ground
@@ -128,6 +123,12 @@ void fn_vEmptyPhysicsStep(tdstJoueur* p_stPlayer);
 
 // The five contact records of a car: four wheels, then the body.
 struct tdstWheelDynamics {
+    tdstVector3D stAnchorWorld;         // the hub (body contact: the body point)
+    uint8_t bContact;                   // touches the ground
+    int32_t lSteerAngle;
+    int32_t lSpinRate;
+    const int32_t* p_stTyre;            // the wheel's tyre values
+    int32_t lTyreWear;
     tdstVector3D stVelocity;
     tdstVector3D stPosition;
     int32_t lSector;
@@ -168,8 +169,21 @@ struct tdstWheelFrame {
     tdstVector3D stOffset;
 };
 
+// The physical state the opponents read and steer.
+struct tdstCarDynamics {
+    tdstWheelDynamics a_stWheel[k_lCarContacts];   // four wheels, then the body
+    uint8_t ucGear;                     // 0 neutral, 1.. forward, 8 reverse
+    tdstVector3D stPosition;
+    tdstVector3D stAxisX, stAxisY, stAxisZ;
+    tdstVector3D stVelocity;
+    int32_t lSpeed;                     // signed forward speed
+    int32_t lSteerLimit;                // 16.16 radians
+    int32_t lRating;                    // a parameter byte x 128.0
+};
+
 struct tdstCar {
     tdst3DCar* p_st3DCar;
+    tdstCarDynamics stDynamics;
     const tdstCarCatalogueEntry* p_stCatalogueEntry;   // the model's entry: its folder
     int32_t lCarIndex;
     int32_t a_lSetupWords[2];           // cleared by the display set-up

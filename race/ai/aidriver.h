@@ -1,0 +1,89 @@
+// race/ai/aidriver.h — the opponent state every participant but the local
+// human carries, the driver set-ups that make a car AI- or human-driven,
+// the hand-over of a car to the AI, the pedal rule of the AI input step and
+// the start-line throttle wander.
+#pragma once
+#include "vector3d.h"
+
+#include <cstdint>
+
+struct tdstJoueur;
+struct tdstRouteBlock;
+
+// Pedal command words of the car library (throttle amount in bits 20-31
+// with bit 0, brake amount in bits 8-19 with bit 4).
+constexpr uint32_t k_ulPedalFullBrake = 0xFFF10;
+constexpr uint32_t k_ulPedalFullThrottle = 0xFFF00001;
+constexpr uint32_t k_ulPedalCoast = 0x10;
+// A signed 16.16 pedal value (positive brake, negative throttle, 0 coast)
+// as a command word.
+constexpr uint32_t fn_ulPackPedal(int32_t v)
+{
+    return v > 0 ? ((uint32_t(v) & 0xFFF0) << 4) + 0x10
+                 : v < 0 ? ((uint32_t(-int64_t(v)) & 0xFFF0) << 16) + 1 : 0;
+}
+// Steering angles are 16.16 radians, negative to the left; lateral offsets
+// are positive to the left.
+constexpr int32_t k_lHalfPi = 102944;
+
+// ulAIFlags bits.
+constexpr uint32_t k_ulAINitro = 0x100;
+constexpr uint32_t k_ulAIHandbrakeSteps = 0x1E00;   // count in bits 9-12
+constexpr uint32_t k_ulAIHorn = 0x2000;
+
+struct tdstAIDriver {
+    int32_t lTimeStep;                  // 16.16 s, this physics step
+    int32_t lLateralHoldCount;
+    int32_t lHomeRoute;
+    int32_t bBranchDecided;
+    uint8_t ucAggressiveness;           // levels 1..12
+    uint8_t ucRearLevel;
+    uint8_t ucReactionLevel;
+    uint8_t ucBehaviour;                // bit 0 nitro, bit 1 retaliate, bit 2 coast after a hit
+    int32_t a_lCatchUpDistance[6];
+    tdstVector3D stPrevRefPos;
+    tdstVector3D stTarget;
+    tdstVector3D stRecoveryTarget;
+    tdstVector3D stRecoveryStart;
+    int32_t lRecoveryCount;
+    int32_t lShortcutPercent;
+    int32_t lWanderDelta;
+    int32_t lWanderElapsed;             // 16.16 s
+    uint16_t uwWanderBase;
+    uint8_t ucWanderState;
+    int32_t lNitroSteps;
+    int32_t bRecentlyHit;
+    int32_t lTargetSteer;
+    int32_t bDetour;
+    tdstVector3D stDetourPoint;
+    int32_t lRecoveryAttempts;
+    int32_t lHornCounter;
+    int32_t bObjectAhead;
+    uint32_t ulAIFlags;
+    // Working values of the uncalled overtake decision.
+    int32_t lOvertakeSpeed;
+};
+
+// Share of a level 1..12: 0 at 1, 1.0 at 12 (16.16).
+int32_t fn_lLevelShare(uint8_t ucLevel);
+// a - b x share(level), 64-bit, truncated toward zero.
+int32_t fn_lLessShare(int32_t a, int32_t b, uint8_t ucLevel);
+
+void fn_vInitAIDriver(tdstJoueur* p_stPlayer);
+void fn_vInitAIDriverKeepRoute(tdstJoueur* p_stPlayer);
+void fn_vInitHumanDriver(tdstJoueur* p_stPlayer);
+void fn_vGiveCarToAI(tdstJoueur* p_stPlayer);
+void fn_vCheckAILevels();
+uint32_t fn_ulAIPedalRule(tdstJoueur* p_stPlayer);
+int32_t fn_lBlockSpeedLimit(tdstJoueur* p_stPlayer, const tdstRouteBlock* p_stBlock);
+void fn_vAIThrottleWander(tdstJoueur* p_stPlayer);
+void* fn_p_vNoControl(tdstJoueur* p_stPlayer);
+// The trajectory a driver's route pick names: trajectory 0 for a pick that
+// is not a loaded main trajectory.
+int32_t fn_lRouteOfPick(int32_t lPick);
+// The opponents' difficulty of the race (0 easy, 1 medium, 2 hard).
+uint8_t fn_ucAIDifficulty();
+
+// Kept, not called by the race.
+// The reaction level moved by -2..+2 at random, within 1..12.
+int32_t fn_lAIRandomLevel(tdstJoueur* p_stPlayer);
