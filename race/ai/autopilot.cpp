@@ -125,6 +125,6 @@ void fn_vParkCarAtEnd(tdstJoueur* p_stPlayer)
     if (!p_stPlayer->p_stCar) return;
     for (int w = 0; w < 4; ++w) {
         tdstWheelDynamics& stWheel = p_stPlayer->p_stCar->stDynamics.a_stWheel[w];
-        if (stWheel.p_stTyre) stWheel.lTyreWear = stWheel.p_stTyre[2];
+        stWheel.lTyreWear = fn_lTyreBlockValue(stWheel.p_stTyre, 2, stWheel.lTyreWear);
     }
 }
