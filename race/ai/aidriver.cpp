@@ -9,6 +9,7 @@
 #include "drivers.h"
 #include "fatal.h"
 #include "grid.h"
+#include "options.h"
 #include "random.h"
 #include "routes.h"
 #include "stub_raceai.h"
@@ -137,7 +138,7 @@ int32_t fn_lRouteOfPick(int32_t lPick)
     return lRoute;
 }
 
-uint8_t fn_ucAIDifficulty() { return g_stRaceRulesStandIn.ucDifficulty; }
+uint8_t fn_ucAIDifficulty() { return g_stGameMode.ucDifficulty; }
 
 void fn_vInitAIDriver(tdstJoueur* p_stPlayer) { fn_vSetUpAI(p_stPlayer, true); }
 
@@ -179,7 +180,7 @@ void fn_vCheckAILevels()
     }
     if (Table_Joueurs.ucHumans + Table_Joueurs.ucComputers > g_lNbStartPositions) {
         fn_p_vDebugTrace("Pas assez de positions de depart sur la grille !");
-        if (!g_stRaceRulesStandIn.bNetworkRace) {
+        if (!g_stGameMode.bNetwork) {
             const int32_t lComputers = g_lNbStartPositions - Table_Joueurs.ucHumans;
             Table_Joueurs.ucComputers = uint8_t(lComputers > 0 ? lComputers : 0);
             Table_Joueurs.ucTotal = uint8_t(g_lNbStartPositions);
@@ -210,7 +211,7 @@ uint32_t fn_ulAIPedalRule(tdstJoueur* p_stPlayer)
         return 0;
     }
     if (!p_stAI) return k_ulPedalFullThrottle;
-    switch (g_stRaceRulesStandIn.ucGameMode) {
+    switch (g_stGameMode.eGameMode) {
     case GAMEMODE_ARCADE: {
         const uint8_t ucDifficulty = fn_ucAIDifficulty();
         if (ucDifficulty <= 2) {

@@ -3,6 +3,7 @@
 #include "ai_internal.h"
 #include "curves.h"
 
+#include "options.h"
 #include "routes.h"
 #include "stub_raceai.h"
 
@@ -101,7 +102,7 @@ void fn_vAIStopCheck(tdstJoueur* p_stPlayer)
 void fn_vTakeCarOutOfRace(tdstJoueur* p_stPlayer)
 {
     if (!(p_stPlayer->ulInitialFlags & k_ulParticipantRemote)) fn_vParkCarOutOfRace(p_stPlayer);
-    if (g_stRaceRulesStandIn.bNetworkRace) NetEvent_QueueAutopilot(p_stPlayer->p_stCar->lCarIndex, 0);
+    if (g_stGameMode.bNetwork) NetEvent_QueueAutopilot(p_stPlayer->p_stCar->lCarIndex, 0);
 }
 
 void fn_vParkCarOutOfRace(tdstJoueur* p_stPlayer)

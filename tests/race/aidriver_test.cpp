@@ -139,11 +139,11 @@ TEST_F(AIDriverSetUp, RaceSetUpRepairsLevelsAndCutsOpponentsToTheGrid)
     EXPECT_EQ(g_a_stPilots.a_stPilots[2].a_ucAILevels[1], 12);
     EXPECT_EQ(g_a_stPilots.a_stPilots[6].a_ucAILevels[1], 0);
     // Network race: counts stay; more humans than places: none left.
-    g_stRaceRulesStandIn.bNetworkRace = true;
+    g_stGameMode.bNetwork = true;
     Table_Joueurs.ucComputers = 7;
     fn_vCheckAILevels();
     EXPECT_EQ(Table_Joueurs.ucComputers, 7);
-    g_stRaceRulesStandIn.bNetworkRace = false;
+    g_stGameMode.bNetwork = false;
     Table_Joueurs.ucHumans = 9;
     fn_vCheckAILevels();
     EXPECT_EQ(Table_Joueurs.ucComputers, 0);
@@ -233,8 +233,8 @@ TEST_F(PedalRule, NitroPointsByDifficultyAndInChampionships)
         {GAMEMODE_CHAMPIONSHIP, 1, 0x1020, k_ulAINitro, false}, {GAMEMODE_TIMEATTACK, 1, 0x1000, 0, false},
     };
     for (const auto& c : a_stCases) {
-        g_stRaceRulesStandIn.ucGameMode = c.ucMode;
-        g_stRaceRulesStandIn.ucDifficulty = c.ucDifficulty;
+        g_stGameMode.eGameMode = c.ucMode;
+        g_stGameMode.ucDifficulty = c.ucDifficulty;
         tdstJoueur& J = Opponent(70, 0, 0, c.uwFlags);
         J.p_stAIDriver->ulAIFlags = c.ulBefore;
         EXPECT_EQ(fn_ulAIPedalRule(&J), 0xFFF00001u);
@@ -242,8 +242,8 @@ TEST_F(PedalRule, NitroPointsByDifficultyAndInChampionships)
             << "mode " << int(c.ucMode) << " difficulty " << int(c.ucDifficulty) << " flags " << c.uwFlags;
     }
     // No point under the cursor: off.
-    g_stRaceRulesStandIn.ucGameMode = GAMEMODE_ARCADE;
-    g_stRaceRulesStandIn.ucDifficulty = 1;
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    g_stGameMode.ucDifficulty = 1;
     tdstJoueur& J = Opponent(70, 0);
     J.stRouteCursor = {};
     J.p_stAIDriver->ulAIFlags = k_ulAINitro;

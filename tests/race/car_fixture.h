@@ -7,6 +7,7 @@
 #include "aidriver.h"
 #include "car.h"
 #include "drivers.h"
+#include "options.h"
 #include "route_fixture.h"
 #include "stub_raceai.h"
 
@@ -96,6 +97,7 @@ public:
         g_a_stPilots = tdstPilotTable{};
         Table_Joueurs = tdstRacerTable{};
         g_stRaceRulesStandIn = tdstRaceRulesStandIn{};
+        g_stGameMode = tdstGameMode{};
         g_lRaceClock = 0;
         for (int32_t& l : g_a_bShortcutOpen) l = 0;
         for (int i = 0; i < k_lMaxPilots; ++i) {

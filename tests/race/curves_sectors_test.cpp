@@ -126,8 +126,10 @@ protected:
         for (int32_t i = 0; i < g_lNbSteerSectors; ++i) {
             EXPECT_LE(g_a_stSteerSectors[i].lLow, g_a_stSteerSectors[i].lHigh) << i;
             // Merged neighbours overlap; bounds still rise.
-            if (i > 0) EXPECT_LE(g_a_stSteerSectors[i - 1].lLow, g_a_stSteerSectors[i].lLow) << i;
-            if (i > 0) EXPECT_LE(g_a_stSteerSectors[i - 1].lHigh, g_a_stSteerSectors[i].lHigh) << i;
+            if (i > 0) {
+                EXPECT_LE(g_a_stSteerSectors[i - 1].lLow, g_a_stSteerSectors[i].lLow) << i;
+                EXPECT_LE(g_a_stSteerSectors[i - 1].lHigh, g_a_stSteerSectors[i].lHigh) << i;
+            }
         }
     }
     tdstCarDynamics m_stDynamics;
@@ -220,7 +222,9 @@ TEST_F(SteerSectors, RandomOperationsKeepTheListOrderedAndWithinFifty)
             ASSERT_LE(g_lNbSteerSectors, k_lMaxSteerSectors);
             for (int32_t i = 0; i < g_lNbSteerSectors; ++i) {
                 ASSERT_LT(g_a_stSteerSectors[i].lLow, g_a_stSteerSectors[i].lHigh) << i;
-                if (i > 0) ASSERT_LE(g_a_stSteerSectors[i - 1].lHigh, g_a_stSteerSectors[i].lLow) << i;
+                if (i > 0) {
+                    ASSERT_LE(g_a_stSteerSectors[i - 1].lHigh, g_a_stSteerSectors[i].lLow) << i;
+                }
             }
         }
         // The choice merges last: equal neighbours overlap, bounds still rise.

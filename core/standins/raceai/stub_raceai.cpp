@@ -125,4 +125,9 @@ int32_t fn_lTyreBlockValue(const tdstWheelParameters* p_stTyre, int32_t i, int32
 {
     return p_stTyre ? reinterpret_cast<const int32_t*>(p_stTyre)[i] : lDefault;
 }
-int32_t fn_lSectorObstacles(int32_t, tdstObstacleSphere*, int32_t) { return 0; }
+int32_t fn_lSectorObstacles(int32_t, tdstObstacleSphere* a_stOut, int32_t lMax)
+{
+    int32_t n = 0;
+    for (; n < g_stRaceRulesStandIn.lNbObstacles && n < 4 && n < lMax; ++n) a_stOut[n] = g_stRaceRulesStandIn.a_stObstacles[n];
+    return n;
+}

@@ -9,16 +9,17 @@ struct tdstJoueur;
 struct tdstRouteCursor;
 struct tdstVector3D;
 
-// The race's game mode bytes: mode (0 single race, 1 time attack, 3
-// championship), opponents' difficulty (0..2), network race; the start
-// sequence's state; the race clock (16.16 s).
-constexpr uint8_t GAMEMODE_ARCADE = 0, GAMEMODE_TIMEATTACK = 1, GAMEMODE_CHAMPIONSHIP = 3;
+// The start sequence's state (0 when none runs), the racers taken out of
+// the ranking, the obstacle spheres of the animated objects; the race clock
+// (16.16 s).
+struct tdstObstacleSphere {
+    int32_t x, y, z, lRadius;
+};
 struct tdstRaceRulesStandIn {
-    uint8_t ucGameMode;
-    uint8_t ucDifficulty;
-    bool bNetworkRace;
-    int32_t lStartSequenceState;        // 0 when no start sequence runs
+    int32_t lStartSequenceState;
     int32_t a_lRacersOut[22];           // times each racer was taken out of the ranking
+    int32_t lNbObstacles;
+    tdstObstacleSphere a_stObstacles[4];
 };
 extern tdstRaceRulesStandIn g_stRaceRulesStandIn;
 extern int32_t g_lRaceClock;
@@ -57,8 +58,5 @@ int32_t fn_lTyreBlockValue(const tdstWheelParameters* p_stTyre, int32_t i, int32
 // The car's damage reset.
 void fn_vResetCarDamage(tdstJoueur* p_stPlayer);
 // Obstacle spheres of the animated objects of a sector (centre, radius):
-// none yet.
-struct tdstObstacleSphere {
-    int32_t x, y, z, lRadius;
-};
+// those of the stand-in record, in every sector.
 int32_t fn_lSectorObstacles(int32_t lSector, tdstObstacleSphere* a_stOut, int32_t lMax);
