@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class AIDriving : public ::testing::Test {
@@ -292,6 +294,85 @@ TEST_F(AIDriving, AnOpponentFollowsItsLineAtSpeed)
     }
     EXPECT_LT(dMaxOffset, 1.0);
     EXPECT_GT(P.p_stCar->stDynamics.stPosition.x, 150 * k_lFix);
+}
+
+TEST_F(AIDriving, AnObstacleOnTheRouteAheadIsPassedOnTheFarSide)
+{
+    const struct {
+        double x, y, z, r;
+        bool bCounted;
+        double dDetourY;
+    } a_stCases[] = {
+        {120, 1, 0, 3, true, -2},      // centre left of the car: passed on the right
+        {120, -1, 0, 3, true, 2},
+        {120, 1, 7, 3, false, 0},      // 7.0 above its route point
+        {120, 6, 0, 3, false, 0},      // the route point is 6.0 from its centre, outside the radius
+        {300, 0, 0, 3, false, 0},      // more than 50 index units ahead
+        {60, 0, 0, 3, false, 0},       // behind the cursor
+        {120, 1, 0, 0, false, 0},      // no radius
+    };
+    for (const auto& c : a_stCases) {
+        tdstJoueur& P = OnMain(0, 20, 0, 20);
+        g_stRaceRulesStandIn.lNbObstacles = 1;
+        g_stRaceRulesStandIn.a_stObstacles[0] = {AICars::Fix(c.x), AICars::Fix(c.y), AICars::Fix(c.z), AICars::Fix(c.r)};
+        // The near search runs from the cursor's block: start it at the obstacle's.
+        fn_vAIObjectDetour(&P);
+        if (c.x > 100 && c.x < 200) {
+            P.stRouteCursor = {&m_p_stMain->p_stBlocks[7], &m_p_stMain->p_stPoints[28]};
+            fn_vAIObjectDetour(&P);
+        }
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z));
+        EXPECT_EQ(P.p_stAIDriver->bObjectAhead, c.bCounted);
+        EXPECT_EQ(P.p_stAIDriver->bDetour, c.bCounted);
+        if (c.bCounted) {
+            EXPECT_EQ(P.p_stAIDriver->stDetourPoint.y, AICars::Fix(c.dDetourY));
+            EXPECT_EQ(P.p_stAIDriver->lLateralHoldCount, 0);
+        }
+    }
+    g_stRaceRulesStandIn.lNbObstacles = 0;
+}
+
+TEST_F(AIDriving, TheRoutinesTheRaceDoesNotCall)
+{
+    tdstJoueur& P = OnMain(0, 20, 0, 20);
+    tdstJoueur& Q = OnMain(1, 24, 0, 10);
+    AICars::Neighbours(P, 0, Q, 1);
+    // Near the road: faster than 2.0 and within 2.0 beyond the edge on its side.
+    P.lLateralOffset = k_lFix, P.lRoomLeft = -k_lFix;
+    EXPECT_TRUE(fn_bNearRoad(&P));
+    P.lRoomLeft = -3 * k_lFix;
+    EXPECT_FALSE(fn_bNearRoad(&P));
+    P.lRoomLeft = k_lFix;
+    EXPECT_FALSE(fn_bNearRoad(&P));
+    // The near car ahead is marked with its speed.
+    Determine_Cone_Visibilite(&P);
+    EXPECT_EQ(fn_p_stAIMarkOvertake(&P), &Q);
+    EXPECT_EQ(P.p_stAIDriver->lOvertakeSpeed, 10 * k_lFix);
+    // The sector the car is seen under is penalised.
+    tdstCarDynamics& D = P.p_stCar->stDynamics;
+    fn_vResetSteerSectors(&D, false);
+    fn_vAIBlockObstacleSector(&P, &g_a_stConeEntries[0]);
+    EXPECT_EQ(fn_lCountWeightedSectors(), 1);
+    // The traffic pass without the cars behind still weighs a side.
+    fn_vResetSteerSectors(&D, false);
+    int32_t lCommand = 0;
+    fn_vAITrafficPassOld(&P, &lCommand);
+    EXPECT_GT(fn_lCountWeightedSectors(), 0);
+    // Who reaches the midpoint of the two targets first (120.0).
+    P.p_stAIDriver->stTarget = {AICars::Fix(120), 0, 0};
+    Q.p_stAIDriver->stTarget = {AICars::Fix(120), 0, 0};
+    EXPECT_TRUE(fn_bAIArrivesFirst(&P, &Q));    // 40.0 at 20.0 against 24.0 at 10.0
+    Q.p_stCar->stDynamics.lSpeed = 30 * k_lFix;
+    EXPECT_FALSE(fn_bAIArrivesFirst(&P, &Q));   // against 24.0 at 30.0
+    AICars::Place(Q, 60, 0, 1, 0, 10);
+    EXPECT_TRUE(fn_bAIArrivesFirst(&P, &Q));
+    // The aim point eight points ahead and the room there.
+    tdstVector3D st{};
+    int32_t lLeft = 0, lRight = 0;
+    fn_vAIAimOffsetOld(&P, &st, &lLeft, &lRight);
+    EXPECT_EQ(st, m_p_stMain->p_stPoints[28].stPosition);
+    EXPECT_EQ(lLeft, 4 * k_lFix);
+    EXPECT_EQ(lRight, 4 * k_lFix);
 }
 
 TEST(AIGeometry, BearingAnglesFoldIntoHalfTurns)

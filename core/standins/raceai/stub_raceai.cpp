@@ -2,6 +2,7 @@
 // subsystems not built yet (see the header).
 #include "stub_raceai.h"
 
+#include "aidriver.h"
 #include "car.h"
 #include "routes.h"
 #include "vector3d.h"
@@ -32,9 +33,10 @@ void fn_vRacerOut(int32_t lCarIndex)
     if (lCarIndex >= 0 && lCarIndex < 22) ++g_stRaceRulesStandIn.a_lRacersOut[lCarIndex];
 }
 
-bool fn_bStepCursorForward(tdstJoueur*, tdstRouteCursor* p_stCursor, const tdstVector3D& stPosition)
+bool fn_bStepCursorForward(tdstJoueur* p_stPlayer, tdstRouteCursor* p_stCursor, const tdstVector3D& stPosition)
 {
     if (!g_bRoutesLoaded || !p_stCursor->p_stPoint) return false;
+    const tdstRouteBlock* p_stOldBlock = p_stCursor->p_stBlock;
     bool bMoved = false;
     for (int i = 0; i < 64; ++i) {
         tdstRouteCursor stNext = *p_stCursor;
@@ -45,6 +47,9 @@ bool fn_bStepCursorForward(tdstJoueur*, tdstRouteCursor* p_stCursor, const tdstV
         *p_stCursor = stNext;
         bMoved = true;
     }
+    // Another block: the shortcut draw is made again at its branch point.
+    if (p_stCursor->p_stBlock != p_stOldBlock && p_stPlayer && p_stPlayer->p_stAIDriver)
+        p_stPlayer->p_stAIDriver->bBranchDecided = 0;
     return bMoved;
 }
 
