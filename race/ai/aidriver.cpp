@@ -14,6 +14,7 @@
 #include "routes.h"
 #include "stub_raceai.h"
 
+#include <cstdio>
 #include <cstring>
 
 tdstJoueur* g_p_stAIPlayer = nullptr;
@@ -273,4 +274,94 @@ int32_t fn_lAIRandomLevel(tdstJoueur* p_stPlayer)
     const tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
     const int32_t lLevel = (p_stAI ? p_stAI->ucReactionLevel : 6) + fn_lRand() % 5 - 2;
     return lLevel < 1 ? 1 : lLevel > 12 ? 12 : lLevel;
+}
+
+bool g_bAICatchUp = true;
+
+void fn_vAIOvertakeDecision(tdstJoueur* p_stPlayer, tdstJoueur* p_stOther)
+{
+    tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
+    if (!p_stAI || !p_stOther->p_stCar) return;
+    const tdstCarDynamics& a = fn_stAICarDynamics(p_stPlayer);
+    const tdstCarDynamics& b = fn_stAICarDynamics(p_stOther);
+    const int32_t lAhead = fn_lDotProduct(a.stAxisX, fn_stAISub(b.stPosition, a.stPosition));
+    p_stAI->lOvertakeSpeed = 0;
+    if (lAhead <= 0 || lAhead >= 300 * k_lAIOne) return;
+    const int32_t vA = fn_lAICurveSpeed(a.lSpeed, a.lRating, g_lCurveGripWeight);
+    const int32_t vB = fn_lAICurveSpeed(b.lSpeed, b.lRating, g_lCurveGripWeight);
+    const int32_t lBrake = fn_lAIBrakeCurveLevel(p_stPlayer, a.lSpeed, a.lRating, g_lCurveGripWeight);
+    if (vA > vB && lBrake < lAhead) p_stAI->lOvertakeSpeed = vA;
+}
+
+void fn_vAIStartThrottleRamp(tdstJoueur* p_stPlayer, uint16_t uwLevel, int32_t lDuration)
+{
+    tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
+    if (!p_stAI) return;
+    p_stAI->lWanderElapsed = 0;
+    p_stAI->uwWanderBase = uint16_t((p_stPlayer->ulActiveActions >> 16) & 0xFFF0);
+    p_stPlayer->lLateralTarget = lDuration;
+    p_stAI->lWanderDelta = int32_t(uwLevel) - p_stAI->uwWanderBase;
+}
+
+uint32_t fn_ulAIShapeLowGear(tdstJoueur* p_stPlayer, uint32_t ulActions)
+{
+    const uint8_t ucGear = fn_stAICarDynamics(p_stPlayer).ucGear;
+    if (!(ulActions & 1) || ucGear < 1 || ucGear > 2) return ulActions;
+    const uint32_t ulAmount = (ulActions >> 20) >> 1;
+    return (ulActions & 0xFFFFF) | (ulAmount << 20);
+}
+
+uint32_t fn_ulAIShapeAlignment(tdstJoueur* p_stPlayer, uint32_t ulActions)
+{
+    if (!(ulActions & 1)) return ulActions;
+    const int32_t a = p_stPlayer->lRouteAlignment < 0 ? 0 : p_stPlayer->lRouteAlignment > k_lAIOne ? k_lAIOne : p_stPlayer->lRouteAlignment;
+    const uint32_t ulAmount = uint32_t((uint64_t(ulActions >> 20) * uint32_t(a)) >> 16);
+    return ulAmount ? (ulActions & 0xFFFFF) | (ulAmount << 20) : ulActions & 0xFFFFE;
+}
+
+void fn_vAIDebugOverlay(tdstJoueur* p_stPlayer, tdfn_vDebugText pfnText, bool bHandOver, bool bSwitchCatchUp)
+{
+    if (bHandOver) fn_vGiveCarToAI(p_stPlayer);
+    if (bSwitchCatchUp) g_bAICatchUp = !g_bAICatchUp;
+    const tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
+    if (!p_stAI || !pfnText) return;
+    const int32_t lPoint = fn_lRoutePointIndex(p_stPlayer->lRouteIndex, p_stPlayer->stRouteCursor.p_stPoint);
+    int32_t y = 100;
+    char sz[64];
+    const auto fn_vLine = [&](const char* szText) {
+        pfnText("typo018", 450, y, szText);
+        y += 12;
+    };
+    std::snprintf(sz, sizeof sz, "RS%X--EDI-%d", p_stPlayer->ulDriveFlags, p_stPlayer->lRouteIndex);
+    fn_vLine(sz);
+    std::snprintf(sz, sizeof sz, "PREPLEVEL:%d", p_stAI->ucAggressiveness);
+    fn_vLine(sz);
+    std::snprintf(sz, sizeof sz, "WHEELLEVEL:%d", p_stAI->ucReactionLevel);
+    fn_vLine(sz);
+    std::snprintf(sz, sizeof sz, "GPDIST-%d", p_stPlayer->lLateralOffset >> 16);
+    fn_vLine(sz);
+    std::snprintf(sz, sizeof sz, "GPDIST0:%d", lPoint);
+    fn_vLine(sz);
+    if (p_stPlayer->ulDriveFlags & 0x402) fn_vLine("MANOEUVRE");
+    fn_vLine(g_bAICatchUp ? "RATTRAPAGE_ON" : "RATTRAPAGE_OFF");
+    std::snprintf(sz, sizeof sz, p_stPlayer->a_ucRoadFlags[k_iOnRoad] ? "GOODGP%d" : "GP%d", p_stAI->lHomeRoute);
+    fn_vLine(sz);
+    std::snprintf(sz, sizeof sz, "AGRESS%d", p_stAI->ucAggressiveness);
+    fn_vLine(sz);
+    if (p_stAI->lNitroSteps > 0 || (p_stAI->ulAIFlags & k_ulAINitro)) fn_vLine("TURBO");
+    if (p_stAI->ulAIFlags & k_ulAIHandbrakeSteps) fn_vLine("FREIN-A-MAIN");
+    std::snprintf(sz, sizeof sz, "DELTA_T%d", p_stAI->lTimeStep);
+    fn_vLine(sz);
+    if (p_stAI->bObjectAhead) fn_vLine("ANIM");
+    if (p_stAI->bDetour) fn_vLine("TARGET");
+    // The traffic sides, in the second column.
+    int32_t x = 500;
+    for (const tdstConeEntry* E = g_a_stConeEntries; E->p_stPlayer; ++E) {
+        const char* szSide = (E->ulFlags & k_ucConeAhead)    ? "FRONT-"
+                             : (E->ulFlags & k_ucConeBehind) ? "BEHIND-"
+                             : (E->ulFlags & k_ucConeLeft)   ? "LEFT-"
+                                                             : "RIGHT-";
+        pfnText("typo018", x, 100, szSide);
+        x += 50;
+    }
 }

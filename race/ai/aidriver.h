@@ -87,3 +87,19 @@ uint8_t fn_ucAIDifficulty();
 // Kept, not called by the race.
 // The reaction level moved by -2..+2 at random, within 1..12.
 int32_t fn_lAIRandomLevel(tdstJoueur* p_stPlayer);
+// For a car less than 300.0 ahead: P's overtake speed (its curve speed when
+// above the other's and its braking distance fits in the gap), else 0.
+void fn_vAIOvertakeDecision(tdstJoueur* p_stPlayer, tdstJoueur* p_stOther);
+// A wander ramp toward a throttle level over a duration (16.16 s).
+void fn_vAIStartThrottleRamp(tdstJoueur* p_stPlayer, uint16_t uwLevel, int32_t lDuration);
+// Throttle of an action word halved in first and second gear.
+uint32_t fn_ulAIShapeLowGear(tdstJoueur* p_stPlayer, uint32_t ulActions);
+// Throttle of an action word scaled by the route alignment (none backward).
+uint32_t fn_ulAIShapeAlignment(tdstJoueur* p_stPlayer, uint32_t ulActions);
+// The catch-up scaling switch the overlay toggles.
+extern bool g_bAICatchUp;
+// Debug overlay of a car's driving state, a line per text, in the font
+// "typo018" at x 450 (labels) and 500; bHandOver gives the car to the AI,
+// bSwitchCatchUp toggles the catch-up scaling.
+using tdfn_vDebugText = void (*)(const char* szFont, int32_t x, int32_t y, const char* szText);
+void fn_vAIDebugOverlay(tdstJoueur* p_stPlayer, tdfn_vDebugText pfnText, bool bHandOver, bool bSwitchCatchUp);

@@ -3,6 +3,7 @@
 #include "car_fixture.h"
 #include "grid.h"
 #include "random.h"
+#include "sectors.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,67 @@ TEST_F(AIDriverSetUp, RandomLevelStaysWithinOneToTwelve)
             EXPECT_LE(l, std::min(12, ucLevel + 2));
         }
     }
+}
+
+TEST_F(AIDriverSetUp, TheDriverRoutinesTheRaceDoesNotCall)
+{
+    tdstJoueur& P = m_stCars.Car(0, 0, 0, 1, 0, 30);
+    tdstJoueur& Q = m_stCars.Car(1, 50, 0, 1, 0, 20);
+    // Empty curves: no overtake speed.
+    fn_vAIOvertakeDecision(&P, &Q);
+    EXPECT_EQ(P.p_stAIDriver->lOvertakeSpeed, 0);
+    // A ramp toward a level from the current throttle.
+    P.ulActiveActions = 0x40000001;
+    fn_vAIStartThrottleRamp(&P, 0x8000, k_lFix);
+    EXPECT_EQ(P.p_stAIDriver->uwWanderBase, 0x4000);
+    EXPECT_EQ(P.p_stAIDriver->lWanderDelta, 0x4000);
+    EXPECT_EQ(P.lLateralTarget, k_lFix);
+    // Throttle halved in the low gears, scaled by the alignment.
+    const struct {
+        uint8_t ucGear;
+        uint32_t ulIn, ulOut;
+    } a_stGears[] = {{1, 0xFFF00001, 0x7FF00001}, {2, 0x80000001, 0x40000001}, {3, 0xFFF00001, 0xFFF00001},
+                     {1, 0xFFF10, 0xFFF10}};
+    for (const auto& c : a_stGears) {
+        P.p_stCar->stDynamics.ucGear = c.ucGear;
+        EXPECT_EQ(fn_ulAIShapeLowGear(&P, c.ulIn), c.ulOut) << int(c.ucGear);
+    }
+    P.lRouteAlignment = k_lFix / 2;
+    EXPECT_EQ(fn_ulAIShapeAlignment(&P, 0x80000001), 0x40000001u);
+    P.lRouteAlignment = -k_lFix;
+    EXPECT_EQ(fn_ulAIShapeAlignment(&P, 0x80000001), 0u);
+    EXPECT_EQ(fn_ulAIShapeAlignment(&P, 0xFFF10), 0xFFF10u);
+}
+
+std::vector<std::string> g_a_szOverlay;
+void fn_vCollectText(const char* szFont, int32_t x, int32_t, const char* szText)
+{
+    g_a_szOverlay.push_back(std::string(szFont) + "@" + std::to_string(x) + ":" + szText);
+}
+
+TEST_F(AIDriverSetUp, TheDebugOverlayShowsTheDrivingStateAndCanHandOver)
+{
+    tdstJoueur& P = m_stCars.Car(0, 0, 0);
+    P.stRouteCursor = {&g_a_stRoutes[0].p_stBlocks[1], g_a_stRoutes[0].p_stBlocks[1].p_stFirst + 2};
+    P.ulDriveFlags = 0x402;
+    P.p_stAIDriver->ulAIFlags = k_ulAINitro;
+    P.p_stAIDriver->ucAggressiveness = 9;
+    g_a_stConeEntries[0] = {&g_a_stJoueurs[1], k_ucConeBehind, 0, {}, 0, 0};
+    g_a_stConeEntries[1] = tdstConeEntry{};
+    g_a_szOverlay.clear();
+    const bool bCatchUp = g_bAICatchUp;
+    fn_vAIDebugOverlay(&P, fn_vCollectText, false, true);
+    EXPECT_NE(g_bAICatchUp, bCatchUp);
+    const std::vector<std::string> a_szExpected = {
+        "typo018@450:RS402--EDI-0", "typo018@450:PREPLEVEL:9", "typo018@450:WHEELLEVEL:6", "typo018@450:GPDIST-0",
+        "typo018@450:GPDIST0:6",    "typo018@450:MANOEUVRE",   std::string("typo018@450:") + (bCatchUp ? "RATTRAPAGE_OFF" : "RATTRAPAGE_ON"),
+        "typo018@450:GP0",          "typo018@450:AGRESS9",     "typo018@450:TURBO", "typo018@450:DELTA_T0",
+        "typo018@500:BEHIND-",
+    };
+    EXPECT_EQ(g_a_szOverlay, a_szExpected);
+    g_bAICatchUp = bCatchUp;
+    fn_vAIDebugOverlay(&P, nullptr, true, false);
+    EXPECT_EQ(P.p_stAIDriver->lShortcutPercent, 100);
 }
 
 } // namespace
