@@ -121,22 +121,26 @@ bool fn_bSetRouteCursor(tdstRouteCursor* p_stCursor, int32_t lRoute, int32_t lBl
     return true;
 }
 
+namespace {
+
+// Index of an element within an array of n, -1 outside it.
+template <class T> int32_t fn_lIndexIn(const T* p, const T* a, int32_t n)
+{
+    return a && p && p >= a && p < a + n ? int32_t(p - a) : -1;
+}
+
+} // namespace
+
 int32_t fn_lRoutePointIndex(int32_t lRoute, const tdstRoutePoint* p_stPoint)
 {
-    if (lRoute < 0 || lRoute >= k_lMaxRoutes || !p_stPoint) return -1;
-    const tdstRoute& stRoute = g_a_stRoutes[lRoute];
-    if (!stRoute.p_stPoints || p_stPoint < stRoute.p_stPoints || p_stPoint >= stRoute.p_stPoints + stRoute.lNbPoints)
-        return -1;
-    return int32_t(p_stPoint - stRoute.p_stPoints);
+    if (lRoute < 0 || lRoute >= k_lMaxRoutes) return -1;
+    return fn_lIndexIn(p_stPoint, g_a_stRoutes[lRoute].p_stPoints, g_a_stRoutes[lRoute].lNbPoints);
 }
 
 int32_t fn_lRouteBlockIndex(int32_t lRoute, const tdstRouteBlock* p_stBlock)
 {
-    if (lRoute < 0 || lRoute >= k_lMaxRoutes || !p_stBlock) return -1;
-    const tdstRoute& stRoute = g_a_stRoutes[lRoute];
-    if (!stRoute.p_stBlocks || p_stBlock < stRoute.p_stBlocks || p_stBlock >= stRoute.p_stBlocks + stRoute.lNbBlocks)
-        return -1;
-    return int32_t(p_stBlock - stRoute.p_stBlocks);
+    if (lRoute < 0 || lRoute >= k_lMaxRoutes) return -1;
+    return fn_lIndexIn(p_stBlock, g_a_stRoutes[lRoute].p_stBlocks, g_a_stRoutes[lRoute].lNbBlocks);
 }
 
 namespace {
@@ -191,13 +195,13 @@ bool fn_bShortcutLoaded(int32_t lShortcut)
            g_a_stRoutes[lShortcut].lNbPoints > 0 && g_a_stRoutes[lShortcut].lNbBlocks > 0;
 }
 
+} // namespace
+
 int32_t fn_lWrappedIndexDistance(int32_t a, int32_t b, int32_t lLength)
 {
     const int32_t d = std::abs(a - b);
     return lLength > 0 && lLength - d < d ? lLength - d : d;
 }
-
-} // namespace
 
 void fn_vCalculateShortcutBranchPoints(int32_t lShortcut, tdstShortcutBranch a_stBranches[k_lMaxMainRoutes])
 {

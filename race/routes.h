@@ -117,6 +117,11 @@ int32_t fn_lRoutePointIndex(int32_t lRoute, const tdstRoutePoint* p_stPoint);
 // Index of a block within its trajectory's block array (-1 otherwise).
 int32_t fn_lRouteBlockIndex(int32_t lRoute, const tdstRouteBlock* p_stBlock);
 
+// Distance between two distance indices around a trajectory of that
+// length: the smaller of |a - b| and length - |a - b| (|a - b| without a
+// length).
+int32_t fn_lWrappedIndexDistance(int32_t a, int32_t b, int32_t lLength);
+
 // Track-tool routines the race does not run.
 // Where a shortcut leaves and rejoins each loaded main trajectory: the
 // nearest point (max(|dx|, |dy|)) behind its first point and the nearest

@@ -173,12 +173,6 @@ int32_t fn_lEdgeAngle(const tdstCarDynamics& stDynamics, const tdstVector3D& stB
 
 } // namespace
 
-int32_t fn_lWrappedIndexDistance(int32_t a, int32_t b, int32_t lLength)
-{
-    const int32_t d = a > b ? a - b : b - a;
-    return lLength > 0 && lLength - d < d ? lLength - d : d;
-}
-
 void fn_vAIDriverStep(tdstJoueur* p_stPlayer)
 {
     if (!g_bRoutesLoaded || !p_stPlayer->p_stCar) return;

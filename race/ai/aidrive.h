@@ -31,8 +31,6 @@ void fn_vAIHoldForTraffic(tdstJoueur* p_stPlayer, int32_t lAlignment, int32_t* p
 void fn_vAIEdgeSectors(tdstJoueur* p_stPlayer);
 void fn_vAIEdgeSteerLimits(tdstJoueur* p_stPlayer, const tdstRouteCursor* p_stCursor, int32_t lPoints);
 void fn_vAIAfterHit(tdstJoueur* p_stPlayer);
-// Distance between two distance indices around a trajectory of that length.
-int32_t fn_lWrappedIndexDistance(int32_t a, int32_t b, int32_t lLength);
 
 // Kept, not called by the race.
 // A car faster than 2.0 within two units beyond the road edge on its side.
