@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -373,6 +374,48 @@ TEST_F(AIDriving, TheRoutinesTheRaceDoesNotCall)
     EXPECT_EQ(st, m_p_stMain->p_stPoints[28].stPosition);
     EXPECT_EQ(lLeft, 4 * k_lFix);
     EXPECT_EQ(lRight, 4 * k_lFix);
+}
+
+TEST_F(AIDriving, SevenOpponentsDriveTheSameRaceTwiceFromAReset)
+{
+    std::vector<uint8_t> a_a_ucRuns[2];
+    for (auto& a_uc : a_a_ucRuns) {
+        AICars::Clear();
+        fn_vSRand(99);
+        g_a_bShortcutOpen[20] = 1;
+        for (int32_t i = 0; i < 7; ++i) {
+            tdstJoueur& J = OnMain(i, 2 + (i / 2) * 2, i % 2 ? -2.0 : 2.0, 0);
+            J.p_stAIDriver->lShortcutPercent = 50;
+            J.p_stAIDriver->ucAggressiveness = uint8_t(2 + i);
+        }
+        for (int iStep = 0; iStep < 300; ++iStep) {
+            g_lRaceClock += 2184;
+            for (int32_t i = 0; i < 7; ++i) {
+                g_a_stJoueurs[i].ulNeighbourMask = 0;
+                for (int32_t j = 0; j < 7; ++j)
+                    if (j != i) AICars::Neighbours(g_a_stJoueurs[i], i, g_a_stJoueurs[j], j);
+            }
+            for (int32_t i = 0; i < 7; ++i) fn_vAIDriverStep(&g_a_stJoueurs[i]);
+            for (int32_t i = 0; i < 7; ++i) {
+                tdstJoueur& J = g_a_stJoueurs[i];
+                uint32_t ulCommand = 0;
+                const int32_t lSteer = fn_lAIDrive(&J, &ulCommand);
+                AICars::Move(J, lSteer, ulCommand ? ulCommand : fn_ulAIPedalRule(&J), 1.0 / 30, 25);
+            }
+        }
+        for (int32_t i = 0; i < 7; ++i) {
+            const tdstJoueur& J = g_a_stJoueurs[i];
+            const auto fn_vAdd = [&](const void* p, size_t n) {
+                a_uc.insert(a_uc.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+            };
+            fn_vAdd(&J.p_stCar->stDynamics.stPosition, sizeof(tdstVector3D));
+            fn_vAdd(&J.lRouteIndex, sizeof J.lRouteIndex);
+            fn_vAdd(&J.stRouteCursor, sizeof J.stRouteCursor);
+            fn_vAdd(J.p_stAIDriver, sizeof(tdstAIDriver));
+            EXPECT_GT(J.p_stCar->stDynamics.stPosition.x, 100 * k_lFix) << i;
+        }
+    }
+    EXPECT_EQ(a_a_ucRuns[0], a_a_ucRuns[1]);
 }
 
 TEST(AIGeometry, BearingAnglesFoldIntoHalfTurns)
