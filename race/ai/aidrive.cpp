@@ -347,6 +347,8 @@ void fn_vAIObjectDetour(tdstJoueur* p_stPlayer)
 
 int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulCommand)
 {
+    *p_ulCommand = 0;
+    if (!p_stPlayer->p_stCar) return 0;
     tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
     tdstCarDynamics& st = fn_stAICarDynamics(p_stPlayer);
     g_p_stAIPlayer = p_stPlayer;
@@ -412,6 +414,7 @@ void fn_vAITrafficPass(tdstJoueur* p_stPlayer, int32_t* p_lCommand)
 void fn_vAIAvoidSideCar(tdstJoueur* p_stPlayer, const tdstConeEntry* E, int32_t*)
 {
     tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
+    if (!p_stAI) return;
     if (E->lForward < -10 * k_lAIOne) {
         fn_vAIWatchCarBehind(p_stPlayer, E);
         return;
@@ -447,6 +450,7 @@ void fn_vAIAvoidSideCar(tdstJoueur* p_stPlayer, const tdstConeEntry* E, int32_t*
 void fn_vAIWatchCarBehind(tdstJoueur* p_stPlayer, const tdstConeEntry* E)
 {
     tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
+    if (!p_stAI) return;
     const tdstCarDynamics& stOwn = fn_stAICarDynamics(p_stPlayer);
     const tdstCarDynamics& stOther = fn_stAICarDynamics(E->p_stPlayer);
     if (stOwn.lSpeed > stOther.lSpeed) return;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -65,6 +66,45 @@ public:
         stRoute.p_stBlocks = st.a_stBlocks.data();
         stRoute.p_stPoints = st.a_stPoints.data();
         stRoute.lNbPoints = lPoints;
+        if (lRoute < k_lFirstShortcut) {
+            g_bRoutesLoaded = true;
+            g_lNbMainRoutes = std::max(g_lNbMainRoutes, lRoute + 1);
+        } else {
+            g_lNbShortcuts = std::max(g_lNbShortcuts, lRoute - k_lFirstShortcut + 1);
+        }
+        if (lRoute == 0) fn_vBuildRouteFirstPoints();
+        return stRoute;
+    }
+    // A trajectory of the data set tools' form, as the loader would keep it
+    // (points, blocks with their links and kinds; no branches).
+    template <class Spec> tdstRoute& FromSpec(int32_t lRoute, const Spec& stSpec)
+    {
+        tdstTestRoute& st = m_a_stRoutes.emplace_back();
+        for (const auto& a_uc : stSpec.a_a_ucPoints) {
+            tdstRoutePoint p;
+            std::memcpy(&p, a_uc.data(), sizeof p);
+            st.a_stPoints.push_back(p);
+        }
+        st.a_stBlocks.resize(stSpec.a_stBlocks.size());
+        for (size_t b = 0; b < stSpec.a_stBlocks.size(); ++b) {
+            const auto& stIn = stSpec.a_stBlocks[b];
+            tdstRouteBlock& stBlock = st.a_stBlocks[b];
+            stBlock = tdstRouteBlock{};
+            stBlock.ucNbPoints = stIn.ucNbPoints;
+            stBlock.ucKind = uint8_t((stIn.ucClass & 3) << 1 | (stIn.ucB & 3) << 3 | (stIn.ucC & 3) << 5);
+            stBlock.p_stFirst = &st.a_stPoints[size_t(stIn.lFirst)];
+            stBlock.p_stLast = stBlock.p_stFirst + stIn.ucNbPoints - 1;
+            stBlock.p_stNext = stIn.lNext >= 0 ? &st.a_stBlocks[size_t(stIn.lNext)] : nullptr;
+            stBlock.p_stPrevious = stIn.lPrevious >= 0 ? &st.a_stBlocks[size_t(stIn.lPrevious)] : nullptr;
+            stBlock.lBend = stIn.lBend;
+            stBlock.lSpeedLimit = stIn.lSpeedLimit;
+        }
+        tdstRoute& stRoute = g_a_stRoutes[lRoute];
+        stRoute.lNbBlocks = stRoute.lNbSearchBlocks = int32_t(st.a_stBlocks.size());
+        stRoute.uwLength = stSpec.uwLength;
+        stRoute.p_stBlocks = st.a_stBlocks.data();
+        stRoute.p_stPoints = st.a_stPoints.data();
+        stRoute.lNbPoints = int32_t(st.a_stPoints.size());
         if (lRoute < k_lFirstShortcut) {
             g_bRoutesLoaded = true;
             g_lNbMainRoutes = std::max(g_lNbMainRoutes, lRoute + 1);
