@@ -60,20 +60,7 @@ public:
             stBlock.p_stNext = b + 1 < lBlocks ? &st.a_stBlocks[size_t(b + 1)] : bLoop ? &st.a_stBlocks[0] : nullptr;
             stBlock.p_stPrevious = b > 0 ? &st.a_stBlocks[size_t(b - 1)] : bLoop ? &st.a_stBlocks[size_t(lBlocks - 1)] : nullptr;
         }
-        tdstRoute& stRoute = g_a_stRoutes[lRoute];
-        stRoute.lNbBlocks = stRoute.lNbSearchBlocks = lBlocks;
-        stRoute.uwLength = uint16_t(lPoints);
-        stRoute.p_stBlocks = st.a_stBlocks.data();
-        stRoute.p_stPoints = st.a_stPoints.data();
-        stRoute.lNbPoints = lPoints;
-        if (lRoute < k_lFirstShortcut) {
-            g_bRoutesLoaded = true;
-            g_lNbMainRoutes = std::max(g_lNbMainRoutes, lRoute + 1);
-        } else {
-            g_lNbShortcuts = std::max(g_lNbShortcuts, lRoute - k_lFirstShortcut + 1);
-        }
-        if (lRoute == 0) fn_vBuildRouteFirstPoints();
-        return stRoute;
+        return Install(lRoute, st, uint16_t(lPoints));
     }
     // A trajectory of the data set tools' form, as the loader would keep it
     // (points, blocks with their links and kinds; no branches).
@@ -99,9 +86,24 @@ public:
             stBlock.lBend = stIn.lBend;
             stBlock.lSpeedLimit = stIn.lSpeedLimit;
         }
+        return Install(lRoute, st, stSpec.uwLength);
+    }
+    // The branch entries, as the loader leaves them: one table, in order.
+    tdstBranchEntry* Branches(size_t ulCount)
+    {
+        m_a_stBranches.assign(ulCount, tdstBranchEntry{});
+        g_p_stBranchEntries = m_a_stBranches.data();
+        g_ucNbBranchEntries = uint8_t(ulCount);
+        return g_p_stBranchEntries;
+    }
+
+private:
+    // The trajectory into its slot of the tables.
+    static tdstRoute& Install(int32_t lRoute, tdstTestRoute& st, uint16_t uwLength)
+    {
         tdstRoute& stRoute = g_a_stRoutes[lRoute];
         stRoute.lNbBlocks = stRoute.lNbSearchBlocks = int32_t(st.a_stBlocks.size());
-        stRoute.uwLength = stSpec.uwLength;
+        stRoute.uwLength = uwLength;
         stRoute.p_stBlocks = st.a_stBlocks.data();
         stRoute.p_stPoints = st.a_stPoints.data();
         stRoute.lNbPoints = int32_t(st.a_stPoints.size());
@@ -114,16 +116,6 @@ public:
         if (lRoute == 0) fn_vBuildRouteFirstPoints();
         return stRoute;
     }
-    // The branch entries, as the loader leaves them: one table, in order.
-    tdstBranchEntry* Branches(size_t ulCount)
-    {
-        m_a_stBranches.assign(ulCount, tdstBranchEntry{});
-        g_p_stBranchEntries = m_a_stBranches.data();
-        g_ucNbBranchEntries = uint8_t(ulCount);
-        return g_p_stBranchEntries;
-    }
-
-private:
     std::deque<tdstTestRoute> m_a_stRoutes;   // stable addresses
     std::vector<tdstBranchEntry> m_a_stBranches;
 };
