@@ -1,5 +1,6 @@
 // tools/dataset/race_writer.cpp — race and track sound files.
 #include "race_writer.h"
+#include "traj_writer.h"
 
 #include "byteio.h"
 #include "eventactions.h"
@@ -270,6 +271,7 @@ tdstRaceData fn_stGenerateRaceData(const tdstTrackDescription& stTrack, const td
             stShortcut.a_stBlocks.back().a_stBranches.push_back({t, 3, 1});
         }
         st.a_stShortcuts[r] = {stShortcut};
+        fn_vDecorateTrajectories(st.a_stMains[r], {-2.0, 0.0, 2.0}, st.a_stShortcuts[r], {3.0}, stTrack);
     }
     // The banked turn's road faces (the first quadrilateral of a few sectors).
     st.a_a_stCurved.resize(stGenerated.a_stSectors.size());

@@ -1,0 +1,62 @@
+// core/standins/stub_raceai.h — what the computer opponents call of the race
+// rules, track logic, car dynamics, sound and network play before those are
+// built. Stand-ins that do the least their callers need; the route-cursor
+// walks follow their descriptions closely enough to drive along a route.
+#pragma once
+#include <cstdint>
+
+struct tdstJoueur;
+struct tdstRouteCursor;
+struct tdstVector3D;
+
+// The start sequence's state (0 when none runs), the racers taken out of
+// the ranking, the obstacle spheres of the animated objects; the race clock
+// (16.16 s).
+struct tdstObstacleSphere {
+    int32_t x, y, z, lRadius;
+};
+struct tdstRaceRulesStandIn {
+    int32_t lStartSequenceState;
+    int32_t a_lRacersOut[22];           // times each racer was taken out of the ranking
+    int32_t lNbObstacles;
+    tdstObstacleSphere a_stObstacles[4];
+};
+extern tdstRaceRulesStandIn g_stRaceRulesStandIn;
+extern int32_t g_lRaceClock;
+
+// Ranking: the racer leaves the racing state.
+void fn_vRacerOut(int32_t lCarIndex);
+// Cursor follow-up of a moving car along its route; true when it moved.
+bool fn_bStepCursorForward(tdstJoueur* p_stPlayer, tdstRouteCursor* p_stCursor, const tdstVector3D& stPosition);
+// The look-ahead walk: a cursor from the participant's, stepped until the
+// car's squared planar distance to its point reaches llDistance2; leaves
+// stLookAheadCursor there and returns its point's position.
+using tdfn_vStepCursor = void (*)(tdstRouteCursor* p_stCursor);
+tdstVector3D fn_stLookAhead(tdstJoueur* p_stPlayer, tdfn_vStepCursor pfnStep, int64_t llDistance2);
+// The route point nearest a position near a cursor (three blocks from its
+// block); false when none lies within 10000.0.
+bool fn_bSeatCursorNear(tdstRouteCursor* p_stOut, const tdstVector3D& stPosition, const tdstRouteCursor& stNear,
+                        int32_t lRoute);
+// The nearest point of a whole route; false without points.
+bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute);
+// Back from a shortcut to the remembered trajectory (lRoute -1) or lRoute.
+void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t lPoint);
+// Puts the car back on the track at its progress cursor (or route cursor).
+void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer);
+// The full physics step of a car.
+void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer);
+// The car's engine voice is removed.
+void fn_vRemoveEngineVoice(int32_t lCarIndex);
+// Network: a car handed to automatic driving.
+void NetEvent_QueueAutopilot(int32_t lCarIndex, int32_t lValue);
+// Network: the steering a remote car carries.
+void fn_vSetRemoteCarry(tdstJoueur* p_stPlayer, int32_t lSteer);
+// Value i of a wheel's tyre block (read as its 16.16 values in order until
+// the parameter records are built); lDefault without a block.
+struct tdstWheelParameters;
+int32_t fn_lTyreBlockValue(const tdstWheelParameters* p_stTyre, int32_t i, int32_t lDefault);
+// The car's damage reset.
+void fn_vResetCarDamage(tdstJoueur* p_stPlayer);
+// Obstacle spheres of the animated objects of a sector (centre, radius):
+// those of the stand-in record, in every sector.
+int32_t fn_lSectorObstacles(int32_t lSector, tdstObstacleSphere* a_stOut, int32_t lMax);

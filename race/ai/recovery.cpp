@@ -1,0 +1,146 @@
+// race/ai/recovery.cpp — stuck detection and the recovery legs.
+#include "recovery.h"
+#include "ai_internal.h"
+#include "curves.h"
+#include "sectors.h"
+
+#include "routes.h"
+#include "stub_raceai.h"
+
+namespace {
+
+// Last resort: the car is put back at its progress cursor two points on.
+void fn_vFullReset(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI)
+{
+    p_stPlayer->ulDriveFlags = 0;
+    p_stAI->lRecoveryCount = 0;
+    p_stAI->lRecoveryAttempts = 0;
+    fn_vStepRouteCursor(&p_stPlayer->stProgressCursor);
+    fn_vStepRouteCursor(&p_stPlayer->stProgressCursor);
+    fn_vReplaceCarOnTrack(p_stPlayer);
+}
+
+void fn_vReseatCursor(tdstJoueur* p_stPlayer)
+{
+    const tdstVector3D& stPosition = fn_stAICarDynamics(p_stPlayer).stPosition;
+    tdstRouteCursor st{};
+    if (!fn_bSeatCursorNear(&st, stPosition, p_stPlayer->stRouteCursor, p_stPlayer->lRouteIndex) &&
+        !fn_bFindNearestRoutePoint(stPosition, &st, p_stPlayer->lRouteIndex))
+        return;
+    fn_vStepRouteCursor(&st);
+    p_stPlayer->stRouteCursor = st;
+}
+
+// A failed leg: another attempt, or the reset after the third.
+void fn_vLegFailed(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI, uint32_t ulNext)
+{
+    if (p_stAI->lRecoveryAttempts > 2) {
+        fn_vFullReset(p_stPlayer, p_stAI);
+        return;
+    }
+    p_stPlayer->ulDriveFlags = ulNext;
+    p_stAI->lRecoveryCount = 0;
+    ++p_stAI->lRecoveryAttempts;
+}
+
+} // namespace
+
+void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const tdstVector3D& stCurrent)
+{
+    tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
+    if (!p_stAI) return;
+    tdstCarDynamics& st = fn_stAICarDynamics(p_stPlayer);
+    if (p_stPlayer->ulDriveFlags & k_ulRecoverSteerBack) {
+        if (p_stAI->lRecoveryAttempts > 2) fn_vFullReset(p_stPlayer, p_stAI);
+        return;
+    }
+    if (p_stPlayer->ulDriveFlags & k_ulRecoverPrepareReverse) {
+        if (p_stAI->lRecoveryCount < 15) {
+            p_stPlayer->ulActiveActions = k_ulPedalCoast;
+            ++p_stAI->lRecoveryCount;
+            return;
+        }
+        p_stPlayer->ulDriveFlags = k_ulRecoverReverse;
+        p_stPlayer->ulActiveActions = 3;
+        p_stAI->stRecoveryStart = st.stPosition;
+        tdstRouteCursor stBack{};
+        if (fn_bFindNearestRoutePoint(st.stPosition, &stBack, p_stPlayer->lRouteIndex)) {
+            for (int i = 0; i < 3; ++i) fn_vStepRouteCursorBack(&stBack);
+            p_stAI->stRecoveryTarget = stBack.p_stPoint->stPosition;
+        } else {
+            p_stAI->stRecoveryTarget = st.stPosition;
+        }
+        ++p_stAI->lRecoveryCount;
+        return;
+    }
+    if (fn_lAIManhattan(stCurrent, stPrevious) >= 0x199A) {
+        p_stAI->lRecoveryCount = 0;   // only still steps in a row count
+        return;
+    }
+    if (p_stAI->lRecoveryCount < 50) ++p_stAI->lRecoveryCount;
+    if (p_stAI->lRecoveryCount < 50) return;
+    p_stAI->lRecoveryCount = 0;
+    p_stAI->stRecoveryStart = st.stPosition;
+    const tdstRoutePoint* p = p_stPlayer->stRouteCursor.p_stPoint;
+    const tdstVector3D stAside = fn_stAIScaled(st.stAxisY, p_stPlayer->lLateralOffset);
+    const bool bAlong = p && fn_lDotProduct(st.stAxisX, p->stDirection) > 0;
+    p_stAI->stRecoveryTarget = bAlong ? fn_stAISub(st.stPosition, stAside) : fn_stAIAdd(st.stPosition, stAside);
+    p_stPlayer->ulDriveFlags |= k_ulRecoverSteerBack;
+}
+
+void fn_vAIRecoveryTarget(tdstJoueur* p_stPlayer, int32_t* p_lSteer)
+{
+    tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
+    if (!p_stAI || !(p_stPlayer->ulDriveFlags & k_ulRecoverSteerBack)) return;
+    const tdstCarDynamics& st = fn_stAICarDynamics(p_stPlayer);
+    ++p_stAI->lRecoveryCount;
+    const int32_t dS = fn_lAIManhattan(st.a_stWheel[4].stAnchorWorld, p_stAI->stRecoveryStart);
+    const bool bInTime = p_stAI->lRecoveryCount < 100;
+    const auto fn_lSteer = [&] {
+        return fn_lSteerTowardPoint(p_stAI->stRecoveryTarget, st.stPosition, st.stAxisX, st.stAxisY, st.lSteerLimit, false);
+    };
+    if (p_stPlayer->ulDriveFlags & k_ulDriveReverseWanted) {
+        if (!bInTime) {
+            fn_vLegFailed(p_stPlayer, p_stAI, 0);
+        } else if (dS <= 3 * k_lAIOne) {
+            *p_lSteer = fn_lSteer() >> 1;
+        } else {
+            p_stPlayer->ulDriveFlags = 0;
+            p_stAI->lRecoveryCount = 0;
+            ++p_stAI->lRecoveryAttempts;
+            fn_vReseatCursor(p_stPlayer);
+        }
+        return;
+    }
+    if (!bInTime) {
+        fn_vLegFailed(p_stPlayer, p_stAI, k_ulRecoverPrepareReverse);
+    } else if (fn_lAIAbs(p_stPlayer->lLateralOffset) >= 2 * k_lAIOne) {
+        *p_lSteer = fn_lSteer();
+    } else if (dS > 2 * k_lAIOne) {
+        p_stPlayer->ulDriveFlags = 0;
+        p_stAI->lRecoveryCount = 0;
+        p_stAI->lRecoveryAttempts = 0;
+        fn_vReseatCursor(p_stPlayer);
+    } else {
+        p_stPlayer->ulDriveFlags = k_ulRecoverPrepareReverse;
+        p_stAI->lRecoveryCount = 0;
+        ++p_stAI->lRecoveryAttempts;
+    }
+}
+
+bool fn_bAIClearAhead(tdstJoueur* p_stPlayer, int32_t lDistance, bool bLeft)
+{
+    for (const tdstConeEntry* E = g_a_stConeEntries; E->p_stPlayer; ++E)
+        if ((E->ulFlags & k_ucConeAhead) && (E->ulFlags & k_ucConeNear) && E->lForward < lDistance) return false;
+    return (bLeft ? p_stPlayer->lRoomLeft : p_stPlayer->lRoomRight) > 0;
+}
+
+bool fn_bAIClearBehind(tdstJoueur* p_stPlayer)
+{
+    const tdstCarDynamics& st = fn_stAICarDynamics(p_stPlayer);
+    int32_t lBrake = fn_lAIBrakeCurve(p_stPlayer, st.lSpeed, st.lRating, g_lCurveGripWeight);
+    if (lBrake < 8 * k_lAIOne) lBrake = 8 * k_lAIOne;
+    for (const tdstConeEntry* E = g_a_stConeEntries; E->p_stPlayer; ++E)
+        if ((E->ulFlags & k_ucConeBehind) && -E->lForward < lBrake && fn_lAIAbs(E->lLateral) < 0x20800) return false;
+    return true;
+}
