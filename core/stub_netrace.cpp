@@ -7,7 +7,7 @@
 
 #include "stub_race.h"
 
-tdstNetParticipant g_a_stNetParticipants[k_iNetRaceParticipants];
+tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];
 int32_t g_lNetParticipantCount = 0;
 tdstNetGameValues g_stNetGameValues;
 int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
@@ -77,7 +77,7 @@ void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText)
 void fn_vClearNetRaceStandins()
 {
     for (auto& p : g_a_stNetParticipants)
-        p = tdstNetParticipant{0xFFFF, 0, 0, 0, 0, 0, false, false, 0, -1};
+        p = tdstNetRaceSlotStandin{0xFFFF, 0, 0, 0, 0, 0, false, false, 0, -1};
     g_lNetParticipantCount = 0;
     for (auto& a : g_a_a_lNetRaceResults)
         for (int32_t& l : a)

@@ -9,7 +9,7 @@ constexpr int k_iNetRaceParticipants = 22;
 
 // The network fields of a participant (player object) while the participant
 // record does not carry them.
-struct tdstNetParticipant {
+struct tdstNetRaceSlotStandin {
     uint16_t uwNetOwner;       // the player id of the machine simulating the car
     uint16_t uwKind;           // bit 0 human, 1 computer, 2 remote, 4 out of the simulation
     uint16_t uwFlags;
@@ -21,7 +21,7 @@ struct tdstNetParticipant {
     int32_t lFinishKey;        // the race progress's finish key
     int32_t lFinishStatus;     // -1 none
 };
-extern tdstNetParticipant g_a_stNetParticipants[k_iNetRaceParticipants];
+extern tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];
 extern int32_t g_lNetParticipantCount;
 
 // The game values the race settings are taken from and applied to.

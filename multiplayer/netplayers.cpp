@@ -128,7 +128,7 @@ void NetGame_SetupLocalRacer()
     if (i == g_uwNetNoPlayer)
         return;
     tdstRacer* r = &Table_Joueurs.a_stRacer[i];
-    Table_Joueurs.p_stCurrent = r;
+    Table_Joueurs.p_stCurrentRacer = r;
     const uint8_t ucPilot = fn_ucNetPlayerPilotSlot(i);
     if (ucPilot < k_lMaxPilots)
         r->p_stPilot = &g_a_stPilots.a_stPilots[ucPilot];
@@ -183,7 +183,7 @@ void NetGame_AssignRacerSlots()
             r->ucKind = uint8_t(k_ucRacerHuman | (uwId != uwMe ? k_ucRacerRemote : 0));
             const int iSlot = int(r - Table_Joueurs.a_stRacer);
             g_a_p_stNetRacerOwner[iSlot] = e;
-            tdstNetParticipant& p = g_a_stNetParticipants[iSlot];
+            tdstNetRaceSlotStandin& p = g_a_stNetParticipants[iSlot];
             p.uwNetOwner = uwId;
             p.uwKind = uint16_t(uwId != uwMe ? 5 : 1);
             ++iCursor;
@@ -198,7 +198,7 @@ void NetGame_AssignRacerSlots()
             r->ucKind = uint8_t(k_ucRacerOpponent | (a_uwMachines[k] != uwMe ? k_ucRacerRemote : 0));
             tdstNetPlayerEntry* e = fn_p_stFindNetPlayer(a_uwMachines[k]);
             g_a_p_stNetRacerOwner[iCursor] = e ? e : &g_stNetLocalEntry;
-            tdstNetParticipant& p = g_a_stNetParticipants[iCursor];
+            tdstNetRaceSlotStandin& p = g_a_stNetParticipants[iCursor];
             p.uwNetOwner = a_uwMachines[k];
             p.uwKind = uint16_t(a_uwMachines[k] != uwMe ? 6 : 2);
         }
@@ -225,7 +225,7 @@ namespace {
 void fn_vParkRemoteHumans(uint16_t uwId)
 {
     for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i) {
-        tdstNetParticipant& p = g_a_stNetParticipants[i];
+        tdstNetRaceSlotStandin& p = g_a_stNetParticipants[i];
         if (p.uwKind == 5 && p.uwNetOwner == uwId) {
             fn_vParkCarOutOfRace(i);
             p.uwLeftRace = k_uwLeftRaceMarker;
@@ -257,7 +257,7 @@ void NetGame_ReassignOpponents(uint16_t uwId)
 {
     const uint16_t uwMe = g_stNetGameTransport.pfnGetMyId();
     for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i) {
-        tdstNetParticipant& p = g_a_stNetParticipants[i];
+        tdstNetRaceSlotStandin& p = g_a_stNetParticipants[i];
         if (p.uwNetOwner != uwId)
             continue;
         if (p.uwKind & 1) {

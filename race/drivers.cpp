@@ -4,7 +4,6 @@
 tdstPilotTable g_a_stPilots = {};
 tdstPilot* g_p_stLocalPilot = nullptr;
 tdstNetParticipantTable g_stNetParticipants = {};
-int32_t g_eNetGameMode = 0;
 int32_t g_lNetGameWord = 0;
 
 std::vector<int32_t> fn_a_lLoadedRoutePicks()

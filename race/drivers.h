@@ -139,7 +139,7 @@ struct tdstNetParticipantTable {
     tdstNetParticipant a_stRemote[k_lMaxRemoteParticipants];
 };
 extern tdstNetParticipantTable g_stNetParticipants;   // owned by drivers.cpp
-extern int32_t g_eNetGameMode;          // not 0 in a network game
+// g_eNetGameMode (not None in a network game) is the session's: multiplayer/netgame.h
 extern int32_t g_lNetGameWord;          // the network word beside it
 
 // Every count, the slots cleared; the current racer is slot 0.

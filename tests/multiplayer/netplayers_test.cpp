@@ -79,7 +79,7 @@ TEST_F(NetPlayers, PlayerLeavingMidRaceIsHandledOnce)
     NetGame_AssignRacerSlots();
     g_ucNetGameState = 4;
     NetGame_OnPlayerLeftSession(20);
-    const tdstNetParticipant& p = g_a_stNetParticipants[1];
+    const tdstNetRaceSlotStandin& p = g_a_stNetParticipants[1];
     EXPECT_TRUE(p.bParked);
     EXPECT_EQ(p.uwLeftRace, 256);
     EXPECT_EQ(p.ucControl & 0x0F, 0x0F);
@@ -114,7 +114,7 @@ TEST_F(NetPlayers, OrphanedComputerCarBecomesLocal)
     ASSERT_EQ(g_a_stNetParticipants[3].uwNetOwner, 20);
     g_ucNetGameState = 4;
     NetGame_OnPlayerLeftRace(20);
-    const tdstNetParticipant& p = g_a_stNetParticipants[3];
+    const tdstNetRaceSlotStandin& p = g_a_stNetParticipants[3];
     EXPECT_EQ(p.uwNetOwner, 10);
     EXPECT_EQ(p.uwKind, 2);
     EXPECT_EQ(p.ucControlMode, 1);
@@ -224,7 +224,7 @@ TEST_F(NetRaceControl, RacerSlotsClearedBoundAndTheLocalRacer)
     EXPECT_EQ(Table_Joueurs.a_stRacer[8].p_stPilot, nullptr);
     g_ucNetGameState = 3;
     NetGame_SetupLocalRacer();
-    EXPECT_EQ(Table_Joueurs.p_stCurrent, &Table_Joueurs.a_stRacer[0]);
+    EXPECT_EQ(Table_Joueurs.p_stCurrentRacer, &Table_Joueurs.a_stRacer[0]);
     EXPECT_STREQ(Table_Joueurs.a_stRacer[0].p_stPilot->szName, "Ann");
     EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucKind, 1);
     EXPECT_EQ(Table_Joueurs.ucHumans, 2);
