@@ -59,12 +59,6 @@ constexpr uint32_t k_ulDriveBackward = 0x200;        // steering sign flips
 constexpr int32_t k_lDriverKindLocal = 0;
 constexpr int32_t k_lDriverKindOther = 2;
 
-// A point on a trajectory: its block and the point itself.
-struct tdstRouteCursor {
-    tdstRouteBlock* p_stBlock;
-    tdstRoutePoint* p_stPoint;
-};
-
 // One per participant, in racer order.
 struct tdstJoueur {
     tdstCarBehaviour* p_stCarBehaviour;
