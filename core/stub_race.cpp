@@ -73,3 +73,44 @@ void fn_vRequestRaceQuit()
 {
     g_ucGameState = GAME_STATE_RACE_END;
 }
+
+#include "car.h"
+
+int32_t fn_lStartSequenceState() { return 0; }
+bool fn_bCheatFullThrottle() { return false; }
+bool fn_bCheatInfiniteNitro() { return false; }
+bool fn_bCheatNoTimeOut() { return false; }
+int32_t fn_lArcadeTimeLeft(int32_t) { return -1; }
+bool fn_bLocalRacerFinished() { return false; }
+bool fn_bChampionshipResultSet(int32_t) { return false; }
+bool fn_bReplayPlaying() { return false; }
+int32_t fn_lRaceClockNow() { return 0; }
+void fn_vInitHumanDriver(tdstJoueur* p_stPlayer)
+{
+    p_stPlayer->ulDriveFlags = k_ulDriveHuman;
+    p_stPlayer->pfnPhysicsStep = fn_vEmptyPhysicsStep;
+    p_stPlayer->pfnSecondary = fn_vEmptyPhysicsStep;
+    p_stPlayer->pfnPreStep = fn_vEmptyPhysicsStep;
+    if (!(p_stPlayer->ulFlags & k_ulParticipantRemote)) p_stPlayer->eControlMode = CONTROL_MODE_LOCAL;
+}
+void fn_vInitAIDriver(tdstJoueur* p_stPlayer)
+{
+    p_stPlayer->ulDriveFlags = 0;
+    p_stPlayer->ulFlags = (p_stPlayer->ulFlags & ~3u) | k_ulParticipantAI;
+    p_stPlayer->eControlMode = CONTROL_MODE_AI;
+    p_stPlayer->pfnPhysicsStep = fn_vEmptyPhysicsStep;
+    p_stPlayer->pfnSecondary = fn_vEmptyPhysicsStep;
+    p_stPlayer->pfnPreStep = fn_vEmptyPhysicsStep;
+}
+void fn_vAIStep(tdstJoueur*) {}
+uint32_t fn_ulAIPedalRule(tdstJoueur*) { return 0; }
+int32_t fn_lAIDrive(tdstJoueur*, uint32_t* p_ulDriveCommand)
+{
+    if (p_ulDriveCommand) *p_ulDriveCommand = 0;
+    return 0;
+}
+void fn_vAIThrottleWander(tdstJoueur*) {}
+void fn_vSetUpRanking() {}
+void fn_vApplyRacerUpgrades() {}
+void fn_vPlaceCarAtStart(int32_t, int32_t) {}
+bool fn_bGetCarSampleState(int32_t, tdstCarSampleState*) { return false; }

@@ -2,8 +2,8 @@
 // loading, damage, shards and nitro.
 #include "stub_car.h"
 
-void CAR_fn_vSetParameterSource(int32_t) {}
-void CAR_fn_vLoadBehaviourParameters(int32_t) {}
+int32_t fn_lCarConditionPercent(const tdstCar*) { return 100; }
+void fn_vSetUpCarModelInstance(int32_t) {}
 void fn_vCarDamageStep(tdstJoueur*, int32_t) {}
 int32_t fn_vAnimateShards() { return 0; }
 void fn_vDisplayNitroEffect(tdstJoueur*) {}

@@ -5,9 +5,12 @@
 
 struct tdstJoueur;
 
-// 0: the parameters come from the binary data files.
-void CAR_fn_vSetParameterSource(int32_t lSource);
-void CAR_fn_vLoadBehaviourParameters(int32_t lRacer);
+struct tdstCar;
+
+// What the car library asks of the damage model and the car display:
+// every car at full strength; no model instance to set up.
+int32_t fn_lCarConditionPercent(const tdstCar* p_stCar);
+void fn_vSetUpCarModelInstance(int32_t lCar);
 
 // The car's damage step of the frame: no hits without a simulation.
 void fn_vCarDamageStep(tdstJoueur* p_stPlayer, int32_t lUnused);
