@@ -76,10 +76,14 @@ void fn_vRequestRaceQuit()
 
 #include "car.h"
 
-int32_t fn_lStartSequenceState() { return 0; }
-bool fn_bCheatFullThrottle() { return false; }
-bool fn_bCheatInfiniteNitro() { return false; }
-bool fn_bCheatNoTimeOut() { return false; }
+int32_t g_lStartSequenceState = 0;
+uint8_t g_ucCheatFullThrottle = 0;
+uint8_t g_ucCheatInfiniteNitro = 0;
+uint8_t g_ucCheatNoTimeOut = 0;
+int32_t fn_lStartSequenceState() { return g_lStartSequenceState; }
+bool fn_bCheatFullThrottle() { return g_ucCheatFullThrottle != 0; }
+bool fn_bCheatInfiniteNitro() { return g_ucCheatInfiniteNitro != 0; }
+bool fn_bCheatNoTimeOut() { return g_ucCheatNoTimeOut != 0; }
 int32_t fn_lArcadeTimeLeft(int32_t) { return -1; }
 bool fn_bLocalRacerFinished() { return false; }
 bool fn_bChampionshipResultSet(int32_t) { return false; }

@@ -25,6 +25,8 @@ void fn_vRequestRaceQuit();   // selects state 13
 // replays. Stand-ins: no start sequence, no cheat, no arcade clock, no
 // result, no replay; drivers set up with the least the participants need.
 struct tdstJoueur;
+extern int32_t g_lStartSequenceState;   // 0: no start sequence running
+extern uint8_t g_ucCheatFullThrottle, g_ucCheatInfiniteNitro, g_ucCheatNoTimeOut;
 int32_t fn_lStartSequenceState();
 bool fn_bCheatFullThrottle();
 bool fn_bCheatInfiniteNitro();

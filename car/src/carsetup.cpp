@@ -165,8 +165,8 @@ void fn_vComputeStaticWheelLoads(int32_t a_lOut[4], const tdstCarDynamics* p_stD
     const int64_t llFrontDen = ((int64_t(k0) + k2) * (x0 - x1)) >> 16;
     const int64_t llRearDen = ((int64_t(k1) + k3) * (x0 - x1)) >> 16;
     if (llFrontDen == 0 || llRearDen == 0) return;
-    const int64_t F = ((W * std::llabs(x1)) << 16) / llFrontDen * 2;
-    const int64_t R = ((W * std::llabs(x0)) << 16) / llRearDen * 2;
+    const int64_t F = (((W * std::llabs(x1)) >> 16) << 16) / llFrontDen * 2;
+    const int64_t R = (((W * std::llabs(x0)) >> 16) << 16) / llRearDen * 2;
     const int64_t a = fn_lFixMul(k2, y2), b = fn_lFixMul(-y0, k0);
     const int64_t c = fn_lFixMul(k3, y3), e = fn_lFixMul(-y1, k1);
     if (a + b != 0) {
@@ -281,7 +281,6 @@ void fn_vResetLocalCarDynamics(int32_t lCar)
     p_stDyn->lMass = p_stDyn->lBaseMass;
     p_stDyn->lInertiaZ = p_stDyn->lBaseInertiaZ;
     fn_vComputeBodyWeight(p_stDyn);
-    p_stDyn->ucTyreModelFlags = 0;
     p_stDyn->ucTyreModelFlags = 7;
     fn_vSetKneeCurveA(p_stDyn, 60000);
     fn_vResetCarDynamics(p_stDyn);
