@@ -286,10 +286,12 @@ void CAR_fn_vSteerJoystick()
     int32_t d = 0, r = 0;
     fn_vSteerAxis(&d, &r);
     const int32_t M = p_stB->lMaxSteer;
-    const int32_t lR4 = fn_lFixMul(fn_lFixMul(r, r), fn_lFixMul(r, r));
-    const int32_t lD4 = fn_lFixMul(fn_lFixMul(d, d), fn_lFixMul(d, d));
-    const int32_t lValue = lR4 ? fn_lFixMul(fn_lFixDiv(M, lR4), lD4) : 0;
-    p_stB->lSteer = fn_lClamp(d < 0 ? -lValue : lValue, -M, M);
+    // M x (d / r)^4: the fourth powers of a full axis do not fit 16.16.
+    int64_t q = r ? (int64_t(std::abs(d)) << 16) / r : 0;
+    q = (q * q) >> 16;
+    q = (q * q) >> 16;
+    const int64_t llValue = (int64_t(M) * q) >> 16;
+    p_stB->lSteer = int32_t(std::clamp<int64_t>(d < 0 ? -llValue : llValue, -M, M));
 }
 
 void CAR_fn_vThrottleAnalog()

@@ -81,8 +81,9 @@ std::string fn_szPropertiesText(const tdstMechanicsSpec& st)
     s << "; Fifth Wheel Menu\n; Fifth wheel local position\n0.000000 0.000000 0.100000 0 " << lRadius << "\n";
     s << "; Fuel\n0 0\n; Braking dialog \n; Coefficients for Keyb. page\n" << k_lFix << " " << k_lFix << " "
       << k_lFix << "\n";
-    s << "; Coefficients for St. Wheel page\n " << 100 * k_lFix << " 0 " << k_lFix / 10 << " " << 100 * k_lFix
-      << "\n";
+    // Knee A, engine brake, knee B, a spare value (file order 180, 188, 192, 184).
+    s << "; Coefficients for St. Wheel page\n " << 100 * k_lFix << " " << k_lFix / 10 << " " << 100 * k_lFix
+      << " 0\n";
     s << "; Steering Menu\n; Steering speed, Aligning waiting period,\n; Max steering, steering aligning\n"
       << 120 * k_lFix << " 0 " << 30 * k_lFix << " " << 3 * k_lFix << "\n";
     return s.str();
