@@ -294,31 +294,24 @@ void CAR_fn_vSteerJoystick()
     p_stB->lSteer = int32_t(std::clamp<int64_t>(d < 0 ? -llValue : llValue, -M, M));
 }
 
-void CAR_fn_vThrottleAnalog()
+namespace {
+
+// A pedal's value 0 .. 1.0 from its axis: nothing up to a travel of 1024,
+// full at span / factor; pressing it sets its action bit.
+int32_t fn_lAnalogPedal(uint32_t ulBit, bool bBrakeSide, int32_t lFactor)
 {
-    tdstCarBehaviour* p_stB = fn_p_stB();
     int32_t lTravel = 0, lSpan = 0;
-    fn_bPedal(k_ulCarAccelerate, false, &lTravel, &lSpan);
-    int32_t lThrottle = 0;
-    if (lTravel > 1024 && lSpan > 0) {
-        p_stB->ulActions |= k_ulCarAccelerate;
-        lThrottle = int32_t(std::min<int64_t>(int64_t(lTravel) * 68812 / lSpan, FIX_ONE));
-    }
-    p_stB->lThrottle = fn_lClamp(lThrottle, 0, FIX_ONE);
+    fn_bPedal(ulBit, bBrakeSide, &lTravel, &lSpan);
+    if (lTravel <= 1024 || lSpan <= 0) return 0;
+    fn_p_stB()->ulActions |= ulBit;
+    return int32_t(std::min<int64_t>(int64_t(lTravel) * lFactor / lSpan, FIX_ONE));
 }
 
-void CAR_fn_vBrakeAnalog()
-{
-    tdstCarBehaviour* p_stB = fn_p_stB();
-    int32_t lTravel = 0, lSpan = 0;
-    fn_bPedal(k_ulCarBrake, true, &lTravel, &lSpan);
-    int32_t lBrake = 0;
-    if (lTravel > 1024 && lSpan > 0) {
-        p_stB->ulActions |= k_ulCarBrake;
-        lBrake = int32_t(std::min<int64_t>(int64_t(lTravel) * FIX_ONE / lSpan, FIX_ONE));
-    }
-    p_stB->lBrake = fn_lClamp(lBrake, 0, FIX_ONE);
-}
+}  // namespace
+
+void CAR_fn_vThrottleAnalog() { fn_p_stB()->lThrottle = fn_lAnalogPedal(k_ulCarAccelerate, false, 68812); }
+
+void CAR_fn_vBrakeAnalog() { fn_p_stB()->lBrake = fn_lAnalogPedal(k_ulCarBrake, true, FIX_ONE); }
 
 void CAR_fn_vThrottleDigital()
 {

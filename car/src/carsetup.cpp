@@ -289,7 +289,7 @@ void fn_vResetLocalCarDynamics(int32_t lCar)
 void fn_vResetLocalCars()
 {
     fn_vResetLocalCarDynamics(0);
-    if (Table_Joueurs.ucHumans >= 2) fn_vResetLocalCarDynamics(1);
+    if (g_stNetParticipants.stLocal.ucFlags & 1u) fn_vResetLocalCarDynamics(1);
 }
 
 void fn_vEmptyCarHook() {}

@@ -312,22 +312,36 @@ void fn_vWord(TextFile& stFile, char (&szOut)[64])
 
 }  // namespace
 
-int32_t CAR_fn_bReadMechanicsList(tdstMechanicsParameters* p_stMech, const char* szListPath)
+namespace {
+
+// The names of a list: after the version and a skipped line, properties and
+// engine; three skipped lines; the suspension; then either two skipped lines
+// (mechanics list) or the wheel and grip names (combined list); one more
+// skipped line below version 3; the optional nitro engine.
+tdstListNames fn_stReadListNames(const char* szListPath, bool bCombined)
 {
     tdstListNames st;
-    {
-        TextFile stFile(szListPath);
-        st.lVersion = stFile.version();
-        stFile.skip(1);
-        fn_vWord(stFile, st.szProperties);
-        fn_vWord(stFile, st.szEngine);
-        stFile.skip(3);
-        fn_vWord(stFile, st.szSuspension);
+    TextFile stFile(szListPath);
+    st.lVersion = stFile.version();
+    stFile.skip(1);
+    fn_vWord(stFile, st.szProperties);
+    fn_vWord(stFile, st.szEngine);
+    stFile.skip(3);
+    fn_vWord(stFile, st.szSuspension);
+    if (bCombined) {
+        fn_vWord(stFile, st.szWheel);
+        fn_vWord(stFile, st.szGrip);
+    } else {
         stFile.skip(2);
-        if (st.lVersion < 3) stFile.skip(1);
-        fn_vWord(stFile, st.szNitro);
     }
-    const std::string szFolder = fn_szFolderOf(szListPath);
+    if (st.lVersion < 3) stFile.skip(1);
+    fn_vWord(stFile, st.szNitro);
+    return st;
+}
+
+// Properties, engine and the optional nitro engine of a mechanics variant.
+void fn_vReadMechanicsBlocks(tdstMechanicsParameters* p_stMech, const std::string& szFolder, const tdstListNames& st)
+{
     p_stMech->lPresent = 1;
     CAR_fn_bReadPropertiesFile(&p_stMech->stProperties, (szFolder + st.szProperties).c_str());
     p_stMech->lEngineCount = 1;
@@ -336,6 +350,15 @@ int32_t CAR_fn_bReadMechanicsList(tdstMechanicsParameters* p_stMech, const char*
         p_stMech->lEngineCount = 2;
         CAR_fn_bReadEngineFile(&p_stMech->a_stEngine[1], (szFolder + st.szNitro).c_str());
     }
+}
+
+}  // namespace
+
+int32_t CAR_fn_bReadMechanicsList(tdstMechanicsParameters* p_stMech, const char* szListPath)
+{
+    const tdstListNames st = fn_stReadListNames(szListPath, false);
+    const std::string szFolder = fn_szFolderOf(szListPath);
+    fn_vReadMechanicsBlocks(p_stMech, szFolder, st);
     p_stMech->lSuspensionCount = 1;
     CAR_fn_bReadSuspensionFile(&p_stMech->stSuspension, (szFolder + st.szSuspension).c_str());
     CAR_fn_vCombineSuspension(&p_stMech->stSuspension, &p_stMech->stProperties);
@@ -345,29 +368,9 @@ int32_t CAR_fn_bReadMechanicsList(tdstMechanicsParameters* p_stMech, const char*
 int32_t CAR_fn_bReadCombinedList(tdstMechanicsParameters* p_stMech, tdstWheelParameters* p_stWheels,
                                  const char* szListPath)
 {
-    tdstListNames st;
-    {
-        TextFile stFile(szListPath);
-        st.lVersion = stFile.version();
-        stFile.skip(1);
-        fn_vWord(stFile, st.szProperties);
-        fn_vWord(stFile, st.szEngine);
-        stFile.skip(3);
-        fn_vWord(stFile, st.szSuspension);
-        fn_vWord(stFile, st.szWheel);
-        fn_vWord(stFile, st.szGrip);
-        if (st.lVersion < 3) stFile.skip(1);
-        fn_vWord(stFile, st.szNitro);
-    }
+    const tdstListNames st = fn_stReadListNames(szListPath, true);
     const std::string szFolder = fn_szFolderOf(szListPath);
-    p_stMech->lPresent = 1;
-    CAR_fn_bReadPropertiesFile(&p_stMech->stProperties, (szFolder + st.szProperties).c_str());
-    p_stMech->lEngineCount = 1;
-    CAR_fn_bReadEngineFile(&p_stMech->a_stEngine[0], (szFolder + st.szEngine).c_str());
-    if (st.szNitro[0]) {
-        p_stMech->lEngineCount = 2;
-        CAR_fn_bReadEngineFile(&p_stMech->a_stEngine[1], (szFolder + st.szNitro).c_str());
-    }
+    fn_vReadMechanicsBlocks(p_stMech, szFolder, st);
     CAR_fn_bReadWheelFile(&p_stWheels->stWheel, (szFolder + st.szWheel).c_str());
     CAR_fn_bReadGripFile(&p_stWheels->stGrip, (szFolder + st.szGrip).c_str());
     return 0;

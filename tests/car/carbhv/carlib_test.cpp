@@ -7,6 +7,8 @@
 #include "stub_sound.h"
 
 #include <array>
+#include <climits>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -306,8 +308,12 @@ TEST_F(CarLibrary, AnalogPedalsAndSteeringFromTheirAxes)
         stWheel.stAxis.lValue = v << 8;
         CAR_fn_vSteerWheel();
         EXPECT_LE(std::abs(b->lSteer), 30000) << v;
-        if (v > 32768) EXPECT_GT(b->lSteer, 0) << v;
-        if (v < 32768) EXPECT_LT(b->lSteer, 0) << v;
+        if (v > 32768) {
+            EXPECT_GT(b->lSteer, 0) << v;
+        }
+        if (v < 32768) {
+            EXPECT_LT(b->lSteer, 0) << v;
+        }
     }
     stWheel.stPlayer.lDeviceKind = 1;
     stWheel.stInfo.lCategory = 1;
@@ -432,7 +438,9 @@ TEST_F(CarLibrary, NitroBottleStatesAndRefill)
         b->ulActions = ulBoth;
         CAR_fn_vNitroStep();
         a_lStates.push_back(b->ucNitroState);
-        if (i == 0) EXPECT_EQ(d->ucNitroCurve, 1);
+        if (i == 0) {
+            EXPECT_EQ(d->ucNitroCurve, 1);
+        }
     }
     EXPECT_EQ(a_lStates, (std::vector<int>{1, 2, 2, 3, 4}));
     EXPECT_EQ(d->lNitroAmount, 0);
@@ -570,6 +578,57 @@ TEST_F(CarLibrary, ScriptedStepsFromAResetRepeatBitForBit)
     run(&a_ucFirst);
     run(&a_ucSecond);
     EXPECT_EQ(a_ucFirst, a_ucSecond);
+}
+
+TEST_F(CarLibrary, LesserRoutinesAnswerAsDescribed)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester");
+    // The AI's steering change per step: 0.5 rad at rest, never below 8182.
+    struct Bound { int32_t lSpeed, lBound; };
+    for (const Bound& c : {Bound{0, 32768}, Bound{64 * 1000, 32768 - 1000}, Bound{-64 * 1000, 32768 - 1000},
+                           Bound{26 * FIX_ONE, 8182}, Bound{INT32_MIN, 8182}})
+        EXPECT_EQ(CAR_fn_lAISteerBound(c.lSpeed), c.lBound) << c.lSpeed;
+    // The braking drag: nothing at walking pace, a pull backward at speed.
+    tdstCarDynamics& D = p->p_stCar->stDynamics;
+    D.stAxisX = {FIX_ONE, 0, 0};
+    tdstVector3D stForce{};
+    D.lSpeed = FIX_ONE;
+    CAR_fn_vBrakeDrag(&D, &stForce, FIX_ONE / 2);
+    EXPECT_EQ(stForce.x, 0);
+    D.lSpeed = 20 * FIX_ONE;
+    CAR_fn_vBrakeDrag(&D, &stForce, FIX_ONE / 2);
+    EXPECT_LT(stForce.x, 0);
+    EXPECT_EQ(stForce.y, 0);
+    // A car at full strength keeps its top gear's speed.
+    Compute(p);
+    tdstCarDriveState* d = Drive(p);
+    d->ucGear = d->ucGearCount;
+    const int32_t lMax = d->lMaxSpeed;
+    CAR_fn_vTopGearDamageLimit();
+    EXPECT_EQ(d->lMaxSpeed, lMax);
+    EXPECT_EQ(CAR_fn_p_stEngineCurve(d), d->p_fEngineCurve);
+    EXPECT_EQ(CAR_fn_bWriteTextParameters(nullptr), 0);
+    // The local cars' reset: the human's tyre flags and a fresh motion state.
+    D.ucDynState = 0;
+    D.ucTyreModelFlags = 0;
+    fn_vResetLocalCars();
+    EXPECT_EQ(D.ucDynState, 6);
+    EXPECT_EQ(D.ucTyreModelFlags, 7);
+    fn_vEmptyCarHook();
+    // The combined list: one mechanics and one wheel variant, no suspension.
+    const std::filesystem::path folder = m_stRoot.path() / "Data" / "Cars" / "Tester";
+    std::ofstream(folder / "c.lst", std::ios::binary)
+        << "3\n-\nprops0.txt\nengine0.txt\n-\n-\n-\nsusp0.txt\nwheel0.whl\ngrip0.adc\nnitro0.txt\n";
+    static tdstMechanicsParameters s_stM;
+    static tdstWheelParameters s_stW;
+    s_stM = {};
+    s_stW = {};
+    EXPECT_EQ(CAR_fn_bReadCombinedList(&s_stM, &s_stW, "Data\\Cars\\Tester\\c.lst"), 0);
+    EXPECT_EQ(s_stM.lEngineCount, 2);
+    EXPECT_EQ(s_stM.lSuspensionCount, 0);
+    EXPECT_EQ(s_stW.stGrip.a_lAxle[2], FIX_ONE);
+    EXPECT_GT(s_stW.stWheel.lMaxCurve13, 0);
 }
 
 }  // namespace
