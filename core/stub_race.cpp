@@ -117,4 +117,11 @@ void fn_vAIThrottleWander(tdstJoueur*) {}
 void fn_vSetUpRanking() {}
 void fn_vApplyRacerUpgrades() {}
 void fn_vPlaceCarAtStart(int32_t, int32_t) {}
-bool fn_bGetCarSampleState(int32_t, tdstCarSampleState*) { return false; }
+tdstCarSampleState g_a_stCarSampleStates[22];
+uint8_t g_a_ucCarSampleValid[22];
+bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample)
+{
+    if (lCar < 0 || lCar >= 22 || !g_a_ucCarSampleValid[lCar]) return false;
+    *p_stSample = g_a_stCarSampleStates[lCar];
+    return true;
+}

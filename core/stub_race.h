@@ -53,4 +53,7 @@ struct tdstCarSampleState {
     int32_t lSpeed;
     int32_t lEngineSpeed;
 };
+// The latest sample of each car, kept by the replay and network code.
+extern tdstCarSampleState g_a_stCarSampleStates[22];
+extern uint8_t g_a_ucCarSampleValid[22];
 bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample);

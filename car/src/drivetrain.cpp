@@ -163,7 +163,7 @@ void CAR_fn_vTopGearDamageLimit()
 {
     tdstCarDriveState* p_stD = fn_p_stDrive();
     if (p_stD->ucGear != p_stD->ucGearCount) return;
-    const int32_t p = fn_lCarConditionPercent(fn_p_stPlayer()->p_stCar);
+    const int32_t p = fn_lCarConditionPercent(fn_p_stB()->lCarIndex);
     if (p == 100) return;
     const tdstMechanicsParameters& M = fn_p_stB()->p_stSetup->stMechanics;
     const int32_t lBlockMax = M.a_stEngine[p_stD->ucNitroCurve ? 1 : 0].lMaxSpeed;

@@ -5,11 +5,11 @@
 
 struct tdstJoueur;
 
-struct tdstCar;
-
-// What the car library asks of the damage model and the car display:
-// every car at full strength; no model instance to set up.
-int32_t fn_lCarConditionPercent(const tdstCar* p_stCar);
+// What the car library asks of the damage model and the car display: each
+// car's remaining strength in percent from the table below (all 100 until
+// the damage model replaces it); no model instance to set up.
+extern int32_t g_a_lCarConditionPercent[22];
+int32_t fn_lCarConditionPercent(int32_t lCar);
 void fn_vSetUpCarModelInstance(int32_t lCar);
 
 // The car's damage step of the frame: no hits without a simulation.

@@ -11,6 +11,10 @@
 #include <fstream>
 #include <vector>
 
+// The damage model's stand-in table (core/standins; its header's name is
+// shared with the game core's own stand-ins).
+extern int32_t g_a_lCarConditionPercent[22];
+
 namespace {
 
 // A keyboard control player: one key per action, held on demand.
@@ -218,6 +222,26 @@ TEST_F(CarLibrary, RowsRunInOrderWithTheStartHoldAndTheFullThrottleCheat)
     // shows the sample.
     for (int r = 0; r < 6; ++r) EXPECT_EQ(CAR_g_a_pfnControlSteps[r][3], &CAR_fn_vNoControlStep);
     EXPECT_EQ(CAR_g_a_pfnControlSteps[6][3], &CAR_fn_vApplySample);
+}
+
+TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester");
+    p->eControlMode = CONTROL_MODE_SAMPLES;
+    p->ulActiveActions = k_ulCarAccelerate | k_ulCarLeft;
+    g_a_stCarSampleStates[0] = {0x40 | 0x10 | 3, 1, 20 * FIX_ONE, 300 * FIX_ONE};
+    g_a_ucCarSampleValid[0] = 1;
+    const int32_t lBefore = g_lCarSoundsRequested;
+    CAR_g_a_pfnFrameHandlers[0](p);
+    g_a_ucCarSampleValid[0] = 0;
+    const tdstCarBehaviour* b = p->p_stCarBehaviour;
+    EXPECT_EQ(b->ulActions, k_ulCarAccelerate | k_ulCarLeft | k_ulCarBrake);
+    EXPECT_EQ(b->ucDisplayFlags, k_ucDisplayBrake | 0x10 | k_ucDisplayKey400);
+    EXPECT_EQ(b->lDisplayGear, 3);
+    EXPECT_EQ(b->lDisplaySpeed, 20 * FIX_ONE);
+    EXPECT_EQ(b->lDisplayEngineSpeed, 300 * FIX_ONE);
+    EXPECT_EQ(g_lCarSoundsRequested - lBefore, 1);
 }
 
 TEST_F(CarLibrary, DigitalShapingFollowsItsRates)
@@ -607,6 +631,13 @@ TEST_F(CarLibrary, LesserRoutinesAnswerAsDescribed)
     const int32_t lMax = d->lMaxSpeed;
     CAR_fn_vTopGearDamageLimit();
     EXPECT_EQ(d->lMaxSpeed, lMax);
+    // At 50 % the top gear's top speed drops by 50 x 3640.
+    g_a_lCarConditionPercent[0] = 50;
+    CAR_fn_vTopGearDamageLimit();
+    g_a_lCarConditionPercent[0] = 100;
+    const int32_t r = p->p_stCarBehaviour->a_stWheel[0].lRadius, q = d->p_lGearRatios[d->ucGear];
+    EXPECT_EQ(d->lMaxSpeed, int32_t((int64_t(lMax) * r / q - 50 * 3640) * q / r));
+    EXPECT_LT(d->lMaxSpeed, lMax);
     EXPECT_EQ(CAR_fn_p_stEngineCurve(d), d->p_fEngineCurve);
     EXPECT_EQ(CAR_fn_bWriteTextParameters(nullptr), 0);
     // The local cars' reset: the human's tyre flags and a fresh motion state.
