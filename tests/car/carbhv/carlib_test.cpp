@@ -3,6 +3,7 @@
 #include "carbhv_fixture.h"
 
 #include "controls.h"
+#include "fixture_tree.h"
 #include "standin_dynamics.h"
 #include "stub_sound.h"
 
@@ -552,10 +553,19 @@ TEST_F(CarLibrary, PhysicalSetUpCentresTheCarAndLoadsItsSprings)
 
 TEST_F(CarLibrary, EveryStagedDefaultCarLoadsBindsAndDrives)
 {
-    ASSERT_TRUE(fn_bWriteDefaultCarParameters(m_stRoot.path()));
+    // The install tree the build staged, read where the game reads it.
+    ASSERT_TRUE(SetCurrentDirectoryA(fn_szDataDirectoryOf(fn_GetStagedGameDir()).c_str()));
     const std::vector<tdstCarParamsSpec> a_stCars = fn_a_stDefaultCarParams();
     KeyPad stPad;
+    static tdstCarParameters s_stText, s_stBinary;
     for (size_t i = 0; i < a_stCars.size(); ++i) {
+        const char* szCar = a_stCars[i].szCar.c_str();
+        ASSERT_TRUE(CAR_fn_bReadBinaryParameters(&s_stBinary, szCar)) << szCar;
+        ASSERT_EQ(CAR_fn_bReadTextParameters(&s_stText, szCar), 0) << szCar;
+        fn_vApplyCarAeroValues(&s_stText, a_stCars[i]);
+        EXPECT_EQ(std::memcmp(&s_stText, &s_stBinary, sizeof s_stText), 0) << szCar;
+        EXPECT_GE(s_stBinary.lMechanicsCount, 2) << szCar;
+        EXPECT_GE(s_stBinary.lWheelCount, 2) << szCar;
         tdstJoueur* p = Bind(int32_t(i), a_stCars[i].szCar);
         p->p_tdstGCDPlayer = &stPad.stPlayer;
         p->eControlMode = CONTROL_MODE_LOCAL;
@@ -565,10 +575,10 @@ TEST_F(CarLibrary, EveryStagedDefaultCarLoadsBindsAndDrives)
             fn_vCarPhysicsCallback(p);
         }
         const tdstCarBehaviour* b = p->p_stCarBehaviour;
-        EXPECT_GT(b->lThrottle, 0) << a_stCars[i].szCar;
-        EXPECT_LT(b->lSteer, 0) << a_stCars[i].szCar;
-        EXPECT_GE(p->p_stCar->stDynamics.ucGear, 1) << a_stCars[i].szCar;
-        EXPECT_GT(p->p_stCar->stDynamics.lMaxEngineSpeed, 0) << a_stCars[i].szCar;
+        EXPECT_GT(b->lThrottle, 0) << szCar;
+        EXPECT_LT(b->lSteer, 0) << szCar;
+        EXPECT_GE(p->p_stCar->stDynamics.ucGear, 1) << szCar;
+        EXPECT_GT(p->p_stCar->stDynamics.lMaxEngineSpeed, 0) << szCar;
     }
 }
 
