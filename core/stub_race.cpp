@@ -114,6 +114,7 @@ int32_t fn_lAIDrive(tdstJoueur*, uint32_t* p_ulDriveCommand)
     return 0;
 }
 void fn_vAIThrottleWander(tdstJoueur*) {}
+int32_t fn_lSteerTowardPoint(tdstJoueur*, const tdstVector3D*) { return 0; }
 void fn_vSetUpRanking() {}
 void fn_vApplyRacerUpgrades() {}
 void fn_vPlaceCarAtStart(int32_t, int32_t) {}

@@ -42,6 +42,8 @@ void fn_vAIStep(tdstJoueur* p_stPlayer);
 uint32_t fn_ulAIPedalRule(tdstJoueur* p_stPlayer);
 int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulDriveCommand);
 void fn_vAIThrottleWander(tdstJoueur* p_stPlayer);
+struct tdstVector3D;
+int32_t fn_lSteerTowardPoint(tdstJoueur* p_stPlayer, const tdstVector3D* p_stTarget);
 void fn_vSetUpRanking();
 void fn_vApplyRacerUpgrades();
 void fn_vPlaceCarAtStart(int32_t lCar, int32_t lScale);

@@ -200,6 +200,10 @@ void CAR_fn_vGearRemote();
 void CAR_fn_vThrottleRemote();
 void CAR_fn_vBrakeRemote();
 void CAR_fn_vApplyRemote();
+// The route point one ahead of the cursor (across a block end), moved
+// sideways toward the car's side by its distance to that side's border.
+void CAR_fn_vRouteEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCursor, tdstVector3D* p_stTarget);
+void CAR_fn_vRemoteEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCursor, tdstVector3D* p_stTarget);
 // The AI's per-step change of lSteer at forward speed lSpeed (raw 16.16).
 int32_t CAR_fn_lAISteerBound(int32_t lSpeed);
 

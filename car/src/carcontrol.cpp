@@ -12,6 +12,7 @@
 #include "stub_sound.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -416,6 +417,57 @@ void CAR_fn_vReadAIInput()
     fn_p_stB()->ulActions = p_stP->ulActiveActions & 0xFFu;
 }
 
+namespace {
+
+int64_t fn_llISqrt(int64_t n)
+{
+    if (n <= 0) return 0;
+    int64_t x = 0, b = int64_t(1) << 62;
+    while (b > n) b >>= 2;
+    while (b) {
+        if (n >= x + b) {
+            n -= x + b;
+            x = (x >> 1) + b;
+        } else {
+            x >>= 1;
+        }
+        b >>= 2;
+    }
+    return x;
+}
+
+void fn_vEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCursor, tdstVector3D* p_stTarget)
+{
+    fn_vStepRouteCursor(&stCursor);
+    const tdstRoutePoint* p_stPoint = stCursor.p_stPoint;
+    if (!p_stPoint) {
+        *p_stTarget = p_stPlayer->p_stCar->stDynamics.stPosition;
+        return;
+    }
+    const tdstVector3D& P = p_stPoint->stPosition;
+    const tdstVector3D& C = p_stPlayer->p_stCar->stDynamics.stPosition;
+    // The side vector points left.
+    const int32_t lSideX = -p_stPoint->stDirection.y, lSideY = p_stPoint->stDirection.x;
+    const int64_t llSide = int64_t(C.x - P.x) * lSideX + int64_t(C.y - P.y) * lSideY;
+    const tdstVector3D& B = llSide >= 0 ? p_stPoint->stLeftBorder : p_stPoint->stRightBorder;
+    const int64_t dx = int64_t(B.x) - P.x, dy = int64_t(B.y) - P.y;
+    int32_t lDistance = int32_t(std::min<int64_t>(fn_llISqrt(dx * dx + dy * dy), INT32_MAX));
+    if (llSide < 0) lDistance = -lDistance;
+    *p_stTarget = {P.x + fn_lFixMul(lSideX, lDistance), P.y + fn_lFixMul(lSideY, lDistance), P.z};
+}
+
+}  // namespace
+
+void CAR_fn_vRouteEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCursor, tdstVector3D* p_stTarget)
+{
+    fn_vEdgeTarget(p_stPlayer, stCursor, p_stTarget);
+}
+
+void CAR_fn_vRemoteEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCursor, tdstVector3D* p_stTarget)
+{
+    fn_vEdgeTarget(p_stPlayer, stCursor, p_stTarget);
+}
+
 void CAR_fn_vSteerAI()
 {
     tdstCarBehaviour* p_stB = fn_p_stB();
@@ -426,7 +478,18 @@ void CAR_fn_vSteerAI()
         return;
     }
     g_stAIScratch.ulDriveCommand = 0;
-    const int32_t lWanted = fn_lSteerSign(fn_lAIDrive(p_stP, &g_stAIScratch.ulDriveCommand));
+    int32_t lSteer;
+    if (p_stP->ulDriveFlags & k_ulDriveAutopilot) {
+        // Toward the route's edge on the car's side, two points ahead.
+        tdstRouteCursor stCursor = p_stP->stRouteCursor;
+        fn_vStepRouteCursor(&stCursor);
+        tdstVector3D stTarget;
+        CAR_fn_vRouteEdgeTarget(p_stP, stCursor, &stTarget);
+        lSteer = fn_lSteerTowardPoint(p_stP, &stTarget);
+    } else {
+        lSteer = fn_lAIDrive(p_stP, &g_stAIScratch.ulDriveCommand);
+    }
+    const int32_t lWanted = fn_lSteerSign(lSteer);
     g_stAIScratch.lBrakeTarget =
         std::max(fn_lBrakeSide(g_stAIScratch.ulDriveCommand), fn_lBrakeSide(p_stP->ulActiveActions));
     fn_vApplySteer(lWanted);

@@ -672,4 +672,39 @@ TEST_F(CarLibrary, LesserRoutinesAnswerAsDescribed)
     EXPECT_GT(s_stW.stWheel.lMaxCurve13, 0);
 }
 
+TEST_F(CarLibrary, EdgeTargetsLieOnTheCarsSideOneRoutePointAhead)
+{
+    tdstRoutePoint a_stPoint[4]{};
+    for (int32_t i = 0; i < 4; ++i) {
+        a_stPoint[i].stPosition = {i * 10 * FIX_ONE, 0, 0};
+        a_stPoint[i].stDirection = {FIX_ONE, 0, 0};
+        a_stPoint[i].stLeftBorder = {i * 10 * FIX_ONE, 2 * FIX_ONE, 0};
+        a_stPoint[i].stRightBorder = {i * 10 * FIX_ONE, -3 * FIX_ONE, 0};
+    }
+    tdstRouteBlock a_stBlock[2]{};
+    a_stBlock[0].p_stFirst = &a_stPoint[0];
+    a_stBlock[0].p_stLast = &a_stPoint[1];
+    a_stBlock[0].p_stNext = &a_stBlock[1];
+    a_stBlock[1].p_stFirst = &a_stPoint[2];
+    a_stBlock[1].p_stLast = &a_stPoint[3];
+    tdstJoueur& stP = g_a_stJoueurs[0];
+    stP.p_stCar = &g_a_stCars.a_stCar[0];
+    struct Case { int32_t lPoint, lCarY; tdstVector3D stTarget; };
+    const Case a_stCases[] = {
+        {0, FIX_ONE, {10 * FIX_ONE, 2 * FIX_ONE, 0}},
+        {0, -FIX_ONE, {10 * FIX_ONE, -3 * FIX_ONE, 0}},
+        {1, FIX_ONE, {20 * FIX_ONE, 2 * FIX_ONE, 0}},    // across the block end
+    };
+    for (const Case& c : a_stCases) {
+        stP.p_stCar->stDynamics.stPosition = {0, c.lCarY, 0};
+        tdstRouteCursor stCursor{&a_stBlock[0], &a_stPoint[c.lPoint]};
+        for (auto pfn : {CAR_fn_vRouteEdgeTarget, CAR_fn_vRemoteEdgeTarget}) {
+            tdstVector3D stTarget{};
+            pfn(&stP, stCursor, &stTarget);
+            EXPECT_EQ(stTarget.x, c.stTarget.x) << c.lPoint << " " << c.lCarY;
+            EXPECT_EQ(stTarget.y, c.stTarget.y) << c.lPoint << " " << c.lCarY;
+        }
+    }
+}
+
 }  // namespace
