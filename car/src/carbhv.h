@@ -204,6 +204,21 @@ void CAR_fn_vApplyRemote();
 // sideways toward the car's side by its distance to that side's border.
 void CAR_fn_vRouteEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCursor, tdstVector3D* p_stTarget);
 void CAR_fn_vRemoteEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCursor, tdstVector3D* p_stTarget);
+// A remote car's lateral following of its route: the simplified
+// simulation's smoothed offset and its parameters; bOnRoute says whether the
+// simulation's state lies on the participant's route (or a related one
+// within the parameter level and gap).
+struct tdstRouteLateral {
+    int32_t lSmoothedOffset;            // 16.16, positive to the left
+    int32_t lStep;                      // change per call
+    int32_t lTolerance;
+    bool bOnRoute;
+};
+// The AI target shifted sideways by the smoothed offset, which first moves
+// toward the car's own offset from its route point (within the road's
+// half-widths there), or toward 0 off the route.
+void CAR_fn_vSteerToRoute(const tdstJoueur* p_stPlayer, const tdstVector3D* p_stAITarget,
+                          tdstRouteLateral* p_stLateral, tdstVector3D* p_stTarget);
 // The AI's per-step change of lSteer at forward speed lSpeed (raw 16.16).
 int32_t CAR_fn_lAISteerBound(int32_t lSpeed);
 

@@ -468,6 +468,31 @@ void CAR_fn_vRemoteEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCu
     fn_vEdgeTarget(p_stPlayer, stCursor, p_stTarget);
 }
 
+void CAR_fn_vSteerToRoute(const tdstJoueur* p_stPlayer, const tdstVector3D* p_stAITarget,
+                          tdstRouteLateral* p_stLateral, tdstVector3D* p_stTarget)
+{
+    const tdstRoutePoint* p_stPoint = p_stPlayer->stRouteCursor.p_stPoint;
+    const int32_t lSideX = p_stPoint ? -p_stPoint->stDirection.y : 0;
+    const int32_t lSideY = p_stPoint ? p_stPoint->stDirection.x : 0;
+    int32_t lWanted = 0;
+    if (p_stLateral->bOnRoute && p_stPoint) {
+        const tdstVector3D& C = p_stPlayer->p_stCar->stDynamics.stPosition;
+        const int64_t llOffset =
+            (int64_t(C.x - p_stPoint->stPosition.x) * lSideX + int64_t(C.y - p_stPoint->stPosition.y) * lSideY) >> 16;
+        // Half-widths in quarter units.
+        const int64_t llLeft = int64_t(p_stPoint->ucLeftRoad) * FIX_ONE / 4;
+        const int64_t llRight = int64_t(p_stPoint->ucRightRoad) * FIX_ONE / 4;
+        lWanted = int32_t(std::clamp<int64_t>(llOffset, -llRight, llLeft));
+    }
+    int32_t& lSmoothed = p_stLateral->lSmoothedOffset;
+    if (std::abs(int64_t(lWanted) - lSmoothed) > p_stLateral->lTolerance) {
+        if (lWanted > lSmoothed) lSmoothed = std::min(lWanted, lSmoothed + p_stLateral->lStep);
+        else lSmoothed = std::max(lWanted, lSmoothed - p_stLateral->lStep);
+    }
+    *p_stTarget = {p_stAITarget->x + fn_lFixMul(lSideX, lSmoothed), p_stAITarget->y + fn_lFixMul(lSideY, lSmoothed),
+                   p_stAITarget->z};
+}
+
 void CAR_fn_vSteerAI()
 {
     tdstCarBehaviour* p_stB = fn_p_stB();

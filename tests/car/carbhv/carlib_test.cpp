@@ -707,4 +707,33 @@ TEST_F(CarLibrary, EdgeTargetsLieOnTheCarsSideOneRoutePointAhead)
     }
 }
 
+TEST_F(CarLibrary, RemoteCarsFollowTheirRouteSidewaysWithinTheRoad)
+{
+    tdstRoutePoint stPoint{};
+    stPoint.stDirection = {FIX_ONE, 0, 0};
+    stPoint.ucLeftRoad = 8;     // 2.0
+    stPoint.ucRightRoad = 4;    // 1.0
+    tdstRouteBlock stBlock{};
+    tdstJoueur& stP = g_a_stJoueurs[0];
+    stP.p_stCar = &g_a_stCars.a_stCar[0];
+    stP.stRouteCursor = {&stBlock, &stPoint};
+    const tdstVector3D stAI{50 * FIX_ONE, 0, 0};
+    struct Case { int32_t lCarY; bool bOnRoute; int32_t lFrom; int32_t lTo; };
+    const Case a_stCases[] = {
+        {FIX_ONE, true, 0, FIX_ONE / 2},              // a step toward the car's offset
+        {5 * FIX_ONE, true, 2 * FIX_ONE - 1000, 2 * FIX_ONE},   // limited to the left half-width
+        {-5 * FIX_ONE, true, -FIX_ONE + 100, -FIX_ONE + 100},  // within the tolerance
+        {FIX_ONE, false, FIX_ONE / 4, 0},              // off the route: back toward 0
+    };
+    for (const Case& c : a_stCases) {
+        stP.p_stCar->stDynamics.stPosition = {0, c.lCarY, 0};
+        tdstRouteLateral stLateral{c.lFrom, FIX_ONE / 2, 200, c.bOnRoute};
+        tdstVector3D stTarget{};
+        CAR_fn_vSteerToRoute(&stP, &stAI, &stLateral, &stTarget);
+        EXPECT_EQ(stLateral.lSmoothedOffset, c.lTo) << c.lCarY;
+        EXPECT_EQ(stTarget.y, c.lTo) << c.lCarY;
+        EXPECT_EQ(stTarget.x, stAI.x);
+    }
+}
+
 }  // namespace
