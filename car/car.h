@@ -18,13 +18,8 @@ struct tdstCar;
 
 constexpr int32_t k_lMaxCars = 22;
 
-struct tdstCarBehaviour {
-    uint8_t ucStatus;                   // bit 2: the race frame copies lRaceValue
-    int32_t lRaceValue;
-    int32_t lEndTestValue;              // 16.16
-    uint32_t ulDisplayFlags;            // bit 0: brighter light halos
-    uint32_t ulInputFlags;              // bit 9: brighter light halos
-};
+// The car library's per-car state (car/src/carbhv.h).
+struct tdstCarBehaviour;
 
 struct tdstJoueur;
 struct tdstGCDPlayer;

@@ -67,3 +67,8 @@ void fn_vClearNetGame()
     s_bSetupCreated = false;
     s_bRequested = false;
 }
+
+#include "car.h"
+
+void fn_vShareRacerSlots() {}
+void fn_vChooseRemoteControlMode(tdstJoueur* p_stPlayer) { p_stPlayer->eControlMode = CONTROL_MODE_SAMPLES; }

@@ -53,3 +53,9 @@ long KQ_StartLodestarInterface();
 LRESULT NetMenu_OnKQServiceStart(UINT ulMessage, WPARAM wParam, LPARAM lParam);
 void NetMenu_OnWONStart(bool bHost);
 void NetMsg_ReceiveTimer();                 // multiplayer library
+
+// What the car library asks of the network code. Stand-ins: slots stay
+// where they are, a remote car is driven from its samples.
+struct tdstJoueur;
+void fn_vShareRacerSlots();
+void fn_vChooseRemoteControlMode(tdstJoueur* p_stPlayer);

@@ -73,3 +73,31 @@ void fn_vRequestRaceQuit()
 {
     g_ucGameState = GAME_STATE_RACE_END;
 }
+
+#include "car.h"
+
+int32_t g_lStartSequenceState = 0;
+uint8_t g_ucCheatFullThrottle = 0;
+uint8_t g_ucCheatInfiniteNitro = 0;
+uint8_t g_ucCheatNoTimeOut = 0;
+int32_t fn_lStartSequenceState() { return g_lStartSequenceState; }
+bool fn_bCheatFullThrottle() { return g_ucCheatFullThrottle != 0; }
+bool fn_bCheatInfiniteNitro() { return g_ucCheatInfiniteNitro != 0; }
+bool fn_bCheatNoTimeOut() { return g_ucCheatNoTimeOut != 0; }
+int32_t fn_lArcadeTimeLeft(int32_t) { return -1; }
+bool fn_bLocalRacerFinished() { return false; }
+bool fn_bChampionshipResultSet(int32_t) { return false; }
+bool fn_bReplayPlaying() { return false; }
+int32_t fn_lRaceClockNow() { return 0; }
+int32_t fn_lSteerTowardPoint(tdstJoueur*, const tdstVector3D*) { return 0; }
+void fn_vSetUpRanking() {}
+void fn_vApplyRacerUpgrades() {}
+void fn_vPlaceCarAtStart(int32_t, int32_t) {}
+tdstCarSampleState g_a_stCarSampleStates[22];
+uint8_t g_a_ucCarSampleValid[22];
+bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample)
+{
+    if (lCar < 0 || lCar >= 22 || !g_a_ucCarSampleValid[lCar]) return false;
+    *p_stSample = g_a_stCarSampleStates[lCar];
+    return true;
+}

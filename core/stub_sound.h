@@ -6,3 +6,15 @@
 
 void fn_vInitGameSound();
 void fn_vCloseGameSound();
+
+// The car sounds and force feedback the car library plays. Stand-ins:
+// empty event tables, nothing audible, no effect.
+struct tdstGCDPlayer;
+extern const int32_t g_a_pstMainCarSoundEvents[16];
+extern const int32_t g_a_pstOtherCarSoundEvents[16];
+extern int32_t g_lCarSoundsRequested;   // counts the requests; nothing plays
+int32_t fn_lPlayCarSoundIfAudible(int32_t lEvent, int32_t lCar);
+void fn_vPlayForceFeedbackJolt(tdstGCDPlayer* p_stPlayer, int32_t lKind);
+void fn_vSetCentringSuspended(tdstGCDPlayer* p_stPlayer, int32_t lValue);
+void fn_vSetUpPlayerForceFeedback(tdstGCDPlayer* p_stPlayer);
+void fn_vApplyMenuControlSettings(tdstGCDPlayer* p_stPlayer);

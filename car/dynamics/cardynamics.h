@@ -113,4 +113,18 @@ struct tdstCarDynamics {
     int32_t lFlightTime;                 // without any contact: choice of body regime
     int32_t lSteerLimit;                 // steering limit, 16.16 radians (the opponents narrow it by speed)
     int32_t lRating;                     // a parameter byte x 128.0: the speed curves' rating
+    // Set-up and drivetrain values the car library writes for the dynamics.
+    int32_t lZoomCoef;
+    int32_t lCentreOfGravityX, lCentreOfGravityY;   // fractions of wheelbase and track
+    int32_t lBrakeCoefA, lBrakeCoefB;    // keyboard braking coefficients
+    int32_t lEngineBrakeCoef;
+    int32_t lKneeB, lKneeBSlopeLow, lKneeBSlopeHigh;
+    int32_t lSteerSpeed, lAligningWait, lMaxSteer, lSteerAligning;
+    float a_fGripCoef[8];
+    const void* p_stGripCurves;          // the grip block's first curve
+    int32_t a_lSuspensionValue[2];
+    int32_t a_lRestLength[k_lWheels];    // spring rest after the static compression
+    int32_t lInverseFrontTrack, lInverseRearTrack;   // 2^32 / track
+    int32_t a_lResetWords[3];            // 40000, 40000, 0 after a reset
+    int32_t lBodyHeight;
 };

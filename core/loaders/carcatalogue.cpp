@@ -184,12 +184,6 @@ int32_t fn_lFindSkinByCarName(const char* szFolder, const char* szSkin)
     return fn_lFindSkinByName(fn_lFindCarIndexByName(szFolder), szSkin);
 }
 
-void fn_vReloadCarParameters(int32_t lRacer)
-{
-    CAR_fn_vSetParameterSource(0);
-    CAR_fn_vLoadBehaviourParameters(lRacer);
-}
-
 void fn_vReadCarDamageSettings(const char* szIniFile, float a_a_a_fDamage[4][4][k_lDamageSettingValues])
 {
     static const char* const k_a_szSections[4] = {"LIFE", "LIFE UPGRADE", "LIFE CAISSE ELARGIE",

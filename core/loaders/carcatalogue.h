@@ -54,8 +54,6 @@ int32_t fn_lFindCarIndexById(uint32_t ulCarId);   // -1 when none
 // The skin slot whose file name matches szName cut at its first '.' (any
 // case); -1 for a negative car index or no match.
 int32_t fn_lFindSkinByName(int32_t lCar, const char* szName);
-// The racer's car parameters again from its parameter file, from binary data.
-void fn_vReloadCarParameters(int32_t lRacer);
 
 // Not called by the game.
 int32_t fn_lFindCarIndexByName(const char* szFolder);   // -1 when none

@@ -2,8 +2,13 @@
 // loading, damage, shards and nitro.
 #include "stub_car.h"
 
-void CAR_fn_vSetParameterSource(int32_t) {}
-void CAR_fn_vLoadBehaviourParameters(int32_t) {}
+int32_t g_a_lCarConditionPercent[22] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
+                                        100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+int32_t fn_lCarConditionPercent(int32_t lCar)
+{
+    return lCar >= 0 && lCar < 22 ? g_a_lCarConditionPercent[lCar] : 100;
+}
+void fn_vSetUpCarModelInstance(int32_t) {}
 void fn_vCarDamageStep(tdstJoueur*, int32_t) {}
 int32_t fn_vAnimateShards() { return 0; }
 void fn_vDisplayNitroEffect(tdstJoueur*) {}

@@ -5,9 +5,12 @@
 
 struct tdstJoueur;
 
-// 0: the parameters come from the binary data files.
-void CAR_fn_vSetParameterSource(int32_t lSource);
-void CAR_fn_vLoadBehaviourParameters(int32_t lRacer);
+// What the car library asks of the damage model and the car display: each
+// car's remaining strength in percent from the table below (all 100 until
+// the damage model replaces it); no model instance to set up.
+extern int32_t g_a_lCarConditionPercent[22];
+int32_t fn_lCarConditionPercent(int32_t lCar);
+void fn_vSetUpCarModelInstance(int32_t lCar);
 
 // The car's damage step of the frame: no hits without a simulation.
 void fn_vCarDamageStep(tdstJoueur* p_stPlayer, int32_t lUnused);

@@ -1,5 +1,6 @@
 // tools/dataset/dataset.cpp — the default data set.
 #include "dataset.h"
+#include "carparams_writer.h"
 
 #include "car_writer.h"
 #include "datafile.h"
@@ -91,5 +92,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteTrack(root, fn_stOvalTrack()) && bOk;
     bOk = fn_bWriteTrack(root, fn_stHillsTrack()) && bOk;
     bOk = fn_bWriteDefaultCars(root) && bOk;
+    bOk = fn_bWriteDefaultCarParameters(root) && bOk;
     return bOk;
 }

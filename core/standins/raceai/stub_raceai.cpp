@@ -121,7 +121,6 @@ void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer)
     stDynamics.lSpeed = 0;
 }
 
-void fn_vCarPhysicsCallback(tdstJoueur*) {}
 void fn_vRemoveEngineVoice(int32_t) {}
 void NetEvent_QueueAutopilot(int32_t, int32_t) {}
 void fn_vSetRemoteCarry(tdstJoueur*, int32_t) {}

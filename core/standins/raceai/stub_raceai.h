@@ -44,6 +44,7 @@ void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t lPoint);
 // Puts the car back on the track at its progress cursor (or route cursor).
 void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer);
 // The full physics step of a car.
+// The full physics step (the car dynamics).
 void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer);
 // The car's engine voice is removed.
 void fn_vRemoveEngineVoice(int32_t lCarIndex);
