@@ -6,6 +6,7 @@
 #include "objdisplay.h"
 #include "object3d.h"
 #include "vector3d.h"
+#include "dynamics/cardynamics.h"
 
 #include <cstdint>
 
@@ -44,23 +45,6 @@ struct tdstJoueur {
 // The step of a car out of the simulation.
 void fn_vEmptyPhysicsStep(tdstJoueur* p_stPlayer);
 
-// The five contact records of a car: four wheels, then the body.
-struct tdstWheelDynamics {
-    tdstVector3D stVelocity;
-    tdstVector3D stPosition;
-    int32_t lSector;
-    int32_t lGroundHeight, lBodyHeight; // their difference is the ground height under the car
-    tdstObject3D* p_stGroundObject;
-    int32_t lGroundFace;
-    uint8_t ucGroundContact;
-    uint8_t ucQuadFace;
-    int32_t lContactCounter;
-    tdstVector3D stContactDirection;
-    int32_t lImpact;
-};
-constexpr int32_t k_lCarContacts = 5;
-
-constexpr int32_t k_lWheels = 4;
 extern tdstCarDamage g_a_stCarDamage[k_lMaxCars];   // owned by car.cpp
 
 // A wheel's display frame: matrix, then offset in the body's axes.
@@ -69,34 +53,49 @@ struct tdstWheelFrame {
     tdstVector3D stOffset;
 };
 
+// The car of a participant. The display and the cameras read the physical
+// state through these (filled by fn_vUpdateCarWorldTransform from stDynamics):
+// stPosition the drawing point stWorldPosition, stOrientation the body axes
+// as rows (stAxisX, stAxisY, stAxisZ), stVelocity and lHeading the body's,
+// lSector the dynamics' lSectorIndex; a_lDisplayMatrix is the body's drawing
+// matrix and a_stWheelDisplay the wheels'.
 struct tdstCar {
     tdst3DCar* p_st3DCar;
-    const tdstCarCatalogueEntry* p_stCatalogueEntry;   // the model's entry: its folder
+    tdstCarDynamics stDynamics;
+    tdstCarDamage* p_stDamage;
+    tdstModelInstance* p_stInstance;
+    int32_t lDetailLevel;               // 0 in-car, 1 full, 2 reduced, 3 lowest
+    int32_t lRollFactor, lPitchFactor, lHeightFactor;   // display lean, from the car library
+    tdstMatrix3D a_lDisplayMatrix;      // world matrix leaned by the accelerations
+    tdstMatrix3D a_lWorldMatrix;        // row-major, the body axes as columns
+    tdstVector3D stWorldPosition;       // drawing position
+    tdstVector3D stGravityCentreOffset; // added back to the wheel positions for drawing
+    tdstWheelFrame a_stWheelDisplay[k_lWheels];
+    tdstMatrix3D stGroundMatrix;        // simplified simulation; third column: the ground normal
+    tdstVector3D stGroundContact;       // simplified simulation's ground point
     int32_t lCarIndex;
+    int32_t lModelKind;                 // model data of the nitro exhaust
+    tdstSector* p_stGroundSector;       // the ground under the car (simplified simulation, light)
+    int32_t lGroundFace;                // k_lGroundFaceQuad set for a quad
+    int32_t bGroundPlaced;
+    uint8_t ucDrawn;
+    uint8_t bSearchAllSectors;          // the next contact search looks at every sector
+    tdstVertexColor stLightColour;      // 0..1023 a channel
+
+    const tdstCarCatalogueEntry* p_stCatalogueEntry;   // the model's entry: its folder
     int32_t a_lSetupWords[2];           // cleared by the display set-up
     char szTextureSet[32];
     Prisme stPrisme;
-    tdstCarDamage* p_stDamage;
-    tdstModelInstance* p_stInstance;
     tdstVector3D stPosition;
     int32_t lHeading;
     tdstMatrix3D stOrientation;         // rows: forward, second, up
     tdstVector3D stVelocity;
     int32_t lSteeringDivisor;           // 16.16
-    tdstWheelDynamics a_stWheel[k_lCarContacts];
     tdstVector3D stHeadOffset;
     int32_t lSector;                    // index of the sector the car is in
     tdstSector* p_stPhysicsGroundSector;
-    tdstMatrix3D stBodyMatrix;
     int32_t lBodyLift;                  // 16.16, scales the up row when parts are placed
-    tdstWheelFrame a_stWheelFrame[k_lWheels];
-    tdstVector3D stGroundContact;
-    tdstMatrix3D stGroundMatrix;        // third column: the ground normal
-    tdstSector* p_stGroundSector;       // the ground under the car for its light
-    int32_t lGroundFace;                // k_lGroundFaceQuad set for a quad
-    tdstVertexColor stLightColour;      // 0..1023 a channel
     uint8_t ucVisible;
-    uint8_t ucDetail;                   // 0 in-car, 1 full, 2 reduced, 3 lowest
     uint8_t ucSimulationSwitch;
 };
 

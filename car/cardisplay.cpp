@@ -95,14 +95,14 @@ void fn_vDrawCarPasses(const tdstPartPass& stPass, int32_t lDetail, bool bShowTr
                                    : fn_lCarDetailPart(p_stCar->p_st3DCar, lDetail, k, stEntry.wLevel, stEntry.wVariant);
         tdstObject3D* p_stPart = fn_p_stCarPart(p_stCar, lIndex);
         if (!p_stPart || ((p_stPart->ulFlags & 1u) && !bShowTransparent)) continue;
-        fn_vDrawPart(stPass, p_stPart, p_stCar->stBodyMatrix, stBody, true);
+        fn_vDrawPart(stPass, p_stPart, p_stCar->a_lDisplayMatrix, stBody, true);
     }
     if (p_stDamage->ucHasLightParts) {
         const tdstRacer* p_stRacer = fn_p_stRacerOf(p_stCar);
         const int iWord = p_stRacer && p_stRacer->ucLightOption ? k_iDamageLightSecond : k_iDamageLight;
         for (int32_t k = 0; k < k_lCarPartSlots; ++k) {
             tdstObject3D* p_stPart = fn_p_stCarPart(p_stCar, p_stDamage->a_stPart[k].a_wObject[iWord]);
-            if (p_stPart) fn_vDrawPart(stPass, p_stPart, p_stCar->stBodyMatrix, stBody, true);
+            if (p_stPart) fn_vDrawPart(stPass, p_stPart, p_stCar->a_lDisplayMatrix, stBody, true);
         }
     }
     if (lDetail != k_ucCarDetailFull && lDetail != k_ucCarDetailReduced) return;
@@ -110,11 +110,11 @@ void fn_vDrawCarPasses(const tdstPartPass& stPass, int32_t lDetail, bool bShowTr
         tdstObject3D* p_stWheel =
             fn_p_stCarPart(p_stCar, p_stDamage->a_stPart[k_lFirstWheelDamagePart + w].a_wObject[k_iDamageBody]);
         if (!p_stWheel) continue;
-        const tdstWheelFrame& stFrame = p_stCar->a_stWheelFrame[w];
+        const tdstWheelFrame& stFrame = p_stCar->a_stWheelDisplay[w];
         tdstMatrix3D stOrientation;
-        fn_vMatrixProduct(p_stCar->stBodyMatrix, stFrame.stMatrix, stOrientation);
+        fn_vMatrixProduct(p_stCar->a_lDisplayMatrix, stFrame.stMatrix, stOrientation);
         tdstVector3D stOffset;
-        fn_vMulMatrixVector(p_stCar->stBodyMatrix, stFrame.stOffset, stOffset);
+        fn_vMulMatrixVector(p_stCar->a_lDisplayMatrix, stFrame.stOffset, stOffset);
         fn_vDrawPart(stPass, p_stWheel, stOrientation, fn_stVecAdd(p_stCar->stPosition, stOffset), false);
     }
 }
@@ -129,7 +129,7 @@ void fn_vDrawCarLowest(const tdstPartPass& stPass, bool bShowTransparent)
         tdstObject3D* p_stPart =
             fn_p_stCarPart(p_stCar, fn_lCarDetailPart(p_stCar->p_st3DCar, k_ucCarDetailLowest, k, 0, 0));
         if (!p_stPart || ((p_stPart->ulFlags & 1u) && !bShowTransparent)) continue;
-        fn_vDrawPart(stPass, p_stPart, p_stCar->stBodyMatrix, stBody, true);
+        fn_vDrawPart(stPass, p_stPart, p_stCar->a_lDisplayMatrix, stBody, true);
     }
 }
 
@@ -171,7 +171,7 @@ uint32_t fn_ulCarDisplayOptions(const tdstCar* p_stCar)
 void fn_vComputeCarGroundLight(tdstCar* p_stCar)
 {
     const tdstSector* p_stGround = p_stCar->p_stGroundSector;
-    const bool bOnGround = p_stCar->a_stWheel[0].ucGroundContact || p_stCar->a_stWheel[3].ucGroundContact;
+    const bool bOnGround = p_stCar->stDynamics.a_stWheel[0].bContact || p_stCar->stDynamics.a_stWheel[3].bContact;
     tdstVertexColor stColour = p_stCar->stLightColour;
     if (p_stGround && !fn_bSectorExcluded(p_stGround) && bOnGround &&
         fn_bComputeGroundFaceLight(p_stGround->p_stObject, p_stCar->lGroundFace, p_stCar->stGroundContact,
@@ -189,7 +189,7 @@ int32_t fn_vDisplayCar(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame*
     if (p_stPlayer && !(p_stRacer && fn_bIsGhostRacer(*p_stRacer))) fn_vCarDamageStep(p_stPlayer, 0);
     if (p_stCar->lCarIndex >= 0 && p_stCar->lCarIndex < k_lCarTrackStates)
         g_a_stCarTrackState[p_stCar->lCarIndex].ucFlags &= uint8_t(~0x30u);
-    p_stCar->ucDetail = k_ucCarDetailFull;
+    p_stCar->lDetailLevel = k_ucCarDetailFull;
 
     const tdstVector3D& stEye = p_stFrame->stPosition;
     const tdstVector3D stOffset = fn_stVecSub(p_stCar->stPosition, stEye);
@@ -206,18 +206,18 @@ int32_t fn_vDisplayCar(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame*
     // into a near one.
     const int64_t xManhattan = std::llabs(int64_t(stOffset.x)) + std::llabs(int64_t(stOffset.y)) +
                                std::llabs(int64_t(stOffset.z));
-    uint8_t ucDetail;
+    uint8_t lDetailLevel;
     if (p_stCar->lCarIndex != g_ucCurrentCameraCar && (g_ulOtherCarsOptions & k_ulCarShowSimplified))
-        ucDetail = k_ucCarDetailReduced;
+        lDetailLevel = k_ucCarDetailReduced;
     else if (xManhattan < k_xCarDetailReducedFrom)
-        ucDetail = k_ucCarDetailFull;
+        lDetailLevel = k_ucCarDetailFull;
     else if (xManhattan >= k_xCarDetailLowestFrom)
-        ucDetail = k_ucCarDetailLowest;
+        lDetailLevel = k_ucCarDetailLowest;
     else
-        ucDetail = k_ucCarDetailReduced;
+        lDetailLevel = k_ucCarDetailReduced;
     // A trackside camera set always shows full detail.
-    if (g_stCameraControl.a_stViewport[0].lCurrentSet != k_lCameraSetCar) ucDetail = k_ucCarDetailFull;
-    p_stCar->ucDetail = ucDetail;
+    if (g_stCameraControl.a_stViewport[0].lCurrentSet != k_lCameraSetCar) lDetailLevel = k_ucCarDetailFull;
+    p_stCar->lDetailLevel = lDetailLevel;
 
     if (p_stCar->p_stGroundSector) fn_vComputeCarGroundLight(p_stCar);
     fn_vDrawShards(lSector);
@@ -230,7 +230,7 @@ int32_t fn_vDisplayCar(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame*
                                  (ulOptions & k_ulCarShowSprites) != 0,
                                  ulFlags};
     if (const tdstCarDamage* p_stDamage = p_stCar->p_stDamage) {
-        int32_t lCount = fn_lCarDetailPartCount(p_stCar->p_st3DCar, ucDetail);
+        int32_t lCount = fn_lCarDetailPartCount(p_stCar->p_st3DCar, lDetailLevel);
         lCount = lCount < 0 ? 0 : lCount > k_lDamageParts ? k_lDamageParts : lCount;
         const tdstPartPass stGround = {stPass.p_stCar, p_stFrame, stPass.p_stSector, stPass.bChrome, true, false,
                                        ulFlags};
@@ -242,8 +242,8 @@ int32_t fn_vDisplayCar(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame*
                 fn_vDrawPart(stGround, p_stShadow, p_stCar->stGroundMatrix, p_stCar->stGroundContact, false);
         }
     }
-    if (ucDetail < k_ucCarDetailLowest || fn_bTracksideCamera())
-        fn_vDrawCarPasses(stPass, ucDetail, stPass.bTransparency);
+    if (lDetailLevel < k_ucCarDetailLowest || fn_bTracksideCamera())
+        fn_vDrawCarPasses(stPass, lDetailLevel, stPass.bTransparency);
     else
         fn_vDrawCarLowest(stPass, stPass.bTransparency);
     return 1;
@@ -268,7 +268,7 @@ int32_t fn_vDisplayCarCloseView(int32_t lSector, tdstCar* p_stCar, const tdstCam
     fn_vDrawShards(lSector);
     if (g_lCameraModeIndex != 0) {
         if (p_stCar->p_stGroundSector) fn_vComputeCarGroundLight(p_stCar);
-        p_stCar->ucDetail = k_ucCarDetailInCar;
+        p_stCar->lDetailLevel = k_ucCarDetailInCar;
     }
     return 1;
 }
@@ -286,13 +286,13 @@ void fn_vDisplayCarWithReflection(tdstCar* p_stCar, const tdstCameraFrame* p_stF
     if (!fn_bCarReflectionWanted(p_stCar)) return;
     const tdstVector3D stSavedPosition = p_stCar->stPosition;
     const tdstVector3D stSavedUp = p_stCar->stOrientation.a_stRow[2];
-    const tdstMatrix3D stSavedBody = p_stCar->stBodyMatrix;
+    const tdstMatrix3D stSavedBody = p_stCar->a_lDisplayMatrix;
 
     const tdstVector3D& g = p_stCar->stGroundContact;
     p_stCar->stPosition = {2 * g.x - stSavedPosition.x, 2 * g.y - stSavedPosition.y, 2 * g.z - stSavedPosition.z};
     const tdstMatrix3D& G = p_stCar->stGroundMatrix;
     const tdstVector3D n = {G.at(0, 2), G.at(1, 2), G.at(2, 2)};
-    tdstMatrix3D& B = p_stCar->stBodyMatrix;
+    tdstMatrix3D& B = p_stCar->a_lDisplayMatrix;
     for (int c = 0; c < 3; ++c) {
         const tdstVector3D stColumn = {B.at(0, c), B.at(1, c), B.at(2, c)};
         const int32_t lTwice = 2 * fn_lDotProduct(stColumn, n);
@@ -301,14 +301,14 @@ void fn_vDisplayCarWithReflection(tdstCar* p_stCar, const tdstCameraFrame* p_stF
     p_stCar->stOrientation.a_stRow[2] = {B.at(0, 2), B.at(1, 2), B.at(2, 2)};
 
     const tdstRacer* p_stRacer = fn_p_stRacerOf(p_stCar);
-    int32_t lDetail = p_stCar->ucDetail;
+    int32_t lDetail = p_stCar->lDetailLevel;
     if (!(p_stRacer && fn_bIsLocalHumanRacer(*p_stRacer)) && lDetail == k_ucCarDetailFull)
         lDetail = k_ucCarDetailReduced;
     fn_vDisplayCarReflection(p_stCar->lSector, p_stCar, p_stFrame, 1, lDetail);
 
     p_stCar->stPosition = stSavedPosition;
     p_stCar->stOrientation.a_stRow[2] = stSavedUp;
-    p_stCar->stBodyMatrix = stSavedBody;
+    p_stCar->a_lDisplayMatrix = stSavedBody;
 }
 
 void fn_vDisplayCars(const tdstCameraFrame* p_stFrame)

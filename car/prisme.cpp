@@ -50,10 +50,10 @@ void fn_vCreateCarPrisme(tdstCar* p_stCar)
         }
         bAny = true;
     };
-    for (const tdstWheelDynamics& stWheel : p_stCar->a_stWheel) {
-        const tdstVector3D stOffset = {stWheel.stPosition.x - p_stCar->stPosition.x,
-                                       stWheel.stPosition.y - p_stCar->stPosition.y,
-                                       stWheel.stPosition.z - p_stCar->stPosition.z};
+    for (const tdstWheelDynamics& stWheel : p_stCar->stDynamics.a_stWheel) {
+        const tdstVector3D stOffset = {stWheel.stAnchorWorld.x - p_stCar->stPosition.x,
+                                       stWheel.stAnchorWorld.y - p_stCar->stPosition.y,
+                                       stWheel.stAnchorWorld.z - p_stCar->stPosition.z};
         tdstVector3D stLocal;
         fn_vMulMatrixVector(p_stCar->stOrientation, stOffset, stLocal);
         fn_vTake(stLocal);

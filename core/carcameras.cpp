@@ -89,8 +89,8 @@ void fn_vLookAlong(tdstCameraFrame* p_stFrame, const tdstVector3D& stDirection, 
 
 tdstVector3D fn_stWheelMidpoint(const tdstCar* p_stCar)
 {
-    const tdstVector3D& a = p_stCar->a_stWheel[0].stPosition;
-    const tdstVector3D& b = p_stCar->a_stWheel[2].stPosition;
+    const tdstVector3D& a = p_stCar->stDynamics.a_stWheel[0].stAnchorWorld;
+    const tdstVector3D& b = p_stCar->stDynamics.a_stWheel[2].stAnchorWorld;
     return {int32_t((int64_t(a.x) + b.x) >> 1), int32_t((int64_t(a.y) + b.y) >> 1),
             int32_t((int64_t(a.z) + b.z) >> 1)};
 }

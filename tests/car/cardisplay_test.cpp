@@ -181,9 +181,9 @@ protected:
             for (int32_t w = 0; w < k_lWheels; ++w) stDamage.a_stPart[k_lFirstWheelDamagePart + w] = {{wWheel, -1, -1, -1}, 0, 0};
             stCar.stPrisme.lRadius = F(2);
             stCar.stOrientation = k_stIdentityMatrix;
-            stCar.stBodyMatrix = k_stIdentityMatrix;
+            stCar.a_lDisplayMatrix = k_stIdentityMatrix;
             stCar.stGroundMatrix = k_stIdentityMatrix;
-            for (tdstWheelFrame& st : stCar.a_stWheelFrame) st = {k_stIdentityMatrix, {F(1), F(1), 0}};
+            for (tdstWheelFrame& st : stCar.a_stWheelDisplay) st = {k_stIdentityMatrix, {F(1), F(1), 0}};
             stCar.lSector = 0;
             Table_Joueurs.a_stRacer[i].ucKind = k_ucRacerOpponent;
         }
@@ -226,7 +226,7 @@ TEST_F(CarDisplayTest, DetailFollowsTheManhattanDistanceAtThirtyAndSixty)
 {
     struct Case {
         double dDistance;
-        uint8_t ucDetail;
+        uint8_t lDetailLevel;
         std::map<int32_t, int> mParts;
     };
     const Case k_a_stCases[] = {
@@ -240,14 +240,14 @@ TEST_F(CarDisplayTest, DetailFollowsTheManhattanDistanceAtThirtyAndSixty)
         Place(1, F(st.dDistance));
         ClearLog();
         EXPECT_EQ(fn_vDisplayCar(0, &Car(1), &m_stFrame, 0), 1);
-        EXPECT_EQ(Car(1).ucDetail, st.ucDetail);
+        EXPECT_EQ(Car(1).lDetailLevel, st.lDetailLevel);
         EXPECT_EQ(Car(1).ucVisible, 1);
         EXPECT_EQ(DrawnCounts(), st.mParts);
     }
     // The distance is summed over the three axes.
     Car(1).stPosition = {F(10), F(15), F(5)};
     fn_vDisplayCar(0, &Car(1), &m_stFrame, 0);
-    EXPECT_EQ(Car(1).ucDetail, 2);
+    EXPECT_EQ(Car(1).lDetailLevel, 2);
 }
 
 TEST_F(CarDisplayTest, TracksideSetsAlwaysShowFullDetail)
@@ -259,7 +259,7 @@ TEST_F(CarDisplayTest, TracksideSetsAlwaysShowFullDetail)
             Place(1, F(d));
             ClearLog();
             fn_vDisplayCar(0, &Car(1), &m_stFrame, 0);
-            EXPECT_EQ(Car(1).ucDetail, 1) << d;
+            EXPECT_EQ(Car(1).lDetailLevel, 1) << d;
             EXPECT_EQ(DrawnCounts(), (std::map<int32_t, int>{{E_BODY_FULL, 1}, {E_WHEEL, 4}, {E_SHADOW, 1}})) << d;
         }
     }
@@ -270,7 +270,7 @@ TEST_F(CarDisplayTest, TracksideSetsAlwaysShowFullDetail)
     Place(1, F(80));
     ClearLog();
     fn_vDisplayCar(0, &Car(1), &m_stFrame, 0);
-    EXPECT_EQ(Car(1).ucDetail, 3);
+    EXPECT_EQ(Car(1).lDetailLevel, 3);
     EXPECT_EQ(DrawnCounts(), (std::map<int32_t, int>{{E_BODY_LOWEST, 1}, {E_SHADOW, 1}}));
 }
 
@@ -280,15 +280,15 @@ TEST_F(CarDisplayTest, SimplifiedCarsAreReducedUnlessFollowedOrTrackside)
     Place(0, F(5));
     Place(1, F(5));
     fn_vDisplayCar(0, &Car(1), &m_stFrame, 0);
-    EXPECT_EQ(Car(1).ucDetail, 2) << "an other car close by";
+    EXPECT_EQ(Car(1).lDetailLevel, 2) << "an other car close by";
     fn_vDisplayCar(0, &Car(0), &m_stFrame, 0);
-    EXPECT_EQ(Car(0).ucDetail, 1) << "the followed car";
+    EXPECT_EQ(Car(0).lDetailLevel, 1) << "the followed car";
     g_ucCurrentCameraCar = 1;
     fn_vDisplayCar(0, &Car(0), &m_stFrame, 0);
-    EXPECT_EQ(Car(0).ucDetail, 2) << "the player's car when another is followed";
+    EXPECT_EQ(Car(0).lDetailLevel, 2) << "the player's car when another is followed";
     g_stCameraControl.a_stViewport[0].lCurrentSet = 1;
     fn_vDisplayCar(0, &Car(0), &m_stFrame, 0);
-    EXPECT_EQ(Car(0).ucDetail, 1) << "a trackside set";
+    EXPECT_EQ(Car(0).lDetailLevel, 1) << "a trackside set";
 }
 
 TEST_F(CarDisplayTest, ACarOutsideTheFollowedSectorOrTheViewIsNotDrawn)
@@ -346,7 +346,7 @@ TEST_F(CarDisplayTest, PassesOptionsShadowLightsAndTransparency)
 
     // The wheels sit at the body matrix times their offset.
     ClearLog();
-    Car(1).stBodyMatrix = {{{0, -FIX_ONE, 0}, {FIX_ONE, 0, 0}, {0, 0, FIX_ONE}}};
+    Car(1).a_lDisplayMatrix = {{{0, -FIX_ONE, 0}, {FIX_ONE, 0, 0}, {0, 0, FIX_ONE}}};
     fn_vDisplayCar(0, &Car(1), &m_stFrame, 0);
     for (const tdstRecordedCall* p : Named("DisplayTrianglesCar"))
         if (p->stObject->lVertexCount == E_WHEEL) {
@@ -362,7 +362,7 @@ TEST_F(CarDisplayTest, GroundLightFromTheFaceUnderTheCarKeptInTheAirAndOverExclu
     stCar.p_stGroundSector = &m_a_stSectors[0];
     stCar.lGroundFace = k_lGroundFaceQuad | 0;
     stCar.stLightColour = {1, 2, 3};
-    stCar.a_stWheel[0].ucGroundContact = 1;
+    stCar.stDynamics.a_stWheel[0].bContact = 1;
     fn_vComputeCarGroundLight(&stCar);
     EXPECT_EQ(stCar.stLightColour.lRed, 100);
     EXPECT_EQ(stCar.stLightColour.lGreen, 200);
@@ -385,8 +385,8 @@ TEST_F(CarDisplayTest, GroundLightFromTheFaceUnderTheCarKeptInTheAirAndOverExclu
         SCOPED_TRACE(st.szWhy);
         stCar.stLightColour = {11, 22, 33};
         g_stCarLightColour = {0, 0, 0};
-        stCar.a_stWheel[0].ucGroundContact = st.ucWheel0;
-        stCar.a_stWheel[3].ucGroundContact = st.ucWheel3;
+        stCar.stDynamics.a_stWheel[0].bContact = st.ucWheel0;
+        stCar.stDynamics.a_stWheel[3].bContact = st.ucWheel3;
         m_a_stSectors[0].ulFlags = st.ulSectorFlags;
         stCar.lGroundFace = st.lFace;
         fn_vComputeCarGroundLight(&stCar);
@@ -398,7 +398,7 @@ TEST_F(CarDisplayTest, GroundLightFromTheFaceUnderTheCarKeptInTheAirAndOverExclu
     // The display takes it too: an airborne car keeps its colour.
     m_a_stSectors[0].ulFlags = 0;
     stCar.lGroundFace = k_lGroundFaceQuad;
-    stCar.a_stWheel[0].ucGroundContact = stCar.a_stWheel[3].ucGroundContact = 0;
+    stCar.stDynamics.a_stWheel[0].bContact = stCar.stDynamics.a_stWheel[3].bContact = 0;
     fn_vDisplayCar(0, &stCar, &m_stFrame, 0);
     EXPECT_EQ(stCar.stLightColour.lRed, 11);
     ASSERT_FALSE(Named("DisplayTrianglesCar").empty());
@@ -423,7 +423,7 @@ TEST_F(CarDisplayTest, ReflectionGatingAndEveryCarFieldPutBack)
     tdstCar& stCar = Car(1);
     Place(1, F(10));
     stCar.stPosition.z = F(0.5);
-    stCar.ucDetail = 1;
+    stCar.lDetailLevel = 1;
     for (const Case& st : k_a_stCases) {
         SCOPED_TRACE(st.szWhy);
         m_a_stSectors[0].ulFlags = st.bReflective ? k_ulSectorReflective : 0;
@@ -443,7 +443,7 @@ TEST_F(CarDisplayTest, ReflectionGatingAndEveryCarFieldPutBack)
     g_p_stEngineCaps = &m_stCaps;
     g_ulOtherCarsOptions = k_ulCarShowReflections | k_ulCarShowChrome | k_ulCarShowTransparency;
     stCar.ucVisible = 1;
-    stCar.stBodyMatrix = {{{FIX_ONE, 0, 0}, {0, 46341, 46341}, {0, -46341, 46341}}};
+    stCar.a_lDisplayMatrix = {{{FIX_ONE, 0, 0}, {0, 46341, 46341}, {0, -46341, 46341}}};
     stCar.stOrientation.a_stRow[2] = {0, -46341, 46341};
     stCar.lBodyLift = F(0.25);
     std::vector<uint8_t> a_ucBefore(sizeof(tdstCar));
@@ -493,20 +493,20 @@ TEST_F(CarDisplayTest, TheMirrorViewHidesTheFollowedCarAndTheInCarViewItsBody)
     ClearLog();
     fn_vDisplayCars(&m_stFrame);
     EXPECT_EQ(fn_lBodies(), 1);
-    EXPECT_EQ(Car(0).ucDetail, 0);
+    EXPECT_EQ(Car(0).lDetailLevel, 0);
     // The first mode of the table leaves the level and the light alone.
     g_lCameraModeIndex = 0;
-    Car(0).ucDetail = 2;
+    Car(0).lDetailLevel = 2;
     Car(0).stLightColour = {5, 6, 7};
     Car(0).p_stGroundSector = &m_a_stSectors[0];
-    Car(0).a_stWheel[0].ucGroundContact = 1;
+    Car(0).stDynamics.a_stWheel[0].bContact = 1;
     Car(0).lGroundFace = k_lGroundFaceQuad;
     fn_vDisplayCarCloseView(0, &Car(0), &m_stFrame);
-    EXPECT_EQ(Car(0).ucDetail, 2);
+    EXPECT_EQ(Car(0).lDetailLevel, 2);
     EXPECT_EQ(Car(0).stLightColour.lRed, 5);
     g_lCameraModeIndex = 1;
     fn_vDisplayCarCloseView(0, &Car(0), &m_stFrame);
-    EXPECT_EQ(Car(0).ucDetail, 0);
+    EXPECT_EQ(Car(0).lDetailLevel, 0);
     EXPECT_EQ(Car(0).stLightColour.lRed, 100) << "the ground light taken";
 
     // Out of the race, and ghosts unless shown.
@@ -531,7 +531,7 @@ TEST_F(CarDisplayTest, TheDrawnCarClearsItsTrackStateBitsAndSimulationSwitch)
     fn_vDisplayCar(0, &Car(1), &m_stFrame, 0);
     EXPECT_EQ(g_a_stCarTrackState[1].ucFlags, 0xCF);
     EXPECT_EQ(Car(1).ucSimulationSwitch, 0);
-    EXPECT_EQ(Car(1).ucDetail, 1) << "level 1 even when not drawn";
+    EXPECT_EQ(Car(1).lDetailLevel, 1) << "level 1 even when not drawn";
 }
 
 TEST_F(CarDisplayTest, DetailBlockReadsStayInsideTheBlock)

@@ -606,8 +606,8 @@ TEST_F(CameraTest, CarPresetTwoSitsAheadOfTheCarLookingForward)
 
 TEST_F(CameraTest, RearAndTopViewsFromTheWheelMidpoint)
 {
-    Car().a_stWheel[0].stPosition = {2 * k_lOne, k_lOne, 0};
-    Car().a_stWheel[2].stPosition = {0, -k_lOne, 0};
+    Car().stDynamics.a_stWheel[0].stAnchorWorld = {2 * k_lOne, k_lOne, 0};
+    Car().stDynamics.a_stWheel[2].stAnchorWorld = {0, -k_lOne, 0};
     const tdstVector3D F = {k_lOne, 0, 0}, S = {0, k_lOne, 0}, T = {0, 0, k_lOne};
     tdstCameraFrame stFrame{};
     fn_vCameraRearView(&stFrame, &Car(), F, S, T);

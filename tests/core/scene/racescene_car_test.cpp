@@ -119,20 +119,20 @@ protected:
         stCar.stOrientation.a_stRow[2] = stUp;
         // Model x ahead, y left, z up.
         for (int r = 0; r < 3; ++r) {
-            stCar.stBodyMatrix.at(r, 0) = stAhead[r];
-            stCar.stBodyMatrix.at(r, 1) = stLeft[r];
-            stCar.stBodyMatrix.at(r, 2) = stUp[r];
+            stCar.a_lDisplayMatrix.at(r, 0) = stAhead[r];
+            stCar.a_lDisplayMatrix.at(r, 1) = stLeft[r];
+            stCar.a_lDisplayMatrix.at(r, 2) = stUp[r];
         }
         const tdstSector* p_stSector = fn_p_stFindSectorAtPoint(stCar.stPosition);
         ASSERT_NE(p_stSector, nullptr) << dAhead << " ahead lies in no sector";
         ASSERT_TRUE(fn_bGroundHeight(p_stSector, stCar.stPosition.x, stCar.stPosition.y, &stCar.stPosition.z));
-        stCar.stGroundMatrix = stCar.stBodyMatrix;
+        stCar.stGroundMatrix = stCar.a_lDisplayMatrix;
         stCar.stGroundContact = stCar.stPosition;
         stCar.lBodyLift = 0;
-        for (tdstWheelFrame& st : stCar.a_stWheelFrame) st = {k_stIdentityMatrix, {0, 0, 0}};
+        for (tdstWheelFrame& st : stCar.a_stWheelDisplay) st = {k_stIdentityMatrix, {0, 0, 0}};
         stCar.lSector = int32_t(p_stSector - g_a_stSectors);
         stCar.p_stGroundSector = const_cast<tdstSector*>(p_stSector);
-        for (tdstWheelDynamics& st : stCar.a_stWheel) st.ucGroundContact = 0;
+        for (tdstWheelDynamics& st : stCar.stDynamics.a_stWheel) st.bContact = 0;
         stCar.stLightColour = {800, 800, 800};
     }
 
@@ -198,7 +198,7 @@ TEST_F(SceneCarTest, CarOnTheGridAppearsWhereItStandsAndFarAwayWithFewerTriangle
         PlaceCar(4.0);
         const tdstCarShot stNear = Shoot();
         ASSERT_EQ(stCar.ucVisible, 1);
-        EXPECT_EQ(stCar.ucDetail, k_ucCarDetailFull);
+        EXPECT_EQ(stCar.lDetailLevel, k_ucCarDetailFull);
         const tdstChange stNearChange = fn_stChange(stNear.stWith, stNear.stWithout);
         // Straight ahead and below the level horizon, a good part of it red.
         EXPECT_GT(stNearChange.lCount, k_lSceneWidth * k_lSceneHeight / 50);
@@ -214,12 +214,12 @@ TEST_F(SceneCarTest, CarOnTheGridAppearsWhereItStandsAndFarAwayWithFewerTriangle
         PlaceCar(52.0);
         const tdstCarShot stMiddle = Shoot();
         ASSERT_EQ(stCar.ucVisible, 1);
-        EXPECT_EQ(stCar.ucDetail, k_ucCarDetailReduced);
+        EXPECT_EQ(stCar.lDetailLevel, k_ucCarDetailReduced);
         EXPECT_GT(fn_stChange(stMiddle.stWith, stMiddle.stWithout).lCount, 20);
         PlaceCar(64.0);
         const tdstCarShot stFar = Shoot();
         ASSERT_EQ(stCar.ucVisible, 1);
-        EXPECT_EQ(stCar.ucDetail, k_ucCarDetailLowest);
+        EXPECT_EQ(stCar.lDetailLevel, k_ucCarDetailLowest);
         const tdstChange stFarChange = fn_stChange(stFar.stWith, stFar.stWithout);
         // Smaller, still straight ahead, nearer the horizon (the hills' road
         // rises ahead of the grid).
