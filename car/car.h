@@ -7,6 +7,7 @@
 #include "object3d.h"
 #include "vector3d.h"
 #include "dynamics/cardynamics.h"
+#include "routes.h"
 
 #include <cstdint>
 
@@ -27,18 +28,94 @@ struct tdstCarBehaviour {
 };
 
 struct tdstJoueur;
-using tdfn_vPhysicsStep = void (*)(tdstJoueur* p_stPlayer);
+struct tdstGCDPlayer;
+struct tdstAIDriver;
+// A participant callback: physics, secondary and pre-step.
+using tdfn_vParticipantStep = void (*)(tdstJoueur* p_stPlayer);
+using tdfn_vPhysicsStep = tdfn_vParticipantStep;
 
-// One per racer, in racer order.
+// The row of the car library's control tables.
+enum CONTROL_MODE : int32_t {
+    CONTROL_MODE_LOCAL = 0,             // input through the control player
+    CONTROL_MODE_AI = 1,
+    CONTROL_MODE_SAMPLES = 2,           // played-back or remote car, from its samples
+    CONTROL_MODE_NONE = 3,              // ghost
+    CONTROL_MODE_SIMPLIFIED = 4,        // remote car steered by the simplified simulation
+};
+
+// tdstJoueur::ulFlags
+constexpr uint32_t k_ulParticipantHuman = 0x01;
+constexpr uint32_t k_ulParticipantAI = 0x02;
+constexpr uint32_t k_ulParticipantRemote = 0x04;     // driven on another machine
+constexpr uint32_t k_ulParticipantGhost = 0x08;
+constexpr uint32_t k_ulParticipantOutOfSimulation = 0x10;
+
+// tdstJoueur::ulDriveFlags
+constexpr uint32_t k_ulDriveHuman = 0x001;           // written whole by the driver set-ups
+constexpr uint32_t k_ulDriveReverseWanted = 0x002;
+constexpr uint32_t k_ulDriveAutopilot = 0x020;
+constexpr uint32_t k_ulDriveFinished = 0x100;        // finished or gone: out of collisions and order
+constexpr uint32_t k_ulDriveBackward = 0x200;        // steering sign flips
+
+// tdstJoueur::lDriverKind
+constexpr int32_t k_lDriverKindLocal = 0;
+constexpr int32_t k_lDriverKindOther = 2;
+
+// One per participant, in racer order.
 struct tdstJoueur {
-    tdstCarBehaviour* p_stBehaviour;
-    void* p_tdstGCDPlayer;              // null for computer, remote and ghost racers
+    tdstCarBehaviour* p_stCarBehaviour;
+    tdstGCDPlayer* p_tdstGCDPlayer;     // the current local racer's only; null for the others
     tdstCar* p_stCar;
     tdstPilot* p_stPilot;
-    tdfn_vPhysicsStep pfnPhysicsStep;   // fn_vEmptyPhysicsStep: out of the simulation
-    uint32_t ulFlags;                   // 8: a ghost
+    tdfn_vParticipantStep pfnPhysicsStep;   // fn_vEmptyPhysicsStep: out of the simulation
+    tdfn_vParticipantStep pfnSecondary;     // always does nothing
+    tdfn_vParticipantStep pfnPreStep;       // the AI step
+    int32_t lSetupClearedWord;
+    int32_t a_lRouteWords[5];           // route following and AI
+    tdstRoutePoint* p_stLastPassedPoint;
+    tdstRouteCursor stRouteCursor;
+    tdstRouteCursor stProgressCursor;   // last cursor with a wheel on the ground
+    tdstRouteCursor stLookAheadCursor;
+    int32_t lRouteIndex;                // 0-19 main trajectories, 20-29 shortcuts
+    uint32_t ulActiveActions;           // control actions of the last input step
+    uint32_t ulInitialFlags;
+    uint32_t ulFlags;                   // k_ulParticipant...
+    CONTROL_MODE eControlMode;
+    int32_t lUnused1;
+    int32_t lDriverKind;                // k_lDriverKind...
+    int32_t lHandBackClearedWord;       // cleared when the car is given back to its driver
+    int32_t lSetupClearedWord2;
+    int32_t lOwnDriverKind;             // restored when the car is given back
+    int32_t lUnused2;
+    int32_t a_lSetupClearedWords[2];
+    int32_t lWrongWay;
+    int32_t a_lSetupMinusOne[2];        // -1 at race set-up
+    int32_t lSetupOne;                  // 1 at race set-up
+    int32_t a_lUnused3[2];
+    uint32_t ulDriveFlags;              // k_ulDrive...
+    uint32_t ulLeftFlags;               // low four bits: the network player left
+    // Road relation, written by the opponents' driving.
+    int32_t lBehindDistance;
+    int32_t lRoomLeft;
+    int32_t lRoomRight;
+    int32_t lLateralOffset;
+    int32_t lCrossWidth;
+    int32_t lRouteAlignment;
+    uint8_t a_ucRoadFlags[4];
+    int32_t lLeftSteerLimit;
+    int32_t lRightSteerLimit;
+    int32_t lLateralTargetSteer;
+    int32_t lDamageState;               // 1 and 2 keep the full simulation's choice
+    int32_t lLastHitTime;               // race clock of the last hard hit
+    int32_t a_lContactWords[3];
+    uint32_t uwNetCarId;                // network identity of the racer (16 bits)
+    int32_t a_lUnused4[4];
+    uint32_t ulNeighbourMask;           // bit j: participant j is near
+    int32_t a_lNeighbourDistance[k_lMaxCars];
+    int32_t a_lUnused5[4];
+    tdstAIDriver* p_stAIDriver;         // null for the local human; kept from race to race
+    // Display side.
     uint8_t ucState;                    // bit 1: out of the race
-    uint32_t ulNeighbourMask;
     uint8_t a_ucEffectFlags[2];
 };
 

@@ -207,7 +207,7 @@ void fn_vStateStart()
     g_stMenuClientRect = {0, 0, 639, 479};
     g_lExtraParticipantSlots = 0;
     g_lMenuRequestedPage = -1;
-    g_a_ucGameOptions[1] &= static_cast<uint8_t>(~0x38);
+    g_stGameMode.ucStartStyle = 0;
 }
 
 void fn_vStateQuit()

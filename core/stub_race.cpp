@@ -15,8 +15,7 @@ bool g_bDebugDisplay = false;
 void fn_vClearRaceState()
 {
     g_lExtraParticipantSlots = 0;
-    for (uint8_t& ucOption : g_a_ucGameOptions)
-        ucOption = 0;
+    g_stGameMode = {};
     g_bRaceKeyPending = false;
     g_bDebugDisplay = false;
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "options.h"   // g_a_ucGameOptions
+#include "options.h"   // g_stGameMode
 
 extern int32_t g_lExtraParticipantSlots;
 extern bool g_bRaceKeyPending;

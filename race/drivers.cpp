@@ -2,6 +2,10 @@
 #include "drivers.h"
 
 tdstPilotTable g_a_stPilots = {};
+tdstPilot* g_p_stLocalPilot = nullptr;
+tdstNetParticipantTable g_stNetParticipants = {};
+int32_t g_eNetGameMode = 0;
+int32_t g_lNetGameWord = 0;
 
 std::vector<int32_t> fn_a_lLoadedRoutePicks()
 {
@@ -16,5 +20,5 @@ tdstRacerTable Table_Joueurs = {};
 void fn_vResetRacerTable()
 {
     Table_Joueurs = {};
-    Table_Joueurs.p_stCurrent = &Table_Joueurs.a_stRacer[0];
+    Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
 }

@@ -38,15 +38,15 @@ struct tdstPilot {
     uint8_t a_ucRecordImage[148];
 };
 
-// The driver records of the race: the count from the driver file, the
-// local player's record, and the records (the file's first, then the
-// local player's, network players from 14).
+// The driver records of the race: the count from the driver file and the
+// records (the file's first, then the local player's, network players from
+// 14). The local player's record is g_p_stLocalPilot.
 struct tdstPilotTable {
     uint8_t ucCount;
-    tdstPilot* p_stLocalPilot;
     tdstPilot a_stPilots[k_lMaxPilots];
 };
 extern tdstPilotTable g_a_stPilots;   // owned by drivers.cpp
+extern tdstPilot* g_p_stLocalPilot;   // set by the participants' set-up
 
 // Route pick A of each driver record the race loaded (the first ucCount),
 // in record order: the main trajectories the opponents will drive.
@@ -60,42 +60,87 @@ struct tdstCompetitorParams {
     uint8_t ucFlags;                    // bits 0-5
 };
 
-// Racer kinds: the low five bits of the kind byte, bit 5 a remote player.
+// Racer kinds: the low five bits of the kind byte, bit 5 a remote player,
+// bits 6-7 kept.
 constexpr uint8_t k_ucRacerKindMask = 0x1F;
-constexpr uint8_t k_ucRacerHuman = 1;
-constexpr uint8_t k_ucRacerOpponent = 2;
-constexpr uint8_t k_ucRacerGhost = 3;
-constexpr uint8_t k_ucRacerRemote = 1u << 5;
+constexpr uint8_t RACER_HUMAN = 1;
+constexpr uint8_t RACER_AI = 2;
+constexpr uint8_t RACER_GHOST = 3;
+constexpr uint8_t RACER_REMOTE = 1u << 5;   // controlled by another machine
+constexpr uint8_t k_ucRacerHuman = RACER_HUMAN;
+constexpr uint8_t k_ucRacerOpponent = RACER_AI;
+constexpr uint8_t k_ucRacerGhost = RACER_GHOST;
+constexpr uint8_t k_ucRacerRemote = RACER_REMOTE;
 
-// One racer slot: what the driver and competitor files fill, the kind, the
-// car option that picks the second variant of light parts, and the value
-// the race frame copies in from the car.
+constexpr int32_t k_lNbDamageParts = 12;    // 8 body parts, then the 4 road wheels
+constexpr int32_t k_lNbSpecialParts = 5;    // low trunk, enlarged trunk, blower, back wing, side exhausts
+
+struct tdstNetParticipant;
+
+// One racer slot: who drives, with which skin, from which grid slot, and
+// the budgets and levels the car takes at the start.
 struct tdstRacer {
     tdstPilot* p_stPilot;               // its car names the car
-    char szSkinName[256];
+    char szSkinName[256];               // "ghost" for the ghost racer
     char szSecondName[256];
-    uint8_t ucGridSlot;
+    uint8_t ucGridSlot;                 // 1 the local human, 2 and up the opponents
     uint8_t ucKind;
-    tdstCompetitorParams stCompetitor;
-    uint8_t ucLightOption;
-    int32_t lRaceValue;
+    tdstNetParticipant* p_stOwner;      // network race: the machine controlling it
+    int32_t lDamageCapacity;            // 16.16
+    int32_t lDamageRemaining;           // 16.16
+    int32_t lNitroAmount;               // whole units
+    int32_t lNitroAtStart;
+    int32_t lNitroKept;                 // shown once the result is set
+    int32_t lNitroCapacity;
+    uint8_t ucNitroLevel;
+    uint8_t ucTyreLevel;
+    uint8_t ucPreparationLevel;
+    uint8_t a_ucUpgradeLevels[k_lNbSpecialParts];
+    uint8_t ucTyresAboveLevel1;
+    uint8_t ucOptionBits;               // bit 0 road map, 1 insurance, 2 radar detector
+    uint8_t a_ucStoredDamage[k_lNbDamageParts];   // kept between championship races
+    int32_t lTyreCondition;
+    tdstCompetitorParams stCompetitor;  // from the track's competitor file, by car
+    uint8_t ucLightOption;              // the car option picking the second light parts
+    int32_t lRaceValue;                 // copied in from the car by the race frame
 };
-inline bool fn_bIsGhostRacer(const tdstRacer& stRacer) { return (stRacer.ucKind & k_ucRacerKindMask) == k_ucRacerGhost; }
+inline bool fn_bIsGhostRacer(const tdstRacer& stRacer) { return (stRacer.ucKind & k_ucRacerKindMask) == RACER_GHOST; }
 // The car of this machine's player: a human racer not playing from afar.
 inline bool fn_bIsLocalHumanRacer(const tdstRacer& stRacer)
 {
-    return (stRacer.ucKind & k_ucRacerKindMask) == k_ucRacerHuman && !(stRacer.ucKind & k_ucRacerRemote);
+    return (stRacer.ucKind & k_ucRacerKindMask) == RACER_HUMAN && !(stRacer.ucKind & RACER_REMOTE);
 }
 
 constexpr int32_t k_lMaxRacers = 22;
+constexpr int32_t k_lMaxNetRacers = 8;
+// total = humans + opponents + ghosts; slots 0..total-1 in use, a free slot
+// has kind 0; slot index = participant index everywhere.
 struct tdstRacerTable {
-    uint8_t ucTotal;                    // at most 22
-    uint8_t ucHumans;
+    uint8_t ucTotal;                    // at most 22, 8 in a network race
+    uint8_t ucHumans;                   // local and remote
     uint8_t ucComputers;
-    tdstRacer* p_stCurrent;             // the current local racer's slot
+    tdstRacer* p_stCurrentRacer;        // the local player's slot
     tdstRacer a_stRacer[k_lMaxRacers];
 };
 extern tdstRacerTable Table_Joueurs;   // owned by drivers.cpp
+
+// One machine of a network race and its one or two human racers.
+struct tdstNetParticipant {
+    uint16_t uwPlayerId;                // 255 none
+    uint8_t ucFlags;                    // bit 0: two local players
+    tdstRacer* a_p_stRacers[2];
+    int32_t a_lNetWords[2];             // the multiplayer layer's
+};
+constexpr int32_t k_lMaxRemoteParticipants = 7;
+struct tdstNetParticipantTable {
+    tdstNetParticipant stLocal;
+    int32_t a_lAfterLocal[2];           // -1 on reset
+    int32_t lNbRemote;
+    tdstNetParticipant a_stRemote[k_lMaxRemoteParticipants];
+};
+extern tdstNetParticipantTable g_stNetParticipants;   // owned by drivers.cpp
+extern int32_t g_eNetGameMode;          // not 0 in a network game
+extern int32_t g_lNetGameWord;          // the network word beside it
 
 // Every count, the slots cleared; the current racer is slot 0.
 void fn_vResetRacerTable();

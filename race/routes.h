@@ -77,6 +77,13 @@ extern int32_t g_a_lRouteNumbers[k_lMaxRoutes];   // a driver's route pick -> tr
 // trajectory (empty while trajectory 0 is not loaded).
 extern std::vector<uint16_t> g_a_uwRouteFirstPoints;
 
+// A participant's place on a trajectory: its block and a point of it (both
+// null before the cursor is seated).
+struct tdstRouteCursor {
+    tdstRouteBlock* p_stBlock;
+    tdstRoutePoint* p_stPoint;
+};
+
 // Empties every trajectory (their memory belongs to the race block).
 void fn_vClearRoutes();
 // Each point's link: its own index on main trajectory 0; elsewhere the
@@ -89,3 +96,45 @@ void fn_vBuildRouteFirstPoints();
 // binary search of the first-point table (a point before the first block
 // gives block 0); -1 when trajectory 0 has no blocks.
 int32_t fn_lBlockFromPointIndex(int32_t lPoint);
+// The same search over blocks lLow..lHigh of the first-point table only;
+// -1 when the bounds hold no block.
+int32_t fn_lBlockFromPointIndexIn(int32_t lPoint, int32_t lLow, int32_t lHigh);
+
+// One point on along the route: the next point of the block, or the next
+// block's first point after its last. A cursor without block or point, or
+// at the end of a route with no next block, stays.
+void fn_vStepRouteCursor(tdstRouteCursor* p_stCursor);
+// One point back: the previous point, or the previous block's last point
+// from a block's first point.
+void fn_vStepRouteCursorBack(tdstRouteCursor* p_stCursor);
+// The cursor on point lPoint of block lBlock of trajectory lRoute, for
+// indices that come from outside (samples, event parameters): false, and
+// the cursor untouched, unless the trajectory is loaded and holds them.
+bool fn_bSetRouteCursor(tdstRouteCursor* p_stCursor, int32_t lRoute, int32_t lBlock, int32_t lPoint);
+// Index of a point within its trajectory's point array (-1 when it is not
+// one of them).
+int32_t fn_lRoutePointIndex(int32_t lRoute, const tdstRoutePoint* p_stPoint);
+// Index of a block within its trajectory's block array (-1 otherwise).
+int32_t fn_lRouteBlockIndex(int32_t lRoute, const tdstRouteBlock* p_stBlock);
+
+// Track-tool routines the race does not run.
+// Where a shortcut leaves and rejoins each loaded main trajectory: the
+// nearest point (max(|dx|, |dy|)) behind its first point and the nearest
+// ahead of its last. The rejoin entries of the shortcut's last block are
+// rewritten; a main trajectory with no such point shows a message box.
+struct tdstShortcutBranch {
+    tdstRouteBlock* p_stOutBlock;       // null: no out-branch found
+    int32_t lOutPoint;                  // index within that block
+    tdstRouteBlock* p_stInBlock;        // null: no in-branch found
+    int32_t lInPoint;
+};
+void fn_vCalculateShortcutBranchPoints(int32_t lShortcut, tdstShortcutBranch a_stBranches[k_lMaxMainRoutes]);
+// A shortcut's distance indices from its last point's linked point of main
+// trajectory 0 back to its first, one unit per point, wrapped by the main
+// trajectory's length.
+void fn_vRecomputeShortcutDistances(int32_t lShortcut);
+// Each point of a shortcut linked to the main-0 point of nearest distance
+// index (around the route).
+void fn_vRelinkShortcutByDistance(int32_t lShortcut);
+// The three above for every loaded shortcut.
+void fn_vRebuildShortcutGeometry();

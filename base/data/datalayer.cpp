@@ -19,8 +19,7 @@ void fn_vClearDataLayer()
     g_ulTrackOptions = 0;
     g_ulPlayerCarOptions = 0;
     g_ulOtherCarsOptions = 0;
-    for (uint8_t& ucOption : g_a_ucGameOptions)
-        ucOption = 0;
+    g_stGameMode = {};
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 uint32_t g_ulTrackOptions = 0;
 uint32_t g_ulPlayerCarOptions = 0;
 uint32_t g_ulOtherCarsOptions = 0;
-uint8_t g_a_ucGameOptions[4] = {};
+tdstGameMode g_stGameMode = {};
 
 namespace {
 

@@ -8,14 +8,43 @@ extern uint32_t g_ulTrackOptions;
 extern uint32_t g_ulPlayerCarOptions;
 extern uint32_t g_ulOtherCarsOptions;
 
-// The four game-option bytes of the race set-up. They live here, below the
-// world, because the world's view transforms read the mirror bit and the
-// track loaders the reverse bit.
-extern uint8_t g_a_ucGameOptions[4];
-constexpr uint8_t k_ucGameOptionMirror = 1u << 0;   // fourth byte: mirrored track
-inline bool fn_bMirrorMode() { return (g_a_ucGameOptions[3] & k_ucGameOptionMirror) != 0; }
-constexpr uint8_t k_ucGameOptionReversed = 1u << 7; // third byte: the track driven backwards
-inline bool fn_bReversedTrack() { return (g_a_ucGameOptions[2] & k_ucGameOptionReversed) != 0; }
+// The race's game mode: four option bytes, read by the car, the race rules
+// and the world (the view transforms read the mirror bit, the track loaders
+// the reverse bit), so it lives here below them. The three-bit fields are
+// signed, as the game reads them.
+enum : int8_t {
+    GAMEMODE_ARCADE = 0,        // a single race against opponents
+    GAMEMODE_TIMEATTACK = 1,
+    GAMEMODE_CHAMPIONSHIP = 3,
+};
+struct tdstGameMode {
+    // first byte
+    int8_t eGameMode : 3;
+    int8_t ucTimeAttackKind : 3;        // time attack: 1, or 2 with the ghost choice; else 0
+    uint8_t : 2;
+    // second byte
+    int8_t ucStartKind : 3;             // 0; the speed curves and ranking act only on 1
+    int8_t ucStartStyle : 3;            // 1: fly-over and countdown start, stepped to 2
+    uint8_t : 2;
+    // third byte
+    uint8_t : 3;
+    int8_t ucDifficulty : 3;            // 0 easy, 1 medium, 2 hard
+    uint8_t bGhostRacer : 1;
+    uint8_t bReverse : 1;               // every loader takes the reverse variant
+    // fourth byte
+    uint8_t bMirror : 1;                // mirrored transforms and stereo
+    uint8_t bNetwork : 1;
+    uint8_t : 1;
+    uint8_t bWrongWayOption : 1;        // read by the wrong-way detection
+    uint8_t bNoCarCollisions : 1;       // cleared by the menus' hand-over
+    uint8_t bNoObjectCollisions : 1;    // cleared by the menus' hand-over
+    uint8_t bMph : 1;                   // speed unit, set at every race start
+    uint8_t : 1;
+};
+static_assert(sizeof(tdstGameMode) == 4, "four option bytes");
+extern tdstGameMode g_stGameMode;
+inline bool fn_bMirrorMode() { return g_stGameMode.bMirror != 0; }
+inline bool fn_bReversedTrack() { return g_stGameMode.bReverse != 0; }
 
 // The main INI file: install directory + "DMR.ini".
 void fn_vGetMainIniPath(char* szDestination, size_t ulSize);

@@ -185,9 +185,9 @@ protected:
             stCar.stGroundMatrix = k_stIdentityMatrix;
             for (tdstWheelFrame& st : stCar.a_stWheelDisplay) st = {k_stIdentityMatrix, {F(1), F(1), 0}};
             stCar.lSector = 0;
-            Table_Joueurs.a_stRacer[i].ucKind = k_ucRacerOpponent;
+            Table_Joueurs.a_stRacer[i].ucKind = RACER_AI;
         }
-        Table_Joueurs.a_stRacer[0].ucKind = k_ucRacerHuman;
+        Table_Joueurs.a_stRacer[0].ucKind = RACER_HUMAN;
         g_a_stCars.lCount = 2;
         g_ucCurrentCameraCar = 0;
         ClearLog();
@@ -462,7 +462,7 @@ TEST_F(CarDisplayTest, ReflectionGatingAndEveryCarFieldPutBack)
     EXPECT_EQ(a_ucBefore, a_ucAfter) << "position, up row and body matrix restored bit for bit";
 
     // The player's own car keeps level 1 in its reflection.
-    Table_Joueurs.a_stRacer[1].ucKind = k_ucRacerHuman;
+    Table_Joueurs.a_stRacer[1].ucKind = RACER_HUMAN;
     g_ulPlayerCarOptions = k_ulCarShowReflections;
     ClearLog();
     fn_vDisplayCarWithReflection(&stCar, &m_stFrame);

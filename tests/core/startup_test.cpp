@@ -154,7 +154,8 @@ struct tdstGameCoreView {
     int32_t lMenuPage, lHudFrameRate;
     bool bMenuOpened, bNetworkActive, bNetSetup;
     int32_t lExtraSlots;
-    uint8_t ucGameOption;
+    uint8_t ucStartStyle;
+    bool bMirror;
     bool bDebugDisplay, bParticles;
     bool bInstance, bMenuDllHandle, bMenuSettings;
     bool bInputNotInitialised, bInputReset, bPlayerActions;
@@ -178,7 +179,8 @@ tdstGameCoreView fn_stViewGameCore()
             g_a_stSectionTimers[3].ulAccumulated,
             g_lMenuRequestedPage, g_lHudFrameRateSwitch, g_bMenuEngineOpened, g_bNetworkActive,
             NetSetup_Get() != nullptr,
-            g_lExtraParticipantSlots, g_a_ucGameOptions[1], g_bDebugDisplay, g_a_p_stParticleSystems[2] != nullptr,
+            g_lExtraParticipantSlots, uint8_t(g_stGameMode.ucStartStyle), g_stGameMode.bMirror != 0,
+            g_bDebugDisplay, g_a_p_stParticleSystems[2] != nullptr,
             g_hInstance != nullptr, g_hMenuDll != nullptr, g_p_stMenuSettings != nullptr,
             g_stInputLayer.bNotInitialised, g_stInputOps.p_fn_lReset != nullptr,
             g_a_stGCDPlayers[0].p_stActions != nullptr, g_a_ucLayoutKeys[0], g_bMenuKeyAllowed,
@@ -228,7 +230,8 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
     g_bNetworkActive = true;
     NetSetup_Create();
     g_lExtraParticipantSlots = 2;
-    g_a_ucGameOptions[1] = 0x38;
+    g_stGameMode.ucStartStyle = 1;
+    g_stGameMode.bMirror = 1;
     g_bDebugDisplay = true;
     g_a_p_stParticleSystems[2] = fn_p_stCreateParticleSystem(0);
     g_hInstance = reinterpret_cast<HINSTANCE>(hMarker);

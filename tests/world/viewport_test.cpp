@@ -17,11 +17,11 @@ protected:
     void SetUp() override
     {
         fn_vInitWorld();
-        g_a_ucGameOptions[3] = 0;
+        g_stGameMode = {};
     }
     void TearDown() override
     {
-        g_a_ucGameOptions[3] = 0;
+        g_stGameMode = {};
         fn_vCloseWorld();
     }
 };
@@ -75,7 +75,7 @@ TEST_F(ViewportTest, RaceViewIsFullScreenWithInclusiveEdgesAndMirrorBitsInMirror
 {
     for (bool bMirror : {false, true}) {
         SCOPED_TRACE(bMirror);
-        g_a_ucGameOptions[3] = bMirror ? k_ucGameOptionMirror : 0;
+        g_stGameMode.bMirror = bMirror;
         tdstViewport st{};
         st.ulFlags = 0xFFFFFFFFu;   // a record taken from the pool keeps old bits
         fn_vFillRaceViewport(&st, 640, 480, 300 * k_lOne, nullptr);
@@ -100,7 +100,7 @@ TEST_F(ViewportTest, ObjectAheadLiesAtItsDepthAndMirrorModeNegatesTheRightAxis)
     const tdstCameraFrame stFrame = fn_stLookAlongY();
     for (bool bMirror : {false, true}) {
         SCOPED_TRACE(bMirror);
-        g_a_ucGameOptions[3] = bMirror ? k_ucGameOptionMirror : 0;
+        g_stGameMode.bMirror = bMirror;
         tdstProjectionParams st{};
         fn_vObjectToCameraSpace(k_stIdentityMatrix, {3 * k_lOne, 10 * k_lOne, 0}, stFrame, st);
         EXPECT_EQ(st.stTranslation.z, 10 * k_lOne);

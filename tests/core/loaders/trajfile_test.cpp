@@ -27,7 +27,7 @@ protected:
     {
         fn_vClearRoutes();
         g_a_stPilots = tdstPilotTable{};
-        g_a_ucGameOptions[2] = 0;
+        g_stGameMode = {};
         TrackLoaderTest::TearDown();
     }
     // The race's driver records with these route picks A.
@@ -177,7 +177,7 @@ TEST_F(TrajFileTest, TheLoadedDriversPicksAndTheReverseBitChooseWhatIsRead)
     ExpectRoute(2, st.a_stMains[0][2]);
 
     LoadDrivers({0, 1});
-    g_a_ucGameOptions[2] = k_ucGameOptionReversed;
+    g_stGameMode.bReverse = 1;
     EXPECT_TRUE(fn_bReversedTrack());
     ASSERT_TRUE(fn_bReadTrajBin("x\\"));
     ExpectRoute(0, st.a_stMains[1][0]);
@@ -202,7 +202,7 @@ TEST_F(TrajFileTest, LoadTrajectoriesBuildsTheFirstPointTableOfTrajectoryZero)
             const tdstTrackDescription stTrack = szTrack[0] == 'O' ? fn_stOvalTrack() : fn_stHillsTrack();
             const tdstRouteSpec stMain = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack)).a_stMains[r][0];
             UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
-            g_a_ucGameOptions[2] = r ? k_ucGameOptionReversed : 0;
+            g_stGameMode.bReverse = r;
             LoadDrivers({0, 1});
             const uint8_t ucMode = fn_ucGetGameMemoryMode();
             fn_vLoadTrajectories(szTrack);

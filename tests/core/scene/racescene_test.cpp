@@ -61,7 +61,7 @@ TEST_F(SceneTest, MirrorModeFlipsThePictureLeftToRight)
     PlaceCamera(0);
     const tdstPicture stPlain = Draw();
     // The race start fills the race view once, with the mirror bits.
-    g_a_ucGameOptions[3] |= k_ucGameOptionMirror;
+    g_stGameMode.bMirror = 1;
     fn_vFillRaceViewport(&m_stView, k_lSceneWidth, k_lSceneHeight, k_lFar, nullptr);
     ASSERT_TRUE(m_stView.ulFlags & k_ulViewReverseCull);
     const tdstPicture stMirror = Draw();

@@ -90,7 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        g_a_ucGameOptions[3] = 0;
+        g_stGameMode = {};
         fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, ".\\");
         TrackLoaderTest::TearDown();
