@@ -25,6 +25,8 @@ struct tdstCarBehaviour {
     int32_t lEndTestValue;              // 16.16
     uint32_t ulDisplayFlags;            // bit 0: brighter light halos
     uint32_t ulInputFlags;              // bit 9: brighter light halos
+    const int32_t* p_stCarSounds;       // the car's sound-event table
+    uint8_t ucSoundState;               // 0x20 heavy impact (and crash) sound, 0x40 light impact sound
 };
 
 struct tdstJoueur;

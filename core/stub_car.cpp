@@ -1,5 +1,7 @@
 // core/stub_car.cpp — stand-ins for the car simulation's entry points.
 #include "stub_car.h"
+#include "car.h"
+#include "stub_collision.h"
 #include "movable.h"
 #include "object3d.h"
 #include "sectordraw.h"
@@ -13,4 +15,16 @@ bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView)
     p_stView->pfnRemove = fn_vRemoveMovableObject;
     p_stView->bDamageOn = false;
     return true;
+}
+
+__attribute__((weak)) void fn_vUpdateCarWorldTransform(tdstCar* p_stCar)
+{
+    if (!p_stCar) return;
+    const tdstCarDynamics& D = p_stCar->stDynamics;
+    for (int r = 0; r < 3; ++r) {
+        p_stCar->a_lWorldMatrix.at(r, 0) = D.stAxisX[r];
+        p_stCar->a_lWorldMatrix.at(r, 1) = D.stAxisY[r];
+        p_stCar->a_lWorldMatrix.at(r, 2) = D.stAxisZ[r];
+    }
+    p_stCar->stWorldPosition = D.stPosition;
 }

@@ -1,6 +1,7 @@
 // rbhv/src/collimpulse.cpp — collision impulses and the forces they leave.
 #include "collimpulse.h"
 
+#include "car.h"
 #include "eventactions.h"
 #include "object3d.h"
 #include "timing.h"
@@ -68,4 +69,70 @@ void fn_vApplyObjectContactForce(tdstObject3D* p_stObject, const tdstContactSet&
         stContext.p_vSource = p_stObject;
         fn_vRunEventChain(p_stObject->p_stEventChain, &stContext);
     }
+}
+
+namespace {
+
+tdstCarDynamics* fn_p_stDynamics(tdstJoueur* p_stPlayer)
+{
+    return p_stPlayer && p_stPlayer->p_stCar ? &p_stPlayer->p_stCar->stDynamics : nullptr;
+}
+
+// The moment of F at the point about the centre of gravity.
+tdstVector3D fn_stMoment(const tdstCarDynamics& D, const tdstVector3D& stPoint, const tdstVector3D& F)
+{
+    tdstVector3D stTorque;
+    fn_vCrossProduct(fn_stSub(stPoint, D.stPosition), F, stTorque);
+    return stTorque;
+}
+
+// Only the turn about the car's own up axis, scaled down by lShift.
+void fn_vAddYawTorque(tdstCarDynamics& D, const tdstVector3D& stTorque, int lShift)
+{
+    tdstVector3D stYaw;
+    fn_vScaleVectorTo(fn_lDotProduct(stTorque, D.stAxisZ) >> lShift, D.stAxisZ, stYaw);
+    D.stExternalTorque = fn_stAdd(D.stExternalTorque, stYaw);
+}
+
+} // namespace
+
+void fn_vApplyCarContactForce(tdstJoueur* p_stPlayer, const tdstContactSet& stSet, int32_t lMagnitude)
+{
+    tdstCarDynamics* p_stD = fn_p_stDynamics(p_stPlayer);
+    if (!p_stD) return;
+    tdstVector3D F;
+    fn_vScaleVectorTo(lMagnitude, stSet.stSeparation, F);
+    p_stD->stExternalForce = fn_stAdd(p_stD->stExternalForce, F);
+    tdstVector3D stTorque = fn_stMoment(*p_stD, stSet.a_stPoint[0], F);
+    fn_vScaleVector(stTorque, 0x4000);
+    p_stD->stExternalTorque = fn_stAdd(p_stD->stExternalTorque, stTorque);
+}
+
+void fn_vApplyCarContactForceYaw(tdstJoueur* p_stPlayer, const tdstContactSet& stSet, int32_t lMagnitude,
+                                 tdstVector3D& stForce)
+{
+    fn_vScaleVectorTo(lMagnitude, stSet.stSeparation, stForce);
+    tdstCarDynamics* p_stD = fn_p_stDynamics(p_stPlayer);
+    if (!p_stD) return;
+    p_stD->stExternalForce = fn_stAdd(p_stD->stExternalForce, stForce);
+    fn_vAddYawTorque(*p_stD, fn_stMoment(*p_stD, stSet.a_stPoint[0], stForce), 1);
+}
+
+void fn_vApplyCarForceAtPoint(tdstJoueur* p_stPlayer, const tdstVector3D& stForce, const tdstVector3D& stPoint)
+{
+    tdstCarDynamics* p_stD = fn_p_stDynamics(p_stPlayer);
+    if (!p_stD) return;
+    p_stD->stExternalForce = fn_stAdd(p_stD->stExternalForce, stForce);
+    fn_vAddYawTorque(*p_stD, fn_stMoment(*p_stD, stPoint, stForce), 1);
+}
+
+void fn_vApplyCarForceYaw(tdstJoueur* p_stPlayer, int32_t lMagnitude, const tdstVector3D& stDirection,
+                          const tdstVector3D& stPoint)
+{
+    tdstCarDynamics* p_stD = fn_p_stDynamics(p_stPlayer);
+    if (!p_stD) return;
+    tdstVector3D F;
+    fn_vScaleVectorTo(lMagnitude, stDirection, F);
+    p_stD->stExternalForce = fn_stAdd(p_stD->stExternalForce, F);
+    fn_vAddYawTorque(*p_stD, fn_stMoment(*p_stD, stPoint, F), 0);
 }

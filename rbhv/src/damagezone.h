@@ -20,6 +20,18 @@ constexpr int32_t k_lHitCar = 2;        // x 2
 constexpr int32_t k_lHitAnim = 3;       // unchanged
 constexpr int32_t k_lMinDamageSpeed = 0xA0000;   // 10.0: slower hits damage nothing
 
+struct tdst3DCar;
+struct tdstObject3D;
+
+// The level count of a damage part's variant in the model's damage table
+// (parts 0-13 the body entries, 14-17 the wheel entries); 0 without one.
+int32_t fn_lPartLevelCount(const tdst3DCar* p_stModel, int32_t lPart, int32_t lVariant);
+// A body part is on the car up to its level count, a wheel below it (a wheel
+// that flew off holds the count itself).
+bool fn_bPartOnCar(const tdstCar& stCar, int32_t lPart);
+// The model part object a damage part shows (its first display value).
+const tdstObject3D* fn_p_stPartObject(const tdstCar& stCar, int32_t lPart);
+
 // The damage part a zone bit reaches, -1 for none (0x40, no bit, several).
 int32_t fn_lDamagePartOfZone(uint32_t ulZone);
 
