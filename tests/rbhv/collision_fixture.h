@@ -56,8 +56,8 @@ struct CarModelRig {
             for (int32_t v = 0; v < 6; ++v) Put32(a_ucData, lEntry + 12 + 52 * v, 3);
         }
         for (int32_t w = 0; w < 4; ++w) Put32(a_ucData, fn_lCarWheelObjectValueOffset(w), (3 + w) << 16);
-        // The body points' box: half 2.0 x 1.0 x 0.5, depth 1.0, centre 0.5 up.
-        const int32_t a_lBody[7] = {Fx(2), Fx(1), Fx(0.5), Fx(1), 0, 0, Fx(0.5)};
+        // The body points' box: half 2.0 x 1.0 x 0.5, depth 2.5, centre 0.5 up.
+        const int32_t a_lBody[7] = {Fx(2), Fx(1), Fx(0.5), Fx(2.5), 0, 0, Fx(0.5)};
         for (int i = 0; i < 7; ++i) Put32(a_ucData, k_lCarBodyBoxOffset + 4 * i, a_lBody[i]);
         stCarBox = {Fx(2.1), Fx(1.0), Fx(0.6), Norme({Fx(2.1), Fx(1.0), Fx(0.6)}), 0, 0, Fx(0.4)};
         stModel.lNbParts = int32_t(a_p_stParts.size());

@@ -128,3 +128,50 @@ TEST_F(PenetrationTest, ImpactSoundsLatchUntilTheKindChanges)
     fn_vImpact(-Fx(12));
     EXPECT_EQ(g_lLastCarSoundEvent, 105);
 }
+
+TEST_F(PenetrationTest, BodyCornersDrivenIntoAWallPenetrateIt)
+{
+    // A collidable wall across x = 1.8 facing the car; the front body points
+    // sit at 1.6, 0.2 from it, and move into it.
+    tdstJoueur& st = Car(0, {0, 0, 0}, {Fx(5), 0, 0});
+    g_lRaceClock = 1234;
+    tdstVertex3D a_stV[4] = {{Fx(1.8), -Fx(3), -Fx(1)}, {Fx(1.8), Fx(3), -Fx(1)}, {Fx(1.8), Fx(3), Fx(2)},
+                             {Fx(1.8), -Fx(3), Fx(2)}};
+    tdstQuadrilatere stWall{};
+    stWall.stNormal = {-k_lOne, 0, 0};
+    stWall.ulFlags = k_ulFaceCollision | (1u << 20);
+    for (uint16_t i = 0; i < 4; ++i) stWall.a_uwVertex[i] = i;
+    const tdstGroundFace stFace{&stWall.stNormal, stWall.ulFlags, stWall.a_uwVertex, nullptr};
+    if (fn_lHeightAboveQuad({Fx(1.6), Fx(0.6), Fx(0.5)}, 26214, stFace, a_stV) <= 0)
+        std::swap(stWall.a_uwVertex[1], stWall.a_uwVertex[3]);   // wound the way the face test reads it
+    tdstObject3D stObject{};
+    stObject.wNbVertices = 4;
+    stObject.p_stVertices = a_stV;
+    stObject.wNbQuads = 1;
+    stObject.p_stQuads = &stWall;
+    tdstSector stSector{};
+    stSector.p_stObject = &stObject;
+    tdstSectorList stList{};
+    stList.lCount = 1;
+    stList.a_p_stSector[0] = &stSector;
+
+    EXPECT_GE(fn_vCollideBodyWithFaces(st.p_stCar, &stList, 0), 2);
+    const tdstCarDynamics& D = st.p_stCar->stDynamics;
+    for (int k : {0, 2}) {
+        EXPECT_NEAR(D.a_stWheel[k].lPenetration, Fx(0.2), 4) << k;
+        EXPECT_EQ(D.a_stWheel[k].lImpactFactor, k_lBodyWallFactor);
+        EXPECT_EQ(D.a_stWheel[k].stPenetrationNormal, stWall.stNormal);
+    }
+    EXPECT_EQ(D.a_stWheel[1].lPenetration, 0);
+    EXPECT_EQ(st.lLastHitTime, 1234);
+    // The spark face throws sparks at the two penetrating corners only.
+    EXPECT_EQ(g_lNbSparkBursts, 2);
+
+    // Backing away from it: no penetration, and the wall cuts the car's
+    // plane only at its ends, far outside the footprint: no side contact.
+    Car(0, {0, 0, 0}, {-Fx(5), 0, 0});
+    g_lNbSparkBursts = 0;
+    EXPECT_EQ(fn_vCollideBodyWithFaces(st.p_stCar, &stList, 1), 0);
+    EXPECT_EQ(D.a_stWheel[0].lPenetration, 0);
+    EXPECT_EQ(g_lNbSparkBursts, 0);
+}
