@@ -45,6 +45,26 @@ int fn_iDiagonalTestCorners(uint16_t o0, uint16_t o2)
     return -1;
 }
 
+// A rectangle's corners from the first: P1 = P0 - U, P2 = P1 - V, P3 = P2 + U.
+void fn_vRectCorners(int32_t x0, int32_t y0, int32_t ux, int32_t uy, int32_t vx, int32_t vy, int32_t a_lX[4],
+                     int32_t a_lY[4])
+{
+    a_lX[0] = x0, a_lY[0] = y0;
+    a_lX[1] = fn_lWrapSub(x0, ux), a_lY[1] = fn_lWrapSub(y0, uy);
+    a_lX[2] = fn_lWrapSub(a_lX[1], vx), a_lY[2] = fn_lWrapSub(a_lY[1], vy);
+    a_lX[3] = fn_lWrapAdd(a_lX[2], ux), a_lY[3] = fn_lWrapAdd(a_lY[2], uy);
+}
+
+// The four corners against a centred rectangle; how many have both
+// push-outs.
+int32_t fn_lClassifyCorners(const int32_t a_lX[4], const int32_t a_lY[4], int32_t rx, int32_t ry, int32_t hx,
+                            int32_t hy, int32_t a_lDx[4], int32_t a_lDy[4], uint16_t a_uwOut[4])
+{
+    int32_t n = 0;
+    for (int i = 0; i < 4; ++i) n += fn_bClassifyCornerInRect(a_lX[i], a_lY[i], rx, ry, hx, hy, a_lDx[i], a_lDy[i], a_uwOut[i]);
+    return n;
+}
+
 tdstVector3D fn_stAdd(const tdstVector3D& a, const tdstVector3D& b)
 {
     return {fn_lWrapAdd(a.x, b.x), fn_lWrapAdd(a.y, b.y), fn_lWrapAdd(a.z, b.z)};
@@ -157,39 +177,21 @@ int32_t fn_bOverlapOrientedRects(int32_t x, int32_t y, int32_t hxB, int32_t hyB,
         return 0;
     }
     // B's corners in A's frame, classified against A.
-    int32_t a_lKx[4], a_lKy[4];
-    a_lKx[0] = fn_lWrapSub(fn_lWrapAdd(x, a), f);
-    a_lKy[0] = fn_lWrapAdd(fn_lWrapAdd(y, b), e);
-    a_lKx[1] = fn_lWrapSub(a_lKx[0], fn_lWrapShl(a, 1));
-    a_lKy[1] = fn_lWrapSub(a_lKy[0], fn_lWrapShl(b, 1));
-    a_lKx[2] = fn_lWrapAdd(a_lKx[1], fn_lWrapShl(f, 1));
-    a_lKy[2] = fn_lWrapSub(a_lKy[1], fn_lWrapShl(e, 1));
-    a_lKx[3] = fn_lWrapAdd(a_lKx[2], fn_lWrapShl(a, 1));
-    a_lKy[3] = fn_lWrapAdd(a_lKy[2], fn_lWrapShl(b, 1));
-    int32_t a_lDx[4], a_lDy[4];
+    int32_t a_lKx[4], a_lKy[4], a_lDx[4], a_lDy[4];
     uint16_t a_uwOut[4];
-    int32_t nB = 0;
-    for (int i = 0; i < 4; ++i)
-        nB += fn_bClassifyCornerInRect(a_lKx[i], a_lKy[i], x, y, hxA, hyA, a_lDx[i], a_lDy[i], a_uwOut[i]);
+    fn_vRectCorners(fn_lWrapSub(fn_lWrapAdd(x, a), f), fn_lWrapAdd(fn_lWrapAdd(y, b), e), fn_lWrapShl(a, 1),
+                    fn_lWrapShl(b, 1), fn_lWrapNeg(fn_lWrapShl(f, 1)), fn_lWrapShl(e, 1), a_lKx, a_lKy);
+    const int32_t nB = fn_lClassifyCorners(a_lKx, a_lKy, x, y, hxA, hyA, a_lDx, a_lDy, a_uwOut);
 
     // A's corners in B's frame, classified against B.
     const int32_t xp = fn_lWrapNeg(fn_lWrapAdd(fn_lFixMul(c, x), fn_lFixMul(s, y)));
     const int32_t yp = fn_lWrapSub(fn_lFixMul(s, x), fn_lFixMul(c, y));
     const int32_t ca = fn_lFixMul(c, hxA), sa = fn_lFixMul(s, hxA), sb = fn_lFixMul(s, hyA), cb = fn_lFixMul(c, hyA);
-    int32_t a_lLx[4], a_lLy[4];
-    a_lLx[0] = fn_lWrapAdd(fn_lWrapAdd(xp, ca), sb);
-    a_lLy[0] = fn_lWrapAdd(fn_lWrapSub(yp, sa), cb);
-    a_lLx[1] = fn_lWrapSub(a_lLx[0], fn_lWrapShl(ca, 1));
-    a_lLy[1] = fn_lWrapAdd(a_lLy[0], fn_lWrapShl(sa, 1));
-    a_lLx[2] = fn_lWrapSub(a_lLx[1], fn_lWrapShl(sb, 1));
-    a_lLy[2] = fn_lWrapSub(a_lLy[1], fn_lWrapShl(cb, 1));
-    a_lLx[3] = fn_lWrapAdd(a_lLx[2], fn_lWrapShl(ca, 1));
-    a_lLy[3] = fn_lWrapSub(a_lLy[2], fn_lWrapShl(sa, 1));
-    int32_t a_lDxA[4], a_lDyA[4];
+    int32_t a_lLx[4], a_lLy[4], a_lDxA[4], a_lDyA[4];
     uint16_t a_uwOutA[4];
-    int32_t nA = 0;
-    for (int j = 0; j < 4; ++j)
-        nA += fn_bClassifyCornerInRect(a_lLx[j], a_lLy[j], xp, yp, hxB, hyB, a_lDxA[j], a_lDyA[j], a_uwOutA[j]);
+    fn_vRectCorners(fn_lWrapAdd(fn_lWrapAdd(xp, ca), sb), fn_lWrapAdd(fn_lWrapSub(yp, sa), cb), fn_lWrapShl(ca, 1),
+                    fn_lWrapNeg(fn_lWrapShl(sa, 1)), fn_lWrapShl(sb, 1), fn_lWrapShl(cb, 1), a_lLx, a_lLy);
+    const int32_t nA = fn_lClassifyCorners(a_lLx, a_lLy, xp, yp, hxB, hyB, a_lDxA, a_lDyA, a_uwOutA);
 
     if (nA == 0 && nB == 0) {
         const uint16_t o0 = a_uwOut[0], o2 = a_uwOut[2];

@@ -18,6 +18,17 @@ namespace {
 int32_t fn_lMiddle(int32_t lMin, int32_t lMax) { return int32_t((int64_t(lMin) + lMax) >> 1); }
 int32_t fn_lHalf(int32_t lMin, int32_t lMax) { return int32_t((int64_t(lMax) - lMin) >> 1); }
 
+void fn_vBoxFromBounds(Prisme& stBox, const tdstVector3D& stMin, const tdstVector3D& stMax)
+{
+    stBox.lCentreX = fn_lMiddle(stMin.x, stMax.x);
+    stBox.lCentreY = fn_lMiddle(stMin.y, stMax.y);
+    stBox.lCentreZ = fn_lMiddle(stMin.z, stMax.z);
+    stBox.lHalfX = fn_lHalf(stMin.x, stMax.x);
+    stBox.lHalfY = fn_lHalf(stMin.y, stMax.y);
+    stBox.lHalfZ = fn_lHalf(stMin.z, stMax.z);
+    stBox.lRadius = Norme({stBox.lHalfX, stBox.lHalfY, stBox.lHalfZ});
+}
+
 } // namespace
 
 void fn_vCreatePrisme(tdstObject3D* p_stObject)
@@ -27,13 +38,7 @@ void fn_vCreatePrisme(tdstObject3D* p_stObject)
     if (!p_stBox) fn_vLocalizedFatalError("MEMORY", "ALLOC", "Prisme");
     tdstVector3D stMin, stMax;
     fn_vGetObjectBoundingBox(p_stObject, &stMin, &stMax);
-    p_stBox->lCentreX = fn_lMiddle(stMin.x, stMax.x);
-    p_stBox->lCentreY = fn_lMiddle(stMin.y, stMax.y);
-    p_stBox->lCentreZ = fn_lMiddle(stMin.z, stMax.z);
-    p_stBox->lHalfX = fn_lHalf(stMin.x, stMax.x);
-    p_stBox->lHalfY = fn_lHalf(stMin.y, stMax.y);
-    p_stBox->lHalfZ = fn_lHalf(stMin.z, stMax.z);
-    p_stBox->lRadius = Norme({p_stBox->lHalfX, p_stBox->lHalfY, p_stBox->lHalfZ});
+    fn_vBoxFromBounds(*p_stBox, stMin, stMax);
     p_stObject->p_stPrisme = p_stBox;
 }
 
@@ -68,12 +73,6 @@ void fn_vCreateCarPrisme(tdstCar* p_stCar)
             }
         }
     }
-    p_stBox->lCentreX = fn_lMiddle(stMin.x, stMax.x);
-    p_stBox->lCentreY = fn_lMiddle(stMin.y, stMax.y);
-    p_stBox->lCentreZ = fn_lMiddle(stMin.z, stMax.z);
-    p_stBox->lHalfX = fn_lHalf(stMin.x, stMax.x);
-    p_stBox->lHalfY = fn_lHalf(stMin.y, stMax.y);
-    p_stBox->lHalfZ = fn_lHalf(stMin.z, stMax.z);
-    p_stBox->lRadius = Norme({p_stBox->lHalfX, p_stBox->lHalfY, p_stBox->lHalfZ});
+    fn_vBoxFromBounds(*p_stBox, stMin, stMax);
     p_stModel->p_stPrisme = p_stBox;
 }

@@ -14,6 +14,7 @@
 #include "movable.h"
 #include "movstep.h"
 #include "object3d.h"
+#include "rbhv_internal.h"
 #include "sector.h"
 #include "stub_collision.h"
 #include "timing.h"
@@ -315,33 +316,18 @@ int32_t fn_bCarFootprintClear(tdstJoueur* p_stPlayer)
     const int32_t lMargin = fn_lClampObj(int64_t(k_lFaceReach) + p_stBox->lRadius);
     const auto fn_bSectorBlocks = [&](const tdstSector* p_st) {
         const tdstObject3D* p_stObject = p_st ? p_st->p_stObject : nullptr;
-        if (!p_stObject || !p_stObject->p_stVertices) return false;
-        const tdstVertex3D* a_stV = p_stObject->p_stVertices;
-        const uint16_t uwNbV = uint16_t(std::max<int16_t>(p_stObject->wNbVertices, 0));
-        const int32_t lQuads = p_stObject->p_stQuads ? p_stObject->wNbQuads : 0;
-        const int32_t lTris = p_stObject->p_stTriangles ? p_stObject->wNbTriangles : 0;
-        for (int32_t f = 0; f < lQuads + lTris; ++f) {
-            const bool bQuad = f < lQuads;
-            const uint32_t ulFlags = bQuad ? p_stObject->p_stQuads[f].ulFlags : p_stObject->p_stTriangles[f - lQuads].ulFlags;
-            if (!(ulFlags & k_ulFaceCollision)) continue;
-            const uint16_t* p_uw = bQuad ? p_stObject->p_stQuads[f].a_uwVertex : p_stObject->p_stTriangles[f - lQuads].a_uwVertex;
-            const tdstVector3D& stNormal = bQuad ? p_stObject->p_stQuads[f].stNormal : p_stObject->p_stTriangles[f - lQuads].stNormal;
-            bool bOk = true;
-            for (int i = 0; i < (bQuad ? 4 : 3); ++i) bOk = bOk && p_uw[i] < uwNbV;
-            if (!bOk) continue;
-            const uint32_t ul01 = uint32_t(p_uw[0]) | uint32_t(p_uw[1]) << 16;
-            const uint32_t ul23 = uint32_t(p_uw[2]) | uint32_t(bQuad ? p_uw[3] : 0) << 16;
-            if (!(bQuad ? fn_bPointNearQuadXY(lMargin, stCentre, ul01, ul23, a_stV)
-                        : fn_bPointNearTriangleXY(lMargin, stCentre, ul01, ul23, a_stV)))
-                continue;
-            if (fn_lDotProduct(fn_stSub(stCentre, a_stV[p_uw[0]]), stNormal) >= p_stBox->lRadius) continue;
-            const tdstGroundFace stFace{const_cast<tdstVector3D*>(&stNormal), ulFlags, p_uw, nullptr};
+        if (!p_stObject) return false;
+        return fn_bForEachCollidableFaceNear(*p_stObject, stCentre, lMargin, [&](const tdstGroundFace& stFace,
+                                                                                const tdstQuadrilatere* p_stQuad,
+                                                                                const tdstVertex3D* a_stV) {
+            if (fn_lDotProduct(fn_stSub(stCentre, a_stV[stFace.p_uwVertex[0]]), *stFace.p_stNormal) >= p_stBox->lRadius)
+                return false;
             for (const tdstVector3D& P : a_stCorner)
-                if ((bQuad ? fn_lHeightAboveQuad(P, k_lFootprintInset, stFace, a_stV)
-                           : fn_lHeightAboveTriangle(P, k_lFootprintInset, stFace, a_stV)) > 0)
+                if ((p_stQuad ? fn_lHeightAboveQuad(P, k_lFootprintInset, stFace, a_stV)
+                              : fn_lHeightAboveTriangle(P, k_lFootprintInset, stFace, a_stV)) > 0)
                     return true;
-        }
-        return false;
+            return false;
+        });
     };
     if (fn_bSectorBlocks(p_stSector)) return 0;
     for (int32_t i = 0; i < fn_lNeighbourCount(p_stSector); ++i)

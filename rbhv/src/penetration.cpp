@@ -1,6 +1,8 @@
 // rbhv/src/penetration.cpp — penetrations and impacts of a car's contacts.
 #include "penetration.h"
 
+#include "rbhv_internal.h"
+
 #include "car.h"
 #include "car3d.h"
 #include "collidefrc.h"
@@ -232,30 +234,14 @@ int32_t fn_vCollideBodyWithFaces(tdstCar* p_stCar, const tdstSectorList* p_stSec
         const tdstSector* p_stSector = p_stSectors->a_p_stSector[s];
         const tdstObject3D* p_stObject = p_stSector ? p_stSector->p_stObject : nullptr;
         if (!p_stObject || !p_stObject->p_stVertices) continue;
-        const tdstVertex3D* a_stV = p_stObject->p_stVertices;
-        const uint16_t uwNbV = uint16_t(std::max<int16_t>(p_stObject->wNbVertices, 0));
-        const int32_t lQuads = p_stObject->p_stQuads ? p_stObject->wNbQuads : 0;
-        const int32_t lTris = p_stObject->p_stTriangles ? p_stObject->wNbTriangles : 0;
-        for (int32_t f = 0; f < lQuads + lTris; ++f) {
-            const bool bQuad = f < lQuads;
-            const tdstQuadrilatere* p_stQuad = bQuad ? &p_stObject->p_stQuads[f] : nullptr;
-            const tdstTriangle* p_stTri = bQuad ? nullptr : &p_stObject->p_stTriangles[f - lQuads];
-            const uint32_t ulFlags = bQuad ? p_stQuad->ulFlags : p_stTri->ulFlags;
-            if (!(ulFlags & k_ulFaceCollision)) continue;
-            const uint16_t* p_uw = bQuad ? p_stQuad->a_uwVertex : p_stTri->a_uwVertex;
-            const int iCorners = bQuad ? 4 : 3;
-            bool bIndicesOk = true;
-            for (int i = 0; i < iCorners; ++i) bIndicesOk = bIndicesOk && p_uw[i] < uwNbV;
-            if (!bIndicesOk) continue;
-            const tdstVector3D& stNormal = bQuad ? p_stQuad->stNormal : p_stTri->stNormal;
-            const uint32_t ul01 = uint32_t(p_uw[0]) | uint32_t(p_uw[1]) << 16;
-            const uint32_t ul23 = uint32_t(p_uw[2]) | uint32_t(bQuad ? p_uw[3] : 0) << 16;
-            const bool bNear = bQuad ? fn_bPointNearQuadXY(lMargin, stCentre, ul01, ul23, a_stV)
-                                     : fn_bPointNearTriangleXY(lMargin, stCentre, ul01, ul23, a_stV);
-            if (!bNear) continue;
-            const int32_t e = fn_lDotProduct(fn_stSub(stCentre, a_stV[p_uw[0]]), stNormal);
-            if (!(int64_t(k_lFaceReach) - stBody.lDepth < e && e < stBody.lDepth)) continue;
-            const tdstGroundFace stFace{const_cast<tdstVector3D*>(&stNormal), ulFlags, p_uw, nullptr};
+        fn_bForEachCollidableFaceNear(*p_stObject, stCentre, lMargin, [&](const tdstGroundFace& stFace,
+                                                                         const tdstQuadrilatere* p_stQuad,
+                                                                         const tdstVertex3D* a_stV) {
+            const bool bQuad = p_stQuad != nullptr;
+            const tdstVector3D& stNormal = *stFace.p_stNormal;
+            const uint32_t ulFlags = stFace.ulFlags;
+            const int32_t e = fn_lDotProduct(fn_stSub(stCentre, a_stV[stFace.p_uwVertex[0]]), stNormal);
+            if (!(int64_t(k_lFaceReach) - stBody.lDepth < e && e < stBody.lDepth)) return false;
             for (int32_t i = 0; i < lPoints; ++i) {
                 tdstWheelDynamics& W = D.a_stWheel[i];
                 const int32_t h = bQuad ? fn_lHeightAboveQuad(a_stPoint[i], k_lBodyPointInset, stFace, a_stV)
@@ -277,7 +263,8 @@ int32_t fn_vCollideBodyWithFaces(tdstCar* p_stCar, const tdstSectorList* p_stSec
                     fn_vEmitSparks(stAt, FIX_ONE, D.stVelocity);
                 }
             }
-        }
+            return false;
+        });
     }
     if (lHits >= 2 && p_stPlayer) p_stPlayer->lLastHitTime = g_lRaceClock;
     return lHits;
