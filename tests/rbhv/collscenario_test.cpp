@@ -16,24 +16,11 @@ namespace {
 
 class CollisionScenarioTest : public CollisionTest {
 protected:
-    // One sub-step: every car moves by its velocity after taking its
-    // collision force; then the broad phase and the collision pass.
+    // One sub-step: the cars move, then the broad phase and the collision
+    // pass.
     void Step()
     {
-        const int32_t dt = g_lFrameDelta;
-        for (int32_t i = 0; i < g_a_stCars.lCount; ++i) {
-            tdstCarDynamics& D = g_a_stCars.a_stCar[i].stDynamics;
-            for (int a = 0; a < 3; ++a) {
-                const int64_t xDv = int64_t(D.stExternalForce[a]) * dt * 65536 / D.lMass;
-                D.stVelocity[a] = fn_lWrapAdd(D.stVelocity[a], int32_t(xDv));
-                const int32_t lMove = fn_lFixMul(D.stVelocity[a], dt);
-                D.stPosition[a] = fn_lWrapAdd(D.stPosition[a], lMove);
-                for (tdstWheelDynamics& W : D.a_stWheel) W.stAnchorWorld[a] = fn_lWrapAdd(W.stAnchorWorld[a], lMove);
-            }
-            D.stExternalForce = D.stExternalTorque = {0, 0, 0};
-            for (tdstWheelDynamics& W : D.a_stWheel) W.stAnchorVelocity = D.stVelocity;
-            fn_vUpdateCarWorldTransform(&g_a_stCars.a_stCar[i]);
-        }
+        fn_vMoveRigCars();
         fn_vUpdateCarNeighbours();
         fn_vCollideCars();
     }
