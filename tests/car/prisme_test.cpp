@@ -2,6 +2,7 @@
 // movable object.
 #include "car.h"
 #include "car3d.h"
+#include "fatal.h"
 #include "gamememory.h"
 #include "menudll_fixture.h"
 #include "movable.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -124,4 +127,44 @@ TEST_F(CarObjectTest, CarBoxTakesEveryPartWithItsWheelsSeatedOncePerModel)
     EXPECT_EQ(stModel.p_stPrisme, p_stBox);
     EXPECT_EQ(p_stBox->lHalfY, stFirst.lHalfY);
     EXPECT_EQ(stWheel.stPosition, stCar.stDynamics.a_stWheel[0].stAnchorLocal);
+}
+
+namespace {
+
+// The fatal box shows the section, key and argument it was given.
+void fn_vSectionKeyText(const char*, const char* szSection, const char* szKey, va_list* p_stArgs, char* szText,
+                        size_t ulText, char*, size_t, bool*)
+{
+    std::snprintf(szText, ulText, "%s/%s/%s", szSection, szKey, va_arg(*p_stArgs, const char*));
+}
+
+} // namespace
+
+TEST_F(CarObjectTest, NoMemoryForABoxIsFatal)
+{
+    fn_vSetGameMemoryMode();
+    EXPECT_EXIT(
+        {
+            fn_vSetFatalTextSource(fn_vSectionKeyText);
+            while (fn_p_vAlloc(4096)) {
+            }
+            while (fn_p_vAlloc(8)) {
+            }
+            fn_vCreatePrisme(&m_stObject);
+        },
+        ::testing::ExitedWithCode(255), "MEMORY/ALLOC/Prisme");
+    // The car's model box likewise.
+    EXPECT_EXIT(
+        {
+            fn_vSetFatalTextSource(fn_vSectionKeyText);
+            tdst3DCar stModel{};
+            tdstCar stCar{};
+            stCar.p_st3DCar = &stModel;
+            while (fn_p_vAlloc(4096)) {
+            }
+            while (fn_p_vAlloc(8)) {
+            }
+            fn_vCreateCarPrisme(&stCar);
+        },
+        ::testing::ExitedWithCode(255), "MEMORY/ALLOC/Prisme");
 }
