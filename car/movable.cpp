@@ -164,3 +164,18 @@ void fn_vRemoveMovableObject(tdstObject3D* p_stObject)
     if (bFlying) --g_lNbFlyingParts;
     --g_lNbMovableObjects;
 }
+
+void fn_vCopyObjectKeepMotion(tdstObject3D* p_stTarget, const tdstObject3D* p_stSource)
+{
+    if (!p_stTarget || !p_stSource || p_stTarget == p_stSource) return;
+    const tdstObject3D stKept = *p_stTarget;
+    *p_stTarget = *p_stSource;
+    p_stTarget->stOrientation = stKept.stOrientation;
+    p_stTarget->stVelocity = stKept.stVelocity;
+    p_stTarget->stPosition = stKept.stPosition;
+    p_stTarget->stAngularVelocity = stKept.stAngularVelocity;
+    p_stTarget->p_stContacts = stKept.p_stContacts;
+    p_stTarget->p_stPrisme = stKept.p_stPrisme;
+    if (p_stTarget->p_stGroundNormal == &p_stSource->stHandedGroundNormal)
+        p_stTarget->p_stGroundNormal = &p_stTarget->stHandedGroundNormal;
+}

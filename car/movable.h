@@ -84,6 +84,10 @@ int32_t fn_lCollectSectorsAtPoint(const tdstVector3D& stPoint, int32_t lMargin, 
 // current sector.
 uint8_t fn_ucFindObjectGroundAndWall(tdstObject3D* p_stObject, const tdstSectorsAtPoint& stList,
                                      tdstObjectFaceContact& stGround, tdstObjectFaceContact& stWall);
+// Copies one object record into another but keeps the target's
+// orientation, velocity, position, angular velocity and its own contact
+// points and box. Kept in the library; the game does not call it.
+void fn_vCopyObjectKeepMotion(tdstObject3D* p_stTarget, const tdstObject3D* p_stSource);
 // Takes the object out of the array: later objects and their activity
 // bytes move down, the removed object's contact array goes to the freed
 // last place; a flying part also lowers the flying-part count. An object

@@ -73,3 +73,23 @@ TEST_F(MovableArrayTest, RemovalMovesLaterObjectsAndKeepsContactArrays)
     fn_vRemoveMovableObject(&a_stObjects[3]);
     EXPECT_EQ(g_lNbMovableObjects, 2);
 }
+
+TEST_F(MovableArrayTest, CopyKeepsTheTargetsMotion)
+{
+    tdstObject3D stSource{}, stTarget{};
+    stSource.lModelIndex = 7;
+    stSource.lHitPoints = 99;
+    stSource.stPosition = {1, 2, 3};
+    stSource.stVelocity = {4, 5, 6};
+    stTarget.stPosition = {10, 20, 30};
+    stTarget.stVelocity = {40, 50, 60};
+    stTarget.stAngularVelocity = {7, 8, 9};
+    stTarget.stOrientation = k_stIdentityMatrix;
+    fn_vCopyObjectKeepMotion(&stTarget, &stSource);
+    EXPECT_EQ(stTarget.lModelIndex, 7);
+    EXPECT_EQ(stTarget.lHitPoints, 99);
+    EXPECT_EQ(stTarget.stPosition, (tdstVector3D{10, 20, 30}));
+    EXPECT_EQ(stTarget.stVelocity, (tdstVector3D{40, 50, 60}));
+    EXPECT_EQ(stTarget.stAngularVelocity, (tdstVector3D{7, 8, 9}));
+    EXPECT_EQ(stTarget.stOrientation, k_stIdentityMatrix);
+}

@@ -3,6 +3,9 @@
 #include "anim3d.h"
 #include "collision_fixture.h"
 #include "objcollide.h"
+#include "sector.h"
+
+#include <utility>
 
 #include <array>
 
@@ -174,4 +177,44 @@ TEST_F(ObjectCollisionTest, AMasslessAnimatedPartStopsOnlyFastCars)
     EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim), 0);
     stAnim.ulFlags = 0;
     EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim), 0);
+}
+
+TEST_F(ObjectCollisionTest, FootprintNearAWallIsNotClearAndStoppedCarsAreNudged)
+{
+    tdstVertex3D a_stV[4] = {{Fx(1.8), -Fx(3), -Fx(1)}, {Fx(1.8), Fx(3), -Fx(1)}, {Fx(1.8), Fx(3), Fx(2)},
+                             {Fx(1.8), -Fx(3), Fx(2)}};
+    tdstQuadrilatere stWall{};
+    stWall.stNormal = {-k_lOne, 0, 0};
+    stWall.ulFlags = k_ulFaceCollision;
+    for (uint16_t i = 0; i < 4; ++i) stWall.a_uwVertex[i] = i;
+    const tdstGroundFace stFace{&stWall.stNormal, stWall.ulFlags, stWall.a_uwVertex, nullptr};
+    if (fn_lHeightAboveQuad({Fx(1.7), Fx(0.6), Fx(0.4)}, 26214, stFace, a_stV) <= 0)
+        std::swap(stWall.a_uwVertex[1], stWall.a_uwVertex[3]);
+    tdstObject3D stObject{};
+    stObject.wNbVertices = 4;
+    stObject.p_stVertices = a_stV;
+    stObject.wNbQuads = 1;
+    stObject.p_stQuads = &stWall;
+    tdstSector stSector{};
+    stSector.p_stObject = &stObject;
+    g_a_stSectors = &stSector;
+    g_lNbSectors = 1;
+
+    tdstJoueur& st = Car(0, {0, 0, 0});
+    EXPECT_EQ(fn_bCarFootprintClear(&st), 0);
+    Car(0, {-Fx(2), 0, 0});
+    EXPECT_EQ(fn_bCarFootprintClear(&st), 1);
+
+    // A stopped human car right of its route moves back toward it, at most
+    // 10.0 x dt a step.
+    tdstRoutePoint stPoint{};
+    stPoint.stDirection = {k_lOne, 0, 0};
+    st.ulFlags = k_ulParticipantHuman;
+    st.stRouteCursor.p_stPoint = &stPoint;
+    st.lLateralOffset = -k_lOne;
+    st.p_stCar->stDynamics.stAxisX = {k_lOne, 0, 0};
+    fn_vNudgeStoppedCars();
+    EXPECT_EQ(st.p_stCar->stDynamics.stPosition.y, fn_lFixMul(10 * k_lOne, g_lFrameDelta));
+    g_a_stSectors = nullptr;
+    g_lNbSectors = 0;
 }
