@@ -146,7 +146,10 @@ void fn_vStepMovableObject(tdstObject3D* p_stObject)
     if (fn_lVectorNormFast(stObject.stVelocity) >= k_lSlowSpeed) {
         tdstVector3D stTangent;
         fn_vRemoveAxisComponent(stObject.stVelocity, *stGround.p_stNormal, stTangent);
-        const int32_t lFactor = fn_lFixMul(fn_lWrapShl(stObject.a_lMovable[k_iMovableFriction], 10), lDt);
+        // At most the whole sliding speed: a large friction value stops the
+        // slide within the step instead of throwing the object back harder.
+        const int64_t xFactor = ((int64_t(stObject.a_lMovable[k_iMovableFriction]) << 10) * lDt) >> 16;
+        const int32_t lFactor = int32_t(xFactor < 0 ? 0 : xFactor > FIX_ONE ? FIX_ONE : xFactor);
         stObject.stVelocity = fn_stSub(stObject.stVelocity, fn_stScaled(stTangent, lFactor));
     } else {
         stObject.stVelocity = {0, 0, 0};

@@ -192,3 +192,13 @@ TEST_F(MovableObjectTest, GroundFaceGivesItsSurfaceKindAndCurrentSector)
     EXPECT_EQ(stGround.p_stNormal, nullptr);
 }
 
+
+TEST_F(MovableObjectTest, LargeFrictionStopsTheSlideWithoutThrowingItBack)
+{
+    tdstObject3D& st = Object(1, k_lOne / 2);
+    st.a_lMovable[k_iMovableFriction] = 5 * k_lOne;
+    st.stVelocity = {3 * k_lOne, 0, 0};
+    fn_vStepMovableObject(&st);
+    EXPECT_GE(st.stVelocity.x, 0);
+    EXPECT_LT(st.stVelocity.x, k_lOne / 2);
+}

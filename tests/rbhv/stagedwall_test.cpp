@@ -1,9 +1,12 @@
-// tests/rbhv/stagedwall_test.cpp — a car driven into a wall of the staged
-// default track stops at it: no step leaves a body point more than 0.4
-// inside the wall. The body moves by the tests' plain integrator; the wall
+// tests/rbhv/stagedwall_test.cpp — on the staged default track a car driven
+// into a wall stops at it (no step leaves a body point more than 0.4 inside
+// the wall) and a knocked cone comes to rest on the road. The body moves by the tests' plain integrator; the wall
 // pushes it out through the penetrations it records.
 #include "carmodel_rig.h"
+#include "envfile.h"
 #include "loaders_fixture.h"
+#include "movable.h"
+#include "movstep.h"
 #include "penetration.h"
 #include "sector.h"
 #include "stub_collision.h"
@@ -90,4 +93,39 @@ TEST_F(StagedWallTest, ACarDrivenIntoTheWallStopsAtIt)
     EXPECT_LE(lDeepest, Fx(0.4));
     // Stopped at the wall, not through it.
     EXPECT_GT(fn_lDotProduct({D.stPosition.x - C.x, D.stPosition.y - C.y, 0}, N), k_lOne);
+}
+
+TEST_F(StagedWallTest, AKnockedConeComesToRestOnTheRoad)
+{
+    UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / fn_stOvalTrack().szName);
+    ASSERT_TRUE(fn_vReadTrackGeometry());
+    ASSERT_EQ(fn_bReadEnvBin(false), k_lDecorRead);
+    ASSERT_GT(g_lNbCollidables, 0);
+    tdstObject3D& stCone = g_p_stMovableObjects[0];
+    ASSERT_NE(stCone.p_stContacts, nullptr);
+    const int32_t lStartZ = stCone.stPosition.z;
+    // On the road sector under it (the point location at load may name a
+    // sector with no road face under the cone).
+    for (int32_t s = 0; s < g_lNbSectors; ++s) {
+        const tdstObject3D* p_stGround = g_a_stSectors[s].p_stObject;
+        bool bRoad = false;
+        for (int32_t q = 0; p_stGround && q < p_stGround->wNbQuads; ++q)
+            bRoad = bRoad || (p_stGround->p_stQuads[q].ulFlags & k_ulFaceGround);
+        if (bRoad && fn_bPointInSectorBox(&g_a_stSectors[s], stCone.stPosition, 0)) {
+            stCone.p_stContacts[0].p_stSector = &g_a_stSectors[s];
+            break;
+        }
+    }
+    g_lFrameDelta = 1092;
+    stCone.stVelocity = {3 * k_lOne, k_lOne, 2 * k_lOne};
+    g_a_bMovableActive[0] = 1;
+    int32_t n = 0;
+    for (; n < 600 && g_a_bMovableActive[0]; ++n) {
+        fn_vStepMovableObject(&stCone);
+    }
+    EXPECT_LT(n, 600) << "the cone comes to rest";
+    EXPECT_EQ(stCone.stVelocity, (tdstVector3D{0, 0, 0}));
+    EXPECT_NE(stCone.p_stGroundNormal, nullptr);
+    // On the road, near where it stood: neither sunk nor floating.
+    EXPECT_NEAR(stCone.stPosition.z, lStartZ, Fx(0.3));
 }
