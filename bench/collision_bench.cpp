@@ -33,21 +33,8 @@ int main()
     std::vector<tdstObject3D> a_stCones(8);
     std::vector<tdstMovableContact> a_stContacts(8 * 4);
     const auto fn_vCones = [&] {
-        for (size_t c = 0; c < a_stCones.size(); ++c) {
-            tdstObject3D& st = a_stCones[c] = tdstObject3D{};
-            st.stOrientation = k_stIdentityMatrix;
-            st.lKind = k_lObjectDecor;
-            st.stPosition = {Fx(2.2), int32_t(c) * Fx(0.9), Fx(0.3)};
-            st.a_lMovable[k_iMovableMass] = Fx(20);
-            st.a_lMovable[k_iMovableFriction] = Fx(0.05);
-            for (int k = 2; k < 5; ++k) st.a_lMovable[k] = Fx(2);
-            st.p_stPrisme = &stConeBox;
-            st.lNbContacts = 4;
-            st.p_stContacts = &a_stContacts[c * 4];
-            for (int k = 0; k < 4; ++k)
-                st.p_stContacts[k] = {Fx(0.1), {(k & 1) ? Fx(0.2) : -Fx(0.2), (k & 2) ? Fx(0.2) : -Fx(0.2), -Fx(0.25)},
-                                      {0, 0, 0}, Fx(5), {0, 0, 0}, nullptr, 0};
-        }
+        for (size_t c = 0; c < a_stCones.size(); ++c)
+            fn_vMakeRigCone(a_stCones[c], &a_stContacts[c * 4], &stConeBox, {Fx(2.2), int32_t(c) * Fx(0.9), Fx(0.3)});
         g_p_stMovableObjects = a_stCones.data();
         g_lNbMovableObjects = int32_t(a_stCones.size());
     };

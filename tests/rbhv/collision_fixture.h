@@ -7,6 +7,8 @@
 #include "car3d.h"
 #include "drivers.h"
 #include "fixmath.h"
+#include "geometry.h"
+#include "sector.h"
 #include "movable.h"
 #include "options.h"
 #include "stub_collision.h"
@@ -16,7 +18,34 @@
 
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
+
+// A collidable wall across x = lX (y from -3 to 3, z from -1 to 2) facing -x,
+// alone in a sector, wound so that the face test holds a probe point in
+// front of it.
+struct WallSector {
+    tdstVertex3D a_stV[4];
+    tdstQuadrilatere stWall{};
+    tdstObject3D stObject{};
+    tdstSector stSector{};
+    WallSector(int32_t lX, uint32_t ulExtraFlags, const tdstVector3D& stProbe)
+    {
+        a_stV[0] = {lX, -Fx(3), -Fx(1)}, a_stV[1] = {lX, Fx(3), -Fx(1)}, a_stV[2] = {lX, Fx(3), Fx(2)},
+        a_stV[3] = {lX, -Fx(3), Fx(2)};
+        stWall.stNormal = {-k_lOne, 0, 0};
+        stWall.ulFlags = k_ulFaceCollision | ulExtraFlags;
+        for (uint16_t i = 0; i < 4; ++i) stWall.a_uwVertex[i] = i;
+        const tdstGroundFace stFace{&stWall.stNormal, stWall.ulFlags, stWall.a_uwVertex, nullptr};
+        if (fn_lHeightAboveQuad(stProbe, 26214, stFace, a_stV) <= 0) std::swap(stWall.a_uwVertex[1], stWall.a_uwVertex[3]);
+        stObject.wNbVertices = 4;
+        stObject.p_stVertices = a_stV;
+        stObject.wNbQuads = 1;
+        stObject.p_stQuads = &stWall;
+        stSector.p_stObject = &stObject;
+    }
+    WallSector(const WallSector&) = delete;
+};
 
 class CollisionTest : public ::testing::Test {
 protected:

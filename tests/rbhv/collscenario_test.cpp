@@ -36,24 +36,9 @@ protected:
         }
         m_a_stCones.assign(6, tdstObject3D{});
         m_a_stContacts.assign(6 * 4, tdstMovableContact{});
-        for (size_t c = 0; c < m_a_stCones.size(); ++c) {
-            tdstObject3D& st = m_a_stCones[c];
-            st.stOrientation = k_stIdentityMatrix;
-            st.lKind = k_lObjectDecor;
-            st.stPosition = {Fx(3) + int32_t(c % 3) * Fx(1.1), int32_t(c / 3) * Fx(4) + Fx(1.1), Fx(0.3)};
-            st.a_lMovable[k_iMovableMass] = Fx(20);
-            st.a_lMovable[k_iMovableFriction] = Fx(0.05);
-            for (int k = 2; k < 5; ++k) st.a_lMovable[k] = Fx(2);
-            st.p_stPrisme = &m_stConeBox;
-            st.lNbContacts = 4;
-            st.p_stContacts = &m_a_stContacts[c * 4];
-            for (int k = 0; k < 4; ++k) {
-                tdstMovableContact& ct = st.p_stContacts[k];
-                ct.lRadius = Fx(0.1);
-                ct.stLocal = {(k & 1) ? Fx(0.2) : -Fx(0.2), (k & 2) ? Fx(0.2) : -Fx(0.2), -Fx(0.25)};
-                ct.lMassShare = Fx(5);
-            }
-        }
+        for (size_t c = 0; c < m_a_stCones.size(); ++c)
+            fn_vMakeRigCone(m_a_stCones[c], &m_a_stContacts[c * 4], &m_stConeBox,
+                            {Fx(3) + int32_t(c % 3) * Fx(1.1), int32_t(c / 3) * Fx(4) + Fx(1.1), Fx(0.3)});
         g_p_stMovableObjects = m_a_stCones.data();
         g_lNbMovableObjects = int32_t(m_a_stCones.size());
     }

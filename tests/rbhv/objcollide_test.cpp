@@ -181,23 +181,8 @@ TEST_F(ObjectCollisionTest, AMasslessAnimatedPartStopsOnlyFastCars)
 
 TEST_F(ObjectCollisionTest, FootprintNearAWallIsNotClearAndStoppedCarsAreNudged)
 {
-    tdstVertex3D a_stV[4] = {{Fx(1.8), -Fx(3), -Fx(1)}, {Fx(1.8), Fx(3), -Fx(1)}, {Fx(1.8), Fx(3), Fx(2)},
-                             {Fx(1.8), -Fx(3), Fx(2)}};
-    tdstQuadrilatere stWall{};
-    stWall.stNormal = {-k_lOne, 0, 0};
-    stWall.ulFlags = k_ulFaceCollision;
-    for (uint16_t i = 0; i < 4; ++i) stWall.a_uwVertex[i] = i;
-    const tdstGroundFace stFace{&stWall.stNormal, stWall.ulFlags, stWall.a_uwVertex, nullptr};
-    if (fn_lHeightAboveQuad({Fx(1.7), Fx(0.6), Fx(0.4)}, 26214, stFace, a_stV) <= 0)
-        std::swap(stWall.a_uwVertex[1], stWall.a_uwVertex[3]);
-    tdstObject3D stObject{};
-    stObject.wNbVertices = 4;
-    stObject.p_stVertices = a_stV;
-    stObject.wNbQuads = 1;
-    stObject.p_stQuads = &stWall;
-    tdstSector stSector{};
-    stSector.p_stObject = &stObject;
-    g_a_stSectors = &stSector;
+    WallSector stWallSector(Fx(1.8), 0, {Fx(1.7), Fx(0.6), Fx(0.4)});
+    g_a_stSectors = &stWallSector.stSector;
     g_lNbSectors = 1;
 
     tdstJoueur& st = Car(0, {0, 0, 0});

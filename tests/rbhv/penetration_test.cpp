@@ -135,25 +135,11 @@ TEST_F(PenetrationTest, BodyCornersDrivenIntoAWallPenetrateIt)
     // sit at 1.6, 0.2 from it, and move into it.
     tdstJoueur& st = Car(0, {0, 0, 0}, {Fx(5), 0, 0});
     g_lRaceClock = 1234;
-    tdstVertex3D a_stV[4] = {{Fx(1.8), -Fx(3), -Fx(1)}, {Fx(1.8), Fx(3), -Fx(1)}, {Fx(1.8), Fx(3), Fx(2)},
-                             {Fx(1.8), -Fx(3), Fx(2)}};
-    tdstQuadrilatere stWall{};
-    stWall.stNormal = {-k_lOne, 0, 0};
-    stWall.ulFlags = k_ulFaceCollision | (1u << 20);
-    for (uint16_t i = 0; i < 4; ++i) stWall.a_uwVertex[i] = i;
-    const tdstGroundFace stFace{&stWall.stNormal, stWall.ulFlags, stWall.a_uwVertex, nullptr};
-    if (fn_lHeightAboveQuad({Fx(1.6), Fx(0.6), Fx(0.5)}, 26214, stFace, a_stV) <= 0)
-        std::swap(stWall.a_uwVertex[1], stWall.a_uwVertex[3]);   // wound the way the face test reads it
-    tdstObject3D stObject{};
-    stObject.wNbVertices = 4;
-    stObject.p_stVertices = a_stV;
-    stObject.wNbQuads = 1;
-    stObject.p_stQuads = &stWall;
-    tdstSector stSector{};
-    stSector.p_stObject = &stObject;
+    WallSector stWallSector(Fx(1.8), 1u << 20, {Fx(1.6), Fx(0.6), Fx(0.5)});
+    const tdstQuadrilatere& stWall = stWallSector.stWall;
     tdstSectorList stList{};
     stList.lCount = 1;
-    stList.a_p_stSector[0] = &stSector;
+    stList.a_p_stSector[0] = &stWallSector.stSector;
 
     EXPECT_GE(fn_vCollideBodyWithFaces(st.p_stCar, &stList, 0), 2);
     const tdstCarDynamics& D = st.p_stCar->stDynamics;

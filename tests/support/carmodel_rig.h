@@ -7,6 +7,7 @@
 #include "drivers.h"
 #include "car3d.h"
 #include "fixmath.h"
+#include "movable.h"
 #include "object3d.h"
 #include "timing.h"
 
@@ -130,4 +131,24 @@ inline void fn_vMoveRigCars()
         for (tdstWheelDynamics& W : D.a_stWheel) W.stAnchorVelocity = D.stVelocity;
         fn_vUpdateCarWorldTransform(&g_a_stCars.a_stCar[i]);
     }
+}
+
+// A knockable cone of 20.0 at a position: four contact points of 5.0 at its
+// base corners, the given box.
+inline void fn_vMakeRigCone(tdstObject3D& st, tdstMovableContact* a_stContacts, Prisme* p_stBox,
+                            const tdstVector3D& stPosition)
+{
+    st = tdstObject3D{};
+    st.stOrientation = k_stIdentityMatrix;
+    st.lKind = k_lObjectDecor;
+    st.stPosition = stPosition;
+    st.a_lMovable[k_iMovableMass] = Fx(20);
+    st.a_lMovable[k_iMovableFriction] = Fx(0.05);
+    for (int k = 2; k < 5; ++k) st.a_lMovable[k] = Fx(2);
+    st.p_stPrisme = p_stBox;
+    st.lNbContacts = 4;
+    st.p_stContacts = a_stContacts;
+    for (int k = 0; k < 4; ++k)
+        a_stContacts[k] = {Fx(0.1), {(k & 1) ? Fx(0.2) : -Fx(0.2), (k & 2) ? Fx(0.2) : -Fx(0.2), -Fx(0.25)},
+                           {0, 0, 0}, Fx(5), {0, 0, 0}, nullptr, 0};
 }
