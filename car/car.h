@@ -2,6 +2,7 @@
 // player objects, the cars with their contact records and display frames,
 // the damage blocks, and the crash burst's shards.
 #pragma once
+#include "cardamage.h"
 #include "objdisplay.h"
 #include "object3d.h"
 #include "vector3d.h"
@@ -117,23 +118,6 @@ struct tdstJoueur {
 // The step of a car out of the simulation.
 void fn_vEmptyPhysicsStep(tdstJoueur* p_stPlayer);
 
-// One part of the damage block: the part objects of its current damage
-// level and variant (body, ground shadow, two light variants; negative none).
-constexpr int32_t k_iDamageBody = 0;
-constexpr int32_t k_iDamageGround = 1;
-constexpr int32_t k_iDamageLight = 2;
-constexpr int32_t k_iDamageLightSecond = 3;
-struct tdstDamagePart {
-    int16_t a_wObject[4];
-    int16_t wLevel;
-    int16_t wVariant;
-};
-constexpr int32_t k_lDamageParts = 18;
-constexpr int32_t k_lFirstWheelDamagePart = 14;
-struct tdstCarDamage {
-    tdstDamagePart a_stPart[k_lDamageParts];   // 0-8 the body slots, 14-17 the wheels
-    uint8_t ucHasLightParts;
-};
 extern tdstCarDamage g_a_stCarDamage[k_lMaxCars];   // owned by car.cpp
 
 // A wheel's display frame: matrix, then offset in the body's axes.

@@ -60,6 +60,7 @@ struct tdst3DCar {
     int32_t a_lValues[5];               // the pitch lengths L0 and L1 first and fifth
     uint8_t ucByte;
     int32_t a_lMoreValues[3];
+    Prisme* p_stPrisme;                 // the box of every part, built once per model
 };
 
 struct tdstCarBodyBox {
@@ -95,6 +96,19 @@ inline tdstCarBodyBox fn_stCarBodyBox(const tdst3DCar* p_stCar)
     for (int32_t i = 0; i < k_lCarBodyBoxValues; ++i)
         a_l[i] = car3d_detail::fn_lBlockS32(p_stCar, k_lCarBodyBoxOffset + 4 * i);
     return {a_l[0], a_l[1], a_l[2], a_l[3], {a_l[4], a_l[5], a_l[6]}};
+}
+// The body and wheel counts of the damage table.
+inline int32_t fn_lCarDamageWheelCount(const tdst3DCar* p_stCar)
+{
+    if (!p_stCar || !p_stCar->p_ucData) return 0;
+    const uint8_t* p = p_stCar->p_ucData + k_lCarDamageWheelCount;
+    return int16_t(uint16_t(p[0] | p[1] << 8));
+}
+inline int32_t fn_lCarDamageBodyCount(const tdst3DCar* p_stCar)
+{
+    if (!p_stCar || !p_stCar->p_ucData) return 0;
+    const uint8_t* p = p_stCar->p_ucData + k_lCarDamageBodyCount;
+    return int16_t(uint16_t(p[0] | p[1] << 8));
 }
 inline int32_t fn_lCarPitchLength0(const tdst3DCar* p_stCar) { return p_stCar ? p_stCar->a_lValues[k_lCarPitchLength0Value] : 0; }
 inline int32_t fn_lCarPitchLength1(const tdst3DCar* p_stCar) { return p_stCar ? p_stCar->a_lValues[k_lCarPitchLength1Value] : 0; }

@@ -193,8 +193,10 @@ int32_t fn_vDisplayCar(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame*
 
     const tdstVector3D& stEye = p_stFrame->stPosition;
     const tdstVector3D stOffset = fn_stVecSub(p_stCar->stPosition, stEye);
+    const Prisme* p_stBox = p_stCar->p_st3DCar ? p_stCar->p_st3DCar->p_stPrisme : nullptr;
+    const int32_t lRadius = p_stBox ? p_stBox->lRadius : 0;
     if (!fn_bIsCarInSectorOrNeighbour(lSector, p_stCar->stPosition, p_stFrame) ||
-        !fn_bSphereInViewPyramid(stOffset.x, stOffset.y, stOffset.z, p_stCar->stPrisme.lRadius, p_stFrame,
+        !fn_bSphereInViewPyramid(stOffset.x, stOffset.y, stOffset.z, lRadius, p_stFrame,
                                  k_ulSphereForward)) {
         p_stCar->ucVisible = 0;
         if (p_stCar->p_stPhysicsGroundSector) p_stCar->p_stGroundSector = p_stCar->p_stPhysicsGroundSector;

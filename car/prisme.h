@@ -10,6 +10,7 @@
 void fn_vCreatePrisme(tdstObject3D* p_stObject);
 
 struct tdstCar;
-// The car's box from its contact records and its model's parts, in the
-// car's own axes; stored in the car.
+// The box of the car's model (every part, the wheels seated at the car's
+// wheel anchors), in the car's own axes; built once per model and kept in
+// the model's box slot. Each part gets its own box too.
 void fn_vCreateCarPrisme(tdstCar* p_stCar);

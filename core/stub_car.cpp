@@ -1,25 +1,10 @@
 // core/stub_car.cpp — stand-ins for the car simulation's entry points.
 #include "stub_car.h"
+#include "car.h"
+#include "stub_collision.h"
 #include "movable.h"
 #include "object3d.h"
 #include "sectordraw.h"
-
-#include <algorithm>
-
-void fn_vRemoveMovableObject(tdstObject3D* p_stObject)
-{
-    if (!g_p_stMovableObjects || !p_stObject) return;
-    const ptrdiff_t i = p_stObject - g_p_stMovableObjects;
-    if (i < 0 || i >= g_lNbMovableObjects) return;
-    const bool bFlying = i >= g_lNbMovableObjects - g_lNbFlyingParts;
-    // The contact array of the removed object stays with the array's last
-    // place, so every place keeps its physics records.
-    tdstMovableContact* p_stContacts = p_stObject->p_stContacts;
-    std::move(p_stObject + 1, g_p_stMovableObjects + g_lNbMovableObjects, p_stObject);
-    g_p_stMovableObjects[g_lNbMovableObjects - 1].p_stContacts = p_stContacts;
-    if (bFlying) --g_lNbFlyingParts;
-    --g_lNbMovableObjects;
-}
 
 bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView)
 {
@@ -30,4 +15,16 @@ bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView)
     p_stView->pfnRemove = fn_vRemoveMovableObject;
     p_stView->bDamageOn = false;
     return true;
+}
+
+__attribute__((weak)) void fn_vUpdateCarWorldTransform(tdstCar* p_stCar)
+{
+    if (!p_stCar) return;
+    const tdstCarDynamics& D = p_stCar->stDynamics;
+    for (int r = 0; r < 3; ++r) {
+        p_stCar->a_lWorldMatrix.at(r, 0) = D.stAxisX[r];
+        p_stCar->a_lWorldMatrix.at(r, 1) = D.stAxisY[r];
+        p_stCar->a_lWorldMatrix.at(r, 2) = D.stAxisZ[r];
+    }
+    p_stCar->stWorldPosition = D.stPosition;
 }

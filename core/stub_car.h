@@ -6,11 +6,6 @@
 struct tdstObject3D;
 struct tdstFlyingPartsView;
 
-// Takes the object out of the movable objects: the later entries move down
-// and the count drops; a flying part also drops the flying-part count. An
-// object outside the array is left alone.
-void fn_vRemoveMovableObject(tdstObject3D* p_stObject);
-
 // What the world's flying-part drawing needs of the race: no racers yet, so
 // no damage and nothing to draw.
 bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView);

@@ -73,9 +73,19 @@ struct tdstObject3D {
     tdstEventNode* p_stEventChain;
     int32_t lHitPoints;
     tdstMatrix3D stOrientation;
-    int32_t a_lMotion[13];              // velocity, angular velocity, force and torque sums, ...
+    // A movable object's motion: velocity, angular velocity, and the force
+    // and torque sums the collisions fill and its next step consumes.
+    tdstVector3D stVelocity;
+    tdstVector3D stAngularVelocity;
+    tdstVector3D stForceSum;
+    tdstVector3D stTorqueSum;
     tdstVector3D stPosition;
-    int32_t a_lMotionMore[5];           // the last ground contact
+    // The ground its last step found (a point of the face and the face's
+    // unit normal; null off the ground), and the normal of a contact handed
+    // over as its ground by another object.
+    tdstVector3D stGroundPoint;
+    const tdstVector3D* p_stGroundNormal;
+    tdstVector3D stHandedGroundNormal;
     int32_t lChromeTexture;             // -1 until set
     int32_t lEnvTexture;
     tdstMovableContact* p_stContacts;

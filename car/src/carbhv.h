@@ -81,6 +81,7 @@ struct tdstCarBehaviour {
     int32_t lReverbOn;                  // set by the reverb event actions
     const int32_t* p_stCarSounds;       // the sound-event table; entry 9 the gear shift
     int32_t lSoundWord;
+    uint8_t ucSoundState;               // 0x20 heavy impact (and crash) sound, 0x40 light impact sound
     uint8_t ucDisplayFlags;             // k_ucDisplay...
     int32_t lDisplaySpeed;
     int32_t lDisplayEngineSpeed;

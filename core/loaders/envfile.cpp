@@ -225,8 +225,10 @@ tdstObject3D* fn_p_stReadDecorObject(const char* szSetName)
         }
         p_stObject->lNbContacts = int32_t(a_stContacts.size());
     }
-    std::fill(std::begin(p_stObject->a_lMotion), std::end(p_stObject->a_lMotion), 0);
-    std::fill(std::begin(p_stObject->a_lMotionMore), std::end(p_stObject->a_lMotionMore), 0);
+    p_stObject->stVelocity = p_stObject->stAngularVelocity = {0, 0, 0};
+    p_stObject->stForceSum = p_stObject->stTorqueSum = {0, 0, 0};
+    p_stObject->stGroundPoint = p_stObject->stHandedGroundNormal = {0, 0, 0};
+    p_stObject->p_stGroundNormal = nullptr;
     p_stObject->p_stFirstLink = nullptr;
     p_stObject->lKind = k_lObjectDecor;
     if (p_stObject->lNbContacts > 0) fn_vCentreObjectMass(p_stObject);

@@ -50,6 +50,7 @@ struct Part {
     std::vector<tdstQuadrilatere> a_stQuads;
     std::deque<tdstFaceUV> a_stUV;
     tdstObject3D stObject{};
+    Prisme stBox{F(1), F(1), F(1), F(2), 0, 0, 0};   // built, as the race's set-up leaves it
 };
 
 // A model whose parts are indexed by ePart's order.
@@ -58,6 +59,7 @@ struct CarModel {
     std::vector<tdstObject3D*> a_p_stParts;
     std::vector<uint8_t> a_ucData = std::vector<uint8_t>(k_lCarDataBlockSize, 0xFF);   // -1 everywhere
     tdst3DCar st3DCar{};
+    Prisme stCarBox{F(1), F(1), F(1), F(2), 0, 0, 0};
 
     int16_t Add(const char* szName, int32_t lVertices, uint32_t ulFlags = 0)
     {
@@ -79,6 +81,7 @@ struct CarModel {
         st.stObject.p_stTriangles = st.a_stTriangles.data();
         st.stObject.stOrientation = k_stIdentityMatrix;
         st.stObject.lChromeTexture = st.stObject.lEnvTexture = -1;
+        st.stObject.p_stPrisme = &st.stBox;
         a_p_stParts.push_back(&st.stObject);
         return int16_t(a_p_stParts.size() - 1);
     }
@@ -97,6 +100,7 @@ struct CarModel {
         st3DCar.lNbParts = int32_t(a_p_stParts.size());
         st3DCar.pp_stStructure = a_p_stParts.data();
         st3DCar.p_ucData = a_ucData.data();
+        st3DCar.p_stPrisme = &stCarBox;
         return &st3DCar;
     }
 };
@@ -179,7 +183,7 @@ protected:
             stDamage.a_stPart[0] = {{wFull, wShadow, wLight, wLight2}, 0, 0};
             stDamage.a_stPart[1] = {{wGlass, -1, -1, -1}, 0, 0};
             for (int32_t w = 0; w < k_lWheels; ++w) stDamage.a_stPart[k_lFirstWheelDamagePart + w] = {{wWheel, -1, -1, -1}, 0, 0};
-            stCar.stPrisme.lRadius = F(2);
+            stCar.p_st3DCar->p_stPrisme->lRadius = F(2);
             stCar.stOrientation = k_stIdentityMatrix;
             stCar.a_lDisplayMatrix = k_stIdentityMatrix;
             stCar.stGroundMatrix = k_stIdentityMatrix;
@@ -560,7 +564,8 @@ TEST_F(CarDisplayTest, InitCarObjectInstanceGivesIndexInstanceBoxAndDamage)
     EXPECT_EQ(g_a_stModelInstances.lCount, lInstances + 1);
     ASSERT_NE(Car(1).p_stInstance, nullptr);
     EXPECT_EQ((*Car(1).p_stInstance->p_stBlock)[0], 1) << "the head of the detail lists";
-    EXPECT_GT(Car(1).stPrisme.lRadius, 0);
+    ASSERT_NE(Car(1).p_st3DCar->p_stPrisme, nullptr);
+    EXPECT_GT(Car(1).p_st3DCar->p_stPrisme->lRadius, 0);
     fn_vInitCarObjectInstance(-1);
     fn_vInitCarObjectInstance(k_lMaxCars);
 }

@@ -1,5 +1,8 @@
 // tests/car/prisme_test.cpp — object boxes and the centre of mass of a
 // movable object.
+#include "car.h"
+#include "car3d.h"
+#include "fatal.h"
 #include "gamememory.h"
 #include "menudll_fixture.h"
 #include "movable.h"
@@ -7,6 +10,10 @@
 #include "prisme.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -75,4 +82,89 @@ TEST_F(CarObjectTest, CentreOfMassMovesVerticesContactsAndBox)
     EXPECT_EQ(m_a_stVertices[2], (tdstVertex3D{-k_lOne, k_lOne, 7 * k_lOne / 2}));
     EXPECT_EQ(m_stObject.p_stPrisme->lCentreX, -k_lOne);
     EXPECT_EQ(m_stObject.p_stPrisme->lCentreZ, -k_lOne / 2);
+}
+
+TEST_F(CarObjectTest, CarBoxTakesEveryPartWithItsWheelsSeatedOncePerModel)
+{
+    fn_vBuildFixedTables();
+    tdstVertex3D a_stBody[2] = {{-2 * k_lOne, -k_lOne, 0}, {2 * k_lOne, k_lOne, k_lOne}};
+    tdstVertex3D a_stWheel[2] = {{-k_lOne * 3 / 10, -k_lOne / 10, -k_lOne * 3 / 10},
+                                 {k_lOne * 3 / 10, k_lOne / 10, k_lOne * 3 / 10}};
+    tdstObject3D stBody{}, stWheel{};
+    stBody.wNbVertices = 2, stBody.p_stVertices = a_stBody, stBody.stOrientation = k_stIdentityMatrix;
+    stWheel.wNbVertices = 2, stWheel.p_stVertices = a_stWheel, stWheel.stOrientation = k_stIdentityMatrix;
+    tdstObject3D* a_p_stParts[2] = {&stBody, &stWheel};
+    std::vector<uint8_t> a_ucData(k_lCarDataBlockSize, 0);
+    a_ucData[k_lCarDamageWheelCount] = 1;                       // one wheel...
+    a_ucData[fn_lCarWheelObjectValueOffset(0) + 2] = 1;         // ...part 1 (value 1.0)
+    tdst3DCar stModel{};
+    stModel.lNbParts = 2;
+    stModel.pp_stStructure = a_p_stParts;
+    stModel.p_ucData = a_ucData.data();
+    tdstCar stCar{};
+    stCar.p_st3DCar = &stModel;
+    stCar.stDynamics.a_stWheel[0].stAnchorLocal = {3 * k_lOne / 2, 6 * k_lOne / 5, -k_lOne / 5};
+
+    fn_vCreateCarPrisme(&stCar);
+    const Prisme* p_stBox = stModel.p_stPrisme;
+    ASSERT_NE(p_stBox, nullptr);
+    EXPECT_EQ(stWheel.stPosition, stCar.stDynamics.a_stWheel[0].stAnchorLocal);
+    ASSERT_NE(stBody.p_stPrisme, nullptr);
+    ASSERT_NE(stWheel.p_stPrisme, nullptr);
+    // x: the body's -2..2; y: -1 to the wheel's 1.3; z: the wheel's -0.5 to 1
+    // (the transforms land one unit low).
+    EXPECT_NEAR(p_stBox->lHalfX, 2 * k_lOne, 2);
+    EXPECT_NEAR(p_stBox->lCentreY, (13 * k_lOne / 10 - k_lOne) / 2, 2);
+    EXPECT_NEAR(p_stBox->lHalfY, (13 * k_lOne / 10 + k_lOne) / 2, 2);
+    EXPECT_NEAR(p_stBox->lCentreZ, k_lOne / 4, 2);
+    EXPECT_EQ(p_stBox->lRadius, Norme({p_stBox->lHalfX, p_stBox->lHalfY, p_stBox->lHalfZ}));
+
+    // A second car of the same model keeps the model's box.
+    const Prisme stFirst = *p_stBox;
+    tdstCar stOther{};
+    stOther.p_st3DCar = &stModel;
+    fn_vCreateCarPrisme(&stOther);
+    EXPECT_EQ(stModel.p_stPrisme, p_stBox);
+    EXPECT_EQ(p_stBox->lHalfY, stFirst.lHalfY);
+    EXPECT_EQ(stWheel.stPosition, stCar.stDynamics.a_stWheel[0].stAnchorLocal);
+}
+
+namespace {
+
+// The fatal box shows the section, key and argument it was given.
+void fn_vSectionKeyText(const char*, const char* szSection, const char* szKey, va_list* p_stArgs, char* szText,
+                        size_t ulText, char*, size_t, bool*)
+{
+    std::snprintf(szText, ulText, "%s/%s/%s", szSection, szKey, va_arg(*p_stArgs, const char*));
+}
+
+} // namespace
+
+TEST_F(CarObjectTest, NoMemoryForABoxIsFatal)
+{
+    fn_vSetGameMemoryMode();
+    EXPECT_EXIT(
+        {
+            fn_vSetFatalTextSource(fn_vSectionKeyText);
+            while (fn_p_vAlloc(4096)) {
+            }
+            while (fn_p_vAlloc(8)) {
+            }
+            fn_vCreatePrisme(&m_stObject);
+        },
+        ::testing::ExitedWithCode(255), "MEMORY/ALLOC/Prisme");
+    // The car's model box likewise.
+    EXPECT_EXIT(
+        {
+            fn_vSetFatalTextSource(fn_vSectionKeyText);
+            tdst3DCar stModel{};
+            tdstCar stCar{};
+            stCar.p_st3DCar = &stModel;
+            while (fn_p_vAlloc(4096)) {
+            }
+            while (fn_p_vAlloc(8)) {
+            }
+            fn_vCreateCarPrisme(&stCar);
+        },
+        ::testing::ExitedWithCode(255), "MEMORY/ALLOC/Prisme");
 }

@@ -1,5 +1,7 @@
 // tools/dataset/track_generator.cpp — tracks from a short description.
 #include "track_generator.h"
+
+#include "collision_decor.h"
 #include "anim_writer.h"
 #include "race_writer.h"
 #include "hud_writer.h"
@@ -435,6 +437,7 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             stOut.a_stHalos[iNight].push_back(stBlock);
         }
     }
+    fn_vAddCollisionDecor(stOut);
     return stOut;
 }
 

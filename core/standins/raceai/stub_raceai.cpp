@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 tdstRaceRulesStandIn g_stRaceRulesStandIn = {};
-int32_t g_lRaceClock = 0;
 
 namespace {
 

@@ -22,7 +22,7 @@ struct tdstRaceRulesStandIn {
     tdstObstacleSphere a_stObstacles[4];
 };
 extern tdstRaceRulesStandIn g_stRaceRulesStandIn;
-extern int32_t g_lRaceClock;
+extern int32_t g_lRaceClock;   // core/standins/stub_collision.cpp until the race rules land
 
 // Ranking: the racer leaves the racing state.
 void fn_vRacerOut(int32_t lCarIndex);

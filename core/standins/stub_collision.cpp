@@ -1,0 +1,40 @@
+// core/standins/stub_collision.cpp — stand-ins for what the collisions call
+// of subsystems not built yet; see the header.
+#include "stub_collision.h"
+
+// The race's damage setting, declared with the damage records; damage on
+// until the menus set it.
+extern uint8_t g_ucDamageSetting;
+uint8_t g_ucDamageSetting = 1;
+
+int32_t g_lRaceClock = 0;
+bool fn_bLocalRaceOver() { return false; }
+bool g_bReplayActive = false;
+bool fn_bReplayingWholeRace() { return false; }
+int32_t g_lCameraFollowedCar = -1;
+int32_t fn_lCameraFollowedCar() { return g_lCameraFollowedCar; }
+bool fn_bViewportCameraInMode3(int32_t) { return false; }
+uint8_t fn_ucSparkOption(bool) { return 1; }
+int32_t g_lNbSparkBursts = 0;
+void fn_vEmitSparks(const tdstVector3D&, int32_t, const tdstVector3D&) { ++g_lNbSparkBursts; }
+int32_t g_lNbCarSounds = 0, g_lLastCarSoundEvent = -1, g_lNbObjectSounds = 0;
+int32_t fn_lPlayCarSoundIfAudible(int32_t, int32_t, int32_t, int32_t lEvent)
+{
+    ++g_lNbCarSounds;
+    g_lLastCarSoundEvent = lEvent;
+    return 1;
+}
+int32_t fn_lPlayObjectCollisionSound(int32_t, int32_t)
+{
+    ++g_lNbObjectSounds;
+    return 1;
+}
+int32_t g_lSndVoiceCount = 0;
+bool fn_bEffectsMuted() { return false; }
+void FFB_fn_vSetCollisionEffect(tdstJoueur*, int32_t, const tdstVector3D&) {}
+void FFB_fn_vSetImpactEffects(tdstJoueur*, int32_t, const tdstVector3D&, int32_t, const tdstVector3D&) {}
+void fn_vCheckBeaconsOnSegment(tdstJoueur*, const tdstVector3D&, const tdstVector3D&) {}
+int32_t g_lNbGridPlacements = 0;
+void fn_vPlaceCarOnGrid(tdstJoueur*, int32_t, int32_t) { ++g_lNbGridPlacements; }
+int32_t g_lSndTypeAmbience = 0;
+
