@@ -41,8 +41,6 @@ void fn_vPlayIntroVideos();
 // The HUD's frame-rate and profiler switches (0 off, 1 on).
 extern int32_t g_lHudFrameRateSwitch;
 extern int32_t g_lHudProfilerSwitch;
-// Font sets of the HUD: the index of a name, the count when not found, and
-// the record of an index (null when there is none).
 
 // Exported by the game for the menu engine.
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);

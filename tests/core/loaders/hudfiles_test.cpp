@@ -21,7 +21,7 @@
 #include "renderchoice.h"
 #include "shop.h"
 #include "shopfile.h"
-#include "stub_hud.h"
+#include "hudscript.h"
 #include "stub_ui.h"
 #include "texset.h"
 #include "trackinfo.h"
@@ -99,6 +99,15 @@ protected:
     int32_t m_lOldWidth = 0;
 };
 
+// The layout tables' counts in file order: fades, frames, focus boxes,
+// winclips, langage labels, texts.
+int32_t fn_lHudTableCount(int32_t lTable)
+{
+    const int32_t a_l[6] = {g_stHudFades.lCount,    g_stHudFrames.lCount,   g_stHudFocusBoxes.lCount,
+                            g_stHudWinclips.lCount, g_stHudLangages.lCount, g_stHudTexts.lCount};
+    return a_l[lTable];
+}
+
 const tdstPolice* Font(const char* szName)
 {
     return static_cast<const tdstPolice*>(fn_p_vGetFont(fn_lFindFont(szName)));
@@ -130,7 +139,7 @@ TEST_F(HudFilesTest, StagedSetReadsBackForBothTracks)
         const tdstPolice* p_stSmall = Font("typo010");
         EXPECT_EQ(p_stSmall->ucLast, 'c');
         EXPECT_EQ(p_stSmall->a_p_stGlyph['c' - '0']->lWidth, 64);
-        for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(g_a_lHudTableCounts[i], 1) << i;
+        for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(fn_lHudTableCount(i), 1) << i;
 
         tdstTrack stTrack{};
         std::snprintf(stTrack.szFolderName, sizeof stTrack.szFolderName, "%s", szTrack);
@@ -242,7 +251,7 @@ TEST_F(HudFilesTest, NinthFontIsReadThroughAndTheTablesStillCome)
     fn_vReadHabilleBin();
     EXPECT_EQ(g_lNbHudFonts, 8);
     EXPECT_EQ(fn_lFindFont("typo009"), 8);
-    EXPECT_EQ(g_a_lHudTableCounts[5], 1);
+    EXPECT_EQ(g_stHudTexts.lCount, 1);
 }
 
 TEST_F(HudFilesTest, TransitionTextsKeysScalesAndRectangleCorners)
@@ -497,7 +506,7 @@ TEST_F(HudFilesTest, CutShortAndRandomFilesAreRefused)
         ASSERT_TRUE(Write(k_lKindHabille, a_uc));
         fn_vReadHabilleBin();
         EXPECT_EQ(g_lNbHudFonts, 0);
-        EXPECT_EQ(g_a_lHudTableCounts[5], 0);
+        EXPECT_EQ(g_stHudTexts.lCount, 0);
     }
     for (const std::vector<uint8_t>& a_uc : Variants(a_ucScript)) {
         ASSERT_TRUE(fn_bWriteDataFileFixture(Scripts(), "gameover.btr", k_ulTransitionScriptKey, a_uc));
