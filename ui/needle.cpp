@@ -51,7 +51,7 @@ void fn_vDrawGaugeNeedle(tdstGaugeNeedle* p_stNeedle, int32_t lValue, int32_t lA
         st.lFirstDrawn = k_lCurrent;
     }
     // The angle grows against the value: 16.16 degrees to 16.16 radians.
-    const int64_t llAngle = -(int64_t(lValue) * st.lScale / k_lHudDegreesPerRadian) - st.lZeroAngle;
+    const int64_t llAngle = -(int64_t(lValue) * st.lScale * k_lHudOne / k_lHudDegreesPerRadian) - st.lZeroAngle;
     int32_t* x = st.a_lCornerX[k_lCurrent];
     int32_t* y = st.a_lCornerY[k_lCurrent];
     fn_vPoint(st, llAngle, st.lRadius, x[0], y[0]);

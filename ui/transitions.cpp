@@ -150,9 +150,10 @@ void fn_vStep(tdstTransition& st, int32_t lDelta)
         st.lTime -= lElapsed;
         return;
     }
+    // A life used up to exactly 0 ends it too: nothing is left to show.
     if (st.lLife > 0) {
         st.lLife -= lDelta;
-        if (st.lLife < 0) st.bActive = 0;
+        if (st.lLife <= 0) st.bActive = 0;
     }
 }
 
@@ -237,7 +238,7 @@ void fn_vAddRecord(const tdstTransitionRecord& st, int32_t lGroup, int64_t llSca
         return;
     }
     const char* szText = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", st.szKey);
-    if (!szText || strcasecmp(szText, "NONE") == 0) szText = st.szKey;
+    if (!szText || !*szText || strcasecmp(szText, "NONE") == 0) szText = st.szKey;
     const int32_t lIndex = fn_lAddTextTransition(fn_p_stHudFontNamed(st.szFont), szText, b[1], b[2], b[3], b[4], b[5],
                                                  b[6], h[4], h[5], fn_lScaled(b[7], llScale), fn_lScaled(b[8], llScale),
                                                  h[1], h[2], h[3], b[9], b[10], h[6], h[7], h[8], h[9], h[10], h[11],
@@ -351,7 +352,7 @@ int32_t fn_lReadTransitionText(int32_t lGroup)
             GetPrivateProfileStringA(szSection, "police", "typo010", szFont, sizeof szFont, szPath);
             GetPrivateProfileStringA(szSection, "text", "NULL", szKey, sizeof szKey, szPath);
             const char* szText = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", szKey);
-            if (!szText || strcasecmp(szText, "NONE") == 0) szText = szKey;
+            if (!szText || !*szText || strcasecmp(szText, "NONE") == 0) szText = szKey;
             lIndex = fn_lAddTextTransition(fn_p_stHudFontNamed(szFont), szText, N("X", 320), N("Y", 240), N("X2", 320),
                                            N("Y2", 240), N("CenterX", -1), N("CenterY", -1), N("intensity", 256),
                                            N("intensity2", 256), Scaled(N("scale", 65536)),
