@@ -25,8 +25,6 @@ RECT g_stMenuClientRect = {0, 0, 639, 479};
 int32_t g_lMenuRequestedPage = -1;
 bool g_bMenuEngineOpened = false;
 tdstVideoDll g_stVideoDll = {};
-int32_t g_lHudFrameRateSwitch = 0;
-int32_t g_lHudProfilerSwitch = 0;
 
 namespace {
 
@@ -186,6 +184,4 @@ void fn_vClearMenuAndHud()
     g_lMenuRequestedPage = -1;
     g_bMenuEngineOpened = false;
     g_stVideoDll = tdstVideoDll{};
-    g_lHudFrameRateSwitch = 0;
-    g_lHudProfilerSwitch = 0;
 }

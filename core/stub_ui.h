@@ -4,6 +4,7 @@
 // the least their callers need, until the HUD and menus are built.
 #pragma once
 #include "hudfonts.h"   // the font lookups
+#include "racehud.h"    // the HUD's frame-rate and profiler switches
 #include "win32_types.h"
 
 #include <cstdint>
@@ -38,9 +39,6 @@ long fn_vInitVideoLibraryBinding(HINSTANCE hInstance);
 long fn_lUnloadVideoLibrary();
 void fn_vPlayIntroVideos();
 
-// The HUD's frame-rate and profiler switches (0 off, 1 on).
-extern int32_t g_lHudFrameRateSwitch;
-extern int32_t g_lHudProfilerSwitch;
 
 // Exported by the game for the menu engine.
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);

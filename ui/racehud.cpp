@@ -25,6 +25,8 @@
 
 tdstHudSwitches g_stHudSwitches = {};
 tdstRaceHudElements g_stRaceHudElements = {};
+int32_t g_lHudFrameRateSwitch = 0;
+int32_t g_lHudProfilerSwitch = 0;
 
 namespace {
 
@@ -606,6 +608,7 @@ void fn_vUpperCopy(char* szOut, size_t ulSize, const char* szText)
 void fn_vClearRaceHud()
 {
     g_stHudSwitches = tdstHudSwitches{};
+    g_lHudFrameRateSwitch = g_lHudProfilerSwitch = 0;
     std::memset(&g_stRaceHudElements, 0xFF, sizeof g_stRaceHudElements);   // every element -1
     g_stState = tdstRaceHudState{};
     g_stState.lNitroLength = -1;

@@ -11,6 +11,9 @@ struct tdstHudSwitches {
     bool bShown, bSwitchable, bLapTimes, bGaps, bMirror;
 };
 extern tdstHudSwitches g_stHudSwitches;   // owned by racehud.cpp
+// The debug overlay's frame-rate and profiler switches (0 off, 1 on).
+extern int32_t g_lHudFrameRateSwitch;
+extern int32_t g_lHudProfilerSwitch;
 constexpr float k_fHudAlpha = 255.0f;
 
 // The named elements, found once per race (-1 when absent).

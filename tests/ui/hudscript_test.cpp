@@ -6,6 +6,7 @@
 #include "hudelements.h"
 #include "hud_writer.h"
 #include "hudscript.h"
+#include "hudlayout_writer.h"
 
 #include <string>
 
@@ -205,6 +206,64 @@ TEST_F(HudScriptTest, BinaryTablesReadBackWithIndicesChecked)
     fn_vGetHudTextPos(0, 1, &x, &y);
     EXPECT_EQ(x, 15);                              // 5 pixels from the frame's left
     EXPECT_EQ(y, 40 + 10);                         // from the frame's bottom, half its height of 20
+}
+
+// The data set's script and habille.bin come from one description: read
+// both ways, every table holds the same records.
+TEST_F(HudScriptTest, DataSetScriptReadsAsItsBinaryTwin)
+{
+    tdstHabilleSpec stTablesOnly;
+    stTablesOnly.stTables = fn_stRaceHudHabille().stTables;
+    ASSERT_TRUE(fn_bWriteDataFileFixture(m_stDir.path(), "tables.bin", 0x99, fn_a_ucHabilleFile(stTablesOnly)));
+    fn_vSetDataDirectory(fn_szDataDirectoryOf(m_stDir.path()).c_str());
+    ASSERT_TRUE(fn_bOpenDataFileByName("tables.bin", 0x99));
+    int32_t a_lCounts[2];
+    ASSERT_TRUE(fn_bReadDataFile(a_lCounts, 8));
+    fn_vResetHudTables();
+    fn_vResetHudLangages();
+    for (int32_t (*pfn)() : {fn_lReadHudFadesBinary, fn_lReadHudFramesBinary, fn_lReadHudFocaboxesBinary,
+                             fn_lReadHudWinclipsBinary, fn_lReadHudLangagesBinary, fn_lReadHudTextsBinary})
+        ASSERT_GE(pfn(), 0);
+    fn_vCloseDataFile();
+    fn_vResolveHudTextStrings();
+    fn_vLayoutHudViews();
+    const tdstHudTextTable stTexts = g_stHudTexts;
+    const tdstHudFadeTable stFades = g_stHudFades;
+    const tdstHudFrameTable stFrames = g_stHudFrames;
+
+    m_stDir.write("Data/Scripts/habille.rst", fn_szRaceHudScript());
+    fn_vResetHudLangages();
+    ASSERT_EQ(fn_lReadHudScript("habille", 0, 0), 0);
+    fn_vLayoutHudViews();
+    ASSERT_EQ(g_stHudTexts.lCount, stTexts.lCount);
+    ASSERT_EQ(g_stHudFades.lCount, stFades.lCount);
+    ASSERT_EQ(g_stHudFrames.lCount, stFrames.lCount);
+    EXPECT_GT(g_stHudTexts.lCount, 50);
+    for (int32_t i = 0; i < stTexts.lCount; ++i) {
+        SCOPED_TRACE(stTexts.a_szName[i]);
+        const tdstHudText& a = stTexts.a_stView[0][i];
+        const tdstHudText& b = g_stHudTexts.a_stView[0][i];
+        EXPECT_STREQ(g_stHudTexts.a_szName[i], stTexts.a_szName[i]);
+        EXPECT_EQ(b.stX.lValue, a.stX.lValue);
+        EXPECT_EQ(b.stY.lValue, a.stY.lValue);
+        EXPECT_EQ(b.lAlign, a.lAlign);
+        EXPECT_EQ(b.lFont, a.lFont);
+        EXPECT_GE(b.lFont, 0);
+        EXPECT_EQ(b.lLangage, a.lLangage);
+        EXPECT_STREQ(b.szText, a.szText);
+        EXPECT_EQ(b.lFade, a.lFade);
+    }
+    for (int32_t i = 0; i < stFades.lCount; ++i) {
+        EXPECT_EQ(g_stHudFades.a_stView[0][i].lEnd, stFades.a_stView[0][i].lEnd);
+        EXPECT_EQ(g_stHudFades.a_stView[0][i].lFadeIn, stFades.a_stView[0][i].lFadeIn);
+        EXPECT_FLOAT_EQ(g_stHudFades.a_stView[0][i].fMaxAlpha, stFades.a_stView[0][i].fMaxAlpha);
+    }
+    int32_t a_lText[4];
+    fn_vGetHudFrameRect(0, 0, &a_lText[0], &a_lText[1], &a_lText[2], &a_lText[3]);
+    EXPECT_EQ(a_lText[0], stFrames.a_stView[0][0].stLeft.lValue);
+    EXPECT_EQ(a_lText[3], stFrames.a_stView[0][0].stBottom.lValue);
+    // The split section is there too.
+    EXPECT_EQ(fn_lReadHudScript("habille", 0, 1), 0);
 }
 
 } // namespace
