@@ -64,7 +64,11 @@ constexpr tdstPicture k_a_stPictures[] = {
 
 class Page {
 public:
-    Page() : m_a_uc(k_ulTexturePageBytes, 0) {}
+    // Magenta everywhere nothing is drawn: the colour key.
+    Page() : m_a_uc(k_ulTexturePageBytes, 0)
+    {
+        for (size_t i = 0; i < m_a_uc.size(); i += 3) m_a_uc[i] = 255, m_a_uc[i + 2] = 255;
+    }
     void Set(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b)
     {
         if (x < 0 || y < 0 || x > 255 || y > 255) return;
@@ -109,6 +113,8 @@ tdstTextureSpec fn_stArea(const std::string& szName, int32_t x0, int32_t y0, int
     st.szName = szName + ".tga";
     st.szSecondName = szName + ".tga";
     st.x0 = x0, st.y0 = y0, st.x1 = x1, st.y1 = y1;
+    st.ulFlags = 1;                // a colour texture
+    st.ulColorKey = 0x01FF00FFu;   // magenta shows what lies behind
     return st;
 }
 
