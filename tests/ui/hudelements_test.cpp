@@ -4,6 +4,7 @@
 #include "datapath.h"
 #include "hudelements.h"
 #include "hudscript.h"
+#include "camera.h"
 #include "stub_hudrace.h"
 #include "timing.h"
 
@@ -200,6 +201,79 @@ TEST_F(HudElementsTest, LanguageColumns)
         EXPECT_STREQ(fn_szHudLangageText(0), szText);
     }
     EXPECT_STREQ(fn_szHudLangageText(-1), "DEFAULT");
+}
+
+} // namespace
+
+namespace {
+
+// The element routines the race does not call, one row each.
+TEST_F(HudElementsTest, RoutinesTheRaceDoesNotCall)
+{
+    ASSERT_GE(fn_lReadHudElementLine("fade Fad_U_A 5 0 0 0 0.5"), 0);
+    ASSERT_GE(fn_lReadHudElementLine("frame Frm_U_A +10 +20 +30 +40"), 0);
+    ASSERT_GE(fn_lReadHudElementLine("frame Frm_U_B +50 +60 +70 +80"), 0);
+    ASSERT_GE(fn_lReadHudElementLine("focabox Box_U_A [nofade] Frm_U_A"), 0);
+    ASSERT_GE(fn_lReadHudElementLine("focabox Box_U_B Fad_U_A Frm_U_A"), 0);
+    ASSERT_GE(fn_lReadHudElementLine("winclip Win_U_A Fad_U_A Frm_U_A"), 0);
+    ASSERT_GE(fn_lReadHudElementLine("xstring Xst_U_A +2 +3 right Typo010 ABC [nofade] Frm_U_A"), 0);
+    fn_vLayoutHudViews();
+    EXPECT_EQ(fn_lFindHudFocusBox("box_u_b"), 1);
+    EXPECT_EQ(fn_lFindHudWinclip("WIN_U_A"), 0);
+    EXPECT_EQ(fn_lFindHudWinclip("Win_U_B"), -1);
+
+    // Focus boxes: grey, 55 without a fade, 255 minus the fade's alpha with one.
+    fn_vSetHudFadeState(0, 0, 2);
+    fn_vUpdateHudFades(1);
+    fn_vDrawHudFocusBox(0, 0);
+    fn_vDrawHudFocusBox(1, 0);
+    auto a_q = Named("fn_vDisplayPoliceQuadrilatere");
+    ASSERT_EQ(a_q.size(), 2u);
+    EXPECT_EQ(a_q[0]->stPoliceQuad->a_stCorner[0].lAlpha, 55);
+    EXPECT_EQ(a_q[1]->stPoliceQuad->a_stCorner[0].lAlpha, 255 - 127);
+    EXPECT_EQ(a_q[0]->stPoliceQuad->a_stCorner[2].lX, 30);
+    fn_vSetHudFocusBoxFrame(0, 0, 1);
+    ClearLog();
+    fn_vDrawHudFocusBox(0, 0);
+    EXPECT_EQ(Named("fn_vDisplayPoliceQuadrilatere")[0]->stPoliceQuad->a_stCorner[0].lX, 50);
+
+    // Winclip phases wrap after 5.
+    fn_vSetHudWinclipPhase(0, 0, 5);
+    fn_vStepHudWinclip(0, 0);
+    EXPECT_EQ(g_stHudWinclips.a_stView[0][0].lPhase, 0);
+    fn_vSetHudWinclipPhase(0, 0, 6);
+    EXPECT_EQ(g_stHudWinclips.a_stView[0][0].lPhase, 0);
+
+    // A text's alignment, width and drawing with another text, place or one character.
+    EXPECT_EQ(fn_lGetHudTextAlign(0, 0), 2);
+    EXPECT_EQ(fn_lHudTextAlignedWidth(0, 0), -24);
+    int32_t x = 0, y = 0;
+    fn_vGetHudTextPos(0, 0, &x, &y);
+    EXPECT_EQ(x, 12);
+    ClearLog();
+    fn_vDrawHudTextString(0, "XY", 200.0f, 0);
+    fn_vDrawHudTextAt(0, 7, 8, 200.0f, 0);
+    fn_vDrawHudTextChar(0, 1, 200.0f, 0);
+    fn_vDrawHudTextChar(0, 3, 200.0f, 0);          // past the text: nothing
+    EXPECT_EQ(DrawnTexts(), (std::vector<std::string>{"XY", "ABC", "B"}));
+    EXPECT_EQ(Named("fn_vDisplayForGrndPolice")[1]->a_lInts[1], 7);
+    // The frame moved: the text follows when re-resolved.
+    g_stHudTexts.a_stView[0][0].lFrame = 1;
+    fn_vResolveHudText(0, 0);
+    fn_vGetHudTextPos(0, 0, &x, &y);
+    EXPECT_EQ(x, 52);
+    EXPECT_EQ(y, 63);
+    EXPECT_STREQ(fn_pGetHudTextBuffer(-1, 0), "");   // the spare buffer
+
+    // The views of cars and players: view 1 only in split screen.
+    g_a_stCameras[0].lFollowedCar = 3;
+    g_a_stCameras[1].lFollowedCar = 5;
+    EXPECT_EQ(fn_lHudViewOfCar(3), 0);
+    EXPECT_EQ(fn_lHudViewOfCar(5), -1);
+    EXPECT_EQ(fn_lHudViewOfPlayer(0), 0);
+    g_stHudRace.bTwoLocalPlayers = true;
+    EXPECT_EQ(fn_lHudViewOfCar(5), 1);
+    g_stHudRace.bTwoLocalPlayers = false;
 }
 
 } // namespace

@@ -253,3 +253,34 @@ TEST_F(PauseTest, NitroReservesAtTheEndOfARace)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PauseTest, HudSwitchKeysToggleOncePerPress)
+{
+    fn_vInitRaceHud();
+    g_stHudSwitches = {true, true, true, true, false};
+    auto Switch = [&](uint8_t ucCode) {
+        Key(ucCode, true);
+        fn_vHandleHudSwitchKeys();
+        fn_vHandleHudSwitchKeys();                  // held: once
+        Key(ucCode, false);
+        fn_vHandleHudSwitchKeys();
+    };
+    Switch(65);                                     // F7: checkpoint gaps
+    EXPECT_FALSE(g_stHudSwitches.bGaps);
+    Switch(64);                                     // F6: lap times
+    EXPECT_FALSE(g_stHudSwitches.bLapTimes);
+    Switch(62);                                     // F4: the whole HUD
+    EXPECT_FALSE(g_stHudSwitches.bShown);
+    g_stHudSwitches.bSwitchable = false;
+    Switch(62);
+    EXPECT_FALSE(g_stHudSwitches.bShown);           // not switchable now
+    g_stRaceKeys.a_a_bEnabled[0][E_KEY_LAP_TIMES] = false;
+    Switch(64);
+    EXPECT_FALSE(g_stHudSwitches.bLapTimes);        // disabled
+    Switch(65);
+    EXPECT_TRUE(g_stHudSwitches.bGaps);
+}
+
+} // namespace

@@ -178,3 +178,39 @@ TEST_F(TransitionsTest, ResultsPageOnAfterTheRaceEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransitionsTest, GroupsReadByGameModeAndTheRaceStartReset)
+{
+    tdstTransitionSpec stRectangle;
+    stRectangle.a_lHead = {1, 65536, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> a_uc = fn_a_ucTransitionScript({stRectangle});
+    std::filesystem::create_directories(m_stDir / "Databin" / "Scripts");
+    for (const char* sz : {"End.btr", "win1.btr", "damage.btr", "countdown.btr"})
+        ASSERT_TRUE(fn_bWriteDataFileFixture(m_stDir / "Databin" / "Scripts", sz, k_ulTransitionScriptKey, a_uc));
+    struct Case {
+        int32_t lMode;
+        bool bDamage;
+        std::vector<int32_t> a_lGroups;
+    };
+    const Case k_a_stCases[] = {{0, false, {9, 1}}, {1, true, {12, 9, 13}}, {3, false, {9, 13}}};
+    for (const Case& c : k_a_stCases) {
+        SCOPED_TRACE(c.lMode);
+        g_stHudRace.lGameMode = c.lMode;
+        g_stHudRace.bDamageOn = c.bDamage;
+        fn_vReadTransitions();
+        std::vector<int32_t> a_l;
+        for (int32_t i = 0; i < g_lNbTransitions; ++i) a_l.push_back(g_a_stTransitions[i].ucGroup);
+        EXPECT_EQ(a_l, c.a_lGroups);
+    }
+    fn_vStartTransitionGroup(0);
+    g_stHudRace.bRaceOver = true;
+    g_lTransitionResultsTimer = 99;
+    fn_vResetTransitions();
+    EXPECT_FALSE(g_stHudRace.bRaceOver);
+    EXPECT_EQ(g_lTransitionResultsTimer, 0);
+    for (int32_t i = 0; i < g_lNbTransitions; ++i) EXPECT_FALSE(g_a_stTransitions[i].bActive) << i;
+}
+
+} // namespace
