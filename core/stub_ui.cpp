@@ -1,8 +1,8 @@
-// core/stub_ui.cpp — stand-ins for the HUD and menus. The menu states run
+// core/stub_ui.cpp — stand-ins for the menus. The menu states run
 // the menu engine's session (start, frames, edit box, leave) and handle only
 // the two leave requests, race and quit, so a script can take the game
 // through the menus; the menu page is the engine's plain page, no video is
-// played. The HUD and menus subsystem replaces this file.
+// played. The menus subsystem replaces this file.
 #include "stub_ui.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-// core/stub_ui.h — the HUD and menus' entry points that the start-up, the
-// window procedure, the state machine and the shutdown call: the menu
-// states, the video library binding. Stand-ins that do
-// the least their callers need, until the HUD and menus are built.
+// core/stub_ui.h — the menus' entry points that the start-up, the window
+// procedure, the state machine and the shutdown call: the menu states, the
+// video library binding. Stand-ins that do the least their callers need,
+// until the menus are built (the HUD is the ui library's).
 #pragma once
 #include "hudfonts.h"   // the font lookups
 #include "racehud.h"    // the HUD's frame-rate and profiler switches

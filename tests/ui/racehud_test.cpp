@@ -245,3 +245,35 @@ TEST_F(RaceHudTest, CameraFinMarksTheRacer)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceHudTest, NitroBarByTheCarsFractionEmptyWithoutCapacity)
+{
+    auto Bars = [&]() {
+        Frame();
+        std::vector<tdstPoliceQuad> a_st;
+        for (const tdstRecordedCall* p : Named("fn_vDisplayPoliceQuadrilatere"))
+            // The picture glyphs of Typo014 sit on slot 21; the bar is the
+            // upright one among them (the needles are turned).
+            if (p->stPoliceQuad->lTextureSlot == 21 && p->stPoliceQuad->a_stCorner[0].lY == p->stPoliceQuad->a_stCorner[1].lY &&
+                p->stPoliceQuad->a_stCorner[0].lY != p->stPoliceQuad->a_stCorner[2].lY)
+                a_st.push_back(*p->stPoliceQuad);
+        return a_st;
+    };
+    g_stHudRace.lNitroAmount = 50 * 65536;
+    g_stHudRace.lNitroCapacity = 0;
+    EXPECT_TRUE(Bars().empty());                     // no capacity: an empty bar
+    g_stHudRace.lNitroCapacity = 100 * 65536;
+    const std::vector<tdstPoliceQuad> a_st = Bars();
+    ASSERT_EQ(a_st.size(), 1u);
+    int32_t x = 0, y = 0;
+    fn_vGetHudTextPos(g_stRaceHudElements.lSpeedometre, 0, &x, &y);
+    EXPECT_EQ(a_st[0].a_stCorner[0].lX, x - 43);
+    EXPECT_EQ(a_st[0].a_stCorner[1].lX, x - 43 + 43);   // half of 86
+    EXPECT_EQ(a_st[0].a_stCorner[0].lY, y - 64 + 21);
+    EXPECT_EQ(a_st[0].a_stCorner[2].lY, y - 64 + 53);
+    EXPECT_FLOAT_EQ(a_st[0].a_stCorner[1].fS, 0.5f);     // half the glyph shown
+}
+
+} // namespace
