@@ -332,6 +332,9 @@ int32_t fn_lReadTransitionText(int32_t lGroup)
     const DWORD ulLength = GetPrivateProfileStringA(nullptr, nullptr, "", a_cNames.data(), DWORD(a_cNames.size()), szPath);
     const int64_t llScale = int64_t(g_lScreenWidth) * 65536 / 640;
     auto Scaled = [&](long l) { return fn_lClamp32(int64_t(l) * llScale / 65536); };
+    // Places, intensities and colours are written whole in the text form and
+    // kept as 16.16 numbers (an intensity of 256 shows as 255).
+    auto P = [](long l) { return fn_lClamp32(int64_t(l) * 65536); };
     int32_t lAdded = 0, lSections = 0;
     for (const char* szSection = a_cNames.data(); szSection < a_cNames.data() + ulLength && *szSection;
          szSection += std::strlen(szSection) + 1) {
@@ -342,23 +345,28 @@ int32_t fn_lReadTransitionText(int32_t lGroup)
         auto N = [&](const char* szKey, long lDefault) { return int32_t(fn_lIniNumber(szSection, szKey, lDefault, szPath)); };
         int32_t lIndex = -1;
         if (strncasecmp(szSection, "Rectangle", 9) == 0) {
-            lIndex = fn_lAddRectangleTransition(N("AX1", 0), N("AY1", 0), N("BX1", 0), N("BY1", 0), N("AX2", 0),
-                                                N("AY2", 0), N("BX2", 0), N("BY2", 0), N("r", 0), N("g", 0), N("b", 0),
-                                                N("r2", 0), N("g2", 0), N("b2", 0), N("intensity", 0),
-                                                N("intensity2", 0), N("time", 65536), N("life", -1), N("sleep", 0),
-                                                lGroup);
+            lIndex = fn_lAddRectangleTransition(P(N("AX1", 0)), P(N("AY1", 0)), P(N("BX1", 0)), P(N("BY1", 0)),
+                                                P(N("AX2", 0)), P(N("AY2", 0)), P(N("BX2", 0)), P(N("BY2", 0)),
+                                                P(N("r", 0)), P(N("g", 0)), P(N("b", 0)), P(N("r2", 0)), P(N("g2", 0)),
+                                                P(N("b2", 0)), P(N("intensity", 0)), P(N("intensity2", 0)),
+                                                N("time", 65536), N("life", -1), N("sleep", 0), lGroup);
         } else {
             char szFont[64], szKey[k_lTransitionTextSize];
             GetPrivateProfileStringA(szSection, "police", "typo010", szFont, sizeof szFont, szPath);
             GetPrivateProfileStringA(szSection, "text", "NULL", szKey, sizeof szKey, szPath);
             const char* szText = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", szKey);
             if (!szText || !*szText || strcasecmp(szText, "NONE") == 0) szText = szKey;
-            lIndex = fn_lAddTextTransition(fn_p_stHudFontNamed(szFont), szText, N("X", 320), N("Y", 240), N("X2", 320),
-                                           N("Y2", 240), N("CenterX", -1), N("CenterY", -1), N("intensity", 256),
-                                           N("intensity2", 256), Scaled(N("scale", 65536)),
+            auto Centre = [&](const char* szKey) {
+                const int32_t l = N(szKey, -1);
+                return l == -1 ? -1 : P(l);
+            };
+            lIndex = fn_lAddTextTransition(fn_p_stHudFontNamed(szFont), szText, P(N("X", 320)), P(N("Y", 240)),
+                                           P(N("X2", 320)), P(N("Y2", 240)), Centre("CenterX"), Centre("CenterY"),
+                                           P(N("intensity", 256)), P(N("intensity2", 256)), Scaled(N("scale", 65536)),
                                            Scaled(N("scale2", 65536)), N("time", 30000), N("life", -1),
-                                           N("sleep", 0), N("angle", 0), N("angle2", 0), N("r", 255), N("g", 255),
-                                           N("b", 255), N("r2", 255), N("g2", 255), N("b2", 255), lGroup);
+                                           N("sleep", 0), N("angle", 0), N("angle2", 0), P(N("r", 255)),
+                                           P(N("g", 255)), P(N("b", 255)), P(N("r2", 255)), P(N("g2", 255)),
+                                           P(N("b2", 255)), lGroup);
             if (lIndex >= 0) g_a_stTransitions[lIndex].ucKind = uint8_t(fn_lVariableIndex(szSection));
         }
         if (lIndex >= 0) ++lAdded;

@@ -57,8 +57,8 @@ int32_t fn_lAddRectangleTransition(int32_t lAX1, int32_t lAY1, int32_t lBX1, int
                                    int32_t lIntensity, int32_t lIntensity2, int32_t lTime, int32_t lLife,
                                    int32_t lSleep, int32_t lGroup);
 // The text form "Data\Scripts\<group>.trs" (an INI file, one section a
-// transition, 200 at most): the number added, -1 for a group without a
-// name.
+// transition, 200 at most; places, intensities and colours whole numbers):
+// the number added, -1 for a group without a name.
 int32_t fn_lReadTransitionText(int32_t lGroup);
 // Reads <group name>.btr of Databin\Scripts into the table. The screen
 // scale (screen width x 65536 / 640) multiplies the texts' scales; a text's

@@ -142,10 +142,10 @@ TEST_F(TransitionsTest, TextFormSectionsKeysAndDefaults)
     ASSERT_EQ(g_lNbTransitions, 3);
     const tdstTransition& R = g_a_stTransitions[0];
     EXPECT_EQ(R.ucKind, k_ucTransitionRectangle);
-    EXPECT_EQ(R.stX.lStart, 10);
-    EXPECT_EQ(R.stX.lStep, 40);                        // (50 - 10) over the default time of one second
-    EXPECT_EQ(R.stY2.lStart, 40);
-    EXPECT_EQ(R.stRed.lStart, 5);
+    EXPECT_EQ(R.stX.lStart, 10 << 16);                 // whole numbers kept as 16.16
+    EXPECT_EQ(R.stX.lStep, 40 << 16);                  // (50 - 10) over the default time of one second
+    EXPECT_EQ(R.stY2.lStart, 40 << 16);
+    EXPECT_EQ(R.stRed.lStart, 5 << 16);
     EXPECT_EQ(R.lLife, -1);
     const tdstTransition& V = g_a_stTransitions[1];
     EXPECT_EQ(V.ucKind, 65);                           // its section names the variable
@@ -156,12 +156,22 @@ TEST_F(TransitionsTest, TextFormSectionsKeysAndDefaults)
     EXPECT_EQ(T.ucKind, 0);
     EXPECT_EQ(T.p_stFont, fn_p_stHudFontNamed("Typo010"));
     EXPECT_STREQ(T.szText, "NULL");
-    EXPECT_EQ(T.stX.lStart, 320);
-    EXPECT_EQ(T.stIntensity.lStart, 256);
+    EXPECT_EQ(T.stX.lStart, 320 << 16);
+    EXPECT_EQ(T.stIntensity.lStart, 256 << 16);        // shown as 255
     EXPECT_EQ(T.lTime, 30000);
     EXPECT_EQ(T.lLife, 7);
     EXPECT_EQ(T.lCentreX, -1);
     EXPECT_EQ(fn_lReadTransitionText(18), -1);
+    // Drawn where the script says, an intensity of 256 as 255.
+    g_lScreenWidth = 640;
+    fn_vStartTransitionGroup(9);
+    ClearLog();
+    fn_vDisplayTransitions();
+    auto a_p = Named("fn_vDisplayForGrndPoliceRot");
+    ASSERT_EQ(a_p.size(), 1u);
+    EXPECT_EQ(a_p[0]->a_lInts[1], 320);
+    EXPECT_EQ(a_p[0]->a_lInts[2], 240);
+    EXPECT_EQ(uint32_t(a_p[0]->a_lInts.back()), 0xFFFFFFFFu);
 }
 
 TEST_F(TransitionsTest, ResultsPageOnAfterTheRaceEnds)
