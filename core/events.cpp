@@ -5,14 +5,12 @@
 #include "menudll.h"
 #include "win32.h"
 
-std::atomic<uint8_t> g_a_ucKeyState[256];
 std::atomic<uint8_t> g_ucLastKeyScanCode{0};
 tdstMenuCursorPos g_stMenuCursorPos;
 std::atomic<bool> g_bWindowHasFocus{false};
 std::atomic<bool> g_bGameThreadPaused{false};
 std::atomic<bool> g_bDisplayBusy{false};
 std::atomic<uint8_t> g_bGameThreadReady{0};
-std::atomic<bool> g_bRaceRunning{false};
 std::atomic<bool> g_bMenuFrameShown{false};
 HANDLE g_hSemAffichage = nullptr;
 

@@ -1,8 +1,8 @@
-// core/stub_ui.cpp — stand-ins for the HUD and menus. The menu states run
+// core/stub_ui.cpp — stand-ins for the menus. The menu states run
 // the menu engine's session (start, frames, edit box, leave) and handle only
 // the two leave requests, race and quit, so a script can take the game
 // through the menus; the menu page is the engine's plain page, no video is
-// played. The HUD and menus subsystem replaces this file.
+// played. The menus subsystem replaces this file.
 #include "stub_ui.h"
 
 #include <algorithm>
@@ -25,8 +25,6 @@ RECT g_stMenuClientRect = {0, 0, 639, 479};
 int32_t g_lMenuRequestedPage = -1;
 bool g_bMenuEngineOpened = false;
 tdstVideoDll g_stVideoDll = {};
-int32_t g_lHudFrameRateSwitch = 0;
-int32_t g_lHudProfilerSwitch = 0;
 
 namespace {
 
@@ -186,6 +184,4 @@ void fn_vClearMenuAndHud()
     g_lMenuRequestedPage = -1;
     g_bMenuEngineOpened = false;
     g_stVideoDll = tdstVideoDll{};
-    g_lHudFrameRateSwitch = 0;
-    g_lHudProfilerSwitch = 0;
 }

@@ -1,9 +1,10 @@
-// core/stub_ui.h — the HUD and menus' entry points that the start-up, the
-// window procedure, the state machine and the shutdown call: the menu
-// states, the video library binding. Stand-ins that do
-// the least their callers need, until the HUD and menus are built.
+// core/stub_ui.h — the menus' entry points that the start-up, the window
+// procedure, the state machine and the shutdown call: the menu states, the
+// video library binding. Stand-ins that do the least their callers need,
+// until the menus are built (the HUD is the ui library's).
 #pragma once
 #include "hudfonts.h"   // the font lookups
+#include "racehud.h"    // the HUD's frame-rate and profiler switches
 #include "win32_types.h"
 
 #include <cstdint>
@@ -38,11 +39,6 @@ long fn_vInitVideoLibraryBinding(HINSTANCE hInstance);
 long fn_lUnloadVideoLibrary();
 void fn_vPlayIntroVideos();
 
-// The HUD's frame-rate and profiler switches (0 off, 1 on).
-extern int32_t g_lHudFrameRateSwitch;
-extern int32_t g_lHudProfilerSwitch;
-// Font sets of the HUD: the index of a name, the count when not found, and
-// the record of an index (null when there is none).
 
 // Exported by the game for the menu engine.
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);

@@ -9,11 +9,14 @@
 constexpr int32_t k_lMaxTransitions = 200;
 constexpr int32_t k_lNbTransitionGroups = 18;
 constexpr int32_t k_lTransitionTextSize = 256;
+constexpr int32_t k_lNbTransitionVariables = 71;
 constexpr uint8_t k_ucTransitionStatic = 0;       // a plain text
 constexpr uint8_t k_ucTransitionRectangle = 1;
 
 // Script names by group: 0 "None", 1 "End", 2 "ranking" ... 17 "debug".
 extern const char* const g_a_szTransitionGroupNames[k_lNbTransitionGroups];
+// Variable names by text kind: 0 "__Static", 1 "__Rectangle", 2 "vPlayerName" ...
+extern const char* const g_a_szTransitionVariableNames[k_lNbTransitionVariables];
 
 // A changing value: where it is, where it starts, its step per second (all 16.16).
 struct tdstTransitionValue {
@@ -37,6 +40,45 @@ struct tdstTransition {
 
 extern tdstTransition g_a_stTransitions[k_lMaxTransitions];   // owned by transitions.cpp
 extern int32_t g_lNbTransitions;
+extern int32_t g_lTransitionResultsTimer;                     // 16.16 s since the race ended
 
 // The table emptied.
 void fn_vClearTransitions();
+// Adds one inactive transition with its start values and steps (end - start
+// per second of time); its index, or -1 when the table is full.
+int32_t fn_lAddTextTransition(tdstPolice* p_stFont, const char* szText, int32_t lX, int32_t lY, int32_t lX2,
+                              int32_t lY2, int32_t lCentreX, int32_t lCentreY, int32_t lIntensity,
+                              int32_t lIntensity2, int32_t lScale, int32_t lScale2, int32_t lTime, int32_t lLife,
+                              int32_t lSleep, int32_t lAngle, int32_t lAngle2, int32_t lRed, int32_t lGreen,
+                              int32_t lBlue, int32_t lRed2, int32_t lGreen2, int32_t lBlue2, int32_t lGroup);
+int32_t fn_lAddRectangleTransition(int32_t lAX1, int32_t lAY1, int32_t lBX1, int32_t lBY1, int32_t lAX2,
+                                   int32_t lAY2, int32_t lBX2, int32_t lBY2, int32_t lRed, int32_t lGreen,
+                                   int32_t lBlue, int32_t lRed2, int32_t lGreen2, int32_t lBlue2,
+                                   int32_t lIntensity, int32_t lIntensity2, int32_t lTime, int32_t lLife,
+                                   int32_t lSleep, int32_t lGroup);
+// The text form "Data\Scripts\<group>.trs" (an INI file, one section a
+// transition, 200 at most; places, intensities and colours whole numbers):
+// the number added, -1 for a group without a name.
+int32_t fn_lReadTransitionText(int32_t lGroup);
+// Reads <group name>.btr of Databin\Scripts into the table. The screen
+// scale (screen width x 65536 / 640) multiplies the texts' scales; a text's
+// words are its "TRANSIT" dictionary entry, or the key itself when that
+// entry is "NONE". False, with nothing added, for a group outside the name
+// table or a script that is missing, cut short, damaged or of more than 200
+// transitions.
+bool fn_bReadTransitionScript(int32_t lGroup);
+// Race set-up: the binary scripts of the groups the game mode shows.
+void fn_vReadTransitions();
+// Plain texts and rectangles of the group (0: every group) become active.
+void fn_vStartTransitionGroup(int32_t lGroup);
+// Every transition of the group (0: all) back to its start, inactive.
+void fn_vResetTransitionGroup(int32_t lGroup);
+tdstTransition* fn_p_stFindTransitionByVariable(int32_t lKind);
+// Copies the text into the first transition of that kind and sets its
+// active flag; nothing when none has that kind.
+tdstTransition* fn_p_stSetTransitionVariable(int32_t lKind, const char* szText, bool bActive);
+// Race start: results timer cleared, HUD shown, checkpoint tables and the
+// groups reset.
+void fn_vResetTransitions();
+// Once a frame: draws what shows and steps every active transition.
+void fn_vDisplayTransitions();

@@ -3,6 +3,7 @@
 #include "ui_internal.h"
 
 #include "hudfonts.h"
+#include "stub_hudrace.h"
 #include "transitions.h"
 
 void fn_vInitUi()
@@ -10,6 +11,12 @@ void fn_vInitUi()
     fn_vClearScreenshotNumber();
     fn_vClearHudFonts();
     fn_vClearTransitions();
+    fn_vClearHudScriptTables();
+    fn_vClearHudElements();
+    fn_vClearMiniMapAndSigns();
+    fn_vClearPauseAndKeys();
+    fn_vClearRaceHud();
+    fn_vClearHudRaceState();
 }
 
 void fn_vCloseUi()

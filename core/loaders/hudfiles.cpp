@@ -9,12 +9,13 @@
 #include "enginedll.h"
 #include "fatal.h"
 #include "folders.h"
+#include "hudelements.h"
 #include "hudfonts.h"
 #include "menusndevents.h"
 #include "object3d.h"
 #include "objectfile.h"
 #include "renderchoice.h"
-#include "stub_hud.h"
+#include "hudscript.h"
 #include "texproject.h"
 #include "texset.h"
 #include "trackinfo.h"
@@ -29,9 +30,6 @@
 namespace {
 
 constexpr long k_lNameSize = 255;
-constexpr long k_lTransitionFontSize = 16;
-constexpr long k_lTransitionKeySize = 256;
-constexpr long k_lPathKindScripts = 7;
 constexpr uint32_t k_ulTextureHoldsSlot = 1u << 30;   // bit 6 of the descriptor's flag byte
 
 bool g_bSpriteSetComplete = true;
@@ -113,61 +111,11 @@ bool fn_bReadHabille()
     }
     // The layout tables end the file, in this order.
     fn_vResetHudTables();
+    fn_vResetHudLangages();
     for (int32_t (*pfnRead)() : {fn_lReadHudFadesBinary, fn_lReadHudFramesBinary, fn_lReadHudFocaboxesBinary,
                                  fn_lReadHudWinclipsBinary, fn_lReadHudLangagesBinary, fn_lReadHudTextsBinary})
         if (pfnRead() < 0) return false;
     return true;
-}
-
-struct tdstTransitionRecord {
-    int32_t a_lHead[12];
-    int32_t a_lBody[11];                // rectangles: the first 8
-    char szFont[k_lTransitionFontSize + 1];
-    char szKey[k_lTransitionKeySize + 1];
-};
-
-bool fn_bParseTransitionScript(std::vector<tdstTransitionRecord>& a_stRecords)
-{
-    int32_t lCount = 0;
-    if (!fn_bReadFieldS32(lCount)) return false;
-    if (lCount < 0) return fn_bFail("transition script with a negative count");
-    for (int32_t i = 0; i < lCount; ++i) {
-        tdstTransitionRecord st{};
-        for (int32_t& l : st.a_lHead)
-            if (!fn_bReadFieldS32(l)) return false;
-        const bool bText = st.a_lHead[0] == 0;
-        for (int32_t j = 0; j < (bText ? 11 : 8); ++j)
-            if (!fn_bReadFieldS32(st.a_lBody[j])) return false;
-        if (bText && (!fn_bReadDataString(st.szFont, k_lTransitionFontSize) ||
-                      !fn_bReadDataString(st.szKey, k_lTransitionKeySize)))
-            return false;
-        a_stRecords.push_back(st);
-    }
-    return true;
-}
-
-int32_t fn_lScaled(int32_t lValue, int64_t llScale)
-{
-    return int32_t(std::clamp<int64_t>(int64_t(lValue) * llScale / 65536, INT32_MIN, INT32_MAX));
-}
-
-void fn_vAddTransition(const tdstTransitionRecord& st, int32_t lGroup, int64_t llScale)
-{
-    const int32_t* h = st.a_lHead;
-    const int32_t* b = st.a_lBody;
-    if (h[0] != 0) {
-        // The points are (AX1, AX2), (AY1, AY2), (BX1, BX2), (BY1, BY2).
-        fn_lAddRectangleTransition(b[0], b[2], b[4], b[6], b[1], b[3], b[5], b[7], h[6], h[7], h[8], h[9], h[10],
-                                   h[11], h[4], h[5], h[1], h[2], h[3], lGroup);
-        return;
-    }
-    const char* szText = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", st.szKey);
-    if (!szText || strcasecmp(szText, "NONE") == 0) szText = st.szKey;
-    tdstPolice* p_stFont = static_cast<tdstPolice*>(fn_p_vGetFont(fn_lFindFont(st.szFont)));
-    const int32_t lIndex = fn_lAddTextTransition(p_stFont, szText, b[1], b[2], b[3], b[4], b[5], b[6], h[4], h[5],
-                                                 fn_lScaled(b[7], llScale), fn_lScaled(b[8], llScale), h[1], h[2],
-                                                 h[3], b[9], b[10], h[6], h[7], h[8], h[9], h[10], h[11], lGroup);
-    if (lIndex >= 0 && lIndex < k_lMaxTransitions) g_a_stTransitions[lIndex].ucKind = uint8_t(b[0]);
 }
 
 } // namespace
@@ -194,24 +142,14 @@ void fn_vReadHabilleBin()
         fn_p_vDebugTrace("HUD dressing cut short or damaged: no HUD font or layout");
         fn_vClearHudFonts();
         fn_vResetHudTables();
+        fn_vResetHudLangages();
     }
 }
 
-bool fn_bReadTransitionScript(int32_t lGroup)
+void fn_vLoadHudBinary(const char*)
 {
-    if (lGroup < 0 || lGroup >= k_lNbTransitionGroups) return fn_bFail("transition group without a script name");
-    char szFolder[512], szFile[64];
-    fn_vBuildDataFilePath("", szFolder, sizeof szFolder, k_lPathKindScripts);
-    std::snprintf(szFile, sizeof szFile, "%s.btr", g_a_szTransitionGroupNames[lGroup]);
-    fn_vSetDataDirectory(szFolder);
-    if (!fn_bOpenDataFileByName(szFile, k_ulTransitionScriptKey)) return false;
-    std::vector<tdstTransitionRecord> a_stRecords;
-    const bool bRead = fn_bParseTransitionScript(a_stRecords);
-    fn_vCloseDataFile();
-    if (!bRead) return fn_bFail("transition script cut short or damaged: nothing added");
-    const int64_t llScale = int64_t(g_lScreenWidth) * 65536 / 640;
-    for (const tdstTransitionRecord& st : a_stRecords) fn_vAddTransition(st, lGroup, llScale);
-    return true;
+    fn_vReadHabilleBin();
+    fn_vResolveHudTextStrings();
 }
 
 void fn_vReadMap3DBin(const tdstTrack* p_stTrack, tdstObject3D** p_p_stObject)

@@ -23,13 +23,9 @@ void fn_vReadHabilleBin();
 void fn_vReadSpriteSet(tdstPolice* p_stSet, char* szName);
 // True when the last sprite set came whole.
 bool fn_bSpriteSetComplete();
-
-// Reads <group name>.btr of Databin\Scripts into the transition table. The
-// screen scale (screen width x 65536 / 640) multiplies the texts' scales;
-// a text's words are its "TRANSIT" dictionary entry, or the key itself when
-// that entry is "NONE". False, with nothing added, for a group outside the
-// name table or a script that is missing, cut short or damaged.
-bool fn_bReadTransitionScript(int32_t lGroup);
+// The HUD layout's binary form: the dressing above, then the text items take
+// their language texts.
+void fn_vLoadHudBinary(const char* szName);
 
 // The track's map for the menus: map3d.bin of Databin\Tracks\<folder>\ with
 // one texture project (set "map3d") and one object. *p_p_stObject is the

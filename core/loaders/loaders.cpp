@@ -6,7 +6,7 @@
 #include "memstats.h"
 #include "menusndevents.h"
 #include "racefiles.h"
-#include "stub_hud.h"
+#include "hudscript.h"
 #include "trackgeom.h"
 
 void fn_vInitLoaders()

@@ -8,6 +8,7 @@
 #include "dataconst.h"
 #include "dictionary_writer.h"
 #include "hud_writer.h"
+#include "hudlayout_writer.h"
 #include "loading_writer.h"
 #include "snd_bank_writer.h"
 #include "track_generator.h"
@@ -80,8 +81,10 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_ERR", "DIC_ERR", fn_a_stErrorDictionaryFixture()) && bOk;
     std::vector<tdstDicFixtureSection> a_stGame = {{"GROPTDG", "Options", {{"TITLE", "Graphics"}}}};
     for (const tdstDicFixtureSection& st : fn_a_stHudDictionarySections()) a_stGame.push_back(st);
+    a_stGame.push_back(fn_stHabilDictionarySection());
     bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_GAM", "DIC_GAM", a_stGame) && bOk;
     bOk = fn_bWriteHudCommonFiles(root) && bOk;
+    bOk = fn_bWriteRaceHudScript(root) && bOk;
     bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_MNU", "DIC_MNU",
                                      {{"MENU", "Menu", {{"PLAY", "Play"}, {"QUIT", "Quit"}}}}) && bOk;
     bOk = fn_bWriteLoadingImage(root, fn_a_uwLoadingPattern(fn_uwDefaultLoadingPixel)) && bOk;

@@ -1,5 +1,6 @@
 // tools/dataset/hud_writer.cpp — HUD, menu, shop and driver data files.
 #include "hud_writer.h"
+#include "hudlayout_writer.h"
 
 #include "byteio.h"
 #include "car_names.h"
@@ -376,7 +377,7 @@ std::vector<tdstDicFixtureSection> fn_a_stHudDictionarySections()
 void fn_vAppendHudTrackFiles(const tdstTrackDescription& stTrack,
                              std::vector<std::pair<long, std::vector<uint8_t>>>& a_stFiles)
 {
-    a_stFiles.emplace_back(k_lKindHabille, fn_a_ucHabilleFile(fn_stDefaultHabille()));
+    a_stFiles.emplace_back(k_lKindHabille, fn_a_ucHabilleFile(fn_stRaceHudHabille()));
     a_stFiles.emplace_back(k_lKindMap3D, fn_a_ucMap3DFile(fn_stOnePageProject("map3d", {fn_stTexture("map", 0, 0, 127, 127)}),
                                                           fn_stSquare("map_" + stTrack.szName, 100, "40c040")));
     a_stFiles.emplace_back(k_lKindTrackInfo, fn_a_ucTrackInfoFile(fn_stDefaultTrackInfo(stTrack.szName)));

@@ -5,6 +5,7 @@
 #include "anim_writer.h"
 #include "race_writer.h"
 #include "hud_writer.h"
+#include "hudlayout_writer.h"
 #include "ambience_writer.h"
 
 #include "datafile.h"
@@ -80,6 +81,7 @@ tdstTextureProjectSpec fn_stTrackProject(bool bNight)
         if (szArea == "banner" || szArea == "sign_a") stTexture.szAnimationName = szArea;
         stPage.a_stTextures.push_back(stTexture);
     }
+    stPage.a_stTextures.push_back(fn_stDummyMapTexture());   // the HUD's mini-map
     stPage.a_ucPixels = fn_a_ucPagePixels(bNight);
     st.a_stPages.push_back(std::move(stPage));
     tdstAnimatedTextureSpec stBanner;

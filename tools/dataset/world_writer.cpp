@@ -103,6 +103,7 @@ void fn_vPutTextureDescriptor(ByteWriter& stOut, const tdstTextureSpec& stTextur
     for (int i = 96; i < 128; ++i) stOut.u8(0);
     stOut.s32(stTexture.x0), stOut.s32(stTexture.y0), stOut.s32(stTexture.x1), stOut.s32(stTexture.y1);
     stOut.s32(stTexture.lIndex);
+    stOut.u32(stTexture.ulColorKey);
     while (stOut.pos() - ulStart < 152) stOut.u8(0);
     stOut.u32(stTexture.ulFlags);
     while (stOut.pos() - ulStart < 164) stOut.u8(0);

@@ -64,6 +64,7 @@ struct tdstTextureSpec {
     int32_t lIndex = 0;          // byte 144
     int16_t wIndex16 = -1;       // byte 164
     uint32_t ulFlags = 0;        // byte 152: bits 0-1 the texture's class, 1 a colour texture
+    uint32_t ulColorKey = 0;     // byte 148: 0x01FF00FF keys magenta out
 };
 struct tdstPageSpec {
     std::vector<tdstTextureSpec> a_stTextures;

@@ -12,6 +12,7 @@
 #include "enginedll.h"
 #include "fixture_tree.h"
 #include "hud_writer.h"
+#include "hudlayout_writer.h"
 #include "hudfiles.h"
 #include "hudfonts.h"
 #include "loaders_fixture.h"
@@ -21,7 +22,7 @@
 #include "renderchoice.h"
 #include "shop.h"
 #include "shopfile.h"
-#include "stub_hud.h"
+#include "hudscript.h"
 #include "stub_ui.h"
 #include "texset.h"
 #include "trackinfo.h"
@@ -99,6 +100,15 @@ protected:
     int32_t m_lOldWidth = 0;
 };
 
+// The layout tables' counts in file order: fades, frames, focus boxes,
+// winclips, langage labels, texts.
+int32_t fn_lHudTableCount(int32_t lTable)
+{
+    const int32_t a_l[6] = {g_stHudFades.lCount,    g_stHudFrames.lCount,   g_stHudFocusBoxes.lCount,
+                            g_stHudWinclips.lCount, g_stHudLangages.lCount, g_stHudTexts.lCount};
+    return a_l[lTable];
+}
+
 const tdstPolice* Font(const char* szName)
 {
     return static_cast<const tdstPolice*>(fn_p_vGetFont(fn_lFindFont(szName)));
@@ -110,27 +120,35 @@ const tdstPolice* Font(const char* szName)
 TEST_F(HudFilesTest, StagedSetReadsBackForBothTracks)
 {
     UseStagedGame();
-    const tdstHabilleSpec stHabille = fn_stDefaultHabille();
+    const tdstHudTablesSpec& T = fn_stRaceHudHabille().stTables;
+    const int32_t a_lTables[6] = {int32_t(T.a_stFades.size()),     int32_t(T.a_stFrames.size()),
+                                  int32_t(T.a_stFocaboxes.size()),  int32_t(T.a_stWinclips.size()),
+                                  int32_t(T.a_stLangages.size()),   int32_t(T.a_stTexts.size())};
     for (const char* szTrack : {"Oval", "Hills"}) {
         SCOPED_TRACE(szTrack);
         UseStagedTrack(szTrack);
         fn_vReadHabilleBin();
-        ASSERT_EQ(g_lNbHudFonts, 2);
-        EXPECT_EQ(fn_lFindFont("TYPO018"), 0);
-        EXPECT_EQ(fn_lFindFont("typo010"), 1);
-        EXPECT_EQ(fn_lFindFont("typo099"), 2);            // the count when none
-        EXPECT_EQ(fn_p_vGetFont(2), nullptr);
+        ASSERT_EQ(g_lNbHudFonts, 3);
+        EXPECT_EQ(fn_lFindFont("TYPO010"), 0);
+        EXPECT_EQ(fn_lFindFont("typo018"), 1);
+        EXPECT_EQ(fn_lFindFont("Typo014"), 2);
+        EXPECT_EQ(fn_lFindFont("typo099"), 3);            // the count when none
+        EXPECT_EQ(fn_p_vGetFont(3), nullptr);
         const tdstPolice* p_stLarge = Font("Typo018");
         ASSERT_NE(p_stLarge, nullptr);
-        EXPECT_EQ(p_stLarge->ucFirst, '0');
-        EXPECT_EQ(p_stLarge->ucLast, 'V');
-        ASSERT_NE(p_stLarge->a_p_stGlyph['A' - '0'], nullptr);
-        EXPECT_EQ(p_stLarge->a_p_stGlyph['A' - '0']->lWidth, 16);
-        EXPECT_EQ(p_stLarge->a_p_stGlyph['F' - '0'], nullptr);   // no such sprite
-        const tdstPolice* p_stSmall = Font("typo010");
-        EXPECT_EQ(p_stSmall->ucLast, 'c');
-        EXPECT_EQ(p_stSmall->a_p_stGlyph['c' - '0']->lWidth, 64);
-        for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(g_a_lHudTableCounts[i], 1) << i;
+        EXPECT_EQ(p_stLarge->ucFirst, '!');
+        EXPECT_EQ(p_stLarge->ucLast, 'z');
+        ASSERT_NE(p_stLarge->a_p_stGlyph['A' - '!'], nullptr);
+        EXPECT_EQ(p_stLarge->a_p_stGlyph['A' - '!']->lWidth, 12);
+        EXPECT_EQ(p_stLarge->a_p_stGlyph['#' - '!'], nullptr);   // no such sprite
+        const tdstPolice* p_stPictures = Font("typo014");
+        ASSERT_NE(p_stPictures, nullptr);
+        EXPECT_EQ(p_stPictures->a_p_stGlyph['a' - p_stPictures->ucFirst]->lWidth, 128);   // the km/h dial
+        EXPECT_EQ(p_stPictures->a_p_stGlyph['c' - p_stPictures->ucFirst]->lWidth, 32);    // the needle
+        EXPECT_EQ(p_stPictures->a_p_stGlyph['J' - p_stPictures->ucFirst]->lHeight, 40);   // the player's dot
+        for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(fn_lHudTableCount(i), a_lTables[i]) << i;
+        EXPECT_GE(fn_lFindHudText("Xst_Commun_Speedometre"), 0);
+        EXPECT_GE(fn_lFindHudFade("Fad_TempsFirst_Fade"), 0);
 
         tdstTrack stTrack{};
         std::snprintf(stTrack.szFolderName, sizeof stTrack.szFolderName, "%s", szTrack);
@@ -242,7 +260,7 @@ TEST_F(HudFilesTest, NinthFontIsReadThroughAndTheTablesStillCome)
     fn_vReadHabilleBin();
     EXPECT_EQ(g_lNbHudFonts, 8);
     EXPECT_EQ(fn_lFindFont("typo009"), 8);
-    EXPECT_EQ(g_a_lHudTableCounts[5], 1);
+    EXPECT_EQ(g_stHudTexts.lCount, 1);
 }
 
 TEST_F(HudFilesTest, TransitionTextsKeysScalesAndRectangleCorners)
@@ -273,7 +291,7 @@ TEST_F(HudFilesTest, TransitionTextsKeysScalesAndRectangleCorners)
     EXPECT_STREQ(T.szText, "none-key");            // "NONE" in the dictionary: the key itself
     EXPECT_EQ(T.ucKind, 0x34);                     // t0's low byte
     EXPECT_EQ(T.ucGroup, 9);
-    EXPECT_EQ(T.p_stFont, &g_a_stHudFonts[0]);
+    EXPECT_EQ(T.p_stFont, Font("Typo018"));
     EXPECT_EQ(T.stScale.lStart, 2 * 65536);
     EXPECT_EQ(T.stScale.lStep, 65536);             // 3.0 - 2.0 over one second
     EXPECT_EQ(T.stX.lStart, 100);
@@ -497,7 +515,7 @@ TEST_F(HudFilesTest, CutShortAndRandomFilesAreRefused)
         ASSERT_TRUE(Write(k_lKindHabille, a_uc));
         fn_vReadHabilleBin();
         EXPECT_EQ(g_lNbHudFonts, 0);
-        EXPECT_EQ(g_a_lHudTableCounts[5], 0);
+        EXPECT_EQ(g_stHudTexts.lCount, 0);
     }
     for (const std::vector<uint8_t>& a_uc : Variants(a_ucScript)) {
         ASSERT_TRUE(fn_bWriteDataFileFixture(Scripts(), "gameover.btr", k_ulTransitionScriptKey, a_uc));

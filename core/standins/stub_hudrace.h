@@ -1,0 +1,89 @@
+// core/standins/stub_hudrace.h — what the HUD reads of the race and the car while
+// the race set-up, stepping, track logic, car dynamics and race end are
+// being built: one record of the values the HUD shows, written by the race
+// (and by tests), and the race operations behind the pause menu and the
+// race keys. Stand-ins that do the least: every operation only counts its
+// calls, so a test can see what the HUD asked for.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t k_lHudRaceMaxRacers = 22;
+constexpr int32_t k_lHudRaceLapTimes = 9;
+
+struct tdstHudRacerDot {
+    int32_t lX, lY;                     // 16.16 metres
+    bool bLocal;                        // the local human (not remote), drawn last
+    bool bHidden;                       // a hidden car has no dot
+};
+
+// What the end of a race does with a racer's nitro.
+struct tdstHudRacerNitro {
+    int32_t lReserve;                   // whole units
+    int32_t lStoredReserve;             // the slot's stored reserve
+    int32_t lCarNitro;                  // 16.16, what the car has left
+    int32_t lNitroUse;                  // whole units used in a network race
+    bool bRetired;                      // retired in the current championship race
+    bool bLocal;                        // this machine's player
+};
+
+struct tdstHudRaceState {
+    // Game mode byte (low 3 bits): 0 single race, 1 time attack, 3 championship.
+    int32_t lGameMode;
+    bool bNetwork, bMaster, bInSession, bNetworkRestartAllowed;
+    bool bReplay, bRecorded, bNextRaceOpen, bGhostVariant;
+    bool bRaceOver, bResultsShown, bPauseRefused, bSpectatorHidesOpponents;
+    bool bTwoLocalPlayers, bMirrorTrack, bMiles, bMiniMapCheatOff, bRacerSignsOn;
+    bool bNoOverlays;                   // the network race shown without overlays
+    bool bDamageOn, bRankingSuppressed;
+    uint32_t ulDisplayOptions;          // bit 2 needle trail, bit 3 mirror allowed, bit 4 mini-map, bit 5 split
+    int32_t lTrackId, lTrackLaps;
+    char szTrackFile[64];               // the track file: its texture project is the name up to the first '.'
+    int32_t lRacerCount;
+    int32_t lPosition;                  // the player's place, 0 the leader
+    int32_t lLap;                       // completed laps; -1 before the first line
+    int32_t a_lLapTimes[k_lHudRaceLapTimes];   // 16.16 s, finished laps
+    int32_t lLapStartTime, lRaceTime;   // 16.16 s
+    int32_t lCheckpointTimeLeft;        // 16.16 s, -1 none
+    bool bWrongWay;
+    // The watched car.
+    int32_t lSpeed;                     // 16.16 metres a second
+    int32_t lEngineSpeed, lEngineMax;   // 16.16 radians a second
+    int32_t lGear;                      // 0 neutral, 1-7, 8 reverse
+    int32_t lNitroAmount, lNitroCapacity;   // 16.16
+    int32_t lDamage;                    // 16.16
+    int32_t lForwardX, lForwardY;       // 16.16, the player car's forward direction
+    int32_t lPlayerX, lPlayerY;         // 16.16 metres
+    // Checkpoint times at the player's last checkpoint, 16.16 s: the
+    // leader's, the car ahead's (-1 until it passes) and the car behind's.
+    int32_t lCheckpointTime, lLeaderTime, lAheadTime, lBehindTime;
+    tdstHudRacerDot a_stDots[k_lHudRaceMaxRacers];
+    int32_t lDotCount;
+    // The route points of the track (16.16 metres) for the mini-map.
+    const int32_t* p_lRoutePoints;      // x, y pairs
+    int32_t lRoutePointCount;
+    tdstHudRacerNitro a_stNitro[k_lHudRaceMaxRacers];
+};
+extern tdstHudRaceState g_stHudRace;    // owned by stub_hudrace.cpp
+
+// Calls the HUD made of the race, by operation.
+struct tdstHudRaceCalls {
+    int32_t lContinue, lRestart, lEndRace, lReplay;
+    int32_t lStartIntro, lResultsPage, lWatchAhead, lWatchBehind, lGearbox, lDamageShown;
+    int32_t lEndCamera, lLastEndCameraRacer;
+};
+extern tdstHudRaceCalls g_stHudRaceCalls;
+
+// The race operations the pause menu and the race keys run.
+void fn_vRaceContinue();
+void fn_vRaceRestart();
+void fn_vRaceEnd();
+void fn_vRaceReplay();
+void fn_vStartRaceIntro();
+void fn_vPageRaceResults(int32_t lDirection);
+void fn_vWatchNeighbourRacer(int32_t lDirection);
+void fn_vToggleLocalGearbox();
+void fn_vShowDamageAgain();
+void fn_vSetEndCameraReached(int32_t lRacer, int32_t lFlag);
+
+// Back to the start values.
+void fn_vClearHudRaceState();
