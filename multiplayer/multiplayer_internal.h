@@ -10,3 +10,6 @@ extern int32_t g_lNetOwnBuildWord;
 void NetGame_ClearPlayers();     // machine entries, racer owners, the hand-over rotation
 void NetGame_ClearSettings();    // session data, player info, race settings, car set-ups
 void NetConn_ClearConnections(); // connection kind, probes, modems, the session list, errors
+void NetCar_ClearRemoteCars();   // rings, drive modes, controls, tuning values, the car stand-ins
+void NetEvent_ClearEvents();     // the event queue and the reorder buffer
+void NetConn_ClearSyncFlags();   // the start exchange's answer and acknowledgement marks

@@ -223,6 +223,8 @@ int NetGame_RegisterTasks()
     tdstNetGameScheduler* s = NetMsg_GetScheduler();
     int iFailed = 0;
     iFailed |= NetMsg_SchedulerAdd(s, NetGame_PresenceCheck, k_uwNetCtxMenus, 20, 0);
+    iFailed |= NetMsg_SchedulerAdd(s, NetEvent_FlushTask, 6, 11, 0);
+    iFailed |= NetMsg_SchedulerAdd(s, NetGame_SendCarStatesTask, k_uwNetCtxRaceFrame, 10, 0);
     iFailed |= NetMsg_SchedulerAdd(s, NetGame_KeepAlive, k_uwNetCtxAll, 0, 0);
     return iFailed ? k_iNetFailed : k_iNetOk;
 }
@@ -400,10 +402,13 @@ int NetGame_RegisterHandlers()
         {NETMSG_ENDRACE, NetGame_OnEndRace, k_uwNetCtxRace},
         {NETMSG_LEFTRACE, NetGame_OnLeftRace, k_uwNetCtxRace},
         {NETMSG_VERSION, NetGame_OnVersion, k_uwNetCtxAll},
+        {NETMSG_CARSTATE, NetCar_OnStates, k_uwNetCtxRace},
+        {NETMSG_STARTWAIT, NetGame_OnStartWait, k_uwNetCtxAll},
     };
     int iFailed = 0;
     for (const auto& h : k_a_stHandlers)
         iFailed |= NetMsg_RegisterHandler(t, h.ucId, h.pfn, h.uwMask, 0);
+    iFailed |= NetEvent_RegisterHandlers();
     return iFailed ? k_iNetFailed : k_iNetOk;
 }
 
@@ -608,7 +613,10 @@ void NetGame_ClearSession()
     NetConn_ClearConnections();
     NetGame_ResetClockEstimate();
     g_bNetClockMapping = false;
-    g_ucNetStartSync = 0;
+    NetGame_ResetStartSync();
+    NetCar_ClearRemoteCars();
+    NetEvent_ClearEvents();
+    NetConn_ClearSyncFlags();
     g_ucNetGameState = 0;
     g_bNetRaceLocked = g_bNetSessionEnded = false;
     NetMenu_ClearLobbyParts();

@@ -48,7 +48,7 @@ void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer);
 void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer);
 // The car's engine voice is removed.
 void fn_vRemoveEngineVoice(int32_t lCarIndex);
-// Network: a car handed to automatic driving.
+// Network: a car handed to automatic driving (the race events).
 void NetEvent_QueueAutopilot(int32_t lCarIndex, int32_t lValue);
 // Network: the steering a remote car carries.
 void fn_vSetRemoteCarry(tdstJoueur* p_stPlayer, int32_t lSteer);

@@ -1,0 +1,478 @@
+// multiplayer/netcarring.cpp — remote cars: each one's ring of received
+// samples, the delayed lookup that interpolates (or briefly extrapolates)
+// between them, the latency windows that adapt the delay, and the choice
+// between sample driving and the simplified simulation.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "netcar.h"
+#include "netcarstandins.h"
+#include "netevent.h"
+#include "netgame.h"
+#include "multiplayer_internal.h"
+
+tdstNetCarRing g_a_stNetCarRing[k_iNetCars];
+tdstNetCarMode g_a_stNetCarMode[k_iNetCars];
+tdstNetCarControl g_a_stNetCarControl[k_iNetCars];
+tdstNetSimuParams g_stNetSimuParams;
+int32_t g_lNetLatencyWindows = 0;
+
+namespace {
+constexpr int k_iUsable = k_iNetRingSlots - 1;
+constexpr int32_t k_lInitialSampleAge = 1000;
+constexpr int32_t k_lInitialDelay = 2;
+constexpr int k_iCoherenceWindow = 5;
+
+bool fn_bCarIndexOk(int i) { return i >= 0 && i < k_iNetCars; }
+
+const tdstNetCarSample* fn_p_stAt(const tdstNetCarRing* r, int iBack)
+{
+    return &r->a_stSamples[(r->ucNext + k_iNetRingSlots - 1 - iBack) % k_iNetRingSlots];
+}
+
+bool fn_bIsRemote(int i) { return (g_a_stNetParticipants[i].uwKind & 4) != 0; }
+
+int32_t fn_lModeBits(int i) { return (g_a_stNetCarMode[i].ucFlags >> 1) & 3; }
+
+void fn_vSetModeBits(int i, uint8_t ucMode)
+{
+    g_a_stNetCarMode[i].ucFlags = uint8_t((g_a_stNetCarMode[i].ucFlags & ~6u) | ((ucMode & 3) << 1));
+}
+
+int32_t fn_lRaceTimeMs() { return int32_t((int64_t(g_stNetGameValues.lRaceTime) * 1000) >> 16); }
+}  // namespace
+
+// ---------------------------------------------------------------- ring
+
+void NetCar_RingReset(tdstNetCarRing* p_stRing)
+{
+    std::memset(p_stRing, 0, sizeof *p_stRing);
+    p_stRing->ucMarker = 255;
+}
+
+void NetCar_RingPush(tdstNetCarRing* p_stRing, const tdstNetCarSample* p_stSample)
+{
+    p_stRing->a_stSamples[p_stRing->ucNext] = *p_stSample;
+    p_stRing->ucNext = uint8_t((p_stRing->ucNext + 1) % k_iNetRingSlots);
+    if (p_stRing->ucNext == p_stRing->ucOldest)
+        p_stRing->ucOldest = uint8_t((p_stRing->ucOldest + 1) % k_iNetRingSlots);
+    ++p_stRing->lPushCount;
+}
+
+int NetCar_RingCount(const tdstNetCarRing* p_stRing)
+{
+    return (p_stRing->ucNext + k_iNetRingSlots - p_stRing->ucOldest) % k_iNetRingSlots;
+}
+
+void NetCar_GetLatestSamples(const tdstNetCarRing* p_stRing, const tdstNetCarSample** p_p_stPrevious,
+                             const tdstNetCarSample** p_p_stNewest)
+{
+    const int n = NetCar_RingCount(p_stRing);
+    *p_p_stNewest = n >= 1 ? fn_p_stAt(p_stRing, 0) : nullptr;
+    *p_p_stPrevious = n >= 2 ? fn_p_stAt(p_stRing, 1) : nullptr;
+}
+
+const tdstNetCarSample* NetCar_GetLatestSample(int iParticipant)
+{
+    if (!fn_bCarIndexOk(iParticipant))
+        return nullptr;
+    const tdstNetCarSample *p_stPrev, *p_stNewest;
+    NetCar_GetLatestSamples(&g_a_stNetCarRing[iParticipant], &p_stPrev, &p_stNewest);
+    return p_stNewest;
+}
+
+int32_t NetCar_OldestSampleTime(int iParticipant)
+{
+    if (!fn_bCarIndexOk(iParticipant))
+        return -1;
+    const tdstNetCarRing& r = g_a_stNetCarRing[iParticipant];
+    return NetCar_RingCount(&r) ? r.a_stSamples[r.ucOldest].lDisplayTime : -1;
+}
+
+int NetCar_RingFind(const tdstNetCarRing* p_stRing, int32_t lTime, int32_t* p_lDifference,
+                    const tdstNetCarSample** p_p_stOlder, const tdstNetCarSample** p_p_stNewer)
+{
+    *p_p_stOlder = *p_p_stNewer = nullptr;
+    *p_lDifference = 0;
+    const int n = NetCar_RingCount(p_stRing);
+    if (n == 0)
+        return 0;
+    if (n == 1) {
+        const tdstNetCarSample* s = fn_p_stAt(p_stRing, 0);
+        if (lTime - s->lDisplayTime < 0)
+            *p_p_stNewer = s;
+        else
+            *p_p_stOlder = s;
+        *p_lDifference = lTime - s->lDisplayTime;
+        return 0;
+    }
+    for (int iBack = 0; iBack + 1 < n; ++iBack) {
+        const tdstNetCarSample* pNewer = fn_p_stAt(p_stRing, iBack);
+        const tdstNetCarSample* pOlder = fn_p_stAt(p_stRing, iBack + 1);
+        if (pOlder->lDisplayTime - lTime > 0)
+            continue;
+        *p_p_stOlder = pOlder;
+        *p_p_stNewer = pNewer;
+        if (pNewer->lDisplayTime - lTime >= 0)
+            return 1;
+        *p_lDifference = lTime - pNewer->lDisplayTime;
+        return 0;
+    }
+    *p_p_stOlder = fn_p_stAt(p_stRing, n - 1);
+    *p_p_stNewer = fn_p_stAt(p_stRing, n - 2);
+    *p_lDifference = lTime - (*p_p_stOlder)->lDisplayTime;
+    return 0;
+}
+
+bool fn_bInterpolateCarSamples(const tdstNetCarSample* a, const tdstNetCarSample* b, int32_t lTime,
+                               tdstNetCarSample* p_stOut)
+{
+    if (!a || !b)
+        return false;
+    if (lTime - b->lDisplayTime > k_lNetExtrapolateLimit || a->lDisplayTime - lTime > k_lNetExtrapolateLimit)
+        return false;
+    const int64_t llSpan = int64_t(b->lDisplayTime - a->lDisplayTime);
+    const int64_t llAt = int64_t(lTime - a->lDisplayTime);
+    auto fn_lMix = [&](int32_t lA, int32_t lB) {
+        return llSpan ? int32_t(lA + (int64_t(lB) - lA) * llAt / llSpan) : lB;
+    };
+    *p_stOut = *b;
+    p_stOut->lDisplayTime = lTime;
+    p_stOut->lX = fn_lMix(a->lX, b->lX);
+    p_stOut->lY = fn_lMix(a->lY, b->lY);
+    p_stOut->lZ = fn_lMix(a->lZ, b->lZ);
+    p_stOut->lSpeed = fn_lMix(a->lSpeed, b->lSpeed);
+    p_stOut->lSteering = fn_lMix(a->lSteering, b->lSteering);
+    p_stOut->lPitch = fn_lMix(a->lPitch, b->lPitch);
+    // Angles take the short way round.
+    auto fn_lAngle = [&](int32_t lA, int32_t lB) {
+        int32_t d = lB - lA;
+        if (d > k_lNetHeadingRange)
+            d -= 2 * k_lNetHeadingRange;
+        else if (d < -k_lNetHeadingRange)
+            d += 2 * k_lNetHeadingRange;
+        return llSpan ? int32_t(lA + int64_t(d) * llAt / llSpan) : lB;
+    };
+    p_stOut->lHeading = fn_lAngle(a->lHeading, b->lHeading);
+    p_stOut->lRoll = fn_lAngle(a->lRoll, b->lRoll);
+    return true;
+}
+
+// ---------------------------------------------------------------- records
+
+void NetCar_SetSimuParams(const tdstNetSimuParams* p_stParams) { g_stNetSimuParams = *p_stParams; }
+
+void NetCar_ResetControl(int iCar)
+{
+    if (!fn_bCarIndexOk(iCar))
+        return;
+    tdstNetCarControl& c = g_a_stNetCarControl[iCar];
+    c = tdstNetCarControl{};
+    c.iSenderPlayer = -1;
+    c.ucDriveMode = 1;
+    c.lDisplayDelay = c.lTargetDelay = c.lCoherenceDelay = k_lInitialDelay;
+    c.lSampleAge = k_lInitialSampleAge;
+}
+
+void NetCar_ResetControls()
+{
+    for (int i = 0; i < k_iNetCars; ++i)
+        NetCar_ResetControl(i);
+    g_lNetLatencyWindows = 0;
+}
+
+void NetCar_NoteInterval(int iCar, int32_t lSenderTime)
+{
+    tdstNetCarMode& m = g_a_stNetCarMode[iCar];
+    if (m.lLastSenderTime != 0) {
+        m.a_lIntervals[m.ucIntervalPos & 31] = lSenderTime - m.lLastSenderTime;
+        const uint8_t ucPos = uint8_t((m.ucIntervalPos & 31) + 1);
+        m.ucIntervalPos = uint8_t((m.ucIntervalPos & 0x40) | (ucPos & 31) | (ucPos == 32 ? 0x40 : 0));
+    }
+    m.lLastSenderTime = lSenderTime;
+}
+
+int32_t NetCar_AverageInterval(int iCar)
+{
+    const tdstNetCarMode& m = g_a_stNetCarMode[iCar];
+    if (!(m.ucIntervalPos & 0x40))
+        return -1;
+    int64_t ll = 0;
+    for (int32_t l : m.a_lIntervals)
+        ll += l;
+    return int32_t(ll / k_iNetIntervals);
+}
+
+uint8_t NetCar_DriveMode(int iCar) { return fn_bCarIndexOk(iCar) ? uint8_t(fn_lModeBits(iCar)) : 0; }
+
+int32_t NetCar_GetRemoteAiValue(int iCar)
+{
+    return fn_bCarIndexOk(iCar) ? g_a_stNetCarControl[iCar].lAiValue - g_a_stNetCarControl[iCar].lAiBase : 0;
+}
+
+void NetCar_SetRemoteAiValue(int iCar, int32_t lValue)
+{
+    if (fn_bCarIndexOk(iCar))
+        g_a_stNetCarControl[iCar].lAiValue = lValue;
+}
+
+void NetCar_ResetAll()
+{
+    NetMsg_FreeAllPending();
+    fn_vInitCarSimu();
+    const tdstNetSimuParams& p = g_stNetSimuParams;
+    for (int i = 0; i < k_iNetCars; ++i) {
+        tdstNetCarMode& m = g_a_stNetCarMode[i];
+        const uint8_t ucSticky = m.ucFlags & k_ucModeSticky;
+        m = tdstNetCarMode{};
+        m.ucFlags = uint8_t(ucSticky | (p.lSimuDynamicDecision ? k_ucModeAuto : 0));
+        fn_vSetModeBits(i, k_ucDriveSamples);
+    }
+    NetEvent_ClearReorder();
+    NetCar_ResetControls();
+    const tdstNetGameSetup* p_stSetup = NetSetup_Get();
+    const bool bLan = p_stSetup && p_stSetup->eKind == eNetSetupKind::Ipx;
+    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    for (int i = 0; i < n; ++i) {
+        if (!fn_bIsRemote(i) || g_a_stNetParticipants[i].uwLeftRace)
+            continue;
+        NetCar_RingReset(&g_a_stNetCarRing[i]);
+        tdstNetCarMode& m = g_a_stNetCarMode[i];
+        if (p.lTypeOfSimu == 1) {
+            m.ucFlags &= uint8_t(~k_ucModeAuto);
+            NetCar_SetDriveSamples(i);
+        } else if (p.lTypeOfSimu == 2) {
+            m.ucFlags &= uint8_t(~k_ucModeAuto);
+            NetCar_SetDriveSimplified(i);
+        } else {
+            const bool bAuto = !bLan || p.lForceDynamicDecision;
+            m.ucFlags = uint8_t(bAuto ? m.ucFlags | k_ucModeAuto : m.ucFlags & ~k_ucModeAuto);
+            NetCar_SetDriveSamples(i);
+        }
+        g_a_stNetCarControl[i].bInitialised = true;
+    }
+}
+
+// ---------------------------------------------------------------- drive modes
+
+void NetCar_RefreshDriveKind(int iParticipant)
+{
+    if (!fn_bCarIndexOk(iParticipant) || !fn_bIsRemote(iParticipant))
+        return;
+    g_a_lNetControlMode[iParticipant] = g_a_stNetCarControl[iParticipant].ucDriveMode == k_ucDriveSamples ? 2 : 4;
+}
+
+void NetCar_SetDriveSamples(int iParticipant)
+{
+    if (!fn_bCarIndexOk(iParticipant))
+        return;
+    g_a_stNetCarControl[iParticipant].ucDriveMode = k_ucDriveSamples;
+    fn_vSetModeBits(iParticipant, k_ucDriveSamples);
+    NetCar_RefreshDriveKind(iParticipant);
+}
+
+void NetCar_SetDriveSimplified(int iParticipant)
+{
+    if (!fn_bCarIndexOk(iParticipant))
+        return;
+    g_a_stNetCarControl[iParticipant].ucDriveMode = k_ucDriveSimplified;
+    fn_vSetModeBits(iParticipant, k_ucDriveSimplified);
+    NetCar_RefreshDriveKind(iParticipant);
+}
+
+void NetCar_SwitchToSimplified(int iParticipant)
+{
+    if (!fn_bCarIndexOk(iParticipant))
+        return;
+    NetCar_SetDriveSimplified(iParticipant);
+    if (const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant))
+        fn_vCarSimuReceivePosition(iParticipant, s);
+    fn_vInitCarSimuFromCar(iParticipant);
+}
+
+int NetCar_SetRemoteControlMode(int iKind)
+{
+    if (iKind < 1 || iKind > 4 || !g_bNetOpen)
+        return 0;
+    const int n = g_lNetParticipantCount < 8 ? g_lNetParticipantCount : 8;
+    for (int i = 0; i < n; ++i) {
+        if (!fn_bIsRemote(i))
+            continue;
+        tdstNetCarMode& m = g_a_stNetCarMode[i];
+        switch (iKind) {
+        case 1:
+            m.ucFlags &= uint8_t(~k_ucModeAuto);
+            NetCar_SetDriveSamples(i);
+            break;
+        case 2:
+            m.ucFlags &= uint8_t(~k_ucModeAuto);
+            NetCar_SwitchToSimplified(i);
+            break;
+        case 3:
+            m.ucFlags |= k_ucModeAuto;
+            break;
+        default:
+            NetCar_SetDriveSamples(i);
+            break;
+        }
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- per frame
+
+void NetCar_UpdateLatency(int iCar, int32_t lRaceTimeMs, bool bImmediate)
+{
+    tdstNetCarControl& c = g_a_stNetCarControl[iCar];
+    const tdstNetCarSample* s = NetCar_GetLatestSample(iCar);
+    if (s && c.lLagCount < k_iNetLags)
+        c.a_lLags[c.lLagCount++] = lRaceTimeMs - s->lDisplayTime;
+    if (c.lLagCount >= k_iNetLags) {
+        int32_t lMax = c.a_lLags[0];
+        for (int32_t l : c.a_lLags)
+            lMax = l > lMax ? l : lMax;
+        c.lTargetDelay = c.bInitialised && c.lTargetDelay != k_lInitialDelay
+                             ? int32_t((int64_t(c.lTargetDelay) * 3 + lMax) / 4)
+                             : lMax;
+        if (++g_lNetLatencyWindows == k_iCoherenceWindow) {
+            const int32_t lLimit = g_stNetSimuParams.lCoherenceAdjustLimit;
+            c.lCoherenceDelay = c.lTargetDelay > lLimit ? lLimit : c.lTargetDelay;
+        }
+        c.lLagCount = 0;
+    }
+    if (bImmediate || std::abs(c.lTargetDelay - c.lDisplayDelay) <= 1)
+        c.lDisplayDelay = c.lTargetDelay;
+    else
+        c.lDisplayDelay += c.lTargetDelay > c.lDisplayDelay ? 1 : -1;
+}
+
+bool NetCar_CanSwitchToSamples(int iCar, int32_t lRaceTimeMs)
+{
+    const tdstNetCarRing& r = g_a_stNetCarRing[iCar];
+    const tdstNetCarState& car = g_a_stNetCarStandin[iCar];
+    const tdstNetSimuParams& p = g_stNetSimuParams;
+    const int n = NetCar_RingCount(&r);
+    const int64_t llFx = int64_t(std::cos(double(car.lHeading) / 65536.0) * 65536.0);
+    const int64_t llFy = int64_t(std::sin(double(car.lHeading) / 65536.0) * 65536.0);
+    auto fn_llDist = [&](const tdstNetCarSample* s) {
+        const double dx = double(s->lX - car.lX), dy = double(s->lY - car.lY);
+        return int64_t(std::sqrt(dx * dx + dy * dy));
+    };
+    for (int iBack = 0; iBack < n && iBack < k_iUsable; ++iBack) {
+        const tdstNetCarSample* s = fn_p_stAt(&r, iBack);
+        const int64_t llAhead = (int64_t(s->lX - car.lX) * llFx + int64_t(s->lY - car.lY) * llFy) >> 16;
+        const int64_t llDist = fn_llDist(s);
+        if (llAhead <= 0 && llDist > p.lDistanceTest)
+            return false;
+        const int64_t llDot = (int64_t(s->a_lHeadingVector[0]) * llFx + int64_t(s->a_lHeadingVector[1]) * llFy) >> 16;
+        if (llDot >= p.lDotProdTest && llDist <= p.lDistanceTest + p.lTakeDirToTargetLoose) {
+            g_a_stNetCarControl[iCar].lDisplayDelay = lRaceTimeMs - s->lDisplayTime;
+            return true;
+        }
+    }
+    return false;
+}
+
+void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
+{
+    tdstNetCarMode& m = g_a_stNetCarMode[iCar];
+    const tdstNetSimuParams& p = g_stNetSimuParams;
+    m.ucFlags &= uint8_t(~k_ucModeKeep);
+    if (!(m.ucFlags & k_ucModeAuto))
+        return;
+    const tdstNetCarControl& c = g_a_stNetCarControl[iCar];
+    const int32_t lMode = fn_lModeBits(iCar);
+    const int32_t lAverage = NetCar_AverageInterval(iCar);
+    const tdstNetCarSample* s = NetCar_GetLatestSample(iCar);
+    m.ucFlags &= uint8_t(~k_ucModeCoherent);
+    const int32_t lAgeMs = int32_t((int64_t(c.lSampleAge) * 1000) >> 16);
+    if (lMode == k_ucDriveSimplified) {
+        if (lAverage >= 0 && lAverage < p.lMsgPeriodToleranceMecaToPlaq && lAgeMs < p.lMsgPeriodToleranceMecaToPlaq)
+            m.lFitTime += lFrameTime;
+        else
+            m.lFitTime = 0;
+    } else if (lMode == k_ucDriveSamples) {
+        const int32_t lLookup = lRaceTimeMs - c.lDisplayDelay + c.lCoherenceDelay;
+        const bool bLate = s && lLookup - s->lDisplayTime > p.lPlaq2MecaExtrapolTolerance;
+        const int32_t lOldest = NetCar_OldestSampleTime(iCar);
+        const bool bEarly = lOldest != -1 && lLookup - lOldest < 0;
+        const bool bStarting = g_stNetGameValues.lStartIntroStep <= 2;
+        if (!bStarting && (lAverage > p.lMsgPeriodTolerancePlaqToMeca || bLate || bEarly))
+            m.lUnfitTime += lFrameTime;
+        else
+            m.lUnfitTime = 0;
+    }
+    m.ucFlags = uint8_t(m.ucFlags & ~(k_ucModeWantSamples | k_ucModeWantSimplified));
+    if (m.lFitTime > p.lMecaToPlaqStabCounter && NetCar_CanSwitchToSamples(iCar, lRaceTimeMs))
+        m.ucFlags |= k_ucModeWantSamples;
+    if (m.lUnfitTime > 0)
+        m.ucFlags |= k_ucModeWantSimplified;
+    if (m.ucFlags & k_ucModeWantSamples) {
+        NetCar_SetDriveSamples(iCar);
+    } else if (m.ucFlags & k_ucModeWantSimplified) {
+        NetCar_SwitchToSimplified(iCar);
+    } else {
+        return;
+    }
+    m.lFitTime = m.lUnfitTime = 0;
+    m.ucFlags = uint8_t(m.ucFlags & ~(k_ucModeWantSamples | k_ucModeWantSimplified));
+}
+
+void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs)
+{
+    const tdstNetCarRing& r = g_a_stNetCarRing[iParticipant];
+    const tdstNetCarControl& c = g_a_stNetCarControl[iParticipant];
+    if (NetCar_RingCount(&r) < 1)
+        return;
+    if (g_a_stNetCarMode[iParticipant].ucFlags & k_ucModeCoherent) {
+        fn_vReplayCarControl(iParticipant, NetCar_GetLatestSample(iParticipant));
+        return;
+    }
+    const int32_t lLookup = lRaceTimeMs - c.lDisplayDelay + c.lCoherenceDelay;
+    int32_t lDiff = 0;
+    const tdstNetCarSample *pOlder, *pNewer;
+    NetCar_RingFind(&r, lLookup, &lDiff, &pOlder, &pNewer);
+    if (!pOlder || !pNewer || std::abs(lDiff) > k_lNetExtrapolateLimit)
+        return;
+    tdstNetCarSample st;
+    if (fn_bInterpolateCarSamples(pOlder, pNewer, lLookup, &st) && NetCar_RingCount(&r) >= 2)
+        fn_vReplayCarControl(iParticipant, &st);
+}
+
+void NetCar_UpdateRemoteCars()
+{
+    if (g_stNetGameValues.lStartIntroStep <= 2)
+        return;
+    const int32_t lNow = fn_lRaceTimeMs();
+    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    for (int i = 0; i < n; ++i) {
+        tdstNetCarControl& c = g_a_stNetCarControl[i];
+        if (!g_a_stNetProgress[i].bFinished && !g_a_stNetParticipants[i].uwLeftRace && fn_bIsRemote(i)) {
+            const bool bSimplified = fn_lModeBits(i) == k_ucDriveSimplified;
+            NetCar_UpdateLatency(i, lNow, g_stNetGameValues.lStartIntroStep <= 3 || bSimplified);
+            NetCar_ChooseDriveMode(i, lNow, g_lNetFrameTime);
+            if (fn_lModeBits(i) == k_ucDriveSimplified) {
+                if (const tdstNetCarSample* s = NetCar_GetLatestSample(i))
+                    fn_vCarSimuReceivePosition(i, s);
+            } else {
+                c.ucDriveMode = k_ucDriveSamples;
+                NetCar_DriveFromSamples(i, lNow);
+                c.lAiValue = c.lAiBase = 0;
+            }
+        }
+        if (c.lSampleAge > 0)
+            c.lSampleAge += g_lNetFrameTime;
+    }
+}
+
+void NetCar_ClearRemoteCars()
+{
+    for (int i = 0; i < k_iNetCars; ++i) {
+        NetCar_RingReset(&g_a_stNetCarRing[i]);
+        g_a_stNetCarMode[i] = tdstNetCarMode{};
+    }
+    NetCar_ResetControls();
+    g_stNetSimuParams = tdstNetSimuParams{};
+    fn_vClearNetCarStandins();
+}

@@ -1,0 +1,121 @@
+// multiplayer/netcarstandins.cpp — stand-ins for the car simulation, the
+// simplified simulation and the race rules as the remote cars and race
+// events use them.
+#include "netcarstandins.h"
+
+#include <cstdio>
+#include <cstring>
+
+tdstNetCarState g_a_stNetCarStandin[k_iNetCars];
+tdstNetCarSample g_a_stNetCarShown[k_iNetCars];
+int32_t g_a_lNetCarShownCount[k_iNetCars];
+tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
+int32_t g_a_lNetControlMode[k_iNetCars];
+int32_t g_lNetFrameTime = 0x10000 / 30;
+tdstNetRaceProgress g_a_stNetProgress[k_iNetCars];
+int32_t g_a_lNetRouteProgress[k_iNetCars];
+int32_t g_a_lNetPilotResult[k_iNetCars];
+int32_t g_a_lNetAverageSpeed[k_iNetCars];
+int32_t g_a_lNetRaceLength[k_iNetCars];
+int32_t g_lNetLapCount = 3;
+int32_t g_lNetLocalRacer = 0;
+bool g_bNetDamageOn = true;
+uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
+uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
+char g_szNetCheckpointLog[1024];
+uint8_t g_a_ucNetAutopilot[k_iNetCars];
+int32_t g_a_lNetRadarCount[k_iNetCars];
+int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
+int32_t g_lNetLocalRaceOvers = 0;
+
+void fn_vNetReadCarState(int iCar, tdstNetCarState* p_stState)
+{
+    *p_stState = iCar >= 0 && iCar < k_iNetCars ? g_a_stNetCarStandin[iCar] : tdstNetCarState{};
+}
+
+void fn_vReplayCarControl(int iCar, const tdstNetCarSample* p_stSample)
+{
+    if (iCar < 0 || iCar >= k_iNetCars)
+        return;
+    g_a_stNetCarShown[iCar] = *p_stSample;
+    ++g_a_lNetCarShownCount[iCar];
+}
+
+void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample)
+{
+    if (iCar >= 0 && iCar < k_iNetCars)
+        g_a_stNetCarSimuTarget[iCar] = *p_stSample;
+}
+
+void fn_vInitCarSimuFromCar(int) {}
+void fn_vInitCarSimu() {}
+
+bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode)
+{
+    return lRoute >= 0 && lSegment >= 0 && lSegment < 256 && lNode >= 0 && lNode < 2048;
+}
+
+void fn_vApplyRemoteCheckpoint(int iRacer, int iLaps, int iCheckpoint, int32_t lTime)
+{
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%d:%d:%d:%d ", iRacer, iLaps, iCheckpoint, int(lTime));
+    std::strncat(g_szNetCheckpointLog, sz, sizeof g_szNetCheckpointLog - std::strlen(g_szNetCheckpointLog) - 1);
+}
+
+void fn_vResortRanking() {}
+void fn_vGiveCarToAI(int) {}
+
+void fn_vSetCarAutopilot(int iRacer)
+{
+    if (iRacer >= 0 && iRacer < k_iNetCars)
+        g_a_ucNetAutopilot[iRacer] = 1;
+}
+
+void fn_vLocalRaceOver() { ++g_lNetLocalRaceOvers; }
+
+void fn_vClearNetCarStandins()
+{
+    for (int i = 0; i < k_iNetCars; ++i) {
+        g_a_stNetCarStandin[i] = tdstNetCarState{};
+        g_a_stNetCarShown[i] = tdstNetCarSample{};
+        g_a_lNetCarShownCount[i] = 0;
+        g_a_stNetCarSimuTarget[i] = tdstNetCarSample{};
+        g_a_lNetControlMode[i] = 0;
+        g_a_stNetProgress[i] = tdstNetRaceProgress{-1, -1, 0, false};
+        g_a_lNetRouteProgress[i] = 0;
+        g_a_lNetPilotResult[i] = 0;
+        g_a_lNetAverageSpeed[i] = 0;
+        g_a_lNetRaceLength[i] = 0;
+        g_a_ucNetAutopilot[i] = 0;
+        g_a_lNetRadarCount[i] = 0;
+        std::memset(g_a_a_ucNetDamage[i], 0, sizeof g_a_a_ucNetDamage[i]);
+        std::memset(g_a_a_ucNetDamageChanged[i], 0, sizeof g_a_a_ucNetDamageChanged[i]);
+        std::memset(g_a_a_a_lNetRadarValues[i], 0, sizeof g_a_a_a_lNetRadarValues[i]);
+    }
+    g_lNetFrameTime = 0x10000 / 30;
+    g_lNetLapCount = 3;
+    g_lNetLocalRacer = 0;
+    g_bNetDamageOn = true;
+    g_szNetCheckpointLog[0] = 0;
+    g_lNetLocalRaceOvers = 0;
+    g_lNetDetachedParts = 0;
+}
+
+int32_t g_lNetDetachedParts = 0;
+
+int32_t fn_lRaiseDamagePartLevel(int iCar, int iPart)
+{
+    uint8_t& uc = g_a_a_ucNetDamage[iCar][iPart];
+    if (uc < 3)
+        ++uc;
+    return uc;
+}
+
+void fn_vDetachCarPart(int, int) { ++g_lNetDetachedParts; }
+
+void fn_vRaiseWheelDamage(int iCar, int iWheel)
+{
+    uint8_t& uc = g_a_a_ucNetDamage[iCar][14 + iWheel];
+    if (uc < 3)
+        ++uc;
+}

@@ -1,0 +1,371 @@
+// multiplayer/netevent.cpp — race events over the network.
+#include "netevent.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "byteio.h"
+#include "dictionary.h"
+#include "netcar.h"
+#include "netcarstandins.h"
+#include "netgame.h"
+#include "multiplayer_internal.h"
+
+tdstNetGameEvent g_a_stNetEvents[k_iNetEventQueue];
+int32_t g_lNetEventCount = 0;
+int32_t g_lNetEventFlushCounter = 0;
+
+namespace {
+// Wire order of the 18 damage entries, two bits each.
+constexpr uint8_t k_a_ucDamageOrder[18] = {0, 1, 2, 3, 4, 5, 8, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+constexpr int k_iDamageBodyParts = 14;
+constexpr uint8_t k_ucReverseGear = 8;
+
+struct tdstReorderEntry {
+    bool bPending;
+    bool bApplied;
+    uint8_t a_ucData[k_iNetEventData];
+};
+tdstReorderEntry s_a_a_stReorder[k_iNetCars][k_iNetCheckpointsPerLap];
+
+bool fn_bRacerOk(int i) { return i >= 0 && i < g_lNetParticipantCount && i < k_iNetCars; }
+
+// Only the machine simulating a racer speaks for it.
+bool fn_bSenderOwns(int iRacer, uint16_t uwPeer)
+{
+    return g_a_stNetParticipants[iRacer].uwNetOwner == uwPeer;
+}
+
+void fn_vQueue(uint8_t ucType, const uint8_t* p_ucData, int iSize)
+{
+    tdstNetGameEvent st{};
+    st.ucType = ucType;
+    std::memcpy(st.a_ucData, p_ucData, size_t(iSize));
+    NetEvent_Queue(&st);
+}
+
+void fn_vQueueCrossing(int iRacer, uint8_t ucKind, int32_t lTime, int32_t lResult, int32_t lSpeed)
+{
+    const tdstNetRaceProgress& p = g_a_stNetProgress[iRacer];
+    uint8_t a[16];
+    a[0] = uint8_t(iRacer);
+    a[1] = uint8_t(p.lLaps);
+    a[2] = uint8_t(p.lCheckpoint);
+    a[3] = ucKind;
+    fn_vPutS32(a, 4, lTime);
+    fn_vPutS32(a, 8, lResult);
+    fn_vPutS32(a, 12, lSpeed);
+    fn_vQueue(k_ucNetEvCheckpoint, a, 16);
+}
+
+bool fn_bHasApplied(int iRacer)
+{
+    for (const auto& e : s_a_a_stReorder[iRacer])
+        if (e.bApplied)
+            return true;
+    return false;
+}
+
+void fn_vApplyCrossing(const uint8_t* d)
+{
+    const int iRacer = d[0];
+    const int iCheckpoint = d[2];
+    s_a_a_stReorder[iRacer][iCheckpoint].bApplied = true;
+    s_a_a_stReorder[iRacer][iCheckpoint].bPending = false;
+    fn_vApplyRemoteCheckpoint(iRacer, d[1], iCheckpoint, fn_lGetS32(d, 4));
+    if (d[3] == 1) {
+        // The racer finished: its car is driven here from now on.
+        NetCar_SwitchToSimplified(iRacer);
+        fn_vGiveCarToAI(iRacer);
+        g_a_stNetParticipants[iRacer].uwKind = uint16_t(g_a_stNetParticipants[iRacer].uwKind & ~4u);
+        if (g_a_stNetCarStandin[iRacer].ucGear == k_ucReverseGear)
+            g_a_stNetCarStandin[iRacer].ucGear = 2;
+    }
+}
+}  // namespace
+
+int NetEvent_Size(uint8_t ucType)
+{
+    switch (ucType) {
+    case k_ucNetEvDamage: return 7;
+    case k_ucNetEvCheckpoint: return 17;
+    case k_ucNetEvAutopilot: return 2;
+    case k_ucNetEvRadar: return 13;
+    default: return 0;
+    }
+}
+
+uint32_t fn_ulPackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5])
+{
+    std::memset(a_ucOut, 0, 5);
+    for (int i = 0; i < 18; ++i)
+        a_ucOut[i / 4] = uint8_t(a_ucOut[i / 4] | (a_ucLevels[k_a_ucDamageOrder[i]] & 3) << (2 * (i % 4)));
+    return uint32_t(a_ucOut[0]) | uint32_t(a_ucOut[1]) << 8 | uint32_t(a_ucOut[2]) << 16 | uint32_t(a_ucOut[3]) << 24;
+}
+
+void fn_vUnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18])
+{
+    for (int i = 0; i < 18; ++i)
+        a_ucLevels[k_a_ucDamageOrder[i]] = uint8_t((a_ucIn[i / 4] >> (2 * (i % 4))) & 3);
+}
+
+// ---------------------------------------------------------------- queueing
+
+void NetEvent_Queue(const tdstNetGameEvent* p_stEvent)
+{
+    if (p_stEvent->ucType == k_ucNetEvDamage) {
+        for (int i = 0; i < g_lNetEventCount; ++i) {
+            tdstNetGameEvent& e = g_a_stNetEvents[i];
+            if (e.ucType == k_ucNetEvDamage && e.a_ucData[0] == p_stEvent->a_ucData[0]) {
+                e = *p_stEvent;
+                return;
+            }
+        }
+    }
+    if (g_lNetEventCount >= k_iNetEventQueue)
+        NetEvent_Flush();
+    g_a_stNetEvents[g_lNetEventCount++] = *p_stEvent;
+    ++g_lNetEventFlushCounter;
+}
+
+void NetEvent_QueueCarDamage(int32_t lCar)
+{
+    if (lCar < 0 || lCar >= k_iNetCars)
+        return;
+    bool bChanged = false;
+    for (uint8_t uc : g_a_a_ucNetDamageChanged[lCar])
+        bChanged |= uc != 0;
+    if (!bChanged)
+        return;
+    if (g_bNetDamageOn) {
+        uint8_t a[6];
+        a[0] = uint8_t(lCar);
+        fn_ulPackDamageLevels(g_a_a_ucNetDamage[lCar], a + 1);
+        fn_vQueue(k_ucNetEvDamage, a, 6);
+    }
+    std::memset(g_a_a_ucNetDamageChanged[lCar], 0, sizeof g_a_a_ucNetDamageChanged[lCar]);
+}
+
+void NetEvent_QueueCheckpoint(int32_t lRacer)
+{
+    if (!(g_stNetGameValues.ucGameFlags & 2) || !fn_bRacerOk(lRacer))
+        return;
+    const tdstNetRaceProgress& p = g_a_stNetProgress[lRacer];
+    if (p.lLaps < 0 || p.lCheckpoint < 0)
+        return;
+    if (p.bFinished) {
+        // Average speed in km/h: distance over time times 3.6; no time, no speed.
+        int32_t lSpeed = 0;
+        if (p.lTime != 0) {
+            const int64_t llDistance = int64_t(g_a_lNetRaceLength[lRacer]) * g_lNetLapCount;
+            lSpeed = int32_t(llDistance * 235930 / p.lTime);
+        }
+        fn_vQueueCrossing(lRacer, 1, p.lTime, g_a_lNetPilotResult[lRacer], lSpeed);
+        return;
+    }
+    fn_vQueueCrossing(lRacer, 0, p.lTime, 0, 0);
+}
+
+void NetEvent_QueueFinish(bool bLocal)
+{
+    if (bLocal) {
+        const int i = g_lNetLocalRacer;
+        if (!fn_bRacerOk(i))
+            return;
+        g_a_stNetParticipants[i].lFinishKey = g_a_lNetRouteProgress[i];
+        fn_vQueueCrossing(i, 2, g_a_lNetRouteProgress[i], 0, 0);
+        return;
+    }
+    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    for (int i = 0; i < n; ++i) {
+        const tdstNetRaceSlotStandin& r = g_a_stNetParticipants[i];
+        if ((r.uwKind & 4) || g_a_stNetProgress[i].bFinished)
+            continue;
+        g_a_stNetParticipants[i].lFinishKey = g_a_lNetRouteProgress[i];
+        fn_vQueueCrossing(i, 3, g_a_lNetRouteProgress[i], 0, 0);
+    }
+}
+
+void NetEvent_QueueAutopilot(int32_t lRacer, int32_t lValue)
+{
+    const uint8_t uc = uint8_t((lRacer & 0x3F) | (lValue & 3) << 6);
+    fn_vQueue(k_ucNetEvAutopilot, &uc, 1);
+}
+
+void NetEvent_QueueRadarResult(int32_t lRacer, int32_t lRadar, int32_t lFirst, int32_t lSecond, bool bCount)
+{
+    if (!(g_stNetGameValues.ucGameFlags & 2))
+        return;
+    uint8_t a[12] = {};
+    a[0] = uint8_t(lRacer);
+    a[1] = uint8_t((lRadar & 0x7F) | (bCount ? 0x80 : 0));
+    fn_vPutS32(a, 4, lFirst);
+    fn_vPutS32(a, 8, lSecond);
+    fn_vQueue(k_ucNetEvRadar, a, 12);
+}
+
+void NetEvent_FinishLocalRace() { fn_vLocalRaceOver(); }
+
+// ---------------------------------------------------------------- sending
+
+void NetEvent_Flush()
+{
+    if (g_lNetEventFlushCounter == 0) {
+        g_lNetEventFlushCounter = 1;
+        return;
+    }
+    static const uint8_t k_a_ucIds[7] = {0, NETMSG_EVDAMAGE, 0, 0, NETMSG_EVCHECKPOINT, NETMSG_EVAUTOPILOT,
+                                         NETMSG_EVRADAR};
+    for (int i = 0; i < g_lNetEventCount; ++i) {
+        const tdstNetGameEvent& e = g_a_stNetEvents[i];
+        const int iSize = NetEvent_Size(e.ucType);
+        if (!iSize)
+            continue;
+        uint8_t a[1 + k_iNetEventData];
+        a[0] = e.ucType;
+        std::memcpy(a + 1, e.a_ucData, size_t(iSize - 1));
+        NetMsg_Clear(&g_stNetSendMessage);
+        NetMsg_Build(&g_stNetSendMessage, k_a_ucIds[e.ucType], a, uint16_t(iSize), -1);
+        if (e.ucType == k_ucNetEvDamage)
+            g_stNetGameTransport.pfnSendToAll(&g_stNetSendMessage, NetGame_DefaultPriority(), 0);
+        else
+            NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_DefaultPriority(), 10000, 3333, NetMsg_AckResend, 0);
+    }
+    g_lNetEventCount = 0;
+    g_lNetEventFlushCounter = 0;
+}
+
+int NetEvent_FlushTask(int32_t)
+{
+    NetEvent_Flush();
+    return k_iNetOk;
+}
+
+// ---------------------------------------------------------------- receiving
+
+void NetEvent_ApplyDamage(const uint8_t* d)
+{
+    const int iCar = d[0];
+    uint8_t a_ucLevels[18];
+    fn_vUnpackDamageLevels(d + 1, a_ucLevels);
+    for (int i = 0; i < 18; ++i) {
+        int iSteps = int(a_ucLevels[i]) - int(g_a_a_ucNetDamage[iCar][i]);
+        for (; iSteps > 0; --iSteps) {
+            if (i < k_iDamageBodyParts) {
+                if (fn_lRaiseDamagePartLevel(iCar, i) >= 3)
+                    fn_vDetachCarPart(iCar, i);
+            } else {
+                fn_vRaiseWheelDamage(iCar, i - k_iDamageBodyParts);
+            }
+        }
+    }
+}
+
+void NetEvent_ApplyCheckpoint(const uint8_t* d)
+{
+    const int iRacer = d[0];
+    const int iCheckpoint = d[2];
+    const uint8_t ucKind = d[3];
+    const int32_t lTime = fn_lGetS32(d, 4);
+    if (ucKind == 2 || ucKind == 3) {
+        g_a_stNetParticipants[iRacer].lFinishKey = lTime;
+        fn_vResortRanking();
+        fn_vPlayerFinished(iRacer, ucKind);
+        if (ucKind == 2) {
+            const char* szOver = fn_szGetDictionnaryText(&g_stGameDictionnary, "NETWORK", "DGAMOVR");
+            const std::string s = std::string(NetGame_PlayerFirstName(g_a_stNetParticipants[iRacer].uwNetOwner)) +
+                                  " " + (szOver && *szOver ? szOver : "DGAMOVR");
+            fn_vNetOverlayShow(10, s.c_str());
+        }
+        return;
+    }
+    if (ucKind > 1 || iCheckpoint >= k_iNetCheckpointsPerLap)
+        return;
+    if (ucKind == 1) {
+        g_a_lNetPilotResult[iRacer] = fn_lGetS32(d, 8);
+        g_a_lNetAverageSpeed[iRacer] = fn_lGetS32(d, 12);
+        g_a_a_lNetRaceResults[0][iRacer] = g_a_lNetPilotResult[iRacer];
+    }
+    const int iBefore = (iCheckpoint + k_iNetCheckpointsPerLap - 1) % k_iNetCheckpointsPerLap;
+    if (fn_bHasApplied(iRacer) && !s_a_a_stReorder[iRacer][iBefore].bApplied) {
+        tdstReorderEntry& e = s_a_a_stReorder[iRacer][iCheckpoint];
+        e.bPending = true;
+        std::memcpy(e.a_ucData, d, k_iNetEventData);
+        return;
+    }
+    fn_vApplyCrossing(d);
+    for (int k = 1; k < k_iNetCheckpointsPerLap; ++k) {
+        tdstReorderEntry& e = s_a_a_stReorder[iRacer][(iCheckpoint + k) % k_iNetCheckpointsPerLap];
+        if (!e.bPending)
+            break;
+        uint8_t a[k_iNetEventData];
+        std::memcpy(a, e.a_ucData, sizeof a);
+        fn_vApplyCrossing(a);
+    }
+}
+
+void NetEvent_OnMessage(tdstNetGameMessage* p_stMsg, int32_t)
+{
+    const uint8_t* p = p_stMsg->a_ucPayload;
+    int iLeft = p_stMsg->uwLength;
+    while (iLeft > 0) {
+        const int iSize = NetEvent_Size(p[0]);
+        if (!iSize || iSize > iLeft)
+            return;
+        const uint8_t* d = p + 1;
+        const int iRacer = p[0] == k_ucNetEvAutopilot ? (d[0] & 0x3F) : d[0];
+        // Events name racers of this race owned by their sender only.
+        if (fn_bRacerOk(iRacer) && fn_bSenderOwns(iRacer, p_stMsg->uwPeer)) {
+            switch (p[0]) {
+            case k_ucNetEvDamage:
+                NetEvent_ApplyDamage(d);
+                break;
+            case k_ucNetEvCheckpoint:
+                NetEvent_ApplyCheckpoint(d);
+                break;
+            case k_ucNetEvAutopilot:
+                fn_vSetCarAutopilot(iRacer);
+                break;
+            case k_ucNetEvRadar: {
+                const int iRadar = d[1] & 0x7F;
+                if (iRadar < 3) {
+                    if (d[1] & 0x80)
+                        ++g_a_lNetRadarCount[iRacer];
+                    g_a_a_a_lNetRadarValues[iRacer][iRadar][0] = fn_lGetS32(d, 4);
+                    g_a_a_a_lNetRadarValues[iRacer][iRadar][1] = fn_lGetS32(d, 8);
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        p += iSize;
+        iLeft -= iSize;
+    }
+}
+
+void NetEvent_ClearReorder() { std::memset(s_a_a_stReorder, 0, sizeof s_a_a_stReorder); }
+
+void NetEvent_ClearQueue()
+{
+    g_lNetEventCount = 0;
+    g_lNetEventFlushCounter = 0;
+}
+
+int NetEvent_RegisterHandlers()
+{
+    tdstNetGameHandlerTable* t = NetMsg_GetHandlerTable();
+    int iFailed = 0;
+    for (uint8_t uc : {NETMSG_EVCHECKPOINT, NETMSG_EVRADAR, NETMSG_EVDAMAGE, NETMSG_EVAUTOPILOT})
+        iFailed |= NetMsg_RegisterHandler(t, uc, NetEvent_OnMessage, k_uwNetCtxRace, 0);
+    return iFailed ? k_iNetFailed : k_iNetOk;
+}
+
+void NetEvent_ClearEvents()
+{
+    NetEvent_ClearQueue();
+    NetEvent_ClearReorder();
+    std::memset(g_a_stNetEvents, 0, sizeof g_a_stNetEvents);
+}

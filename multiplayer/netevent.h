@@ -1,0 +1,46 @@
+// multiplayer/netevent.h — race events over the network: damage,
+// checkpoint and finish crossings, autopilot hand-overs and radar results,
+// queued as they happen, sent by a periodic task, applied by the receivers
+// (crossings in checkpoint order).
+#pragma once
+#include <cstdint>
+
+#include "netmsg.h"
+
+constexpr uint8_t k_ucNetEvDamage = 1;
+constexpr uint8_t k_ucNetEvCheckpoint = 4;
+constexpr uint8_t k_ucNetEvAutopilot = 5;
+constexpr uint8_t k_ucNetEvRadar = 6;
+constexpr int k_iNetEventData = 16;
+constexpr int k_iNetEventQueue = 20;
+constexpr int k_iNetCheckpointsPerLap = 4;
+
+struct tdstNetGameEvent {
+    uint8_t ucType;
+    uint8_t a_ucData[k_iNetEventData];
+};
+extern tdstNetGameEvent g_a_stNetEvents[k_iNetEventQueue];
+extern int32_t g_lNetEventCount;
+extern int32_t g_lNetEventFlushCounter;
+
+// Payload size of an event of a type (type byte included), 0 for an unknown type.
+int NetEvent_Size(uint8_t ucType);
+// 18 damage levels of 2 bits into 5 bytes, in the wire's order.
+uint32_t fn_ulPackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5]);
+void fn_vUnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18]);
+
+void NetEvent_QueueCarDamage(int32_t lCar);
+void NetEvent_QueueCheckpoint(int32_t lRacer);
+void NetEvent_QueueFinish(bool bLocal);
+void NetEvent_QueueAutopilot(int32_t lRacer, int32_t lValue);
+void NetEvent_QueueRadarResult(int32_t lRacer, int32_t lRadar, int32_t lFirst, int32_t lSecond, bool bCount);
+void NetEvent_Queue(const tdstNetGameEvent* p_stEvent);
+void NetEvent_FinishLocalRace();
+void NetEvent_Flush();
+int NetEvent_FlushTask(int32_t lUser);
+void NetEvent_OnMessage(tdstNetGameMessage* p_stMsg, int32_t lUser);
+void NetEvent_ApplyDamage(const uint8_t* p_ucData);
+void NetEvent_ApplyCheckpoint(const uint8_t* p_ucData);
+void NetEvent_ClearReorder();
+void NetEvent_ClearQueue();
+int NetEvent_RegisterHandlers();
