@@ -1,0 +1,518 @@
+// tests/multiplayer/netcar_test.cpp — car-state records bit by bit, their
+// unpacking into samples, each remote car's ring, the delayed lookup with
+// interpolation and extrapolation, latency windows and the drive-mode
+// decisions.
+#include <cstring>
+
+#include "mpfixture.h"
+#include "netcar.h"
+#include "netcarstandins.h"
+
+namespace {
+
+tdstNetCarState fn_stGoldenState()
+{
+    tdstNetCarState s{};
+    s.lX = 0x01234567;
+    s.lY = -0x00ABCDEF;
+    s.lZ = 0x00054321;
+    s.lSpeed = 0x00123456;
+    s.lMaxSteering = 0x8000;
+    s.ucGear = 5;
+    s.bRouteFlag = true;
+    s.bInputFlag = true;
+    s.bDisplayFlag = true;
+    s.lRouteNumber = 21;
+    s.lSegment = 0x12;
+    s.lNode = 0x345;
+    return s;
+}
+
+class NetCarTest : public MpTest {
+protected:
+    void SetUp() override
+    {
+        MpTest::SetUp();
+        fn_vSession({10, 20}, 10);
+        g_lNetParticipantCount = 4;
+        // Cars 2 and 3 are simulated by machine 20.
+        for (int i : {2, 3}) {
+            g_a_stNetParticipants[i].uwKind = 4;
+            g_a_stNetParticipants[i].uwNetOwner = 20;
+            g_a_stNetCarStandin[i].lMaxSteering = 0x8000;
+        }
+        for (auto& r : g_a_stNetCarRing)
+            NetCar_RingReset(&r);
+        g_ucNetGameState = 4;
+    }
+    // A car-state message from machine 20 holding the given records.
+    static void fn_vReceive(int32_t lStamp, const std::vector<uint8_t>& a_ucPayload, int32_t lReceive = 0)
+    {
+        tdstNetGameMessage m;
+        NetMsg_Clear(&m);
+        NetMsg_Build(&m, NETMSG_CARSTATE, a_ucPayload.data(), uint16_t(a_ucPayload.size()), lStamp);
+        m.uwPeer = 20;
+        m.lReceiveTime = lReceive ? lReceive : lStamp + 30;
+        NetGame_Dispatch(&m);
+    }
+    static std::vector<uint8_t> fn_a_ucRecord(int iCar, const tdstNetCarState& s, bool bShort = false)
+    {
+        uint8_t a[20];
+        int iSize = 0;
+        NetCar_PackRecord(iCar, &s, a, &iSize, bShort);
+        return std::vector<uint8_t>(a, a + iSize);
+    }
+    static tdstNetCarState fn_stAt(int32_t lX, int32_t lY, int32_t lZ = 0)
+    {
+        tdstNetCarState s{};
+        s.lX = lX;
+        s.lY = lY;
+        s.lZ = lZ;
+        s.lMaxSteering = 0x8000;
+        return s;
+    }
+};
+
+TEST(NetCarPacking, LongAndShortRecordsGoldenBytes)
+{
+    const tdstNetCarState s = fn_stGoldenState();
+    uint8_t a[20];
+    int iSize = 0;
+    NetCar_PackRecord(3, &s, a, &iSize, false);
+    ASSERT_EQ(iSize, 20);
+    const uint8_t k_a_ucLong[20] = {0x58, 0x63, 0x12, 0x45, 0x8D, 0x04, 0x50, 0xFD, 0x50, 0x01,
+                                    0x90, 0x1C, 0x00, 0x00, 0x00, 0x30, 0x58, 0x16, 0x31, 0x00};
+    EXPECT_EQ(0, std::memcmp(a, k_a_ucLong, 20));
+    NetCar_PackRecord(3, &s, a, &iSize, true);
+    ASSERT_EQ(iSize, 12);
+    const uint8_t k_a_ucShort[12] = {0x5A, 0x63, 0x12, 0x45, 0x8D, 0x04, 0x50, 0xFD, 0x50, 0x01, 0x90, 0x00};
+    EXPECT_EQ(0, std::memcmp(a, k_a_ucShort, 12));
+    // Angles: heading, pitch and roll codes at bits 0, 10 and 19.
+    tdstNetCarState t = s;
+    t.lRouteNumber = 0;
+    t.lHeading = 1000;
+    t.lPitch = -102944;
+    t.lRoll = 205887;
+    NetCar_PackRecord(3, &t, a, &iSize, false);
+    const uint32_t ul = uint32_t(a[12]) | uint32_t(a[13]) << 8 | uint32_t(a[14]) << 16 | uint32_t(a[15]) << 24;
+    EXPECT_EQ(ul & 0x3FF, 515u);
+    EXPECT_EQ((ul >> 10) & 0x1FF, 1u);
+    EXPECT_EQ((ul >> 19) & 0x1FF, 511u);
+    EXPECT_EQ(ul >> 28, 0u);
+}
+
+TEST(NetCarPacking, Quantisation)
+{
+    struct {
+        int32_t lValue, lMin, lMax;
+        int iBits;
+        int32_t lCode;
+    } k_a_stCases[] = {
+        {0, -100, 100, 4, 0},              // exactly zero is code 0
+        {1, -100, 100, 4, 8},              // a small value lands in a bucket
+        {-101, -100, 100, 4, 1},           // below the minimum
+        {101, -100, 100, 4, 15},           // above the maximum
+        {100, -100, 100, 4, 15},           // the top clamps to f
+        {1000, -205887, 205887, 10, 515},  // middle
+        {-205887, -205887, 205887, 10, 1},
+    };
+    for (const auto& c : k_a_stCases)
+        EXPECT_EQ(NetCar_Quantise(c.lValue, c.lMin, c.lMax, c.iBits), c.lCode) << c.lValue;
+    EXPECT_EQ(NetCar_Dequantise(0, -205887, 205887, 10), 0);
+    EXPECT_EQ(NetCar_Dequantise(515, -205887, 205887, 10), 942);   // the middle of the bucket
+    EXPECT_EQ(NetCar_Dequantise(1, -100, 100, 4), -100 + 6);
+}
+
+TEST_F(NetCarTest, RoundTripPrecisionAndWrapping)
+{
+    struct {
+        int32_t lX, lY, lZ;
+        int32_t lWantX, lWantY, lWantZ;
+    } k_a_stCases[] = {
+        {0x00010040, 0x00020080, 0x00010400, 0x00010040, 0x00020080, 0x00010400},     // 1/1024 and 1/64 survive
+        {-0x1FFF0000, 0x1FFF0000, -0x01FF0000, -0x1FFF0000, 0x1FFF0000, -0x01FF0000}, // near +-8192 and +-512
+        {0x20000000, -0x20010000, 0x02000000, -0x20000000, 0x1FFF0000, -0x02000000},  // beyond: they wrap
+        {0x0001003F, 0, 0x0000003F, 0x00010000, 0, 0},                                 // below resolution: cut
+    };
+    int32_t lStamp = 1000;
+    for (const auto& c : k_a_stCases) {
+        fn_vReceive(lStamp, fn_a_ucRecord(3, fn_stAt(c.lX, c.lY, c.lZ)));
+        const tdstNetCarSample* s = NetCar_GetLatestSample(3);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->lX, c.lWantX) << std::hex << c.lX;
+        EXPECT_EQ(s->lY, c.lWantY) << std::hex << c.lY;
+        EXPECT_EQ(s->lZ, c.lWantZ) << std::hex << c.lZ;
+        lStamp += 50;
+    }
+    // The short form keeps 1/4 unit in the ground plane.
+    fn_vReceive(lStamp, fn_a_ucRecord(3, fn_stAt(0x00054000 + 0x3FFF, 0x00018000), true));
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lX, 0x00054000);
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lY, 0x00018000);
+}
+
+TEST_F(NetCarTest, FieldsOfTheUnpackedSample)
+{
+    const tdstNetCarState s = fn_stGoldenState();
+    fn_vReceive(2000, fn_a_ucRecord(3, s), 2040);
+    const tdstNetCarSample* p = NetCar_GetLatestSample(3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->lSenderTime, 2000);
+    EXPECT_EQ(p->lReceiveTime, 2040);
+    EXPECT_EQ(p->lDisplayTime, 2000);
+    EXPECT_EQ(p->ucGear, 5);
+    EXPECT_EQ(p->ucRouteFlag, 1);
+    EXPECT_EQ(p->ucRouteNumber, 21);
+    EXPECT_EQ(p->stRouteCursor.lSegment, 0x12);
+    EXPECT_EQ(p->stRouteCursor.lNode, 0x345);
+    EXPECT_EQ(p->lSteering, 0);          // zero steering travels as code 0
+    EXPECT_EQ(p->lInputFlag, 1);
+    EXPECT_EQ(p->lDisplayFlag, 1);
+    EXPECT_EQ(p->lNitro, 0);
+    EXPECT_EQ(p->lSpeed, 5681 * 210);
+    EXPECT_EQ(p->a_lHeadingVector[0], 65536);
+    // The clock sample goes to the sender's player index, not the car index.
+    EXPECT_EQ(g_a_stNetClock[1].lFirstCount, 1);
+    EXPECT_EQ(g_a_stNetClock[1].lFirstDelay, 40);
+    EXPECT_EQ(g_a_stNetCarControl[3].iSenderPlayer, 1);
+    EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000);
+}
+
+TEST_F(NetCarTest, TimesVelocityAndShortFormSpeed)
+{
+    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0, 0)));
+    // The same time stamp again: shown 10 ms after the first.
+    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0x10000, 0)));
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lDisplayTime, 1010);
+    EXPECT_EQ(NetCar_GetLatestSample(3)->a_lVelocity[0], 100 * 0x10000);
+    // Short form: speed from the distance since the newest; a zero time keeps its speed.
+    const int32_t lSpeedBefore = NetCar_GetLatestSample(3)->lSpeed;
+    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0x20000, 0), true));
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lSpeed, lSpeedBefore);
+    fn_vReceive(1500, fn_a_ucRecord(3, fn_stAt(0x70000, 0), true));
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lSpeed, 10 * 0x10000);   // 5 units in 0.5 s
+    // A time stamp older than the newest sample is dropped.
+    const int32_t lCount = g_a_stNetCarRing[3].lPushCount;
+    fn_vReceive(1400, fn_a_ucRecord(3, fn_stAt(0, 0)));
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, lCount);
+}
+
+TEST_F(NetCarTest, MessagesStopAtShortTailsFinishedRacersAndBadIndices)
+{
+    auto fn_a_ucJoin = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // Nine bytes left after a record: stop without error.
+    fn_vReceive(1000, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), std::vector<uint8_t>(9, 0x03)));
+    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 1);
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
+    // A long record cut after 15 bytes is not read.
+    auto a = fn_a_ucRecord(3, fn_stAt(0, 0));
+    a.resize(15);
+    fn_vReceive(1100, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), a));
+    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 2);
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
+    // A finished racer's record stops the message.
+    g_a_stNetProgress[2].bFinished = true;
+    fn_vReceive(1200, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), fn_a_ucRecord(3, fn_stAt(0, 0))));
+    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 2);
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
+    // A car index beyond the racers (or the arrays) is dropped.
+    fn_vReceive(1300, fn_a_ucRecord(4, fn_stAt(0, 0)));
+    fn_vReceive(1300, fn_a_ucRecord(31, fn_stAt(0, 0)));
+    EXPECT_EQ(g_a_stNetCarRing[4].lPushCount, 0);
+    // A racer whose player left is dropped too.
+    g_a_stNetParticipants[3].uwLeftRace = 256;
+    fn_vReceive(1400, fn_a_ucRecord(3, fn_stAt(0, 0)));
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
+}
+
+TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
+{
+    g_bNetSlotsAssigned = true;
+    g_a_lNetTiming[NETTIME_CARSTATE_PERIOD] = 50;
+    g_a_lNetTiming[NETTIME_CARSTATE_LAST] = int32_t(FakeNet::ulNow);
+    g_stNetGameValues.lStartIntroStep = 3;
+    g_stNetGameValues.lRaceTime = 0x18000;   // 1.5 s
+    g_a_stNetParticipants[1].uwLeftRace = 256;   // handed over: not sent
+    g_a_stNetCarStandin[0] = fn_stGoldenState();
+    NetGame_SendCarStatesTask(0);
+    EXPECT_TRUE(fn_a_stSentWithId(NETMSG_CARSTATE).empty());   // the period has not passed
+    FakeNet::ulNow += 51;
+    NetGame_SendCarStatesTask(0);
+    const auto v = fn_a_stSentWithId(NETMSG_CARSTATE);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].ucReplaceable, 1);
+    ASSERT_EQ(v[0].a_ucWire.size(), 5u + 20u);   // car 0 only
+    EXPECT_EQ(v[0].a_ucWire[0] | v[0].a_ucWire[1] << 8, 1500);
+    EXPECT_EQ(v[0].a_ucWire[5 + 1] & 0x1F, 0);
+    EXPECT_EQ(g_a_lNetTiming[NETTIME_CARSTATE_LAST], int32_t(FakeNet::ulNow));
+    // Before the start sequence passed its network wait nothing goes out.
+    g_stNetGameValues.lStartIntroStep = 2;
+    FakeNet::ulNow += 100;
+    NetGame_SendCarStatesTask(0);
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_CARSTATE).size(), 1u);
+}
+
+// ---------------------------------------------------------------- ring and lookup
+
+tdstNetCarSample fn_stSample(int32_t lTime, int32_t lX)
+{
+    tdstNetCarSample s{};
+    s.lSenderTime = s.lDisplayTime = lTime;
+    s.lX = lX;
+    return s;
+}
+
+TEST(NetCarRing, TwentyOnepushesKeepTwentyAndLookups)
+{
+    tdstNetCarRing r;
+    NetCar_RingReset(&r);
+    EXPECT_EQ(r.ucMarker, 255);
+    int32_t lDiff = 7;
+    const tdstNetCarSample *a, *b;
+    EXPECT_EQ(NetCar_RingFind(&r, 100, &lDiff, &a, &b), 0);
+    EXPECT_TRUE(!a && !b && lDiff == 0);
+    for (int i = 1; i <= 21; ++i) {
+        const tdstNetCarSample s = fn_stSample(i * 10, i * 0x10000);
+        NetCar_RingPush(&r, &s);
+    }
+    EXPECT_EQ(NetCar_RingCount(&r), 20);
+    EXPECT_EQ(r.lPushCount, 21);
+    EXPECT_EQ(r.a_stSamples[r.ucOldest].lDisplayTime, 20);   // the first one is gone
+    const tdstNetCarSample *p_stPrev, *p_stNewest;
+    NetCar_GetLatestSamples(&r, &p_stPrev, &p_stNewest);
+    EXPECT_EQ(p_stNewest->lDisplayTime, 210);
+    EXPECT_EQ(p_stPrev->lDisplayTime, 200);
+    struct {
+        int32_t lTime;
+        int iResult;
+        int32_t lDiff, lOlder, lNewer;
+    } k_a_stFinds[] = {
+        {105, 1, 0, 100, 110},     // between two samples
+        {110, 1, 0, 110, 120},     // on a sample: the pair it starts
+        {210, 1, 0, 200, 210},
+        {260, 0, 50, 200, 210},    // past the newest
+        {5, 0, -15, 20, 30},       // before the oldest
+    };
+    for (const auto& f : k_a_stFinds) {
+        EXPECT_EQ(NetCar_RingFind(&r, f.lTime, &lDiff, &a, &b), f.iResult) << f.lTime;
+        ASSERT_TRUE(a && b) << f.lTime;
+        EXPECT_EQ(lDiff, f.lDiff) << f.lTime;
+        EXPECT_EQ(a->lDisplayTime, f.lOlder) << f.lTime;
+        EXPECT_EQ(b->lDisplayTime, f.lNewer) << f.lTime;
+    }
+    // One sample: the older after it, the newer before it.
+    NetCar_RingReset(&r);
+    const tdstNetCarSample s = fn_stSample(100, 0);
+    NetCar_RingPush(&r, &s);
+    NetCar_GetLatestSamples(&r, &p_stPrev, &p_stNewest);
+    EXPECT_TRUE(p_stNewest && !p_stPrev);
+    EXPECT_EQ(NetCar_RingFind(&r, 130, &lDiff, &a, &b), 0);
+    EXPECT_TRUE(a && !b && lDiff == 30);
+    EXPECT_EQ(NetCar_RingFind(&r, 80, &lDiff, &a, &b), 0);
+    EXPECT_TRUE(!a && b);
+}
+
+TEST_F(NetCarTest, InterpolationExtrapolationAndTheLimit)
+{
+    const tdstNetCarSample s1 = fn_stSample(1000, 0), s2 = fn_stSample(1100, 0x100000);
+    NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
+    NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
+    g_a_stNetCarControl[3].lDisplayDelay = 0;
+    g_a_stNetCarControl[3].lCoherenceDelay = 0;
+    struct {
+        int32_t lTime;
+        bool bDriven;
+        int32_t lX;
+    } k_a_stCases[] = {
+        {1050, true, 0x80000},      // between: halfway
+        {1600, true, 0x600000},     // 500 ms past the newest: extrapolated along the motion
+        {2100, true, 0xB00000},     // 1000 ms past: the last extrapolated frame
+        {2600, false, 0},           // 1500 ms past: the car stays where it is
+    };
+    for (const auto& c : k_a_stCases) {
+        g_a_lNetCarShownCount[3] = 0;
+        NetCar_DriveFromSamples(3, c.lTime);
+        EXPECT_EQ(g_a_lNetCarShownCount[3], c.bDriven ? 1 : 0) << c.lTime;
+        if (c.bDriven)
+            EXPECT_EQ(g_a_stNetCarShown[3].lX, c.lX) << c.lTime;
+    }
+}
+
+TEST_F(NetCarTest, LatencyWindowsAndTheCoherenceDelay)
+{
+    g_stNetSimuParams.lCoherenceAdjustLimit = 50;
+    const tdstNetCarSample s = fn_stSample(1000, 0);
+    NetCar_RingPush(&g_a_stNetCarRing[3], &s);
+    g_a_stNetCarControl[3].bInitialised = true;
+    // Lags 0..99 ms in the first window: the target takes their maximum.
+    for (int i = 0; i < 100; ++i)
+        NetCar_UpdateLatency(3, 1000 + i, false);
+    EXPECT_EQ(g_a_stNetCarControl[3].lTargetDelay, 99);
+    EXPECT_EQ(g_a_stNetCarControl[3].lDisplayDelay, 3);   // one ms per frame, from 2
+    // Later windows blend: 0.75 x target + 0.25 x max.
+    for (int i = 0; i < 100; ++i)
+        NetCar_UpdateLatency(3, 1000 + 199, false);
+    EXPECT_EQ(g_a_stNetCarControl[3].lTargetDelay, (99 * 3 + 199) / 4);
+    EXPECT_EQ(g_a_stNetCarControl[3].lCoherenceDelay, 2);
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 100; ++i)
+            NetCar_UpdateLatency(3, 1000 + 199, true);
+    // At the fifth window the coherence delay takes the target, limited.
+    EXPECT_EQ(g_lNetLatencyWindows, 5);
+    EXPECT_EQ(g_a_stNetCarControl[3].lCoherenceDelay, 50);
+    EXPECT_EQ(g_a_stNetCarControl[3].lDisplayDelay, g_a_stNetCarControl[3].lTargetDelay);
+}
+
+TEST_F(NetCarTest, InitialDriveModeByTypeOfSimuAndTheLanRule)
+{
+    struct {
+        int32_t lType;
+        eNetSetupKind eKind;
+        int32_t lForce;
+        uint8_t ucMode;
+        bool bAuto;
+        int32_t lControl;
+    } k_a_stCases[] = {
+        {1, eNetSetupKind::Udp, 0, 2, false, 2},
+        {2, eNetSetupKind::Udp, 0, 3, false, 4},
+        {3, eNetSetupKind::Udp, 0, 2, true, 2},
+        {3, eNetSetupKind::Ipx, 0, 2, false, 2},   // a LAN never switches by itself
+        {3, eNetSetupKind::Ipx, 1, 2, true, 2},    // unless forced
+    };
+    NetSetup_Create();
+    for (const auto& c : k_a_stCases) {
+        NetSetup_Get()->eKind = c.eKind;
+        tdstNetSimuParams p;
+        p.lTypeOfSimu = c.lType;
+        p.lForceDynamicDecision = c.lForce;
+        NetCar_SetSimuParams(&p);
+        NetCar_ResetAll();
+        EXPECT_EQ(NetCar_DriveMode(3), c.ucMode) << c.lType;
+        EXPECT_EQ((g_a_stNetCarMode[3].ucFlags & k_ucModeAuto) != 0, c.bAuto) << c.lType;
+        EXPECT_EQ(g_a_lNetControlMode[3], c.lControl) << c.lType;
+        EXPECT_EQ(g_a_lNetControlMode[0], 0) << "a local car keeps its control";
+    }
+}
+
+TEST_F(NetCarTest, DriveModeChoiceWithInjectedTolerances)
+{
+    tdstNetSimuParams p;
+    p.lMsgPeriodTolerancePlaqToMeca = 100;
+    p.lMsgPeriodToleranceMecaToPlaq = 100;
+    p.lPlaq2MecaExtrapolTolerance = 1000000;
+    p.lMecaToPlaqStabCounter = 0x8000;
+    p.lDistanceTest = 0x20000;
+    p.lDotProdTest = 0xC000;
+    NetCar_SetSimuParams(&p);
+    g_a_stNetCarMode[3].ucFlags = k_ucModeAuto;
+    NetCar_SetDriveSamples(3);
+    g_stNetGameValues.lStartIntroStep = 4;
+    // Samples every 200 ms: slower than the tolerance, so the car goes to the simplified simulation.
+    for (int i = 0; i <= 32; ++i)
+        NetCar_NoteInterval(3, 1000 + 200 * i);
+    EXPECT_EQ(NetCar_AverageInterval(3), 200);
+    NetCar_ChooseDriveMode(3, 8000, 0x1000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
+    EXPECT_EQ(g_a_lNetControlMode[3], 4);
+    // Regular samples every 50 ms along the car's way bring it back once stable long enough.
+    for (int i = 0; i <= 32; ++i)
+        NetCar_NoteInterval(3, 9000 + 50 * i);
+    for (int i = 0; i < 5; ++i) {
+        tdstNetCarSample s = fn_stSample(10000 + 50 * i, 0x8000 * i);
+        s.a_lHeadingVector[0] = 0x10000;
+        NetCar_RingPush(&g_a_stNetCarRing[3], &s);
+    }
+    g_a_stNetCarControl[3].lSampleAge = 0x100;
+    NetCar_ChooseDriveMode(3, 10300, 0x6000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);   // not yet stable
+    NetCar_ChooseDriveMode(3, 10300, 0x6000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
+    // Continued from the sample it met, without a jump.
+    EXPECT_EQ(g_a_stNetCarControl[3].lDisplayDelay, 10300 - 10200);
+    // Without automatic switching nothing changes.
+    g_a_stNetCarMode[3].ucFlags &= uint8_t(~k_ucModeAuto);
+    for (int i = 0; i <= 32; ++i)
+        NetCar_NoteInterval(3, 20000 + 500 * i);
+    NetCar_ChooseDriveMode(3, 40000, 0x1000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
+}
+
+TEST_F(NetCarTest, CanSwitchToSamplesOnCraftedPaths)
+{
+    g_stNetSimuParams.lDistanceTest = 0x20000;
+    g_stNetSimuParams.lDotProdTest = 0xC000;
+    g_stNetSimuParams.lTakeDirToTargetLoose = 0x30000;
+    g_a_stNetCarStandin[3].lX = 0x100000;   // the car at x = 16, facing +x
+    auto fn_vPath = [](std::initializer_list<std::pair<int32_t, int32_t>> a) {
+        NetCar_RingReset(&g_a_stNetCarRing[3]);
+        int32_t t = 1000;
+        for (auto [lX, lCos] : a) {
+            tdstNetCarSample s = fn_stSample(t, lX);
+            s.a_lHeadingVector[0] = lCos;
+            NetCar_RingPush(&g_a_stNetCarRing[3], &s);
+            t += 50;
+        }
+    };
+    // The newest far behind the car: refused.
+    fn_vPath({{0x80000, 0x10000}, {0x40000, 0x10000}});
+    EXPECT_FALSE(NetCar_CanSwitchToSamples(3, 2000));
+    // A sample ahead and close, heading the same way: accepted.
+    fn_vPath({{0xF0000, 0x10000}, {0x110000, 0x10000}});
+    EXPECT_TRUE(NetCar_CanSwitchToSamples(3, 2000));
+    EXPECT_EQ(g_a_stNetCarControl[3].lDisplayDelay, 2000 - 1050);
+    // Close but heading the other way, and nothing else: refused.
+    fn_vPath({{0x110000, -0x10000}});
+    EXPECT_FALSE(NetCar_CanSwitchToSamples(3, 2000));
+}
+
+TEST_F(NetCarTest, RemoteControlModeCheat)
+{
+    g_bNetOpen = true;
+    EXPECT_EQ(NetCar_SetRemoteControlMode(0), 0);
+    EXPECT_EQ(NetCar_SetRemoteControlMode(5), 0);
+    EXPECT_EQ(NetCar_SetRemoteControlMode(2), 1);
+    EXPECT_EQ(NetCar_DriveMode(2), k_ucDriveSimplified);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
+    EXPECT_EQ(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0);
+    EXPECT_EQ(NetCar_SetRemoteControlMode(3), 1);
+    EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0);
+    EXPECT_EQ(NetCar_SetRemoteControlMode(4), 1);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
+    EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0);   // switching unchanged
+    EXPECT_EQ(NetCar_SetRemoteControlMode(1), 1);
+    EXPECT_EQ(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0);
+    EXPECT_EQ(NetCar_DriveMode(0), 0) << "not remote: never touched";
+    EXPECT_EQ(g_a_lNetControlMode[0], 0);
+    // The computer driver's carry value of a remote car.
+    NetCar_SetRemoteAiValue(3, 40);
+    g_a_stNetCarControl[3].lAiBase = 15;
+    EXPECT_EQ(NetCar_GetRemoteAiValue(3), 25);
+    EXPECT_EQ(NetCar_GetRemoteAiValue(99), 0);
+    g_bNetOpen = false;
+    EXPECT_EQ(NetCar_SetRemoteControlMode(2), 0);
+}
+
+TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
+{
+    const tdstNetCarSample s1 = fn_stSample(0, 0), s2 = fn_stSample(100, 0x10000);
+    NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
+    NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
+    g_stNetGameValues.lStartIntroStep = 2;
+    g_stNetGameValues.lRaceTime = 0x1999;   // 100 ms
+    NetCar_UpdateRemoteCars();
+    EXPECT_EQ(g_a_lNetCarShownCount[3], 0);
+    g_stNetGameValues.lStartIntroStep = 4;
+    NetCar_UpdateRemoteCars();
+    EXPECT_EQ(g_a_lNetCarShownCount[3], 1);
+    EXPECT_EQ(g_a_lNetCarShownCount[0], 0);
+    // The sample age grows by the frame time.
+    EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000 + g_lNetFrameTime);
+    // In the simplified simulation the newest sample becomes its target.
+    NetCar_SetDriveSimplified(3);
+    NetCar_UpdateRemoteCars();
+    EXPECT_EQ(g_a_stNetCarSimuTarget[3].lX, 0x10000);
+}
+
+}  // namespace
