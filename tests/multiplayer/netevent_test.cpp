@@ -1,0 +1,224 @@
+// tests/multiplayer/netevent_test.cpp — race events: queueing with damage
+// coalescing and a full queue, the messages' bytes, and the receivers'
+// application (damage catching up, crossings in order, finishes, radars),
+// dropping what names racers out of range or owned by someone else.
+#include <cstring>
+#include <string>
+
+#include "mpfixture.h"
+#include "netcar.h"
+#include "netcarstandins.h"
+#include "netevent.h"
+
+namespace {
+
+int32_t fn_lGetS32Of(const std::vector<uint8_t>& v, size_t o)
+{
+    return int32_t(uint32_t(v[o]) | uint32_t(v[o + 1]) << 8 | uint32_t(v[o + 2]) << 16 | uint32_t(v[o + 3]) << 24);
+}
+
+class NetEventTest : public MpTest {
+protected:
+    void SetUp() override
+    {
+        MpTest::SetUp();
+        fn_vSession({10, 20}, 10);
+        g_lNetParticipantCount = 4;
+        for (int i : {0, 1})
+            g_a_stNetParticipants[i].uwNetOwner = 10;
+        for (int i : {2, 3}) {
+            g_a_stNetParticipants[i].uwKind = 4;
+            g_a_stNetParticipants[i].uwNetOwner = 20;
+        }
+        g_stNetGameValues.ucGameFlags = 2;
+        g_ucNetGameState = 4;
+    }
+    static std::vector<uint8_t> fn_a_ucPayload(const tdstSent& s)
+    {
+        // Reliable messages end with their 4-byte tag.
+        const size_t ulTag = (s.a_ucWire[4] & k_ucNetReliableBit) ? k_uwNetTagSize : 0;
+        return std::vector<uint8_t>(s.a_ucWire.begin() + 5, s.a_ucWire.end() - long(ulTag));
+    }
+};
+
+TEST_F(NetEventTest, DamageCoalescesAndTravelsInTheWireOrder)
+{
+    for (int i = 0; i < 18; ++i)
+        g_a_a_ucNetDamage[1][i] = 0;
+    NetEvent_QueueCarDamage(1);   // nothing changed: nothing queued
+    EXPECT_EQ(g_lNetEventCount, 0);
+    for (int iRound = 1; iRound <= 3; ++iRound) {
+        for (int i = 0; i < 18; ++i)
+            g_a_a_ucNetDamage[1][i] = uint8_t(iRound == 3 ? i % 4 : iRound);
+        g_a_a_ucNetDamageChanged[1][iRound] = 1;
+        NetEvent_QueueCarDamage(1);
+        EXPECT_EQ(g_a_a_ucNetDamageChanged[1][iRound], 0);
+    }
+    EXPECT_EQ(g_lNetEventCount, 1);
+    NetEvent_FlushTask(0);
+    const auto v = fn_a_stSentWithId(NETMSG_EVDAMAGE);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].a_ucWire[4], NETMSG_EVDAMAGE) << "sent plainly";
+    EXPECT_EQ(fn_a_ucPayload(v[0]), fn_a_ucBytes({0x01, 0x01, 0xE4, 0x84, 0xE7, 0xE4, 0x04}));
+    EXPECT_EQ(g_lNetEventCount, 0);
+    // With damage off the marks are cleared and nothing is queued.
+    g_bNetDamageOn = false;
+    g_a_a_ucNetDamageChanged[1][0] = 1;
+    NetEvent_QueueCarDamage(1);
+    EXPECT_EQ(g_lNetEventCount, 0);
+    EXPECT_EQ(g_a_a_ucNetDamageChanged[1][0], 0);
+}
+
+TEST_F(NetEventTest, TwentyFirstEventFlushesTheQueueFirst)
+{
+    for (int i = 0; i < 20; ++i)
+        NetEvent_QueueAutopilot(i % 4, 1);
+    EXPECT_TRUE(fn_a_stSentWithId(NETMSG_EVAUTOPILOT).empty());
+    NetEvent_QueueAutopilot(3, 2);
+    const auto v = fn_a_stSentWithId(NETMSG_EVAUTOPILOT);
+    ASSERT_EQ(v.size(), 20u);
+    EXPECT_EQ(v[0].a_ucWire[4] & k_ucNetReliableBit, k_ucNetReliableBit);
+    EXPECT_EQ(fn_a_ucPayload(v[0])[0], 5);
+    EXPECT_EQ(fn_a_ucPayload(v[0])[1], 0x40);
+    EXPECT_EQ(g_lNetEventCount, 1);
+    EXPECT_EQ(g_a_stNetEvents[0].a_ucData[0], 0x83);
+    // The task's first run after an empty flush only arms the counter.
+    NetEvent_ClearQueue();
+    FakeNet::a_stSent.clear();
+    NetEvent_FlushTask(0);
+    EXPECT_EQ(g_lNetEventFlushCounter, 1);
+    EXPECT_TRUE(FakeNet::a_stSent.empty());
+}
+
+TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
+{
+    g_a_stNetProgress[1] = {1, 3, 0x12345, false};
+    g_a_lNetPilotResult[1] = 0x7777;
+    NetEvent_QueueCheckpoint(1);
+    // A finish with no time carries speed 0.
+    g_a_stNetProgress[0] = {3, 0, 0, true};
+    NetEvent_QueueCheckpoint(0);
+    g_a_stNetProgress[0] = {3, 0, 0x10000 * 100, true};
+    g_a_lNetRaceLength[0] = 0x10000 * 1000;
+    g_lNetLapCount = 3;
+    NetEvent_QueueCheckpoint(0);
+    g_a_stNetProgress[2] = {-1, -1, 0, false};   // before the first crossing: nothing
+    NetEvent_QueueCheckpoint(2);
+    NetEvent_QueueRadarResult(1, 2, 0x1111, 0x2222, true);
+    NetEvent_Flush();
+    const auto v = fn_a_stSentWithId(NETMSG_EVCHECKPOINT);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(fn_a_ucPayload(v[0]), fn_a_ucBytes({4, 1, 1, 3, 0, 0x45, 0x23, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fn_a_ucPayload(v[1])[4], 1);
+    EXPECT_EQ(fn_lGetS32Of(fn_a_ucPayload(v[1]), 13), 0);
+    // 3000 units in 100 s: 30 units/s, 108 km/h.
+    EXPECT_NEAR(fn_lGetS32Of(fn_a_ucPayload(v[2]), 13) / 65536.0, 108.0, 0.01);
+    const auto r = fn_a_stSentWithId(NETMSG_EVRADAR);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(fn_a_ucPayload(r[0]), fn_a_ucBytes({6, 1, 0x82, 0, 0, 0x11, 0x11, 0, 0, 0x22, 0x22, 0, 0}));
+    // Outside a network game neither crossings nor radars are queued.
+    g_stNetGameValues.ucGameFlags = 0;
+    NetEvent_QueueCheckpoint(1);
+    NetEvent_QueueRadarResult(1, 0, 1, 2, false);
+    EXPECT_EQ(g_lNetEventCount, 0);
+}
+
+TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
+{
+    g_lNetLocalRacer = 0;
+    g_a_lNetRouteProgress[0] = 500;
+    g_a_lNetRouteProgress[1] = 400;
+    NetEvent_QueueFinish(true);
+    ASSERT_EQ(g_lNetEventCount, 1);
+    EXPECT_EQ(g_a_stNetEvents[0].a_ucData[3], 2);
+    EXPECT_EQ(g_a_stNetParticipants[0].lFinishKey, 500);
+    g_a_stNetProgress[0].bFinished = true;
+    NetEvent_QueueFinish(false);   // racer 1 only: 0 finished, 2 and 3 are remote
+    ASSERT_EQ(g_lNetEventCount, 2);
+    EXPECT_EQ(g_a_stNetEvents[1].a_ucData[0], 1);
+    EXPECT_EQ(g_a_stNetEvents[1].a_ucData[3], 3);
+    EXPECT_EQ(g_a_stNetParticipants[1].lFinishKey, 400);
+    NetEvent_FinishLocalRace();
+    EXPECT_EQ(g_lNetLocalRaceOvers, 1);
+}
+
+TEST_F(NetEventTest, ReceivedDamageCatchesUpAndNeverGoesDown)
+{
+    // Levels 1 everywhere arrive; the next message (after one was lost) carries 3 on part 5, 2 on wheel 17.
+    fn_vDeliver(20, NETMSG_EVDAMAGE, {1, 2, 0x55, 0x55, 0x55, 0x55, 0x05});
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(g_a_a_ucNetDamage[2][i], 1) << i;
+    fn_vDeliver(20, NETMSG_EVDAMAGE, {1, 2, 0x00, 0x0C, 0x00, 0x00, 0x08});
+    EXPECT_EQ(g_a_a_ucNetDamage[2][5], 3);
+    EXPECT_EQ(g_a_a_ucNetDamage[2][17], 2);
+    EXPECT_EQ(g_a_a_ucNetDamage[2][0], 1) << "levels never go down";
+    EXPECT_EQ(g_lNetDetachedParts, 1);
+    // Another machine's car, an index beyond the racers: dropped.
+    fn_vDeliver(20, NETMSG_EVDAMAGE, {1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
+    fn_vDeliver(20, NETMSG_EVDAMAGE, {1, 200, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
+    EXPECT_EQ(g_a_a_ucNetDamage[1][0], 0);
+}
+
+std::vector<uint8_t> fn_a_ucCrossing(int iRacer, int iLaps, int iCheckpoint, int iKind, int32_t lTime)
+{
+    std::vector<uint8_t> v = {4, uint8_t(iRacer), uint8_t(iLaps), uint8_t(iCheckpoint), uint8_t(iKind)};
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(uint32_t(lTime) >> (8 * i)));
+    v.resize(17, 0);
+    return v;
+}
+
+TEST_F(NetEventTest, CrossingsApplyInCheckpointOrder)
+{
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 0, 0, 100));
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 2, 0, 300));
+    EXPECT_STREQ(g_szNetCheckpointLog, "2:0:0:100 ");
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 1, 0, 200));
+    EXPECT_STREQ(g_szNetCheckpointLog, "2:0:0:100 2:0:1:200 2:0:2:300 ");
+    // A checkpoint index beyond a lap's four, another owner's racer, a kind above 3: dropped.
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 9, 0, 400));
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(1, 0, 0, 0, 400));
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 3, 7, 400));
+    EXPECT_STREQ(g_szNetCheckpointLog, "2:0:0:100 2:0:1:200 2:0:2:300 ");
+}
+
+TEST_F(NetEventTest, FinishingCrossingHandsTheCarOverAndRaceOvers)
+{
+    g_a_stNetCarStandin[3].ucGear = 8;
+    auto v = fn_a_ucCrossing(3, 3, 0, 1, 9000);
+    v[9] = 0x21;      // result value
+    v[13] = 0x00, v[14] = 0x00, v[15] = 0x6C;   // 108 km/h
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, v);
+    EXPECT_EQ(g_a_lNetPilotResult[3], 0x21);
+    EXPECT_EQ(g_a_lNetAverageSpeed[3], 108 * 65536);
+    EXPECT_EQ(g_a_stNetParticipants[3].uwKind & 4, 0);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
+    EXPECT_EQ(g_a_stNetCarStandin[3].ucGear, 2);
+    // The other machine's player finished its race: shown with its name.
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 2, 1, 2, 777));
+    EXPECT_EQ(g_a_stNetParticipants[2].lFinishKey, 777);
+    EXPECT_EQ(g_a_stNetParticipants[2].lFinishStatus, 2);
+    EXPECT_EQ(g_iNetOverlayGroup, 10);
+    EXPECT_EQ(std::string(g_szNetOverlayText).rfind("P20 ", 0), 0u) << g_szNetOverlayText;
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 2, 1, 3, 778));
+    EXPECT_EQ(g_a_stNetParticipants[2].lFinishStatus, 3);
+}
+
+TEST_F(NetEventTest, ParserStopsAtUnknownTypesAndRadarBounds)
+{
+    fn_vDeliver(20, NETMSG_EVAUTOPILOT, {5, 0x42, 9, 1, 5, 0x03});
+    EXPECT_EQ(g_a_ucNetAutopilot[2], 1);
+    EXPECT_EQ(g_a_ucNetAutopilot[3], 0) << "after an unknown type nothing is read";
+    fn_vDeliver(20, NETMSG_EVAUTOPILOT, {2, 5, 3});
+    EXPECT_EQ(g_a_ucNetAutopilot[3], 0);
+    fn_vDeliver(20, NETMSG_EVRADAR, {6, 3, 0x81, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});
+    EXPECT_EQ(g_a_lNetRadarCount[3], 1);
+    EXPECT_EQ(g_a_a_a_lNetRadarValues[3][1][0], 5);
+    EXPECT_EQ(g_a_a_a_lNetRadarValues[3][1][1], 6);
+    fn_vDeliver(20, NETMSG_EVRADAR, {6, 3, 0x83, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});   // radar 3 does not exist
+    fn_vDeliver(20, NETMSG_EVRADAR, {6, 30, 0x80, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});  // no racer 30
+    fn_vDeliver(20, NETMSG_EVRADAR, {6, 3, 0x80, 0, 0, 5, 0, 0});                  // cut short
+    EXPECT_EQ(g_a_lNetRadarCount[3], 1);
+}
+
+}  // namespace
