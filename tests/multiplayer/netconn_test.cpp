@@ -11,6 +11,7 @@
 #include "netmenu.h"
 #include "netmem.h"
 #include "netplayer.h"
+#include "netstartsync.h"
 #include "netsession.h"
 #include "nettransport.h"
 #include "stub_netrace.h"
@@ -177,6 +178,33 @@ TEST_F(NetConnTest, SilentPeers)
     EXPECT_EQ(NetConn_CheckSilentPeers(0), k_iNetNotDone);
     EXPECT_FALSE(g_bNetSessionActive);
     EXPECT_EQ(g_uwNetPhase, 14);
+}
+
+TEST_F(NetConnTest, StartExchangeRemovesAJoinerThatNeverAnswers)
+{
+    fn_vAdd(7, "Gil");
+    fn_vMe("Me");
+    g_bNetSessionActive = true;
+    g_uwNetMasterId = 5;
+    g_ucNetGameState = 4;
+    NetConn_RefreshPlayers(255);   // 5, 7
+    NetGame_SetPhase(3);
+    NetConn_RegisterSyncHandlers();
+    // Each turn of the exchange's waits moves the test clock on.
+    g_pfnNetIdle = [] { g_ulClock += 250; };
+    const uint32_t ulT0 = g_ulClock;
+    EXPECT_EQ(NetConn_SyncStart(), k_iNetOk);
+    g_pfnNetIdle = nullptr;
+    // 7 never answered: gone after 45 s; the machine alone starts 4 s after it sent its start time.
+    EXPECT_EQ(NetLib_uwGetNumberOfPlayers(), 1);
+    EXPECT_EQ(g_a_uwNetPlayerIds[1], 255);
+    const int32_t lStart = g_a_lNetTiming[NETTIME_START];
+    EXPECT_GE(lStart - int32_t(ulT0), 45000 + 4000);
+    EXPECT_LE(lStart - int32_t(ulT0), 45000 + 4000 + 500);
+    EXPECT_GE(int32_t(g_ulClock) - lStart, 0);
+    EXPECT_LT(int32_t(g_ulClock) - lStart, 250);
+    EXPECT_EQ(g_uwNetPhase, k_uwNetPhaseAfter);
+    EXPECT_EQ(g_a_ucNetSyncTimeAcks[0], 1);
 }
 
 TEST_F(NetConnTest, RemovedMasterIsReplacedByTheFirstRemainingId)
