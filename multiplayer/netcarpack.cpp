@@ -20,10 +20,12 @@ uint32_t fn_ulISqrt64(uint64_t ul)
     return uint32_t(r);
 }
 
+// A finished racer's record is not sent: every receiver drives that car
+// itself from the finish on and would drop the rest of the message with it.
 bool fn_bIsSimulatedHere(int i)
 {
     const tdstNetRaceSlotStandin& p = g_a_stNetParticipants[i];
-    return !(p.uwKind & 4) && !(p.uwKind & 16) && p.uwLeftRace == 0;
+    return !(p.uwKind & 4) && !(p.uwKind & 16) && p.uwLeftRace == 0 && !g_a_stNetProgress[i].bFinished;
 }
 
 // The race time of the race rules (16.16 s) in ms, rounded half away from zero.

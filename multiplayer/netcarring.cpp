@@ -397,7 +397,8 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
         const bool bLate = s && lLookup - s->lDisplayTime > p.lPlaq2MecaExtrapolTolerance;
         const int32_t lOldest = NetCar_OldestSampleTime(iCar);
         const bool bEarly = lOldest != -1 && lLookup - lOldest < 0;
-        const bool bStarting = g_stNetGameValues.lStartIntroStep <= 2;
+        // Until the countdown is over the delays are still settling.
+        const bool bStarting = g_stNetGameValues.lStartIntroStep <= 3;
         if (!bStarting && (lAverage > p.lMsgPeriodTolerancePlaqToMeca || bLate || bEarly))
             m.lUnfitTime += lFrameTime;
         else

@@ -247,6 +247,12 @@ TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
     EXPECT_EQ(v[0].a_ucWire[0] | v[0].a_ucWire[1] << 8, 1500);
     EXPECT_EQ(v[0].a_ucWire[5 + 1] & 0x1F, 0);
     EXPECT_EQ(g_a_lNetTiming[NETTIME_CARSTATE_LAST], int32_t(FakeNet::ulNow));
+    // A finished racer is driven by every receiver itself: not sent, and an empty message not at all.
+    g_a_stNetProgress[0].bFinished = true;
+    FakeNet::ulNow += 100;
+    NetGame_SendCarStatesTask(0);
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_CARSTATE).size(), 1u);
+    g_a_stNetProgress[0].bFinished = false;
     // Before the start sequence passed its network wait nothing goes out.
     g_stNetGameValues.lStartIntroStep = 2;
     FakeNet::ulNow += 100;

@@ -119,6 +119,66 @@ TEST(NetPeers, ThreeOnUdpLoopback)
     fn_vDumpOnFailure(r);
 }
 
+int64_t fn_llField(const std::string& szLine, const std::string& szKey)
+{
+    const size_t i = szLine.find(szKey + "=");
+    return i == std::string::npos ? -1 : std::stoll(szLine.substr(i + szKey.size() + 1));
+}
+
+// Two machines race: one agreed start, each car followed on the other
+// machine from its states, crossings and a finish reaching the other's
+// ranking; one machine killed, its car leaves and the race goes on.
+TEST(NetPeers, TwoRaceOnUdpLoopback)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir;
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host"},
+               fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick),
+                           {"lobbycomplete", "touch hosted", "waitplayers 2 40000", "race", "startsync 90000",
+                            "timing 14 3000", "carbytes", "drive 4000", "crossings", "cars", "touch a-drove",
+                            "waitfile b-drove 30000", "drive 8000", "cars"}),
+               fn_mLoopback(1, 2)};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1"},
+               fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                           {"lobbycomplete", "waitplayers 2 40000", "race", "startsync 90000", "timing 14 3000",
+                            "drive 4000 7500 8200", "cars", "touch b-drove", "waitfile a-drove 30000", "die"}),
+               fn_mLoopback(2, 2)};
+    auto r = fn_a_stRunPeers(dir, {a, b});
+    fn_vExpectSaid(r[0], {"open 1", "host 1", "players Bob Ann", "race cars=2 mine=1"}, "Ann");
+    fn_vExpectSaid(r[1], {"open 1", "join 1 error=0", "players Bob Ann", "race cars=2 mine=0"}, "Bob");
+    // One start: race time 0 within a frame on both (the clock is the machine's, shared by both).
+    const std::string szSyncA = fn_szLineStarting(r[0], "synced "), szSyncB = fn_szLineStarting(r[1], "synced ");
+    EXPECT_EQ(szSyncA.rfind("synced 1 done=1", 0), 0u) << szSyncA;
+    EXPECT_EQ(szSyncB.rfind("synced 1 done=1", 0), 0u) << szSyncB;
+    EXPECT_LE(std::llabs(fn_llField(szSyncA, "start") - fn_llField(szSyncB, "start")), 33) << szSyncA << " / " << szSyncB;
+    // Each sees the other's car on its owner's path (1/16 unit), at most 600 ms behind.
+    for (int k = 0; k < 2; ++k) {
+        const std::string s = fn_szLineStarting(r[k], "drive ");
+        EXPECT_GT(fn_llField(s, "followed"), 50) << s;
+        EXPECT_LE(fn_llField(s, "maxerror"), 0x1000) << s;
+        EXPECT_LE(fn_llField(s, "maxlag"), 600) << s;
+    }
+    // Bob's crossings and finish reached Ann in order; his car is Ann's to drive now.
+    const std::string szCross = fn_szLineStarting(r[0], "crossings ");
+    EXPECT_EQ(szCross.rfind("crossings 0:0:0:", 0), 0u) << szCross;
+    EXPECT_NE(szCross.find(" 0:0:3:"), std::string::npos) << szCross;
+    EXPECT_NE(szCross.find(" 0:1:0:"), std::string::npos) << szCross;
+    EXPECT_EQ(fn_szLineStarting(r[0], "cars "), "cars 0:kind=1,left=0,mode=3 1:kind=1,left=0,mode=2");
+    EXPECT_EQ(r[1].iSignal, 9);
+    // Bob killed: his car leaves Ann's race, which goes on.
+    fn_vExpectSaid(r[0], {"cars 0:kind=17,left=256,mode=3 1:kind=1,left=0,mode=2", "done"}, "Ann");
+    const auto a_szLines = fn_a_szLines(r[0].szStdout);
+    std::string szLast;
+    for (const auto& l : a_szLines)
+        if (l.rfind("drive ", 0) == 0)
+            szLast = l;
+    EXPECT_GT(fn_llField(szLast, "frames"), 200) << szLast;
+    EXPECT_EQ(fn_szLineStarting(r[0], "carbytes "), "carbytes message=25 period=50");
+    if (std::getenv("DM_NETPEER_SHOW"))
+        std::printf("%s\n%s\n", r[0].szStdout.c_str(), r[1].szStdout.c_str());
+    fn_vDumpOnFailure(r);
+}
+
 TEST(NetPeers, TwoOverACable)
 {
     NullModem stCable;

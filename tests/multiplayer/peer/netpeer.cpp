@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -19,18 +20,27 @@
 #include <vector>
 
 #include "netclock.h"
+#include "netcar.h"
+#include "netcarstandins.h"
 #include "netconn.h"
+#include "netevent.h"
 #include "netgame.h"
 #include "multiplayer_internal.h"
 #include "netmenu.h"
 #include "netplayer.h"
 #include "netsession.h"
+#include "netstartsync.h"
 #include "stub_netrace.h"
 
 namespace {
 std::string g_szDir;
 uint32_t g_ulRandom = 1;
 constexpr uint8_t k_ucLobbyState = 3;
+constexpr uint8_t k_ucRaceState = 4;
+constexpr int32_t k_lUnitsPerSecond = 20;
+constexpr uint32_t k_ulFrameMs = 16;
+constexpr uint32_t k_ulCountdownMs = 2000;
+int g_iMyCar = -1;
 
 void fn_vSay(const std::string& s)
 {
@@ -81,6 +91,97 @@ std::string fn_szRest(std::istringstream& in)
     std::getline(in, s);
     const size_t i = s.find_first_not_of(' ');
     return i == std::string::npos ? "" : s.substr(i);
+}
+
+// Where this machine's car is at a race time: along x at a steady speed,
+// each car on its own line.
+int32_t fn_lPathX(int32_t lRaceMs) { return int32_t(int64_t(lRaceMs) * k_lUnitsPerSecond * 65536 / 1000); }
+
+void fn_vPlaceMyCar(int32_t lRaceMs)
+{
+    tdstNetCarState& s = g_a_stNetCarStandin[g_iMyCar];
+    s.lX = fn_lPathX(lRaceMs);
+    s.lY = (g_iMyCar + 1) * 5 * 65536;
+    s.lSpeed = k_lUnitsPerSecond * 65536;
+    s.ucGear = 3;
+}
+
+// Each machine's human car is the racer at its player index.
+void fn_vEnterRace()
+{
+    const uint16_t uwMe = NetLib_ucGetMyPlayerId();
+    const int n = NetGame_CountPlayers();
+    g_lNetParticipantCount = n;
+    for (int i = 0; i < n; ++i) {
+        const uint16_t uwId = g_a_uwNetPlayerIds[i];
+        g_a_stNetParticipants[i].uwNetOwner = uwId;
+        g_a_stNetParticipants[i].uwKind = uwId == uwMe ? 1 : 5;
+        g_a_stNetCarStandin[i].lMaxSteering = 0x8000;
+        if (uwId == uwMe)
+            g_iMyCar = i;
+    }
+    g_lNetLocalRacer = g_iMyCar;
+    g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2);
+    g_stNetGameValues.lStartIntroStep = 0;
+    g_bNetSlotsAssigned = true;
+    g_ucNetGameState = k_ucRaceState;
+    NetGame_SetPhase(3);
+    NetGame_ResetForRaceStart();
+}
+
+// Race frames until ulMs passed: this machine's car moves, states and
+// events go out and come in, the other cars are driven from their samples.
+// Crossings at the given race times (checkpoints 0-3, then the finish).
+void fn_vDrive(uint32_t ulMs, int32_t lCrossAt, int32_t lFinishAt)
+{
+    const uint32_t ulStart = NetLib_ulSystemTickCount();
+    int32_t lMaxError = 0, lMaxLag = 0, lFrames = 0, lFollowed = 0, lMissed = 0;
+    int iCrossed = 0;
+    bool bFinished = false;
+    while (NetLib_ulSystemTickCount() - ulStart < ulMs) {
+        const int32_t lNow = NetGame_GetTime();
+        g_stNetGameValues.lRaceTime = int32_t(int64_t(lNow) * 65536 / 1000);
+        // The countdown (intro step 3) runs for the first seconds of the race.
+        g_stNetGameValues.lStartIntroStep = NetLib_ulSystemTickCount() - ulStart < k_ulCountdownMs ? 3 : 4;
+        if (!bFinished)
+            fn_vPlaceMyCar(lNow);
+        if (lCrossAt >= 0 && iCrossed < 4 && lNow >= lCrossAt + 100 * iCrossed) {
+            g_a_stNetProgress[g_iMyCar] = {0, iCrossed, lNow, false};
+            NetEvent_QueueCheckpoint(g_iMyCar);
+            ++iCrossed;
+        }
+        if (lFinishAt >= 0 && !bFinished && iCrossed == 4 && lNow >= lFinishAt) {
+            g_a_stNetProgress[g_iMyCar] = {1, 0, lNow, true};
+            g_a_lNetRaceLength[g_iMyCar] = fn_lPathX(lNow);
+            g_lNetLapCount = 1;
+            NetEvent_QueueCheckpoint(g_iMyCar);
+            bFinished = true;
+        }
+        NetGame_Pump(k_ucRaceState);
+        NetGame_RaceFramePump();
+        int32_t a_lShownBefore[k_iNetCars];
+        std::copy(g_a_lNetCarShownCount, g_a_lNetCarShownCount + k_iNetCars, a_lShownBefore);
+        NetCar_UpdateRemoteCars();
+        for (int i = 0; i < g_lNetParticipantCount; ++i) {
+            if (i == g_iMyCar || !(g_a_stNetParticipants[i].uwKind & 4) || g_a_stNetParticipants[i].uwLeftRace)
+                continue;
+            if (g_a_lNetCarShownCount[i] == a_lShownBefore[i]) {
+                // Not driven from its samples this frame: only once the owner's car has stopped sending.
+                ++lMissed;
+                continue;
+            }
+            const tdstNetCarSample& s = g_a_stNetCarShown[i];
+            const int32_t lError = std::abs(s.lX - fn_lPathX(s.lDisplayTime));
+            lMaxError = std::max(lMaxError, lError);
+            lMaxLag = std::max(lMaxLag, lNow - s.lDisplayTime);
+            ++lFollowed;
+        }
+        ++lFrames;
+        poll(nullptr, 0, int(k_ulFrameMs));
+    }
+    fn_vSay("drive frames=" + std::to_string(lFrames) + " followed=" + std::to_string(lFollowed) +
+            " missed=" + std::to_string(lMissed) + " maxerror=" + std::to_string(lMaxError) +
+            " maxlag=" + std::to_string(lMaxLag));
 }
 
 void fn_vRun(const std::string& szCommand, int iId)
@@ -200,6 +301,39 @@ void fn_vRun(const std::string& szCommand, int iId)
         fn_vSay(std::string("active ") + (g_bNetSessionActive ? "1" : "0") + " phase=" + std::to_string(g_uwNetPhase));
     } else if (c == "active") {
         fn_vSay(std::string("active ") + (g_bNetSessionActive ? "1" : "0") + " phase=" + std::to_string(g_uwNetPhase));
+    } else if (c == "race") {
+        fn_vEnterRace();
+        fn_vSay("race cars=" + std::to_string(g_lNetParticipantCount) + " mine=" + std::to_string(g_iMyCar));
+    } else if (c == "startsync") {
+        uint32_t ms;
+        in >> ms;
+        const uint32_t ulStart = NetLib_ulSystemTickCount();
+        while (!NetGame_IsStartSyncDone() && NetLib_ulSystemTickCount() - ulStart < ms) {
+            NetGame_Pump(k_ucRaceState);
+            fn_vRest();
+        }
+        fn_vSay("synced " + std::to_string(g_ucNetStartSync & 1) + " done=" + std::to_string(NetGame_IsStartSyncDone()) +
+                " start=" + std::to_string(uint32_t(g_a_lNetTiming[NETTIME_START])));
+    } else if (c == "drive") {
+        uint32_t ms;
+        int32_t lCross = -1, lFinish = -1;
+        in >> ms >> lCross >> lFinish;
+        fn_vDrive(ms, lCross, lFinish);
+    } else if (c == "crossings") {
+        fn_vSay(std::string("crossings ") + g_szNetCheckpointLog);
+    } else if (c == "cars") {
+        std::string sz = "cars";
+        for (int i = 0; i < g_lNetParticipantCount; ++i)
+            sz += " " + std::to_string(i) + ":kind=" + std::to_string(g_a_stNetParticipants[i].uwKind) +
+                  ",left=" + std::to_string(g_a_stNetParticipants[i].uwLeftRace) +
+                  ",mode=" + std::to_string(NetCar_DriveMode(i));
+        fn_vSay(sz);
+    } else if (c == "carbytes") {
+        // Bytes of car states per second this machine sends at its period.
+        NetCar_SendStates(&g_stNetSendMessage);
+        const int32_t lPeriod = g_a_lNetTiming[NETTIME_CARSTATE_PERIOD];
+        fn_vSay("carbytes message=" + std::to_string(g_stNetSendMessage.uwLength + k_uwNetHeaderSize) + " period=" +
+                std::to_string(lPeriod));
     } else if (c == "die") {
         std::fflush(stdout);
         raise(SIGKILL);
