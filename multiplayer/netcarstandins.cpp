@@ -41,10 +41,18 @@ void fn_vReplayCarControl(int iCar, const tdstNetCarSample* p_stSample)
     ++g_a_lNetCarShownCount[iCar];
 }
 
+// The simplified simulation steers the car onto its target; the stand-in
+// puts it there at once.
 void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample)
 {
-    if (iCar >= 0 && iCar < k_iNetCars)
-        g_a_stNetCarSimuTarget[iCar] = *p_stSample;
+    if (iCar < 0 || iCar >= k_iNetCars)
+        return;
+    g_a_stNetCarSimuTarget[iCar] = *p_stSample;
+    tdstNetCarState& s = g_a_stNetCarStandin[iCar];
+    s.lX = p_stSample->lX;
+    s.lY = p_stSample->lY;
+    s.lZ = p_stSample->lZ;
+    s.lHeading = p_stSample->lHeading;
 }
 
 void fn_vInitCarSimuFromCar(int) {}
@@ -55,8 +63,12 @@ bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode)
     return lRoute >= 0 && lSegment >= 0 && lSegment < 256 && lNode >= 0 && lNode < 2048;
 }
 
+// The race rules take the crossing into the racer's progress; the last
+// lap's first checkpoint is the finish.
 void fn_vApplyRemoteCheckpoint(int iRacer, int iLaps, int iCheckpoint, int32_t lTime)
 {
+    if (iRacer >= 0 && iRacer < k_iNetCars)
+        g_a_stNetProgress[iRacer] = {iLaps, iCheckpoint, lTime, iLaps >= g_lNetLapCount && iCheckpoint == 0};
     char sz[64];
     std::snprintf(sz, sizeof sz, "%d:%d:%d:%d ", iRacer, iLaps, iCheckpoint, int(lTime));
     std::strncat(g_szNetCheckpointLog, sz, sizeof g_szNetCheckpointLog - std::strlen(g_szNetCheckpointLog) - 1);

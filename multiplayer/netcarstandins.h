@@ -14,7 +14,7 @@ void fn_vNetReadCarState(int iCar, tdstNetCarState* p_stState);
 extern tdstNetCarSample g_a_stNetCarShown[k_iNetCars];
 extern int32_t g_a_lNetCarShownCount[k_iNetCars];
 void fn_vReplayCarControl(int iCar, const tdstNetCarSample* p_stSample);
-// The simplified simulation's target position.
+// The simplified simulation's target position (the stand-in puts the car there).
 extern tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample);
 void fn_vInitCarSimuFromCar(int iCar);

@@ -135,7 +135,7 @@ TEST(NetPeers, TwoRaceOnUdpLoopback)
     tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host"},
                fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick),
                            {"lobbycomplete", "touch hosted", "waitplayers 2 40000", "race", "startsync 90000",
-                            "timing 14 3000", "carbytes", "drive 4000", "crossings", "cars", "touch a-drove",
+                            "timing 14 3000", "carbytes", "drive 5000", "crossings", "cars", "touch a-drove",
                             "waitfile b-drove 30000", "drive 8000", "cars"}),
                fn_mLoopback(1, 2)};
     tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1"},
@@ -151,10 +151,12 @@ TEST(NetPeers, TwoRaceOnUdpLoopback)
     EXPECT_EQ(szSyncA.rfind("synced 1 done=1", 0), 0u) << szSyncA;
     EXPECT_EQ(szSyncB.rfind("synced 1 done=1", 0), 0u) << szSyncB;
     EXPECT_LE(std::llabs(fn_llField(szSyncA, "start") - fn_llField(szSyncB, "start")), 33) << szSyncA << " / " << szSyncB;
-    // Each sees the other's car on its owner's path (1/16 unit), at most 600 ms behind.
+    // Each sees the other's car on its owner's path (within 1/16 unit of where the owner was at the
+    // shown time) and never more than 12 units (0.6 s at 20 units/s) behind it, in every frame.
     for (int k = 0; k < 2; ++k) {
         const std::string s = fn_szLineStarting(r[k], "drive ");
-        EXPECT_GT(fn_llField(s, "followed"), 50) << s;
+        EXPECT_GT(fn_llField(s, "followed"), 150) << s;
+        EXPECT_LE(fn_llField(s, "missed"), 10) << s;
         EXPECT_LE(fn_llField(s, "maxerror"), 0x1000) << s;
         EXPECT_LE(fn_llField(s, "maxlag"), 600) << s;
     }

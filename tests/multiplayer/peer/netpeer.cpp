@@ -121,6 +121,7 @@ void fn_vEnterRace()
             g_iMyCar = i;
     }
     g_lNetLocalRacer = g_iMyCar;
+    g_lNetLapCount = 1;
     g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2);
     g_stNetGameValues.lStartIntroStep = 0;
     g_bNetSlotsAssigned = true;
@@ -153,7 +154,6 @@ void fn_vDrive(uint32_t ulMs, int32_t lCrossAt, int32_t lFinishAt)
         if (lFinishAt >= 0 && !bFinished && iCrossed == 4 && lNow >= lFinishAt) {
             g_a_stNetProgress[g_iMyCar] = {1, 0, lNow, true};
             g_a_lNetRaceLength[g_iMyCar] = fn_lPathX(lNow);
-            g_lNetLapCount = 1;
             NetEvent_QueueCheckpoint(g_iMyCar);
             bFinished = true;
         }
@@ -165,12 +165,13 @@ void fn_vDrive(uint32_t ulMs, int32_t lCrossAt, int32_t lFinishAt)
         for (int i = 0; i < g_lNetParticipantCount; ++i) {
             if (i == g_iMyCar || !(g_a_stNetParticipants[i].uwKind & 4) || g_a_stNetParticipants[i].uwLeftRace)
                 continue;
-            if (g_a_lNetCarShownCount[i] == a_lShownBefore[i]) {
-                // Not driven from its samples this frame: only once the owner's car has stopped sending.
+            // Driven from its samples, or placed by the simplified simulation on its newest one.
+            const bool bSamples = g_a_lNetCarShownCount[i] != a_lShownBefore[i];
+            if (!bSamples && (NetCar_DriveMode(i) != k_ucDriveSimplified || !NetCar_GetLatestSample(i))) {
                 ++lMissed;
                 continue;
             }
-            const tdstNetCarSample& s = g_a_stNetCarShown[i];
+            const tdstNetCarSample& s = bSamples ? g_a_stNetCarShown[i] : g_a_stNetCarSimuTarget[i];
             const int32_t lError = std::abs(s.lX - fn_lPathX(s.lDisplayTime));
             lMaxError = std::max(lMaxError, lError);
             lMaxLag = std::max(lMaxLag, lNow - s.lDisplayTime);

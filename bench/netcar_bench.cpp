@@ -1,0 +1,69 @@
+// bench/netcar_bench.cpp — what the remote cars cost per race frame: seven
+// remote cars, each with a full ring of samples arriving every 50 ms,
+// updated (latency, drive-mode choice, interpolation) once per 16 ms frame;
+// and the unpacking of a car-state message of seven records. Prints
+// figures; asserts nothing.
+#include <chrono>
+#include <cstdio>
+
+#include "netcar.h"
+#include "netcarstandins.h"
+#include "netgame.h"
+
+namespace {
+uint32_t g_ulClock = 100000;
+uint32_t fn_ulClock() { return g_ulClock; }
+constexpr int k_iRemote = 7;
+constexpr int k_iFrames = 200000;
+}  // namespace
+
+int main()
+{
+    NetGame_ClearSession();
+    g_pfnNetTimeMs = fn_ulClock;
+    g_lNetParticipantCount = 8;
+    for (int i = 1; i <= k_iRemote; ++i) {
+        g_a_stNetParticipants[i].uwKind = 5;
+        g_a_stNetParticipants[i].uwNetOwner = uint16_t(i);
+        g_a_stNetCarStandin[i].lMaxSteering = 0x8000;
+    }
+    NetCar_ResetAll();
+    g_stNetGameValues.lStartIntroStep = 4;
+    // A message of seven long records, each car moving along x.
+    tdstNetGameMessage m;
+    uint8_t* p = m.a_ucPayload;
+    for (int i = 1; i <= k_iRemote; ++i) {
+        tdstNetCarState s{};
+        s.lX = i * 0x10000;
+        s.lMaxSteering = 0x8000;
+        int iSize = 0;
+        NetCar_PackRecord(i, &s, p, &iSize, false);
+        p += iSize;
+    }
+    NetMsg_Build(&m, NETMSG_CARSTATE, nullptr, 0, 0);
+    m.uwLength = uint16_t(p - m.a_ucPayload);
+    double dUnpack = 0, dUpdate = 0;
+    int iMessages = 0;
+    for (int f = 0; f < k_iFrames; ++f) {
+        const int32_t lNow = f * 16;
+        g_stNetGameValues.lRaceTime = int32_t(int64_t(lNow) * 65536 / 1000);
+        if (f % 3 == 0) {
+            m.lTimeStamp = lNow - 40;
+            m.lReceiveTime = lNow;
+            for (int i = 0; i < k_iRemote; ++i)
+                m.a_ucPayload[i * 20 + 5] = uint8_t(f);   // the cars move on
+            const auto t0 = std::chrono::steady_clock::now();
+            NetCar_OnStates(&m, 0);
+            dUnpack += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            ++iMessages;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        NetCar_UpdateRemoteCars();
+        dUpdate += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    }
+    std::printf("NetCar_UpdateRemoteCars, %d remote cars: %.3f us per frame\n", k_iRemote, dUpdate / k_iFrames);
+    std::printf("NetCar_OnStates, %d records: %.3f us per message\n", k_iRemote, dUnpack / iMessages);
+    std::printf("car-state bytes per machine at 50 ms (UDP), one car: %d per second of game payload\n",
+                (5 + 20) * 1000 / 50);
+    return 0;
+}
