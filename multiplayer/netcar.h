@@ -171,6 +171,11 @@ int NetCar_SetRemoteControlMode(int iKind);
 void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime);
 bool NetCar_CanSwitchToSamples(int iCar, int32_t lRaceTimeMs);
 void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs);
+void NetCar_DriveFromRing(int iParticipant);
+bool NetCar_IsOnSameRoute(int iCar, const tdstNetCarSample* p_stSample);
+// Diagnostic: pushes samples 10 to 230 ms into a ring and looks up a fixed
+// series of times; returns how many fell between two samples.
+int NetCar_RingSelfCheck();
 void NetCar_UpdateRemoteCars();
 int32_t NetCar_GetRemoteAiValue(int iCar);
 void NetCar_SetRemoteAiValue(int iCar, int32_t lValue);

@@ -374,6 +374,11 @@ bool NetCar_CanSwitchToSamples(int iCar, int32_t lRaceTimeMs)
     return false;
 }
 
+bool NetCar_IsOnSameRoute(int iCar, const tdstNetCarSample* p_stSample)
+{
+    return p_stSample && fn_bNetSameRouteDistance(iCar, p_stSample);
+}
+
 void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
 {
     tdstNetCarMode& m = g_a_stNetCarMode[iCar];
@@ -383,35 +388,46 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
         return;
     const tdstNetCarControl& c = g_a_stNetCarControl[iCar];
     const int32_t lMode = fn_lModeBits(iCar);
-    const int32_t lAverage = NetCar_AverageInterval(iCar);
-    const tdstNetCarSample* s = NetCar_GetLatestSample(iCar);
-    m.ucFlags &= uint8_t(~k_ucModeCoherent);
-    const int32_t lAgeMs = int32_t((int64_t(c.lSampleAge) * 1000) >> 16);
-    if (lMode == k_ucDriveSimplified) {
-        if (lAverage >= 0 && lAverage < p.lMsgPeriodToleranceMecaToPlaq && lAgeMs < p.lMsgPeriodToleranceMecaToPlaq)
-            m.lFitTime += lFrameTime;
-        else
-            m.lFitTime = 0;
-    } else if (lMode == k_ucDriveSamples) {
-        const int32_t lLookup = lRaceTimeMs - c.lDisplayDelay + c.lCoherenceDelay;
-        const bool bLate = s && lLookup - s->lDisplayTime > p.lPlaq2MecaExtrapolTolerance;
-        const int32_t lOldest = NetCar_OldestSampleTime(iCar);
-        const bool bEarly = lOldest != -1 && lLookup - lOldest < 0;
-        // Until the countdown is over the delays are still settling.
-        const bool bStarting = g_stNetGameValues.lStartIntroStep <= 3;
-        if (!bStarting && (lAverage > p.lMsgPeriodTolerancePlaqToMeca || bLate || bEarly))
-            m.lUnfitTime += lFrameTime;
-        else
-            m.lUnfitTime = 0;
-    }
+    const tdstNetCarSample *p_stPrev, *s;
+    NetCar_GetLatestSamples(&g_a_stNetCarRing[iCar], &p_stPrev, &s);
     m.ucFlags = uint8_t(m.ucFlags & ~(k_ucModeWantSamples | k_ucModeWantSimplified));
-    if (m.lFitTime > p.lMecaToPlaqStabCounter && NetCar_CanSwitchToSamples(iCar, lRaceTimeMs))
-        m.ucFlags |= k_ucModeWantSamples;
-    if (m.lUnfitTime > 0)
-        m.ucFlags |= k_ucModeWantSimplified;
+    if (lMode == k_ucDriveSimplified && NetCar_IsOnSameRoute(iCar, s)) {
+        // The newest sample agrees with the car: back to the samples at once.
+        m.ucFlags |= k_ucModeCoherent | k_ucModeWantSamples;
+    } else {
+        m.ucFlags &= uint8_t(~k_ucModeCoherent);
+        const int32_t lAverage = NetCar_AverageInterval(iCar);
+        const int32_t lAgeMs = int32_t((int64_t(c.lSampleAge) * 1000) >> 16);
+        if (lMode == k_ucDriveSimplified) {
+            if (lAverage >= 0 && lAverage < p.lMsgPeriodToleranceMecaToPlaq &&
+                lAgeMs < p.lMsgPeriodToleranceMecaToPlaq)
+                m.lFitTime += lFrameTime;
+            else
+                m.lFitTime = 0;
+        } else if (lMode == k_ucDriveSamples) {
+            const int32_t lLookup = lRaceTimeMs - c.lDisplayDelay + c.lCoherenceDelay;
+            const bool bLate = s && lLookup - s->lDisplayTime > p.lPlaq2MecaExtrapolTolerance;
+            const int32_t lOldest = NetCar_OldestSampleTime(iCar);
+            const bool bEarly = lOldest != -1 && lLookup - lOldest < 0;
+            // Until the countdown is over the delays are still settling.
+            const bool bStarting = g_stNetGameValues.lStartIntroStep <= 3;
+            if (!bStarting && (lAverage > p.lMsgPeriodTolerancePlaqToMeca || bLate || bEarly))
+                m.lUnfitTime += lFrameTime;
+            else
+                m.lUnfitTime = 0;
+        }
+        if (m.lFitTime > p.lMecaToPlaqStabCounter && NetCar_CanSwitchToSamples(iCar, lRaceTimeMs))
+            m.ucFlags |= k_ucModeWantSamples;
+        if (m.lUnfitTime > 0)
+            m.ucFlags |= k_ucModeWantSimplified;
+    }
     if (m.ucFlags & k_ucModeWantSamples) {
         NetCar_SetDriveSamples(iCar);
     } else if (m.ucFlags & k_ucModeWantSimplified) {
+        if (NetCar_IsOnSameRoute(iCar, s) || NetCar_IsOnSameRoute(iCar, p_stPrev)) {
+            m.ucFlags |= k_ucModeCoherent;   // late, but where the car is: it stays
+            return;
+        }
         NetCar_SwitchToSimplified(iCar);
     } else {
         return;
@@ -420,14 +436,34 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
     m.ucFlags = uint8_t(m.ucFlags & ~(k_ucModeWantSamples | k_ucModeWantSimplified));
 }
 
+int NetCar_RingSelfCheck()
+{
+    tdstNetCarRing r;
+    NetCar_RingReset(&r);
+    for (int32_t t = 10; t <= 230; t += 10) {
+        tdstNetCarSample s{};
+        s.lDisplayTime = s.lSenderTime = t;
+        NetCar_RingPush(&r, &s);
+    }
+    static const int32_t k_a_lTimes[] = {0, 15, 30, 45, 100, 155, 225, 230, 240, 500};
+    int iBetween = 0;
+    for (int32_t t : k_a_lTimes) {
+        int32_t lDiff;
+        const tdstNetCarSample *a, *b;
+        iBetween += NetCar_RingFind(&r, t, &lDiff, &a, &b);
+    }
+    return iBetween;
+}
+
 void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs)
 {
     const tdstNetCarRing& r = g_a_stNetCarRing[iParticipant];
     const tdstNetCarControl& c = g_a_stNetCarControl[iParticipant];
     if (NetCar_RingCount(&r) < 1)
         return;
+    tdstNetCarSample* p_stCurrent = fn_p_stGetCarSample(iParticipant);
     if (g_a_stNetCarMode[iParticipant].ucFlags & k_ucModeCoherent) {
-        fn_vReplayCarControl(iParticipant, NetCar_GetLatestSample(iParticipant));
+        *p_stCurrent = *NetCar_GetLatestSample(iParticipant);
         return;
     }
     const int32_t lLookup = lRaceTimeMs - c.lDisplayDelay + c.lCoherenceDelay;
@@ -436,9 +472,28 @@ void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs)
     NetCar_RingFind(&r, lLookup, &lDiff, &pOlder, &pNewer);
     if (!pOlder || !pNewer || std::abs(lDiff) > k_lNetExtrapolateLimit)
         return;
-    tdstNetCarSample st;
-    if (fn_bInterpolateCarSamples(pOlder, pNewer, lLookup, &st) && NetCar_RingCount(&r) >= 2)
-        fn_vReplayCarControl(iParticipant, &st);
+    fn_bInterpolateCarSamples(pOlder, pNewer, lLookup, p_stCurrent);
+}
+
+void NetCar_DriveFromRing(int iParticipant)
+{
+    if (!fn_bCarIndexOk(iParticipant) || NetCar_RingCount(&g_a_stNetCarRing[iParticipant]) < 2)
+        return;
+    const tdstNetCarSample* p_stCurrent = fn_p_stGetCarSample(iParticipant);
+    if (p_stCurrent->lDisplayTime == g_a_lNetAppliedTime[iParticipant])
+        return;   // nothing new this frame: the car stays where it is
+    g_a_lNetAppliedTime[iParticipant] = p_stCurrent->lDisplayTime;
+    fn_vReplayCarControl(iParticipant, p_stCurrent);
+    const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant);
+    fn_vNetSetRouteCursors(iParticipant, s->stRouteCursor, s->stMainCursor);
+    // The race order follows the car's motion along the route.
+    const int64_t llDot = int64_t(s->a_lDisplacement[0]) * s->a_lHeadingVector[0] +
+                          int64_t(s->a_lDisplacement[1]) * s->a_lHeadingVector[1];
+    if (llDot > 0)
+        fn_vRaceOrderMoveUp(iParticipant);
+    else if (llDot < 0)
+        fn_vRaceOrderMoveDown(iParticipant);
+    g_a_stNetCarControl[iParticipant].lAiValue = g_a_stNetCarControl[iParticipant].lAiBase = 0;
 }
 
 void NetCar_UpdateRemoteCars()
@@ -459,7 +514,8 @@ void NetCar_UpdateRemoteCars()
             } else {
                 c.ucDriveMode = k_ucDriveSamples;
                 NetCar_DriveFromSamples(i, lNow);
-                c.lAiValue = c.lAiBase = 0;
+                // The car's physics step in sample driving.
+                NetCar_DriveFromRing(i);
             }
         }
         if (c.lSampleAge > 0)

@@ -3,6 +3,8 @@
 // events use them.
 #include "netcarstandins.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -85,8 +87,31 @@ void fn_vSetCarAutopilot(int iRacer)
 
 void fn_vLocalRaceOver() { ++g_lNetLocalRaceOvers; }
 
+tdstNetCarSample g_a_stNetCurrentSample[k_iNetCars];
+int32_t g_a_lNetAppliedTime[k_iNetCars];
+tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
+int32_t g_a_lNetRaceOrderMoves[k_iNetCars];
+
+tdstNetCarSample* fn_p_stGetCarSample(int iCar) { return &g_a_stNetCurrentSample[iCar]; }
+
+void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCursor)
+{
+    g_a_stNetCarCursor[iCar] = stRoute;
+}
+
+void fn_vRaceOrderMoveUp(int iCar) { ++g_a_lNetRaceOrderMoves[iCar]; }
+void fn_vRaceOrderMoveDown(int iCar) { --g_a_lNetRaceOrderMoves[iCar]; }
+bool g_bNetSameRouteStandin = false;
+bool fn_bNetSameRouteDistance(int, const tdstNetCarSample*) { return g_bNetSameRouteStandin; }
+
 void fn_vClearNetCarStandins()
 {
+    for (int i = 0; i < k_iNetCars; ++i) {
+        g_a_stNetCurrentSample[i] = tdstNetCarSample{};
+        g_a_lNetAppliedTime[i] = INT32_MIN;
+        g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
+        g_a_lNetRaceOrderMoves[i] = 0;
+    }
     for (int i = 0; i < k_iNetCars; ++i) {
         g_a_stNetCarStandin[i] = tdstNetCarState{};
         g_a_stNetCarShown[i] = tdstNetCarSample{};
@@ -111,6 +136,7 @@ void fn_vClearNetCarStandins()
     g_szNetCheckpointLog[0] = 0;
     g_lNetLocalRaceOvers = 0;
     g_lNetDetachedParts = 0;
+    g_bNetSameRouteStandin = false;
 }
 
 int32_t g_lNetDetachedParts = 0;

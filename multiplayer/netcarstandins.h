@@ -59,6 +59,19 @@ extern int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
 extern int32_t g_lNetLocalRaceOvers;
 void fn_vLocalRaceOver();
 
+// The race rules' current sample record of a car (what replay control applies).
+tdstNetCarSample* fn_p_stGetCarSample(int iCar);
+extern int32_t g_a_lNetAppliedTime[k_iNetCars];
+void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCursor stMain);
+extern tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
+void fn_vRaceOrderMoveUp(int iCar);
+void fn_vRaceOrderMoveDown(int iCar);
+extern int32_t g_a_lNetRaceOrderMoves[k_iNetCars];
+// Track logic: seen from the local car, the car and the sample lie at the
+// same route distance in the local car's sector or a neighbour.
+bool fn_bNetSameRouteDistance(int iCar, const tdstNetCarSample* p_stSample);
+extern bool g_bNetSameRouteStandin;   // its answer
+
 void fn_vClearNetCarStandins();
 // Damage steps of a body part (the level rises one step; a piece comes off
 // at the top level) and of a wheel.

@@ -340,6 +340,7 @@ TEST_F(NetCarTest, InterpolationExtrapolationAndTheLimit)
     for (const auto& c : k_a_stCases) {
         g_a_lNetCarShownCount[3] = 0;
         NetCar_DriveFromSamples(3, c.lTime);
+        NetCar_DriveFromRing(3);
         EXPECT_EQ(g_a_lNetCarShownCount[3], c.bDriven ? 1 : 0) << c.lTime;
         if (c.bDriven)
             EXPECT_EQ(g_a_stNetCarShown[3].lX, c.lX) << c.lTime;
@@ -443,6 +444,41 @@ TEST_F(NetCarTest, DriveModeChoiceWithInjectedTolerances)
         NetCar_NoteInterval(3, 20000 + 500 * i);
     NetCar_ChooseDriveMode(3, 40000, 0x1000);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
+}
+
+TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
+{
+    g_a_stNetCarMode[3].ucFlags = k_ucModeAuto;
+    NetCar_SetDriveSimplified(3);
+    tdstNetCarSample s1 = fn_stSample(1000, 0), s2 = fn_stSample(1050, 0x10000);
+    s2.a_lDisplacement[0] = 0x10000;
+    s2.a_lHeadingVector[0] = 0x10000;
+    s2.stRouteCursor = {4, 9};
+    NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
+    NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
+    // Where the car is, the newest sample takes it back to sample driving at once, from that sample alone.
+    g_bNetSameRouteStandin = true;
+    NetCar_ChooseDriveMode(3, 1100, 0x1000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
+    EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeCoherent, 0);
+    NetCar_SetRemoteAiValue(3, 9);
+    NetCar_DriveFromSamples(3, 5000);
+    NetCar_DriveFromRing(3);
+    EXPECT_EQ(g_a_stNetCarShown[3].lX, 0x10000);
+    EXPECT_EQ(g_a_stNetCarCursor[3].lSegment, 4);
+    EXPECT_EQ(g_a_stNetCarCursor[3].lNode, 9);
+    EXPECT_EQ(g_a_lNetRaceOrderMoves[3], 1) << "moving along its heading: up the order";
+    EXPECT_EQ(NetCar_GetRemoteAiValue(3), 0);
+    // Late samples that still agree with the car keep it on them.
+    g_a_stNetCarMode[3].ucFlags = uint8_t(k_ucModeAuto | (k_ucDriveSamples << 1));
+    g_stNetGameValues.lStartIntroStep = 4;
+    NetCar_ChooseDriveMode(3, 9000, 0x1000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
+    g_bNetSameRouteStandin = false;
+    NetCar_ChooseDriveMode(3, 9000, 0x1000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
+    // The ring keeps 40 to 230 ms: five of the diagnostic's ten times lie between two samples.
+    EXPECT_EQ(NetCar_RingSelfCheck(), 5);
 }
 
 TEST_F(NetCarTest, CanSwitchToSamplesOnCraftedPaths)
