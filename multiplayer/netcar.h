@@ -180,3 +180,11 @@ void NetCar_UpdateRemoteCars();
 int32_t NetCar_GetRemoteAiValue(int iCar);
 void NetCar_SetRemoteAiValue(int iCar, int32_t lValue);
 uint8_t NetCar_DriveMode(int iCar);
+
+// Helpers of the remote cars that nothing in the game calls.
+int32_t NetCar_GroundDistance(const int32_t a_lA[3], const int32_t a_lB[3]);
+int32_t NetCar_WindowedMinLag(int iCar, int iWindow);
+int32_t NetCar_SteerTowards(int32_t lHeading, int32_t lDirection, int32_t lMaxSteering, bool bReverse);
+void NetCar_ScaleByInverse(int32_t a_lVector[3], int32_t lValue);
+int32_t NetCar_TimingDifference(uint32_t ulLater, uint32_t ulEarlier);
+int NetCar_ClassifyRightAngle(int32_t lAngle);

@@ -558,3 +558,48 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
 }
 
 }  // namespace
+
+namespace {
+TEST(NetCarHelpers, GeometryAndTimingTable)
+{
+    const int32_t a[3] = {0, 0, 0x500000}, b[3] = {0x30000, 0x40000, 0};
+    EXPECT_EQ(NetCar_GroundDistance(a, b), 0x50000) << "height is not counted";
+    struct {
+        int32_t lHeading, lDirection, lMax;
+        bool bReverse;
+        int32_t lSteer;
+    } k_a_stSteer[] = {
+        {0, 1000, 5000, false, 1000},
+        {0, 9000, 5000, false, 5000},      // limited
+        {0, -9000, 5000, true, 5000},      // mirrored in reverse
+        {200000, -200000, 50000, false, 11774},   // the short way round over pi
+    };
+    for (const auto& c : k_a_stSteer)
+        EXPECT_EQ(NetCar_SteerTowards(c.lHeading, c.lDirection, c.lMax, c.bReverse), c.lSteer) << c.lDirection;
+    int32_t v[3] = {0x20000, -0x40000, 0};
+    NetCar_ScaleByInverse(v, 0x20000);
+    EXPECT_EQ(v[0], 0x10000);
+    EXPECT_EQ(v[1], -0x20000);
+    NetCar_ScaleByInverse(v, 0);
+    EXPECT_TRUE(v[0] == 0x10000 && v[1] == 0 && v[2] == 0);
+    EXPECT_EQ(NetCar_TimingDifference(5, 0xFFFFFFFBu), 10) << "across the clock's wrap";
+    struct {
+        int32_t lAngle;
+        int iClass;
+    } k_a_stAngles[] = {{102944, 1}, {102644, 1}, {102643, 0}, {-103244, -1}, {-103245, 0}, {0, 0}};
+    for (const auto& c : k_a_stAngles)
+        EXPECT_EQ(NetCar_ClassifyRightAngle(c.lAngle), c.iClass) << c.lAngle;
+}
+
+TEST_F(NetCarTest, WindowedMinimumOfTheLags)
+{
+    EXPECT_EQ(NetCar_WindowedMinLag(3, 5), 0);
+    tdstNetCarControl& c = g_a_stNetCarControl[3];
+    const int32_t a[] = {5, 90, 40, 70, 60};
+    for (int32_t l : a)
+        c.a_lLags[c.lLagCount++] = l;
+    EXPECT_EQ(NetCar_WindowedMinLag(3, 3), 40);
+    EXPECT_EQ(NetCar_WindowedMinLag(3, 2), 60);
+    EXPECT_EQ(NetCar_WindowedMinLag(3, 50), 5);
+}
+}  // namespace
