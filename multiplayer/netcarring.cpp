@@ -383,15 +383,30 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
 {
     tdstNetCarMode& m = g_a_stNetCarMode[iCar];
     const tdstNetSimuParams& p = g_stNetSimuParams;
-    m.ucFlags &= uint8_t(~k_ucModeKeep);
-    if (!(m.ucFlags & k_ucModeAuto))
-        return;
-    const tdstNetCarControl& c = g_a_stNetCarControl[iCar];
     const int32_t lMode = fn_lModeBits(iCar);
     const tdstNetCarSample *p_stPrev, *s;
     NetCar_GetLatestSamples(&g_a_stNetCarRing[iCar], &p_stPrev, &s);
-    m.ucFlags = uint8_t(m.ucFlags & ~(k_ucModeWantSamples | k_ucModeWantSimplified));
-    if (lMode == k_ucDriveSimplified && NetCar_IsOnSameRoute(iCar, s)) {
+    // Near the end of the race a car the local player has not passed goes
+    // back to its samples, so the finish order is its owner's.
+    const int iLocal = g_lNetLocalRacer;
+    bool bCorrect = false;
+    if (p.lEndOfRaceCorrection > 0 && lMode == k_ucDriveSimplified && !(m.ucFlags & k_ucModeKeep) &&
+        g_bNetLocalOnLastLap && iLocal >= 0 && iLocal < k_iNetCars && s &&
+        g_a_lNetRouteNode[iLocal] < p.lEndOfRaceCorrection) {
+        bCorrect = g_a_lNetRouteNode[iLocal] < g_a_lNetRouteNode[iCar] &&
+                   g_a_lNetRouteNode[iLocal] >= s->stRouteCursor.lNode;
+    }
+    m.ucFlags &= uint8_t(~k_ucModeKeep);
+    if (bCorrect)
+        m.ucFlags |= k_ucModeAuto | k_ucModeWantSamples;
+    if (!(m.ucFlags & k_ucModeAuto))
+        return;
+    const tdstNetCarControl& c = g_a_stNetCarControl[iCar];
+    if (!bCorrect)
+        m.ucFlags = uint8_t(m.ucFlags & ~(k_ucModeWantSamples | k_ucModeWantSimplified));
+    if (bCorrect) {
+        // Straight to the switch.
+    } else if (lMode == k_ucDriveSimplified && NetCar_IsOnSameRoute(iCar, s)) {
         // The newest sample agrees with the car: back to the samples at once.
         m.ucFlags |= k_ucModeCoherent | k_ucModeWantSamples;
     } else {

@@ -102,6 +102,8 @@ void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCu
 void fn_vRaceOrderMoveUp(int iCar) { ++g_a_lNetRaceOrderMoves[iCar]; }
 void fn_vRaceOrderMoveDown(int iCar) { --g_a_lNetRaceOrderMoves[iCar]; }
 bool g_bNetSameRouteStandin = false;
+bool g_bNetLocalOnLastLap = false;
+int32_t g_a_lNetRouteNode[k_iNetCars];
 bool fn_bNetSameRouteDistance(int, const tdstNetCarSample*) { return g_bNetSameRouteStandin; }
 
 void fn_vClearNetCarStandins()
@@ -111,6 +113,7 @@ void fn_vClearNetCarStandins()
         g_a_lNetAppliedTime[i] = INT32_MIN;
         g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
         g_a_lNetRaceOrderMoves[i] = 0;
+        g_a_lNetRouteNode[i] = 0;
     }
     for (int i = 0; i < k_iNetCars; ++i) {
         g_a_stNetCarStandin[i] = tdstNetCarState{};
@@ -137,6 +140,7 @@ void fn_vClearNetCarStandins()
     g_lNetLocalRaceOvers = 0;
     g_lNetDetachedParts = 0;
     g_bNetSameRouteStandin = false;
+    g_bNetLocalOnLastLap = false;
 }
 
 int32_t g_lNetDetachedParts = 0;

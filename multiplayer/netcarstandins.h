@@ -72,6 +72,11 @@ extern int32_t g_a_lNetRaceOrderMoves[k_iNetCars];
 bool fn_bNetSameRouteDistance(int iCar, const tdstNetCarSample* p_stSample);
 extern bool g_bNetSameRouteStandin;   // its answer
 
+// Race progress the end-of-race correction reads: whether the local player
+// is on its last lap, and each car's route node index.
+extern bool g_bNetLocalOnLastLap;
+extern int32_t g_a_lNetRouteNode[k_iNetCars];
+
 void fn_vClearNetCarStandins();
 // Damage steps of a body part (the level rises one step; a piece comes off
 // at the top level) and of a wheel.

@@ -481,6 +481,39 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     EXPECT_EQ(NetCar_RingSelfCheck(), 5);
 }
 
+TEST_F(NetCarTest, EndOfRaceCorrection)
+{
+    g_lNetLocalRacer = 0;
+    NetCar_SetDriveSimplified(3);
+    g_a_stNetCarMode[3].ucFlags &= uint8_t(~k_ucModeAuto);
+    tdstNetCarSample s = fn_stSample(1000, 0);
+    s.stRouteCursor.lNode = 40;
+    NetCar_RingPush(&g_a_stNetCarRing[3], &s);
+    g_a_lNetRouteNode[0] = 50;   // the local car
+    g_a_lNetRouteNode[3] = 60;   // the remote car ahead of it
+    struct {
+        int32_t lCorrection;
+        bool bLastLap;
+        int32_t lLocalNode;
+        uint8_t ucMode;
+    } k_a_stCases[] = {
+        {0, true, 50, k_ucDriveSimplified},     // switched off
+        {100, false, 50, k_ucDriveSimplified},  // not the last lap yet
+        {45, true, 50, k_ucDriveSimplified},    // the local car past the zone
+        {100, true, 30, k_ucDriveSimplified},   // behind the newest sample
+        {100, true, 50, k_ucDriveSamples},      // behind the car, ahead of its sample: corrected
+    };
+    for (const auto& c : k_a_stCases) {
+        NetCar_SetDriveSimplified(3);
+        g_stNetSimuParams.lEndOfRaceCorrection = c.lCorrection;
+        g_bNetLocalOnLastLap = c.bLastLap;
+        g_a_lNetRouteNode[0] = c.lLocalNode;
+        NetCar_ChooseDriveMode(3, 1100, 0x1000);
+        EXPECT_EQ(NetCar_DriveMode(3), c.ucMode) << c.lCorrection << " " << c.lLocalNode;
+    }
+    EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0) << "the correction turns switching on";
+}
+
 TEST_F(NetCarTest, CanSwitchToSamplesOnCraftedPaths)
 {
     g_stNetSimuParams.lDistanceTest = 0x20000;
