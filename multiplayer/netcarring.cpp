@@ -250,7 +250,15 @@ void NetCar_ResetAll()
             m.ucFlags = uint8_t(bAuto ? m.ucFlags | k_ucModeAuto : m.ucFlags & ~k_ucModeAuto);
             NetCar_SetDriveSamples(i);
         }
-        g_a_stNetCarControl[i].bInitialised = true;
+        tdstNetCarControl& c = g_a_stNetCarControl[i];
+        if (g_a_stNetParticipants[i].uwKind & 1)
+            fn_vNetPrepareRemoteHumanCar(i);
+        g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
+        const double dHeading = double(g_a_stNetCarStandin[i].lHeading) / 65536.0;
+        c.a_lForward[0] = int32_t(std::cos(dHeading) * 65536.0);
+        c.a_lForward[1] = int32_t(std::sin(dHeading) * 65536.0);
+        c.a_lForward[2] = 0;
+        c.bInitialised = true;
     }
 }
 

@@ -101,6 +101,8 @@ void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCu
 
 void fn_vRaceOrderMoveUp(int iCar) { ++g_a_lNetRaceOrderMoves[iCar]; }
 void fn_vRaceOrderMoveDown(int iCar) { --g_a_lNetRaceOrderMoves[iCar]; }
+int32_t g_a_lNetPreparedCars[k_iNetCars];
+void fn_vNetPrepareRemoteHumanCar(int iCar) { ++g_a_lNetPreparedCars[iCar]; }
 bool g_bNetSameRouteStandin = false;
 bool g_bNetLocalOnLastLap = false;
 int32_t g_a_lNetRouteNode[k_iNetCars];
@@ -114,6 +116,7 @@ void fn_vClearNetCarStandins()
         g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
         g_a_lNetRaceOrderMoves[i] = 0;
         g_a_lNetRouteNode[i] = 0;
+        g_a_lNetPreparedCars[i] = 0;
     }
     for (int i = 0; i < k_iNetCars; ++i) {
         g_a_stNetCarStandin[i] = tdstNetCarState{};

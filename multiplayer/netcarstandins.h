@@ -77,6 +77,11 @@ extern bool g_bNetSameRouteStandin;   // its answer
 extern bool g_bNetLocalOnLastLap;
 extern int32_t g_a_lNetRouteNode[k_iNetCars];
 
+// A remote human car made ready for the network: wheel values cleared,
+// car flags 7, automatic gearbox; counted here.
+void fn_vNetPrepareRemoteHumanCar(int iCar);
+extern int32_t g_a_lNetPreparedCars[k_iNetCars];
+
 void fn_vClearNetCarStandins();
 // Damage steps of a body part (the level rises one step; a piece comes off
 // at the top level) and of a wheel.

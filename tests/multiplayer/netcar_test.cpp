@@ -401,6 +401,14 @@ TEST_F(NetCarTest, InitialDriveModeByTypeOfSimuAndTheLanRule)
         EXPECT_EQ(g_a_lNetControlMode[3], c.lControl) << c.lType;
         EXPECT_EQ(g_a_lNetControlMode[0], 0) << "a local car keeps its control";
     }
+    // Remote human cars are made ready for the network once per reset; computer cars not.
+    g_a_stNetParticipants[2].uwKind = 5;
+    g_a_stNetCarStandin[2].lHeading = 102944;   // facing +y
+    NetCar_ResetAll();
+    EXPECT_EQ(g_a_lNetPreparedCars[2], 1);
+    EXPECT_EQ(g_a_lNetPreparedCars[3], 0);
+    EXPECT_EQ(g_a_stNetCarControl[2].a_lForward[0], 0);
+    EXPECT_EQ(g_a_stNetCarControl[2].a_lForward[1], 65535);
 }
 
 TEST_F(NetCarTest, DriveModeChoiceWithInjectedTolerances)
