@@ -4,6 +4,7 @@
 // transform). Stand-ins that do the least: no race over, no replay, no
 // camera following any car, sparks on, nothing played, nothing felt.
 #pragma once
+#include "sndobj.h"
 #include "vector3d.h"
 
 #include <cstdint>
@@ -30,10 +31,10 @@ uint8_t fn_ucSparkOption(bool bLocalHuman);
 // stand-in counts them.
 void fn_vEmitSparks(const tdstVector3D& stPoint, int32_t lSize, const tdstVector3D& stVelocity);
 extern int32_t g_lNbSparkBursts;
-// Sounds: a car's sound event if audible (the sound's id when one starts,
-// else 0: the stand-in starts every one, counting them and keeping the last
-// event); an object collision sound (counted); the voices in use; the
-// effects line.
+// Sounds: a car's sound event (an identifier) if audible (the sound's id
+// when one starts, else 0: the stand-in starts every one, counting them and
+// keeping the last event); an object collision sound (counted); the effects
+// line. The voice count is the race sounds' (racesound.h).
 extern int32_t g_lNbCarSounds, g_lLastCarSoundEvent, g_lNbObjectSounds;
 int32_t fn_lPlayCarSoundIfAudible(int32_t lCar, int32_t lObjectId, int32_t lType, int32_t lEvent);
 int32_t fn_lPlayObjectCollisionSound(int32_t lObjectIndex, int32_t lModelIndex);
@@ -49,12 +50,6 @@ void fn_vCheckBeaconsOnSegment(tdstJoueur* p_stPlayer, const tdstVector3D& stFro
 // counts the placements).
 void fn_vPlaceCarOnGrid(tdstJoueur* p_stPlayer, int32_t lIndex, int32_t lHeight);
 extern int32_t g_lNbGridPlacements;
-
-// Sound objects: a car's (with its index) and a collidable object's (with
-// its place in the movable list); the ambience sound type.
-constexpr int32_t SNDOBJ_CAR = 0x10000;
-constexpr int32_t SNDOBJ_COLLIDABLE = 0x20000;
-extern int32_t g_lSndTypeAmbience;
 
 
 // The car's world transform: the dynamics' own once linked in; until then a

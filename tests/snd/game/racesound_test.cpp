@@ -1,0 +1,162 @@
+// tests/snd/game/racesound_test.cpp — the engine voices on the nearest
+// cars, car sounds only on cars with a voice, the volume lines, the track's
+// roll-off and sound parameters, and the race unload.
+#include "game_sound_fixture.h"
+
+#include <vector>
+
+namespace {
+
+class EngineVoiceTest : public GameSoundTest {
+protected:
+    // The viewed car at the origin, opponents along X at the given distances.
+    void field(const std::vector<int32_t>& a_lDistances)
+    {
+        car(0, {});
+        for (size_t i = 0; i < a_lDistances.size(); ++i) car(int32_t(i) + 1, {a_lDistances[i] * k_lOne, 0, 0});
+        m_stListener = {&g_a_stJoueurs[0], {}};
+    }
+    std::vector<int32_t> voices() const
+    {
+        std::vector<int32_t> a_l;
+        for (int32_t i = 0; i < g_lNbEngineVoices; ++i) a_l.push_back(int32_t(g_a_stEngineVoices[i].p_stPlayer - g_a_stJoueurs));
+        return a_l;
+    }
+    void move(int32_t lPlayer, int32_t lX) { g_a_stJoueurs[lPlayer].p_stCar->stPosition.x = lX * k_lOne; }
+    void TearDown() override
+    {
+        fn_vClearEngineVoices();
+        GameSoundTest::TearDown();
+    }
+
+    tdstSndListenerRecord m_stListener{};
+};
+
+TEST_F(EngineVoiceTest, TheViewedCarAndTheTwoNearestHoldTheVoices)
+{
+    field({10, 20, 30, 40});
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_EQ(voices(), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(g_a_stEngineVoices[0].lDistance, 0);
+    EXPECT_EQ(g_a_stEngineVoices[2].lDistance, 20 * k_lOne);
+    move(4, 5);
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_EQ(voices(), (std::vector<int32_t>{0, 1, 4})) << "the car come to 5 takes the voice of the one at 20";
+    EXPECT_TRUE(fn_bCarHasEngineVoice(4));
+    EXPECT_FALSE(fn_bCarHasEngineVoice(2));
+    EXPECT_TRUE(fn_bIsEngineVoiceCar(&g_a_stJoueurs[1]));
+    g_lEngineVoiceLimit = 1;
+    EXPECT_FALSE(fn_bCarHasEngineVoice(1)) << "beyond the opponents' limit";
+    EXPECT_TRUE(fn_bCarHasEngineVoice(0));
+}
+
+TEST_F(EngineVoiceTest, ACarOutOfTheSimulationIsNotOffered)
+{
+    field({10, 20});
+    g_a_stJoueurs[1].ulFlags = k_ulParticipantOutOfSimulation;
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_EQ(voices(), (std::vector<int32_t>{0, 2}));
+}
+
+TEST_F(EngineVoiceTest, LeavingTheRangeSilencesUntilTheEntryIsMadeAnew)
+{
+    field({10, 20});
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_TRUE(g_a_stEngineVoices[1].bInRange);
+    move(1, 81);
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_FALSE(g_a_stEngineVoices[1].bInRange);
+    move(1, 80);
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_TRUE(g_a_stEngineVoices[1].bInRange) << "within 80.0 again; its sound is not restarted";
+    EXPECT_EQ(voices(), (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST_F(EngineVoiceTest, RemovalMovesLaterEntriesDown)
+{
+    field({10, 20});
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_TRUE(fn_bRemoveEngineVoice(&g_a_stJoueurs[1]));
+    EXPECT_EQ(voices(), (std::vector<int32_t>{0, 2}));
+    EXPECT_FALSE(fn_bRemoveEngineVoice(&g_a_stJoueurs[1]));
+    EXPECT_FALSE(fn_bSetEngineVoiceDistance(&g_a_stJoueurs[1], 5));
+    EXPECT_TRUE(fn_bAddEngineVoice(&g_a_stJoueurs[1], 5));
+    EXPECT_FALSE(fn_bAddEngineVoice(&g_a_stJoueurs[3], 100 * k_lOne)) << "every entry nearer";
+    fn_vResetEngineVoices();
+    EXPECT_EQ(g_lNbEngineVoices, 0);
+}
+
+TEST_F(EngineVoiceTest, DistancesSaturateInsteadOfOverflowing)
+{
+    EXPECT_EQ(fn_lEngineVoiceDistance({INT32_MAX, INT32_MAX, 0}, {INT32_MIN, 0, 0}), INT32_MAX);
+    EXPECT_EQ(fn_lEngineVoiceDistance({-3, 4, -5}, {3, -4, 5}), 24);
+}
+
+TEST_F(EngineVoiceTest, EnginesPlayOnTheCarsThatGetAVoice)
+{
+    BankWriter stBank;
+    stBank.addPcmSample({0, 1000, 2000, 3000}, 22050, 1, true);
+    // Car sounds stop with their object and follow it.
+    for (int i = 0; i < k_lCarSoundEvents; ++i) stBank.addEvent({1, 0x00090000, 0, 0, 0, 1, 1});
+    m_stTemp.write("bnk_9.BNM", stBank.buildString());
+    SND_fn_vAddDataDirectory((fn_szWindowsPath(m_stTemp.path()) + "\\").c_str());
+    start();
+    ASSERT_TRUE(SND_fn_bLoadBinaryBank(9));
+    for (int i = 0; i < k_lCarSoundEvents; ++i) g_a_pstMainCarSoundEvents[i] = (9 << 16) | i;
+    field({10, 20, 30});
+    for (int i = 0; i < 4; ++i) {
+        m_a_stBehaviour[i].p_stCarSounds = g_a_pstMainCarSoundEvents;
+        m_a_stBehaviour[i].lDisplayEngineSpeed = 1000 << 9;
+    }
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_EQ(g_stFakeDriver.names("play").size(), 3u);
+    tdstSndBinEvent* p_stHorn = SND_fn_pGetBinEvent((9 << 16) | 3);
+    EXPECT_NE(fn_lPlayCarSoundIfAudible(1, SNDOBJ_CAR | 1, g_lSndTypeCarEffect, p_stHorn, 0, nullptr), 0);
+    EXPECT_EQ(fn_lPlayCarSoundIfAudible(3, SNDOBJ_CAR | 3, g_lSndTypeCarEffect, p_stHorn, 0, nullptr), 0)
+        << "no voice";
+    EXPECT_EQ(fn_lPlayCarSoundIfAudible(1, SNDOBJ_CAR | 1, g_lSndTypeCarEffect, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(g_stFakeDriver.playingCount(), 4);
+    // Replacing an entry stops the car's sounds in both car types.
+    move(3, 1);
+    fn_vUpdateEngineVoices(&m_stListener);
+    EXPECT_EQ(g_stFakeDriver.playingCount(), 4) << "the engine at 20 stops, the one at 1 starts";
+    EXPECT_EQ(g_stFakeDriver.names("play").size(), 5u);
+    m_a_stBehaviour[2].ucSoundState = 0x7F;
+    fn_vStopAllCarSounds();
+    EXPECT_EQ(g_stFakeDriver.playingCount(), 0);
+    EXPECT_EQ(m_a_stBehaviour[2].ucSoundState, 0x1F);
+    fn_vUnloadRaceSounds();
+    EXPECT_EQ(g_a_pstMainCarSoundEvents[7], 0) << "the unload clears the car lists";
+}
+
+TEST_F(GameSoundTest, VolumeLinesAndReverseStereo)
+{
+    EXPECT_EQ(fn_lGetMusicLineVolume(), 0) << "no line before start-up";
+    fn_vSetMusicLineVolume(10);
+    start();
+    fn_vSetMusicLineVolume(10);
+    fn_vSetCarLineVolume(20);
+    fn_vSetEffectLineVolume(300);
+    EXPECT_EQ(fn_lGetMusicLineVolume(), 10);
+    EXPECT_EQ(fn_lGetCarLineVolume(), 20);
+    EXPECT_EQ(fn_lGetEffectLineVolume(), 300 & 0xFF);
+    fn_vSetReverseStereoAndUpdate(1);
+    EXPECT_EQ(tdstFakeLabel::s_lReverse, 1);
+}
+
+TEST_F(GameSoundTest, TrackRollOffAndSoundParameters)
+{
+    g_lSndDistSatur = 12;
+    g_lSndDistBack = 300;
+    tdstSndRollOff st{};
+    EXPECT_EQ(fn_bTrackRollOff(0, &st, nullptr), 1);
+    EXPECT_EQ(st.rNear, 12 << 16);
+    EXPECT_EQ(st.rMax, 300 << 16);
+    g_lSndDistSatur = g_lSndDistBack = -1;
+    const int32_t a_lPacked[5] = {0x00010002, int32_t(0xFFFF0003u), 0, 0x7FFF8000, 5};
+    fn_vReadTrackSoundParameters(a_lPacked);
+    const int16_t a_wExpected[10] = {1, 2, -1, 3, 0, 0, 0x7FFF, int16_t(0x8000), 0, 5};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(g_a_wTrackSoundParameters[i], a_wExpected[i]) << i;
+}
+
+} // namespace
