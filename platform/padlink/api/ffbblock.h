@@ -14,6 +14,12 @@ constexpr uint32_t k_ulFFBStopped = 0x1;
 constexpr uint32_t k_ulFFBChanged = 0x2;
 constexpr uint32_t k_ulFFBRequest = 0x4;
 
+// The effects in the order the wrapper's log counts them.
+enum : int32_t {
+    k_lFFBLogSurface, k_lFFBLogSteering, k_lFFBLogGear, k_lFFBLogImpact, k_lFFBLogBump,
+    k_lFFBLogCrash, k_lFFBLogSuspended, k_lFFBLogSpecial, k_lFFBLogCentring, k_lFFBLogCount
+};
+
 constexpr int32_t k_lFFBNoGround = 11;          // surface kind of a wheel in the air
 constexpr int32_t k_lFFBSurfaceKinds = 10;      // the track's surface records
 
@@ -90,3 +96,27 @@ struct tdstFFBEffectBlock {
     struct { uint32_t ulFlags; int32_t lKind; } stSpecialEffect;
     struct { uint32_t ulFlags; int32_t lMagnitude; } stCentringEffect;
 };
+
+// The wrapper takes every pending request of the block: clears its bit 2 and
+// hands the effect's index and magnitude (0 for those without one) to fnPlay.
+template <class F>
+void fn_vTakeFFBRequests(tdstFFBEffectBlock* b, F fnPlay)
+{
+    struct Entry { uint32_t* p_ulFlags; int32_t lMagnitude; };
+    const Entry a_st[k_lFFBLogCount] = {
+        {&b->stSurfaceEffect.ulFlags, int32_t(b->stSurfaceEffect.ulMagnitude)},
+        {&b->stSteeringEffect.ulFlags, int32_t(b->stSteeringEffect.ulMagnitude)},
+        {&b->stGearEffect.ulFlags, 0},
+        {&b->stImpactEffect.ulFlags, int32_t(b->stImpactEffect.ulMagnitude)},
+        {&b->stBumpEffect.ulFlags, int32_t(b->stBumpEffect.ulMagnitude)},
+        {&b->stCrashEffect.ulFlags, int32_t(b->stCrashEffect.ulMagnitude)},
+        {&b->stSuspendedEffect.ulFlags, 0},
+        {&b->stSpecialEffect.ulFlags, 0},
+        {&b->stCentringEffect.ulFlags, b->stCentringEffect.lMagnitude},
+    };
+    for (int32_t i = 0; i < k_lFFBLogCount; ++i)
+        if (*a_st[i].p_ulFlags & k_ulFFBRequest) {
+            *a_st[i].p_ulFlags &= ~k_ulFFBRequest;
+            fnPlay(i, a_st[i].lMagnitude);
+        }
+}
