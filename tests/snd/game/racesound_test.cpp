@@ -3,6 +3,14 @@
 // roll-off and sound parameters, and the race unload.
 #include "game_sound_fixture.h"
 
+#include "car_writer.h"
+#include "cargraphic.h"
+#include "dataconst.h"
+#include "datafile_writer.h"
+#include "racesndtables.h"
+#include "stub_gamesound.h"
+
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -157,6 +165,76 @@ TEST_F(GameSoundTest, TrackRollOffAndSoundParameters)
     fn_vReadTrackSoundParameters(a_lPacked);
     const int16_t a_wExpected[10] = {1, 2, -1, 3, 0, 0, 0x7FFF, int16_t(0x8000), 0, 5};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(g_a_wTrackSoundParameters[i], a_wExpected[i]) << i;
+}
+
+} // namespace
+
+namespace {
+
+// The race load over an installation with the car and track sound files
+// (the banks themselves are missing: their events resolve to none).
+class RaceLoadTest : public GameSoundTest {
+protected:
+    void SetUp() override
+    {
+        GameSoundTest::SetUp();
+        ASSERT_NE(getcwd(m_a_cOldDir, sizeof m_a_cOldDir), nullptr);
+        ASSERT_EQ(chdir(m_stTemp.path().c_str()), 0);
+        const std::filesystem::path stRoot = m_stTemp.path();
+        ASSERT_TRUE(fn_bWriteDataFileFixture(stRoot / "Databin" / "Resson", k_lCommonCarSoundKind,
+                                             fn_ulDataKindKey(k_lCommonCarSoundKind),
+                                             fn_a_ucSoundEventsFile(1, {0, 1, 2, 3, 4, 5, 6})));
+        for (const auto& [szFolder, lBank] : {std::pair<const char*, int32_t>{"mycar", 40}, {"solaris", 41}, {"Special", 42}})
+            ASSERT_TRUE(fn_bWriteDataFileFixture(stRoot / "Databin" / "Cars" / szFolder, k_lCarSoundKind,
+                                                 fn_ulDataKindKey(k_lCarSoundKind),
+                                                 fn_a_ucSoundEventsFile(lBank, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})));
+        g_stRaceSoundSetup = {"mycar", "", false, "oval", 7, {0x00010002, 0, 0, 0, 0}};
+    }
+    void TearDown() override
+    {
+        g_stRaceSoundSetup = {"", "", false, "", -1, {}};
+        GameSoundTest::TearDown();
+        EXPECT_EQ(chdir(m_a_cOldDir), 0);
+    }
+    char m_a_cOldDir[1024];
+};
+
+TEST_F(RaceLoadTest, CarListsBanksAndTheTracksRollOff)
+{
+    m_stTemp.write("Data/Tracks/oval/oval.lev", "[INFORMATION]\nSND_DIST_SATUR=12\nSND_DIST_BACK=300\n");
+    start();
+    g_a_a_lTrackSoundEvents[0][0] = 99;
+    fn_vLoadRaceSounds();
+    EXPECT_FALSE(g_bSndMenuMode);
+    EXPECT_EQ(g_lMainCarSoundBank, 40);
+    EXPECT_EQ(g_lOtherCarSoundBank, 41) << "no sound file named: solaris.cfx";
+    EXPECT_EQ(g_a_pstMainCarSoundEvents[0], (1 << 16) | 0) << "the common events first";
+    EXPECT_EQ(g_a_pstMainCarSoundEvents[7], (40 << 16) | 0);
+    EXPECT_EQ(g_a_pstOtherCarSoundEvents[16], (41 << 16) | 9);
+    EXPECT_EQ(g_lTrackSoundBank, 7);
+    EXPECT_EQ(g_lSndDistSatur, 12);
+    EXPECT_EQ(g_lSndDistBack, 300);
+    EXPECT_EQ(g_a_a_lTrackSoundEvents[0][0], 0) << "no sndev.bin: the records are cleared";
+    EXPECT_EQ(g_a_wTrackSoundParameters[0], 1);
+    EXPECT_EQ(g_a_wTrackSoundParameters[1], 2);
+    EXPECT_EQ(g_a_p_stTrackSoundEvents[0], nullptr) << "the track bank is missing";
+
+    fn_vUnloadRaceSounds();
+    EXPECT_EQ(g_a_pstMainCarSoundEvents[7], 0);
+    EXPECT_EQ(g_a_pstOtherCarSoundEvents[16], 0);
+    EXPECT_EQ(g_lMainCarSoundBank, -1);
+}
+
+TEST_F(RaceLoadTest, ASpecialCarGivesTheOthersItsSoundsAndMissingKeysNoRollOff)
+{
+    g_stRaceSoundSetup.bSpecialCarInCatalogue = true;
+    std::snprintf(g_stRaceSoundSetup.szMainCarSoundFile, 64, "%s", "NULL");
+    start();
+    fn_vLoadRaceSounds();
+    EXPECT_EQ(g_lOtherCarSoundBank, 42);
+    EXPECT_EQ(g_lSndDistSatur, -1);
+    EXPECT_EQ(g_lSndDistBack, -1);
+    fn_vUnloadRaceSounds();
 }
 
 } // namespace
