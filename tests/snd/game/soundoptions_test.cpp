@@ -3,6 +3,7 @@
 #include "game_sound_fixture.h"
 
 #include "byteio.h"
+#include "drivers.h"
 #include "menusettings.h"
 #include "startup.h"
 #include "stub_gamesound.h"
@@ -212,6 +213,44 @@ TEST_F(SoundOptionsTest, MenuSoundsResolveTheMenuEvents)
     EXPECT_NE(SND_fn_lRequestEventOnObject(SNDOBJ_SPEAKER | 0, g_lSndTypeSpeaker, g_a_p_stMenuSoundEvents[0], 0, nullptr),
               -2);
     fn_vClearMenuSoundEvents();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SoundOptionsTest, EachRacerGetsItsOwnSoundOrTheDefault)
+{
+    m_stTemp.write("PlayerData/Sounds/Default.wav", fn_szWave(1, 1, 22050, 16, 400, 400));
+    m_stTemp.write("PlayerData/Sounds/Horn.wav", fn_szWave(1, 2, 44100, 16, 800, 800));
+    m_stTemp.write("PlayerData/Sounds/Bells2.wav", fn_szWave(1, 1, 11025, 8, 300, 300));
+    soundOn();
+    start();
+    Table_Joueurs.ucTotal = 4;
+    Table_Joueurs.a_stRacer[0].ucKind = RACER_HUMAN;
+    Table_Joueurs.a_stRacer[1].ucKind = RACER_HUMAN | RACER_REMOTE;
+    Table_Joueurs.a_stRacer[2].ucKind = RACER_AI;
+    Table_Joueurs.a_stRacer[3].ucKind = RACER_HUMAN | RACER_REMOTE;
+    fn_vSetPlayerSoundFileName("Horn");
+    std::strcpy(g_a_stPlayerSounds[1].szName, "Bells");
+    std::strcpy(g_a_stPlayerSounds[3].szName, "..");   // not a plain name: the default
+    fn_vLoadPlayerSounds();
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_NE(g_a_stPlayerSounds[i].p_stPlay, nullptr) << i;
+        EXPECT_NE(g_a_stPlayerSounds[i].p_stStop, nullptr) << i;
+    }
+    // The wave each got: Horn 800 bytes, Bells2 300, the default 400.
+    const uint32_t a_ulBytes[4] = {800, 300, 400, 400};
+    for (int32_t i = 0; i < 4; ++i) {
+        const tdstSndResource* p = g_a_stPlayerSounds[i].p_stPlay->p_stResource;
+        ASSERT_NE(p, nullptr) << i;
+        uint32_t ulSize = 0;
+        std::memcpy(&ulSize, p->a_ucDescription + 12, 4);
+        EXPECT_EQ(ulSize, a_ulBytes[i]) << i;
+    }
+    fn_vReleasePlayerSounds();
+    EXPECT_EQ(g_a_stPlayerSounds[0].p_stPlay, nullptr);
+    Table_Joueurs.ucTotal = 0;
 }
 
 } // namespace
