@@ -20,10 +20,12 @@
 #include "stub_gamesound.h"
 #include "win32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 int32_t g_a_pstMainCarSoundEvents[k_lCarSoundEvents];
 int32_t g_a_pstOtherCarSoundEvents[k_lCarSoundEvents];
@@ -36,6 +38,16 @@ int32_t g_lSndDistSatur = -1, g_lSndDistBack = -1;
 tdstEngineVoice g_a_stEngineVoices[k_lMaxEngineVoices];
 int32_t g_lNbEngineVoices = 0;
 int32_t g_lEngineVoiceLimit = k_lMaxEngineVoices;
+
+namespace {
+std::vector<tdstSndBinEvent*> g_a_p_stLocalisedEvents;
+} // namespace
+
+tdstSndBinEvent* fn_p_stLocalisedSoundEvent(int32_t lEntry)
+{
+    return lEntry >= 0 && size_t(lEntry) < g_a_p_stLocalisedEvents.size() ? g_a_p_stLocalisedEvents[size_t(lEntry)]
+                                                                          : nullptr;
+}
 
 int32_t fn_llClampToInt32(int64_t ll)
 {
@@ -294,6 +306,9 @@ void fn_vLoadRaceSounds()
 
     for (int32_t i = 0; i < k_lTrackSoundEvents; ++i)
         g_a_p_stTrackSoundEvents[i] = g_lTrackSoundBank >= 0 ? SND_fn_pGetBinEvent((g_lTrackSoundBank << 16) | i) : nullptr;
+    g_a_p_stLocalisedEvents.assign(size_t(std::max(g_lNbTrackSoundPoints, 0)), nullptr);
+    for (int32_t i = 0; i < g_lNbTrackSoundPoints && g_a_stTrackSoundPoints; ++i)
+        g_a_p_stLocalisedEvents[size_t(i)] = SND_fn_pGetBinEvent(g_a_stTrackSoundPoints[i].a_lValues[0]);
     fn_vReadTrackSoundParameters(stSetup.a_lTrackSoundWords);
     fn_vLoadPlayerSounds();
     fn_vApplySoundOptions();
@@ -313,6 +328,7 @@ void fn_vUnloadRaceSounds()
     for (int32_t& l : g_a_pstOtherCarSoundEvents) l = 0;
     g_lMainCarSoundBank = g_lOtherCarSoundBank = -1;
     for (tdstSndBinEvent*& p : g_a_p_stTrackSoundEvents) p = nullptr;
+    g_a_p_stLocalisedEvents.clear();
     fn_vReleasePlayerSounds();
 }
 

@@ -19,6 +19,10 @@ extern int32_t g_lMainCarSoundBank, g_lOtherCarSoundBank;
 extern int32_t g_lTrackSoundBank;                  // -1 none
 constexpr int32_t k_lTrackSoundEvents = 50;
 extern tdstSndBinEvent* g_a_p_stTrackSoundEvents[k_lTrackSoundEvents];
+// The track's localised sound table (hp.bin's records): the event each
+// record names by its first value, resolved after the race's bank pass;
+// null for an entry out of the table or an identifier that names no event.
+tdstSndBinEvent* fn_p_stLocalisedSoundEvent(int32_t lEntry);
 // The track table's ten sound parameters (high half, low half of five words).
 extern int16_t g_a_wTrackSoundParameters[10];
 // The wave driver's wished voice count, read at race load.

@@ -218,11 +218,35 @@ TEST_F(RaceLoadTest, CarListsBanksAndTheTracksRollOff)
     EXPECT_EQ(g_a_wTrackSoundParameters[0], 1);
     EXPECT_EQ(g_a_wTrackSoundParameters[1], 2);
     EXPECT_EQ(g_a_p_stTrackSoundEvents[0], nullptr) << "the track bank is missing";
+    EXPECT_EQ(fn_p_stLocalisedSoundEvent(0), nullptr);
 
     fn_vUnloadRaceSounds();
     EXPECT_EQ(g_a_pstMainCarSoundEvents[7], 0);
     EXPECT_EQ(g_a_pstOtherCarSoundEvents[16], 0);
     EXPECT_EQ(g_lMainCarSoundBank, -1);
+}
+
+TEST_F(RaceLoadTest, TheLocalisedSoundTableResolvesAfterTheBankPass)
+{
+    BankWriter stBank;
+    stBank.addPcmSample({0, 1000}, 22050, 1, false);
+    stBank.addEvent({1, 0x00080000, 0, 0, 0, 0, 0});
+    m_stTemp.write("Databin/Tracks/bnk_8.BNM", stBank.buildString());
+    tdstTrackSoundPoint a_stPoints[3] = {{{8 << 16, 0, 0, 0, 0, 0, 0}}, {{(8 << 16) | 5}}, {{0x00630000}}};
+    g_a_stTrackSoundPoints = a_stPoints;
+    g_lNbTrackSoundPoints = 3;
+    start();
+    fn_vLoadRaceSounds();
+    EXPECT_EQ(fn_p_stLocalisedSoundEvent(0), SND_fn_pGetBinEvent(8 << 16));
+    EXPECT_NE(fn_p_stLocalisedSoundEvent(0), nullptr);
+    EXPECT_EQ(fn_p_stLocalisedSoundEvent(1), nullptr) << "past the bank's events";
+    EXPECT_EQ(fn_p_stLocalisedSoundEvent(2), nullptr) << "a bank not loaded";
+    EXPECT_EQ(fn_p_stLocalisedSoundEvent(3), nullptr);
+    EXPECT_EQ(fn_p_stLocalisedSoundEvent(-1), nullptr);
+    fn_vUnloadRaceSounds();
+    EXPECT_EQ(fn_p_stLocalisedSoundEvent(0), nullptr);
+    g_a_stTrackSoundPoints = nullptr;
+    g_lNbTrackSoundPoints = 0;
 }
 
 TEST_F(RaceLoadTest, ASpecialCarGivesTheOthersItsSoundsAndMissingKeysNoRollOff)
