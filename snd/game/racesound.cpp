@@ -10,6 +10,7 @@
 #include "carbhv.h"
 #include "cargraphic.h"
 #include "datapath.h"
+#include "fatal.h"
 #include "racedata.h"
 #include "sndbank.h"
 #include "sndexport.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -259,6 +261,35 @@ void fn_vAddSoundFolder(const char* szKind, const char* szName)
 
 
 } // namespace
+
+namespace {
+
+// One text file: the bank, then lCount indexes; the bank.
+int32_t fn_lReadSoundText(const char* szName, int32_t* a_lIds, int32_t lCount)
+{
+    char szPath[300];
+    std::snprintf(szPath, sizeof szPath, "Data\\Sounds\\%s", szName);
+    std::string szHost;
+    FILE* p = w32::fn_bMapPath(szPath, szHost) ? std::fopen(szHost.c_str(), "r") : nullptr;
+    if (!p) fn_vLocalizedFatalError("FILEIO", "OPEN", szPath);
+    long lBank = -1;
+    if (std::fscanf(p, "%ld", &lBank) != 1) lBank = -1;
+    for (int32_t i = 0; i < lCount; ++i) {
+        unsigned long ulIndex = 0;
+        if (std::fscanf(p, " 0x%lx", &ulIndex) != 1) ulIndex = 0;
+        a_lIds[i] = int32_t((uint32_t(lBank) << 16) | (ulIndex & 0xFFFF));
+    }
+    std::fclose(p);
+    return int32_t(lBank);
+}
+
+} // namespace
+
+int32_t fn_lReadCarSoundTextFiles(const char* szCarFile, int32_t a_lIds[k_lCarSoundEvents])
+{
+    fn_lReadSoundText("COMONCAR.CFX", a_lIds, 7);
+    return fn_lReadSoundText(szCarFile, a_lIds + 7, 10);
+}
 
 void fn_vLoadRaceSounds()
 {

@@ -82,6 +82,12 @@ void fn_vSetReverseStereoAndUpdate(int32_t lFlag);
 void fn_vLoadRaceSounds();
 void fn_vUnloadRaceSounds();
 void fn_vUpdateRaceSounds();
+// The text twins of the car sound data: "COMONCAR.CFX" and the car's
+// ".cfx" file in "Data\Sounds\" (first line the bank, then one "0x%lx"
+// index per line: 7 common, then 10 of the car) into the 17 identifiers
+// (bank << 16 | index); the car's bank. A missing file is fatal. Nothing
+// calls it: the race load reads the binary twins.
+int32_t fn_lReadCarSoundTextFiles(const char* szCarFile, int32_t a_lIds[k_lCarSoundEvents]);
 // The track table's five packed words into the ten parameters.
 void fn_vReadTrackSoundParameters(const int32_t a_lPacked[5]);
 // The ambience's roll-off: (SATUR << 16, BACK << 16).

@@ -262,3 +262,19 @@ TEST_F(RaceLoadTest, ASpecialCarGivesTheOthersItsSoundsAndMissingKeysNoRollOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceLoadTest, TheTextTwinsOfTheCarSoundData)
+{
+    m_stTemp.write("Data/Sounds/COMONCAR.CFX", "3\n0x0\n0x1\n0x2\n0x3\n0x4\n0x5\n0x6\n");
+    m_stTemp.write("Data/Sounds/solaris.cfx", "12\n0x10\n0x11\n0x12\n0x13\n0x14\n0x15\n0x16\n0x17\n0x18\n0x1a\n");
+    int32_t a_lIds[k_lCarSoundEvents] = {};
+    EXPECT_EQ(fn_lReadCarSoundTextFiles("solaris.cfx", a_lIds), 12);
+    EXPECT_EQ(a_lIds[0], 3 << 16);
+    EXPECT_EQ(a_lIds[6], (3 << 16) | 6);
+    EXPECT_EQ(a_lIds[7], (12 << 16) | 0x10);
+    EXPECT_EQ(a_lIds[16], (12 << 16) | 0x1a);
+}
+
+} // namespace
