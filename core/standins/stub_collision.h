@@ -2,7 +2,7 @@
 // not built yet (race clock and end, replays, cameras, menus' spark
 // options, sparks, sounds, force feedback, beacons, the grid, the car's world
 // transform). Stand-ins that do the least: no race over, no replay, no
-// camera following any car, sparks on, nothing played, nothing felt.
+// camera following any car, sparks on, nothing played.
 #pragma once
 #include "sndobj.h"
 #include "vector3d.h"
@@ -40,7 +40,8 @@ int32_t fn_lPlayCarSoundIfAudible(int32_t lCar, int32_t lObjectId, int32_t lType
 int32_t fn_lPlayObjectCollisionSound(int32_t lObjectIndex, int32_t lModelIndex);
 extern int32_t g_lSndVoiceCount;
 bool fn_bEffectsMuted();
-// Force feedback on a participant with a device.
+// Force feedback on a participant with a device: the real routines
+// (core/input/forcefeedback.h), declared here for the collisions.
 void FFB_fn_vSetCollisionEffect(tdstJoueur* p_stPlayer, int32_t lKind, const tdstVector3D& stForce);
 void FFB_fn_vSetImpactEffects(tdstJoueur* p_stPlayer, int32_t lFront, const tdstVector3D& stFront, int32_t lRear,
                               const tdstVector3D& stRear);
