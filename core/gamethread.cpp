@@ -13,7 +13,7 @@
 #include "stub_core.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
-#include "stub_sound.h"
+#include "gamesound.h"
 #include "stub_ui.h"
 #include "stub_car.h"
 #include "particles.h"

@@ -25,7 +25,7 @@
 #include "anitex.h"
 #include "hudfonts.h"
 #include "eventactions.h"
-#include "stub_sound.h"
+#include "gamesound.h"
 #include "stub_ui.h"
 #include "enginedll.h"
 #include "loaders.h"

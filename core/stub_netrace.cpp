@@ -50,7 +50,6 @@ void fn_vSetOpponentCallbacks(int i)
 
 uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex) { return uint8_t(14 + iNetIndex); }
 void fn_vLinkPilotToCar(int) {}
-void fn_vResetLevelDefaults() {}
 void fn_vUpdateNitroDisplay() {}
 int32_t fn_lNetInputDeviceCount() { return 0; }
 

@@ -59,7 +59,7 @@ void fn_vRestartRace();
 void fn_vSetOpponentCallbacks(int iParticipant);
 uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex);
 void fn_vLinkPilotToCar(int iPilotSlot);
-void fn_vResetLevelDefaults();
+void fn_vResetLevelDefaults();   // force feedback's (forcefeedback.h)
 void fn_vUpdateNitroDisplay();
 // The input layer's device count (the first connection availability flag).
 int32_t fn_lNetInputDeviceCount();

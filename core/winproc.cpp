@@ -7,7 +7,8 @@
 #include "startup.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
-#include "stub_sound.h"
+#include "gamesound.h"
+#include "sndlib.h"
 #include "stub_ui.h"
 #include "enginedll.h"
 

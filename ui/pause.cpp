@@ -9,7 +9,7 @@
 #include "inputops.h"
 #include "racehud.h"
 #include "stub_hudrace.h"
-#include "stub_pausesound.h"
+#include "soundoptions.h"
 #include "timing.h"
 #include "transitions.h"
 #include "win32_kernel.h"

@@ -11,7 +11,9 @@
 #include "stub_race.h"
 #include "aidriver.h"
 #include "aidrive.h"
-#include "stub_sound.h"
+#include "forcefeedback.h"
+#include "racesound.h"
+#include "stub_carsound.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,9 @@
 #include "standin_dynamics.h"
 
 #include "drivers.h"
-#include "stub_sound.h"
+#include "forcefeedback.h"
+#include "racesound.h"
+#include "stub_carsound.h"
 #include "timing.h"
 
 #include <cstring>

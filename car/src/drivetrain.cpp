@@ -10,7 +10,9 @@
 #include "options.h"
 #include "stub_car.h"
 #include "stub_race.h"
-#include "stub_sound.h"
+#include "forcefeedback.h"
+#include "racesound.h"
+#include "stub_carsound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,7 +315,7 @@ void CAR_fn_vGearboxControl()
                     int32_t(int64_t(p_stD->lEngineTarget) * fn_lRatio(p_stD, p_stD->ucGear + 1) / lFrom);
             ++p_stD->ucGear;
         }
-        if (bFeedback && p_stD->ucNitroCurve == 0) fn_vPlayForceFeedbackJolt(p_stPlayer->p_tdstGCDPlayer, 2);
+        if (bFeedback && p_stD->ucNitroCurve == 0) FFB_fn_vSetGearShiftEffect(p_stPlayer, 2);
         p_stD->ucShiftFlags &= ~k_ucShiftUp;
     } else if (p_stD->ucShiftFlags & k_ucShiftDown) {
         p_stD->ucShiftFlags |= k_ucShiftLock;
@@ -329,7 +331,7 @@ void CAR_fn_vGearboxControl()
         } else if (p_stD->ucGear == 1) {
             p_stD->ucGear = k_ucGearNeutral;
         }
-        if (bFeedback && p_stD->ucNitroCurve == 0) fn_vPlayForceFeedbackJolt(p_stPlayer->p_tdstGCDPlayer, 3);
+        if (bFeedback && p_stD->ucNitroCurve == 0) FFB_fn_vSetGearShiftEffect(p_stPlayer, 3);
         p_stD->ucShiftFlags &= ~k_ucShiftDown;
     }
     const uint32_t a = p_stB->ulActions;
@@ -403,7 +405,7 @@ void fn_vCentring(int32_t lValue)
 {
     tdstJoueur* p_stPlayer = fn_p_stPlayer();
     if (p_stPlayer->p_tdstGCDPlayer && p_stPlayer->p_tdstGCDPlayer->lFFActive)
-        fn_vSetCentringSuspended(p_stPlayer->p_tdstGCDPlayer, lValue);
+        FFB_fn_vSuspendCentring(p_stPlayer, lValue);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "stub_race.h"
 #include "aidriver.h"
 #include "aidrive.h"
-#include "stub_sound.h"
+#include "forcefeedback.h"
+#include "racesound.h"
+#include "stub_carsound.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ void fn_vBindParticipants()
         stP.p_stPilot = stRacer.p_stPilot;
         if (!fn_bReplayPlaying() && stP.p_tdstGCDPlayer) {
             fn_vApplyMenuControlSettings(stP.p_tdstGCDPlayer);
-            fn_vSetUpPlayerForceFeedback(stP.p_tdstGCDPlayer);
+            fn_vInitCarForceFeedback(&stP);
         }
     }
 }

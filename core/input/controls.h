@@ -46,13 +46,7 @@ struct tdstControlAction {
     tdstDInputObject* p_stKeyObj;
 };
 
-struct tdstGCDPlayer {
-    int32_t lDeviceKind;              // 1 analog joystick, 2 digital pad, 3 wheel; 0 until chosen
-    int32_t lFFActive;                // set by the wrapper while an effect runs
-    int32_t lFFStrength;
-    void* p_vFFEffect;                // the car's effect block, null when off
-    tdstControlAction* p_stActions;   // ten, between input Init and Shutdown
-};
+// tdstGCDPlayer, the control player, is shared with the wrapper (dinput_records.h).
 extern tdstGCDPlayer g_a_stGCDPlayers[k_lNbControlPlayers]; // owned by controls.cpp
 
 // The scan codes of the keys labelled A, Q, Z, M, W and Y.

@@ -271,7 +271,7 @@ bool fn_bReadTrackSoundPoints()
 
 void fn_vReadTrackSoundEvents()
 {
-    fn_vClearTrackSoundTables();
+    fn_vClearTrackSoundEvents();
     if (!fn_bOpenDataFile(k_lTrackSoundEventsKind, fn_ulDataKindKey(k_lTrackSoundEventsKind))) return;
     std::vector<uint8_t> a_ucPairs, a_ucList;
     uint32_t ulCount = 0;

@@ -2,8 +2,9 @@
 // not built yet (race clock and end, replays, cameras, menus' spark
 // options, sparks, sounds, force feedback, beacons, the grid, the car's world
 // transform). Stand-ins that do the least: no race over, no replay, no
-// camera following any car, sparks on, nothing played, nothing felt.
+// camera following any car, sparks on, nothing played.
 #pragma once
+#include "sndobj.h"
 #include "vector3d.h"
 
 #include <cstdint>
@@ -30,16 +31,17 @@ uint8_t fn_ucSparkOption(bool bLocalHuman);
 // stand-in counts them.
 void fn_vEmitSparks(const tdstVector3D& stPoint, int32_t lSize, const tdstVector3D& stVelocity);
 extern int32_t g_lNbSparkBursts;
-// Sounds: a car's sound event if audible (the sound's id when one starts,
-// else 0: the stand-in starts every one, counting them and keeping the last
-// event); an object collision sound (counted); the voices in use; the
-// effects line.
+// Sounds: a car's sound event (an identifier) if audible (the sound's id
+// when one starts, else 0: the stand-in starts every one, counting them and
+// keeping the last event); an object collision sound (counted); the effects
+// line. The voice count is the race sounds' (racesound.h).
 extern int32_t g_lNbCarSounds, g_lLastCarSoundEvent, g_lNbObjectSounds;
 int32_t fn_lPlayCarSoundIfAudible(int32_t lCar, int32_t lObjectId, int32_t lType, int32_t lEvent);
 int32_t fn_lPlayObjectCollisionSound(int32_t lObjectIndex, int32_t lModelIndex);
 extern int32_t g_lSndVoiceCount;
 bool fn_bEffectsMuted();
-// Force feedback on a participant with a device.
+// Force feedback on a participant with a device: the real routines
+// (core/input/forcefeedback.h), declared here for the collisions.
 void FFB_fn_vSetCollisionEffect(tdstJoueur* p_stPlayer, int32_t lKind, const tdstVector3D& stForce);
 void FFB_fn_vSetImpactEffects(tdstJoueur* p_stPlayer, int32_t lFront, const tdstVector3D& stFront, int32_t lRear,
                               const tdstVector3D& stRear);
@@ -49,12 +51,6 @@ void fn_vCheckBeaconsOnSegment(tdstJoueur* p_stPlayer, const tdstVector3D& stFro
 // counts the placements).
 void fn_vPlaceCarOnGrid(tdstJoueur* p_stPlayer, int32_t lIndex, int32_t lHeight);
 extern int32_t g_lNbGridPlacements;
-
-// Sound objects: a car's (with its index) and a collidable object's (with
-// its place in the movable list); the ambience sound type.
-constexpr int32_t SNDOBJ_CAR = 0x10000;
-constexpr int32_t SNDOBJ_COLLIDABLE = 0x20000;
-extern int32_t g_lSndTypeAmbience;
 
 
 // The car's world transform: the dynamics' own once linked in; until then a

@@ -5,6 +5,7 @@
 #include "dinput_host.h"
 #include "dinput_records.h"
 #include "exports.h"
+#include "ffbblock.h"
 #include "host_backend.h"
 #include "win32_kernel.h"
 
@@ -244,6 +245,18 @@ LONG DINPUT_ReadKeyboardBuffer(tdstDInputKeyEvent* a_stEvents, LONG lMax)
     return static_cast<LONG>(ulCount);
 }
 
+// While its effects run, a device plays what the car posted in the control
+// player's effect block at each read: it takes the requests and logs them.
+static void fn_vPlayPostedEffects(tdstDInputDeviceInfo& stInfo)
+{
+    if (!stInfo.lFFRunning || !stInfo.p_stEffectPlayer || !stInfo.p_stEffectPlayer->p_vFFEffect) return;
+    fn_vTakeFFBRequests(static_cast<tdstFFBEffectBlock*>(stInfo.p_stEffectPlayer->p_vFFEffect),
+                        [&](int32_t lEffect, int32_t lMagnitude) {
+                            ++stInfo.a_ulEffectsPlayed[lEffect];
+                            stInfo.a_lLastMagnitude[lEffect] = lMagnitude;
+                        });
+}
+
 LONG DINPUT_ReadJoysticks()
 {
     if (!g_stPad.bInitialised)
@@ -273,6 +286,7 @@ LONG DINPUT_ReadJoysticks()
                 ulMask |= 1u << i;
         }
         p_stPad->stInfo.ulHeldButtons = ulMask;
+        fn_vPlayPostedEffects(p_stPad->stInfo);
     }
     return lResult;
 }
@@ -386,6 +400,7 @@ LONG DINPUT_ResetFF(tdstDInputDevice* p_stJoystick)
     if (tdstDInputDeviceInfo* p_stInfo = fn_p_stFFInfo(p_stJoystick)) {
         p_stInfo->lFFRunning = 0;
         p_stInfo->lFFLoaded = 0;
+        if (p_stInfo->p_stEffectPlayer) p_stInfo->p_stEffectPlayer->lFFActive = 0;
         p_stInfo->p_stEffectPlayer = nullptr;
         w32::fn_vHostSetJoystickRumble(p_stJoystick->lWrapperHostId, 0, 0);
     }
@@ -406,6 +421,7 @@ LONG DINPUT_StartFF(tdstDInputDevice* p_stJoystick)
     tdstDInputDeviceInfo* p_stInfo = fn_p_stFFInfo(p_stJoystick);
     if (p_stInfo && p_stInfo->lFFLoaded) {
         p_stInfo->lFFRunning = 1;
+        if (p_stInfo->p_stEffectPlayer) p_stInfo->p_stEffectPlayer->lFFActive = 1;
         w32::fn_vHostSetJoystickRumble(p_stJoystick->lWrapperHostId, k_uwRumbleLow, k_uwRumbleHigh);
     }
     return 0;

@@ -8,10 +8,21 @@
 #include "pause.h"
 #include "racehud.h"
 #include "stub_hudrace.h"
-#include "stub_pausesound.h"
+#include "gamesound.h"
+#include "menusettings.h"
+#include "racesound.h"
+#include "snd_fake_driver.h"
+#include "snd_test_paths.h"
+#include "sndfile.h"
+#include "sndlib.h"
+#include "soundoptions.h"
+#include "startup.h"
+#include "tempdir.h"
 #include "timing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -25,7 +36,7 @@ protected:
     {
         HudTest::SetUp();
         InstallFonts();
-        fn_vClearPauseSoundCalls();
+        StartSound();
         for (auto& uc : g_a_ucKeyState) uc = 0;
         g_bRaceRunning = false;
         g_stInputOps.p_fn_lStopAllFF = fn_lStopAllFF;
@@ -45,9 +56,40 @@ protected:
         g_stInputOps.p_fn_lStopAllFF = nullptr;
         g_stInputOps.p_fn_lStartAllFF = nullptr;
         g_lFrameDelta = 0;
-        fn_vClearPauseSoundCalls();
+        g_lSndGlobalEventId = 0;
+        fn_vCloseGameSound();
+        if (m_p_stPlaying) SND_fn_vDestroyEvent(m_p_stPlaying);
+        g_p_stMenuSettings = nullptr;
         HudTest::TearDown();
     }
+    // The game's sound over the recording driver, with the options' volumes
+    // (car 90, effects 80), and one sound playing that the library holds
+    // paused: a resume of the game's sounds plays it on.
+    void StartSound()
+    {
+        std::memset(m_p_stSettings.get(), 0, sizeof(tdstMenuSettings));
+        m_p_stSettings->lMusicVolume = 70;
+        m_p_stSettings->lCarVolume = 90;
+        m_p_stSettings->lEffectsVolume = 80;
+        g_p_stMenuSettings = m_p_stSettings.get();
+        g_stFakeDriver.install();
+        m_stSndTemp.write("SND_KVX.INI", "[Options]\nSound_ON_OFF=OFF\n");
+        SND_fn_vSetSoftDirectory(fn_szWindowsPath(m_stSndTemp.path()).c_str());
+        fn_vInitGameSound();
+        ASSERT_EQ(g_lSndResult, 1);
+        const tdstSndWaveDescription stWave{1, 4, 16, 1, 22050};
+        m_p_stPlaying = SND_fn_pCreatePlayEventFromWave(m_a_wWave, &stWave, 1);
+        ASSERT_NE(m_p_stPlaying, nullptr);
+        ASSERT_GT(SND_fn_lRequestEventOnObject(-1, 0, m_p_stPlaying, 0, nullptr), 0);
+        SND_fn_vPauseAllSounds();
+        g_stFakeDriver.a_stCalls.clear();
+    }
+    static size_t Resumes() { return g_stFakeDriver.names("resume").size(); }
+
+    std::unique_ptr<tdstMenuSettings> m_p_stSettings = std::make_unique<tdstMenuSettings>();
+    TempDir m_stSndTemp{"pausesound"};
+    int16_t m_a_wWave[4] = {0, 1000, 2000, 3000};
+    tdstSndBinEvent* m_p_stPlaying = nullptr;
     void Key(uint8_t ucCode, bool bDown) { g_a_ucKeyState[ucCode] = bDown ? 1 : 0; }
     // One frame with the key pressed, one with it released.
     void Press(uint8_t ucCode)
@@ -61,17 +103,19 @@ protected:
 
 TEST_F(PauseTest, HeldEscapePausesOnceAndTheMenuRunsItsEntry)
 {
+    fn_vSetRaceVolumeLines(0);
     fn_vInitRaceHud();
     EXPECT_TRUE(g_bRaceRunning);
     EXPECT_EQ(g_stHudRaceCalls.lStartIntro, 1);
-    EXPECT_EQ(g_stPauseSoundCalls.lApplyOptions, 1);
+    EXPECT_EQ(fn_lGetCarLineVolume(), 90) << "the sound options applied";
     g_lFrameDelta = 1092;
     Key(1, true);
     for (int32_t i = 0; i < 5; ++i) fn_vHandlePause(1);
     EXPECT_TRUE(g_stPause.bPaused && g_stPause.bMenu);
     EXPECT_FALSE(g_bRaceRunning);
     EXPECT_EQ(g_lStopAllFF, 1);
-    EXPECT_EQ(g_stPauseSoundCalls.lLineVolume, 0);
+    EXPECT_EQ(fn_lGetCarLineVolume(), 0);
+    EXPECT_EQ(fn_lGetEffectLineVolume(), 0);
     // Enter while Escape is still held does nothing: the latch holds.
     Key(28, true);
     fn_vHandlePause(1);
@@ -85,8 +129,9 @@ TEST_F(PauseTest, HeldEscapePausesOnceAndTheMenuRunsItsEntry)
     EXPECT_EQ(g_lFrameDelta, 1092);                 // the race goes on at its own frame time
     EXPECT_EQ(g_stHudRaceCalls.lContinue, 1);
     EXPECT_EQ(g_lStartAllFF, 1);
-    EXPECT_EQ(g_stPauseSoundCalls.lResume, 1);
-    EXPECT_EQ(g_stPauseSoundCalls.lApplyOptions, 2);
+    EXPECT_EQ(Resumes(), 1u);
+    EXPECT_EQ(fn_lGetCarLineVolume(), 90) << "the sound options applied again";
+    EXPECT_EQ(fn_lGetEffectLineVolume(), 80);
     // The menu's texts went to its elements and it was drawn with its box.
     // The menu's texts are the "HABIL" dictionary's; title and three entries a frame.
     const std::vector<std::string> a_szDrawn = DrawnTexts();
@@ -111,8 +156,10 @@ TEST_F(PauseTest, AZeroFrameTimeResumesWith2000)
     g_lFrameDelta = 777;
     fn_vResumeRace();
     EXPECT_EQ(g_lFrameDelta, 2000);
+    EXPECT_EQ(Resumes(), 1u);
+    SND_fn_vPauseAllSounds();
     fn_vResumeRace();                               // only while not running
-    EXPECT_EQ(g_stPauseSoundCalls.lResume, 1);
+    EXPECT_EQ(Resumes(), 1u);
 }
 
 TEST_F(PauseTest, MenuKeysWrapWithTwoEntries)
@@ -204,13 +251,14 @@ TEST_F(PauseTest, PageKeysInertInTimeAttackAndTheViewKeysElsewhere)
 
 TEST_F(PauseTest, PauseWithoutTheMenuEndsAtTheNextPauseKey)
 {
+    g_lSndGlobalEventId = 0x170001;
     fn_vInitRaceHud();
     g_stRaceKeys.a_ucCode[E_KEY_PAUSE_NO_MENU] = 25;
     Press(25);
     EXPECT_TRUE(g_stPause.bPaused);
     EXPECT_FALSE(g_stPause.bMenu);
     EXPECT_EQ(g_stPause.a_lPauseValues[1][1], 3);
-    EXPECT_EQ(g_stPauseSoundCalls.lClearMusicEvent, 0);
+    EXPECT_EQ(g_lSndGlobalEventId, 0x170001) << "the music event is kept";
     Press(1);
     EXPECT_FALSE(g_stPause.bPaused);
     EXPECT_TRUE(g_bRaceRunning);

@@ -11,6 +11,7 @@
 #include "hudlayout_writer.h"
 #include "loading_writer.h"
 #include "snd_bank_writer.h"
+#include "sound_writer.h"
 #include "track_generator.h"
 
 #include <fstream>
@@ -96,5 +97,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteTrack(root, fn_stHillsTrack()) && bOk;
     bOk = fn_bWriteDefaultCars(root) && bOk;
     bOk = fn_bWriteDefaultCarParameters(root) && bOk;
+    bOk = fn_bWriteDefaultSoundData(root, {fn_stOvalTrack().szName, fn_stHillsTrack().szName}) && bOk;
     return bOk;
 }

@@ -8,8 +8,18 @@
 
 #include <cstdint>
 
-struct tdstGCDPlayer;
 struct tdstDInputObject;
+struct tdstControlAction;
+
+// A control player: the game fills it, the wrapper reads its effect block
+// (ffbblock.h) and marks force feedback running.
+struct tdstGCDPlayer {
+    int32_t lDeviceKind;              // 1 analog joystick, 2 digital pad, 3 wheel; 0 until chosen
+    int32_t lFFActive;                // set by the wrapper while its effects run
+    int32_t lFFStrength;
+    void* p_vFFEffect;                // the car's effect block, null when off
+    tdstControlAction* p_stActions;   // ten, between input Init and Shutdown
+};
 
 // Device types.
 constexpr int32_t k_lDInputKeyboard = 1;
@@ -38,6 +48,10 @@ struct tdstDInputDeviceInfo {
     // many effects were set up on this device.
     tdstGCDPlayer* p_stEffectPlayer;
     int32_t lEffectsSetUp;
+    // The log of the effects played from the effect block: how many requests
+    // of each effect (k_lFFBLog...) were taken, and the last magnitude.
+    uint32_t a_ulEffectsPlayed[9];
+    int32_t a_lLastMagnitude[9];
 };
 
 struct tdstDInputDevice {

@@ -5,7 +5,8 @@
 #include "controls.h"
 #include "fixture_tree.h"
 #include "standin_dynamics.h"
-#include "stub_sound.h"
+#include "racesound.h"
+#include "stub_carsound.h"
 
 #include <array>
 #include <climits>

@@ -2,6 +2,7 @@
 // fed through the host's input state.
 #include "dinput_host.h"
 #include "dinput_records.h"
+#include "ffbblock.h"
 #include "fixture_tree.h"
 #include "host_backend.h"
 #include "win32.h"
@@ -268,7 +269,8 @@ TEST_F(Padlink, ForceFeedbackEffectsAreKeptOnTheDevice)
     EXPECT_EQ(stInfo.lFFRunning, 0);
     EXPECT_FALSE(fn_bRumbling());
 
-    auto* p_stPlayer = reinterpret_cast<tdstGCDPlayer*>(&stDesc);
+    tdstGCDPlayer stPlayer{};
+    auto* p_stPlayer = &stPlayer;
     EXPECT_NE(m_st.DINPUT_InitFF(p_stJoy, p_stPlayer), 0);
     EXPECT_EQ(stInfo.lFFLoaded, 1);
     EXPECT_EQ(stInfo.p_stEffectPlayer, p_stPlayer);
@@ -285,6 +287,43 @@ TEST_F(Padlink, ForceFeedbackEffectsAreKeptOnTheDevice)
     EXPECT_EQ(stInfo.lFFLoaded, 0);
     EXPECT_FALSE(fn_bRumbling());
     EXPECT_EQ(stInfo.lEffectsSetUp, 1);
+}
+
+TEST_F(Padlink, RunningEffectsTakeTheCarsRequestsAndLogThem)
+{
+    w32::tdstHostJoystickDesc stDesc;
+    stDesc.bForceFeedback = true;
+    w32::fn_lHostAttachJoystick(stDesc);
+    tdstDInputDevice* p_stJoy = onlyJoystick("KVX\\DLL\\Padlink5.dll");
+    ASSERT_NE(p_stJoy, nullptr);
+    tdstDInputDeviceInfo& stInfo = *p_stJoy->p_stInfo;
+    tdstFFBEffectBlock stBlock{};
+    tdstGCDPlayer stPlayer{};
+    stPlayer.p_vFFEffect = &stBlock;
+    stBlock.stGearEffect = {k_ulFFBRequest, 3};
+    stBlock.stCrashEffect = {k_ulFFBChanged | k_ulFFBRequest, 5, 7000};
+    stBlock.stSurfaceEffect = {k_ulFFBStopped, 0, 100, 5000};   // no request
+
+    ASSERT_NE(m_st.DINPUT_InitFF(p_stJoy, &stPlayer), 0);
+    EXPECT_EQ(m_st.DINPUT_ReadJoysticks(), 0);
+    EXPECT_EQ(stInfo.a_ulEffectsPlayed[k_lFFBLogGear], 0u) << "not before the effects start";
+    EXPECT_EQ(stPlayer.lFFActive, 0);
+    m_st.DINPUT_StartFF(p_stJoy);
+    EXPECT_EQ(stPlayer.lFFActive, 1);
+    EXPECT_EQ(m_st.DINPUT_ReadJoysticks(), 0);
+    EXPECT_EQ(stInfo.a_ulEffectsPlayed[k_lFFBLogGear], 1u);
+    EXPECT_EQ(stInfo.a_ulEffectsPlayed[k_lFFBLogCrash], 1u);
+    EXPECT_EQ(stInfo.a_lLastMagnitude[k_lFFBLogCrash], 7000);
+    EXPECT_EQ(stInfo.a_ulEffectsPlayed[k_lFFBLogSurface], 0u);
+    EXPECT_EQ(stBlock.stCrashEffect.ulFlags, k_ulFFBChanged) << "the request is taken, the rest kept";
+    EXPECT_EQ(stBlock.stGearEffect.ulFlags, 0u);
+    EXPECT_EQ(m_st.DINPUT_ReadJoysticks(), 0);
+    EXPECT_EQ(stInfo.a_ulEffectsPlayed[k_lFFBLogGear], 1u) << "a request is played once";
+    stBlock.stCentringEffect = {k_ulFFBRequest, -2500};
+    m_st.DINPUT_ReadJoysticks();
+    EXPECT_EQ(stInfo.a_lLastMagnitude[k_lFFBLogCentring], -2500);
+    m_st.DINPUT_ResetFF(p_stJoy);
+    EXPECT_EQ(stPlayer.lFFActive, 0);
 }
 
 TEST_F(Padlink, VersionThreeJoysticksHaveNoForceFeedback)

@@ -1,0 +1,26 @@
+// tools/dataset/sound_writer.h — the default data set's sounds and force
+// feedback: synthesised sound banks for every event the sound files name
+// (the race's common banks, the menus' banks, each car's bank), the tracks'
+// roll-off keys, the players'
+// default sound, each car's FFBCar.bin and each track's FFBTrack.bin.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// PCM samples, 16-bit mono at 22050 Hz.
+std::vector<int16_t> fn_a_wEngineLoop(int32_t lPitch);
+std::vector<int16_t> fn_a_wTone(int32_t lHertz, int32_t lMilliseconds);
+std::vector<int16_t> fn_a_wNoise(int32_t lMilliseconds, uint32_t ulSeed);
+// A bank whose events 0..lEvents-1 each play one of the given samples in
+// turn (the first looping when bLoopFirst).
+std::vector<uint8_t> fn_a_ucSynthBank(int32_t lEvents, const std::vector<std::vector<int16_t>>& a_a_wSamples,
+                                      bool bLoopFirst);
+// A RIFF PCM wave file.
+std::vector<uint8_t> fn_a_ucWaveFile(const std::vector<int16_t>& a_wFrames, uint32_t ulRate);
+// The force-feedback files, whole.
+std::vector<uint8_t> fn_a_ucDefaultFFBCarFile();
+std::vector<uint8_t> fn_a_ucDefaultFFBTrackFile();
+
+bool fn_bWriteDefaultSoundData(const std::filesystem::path& root, const std::vector<std::string>& a_szTracks);
