@@ -10,6 +10,8 @@
 #include "sector.h"
 #include "sectordraw.h"
 #include "halo.h"
+#include "damagemodel.h"
+#include "flyingparts.h"
 #include "stub_car.h"
 #include "halo.h"
 #include "particles.h"

@@ -1,0 +1,8 @@
+// core/standins/stub_damage.cpp — stand-ins for what the damage model calls
+// of later subsystems; see the header.
+#include "stub_damage.h"
+
+int32_t g_lNbQueuedCarDamage = 0;
+void NetEvent_QueueCarDamage(int32_t) { ++g_lNbQueuedCarDamage; }
+int32_t g_lNbDamageDisplays = 0;
+void fn_vDisplayDamagePercent(int32_t) { ++g_lNbDamageDisplays; }
