@@ -12,6 +12,7 @@
 #include "halo.h"
 #include "damagemodel.h"
 #include "flyingparts.h"
+#include "careffects.h"
 #include "stub_car.h"
 #include "halo.h"
 #include "particles.h"

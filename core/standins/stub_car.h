@@ -3,9 +3,5 @@
 #pragma once
 #include <cstdint>
 
-struct tdstJoueur;
-
 // No model instance to set up.
 void fn_vSetUpCarModelInstance(int32_t lCar);
-// The nitro exhaust of a car: nothing burns without a simulation.
-void fn_vDisplayNitroEffect(tdstJoueur* p_stPlayer);

@@ -6,3 +6,10 @@ int32_t g_lNbQueuedCarDamage = 0;
 void NetEvent_QueueCarDamage(int32_t) { ++g_lNbQueuedCarDamage; }
 int32_t g_lNbDamageDisplays = 0;
 void fn_vDisplayDamagePercent(int32_t) { ++g_lNbDamageDisplays; }
+bool fn_bOtherCarsTurboEffect() { return true; }
+int32_t g_lNbCarSoundRequests = 0, g_lLastCarSoundRequest = -1;
+void fn_vRequestCarSoundEvent(int32_t, int32_t, int32_t lEvent)
+{
+    ++g_lNbCarSoundRequests;
+    g_lLastCarSoundRequest = lEvent;
+}

@@ -10,3 +10,9 @@ extern int32_t g_lNbQueuedCarDamage;
 // The HUD shows the followed car's condition anew.
 void fn_vDisplayDamagePercent(int32_t lCar);
 extern int32_t g_lNbDamageDisplays;
+// The menus' option showing other cars' nitro flames: on.
+bool fn_bOtherCarsTurboEffect();
+// A car sound event requested on its sound object, with no context and no
+// end callback: counted, the last event kept.
+void fn_vRequestCarSoundEvent(int32_t lObject, int32_t lType, int32_t lEvent);
+extern int32_t g_lNbCarSoundRequests, g_lLastCarSoundRequest;

@@ -449,3 +449,60 @@ TEST_F(DamageFixture, NetworkRacesSendChangedLevels)
 }
 
 } // namespace
+
+// The nitro exhaust.
+#include "carbhv.h"
+#include "careffects.h"
+
+namespace {
+
+struct NitroFixture : ::testing::Test {
+    tdstCarBehaviour stB{};
+    int32_t a_lSounds[17] = {};
+    tdstCar stCar{};
+    void SetUp() override
+    {
+        fn_vClearCarRecords();
+        fn_vClearNitroEffects();
+        for (int32_t i = 0; i < 17; ++i) a_lSounds[i] = 100 + i;
+        stB.p_stCarSounds = a_lSounds;
+        g_a_stJoueurs[0].p_stCarBehaviour = &stB;
+        g_a_stJoueurs[0].p_stCar = &stCar;
+        stCar.ucDrawn = 1;
+        g_lNbCarSounds = g_lNbCarSoundRequests = 0;
+    }
+    void TearDown() override { fn_vClearCarRecords(); }
+    void Frames(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i) fn_vDisplayNitroEffect(&g_a_stJoueurs[0]);
+    }
+};
+
+TEST_F(NitroFixture, TheSoundStartsOnceAndTheFlameAndGlowFade)
+{
+    const tdstCarNitroEffect& E = g_a_stNitroEffects[0];
+    stB.ucDisplayFlags = k_ucDisplayNitro;
+    Frames(1);
+    EXPECT_EQ(g_lNbCarSounds, 1);
+    EXPECT_EQ(g_lLastCarSoundEvent, 113);
+    EXPECT_EQ(E.ucFlameDisplay, 63);
+    Frames(300);   // held for seconds: still the one sound
+    EXPECT_EQ(g_lNbCarSounds, 1);
+    EXPECT_EQ(E.lFlame, 63);
+    EXPECT_EQ(E.lGlow, 127);
+    stB.ucDisplayFlags = 0;
+    Frames(62);
+    EXPECT_EQ(E.lFlame, 1);
+    EXPECT_EQ(g_lNbCarSoundRequests, 1);   // the off event on the counter's last step
+    EXPECT_EQ(g_lLastCarSoundRequest, 116);
+    Frames(1);
+    EXPECT_EQ(E.lFlame, 0);
+    EXPECT_EQ(E.ucFlameDisplay, 0);
+    EXPECT_EQ(E.lGlow, 1);   // 127 - 2 x 63
+    Frames(1);
+    EXPECT_EQ(E.lGlow, 0);   // gone after 64 frames
+    EXPECT_EQ(g_lNbCarSounds, 1);
+    EXPECT_EQ(g_lNbCarSoundRequests, 1);
+}
+
+} // namespace
