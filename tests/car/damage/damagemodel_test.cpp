@@ -506,3 +506,49 @@ TEST_F(NitroFixture, TheSoundStartsOnceAndTheFlameAndGlowFade)
 }
 
 } // namespace
+
+// The default data set's car.
+#include "car_writer.h"
+
+namespace {
+
+TEST_F(DamageFixture, TheDefaultCarBreaksInAFewHardHitsAndEndsAWreck)
+{
+    const tdstDefaultCar stDefault = fn_a_stDefaultCars().at(0);
+    tdstCarModelSpec stModel = fn_stDefaultCarModel(stDefault);
+    const tdstCarInfoSpec stInfo = fn_stDefaultCarInfo(stDefault);
+    std::memcpy(stEntry.a_ucDescription, stInfo.a_ucDescription.data(), sizeof stEntry.a_ucDescription);
+    stRig.a_ucData = stModel.a_ucData;
+    stRig.stModel.p_ucData = stRig.a_ucData.data();
+    // The rig's model has seven parts; the default car's lights are part 6.
+    fn_vResetAllCarsDamage();
+    EXPECT_EQ(Part(0).a_wObject[k_iDamageBody], 0);
+    EXPECT_EQ(Part(0).a_wObject[k_iDamageGround], 8);
+    EXPECT_EQ(Part(14).a_wObject[k_iDamageBody], 2);
+    EXPECT_EQ(Part(15).a_wObject[k_iDamageBody], 4);
+    EXPECT_EQ(fn_lGetCarDamagePercent(Player()), 100);
+    int32_t lHits = 0;
+    while (!fn_bIsCarWrecked(Player()) && lHits < 100) {
+        for (int32_t k : {0, 1, 4, 5}) Part(k).lHit = Fx(120);
+        for (int32_t w = 0; w < 4; ++w) Part(14 + w).lHit = Fx(120);
+        fn_vCarDamageStep(Player(), 0);
+        ++lHits;
+    }
+    EXPECT_LE(lHits, 5);
+    EXPECT_EQ(Part(0).wLevel, 2);
+    // Driven on, the worn car loses its wheels.
+    for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t w = 0; w < 4; ++w) Part(14 + w).lHit = Fx(120);
+        fn_vCarDamageStep(Player(), 0);
+    }
+    // The lights came off with the body's last level, and wheels flew.
+    bool bLights = false, bWheel = false;
+    for (int32_t i = 0; i < g_lNbFlyingParts; ++i) {
+        bLights = bLights || (g_a_stFlyingParts[i].wModelPart == 6 && !g_a_stFlyingParts[i].lWheel);
+        bWheel = bWheel || g_a_stFlyingParts[i].lWheel;
+    }
+    EXPECT_TRUE(bLights);
+    EXPECT_TRUE(bWheel);
+}
+
+} // namespace
