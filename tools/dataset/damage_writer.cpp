@@ -46,3 +46,40 @@ void fn_vWriteDefaultCarResistances(std::vector<uint8_t>& a_ucDescription)
             for (int32_t v = 0; v < 6; ++v)
                 fn_vPutF32(a_ucDescription.data(), size_t(((k * 4 + L) * 6 + v) * 4), k_a_fResistance[L]);
 }
+
+#include "ini_writer.h"
+
+bool fn_bWriteDefaultSimuParams(const std::filesystem::path& root)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    fn_vWriteIniFixture(root / "simuparam.ini",
+                        {{"CARSIMU",
+                          {{"LateralStep", "16384"},
+                           {"LateralGranularity", "81920"},
+                           {"MinimumCurveType", "1"},
+                           {"OverTimedTrigger", "196608"},
+                           {"OverTimedCounter", "229376"},
+                           {"DummyAccel", "13107"},
+                           {"MaxLatMarginPdst", "262144"},
+                           {"MaxDistForLatTarget", "20"},
+                           {"TypeOfSimu", "3"},
+                           {"BrakeTime", "5599"},
+                           {"TakeShortcut", "0"},
+                           {"ShortcutDistTest1", "983040"},
+                           {"ShortcutDistTest2", "655360"},
+                           {"ShortcutDotProdTest", "0"},
+                           {"ForceDynamicDecision", "0"}}},
+                         {"MecaToPlaq",
+                          {{"DistanceTest", "63302"},
+                           {"DotProdTest", "63302"},
+                           {"MecaToPlaqStabCounter", "65536"},
+                           {"TakeDirToTargetLoose", "196608"},
+                           {"MsgPeriodTolerance", "300"},
+                           {"PdstTimeHack", "655360"}}},
+                         {"PlaqToMeca", {{"MsgPeriodTolerance", "300"}, {"Plaq2MecaExtrapolTolerance", "100"}}},
+                         {"PlaqSimu", {{"CoherenceAdjustLimit", "50"}, {"SimuDynamicDecision", "0"}}},
+                         {"MecaSimu", {{"MaxAdjustedDelatT", "85196"}, {"EndOfRaceCorrection", "0"}}},
+                         {"DELTA_T", {{"Functions", "1 5 1.0 1.1 5 40 1.1 1.3"}}}});
+    return std::filesystem::exists(root / "simuparam.ini");
+}
