@@ -457,16 +457,10 @@ bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView)
 
 bool fn_bStepRouteCursorBack(tdstRouteCursor* p_stCursor)
 {
-    if (!p_stCursor || !p_stCursor->p_stBlock || !p_stCursor->p_stPoint) return false;
-    if (p_stCursor->p_stPoint > p_stCursor->p_stBlock->p_stFirst) {
-        --p_stCursor->p_stPoint;
-        return true;
-    }
-    tdstRouteBlock* p_stPrevious = p_stCursor->p_stBlock->p_stPrevious;
-    if (!p_stPrevious || !p_stPrevious->p_stLast) return false;
-    p_stCursor->p_stBlock = p_stPrevious;
-    p_stCursor->p_stPoint = p_stPrevious->p_stLast;
-    return true;
+    if (!p_stCursor) return false;
+    const tdstRouteCursor stBefore = *p_stCursor;
+    fn_vStepRouteCursorBack(p_stCursor);
+    return p_stCursor->p_stPoint != stBefore.p_stPoint;
 }
 
 tdstSector* fn_p_stSectorOrNeighbourHolding(tdstSector* p_stSector, const tdstVector3D& stPoint)
