@@ -35,6 +35,15 @@ int32_t fn_lManhattan2D(const tdstVector3D& a, const tdstVector3D& b)
     return int32_t(std::min<int64_t>(d, INT32_MAX));
 }
 
+// One point forward or back; false at the end of a route.
+bool fn_bStepCursor(tdstRouteCursor& st, bool bForward)
+{
+    const tdstRoutePoint* p_stBefore = st.p_stPoint;
+    if (bForward) fn_vStepRouteCursor(&st);
+    else fn_vStepRouteCursorBack(&st);
+    return st.p_stPoint != p_stBefore;
+}
+
 } // namespace
 
 uint16_t fn_uwRouteIndexGap(int32_t lRoute, const tdstRoutePoint* p_stP, const tdstRoutePoint* p_stQ)
@@ -118,10 +127,7 @@ void fn_vRouteCursorAtDistance(const tdstRouteCursor* p_stCursor, const tdstVect
     tdstRouteCursor st = *p_stCursor;
     const int32_t lBound = fn_lLapBound();
     for (int32_t i = 0; i < lBound; ++i) {
-        const tdstRoutePoint* p_stBefore = st.p_stPoint;
-        if (bForward) fn_vStepRouteCursor(&st);
-        else fn_vStepRouteCursorBack(&st);
-        if (st.p_stPoint == p_stBefore) break;   // the route's end
+        if (!fn_bStepCursor(st, bForward)) break;   // the route's end
         const tdstVector3D& K = st.p_stPoint->stPosition;
         const bool bNear = fn_lNorm2D(K.x - stPosition.x, K.y - stPosition.y) < lDistance;
         if (!bNear && st.p_stPoint != p_stCursor->p_stPoint) break;
@@ -146,10 +152,7 @@ int32_t fn_lStepRouteByGap(int32_t lRoute, const tdstRouteCursor* p_stCursor, td
     tdstRouteCursor st = *p_stCursor;
     const int32_t lBound = fn_lLapBound();
     for (int32_t i = 0; i < lBound; ++i) {
-        const tdstRoutePoint* p_stBefore = st.p_stPoint;
-        if (bForward) fn_vStepRouteCursor(&st);
-        else fn_vStepRouteCursorBack(&st);
-        if (st.p_stPoint == p_stBefore) break;
+        if (!fn_bStepCursor(st, bForward)) break;
         if (st.p_stPoint != S && int64_t(fn_lGap(st.p_stPoint)) * 65536 >= lDistance) break;
     }
     if (bForward) fn_vStepRouteCursorBack(&st);
