@@ -15,7 +15,7 @@
 #include "stub_race.h"
 #include "gamesound.h"
 #include "stub_ui.h"
-#include "stub_car.h"
+#include "flyingparts.h"
 #include "particles.h"
 #include "skid.h"
 #include "particles.h"

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "simplifiedparams.h"
+#include "car.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
@@ -296,7 +298,9 @@ void NetCar_SwitchToSimplified(int iParticipant)
     NetCar_SetDriveSimplified(iParticipant);
     if (const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant))
         fn_vCarSimuReceivePosition(iParticipant, s);
-    fn_vInitCarSimuFromCar(iParticipant);
+    // The received state taken from the car as it stands.
+    if (iParticipant >= 0 && iParticipant < k_lMaxCars)
+        fn_vInitCarSimuFromCar(&g_a_stCarSimu[iParticipant].stReceived, &g_a_stJoueurs[iParticipant]);
 }
 
 int NetCar_SetRemoteControlMode(int iKind)

@@ -57,8 +57,6 @@ void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample)
     s.lHeading = p_stSample->lHeading;
 }
 
-void fn_vInitCarSimuFromCar(int) {}
-void fn_vInitCarSimu() {}
 
 bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode)
 {

@@ -17,8 +17,6 @@ void fn_vReplayCarControl(int iCar, const tdstNetCarSample* p_stSample);
 // The simplified simulation's target position (the stand-in puts the car there).
 extern tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample);
-void fn_vInitCarSimuFromCar(int iCar);
-void fn_vInitCarSimu();
 // Control mode of a participant as the car library keeps it.
 extern int32_t g_a_lNetControlMode[k_iNetCars];
 // Route graph: whether (route, segment, node) names a point.

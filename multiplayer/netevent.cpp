@@ -1,5 +1,8 @@
 // multiplayer/netevent.cpp — race events over the network.
 #include "netevent.h"
+#include <algorithm>
+#include "car.h"
+#include "cardamage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -131,20 +134,28 @@ void NetEvent_Queue(const tdstNetGameEvent* p_stEvent)
 
 void NetEvent_QueueCarDamage(int32_t lCar)
 {
-    if (lCar < 0 || lCar >= k_iNetCars)
+    if (lCar < 0 || lCar >= k_iNetCars || lCar >= k_lMaxCars)
         return;
+    // The damage parts' send flags are the changed marks; the levels go as
+    // two bits each.
+    tdstCarDamage& stDamage = g_a_stCarDamage[lCar];
+    static_assert(k_lDamageParts == k_iNetDamageEntries);
     bool bChanged = false;
-    for (uint8_t uc : g_a_a_ucNetDamageChanged[lCar])
-        bChanged |= uc != 0;
+    uint8_t a_ucLevels[k_iNetDamageEntries];
+    for (int i = 0; i < k_iNetDamageEntries; ++i) {
+        bChanged |= stDamage.a_stPart[i].lSendFlag != 0;
+        a_ucLevels[i] = uint8_t(std::clamp<int>(stDamage.a_stPart[i].wLevel, 0, 3));
+    }
     if (!bChanged)
         return;
     if (g_bNetDamageOn) {
         uint8_t a[6];
         a[0] = uint8_t(lCar);
-        fn_ulPackDamageLevels(g_a_a_ucNetDamage[lCar], a + 1);
+        fn_ulPackDamageLevels(a_ucLevels, a + 1);
         fn_vQueue(k_ucNetEvDamage, a, 6);
     }
-    std::memset(g_a_a_ucNetDamageChanged[lCar], 0, sizeof g_a_a_ucNetDamageChanged[lCar]);
+    for (tdstDamagePart& st : stDamage.a_stPart)
+        st.lSendFlag = 0;
 }
 
 void NetEvent_QueueCheckpoint(int32_t lRacer)

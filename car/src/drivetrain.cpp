@@ -8,6 +8,7 @@
 #include "drivers.h"
 #include "fixmath.h"
 #include "options.h"
+#include "damagemodel.h"
 #include "stub_car.h"
 #include "stub_race.h"
 #include "forcefeedback.h"

@@ -2,11 +2,6 @@
 // of subsystems not built yet; see the header.
 #include "stub_collision.h"
 
-// The race's damage setting, declared with the damage records; damage on
-// until the menus set it.
-extern uint8_t g_ucDamageSetting;
-uint8_t g_ucDamageSetting = 1;
-
 int32_t g_lRaceClock = 0;
 bool fn_bLocalRaceOver() { return false; }
 bool g_bReplayActive = false;

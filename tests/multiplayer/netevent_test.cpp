@@ -9,6 +9,8 @@
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
+#include "car.h"
+#include "cardamage.h"
 
 namespace {
 
@@ -43,16 +45,16 @@ protected:
 
 TEST_F(NetEventTest, DamageCoalescesAndTravelsInTheWireOrder)
 {
-    for (int i = 0; i < 18; ++i)
-        g_a_a_ucNetDamage[1][i] = 0;
+    tdstCarDamage& stDamage = g_a_stCarDamage[1];
+    stDamage = tdstCarDamage{};
     NetEvent_QueueCarDamage(1);   // nothing changed: nothing queued
     EXPECT_EQ(g_lNetEventCount, 0);
     for (int iRound = 1; iRound <= 3; ++iRound) {
         for (int i = 0; i < 18; ++i)
-            g_a_a_ucNetDamage[1][i] = uint8_t(iRound == 3 ? i % 4 : iRound);
-        g_a_a_ucNetDamageChanged[1][iRound] = 1;
+            stDamage.a_stPart[i].wLevel = int16_t(iRound == 3 ? i % 4 : iRound);
+        stDamage.a_stPart[iRound].lSendFlag = 1;
         NetEvent_QueueCarDamage(1);
-        EXPECT_EQ(g_a_a_ucNetDamageChanged[1][iRound], 0);
+        EXPECT_EQ(stDamage.a_stPart[iRound].lSendFlag, 0);
     }
     EXPECT_EQ(g_lNetEventCount, 1);
     NetEvent_FlushTask(0);
@@ -63,10 +65,11 @@ TEST_F(NetEventTest, DamageCoalescesAndTravelsInTheWireOrder)
     EXPECT_EQ(g_lNetEventCount, 0);
     // With damage off the marks are cleared and nothing is queued.
     g_bNetDamageOn = false;
-    g_a_a_ucNetDamageChanged[1][0] = 1;
+    stDamage.a_stPart[0].lSendFlag = 1;
     NetEvent_QueueCarDamage(1);
     EXPECT_EQ(g_lNetEventCount, 0);
-    EXPECT_EQ(g_a_a_ucNetDamageChanged[1][0], 0);
+    EXPECT_EQ(stDamage.a_stPart[0].lSendFlag, 0);
+    stDamage = tdstCarDamage{};
 }
 
 TEST_F(NetEventTest, TwentyFirstEventFlushesTheQueueFirst)

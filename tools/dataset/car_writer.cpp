@@ -7,6 +7,7 @@
 #include "dataconst.h"
 #include "datafile.h"
 #include "datafile_writer.h"
+#include "damage_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +150,7 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
     const int32_t a_lWheelParts[k_lCarPartTableWheels] = {2, 4, 3, 5};
     for (int32_t w = 0; w < k_lCarPartTableWheels; ++w)
         fn_vPutS32(p_ucData, size_t(fn_lCarWheelObjectValueOffset(w)), a_lWheelParts[w] << 16);
+    fn_vWriteDefaultCarDamageTable(st.a_ucData, a_lWheelParts);
     // The body points' box: the body part's box, a half-unit depth.
     const int32_t a_lBodyBox[k_lCarBodyBoxValues] = {2 * k_lOne, k_lOne, 3 * h / 4, h, 0, 0, 5 * h / 4};
     for (int32_t i = 0; i < k_lCarBodyBoxValues; ++i)
@@ -178,8 +180,7 @@ tdstCarInfoSpec fn_stDefaultCarInfo(const tdstDefaultCar& stCar)
     st.a_a_ucBlocks[0].fill(0x11), st.a_a_ucBlocks[1].fill(0x22);
     for (size_t i = 0; i < st.a_lPerformance.size(); ++i) st.a_lPerformance[i] = int32_t(50 + 10 * i);
     // The damage resistances: 18 parts x 4 levels x 6 variants of floats.
-    st.a_ucDescription.assign(1728, 0);
-    for (size_t i = 0; i < 432; ++i) fn_vPutF32(st.a_ucDescription.data(), i * 4, 1.0f + float(i % 4));
+    fn_vWriteDefaultCarResistances(st.a_ucDescription);
     return st;
 }
 

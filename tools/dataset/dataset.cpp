@@ -3,6 +3,7 @@
 #include "carparams_writer.h"
 
 #include "car_writer.h"
+#include "damage_writer.h"
 #include "datafile.h"
 #include "datafile_writer.h"
 #include "dataconst.h"
@@ -98,5 +99,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteDefaultCars(root) && bOk;
     bOk = fn_bWriteDefaultCarParameters(root) && bOk;
     bOk = fn_bWriteDefaultSoundData(root, {fn_stOvalTrack().szName, fn_stHillsTrack().szName}) && bOk;
+    bOk = fn_bWriteDefaultSimuParams(root) && bOk;
     return bOk;
 }

@@ -122,7 +122,6 @@ void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer)
 
 void fn_vRemoveEngineVoice(int32_t) {}
 void fn_vSetRemoteCarry(tdstJoueur*, int32_t) {}
-void fn_vResetCarDamage(tdstJoueur*) {}
 int32_t fn_lTyreBlockValue(const tdstWheelParameters* p_stTyre, int32_t i, int32_t lDefault)
 {
     return p_stTyre ? reinterpret_cast<const int32_t*>(p_stTyre)[i] : lDefault;

@@ -56,7 +56,7 @@ void fn_vSetRemoteCarry(tdstJoueur* p_stPlayer, int32_t lSteer);
 // the parameter records are built); lDefault without a block.
 struct tdstWheelParameters;
 int32_t fn_lTyreBlockValue(const tdstWheelParameters* p_stTyre, int32_t i, int32_t lDefault);
-// The car's damage reset.
+// The car's damage reset (the damage model's, car/damage/damagemodel.h).
 void fn_vResetCarDamage(tdstJoueur* p_stPlayer);
 // Obstacle spheres of the animated objects of a sector (centre, radius):
 // those of the stand-in record, in every sector.

@@ -13,9 +13,6 @@
 #include <fstream>
 #include <vector>
 
-// The damage model's stand-in table (core/standins; its header's name is
-// shared with the game core's own stand-ins).
-extern int32_t g_a_lCarConditionPercent[22];
 
 namespace {
 
@@ -643,9 +640,10 @@ TEST_F(CarLibrary, LesserRoutinesAnswerAsDescribed)
     CAR_fn_vTopGearDamageLimit();
     EXPECT_EQ(d->lMaxSpeed, lMax);
     // At 50 % the top gear's top speed drops by 50 x 3640.
-    g_a_lCarConditionPercent[0] = 50;
+    Table_Joueurs.a_stRacer[0].lDamageCapacity = 100 << 16;
+    Table_Joueurs.a_stRacer[0].lDamageRemaining = 50 << 16;
     CAR_fn_vTopGearDamageLimit();
-    g_a_lCarConditionPercent[0] = 100;
+    Table_Joueurs.a_stRacer[0].lDamageCapacity = Table_Joueurs.a_stRacer[0].lDamageRemaining = 0;
     const int32_t r = p->p_stCarBehaviour->a_stWheel[0].lRadius, q = d->p_lGearRatios[d->ucGear];
     EXPECT_EQ(d->lMaxSpeed, int32_t((int64_t(lMax) * r / q - 50 * 3640) * q / r));
     EXPECT_LT(d->lMaxSpeed, lMax);
