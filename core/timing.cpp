@@ -24,7 +24,6 @@ bool g_bUseRdtsc = false;
 int64_t g_ulCpuClockHz = 0;
 uint32_t g_ulTicksToSixtieths = 0;
 tdfn_ulGetTimeMs g_pfnGetTimeMs = fn_ulTimeGetTime;
-int32_t g_lFrameDelta = 0;
 int32_t g_lGameTime = 0;
 uint32_t g_ulFrameClockBase = 0;
 tdstProfileTimer g_stProfileTimer;

@@ -129,7 +129,7 @@ TEST_F(Autopilot, ParkedAtTheEndWithFreshTyres)
     tdstJoueur& J = OnMain(0, 20, 0, 0);
     const int32_t a_lTyre[4] = {1, 2, 77 * k_lFix, 4};
     for (int w = 0; w < 4; ++w) {
-        J.p_stCar->stDynamics.a_stWheel[w].p_stTyre = reinterpret_cast<const tdstWheelParameters*>(a_lTyre);
+        J.p_stCar->stDynamics.a_stWheel[w].p_stTyre = reinterpret_cast<const tdstDynTyreStandin*>(a_lTyre);
         J.p_stCar->stDynamics.a_stWheel[w].lTyreWear = 5;
     }
     const tdfn_vPhysicsStep pfnPhysics = J.pfnPhysicsStep;

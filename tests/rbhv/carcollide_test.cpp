@@ -146,7 +146,7 @@ TEST_F(CarPairTest, TheWheelOfTheCarBehindClimbs)
             tdstWheelDynamics& W = p->p_stCar->stDynamics.a_stWheel[w];
             W.bContact = 1;
             W.lSpinRate = Fx(16);
-            W.p_stTyre = reinterpret_cast<const tdstWheelParameters*>(a_lTyre);
+            W.p_stTyre = reinterpret_cast<const tdstDynTyreStandin*>(a_lTyre);
         }
     fn_lCollideCarPair(&A, &B);
     const tdstWheelDynamics& WA = A.p_stCar->stDynamics.a_stWheel[0];

@@ -54,8 +54,8 @@ void NetEvent_QueueAutopilot(int32_t lCarIndex, int32_t lValue);
 void fn_vSetRemoteCarry(tdstJoueur* p_stPlayer, int32_t lSteer);
 // Value i of a wheel's tyre block (read as its 16.16 values in order until
 // the parameter records are built); lDefault without a block.
-struct tdstWheelParameters;
-int32_t fn_lTyreBlockValue(const tdstWheelParameters* p_stTyre, int32_t i, int32_t lDefault);
+struct tdstDynTyreStandin;
+int32_t fn_lTyreBlockValue(const tdstDynTyreStandin* p_stTyre, int32_t i, int32_t lDefault);
 // The car's damage reset.
 void fn_vResetCarDamage(tdstJoueur* p_stPlayer);
 // Obstacle spheres of the animated objects of a sector (centre, radius):

@@ -4,7 +4,7 @@
 
 #include "controls.h"
 #include "fixture_tree.h"
-#include "standin_dynamics.h"
+#include "dynamics.h"
 #include "stub_sound.h"
 
 #include <array>

@@ -1,0 +1,75 @@
+// bench/cardyn_bench.cpp — physics sub-steps per second on one core for eight
+// cars on the synthetic flat ground: full physics driving and steering, the
+// same cars parked, and the empty step of a car out of the simulation as the
+// control. Not a test: prints its measures and asserts nothing.
+#include "physics_ground.h"
+#include "fixmath.h"
+#include "frametime.h"
+#include "surfaces.h"
+#include "trackgeom.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t k_lCars = 8;
+
+void fn_vScriptInputs(int32_t i, int32_t s)
+{
+    tdstCarDynamics& D = g_a_stCars.a_stCar[i].stDynamics;
+    D.a_stWheel[0].lSteerAngle = D.a_stWheel[2].lSteerAngle = ((s / 90 + i) % 3 - 1) * 6000;
+    g_stCarStepInputs = {};
+    g_stCarStepInputs.p_stPlayer = &g_a_stJoueurs[i];
+    if ((s / 240 + i) % 4 == 3) {
+        g_stCarStepInputs.ulActions = 0x10;
+        g_stCarStepInputs.lBrake = 52428;
+    } else
+        g_stCarStepInputs.a_lWheelDrive[1] = g_stCarStepInputs.a_lWheelDrive[3] = 1200;
+}
+
+double fn_dMeasure(const char* szName, int32_t lSteps, bool bDrive, tdfn_vPhysicsStep pfnStep)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int32_t s = 0; s < lSteps; ++s)
+        for (int32_t i = 0; i < k_lCars; ++i) {
+            if (bDrive) fn_vScriptInputs(i, s);
+            g_lFrameDelta = 1092;
+            tdstJoueur* P = &g_a_stJoueurs[i];
+            if (pfnStep == fn_vEmptyPhysicsStep)
+                pfnStep(P);
+            else {
+                // The callback's work with the script's inputs kept.
+                const tdstCarStepInputs st = g_stCarStepInputs;
+                fn_vComputeWheelFrames(P);
+                g_stCarStepInputs = st;
+                fn_vStepCarDynamics(P);
+                g_stCarStepInputs = {};
+                fn_vUpdateCarWorldTransform(P->p_stCar);
+            }
+        }
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double dRate = (double)lSteps / dSeconds;
+    std::printf("%-34s %10.0f sub-steps/s for %d cars (%.1f us per car step)\n", szName, dRate, k_lCars,
+                1e6 * dSeconds / ((double)lSteps * k_lCars));
+    return dRate;
+}
+
+}   // namespace
+
+int main()
+{
+    fn_vBuildFixedTables();
+    fn_vSetPhysicsGroundKinds();
+    fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
+    tdstPhysicsGround stGround;
+    stGround.Build(fn_stPhysicsGround(ePhysicsGround::Flat));
+    static tdstDynTyreStandin stTyre = fn_stPhysicsTyre();
+    static tdstCarDamage stDamage{};
+    for (int32_t i = 0; i < k_lCars; ++i)
+        fn_vMakePhysicsCar(i, {(10 + 40 * (i % 2)) * 65536, (-12 + 3 * i) * 65536, -32768}, 0, &stTyre, &stDamage);
+    fn_dMeasure("full physics, settling and parked", 600, false, nullptr);
+    fn_dMeasure("full physics, driving", 6000, true, nullptr);
+    fn_dMeasure("control: empty step", 600000, false, fn_vEmptyPhysicsStep);
+    return 0;
+}
