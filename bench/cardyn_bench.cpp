@@ -15,17 +15,18 @@ namespace {
 
 constexpr int32_t k_lCars = 8;
 
+tdstPhysicsInputs s_stInputs{};
+
 void fn_vScriptInputs(int32_t i, int32_t s)
 {
     tdstCarDynamics& D = g_a_stCars.a_stCar[i].stDynamics;
     D.a_stWheel[0].lSteerAngle = D.a_stWheel[2].lSteerAngle = ((s / 90 + i) % 3 - 1) * 6000;
-    g_stCarStepInputs = {};
-    g_stCarStepInputs.p_stPlayer = &g_a_stJoueurs[i];
+    s_stInputs = {};
     if ((s / 240 + i) % 4 == 3) {
-        g_stCarStepInputs.ulActions = 0x10;
-        g_stCarStepInputs.lBrake = 52428;
+        s_stInputs.ulActions = 0x10;
+        s_stInputs.lBrake = 52428;
     } else
-        g_stCarStepInputs.a_lWheelDrive[1] = g_stCarStepInputs.a_lWheelDrive[3] = 1200;
+        s_stInputs.a_lWheelDrive[1] = s_stInputs.a_lWheelDrive[3] = 1200;
 }
 
 double fn_dMeasure(const char* szName, int32_t lSteps, bool bDrive, tdfn_vPhysicsStep pfnStep)
@@ -40,11 +41,10 @@ double fn_dMeasure(const char* szName, int32_t lSteps, bool bDrive, tdfn_vPhysic
                 pfnStep(P);
             else {
                 // The callback's work with the script's inputs kept.
-                const tdstCarStepInputs st = g_stCarStepInputs;
                 fn_vComputeWheelFrames(P);
-                g_stCarStepInputs = st;
+                fn_vFillPhysicsInputs(P, s_stInputs);
                 fn_vStepCarDynamics(P);
-                g_stCarStepInputs = {};
+                fn_vClearPhysicsInputs();
                 fn_vUpdateCarWorldTransform(P->p_stCar);
             }
         }
@@ -64,10 +64,10 @@ int main()
     fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
     tdstPhysicsGround stGround;
     stGround.Build(fn_stPhysicsGround(ePhysicsGround::Flat));
-    static tdstDynTyreStandin stTyre = fn_stPhysicsTyre();
+    static tdstCarSetup stSetup = fn_stPhysicsSetup();
     static tdstCarDamage stDamage{};
     for (int32_t i = 0; i < k_lCars; ++i)
-        fn_vMakePhysicsCar(i, {(10 + 40 * (i % 2)) * 65536, (-12 + 3 * i) * 65536, -32768}, 0, &stTyre, &stDamage);
+        fn_vMakePhysicsCar(i, {(10 + 40 * (i % 2)) * 65536, (-12 + 3 * i) * 65536, -32768}, 0, &stSetup, &stDamage);
     fn_dMeasure("full physics, settling and parked", 600, false, nullptr);
     fn_dMeasure("full physics, driving", 6000, true, nullptr);
     fn_dMeasure("control: empty step", 600000, false, fn_vEmptyPhysicsStep);

@@ -3,6 +3,7 @@
 // a free rigid body when it is tilted, hit or just airborne; each rebuilds
 // what the other reads.
 #include "dynamics.h"
+#include "dynamics_internal.h"
 #include "dynconst.h"
 #include "dynmath.h"
 #include "dynstandins.h"
@@ -340,7 +341,7 @@ void fn_vIntegrateCarBody(tdstJoueur* p_stPlayer, const tdstVector3D& stForce, c
             T = Add(T, Cross(r, a_stContactForce[k]));
         }
         if (k < 4)
-            lDrag += g_stCarStepInputs.lPostBoostDrag >> 2;
+            lDrag += fn_lStepPostBoostDrag() >> 2;
         else if (W.bContact)
             CAR_fn_vBrakeDrag(&D, &R, 0x8000);
     }

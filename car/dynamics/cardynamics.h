@@ -15,12 +15,8 @@
 struct tdstGroundKind;
 struct tdstSector;
 struct tdstObject3D;
-struct tdstDynCarSetupStandin;
-struct tdstDynTyreStandin;
 struct tdstCarSetup;
-struct tdstWheelParameters;
-struct tdstCarSetup;
-struct tdstWheelParameters;
+struct tdstWheelBlock;
 
 constexpr int32_t k_lCarContacts = 5;
 constexpr int32_t k_lWheels = 4;
@@ -66,8 +62,7 @@ struct tdstWheelDynamics {
     int32_t lSpringRate, lSpringRest, lTravelMin, lTravelMax, lBumpLength, lBumpRate;
     int32_t lDampBump, lDampBumpHigh, lDampRebound, lDampReboundHigh;
     int32_t lReboundSpeedMax, lBumpSpeedMax, lBumpKnee, lReboundKnee;
-    const tdstDynTyreStandin* p_stTyre;
-    const tdstWheelParameters* p_stWheelParams;   // the car library's chosen wheel variant
+    const tdstWheelBlock* p_stTyre;      // the wheel block of the car's chosen wheel variant
     int32_t lTyreWear;                   // 0 .. 100.0
     int32_t lTyreBaseValue;
 };
@@ -110,8 +105,7 @@ struct tdstCarDynamics {
     int32_t lHeading, lYawRate, lRoll, lRollRate, lSideslip, lHeaveSpeed, lPitch, lPitchRate, lSpeed;
     float fDragCoef, fLiftCoef, fLiftArm, fWingDragCoef, fWingLiftCoef, fWingLiftArm;
     int32_t lAntiRollFront, lAntiRollFrontGain, lAntiRollRear, lAntiRollRearGain;
-    const tdstDynCarSetupStandin* p_stCarSetup;
-    const tdstCarSetup* p_stSetup;       // the car library's chosen variants
+    const tdstCarSetup* p_stCarSetup;    // the car library's chosen variants
     int32_t lGravityScale;               // factor on 9.81 for the weights
     tdstVector3D stHeadingX, stHeadingY, stHeadingZ;
     int32_t lHeaveOffset;

@@ -3,6 +3,21 @@
 #pragma once
 #include "dynamics.h"
 
+struct tdstCarDriveState;
+
+// What the step reads of the car library's working record (the car being
+// computed): the behaviour's action bits, brake command and nitro flags, its
+// drive state, and the drive share of wheel k and the post-boost drag.
+// Nothing (0, null) while no car is being computed.
+uint32_t fn_ulStepActions();
+// A participant whose control player has a force-feedback device.
+bool fn_bHasForceFeedback(const tdstJoueur* p_stPlayer);
+int32_t fn_lStepBrake();
+uint32_t fn_ulStepNitroFlags();
+const tdstCarDriveState* fn_p_stStepDriveState();
+int32_t fn_lStepWheelDrive(int32_t k);
+int32_t fn_lStepPostBoostDrag();
+
 // Mean of the wheels' positive contact counters >> 2 (0..16).
 int32_t fn_lContactFade(const tdstCarDynamics& D);
 // Normal reaction plus n/16 of the grip force (all of it at 16 and for the

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstring>
 
-tdstCarStepInputs g_stCarStepInputs = {};
 uint8_t g_a_ucCarSoundState[22] = {};
 int32_t g_a_a_lTyreSoundEvent[22][4] = {};
 int32_t g_a_a_lTyreSoundStop[22][4] = {};

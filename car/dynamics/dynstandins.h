@@ -1,13 +1,11 @@
 // car/dynamics/dynstandins.h — STAND-INS for what the dynamics calls or reads
-// of subsystems not built yet: the car library's working record and drive
-// state (the inputs of one step), the shapes of the car parameters it reads,
-// the reset of the dynamics at set-up, the surface drag, the collisions
-// (penetrations, impacts, body corners: none), the surface effects (tyre wear
-// only), beacons, grid placement, shortcuts, cameras, sounds (counted) and
-// force feedback (none). Each does the least the dynamics needs.
+// of subsystems not built yet: the per-car sound state and tyre-sound slots,
+// the race's cheat and settling flags, the surface effects (tyre wear only),
+// beacons, grid placement, shortcuts, cameras and sounds (counted). Each does
+// the least the dynamics needs.
 #pragma once
 #include "vector3d.h"
-#include "carbhv.h"       // the car library: reset, brake drag (its parameter shapes are not read yet)
+#include "carbhv.h"
 #include "penetration.h"  // the collisions the step consumes
 
 #include <cstdint>
@@ -16,45 +14,6 @@ struct tdstCar;
 struct tdstCarDynamics;
 struct tdstJoueur;
 struct tdstSector;
-
-// The wheel block of the car's tyre parameters: values 1..10 at index n - 1
-// (1 wear rate per second, 2..5 the wear-grip curve, 10 the base value);
-// four slip-angle curves (1, 2 front then rear below their end angle, 3, 4
-// beyond it) of 64 entries with the angle at entry 0 and entries per radian;
-// the sines of the end angles of curves 1 and 2; the largest entry of the
-// front (1, 3) and rear (2, 4) curves, 16.16.
-struct tdstDynTyreStandin {
-    int32_t a_lValue[10];
-    float a_a_fCurve[4][64];
-    float a_fCurveStart[4];
-    float a_fCurveScale[4];
-    float fEndSine1, fEndSine2;
-    int32_t lMaxFront, lMaxRear;
-};
-
-// The car parameter values the aerodynamics reads: slipstream factor and
-// distance (16.16) and the two ground-effect curves (lift, drag).
-struct tdstDynCarSetupStandin {
-    int32_t lSlipstreamFactor;
-    int32_t lSlipstreamDistance;
-    float a_fGroundLift[64];
-    float fGroundLiftStart, fGroundLiftScale;
-    float a_fGroundDrag[64];
-    float fGroundDragStart, fGroundDragScale;
-};
-
-// The car library's working record for the car being stepped, with what the
-// dynamics reads of its drive state and behaviour.
-struct tdstCarStepInputs {
-    tdstJoueur* p_stPlayer;
-    uint32_t ulActions;                  // 0x10 brake, 0x100 nitro, 0x200 handbrake
-    int32_t lBrake;                      // brake command 0..1.0
-    int32_t a_lWheelDrive[4];            // drive torque share per wheel
-    int32_t lPostBoostDrag;
-    uint32_t ulNitroFlags;               // bit 0: first second of a boost
-    int32_t lHandbrakeGripFront, lHandbrakeGripRear, lHandbrakeTorque;
-};
-extern tdstCarStepInputs g_stCarStepInputs;
 
 // Per car: the behaviour's sound-state byte (0x08 airborne), its tyre-sound
 // slots and squeal level.

@@ -8,6 +8,8 @@
 #include "dynconst.h"
 #include "dynmath.h"
 #include "dynstandins.h"
+#include "stub_collision.h"
+#include "controls.h"
 #include "animsector.h"
 #include "camera.h"
 #include "sector.h"
@@ -36,19 +38,53 @@ tdstJoueur* fn_p_stPlayerOfCar(const tdstCar* p_stCar)
     return nullptr;
 }
 
+bool fn_bHasForceFeedback(const tdstJoueur* p_stPlayer)
+{
+    return p_stPlayer && p_stPlayer->p_tdstGCDPlayer && p_stPlayer->p_tdstGCDPlayer->lFFActive != 0;
+}
+
+uint32_t fn_ulStepActions()
+{
+    const tdstCarBehaviour* p_stB = CAR_g_tdstCmptVariables.p_stBehaviour;
+    return p_stB ? p_stB->ulActions : 0;
+}
+
+int32_t fn_lStepBrake()
+{
+    const tdstCarBehaviour* p_stB = CAR_g_tdstCmptVariables.p_stBehaviour;
+    return p_stB ? p_stB->lBrake : 0;
+}
+
+uint32_t fn_ulStepNitroFlags()
+{
+    const tdstCarBehaviour* p_stB = CAR_g_tdstCmptVariables.p_stBehaviour;
+    return p_stB ? p_stB->ulNitroFlags : 0;
+}
+
+const tdstCarDriveState* fn_p_stStepDriveState()
+{
+    const tdstCarBehaviour* p_stB = CAR_g_tdstCmptVariables.p_stBehaviour;
+    return p_stB && p_stB->p_stLink ? p_stB->p_stLink->p_stDriveState : nullptr;
+}
+
+int32_t fn_lStepWheelDrive(int32_t k) { return k >= 0 && k < 4 ? CAR_g_tdstCmptVariables.a_lWheelDrive[k] : 0; }
+
+int32_t fn_lStepPostBoostDrag() { return CAR_g_tdstCmptVariables.lPostBoostDrag; }
+
 void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer)
 {
-    if (!p_stPlayer || !p_stPlayer->p_stCar) return;
+    // Full physics is given only to participants bound to the car library.
+    if (!p_stPlayer || !p_stPlayer->p_stCar || !p_stPlayer->p_stCarBehaviour) return;
     fn_vComputeWheelFrames(p_stPlayer);
-    g_stCarStepInputs.p_stPlayer = p_stPlayer;
-    // The car library's frame handler (its drivetrain) ends with the step; a
-    // car not bound to the library is stepped alone.
-    if (p_stPlayer->p_stCarBehaviour)
-        CAR_g_a_pfnFrameHandlers[1](p_stPlayer);
-    else
-        fn_vStepCarDynamics(p_stPlayer);
-    g_stCarStepInputs = {};
-    CAR_g_tdstCmptVariables = {};
+    // The library's physics handler fills the working record, runs the
+    // drivetrain and ends with the dynamics step.
+    CAR_g_a_pfnFrameHandlers[1](p_stPlayer);
+    tdstJoueur* p_stComputed = CAR_g_tdstCmptVariables.pJoueur;
+    if (fn_bHasForceFeedback(p_stComputed)) {
+        FFB_fn_vCommitImpactEffects(p_stComputed);
+        FFB_fn_vSyncEffectToggles(p_stComputed);
+    }
+    std::memset(&CAR_g_tdstCmptVariables, 0, sizeof CAR_g_tdstCmptVariables);
 }
 
 void fn_vIntegrateSuspension(tdstJoueur* p_stPlayer, tdstVector3D a_stSuspForce[4])
@@ -159,9 +195,11 @@ void fn_vUpdateContactCounters(tdstCarDynamics& D)
 
 namespace {
 
-void fn_vTakeOffAndLanding(tdstCar* p_stCar, int32_t n)
+void fn_vTakeOffAndLanding(tdstJoueur* p_stPlayer, int32_t n)
 {
+    const tdstCar* p_stCar = p_stPlayer->p_stCar;
     const int32_t lCar = p_stCar->lCarIndex;
+    const bool bDevice = fn_bHasForceFeedback(p_stPlayer);
     if (lCar < 0 || lCar >= 22 || lCar != g_a_stCameras[0].lFollowedCar) return;
     const tdstCarDynamics& D = p_stCar->stDynamics;
     bool bAny = false;
@@ -171,9 +209,13 @@ void fn_vTakeOffAndLanding(tdstCar* p_stCar, int32_t n)
         if (ucState & 0x08) {
             ucState &= ~0x08;
             fn_vRequestCarSound(lCar, 1);
-        }
-    } else if (!(ucState & 0x08) && n == 0)
+            if (bDevice) FFB_fn_vSetEffectKind(p_stPlayer, 0), FFB_fn_vUpdateCrashEffect(p_stPlayer);
+        } else if (bDevice)
+            FFB_fn_vSetEffectKind(p_stPlayer, 0);
+    } else if (!(ucState & 0x08) && n == 0) {
         ucState |= 0x08;
+        if (bDevice) FFB_fn_vSetEffectKind(p_stPlayer, 1);
+    }
 }
 
 }   // namespace
@@ -182,7 +224,7 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
 {
     tdstCar* p_stCar = p_stPlayer->p_stCar;
     tdstCarDynamics& D = p_stCar->stDynamics;
-    const uint32_t ulActions = g_stCarStepInputs.ulActions;
+    const uint32_t ulActions = fn_ulStepActions();
     // 1.
     fn_vComputeWheelFrames(p_stPlayer);
     tdstVector3D stPrevAnchor = D.a_stWheel[k_lBodyContact].stAnchorWorld;
@@ -195,7 +237,7 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
     tdstVector3D stAeroForce, stAeroTorque;
     fn_vComputeAeroForces(p_stCar, stAeroForce, stAeroTorque);
     fn_vComputeGripLimitForces(&D, a_stGrip);
-    for (int k = 0; k < 4; ++k) a_lWheelTorque[k] = a_lBrake[k] + g_stCarStepInputs.a_lWheelDrive[k];
+    for (int k = 0; k < 4; ++k) a_lWheelTorque[k] = a_lBrake[k] + fn_lStepWheelDrive(k);
     fn_vAddWheelTorqueForces(&D, a_stGrip, a_lWheelTorque, nContact);
     // 3.
     if (std::abs(D.lSpeed) < k_lSlopeHoldSpeed) fn_vSlopeHold(D, a_stGrip, ulActions);
@@ -223,6 +265,8 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
     stVelocityChange = Add(stVelocityChange, D.stVelocity);
     // 9.
     fn_vSmoothAcceleration(D, stVelocityChange, ulActions);
+    // 10.
+    if (fn_bHasForceFeedback(p_stPlayer)) FFB_fn_vUpdateCentringEffect(p_stPlayer, Dot(D.stAxisX, D.stSmoothedAccel));
     // 11.
     fn_vIntegrateSuspension(p_stPlayer, a_stSusp);
     fn_vComputeWheelPositions(&D);
@@ -257,7 +301,7 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
         fn_vCheckBeaconCrossings(p_stCar, stPrevAnchor, D.a_stWheel[k_lBodyContact].stAnchorWorld);
     }
     // 17.
-    fn_vTakeOffAndLanding(p_stCar, n);
+    fn_vTakeOffAndLanding(p_stPlayer, n);
     // 18.
     fn_vCheckCarUpsideDown(p_stCar);
 }

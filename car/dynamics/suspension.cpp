@@ -3,6 +3,7 @@
 // aerodynamic drag, downforce and ground effect; the spin of each wheel.
 #include "dynamics.h"
 #include "dynamics_internal.h"
+#include "carbhv.h"
 #include "dynconst.h"
 #include "dynmath.h"
 #include "dynstandins.h"
@@ -124,7 +125,7 @@ void fn_vApplyTravelLimits(tdstCarDynamics* p_stDyn)
 void fn_vComputeBrakeTorques(tdstJoueur* p_stPlayer, int32_t a_lOut[4], int32_t, uint32_t ulActions)
 {
     const tdstCarDynamics& D = p_stPlayer->p_stCar->stDynamics;
-    const int32_t p = g_stCarStepInputs.lBrake;
+    const int32_t p = fn_lStepBrake();
     const bool bHand = (ulActions & k_ulActionHandbrake) && !(ulActions & k_ulActionBrake);
     if ((double)p <= 6553.6 && !(ulActions & k_ulActionHandbrake)) {
         std::fill(a_lOut, a_lOut + 4, 0);
@@ -154,7 +155,8 @@ void fn_vComputeBrakeTorques(tdstJoueur* p_stPlayer, int32_t a_lOut[4], int32_t,
         if (!bHand)
             a_lOut[k] = W.bContact ? Mul(Mul(g, d), mu) : Mul(g, d);
         else {
-            const int32_t h = g_stCarStepInputs.lHandbrakeTorque;
+            const tdstCarDriveState* p_stDrive = fn_p_stStepDriveState();
+            const int32_t h = p_stDrive ? p_stDrive->lHandbrakeTorque : 0;
             a_lOut[k] = W.bContact ? Mul(Mul(h, g), mu) : Mul(h, g);
         }
     }
@@ -167,10 +169,11 @@ void fn_vComputeAeroForces(tdstCar* p_stCar, tdstVector3D& stForce, tdstVector3D
     const tdstJoueur* p_stPlayer = fn_p_stPlayerOfCar(p_stCar);
     if (p_stPlayer && (p_stPlayer->ulFlags & k_ulParticipantHuman) && D.p_stCarSetup) {
         const int32_t lGap = fn_lGapToCarAhead(p_stPlayer);
-        const int32_t lD = D.p_stCarSetup->lSlipstreamDistance;
-        if (lD > 0 && lGap < lD) {
-            const float S = (float)D.p_stCarSetup->lSlipstreamFactor / 65536.0f;
-            u *= S + (1.0f - S) * (float)lGap / (float)lD;
+        const tdstGripBlock& G = D.p_stCarSetup->stWheels.stGrip;
+        const float fD = G.fSlipstreamDistance, fGap = (float)lGap / 65536.0f;
+        if (fD > 0.0f && fGap < fD) {
+            const float S = G.fSlipstreamFactor;
+            u *= S + (1.0f - S) * fGap / fD;
         }
     }
     const float q = -u * std::fabs(u);
@@ -188,11 +191,12 @@ void fn_vComputeAeroForces(tdstCar* p_stCar, tdstVector3D& stForce, tdstVector3D
         const int32_t c = (B.lCentreZ - B.lHalfZ) - (int32_t)(llMean / 4);
         const float g = (float)c * 0.1f / 65536.0f;
         if (g > 0.0f && g < 20.0f) {
-            const tdstDynCarSetupStandin& S = *D.p_stCarSetup;
-            const int iLift = std::clamp((int)((g - S.fGroundLiftStart) * S.fGroundLiftScale), 0, 63);
-            const int iDrag = std::clamp((int)((g - S.fGroundDragStart) * S.fGroundDragScale), 0, 63);
-            Fz += S.a_fGroundLift[iLift] * qa;
-            Fx += S.a_fGroundDrag[iDrag] * q;
+            const tdstCarCurve& L = D.p_stCarSetup->stWheels.stGrip.a_stCurve[k_lGroundLiftCurve];
+            const tdstCarCurve& R = D.p_stCarSetup->stWheels.stGrip.a_stCurve[k_lGroundDragCurve];
+            const int iLift = std::clamp((int)((g - L.fStart) * L.fScale), 0, 63);
+            const int iDrag = std::clamp((int)((g - R.fStart) * R.fScale), 0, 63);
+            Fz += L.a_fEntry[iLift] * qa;
+            Fx += R.a_fEntry[iDrag] * q;
         }
     }
     stForce = Add(Times((int32_t)Fx, D.stAxisX), Times((int32_t)Fz, D.stAxisZ));

@@ -134,7 +134,7 @@ void fn_vUpdateDrivenWheelSpin(tdstCarDynamics* p_stDyn, int32_t)
             W.lSpinAngle += lDelta;
             if ((D.lTargetEngineSpeed >> 1) > D.lEngineSpeed) W.ucWheelFlags |= k_ucWheelSkid;
         }
-    } else if (g_stCarStepInputs.ulNitroFlags & 1)
+    } else if (fn_ulStepNitroFlags() & 1)
         for (int i = 0; i < nWheels; ++i) D.a_stWheel[aWheels[i]].ucWheelFlags |= k_ucWheelSkid;
 }
 

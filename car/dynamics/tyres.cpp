@@ -5,6 +5,8 @@
 // tyre wear.
 #include "dynamics.h"
 #include "dynamics_internal.h"
+#include "carbhv.h"
+#include "stub_collision.h"
 #include "dynconst.h"
 #include "dynmath.h"
 #include "dynstandins.h"
@@ -134,7 +136,7 @@ void fn_vComputeGripLimitForces(tdstCarDynamics* p_stDyn, tdstVector3D a_stOut[5
     const int64_t q = std::clamp<int64_t>(((int64_t)(D.lMass >> 8) << 16) / llDivisor, INT32_MIN, INT32_MAX);
     const tdstCar* p_stCar = fn_p_stCarOfDynamics(&D);
     const tdstJoueur* p_stPlayer = p_stCar ? fn_p_stPlayerOfCar(p_stCar) : nullptr;
-    const bool bSlip = p_stPlayer && p_stPlayer->ulFlags == 1 && !(g_stCarStepInputs.ulActions & k_ulActionHandbrake);
+    const bool bSlip = p_stPlayer && p_stPlayer->ulFlags == 1 && !(fn_ulStepActions() & k_ulActionHandbrake);
     for (int k = 0; k < 5; ++k) {
         const tdstWheelDynamics& W = D.a_stWheel[k];
         if (!W.bContact) continue;
@@ -183,10 +185,10 @@ int32_t fn_lWheelSlipRatio(const tdstCarDynamics* p_stDyn, const tdstWheelDynami
 
 int32_t fn_lTyreWearGrip(const tdstWheelDynamics* p_stWheel)
 {
-    const tdstDynTyreStandin* P = p_stWheel->p_stTyre;
+    const tdstWheelBlock* P = p_stWheel->p_stTyre;
     if (!P) return 65536;
     const int64_t w = p_stWheel->lTyreWear;
-    const int64_t g0 = P->a_lValue[1], w1 = P->a_lValue[2], w2 = P->a_lValue[3], g100 = P->a_lValue[4];
+    const int64_t g0 = P->a_lValue[2], w1 = P->a_lValue[3], w2 = P->a_lValue[4], g100 = P->a_lValue[5];
     if (w < w1) return (int32_t)(g0 + (w * (65536 - g0)) / w1);
     if (w < w2) return 65536;
     if (w < 100 * 65536) return (int32_t)(65536 - ((w - w2) * (65536 - g100)) / (100 * 65536 - w2));
@@ -196,7 +198,7 @@ int32_t fn_lTyreWearGrip(const tdstWheelDynamics* p_stWheel)
 void fn_vUpdateTyreWear(tdstWheelDynamics* a_stWheels)
 {
     if (g_bRaceSettling || !a_stWheels[0].p_stTyre) return;
-    const int32_t lRate = Mul(a_stWheels[0].p_stTyre->a_lValue[0], g_lFrameDelta);
+    const int32_t lRate = Mul(a_stWheels[0].p_stTyre->a_lValue[1], g_lFrameDelta);
     int64_t llSum = 0;
     int32_t n = 0;
     for (int k = 0; k < 4; ++k) {
@@ -221,7 +223,7 @@ void fn_vComputeTyreForces(tdstCar* p_stCar, tdstVector3D a_stForce[5], const td
     tdstCarDynamics& D = p_stCar->stDynamics;
     const tdstJoueur* p_stPlayer = fn_p_stPlayerOfCar(p_stCar);
     const bool H = p_stPlayer && p_stPlayer->ulFlags == 1;
-    const uint32_t ulActions = g_stCarStepInputs.ulActions;
+    const uint32_t ulActions = fn_ulStepActions();
     tdstSteeringFeedback stFeedback;
     int32_t lSqueal = 0;
     for (int k = 0; k < 5; ++k) {
@@ -253,8 +255,8 @@ void fn_vComputeTyreForces(tdstCar* p_stCar, tdstVector3D a_stForce[5], const td
             int32_t Flon = Dot(A, Xw), Flat = Dot(A, Lw);
             int32_t mu = fn_lSurfaceGrip(W);
             bool bChanged = false;
-            const tdstDynTyreStandin* P = W.p_stTyre;
-            const int32_t lMaxEntry = P ? (bFront ? P->lMaxFront : P->lMaxRear) : 65536;
+            const tdstWheelBlock* P = W.p_stTyre;
+            const int32_t lMaxEntry = P ? (bFront ? P->lMaxCurve13 : P->lMaxCurve24) : 65536;
             int32_t lim, latLim;
             int32_t a = 0;   // slip sine; 0 on the slow path
             const int32_t lSpeedV = Length(v);
@@ -294,15 +296,12 @@ void fn_vComputeTyreForces(tdstCar* p_stCar, tdstVector3D a_stForce[5], const td
                     stFeedback.a_lLoad[iSide] = mu < 50000 ? Mul(lim, mu) : lim;
                 float c = 1.0f;
                 if (P) {
-                    int iCurve;
-                    if (bFront)
-                        iCurve = (float)a / 65536.0f < P->fEndSine1 ? 0 : 2;
-                    else
-                        iCurve = (float)a / 65536.0f < P->fEndSine2 ? 1 : 3;
-                    const float t = (alpha - P->a_fCurveStart[iCurve]) * P->a_fCurveScale[iCurve] * 0.9846153846f;
+                    const tdstCarCurve& C = bFront ? (a < P->lSineEnd1 ? P->stCurve1 : P->stCurve3)
+                                                   : (a < P->lSineEnd2 ? P->stCurve2 : P->stCurve4);
+                    const float t = (alpha - C.fStart) * C.fScale * 0.9846153846f;
                     const int i = std::clamp((int)t, 0, 62);
                     const float f = t - (float)i;
-                    c = (1.0f - f) * P->a_a_fCurve[iCurve][i] + f * P->a_a_fCurve[iCurve][i + 1];
+                    c = (1.0f - f) * C.a_fEntry[i] + f * C.a_fEntry[i + 1];
                 }
                 latLim = (int32_t)((float)lim * c);
                 if (latLim < 0) latLim = 0;
@@ -327,8 +326,12 @@ void fn_vComputeTyreForces(tdstCar* p_stCar, tdstVector3D a_stForce[5], const td
                 Flat += (k == 0 || k == 1) ? t : -t;
             }
             if (ulActions & k_ulActionHandbrake)
-                Flat = fn_lScaleForce(Flat, (bFront || bBody) ? g_stCarStepInputs.lHandbrakeGripFront
-                                                              : g_stCarStepInputs.lHandbrakeGripRear);
+            {
+                const tdstCarDriveState* p_stDrive = fn_p_stStepDriveState();
+                const int32_t lGripFront = p_stDrive ? p_stDrive->lHandbrakeGripFront : 0;
+                const int32_t lGripRear = p_stDrive ? p_stDrive->lHandbrakeGripRear : 0;
+                Flat = fn_lScaleForce(Flat, (bFront || bBody) ? lGripFront : lGripRear);
+            }
             int32_t lonLim = bBody ? lim >> 1 : Mul(lim, lMaxEntry);
             lonLim += lonLim >> 2;
             if (std::abs(Flon) > lonLim) {
@@ -370,4 +373,8 @@ void fn_vComputeTyreForces(tdstCar* p_stCar, tdstVector3D a_stForce[5], const td
         } while (false);
         fn_vTyreSound(p_stCar, k, lSqueal);
     }
+    tdstJoueur* p_stComputed = CAR_g_tdstCmptVariables.pJoueur;
+    if (fn_bHasForceFeedback(p_stComputed))
+        FFB_fn_vUpdateSteeringEffect(p_stComputed, stFeedback.a_lSlip, stFeedback.a_fAngle, stFeedback.a_lLoad,
+                                     stFeedback.a_lFactor);
 }

@@ -33,6 +33,20 @@ int32_t g_lSndVoiceCount = 0;
 bool fn_bEffectsMuted() { return false; }
 void FFB_fn_vSetCollisionEffect(tdstJoueur*, int32_t, const tdstVector3D&) {}
 void FFB_fn_vSetImpactEffects(tdstJoueur*, int32_t, const tdstVector3D&, int32_t, const tdstVector3D&) {}
+tdstFFBCalls g_stFFBCalls = {};
+void FFB_fn_vCommitImpactEffects(tdstJoueur*) { ++g_stFFBCalls.lCommit; }
+void FFB_fn_vSyncEffectToggles(tdstJoueur*) { ++g_stFFBCalls.lSync; }
+void FFB_fn_vUpdateCentringEffect(tdstJoueur*, int32_t) { ++g_stFFBCalls.lCentring; }
+void FFB_fn_vSetEffectKind(tdstJoueur*, int32_t lKind)
+{
+    ++g_stFFBCalls.lEffectKind;
+    g_stFFBCalls.lLastEffectKind = lKind;
+}
+void FFB_fn_vUpdateCrashEffect(tdstJoueur*) { ++g_stFFBCalls.lCrash; }
+void FFB_fn_vUpdateSteeringEffect(tdstJoueur*, const int32_t*, const float*, const int32_t*, const int32_t*)
+{
+    ++g_stFFBCalls.lSteering;
+}
 void fn_vCheckBeaconsOnSegment(tdstJoueur*, const tdstVector3D&, const tdstVector3D&) {}
 int32_t g_lNbGridPlacements = 0;
 void fn_vPlaceCarOnGrid(tdstJoueur*, int32_t, int32_t) { ++g_lNbGridPlacements; }

@@ -43,6 +43,22 @@ bool fn_bEffectsMuted();
 void FFB_fn_vSetCollisionEffect(tdstJoueur* p_stPlayer, int32_t lKind, const tdstVector3D& stForce);
 void FFB_fn_vSetImpactEffects(tdstJoueur* p_stPlayer, int32_t lFront, const tdstVector3D& stFront, int32_t lRear,
                               const tdstVector3D& stRear);
+// What the dynamics step asks of force feedback: the impacts committed and
+// the effect toggles synced once per physics callback, the centring effect
+// from the forward acceleration, the effect kind (1 airborne, 0 on the
+// ground), the landing jolt and the steering effect of the front tyres. The
+// stand-ins count the calls made for each.
+struct tdstFFBCalls {
+    int32_t lCommit, lSync, lCentring, lEffectKind, lLastEffectKind, lCrash, lSteering;
+};
+extern tdstFFBCalls g_stFFBCalls;
+void FFB_fn_vCommitImpactEffects(tdstJoueur* p_stPlayer);
+void FFB_fn_vSyncEffectToggles(tdstJoueur* p_stPlayer);
+void FFB_fn_vUpdateCentringEffect(tdstJoueur* p_stPlayer, int32_t lAcceleration);
+void FFB_fn_vSetEffectKind(tdstJoueur* p_stPlayer, int32_t lKind);
+void FFB_fn_vUpdateCrashEffect(tdstJoueur* p_stPlayer);
+void FFB_fn_vUpdateSteeringEffect(tdstJoueur* p_stPlayer, const int32_t a_lSlip[2], const float a_fAngle[2],
+                                  const int32_t a_lLoad[2], const int32_t a_lFactor[2]);
 // Beacons crossed by a car moved from one point to another.
 void fn_vCheckBeaconsOnSegment(tdstJoueur* p_stPlayer, const tdstVector3D& stFrom, const tdstVector3D& stTo);
 // A car back on the start position of its participant index (the stand-in

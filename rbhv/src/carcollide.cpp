@@ -180,10 +180,8 @@ void fn_vWheelClimb(tdstJoueur& A, tdstJoueur& B, uint32_t zA, uint32_t zB)
     tdstWheelDynamics& WB = DB.a_stWheel[fn_ucWheelOfZone(zB)];
     if (!WA.bContact || !WB.bContact) return;
     const int64_t k = int64_t(fn_lFixMul(WA.lRadius, WA.lSpinRate)) + fn_lFixMul(WB.lRadius, WB.lSpinRate);
-    // The grip value: the sixth value of the tyre parameters.
-    const auto fn_lGrip = [](const tdstWheelDynamics& W) {
-        return W.p_stTyre ? reinterpret_cast<const int32_t*>(W.p_stTyre)[5] : 0;
-    };
+    // The grip value: the sixth word of the wheel's tyre block.
+    const auto fn_lGrip = [](const tdstWheelDynamics& W) { return W.p_stTyre ? W.p_stTyre->a_lValue[5] : 0; };
     const int64_t g = (int64_t(fn_lGrip(WA)) + fn_lGrip(WB)) >> 1;
     const int64_t xDivisor = int64_t(g_lFrameDelta) * 256;
     if (xDivisor == 0) return;

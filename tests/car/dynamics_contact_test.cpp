@@ -85,7 +85,7 @@ TEST_F(GroundContact, AWheelWithoutSectorKeepsTheSectorIndex)
     for (tdstWheelDynamics& W : Dyn().a_stWheel) W.p_stGroundObject = nullptr, W.p_stSector = nullptr;
     Dyn().stPosition = {F(5000), F(5000), F(50)};
     fn_vComputeWheelPositions(&Dyn());
-    g_stCarStepInputs = {};
+    fn_vClearPhysicsInputs();
     Player().ulFlags = k_ulParticipantGhost;   // no put-back
     fn_vFindWheelContacts(&Car());
     EXPECT_EQ(Dyn().lSectorIndex, 0);

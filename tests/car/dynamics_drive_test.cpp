@@ -67,7 +67,7 @@ TEST_F(ScriptedDrives, EightScriptedCarsRunTwiceGiveTheSameBytes)
 TEST_F(ScriptedDrives, RandomDrivesKeepTheBodyARotationAndItsSpinAndWearInRange)
 {
     Start();
-    stTyre.a_lValue[0] = F(5);   // wear fast enough to reach the cap
+    stSetup.stWheels.stWheel.a_lValue[1] = F(5);   // wear fast enough to reach the cap
     for (int s = 0; s < 60 * 40; ++s)
         for (int i = 0; i < 8; ++i) {
             Script(i, s);

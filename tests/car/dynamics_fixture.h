@@ -27,7 +27,7 @@ constexpr int32_t F(double x) { return (int32_t)(x * 65536.0); }
 
 struct CarWorld : ::testing::Test {
     tdstPhysicsGround stGround;
-    tdstDynTyreStandin stTyre = fn_stPhysicsTyre();
+    tdstCarSetup stSetup = fn_stPhysicsSetup();
     tdstCarDamage stDamage{};
     tdstCurrentCamera stSavedCamera{};
 
@@ -37,7 +37,7 @@ struct CarWorld : ::testing::Test {
         fn_vSetPhysicsGroundKinds();
         g_a_stCars = {};
         for (tdstJoueur& P : g_a_stJoueurs) P = {};
-        g_stCarStepInputs = {};
+        fn_vClearPhysicsInputs();
         std::memset(g_a_ucCarSoundState, 0, sizeof g_a_ucCarSoundState);
         fn_vClearCarSoundRequests();
         g_bSlipperyRoads = g_bTimeAttack = false;
@@ -61,7 +61,7 @@ struct CarWorld : ::testing::Test {
 
     void MakeCar(int i, const tdstVector3D& stAt, int32_t lHeading = 0)
     {
-        fn_vMakePhysicsCar(i, stAt, lHeading, &stTyre, &stDamage);
+        fn_vMakePhysicsCar(i, stAt, lHeading, &stSetup, &stDamage);
     }
 
     void Step(int i = 0, int32_t lDelta = 1092)
@@ -69,16 +69,15 @@ struct CarWorld : ::testing::Test {
         g_lFrameDelta = lDelta;
         fn_vCarPhysicsCallbackKeep(i);
     }
-    // One callback with the given step inputs (they are cleared by it).
-    tdstCarStepInputs stInputs{};
+    // One callback with the given step inputs in the car library's working
+    // record (cleared after it, as the library's callback does).
+    tdstPhysicsInputs stInputs{};
     void fn_vCarPhysicsCallbackKeep(int i)
     {
-        tdstCarStepInputs st = stInputs;
-        st.p_stPlayer = &Player(i);
         fn_vComputeWheelFrames(&Player(i));
-        g_stCarStepInputs = st;
+        fn_vFillPhysicsInputs(&Player(i), stInputs);
         fn_vStepCarDynamics(&Player(i));
-        g_stCarStepInputs = {};
+        fn_vClearPhysicsInputs();
         fn_vUpdateCarWorldTransform(&Car(i));
     }
     void Run(double dSeconds, int i = 0)

@@ -83,21 +83,22 @@ TEST_F(DynamicsLaws, BrakeTorquesByPedalHandbrakeAndSpin)
     };
     stInputs.lHandbrakeTorque = 2000;
     for (const Row& r : a_stRows) {
-        g_stCarStepInputs.lBrake = r.lPedal;
-        g_stCarStepInputs.lHandbrakeTorque = 2000;
+        stInputs.lBrake = r.lPedal;
+        fn_vFillPhysicsInputs(&Player(), stInputs);
         Dyn().lSpeed = r.lSpeed;
         for (int k = 0; k < 4; ++k) Wheel(k).lSpinRate = r.lSpin, Wheel(k).lFreeSpinRate = 0;
         fn_vComputeBrakeTorques(&Player(), a, 0, r.ulActions);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(a[k] == 0, r.bZero) << r.lPedal << " " << k;
     }
     // Moving, the torque opposes the wheel's turning; full pedal, the front share.
-    g_stCarStepInputs.lBrake = F(1);
+    stInputs.lBrake = F(1);
+    fn_vFillPhysicsInputs(&Player(), stInputs);
     Dyn().lSpeed = F(20);
     for (int k = 0; k < 4; ++k) Wheel(k).lSpinRate = F(50);
     fn_vComputeBrakeTorques(&Player(), a, 0, k_ulActionBrake);
     EXPECT_EQ(a[0], (int32_t)(((int64_t)-F(0.6) * 3000) >> 16));
     EXPECT_EQ(a[1], (int32_t)(((int64_t)-(F(1) - F(0.6)) * 3000) >> 16));
-    g_stCarStepInputs = {};
+    fn_vClearPhysicsInputs();
 }
 
 TEST_F(DynamicsLaws, AWheelInTheAirSpinsUpFromItsTorqueAndNeutralHasNoLimit)
@@ -234,13 +235,14 @@ TEST_F(TyreModel, WearGripCurveAndWearCapsAtOneHundredAndStopsWhileSettling)
 TEST_F(TyreModel, AStraightWheelReadsItsFirstCurveAtAngleZero)
 {
     // Curve 2 (rear, below its end angle) at angle 0 halved: the side limit halves.
-    stTyre.a_a_fCurve[1][32] = 0.5f;
-    stTyre.a_a_fCurve[1][31] = 0.5f;
-    stTyre.a_fCurveStart[1] = -1.6f;
+    tdstCarCurve& stCurve2 = stSetup.stWheels.stWheel.stCurve2;
+    stCurve2.a_fEntry[32] = 0.5f;
+    stCurve2.a_fEntry[31] = 0.5f;
+    stCurve2.fStart = -1.6f;
     Prepare(1, {F(10), 0, 0}, {0, -100000, 0});
     fn_vComputeTyreForces(&Car(), a_stForce, a_stNormal, a_lBrake);
     const int32_t lHalf = -a_stForce[1].y;
-    stTyre.a_a_fCurve[1][32] = stTyre.a_a_fCurve[1][31] = 1.0f;
+    stCurve2.a_fEntry[32] = stCurve2.a_fEntry[31] = 1.0f;
     Prepare(1, {F(10), 0, 0}, {0, -100000, 0});
     fn_vComputeTyreForces(&Car(), a_stForce, a_stNormal, a_lBrake);
     EXPECT_NEAR((double)lHalf / -a_stForce[1].y, 0.5, 0.02);
@@ -409,18 +411,19 @@ TEST_F(DynamicsLaws, GripLimitStopsTheSlipInOneStepAndTheHandbrakeOnlySideways)
     tdstVector3D a[5];
     // The local human: the whole slip of the patch; q = mass / (step x 1).
     Player().ulFlags = 1;
-    g_stCarStepInputs = {};
+    fn_vClearPhysicsInputs();
     fn_vComputeGripLimitForces(&Dyn(), a);
     const int64_t q = ((int64_t)(Dyn().lMass >> 8) << 16) / ((int64_t)1092 << 8);
     EXPECT_EQ(a[1].x, (int32_t)-((q * F(2)) >> 16));
     EXPECT_EQ(a[1].y, (int32_t)-((q * F(1)) >> 16));
     EXPECT_EQ(a[0], (tdstVector3D{0, 0, 0}));
     // The handbrake held: only the sideways slide.
-    g_stCarStepInputs.ulActions = k_ulActionHandbrake;
+    stInputs.ulActions = k_ulActionHandbrake;
+    fn_vFillPhysicsInputs(&Player(), stInputs);
     fn_vComputeGripLimitForces(&Dyn(), a);
     EXPECT_EQ(a[1].x, 0);
     EXPECT_EQ(a[1].y, (int32_t)-((q * F(1)) >> 16));
-    g_stCarStepInputs = {};
+    fn_vClearPhysicsInputs();
 }
 
 TEST_F(DynamicsLaws, WheelTorqueBecomesAForceAlongTheRollingDirection)

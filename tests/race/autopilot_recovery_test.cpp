@@ -4,6 +4,7 @@
 #include "autopilot.h"
 #include "aidrive.h"
 #include "car_fixture.h"
+#include "carparams.h"
 #include "recovery.h"
 #include "sectors.h"
 
@@ -127,9 +128,10 @@ TEST_F(Autopilot, ARemoteCarIsNeverFrozen)
 TEST_F(Autopilot, ParkedAtTheEndWithFreshTyres)
 {
     tdstJoueur& J = OnMain(0, 20, 0, 0);
-    const int32_t a_lTyre[4] = {1, 2, 77 * k_lFix, 4};
+    tdstWheelBlock stTyre{};
+    stTyre.a_lValue[0] = 1, stTyre.a_lValue[1] = 2, stTyre.a_lValue[2] = 77 * k_lFix, stTyre.a_lValue[3] = 4;
     for (int w = 0; w < 4; ++w) {
-        J.p_stCar->stDynamics.a_stWheel[w].p_stTyre = reinterpret_cast<const tdstDynTyreStandin*>(a_lTyre);
+        J.p_stCar->stDynamics.a_stWheel[w].p_stTyre = &stTyre;
         J.p_stCar->stDynamics.a_stWheel[w].lTyreWear = 5;
     }
     const tdfn_vPhysicsStep pfnPhysics = J.pfnPhysicsStep;

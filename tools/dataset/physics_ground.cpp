@@ -2,10 +2,12 @@
 // scenarios: strips of quadrilaterals along x.
 #include "physics_ground.h"
 #include "track_generator.h"
+#include "dynstandins.h"
 
 #include "fixmath.h"
 #include "geometry.h"
 #include "trackgeom.h"
+#include "frametime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,26 +162,57 @@ void fn_vSetPhysicsGroundKinds()
     }
 }
 
-tdstDynTyreStandin fn_stPhysicsTyre()
+tdstCarSetup fn_stPhysicsSetup()
 {
-    tdstDynTyreStandin T{};
-    T.a_lValue[0] = F(0.5);     // wear per second while sliding
-    T.a_lValue[1] = F(0.9);     // grip of a new tyre
-    T.a_lValue[2] = F(5.0);     // full grip from
-    T.a_lValue[3] = F(60.0);    // full grip to
-    T.a_lValue[4] = F(0.7);     // grip at 100
-    T.a_lValue[9] = F(50.0);
-    for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i < 64; ++i) T.a_a_fCurve[c][i] = 1.0f;
-        T.a_fCurveStart[c] = -1.6f;
-        T.a_fCurveScale[c] = 64.0f / 3.2f;
+    tdstCarSetup S{};
+    tdstWheelBlock& T = S.stWheels.stWheel;
+    T.a_lValue[1] = F(0.5);     // wear per second while sliding
+    T.a_lValue[2] = F(0.9);     // grip of a new tyre
+    T.a_lValue[3] = F(5.0);     // full grip from
+    T.a_lValue[4] = F(60.0);    // full grip to
+    T.a_lValue[5] = F(0.7);     // grip at 100
+    T.a_lValueC[0] = F(50.0);
+    for (tdstCarCurve* p_stCurve : {&T.stCurve1, &T.stCurve2, &T.stCurve3, &T.stCurve4}) {
+        for (float& f : p_stCurve->a_fEntry) f = 1.0f;
+        p_stCurve->fStart = -1.6f;
+        p_stCurve->fScale = 64.0f / 3.2f;
     }
-    T.fEndSine1 = T.fEndSine2 = 0.3f;
-    T.lMaxFront = T.lMaxRear = F(1.0);
-    return T;
+    T.lSineEnd1 = T.lSineEnd2 = F(0.3);
+    T.lMaxCurve13 = T.lMaxCurve24 = F(1.0);
+    return S;
 }
 
-void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, const tdstDynTyreStandin* p_stTyre,
+namespace {
+tdstCarBehaviour s_stInputBehaviour;
+tdstCarLink s_stInputLink;
+tdstCarDriveState s_stInputDrive;
+}
+
+void fn_vFillPhysicsInputs(tdstJoueur* p_stPlayer, const tdstPhysicsInputs& st)
+{
+    s_stInputBehaviour = {};
+    s_stInputLink = {};
+    s_stInputDrive = {};
+    s_stInputLink.p_stDriveState = &s_stInputDrive;
+    s_stInputBehaviour.p_stLink = &s_stInputLink;
+    s_stInputBehaviour.ulActions = st.ulActions;
+    s_stInputBehaviour.lBrake = st.lBrake;
+    s_stInputBehaviour.ulNitroFlags = st.ulNitroFlags;
+    s_stInputDrive.lHandbrakeGripFront = st.lHandbrakeGripFront;
+    s_stInputDrive.lHandbrakeGripRear = st.lHandbrakeGripRear;
+    s_stInputDrive.lHandbrakeTorque = st.lHandbrakeTorque;
+    CAR_g_tdstCmptVariables = {};
+    CAR_g_tdstCmptVariables.lTime = g_lFrameDelta;
+    CAR_g_tdstCmptVariables.pJoueur = p_stPlayer;
+    CAR_g_tdstCmptVariables.p_stBehaviour = CAR_g_tdstCmptVariables.p_stControlBehaviour = &s_stInputBehaviour;
+    CAR_g_tdstCmptVariables.p_stFirstWheel = &s_stInputBehaviour.a_stWheel[0];
+    CAR_g_tdstCmptVariables.lPostBoostDrag = st.lPostBoostDrag;
+    for (int k = 0; k < 4; ++k) CAR_g_tdstCmptVariables.a_lWheelDrive[k] = st.a_lWheelDrive[k];
+}
+
+void fn_vClearPhysicsInputs() { CAR_g_tdstCmptVariables = {}; }
+
+void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, const tdstCarSetup* p_stSetup,
                         tdstCarDamage* p_stDamage)
 {
     tdstCar& C = g_a_stCars.a_stCar[i];
@@ -216,6 +249,7 @@ void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, c
     D.fDragCoef = 0.15f, D.fLiftCoef = 0.05f, D.fLiftArm = 0.1f;
     D.lAntiRollFront = F(1), D.lAntiRollFrontGain = 8000, D.lAntiRollRear = F(1), D.lAntiRollRearGain = 5000;
     D.lGravityScale = F(1);
+    D.p_stCarSetup = p_stSetup;
     const double a_dX[4] = {1.3, -1.3, 1.3, -1.3}, a_dY[4] = {0.8, 0.8, -0.8, -0.8};
     for (int k = 0; k < k_lCarContacts; ++k) {
         tdstWheelDynamics& W = D.a_stWheel[k];
@@ -234,7 +268,7 @@ void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, c
         W.lTravelMin = F(-0.3), W.lTravelMax = F(0.1), W.lBumpLength = F(0.05), W.lBumpRate = 200000;
         W.lDampBump = 6000, W.lDampBumpHigh = 3000, W.lDampRebound = 7000, W.lDampReboundHigh = 4000;
         W.lBumpKnee = F(0.3), W.lReboundKnee = F(-0.3), W.lBumpSpeedMax = F(2), W.lReboundSpeedMax = F(-2);
-        W.p_stTyre = p_stTyre;
+        W.p_stTyre = p_stSetup ? &p_stSetup->stWheels.stWheel : nullptr;
         W.lTyreBaseValue = F(50);
     }
     fn_vPlaceCarOnGrid(&C, stAt, {fn_lFixCos(lHeading), fn_lFixSin(lHeading), 0}, 0, F(1));

@@ -5,7 +5,7 @@
 #include "world_writer.h"
 #include "car.h"
 #include "dynamics.h"
-#include "dynstandins.h"
+#include "carbhv.h"
 #include "render_interface.h"
 #include "sector.h"
 
@@ -43,10 +43,29 @@ struct tdstPhysicsTrack {
 };
 // The two ground kinds into the track's table.
 void fn_vSetPhysicsGroundKinds();
-// A tyre whose curves are flat at 1.0 (grip up to the load times the surface).
-tdstDynTyreStandin fn_stPhysicsTyre();
+// A car set-up whose wheel variant has slip curves flat at 1.0 (grip up to
+// the load times the surface) and no ground effect.
+tdstCarSetup fn_stPhysicsSetup();
 // Car i of the tables, a full-physics human participant: a 1200 kg car, wheels
 // of 20 kg and 0.33 m, 2.6 m wheelbase, 1.6 m track, rear drive, placed at
 // the point facing the heading.
-void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, const tdstDynTyreStandin* p_stTyre,
+void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, const tdstCarSetup* p_stSetup,
                         tdstCarDamage* p_stDamage);
+
+// What the car library's physics handler leaves in its working record for
+// the dynamics step of a car: the behaviour's action bits, brake command and
+// nitro flags, the drive state's handbrake values, the four wheel drives and
+// the post-boost drag.
+struct tdstPhysicsInputs {
+    uint32_t ulActions;
+    int32_t lBrake;
+    int32_t a_lWheelDrive[4];
+    int32_t lPostBoostDrag;
+    uint32_t ulNitroFlags;
+    int32_t lHandbrakeGripFront, lHandbrakeGripRear, lHandbrakeTorque;
+};
+// Fills the working record (CAR_g_tdstCmptVariables) for the participant
+// from one behaviour, link and drive state of the library's shapes kept
+// here; the clear empties it as the physics callback does.
+void fn_vFillPhysicsInputs(tdstJoueur* p_stPlayer, const tdstPhysicsInputs& stInputs);
+void fn_vClearPhysicsInputs();

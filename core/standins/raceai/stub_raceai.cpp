@@ -124,10 +124,6 @@ void fn_vRemoveEngineVoice(int32_t) {}
 void NetEvent_QueueAutopilot(int32_t, int32_t) {}
 void fn_vSetRemoteCarry(tdstJoueur*, int32_t) {}
 void fn_vResetCarDamage(tdstJoueur*) {}
-int32_t fn_lTyreBlockValue(const tdstDynTyreStandin* p_stTyre, int32_t i, int32_t lDefault)
-{
-    return p_stTyre ? reinterpret_cast<const int32_t*>(p_stTyre)[i] : lDefault;
-}
 int32_t fn_lSectorObstacles(int32_t, tdstObstacleSphere* a_stOut, int32_t lMax)
 {
     int32_t n = 0;

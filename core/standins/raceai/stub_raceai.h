@@ -43,19 +43,12 @@ bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* 
 void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t lPoint);
 // Puts the car back on the track at its progress cursor (or route cursor).
 void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer);
-// The full physics step of a car.
-// The full physics step (the car dynamics).
-void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer);
 // The car's engine voice is removed.
 void fn_vRemoveEngineVoice(int32_t lCarIndex);
 // Network: a car handed to automatic driving.
 void NetEvent_QueueAutopilot(int32_t lCarIndex, int32_t lValue);
 // Network: the steering a remote car carries.
 void fn_vSetRemoteCarry(tdstJoueur* p_stPlayer, int32_t lSteer);
-// Value i of a wheel's tyre block (read as its 16.16 values in order until
-// the parameter records are built); lDefault without a block.
-struct tdstDynTyreStandin;
-int32_t fn_lTyreBlockValue(const tdstDynTyreStandin* p_stTyre, int32_t i, int32_t lDefault);
 // The car's damage reset.
 void fn_vResetCarDamage(tdstJoueur* p_stPlayer);
 // Obstacle spheres of the animated objects of a sector (centre, radius):
