@@ -3,6 +3,10 @@
 #include "dynstandins.h"
 #include "dynamics.h"
 #include "dynmath.h"
+#include "routes.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <array>
 #include <cstring>
@@ -36,11 +40,36 @@ void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstVector3D& stPosition, const 
     fn_vComputeWheelPositions(&D);
 }
 
-void fn_vLeaveShortcut(tdstJoueur*, int32_t) {}
 void fn_vPlaceViewCamera(int32_t) {}
+
+bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute)
+{
+    if (lRoute < 0 || lRoute >= k_lMaxRoutes) return false;
+    const tdstRoute& stRoute = g_a_stRoutes[lRoute];
+    int64_t llBest = -1;
+    for (int32_t b = 0; b < stRoute.lNbBlocks; ++b) {
+        tdstRouteBlock& stBlock = stRoute.p_stBlocks[b];
+        for (tdstRoutePoint* p = stBlock.p_stFirst; p && p <= stBlock.p_stLast; ++p) {
+            const int64_t ll = std::max(std::llabs(int64_t(p->stPosition.x) - stPosition.x),
+                                        std::llabs(int64_t(p->stPosition.y) - stPosition.y));
+            if (llBest < 0 || ll < llBest) {
+                llBest = ll;
+                *p_stOut = {&stBlock, p};
+            }
+        }
+    }
+    return llBest >= 0;
+}
+
+void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t)
+{
+    const int32_t lTo = lRoute < 0 ? 0 : lRoute;
+    p_stPlayer->lRouteIndex = lTo;
+    fn_bFindNearestRoutePoint(p_stPlayer->p_stCar->stDynamics.stPosition, &p_stPlayer->stRouteCursor, lTo);
+}
+
 void fn_vSwitchToNearestTVCamera(int32_t, int32_t) {}
 bool fn_bTracksideCameraSelected(int32_t, int32_t) { return false; }
-void fn_vCheckBeaconCrossings(tdstCar*, const tdstVector3D&, const tdstVector3D&) {}
 
 void fn_vWheelSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t*)
 {

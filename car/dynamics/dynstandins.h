@@ -33,13 +33,16 @@ extern bool g_bTimeAttack;
 // 1.0 above it, motion cleared.
 void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstVector3D& stPosition, const tdstVector3D& stDirection,
                         int32_t lFlag, int32_t lScale);
-void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute);
+// The nearest point of a whole route; false without points.
+struct tdstRouteCursor;
+bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute);
+// Back from a shortcut to the remembered trajectory (lRoute -1) or lRoute.
+void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t lPoint);
 void fn_vPlaceViewCamera(int32_t lViewport);
 // The nearest trackside camera of a set made the car's viewers' camera: none.
 void fn_vSwitchToNearestTVCamera(int32_t lSet, int32_t lCar);
 // Whether the camera selected for the car in a camera set is a trackside one: no.
 bool fn_bTracksideCameraSelected(int32_t lSet, int32_t lCar);
-void fn_vCheckBeaconCrossings(tdstCar* p_stCar, const tdstVector3D& stFrom, const tdstVector3D& stTo);
 // Collisions: rbhv/src (penetration.h).
 // The wheel surface effects: only the tyre wear they advance.
 void fn_vWheelSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t* a_bSpinBackward);

@@ -4,6 +4,7 @@
 #include "dynconst.h"
 #include "dynmath.h"
 #include "dynstandins.h"
+#include "stub_collision.h"
 #include "camera.h"
 #include "routes.h"
 #include "render_interface.h"
@@ -80,7 +81,7 @@ void fn_vReplaceCarOnTrack(tdstCar* p_stCar)
     if (g_bRoutesLoaded && P) {
         tdstRouteCursor& C = P->stProgressCursor.p_stPoint ? P->stProgressCursor : P->stRouteCursor;
         fn_vSkipNoResetPoints(C);
-        if (P->lRouteIndex >= k_lFirstShortcut) fn_vLeaveShortcut(P, -1);
+        if (P->lRouteIndex >= k_lFirstShortcut) fn_vLeaveShortcut(P, -1, 0);
         if (C.p_stPoint) {
             stPosition = C.p_stPoint->stPosition;
             stDirection = C.p_stPoint->stDirection;

@@ -59,8 +59,8 @@ void FFB_fn_vSetEffectKind(tdstJoueur* p_stPlayer, int32_t lKind);
 void FFB_fn_vUpdateCrashEffect(tdstJoueur* p_stPlayer);
 void FFB_fn_vUpdateSteeringEffect(tdstJoueur* p_stPlayer, const int32_t a_lSlip[2], const float a_fAngle[2],
                                   const int32_t a_lLoad[2], const int32_t a_lFactor[2]);
-// Beacons crossed by a car moved from one point to another.
-void fn_vCheckBeaconsOnSegment(tdstJoueur* p_stPlayer, const tdstVector3D& stFrom, const tdstVector3D& stTo);
+// Beacons crossed by a car moved from one point to another: none.
+void fn_vCheckBeaconCrossings(tdstCar* p_stCar, const tdstVector3D& stFrom, const tdstVector3D& stTo);
 // A car back on the start position of its participant index (the stand-in
 // counts the placements).
 void fn_vPlaceCarOnGrid(tdstJoueur* p_stPlayer, int32_t lIndex, int32_t lHeight);
@@ -72,8 +72,3 @@ constexpr int32_t SNDOBJ_CAR = 0x10000;
 constexpr int32_t SNDOBJ_COLLIDABLE = 0x20000;
 extern int32_t g_lSndTypeAmbience;
 
-
-// The car's world transform: the dynamics' own once linked in; until then a
-// weak stand-in of the game core (core/stub_car.cpp) puts the body axes in
-// the world matrix's columns and the drawing point at the centre of gravity.
-void fn_vUpdateCarWorldTransform(tdstCar* p_stCar);

@@ -4,6 +4,7 @@
 #include "carcollide.h"
 
 #include "boxoverlap.h"
+#include "dynamics.h"
 #include "car.h"
 #include "car3d.h"
 #include "collimpulse.h"
@@ -71,7 +72,7 @@ void fn_vMoveCar(tdstJoueur& st, const tdstVector3D& P)
     D.stPosition = fn_stAdd(D.stPosition, P);
     for (tdstWheelDynamics& W : D.a_stWheel) W.stAnchorWorld = fn_stAdd(W.stAnchorWorld, P);
     if (!(st.ulFlags & k_ulParticipantRemote))
-        fn_vCheckBeaconsOnSegment(&st, stBefore, D.a_stWheel[k_lBodyContact].stAnchorWorld);
+        fn_vCheckBeaconCrossings(st.p_stCar, stBefore, D.a_stWheel[k_lBodyContact].stAnchorWorld);
 }
 
 void fn_vFeedback(tdstJoueur& A, tdstJoueur& B)

@@ -260,7 +260,9 @@ TEST_F(Recovery, ThreeFailuresPutTheCarBackTwoPointsPastItsProgressCursor)
     EXPECT_EQ(J.p_stAIDriver->lRecoveryAttempts, 0);
     EXPECT_EQ(J.stProgressCursor.p_stPoint, &m_p_stMain->p_stPoints[17]);
     EXPECT_EQ(J.stProgressCursor.p_stBlock, &m_p_stMain->p_stBlocks[4]);
-    EXPECT_EQ(J.p_stCar->stDynamics.stPosition, m_p_stMain->p_stPoints[17].stPosition);
+    // Put back on that point by the dynamics' own replacement: the body 1.0 above it.
+    const tdstVector3D& stPoint = m_p_stMain->p_stPoints[17].stPosition;
+    EXPECT_EQ(J.p_stCar->stDynamics.stPosition, (tdstVector3D{stPoint.x, stPoint.y, stPoint.z + k_lFix}));
 }
 
 TEST_F(Recovery, ALegThatRunsOutOfTimeCountsAsAFailure)

@@ -37,12 +37,8 @@ tdstVector3D fn_stLookAhead(tdstJoueur* p_stPlayer, tdfn_vStepCursor pfnStep, in
 // block); false when none lies within 10000.0.
 bool fn_bSeatCursorNear(tdstRouteCursor* p_stOut, const tdstVector3D& stPosition, const tdstRouteCursor& stNear,
                         int32_t lRoute);
-// The nearest point of a whole route; false without points.
-bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute);
-// Back from a shortcut to the remembered trajectory (lRoute -1) or lRoute.
-void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t lPoint);
-// Puts the car back on the track at its progress cursor (or route cursor).
-void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer);
+// The nearest route point and the way back from a shortcut: the car
+// dynamics' stand-ins (dynstandins.h).
 // The car's engine voice is removed.
 void fn_vRemoveEngineVoice(int32_t lCarIndex);
 // Network: a car handed to automatic driving.
