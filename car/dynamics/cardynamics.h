@@ -5,8 +5,11 @@
 // integer newtons.
 //
 // Body axes: x forward, y to the left, z up; stAxisX/Y/Z are the rows of the
-// body matrix in world coordinates (right-handed). Wheels: 0 front left,
-// 1 rear left, 2 front right, 3 rear right; record 4 is the body contact.
+// body matrix in world coordinates (right-handed). Wheels: 0 front right,
+// 1 rear right, 2 front left, 3 rear left (0 and 1 on the -y side, as the
+// parameter files place them: the set-up's inverse tracks and static loads
+// and the travel limits' roll correction divide by y2 - y0 and -y0); record
+// 4 is the body contact.
 #pragma once
 #include "vector3d.h"
 

@@ -250,7 +250,7 @@ void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, c
     D.lAntiRollFront = F(1), D.lAntiRollFrontGain = 8000, D.lAntiRollRear = F(1), D.lAntiRollRearGain = 5000;
     D.lGravityScale = F(1);
     D.p_stCarSetup = p_stSetup;
-    const double a_dX[4] = {1.3, -1.3, 1.3, -1.3}, a_dY[4] = {0.8, 0.8, -0.8, -0.8};
+    const double a_dX[4] = {1.3, -1.3, 1.3, -1.3}, a_dY[4] = {-0.8, -0.8, 0.8, 0.8};
     for (int k = 0; k < k_lCarContacts; ++k) {
         tdstWheelDynamics& W = D.a_stWheel[k];
         W.bQuadFace = 1;

@@ -47,8 +47,9 @@ void fn_vSetPhysicsGroundKinds();
 // the load times the surface) and no ground effect.
 tdstCarSetup fn_stPhysicsSetup();
 // Car i of the tables, a full-physics human participant: a 1200 kg car, wheels
-// of 20 kg and 0.33 m, 2.6 m wheelbase, 1.6 m track, rear drive, placed at
-// the point facing the heading.
+// of 20 kg and 0.33 m, 2.6 m wheelbase, 1.6 m track (wheels 0 and 1 on the
+// right, as the parameter files place them), rear drive, placed at the point
+// facing the heading.
 void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, const tdstCarSetup* p_stSetup,
                         tdstCarDamage* p_stDamage);
 

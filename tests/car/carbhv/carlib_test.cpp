@@ -551,6 +551,40 @@ TEST_F(CarLibrary, PhysicalSetUpCentresTheCarAndLoadsItsSprings)
     EXPECT_FALSE(fn_bCarSetupFalse());
 }
 
+TEST_F(CarLibrary, WheelsZeroAndOneSitOnTheRightForTheSetUpAndTheDynamicsAlike)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester");
+    tdstCarDynamics& D = p->p_stCar->stDynamics;
+    // The parameter files put wheels 0 and 1 at -y (right, y pointing left).
+    for (int w : {0, 1}) EXPECT_LT(D.a_stWheel[w].stAnchorLocal.y, 0) << w;
+    for (int w : {2, 3}) EXPECT_GT(D.a_stWheel[w].stAnchorLocal.y, 0) << w;
+    EXPECT_GT(D.lInverseFrontTrack, 0);
+    EXPECT_GT(D.lInverseRearTrack, 0);
+    // The static loads divide by the two sides' spring moments: non-zero
+    // compressions, equal left and right.
+    int32_t a_lLoad[4];
+    fn_vComputeStaticWheelLoads(a_lLoad, &D);
+    EXPECT_GT(a_lLoad[0], 0);
+    EXPECT_EQ(a_lLoad[0], a_lLoad[2]);
+    EXPECT_EQ(a_lLoad[1], a_lLoad[3]);
+    // The dynamics agree: left wheels (2, 3) on the ground pushed past their
+    // travel lift the left side (the body's y axis turns up), right wheels
+    // the right side.
+    struct Case { int a, b; bool bLeftUp; };
+    for (const Case& c : {Case{2, 3, true}, Case{0, 1, false}}) {
+        D.stAxisX = {FIX_ONE, 0, 0}, D.stAxisY = {0, FIX_ONE, 0}, D.stAxisZ = {0, 0, FIX_ONE};
+        for (int w = 0; w < 4; ++w) {
+            D.a_stWheel[w].bContact = 1;
+            D.a_stWheel[w].stAnchorLocal.z = (D.a_stWheel[w].lTravelMin + D.a_stWheel[w].lTravelMax) / 2;
+        }
+        for (int w : {c.a, c.b}) D.a_stWheel[w].stAnchorLocal.z = D.a_stWheel[w].lTravelMax + FIX_ONE / 20;
+        fn_vApplyTravelLimits(&D);
+        EXPECT_EQ(D.stAxisY.z > 0, c.bLeftUp) << c.a;
+        EXPECT_NE(D.stAxisY.z, 0) << c.a;
+    }
+}
+
 TEST_F(CarLibrary, EveryStagedDefaultCarLoadsBindsAndDrives)
 {
     // The install tree the build staged, read where the game reads it.
