@@ -1,0 +1,165 @@
+// tests/rbhv/stageddrive_test.cpp — the game's loaders, the car library and
+// the dynamics together on the staged data set: the default car, read from
+// its Mecanic.Bin and bound like a race participant, driven on the default
+// track's start straight by held keys through the library's control and
+// physics handlers.
+#include "carbhv.h"
+#include "carparams_writer.h"
+#include "controls.h"
+#include "datafile.h"
+#include "drivers.h"
+#include "dynamics.h"
+#include "frametime.h"
+#include "fixture_tree.h"
+#include "loaders_fixture.h"
+#include "surfaces.h"
+#include "track_generator.h"
+#include "trackgeom.h"
+#include "win32_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A keyboard whose keys the test holds down.
+struct HeldKeys {
+    static constexpr std::array<uint32_t, 10> k_a_ulBits = {k_ulCarAccelerate, k_ulCarReverseKey, k_ulCarLeft,
+                                                            k_ulCarRight, k_ulCarBrake, k_ulCarGearUp,
+                                                            k_ulCarGearDown, k_ulCarNitro, k_ulCarHorn, k_ulCarKey400};
+    tdstDInputDeviceInfo stInfo{};
+    tdstDInputDevice stDevice{};
+    std::array<tdstDInputKeyState, 10> a_stKeyState{};
+    std::array<tdstDInputObject, 10> a_stKey{};
+    std::array<tdstControlAction, 10> a_stAction{};
+    tdstGCDPlayer stPlayer{};
+    HeldKeys()
+    {
+        stDevice.lPresent = 1;
+        stDevice.lDeviceType = k_lDInputKeyboard;
+        stDevice.p_stInfo = &stInfo;
+        for (size_t i = 0; i < 10; ++i) {
+            a_stKey[i] = {&stDevice, 1, "key", k_lDInputObjKey, &a_stKeyState[i]};
+            a_stAction[i].ulActionBit = k_a_ulBits[i];
+            a_stAction[i].ulFlags = k_ulActionKeyBound;
+            a_stAction[i].p_stKeyObj = &a_stKey[i];
+        }
+        stPlayer.lDeviceKind = 2;
+        stPlayer.p_stActions = a_stAction.data();
+    }
+    void Hold(uint32_t ulBits)
+    {
+        for (size_t i = 0; i < 10; ++i) a_stKeyState[i].lHeld = (ulBits & k_a_ulBits[i]) ? 1 : 0;
+    }
+};
+
+class StagedDriveTest : public TrackLoaderTest {
+protected:
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(m_szSavedDir.c_str());
+        CAR_fn_vShutdownLibrary();
+        fn_vClearCarRecords();
+        fn_vResetRacerTable();
+        fn_vSetSurfaceTable(nullptr, 0);
+        g_lFrameDelta = 0;
+        TrackLoaderTest::TearDown();
+    }
+    // The staged default track's geometry and ground kinds; the working
+    // directory at the staged install tree for the cars' files.
+    void LoadTrack()
+    {
+        UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / fn_stOvalTrack().szName);
+        ASSERT_TRUE(fn_vReadTrackGeometry());
+        fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
+        char szDir[1024] = "";
+        GetCurrentDirectoryA(sizeof szDir, szDir);
+        m_szSavedDir = szDir;
+        ASSERT_TRUE(SetCurrentDirectoryA(fn_szDataDirectoryOf(fn_GetStagedGameDir()).c_str()));
+    }
+    // The default car bound to participant 0, a local human on the keys, at
+    // the start of the track's centre line facing along it.
+    tdstJoueur* BindDefaultCar()
+    {
+        CAR_fn_vAllocateBehaviours(k_lMaxCars);
+        fn_vClearCarRecords();
+        fn_vResetRacerTable();
+        const std::string szCar = fn_a_stDefaultCarParams()[0].szCar;
+        tdstRacer& stRacer = Table_Joueurs.a_stRacer[0];
+        stRacer.ucKind = k_ucRacerHuman;
+        Table_Joueurs.ucTotal = 1;
+        tdstJoueur* p = &g_a_stJoueurs[0];
+        p->p_stCar = &g_a_stCars.a_stCar[0];
+        p->p_stCar->lCarIndex = 0;
+        p->ulFlags = p->ulInitialFlags = k_ulParticipantHuman;
+        CAR_fn_vSetParameterSource(0);
+        CAR_fn_vLoadBehaviourParameters(szCar.c_str(), 0, &stRacer);
+        CAR_fn_vInitCarBehaviour(p);
+        p->eControlMode = CONTROL_MODE_LOCAL;
+        p->p_tdstGCDPlayer = &m_stKeys.stPlayer;
+        p->p_stCarBehaviour->p_stLink->p_stDriveState->ucAutomatic = 1;
+        const tdstTrackDescription stTrack = fn_stOvalTrack();
+        const tdstCentrePoint& A = stTrack.a_stCentre[0];
+        const tdstCentrePoint& B = stTrack.a_stCentre[1];
+        tdstCarDynamics& D = p->p_stCar->stDynamics;
+        tdstVector3D X = {(B.x - A.x) * k_lOne, (B.y - A.y) * k_lOne, 0};
+        fn_lNormalizeVectorSafe(X);
+        D.stAxisX = X;
+        D.stAxisY = {-X.y, X.x, 0};
+        D.stAxisZ = {0, 0, k_lOne};
+        D.stPosition = {A.x * k_lOne, A.y * k_lOne, A.z * k_lOne + k_lOne};
+        fn_vComputeBodyAngles(&D);
+        fn_vComputeWheelPositions(&D);
+        p->p_stCar->bSearchAllSectors = 1;
+        return p;
+    }
+    void Step(tdstJoueur* p)
+    {
+        g_lFrameDelta = 1092;
+        CAR_g_a_pfnFrameHandlers[0](p);
+        fn_vCarPhysicsCallback(p);
+        fn_vUpdateCarWorldTransform(p->p_stCar);
+    }
+    static constexpr int32_t k_lOne = 65536;
+    HeldKeys m_stKeys;
+    std::string m_szSavedDir;
+};
+
+} // namespace
+
+TEST_F(StagedDriveTest, TheDefaultCarDrivesUpThroughItsGearsAndBrakesToRest)
+{
+    LoadTrack();
+    tdstJoueur* p = BindDefaultCar();
+    tdstCarDynamics& D = p->p_stCar->stDynamics;
+    const tdstVector3D stStart = D.stPosition;
+    // Settled on its four wheels.
+    m_stKeys.Hold(0);
+    for (int s = 0; s < 120; ++s) Step(p);
+    for (int w = 0; w < 4; ++w) EXPECT_TRUE(D.a_stWheel[w].bContact) << w;
+    // Full throttle down the straight: the automatic gearbox goes up.
+    m_stKeys.Hold(k_ulCarAccelerate);
+    uint8_t ucTopGear = 0;
+    int32_t lTopSpeed = 0;
+    for (int s = 0; s < 60 * 8; ++s) {
+        Step(p);
+        if (D.ucGear != 8) ucTopGear = std::max(ucTopGear, D.ucGear);
+        lTopSpeed = std::max(lTopSpeed, D.lSpeed);
+    }
+    EXPECT_GE(ucTopGear, 3) << "up through the gears";
+    EXPECT_GT(lTopSpeed, 20 * k_lOne);
+    // Forward along the straight, still on the road's ground.
+    const int64_t llAlong = fn_lDotProduct({D.stPosition.x - stStart.x, D.stPosition.y - stStart.y, 0}, D.stAxisX);
+    EXPECT_GT(llAlong, 50 * k_lOne);
+    int32_t lOnGround = 0;
+    for (int w = 0; w < 4; ++w) lOnGround += D.a_stWheel[w].bContact;
+    EXPECT_GE(lOnGround, 3);
+    // The brake key held: the car comes to rest.
+    m_stKeys.Hold(k_ulCarBrake);
+    int s = 0;
+    for (; s < 60 * 20 && std::abs(D.lSpeed) > k_lOne / 10; ++s) Step(p);
+    EXPECT_LT(s, 60 * 20) << "stopped within 20 s";
+    EXPECT_LE(std::abs(D.lSpeed), k_lOne / 10);
+}
