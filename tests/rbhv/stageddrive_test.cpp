@@ -12,6 +12,7 @@
 #include "frametime.h"
 #include "fixture_tree.h"
 #include "loaders_fixture.h"
+#include "physics_ground.h"
 #include "surfaces.h"
 #include "track_generator.h"
 #include "trackgeom.h"
@@ -79,14 +80,16 @@ protected:
         m_szSavedDir = szDir;
         ASSERT_TRUE(SetCurrentDirectoryA(fn_szDataDirectoryOf(fn_GetStagedGameDir()).c_str()));
     }
-    // The default car bound to participant 0, a local human on the keys, at
-    // the start of the track's centre line facing along it.
-    tdstJoueur* BindDefaultCar()
+    // Default car lCar bound to participant 0, a local human on the keys
+    // with the automatic gearbox, at the start of the track's centre line
+    // facing along it.
+    tdstJoueur* BindDefaultCar(size_t lCar = 0)
     {
+        CAR_fn_vShutdownLibrary();
         CAR_fn_vAllocateBehaviours(k_lMaxCars);
         fn_vClearCarRecords();
         fn_vResetRacerTable();
-        const std::string szCar = fn_a_stDefaultCarParams()[0].szCar;
+        const std::string szCar = fn_a_stDefaultCarParams()[lCar].szCar;
         tdstRacer& stRacer = Table_Joueurs.a_stRacer[0];
         stRacer.ucKind = k_ucRacerHuman;
         Table_Joueurs.ucTotal = 1;
@@ -162,4 +165,46 @@ TEST_F(StagedDriveTest, TheDefaultCarDrivesUpThroughItsGearsAndBrakesToRest)
     for (; s < 60 * 20 && std::abs(D.lSpeed) > k_lOne / 10; ++s) Step(p);
     EXPECT_LT(s, 60 * 20) << "stopped within 20 s";
     EXPECT_LE(std::abs(D.lSpeed), k_lOne / 10);
+}
+
+TEST_F(StagedDriveTest, EveryDefaultCarReaches150To250KmhThroughAllItsGears)
+{
+    // A long flat road: the car is carried back 300 m whenever it nears the
+    // end, keeping its motion.
+    fn_vSetPhysicsGroundKinds();
+    fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
+    tdstPhysicsGround stGround;
+    stGround.Build(fn_stPhysicsGround(ePhysicsGround::Flat));
+    char szDir[1024] = "";
+    GetCurrentDirectoryA(sizeof szDir, szDir);
+    m_szSavedDir = szDir;
+    ASSERT_TRUE(SetCurrentDirectoryA(fn_szDataDirectoryOf(fn_GetStagedGameDir()).c_str()));
+    const size_t lCars = fn_a_stDefaultCarParams().size();
+    for (size_t c = 0; c < lCars; ++c) {
+        tdstJoueur* p = BindDefaultCar(c);
+        tdstCarDynamics& D = p->p_stCar->stDynamics;
+        D.stAxisX = {k_lOne, 0, 0}, D.stAxisY = {0, k_lOne, 0}, D.stAxisZ = {0, 0, k_lOne};
+        D.stPosition = {0, 0, k_lOne};
+        fn_vComputeBodyAngles(&D);
+        fn_vComputeWheelPositions(&D);
+        m_stKeys.Hold(k_ulCarAccelerate);
+        int32_t lTop = 0;
+        uint8_t ucTopGear = 0;
+        for (int s = 0; s < 60 * 60; ++s) {
+            Step(p);
+            if (D.stPosition.x > 350 * k_lOne) {
+                D.stPosition.x -= 300 * k_lOne;
+                fn_vComputeWheelPositions(&D);
+                p->p_stCar->bSearchAllSectors = 1;
+            }
+            lTop = std::max(lTop, D.lSpeed);
+            if (D.ucGear != 8) ucTopGear = std::max(ucTopGear, D.ucGear);
+        }
+        const double dKmh = lTop * 3.6 / 65536.0;
+        const tdstEngineParameters& E = p->p_stCarBehaviour->p_stSetup->stMechanics.a_stEngine[0];
+        EXPECT_GE(dKmh, 150.0) << c;
+        EXPECT_LE(dKmh, 250.0) << c;
+        EXPECT_EQ(ucTopGear, E.lGearCount) << c;
+        EXPECT_LT(std::abs(D.stPosition.y), k_lOne) << c << ": straight on";
+    }
 }
