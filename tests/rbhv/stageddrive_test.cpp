@@ -4,6 +4,9 @@
 // track's start straight by held keys through the library's control and
 // physics handlers.
 #include "carbhv.h"
+#include "carmodel_rig.h"
+#include "penetration.h"
+#include "sector.h"
 #include "carparams_writer.h"
 #include "controls.h"
 #include "datafile.h"
@@ -207,4 +210,81 @@ TEST_F(StagedDriveTest, EveryDefaultCarReaches150To250KmhThroughAllItsGears)
         EXPECT_EQ(ucTopGear, E.lGearCount) << c;
         EXPECT_LT(std::abs(D.stPosition.y), k_lOne) << c << ": straight on";
     }
+}
+
+TEST_F(StagedDriveTest, TheDefaultCarDrivenIntoTheTracksWallStopsAtIt)
+{
+    LoadTrack();
+    // A collidable wall face of a road sector, standing up.
+    const tdstSector* p_stSector = nullptr;
+    const tdstQuadrilatere* p_stWall = nullptr;
+    for (int32_t s = 0; s < g_lNbSectors && !p_stWall; ++s) {
+        const tdstObject3D* p_stObject = g_a_stSectors[s].p_stObject;
+        for (int32_t q = 0; p_stObject && q < p_stObject->wNbQuads; ++q) {
+            const tdstQuadrilatere& stQuad = p_stObject->p_stQuads[q];
+            if ((stQuad.ulFlags & k_ulFaceCollision) && std::abs(stQuad.stNormal.z) < 1000) {
+                p_stSector = &g_a_stSectors[s];
+                p_stWall = &stQuad;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(p_stWall, nullptr);
+    const tdstVertex3D* a_stV = p_stSector->p_stObject->p_stVertices;
+    tdstVector3D C = {0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        for (int a = 0; a < 3; ++a) C[a] += a_stV[p_stWall->a_uwVertex[i]][a] / 4;
+    const tdstVector3D N = p_stWall->stNormal;
+
+    // The bound default car with a body model, 8.0 out from the wall's
+    // middle, nose towards it, dropped on the road.
+    tdstJoueur* p = BindDefaultCar();
+    const tdstCarDynamics stBound = p->p_stCar->stDynamics;
+    CarModelRig stRig;
+    fn_stPlaceRigCar(stRig, 0, {0, 0, 0}, {0, 0, 0}, p->p_stCarBehaviour);
+    tdstCarDynamics& D = p->p_stCar->stDynamics;
+    D = stBound;
+    D.stAxisX = {-N.x, -N.y, 0};
+    fn_lNormalizeVectorSafe(D.stAxisX);
+    D.stAxisY = {-D.stAxisX.y, D.stAxisX.x, 0};
+    D.stAxisZ = {0, 0, k_lOne};
+    D.stPosition = {C.x + fn_lFixMul(N.x, 8 * k_lOne), C.y + fn_lFixMul(N.y, 8 * k_lOne), k_lOne};
+    fn_vComputeBodyAngles(&D);
+    fn_vComputeWheelPositions(&D);
+    p->p_stCar->bSearchAllSectors = 1;
+    fn_vUpdateCarWorldTransform(p->p_stCar);
+    m_stKeys.Hold(0);
+    for (int s = 0; s < 60; ++s) Step(p);
+
+    const tdstCarBodyBox stBody = fn_stCarBodyBox(&stRig.stModel);
+    auto fn_lFrontDepth = [&] {
+        int32_t lDeepest = INT32_MIN;
+        for (int32_t lSide : {-1, 1}) {
+            tdstVector3D stPoint;
+            fn_vTransformPoint(p->p_stCar->a_lWorldMatrix, p->p_stCar->stWorldPosition,
+                               {stBody.lHalfX - k_lOne * 4 / 10, lSide * (stBody.lHalfY - k_lOne * 4 / 10),
+                                stBody.stCentre.z},
+                               stPoint);
+            lDeepest = std::max(lDeepest, -fn_lDotProduct({stPoint.x - C.x, stPoint.y - C.y, 0}, N));
+        }
+        return lDeepest;
+    };
+    // Full throttle into the wall for 5 s: no step leaves the nose more than
+    // 0.4 inside it, and the car ends in front of it.
+    m_stKeys.Hold(k_ulCarAccelerate);
+    int32_t lDeepest = INT32_MIN, lTop = 0;
+    for (int s = 0; s < 60 * 5; ++s) {
+        Step(p);
+        lDeepest = std::max(lDeepest, fn_lFrontDepth());
+        lTop = std::max(lTop, D.lSpeed);
+    }
+    EXPECT_GT(lTop, 2 * k_lOne) << "it drove at the wall";
+    EXPECT_GT(lDeepest, -k_lOne) << "it reached the wall";
+    EXPECT_LE(lDeepest, k_lOne * 4 / 10);
+    EXPECT_GT(fn_lDotProduct({D.stPosition.x - C.x, D.stPosition.y - C.y, 0}, N), k_lOne);
+    // Released, it rests there.
+    m_stKeys.Hold(k_ulCarBrake);
+    for (int s = 0; s < 60 * 3; ++s) Step(p);
+    EXPECT_LT(std::abs(D.lSpeed), k_lOne / 2);
+    EXPECT_GT(fn_lDotProduct({D.stPosition.x - C.x, D.stPosition.y - C.y, 0}, N), k_lOne);
 }
