@@ -4,6 +4,8 @@
 #include "dynamics.h"
 #include "dynmath.h"
 #include "routes.h"
+#include "grid.h"
+#include "stub_collision.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,17 +26,18 @@ std::array<int32_t, 8> s_a_lSoundRequests{};
 }
 
 
-void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstVector3D& stPosition, const tdstVector3D& stDirection, int32_t,
-                        int32_t)
+void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstStartPosition& stStart, int32_t, int32_t lHeight)
 {
+    ++g_lNbGridPlacements;
+    const tdstVector3D& stPosition = stStart.stPosition;
     tdstCarDynamics& D = p_stCar->stDynamics;
-    tdstVector3D X = {stDirection.x, stDirection.y, 0};
+    tdstVector3D X = {stStart.stDirection.x, stStart.stDirection.y, 0};
     if (dyn::IsZero(X)) X = {65536, 0, 0};
     dyn::Normalize(X);
     D.stAxisX = X;
     D.stAxisY = {-X.y, X.x, 0};
     D.stAxisZ = {0, 0, 65536};
-    D.stPosition = {stPosition.x, stPosition.y, stPosition.z + 65536};
+    D.stPosition = {stPosition.x, stPosition.y, stPosition.z + lHeight};
     D.stVelocity = D.stAngularVelocity = {};
     fn_vComputeBodyAngles(&D);
     fn_vComputeWheelPositions(&D);

@@ -29,10 +29,12 @@ extern int32_t g_bRaceSettling;
 extern bool g_bTimeAttack;
 
 // fn_vResetCarDynamics: the car library (carsetup).
-// Puts the car at the position facing the direction (horizontal), its body
-// 1.0 above it, motion cleared.
-void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstVector3D& stPosition, const tdstVector3D& stDirection,
-                        int32_t lFlag, int32_t lScale);
+// Puts the car at a start position facing its direction (horizontal), its
+// body lHeight above it, motion cleared (bOwnRoute: the car keeps its own
+// route; the stand-in has no routes to choose). Counted in
+// g_lNbGridPlacements.
+struct tdstStartPosition;
+void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstStartPosition& stStart, int32_t bOwnRoute, int32_t lHeight);
 // The nearest point of a whole route; false without points.
 struct tdstRouteCursor;
 bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute);

@@ -49,6 +49,5 @@ void FFB_fn_vUpdateSteeringEffect(tdstJoueur*, const int32_t*, const float*, con
 }
 void fn_vCheckBeaconCrossings(tdstCar*, const tdstVector3D&, const tdstVector3D&) {}
 int32_t g_lNbGridPlacements = 0;
-void fn_vPlaceCarOnGrid(tdstJoueur*, int32_t, int32_t) { ++g_lNbGridPlacements; }
 int32_t g_lSndTypeAmbience = 0;
 

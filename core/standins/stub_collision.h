@@ -61,9 +61,8 @@ void FFB_fn_vUpdateSteeringEffect(tdstJoueur* p_stPlayer, const int32_t a_lSlip[
                                   const int32_t a_lLoad[2], const int32_t a_lFactor[2]);
 // Beacons crossed by a car moved from one point to another: none.
 void fn_vCheckBeaconCrossings(tdstCar* p_stCar, const tdstVector3D& stFrom, const tdstVector3D& stTo);
-// A car back on the start position of its participant index (the stand-in
-// counts the placements).
-void fn_vPlaceCarOnGrid(tdstJoueur* p_stPlayer, int32_t lIndex, int32_t lHeight);
+// The grid placement (fn_vPlaceCarOnGrid) is the dynamics' stand-in
+// (dynstandins.h); it counts its placements here.
 extern int32_t g_lNbGridPlacements;
 
 // Sound objects: a car's (with its index) and a collidable object's (with

@@ -5,6 +5,8 @@
 
 #include "boxoverlap.h"
 #include "dynamics.h"
+#include "dynstandins.h"
+#include "grid.h"
 #include "car.h"
 #include "car3d.h"
 #include "collimpulse.h"
@@ -52,6 +54,14 @@ tdstMatrix3D fn_stTranspose(const tdstMatrix3D& M)
 int32_t fn_lPlayerCount() { return std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxCars); }
 bool fn_bLeftOut(const tdstJoueur& st) { return (st.ulDriveFlags & k_ulDriveFinished) != 0 || !st.p_stCar; }
 int32_t fn_lIndexOf(const tdstJoueur* p) { return int32_t(p - g_a_stJoueurs); }
+
+// The start position of a participant index (none without a grid: the
+// track's origin).
+tdstStartPosition fn_stStartOf(const tdstJoueur* p)
+{
+    const int32_t i = fn_lIndexOf(p);
+    return i >= 0 && i < g_lNbStartPositions && i < k_lMaxStartPositions ? g_a_stStartPositions[i] : tdstStartPosition{};
+}
 const Prisme* fn_p_stCarBox(const tdstCar& stCar) { return stCar.p_st3DCar ? stCar.p_st3DCar->p_stPrisme : nullptr; }
 
 void fn_vMarkBoth(tdstJoueur& A, tdstJoueur& B) { A.lLastHitTime = B.lLastHitTime = g_lRaceClock; }
@@ -59,8 +69,8 @@ void fn_vMarkBoth(tdstJoueur& A, tdstJoueur& B) { A.lLastHitTime = B.lLastHitTim
 void fn_vReturnToStart(tdstJoueur& A, uint32_t ulZoneA, tdstJoueur& B, uint32_t ulZoneB)
 {
     if (!g_bHitReturnsToStart) return;
-    if (ulZoneA & k_ulSideZones) fn_vPlaceCarOnGrid(&A, fn_lIndexOf(&A), FIX_ONE);
-    if (ulZoneB & k_ulSideZones) fn_vPlaceCarOnGrid(&B, fn_lIndexOf(&B), FIX_ONE);
+    if (ulZoneA & k_ulSideZones) fn_vPlaceCarOnGrid(A.p_stCar, fn_stStartOf(&A), 1, FIX_ONE);
+    if (ulZoneB & k_ulSideZones) fn_vPlaceCarOnGrid(B.p_stCar, fn_stStartOf(&B), 1, FIX_ONE);
 }
 
 // Moves the body and its contact anchors; the beacons see the move of the

@@ -3,6 +3,7 @@
 #include "physics_ground.h"
 #include "track_generator.h"
 #include "dynstandins.h"
+#include "grid.h"
 
 #include "fixmath.h"
 #include "geometry.h"
@@ -271,6 +272,6 @@ void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, c
         W.p_stTyre = p_stSetup ? &p_stSetup->stWheels.stWheel : nullptr;
         W.lTyreBaseValue = F(50);
     }
-    fn_vPlaceCarOnGrid(&C, stAt, {fn_lFixCos(lHeading), fn_lFixSin(lHeading), 0}, 0, F(1));
+    fn_vPlaceCarOnGrid(&C, tdstStartPosition{stAt, {fn_lFixCos(lHeading), fn_lFixSin(lHeading), 0}, {}}, 0, F(1));
     C.bSearchAllSectors = 1;
 }
