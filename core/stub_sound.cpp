@@ -7,12 +7,6 @@ void fn_vCloseGameSound() {}
 
 const int32_t g_a_pstMainCarSoundEvents[16] = {};
 const int32_t g_a_pstOtherCarSoundEvents[16] = {};
-int32_t g_lCarSoundsRequested = 0;
-int32_t fn_lPlayCarSoundIfAudible(int32_t, int32_t)
-{
-    ++g_lCarSoundsRequested;
-    return 0;
-}
 void fn_vPlayForceFeedbackJolt(tdstGCDPlayer*, int32_t) {}
 void fn_vSetCentringSuspended(tdstGCDPlayer*, int32_t) {}
 void fn_vSetUpPlayerForceFeedback(tdstGCDPlayer*) {}

@@ -12,8 +12,7 @@ void fn_vCloseGameSound();
 struct tdstGCDPlayer;
 extern const int32_t g_a_pstMainCarSoundEvents[16];
 extern const int32_t g_a_pstOtherCarSoundEvents[16];
-extern int32_t g_lCarSoundsRequested;   // counts the requests; nothing plays
-int32_t fn_lPlayCarSoundIfAudible(int32_t lEvent, int32_t lCar);
+// A car's sound event: fn_lPlayCarSoundIfAudible (core/standins/stub_collision.h).
 void fn_vPlayForceFeedbackJolt(tdstGCDPlayer* p_stPlayer, int32_t lKind);
 void fn_vSetCentringSuspended(tdstGCDPlayer* p_stPlayer, int32_t lValue);
 void fn_vSetUpPlayerForceFeedback(tdstGCDPlayer* p_stPlayer);

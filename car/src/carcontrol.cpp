@@ -11,6 +11,7 @@
 #include "stub_race.h"
 #include "aidriver.h"
 #include "aidrive.h"
+#include "stub_collision.h"
 #include "stub_sound.h"
 
 #include <algorithm>
@@ -570,7 +571,8 @@ void CAR_fn_vApplySample()
     p_stB->lDisplayEngineSpeed = stSample.lEngineSpeed;
     p_stB->lDisplayGear = stSample.ucState & 0x0F;
     if ((stSample.ucState & 0x30) && p_stB->p_stCarSounds)
-        fn_lPlayCarSoundIfAudible(p_stB->p_stCarSounds[9], p_stB->lCarIndex);
+        fn_lPlayCarSoundIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
+                                  p_stB->p_stCarSounds[9]);
 }
 
 // ---- Mode 4: remote car on the simplified simulation ----

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "stub_car.h"
 #include "stub_race.h"
+#include "stub_collision.h"
 #include "stub_sound.h"
 
 #include <algorithm>
@@ -36,7 +37,8 @@ void fn_vPlayShiftSound()
 {
     tdstCarBehaviour* p_stB = fn_p_stB();
     if (p_stB->lCarIndex == int32_t(g_ucCurrentCameraCar) && p_stB->p_stCarSounds)
-        fn_lPlayCarSoundIfAudible(p_stB->p_stCarSounds[9], p_stB->lCarIndex);
+        fn_lPlayCarSoundIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
+                                  p_stB->p_stCarSounds[9]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "fixture_tree.h"
 #include "dynamics.h"
+#include "stub_collision.h"
 #include "stub_sound.h"
 
 #include <array>
@@ -233,7 +234,7 @@ TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
     p->ulActiveActions = k_ulCarAccelerate | k_ulCarLeft;
     g_a_stCarSampleStates[0] = {0x40 | 0x10 | 3, 1, 20 * FIX_ONE, 300 * FIX_ONE};
     g_a_ucCarSampleValid[0] = 1;
-    const int32_t lBefore = g_lCarSoundsRequested;
+    const int32_t lBefore = g_lNbCarSounds;
     CAR_g_a_pfnFrameHandlers[0](p);
     g_a_ucCarSampleValid[0] = 0;
     const tdstCarBehaviour* b = p->p_stCarBehaviour;
@@ -242,7 +243,7 @@ TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
     EXPECT_EQ(b->lDisplayGear, 3);
     EXPECT_EQ(b->lDisplaySpeed, 20 * FIX_ONE);
     EXPECT_EQ(b->lDisplayEngineSpeed, 300 * FIX_ONE);
-    EXPECT_EQ(g_lCarSoundsRequested - lBefore, 1);
+    EXPECT_EQ(g_lNbCarSounds - lBefore, 1);
 }
 
 TEST_F(CarLibrary, DigitalShapingFollowsItsRates)
