@@ -13,7 +13,6 @@
 #include <array>
 #include <cstring>
 
-uint8_t g_a_ucCarSoundState[22] = {};
 int32_t g_a_a_lTyreSoundEvent[22][4] = {};
 int32_t g_a_a_lTyreSoundStop[22][4] = {};
 uint8_t g_a_ucSquealLevel[22] = {};

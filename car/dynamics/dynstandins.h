@@ -15,9 +15,7 @@ struct tdstCarDynamics;
 struct tdstJoueur;
 struct tdstSector;
 
-// Per car: the behaviour's sound-state byte (0x08 airborne), its tyre-sound
-// slots and squeal level.
-extern uint8_t g_a_ucCarSoundState[22];
+// Per car: the tyre-sound slots and squeal level of its sound parameters.
 extern int32_t g_a_a_lTyreSoundEvent[22][4];
 extern int32_t g_a_a_lTyreSoundStop[22][4];
 extern uint8_t g_a_ucSquealLevel[22];

@@ -100,6 +100,6 @@ void fn_vReplaceCarOnTrack(tdstCar* p_stCar)
     if (p_stCar->lCarIndex == g_a_stCameras[0].lFollowedCar) fn_vPlaceViewCamera(0);
     if (P && !((P->ulFlags & k_ulParticipantRemote) && P->eControlMode != CONTROL_MODE_SIMPLIFIED))
         fn_vCheckBeaconCrossings(p_stCar, stOld, D.a_stWheel[k_lBodyContact].stAnchorWorld);
-    if (p_stCar->lCarIndex >= 0 && p_stCar->lCarIndex < 22) g_a_ucCarSoundState[p_stCar->lCarIndex] = 0;
+    if (P && P->p_stCarBehaviour) P->p_stCarBehaviour->ucSoundState = 0;
     if (fn_bTracksideCameraSelected(0, p_stCar->lCarIndex)) fn_vSwitchToNearestTVCamera(0, p_stCar->lCarIndex);
 }

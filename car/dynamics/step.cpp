@@ -204,7 +204,8 @@ void fn_vTakeOffAndLanding(tdstJoueur* p_stPlayer, int32_t n)
     const tdstCarDynamics& D = p_stCar->stDynamics;
     bool bAny = false;
     for (const tdstWheelDynamics& W : D.a_stWheel) bAny = bAny || W.bContact;
-    uint8_t& ucState = g_a_ucCarSoundState[lCar];
+    if (!p_stPlayer->p_stCarBehaviour) return;
+    uint8_t& ucState = p_stPlayer->p_stCarBehaviour->ucSoundState;
     if (bAny) {
         if (ucState & 0x08) {
             ucState &= ~0x08;

@@ -38,7 +38,6 @@ struct CarWorld : ::testing::Test {
         g_a_stCars = {};
         for (tdstJoueur& P : g_a_stJoueurs) P = {};
         fn_vClearPhysicsInputs();
-        std::memset(g_a_ucCarSoundState, 0, sizeof g_a_ucCarSoundState);
         fn_vClearCarSoundRequests();
         g_bSlipperyRoads = g_bTimeAttack = false;
         g_bRaceSettling = 0;

@@ -184,29 +184,32 @@ tdstCarSetup fn_stPhysicsSetup()
 }
 
 namespace {
-tdstCarBehaviour s_stInputBehaviour;
-tdstCarLink s_stInputLink;
-tdstCarDriveState s_stInputDrive;
+// Each physics car's behaviour, link and drive state in the library's shapes.
+tdstCarBehaviour s_a_stBehaviour[k_lMaxCars];
+tdstCarLink s_a_stLink[k_lMaxCars];
+tdstCarDriveState s_a_stDrive[k_lMaxCars];
 }
 
 void fn_vFillPhysicsInputs(tdstJoueur* p_stPlayer, const tdstPhysicsInputs& st)
 {
-    s_stInputBehaviour = {};
-    s_stInputLink = {};
-    s_stInputDrive = {};
-    s_stInputLink.p_stDriveState = &s_stInputDrive;
-    s_stInputBehaviour.p_stLink = &s_stInputLink;
-    s_stInputBehaviour.ulActions = st.ulActions;
-    s_stInputBehaviour.lBrake = st.lBrake;
-    s_stInputBehaviour.ulNitroFlags = st.ulNitroFlags;
-    s_stInputDrive.lHandbrakeGripFront = st.lHandbrakeGripFront;
-    s_stInputDrive.lHandbrakeGripRear = st.lHandbrakeGripRear;
-    s_stInputDrive.lHandbrakeTorque = st.lHandbrakeTorque;
+    const int32_t i = std::clamp(int32_t(p_stPlayer - g_a_stJoueurs), 0, k_lMaxCars - 1);
+    tdstCarBehaviour& B = p_stPlayer->p_stCarBehaviour ? *p_stPlayer->p_stCarBehaviour : s_a_stBehaviour[i];
+    if (!B.p_stLink) {
+        s_a_stLink[i].p_stDriveState = &s_a_stDrive[i];
+        B.p_stLink = &s_a_stLink[i];
+    }
+    tdstCarDriveState& R = *B.p_stLink->p_stDriveState;
+    B.ulActions = st.ulActions;
+    B.lBrake = st.lBrake;
+    B.ulNitroFlags = st.ulNitroFlags;
+    R.lHandbrakeGripFront = st.lHandbrakeGripFront;
+    R.lHandbrakeGripRear = st.lHandbrakeGripRear;
+    R.lHandbrakeTorque = st.lHandbrakeTorque;
     CAR_g_tdstCmptVariables = {};
     CAR_g_tdstCmptVariables.lTime = g_lFrameDelta;
     CAR_g_tdstCmptVariables.pJoueur = p_stPlayer;
-    CAR_g_tdstCmptVariables.p_stBehaviour = CAR_g_tdstCmptVariables.p_stControlBehaviour = &s_stInputBehaviour;
-    CAR_g_tdstCmptVariables.p_stFirstWheel = &s_stInputBehaviour.a_stWheel[0];
+    CAR_g_tdstCmptVariables.p_stBehaviour = CAR_g_tdstCmptVariables.p_stControlBehaviour = &B;
+    CAR_g_tdstCmptVariables.p_stFirstWheel = &B.a_stWheel[0];
     CAR_g_tdstCmptVariables.lPostBoostDrag = st.lPostBoostDrag;
     for (int k = 0; k < 4; ++k) CAR_g_tdstCmptVariables.a_lWheelDrive[k] = st.a_lWheelDrive[k];
 }
@@ -226,6 +229,13 @@ void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, c
     P.ulFlags = k_ulParticipantHuman;
     P.eControlMode = CONTROL_MODE_LOCAL;
     P.pfnPhysicsStep = fn_vCarPhysicsCallback;
+    s_a_stBehaviour[i] = {};
+    s_a_stLink[i] = {};
+    s_a_stDrive[i] = {};
+    s_a_stLink[i].p_stDriveState = &s_a_stDrive[i];
+    s_a_stBehaviour[i].p_stLink = &s_a_stLink[i];
+    s_a_stBehaviour[i].lCarIndex = i;
+    P.p_stCarBehaviour = &s_a_stBehaviour[i];
     if (g_a_stCars.lCount <= i) g_a_stCars.lCount = i + 1;
     tdstCarDynamics& D = C.stDynamics;
     D.lMass = F(1200);
