@@ -8,6 +8,7 @@
 #include "stub_collision.h"
 #include "stub_sound.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <fstream>
@@ -550,6 +551,33 @@ TEST_F(CarLibrary, PhysicalSetUpCentresTheCarAndLoadsItsSprings)
     EXPECT_EQ(a_lBox[2], 866 * FIX_ONE);
     EXPECT_EQ(fn_lCountWheels(), 5);
     EXPECT_FALSE(fn_bCarSetupFalse());
+}
+
+TEST_F(CarLibrary, PhysicsCallbackCommitsForceFeedbackOnlyWithADeviceAndClearsTheWorkingRecord)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester");
+    KeyPad stPad;
+    p->p_tdstGCDPlayer = &stPad.stPlayer;
+    p->eControlMode = CONTROL_MODE_LOCAL;
+    struct Case { int32_t lFFActive; int32_t lCalls; };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}}) {
+        stPad.stPlayer.lFFActive = c.lFFActive;
+        const tdstFFBCalls stBefore = g_stFFBCalls;
+        CAR_g_a_pfnFrameHandlers[0](p);
+        fn_vCarPhysicsCallback(p);
+        EXPECT_EQ(g_stFFBCalls.lCommit - stBefore.lCommit, c.lCalls) << c.lFFActive;
+        EXPECT_EQ(g_stFFBCalls.lSync - stBefore.lSync, c.lCalls) << c.lFFActive;
+        EXPECT_EQ(g_stFFBCalls.lCentring - stBefore.lCentring, c.lCalls) << c.lFFActive;
+        const uint8_t* p_uc = reinterpret_cast<const uint8_t*>(&CAR_g_tdstCmptVariables);
+        EXPECT_TRUE(std::all_of(p_uc, p_uc + sizeof CAR_g_tdstCmptVariables, [](uint8_t u) { return u == 0; }));
+    }
+    // A participant not bound to the library is left alone.
+    tdstJoueur stLoose{};
+    stLoose.p_stCar = p->p_stCar;
+    const tdstCarDynamics stBefore = p->p_stCar->stDynamics;
+    fn_vCarPhysicsCallback(&stLoose);
+    EXPECT_EQ(std::memcmp(&stBefore, &p->p_stCar->stDynamics, sizeof stBefore), 0);
 }
 
 TEST_F(CarLibrary, WheelsZeroAndOneSitOnTheRightForTheSetUpAndTheDynamicsAlike)
