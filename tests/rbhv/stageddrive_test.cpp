@@ -25,6 +25,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -287,4 +288,62 @@ TEST_F(StagedDriveTest, TheDefaultCarDrivenIntoTheTracksWallStopsAtIt)
     for (int s = 0; s < 60 * 3; ++s) Step(p);
     EXPECT_LT(std::abs(D.lSpeed), k_lOne / 2);
     EXPECT_GT(fn_lDotProduct({D.stPosition.x - C.x, D.stPosition.y - C.y, 0}, N), k_lOne);
+}
+
+TEST_F(StagedDriveTest, EightScriptedCarsRunTwiceFromAResetGiveTheSameBytes)
+{
+    LoadTrack();
+    const tdstTrackDescription stTrack = fn_stOvalTrack();
+    const size_t lModels = fn_a_stDefaultCarParams().size();
+    const uint32_t a_ulScript[] = {k_ulCarAccelerate, k_ulCarAccelerate | k_ulCarLeft, k_ulCarAccelerate | k_ulCarRight,
+                                   k_ulCarBrake, k_ulCarAccelerate | k_ulCarNitro, 0};
+    // The reset: the library's records allocated afresh in place (the same
+    // addresses, so the pointers they hold compare too), the car records cleared.
+    auto fn_vRun = [&](std::vector<uint8_t>* p_a_ucOut) {
+        CAR_fn_vAllocateBehaviours(k_lMaxCars);
+        fn_vClearCarRecords();
+        fn_vResetRacerTable();
+        Table_Joueurs.ucTotal = 8;
+        for (int32_t i = 0; i < 8; ++i) {
+            tdstRacer& stRacer = Table_Joueurs.a_stRacer[i];
+            stRacer.ucKind = k_ucRacerHuman;
+            tdstJoueur* p = &g_a_stJoueurs[i];
+            p->p_stCar = &g_a_stCars.a_stCar[i];
+            p->p_stCar->lCarIndex = i;
+            p->ulFlags = p->ulInitialFlags = i == 0 ? k_ulParticipantHuman : k_ulParticipantAI;
+            CAR_fn_vSetParameterSource(0);
+            CAR_fn_vLoadBehaviourParameters(fn_a_stDefaultCarParams()[size_t(i) % lModels].szCar.c_str(), i, &stRacer);
+            CAR_fn_vInitCarBehaviour(p);
+            p->eControlMode = CONTROL_MODE_LOCAL;
+            p->p_tdstGCDPlayer = &m_stKeys.stPlayer;
+            tdstCarDynamics& D = p->p_stCar->stDynamics;
+            // Two columns along the start straight, 20 m apart.
+            D.stPosition = {(stTrack.a_stCentre[0].x + 10 + 20 * (i / 2)) * k_lOne, (i % 2 ? 3 : -3) * k_lOne, k_lOne};
+            fn_vComputeBodyAngles(&D);
+            fn_vComputeWheelPositions(&D);
+            p->p_stCar->bSearchAllSectors = 1;
+        }
+        for (int s = 0; s < 60 * 10; ++s) {
+            m_stKeys.Hold(a_ulScript[(s / 40) % 6]);
+            for (int32_t i = 0; i < 8; ++i) Step(&g_a_stJoueurs[i]);
+        }
+        p_a_ucOut->clear();
+        for (int32_t i = 0; i < 8; ++i) {
+            const tdstJoueur* p = &g_a_stJoueurs[i];
+            const auto fn_vAppend = [&](const void* p_v, size_t ulSize) {
+                const uint8_t* p_uc = static_cast<const uint8_t*>(p_v);
+                p_a_ucOut->insert(p_a_ucOut->end(), p_uc, p_uc + ulSize);
+            };
+            fn_vAppend(&p->p_stCar->stDynamics, sizeof p->p_stCar->stDynamics);
+            fn_vAppend(p->p_stCarBehaviour, sizeof *p->p_stCarBehaviour);
+            fn_vAppend(p->p_stCarBehaviour->p_stLink->p_stDriveState, sizeof(tdstCarDriveState));
+        }
+        return g_a_stJoueurs[0].p_stCar->stDynamics.stPosition;
+    };
+    std::vector<uint8_t> a_ucFirst, a_ucSecond;
+    const tdstVector3D stEnd = fn_vRun(&a_ucFirst);
+    fn_vRun(&a_ucSecond);
+    ASSERT_EQ(a_ucFirst.size(), a_ucSecond.size());
+    EXPECT_TRUE(a_ucFirst == a_ucSecond);
+    EXPECT_GT(std::abs(stEnd.x - (stTrack.a_stCentre[0].x + 10) * k_lOne), 10 * k_lOne) << "they drove";
 }
