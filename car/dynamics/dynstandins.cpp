@@ -18,7 +18,6 @@ int32_t g_a_a_lTyreSoundStop[22][4] = {};
 uint8_t g_a_ucSquealLevel[22] = {};
 bool g_bSlipperyRoads = false;
 int32_t g_bRaceSettling = 0;
-bool g_bTimeAttack = false;
 
 namespace {
 std::array<int32_t, 8> s_a_lSoundRequests{};

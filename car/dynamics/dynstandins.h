@@ -23,8 +23,6 @@ extern uint8_t g_a_ucSquealLevel[22];
 extern bool g_bSlipperyRoads;
 // The race-start settling passes: no tyre wear.
 extern int32_t g_bRaceSettling;
-// Time attack: no wear grip.
-extern bool g_bTimeAttack;
 
 // fn_vResetCarDynamics: the car library (carsetup).
 // Puts the car at a start position facing its direction (horizontal), its

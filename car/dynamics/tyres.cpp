@@ -12,6 +12,7 @@
 #include "dynstandins.h"
 #include "camera.h"
 #include "frametime.h"
+#include "options.h"
 #include "trackgeom.h"
 
 #include <algorithm>
@@ -289,7 +290,7 @@ void fn_vComputeTyreForces(tdstCar* p_stCar, tdstVector3D a_stForce[5], const td
                     s = std::min(s, 126.0f);
                     if (s > 0.0f) lSqueal = std::max(lSqueal, (int32_t)(uint8_t)s);
                 }
-                if (!g_bTimeAttack) mu = Mul(mu, fn_lTyreWearGrip(&W));
+                if (g_stGameMode.eGameMode != GAMEMODE_TIMEATTACK) mu = Mul(mu, fn_lTyreWearGrip(&W));
                 lim = Mul(N, mu);
                 if (bFront)
                     stFeedback.a_lSlip[iSide] = a, stFeedback.a_fAngle[iSide] = fAbs,

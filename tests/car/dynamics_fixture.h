@@ -15,6 +15,7 @@
 #include "surfaces.h"
 #include "trackgeom.h"
 #include "camera.h"
+#include "options.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ struct CarWorld : ::testing::Test {
         for (tdstJoueur& P : g_a_stJoueurs) P = {};
         fn_vClearPhysicsInputs();
         fn_vClearCarSoundRequests();
-        g_bSlipperyRoads = g_bTimeAttack = false;
+        g_bSlipperyRoads = false;
+        g_stGameMode = {};
         g_bRaceSettling = 0;
         g_a_stCameras[0].lFollowedCar = 0;
         fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
