@@ -232,6 +232,22 @@ TEST_F(TyreModel, WearGripCurveAndWearCapsAtOneHundredAndStopsWhileSettling)
     for (int k = 0; k < 4; ++k) EXPECT_EQ(Wheel(k).lTyreWear, F(100)) << k;
 }
 
+TEST_F(TyreModel, WornTyresLoseSideGripExceptInTimeAttack)
+{
+    // Worn to 100.0 the grip is the tyre's 0.7; time attack keeps it whole.
+    int32_t a_lLimit[2];
+    for (int iMode : {0, 1}) {
+        g_stGameMode = {};
+        if (iMode) g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
+        Prepare(1, {F(10), 0, 0}, {0, -100000, 0});
+        Wheel(1).lTyreWear = F(100);
+        fn_vComputeTyreForces(&Car(), a_stForce, a_stNormal, a_lBrake);
+        a_lLimit[iMode] = -a_stForce[1].y;
+    }
+    g_stGameMode = {};
+    EXPECT_NEAR((double)a_lLimit[0] / a_lLimit[1], 0.7, 0.01);
+}
+
 TEST_F(TyreModel, AStraightWheelReadsItsFirstCurveAtAngleZero)
 {
     // Curve 2 (rear, below its end angle) at angle 0 halved: the side limit halves.
