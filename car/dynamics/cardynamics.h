@@ -5,8 +5,11 @@
 // integer newtons.
 //
 // Body axes: x forward, y to the left, z up; stAxisX/Y/Z are the rows of the
-// body matrix in world coordinates (right-handed). Wheels: 0 front left,
-// 1 rear left, 2 front right, 3 rear right; record 4 is the body contact.
+// body matrix in world coordinates (right-handed). Wheels: 0 front right,
+// 1 rear right, 2 front left, 3 rear left (0 and 1 on the -y side, as the
+// parameter files place them: the set-up's inverse tracks and static loads
+// and the travel limits' roll correction divide by y2 - y0 and -y0); record
+// 4 is the body contact.
 #pragma once
 #include "vector3d.h"
 
@@ -16,7 +19,7 @@ struct tdstGroundKind;
 struct tdstSector;
 struct tdstObject3D;
 struct tdstCarSetup;
-struct tdstWheelParameters;
+struct tdstWheelBlock;
 
 constexpr int32_t k_lCarContacts = 5;
 constexpr int32_t k_lWheels = 4;
@@ -62,7 +65,7 @@ struct tdstWheelDynamics {
     int32_t lSpringRate, lSpringRest, lTravelMin, lTravelMax, lBumpLength, lBumpRate;
     int32_t lDampBump, lDampBumpHigh, lDampRebound, lDampReboundHigh;
     int32_t lReboundSpeedMax, lBumpSpeedMax, lBumpKnee, lReboundKnee;
-    const tdstWheelParameters* p_stTyre;
+    const tdstWheelBlock* p_stTyre;      // the wheel block of the car's chosen wheel variant
     int32_t lTyreWear;                   // 0 .. 100.0
     int32_t lTyreBaseValue;
 };
@@ -105,7 +108,7 @@ struct tdstCarDynamics {
     int32_t lHeading, lYawRate, lRoll, lRollRate, lSideslip, lHeaveSpeed, lPitch, lPitchRate, lSpeed;
     float fDragCoef, fLiftCoef, fLiftArm, fWingDragCoef, fWingLiftCoef, fWingLiftArm;
     int32_t lAntiRollFront, lAntiRollFrontGain, lAntiRollRear, lAntiRollRearGain;
-    const tdstCarSetup* p_stCarSetup;
+    const tdstCarSetup* p_stCarSetup;    // the car library's chosen variants
     int32_t lGravityScale;               // factor on 9.81 for the weights
     tdstVector3D stHeadingX, stHeadingY, stHeadingZ;
     int32_t lHeaveOffset;

@@ -3,6 +3,7 @@
 #include "groundfaces.h"
 
 #include "car.h"
+#include "dynamics.h"
 #include "object3d.h"
 #include "sector.h"
 #include "stub_collision.h"

@@ -14,6 +14,7 @@
 #include "forcefeedback.h"
 #include "racesound.h"
 #include "stub_carsound.h"
+#include "stub_collision.h"
 
 #include <algorithm>
 #include <climits>
@@ -572,7 +573,8 @@ void CAR_fn_vApplySample()
     p_stB->lDisplayEngineSpeed = stSample.lEngineSpeed;
     p_stB->lDisplayGear = stSample.ucState & 0x0F;
     if ((stSample.ucState & 0x30) && p_stB->p_stCarSounds)
-        fn_lPlayCarSoundIfAudible(p_stB->p_stCarSounds[9], p_stB->lCarIndex);
+        fn_lPlayCarSoundIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
+                                  p_stB->p_stCarSounds[9]);
 }
 
 // ---- Mode 4: remote car on the simplified simulation ----

@@ -3,7 +3,7 @@
 // copies between the library and the car's dynamics.
 #include "carbhv.h"
 #include "carbhv_internal.h"
-#include "standin_dynamics.h"
+#include "dynamics.h"
 
 #include "drivers.h"
 #include "forcefeedback.h"
@@ -53,7 +53,7 @@ void CAR_fn_vPhysicsFrame(tdstJoueur* p_stPlayer)
     fn_vFillCmptVariables(p_stPlayer);
     if (p_stB->p_stLink && p_stB->p_stLink->pfnUpdate) p_stB->p_stLink->pfnUpdate();
     CAR_fn_vBehaviourToDynamics(p_stB, p_stDyn);
-    fn_vStepCarDynamics(p_stPlayer->p_stCar);
+    fn_vStepCarDynamics(p_stPlayer);
 }
 
 void CAR_fn_vNothingFrame(tdstJoueur*) {}

@@ -17,8 +17,9 @@ struct tdstCarCurve {
     float fScale;
 };
 
-// Wheels 0 front left, 1 rear left, 2 front right, 3 rear right, 4 the
-// fifth wheel under the body.
+// Wheels 0 front right (x_f, -y_f), 1 rear right (x_r, -y_r), 2 front left
+// (x_f, y_f), 3 rear left (x_r, y_r) with y to the left, 4 the fifth wheel
+// under the body.
 struct tdstCarWheelEntry {
     float fX, fY, fZ;
     int32_t lRadius;                    // 16.16

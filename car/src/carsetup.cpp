@@ -109,7 +109,7 @@ void CAR_fn_vCopyParametersToDynamics(tdstCarBehaviour* p_stB, tdstCarDynamics* 
         tdstWheelDynamics& stW = p_stDyn->a_stWheel[w];
         stW.bContact = 0;
         stW.lContactCounter = 0;
-        stW.p_stTyre = &W;
+        stW.p_stTyre = &W.stWheel;
         stW.lTyreBaseValue = W.stWheel.a_lValueC[0];
     }
     static constexpr int32_t k_a_lCoefOrder[8] = {2, 5, 0, 3, 6, 1, 4, 7};
@@ -220,7 +220,7 @@ void fn_vResetCarDynamics(tdstCarDynamics* p_stDyn)
         stW.lTravelSpeed = 0;
         if (w == k_lBodyContact) continue;
         stW.lSpringRest = p_stDyn->a_lRestLength[w];
-        stW.lTyreBaseValue = stW.p_stTyre ? stW.p_stTyre->stWheel.a_lValueC[0] : k_lNoGroundValue;
+        stW.lTyreBaseValue = stW.p_stTyre ? stW.p_stTyre->a_lValueC[0] : k_lNoGroundValue;
     }
     if (const tdstCarSetup* p_stSetup = p_stDyn->p_stCarSetup) {
         const tdstEngineParameters& stE = p_stSetup->stMechanics.a_stEngine[0];

@@ -14,6 +14,7 @@
 #include "forcefeedback.h"
 #include "racesound.h"
 #include "stub_carsound.h"
+#include "stub_collision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,8 @@ void fn_vPlayShiftSound()
 {
     tdstCarBehaviour* p_stB = fn_p_stB();
     if (p_stB->lCarIndex == int32_t(g_ucCurrentCameraCar) && p_stB->p_stCarSounds)
-        fn_lPlayCarSoundIfAudible(p_stB->p_stCarSounds[9], p_stB->lCarIndex);
+        fn_lPlayCarSoundIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
+                                  p_stB->p_stCarSounds[9]);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "menusettings.h"
 #include "startup.h"
 #include "options.h"
-#include "standin_dynamics.h"
+#include "dynamics.h"
 #include "stub_car.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"

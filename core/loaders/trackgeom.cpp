@@ -2,6 +2,7 @@
 #include "trackgeom.h"
 #include "loaders_internal.h"
 #include "objectfile.h"
+#include "surfaces.h"
 
 #include "dataconst.h"
 #include "fatal.h"
@@ -193,6 +194,7 @@ bool fn_vReadTrackGeometry()
     if (!bKinds) return false;
     fn_vConvertGroundKinds(a_ucKinds, g_a_stGroundKinds);
     fn_vSetBumpAmplitudeSource(fn_lGroundKindBump);
+    fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
     return true;
 }
 
@@ -209,4 +211,5 @@ void fn_vClearTrackGeometry()
     g_lNbSectors = 0;
     for (tdstGroundKind& st : g_a_stGroundKinds) st = tdstGroundKind{};
     fn_vSetBumpAmplitudeSource(nullptr);
+    fn_vSetSurfaceTable(nullptr, 0);
 }

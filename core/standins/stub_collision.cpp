@@ -25,7 +25,6 @@ int32_t fn_lPlayObjectCollisionSound(int32_t, int32_t)
     return 1;
 }
 bool fn_bEffectsMuted() { return false; }
-void fn_vCheckBeaconsOnSegment(tdstJoueur*, const tdstVector3D&, const tdstVector3D&) {}
+void fn_vCheckBeaconCrossings(tdstCar*, const tdstVector3D&, const tdstVector3D&) {}
 int32_t g_lNbGridPlacements = 0;
-void fn_vPlaceCarOnGrid(tdstJoueur*, int32_t, int32_t) { ++g_lNbGridPlacements; }
 

@@ -40,20 +40,14 @@ int32_t fn_lPlayCarSoundIfAudible(int32_t lCar, int32_t lObjectId, int32_t lType
 int32_t fn_lPlayObjectCollisionSound(int32_t lObjectIndex, int32_t lModelIndex);
 extern int32_t g_lSndVoiceCount;
 bool fn_bEffectsMuted();
-// Force feedback on a participant with a device: the real routines
-// (core/input/forcefeedback.h), declared here for the collisions.
-void FFB_fn_vSetCollisionEffect(tdstJoueur* p_stPlayer, int32_t lKind, const tdstVector3D& stForce);
-void FFB_fn_vSetImpactEffects(tdstJoueur* p_stPlayer, int32_t lFront, const tdstVector3D& stFront, int32_t lRear,
-                              const tdstVector3D& stRear);
-// Beacons crossed by a car moved from one point to another.
-void fn_vCheckBeaconsOnSegment(tdstJoueur* p_stPlayer, const tdstVector3D& stFrom, const tdstVector3D& stTo);
-// A car back on the start position of its participant index (the stand-in
-// counts the placements).
-void fn_vPlaceCarOnGrid(tdstJoueur* p_stPlayer, int32_t lIndex, int32_t lHeight);
+// Force feedback: core/input/forcefeedback.h.
+#include "forcefeedback.h"
+// Beacons crossed by a car moved from one point to another: none.
+void fn_vCheckBeaconCrossings(tdstCar* p_stCar, const tdstVector3D& stFrom, const tdstVector3D& stTo);
+// The grid placement (fn_vPlaceCarOnGrid) is the dynamics' stand-in
+// (dynstandins.h); it counts its placements here.
 extern int32_t g_lNbGridPlacements;
 
+// Sound objects and the ambience type: snd/game/sndobj.h.
+#include "sndobj.h"
 
-// The car's world transform: the dynamics' own once linked in; until then a
-// weak stand-in of the game core (core/stub_car.cpp) puts the body axes in
-// the world matrix's columns and the drawing point at the centre of gravity.
-void fn_vUpdateCarWorldTransform(tdstCar* p_stCar);

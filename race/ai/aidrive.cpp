@@ -9,6 +9,7 @@
 #include "fatal.h"
 #include "random.h"
 #include "routes.h"
+#include "dynstandins.h"
 #include "stub_raceai.h"
 
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include "sectors.h"
 
 #include "drivers.h"
+#include "dynamics.h"
 #include "fatal.h"
 #include "grid.h"
 #include "options.h"

@@ -3,6 +3,7 @@
 #include "ai_internal.h"
 #include "curves.h"
 
+#include "carparams.h"
 #include "options.h"
 #include "routes.h"
 #include "stub_raceai.h"
@@ -126,6 +127,6 @@ void fn_vParkCarAtEnd(tdstJoueur* p_stPlayer)
     if (!p_stPlayer->p_stCar) return;
     for (int w = 0; w < 4; ++w) {
         tdstWheelDynamics& stWheel = p_stPlayer->p_stCar->stDynamics.a_stWheel[w];
-        stWheel.lTyreWear = fn_lTyreBlockValue(stWheel.p_stTyre, 2, stWheel.lTyreWear);
+        if (stWheel.p_stTyre) stWheel.lTyreWear = stWheel.p_stTyre->a_lValue[2];
     }
 }

@@ -4,7 +4,9 @@
 #include "curves.h"
 #include "sectors.h"
 
+#include "dynamics.h"
 #include "routes.h"
+#include "dynstandins.h"
 #include "stub_raceai.h"
 
 namespace {
@@ -17,7 +19,7 @@ void fn_vFullReset(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI)
     p_stAI->lRecoveryAttempts = 0;
     fn_vStepRouteCursor(&p_stPlayer->stProgressCursor);
     fn_vStepRouteCursor(&p_stPlayer->stProgressCursor);
-    fn_vReplaceCarOnTrack(p_stPlayer);
+    fn_vReplaceCarOnTrack(p_stPlayer->p_stCar);
 }
 
 void fn_vReseatCursor(tdstJoueur* p_stPlayer)

@@ -4,6 +4,9 @@
 #include "carcollide.h"
 
 #include "boxoverlap.h"
+#include "dynamics.h"
+#include "dynstandins.h"
+#include "grid.h"
 #include "car.h"
 #include "car3d.h"
 #include "collimpulse.h"
@@ -51,6 +54,14 @@ tdstMatrix3D fn_stTranspose(const tdstMatrix3D& M)
 int32_t fn_lPlayerCount() { return std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxCars); }
 bool fn_bLeftOut(const tdstJoueur& st) { return (st.ulDriveFlags & k_ulDriveFinished) != 0 || !st.p_stCar; }
 int32_t fn_lIndexOf(const tdstJoueur* p) { return int32_t(p - g_a_stJoueurs); }
+
+// The start position of a participant index (none without a grid: the
+// track's origin).
+tdstStartPosition fn_stStartOf(const tdstJoueur* p)
+{
+    const int32_t i = fn_lIndexOf(p);
+    return i >= 0 && i < g_lNbStartPositions && i < k_lMaxStartPositions ? g_a_stStartPositions[i] : tdstStartPosition{};
+}
 const Prisme* fn_p_stCarBox(const tdstCar& stCar) { return stCar.p_st3DCar ? stCar.p_st3DCar->p_stPrisme : nullptr; }
 
 void fn_vMarkBoth(tdstJoueur& A, tdstJoueur& B) { A.lLastHitTime = B.lLastHitTime = g_lRaceClock; }
@@ -58,8 +69,8 @@ void fn_vMarkBoth(tdstJoueur& A, tdstJoueur& B) { A.lLastHitTime = B.lLastHitTim
 void fn_vReturnToStart(tdstJoueur& A, uint32_t ulZoneA, tdstJoueur& B, uint32_t ulZoneB)
 {
     if (!g_bHitReturnsToStart) return;
-    if (ulZoneA & k_ulSideZones) fn_vPlaceCarOnGrid(&A, fn_lIndexOf(&A), FIX_ONE);
-    if (ulZoneB & k_ulSideZones) fn_vPlaceCarOnGrid(&B, fn_lIndexOf(&B), FIX_ONE);
+    if (ulZoneA & k_ulSideZones) fn_vPlaceCarOnGrid(A.p_stCar, fn_stStartOf(&A), 1, FIX_ONE);
+    if (ulZoneB & k_ulSideZones) fn_vPlaceCarOnGrid(B.p_stCar, fn_stStartOf(&B), 1, FIX_ONE);
 }
 
 // Moves the body and its contact anchors; the beacons see the move of the
@@ -71,7 +82,7 @@ void fn_vMoveCar(tdstJoueur& st, const tdstVector3D& P)
     D.stPosition = fn_stAdd(D.stPosition, P);
     for (tdstWheelDynamics& W : D.a_stWheel) W.stAnchorWorld = fn_stAdd(W.stAnchorWorld, P);
     if (!(st.ulFlags & k_ulParticipantRemote))
-        fn_vCheckBeaconsOnSegment(&st, stBefore, D.a_stWheel[k_lBodyContact].stAnchorWorld);
+        fn_vCheckBeaconCrossings(st.p_stCar, stBefore, D.a_stWheel[k_lBodyContact].stAnchorWorld);
 }
 
 void fn_vFeedback(tdstJoueur& A, tdstJoueur& B)
@@ -180,10 +191,8 @@ void fn_vWheelClimb(tdstJoueur& A, tdstJoueur& B, uint32_t zA, uint32_t zB)
     tdstWheelDynamics& WB = DB.a_stWheel[fn_ucWheelOfZone(zB)];
     if (!WA.bContact || !WB.bContact) return;
     const int64_t k = int64_t(fn_lFixMul(WA.lRadius, WA.lSpinRate)) + fn_lFixMul(WB.lRadius, WB.lSpinRate);
-    // The grip value: the sixth value of the tyre parameters.
-    const auto fn_lGrip = [](const tdstWheelDynamics& W) {
-        return W.p_stTyre ? reinterpret_cast<const int32_t*>(W.p_stTyre)[5] : 0;
-    };
+    // The grip value: the sixth word of the wheel's tyre block.
+    const auto fn_lGrip = [](const tdstWheelDynamics& W) { return W.p_stTyre ? W.p_stTyre->a_lValue[5] : 0; };
     const int64_t g = (int64_t(fn_lGrip(WA)) + fn_lGrip(WB)) >> 1;
     const int64_t xDivisor = int64_t(g_lFrameDelta) * 256;
     if (xDivisor == 0) return;

@@ -4,6 +4,7 @@
 
 #include "anim3d.h"
 #include "boxoverlap.h"
+#include "dynamics.h"
 #include "car.h"
 #include "car3d.h"
 #include "collimpulse.h"

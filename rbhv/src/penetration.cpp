@@ -209,12 +209,12 @@ int32_t fn_vCollideBodyWithFaces(tdstCar* p_stCar, const tdstSectorList* p_stSec
     tdstJoueur* p_stPlayer = fn_p_stPlayerOfCar(p_stCar);
     const tdstCarBodyBox stBody = fn_stCarBodyBox(stCar.p_st3DCar);
     const int32_t lInX = fn_lWrapSub(stBody.lHalfX, k_lBodyPointInset), lInY = fn_lWrapSub(stBody.lHalfY, k_lBodyPointInset);
-    // Contact i takes the corner of its wheel: 0 front left, 1 rear left,
-    // 2 front right, 3 rear right; 4 the roof.
+    // Contact i takes the corner of its wheel: 0 front right, 1 rear right,
+    // 2 front left, 3 rear left; 4 the roof.
     const tdstVector3D a_stLocal[5] = {
-        fn_stAdd(stBody.stCentre, {lInX, lInY, 0}), fn_stAdd(stBody.stCentre, {fn_lWrapNeg(lInX), lInY, 0}),
         fn_stAdd(stBody.stCentre, {lInX, fn_lWrapNeg(lInY), 0}),
         fn_stAdd(stBody.stCentre, {fn_lWrapNeg(lInX), fn_lWrapNeg(lInY), 0}),
+        fn_stAdd(stBody.stCentre, {lInX, lInY, 0}), fn_stAdd(stBody.stCentre, {fn_lWrapNeg(lInX), lInY, 0}),
         fn_stAdd(stBody.stCentre, {0, 0, stBody.lHalfZ})};
     const int32_t lPoints = bIncludeRoof ? 5 : 4;
     tdstVector3D a_stPoint[5];

@@ -4,6 +4,7 @@
 #include "autopilot.h"
 #include "aidrive.h"
 #include "car_fixture.h"
+#include "carparams.h"
 #include "recovery.h"
 #include "sectors.h"
 
@@ -127,9 +128,10 @@ TEST_F(Autopilot, ARemoteCarIsNeverFrozen)
 TEST_F(Autopilot, ParkedAtTheEndWithFreshTyres)
 {
     tdstJoueur& J = OnMain(0, 20, 0, 0);
-    const int32_t a_lTyre[4] = {1, 2, 77 * k_lFix, 4};
+    tdstWheelBlock stTyre{};
+    stTyre.a_lValue[0] = 1, stTyre.a_lValue[1] = 2, stTyre.a_lValue[2] = 77 * k_lFix, stTyre.a_lValue[3] = 4;
     for (int w = 0; w < 4; ++w) {
-        J.p_stCar->stDynamics.a_stWheel[w].p_stTyre = reinterpret_cast<const tdstWheelParameters*>(a_lTyre);
+        J.p_stCar->stDynamics.a_stWheel[w].p_stTyre = &stTyre;
         J.p_stCar->stDynamics.a_stWheel[w].lTyreWear = 5;
     }
     const tdfn_vPhysicsStep pfnPhysics = J.pfnPhysicsStep;
@@ -258,7 +260,9 @@ TEST_F(Recovery, ThreeFailuresPutTheCarBackTwoPointsPastItsProgressCursor)
     EXPECT_EQ(J.p_stAIDriver->lRecoveryAttempts, 0);
     EXPECT_EQ(J.stProgressCursor.p_stPoint, &m_p_stMain->p_stPoints[17]);
     EXPECT_EQ(J.stProgressCursor.p_stBlock, &m_p_stMain->p_stBlocks[4]);
-    EXPECT_EQ(J.p_stCar->stDynamics.stPosition, m_p_stMain->p_stPoints[17].stPosition);
+    // Put back on that point by the dynamics' own replacement: the body 1.0 above it.
+    const tdstVector3D& stPoint = m_p_stMain->p_stPoints[17].stPosition;
+    EXPECT_EQ(J.p_stCar->stDynamics.stPosition, (tdstVector3D{stPoint.x, stPoint.y, stPoint.z + k_lFix}));
 }
 
 TEST_F(Recovery, ALegThatRunsOutOfTimeCountsAsAFailure)

@@ -4,6 +4,7 @@
 // standing still for 10 s; the same race twice from a reset, byte for byte.
 #include "aidrive.h"
 #include "car_fixture.h"
+#include "dynstandins.h"
 #include "race_writer.h"
 #include "random.h"
 #include "recovery.h"

@@ -140,13 +140,14 @@ TEST_F(CarPairTest, TheWheelOfTheCarBehindClimbs)
     // front right wheel, B a little ahead.
     tdstJoueur& A = Car(0, {0, 0, 0}, {Fx(5), 0, 0});
     tdstJoueur& B = Car(1, {Fx(0.2), Fx(1.55), 0}, {Fx(5), 0, 0});
-    static const int32_t a_lTyre[8] = {0, 0, 0, 0, 0, Fx(1.2), 0, 0};
+    static tdstWheelBlock stTyre{};
+    stTyre.a_lValue[5] = Fx(1.2);
     for (tdstJoueur* p : {&A, &B})
         for (int w = 0; w < 4; ++w) {
             tdstWheelDynamics& W = p->p_stCar->stDynamics.a_stWheel[w];
             W.bContact = 1;
             W.lSpinRate = Fx(16);
-            W.p_stTyre = reinterpret_cast<const tdstWheelParameters*>(a_lTyre);
+            W.p_stTyre = &stTyre;
         }
     fn_lCollideCarPair(&A, &B);
     const tdstWheelDynamics& WA = A.p_stCar->stDynamics.a_stWheel[0];

@@ -114,9 +114,12 @@ std::string fn_szSuspensionText(const tdstMechanicsSpec& st)
         s << st.lSpringRate << " " << -k_lFix / 10 << " " << k_lFix / 10 << " " << k_lFix / 20 << " "
           << 2 * st.lSpringRate << "\n";
     s << "5000 0.000000\n5000 0.000000\n";
+    // Dampers (bump, bump above the knee, rebound, rebound beyond the knee)
+    // and their limits: rebound speeds and knee are negative (the wheel
+    // moving down), bump ones positive, so both directions are damped.
     for (int w = 0; w < 4; ++w)
-        s << 3000 * k_lFix << " " << 1500 * k_lFix << " " << 4000 * k_lFix << " " << 2000 * k_lFix << "\n"
-          << k_lFix << " " << k_lFix << " " << k_lFix * 3 / 10 << " " << k_lFix * 3 / 10 << "\n";
+        s << 6000 * k_lFix << " " << 3000 * k_lFix << " " << 7000 * k_lFix << " " << 4000 * k_lFix << "\n"
+          << -2 * k_lFix << " " << 2 * k_lFix << " " << k_lFix * 3 / 10 << " " << -k_lFix * 3 / 10 << "\n";
     return s.str();
 }
 

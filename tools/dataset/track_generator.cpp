@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int32_t k_lOne = 0x10000;
+constexpr uint32_t k_ulGroundFace = 1u << 27;   // a wheel can stand on it
 
 // Kinds of the files written here (the game's table of data file names).
 constexpr long k_lKindSectors = 4, k_lKindZones = 5, k_lKindGroundKinds = 12, k_lKindCameras = 13,
@@ -254,6 +255,8 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             fn_stQuad("verge", {3, 4, 10, 9}, k_ulShadeTextured, 1), fn_stQuad("808080", {0, 1, 7, 6}, k_ulShadeGouraud, 2),
             fn_stQuad("808080", {4, 5, 11, 10}, k_ulShadeGouraud, 2),
         };
+        // The cars stand on the road and the verges.
+        for (int f = 0; f < 3; ++f) stSector.a_stFaces[size_t(f)].ulFlags |= k_ulGroundFace;
         if (stA.bTunnel) stSector.a_stFaces.push_back(fn_stQuad("404040", {0, 6, 11, 5}, k_ulShadeFlat, 2));
         if (stA.bBridge) {
             // The river under the bridge, eight metres down.
@@ -316,13 +319,15 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         if (stOut.lSignSector >= 0) stZone.a_lBackground.push_back(stOut.lSignSector);
         stOut.a_stZones.push_back(stZone);
     }
-    for (int32_t s : {lGround, lBack, lSky}) stOut.a_stZones.push_back({s, 0, 2, {}, {}});
+    // Leaving the road for the ground beside it puts the car back.
+    stOut.a_stZones.push_back({lGround, 0, 2 | 0x100, {}, {}});
+    for (int32_t s : {lBack, lSky}) stOut.a_stZones.push_back({s, 0, 2, {}, {}});
     if (stOut.lSignSector >= 0) stOut.a_stZones.push_back({stOut.lSignSector, 0, 2, {}, {}});
 
     // Ground kinds: road, verge, wall, river.
     stOut.a_stGroundKinds = {
-        {{k_lOne, k_lOne / 2, k_lOne / 32, 0}, 1, {k_lOne, 0, k_lOne, 0, k_lOne, 0}},
-        {{k_lOne / 2, k_lOne / 4, k_lOne / 4, 1}, 2, {k_lOne / 2, -k_lOne, 0, 3, k_lOne / 2, 7}},
+        {{k_lOne, 0, k_lOne / 32, 0}, 1, {k_lOne, 0, k_lOne, 0, k_lOne, 0}},                     // full grip, rolls free
+        {{k_lOne * 7 / 10, k_lOne / 4, k_lOne / 4, 1}, 2, {k_lOne / 2, -k_lOne, 0, 3, k_lOne / 2, 7}},   // 0.7, drags
         {{0, 0, 0, 2}, 3, {0, 0, 0, 0, 0, 0}},
         {{k_lOne / 8, k_lOne / 8, k_lOne / 2, 3}, 4, {k_lOne / 4, 0, 0, 0, 0, 0}},
     };

@@ -84,48 +84,8 @@ bool fn_bSeatCursorNear(tdstRouteCursor* p_stOut, const tdstVector3D& stPosition
     return bFound;
 }
 
-bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute)
-{
-    if (lRoute < 0 || lRoute >= k_lMaxRoutes) return false;
-    const tdstRoute& stRoute = g_a_stRoutes[lRoute];
-    int64_t llBest = -1;
-    for (int32_t b = 0; b < stRoute.lNbBlocks; ++b) {
-        tdstRouteBlock& stBlock = stRoute.p_stBlocks[b];
-        for (tdstRoutePoint* p = stBlock.p_stFirst; p && p <= stBlock.p_stLast; ++p) {
-            const int64_t ll = std::max(std::llabs(int64_t(p->stPosition.x) - stPosition.x),
-                                        std::llabs(int64_t(p->stPosition.y) - stPosition.y));
-            if (llBest < 0 || ll < llBest) {
-                llBest = ll;
-                *p_stOut = {&stBlock, p};
-            }
-        }
-    }
-    return llBest >= 0;
-}
-
-void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t)
-{
-    const int32_t lTo = lRoute < 0 ? 0 : lRoute;
-    p_stPlayer->lRouteIndex = lTo;
-    fn_bFindNearestRoutePoint(p_stPlayer->p_stCar->stDynamics.stPosition, &p_stPlayer->stRouteCursor, lTo);
-}
-
-void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer)
-{
-    const tdstRouteCursor& st = p_stPlayer->stProgressCursor.p_stPoint ? p_stPlayer->stProgressCursor : p_stPlayer->stRouteCursor;
-    if (!st.p_stPoint) return;
-    tdstCarDynamics& stDynamics = p_stPlayer->p_stCar->stDynamics;
-    stDynamics.stPosition = st.p_stPoint->stPosition;
-    stDynamics.stVelocity = {};
-    stDynamics.lSpeed = 0;
-}
-
 void fn_vRemoveEngineVoice(int32_t) {}
 void fn_vSetRemoteCarry(tdstJoueur*, int32_t) {}
-int32_t fn_lTyreBlockValue(const tdstWheelParameters* p_stTyre, int32_t i, int32_t lDefault)
-{
-    return p_stTyre ? reinterpret_cast<const int32_t*>(p_stTyre)[i] : lDefault;
-}
 int32_t fn_lSectorObstacles(int32_t, tdstObstacleSphere* a_stOut, int32_t lMax)
 {
     int32_t n = 0;

@@ -37,25 +37,14 @@ tdstVector3D fn_stLookAhead(tdstJoueur* p_stPlayer, tdfn_vStepCursor pfnStep, in
 // block); false when none lies within 10000.0.
 bool fn_bSeatCursorNear(tdstRouteCursor* p_stOut, const tdstVector3D& stPosition, const tdstRouteCursor& stNear,
                         int32_t lRoute);
-// The nearest point of a whole route; false without points.
-bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute);
-// Back from a shortcut to the remembered trajectory (lRoute -1) or lRoute.
-void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t lPoint);
-// Puts the car back on the track at its progress cursor (or route cursor).
-void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer);
-// The full physics step of a car.
-// The full physics step (the car dynamics).
-void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer);
+// The nearest route point and the way back from a shortcut: the car
+// dynamics' stand-ins (dynstandins.h).
 // The car's engine voice is removed.
 void fn_vRemoveEngineVoice(int32_t lCarIndex);
 // Network: a car handed to automatic driving (the race events).
 void NetEvent_QueueAutopilot(int32_t lCarIndex, int32_t lValue);
 // Network: the steering a remote car carries.
 void fn_vSetRemoteCarry(tdstJoueur* p_stPlayer, int32_t lSteer);
-// Value i of a wheel's tyre block (read as its 16.16 values in order until
-// the parameter records are built); lDefault without a block.
-struct tdstWheelParameters;
-int32_t fn_lTyreBlockValue(const tdstWheelParameters* p_stTyre, int32_t i, int32_t lDefault);
 // The car's damage reset (the damage model's, car/damage/damagemodel.h).
 void fn_vResetCarDamage(tdstJoueur* p_stPlayer);
 // Obstacle spheres of the animated objects of a sector (centre, radius):

@@ -25,6 +25,8 @@ class CarLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The game builds its fixed-point tables before any car steps.
+        fn_vBuildFixedTables();
         fn_vInitDataLayer();
         char szDir[1024] = "";
         GetCurrentDirectoryA(sizeof szDir, szDir);

@@ -4,10 +4,12 @@
 
 #include "controls.h"
 #include "fixture_tree.h"
-#include "standin_dynamics.h"
+#include "dynamics.h"
 #include "racesound.h"
 #include "stub_carsound.h"
+#include "stub_collision.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <fstream>
@@ -231,7 +233,7 @@ TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
     p->ulActiveActions = k_ulCarAccelerate | k_ulCarLeft;
     g_a_stCarSampleStates[0] = {0x40 | 0x10 | 3, 1, 20 * FIX_ONE, 300 * FIX_ONE};
     g_a_ucCarSampleValid[0] = 1;
-    const int32_t lBefore = g_lCarSoundsRequested;
+    const int32_t lBefore = g_lNbCarSounds;
     CAR_g_a_pfnFrameHandlers[0](p);
     g_a_ucCarSampleValid[0] = 0;
     const tdstCarBehaviour* b = p->p_stCarBehaviour;
@@ -240,7 +242,7 @@ TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
     EXPECT_EQ(b->lDisplayGear, 3);
     EXPECT_EQ(b->lDisplaySpeed, 20 * FIX_ONE);
     EXPECT_EQ(b->lDisplayEngineSpeed, 300 * FIX_ONE);
-    EXPECT_EQ(g_lCarSoundsRequested - lBefore, 1);
+    EXPECT_EQ(g_lNbCarSounds - lBefore, 1);
 }
 
 TEST_F(CarLibrary, DigitalShapingFollowsItsRates)
@@ -547,6 +549,62 @@ TEST_F(CarLibrary, PhysicalSetUpCentresTheCarAndLoadsItsSprings)
     EXPECT_EQ(a_lBox[2], 866 * FIX_ONE);
     EXPECT_EQ(fn_lCountWheels(), 5);
     EXPECT_FALSE(fn_bCarSetupFalse());
+}
+
+TEST_F(CarLibrary, PhysicsCallbackClearsTheWorkingRecordWithOrWithoutAForceFeedbackDevice)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester");
+    KeyPad stPad;
+    p->p_tdstGCDPlayer = &stPad.stPlayer;
+    p->eControlMode = CONTROL_MODE_LOCAL;
+    for (const int32_t lFFActive : {0, 1}) {
+        stPad.stPlayer.lFFActive = lFFActive;
+        CAR_g_a_pfnFrameHandlers[0](p);
+        fn_vCarPhysicsCallback(p);
+        const uint8_t* p_uc = reinterpret_cast<const uint8_t*>(&CAR_g_tdstCmptVariables);
+        EXPECT_TRUE(std::all_of(p_uc, p_uc + sizeof CAR_g_tdstCmptVariables, [](uint8_t u) { return u == 0; }));
+    }
+    // A participant not bound to the library is left alone.
+    tdstJoueur stLoose{};
+    stLoose.p_stCar = p->p_stCar;
+    const tdstCarDynamics stBefore = p->p_stCar->stDynamics;
+    fn_vCarPhysicsCallback(&stLoose);
+    EXPECT_EQ(std::memcmp(&stBefore, &p->p_stCar->stDynamics, sizeof stBefore), 0);
+}
+
+TEST_F(CarLibrary, WheelsZeroAndOneSitOnTheRightForTheSetUpAndTheDynamicsAlike)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester");
+    tdstCarDynamics& D = p->p_stCar->stDynamics;
+    // The parameter files put wheels 0 and 1 at -y (right, y pointing left).
+    for (int w : {0, 1}) EXPECT_LT(D.a_stWheel[w].stAnchorLocal.y, 0) << w;
+    for (int w : {2, 3}) EXPECT_GT(D.a_stWheel[w].stAnchorLocal.y, 0) << w;
+    EXPECT_GT(D.lInverseFrontTrack, 0);
+    EXPECT_GT(D.lInverseRearTrack, 0);
+    // The static loads divide by the two sides' spring moments: non-zero
+    // compressions, equal left and right.
+    int32_t a_lLoad[4];
+    fn_vComputeStaticWheelLoads(a_lLoad, &D);
+    EXPECT_GT(a_lLoad[0], 0);
+    EXPECT_EQ(a_lLoad[0], a_lLoad[2]);
+    EXPECT_EQ(a_lLoad[1], a_lLoad[3]);
+    // The dynamics agree: left wheels (2, 3) on the ground pushed past their
+    // travel lift the left side (the body's y axis turns up), right wheels
+    // the right side.
+    struct Case { int a, b; bool bLeftUp; };
+    for (const Case& c : {Case{2, 3, true}, Case{0, 1, false}}) {
+        D.stAxisX = {FIX_ONE, 0, 0}, D.stAxisY = {0, FIX_ONE, 0}, D.stAxisZ = {0, 0, FIX_ONE};
+        for (int w = 0; w < 4; ++w) {
+            D.a_stWheel[w].bContact = 1;
+            D.a_stWheel[w].stAnchorLocal.z = (D.a_stWheel[w].lTravelMin + D.a_stWheel[w].lTravelMax) / 2;
+        }
+        for (int w : {c.a, c.b}) D.a_stWheel[w].stAnchorLocal.z = D.a_stWheel[w].lTravelMax + FIX_ONE / 20;
+        fn_vApplyTravelLimits(&D);
+        EXPECT_EQ(D.stAxisY.z > 0, c.bLeftUp) << c.a;
+        EXPECT_NE(D.stAxisY.z, 0) << c.a;
+    }
 }
 
 TEST_F(CarLibrary, EveryStagedDefaultCarLoadsBindsAndDrives)

@@ -301,7 +301,7 @@ TEST_F(CarTextTest, MechanicsListOfVersionTwoSkipsOneMoreLine)
         EXPECT_EQ(s_stM.stSuspension.a_lRest[0], lRest);
         EXPECT_EQ(s_stM.stSuspension.a_a_lRow[2][1], 6553 + lRest);
         EXPECT_EQ(s_stM.stSuspension.a_a_lRow[4][3], 90000) << "bump rate includes the spring rate";
-        EXPECT_EQ(s_stM.stSuspension.a_a_lDamper[0][2], 3000);
+        EXPECT_EQ(s_stM.stSuspension.a_a_lDamper[0][2], 6000);
     }
 }
 
