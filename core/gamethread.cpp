@@ -15,7 +15,7 @@
 #include "stub_race.h"
 #include "stub_sound.h"
 #include "stub_ui.h"
-#include "stub_car.h"
+#include "stub_flyingparts.h"
 #include "particles.h"
 #include "skid.h"
 #include "particles.h"

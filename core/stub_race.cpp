@@ -22,7 +22,6 @@ void fn_vClearRaceState()
 
 void fn_vInitCheatCodes() {}
 void fn_vCheatKeyTyped(uint8_t) {}
-void fn_vResetRaceFlags() {}
 namespace {
 
 tdstEventNode* fn_p_stContinueChain(void*, tdstEventContext*, tdstEventNode* p_stNode)
@@ -63,17 +62,6 @@ void fn_vRegisterEventActions()
                   return fn_iCompareActionNames(a.szName, b.szName) < 0;
               });
 }
-void fn_vClearRaceKeys() {}
-void fn_vQuitRace()
-{
-    g_ucGameState = GAME_STATE_RACE_LEAVE;
-}
-
-void fn_vRequestRaceQuit()
-{
-    g_ucGameState = GAME_STATE_RACE_END;
-}
-
 #include "car.h"
 
 int32_t g_lStartSequenceState = 0;

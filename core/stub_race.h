@@ -4,6 +4,8 @@
 #pragma once
 #include "eventactions.h"   // the stand-in registration fills its table
 #include "stub_racedata.h"  // what the track loaders ask of the race set-up
+#include "raceinit.h"       // the race flags at the game thread's start
+#include "racecore.h"       // the race states' handlers
 
 #include <cstdint>
 
@@ -15,12 +17,7 @@ extern bool g_bDebugDisplay;         // toggled by a cheat code
 
 void fn_vInitCheatCodes();
 void fn_vCheatKeyTyped(uint8_t ucScanCode);
-void fn_vResetRaceFlags();
 void fn_vRegisterEventActions();
-void fn_vClearRaceKeys();
-void fn_vQuitRace();          // state 13
-void fn_vRequestRaceQuit();   // selects state 13
-
 // What the car library asks of the race rules, the opponents and the
 // replays. Stand-ins: no start sequence, no cheat, no arcade clock, no
 // result, no replay; drivers set up with the least the participants need.

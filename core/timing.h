@@ -1,6 +1,7 @@
 // core/timing.h — the one millisecond clock of the game, processor detection,
 // the frame pacing step and the profiling timers.
 #pragma once
+#include "frametime.h"
 #include <cstdint>
 
 // Processor class (255 = not recognised) and whether its time-stamp counter
@@ -18,8 +19,8 @@ extern uint32_t g_ulTicksToSixtieths;
 typedef uint32_t (*tdfn_ulGetTimeMs)();
 extern tdfn_ulGetTimeMs g_pfnGetTimeMs;
 
-// Frame clock, game thread only. 16.16 seconds.
-extern int32_t g_lFrameDelta;
+// Frame clock, game thread only. 16.16 seconds (the frame duration,
+// g_lFrameDelta, sits below the simulation that reads it).
 extern int32_t g_lGameTime;
 extern uint32_t g_ulFrameClockBase;
 

@@ -8,7 +8,6 @@ extern uint8_t g_ucDamageSetting;
 uint8_t g_ucDamageSetting = 1;
 
 int32_t g_lRaceClock = 0;
-bool fn_bLocalRaceOver() { return false; }
 bool g_bReplayActive = false;
 bool fn_bReplayingWholeRace() { return false; }
 int32_t g_lCameraFollowedCar = -1;

@@ -360,6 +360,10 @@ TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)
     stProgress.a_stPositions = {{0, 100}, {20, 100}, {40, 100}, {60, 100}};
     ASSERT_TRUE(fn_bWriteProgressScreen(m_stTree.root(), stProgress));
     m_stTree.remove("databin/textures/loading.img");
+    // No track to race on: the race set-up shows its progress, finds no level
+    // and the game comes back to the menus, which quit.
+    for (const auto& stEntry : std::filesystem::directory_iterator(m_stTree.root() / "Databin" / "Tracks"))
+        if (stEntry.is_directory()) std::filesystem::remove_all(stEntry.path());
     const std::filesystem::path frames = m_stTree.root() / "frames";
     std::filesystem::create_directories(frames);
     const tdstRunResult stResult = fn_stRun("post 100001\nleave\npost 100002\nleave\n", {},

@@ -1,5 +1,6 @@
-// core/stub_car.cpp — stand-ins for the car simulation's entry points.
-#include "stub_car.h"
+// core/stub_flyingparts.cpp — the flying parts the world draws, until the
+// detached parts are built.
+#include "stub_flyingparts.h"
 #include "car.h"
 #include "stub_collision.h"
 #include "movable.h"
@@ -17,14 +18,3 @@ bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView)
     return true;
 }
 
-__attribute__((weak)) void fn_vUpdateCarWorldTransform(tdstCar* p_stCar)
-{
-    if (!p_stCar) return;
-    const tdstCarDynamics& D = p_stCar->stDynamics;
-    for (int r = 0; r < 3; ++r) {
-        p_stCar->a_lWorldMatrix.at(r, 0) = D.stAxisX[r];
-        p_stCar->a_lWorldMatrix.at(r, 1) = D.stAxisY[r];
-        p_stCar->a_lWorldMatrix.at(r, 2) = D.stAxisZ[r];
-    }
-    p_stCar->stWorldPosition = D.stPosition;
-}

@@ -1,6 +1,6 @@
-// core/stub_car.h — the car simulation's entry points the 3D world's drawing
-// reaches. Stand-ins that do the least their callers need, until the car
-// simulation is built.
+// core/stub_flyingparts.h — what the 3D world's drawing of flying parts asks
+// of the race. A stand-in that does the least its callers need, until the
+// detached parts are built.
 #pragma once
 
 struct tdstObject3D;

@@ -1,0 +1,4 @@
+// base/data/frametime.cpp — the frame's duration.
+#include "frametime.h"
+
+int32_t g_lFrameDelta = 0;

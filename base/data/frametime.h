@@ -1,0 +1,7 @@
+// base/data/frametime.h — the frame's duration every simulation layer reads
+// (the car library, the race stepping, the cameras). The game core's clock
+// writes it once a frame; the race stepping rewrites it for each sub-step.
+#pragma once
+#include <cstdint>
+
+extern int32_t g_lFrameDelta;   // 16.16 seconds, game thread only
