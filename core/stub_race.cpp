@@ -77,10 +77,8 @@ bool fn_bLocalRacerFinished() { return false; }
 bool fn_bChampionshipResultSet(int32_t) { return false; }
 bool fn_bReplayPlaying() { return false; }
 int32_t fn_lRaceClockNow() { return 0; }
-int32_t fn_lSteerTowardPoint(tdstJoueur*, const tdstVector3D*) { return 0; }
 void fn_vSetUpRanking() {}
 void fn_vApplyRacerUpgrades() {}
-void fn_vPlaceCarAtStart(int32_t, int32_t) {}
 tdstCarSampleState g_a_stCarSampleStates[22];
 uint8_t g_a_ucCarSampleValid[22];
 bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample)

@@ -33,11 +33,8 @@ bool fn_bLocalRacerFinished();
 bool fn_bChampionshipResultSet(int32_t lRacer);
 bool fn_bReplayPlaying();
 int32_t fn_lRaceClockNow();
-struct tdstVector3D;
-int32_t fn_lSteerTowardPoint(tdstJoueur* p_stPlayer, const tdstVector3D* p_stTarget);
 void fn_vSetUpRanking();
 void fn_vApplyRacerUpgrades();
-void fn_vPlaceCarAtStart(int32_t lCar, int32_t lScale);
 // The played-back or received sample of a car: its two state bytes, the
 // length of its velocity and its engine speed. Stand-in: no sample.
 struct tdstCarSampleState {

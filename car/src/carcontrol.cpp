@@ -11,6 +11,7 @@
 #include "stub_race.h"
 #include "aidriver.h"
 #include "aidrive.h"
+#include "sectors.h"
 #include "stub_sound.h"
 
 #include <algorithm>
@@ -512,7 +513,8 @@ void CAR_fn_vSteerAI()
         fn_vStepRouteCursor(&stCursor);
         tdstVector3D stTarget;
         CAR_fn_vRouteEdgeTarget(p_stP, stCursor, &stTarget);
-        lSteer = fn_lSteerTowardPoint(p_stP, &stTarget);
+        const tdstCarDynamics& stDyn = p_stP->p_stCar->stDynamics;
+        lSteer = fn_lSteerTowardPoint(stTarget, stDyn.stPosition, stDyn.stAxisX, stDyn.stAxisY, stDyn.lSteerLimit, false);
     } else {
         lSteer = fn_lAIDrive(p_stP, &g_stAIScratch.ulDriveCommand);
     }

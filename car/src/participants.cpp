@@ -13,6 +13,8 @@
 #include "menusettings.h"
 #include "startup.h"
 #include "options.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "standin_dynamics.h"
 #include "stub_car.h"
 #include "stub_multiplayer.h"
@@ -152,6 +154,7 @@ void fn_vInitParticipantCars()
         for (tdstWheelDynamics& stW : stP.p_stCar->stDynamics.a_stWheel) stW.lContactCounter = 0;
         fn_vPlaceCarAtStart(i, FIX_ONE);
     }
+    fn_vResetRaceTick();
     fn_vSetUpRanking();
     fn_vApplyRacerUpgrades();
 }

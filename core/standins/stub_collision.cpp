@@ -33,7 +33,5 @@ bool fn_bEffectsMuted() { return false; }
 void FFB_fn_vSetCollisionEffect(tdstJoueur*, int32_t, const tdstVector3D&) {}
 void FFB_fn_vSetImpactEffects(tdstJoueur*, int32_t, const tdstVector3D&, int32_t, const tdstVector3D&) {}
 void fn_vCheckBeaconsOnSegment(tdstJoueur*, const tdstVector3D&, const tdstVector3D&) {}
-int32_t g_lNbGridPlacements = 0;
-void fn_vPlaceCarOnGrid(tdstJoueur*, int32_t, int32_t) { ++g_lNbGridPlacements; }
 int32_t g_lSndTypeAmbience = 0;
 

@@ -1,6 +1,6 @@
 // core/standins/stub_collision.h — what the collisions call of subsystems
 // not built yet (race clock and end, replays, cameras, menus' spark
-// options, sparks, sounds, force feedback, beacons, the grid, the car's world
+// options, sparks, sounds, force feedback, beacons, the car's world
 // transform). Stand-ins that do the least: no race over, no replay, no
 // camera following any car, sparks on, nothing played, nothing felt.
 #pragma once
@@ -45,10 +45,6 @@ void FFB_fn_vSetImpactEffects(tdstJoueur* p_stPlayer, int32_t lFront, const tdst
                               const tdstVector3D& stRear);
 // Beacons crossed by a car moved from one point to another.
 void fn_vCheckBeaconsOnSegment(tdstJoueur* p_stPlayer, const tdstVector3D& stFrom, const tdstVector3D& stTo);
-// A car back on the start position of its participant index (the stand-in
-// counts the placements).
-void fn_vPlaceCarOnGrid(tdstJoueur* p_stPlayer, int32_t lIndex, int32_t lHeight);
-extern int32_t g_lNbGridPlacements;
 
 // Sound objects: a car's (with its index) and a collidable object's (with
 // its place in the movable list); the ambience sound type.

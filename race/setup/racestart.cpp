@@ -41,18 +41,6 @@ int32_t fn_lParticipants()
     return l < 0 ? 0 : l > k_lMaxCars ? k_lMaxCars : l;
 }
 
-// Every car on the start position of its slot, 1.0 above it; then the race tick.
-void fn_vPlaceParticipantCars()
-{
-    const int32_t lCount = fn_lParticipants();
-    for (int32_t i = 0; i < lCount; ++i) {
-        tdstJoueur& P = g_a_stJoueurs[i];
-        if (!P.p_stCar) P.p_stCar = &g_a_stCars.a_stCar[i];
-        if (i < g_lNbStartPositions) fn_vPlaceCarOnGrid(P.p_stCar, g_a_stStartPositions[i], true, FIX_ONE);
-    }
-    fn_vResetRaceTick();
-}
-
 } // namespace
 
 void fn_vClearPlayerDamageState(tdstJoueur* p_stPlayer)
@@ -113,7 +101,7 @@ void fn_vSettleRaceStart()
 {
     fn_vSetParticipantKinds();
     fn_vRestoreStoredDamage();
-    fn_vPlaceParticipantCars();
+    fn_vInitParticipantCars();
     fn_vResetRaceRouteState();
     g_lMaxPhysicsStep = 2 * g_lPhysicsStepBase;
     fn_vSetUpLocalPlayersCameras();

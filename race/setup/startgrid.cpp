@@ -92,6 +92,14 @@ void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstStartPosition& stPosition, b
     p_stCar->bGroundPlaced = 1;
 }
 
+void fn_vPlaceCarAtStart(int32_t lCar, int32_t lHeight)
+{
+    if (lCar < 0 || lCar >= k_lMaxCars || lCar >= g_lNbStartPositions) return;
+    tdstJoueur& stPlayer = g_a_stJoueurs[lCar];
+    if (!stPlayer.p_stCar) stPlayer.p_stCar = &g_a_stCars.a_stCar[lCar];
+    fn_vPlaceCarOnGrid(stPlayer.p_stCar, g_a_stStartPositions[lCar], true, lHeight);
+}
+
 void fn_vPlaceCarOnOwnSlot(tdstJoueur* p_stPlayer)
 {
     if (!p_stPlayer || !p_stPlayer->p_stCar) return;

@@ -19,6 +19,9 @@ void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstStartPosition& stPosition, b
 // The heading (16.16 radians, between -pi/2 and 3pi/2) of a horizontal
 // direction; straight along y for x = 0.
 int32_t fn_lGridHeading(int32_t lForwardX, int32_t lForwardY);
+// Car lCar (its participant's) on start position lCar, lHeight above it,
+// its cursor on its own trajectory; a car without a start position stays.
+void fn_vPlaceCarAtStart(int32_t lCar, int32_t lHeight);
 // The player's car on the start position of its racer's grid slot.
 void fn_vPlaceCarOnOwnSlot(tdstJoueur* p_stPlayer);
 // One start position on the first level ground face of the track.

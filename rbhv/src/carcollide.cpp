@@ -12,6 +12,7 @@
 #include "objcollide.h"
 #include "options.h"
 #include "penetration.h"
+#include "startgrid.h"
 #include "stub_collision.h"
 #include "timing.h"
 
@@ -58,8 +59,8 @@ void fn_vMarkBoth(tdstJoueur& A, tdstJoueur& B) { A.lLastHitTime = B.lLastHitTim
 void fn_vReturnToStart(tdstJoueur& A, uint32_t ulZoneA, tdstJoueur& B, uint32_t ulZoneB)
 {
     if (!g_bHitReturnsToStart) return;
-    if (ulZoneA & k_ulSideZones) fn_vPlaceCarOnGrid(&A, fn_lIndexOf(&A), FIX_ONE);
-    if (ulZoneB & k_ulSideZones) fn_vPlaceCarOnGrid(&B, fn_lIndexOf(&B), FIX_ONE);
+    if (ulZoneA & k_ulSideZones) fn_vPlaceCarAtStart(fn_lIndexOf(&A), FIX_ONE);
+    if (ulZoneB & k_ulSideZones) fn_vPlaceCarAtStart(fn_lIndexOf(&B), FIX_ONE);
 }
 
 // Moves the body and its contact anchors; the beacons see the move of the

@@ -13,6 +13,7 @@
 #include "options.h"
 #include "standins_internal.h"
 #include "stub_racesetup.h"
+#include "staged_cars.h"
 
 #include <gtest/gtest.h>
 
@@ -159,17 +160,22 @@ TEST_F(RaceKeysTest, ARestartSettlesTheCarsOnTheirGridPlacesAgain)
     s_stSector.stMax = {1000 * 65536, 1000 * 65536, 100 * 65536};
     g_a_stSectors = &s_stSector;
     g_lNbSectors = 1;
-    g_a_stCars.lCount = 2;
-    Table_Joueurs.ucTotal = 2;
+    StagedCars stCars;
+    stCars.Racer(0, k_ucRacerHuman);
+    stCars.Racer(1, k_ucRacerOpponent);
+    StagedCars::Bind();
+    // The restart's own placing: the settling steps leave the cars still.
+    const tdfn_vFrameHandler pfnSavedPhysics = CAR_g_a_pfnFrameHandlers[1];
+    CAR_g_a_pfnFrameHandlers[1] = [](tdstJoueur*) {};
     g_lNbStartPositions = 2;
     g_a_stStartPositions[0] = {{0, 0, 0}, {65536, 0, 0}, {}};
     g_a_stStartPositions[1] = {{0, 5 * 65536, 0}, {65536, 0, 0}, {}};
-    g_a_stJoueurs[0].p_stCar = &g_a_stCars.a_stCar[0];
-    g_a_stJoueurs[1].p_stCar = &g_a_stCars.a_stCar[1];
     g_a_stCars.a_stCar[1].stDynamics.stPosition = {40 * 65536, 0, 0};
     fn_vRestartRace();
     EXPECT_EQ(g_a_stCars.a_stCar[1].stDynamics.stPosition.y, 5 * 65536);
     EXPECT_EQ(g_a_stCars.a_stCar[1].stDynamics.stPosition.x, 0);
+    EXPECT_NE(g_a_stJoueurs[1].p_stCarBehaviour, nullptr);
+    CAR_g_a_pfnFrameHandlers[1] = pfnSavedPhysics;
     g_a_stSectors = nullptr;
     g_lNbSectors = 0;
     g_lNbStartPositions = 0;

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "racestep.h"
 #include "sector.h"
+#include "staged_cars.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,19 @@ namespace {
 
 int g_iPhysicsCalls = 0;
 void fn_vCountPhysics(tdstJoueur*) { ++g_iPhysicsCalls; }
+
+// The race start's own logic: the full physics of each bound car counts its
+// calls and leaves the car where the grid put it.
+class PhysicsCounted {
+public:
+    PhysicsCounted() : m_pfnSaved(CAR_g_a_pfnFrameHandlers[1]) { CAR_g_a_pfnFrameHandlers[1] = fn_vCountPhysics; }
+    ~PhysicsCounted() { CAR_g_a_pfnFrameHandlers[1] = m_pfnSaved; }
+    PhysicsCounted(const PhysicsCounted&) = delete;
+    PhysicsCounted& operator=(const PhysicsCounted&) = delete;
+
+private:
+    tdfn_vFrameHandler m_pfnSaved;
+};
 
 class RaceStartTest : public ::testing::Test {
 protected:
@@ -59,14 +73,14 @@ TEST_F(RaceStartTest, ASettlingPassTakesSixtyOneLongestSubSteps)
 TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEveryCar)
 {
     fn_vSetPhysicsStep();
-    g_a_stCars.lCount = 3;
-    Table_Joueurs.ucTotal = 3;
+    StagedCars stCars;
+    PhysicsCounted stCounted;
     g_lNbStartPositions = 3;
     for (int i = 0; i < 3; ++i) {
         g_a_stStartPositions[i] = {{i * 5 * FIX_ONE, 0, 0}, {FIX_ONE, 0, 0}, {}};
-        g_a_stJoueurs[i].pfnPhysicsStep = fn_vCountPhysics;
-        g_a_stJoueurs[i].ulFlags = i == 0 ? k_ulParticipantHuman : k_ulParticipantAI;
+        stCars.Racer(i, i == 0 ? k_ucRacerHuman : k_ucRacerOpponent);
     }
+    StagedCars::Bind();
     fn_vSettleRaceStart();
     EXPECT_EQ(g_iPhysicsCalls, 3 * 122) << "both passes: no speed curve is measured";
     EXPECT_EQ(g_bRaceSettling, 0);
@@ -76,15 +90,19 @@ TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEvery
         EXPECT_EQ(g_a_lSettledHeight[i], FIX_ONE) << "lifted 1.0 above the position";
         EXPECT_EQ(g_a_stCars.a_stCar[i].stWorldPosition.x, i * 5 * FIX_ONE) << "drawn where it stands";
         EXPECT_EQ(g_a_stCars.a_stCar[i].lSector, 0);
+        EXPECT_NE(g_a_stJoueurs[i].p_stCarBehaviour, nullptr) << "the car library bound car " << i;
     }
 }
 
 TEST_F(RaceStartTest, TheGhostTakesThePlayersSettledHeight)
 {
     fn_vSetPhysicsStep();
+    StagedCars stCars;
+    PhysicsCounted stCounted;
     g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
-    g_a_stCars.lCount = 2;
-    Table_Joueurs.ucTotal = 2;
+    stCars.Racer(0, k_ucRacerHuman);
+    stCars.Racer(1, k_ucRacerGhost);
+    StagedCars::Bind();
     g_lNbStartPositions = 2;
     g_a_stStartPositions[0] = {{0, 0, 3 * FIX_ONE}, {FIX_ONE, 0, 0}, {}};
     g_a_stStartPositions[1] = {{0, 9 * FIX_ONE, 7 * FIX_ONE}, {FIX_ONE, 0, 0}, {}};
