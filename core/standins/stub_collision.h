@@ -53,7 +53,7 @@ constexpr int32_t SNDOBJ_COLLIDABLE = 0x20000;
 extern int32_t g_lSndTypeAmbience;
 
 
-// The car's world transform: the dynamics' own once linked in; until then a
-// weak stand-in of the game core (core/stub_car.cpp) puts the body axes in
-// the world matrix's columns and the drawing point at the centre of gravity.
+// The car's world transform: the dynamics' own once built; until then the
+// dynamics' stand-in (core/standins/dynamics) draws the body where its
+// dynamics stand.
 void fn_vUpdateCarWorldTransform(tdstCar* p_stCar);
