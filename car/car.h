@@ -24,7 +24,7 @@ struct tdstCarBehaviour;
 
 struct tdstJoueur;
 struct tdstGCDPlayer;
-struct tdstAIDriver;
+struct tdstAIDriver;   // race/aidriver.h
 // A participant callback: physics, secondary and pre-step.
 using tdfn_vParticipantStep = void (*)(tdstJoueur* p_stPlayer);
 using tdfn_vPhysicsStep = tdfn_vParticipantStep;
@@ -110,6 +110,8 @@ struct tdstJoueur {
     int32_t a_lNeighbourDistance[k_lMaxCars];
     int32_t a_lUnused5[4];
     tdstAIDriver* p_stAIDriver;         // null for the local human; kept from race to race
+    int32_t lRaceEventTrigger;          // race-event trigger word; negative: off
+    uint8_t a_a_ucDamageState[4][4];    // cleared at the race start and by the repair cheat
     // Display side.
     uint8_t ucState;                    // bit 1: out of the race
     uint8_t a_ucEffectFlags[2];

@@ -47,7 +47,6 @@ HANDLE g_hOpenCloseVideoEvent = nullptr;
 HMODULE g_hMenuDll = nullptr;
 HANDLE g_hSingleInstanceMutex = nullptr;
 HACCEL g_hAccelerators = nullptr;
-tdstMenuSettings* g_p_stMenuSettings = nullptr;
 
 namespace {
 

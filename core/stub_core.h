@@ -1,8 +1,4 @@
-// core/stub_core.h — entry points of the game core that other work builds:
-// the race frame with its entry and exit, the loading picture. Stand-ins
-// that do the least their callers need.
+// core/stub_core.h — the race states' handlers moved to racecore.h; this
+// header stays for the files that include it.
 #pragma once
-void fn_vEnterRace();    // state 7
-void fn_vRaceFrame();    // state 4
-void fn_vEndOfRace();    // state 8
-void fn_vShowLoadingPicture();
+#include "racecore.h"

@@ -40,7 +40,6 @@ void fn_vPlayerFinished(int i, int iStatus)
         g_a_stNetParticipants[i].lFinishStatus = iStatus;
 }
 
-void fn_vRestartRace() {}
 
 void fn_vSetOpponentCallbacks(int i)
 {
@@ -48,7 +47,6 @@ void fn_vSetOpponentCallbacks(int i)
         g_a_stNetParticipants[i].bOpponentCallbacks = true;
 }
 
-uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex) { return uint8_t(14 + iNetIndex); }
 void fn_vLinkPilotToCar(int) {}
 void fn_vUpdateNitroDisplay() {}
 int32_t fn_lNetInputDeviceCount() { return 0; }

@@ -22,7 +22,6 @@ void fn_vClearRaceState()
 
 void fn_vInitCheatCodes() {}
 void fn_vCheatKeyTyped(uint8_t) {}
-void fn_vResetRaceFlags() {}
 namespace {
 
 tdstEventNode* fn_p_stContinueChain(void*, tdstEventContext*, tdstEventNode* p_stNode)
@@ -63,17 +62,6 @@ void fn_vRegisterEventActions()
                   return fn_iCompareActionNames(a.szName, b.szName) < 0;
               });
 }
-void fn_vClearRaceKeys() {}
-void fn_vQuitRace()
-{
-    g_ucGameState = GAME_STATE_RACE_LEAVE;
-}
-
-void fn_vRequestRaceQuit()
-{
-    g_ucGameState = GAME_STATE_RACE_END;
-}
-
 #include "car.h"
 
 int32_t g_lStartSequenceState = 0;
@@ -89,10 +77,8 @@ bool fn_bLocalRacerFinished() { return false; }
 bool fn_bChampionshipResultSet(int32_t) { return false; }
 bool fn_bReplayPlaying() { return false; }
 int32_t fn_lRaceClockNow() { return 0; }
-int32_t fn_lSteerTowardPoint(tdstJoueur*, const tdstVector3D*) { return 0; }
 void fn_vSetUpRanking() {}
 void fn_vApplyRacerUpgrades() {}
-void fn_vPlaceCarAtStart(int32_t, int32_t) {}
 tdstCarSampleState g_a_stCarSampleStates[22];
 uint8_t g_a_ucCarSampleValid[22];
 bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample)

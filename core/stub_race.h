@@ -4,6 +4,8 @@
 #pragma once
 #include "eventactions.h"   // the stand-in registration fills its table
 #include "stub_racedata.h"  // what the track loaders ask of the race set-up
+#include "raceinit.h"       // the race flags at the game thread's start
+#include "racecore.h"       // the race states' handlers
 
 #include <cstdint>
 
@@ -15,12 +17,7 @@ extern bool g_bDebugDisplay;         // toggled by a cheat code
 
 void fn_vInitCheatCodes();
 void fn_vCheatKeyTyped(uint8_t ucScanCode);
-void fn_vResetRaceFlags();
 void fn_vRegisterEventActions();
-void fn_vClearRaceKeys();
-void fn_vQuitRace();          // state 13
-void fn_vRequestRaceQuit();   // selects state 13
-
 // What the car library asks of the race rules, the opponents and the
 // replays. Stand-ins: no start sequence, no cheat, no arcade clock, no
 // result, no replay; drivers set up with the least the participants need.
@@ -36,11 +33,8 @@ bool fn_bLocalRacerFinished();
 bool fn_bChampionshipResultSet(int32_t lRacer);
 bool fn_bReplayPlaying();
 int32_t fn_lRaceClockNow();
-struct tdstVector3D;
-int32_t fn_lSteerTowardPoint(tdstJoueur* p_stPlayer, const tdstVector3D* p_stTarget);
 void fn_vSetUpRanking();
 void fn_vApplyRacerUpgrades();
-void fn_vPlaceCarAtStart(int32_t lCar, int32_t lScale);
 // The played-back or received sample of a car: its two state bytes, the
 // length of its velocity and its engine speed. Stand-in: no sample.
 struct tdstCarSampleState {

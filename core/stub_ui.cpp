@@ -16,6 +16,17 @@
 #include "menudll.h"
 #include "menuengine.h"
 #include "win32_kernel.h"
+#include "win32_file.h"
+#include "carcatalogue.h"
+#include "datapath.h"
+#include "drivers.h"
+#include "menusettings.h"
+#include "options.h"
+#include "raceinit.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include <algorithm>
 #include <strings.h>
@@ -51,6 +62,62 @@ void fn_vPaceMenuFrame()
     Sleep(DWORD(std::max<int64_t>(llWaitMs, 1)));
 }
 
+// The track folders under Databin\Tracks, in name order.
+std::vector<std::string> fn_a_szTrackFolders()
+{
+    std::vector<std::string> a_sz;
+    const std::string szPattern = std::string(g_szInstallDir) + "Databin\\Tracks\\*";
+    WIN32_FIND_DATAA stFound{};
+    HANDLE hFind = FindFirstFileA(szPattern.c_str(), &stFound);
+    if (hFind == INVALID_HANDLE_VALUE) return a_sz;
+    do {
+        if ((stFound.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && stFound.cFileName[0] != '.')
+            a_sz.push_back(stFound.cFileName);
+    } while (FindNextFileA(hFind, &stFound));
+    FindClose(hFind);
+    std::sort(a_sz.begin(), a_sz.end());
+    return a_sz;
+}
+
+// What the menus chose, copied into the game mode and the racer table; every
+// value held to what the tables take.
+void fn_vHandOverRace()
+{
+    tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
+    if (!p_stMenu) return;
+    g_stGameMode = {};
+    switch (p_stMenu->ucGameKind) {
+    case 4: g_stGameMode.eGameMode = GAMEMODE_ARCADE; break;
+    case 6: g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK; break;
+    default: g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP; break;
+    }
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK)
+        g_stGameMode.ucTimeAttackKind = p_stMenu->ucTimeAttackVariant == 1 ? 2 : 1;
+    g_stGameMode.ucDifficulty = g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP ? 2 : std::min<int>(p_stMenu->ucDifficulty, 2);
+    g_stGameMode.bReverse = p_stMenu->ucReversed != 0;
+    g_stGameMode.bMirror = p_stMenu->lMirrored != 0;
+
+    fn_vResetRacerTable();
+    const int32_t lOpponents = std::clamp<int32_t>(p_stMenu->lNbOpponents, 0, k_lMaxRacers - 1);
+    Table_Joueurs.ucHumans = 1;
+    Table_Joueurs.ucComputers = uint8_t(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 0 : lOpponents);
+    Table_Joueurs.ucTotal = uint8_t(1 + Table_Joueurs.ucComputers);
+
+    // The car by its catalogue index, handed on as its id; its skin by index.
+    const int32_t lNbCars = std::max<int32_t>(g_stCarCatalogue.ucNbCars, 1);
+    const tdstCarCatalogueEntry& stCar = g_stCarCatalogue.a_stCars[std::clamp<int32_t>(p_stMenu->lChosenCar, 0, lNbCars - 1)];
+    p_stMenu->lChosenCar = int32_t(stCar.ulCarId);
+    if (stCar.ucNbSkins > 0)
+        std::snprintf(Table_Joueurs.a_stRacer[0].szSkinName, sizeof Table_Joueurs.a_stRacer[0].szSkinName, "%s",
+                      stCar.a_stSkins[std::clamp<int32_t>(p_stMenu->lChosenSkin, 0, stCar.ucNbSkins - 1)].szFile);
+
+    const std::vector<std::string> a_szTracks = fn_a_szTrackFolders();
+    if (!a_szTracks.empty()) {
+        const int32_t lTrack = std::clamp<int32_t>(p_stMenu->lChosenTrack & 0xFF, 0, int32_t(a_szTracks.size()) - 1);
+        std::snprintf(g_szRaceTrackName, sizeof g_szRaceTrackName, "%s", a_szTracks[size_t(lTrack)].c_str());
+    }
+}
+
 void fn_vDispatchMenuRequests()
 {
     tdstMenuRequestQueue* p_stQueue = Menu_fn_pstGetMenuToGameRequestsQueue();
@@ -59,6 +126,7 @@ void fn_vDispatchMenuRequests()
     for (int32_t i = 0; i < fn_lMenuRequestQueueCount(p_stQueue); ++i) {
         switch (p_stQueue->a_stRequests[i].lCode) {
         case k_lMenuRequestStartRace:
+            fn_vHandOverRace();
             fn_vApplyMenuResults();
             g_ucGameState = GAME_STATE_RACE_ENTER;
             break;

@@ -387,7 +387,7 @@ int NetConn_WatchPlayerCount(int32_t)
 {
     if (!g_bNetSessionActive)
         return k_iNetOk;
-    if (int(NetLib_uwGetNumberOfPlayers()) - 1 != int(g_ucNetRemoteCount)) {
+    if (int(NetLib_uwGetNumberOfPlayers()) - 1 != int(g_stNetParticipants.lNbRemote)) {
         NetConn_RefreshPlayers(g_uwNetNoPlayer);
         NetGame_BuildPlayerList();
         // Only the master describes the session: a joiner's copy is the one
@@ -976,8 +976,8 @@ int NetConn_HostSession()
     g_a_lNetLastHeard[0] = int32_t(NetGame_Now());
     NetGame_SetPhase(1);
     g_bNetSessionActive = true;
-    g_stNetLocalEntry.uwId = uwMe;
-    g_ucNetRemoteCount = 0;
+    g_stNetParticipants.stLocal.uwPlayerId = uwMe;
+    g_stNetParticipants.lNbRemote = 0;
     Table_Joueurs.ucComputers = 0;
     Table_Joueurs.ucHumans = uint8_t(fn_iLocalPlayers());
     Table_Joueurs.ucTotal = Table_Joueurs.ucHumans;

@@ -78,7 +78,6 @@ uint8_t g_ucNetStartSync = 0;
 uint16_t g_uwNetSessionCount = 0;
 uint8_t g_ucNetGameState = 0;
 int32_t g_a_lNetTiming[k_iNetTimingSize];
-eNetGameMode g_eNetGameMode = eNetGameMode::None;
 bool g_bNetClockMapping = false;
 tdstNetClockEstimate g_a_stNetClock[k_iNetMaxPlayers];
 int32_t g_lNetOwnBuildWord = k_lNetBuildWord;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "drivers.h"
 #include "netmsg.h"
 #include "stub_multiplayer.h"
 
@@ -96,9 +97,8 @@ extern tdstNetGameRaceSettings g_stNetRaceSettings;
 extern tdstNetGameRaceSettings g_stNetRaceSettingsConfirmed;
 
 // The four connection enumerations are distinct types, never mixed.
-// The game's network mode.
-enum class eNetGameMode : uint8_t { None = 0, Serial = 1, Modem = 2, Lan = 3, Internet = 4, OnlineService = 5 };
-extern eNetGameMode g_eNetGameMode;
+// The game's network mode, eNetGameMode g_eNetGameMode: race/drivers.h,
+// beside the network participants it is reset with.
 
 // Session state.
 extern uint16_t g_uwNetPhase;
@@ -232,16 +232,9 @@ uint8_t NetGame_AckStartReply(uint8_t ucKind, tdstNetGamePending* p_stCopy, int3
 
 // Players and racer slots.
 struct tdstRacer;
-struct tdstNetPlayerEntry {
-    uint16_t uwId;
-    uint8_t ucFlags;          // bit 0: a second local player
-    tdstRacer* a_pRacers[2];
-};
-extern tdstNetPlayerEntry g_stNetLocalEntry;
-extern tdstNetPlayerEntry g_a_stNetRemoteEntries[7];
-extern uint8_t g_ucNetRemoteCount;
+// The machines of the race and their human racers: the race's network
+// participant table (race/drivers.h, g_stNetParticipants).
 extern uint8_t g_ucNetOpponentCount;
-tdstNetPlayerEntry* fn_p_stFindNetPlayer(uint16_t uwId);
 void NetGame_BuildPlayerList();
 void NetGame_SetupLocalRacer();
 void NetGame_BindNetPilots();

@@ -15,11 +15,8 @@
 #include "stub_netrace.h"
 #include "stub_race.h"
 
-tdstNetPlayerEntry g_stNetLocalEntry;
-tdstNetPlayerEntry g_a_stNetRemoteEntries[7];
-uint8_t g_ucNetRemoteCount = 0;
 // The machine entry owning each racer slot.
-tdstNetPlayerEntry* g_a_p_stNetRacerOwner[k_lMaxRacers];
+tdstNetParticipant* g_a_p_stNetRacerOwner[k_lMaxRacers];
 
 namespace {
 int s_iReassignCursor = 0;
@@ -46,25 +43,25 @@ void fn_vSetPilotName(tdstRacer* r, int iSlot, const char* szName)
 }
 
 // Binds the machine's one or two players to the next racer slots.
-void fn_vBindMachine(tdstNetPlayerEntry* e, const tdstNetGamePlayerInfo& stInfo, bool bRemote, int& iCursor)
+void fn_vBindMachine(tdstNetParticipant* e, const tdstNetGamePlayerInfo& stInfo, bool bRemote, int& iCursor)
 {
     const int iPlayers = stInfo.ucTwoPlayers ? 2 : 1;
     e->ucFlags = uint8_t(stInfo.ucTwoPlayers ? 1 : 0);
-    e->a_pRacers[0] = e->a_pRacers[1] = nullptr;
+    e->a_p_stRacers[0] = e->a_p_stRacers[1] = nullptr;
     for (int k = 0; k < iPlayers && iCursor < k_lMaxRacers; ++k, ++iCursor) {
         tdstRacer* r = &Table_Joueurs.a_stRacer[iCursor];
         r->ucKind = uint8_t(k_ucRacerHuman | (bRemote ? k_ucRacerRemote : 0));
         g_a_p_stNetRacerOwner[iCursor] = e;
         fn_vSetPilotName(r, iCursor, k ? stInfo.szSecondName : stInfo.szName);
-        e->a_pRacers[k] = r;
+        e->a_p_stRacers[k] = r;
     }
 }
 
 const char* fn_szPilotName(uint16_t uwId)
 {
-    const tdstNetPlayerEntry* e = fn_p_stFindNetPlayer(uwId);
-    if (e && e->a_pRacers[0] && e->a_pRacers[0]->p_stPilot)
-        return e->a_pRacers[0]->p_stPilot->szName;
+    const tdstNetParticipant* e = fn_p_stFindNetPlayer(uwId);
+    if (e && e->a_p_stRacers[0] && e->a_p_stRacers[0]->p_stPilot)
+        return e->a_p_stRacers[0]->p_stPilot->szName;
     return NetGame_PlayerFirstName(uwId);
 }
 
@@ -73,23 +70,13 @@ bool fn_bRaceState() { return g_ucNetGameState == 4 || g_ucNetGameState == 7; }
 
 void NetGame_ClearPlayers()
 {
-    g_stNetLocalEntry = tdstNetPlayerEntry{255, 0, {nullptr, nullptr}};
-    for (auto& e : g_a_stNetRemoteEntries)
-        e = tdstNetPlayerEntry{255, 0, {nullptr, nullptr}};
-    g_ucNetRemoteCount = 0;
+    g_stNetParticipants.stLocal = tdstNetParticipant{255, 0, {nullptr, nullptr}};
+    for (auto& e : g_stNetParticipants.a_stRemote)
+        e = tdstNetParticipant{255, 0, {nullptr, nullptr}};
+    g_stNetParticipants.lNbRemote = 0;
     for (auto& p : g_a_p_stNetRacerOwner)
         p = nullptr;
     s_iReassignCursor = 0;
-}
-
-tdstNetPlayerEntry* fn_p_stFindNetPlayer(uint16_t uwId)
-{
-    if (g_stNetLocalEntry.uwId == uwId)
-        return &g_stNetLocalEntry;
-    for (int i = 0; i < g_ucNetRemoteCount && i < 7; ++i)
-        if (g_a_stNetRemoteEntries[i].uwId == uwId)
-            return &g_a_stNetRemoteEntries[i];
-    return nullptr;
 }
 
 void NetGame_BuildPlayerList()
@@ -105,11 +92,11 @@ void NetGame_BuildPlayerList()
         if (uwId == uwMe) {
             if (!g_stNetGameTransport.pfnGetPlayerInfo(uwId, &stInfo))
                 stInfo = g_stNetLocalInfo;
-            g_stNetLocalEntry.uwId = uwId;
-            fn_vBindMachine(&g_stNetLocalEntry, stInfo, false, iCursor);
+            g_stNetParticipants.stLocal.uwPlayerId = uwId;
+            fn_vBindMachine(&g_stNetParticipants.stLocal, stInfo, false, iCursor);
         } else if (g_stNetGameTransport.pfnGetPlayerInfo(uwId, &stInfo) && iRemote < 7) {
-            tdstNetPlayerEntry* e = &g_a_stNetRemoteEntries[iRemote++];
-            e->uwId = uwId;
+            tdstNetParticipant* e = &g_stNetParticipants.a_stRemote[iRemote++];
+            e->uwPlayerId = uwId;
             fn_vBindMachine(e, stInfo, true, iCursor);
         }
     }
@@ -118,7 +105,7 @@ void NetGame_BuildPlayerList()
         Table_Joueurs.ucHumans = uint8_t(iCursor);
         const int iTotal = Table_Joueurs.ucComputers + iCursor;
         Table_Joueurs.ucTotal = uint8_t(iTotal < k_lMaxRacers ? iTotal : k_lMaxRacers);
-        g_ucNetRemoteCount = uint8_t(iIds > 0 ? iIds - 1 : 0);
+        g_stNetParticipants.lNbRemote = uint8_t(iIds > 0 ? iIds - 1 : 0);
     }
 }
 
@@ -158,8 +145,8 @@ void NetGame_ClearRacerSlots()
         Table_Joueurs.a_stRacer[i].ucKind = 0;
         Table_Joueurs.a_stRacer[i].p_stPilot = nullptr;
     }
-    g_stNetLocalEntry.ucFlags = uint8_t(g_stNetLocalEntry.ucFlags & ~1u);
-    g_ucNetRemoteCount = 0;
+    g_stNetParticipants.stLocal.ucFlags = uint8_t(g_stNetParticipants.stLocal.ucFlags & ~1u);
+    g_stNetParticipants.lNbRemote = 0;
     fn_vResetLevelDefaults();
 }
 
@@ -173,11 +160,11 @@ void NetGame_AssignRacerSlots()
         if (uwId == g_uwNetNoPlayer)
             break;
         a_uwMachines[iMachines++] = uwId;
-        tdstNetPlayerEntry* e = uwId == uwMe ? &g_stNetLocalEntry : iRemote < 7 ? &g_a_stNetRemoteEntries[iRemote++] : nullptr;
+        tdstNetParticipant* e = uwId == uwMe ? &g_stNetParticipants.stLocal : iRemote < 7 ? &g_stNetParticipants.a_stRemote[iRemote++] : nullptr;
         if (!e)
             continue;
-        e->uwId = uwId;
-        for (tdstRacer* r : e->a_pRacers) {
+        e->uwPlayerId = uwId;
+        for (tdstRacer* r : e->a_p_stRacers) {
             if (!r)
                 continue;
             r->ucKind = uint8_t(k_ucRacerHuman | (uwId != uwMe ? k_ucRacerRemote : 0));
@@ -189,15 +176,15 @@ void NetGame_AssignRacerSlots()
             ++iCursor;
         }
     }
-    const int m = g_ucNetRemoteCount + 1;
+    const int m = g_stNetParticipants.lNbRemote + 1;
     const int iOpponents = Table_Joueurs.ucComputers;
     for (int k = 0; k < iMachines && k < m; ++k) {
         const int n = iOpponents / m + (k < iOpponents % m ? 1 : 0);
         for (int j = 0; j < n && iCursor < k_lMaxRacers; ++j, ++iCursor) {
             tdstRacer* r = &Table_Joueurs.a_stRacer[iCursor];
             r->ucKind = uint8_t(k_ucRacerOpponent | (a_uwMachines[k] != uwMe ? k_ucRacerRemote : 0));
-            tdstNetPlayerEntry* e = fn_p_stFindNetPlayer(a_uwMachines[k]);
-            g_a_p_stNetRacerOwner[iCursor] = e ? e : &g_stNetLocalEntry;
+            tdstNetParticipant* e = fn_p_stFindNetPlayer(a_uwMachines[k]);
+            g_a_p_stNetRacerOwner[iCursor] = e ? e : &g_stNetParticipants.stLocal;
             tdstNetRaceSlotStandin& p = g_a_stNetParticipants[iCursor];
             p.uwNetOwner = a_uwMachines[k];
             p.uwKind = uint16_t(a_uwMachines[k] != uwMe ? 6 : 2);
@@ -264,7 +251,7 @@ void NetGame_ReassignOpponents(uint16_t uwId)
             p.uwKind = uint16_t(p.uwKind | 16);
             p.uwFlags = uint16_t(p.uwFlags | 16);
             if (g_a_p_stNetRacerOwner[i])
-                g_a_p_stNetRacerOwner[i]->uwId = g_uwNetNoPlayer;
+                g_a_p_stNetRacerOwner[i]->uwPlayerId = g_uwNetNoPlayer;
             p.uwNetOwner = g_uwNetNoPlayer;
             continue;
         }
@@ -280,8 +267,8 @@ void NetGame_ReassignOpponents(uint16_t uwId)
         if (uwNew == g_uwNetNoPlayer)
             continue;
         p.uwNetOwner = uwNew;
-        if (g_a_p_stNetRacerOwner[i] && g_a_p_stNetRacerOwner[i] != &g_stNetLocalEntry)
-            g_a_p_stNetRacerOwner[i]->uwId = uwNew;
+        if (g_a_p_stNetRacerOwner[i] && g_a_p_stNetRacerOwner[i] != &g_stNetParticipants.stLocal)
+            g_a_p_stNetRacerOwner[i]->uwPlayerId = uwNew;
         if (uwNew == uwMe) {
             p.uwKind = p.uwFlags = 2;
             Table_Joueurs.a_stRacer[i].ucKind = k_ucRacerOpponent;

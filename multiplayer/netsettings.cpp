@@ -161,8 +161,8 @@ bool NetGame_NameClashes(const char* szName)
         return true;
     if (g_stNetLocalInfo.ucTwoPlayers && std::strcmp(szName, g_stNetLocalInfo.szSecondName) == 0)
         return true;
-    for (int i = 0; i < g_ucNetRemoteCount && i < 7; ++i) {
-        const tdstRacer* r = g_a_stNetRemoteEntries[i].a_pRacers[0];
+    for (int i = 0; i < g_stNetParticipants.lNbRemote && i < 7; ++i) {
+        const tdstRacer* r = g_stNetParticipants.a_stRemote[i].a_p_stRacers[0];
         if (r && r->p_stPilot && std::strcmp(szName, r->p_stPilot->szName) == 0)
             return true;
     }

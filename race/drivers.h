@@ -139,8 +139,25 @@ struct tdstNetParticipantTable {
     tdstNetParticipant a_stRemote[k_lMaxRemoteParticipants];
 };
 extern tdstNetParticipantTable g_stNetParticipants;   // owned by drivers.cpp
-// g_eNetGameMode (not None in a network game) is the session's: multiplayer/netgame.h
+// The game's network mode: not None in a network game.
+enum class eNetGameMode : uint8_t { None = 0, Serial = 1, Modem = 2, Lan = 3, Internet = 4, OnlineService = 5 };
+extern eNetGameMode g_eNetGameMode;
 extern int32_t g_lNetGameWord;          // the network word beside it
 
 // Every count, the slots cleared; the current racer is slot 0.
 void fn_vResetRacerTable();
+
+// Frees slot lSlot (in use or not): the total and the opponent or human
+// count drop, the slot is zeroed. 1.
+bool fn_bRemoveRacer(int32_t lSlot);
+// Takes the first free slot, or the first opponent's slot for a human or a
+// ghost when none is free. 0 when the table has no room (full of humans
+// and ghosts, or full for another opponent).
+bool fn_bAddRacer(uint8_t ucKind, tdstPilot* p_stPilot);
+
+void fn_vResetNetParticipants();
+void fn_vResetNetParticipant(tdstNetParticipant* p_stEntry);
+tdstNetParticipant* fn_p_stFindNetPlayer(uint16_t uwId);
+tdstPilot* fn_p_stFindPilotById(int32_t lId);
+// The driver record of network player n (0..7): n + 14; any other n: 0.
+uint8_t fn_ucNetPlayerPilotSlot(int32_t lPlayer);

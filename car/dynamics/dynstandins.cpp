@@ -17,31 +17,13 @@ int32_t g_a_a_lTyreSoundEvent[22][4] = {};
 int32_t g_a_a_lTyreSoundStop[22][4] = {};
 uint8_t g_a_ucSquealLevel[22] = {};
 bool g_bSlipperyRoads = false;
-int32_t g_bRaceSettling = 0;
 
 namespace {
 std::array<int32_t, 8> s_a_lSoundRequests{};
 }
 
 
-void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstStartPosition& stStart, int32_t, int32_t lHeight)
-{
-    ++g_lNbGridPlacements;
-    const tdstVector3D& stPosition = stStart.stPosition;
-    tdstCarDynamics& D = p_stCar->stDynamics;
-    tdstVector3D X = {stStart.stDirection.x, stStart.stDirection.y, 0};
-    if (dyn::IsZero(X)) X = {65536, 0, 0};
-    dyn::Normalize(X);
-    D.stAxisX = X;
-    D.stAxisY = {-X.y, X.x, 0};
-    D.stAxisZ = {0, 0, 65536};
-    D.stPosition = {stPosition.x, stPosition.y, stPosition.z + lHeight};
-    D.stVelocity = D.stAngularVelocity = {};
-    fn_vComputeBodyAngles(&D);
-    fn_vComputeWheelPositions(&D);
-}
 
-void fn_vPlaceViewCamera(int32_t) {}
 
 bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute)
 {

@@ -22,20 +22,18 @@ extern uint8_t g_a_ucSquealLevel[22];
 // Set by the cheat code; read as 0.1 grip on every surface.
 extern bool g_bSlipperyRoads;
 // The race-start settling passes: no tyre wear.
-extern int32_t g_bRaceSettling;
+// g_bRaceSettling: the race start's (race/setup/racestart.h).
+#include "racestart.h"
 
 // fn_vResetCarDynamics: the car library (carsetup).
-// Puts the car at a start position facing its direction (horizontal), its
-// body lHeight above it, motion cleared (bOwnRoute: the car keeps its own
-// route; the stand-in has no routes to choose). Counted in
-// g_lNbGridPlacements.
-struct tdstStartPosition;
-void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstStartPosition& stStart, int32_t bOwnRoute, int32_t lHeight);
+// fn_vPlaceCarOnGrid: the race set-up's start grid (race/setup/startgrid.h).
+#include "startgrid.h"
 // The nearest point of a whole route; false without points.
 struct tdstRouteCursor;
 bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute);
 // Back from a shortcut to the remembered trajectory (lRoute -1) or lRoute.
 void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t lPoint);
+// The view camera put behind its racer again: the in-race keys' (core/racekeys.cpp).
 void fn_vPlaceViewCamera(int32_t lViewport);
 // The nearest trackside camera of a set made the car's viewers' camera: none.
 void fn_vSwitchToNearestTVCamera(int32_t lSet, int32_t lCar);

@@ -96,7 +96,7 @@ void fn_vReplaceCarOnTrack(tdstCar* p_stCar)
     }
     D.ulUpsideDownTimer = 0;
     fn_vResetCarDynamics(&D);
-    fn_vPlaceCarOnGrid(p_stCar, tdstStartPosition{stPosition, stDirection, {}}, 0, 65536);
+    fn_vPlaceCarOnGrid(p_stCar, tdstStartPosition{stPosition, stDirection, {}}, false, 65536);
     if (p_stCar->lCarIndex == g_a_stCameras[0].lFollowedCar) fn_vPlaceViewCamera(0);
     if (P && !((P->ulFlags & k_ulParticipantRemote) && P->eControlMode != CONTROL_MODE_SIMPLIFIED))
         fn_vCheckBeaconCrossings(p_stCar, stOld, D.a_stWheel[k_lBodyContact].stAnchorWorld);

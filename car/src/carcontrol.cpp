@@ -15,6 +15,7 @@
 #include "racesound.h"
 #include "stub_carsound.h"
 #include "stub_collision.h"
+#include "sectors.h"
 
 #include <algorithm>
 #include <climits>
@@ -515,7 +516,8 @@ void CAR_fn_vSteerAI()
         fn_vStepRouteCursor(&stCursor);
         tdstVector3D stTarget;
         CAR_fn_vRouteEdgeTarget(p_stP, stCursor, &stTarget);
-        lSteer = fn_lSteerTowardPoint(p_stP, &stTarget);
+        const tdstCarDynamics& stDyn = p_stP->p_stCar->stDynamics;
+        lSteer = fn_lSteerTowardPoint(stTarget, stDyn.stPosition, stDyn.stAxisX, stDyn.stAxisY, stDyn.lSteerLimit, false);
     } else {
         lSteer = fn_lAIDrive(p_stP, &g_stAIScratch.ulDriveCommand);
     }

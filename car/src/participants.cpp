@@ -14,6 +14,8 @@
 #include "startup.h"
 #include "options.h"
 #include "dynamics.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "stub_car.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
@@ -154,6 +156,7 @@ void fn_vInitParticipantCars()
         for (tdstWheelDynamics& stW : stP.p_stCar->stDynamics.a_stWheel) stW.lContactCounter = 0;
         fn_vPlaceCarAtStart(i, FIX_ONE);
     }
+    fn_vResetRaceTick();
     fn_vSetUpRanking();
     fn_vApplyRacerUpgrades();
 }

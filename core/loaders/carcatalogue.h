@@ -11,6 +11,8 @@ constexpr int32_t k_lMaxCatalogueCars = 22;
 constexpr int32_t k_lMaxCarSkins = 50;
 constexpr int32_t k_lCarDescriptionSize = 1728;
 
+struct tdstPilot;
+
 struct tdstCarSkinSlot {
     char szFile[32];                    // the skin's file name without its extension
     char szName[33];                    // its display name
@@ -34,7 +36,12 @@ struct tdstCarCatalogueEntry {
     tdstCarSkinSlot a_stSkins[k_lMaxCarSkins];
     uint8_t a_ucBlock[32];
     char szFinalText[33];
+    // The driver records driving it in this race (the race set-up links them).
+    uint8_t ucNbPilots;
+    tdstPilot* a_p_stPilots[22];         // room for every driver record
 };
+// The car's class: the second of the two bytes.
+inline uint8_t fn_ucCarClass(const tdstCarCatalogueEntry& stEntry) { return stEntry.a_ucBytes[1]; }
 
 struct tdstCarCatalogue {
     uint8_t ucNbCars;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+tdstMenuSettings* g_p_stMenuSettings = nullptr;
 tdstMenuDll g_stMenuDll;
 
 namespace {

@@ -6,6 +6,11 @@
 #include "menudll_entries.h"
 #include "win32_types.h"
 
+struct tdstMenuSettings;
+// The block the menu library shares with the game (null until the start-up
+// asks the library for it); the race set-up reads the player's choices there.
+extern tdstMenuSettings* g_p_stMenuSettings;   // owned by menudll.cpp, set by the start-up
+
 struct tdstMenuDll {
     void* a_p_vEntry[k_lMenuDllSlots]; // null until bound; some never are
     bool bBound;

@@ -3,7 +3,6 @@
 #include "stub_collision.h"
 
 int32_t g_lRaceClock = 0;
-bool fn_bLocalRaceOver() { return false; }
 bool g_bReplayActive = false;
 bool fn_bReplayingWholeRace() { return false; }
 int32_t g_lCameraFollowedCar = -1;
@@ -26,5 +25,4 @@ int32_t fn_lPlayObjectCollisionSound(int32_t, int32_t)
 }
 bool fn_bEffectsMuted() { return false; }
 void fn_vCheckBeaconCrossings(tdstCar*, const tdstVector3D&, const tdstVector3D&) {}
-int32_t g_lNbGridPlacements = 0;
 

@@ -1,6 +1,6 @@
 // core/standins/stub_collision.h — what the collisions call of subsystems
 // not built yet (race clock and end, replays, cameras, menus' spark
-// options, sparks, sounds, force feedback, beacons, the grid, the car's world
+// options, sparks, sounds, force feedback, beacons, the car's world
 // transform). Stand-ins that do the least: no race over, no replay, no
 // camera following any car, sparks on, nothing played.
 #pragma once
@@ -44,9 +44,6 @@ bool fn_bEffectsMuted();
 #include "forcefeedback.h"
 // Beacons crossed by a car moved from one point to another: none.
 void fn_vCheckBeaconCrossings(tdstCar* p_stCar, const tdstVector3D& stFrom, const tdstVector3D& stTo);
-// The grid placement (fn_vPlaceCarOnGrid) is the dynamics' stand-in
-// (dynstandins.h); it counts its placements here.
-extern int32_t g_lNbGridPlacements;
 
 // Sound objects and the ambience type: snd/game/sndobj.h.
 #include "sndobj.h"

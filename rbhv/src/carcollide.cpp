@@ -15,6 +15,7 @@
 #include "objcollide.h"
 #include "options.h"
 #include "penetration.h"
+#include "startgrid.h"
 #include "stub_collision.h"
 #include "timing.h"
 
@@ -69,8 +70,8 @@ void fn_vMarkBoth(tdstJoueur& A, tdstJoueur& B) { A.lLastHitTime = B.lLastHitTim
 void fn_vReturnToStart(tdstJoueur& A, uint32_t ulZoneA, tdstJoueur& B, uint32_t ulZoneB)
 {
     if (!g_bHitReturnsToStart) return;
-    if (ulZoneA & k_ulSideZones) fn_vPlaceCarOnGrid(A.p_stCar, fn_stStartOf(&A), 1, FIX_ONE);
-    if (ulZoneB & k_ulSideZones) fn_vPlaceCarOnGrid(B.p_stCar, fn_stStartOf(&B), 1, FIX_ONE);
+    if (ulZoneA & k_ulSideZones) fn_vPlaceCarAtStart(fn_lIndexOf(&A), FIX_ONE);
+    if (ulZoneB & k_ulSideZones) fn_vPlaceCarAtStart(fn_lIndexOf(&B), FIX_ONE);
 }
 
 // Moves the body and its contact anchors; the beacons see the move of the

@@ -6,6 +6,7 @@
 #include "fixture_tree.h"
 #include "enginedll.h"
 #include "gamememory.h"
+#include "racecore.h"
 #include "screenshot.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
@@ -175,4 +176,34 @@ TEST_F(GameStateTest, QuitRequestOfTheMenusEndsTheLoop)
         fn_vStopMemoryManager(); // the library stays loaded: it keeps its state for the process
         pfnShutdownMenus();
     }
+}
+
+TEST_F(GameStateTest, AQuitRequestEndsTheRaceThenLeavesItForTheMenusWithItsBlockFreed)
+{
+    fn_vInitMenuDll();
+    HMODULE hMenu = LoadLibraryA((fn_GetStagedGameDir() / "kvx/dll/menu.dll").string().c_str());
+    ASSERT_NE(hMenu, nullptr);
+    fn_vBindMenuEngine(hMenu);
+    auto pfnInitMenus = reinterpret_cast<void (*)()>(GetProcAddress(hMenu, "MenuDll_Init"));
+    auto pfnShutdownMenus = reinterpret_cast<void (*)()>(GetProcAddress(hMenu, "MenuDll_Shutdown"));
+    ASSERT_NE(pfnInitMenus, nullptr);
+    ASSERT_NE(pfnShutdownMenus, nullptr);
+    pfnInitMenus();
+    fn_vInitMenuDll();
+    fn_vBindMenuEngine(hMenu);
+    fn_vInitMemoryManager(nullptr);
+    fn_vInitGameMemoryBlock(k_ucGameMemoryRace, 0);
+    ASSERT_TRUE(Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace));
+
+    fn_vFillGameStateHandlers();
+    g_ucGameState = GAME_STATE_RACE;
+    fn_vRequestRaceQuit();
+    EXPECT_EQ(g_ucGameState, GAME_STATE_RACE_END);
+    fn_vGameStateStep();
+    EXPECT_EQ(g_ucGameState, GAME_STATE_RACE_LEAVE);
+    fn_vGameStateStep();
+    EXPECT_EQ(g_ucGameState, GAME_STATE_MENU_ENTER);
+    EXPECT_FALSE(Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) << "leaving the race freed its block";
+    fn_vStopMemoryManager();
+    pfnShutdownMenus();
 }

@@ -360,6 +360,10 @@ TEST_F(ReleaseTest, ARaceRequestShowsTheProgressScreen)
     stProgress.a_stPositions = {{0, 100}, {20, 100}, {40, 100}, {60, 100}};
     ASSERT_TRUE(fn_bWriteProgressScreen(m_stTree.root(), stProgress));
     m_stTree.remove("databin/textures/loading.img");
+    // No track to race on: the race set-up shows its progress, finds no level
+    // and the game comes back to the menus, which quit.
+    for (const auto& stEntry : std::filesystem::directory_iterator(m_stTree.root() / "Databin" / "Tracks"))
+        if (stEntry.is_directory()) std::filesystem::remove_all(stEntry.path());
     const std::filesystem::path frames = m_stTree.root() / "frames";
     std::filesystem::create_directories(frames);
     const tdstRunResult stResult = fn_stRun("post 100001\nleave\npost 100002\nleave\n", {},
@@ -450,4 +454,33 @@ TEST_F(ReleaseTest, OnTesselPrismTheLoadingPictureAndTheMenusShowAndCaptureAsCop
     const uint16_t uwMenuBackground = uint16_t(((16 >> 3) << 11) | ((24 >> 2) << 5) | (64 >> 3));
     for (const auto& p : k_a_stCheckedPlaces)
         EXPECT_EQ(stMenu.Pixel(p.first, p.second) & 0xFFFFFF, fn_ulTgaColorOf565(uwMenuBackground) & 0xFFFFFF) << p.first << "," << p.second;
+}
+
+// A single race with three opponents entered from the menus on the staged
+// data set, the accelerate key and Ctrl+F11 held: the menus take one step
+// (one screenshot) and hand over; the track and the four cars load, settle
+// on the grid and the race frames run (the race has no end yet, so the run
+// lasts until it is stopped), with no fatal error and no sanitizer report.
+TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithThreeOpponentsRunsItsFrames)
+{
+    FixtureTree stTree;
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_HELD_KEYS", "C8 1d 57"},
+                         {"DASHMOOR_MENU_SCRIPT",
+                          stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\npost 100001\nleave\n")
+                              .string()}};
+    stOptions.timeLimit = std::chrono::milliseconds(20000);
+    const tdstRunResult stResult = stTree.run("release", stOptions);
+    EXPECT_TRUE(stResult.bTimedOut) << "the game ended on its own: " << stResult.iExitCode << "\n" << stResult.szStderr;
+    for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal", "FILEIO"})
+        EXPECT_EQ(stResult.szStderr.find(szReport), std::string::npos) << stResult.szStderr;
+
+    // Menus still running would write a screenshot at every step.
+    int32_t lMenuShots = 0;
+    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root()))
+        lMenuShots += stEntry.path().filename().string().rfind("DMSHOT", 0) == 0;
+    EXPECT_EQ(lMenuShots, 1);
 }

@@ -543,11 +543,11 @@ TEST_F(NetConnTest, OnlyTheMasterRepublishesWhenThePlayersChange)
     g_uwNetMasterId = 7;
     g_stNetSessionData.ucTrackId = 255;
     EXPECT_EQ(NetConn_WatchPlayerCount(0), k_iNetOk);
-    EXPECT_EQ(g_ucNetRemoteCount, 1);
+    EXPECT_EQ(g_stNetParticipants.lNbRemote, 1);
     EXPECT_EQ(fn_ucTrack(), 9);
     // The master's goes out.
     g_uwNetMasterId = 5;
-    g_ucNetRemoteCount = 0;
+    g_stNetParticipants.lNbRemote = 0;
     g_stNetSessionData.ucTrackId = 4;
     NetConn_WatchPlayerCount(0);
     EXPECT_EQ(fn_ucTrack(), 4);

@@ -31,7 +31,7 @@ TEST_F(NetPlayers, BuildListBindsEachMachinesPlayers)
     NetGame_BuildPlayerList();
     EXPECT_EQ(Table_Joueurs.ucHumans, 4);
     EXPECT_EQ(Table_Joueurs.ucTotal, 9);
-    EXPECT_EQ(g_ucNetRemoteCount, 2);
+    EXPECT_EQ(g_stNetParticipants.lNbRemote, 2);
     const char* a_szNames[] = {"Ann", "Bob", "Bea", "Cid"};
     const uint8_t a_ucKinds[] = {0x21, 1, 1, 0x21};
     for (int i = 0; i < 4; ++i) {
@@ -39,8 +39,8 @@ TEST_F(NetPlayers, BuildListBindsEachMachinesPlayers)
         EXPECT_STREQ(Table_Joueurs.a_stRacer[i].p_stPilot->szName, a_szNames[i]);
         EXPECT_EQ(Table_Joueurs.a_stRacer[i].ucKind, a_ucKinds[i]) << i;
     }
-    EXPECT_EQ(fn_p_stFindNetPlayer(20), &g_stNetLocalEntry);
-    EXPECT_EQ(fn_p_stFindNetPlayer(30)->a_pRacers[0], &Table_Joueurs.a_stRacer[3]);
+    EXPECT_EQ(fn_p_stFindNetPlayer(20), &g_stNetParticipants.stLocal);
+    EXPECT_EQ(fn_p_stFindNetPlayer(30)->a_p_stRacers[0], &Table_Joueurs.a_stRacer[3]);
     EXPECT_EQ(fn_p_stFindNetPlayer(99), nullptr);
     // In the race the counts stay.
     g_ucNetGameState = 4;
@@ -211,13 +211,13 @@ TEST_F(NetRaceControl, RacerSlotsClearedBoundAndTheLocalRacer)
         Table_Joueurs.a_stRacer[i].ucKind = 1;
         Table_Joueurs.a_stRacer[i].ucGridSlot = 3;
     }
-    g_ucNetRemoteCount = 5;
+    g_stNetParticipants.lNbRemote = 5;
     NetGame_ClearRacerSlots();
     EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucKind, 1);
     EXPECT_EQ(Table_Joueurs.a_stRacer[1].ucKind, 0);
     EXPECT_EQ(Table_Joueurs.a_stRacer[20].ucGridSlot, 255);
     EXPECT_EQ(Table_Joueurs.a_stRacer[21].ucGridSlot, 3);
-    EXPECT_EQ(g_ucNetRemoteCount, 0);
+    EXPECT_EQ(g_stNetParticipants.lNbRemote, 0);
     NetGame_BindNetPilots();
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Table_Joueurs.a_stRacer[i].p_stPilot, &g_a_stPilots.a_stPilots[fn_ucNetPlayerPilotSlot(i)]);

@@ -1,6 +1,7 @@
 // tests/race/autopilot_recovery_test.cpp — a finished car driven aside and
 // parked; an opponent freeing itself when stuck and put back on the track
 // after three failures.
+#include "sector.h"
 #include "autopilot.h"
 #include "aidrive.h"
 #include "car_fixture.h"
@@ -243,6 +244,13 @@ TEST_F(Recovery, OnTheLineAndUnableToMoveItCoastsThenReverses)
 
 TEST_F(Recovery, ThreeFailuresPutTheCarBackTwoPointsPastItsProgressCursor)
 {
+    // One sector round the whole track: the placement finds the wheels in it.
+    tdstSector stSector{};
+    stSector.stMin = {-1000 * k_lFix, -1000 * k_lFix, -100 * k_lFix};
+    stSector.stMax = {1000 * k_lFix, 1000 * k_lFix, 100 * k_lFix};
+    g_a_stSectors = &stSector;
+    g_lNbSectors = 1;
+    struct Restore { ~Restore() { g_a_stSectors = nullptr; g_lNbSectors = 0; } } stRestore;
     tdstJoueur& J = OnMain(0, 20, 0.5, 0);
     J.stProgressCursor = {&m_p_stMain->p_stBlocks[3], &m_p_stMain->p_stPoints[15]};   // last point of block 3
     fn_vAIDriverStep(&J);
@@ -262,6 +270,7 @@ TEST_F(Recovery, ThreeFailuresPutTheCarBackTwoPointsPastItsProgressCursor)
     EXPECT_EQ(J.stProgressCursor.p_stBlock, &m_p_stMain->p_stBlocks[4]);
     // Put back on that point by the dynamics' own replacement: the body 1.0 above it.
     const tdstVector3D& stPoint = m_p_stMain->p_stPoints[17].stPosition;
+    ASSERT_GT(g_lNbSectors, 0) << "the placement finds the wheels' sectors";
     EXPECT_EQ(J.p_stCar->stDynamics.stPosition, (tdstVector3D{stPoint.x, stPoint.y, stPoint.z + k_lFix}));
 }
 

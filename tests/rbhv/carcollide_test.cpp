@@ -2,6 +2,7 @@
 // part by part, as rectangles and as boxes.
 #include "carcollide.h"
 #include "collision_fixture.h"
+#include "grid.h"
 
 #include <cstdlib>
 
@@ -13,7 +14,6 @@ protected:
     {
         CollisionTest::SetUp();
         g_bHitReturnsToStart = 0;
-        g_lNbGridPlacements = 0;
     }
     // Neighbours at their true distance, as the broad phase leaves them.
     void Near(int32_t i, int32_t j)
@@ -173,12 +173,31 @@ TEST_F(CarPairTest, TimeAttackSkipsPairsAndTheCheatSendsCarsBack)
     EXPECT_EQ(Pos(0), (tdstVector3D{0, 0, 0}));
     g_stGameMode.bNoCarCollisions = 0;
 
-    // Side by side: B's rear part meets A on its 0x8 side.
+    // Side by side: B's rear part meets A on its 0x8 side; a car hit on a
+    // side goes back onto its own start position, 1.0 above it.
+    tdstSector stGround{};
+    stGround.stMin = {-1000 * FIX_ONE, -1000 * FIX_ONE, -100 * FIX_ONE};
+    stGround.stMax = {1000 * FIX_ONE, 1000 * FIX_ONE, 100 * FIX_ONE};
+    g_a_stSectors = &stGround;
+    g_lNbSectors = 1;
+    g_lNbStartPositions = 2;
+    g_a_stStartPositions[0] = {{Fx(100), Fx(50), 0}, {FIX_ONE, 0, 0}, {}};
+    g_a_stStartPositions[1] = {{Fx(200), Fx(50), 0}, {FIX_ONE, 0, 0}, {}};
     g_bHitReturnsToStart = 1;
     tdstJoueur& A = Car(0, {0, 0, 0});
     tdstJoueur& B = Car(1, {Fx(0.5), Fx(1.7), 0});
     fn_lCollideCarPair(&A, &B);
-    EXPECT_GT(g_lNbGridPlacements, 0);
+    const bool bABack = Pos(0).y > Fx(40), bBBack = Pos(1).y > Fx(40);
+    EXPECT_TRUE(bABack || bBBack) << "no car went back to its start";
+    for (int32_t i : {0, 1}) {
+        if (!(i == 0 ? bABack : bBBack)) continue;
+        EXPECT_NEAR(Pos(i).x, g_a_stStartPositions[i].stPosition.x, Fx(1)) << i;
+        EXPECT_NEAR(Pos(i).y, Fx(50), Fx(1)) << i;
+        EXPECT_NEAR(Pos(i).z, FIX_ONE, Fx(1)) << i;
+    }
+    g_a_stSectors = nullptr;
+    g_lNbSectors = 0;
+    g_lNbStartPositions = 0;
 }
 
 TEST_F(CarPairTest, CrashSoundOnceWhileThePairStaysNear)

@@ -276,12 +276,14 @@ void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, c
         W.lMass = F(20);
         W.lWeight = -(int32_t)(20 * 9.81 * 65536);
         W.lSpringRate = 40000, W.lSpringRest = F(0.05);
+        D.a_lRestLength[k] = W.lSpringRest;   // what the placement's reset puts back
         W.lTravelMin = F(-0.3), W.lTravelMax = F(0.1), W.lBumpLength = F(0.05), W.lBumpRate = 200000;
         W.lDampBump = 6000, W.lDampBumpHigh = 3000, W.lDampRebound = 7000, W.lDampReboundHigh = 4000;
         W.lBumpKnee = F(0.3), W.lReboundKnee = F(-0.3), W.lBumpSpeedMax = F(2), W.lReboundSpeedMax = F(-2);
         W.p_stTyre = p_stSetup ? &p_stSetup->stWheels.stWheel : nullptr;
         W.lTyreBaseValue = F(50);
     }
-    fn_vPlaceCarOnGrid(&C, tdstStartPosition{stAt, {fn_lFixCos(lHeading), fn_lFixSin(lHeading), 0}, {}}, 0, F(1));
+    fn_vPlaceCarOnGrid(&C, tdstStartPosition{stAt, {fn_lFixCos(lHeading), fn_lFixSin(lHeading), 0}, {}}, false, F(1));
+    D.ucGear = 1;   // the placement leaves neutral; the test drives start in first
     C.bSearchAllSectors = 1;
 }

@@ -6,6 +6,7 @@
 #include "race_writer.h"
 #include "hud_writer.h"
 #include "hudlayout_writer.h"
+#include "levelset_writer.h"
 #include "ambience_writer.h"
 
 #include "datafile.h"
@@ -478,6 +479,7 @@ bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescriptio
     a_stFiles.emplace_back(k_lKindAnimPositionsReversed, a_ucPositions);
     fn_vAddRaceFiles(stTrack, st, a_stFiles);
     fn_vAppendHudTrackFiles(stTrack, a_stFiles);
+    fn_vAppendLevelSetFiles(a_stFiles);
     std::vector<std::pair<std::string, uint32_t>> a_stSizes;
     for (const auto& [lKind, a_uc] : a_stFiles) a_stSizes.emplace_back(g_a_szDataFileNames[lKind], uint32_t(a_uc.size()));
     a_stFiles.emplace_back(k_lKindMemStats, fn_a_ucMemStatsFile(a_stSizes));

@@ -228,7 +228,7 @@ void fn_vRun(const std::string& szCommand, int iId)
         uint32_t ms;
         in >> n >> ms;
         fn_bPumpUntil(ms, [&] {
-            if (NetGame_CountPlayers() != n || g_ucNetRemoteCount != n - 1)
+            if (NetGame_CountPlayers() != n || g_stNetParticipants.lNbRemote != n - 1)
                 return false;
             for (uint16_t uwId : g_a_uwNetPlayerIds)
                 if (uwId != g_uwNetNoPlayer && !*NetGame_PlayerFirstName(uwId))

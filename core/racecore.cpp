@@ -1,0 +1,168 @@
+// core/racecore.cpp — the race's game states. The race rules are called by
+// their names; what they do not do yet is in the stand-ins.
+#include "racecore.h"
+
+#include "ambience.h"
+#include "anim3d.h"
+#include "anitex.h"
+#include "cameras.h"
+#include "carcatalogue.h"
+#include "car.h"
+#include "drivers.h"
+#include "enginedll.h"
+#include "events.h"
+#include "frametime.h"
+#include "gamememory.h"
+#include "gamethread.h"
+#include "inputops.h"
+#include "loading.h"
+#include "menudll.h"
+#include "options.h"
+#include "participants.h"
+#include "particles.h"
+#include "racekeys.h"
+#include "racescene.h"
+#include "racestart.h"
+#include "racestep.h"
+#include "screenshot.h"
+#include "timing.h"
+#include "trackfx.h"
+#include "viewport.h"
+#include "watch.h"
+#include "win32_kernel.h"
+
+#include <vector>
+
+namespace {
+
+constexpr uint8_t k_ucKeyZero = 0x0B;
+constexpr uint8_t k_ucKeyCtrl = 0x1D;
+constexpr uint8_t k_ucKeyF11 = 0x57;
+constexpr uint32_t k_ulRaceMemoryMargin = 1048576;
+
+uint8_t g_ucRaceFrameCounter = 0;
+int32_t g_lRaceClock = 0;
+
+} // namespace
+
+void fn_vShowLoadingPicture()
+{
+    fn_vShowLoadingImage();
+}
+
+// The race keys are the window thread's key table, cleared with it; keys
+// held as the game starts stay held.
+void fn_vClearRaceKeys() {}
+
+void fn_vAdvanceChampionshipStage()
+{
+    if (g_stGameMode.ucStartStyle == 1) g_stGameMode.ucStartStyle = 2;
+}
+
+void fn_vEnterRace()
+{
+    const uint8_t ucMenuMode = fn_ucGetGameMemoryMode();
+    if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryMenu)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryMenu);
+    fn_vLoadPilots();
+    fn_vSetupRacers();
+    if (!Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) {
+        std::vector<tdstRacerCar> a_stCars;
+        const int32_t lTotal = Table_Joueurs.ucTotal < k_lMaxRacers ? Table_Joueurs.ucTotal : k_lMaxRacers;
+        for (int32_t i = 0; i < lTotal; ++i) {
+            const tdstRacer& st = Table_Joueurs.a_stRacer[i];
+            if (st.p_stPilot && st.p_stPilot->p_stCar) a_stCars.push_back({st.p_stPilot->p_stCar->szFolder, st.szSkinName});
+        }
+        uint32_t ulSize = uint32_t(fn_lEstimateRaceMemory(g_stGameMode.bReverse, 0, 0, a_stCars));
+        if (!g_stGameMode.bNetwork) ulSize += k_ulRaceMemoryMargin;
+        fn_vInitGameMemoryBlock(k_ucGameMemoryRace, ulSize);
+    }
+    fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
+    g_lRaceClock = 0;
+    if (!fn_vStartRace()) {
+        // A race that cannot start comes back to the menus.
+        fn_vSelectGameMemoryMode(ucMenuMode);
+        if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryRace);
+        g_ucGameState = GAME_STATE_MENU_ENTER;
+        return;
+    }
+    // The settling gave the local players their views; their cameras start
+    // behind their cars.
+    fn_vPlaceViewCameras();
+    g_bRaceRunning = true;
+    g_ucGameState = GAME_STATE_RACE;
+}
+
+void fn_vDrawRaceOverlay()
+{
+    if (g_a_ucKeyState[k_ucKeyCtrl] && g_a_ucKeyState[k_ucKeyF11]) fn_vTakeScreenshot();
+}
+
+namespace {
+
+void fn_vDrawMainView()
+{
+    tdstViewport* p_stView = fn_p_stSelectViewport(g_lMainViewport);
+    if (!p_stView || !g_st3DEngineDll.Affichage3D) return;
+    fn_vUpdateCameras();
+    fn_xCall3DEngine(g_st3DEngineDll.Affichage3D, p_stView, static_cast<void*>(&g_stCurrentCamera.stFrame),
+                     fn_vDrawSceneSectors, fn_vDrawSceneBackground, fn_vDrawSceneCars, nullptr,
+                     fn_vDrawRaceOverlay);
+}
+
+} // namespace
+
+void fn_vRaceFrame()
+{
+    ++g_ucRaceFrameCounter;
+    fn_vStepRaceSimulation(false);
+    fn_vUpdateTVCameras();
+    g_lRaceClock += g_lFrameDelta;
+    fn_vUpdateAnims3D(g_lFrameDelta);
+    fn_vUpdateAmbience(g_lFrameDelta);
+    fn_vHandleRaceKeys();
+    if (g_stInputOps.p_fn_lReadAll) g_stInputOps.p_fn_lReadAll();
+    fn_vFrameTimeStep();
+    fn_vUpdateAnimatedTextures(g_lFrameDelta);
+    if (g_stGameMode.eGameMode == GAMEMODE_ARCADE) fn_vUpdateRacerTimers();
+    if (g_stGameMode.bNetwork) fn_vSmoothNetClock(fn_lFrameMs(g_lFrameDelta));
+    if (g_bWindowHasFocus) {
+        WaitForSingleObject(g_hSemAffichage, INFINITE);
+        fn_vDrawMainView();
+        ReleaseSemaphore(g_hSemAffichage, 1, nullptr);
+    } else {
+        Sleep(10);
+    }
+    for (tdstParticleSystem* p_stSystem : g_a_p_stParticleSystems)
+        if (p_stSystem) fn_vUpdateParticleSystem(p_stSystem, g_lFrameDelta);
+    fn_vAdaptVisibilityRange();
+    // Restarts go through the restart itself, never a new initialisation.
+    if (g_bRestartRequested) {
+        fn_vRestartRace();
+        g_bRestartRequested = 0;
+    }
+}
+
+void fn_vEndRace()
+{
+    fn_vCloseRaceView();
+    g_ucGameState = GAME_STATE_RACE_LEAVE;
+}
+
+void fn_vQuitRace()
+{
+    fn_vEndRace();
+    if (g_stInputOps.p_fn_lStopAllFF) g_stInputOps.p_fn_lStopAllFF();
+}
+
+void fn_vRequestRaceQuit()
+{
+    g_ucGameState = GAME_STATE_RACE_END;
+}
+
+void fn_vEndOfRace()
+{
+    fn_vAdvanceChampionshipStage();
+    if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryRace);
+    g_bRaceRunning = false;
+    g_ucGameState = GAME_STATE_MENU_ENTER;
+}

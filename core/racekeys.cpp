@@ -1,0 +1,177 @@
+// core/racekeys.cpp — in-race keys and the watched racer.
+#include "racekeys.h"
+
+#include "ambience.h"
+#include "camera.h"
+#include "cameras.h"
+#include "racestart.h"
+#include "car.h"
+#include "drivers.h"
+#include "events.h"
+#include "gamethread.h"
+#include "options.h"
+#include "racecore.h"
+#include "stub_dynamics.h"
+#include "stub_racedata.h"
+#include "stub_racesetup.h"
+#include "timing.h"
+#include "watch.h"
+
+uint8_t g_bDemoMode = 0;
+
+namespace {
+
+constexpr uint8_t k_ucKeyF12 = 0x58;
+constexpr uint8_t k_ucKeyZero = 0x0B;
+constexpr uint8_t k_ucKeyF2 = 0x3C;
+constexpr uint8_t k_ucKeyF3 = 0x3D;
+constexpr uint8_t k_ucKeyF8 = 0x42;
+constexpr int32_t k_lSetCar = 3;
+constexpr int32_t k_lSetTV = 0;
+
+uint32_t g_ulRaceKeyLock = 0;
+
+void fn_vClearKey(uint8_t ucCode)
+{
+    g_a_ucKeyState[ucCode] = 0;
+}
+
+void fn_vHudOverlay(uint8_t uc)
+{
+    g_bHudOverlay = g_bHudOverlayToggle = uc;
+}
+
+tdstJoueur* fn_p_stLocalPlayer()
+{
+    const tdstRacer* p_stRacer = Table_Joueurs.p_stCurrentRacer;
+    const int32_t l = p_stRacer ? int32_t(p_stRacer - Table_Joueurs.a_stRacer) : 0;
+    return l >= 0 && l < k_lMaxCars ? &g_a_stJoueurs[l] : nullptr;
+}
+
+// A view's car camera key pressed: the car camera, or the next chase type.
+void fn_vStepCameraType(int32_t lView)
+{
+    if (g_stCameraControl.a_stViewport[lView].lRequestedSet != k_lSetCar) {
+        fn_lRequestViewportCamera(lView, k_lSetCar, 2);
+        return;
+    }
+    const int32_t lType = fn_lNextChaseType(g_a_stCameras[lView].lType, fn_bTwoLocalPlayers());
+    fn_lRequestViewportCameraMode(lView, k_lSetCar, 0, lType, 2);
+}
+
+} // namespace
+
+void fn_vToggleDemoMode()
+{
+    const tdstJoueur* p_stLocal = fn_p_stLocalPlayer();
+    const bool bLocalFinished = p_stLocal && (p_stLocal->ulDriveFlags & k_ulDriveFinished);
+    if (fn_bReplayingAllCars() || fn_bRaceOver() || bLocalFinished) {
+        fn_vClearKey(k_ucKeyF12);
+        return;
+    }
+    if (g_stGameMode.bNetwork) {
+        g_ucLastKeyScanCode = 0;
+        fn_vClearKey(k_ucKeyF12);
+        fn_lRequestViewportCamera(0, g_bDemoMode ? k_lSetCar : k_lSetTV, 2);
+        g_bDemoMode = !g_bDemoMode;
+        return;
+    }
+    if (fn_bLocalRaceOver()) return;   // the key stays down
+    g_ucLastKeyScanCode = 0;
+    fn_vClearKey(k_ucKeyF12);
+    if (g_bDemoMode) {
+        fn_lRequestViewportCamera(0, k_lSetCar, 2);
+        fn_vSetHumanControl(fn_p_stLocalPlayer());
+        g_bDemoMode = 0;
+        fn_vHudOverlay(1);
+    } else {
+        fn_lRequestViewportCamera(0, k_lSetTV, 2);
+        fn_vGiveCarToAI(fn_p_stLocalPlayer());
+        g_bDemoMode = 1;
+        fn_vHudOverlay(0);
+    }
+}
+
+void fn_vHandleCameraKeys()
+{
+    if (fn_bLocalRaceOver() && !g_stGameMode.bNetwork) return;
+    if (g_ucLastKeyScanCode == k_ucKeyF3) {
+        g_ucLastKeyScanCode = 0;
+        fn_vClearKey(k_ucKeyF3);
+        g_bCameraPullBack = !g_bCameraPullBack;
+    }
+    if (g_ucLastKeyScanCode == k_ucKeyF8) {
+        g_ucLastKeyScanCode = 0;
+        fn_vClearKey(k_ucKeyF8);
+        g_ulRaceKeyLock = 0;
+        if (g_stCameraControl.a_stViewport[0].lRequestedSet == k_lSetCar) {
+            fn_lRequestViewportCamera(0, k_lSetTV, 2);
+            fn_vHudOverlay(0);
+        } else {
+            fn_vHudOverlay(1);
+            fn_lRequestViewportCamera(0, k_lSetCar, 2);
+        }
+    }
+    if (g_ucLastKeyScanCode == k_ucKeyF2) g_ulRaceKeyLock = 0;
+    if (g_ulRaceKeyLock == 0 && g_a_stRaceCameraKeys[0].bEnabled) {
+        g_ulRaceKeyLock = g_a_ucKeyState[g_a_stRaceCameraKeys[0].ucCode];
+        if (g_ulRaceKeyLock == 1) {
+            if (!fn_bLocalRaceOver()) fn_vHudOverlay(1);
+            g_ucLastKeyScanCode = 0;
+            fn_vClearKey(k_ucKeyF2);
+            fn_vStepCameraType(0);
+        }
+    }
+    if (g_ulRaceKeyLock == 0 && g_a_stRaceCameraKeys[1].bEnabled) {
+        g_ulRaceKeyLock = g_a_ucKeyState[g_a_stRaceCameraKeys[1].ucCode];
+        if (g_ulRaceKeyLock == 1 && fn_bTwoLocalPlayers()) fn_vStepCameraType(1);
+    }
+}
+
+void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey)
+{
+    if (lRow < 0 || lRow > 1 || ucSlot >= k_lMaxRacers) return;
+    const bool bFinished = (g_a_stJoueurs[ucSlot].ulDriveFlags & k_ulDriveFinished) != 0;
+    if (bFinished && !fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[ucSlot])) ucSlot = fn_ucNextRacerToWatch(ucSlot);
+    fn_vWaitKeyRelease(ucKey);
+    g_a_stCameras[lRow].lFollowedCar = ucSlot;
+    if (g_a_stCameras[lRow].lClass == 2) {
+        uint8_t& ucPreset = g_stCameraControl.a_stViewport[lRow].ucCarPreset;
+        ucPreset = uint8_t((ucPreset + 1) % 15);
+        fn_lRequestViewportCameraMode(lRow, k_lSetCar, 2, ucPreset, 2);
+    }
+}
+
+void fn_vHandleRaceKeys()
+{
+    if (g_ucGameState != GAME_STATE_RACE) return;
+    if (g_a_ucKeyState[k_ucKeyF12] && fn_bDemoKeyCheatOn()) fn_vToggleDemoMode();
+    fn_vHandleCameraKeys();
+    if (g_a_ucKeyState[k_ucKeyZero]) fn_vWatchRacer(fn_ucWatchableRacer(0), 0, k_ucKeyZero);
+}
+
+uint8_t g_bRestartRequested = 0;
+uint32_t g_ulStartTimeStamp = 0;
+
+void fn_vRestartRace()
+{
+    if (fn_bRaceOver()) fn_vRemoveRaceFromStandings();
+    fn_vResetFrameClock();
+    g_ulStartTimeStamp = g_pfnGetTimeMs ? g_pfnGetTimeMs() : 0;
+    fn_vSettleRaceStart();
+    fn_vSelectAmbience(g_stAmbience.lCurrentIndex);
+    fn_vResetRaceResults();
+}
+
+void fn_vPlaceViewCamera(int32_t lRow)
+{
+    if (lRow < 0 || lRow > 1) return;
+    const int32_t lCar = g_a_stCameras[lRow].lFollowedCar;
+    if (lCar >= 0 && lCar < k_lMaxCars) fn_vPlaceCameraOnCar(&g_a_stCars.a_stCar[lCar]);
+}
+
+void fn_vPlaceViewCameras()
+{
+    fn_vPlaceViewCamera(0);
+    fn_vPlaceViewCamera(1);
+}

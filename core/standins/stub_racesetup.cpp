@@ -1,0 +1,76 @@
+// core/standins/stub_racesetup.cpp — stand-ins for the championship, the
+// shop, the records and the network layer as the race set-up reaches them.
+#include "stub_racesetup.h"
+#include "standins_internal.h"
+
+#include "drivers.h"
+#include "routes.h"
+
+#include <cstring>
+
+int32_t fn_lChampionshipRaceIndex() { return 0; }
+
+bool fn_vAIChampionshipShopping(tdstRacer*) { return false; }
+
+void fn_vLoadRecordFile(tdstPilot* p_stPilot)
+{
+    if (p_stPilot) std::memset(p_stPilot->a_ucRecordImage, 0, sizeof p_stPilot->a_ucRecordImage);
+}
+
+
+void fn_vSeatCursorFullScan(const tdstVector3D&, tdstRouteCursor* p_stCursor, int32_t)
+{
+    if (p_stCursor) *p_stCursor = tdstRouteCursor{};
+}
+
+void fn_vSeatCursorOnRoute(const tdstVector3D&, tdstRouteCursor* p_stCursor, int32_t)
+{
+    if (p_stCursor) *p_stCursor = tdstRouteCursor{};
+}
+
+void fn_vCheckWrongWay(int32_t) {}
+int32_t fn_lGetRacerPosition(int32_t lRacer) { return lRacer; }
+bool fn_bRacerRaceOver(int32_t) { return false; }
+int32_t fn_lViewportFollowedRacer(int32_t lViewport) { return lViewport; }
+bool fn_bSplitScreen() { return false; }
+
+tdstRaceSetupStandIn g_stRaceSetupStandIn = {};
+
+bool fn_bNetSessionOpen() { return g_stRaceSetupStandIn.bSessionOpen; }
+bool fn_bNetIsHost() { return g_stRaceSetupStandIn.bHost; }
+bool NetMenu_IsKQRaceKind3() { return g_stRaceSetupStandIn.bKQRaceKind3; }
+int32_t fn_lNetSendRestart()
+{
+    ++g_stRaceSetupStandIn.lRestartsSent;
+    return g_stRaceSetupStandIn.lSendResult;
+}
+
+void fn_vResetEventTypes() {}
+void fn_vClearTrackEventLists() {}
+void fn_vLoadStartIntro() {}
+void fn_vPrepareSectorFaces() {}
+void fn_vLoadHudData() {}
+
+void fn_vCheckOpponentsStart() {}
+bool fn_bSpeedCurvesIncomplete() { return true; }
+
+int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer)
+{
+    static int32_t s_a_lTimeLeft[22] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    return lRacer >= 0 && lRacer < 22 ? &s_a_lTimeLeft[lRacer] : nullptr;
+}
+
+void fn_vRequestTimeWarningSound() { ++g_stRaceSetupStandIn.lTimeWarnings; }
+bool fn_bRaceOver() { return g_stRaceSetupStandIn.bRaceOver; }
+
+bool fn_bLocalRaceOver() { return g_stRaceSetupStandIn.bLocalRaceOver; }
+bool fn_bDemoKeyCheatOn() { return g_stRaceSetupStandIn.bDemoKeyCheat; }
+bool fn_bTwoLocalPlayers() { return g_stRaceSetupStandIn.bTwoLocalPlayers; }
+uint8_t g_bHudOverlay = 1;
+uint8_t g_bHudOverlayToggle = 1;
+uint8_t g_bCameraPullBack = 0;
+tdstRaceCameraKey g_a_stRaceCameraKeys[2] = {{0x3C, 1}, {0, 0}};
+
+void fn_vRemoveRaceFromStandings() {}
+void fn_vResetRaceResults() {}

@@ -1,0 +1,105 @@
+// core/standins/stub_racesetup.h — what the race set-up calls of the
+// championship, the opponents' shopping, the records and the network layer
+// before they are built. Stand-ins that do the least their callers need.
+#pragma once
+#include <cstdint>
+
+struct tdstRacer;
+struct tdstPilot;
+
+// The current championship race index: no championship runs yet, 0.
+int32_t fn_lChampionshipRaceIndex();
+// An opponent's spending between championship races; 1 when it bought a
+// car. Nothing is for sale yet: 0.
+bool fn_vAIChampionshipShopping(tdstRacer* p_stRacer);
+// The local player's record file for this track into the driver's record
+// image: no records yet, the image is cleared.
+void fn_vLoadRecordFile(tdstPilot* p_stPilot);
+// The multiplayer layer binds the local and remote human slots of a
+// network race: no network races yet, nothing bound.
+void NetGame_AssignRacerSlots();
+
+struct tdstRouteCursor;
+struct tdstVector3D;
+// Seating a route cursor near a position (over every point of a route, or
+// on a route's blocks): the on-road order is not built, the cursor is left
+// empty as it is while no routes are loaded.
+void fn_vSeatCursorFullScan(const tdstVector3D& stPosition, tdstRouteCursor* p_stCursor, int32_t lRoute);
+void fn_vSeatCursorOnRoute(const tdstVector3D& stPosition, tdstRouteCursor* p_stCursor, int32_t lRoute);
+
+// The wrong-way check of a racer: not built, nothing is ever wrong-way.
+void fn_vCheckWrongWay(int32_t lRacer);
+// A racer's place on the road, 0 first: without the on-road order, its slot.
+int32_t fn_lGetRacerPosition(int32_t lRacer);
+// The racer's race is over (the local race is over and its result is game
+// over): no race end yet, never.
+bool fn_bRacerRaceOver(int32_t lRacer);
+// The start sequence's state: no fly-over or countdown yet, 0.
+int32_t fn_lStartSequenceState();
+// The racer a viewport's camera follows: without cameras for the race, the
+// viewport's own number.
+int32_t fn_lViewportFollowedRacer(int32_t lViewport);
+// Two local viewports (split screen): never yet.
+bool fn_bSplitScreen();
+
+// The network session as the restart sees it: none open yet; were one
+// open, this machine hosts it, the session is no online-service race, and
+// the empty restart message (id 19) goes to the others: 0 when sent.
+constexpr int32_t NETMSG_RESTARTRACE = 19;
+bool fn_bNetSessionOpen();
+bool fn_bNetIsHost();
+bool NetMenu_IsKQRaceKind3();
+int32_t fn_lNetSendRestart();
+
+// The track's event counters before its events are read: the event kinds
+// are not counted yet, nothing to reset.
+void fn_vResetEventTypes();
+// The track's six event lists emptied: the event chains keep none yet.
+void fn_vClearTrackEventLists();
+// The start-intro data set of the track (fly-over and countdown): not built.
+void fn_vLoadStartIntro();
+// Every sector's border faces flagged and each ground face's next face found:
+// the ground-face search is not built yet.
+void fn_vPrepareSectorFaces();
+// The HUD's binary data for the race: the HUD is not built yet.
+void fn_vLoadHudData();
+
+// The opponents' start check (enough trajectories and grid places): not built.
+void fn_vCheckOpponentsStart();
+// An opponent speed curve holds fewer than 2 points: the curves stay empty
+// until their measuring fills them, so always.
+bool fn_bSpeedCurvesIncomplete();
+
+// A racer's arcade time left (int 47 of its lap record, 16.16 s; -1 none):
+// the lap records are not built, the stand-in keeps one word per racer.
+int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer);
+// The track's time-warning sound on the car object type: no race sounds yet.
+void fn_vRequestTimeWarningSound();
+// The race is over for this machine (the race end is not built): never.
+bool fn_bRaceOver();
+
+// The local player's race is over, or the local racer has finished (the
+// race end is not built): never.
+bool fn_bLocalRaceOver();
+// The demo-key cheat (F12 hands the car to the computer): off until the
+// cheat codes are built.
+bool fn_bDemoKeyCheatOn();
+// The local machine has two local players (network layer): never yet.
+bool fn_bTwoLocalPlayers();
+// The HUD's overlay flags (panel and mirror shown; a HUD key may switch it).
+extern uint8_t g_bHudOverlay;
+extern uint8_t g_bHudOverlayToggle;
+// The chase camera's speed pull-back.
+extern uint8_t g_bCameraPullBack;
+// The in-race key table: each local player's camera key and its enable
+// flag (the first player's defaults to F2; the second has none).
+struct tdstRaceCameraKey {
+    uint8_t ucCode;
+    uint8_t bEnabled;
+};
+extern tdstRaceCameraKey g_a_stRaceCameraKeys[2];
+
+// The championship's standings and this race's results (not built): a
+// finished race taken back out, the results cleared. Nothing to do yet.
+void fn_vRemoveRaceFromStandings();
+void fn_vResetRaceResults();

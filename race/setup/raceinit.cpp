@@ -1,0 +1,108 @@
+// race/setup/raceinit.cpp — race initialisation and racers' cars.
+#include "raceinit.h"
+
+#include "car.h"
+#include "carcatalogue.h"
+#include "cardisplay.h"
+#include "cargraphic.h"
+#include "datafile.h"
+#include "drivers.h"
+#include "dictionary.h"
+#include "fatal.h"
+#include "folders.h"
+#include "gamememory.h"
+#include "loading.h"
+#include "options.h"
+#include "participants.h"
+#include "racelevel.h"
+#include "racestep.h"
+#include "stub_racesetup.h"
+#include "texproject.h"
+#include "texset.h"
+#include "trajfile.h"
+
+#include <cstdio>
+#include <cstring>
+
+char g_szRaceTrackName[32] = {};
+int32_t g_lNbCarModels = 0;
+int32_t g_a_a_lRacerFrameWords[22][4] = {};
+
+namespace {
+char g_szLoadedTrackName[32] = {};
+} // namespace
+
+void fn_vLoadCarModel(const char* szCarName, const char* szSkinName)
+{
+    if (g_lNbCarModels >= k_lMaxCarModels) fn_vLocalizedFatalError("FILEIO", "OPEN", "Too much 3D models");
+    tdstCar& stCar = g_a_stCars.a_stCar[g_lNbCarModels];
+    fn_vReadCarGraphicBin(szCarName, &stCar.p_st3DCar, szSkinName);
+    ++g_lNbCarModels;
+}
+
+void fn_vLoadRacerCars()
+{
+    fn_vClearCarRecords();
+    const int32_t lTotal = Table_Joueurs.ucTotal < k_lMaxRacers ? Table_Joueurs.ucTotal : k_lMaxRacers;
+    g_lNbCarModels = 0;
+    const int32_t lStep = lTotal > 0 ? 0x4000 / lTotal : 0;
+    for (int32_t i = 0; i < lTotal; ++i) {
+        tdstRacer& stRacer = Table_Joueurs.a_stRacer[i];
+        const tdstCarCatalogueEntry* p_stEntry = stRacer.p_stPilot ? stRacer.p_stPilot->p_stCar : nullptr;
+        if (!p_stEntry) p_stEntry = &g_stCarCatalogue.a_stCars[0];
+        fn_vSetCarFolders(p_stEntry->szFolder);
+        const bool bGhostSlot = g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && i > 0;
+        if (!bGhostSlot) fn_vCheckRacerSkin(&stRacer);
+        tdstCar& stCar = g_a_stCars.a_stCar[g_lNbCarModels < k_lMaxCarModels ? g_lNbCarModels : 0];
+        std::snprintf(stCar.szTextureSet, sizeof stCar.szTextureSet, "%s", stRacer.szSkinName);
+        // The ghost's skin comes with its ghost file, not yet: it drives
+        // the skin of its car's name.
+        if (!bGhostSlot) fn_vReadSkinFile(stRacer.szSkinName);
+        stCar.p_stCatalogueEntry = p_stEntry;
+        stCar.lCarIndex = fn_lFindCarByName(p_stEntry->szFolder);
+        fn_vLoadCarModel(p_stEntry->szFolder, stRacer.szSkinName);
+        fn_vShowLoadingProgress(lStep);
+    }
+    g_a_stCars.lCount = g_lNbCarModels;
+}
+
+int32_t fn_vInitRace()
+{
+    std::snprintf(g_szLoadedTrackName, sizeof g_szLoadedTrackName, "%s", g_szRaceTrackName);
+    fn_vClearTextureSets();
+    const uint8_t ucMode = fn_ucGetGameMemoryMode();
+    fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
+    fn_vFreeGameMemoryBlock(k_ucGameMemoryRace);
+    fn_bCheckGameMemoryError(10);
+    fn_vLoadProgressScreen();
+    for (tdstJoueur& st : g_a_stJoueurs) st = tdstJoueur{};
+    fn_vClearTrackEventLists();
+    fn_vSetTrackFolders(g_szLoadedTrackName);
+    if (!fn_lLoadTrackLevel(g_szLoadedTrackName)) {
+        // No race on missing data: the error names the track and the caller
+        // goes back to the menus.
+        char szText[256];
+        fn_vFormatDictionnaryTextWith(&g_stErrDictionnary, "FILEIO", "OPEN", szText, sizeof szText,
+                                      static_cast<const char*>(g_szLoadedTrackName));
+        fn_vShowGameBox(szText[0] ? szText : g_szLoadedTrackName, "Error", E_BOX_ERROR);
+        fn_vFreeProgressScreen();
+        fn_vSelectGameMemoryMode(ucMode);
+        return 1;
+    }
+    // The loader takes the reverse trajectory file itself for a reversed track.
+    fn_vLoadTrajectories(g_szLoadedTrackName);
+    fn_vLoadRacerCars();
+    for (auto& a_l : g_a_a_lRacerFrameWords) a_l[0] = a_l[1] = a_l[2] = a_l[3] = 0;
+    fn_vSelectGameMemoryMode(ucMode);
+    fn_vLoadStartIntro();
+    fn_vSetPhysicsStep();
+    fn_vPrepareSectorFaces();
+    fn_vLoadHudData();
+    fn_vResetNetClockSmoothing();
+    return 0;
+}
+
+void fn_vResetRaceFlags()
+{
+    g_stGameMode.ucDifficulty = 0;
+}

@@ -1,0 +1,40 @@
+// race/setup/racestart.h — a prepared race made ready to run: the cars
+// placed and settled on the grid (also for a restart), the per-race resets,
+// and the race's end.
+#pragma once
+#include <cstdint>
+
+struct tdstJoueur;
+
+extern int32_t g_bRaceSettling;       // 1 while the start settling runs
+extern int32_t g_lRaceTickDeadline;   // 16.16 s on the race time
+extern int32_t g_a_lSettledHeight[22];
+
+// The cars placed, their damage restored, two settling passes of about
+// 2.0 s each (the first only while an opponent speed curve is incomplete).
+void fn_vSettleRaceStart();
+// One settling pass: steps of the current frame time until 2.0 s have
+// passed, every participant's physics once a step (and its world transform
+// when bTransform). Returns the number of steps.
+int32_t fn_lSettlingPass(bool bTransform);
+// Championship: the stored damage back on every car; otherwise the local
+// racer's tyre condition is 0.
+void fn_vRestoreStoredDamage();
+void fn_vResetRaceTick();
+void fn_vClearPlayerDamageState(tdstJoueur* p_stPlayer);
+// Moves the deadline 10.0 s past the race time once the race time passes it.
+void fn_vRaceTick(int32_t lRaceTime);
+// The ten shortcut flags closed, after the opponents' start check.
+void fn_vResetRaceRouteState();
+extern int32_t g_a_lShortcutOpen[10];
+
+// The main race view handed to the renderer (its index; -1 before a start).
+extern int32_t g_lMainViewport;
+
+// Returns 1 (0 when the track cannot be loaded): the race initialised, its participants bound, the main view
+// opened on the renderer, the cars settled. A renderer that set another
+// size than asked warns once and that size is used from then on.
+int32_t fn_vStartRace();
+// The renderer's race mode closed and the race's views released; the game
+// core's race end goes on from there.
+void fn_vCloseRaceView();

@@ -1,0 +1,100 @@
+// race/setup/watch.cpp — the watched racer and the restart message.
+#include "watch.h"
+
+#include "camera.h"
+#include "car.h"
+#include "drivers.h"
+#include "fatal.h"
+#include "frametime.h"
+#include "stub_racesetup.h"
+
+namespace {
+
+bool fn_bFinished(int32_t lSlot)
+{
+    return (g_a_stJoueurs[lSlot].ulDriveFlags & k_ulDriveFinished) != 0;
+}
+
+int32_t fn_lRacerCount()
+{
+    return Table_Joueurs.ucTotal < k_lMaxRacers ? Table_Joueurs.ucTotal : k_lMaxRacers;
+}
+
+uint8_t fn_ucStepToWatch(uint8_t ucSlot, int32_t lStep)
+{
+    const int32_t n = fn_lRacerCount();
+    if (n <= 0 || ucSlot >= n) return ucSlot;
+    int32_t r = ucSlot;
+    do r = (r + n + lStep) % n;
+    while (fn_bFinished(r) && r != ucSlot);
+    return uint8_t(r);
+}
+
+} // namespace
+
+uint8_t fn_ucNextRacerToWatch(uint8_t ucSlot) { return fn_ucStepToWatch(ucSlot, 1); }
+uint8_t fn_ucPreviousRacerToWatch(uint8_t ucSlot) { return fn_ucStepToWatch(ucSlot, -1); }
+
+uint8_t fn_ucWatchableRacer(uint8_t ucSlot)
+{
+    return ucSlot < k_lMaxCars && !fn_bFinished(ucSlot) ? ucSlot : fn_ucNextRacerToWatch(ucSlot);
+}
+
+uint8_t fn_ucWatchableRacerBackward(uint8_t ucSlot)
+{
+    return ucSlot < k_lMaxCars && !fn_bFinished(ucSlot) ? ucSlot : fn_ucPreviousRacerToWatch(ucSlot);
+}
+
+void fn_vSetUpLocalPlayersCameras()
+{
+    int32_t lCamera = 0;
+    const int32_t lCount = g_a_stCars.lCount < k_lMaxCars ? g_a_stCars.lCount : k_lMaxCars;
+    for (int32_t i = 0; i < lCount; ++i) {
+        if (g_a_stJoueurs[i].ulFlags != k_ulParticipantHuman) continue;
+        if (lCamera >= 2)
+            fn_vLocalizedFatalError("MENU", "MESSAGE", "Too much human players in Table_Joueurs (max=2)");
+        g_a_stCameras[lCamera++].lFollowedCar = i;
+    }
+    g_stCurrentCamera.lCameraIndex = 0;
+}
+
+int32_t fn_lNextChaseType(int32_t lType, bool bTwoLocalPlayers)
+{
+    if (!bTwoLocalPlayers) return 3;
+    return lType == 3 ? 4 : lType == 4 ? 5 : 3;
+}
+
+bool fn_bBroadcastRestart()
+{
+    if (!fn_bNetSessionOpen()) return true;
+    if (!fn_bNetIsHost() || NetMenu_IsKQRaceKind3()) return false;
+    return fn_lNetSendRestart() == 0;
+}
+
+uint8_t g_bTimeWarningPlayed = 0;
+
+void fn_vUpdateRacerTimers()
+{
+    const int32_t* p_lLocal = fn_p_lArcadeTimeLeft(Table_Joueurs.p_stCurrentRacer
+                                                       ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer)
+                                                       : 0);
+    if (!p_lLocal || *p_lLocal == -1) return;
+    const int32_t n = fn_lRacerCount();
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t* p_l = fn_p_lArcadeTimeLeft(i);
+        if (!p_l || *p_l == -1) continue;
+        *p_l -= g_lFrameDelta;
+        if (*p_l < 0) *p_l = 0;
+    }
+    const int32_t lFollowed = g_a_stCameras[g_stCurrentCamera.lCameraIndex & 1].lFollowedCar;
+    const int32_t* p_lT = fn_p_lArcadeTimeLeft(lFollowed);
+    const int32_t T = p_lT ? *p_lT : -1;
+    if ((T & 0xFFFF) > 0x8000 && T < 0x50000) {
+        if (!g_bTimeWarningPlayed && !fn_bRaceOver()) {
+            g_bTimeWarningPlayed = 1;
+            fn_vRequestTimeWarningSound();
+        }
+    } else {
+        g_bTimeWarningPlayed = 0;
+    }
+}

@@ -1,0 +1,140 @@
+// tests/race/racestart_test.cpp — settling the cars on the grid, the race
+// tick, the damage state and tyres at the start.
+#include "racestart.h"
+
+#include "car.h"
+#include "drivers.h"
+#include "fixmath.h"
+#include "frametime.h"
+#include "grid.h"
+#include "options.h"
+#include "racestep.h"
+#include "sector.h"
+#include "staged_cars.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int g_iPhysicsCalls = 0;
+void fn_vCountPhysics(tdstJoueur*) { ++g_iPhysicsCalls; }
+
+// The race start's own logic: the full physics of each bound car counts its
+// calls and leaves the car where the grid put it.
+class PhysicsCounted {
+public:
+    PhysicsCounted() : m_pfnSaved(CAR_g_a_pfnFrameHandlers[1]) { CAR_g_a_pfnFrameHandlers[1] = fn_vCountPhysics; }
+    ~PhysicsCounted() { CAR_g_a_pfnFrameHandlers[1] = m_pfnSaved; }
+    PhysicsCounted(const PhysicsCounted&) = delete;
+    PhysicsCounted& operator=(const PhysicsCounted&) = delete;
+
+private:
+    tdfn_vFrameHandler m_pfnSaved;
+};
+
+class RaceStartTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { fn_vBuildFixedTables(); }
+    void SetUp() override
+    {
+        fn_vClearCarRecords();
+        fn_vResetRacerTable();
+        g_stGameMode = {};
+        g_iPhysicsCalls = 0;
+        m_stSector = tdstSector{};
+        m_stSector.stMin = {-1000 * FIX_ONE, -1000 * FIX_ONE, -100 * FIX_ONE};
+        m_stSector.stMax = {1000 * FIX_ONE, 1000 * FIX_ONE, 100 * FIX_ONE};
+        g_a_stSectors = &m_stSector;
+        g_lNbSectors = 1;
+    }
+    void TearDown() override
+    {
+        g_a_stSectors = nullptr;
+        g_lNbSectors = 0;
+        g_lNbStartPositions = 0;
+        fn_vClearCarRecords();
+        fn_vResetRacerTable();
+        g_stGameMode = {};
+        g_lFrameDelta = 0;
+    }
+    tdstSector m_stSector;
+};
+
+TEST_F(RaceStartTest, ASettlingPassTakesSixtyOneLongestSubSteps)
+{
+    g_a_stCars.lCount = 2;
+    g_a_stJoueurs[0].pfnPhysicsStep = fn_vCountPhysics;
+    g_a_stJoueurs[1].pfnPhysicsStep = fn_vCountPhysics;
+    g_lFrameDelta = 2184;
+    EXPECT_EQ(fn_lSettlingPass(true), 61);
+    EXPECT_EQ(g_iPhysicsCalls, 122);
+}
+
+TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEveryCar)
+{
+    fn_vSetPhysicsStep();
+    StagedCars stCars;
+    PhysicsCounted stCounted;
+    g_lNbStartPositions = 3;
+    for (int i = 0; i < 3; ++i) {
+        g_a_stStartPositions[i] = {{i * 5 * FIX_ONE, 0, 0}, {FIX_ONE, 0, 0}, {}};
+        stCars.Racer(i, i == 0 ? k_ucRacerHuman : k_ucRacerOpponent);
+    }
+    StagedCars::Bind();
+    fn_vSettleRaceStart();
+    EXPECT_EQ(g_iPhysicsCalls, 3 * 122) << "both passes: no speed curve is measured";
+    EXPECT_EQ(g_bRaceSettling, 0);
+    EXPECT_EQ(g_lFrameDelta, 2184);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_a_stCars.a_stCar[i].stDynamics.stPosition.x, i * 5 * FIX_ONE);
+        EXPECT_EQ(g_a_lSettledHeight[i], FIX_ONE) << "lifted 1.0 above the position";
+        EXPECT_EQ(g_a_stCars.a_stCar[i].stWorldPosition.x, i * 5 * FIX_ONE) << "drawn where it stands";
+        EXPECT_EQ(g_a_stCars.a_stCar[i].lSector, 0);
+        EXPECT_NE(g_a_stJoueurs[i].p_stCarBehaviour, nullptr) << "the car library bound car " << i;
+    }
+}
+
+TEST_F(RaceStartTest, TheGhostTakesThePlayersSettledHeight)
+{
+    fn_vSetPhysicsStep();
+    StagedCars stCars;
+    PhysicsCounted stCounted;
+    g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
+    stCars.Racer(0, k_ucRacerHuman);
+    stCars.Racer(1, k_ucRacerGhost);
+    StagedCars::Bind();
+    g_lNbStartPositions = 2;
+    g_a_stStartPositions[0] = {{0, 0, 3 * FIX_ONE}, {FIX_ONE, 0, 0}, {}};
+    g_a_stStartPositions[1] = {{0, 9 * FIX_ONE, 7 * FIX_ONE}, {FIX_ONE, 0, 0}, {}};
+    fn_vSettleRaceStart();
+    EXPECT_EQ(g_a_lSettledHeight[0], 4 * FIX_ONE);
+    EXPECT_EQ(g_a_lSettledHeight[1], 4 * FIX_ONE);
+}
+
+TEST_F(RaceStartTest, RaceTickMovesTenSecondsPastTheRaceTime)
+{
+    Table_Joueurs.ucTotal = 2;
+    g_a_stJoueurs[1].a_a_ucDamageState[3][3] = 9;
+    fn_vResetRaceTick();
+    EXPECT_EQ(g_a_stJoueurs[1].a_a_ucDamageState[3][3], 0);
+    EXPECT_EQ(g_lRaceTickDeadline, 10 * FIX_ONE);
+    fn_vRaceTick(10 * FIX_ONE);
+    EXPECT_EQ(g_lRaceTickDeadline, 10 * FIX_ONE);
+    fn_vRaceTick(10 * FIX_ONE + 1);
+    EXPECT_EQ(g_lRaceTickDeadline, 20 * FIX_ONE + 1);
+}
+
+TEST_F(RaceStartTest, OutsideAChampionshipTheLocalTyresStartNew)
+{
+    Table_Joueurs.a_stRacer[0].lTyreCondition = 77;
+    Table_Joueurs.a_stRacer[1].lTyreCondition = 55;
+    fn_vRestoreStoredDamage();
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].lTyreCondition, 0);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[1].lTyreCondition, 55);
+    g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
+    Table_Joueurs.a_stRacer[0].lTyreCondition = 77;
+    fn_vRestoreStoredDamage();
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].lTyreCondition, 77);
+}
+
+} // namespace
