@@ -9,7 +9,6 @@ uint8_t g_ucDamageSetting = 1;
 
 int32_t g_lRaceClock = 0;
 bool fn_bLocalRaceOver() { return false; }
-bool g_bReplayActive = false;
 bool fn_bReplayingWholeRace() { return false; }
 int32_t g_lCameraFollowedCar = -1;
 int32_t fn_lCameraFollowedCar() { return g_lCameraFollowedCar; }
