@@ -7,6 +7,7 @@
 #include "datafile_writer.h"
 #include "dataconst.h"
 #include "dictionary_writer.h"
+#include "records_writer.h"
 #include "hud_writer.h"
 #include "hudlayout_writer.h"
 #include "loading_writer.h"
@@ -96,5 +97,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteTrack(root, fn_stHillsTrack()) && bOk;
     bOk = fn_bWriteDefaultCars(root) && bOk;
     bOk = fn_bWriteDefaultCarParameters(root) && bOk;
+    bOk = fn_bWriteStartIntroStream(root) && bOk;
     return bOk;
 }
