@@ -264,3 +264,57 @@ void fn_vKeepLapAsGhost()
     fn_vRewindReplay(0);
     fn_vRewindReplay(1);
 }
+
+tdstReplaySnapshotRacer g_a_stReplaySnapshot[22] = {};
+
+void fn_vSaveCarsState()
+{
+    const int32_t lRacers = std::min<int32_t>(Table_Joueurs.ucTotal, 22);
+    for (int32_t r = 0; r < lRacers; ++r) {
+        tdstReplaySnapshotRacer& st = g_a_stReplaySnapshot[r];
+        const tdstCarDamage& stDamage = g_a_stCarDamage[r];
+        for (int32_t k = 0; k < 8; ++k) {
+            st.a_ucBodyLevels[k] = uint8_t(stDamage.a_stPart[k].wLevel);
+            st.a_lBodyResistances[k] = stDamage.a_stPart[k].lResistance;
+        }
+        for (int32_t w = 0; w < 4; ++w) {
+            st.a_ucWheelLevels[w] = uint8_t(stDamage.a_stPart[k_lFirstWheelDamagePart + w].wLevel);
+            st.a_lWheelResistances[w] = stDamage.a_stPart[k_lFirstWheelDamagePart + w].lResistance;
+        }
+        if (const tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[r].p_stPilot) st.stPilot = *p_stPilot;
+    }
+    // A replay plays what was recorded, unless a complete recording is already there.
+    if (!(g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_VALID)) g_stReplayPlayback = g_stReplayRecord;
+    for (int32_t r = 0; r < lRacers; ++r) {
+        uint8_t& ucKind = Table_Joueurs.a_stRacer[r].ucKind;
+        ucKind = uint8_t((ucKind & 0xE0) | RACER_GHOST);
+        if (r < k_lMaxCars) {
+            g_a_stJoueurs[r].eControlMode = CONTROL_MODE_NONE;
+            g_a_stJoueurs[r].ulInitialFlags = g_a_stJoueurs[r].ulFlags = 8;
+        }
+    }
+    g_stReplayPlayback.stHeader.ulFlags |= REPLAY_FLAG_VALID;
+    g_bReplayActive = true;
+    fn_vRewindReplay(1);
+}
+
+void fn_vRestoreCarsState()
+{
+    const int32_t lRacers = std::min<int32_t>(Table_Joueurs.ucTotal, 22);
+    for (int32_t r = 0; r < lRacers; ++r) {
+        const tdstReplaySnapshotRacer& st = g_a_stReplaySnapshot[r];
+        tdstCarDamage& stDamage = g_a_stCarDamage[r];
+        for (int32_t k = 0; k < 8; ++k) {
+            stDamage.a_stPart[k].wLevel = st.a_ucBodyLevels[k];
+            stDamage.a_stPart[k].lResistance = st.a_lBodyResistances[k];
+        }
+        for (int32_t w = 0; w < 4; ++w) {
+            stDamage.a_stPart[k_lFirstWheelDamagePart + w].wLevel = st.a_ucWheelLevels[w];
+            stDamage.a_stPart[k_lFirstWheelDamagePart + w].lResistance = st.a_lWheelResistances[w];
+        }
+        uint8_t& ucKind = Table_Joueurs.a_stRacer[r].ucKind;
+        ucKind = uint8_t((ucKind & 0xE0) | (r == 0 ? RACER_HUMAN : RACER_AI));
+        if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[r].p_stPilot) *p_stPilot = st.stPilot;
+    }
+    g_stReplayPlayback.stHeader = tdstGhostHeader{};
+}

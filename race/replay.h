@@ -4,6 +4,7 @@
 // and the time-attack lap kept as the ghost.
 #pragma once
 #include <cstdint>
+#include "drivers.h"
 #include "ghostfile.h"
 
 constexpr int32_t k_lNbCarSamples = 23;
@@ -75,3 +76,17 @@ bool fn_bRecordedLapBeatsGhost();
 void fn_vKeepLapAsGhost();
 // Both blocks' buffers freed and the blocks cleared: race init.
 void fn_vClearReplayBlocks();
+
+// What a replay of the finished race changes on every racer, kept to be put
+// back: damage levels and resistances and the driver record, for all 22
+// racer slots.
+struct tdstReplaySnapshotRacer {
+    uint8_t a_ucBodyLevels[8];
+    uint8_t a_ucWheelLevels[4];
+    int32_t a_lBodyResistances[8];
+    int32_t a_lWheelResistances[4];
+    tdstPilot stPilot;
+};
+extern tdstReplaySnapshotRacer g_a_stReplaySnapshot[22];
+void fn_vSaveCarsState();
+void fn_vRestoreCarsState();

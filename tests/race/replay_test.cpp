@@ -184,3 +184,38 @@ TEST_F(ReplayTest, KeepLapRules)
     EXPECT_EQ(fn_lKeptGhostLapTime(), 49 << 16);
     EXPECT_EQ(g_stReplayRecord.a_stCars[0].a_stLaps[0].lEnd, 0);   // the recording starts afresh
 }
+
+TEST_F(ReplayTest, TwentyTwoRacerReplayRestoresEveryCar)
+{
+    Table_Joueurs.ucTotal = 22;
+    for (int r = 0; r < 22; ++r) {
+        Table_Joueurs.a_stRacer[r].p_stPilot = &g_a_stPilots.a_stPilots[r];
+        Table_Joueurs.a_stRacer[r].ucKind = uint8_t((r == 0 ? RACER_HUMAN : RACER_AI) | (r == 21 ? 0x40 : 0));
+        g_a_stPilots.a_stPilots[r].lMoney = 100 + r;
+        g_a_stCarDamage[r].a_stPart[r % 8].wLevel = 2;
+        g_a_stCarDamage[r].a_stPart[15].lResistance = r << 16;
+    }
+    g_stReplayRecord.stHeader.ucCars = 22;
+    g_stReplayRecord.stHeader.ulFlags = REPLAY_FLAG_ALL_CARS;
+    fn_vSaveCarsState();
+    EXPECT_TRUE(g_bReplayActive);
+    EXPECT_EQ(g_stReplayPlayback.stHeader.ucCars, 22);
+    EXPECT_EQ(g_stReplayPlayback.stHeader.ulFlags, REPLAY_FLAG_ALL_CARS | REPLAY_FLAG_VALID);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[21].ucKind, RACER_GHOST | 0x40);
+    // The replay changes the cars; leaving it puts every one back.
+    for (int r = 0; r < 22; ++r) {
+        g_a_stCarDamage[r] = tdstCarDamage{};
+        g_a_stPilots.a_stPilots[r].lMoney = 0;
+    }
+    fn_vRestoreCarsState();
+    for (int r = 0; r < 22; ++r) {
+        EXPECT_EQ(g_a_stCarDamage[r].a_stPart[r % 8].wLevel, 2) << r;
+        EXPECT_EQ(g_a_stCarDamage[r].a_stPart[15].lResistance, r << 16) << r;
+        EXPECT_EQ(g_a_stPilots.a_stPilots[r].lMoney, 100 + r) << r;
+    }
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucKind, RACER_HUMAN);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[21].ucKind, RACER_AI | 0x40);
+    EXPECT_EQ(g_stReplayPlayback.stHeader.ulFlags, 0u);
+    for (int r = 0; r < 22; ++r) g_a_stCarDamage[r] = tdstCarDamage{};
+    for (int r = 0; r < 22; ++r) g_a_stJoueurs[r].eControlMode = CONTROL_MODE_LOCAL, g_a_stJoueurs[r].ulFlags = g_a_stJoueurs[r].ulInitialFlags = 0;
+}
