@@ -239,3 +239,30 @@ void fn_vShowResults(int32_t, bool bSound)
         for (int32_t r = 0; r < fn_lTotal(); ++r)
             if (fn_lRankingOf(r) == lPosition) fn_vShowResultLine(lRow++, r, bSound);
 }
+
+void fn_vOnLapCompleted(int32_t lRacer)
+{
+    tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
+    tdstPilot* p_stPilot = lRacer >= 0 && lRacer < k_lMaxRacers ? Table_Joueurs.a_stRacer[lRacer].p_stPilot : nullptr;
+    if (!p_stLaps || !p_stPilot || g_stRaceEnd.lRaceOver) return;
+    const int32_t L = p_stLaps->lLapsDone - 1;
+    // Eight lap words and 90 pass-time rows: later laps are not written.
+    if (L >= 8 || L + 1 >= 90) return;
+    if (L >= 0 && p_stLaps->a_lLapWords[L] != 0) return;
+    if (L < 0) {
+        p_stPilot->lBestLap = 0x7FFFFFFF;
+        return;
+    }
+    const int32_t lCumulative = p_stLaps->a_a_lPassTimes[L + 1][0];
+    p_stLaps->a_lLapWords[L] = lCumulative;
+    if (!g_stGameMode.bNetwork && p_stLaps->lRoadPosition == 0) ++p_stPilot->lLapsLed;
+    const int32_t lLapTime = L == 0 ? lCumulative : lCumulative - p_stLaps->a_lLapWords[L - 1];
+    if (p_stPilot->lBestLap == 0 || lLapTime < p_stPilot->lBestLap) p_stPilot->lBestLap = lLapTime;
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) return;
+    tdstTrack* p_stTrack = g_a_stTracks.p_stCurrentTrack;
+    if (p_stTrack) {
+        auto* a_stTable = reinterpret_cast<tdstRecordEntry*>(p_stTrack->a_ucRecordTables + fn_lRecordTableOffset(0));
+        fn_bInsertRecordEntry(p_stPilot->szName, lLapTime, a_stTable, 0);
+        if (L + 1 == p_stTrack->lLaps) fn_vPlayerFinished(lRacer, RESULT_FINISHED);
+    }
+}

@@ -38,3 +38,7 @@ void fn_vCheckLocalEndRules(const tdstLocalEndState& st);
 void fn_vFormatRaceTime(int32_t lTime, const char* szPrefix, char* szDestination, size_t ulSize);
 void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool bRun);
 void fn_vShowResults(int32_t lRacer, bool bSound);
+
+// A racer crossed the start line: its lap word, best lap, laps led, the
+// lap record table, and its finish on the last lap.
+void fn_vOnLapCompleted(int32_t lRacer);

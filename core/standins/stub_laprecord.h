@@ -11,6 +11,9 @@ struct tdstLapRecordStandIn {
     int32_t lLapsDone;
     int32_t a_lBonus[3];                // the three bonus values of the race
     int32_t lRankingPosition;           // 0 = leading
+    int32_t a_lLapWords[8];             // cumulative time at the end of each lap
+    int32_t a_a_lPassTimes[90][4];      // by lap row and checkpoint, 16.16 s
+    int32_t lRoadPosition;              // 0 = first on the road
 };
 extern tdstLapRecordStandIn g_a_stLapRecordStandIns[22];
 // Length of a course in metres (16.16), by the driver's course index.

@@ -4,6 +4,7 @@
 
 #include "cheats.h"
 #include "dictionary.h"
+#include "records.h"
 #include "raceend.h"
 #include "timing.h"
 #include "transitions.h"
@@ -168,4 +169,37 @@ TEST_F(RaceEndTest, SevenRacersSixRows)
     EXPECT_EQ(Variable(20), "");
     for (int32_t lRow = 6; lRow < 7; ++lRow) fn_vShowResultLine(lRow, 6, false);
     EXPECT_EQ(Variable(20), "");
+}
+
+TEST_F(RaceEndTest, LapWordsBestLapAndTheLastLapFinishes)
+{
+    tdstLapRecordStandIn& stLaps = g_a_stLapRecordStandIns[1];
+    tdstPilot& P = g_a_stPilots.a_stPilots[1];
+    const int32_t a_lEnds[4] = {0, 60 << 16, 115 << 16, 175 << 16};
+    for (int32_t lLap = 1; lLap <= 3; ++lLap) stLaps.a_a_lPassTimes[lLap][0] = a_lEnds[lLap];
+    stLaps.lLapsDone = 0;
+    fn_vOnLapCompleted(1);                      // first crossing
+    EXPECT_EQ(P.lBestLap, 0x7FFFFFFF);
+    stLaps.lLapsDone = 1;
+    fn_vOnLapCompleted(1);
+    EXPECT_EQ(stLaps.a_lLapWords[0], 60 << 16);  // lap 0: its cumulative time
+    EXPECT_EQ(P.lBestLap, 60 << 16);
+    EXPECT_EQ(P.lLapsLed, 1);
+    stLaps.lLapsDone = 2;
+    fn_vOnLapCompleted(1);
+    fn_vOnLapCompleted(1);                      // the same lap twice counts once
+    EXPECT_EQ(P.lBestLap, 55 << 16);
+    EXPECT_EQ(P.lLapsLed, 2);
+    auto* a_stLapTable = reinterpret_cast<tdstRecordEntry*>(g_a_stTracks.a_stTracks[0].a_ucRecordTables + 360);
+    EXPECT_EQ(a_stLapTable[0].lValue, 55 << 16);   // the lap records, second in the file
+    stLaps.lLapsDone = 3;
+    stLaps.lRaceTime = 175 << 16;
+    fn_vOnLapCompleted(1);
+    EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_FINISHED);
+
+    // Past eight laps no lap word is written.
+    stLaps.lLapsDone = 9;
+    stLaps.a_a_lPassTimes[9][0] = 999;
+    fn_vOnLapCompleted(1);
+    for (int32_t w : stLaps.a_lLapWords) EXPECT_NE(w, 999);
 }
