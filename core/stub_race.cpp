@@ -20,8 +20,6 @@ void fn_vClearRaceState()
     g_bDebugDisplay = false;
 }
 
-void fn_vInitCheatCodes() {}
-void fn_vCheatKeyTyped(uint8_t) {}
 namespace {
 
 tdstEventNode* fn_p_stContinueChain(void*, tdstEventContext*, tdstEventNode* p_stNode)
@@ -65,13 +63,7 @@ void fn_vRegisterEventActions()
 #include "car.h"
 
 int32_t g_lStartSequenceState = 0;
-uint8_t g_ucCheatFullThrottle = 0;
-uint8_t g_ucCheatInfiniteNitro = 0;
-uint8_t g_ucCheatNoTimeOut = 0;
 int32_t fn_lStartSequenceState() { return g_lStartSequenceState; }
-bool fn_bCheatFullThrottle() { return g_ucCheatFullThrottle != 0; }
-bool fn_bCheatInfiniteNitro() { return g_ucCheatInfiniteNitro != 0; }
-bool fn_bCheatNoTimeOut() { return g_ucCheatNoTimeOut != 0; }
 int32_t fn_lArcadeTimeLeft(int32_t) { return -1; }
 bool fn_bLocalRacerFinished() { return false; }
 bool fn_bChampionshipResultSet(int32_t) { return false; }

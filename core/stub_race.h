@@ -15,6 +15,7 @@ extern int32_t g_lExtraParticipantSlots;
 extern bool g_bRaceKeyPending;
 extern bool g_bDebugDisplay;         // toggled by a cheat code
 
+// The cheat codes are the race rules' (race/cheats.h).
 void fn_vInitCheatCodes();
 void fn_vCheatKeyTyped(uint8_t ucScanCode);
 void fn_vRegisterEventActions();

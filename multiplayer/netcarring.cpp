@@ -488,7 +488,7 @@ void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs)
     const tdstNetCarControl& c = g_a_stNetCarControl[iParticipant];
     if (NetCar_RingCount(&r) < 1)
         return;
-    tdstNetCarSample* p_stCurrent = fn_p_stGetCarSample(iParticipant);
+    tdstNetCarSample* p_stCurrent = fn_p_stGetNetCarSampleStandin(iParticipant);
     if (g_a_stNetCarMode[iParticipant].ucFlags & k_ucModeCoherent) {
         *p_stCurrent = *NetCar_GetLatestSample(iParticipant);
         return;
@@ -506,7 +506,7 @@ void NetCar_DriveFromRing(int iParticipant)
 {
     if (!fn_bCarIndexOk(iParticipant) || NetCar_RingCount(&g_a_stNetCarRing[iParticipant]) < 2)
         return;
-    const tdstNetCarSample* p_stCurrent = fn_p_stGetCarSample(iParticipant);
+    const tdstNetCarSample* p_stCurrent = fn_p_stGetNetCarSampleStandin(iParticipant);
     if (p_stCurrent->lDisplayTime == g_a_lNetAppliedTime[iParticipant])
         return;   // nothing new this frame: the car stays where it is
     g_a_lNetAppliedTime[iParticipant] = p_stCurrent->lDisplayTime;

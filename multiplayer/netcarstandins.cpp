@@ -28,7 +28,6 @@ char g_szNetCheckpointLog[1024];
 uint8_t g_a_ucNetAutopilot[k_iNetCars];
 int32_t g_a_lNetRadarCount[k_iNetCars];
 int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
-int32_t g_lNetLocalRaceOvers = 0;
 
 void fn_vNetReadCarState(int iCar, tdstNetCarState* p_stState)
 {
@@ -83,14 +82,13 @@ void fn_vSetCarAutopilot(int iRacer)
         g_a_ucNetAutopilot[iRacer] = 1;
 }
 
-void fn_vLocalRaceOver() { ++g_lNetLocalRaceOvers; }
 
 tdstNetCarSample g_a_stNetCurrentSample[k_iNetCars];
 int32_t g_a_lNetAppliedTime[k_iNetCars];
 tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
 int32_t g_a_lNetRaceOrderMoves[k_iNetCars];
 
-tdstNetCarSample* fn_p_stGetCarSample(int iCar) { return &g_a_stNetCurrentSample[iCar]; }
+tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar) { return &g_a_stNetCurrentSample[iCar]; }
 
 void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCursor)
 {
@@ -138,7 +136,6 @@ void fn_vClearNetCarStandins()
     g_lNetLocalRacer = 0;
     g_bNetDamageOn = true;
     g_szNetCheckpointLog[0] = 0;
-    g_lNetLocalRaceOvers = 0;
     g_lNetDetachedParts = 0;
     g_bNetSameRouteStandin = false;
     g_bNetLocalOnLastLap = false;

@@ -54,11 +54,10 @@ extern uint8_t g_a_ucNetAutopilot[k_iNetCars];
 // Radars: per racer the pilot's radar count and its two values per radar.
 extern int32_t g_a_lNetRadarCount[k_iNetCars];
 extern int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
-extern int32_t g_lNetLocalRaceOvers;
 void fn_vLocalRaceOver();
 
 // The race rules' current sample record of a car (what replay control applies).
-tdstNetCarSample* fn_p_stGetCarSample(int iCar);
+tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar);
 extern int32_t g_a_lNetAppliedTime[k_iNetCars];
 void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCursor stMain);
 extern tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];

@@ -34,6 +34,7 @@ constexpr uint32_t fn_ulNamedDataSetKey(long lIndex) { return 0xD5A51000u + uint
 
 enum eNamedDataSet : long {
     E_NAMED_TRANSITION_SCRIPT = 0,   // Databin\Scripts\<group>.btr
+    E_NAMED_PLAYER_RECORD = 1,       // playerdata\records\<track>\<player>.rcd
     // New by-name sets are added at the end so existing keys never move.
 };
 

@@ -3,7 +3,6 @@
 #include "stub_collision.h"
 
 int32_t g_lRaceClock = 0;
-bool g_bReplayActive = false;
 bool fn_bReplayingWholeRace() { return false; }
 int32_t g_lCameraFollowedCar = -1;
 int32_t fn_lCameraFollowedCar() { return g_lCameraFollowedCar; }

@@ -15,7 +15,8 @@ struct tdstCar;
 // Race clock and the local race's end.
 extern int32_t g_lRaceClock;
 bool fn_bLocalRaceOver();
-// A recording plays back; a whole race is shown from its recording.
+// A recording plays back (the flag is the replay's, race/replay.h); a whole
+// race is shown from its recording.
 extern bool g_bReplayActive;
 bool fn_bReplayingWholeRace();
 // The car index the first viewport's camera (or the current camera)

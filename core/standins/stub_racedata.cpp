@@ -1,8 +1,6 @@
 // core/standins/stub_racedata.cpp — the race set-up's answers to the loaders.
 #include "stub_racedata.h"
 
-void fn_vLoadTrackCatalogue() {}
-
 bool fn_bReplayingAllCars()
 {
     return false;

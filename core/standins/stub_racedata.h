@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+// Built by the race records (race/records.h).
 void fn_vLoadTrackCatalogue();
 
 // Skid marks are left out while a recorded race plays back every car (the

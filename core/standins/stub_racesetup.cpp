@@ -12,10 +12,6 @@ int32_t fn_lChampionshipRaceIndex() { return 0; }
 
 bool fn_vAIChampionshipShopping(tdstRacer*) { return false; }
 
-void fn_vLoadRecordFile(tdstPilot* p_stPilot)
-{
-    if (p_stPilot) std::memset(p_stPilot->a_ucRecordImage, 0, sizeof p_stPilot->a_ucRecordImage);
-}
 
 
 void fn_vSeatCursorFullScan(const tdstVector3D&, tdstRouteCursor* p_stCursor, int32_t)
@@ -72,5 +68,3 @@ uint8_t g_bHudOverlayToggle = 1;
 uint8_t g_bCameraPullBack = 0;
 tdstRaceCameraKey g_a_stRaceCameraKeys[2] = {{0x3C, 1}, {0, 0}};
 
-void fn_vRemoveRaceFromStandings() {}
-void fn_vResetRaceResults() {}

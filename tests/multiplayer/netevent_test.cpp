@@ -9,6 +9,7 @@
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
+#include "championship.h"   // g_stRaceEnd
 #include "car.h"
 #include "cardamage.h"
 
@@ -141,8 +142,10 @@ TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[0], 1);
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[3], 3);
     EXPECT_EQ(g_a_stNetParticipants[1].lFinishKey, 400);
+    g_stRaceEnd = {};
     NetEvent_FinishLocalRace();
-    EXPECT_EQ(g_lNetLocalRaceOvers, 1);
+    EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1) << "the local race is over";
+    g_stRaceEnd = {};
 }
 
 TEST_F(NetEventTest, ReceivedDamageCatchesUpAndNeverGoesDown)

@@ -8,6 +8,7 @@
 #include "datafile_writer.h"
 #include "dataconst.h"
 #include "dictionary_writer.h"
+#include "records_writer.h"
 #include "hud_writer.h"
 #include "hudlayout_writer.h"
 #include "loading_writer.h"
@@ -100,5 +101,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteDefaultCarParameters(root) && bOk;
     bOk = fn_bWriteDefaultSoundData(root, {fn_stOvalTrack().szName, fn_stHillsTrack().szName}) && bOk;
     bOk = fn_bWriteDefaultSimuParams(root) && bOk;
+    bOk = fn_bWriteStartIntroStream(root) && bOk;
     return bOk;
 }

@@ -1,5 +1,6 @@
 // tools/dataset/hud_writer.cpp — HUD, menu, shop and driver data files.
 #include "hud_writer.h"
+#include "records_writer.h"
 #include "hudlayout_writer.h"
 
 #include "byteio.h"
@@ -342,7 +343,7 @@ tdstTrackInfoSpec fn_stDefaultTrackInfo(const std::string& szTrack)
     st.szCountry = bOval ? "Flatland" : "Highland";
     st.lFlags = 1;
     st.lInfoValue = bOval ? 7 : 9;
-    st.lId = bOval ? 1 : 2;
+    st.lId = fn_lDefaultTrackId(szTrack);
     st.lLaps = bOval ? 3 : 4;
     st.a_lValues = {1, 2, 3, 4, 5, bOval ? 6 : 7};
     return st;
@@ -369,6 +370,7 @@ std::vector<tdstDicFixtureSection> fn_a_stHudDictionarySections()
     tdstDicFixtureSection stTransit{"TRANSIT", "NONE", {{"countdo", "GO"}, {"gameove", "GAME OVER"},
                                                         {"ranking", "RANKING"}, {"WPLYRS", "WAITING"},
                                                         {"SYNC", "SYNCHRONISING"}, {"SYNCF", "SYNC FAILED"}}};
+    fn_vAddRaceEndTransitTexts(stTransit);
     tdstDicFixtureSection stInv{"INV", "Upgrade", {}};
     for (const tdstUpgradeSpec& st : fn_a_stDefaultUpgrades()) stInv.a_stEntries.push_back({st.szKey, st.szKey + " item"});
     return {stTransit, stInv};

@@ -1,0 +1,35 @@
+// race/cheats.h — cheat codes: the window thread keeps a history of typed
+// keys, the game thread compares it with the code table once a frame and
+// applies the first code that matches.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t k_lCheatHistorySize = 256;
+
+// Flags and words the codes switch that no other part of the game keeps.
+extern uint8_t g_ucCheatFullThrottle, g_ucCheatInfiniteNitro, g_ucCheatNoTimeOut;
+extern uint8_t g_ucCheatHudDisplay;         // the HUD's extra display
+extern uint8_t g_ucCheatCollisionReturn;    // colliding cars go back to their start places
+extern uint8_t g_ucCheatReducedForces;      // several force terms scaled by 0.1
+extern uint8_t g_ucCheatDemoKey;            // the in-race key handing the car to the computer
+extern uint8_t g_ucCheatRearViewMirror;
+extern uint32_t g_ulCheatViewportFlags;     // the main viewport's flag bits 0 and 10
+extern uint32_t g_a_ulCheatDisplayOptions[2];   // display option words, low and high
+extern uint8_t g_ucRemoteDriveMode;         // how remote cars are driven: 0, 1, 2 or 3
+
+void fn_vInitCheatCodes();
+void fn_vCopyCodeBytes(uint8_t* p_ucDestination, const uint8_t* p_ucSource, int32_t lCount);
+// Window thread: one typed key (scan code).
+void fn_vCheatKeyTyped(uint8_t ucScanCode);
+// Game thread, once a frame in races and menus.
+void fn_vCheckCheatCodes();
+void fn_vRepairAllCars();
+void fn_vToggleAllUpgrades();
+// Every cheat flag and the history cleared: program start.
+void fn_vClearCheats();
+// The flags a race start clears again.
+void fn_vClearRaceCheats();
+
+bool fn_bCheatFullThrottle();
+bool fn_bCheatInfiniteNitro();
+bool fn_bCheatNoTimeOut();

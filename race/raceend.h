@@ -1,0 +1,44 @@
+// race/raceend.h — when a race is over and what each racer's result is:
+// racers finishing, the 60-second finish countdown, the local end rules
+// (clock, wreck, two hours, the short championship track), the results
+// lines of the HUD.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t k_lMaxResultRows = 6;
+constexpr int32_t k_lTwoHours = 7200 << 16;
+constexpr int32_t k_lShortTrackId = 7;
+constexpr int32_t k_lShortTrackTime = 80 << 16;
+constexpr int32_t k_lArcadeCrawlSpeed = 10 << 16;
+
+void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus);
+void fn_vUpdateFinishCountdown();
+void fn_vLocalRaceOver();
+void fn_vEndRaceForAll();
+void fn_vStoreRacePositions();
+void fn_vCloseRaceResults();
+bool fn_bRacerGameOver(int32_t lRacer);
+
+// What the local end rules look at.
+struct tdstLocalEndState {
+    int32_t lArcadeTimeLeft;            // 16.16, -1 without an arcade clock
+    int32_t lSpeed;                     // the local car's, 16.16
+    int32_t lRaceTime;                  // 16.16
+    bool bStartSequenceOver;
+    bool bWrecked;
+    bool bReplayPlaying;
+};
+// True when one of the local end rules ends the local race now.
+bool fn_bLocalRaceEndDue(const tdstLocalEndState& st);
+// The rules checked once a frame: the local race ends when one is due.
+void fn_vCheckLocalEndRules(const tdstLocalEndState& st);
+
+// "%u:%02u:%03u", or "%u:%03u" below a minute; lPrefix '+' for a gap.
+void fn_vFormatRaceTime(int32_t lTime, const char* szPrefix, char* szDestination, size_t ulSize);
+void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool bRun);
+void fn_vShowResults(int32_t lRacer, bool bSound);
+
+// A racer crossed the start line: its lap word, best lap, laps led, the
+// lap record table, and its finish on the last lap.
+void fn_vOnLapCompleted(int32_t lRacer);

@@ -1,0 +1,389 @@
+// race/records.cpp — the track catalogue, records.bin and the players' .rcd.
+#include "records.h"
+#include "carcatalogue.h"
+#include "championship.h"
+#include "drivers.h"
+#include "ghostfile.h"
+
+#include "datafile.h"
+#include "dataconst.h"
+#include "fatal.h"
+#include "folders.h"
+#include "options.h"
+#include "racefiles.h"
+#include "stub_laprecord.h"
+#include "win32_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+tdstTrackCatalogue g_a_stTracks = {};
+uint8_t g_a_ucChampionshipOrder[k_lNbChampionshipRaces] = {};
+
+namespace {
+
+constexpr uint32_t k_ulTrackRecordsKey = fn_ulDataKindKey(k_lKindTrackRecords);
+constexpr uint32_t k_ulPlayerRecordKey = fn_ulNamedDataSetKey(E_NAMED_PLAYER_RECORD);
+constexpr int32_t k_a_lChampionshipIds[] = {4, 5, 2, 3, 1, 6, 7};
+// Kind k's table lies at k_a_lKindSlot[k] × 360: kind 1 first, then 0, 3, 4, 5, 2.
+constexpr int32_t k_a_lKindSlot[k_lNbRecordKinds] = {1, 0, 5, 2, 3, 4};
+// 3.6 as 16.16: metres per second to km/h.
+constexpr int64_t k_llKmhFactor = 235930;
+
+template <size_t N>
+void fn_vCopyText(char (&szDestination)[N], const char* szSource)
+{
+    std::snprintf(szDestination, N, "%s", szSource ? szSource : "");
+}
+
+void fn_vAddTrackFolders(const char* szPattern)
+{
+    WIN32_FIND_DATAA stFound;
+    HANDLE h = FindFirstFileA(szPattern, &stFound);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        if (g_a_stTracks.ucCount >= k_lMaxTracks) break;
+        if (!(stFound.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || stFound.cFileName[0] == '.') continue;
+        if (std::strlen(stFound.cFileName) >= sizeof(tdstTrack::szFolderName)) {
+            fn_p_vDebugTrace("Track catalogue: folder name too long");
+            continue;
+        }
+        if (fn_bTrackFolderExists(stFound.cFileName)) continue;
+        tdstTrack& st = g_a_stTracks.a_stTracks[g_a_stTracks.ucCount++];
+        fn_vCopyText(st.szFolderName, stFound.cFileName);
+    } while (FindNextFileA(h, &stFound));
+    FindClose(h);
+}
+
+// Average speed in km/h (16.16) from laps × lap length over a race time.
+int32_t fn_lAverageSpeed(int32_t lLaps, int32_t lLapLength, int32_t lRaceTime)
+{
+    if (lRaceTime < 1) return 0;
+    const int64_t llMetresPerSecond = (int64_t(lLaps) * lLapLength << 16) / lRaceTime;
+    return int32_t((llMetresPerSecond * k_llKmhFactor) >> 16);
+}
+
+} // namespace
+
+int32_t fn_lRecordTableOffset(int32_t lKind)
+{
+    return lKind >= 0 && lKind < k_lNbRecordKinds ? k_a_lKindSlot[lKind] * 360 : -1;
+}
+
+void fn_vLoadTrackCatalogue()
+{
+    g_a_stTracks = tdstTrackCatalogue{};
+    fn_vAddTrackFolders("Databin\\Tracks\\*");
+    for (int32_t t = 0; t < g_a_stTracks.ucCount; ++t) {
+        tdstTrack& st = g_a_stTracks.a_stTracks[t];
+        fn_vSetTrackFolders(st.szFolderName);
+        fn_bReadTrkInfoBin(&st);
+        fn_vLoadTrackRecords(&st);
+    }
+    for (int32_t i = 0; i < k_lNbChampionshipRaces; ++i) {
+        const int32_t lIndex = i < int32_t(std::size(k_a_lChampionshipIds)) ? fn_lFindTrackById(k_a_lChampionshipIds[i]) : -1;
+        g_a_ucChampionshipOrder[i] = uint8_t(lIndex < 0 ? 0 : lIndex);
+    }
+    g_a_stTracks.p_stCurrentTrack = g_a_stTracks.ucCount ? &g_a_stTracks.a_stTracks[0] : nullptr;
+}
+
+int32_t fn_lFindTrackByFolder(const char* szName)
+{
+    for (int32_t t = 0; szName && t < g_a_stTracks.ucCount; ++t)
+        if (strcasecmp(g_a_stTracks.a_stTracks[t].szFolderName, szName) == 0) return t;
+    return 0;
+}
+
+int32_t fn_lFindTrackByFullName(const char* szName)
+{
+    for (int32_t t = 0; szName && t < g_a_stTracks.ucCount; ++t)
+        if (strcasecmp(g_a_stTracks.a_stTracks[t].szFullName, szName) == 0) return t;
+    return 0;
+}
+
+bool fn_bTrackFolderExists(const char* szName)
+{
+    for (int32_t t = 0; szName && t < g_a_stTracks.ucCount; ++t)
+        if (strcasecmp(g_a_stTracks.a_stTracks[t].szFolderName, szName) == 0) return true;
+    return false;
+}
+
+bool fn_bTrackFullNameExists(const char* szName)
+{
+    for (int32_t t = 0; szName && t < g_a_stTracks.ucCount; ++t)
+        if (strcasecmp(g_a_stTracks.a_stTracks[t].szFullName, szName) == 0) return true;
+    return false;
+}
+
+tdstTrack* fn_p_stGetTrackByFolder(const char* szName)
+{
+    return fn_bTrackFolderExists(szName) ? &g_a_stTracks.a_stTracks[fn_lFindTrackByFolder(szName)] : nullptr;
+}
+
+int32_t fn_lFindTrackById(int32_t lId)
+{
+    for (int32_t t = 0; t < g_a_stTracks.ucCount; ++t)
+        if (g_a_stTracks.a_stTracks[t].lId == lId) return t;
+    return -1;
+}
+
+tdstTrack* fn_p_stGetTrackById(int32_t lId)
+{
+    const int32_t lIndex = fn_lFindTrackById(lId);
+    return lIndex < 0 ? nullptr : &g_a_stTracks.a_stTracks[lIndex];
+}
+
+void fn_vPlainFileName(const char* szName, char* szDestination, size_t ulSize)
+{
+    if (!szDestination || ulSize == 0) return;
+    size_t n = 0;
+    for (const char* p = szName ? szName : ""; *p && n + 1 < ulSize; ++p) {
+        const char c = *p;
+        // Separators, drive marks and dots that would climb out of the folder.
+        if (c == '\\' || c == '/' || c == ':' || (c == '.' && n == 0)) continue;
+        szDestination[n++] = c;
+    }
+    szDestination[n] = '\0';
+    if (n == 0) std::snprintf(szDestination, ulSize, "%s", "player");
+}
+
+void fn_vGetPlayerRecordFolder(const tdstTrack* p_stTrack, char* szDestination, size_t ulSize)
+{
+    char szFolder[32];
+    fn_vPlainFileName(p_stTrack ? p_stTrack->szFolderName : "", szFolder, sizeof szFolder);
+    std::snprintf(szDestination, ulSize, "playerdata\\records\\%s\\", szFolder);
+}
+
+void fn_vLoadTrackRecords(tdstTrack* p_stTrack)
+{
+    if (!p_stTrack) return;
+    std::memset(p_stTrack->a_ucRecordTables, 0, sizeof p_stTrack->a_ucRecordTables);
+    std::memset(p_stTrack->a_ucResultTables, 0, sizeof p_stTrack->a_ucResultTables);
+    char szFolder[64];
+    fn_vGetPlayerRecordFolder(p_stTrack, szFolder, sizeof szFolder);
+    fn_vSetDataDirectory(szFolder);
+    if (!fn_bOpenDataFile(k_lKindTrackRecords, k_ulTrackRecordsKey)) return;
+    const bool bOk = fn_bReadDataFile(p_stTrack->a_ucRecordTables, k_lTrackRecordTablesSize) &&
+                     fn_bReadDataFile(p_stTrack->a_ucResultTables, k_lTrackResultTablesSize);
+    fn_vCloseDataFile();
+    if (!bOk) {
+        // A file cut short is no records at all rather than half of them.
+        fn_p_vDebugTrace("records.bin cut short: empty tables");
+        std::memset(p_stTrack->a_ucRecordTables, 0, sizeof p_stTrack->a_ucRecordTables);
+        std::memset(p_stTrack->a_ucResultTables, 0, sizeof p_stTrack->a_ucResultTables);
+        return;
+    }
+    // Names end inside their fields and counts stay within the tables,
+    // whatever the file held.
+    auto* a_stEntries = reinterpret_cast<tdstRecordEntry*>(p_stTrack->a_ucRecordTables);
+    for (int32_t i = 0; i < k_lNbRecordKinds * k_lRecordEntries; ++i) a_stEntries[i].szName[31] = '\0';
+    auto* a_stBlocks = reinterpret_cast<tdstResultBlock*>(p_stTrack->a_ucResultTables);
+    for (int32_t b = 0; b < 4; ++b) {
+        tdstResultBlock& st = a_stBlocks[b];
+        st.lNbChampionship = std::clamp<int32_t>(st.lNbChampionship, 0, k_lRecordEntries);
+        st.lNbSingle = std::clamp<int32_t>(st.lNbSingle, 0, k_lRecordEntries);
+        for (auto& stEntry : st.a_stChampionship) stEntry.szName[35] = '\0';
+        for (auto& stEntry : st.a_stSingle) stEntry.szName[31] = stEntry.szCarName[255] = '\0';
+    }
+}
+
+void fn_vSaveTrackRecords(tdstTrack* p_stTrack)
+{
+    if (!p_stTrack) return;
+    // No records are taken from a replay.
+    if (g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_VALID) return;
+    char szFolder[64];
+    fn_vGetPlayerRecordFolder(p_stTrack, szFolder, sizeof szFolder);
+    fn_bCreateDirectoryPath(szFolder);
+    fn_vSetDataDirectory(szFolder);
+    if (!fn_bCreateDataFile(k_lKindTrackRecords, k_ulTrackRecordsKey)) return;
+    fn_lWriteDataFile(p_stTrack->a_ucRecordTables, k_lTrackRecordTablesSize);
+    fn_lWriteDataFile(p_stTrack->a_ucResultTables, k_lTrackResultTablesSize);
+    fn_vCloseDataFile();
+}
+
+bool fn_bRanksBefore(int32_t lA, int32_t lB, int32_t lKind)
+{
+    return lKind <= 1 ? lA < lB : lA > lB;
+}
+
+bool fn_bInsertRecordEntry(const char* szName, int32_t lValue, tdstRecordEntry* p_stTable, int32_t lKind)
+{
+    if (!p_stTable) return false;
+    const tdstRecordEntry& stLast = p_stTable[k_lRecordEntries - 1];
+    if (stLast.lValue != 0 && fn_bRanksBefore(stLast.lValue, lValue, lKind)) return false;
+    int32_t lPlace = 0;
+    while (lPlace < k_lRecordEntries && p_stTable[lPlace].lValue != 0 &&
+           fn_bRanksBefore(p_stTable[lPlace].lValue, lValue, lKind))
+        ++lPlace;
+    for (int32_t i = k_lRecordEntries - 1; i > lPlace; --i) p_stTable[i] = p_stTable[i - 1];
+    p_stTable[lPlace] = tdstRecordEntry{};
+    p_stTable[lPlace].lValue = lValue;
+    fn_vCopyText(p_stTable[lPlace].szName, szName);
+    return lPlace == 0;
+}
+
+tdstResultBlock* fn_p_stGetResultBlock(tdstTrack* p_stTrack)
+{
+    if (!p_stTrack) return nullptr;
+    const int32_t lIndex = 2 * g_stGameMode.bMirror + g_stGameMode.bReverse;
+    return reinterpret_cast<tdstResultBlock*>(p_stTrack->a_ucResultTables) + lIndex;
+}
+
+tdstResultBlock* fn_vUpdateTrackResults(int32_t lRacer, tdstTrack* p_stTrack)
+{
+    if (lRacer < 0 || lRacer >= k_lMaxRacers || !p_stTrack) return nullptr;
+    const tdstRacer& stRacer = Table_Joueurs.a_stRacer[lRacer];
+    const tdstPilot* p_stPilot = stRacer.p_stPilot;
+    if ((stRacer.ucKind & k_ucRacerKindMask) != RACER_HUMAN || !p_stPilot) return nullptr;
+    if (g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_VALID) return nullptr;
+    const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
+    if (!p_stLaps || p_stLaps->lLapsDone < 1) return nullptr;
+    tdstResultBlock* p_stBlock = fn_p_stGetResultBlock(p_stTrack);
+    const int32_t lNotLocal = &stRacer == Table_Joueurs.p_stCurrentRacer ? 0 : 1;
+    if (g_stGameMode.eGameMode == GAMEMODE_ARCADE) {
+        if (p_stPilot->lBestLap <= 0) return p_stBlock;
+        const int32_t lCount = p_stBlock->lNbSingle < 0 ? 0 : std::min<int32_t>(p_stBlock->lNbSingle, k_lRecordEntries);
+        int32_t lPlace = 0;
+        while (lPlace < lCount && p_stBlock->a_stSingle[lPlace].lBestLap <= p_stPilot->lBestLap) ++lPlace;
+        if (lPlace >= k_lRecordEntries) return p_stBlock;
+        for (int32_t i = k_lRecordEntries - 1; i > lPlace; --i) p_stBlock->a_stSingle[i] = p_stBlock->a_stSingle[i - 1];
+        tdstSingleRaceResultEntry& st = p_stBlock->a_stSingle[lPlace];
+        st = tdstSingleRaceResultEntry{};
+        fn_vCopyText(st.szName, p_stPilot->szName);
+        st.lBestLap = p_stPilot->lBestLap;
+        st.lRaceTime = p_stLaps->lRaceTime;
+        fn_vCopyText(st.szCarName, p_stPilot->p_stCar ? p_stPilot->p_stCar->szFolder : "");
+        st.ucDifficulty = uint8_t(g_stGameMode.ucDifficulty);
+        st.ucHumans = Table_Joueurs.ucHumans;
+        st.lNitroUsed = p_stPilot->lNitroUsed;
+        st.lNotLocal = lNotLocal;
+        p_stBlock->lNbSingle = std::min(lCount + 1, k_lRecordEntries);
+        return p_stBlock;
+    }
+    if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP) {
+        const tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lRacer);
+        if (!p_stResult || p_stResult->ucFinished != RESULT_FINISHED) return p_stBlock;
+        const int32_t lCount =
+            p_stBlock->lNbChampionship < 0 ? 0 : std::min<int32_t>(p_stBlock->lNbChampionship, k_lRecordEntries);
+        int32_t lPlace = 0;
+        while (lPlace < lCount && p_stBlock->a_stChampionship[lPlace].lPrize >= p_stResult->lPrize) ++lPlace;
+        if (lPlace >= k_lRecordEntries) return p_stBlock;
+        for (int32_t i = k_lRecordEntries - 1; i > lPlace; --i)
+            p_stBlock->a_stChampionship[i] = p_stBlock->a_stChampionship[i - 1];
+        tdstChampionshipResultEntry& st = p_stBlock->a_stChampionship[lPlace];
+        st = tdstChampionshipResultEntry{};
+        fn_vCopyText(st.szName, p_stPilot->szName);
+        st.lRaceTime = p_stLaps->lRaceTime;
+        st.lBestLap = p_stPilot->lBestLap;
+        st.lRadarPasses = p_stPilot->ucRadarPasses;
+        std::memcpy(st.a_lRadarValues, p_stPilot->a_lBestRadarSpeeds, sizeof st.a_lRadarValues);
+        std::memcpy(st.a_lRadarBonuses, p_stPilot->a_lBestRadarBonuses, sizeof st.a_lRadarBonuses);
+        st.lNitroUsed = p_stPilot->lNitroUsed;
+        st.lPrize = p_stResult->lPrize;
+        if (!g_stGameMode.bNetwork || !lNotLocal)
+            st.lAverageSpeed = fn_lAverageSpeed(p_stLaps->lLapsDone, fn_lGetCourseLength(0), p_stLaps->lRaceTime);
+        st.lNotLocal = lNotLocal;
+        p_stBlock->lNbChampionship = std::min(lCount + 1, k_lRecordEntries);
+    }
+    return p_stBlock;
+}
+
+namespace {
+
+tdstRecordFile& fn_stRecordImage(tdstPilot* p_stPilot)
+{
+    static_assert(sizeof(tdstPilot::a_ucRecordImage) == sizeof(tdstRecordFile));
+    return *reinterpret_cast<tdstRecordFile*>(p_stPilot->a_ucRecordImage);
+}
+
+const char* fn_szCurrentTrackFolder()
+{
+    return g_a_stTracks.p_stCurrentTrack ? g_a_stTracks.p_stCurrentTrack->szFolderName : "";
+}
+
+// Smaller wins; 0 is unset.
+void fn_vKeepBetter(int32_t& lBest, int32_t lValue)
+{
+    if (lValue > 0 && (lBest <= 0 || lValue < lBest)) lBest = lValue;
+}
+
+} // namespace
+
+void fn_vLoadRecordFile(tdstPilot* p_stPilot)
+{
+    if (!p_stPilot) return;
+    tdstRecordFile& stImage = fn_stRecordImage(p_stPilot);
+    char szFolder[64], szPlayer[40], szFile[48];
+    fn_vGetPlayerRecordFolder(g_a_stTracks.p_stCurrentTrack, szFolder, sizeof szFolder);
+    fn_vPlainFileName(p_stPilot->szName, szPlayer, sizeof szPlayer);
+    std::snprintf(szFile, sizeof szFile, "%s.rcd", szPlayer);
+    fn_vSetDataDirectory(szFolder);
+    tdstRecordFile st{};
+    bool bOk = false;
+    if (fn_bOpenDataFileByName(szFile, k_ulPlayerRecordKey)) {
+        bOk = fn_bReadDataFile(&st, sizeof st);
+        fn_vCloseDataFile();
+    }
+    st.szTrack[sizeof st.szTrack - 1] = '\0';
+    st.szPlayer[sizeof st.szPlayer - 1] = '\0';
+    if (bOk && strcasecmp(st.szTrack, fn_szCurrentTrackFolder()) == 0 && strcasecmp(st.szPlayer, p_stPilot->szName) == 0) {
+        stImage = st;
+        return;
+    }
+    stImage = tdstRecordFile{};
+    fn_vCopyText(stImage.szPlayer, p_stPilot->szName);
+    fn_vCopyText(stImage.szTrack, fn_szCurrentTrackFolder());
+}
+
+void fn_vSaveRecordFile(tdstPilot* p_stPilot, int32_t lRacer)
+{
+    if (!p_stPilot) return;
+    tdstRecordFile& stImage = fn_stRecordImage(p_stPilot);
+    const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
+    const int32_t lRaceTime = p_stLaps ? p_stLaps->lRaceTime : 0;
+    if (lRaceTime != 0)
+        p_stPilot->lAverageSpeed = fn_lAverageSpeed(p_stLaps->lLapsDone, fn_lGetCourseLength(0), lRaceTime);
+    bool bSaveGhost = false;
+    switch (g_stGameMode.eGameMode) {
+    case GAMEMODE_ARCADE:
+        fn_vKeepBetter(stImage.lSingleBestLap, p_stPilot->lBestLap);
+        fn_vKeepBetter(stImage.lSingleBestRace, lRaceTime);
+        break;
+    case GAMEMODE_TIMEATTACK:
+        if (g_bNewGhostLap && (g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_SINGLE_GHOST)) {
+            const int32_t lLap = fn_lKeptGhostLapTime();
+            if (lLap > 0 && (stImage.lTimeAttackBestLap <= 0 || lLap < stImage.lTimeAttackBestLap)) {
+                stImage.lTimeAttackBestLap = lLap;
+                bSaveGhost = true;
+            }
+        }
+        break;
+    case GAMEMODE_CHAMPIONSHIP:
+        fn_vKeepBetter(stImage.lChampionshipBestLap, p_stPilot->lBestLap);
+        fn_vKeepBetter(stImage.lChampionshipBestRace, lRaceTime);
+        for (int32_t i = 0; i < 8; ++i) {
+            stImage.a_lRadarValues[i] = std::max(stImage.a_lRadarValues[i], p_stPilot->a_lBestRadarSpeeds[i]);
+            stImage.a_lRadarBonuses[i] = std::max(stImage.a_lRadarBonuses[i], p_stPilot->a_lBestRadarBonuses[i]);
+        }
+        break;
+    default:
+        break;
+    }
+    char szFolder[64], szPlayer[40], szFile[48];
+    fn_vGetPlayerRecordFolder(g_a_stTracks.p_stCurrentTrack, szFolder, sizeof szFolder);
+    fn_vPlainFileName(p_stPilot->szName, szPlayer, sizeof szPlayer);
+    std::snprintf(szFile, sizeof szFile, "%s.rcd", szPlayer);
+    fn_bCreateDirectoryPath(szFolder);
+    fn_vSetDataDirectory(szFolder);
+    if (!fn_bCreateDataFileByName(szFile, k_ulPlayerRecordKey)) return;
+    fn_lWriteDataFile(&stImage, sizeof stImage);
+    fn_vCloseDataFile();
+    if (bSaveGhost) {
+        // Record ghosts sit with the track's other ghosts, where the menus list them.
+        std::snprintf(szFile, sizeof szFile, "%s.rcg", szPlayer);
+        fn_vSaveGhost(szFile, nullptr);
+    }
+}

@@ -1,0 +1,92 @@
+// race/replay.h — recording and playing back cars: the packed 20-byte
+// samples, the car-sample record a played-back or remote car is placed
+// from, the sampling period, interpolation between samples, damage events
+// and the time-attack lap kept as the ghost.
+#pragma once
+#include <cstdint>
+#include "drivers.h"
+#include "ghostfile.h"
+
+constexpr int32_t k_lNbCarSamples = 23;
+constexpr int32_t k_lPi = 205887;               // 16.16
+constexpr int32_t k_lTurn = 411775;             // one turn, 16.16
+constexpr int32_t k_lMaxReplaySamples = 47999;
+constexpr int32_t k_lReplaySpeedLimit = 0x6F0000;   // 111.0
+
+struct tdstCarSample {
+    uint32_t ulTime;                    // ms of the recording clock
+    int32_t a_lPosition[3];             // 16.16
+    int32_t a_lDirection[3];            // unit heading in the ground plane
+    int32_t a_lVelocity[3];             // 16.16 per second
+    int32_t a_lPreviousVelocity[3];
+    int32_t lHeading;                   // 16.16 radians
+    int32_t lPitch;
+    int32_t lRoll;
+    uint8_t ucFlags;                    // bits 0-3 gear, 4-5 gear change, 6 brake lights, 7 nitro
+    uint8_t ucFlags2;                   // bit 0 copied from the later sample
+    int32_t lEngineSpeed;
+    int32_t lSteering;
+    int32_t lDriftCosine;
+    int32_t a_lAcceleration[3];
+};
+extern tdstCarSample g_a_stCarSamples[k_lNbCarSamples];
+tdstCarSample* fn_p_stGetCarSample(int32_t lParticipant);
+
+extern int32_t g_lReplayRecordClock, g_lReplaySampleTimer, g_lReplayPlayClock;
+extern bool g_bReplayActive, g_bReplayEnded;
+// The damage levels last recorded, 18 parts per racer.
+extern uint8_t g_a_ucRecordedPartLevels[22][18];
+
+// 10-bit angle of -pi..pi and back.
+uint32_t fn_ulPackAngle(int32_t lAngle);
+int32_t fn_lUnpackAngle(uint32_t ulPacked);
+// Steering level 0-15 for a steering value and the car's limit, and back.
+uint8_t fn_ucPackSteering(int32_t lSteering, int32_t lLimit);
+int32_t fn_lUnpackSteering(uint8_t ucLevel, int32_t lLimit);
+// 16.16 s between samples: 0.05 s per three laps times per four cars.
+int32_t fn_lReplaySamplePeriod(int32_t lLaps, int32_t lCars);
+
+// What a sample is packed from.
+struct tdstSampleSource {
+    int32_t a_lPosition[3];             // 16.16
+    int32_t a_lForward[3];              // the car's first orientation row, 16.16
+    int32_t lSteering, lSteeringLimit;
+    int32_t lPitch, lRoll;              // 16.16 radians
+    bool bBrakeLights, bNitro;
+    uint8_t ucGear;
+};
+tdstGhostSample fn_stPackGhostSample(const tdstSampleSource& st);
+// A stored sample into a car sample: its time from the 16.16 timestamp,
+// velocity from the previous car sample.
+void fn_vUnpackGhostSample(const tdstGhostSample& stSample, int32_t lTimestamp, int32_t lSteeringLimit,
+                           const tdstCarSample& stPrevious, bool bStill, tdstCarSample* p_stOut);
+// Between two car samples at time t (16.16 s); steering kept within lLimit.
+void fn_vInterpolateCarSamples(int32_t lTime, const tdstCarSample& stEarlier, const tdstCarSample& stLater,
+                               const tdstCarSample& stPreviousOut, tdstCarSample* p_stOut, int32_t lSteeringLimit);
+// A played-back speed above 111.0 is dropped: the sample velocity zeroed.
+int32_t fn_lReplaySampleSpeed(tdstCarSample* p_stSample);
+
+void fn_vStartRecording();
+void fn_vRewindReplay(int32_t lWhich);
+// Damage levels that changed since the last frame become events.
+void fn_vRecordDamageEvents();
+// The recorded lap beats the ghost: all three checkpoints, and no ghost lap
+// yet or a faster one.
+bool fn_bRecordedLapBeatsGhost();
+void fn_vKeepLapAsGhost();
+// Both blocks' buffers freed and the blocks cleared: race init.
+void fn_vClearReplayBlocks();
+
+// What a replay of the finished race changes on every racer, kept to be put
+// back: damage levels and resistances and the driver record, for all 22
+// racer slots.
+struct tdstReplaySnapshotRacer {
+    uint8_t a_ucBodyLevels[8];
+    uint8_t a_ucWheelLevels[4];
+    int32_t a_lBodyResistances[8];
+    int32_t a_lWheelResistances[4];
+    tdstPilot stPilot;
+};
+extern tdstReplaySnapshotRacer g_a_stReplaySnapshot[22];
+void fn_vSaveCarsState();
+void fn_vRestoreCarsState();

@@ -1,0 +1,205 @@
+// Race end: the finish countdown, the local end rules, result positions,
+// the results lines of the HUD.
+#include "records_fixture.h"
+
+#include "cheats.h"
+#include "dictionary.h"
+#include "records.h"
+#include "raceend.h"
+#include "timing.h"
+#include "transitions.h"
+
+namespace {
+
+class RaceEndTest : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        fn_vClearTransitions();
+        // One transition per HUD variable the results use: names 8-13, texts 14-19, countdown 65.
+        for (int32_t lKind : {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 65}) {
+            tdstTransition& st = g_a_stTransitions[g_lNbTransitions++];
+            st = tdstTransition{};
+            st.ucKind = uint8_t(lKind);
+        }
+        Table_Joueurs.ucTotal = 3;
+        Table_Joueurs.a_stRacer[2].p_stPilot = &g_a_stPilots.a_stPilots[2];
+        Table_Joueurs.a_stRacer[2].ucKind = RACER_AI;
+        std::strcpy(g_a_stPilots.a_stPilots[2].szName, "Cid");
+        for (int r = 0; r < 3; ++r) g_a_stLapRecordStandIns[r].lRankingPosition = r;
+    }
+    void TearDown() override
+    {
+        fn_vClearTransitions();
+        g_lFrameDelta = 0;
+        RecordsTest::TearDown();
+    }
+    static std::string Variable(int32_t lKind)
+    {
+        const tdstTransition* p_st = fn_p_stFindTransitionByVariable(lKind);
+        return p_st ? p_st->szText : "";
+    }
+    static void Finish(int32_t r, int32_t lTime)
+    {
+        g_a_stLapRecordStandIns[r].lRaceTime = lTime;
+        fn_vPlayerFinished(r, RESULT_FINISHED);
+    }
+};
+
+} // namespace
+
+TEST_F(RaceEndTest, CountdownStartsWithTheLocalFinishOnly)
+{
+    Finish(1, 100 << 16);                       // an opponent alone starts none
+    EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 0);
+    EXPECT_EQ(g_stRaceEnd.lFirstFinishTime, 100 << 16);
+    Finish(0, 110 << 16);
+    EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 60 << 16);
+    EXPECT_EQ(g_stRaceEnd.lLocalFinished, 1);
+    EXPECT_EQ(fn_p_stCurrentResult(0)->lPosition, 0);
+    fn_vPlayerFinished(0, RESULT_GAME_OVER);    // a second end is ignored
+    EXPECT_EQ(fn_p_stCurrentResult(0)->ucFinished, RESULT_FINISHED);
+
+    // The countdown runs out: the last racer is timed out and the race ends.
+    g_lFrameDelta = 30 << 16;
+    fn_vUpdateFinishCountdown();
+    EXPECT_EQ(Variable(65), "30");
+    EXPECT_EQ(g_stRaceEnd.lRaceOver, 0);
+    fn_vUpdateFinishCountdown();
+    EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
+    EXPECT_EQ(fn_p_stCurrentResult(2)->ucFinished, RESULT_TIME_OUT);
+    EXPECT_EQ(fn_p_stCurrentResult(2)->lPosition, 2);
+}
+
+TEST_F(RaceEndTest, RunningCountdownKeptAndNetworkFinisherShortensIt)
+{
+    g_stRaceEnd.lFinishCountdown = 20 << 16;
+    Finish(0, 110 << 16);
+    EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 20 << 16);
+
+    fn_vResetRaceResults();
+    g_stGameMode.bNetwork = 1;
+    Finish(1, 100 << 16);
+    EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 60 << 16);
+    Finish(2, 90 << 16);                        // an earlier time: first finish 90, 60 s from it
+    EXPECT_EQ(g_stRaceEnd.lFirstFinishTime, 90 << 16);
+    EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 60 << 16);
+    Finish(0, 120 << 16);
+    EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 30 << 16);
+}
+
+TEST_F(RaceEndTest, LocalEndRules)
+{
+    struct Case {
+        const char* szWhat;
+        uint8_t eMode;
+        int32_t lTrackId;
+        tdstLocalEndState st;
+        bool bCheat;
+        bool bDue;
+    } a_stCases[] = {
+        {"no clock", GAMEMODE_ARCADE, 4, {-1, 0, 100 << 16, true, false, false}, false, false},
+        {"clock out, slow", GAMEMODE_ARCADE, 4, {65535, 10 << 16, 100 << 16, true, false, false}, false, true},
+        {"clock out, fast", GAMEMODE_ARCADE, 4, {0, (10 << 16) + 1, 100 << 16, true, false, false}, false, false},
+        {"clock out, fast, championship", GAMEMODE_CHAMPIONSHIP, 4, {0, 50 << 16, 100 << 16, true, false, false}, false, true},
+        {"clock, a second left", GAMEMODE_ARCADE, 4, {65536, 0, 100 << 16, true, false, false}, false, false},
+        {"clock out, cheat", GAMEMODE_ARCADE, 4, {0, 0, 100 << 16, true, false, false}, true, false},
+        {"clock out, replay", GAMEMODE_ARCADE, 4, {0, 0, 100 << 16, true, false, true}, false, false},
+        {"wreck", GAMEMODE_ARCADE, 4, {-1, 0, 100 << 16, true, true, false}, false, true},
+        {"wreck in the overlay", GAMEMODE_ARCADE, 4, {-1, 0, 100 << 16, false, true, false}, false, false},
+        {"two hours", GAMEMODE_ARCADE, 4, {-1, 0, (7200 << 16) + 1, true, false, false}, false, true},
+        {"track 7 after 80 s", GAMEMODE_CHAMPIONSHIP, 7, {-1, 0, (80 << 16) + 1, true, false, false}, false, true},
+        {"track 7 at 80 s", GAMEMODE_CHAMPIONSHIP, 7, {-1, 0, 80 << 16, true, false, false}, false, false},
+        {"track 7, single race", GAMEMODE_ARCADE, 7, {-1, 0, 90 << 16, true, false, false}, false, false},
+    };
+    for (const Case& c : a_stCases) {
+        g_stGameMode.eGameMode = int8_t(c.eMode) & 7;
+        g_a_stTracks.a_stTracks[0].lId = c.lTrackId;
+        g_ucCheatNoTimeOut = c.bCheat;
+        fn_vResetRaceEndState();
+        EXPECT_EQ(fn_bLocalRaceEndDue(c.st), c.bDue) << c.szWhat;
+    }
+    g_ucCheatNoTimeOut = 0;
+    // None once the local racer has a result.
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    g_stRaceEnd.lLocalFinished = 1;
+    EXPECT_FALSE(fn_bLocalRaceEndDue({-1, 0, 0, true, true, false}));
+    g_stRaceEnd.lLocalFinished = 0;
+    fn_vCheckLocalEndRules({-1, 0, 0, true, true, false});
+    EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
+    EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1);
+}
+
+TEST_F(RaceEndTest, ResultRowsGapsAndTimeOut)
+{
+    Finish(1, (62 << 16) + 32768);              // ranked first
+    g_a_stLapRecordStandIns[0].lRankingPosition = 1;
+    g_a_stLapRecordStandIns[1].lRankingPosition = 0;
+    Finish(0, (64 << 16) + 16384);
+    fn_vPlayerFinished(2, RESULT_TIME_OUT);
+    fn_vShowResults(0, false);
+    EXPECT_EQ(Variable(8), "1 Bob");
+    EXPECT_EQ(Variable(14), "1:02:500");
+    EXPECT_EQ(Variable(9), "2 Ann");
+    EXPECT_EQ(Variable(15), "+1:750");
+    EXPECT_EQ(Variable(10), "3 Cid");
+    EXPECT_EQ(Variable(16), fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", "TIMEOUT"));
+    EXPECT_NE(Variable(16), "+0:000");
+    char sz[32];
+    fn_vFormatRaceTime(59 << 16, "", sz, sizeof sz);
+    EXPECT_STREQ(sz, "59:000");
+}
+
+TEST_F(RaceEndTest, SevenRacersSixRows)
+{
+    Table_Joueurs.ucTotal = 7;
+    for (int r = 0; r < 7; ++r) {
+        Table_Joueurs.a_stRacer[r].p_stPilot = &g_a_stPilots.a_stPilots[r];
+        std::snprintf(g_a_stPilots.a_stPilots[r].szName, 32, "P%d", r);
+        g_a_stLapRecordStandIns[r].lRankingPosition = r;
+        fn_p_stCurrentResult(r)->ucFinished = RESULT_TIME_OUT;
+    }
+    // A transition of the variable the seventh row would have written.
+    tdstTransition& stRecord = g_a_stTransitions[g_lNbTransitions++];
+    stRecord = tdstTransition{};
+    stRecord.ucKind = 20;
+    fn_vShowResults(0, false);
+    EXPECT_EQ(Variable(13), "6 P5");
+    EXPECT_EQ(Variable(20), "");
+    for (int32_t lRow = 6; lRow < 7; ++lRow) fn_vShowResultLine(lRow, 6, false);
+    EXPECT_EQ(Variable(20), "");
+}
+
+TEST_F(RaceEndTest, LapWordsBestLapAndTheLastLapFinishes)
+{
+    tdstLapRecordStandIn& stLaps = g_a_stLapRecordStandIns[1];
+    tdstPilot& P = g_a_stPilots.a_stPilots[1];
+    const int32_t a_lEnds[4] = {0, 60 << 16, 115 << 16, 175 << 16};
+    for (int32_t lLap = 1; lLap <= 3; ++lLap) stLaps.a_a_lPassTimes[lLap][0] = a_lEnds[lLap];
+    stLaps.lLapsDone = 0;
+    fn_vOnLapCompleted(1);                      // first crossing
+    EXPECT_EQ(P.lBestLap, 0x7FFFFFFF);
+    stLaps.lLapsDone = 1;
+    fn_vOnLapCompleted(1);
+    EXPECT_EQ(stLaps.a_lLapWords[0], 60 << 16);  // lap 0: its cumulative time
+    EXPECT_EQ(P.lBestLap, 60 << 16);
+    EXPECT_EQ(P.lLapsLed, 1);
+    stLaps.lLapsDone = 2;
+    fn_vOnLapCompleted(1);
+    fn_vOnLapCompleted(1);                      // the same lap twice counts once
+    EXPECT_EQ(P.lBestLap, 55 << 16);
+    EXPECT_EQ(P.lLapsLed, 2);
+    auto* a_stLapTable = reinterpret_cast<tdstRecordEntry*>(g_a_stTracks.a_stTracks[0].a_ucRecordTables + 360);
+    EXPECT_EQ(a_stLapTable[0].lValue, 55 << 16);   // the lap records, second in the file
+    stLaps.lLapsDone = 3;
+    stLaps.lRaceTime = 175 << 16;
+    fn_vOnLapCompleted(1);
+    EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_FINISHED);
+
+    // Past eight laps no lap word is written.
+    stLaps.lLapsDone = 9;
+    stLaps.a_a_lPassTimes[9][0] = 999;
+    fn_vOnLapCompleted(1);
+    for (int32_t w : stLaps.a_lLapWords) EXPECT_NE(w, 999);
+}

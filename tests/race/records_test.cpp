@@ -1,0 +1,292 @@
+// Top-10 tables, records.bin and .rcd on disk, result blocks, the track
+// catalogue's look-ups and championship order.
+#include "records_fixture.h"
+
+#include "datafile.h"
+
+#include <cstddef>
+#include <fstream>
+
+namespace {
+
+constexpr uint32_t k_ulRecordsKey = fn_ulDataKindKey(k_lKindTrackRecords);
+constexpr uint32_t k_ulRcdKey = fn_ulNamedDataSetKey(E_NAMED_PLAYER_RECORD);
+
+} // namespace
+
+TEST(RecordLayout, ResultEntriesAndRecordFileHaveTheirFileOffsets)
+{
+    EXPECT_EQ(offsetof(tdstChampionshipResultEntry, lRaceTime), 36u);
+    EXPECT_EQ(offsetof(tdstChampionshipResultEntry, a_lRadarValues), 48u);
+    EXPECT_EQ(offsetof(tdstChampionshipResultEntry, a_lRadarBonuses), 80u);
+    EXPECT_EQ(offsetof(tdstChampionshipResultEntry, lPrize), 116u);
+    EXPECT_EQ(offsetof(tdstChampionshipResultEntry, lNotLocal), 124u);
+    EXPECT_EQ(offsetof(tdstSingleRaceResultEntry, lBestLap), 36u);
+    EXPECT_EQ(offsetof(tdstSingleRaceResultEntry, szCarName), 40u);
+    EXPECT_EQ(offsetof(tdstSingleRaceResultEntry, ucDifficulty), 296u);
+    EXPECT_EQ(offsetof(tdstSingleRaceResultEntry, ucHumans), 297u);
+    EXPECT_EQ(offsetof(tdstSingleRaceResultEntry, lNitroUsed), 300u);
+    EXPECT_EQ(offsetof(tdstSingleRaceResultEntry, ucZero), 304u);
+    EXPECT_EQ(offsetof(tdstSingleRaceResultEntry, lNotLocal), 308u);
+    EXPECT_EQ(offsetof(tdstResultBlock, a_stChampionship), 8u);
+    EXPECT_EQ(offsetof(tdstResultBlock, a_stSingle), 1288u);
+    EXPECT_EQ(offsetof(tdstRecordFile, lChampionshipBestLap), 64u);
+    EXPECT_EQ(offsetof(tdstRecordFile, a_lRadarValues), 72u);
+    EXPECT_EQ(offsetof(tdstRecordFile, a_lRadarBonuses), 104u);
+    EXPECT_EQ(offsetof(tdstRecordFile, lSingleBestLap), 136u);
+    EXPECT_EQ(offsetof(tdstRecordFile, lTimeAttackBestLap), 144u);
+    // Kinds 1, 0, 3, 4, 5, 2 in file order.
+    const int32_t a_lOffsets[] = {360, 0, 1800, 720, 1080, 1440};
+    for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(fn_lRecordTableOffset(k), a_lOffsets[k]) << "kind " << k;
+    EXPECT_STREQ(g_a_szDataFileNames[k_lKindTrackRecords], "records.bin");
+}
+
+TEST(RecordTables, InsertionOrderByKind)
+{
+    struct Case {
+        int32_t lKind;
+        std::vector<int32_t> a_lBefore;
+        int32_t lNew;
+        int32_t lPlace;                 // -1: refused
+    };
+    const Case a_stCases[] = {
+        {0, {}, 500, 0},
+        {0, {100, 200, 300}, 200, 1},   // equal values: the new one above
+        {1, {100, 200, 300}, 50, 0},
+        {1, {100, 200, 300}, 400, 3},
+        {2, {100}, 120, 0},             // larger first
+        {5, {300, 200, 100}, 150, 2},
+        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 11, -1},   // full: does not beat the tenth
+        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10, 9},    // equals the tenth: enters above it
+        {3, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 0 + 1, 9},
+        {3, {10, 9, 8, 7, 6, 5, 4, 3, 2, 2}, 1, -1},
+    };
+    for (const Case& c : a_stCases) {
+        tdstRecordEntry a_st[10] = {};
+        for (size_t i = 0; i < c.a_lBefore.size(); ++i) {
+            a_st[i].lValue = c.a_lBefore[i];
+            std::snprintf(a_st[i].szName, 32, "old%zu", i);
+        }
+        const bool bFirst = fn_bInsertRecordEntry("new", c.lNew, a_st, c.lKind);
+        EXPECT_EQ(bFirst, c.lPlace == 0) << "kind " << c.lKind << " value " << c.lNew;
+        if (c.lPlace < 0) {
+            for (size_t i = 0; i < 10; ++i) EXPECT_STRNE(a_st[i].szName, "new");
+            continue;
+        }
+        EXPECT_STREQ(a_st[c.lPlace].szName, "new");
+        EXPECT_EQ(a_st[c.lPlace].lValue, c.lNew);
+        // The entries below moved down one place, in order.
+        for (size_t i = size_t(c.lPlace) + 1; i < 10 && i - 1 < c.a_lBefore.size(); ++i)
+            EXPECT_EQ(a_st[i].lValue, c.a_lBefore[i - 1]);
+    }
+}
+
+TEST_F(RecordsTest, RecordsFileHoldsTablesThenResultBlocksByMirrorAndReverse)
+{
+    tdstTrack& st = g_a_stTracks.a_stTracks[0];
+    auto* a_stKind2 = reinterpret_cast<tdstRecordEntry*>(st.a_ucRecordTables + fn_lRecordTableOffset(2));
+    fn_bInsertRecordEntry("Ann", 120, a_stKind2, 2);
+    g_stGameMode.bMirror = 1;
+    g_stGameMode.bReverse = 0;
+    fn_p_stGetResultBlock(&st)->lNbSingle = 7;
+    fn_vSaveTrackRecords(&st);
+
+    const auto a_uc = ReadBack("playerdata\\records\\holly\\", nullptr, k_ulRecordsKey, k_lKindTrackRecords);
+    ASSERT_EQ(a_uc.size(), 19792u);
+    EXPECT_EQ(S32(a_uc, 1800), 120);
+    EXPECT_EQ(Text(a_uc, 1804), "Ann");
+    EXPECT_EQ(S32(a_uc, 2160 + 2 * 4408 + 4), 7);
+
+    std::memset(st.a_ucRecordTables, 0xAB, sizeof st.a_ucRecordTables);
+    fn_vLoadTrackRecords(&st);
+    EXPECT_EQ(a_stKind2[0].lValue, 120);
+    EXPECT_EQ(fn_p_stGetResultBlock(&st)->lNbSingle, 7);
+    EXPECT_EQ(a_stKind2[1].lValue, 0);
+}
+
+TEST_F(RecordsTest, MissingOrShortRecordsFileGivesEmptyTablesAndReplayWritesNothing)
+{
+    tdstTrack& st = g_a_stTracks.a_stTracks[0];
+    std::memset(st.a_ucRecordTables, 0x11, sizeof st.a_ucRecordTables);
+    fn_vLoadTrackRecords(&st);
+    for (uint8_t uc : st.a_ucRecordTables) ASSERT_EQ(uc, 0);
+
+    fn_vSetDataDirectory("playerdata\\records\\holly\\");
+    std::filesystem::create_directories("playerdata/records/holly");
+    ASSERT_TRUE(fn_bCreateDataFile(k_lKindTrackRecords, k_ulRecordsKey));
+    const uint8_t a_ucSome[100] = {7};
+    fn_lWriteDataFile(a_ucSome, sizeof a_ucSome);
+    fn_vCloseDataFile();
+    fn_vLoadTrackRecords(&st);
+    for (uint8_t uc : st.a_ucRecordTables) ASSERT_EQ(uc, 0);
+
+    g_stReplayPlayback.stHeader.ulFlags = REPLAY_FLAG_VALID;
+    std::filesystem::remove_all("playerdata");
+    fn_vSaveTrackRecords(&st);
+    EXPECT_FALSE(std::filesystem::exists("playerdata/records/holly/records.bin"));
+}
+
+TEST_F(RecordsTest, SingleRaceResultsKeepTenShortestLaps)
+{
+    tdstTrack& st = g_a_stTracks.a_stTracks[0];
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    g_a_stLapRecordStandIns[0].lLapsDone = 3;
+    g_a_stLapRecordStandIns[0].lRaceTime = 300 << 16;
+    tdstPilot& P = g_a_stPilots.a_stPilots[0];
+    for (int32_t i = 0; i < 10; ++i) {
+        P.lBestLap = (60 + i) << 16;
+        fn_vUpdateTrackResults(0, &st);
+    }
+    tdstResultBlock* p_st = fn_p_stGetResultBlock(&st);
+    ASSERT_EQ(p_st->lNbSingle, 10);
+    EXPECT_EQ(p_st->a_stSingle[9].lBestLap, 69 << 16);
+    P.lBestLap = 70 << 16;
+    fn_vUpdateTrackResults(0, &st);
+    EXPECT_EQ(p_st->a_stSingle[9].lBestLap, 69 << 16);
+    P.lBestLap = 59 << 16;
+    fn_vUpdateTrackResults(0, &st);
+    EXPECT_EQ(p_st->a_stSingle[0].lBestLap, 59 << 16);
+    EXPECT_EQ(p_st->a_stSingle[9].lBestLap, 68 << 16);
+    EXPECT_EQ(p_st->a_stSingle[0].lRaceTime, 300 << 16);
+    EXPECT_STREQ(p_st->a_stSingle[0].szName, "Ann");
+    EXPECT_EQ(p_st->a_stSingle[0].ucHumans, 1);
+    EXPECT_EQ(p_st->lNbSingle, 10);
+
+    // Opponents, replays and racers without a lap leave the tables alone.
+    g_a_stLapRecordStandIns[1].lLapsDone = 3;
+    EXPECT_EQ(fn_vUpdateTrackResults(1, &st), nullptr);
+    g_stReplayPlayback.stHeader.ulFlags = REPLAY_FLAG_VALID;
+    EXPECT_EQ(fn_vUpdateTrackResults(0, &st), nullptr);
+    g_stReplayPlayback.stHeader.ulFlags = 0;
+    g_a_stLapRecordStandIns[0].lLapsDone = 0;
+    EXPECT_EQ(fn_vUpdateTrackResults(0, &st), nullptr);
+}
+
+TEST_F(RecordsTest, ChampionshipResultsByPrizeOnlyForFinishedRacers)
+{
+    tdstTrack& st = g_a_stTracks.a_stTracks[0];
+    g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
+    g_a_stLapRecordStandIns[0].lLapsDone = 3;
+    g_a_stLapRecordStandIns[0].lRaceTime = 180 << 16;
+    g_lCourseLengthStandIn = 1000 << 16;
+    tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(0);
+    p_stResult->lPrize = 500;
+    fn_vUpdateTrackResults(0, &st);
+    tdstResultBlock* p_st = fn_p_stGetResultBlock(&st);
+    EXPECT_EQ(p_st->lNbChampionship, 0);
+    p_stResult->ucFinished = RESULT_FINISHED;
+    fn_vUpdateTrackResults(0, &st);
+    p_stResult->lPrize = 900;
+    fn_vUpdateTrackResults(0, &st);
+    ASSERT_EQ(p_st->lNbChampionship, 2);
+    EXPECT_EQ(p_st->a_stChampionship[0].lPrize, 900);
+    EXPECT_EQ(p_st->a_stChampionship[1].lPrize, 500);
+    // 3000 m in 180 s: 60 km/h.
+    EXPECT_NEAR(p_st->a_stChampionship[0].lAverageSpeed / 65536.0, 60.0, 0.01);
+}
+
+TEST_F(RecordsTest, RecordFileRoundTripAndAnotherPlayersFileIgnored)
+{
+    tdstPilot& P = g_a_stPilots.a_stPilots[0];
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    fn_vLoadRecordFile(&P);
+    auto& stImage = *reinterpret_cast<tdstRecordFile*>(P.a_ucRecordImage);
+    EXPECT_STREQ(stImage.szPlayer, "Ann");
+    EXPECT_STREQ(stImage.szTrack, "holly");
+    P.lBestLap = 61 << 16;
+    g_a_stLapRecordStandIns[0].lRaceTime = 200 << 16;
+    g_a_stLapRecordStandIns[0].lLapsDone = 3;
+    fn_vSaveRecordFile(&P, 0);
+
+    const auto a_uc = ReadBack("playerdata\\records\\holly\\", "Ann.rcd", k_ulRcdKey);
+    ASSERT_EQ(a_uc.size(), 148u);
+    EXPECT_EQ(Text(a_uc, 0), "holly");
+    EXPECT_EQ(Text(a_uc, 32), "Ann");
+    EXPECT_EQ(S32(a_uc, 136), 61 << 16);
+    EXPECT_EQ(S32(a_uc, 140), 200 << 16);
+
+    // A worse race keeps the best values.
+    P.lBestLap = 70 << 16;
+    fn_vSaveRecordFile(&P, 0);
+    std::memset(P.a_ucRecordImage, 0, sizeof P.a_ucRecordImage);
+    fn_vLoadRecordFile(&P);
+    EXPECT_EQ(stImage.lSingleBestLap, 61 << 16);
+
+    // Bob's name on Ann's file: the file is another player's.
+    std::filesystem::copy_file("playerdata/records/holly/Ann.rcd", "playerdata/records/holly/Bob.rcd");
+    tdstPilot& B = g_a_stPilots.a_stPilots[1];
+    fn_vLoadRecordFile(&B);
+    auto& stBob = *reinterpret_cast<tdstRecordFile*>(B.a_ucRecordImage);
+    EXPECT_STREQ(stBob.szPlayer, "Bob");
+    EXPECT_EQ(stBob.lSingleBestLap, 0);
+}
+
+TEST_F(RecordsTest, PlayerNamesBecomePlainFileNames)
+{
+    const struct {
+        const char* szName;
+        const char* szFile;
+    } a_stCases[] = {{"..\\x", "x"}, {"../../etc", "etc"}, {"C:\\a", "Ca"}, {"Ann", "Ann"}, {"..", "player"}};
+    for (const auto& c : a_stCases) {
+        char sz[40];
+        fn_vPlainFileName(c.szName, sz, sizeof sz);
+        EXPECT_STREQ(sz, c.szFile) << c.szName;
+    }
+    tdstPilot& P = g_a_stPilots.a_stPilots[0];
+    std::strcpy(P.szName, "..\\x");
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    fn_vSaveRecordFile(&P, 0);
+    EXPECT_TRUE(std::filesystem::exists("playerdata/records/holly/x.rcd"));
+    EXPECT_FALSE(std::filesystem::exists("playerdata/records/x.rcd"));
+}
+
+TEST_F(RecordsTest, CatalogueLookupsIgnoreCase)
+{
+    g_a_stTracks.ucCount = 3;
+    const char* a_sz[3][2] = {{"holly", "HOLLY"}, {"dune", "Dune Run"}, {"coast", "Coast"}};
+    for (int t = 0; t < 3; ++t) {
+        std::strcpy(g_a_stTracks.a_stTracks[t].szFolderName, a_sz[t][0]);
+        std::strcpy(g_a_stTracks.a_stTracks[t].szFullName, a_sz[t][1]);
+        g_a_stTracks.a_stTracks[t].lId = 10 + t;
+    }
+    EXPECT_EQ(fn_lFindTrackByFolder("DUNE"), 1);
+    EXPECT_EQ(fn_lFindTrackByFolder("none"), 0);
+    EXPECT_EQ(fn_lFindTrackByFullName("coast"), 2);
+    EXPECT_EQ(fn_p_stGetTrackByFolder("Coast"), &g_a_stTracks.a_stTracks[2]);
+    EXPECT_EQ(fn_p_stGetTrackByFolder("none"), nullptr);
+    EXPECT_EQ(fn_lFindTrackById(11), 1);
+    EXPECT_EQ(fn_lFindTrackById(99), -1);
+    EXPECT_EQ(fn_p_stGetTrackById(12), &g_a_stTracks.a_stTracks[2]);
+    EXPECT_EQ(fn_p_stGetTrackById(99), nullptr);
+    EXPECT_TRUE(fn_bTrackFolderExists("HOLLY"));
+    EXPECT_TRUE(fn_bTrackFullNameExists("dune run"));
+    EXPECT_FALSE(fn_bTrackFullNameExists("dune"));
+}
+
+TEST_F(RecordsTest, CatalogueFromTrackFoldersAndChampionshipOrder)
+{
+    // Seven tracks with ids 1-7, named so listing order differs from the ids.
+    const char* a_szFolders[] = {"a1", "b2", "c3", "d4", "e5", "f6", "g7"};
+    const int32_t a_lIds[] = {7, 6, 5, 4, 3, 2, 1};
+    for (int t = 0; t < 7; ++t) {
+        std::filesystem::create_directories(std::string("Databin/Tracks/") + a_szFolders[t]);
+        // trkinfo.bin: 64-char name, flag, 64-char country, value, id, laps, six values.
+        uint8_t a_uc[168] = {};
+        std::snprintf(reinterpret_cast<char*>(a_uc), 64, "Track %d", t);
+        std::memcpy(a_uc + 136, &a_lIds[t], 4);
+        const int32_t lLaps = 3;
+        std::memcpy(a_uc + 140, &lLaps, 4);
+        fn_vSetDataDirectory((std::string("Databin\\Tracks\\") + a_szFolders[t] + "\\").c_str());
+        ASSERT_TRUE(fn_bCreateDataFile(41, fn_ulDataKindKey(41)));
+        fn_lWriteDataFile(a_uc, sizeof a_uc);
+        fn_vCloseDataFile();
+    }
+    std::filesystem::create_directories("Databin/Tracks/.hidden");
+    fn_vLoadTrackCatalogue();
+    ASSERT_EQ(g_a_stTracks.ucCount, 7);
+    EXPECT_STREQ(g_a_stTracks.a_stTracks[0].szFolderName, "a1");
+    EXPECT_EQ(g_a_stTracks.a_stTracks[0].lId, 7);
+    // Ids 4, 5, 2, 3, 1, 6, 7 are folders d4, c3, f6, e5, g7, b2, a1.
+    const uint8_t a_ucOrder[15] = {3, 2, 5, 4, 6, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(g_a_ucChampionshipOrder[i], a_ucOrder[i]) << "race " << i;
+}
