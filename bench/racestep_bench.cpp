@@ -1,9 +1,12 @@
 // bench/racestep_bench.cpp — eight cars through the whole race stepping
 // (simulation choice, pre-steps, control, physics, collisions, display
 // preparation) for a run of 5000-unit frames (three sub-steps each); prints
-// sub-steps a second on this core. The car library's steps are whatever is
-// linked: the stand-ins until the dynamics land.
+// sub-steps a second on this core. The cars are not bound to the car library
+// here: its control handler is the library's do-nothing one and the physics
+// the empty step, so this measures the stepping itself (bench/cardyn_bench
+// measures the library and the dynamics).
 #include "car.h"
+#include "carbhv.h"
 #include "drivers.h"
 #include "fixmath.h"
 #include "frametime.h"
@@ -26,6 +29,7 @@ int main()
         g_a_stJoueurs[i].pfnPhysicsStep = fn_vEmptyPhysicsStep;
         g_a_stJoueurs[i].ulFlags = i == 0 ? k_ulParticipantHuman : k_ulParticipantAI;
     }
+    CAR_g_a_pfnFrameHandlers[0] = CAR_g_a_pfnFrameHandlers[2];
     constexpr int32_t k_lFrames = 20000;
     const auto stStart = std::chrono::steady_clock::now();
     for (int32_t f = 0; f < k_lFrames; ++f) {
