@@ -146,7 +146,7 @@ void fn_vDispatchMenuRequests()
 void fn_vMenuStart()
 {
     fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
-    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryMenu, g_ucQ7rChannel);
+    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryMenu, g_ucGameMemoryChannel);
     fn_vInitMenuEngine();
     g_bMenuEngineOpened = true;
     char szText[256] = "";
