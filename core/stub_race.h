@@ -16,7 +16,6 @@ extern bool g_bDebugDisplay;         // toggled by a cheat code
 void fn_vInitCheatCodes();
 void fn_vCheatKeyTyped(uint8_t ucScanCode);
 void fn_vResetRaceFlags();
-void fn_vRegisterEventActions();
 void fn_vClearRaceKeys();
 void fn_vQuitRace();          // state 13
 void fn_vRequestRaceQuit();   // selects state 13

@@ -1,0 +1,495 @@
+// tests/race/tracklogic_test.cpp — beacon crossings, event chains and their
+// vocabulary, laps, checkpoints and ranking.
+#include "beacons.h"
+#include "car.h"
+#include "drivers.h"
+#include "eventactions.h"
+#include "laps.h"
+#include "options.h"
+#include "random.h"
+#include "stub_collision.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t F = 65536;
+
+tdstBalise GateAcrossX()
+{
+    // A gate in the plane x = 10, from y = 0 to y = 20, z 0..5; N along +x.
+    tdstBalise B{};
+    B.stA = {10 * F, 0, 0};
+    B.stB = {10 * F, 20 * F, 0};
+    B.stE = {10 * F, 0, 5 * F};
+    B.stN = {F, 0, 0};
+    return B;
+}
+
+tdstBalise GateAcrossY()
+{
+    // A gate in the plane y = 10, from x = 0 to x = 20.
+    tdstBalise B{};
+    B.stA = {0, 10 * F, 0};
+    B.stB = {20 * F, 10 * F, 0};
+    B.stE = {0, 10 * F, 5 * F};
+    B.stN = {0, F, 0};
+    return B;
+}
+
+TEST(BeaconCrossing, TableOfMoves)
+{
+    // Along N: from the side N points away from to the side it points to.
+    const tdstBalise X = GateAcrossX();
+    const tdstBalise Y = GateAcrossY();
+    struct {
+        const char* szCase;
+        const tdstBalise* p_stGate;
+        tdstVector3D P0, P1;
+        int expected;
+    } a_stCases[] = {
+        {"parallel to the plane", &X, {5 * F, 1 * F, F}, {5 * F, 19 * F, F}, 0},
+        {"along N through the gate", &X, {5 * F, 10 * F, F}, {15 * F, 10 * F, F}, 1},
+        {"against N through the gate", &X, {15 * F, 10 * F, F}, {5 * F, 10 * F, F}, -1},
+        {"starts on the plane, moves along N", &X, {10 * F, 10 * F, F}, {15 * F, 10 * F, F}, 1},
+        {"ends on the plane from the negative side", &X, {15 * F, 10 * F, F}, {10 * F, 10 * F, F}, 0},
+        {"ends on the plane from the positive side", &X, {5 * F, 10 * F, F}, {10 * F, 10 * F, F}, 0},
+        {"32 raw beyond the end counts", &X, {5 * F, 20 * F + 32, F}, {15 * F, 20 * F + 32, F}, 1},
+        {"33 raw beyond the end misses", &X, {5 * F, 20 * F + 33, F}, {15 * F, 20 * F + 33, F}, 0},
+        {"32 raw before the start counts", &X, {5 * F, -32, F}, {15 * F, -32, F}, 1},
+        {"33 raw before the start misses", &X, {5 * F, -33, F}, {15 * F, -33, F}, 0},
+        {"above the gate", &X, {5 * F, 10 * F, 5 * F + 1}, {15 * F, 10 * F, 5 * F + 1}, 0},
+        {"at the top edge", &X, {5 * F, 10 * F, 5 * F}, {15 * F, 10 * F, 5 * F}, 1},
+        {"below the gate: no tolerance on z", &X, {5 * F, 10 * F, -1}, {15 * F, 10 * F, -1}, 0},
+        {"gate across y axis: through", &Y, {10 * F, 5 * F, F}, {10 * F, 15 * F, F}, 1},
+        {"gate across y axis: beyond x", &Y, {30 * F, 5 * F, F}, {30 * F, 15 * F, F}, 0},
+        {"diagonal through, crossing point interpolated", &X, {0, 0, F}, {20 * F, 20 * F, F}, 1},
+        {"diagonal crossing point past the end", &X, {0, 10 * F, F}, {20 * F, 40 * F, F}, 0},
+    };
+    for (const auto& c : a_stCases)
+        EXPECT_EQ(fn_lBeaconCrossing(c.p_stGate, c.P0, c.P1), c.expected) << c.szCase;
+}
+
+// Records the chains run: each handler appends its mark.
+std::string g_szTrace;
+tdstEventNode* Mark(void* p_vParameters, tdstEventContext*, tdstEventNode* p_stNode)
+{
+    g_szTrace += p_vParameters ? *static_cast<const char*>(p_vParameters) : '?';
+    return p_stNode->p_stNext;
+}
+tdstEventNode* Fails(void*, tdstEventContext*, tdstEventNode* p_stNode) { return fn_p_stSkipTestedBlock(p_stNode); }
+tdstEventNode* Holds(void*, tdstEventContext*, tdstEventNode* p_stNode) { return p_stNode->p_stNext; }
+
+// A chain in one node array; "ABC" marks, '(' DEBUT-COND, '|' Sinon,
+// ')' FIN-COND, '-' failing test, '+' passing test, '!' Rupture.
+struct Chain {
+    explicit Chain(const char* szSpec)
+    {
+        const size_t n = std::strlen(szSpec);
+        m_a_stNodes.resize(n);
+        m_szMarks.assign(szSpec);
+        for (size_t i = 0; i < n; ++i) {
+            tdstEventNode& st = m_a_stNodes[i];
+            st.p_stNext = i + 1 < n ? &m_a_stNodes[i + 1] : nullptr;
+            switch (szSpec[i]) {
+            case '(': st.pfnHandler = fn_p_stEventBeginBlock; break;
+            case ')': st.pfnHandler = fn_p_stEventEndBlock; break;
+            case '|': st.pfnHandler = fn_p_stEventElse; break;
+            case '!': st.pfnHandler = fn_p_stEventBreak; break;
+            case '-': st.pfnHandler = Fails; break;
+            case '+': st.pfnHandler = Holds; break;
+            default: st.pfnHandler = Mark; st.p_vParameters = &m_szMarks[i];
+            }
+        }
+    }
+    std::string Run()
+    {
+        g_szTrace.clear();
+        tdstEventContext stContext{};
+        fn_vRunEventChain(m_a_stNodes.data(), &stContext);
+        return g_szTrace;
+    }
+    std::vector<tdstEventNode> m_a_stNodes;
+    std::string m_szMarks;
+};
+
+TEST(EventChains, BlocksTestsAndBreak)
+{
+    struct {
+        const char* szChain;
+        const char* szRun;
+    } a_stCases[] = {
+        {"-(X|Y)Z", "YZ"},
+        {"+(X|Y)Z", "XZ"},
+        {"-(X)Z", "Z"},
+        {"+(X)Z", "XZ"},
+        {"-(X+(P|Q)R|Y)Z", "YZ"},        // a nested block in a skipped if part goes whole
+        {"+(X-(P|Q)R|Y)Z", "XQRZ"},
+        {"+(X+(P|Q)R|Y-(S|T))Z", "XPRZ"},
+        {"-(X|Y-(S|T)U)Z", "YTUZ"},
+        {"AB!C", "AB"},
+        {"-X(Y)Z", "Z"},                 // the test skips to its block past other nodes
+        {"-XY", ""},                     // no block after a failing test ends the chain
+    };
+    for (const auto& c : a_stCases)
+        EXPECT_EQ(Chain(c.szChain).Run(), c.szRun) << c.szChain;
+}
+
+TEST(EventChains, ALoopingChainStopsAfterItsListLength)
+{
+    Chain stChain("ABC");
+    stChain.m_a_stNodes[2].p_stNext = &stChain.m_a_stNodes[0];
+    tdstEventList stList{stChain.m_a_stNodes.data(), 3};
+    const tdstEventList stSaved = g_stMainEventList;
+    g_stMainEventList = stList;
+    EXPECT_EQ(stChain.Run(), "ABC");
+    g_stMainEventList = stSaved;
+    // Outside any list: at most the largest list's length.
+    EXPECT_EQ(stChain.Run().size(), size_t(k_lMaxEventNodes));
+}
+
+// Fires every beacon near the start point, in array order, with the car as
+// owner and the beacon's tag.
+std::vector<int32_t> g_a_lFired;
+tdstEventNode* Fired(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
+{
+    g_a_lFired.push_back(int32_t(static_cast<tdstBalise*>(p_stContext->p_vSource) - g_p_stBeacons) * p_stContext->cDirection);
+    EXPECT_EQ(p_stContext->ulSourceTag >> 28, 3u);
+    EXPECT_EQ(p_stContext->p_vOwner, &g_a_stCars.a_stCar[0]);
+    return p_stNode->p_stNext;
+}
+
+TEST(BeaconCrossing, NearBeaconsFireInArrayOrder)
+{
+    tdstEventNode stNode{Fired, nullptr, nullptr};
+    tdstBalise a_stBeacons[3] = {GateAcrossX(), GateAcrossX(), GateAcrossX()};
+    for (tdstBalise& B : a_stBeacons) B.p_stPositive = B.p_stNegative = &stNode;
+    // Beacon 2 is the same gate seen from farther corners: A at 100.0
+    // Manhattan from the start (not near), B at 100.0 (near).
+    a_stBeacons[2].stA = {10 * F, -85 * F, 0};
+    a_stBeacons[2].stB = {10 * F, 105 * F, 0};
+    a_stBeacons[2].stE = {10 * F, -85 * F, 5 * F};
+    tdstBalise* p_stSaved = g_p_stBeacons;
+    const int32_t lSaved = g_lNbBeacons;
+    g_p_stBeacons = a_stBeacons;
+    g_lNbBeacons = 3;
+    g_a_lFired.clear();
+    fn_vCheckBeaconCrossings(&g_a_stCars.a_stCar[0], {5 * F, 10 * F, F}, {15 * F, 10 * F, F});
+    EXPECT_EQ(g_a_lFired, (std::vector<int32_t>{0, 1, 2}));
+    // A 100.0 from the start, B farther: not near.
+    a_stBeacons[2].stB = {10 * F, 106 * F, 0};
+    g_a_lFired.clear();
+    fn_vCheckBeaconCrossings(&g_a_stCars.a_stCar[0], {15 * F, 10 * F, F}, {5 * F, 10 * F, F});
+    EXPECT_EQ(g_a_lFired, (std::vector<int32_t>{0, -1}));
+    // A within 100.0 (99.99...): near through A.
+    a_stBeacons[2].stA = {10 * F, -85 * F + 1, 0};
+    g_a_lFired.clear();
+    fn_vCheckBeaconCrossings(&g_a_stCars.a_stCar[0], {5 * F, 10 * F, F}, {15 * F, 10 * F, F});
+    EXPECT_EQ(g_a_lFired, (std::vector<int32_t>{0, 1, 2}));
+    g_p_stBeacons = p_stSaved;
+    g_lNbBeacons = lSaved;
+}
+
+class Vocabulary : public ::testing::Test {
+protected:
+    void SetUp() override { fn_vRegisterEventActions(); }
+    void TearDown() override { fn_vClearEventActions(); }
+};
+
+TEST_F(Vocabulary, SortedNumberingOfAllActions)
+{
+    ASSERT_EQ(g_lNbEventActions, 54);
+    const char* a_szSorted[54] = {
+        "...Sinon...", "? Concurrent", "? Joueur", "? Proba Unique", "? Tour", "Active Macro", "Aff Env OFF", "Aff Env ON",
+        "All Macros OFF", "All Macros ON", "Arret Anim", "Bloque Anim", "Camera Fin", "Camera Libre", "Camera Plafond",
+        "Camera Vue", "Checkpoint", "Copilote", "Create Obj", "DEBUT-COND", "Degats Off", "Degats On", "Deplace Anim",
+        "Desactive Macro", "Echange Macros", "Fige Anim", "FIN-COND", "Freeze Anim", "Init Macro", "Lance Anim",
+        "Launch Sector Anim", "Macro", "N-Chrono Inter", "N-Chrono Tour", "P-Chrono Inter", "P-Chrono Tour", "Pre-Radar",
+        "Radar", "Reinit Anim", "Relance Anim", "Remplace Macro", "Reset Car", "Reverb Off", "Reverb On", "Shortcut",
+        "Signalisation", "Sound", "Stop Anim", "StopSignalisation", "Tunnel Entree", "Tunnel Sortie", "Wrong-Way OFF",
+        "Wrong-Way ON", "}}} (Rupture)"};
+    for (int32_t i = 0; i < 54; ++i) {
+        EXPECT_STREQ(g_a_stEventActions[i].szName, a_szSorted[i]) << i + 1;
+        EXPECT_EQ(fn_lEventActionNumber(a_szSorted[i]), i + 1);
+    }
+    EXPECT_EQ(g_a_stEventActions[fn_lFindActionByName("Copilote")].lParameterSize, 556);
+    EXPECT_EQ(fn_lFindActionByName("debut-cond"), 19);
+    EXPECT_EQ(fn_lFindActionByName("No Such"), 54);
+    EXPECT_EQ(g_a_stEventActions[19].pfnHandler, fn_p_stEventBeginBlock);
+    EXPECT_EQ(fn_lFindActionIndexByHandler(fn_p_stEventBreak), 53);
+    EXPECT_EQ(fn_p_stFindActionByHandler(Mark), nullptr);
+    EXPECT_EQ(fn_lFindActionIndexByHandler(Mark), -1);
+}
+
+TEST_F(Vocabulary, ReRegistrationReplacesAndAddsNoEntry)
+{
+    ASSERT_TRUE(fn_vRegisterAction("macro", 12, Mark));
+    EXPECT_EQ(g_lNbEventActions, 54);
+    EXPECT_EQ(g_a_stEventActions[31].lParameterSize, 12);
+    EXPECT_EQ(g_a_stEventActions[31].pfnHandler, Mark);
+    // The table holds 60 entries; a 61st is refused.
+    static const char* a_szMore[] = {"M1", "M2", "M3", "M4", "M5", "M6"};
+    for (const char* sz : a_szMore) EXPECT_TRUE(fn_vRegisterAction(sz, 0, Mark));
+    EXPECT_EQ(g_lNbEventActions, 60);
+    EXPECT_FALSE(fn_vRegisterAction("M7", 0, Mark));
+    EXPECT_TRUE(fn_vRegisterAction("m6", 4, Mark));
+}
+
+TEST_F(Vocabulary, ParameterSetsAndTrackCounters)
+{
+    tdstEventAction& stRadar = g_a_stEventActions[fn_lFindActionByName("Radar")];
+    uint8_t a_ucSets[3 * 16] = {};
+    stRadar.p_ucParameters = a_ucSets;
+    stRadar.lNbParameterSets = 2;
+    stRadar.lUseCount = 5;
+    EXPECT_EQ(fn_p_vGetEventParams(&stRadar, 2), a_ucSets + 32);
+    EXPECT_EQ(fn_p_vGetEventParams(&stRadar, 3), nullptr);
+    EXPECT_EQ(fn_p_vGetEventParams(&stRadar, -1), nullptr);
+    fn_vResetEventTypes();
+    EXPECT_EQ(stRadar.lUseCount, 0);
+    tdstEventNode a_stNodes[2] = {};
+    tdstEventList stList{a_stNodes, 2};
+    fn_vClearEventList(&stList);
+    EXPECT_EQ(stList.uwNbNodes, 0);
+    EXPECT_EQ(stList.p_stNodes, a_stNodes);
+    fn_vResetEventList(&stList);
+    EXPECT_EQ(stList.p_stNodes, nullptr);
+}
+
+TEST_F(Vocabulary, ChanceTestFollowsTheSeededGenerator)
+{
+    for (int32_t p : {0, 42, 99}) {
+        int32_t lHeld = 0;
+        fn_vSRand(7);
+        uint32_t ulState = 7;
+        for (int i = 0; i < 400; ++i) {
+            tdstEventNode a_stNodes[2] = {};
+            a_stNodes[0].p_stNext = &a_stNodes[1];
+            const bool bExpected = fn_lRandomStep(&ulState) % 100 <= p;
+            const bool bHeld = fn_p_stEventTestChance(&p, nullptr, &a_stNodes[0]) == &a_stNodes[1];
+            EXPECT_EQ(bHeld, bExpected);
+            lHeld += bHeld;
+        }
+        if (p == 99) EXPECT_EQ(lHeld, 400);
+        if (p == 0) EXPECT_LT(lHeld, 20);
+    }
+}
+
+// Macros name nodes of the main list: node 0 marks 'M', node 1 marks 'N'.
+TEST_F(Vocabulary, MacrosOnOffSwappedReplacedAndReset)
+{
+    char a_cMarks[2] = {'M', 'N'};
+    tdstEventNode a_stMain[2] = {{Mark, &a_cMarks[0], nullptr}, {Mark, &a_cMarks[1], nullptr}};
+    g_stMainEventList = {a_stMain, 2};
+    tdstEventAction& stMacro = g_a_stEventActions[fn_lFindActionByName("Macro")];
+    tdstMacroParams a_stMacros[3] = {{}, {0, 0}, {1, 1}};
+    stMacro.p_ucParameters = reinterpret_cast<uint8_t*>(a_stMacros);
+    stMacro.lNbParameterSets = 2;
+
+    auto Run = [&](tdstMacroParams* p_stMacro) {
+        g_szTrace.clear();
+        tdstEventNode stNode{fn_p_stEventMacro, p_stMacro, nullptr};
+        tdstEventContext stContext{};
+        fn_vRunEventChain(&stNode, &stContext);
+        return g_szTrace;
+    };
+    auto Do = [&](tdfn_p_stEventHandler pfn, int32_t a, int32_t b) {
+        int32_t a_l[2] = {a, b};
+        tdstEventNode stNode{pfn, a_l, nullptr};
+        pfn(a_l, nullptr, &stNode);
+    };
+    EXPECT_EQ(Run(&a_stMacros[1]), "M");
+    Do(fn_p_stEventMacroOff, 1, 0);
+    EXPECT_EQ(Run(&a_stMacros[1]), "");
+    Do(fn_p_stEventMacroOn, 1, 0);
+    EXPECT_EQ(Run(&a_stMacros[1]), "M");
+    Do(fn_p_stEventMacroSwap, 1, 2);
+    EXPECT_EQ(Run(&a_stMacros[1]) + Run(&a_stMacros[2]), "NM");
+    Do(fn_p_stEventMacroOn, 1, 0);   // on already: stays swapped
+    EXPECT_EQ(Run(&a_stMacros[1]), "N");
+    Do(fn_p_stEventMacroInit, 1, 0);
+    EXPECT_EQ(Run(&a_stMacros[1]), "M");
+    Do(fn_p_stEventMacroReplace, 2, 1);
+    EXPECT_EQ(Run(&a_stMacros[1]), "M");
+    Do(fn_p_stEventMacroReplace, 1, 2);
+    EXPECT_EQ(Run(&a_stMacros[2]), "M");
+    fn_p_stEventAllMacrosOff(nullptr, nullptr, nullptr);
+    EXPECT_EQ(Run(&a_stMacros[1]) + Run(&a_stMacros[2]), "");
+    fn_p_stEventAllMacrosOn(nullptr, nullptr, nullptr);
+    EXPECT_EQ(Run(&a_stMacros[1]) + Run(&a_stMacros[2]), "MN");
+    // Sets and nodes that are not there do nothing.
+    Do(fn_p_stEventMacroOff, 3, 0);
+    Do(fn_p_stEventMacroSwap, 0, 1);
+    tdstMacroParams stBad{5, 5};
+    EXPECT_EQ(Run(&stBad), "");
+    EXPECT_EQ(Run(&a_stMacros[1]) + Run(&a_stMacros[2]), "MN");
+    // A macro whose sub-chain runs itself ends within the list's length.
+    tdstEventNode a_stSelf[2] = {{fn_p_stEventMacro, &a_stMacros[1], nullptr}, {Mark, &a_cMarks[1], nullptr}};
+    a_stSelf[0].p_stNext = &a_stSelf[1];
+    g_stMainEventList = {a_stSelf, 2};
+    g_szTrace.clear();
+    tdstEventContext stContext{};
+    fn_vRunEventChain(&a_stSelf[0], &stContext);
+    EXPECT_LE(g_szTrace.size(), 2u);
+    g_stMainEventList = {};
+}
+
+} // namespace
+
+namespace {
+
+class Laps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Table_Joueurs = tdstRacerTable{};
+        Table_Joueurs.ucTotal = 3;
+        g_stGameMode = {};
+        g_lRaceClock = 0;
+        for (tdstLapRecord& st : g_a_stLapRecords) {
+            st = tdstLapRecord{};
+            for (int32_t i = 0; i < 20; ++i) st.a_lPass[i / 4][i % 4] = -1;
+            st.lArcadeTime = -1;
+        }
+        fn_vInitRaceRanking();
+    }
+    void TearDown() override
+    {
+        Table_Joueurs = tdstRacerTable{};
+        g_stGameMode = {};
+        g_lRaceClock = 0;
+    }
+    // Racer r passes checkpoints in order at the given times (seconds).
+    int32_t Pass(int32_t r, int32_t k, int32_t lSeconds) { return fn_lOnCheckpointCrossed(r, k, lSeconds * F, 0); }
+    void Lap(int32_t r, int32_t lStart)
+    {
+        for (int32_t k = 1; k <= 3; ++k) ASSERT_EQ(Pass(r, k, lStart + k * 10), 0);
+        ASSERT_EQ(Pass(r, 0, lStart + 40), 0);
+    }
+};
+
+TEST_F(Laps, FirstCrossingOrderAndBestTimes)
+{
+    EXPECT_EQ(g_lRaceLaps, 5);   // a track without laps races five
+    EXPECT_EQ(Pass(0, 1, 1), -1);   // the start line is expected first
+    EXPECT_EQ(Pass(0, 0, 0), 0);
+    EXPECT_EQ(g_a_stRaceProgress[0].lLaps, 0);
+    EXPECT_EQ(g_a_stRaceProgress[0].a_lPass[0][0], 0);
+    EXPECT_EQ(g_a_stRaceProgress[0].a_lBest[0], k_lNoBestTime);
+    EXPECT_EQ(Pass(0, 2, 5), -1);   // checkpoint 2 right after the start line
+    EXPECT_EQ(g_a_stRaceProgress[0].lLastCheckpoint, 0);
+    // The refused time still lands in the lap record's row.
+    EXPECT_EQ(g_a_stLapRecords[0].a_lPass[0][2], 5 * F);
+    Lap(0, 0);
+    // First-lap splits never become best splits; the first lap time does.
+    EXPECT_EQ(g_a_stRaceProgress[0].a_lBest[1], k_lNoBestTime);
+    EXPECT_EQ(g_a_stRaceProgress[0].a_lBest[0], 40 * F);
+    EXPECT_EQ(g_a_p_stRanking.p_stBestLap, &g_a_stRaceProgress[0]);
+    Lap(0, 40);
+    EXPECT_EQ(g_a_stRaceProgress[0].a_lBest[1], 10 * F);
+    EXPECT_EQ(g_a_stLapRecords[0].lCurrentLap, 2);
+    EXPECT_EQ(g_a_stLapRecords[0].a_lPass[2][0], 80 * F);
+    int32_t lLaps, lCheckpoint, lTime, lFinished;
+    EXPECT_EQ(fn_lGetRaceProgress(0, &lLaps, &lCheckpoint, &lTime, &lFinished), 0);
+    EXPECT_EQ(lLaps, 2);
+    EXPECT_EQ(lTime, 80 * F);
+    EXPECT_EQ(fn_lGetRaceProgress(1, &lLaps, &lCheckpoint, &lTime, &lFinished), -1);
+    EXPECT_EQ(lFinished, 0);
+}
+
+TEST_F(Laps, RankingTiesAndTheRaceEnd)
+{
+    for (int32_t r = 0; r < 3; ++r) ASSERT_EQ(Pass(r, 0, 0), 0);
+    // Racer 2 passes checkpoint 1 first, racers 0 and 1 together later: the
+    // one ranked first stays ahead on a tie.
+    ASSERT_EQ(Pass(2, 1, 10), 0);
+    ASSERT_EQ(Pass(1, 1, 11), 0);
+    ASSERT_EQ(Pass(0, 1, 11), 0);
+    EXPECT_EQ(g_a_p_stRanking.p_stLeader, &g_a_stRaceProgress[2]);
+    EXPECT_EQ(g_a_stRaceProgress[1].lPosition, 1);
+    EXPECT_EQ(g_a_stRaceProgress[0].lPosition, 2);
+    EXPECT_EQ(g_a_p_stRanking.a_p_stOrder[2], &g_a_stRaceProgress[0]);
+    // Five laps: over when the leader passes checkpoint 3 with laps 4.
+    for (int32_t k = 2; k <= 3; ++k) ASSERT_EQ(Pass(2, k, 10 + k * 10), 0);
+    ASSERT_EQ(Pass(2, 0, 40), 0);
+    for (int32_t l = 1; l < 4; ++l) Lap(2, 40 * l);
+    for (int32_t k = 1; k <= 2; ++k) ASSERT_EQ(Pass(2, k, 160 + k * 10), 0);
+    EXPECT_EQ(g_a_p_stRanking.bRaceOver, 0);
+    ASSERT_EQ(Pass(2, 3, 190), 0);
+    EXPECT_EQ(g_a_p_stRanking.bRaceOver, 1);
+    EXPECT_EQ(g_a_stRaceProgress[2].lState, k_lStateRacing);
+    ASSERT_EQ(Pass(2, 0, 200), 0);
+    EXPECT_EQ(g_a_stRaceProgress[2].lState, k_lStateFinished);
+    EXPECT_EQ(g_lRacersRacing, 2);
+    EXPECT_EQ(g_a_p_stRanking.lLastFinisher, 2);
+    EXPECT_EQ(Pass(2, 1, 210), -1);   // finished: no more crossings
+    // Racer 1 at its start line: one lap and more behind the leader.
+    ASSERT_EQ(Pass(1, 2, 250), 0);
+    ASSERT_EQ(Pass(1, 3, 260), 0);
+    ASSERT_EQ(Pass(1, 0, 270), 0);
+    EXPECT_EQ(g_a_stRaceProgress[1].lRacerAhead, 2);
+    EXPECT_EQ(g_a_stRaceProgress[1].lLapsBehind, 4);
+    EXPECT_EQ(g_a_stRaceProgress[1].lGapAhead, -1);
+}
+
+TEST_F(Laps, AfterTwoHoursTheLeadersCheckpointThreeEndsTheRace)
+{
+    ASSERT_EQ(Pass(0, 0, 0), 0);
+    for (int32_t k = 1; k <= 2; ++k) ASSERT_EQ(Pass(0, k, k), 0);
+    g_lRaceClock = k_lRaceOverClock;
+    ASSERT_EQ(Pass(0, 3, 7200), 0);
+    EXPECT_EQ(g_a_p_stRanking.bRaceOver, 1);
+}
+
+TEST_F(Laps, TwelveLapsLeaveTheRadarWordsAlone)
+{
+    g_lRaceLaps = 12;
+    tdstLapRecord& st = g_a_stLapRecords[0];
+    for (int32_t i = 0; i < 3; ++i) st.a_lRadarSpeed[i] = st.a_lRadarBonus[i] = 77;
+    st.lArcadeTime = 77;
+    ASSERT_EQ(Pass(0, 0, 0), 0);
+    for (int32_t l = 0; l < 12; ++l) Lap(0, 40 * l);
+    EXPECT_EQ(g_a_stRaceProgress[0].lLaps, 12);
+    EXPECT_EQ(g_a_stRaceProgress[0].a_lPass[12][0], 480 * F);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(st.a_lRadarSpeed[i] + st.a_lRadarBonus[i], 154);
+    EXPECT_EQ(st.lArcadeTime, 77);
+    EXPECT_EQ(st.a_lLapEnd[0], 0);
+}
+
+TEST_F(Laps, TimeAttackCountsRacerZeroOnly)
+{
+    g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
+    fn_vResetRanking();
+    EXPECT_EQ(g_stTimeAttack.lLaps, -1);
+    EXPECT_EQ(Pass(1, 0, 0), -1);
+    EXPECT_EQ(Pass(0, 1, 0), -1);   // no row before the first start line
+    EXPECT_EQ(Pass(0, 0, 0), 0);
+    Lap(0, 0);
+    EXPECT_EQ(g_stTimeAttack.lLaps, 1);
+    EXPECT_EQ(g_stTimeAttack.a_lBest[0], 40 * F);
+    EXPECT_EQ(g_stTimeAttack.a_lBest[1], 10 * F);
+    EXPECT_EQ(g_stTimeAttack.bBestSet, 1);
+    EXPECT_EQ(g_a_stLapRecords[0].a_lPass[1][0], 40 * F);
+}
+
+TEST_F(Laps, OutReadmitAndTheEndCamera)
+{
+    fn_vRacerOut(1);
+    EXPECT_EQ(g_a_stRaceProgress[1].lState, k_lStateOut);
+    EXPECT_EQ(g_lRacersRacing, 2);
+    fn_vRacerOut(1);
+    EXPECT_EQ(g_lRacersRacing, 2);
+    EXPECT_EQ(Pass(1, 0, 0), -1);
+    fn_vReadmitRacer(1);
+    EXPECT_EQ(g_lRacersRacing, 3);
+    g_a_p_stRanking.bRaceOver = 1;
+    fn_vSetEndCameraReached(2, 1);
+    EXPECT_EQ(g_stEndCamera.lFirstOther, 2);
+    EXPECT_EQ(fn_lFindEndCameraRacer(), 2);
+}
+
+} // namespace
