@@ -3,6 +3,9 @@
 #include "eventactions.h"
 #include "beacons.h"
 #include "laps.h"
+#include "radars.h"
+#include "zoneactions.h"
+#include "shortcuts.h"
 #include "drivers.h"
 #include "random.h"
 #include "car.h"
@@ -44,6 +47,33 @@ const tdstHandlerBinding g_a_stHandlers[] = {
     {"Camera Vue", fn_lEventTVCamera},
     {"Camera Fin", fn_p_stEventEndCamera},
     {"Copilote", fn_p_stEventContinue},
+    {"Relance Anim", fn_p_stEventRestartAnim},
+    {"Reinit Anim", fn_p_stEventReinitAnim},
+    {"Stop Anim", fn_p_stEventStopAnim},
+    {"Bloque Anim", fn_p_stEventBlockAnim},
+    {"Freeze Anim", fn_p_stEventFreezeAnim},
+    {"Deplace Anim", fn_p_stEventShakeAnim},
+    {"Lance Anim", fn_p_stEventStartAnimAt},
+    {"Fige Anim", fn_p_stEventBlockAnimAt},
+    {"Arret Anim", fn_p_stEventEndAnimAt},
+    {"Reset Car", fn_p_stEventResetCar},
+    {"Aff Env ON", fn_p_stEventEnvMapOn},
+    {"Aff Env OFF", fn_p_stEventEnvMapOff},
+    {"Wrong-Way OFF", fn_p_stEventWrongWayOff},
+    {"Wrong-Way ON", fn_p_stEventWrongWayOn},
+    {"Tunnel Entree", fn_p_stEventTunnelIn},
+    {"Tunnel Sortie", fn_p_stEventTunnelOut},
+    {"Degats On", fn_p_stEventDamageOn},
+    {"Degats Off", fn_p_stEventDamageOff},
+    {"Shortcut", fn_p_stEventShortcut},
+    {"Signalisation", fn_p_stEventRoadSign},
+    {"StopSignalisation", fn_p_stEventStopRoadSign},
+    {"Sound", fn_p_stEventSound},
+    {"Reverb On", fn_p_stEventReverbOn},
+    {"Reverb Off", fn_p_stEventReverbOff},
+    {"Pre-Radar", fn_p_stEventPreRadar},
+    {"Radar", fn_p_stEventRadar},
+    {"Checkpoint", fn_p_stEventCheckpointBonus},
 };
 
 tdfn_p_stEventHandler fn_p_stHandlerOf(const char* szName)

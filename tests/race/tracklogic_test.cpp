@@ -493,3 +493,394 @@ TEST_F(Laps, OutReadmitAndTheEndCamera)
 }
 
 } // namespace
+
+#include "camera.h"
+#include "radars.h"
+#include "stub_tracklogic.h"
+
+namespace {
+
+int32_t SpeedOfKmh(int32_t lKmh)
+{
+    const int32_t lSpeed = int32_t(((int64_t(lKmh) << 32) + 235929) / 235930);
+    EXPECT_EQ(fn_lRadarKmh(lSpeed), lKmh);
+    EXPECT_EQ(fn_lRadarKmh(-lSpeed), lKmh);
+    return lSpeed;
+}
+
+class Radars : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Table_Joueurs = tdstRacerTable{};
+        Table_Joueurs.ucTotal = 2;
+        Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
+        for (int32_t r = 0; r < 2; ++r) {
+            g_a_stPilots.a_stPilots[r] = tdstPilot{};
+            Table_Joueurs.a_stRacer[r].p_stPilot = &g_a_stPilots.a_stPilots[r];
+            Table_Joueurs.a_stRacer[r].ucOptionBits = 4;
+            g_a_stCars.a_stCar[r].lCarIndex = r;
+            g_a_stLapRecords[r] = tdstLapRecord{};
+            g_a_stLapRecords[r].lArcadeTime = -1;
+        }
+        g_stGameMode = {};
+        g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
+        g_a_stCameras[0].lFollowedCar = 0;
+        g_stTrackSoundRequests = {};
+        fn_vInitRaceRanking();
+        for (int32_t i = 0; i < 3; ++i) {
+            m_a_stRadars[i] = {i, 90, 1000, 50};
+            m_a_stNodes[i] = {fn_p_stEventRadar, &m_a_stRadars[i], nullptr};
+            m_a_stNodes[3 + i] = {fn_p_stEventPreRadar, nullptr, nullptr};
+            m_a_stBeacons[i] = GateAcrossX();
+            m_a_stBeacons[i].p_stPositive = &m_a_stNodes[i];
+            m_a_stBeacons[3 + i] = GateAcrossX();
+            m_a_stBeacons[3 + i].p_stPositive = &m_a_stNodes[3 + i];
+        }
+        m_a_stBeacons[6] = GateAcrossX();
+        m_a_stBeacons[6].p_stNegative = &m_a_stNodes[3];   // a fourth pre-radar
+        m_p_stSaved = g_p_stBeacons;
+        m_lSaved = g_lNbBeacons;
+        g_p_stBeacons = m_a_stBeacons;
+        g_lNbBeacons = 7;
+        fn_vSetupRadars();
+    }
+    void TearDown() override
+    {
+        fn_vEndRadars();
+        g_p_stBeacons = m_p_stSaved;
+        g_lNbBeacons = m_lSaved;
+        Table_Joueurs = tdstRacerTable{};
+        g_stGameMode = {};
+    }
+    void Through(int32_t lRacer, int32_t lBeacon, int32_t lKmh)
+    {
+        g_a_stCars.a_stCar[lRacer].stDynamics.lSpeed = SpeedOfKmh(lKmh);
+        tdstEventContext stContext{};
+        stContext.p_vSource = &m_a_stBeacons[lBeacon];
+        stContext.p_vOwner = &g_a_stCars.a_stCar[lRacer];
+        stContext.cDirection = 1;
+        fn_vRunEventChain(m_a_stBeacons[lBeacon].p_stPositive, &stContext);
+    }
+    tdstRadarParams m_a_stRadars[3];
+    tdstEventNode m_a_stNodes[6];
+    tdstBalise m_a_stBeacons[7];
+    tdstBalise* m_p_stSaved = nullptr;
+    int32_t m_lSaved = 0;
+};
+
+TEST_F(Radars, CollectedAndBonusAboveTheLimit)
+{
+    EXPECT_EQ(g_stRadars.lCount, 3);
+    EXPECT_EQ(g_stPreRadars.lCount, 3);   // the fourth is ignored
+    EXPECT_EQ(g_stRadars.a_stRecords[1].a_lLapMarker[0], k_lRadarNeverPassed);
+    g_a_stRaceProgress[0].lLaps = 0;
+    Through(0, 0, 100);
+    EXPECT_EQ(g_a_stLapRecords[0].a_lRadarBonus[0], 1500);
+    EXPECT_EQ(g_a_stLapRecords[0].a_lRadarSpeed[0], SpeedOfKmh(100));
+    EXPECT_EQ(g_a_stPilots.a_stPilots[0].ucRadarPasses, 1);
+    EXPECT_EQ(g_a_stPilots.a_stPilots[0].a_lBestRadarBonuses[0], 1500);
+    EXPECT_EQ(g_lLastRadar, 0);
+    EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_RADAR], 1);
+    // 90 km/h: no bonus, not above the limit.
+    g_a_stRaceProgress[1].lLaps = 0;
+    Through(1, 0, 90);
+    EXPECT_EQ(g_a_stLapRecords[1].a_lRadarBonus[0], 0);
+    EXPECT_EQ(g_a_stPilots.a_stPilots[1].ucRadarPasses, 0);
+    EXPECT_EQ(g_stRadars.a_stRecords[0].a_lBest[1], 90);
+}
+
+TEST_F(Radars, OrderLapsAndModes)
+{
+    g_a_stRaceProgress[0].lLaps = 0;
+    Through(0, 1, 120);   // radar 1 before radar 0 in this lap
+    EXPECT_EQ(g_stRadars.a_stRecords[1].a_lLast[0], 0);
+    Through(0, 0, 95);
+    Through(0, 1, 120);
+    EXPECT_EQ(g_stRadars.a_stRecords[1].a_lLast[0], 120);
+    EXPECT_EQ(g_a_stLapRecords[0].a_lRadarBonus[1], 1000 + 30 * 50);
+    g_a_stRaceProgress[0].lLaps = 3;   // the fourth lap: radars do not count
+    Through(0, 0, 150);
+    EXPECT_EQ(g_stRadars.a_stRecords[0].a_lLast[0], 95);
+    g_a_stRaceProgress[0].lLaps = 1;
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    Through(0, 0, 150);
+    EXPECT_EQ(g_stRadars.a_stRecords[0].a_lLast[0], 95);
+    // A radar numbered beyond the racers' records is ignored.
+    g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
+    m_a_stRadars[2].lNumber = 3;
+    Through(0, 2, 150);
+    EXPECT_EQ(g_lLastRadar, 1);
+}
+
+TEST_F(Radars, PreRadarsAnnounceInTurnAndRearmAtTheLastRadar)
+{
+    g_a_stRaceProgress[0].lLaps = 0;
+    // Unsorted keys without routes: the entries keep the beacons' order.
+    Through(0, 4, 0);   // entry 1 before entry 0: nothing
+    EXPECT_EQ(g_stPreRadars.a_stEntries[1].lAnnounced, 0);
+    Through(0, 3, 0);
+    Through(0, 4, 0);
+    EXPECT_EQ(g_stPreRadars.a_stEntries[0].lAnnounced, 1);
+    EXPECT_EQ(g_stPreRadars.a_stEntries[1].lAnnounced, 1);
+    EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_PRE_RADAR], 2);
+    Through(1, 5, 0);   // not the local racer
+    EXPECT_EQ(g_stPreRadars.a_stEntries[2].lAnnounced, 0);
+    Through(0, 0, 100);
+    Through(0, 1, 100);
+    Through(0, 2, 100);   // the last radar re-arms them
+    EXPECT_EQ(g_stPreRadars.a_stEntries[0].lAnnounced, 0);
+}
+
+TEST_F(Radars, CheckpointClockShrinksToItsMinimum)
+{
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    fn_vResetCheckpointBonuses();
+    tdstCheckpointParams stGate{};
+    stGate.lNumber = 2;
+    stGate.a_lTriples[0][0][0] = 30;
+    stGate.a_lTriples[0][0][1] = 20;
+    stGate.a_lTriples[0][0][2] = 5;
+    tdstEventNode stNode{fn_p_stEventCheckpointBonus, &stGate, nullptr};
+    tdstEventContext stContext{};
+    stContext.p_vOwner = &g_a_stCars.a_stCar[0];
+    tdstLapRecord& stLap = g_a_stLapRecords[0];
+    const int32_t a_lExpected[] = {31, 26, 21, 20, 20};
+    for (int32_t l = 0; l < 5; ++l) {
+        stLap.lCurrentLap = l;
+        const int32_t lBefore = g_a_stPilots.a_stPilots[0].lCheckpointTime;
+        const int32_t lCredit = stLap.lArcadeTime < 0 ? 0 : stLap.lArcadeTime;
+        fn_vRunEventChain(&stNode, &stContext);
+        EXPECT_EQ(stLap.lArcadeTime, a_lExpected[l] << 16) << l;
+        // The first pass has no clock to credit.
+        EXPECT_EQ(g_a_stPilots.a_stPilots[0].lCheckpointTime - lBefore, lCredit) << l;
+        fn_vRunEventChain(&stNode, &stContext);   // once a lap
+        EXPECT_EQ(stLap.lArcadeTime, a_lExpected[l] << 16) << l;
+    }
+    EXPECT_EQ(g_a_stPilots.a_stPilots[0].lCheckpointTime, (31 + 26 + 21 + 20) << 16);
+    stGate.lNumber = 16;   // no record for it
+    stLap.lCurrentLap = 9;
+    fn_vRunEventChain(&stNode, &stContext);
+    EXPECT_EQ(stLap.lArcadeTime, 20 << 16);
+    EXPECT_EQ(g_p_vLastCheckpointBonus, &stGate);
+}
+
+} // namespace
+
+#include "anim3d.h"
+#include "gamethread.h"
+#include "zoneactions.h"
+
+namespace {
+
+class ZoneActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Table_Joueurs = tdstRacerTable{};
+        Table_Joueurs.ucTotal = 2;
+        g_stGameMode = {};
+        for (int32_t r = 0; r < 2; ++r) {
+            g_a_stCars.a_stCar[r].lCarIndex = r;
+            g_a_stJoueurs[r].ulFlags = r == 0 ? k_ulParticipantHuman : k_ulParticipantAI;
+        }
+        fn_vInitRaceRanking();
+        m_lSavedAnims = g_lNbAnims3D;
+        g_lNbAnims3D = 2;
+        m_a_stSaved[0] = g_a_stAnims3D[0];
+        m_a_stSaved[1] = g_a_stAnims3D[1];
+        g_a_stAnims3D[0] = tdstAnim3D{};
+        g_a_stAnims3D[1] = tdstAnim3D{};
+        g_a_stAnims3D[0].p_stPlacement = &m_stPlacement;
+    }
+    void TearDown() override
+    {
+        g_a_stAnims3D[0] = m_a_stSaved[0];
+        g_a_stAnims3D[1] = m_a_stSaved[1];
+        g_lNbAnims3D = m_lSavedAnims;
+        Table_Joueurs = tdstRacerTable{};
+        g_a_stJoueurs[0].ulFlags = g_a_stJoueurs[1].ulFlags = 0;
+        g_a_stJoueurs[0].lWrongWay = g_a_stJoueurs[1].lWrongWay = 0;
+    }
+    void Run(tdfn_p_stEventHandler pfn, void* p_vParameters, int32_t lRacer, tdstAnim3D* p_stObject = nullptr)
+    {
+        tdstEventNode stNode{pfn, p_vParameters, nullptr};
+        tdstEventContext stContext{};
+        stContext.p_vOwner = &g_a_stCars.a_stCar[lRacer];
+        stContext.p_stObject = p_stObject;
+        fn_vRunEventChain(&stNode, &stContext);
+    }
+    struct IndexedSet {
+        int32_t lEnable, lIndex;
+        uint8_t a_ucRest[34];
+        uint8_t ucLap, ucPad;
+    };
+    static_assert(sizeof(IndexedSet) == 44);
+    tdstAnimPlacement m_stPlacement{};
+    tdstAnim3D m_a_stSaved[2];
+    int32_t m_lSavedAnims = 0;
+};
+
+TEST_F(ZoneActions, ShakeMovesOutAndBack)
+{
+    for (int32_t n : {4, 1}) {
+        g_lShakeStep = 0;
+        m_stPlacement.stPosition = {};
+        int32_t a_lSet[3] = {2, 3, n};
+        std::vector<int32_t> a_lX;
+        for (int32_t i = 0; i < n + 1; ++i) {
+            Run(fn_p_stEventShakeAnim, a_lSet, 0, &g_a_stAnims3D[0]);
+            a_lX.push_back(m_stPlacement.stPosition.x / F);
+        }
+        if (n == 4) EXPECT_EQ(a_lX, (std::vector<int32_t>{-2, -4, -2, 0, 0}));
+        if (n == 1) EXPECT_EQ(a_lX, (std::vector<int32_t>{2, 2}));
+        EXPECT_EQ(g_lShakeStep, 0);
+    }
+}
+
+TEST_F(ZoneActions, IndexedObjectsByLapAndPlayer)
+{
+    IndexedSet stSet{};
+    stSet.lEnable = 1;
+    stSet.lIndex = 1;
+    stSet.ucLap = 2;
+    g_a_stRaceProgress[0].lLaps = 0;
+    Run(fn_p_stEventStartAnimAt, &stSet, 0);
+    EXPECT_EQ(g_a_stAnims3D[1].ulFlags, 0u);
+    g_a_stRaceProgress[0].lLaps = 1;   // on its second lap
+    g_a_stAnims3D[1].ulFlags = k_ulAnimStopped | k_ulAnimHold | k_ulAnimEventBit;
+    Run(fn_p_stEventStartAnimAt, &stSet, 1);   // an opponent: players only
+    EXPECT_EQ(g_a_stAnims3D[1].ulFlags, k_ulAnimStopped | k_ulAnimHold | k_ulAnimEventBit);
+    Run(fn_p_stEventStartAnimAt, &stSet, 0);
+    EXPECT_EQ(g_a_stAnims3D[1].ulFlags, k_ulAnimStarted | k_ulAnimEventBit);
+    Run(fn_p_stEventEndAnimAt, &stSet, 0);
+    EXPECT_EQ(g_a_stAnims3D[1].ulFlags, k_ulAnimStopped);   // the players-only bit goes too
+    stSet.lIndex = 2;   // beyond the track's objects
+    Run(fn_p_stEventBlockAnimAt, &stSet, 0);
+    g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
+    stSet.lIndex = 1;
+    Run(fn_p_stEventBlockAnimAt, &stSet, 0);
+    EXPECT_EQ(g_a_stAnims3D[1].ulFlags, k_ulAnimStopped);
+}
+
+TEST_F(ZoneActions, ZoneFlagsAndWrongWaySwitches)
+{
+    g_a_stPlayerZones[0].ucFlags = 0xF4;
+    fn_vResetPlayerZones();
+    EXPECT_EQ(g_a_stPlayerZones[0].ucFlags, 0xFB);
+    EXPECT_EQ(g_a_stPlayerZones[0].lCameraHeightLimit, INT32_MAX);
+    Run(fn_p_stEventTunnelIn, nullptr, 0);
+    Run(fn_p_stEventDamageOff, nullptr, 0);
+    Run(fn_p_stEventEnvMapOff, nullptr, 0);
+    EXPECT_EQ(g_a_stPlayerZones[0].ucFlags, 0xF5);
+    Run(fn_p_stEventWrongWayOff, nullptr, 1);
+    EXPECT_EQ(g_a_stJoueurs[1].lWrongWay, -1);
+    Run(fn_p_stEventWrongWayOn, nullptr, 1);
+    EXPECT_EQ(g_a_stJoueurs[1].lWrongWay, 0);
+    g_a_stAnims3D[0].ulFlags = 0;
+    Run(fn_p_stEventStopAnim, nullptr, 0, &g_a_stAnims3D[0]);
+    Run(fn_p_stEventBlockAnim, nullptr, 0, &g_a_stAnims3D[0]);
+    Run(fn_p_stEventFreezeAnim, nullptr, 0, &g_a_stAnims3D[0]);   // not in the race frame
+    EXPECT_EQ(g_a_stAnims3D[0].ulFlags, k_ulAnimStopped | k_ulAnimHold);
+}
+
+} // namespace
+
+#include "routes.h"
+#include "shortcuts.h"
+
+namespace {
+
+class ShortcutActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int32_t r : {0, 19, 20, 21}) m_a_stSaved[r] = g_a_stRoutes[r];
+        m_lSavedShortcuts = g_lNbShortcuts;
+        for (int32_t r : {0, 19, 20, 21}) {
+            m_a_stPoints[r] = tdstRoutePoint{};
+            m_a_stBlocks[r] = tdstRouteBlock{};
+            m_a_stBlocks[r].ucNbPoints = 1;
+            m_a_stBlocks[r].p_stFirst = m_a_stBlocks[r].p_stLast = &m_a_stPoints[r];
+            g_a_stRoutes[r] = tdstRoute{};
+            g_a_stRoutes[r].lNbBlocks = 1;
+            g_a_stRoutes[r].p_stBlocks = &m_a_stBlocks[r];
+            g_a_stRoutes[r].p_stPoints = &m_a_stPoints[r];
+            g_a_stRoutes[r].lNbPoints = 1;
+        }
+        g_lNbShortcuts = 1;   // shortcut 20 only
+        fn_vResetReturnRoutes();
+        g_a_stCars.a_stCar[0].lCarIndex = 0;
+        g_a_stJoueurs[0].ulFlags = k_ulParticipantHuman;
+        g_a_stJoueurs[0].lRouteIndex = 0;
+        g_a_stJoueurs[0].p_stCar = &g_a_stCars.a_stCar[0];
+        g_a_stCameras[0].lFollowedCar = 0;
+        g_stSoundBeacons = {-1, -1, {}, 32, false, false, false};
+    }
+    void TearDown() override
+    {
+        for (int32_t r : {0, 19, 20, 21}) g_a_stRoutes[r] = m_a_stSaved[r];
+        g_lNbShortcuts = m_lSavedShortcuts;
+        fn_vResetReturnRoutes();
+        g_a_stJoueurs[0] = tdstJoueur{};
+        for (int32_t& l : g_a_bShortcutOpen) l = 0;
+    }
+    void Run(tdfn_p_stEventHandler pfn, void* p_vParameters)
+    {
+        tdstEventNode stNode{pfn, p_vParameters, nullptr};
+        tdstEventContext stContext{};
+        stContext.p_vOwner = &g_a_stCars.a_stCar[0];
+        fn_vRunEventChain(&stNode, &stContext);
+    }
+    tdstRoute m_a_stSaved[30];
+    tdstRouteBlock m_a_stBlocks[30];
+    tdstRoutePoint m_a_stPoints[30];
+    int32_t m_lSavedShortcuts = 0;
+};
+
+TEST_F(ShortcutActions, EnterLeaveAndBounds)
+{
+    for (int32_t r : {19, 21}) {   // a main trajectory, one past the shortcuts
+        tdstShortcutParams stSet{r, 1, 1};
+        Run(fn_p_stEventShortcut, &stSet);
+        EXPECT_EQ(g_a_stJoueurs[0].lRouteIndex, 0) << r;
+    }
+    EXPECT_EQ(g_a_bShortcutOpen[21], 1);   // marked even so: the route has blocks
+    tdstShortcutParams stEnter{0x100 | 20, 1, 1};
+    Run(fn_p_stEventShortcut, &stEnter);
+    EXPECT_EQ(g_a_stJoueurs[0].lRouteIndex, 20);
+    EXPECT_EQ(g_a_cReturnRoute[0], 0);
+    EXPECT_EQ(g_a_stJoueurs[0].stRouteCursor.p_stPoint, &m_a_stPoints[20]);
+    EXPECT_EQ(g_a_bShortcutOpen[20], 1);
+    tdstShortcutParams stLeave{20, 0, 0};
+    Run(fn_p_stEventShortcut, &stLeave);
+    EXPECT_EQ(g_a_stJoueurs[0].lRouteIndex, 0);
+    EXPECT_EQ(g_a_cReturnRoute[0], -1);
+    g_a_stJoueurs[0].lRouteIndex = 20;   // a second leave finds no return route
+    Run(fn_p_stEventShortcut, &stLeave);
+    EXPECT_EQ(g_a_stJoueurs[0].lRouteIndex, 20);
+    g_a_stJoueurs[0].ulFlags = k_ulParticipantAI;   // an opponent goes home anyway
+    fn_vLeaveShortcut(&g_a_stJoueurs[0], -1, nullptr);
+    EXPECT_EQ(g_a_stJoueurs[0].lRouteIndex, 0);
+}
+
+TEST_F(ShortcutActions, SoundBeacons)
+{
+    tdstSoundBeaconParams stGlobal{0x123, 0, 0, 0, 0};
+    g_stSoundBeacons.bMusicOff = true;
+    Run(fn_p_stEventSound, &stGlobal);
+    EXPECT_EQ(g_stSoundBeacons.a_lRequests[0], 0);
+    EXPECT_EQ(g_stSoundBeacons.lGlobalEvent, 0x123);   // kept for later
+    tdstSoundBeaconParams stLocal{2, 1, 4, 0, 0};
+    g_stSoundBeacons.lVoices = 11;
+    Run(fn_p_stEventSound, &stLocal);
+    EXPECT_EQ(g_stSoundBeacons.a_lRequests[1], 0);
+    g_stSoundBeacons.lVoices = 12;
+    Run(fn_p_stEventSound, &stLocal);
+    EXPECT_EQ(g_stSoundBeacons.a_lRequests[1], 1);
+    g_a_stCameras[0].lFollowedCar = 1;   // not the watched car
+    Run(fn_p_stEventSound, &stLocal);
+    EXPECT_EQ(g_stSoundBeacons.a_lRequests[1], 1);
+}
+
+} // namespace

@@ -98,13 +98,6 @@ bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* 
     return llBest >= 0;
 }
 
-void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t)
-{
-    const int32_t lTo = lRoute < 0 ? 0 : lRoute;
-    p_stPlayer->lRouteIndex = lTo;
-    fn_bFindNearestRoutePoint(p_stPlayer->p_stCar->stDynamics.stPosition, &p_stPlayer->stRouteCursor, lTo);
-}
-
 void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer)
 {
     const tdstRouteCursor& st = p_stPlayer->stProgressCursor.p_stPoint ? p_stPlayer->stProgressCursor : p_stPlayer->stRouteCursor;

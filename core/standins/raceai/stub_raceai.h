@@ -37,8 +37,6 @@ bool fn_bSeatCursorNear(tdstRouteCursor* p_stOut, const tdstVector3D& stPosition
                         int32_t lRoute);
 // The nearest point of a whole route; false without points.
 bool fn_bFindNearestRoutePoint(const tdstVector3D& stPosition, tdstRouteCursor* p_stOut, int32_t lRoute);
-// Back from a shortcut to the remembered trajectory (lRoute -1) or lRoute.
-void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t lPoint);
 // Puts the car back on the track at its progress cursor (or route cursor).
 void fn_vReplaceCarOnTrack(tdstJoueur* p_stPlayer);
 // The full physics step of a car.
