@@ -1,6 +1,7 @@
 // race/laps.cpp — laps, checkpoints and ranking.
 #include "laps.h"
 #include "beacons.h"
+#include "cursors.h"
 #include "drivers.h"
 #include "trackinfo.h"
 #include "options.h"
@@ -371,13 +372,24 @@ tdstEventNode* fn_p_stEventCheckpoint(void*, tdstEventContext* p_stContext, tdst
 tdstEventNode* fn_p_stEventStartLine(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
 {
     const int32_t lRacer = fn_lEventOwnerRacer(p_stContext);
-    if (lRacer >= 0 && !(Table_Joueurs.a_stRacer[lRacer].ucKind & RACER_REMOTE))
+    if (lRacer < 0) return p_stNode ? p_stNode->p_stNext : nullptr;
+    if (Table_Joueurs.a_stRacer[lRacer].ucKind & RACER_REMOTE) {
+        // A remote racer's crossings come from its machine; its cursor is ours.
+        if (g_a_stJoueurs[lRacer].eControlMode == CONTROL_MODE_SIMPLIFIED && g_bRoutesLoaded) fn_vOnRoadStartLine(lRacer, true);
+    } else {
         fn_lOnCheckpointCrossed(lRacer, 0, g_lRaceClock, 0);
+        if (g_bRoutesLoaded) fn_vOnRoadStartLine(lRacer, true);
+    }
     return p_stNode ? p_stNode->p_stNext : nullptr;
 }
 
 tdstEventNode* fn_p_stEventCheckpointBack(void*, tdstEventContext*, tdstEventNode* p_stNode) { return p_stNode ? p_stNode->p_stNext : nullptr; }
-tdstEventNode* fn_p_stEventStartLineBack(void*, tdstEventContext*, tdstEventNode* p_stNode) { return p_stNode ? p_stNode->p_stNext : nullptr; }
+tdstEventNode* fn_p_stEventStartLineBack(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
+{
+    const int32_t lRacer = fn_lEventOwnerRacer(p_stContext);
+    if (lRacer >= 0 && g_bRoutesLoaded) fn_vOnRoadStartLine(lRacer, false);
+    return p_stNode ? p_stNode->p_stNext : nullptr;
+}
 
 tdstEventNode* fn_p_stEventEndCamera(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
 {

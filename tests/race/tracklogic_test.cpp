@@ -884,3 +884,152 @@ TEST_F(ShortcutActions, SoundBeacons)
 }
 
 } // namespace
+
+#include "cursors.h"
+#include "fixmath.h"
+
+namespace {
+
+// A straight main trajectory along +x, 40 points one unit apart in blocks of
+// 10, distance index falling from 40 to 1 (the start line between the last
+// point and the first).
+class Cursors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fn_vBuildFixedTables();   // the velocity is normalised
+        m_stSaved = g_a_stRoutes[0];
+        m_bSavedLoaded = g_bRoutesLoaded;
+        for (int32_t i = 0; i < 40; ++i) {
+            m_a_stPoints[i] = tdstRoutePoint{};
+            m_a_stPoints[i].stPosition = {i * F, 0, 0};
+            m_a_stPoints[i].stDirection = {F, 0, 0};
+            m_a_stPoints[i].uwDistance = uint16_t(40 - i);
+            m_a_stPoints[i].uwLink = uint16_t(i);
+        }
+        for (int32_t b = 0; b < 4; ++b) {
+            m_a_stBlocks[b] = tdstRouteBlock{};
+            m_a_stBlocks[b].ucNbPoints = 10;
+            m_a_stBlocks[b].p_stFirst = &m_a_stPoints[b * 10];
+            m_a_stBlocks[b].p_stLast = &m_a_stPoints[b * 10 + 9];
+            m_a_stBlocks[b].p_stNext = &m_a_stBlocks[(b + 1) % 4];
+            m_a_stBlocks[b].p_stPrevious = &m_a_stBlocks[(b + 3) % 4];
+        }
+        g_a_stRoutes[0] = tdstRoute{4, 4, 40, m_a_stBlocks, m_a_stPoints, 40};
+        g_bRoutesLoaded = true;
+        Table_Joueurs = tdstRacerTable{};
+        Table_Joueurs.ucTotal = 2;
+        g_stGameMode = {};
+        fn_vInitRaceRanking();
+        g_a_stCameras[0].lFollowedCar = 5;   // neither racer watched
+        for (int32_t r = 0; r < 2; ++r) {
+            g_a_stJoueurs[r] = tdstJoueur{};
+            g_a_stJoueurs[r].p_stCar = &g_a_stCars.a_stCar[r];
+            g_a_stCars.a_stCar[r].lCarIndex = r;
+        }
+    }
+    void TearDown() override
+    {
+        g_a_stRoutes[0] = m_stSaved;
+        g_bRoutesLoaded = m_bSavedLoaded;
+        for (int32_t r = 0; r < 2; ++r) g_a_stJoueurs[r] = tdstJoueur{};
+        Table_Joueurs = tdstRacerTable{};
+    }
+    tdstRouteCursor At(int32_t i) { return {&m_a_stBlocks[i / 10], &m_a_stPoints[i]}; }
+    tdstRoute m_stSaved{};
+    bool m_bSavedLoaded = false;
+    tdstRoutePoint m_a_stPoints[40];
+    tdstRouteBlock m_a_stBlocks[4];
+};
+
+TEST_F(Cursors, SeatingAtBlockBoundariesAndTies)
+{
+    tdstRouteCursor c{};
+    struct {
+        int32_t x;   // 16.16
+        int32_t lPoint;
+    } a_stCases[] = {
+        {10 * F, 10},            // on a block's first point: that block
+        {10 * F - F / 2, 9},     // just before it: a tie of whole units, the first found (block 0's last)
+        {9 * F, 9},
+        {0, 0},
+        {39 * F, 39},
+        {200 * F, 39},
+    };
+    for (const auto& t : a_stCases) {
+        ASSERT_TRUE(fn_lFindNearestRoutePoint({t.x, 0, 0}, &c, m_a_stBlocks, 4)) << t.x;
+        EXPECT_EQ(c.p_stPoint, &m_a_stPoints[t.lPoint]) << t.x;
+        EXPECT_EQ(c.p_stBlock, &m_a_stBlocks[t.lPoint / 10]) << t.x;
+    }
+    EXPECT_FALSE(fn_lFindNearestRoutePoint({0, 0, 0}, &c, m_a_stBlocks, 0));
+    fn_vSeatCursorFullScan({25 * F, F / 2, 0}, &c, 0);
+    EXPECT_EQ(c.p_stPoint, &m_a_stPoints[25]);
+    tdstRouteBlock* p_stHint = &m_a_stBlocks[3];   // three blocks from the last wrap to the first
+    fn_vSeatCursorNearBlock(&c, 12 * F, 0, &p_stHint, 0);
+    EXPECT_EQ(p_stHint, &m_a_stBlocks[1]);
+    EXPECT_EQ(c.p_stPoint, &m_a_stPoints[12]);
+}
+
+TEST_F(Cursors, StartLineAndOnRoadOrder)
+{
+    // Racer 1 drives over the line with its cursor still on index 10.
+    g_a_stJoueurs[1].stRouteCursor = At(30);
+    fn_vOnRoadStartLine(1, true);
+    EXPECT_EQ(g_a_stJoueurs[1].stRouteCursor.p_stPoint, &m_a_stPoints[0]);
+    g_a_stJoueurs[0].stRouteCursor = At(20);
+    g_a_stRaceProgress[0].lLaps = g_a_stRaceProgress[1].lLaps = 0;
+    g_a_stRaceProgress[0].lLastCheckpoint = g_a_stRaceProgress[1].lLastCheckpoint = 1;
+    // Racer 1 is ahead on the road at point 25 (smaller index).
+    g_a_stJoueurs[1].stRouteCursor = At(25);
+    fn_vRaceOrderMoveUp(1);
+    EXPECT_EQ(fn_lGetRacerPosition(1), 0);
+    EXPECT_EQ(fn_lRacerAtNextPosition(0), 0);
+    EXPECT_EQ(fn_lRacerAtPreviousPosition(0), 0);
+    EXPECT_EQ(fn_lRacerAtNextPosition(1), 1);
+    // A lapped car cannot pass a car one lap up.
+    g_a_stRaceProgress[1].lLaps = 0;
+    g_a_stRaceProgress[0].lLaps = 1;
+    fn_vInitRaceRanking();
+    g_a_stRaceProgress[0].lLaps = 1;
+    g_a_stRaceProgress[1].lLaps = 0;
+    fn_vRaceOrderMoveUp(1);
+    EXPECT_EQ(fn_lGetRacerPosition(1), 1);
+}
+
+TEST_F(Cursors, WrongWayNeedsFacingAndRollingBackward)
+{
+    g_stGameMode.bWrongWayOption = 1;
+    g_stTrackSoundRequests = {};
+    g_bWrongWaySound = 0;
+    tdstJoueur& J = g_a_stJoueurs[0];
+    tdstCar& C = g_a_stCars.a_stCar[0];
+    J.stRouteCursor = At(20);
+    C.stDynamics.stPosition = {19 * F, 0, 0};
+    C.stOrientation = {{{-F, 0, 0}, {0, -F, 0}, {0, 0, F}}};   // facing backward
+    C.stDynamics.stVelocity = {F, 0, 0};                         // still rolling forward
+    fn_vCheckWrongWay(0);
+    EXPECT_EQ(J.lWrongWay, 0);
+    EXPECT_EQ(g_bWrongWaySound, 0);
+    C.stDynamics.stVelocity = {-F, 0, 0};
+    fn_vCheckWrongWay(0);
+    EXPECT_EQ(J.lWrongWay, 1);
+    // Back while the car is within 3.0 of the point before: 19, 18, 17.
+    EXPECT_EQ(J.stRouteCursor.p_stPoint, &m_a_stPoints[17]);
+    EXPECT_EQ(g_bWrongWaySound, 1);
+    fn_vCheckWrongWay(0);   // the warning is asked for once
+    EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_WRONG_WAY], 1);
+    J.lWrongWay = -1;   // a stretch between "Wrong-Way OFF" and "Wrong-Way ON"
+    fn_vCheckWrongWay(0);
+    EXPECT_EQ(J.lWrongWay, -1);
+    EXPECT_EQ(g_bWrongWaySound, 0);
+    EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_GLOBAL], 1);
+    J.lWrongWay = 0;
+    g_bRaceEndBegun = true;   // after the race end nothing is given
+    fn_vCheckWrongWay(0);
+    EXPECT_EQ(J.lWrongWay, 0);
+    EXPECT_EQ(g_bWrongWaySound, 0);
+    g_bRaceEndBegun = false;
+    g_stGameMode = {};
+}
+
+} // namespace
