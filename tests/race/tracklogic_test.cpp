@@ -1033,3 +1033,139 @@ TEST_F(Cursors, WrongWayNeedsFacingAndRollingBackward)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EventChains, LapAndPlayerTests)
+{
+    Table_Joueurs = tdstRacerTable{};
+    Table_Joueurs.ucHumans = 1;
+    g_a_stCars.a_stCar[0].lCarIndex = 0;
+    g_a_stCars.a_stCar[1].lCarIndex = 1;
+    auto Holds = [](tdfn_p_stEventHandler pfn, void* p_vParameters, int32_t lRacer) {
+        tdstEventNode a_stNodes[4] = {};
+        a_stNodes[0] = {pfn, p_vParameters, &a_stNodes[1]};
+        a_stNodes[1] = {fn_p_stEventBeginBlock, nullptr, &a_stNodes[2]};
+        a_stNodes[2] = {fn_p_stEventEndBlock, nullptr, &a_stNodes[3]};
+        tdstEventContext stContext{};
+        stContext.p_vOwner = &g_a_stCars.a_stCar[lRacer];
+        return pfn(p_vParameters, &stContext, &a_stNodes[0]) == &a_stNodes[1];
+    };
+    EXPECT_TRUE(Holds(fn_p_stEventTestPlayer, nullptr, 0));
+    EXPECT_FALSE(Holds(fn_p_stEventTestPlayer, nullptr, 1));
+    EXPECT_FALSE(Holds(fn_p_stEventTestOpponent, nullptr, 0));
+    EXPECT_TRUE(Holds(fn_p_stEventTestOpponent, nullptr, 1));
+    // One bit per lap of the owner, from lap 0, the laps past 31 on bit 31.
+    uint32_t ulMask = (1u << 2) | (1u << 31);
+    const struct {
+        int32_t lLap;
+        bool bHolds;
+    } a_stCases[] = {{0, false}, {2, true}, {3, false}, {31, true}, {40, true}};
+    for (const auto& c : a_stCases) {
+        g_a_stLapRecords[0].lCurrentLap = c.lLap;
+        EXPECT_EQ(Holds(fn_p_stEventTestLap, &ulMask, 0), c.bHolds) << c.lLap;
+    }
+    g_a_stLapRecords[0] = tdstLapRecord{};
+    Table_Joueurs = tdstRacerTable{};
+}
+
+// Three cars driven along scripted paths round a square track of four gates
+// (start line and three checkpoints): every move runs the beacons' chains.
+struct TrackScenario {
+    tdstBalise a_stGates[4];
+    tdstEventNode a_stNodes[4];
+    std::vector<int32_t> Run()
+    {
+        Table_Joueurs = tdstRacerTable{};
+        Table_Joueurs.ucTotal = 3;
+        g_stGameMode = {};
+        g_lRaceClock = 0;
+        fn_vRegisterEventActions();
+        tdfn_p_stEventHandler pfnInter = g_a_stEventActions[fn_lFindActionByName("P-Chrono Inter")].pfnHandler;
+        tdfn_p_stEventHandler pfnTour = g_a_stEventActions[fn_lFindActionByName("P-Chrono Tour")].pfnHandler;
+        // Gates across the x axis at x = 0 (start), 100, 200, 300 on the road y 0..20.
+        for (int32_t k = 0; k < 4; ++k) {
+            tdstBalise& B = a_stGates[k];
+            B = tdstBalise{};
+            B.stA = {k * 100 * F, 0, 0};
+            B.stB = {k * 100 * F, 20 * F, 0};
+            B.stE = {k * 100 * F, 0, 5 * F};
+            B.stN = {F, 0, 0};   // crossed along N when driving towards +x
+            a_stNodes[k] = {k == 0 ? pfnTour : pfnInter, nullptr, nullptr};
+            B.p_stPositive = &a_stNodes[k];
+            g_a_stInters[k] = tdstInter{};
+            g_a_stInters[k].p_stBalise = &B;
+        }
+        g_lNbInters = 4;
+        tdstBalise* p_stSavedBeacons = g_p_stBeacons;
+        const int32_t lSavedCount = g_lNbBeacons;
+        g_p_stBeacons = a_stGates;
+        g_lNbBeacons = 4;
+        fn_vResetRaceClock();
+        fn_vInitRaceRanking();
+        g_lRaceLaps = 3;
+        // A lap runs from x = -10 to x = 390, then the car jumps back (the
+        // straight of a long loop). Speeds: 3.0, 2.9 and 2.8 units a step.
+        const int32_t a_lSpeed[3] = {3 * F, 3 * F - F / 10, 3 * F - F / 5};
+        int32_t a_lX[3] = {-10 * F, -10 * F, -10 * F};
+        std::vector<int32_t> a_lTrace;
+        bool bOverSeen = false;
+        for (int32_t lStep = 0; lStep < 1000 && g_lRacersRacing > 0; ++lStep) {
+            g_lRaceClock += F / 10;
+            for (int32_t r = 0; r < 3; ++r) {
+                if (g_a_stRaceProgress[r].lState != k_lStateRacing) continue;
+                const tdstVector3D P0 = {a_lX[r], (5 + 3 * r) * F, F};
+                int32_t lNext = a_lX[r] + a_lSpeed[r];
+                tdstVector3D P1 = {lNext, P0.y, F};
+                fn_vCheckBeaconCrossings(&g_a_stCars.a_stCar[r], P0, P1);
+                if (lNext > 390 * F) lNext -= 400 * F;
+                a_lX[r] = lNext;
+            }
+            if (g_a_p_stRanking.bRaceOver && !bOverSeen) {
+                bOverSeen = true;
+                const tdstRaceProgress* L = g_a_p_stRanking.p_stLeader;
+                EXPECT_EQ(L->lIndex, 0);
+                EXPECT_EQ(L->lLaps, 2);
+                EXPECT_EQ(L->lLastCheckpoint, 3);
+                EXPECT_EQ(g_a_stRaceProgress[1].lLaps, 2);
+            }
+        }
+        EXPECT_TRUE(bOverSeen);
+        for (int32_t r = 0; r < 3; ++r) {
+            const tdstRaceProgress& R = g_a_stRaceProgress[r];
+            EXPECT_EQ(R.lState, k_lStateFinished) << r;
+            EXPECT_EQ(R.lLaps, 3) << r;
+            EXPECT_EQ(R.lPosition, r) << r;
+            EXPECT_EQ(R.lOnRoadPosition, r) << r;
+            EXPECT_EQ(g_a_stLapRecords[r].lCurrentLap, 3) << r;
+            for (int32_t l = 0; l < 3; ++l)
+                for (int32_t k = 0; k < 4; ++k) EXPECT_GE(g_a_stLapRecords[r].a_lPass[l][k], 0) << r << l << k;
+            a_lTrace.push_back(R.a_lBest[0]);
+            for (int32_t k = 1; k < 4; ++k) a_lTrace.push_back(R.a_lBest[k]);
+            for (int32_t l = 0; l <= 3; ++l)
+                for (int32_t k = 0; k < 4; ++k) a_lTrace.push_back(R.a_lPass[l][k]);
+        }
+        // Faster cars lap faster.
+        EXPECT_LT(g_a_stRaceProgress[0].a_lBest[0], g_a_stRaceProgress[1].a_lBest[0]);
+        EXPECT_LT(g_a_stRaceProgress[1].a_lBest[0], g_a_stRaceProgress[2].a_lBest[0]);
+        EXPECT_EQ(g_a_p_stRanking.lLastFinisher, 2);
+        EXPECT_EQ(g_a_p_stRanking.p_stBestLap, &g_a_stRaceProgress[0]);
+        g_p_stBeacons = p_stSavedBeacons;
+        g_lNbBeacons = lSavedCount;
+        g_lNbInters = 0;
+        fn_vClearEventActions();
+        Table_Joueurs = tdstRacerTable{};
+        return a_lTrace;
+    }
+};
+
+TEST(TrackScenario, ThreeCarsDriveThreeLapsTheSameTwice)
+{
+    for (int32_t r = 0; r < 3; ++r) g_a_stCars.a_stCar[r].lCarIndex = r;
+    TrackScenario stFirst, stSecond;
+    const std::vector<int32_t> a_lFirst = stFirst.Run();
+    const std::vector<int32_t> a_lSecond = stSecond.Run();
+    EXPECT_EQ(a_lFirst, a_lSecond);
+}
+
+} // namespace
