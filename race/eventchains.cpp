@@ -56,6 +56,7 @@ const tdstHandlerBinding g_a_stHandlers[] = {
     {"Lance Anim", fn_p_stEventStartAnimAt},
     {"Fige Anim", fn_p_stEventBlockAnimAt},
     {"Arret Anim", fn_p_stEventEndAnimAt},
+    {"Launch Sector Anim", fn_p_stEventLaunchSectorAnim},
     {"Reset Car", fn_p_stEventResetCar},
     {"Aff Env ON", fn_p_stEventEnvMapOn},
     {"Aff Env OFF", fn_p_stEventEnvMapOff},

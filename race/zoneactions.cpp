@@ -4,11 +4,16 @@
 #include "options.h"
 #include "car.h"
 #include "anim3d.h"
+#include "animsector.h"
+#include "sector.h"
+#include "fatal.h"
 #include "gamethread.h"
 #include "stub_raceai.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 tdstPlayerZoneState g_a_stPlayerZones[22] = {};
 int32_t g_lShakeStep = 0;
@@ -164,3 +169,28 @@ tdstEventNode* fn_p_stEventDamageOn(void*, tdstEventContext* c, tdstEventNode* n
 tdstEventNode* fn_p_stEventDamageOff(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stZoneBit(c, n, 0x08, false); }
 tdstEventNode* fn_p_stEventWrongWayOff(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stWrongWay(c, n, -1); }
 tdstEventNode* fn_p_stEventWrongWayOn(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stWrongWay(c, n, 0); }
+
+tdstEventNode* fn_p_stEventLaunchSectorAnim(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
+{
+    if (!p_vParameters || g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) return fn_p_stNext(p_stNode);
+    // The name comes from a track file: at most 30 characters, terminated here.
+    char szName[31];
+    std::memcpy(szName, p_vParameters, 30);
+    szName[30] = 0;
+    uint16_t uwLap;
+    std::memcpy(&uwLap, static_cast<const uint8_t*>(p_vParameters) + 30, 2);
+    tdstSector* p_stSector = nullptr;
+    for (int32_t i = 0; g_a_stSectors && i < g_lNbSectors; ++i)
+        if (strcasecmp(g_a_stSectors[i].szName, szName) == 0) p_stSector = &g_a_stSectors[i];   // the last of that name
+    if (!p_stSector || !fn_bInRaceFrame()) return fn_p_stNext(p_stNode);
+    const int32_t lRacer = fn_lEventOwnerRacer(p_stContext);
+    if (uwLap != 0 && (lRacer < 0 || uwLap != g_a_stRaceProgress[lRacer].lLaps + 1)) return fn_p_stNext(p_stNode);
+    if (p_stSector->p_stAnimation) p_stSector->p_stAnimation->lRunning = 1;
+    else {
+        char szTrace[96];
+        std::snprintf(szTrace, sizeof szTrace, "Attempted to animate %s. This is not an animated sector.", szName);
+        fn_p_vDebugTrace(szTrace);
+    }
+    fn_p_vDebugTrace("Event: Sector anim started");
+    return fn_p_stNext(p_stNode);
+}

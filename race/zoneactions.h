@@ -30,6 +30,8 @@ tdstEventNode* fn_p_stEventShakeAnim(void* p_vParameters, tdstEventContext* p_st
 tdstEventNode* fn_p_stEventStartAnimAt(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 tdstEventNode* fn_p_stEventEndAnimAt(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 tdstEventNode* fn_p_stEventBlockAnimAt(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
+// The last sector of the name (32-byte set: name, lap at 30) starts moving.
+tdstEventNode* fn_p_stEventLaunchSectorAnim(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 // The owner.
 tdstEventNode* fn_p_stEventResetCar(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 tdstEventNode* fn_p_stEventEnvMapOn(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode);

@@ -1169,3 +1169,52 @@ TEST(TrackScenario, ThreeCarsDriveThreeLapsTheSameTwice)
 }
 
 } // namespace
+
+#include "animsector.h"
+#include "sector.h"
+
+namespace {
+
+TEST(SectorAnimAction, TheLastSectorOfTheNameOnItsLap)
+{
+    static tdstAnimatedSector s_a_stAnim[2];
+    tdstSector a_stSectors[3] = {};
+    std::strcpy(a_stSectors[0].szName, "gate");
+    std::strcpy(a_stSectors[1].szName, "gate");
+    std::strcpy(a_stSectors[2].szName, "plain");
+    a_stSectors[0].p_stAnimation = &s_a_stAnim[0];
+    a_stSectors[1].p_stAnimation = &s_a_stAnim[1];
+    tdstSector* p_stSaved = g_a_stSectors;
+    const int32_t lSaved = g_lNbSectors;
+    g_a_stSectors = a_stSectors;
+    g_lNbSectors = 3;
+    const uint8_t ucState = g_ucGameState;
+    g_ucGameState = GAME_STATE_RACE;
+    Table_Joueurs = tdstRacerTable{};
+    Table_Joueurs.ucTotal = 1;
+    fn_vInitRaceRanking();
+    g_a_stRaceProgress[0].lLaps = 0;
+    g_a_stCars.a_stCar[0].lCarIndex = 0;
+    uint8_t a_ucSet[32];
+    std::memset(a_ucSet, 'x', 30);   // a name that fills the record: not terminated in the file
+    const uint16_t uwLap = 2;
+    std::memcpy(a_ucSet + 30, &uwLap, 2);
+    tdstEventContext stContext{};
+    stContext.p_vOwner = &g_a_stCars.a_stCar[0];
+    fn_p_stEventLaunchSectorAnim(a_ucSet, &stContext, nullptr);
+    std::memcpy(a_ucSet, "gate", 5);
+    fn_p_stEventLaunchSectorAnim(a_ucSet, &stContext, nullptr);   // lap 1: not its lap
+    EXPECT_EQ(s_a_stAnim[1].lRunning, 0);
+    g_a_stRaceProgress[0].lLaps = 1;
+    fn_p_stEventLaunchSectorAnim(a_ucSet, &stContext, nullptr);
+    EXPECT_EQ(s_a_stAnim[0].lRunning, 0);
+    EXPECT_EQ(s_a_stAnim[1].lRunning, 1);
+    std::memcpy(a_ucSet, "plain", 6);   // no animated-sector block: only traced
+    fn_p_stEventLaunchSectorAnim(a_ucSet, &stContext, nullptr);
+    g_ucGameState = ucState;
+    g_a_stSectors = p_stSaved;
+    g_lNbSectors = lSaved;
+    Table_Joueurs = tdstRacerTable{};
+}
+
+} // namespace
