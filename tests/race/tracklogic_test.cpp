@@ -1218,3 +1218,18 @@ TEST(SectorAnimAction, TheLastSectorOfTheNameOnItsLap)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RaceClock, MoreThanFourCheckpointsStopTheRaceStart)
+{
+    g_lRaceClock = 99;
+    g_lNbInters = 4;
+    fn_vResetRaceClock();
+    EXPECT_EQ(g_lRaceClock, 0);
+    g_lNbInters = 5;
+    EXPECT_EXIT(fn_vResetRaceClock(), ::testing::ExitedWithCode(255), "");
+    g_lNbInters = 0;
+}
+
+} // namespace
