@@ -62,16 +62,6 @@ bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode)
     return lRoute >= 0 && lSegment >= 0 && lSegment < 256 && lNode >= 0 && lNode < 2048;
 }
 
-// The race rules take the crossing into the racer's progress; the last
-// lap's first checkpoint is the finish.
-void fn_vApplyRemoteCheckpoint(int iRacer, int iLaps, int iCheckpoint, int32_t lTime)
-{
-    if (iRacer >= 0 && iRacer < k_iNetCars)
-        g_a_stNetProgress[iRacer] = {iLaps, iCheckpoint, lTime, iLaps >= g_lNetLapCount && iCheckpoint == 0};
-    char sz[64];
-    std::snprintf(sz, sizeof sz, "%d:%d:%d:%d ", iRacer, iLaps, iCheckpoint, int(lTime));
-    std::strncat(g_szNetCheckpointLog, sz, sizeof g_szNetCheckpointLog - std::strlen(g_szNetCheckpointLog) - 1);
-}
 
 void fn_vResortRanking() {}
 void fn_vGiveCarToAI(int) {}
@@ -95,8 +85,6 @@ void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCu
     g_a_stNetCarCursor[iCar] = stRoute;
 }
 
-void fn_vRaceOrderMoveUp(int iCar) { ++g_a_lNetRaceOrderMoves[iCar]; }
-void fn_vRaceOrderMoveDown(int iCar) { --g_a_lNetRaceOrderMoves[iCar]; }
 int32_t g_a_lNetPreparedCars[k_iNetCars];
 void fn_vNetPrepareRemoteHumanCar(int iCar) { ++g_a_lNetPreparedCars[iCar]; }
 bool g_bNetSameRouteStandin = false;
