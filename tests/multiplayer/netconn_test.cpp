@@ -14,28 +14,13 @@
 #include "netstartsync.h"
 #include "netsession.h"
 #include "nettransport.h"
+#include "silent_wire.h"
 #include "stub_netrace.h"
 
 namespace {
 
 uint32_t g_ulClock = 50000;
 uint32_t fn_ulClock() { return g_ulClock; }
-uint16_t fn_uwZero(tdstNetTransport*) { return 0; }
-uint16_t fn_uwOne(tdstNetTransport*) { return 1; }
-uint16_t fn_uwNone(uint16_t) { return NETL0_NO_CHANNEL; }
-uint8_t fn_eNothing(uint16_t*, uint8_t**) { return NETLIB_INCOMPLETE; }
-uint8_t fn_eTake(uint16_t, uint8_t* m)
-{
-    NetLib_vFree(m);
-    return 0;
-}
-uint8_t fn_eUp(uint16_t) { return 0; }
-void fn_vClose(uint16_t) {}
-uint8_t fn_eOpen(uint16_t* p, uint32_t ul)
-{
-    *p = uint16_t(ul);
-    return 0;
-}
 
 std::vector<uint16_t> g_a_uwRemoved;
 
@@ -53,19 +38,8 @@ protected:
         NetLib_vSetLocalId(5);
         NetLib_vSetSessionId(5);
         NetLib_eSetMaxPlayers(8);
-        tdstNetTransport* t = NetLib_pAddTransport();
+        tdstNetTransport* t = silentwire::fn_p_stAdd();
         ASSERT_NE(t, nullptr);
-        t->ucId = NETL0_TEN;
-        t->pfnFirstOpenChannel = fn_uwOne;
-        t->pfnFirstBroadcastChannel = fn_uwZero;
-        t->pfnNextOpenChannel = fn_uwNone;
-        t->pfnNextBroadcastChannel = fn_uwNone;
-        t->pfnReceive = fn_eNothing;
-        t->pfnSend = fn_eTake;
-        t->pfnChannelStatus = fn_eUp;
-        t->pfnCloseChannel = fn_vClose;
-        t->pfnOpenChannelToAddress = fn_eOpen;
-        t->ucAddressable = 1;
         NetMsg_CreateScheduler();
         NetMsg_CreateHandlerTable();
         NetMsg_CreatePendingLists();

@@ -4,6 +4,7 @@
 
 #include "controls.h"
 #include "keypad.h"
+#include "ffbblock.h"
 #include "fixture_tree.h"
 #include "dynamics.h"
 #include "racesound.h"
@@ -522,17 +523,23 @@ TEST_F(CarLibrary, PhysicalSetUpCentresTheCarAndLoadsItsSprings)
     EXPECT_FALSE(fn_bCarSetupFalse());
 }
 
-TEST_F(CarLibrary, PhysicsCallbackClearsTheWorkingRecordWithOrWithoutAForceFeedbackDevice)
+TEST_F(CarLibrary, PhysicsCallbackCommitsForceFeedbackOnlyWithADeviceAndClearsTheWorkingRecord)
 {
     StageCar(OneCar());
     tdstJoueur* p = Bind(0, "Tester");
     KeyPad stPad;
     p->p_tdstGCDPlayer = &stPad.stPlayer;
     p->eControlMode = CONTROL_MODE_LOCAL;
+    tdstFFBEffectBlock stBlock{};
+    stPad.stPlayer.p_vFFEffect = &stBlock;
     for (const int32_t lFFActive : {0, 1}) {
         stPad.stPlayer.lFFActive = lFFActive;
+        stBlock.stCentringEffect.ulFlags = 0;
         CAR_g_a_pfnFrameHandlers[0](p);
         fn_vCarPhysicsCallback(p);
+        // The centring effect is asked for from the forward acceleration
+        // only when the player's device plays effects.
+        EXPECT_EQ((stBlock.stCentringEffect.ulFlags & k_ulFFBRequest) != 0, lFFActive != 0) << lFFActive;
         const uint8_t* p_uc = reinterpret_cast<const uint8_t*>(&CAR_g_tdstCmptVariables);
         EXPECT_TRUE(std::all_of(p_uc, p_uc + sizeof CAR_g_tdstCmptVariables, [](uint8_t u) { return u == 0; }));
     }

@@ -2,11 +2,13 @@
 // thread count, the combine modes the Glide renderer uses, faults in input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "softraster.h"
@@ -344,6 +346,9 @@ TEST(SoftRaster, WorkersEndWithTheRasteriser)
         b.Tri(V(0, 0), V(64, 0), V(0, 64));
         EXPECT_EQ(b.At(10, 10), Rgb565(255, 255, 255));
     }
+    // A joined thread leaves the task list a moment after join returns.
+    for (int i = 0; i < 200 && ThreadsOfThisProcess() != ulBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ThreadsOfThisProcess(), ulBefore);
 }
 
