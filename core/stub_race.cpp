@@ -20,46 +20,6 @@ void fn_vClearRaceState()
     g_bDebugDisplay = false;
 }
 
-namespace {
-
-tdstEventNode* fn_p_stContinueChain(void*, tdstEventContext*, tdstEventNode* p_stNode)
-{
-    return p_stNode ? p_stNode->p_stNext : nullptr;
-}
-
-// The actions built so far run their own handlers; the rest pass the chain on.
-tdfn_p_stEventHandler fn_p_stHandlerOf(const char* szName)
-{
-    static const struct {
-        const char* szName;
-        tdfn_p_stEventHandler pfnHandler;
-    } a_stBuilt[] = {
-        {"Camera Plafond", fn_lEventCameraHeightLimit},
-        {"Camera Libre", fn_lEventCameraHeightLimitEnd},
-        {"Camera Vue", fn_lEventTVCamera},
-    };
-    for (const auto& st : a_stBuilt)
-        if (fn_iCompareActionNames(st.szName, szName) == 0) return st.pfnHandler;
-    return fn_p_stContinueChain;
-}
-
-} // namespace
-
-void fn_vRegisterEventActions()
-{
-    g_lNbEventActions = 0;
-    for (const tdstEventActionSpec& stSpec : g_a_stEventActionSpecs) {
-        tdstEventAction& st = g_a_stEventActions[g_lNbEventActions++];
-        st = tdstEventAction{};
-        st.szName = stSpec.szName;
-        st.lParameterSize = stSpec.lParameterSize;
-        st.pfnHandler = fn_p_stHandlerOf(stSpec.szName);
-    }
-    std::sort(g_a_stEventActions, g_a_stEventActions + g_lNbEventActions,
-              [](const tdstEventAction& a, const tdstEventAction& b) {
-                  return fn_iCompareActionNames(a.szName, b.szName) < 0;
-              });
-}
 #include "car.h"
 
 int32_t g_lStartSequenceState = 0;

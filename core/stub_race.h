@@ -18,7 +18,6 @@ extern bool g_bDebugDisplay;         // toggled by a cheat code
 // The cheat codes are the race rules' (race/cheats.h).
 void fn_vInitCheatCodes();
 void fn_vCheatKeyTyped(uint8_t ucScanCode);
-void fn_vRegisterEventActions();
 // What the car library asks of the race rules, the opponents and the
 // replays. Stand-ins: no start sequence, no cheat, no arcade clock, no
 // result, no replay; drivers set up with the least the participants need.

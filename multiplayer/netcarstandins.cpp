@@ -14,17 +14,14 @@ int32_t g_a_lNetCarShownCount[k_iNetCars];
 tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 int32_t g_a_lNetControlMode[k_iNetCars];
 int32_t g_lNetFrameTime = 0x10000 / 30;
-tdstNetRaceProgress g_a_stNetProgress[k_iNetCars];
 int32_t g_a_lNetRouteProgress[k_iNetCars];
 int32_t g_a_lNetPilotResult[k_iNetCars];
 int32_t g_a_lNetAverageSpeed[k_iNetCars];
 int32_t g_a_lNetRaceLength[k_iNetCars];
-int32_t g_lNetLapCount = 3;
 int32_t g_lNetLocalRacer = 0;
 bool g_bNetDamageOn = true;
 uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
 uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
-char g_szNetCheckpointLog[1024];
 uint8_t g_a_ucNetAutopilot[k_iNetCars];
 int32_t g_a_lNetRadarCount[k_iNetCars];
 int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
@@ -62,18 +59,7 @@ bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode)
     return lRoute >= 0 && lSegment >= 0 && lSegment < 256 && lNode >= 0 && lNode < 2048;
 }
 
-// The race rules take the crossing into the racer's progress; the last
-// lap's first checkpoint is the finish.
-void fn_vApplyRemoteCheckpoint(int iRacer, int iLaps, int iCheckpoint, int32_t lTime)
-{
-    if (iRacer >= 0 && iRacer < k_iNetCars)
-        g_a_stNetProgress[iRacer] = {iLaps, iCheckpoint, lTime, iLaps >= g_lNetLapCount && iCheckpoint == 0};
-    char sz[64];
-    std::snprintf(sz, sizeof sz, "%d:%d:%d:%d ", iRacer, iLaps, iCheckpoint, int(lTime));
-    std::strncat(g_szNetCheckpointLog, sz, sizeof g_szNetCheckpointLog - std::strlen(g_szNetCheckpointLog) - 1);
-}
 
-void fn_vResortRanking() {}
 void fn_vGiveCarToAI(int) {}
 
 void fn_vSetCarAutopilot(int iRacer)
@@ -86,7 +72,6 @@ void fn_vSetCarAutopilot(int iRacer)
 tdstNetCarSample g_a_stNetCurrentSample[k_iNetCars];
 int32_t g_a_lNetAppliedTime[k_iNetCars];
 tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
-int32_t g_a_lNetRaceOrderMoves[k_iNetCars];
 
 tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar) { return &g_a_stNetCurrentSample[iCar]; }
 
@@ -95,8 +80,6 @@ void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCu
     g_a_stNetCarCursor[iCar] = stRoute;
 }
 
-void fn_vRaceOrderMoveUp(int iCar) { ++g_a_lNetRaceOrderMoves[iCar]; }
-void fn_vRaceOrderMoveDown(int iCar) { --g_a_lNetRaceOrderMoves[iCar]; }
 int32_t g_a_lNetPreparedCars[k_iNetCars];
 void fn_vNetPrepareRemoteHumanCar(int iCar) { ++g_a_lNetPreparedCars[iCar]; }
 bool g_bNetSameRouteStandin = false;
@@ -110,7 +93,6 @@ void fn_vClearNetCarStandins()
         g_a_stNetCurrentSample[i] = tdstNetCarSample{};
         g_a_lNetAppliedTime[i] = INT32_MIN;
         g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
-        g_a_lNetRaceOrderMoves[i] = 0;
         g_a_lNetRouteNode[i] = 0;
         g_a_lNetPreparedCars[i] = 0;
     }
@@ -120,7 +102,6 @@ void fn_vClearNetCarStandins()
         g_a_lNetCarShownCount[i] = 0;
         g_a_stNetCarSimuTarget[i] = tdstNetCarSample{};
         g_a_lNetControlMode[i] = 0;
-        g_a_stNetProgress[i] = tdstNetRaceProgress{-1, -1, 0, false};
         g_a_lNetRouteProgress[i] = 0;
         g_a_lNetPilotResult[i] = 0;
         g_a_lNetAverageSpeed[i] = 0;
@@ -132,10 +113,8 @@ void fn_vClearNetCarStandins()
         std::memset(g_a_a_a_lNetRadarValues[i], 0, sizeof g_a_a_a_lNetRadarValues[i]);
     }
     g_lNetFrameTime = 0x10000 / 30;
-    g_lNetLapCount = 3;
     g_lNetLocalRacer = 0;
     g_bNetDamageOn = true;
-    g_szNetCheckpointLog[0] = 0;
     g_lNetDetachedParts = 0;
     g_bNetSameRouteStandin = false;
     g_bNetLocalOnLastLap = false;

@@ -40,3 +40,15 @@ void fn_vResetBeacons();
 // lCount zeroed beacons from the game's memory as the current array; null
 // (and no beacons) when memory runs out or lCount is not positive.
 tdstBalise* fn_p_stAllocBeacons(int32_t lCount);
+
+// The crossing test of a car moved from P0 to P1: +1 through the gate along
+// N, -1 against it, 0 when it missed the gate or did not cross its plane.
+int8_t fn_lBeaconCrossing(const tdstBalise* p_stBeacon, const tdstVector3D& stP0, const tdstVector3D& stP1);
+// Every beacon near P0 (100.0 in x and y from a lower corner), in array
+// order, is tested; a crossed one runs its chain for that direction with the
+// car as owner. Called after every move of a car.
+struct tdstCar;
+void fn_vCheckBeaconCrossings(tdstCar* p_stCar, const tdstVector3D& stP0, const tdstVector3D& stP1);
+// The source tag a beacon's chains carry: its index with sound object kind 3
+// in the top four bits.
+constexpr uint32_t fn_ulBeaconSourceTag(int32_t lBeacon) { return (3u << 28) | (uint32_t(lBeacon) & 0x0FFFFFFFu); }

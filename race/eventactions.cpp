@@ -1,5 +1,6 @@
 // race/eventactions.cpp — the event vocabulary's names and parameter sizes.
 #include "eventactions.h"
+#include "beacons.h"
 
 #include <cctype>
 
@@ -50,10 +51,41 @@ int32_t fn_lEventActionNumber(const char* szName)
     return lBefore + 1;
 }
 
+tdstEventList g_stMacroEventList = {};
+namespace {
+tdstEventList g_a_stSpareEventLists[2] = {};
+} // namespace
+tdstEventList* const g_a_p_stEventLists[k_lNbEventLists] = {
+    &g_stMainEventList, &g_stMacroEventList, &g_a_stSpareEventLists[0], &g_a_stSpareEventLists[1],
+};
+
+// A chain runs at most as many steps as its list has nodes (the most a
+// list holds when it is not one of ours), so next links that loop, or a
+// macro that reaches itself, end it.
+int32_t fn_lChainStepLimit(const tdstEventNode* p_stFirst)
+{
+    for (const tdstEventList* p_stList : g_a_p_stEventLists)
+        if (p_stList->p_stNodes && p_stFirst >= p_stList->p_stNodes && p_stFirst < p_stList->p_stNodes + p_stList->uwNbNodes)
+            return p_stList->uwNbNodes;
+    return k_lMaxEventNodes;
+}
+
+namespace {
+// A macro runs its sub-chain inside the chain that named it: both share the
+// outer chain's step budget, so a macro that reaches itself ends too.
+int32_t g_lChainStepsLeft = 0;
+int32_t g_lChainDepth = 0;
+} // namespace
+
 void fn_vRunEventChain(tdstEventNode* p_stFirst, tdstEventContext* p_stContext)
 {
-    for (tdstEventNode* p_stNode = p_stFirst; p_stNode;)
+    if (g_lChainDepth == 0) g_lChainStepsLeft = fn_lChainStepLimit(p_stFirst);
+    ++g_lChainDepth;
+    for (tdstEventNode* p_stNode = p_stFirst; p_stNode && g_lChainStepsLeft > 0;) {
+        --g_lChainStepsLeft;
         p_stNode = p_stNode->pfnHandler ? p_stNode->pfnHandler(p_stNode->p_vParameters, p_stContext, p_stNode) : nullptr;
+    }
+    --g_lChainDepth;
 }
 
 void fn_vRunTimedEventChain(tdstEventNode* p_stFirst, tdstAnim3D* p_stAnim)

@@ -29,6 +29,8 @@ struct tdstEventContext {
 };
 // Runs a chain: each node's handler returns the next node, none ends it.
 void fn_vRunEventChain(tdstEventNode* p_stFirst, tdstEventContext* p_stContext);
+// The steps a chain from that node may run: its list's node count.
+int32_t fn_lChainStepLimit(const tdstEventNode* p_stFirst);
 // A timed event of an animated object: the chain with only the object set.
 void fn_vRunTimedEventChain(tdstEventNode* p_stFirst, tdstAnim3D* p_stAnim);
 
@@ -72,3 +74,66 @@ int fn_iCompareActionNames(const char* szA, const char* szB);
 // The number a data file gives the action (its 1-based place in the sorted
 // vocabulary), 0 when the name is not in it.
 int32_t fn_lEventActionNumber(const char* szName);
+
+// The track's event lists kept here: the beacons' (the main list), the
+// macros' and two no loader fills. The animated and scene objects' lists
+// are the loaders' (core/loaders).
+constexpr int32_t k_lNbEventLists = 4;
+constexpr int32_t k_lMaxEventNodes = 384;
+extern tdstEventList* const g_a_p_stEventLists[k_lNbEventLists];
+extern tdstEventList g_stMacroEventList;
+
+// The 54 actions at game-thread start, in registration order, then sorted
+// by name; the lists above emptied.
+void fn_vRegisterEventActions();
+// The entry of that name (any case) gets the size and handler, else a new
+// one at the end; false when the table is full.
+bool fn_vRegisterAction(const char* szName, int32_t lParameterSize, tdfn_p_stEventHandler pfnHandler);
+// Index of the first entry of that name, any case; the count when none.
+int32_t fn_lFindActionByName(const char* szName);
+// The first entry in table order with that handler (null / -1 when none).
+tdstEventAction* fn_p_stFindActionByHandler(tdfn_p_stEventHandler pfnHandler);
+int32_t fn_lFindActionIndexByHandler(tdfn_p_stEventHandler pfnHandler);
+// Parameter set lSet of an entry; null when it has none or lSet is beyond
+// the track's sets.
+void* fn_p_vGetEventParams(tdstEventAction* p_stAction, int32_t lSet);
+// Per-track counters cleared before a track's event files are read.
+void fn_vResetEventTypes();
+// Count 0 (the node array stays) / count 0 and no array.
+void fn_vClearEventList(tdstEventList* p_stList);
+void fn_vResetEventList(tdstEventList* p_stList);
+
+// The flow-control vocabulary: block markers, the break, the tests, macros.
+tdstEventNode* fn_p_stEventBeginBlock(void*, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventEndBlock(void*, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventElse(void*, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventBreak(void*, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventContinue(void*, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventTestLap(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventTestPlayer(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventTestOpponent(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventTestChance(void* p_vParameters, tdstEventContext*, tdstEventNode* p_stNode);
+// Where a failing test goes on: past the block that follows it (its else
+// part when it has one).
+tdstEventNode* fn_p_stSkipTestedBlock(tdstEventNode* p_stNode);
+
+// Macros: the "Macro" action's parameter sets. Each holds node indices of
+// the main event list (-1 none): the saved first node and the current one
+// (-1: switched off). The other macro actions name a macro by its set
+// number; a set or node that is not there does nothing.
+struct tdstMacroParams {
+    int32_t lSavedNode;
+    int32_t lCurrentNode;
+};
+tdstEventNode* fn_p_stEventMacro(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventMacroOn(void* p_vParameters, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventMacroInit(void* p_vParameters, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventMacroOff(void* p_vParameters, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventMacroReplace(void* p_vParameters, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventMacroSwap(void* p_vParameters, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventAllMacrosOn(void*, tdstEventContext*, tdstEventNode* p_stNode);
+tdstEventNode* fn_p_stEventAllMacrosOff(void*, tdstEventContext*, tdstEventNode* p_stNode);
+
+// Who the chain runs for: the racer index of the context's owner car, -1
+// without one.
+int32_t fn_lEventOwnerRacer(const tdstEventContext* p_stContext);

@@ -23,5 +23,4 @@ int32_t fn_lPlayObjectCollisionSound(int32_t, int32_t)
     return 1;
 }
 bool fn_bEffectsMuted() { return false; }
-void fn_vCheckBeaconCrossings(tdstCar*, const tdstVector3D&, const tdstVector3D&) {}
 

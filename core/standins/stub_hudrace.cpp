@@ -20,12 +20,6 @@ void fn_vWatchNeighbourRacer(int32_t lDirection)
 void fn_vToggleLocalGearbox() { ++g_stHudRaceCalls.lGearbox; }
 void fn_vShowDamageAgain() { ++g_stHudRaceCalls.lDamageShown; }
 
-void fn_vSetEndCameraReached(int32_t lRacer, int32_t)
-{
-    ++g_stHudRaceCalls.lEndCamera;
-    g_stHudRaceCalls.lLastEndCameraRacer = lRacer;
-}
-
 void fn_vClearHudRaceState()
 {
     g_stHudRace = tdstHudRaceState{};

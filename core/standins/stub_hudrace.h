@@ -69,7 +69,6 @@ extern tdstHudRaceState g_stHudRace;    // owned by stub_hudrace.cpp
 struct tdstHudRaceCalls {
     int32_t lContinue, lRestart, lEndRace, lReplay;
     int32_t lStartIntro, lResultsPage, lWatchAhead, lWatchBehind, lGearbox, lDamageShown;
-    int32_t lEndCamera, lLastEndCameraRacer;
 };
 extern tdstHudRaceCalls g_stHudRaceCalls;
 
@@ -83,6 +82,7 @@ void fn_vPageRaceResults(int32_t lDirection);
 void fn_vWatchNeighbourRacer(int32_t lDirection);
 void fn_vToggleLocalGearbox();
 void fn_vShowDamageAgain();
+// The race rules' end camera (race/laps.cpp).
 void fn_vSetEndCameraReached(int32_t lRacer, int32_t lFlag);
 
 // Back to the start values.

@@ -14,18 +14,8 @@ bool fn_vAIChampionshipShopping(tdstRacer*) { return false; }
 
 
 
-void fn_vSeatCursorFullScan(const tdstVector3D&, tdstRouteCursor* p_stCursor, int32_t)
-{
-    if (p_stCursor) *p_stCursor = tdstRouteCursor{};
-}
 
-void fn_vSeatCursorOnRoute(const tdstVector3D&, tdstRouteCursor* p_stCursor, int32_t)
-{
-    if (p_stCursor) *p_stCursor = tdstRouteCursor{};
-}
 
-void fn_vCheckWrongWay(int32_t) {}
-int32_t fn_lGetRacerPosition(int32_t lRacer) { return lRacer; }
 bool fn_bRacerRaceOver(int32_t) { return false; }
 int32_t fn_lViewportFollowedRacer(int32_t lViewport) { return lViewport; }
 bool fn_bSplitScreen() { return false; }
@@ -41,7 +31,6 @@ int32_t fn_lNetSendRestart()
     return g_stRaceSetupStandIn.lSendResult;
 }
 
-void fn_vResetEventTypes() {}
 void fn_vClearTrackEventLists() {}
 void fn_vLoadStartIntro() {}
 void fn_vPrepareSectorFaces() {}

@@ -10,6 +10,7 @@
 #include "random.h"
 #include "routes.h"
 #include "dynstandins.h"
+#include "shortcuts.h"
 #include "stub_raceai.h"
 
 #include <cstdio>
@@ -188,7 +189,7 @@ void fn_vAIDriverStep(tdstJoueur* p_stPlayer)
         p_stPlayer->stRouteCursor.p_stPoint) {
         const tdstVector3D& p = p_stPlayer->stRouteCursor.p_stPoint->stPosition;
         const int64_t dx = int64_t(stDynamics.stPosition.x) - p.x, dy = int64_t(stDynamics.stPosition.y) - p.y;
-        if (dx * dx + dy * dy > (int64_t(200) << 16) * (int64_t(200) << 16)) fn_vLeaveShortcut(p_stPlayer, -1, 0);
+        if (dx * dx + dy * dy > (int64_t(200) << 16) * (int64_t(200) << 16)) fn_vLeaveShortcut(p_stPlayer, -1, nullptr);
     }
     if (fn_bLocalHuman(p_stPlayer)) return;
     tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;

@@ -1,6 +1,7 @@
 // tests/race/aidrive_test.cpp — opponents driving kinematic cars on built
 // routes: shortcuts, a human leaving one, the horn, the detour round a slow
 // car, braking across the road, crossed road-edge limits, following a line.
+#include "shortcuts.h"
 #include "aidrive.h"
 #include "car_fixture.h"
 #include "random.h"
@@ -103,9 +104,11 @@ TEST_F(AIDriving, AHumanFarFromTheShortcutGoesBack)
         J.ulFlags = k_ulParticipantHuman;
         J.lRouteIndex = 20;
         J.stRouteCursor = {&m_p_stShortcut->p_stBlocks[0], &m_p_stShortcut->p_stPoints[2]};
+        g_a_cReturnRoute[0] = 0;   // it came from the main trajectory
         fn_vAIDriverStep(&J);
         EXPECT_EQ(J.lRouteIndex, dAway > 200 ? 0 : 20) << dAway;
     }
+    fn_vResetReturnRoutes();
 }
 
 TEST_F(AIDriving, BlockedBehindAnAcceleratingHumanTheHornSoundsEveryThirtyFirstStep)

@@ -2,6 +2,7 @@
 // parked; an opponent freeing itself when stuck and put back on the track
 // after three failures.
 #include "sector.h"
+#include "laps.h"
 #include "autopilot.h"
 #include "aidrive.h"
 #include "car_fixture.h"
@@ -39,9 +40,10 @@ protected:
 TEST_F(Autopilot, AFinishedCarBrakesFullyFromTheFirstStep)
 {
     tdstJoueur& J = OnMain(0, 20, 0, 30);
+    fn_vInitRaceRanking();
     fn_vAIStartSideTarget(&J);
     EXPECT_EQ(J.ulDriveFlags & k_ulDriveAutopilot, k_ulDriveAutopilot);
-    EXPECT_EQ(g_stRaceRulesStandIn.a_lRacersOut[0], 1);
+    EXPECT_EQ(g_a_stRaceProgress[0].lState, k_lStateOut);
     OnWheels(J, false);
     fn_vAIStopCheck(&J);
     EXPECT_EQ(J.ulActiveActions, 0xFFF10u);
@@ -115,20 +117,22 @@ TEST_F(Autopilot, ARestingCarIsTakenOutUnlessItsBodyTouches)
 TEST_F(Autopilot, ARemoteCarIsNeverFrozen)
 {
     tdstJoueur& J = OnMain(0, 20, 0, 0);
+    fn_vInitRaceRanking();
     J.ulInitialFlags = k_ulParticipantHuman | k_ulParticipantRemote;
     J.ulDriveFlags = k_ulDriveAutopilot;
     fn_vTakeCarOutOfRace(&J);
     EXPECT_EQ(J.ulDriveFlags, k_ulDriveAutopilot);
-    EXPECT_EQ(g_stRaceRulesStandIn.a_lRacersOut[0], 0);
+    EXPECT_EQ(g_a_stRaceProgress[0].lState, k_lStateRacing);
     J.ulInitialFlags = k_ulParticipantAI;
     fn_vTakeCarOutOfRace(&J);
     EXPECT_EQ(J.ulDriveFlags, k_ulDriveFinished);
-    EXPECT_EQ(g_stRaceRulesStandIn.a_lRacersOut[0], 1);
+    EXPECT_EQ(g_a_stRaceProgress[0].lState, k_lStateOut);
 }
 
 TEST_F(Autopilot, ParkedAtTheEndWithFreshTyres)
 {
     tdstJoueur& J = OnMain(0, 20, 0, 0);
+    fn_vInitRaceRanking();
     tdstWheelBlock stTyre{};
     stTyre.a_lValue[0] = 1, stTyre.a_lValue[1] = 2, stTyre.a_lValue[2] = 77 * k_lFix, stTyre.a_lValue[3] = 4;
     for (int w = 0; w < 4; ++w) {
@@ -141,7 +145,7 @@ TEST_F(Autopilot, ParkedAtTheEndWithFreshTyres)
     EXPECT_EQ(J.ulLeftFlags & 3, 3u);
     EXPECT_EQ(J.pfnPhysicsStep, pfnPhysics);
     EXPECT_EQ(J.p_stCar->stDynamics.a_stWheel[2].lTyreWear, 77 * k_lFix);
-    EXPECT_EQ(g_stRaceRulesStandIn.a_lRacersOut[0], 0);
+    EXPECT_EQ(g_a_stRaceProgress[0].lState, k_lStateRacing);
 }
 
 TEST_F(Autopilot, ABackwardCarNearABlockStartReversesAndFarWalksBack)

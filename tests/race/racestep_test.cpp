@@ -1,6 +1,7 @@
 // tests/race/racestep_test.cpp — frames cut into sub-steps, the opponents'
 // catch-up time, what each pass sees of the step time, the network clock's
 // smoothing.
+#include "laps.h"
 #include "racestep.h"
 
 #include "aidriver.h"
@@ -69,6 +70,8 @@ protected:
         P.stRouteCursor.p_stPoint = &m_a_stPoints[size_t(lPoint)];
         P.p_stAIDriver = &m_a_stAI[i];
         m_a_stAI[i] = tdstAIDriver{};
+        // The on-road order is the slot order here.
+        g_a_stRaceProgress[i].lOnRoadPosition = i;
         if (g_a_stCars.lCount <= i) g_a_stCars.lCount = i + 1;
         return P;
     }

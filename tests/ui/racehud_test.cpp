@@ -1,6 +1,7 @@
 // tests/ui/racehud_test.cpp — the in-race HUD through the recording
 // renderer: what is drawn, in which order, by game mode; the gauges, the gap
 // display and the time texts.
+#include "laps.h"
 #include "hud_fixture.h"
 #include "events.h"
 #include "hudelements.h"
@@ -238,9 +239,10 @@ TEST_F(RaceHudTest, TimeTexts)
 
 TEST_F(RaceHudTest, CameraFinMarksTheRacer)
 {
+    fn_vInitRaceRanking();
     EXPECT_EQ(fn_lEventCameraFin(0x55, 4), 0x55);
-    EXPECT_EQ(g_stHudRaceCalls.lEndCamera, 1);
-    EXPECT_EQ(g_stHudRaceCalls.lLastEndCameraRacer, 4);
+    EXPECT_EQ(g_a_stRaceProgress[4].lEndCamera, 1);
+    EXPECT_EQ(g_a_stRaceProgress[3].lEndCamera, 0);
     fn_vHudRaceStartHook();
 }
 

@@ -139,7 +139,10 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     st.a_stAnimations = {stWave, stLift};
 
     tdstAnimPositionsSpec& stPos = st.stPositions;
-    stPos.a_stNodes = {{fn_lEventActionNumber("Relance Anim"), 0, -1}, {fn_lEventActionNumber("Bloque Anim"), 0, -1}};
+    // The marshal's timed event must not restart its wave (a restart at its
+    // last frame would skip frame 0 of every later loop): an owner action,
+    // which an object's chain (no owner) passes over.
+    stPos.a_stNodes = {{fn_lEventActionNumber("Aff Env ON"), 0, -1}, {fn_lEventActionNumber("Bloque Anim"), 0, -1}};
     const tdstObjectSpec& stFirst = stTrack.a_stSectors.at(0);
     tdstAnimObjectSpec stMarshalAt;
     stMarshalAt.lAnimation = 0;

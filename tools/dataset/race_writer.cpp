@@ -1,6 +1,7 @@
 // tools/dataset/race_writer.cpp — race and track sound files.
 #include "race_writer.h"
 #include "traj_writer.h"
+#include "tracklogic_writer.h"
 
 #include "byteio.h"
 #include "eventactions.h"
@@ -271,6 +272,8 @@ tdstRaceData fn_stGenerateRaceData(const tdstTrackDescription& stTrack, const td
             stShortcut.a_stBlocks.back().a_stBranches.push_back({t, 3, 1});
         }
         st.a_stShortcuts[r] = {stShortcut};
+        fn_vAddTrackEvents(st.a_stDefinitions[r], st.a_stNodes[r], st.a_stBeacons[r], n, 5, 8,
+                           [&](size_t i, int32_t lPositive) { return fn_stGate(a_stPath[i], w, lPositive, -1); });
         fn_vDecorateTrajectories(st.a_stMains[r], {-2.0, 0.0, 2.0}, st.a_stShortcuts[r], {3.0}, stTrack);
     }
     // The banked turn's road faces (the first quadrilateral of a few sectors).

@@ -27,11 +27,6 @@ int64_t fn_llManhattan(const tdstVector3D& a, const tdstVector3D& b)
 
 } // namespace
 
-void fn_vRacerOut(int32_t lCarIndex)
-{
-    if (lCarIndex >= 0 && lCarIndex < 22) ++g_stRaceRulesStandIn.a_lRacersOut[lCarIndex];
-}
-
 bool fn_bStepCursorForward(tdstJoueur* p_stPlayer, tdstRouteCursor* p_stCursor, const tdstVector3D& stPosition)
 {
     if (!g_bRoutesLoaded || !p_stCursor->p_stPoint) return false;

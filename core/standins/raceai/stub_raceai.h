@@ -9,22 +9,20 @@ struct tdstJoueur;
 struct tdstRouteCursor;
 struct tdstVector3D;
 
-// The start sequence's state (0 when none runs), the racers taken out of
-// the ranking, the obstacle spheres of the animated objects; the race clock
-// (16.16 s).
+// The start sequence's state (0 when none runs), the obstacle spheres of
+// the animated objects; the race clock (16.16 s).
 struct tdstObstacleSphere {
     int32_t x, y, z, lRadius;
 };
 struct tdstRaceRulesStandIn {
     int32_t lStartSequenceState;
-    int32_t a_lRacersOut[22];           // times each racer was taken out of the ranking
     int32_t lNbObstacles;
     tdstObstacleSphere a_stObstacles[4];
 };
 extern tdstRaceRulesStandIn g_stRaceRulesStandIn;
 extern int32_t g_lRaceClock;   // core/standins/stub_collision.cpp until the race rules land
 
-// Ranking: the racer leaves the racing state.
+// Ranking: the racer leaves the racing state (race/laps.h).
 void fn_vRacerOut(int32_t lCarIndex);
 // Cursor follow-up of a moving car along its route; true when it moved.
 bool fn_bStepCursorForward(tdstJoueur* p_stPlayer, tdstRouteCursor* p_stCursor, const tdstVector3D& stPosition);

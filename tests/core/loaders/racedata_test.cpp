@@ -79,6 +79,9 @@ TEST_F(RaceDataTest, StagedTracksRaceDataForwardAndReversed)
                 const auto& a_l = st.a_stBeacons[r][size_t(b)].a_lGeometry;
                 EXPECT_EQ(g_p_stBeacons[b].stA, (tdstVector3D{a_l[0], a_l[1], a_l[2]}));
                 EXPECT_EQ(g_p_stBeacons[b].stN, (tdstVector3D{a_l[12], a_l[13], a_l[14]}));
+            }
+            // The start line and the checkpoints are the first four beacons.
+            for (int32_t b = 0; b < g_lNbInters; ++b) {
                 EXPECT_EQ(g_a_stInters[b].p_stBalise, &g_p_stBeacons[b]);
                 EXPECT_EQ(g_a_stInters[b].wFlag, 1);
             }
@@ -253,6 +256,69 @@ TEST(RaceWriterTest, GoldenBytes)
     EXPECT_EQ(a_ucHp[6], 0);
     EXPECT_EQ(fn_lGetS32(a_ucHp.data(), 4 + 52), 1);
     EXPECT_EQ(fn_lGetS32(a_ucHp.data(), 4 + 76), 7);
+}
+
+} // namespace
+
+#include "camera.h"
+#include "car.h"
+#include "drivers.h"
+#include "laps.h"
+#include "radars.h"
+#include "stub_collision.h"
+
+namespace {
+
+// A championship car driven through the staged oval's gates in lap order:
+// the laps and checkpoints count and the radar records its speed.
+TEST_F(RaceDataTest, TheStagedOvalCountsLapsAndItsRadarRecordsASpeed)
+{
+    UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / "Oval");
+    ASSERT_TRUE(fn_bReadEvBin(false));
+    ASSERT_TRUE(fn_bReadBalBin(false));
+    ASSERT_EQ(g_lNbBeacons, 15);
+    Table_Joueurs = tdstRacerTable{};
+    Table_Joueurs.ucTotal = 1;
+    Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
+    tdstPilot stPilot{};
+    Table_Joueurs.a_stRacer[0].p_stPilot = &stPilot;
+    g_stGameMode = {};
+    g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
+    g_a_stCameras[0].lFollowedCar = 0;
+    tdstCar& C = g_a_stCars.a_stCar[0];
+    C.lCarIndex = 0;
+    C.stDynamics.lSpeed = 100 * 65536 * 10 / 36 + 1;   // just over 100 km/h
+    g_a_stLapRecords[0] = tdstLapRecord{};
+    fn_vResetRaceClock();
+    fn_vInitRaceRanking();
+    fn_vSetupRadars();
+    ASSERT_EQ(g_stRadars.lCount, 1);
+    ASSERT_EQ(g_stPreRadars.lCount, 1);
+    // Start, pre-radar, radar, checkpoint 1, time gate, sound, checkpoint 2,
+    // wrong-way stretch, tunnel, checkpoint 3, time gate.
+    const int32_t a_lLap[] = {0, 4, 5, 1, 6, 7, 2, 8, 9, 10, 11, 3, 12};
+    auto Cross = [&](int32_t b) {
+        const tdstBalise& B = g_p_stBeacons[b];
+        const tdstVector3D M = {int32_t((int64_t(B.stA.x) + B.stB.x) / 2), int32_t((int64_t(B.stA.y) + B.stB.y) / 2), B.stA.z + 65536};
+        const tdstVector3D P0 = {M.x - B.stN.x, M.y - B.stN.y, M.z}, P1 = {M.x + B.stN.x, M.y + B.stN.y, M.z};
+        g_lRaceClock += 65536;
+        fn_vCheckBeaconCrossings(&C, P0, P1);
+    };
+    for (int32_t lLap = 0; lLap < 3; ++lLap)
+        for (int32_t b : a_lLap) Cross(b);
+    Cross(0);
+    EXPECT_EQ(g_a_stRaceProgress[0].lLaps, 3);
+    EXPECT_EQ(g_a_stRaceProgress[0].lLastCheckpoint, 0);
+    EXPECT_EQ(g_a_stLapRecords[0].lCurrentLap, 3);
+    EXPECT_EQ(g_a_stRaceProgress[0].a_lBest[0], 13 * 65536);
+    EXPECT_EQ(g_stRadars.a_stRecords[0].a_lBest[0], 100);
+    EXPECT_EQ(g_a_stLapRecords[0].a_lRadarBonus[0], 1000 + 10 * 50);
+    EXPECT_EQ(stPilot.a_lBestRadarSpeeds[0], 100);
+    EXPECT_EQ(stPilot.ucRadarPasses, 3);
+    EXPECT_EQ(g_stPreRadars.a_stEntries[0].lAnnounced, 0);   // re-armed at the radar
+    fn_vEndRadars();
+    Table_Joueurs = tdstRacerTable{};
+    g_stGameMode = {};
 }
 
 } // namespace

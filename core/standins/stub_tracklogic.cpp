@@ -1,0 +1,14 @@
+// core/standins/stub_tracklogic.cpp — track sounds and car class stand-ins.
+#include "stub_tracklogic.h"
+
+tdstTrackSoundRequests g_stTrackSoundRequests = {};
+bool g_bRaceEndBegun = false;
+
+bool fn_bRequestTrackSound(eTrackSound eSound)
+{
+    if (g_stTrackSoundRequests.bSoundOff || eSound < 0 || eSound >= TRACK_SOUND_COUNT) return false;
+    ++g_stTrackSoundRequests.a_lCount[eSound];
+    return true;
+}
+
+int32_t fn_lCatalogueCarClass(const tdstCarCatalogueEntry*) { return 0; }

@@ -1,0 +1,330 @@
+// race/cursors.cpp — cursors, on-road order and the wrong-way check.
+#include "cursors.h"
+#include "laps.h"
+#include "options.h"
+#include "car.h"
+#include "camera.h"
+#include "aidriver.h"
+#include "stub_raceai.h"
+#include "stub_tracklogic.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+int32_t g_bWrongWaySound = 0;
+
+namespace {
+
+constexpr int32_t k_lOne = 1 << 16;
+constexpr int32_t k_lWrongWayDot = -45875;   // -0.7
+
+// max(|dx|, |dy|) in whole units, held to 16 bits.
+int32_t fn_lWholeDistance(const tdstRoutePoint* p, int32_t x, int32_t y)
+{
+    const int64_t ll = std::max(std::llabs(int64_t(p->stPosition.x) - x), std::llabs(int64_t(p->stPosition.y) - y)) >> 16;
+    return int32_t(std::min<int64_t>(ll, 0xFFFF));
+}
+
+int64_t fn_llManhattan(const tdstVector3D& P, const tdstRoutePoint* p)
+{
+    return std::llabs(int64_t(P.x) - p->stPosition.x) + std::llabs(int64_t(P.y) - p->stPosition.y);
+}
+
+bool fn_bWheelOnGround(const tdstJoueur* J)
+{
+    if (!J->p_stCar) return false;
+    for (int32_t w = 0; w < 4; ++w)
+        if (J->p_stCar->stDynamics.a_stWheel[w].bContact) return true;
+    return false;
+}
+
+tdstRoutePoint* fn_p_stPointBefore(const tdstRouteCursor& c)
+{
+    tdstRouteCursor st = c;
+    fn_vStepRouteCursorBack(&st);
+    return st.p_stPoint;
+}
+
+bool fn_bWatched(int32_t lRacer) { return g_a_stCameras[0].lFollowedCar == lRacer; }
+
+tdstJoueur* fn_p_stPlayer(int32_t lRacer) { return lRacer >= 0 && lRacer < k_lMaxCars ? &g_a_stJoueurs[lRacer] : nullptr; }
+
+void fn_vSwap(int32_t a, int32_t b)
+{
+    std::swap(g_a_p_stRanking.a_p_stOrder[a], g_a_p_stRanking.a_p_stOrder[b]);
+    g_a_p_stRanking.a_p_stOrder[a]->lOnRoadPosition = a;
+    g_a_p_stRanking.a_p_stOrder[b]->lOnRoadPosition = b;
+}
+
+// R ahead of Q by laps and checkpoints, or on the road.
+bool fn_bRacerAhead(const tdstRaceProgress& R, const tdstRaceProgress& Q)
+{
+    if (R.lLaps != Q.lLaps) return R.lLaps > Q.lLaps;
+    if (R.lLastCheckpoint != Q.lLastCheckpoint) return R.lLastCheckpoint > Q.lLastCheckpoint;
+    return fn_bIsAheadOnRoad(R.lIndex, Q.lIndex);
+}
+
+// The walk stops at a racer R cannot pass: one more lap, or a later
+// checkpoint in the same lap.
+bool fn_bBlocks(const tdstRaceProgress& R, const tdstRaceProgress& Q)
+{
+    return R.lLaps < Q.lLaps || (R.lLaps == Q.lLaps && Q.lLastCheckpoint > R.lLastCheckpoint);
+}
+
+} // namespace
+
+int32_t fn_lMainDistanceOf(const tdstRoutePoint* p_stPoint)
+{
+    const tdstRoute& M = g_a_stRoutes[0];
+    if (!p_stPoint || !M.p_stPoints || p_stPoint->uwLink >= M.lNbPoints) return 0;
+    return M.p_stPoints[p_stPoint->uwLink].uwDistance;
+}
+
+bool fn_lFindNearestRoutePoint(const tdstVector3D& P, tdstRouteCursor* p_stCursor, tdstRouteBlock* a_stBlocks, int32_t lCount)
+{
+    if (!a_stBlocks || lCount <= 0) return false;
+    *p_stCursor = {&a_stBlocks[0], a_stBlocks[0].p_stFirst};
+    int32_t n = -1, lBest = 65000;
+    for (int32_t i = 0; i < lCount; ++i) {
+        if (!a_stBlocks[i].p_stFirst) continue;
+        const int32_t d = fn_lWholeDistance(a_stBlocks[i].p_stFirst, P.x, P.y);
+        if (d < lBest) {
+            lBest = d;
+            n = i;
+        }
+    }
+    if (n < 0) return false;
+    lBest = 65000;
+    bool bFound = false;
+    for (int32_t i = std::max(n - 1, 0); i <= n; ++i)
+        for (tdstRoutePoint* p = a_stBlocks[i].p_stFirst; p && p <= a_stBlocks[i].p_stLast; ++p) {
+            const int32_t d = fn_lWholeDistance(p, P.x, P.y);
+            if (d < lBest) {
+                lBest = d;
+                *p_stCursor = {&a_stBlocks[i], p};
+                bFound = true;
+            }
+        }
+    return bFound;
+}
+
+void fn_vSeatCursorOnRoute(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute)
+{
+    if (!g_bRoutesLoaded || lRoute < 0 || lRoute >= k_lMaxRoutes) return;
+    fn_lFindNearestRoutePoint(P, p_stCursor, g_a_stRoutes[lRoute].p_stBlocks, g_a_stRoutes[lRoute].lNbBlocks);
+}
+
+void fn_vSeatCursorFullScan(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute)
+{
+    if (!g_bRoutesLoaded || lRoute < 0 || lRoute >= k_lMaxRoutes) return;
+    const tdstRoute& R = g_a_stRoutes[lRoute];
+    int32_t lBest = 10000;
+    for (int32_t b = 0; b < R.lNbBlocks; ++b)
+        for (tdstRoutePoint* p = R.p_stBlocks[b].p_stFirst; p && p <= R.p_stBlocks[b].p_stLast; ++p) {
+            const int32_t d = fn_lWholeDistance(p, P.x, P.y);
+            if (d < lBest) {
+                lBest = d;
+                *p_stCursor = {&R.p_stBlocks[b], p};
+            }
+        }
+}
+
+void fn_vSeatCursorNearBlock(tdstRouteCursor* p_stCursor, int32_t x, int32_t y, tdstRouteBlock** p_p_stHint, int32_t lRoute)
+{
+    if (!g_bRoutesLoaded || lRoute < 0 || lRoute >= k_lMaxRoutes || !p_p_stHint || !*p_p_stHint) return;
+    const tdstRoute& R = g_a_stRoutes[lRoute];
+    tdstRouteBlock* p_stBlock = *p_p_stHint;
+    tdstRouteBlock* p_stChosen = nullptr;
+    int32_t lBest = 10000;
+    for (int32_t i = 0; i < 3 && p_stBlock; ++i) {
+        if (p_stBlock->p_stFirst) {
+            const int32_t d = fn_lWholeDistance(p_stBlock->p_stFirst, x, y);
+            if (d < lBest) {
+                lBest = d;
+                p_stChosen = p_stBlock;
+            }
+        }
+        const bool bLast = R.p_stBlocks && p_stBlock == &R.p_stBlocks[R.lNbBlocks - 1];
+        p_stBlock = bLast ? R.p_stBlocks : p_stBlock + 1;
+        if (R.p_stBlocks && (p_stBlock < R.p_stBlocks || p_stBlock >= R.p_stBlocks + R.lNbBlocks)) p_stBlock = nullptr;
+    }
+    if (!p_stChosen) return;
+    *p_p_stHint = p_stChosen;
+    lBest = 10000;
+    for (tdstRoutePoint* p = p_stChosen->p_stFirst; p && p <= p_stChosen->p_stLast; ++p) {
+        const int32_t d = fn_lWholeDistance(p, x, y);
+        if (d < lBest) {
+            lBest = d;
+            *p_stCursor = {p_stChosen, p};
+        }
+    }
+}
+
+bool fn_bStepCursorBackward(tdstJoueur* J, tdstRouteCursor* p_stCursor, const tdstVector3D& P)
+{
+    if (!g_bRoutesLoaded || !J || !p_stCursor->p_stPoint) return false;
+    const tdstRouteCursor stOld = *p_stCursor;
+    const bool bShortcut = J->lRouteIndex >= k_lFirstShortcut;
+    tdstRouteCursor st = *p_stCursor;
+    bool bMoved = false;
+    for (int32_t lSteps = 0; lSteps < 4096; ++lSteps) {
+        if (bShortcut && st.p_stBlock && st.p_stPoint == st.p_stBlock->p_stFirst && !st.p_stBlock->p_stPrevious) break;
+        tdstRouteCursor stBack = st;
+        fn_vStepRouteCursorBack(&stBack);
+        if (stBack.p_stPoint == st.p_stPoint || !stBack.p_stPoint) break;
+        const int64_t dBack = fn_llManhattan(P, stBack.p_stPoint);
+        if (!(dBack < 3 * int64_t(k_lOne) || dBack < fn_llManhattan(P, st.p_stPoint))) break;
+        st = stBack;
+        bMoved = true;
+    }
+    if (!bMoved) return false;
+    if (!bShortcut) {
+        const tdstRoute& R = g_a_stRoutes[J->lRouteIndex];
+        if (J->stProgressCursor.p_stPoint &&
+            fn_lWrappedIndexDistance(J->stProgressCursor.p_stPoint->uwDistance, st.p_stPoint->uwDistance, R.uwLength) < 60 &&
+            fn_bWheelOnGround(J))
+            J->stProgressCursor = stOld;
+        if (J->p_stAIDriver) J->p_stAIDriver->bBranchDecided = 0;
+    }
+    *p_stCursor = st;
+    fn_vRaceOrderMoveDown(int32_t(J - g_a_stJoueurs));
+    return true;
+}
+
+void fn_vOnRoadStartLine(int32_t lRacer, bool bForward)
+{
+    tdstJoueur* J = fn_p_stPlayer(lRacer);
+    if (!g_bRoutesLoaded || !J || !J->stRouteCursor.p_stPoint || J->lRouteIndex < 0 || J->lRouteIndex >= k_lMaxRoutes) return;
+    tdstRouteCursor& c = J->stRouteCursor;
+    const tdstRoute& R = g_a_stRoutes[J->lRouteIndex];
+    const int32_t lIndex = c.p_stPoint->uwDistance;
+    if (bForward) {
+        if (lIndex >= 1000) return;
+        for (int32_t i = 0; i < R.lNbPoints && c.p_stPoint->uwDistance <= lIndex; ++i) {
+            const tdstRoutePoint* p_stOld = c.p_stPoint;
+            fn_vStepRouteCursor(&c);
+            if (c.p_stPoint == p_stOld) break;
+        }
+        fn_vRaceOrderMoveUp(lRacer);
+    } else {
+        if (std::abs(int32_t(R.uwLength) - lIndex) > 500) return;
+        for (int32_t i = 0; i < R.lNbPoints && c.p_stPoint->uwDistance > R.uwLength / 2; ++i) {
+            const tdstRoutePoint* p_stOld = c.p_stPoint;
+            fn_vStepRouteCursorBack(&c);
+            if (c.p_stPoint == p_stOld) break;
+        }
+    }
+}
+
+bool fn_bIsAheadOnRoad(int32_t lR, int32_t lQ)
+{
+    const tdstJoueur* R = fn_p_stPlayer(lR);
+    const tdstJoueur* Q = fn_p_stPlayer(lQ);
+    if (!R || !Q || !R->stRouteCursor.p_stPoint || !Q->stRouteCursor.p_stPoint) return false;
+    const int32_t dR = fn_lMainDistanceOf(R->stRouteCursor.p_stPoint);
+    const int32_t dQ = fn_lMainDistanceOf(Q->stRouteCursor.p_stPoint);
+    auto ByIndex = [&] {
+        if (g_stGameMode.bNetwork) return dR <= g_a_stRoutes[0].uwLength && dQ <= g_a_stRoutes[0].uwLength && dQ - dR >= 1;
+        return dR < dQ;
+    };
+    if ((!fn_bWatched(lR) && !fn_bWatched(lQ)) || std::abs(dR - dQ) >= 201 || !R->p_stCar || !Q->p_stCar) return ByIndex();
+    const tdstVector3D& PR = R->p_stCar->stDynamics.stPosition;
+    const tdstVector3D& PQ = Q->p_stCar->stDynamics.stPosition;
+    const int64_t dx = int64_t(PR.x) - PQ.x, dy = int64_t(PR.y) - PQ.y;
+    if (std::llabs(dx) + std::llabs(dy) > 60 * int64_t(k_lOne)) return ByIndex();
+    const tdstVector3D& DR = R->stRouteCursor.p_stPoint->stDirection;
+    const tdstVector3D& DQ = Q->stRouteCursor.p_stPoint->stDirection;
+    if (((int64_t(DR.x) * DQ.x + int64_t(DR.y) * DQ.y) >> 16) < 1) return false;   // pointing apart
+    return int64_t(DR.x) * dx + int64_t(DR.y) * dy > 0;
+}
+
+void fn_vRaceOrderMoveUp(int32_t lRacer)
+{
+    if (lRacer < 0 || lRacer >= k_lProgressRacers) return;
+    tdstRaceProgress& R = g_a_stRaceProgress[lRacer];
+    int32_t k = R.lOnRoadPosition;
+    for (int32_t i = k - 1; i >= 0 && k < g_a_p_stRanking.lNbRacers; --i) {
+        tdstRaceProgress* Q = g_a_p_stRanking.a_p_stOrder[i];
+        if (!Q || fn_bBlocks(R, *Q)) break;
+        if (fn_bRacerAhead(R, *Q)) {
+            fn_vSwap(i, k);
+            k = i;
+        }
+    }
+}
+
+void fn_vRaceOrderMoveDown(int32_t lRacer)
+{
+    if (lRacer < 0 || lRacer >= k_lProgressRacers) return;
+    tdstRaceProgress& R = g_a_stRaceProgress[lRacer];
+    int32_t k = R.lOnRoadPosition;
+    for (int32_t i = k + 1; i < g_a_p_stRanking.lNbRacers && k >= 0; ++i) {
+        tdstRaceProgress* B = g_a_p_stRanking.a_p_stOrder[i];
+        if (!B || fn_bBlocks(*B, R)) break;
+        if (fn_bRacerAhead(*B, R)) {
+            fn_vSwap(k, i);
+            k = i;
+        }
+    }
+}
+
+int32_t fn_lRacerAtNextPosition(int32_t k)
+{
+    const int32_t n = g_a_p_stRanking.lNbRacers;
+    const int32_t lWanted = k + 1 == n ? 0 : k + 1;
+    for (int32_t i = 0; i < n; ++i)
+        if (g_a_stRaceProgress[i].lOnRoadPosition == lWanted) return i;
+    return 0;
+}
+
+int32_t fn_lRacerAtPreviousPosition(int32_t k)
+{
+    const int32_t n = g_a_p_stRanking.lNbRacers;
+    const int32_t lWanted = k == 0 ? n - 1 : k - 1;
+    for (int32_t i = 0; i < n; ++i)
+        if (g_a_stRaceProgress[i].lOnRoadPosition == lWanted) return i;
+    return 0;
+}
+
+int32_t fn_lGetRacerPosition(int32_t lRacer)
+{
+    return lRacer >= 0 && lRacer < k_lProgressRacers ? g_a_stRaceProgress[lRacer].lOnRoadPosition : 0;
+}
+
+void fn_vCheckWrongWay(int32_t lRacer)
+{
+    auto SetSound = [](int32_t bOn) {
+        // The warning or the music is asked for only when the warning changes.
+        if (g_bWrongWaySound == bOn) return;
+        g_bWrongWaySound = bOn;
+        if (!g_stTrackSoundRequests.bMusicOff) fn_bRequestTrackSound(bOn ? TRACK_SOUND_WRONG_WAY : TRACK_SOUND_GLOBAL);
+    };
+    if (g_bRaceEndBegun) {
+        g_bWrongWaySound = 0;
+        return;
+    }
+    tdstJoueur* J = fn_p_stPlayer(lRacer);
+    if (!g_stGameMode.bWrongWayOption || !J || !J->p_stCar) return;
+    if (J->lWrongWay == -1) {
+        SetSound(0);
+        return;
+    }
+    if (!g_bRoutesLoaded || !J->stRouteCursor.p_stPoint) return;
+    const tdstVector3D& D = J->stRouteCursor.p_stPoint->stDirection;
+    const tdstVector3D stForward = {J->p_stCar->stOrientation.at(0, 0), J->p_stCar->stOrientation.at(0, 1), J->p_stCar->stOrientation.at(0, 2)};
+    tdstVector3D stVelocity = J->p_stCar->stDynamics.stVelocity;
+    fn_lNormalizeVector(stVelocity);
+    const bool bWrong = fn_lDotProduct(stForward, D) < k_lWrongWayDot && fn_lDotProduct(stVelocity, D) < k_lWrongWayDot;
+    const tdstVector3D& P = J->p_stCar->stDynamics.stPosition;
+    if (bWrong) {
+        if (fn_bStepCursorBackward(J, &J->stRouteCursor, P)) {
+            J->p_stLastPassedPoint = J->stRouteCursor.p_stPoint;
+            ++J->lWrongWay;
+        }
+        SetSound(1);
+    } else {
+        SetSound(0);
+        if (J->lWrongWay > 0) J->lWrongWay = 0;
+        if (fn_bStepCursorForward(J, &J->stRouteCursor, P)) J->p_stLastPassedPoint = J->stRouteCursor.p_stPoint;
+    }
+}
