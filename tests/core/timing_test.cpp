@@ -454,15 +454,18 @@ TEST_F(TimingTest, DebugWaitsForTheHeldKeysToGoAndANewPress)
     g_a_ucKeyState[0x19] = 1;                  // P held, as the pause key leaves it
     g_a_ucKeyState[0x01] = 1;                  // Escape held does not delay it
     std::thread stWait([&] {
-        fn_vDebugPauseKey();
         lStage = 1;
+        fn_vDebugPauseKey();
+        lStage = 2;
     });
+    // On a loaded machine the thread may start late: P must still be down when it looks.
+    while (lStage == 0) Sleep(1);
     Sleep(20);
-    EXPECT_EQ(lStage, 0) << "waits while P is down";
+    EXPECT_EQ(lStage, 1) << "waits while P is down";
     g_a_ucKeyState[0x19] = 0;
     g_a_ucKeyState[0x01] = 0;
     Sleep(20);
-    EXPECT_EQ(lStage, 0) << "then waits for a press";
+    EXPECT_EQ(lStage, 1) << "then waits for a press";
     s_ulFakeMs = 3000;                         // a long pause counts as one capped frame
     g_a_ucKeyState[0x39] = 1;
     stWait.join();
