@@ -892,6 +892,14 @@ void grBufferSwap(FxU32 ulInterval)
         const std::string szPath = std::string(szDump) + "/swap-" + std::to_string(d.ulSwapCount) + ".ppm";
         fn_bSwGlideWritePpm(GR_BUFFER_FRONTBUFFER, szPath.c_str());
     }
+    // DASHMOOR_SWGLIDE_DUMP_LAST names a file holding the latest frame shown,
+    // written aside and renamed over it, so a program stopped from outside
+    // leaves its last whole frame.
+    const char* szLast = std::getenv("DASHMOOR_SWGLIDE_DUMP_LAST");
+    if (szLast != nullptr && *szLast != '\0') {
+        const std::string szAside = std::string(szLast) + ".part";
+        if (fn_bSwGlideWritePpm(GR_BUFFER_FRONTBUFFER, szAside.c_str())) std::rename(szAside.c_str(), szLast);
+    }
 }
 
 void grColorMask(FxBool bRgb, FxBool bAlpha)
