@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -829,3 +830,24 @@ TEST_F(SwGlideTexture, SecondUnitFeedsTheFirst)
 }
 
 } // namespace
+
+// A program stopped from outside leaves its last frame: each swap replaces
+// the named file whole with the frame just shown, nothing left aside.
+TEST_F(SwGlide, EachSwapLeavesTheLastFrameShownInTheNamedFile)
+{
+    TempDir stDir;
+    const std::string szLast = (stDir / "last.ppm").string();
+    ASSERT_EQ(setenv("DASHMOOR_SWGLIDE_DUMP_LAST", szLast.c_str(), 1), 0);
+    Open();
+    for (uint32_t ulColour : {0xFF0000u, 0x0000FFu}) {
+        grBufferClear(ulColour, 0, 0xFFFF);
+        grBufferSwap(1);
+        const std::string szData = fn_szReadWholeFile(szLast);
+        const std::string szHeader = "P6\n640 480\n255\n";
+        ASSERT_EQ(szData.size(), szHeader.size() + 640u * 480u * 3u);
+        const std::string szFirst = szData.substr(szHeader.size(), 3);
+        EXPECT_EQ(szFirst, ulColour == 0xFF0000u ? std::string("\xFF\x00\x00", 3) : std::string("\x00\x00\xFF", 3));
+        EXPECT_TRUE(fn_szReadWholeFile(szLast + ".part").empty());
+    }
+    unsetenv("DASHMOOR_SWGLIDE_DUMP_LAST");
+}
