@@ -59,7 +59,7 @@ int32_t fn_lColourClass(uint32_t ul)
 }
 
 // What one run of the game left: its result, the last frame it presented
-// and the captures written in the race (the menus' one apart).
+// and the last capture taken in the race, if any.
 struct tdstRaceRun {
     tdstRunResult stResult;
     tdstPpmPicture stLast;
@@ -86,12 +86,13 @@ tdstRaceRun fn_stRunRace(int32_t lRenderer)
     tdstRaceRun stRun;
     stRun.stResult = stTree.run("release", stOptions);
     stRun.stLast = fn_stReadPpm(last);
-    std::map<std::string, std::filesystem::path> mShots;
-    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root()))
-        if (stEntry.path().filename().string().rfind("DMSHOT", 0) == 0)
-            mShots[stEntry.path().filename().string()] = stEntry.path();
-    for (const auto& [szName, path] : mShots)
-        if (szName != "DMSHOT00.TGA") stRun.a_stShots.push_back(fn_stReadTga(path));
+    // The menus take the first capture; the latest one is the race's.
+    std::map<uint32_t, std::filesystem::path> mShots;
+    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root())) {
+        const std::string szName = stEntry.path().filename().string();
+        if (szName.rfind("DMSHOT", 0) == 0) mShots[uint32_t(std::strtoul(szName.c_str() + 6, nullptr, 10))] = stEntry.path();
+    }
+    if (mShots.size() > 1) stRun.a_stShots.push_back(fn_stReadTga(mShots.rbegin()->second));
     if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES"))
         std::filesystem::copy_file(last, std::filesystem::path(szKeep) / ("race-" + std::to_string(lRenderer) + ".ppm"),
                                    std::filesystem::copy_options::overwrite_existing);
