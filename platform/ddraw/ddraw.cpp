@@ -165,17 +165,16 @@ void fn_vWritePpm(const std::string& szPath, const uint8_t* p_ucPixels, uint32_t
     std::fclose(p_stFile);
 }
 
-// With DASHMOOR_SWDDRAW_DUMP naming a folder, the first four presented
-// pictures are written there as swap-1.ppm .. swap-4.ppm (8 bits a channel,
-// widened by bit replication), so a test running a whole program sees them.
-// DASHMOOR_SWDDRAW_DUMP_LAST names a file that holds the latest picture
-// shown: a program stopped from outside leaves its last whole frame there.
+// With DASHMOOR_SWDDRAW_DUMP naming a folder, the presented pictures
+// DASHMOOR_DUMP_SWAPS picks are written there as swap-<n>.ppm (8 bits a
+// channel, widened by bit replication), so a test running a whole program
+// sees them. DASHMOOR_SWDDRAW_DUMP_LAST names a file that holds the latest
+// picture shown: a program stopped from outside leaves its last whole frame
+// there.
 void fn_vDumpPresent(uint32_t ulPresent, const uint8_t* p_ucPixels, uint32_t w, uint32_t h, uint32_t ulPitch, bool b555)
 {
-    const char* szFolder = std::getenv("DASHMOOR_SWDDRAW_DUMP");
-    if (szFolder && *szFolder && ulPresent <= 4)
-        fn_vWritePpm(std::string(szFolder) + "/swap-" + std::to_string(ulPresent) + ".ppm", p_ucPixels, w, h, ulPitch,
-                     b555);
+    const std::string szPath = w32::fn_szDumpedFramePath("DASHMOOR_SWDDRAW_DUMP", ulPresent);
+    if (!szPath.empty()) fn_vWritePpm(szPath, p_ucPixels, w, h, ulPitch, b555);
     const char* szLast = std::getenv("DASHMOOR_SWDDRAW_DUMP_LAST");
     if (szLast && *szLast) {
         // Written aside, then renamed over the last one: never half a picture.
