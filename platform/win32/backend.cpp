@@ -231,9 +231,48 @@ void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend)
     stSlot.bChosen = true;
 }
 
+namespace {
+
+// DASHMOOR_KEYS_AT_FRAME: per frame number, the keys it presses (true) or
+// releases (false).
+using tdKeysAtFrame = std::multimap<unsigned long long, std::pair<uint8_t, bool>>;
+
+tdKeysAtFrame fn_mKeysAtFrame()
+{
+    tdKeysAtFrame mKeys;
+    const char* szSpec = std::getenv("DASHMOOR_KEYS_AT_FRAME");
+    std::istringstream stEntries(szSpec ? szSpec : "");
+    std::string szEntry;
+    while (std::getline(stEntries, szEntry, ';')) {
+        std::istringstream stIn(szEntry);
+        unsigned long long ullFrame = 0;
+        std::string szWord;
+        if (!(stIn >> ullFrame)) continue;
+        while (stIn >> szWord) {
+            const bool bDown = szWord[0] != '-';
+            char* p_cEnd = nullptr;
+            const unsigned long ulCode = std::strtoul(szWord.c_str() + (bDown ? 0 : 1), &p_cEnd, 16);
+            if (*p_cEnd != '\0' || ulCode == 0 || ulCode > 0xFF)
+                std::fprintf(stderr, "DASHMOOR_KEYS_AT_FRAME: \"%s\" is not a key code\n", szWord.c_str());
+            else
+                mKeys.emplace(ullFrame, std::make_pair(static_cast<uint8_t>(ulCode), bDown));
+        }
+    }
+    return mKeys;
+}
+
+std::atomic<unsigned long long> g_ullFramesPresented{0};
+
+} // namespace
+
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
 {
     fn_pBackend()->fn_vPresent(hwnd, p_vPixels, iWidth, iHeight, iPitch, eFormat);
+    static const tdKeysAtFrame s_mKeys = fn_mKeysAtFrame();
+    if (s_mKeys.empty()) return;
+    const auto stRange = s_mKeys.equal_range(++g_ullFramesPresented);
+    for (auto it = stRange.first; it != stRange.second; ++it)
+        fn_vHostKey(static_cast<uint8_t>(it->second.first & 0x7F), (it->second.first & 0x80) != 0, it->second.second);
 }
 
 bool fn_bParseSwapPick(const char* szPick, tdstSwapPick& stPick)

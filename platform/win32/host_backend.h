@@ -171,6 +171,9 @@ std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend();
 // their codes (hex, +80 for an extended key, as fn_vGetHostKeyboard counts
 // them). Every window that takes the focus gets them down, just
 // after its WM_SETFOCUS, as a held key's auto-repeat would reach it.
+// DASHMOOR_KEYS_AT_FRAME ("<n> <code> -<code>...; <n> ...", codes as above)
+// presses keys later: just after the n-th frame presented (counted from 1)
+// each code goes down, each "-" code up.
 // Keys are set-1 scan codes plus the extended flag (arrows, right Ctrl and
 // Alt, keypad Enter and /, Insert, Delete, Home, End, Page Up/Down, Num Lock).
 // The message goes to the focus window (to the active one, as a system key,
