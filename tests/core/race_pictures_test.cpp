@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -58,16 +61,46 @@ int32_t fn_lColourClass(uint32_t ul)
     return lMax == r ? 1 : lMax == g ? 2 : 3;
 }
 
-// What one run of the game left: its result, the last frame it presented
-// and the last capture taken in the race, if any.
+// Pixels of a rectangle (fractions of the picture) that a test picks.
+template <typename tdPicture, typename tdPick>
+std::vector<std::pair<int32_t, int32_t>> fn_a_stPicked(const tdPicture& st, double dX0, double dY0, double dX1,
+                                                       double dY1, tdPick fnPick)
+{
+    std::vector<std::pair<int32_t, int32_t>> a_st;
+    for (int32_t y = int32_t(dY0 * st.lHeight); y < int32_t(dY1 * st.lHeight); ++y)
+        for (int32_t x = int32_t(dX0 * st.lWidth); x < int32_t(dX1 * st.lWidth); ++x)
+            if (fnPick(st.Pixel(x, y) & 0xFFFFFF)) a_st.emplace_back(y, x); // row first: sorted as made
+    return a_st;
+}
+
+// The HUD's texts are white glyphs; its dial's needle and marks are red.
+bool fn_bGlyphWhite(uint32_t ul)
+{
+    return ((ul >> 16) & 0xFF) > 225 && ((ul >> 8) & 0xFF) > 225 && (ul & 0xFF) > 225;
+}
+bool fn_bDialRed(uint32_t ul)
+{
+    return ((ul >> 16) & 0xFF) > 150 && ((ul >> 8) & 0xFF) < 100;
+}
+
+// Where the HUD draws its position and lap texts (top left) and its dial
+// (bottom right), in fractions of the picture.
+constexpr double k_a_dHudText[4] = {0.0, 0.0, 0.12, 0.22};
+constexpr double k_a_dHudDial[4] = {0.75, 0.9, 1.0, 1.0};
+
+// What one run of the game left: its result, the last frame it presented,
+// the first race frame's capture and a late one (the menus take capture 0;
+// the very last may be cut short by the stop).
 struct tdstRaceRun {
     tdstRunResult stResult;
     tdstPpmPicture stLast;
-    std::vector<tdstTgaPicture> a_stShots;
+    size_t ulShots = 0;
+    tdstTgaPicture stFirstShot, stLateShot;
 };
 
 // Renderer 0 is TesselFalcon on the software board, 2 TesselPrism on the
-// software DirectDraw. The accelerate key and Ctrl+F11 are held all along.
+// software DirectDraw. Ctrl+F11 is held all along: every race frame is
+// captured; the local car, at the head of the grid, is not driven.
 tdstRaceRun fn_stRunRace(int32_t lRenderer)
 {
     FixtureTree stTree;
@@ -77,7 +110,7 @@ tdstRaceRun fn_stRunRace(int32_t lRenderer)
     tdstRunOptions stOptions;
     stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
                          {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                         {"DASHMOOR_HELD_KEYS", "C8 1d 57"},
+                         {"DASHMOOR_HELD_KEYS", "1d 57"},
                          {lRenderer == 2 ? "DASHMOOR_SWDDRAW_DUMP_LAST" : "DASHMOOR_SWGLIDE_DUMP_LAST", last.string()},
                          {"DASHMOOR_MENU_SCRIPT",
                           stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\npost 100001\nleave\n")
@@ -86,22 +119,39 @@ tdstRaceRun fn_stRunRace(int32_t lRenderer)
     tdstRaceRun stRun;
     stRun.stResult = stTree.run("release", stOptions);
     stRun.stLast = fn_stReadPpm(last);
-    // The menus take the first capture; the latest one is the race's.
     std::map<uint32_t, std::filesystem::path> mShots;
     for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root())) {
         const std::string szName = stEntry.path().filename().string();
         if (szName.rfind("DMSHOT", 0) == 0) mShots[uint32_t(std::strtoul(szName.c_str() + 6, nullptr, 10))] = stEntry.path();
     }
-    if (mShots.size() > 1) stRun.a_stShots.push_back(fn_stReadTga(mShots.rbegin()->second));
-    if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES"))
+    stRun.ulShots = mShots.size();
+    if (mShots.size() >= 3) {
+        stRun.stFirstShot = fn_stReadTga(std::next(mShots.begin())->second);
+        stRun.stLateShot = fn_stReadTga(std::next(mShots.rbegin())->second);
+    }
+    // A picture to look at when a check fails.
+    if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES")) {
+        std::error_code ec;
         std::filesystem::copy_file(last, std::filesystem::path(szKeep) / ("race-" + std::to_string(lRenderer) + ".ppm"),
-                                   std::filesystem::copy_options::overwrite_existing);
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
     return stRun;
 }
 
-// The player's view from the grid: sky above, the road ahead below, on
-// both libraries, and the same things in the same places.
-TEST(RaceOnBothRenderers, TheRaceFrameShowsSkyAndRoadWhereTesselFalconShowsThem)
+template <typename tdPicture>
+void fn_vExpectSkyAboveRoadBelow(const tdPicture& st)
+{
+    const tdstRgb stSky = fn_stMean(st, 0.2, 0.02, 0.6, 0.15);
+    const tdstRgb stRoad = fn_stMean(st, 0.4, 0.8, 0.6, 0.9);
+    EXPECT_TRUE(fn_bSkyLike(stSky)) << stSky.r << " " << stSky.g << " " << stSky.b;
+    EXPECT_TRUE(fn_bRoadLike(stRoad)) << stRoad.r << " " << stRoad.g << " " << stRoad.b;
+    EXPECT_FALSE(fn_bSkyLike(stRoad));
+}
+
+// The race view from the grid on both libraries, one run each: sky above,
+// road below and the HUD over them in the presented frames and the
+// captures, and the same things in the same places on both.
+TEST(RaceOnBothRenderers, TheRaceFrameShowsSkyRoadAndTheHudWhereTesselFalconShowsThem)
 {
     // The two runs are separate programs: they run side by side.
     std::future<tdstRaceRun> stFalconRun = std::async(std::launch::async, fn_stRunRace, 0);
@@ -114,32 +164,48 @@ TEST(RaceOnBothRenderers, TheRaceFrameShowsSkyAndRoadWhereTesselFalconShowsThem)
                                               << stRun.stResult.szStderr;
         for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal", "FILEIO"})
             EXPECT_EQ(stRun.stResult.szStderr.find(szReport), std::string::npos) << stRun.stResult.szStderr;
-        const tdstPpmPicture& st = stRun.stLast;
-        ASSERT_TRUE(st.bOk) << st.szError;
-        // Both in the mode the settings chose.
-        ASSERT_EQ(st.lWidth, a_stRun[0].stLast.lWidth);
-        ASSERT_EQ(st.lHeight, a_stRun[0].stLast.lHeight);
-        const tdstRgb stSky = fn_stMean(st, 0.2, 0.02, 0.6, 0.15);
-        const tdstRgb stRoad = fn_stMean(st, 0.4, 0.8, 0.6, 0.96);
-        EXPECT_TRUE(fn_bSkyLike(stSky)) << stSky.r << " " << stSky.g << " " << stSky.b;
-        EXPECT_TRUE(fn_bRoadLike(stRoad)) << stRoad.r << " " << stRoad.g << " " << stRoad.b;
-        EXPECT_FALSE(fn_bSkyLike(stRoad));
-        // A capture taken in the race frame shows the same.
-        for (const tdstTgaPicture& stShot : stRun.a_stShots) {
-            ASSERT_TRUE(stShot.bOk) << stShot.szError;
-            EXPECT_TRUE(fn_bSkyLike(fn_stMean(stShot, 0.2, 0.02, 0.6, 0.15)));
-            EXPECT_TRUE(fn_bRoadLike(fn_stMean(stShot, 0.4, 0.8, 0.6, 0.96)));
+        ASSERT_TRUE(stRun.stLast.bOk) << stRun.stLast.szError;
+        ASSERT_GE(stRun.ulShots, 3u) << "race frames captured";
+        ASSERT_TRUE(stRun.stFirstShot.bOk) << stRun.stFirstShot.szError;
+        ASSERT_TRUE(stRun.stLateShot.bOk) << stRun.stLateShot.szError;
+        // All in the mode the settings chose.
+        for (const auto& [lWidth, lHeight] : {std::pair(stRun.stLast.lWidth, stRun.stLast.lHeight),
+                                              std::pair(stRun.stFirstShot.lWidth, stRun.stFirstShot.lHeight),
+                                              std::pair(stRun.stLateShot.lWidth, stRun.stLateShot.lHeight)}) {
+            EXPECT_EQ(lWidth, a_stRun[0].stLast.lWidth);
+            EXPECT_EQ(lHeight, a_stRun[0].stLast.lHeight);
         }
+        fn_vExpectSkyAboveRoadBelow(stRun.stLast);
+        fn_vExpectSkyAboveRoadBelow(stRun.stFirstShot);
+        fn_vExpectSkyAboveRoadBelow(stRun.stLateShot);
+        const auto& t = k_a_dHudText;
+        const auto& d = k_a_dHudDial;
+        EXPECT_GT(fn_a_stPicked(stRun.stLast, t[0], t[1], t[2], t[3], fn_bGlyphWhite).size(), 100u);
+        EXPECT_GT(fn_a_stPicked(stRun.stLast, d[0], d[1], d[2], d[3], fn_bDialRed).size(), 20u);
     }
-    // The two libraries colour by their own rules, but show sky, road,
-    // verges and walls in the same places.
-    const tdstPpmPicture& stFalcon = a_stRun[0].stLast;
-    const tdstPpmPicture& stPrism = a_stRun[1].stLast;
+    // The first race frame is the same frame on both: the cars on the grid.
+    // The libraries colour by their own rules, but show sky, road, verges,
+    // walls and the HUD in the same places.
+    const tdstTgaPicture& stFalcon = a_stRun[0].stFirstShot;
+    const tdstTgaPicture& stPrism = a_stRun[1].stFirstShot;
     int32_t lDiffering = 0;
     for (int32_t y = 0; y < stFalcon.lHeight; ++y)
         for (int32_t x = 0; x < stFalcon.lWidth; ++x)
             lDiffering += fn_lColourClass(stFalcon.Pixel(x, y)) != fn_lColourClass(stPrism.Pixel(x, y));
-    EXPECT_LT(lDiffering, stFalcon.lWidth * stFalcon.lHeight / 20);
+    EXPECT_LT(lDiffering, stFalcon.lWidth * stFalcon.lHeight / 40);
+    for (const auto& [p_dRegion, fnPick] :
+         {std::pair(k_a_dHudText, &fn_bGlyphWhite), std::pair(k_a_dHudDial, &fn_bDialRed)}) {
+        const auto& r = p_dRegion;
+        const auto a_stFalcon = fn_a_stPicked(stFalcon, r[0], r[1], r[2], r[3], fnPick);
+        const auto a_stPrism = fn_a_stPicked(stPrism, r[0], r[1], r[2], r[3], fnPick);
+        std::vector<std::pair<int32_t, int32_t>> a_stBoth;
+        std::set_intersection(a_stFalcon.begin(), a_stFalcon.end(), a_stPrism.begin(), a_stPrism.end(),
+                              std::back_inserter(a_stBoth));
+        ASSERT_GT(a_stFalcon.size(), 20u);
+        EXPECT_GT(a_stPrism.size(), a_stFalcon.size() / 2);
+        EXPECT_LT(a_stPrism.size(), a_stFalcon.size() * 2);
+        EXPECT_GT(a_stBoth.size(), a_stFalcon.size() * 3 / 4) << a_stPrism.size() << " against " << a_stFalcon.size();
+    }
 }
 
 } // namespace
