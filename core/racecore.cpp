@@ -14,17 +14,22 @@
 #include "frametime.h"
 #include "gamememory.h"
 #include "gamethread.h"
+#include "hudfeed.h"
 #include "inputops.h"
 #include "loading.h"
 #include "menudll.h"
 #include "options.h"
 #include "participants.h"
+#include "pause.h"
 #include "particles.h"
+#include "racehud.h"
 #include "racekeys.h"
 #include "racescene.h"
+#include "racesound.h"
 #include "racestart.h"
 #include "racestep.h"
 #include "screenshot.h"
+#include "stub_collision.h"   // the race clock
 #include "timing.h"
 #include "trackfx.h"
 #include "viewport.h"
@@ -41,7 +46,6 @@ constexpr uint8_t k_ucKeyF11 = 0x57;
 constexpr uint32_t k_ulRaceMemoryMargin = 1048576;
 
 uint8_t g_ucRaceFrameCounter = 0;
-int32_t g_lRaceClock = 0;
 
 } // namespace
 
@@ -94,6 +98,7 @@ void fn_vEnterRace()
 
 void fn_vDrawRaceOverlay()
 {
+    fn_vDisplayHud(g_a_stCameras[0].lFollowedCar, 0);
     if (g_a_ucKeyState[k_ucKeyCtrl] && g_a_ucKeyState[k_ucKeyF11]) fn_vTakeScreenshot();
 }
 
@@ -114,16 +119,23 @@ void fn_vDrawMainView()
 void fn_vRaceFrame()
 {
     ++g_ucRaceFrameCounter;
-    fn_vStepRaceSimulation(false);
+    // The pause menu holds the race: no stepping and no race time.
+    const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
+    if (bRunning) fn_vStepRaceSimulation(false);
     fn_vUpdateTVCameras();
-    g_lRaceClock += g_lFrameDelta;
-    fn_vUpdateAnims3D(g_lFrameDelta);
+    if (bRunning) g_lRaceClock += g_lFrameDelta;
+    if (bRunning) fn_vUpdateAnims3D(g_lFrameDelta);
     fn_vUpdateAmbience(g_lFrameDelta);
+    g_lCameraFollowedCar = g_a_stCameras[0].lFollowedCar;   // the car the sounds and effects follow
+    fn_vUpdateRaceSounds();
+    fn_vFeedHudRaceState();
     fn_vHandleRaceKeys();
     if (g_stInputOps.p_fn_lReadAll) g_stInputOps.p_fn_lReadAll();
     fn_vFrameTimeStep();
-    fn_vUpdateAnimatedTextures(g_lFrameDelta);
-    if (g_stGameMode.eGameMode == GAMEMODE_ARCADE) fn_vUpdateRacerTimers();
+    // The paused race's frames take no time: the resume restores it.
+    if (!g_bRaceRunning && !g_stGameMode.bNetwork) g_lFrameDelta = 0;
+    if (g_bRaceRunning) fn_vUpdateAnimatedTextures(g_lFrameDelta);
+    if (g_stGameMode.eGameMode == GAMEMODE_ARCADE && bRunning) fn_vUpdateRacerTimers();
     if (g_stGameMode.bNetwork) fn_vSmoothNetClock(fn_lFrameMs(g_lFrameDelta));
     if (g_bWindowHasFocus) {
         WaitForSingleObject(g_hSemAffichage, INFINITE);
@@ -132,9 +144,14 @@ void fn_vRaceFrame()
     } else {
         Sleep(10);
     }
-    for (tdstParticleSystem* p_stSystem : g_a_p_stParticleSystems)
-        if (p_stSystem) fn_vUpdateParticleSystem(p_stSystem, g_lFrameDelta);
+    for (size_t i = 0; i < std::size(g_a_p_stParticleSystems); ++i)
+        if (g_a_p_stParticleSystems[i] && (bRunning || i == 3)) fn_vUpdateParticleSystem(g_a_p_stParticleSystems[i], g_lFrameDelta);
     fn_vAdaptVisibilityRange();
+    // The pause menu's end of the race.
+    if (g_stPause.bEndRequest) {
+        g_stPause.bEndRequest = false;
+        fn_vRequestRaceQuit();
+    }
     // Restarts go through the restart itself, never a new initialisation.
     if (g_bRestartRequested) {
         fn_vRestartRace();

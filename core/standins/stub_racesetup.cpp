@@ -34,8 +34,6 @@ int32_t fn_lNetSendRestart()
 void fn_vClearTrackEventLists() {}
 void fn_vLoadStartIntro() {}
 void fn_vPrepareSectorFaces() {}
-void fn_vLoadHudData() {}
-
 void fn_vCheckOpponentsStart() {}
 bool fn_bSpeedCurvesIncomplete() { return true; }
 

@@ -61,8 +61,6 @@ void fn_vLoadStartIntro();
 // Every sector's border faces flagged and each ground face's next face found:
 // the ground-face search is not built yet.
 void fn_vPrepareSectorFaces();
-// The HUD's binary data for the race: the HUD is not built yet.
-void fn_vLoadHudData();
 
 // The opponents' start check (enough trajectories and grid places): not built.
 void fn_vCheckOpponentsStart();

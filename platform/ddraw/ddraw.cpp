@@ -142,14 +142,9 @@ bool fn_bPlace(tdstSurface& s, DWORD ulCaps)
     return false;
 }
 
-// With DASHMOOR_SWDDRAW_DUMP naming a folder, the first four presented
-// pictures are written there as swap-1.ppm .. swap-4.ppm (8 bits a channel,
-// widened by bit replication), so a test running a whole program sees them.
-void fn_vDumpPresent(uint32_t ulPresent, const uint8_t* p_ucPixels, uint32_t w, uint32_t h, uint32_t ulPitch, bool b555)
+void fn_vWritePpm(const std::string& szPath, const uint8_t* p_ucPixels, uint32_t w, uint32_t h, uint32_t ulPitch,
+                  bool b555)
 {
-    const char* szFolder = std::getenv("DASHMOOR_SWDDRAW_DUMP");
-    if (!szFolder || !*szFolder || ulPresent > 4) return;
-    const std::string szPath = std::string(szFolder) + "/swap-" + std::to_string(ulPresent) + ".ppm";
     FILE* p_stFile = std::fopen(szPath.c_str(), "wb");
     if (!p_stFile) return;
     std::fprintf(p_stFile, "P6\n%u %u\n255\n", w, h);
@@ -168,6 +163,25 @@ void fn_vDumpPresent(uint32_t ulPresent, const uint8_t* p_ucPixels, uint32_t w, 
         std::fwrite(a_ucRow.data(), 1, a_ucRow.size(), p_stFile);
     }
     std::fclose(p_stFile);
+}
+
+// With DASHMOOR_SWDDRAW_DUMP naming a folder, the presented pictures
+// DASHMOOR_DUMP_SWAPS picks are written there as swap-<n>.ppm (8 bits a
+// channel, widened by bit replication), so a test running a whole program
+// sees them. DASHMOOR_SWDDRAW_DUMP_LAST names a file that holds the latest
+// picture shown: a program stopped from outside leaves its last whole frame
+// there.
+void fn_vDumpPresent(uint32_t ulPresent, const uint8_t* p_ucPixels, uint32_t w, uint32_t h, uint32_t ulPitch, bool b555)
+{
+    const std::string szPath = w32::fn_szDumpedFramePath("DASHMOOR_SWDDRAW_DUMP", ulPresent);
+    if (!szPath.empty()) fn_vWritePpm(szPath, p_ucPixels, w, h, ulPitch, b555);
+    const char* szLast = std::getenv("DASHMOOR_SWDDRAW_DUMP_LAST");
+    if (szLast && *szLast) {
+        // Written aside, then renamed over the last one: never half a picture.
+        const std::string szAside = std::string(szLast) + ".part";
+        fn_vWritePpm(szAside, p_ucPixels, w, h, ulPitch, b555);
+        std::rename(szAside.c_str(), szLast);
+    }
 }
 
 void fn_vShowFront(tdstSurface& stFront)

@@ -97,7 +97,8 @@ DDRAW_API tdstSwDDrawPicture fn_stSwDDrawTarget();
 DDRAW_API tdstSwDDrawPicture fn_stSwDDrawDepth();
 DDRAW_API tdstSwDDrawPicture fn_stSwDDrawFront();
 // Pictures shown so far (flips and window blits); DASHMOOR_SWDDRAW_DUMP
-// names a folder where the first four are written as swap-1.ppm ...
+// names a folder where the first four are written as swap-1.ppm ...,
+// DASHMOOR_SWDDRAW_DUMP_LAST a file that always holds the latest one.
 DDRAW_API uint32_t fn_ulSwDDrawPresents();
 // The display mode set last (0 x 0 at the desktop).
 DDRAW_API tdstSwDDrawMode fn_stSwDDrawDisplayMode();

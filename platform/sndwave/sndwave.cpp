@@ -3,7 +3,8 @@
 // stage, sndwave_output.h, is all that differs). Voices advance with the
 // Win32 layer's clock; what plays is mixed into 16-bit stereo at 22050 Hz,
 // handed to the output stage and, when the driver's section of the options
-// ([Null], [Sdl]) names a WaveFile, written there. It plays what the library asks of a wave driver: the volume, pan and
+// ([Null], [Sdl]) names a WaveFile, written there; a CallLog there gets a
+// line for every voice started or changed, with what the library asked. It plays what the library asks of a wave driver: the volume, pan and
 // pitch of each voice, turned by the microphones into roll-off, side and
 // Doppler with the library's own 3D functions, 64 voices as the library
 // counts them, and the transitions its list resources play through. End and
@@ -110,6 +111,7 @@ DWORD g_ulStartMs = 0;
 uint64_t g_ullMixedFrames = 0;
 double g_dLimiterGain = 1.0;
 HANDLE g_hWaveFile = INVALID_HANDLE_VALUE;
+FILE* g_p_stCallLog = nullptr;
 uint32_t g_ulWaveBytes = 0;
 std::deque<tdstEnded> g_a_stEnded;
 HANDLE g_hThread = nullptr;
@@ -272,6 +274,16 @@ tdstMicrophone* fn_pMicrophone(int32_t lHandle)
 
 SndVector fn_stVector(const SndReal* a_r) { return {a_r[0], a_r[1], a_r[2]}; }
 
+// The call log's line: the entry, the voice and the volume, pan and pitch
+// (16.16) the library asked for. The caller holds the guard.
+void fn_vLogCall(const char* szEntry, int32_t lVoice, const tdstSnd3DParams* p_stParams)
+{
+    if (!g_p_stCallLog || !p_stParams) return;
+    std::fprintf(g_p_stCallLog, "%s voice %d volume %u pan %u pitch %d\n", szEntry, int(lVoice), unsigned(p_stParams->ucVolume),
+                 unsigned(p_stParams->ucPan), int(p_stParams->rPitch));
+    std::fflush(g_p_stCallLog);
+}
+
 // The volume, pan and pitch heard from the loudest microphone that hears the
 // sound: the library's volume scaled by the roll-off of the distance, the
 // side of the listener's ears unless the pan is given, the Doppler pitch
@@ -382,6 +394,7 @@ int32_t fn_lStartVoice(tdstSndResource* p_stResource, tdstSndResource* p_stNext,
             stVoice.pfnEnd = pfnEnd;
             stVoice.ulEndArgument = ulArgument;
             fn_vTakeParams(stVoice, p_stParams);
+            fn_vLogCall("play", i, p_stParams);
             return i;
         }
     }
@@ -410,6 +423,7 @@ SndBool SND_fn_bSetParamSxd(int32_t lVoice, tdstSnd3DParams* p_stParams)
     tdstVoice* p = fn_pVoice(lVoice);
     if (!p) return 0;
     fn_vTakeParams(*p, p_stParams);
+    fn_vLogCall("param", lVoice, p_stParams);
     return 1;
 }
 
@@ -500,6 +514,9 @@ int32_t SND_fn_iInitSxd(tdstSndInitParams*)
         if (g_hWaveFile != INVALID_HANDLE_VALUE)
             WriteFile(g_hWaveFile, a_ucHeader.data(), DWORD(a_ucHeader.size()), &ulWritten, nullptr);
     }
+    char szCallLog[256] = "";
+    if (pfnGetOptions && pfnGetOptions(C_szDriverSection, "CallLog", szCallLog, sizeof szCallLog))
+        g_p_stCallLog = w32_fopen(szCallLog, "w");
     for (tdstVoice& stVoice : g_a_stVoices) stVoice = {};
     for (tdstMicrophone& stMicro : g_a_stMicrophones) stMicro = {};
     g_ulStartMs = timeGetTime();
@@ -538,6 +555,10 @@ void SND_fn_vDesInitSxd()
     if (g_hWaveFile != INVALID_HANDLE_VALUE) {
         CloseHandle(g_hWaveFile); // its header is already current
         g_hWaveFile = INVALID_HANDLE_VALUE;
+    }
+    if (g_p_stCallLog) {
+        std::fclose(g_p_stCallLog);
+        g_p_stCallLog = nullptr;
     }
     for (tdstVoice& stVoice : g_a_stVoices) stVoice = {};
     for (tdstMicrophone& stMicro : g_a_stMicrophones) stMicro = {};

@@ -11,6 +11,7 @@
 #include "fatal.h"
 #include "folders.h"
 #include "gamememory.h"
+#include "hudfiles.h"
 #include "loading.h"
 #include "options.h"
 #include "participants.h"
@@ -97,7 +98,7 @@ int32_t fn_vInitRace()
     fn_vLoadStartIntro();
     fn_vSetPhysicsStep();
     fn_vPrepareSectorFaces();
-    fn_vLoadHudData();
+    fn_vLoadHudBinary("habille");
     fn_vResetNetClockSmoothing();
     return 0;
 }

@@ -20,6 +20,14 @@
 #include "viewport.h"
 #include "renderchoice.h"
 #include "loading.h"
+#include "hudelements.h"
+#include "hudfeed.h"
+#include "inputops.h"
+#include "minimap.h"
+#include "pause.h"
+#include "racehud.h"
+#include "racesound.h"
+#include "soundfeed.h"
 
 #include <cstdio>
 #include "win32_kernel.h"
@@ -120,6 +128,9 @@ void fn_vSettleRaceStart()
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lSettledHeight[1] = g_a_lSettledHeight[0];
     g_lNbSimplifiedCars = 0;
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
+    fn_vResetHudState();
+    if (g_stInputOps.p_fn_lStartAllFF) g_stInputOps.p_fn_lStartAllFF();
+    fn_vResetEngineVoices();
 }
 
 int32_t g_lMainViewport = -1;
@@ -147,13 +158,22 @@ int32_t fn_vStartRace()
             g_lScreenHeight = lHeight;
         }
     }
+    fn_vFillRaceSoundSetup();
+    fn_vLoadRaceSounds();
     fn_vSettleRaceStart();
+    // The HUD laid out and bound, its mini-map built, then set up for this race.
+    fn_vFeedHudTrackState();
+    fn_vLayoutHudViews();
+    fn_vInitRaceHud();
+    fn_vBuildMiniMap(nullptr);
+    fn_vInitHudForRace();
     return 1;
 }
 
 void fn_vCloseRaceView()
 {
     if (g_st3DEngineDll.Close3DEngine) fn_xCall3DEngine(g_st3DEngineDll.Close3DEngine);
+    fn_vUnloadRaceSounds();
     fn_vFreeAllViewports();
     g_lMainViewport = -1;
 }

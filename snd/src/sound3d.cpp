@@ -269,12 +269,19 @@ tdstSndResource* fn_pEventResource(const tdstSndBinEvent* p_stEvent)
     return p_stEvent->p_stResource ? p_stEvent->p_stResource : SND_fn_pGetBinRes(p_stEvent->lParam8);
 }
 
+// A sound's parameters from the event's fields; the object's factors are
+// asked with the named event.
+void fn_vComputeParams(int32_t lObject, int32_t lType, const tdstSndBinEvent& stFields, tdstSndBinEvent* p_stNamed,
+                       tdstSnd3DParams* p_stOutput, SndReal rPitchVariation, const tdstSnd3DParams* p_stTemplate);
+
 // Re-sends one sound's parameters; false when its voice has gone.
 bool fn_bResend(tdstSndActiveSound* p_stSound, const tdstSnd3DParams* p_stTemplate)
 {
     tdstParamsBuffer uParams;
-    SND_fn_vComputeSoundParams(p_stSound->lObject, p_stSound->lType, &p_stSound->stEvent, &uParams.st,
-                               p_stSound->rPitchVariation, p_stTemplate);
+    // The fields from the sound's own copy, the factors asked of the object
+    // with the event it requested: the game tells its events apart by them.
+    fn_vComputeParams(p_stSound->lObject, p_stSound->lType, p_stSound->stEvent, p_stSound->p_stEvent, &uParams.st,
+                      p_stSound->rPitchVariation, p_stTemplate);
     return SND_fn_bSetVoiceParams(p_stSound->lVoice, &uParams.st);
 }
 
@@ -647,10 +654,12 @@ void SND_fn_vGetObjectTemplate(int32_t lObject, int32_t lType, tdstSnd3DParams* 
     dbgSND_fn_vSetPosObject(uintptr_t(lObject), uintptr_t(p_stRecord));
 }
 
-void SND_fn_vComputeSoundParams(int32_t lObject, int32_t lType, const tdstSndBinEvent* p_stEvent,
-                                tdstSnd3DParams* p_stOutput, SndReal rPitchVariation,
-                                const tdstSnd3DParams* p_stTemplate)
+namespace {
+
+void fn_vComputeParams(int32_t lObject, int32_t lType, const tdstSndBinEvent& stFields, tdstSndBinEvent* p_stNamed,
+                       tdstSnd3DParams* p_stOutput, SndReal rPitchVariation, const tdstSnd3DParams* p_stTemplate)
 {
+    const tdstSndBinEvent* p_stEvent = &stFields;
     std::memcpy(p_stOutput, p_stTemplate, SND_fn_ulParamsSize(p_stTemplate->lMicroCount));
     tdstSndObjectType* p_stType = fn_pType(lType);
     int32_t lVolume = 127;
@@ -684,7 +693,7 @@ void SND_fn_vComputeSoundParams(int32_t lObject, int32_t lType, const tdstSndBin
     }
     if (a_bDriven[0] || a_bDriven[1] || a_bDriven[2]) {
         SndReal rPitch = C_rOne, rVolume = C_rOne, rPan = C_rOne;
-        fn_stCallbacks(lType).pfnFactors(lObject, const_cast<tdstSndBinEvent*>(p_stEvent), a_bDriven[0] ? &rPitch : nullptr,
+        fn_stCallbacks(lType).pfnFactors(lObject, p_stNamed, a_bDriven[0] ? &rPitch : nullptr,
                                          a_bDriven[2] ? &rPan : nullptr, a_bDriven[1] ? &rVolume : nullptr);
         if (a_bDriven[0])
             p_stOutput->rPitch = SND_fn_rMulRealRealSnd(
@@ -704,6 +713,16 @@ void SND_fn_vComputeSoundParams(int32_t lObject, int32_t lType, const tdstSndBin
         }
     }
     p_stOutput->ucVolume = uint8_t(lVolume);
+}
+
+} // namespace
+
+void SND_fn_vComputeSoundParams(int32_t lObject, int32_t lType, const tdstSndBinEvent* p_stEvent,
+                                tdstSnd3DParams* p_stOutput, SndReal rPitchVariation,
+                                const tdstSnd3DParams* p_stTemplate)
+{
+    fn_vComputeParams(lObject, lType, *p_stEvent, const_cast<tdstSndBinEvent*>(p_stEvent), p_stOutput, rPitchVariation,
+                      p_stTemplate);
 }
 
 SndReal SND_fn_rGetPitchVariation(const tdstSndBinEvent* p_stEvent)

@@ -1,4 +1,5 @@
 #include "fixture_tree.h"
+#include "ppm_reader.h"
 #include "run_program.h"
 #include "tempdir.h"
 
@@ -137,4 +138,33 @@ TEST(FixtureTree, HoldsStagedFilesAndRunsFromItsRootWithItsMachineFolder)
     tdstRunResult r = tree.run("sh", o);
     EXPECT_EQ(r.iExitCode, 0);
     EXPECT_EQ(r.szStdout, fs::canonical(tree.root()).string() + "\n" + tree.machineDir().string() + "\n[A]\nb=1\n");
+}
+
+TEST(PpmReader, ReadsWholePicturesAndRefusesOthers)
+{
+    TempDir dir("dm-ppm");
+    const std::string szPixels = std::string("\x10\x20\x30\x40\x50\x60", 6);
+    const auto whole = dir.write("whole.ppm", "P6\n2 1\n255\n" + szPixels);
+    const tdstPpmPicture st = fn_stReadPpm(whole);
+    ASSERT_TRUE(st.bOk) << st.szError;
+    EXPECT_EQ(st.lWidth, 2);
+    EXPECT_EQ(st.Pixel(0, 0), 0x102030u);
+    EXPECT_EQ(st.Pixel(1, 0), 0x405060u);
+    EXPECT_EQ(st.Pixel(2, 0), 0u);
+    const struct {
+        const char* szName;
+        std::string szContent;
+    } a_stBad[] = {
+        {"short.ppm", "P6\n2 1\n255\n" + szPixels.substr(0, 5)},
+        {"ascii.ppm", "P3\n2 1\n255\n1 2 3 4 5 6\n"},
+        {"deep.ppm", "P6\n2 1\n65535\n" + szPixels + szPixels},
+        {"empty.ppm", ""},
+    };
+    for (const auto& stBad : a_stBad) {
+        SCOPED_TRACE(stBad.szName);
+        const tdstPpmPicture stRead = fn_stReadPpm(dir.write(stBad.szName, stBad.szContent));
+        EXPECT_FALSE(stRead.bOk);
+        EXPECT_FALSE(stRead.szError.empty());
+    }
+    EXPECT_FALSE(fn_stReadPpm(dir.path() / "missing.ppm").bOk);
 }

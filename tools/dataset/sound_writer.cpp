@@ -72,7 +72,7 @@ std::vector<int16_t> fn_a_wNoise(int32_t lMilliseconds, uint32_t ulSeed)
     return a_w;
 }
 
-std::vector<uint8_t> fn_a_ucSynthBank(int32_t lEvents, const std::vector<std::vector<int16_t>>& a_a_wSamples,
+std::vector<uint8_t> fn_a_ucSynthBank(int32_t lBank, int32_t lEvents, const std::vector<std::vector<int16_t>>& a_a_wSamples,
                                       bool bLoopFirst)
 {
     BankWriter stBank;
@@ -80,7 +80,7 @@ std::vector<uint8_t> fn_a_ucSynthBank(int32_t lEvents, const std::vector<std::ve
         stBank.addPcmSample(a_a_wSamples[i], k_lRate, 1, bLoopFirst && i == 0);
     for (int32_t e = 0; e < lEvents; ++e) {
         tdstBankEventSpec st;
-        st.lParam8 = int32_t(e % int32_t(a_a_wSamples.size()));
+        st.lParam8 = (lBank << 16) | int32_t(e % int32_t(a_a_wSamples.size()));   // a resource of this bank
         st.lStopOnKill = 1;
         st.lFollow = 1;
         stBank.addEvent(st);
@@ -157,11 +157,11 @@ bool fn_bWriteDefaultSoundData(const fs::path& root, const std::vector<std::stri
                                                             fn_a_wTone(440, 250), fn_a_wNoise(120, 99)};
     // The race's common banks, the menus' banks (22 the music), the
     // environment bank 18 (an event per environment value).
-    bOk = fn_bWriteBytes(resson / "bnk_0.BNM", fn_a_ucSynthBank(32, a_a_wEffects, false)) && bOk;
-    bOk = fn_bWriteBytes(resson / "bnk_8.BNM", fn_a_ucSynthBank(32, a_a_wEffects, false)) && bOk;
-    bOk = fn_bWriteBytes(resson / "bnk_17.BNM", fn_a_ucSynthBank(32, a_a_wEffects, false)) && bOk;
-    bOk = fn_bWriteBytes(resson / "bnk_18.BNM", fn_a_ucSynthBank(32, {fn_a_wNoise(500, 3)}, true)) && bOk;
-    bOk = fn_bWriteBytes(resson / "bnk_22.BNM", fn_a_ucSynthBank(8, {fn_a_wTone(220, 1000), fn_a_wTone(330, 800)}, true)) && bOk;
+    bOk = fn_bWriteBytes(resson / "bnk_0.BNM", fn_a_ucSynthBank(0, 32, a_a_wEffects, false)) && bOk;
+    bOk = fn_bWriteBytes(resson / "bnk_8.BNM", fn_a_ucSynthBank(8, 32, a_a_wEffects, false)) && bOk;
+    bOk = fn_bWriteBytes(resson / "bnk_17.BNM", fn_a_ucSynthBank(17, 32, a_a_wEffects, false)) && bOk;
+    bOk = fn_bWriteBytes(resson / "bnk_18.BNM", fn_a_ucSynthBank(18, 32, {fn_a_wNoise(500, 3)}, true)) && bOk;
+    bOk = fn_bWriteBytes(resson / "bnk_22.BNM", fn_a_ucSynthBank(22, 8, {fn_a_wTone(220, 1000), fn_a_wTone(330, 800)}, true)) && bOk;
     // Each car's bank: its events name indexes bank x 100 and up; the engine
     // (the first of them) loops.
     std::vector<std::pair<std::string, int32_t>> a_stCars;
@@ -177,9 +177,16 @@ bool fn_bWriteDefaultSoundData(const fs::path& root, const std::vector<std::stri
         for (int32_t e = 0; e < lBank * 100 + 10; ++e) {
             tdstBankEventSpec st;
             const int32_t lOwn = e - lBank * 100;
-            st.lParam8 = lOwn >= 0 ? (lOwn == 0 ? 0 : 1 + lOwn % int32_t(a_a_wEffects.size())) : 1;
+            st.lParam8 = (lBank << 16) | (lOwn >= 0 ? (lOwn == 0 ? 0 : 1 + lOwn % int32_t(a_a_wEffects.size())) : 1);
             st.lStopOnKill = 1;
             st.lFollow = 1;
+            if (lOwn == 0) {
+                // The engine's pitch follows the car's engine factor: half
+                // the loop's rate plus the factor.
+                st.lKind = 6;
+                st.lParam12 = 0x10000;
+                st.lParam16 = 0x8000;
+            }
             stBank.addEvent(st);
         }
         bOk = fn_bWriteBytes(folder / ("bnk_" + std::to_string(lBank) + ".BNM"), stBank.build()) && bOk;

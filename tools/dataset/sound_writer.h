@@ -13,9 +13,9 @@
 std::vector<int16_t> fn_a_wEngineLoop(int32_t lPitch);
 std::vector<int16_t> fn_a_wTone(int32_t lHertz, int32_t lMilliseconds);
 std::vector<int16_t> fn_a_wNoise(int32_t lMilliseconds, uint32_t ulSeed);
-// A bank whose events 0..lEvents-1 each play one of the given samples in
-// turn (the first looping when bLoopFirst).
-std::vector<uint8_t> fn_a_ucSynthBank(int32_t lEvents, const std::vector<std::vector<int16_t>>& a_a_wSamples,
+// Bank lBank whose events 0..lEvents-1 each play one of the given samples
+// in turn (the first looping when bLoopFirst).
+std::vector<uint8_t> fn_a_ucSynthBank(int32_t lBank, int32_t lEvents, const std::vector<std::vector<int16_t>>& a_a_wSamples,
                                       bool bLoopFirst);
 // A RIFF PCM wave file.
 std::vector<uint8_t> fn_a_ucWaveFile(const std::vector<int16_t>& a_wFrames, uint32_t ulRate);

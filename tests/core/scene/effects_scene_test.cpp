@@ -270,3 +270,46 @@ TEST_F(EffectsSceneTest, ASkidStripDarkensTheRoad)
 }
 
 } // namespace
+
+// On TesselPrism the night frame's lamp halos come after the whole opaque
+// scene: every draw made with blending on follows the last opaque one, and
+// none of them writes depth (so nothing drawn later is hidden by a halo).
+TEST_F(EffectsSceneTest, OnTesselPrismTheHalosAreDrawnAfterTheOpaqueScene)
+{
+    constexpr const char* k_szBlendOn = "SetRenderState(27,1)", *k_szBlendOff = "SetRenderState(27,0)";
+    constexpr const char* k_szDepthWriteOn = "SetRenderState(14,1)", *k_szDepthWriteOff = "SetRenderState(14,0)";
+    UseRenderer(true);
+    ForEachTrack(E_AMBIENCE_NIGHT, [&](const std::string&) {
+        fn_vUpdateAnims3D(0);
+        fn_vSwDDrawEnableLog(true);
+        fn_vSwDDrawClearLog();
+        Draw();
+        fn_vSwDDrawEnableLog(false);
+        // States go through the library's cache, so a frame sends only what
+        // changed; each frame here sends blending and depth writes before its
+        // first draw (the last frame ended with a halo's).
+        int32_t lBlend = -1, lDepthWrite = -1;
+        int32_t lDraw = 0, lLastOpaque = -1, lFirstBlended = -1, lBlended = 0, lBlendedWritingDepth = 0;
+        for (const std::string& szCall : fn_rSwDDrawLog()) {
+            if (szCall == k_szBlendOn) lBlend = 1;
+            if (szCall == k_szBlendOff) lBlend = 0;
+            if (szCall == k_szDepthWriteOn) lDepthWrite = 1;
+            if (szCall == k_szDepthWriteOff) lDepthWrite = 0;
+            if (szCall.rfind("DrawIndexedPrimitive", 0) != 0 && szCall.rfind("DrawPrimitive", 0) != 0) continue;
+            ASSERT_GE(lBlend, 0) << "draw " << lDraw << " before the frame set its blending";
+            ASSERT_GE(lDepthWrite, 0) << "draw " << lDraw << " before the frame set its depth writes";
+            if (lBlend == 0) {
+                lLastOpaque = lDraw;
+            } else {
+                if (lFirstBlended < 0) lFirstBlended = lDraw;
+                ++lBlended;
+                lBlendedWritingDepth += lDepthWrite;
+            }
+            ++lDraw;
+        }
+        EXPECT_GT(lLastOpaque, 0);
+        ASSERT_GT(lBlended, 0) << "no halo drawn";
+        EXPECT_GT(lFirstBlended, lLastOpaque);
+        EXPECT_EQ(lBlendedWritingDepth, 0);
+    });
+}

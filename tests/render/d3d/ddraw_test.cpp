@@ -2,8 +2,13 @@
 // counts, memory accounting, flips, lost surfaces and TL-vertex drawing.
 #include <gtest/gtest.h>
 
+#include "ppm_reader.h"
 #include "swddraw.h"
+#include "tempdir.h"
 #include "win32.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -116,6 +121,36 @@ TEST_F(DDraw, TriangleFanOfTLVerticesDrawsWithTheRasterisersRules)
     EXPECT_EQ(stTarget.a_uwPixels[9 * 640 + 10], 0);
     p_stDevice->Release();
     p_stD3d->Release();
+    p_stBack->Release();
+    p_stFront->Release();
+}
+
+// A program stopped from outside leaves its last picture: every flip
+// replaces the named file whole with the new front buffer, nothing aside.
+TEST_F(DDraw, EachFlipLeavesTheLastPictureShownInTheNamedFile)
+{
+    TempDir dir("dm-ddraw-last");
+    const std::filesystem::path last = dir.path() / "last.ppm";
+    ASSERT_EQ(setenv("DASHMOOR_SWDDRAW_DUMP_LAST", last.c_str(), 1), 0);
+    IDirectDrawSurface* p_stFront = Primary(1);
+    DDSCAPS stCaps{DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface* p_stBack = nullptr;
+    ASSERT_EQ(p_stFront->GetAttachedSurface(&stCaps, &p_stBack), DD_OK);
+    for (uint16_t uwColour : {uint16_t(0xF800), uint16_t(0x07E0)}) {
+        DDSURFACEDESC st{};
+        st.dwSize = sizeof st;
+        ASSERT_EQ(p_stBack->Lock(nullptr, &st, DDLOCK_WAIT, nullptr), DD_OK);
+        static_cast<uint16_t*>(st.lpSurface)[641] = uwColour;
+        ASSERT_EQ(p_stBack->Unlock(nullptr), DD_OK);
+        ASSERT_EQ(p_stFront->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        const tdstPpmPicture stShown = fn_stReadPpm(last);
+        ASSERT_TRUE(stShown.bOk) << stShown.szError;
+        EXPECT_EQ(stShown.lWidth, 640);
+        EXPECT_EQ(stShown.lHeight, 480);
+        EXPECT_EQ(stShown.Pixel(1, 1), uwColour == 0xF800 ? 0xFF0000u : 0x00FF00u);
+        EXPECT_FALSE(std::filesystem::exists(last.string() + ".part"));
+    }
+    unsetenv("DASHMOOR_SWDDRAW_DUMP_LAST");
     p_stBack->Release();
     p_stFront->Release();
 }

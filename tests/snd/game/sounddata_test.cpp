@@ -54,6 +54,21 @@ TEST_F(SoundDataTest, BanksHoldEveryNamedEvent)
     EXPECT_NE(SND_fn_pGetBinEvent((18 << 16) | 31), nullptr) << "every environment value";
     EXPECT_NE(SND_fn_pGetBinEvent((0 << 16) | 2), nullptr) << "the menu events";
     for (int32_t i = 0; i < 10; ++i) EXPECT_NE(SND_fn_pGetBinEvent((lCarBank << 16) | (lCarBank * 100 + i)), nullptr) << i;
+    // Every event plays a sample of its own bank (a bank may be loaded
+    // alone, as a car's is beside another car's).
+    for (int32_t lBank : {0, 8, 17, 18, 22})
+        for (int32_t i = 0; i < 8; ++i) {
+            const tdstSndBinEvent* p = SND_fn_pGetBinEvent((lBank << 16) | i);
+            ASSERT_NE(p, nullptr) << lBank << " " << i;
+            EXPECT_EQ(p->lParam8 >> 16, lBank) << lBank << " " << i;
+        }
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(SND_fn_pGetBinEvent((lCarBank << 16) | (lCarBank * 100 + i))->lParam8 >> 16, lCarBank) << i;
+    // The engine's pitch follows the car's engine factor (slope 1, offset 0.5).
+    const tdstSndBinEvent* p_stEngine = SND_fn_pGetBinEvent((lCarBank << 16) | (lCarBank * 100));
+    EXPECT_EQ(p_stEngine->lKind, 6);
+    EXPECT_EQ(p_stEngine->lParam12, 0x10000);
+    EXPECT_EQ(p_stEngine->lParam16, 0x8000);
     // The engine plays.
     EXPECT_GT(SND_fn_lRequestEventOnObject(-1, 0, SND_fn_pGetBinEvent((lCarBank << 16) | (lCarBank * 100)), 0, nullptr), 0);
     EXPECT_EQ(g_stFakeDriver.names("play").size(), 1u);

@@ -19,6 +19,7 @@ struct tdstTestObject {
     SndReal rVolume = 127 << 16;
     SndReal rPan = 64 << 16;
     int iPositionReads = 0;
+    const tdstSndBinEvent* p_stFactorsEvent = nullptr;   // the event the factors were last asked for
 };
 
 std::map<int32_t, tdstTestObject> g_mObjects;
@@ -30,8 +31,9 @@ SndReal fn_rPositionX(int32_t lObject)
 }
 SndReal fn_rPositionY(int32_t lObject) { return g_mObjects[lObject].a_rPosition[1]; }
 SndReal fn_rPositionZ(int32_t lObject) { return g_mObjects[lObject].a_rPosition[2]; }
-void fn_vFactors(int32_t lObject, tdstSndBinEvent*, SndReal* p_rPitch, SndReal* p_rPan, SndReal* p_rVolume)
+void fn_vFactors(int32_t lObject, tdstSndBinEvent* p_stEvent, SndReal* p_rPitch, SndReal* p_rPan, SndReal* p_rVolume)
 {
+    g_mObjects[lObject].p_stFactorsEvent = p_stEvent;
     if (p_rPitch) *p_rPitch = g_mObjects[lObject].rPitch;
     if (p_rPan) *p_rPan = g_mObjects[lObject].rPan;
     if (p_rVolume) *p_rVolume = g_mObjects[lObject].rVolume;
@@ -274,7 +276,11 @@ TEST_F(Snd3DTest, FollowingSoundTracksItsMovingObjectAndGoesWhenItsVoiceEnds)
         stCar.rPitch = C_rOne + iFrame * 0x4000;
         stCar.rVolume = (100 - iFrame * 20) * C_rOne;
         stCar.rPan = (30 + iFrame * 20) * C_rOne;
+        stCar.p_stFactorsEvent = nullptr;
         SND_fn_vUpdateSound3D();
+        // Every frame the object is asked about the very event it requested
+        // (the game picks its formula by it), never a copy.
+        EXPECT_EQ(stCar.p_stFactorsEvent, event(E_iDriven));
         EXPECT_EQ(stVoice.params().a_rPosition[0], iFrame * 10 * C_rOne);
         EXPECT_EQ(stVoice.params().rPitch, C_rOne + iFrame * 0x4000);
         EXPECT_EQ(stVoice.params().ucVolume, 100 - iFrame * 20);

@@ -1,0 +1,229 @@
+// tests/core/release_race_test.cpp — the game run whole on the staged data
+// set, into a single race with three opponents and back to the menus, the
+// keys pressed on the host keyboard at chosen frames: the HUD over the race
+// in a screenshot, Escape mid-race showing the pause menu with the race
+// standing still, the pause menu's "END RACE" back to the menus, and the
+// race's engine sound through the null wave driver's file and call log.
+#include "fixture_tree.h"
+#include "hudelements.h"
+#include "hudscript.h"
+#include "hudtables.h"
+#include "hudlayout_writer.h"
+#include "snd_ini_fixture.h"
+#include "tempdir.h"
+#include "tga_reader.h"
+#include "ui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The frames presented before the race's first: the loading picture, the
+// menus' steps and the race's loading progress (the menu script below).
+constexpr int32_t k_lRaceStart = 40;
+constexpr int32_t k_lAccelerate = k_lRaceStart + 5, k_lAccelerateEnd = k_lRaceStart + 60;
+constexpr int32_t k_lRaceShot = k_lRaceStart + 50;
+constexpr int32_t k_lEscape = k_lRaceStart + 70;
+constexpr int32_t k_lPausedShot = k_lEscape + 30, k_lLaterPausedShot = k_lEscape + 60;
+constexpr int32_t k_lEndRaceKeys = k_lEscape + 70;
+
+std::string fn_szWindowsPath(const std::filesystem::path& path)
+{
+    std::string sz = path.string();
+    for (char& c : sz)
+        if (c == '/') c = '\\';
+    return sz;
+}
+
+// The key schedule: down at a frame, up two frames later.
+std::string fn_szPress(int32_t lFrame, const std::string& szKeys, const std::string& szUp)
+{
+    return std::to_string(lFrame) + " " + szKeys + "; " + std::to_string(lFrame + 2) + " " + szUp + "; ";
+}
+
+struct tdstRaceRun {
+    tdstRunResult stResult;
+    std::vector<std::filesystem::path> a_stShots;   // by number
+    std::vector<int16_t> a_wWave;                   // stereo frames
+    std::vector<std::string> a_szCalls;             // the driver's call log
+};
+
+class ReleaseRaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_p_stTree = new FixtureTree;
+        s_p_stRun = new tdstRaceRun;
+        const FixtureTree& stTree = *s_p_stTree;
+        stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=2\r\nVisualLevel=Low\r\n");
+        const std::filesystem::path wave = stTree.root() / "race.wav", calls = stTree.root() / "calls.txt";
+        stTree.write("kvx/dll/SND_KVX.INI", fn_szSndIniShipped(fn_szWindowsPath(wave)) +
+                                                "CallLog=" + fn_szWindowsPath(calls) + "\r\n");
+        std::string szKeys;
+        szKeys += std::to_string(k_lAccelerate) + " C8; " + std::to_string(k_lAccelerateEnd) + " -C8; ";
+        szKeys += fn_szPress(k_lRaceShot, "1D 57", "-1D -57");
+        szKeys += fn_szPress(k_lEscape, "01", "-01");
+        szKeys += fn_szPress(k_lPausedShot, "1D 57", "-1D -57");
+        szKeys += fn_szPress(k_lLaterPausedShot, "1D 57", "-1D -57");
+        // "END RACE", the third entry.
+        szKeys += fn_szPress(k_lEndRaceKeys, "D0", "-D0");
+        szKeys += fn_szPress(k_lEndRaceKeys + 4, "D0", "-D0");
+        szKeys += fn_szPress(k_lEndRaceKeys + 8, "1C", "-1C");
+        tdstRunOptions stOptions;
+        stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+                             {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                             {"DASHMOOR_KEYS_AT_FRAME", szKeys},
+                             {"DASHMOOR_MENU_SCRIPT",
+                              stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\nset lCarVolume 100\nset lEffectsVolume 100\n"
+                                                              "post 100001\nleave\n"
+                                                              "post 100002\nleave\n")
+                                  .string()}};
+        stOptions.timeLimit = std::chrono::milliseconds(120000);
+        s_p_stRun->stResult = stTree.run("release", stOptions);
+
+        std::map<std::string, std::filesystem::path> mShots;
+        for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root()))
+            if (stEntry.path().filename().string().rfind("DMSHOT", 0) == 0)
+                mShots[stEntry.path().filename().string()] = stEntry.path();
+        for (const auto& [szName, path] : mShots) s_p_stRun->a_stShots.push_back(path);
+        std::ifstream stWave(wave, std::ios::binary);
+        const std::string szWave((std::istreambuf_iterator<char>(stWave)), std::istreambuf_iterator<char>());
+        if (szWave.size() > 44) {
+            s_p_stRun->a_wWave.resize((szWave.size() - 44) / 2);
+            std::memcpy(s_p_stRun->a_wWave.data(), szWave.data() + 44, s_p_stRun->a_wWave.size() * 2);
+        }
+        std::ifstream stCalls(calls);
+        for (std::string szLine; std::getline(stCalls, szLine);) s_p_stRun->a_szCalls.push_back(szLine);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_p_stRun;
+        delete s_p_stTree;
+    }
+    static const tdstRaceRun& Run() { return *s_p_stRun; }
+
+    // Where the data set's layout puts a text, laid out as the race does.
+    static void TextPos(const char* szName, int32_t* p_lX, int32_t* p_lY)
+    {
+        TempDir stDir{"layout"};
+        stDir.write("Data/Scripts/habille.rst", fn_szRaceHudScript());
+        const std::filesystem::path stHere = std::filesystem::current_path();
+        std::filesystem::current_path(stDir.path());
+        fn_vInitUi();
+        fn_lCollectHudFonts("habille");
+        ASSERT_EQ(fn_lReadHudScript("habille", 0, 0), 0);
+        fn_vLayoutHudViews();
+        const int32_t lText = fn_lFindHudText(szName);
+        std::filesystem::current_path(stHere);
+        ASSERT_GE(lText, 0) << szName;
+        ASSERT_EQ(fn_vGetHudTextPos(lText, 0, p_lX, p_lY), 0);
+        fn_vCloseUi();
+    }
+    static int32_t WhiteIn(const tdstTgaPicture& st, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        int32_t n = 0;
+        for (int32_t y = std::max(y0, 0); y < std::min(y1, st.lHeight); ++y)
+            for (int32_t x = std::max(x0, 0); x < std::min(x1, st.lWidth); ++x) {
+                const uint32_t ul = st.Pixel(x, y);
+                n += ((ul >> 16) & 0xFF) > 200 && ((ul >> 8) & 0xFF) > 200 && (ul & 0xFF) > 200;
+            }
+        return n;
+    }
+
+    static inline FixtureTree* s_p_stTree = nullptr;
+    static inline tdstRaceRun* s_p_stRun = nullptr;
+};
+
+TEST_F(ReleaseRaceTest, TheRaceRunsAndTheEndRaceEntryLeadsBackToTheMenusWhichQuit)
+{
+    const tdstRunResult& st = Run().stResult;
+    EXPECT_FALSE(st.bTimedOut) << st.szStderr;
+    EXPECT_EQ(st.iExitCode, 0) << st.szStderr;
+    for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal", "FILEIO"})
+        EXPECT_EQ(st.szStderr.find(szReport), std::string::npos) << st.szStderr;
+    // Ctrl+F11 held over a frame or more: a shot or more each time.
+    EXPECT_GE(Run().a_stShots.size(), 3u);
+}
+
+// The race shot: the position and lap texts in our font's white pixels where
+// the layout puts them, and the speed needle's white pixels in its dial.
+TEST_F(ReleaseRaceTest, TheHudDrawsOverTheRaceWhereTheLayoutPutsIt)
+{
+    ASSERT_GE(Run().a_stShots.size(), 1u);
+    const tdstTgaPicture stShot = fn_stReadTga(Run().a_stShots[0]);
+    ASSERT_TRUE(stShot.bOk) << stShot.szError;
+    ASSERT_EQ(stShot.lWidth, 640);
+    int32_t x = 0, y = 0;
+    // "n/4" in Typo018 (glyphs 12 x 18 over the baseline).
+    TextPos("Xst_ModeArcade_Position", &x, &y);
+    EXPECT_GT(WhiteIn(stShot, x, y - 18, x + 12, y), 30) << "the position's digit";
+    EXPECT_GT(WhiteIn(stShot, x + 24, y - 18, x + 36, y), 30) << "the racer count '4'";
+    EXPECT_EQ(WhiteIn(stShot, x + 48, y - 18, x + 84, y), 0) << "three characters only";
+    TextPos("Xst_ModeArcade_Tour", &x, &y);
+    EXPECT_GT(WhiteIn(stShot, x, y - 18, x + 36, y), 60) << "the lap text";
+    // The needle of radius 20 from the dial's centre, 64 above the text's point.
+    TextPos("Xst_Commun_Speedometre", &x, &y);
+    EXPECT_GT(WhiteIn(stShot, x - 20, y - 84, x + 21, y - 43), 10) << "the speed needle";
+}
+
+// Escape mid-race: the shots of the paused race show the pause menu's
+// title, and nothing moved between the first and the last of them.
+TEST_F(ReleaseRaceTest, EscapeShowsThePauseMenuAndTheRaceStandsStill)
+{
+    ASSERT_GE(Run().a_stShots.size(), 3u);
+    int32_t x = 0, y = 0;
+    TextPos("Xst_MenuPause_Pause", &x, &y);
+    const tdstTgaPicture stRace = fn_stReadTga(Run().a_stShots[0]);
+    ASSERT_TRUE(stRace.bOk) << stRace.szError;
+    EXPECT_EQ(WhiteIn(stRace, x - 40, y - 18, x + 40, y), 0) << "no pause menu before Escape";
+    std::vector<tdstTgaPicture> a_stPaused;
+    for (const std::filesystem::path& path : Run().a_stShots) {
+        tdstTgaPicture st = fn_stReadTga(path);
+        ASSERT_TRUE(st.bOk) << st.szError;
+        if (WhiteIn(st, x - 40, y - 18, x + 40, y) > 60) a_stPaused.push_back(std::move(st));   // the title "PAUSE"
+    }
+    ASSERT_GE(a_stPaused.size(), 2u) << "both shots taken while paused show the menu";
+    EXPECT_EQ(a_stPaused.front().a_ucPixels, a_stPaused.back().a_ucPixels) << "the paused race stands still";
+}
+
+// The engine voices play into the wave file while the race runs, and the
+// watched car's engine pitch rises while the accelerate key is held.
+TEST_F(ReleaseRaceTest, TheEngineSoundsInTheWaveFileWithItsPitchRisingWithTheEngine)
+{
+    const std::vector<int16_t>& a_w = Run().a_wWave;
+    ASSERT_GT(a_w.size(), 22050u) << "a second of sound at least";
+    size_t ulLoud = 0;
+    for (size_t i = 0; i + 1 < a_w.size(); i += 2) ulLoud += std::abs(a_w[i]) > 64 || std::abs(a_w[i + 1]) > 64;
+    EXPECT_GT(ulLoud, 22050u / 2) << "half a second of non-silent frames";
+
+    // Per voice, the pitches the library asked for in order.
+    std::map<int32_t, std::vector<int32_t>> mPitches;
+    for (const std::string& szLine : Run().a_szCalls) {
+        std::istringstream stIn(szLine);
+        std::string szEntry, szWord;
+        int32_t lVoice = 0, lVolume = 0, lPan = 0, lPitch = 0;
+        stIn >> szEntry >> szWord >> lVoice >> szWord >> lVolume >> szWord >> lPan >> szWord >> lPitch;
+        if (szEntry == "play") mPitches[lVoice].clear();
+        mPitches[lVoice].push_back(lPitch);
+    }
+    ASSERT_FALSE(mPitches.empty()) << "no voice in the call log";
+    // Some voice's pitch climbs well above where it started.
+    int32_t lBestRise = 0;
+    for (const auto& [lVoice, a_l] : mPitches) {
+        if (a_l.empty()) continue;
+        const int32_t lTop = *std::max_element(a_l.begin(), a_l.end());
+        lBestRise = std::max(lBestRise, lTop - a_l.front());
+    }
+    EXPECT_GT(lBestRise, 0x8000) << "the engine's pitch rose by half its rate at least";
+}
+
+} // namespace
