@@ -9,6 +9,7 @@
 #include "simplifiedparams.h"
 #include "car.h"
 #include "cursors.h"
+#include "laps.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
@@ -401,7 +402,7 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
     NetCar_GetLatestSamples(&g_a_stNetCarRing[iCar], &p_stPrev, &s);
     // Near the end of the race a car the local player has not passed goes
     // back to its samples, so the finish order is its owner's.
-    const int iLocal = g_lNetLocalRacer;
+    const int iLocal = g_lLocalRacer;
     bool bCorrect = false;
     if (p.lEndOfRaceCorrection > 0 && lMode == k_ucDriveSimplified && !(m.ucFlags & k_ucModeKeep) &&
         g_bNetLocalOnLastLap && iLocal >= 0 && iLocal < k_iNetCars && s &&

@@ -18,7 +18,6 @@ int32_t g_a_lNetRouteProgress[k_iNetCars];
 int32_t g_a_lNetPilotResult[k_iNetCars];
 int32_t g_a_lNetAverageSpeed[k_iNetCars];
 int32_t g_a_lNetRaceLength[k_iNetCars];
-int32_t g_lNetLocalRacer = 0;
 bool g_bNetDamageOn = true;
 uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
 uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
@@ -60,7 +59,6 @@ bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode)
 }
 
 
-void fn_vGiveCarToAI(int) {}
 
 void fn_vSetCarAutopilot(int iRacer)
 {
@@ -113,7 +111,6 @@ void fn_vClearNetCarStandins()
         std::memset(g_a_a_a_lNetRadarValues[i], 0, sizeof g_a_a_a_lNetRadarValues[i]);
     }
     g_lNetFrameTime = 0x10000 / 30;
-    g_lNetLocalRacer = 0;
     g_bNetDamageOn = true;
     g_lNetDetachedParts = 0;
     g_bNetSameRouteStandin = false;

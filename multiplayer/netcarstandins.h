@@ -28,19 +28,16 @@ extern int32_t g_a_lNetRouteProgress[k_iNetCars];
 extern int32_t g_a_lNetPilotResult[k_iNetCars];
 extern int32_t g_a_lNetAverageSpeed[k_iNetCars];
 extern int32_t g_a_lNetRaceLength[k_iNetCars];
-extern int32_t g_lNetLocalRacer;
 extern bool g_bNetDamageOn;
 // Damage: 18 entries (body parts 0-13, wheels 14-17) with changed marks.
 constexpr int k_iNetDamageEntries = 18;
 extern uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
 extern uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
-void fn_vGiveCarToAI(int iRacer);
 void fn_vSetCarAutopilot(int iRacer);
 extern uint8_t g_a_ucNetAutopilot[k_iNetCars];
 // Radars: per racer the pilot's radar count and its two values per radar.
 extern int32_t g_a_lNetRadarCount[k_iNetCars];
 extern int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
-void fn_vLocalRaceOver();
 
 // The race rules' current sample record of a car (what replay control applies).
 tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar);

@@ -5,6 +5,8 @@
 #include "cardamage.h"
 #include "cursors.h"
 #include "laps.h"
+#include "aidriver.h"
+#include "raceend.h"
 
 #include <cstdio>
 #include <cstring>
@@ -95,7 +97,7 @@ void fn_vApplyCrossing(const uint8_t* d)
     if (d[3] == 1) {
         // The racer finished: its car is driven here from now on.
         NetCar_SwitchToSimplified(iRacer);
-        fn_vGiveCarToAI(iRacer);
+        fn_vGiveCarToAI(&g_a_stJoueurs[iRacer]);
         g_a_stNetParticipants[iRacer].uwKind = uint16_t(g_a_stNetParticipants[iRacer].uwKind & ~4u);
         if (g_a_stNetCarStandin[iRacer].ucGear == k_ucReverseGear)
             g_a_stNetCarStandin[iRacer].ucGear = 2;
@@ -201,7 +203,7 @@ void NetEvent_QueueCheckpoint(int32_t lRacer)
 void NetEvent_QueueFinish(bool bLocal)
 {
     if (bLocal) {
-        const int i = g_lNetLocalRacer;
+        const int i = g_lLocalRacer;
         if (!fn_bRacerOk(i))
             return;
         g_a_stRaceProgress[i].lFinishKey = g_a_lNetRouteProgress[i];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drivers.h"
+#include "championship.h"
 #include "laps.h"
 #include "stub_netrace.h"
 
@@ -54,6 +55,7 @@ void MpTest::SetUp()
     fn_vClearNetRaceStandins();
     fn_vResetRacerTable();
     fn_vRaceOf(0);
+    g_stChampionship = {};
     FakeNet::ulNow = 100000;
     FakeNet::uwMe = 10;
     FakeNet::a_stSent.clear();

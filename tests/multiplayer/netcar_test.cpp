@@ -494,7 +494,7 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
 
 TEST_F(NetCarTest, EndOfRaceCorrection)
 {
-    g_lNetLocalRacer = 0;
+    g_lLocalRacer = 0;
     NetCar_SetDriveSimplified(3);
     g_a_stNetCarMode[3].ucFlags &= uint8_t(~k_ucModeAuto);
     tdstNetCarSample s = fn_stSample(1000, 0);

@@ -131,7 +131,7 @@ TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
 
 TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
 {
-    g_lNetLocalRacer = 0;
+    g_lLocalRacer = 0;
     g_a_lNetRouteProgress[0] = 500;
     g_a_lNetRouteProgress[1] = 400;
     NetEvent_QueueFinish(true);
@@ -217,11 +217,14 @@ TEST_F(NetEventTest, FinishingCrossingHandsTheCarOverAndRaceOvers)
     // The other machine's player finished its race: shown with its name.
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 2, 1, 2, 777));
     EXPECT_EQ(g_a_stRaceProgress[2].lFinishKey, 777);
-    EXPECT_EQ(g_a_stNetParticipants[2].lFinishStatus, 2);
+    EXPECT_EQ(fn_p_stCurrentResult(2)->ucFinished, 2);
     EXPECT_EQ(g_iNetOverlayGroup, 10);
     EXPECT_EQ(std::string(g_szNetOverlayText).rfind("P20 ", 0), 0u) << g_szNetOverlayText;
-    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 2, 1, 3, 778));
-    EXPECT_EQ(g_a_stNetParticipants[2].lFinishStatus, 3);
+    // Racer 3 (handed over, still machine 20's) retires unfinished at the end.
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(3, 2, 1, 3, 778));
+    EXPECT_EQ(g_a_stRaceProgress[3].lFinishKey, 778);
+    EXPECT_EQ(fn_p_stCurrentResult(3)->ucFinished, 3);
+    EXPECT_EQ(fn_p_stCurrentResult(2)->ucFinished, 2) << "a racer's end is recorded once";
 }
 
 TEST_F(NetEventTest, ParserStopsAtUnknownTypesAndRadarBounds)

@@ -122,11 +122,11 @@ void fn_vEnterRace()
         if (uwId == uwMe)
             g_iMyCar = i;
     }
-    g_lNetLocalRacer = g_iMyCar;
     // The race rules' progress: one lap, nobody past the start line yet.
     Table_Joueurs.ucTotal = uint8_t(n);
     fn_vInitRaceRanking();
     g_lRaceLaps = 1;
+    g_lLocalRacer = g_iMyCar;
     g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2);
     g_stNetGameValues.lStartIntroStep = 0;
     g_bNetSlotsAssigned = true;
