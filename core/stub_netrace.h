@@ -50,11 +50,9 @@ uint8_t fn_ucNetTrackIndexById(uint8_t ucId);
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);
 void fn_vSetTrackFolders(uint8_t ucIndex);
 
-void fn_vRestartRace();
 void fn_vSetOpponentCallbacks(int iParticipant);
 uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex);
 void fn_vLinkPilotToCar(int iPilotSlot);
-void fn_vResetLevelDefaults();   // force feedback's (forcefeedback.h)
 void fn_vUpdateNitroDisplay();
 // The input layer's device count (the first connection availability flag).
 int32_t fn_lNetInputDeviceCount();

@@ -121,7 +121,7 @@ int NetEvent_Size(uint8_t ucType)
     }
 }
 
-uint32_t fn_ulPackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5])
+uint32_t NetEvent_PackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5])
 {
     std::memset(a_ucOut, 0, 5);
     for (int i = 0; i < 18; ++i)
@@ -129,7 +129,7 @@ uint32_t fn_ulPackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5])
     return uint32_t(a_ucOut[0]) | uint32_t(a_ucOut[1]) << 8 | uint32_t(a_ucOut[2]) << 16 | uint32_t(a_ucOut[3]) << 24;
 }
 
-void fn_vUnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18])
+void NetEvent_UnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18])
 {
     for (int i = 0; i < 18; ++i)
         a_ucLevels[k_a_ucDamageOrder[i]] = uint8_t((a_ucIn[i / 4] >> (2 * (i % 4))) & 3);
@@ -173,7 +173,7 @@ void NetEvent_QueueCarDamage(int32_t lCar)
     if (g_bNetDamageOn) {
         uint8_t a[6];
         a[0] = uint8_t(lCar);
-        fn_ulPackDamageLevels(a_ucLevels, a + 1);
+        NetEvent_PackDamageLevels(a_ucLevels, a + 1);
         fn_vQueue(k_ucNetEvDamage, a, 6);
     }
     for (tdstDamagePart& st : stDamage.a_stPart)
@@ -281,7 +281,7 @@ void NetEvent_ApplyDamage(const uint8_t* d)
 {
     const int iCar = d[0];
     uint8_t a_ucLevels[18];
-    fn_vUnpackDamageLevels(d + 1, a_ucLevels);
+    NetEvent_UnpackDamageLevels(d + 1, a_ucLevels);
     for (int i = 0; i < 18; ++i) {
         int iSteps = int(a_ucLevels[i]) - int(g_a_a_ucNetDamage[iCar][i]);
         for (; iSteps > 0; --iSteps) {

@@ -8,10 +8,12 @@
 
 #include "dictionary.h"
 #include "drivers.h"
+#include "forcefeedback.h"
 #include "laps.h"
 #include "autopilot.h"
 #include "car.h"
 #include "raceend.h"
+#include "racekeys.h"
 #include "multiplayer_internal.h"
 #include "netgame.h"
 #include "netmenu.h"
