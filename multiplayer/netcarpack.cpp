@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "car.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netgame.h"
@@ -104,7 +105,7 @@ void NetCar_PackRecord(int iCar, const tdstNetCarState* s, uint8_t* p, int* p_iS
 void NetCar_PackState(int iParticipant, uint8_t** p_p_ucCursor, int* p_iSize, bool bShort)
 {
     tdstNetCarState st;
-    fn_vNetReadCarState(iParticipant, &st);
+    NetCar_ReadCarState(&g_a_stJoueurs[iParticipant], &st);
     NetCar_PackRecord(iParticipant, &st, *p_p_ucCursor, p_iSize, bShort);
     *p_p_ucCursor += *p_iSize;
 }

@@ -25,11 +25,6 @@ uint8_t g_a_ucNetAutopilot[k_iNetCars];
 int32_t g_a_lNetRadarCount[k_iNetCars];
 int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
 
-void fn_vNetReadCarState(int iCar, tdstNetCarState* p_stState)
-{
-    *p_stState = iCar >= 0 && iCar < k_iNetCars ? g_a_stNetCarStandin[iCar] : tdstNetCarState{};
-}
-
 void fn_vReplayCarControl(int iCar, const tdstNetCarSample* p_stSample)
 {
     if (iCar < 0 || iCar >= k_iNetCars)

@@ -7,9 +7,9 @@
 
 #include "netcar.h"
 
-// The sender's view of its cars (what the car simulation would report).
+// The remote cars as the simplified simulation and the sample driving move
+// them here.
 extern tdstNetCarState g_a_stNetCarStandin[k_iNetCars];
-void fn_vNetReadCarState(int iCar, tdstNetCarState* p_stState);
 // The sample a remote car was last driven to (the replay control's input).
 extern tdstNetCarSample g_a_stNetCarShown[k_iNetCars];
 extern int32_t g_a_lNetCarShownCount[k_iNetCars];

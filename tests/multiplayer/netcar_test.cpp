@@ -3,11 +3,16 @@
 // interpolation and extrapolation, latency windows and the drive-mode
 // decisions.
 #include <cstring>
+#include <memory>
 
 #include "mpfixture.h"
 #include "netcar.h"
 #include "laps.h"
 #include "netcarstandins.h"
+#include "car.h"
+#include "carbhv.h"
+#include "aidriver.h"
+#include "routes.h"
 
 namespace {
 
@@ -229,15 +234,155 @@ TEST_F(NetCarTest, MessagesStopAtShortTailsFinishedRacersAndBadIndices)
     EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
 }
 
+// A participant's car as the car simulation keeps it, on block 0x12 of
+// shortcut route 21.
+class NetCarOnRoute {
+public:
+    NetCarOnRoute()
+    {
+        for (int i = 0; i < k_iBlocks; ++i) {
+            a_stBlocks[i] = tdstRouteBlock{};
+            a_stBlocks[i].ucNbPoints = 0x50;
+            a_stBlocks[i].p_stFirst = &a_stPoints[0];
+            a_stBlocks[i].p_stLast = &a_stPoints[0x4F];
+        }
+        g_a_stRoutes[21] = tdstRoute{k_iBlocks, k_iBlocks, 1000, a_stBlocks, a_stPoints, 0x50};
+        stCar = tdstCar{};
+        stBehaviour = tdstCarBehaviour{};
+        stAI = tdstAIDriver{};
+        J = tdstJoueur{};
+        J.p_stCar = &stCar;
+        J.p_stCarBehaviour = &stBehaviour;
+        J.lRouteIndex = 21;
+        J.stRouteCursor = {&a_stBlocks[0x12], &a_stPoints[0x45]};
+        tdstCarDynamics& D = stCar.stDynamics;
+        D.stPosition = {0x01234567, -0x00ABCDEF, 0x00054321};
+        D.lSpeed = 0x00123456;
+        D.lHeading = 0x8000;
+        D.lPitch = -0x4000;
+        D.lRoll = 0x2000;
+        D.ucGear = 5;
+        stBehaviour.lMaxSteer = 0x8000;
+        stBehaviour.lSteer = -0x2000;
+        stBehaviour.ulActions = 1u << 9;
+        stBehaviour.ucNitroState = 2;
+        stBehaviour.ucDisplayFlags = 0x40;
+        J.ulFlags = k_ulParticipantHuman;
+        J.ucState = 1;
+    }
+    ~NetCarOnRoute()
+    {
+        g_a_stRoutes[21] = tdstRoute{};
+        if (iSeated >= 0)
+            g_a_stJoueurs[iSeated] = stSaved;
+    }
+    // The car becomes participant i's until the end of the test.
+    void fn_vSeat(int i)
+    {
+        iSeated = i;
+        stSaved = g_a_stJoueurs[i];
+        g_a_stJoueurs[i] = J;
+    }
+    // What the reader is to report for that car.
+    static tdstNetCarState fn_stExpected()
+    {
+        tdstNetCarState s{};
+        s.lX = 0x01234567;
+        s.lY = -0x00ABCDEF;
+        s.lZ = 0x00054321;
+        s.lSpeed = 0x00123456;
+        s.lHeading = 0x8000;
+        s.lPitch = -0x4000;
+        s.lRoll = 0x2000;
+        s.lSteering = -0x2000;
+        s.lMaxSteering = 0x8000;
+        s.ucGear = 5;
+        s.bRouteFlag = s.bInputFlag = s.bNitroBurning = s.bDisplayFlag = true;
+        s.lRouteNumber = 21;
+        s.lSegment = 0x12;
+        s.lNode = 0x45;
+        return s;
+    }
+    static constexpr int k_iBlocks = 0x13;
+    tdstRouteBlock a_stBlocks[k_iBlocks];
+    tdstRoutePoint a_stPoints[0x50] = {};
+    tdstCar stCar;
+    tdstCarBehaviour stBehaviour;
+    tdstAIDriver stAI;
+    tdstJoueur J;
+    int iSeated = -1;
+    tdstJoueur stSaved{};
+};
+
+std::vector<uint8_t> fn_a_ucPacked(int iCar, const tdstNetCarState& s)
+{
+    uint8_t a[20];
+    int iSize = 0;
+    NetCar_PackRecord(iCar, &s, a, &iSize, false);
+    return std::vector<uint8_t>(a, a + iSize);
+}
+
+TEST(NetCarReading, TheCarSimulationsStateIsWhatIsPacked)
+{
+    auto stRoad = std::make_unique<NetCarOnRoute>();
+    tdstNetCarState s;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_EQ(fn_a_ucPacked(1, s), fn_a_ucPacked(1, NetCarOnRoute::fn_stExpected()));
+    EXPECT_EQ(s.lSteering, -0x2000);
+    EXPECT_EQ(s.lMaxSteering, 0x8000);
+    EXPECT_FALSE(s.bSpeedNegative);
+    // Flag by flag: input bit 4 counts as bit 9 does; nitro other than burning, other display bits, a human
+    // without its race-state marker, a reversing car.
+    stRoad->stBehaviour.ulActions = 1u << 4;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_TRUE(s.bInputFlag);
+    stRoad->stBehaviour.ulActions = 1u << 5;
+    stRoad->stBehaviour.ucNitroState = 3;
+    stRoad->stBehaviour.ucDisplayFlags = 0xBF;
+    stRoad->J.ucState = 0;
+    stRoad->stCar.stDynamics.lSpeed = -0x10000;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_FALSE(s.bInputFlag);
+    EXPECT_FALSE(s.bNitroBurning);
+    EXPECT_FALSE(s.bDisplayFlag);
+    EXPECT_FALSE(s.bRouteFlag);
+    EXPECT_TRUE(s.bSpeedNegative);
+    // A computer car: the flag says its driver aims at the route point just behind its cursor, also across
+    // the start of a block.
+    stRoad->J.ulFlags = k_ulParticipantAI;
+    stRoad->J.p_stAIDriver = &stRoad->stAI;
+    stRoad->a_stPoints[0x44].stPosition = {0x50000, 0x60000, 0};
+    stRoad->stAI.stTarget = {0x50000, 0x60000, 0};
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_TRUE(s.bRouteFlag);
+    stRoad->stAI.stTarget.x += 1;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_FALSE(s.bRouteFlag);
+    stRoad->a_stBlocks[0x12].p_stPrevious = &stRoad->a_stBlocks[0x11];
+    stRoad->J.stRouteCursor.p_stPoint = &stRoad->a_stPoints[0];
+    stRoad->stAI.stTarget = stRoad->a_stPoints[0x4F].stPosition = {7, 8, 9};
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_TRUE(s.bRouteFlag);
+    // A cursor outside its route's blocks gives segment and node 0; no car, an empty state.
+    stRoad->J.lRouteIndex = 3;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_EQ(s.lSegment, 0);
+    EXPECT_EQ(s.lNode, 0);
+    stRoad->J.p_stCar = nullptr;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_EQ(fn_a_ucPacked(1, s), fn_a_ucPacked(1, tdstNetCarState{}));
+}
+
 TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
 {
+    auto stRoad = std::make_unique<NetCarOnRoute>();
+    stRoad->fn_vSeat(0);
     g_bNetSlotsAssigned = true;
     g_a_lNetTiming[NETTIME_CARSTATE_PERIOD] = 50;
     g_a_lNetTiming[NETTIME_CARSTATE_LAST] = int32_t(FakeNet::ulNow);
     g_stNetGameValues.lStartIntroStep = 3;
     g_stNetGameValues.lRaceTime = 0x18000;   // 1.5 s
     g_a_stNetParticipants[1].uwLeftRace = 256;   // handed over: not sent
-    g_a_stNetCarStandin[0] = fn_stGoldenState();
     NetGame_SendCarStatesTask(0);
     EXPECT_TRUE(fn_a_stSentWithId(NETMSG_CARSTATE).empty());   // the period has not passed
     FakeNet::ulNow += 51;
@@ -248,6 +393,9 @@ TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
     ASSERT_EQ(v[0].a_ucWire.size(), 5u + 20u);   // car 0 only
     EXPECT_EQ(v[0].a_ucWire[0] | v[0].a_ucWire[1] << 8, 1500);
     EXPECT_EQ(v[0].a_ucWire[5 + 1] & 0x1F, 0);
+    EXPECT_EQ(std::vector<uint8_t>(v[0].a_ucWire.begin() + 5, v[0].a_ucWire.end()),
+              fn_a_ucPacked(0, NetCarOnRoute::fn_stExpected()))
+        << "car 0 as the car simulation has it";
     EXPECT_EQ(g_a_lNetTiming[NETTIME_CARSTATE_LAST], int32_t(FakeNet::ulNow));
     // A finished racer is driven by every receiver itself: not sent, and an empty message not at all.
     fn_vSetProgress(0, 5, 0, 0x10000 * 90, true);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "car.h"
+#include "carbhv.h"
 #include "drivers.h"
 #include "laps.h"
 #include "netclock.h"
@@ -43,6 +45,9 @@ constexpr int32_t k_lUnitsPerSecond = 20;
 constexpr uint32_t k_ulFrameMs = 16;
 constexpr uint32_t k_ulCountdownMs = 2000;
 int g_iMyCar = -1;
+// This machine's car as the car simulation keeps it.
+tdstCar g_stMyCar;
+tdstCarBehaviour g_stMyBehaviour;
 
 void fn_vSay(const std::string& s)
 {
@@ -101,11 +106,11 @@ int32_t fn_lPathX(int32_t lRaceMs) { return int32_t(int64_t(lRaceMs) * k_lUnitsP
 
 void fn_vPlaceMyCar(int32_t lRaceMs)
 {
-    tdstNetCarState& s = g_a_stNetCarStandin[g_iMyCar];
-    s.lX = fn_lPathX(lRaceMs);
-    s.lY = (g_iMyCar + 1) * 5 * 65536;
-    s.lSpeed = k_lUnitsPerSecond * 65536;
-    s.ucGear = 3;
+    tdstCarDynamics& D = g_stMyCar.stDynamics;
+    D.stPosition.x = fn_lPathX(lRaceMs);
+    D.stPosition.y = (g_iMyCar + 1) * 5 * 65536;
+    D.lSpeed = k_lUnitsPerSecond * 65536;
+    D.ucGear = 3;
 }
 
 // Each machine's human car is the racer at its player index.
@@ -119,8 +124,12 @@ void fn_vEnterRace()
         g_a_stNetParticipants[i].uwNetOwner = uwId;
         g_a_stNetParticipants[i].uwKind = uwId == uwMe ? 1 : 5;
         g_a_stNetCarStandin[i].lMaxSteering = 0x8000;
-        if (uwId == uwMe)
+        if (uwId == uwMe) {
             g_iMyCar = i;
+            g_stMyBehaviour.lMaxSteer = 0x8000;
+            g_a_stJoueurs[i].p_stCar = &g_stMyCar;
+            g_a_stJoueurs[i].p_stCarBehaviour = &g_stMyBehaviour;
+        }
     }
     // The race rules' progress: one lap, nobody past the start line yet.
     Table_Joueurs.ucTotal = uint8_t(n);
