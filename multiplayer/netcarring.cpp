@@ -393,6 +393,20 @@ bool NetCar_IsOnSameRoute(int iCar, const tdstNetCarSample* p_stSample)
     return p_stSample && fn_bNetSameRouteDistance(iCar, p_stSample);
 }
 
+namespace {
+// The node of a racer's route cursor within its segment; -1 without one.
+int32_t fn_lRouteNodeOf(int iRacer)
+{
+    const tdstRouteCursor& c = g_a_stJoueurs[iRacer].stRouteCursor;
+    return c.p_stBlock && c.p_stPoint ? int32_t(c.p_stPoint - c.p_stBlock->p_stFirst) : -1;
+}
+
+bool fn_bOnLastLap(int iRacer)
+{
+    return g_a_stRaceProgress[iRacer].lState == k_lStateRacing && g_a_stRaceProgress[iRacer].lLaps == g_lRaceLaps - 1;
+}
+}  // namespace
+
 void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
 {
     tdstNetCarMode& m = g_a_stNetCarMode[iCar];
@@ -405,10 +419,10 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
     const int iLocal = g_lLocalRacer;
     bool bCorrect = false;
     if (p.lEndOfRaceCorrection > 0 && lMode == k_ucDriveSimplified && !(m.ucFlags & k_ucModeKeep) &&
-        g_bNetLocalOnLastLap && iLocal >= 0 && iLocal < k_iNetCars && s &&
-        g_a_lNetRouteNode[iLocal] < p.lEndOfRaceCorrection) {
-        bCorrect = g_a_lNetRouteNode[iLocal] < g_a_lNetRouteNode[iCar] &&
-                   g_a_lNetRouteNode[iLocal] >= s->stRouteCursor.lNode;
+        iLocal >= 0 && iLocal < k_iNetCars && fn_bOnLastLap(iLocal) && s &&
+        fn_lRouteNodeOf(iLocal) < p.lEndOfRaceCorrection) {
+        const int32_t lLocalNode = fn_lRouteNodeOf(iLocal);
+        bCorrect = lLocalNode < fn_lRouteNodeOf(iCar) && lLocalNode >= s->stRouteCursor.lNode;
     }
     m.ucFlags &= uint8_t(~k_ucModeKeep);
     if (bCorrect)

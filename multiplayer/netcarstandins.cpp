@@ -76,8 +76,6 @@ void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCu
 int32_t g_a_lNetPreparedCars[k_iNetCars];
 void fn_vNetPrepareRemoteHumanCar(int iCar) { ++g_a_lNetPreparedCars[iCar]; }
 bool g_bNetSameRouteStandin = false;
-bool g_bNetLocalOnLastLap = false;
-int32_t g_a_lNetRouteNode[k_iNetCars];
 bool fn_bNetSameRouteDistance(int, const tdstNetCarSample*) { return g_bNetSameRouteStandin; }
 
 void fn_vClearNetCarStandins()
@@ -86,7 +84,6 @@ void fn_vClearNetCarStandins()
         g_a_stNetCurrentSample[i] = tdstNetCarSample{};
         g_a_lNetAppliedTime[i] = INT32_MIN;
         g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
-        g_a_lNetRouteNode[i] = 0;
         g_a_lNetPreparedCars[i] = 0;
     }
     for (int i = 0; i < k_iNetCars; ++i) {
@@ -109,7 +106,6 @@ void fn_vClearNetCarStandins()
     g_bNetDamageOn = true;
     g_lNetDetachedParts = 0;
     g_bNetSameRouteStandin = false;
-    g_bNetLocalOnLastLap = false;
 }
 
 int32_t g_lNetDetachedParts = 0;

@@ -49,10 +49,6 @@ extern tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
 bool fn_bNetSameRouteDistance(int iCar, const tdstNetCarSample* p_stSample);
 extern bool g_bNetSameRouteStandin;   // its answer
 
-// Race progress the end-of-race correction reads: whether the local player
-// is on its last lap, and each car's route node index.
-extern bool g_bNetLocalOnLastLap;
-extern int32_t g_a_lNetRouteNode[k_iNetCars];
 
 // A remote human car made ready for the network: wheel values cleared,
 // car flags 7, automatic gearbox; counted here.

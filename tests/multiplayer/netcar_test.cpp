@@ -648,8 +648,15 @@ TEST_F(NetCarTest, EndOfRaceCorrection)
     tdstNetCarSample s = fn_stSample(1000, 0);
     s.stRouteCursor.lNode = 40;
     NetCar_RingPush(&g_a_stNetCarRing[3], &s);
-    g_a_lNetRouteNode[0] = 50;   // the local car
-    g_a_lNetRouteNode[3] = 60;   // the remote car ahead of it
+    // The cars' route cursors on one segment of 100 nodes: the remote car at node 60.
+    static tdstRoutePoint s_a_stPoints[100];
+    static tdstRouteBlock s_stBlock;
+    s_stBlock.ucNbPoints = 100;
+    s_stBlock.p_stFirst = &s_a_stPoints[0];
+    s_stBlock.p_stLast = &s_a_stPoints[99];
+    const tdstJoueur a_stSaved[2] = {g_a_stJoueurs[0], g_a_stJoueurs[3]};
+    g_a_stJoueurs[3].stRouteCursor = {&s_stBlock, &s_a_stPoints[60]};
+    g_lRaceLaps = 3;
     struct {
         int32_t lCorrection;
         bool bLastLap;
@@ -665,12 +672,20 @@ TEST_F(NetCarTest, EndOfRaceCorrection)
     for (const auto& c : k_a_stCases) {
         NetCar_SetDriveSimplified(3);
         g_stNetSimuParams.lEndOfRaceCorrection = c.lCorrection;
-        g_bNetLocalOnLastLap = c.bLastLap;
-        g_a_lNetRouteNode[0] = c.lLocalNode;
+        fn_vSetProgress(0, c.bLastLap ? 2 : 1, 1, 0x10000 * 60, false);
+        g_a_stJoueurs[0].stRouteCursor = {&s_stBlock, &s_a_stPoints[c.lLocalNode]};
         NetCar_ChooseDriveMode(3, 1100, 0x1000);
         EXPECT_EQ(NetCar_DriveMode(3), c.ucMode) << c.lCorrection << " " << c.lLocalNode;
     }
     EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0) << "the correction turns switching on";
+    // A local racer that finished is no longer on its last lap.
+    NetCar_SetDriveSimplified(3);
+    g_a_stNetCarMode[3].ucFlags &= uint8_t(~k_ucModeAuto);
+    fn_vSetProgress(0, 3, 0, 0x10000 * 90, true);
+    NetCar_ChooseDriveMode(3, 1100, 0x1000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
+    g_a_stJoueurs[0] = a_stSaved[0];
+    g_a_stJoueurs[3] = a_stSaved[1];
 }
 
 TEST_F(NetCarTest, CanSwitchToSamplesOnCraftedPaths)
