@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "car.h"
+#include "frametime.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netgame.h"
@@ -229,7 +230,7 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
     if (bShort) {
         // Speed from the distance since the newest sample; a zero time keeps the previous speed.
         const int64_t llDt = p_stNewest ? int64_t(lTimeStamp - p_stNewest->lSenderTime) * 65536 / 1000
-                                        : int64_t(g_lNetFrameTime);
+                                        : int64_t(g_lFrameDelta);
         if (llDt == 0) {
             s.lSpeed = p_stNewest ? p_stNewest->lSpeed : 0;
         } else {

@@ -10,6 +10,7 @@
 #include "car.h"
 #include "cursors.h"
 #include "laps.h"
+#include "frametime.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
@@ -550,7 +551,7 @@ void NetCar_UpdateRemoteCars()
         if (!fn_bNetRacerFinished(i) && !g_a_stNetParticipants[i].uwLeftRace && fn_bIsRemote(i)) {
             const bool bSimplified = fn_lModeBits(i) == k_ucDriveSimplified;
             NetCar_UpdateLatency(i, lNow, g_stNetGameValues.lStartIntroStep <= 3 || bSimplified);
-            NetCar_ChooseDriveMode(i, lNow, g_lNetFrameTime);
+            NetCar_ChooseDriveMode(i, lNow, g_lFrameDelta);
             if (fn_lModeBits(i) == k_ucDriveSimplified) {
                 if (const tdstNetCarSample* s = NetCar_GetLatestSample(i))
                     fn_vCarSimuReceivePosition(i, s);
@@ -562,7 +563,7 @@ void NetCar_UpdateRemoteCars()
             }
         }
         if (c.lSampleAge > 0)
-            c.lSampleAge += g_lNetFrameTime;
+            c.lSampleAge += g_lFrameDelta;
     }
 }
 

@@ -13,7 +13,6 @@ tdstNetCarSample g_a_stNetCarShown[k_iNetCars];
 int32_t g_a_lNetCarShownCount[k_iNetCars];
 tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 int32_t g_a_lNetControlMode[k_iNetCars];
-int32_t g_lNetFrameTime = 0x10000 / 30;
 int32_t g_a_lNetRouteProgress[k_iNetCars];
 int32_t g_a_lNetPilotResult[k_iNetCars];
 int32_t g_a_lNetAverageSpeed[k_iNetCars];
@@ -102,7 +101,6 @@ void fn_vClearNetCarStandins()
         std::memset(g_a_a_ucNetDamageChanged[i], 0, sizeof g_a_a_ucNetDamageChanged[i]);
         std::memset(g_a_a_a_lNetRadarValues[i], 0, sizeof g_a_a_a_lNetRadarValues[i]);
     }
-    g_lNetFrameTime = 0x10000 / 30;
     g_bNetDamageOn = true;
     g_lNetDetachedParts = 0;
     g_bNetSameRouteStandin = false;

@@ -21,8 +21,6 @@ void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample);
 extern int32_t g_a_lNetControlMode[k_iNetCars];
 // Route graph: whether (route, segment, node) names a point.
 bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode);
-// Frame duration (16.16 s) of the race frame.
-extern int32_t g_lNetFrameTime;
 
 extern int32_t g_a_lNetRouteProgress[k_iNetCars];
 extern int32_t g_a_lNetPilotResult[k_iNetCars];

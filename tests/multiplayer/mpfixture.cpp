@@ -6,6 +6,7 @@
 
 #include "drivers.h"
 #include "championship.h"
+#include "frametime.h"
 #include "laps.h"
 #include "stub_netrace.h"
 
@@ -56,6 +57,7 @@ void MpTest::SetUp()
     fn_vResetRacerTable();
     fn_vRaceOf(0);
     g_stChampionship = {};
+    g_lFrameDelta = 0x10000 / 30;   // a race frame at 30 frames a second
     FakeNet::ulNow = 100000;
     FakeNet::uwMe = 10;
     FakeNet::a_stSent.clear();

@@ -7,6 +7,7 @@
 
 #include "mpfixture.h"
 #include "netcar.h"
+#include "frametime.h"
 #include "laps.h"
 #include "netcarstandins.h"
 #include "car.h"
@@ -757,7 +758,7 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
     EXPECT_EQ(g_a_lNetCarShownCount[3], 1);
     EXPECT_EQ(g_a_lNetCarShownCount[0], 0);
     // The sample age grows by the frame time.
-    EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000 + g_lNetFrameTime);
+    EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000 + g_lFrameDelta);
     // In the simplified simulation the newest sample becomes its target.
     NetCar_SetDriveSimplified(3);
     NetCar_UpdateRemoteCars();

@@ -22,6 +22,7 @@
 #include "car.h"
 #include "carbhv.h"
 #include "drivers.h"
+#include "frametime.h"
 #include "laps.h"
 #include "netclock.h"
 #include "netcar.h"
@@ -153,6 +154,7 @@ void fn_vDrive(uint32_t ulMs, int32_t lCrossAt, int32_t lFinishAt)
     int32_t lMaxError = 0, lMaxLag = 0, lFrames = 0, lFollowed = 0, lMissed = 0;
     int iCrossed = 0;
     bool bFinished = false;
+    g_lFrameDelta = int32_t(k_ulFrameMs * 65536 / 1000);
     while (NetLib_ulSystemTickCount() - ulStart < ulMs) {
         const int32_t lNow = NetGame_GetTime();
         g_stNetGameValues.lRaceTime = int32_t(int64_t(lNow) * 65536 / 1000);
