@@ -10,6 +10,8 @@
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netgame.h"
+#include "routes.h"
+#include "cursors.h"
 #include "multiplayer_internal.h"
 
 namespace {
@@ -261,11 +263,30 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
     s.ucRouteNumber = uint8_t(lRoute);
     const int32_t lSegment = p[2];
     const int32_t lNode = p[3] | ((p[1] >> 5) << 8);
-    if (fn_bNetRouteCursorValid(lRoute, lSegment, lNode))
+    // Indices that name no point of the route graph give the route point
+    // nearest to the sample.
+    tdstRouteCursor c{};
+    if (fn_bSetRouteCursor(&c, lRoute, lSegment, lNode)) {
         s.stRouteCursor = {lSegment, lNode};
-    else
+    } else if (lRoute >= 0 && lRoute < k_lMaxRoutes &&
+               fn_lFindNearestRoutePoint(tdstVector3D{s.lX, s.lY, s.lZ}, &c, g_a_stRoutes[lRoute].p_stBlocks,
+                                         g_a_stRoutes[lRoute].lNbBlocks)) {
+        s.stRouteCursor = {fn_lRouteBlockIndex(lRoute, c.p_stBlock), int32_t(c.p_stPoint - c.p_stBlock->p_stFirst)};
+    } else {
+        c = tdstRouteCursor{};
         s.stRouteCursor = {0, 0};
+    }
+    // The main-route cursor: the main trajectory's point the route point is linked to.
     s.stMainCursor = s.stRouteCursor;
+    if (c.p_stPoint) {
+        const int32_t lBlock = fn_lBlockFromPointIndex(c.p_stPoint->uwLink);
+        const tdstRoute& M = g_a_stRoutes[0];
+        if (lBlock >= 0 && lBlock < M.lNbBlocks && M.p_stBlocks[lBlock].p_stFirst) {
+            const int32_t lFirst = fn_lRoutePointIndex(0, M.p_stBlocks[lBlock].p_stFirst);
+            if (lFirst >= 0)
+                s.stMainCursor = {lBlock, int32_t(c.p_stPoint->uwLink) - lFirst};
+        }
+    }
     if (ctl.lRingCount < 1)
         ctl.lRingCount = 1;
     NetCar_RingPush(&ring, &s);

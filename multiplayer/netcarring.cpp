@@ -258,7 +258,6 @@ void NetCar_ResetAll()
         tdstNetCarControl& c = g_a_stNetCarControl[i];
         if (g_a_stNetParticipants[i].uwKind & 1)
             fn_vNetPrepareRemoteHumanCar(i);
-        g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
         const double dHeading = double(g_a_stNetCarStandin[i].lHeading) / 65536.0;
         c.a_lForward[0] = int32_t(std::cos(dHeading) * 65536.0);
         c.a_lForward[1] = int32_t(std::sin(dHeading) * 65536.0);
@@ -529,7 +528,9 @@ void NetCar_DriveFromRing(int iParticipant)
     g_a_lNetAppliedTime[iParticipant] = p_stCurrent->lDisplayTime;
     fn_vReplayCarControl(iParticipant, p_stCurrent);
     const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant);
-    fn_vNetSetRouteCursors(iParticipant, s->stRouteCursor, s->stMainCursor);
+    tdstJoueur& J = g_a_stJoueurs[iParticipant];
+    if (fn_bSetRouteCursor(&J.stRouteCursor, s->ucRouteNumber, s->stRouteCursor.lSegment, s->stRouteCursor.lNode))
+        J.lRouteIndex = s->ucRouteNumber;
     // The race order follows the car's motion along the route.
     const int64_t llDot = int64_t(s->a_lDisplacement[0]) * s->a_lHeadingVector[0] +
                           int64_t(s->a_lDisplacement[1]) * s->a_lHeadingVector[1];

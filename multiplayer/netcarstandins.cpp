@@ -47,10 +47,6 @@ void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample)
 }
 
 
-bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode)
-{
-    return lRoute >= 0 && lSegment >= 0 && lSegment < 256 && lNode >= 0 && lNode < 2048;
-}
 
 
 
@@ -63,14 +59,9 @@ void fn_vSetCarAutopilot(int iRacer)
 
 tdstNetCarSample g_a_stNetCurrentSample[k_iNetCars];
 int32_t g_a_lNetAppliedTime[k_iNetCars];
-tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
 
 tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar) { return &g_a_stNetCurrentSample[iCar]; }
 
-void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCursor)
-{
-    g_a_stNetCarCursor[iCar] = stRoute;
-}
 
 int32_t g_a_lNetPreparedCars[k_iNetCars];
 void fn_vNetPrepareRemoteHumanCar(int iCar) { ++g_a_lNetPreparedCars[iCar]; }
@@ -82,7 +73,6 @@ void fn_vClearNetCarStandins()
     for (int i = 0; i < k_iNetCars; ++i) {
         g_a_stNetCurrentSample[i] = tdstNetCarSample{};
         g_a_lNetAppliedTime[i] = INT32_MIN;
-        g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
         g_a_lNetPreparedCars[i] = 0;
     }
     for (int i = 0; i < k_iNetCars; ++i) {

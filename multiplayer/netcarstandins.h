@@ -19,8 +19,6 @@ extern tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample);
 // Control mode of a participant as the car library keeps it.
 extern int32_t g_a_lNetControlMode[k_iNetCars];
-// Route graph: whether (route, segment, node) names a point.
-bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode);
 
 extern int32_t g_a_lNetRouteProgress[k_iNetCars];
 extern int32_t g_a_lNetPilotResult[k_iNetCars];
@@ -40,8 +38,6 @@ extern int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
 // The race rules' current sample record of a car (what replay control applies).
 tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar);
 extern int32_t g_a_lNetAppliedTime[k_iNetCars];
-void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCursor stMain);
-extern tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
 // Track logic: seen from the local car, the car and the sample lie at the
 // same route distance in the local car's sector or a neighbour.
 bool fn_bNetSameRouteDistance(int iCar, const tdstNetCarSample* p_stSample);

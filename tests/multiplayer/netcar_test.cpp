@@ -81,160 +81,6 @@ protected:
     }
 };
 
-TEST(NetCarPacking, LongAndShortRecordsGoldenBytes)
-{
-    const tdstNetCarState s = fn_stGoldenState();
-    uint8_t a[20];
-    int iSize = 0;
-    NetCar_PackRecord(3, &s, a, &iSize, false);
-    ASSERT_EQ(iSize, 20);
-    const uint8_t k_a_ucLong[20] = {0x58, 0x63, 0x12, 0x45, 0x8D, 0x04, 0x50, 0xFD, 0x50, 0x01,
-                                    0x90, 0x1C, 0x00, 0x00, 0x00, 0x30, 0x58, 0x16, 0x31, 0x00};
-    EXPECT_EQ(0, std::memcmp(a, k_a_ucLong, 20));
-    NetCar_PackRecord(3, &s, a, &iSize, true);
-    ASSERT_EQ(iSize, 12);
-    const uint8_t k_a_ucShort[12] = {0x5A, 0x63, 0x12, 0x45, 0x8D, 0x04, 0x50, 0xFD, 0x50, 0x01, 0x90, 0x00};
-    EXPECT_EQ(0, std::memcmp(a, k_a_ucShort, 12));
-    // Angles: heading, pitch and roll codes at bits 0, 10 and 19.
-    tdstNetCarState t = s;
-    t.lRouteNumber = 0;
-    t.lHeading = 1000;
-    t.lPitch = -102944;
-    t.lRoll = 205887;
-    NetCar_PackRecord(3, &t, a, &iSize, false);
-    const uint32_t ul = uint32_t(a[12]) | uint32_t(a[13]) << 8 | uint32_t(a[14]) << 16 | uint32_t(a[15]) << 24;
-    EXPECT_EQ(ul & 0x3FF, 515u);
-    EXPECT_EQ((ul >> 10) & 0x1FF, 1u);
-    EXPECT_EQ((ul >> 19) & 0x1FF, 511u);
-    EXPECT_EQ(ul >> 28, 0u);
-}
-
-TEST(NetCarPacking, Quantisation)
-{
-    struct {
-        int32_t lValue, lMin, lMax;
-        int iBits;
-        int32_t lCode;
-    } k_a_stCases[] = {
-        {0, -100, 100, 4, 0},              // exactly zero is code 0
-        {1, -100, 100, 4, 8},              // a small value lands in a bucket
-        {-101, -100, 100, 4, 1},           // below the minimum
-        {101, -100, 100, 4, 15},           // above the maximum
-        {100, -100, 100, 4, 15},           // the top clamps to f
-        {1000, -205887, 205887, 10, 515},  // middle
-        {-205887, -205887, 205887, 10, 1},
-    };
-    for (const auto& c : k_a_stCases)
-        EXPECT_EQ(NetCar_Quantise(c.lValue, c.lMin, c.lMax, c.iBits), c.lCode) << c.lValue;
-    EXPECT_EQ(NetCar_Dequantise(0, -205887, 205887, 10), 0);
-    EXPECT_EQ(NetCar_Dequantise(515, -205887, 205887, 10), 942);   // the middle of the bucket
-    EXPECT_EQ(NetCar_Dequantise(1, -100, 100, 4), -100 + 6);
-}
-
-TEST_F(NetCarTest, RoundTripPrecisionAndWrapping)
-{
-    struct {
-        int32_t lX, lY, lZ;
-        int32_t lWantX, lWantY, lWantZ;
-    } k_a_stCases[] = {
-        {0x00010040, 0x00020080, 0x00010400, 0x00010040, 0x00020080, 0x00010400},     // 1/1024 and 1/64 survive
-        {-0x1FFF0000, 0x1FFF0000, -0x01FF0000, -0x1FFF0000, 0x1FFF0000, -0x01FF0000}, // near +-8192 and +-512
-        {0x20000000, -0x20010000, 0x02000000, -0x20000000, 0x1FFF0000, -0x02000000},  // beyond: they wrap
-        {0x0001003F, 0, 0x0000003F, 0x00010000, 0, 0},                                 // below resolution: cut
-    };
-    int32_t lStamp = 1000;
-    for (const auto& c : k_a_stCases) {
-        fn_vReceive(lStamp, fn_a_ucRecord(3, fn_stAt(c.lX, c.lY, c.lZ)));
-        const tdstNetCarSample* s = NetCar_GetLatestSample(3);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->lX, c.lWantX) << std::hex << c.lX;
-        EXPECT_EQ(s->lY, c.lWantY) << std::hex << c.lY;
-        EXPECT_EQ(s->lZ, c.lWantZ) << std::hex << c.lZ;
-        lStamp += 50;
-    }
-    // The short form keeps 1/4 unit in the ground plane.
-    fn_vReceive(lStamp, fn_a_ucRecord(3, fn_stAt(0x00054000 + 0x3FFF, 0x00018000), true));
-    EXPECT_EQ(NetCar_GetLatestSample(3)->lX, 0x00054000);
-    EXPECT_EQ(NetCar_GetLatestSample(3)->lY, 0x00018000);
-}
-
-TEST_F(NetCarTest, FieldsOfTheUnpackedSample)
-{
-    const tdstNetCarState s = fn_stGoldenState();
-    fn_vReceive(2000, fn_a_ucRecord(3, s), 2040);
-    const tdstNetCarSample* p = NetCar_GetLatestSample(3);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->lSenderTime, 2000);
-    EXPECT_EQ(p->lReceiveTime, 2040);
-    EXPECT_EQ(p->lDisplayTime, 2000);
-    EXPECT_EQ(p->ucGear, 5);
-    EXPECT_EQ(p->ucRouteFlag, 1);
-    EXPECT_EQ(p->ucRouteNumber, 21);
-    EXPECT_EQ(p->stRouteCursor.lSegment, 0x12);
-    EXPECT_EQ(p->stRouteCursor.lNode, 0x345);
-    EXPECT_EQ(p->lSteering, 0);          // zero steering travels as code 0
-    EXPECT_EQ(p->lInputFlag, 1);
-    EXPECT_EQ(p->lDisplayFlag, 1);
-    EXPECT_EQ(p->lNitro, 0);
-    EXPECT_EQ(p->lSpeed, 5681 * 210);
-    EXPECT_EQ(p->a_lHeadingVector[0], 65536);
-    // The clock sample goes to the sender's player index, not the car index.
-    EXPECT_EQ(g_a_stNetClock[1].lFirstCount, 1);
-    EXPECT_EQ(g_a_stNetClock[1].lFirstDelay, 40);
-    EXPECT_EQ(g_a_stNetCarControl[3].iSenderPlayer, 1);
-    EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000);
-}
-
-TEST_F(NetCarTest, TimesVelocityAndShortFormSpeed)
-{
-    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0, 0)));
-    // The same time stamp again: shown 10 ms after the first.
-    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0x10000, 0)));
-    EXPECT_EQ(NetCar_GetLatestSample(3)->lDisplayTime, 1010);
-    EXPECT_EQ(NetCar_GetLatestSample(3)->a_lVelocity[0], 100 * 0x10000);
-    // Short form: speed from the distance since the newest; a zero time keeps its speed.
-    const int32_t lSpeedBefore = NetCar_GetLatestSample(3)->lSpeed;
-    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0x20000, 0), true));
-    EXPECT_EQ(NetCar_GetLatestSample(3)->lSpeed, lSpeedBefore);
-    fn_vReceive(1500, fn_a_ucRecord(3, fn_stAt(0x70000, 0), true));
-    EXPECT_EQ(NetCar_GetLatestSample(3)->lSpeed, 10 * 0x10000);   // 5 units in 0.5 s
-    // A time stamp older than the newest sample is dropped.
-    const int32_t lCount = g_a_stNetCarRing[3].lPushCount;
-    fn_vReceive(1400, fn_a_ucRecord(3, fn_stAt(0, 0)));
-    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, lCount);
-}
-
-TEST_F(NetCarTest, MessagesStopAtShortTailsFinishedRacersAndBadIndices)
-{
-    auto fn_a_ucJoin = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
-    // Nine bytes left after a record: stop without error.
-    fn_vReceive(1000, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), std::vector<uint8_t>(9, 0x03)));
-    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 1);
-    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
-    // A long record cut after 15 bytes is not read.
-    auto a = fn_a_ucRecord(3, fn_stAt(0, 0));
-    a.resize(15);
-    fn_vReceive(1100, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), a));
-    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 2);
-    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
-    // A finished racer's record stops the message.
-    fn_vSetProgress(2, 5, 0, 0x10000 * 90, true);
-    fn_vReceive(1200, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), fn_a_ucRecord(3, fn_stAt(0, 0))));
-    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 2);
-    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
-    // A car index beyond the racers (or the arrays) is dropped.
-    fn_vReceive(1300, fn_a_ucRecord(4, fn_stAt(0, 0)));
-    fn_vReceive(1300, fn_a_ucRecord(31, fn_stAt(0, 0)));
-    EXPECT_EQ(g_a_stNetCarRing[4].lPushCount, 0);
-    // A racer whose player left is dropped too.
-    g_a_stNetParticipants[3].uwLeftRace = 256;
-    fn_vReceive(1400, fn_a_ucRecord(3, fn_stAt(0, 0)));
-    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
-}
-
 // A participant's car as the car simulation keeps it, on block 0x12 of
 // shortcut route 21.
 class NetCarOnRoute {
@@ -321,6 +167,192 @@ std::vector<uint8_t> fn_a_ucPacked(int iCar, const tdstNetCarState& s)
     int iSize = 0;
     NetCar_PackRecord(iCar, &s, a, &iSize, false);
     return std::vector<uint8_t>(a, a + iSize);
+}
+
+TEST(NetCarPacking, LongAndShortRecordsGoldenBytes)
+{
+    const tdstNetCarState s = fn_stGoldenState();
+    uint8_t a[20];
+    int iSize = 0;
+    NetCar_PackRecord(3, &s, a, &iSize, false);
+    ASSERT_EQ(iSize, 20);
+    const uint8_t k_a_ucLong[20] = {0x58, 0x63, 0x12, 0x45, 0x8D, 0x04, 0x50, 0xFD, 0x50, 0x01,
+                                    0x90, 0x1C, 0x00, 0x00, 0x00, 0x30, 0x58, 0x16, 0x31, 0x00};
+    EXPECT_EQ(0, std::memcmp(a, k_a_ucLong, 20));
+    NetCar_PackRecord(3, &s, a, &iSize, true);
+    ASSERT_EQ(iSize, 12);
+    const uint8_t k_a_ucShort[12] = {0x5A, 0x63, 0x12, 0x45, 0x8D, 0x04, 0x50, 0xFD, 0x50, 0x01, 0x90, 0x00};
+    EXPECT_EQ(0, std::memcmp(a, k_a_ucShort, 12));
+    // Angles: heading, pitch and roll codes at bits 0, 10 and 19.
+    tdstNetCarState t = s;
+    t.lRouteNumber = 0;
+    t.lHeading = 1000;
+    t.lPitch = -102944;
+    t.lRoll = 205887;
+    NetCar_PackRecord(3, &t, a, &iSize, false);
+    const uint32_t ul = uint32_t(a[12]) | uint32_t(a[13]) << 8 | uint32_t(a[14]) << 16 | uint32_t(a[15]) << 24;
+    EXPECT_EQ(ul & 0x3FF, 515u);
+    EXPECT_EQ((ul >> 10) & 0x1FF, 1u);
+    EXPECT_EQ((ul >> 19) & 0x1FF, 511u);
+    EXPECT_EQ(ul >> 28, 0u);
+}
+
+TEST(NetCarPacking, Quantisation)
+{
+    struct {
+        int32_t lValue, lMin, lMax;
+        int iBits;
+        int32_t lCode;
+    } k_a_stCases[] = {
+        {0, -100, 100, 4, 0},              // exactly zero is code 0
+        {1, -100, 100, 4, 8},              // a small value lands in a bucket
+        {-101, -100, 100, 4, 1},           // below the minimum
+        {101, -100, 100, 4, 15},           // above the maximum
+        {100, -100, 100, 4, 15},           // the top clamps to f
+        {1000, -205887, 205887, 10, 515},  // middle
+        {-205887, -205887, 205887, 10, 1},
+    };
+    for (const auto& c : k_a_stCases)
+        EXPECT_EQ(NetCar_Quantise(c.lValue, c.lMin, c.lMax, c.iBits), c.lCode) << c.lValue;
+    EXPECT_EQ(NetCar_Dequantise(0, -205887, 205887, 10), 0);
+    EXPECT_EQ(NetCar_Dequantise(515, -205887, 205887, 10), 942);   // the middle of the bucket
+    EXPECT_EQ(NetCar_Dequantise(1, -100, 100, 4), -100 + 6);
+}
+
+TEST_F(NetCarTest, RoundTripPrecisionAndWrapping)
+{
+    struct {
+        int32_t lX, lY, lZ;
+        int32_t lWantX, lWantY, lWantZ;
+    } k_a_stCases[] = {
+        {0x00010040, 0x00020080, 0x00010400, 0x00010040, 0x00020080, 0x00010400},     // 1/1024 and 1/64 survive
+        {-0x1FFF0000, 0x1FFF0000, -0x01FF0000, -0x1FFF0000, 0x1FFF0000, -0x01FF0000}, // near +-8192 and +-512
+        {0x20000000, -0x20010000, 0x02000000, -0x20000000, 0x1FFF0000, -0x02000000},  // beyond: they wrap
+        {0x0001003F, 0, 0x0000003F, 0x00010000, 0, 0},                                 // below resolution: cut
+    };
+    int32_t lStamp = 1000;
+    for (const auto& c : k_a_stCases) {
+        fn_vReceive(lStamp, fn_a_ucRecord(3, fn_stAt(c.lX, c.lY, c.lZ)));
+        const tdstNetCarSample* s = NetCar_GetLatestSample(3);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->lX, c.lWantX) << std::hex << c.lX;
+        EXPECT_EQ(s->lY, c.lWantY) << std::hex << c.lY;
+        EXPECT_EQ(s->lZ, c.lWantZ) << std::hex << c.lZ;
+        lStamp += 50;
+    }
+    // The short form keeps 1/4 unit in the ground plane.
+    fn_vReceive(lStamp, fn_a_ucRecord(3, fn_stAt(0x00054000 + 0x3FFF, 0x00018000), true));
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lX, 0x00054000);
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lY, 0x00018000);
+}
+
+TEST_F(NetCarTest, FieldsOfTheUnpackedSample)
+{
+    auto stRoad = std::make_unique<NetCarOnRoute>();   // route 21: 0x13 segments of 0x50 nodes, all at the origin
+    // Main trajectory 0: three segments of ten nodes; node 0x45 of route 21 is linked to its point 25.
+    struct MainRoute {
+        tdstRoutePoint a_stPoints[30] = {};
+        tdstRouteBlock a_stBlocks[3] = {};
+        MainRoute()
+        {
+            for (int b = 0; b < 3; ++b)
+                a_stBlocks[b] = tdstRouteBlock{10, 0, nullptr, nullptr, &a_stPoints[10 * b], &a_stPoints[10 * b + 9]};
+            g_a_stRoutes[0] = tdstRoute{3, 3, 30, a_stBlocks, a_stPoints, 30};
+            fn_vBuildRouteFirstPoints();
+        }
+        ~MainRoute()
+        {
+            g_a_stRoutes[0] = tdstRoute{};
+            fn_vBuildRouteFirstPoints();
+        }
+    } stMain;
+    stRoad->a_stPoints[0x45].uwLink = 25;
+    tdstNetCarState s = fn_stGoldenState();
+    s.lNode = 0x45;
+    fn_vReceive(2000, fn_a_ucRecord(3, s), 2040);
+    const tdstNetCarSample* p = NetCar_GetLatestSample(3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->lSenderTime, 2000);
+    EXPECT_EQ(p->lReceiveTime, 2040);
+    EXPECT_EQ(p->lDisplayTime, 2000);
+    EXPECT_EQ(p->ucGear, 5);
+    EXPECT_EQ(p->ucRouteFlag, 1);
+    EXPECT_EQ(p->ucRouteNumber, 21);
+    EXPECT_EQ(p->stRouteCursor.lSegment, 0x12);
+    EXPECT_EQ(p->stRouteCursor.lNode, 0x45);
+    EXPECT_EQ(p->stMainCursor.lSegment, 2);
+    EXPECT_EQ(p->stMainCursor.lNode, 5);
+    EXPECT_EQ(p->lSteering, 0);          // zero steering travels as code 0
+    EXPECT_EQ(p->lInputFlag, 1);
+    EXPECT_EQ(p->lDisplayFlag, 1);
+    EXPECT_EQ(p->lNitro, 0);
+    EXPECT_EQ(p->lSpeed, 5681 * 210);
+    EXPECT_EQ(p->a_lHeadingVector[0], 65536);
+    // The clock sample goes to the sender's player index, not the car index.
+    EXPECT_EQ(g_a_stNetClock[1].lFirstCount, 1);
+    EXPECT_EQ(g_a_stNetClock[1].lFirstDelay, 40);
+    EXPECT_EQ(g_a_stNetCarControl[3].iSenderPlayer, 1);
+    EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000);
+    // Node bits 8-10 travel in byte 1: 0x145 and 0x345 name no node of the segment (0x45 would), so the
+    // route point nearest to the sample is taken, as for a segment beyond the route.
+    int32_t lStamp = 2100;
+    for (auto [lSegment, lNode] : {std::pair{0x12, 0x145}, std::pair{0x12, 0x345}, std::pair{0x13, 0x45}}) {
+        s.lSegment = lSegment;
+        s.lNode = lNode;
+        fn_vReceive(lStamp += 100, fn_a_ucRecord(3, s));
+        EXPECT_EQ(NetCar_GetLatestSample(3)->stRouteCursor.lSegment, 0) << std::hex << lSegment << " " << lNode;
+        EXPECT_EQ(NetCar_GetLatestSample(3)->stRouteCursor.lNode, 0) << std::hex << lSegment << " " << lNode;
+    }
+}
+
+TEST_F(NetCarTest, TimesVelocityAndShortFormSpeed)
+{
+    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0, 0)));
+    // The same time stamp again: shown 10 ms after the first.
+    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0x10000, 0)));
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lDisplayTime, 1010);
+    EXPECT_EQ(NetCar_GetLatestSample(3)->a_lVelocity[0], 100 * 0x10000);
+    // Short form: speed from the distance since the newest; a zero time keeps its speed.
+    const int32_t lSpeedBefore = NetCar_GetLatestSample(3)->lSpeed;
+    fn_vReceive(1000, fn_a_ucRecord(3, fn_stAt(0x20000, 0), true));
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lSpeed, lSpeedBefore);
+    fn_vReceive(1500, fn_a_ucRecord(3, fn_stAt(0x70000, 0), true));
+    EXPECT_EQ(NetCar_GetLatestSample(3)->lSpeed, 10 * 0x10000);   // 5 units in 0.5 s
+    // A time stamp older than the newest sample is dropped.
+    const int32_t lCount = g_a_stNetCarRing[3].lPushCount;
+    fn_vReceive(1400, fn_a_ucRecord(3, fn_stAt(0, 0)));
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, lCount);
+}
+
+TEST_F(NetCarTest, MessagesStopAtShortTailsFinishedRacersAndBadIndices)
+{
+    auto fn_a_ucJoin = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // Nine bytes left after a record: stop without error.
+    fn_vReceive(1000, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), std::vector<uint8_t>(9, 0x03)));
+    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 1);
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
+    // A long record cut after 15 bytes is not read.
+    auto a = fn_a_ucRecord(3, fn_stAt(0, 0));
+    a.resize(15);
+    fn_vReceive(1100, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), a));
+    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 2);
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
+    // A finished racer's record stops the message.
+    fn_vSetProgress(2, 5, 0, 0x10000 * 90, true);
+    fn_vReceive(1200, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), fn_a_ucRecord(3, fn_stAt(0, 0))));
+    EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 2);
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
+    // A car index beyond the racers (or the arrays) is dropped.
+    fn_vReceive(1300, fn_a_ucRecord(4, fn_stAt(0, 0)));
+    fn_vReceive(1300, fn_a_ucRecord(31, fn_stAt(0, 0)));
+    EXPECT_EQ(g_a_stNetCarRing[4].lPushCount, 0);
+    // A racer whose player left is dropped too.
+    g_a_stNetParticipants[3].uwLeftRace = 256;
+    fn_vReceive(1400, fn_a_ucRecord(3, fn_stAt(0, 0)));
+    EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
 }
 
 TEST(NetCarReading, TheCarSimulationsStateIsWhatIsPacked)
@@ -613,6 +645,9 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     s2.a_lDisplacement[0] = 0x10000;
     s2.a_lHeadingVector[0] = 0x10000;
     s2.stRouteCursor = {4, 9};
+    s2.ucRouteNumber = 21;
+    auto stRoad = std::make_unique<NetCarOnRoute>();
+    stRoad->fn_vSeat(3);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
     // Where the car is, the newest sample takes it back to sample driving at once, from that sample alone.
@@ -625,8 +660,9 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     NetCar_DriveFromSamples(3, 5000);
     NetCar_DriveFromRing(3);
     EXPECT_EQ(g_a_stNetCarShown[3].lX, 0x10000);
-    EXPECT_EQ(g_a_stNetCarCursor[3].lSegment, 4);
-    EXPECT_EQ(g_a_stNetCarCursor[3].lNode, 9);
+    EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stBlock, &stRoad->a_stBlocks[4]) << "the car's route cursor is the sample's";
+    EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stPoint, &stRoad->a_stPoints[9]);
+    EXPECT_EQ(g_a_stJoueurs[3].lRouteIndex, 21);
     EXPECT_EQ(g_a_stRaceProgress[3].lOnRoadPosition, 0) << "moving along its heading: up the order, past the cars a lap behind";
     EXPECT_EQ(NetCar_GetRemoteAiValue(3), 0);
     // Late samples that still agree with the car keep it on them.
