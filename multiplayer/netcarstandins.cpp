@@ -15,14 +15,11 @@ tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 int32_t g_a_lNetControlMode[k_iNetCars];
 int32_t g_a_lNetRouteProgress[k_iNetCars];
 int32_t g_a_lNetPilotResult[k_iNetCars];
-int32_t g_a_lNetAverageSpeed[k_iNetCars];
 int32_t g_a_lNetRaceLength[k_iNetCars];
 bool g_bNetDamageOn = true;
 uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
 uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
 uint8_t g_a_ucNetAutopilot[k_iNetCars];
-int32_t g_a_lNetRadarCount[k_iNetCars];
-int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
 
 void fn_vReplayCarControl(int iCar, const tdstNetCarSample* p_stSample)
 {
@@ -83,13 +80,10 @@ void fn_vClearNetCarStandins()
         g_a_lNetControlMode[i] = 0;
         g_a_lNetRouteProgress[i] = 0;
         g_a_lNetPilotResult[i] = 0;
-        g_a_lNetAverageSpeed[i] = 0;
         g_a_lNetRaceLength[i] = 0;
         g_a_ucNetAutopilot[i] = 0;
-        g_a_lNetRadarCount[i] = 0;
         std::memset(g_a_a_ucNetDamage[i], 0, sizeof g_a_a_ucNetDamage[i]);
         std::memset(g_a_a_ucNetDamageChanged[i], 0, sizeof g_a_a_ucNetDamageChanged[i]);
-        std::memset(g_a_a_a_lNetRadarValues[i], 0, sizeof g_a_a_a_lNetRadarValues[i]);
     }
     g_bNetDamageOn = true;
     g_lNetDetachedParts = 0;

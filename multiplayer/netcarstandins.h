@@ -22,7 +22,6 @@ extern int32_t g_a_lNetControlMode[k_iNetCars];
 
 extern int32_t g_a_lNetRouteProgress[k_iNetCars];
 extern int32_t g_a_lNetPilotResult[k_iNetCars];
-extern int32_t g_a_lNetAverageSpeed[k_iNetCars];
 extern int32_t g_a_lNetRaceLength[k_iNetCars];
 extern bool g_bNetDamageOn;
 // Damage: 18 entries (body parts 0-13, wheels 14-17) with changed marks.
@@ -32,8 +31,6 @@ extern uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
 void fn_vSetCarAutopilot(int iRacer);
 extern uint8_t g_a_ucNetAutopilot[k_iNetCars];
 // Radars: per racer the pilot's radar count and its two values per radar.
-extern int32_t g_a_lNetRadarCount[k_iNetCars];
-extern int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
 
 // The race rules' current sample record of a car (what replay control applies).
 tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar);

@@ -5,6 +5,7 @@
 #include "cardamage.h"
 #include "cursors.h"
 #include "laps.h"
+#include "drivers.h"
 #include "aidriver.h"
 #include "raceend.h"
 
@@ -317,7 +318,8 @@ void NetEvent_ApplyCheckpoint(const uint8_t* d)
         return;
     if (ucKind == 1) {
         g_a_lNetPilotResult[iRacer] = fn_lGetS32(d, 8);
-        g_a_lNetAverageSpeed[iRacer] = fn_lGetS32(d, 12);
+        if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[iRacer].p_stPilot)
+            p_stPilot->lAverageSpeed = fn_lGetS32(d, 12);
         g_a_a_lNetRaceResults[0][iRacer] = g_a_lNetPilotResult[iRacer];
     }
     const int iBefore = (iCheckpoint + k_iNetCheckpointsPerLap - 1) % k_iNetCheckpointsPerLap;
@@ -363,10 +365,15 @@ void NetEvent_OnMessage(tdstNetGameMessage* p_stMsg, int32_t)
             case k_ucNetEvRadar: {
                 const int iRadar = d[1] & 0x7F;
                 if (iRadar < 3) {
-                    if (d[1] & 0x80)
-                        ++g_a_lNetRadarCount[iRacer];
-                    g_a_a_a_lNetRadarValues[iRacer][iRadar][0] = fn_lGetS32(d, 4);
-                    g_a_a_a_lNetRadarValues[iRacer][iRadar][1] = fn_lGetS32(d, 8);
+                    const int32_t lFirst = fn_lGetS32(d, 4), lSecond = fn_lGetS32(d, 8);
+                    if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[iRacer].p_stPilot) {
+                        if (d[1] & 0x80)
+                            ++p_stPilot->ucRadarPasses;
+                        p_stPilot->a_lBestRadarSpeeds[iRadar] = lFirst;
+                        p_stPilot->a_lBestRadarBonuses[iRadar] = lSecond;
+                    }
+                    g_a_stLapRecords[iRacer].a_lRadarSpeed[iRadar] = lFirst;
+                    g_a_stLapRecords[iRacer].a_lRadarBonus[iRadar] = lSecond;
                 }
                 break;
             }

@@ -132,6 +132,8 @@ void MpTest::fn_vRaceOf(int iRacers)
 {
     Table_Joueurs.ucTotal = uint8_t(iRacers);
     fn_vInitRaceRanking();
+    for (tdstLapRecord& st : g_a_stLapRecords)
+        st = tdstLapRecord{};
 }
 
 void MpTest::fn_vSetProgress(int iRacer, int32_t lLaps, int32_t lCheckpoint, int32_t lTime, bool bFinished)
