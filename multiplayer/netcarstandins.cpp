@@ -18,7 +18,6 @@ int32_t g_a_lNetPilotResult[k_iNetCars];
 int32_t g_a_lNetRaceLength[k_iNetCars];
 bool g_bNetDamageOn = true;
 uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
-uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
 uint8_t g_a_ucNetAutopilot[k_iNetCars];
 
 void fn_vReplayCarControl(int iCar, const tdstNetCarSample* p_stSample)
@@ -83,7 +82,6 @@ void fn_vClearNetCarStandins()
         g_a_lNetRaceLength[i] = 0;
         g_a_ucNetAutopilot[i] = 0;
         std::memset(g_a_a_ucNetDamage[i], 0, sizeof g_a_a_ucNetDamage[i]);
-        std::memset(g_a_a_ucNetDamageChanged[i], 0, sizeof g_a_a_ucNetDamageChanged[i]);
     }
     g_bNetDamageOn = true;
     g_lNetDetachedParts = 0;

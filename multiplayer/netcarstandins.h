@@ -19,18 +19,17 @@ extern tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample);
 // Control mode of a participant as the car library keeps it.
 extern int32_t g_a_lNetControlMode[k_iNetCars];
-
+// Race-rule values not kept elsewhere yet: each racer's distance along the
+// main route, its pilot's result value and its car's length value.
 extern int32_t g_a_lNetRouteProgress[k_iNetCars];
 extern int32_t g_a_lNetPilotResult[k_iNetCars];
 extern int32_t g_a_lNetRaceLength[k_iNetCars];
 extern bool g_bNetDamageOn;
-// Damage: 18 entries (body parts 0-13, wheels 14-17) with changed marks.
+// Damage levels of the remote cars: 18 entries (body parts 0-13, wheels 14-17).
 constexpr int k_iNetDamageEntries = 18;
 extern uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
-extern uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
 void fn_vSetCarAutopilot(int iRacer);
 extern uint8_t g_a_ucNetAutopilot[k_iNetCars];
-// Radars: per racer the pilot's radar count and its two values per radar.
 
 // The race rules' current sample record of a car (what replay control applies).
 tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar);
@@ -39,7 +38,6 @@ extern int32_t g_a_lNetAppliedTime[k_iNetCars];
 // same route distance in the local car's sector or a neighbour.
 bool fn_bNetSameRouteDistance(int iCar, const tdstNetCarSample* p_stSample);
 extern bool g_bNetSameRouteStandin;   // its answer
-
 
 // A remote human car made ready for the network: wheel values cleared,
 // car flags 7, automatic gearbox; counted here.
