@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "frametime.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netgame.h"
@@ -29,6 +30,7 @@ int main()
     }
     NetCar_ResetAll();
     g_stNetGameValues.lStartIntroStep = 4;
+    g_lFrameDelta = 16 * 65536 / 1000;
     // A message of seven long records, each car moving along x.
     tdstNetGameMessage m;
     uint8_t* p = m.a_ucPayload;

@@ -28,18 +28,6 @@ uint8_t fn_ucNetTrackIndexById(uint8_t ucId) { return ucId < k_ucKnownTracks ? u
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex) { return ucIndex < k_ucKnownTracks ? ucIndex : 255; }
 void fn_vSetTrackFolders(uint8_t) {}
 
-void fn_vParkCarOutOfRace(int i)
-{
-    if (i >= 0 && i < k_iNetRaceParticipants)
-        g_a_stNetParticipants[i].bParked = true;
-}
-
-void fn_vPlayerFinished(int i, int iStatus)
-{
-    if (i >= 0 && i < k_iNetRaceParticipants)
-        g_a_stNetParticipants[i].lFinishStatus = iStatus;
-}
-
 
 void fn_vSetOpponentCallbacks(int i)
 {
@@ -74,7 +62,7 @@ void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText)
 void fn_vClearNetRaceStandins()
 {
     for (auto& p : g_a_stNetParticipants)
-        p = tdstNetRaceSlotStandin{0xFFFF, 0, 0, 0, 0, 0, false, false, -1};
+        p = tdstNetRaceSlotStandin{0xFFFF, 0, 0, 0, 0, 0, false};
     g_lNetParticipantCount = 0;
     for (auto& a : g_a_a_lNetRaceResults)
         for (int32_t& l : a)

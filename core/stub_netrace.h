@@ -16,9 +16,7 @@ struct tdstNetRaceSlotStandin {
     uint8_t ucControlMode;     // 1 computer
     uint16_t uwLeftRace;       // 256 once handed over because its player left
     uint8_t ucControl;
-    bool bParked;              // parked out of the race
     bool bOpponentCallbacks;   // runs the opponents' pre-step and physics
-    int32_t lFinishStatus;     // -1 none
 };
 extern tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];
 extern int32_t g_lNetParticipantCount;
@@ -52,13 +50,9 @@ uint8_t fn_ucNetTrackIndexById(uint8_t ucId);
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);
 void fn_vSetTrackFolders(uint8_t ucIndex);
 
-void fn_vParkCarOutOfRace(int iParticipant);
-void fn_vPlayerFinished(int iParticipant, int iStatus);
-void fn_vRestartRace();
 void fn_vSetOpponentCallbacks(int iParticipant);
 uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex);
 void fn_vLinkPilotToCar(int iPilotSlot);
-void fn_vResetLevelDefaults();   // force feedback's (forcefeedback.h)
 void fn_vUpdateNitroDisplay();
 // The input layer's device count (the first connection availability flag).
 int32_t fn_lNetInputDeviceCount();

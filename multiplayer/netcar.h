@@ -56,6 +56,11 @@ struct tdstNetCarState {
     int32_t lNode;
 };
 
+struct tdstJoueur;
+// The state of a car simulated here, read from its participant (an empty
+// state for a participant without a car).
+void NetCar_ReadCarState(const tdstJoueur* p_stPlayer, tdstNetCarState* p_stState);
+
 constexpr int k_iNetCarLongRecord = 20;
 constexpr int k_iNetCarShortRecord = 12;
 constexpr int32_t k_lNetHeadingRange = 205887;   // pi in 16.16

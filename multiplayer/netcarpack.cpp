@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "car.h"
+#include "frametime.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netgame.h"
+#include "routes.h"
+#include "cursors.h"
 #include "multiplayer_internal.h"
 
 namespace {
@@ -104,7 +108,7 @@ void NetCar_PackRecord(int iCar, const tdstNetCarState* s, uint8_t* p, int* p_iS
 void NetCar_PackState(int iParticipant, uint8_t** p_p_ucCursor, int* p_iSize, bool bShort)
 {
     tdstNetCarState st;
-    fn_vNetReadCarState(iParticipant, &st);
+    NetCar_ReadCarState(&g_a_stJoueurs[iParticipant], &st);
     NetCar_PackRecord(iParticipant, &st, *p_p_ucCursor, p_iSize, bShort);
     *p_p_ucCursor += *p_iSize;
 }
@@ -228,7 +232,7 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
     if (bShort) {
         // Speed from the distance since the newest sample; a zero time keeps the previous speed.
         const int64_t llDt = p_stNewest ? int64_t(lTimeStamp - p_stNewest->lSenderTime) * 65536 / 1000
-                                        : int64_t(g_lNetFrameTime);
+                                        : int64_t(g_lFrameDelta);
         if (llDt == 0) {
             s.lSpeed = p_stNewest ? p_stNewest->lSpeed : 0;
         } else {
@@ -259,11 +263,30 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
     s.ucRouteNumber = uint8_t(lRoute);
     const int32_t lSegment = p[2];
     const int32_t lNode = p[3] | ((p[1] >> 5) << 8);
-    if (fn_bNetRouteCursorValid(lRoute, lSegment, lNode))
+    // Indices that name no point of the route graph give the route point
+    // nearest to the sample.
+    tdstRouteCursor c{};
+    if (fn_bSetRouteCursor(&c, lRoute, lSegment, lNode)) {
         s.stRouteCursor = {lSegment, lNode};
-    else
+    } else if (lRoute >= 0 && lRoute < k_lMaxRoutes &&
+               fn_lFindNearestRoutePoint(tdstVector3D{s.lX, s.lY, s.lZ}, &c, g_a_stRoutes[lRoute].p_stBlocks,
+                                         g_a_stRoutes[lRoute].lNbBlocks)) {
+        s.stRouteCursor = {fn_lRouteBlockIndex(lRoute, c.p_stBlock), int32_t(c.p_stPoint - c.p_stBlock->p_stFirst)};
+    } else {
+        c = tdstRouteCursor{};
         s.stRouteCursor = {0, 0};
+    }
+    // The main-route cursor: the main trajectory's point the route point is linked to.
     s.stMainCursor = s.stRouteCursor;
+    if (c.p_stPoint) {
+        const int32_t lBlock = fn_lBlockFromPointIndex(c.p_stPoint->uwLink);
+        const tdstRoute& M = g_a_stRoutes[0];
+        if (lBlock >= 0 && lBlock < M.lNbBlocks && M.p_stBlocks[lBlock].p_stFirst) {
+            const int32_t lFirst = fn_lRoutePointIndex(0, M.p_stBlocks[lBlock].p_stFirst);
+            if (lFirst >= 0)
+                s.stMainCursor = {lBlock, int32_t(c.p_stPoint->uwLink) - lFirst};
+        }
+    }
     if (ctl.lRingCount < 1)
         ctl.lRingCount = 1;
     NetCar_RingPush(&ring, &s);

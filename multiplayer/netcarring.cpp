@@ -9,6 +9,8 @@
 #include "simplifiedparams.h"
 #include "car.h"
 #include "cursors.h"
+#include "laps.h"
+#include "frametime.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
@@ -256,7 +258,6 @@ void NetCar_ResetAll()
         tdstNetCarControl& c = g_a_stNetCarControl[i];
         if (g_a_stNetParticipants[i].uwKind & 1)
             fn_vNetPrepareRemoteHumanCar(i);
-        g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
         const double dHeading = double(g_a_stNetCarStandin[i].lHeading) / 65536.0;
         c.a_lForward[0] = int32_t(std::cos(dHeading) * 65536.0);
         c.a_lForward[1] = int32_t(std::sin(dHeading) * 65536.0);
@@ -392,6 +393,20 @@ bool NetCar_IsOnSameRoute(int iCar, const tdstNetCarSample* p_stSample)
     return p_stSample && fn_bNetSameRouteDistance(iCar, p_stSample);
 }
 
+namespace {
+// The node of a racer's route cursor within its segment; -1 without one.
+int32_t fn_lRouteNodeOf(int iRacer)
+{
+    const tdstRouteCursor& c = g_a_stJoueurs[iRacer].stRouteCursor;
+    return c.p_stBlock && c.p_stPoint ? int32_t(c.p_stPoint - c.p_stBlock->p_stFirst) : -1;
+}
+
+bool fn_bOnLastLap(int iRacer)
+{
+    return g_a_stRaceProgress[iRacer].lState == k_lStateRacing && g_a_stRaceProgress[iRacer].lLaps == g_lRaceLaps - 1;
+}
+}  // namespace
+
 void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
 {
     tdstNetCarMode& m = g_a_stNetCarMode[iCar];
@@ -401,13 +416,13 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
     NetCar_GetLatestSamples(&g_a_stNetCarRing[iCar], &p_stPrev, &s);
     // Near the end of the race a car the local player has not passed goes
     // back to its samples, so the finish order is its owner's.
-    const int iLocal = g_lNetLocalRacer;
+    const int iLocal = g_lLocalRacer;
     bool bCorrect = false;
     if (p.lEndOfRaceCorrection > 0 && lMode == k_ucDriveSimplified && !(m.ucFlags & k_ucModeKeep) &&
-        g_bNetLocalOnLastLap && iLocal >= 0 && iLocal < k_iNetCars && s &&
-        g_a_lNetRouteNode[iLocal] < p.lEndOfRaceCorrection) {
-        bCorrect = g_a_lNetRouteNode[iLocal] < g_a_lNetRouteNode[iCar] &&
-                   g_a_lNetRouteNode[iLocal] >= s->stRouteCursor.lNode;
+        iLocal >= 0 && iLocal < k_iNetCars && fn_bOnLastLap(iLocal) && s &&
+        fn_lRouteNodeOf(iLocal) < p.lEndOfRaceCorrection) {
+        const int32_t lLocalNode = fn_lRouteNodeOf(iLocal);
+        bCorrect = lLocalNode < fn_lRouteNodeOf(iCar) && lLocalNode >= s->stRouteCursor.lNode;
     }
     m.ucFlags &= uint8_t(~k_ucModeKeep);
     if (bCorrect)
@@ -513,7 +528,9 @@ void NetCar_DriveFromRing(int iParticipant)
     g_a_lNetAppliedTime[iParticipant] = p_stCurrent->lDisplayTime;
     fn_vReplayCarControl(iParticipant, p_stCurrent);
     const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant);
-    fn_vNetSetRouteCursors(iParticipant, s->stRouteCursor, s->stMainCursor);
+    tdstJoueur& J = g_a_stJoueurs[iParticipant];
+    if (fn_bSetRouteCursor(&J.stRouteCursor, s->ucRouteNumber, s->stRouteCursor.lSegment, s->stRouteCursor.lNode))
+        J.lRouteIndex = s->ucRouteNumber;
     // The race order follows the car's motion along the route.
     const int64_t llDot = int64_t(s->a_lDisplacement[0]) * s->a_lHeadingVector[0] +
                           int64_t(s->a_lDisplacement[1]) * s->a_lHeadingVector[1];
@@ -535,7 +552,7 @@ void NetCar_UpdateRemoteCars()
         if (!fn_bNetRacerFinished(i) && !g_a_stNetParticipants[i].uwLeftRace && fn_bIsRemote(i)) {
             const bool bSimplified = fn_lModeBits(i) == k_ucDriveSimplified;
             NetCar_UpdateLatency(i, lNow, g_stNetGameValues.lStartIntroStep <= 3 || bSimplified);
-            NetCar_ChooseDriveMode(i, lNow, g_lNetFrameTime);
+            NetCar_ChooseDriveMode(i, lNow, g_lFrameDelta);
             if (fn_lModeBits(i) == k_ucDriveSimplified) {
                 if (const tdstNetCarSample* s = NetCar_GetLatestSample(i))
                     fn_vCarSimuReceivePosition(i, s);
@@ -547,7 +564,7 @@ void NetCar_UpdateRemoteCars()
             }
         }
         if (c.lSampleAge > 0)
-            c.lSampleAge += g_lNetFrameTime;
+            c.lSampleAge += g_lFrameDelta;
     }
 }
 

@@ -5,6 +5,9 @@
 #include "cardamage.h"
 #include "cursors.h"
 #include "laps.h"
+#include "drivers.h"
+#include "aidriver.h"
+#include "raceend.h"
 
 #include <cstdio>
 #include <cstring>
@@ -95,7 +98,7 @@ void fn_vApplyCrossing(const uint8_t* d)
     if (d[3] == 1) {
         // The racer finished: its car is driven here from now on.
         NetCar_SwitchToSimplified(iRacer);
-        fn_vGiveCarToAI(iRacer);
+        fn_vGiveCarToAI(&g_a_stJoueurs[iRacer]);
         g_a_stNetParticipants[iRacer].uwKind = uint16_t(g_a_stNetParticipants[iRacer].uwKind & ~4u);
         if (g_a_stNetCarStandin[iRacer].ucGear == k_ucReverseGear)
             g_a_stNetCarStandin[iRacer].ucGear = 2;
@@ -119,7 +122,7 @@ int NetEvent_Size(uint8_t ucType)
     }
 }
 
-uint32_t fn_ulPackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5])
+uint32_t NetEvent_PackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5])
 {
     std::memset(a_ucOut, 0, 5);
     for (int i = 0; i < 18; ++i)
@@ -127,7 +130,7 @@ uint32_t fn_ulPackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5])
     return uint32_t(a_ucOut[0]) | uint32_t(a_ucOut[1]) << 8 | uint32_t(a_ucOut[2]) << 16 | uint32_t(a_ucOut[3]) << 24;
 }
 
-void fn_vUnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18])
+void NetEvent_UnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18])
 {
     for (int i = 0; i < 18; ++i)
         a_ucLevels[k_a_ucDamageOrder[i]] = uint8_t((a_ucIn[i / 4] >> (2 * (i % 4))) & 3);
@@ -171,7 +174,7 @@ void NetEvent_QueueCarDamage(int32_t lCar)
     if (g_bNetDamageOn) {
         uint8_t a[6];
         a[0] = uint8_t(lCar);
-        fn_ulPackDamageLevels(a_ucLevels, a + 1);
+        NetEvent_PackDamageLevels(a_ucLevels, a + 1);
         fn_vQueue(k_ucNetEvDamage, a, 6);
     }
     for (tdstDamagePart& st : stDamage.a_stPart)
@@ -201,7 +204,7 @@ void NetEvent_QueueCheckpoint(int32_t lRacer)
 void NetEvent_QueueFinish(bool bLocal)
 {
     if (bLocal) {
-        const int i = g_lNetLocalRacer;
+        const int i = g_lLocalRacer;
         if (!fn_bRacerOk(i))
             return;
         g_a_stRaceProgress[i].lFinishKey = g_a_lNetRouteProgress[i];
@@ -279,7 +282,7 @@ void NetEvent_ApplyDamage(const uint8_t* d)
 {
     const int iCar = d[0];
     uint8_t a_ucLevels[18];
-    fn_vUnpackDamageLevels(d + 1, a_ucLevels);
+    NetEvent_UnpackDamageLevels(d + 1, a_ucLevels);
     for (int i = 0; i < 18; ++i) {
         int iSteps = int(a_ucLevels[i]) - int(g_a_a_ucNetDamage[iCar][i]);
         for (; iSteps > 0; --iSteps) {
@@ -315,7 +318,8 @@ void NetEvent_ApplyCheckpoint(const uint8_t* d)
         return;
     if (ucKind == 1) {
         g_a_lNetPilotResult[iRacer] = fn_lGetS32(d, 8);
-        g_a_lNetAverageSpeed[iRacer] = fn_lGetS32(d, 12);
+        if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[iRacer].p_stPilot)
+            p_stPilot->lAverageSpeed = fn_lGetS32(d, 12);
         g_a_a_lNetRaceResults[0][iRacer] = g_a_lNetPilotResult[iRacer];
     }
     const int iBefore = (iCheckpoint + k_iNetCheckpointsPerLap - 1) % k_iNetCheckpointsPerLap;
@@ -361,10 +365,15 @@ void NetEvent_OnMessage(tdstNetGameMessage* p_stMsg, int32_t)
             case k_ucNetEvRadar: {
                 const int iRadar = d[1] & 0x7F;
                 if (iRadar < 3) {
-                    if (d[1] & 0x80)
-                        ++g_a_lNetRadarCount[iRacer];
-                    g_a_a_a_lNetRadarValues[iRacer][iRadar][0] = fn_lGetS32(d, 4);
-                    g_a_a_a_lNetRadarValues[iRacer][iRadar][1] = fn_lGetS32(d, 8);
+                    const int32_t lFirst = fn_lGetS32(d, 4), lSecond = fn_lGetS32(d, 8);
+                    if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[iRacer].p_stPilot) {
+                        if (d[1] & 0x80)
+                            ++p_stPilot->ucRadarPasses;
+                        p_stPilot->a_lBestRadarSpeeds[iRadar] = lFirst;
+                        p_stPilot->a_lBestRadarBonuses[iRadar] = lSecond;
+                    }
+                    g_a_stLapRecords[iRacer].a_lRadarSpeed[iRadar] = lFirst;
+                    g_a_stLapRecords[iRacer].a_lRadarBonus[iRadar] = lSecond;
                 }
                 break;
             }

@@ -25,9 +25,10 @@ extern int32_t g_lNetEventFlushCounter;
 
 // Payload size of an event of a type (type byte included), 0 for an unknown type.
 int NetEvent_Size(uint8_t ucType);
-// 18 damage levels of 2 bits into 5 bytes, in the wire's order.
-uint32_t fn_ulPackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5]);
-void fn_vUnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18]);
+// The damage event's 18 levels of 2 bits into 5 bytes, in the wire's order (the
+// menus' 12-level packing is the damage model's fn_ulPackDamageLevels).
+uint32_t NetEvent_PackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5]);
+void NetEvent_UnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18]);
 
 void NetEvent_QueueCarDamage(int32_t lCar);
 void NetEvent_QueueCheckpoint(int32_t lRacer);

@@ -8,7 +8,12 @@
 
 #include "dictionary.h"
 #include "drivers.h"
+#include "forcefeedback.h"
 #include "laps.h"
+#include "autopilot.h"
+#include "car.h"
+#include "raceend.h"
+#include "racekeys.h"
 #include "multiplayer_internal.h"
 #include "netgame.h"
 #include "netmenu.h"
@@ -215,7 +220,7 @@ void fn_vParkRemoteHumans(uint16_t uwId)
     for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i) {
         tdstNetRaceSlotStandin& p = g_a_stNetParticipants[i];
         if (p.uwKind == 5 && p.uwNetOwner == uwId) {
-            fn_vParkCarOutOfRace(i);
+            fn_vParkCarOutOfRace(&g_a_stJoueurs[i]);
             p.uwLeftRace = k_uwLeftRaceMarker;
             p.ucControl = uint8_t(p.ucControl | 0x0F);
         }
@@ -238,7 +243,7 @@ void NetGame_OnPlayerLeftRace(uint16_t uwId)
     NetGame_ReassignOpponents(uwId);
     fn_vNetOverlayShow(k_iOverlayNetwork, (szName + " " + fn_szText("NETWORK", "LEFTRCE")).c_str());
     g_a_stRaceProgress[iIndex].lFinishKey = k_lLeftRaceFinishKey + iIndex;
-    fn_vPlayerFinished(iIndex, k_iFinishedLeft);
+    fn_vPlayerFinished(iIndex, uint8_t(k_iFinishedLeft));
 }
 
 void NetGame_ReassignOpponents(uint16_t uwId)

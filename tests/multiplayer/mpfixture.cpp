@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "drivers.h"
+#include "championship.h"
+#include "frametime.h"
 #include "laps.h"
 #include "stub_netrace.h"
 
@@ -54,6 +56,8 @@ void MpTest::SetUp()
     fn_vClearNetRaceStandins();
     fn_vResetRacerTable();
     fn_vRaceOf(0);
+    g_stChampionship = {};
+    g_lFrameDelta = 0x10000 / 30;   // a race frame at 30 frames a second
     FakeNet::ulNow = 100000;
     FakeNet::uwMe = 10;
     FakeNet::a_stSent.clear();
@@ -128,6 +132,8 @@ void MpTest::fn_vRaceOf(int iRacers)
 {
     Table_Joueurs.ucTotal = uint8_t(iRacers);
     fn_vInitRaceRanking();
+    for (tdstLapRecord& st : g_a_stLapRecords)
+        st = tdstLapRecord{};
 }
 
 void MpTest::fn_vSetProgress(int iRacer, int32_t lLaps, int32_t lCheckpoint, int32_t lTime, bool bFinished)

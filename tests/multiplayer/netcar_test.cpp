@@ -3,11 +3,17 @@
 // interpolation and extrapolation, latency windows and the drive-mode
 // decisions.
 #include <cstring>
+#include <memory>
 
 #include "mpfixture.h"
 #include "netcar.h"
+#include "frametime.h"
 #include "laps.h"
 #include "netcarstandins.h"
+#include "car.h"
+#include "carbhv.h"
+#include "aidriver.h"
+#include "routes.h"
 
 namespace {
 
@@ -74,6 +80,94 @@ protected:
         return s;
     }
 };
+
+// A participant's car as the car simulation keeps it, on block 0x12 of
+// shortcut route 21.
+class NetCarOnRoute {
+public:
+    NetCarOnRoute()
+    {
+        for (int i = 0; i < k_iBlocks; ++i) {
+            a_stBlocks[i] = tdstRouteBlock{};
+            a_stBlocks[i].ucNbPoints = 0x50;
+            a_stBlocks[i].p_stFirst = &a_stPoints[0];
+            a_stBlocks[i].p_stLast = &a_stPoints[0x4F];
+        }
+        g_a_stRoutes[21] = tdstRoute{k_iBlocks, k_iBlocks, 1000, a_stBlocks, a_stPoints, 0x50};
+        stCar = tdstCar{};
+        stBehaviour = tdstCarBehaviour{};
+        stAI = tdstAIDriver{};
+        J = tdstJoueur{};
+        J.p_stCar = &stCar;
+        J.p_stCarBehaviour = &stBehaviour;
+        J.lRouteIndex = 21;
+        J.stRouteCursor = {&a_stBlocks[0x12], &a_stPoints[0x45]};
+        tdstCarDynamics& D = stCar.stDynamics;
+        D.stPosition = {0x01234567, -0x00ABCDEF, 0x00054321};
+        D.lSpeed = 0x00123456;
+        D.lHeading = 0x8000;
+        D.lPitch = -0x4000;
+        D.lRoll = 0x2000;
+        D.ucGear = 5;
+        stBehaviour.lMaxSteer = 0x8000;
+        stBehaviour.lSteer = -0x2000;
+        stBehaviour.ulActions = 1u << 9;
+        stBehaviour.ucNitroState = 2;
+        stBehaviour.ucDisplayFlags = 0x40;
+        J.ulFlags = k_ulParticipantHuman;
+        J.ucState = 1;
+    }
+    ~NetCarOnRoute()
+    {
+        g_a_stRoutes[21] = tdstRoute{};
+        if (iSeated >= 0)
+            g_a_stJoueurs[iSeated] = stSaved;
+    }
+    // The car becomes participant i's until the end of the test.
+    void fn_vSeat(int i)
+    {
+        iSeated = i;
+        stSaved = g_a_stJoueurs[i];
+        g_a_stJoueurs[i] = J;
+    }
+    // What the reader is to report for that car.
+    static tdstNetCarState fn_stExpected()
+    {
+        tdstNetCarState s{};
+        s.lX = 0x01234567;
+        s.lY = -0x00ABCDEF;
+        s.lZ = 0x00054321;
+        s.lSpeed = 0x00123456;
+        s.lHeading = 0x8000;
+        s.lPitch = -0x4000;
+        s.lRoll = 0x2000;
+        s.lSteering = -0x2000;
+        s.lMaxSteering = 0x8000;
+        s.ucGear = 5;
+        s.bRouteFlag = s.bInputFlag = s.bNitroBurning = s.bDisplayFlag = true;
+        s.lRouteNumber = 21;
+        s.lSegment = 0x12;
+        s.lNode = 0x45;
+        return s;
+    }
+    static constexpr int k_iBlocks = 0x13;
+    tdstRouteBlock a_stBlocks[k_iBlocks];
+    tdstRoutePoint a_stPoints[0x50] = {};
+    tdstCar stCar;
+    tdstCarBehaviour stBehaviour;
+    tdstAIDriver stAI;
+    tdstJoueur J;
+    int iSeated = -1;
+    tdstJoueur stSaved{};
+};
+
+std::vector<uint8_t> fn_a_ucPacked(int iCar, const tdstNetCarState& s)
+{
+    uint8_t a[20];
+    int iSize = 0;
+    NetCar_PackRecord(iCar, &s, a, &iSize, false);
+    return std::vector<uint8_t>(a, a + iSize);
+}
 
 TEST(NetCarPacking, LongAndShortRecordsGoldenBytes)
 {
@@ -154,7 +248,27 @@ TEST_F(NetCarTest, RoundTripPrecisionAndWrapping)
 
 TEST_F(NetCarTest, FieldsOfTheUnpackedSample)
 {
-    const tdstNetCarState s = fn_stGoldenState();
+    auto stRoad = std::make_unique<NetCarOnRoute>();   // route 21: 0x13 segments of 0x50 nodes, all at the origin
+    // Main trajectory 0: three segments of ten nodes; node 0x45 of route 21 is linked to its point 25.
+    struct MainRoute {
+        tdstRoutePoint a_stPoints[30] = {};
+        tdstRouteBlock a_stBlocks[3] = {};
+        MainRoute()
+        {
+            for (int b = 0; b < 3; ++b)
+                a_stBlocks[b] = tdstRouteBlock{10, 0, nullptr, nullptr, &a_stPoints[10 * b], &a_stPoints[10 * b + 9]};
+            g_a_stRoutes[0] = tdstRoute{3, 3, 30, a_stBlocks, a_stPoints, 30};
+            fn_vBuildRouteFirstPoints();
+        }
+        ~MainRoute()
+        {
+            g_a_stRoutes[0] = tdstRoute{};
+            fn_vBuildRouteFirstPoints();
+        }
+    } stMain;
+    stRoad->a_stPoints[0x45].uwLink = 25;
+    tdstNetCarState s = fn_stGoldenState();
+    s.lNode = 0x45;
     fn_vReceive(2000, fn_a_ucRecord(3, s), 2040);
     const tdstNetCarSample* p = NetCar_GetLatestSample(3);
     ASSERT_NE(p, nullptr);
@@ -165,7 +279,9 @@ TEST_F(NetCarTest, FieldsOfTheUnpackedSample)
     EXPECT_EQ(p->ucRouteFlag, 1);
     EXPECT_EQ(p->ucRouteNumber, 21);
     EXPECT_EQ(p->stRouteCursor.lSegment, 0x12);
-    EXPECT_EQ(p->stRouteCursor.lNode, 0x345);
+    EXPECT_EQ(p->stRouteCursor.lNode, 0x45);
+    EXPECT_EQ(p->stMainCursor.lSegment, 2);
+    EXPECT_EQ(p->stMainCursor.lNode, 5);
     EXPECT_EQ(p->lSteering, 0);          // zero steering travels as code 0
     EXPECT_EQ(p->lInputFlag, 1);
     EXPECT_EQ(p->lDisplayFlag, 1);
@@ -177,6 +293,16 @@ TEST_F(NetCarTest, FieldsOfTheUnpackedSample)
     EXPECT_EQ(g_a_stNetClock[1].lFirstDelay, 40);
     EXPECT_EQ(g_a_stNetCarControl[3].iSenderPlayer, 1);
     EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000);
+    // Node bits 8-10 travel in byte 1: 0x145 and 0x345 name no node of the segment (0x45 would), so the
+    // route point nearest to the sample is taken, as for a segment beyond the route.
+    int32_t lStamp = 2100;
+    for (auto [lSegment, lNode] : {std::pair{0x12, 0x145}, std::pair{0x12, 0x345}, std::pair{0x13, 0x45}}) {
+        s.lSegment = lSegment;
+        s.lNode = lNode;
+        fn_vReceive(lStamp += 100, fn_a_ucRecord(3, s));
+        EXPECT_EQ(NetCar_GetLatestSample(3)->stRouteCursor.lSegment, 0) << std::hex << lSegment << " " << lNode;
+        EXPECT_EQ(NetCar_GetLatestSample(3)->stRouteCursor.lNode, 0) << std::hex << lSegment << " " << lNode;
+    }
 }
 
 TEST_F(NetCarTest, TimesVelocityAndShortFormSpeed)
@@ -229,15 +355,67 @@ TEST_F(NetCarTest, MessagesStopAtShortTailsFinishedRacersAndBadIndices)
     EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
 }
 
+TEST(NetCarReading, TheCarSimulationsStateIsWhatIsPacked)
+{
+    auto stRoad = std::make_unique<NetCarOnRoute>();
+    tdstNetCarState s;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_EQ(fn_a_ucPacked(1, s), fn_a_ucPacked(1, NetCarOnRoute::fn_stExpected()));
+    EXPECT_EQ(s.lSteering, -0x2000);
+    EXPECT_EQ(s.lMaxSteering, 0x8000);
+    EXPECT_FALSE(s.bSpeedNegative);
+    // Flag by flag: input bit 4 counts as bit 9 does; nitro other than burning, other display bits, a human
+    // without its race-state marker, a reversing car.
+    stRoad->stBehaviour.ulActions = 1u << 4;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_TRUE(s.bInputFlag);
+    stRoad->stBehaviour.ulActions = 1u << 5;
+    stRoad->stBehaviour.ucNitroState = 3;
+    stRoad->stBehaviour.ucDisplayFlags = 0xBF;
+    stRoad->J.ucState = 0;
+    stRoad->stCar.stDynamics.lSpeed = -0x10000;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_FALSE(s.bInputFlag);
+    EXPECT_FALSE(s.bNitroBurning);
+    EXPECT_FALSE(s.bDisplayFlag);
+    EXPECT_FALSE(s.bRouteFlag);
+    EXPECT_TRUE(s.bSpeedNegative);
+    // A computer car: the flag says its driver aims at the route point just behind its cursor, also across
+    // the start of a block.
+    stRoad->J.ulFlags = k_ulParticipantAI;
+    stRoad->J.p_stAIDriver = &stRoad->stAI;
+    stRoad->a_stPoints[0x44].stPosition = {0x50000, 0x60000, 0};
+    stRoad->stAI.stTarget = {0x50000, 0x60000, 0};
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_TRUE(s.bRouteFlag);
+    stRoad->stAI.stTarget.x += 1;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_FALSE(s.bRouteFlag);
+    stRoad->a_stBlocks[0x12].p_stPrevious = &stRoad->a_stBlocks[0x11];
+    stRoad->J.stRouteCursor.p_stPoint = &stRoad->a_stPoints[0];
+    stRoad->stAI.stTarget = stRoad->a_stPoints[0x4F].stPosition = {7, 8, 9};
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_TRUE(s.bRouteFlag);
+    // A cursor outside its route's blocks gives segment and node 0; no car, an empty state.
+    stRoad->J.lRouteIndex = 3;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_EQ(s.lSegment, 0);
+    EXPECT_EQ(s.lNode, 0);
+    stRoad->J.p_stCar = nullptr;
+    NetCar_ReadCarState(&stRoad->J, &s);
+    EXPECT_EQ(fn_a_ucPacked(1, s), fn_a_ucPacked(1, tdstNetCarState{}));
+}
+
 TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
 {
+    auto stRoad = std::make_unique<NetCarOnRoute>();
+    stRoad->fn_vSeat(0);
     g_bNetSlotsAssigned = true;
     g_a_lNetTiming[NETTIME_CARSTATE_PERIOD] = 50;
     g_a_lNetTiming[NETTIME_CARSTATE_LAST] = int32_t(FakeNet::ulNow);
     g_stNetGameValues.lStartIntroStep = 3;
     g_stNetGameValues.lRaceTime = 0x18000;   // 1.5 s
     g_a_stNetParticipants[1].uwLeftRace = 256;   // handed over: not sent
-    g_a_stNetCarStandin[0] = fn_stGoldenState();
     NetGame_SendCarStatesTask(0);
     EXPECT_TRUE(fn_a_stSentWithId(NETMSG_CARSTATE).empty());   // the period has not passed
     FakeNet::ulNow += 51;
@@ -248,6 +426,9 @@ TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
     ASSERT_EQ(v[0].a_ucWire.size(), 5u + 20u);   // car 0 only
     EXPECT_EQ(v[0].a_ucWire[0] | v[0].a_ucWire[1] << 8, 1500);
     EXPECT_EQ(v[0].a_ucWire[5 + 1] & 0x1F, 0);
+    EXPECT_EQ(std::vector<uint8_t>(v[0].a_ucWire.begin() + 5, v[0].a_ucWire.end()),
+              fn_a_ucPacked(0, NetCarOnRoute::fn_stExpected()))
+        << "car 0 as the car simulation has it";
     EXPECT_EQ(g_a_lNetTiming[NETTIME_CARSTATE_LAST], int32_t(FakeNet::ulNow));
     // A finished racer is driven by every receiver itself: not sent, and an empty message not at all.
     fn_vSetProgress(0, 5, 0, 0x10000 * 90, true);
@@ -464,6 +645,9 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     s2.a_lDisplacement[0] = 0x10000;
     s2.a_lHeadingVector[0] = 0x10000;
     s2.stRouteCursor = {4, 9};
+    s2.ucRouteNumber = 21;
+    auto stRoad = std::make_unique<NetCarOnRoute>();
+    stRoad->fn_vSeat(3);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
     // Where the car is, the newest sample takes it back to sample driving at once, from that sample alone.
@@ -476,8 +660,9 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     NetCar_DriveFromSamples(3, 5000);
     NetCar_DriveFromRing(3);
     EXPECT_EQ(g_a_stNetCarShown[3].lX, 0x10000);
-    EXPECT_EQ(g_a_stNetCarCursor[3].lSegment, 4);
-    EXPECT_EQ(g_a_stNetCarCursor[3].lNode, 9);
+    EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stBlock, &stRoad->a_stBlocks[4]) << "the car's route cursor is the sample's";
+    EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stPoint, &stRoad->a_stPoints[9]);
+    EXPECT_EQ(g_a_stJoueurs[3].lRouteIndex, 21);
     EXPECT_EQ(g_a_stRaceProgress[3].lOnRoadPosition, 0) << "moving along its heading: up the order, past the cars a lap behind";
     EXPECT_EQ(NetCar_GetRemoteAiValue(3), 0);
     // Late samples that still agree with the car keep it on them.
@@ -494,14 +679,21 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
 
 TEST_F(NetCarTest, EndOfRaceCorrection)
 {
-    g_lNetLocalRacer = 0;
+    g_lLocalRacer = 0;
     NetCar_SetDriveSimplified(3);
     g_a_stNetCarMode[3].ucFlags &= uint8_t(~k_ucModeAuto);
     tdstNetCarSample s = fn_stSample(1000, 0);
     s.stRouteCursor.lNode = 40;
     NetCar_RingPush(&g_a_stNetCarRing[3], &s);
-    g_a_lNetRouteNode[0] = 50;   // the local car
-    g_a_lNetRouteNode[3] = 60;   // the remote car ahead of it
+    // The cars' route cursors on one segment of 100 nodes: the remote car at node 60.
+    static tdstRoutePoint s_a_stPoints[100];
+    static tdstRouteBlock s_stBlock;
+    s_stBlock.ucNbPoints = 100;
+    s_stBlock.p_stFirst = &s_a_stPoints[0];
+    s_stBlock.p_stLast = &s_a_stPoints[99];
+    const tdstJoueur a_stSaved[2] = {g_a_stJoueurs[0], g_a_stJoueurs[3]};
+    g_a_stJoueurs[3].stRouteCursor = {&s_stBlock, &s_a_stPoints[60]};
+    g_lRaceLaps = 3;
     struct {
         int32_t lCorrection;
         bool bLastLap;
@@ -517,12 +709,20 @@ TEST_F(NetCarTest, EndOfRaceCorrection)
     for (const auto& c : k_a_stCases) {
         NetCar_SetDriveSimplified(3);
         g_stNetSimuParams.lEndOfRaceCorrection = c.lCorrection;
-        g_bNetLocalOnLastLap = c.bLastLap;
-        g_a_lNetRouteNode[0] = c.lLocalNode;
+        fn_vSetProgress(0, c.bLastLap ? 2 : 1, 1, 0x10000 * 60, false);
+        g_a_stJoueurs[0].stRouteCursor = {&s_stBlock, &s_a_stPoints[c.lLocalNode]};
         NetCar_ChooseDriveMode(3, 1100, 0x1000);
         EXPECT_EQ(NetCar_DriveMode(3), c.ucMode) << c.lCorrection << " " << c.lLocalNode;
     }
     EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0) << "the correction turns switching on";
+    // A local racer that finished is no longer on its last lap.
+    NetCar_SetDriveSimplified(3);
+    g_a_stNetCarMode[3].ucFlags &= uint8_t(~k_ucModeAuto);
+    fn_vSetProgress(0, 3, 0, 0x10000 * 90, true);
+    NetCar_ChooseDriveMode(3, 1100, 0x1000);
+    EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
+    g_a_stJoueurs[0] = a_stSaved[0];
+    g_a_stJoueurs[3] = a_stSaved[1];
 }
 
 TEST_F(NetCarTest, CanSwitchToSamplesOnCraftedPaths)
@@ -594,7 +794,7 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
     EXPECT_EQ(g_a_lNetCarShownCount[3], 1);
     EXPECT_EQ(g_a_lNetCarShownCount[0], 0);
     // The sample age grows by the frame time.
-    EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000 + g_lNetFrameTime);
+    EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000 + g_lFrameDelta);
     // In the simplified simulation the newest sample becomes its target.
     NetCar_SetDriveSimplified(3);
     NetCar_UpdateRemoteCars();

@@ -9,6 +9,7 @@
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
+#include "drivers.h"
 #include "laps.h"
 #include "championship.h"   // g_stRaceEnd
 #include "car.h"
@@ -37,6 +38,10 @@ protected:
         g_stNetGameValues.ucGameFlags = 2;
         g_ucNetGameState = 4;
         fn_vRaceOf(4);
+        for (int i = 0; i < 4; ++i) {
+            g_a_stPilots.a_stPilots[i] = tdstPilot{};
+            Table_Joueurs.a_stRacer[i].p_stPilot = &g_a_stPilots.a_stPilots[i];
+        }
     }
     static std::vector<uint8_t> fn_a_ucPayload(const tdstSent& s)
     {
@@ -131,7 +136,7 @@ TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
 
 TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
 {
-    g_lNetLocalRacer = 0;
+    g_lLocalRacer = 0;
     g_a_lNetRouteProgress[0] = 500;
     g_a_lNetRouteProgress[1] = 400;
     NetEvent_QueueFinish(true);
@@ -210,18 +215,21 @@ TEST_F(NetEventTest, FinishingCrossingHandsTheCarOverAndRaceOvers)
     v[13] = 0x00, v[14] = 0x00, v[15] = 0x6C;   // 108 km/h
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, v);
     EXPECT_EQ(g_a_lNetPilotResult[3], 0x21);
-    EXPECT_EQ(g_a_lNetAverageSpeed[3], 108 * 65536);
+    EXPECT_EQ(g_a_stPilots.a_stPilots[3].lAverageSpeed, 108 * 65536);
     EXPECT_EQ(g_a_stNetParticipants[3].uwKind & 4, 0);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
     EXPECT_EQ(g_a_stNetCarStandin[3].ucGear, 2);
     // The other machine's player finished its race: shown with its name.
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 2, 1, 2, 777));
     EXPECT_EQ(g_a_stRaceProgress[2].lFinishKey, 777);
-    EXPECT_EQ(g_a_stNetParticipants[2].lFinishStatus, 2);
+    EXPECT_EQ(fn_p_stCurrentResult(2)->ucFinished, 2);
     EXPECT_EQ(g_iNetOverlayGroup, 10);
     EXPECT_EQ(std::string(g_szNetOverlayText).rfind("P20 ", 0), 0u) << g_szNetOverlayText;
-    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 2, 1, 3, 778));
-    EXPECT_EQ(g_a_stNetParticipants[2].lFinishStatus, 3);
+    // Racer 3 (handed over, still machine 20's) retires unfinished at the end.
+    fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(3, 2, 1, 3, 778));
+    EXPECT_EQ(g_a_stRaceProgress[3].lFinishKey, 778);
+    EXPECT_EQ(fn_p_stCurrentResult(3)->ucFinished, 3);
+    EXPECT_EQ(fn_p_stCurrentResult(2)->ucFinished, 2) << "a racer's end is recorded once";
 }
 
 TEST_F(NetEventTest, ParserStopsAtUnknownTypesAndRadarBounds)
@@ -232,13 +240,17 @@ TEST_F(NetEventTest, ParserStopsAtUnknownTypesAndRadarBounds)
     fn_vDeliver(20, NETMSG_EVAUTOPILOT, {2, 5, 3});
     EXPECT_EQ(g_a_ucNetAutopilot[3], 0);
     fn_vDeliver(20, NETMSG_EVRADAR, {6, 3, 0x81, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});
-    EXPECT_EQ(g_a_lNetRadarCount[3], 1);
-    EXPECT_EQ(g_a_a_a_lNetRadarValues[3][1][0], 5);
-    EXPECT_EQ(g_a_a_a_lNetRadarValues[3][1][1], 6);
+    const tdstPilot& stPilot = g_a_stPilots.a_stPilots[3];
+    EXPECT_EQ(stPilot.ucRadarPasses, 1);
+    EXPECT_EQ(stPilot.a_lBestRadarSpeeds[1], 5);
+    EXPECT_EQ(stPilot.a_lBestRadarBonuses[1], 6);
+    EXPECT_EQ(g_a_stLapRecords[3].a_lRadarSpeed[1], 5) << "the racer's lap record holds the radar too";
+    EXPECT_EQ(g_a_stLapRecords[3].a_lRadarBonus[1], 6);
     fn_vDeliver(20, NETMSG_EVRADAR, {6, 3, 0x83, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});   // radar 3 does not exist
     fn_vDeliver(20, NETMSG_EVRADAR, {6, 30, 0x80, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});  // no racer 30
     fn_vDeliver(20, NETMSG_EVRADAR, {6, 3, 0x80, 0, 0, 5, 0, 0});                  // cut short
-    EXPECT_EQ(g_a_lNetRadarCount[3], 1);
+    EXPECT_EQ(stPilot.ucRadarPasses, 1);
+    EXPECT_EQ(g_a_stLapRecords[3].a_lRadarSpeed[0] | g_a_stLapRecords[3].a_lRadarSpeed[2], 0);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(NetPeers, TwoRaceOnUdpLoopback)
                fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick),
                            {"lobbycomplete", "touch hosted", "waitplayers 2 40000", "race", "startsync 90000",
                             "timing 14 3000", "carbytes", "drive 5000", "crossings", "ranking", "cars", "touch a-drove",
-                            "waitfile b-drove 30000", "drive 8000", "cars"}),
+                            "waitfile b-drove 30000", "drive 5000", "cars"}),
                fn_mLoopback(1, 2)};
     tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1"},
                fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),

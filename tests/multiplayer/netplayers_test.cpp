@@ -5,6 +5,7 @@
 
 #include "drivers.h"
 #include "gamethread.h"
+#include "championship.h"
 #include "laps.h"
 #include "mpfixture.h"
 #include "netmenu.h"
@@ -81,11 +82,11 @@ TEST_F(NetPlayers, PlayerLeavingMidRaceIsHandledOnce)
     g_ucNetGameState = 4;
     NetGame_OnPlayerLeftSession(20);
     const tdstNetRaceSlotStandin& p = g_a_stNetParticipants[1];
-    EXPECT_TRUE(p.bParked);
+    EXPECT_EQ(g_a_stRaceProgress[1].lState, k_lStateOut) << "parked out of the race";
     EXPECT_EQ(p.uwLeftRace, 256);
     EXPECT_EQ(p.ucControl & 0x0F, 0x0F);
     EXPECT_EQ(g_a_stRaceProgress[1].lFinishKey, 100001);
-    EXPECT_EQ(p.lFinishStatus, 4);
+    EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, 4);
     EXPECT_EQ(g_a_uwNetPlayerIds[1], 255);
     EXPECT_STREQ(g_szNetOverlayText, "Bob LFTSESS");
     // The opponent 20 drove (slot 4) went to another machine.

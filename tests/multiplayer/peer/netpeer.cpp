@@ -19,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "car.h"
+#include "carbhv.h"
 #include "drivers.h"
+#include "frametime.h"
 #include "laps.h"
 #include "netclock.h"
 #include "netcar.h"
@@ -43,6 +46,9 @@ constexpr int32_t k_lUnitsPerSecond = 20;
 constexpr uint32_t k_ulFrameMs = 16;
 constexpr uint32_t k_ulCountdownMs = 2000;
 int g_iMyCar = -1;
+// This machine's car as the car simulation keeps it.
+tdstCar g_stMyCar;
+tdstCarBehaviour g_stMyBehaviour;
 
 void fn_vSay(const std::string& s)
 {
@@ -101,11 +107,11 @@ int32_t fn_lPathX(int32_t lRaceMs) { return int32_t(int64_t(lRaceMs) * k_lUnitsP
 
 void fn_vPlaceMyCar(int32_t lRaceMs)
 {
-    tdstNetCarState& s = g_a_stNetCarStandin[g_iMyCar];
-    s.lX = fn_lPathX(lRaceMs);
-    s.lY = (g_iMyCar + 1) * 5 * 65536;
-    s.lSpeed = k_lUnitsPerSecond * 65536;
-    s.ucGear = 3;
+    tdstCarDynamics& D = g_stMyCar.stDynamics;
+    D.stPosition.x = fn_lPathX(lRaceMs);
+    D.stPosition.y = (g_iMyCar + 1) * 5 * 65536;
+    D.lSpeed = k_lUnitsPerSecond * 65536;
+    D.ucGear = 3;
 }
 
 // Each machine's human car is the racer at its player index.
@@ -119,14 +125,18 @@ void fn_vEnterRace()
         g_a_stNetParticipants[i].uwNetOwner = uwId;
         g_a_stNetParticipants[i].uwKind = uwId == uwMe ? 1 : 5;
         g_a_stNetCarStandin[i].lMaxSteering = 0x8000;
-        if (uwId == uwMe)
+        if (uwId == uwMe) {
             g_iMyCar = i;
+            g_stMyBehaviour.lMaxSteer = 0x8000;
+            g_a_stJoueurs[i].p_stCar = &g_stMyCar;
+            g_a_stJoueurs[i].p_stCarBehaviour = &g_stMyBehaviour;
+        }
     }
-    g_lNetLocalRacer = g_iMyCar;
     // The race rules' progress: one lap, nobody past the start line yet.
     Table_Joueurs.ucTotal = uint8_t(n);
     fn_vInitRaceRanking();
     g_lRaceLaps = 1;
+    g_lLocalRacer = g_iMyCar;
     g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2);
     g_stNetGameValues.lStartIntroStep = 0;
     g_bNetSlotsAssigned = true;
@@ -144,6 +154,7 @@ void fn_vDrive(uint32_t ulMs, int32_t lCrossAt, int32_t lFinishAt)
     int32_t lMaxError = 0, lMaxLag = 0, lFrames = 0, lFollowed = 0, lMissed = 0;
     int iCrossed = 0;
     bool bFinished = false;
+    g_lFrameDelta = int32_t(k_ulFrameMs * 65536 / 1000);
     while (NetLib_ulSystemTickCount() - ulStart < ulMs) {
         const int32_t lNow = NetGame_GetTime();
         g_stNetGameValues.lRaceTime = int32_t(int64_t(lNow) * 65536 / 1000);
