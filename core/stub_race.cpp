@@ -18,6 +18,7 @@ void fn_vClearRaceState()
     g_stGameMode = {};
     g_bRaceKeyPending = false;
     g_bDebugDisplay = false;
+    g_stChampionshipStandIn = {};
 }
 
 void fn_vInitCheatCodes() {}
@@ -101,3 +102,15 @@ bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample)
     *p_stSample = g_a_stCarSampleStates[lCar];
     return true;
 }
+
+tdstChampionshipStandIn g_stChampionshipStandIn = {};
+
+void fn_vCheckCheatCodes() { ++g_stChampionshipStandIn.lCheatChecks; }
+bool fn_bChampionshipNextRaceOpen() { return g_stChampionshipStandIn.bNextRaceOpen; }
+void fn_vAdvanceChampionship() { ++g_stChampionshipStandIn.lAdvanced; }
+int32_t fn_lChampionshipRaceIndex() { return g_stChampionshipStandIn.lRaceIndex; }
+int32_t fn_lChampionshipTrack(int32_t lRace)
+{
+    return lRace >= 0 && lRace < 8 ? g_stChampionshipStandIn.a_lTracks[lRace] : 0;
+}
+void fn_vStartNewChampionship() { ++g_stChampionshipStandIn.lNewChampionships; }

@@ -53,3 +53,21 @@ struct tdstCarSampleState {
 extern tdstCarSampleState g_a_stCarSampleStates[22];
 extern uint8_t g_a_ucCarSampleValid[22];
 bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample);
+
+// The championship and cheat codes as the menus see them. Stand-ins until
+// the championship is built: no championship under way, race index 0, the
+// championship's tracks are track 0, no cheat.
+struct tdstChampionshipStandIn {
+    int32_t lRaceIndex;                 // 0..7
+    int32_t lNetRaceCounter;
+    bool bNextRaceOpen;
+    int32_t a_lTracks[8];
+    int32_t lAdvanced, lNewChampionships, lCheatChecks;
+};
+extern tdstChampionshipStandIn g_stChampionshipStandIn;   // owned by stub_race.cpp
+void fn_vCheckCheatCodes();
+bool fn_bChampionshipNextRaceOpen();
+void fn_vAdvanceChampionship();
+int32_t fn_lChampionshipRaceIndex();
+int32_t fn_lChampionshipTrack(int32_t lRace);
+void fn_vStartNewChampionship();

@@ -1,0 +1,220 @@
+// tests/ui/menustates_test.cpp — the menu states on our menu engine library,
+// driven by its script: how the menus are left, the text-entry states, the
+// page copied only while the window is active, and the results each mode
+// hands the race.
+#include "datapath.h"
+#include "enginedll.h"
+#include "events.h"
+#include "fixture_tree.h"
+#include "gamememory.h"
+#include "gamethread.h"
+#include "menudll.h"
+#include "menusettings.h"
+#include "menustates.h"
+#include "drivers.h"
+#include "options.h"
+#include "random.h"
+#include "shop.h"
+#include "startup.h"
+#include "stub_race.h"
+#include "tempdir.h"
+#include "win32_kernel.h"
+#include "win32_module.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+int32_t s_lPagesCopied = 0;
+void fn_vCountPage(const uint16_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    ++s_lPagesCopied;
+}
+
+class MenuStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fn_vInitGameCore();
+        m_hMenu = LoadLibraryA((fn_GetStagedGameDir() / "kvx/dll/menu.dll").string().c_str());
+        ASSERT_NE(m_hMenu, nullptr);
+        m_pfnInit = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_Init"));
+        m_pfnShutdown = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_Shutdown"));
+        ASSERT_NE(m_pfnInit, nullptr);
+        m_pfnInit();
+        fn_vInitMenuDll();
+        fn_vBindMenuEngine(m_hMenu);
+        fn_vInitMemoryManager(nullptr);
+        Menu_fn_vGetMenuSettings(&g_p_stMenuSettings);
+        g_bWindowHasFocus = false;
+        s_lPagesCopied = 0;
+        g_st3DEngineDll.AffichePageEcran = fn_vCountPage;
+    }
+    void TearDown() override
+    {
+        unsetenv("DASHMOOR_MENU_SCRIPT");
+        g_st3DEngineDll.AffichePageEcran = nullptr;
+        if (g_bMenuEngineOpened) fn_vApplyMenuResults();
+        fn_vStopMemoryManager();
+        if (m_pfnShutdown) m_pfnShutdown();
+        g_p_stMenuSettings = nullptr;
+        fn_vCloseGameCore();
+    }
+    // Runs the menu states from the menu start until the menus hand over
+    // (state 7 or 2) or start again after their results; answers the
+    // states passed through, repeats folded.
+    std::vector<int> Run(const std::string& szScript)
+    {
+        setenv("DASHMOOR_MENU_SCRIPT", m_stTemp.write("script.txt", szScript).string().c_str(), 1);
+        std::vector<int> a_iStates;
+        g_ucGameState = GAME_STATE_MENU_ENTER;
+        for (int i = 0; i < 400; ++i) {
+            const uint8_t ucState = g_ucGameState;
+            if (a_iStates.empty() || a_iStates.back() != ucState) a_iStates.push_back(ucState);
+            switch (ucState) {
+            case GAME_STATE_MENU_ENTER: fn_vMenuStart(); break;
+            case GAME_STATE_MENU: fn_vMenuFrame(); break;
+            case GAME_STATE_EDITBOX_ENTER: fn_vMenuEditStart(); break;
+            case GAME_STATE_EDITBOX: fn_vMenuEditFrame(); break;
+            case GAME_STATE_MENU_LEAVE: fn_vApplyMenuResults(); break;
+            default: return a_iStates;
+            }
+            if (ucState == GAME_STATE_MENU_LEAVE && g_ucGameState == GAME_STATE_MENU_ENTER) {
+                a_iStates.push_back(GAME_STATE_MENU_ENTER);
+                return a_iStates;
+            }
+        }
+        ADD_FAILURE() << "the menus never handed over";
+        return a_iStates;
+    }
+    HMODULE m_hMenu = nullptr;
+    void (*m_pfnInit)() = nullptr;
+    void (*m_pfnShutdown)() = nullptr;
+    TempDir m_stTemp;
+};
+
+TEST_F(MenuStateTest, LeavingTheMenusAppliesTheResultsOnceAndPicksTheNextState)
+{
+    struct Case { const char* szScript; int iLast; };
+    const Case k_a_stCases[] = {
+        {"wait 1\npost 100001\nleave\n", GAME_STATE_RACE_ENTER},
+        {"wait 1\npost 100002\nleave\n", GAME_STATE_QUIT},
+        {"wait 1\nleave\n", GAME_STATE_MENU_ENTER},
+    };
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.szScript);
+        TearDown();
+        SetUp();
+        const std::vector<int> a_iStates = Run(stCase.szScript);
+        ASSERT_FALSE(a_iStates.empty());
+        EXPECT_EQ(a_iStates.back(), stCase.iLast);
+        EXPECT_EQ(g_stMenuRaceChoice.lApplied, 1);
+        EXPECT_FALSE(g_bMenuEngineOpened);
+    }
+}
+
+TEST_F(MenuStateTest, TextEntryGoesThroughStatesFiveAndSixAndBack)
+{
+    g_bWindowHasFocus = true;   // the edit box is looked at only while the window is active
+    const std::vector<int> a_iStates = Run("wait 1\nedit 7 PILOT\nwait 3\nendedit\nwait 2\npost 100002\nleave\n");
+    EXPECT_EQ(a_iStates, (std::vector<int>{GAME_STATE_MENU_ENTER, GAME_STATE_MENU, GAME_STATE_EDITBOX_ENTER,
+                                           GAME_STATE_EDITBOX, GAME_STATE_MENU, GAME_STATE_QUIT}));
+}
+
+TEST_F(MenuStateTest, AnInactiveWindowStillDispatchesButCopiesNoPage)
+{
+    Run("wait 3\npost 100002\nleave\n");
+    EXPECT_EQ(s_lPagesCopied, 0);
+    EXPECT_EQ(g_ucGameState, GAME_STATE_QUIT);
+
+    TearDown();
+    SetUp();
+    g_bWindowHasFocus = true;
+    Run("wait 3\npost 100002\nleave\n");
+    EXPECT_GE(s_lPagesCopied, 3) << "one page a frame while active";
+}
+
+TEST_F(MenuStateTest, ResultsHandTheRaceItsModeTrackAndRacers)
+{
+    struct Case {
+        const char* szSettings;
+        int8_t eMode, ucVariant, ucDifficulty;
+        bool bReverse, bMirror;
+        int32_t lRacers, lTrack, lWeather;
+        uint8_t ucDamage;
+    };
+    const Case k_a_stCases[] = {
+        {"set ucGameKind 4\nset lNbOpponents 3\nset ucDifficulty 1\nset ucReversed 1\nset lMirrored 1\n"
+         "set lWeather 3\nset lDamageOn 1\nset lChosenTrack 2\n",
+         GAMEMODE_ARCADE, 0, 1, true, true, 4, 2, 3, 2},
+        {"set ucGameKind 6\nset ucTimeAttackVariant 1\nset lNbOpponents 0\nset lDamageOn 0\nset lChosenTrack -1\n",
+         GAMEMODE_TIMEATTACK, 2, 0, false, false, 1, 255, 0, 0},
+        {"set ucGameKind 6\nset ucTimeAttackVariant 0\nset lNbOpponents 99\n", GAMEMODE_TIMEATTACK, 1, 0, false,
+         false, 22, 0, 0, 2},
+    };
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.szSettings);
+        TearDown();
+        SetUp();
+        Run(std::string(stCase.szSettings) + "post 100001\nleave\n");
+        EXPECT_EQ(g_stGameMode.eGameMode, stCase.eMode);
+        EXPECT_EQ(g_stGameMode.ucTimeAttackKind, stCase.ucVariant);
+        EXPECT_EQ(g_stGameMode.ucDifficulty, stCase.ucDifficulty);
+        EXPECT_EQ(bool(g_stGameMode.bReverse), stCase.bReverse);
+        EXPECT_EQ(bool(g_stGameMode.bMirror), stCase.bMirror);
+        EXPECT_EQ(g_stMenuRaceChoice.lNbRacers, stCase.lRacers);
+        EXPECT_EQ(g_stMenuRaceChoice.lTrack, stCase.lTrack);
+        EXPECT_EQ(g_stMenuRaceChoice.lWeather, stCase.lWeather);
+        EXPECT_EQ(g_stMenuRaceChoice.ucDamageMode, stCase.ucDamage);
+    }
+}
+
+TEST_F(MenuStateTest, AChampionshipRaceIsNeverRunAtNight)
+{
+    std::set<int32_t> setWeathers;
+    for (uint32_t ulSeed = 1; ulSeed <= 40; ++ulSeed) {
+        TearDown();
+        SetUp();
+        fn_vSRand(ulSeed);
+        Run("set ucGameKind 3\nset ucReversed 1\nset ucDifficulty 0\npost 100001\nleave\n");
+        EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_CHAMPIONSHIP);
+        EXPECT_EQ(g_stGameMode.ucDifficulty, 2);
+        EXPECT_FALSE(g_stGameMode.bReverse);
+        EXPECT_NE(g_stMenuRaceChoice.lWeather, 2);
+        setWeathers.insert(g_stMenuRaceChoice.lWeather);
+    }
+    EXPECT_GE(setWeathers.size(), 4u) << "the weather is drawn, not fixed";
+}
+
+TEST_F(MenuStateTest, NitroOfTheRacerSlotFollowsTheModeRules)
+{
+    const int32_t lPlace = fn_lUpgradePlace(UPGRADE_NITRO_BOTTLE, 2);
+    ASSERT_GE(lPlace, 0);
+    g_a_stUpgrades[lPlace].lValue = 77;
+    struct Case { const char* szSettings; int32_t lAmount, lCapacity; uint8_t ucOptions; };
+    const Case k_a_stCases[] = {
+        {"set ucGameKind 4\nset ucNitroLevel 2\n", 77, 77, 5},
+        {"set ucGameKind 4\nset ucNitroLevel 0\n", 60, 60, 5},
+        {"set ucGameKind 4\nset ucNitroLevel 200\n", 90, 90, 5},   // past the levels: the last one
+        {"set ucGameKind 3\nset ucNitroLevel 0\nset lNitroReserve 12\n", 12, 40, 0},
+    };
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.szSettings);
+        TearDown();
+        SetUp();
+        g_a_stUpgrades[lPlace].lValue = 77;
+        g_a_stUpgrades[fn_lUpgradePlace(UPGRADE_NITRO_BOTTLE, 4)].lValue = 90;
+        Run(std::string(stCase.szSettings) + "post 100001\nleave\n");
+        const tdstRacer& stRacer = Table_Joueurs.a_stRacer[0];
+        EXPECT_EQ(stRacer.lNitroAmount, stCase.lAmount);
+        EXPECT_EQ(stRacer.lNitroCapacity, stCase.lCapacity);
+        EXPECT_EQ(stRacer.ucOptionBits, stCase.ucOptions);
+    }
+}
+
+} // namespace
