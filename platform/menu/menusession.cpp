@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -71,7 +72,8 @@ struct tdstMenuState {
     void* p_vDictionary;
 };
 
-tdstMenuState* s_p_stState = new tdstMenuState{}; // kept for the library's lifetime
+// Too big for the stack; owned, so unloading the library gives it back.
+const std::unique_ptr<tdstMenuState> s_p_stState = std::make_unique<tdstMenuState>();
 tdstGameToMenuQueue s_stGameToMenu;
 std::mutex s_stMenuToGameLock;
 std::atomic<int32_t> s_lEngineStatus{0};
@@ -656,7 +658,7 @@ namespace {
 void fn_vClearLibrary()
 {
     static_assert(std::is_trivially_copyable_v<tdstMenuState>);
-    std::memset(s_p_stState, 0, sizeof(tdstMenuState)); // too big to build on the stack
+    std::memset(s_p_stState.get(), 0, sizeof(tdstMenuState)); // too big to build on the stack
     fn_vResetSession();
     {
         std::lock_guard<std::mutex> stGuard(s_stGameToMenu.stLock);

@@ -2,6 +2,7 @@
 // game core and memory manager started, and a runner for the menu states
 // driven by the library's script.
 #pragma once
+#include "datapath.h"
 #include "enginedll.h"
 #include "events.h"
 #include "fixture_tree.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ class MenuEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::memcpy(m_szInstallDir, g_szInstallDir, sizeof m_szInstallDir);
         fn_vInitGameCore();
         m_hMenu = LoadLibraryA((fn_GetStagedGameDir() / "kvx/dll/menu.dll").string().c_str());
         ASSERT_NE(m_hMenu, nullptr);
@@ -53,8 +56,10 @@ protected:
         if (g_bMenuEngineOpened) fn_vApplyMenuResults();
         fn_vStopMemoryManager();
         if (m_pfnShutdown) m_pfnShutdown();
+        if (m_hMenu) FreeLibrary(m_hMenu);
         g_p_stMenuSettings = nullptr;
         fn_vCloseGameCore();
+        std::memcpy(g_szInstallDir, m_szInstallDir, sizeof m_szInstallDir);
     }
     // Runs the menu states from the menu start until the menus hand over
     // (state 7 or 2) or start again after their results; answers the
@@ -87,4 +92,5 @@ protected:
     void (*m_pfnInit)() = nullptr;
     void (*m_pfnShutdown)() = nullptr;
     TempDir m_stTemp;
+    char m_szInstallDir[sizeof g_szInstallDir];
 };

@@ -53,6 +53,7 @@ class MenuRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::memcpy(m_szInstallDir, g_szInstallDir, sizeof m_szInstallDir);
         fn_vInitGameCore();
         fn_vSetMenuDllLookup(fn_p_vLookup);
         fn_vSetMenuDllFatalHandler(fn_vUnexpected);
@@ -66,7 +67,9 @@ protected:
     {
         g_p_stMenuSettings = nullptr;
         fn_vCloseGameCore();
+        std::memcpy(g_szInstallDir, m_szInstallDir, sizeof m_szInstallDir);
     }
+    char m_szInstallDir[sizeof g_szInstallDir];
     static tdstMenuRequest Request(int32_t lCode, int32_t lFirst = 0, int32_t lAt8 = 0)
     {
         tdstMenuRequest st{};
