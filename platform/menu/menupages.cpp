@@ -45,58 +45,58 @@ struct tdstPageDef {
 };
 
 const tdstItem k_a_stMainItems[] = {
-    {"MNU_NAME", "NAME", ITEM_NAME, 0},
-    {"MNU_SINGLE_RACE", "SINGLE RACE", ITEM_MODE, 4},
-    {"MNU_TIME_ATTACK", "TIME ATTACK", ITEM_MODE, 6},
-    {"MNU_CHAMPIONSHIP", "CHAMPIONSHIP", ITEM_MODE, 3},
-    {"MNU_OPTIONS", "OPTIONS", ITEM_GOTO, k_lMenuPageOptions},
-    {"MNU_QUIT", "QUIT", ITEM_GOTO, k_lMenuPageQuit},
+    {"NAME", "NAME", ITEM_NAME, 0},
+    {"SINGLE_RACE", "SINGLE RACE", ITEM_MODE, 4},
+    {"TIME_ATTACK", "TIME ATTACK", ITEM_MODE, 6},
+    {"CHAMPIONSHIP", "CHAMPIONSHIP", ITEM_MODE, 3},
+    {"OPTIONS", "OPTIONS", ITEM_GOTO, k_lMenuPageOptions},
+    {"QUIT", "QUIT", ITEM_GOTO, k_lMenuPageQuit},
 };
 const tdstItem k_a_stRaceItems[] = {
-    {"MNU_TRACK", "TRACK", ITEM_GOTO, k_lMenuPageTrack},
-    {"MNU_CAR", "CAR", ITEM_GOTO, k_lMenuPageCar},
-    {"MNU_OPPONENTS", "OPPONENTS", ITEM_VALUE, FIELD_OPPONENTS},
-    {"MNU_DIFFICULTY", "DIFFICULTY", ITEM_VALUE, FIELD_DIFFICULTY},
-    {"MNU_REVERSED", "REVERSED", ITEM_VALUE, FIELD_REVERSED},
-    {"MNU_MIRRORED", "MIRRORED", ITEM_VALUE, FIELD_MIRRORED},
-    {"MNU_WEATHER", "WEATHER", ITEM_VALUE, FIELD_WEATHER},
-    {"MNU_DAMAGE", "DAMAGE", ITEM_VALUE, FIELD_DAMAGE},
-    {"MNU_START", "START", ITEM_GOTO, k_lMenuPageStart},
+    {"TRACK", "TRACK", ITEM_GOTO, k_lMenuPageTrack},
+    {"CAR", "CAR", ITEM_GOTO, k_lMenuPageCar},
+    {"OPPONENTS", "OPPONENTS", ITEM_VALUE, FIELD_OPPONENTS},
+    {"DIFFICULTY", "DIFFICULTY", ITEM_VALUE, FIELD_DIFFICULTY},
+    {"REVERSED", "REVERSED", ITEM_VALUE, FIELD_REVERSED},
+    {"MIRRORED", "MIRRORED", ITEM_VALUE, FIELD_MIRRORED},
+    {"WEATHER", "WEATHER", ITEM_VALUE, FIELD_WEATHER},
+    {"DAMAGE", "DAMAGE", ITEM_VALUE, FIELD_DAMAGE},
+    {"START", "START", ITEM_GOTO, k_lMenuPageStart},
 };
 const tdstItem k_a_stTrackItems[] = {
-    {"MNU_TRACK", "TRACK", ITEM_TRACK, 0},
-    {"MNU_OK", "OK", ITEM_BACK, 0},
+    {"TRACK", "TRACK", ITEM_TRACK, 0},
+    {"OK", "OK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stCarItems[] = {
-    {"MNU_CAR", "CAR", ITEM_CAR, 0},
-    {"MNU_SKIN", "SKIN", ITEM_SKIN, 0},
-    {"MNU_OK", "OK", ITEM_BACK, 0},
+    {"CAR", "CAR", ITEM_CAR, 0},
+    {"SKIN", "SKIN", ITEM_SKIN, 0},
+    {"OK", "OK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stOptionItems[] = {
-    {"MNU_MUSIC", "MUSIC", ITEM_VOLUME, 0},
-    {"MNU_ENGINES", "ENGINES", ITEM_VOLUME, 1},
-    {"MNU_EFFECTS", "EFFECTS", ITEM_VOLUME, 2},
-    {"MNU_SPEAKERS", "SPEAKER TEST", ITEM_POST, 100318},
-    {"MNU_BACK", "BACK", ITEM_BACK, 0},
+    {"MUSIC", "MUSIC", ITEM_VOLUME, 0},
+    {"ENGINES", "ENGINES", ITEM_VOLUME, 1},
+    {"EFFECTS", "EFFECTS", ITEM_VOLUME, 2},
+    {"SPEAKERS", "SPEAKER TEST", ITEM_POST, 100318},
+    {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stStartItems[] = {
-    {"MNU_GO", "GO", ITEM_START, 0},
-    {"MNU_BACK", "BACK", ITEM_BACK, 0},
+    {"GO", "GO", ITEM_START, 0},
+    {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stQuitItems[] = {
-    {"MNU_QUIT_GAME", "QUIT GAME", ITEM_QUIT, 0},
-    {"MNU_BACK", "BACK", ITEM_BACK, 0},
+    {"QUIT_GAME", "QUIT GAME", ITEM_QUIT, 0},
+    {"BACK", "BACK", ITEM_BACK, 0},
 };
 
 #define DM_PAGE(id, key, title, items) {id, key, title, items, int32_t(sizeof items / sizeof items[0])}
 const tdstPageDef k_a_stPages[] = {
-    DM_PAGE(k_lMenuPageMain, "MNU_MAIN", "DASHMOOR", k_a_stMainItems),
-    DM_PAGE(k_lMenuPageRace, "MNU_RACE", "RACE", k_a_stRaceItems),
-    DM_PAGE(k_lMenuPageTrack, "MNU_TRACK", "TRACK", k_a_stTrackItems),
-    DM_PAGE(k_lMenuPageCar, "MNU_CAR", "CAR", k_a_stCarItems),
-    DM_PAGE(k_lMenuPageOptions, "MNU_OPTIONS", "OPTIONS", k_a_stOptionItems),
-    DM_PAGE(k_lMenuPageStart, "MNU_START", "START", k_a_stStartItems),
-    DM_PAGE(k_lMenuPageQuit, "MNU_QUIT", "QUIT", k_a_stQuitItems),
+    DM_PAGE(k_lMenuPageMain, "MAIN", "DASHMOOR", k_a_stMainItems),
+    DM_PAGE(k_lMenuPageRace, "RACE", "RACE", k_a_stRaceItems),
+    DM_PAGE(k_lMenuPageTrack, "TRACK", "TRACK", k_a_stTrackItems),
+    DM_PAGE(k_lMenuPageCar, "CAR", "CAR", k_a_stCarItems),
+    DM_PAGE(k_lMenuPageOptions, "OPTIONS", "OPTIONS", k_a_stOptionItems),
+    DM_PAGE(k_lMenuPageStart, "START", "START", k_a_stStartItems),
+    DM_PAGE(k_lMenuPageQuit, "QUIT", "QUIT", k_a_stQuitItems),
 };
 #undef DM_PAGE
 

@@ -35,7 +35,7 @@ struct tdstMenuPageHooks {
     bool (*pfnPost)(const tdstMenuRequest& stRequest);
     void (*pfnLeave)();
     void (*pfnOpenEditBox)(int32_t lId, const char* szText);
-    const char* (*pfnLabel)(const char* szKey);   // null or "" when the dictionary lacks it
+    const char* (*pfnLabel)(const char* szKey);   // section MENU; null or "" when the dictionary lacks it
 };
 
 // The first page for a start code: 1 and 2 the race settings, else main.
@@ -47,7 +47,6 @@ void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char*
 void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY);
 int32_t fn_lMenuPageShown();
 int32_t fn_lMenuPageHighlight();
-// The item a script names: its row on the shown page, -1 none.
 int32_t fn_lMenuPageItemCount();
 
 // The key of a keyboard code (scan code, 0x80 for an extended key) or a

@@ -285,11 +285,12 @@ void fn_vPageOpenEditBox(int32_t lId, const char* szText)
     stState.bEditBoxActive = true;
 }
 
-// Page labels come from the game's menu dictionary when it gave one.
+// Page labels come from section MENU of the game's menu dictionary when it
+// gave one.
 const char* fn_szPageLabel(const char* szKey)
 {
     tdstMenuState& stState = fn_stState();
-    return stState.pfnDictionaryText ? stState.pfnDictionaryText(stState.p_vDictionary, "DIC_MNU", szKey) : nullptr;
+    return stState.pfnDictionaryText ? stState.pfnDictionaryText(stState.p_vDictionary, "MENU", szKey) : nullptr;
 }
 
 constexpr tdstMenuPageHooks k_stPageHooks = {fn_bPagePost, fn_vPageLeave, fn_vPageOpenEditBox, fn_szPageLabel};

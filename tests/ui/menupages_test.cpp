@@ -83,6 +83,24 @@ TEST_F(MenuPageTest, MainPageShowsItsLabelsAndTheHighlightFollowsDown)
     EXPECT_GT(RowPixels(8, k_uwText), 20) << "nine items on the race page";
 }
 
+const char* fn_szDotLabels(void*, const char* szSection, const char* szKey)
+{
+    return std::string(szSection) == "MENU" && std::string(szKey) == "NAME" ? "." : nullptr;
+}
+
+TEST_F(MenuPageTest, LabelsComeFromTheMenuDictionaryWhenItHasThem)
+{
+    fn_vMenuStart();
+    Key(0x01);
+    Menu_PreparePage();
+    const int32_t lOwnName = RowPixels(0, k_uwText), lOwnSingle = RowPixels(1, k_uwText);
+    Menu_fn_vSetDictionnaryAccess(fn_szDotLabels, nullptr);
+    Menu_PreparePage();
+    EXPECT_LT(RowPixels(0, k_uwText), lOwnName) << "the dictionary's label";
+    EXPECT_EQ(RowPixels(1, k_uwText), lOwnSingle) << "a key the dictionary lacks keeps the page's own";
+    Menu_fn_vSetDictionnaryAccess(nullptr, nullptr);
+}
+
 TEST_F(MenuPageTest, QuitPagePostsTheQuitAndLeavesWithMouseOrKeys)
 {
     struct Case { const char* szWay; bool bClick; };
