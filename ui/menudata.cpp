@@ -104,6 +104,26 @@ void fn_vFillCars(tdstMenuSettings* p_stMenu)
     }
 }
 
+const tdstUpgrade* fn_p_stUpgrade(uint8_t ucKind, int32_t lLevel)
+{
+    const int32_t lPlace = fn_lUpgradePlace(ucKind, uint8_t(lLevel));
+    return lPlace >= 0 && lPlace < k_lNbUpgrades ? &g_a_stUpgrades[lPlace] : nullptr;
+}
+
+void fn_vFillParts(tdstMenuPart* a_stParts, int32_t lCount, uint8_t ucKind)
+{
+    for (int32_t i = 0; a_stParts && i < lCount; ++i) {
+        tdstMenuPart& stPart = a_stParts[i];
+        stPart = {};
+        if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(ucKind, i + 1)) {
+            std::snprintf(stPart.szName, sizeof stPart.szName, "%s", p_stUpgrade->szName);
+            stPart.lLevel = p_stUpgrade->ucLevel;
+            stPart.a_lValues[0] = p_stUpgrade->lPrice;
+            stPart.a_lValues[1] = p_stUpgrade->lValue;
+        }
+    }
+}
+
 void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
 {
     auto* a_stItems = static_cast<tdstMenuUpgradeItem*>(p_stMenu->p_stUpgradeItems);
@@ -117,9 +137,8 @@ void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
             stItem = {};
             stItem.lType = a_lTypes[g];
             stItem.lLevel = n + 1;
-            const int32_t lPlace = fn_lUpgradePlace(a_ucKinds[g], uint8_t(n + 1));
-            if (lPlace >= 0) {
-                const tdstUpgrade& stUpgrade = g_a_stUpgrades[lPlace];
+            if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(a_ucKinds[g], n + 1)) {
+                const tdstUpgrade& stUpgrade = *p_stUpgrade;
                 stItem.lPrice = stUpgrade.lPrice;
                 std::snprintf(stItem.szName, sizeof stItem.szName, "%s", stUpgrade.szName);
                 stItem.a_fValues[0] = stUpgrade.fGrip;
@@ -136,6 +155,10 @@ void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
                 stItem.a_fType2Values[2] = stItem.fValue;
             }
         }
+    // The optional parts (the five specials) and the further items (the
+    // assistance levels).
+    fn_vFillParts(static_cast<tdstMenuPart*>(p_stMenu->p_stCarParts), k_lMenuCarParts, UPGRADE_SPECIAL);
+    fn_vFillParts(static_cast<tdstMenuPart*>(p_stMenu->p_stUpgradeOther), k_lMenuUpgradeOthers, UPGRADE_ASSISTANCE);
 }
 
 void fn_vFillTracks(tdstMenuSettings* p_stMenu)
@@ -266,6 +289,25 @@ void fn_vRefreshMenuCatalogueData()
         for (int32_t s = 0; a_stCars[i].p_stSkins && s < a_stCars[i].lNbSkins; ++s)
             a_stCars[i].p_stSkins[s].lCleared = 0;
     }
+    // The shop's prices: the three groups, the optional and further parts,
+    // a nitro refill and a repair.
+    const uint8_t a_ucKinds[3] = {UPGRADE_PREPARATION, UPGRADE_WHEEL, UPGRADE_NITRO_BOTTLE};
+    auto* a_stItems = static_cast<tdstMenuUpgradeItem*>(p_stMenu->p_stUpgradeItems);
+    for (int32_t i = 0; a_stItems && i < k_lMenuUpgradeItems; ++i)
+        if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(a_ucKinds[i / 3], i % 3 + 1))
+            a_stItems[i].lPrice = p_stUpgrade->lPrice;
+    auto fn_vPrices = [](void* p_vParts, int32_t lCount, uint8_t ucKind) {
+        auto* a_stParts = static_cast<tdstMenuPart*>(p_vParts);
+        for (int32_t i = 0; a_stParts && i < lCount; ++i)
+            if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(ucKind, i + 1))
+                a_stParts[i].a_lValues[0] = p_stUpgrade->lPrice;
+    };
+    fn_vPrices(p_stMenu->p_stCarParts, k_lMenuCarParts, UPGRADE_SPECIAL);
+    fn_vPrices(p_stMenu->p_stUpgradeOther, k_lMenuUpgradeOthers, UPGRADE_ASSISTANCE);
+    const tdstUpgrade* p_stRepair = fn_p_stUpgrade(UPGRADE_REPAIRS, 1);
+    const tdstUpgrade* p_stRefill = fn_p_stUpgrade(UPGRADE_NITRO_REFILL, 1);
+    p_stMenu->lRepairPrice = p_stRepair ? p_stRepair->lPrice : 0;
+    p_stMenu->lNitroPrice = p_stRefill ? p_stRefill->lPrice : 0;
     p_stMenu->lCatalogueValue = 0;
 }
 

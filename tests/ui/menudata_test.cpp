@@ -7,6 +7,7 @@
 #include "datafile_writer.h"
 #include "datapath.h"
 #include "menudata.h"
+#include "shop.h"
 
 #include <fstream>
 
@@ -79,6 +80,29 @@ TEST_F(MenuDataTest, FillGivesEveryCarItsRecordAndFreshSelections)
     fn_vFreeMenuCatalogues();
     EXPECT_EQ(a_stCars[0].p_stSkins, nullptr);
     g_stCarCatalogue = {};
+}
+
+TEST_F(MenuDataTest, RefreshCopiesTheShopPricesTheGameChanged)
+{
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    fn_vAllocMenuCatalogues();
+    fn_vFillMenuData();
+    struct Case { uint8_t ucKind; int32_t lLevel; int32_t lPrice; };
+    const Case k_a_stCases[] = {{UPGRADE_WHEEL, 2, 700}, {UPGRADE_SPECIAL, 5, 900}, {UPGRADE_ASSISTANCE, 1, 300},
+                                {UPGRADE_REPAIRS, 1, 11}, {UPGRADE_NITRO_REFILL, 1, 22}};
+    for (const Case& stCase : k_a_stCases) {
+        const int32_t lPlace = fn_lUpgradePlace(stCase.ucKind, uint8_t(stCase.lLevel));
+        ASSERT_GE(lPlace, 0) << int(stCase.ucKind);
+        g_a_stUpgrades[lPlace].lPrice = stCase.lPrice;
+    }
+    fn_vRefreshMenuCatalogueData();
+    const tdstMenuSettings& st = *g_p_stMenuSettings;
+    EXPECT_EQ(static_cast<const tdstMenuUpgradeItem*>(st.p_stUpgradeItems)[4].lPrice, 700) << "wheels, level 2";
+    EXPECT_EQ(static_cast<const tdstMenuPart*>(st.p_stCarParts)[4].a_lValues[0], 900);
+    EXPECT_EQ(static_cast<const tdstMenuPart*>(st.p_stUpgradeOther)[0].a_lValues[0], 300);
+    EXPECT_EQ(st.lRepairPrice, 11);
+    EXPECT_EQ(st.lNitroPrice, 22);
+    fn_vClearUpgrades();
 }
 
 } // namespace
