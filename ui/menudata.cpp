@@ -5,6 +5,7 @@
 
 #include "carcatalogue.h"
 #include "datapath.h"
+#include "drivers.h"
 #include "gamememory.h"
 #include "menudll.h"
 #include "menusettings.h"
@@ -25,6 +26,11 @@
 namespace {
 
 std::vector<std::string> s_a_szTrackFolders;
+
+bool fn_bChampionshipUnderWay()
+{
+    return fn_lChampionshipRaceIndex() != 0 || g_stChampionshipStandIn.lNetRaceCounter != 0;
+}
 bool s_bTracksListed = false;
 
 // Formats into a fixed field; a text that does not fit leaves it empty.
@@ -161,6 +167,35 @@ void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
     fn_vFillParts(static_cast<tdstMenuPart*>(p_stMenu->p_stUpgradeOther), k_lMenuUpgradeOthers, UPGRADE_ASSISTANCE);
 }
 
+// One record per computer-driven racer slot, in slot order; the settings
+// hold five, so later opponents are left out.
+void fn_vFillOpponents(tdstMenuSettings* p_stMenu)
+{
+    int32_t lRecord = 0;
+    const int32_t lTotal = std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxRacers);
+    for (int32_t i = 0; i < lTotal && lRecord < k_lMenuOpponentsMax; ++i) {
+        const tdstRacer& stRacer = Table_Joueurs.a_stRacer[i];
+        if ((stRacer.ucKind & k_ucRacerKindMask) != RACER_AI) continue;
+        tdstMenuOpponent& stOpponent = p_stMenu->a_stOpponents[lRecord++];
+        stOpponent = {};
+        if (const tdstPilot* p_stPilot = stRacer.p_stPilot) {
+            stOpponent.lMoney = p_stPilot->lMoney;
+            std::snprintf(stOpponent.szName, sizeof stOpponent.szName, "%s", p_stPilot->szName);
+            if (p_stPilot->p_stCar) stOpponent.lCarId = int32_t(p_stPilot->p_stCar->ulCarId);
+        }
+        std::memcpy(stOpponent.a_ucDamageLevels, stRacer.a_ucStoredDamage, sizeof stOpponent.a_ucDamageLevels);
+        stOpponent.lNitroReserve = stRacer.lNitroAmount;
+        stOpponent.lDamageValue = stRacer.lDamageRemaining;
+        std::memcpy(stOpponent.a_ucFittedParts, stRacer.a_ucUpgradeLevels, sizeof stOpponent.a_ucFittedParts);
+        stOpponent.ucOption0 = stRacer.ucOptionBits & 1;
+        stOpponent.ucOption2 = (stRacer.ucOptionBits >> 2) & 1;
+        stOpponent.ucOption1 = (stRacer.ucOptionBits >> 1) & 1;
+        stOpponent.ucTyreLevel = stRacer.ucTyreLevel;
+        stOpponent.ucPreparationLevel = stRacer.ucPreparationLevel;
+        stOpponent.ucNitroLevel = stRacer.ucNitroLevel;
+    }
+}
+
 void fn_vFillTracks(tdstMenuSettings* p_stMenu)
 {
     auto* a_stTracks = static_cast<tdstMenuTrack*>(p_stMenu->p_stMenuTracks);
@@ -244,7 +279,7 @@ void fn_vFillMenuData()
     const int32_t lRace = fn_lChampionshipRaceIndex();
     if (!bOnline) {
         p_stMenu->lChampionshipTrack = fn_lChampionshipTrack(lRace == 7 ? 0 : lRace);
-        if (lRace == 0 && g_stChampionshipStandIn.lNetRaceCounter == 0) p_stMenu->lChampionshipStartMoney = 36000;
+        if (!fn_bChampionshipUnderWay()) p_stMenu->lChampionshipStartMoney = 36000;
     }
     fn_vCopyCarDamageToMenu();
     p_stMenu->lHighestCup = std::max(p_stMenu->lHighestCup, lRace);
@@ -264,6 +299,7 @@ void fn_vFillMenuData()
     Menu_fn_bAllocRunTimeIncludedBitmaps(50);
     fn_vFreeSkinArrays(p_stMenu);
     fn_vFillCars(p_stMenu);
+    if (fn_bChampionshipUnderWay()) fn_vFillOpponents(p_stMenu);
     fn_vFillUpgrades(p_stMenu);
     if (!bOnline) fn_vRefreshMenuCatalogueData();
     fn_vFillTracks(p_stMenu);

@@ -7,6 +7,8 @@
 #include "datafile_writer.h"
 #include "datapath.h"
 #include "menudata.h"
+#include "drivers.h"
+#include "stub_race.h"
 #include "shop.h"
 
 #include <fstream>
@@ -103,6 +105,29 @@ TEST_F(MenuDataTest, RefreshCopiesTheShopPricesTheGameChanged)
     EXPECT_EQ(st.lRepairPrice, 11);
     EXPECT_EQ(st.lNitroPrice, 22);
     fn_vClearUpgrades();
+}
+
+TEST_F(MenuDataTest, ChampionshipOpponentsStopAtFiveRecords)
+{
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    fn_vAllocMenuCatalogues();
+    g_stChampionshipStandIn.lRaceIndex = 3;
+    fn_vResetRacerTable();
+    Table_Joueurs.ucTotal = 8;
+    Table_Joueurs.a_stRacer[0].ucKind = RACER_HUMAN;
+    for (int32_t i = 1; i < 8; ++i) {
+        Table_Joueurs.a_stRacer[i].ucKind = RACER_AI;
+        Table_Joueurs.a_stRacer[i].ucTyreLevel = uint8_t(i);
+        Table_Joueurs.a_stRacer[i].ucOptionBits = 4;
+    }
+    g_p_stMenuSettings->lChosenGhost = 0x5A5A5A5A;   // the field after the five records
+    fn_vFillMenuData();
+    for (int32_t i = 0; i < k_lMenuOpponentsMax; ++i) {
+        EXPECT_EQ(g_p_stMenuSettings->a_stOpponents[i].ucTyreLevel, i + 1);
+        EXPECT_EQ(g_p_stMenuSettings->a_stOpponents[i].ucOption2, 1);
+    }
+    EXPECT_EQ(g_p_stMenuSettings->lChosenGhost, 0x5A5A5A5A) << "nothing written past the fifth record";
+    fn_vResetRacerTable();
 }
 
 } // namespace
