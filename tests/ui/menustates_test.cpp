@@ -7,6 +7,7 @@
 #include "options.h"
 #include "random.h"
 #include "shop.h"
+#include "stub_race.h"
 
 #include <set>
 
@@ -31,6 +32,28 @@ TEST_F(MenuStateTest, LeavingTheMenusAppliesTheResultsOnceAndPicksTheNextState)
         EXPECT_EQ(a_iStates.back(), stCase.iLast);
         EXPECT_EQ(g_stMenuRaceChoice.lApplied, 1);
         EXPECT_FALSE(g_bMenuEngineOpened);
+    }
+}
+
+TEST_F(MenuStateTest, StartPageFollowsTheGameModeAndTheChampionship)
+{
+    struct Case { int8_t eMode; int32_t lRaceIndex; bool bNextOpen; int32_t lPage, lAdvanced; };
+    const Case k_a_stCases[] = {
+        {GAMEMODE_ARCADE, 0, false, 1, 0},       {GAMEMODE_TIMEATTACK, 0, false, 1, 0},
+        {GAMEMODE_CHAMPIONSHIP, 2, true, 2, 1},  {GAMEMODE_CHAMPIONSHIP, 6, false, 0, 1},
+        {GAMEMODE_CHAMPIONSHIP, 3, false, 0, 0},
+    };
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(int(stCase.eMode) * 100 + stCase.lRaceIndex);
+        TearDown();
+        SetUp();
+        g_stGameMode.eGameMode = stCase.eMode;
+        g_stChampionshipStandIn.lRaceIndex = stCase.lRaceIndex;
+        g_stChampionshipStandIn.bNextRaceOpen = stCase.bNextOpen;
+        fn_vMenuStart();
+        EXPECT_EQ(Menu_fn_lGetPageID(), stCase.lPage);
+        EXPECT_EQ(g_stChampionshipStandIn.lAdvanced, stCase.lAdvanced);
+        EXPECT_EQ(g_ucGameState, GAME_STATE_MENU);
     }
 }
 
