@@ -74,7 +74,7 @@ void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText)
 void fn_vClearNetRaceStandins()
 {
     for (auto& p : g_a_stNetParticipants)
-        p = tdstNetRaceSlotStandin{0xFFFF, 0, 0, 0, 0, 0, false, false, 0, -1};
+        p = tdstNetRaceSlotStandin{0xFFFF, 0, 0, 0, 0, 0, false, false, -1};
     g_lNetParticipantCount = 0;
     for (auto& a : g_a_a_lNetRaceResults)
         for (int32_t& l : a)

@@ -18,7 +18,6 @@ struct tdstNetRaceSlotStandin {
     uint8_t ucControl;
     bool bParked;              // parked out of the race
     bool bOpponentCallbacks;   // runs the opponents' pre-step and physics
-    int32_t lFinishKey;        // the race progress's finish key
     int32_t lFinishStatus;     // -1 none
 };
 extern tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];

@@ -13,3 +13,7 @@ void NetConn_ClearConnections(); // connection kind, probes, modems, the session
 void NetCar_ClearRemoteCars();   // rings, drive modes, controls, tuning values, the car stand-ins
 void NetEvent_ClearEvents();     // the event queue and the reorder buffer
 void NetConn_ClearSyncFlags();   // the start exchange's answer and acknowledgement marks
+
+// Whether the race rules count the racer as finished (its car is then
+// driven by every machine itself).
+bool fn_bNetRacerFinished(int iRacer);

@@ -8,6 +8,7 @@
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netgame.h"
+#include "multiplayer_internal.h"
 
 namespace {
 uint32_t fn_ulISqrt64(uint64_t ul)
@@ -25,7 +26,7 @@ uint32_t fn_ulISqrt64(uint64_t ul)
 bool fn_bIsSimulatedHere(int i)
 {
     const tdstNetRaceSlotStandin& p = g_a_stNetParticipants[i];
-    return !(p.uwKind & 4) && !(p.uwKind & 16) && p.uwLeftRace == 0 && !g_a_stNetProgress[i].bFinished;
+    return !(p.uwKind & 4) && !(p.uwKind & 16) && p.uwLeftRace == 0 && !fn_bNetRacerFinished(i);
 }
 
 // The race time of the race rules (16.16 s) in ms, rounded half away from zero.
@@ -166,7 +167,7 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
     if (iLeft < iSize)
         return 0;
     *p_p_ucCursor += iSize;
-    if (iCar >= g_lNetParticipantCount || iCar >= k_iNetCars || g_a_stNetProgress[iCar].bFinished ||
+    if (iCar >= g_lNetParticipantCount || iCar >= k_iNetCars || fn_bNetRacerFinished(iCar) ||
         g_a_stNetParticipants[iCar].uwLeftRace != 0)
         return 0;
     tdstNetCarRing& ring = g_a_stNetCarRing[iCar];

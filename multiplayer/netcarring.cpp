@@ -8,6 +8,7 @@
 
 #include "simplifiedparams.h"
 #include "car.h"
+#include "cursors.h"
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
@@ -531,7 +532,7 @@ void NetCar_UpdateRemoteCars()
     const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
     for (int i = 0; i < n; ++i) {
         tdstNetCarControl& c = g_a_stNetCarControl[i];
-        if (!g_a_stNetProgress[i].bFinished && !g_a_stNetParticipants[i].uwLeftRace && fn_bIsRemote(i)) {
+        if (!fn_bNetRacerFinished(i) && !g_a_stNetParticipants[i].uwLeftRace && fn_bIsRemote(i)) {
             const bool bSimplified = fn_lModeBits(i) == k_ucDriveSimplified;
             NetCar_UpdateLatency(i, lNow, g_stNetGameValues.lStartIntroStep <= 3 || bSimplified);
             NetCar_ChooseDriveMode(i, lNow, g_lNetFrameTime);

@@ -14,17 +14,14 @@ int32_t g_a_lNetCarShownCount[k_iNetCars];
 tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 int32_t g_a_lNetControlMode[k_iNetCars];
 int32_t g_lNetFrameTime = 0x10000 / 30;
-tdstNetRaceProgress g_a_stNetProgress[k_iNetCars];
 int32_t g_a_lNetRouteProgress[k_iNetCars];
 int32_t g_a_lNetPilotResult[k_iNetCars];
 int32_t g_a_lNetAverageSpeed[k_iNetCars];
 int32_t g_a_lNetRaceLength[k_iNetCars];
-int32_t g_lNetLapCount = 3;
 int32_t g_lNetLocalRacer = 0;
 bool g_bNetDamageOn = true;
 uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
 uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
-char g_szNetCheckpointLog[1024];
 uint8_t g_a_ucNetAutopilot[k_iNetCars];
 int32_t g_a_lNetRadarCount[k_iNetCars];
 int32_t g_a_a_a_lNetRadarValues[k_iNetCars][3][2];
@@ -63,7 +60,6 @@ bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode)
 }
 
 
-void fn_vResortRanking() {}
 void fn_vGiveCarToAI(int) {}
 
 void fn_vSetCarAutopilot(int iRacer)
@@ -76,7 +72,6 @@ void fn_vSetCarAutopilot(int iRacer)
 tdstNetCarSample g_a_stNetCurrentSample[k_iNetCars];
 int32_t g_a_lNetAppliedTime[k_iNetCars];
 tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
-int32_t g_a_lNetRaceOrderMoves[k_iNetCars];
 
 tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar) { return &g_a_stNetCurrentSample[iCar]; }
 
@@ -98,7 +93,6 @@ void fn_vClearNetCarStandins()
         g_a_stNetCurrentSample[i] = tdstNetCarSample{};
         g_a_lNetAppliedTime[i] = INT32_MIN;
         g_a_stNetCarCursor[i] = tdstNetRouteCursor{};
-        g_a_lNetRaceOrderMoves[i] = 0;
         g_a_lNetRouteNode[i] = 0;
         g_a_lNetPreparedCars[i] = 0;
     }
@@ -108,7 +102,6 @@ void fn_vClearNetCarStandins()
         g_a_lNetCarShownCount[i] = 0;
         g_a_stNetCarSimuTarget[i] = tdstNetCarSample{};
         g_a_lNetControlMode[i] = 0;
-        g_a_stNetProgress[i] = tdstNetRaceProgress{-1, -1, 0, false};
         g_a_lNetRouteProgress[i] = 0;
         g_a_lNetPilotResult[i] = 0;
         g_a_lNetAverageSpeed[i] = 0;
@@ -120,10 +113,8 @@ void fn_vClearNetCarStandins()
         std::memset(g_a_a_a_lNetRadarValues[i], 0, sizeof g_a_a_a_lNetRadarValues[i]);
     }
     g_lNetFrameTime = 0x10000 / 30;
-    g_lNetLapCount = 3;
     g_lNetLocalRacer = 0;
     g_bNetDamageOn = true;
-    g_szNetCheckpointLog[0] = 0;
     g_lNetDetachedParts = 0;
     g_bNetSameRouteStandin = false;
     g_bNetLocalOnLastLap = false;

@@ -24,30 +24,16 @@ bool fn_bNetRouteCursorValid(int32_t lRoute, int32_t lSegment, int32_t lNode);
 // Frame duration (16.16 s) of the race frame.
 extern int32_t g_lNetFrameTime;
 
-// Race progress of a racer: laps, checkpoint, time at it; -1 before the
-// first crossing.
-struct tdstNetRaceProgress {
-    int32_t lLaps;
-    int32_t lCheckpoint;
-    int32_t lTime;
-    bool bFinished;
-};
-extern tdstNetRaceProgress g_a_stNetProgress[k_iNetCars];
 extern int32_t g_a_lNetRouteProgress[k_iNetCars];
 extern int32_t g_a_lNetPilotResult[k_iNetCars];
 extern int32_t g_a_lNetAverageSpeed[k_iNetCars];
 extern int32_t g_a_lNetRaceLength[k_iNetCars];
-extern int32_t g_lNetLapCount;
 extern int32_t g_lNetLocalRacer;
 extern bool g_bNetDamageOn;
 // Damage: 18 entries (body parts 0-13, wheels 14-17) with changed marks.
 constexpr int k_iNetDamageEntries = 18;
 extern uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
 extern uint8_t g_a_a_ucNetDamageChanged[k_iNetCars][k_iNetDamageEntries];
-// Applied remote crossings, in order, as "racer:laps:checkpoint:time".
-extern char g_szNetCheckpointLog[1024];
-void fn_vApplyRemoteCheckpoint(int iRacer, int iLaps, int iCheckpoint, int32_t lTime);
-void fn_vResortRanking();
 void fn_vGiveCarToAI(int iRacer);
 void fn_vSetCarAutopilot(int iRacer);
 extern uint8_t g_a_ucNetAutopilot[k_iNetCars];
@@ -61,9 +47,6 @@ tdstNetCarSample* fn_p_stGetNetCarSampleStandin(int iCar);
 extern int32_t g_a_lNetAppliedTime[k_iNetCars];
 void fn_vNetSetRouteCursors(int iCar, tdstNetRouteCursor stRoute, tdstNetRouteCursor stMain);
 extern tdstNetRouteCursor g_a_stNetCarCursor[k_iNetCars];
-void fn_vRaceOrderMoveUp(int iCar);
-void fn_vRaceOrderMoveDown(int iCar);
-extern int32_t g_a_lNetRaceOrderMoves[k_iNetCars];
 // Track logic: seen from the local car, the car and the sample lie at the
 // same route distance in the local car's sector or a neighbour.
 bool fn_bNetSameRouteDistance(int iCar, const tdstNetCarSample* p_stSample);

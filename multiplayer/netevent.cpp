@@ -3,6 +3,8 @@
 #include <algorithm>
 #include "car.h"
 #include "cardamage.h"
+#include "cursors.h"
+#include "laps.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,9 +50,22 @@ void fn_vQueue(uint8_t ucType, const uint8_t* p_ucData, int iSize)
     NetEvent_Queue(&st);
 }
 
+// The racer's progress as the race rules report it; -1 before its first
+// crossing.
+struct tdstProgress {
+    int32_t lLaps = -1, lCheckpoint = -1, lTime = 0, lFinished = 0;
+    int32_t lResult = -1;
+};
+tdstProgress fn_stProgress(int iRacer)
+{
+    tdstProgress p;
+    p.lResult = fn_lGetRaceProgress(iRacer, &p.lLaps, &p.lCheckpoint, &p.lTime, &p.lFinished);
+    return p;
+}
+
 void fn_vQueueCrossing(int iRacer, uint8_t ucKind, int32_t lTime, int32_t lResult, int32_t lSpeed)
 {
-    const tdstNetRaceProgress& p = g_a_stNetProgress[iRacer];
+    const tdstProgress p = fn_stProgress(iRacer);
     uint8_t a[16];
     a[0] = uint8_t(iRacer);
     a[1] = uint8_t(p.lLaps);
@@ -87,6 +102,11 @@ void fn_vApplyCrossing(const uint8_t* d)
     }
 }
 }  // namespace
+
+bool fn_bNetRacerFinished(int iRacer)
+{
+    return fn_stProgress(iRacer).lFinished != 0;
+}
 
 int NetEvent_Size(uint8_t ucType)
 {
@@ -162,14 +182,14 @@ void NetEvent_QueueCheckpoint(int32_t lRacer)
 {
     if (!(g_stNetGameValues.ucGameFlags & 2) || !fn_bRacerOk(lRacer))
         return;
-    const tdstNetRaceProgress& p = g_a_stNetProgress[lRacer];
-    if (p.lLaps < 0 || p.lCheckpoint < 0)
+    const tdstProgress p = fn_stProgress(lRacer);
+    if (p.lResult < 0)
         return;
-    if (p.bFinished) {
+    if (p.lFinished) {
         // Average speed in km/h: distance over time times 3.6; no time, no speed.
         int32_t lSpeed = 0;
         if (p.lTime != 0) {
-            const int64_t llDistance = int64_t(g_a_lNetRaceLength[lRacer]) * g_lNetLapCount;
+            const int64_t llDistance = int64_t(g_a_lNetRaceLength[lRacer]) * g_lRaceLaps;
             lSpeed = int32_t(llDistance * 235930 / p.lTime);
         }
         fn_vQueueCrossing(lRacer, 1, p.lTime, g_a_lNetPilotResult[lRacer], lSpeed);
@@ -184,16 +204,16 @@ void NetEvent_QueueFinish(bool bLocal)
         const int i = g_lNetLocalRacer;
         if (!fn_bRacerOk(i))
             return;
-        g_a_stNetParticipants[i].lFinishKey = g_a_lNetRouteProgress[i];
+        g_a_stRaceProgress[i].lFinishKey = g_a_lNetRouteProgress[i];
         fn_vQueueCrossing(i, 2, g_a_lNetRouteProgress[i], 0, 0);
         return;
     }
     const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
     for (int i = 0; i < n; ++i) {
         const tdstNetRaceSlotStandin& r = g_a_stNetParticipants[i];
-        if ((r.uwKind & 4) || g_a_stNetProgress[i].bFinished)
+        if ((r.uwKind & 4) || fn_bNetRacerFinished(i))
             continue;
-        g_a_stNetParticipants[i].lFinishKey = g_a_lNetRouteProgress[i];
+        g_a_stRaceProgress[i].lFinishKey = g_a_lNetRouteProgress[i];
         fn_vQueueCrossing(i, 3, g_a_lNetRouteProgress[i], 0, 0);
     }
 }
@@ -280,8 +300,8 @@ void NetEvent_ApplyCheckpoint(const uint8_t* d)
     const uint8_t ucKind = d[3];
     const int32_t lTime = fn_lGetS32(d, 4);
     if (ucKind == 2 || ucKind == 3) {
-        g_a_stNetParticipants[iRacer].lFinishKey = lTime;
-        fn_vResortRanking();
+        g_a_stRaceProgress[iRacer].lFinishKey = lTime;
+        fn_vResortRanking(iRacer);
         fn_vPlayerFinished(iRacer, ucKind);
         if (ucKind == 2) {
             const char* szOver = fn_szGetDictionnaryText(&g_stGameDictionnary, "NETWORK", "DGAMOVR");

@@ -8,6 +8,7 @@
 
 #include "dictionary.h"
 #include "drivers.h"
+#include "laps.h"
 #include "multiplayer_internal.h"
 #include "netgame.h"
 #include "netmenu.h"
@@ -236,7 +237,7 @@ void NetGame_OnPlayerLeftRace(uint16_t uwId)
     g_a_stNetParticipants[iIndex].uwLeftRace = k_uwLeftRaceMarker;
     NetGame_ReassignOpponents(uwId);
     fn_vNetOverlayShow(k_iOverlayNetwork, (szName + " " + fn_szText("NETWORK", "LEFTRCE")).c_str());
-    g_a_stNetParticipants[iIndex].lFinishKey = k_lLeftRaceFinishKey + iIndex;
+    g_a_stRaceProgress[iIndex].lFinishKey = k_lLeftRaceFinishKey + iIndex;
     fn_vPlayerFinished(iIndex, k_iFinishedLeft);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drivers.h"
+#include "laps.h"
 #include "stub_netrace.h"
 
 namespace {
@@ -52,6 +53,7 @@ void MpTest::SetUp()
     NetGame_ClearSession();
     fn_vClearNetRaceStandins();
     fn_vResetRacerTable();
+    fn_vRaceOf(0);
     FakeNet::ulNow = 100000;
     FakeNet::uwMe = 10;
     FakeNet::a_stSent.clear();
@@ -120,6 +122,22 @@ void MpTest::fn_vSession(const std::vector<uint16_t>& a_uwIds, uint16_t uwMaster
         if (!FakeNet::mInfos.count(u))
             fn_vInfo(u, ("P" + std::to_string(u)).c_str());
     g_stNetLocalInfo = FakeNet::mInfos[FakeNet::uwMe];
+}
+
+void MpTest::fn_vRaceOf(int iRacers)
+{
+    Table_Joueurs.ucTotal = uint8_t(iRacers);
+    fn_vInitRaceRanking();
+}
+
+void MpTest::fn_vSetProgress(int iRacer, int32_t lLaps, int32_t lCheckpoint, int32_t lTime, bool bFinished)
+{
+    tdstRaceProgress& R = g_a_stRaceProgress[iRacer];
+    R.lLaps = lLaps;
+    R.lLastCheckpoint = lCheckpoint;
+    if (lLaps >= 0 && lCheckpoint >= 0)
+        R.a_lPass[lLaps][lCheckpoint] = lTime;
+    R.lState = bFinished ? k_lStateFinished : k_lStateRacing;
 }
 
 void MpTest::fn_vInfo(uint16_t uwId, const char* szName, bool bTwo, const char* szSecond)

@@ -38,6 +38,12 @@ protected:
     // Delivers a message as the transport would: wire bytes from a sender.
     static void fn_vDeliver(uint16_t uwFrom, uint8_t ucId, const std::vector<uint8_t>& a_ucPayload);
     static std::vector<tdstSent> fn_a_stSentWithId(uint8_t ucIdByteMasked);
+    // The race rules' progress records for a race of n racers, none of
+    // which has crossed a line yet.
+    static void fn_vRaceOf(int iRacers);
+    // A racer's progress as the race rules keep it: laps done (-1 before
+    // the first start-line crossing), last checkpoint and its pass time.
+    static void fn_vSetProgress(int iRacer, int32_t lLaps, int32_t lCheckpoint, int32_t lTime, bool bFinished);
 };
 
 std::vector<uint8_t> fn_a_ucBytes(std::initializer_list<int> a);

@@ -6,6 +6,7 @@
 
 #include "mpfixture.h"
 #include "netcar.h"
+#include "laps.h"
 #include "netcarstandins.h"
 
 namespace {
@@ -44,6 +45,7 @@ protected:
         for (auto& r : g_a_stNetCarRing)
             NetCar_RingReset(&r);
         g_ucNetGameState = 4;
+        fn_vRaceOf(4);
     }
     // A car-state message from machine 20 holding the given records.
     static void fn_vReceive(int32_t lStamp, const std::vector<uint8_t>& a_ucPayload, int32_t lReceive = 0)
@@ -213,7 +215,7 @@ TEST_F(NetCarTest, MessagesStopAtShortTailsFinishedRacersAndBadIndices)
     EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 2);
     EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
     // A finished racer's record stops the message.
-    g_a_stNetProgress[2].bFinished = true;
+    fn_vSetProgress(2, 5, 0, 0x10000 * 90, true);
     fn_vReceive(1200, fn_a_ucJoin(fn_a_ucRecord(2, fn_stAt(0, 0)), fn_a_ucRecord(3, fn_stAt(0, 0))));
     EXPECT_EQ(g_a_stNetCarRing[2].lPushCount, 2);
     EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
@@ -248,11 +250,11 @@ TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
     EXPECT_EQ(v[0].a_ucWire[5 + 1] & 0x1F, 0);
     EXPECT_EQ(g_a_lNetTiming[NETTIME_CARSTATE_LAST], int32_t(FakeNet::ulNow));
     // A finished racer is driven by every receiver itself: not sent, and an empty message not at all.
-    g_a_stNetProgress[0].bFinished = true;
+    fn_vSetProgress(0, 5, 0, 0x10000 * 90, true);
     FakeNet::ulNow += 100;
     NetGame_SendCarStatesTask(0);
     EXPECT_EQ(fn_a_stSentWithId(NETMSG_CARSTATE).size(), 1u);
-    g_a_stNetProgress[0].bFinished = false;
+    fn_vSetProgress(0, 4, 3, 0x10000 * 80, false);
     // Before the start sequence passed its network wait nothing goes out.
     g_stNetGameValues.lStartIntroStep = 2;
     FakeNet::ulNow += 100;
@@ -470,12 +472,13 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
     EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeCoherent, 0);
     NetCar_SetRemoteAiValue(3, 9);
+    fn_vSetProgress(3, 0, 0, 900, false);   // a lap ahead of the others, last on the road
     NetCar_DriveFromSamples(3, 5000);
     NetCar_DriveFromRing(3);
     EXPECT_EQ(g_a_stNetCarShown[3].lX, 0x10000);
     EXPECT_EQ(g_a_stNetCarCursor[3].lSegment, 4);
     EXPECT_EQ(g_a_stNetCarCursor[3].lNode, 9);
-    EXPECT_EQ(g_a_lNetRaceOrderMoves[3], 1) << "moving along its heading: up the order";
+    EXPECT_EQ(g_a_stRaceProgress[3].lOnRoadPosition, 0) << "moving along its heading: up the order, past the cars a lap behind";
     EXPECT_EQ(NetCar_GetRemoteAiValue(3), 0);
     // Late samples that still agree with the car keep it on them.
     g_a_stNetCarMode[3].ucFlags = uint8_t(k_ucModeAuto | (k_ucDriveSamples << 1));

@@ -9,6 +9,7 @@
 #include "netcar.h"
 #include "netcarstandins.h"
 #include "netevent.h"
+#include "laps.h"
 #include "championship.h"   // g_stRaceEnd
 #include "car.h"
 #include "cardamage.h"
@@ -35,6 +36,7 @@ protected:
         }
         g_stNetGameValues.ucGameFlags = 2;
         g_ucNetGameState = 4;
+        fn_vRaceOf(4);
     }
     static std::vector<uint8_t> fn_a_ucPayload(const tdstSent& s)
     {
@@ -96,17 +98,17 @@ TEST_F(NetEventTest, TwentyFirstEventFlushesTheQueueFirst)
 
 TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
 {
-    g_a_stNetProgress[1] = {1, 3, 0x12345, false};
+    fn_vSetProgress(1, 1, 3, 0x12345, false);
     g_a_lNetPilotResult[1] = 0x7777;
     NetEvent_QueueCheckpoint(1);
     // A finish with no time carries speed 0.
-    g_a_stNetProgress[0] = {3, 0, 0, true};
+    fn_vSetProgress(0, 3, 0, 0, true);
     NetEvent_QueueCheckpoint(0);
-    g_a_stNetProgress[0] = {3, 0, 0x10000 * 100, true};
+    fn_vSetProgress(0, 3, 0, 0x10000 * 100, true);
     g_a_lNetRaceLength[0] = 0x10000 * 1000;
-    g_lNetLapCount = 3;
+    g_lRaceLaps = 3;
     NetEvent_QueueCheckpoint(0);
-    g_a_stNetProgress[2] = {-1, -1, 0, false};   // before the first crossing: nothing
+    fn_vSetProgress(2, -1, 3, 0, false);   // before the first crossing: nothing
     NetEvent_QueueCheckpoint(2);
     NetEvent_QueueRadarResult(1, 2, 0x1111, 0x2222, true);
     NetEvent_Flush();
@@ -135,13 +137,13 @@ TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
     NetEvent_QueueFinish(true);
     ASSERT_EQ(g_lNetEventCount, 1);
     EXPECT_EQ(g_a_stNetEvents[0].a_ucData[3], 2);
-    EXPECT_EQ(g_a_stNetParticipants[0].lFinishKey, 500);
-    g_a_stNetProgress[0].bFinished = true;
+    EXPECT_EQ(g_a_stRaceProgress[0].lFinishKey, 500);
+    fn_vSetProgress(0, 3, 0, 0x10000 * 90, true);
     NetEvent_QueueFinish(false);   // racer 1 only: 0 finished, 2 and 3 are remote
     ASSERT_EQ(g_lNetEventCount, 2);
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[0], 1);
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[3], 3);
-    EXPECT_EQ(g_a_stNetParticipants[1].lFinishKey, 400);
+    EXPECT_EQ(g_a_stRaceProgress[1].lFinishKey, 400);
     g_stRaceEnd = {};
     NetEvent_FinishLocalRace();
     EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1) << "the local race is over";
@@ -174,18 +176,30 @@ std::vector<uint8_t> fn_a_ucCrossing(int iRacer, int iLaps, int iCheckpoint, int
     return v;
 }
 
+// The racer's laps, last checkpoint and pass times of lap 0 as the race rules keep them.
+std::string fn_szProgress(int iRacer)
+{
+    const tdstRaceProgress& R = g_a_stRaceProgress[iRacer];
+    std::string s = std::to_string(R.lLaps) + ":" + std::to_string(R.lLastCheckpoint);
+    for (int k = 0; k < k_lLapCheckpoints; ++k)
+        s += " " + std::to_string(R.a_lPass[0][k]);
+    return s;
+}
+
 TEST_F(NetEventTest, CrossingsApplyInCheckpointOrder)
 {
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 0, 0, 100));
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 2, 0, 300));
-    EXPECT_STREQ(g_szNetCheckpointLog, "2:0:0:100 ");
+    EXPECT_EQ(fn_szProgress(2), "0:0 100 -1 -1 -1") << "checkpoint 2 waits for checkpoint 1";
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 1, 0, 200));
-    EXPECT_STREQ(g_szNetCheckpointLog, "2:0:0:100 2:0:1:200 2:0:2:300 ");
+    EXPECT_EQ(fn_szProgress(2), "0:2 100 200 300 -1");
+    EXPECT_EQ(g_a_stRaceProgress[2].lPosition, 0) << "the ranking follows the crossings";
     // A checkpoint index beyond a lap's four, another owner's racer, a kind above 3: dropped.
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 9, 0, 400));
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(1, 0, 0, 0, 400));
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 0, 3, 7, 400));
-    EXPECT_STREQ(g_szNetCheckpointLog, "2:0:0:100 2:0:1:200 2:0:2:300 ");
+    EXPECT_EQ(fn_szProgress(2), "0:2 100 200 300 -1");
+    EXPECT_EQ(fn_szProgress(1), "-1:3 -1 -1 -1 -1");
 }
 
 TEST_F(NetEventTest, FinishingCrossingHandsTheCarOverAndRaceOvers)
@@ -202,7 +216,7 @@ TEST_F(NetEventTest, FinishingCrossingHandsTheCarOverAndRaceOvers)
     EXPECT_EQ(g_a_stNetCarStandin[3].ucGear, 2);
     // The other machine's player finished its race: shown with its name.
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 2, 1, 2, 777));
-    EXPECT_EQ(g_a_stNetParticipants[2].lFinishKey, 777);
+    EXPECT_EQ(g_a_stRaceProgress[2].lFinishKey, 777);
     EXPECT_EQ(g_a_stNetParticipants[2].lFinishStatus, 2);
     EXPECT_EQ(g_iNetOverlayGroup, 10);
     EXPECT_EQ(std::string(g_szNetOverlayText).rfind("P20 ", 0), 0u) << g_szNetOverlayText;

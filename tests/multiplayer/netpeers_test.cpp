@@ -135,7 +135,7 @@ TEST(NetPeers, TwoRaceOnUdpLoopback)
     tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host"},
                fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick),
                            {"lobbycomplete", "touch hosted", "waitplayers 2 40000", "race", "startsync 90000",
-                            "timing 14 3000", "carbytes", "drive 5000", "crossings", "cars", "touch a-drove",
+                            "timing 14 3000", "carbytes", "drive 5000", "crossings", "ranking", "cars", "touch a-drove",
                             "waitfile b-drove 30000", "drive 8000", "cars"}),
                fn_mLoopback(1, 2)};
     tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1"},
@@ -165,6 +165,8 @@ TEST(NetPeers, TwoRaceOnUdpLoopback)
     EXPECT_EQ(szCross.rfind("crossings 0:0:0:", 0), 0u) << szCross;
     EXPECT_NE(szCross.find(" 0:0:3:"), std::string::npos) << szCross;
     EXPECT_NE(szCross.find(" 0:1:0:"), std::string::npos) << szCross;
+    // Ann's ranking holds Bob finished, one lap done, ahead of her.
+    EXPECT_EQ(fn_szLineStarting(r[0], "ranking "), "ranking 0:pos=0,laps=1,state=1 1:pos=1,laps=-1,state=3");
     EXPECT_EQ(fn_szLineStarting(r[0], "cars "), "cars 0:kind=1,left=0,mode=3 1:kind=1,left=0,mode=2");
     EXPECT_EQ(r[1].iSignal, 9);
     // Bob killed: his car leaves Ann's race, which goes on.

@@ -5,6 +5,7 @@
 
 #include "drivers.h"
 #include "gamethread.h"
+#include "laps.h"
 #include "mpfixture.h"
 #include "netmenu.h"
 #include "stub_netrace.h"
@@ -83,7 +84,7 @@ TEST_F(NetPlayers, PlayerLeavingMidRaceIsHandledOnce)
     EXPECT_TRUE(p.bParked);
     EXPECT_EQ(p.uwLeftRace, 256);
     EXPECT_EQ(p.ucControl & 0x0F, 0x0F);
-    EXPECT_EQ(p.lFinishKey, 100001);
+    EXPECT_EQ(g_a_stRaceProgress[1].lFinishKey, 100001);
     EXPECT_EQ(p.lFinishStatus, 4);
     EXPECT_EQ(g_a_uwNetPlayerIds[1], 255);
     EXPECT_STREQ(g_szNetOverlayText, "Bob LFTSESS");

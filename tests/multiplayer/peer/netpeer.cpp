@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "drivers.h"
+#include "laps.h"
 #include "netclock.h"
 #include "netcar.h"
 #include "netcarstandins.h"
@@ -121,7 +123,10 @@ void fn_vEnterRace()
             g_iMyCar = i;
     }
     g_lNetLocalRacer = g_iMyCar;
-    g_lNetLapCount = 1;
+    // The race rules' progress: one lap, nobody past the start line yet.
+    Table_Joueurs.ucTotal = uint8_t(n);
+    fn_vInitRaceRanking();
+    g_lRaceLaps = 1;
     g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2);
     g_stNetGameValues.lStartIntroStep = 0;
     g_bNetSlotsAssigned = true;
@@ -147,12 +152,13 @@ void fn_vDrive(uint32_t ulMs, int32_t lCrossAt, int32_t lFinishAt)
         if (!bFinished)
             fn_vPlaceMyCar(lNow);
         if (lCrossAt >= 0 && iCrossed < 4 && lNow >= lCrossAt + 100 * iCrossed) {
-            g_a_stNetProgress[g_iMyCar] = {0, iCrossed, lNow, false};
+            fn_lOnCheckpointCrossed(g_iMyCar, iCrossed, lNow, 0);
             NetEvent_QueueCheckpoint(g_iMyCar);
             ++iCrossed;
         }
         if (lFinishAt >= 0 && !bFinished && iCrossed == 4 && lNow >= lFinishAt) {
-            g_a_stNetProgress[g_iMyCar] = {1, 0, lNow, true};
+            // The start line again: the one lap is done.
+            fn_lOnCheckpointCrossed(g_iMyCar, 0, lNow, 0);
             g_a_lNetRaceLength[g_iMyCar] = fn_lPathX(lNow);
             NetEvent_QueueCheckpoint(g_iMyCar);
             bFinished = true;
@@ -321,7 +327,25 @@ void fn_vRun(const std::string& szCommand, int iId)
         in >> ms >> lCross >> lFinish;
         fn_vDrive(ms, lCross, lFinish);
     } else if (c == "crossings") {
-        fn_vSay(std::string("crossings ") + g_szNetCheckpointLog);
+        // The other racers' pass times as this machine's race rules hold
+        // them, in crossing order ("racer:lap:checkpoint:time").
+        std::string sz = "crossings";
+        for (int i = 0; i < g_lNetParticipantCount; ++i) {
+            const tdstRaceProgress& R = g_a_stRaceProgress[i];
+            for (int L = 0; i != g_iMyCar && L <= R.lLaps && L < k_lProgressPassRows; ++L)
+                for (int k = 0; k < k_lLapCheckpoints; ++k)
+                    if (R.a_lPass[L][k] != -1)
+                        sz += " " + std::to_string(i) + ":" + std::to_string(L) + ":" + std::to_string(k) + ":" +
+                              std::to_string(R.a_lPass[L][k]);
+        }
+        fn_vSay(sz);
+    } else if (c == "ranking") {
+        std::string sz = "ranking";
+        for (int i = 0; i < g_lNetParticipantCount; ++i)
+            sz += " " + std::to_string(i) + ":pos=" + std::to_string(g_a_stRaceProgress[i].lPosition) +
+                  ",laps=" + std::to_string(g_a_stRaceProgress[i].lLaps) +
+                  ",state=" + std::to_string(g_a_stRaceProgress[i].lState);
+        fn_vSay(sz);
     } else if (c == "cars") {
         std::string sz = "cars";
         for (int i = 0; i < g_lNetParticipantCount; ++i)
