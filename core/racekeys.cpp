@@ -10,6 +10,7 @@
 #include "events.h"
 #include "gamethread.h"
 #include "options.h"
+#include "pause.h"
 #include "racecore.h"
 #include "stub_dynamics.h"
 #include "stub_racedata.h"
@@ -159,6 +160,7 @@ void fn_vRestartRace()
     fn_vResetFrameClock();
     g_ulStartTimeStamp = g_pfnGetTimeMs ? g_pfnGetTimeMs() : 0;
     fn_vSettleRaceStart();
+    fn_vPrepareRaceStart();
     fn_vSelectAmbience(g_stAmbience.lCurrentIndex);
     fn_vResetRaceResults();
 }

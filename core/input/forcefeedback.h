@@ -91,8 +91,6 @@ void FFB_fn_vPostSuspendedEffect(tdstFFBEffectBlock* p_stBlock, int32_t lValue);
 void FFB_fn_vPostSpecialKind(tdstFFBEffectBlock* p_stBlock, int32_t lKind);
 void FFB_fn_vSyncToggles(tdstFFBEffectBlock* p_stBlock, const uint8_t a_ucFlags[2]);
 
-// The car's inputs and the race's track folder: stand-ins
-// (core/stub_ffbcar.h) until the dynamics and the race set-up
-// expose theirs.
+// The car's inputs (from its dynamics) and the race's track folder.
 void fn_vGetFFBCarInputs(const tdstJoueur* p_stPlayer, tdstFFBCarInputs* p_stInputs);
 const char* fn_szFFBTrackFolder();

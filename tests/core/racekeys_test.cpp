@@ -11,6 +11,7 @@
 #include "sector.h"
 #include "gamethread.h"
 #include "options.h"
+#include "pause.h"
 #include "standins_internal.h"
 #include "stub_racesetup.h"
 #include "staged_cars.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -171,7 +173,17 @@ TEST_F(RaceKeysTest, ARestartSettlesTheCarsOnTheirGridPlacesAgain)
     g_a_stStartPositions[0] = {{0, 0, 0}, {65536, 0, 0}, {}};
     g_a_stStartPositions[1] = {{0, 5 * 65536, 0}, {65536, 0, 0}, {}};
     g_a_stCars.a_stCar[1].stDynamics.stPosition = {40 * 65536, 0, 0};
+    // A race paused with a key held: the restart starts it again with the
+    // race keys at their defaults and the latch clear.
+    g_bRaceRunning = false;
+    std::memset(&g_stRaceKeys, 0, sizeof g_stRaceKeys);
+    g_stRaceKeys.bLatch = true;
     fn_vRestartRace();
+    EXPECT_TRUE(g_bRaceRunning);
+    EXPECT_EQ(g_stRaceKeys.a_ucCode[E_KEY_PAUSE], 1);
+    EXPECT_TRUE(g_stRaceKeys.a_a_bEnabled[0][E_KEY_PAUSE]);
+    EXPECT_FALSE(g_stRaceKeys.bLatch);
+    g_bRaceRunning = false;
     EXPECT_EQ(g_a_stCars.a_stCar[1].stDynamics.stPosition.y, 5 * 65536);
     EXPECT_EQ(g_a_stCars.a_stCar[1].stDynamics.stPosition.x, 0);
     EXPECT_NE(g_a_stJoueurs[1].p_stCarBehaviour, nullptr);

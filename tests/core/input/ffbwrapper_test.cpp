@@ -5,6 +5,11 @@
 #include "input_fixture.h"
 
 #include "forcefeedback.h"
+#include "timing.h"
+#include "fixmath.h"
+#include "drivers.h"
+#include "datafile.h"
+#include "carbhv.h"
 
 #include "car.h"
 #include "carcatalogue.h"
@@ -90,6 +95,58 @@ TEST_F(FFBWrapperTest, AMissingTrackFileStartsNothing)
     EXPECT_EQ(b->p_stTrack, nullptr);
     EXPECT_EQ(g_a_stGCDPlayers[0].lFFActive, 0);
     EXPECT_EQ(fn_p_stJoystick(0)->p_stInfo->lFFRunning, 0);
+}
+
+
+// The race start's binding of a local human on a staged car with the staged
+// effect files, then the car's frame and physics steps as the race runs
+// them: the wrapper plays and logs what the steps posted.
+TEST_F(FFBWrapperTest, ACarsPhysicsStepsPostEffectsTheWrapperPlays)
+{
+    fn_vBuildFixedTables();
+    fn_vInitDataLayer();
+    tdstCarCatalogueEntry stEntry{};
+    std::snprintf(stEntry.szFolder, sizeof stEntry.szFolder, "%s", "Arrow");
+    tdstPilot& stPilot = g_a_stPilots.a_stPilots[0];
+    stPilot.p_stCar = &stEntry;
+    tdstRacer& stRacer = Table_Joueurs.a_stRacer[0];
+    stRacer.ucKind = k_ucRacerHuman;
+    stRacer.p_stPilot = &stPilot;
+    Table_Joueurs.p_stCurrentRacer = &stRacer;
+    Table_Joueurs.ucTotal = 1;
+    g_a_stCars.lCount = 1;
+    g_a_stCars.a_stCar[0].p_stCatalogueEntry = &stEntry;
+    fn_vBindParticipants();
+    fn_vSetParticipantKinds();
+    fn_vInitParticipantCars();
+    tdstJoueur& P = g_a_stJoueurs[0];
+    auto* b = static_cast<tdstFFBEffectBlock*>(g_a_stGCDPlayers[0].p_vFFEffect);
+    ASSERT_NE(b, nullptr) << "the binding set the local car's effects up";
+    EXPECT_EQ(g_a_stGCDPlayers[0].lFFActive, 1);
+    ASSERT_NE(P.pfnPhysicsStep, nullptr);
+    tdstDInputDeviceInfo& stInfo = *fn_p_stJoystick(0)->p_stInfo;
+    uint32_t ulBefore = 0;
+    for (uint32_t ul : stInfo.a_ulEffectsPlayed) ulBefore += ul;
+    g_lFrameDelta = 1092;
+    for (int32_t i = 0; i < 60; ++i) {
+        if (CAR_g_a_pfnFrameHandlers[0]) CAR_g_a_pfnFrameHandlers[0](&P);
+        P.pfnPhysicsStep(&P);
+        g_stInputOps.p_fn_lReadAll();
+    }
+    uint32_t ulAfter = 0;
+    for (uint32_t ul : stInfo.a_ulEffectsPlayed) ulAfter += ul;
+    EXPECT_GT(ulAfter, ulBefore) << "the wrapper played the steps' effects";
+    EXPECT_GT(stInfo.a_ulEffectsPlayed[k_lFFBLogCentring], 0u) << "the centring force of the steering";
+
+    g_lFrameDelta = 0;
+    fn_vReleaseCarForceFeedback(&P);
+    CAR_fn_vShutdownLibrary();
+    P = tdstJoueur{};
+    Table_Joueurs = tdstRacerTable{};
+    stPilot = tdstPilot{};
+    g_a_stCars.a_stCar[0] = tdstCar{};
+    g_a_stCars.lCount = 0;
+    fn_vCloseDataLayer();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "car.h"
 #include "controls.h"
+#include "fixmath.h"
 #include "inputops.h"
 #include "menusettings.h"
 #include "startup.h"
@@ -361,6 +362,67 @@ TEST_F(FFBSetUp, MissingDataFilesMakeABlockButPlayNothing)
     EXPECT_EQ(b->stSurfaceEffect.ulFlags, k_ulFFBStopped);
     FFB_fn_vSetGearShiftEffect(&stPlayer, 2);
     EXPECT_EQ(b->stGearEffect.lKind, 2);
+}
+
+} // namespace
+
+namespace {
+
+// What the effect routines read of a local car: per wheel the contact, the
+// surface kind (bits 23-26 of the face under it, 0 without a usable face),
+// the speed of its hub and its counter; the five contacts' impacts.
+TEST(FFBCarInputs, WheelsReadTheirContactSurfaceAndSpeedFromTheDynamics)
+{
+    fn_vBuildFixedTables();   // the lengths' square roots, as the game's start-up builds them
+    tdstQuadrilatere a_stQuads[2]{};
+    a_stQuads[1].ulFlags = (9u << 23) | 0x1u;
+    tdstTriangle a_stTriangles[1]{};
+    a_stTriangles[0].ulFlags = (3u << 23) | (1u << 27);   // a bit above the kind stays out
+    tdstObject3D stGround{};
+    stGround.wNbQuads = 2, stGround.wNbTriangles = 1;
+    stGround.p_stQuads = a_stQuads, stGround.p_stTriangles = a_stTriangles;
+    auto p_stCar = std::make_unique<tdstCar>();
+    tdstJoueur stPlayer{};
+    stPlayer.p_stCar = p_stCar.get();
+    struct Wheel {
+        bool bContact, bQuad;
+        int32_t lFace, lCounter;
+        tdstVector3D stVelocity;
+        int32_t lKind;
+    };
+    const Wheel k_a_stWheels[4] = {
+        {true, true, 1, 3, {3 << 16, 4 << 16, 0}, 9},
+        {true, false, 0, 1, {0, 0, 2 << 16}, 3},
+        {false, true, 1, -2, {}, 9},               // in the air: the face it last stood on
+        {true, true, 7, 5, {1 << 16, 0, 0}, 0},    // a face past the object's count
+    };
+    for (int32_t w = 0; w < 4; ++w) {
+        tdstWheelDynamics& W = p_stCar->stDynamics.a_stWheel[w];
+        W.bContact = k_a_stWheels[w].bContact;
+        W.bQuadFace = k_a_stWheels[w].bQuad;
+        W.lFaceIndex = k_a_stWheels[w].lFace;
+        W.p_stGroundObject = &stGround;
+        W.lContactCounter = k_a_stWheels[w].lCounter;
+        W.stAnchorVelocity = k_a_stWheels[w].stVelocity;
+        W.lImpactFactor = 100 * (w + 1);
+    }
+    p_stCar->stDynamics.a_stWheel[k_lBodyContact].lImpactFactor = 2200000;
+    tdstFFBCarInputs stIn;
+    fn_vGetFFBCarInputs(&stPlayer, &stIn);
+    for (int32_t w = 0; w < 4; ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(stIn.a_bGround[w], k_a_stWheels[w].bContact);
+        EXPECT_EQ(stIn.a_lSurfaceKind[w], k_a_stWheels[w].lKind);
+        EXPECT_EQ(stIn.a_lContactCounter[w], k_a_stWheels[w].lCounter);
+        EXPECT_EQ(stIn.a_lContactImpact[w], 100 * (w + 1));
+    }
+    EXPECT_NEAR(stIn.a_lWheelSpeed[0], 5 << 16, 64);
+    EXPECT_NEAR(stIn.a_lWheelSpeed[1], 2 << 16, 64);
+    EXPECT_EQ(stIn.a_lContactImpact[4], 2200000);
+    // No car: nothing on the ground.
+    stPlayer.p_stCar = nullptr;
+    fn_vGetFFBCarInputs(&stPlayer, &stIn);
+    for (int32_t w = 0; w < 4; ++w) EXPECT_FALSE(stIn.a_bGround[w]);
 }
 
 } // namespace
