@@ -89,7 +89,7 @@ void fn_vDisplayMenuCarPart(tdstObject3D* p_stPart, const tdstFrame3D& stCamera)
     p_stPart->stPosition = g_stMenuCar.stPosition;
     if (p_stPart->p_stVertexLights)
         for (int32_t i = 0; i < p_stPart->wNbVertices; ++i) p_stPart->p_stVertexLights[i] = {0, 512, 512, 512};
-    fn_vDisplayObject3DMapped(p_stPart, &stCamera, nullptr, true, false, 1);
+    fn_vDisplayObject3DMapped(p_stPart, &stCamera, nullptr, true, false, 0);
 }
 
 // Fills the view's camera: the eye on the -X axis (raised for items),
