@@ -15,6 +15,8 @@
 #include "folders.h"
 #include "frametime.h"
 #include "gamememory.h"
+#include "hudfiles.h"
+#include "records.h"
 #include "geometry.h"
 #include "menudata.h"
 #include "objdisplay.h"
@@ -36,6 +38,8 @@ tdstCar g_stMenuCar;
 namespace {
 
 tdstCarDamage s_stMenuDamage;
+tdstObject3D* s_p_stTrackMap = nullptr;
+tdstMatrix3D s_stMapOrientation = k_stIdentityMatrix;
 int32_t s_lDrawnView = 0;
 // Mouse state: the dragged view (-1 none), and per family (cars; track maps
 // and items) the drag flag, the last pointer place and the idle timer.
@@ -151,6 +155,29 @@ void fn_vDrawMenuCarView(tdstMenuView& stView)
     fn_vMenuViewMouse(&stView, &g_stMenuCar.stOrientation);
 }
 
+// An object of a track or item view, lit evenly.
+void fn_vDisplayMenuObject(tdstObject3D* p_stObject, const tdstFrame3D& stCamera)
+{
+    if (p_stObject->p_stVertexLights)
+        for (int32_t i = 0; i < p_stObject->wNbVertices; ++i) p_stObject->p_stVertexLights[i] = {0, 512, 512, 512};
+    fn_vDisplayObject3D(p_stObject, &stCamera, nullptr, 1);
+}
+
+void fn_vDrawMenuMapView(tdstMenuView& stView)
+{
+    if (stView.ucReset) {
+        s_stMapOrientation = k_stIdentityMatrix;
+        fn_vRotateMatrixRowsXZ(s_stMapOrientation, 55000);
+        stView.ucReset = 0;
+    }
+    if (stView.lSubject >= 0 && s_p_stTrackMap) {
+        s_p_stTrackMap->stOrientation = s_stMapOrientation;
+        s_p_stTrackMap->stPosition = {};
+        fn_vDisplayMenuObject(s_p_stTrackMap, stView.stCamera);
+    }
+    fn_vMenuViewMouse(&stView, &s_stMapOrientation);
+}
+
 struct tdstSavedShown {
     int32_t lView;
     uint8_t ucShown;
@@ -188,6 +215,7 @@ bool fn_vCreateMenuView(int32_t lX, int32_t lY, int32_t lWidth, int32_t lHeight,
 void fn_vFreeMenuViews()
 {
     fn_vUnloadTextureSet("map3d");
+    fn_vFreeMenuTrackMap();
     for (int32_t i = 0; i < g_lNbMenuViews; ++i) {
         const tdstMenuView& stView = g_a_stMenuViews[i];
         if (fn_bIsMenuCarView(stView.ucType) && stView.p_stCar) fn_vUnloadTextureSet(stView.p_stCar->szTextureSet);
@@ -258,6 +286,9 @@ void fn_vShowTrackInMenuViews(int32_t lTrack, int32_t lValue)
         if (stView.ucType != k_ucMenuViewTrackMap || stView.lSubject == lTrack) continue;
         stView.lSubject = lTrack;
         stView.lSkin = lValue;
+        fn_vUnloadTextureSet("map3d");
+        fn_vLoadMenuTrackMap(&stView);
+        fn_vStartViewport(stView.lViewport);
     }
 }
 
@@ -352,6 +383,47 @@ void fn_vApplyMenuViewPartLevels(tdstMenuView* p_stView)
     }
 }
 
+void fn_vLoadMenuTrackMap(tdstMenuView* p_stView)
+{
+    const uint8_t ucFormerMode = fn_ucGetGameMemoryMode();
+    fn_vSelectGameMemoryMode(k_ucGameMemoryHeap);
+    bool bKept = false;
+    if (s_p_stTrackMap) {
+        bKept = true;
+        fn_vFreeMenuTrackMap();
+    }
+    tdstTrack stTrack{};
+    std::snprintf(stTrack.szFolderName, sizeof stTrack.szFolderName, "%s", fn_szMenuTrackFolder(p_stView->lSubject));
+    tdstObject3D* p_stMap = nullptr;
+    if (stTrack.szFolderName[0]) fn_vReadMap3DBin(&stTrack, &p_stMap);
+    // A new map keeps the former one's turn; the first starts from the reset.
+    if (!p_stMap || !bKept) p_stView->ucReset = 1;
+    s_p_stTrackMap = p_stMap;
+    fn_vSelectGameMemoryMode(ucFormerMode);
+}
+
+void fn_vFreeMenuTrackMap()
+{
+    tdstObject3D* p_stMap = s_p_stTrackMap;
+    s_p_stTrackMap = nullptr;
+    if (!p_stMap) return;
+    auto fn_vFree = [](void* p_vBlock) {
+        if (!p_vBlock) return;
+        fn_vGenFree(p_vBlock, g_ucQ7rChannel);
+        fn_bCheckGameMemoryError(8);
+    };
+    for (int32_t i = 0; p_stMap->p_stTriangles && i < p_stMap->wNbTriangles; ++i)
+        if (p_stMap->p_stTriangles[i].ulFlags & 4) fn_vFree(fn_p_stFaceUV(p_stMap->p_stTriangles[i].ulMapping));
+    for (int32_t i = 0; p_stMap->p_stQuads && i < p_stMap->wNbQuads; ++i)
+        if (p_stMap->p_stQuads[i].ulFlags & 4) fn_vFree(fn_p_stFaceUV(p_stMap->p_stQuads[i].ulMapping));
+    fn_vFree(p_stMap->p_stTriangles);
+    fn_vFree(p_stMap->p_stQuads);
+    fn_vFree(p_stMap->p_stVertexNormals);
+    fn_vFree(p_stMap->p_stVertexLights);   // read with the map too: not left behind
+    fn_vFree(p_stMap->p_stVertices);
+    fn_vFree(p_stMap);
+}
+
 void fn_vOrthonormalizeMenuMatrix(tdstMatrix3D* p_stMatrix)
 {
     tdstFrame3D stFrame{};
@@ -418,6 +490,7 @@ void fn_vMenuViewDrawCallback(void*)
     if (!stView.ucShown) return;
     fn_vBuildViewCamera(stView);
     if (fn_bIsMenuCarView(stView.ucType) && stView.p_stCar) fn_vDrawMenuCarView(stView);
+    else if (stView.ucType == k_ucMenuViewTrackMap) fn_vDrawMenuMapView(stView);
 }
 
 void fn_vDrawMenuViews()
@@ -466,4 +539,5 @@ void fn_vClearMenuViews()
     s_lDraggedView = -1;
     s_stCarDrag = s_stMapDrag = {};
     g_stMenuCar.p_st3DCar = nullptr;
+    s_p_stTrackMap = nullptr;
 }

@@ -61,3 +61,6 @@ void fn_vMenuViewDrawCallback(void* p_vContext);
 // Turning and zoom by the mouse, then the idle turning, of one view.
 void fn_vMenuViewMouse(tdstMenuView* p_stView, tdstMatrix3D* p_stOrientation);
 void fn_vOrthonormalizeMenuMatrix(tdstMatrix3D* p_stMatrix);
+// The track map of a track view (memory from the heap) and its release.
+void fn_vLoadMenuTrackMap(tdstMenuView* p_stView);
+void fn_vFreeMenuTrackMap();
