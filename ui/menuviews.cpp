@@ -17,6 +17,7 @@
 #include "gamememory.h"
 #include "hudfiles.h"
 #include "records.h"
+#include "shop.h"
 #include "geometry.h"
 #include "menudata.h"
 #include "objdisplay.h"
@@ -178,6 +179,20 @@ void fn_vDrawMenuMapView(tdstMenuView& stView)
     fn_vMenuViewMouse(&stView, &s_stMapOrientation);
 }
 
+void fn_vDrawMenuItemView(tdstMenuView& stView)
+{
+    tdstObject3D* p_stItem = stView.p_stItem;
+    if (!p_stItem) return;
+    if (stView.ucReset) {
+        p_stItem->stOrientation = k_stIdentityMatrix;
+        fn_vRotateMatrixRowsXZ(p_stItem->stOrientation, 25000);
+        stView.ucReset = 0;
+    }
+    p_stItem->stPosition = {};
+    fn_vDisplayMenuObject(p_stItem, stView.stCamera);
+    fn_vMenuViewMouse(&stView, &p_stItem->stOrientation);
+}
+
 struct tdstSavedShown {
     int32_t lView;
     uint8_t ucShown;
@@ -271,11 +286,17 @@ void fn_vShowUpgradeInMenuViews(int32_t lIndex, int32_t lKind)
 {
     if (lKind != 1 && lKind != 2 && lKind != 3 && lKind != 5) return;
     if (lIndex < 0 || lIndex > 8) return;
-    for (int32_t i = 0; i < g_lNbMenuViews; ++i)
-        if (g_a_stMenuViews[i].ucType == k_ucMenuViewItem) {
-            g_a_stMenuViews[i].lItemIndex = lIndex;
-            g_a_stMenuViews[i].lItemKind = lKind;
-        }
+    const int32_t lPlace = fn_lUpgradePlace(uint8_t(lKind), uint8_t(lIndex + 1));
+    tdstObject3D* p_stObject = lPlace >= 0 ? g_a_stUpgrades[lPlace].p_stObject : nullptr;
+    for (int32_t i = 0; i < g_lNbMenuViews; ++i) {
+        tdstMenuView& stView = g_a_stMenuViews[i];
+        if (stView.ucType != k_ucMenuViewItem) continue;
+        // The new item keeps the turn of the one shown before it.
+        if (stView.p_stItem && p_stObject) p_stObject->stOrientation = stView.p_stItem->stOrientation;
+        stView.lItemIndex = lIndex;
+        stView.lItemKind = lKind;
+        stView.p_stItem = p_stObject;
+    }
 }
 
 void fn_vShowTrackInMenuViews(int32_t lTrack, int32_t lValue)
@@ -491,6 +512,7 @@ void fn_vMenuViewDrawCallback(void*)
     fn_vBuildViewCamera(stView);
     if (fn_bIsMenuCarView(stView.ucType) && stView.p_stCar) fn_vDrawMenuCarView(stView);
     else if (stView.ucType == k_ucMenuViewTrackMap) fn_vDrawMenuMapView(stView);
+    else if (stView.ucType == k_ucMenuViewItem) fn_vDrawMenuItemView(stView);
 }
 
 void fn_vDrawMenuViews()

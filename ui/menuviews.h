@@ -30,6 +30,7 @@ struct tdstMenuView {
     tdstFrame3D stCamera;               // rebuilt every frame
     tdstCar* p_stCar;                   // car views: the menu car, null none
     tdstCarDamage* p_stDamage;
+    struct tdstObject3D* p_stItem;      // item views: the item's 3D object
 };
 extern tdstMenuView g_a_stMenuViews[k_lMaxMenuViews];
 extern int32_t g_lNbMenuViews;

@@ -6,6 +6,8 @@
 #include "car.h"
 #include "frametime.h"
 #include "menuviews.h"
+#include "object3d.h"
+#include "shop.h"
 #include "viewport.h"
 
 namespace {
@@ -108,6 +110,31 @@ TEST_F(MenuViewTest, AnIdleModelTurnsUntilNineHundredSecondsThenSnapsBack)
     fn_vMenuViewMouse(&stView, &stOrientation);
     EXPECT_EQ(stView.ucReset, 1);
     g_lFrameDelta = lSavedDelta;
+}
+
+TEST_F(MenuViewTest, AnUpgradeItemKeepsTheTurnOfTheItemBeforeIt)
+{
+    fn_vClearUpgrades();
+    tdstObject3D a_stObjects[2] = {};
+    const int32_t lFirst = fn_lUpgradePlace(1, 1), lSecond = fn_lUpgradePlace(1, 2);
+    ASSERT_GE(lFirst, 0);
+    ASSERT_GE(lSecond, 0);
+    g_a_stUpgrades[lFirst].p_stObject = &a_stObjects[0];
+    g_a_stUpgrades[lSecond].p_stObject = &a_stObjects[1];
+    ASSERT_TRUE(fn_vCreateMenuView(0, 0, 50, 50, 4));
+    tdstMenuView& stView = g_a_stMenuViews[0];
+    EXPECT_EQ(stView.lDistance, 220);
+    fn_vShowUpgradeInMenuViews(0, 1);
+    ASSERT_EQ(stView.p_stItem, &a_stObjects[0]);
+    a_stObjects[0].stOrientation = {{{0, FIX_ONE, 0}, {-FIX_ONE, 0, 0}, {0, 0, FIX_ONE}}};
+    fn_vShowUpgradeInMenuViews(1, 1);
+    ASSERT_EQ(stView.p_stItem, &a_stObjects[1]);
+    EXPECT_EQ(a_stObjects[1].stOrientation, a_stObjects[0].stOrientation);
+    for (int32_t lKind : {0, 4, 6}) {
+        fn_vShowUpgradeInMenuViews(0, lKind);
+        EXPECT_EQ(stView.p_stItem, &a_stObjects[1]) << "kind " << lKind << " changes nothing";
+    }
+    fn_vClearUpgrades();
 }
 
 } // namespace
