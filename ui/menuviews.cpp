@@ -9,6 +9,7 @@
 #include "carcatalogue.h"
 #include "cardamage.h"
 #include "cargraphic.h"
+#include "carsmooth.h"
 #include "damagemodel.h"
 #include "enginedll.h"
 #include "fatal.h"
@@ -375,6 +376,9 @@ void fn_vLoadMenuCar(int32_t lCar, int32_t lSkin, tdstMenuView* p_stView)
                 p_stPart->ulFlags &= ~5u;
             else p_stPart->ulFlags = (p_stPart->ulFlags & ~1u) | 4u;
         }
+        // The smoothed normals of SmoothAng.bin, read as for a race car.
+        g_stMenuCar.p_stCatalogueEntry = p_stEntry;
+        fn_vReadCarSmoothNormals(&g_stMenuCar);
     }
     fn_vSelectGameMemoryMode(ucFormerMode);
 }
