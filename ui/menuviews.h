@@ -1,9 +1,14 @@
 // ui/menuviews.h — the live 3D pictures inside the menu pages: up to four
 // views (track map, car, upgrade item), their shown flags and what each
-// shows. The views' table and its requests are kept here; loading and
-// drawing the models is still to come (nothing is drawn yet).
+// shows; the car drawn in its views with its skin, turned by the mouse or
+// turning by itself.
 #pragma once
+#include "vector3d.h"
+
 #include <cstdint>
+
+struct tdstCar;
+struct tdstCarDamage;
 
 constexpr int32_t k_lMaxMenuViews = 4;
 constexpr uint8_t k_ucMenuViewTrackMap = 1;
@@ -22,6 +27,10 @@ struct tdstMenuView {
     uint8_t a_ucAppearance[8];
     uint8_t a_ucPartLevels[12];
     int32_t lItemIndex, lItemKind;      // item views
+    tdstFrame3D stCamera;               // rebuilt every frame
+    tdstCar* p_stCar;                   // car views: the menu car, null none
+    tdstCarDamage* p_stDamage;
+    struct tdstObject3D* p_stItem;      // item views: the item's 3D object
 };
 extern tdstMenuView g_a_stMenuViews[k_lMaxMenuViews];
 extern int32_t g_lNbMenuViews;
@@ -41,3 +50,18 @@ void fn_vRestoreMenuViewsShown();
 void fn_vDrawMenuViews();
 void fn_vResetMenu3D();
 void fn_vClearMenuViews();
+
+// The menu car: one model loaded at a time, shared by the car views.
+extern tdstCar g_stMenuCar;
+void fn_vReloadMenuViewCar(tdstMenuView* p_stView);
+void fn_vLoadMenuCar(int32_t lCar, int32_t lSkin, tdstMenuView* p_stView);
+void fn_vResetMenuCarDamage(tdstMenuView* p_stView);
+void fn_vApplyMenuViewPartLevels(tdstMenuView* p_stView);
+// The view being drawn's model, run by the renderer inside its 3D pass.
+void fn_vMenuViewDrawCallback(void* p_vContext);
+// Turning and zoom by the mouse, then the idle turning, of one view.
+void fn_vMenuViewMouse(tdstMenuView* p_stView, tdstMatrix3D* p_stOrientation);
+void fn_vOrthonormalizeMenuMatrix(tdstMatrix3D* p_stMatrix);
+// The track map of a track view (memory from the heap) and its release.
+void fn_vLoadMenuTrackMap(tdstMenuView* p_stView);
+void fn_vFreeMenuTrackMap();

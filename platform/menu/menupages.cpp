@@ -160,10 +160,10 @@ void fn_vShowViews(const tdstMenuSettings& st, int32_t lPage)
     const uint8_t ucType = lPage == k_lMenuPageCar ? 2 : 1;
     tdstMenuRequest stCreate{};
     stCreate.lCode = 100003;
-    fn_vSetMenuRequestReal(stCreate, 8, 330.0f);
-    fn_vSetMenuRequestReal(stCreate, 12, 120.0f);
+    fn_vSetMenuRequestReal(stCreate, 8, 320.0f);
+    fn_vSetMenuRequestReal(stCreate, 12, 220.0f);
     fn_vSetMenuRequestReal(stCreate, 32, 620.0f);
-    fn_vSetMenuRequestReal(stCreate, 36, 400.0f);
+    fn_vSetMenuRequestReal(stCreate, 36, 460.0f);
     fn_vSetMenuRequestByte(stCreate, 48, ucType);
     fn_vPost(stCreate);
     tdstMenuRequest stShow{};

@@ -48,8 +48,11 @@ int32_t fn_bAddGameToMenu(const tdstMenuRequest* p_stRequest)
     s_a_stPosted.push_back(*p_stRequest);
     return 1;
 }
+// No memory block is in use: freeing the views has no block to empty.
+int32_t fn_bNoBlockInUse(const char*, uint8_t) { return 0; }
 void* fn_p_vLookup(HMODULE, const char* szName)
 {
+    if (std::strcmp(szName, "_Mmg_fn_bBlockIsInUseForModule@8") == 0) return reinterpret_cast<void*>(&fn_bNoBlockInUse);
     if (std::strcmp(szName, "_Menu_fn_pstGetMenuToGameRequestsQueue@0") == 0)
         return reinterpret_cast<void*>(&fn_p_stQueue);
     if (std::strcmp(szName, "_Menu_fn_bAddGameToMenuRequest@4") == 0)
