@@ -16,6 +16,8 @@
 #include "stub_carsound.h"
 #include "stub_collision.h"
 #include "sectors.h"
+#include "carsimu.h"
+#include "racestep.h"
 
 #include <algorithm>
 #include <climits>
@@ -581,10 +583,39 @@ void CAR_fn_vApplySample()
 
 // ---- Mode 4: remote car on the simplified simulation ----
 
+namespace {
+
+int32_t fn_lParticipantIndex(const tdstJoueur* p_stP)
+{
+    return p_stP >= g_a_stJoueurs && p_stP < g_a_stJoueurs + k_lMaxCars ? int32_t(p_stP - g_a_stJoueurs) : -1;
+}
+
+// The steering-target choice of a remote car: the plain look-ahead, cones
+// of about 30 degrees, the obstacle test on.
+constexpr tdstCarSimuSteerParams k_stRemoteSteerParams{FIX_ONE, 34315, 34315, 1};
+
+}  // namespace
+
 void CAR_fn_vReadRemoteInput()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
-    p_stP->ulActiveActions = fn_lStartSequenceState() != 0 ? 0xFFF10u : fn_ulAIPedalRule(p_stP);
+    if (fn_lStartSequenceState() != 0) {
+        p_stP->ulActiveActions = 0xFFF10u;
+    } else {
+        p_stP->ulActiveActions = fn_ulAIPedalRule(p_stP);
+        // The received state brought to the network time: the shortcut
+        // decision, then (off a shortcut) the prediction and time factor.
+        const int32_t i = fn_lParticipantIndex(p_stP);
+        if (i >= 0) {
+            tdstCarSimu& stSimu = g_a_stCarSimu[i];
+            if (!fn_bCarSimuShortcutStep(&stSimu) && !(stSimu.uwFlags & k_uwSimuOnShortcut)) {
+                int32_t lRatio = FIX_ONE;
+                if (fn_lCarSimuPredict(i, g_lNetRaceClock, &lRatio) == k_lCarSimuOk) fn_vCarSimuTimeFactor(&stSimu);
+            }
+            if (p_stP->p_stAIDriver)
+                p_stP->p_stAIDriver->lTimeStep = stSimu.lAdjustedStep > 0 ? stSimu.lAdjustedStep : CAR_fn_lFrameDelta();
+        }
+    }
     fn_p_stB()->ulActions = p_stP->ulActiveActions & 0xFFu;
 }
 
@@ -592,6 +623,10 @@ void CAR_fn_vSteerRemote()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
     g_stRemoteScratch.ulDriveCommand = 0;
+    // The AI's target point from the simulation's, while it has one.
+    const int32_t i = fn_lParticipantIndex(p_stP);
+    if (i >= 0 && p_stP->p_stAIDriver && g_a_stCarSimu[i].bActive)
+        fn_lCarSimuSteerTarget(i, p_stP->p_stAIDriver->stTarget, &p_stP->p_stAIDriver->stTarget, k_stRemoteSteerParams);
     const int32_t lWanted = fn_lSteerSign(fn_lAIDrive(p_stP, &g_stRemoteScratch.ulDriveCommand));
     g_stRemoteScratch.lBrakeTarget =
         std::max(fn_lBrakeSide(g_stRemoteScratch.ulDriveCommand), fn_lBrakeSide(p_stP->ulActiveActions));
