@@ -17,6 +17,8 @@
 #include "stub_collision.h"
 #include "sectors.h"
 #include "carsimu.h"
+#include "autopilot.h"
+#include "recovery.h"
 #include "racestep.h"
 
 #include <algorithm>
@@ -418,11 +420,47 @@ int32_t CAR_fn_lAISteerBound(int32_t lSpeed)
     return int32_t(std::max<int64_t>(8182, llBound));
 }
 
+namespace {
+
+// The AI record's own actions: a step of its handbrake count (the command
+// word cleared meanwhile) and its nitro.
+uint32_t fn_ulAIRecordActions(tdstJoueur* p_stP)
+{
+    tdstAIDriver* p_stAI = p_stP->p_stAIDriver;
+    if (!p_stAI) return 0;
+    uint32_t ulBits = 0;
+    const uint32_t ulCount = (p_stAI->ulAIFlags & k_ulAIHandbrakeSteps) >> 9;
+    if (ulCount > 0) {
+        p_stAI->ulAIFlags = (p_stAI->ulAIFlags & ~k_ulAIHandbrakeSteps) | ((ulCount - 1) << 9);
+        ulBits |= k_ulCarHorn;
+        p_stP->ulActiveActions = 0;
+    }
+    if (p_stAI->ulAIFlags & k_ulAINitro) ulBits |= k_ulCarNitro;
+    return ulBits;
+}
+
+}  // namespace
+
 void CAR_fn_vReadAIInput()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
+    tdstAIDriver* p_stAI = p_stP->p_stAIDriver;
     p_stP->ulActiveActions = fn_ulAIPedalRule(p_stP);
-    fn_p_stB()->ulActions = p_stP->ulActiveActions & 0xFFu;
+    uint32_t ulBits = 0;
+    if (p_stP->ulDriveFlags & k_ulDriveAutopilot) {
+        fn_vAIStopCheck(p_stP);
+    } else if (p_stAI) {
+        ulBits = fn_ulAIRecordActions(p_stP);
+        if (p_stAI->ulAIFlags & k_ulAIHorn) ulBits |= k_ulCarKey400;
+        // The stuck check, once the race has run two seconds.
+        if ((p_stP->ulFlags == k_ulParticipantAI || (p_stP->ulFlags & k_ulParticipantRemote)) &&
+            g_lRaceClock > 2 * FIX_ONE && fn_lStartSequenceState() == 0 && p_stP->p_stCar) {
+            const tdstVector3D stNow = p_stP->p_stCar->stDynamics.a_stWheel[4].stAnchorWorld;
+            fn_vAIUnstick(p_stP, p_stAI->stPrevRefPos, stNow);
+            p_stAI->stPrevRefPos = stNow;
+        }
+    }
+    fn_p_stB()->ulActions = ulBits | (p_stP->ulActiveActions & 0xFFu);
 }
 
 namespace {
@@ -616,7 +654,10 @@ void CAR_fn_vReadRemoteInput()
                 p_stP->p_stAIDriver->lTimeStep = stSimu.lAdjustedStep > 0 ? stSimu.lAdjustedStep : CAR_fn_lFrameDelta();
         }
     }
-    fn_p_stB()->ulActions = p_stP->ulActiveActions & 0xFFu;
+    uint32_t ulBits = 0;
+    if (p_stP->ulDriveFlags & k_ulDriveAutopilot) fn_vAIStopCheck(p_stP);
+    else ulBits = fn_ulAIRecordActions(p_stP);
+    fn_p_stB()->ulActions = ulBits | (p_stP->ulActiveActions & 0xFFu);
 }
 
 void CAR_fn_vSteerRemote()
