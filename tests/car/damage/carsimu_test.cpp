@@ -4,7 +4,10 @@
 // and the steering target's choice.
 #include "carsimu.h"
 
+#include "aidriver.h"
 #include "car.h"
+#include "object3d.h"
+#include "sector.h"
 #include "dynstandins.h"
 #include "fixmath.h"
 #include "routehelpers.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -245,6 +249,158 @@ TEST_F(SimuRoute, LateralTargetKeepsOneUnitInsideTheNarrowestWidth)
         EXPECT_EQ(fn_lRouteLateralTarget(0, &c, F(k.dOffset), &stOut, 20), F(k.dLimited)) << k.dOffset;
         EXPECT_EQ(stOut, (tdstVector3D{F(10), F(k.dLimited), 0})) << k.dOffset;
     }
+}
+
+TEST_F(SimuRoute, ArrivalAtNetworkTimeZeroGivesARatioOfOne)
+{
+    // A received state at time 0 standing so close to its next point that
+    // its arrival there rounds to time 0.
+    S.p_stJoueur = &J;
+    S.stReceived.stCursor = At(10);
+    S.stReceived.lRoute = 0;
+    S.stReceived.stPosition = a_stPoints[11].stPosition;
+    S.stReceived.lSpeed = INT32_MAX;
+    S.stReceived.lTime = 0;
+    S.lNow = F(5);
+    J.stRouteCursor = At(10);
+    C.stDynamics.lSpeed = F(10);
+    tdstCarSimuState M{};
+    ASSERT_EQ(fn_lProjectReceivedToMeeting(0, &J.stRouteCursor, &S.stReceived, &M), k_lCarSimuOk);
+    ASSERT_EQ(M.lTime, 0);
+    EXPECT_EQ(fn_lCarSimuTimeRatio(&S), F(1));
+    // Too slow to arrive: no arrival time.
+    S.stReceived.lSpeed = F(0.49);
+    fn_lProjectReceivedToMeeting(0, &J.stRouteCursor, &S.stReceived, &M);
+    EXPECT_EQ(M.lTime, 0x7FFFFFFF);
+    EXPECT_EQ(fn_lProjectFromState(&S.stReceived, &S.stReceived, &M), k_lCarSimuOk);
+    EXPECT_EQ(fn_lProjectFromState(nullptr, &S.stReceived, &M), k_lCarSimuMissingArgument);
+}
+
+TEST_F(SimuRoute, ShortcutsAreTakenNearTheirEntryAndLeftByTheMainRoutesExit)
+{
+    // Shortcut 20: four points from (10, 3) along +x; the main route's
+    // block 0 leads back through its exit list.
+    std::vector<tdstRoutePoint> a_stShort(4);
+    for (int i = 0; i < 4; ++i) {
+        a_stShort[size_t(i)].stPosition = {F(10 + i), F(3), 0};
+        a_stShort[size_t(i)].stDirection = {F(1), 0, 0};
+        a_stShort[size_t(i)].uwDistance = uint16_t(4 - i);
+    }
+    tdstRouteBlock stShortBlock{};
+    stShortBlock.ucNbPoints = 4;
+    stShortBlock.p_stFirst = a_stShort.data();
+    stShortBlock.p_stLast = a_stShort.data() + 3;
+    stShortBlock.p_stNext = stShortBlock.p_stPrevious = &stShortBlock;
+    g_a_stRoutes[20] = {1, 1, 4, &stShortBlock, a_stShort.data(), 4};
+    g_lNbShortcuts = 1;
+    tdstAIDriver stAI{};
+    J.p_stAIDriver = &stAI;
+    J.ulFlags = k_ulParticipantAI;
+    C.stDynamics.stPosition = {F(9), F(3), 0};
+    S.stReceived.stPosition = {F(20), F(3), 0};
+    struct Case {
+        int32_t lTake;
+        uint16_t uwFlags;
+        bool bTaken;
+    } a_stCases[] = {
+        {0, uint16_t(20 << 3), false},            // the decision is off
+        {1, uint16_t(5 << 3), false},             // last seen on a main route
+        {1, uint16_t(20 << 3), true},
+    };
+    for (const Case& c : a_stCases) {
+        g_stCarSimuParams.lTakeShortcut = c.lTake;
+        S.uwFlags = c.uwFlags;
+        J.lRouteIndex = 0;
+        J.stRouteCursor = At(9);
+        EXPECT_EQ(fn_bCarSimuShortcutStep(&S), c.bTaken) << c.lTake << " " << c.uwFlags;
+        EXPECT_EQ((S.uwFlags & k_uwSimuOnShortcut) != 0, c.bTaken);
+        EXPECT_EQ(J.lRouteIndex, c.bTaken ? 20 : 0);
+    }
+    EXPECT_EQ((S.uwFlags >> 8) & 31, 20);
+    // On the shortcut's block with an exit to main route 0: back onto it.
+    tdstBranchEntry a_stExit[1] = {{&stBlock, 30, 0}};
+    J.stRouteCursor.p_stBlock->p_stBranches = a_stExit;
+    EXPECT_FALSE(fn_bCarSimuShortcutStep(&S));
+    EXPECT_EQ(S.uwFlags & k_uwSimuOnShortcut, 0);
+    EXPECT_EQ(J.lRouteIndex, 0);
+    stShortBlock.p_stBranches = nullptr;
+    g_a_stRoutes[20] = {};
+    g_lNbShortcuts = 0;
+    J.p_stAIDriver = nullptr;
+}
+
+TEST_F(SimuRoute, LesserRoutinesAnswerAsDescribed)
+{
+    EXPECT_EQ(fn_lCarSimuUnused(), k_lCarSimuUnused);
+    fn_vSetTimeFactorFromFloat(1.25f);
+    EXPECT_EQ(g_lCarSimuSharedTimeFactor, F(1.25));
+    EXPECT_EQ(fn_lDifferenceLength({F(3), F(4), 0}, {0, 0, 0}), F(5));
+    EXPECT_EQ(fn_p_stNearestRouteBlock(0, {F(50), F(2), 0}), &stBlock);
+    EXPECT_EQ(fn_p_stNearestRouteBlock(29, {0, 0, 0}), nullptr);
+    EXPECT_TRUE(fn_bUnsignedLess(1, 0xFFFFFFFFu));
+    EXPECT_TRUE(fn_bUnsignedGreaterEqual(0xFFFFFFFFu, 0xFFFFFFFFu));
+    EXPECT_FALSE(fn_bUnsignedGreater(1, 2));
+    EXPECT_TRUE(fn_bUnsignedLessEqual(2, 2));
+    // A target 90 degrees off a fast car's motion is turned to within 20.
+    C.stDynamics.lSpeed = F(10);
+    C.stDynamics.stVelocity = {F(10), 0, 0};
+    tdstVector3D stTarget{0, F(10), 0};
+    EXPECT_TRUE(fn_lClampTargetToHeading(&J, &stTarget));
+    EXPECT_NEAR(std::atan2(double(stTarget.y), double(stTarget.x)) * 180 / 3.14159265, 20.0, 0.5);
+    C.stDynamics.lSpeed = F(4);
+    stTarget = {0, F(10), 0};
+    EXPECT_FALSE(fn_lClampTargetToHeading(&J, &stTarget));
+    // The unused lateral point moves the offset by at most 30000 a call.
+    S.p_stJoueur = &J;
+    S.stReceived.stCursor = At(5);
+    S.lLateralOffset = 0;
+    const tdstVector3D stPoint = fn_lCarSimuLateralPoint(&S);
+    EXPECT_EQ(std::abs(S.lLateralOffset), 30000);
+    EXPECT_EQ(stPoint.x, F(5));
+}
+
+TEST(RouteObstacle, AWallFaceInTheWayWithinReach)
+{
+    fn_vBuildFixedTables();
+    // One sector whose object is a wall at x = 3.0 facing -x.
+    tdstVertex3D a_stV[4] = {{F(3), F(-5), 0}, {F(3), F(5), 0}, {F(3), F(5), F(2)}, {F(3), F(-5), F(2)}};
+    tdstQuadrilatere stWall{};
+    stWall.stNormal = {F(-1), 0, 0};
+    stWall.a_uwVertex[0] = 0, stWall.a_uwVertex[1] = 3, stWall.a_uwVertex[2] = 2, stWall.a_uwVertex[3] = 1;
+    tdstObject3D stObject{};
+    stObject.p_stVertices = a_stV;
+    stObject.wNbVertices = 4;
+    stObject.p_stQuads = &stWall;
+    stObject.wNbQuads = 1;
+    tdstSector stSector{};
+    stSector.p_stObject = &stObject;
+    stSector.stMin = {F(-10), F(-10), F(-2)};
+    stSector.stMax = {F(10), F(10), F(10)};
+    tdstSector* p_stSavedSectors = g_a_stSectors;
+    const int32_t lSavedCount = g_lNbSectors;
+    g_a_stSectors = &stSector;
+    g_lNbSectors = 1;
+    const tdstVector3D P{0, 0, F(1)};
+    struct Case {
+        uint32_t ulFlags;
+        tdstVector3D u;
+        double r;
+        bool bWall;
+    } a_stCases[] = {
+        {0x10, {F(1), 0, 0}, 5.0, true},   {0x80, {F(1), 0, 0}, 5.0, true},
+        {0x10, {F(1), 0, 0}, 2.0, false},  // out of reach
+        {0x10, {F(-1), 0, 0}, 5.0, false}, // driving away from it
+        {0x08, {F(1), 0, 0}, 5.0, false},  // not an obstacle face
+    };
+    for (const Case& c : a_stCases) {
+        stWall.ulFlags = c.ulFlags;
+        EXPECT_EQ(fn_bWallBetween(P, c.u, F(c.r)), c.bWall) << std::hex << c.ulFlags << " " << c.r;
+    }
+    // Outside every sector: nothing in the way.
+    stWall.ulFlags = 0x10;
+    EXPECT_FALSE(fn_bWallBetween({F(50), 0, 0}, {F(1), 0, 0}, F(5)));
+    g_a_stSectors = p_stSavedSectors;
+    g_lNbSectors = lSavedCount;
 }
 
 } // namespace
