@@ -11,6 +11,7 @@
 #include "dynstandins.h"
 #include "fixmath.h"
 #include "routehelpers.h"
+#include "simplifiedmotion.h"
 #include "timing.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +402,57 @@ TEST(RouteObstacle, AWallFaceInTheWayWithinReach)
     EXPECT_FALSE(fn_bWallBetween({F(50), 0, 0}, {F(1), 0, 0}, F(5)));
     g_a_stSectors = p_stSavedSectors;
     g_lNbSectors = lSavedCount;
+}
+
+TEST_F(SimuRoute, MotionHelpersTurnWeighAndPredict)
+{
+    tdstCarDynamics& D = C.stDynamics;
+    D.lMass = F(1000);
+    D.lSpeed = F(20);
+    D.fDragCoef = 0.3f, D.fWingDragCoef = 0.1f;
+    EXPECT_NEAR(fn_lSimplifiedWeight(D) / 65536.0, 9810.0, 0.5);
+    EXPECT_NEAR(fn_lSimplifiedDragForce(D) / 65536.0, -0.4 * 400.0, 0.01);
+    EXPECT_NEAR(fn_lSimplifiedLongitudinalForce(D, F(0.01)) / 65536.0, -160.0 - 98.1, 0.1);   // the 0.01 in 16.16 is 655
+    D.lSpeed = F(-20);
+    EXPECT_NEAR(fn_lSimplifiedLongitudinalForce(D, F(0.01)) / 65536.0, 160.0 + 98.1, 0.1);
+    // Yaw: speed / curve x dt; none at 65530; a third of it at a speed of 2.0.
+    struct Case {
+        double dSpeed;
+        int32_t lCurve;
+        double dAngle;
+    } a_stCases[] = {{10.0, F(0.5), 20.0 * 0.1}, {10.0, -F(0.5), -2.0}, {10.0, 65530, 0.0}, {2.0, F(0.5), 4.0 * 0.1 / 3.0}};
+    for (const Case& c : a_stCases) {
+        D.stAxisX = {F(1), 0, 0}, D.stAxisY = {0, F(1), 0}, D.stAxisZ = {0, 0, F(1)};
+        D.lSpeed = F(c.dSpeed);
+        fn_vSimplifiedYawStep(&D, c.lCurve, F(0.1));
+        EXPECT_NEAR(std::atan2(double(D.stAxisX.y), double(D.stAxisX.x)), c.dAngle, 2e-3) << c.dSpeed << " " << c.lCurve;
+        EXPECT_EQ(D.stAxisZ, (tdstVector3D{0, 0, F(1)}));
+    }
+    // The route's height between two points, clamped to the segment.
+    a_stPoints[11].stPosition.z = F(2);
+    EXPECT_EQ(fn_lRouteHeightUnder(At(10), {F(10.5), F(3), 0}), F(1));
+    EXPECT_EQ(fn_lRouteHeightUnder(At(10), {F(15), 0, 0}), F(2));
+    EXPECT_EQ(fn_lRouteHeightUnder(At(10), {F(5), 0, 0}), 0);
+    // A quarter turn about z takes x to y.
+    tdstMatrix3D M = k_stIdentityMatrix;
+    fn_vRotateFrameAboutAxis(M, {0, 0, F(1)}, 102944);
+    EXPECT_NEAR(M.a_stRow[0].y, F(1), 2);
+    EXPECT_NEAR(M.a_stRow[0].x, 0, 2);
+    // The predictor fills its ring and leaves the car as it was.
+    static int32_t s_lCalls;
+    s_lCalls = 0;
+    J.pfnPhysicsStep = [](tdstJoueur* p) {
+        ++s_lCalls;
+        p->p_stCar->stDynamics.stPosition.x += g_lFrameDelta;
+    };
+    D.stPosition = {F(3), 0, 0};
+    tdstPredictedPose a_stRing[4];
+    EXPECT_EQ(fn_lPredictCarPoses(&J, 6, F(1), a_stRing, 4), 4);
+    EXPECT_EQ(s_lCalls, 6);
+    EXPECT_EQ(a_stRing[1].stPosition.x, F(3 + 6));   // the sixth pose overwrote the second
+    EXPECT_EQ(a_stRing[2].stPosition.x, F(3 + 3));
+    EXPECT_EQ(D.stPosition.x, F(3));
+    J.pfnPhysicsStep = nullptr;
 }
 
 } // namespace
