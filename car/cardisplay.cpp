@@ -13,7 +13,6 @@
 #include "damagemodel.h"
 #include "flyingparts.h"
 #include "careffects.h"
-#include "stub_car.h"
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
@@ -356,12 +355,10 @@ void fn_vMirrorCarBodies()
         g_a_stMarkerPoints[m].stCentre.y = -g_a_stMarkerPoints[m].stCentre.y;
 }
 
-void fn_vInitCarObjectInstance(int32_t lCarIndex)
+void fn_vSetUpCarModelInstance(int32_t lCarIndex)
 {
     if (lCarIndex < 0 || lCarIndex >= k_lMaxCars) return;
     tdstCar& stCar = g_a_stCars.a_stCar[lCarIndex];
-    stCar.lCarIndex = lCarIndex;
-    stCar.a_lSetupWords[0] = stCar.a_lSetupWords[1] = 0;
     // The instance carries the head of the model's detail lists and its
     // first display frame; the registry keeps its own copies of both.
     std::array<uint8_t, 60> a_ucBlock = {};
@@ -374,6 +371,15 @@ void fn_vInitCarObjectInstance(int32_t lCarIndex)
     stInstance.p_stBlock = &a_ucBlock;
     stInstance.p_stFrame = &stFrame;
     stCar.p_stInstance = fn_p_stRegisterModelInstance(&stInstance);
+}
+
+void fn_vInitCarObjectInstance(int32_t lCarIndex)
+{
+    if (lCarIndex < 0 || lCarIndex >= k_lMaxCars) return;
+    tdstCar& stCar = g_a_stCars.a_stCar[lCarIndex];
+    stCar.lCarIndex = lCarIndex;
+    stCar.a_lSetupWords[0] = stCar.a_lSetupWords[1] = 0;
+    fn_vSetUpCarModelInstance(lCarIndex);
     fn_vCreateCarPrisme(&stCar);
     stCar.p_stDamage = &g_a_stCarDamage[lCarIndex];
 }

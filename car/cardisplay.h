@@ -74,3 +74,6 @@ void fn_vMirrorCarBodies();
 // Display side of car slot i: its index, the two set-up words cleared, a
 // registered model instance, its box and its damage block.
 void fn_vInitCarObjectInstance(int32_t lCarIndex);
+// The car's model instance registered from its 3D model (block head and
+// first frame).
+void fn_vSetUpCarModelInstance(int32_t lCarIndex);

@@ -54,11 +54,6 @@ void fn_vLeaveShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, int32_t)
 void fn_vSwitchToNearestTVCamera(int32_t, int32_t) {}
 bool fn_bTracksideCameraSelected(int32_t, int32_t) { return false; }
 
-void fn_vWheelSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t*)
-{
-    if (p_stPlayer && p_stPlayer->p_stCar) fn_vUpdateTyreWear(p_stPlayer->p_stCar->stDynamics.a_stWheel);
-}
-
 int32_t fn_lGapToCarAhead(const tdstJoueur*) { return INT32_MAX; }
 
 void fn_vRequestCarSound(int32_t, int32_t lEvent)
@@ -72,3 +67,21 @@ int32_t fn_lCarSoundRequests(int32_t lEvent)
 }
 
 void fn_vClearCarSoundRequests() { s_a_lSoundRequests.fill(0); }
+
+tdstCarSimuNetStandin g_a_stCarSimuNetStandin[22] = {};
+
+const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant)
+{
+    if (lParticipant < 0 || lParticipant >= 22 || !g_a_stCarSimuNetStandin[lParticipant].bHasSample) return nullptr;
+    return &g_a_stCarSimuNetStandin[lParticipant].stSample;
+}
+
+bool fn_bCarSimuPlaquedTransition(int32_t lParticipant)
+{
+    return lParticipant >= 0 && lParticipant < 22 && g_a_stCarSimuNetStandin[lParticipant].bPlaquedTransition;
+}
+
+int32_t fn_lCarSimuLatency(int32_t lParticipant)
+{
+    return lParticipant >= 0 && lParticipant < 22 ? g_a_stCarSimuNetStandin[lParticipant].lLatency : 0;
+}

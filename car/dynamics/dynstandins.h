@@ -1,7 +1,6 @@
 // car/dynamics/dynstandins.h — STAND-INS for what the dynamics calls or reads
 // of subsystems not built yet: the per-car sound state and tyre-sound slots,
-// the race's cheat and settling flags, the surface effects (tyre wear only),
-// beacons, grid placement, shortcuts, cameras and sounds (counted). Each does
+// the race's cheat and settling flags, beacons, grid placement, shortcuts, cameras and sounds (counted). Each does
 // the least the dynamics needs.
 #pragma once
 #include "vector3d.h"
@@ -40,11 +39,25 @@ void fn_vSwitchToNearestTVCamera(int32_t lSet, int32_t lCar);
 // Whether the camera selected for the car in a camera set is a trackside one: no.
 bool fn_bTracksideCameraSelected(int32_t lSet, int32_t lCar);
 // Collisions: rbhv/src (penetration.h).
-// The wheel surface effects: only the tyre wear they advance.
-void fn_vWheelSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t* a_bSpinBackward);
 // The gap to the car ahead in the vision cone: none.
 int32_t fn_lGapToCarAhead(const tdstJoueur* p_stPlayer);
 // Sound requests on a car's objects: counted per event (landing 1).
 void fn_vRequestCarSound(int32_t lCar, int32_t lEvent);
 int32_t fn_lCarSoundRequests(int32_t lEvent);
 void fn_vClearCarSoundRequests();
+
+// The network side's view of a remote car for the simplified simulation:
+// its newest received sample, the plaqued-transition bit of its drive
+// record and its latency value (ms). One slot per participant, filled by
+// whoever feeds the samples.
+#include "carsimu.h"
+struct tdstCarSimuNetStandin {
+    bool bHasSample;
+    tdstCarSimuSample stSample;
+    bool bPlaquedTransition;
+    int32_t lLatency;
+};
+extern tdstCarSimuNetStandin g_a_stCarSimuNetStandin[22];
+const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant);
+bool fn_bCarSimuPlaquedTransition(int32_t lParticipant);
+int32_t fn_lCarSimuLatency(int32_t lParticipant);

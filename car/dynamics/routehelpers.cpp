@@ -2,7 +2,11 @@
 // look-ahead distances.
 #include "routehelpers.h"
 
+#include "aidrive.h"
 #include "fixmath.h"
+#include "geometry.h"
+#include "object3d.h"
+#include "sector.h"
 
 // The physics step (the game core's frame timing).
 extern int32_t g_lFrameDelta;
@@ -222,4 +226,101 @@ void fn_vRotate2DInPlace(tdstVector3D& stVector, int32_t lAngle) { fn_vRotate2D(
 bool fn_bIsLeftOf2D(const tdstVector3D& a, const tdstVector3D& b)
 {
     return (int64_t(a.x) * b.y - int64_t(a.y) * b.x) >= 0;
+}
+
+int32_t fn_lRouteLateralTarget(int32_t lRoute, const tdstRouteCursor* p_stCursor, int32_t lOffset, tdstVector3D* p_stOut,
+                               int32_t lWindow)
+{
+    if (!p_stCursor || !p_stCursor->p_stPoint) return 0;
+    if (lOffset > 0)
+        lOffset = std::max(0, std::min(lOffset, fn_lMinLeftHalfWidth(p_stCursor, lWindow, lRoute) - FIX_ONE));
+    else if (lOffset < 0)
+        lOffset = std::min(0, std::max(lOffset, -(fn_lMinRightHalfWidth(p_stCursor, lWindow, lRoute) - FIX_ONE)));
+    const tdstRoutePoint& K = *p_stCursor->p_stPoint;
+    if (p_stOut)
+        *p_stOut = {K.stPosition.x + fn_lFixMul(-K.stDirection.y, lOffset),
+                    K.stPosition.y + fn_lFixMul(K.stDirection.x, lOffset), K.stPosition.z};
+    return lOffset;
+}
+
+namespace {
+
+constexpr int32_t k_lWallMargin = 150000;
+constexpr int32_t k_lWallReach = 8 * FIX_ONE;
+constexpr uint32_t k_ulObstacleFaceBits = 0x90;   // flag byte bits 4 and 7
+
+template <typename tdFace>
+bool fn_bFaceInTheWay(const tdFace& F, bool bQuad, const tdstVertex3D* V, int32_t lNbVertices, const tdstVector3D& P,
+                      const tdstVector3D& u, int32_t r)
+{
+    if (!(F.ulFlags & k_ulObstacleFaceBits)) return false;
+    const int iCorners = bQuad ? 4 : 3;
+    for (int i = 0; i < iCorners; ++i)
+        if (F.a_uwVertex[i] >= lNbVertices) return false;
+    const uint32_t ul01 = uint32_t(F.a_uwVertex[0]) | uint32_t(F.a_uwVertex[1]) << 16;
+    const uint32_t ul23 = uint32_t(F.a_uwVertex[2]) | uint32_t(bQuad ? F.a_uwVertex[3] : 0) << 16;
+    const int32_t lMargin = int32_t(std::min<int64_t>(int64_t(r) + k_lWallMargin, INT32_MAX));
+    const bool bNear = bQuad ? fn_bPointNearQuadXY(lMargin, P, ul01, ul23, V)
+                             : fn_bPointNearTriangleXY(lMargin, P, ul01, ul23, V);
+    if (!bNear) return false;
+    const tdstVertex3D& A = V[F.a_uwVertex[0]];
+    const tdstVector3D d = {P.x - A.x, P.y - A.y, P.z - A.z};
+    const int64_t h = (int64_t(d.x) * F.stNormal.x + int64_t(d.y) * F.stNormal.y + int64_t(d.z) * F.stNormal.z) >> 16;
+    if (!(h > -int64_t(k_lWallMargin) - r && h < r)) return false;
+    tdstVector3D stNormal = F.stNormal;
+    const tdstGroundFace stFace{&stNormal, F.ulFlags, F.a_uwVertex, nullptr};
+    const int32_t lOver = bQuad ? fn_lHeightAboveQuad(P, k_lWallReach, stFace, V)
+                                : fn_lHeightAboveTriangle(P, k_lWallReach, stFace, V);
+    if (lOver == 0) return false;
+    const int64_t llFacing = int64_t(u.x) * F.stNormal.x + int64_t(u.y) * F.stNormal.y + int64_t(u.z) * F.stNormal.z;
+    return llFacing < 0;
+}
+
+} // namespace
+
+bool fn_bWallBetween(const tdstVector3D& stPosition, const tdstVector3D& stDirection, int32_t lDistance)
+{
+    const tdstSector* p_stHome = fn_p_stFindSectorAtPoint(stPosition);
+    if (!p_stHome) return false;
+    tdstSectorList stList{};
+    const int32_t n = std::clamp(fn_lGetSectorsAtPoint(stPosition, p_stHome, &stList), 0, k_lSectorListSize);
+    for (int32_t s = 0; s < n; ++s) {
+        const tdstSector* p_stSector = stList.a_p_stSector[s];
+        const tdstObject3D* G = p_stSector ? p_stSector->p_stObject : nullptr;
+        if (!G || !G->p_stVertices) continue;
+        for (int32_t q = 0; q < G->wNbQuads && G->p_stQuads; ++q)
+            if (fn_bFaceInTheWay(G->p_stQuads[q], true, G->p_stVertices, G->wNbVertices, stPosition, stDirection,
+                                 lDistance))
+                return true;
+        for (int32_t t = 0; t < G->wNbTriangles && G->p_stTriangles; ++t)
+            if (fn_bFaceInTheWay(G->p_stTriangles[t], false, G->p_stVertices, G->wNbVertices, stPosition, stDirection,
+                                 lDistance))
+                return true;
+    }
+    return false;
+}
+
+int32_t fn_lDifferenceLength(const tdstVector3D& a, const tdstVector3D& b)
+{
+    return fn_lPointDistance(a.x, a.y, a.z, b.x, b.y, b.z);
+}
+
+tdstRouteBlock* fn_p_stNearestRouteBlock(int32_t lRoute, const tdstVector3D& stPosition)
+{
+    if (lRoute < 0 || lRoute >= k_lMaxRoutes) return nullptr;
+    const tdstRoute& R = g_a_stRoutes[lRoute];
+    tdstRouteBlock* p_stBest = nullptr;
+    int64_t llBest = -1;
+    for (int32_t b = 0; b < R.lNbBlocks && R.p_stBlocks; ++b) {
+        tdstRouteBlock& B = R.p_stBlocks[b];
+        for (const tdstRoutePoint* p = B.p_stFirst; p && B.p_stLast && p <= B.p_stLast; ++p) {
+            const int64_t ll = std::max(std::llabs(int64_t(p->stPosition.x) - stPosition.x),
+                                        std::llabs(int64_t(p->stPosition.y) - stPosition.y));
+            if (llBest < 0 || ll < llBest) {
+                llBest = ll;
+                p_stBest = &B;
+            }
+        }
+    }
+    return p_stBest;
 }

@@ -26,8 +26,24 @@ inline int32_t fn_lBlockCurveKind(const tdstRouteBlock* p_stBlock) { return p_st
 int32_t fn_lCurveLookAheadDistance(int32_t lKind, int32_t lSpeed, bool bOffRoad);
 int32_t fn_lCursorLookAheadDistance(const tdstRouteCursor* p_stCursor, int32_t lSpeed, bool bOffRoad);
 int32_t fn_lMaxCurveKindBefore(int32_t lRoute, const tdstRouteCursor* p_stFrom, const tdstRouteCursor* p_stTo);
+// The lateral offset limited to the route's narrowest half-width (less
+// 1.0) within lWindow distance units of the cursor; out = the point that
+// far beside the cursor's point. Returns the limited offset.
+int32_t fn_lRouteLateralTarget(int32_t lRoute, const tdstRouteCursor* p_stCursor, int32_t lOffset, tdstVector3D* p_stOut,
+                               int32_t lWindow);
+// Whether a wall or obstacle face of the track lies within lDistance of
+// stPosition along the unit direction stDirection.
+bool fn_bWallBetween(const tdstVector3D& stPosition, const tdstVector3D& stDirection, int32_t lDistance);
 
 // Kept in the library; the game does not call these.
+int32_t fn_lDifferenceLength(const tdstVector3D& a, const tdstVector3D& b);
+// The block of a route holding the point nearest stPosition in
+// max(|dx|, |dy|); null without points.
+tdstRouteBlock* fn_p_stNearestRouteBlock(int32_t lRoute, const tdstVector3D& stPosition);
+inline bool fn_bUnsignedLess(uint32_t a, uint32_t b) { return a < b; }
+inline bool fn_bUnsignedLessEqual(uint32_t a, uint32_t b) { return a <= b; }
+inline bool fn_bUnsignedGreater(uint32_t a, uint32_t b) { return a > b; }
+inline bool fn_bUnsignedGreaterEqual(uint32_t a, uint32_t b) { return a >= b; }
 void fn_vRotate2D(const tdstVector3D& stIn, int32_t lAngle, tdstVector3D& stOut);
 void fn_vRotate2DInPlace(tdstVector3D& stVector, int32_t lAngle);
 bool fn_bIsLeftOf2D(const tdstVector3D& a, const tdstVector3D& b);

@@ -8,6 +8,7 @@
 #include "dynconst.h"
 #include "dynmath.h"
 #include "dynstandins.h"
+#include "careffects.h"
 #include "stub_collision.h"
 #include "controls.h"
 #include "animsector.h"
@@ -281,7 +282,7 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
     // 14.
     fn_vUpdateWheelSpin(&D, a_lWheelTorque, a_lBrake, a_stGrip, stVelocityChange);
     fn_vUpdateDrivenWheelSpin(&D, 0);
-    fn_vWheelSurfaceEffects(p_stPlayer, a_bSpinBackward);
+    fn_vUpdateSurfaceEffects(p_stPlayer, a_bSpinBackward);
     fn_vApplyTravelLimits(&D);
     fn_vApplyPenetrationCorrection(&D);
     // 15.

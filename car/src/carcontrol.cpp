@@ -16,6 +16,10 @@
 #include "stub_carsound.h"
 #include "stub_collision.h"
 #include "sectors.h"
+#include "carsimu.h"
+#include "autopilot.h"
+#include "recovery.h"
+#include "racestep.h"
 
 #include <algorithm>
 #include <climits>
@@ -416,11 +420,47 @@ int32_t CAR_fn_lAISteerBound(int32_t lSpeed)
     return int32_t(std::max<int64_t>(8182, llBound));
 }
 
+namespace {
+
+// The AI record's own actions: a step of its handbrake count (the command
+// word cleared meanwhile) and its nitro.
+uint32_t fn_ulAIRecordActions(tdstJoueur* p_stP)
+{
+    tdstAIDriver* p_stAI = p_stP->p_stAIDriver;
+    if (!p_stAI) return 0;
+    uint32_t ulBits = 0;
+    const uint32_t ulCount = (p_stAI->ulAIFlags & k_ulAIHandbrakeSteps) >> 9;
+    if (ulCount > 0) {
+        p_stAI->ulAIFlags = (p_stAI->ulAIFlags & ~k_ulAIHandbrakeSteps) | ((ulCount - 1) << 9);
+        ulBits |= k_ulCarHorn;
+        p_stP->ulActiveActions = 0;
+    }
+    if (p_stAI->ulAIFlags & k_ulAINitro) ulBits |= k_ulCarNitro;
+    return ulBits;
+}
+
+}  // namespace
+
 void CAR_fn_vReadAIInput()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
+    tdstAIDriver* p_stAI = p_stP->p_stAIDriver;
     p_stP->ulActiveActions = fn_ulAIPedalRule(p_stP);
-    fn_p_stB()->ulActions = p_stP->ulActiveActions & 0xFFu;
+    uint32_t ulBits = 0;
+    if (p_stP->ulDriveFlags & k_ulDriveAutopilot) {
+        fn_vAIStopCheck(p_stP);
+    } else if (p_stAI) {
+        ulBits = fn_ulAIRecordActions(p_stP);
+        if (p_stAI->ulAIFlags & k_ulAIHorn) ulBits |= k_ulCarKey400;
+        // The stuck check, once the race has run two seconds.
+        if ((p_stP->ulFlags == k_ulParticipantAI || (p_stP->ulFlags & k_ulParticipantRemote)) &&
+            g_lRaceClock > 2 * FIX_ONE && fn_lStartSequenceState() == 0 && p_stP->p_stCar) {
+            const tdstVector3D stNow = p_stP->p_stCar->stDynamics.a_stWheel[4].stAnchorWorld;
+            fn_vAIUnstick(p_stP, p_stAI->stPrevRefPos, stNow);
+            p_stAI->stPrevRefPos = stNow;
+        }
+    }
+    fn_p_stB()->ulActions = ulBits | (p_stP->ulActiveActions & 0xFFu);
 }
 
 namespace {
@@ -581,17 +621,53 @@ void CAR_fn_vApplySample()
 
 // ---- Mode 4: remote car on the simplified simulation ----
 
+namespace {
+
+int32_t fn_lParticipantIndex(const tdstJoueur* p_stP)
+{
+    return p_stP >= g_a_stJoueurs && p_stP < g_a_stJoueurs + k_lMaxCars ? int32_t(p_stP - g_a_stJoueurs) : -1;
+}
+
+// The steering-target choice of a remote car: the plain look-ahead, cones
+// of about 30 degrees, the obstacle test on.
+constexpr tdstCarSimuSteerParams k_stRemoteSteerParams{FIX_ONE, 34315, 34315, 1};
+
+}  // namespace
+
 void CAR_fn_vReadRemoteInput()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
-    p_stP->ulActiveActions = fn_lStartSequenceState() != 0 ? 0xFFF10u : fn_ulAIPedalRule(p_stP);
-    fn_p_stB()->ulActions = p_stP->ulActiveActions & 0xFFu;
+    if (fn_lStartSequenceState() != 0) {
+        p_stP->ulActiveActions = 0xFFF10u;
+    } else {
+        p_stP->ulActiveActions = fn_ulAIPedalRule(p_stP);
+        // The received state brought to the network time: the shortcut
+        // decision, then (off a shortcut) the prediction and time factor.
+        const int32_t i = fn_lParticipantIndex(p_stP);
+        if (i >= 0) {
+            tdstCarSimu& stSimu = g_a_stCarSimu[i];
+            if (!fn_bCarSimuShortcutStep(&stSimu) && !(stSimu.uwFlags & k_uwSimuOnShortcut)) {
+                int32_t lRatio = FIX_ONE;
+                if (fn_lCarSimuPredict(i, g_lNetRaceClock, &lRatio) == k_lCarSimuOk) fn_vCarSimuTimeFactor(&stSimu);
+            }
+            if (p_stP->p_stAIDriver)
+                p_stP->p_stAIDriver->lTimeStep = stSimu.lAdjustedStep > 0 ? stSimu.lAdjustedStep : CAR_fn_lFrameDelta();
+        }
+    }
+    uint32_t ulBits = 0;
+    if (p_stP->ulDriveFlags & k_ulDriveAutopilot) fn_vAIStopCheck(p_stP);
+    else ulBits = fn_ulAIRecordActions(p_stP);
+    fn_p_stB()->ulActions = ulBits | (p_stP->ulActiveActions & 0xFFu);
 }
 
 void CAR_fn_vSteerRemote()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
     g_stRemoteScratch.ulDriveCommand = 0;
+    // The AI's target point from the simulation's, while it has one.
+    const int32_t i = fn_lParticipantIndex(p_stP);
+    if (i >= 0 && p_stP->p_stAIDriver && g_a_stCarSimu[i].bActive)
+        fn_lCarSimuSteerTarget(i, p_stP->p_stAIDriver->stTarget, &p_stP->p_stAIDriver->stTarget, k_stRemoteSteerParams);
     const int32_t lWanted = fn_lSteerSign(fn_lAIDrive(p_stP, &g_stRemoteScratch.ulDriveCommand));
     g_stRemoteScratch.lBrakeTarget =
         std::max(fn_lBrakeSide(g_stRemoteScratch.ulDriveCommand), fn_lBrakeSide(p_stP->ulActiveActions));

@@ -9,7 +9,6 @@
 #include "fixmath.h"
 #include "options.h"
 #include "damagemodel.h"
-#include "stub_car.h"
 #include "stub_race.h"
 #include "forcefeedback.h"
 #include "racesound.h"

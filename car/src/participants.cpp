@@ -16,7 +16,7 @@
 #include "dynamics.h"
 #include "racestart.h"
 #include "startgrid.h"
-#include "stub_car.h"
+#include "cardisplay.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
 #include "aidriver.h"

@@ -6,7 +6,6 @@
 #include "dataconst.h"
 #include "fatal.h"
 #include "folders.h"
-#include "stub_car.h"
 #include "stub_racedata.h"
 #include "win32_file.h"
 #include "win32_module.h"

@@ -8,8 +8,6 @@ int32_t g_lCameraFollowedCar = -1;
 int32_t fn_lCameraFollowedCar() { return g_lCameraFollowedCar; }
 bool fn_bViewportCameraInMode3(int32_t) { return false; }
 uint8_t fn_ucSparkOption(bool) { return 1; }
-int32_t g_lNbSparkBursts = 0;
-void fn_vEmitSparks(const tdstVector3D&, int32_t, const tdstVector3D&) { ++g_lNbSparkBursts; }
 int32_t g_lNbCarSounds = 0, g_lLastCarSoundEvent = -1, g_lNbObjectSounds = 0;
 int32_t fn_lPlayCarSoundIfAudible(int32_t, int32_t, int32_t, int32_t lEvent)
 {

@@ -1,6 +1,6 @@
 // core/standins/stub_collision.h — what the collisions call of subsystems
 // not built yet (race clock and end, replays, cameras, menus' spark
-// options, sparks, sounds, force feedback, beacons, the car's world
+// options, sounds, force feedback, beacons, the car's world
 // transform). Stand-ins that do the least: no race over, no replay, no
 // camera following any car, sparks on, nothing played.
 #pragma once
@@ -28,8 +28,8 @@ bool fn_bViewportCameraInMode3(int32_t lCar);
 // The menus' spark option byte: one for the local human racers, one for
 // every other car (bit 0: sparks).
 uint8_t fn_ucSparkOption(bool bLocalHuman);
-// A spark burst at a point with a size and the car's velocity; the
-// stand-in counts them.
+// Sparks at a point with a size and the car's velocity, counted: the car
+// effects' (car/damage/careffects.h).
 void fn_vEmitSparks(const tdstVector3D& stPoint, int32_t lSize, const tdstVector3D& stVelocity);
 extern int32_t g_lNbSparkBursts;
 // Sounds: a car's sound event (an identifier) if audible (the sound's id

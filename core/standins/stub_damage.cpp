@@ -11,3 +11,5 @@ void fn_vRequestCarSoundEvent(int32_t, int32_t, int32_t lEvent)
     ++g_lNbCarSoundRequests;
     g_lLastCarSoundRequest = lEvent;
 }
+bool fn_bRaceDisplayFrozen() { return false; }
+bool fn_bParticipantNoEffects(const tdstJoueur*) { return false; }

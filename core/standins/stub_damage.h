@@ -15,3 +15,8 @@ bool fn_bOtherCarsTurboEffect();
 // end callback: counted, the last event kept.
 void fn_vRequestCarSoundEvent(int32_t lObject, int32_t lType, int32_t lEvent);
 extern int32_t g_lNbCarSoundRequests, g_lLastCarSoundRequest;
+// The race display is frozen (pause, end screens): no.
+bool fn_bRaceDisplayFrozen();
+// The participant's no-effects bit: clear.
+struct tdstJoueur;
+bool fn_bParticipantNoEffects(const tdstJoueur* p_stPlayer);

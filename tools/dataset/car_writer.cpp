@@ -115,6 +115,8 @@ std::vector<tdstDefaultCar> fn_a_stDefaultCars()
             {k_a_szDefaultCarNames[3], 0x44524946, {"orange", "yellow"}, 13}};
 }
 
+constexpr int32_t k_lDamagedBodyPart = 9;
+
 tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
 {
     tdstCarModelSpec st;
@@ -129,9 +131,12 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
     st.a_stParts.push_back(fn_stBoxPart("lights", "ffffc0", {2 * k_lOne - h / 4, -k_lOne + h / 4, h}, {2 * k_lOne, k_lOne - h / 4, 3 * h / 2}));
     st.a_stParts.push_back(fn_stBoxPart("int", "302010", {-k_lOne, -k_lOne + h, k_lOne}, {0, k_lOne - h, 5 * h / 2}));
     st.a_stParts.push_back(fn_stBoxPart("shadow", "000000", {-2 * k_lOne, -k_lOne, 0}, {2 * k_lOne, k_lOne, 1}));
+    // The body's damaged look: darker, its nose pushed in, lower.
+    st.a_stParts.push_back(fn_stBoxPart("body_hit", "701010", {-2 * k_lOne, -k_lOne, h / 2}, {3 * h, k_lOne, 7 * h / 4}));
 
     // Detail blocks: every level lists the nine parts in their slots, the
-    // same object for each damage level and variant, and has four wheels;
+    // same object for each damage level and variant but the body's, damaged
+    // from its second level on, and has four wheels;
     // the damage table counts eight body parts and four wheels.
     st.a_ucData.assign(k_lCarDataBlockSize, 0);
     uint8_t* p_ucData = st.a_ucData.data();
@@ -140,7 +145,8 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
         for (int32_t k = 0; k < k_lCarPartSlots; ++k)
             for (int32_t v = 0; v < 6; ++v)
                 for (int32_t d = 0; d < 4; ++d)
-                    fn_vPutS16(p_ucBlock, size_t(k * k_lCarPartSlotSize + fn_lCarSlotEntryOffset(d, v)), int16_t(k));
+                    fn_vPutS16(p_ucBlock, size_t(k * k_lCarPartSlotSize + fn_lCarSlotEntryOffset(d, v)),
+                               int16_t(k == 0 && d > 0 ? k_lDamagedBodyPart : k));
         fn_vPutS32(p_ucData, size_t(fn_lCarLodRecordOffset(l)), int32_t(4 << 16 | int32_t(st.a_stParts.size())));
     }
     fn_vPutS16(p_ucData, k_lCarDamageBodyCount, 8);

@@ -205,12 +205,21 @@ tdstRouteSpec fn_stRoute(const std::vector<tdstPathPoint>& a_stPath, size_t ulFr
 {
     tdstRouteSpec st;
     st.lNumber = lNumber;
-    st.uwLength = uint16_t(ulCount);
+    // Distance indices in whole units along the way, counting down to the
+    // lap's end; the lap length closes the loop back to the first point.
+    std::vector<double> a_dAlong(ulCount + 1, 0.0);
+    for (size_t i = 0; i < ulCount; ++i) {
+        const tdstPathPoint& a = a_stPath[(ulFrom + i) % a_stPath.size()];
+        const tdstPathPoint& b = a_stPath[(ulFrom + i + 1) % a_stPath.size()];
+        a_dAlong[i + 1] = a_dAlong[i] + std::hypot(double(b.x - a.x) / k_lOne, double(b.y - a.y) / k_lOne);
+    }
+    const double dLength = std::max(1.0, std::round(a_dAlong[ulCount]));
+    st.uwLength = uint16_t(dLength);
     for (size_t i = 0; i < ulCount; ++i) {
         const tdstPathPoint& p = a_stPath[(ulFrom + i) % a_stPath.size()];
         st.a_a_ucPoints.push_back(fn_a_ucRoutePoint(
             {int32_t(p.x) + fn_lFix(-p.dy * dOffset), int32_t(p.y) + fn_lFix(p.dx * dOffset), int32_t(p.z)},
-            {fn_lFix(p.dx), fn_lFix(p.dy), 0}, 30 * k_lOne, uint16_t(ulCount - i)));
+            {fn_lFix(p.dx), fn_lFix(p.dy), 0}, 30 * k_lOne, uint16_t(std::lround(dLength - a_dAlong[i]))));
     }
     constexpr size_t k_ulBlockPoints = 4;
     const size_t ulBlocks = (ulCount + k_ulBlockPoints - 1) / k_ulBlockPoints;

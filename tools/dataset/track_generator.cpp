@@ -24,6 +24,8 @@ namespace {
 
 constexpr int32_t k_lOne = 0x10000;
 constexpr uint32_t k_ulGroundFace = 1u << 27;   // a wheel can stand on it
+constexpr uint32_t k_ulWallFace = 1u << 31;     // a car's body hits it
+constexpr uint32_t k_ulSparkFace = 1u << 20;    // and scrapes sparks off it
 
 // Kinds of the files written here (the game's table of data file names).
 constexpr long k_lKindSectors = 4, k_lKindZones = 5, k_lKindGroundKinds = 12, k_lKindCameras = 13,
@@ -258,6 +260,7 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         };
         // The cars stand on the road and the verges.
         for (int f = 0; f < 3; ++f) stSector.a_stFaces[size_t(f)].ulFlags |= k_ulGroundFace;
+        for (int f = 3; f < 5; ++f) stSector.a_stFaces[size_t(f)].ulFlags |= k_ulWallFace | k_ulSparkFace;
         if (stA.bTunnel) stSector.a_stFaces.push_back(fn_stQuad("404040", {0, 6, 11, 5}, k_ulShadeFlat, 2));
         if (stA.bBridge) {
             // The river under the bridge, eight metres down.

@@ -2,6 +2,7 @@
 // shaping, gearbox, drivetrain, nitro and the physical set-up of a car.
 #include "carbhv_fixture.h"
 
+#include "aidriver.h"
 #include "controls.h"
 #include "keypad.h"
 #include "ffbblock.h"
@@ -769,6 +770,41 @@ TEST_F(CarLibrary, RemoteCarsFollowTheirRouteSidewaysWithinTheRoad)
         EXPECT_EQ(stTarget.y, c.lTo) << c.lCarY;
         EXPECT_EQ(stTarget.x, stAI.x);
     }
+}
+
+TEST_F(CarLibrary, AIInputRowTakesTheRecordsHandbrakeStepsNitroAndHorn)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester", RACER_AI);
+    static tdstAIDriver s_stAI;
+    s_stAI = {};
+    p->p_stAIDriver = &s_stAI;
+    p->eControlMode = CONTROL_MODE_AI;
+    Compute(p);
+    struct Case {
+        uint32_t ulAIFlags, ulDriveFlags;
+        uint32_t ulBits;              // besides the command word's
+        uint32_t ulCountAfter;        // handbrake steps left
+    } a_stCases[] = {
+        {2u << 9, 0, k_ulCarHorn, 1},
+        {1u << 9, 0, k_ulCarHorn, 0},
+        {k_ulAIHorn, 0, k_ulCarKey400, 0},
+        {3u << 9 | k_ulAIHorn, k_ulDriveAutopilot, 0, 3},   // the autopilot adds nothing
+    };
+    for (const Case& c : a_stCases) {
+        s_stAI.ulAIFlags = c.ulAIFlags;
+        p->ulDriveFlags = c.ulDriveFlags;
+        CAR_fn_vReadAIInput();
+        const uint32_t ulActions = p->p_stCarBehaviour->ulActions;
+        // The nitro bit follows the record's, as the pedal rule left it.
+        const uint32_t ulNitro = !c.ulDriveFlags && (s_stAI.ulAIFlags & k_ulAINitro) ? k_ulCarNitro : 0;
+        EXPECT_EQ(ulActions & ~0xFFu, c.ulBits | ulNitro) << std::hex << c.ulAIFlags;
+        EXPECT_EQ((s_stAI.ulAIFlags & k_ulAIHandbrakeSteps) >> 9, c.ulCountAfter) << std::hex << c.ulAIFlags;
+        // A handbrake step clears the command word.
+        if (c.ulBits & k_ulCarHorn) EXPECT_EQ(p->ulActiveActions, 0u);
+        else EXPECT_EQ(ulActions & 0xFFu, p->ulActiveActions & 0xFFu);
+    }
+    p->p_stAIDriver = nullptr;
 }
 
 }  // namespace

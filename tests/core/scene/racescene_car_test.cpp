@@ -286,3 +286,32 @@ TEST_F(SceneCarTest, OnTesselPrismTheCarAndItsChromeStandWhereTesselFalconDrawsT
 }
 
 } // namespace
+
+namespace {
+
+// A damaged body part draws the look its level names: the default car's
+// body at its second level is the darker, shorter damaged body.
+TEST_F(SceneCarTest, ADamagedBodyDrawsItsNextLevelsLook)
+{
+    LoadTrack(fn_stOvalTrack().szName, E_AMBIENCE_DAY);
+    PlaceCamera(0);
+    LoadCar();
+    PlaceCar(4.0);
+    tdstCar& stCar = g_a_stCars.a_stCar[1];
+    const int32_t lIntact = fn_lCarDetailPart(stCar.p_st3DCar, k_ucCarDetailFull, 0, 0, 0);
+    const int32_t lDamaged = fn_lCarDetailPart(stCar.p_st3DCar, k_ucCarDetailFull, 0, 1, 0);
+    ASSERT_NE(lDamaged, lIntact) << "the body's next level has a look of its own";
+    const tdstCarShot stIntact = Shoot();
+    stCar.p_stDamage->a_stPart[0].a_wObject[k_iDamageBody] = int16_t(lDamaged);
+    const tdstCarShot stDamaged = Shoot();
+    const tdstChange stIntactChange = fn_stChange(stIntact.stWith, stIntact.stWithout);
+    const tdstChange stDamagedChange = fn_stChange(stDamaged.stWith, stDamaged.stWithout);
+    // The same place, another picture: the damaged body is darker and
+    // shows less bright red.
+    EXPECT_GT(fn_stChange(stDamaged.stWith, stIntact.stWith).lCount, 50);
+    EXPECT_LT(stDamagedChange.lRed, stIntactChange.lRed);
+    EXPECT_GT(stDamagedChange.lCount, 0);
+    g_a_stJoueurs[0].ucState = 0;
+}
+
+} // namespace
