@@ -178,6 +178,7 @@ void fn_vClearReplayBlocks()
     g_stReplayRecord = tdstReplayBlock{};
     g_stReplayPlayback = tdstReplayBlock{};
     std::memset(g_a_stCarSamples, 0, sizeof g_a_stCarSamples);
+    fn_vClearPlaybackSamples();
     std::memset(g_a_ucRecordedPartLevels, 0, sizeof g_a_ucRecordedPartLevels);
     g_lReplayRecordClock = g_lReplaySampleTimer = g_lReplayPlayClock = 0;
     g_bReplayActive = g_bReplayEnded = g_bNewGhostLap = false;
@@ -226,7 +227,12 @@ void fn_vRewindReplay(int32_t lWhich)
         st.stHeader.lTotalTime = 0;
         std::memset(g_a_ucRecordedPartLevels, 0, sizeof g_a_ucRecordedPartLevels);
         if (!st.a_stCars.empty()) std::fill(st.a_stCars[0].a_stLaps.begin(), st.a_stCars[0].a_stLaps.end(), tdstGhostLap{});
+        fn_vClearPlaybackSamples();
     } else {
+        // One forced frame puts the played-back cars on their first samples.
+        g_lReplayPlayClock = 0;
+        fn_vPlayReplayFrame(1);
+        st.ulSampleCursor = st.ulEventCursor = st.ulTimestampCursor = 0;
         g_lReplayPlayClock = 0;
     }
 }
@@ -288,17 +294,14 @@ void fn_vSaveCarsState()
     for (int32_t r = 0; r < lRacers; ++r) {
         uint8_t& ucKind = Table_Joueurs.a_stRacer[r].ucKind;
         ucKind = uint8_t((ucKind & 0xE0) | RACER_GHOST);
-        if (r < k_lMaxCars) {
-            g_a_stJoueurs[r].eControlMode = CONTROL_MODE_NONE;
-            g_a_stJoueurs[r].ulInitialFlags = g_a_stJoueurs[r].ulFlags = 8;
-        }
     }
+    fn_vMakeCarsSampleDriven();
     g_stReplayPlayback.stHeader.ulFlags |= REPLAY_FLAG_VALID;
     g_bReplayActive = true;
     fn_vRewindReplay(1);
 }
 
-void fn_vRestoreCarsState()
+void fn_vRestoreCarsDamage()
 {
     const int32_t lRacers = std::min<int32_t>(Table_Joueurs.ucTotal, 22);
     for (int32_t r = 0; r < lRacers; ++r) {
@@ -312,6 +315,15 @@ void fn_vRestoreCarsState()
             stDamage.a_stPart[k_lFirstWheelDamagePart + w].wLevel = st.a_ucWheelLevels[w];
             stDamage.a_stPart[k_lFirstWheelDamagePart + w].lResistance = st.a_lWheelResistances[w];
         }
+    }
+}
+
+void fn_vRestoreCarsState()
+{
+    fn_vRestoreCarsDamage();
+    const int32_t lRacers = std::min<int32_t>(Table_Joueurs.ucTotal, 22);
+    for (int32_t r = 0; r < lRacers; ++r) {
+        const tdstReplaySnapshotRacer& st = g_a_stReplaySnapshot[r];
         uint8_t& ucKind = Table_Joueurs.a_stRacer[r].ucKind;
         ucKind = uint8_t((ucKind & 0xE0) | (r == 0 ? RACER_HUMAN : RACER_AI));
         if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[r].p_stPilot) *p_stPilot = st.stPilot;

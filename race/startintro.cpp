@@ -1,25 +1,38 @@
 // race/startintro.cpp — the start overlay's phases and its frame stream.
 #include "startintro.h"
 
+#include "datafile.h"
+#include "dataconst.h"
+#include "enginedll.h"
 #include "fatal.h"
 #include "stub_race.h"
+#include "texproject.h"
 #include "timing.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+int32_t g_lStartSequenceState = 0;
+int32_t fn_lStartSequenceState() { return g_lStartSequenceState; }
 tdstStartIntro g_stStartIntro = {};
 uint8_t g_ucStartIntroPhase = 0;
 tdstStartIntroHooks g_stStartIntroHooks = {};
+tdstPoliceQuad g_stStartIntroQuad = {};
+int32_t g_lStartIntroTexture = -1;
+tdstStartCountdown g_stStartCountdown = {};
 
 namespace {
 
 const char k_szStreamPath[] = "Databin\\Textures\\StartIntro.565";
 
+constexpr long k_lKindStartIntro = 42;
+
 void fn_vShow(const uint8_t* p_uc)
 {
     if (g_stStartIntroHooks.pfnShowFrame) g_stStartIntroHooks.pfnShowFrame(p_uc);
+    else if (g_lStartIntroTexture >= 0 && g_st3DEngineDll.fn_lReplaceTexture)
+        fn_xCall3DEngine(g_st3DEngineDll.fn_lReplaceTexture, g_lStartIntroTexture, 0u, 0, static_cast<const void*>(p_uc));
 }
 
 // The platform's paths are Windows paths; the stream is opened as the data
@@ -128,3 +141,147 @@ void fn_vStartIntroQuad(int32_t lWidth, int32_t a_lCorners[4][2])
     const int32_t a[4][2] = {{x0, y0 + s - f}, {x0, y0 + f}, {x0 + s, y0 + f}, {x0 + s, y0 + s - f}};
     for (int i = 0; i < 4; ++i) a_lCorners[i][0] = a[i][0], a_lCorners[i][1] = a[i][1];
 }
+
+void fn_vLoadStartIntro()
+{
+    g_lStartIntroTexture = -1;
+    g_stStartIntroQuad = tdstPoliceQuad{};
+    fn_vSetDataDirectory("Databin\\Textures\\");
+    if (!fn_bOpenDataFile(k_lKindStartIntro, fn_ulDataKindKey(k_lKindStartIntro))) {
+        g_lStartSequenceState = 0;
+        return;
+    }
+    fn_vReadTextureProject(k_lPageKindWorld);
+    fn_vCloseDataFile();
+    const int32_t lSlot = g_st3DEngineDll.Material2IdTextureDll
+                              ? fn_xCall3DEngine(g_st3DEngineDll.Material2IdTextureDll, "StartIntro", "frame")
+                              : -1;
+    if (lSlot == -1) {
+        fn_vShowGameBox("Unable to find the file StartIntro.bin", "Error", E_BOX_ERROR);
+        g_lStartSequenceState = 0;
+        return;
+    }
+    g_lStartIntroTexture = lSlot;
+    // The corners' unit texture coordinates in the renderer's own terms.
+    const int32_t a_lUnit[8] = {0, 65536, 0, 0, 65536, 0, 65536, 65536};
+    float a_fCoords[8] = {0, 1, 0, 0, 1, 0, 1, 1};
+    if (g_st3DEngineDll.RescaleTexCoordsDll)
+        fn_xCall3DEngine(g_st3DEngineDll.RescaleTexCoordsDll, lSlot, int32_t(4), a_lUnit, a_fCoords);
+    tdstPoliceQuad& st = g_stStartIntroQuad;
+    st.lTextureSlot = lSlot;
+    for (int i = 0; i < 4; ++i) {
+        tdstPoliceCorner& c = st.a_stCorner[i];
+        c.lRed = c.lGreen = c.lBlue = c.lAlpha = 255;
+        c.fS = a_fCoords[2 * i];
+        c.fT = a_fCoords[2 * i + 1];
+    }
+}
+
+void fn_vDrawStartIntro(int32_t lScreenWidth)
+{
+    if (g_ucStartIntroPhase != 3 || g_lStartIntroTexture < 0) return;
+    int32_t a_lCorners[4][2];
+    fn_vStartIntroQuad(lScreenWidth, a_lCorners);
+    for (int i = 0; i < 4; ++i) {
+        g_stStartIntroQuad.a_stCorner[i].lX = a_lCorners[i][0];
+        g_stStartIntroQuad.a_stCorner[i].lY = a_lCorners[i][1];
+    }
+    if (g_st3DEngineDll.fn_vDisplayPoliceQuadrilatere)
+        fn_xCall3DEngine(g_st3DEngineDll.fn_vDisplayPoliceQuadrilatere, &g_stStartIntroQuad);
+}
+
+int32_t fn_lGetStartSequenceState()
+{
+    return g_lStartSequenceState;
+}
+
+namespace {
+
+void fn_vStartCountdownTimer(int32_t lDuration)
+{
+    g_stStartCountdown.bTimerRunning = true;
+    g_stStartCountdown.lElapsed = 0;
+    g_stStartCountdown.lDuration = lDuration;
+}
+
+// Advanced by the frame time; true once the duration is reached.
+bool fn_bCountdownTimerDone()
+{
+    tdstStartCountdown& st = g_stStartCountdown;
+    if (!st.bTimerRunning) return true;
+    st.lElapsed += g_lFrameDelta;
+    if (st.lElapsed < st.lDuration) return false;
+    st.bTimerRunning = false;
+    return true;
+}
+
+} // namespace
+
+void fn_vStartIntroSequence()
+{
+    tdstStartCountdown& st = g_stStartCountdown;
+    st = tdstStartCountdown{};
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) {
+        st.bFinished = true;
+        return;
+    }
+    if (g_stGameMode.ucStartStyle != 1) return;
+    st.bRunning = true;
+    st.lState = 0;
+    fn_vStartCountdownTimer(65536);
+}
+
+void fn_vEndFlyover()
+{
+    g_stStartCountdown.lState = g_stGameMode.bNetwork ? 8 : 1;
+    g_stStartCountdown.lWaitFrames = 10;
+}
+
+void fn_vUpdateCountdown(int32_t lRacers)
+{
+    tdstStartCountdown& st = g_stStartCountdown;
+    if (!st.bRunning || st.bFinished) return;
+    switch (st.lState) {
+    case 0:
+        if (lRacers <= 1) fn_vEndFlyover();
+        else st.lState = 7;
+        break;
+    case 7:
+        // The fly-over ends once its path has passed half the grid.
+        st.lFlyoverTime += g_lFrameDelta;
+        if ((st.lFlyoverTime >> 16) > (lRacers + 1) / 2) fn_vEndFlyover();
+        break;
+    case 8:
+        if (--st.lWaitFrames <= 0) st.lState = 1;
+        break;
+    case 1:
+        if (fn_bCountdownTimerDone()) fn_vStartCountdownTimer(5 << 16), st.lState = 2;
+        break;
+    case 2:
+        if (fn_bCountdownTimerDone()) fn_vStartCountdownTimer(1 << 16), st.lCounter = 1, st.lState = 3;
+        break;
+    case 3:
+        if (!fn_bCountdownTimerDone()) break;
+        if (++st.lCounter >= 5) fn_vStartCountdownTimer(3 << 16), st.lState = 4;
+        else fn_vStartCountdownTimer(1 << 16);
+        break;
+    case 4:
+        if (fn_bCountdownTimerDone()) fn_vStartCountdownTimer(3 << 16), st.lState = 5;
+        break;
+    case 5:
+        if (fn_bCountdownTimerDone()) fn_vStartCountdownTimer(2 << 16), st.lState = 6;
+        break;
+    case 6:
+        if (fn_bCountdownTimerDone()) st.bFinished = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void fn_vStartIntroFades()
+{
+    if (g_stStartIntroHooks.pfnFades) g_stStartIntroHooks.pfnFades();
+}
+
+void fn_vStartIntroNoOp() {}

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "render_interface.h"
+
 constexpr int32_t k_lStartIntroFrames = 62;
 constexpr int32_t k_lStartIntroFrameBytes = 128 * 128 * 2;
 constexpr int32_t k_lStartIntroBufferFrames = 4;
@@ -24,7 +26,9 @@ struct tdstStartIntro {
     bool bFirstSound;
 };
 extern tdstStartIntro g_stStartIntro;
-extern uint8_t g_ucStartIntroPhase;     // 1 load, 2 wait, 3 play, 4 finished
+extern uint8_t g_ucStartIntroPhase;
+// 1 while the start sequence holds the cars, else 0.
+extern int32_t g_lStartSequenceState;     // 1 load, 2 wait, 3 play, 4 finished
 
 // Where a frame's pixels go (the overlay texture) and the sounds; set by the
 // race frame, none in tests that only count.
@@ -32,6 +36,7 @@ struct tdstStartIntroHooks {
     void (*pfnShowFrame)(const uint8_t* p_ucPixels);
     void (*pfnFirstSound)();
     void (*pfnEndSound)();
+    void (*pfnFades)();                 // the HUD's fade update
 };
 extern tdstStartIntroHooks g_stStartIntroHooks;
 
@@ -40,3 +45,31 @@ void fn_vResetStartIntro();
 void fn_vUpdateStartIntro();
 // The overlay quad's corners (x, y) in drawing order for screen width lWidth.
 void fn_vStartIntroQuad(int32_t lWidth, int32_t a_lCorners[4][2]);
+
+// Race initialisation: the overlay texture of startintro.bin ("frame" of the
+// set "StartIntro") and the quad's corners; without the file no sequence.
+void fn_vLoadStartIntro();
+extern tdstPoliceQuad g_stStartIntroQuad;
+extern int32_t g_lStartIntroTexture;    // -1 none
+// The overlay quad while the animation plays.
+void fn_vDrawStartIntro(int32_t lScreenWidth);
+int32_t fn_lGetStartSequenceState();
+
+// The fly-over start style (no menu selects it): its countdown states.
+struct tdstStartCountdown {
+    bool bRunning, bFinished;
+    int32_t lState;                     // 0, 7 fly-over, 8 network wait, 1-6 countdown
+    bool bTimerRunning;
+    int32_t lElapsed, lDuration;        // 16.16 s
+    int32_t lCounter;
+    int32_t lWaitFrames;
+    int32_t lFlyoverTime;               // 16.16 s along the path
+};
+extern tdstStartCountdown g_stStartCountdown;
+// Race start: time attack marks the countdown finished; the fly-over style
+// starts only when selected.
+void fn_vStartIntroSequence();
+void fn_vUpdateCountdown(int32_t lRacers);
+void fn_vEndFlyover();
+void fn_vStartIntroFades();
+void fn_vStartIntroNoOp();

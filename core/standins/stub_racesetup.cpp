@@ -32,7 +32,6 @@ int32_t fn_lNetSendRestart()
 }
 
 void fn_vClearTrackEventLists() {}
-void fn_vLoadStartIntro() {}
 void fn_vPrepareSectorFaces() {}
 void fn_vLoadHudData() {}
 

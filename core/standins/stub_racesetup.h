@@ -56,8 +56,6 @@ int32_t fn_lNetSendRestart();
 void fn_vResetEventTypes();
 // The track's six event lists emptied: the event chains keep none yet.
 void fn_vClearTrackEventLists();
-// The start-intro data set of the track (fly-over and countdown): not built.
-void fn_vLoadStartIntro();
 // Every sector's border faces flagged and each ground face's next face found:
 // the ground-face search is not built yet.
 void fn_vPrepareSectorFaces();
