@@ -21,15 +21,19 @@
 #include "participants.h"
 #include "particles.h"
 #include "racekeys.h"
+#include "racerecords.h"
 #include "racescene.h"
 #include "racestart.h"
 #include "racestep.h"
 #include "screenshot.h"
+#include "stub_collision.h"   // the race clock
 #include "timing.h"
 #include "trackfx.h"
 #include "viewport.h"
 #include "watch.h"
 #include "win32_kernel.h"
+#include "renderchoice.h"
+#include "startintro.h"
 
 #include <vector>
 
@@ -41,7 +45,6 @@ constexpr uint8_t k_ucKeyF11 = 0x57;
 constexpr uint32_t k_ulRaceMemoryMargin = 1048576;
 
 uint8_t g_ucRaceFrameCounter = 0;
-int32_t g_lRaceClock = 0;
 
 } // namespace
 
@@ -94,6 +97,7 @@ void fn_vEnterRace()
 
 void fn_vDrawRaceOverlay()
 {
+    if (g_lStartSequenceState) fn_vDrawStartIntro(g_lScreenWidth);
     if (g_a_ucKeyState[k_ucKeyCtrl] && g_a_ucKeyState[k_ucKeyF11]) fn_vTakeScreenshot();
 }
 
@@ -121,6 +125,7 @@ void fn_vRaceFrame()
     fn_vUpdateAmbience(g_lFrameDelta);
     fn_vHandleRaceKeys();
     if (g_stInputOps.p_fn_lReadAll) g_stInputOps.p_fn_lReadAll();
+    fn_vRaceRecordsFrame();
     fn_vFrameTimeStep();
     fn_vUpdateAnimatedTextures(g_lFrameDelta);
     if (g_stGameMode.eGameMode == GAMEMODE_ARCADE) fn_vUpdateRacerTimers();
@@ -144,6 +149,7 @@ void fn_vRaceFrame()
 
 void fn_vEndRace()
 {
+    fn_vEndRaceRecords();
     fn_vCloseRaceView();
     g_ucGameState = GAME_STATE_RACE_LEAVE;
 }

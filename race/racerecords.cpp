@@ -72,10 +72,16 @@ void fn_vFollowTimeAttack()
 
 } // namespace
 
+bool fn_bReplayingFinishedRace()
+{
+    return g_bReplayActive && (g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_ALL_CARS);
+}
+
 char g_szChosenGhostFile[256] = "";
 
 void fn_vSelectRaceTrack(const char* szFolder)
 {
+    fn_vClearReplayBlocks();
     tdstTrack* p_stTrack = szFolder && *szFolder ? fn_p_stGetTrackByFolder(szFolder) : nullptr;
     if (p_stTrack && std::strncmp(p_stTrack->szFolderName, szFolder, sizeof p_stTrack->szFolderName) != 0 &&
         !fn_bTrackFolderExists(szFolder))
@@ -89,12 +95,16 @@ void fn_vSelectRaceTrack(const char* szFolder)
 void fn_vStartRaceRecords()
 {
     fn_vResetRaceEndState();
-    fn_vResetRaceResults();
+    if (!fn_bReplayingFinishedRace()) fn_vResetRaceResults();
     std::memset(g_a_lSeenLaps, 0xFF, sizeof g_a_lSeenLaps);
     std::memset(g_a_lSeenCheckpoint, 0xFF, sizeof g_a_lSeenCheckpoint);
     g_lSeenTimeAttackLaps = g_lSeenTimeAttackCheckpoint = -1;
     fn_vClearLapRecordStandIns();
-    if (g_stGameMode.bGhostRacer) {
+    if (fn_bReplayingFinishedRace()) {
+        // The replay's restart: every car back under its samples, from the start.
+        fn_vMakeCarsSampleDriven();
+        fn_vRewindReplay(1);
+    } else if (g_stGameMode.bGhostRacer) {
         if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) {
             fn_vLoadGhost(g_szChosenGhostFile[0] ? g_szChosenGhostFile : nullptr);
             fn_vBindGhostCar();
@@ -161,12 +171,11 @@ void fn_vRaceRecordsFrame()
     const bool bNetwork = g_stGameMode.bNetwork != 0;
     if (g_lStartSequenceState == 1 && (!bPaused || bNetwork)) fn_vUpdateStartIntro();
     if (g_stGameMode.bGhostRacer) {
-        const bool bReplaying = (g_stReplayRecord.stHeader.ulFlags & REPLAY_FLAG_ALL_CARS) && g_bReplayActive;
-        if (!bReplaying && !bPaused) fn_vRecordReplayFrame();
+        if (!fn_bReplayingFinishedRace() && !bPaused) fn_vRecordReplayFrame();
         if (g_bReplayActive) fn_vPlayReplayFrame(0);
     }
     if (bPaused && !bNetwork) return;
-    if (!g_bReplayActive) fn_vFollowTrackLogic();
+    if (!fn_bReplayingFinishedRace()) fn_vFollowTrackLogic();
     fn_vUpdateFinishCountdown();
     if (!g_stRaceEnd.lLocalRaceOver) fn_vCheckLocalEndRules(fn_stLocalEndState());
 }

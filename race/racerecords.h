@@ -8,8 +8,9 @@
 // The ghost file the menus chose for the next time-attack race ("" none).
 extern char g_szChosenGhostFile[256];
 
-// The catalogue track of the race (its folder) becomes the current track,
-// its records loaded; an unknown folder leaves the current track.
+// A new race: the last race's recording and playback cleared; the catalogue
+// track of the race (its folder) becomes the current track, its records
+// loaded (an unknown folder leaves the current track).
 void fn_vSelectRaceTrack(const char* szFolder);
 // Each race start and restart: results and race end cleared, the ghost
 // loaded and the recording started, the start overlay armed.
@@ -22,5 +23,7 @@ void fn_vRaceRecordsFrame();
 void fn_vFollowTrackLogic();
 // What the local end rules look at, from the local car and the clocks.
 tdstLocalEndState fn_stLocalEndState();
+// A replay of the finished race is playing (its restart keeps the results).
+bool fn_bReplayingFinishedRace();
 // Leaving the race: a new time-attack ghost saved, the track's records written.
 void fn_vEndRaceRecords();

@@ -13,8 +13,10 @@
 #include "startintro.h"
 #include "transitions.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 extern int32_t g_lRaceClock;
 
@@ -142,6 +144,65 @@ TEST_F(RaceRecordsTest, TheCountdownTimesOutWhoIsStillRacing)
     EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
     EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_TIME_OUT);
     EXPECT_EQ(g_a_stRaceProgress[1].lState, k_lStateFinished);
+}
+
+TEST_F(RaceRecordsTest, ASavedTimeAttackLapDrivesBesideThePlayerInTheNextRace)
+{
+    g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
+    g_stGameMode.bGhostRacer = 1;
+    for (int c = 0; c < 2; ++c) {
+        g_a_stJoueurs[c].p_stCar = &g_a_stCars.a_stCar[c];
+        g_a_stCars.a_stCar[c].stDynamics.lSteerLimit = 28595;
+        g_a_stCars.a_stCar[c].stDynamics.stAxisX = {65536, 0, 0};
+    }
+    g_lFrameDelta = 65536 / 30;
+    g_stTimeAttack.lLaps = g_stTimeAttack.lLastCheckpoint = -1;
+    fn_vSelectRaceTrack("holly");
+    fn_vStartRaceRecords();
+    EXPECT_EQ(g_a_stJoueurs[1].pfnPhysicsStep, fn_vReplayCarControl);
+    // The driver runs 1.0 a frame along x: the start line at frame 10, the
+    // checkpoints at 20, 30 and 40, the line again at frame 50.
+    for (int f = 0; f <= 50; ++f) {
+        g_a_stCars.a_stCar[0].stDynamics.stPosition = {f << 16, 0, 0};
+        if (f % 10 == 0 && f > 0) {
+            const int32_t k = (f / 10 - 1) % 4;
+            if (k == 0) ++g_stTimeAttack.lLaps;
+            g_stTimeAttack.lLastCheckpoint = k;
+        }
+        fn_vRaceRecordsFrame();
+    }
+    ASSERT_TRUE(g_bNewGhostLap);
+    EXPECT_NEAR(fn_lKeptGhostLapTime(), 40 * g_lFrameDelta, g_lFrameDelta);
+    fn_vEndRaceRecords();
+    const std::string szSaved = g_stReplayPlayback.stHeader.szLabel;
+    ASSERT_FALSE(szSaved.empty());
+    EXPECT_TRUE(FileUnder(szSaved.c_str()));
+
+    // The next race with that ghost chosen: it waits on its lap's start until
+    // the driver crosses the line, then runs the lap as it was driven.
+    std::snprintf(g_szChosenGhostFile, sizeof g_szChosenGhostFile, "%s", szSaved.c_str());
+    g_stTimeAttack = tdstTimeAttackState{};
+    g_stTimeAttack.lLaps = g_stTimeAttack.lLastCheckpoint = -1;
+    fn_vSelectRaceTrack("holly");
+    fn_vStartRaceRecords();
+    g_szChosenGhostFile[0] = 0;
+    ASSERT_GT(g_stReplayPlayback.stHeader.lNbSamples, 0);
+    tdstJoueur& stGhost = g_a_stJoueurs[1];
+    ASSERT_EQ(stGhost.pfnPhysicsStep, fn_vReplayCarControl);
+    std::vector<int32_t> a_lGhostX;
+    for (int f = 0; f < 30; ++f) {
+        if (f == 5) g_stTimeAttack.lLaps = 0, g_stTimeAttack.lLastCheckpoint = 0;
+        fn_vRaceRecordsFrame();
+        stGhost.pfnPhysicsStep(&stGhost);
+        a_lGhostX.push_back(g_a_stCars.a_stCar[1].stDynamics.stPosition.x);
+    }
+    // Held near the recorded start line (x = 10) before the crossing ...
+    EXPECT_NEAR(a_lGhostX[3], 10 << 16, 2 << 16);
+    EXPECT_EQ(a_lGhostX[3], a_lGhostX[4]);
+    // ... then 1.0 a frame along the recorded lap.
+    EXPECT_NEAR(a_lGhostX[25] - a_lGhostX[15], 10 << 16, 1 << 15);
+    g_lFrameDelta = 0;
+    g_stTimeAttack = tdstTimeAttackState{};
 }
 
 TEST_F(RaceRecordsTest, LocalEndRulesReadTheLocalCar)
