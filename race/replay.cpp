@@ -2,6 +2,7 @@
 // recording's start and rewind and the kept time-attack lap.
 #include "replay.h"
 #include "drivers.h"
+#include "cheats.h"
 #include "records.h"
 
 #include "car.h"
@@ -219,6 +220,10 @@ void fn_vStartRecording()
 void fn_vRewindReplay(int32_t lWhich)
 {
     g_bReplayEnded = false;
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) {
+        g_a_ulCheatDisplayOptions[0] &= ~8u;
+        fn_vMakeGhostSeeThrough();
+    }
     tdstReplayBlock& st = lWhich == 0 ? g_stReplayRecord : g_stReplayPlayback;
     st.ulSampleCursor = st.ulEventCursor = st.ulTimestampCursor = 0;
     if (lWhich == 0) {

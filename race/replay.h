@@ -128,3 +128,6 @@ void fn_vReplayLapCrossing(int32_t lRacer, int32_t lLap, int32_t lCheckpoint, in
 // Time attack, the driver crossed the start line: a finished lap that beats
 // the ghost becomes the ghost (true), else both blocks start over.
 bool fn_bTimeAttackLapCrossed(bool bLapsRisen);
+// Time attack: participant 1's car drawn see-through (every face of its
+// parts but the shadow).
+void fn_vMakeGhostSeeThrough();

@@ -9,6 +9,7 @@
 #include "records.h"
 
 #include "car.h"
+#include "car3d.h"
 #include "carbhv.h"
 #include "cardamage.h"
 #include "damagemodel.h"
@@ -16,11 +17,13 @@
 #include "flyingparts.h"
 #include "frametime.h"
 #include "options.h"
+#include "object3d.h"
 #include "pause.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -376,4 +379,21 @@ bool fn_bTimeAttackLapCrossed(bool bLapsRisen)
     if (g_a_stTracks.p_stCurrentTrack && g_a_stTracks.p_stCurrentTrack->lId == 7)
         g_stTimeAttack.lLaps = g_stTimeAttack.lLastCheckpoint = -1;
     return bKept;
+}
+
+void fn_vMakeGhostSeeThrough()
+{
+    const tdstCar* p_stCar = g_a_stJoueurs[1].p_stCar;
+    const tdst3DCar* p_st3D = p_stCar ? p_stCar->p_st3DCar : nullptr;
+    if (!p_st3D || !p_st3D->pp_stStructure) return;
+    auto SeeThrough = [](uint32_t ulFlags) { return ((ulFlags | 0xA0u | 0x020000u) & ~0xFF00u) | 0x4000u; };
+    for (int32_t p = 0; p < p_st3D->lNbParts; ++p) {
+        tdstObject3D* p_stPart = p_st3D->pp_stStructure[p];
+        // The ground shadow stays as it is.
+        if (!p_stPart || strncasecmp(p_stPart->szName, "shadow", sizeof p_stPart->szName) == 0) continue;
+        for (int32_t i = 0; i < p_stPart->wNbTriangles && p_stPart->p_stTriangles; ++i)
+            p_stPart->p_stTriangles[i].ulFlags = SeeThrough(p_stPart->p_stTriangles[i].ulFlags);
+        for (int32_t i = 0; i < p_stPart->wNbQuads && p_stPart->p_stQuads; ++i)
+            p_stPart->p_stQuads[i].ulFlags = SeeThrough(p_stPart->p_stQuads[i].ulFlags);
+    }
 }

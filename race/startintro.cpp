@@ -9,7 +9,12 @@
 #include "texproject.h"
 #include "timing.h"
 
+#include "car.h"
+#include "drivers.h"
+#include "laps.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -217,6 +222,76 @@ bool fn_bCountdownTimerDone()
 
 } // namespace
 
+tdstFlyover g_stFlyover = {};
+
+void fn_vBuildFlyoverPath(const tdstVector3D* a_stPosition, const tdstVector3D* a_stForward, int32_t lRacers)
+{
+    tdstFlyover& st = g_stFlyover;
+    st = tdstFlyover{};
+    if (lRacers < 1) return;
+    lRacers = std::min(lRacers, k_lFlyoverMaxRacers);
+    auto Offset = [](const tdstVector3D& p, const tdstVector3D& f, int32_t lAlong, int32_t lSide, int32_t lUp) {
+        const int64_t fx = f.x, fy = f.y;
+        return tdstVector3D{int32_t(p.x + ((fx * lAlong - fy * lSide) >> 16)), int32_t(p.y + ((fy * lAlong + fx * lSide) >> 16)),
+                            p.z + lUp};
+    };
+    st.a_stKeys[st.lNbKeys++] = Offset(a_stPosition[0], a_stForward[0], 20 << 16, 0, 10 << 16);
+    for (int32_t r = 0; r + 1 < lRacers; r += 2) {
+        const tdstVector3D stMid = {int32_t((int64_t(a_stPosition[r].x) + a_stPosition[r + 1].x) / 2),
+                                    int32_t((int64_t(a_stPosition[r].y) + a_stPosition[r + 1].y) / 2),
+                                    int32_t((int64_t(a_stPosition[r].z) + a_stPosition[r + 1].z) / 2)};
+        st.a_stKeys[st.lNbKeys++] = Offset(stMid, a_stForward[r], 0, 8 << 16, 4 << 16);
+    }
+    if (lRacers % 2) st.a_stKeys[st.lNbKeys++] = Offset(a_stPosition[lRacers - 1], a_stForward[lRacers - 1], 0, 8 << 16, 4 << 16);
+    st.a_stKeys[st.lNbKeys++] = Offset(a_stPosition[lRacers - 1], a_stForward[lRacers - 1], -(20 << 16), 0, 10 << 16);
+}
+
+void fn_vInitFlyover()
+{
+    tdstVector3D a_stPosition[k_lFlyoverMaxRacers], a_stForward[k_lFlyoverMaxRacers];
+    int32_t n = 0;
+    // The racers in ranking order.
+    const int32_t lTotal = std::min<int32_t>(Table_Joueurs.ucTotal, k_lFlyoverMaxRacers);
+    for (int32_t lPlace = 0; lPlace < lTotal; ++lPlace)
+        for (int32_t r = 0; r < lTotal; ++r) {
+            if (g_a_stRaceProgress[r].lPosition != lPlace || !g_a_stJoueurs[r].p_stCar) continue;
+            a_stPosition[n] = g_a_stJoueurs[r].p_stCar->stDynamics.stPosition;
+            a_stForward[n++] = g_a_stJoueurs[r].p_stCar->stDynamics.stAxisX;
+            break;
+        }
+    fn_vBuildFlyoverPath(a_stPosition, a_stForward, n);
+}
+
+int32_t fn_lSampleFlyover(int32_t lTime, tdstVector3D* p_stPosition, tdstVector3D* p_stLook)
+{
+    const tdstFlyover& st = g_stFlyover;
+    if (st.lNbKeys < 1) return 0;
+    const int32_t lLast = st.lNbKeys - 1;
+    lTime = std::clamp(lTime, 0, lLast * k_lFlyoverKnotStep);
+    const int32_t i = std::min(lTime / k_lFlyoverKnotStep, std::max(lLast - 1, 0));
+    const double u = lLast ? double(lTime - i * k_lFlyoverKnotStep) / k_lFlyoverKnotStep : 0.0;
+    auto Key = [&](int32_t k) { return st.a_stKeys[std::clamp(k, 0, lLast)]; };
+    const tdstVector3D P0 = Key(i - 1), P1 = Key(i), P2 = Key(i + 1), P3 = Key(i + 2);
+    // A cubic through the knots (Catmull-Rom): position and its derivative.
+    for (int c = 0; c < 3; ++c) {
+        const double a = P0[c], b = P1[c], d = P2[c], e = P3[c];
+        const double dPos = 0.5 * (2 * b + (d - a) * u + (2 * a - 5 * b + 4 * d - e) * u * u + (3 * b - a - 3 * d + e) * u * u * u);
+        const double dDer = 0.5 * ((d - a) + 2 * (2 * a - 5 * b + 4 * d - e) * u + 3 * (3 * b - a - 3 * d + e) * u * u);
+        if (p_stPosition) (*p_stPosition)[c] = int32_t(dPos);
+        if (p_stLook) (*p_stLook)[c] = int32_t(dDer);
+    }
+    return i;
+}
+
+int32_t fn_lStepFlyover(int32_t lView, int32_t lDirection)
+{
+    if (lView < 0 || lView > 1) return 0;
+    const int32_t lEnd = std::max(g_stFlyover.lNbKeys - 1, 0) * k_lFlyoverKnotStep;
+    int32_t& lTime = g_stFlyover.a_lViewTime[lView];
+    lTime = std::clamp(lTime + g_lFrameDelta * lDirection, 0, lEnd);
+    return lTime / k_lFlyoverKnotStep;
+}
+
 void fn_vStartIntroSequence()
 {
     tdstStartCountdown& st = g_stStartCountdown;
@@ -229,6 +304,7 @@ void fn_vStartIntroSequence()
     st.bRunning = true;
     st.lState = 0;
     fn_vStartCountdownTimer(65536);
+    if (Table_Joueurs.ucTotal >= 2) fn_vInitFlyover();
 }
 
 void fn_vEndFlyover()
@@ -248,8 +324,7 @@ void fn_vUpdateCountdown(int32_t lRacers)
         break;
     case 7:
         // The fly-over ends once its path has passed half the grid.
-        st.lFlyoverTime += g_lFrameDelta;
-        if ((st.lFlyoverTime >> 16) > (lRacers + 1) / 2) fn_vEndFlyover();
+        if (fn_lStepFlyover(0, 1) > (lRacers + 1) / 2 || fn_lStepFlyover(1, 1) > (lRacers + 1) / 2) fn_vEndFlyover();
         break;
     case 8:
         if (--st.lWaitFrames <= 0) st.lState = 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "render_interface.h"
+#include "vector3d.h"
 
 constexpr int32_t k_lStartIntroFrames = 62;
 constexpr int32_t k_lStartIntroFrameBytes = 128 * 128 * 2;
@@ -63,9 +64,26 @@ struct tdstStartCountdown {
     int32_t lElapsed, lDuration;        // 16.16 s
     int32_t lCounter;
     int32_t lWaitFrames;
-    int32_t lFlyoverTime;               // 16.16 s along the path
 };
 extern tdstStartCountdown g_stStartCountdown;
+// The fly-over path: a cubic through key points above the grid, one per
+// pair of racers in ranking order (and an odd last one), with a start and an
+// end point beyond the grid; knots a fixed time apart.
+constexpr int32_t k_lFlyoverMaxRacers = 22;
+constexpr int32_t k_lFlyoverKnotStep = 65536;   // 1.0 s
+struct tdstFlyover {
+    int32_t lNbKeys;
+    tdstVector3D a_stKeys[k_lFlyoverMaxRacers / 2 + 3];
+    int32_t a_lViewTime[2];             // 16.16 s along the path, per view
+};
+extern tdstFlyover g_stFlyover;
+void fn_vBuildFlyoverPath(const tdstVector3D* a_stPosition, const tdstVector3D* a_stForward, int32_t lRacers);
+void fn_vInitFlyover();
+// Position and look direction at a path time; the segment index.
+int32_t fn_lSampleFlyover(int32_t lTime, tdstVector3D* p_stPosition, tdstVector3D* p_stLook);
+// A view's path time moved by the frame time (lDirection 1 forward, -1
+// back), held inside the knots; its segment index.
+int32_t fn_lStepFlyover(int32_t lView, int32_t lDirection);
 // Race start: time attack marks the countdown finished; the fly-over style
 // starts only when selected.
 void fn_vStartIntroSequence();

@@ -5,11 +5,15 @@
 #include "records_fixture.h"
 
 #include "car.h"
+#include "car3d.h"
 #include "cardamage.h"
+#include "cheats.h"
 #include "frametime.h"
 #include "laps.h"
+#include "object3d.h"
 #include "replay.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -213,4 +217,36 @@ TEST_F(ReplayFrameTest, ATimeAttackLapBecomesTheGhostWhenWholeAndFaster)
     // After each lap the recording starts a new one.
     EXPECT_EQ(g_stReplayRecord.a_stCars[0].a_stLaps[0].lStart, 1);
     EXPECT_EQ(g_lReplayRecordClock, 0);
+}
+
+TEST_F(ReplayFrameTest, ATimeAttackRewindShowsTheGhostSeeThroughButItsShadow)
+{
+    g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
+    tdstTriangle a_stTriangles[2] = {};
+    tdstQuadrilatere a_stQuads[2] = {};
+    tdstObject3D a_stParts[2] = {};
+    tdstObject3D* a_p_stParts[2] = {&a_stParts[0], &a_stParts[1]};
+    std::strcpy(a_stParts[0].szName, "body");
+    std::strcpy(a_stParts[1].szName, "SHADOW");
+    for (int p = 0; p < 2; ++p) {
+        a_stParts[p].wNbTriangles = a_stParts[p].wNbQuads = 1;
+        a_stParts[p].p_stTriangles = &a_stTriangles[p];
+        a_stParts[p].p_stQuads = &a_stQuads[p];
+        a_stTriangles[p].ulFlags = a_stQuads[p].ulFlags = 0x0000FF07u;
+    }
+    tdst3DCar st3D{};
+    st3D.lNbParts = 2;
+    st3D.pp_stStructure = a_p_stParts;
+    g_a_stCars.a_stCar[1].p_st3DCar = &st3D;
+    g_a_stJoueurs[1].p_stCar = &g_a_stCars.a_stCar[1];
+    g_a_ulCheatDisplayOptions[0] = 0x0Fu;
+    fn_vRewindReplay(1);
+    // Bits 0x20 and 0x80 in the first flag byte, 0x40 the second, bit 1 of the third.
+    EXPECT_EQ(a_stTriangles[0].ulFlags, 0x000240A7u);
+    EXPECT_EQ(a_stQuads[0].ulFlags, 0x000240A7u);
+    EXPECT_EQ(a_stTriangles[1].ulFlags, 0x0000FF07u);
+    EXPECT_EQ(a_stQuads[1].ulFlags, 0x0000FF07u);
+    EXPECT_EQ(g_a_ulCheatDisplayOptions[0], 0x07u);
+    g_a_ulCheatDisplayOptions[0] = 0;
+    g_a_stCars.a_stCar[1].p_st3DCar = nullptr;
 }

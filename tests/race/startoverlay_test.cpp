@@ -164,3 +164,31 @@ TEST_F(StartOverlayTest, CountdownStylesByMode)
     EXPECT_GE(lFrames * g_lFrameDelta, 18 << 16);
     EXPECT_LE(lFrames * g_lFrameDelta, (18 << 16) + 10 * g_lFrameDelta);
 }
+
+TEST_F(StartOverlayTest, TheFlyOverPathPassesItsKeyPointsAndHoldsInsideThem)
+{
+    // Three racers along x, facing +x: a start point ahead, one point for
+    // the first pair, one for the odd last racer, an end point behind.
+    const tdstVector3D a_stPosition[3] = {{0, 0, 0}, {-(10 << 16), 0, 0}, {-(20 << 16), 0, 0}};
+    const tdstVector3D a_stForward[3] = {{65536, 0, 0}, {65536, 0, 0}, {65536, 0, 0}};
+    fn_vBuildFlyoverPath(a_stPosition, a_stForward, 3);
+    ASSERT_EQ(g_stFlyover.lNbKeys, 4);
+    EXPECT_EQ(g_stFlyover.a_stKeys[0], (tdstVector3D{20 << 16, 0, 10 << 16}));
+    EXPECT_EQ(g_stFlyover.a_stKeys[1], (tdstVector3D{-(5 << 16), 8 << 16, 4 << 16}));
+    EXPECT_EQ(g_stFlyover.a_stKeys[3], (tdstVector3D{-(40 << 16), 0, 10 << 16}));
+    for (int32_t k = 0; k < 4; ++k) {
+        tdstVector3D stAt{}, stLook{};
+        fn_lSampleFlyover(k * k_lFlyoverKnotStep, &stAt, &stLook);
+        EXPECT_EQ(stAt, g_stFlyover.a_stKeys[k]) << k;
+        EXPECT_LT(stLook.x, 0) << k;                // down the grid
+    }
+    // A view's path time runs with the frames and stays inside the knots.
+    g_lFrameDelta = 65536 / 2;
+    EXPECT_EQ(fn_lStepFlyover(0, -1), 0);
+    EXPECT_EQ(g_stFlyover.a_lViewTime[0], 0);
+    for (int i = 0; i < 3; ++i) fn_lStepFlyover(0, 1);
+    EXPECT_EQ(g_stFlyover.a_lViewTime[0], 3 * 32768);
+    for (int i = 0; i < 20; ++i) fn_lStepFlyover(0, 1);
+    EXPECT_EQ(g_stFlyover.a_lViewTime[0], 3 * k_lFlyoverKnotStep);
+    g_stFlyover = tdstFlyover{};
+}
