@@ -13,6 +13,7 @@
 #include "aidriver.h"
 #include "car.h"
 #include "carbhv.h"
+#include "inputops.h"
 #include "stub_racesetup.h"
 
 #include "dictionary.h"
@@ -103,8 +104,18 @@ void fn_vOfferEarnings(int32_t lRacer)
 // The countdown ran out: unfinished racers timed out, then the race ends.
 void fn_vCountdownOver()
 {
+    // A network race times out only this machine's racers; the others report theirs.
+    if (g_stGameMode.bNetwork) {
+        fn_vNetworkCountdownOver();
+        return;
+    }
     fn_vPlaceUnfinishedRacers();
     fn_vEndRaceForAll();
+}
+
+void fn_vStopForceFeedback()
+{
+    if (g_stInputOps.p_fn_lStopAllFF) g_stInputOps.p_fn_lStopAllFF();
 }
 
 } // namespace
@@ -154,6 +165,7 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
     if (bLocal) {
         g_stRaceEnd.lLocalFinished = 1;
         fn_vClearOverlay();
+        fn_vStopForceFeedback();
     }
     fn_vShowResults(lRacer, g_stRaceEnd.lLocalFinished != 0);
     if (!bNetwork && !g_stRaceEnd.lRaceOver &&
@@ -201,6 +213,7 @@ void fn_vLocalRaceOver()
             g_a_stJoueurs[r].ulDriveFlags |= k_ulDriveAutopilot;
         }
     }
+    fn_vStopForceFeedback();
 }
 
 void fn_vEndRaceForAll()

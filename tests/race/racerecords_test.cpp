@@ -225,7 +225,12 @@ TEST_F(RaceRecordsTest, NetworkCountdownTimesOutOnlyThisMachinesRacers)
 {
     g_stGameMode.bNetwork = 1;
     Table_Joueurs.a_stRacer[1].ucKind = RACER_HUMAN | RACER_REMOTE;
-    fn_vNetworkCountdownOver();
+    // The countdown running out in a network race.
+    g_stRaceEnd.lFinishCountdown = 100;
+    g_lFrameDelta = 200;
+    fn_vUpdateFinishCountdown();
+    g_lFrameDelta = 0;
+    EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 0);
     EXPECT_EQ(fn_p_stCurrentResult(0)->ucFinished, RESULT_TIME_OUT);
     EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_NONE);
     EXPECT_EQ(g_a_stRaceProgress[1].lState, k_lStateRacing);
