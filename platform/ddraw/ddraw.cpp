@@ -142,14 +142,14 @@ bool fn_bPlace(tdstSurface& s, DWORD ulCaps)
     return false;
 }
 
-// With DASHMOOR_SWDDRAW_DUMP naming a folder, the first four presented
-// pictures are written there as swap-1.ppm .. swap-4.ppm (8 bits a channel,
-// widened by bit replication), so a test running a whole program sees them.
+// With DASHMOOR_SWDDRAW_DUMP naming a folder, the presented pictures
+// DASHMOOR_DUMP_SWAPS picks are written there as swap-<n>.ppm (8 bits a
+// channel, widened by bit replication), so a test running a whole program
+// sees them.
 void fn_vDumpPresent(uint32_t ulPresent, const uint8_t* p_ucPixels, uint32_t w, uint32_t h, uint32_t ulPitch, bool b555)
 {
-    const char* szFolder = std::getenv("DASHMOOR_SWDDRAW_DUMP");
-    if (!szFolder || !*szFolder || ulPresent > 4) return;
-    const std::string szPath = std::string(szFolder) + "/swap-" + std::to_string(ulPresent) + ".ppm";
+    const std::string szPath = w32::fn_szDumpedFramePath("DASHMOOR_SWDDRAW_DUMP", ulPresent);
+    if (szPath.empty()) return;
     FILE* p_stFile = std::fopen(szPath.c_str(), "wb");
     if (!p_stFile) return;
     std::fprintf(p_stFile, "P6\n%u %u\n255\n", w, h);

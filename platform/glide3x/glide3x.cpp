@@ -67,9 +67,6 @@ static_assert(GR_TEXFMT_INTENSITY_8 == SR_TEXFMT_INTENSITY_8 && GR_TEXFMT_P_8 ==
               GR_TEXFMT_AP_88 == SR_TEXFMT_AP_88);
 
 constexpr int32_t k_lParamCount = 10;
-// Presented frames written when DASHMOOR_SWGLIDE_DUMP names a folder.
-constexpr uint32_t k_ulDumpedSwaps = 4;
-
 using tdstSwTmuState = tdstSrTmuState;
 
 struct tdstSwParam {
@@ -887,11 +884,8 @@ void grBufferSwap(FxU32 ulInterval)
     w32::fn_vPresentFrame(reinterpret_cast<HWND>(d.hWindow), d.stPresented.a_uwPixels.data(), d.lWidth, d.lHeight,
                           d.lWidth * 2, w32::ePixelFormat::Rgb565);
     // A program run as a whole shows its first frames to its test this way.
-    const char* szDump = std::getenv("DASHMOOR_SWGLIDE_DUMP");
-    if (szDump != nullptr && *szDump != '\0' && d.ulSwapCount <= k_ulDumpedSwaps) {
-        const std::string szPath = std::string(szDump) + "/swap-" + std::to_string(d.ulSwapCount) + ".ppm";
-        fn_bSwGlideWritePpm(GR_BUFFER_FRONTBUFFER, szPath.c_str());
-    }
+    const std::string szPath = w32::fn_szDumpedFramePath("DASHMOOR_SWGLIDE_DUMP", d.ulSwapCount);
+    if (!szPath.empty()) fn_bSwGlideWritePpm(GR_BUFFER_FRONTBUFFER, szPath.c_str());
 }
 
 void grColorMask(FxBool bRgb, FxBool bAlpha)

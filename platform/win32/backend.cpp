@@ -6,6 +6,7 @@
 #include "win32_module.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,10 @@ struct tdstInputState {
     bool bClipped = false;
     RECT stClip{};
     int iDisplayCount = 0;
+    // The keys held for the run (DASHMOOR_HELD_KEYS), read when a window
+    // takes the focus, and when they next repeat (UINT64_MAX: never).
+    std::vector<uint8_t> a_ucHeld;
+    uint64_t ullHeldRepeatNs = UINT64_MAX;
 };
 
 tdstInputState& fn_stInput()
@@ -229,6 +234,45 @@ void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend)
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
 {
     fn_pBackend()->fn_vPresent(hwnd, p_vPixels, iWidth, iHeight, iPitch, eFormat);
+}
+
+bool fn_bParseSwapPick(const char* szPick, tdstSwapPick& stPick)
+{
+    if (!szPick) return false;
+    auto fn_bNumber = [](const char*& p, uint32_t& ul) {
+        if (*p < '0' || *p > '9') return false;
+        char* p_cEnd = nullptr;
+        const unsigned long long ull = std::strtoull(p, &p_cEnd, 10);
+        if (ull == 0 || ull >= UINT32_MAX) return false;
+        ul = static_cast<uint32_t>(ull);
+        p = p_cEnd;
+        return true;
+    };
+    tdstSwapPick stRead;
+    const char* p = szPick;
+    if (!fn_bNumber(p, stRead.ulFirst) || *p++ != '-') return false;
+    stRead.ulLast = UINT32_MAX;
+    if (*p != '\0' && *p != '/' && !fn_bNumber(p, stRead.ulLast)) return false;
+    if (*p == '/' && !fn_bNumber(++p, stRead.ulEvery)) return false;
+    if (*p != '\0' || stRead.ulLast < stRead.ulFirst) return false;
+    stPick = stRead;
+    return true;
+}
+
+std::string fn_szDumpedFramePath(const char* szFolderVariable, uint32_t ulPresent)
+{
+    const char* szFolder = std::getenv(szFolderVariable);
+    if (!szFolder || !*szFolder) return {};
+    tdstSwapPick stPick;
+    const char* szPick = std::getenv("DASHMOOR_DUMP_SWAPS");
+    if (szPick && !fn_bParseSwapPick(szPick, stPick)) {
+        static std::atomic<bool> s_bTold{false};
+        if (!s_bTold.exchange(true))
+            std::fprintf(stderr, "DASHMOOR_DUMP_SWAPS: \"%s\" is not FIRST-LAST or FIRST-LAST/EVERY; the first four frames\n",
+                         szPick);
+    }
+    if (!stPick.fn_bPicks(ulPresent)) return {};
+    return std::string(szFolder) + "/swap-" + std::to_string(ulPresent) + ".ppm";
 }
 
 bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd)
@@ -361,6 +405,12 @@ bool fn_bHostKeyLocked(uint8_t ucScanCode, bool bExtended, bool bDown, MSG& stMs
     return true;
 }
 
+// A key held for the run repeats as a keyboard's auto-repeat does: first
+// after the typematic delay, then at its rate. A key the program clears from
+// its own table while it stays held so comes down again.
+constexpr uint64_t k_ullHeldRepeatDelayNs = 500'000'000;
+constexpr uint64_t k_ullHeldRepeatPeriodNs = 33'000'000;
+
 // The keys the host holds for the whole run, as fn_vGetHostKeyboard counts
 // them.
 std::vector<uint8_t> fn_a_ucHeldKeys()
@@ -394,7 +444,14 @@ void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown)
 
 void fn_vRepeatHeldKeys()
 {
-    for (uint8_t ucCode : fn_a_ucHeldKeys()) {
+    std::vector<uint8_t> a_ucHeld = fn_a_ucHeldKeys();
+    {
+        auto lock = fn_stLockUser();
+        auto& stInput = fn_stInput();
+        stInput.a_ucHeld = a_ucHeld;
+        stInput.ullHeldRepeatNs = a_ucHeld.empty() ? UINT64_MAX : fn_ullUserNowNs() + k_ullHeldRepeatDelayNs;
+    }
+    for (uint8_t ucCode : a_ucHeld) {
         MSG stMsg;
         {
             auto lock = fn_stLockUser();
@@ -404,6 +461,29 @@ void fn_vRepeatHeldKeys()
         // Sent, not queued: on the focus window's thread the key is down in
         // its procedure before SetFocus returns.
         SendMessageCallbackA(stMsg.hwnd, stMsg.message, stMsg.wParam, stMsg.lParam, nullptr, 0);
+    }
+}
+
+uint64_t fn_ullNextHeldRepeatLocked(const tdstQueue& rQueue)
+{
+    const auto& stInput = fn_stInput();
+    if (stInput.a_ucHeld.empty()) return UINT64_MAX;
+    bool bSystemTarget = false;
+    auto pWindow = fn_pFindWindowLocked(fn_hKeyTargetLocked(bSystemTarget));
+    return pWindow && pWindow->pQueue.get() == &rQueue ? stInput.ullHeldRepeatNs : UINT64_MAX;
+}
+
+void fn_vQueueDueHeldRepeatsLocked(tdstQueue& rQueue)
+{
+    const uint64_t ullNow = fn_ullUserNowNs();
+    if (fn_ullNextHeldRepeatLocked(rQueue) > ullNow) return;
+    auto& stInput = fn_stInput();
+    // One repeat a period however late the thread is, as with timers.
+    stInput.ullHeldRepeatNs = ullNow + k_ullHeldRepeatPeriodNs;
+    for (uint8_t ucCode : stInput.a_ucHeld) {
+        MSG stMsg;
+        if (fn_bHostKeyLocked(static_cast<uint8_t>(ucCode & 0x7F), (ucCode & 0x80) != 0, true, stMsg))
+            fn_vPostLocked(rQueue, stMsg);
     }
 }
 

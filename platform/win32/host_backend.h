@@ -118,6 +118,25 @@ void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend);
 // What renderers call to show a frame in a window.
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
                       ePixelFormat eFormat);
+// A program run whole shows the frames it presents to its test: with the
+// folder variable of the board in use (DASHMOOR_SWGLIDE_DUMP,
+// DASHMOOR_SWDDRAW_DUMP) set, the presented frames DASHMOOR_DUMP_SWAPS picks
+// are written there as swap-<n>.ppm, n counting presented frames from 1.
+// A pick is "FIRST-LAST" or "FIRST-LAST/EVERY" (LAST empty: no end; EVERY:
+// every EVERYth frame from FIRST on); without one, the first four frames.
+struct tdstSwapPick {
+    uint32_t ulFirst = 1;
+    uint32_t ulLast = 4; // UINT32_MAX: no end
+    uint32_t ulEvery = 1;
+    bool fn_bPicks(uint32_t ulPresent) const
+    {
+        return ulPresent >= ulFirst && ulPresent <= ulLast && (ulPresent - ulFirst) % ulEvery == 0;
+    }
+};
+// False, stPick unchanged, when szPick is no such pick.
+bool fn_bParseSwapPick(const char* szPick, tdstSwapPick& stPick);
+// Where the ulPresent-th presented frame is written; empty when it is not.
+std::string fn_szDumpedFramePath(const char* szFolderVariable, uint32_t ulPresent);
 // Headless: the last frame presented into hwnd (null: into any window).
 // False when there is none or another backend is in use.
 bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd = nullptr);

@@ -115,16 +115,18 @@ bool fn_bFetch(MSG* p_stMsg, HWND hFilter, UINT ulMin, UINT ulMax, bool bRemove,
     for (;;) {
         // WaitMessage returns once something came in, handled or not.
         if (fn_bServeSent(lock, *pQueue) && !p_stMsg) return true;
+        fn_vQueueDueHeldRepeatsLocked(*pQueue);
         MSG stMsg;
         if (fn_bTakeLocked(*pQueue, stMsg, hFilter, ulMin, ulMax, bRemove)) {
             if (p_stMsg) *p_stMsg = stMsg;
             return true;
         }
         if (!bBlock) return false;
-        uint64_t ullDeadline = fn_ullNextTimerLocked(*pQueue);
+        auto fn_ullNextDue = [&] { return std::min(fn_ullNextTimerLocked(*pQueue), fn_ullNextHeldRepeatLocked(*pQueue)); };
+        const uint64_t ullDeadline = fn_ullNextDue();
         fn_bBlockUser(lock, ullDeadline, [&] {
             MSG stPeek;
-            return fn_bHasWork(*pQueue) || fn_ullNextTimerLocked(*pQueue) != ullDeadline ||
+            return fn_bHasWork(*pQueue) || fn_ullNextDue() != ullDeadline ||
                    fn_bTakeLocked(*pQueue, stPeek, hFilter, ulMin, ulMax, false);
         });
     }
@@ -192,6 +194,7 @@ DWORD fn_ulQueueStatusLocked(tdstQueue& rQueue, uint64_t ullNowNs)
     }
     if (rQueue.bQuit) ulStatus |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if (fn_ullNextTimerLocked(rQueue) <= ullNowNs) ulStatus |= QS_TIMER;
+    if (fn_ullNextHeldRepeatLocked(rQueue) <= ullNowNs) ulStatus |= QS_KEY;
     if (fn_bHasWork(rQueue)) ulStatus |= QS_SENDMESSAGE;
     return ulStatus;
 }

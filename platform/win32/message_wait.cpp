@@ -45,10 +45,15 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
     auto lock = fn_stLockWaits();
     for (;;) {
         // A timer coming due is input too: wake for it even without a time-out.
-        uint64_t ullTimer = (dwWakeMask & QS_TIMER) ? fn_ullNextTimerLocked(*stQueue.pQueue) : UINT64_MAX;
+        // So is a held key's repeat.
+        auto fn_ullNextDue = [&] {
+            return std::min((dwWakeMask & QS_TIMER) ? fn_ullNextTimerLocked(*stQueue.pQueue) : UINT64_MAX,
+                            (dwWakeMask & QS_KEY) ? fn_ullNextHeldRepeatLocked(*stQueue.pQueue) : UINT64_MAX);
+        };
+        const uint64_t ullTimer = fn_ullNextDue();
         DWORD ulResult = WAIT_TIMEOUT;
         bool bDone = fn_bBlockUntil(lock, std::min(ullDeadline, ullTimer), [&] {
-            if ((dwWakeMask & QS_TIMER) && fn_ullNextTimerLocked(*stQueue.pQueue) != ullTimer)
+            if (fn_ullNextDue() != ullTimer)
                 return true;   // timers changed: wait again with the new deadline
             if (fWaitAll) {
                 for (DWORD i = 0; i <= nCount; ++i)

@@ -151,6 +151,12 @@ void fn_vHostActivate(bool bGained);
 // A window took the focus: the keys the host holds for the whole run
 // (DASHMOOR_HELD_KEYS) repeat into it, as a held key's auto-repeat would.
 void fn_vRepeatHeldKeys();
+// With the lock held: when the held keys next repeat into a window of
+// rQueue (UINT64_MAX: not into one of its windows, or no keys held).
+uint64_t fn_ullNextHeldRepeatLocked(const tdstQueue& rQueue);
+// With the lock held: the held keys' repeats, when due, are queued in rQueue
+// (the thread of the window they go to asks for its messages).
+void fn_vQueueDueHeldRepeatsLocked(tdstQueue& rQueue);
 
 // ---- dialogs and controls ---------------------------------------------------
 

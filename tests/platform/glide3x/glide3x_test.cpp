@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "glide3x.h"
+#include "host_backend.h"
 #include "swglide.h"
 #include "tempdir.h"
 
@@ -829,3 +831,66 @@ TEST_F(SwGlideTexture, SecondUnitFeedsTheFirst)
 }
 
 } // namespace
+
+// A whole program's test picks the presented frames it wants written: a
+// range, open or closed, every Nth of it; a bad pick keeps the first four.
+TEST(SwapPick, RangesAndStepsPickTheirFrames)
+{
+    struct tdstCase {
+        const char* szPick;
+        bool bParsed;
+        std::vector<uint32_t> a_ulPicked; // of frames 1..12
+    };
+    const tdstCase a_stCases[] = {
+        {"1-4", true, {1, 2, 3, 4}},
+        {"10-", true, {10, 11, 12}},
+        {"3-/4", true, {3, 7, 11}},
+        {"2-9/3", true, {2, 5, 8}},
+        {"5-5", true, {5}},
+        {"", false, {1, 2, 3, 4}},
+        {"0-3", false, {1, 2, 3, 4}},
+        {"5-4", false, {1, 2, 3, 4}},
+        {"1-3/0", false, {1, 2, 3, 4}},
+        {"1-3/", false, {1, 2, 3, 4}},
+        {"7", false, {1, 2, 3, 4}},
+        {"-3", false, {1, 2, 3, 4}},
+        {"1-3x", false, {1, 2, 3, 4}},
+        {"1-99999999999", false, {1, 2, 3, 4}},
+    };
+    for (const tdstCase& c : a_stCases) {
+        SCOPED_TRACE(c.szPick);
+        w32::tdstSwapPick stPick;
+        EXPECT_EQ(w32::fn_bParseSwapPick(c.szPick, stPick), c.bParsed);
+        std::vector<uint32_t> a_ulPicked;
+        for (uint32_t ul = 1; ul <= 12; ++ul)
+            if (stPick.fn_bPicks(ul)) a_ulPicked.push_back(ul);
+        EXPECT_EQ(a_ulPicked, c.a_ulPicked);
+    }
+}
+
+TEST_F(SwGlide, PresentedFramesThePickNamesAreWritten)
+{
+    TempDir stDir;
+    setenv("DASHMOOR_SWGLIDE_DUMP", stDir.path().c_str(), 1);
+    setenv("DASHMOOR_DUMP_SWAPS", "3-/4", 1);
+    Open();
+    for (int i = 0; i < 12; ++i) {
+        grBufferClear(GrColor_t(8 * i), 0, 0xFFFF); // ARGB: blue 8i
+        grBufferSwap(0);
+    }
+    unsetenv("DASHMOOR_SWGLIDE_DUMP");
+    unsetenv("DASHMOOR_DUMP_SWAPS");
+    std::vector<std::string> a_szWritten;
+    for (const auto& stEntry : std::filesystem::directory_iterator(stDir.path()))
+        a_szWritten.push_back(stEntry.path().filename().string());
+    std::sort(a_szWritten.begin(), a_szWritten.end());
+    EXPECT_EQ(a_szWritten, (std::vector<std::string>{"swap-11.ppm", "swap-3.ppm", "swap-7.ppm"}));
+    // Each holds its own frame: frame n was cleared to blue 8(n-1).
+    const std::string szHeader = "P6\n640 480\n255\n";
+    for (int iFrame : {3, 7, 11}) {
+        const std::string szData = fn_szReadWholeFile(stDir / ("swap-" + std::to_string(iFrame) + ".ppm"));
+        ASSERT_EQ(szData.size(), szHeader.size() + 640u * 480u * 3u);
+        const uint32_t b5 = uint32_t(8 * (iFrame - 1)) >> 3;
+        EXPECT_EQ(uint8_t(szData[szHeader.size() + 2]), uint8_t((b5 << 3) | (b5 >> 2))) << iFrame;
+    }
+}

@@ -360,6 +360,65 @@ TEST_F(UserTest, KeysHeldForTheRunGoDownInEveryWindowThatTakesTheFocus)
     }
 }
 
+// A program that clears its own key table while the keys stay held gets them
+// back from the auto-repeat: after the typematic delay, then once a period
+// however late its thread asks; a thread waiting for input wakes for them.
+TEST_F(UserTest, KeysHeldForTheRunRepeatIntoTheFocusWindow)
+{
+    Watchdog stWatchdog;
+    w32::fn_vUseManualClock(1000);
+    setenv("DASHMOOR_HELD_KEYS", "1d 57", 1);
+    HWND hWindow = fn_hMakeWindow();
+    unsetenv("DASHMOOR_HELD_KEYS");
+    ASSERT_EQ(GetFocus(), hWindow);
+    MSG stMsg{};
+    while (PeekMessageA(&stMsg, nullptr, 0, 0, PM_REMOVE)) {}
+    auto fn_a_ulQueuedKeys = [] {
+        std::vector<WPARAM> a_ulKeys;
+        MSG stMsg;
+        while (PeekMessageA(&stMsg, nullptr, 0, 0, PM_REMOVE)) {
+            EXPECT_EQ(stMsg.message, static_cast<UINT>(WM_KEYDOWN));
+            EXPECT_EQ((static_cast<DWORD>(stMsg.lParam) >> 30) & 1, 1u); // a repeat: was down before
+            a_ulKeys.push_back(stMsg.wParam);
+        }
+        return a_ulKeys;
+    };
+    const std::vector<WPARAM> a_ulBoth{VK_CONTROL, VK_F11};
+    struct tdstStep {
+        uint64_t ullAdvanceMs;
+        size_t ulRepeats;
+    };
+    // Delay 500 ms, period 33 ms; a thread 1 s late gets one round.
+    for (const tdstStep& st : {tdstStep{499, 0}, {1, 1}, {32, 0}, {1, 1}, {1000, 1}, {0, 0}, {33, 1}}) {
+        SCOPED_TRACE(st.ullAdvanceMs);
+        w32::fn_vAdvanceManualClock(st.ullAdvanceMs);
+        std::vector<WPARAM> a_ulExpected;
+        for (size_t i = 0; i < st.ulRepeats; ++i)
+            a_ulExpected.insert(a_ulExpected.end(), a_ulBoth.begin(), a_ulBoth.end());
+        EXPECT_EQ(fn_a_ulQueuedKeys(), a_ulExpected);
+    }
+
+    // Blocked in GetMessage or in a wait on input, the thread wakes for the
+    // next repeat.
+    auto fn_vAdvanceOnceAsleep = [] {
+        return std::async(std::launch::async, [] {
+            ASSERT_TRUE(w32::fn_bWaitForTimedWaiters(1, 5000));
+            w32::fn_vAdvanceManualClock(33);
+        });
+    };
+    auto stAdvance = fn_vAdvanceOnceAsleep();
+    ASSERT_EQ(GetMessageA(&stMsg, nullptr, 0, 0), TRUE);
+    stAdvance.get();
+    EXPECT_EQ(stMsg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(stMsg.wParam, static_cast<WPARAM>(VK_CONTROL));
+    EXPECT_EQ(fn_a_ulQueuedKeys(), std::vector<WPARAM>{VK_F11});
+    stAdvance = fn_vAdvanceOnceAsleep();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_KEY), static_cast<DWORD>(WAIT_OBJECT_0));
+    stAdvance.get();
+    EXPECT_EQ(fn_a_ulQueuedKeys(), a_ulBoth);
+    w32::fn_vUseRealClock();
+}
+
 TEST_F(UserTest, AltMakesSystemKeysAndTranslateMakesCharacters)
 {
     fn_hMakeWindow();
