@@ -37,7 +37,8 @@ void fn_vShow(const uint8_t* p_uc)
 {
     if (g_stStartIntroHooks.pfnShowFrame) g_stStartIntroHooks.pfnShowFrame(p_uc);
     else if (g_lStartIntroTexture >= 0 && g_st3DEngineDll.fn_lReplaceTexture)
-        fn_xCall3DEngine(g_st3DEngineDll.fn_lReplaceTexture, g_lStartIntroTexture, 0u, 0, static_cast<const void*>(p_uc));
+        fn_xCall3DEngine(g_st3DEngineDll.fn_lReplaceTexture, g_lStartIntroTexture, 0xFFFFFFFFu, 0,
+                         static_cast<const void*>(p_uc));
 }
 
 // The platform's paths are Windows paths; the stream is opened as the data
@@ -173,6 +174,7 @@ void fn_vLoadStartIntro()
     if (g_st3DEngineDll.RescaleTexCoordsDll)
         fn_xCall3DEngine(g_st3DEngineDll.RescaleTexCoordsDll, lSlot, int32_t(4), a_lUnit, a_fCoords);
     tdstPoliceQuad& st = g_stStartIntroQuad;
+    st.ulFlags = 4;                     // textured
     st.lTextureSlot = lSlot;
     for (int i = 0; i < 4; ++i) {
         tdstPoliceCorner& c = st.a_stCorner[i];

@@ -99,6 +99,7 @@ TEST_F(StartOverlayTest, TheQuadGrowsFromTheMiddleAndStandsAtFullSize)
     fn_vLoadStartIntro();
     EXPECT_EQ(g_lStartSequenceState, 1);
     EXPECT_EQ(g_stStartIntroQuad.lTextureSlot, 7);
+    EXPECT_EQ(g_stStartIntroQuad.ulFlags & 7u, 4u);     // drawn textured
     // The renderer's own coordinates of the unit corners (0,1) (0,0) (1,0) (1,1).
     const float a_fExpected[4][2] = {{0, 0.5f}, {0, 0}, {0.5f, 0}, {0.5f, 0.5f}};
     for (int i = 0; i < 4; ++i) {

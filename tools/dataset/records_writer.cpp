@@ -59,6 +59,7 @@ bool fn_bWriteStartIntroSet(const std::filesystem::path& root)
     tdstTextureSpec stFrame;
     stFrame.szName = "frame", stFrame.szSecondName = "frame";
     stFrame.x0 = 0, stFrame.y0 = 0, stFrame.x1 = 127, stFrame.y1 = 127, stFrame.wIndex16 = 0;
+    stFrame.ulFlags = 1;                // a colour texture: the frames replace its pixels
     stPage.a_stTextures = {stFrame};
     stPage.a_ucPixels.assign(k_ulTexturePageBytes, 0);
     stProject.a_stPages.push_back(std::move(stPage));
