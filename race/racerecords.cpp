@@ -19,6 +19,7 @@
 #include "pause.h"
 #include "raceinit.h"
 #include "stub_laprecord.h"
+#include "stub_racesetup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -152,8 +153,9 @@ tdstLocalEndState fn_stLocalEndState()
 {
     tdstLocalEndState st{};
     const int32_t lLocal = fn_lLocalSlot();
-    st.lArcadeTimeLeft = lLocal < k_lProgressRacers ? g_a_stLapRecords[lLocal].lArcadeTime : -1;
-    if (g_stGameMode.eGameMode != GAMEMODE_ARCADE && st.lArcadeTimeLeft == 0) st.lArcadeTimeLeft = -1;
+    // The arcade clock the race's watch counts down (-1: none).
+    const int32_t* p_lTimeLeft = fn_p_lArcadeTimeLeft(lLocal);
+    st.lArcadeTimeLeft = p_lTimeLeft ? *p_lTimeLeft : -1;
     st.lRaceTime = g_lRaceClock;
     st.bStartSequenceOver = g_lStartSequenceState == 0;
     st.bReplayPlaying = g_bReplayActive;

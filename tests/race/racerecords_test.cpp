@@ -9,6 +9,7 @@
 #include "laps.h"
 #include "racerecords.h"
 #include "replay.h"
+#include "stub_racesetup.h"
 #include "resultpages.h"
 #include "startintro.h"
 #include "transitions.h"
@@ -210,13 +211,14 @@ TEST_F(RaceRecordsTest, LocalEndRulesReadTheLocalCar)
     fn_vStartRaceRecords();
     g_a_stJoueurs[0].p_stCar = &g_a_stCars.a_stCar[0];
     g_a_stCars.a_stCar[0].stDynamics.lSpeed = -(20 << 16);
-    g_a_stLapRecords[0].lArcadeTime = 30000;    // under a second left
+    *fn_p_lArcadeTimeLeft(0) = 30000;           // under a second left
     tdstLocalEndState st = fn_stLocalEndState();
     EXPECT_EQ(st.lSpeed, 20 << 16);
     EXPECT_TRUE(st.bStartSequenceOver);
     EXPECT_FALSE(fn_bLocalRaceEndDue(st));      // a single race waits for the car to slow down
     g_a_stCars.a_stCar[0].stDynamics.lSpeed = 10 << 16;
     fn_vRaceRecordsFrame();
+    *fn_p_lArcadeTimeLeft(0) = -1;
     EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1);
     EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
 }
