@@ -6,6 +6,7 @@
 #include "fixmath.h"
 #include "frametime.h"
 #include "options.h"
+#include "racerecords.h"
 #include "racestep.h"
 #include "random.h"
 #include "startgrid.h"
@@ -20,7 +21,6 @@
 #include "viewport.h"
 #include "renderchoice.h"
 #include "loading.h"
-#include "racerecords.h"
 
 #include <cstdio>
 #include "win32_kernel.h"
