@@ -24,6 +24,7 @@
 #include "particles.h"
 #include "racehud.h"
 #include "racekeys.h"
+#include "racerecords.h"
 #include "racescene.h"
 #include "racesound.h"
 #include "racestart.h"
@@ -35,6 +36,8 @@
 #include "viewport.h"
 #include "watch.h"
 #include "win32_kernel.h"
+#include "renderchoice.h"
+#include "startintro.h"
 
 #include <vector>
 
@@ -99,6 +102,7 @@ void fn_vEnterRace()
 void fn_vDrawRaceOverlay()
 {
     fn_vDisplayHud(g_a_stCameras[0].lFollowedCar, 0);
+    if (g_lStartSequenceState) fn_vDrawStartIntro(g_lScreenWidth);
     if (g_a_ucKeyState[k_ucKeyCtrl] && g_a_ucKeyState[k_ucKeyF11]) fn_vTakeScreenshot();
 }
 
@@ -131,6 +135,7 @@ void fn_vRaceFrame()
     fn_vFeedHudRaceState();
     fn_vHandleRaceKeys();
     if (g_stInputOps.p_fn_lReadAll) g_stInputOps.p_fn_lReadAll();
+    if (bRunning) fn_vRaceRecordsFrame();
     fn_vFrameTimeStep();
     // The paused race's frames take no time: the resume restores it.
     if (!g_bRaceRunning && !g_stGameMode.bNetwork) g_lFrameDelta = 0;
@@ -161,6 +166,7 @@ void fn_vRaceFrame()
 
 void fn_vEndRace()
 {
+    fn_vEndRaceRecords();
     fn_vCloseRaceView();
     g_ucGameState = GAME_STATE_RACE_LEAVE;
 }

@@ -23,8 +23,6 @@ void fn_vClearRaceState()
 
 #include "car.h"
 
-int32_t g_lStartSequenceState = 0;
-int32_t fn_lStartSequenceState() { return g_lStartSequenceState; }
 int32_t fn_lArcadeTimeLeft(int32_t) { return -1; }
 bool fn_bLocalRacerFinished() { return false; }
 bool fn_bChampionshipResultSet(int32_t) { return false; }

@@ -4,7 +4,17 @@
 #include "championship.h"
 #include "cheats.h"
 #include "drivers.h"
+#include "laps.h"
 #include "records.h"
+#include "replay.h"
+#include "resultpages.h"
+#include "routes.h"
+
+#include "aidriver.h"
+#include "car.h"
+#include "carbhv.h"
+#include "inputops.h"
+#include "stub_racesetup.h"
 
 #include "dictionary.h"
 #include "options.h"
@@ -56,11 +66,56 @@ void fn_vShowCountdown(int32_t lValue)
     fn_p_stSetTransitionVariable(k_lHudCountdownVariable, sz, true);
 }
 
+void fn_vClearOverlay()
+{
+    g_bHudOverlay = 0;
+    g_bHudOverlayToggle = 0;
+}
+
+// A car a human drives goes to the computer driver.
+void fn_vGiveHumanCarToAI(int32_t lRacer)
+{
+    if (lRacer < 0 || lRacer >= k_lMaxCars) return;
+    tdstJoueur& st = g_a_stJoueurs[lRacer];
+    if ((st.ulFlags & k_ulParticipantHuman) && st.eControlMode == CONTROL_MODE_LOCAL && st.p_stCar) fn_vGiveCarToAI(&st);
+}
+
+tdstRecordEntry* fn_p_stRecordTable(int32_t lKind)
+{
+    tdstTrack* p_stTrack = g_a_stTracks.p_stCurrentTrack;
+    return p_stTrack ? reinterpret_cast<tdstRecordEntry*>(p_stTrack->a_ucRecordTables + fn_lRecordTableOffset(lKind))
+                     : nullptr;
+}
+
+// Offers a value to one of the track's record tables; true for a new first.
+bool fn_bOfferRecord(int32_t lRacer, int32_t lValue, int32_t lKind)
+{
+    tdstRecordEntry* a_st = fn_p_stRecordTable(lKind);
+    const tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[lRacer].p_stPilot;
+    return a_st && p_stPilot && lValue > 0 && fn_bInsertRecordEntry(p_stPilot->szName, lValue, a_st, lKind);
+}
+
+void fn_vOfferEarnings(int32_t lRacer)
+{
+    if (const tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[lRacer].p_stPilot)
+        fn_bOfferRecord(lRacer, p_stPilot->lRaceEarnings, 2);
+}
+
 // The countdown ran out: unfinished racers timed out, then the race ends.
 void fn_vCountdownOver()
 {
+    // A network race times out only this machine's racers; the others report theirs.
+    if (g_stGameMode.bNetwork) {
+        fn_vNetworkCountdownOver();
+        return;
+    }
     fn_vPlaceUnfinishedRacers();
     fn_vEndRaceForAll();
+}
+
+void fn_vStopForceFeedback()
+{
+    if (g_stInputOps.p_fn_lStopAllFF) g_stInputOps.p_fn_lStopAllFF();
 }
 
 } // namespace
@@ -84,8 +139,18 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
         p_stResult->lPosition = fn_lRankingOf(lRacer);
         fn_vComputeRacePrize(lRacer);
         fn_vComputeRacePoints(lRacer);
+        fn_vOfferEarnings(lRacer);
+    }
+    if (lRacer < k_lMaxCars && g_a_stJoueurs[lRacer].p_stCarBehaviour) {
+        const tdstCarBehaviour* p_stBehaviour = g_a_stJoueurs[lRacer].p_stCarBehaviour;
+        if (p_stBehaviour->p_stLink && p_stBehaviour->p_stLink->p_stDriveState)
+            Table_Joueurs.a_stRacer[lRacer].lNitroKept = p_stBehaviour->p_stLink->p_stDriveState->lNitroAmount / 65536;
     }
     const int32_t lRaceTime = fn_lRaceTimeOf(lRacer);
+    if (ucStatus == RESULT_FINISHED) {
+        if (fn_bOfferRecord(lRacer, lRaceTime, 1)) fn_vShowRecordMessage(1, lRacer, lRaceTime);
+        for (int32_t i = 0; i < 3; ++i) fn_bOfferRecord(lRacer, g_a_stLapRecords[lRacer].a_lRadarSpeed[i], 3 + i);
+    }
     if (bNetwork) {
         if (lRaceTime > 0) {
             if (g_stRaceEnd.lFinishedCount == 1 || lRaceTime < g_stRaceEnd.lFirstFinishTime)
@@ -97,7 +162,11 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
             g_stRaceEnd.lFirstFinishTime = lRaceTime;
         if (bLocal && g_stRaceEnd.lFinishCountdown == 0) fn_vSetCountdown(k_lFinishCountdown);
     }
-    if (bLocal) g_stRaceEnd.lLocalFinished = 1;
+    if (bLocal) {
+        g_stRaceEnd.lLocalFinished = 1;
+        fn_vClearOverlay();
+        fn_vStopForceFeedback();
+    }
     fn_vShowResults(lRacer, g_stRaceEnd.lLocalFinished != 0);
     if (!bNetwork && !g_stRaceEnd.lRaceOver &&
         (g_stRaceEnd.lFinishedCount >= fn_lTotal() || (bChampionship && g_stChampionship.ucCurrentRace == 6)))
@@ -122,6 +191,7 @@ void fn_vLocalRaceOver()
     const bool bNetwork = g_stGameMode.bNetwork != 0;
     if (!bNetwork) g_stRaceEnd.lRaceOver = 1;
     g_stRaceEnd.lLocalRaceOver = 1;
+    fn_vClearOverlay();
     fn_vResetTransitionGroup(12);
     if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP && !bNetwork) {
         for (int32_t r = 0; r < fn_lTotal(); ++r) {
@@ -129,14 +199,27 @@ void fn_vLocalRaceOver()
             fn_vFillRaceResult(r);
         }
         fn_vRankStandings();
+    } else if (!bNetwork && fn_lLocalSlot() < k_lProgressRacers) {
+        g_a_stRaceProgress[fn_lLocalSlot()].lFinishKey = fn_lGetRouteProgress(fn_lLocalSlot());
     }
     fn_vStartTransitionGroup(g_stChampionship.ucCurrentRace == 6 ? 16 : 11);
-    if (bNetwork) fn_vPlayerFinished(fn_lLocalSlot(), RESULT_GAME_OVER);
+    if (bNetwork) {
+        fn_vPlayerFinished(fn_lLocalSlot(), RESULT_GAME_OVER);
+        fn_vGiveHumanCarToAI(fn_lLocalSlot());
+        if (fn_lLocalSlot() < k_lMaxCars) g_a_stJoueurs[fn_lLocalSlot()].ulDriveFlags |= k_ulDriveAutopilot;
+    } else {
+        for (int32_t r = 0; r < std::min<int32_t>(fn_lTotal(), k_lMaxCars); ++r) {
+            fn_vGiveHumanCarToAI(r);
+            g_a_stJoueurs[r].ulDriveFlags |= k_ulDriveAutopilot;
+        }
+    }
+    fn_vStopForceFeedback();
 }
 
 void fn_vEndRaceForAll()
 {
     const bool bNetwork = g_stGameMode.bNetwork != 0;
+    fn_vClearOverlay();
     g_stRaceEnd.lRaceOver = 1;
     fn_vResetTransitionGroup(12);
     if (!bNetwork) {
@@ -147,11 +230,23 @@ void fn_vEndRaceForAll()
             fn_vStoreRacePositions();
         }
     }
+    if (!bNetwork) fn_vShowRaceResults(true, 1);
     fn_vResetTransitionGroup(k_lCountdownGroup);
     g_stRaceEnd.lFinishCountdown = 0;
-    for (int32_t r = 0; r < fn_lTotal(); ++r)
-        if ((Table_Joueurs.a_stRacer[r].ucKind & k_ucRacerKindMask) == RACER_HUMAN)
+    for (int32_t r = 0; r < fn_lTotal(); ++r) {
+        if (r < k_lProgressRacers && g_a_stRaceProgress[r].lState == k_lStateRacing) {
+            g_a_stRaceProgress[r].lState = k_lStateFinished;
+            --g_lRacersRacing;
+            if (bNetwork && !(Table_Joueurs.a_stRacer[r].ucKind & RACER_REMOTE)) {
+                fn_vResortRanking(r);
+                fn_vPlayerFinished(r, RESULT_TIME_OUT);
+            }
+        }
+        fn_vGiveHumanCarToAI(r);
+        if ((Table_Joueurs.a_stRacer[r].ucKind & k_ucRacerKindMask) == RACER_HUMAN &&
+            !(g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_VALID))
             fn_vUpdateTrackResults(r, g_a_stTracks.p_stCurrentTrack);
+    }
 }
 
 void fn_vStoreRacePositions()
@@ -262,7 +357,114 @@ void fn_vOnLapCompleted(int32_t lRacer)
     tdstTrack* p_stTrack = g_a_stTracks.p_stCurrentTrack;
     if (p_stTrack) {
         auto* a_stTable = reinterpret_cast<tdstRecordEntry*>(p_stTrack->a_ucRecordTables + fn_lRecordTableOffset(0));
-        fn_bInsertRecordEntry(p_stPilot->szName, lLapTime, a_stTable, 0);
+        if (fn_bInsertRecordEntry(p_stPilot->szName, lLapTime, a_stTable, 0) &&
+            g_a_stJoueurs[lRacer].eControlMode != CONTROL_MODE_SIMPLIFIED)
+            fn_vShowRecordMessage(0, lRacer, lLapTime);
         if (L + 1 == p_stTrack->lLaps) fn_vPlayerFinished(lRacer, RESULT_FINISHED);
     }
+}
+
+void fn_vShowRecordMessage(int32_t lKind, int32_t lRacer, int32_t lTime)
+{
+    char szTime[32], szText[160];
+    fn_vFormatRaceTime(lTime, "", szTime, sizeof szTime);
+    const int32_t lGroup = lKind == 1 ? 5 : 4;
+    fn_vResetTransitionGroup(lGroup);
+    fn_vStartTransitionGroup(lGroup);
+    const tdstPilot* p_stPilot = lRacer >= 0 && lRacer < k_lMaxRacers ? Table_Joueurs.a_stRacer[lRacer].p_stPilot : nullptr;
+    std::snprintf(szText, sizeof szText, "%s: %.32s: %s",
+                  fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", lKind == 1 ? "NEWRCER" : "NEWLAPR"),
+                  p_stPilot ? p_stPilot->szName : "", szTime);
+    fn_p_stSetTransitionVariable(lKind == 1 ? 21 : 20, szText, true);
+}
+
+void fn_vAllRacersDone()
+{
+    g_stRaceEnd.lRaceOver = 1;
+    fn_vResetTransitionGroup(12);
+    fn_vClearOverlay();
+    const int32_t lTotal = fn_lTotal();
+    const int32_t lLaps = g_a_stTracks.p_stCurrentTrack ? std::min(g_a_stTracks.p_stCurrentTrack->lLaps, 8) : 0;
+    // Each lap's leader: the smallest cumulative time at its end.
+    for (int32_t L = 0; L < lLaps; ++L) {
+        int32_t lLeader = -1, lBest = 0;
+        for (int32_t r = 0; r < lTotal; ++r) {
+            const int32_t lTime = fn_p_stGetLapRecord(r)->a_lLapWords[L];
+            if (lTime > 0 && (lLeader < 0 || lTime < lBest)) lLeader = r, lBest = lTime;
+        }
+        if (lLeader >= 0 && Table_Joueurs.a_stRacer[lLeader].p_stPilot) ++Table_Joueurs.a_stRacer[lLeader].p_stPilot->lLapsLed;
+    }
+    tdstTrack* p_stTrack = g_a_stTracks.p_stCurrentTrack;
+    for (int32_t r = 0; r < lTotal; ++r) {
+        fn_vComputeRacePrize(r);
+        fn_vComputeRacePoints(r);
+        fn_vFillRaceResult(r);
+        fn_vAddResultToStandings(r);
+        fn_vOfferEarnings(r);
+        if ((Table_Joueurs.a_stRacer[r].ucKind & k_ucRacerKindMask) == RACER_HUMAN &&
+            !(g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_VALID))
+            fn_vUpdateTrackResults(r, p_stTrack);
+    }
+    fn_vRankStandings();
+    fn_vShowRaceResults(true, 1);
+    fn_vResetTransitionGroup(k_lCountdownGroup);
+    g_stRaceEnd.lFinishCountdown = 0;
+}
+
+void fn_vNetworkCountdownOver()
+{
+    fn_vResetTransitionGroup(12);
+    fn_vResetTransitionGroup(k_lCountdownGroup);
+    g_stRaceEnd.lFinishCountdown = 0;
+    for (int32_t r = 0; r < fn_lTotal(); ++r) {
+        if (Table_Joueurs.a_stRacer[r].ucKind & RACER_REMOTE) continue;
+        if (r >= k_lProgressRacers || g_a_stRaceProgress[r].lState != k_lStateRacing) continue;
+        g_a_stRaceProgress[r].lState = k_lStateFinished;
+        --g_lRacersRacing;
+        fn_vResortRanking(r);
+        fn_vPlayerFinished(r, RESULT_TIME_OUT);
+        fn_vGiveHumanCarToAI(r);
+    }
+}
+
+int32_t fn_lProjectOnSegment(const tdstVector3D& stPoint, const tdstVector3D& stA, const tdstVector3D& stB,
+                             int32_t* p_lParameter)
+{
+    const int64_t dx = int64_t(stB.x) - stA.x, dy = int64_t(stB.y) - stA.y;
+    const int64_t px = int64_t(stPoint.x) - stA.x, py = int64_t(stPoint.y) - stA.y;
+    const int64_t llLength2 = (dx * dx + dy * dy) >> 16;
+    const int64_t llDot = (px * dx + py * dy) >> 16;
+    int64_t llT = llLength2 > 0 ? (llDot << 16) / llLength2 : 0;
+    int32_t lFlag = 0;
+    if (llT < 0) lFlag = 1, llT = 0;
+    else if (llT > 65536) lFlag = 2, llT = 65536;
+    if (p_lParameter) *p_lParameter = int32_t(llT);
+    return lFlag;
+}
+
+int32_t fn_lGetRouteProgress(int32_t lRacer)
+{
+    const tdstRoute& stRoute = g_a_stRoutes[0];
+    if (lRacer < 0 || lRacer >= k_lMaxCars || !stRoute.p_stPoints || stRoute.lNbPoints < 2) return 0;
+    const tdstJoueur& stPlayer = g_a_stJoueurs[lRacer];
+    const int32_t lIndex = fn_lRoutePointIndex(0, stPlayer.stRouteCursor.p_stPoint);
+    if (lIndex < 0 || !stPlayer.p_stCar) return 0;
+    const tdstRoutePoint* a_stPoints = stRoute.p_stPoints;
+    const int32_t lLast = stRoute.lNbPoints - 1;
+    const tdstVector3D& stCar = stPlayer.p_stCar->stDynamics.stPosition;
+    const tdstRoutePoint& stHere = a_stPoints[lIndex];
+    const tdstVector3D stOffset = {stCar.x - stHere.stPosition.x, stCar.y - stHere.stPosition.y, 0};
+    const bool bAhead = fn_lDotProduct(stOffset, stHere.stDirection) >= 0;
+    int32_t lFrom, lTo;
+    if (lIndex == 0) lFrom = bAhead ? 0 : lLast, lTo = bAhead ? 1 : 0;
+    else if (lIndex == lLast) lFrom = lLast - 1, lTo = lLast;
+    else lFrom = bAhead ? lIndex : lIndex - 1, lTo = bAhead ? lIndex + 1 : lIndex;
+    const tdstRoutePoint& stA = a_stPoints[lFrom];
+    const tdstRoutePoint& stB = a_stPoints[lTo];
+    int32_t lT = 0;
+    const int32_t lFlag = fn_lProjectOnSegment(stCar, stA.stPosition, stB.stPosition, &lT);
+    const int32_t lDistA = int32_t(stA.uwDistance) << 8, lDistB = int32_t(stB.uwDistance) << 8;
+    if (lFlag == 1) return lDistA;
+    if (lFlag == 2) return lDistB;
+    return lDistA + int32_t((int64_t(lDistB - lDistA) * lT) >> 16);
 }

@@ -42,3 +42,18 @@ void fn_vShowResults(int32_t lRacer, bool bSound);
 // A racer crossed the start line: its lap word, best lap, laps led, the
 // lap record table, and its finish on the last lap.
 void fn_vOnLapCompleted(int32_t lRacer);
+
+// A new lap (kind 0) or race (kind 1) record on the HUD.
+void fn_vShowRecordMessage(int32_t lKind, int32_t lRacer, int32_t lTime);
+// Network race: every racer has a result; results, records, standings.
+void fn_vAllRacersDone();
+// Network race: the countdown ran out; this machine times out its racers.
+void fn_vNetworkCountdownOver();
+// The car's place on segment A-B in the ground plane: the parameter (16.16,
+// 0 at A, 1.0 at B) and 1 before A, 2 past B, 0 inside.
+struct tdstVector3D;
+int32_t fn_lProjectOnSegment(const tdstVector3D& stPoint, const tdstVector3D& stA, const tdstVector3D& stB,
+                             int32_t* p_lParameter);
+// The distance a racer has covered along main trajectory 0 (16.16 of the
+// trajectory's distance index): the finish key of an unfinished racer.
+int32_t fn_lGetRouteProgress(int32_t lRacer);

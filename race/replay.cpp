@@ -2,6 +2,7 @@
 // recording's start and rewind and the kept time-attack lap.
 #include "replay.h"
 #include "drivers.h"
+#include "cheats.h"
 #include "records.h"
 
 #include "car.h"
@@ -178,6 +179,7 @@ void fn_vClearReplayBlocks()
     g_stReplayRecord = tdstReplayBlock{};
     g_stReplayPlayback = tdstReplayBlock{};
     std::memset(g_a_stCarSamples, 0, sizeof g_a_stCarSamples);
+    fn_vClearPlaybackSamples();
     std::memset(g_a_ucRecordedPartLevels, 0, sizeof g_a_ucRecordedPartLevels);
     g_lReplayRecordClock = g_lReplaySampleTimer = g_lReplayPlayClock = 0;
     g_bReplayActive = g_bReplayEnded = g_bNewGhostLap = false;
@@ -218,6 +220,10 @@ void fn_vStartRecording()
 void fn_vRewindReplay(int32_t lWhich)
 {
     g_bReplayEnded = false;
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) {
+        g_a_ulCheatDisplayOptions[0] &= ~8u;
+        fn_vMakeGhostSeeThrough();
+    }
     tdstReplayBlock& st = lWhich == 0 ? g_stReplayRecord : g_stReplayPlayback;
     st.ulSampleCursor = st.ulEventCursor = st.ulTimestampCursor = 0;
     if (lWhich == 0) {
@@ -226,7 +232,12 @@ void fn_vRewindReplay(int32_t lWhich)
         st.stHeader.lTotalTime = 0;
         std::memset(g_a_ucRecordedPartLevels, 0, sizeof g_a_ucRecordedPartLevels);
         if (!st.a_stCars.empty()) std::fill(st.a_stCars[0].a_stLaps.begin(), st.a_stCars[0].a_stLaps.end(), tdstGhostLap{});
+        fn_vClearPlaybackSamples();
     } else {
+        // One forced frame puts the played-back cars on their first samples.
+        g_lReplayPlayClock = 0;
+        fn_vPlayReplayFrame(1);
+        st.ulSampleCursor = st.ulEventCursor = st.ulTimestampCursor = 0;
         g_lReplayPlayClock = 0;
     }
 }
@@ -288,17 +299,14 @@ void fn_vSaveCarsState()
     for (int32_t r = 0; r < lRacers; ++r) {
         uint8_t& ucKind = Table_Joueurs.a_stRacer[r].ucKind;
         ucKind = uint8_t((ucKind & 0xE0) | RACER_GHOST);
-        if (r < k_lMaxCars) {
-            g_a_stJoueurs[r].eControlMode = CONTROL_MODE_NONE;
-            g_a_stJoueurs[r].ulInitialFlags = g_a_stJoueurs[r].ulFlags = 8;
-        }
     }
+    fn_vMakeCarsSampleDriven();
     g_stReplayPlayback.stHeader.ulFlags |= REPLAY_FLAG_VALID;
     g_bReplayActive = true;
     fn_vRewindReplay(1);
 }
 
-void fn_vRestoreCarsState()
+void fn_vRestoreCarsDamage()
 {
     const int32_t lRacers = std::min<int32_t>(Table_Joueurs.ucTotal, 22);
     for (int32_t r = 0; r < lRacers; ++r) {
@@ -312,6 +320,15 @@ void fn_vRestoreCarsState()
             stDamage.a_stPart[k_lFirstWheelDamagePart + w].wLevel = st.a_ucWheelLevels[w];
             stDamage.a_stPart[k_lFirstWheelDamagePart + w].lResistance = st.a_lWheelResistances[w];
         }
+    }
+}
+
+void fn_vRestoreCarsState()
+{
+    fn_vRestoreCarsDamage();
+    const int32_t lRacers = std::min<int32_t>(Table_Joueurs.ucTotal, 22);
+    for (int32_t r = 0; r < lRacers; ++r) {
+        const tdstReplaySnapshotRacer& st = g_a_stReplaySnapshot[r];
         uint8_t& ucKind = Table_Joueurs.a_stRacer[r].ucKind;
         ucKind = uint8_t((ucKind & 0xE0) | (r == 0 ? RACER_HUMAN : RACER_AI));
         if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[r].p_stPilot) *p_stPilot = st.stPilot;

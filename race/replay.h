@@ -89,4 +89,45 @@ struct tdstReplaySnapshotRacer {
 };
 extern tdstReplaySnapshotRacer g_a_stReplaySnapshot[22];
 void fn_vSaveCarsState();
+// The saved damage levels and resistances written back on every car.
+void fn_vRestoreCarsDamage();
 void fn_vRestoreCarsState();
+
+// The race frame's recording and playback.
+struct tdstJoueur;
+// One packed sample of the car appended (none past 47,999).
+void fn_vRecordCarSample(tdstJoueur* p_stPlayer);
+// The clocks advanced; samples of every recorded car when one is due; the
+// damage events of the frame.
+void fn_vRecordReplayFrame();
+// The playback clock advanced, samples unpacked up to it, every played-back
+// car interpolated and the damage events due applied; lForce also while paused.
+void fn_vPlayReplayFrame(int32_t lForce);
+// The playback's previous and current samples cleared.
+void fn_vClearPlaybackSamples();
+// Interpolation for a car: steering clamped to its limit, engine speed and
+// smoothed acceleration from its dynamics.
+void fn_vInterpolateCarSamples(tdstJoueur* p_stPlayer, int32_t lTime, const tdstCarSample& stEarlier,
+                               const tdstCarSample& stLater, const tdstCarSample& stPreviousOut, tdstCarSample* p_stOut,
+                               int32_t lFrameTime);
+void fn_vClampSampleSteering(const tdstJoueur* p_stPlayer, tdstCarSample* p_stSample);
+int32_t fn_lSampleEngineSpeed(const tdstJoueur* p_stPlayer, const tdstCarSample& stSample);
+void fn_vSmoothSampleAcceleration(const tdstJoueur* p_stPlayer, tdstCarSample* p_stSample, int32_t lFrameTime);
+void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample, int32_t lSpeed);
+// The physics step of a played-back car: placed from its car sample.
+void fn_vReplayCarControl(tdstJoueur* p_stPlayer);
+// The pre-step and secondary step of a played-back car.
+void fn_vNoReplayStep(tdstJoueur* p_stPlayer);
+// Control mode 2 or 3: placed from samples.
+bool fn_bIsRemoteOrGhostCar(int32_t lParticipant);
+// Every racer placed from the playback (a replay of the finished race).
+void fn_vMakeCarsSampleDriven();
+// A racer's start-line (checkpoint 0) or checkpoint crossing into the
+// recording's lap slots: race clock outside time attack, recording clock in it.
+void fn_vReplayLapCrossing(int32_t lRacer, int32_t lLap, int32_t lCheckpoint, int32_t lRaceClock);
+// Time attack, the driver crossed the start line: a finished lap that beats
+// the ghost becomes the ghost (true), else both blocks start over.
+bool fn_bTimeAttackLapCrossed(bool bLapsRisen);
+// Time attack: participant 1's car drawn see-through (every face of its
+// parts but the shadow).
+void fn_vMakeGhostSeeThrough();

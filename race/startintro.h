@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "render_interface.h"
+#include "vector3d.h"
+
 constexpr int32_t k_lStartIntroFrames = 62;
 constexpr int32_t k_lStartIntroFrameBytes = 128 * 128 * 2;
 constexpr int32_t k_lStartIntroBufferFrames = 4;
@@ -24,7 +27,9 @@ struct tdstStartIntro {
     bool bFirstSound;
 };
 extern tdstStartIntro g_stStartIntro;
-extern uint8_t g_ucStartIntroPhase;     // 1 load, 2 wait, 3 play, 4 finished
+extern uint8_t g_ucStartIntroPhase;
+// 1 while the start sequence holds the cars, else 0.
+extern int32_t g_lStartSequenceState;     // 1 load, 2 wait, 3 play, 4 finished
 
 // Where a frame's pixels go (the overlay texture) and the sounds; set by the
 // race frame, none in tests that only count.
@@ -32,6 +37,7 @@ struct tdstStartIntroHooks {
     void (*pfnShowFrame)(const uint8_t* p_ucPixels);
     void (*pfnFirstSound)();
     void (*pfnEndSound)();
+    void (*pfnFades)();                 // the HUD's fade update
 };
 extern tdstStartIntroHooks g_stStartIntroHooks;
 
@@ -40,3 +46,48 @@ void fn_vResetStartIntro();
 void fn_vUpdateStartIntro();
 // The overlay quad's corners (x, y) in drawing order for screen width lWidth.
 void fn_vStartIntroQuad(int32_t lWidth, int32_t a_lCorners[4][2]);
+
+// Race initialisation: the overlay texture of startintro.bin ("frame" of the
+// set "StartIntro") and the quad's corners; without the file no sequence.
+void fn_vLoadStartIntro();
+extern tdstPoliceQuad g_stStartIntroQuad;
+extern int32_t g_lStartIntroTexture;    // -1 none
+// The overlay quad while the animation plays.
+void fn_vDrawStartIntro(int32_t lScreenWidth);
+int32_t fn_lGetStartSequenceState();
+
+// The fly-over start style (no menu selects it): its countdown states.
+struct tdstStartCountdown {
+    bool bRunning, bFinished;
+    int32_t lState;                     // 0, 7 fly-over, 8 network wait, 1-6 countdown
+    bool bTimerRunning;
+    int32_t lElapsed, lDuration;        // 16.16 s
+    int32_t lCounter;
+    int32_t lWaitFrames;
+};
+extern tdstStartCountdown g_stStartCountdown;
+// The fly-over path: a cubic through key points above the grid, one per
+// pair of racers in ranking order (and an odd last one), with a start and an
+// end point beyond the grid; knots a fixed time apart.
+constexpr int32_t k_lFlyoverMaxRacers = 22;
+constexpr int32_t k_lFlyoverKnotStep = 65536;   // 1.0 s
+struct tdstFlyover {
+    int32_t lNbKeys;
+    tdstVector3D a_stKeys[k_lFlyoverMaxRacers / 2 + 3];
+    int32_t a_lViewTime[2];             // 16.16 s along the path, per view
+};
+extern tdstFlyover g_stFlyover;
+void fn_vBuildFlyoverPath(const tdstVector3D* a_stPosition, const tdstVector3D* a_stForward, int32_t lRacers);
+void fn_vInitFlyover();
+// Position and look direction at a path time; the segment index.
+int32_t fn_lSampleFlyover(int32_t lTime, tdstVector3D* p_stPosition, tdstVector3D* p_stLook);
+// A view's path time moved by the frame time (lDirection 1 forward, -1
+// back), held inside the knots; its segment index.
+int32_t fn_lStepFlyover(int32_t lView, int32_t lDirection);
+// Race start: time attack marks the countdown finished; the fly-over style
+// starts only when selected.
+void fn_vStartIntroSequence();
+void fn_vUpdateCountdown(int32_t lRacers);
+void fn_vEndFlyover();
+void fn_vStartIntroFades();
+void fn_vStartIntroNoOp();

@@ -3,7 +3,9 @@
 #include "stub_racesetup.h"
 #include "standins_internal.h"
 
+#include "championship.h"
 #include "drivers.h"
+#include "raceend.h"
 #include "routes.h"
 
 #include <cstring>
@@ -16,7 +18,7 @@ bool fn_vAIChampionshipShopping(tdstRacer*) { return false; }
 
 
 
-bool fn_bRacerRaceOver(int32_t) { return false; }
+bool fn_bRacerRaceOver(int32_t lRacer) { return fn_bRacerGameOver(lRacer); }
 int32_t fn_lViewportFollowedRacer(int32_t lViewport) { return lViewport; }
 bool fn_bSplitScreen() { return false; }
 
@@ -32,7 +34,6 @@ int32_t fn_lNetSendRestart()
 }
 
 void fn_vClearTrackEventLists() {}
-void fn_vLoadStartIntro() {}
 void fn_vPrepareSectorFaces() {}
 void fn_vCheckOpponentsStart() {}
 bool fn_bSpeedCurvesIncomplete() { return true; }
@@ -45,9 +46,12 @@ int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer)
 }
 
 void fn_vRequestTimeWarningSound() { ++g_stRaceSetupStandIn.lTimeWarnings; }
-bool fn_bRaceOver() { return g_stRaceSetupStandIn.bRaceOver; }
+bool fn_bRaceOver() { return g_stRaceSetupStandIn.bRaceOver || g_stRaceEnd.lRaceOver; }
 
-bool fn_bLocalRaceOver() { return g_stRaceSetupStandIn.bLocalRaceOver; }
+bool fn_bLocalRaceOver()
+{
+    return g_stRaceSetupStandIn.bLocalRaceOver || g_stRaceEnd.lLocalRaceOver || g_stRaceEnd.lLocalFinished;
+}
 bool fn_bDemoKeyCheatOn() { return g_stRaceSetupStandIn.bDemoKeyCheat; }
 bool fn_bTwoLocalPlayers() { return g_stRaceSetupStandIn.bTwoLocalPlayers; }
 uint8_t g_bHudOverlay = 1;

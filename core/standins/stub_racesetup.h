@@ -31,8 +31,7 @@ void fn_vSeatCursorOnRoute(const tdstVector3D& stPosition, tdstRouteCursor* p_st
 void fn_vCheckWrongWay(int32_t lRacer);
 // A racer's place on the road, 0 first: without the on-road order, its slot.
 int32_t fn_lGetRacerPosition(int32_t lRacer);
-// The racer's race is over (the local race is over and its result is game
-// over): no race end yet, never.
+// The racer's race is over (the race is over and its result is game over).
 bool fn_bRacerRaceOver(int32_t lRacer);
 // The start sequence's state: no fly-over or countdown yet, 0.
 int32_t fn_lStartSequenceState();
@@ -56,8 +55,6 @@ int32_t fn_lNetSendRestart();
 void fn_vResetEventTypes();
 // The track's six event lists emptied: the event chains keep none yet.
 void fn_vClearTrackEventLists();
-// The start-intro data set of the track (fly-over and countdown): not built.
-void fn_vLoadStartIntro();
 // Every sector's border faces flagged and each ground face's next face found:
 // the ground-face search is not built yet.
 void fn_vPrepareSectorFaces();
@@ -73,11 +70,11 @@ bool fn_bSpeedCurvesIncomplete();
 int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer);
 // The track's time-warning sound on the car object type: no race sounds yet.
 void fn_vRequestTimeWarningSound();
-// The race is over for this machine (the race end is not built): never.
+// The race is over for this machine (or a test says so).
 bool fn_bRaceOver();
 
-// The local player's race is over, or the local racer has finished (the
-// race end is not built): never.
+// The local player's race is over, or the local racer has finished (or a
+// test says so).
 bool fn_bLocalRaceOver();
 // The demo-key cheat (F12 hands the car to the computer): off until the
 // cheat codes are built.

@@ -17,6 +17,7 @@
 #include "participants.h"
 #include "racelevel.h"
 #include "racestep.h"
+#include "startintro.h"
 #include "stub_racesetup.h"
 #include "texproject.h"
 #include "texset.h"

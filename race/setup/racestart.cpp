@@ -6,6 +6,7 @@
 #include "fixmath.h"
 #include "frametime.h"
 #include "options.h"
+#include "racerecords.h"
 #include "racestep.h"
 #include "random.h"
 #include "startgrid.h"
@@ -126,6 +127,7 @@ void fn_vSettleRaceStart()
         fn_vFindWheelGroundFaces(p_stCar, p_stCar->lSector);
     }
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lSettledHeight[1] = g_a_lSettledHeight[0];
+    fn_vStartRaceRecords();
     g_lNbSimplifiedCars = 0;
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
     fn_vResetHudState();
@@ -139,6 +141,7 @@ int32_t fn_vStartRace()
 {
     g_stGameMode.bMph = g_p_stMenuSettings && g_p_stMenuSettings->ucHudMph == 1;
     fn_vFreeAllViewports();
+    fn_vSelectRaceTrack(g_szRaceTrackName);
     if (fn_vInitRace() != 0) return 0;
     fn_vBindParticipants();
     fn_vSetParticipantKinds();

@@ -605,3 +605,44 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheTrackMapInItsView)
     EXPECT_GT(iInside, 500) << "the map";
     EXPECT_EQ(iLeft, 0);
 }
+
+// The start overlay in the race frames' captures (Ctrl+F11 held): a square
+// in the middle of the screen that grows (the stream's dark centre without
+// the ring's colour at the full square's corner), then stands at full size,
+// 160 x 160 from y = 60, while the stream's frames play (the ring's colour
+// at its corner runs from red to green), and is gone once they have played.
+TEST(ReleaseOnTheStagedDataSet, TheStartOverlayGrowsPlaysAndEnds)
+{
+    // Long enough for the 3.85 s of the overlay even when frames come slowly.
+    const tdstStagedRace st = fn_stRunStagedRace(3, "1d 57", std::chrono::milliseconds(40000));
+    fn_vExpectNoReports(st.stResult);
+    ASSERT_GE(st.a_shots.size(), 12u) << "race frames captured";
+    // The stream's pixels as captured: its dark centre and its ring (blue 4 of 31).
+    const uint32_t ulDark = fn_ulTgaColorOf565(0x0841);
+    auto Ring = [](uint32_t ul) { return (ul & 0xFF) == 0x20; };
+    int32_t lGrowing = 0, lPlaying = 0, lFirstGreen = -1, lLastGreen = -1;
+    bool bEnded = false;
+    for (size_t i = 1; i < st.a_shots.size(); ++i) {
+        const tdstTgaPicture stShot = fn_stReadTga(st.a_shots[i]);
+        ASSERT_TRUE(stShot.bOk) << stShot.szError;
+        const int32_t lCentreX = stShot.lWidth / 2;
+        const uint32_t ulCentre = stShot.Pixel(lCentreX, 140), ulCorner = stShot.Pixel(lCentreX - 76, 64);
+        if (Ring(ulCorner) && ulCentre == ulDark) {
+            EXPECT_GT(lGrowing, 0) << "played before it grew";
+            ++lPlaying;
+            const int32_t lGreen = int32_t((ulCorner >> 8) & 0xFF);
+            if (lFirstGreen < 0) lFirstGreen = lGreen;
+            lLastGreen = lGreen;
+        } else if (ulCentre == ulDark) {
+            EXPECT_EQ(lPlaying, 0) << "grew again at " << i;
+            ++lGrowing;
+        } else if (lPlaying > 0) {
+            bEnded = true;
+            break;                              // the later frames are the race's own
+        }
+    }
+    EXPECT_GE(lGrowing, 1);
+    EXPECT_GE(lPlaying, 3);
+    EXPECT_GT(lLastGreen, lFirstGreen);
+    EXPECT_TRUE(bEnded);
+}

@@ -18,6 +18,7 @@ protected:
     {
         fn_vClearReplayBlocks();
         for (int r = 0; r < 3; ++r) g_a_stCarDamage[r] = tdstCarDamage{};
+        fn_vClearCarRecords();   // a replay leaves its steps on the participants
         RecordsTest::TearDown();
     }
 };

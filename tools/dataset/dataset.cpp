@@ -102,5 +102,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteDefaultSoundData(root, {fn_stOvalTrack().szName, fn_stHillsTrack().szName}) && bOk;
     bOk = fn_bWriteDefaultSimuParams(root) && bOk;
     bOk = fn_bWriteStartIntroStream(root) && bOk;
+    bOk = fn_bWriteStartIntroSet(root) && bOk;
     return bOk;
 }

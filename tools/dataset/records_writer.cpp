@@ -1,5 +1,8 @@
 // tools/dataset/records_writer.cpp — race-end texts and track ids of the default set.
 #include "records_writer.h"
+#include "dataconst.h"
+#include "datafile_writer.h"
+#include "world_writer.h"
 
 void fn_vAddRaceEndTransitTexts(tdstDicFixtureSection& stTransit)
 {
@@ -45,4 +48,21 @@ bool fn_bWriteStartIntroStream(const std::filesystem::path& root)
     std::ofstream stOut(folder / "StartIntro.565", std::ios::binary | std::ios::trunc);
     stOut.write(reinterpret_cast<const char*>(a_uc.data()), std::streamsize(a_uc.size()));
     return bool(stOut);
+}
+
+bool fn_bWriteStartIntroSet(const std::filesystem::path& root)
+{
+    constexpr long k_lKindStartIntro = 42;
+    tdstTextureProjectSpec stProject;
+    stProject.szName = "StartIntro";
+    tdstPageSpec stPage;
+    tdstTextureSpec stFrame;
+    stFrame.szName = "frame", stFrame.szSecondName = "frame";
+    stFrame.x0 = 0, stFrame.y0 = 0, stFrame.x1 = 127, stFrame.y1 = 127, stFrame.wIndex16 = 0;
+    stFrame.ulFlags = 1;                // a colour texture: the frames replace its pixels
+    stPage.a_stTextures = {stFrame};
+    stPage.a_ucPixels.assign(k_ulTexturePageBytes, 0);
+    stProject.a_stPages.push_back(std::move(stPage));
+    return fn_bWriteDataFileFixture(root / "Databin" / "Textures", k_lKindStartIntro, fn_ulDataKindKey(k_lKindStartIntro),
+                                    fn_a_ucTextureProject(stProject));
 }

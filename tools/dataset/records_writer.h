@@ -22,3 +22,6 @@ int32_t fn_lDefaultTrackId(const std::string& szTrack);
 std::vector<uint8_t> fn_a_ucStartIntroStream();
 // Databin\Textures\StartIntro.565 under the install root.
 bool fn_bWriteStartIntroStream(const std::filesystem::path& root);
+// Databin\Textures\startintro.bin: the texture set "StartIntro" with the
+// overlay's texture "frame".
+bool fn_bWriteStartIntroSet(const std::filesystem::path& root);
