@@ -12,4 +12,11 @@ void NetGame_ClearSettings();    // session data, player info, race settings, ca
 void NetConn_ClearConnections(); // connection kind, probes, modems, the session list, errors
 void NetCar_ClearRemoteCars();   // rings, drive modes, controls, tuning values, the car stand-ins
 void NetEvent_ClearEvents();     // the event queue and the reorder buffer
-void NetConn_ClearSyncFlags();   // the start exchange's answer and acknowledgement marks
+void NetConn_ClearSyncFlags();
+void NetMenu_ClearLaunch();      // pending window messages and the lobby-launch state
+void NetKQServer_ClearServerState(); // the own record, the pending setting change, car values
+void NetKQ_ClearTransport();     // the client library unbound, the service's players and state   // the start exchange's answer and acknowledgement marks
+
+// Puts the player table in the given order (n listed ids, the rest the
+// no-player id); each player's state moves with it, a new id starts afresh.
+void NetGame_ApplyPlayerOrder(const uint16_t* a_uwNew, int n);

@@ -2,6 +2,7 @@
 // open, connect, host or join, leave, lost connections and a new master,
 // versions, the network clock, the pumps and the protocol's tasks.
 #include "netgame.h"
+#include "netkq.h"
 
 #include <cmath>
 #include <cstdio>
@@ -421,8 +422,11 @@ int NetGame_Init()
     NetMenu_RegisterHandlers();
     const tdstNetGameSetup* p_stSetup = NetSetup_Get();
     if (p_stSetup && p_stSetup->eKind == eNetSetupKind::OnlineService) {
-        // The online-service transport is not part of this build.
-        return 0;
+        NetKQ_UseTransport();
+        NetKQ_RegisterTask();
+        NetKQ_RegisterSyncHandlers();
+        s_iTransportInUse = 3;
+        return 1;
     }
     NetConn_UseTransport();
     NetConn_RegisterTasks();
@@ -610,6 +614,8 @@ void NetGame_ClearSession()
     NetGame_ClearPlayers();
     NetGame_ClearSettings();
     NetConn_ClearConnections();
+    NetKQ_ClearTransport();
+    NetMenu_ClearLaunch();
     NetGame_ResetClockEstimate();
     g_bNetClockMapping = false;
     NetGame_ResetStartSync();

@@ -10,3 +10,6 @@ void NetMenu_TakeOverLobby() {}
 void NetMenu_OnRaceSettingsKind(uint8_t) {}
 void NetMenu_OwnCarStep() {}
 void NetMenu_ClearLobbyCarChoices() {}
+
+void NetKQServer_SendRaceResults() {}
+void NetMenu_RestorePlayerName() {}

@@ -14,3 +14,9 @@ void NetMenu_OnRaceSettingsKind(uint8_t ucKind);
 void NetMenu_OwnCarStep();
 void NetMenu_ClearLobbyCarChoices();
 extern uint8_t g_a_ucNetGrid[8];
+
+// Stand-ins for the online service's race results and the menus' name copy,
+// until the race results and the menus' settings are reachable: nothing is
+// sent or restored.
+void NetKQServer_SendRaceResults();
+void NetMenu_RestorePlayerName();
