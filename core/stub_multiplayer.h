@@ -80,3 +80,54 @@ void NetMsg_ReceiveTimer();                 // multiplayer library
 struct tdstJoueur;
 void fn_vShareRacerSlots();
 void fn_vChooseRemoteControlMode(tdstJoueur* p_stPlayer);
+
+// The network menus' commands that the menu requests and the menu start run.
+// Stand-ins until the network menus are built: each does nothing but note
+// its name and arguments, so the menus can be checked to reach them; the
+// connection choice fails.
+struct tdstMenuRequest;
+struct tdstNetMenuStandInCall {
+    const char* szName;                 // the last routine called, null none
+    int32_t lArgument;
+    const char* szText;                 // its text argument, null none
+    int32_t lCalls;
+};
+extern tdstNetMenuStandInCall g_stNetMenuStandInCall;   // multiplayer/netmenustandins.cpp
+void fn_vClearNetMenuStandInCalls();
+int32_t NetMenu_ChooseConnection(int32_t lCode, int32_t lKind);   // 1 success
+void NetMenu_StartKQSession();
+void NetMenu_ChooseCreateSession();
+void NetMenu_HostSession();
+void NetMenuJoinSession();
+void NetMenu_LeaveSession();
+void NetMenu_KickPlayer();
+void NetMenu_SendChat();
+void NetMenu_Nothing();
+void NetMenu_SetSessionPolling(int32_t lOn);
+void NetMenu_SetPlayerListRefresh(int32_t lOn);
+void NetMenu_SetReady();
+void NetMenu_ClearReady(int32_t lValue);
+void NetMenu_CloseNetwork();
+void NetMenu_RechooseConnection();
+void NetMenu_ApplyRaceSettings(int32_t lChanged, const char* szChange);
+void NetMenu_JoinInternetSession();
+void NetMenu_QuitGame();
+void NetMenu_ResetLobbyLaunch();
+void NetMenu_JoinFirstSession();
+void NetMenu_ShowModemSpeed();
+void NetMenu_CopyPlayerName();
+void NetMenu_LobbyFrame();
+void NetMenu_ResetLobby(int32_t lStartPage);
+void NetKQServer_ApplyCarRecords();
+void NetKQServer_SendSettingChange(const tdstMenuRequest* p_stRequest);
+// What the menu start asks of the session: launched by the online-service
+// client, a lobby launch waiting (host or joiner), in a session, master.
+bool NetMenu_LaunchedByKQClient();
+int32_t NetMenu_LobbyLaunchWaiting();   // 0 none, 1 host, 2 joiner
+void NetMenu_SetLobbyLaunchState(int32_t lState);
+void NetMenu_StartKQClient();
+bool NetMenu_InSession();
+void NetMenu_PrepareMenuSession();      // own player refreshed, player list rebuilt, phase 1
+void NetMenu_MasterAfterRace();         // acknowledgements reset and own marked, end of race sent
+int32_t NetMenu_LocalRacerSlot();
+int32_t NetMenu_PlayerCount();

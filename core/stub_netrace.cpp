@@ -101,6 +101,7 @@ void fn_vClearNetGame()
     // The session's waits and time-outs read the game's own clock.
     g_pfnNetTimeMs = [] { return g_pfnGetTimeMs(); };
     fn_vClearNetRaceStandins();
+    fn_vClearNetMenuStandInCalls();
     NetSetup_ClearSetup();
 }
 

@@ -18,6 +18,7 @@ void fn_vClearRaceState()
     g_stGameMode = {};
     g_bRaceKeyPending = false;
     g_bDebugDisplay = false;
+    g_stChampionshipStandIn = {};
 }
 
 #include "car.h"
@@ -38,4 +39,11 @@ bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample)
     if (lCar < 0 || lCar >= 22 || !g_a_ucCarSampleValid[lCar]) return false;
     *p_stSample = g_a_stCarSampleStates[lCar];
     return true;
+}
+
+tdstChampionshipStandIn g_stChampionshipStandIn = {};
+
+int32_t fn_lChampionshipTrack(int32_t lRace)
+{
+    return lRace >= 0 && lRace < 8 ? g_stChampionshipStandIn.a_lTracks[lRace] : 0;
 }

@@ -47,3 +47,12 @@ struct tdstCarSampleState {
 extern tdstCarSampleState g_a_stCarSampleStates[22];
 extern uint8_t g_a_ucCarSampleValid[22];
 bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample);
+
+// The championship's track list as the menus see it. Stand-in until the
+// championship's tracks are built: every race is on the track the list
+// holds (track 0 unless set).
+struct tdstChampionshipStandIn {
+    int32_t a_lTracks[8];
+};
+extern tdstChampionshipStandIn g_stChampionshipStandIn;   // owned by stub_race.cpp
+int32_t fn_lChampionshipTrack(int32_t lRace);

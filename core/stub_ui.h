@@ -1,7 +1,8 @@
 // core/stub_ui.h — the menus' entry points that the start-up, the window
-// procedure, the state machine and the shutdown call: the menu states, the
-// video library binding. Stand-ins that do the least their callers need,
-// until the menus are built (the HUD is the ui library's).
+// procedure, the state machine and the shutdown call: the video library
+// binding and the race set-up's hand-over. Stand-ins that do the least their
+// callers need, until the videos and the race set-up are built (the menus
+// and the HUD are the ui library's).
 #pragma once
 #include "hudfonts.h"   // the font lookups
 #include "racehud.h"    // the HUD's frame-rate and profiler switches
@@ -9,20 +10,14 @@
 
 #include <cstdint>
 
-// Menu states (9, 3, 5, 6, 10, 11).
-void fn_vMenuStart();
-void fn_vMenuFrame();
-void fn_vMenuEditStart();
-void fn_vMenuEditFrame();
-void fn_vApplyMenuResults();
-void fn_vMenuSoundProjectStart();
+// The menu states and requests are the ui library's.
+#include "menurequests.h"
+#include "menustates.h"
 
-// Menu frame data set by the start state.
-extern POINT g_stMenuLastCursorPos;
-extern RECT g_stMenuClientRect;
-extern int32_t g_lMenuRequestedPage; // -1 none
-// Set while the menu engine is open; the shutdown closes it then.
-extern bool g_bMenuEngineOpened;
+// The race set-up's side of leaving the menus for a race: what the menu
+// results chose goes into the racer table, the car id and the track name.
+// Run by the race request after the menu results.
+void fn_vHandOverRace();
 
 // The video library's entries the window thread calls while a video plays;
 // null while it is not bound.
@@ -39,6 +34,3 @@ long fn_vInitVideoLibraryBinding(HINSTANCE hInstance);
 long fn_lUnloadVideoLibrary();
 void fn_vPlayIntroVideos();
 
-
-// Exported by the game for the menu engine.
-void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);

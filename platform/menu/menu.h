@@ -3,10 +3,12 @@
 // It gives the game what the game relies on from its menu engine: the memory
 // manager (modules, channels, blocks, allocation modes), the error manager,
 // the timer library, the settings block, the two request queues and a menu
-// session (engine start, start page, page stack, per-frame calls, a plain
-// 640x480 16-bit page, the leave status). In place of menu pages it runs a
-// menu script; without one it shows a plain page and, after a time limit,
-// posts a quit request and sets the leave status, so a headless run ends.
+// session (engine start, start page, page stack, per-frame calls, the
+// 640x480 16-bit page, the leave status). Its pages (main, race settings,
+// track, car, options, start, quit) are drawn with its own bitmap font and
+// worked with the keyboard, a pad or the mouse; a menu script can drive
+// them too. Without input, after a time limit, it posts a quit request and
+// sets the leave status, so a headless run ends.
 //
 // The script is the file named by the environment variable
 // DASHMOOR_MENU_SCRIPT. It is read at the first menu session; every later
@@ -35,6 +37,11 @@
 //   edit ID TEXT           give the focus to edit box ID holding TEXT
 //   endedit                the edit box loses the focus
 //   leave                  set the leave status; the session ends here
+//   key NAME               press up, down, left, right, enter or escape on
+//                          the page shown (or in the edit box that has the
+//                          focus: enter keeps its text, escape drops it)
+//   text TEXT              type TEXT into the edit box that has the focus
+//   click X Y              click the mouse at (X, Y) of the page
 //
 // For instance, a single race on track 1 with car 0:
 //

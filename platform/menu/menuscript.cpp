@@ -1,5 +1,6 @@
 // platform/menu/menuscript.cpp — reading the menu script.
 #include "menuscript.h"
+#include "menupages.h"
 #include "menusettings.h"
 
 #include <algorithm>
@@ -167,6 +168,24 @@ bool fn_bParseLine(const std::string& szLine, tdstMenuScriptLine& stLine, bool& 
         stLine.eCommand = MENU_SCRIPT_ENDEDIT;
     } else if (szCommand == "leave") {
         stLine.eCommand = MENU_SCRIPT_LEAVE;
+    } else if (szCommand == "key") {
+        stLine.eCommand = MENU_SCRIPT_KEY;
+        if (!(stStream >> stLine.szText) || fn_eMenuKeyOfName(stLine.szText.c_str()) == MENU_KEY_NONE) {
+            szError = "key needs up, down, left, right, enter or escape";
+            return false;
+        }
+    } else if (szCommand == "text") {
+        stLine.eCommand = MENU_SCRIPT_TEXT;
+        stLine.szText = fn_szRest(stStream).substr(0, k_lMenuEditBoxTextSize - 1);
+    } else if (szCommand == "click") {
+        stLine.eCommand = MENU_SCRIPT_CLICK;
+        if (!fn_bNumber(0, k_lMenuPageWidth - 1))
+            return false;
+        const int32_t lX = stLine.lValue;
+        if (!fn_bNumber(0, k_lMenuPageHeight - 1))
+            return false;
+        stLine.lValue2 = stLine.lValue;
+        stLine.lValue = lX;
     } else if (szCommand == "post") {
         stLine.eCommand = MENU_SCRIPT_POST;
         if (!fn_bNumber(INT32_MIN, INT32_MAX))

@@ -16,11 +16,15 @@ enum eMenuScriptCommand {
     MENU_SCRIPT_EDIT,     // give the focus to edit box lValue holding szText
     MENU_SCRIPT_ENDEDIT,  // the edit box loses the focus
     MENU_SCRIPT_LEAVE,    // set the leave status; the next menu session goes on after it
+    MENU_SCRIPT_KEY,      // press a menu key (szText names it)
+    MENU_SCRIPT_TEXT,     // type szText into the edit box that has the focus
+    MENU_SCRIPT_CLICK,    // click at (lValue, lValue2)
 };
 
 struct tdstMenuScriptLine {
     eMenuScriptCommand eCommand;
     int32_t lValue = 0;
+    int32_t lValue2 = 0;
     int lField = -1;        // MENU_SCRIPT_SET: index into the settable fields
     std::string szText;     // MENU_SCRIPT_SET text value, MENU_SCRIPT_EDIT text
     tdstMenuRequest stRequest{}; // MENU_SCRIPT_POST

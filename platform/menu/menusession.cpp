@@ -4,6 +4,7 @@
 #include "menu.h"
 #include "menulib.h"
 #include "menuscript.h"
+#include "menupages.h"
 #include "erm.h"
 #include "mmg.h"
 #include "exports.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -71,7 +73,8 @@ struct tdstMenuState {
     void* p_vDictionary;
 };
 
-tdstMenuState* s_p_stState = new tdstMenuState{}; // kept for the library's lifetime
+// Too big for the stack; owned, so unloading the library gives it back.
+const std::unique_ptr<tdstMenuState> s_p_stState = std::make_unique<tdstMenuState>();
 tdstGameToMenuQueue s_stGameToMenu;
 std::mutex s_stMenuToGameLock;
 std::atomic<int32_t> s_lEngineStatus{0};
@@ -201,6 +204,22 @@ void fn_vRunScriptLine(const tdstMenuScriptLine& stLine)
         s_lEngineStatus = 1;
         s_stScript.bSessionDone = true;
         break;
+    case MENU_SCRIPT_KEY: {
+        const eMenuKey eKey = fn_eMenuKeyOfName(stLine.szText.c_str());
+        if (stState.bEditBoxActive)
+            Menu_fn_vProcessKeyInEditBox(eKey == MENU_KEY_BACK ? 0x1B : eKey == MENU_KEY_ENTER ? 0x0D : 0, 0);
+        else
+            fn_vMenuPageKey(stState.stSettings, eKey);
+        break;
+    }
+    case MENU_SCRIPT_TEXT:
+        for (unsigned char ucCharacter : stLine.szText)
+            Menu_fn_vProcessKeyInEditBox(ucCharacter, 1);
+        break;
+    case MENU_SCRIPT_CLICK:
+        Menu_fn_vProcessButtonDownMessage(stLine.lValue, stLine.lValue2, 1);
+        Menu_fn_vProcessButtonUpMessage(stLine.lValue, stLine.lValue2, 1);
+        break;
     }
 }
 
@@ -242,6 +261,39 @@ tdstMenuObject* fn_p_stObjectOf(void* p_vObject)
             return &stState.a_stObjects[i];
     return nullptr;
 }
+
+bool fn_bPagePost(const tdstMenuRequest& stRequest)
+{
+    if (fn_bPostMenuToGame(stRequest))
+        return true;
+    std::fprintf(stderr, "menu engine: the menu-to-game queue is full; request %d dropped\n", stRequest.lCode);
+    return false;
+}
+
+void fn_vPageLeave()
+{
+    s_lEngineStatus = 1;
+}
+
+void fn_vPageOpenEditBox(int32_t lId, const char* szText)
+{
+    tdstMenuState& stState = fn_stState();
+    stState.stEditBox = tdstMenuEditBox{};
+    stState.stEditBox.lId = lId;
+    std::snprintf(stState.stEditBox.szText, sizeof stState.stEditBox.szText, "%s", szText ? szText : "");
+    stState.stEditBox.lLength = static_cast<int32_t>(std::strlen(stState.stEditBox.szText));
+    stState.bEditBoxActive = true;
+}
+
+// Page labels come from section MENU of the game's menu dictionary when it
+// gave one.
+const char* fn_szPageLabel(const char* szKey)
+{
+    tdstMenuState& stState = fn_stState();
+    return stState.pfnDictionaryText ? stState.pfnDictionaryText(stState.p_vDictionary, "MENU", szKey) : nullptr;
+}
+
+constexpr tdstMenuPageHooks k_stPageHooks = {fn_bPagePost, fn_vPageLeave, fn_vPageOpenEditBox, fn_szPageLabel};
 
 void fn_vResetSession()
 {
@@ -342,6 +394,7 @@ int32_t InitGameMenu(char* szText, const char*, const char*, const char*, int32_
         fn_vLoadScript();
     stState.stPage = tdstMenuPage{lStartPage, 0, 0};
     stState.bEditBoxActive = false;
+    fn_vStartMenuPages(stState.stSettings, lStartPage, k_stPageHooks);
     stState.bSessionRunning = true;
     s_stScript.bSessionDone = false;
     s_stScript.bTimedOut = false;
@@ -368,19 +421,14 @@ int32_t Zelt_fn_eGetZeltEngineStatus()
     return s_lEngineStatus;
 }
 
-// A plain page: a dark background and a band whose place shows the page.
+// The page shown, with the mouse cursor where the game put it.
 void Menu_PreparePage()
 {
     tdstMenuState& stState = fn_stState();
-    const uint16_t uwBackground = fn_uwRgb565(16, 24, 64);
-    const uint16_t uwBand = fn_uwRgb565(200, 200, 220);
-    const int32_t lBandTop = 40 + static_cast<int32_t>(static_cast<uint32_t>(stState.stPage.lPageId) % 40u) * 10;
-    for (int32_t lY = 0; lY < k_lMenuPageHeight; ++lY) {
-        const uint16_t uwColour = (lY >= lBandTop && lY < lBandTop + 8) ? uwBand : uwBackground;
-        uint16_t* p_uwRow = &stState.a_uwRenderBuffer[lY * k_lMenuPageWidth];
-        for (int32_t lX = 0; lX < k_lMenuPageWidth; ++lX)
-            p_uwRow[lX] = uwColour;
-    }
+    // The cursor shows only while the mouse is over the game's window.
+    const bool bCursor = stState.bMouseInClientArea != 0;
+    fn_vDrawMenuPage(stState.stSettings, stState.a_uwRenderBuffer, bCursor ? stState.lCursorX : -100,
+                     bCursor ? stState.lCursorY : -100);
 }
 
 intptr_t Zelt_fn_lGetZeltEngineRenderBufferAdr()
@@ -504,12 +552,19 @@ void Menu_fn_vProcessButtonDownMessage(int32_t lX, int32_t lY, int32_t)
 void Menu_fn_vProcessButtonUpMessage(int32_t lX, int32_t lY, int32_t)
 {
     Menu_fn_vProcessMouseMoveMessage(lX, lY);
+    tdstMenuState& stState = fn_stState();
+    if (stState.bSessionRunning && !stState.bEditBoxActive && s_lEngineStatus == 0)
+        fn_vMenuPageClick(stState.stSettings, lX, lY);
 }
 
 void Menu_fn_vProcessInputMessages(const int32_t* a_lMessage)
 {
-    if (a_lMessage)
-        fn_stState().lLastInputCode = a_lMessage[8];
+    if (!a_lMessage)
+        return;
+    tdstMenuState& stState = fn_stState();
+    stState.lLastInputCode = a_lMessage[8];
+    if (stState.bSessionRunning && !stState.bEditBoxActive && s_lEngineStatus == 0)
+        fn_vMenuPageKey(stState.stSettings, fn_eMenuKeyOfInput(a_lMessage));
 }
 
 tdstMenuEditBox* Menu_fn_pstGetEditBox()
@@ -535,6 +590,7 @@ void Menu_fn_vProcessKeyInEditBox(int32_t lCode, int32_t bCharacter)
         }
     } else if (lCode == 0x0D || lCode == 0x1B) {
         stState.bEditBoxActive = false;
+        fn_vMenuPageEditDone(stState.stSettings, stBox.lId, stBox.szText, lCode == 0x0D);
     }
 }
 
@@ -656,7 +712,7 @@ namespace {
 void fn_vClearLibrary()
 {
     static_assert(std::is_trivially_copyable_v<tdstMenuState>);
-    std::memset(s_p_stState, 0, sizeof(tdstMenuState)); // too big to build on the stack
+    std::memset(s_p_stState.get(), 0, sizeof(tdstMenuState)); // too big to build on the stack
     fn_vResetSession();
     {
         std::lock_guard<std::mutex> stGuard(s_stGameToMenu.stLock);
@@ -668,6 +724,7 @@ void fn_vClearLibrary()
     s_stScript = tdstScriptState{};
     fn_vMmgReset();
     fn_vErmReset();
+    fn_vResetMenuPages();
 }
 
 } // namespace

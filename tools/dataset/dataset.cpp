@@ -9,6 +9,7 @@
 #include "dataconst.h"
 #include "dictionary_writer.h"
 #include "records_writer.h"
+#include "menupages_writer.h"
 #include "hud_writer.h"
 #include "hudlayout_writer.h"
 #include "loading_writer.h"
@@ -88,8 +89,7 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_GAM", "DIC_GAM", a_stGame) && bOk;
     bOk = fn_bWriteHudCommonFiles(root) && bOk;
     bOk = fn_bWriteRaceHudScript(root) && bOk;
-    bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_MNU", "DIC_MNU",
-                                     {{"MENU", "Menu", {{"PLAY", "Play"}, {"QUIT", "Quit"}}}}) && bOk;
+    bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_MNU", "DIC_MNU", {fn_stMenuPagesDictionarySection()}) && bOk;
     bOk = fn_bWriteLoadingImage(root, fn_a_uwLoadingPattern(fn_uwDefaultLoadingPixel)) && bOk;
     bOk = fn_bWriteProgressScreen(root, fn_stProgressScreen()) && bOk;
     bOk = fn_bWriteFile(root / "Databin" / "Sound" / "bnk_0.BNM", fn_a_ucDefaultBank()) && bOk;

@@ -158,6 +158,10 @@ TEST_F(MenuSessionTest, BadScriptIsReportedAndTheSessionRunsWithoutIt)
         {"post 100001 int:8=x\n", "line 1: argument \"int:8=x\" has a bad kind or value"},
         {"wait\n", "line 1: wait needs a number"},
         {"leave now\n", "line 1: unexpected \"now\""},
+        {"key sideways\n", "line 1: key needs up, down, left, right, enter or escape"},
+        {"key\n", "line 1: key needs up"},
+        {"click 640 10\n", "line 1: click needs a number"},
+        {"click 10\n", "line 1: click needs a number"},
     };
     for (const Case& stCase : a_stCases) {
         SetUp();

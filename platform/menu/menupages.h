@@ -1,0 +1,58 @@
+// platform/menu/menupages.h — the menu pages our library draws and runs:
+// main, race settings, track, car, options, start and quit. Each page is a
+// list of items; Up and Down move the highlight, Left and Right change a
+// value, Enter acts, Escape goes back through the page stack; a click on an
+// item acts like Enter on it.
+#pragma once
+#include "menurecords.h"
+#include "menusettings.h"
+
+#include <cstdint>
+
+enum eMenuKey { MENU_KEY_NONE, MENU_KEY_UP, MENU_KEY_DOWN, MENU_KEY_LEFT, MENU_KEY_RIGHT, MENU_KEY_ENTER, MENU_KEY_BACK };
+
+// Page identifiers as Menu_fn_lGetPageID answers them.
+constexpr int32_t k_lMenuPageMain = 1;
+constexpr int32_t k_lMenuPageRace = 2;
+constexpr int32_t k_lMenuPageTrack = 3;
+constexpr int32_t k_lMenuPageCar = 4;
+constexpr int32_t k_lMenuPageOptions = 5;
+constexpr int32_t k_lMenuPageStart = 6;
+constexpr int32_t k_lMenuPageQuit = 7;
+
+// The edit box of the player's name.
+constexpr int32_t k_lMenuNameEditBox = 1;
+
+// Item rows: where a click lands.
+constexpr int32_t k_lMenuItemTop = 120;
+constexpr int32_t k_lMenuItemPitch = 28;
+constexpr int32_t k_lMenuItemHeight = 24;
+constexpr int32_t k_lMenuItemLeft = 80;
+constexpr int32_t k_lMenuItemRight = 560;
+
+// What the pages ask of the session around them.
+struct tdstMenuPageHooks {
+    bool (*pfnPost)(const tdstMenuRequest& stRequest);
+    void (*pfnLeave)();
+    void (*pfnOpenEditBox)(int32_t lId, const char* szText);
+    const char* (*pfnLabel)(const char* szKey);   // section MENU; null or "" when the dictionary lacks it
+};
+
+// The first page for a start code: 1 and 2 the race settings, else main.
+void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const tdstMenuPageHooks& stHooks);
+void fn_vMenuPageKey(tdstMenuSettings& stSettings, eMenuKey eKey);
+void fn_vMenuPageClick(tdstMenuSettings& stSettings, int32_t lX, int32_t lY);
+// The name edit box closed: Enter keeps the text, Escape drops it.
+void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char* szText, bool bKept);
+void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY);
+int32_t fn_lMenuPageShown();
+int32_t fn_lMenuPageHighlight();
+int32_t fn_lMenuPageItemCount();
+
+// The key of a keyboard code (scan code, 0x80 for an extended key) or a
+// joystick message of the game's input messages.
+eMenuKey fn_eMenuKeyOfInput(const int32_t* a_lMessage);
+// "UP", "DOWN", "LEFT", "RIGHT", "ENTER", "ESCAPE" (any case); NONE else.
+eMenuKey fn_eMenuKeyOfName(const char* szName);
+
+void fn_vResetMenuPages();

@@ -1,0 +1,136 @@
+// tests/ui/menudata_test.cpp — the menu data fill: the saved-car list held
+// to 30, the menus' time texts, the catalogue records with and without
+// skins, the fresh selections of every menu start and the online service's
+// car records kept.
+#include "menu_fixture.h"
+#include "carcatalogue.h"
+#include "datafile_writer.h"
+#include "datapath.h"
+#include "menudata.h"
+#include "drivers.h"
+#include "stub_race.h"
+#include "shop.h"
+#include "championship.h"
+
+#include <fstream>
+
+namespace {
+
+using MenuDataTest = MenuEngineTest;
+
+TEST_F(MenuDataTest, SavedCarsListHoldsThirtyPlainFiles)
+{
+    TempDir stTemp;
+    std::filesystem::create_directories(stTemp.path() / "PlayerData" / "Cars" / "folder.saved car");
+    for (int i = 0; i < 31; ++i)
+        std::ofstream(stTemp.path() / "PlayerData" / "Cars" / ("car" + std::to_string(i) + ".saved car")) << "x";
+    std::ofstream(stTemp.path() / "PlayerData" / "Cars" / "other.txt") << "x";
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(stTemp.path()).c_str());
+    fn_vListSavedCars();
+    EXPECT_EQ(g_p_stMenuSettings->lNbSavedCars, 30);
+    for (int i = 0; i < 30; ++i) {
+        const std::string szName = g_p_stMenuSettings->a_szSavedCars[i];
+        EXPECT_EQ(szName.rfind("car", 0), 0u) << szName;
+    }
+}
+
+TEST_F(MenuDataTest, TimesReadAsTheMenusShowThem)
+{
+    struct Case { uint32_t ulMs; const char* szText; };
+    const Case k_a_stCases[] = {{0, "0:000"}, {59999, "59:999"}, {60000, "1:00:000"}, {83456, "1:23:456"},
+                                {3600000, "60:00:000"}};
+    for (const Case& stCase : k_a_stCases) {
+        char sz[13];
+        fn_vFormatMenuTime(stCase.ulMs, sz, sizeof sz);
+        EXPECT_STREQ(sz, stCase.szText) << stCase.ulMs;
+    }
+}
+
+TEST_F(MenuDataTest, FillGivesEveryCarItsRecordAndFreshSelections)
+{
+    g_stCarCatalogue = {};
+    g_stCarCatalogue.ucNbCars = 2;
+    std::snprintf(g_stCarCatalogue.a_stCars[0].szFolder, 32, "Bolt");
+    std::snprintf(g_stCarCatalogue.a_stCars[0].szTextA, 14, "Bolt gt");
+    g_stCarCatalogue.a_stCars[0].a_lValues[0] = 12000;
+    g_stCarCatalogue.a_stCars[0].ucNbSkins = 2;
+    std::snprintf(g_stCarCatalogue.a_stCars[0].a_stSkins[1].szFile, 32, "blue");
+    std::snprintf(g_stCarCatalogue.a_stCars[1].szFolder, 32, "Plain");   // no skins
+    g_p_stMenuSettings->ucConnectionKind = 5;
+    g_p_stMenuSettings->a_ucKQCarRecords[2][3] = 9;
+    g_p_stMenuSettings->lChosenTrack = 7;
+    g_p_stMenuSettings->lNbOpponents = 1;
+
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    g_p_stMenuSettings->lLobbyLaunched = 1;   // the connection kind stays
+    fn_vAllocMenuCatalogues();
+    fn_vFillMenuData();
+
+    const auto* a_stCars = static_cast<const tdstMenuCar*>(g_p_stMenuSettings->p_stMenuCars);
+    ASSERT_NE(a_stCars, nullptr);
+    EXPECT_STREQ(a_stCars[0].szName, "BOLT GT");
+    EXPECT_STREQ(a_stCars[0].szPictureC, "Data\\Cars\\Bolt\\Bolt_CImg.MBM");
+    EXPECT_EQ(a_stCars[0].lValue64, 40);
+    EXPECT_EQ(a_stCars[0].lNbSkins, 2);
+    ASSERT_NE(a_stCars[0].p_stSkins, nullptr);
+    EXPECT_STREQ(a_stCars[0].p_stSkins[1].szName, "blue");
+    EXPECT_EQ(a_stCars[1].lNbSkins, 0);
+    EXPECT_EQ(a_stCars[1].p_stSkins, nullptr);
+    EXPECT_EQ(g_p_stMenuSettings->lChosenTrack, 0);
+    EXPECT_EQ(g_p_stMenuSettings->lNbOpponents, 5);
+    EXPECT_EQ(g_p_stMenuSettings->lMenuSelection0, -1);
+    EXPECT_EQ(g_p_stMenuSettings->a_ucKQCarRecords[2][3], 9) << "the online service's records are left";
+    fn_vFreeMenuCatalogues();
+    EXPECT_EQ(a_stCars[0].p_stSkins, nullptr);
+    g_stCarCatalogue = {};
+}
+
+TEST_F(MenuDataTest, RefreshCopiesTheShopPricesTheGameChanged)
+{
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    fn_vAllocMenuCatalogues();
+    fn_vFillMenuData();
+    struct Case { uint8_t ucKind; int32_t lLevel; int32_t lPrice; };
+    const Case k_a_stCases[] = {{UPGRADE_WHEEL, 2, 700}, {UPGRADE_SPECIAL, 5, 900}, {UPGRADE_ASSISTANCE, 1, 300},
+                                {UPGRADE_REPAIRS, 1, 11}, {UPGRADE_NITRO_REFILL, 1, 22}};
+    for (const Case& stCase : k_a_stCases) {
+        const int32_t lPlace = fn_lUpgradePlace(stCase.ucKind, uint8_t(stCase.lLevel));
+        ASSERT_GE(lPlace, 0) << int(stCase.ucKind);
+        g_a_stUpgrades[lPlace].lPrice = stCase.lPrice;
+    }
+    fn_vRefreshMenuCatalogueData();
+    const tdstMenuSettings& st = *g_p_stMenuSettings;
+    EXPECT_EQ(static_cast<const tdstMenuUpgradeItem*>(st.p_stUpgradeItems)[4].lPrice, 700) << "wheels, level 2";
+    EXPECT_EQ(static_cast<const tdstMenuPart*>(st.p_stCarParts)[4].a_lValues[0], 900);
+    EXPECT_EQ(static_cast<const tdstMenuPart*>(st.p_stUpgradeOther)[0].a_lValues[0], 300);
+    EXPECT_EQ(st.lRepairPrice, 11);
+    EXPECT_EQ(st.lNitroPrice, 22);
+    fn_vClearUpgrades();
+}
+
+TEST_F(MenuDataTest, ChampionshipOpponentsStopAtFiveRecords)
+{
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    fn_vAllocMenuCatalogues();
+    fn_vNewChampionship();
+    g_stChampionship.ucCurrentRace = 3;
+    fn_vResetRacerTable();
+    Table_Joueurs.ucTotal = 8;
+    Table_Joueurs.a_stRacer[0].ucKind = RACER_HUMAN;
+    for (int32_t i = 1; i < 8; ++i) {
+        Table_Joueurs.a_stRacer[i].ucKind = RACER_AI;
+        Table_Joueurs.a_stRacer[i].ucTyreLevel = uint8_t(i);
+        Table_Joueurs.a_stRacer[i].ucOptionBits = 4;
+    }
+    g_p_stMenuSettings->lChosenGhost = 0x5A5A5A5A;   // the field after the five records
+    fn_vFillMenuData();
+    for (int32_t i = 0; i < k_lMenuOpponentsMax; ++i) {
+        EXPECT_EQ(g_p_stMenuSettings->a_stOpponents[i].ucTyreLevel, i + 1);
+        EXPECT_EQ(g_p_stMenuSettings->a_stOpponents[i].ucOption2, 1);
+    }
+    EXPECT_EQ(g_p_stMenuSettings->lChosenGhost, 0x5A5A5A5A) << "nothing written past the fifth record";
+    fn_vResetRacerTable();
+    fn_vNewChampionship();
+}
+
+} // namespace

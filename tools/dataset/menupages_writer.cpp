@@ -1,0 +1,17 @@
+// tools/dataset/menupages_writer.cpp — the English labels of the menu pages.
+#include "menupages_writer.h"
+#include "dictionary_writer.h"
+
+tdstDicFixtureSection fn_stMenuPagesDictionarySection()
+{
+    return {"MENU", "Menu",
+            {{"PLAY", "Play"},       {"QUIT", "Quit"},           {"MAIN", "Dashmoor"},
+             {"NAME", "Name"},       {"SINGLE_RACE", "Single race"}, {"TIME_ATTACK", "Time attack"},
+             {"CHAMPIONSHIP", "Championship"}, {"OPTIONS", "Options"}, {"RACE", "Race"},
+             {"TRACK", "Track"},     {"CAR", "Car"},             {"OPPONENTS", "Opponents"},
+             {"DIFFICULTY", "Difficulty"}, {"REVERSED", "Reversed"}, {"MIRRORED", "Mirrored"},
+             {"WEATHER", "Weather"}, {"DAMAGE", "Damage"},       {"START", "Start"},
+             {"OK", "OK"},           {"SKIN", "Skin"},           {"MUSIC", "Music"},
+             {"ENGINES", "Engines"}, {"EFFECTS", "Effects"},     {"SPEAKERS", "Speaker test"},
+             {"BACK", "Back"},       {"GO", "Go"},               {"QUIT_GAME", "Quit game"}}};
+}

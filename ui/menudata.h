@@ -1,0 +1,33 @@
+// ui/menudata.h — what the menu pages show, copied into the settings block
+// before the menus run: the car and track catalogues with their pictures,
+// the upgrade shop, money and damage, the saved cars and fresh selections.
+#pragma once
+#include "menucatalogue.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct tdstMenuSettings;
+
+// First menu start: the arrays, allocated once in the start-up block.
+void fn_vAllocMenuCatalogues();
+// Every menu start.
+void fn_vFillMenuData();
+// Prices the game may have changed since the fill.
+void fn_vRefreshMenuCatalogueData();
+// Menu results: the menu views' texture sets and blocks, the skin arrays.
+void fn_vFreeMenuCatalogues();
+// "PlayerData\Cars\*.saved car": at most 30 names, the count at 8116.
+void fn_vListSavedCars();
+// The local player's damage levels and value into settings 80 to 131.
+void fn_vCopyCarDamageToMenu();
+// Not called by the game: the local pilot's money into settings 68.
+void fn_vStoreLocalPilotMoney();
+// A time of 16.16 seconds as the menus show it: "%u:%02u:%03u", or
+// "%u:%03u" under a minute.
+void fn_vFormatMenuTime(uint32_t ulTime, char* szOut, size_t ulSize);
+// The menus' track folders (Databin\Tracks), in name order; at most 255.
+int32_t fn_lMenuTrackCount();
+const char* fn_szMenuTrackFolder(int32_t lIndex);
+
+void fn_vClearMenuData();

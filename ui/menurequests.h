@@ -1,0 +1,34 @@
+// ui/menurequests.h — the requests the menus post to the game and the
+// game's answers: the dispatcher run at the end of every menu frame, the
+// speaker and volume tests, and the one routine the game exports for the
+// menu engine.
+#pragma once
+#include "menurecords.h"
+
+#include <cstdint>
+
+// Drains the menu-to-game queue, first record to last (a record added while
+// dispatching is handled in the same pass), unknown codes ignored; the
+// count is 0 afterwards.
+void fn_vDispatchMenuRequests();
+// One record, as the dispatcher handles it.
+void fn_vHandleMenuRequest(const tdstMenuRequest& stRequest);
+// Posts a game-to-menu request: the code, the first integer and an integer
+// at 8 (the rest of the record zero).
+void fn_vPostGameToMenu(int32_t lCode, int32_t lArgument = 0, int32_t lArgument8 = 0, bool bWithArgument8 = false);
+
+// The two tests run by sound end callbacks on the sound threads.
+bool fn_bSpeakerTestRunning();
+bool fn_bVolumeTestSounding();
+
+// The network codes and the routine each reaches, for the table test.
+struct tdstNetMenuRoute {
+    int32_t lCode;
+    const char* szRoutine;
+};
+int32_t fn_lNetMenuRoutes(const tdstNetMenuRoute** pp_stRoutes);
+
+// Exported by the game for the menu engine.
+extern "C++" void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);
+
+void fn_vClearMenuRequests();
