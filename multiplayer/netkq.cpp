@@ -3,6 +3,7 @@
 // the session's players, master and messages.
 #include "netkq.h"
 #include "netkqserver.h"
+#include "netmenusettings.h"
 
 #include "byteio.h"
 #include "gamethread.h"

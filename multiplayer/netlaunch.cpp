@@ -4,13 +4,16 @@
 
 #include "gamethread.h"
 #include "netkq.h"
+#include "menusettings.h"
 #include "netmenu.h"
+#include "netmenusettings.h"
 #include "startup.h"
 #include "stub_multiplayer.h"
 #include "stub_netrace.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 uint8_t g_ucNetLobbyLaunchState = 0;
 char g_szNetLaunchAddress[16];
@@ -49,6 +52,11 @@ int NetMenu_RunWindowRequests()
         g_lNetLaunchJoiner = bHost ? 0 : 1;
         if (!bHost)
             std::snprintf(g_szNetLaunchAddress, sizeof g_szNetLaunchAddress, "%s", k_szNetLaunchAddress);
+        if (tdstMenuSettings* s = NetMenu_Settings()) {
+            s->ucJoiner = uint8_t(g_lNetLaunchJoiner);
+            if (!bHost)
+                std::memcpy(s->szHostAddress, g_szNetLaunchAddress, sizeof s->szHostAddress);
+        }
     }
     if (ucPending & 4) {
         const uint8_t ucState = g_ucGameState;

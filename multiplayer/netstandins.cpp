@@ -12,4 +12,3 @@ void NetMenu_OwnCarStep() {}
 void NetMenu_ClearLobbyCarChoices() {}
 
 void NetKQServer_SendRaceResults() {}
-void NetMenu_RestorePlayerName() {}

@@ -15,8 +15,6 @@ void NetMenu_OwnCarStep();
 void NetMenu_ClearLobbyCarChoices();
 extern uint8_t g_a_ucNetGrid[8];
 
-// Stand-ins for the online service's race results and the menus' name copy,
-// until the race results and the menus' settings are reachable: nothing is
-// sent or restored.
+// Stand-in for the online service's race results, until the race's
+// championship results are reachable: nothing is sent.
 void NetKQServer_SendRaceResults();
-void NetMenu_RestorePlayerName();
