@@ -616,6 +616,9 @@ void NetGame_ClearSession()
     NetConn_ClearConnections();
     NetKQ_ClearTransport();
     NetMenu_ClearLaunch();
+    // The online service's transport sets priorities of its own.
+    static const uint8_t k_a_ucStartPriorities[6] = {0, 0, 0, 15, 0, 15};
+    std::memcpy(g_a_ucNetPriorities, k_a_ucStartPriorities, sizeof k_a_ucStartPriorities);
     NetGame_ResetClockEstimate();
     g_bNetClockMapping = false;
     NetGame_ResetStartSync();

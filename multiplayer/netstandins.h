@@ -7,8 +7,8 @@
 #include "netcar.h"
 #include "netevent.h"
 #include "netstartsync.h"
+#include "netlobbyready.h"
 
-int NetMenu_RegisterHandlers();
 void NetMenu_TakeOverLobby();
 void NetMenu_OnRaceSettingsKind(uint8_t ucKind);
 void NetMenu_OwnCarStep();

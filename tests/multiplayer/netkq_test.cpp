@@ -263,6 +263,10 @@ TEST_F(NetKQ, OpenFillsTheTransportAndConnects)
     EXPECT_EQ(NetKQ_GetGameInfo(&szName, nullptr), 0);
     EXPECT_EQ(NetKQ_GetGameInfo(&szName, &szDescription), 1);
     EXPECT_EQ(szName, g_szKQPlayerName);
+    // Clearing the session puts the start priorities back for the next transport.
+    NetGame_ClearSession();
+    const uint8_t a_ucStart[6] = {0, 0, 0, 15, 0, 15};
+    EXPECT_EQ(0, std::memcmp(g_a_ucNetPriorities, a_ucStart, 6));
 }
 
 TEST_F(NetKQ, PlayersSortedWithFreeEntriesLastAndDropped)
