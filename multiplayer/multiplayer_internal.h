@@ -13,6 +13,7 @@ void NetConn_ClearConnections(); // connection kind, probes, modems, the session
 void NetCar_ClearRemoteCars();   // rings, drive modes, controls, tuning values, the car stand-ins
 void NetEvent_ClearEvents();     // the event queue and the reorder buffer
 void NetConn_ClearSyncFlags();
+void NetMenu_ClearLobbyData();   // opponents, the grid, the race-start mark
 void NetMenu_ClearLaunch();      // pending window messages and the lobby-launch state
 void NetKQServer_ClearServerState(); // the own record, the pending setting change, car values
 void NetKQ_ClearTransport();     // the client library unbound, the service's players and state   // the start exchange's answer and acknowledgement marks

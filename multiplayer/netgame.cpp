@@ -3,6 +3,7 @@
 // versions, the network clock, the pumps and the protocol's tasks.
 #include "netgame.h"
 #include "netkq.h"
+#include "netlobbydata.h"
 
 #include <cmath>
 #include <cstdio>
@@ -371,6 +372,7 @@ void NetGame_ResetRaceState()
     for (int i = 0; i < k_iNetMaxPlayers; ++i)
         g_a_bNetLobbyFlagsA[i] = g_a_bNetLobbyFlagsB[i] = 0;
     NetMenu_ClearLobbyCarChoices();
+    NetMenu_ClearRaceStartFlag();
     NetGame_ResetStartSync();
     g_stNetGameTransport.pfnResetStart();
 }
@@ -616,6 +618,7 @@ void NetGame_ClearSession()
     NetConn_ClearConnections();
     NetKQ_ClearTransport();
     NetMenu_ClearLaunch();
+    NetMenu_ClearLobbyData();
     // The online service's transport sets priorities of its own.
     static const uint8_t k_a_ucStartPriorities[6] = {0, 0, 0, 15, 0, 15};
     std::memcpy(g_a_ucNetPriorities, k_a_ucStartPriorities, sizeof k_a_ucStartPriorities);
