@@ -3,6 +3,7 @@
 #include "netlobbydata.h"
 
 #include "byteio.h"
+#include "carcatalogue.h"
 #include "drivers.h"
 #include "menusettings.h"
 #include "netgame.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 
 tdstNetOpponent g_a_stNetOpponent[k_iNetOpponents];
+tdstNetCarChoice g_a_stNetCarChoice[k_iNetMaxPlayers];
 
 namespace {
 bool s_bRaceStartReceived = false;
@@ -60,6 +62,40 @@ void NetMenu_DecodeCarChoice(tdstNetCarChoice* c, const uint8_t* p)
     c->ucEngineLevel = (p[21] >> 4) & 7;
     fn_vCopyName(c->szSkin, p + 22, 15);
     fn_vCopyName(c->szSecondName, p + 38, 15);
+}
+
+void NetMenu_OnCarChoice(tdstNetGameMessage* p_stMsg, int32_t)
+{
+    const int i = NetGame_PlayerIndex(p_stMsg->uwPeer);
+    if (i == g_uwNetNoPlayer || i >= k_iNetMaxPlayers || p_stMsg->uwLength < k_iNetCarChoiceSize)
+        return;
+    tdstNetCarChoice c;
+    NetMenu_DecodeCarChoice(&c, p_stMsg->a_ucPayload);
+    c.uwSender = p_stMsg->uwPeer;
+    // The skin name becomes a file name later: it must name a skin of that
+    // car, else the car's first variant is used.
+    const int32_t lCar = c.lCarId < 0 ? -1 : fn_lFindCarIndexById(uint32_t(c.lCarId));
+    if (lCar < 0 || fn_lFindSkinByName(lCar, c.szSkin) < 0) {
+        const char* szFirst = lCar >= 0 && g_stCarCatalogue.a_stCars[lCar].ucNbSkins > 0
+                                  ? g_stCarCatalogue.a_stCars[lCar].a_stSkins[0].szFile
+                                  : "";
+        const size_t ulLength = strnlen(szFirst, sizeof c.szSkin - 1);
+        std::memcpy(c.szSkin, szFirst, ulLength);
+        c.szSkin[ulLength] = 0;
+    }
+    g_a_stNetCarChoice[i] = c;
+    g_a_bNetLobbyFlagsA[i] = 1;
+    if (tdstMenuSettings* s = NetMenu_Settings()) {
+        const uint8_t ucEntry = NetMenu_FindLobbyEntry(p_stMsg->uwPeer);
+        if (ucEntry != 255)
+            s->a_stLobbyPlayers[ucEntry].lCarId = lCar < 0 ? -1 : c.lCarId;
+    }
+}
+
+void NetMenu_ClearLobbyCarChoices()
+{
+    for (tdstNetCarChoice& c : g_a_stNetCarChoice)
+        c = tdstNetCarChoice{};
 }
 
 void NetMenu_EncodeOpponent(const tdstNetOpponent* o, uint8_t* p)

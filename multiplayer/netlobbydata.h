@@ -29,6 +29,10 @@ struct tdstNetCarChoice {
 };
 void NetMenu_EncodeCarChoice(const tdstNetCarChoice* p_stChoice, uint8_t* p_ucWire);
 void NetMenu_DecodeCarChoice(tdstNetCarChoice* p_stChoice, const uint8_t* p_ucWire);
+// Each player index's last choice (the sender id stored with it).
+extern tdstNetCarChoice g_a_stNetCarChoice[k_iNetMaxPlayers];
+void NetMenu_OnCarChoice(tdstNetGameMessage* p_stMsg, int32_t lUser);
+void NetMenu_ClearLobbyCarChoices();
 
 struct tdstNetOpponent {
     int32_t lCarId;            // -1 none

@@ -49,6 +49,7 @@ int NetMenu_RegisterHandlers()
     iFailed |= NetMsg_RegisterHandler(t, NETMSG_READY, NetMenu_OnReady, k_uwLobbyContexts, 0);
     iFailed |= NetMsg_RegisterHandler(t, NETMSG_NOTREADY, NetMenu_OnNotReady, k_uwLobbyContexts, 0);
     iFailed |= NetMsg_RegisterHandler(t, NETMSG_READYLIST, NetMenu_OnReadyList, k_uwLobbyContexts, 0);
+    iFailed |= NetMsg_RegisterHandler(t, NETMSG_CARCHOICE, NetMenu_OnCarChoice, k_uwLobbyContexts, 0);
     iFailed |= NetMsg_RegisterHandler(t, NETMSG_STARTRACE, NetMenu_OnStartRace, k_uwNetCtxMenus, 0);
     iFailed |= NetMsg_RegisterHandler(t, NETMSG_OPPONENTS, NetMenu_OnOpponents, k_uwNetCtxMenus, 0);
     return iFailed ? k_iNetFailed : k_iNetOk;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "byteio.h"
+#include "carcatalogue.h"
 #include "menudll.h"
 #include "menusettings.h"
 #include "mpfixture.h"
@@ -186,6 +187,47 @@ TEST_F(LobbyStart, OpponentsBoundedByTheMessageAndSix)
     EXPECT_EQ(g_a_stNetOpponent[1].lCarId, 4);
     EXPECT_EQ(g_a_stNetOpponent[2].lCarId, 0) << "only two entries came";
     EXPECT_STREQ(g_a_stNetOpponent[1].szName, "Bot");
+}
+
+TEST_F(LobbyStart, CarChoiceSkinMustBeOneOfThatCar)
+{
+    const tdstCarCatalogue stOld = g_stCarCatalogue;
+    g_stCarCatalogue.ucNbCars = 1;
+    g_stCarCatalogue.a_stCars[0].ulCarId = 42;
+    g_stCarCatalogue.a_stCars[0].ucNbSkins = 2;
+    std::snprintf(g_stCarCatalogue.a_stCars[0].a_stSkins[0].szFile, 32, "red");
+    std::snprintf(g_stCarCatalogue.a_stCars[0].a_stSkins[1].szFile, 32, "blue");
+    m_p_stSettings->stSession.ucLobbyPlayers = 3;
+    for (int i = 0; i < 3; ++i)
+        m_p_stSettings->a_stLobbyPlayers[i].lPlayerId = 10 * (i + 1);
+    struct {
+        int32_t lCarId;
+        const char* szSkin;
+        const char* szKept;
+        int32_t lLobbyCar;
+    } a_stCases[] = {
+        {42, "blue", "blue", 42},
+        {42, "..\\..\\x", "red", 42},
+        {99, "blue", "", -1},
+    };
+    for (const auto& c : a_stCases) {
+        tdstNetCarChoice st{};
+        st.lCarId = c.lCarId;
+        std::snprintf(st.szSkin, sizeof st.szSkin, "%s", c.szSkin);
+        std::vector<uint8_t> a(k_iNetCarChoiceSize);
+        NetMenu_EncodeCarChoice(&st, a.data());
+        g_a_bNetLobbyFlagsA[2] = 0;
+        fn_vDeliver(30, NETMSG_CARCHOICE, a);
+        EXPECT_STREQ(g_a_stNetCarChoice[2].szSkin, c.szKept) << c.szSkin;
+        EXPECT_EQ(g_a_stNetCarChoice[2].uwSender, 30);
+        EXPECT_EQ(g_a_bNetLobbyFlagsA[2], 1);
+        EXPECT_EQ(m_p_stSettings->a_stLobbyPlayers[2].lCarId, c.lLobbyCar) << c.szSkin;
+    }
+    // A short choice changes nothing.
+    g_a_bNetLobbyFlagsA[1] = 0;
+    fn_vDeliver(20, NETMSG_CARCHOICE, std::vector<uint8_t>(40, 1));
+    EXPECT_EQ(g_a_bNetLobbyFlagsA[1], 0);
+    g_stCarCatalogue = stOld;
 }
 
 } // namespace
