@@ -497,22 +497,21 @@ int KQ_SetSynchronizationDelay(int iDelay, int* p_iOld)
     return 1;
 }
 
-// The service's interface of this stand-in only joins the configured game.
-int KQ_StartLodestarInterface()
-{
-    tdstClient& c = fn_stClient();
-    if (!fn_bConnect(c) || !fn_bSend(c, kqwire::C_HELLO, {}))
-        return 0;
-    return fn_bWaitFor(c, [](const tdstClient& st) { return st.bGameKnown; }, 3000) ? 1 : 0;
-}
+// The service's interface of this stand-in has nothing to show: the game
+// is joined by the game thread's KQ_IsGameAllowed. The window procedure may
+// call this, so it touches no connection state.
+int KQ_StartLodestarInterface() { return 1; }
 
 int KQ_CloseLodestarInterface() { return 1; }
 
 int KQ_IsGameAllowed(char* szName, char* szDescription)
 {
     tdstClient& c = fn_stClient();
-    if (!c.bGameKnown && KQ_StartLodestarInterface() != 1)
-        return 0;
+    if (!c.bGameKnown) {
+        if (!fn_bConnect(c) || !fn_bSend(c, kqwire::C_HELLO, {}) ||
+            !fn_bWaitFor(c, [](const tdstClient& st) { return st.bGameKnown; }, 3000))
+            return 0;
+    }
     if (szName)
         std::snprintf(szName, kqwire::k_iNameSize, "%s", c.szName.c_str());
     if (szDescription)
