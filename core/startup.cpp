@@ -393,9 +393,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     fn_lMessageLoop();
     WaitForSingleObject(g_hSemGameEngine, INFINITE);
     ReleaseSemaphore(g_hSemGameEngine, 1, nullptr);
+    // -1 after a cancelled network set-up.
+    const int iExitCode = NetSetup_ExitCode();
     fn_vShutdown();
     ClipCursor(nullptr);
-    return 0;
+    return iExitCode;
 }
 
 // ---- kept routines --------------------------------------------------------

@@ -77,3 +77,21 @@ void fn_vClearNetRaceStandins()
     g_szNetMenuLastChat[0] = 0;
     g_lNetMenuChatLines = 0;
 }
+
+#include "car.h"
+#include "core_internal.h"
+#include "stub_multiplayer.h"
+#include "timing.h"
+
+void fn_vClearNetGame()
+{
+    NetGame_ClearSession();
+    // The session's waits and time-outs read the game's own clock.
+    g_pfnNetTimeMs = [] { return g_pfnGetTimeMs(); };
+    fn_vClearNetRaceStandins();
+    fn_vClearNetMenuStandInCalls();
+    NetSetup_ClearSetup();
+}
+
+void fn_vShareRacerSlots() {}
+void fn_vChooseRemoteControlMode(tdstJoueur* p_stPlayer) { p_stPlayer->eControlMode = CONTROL_MODE_SAMPLES; }

@@ -13,7 +13,15 @@ void NetConn_ClearConnections(); // connection kind, probes, modems, the session
 void NetCar_ClearRemoteCars();   // rings, drive modes, controls, tuning values, the car stand-ins
 void NetEvent_ClearEvents();     // the event queue and the reorder buffer
 void NetConn_ClearSyncFlags();   // the start exchange's answer and acknowledgement marks
+void NetMenu_ClearLobbyData();   // opponents, the grid, the race-start mark
+void NetMenu_ClearLaunch();      // pending window messages and the lobby-launch state
+void NetKQServer_ClearServerState(); // the own record, the pending setting change, car values
+void NetKQ_ClearTransport();     // the client library unbound, the service's players and state
 
 // Whether the race rules count the racer as finished (its car is then
 // driven by every machine itself).
 bool fn_bNetRacerFinished(int iRacer);
+
+// Puts the player table in the given order (n listed ids, the rest the
+// no-player id); each player's state moves with it, a new id starts afresh.
+void NetGame_ApplyPlayerOrder(const uint16_t* a_uwNew, int n);

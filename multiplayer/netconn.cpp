@@ -222,6 +222,11 @@ void NetConn_RefreshPlayers(uint16_t uwDrop)
     std::sort(a_uwNew, a_uwNew + n);
     for (int i = n; i < k_iNetMaxPlayers; ++i)
         a_uwNew[i] = g_uwNetNoPlayer;
+    NetGame_ApplyPlayerOrder(a_uwNew, n);
+}
+
+void NetGame_ApplyPlayerOrder(const uint16_t* a_uwNew, int n)
+{
     // Per-player state follows its player to the new index.
     int a_iOld[k_iNetMaxPlayers];
     int32_t a_lHeard[k_iNetMaxPlayers], a_lBuild[k_iNetMaxPlayers];

@@ -2,6 +2,8 @@
 // open, connect, host or join, leave, lost connections and a new master,
 // versions, the network clock, the pumps and the protocol's tasks.
 #include "netgame.h"
+#include "netkq.h"
+#include "netlobbydata.h"
 
 #include <cmath>
 #include <cstdio>
@@ -370,6 +372,7 @@ void NetGame_ResetRaceState()
     for (int i = 0; i < k_iNetMaxPlayers; ++i)
         g_a_bNetLobbyFlagsA[i] = g_a_bNetLobbyFlagsB[i] = 0;
     NetMenu_ClearLobbyCarChoices();
+    NetMenu_ClearRaceStartFlag();
     NetGame_ResetStartSync();
     g_stNetGameTransport.pfnResetStart();
 }
@@ -421,8 +424,11 @@ int NetGame_Init()
     NetMenu_RegisterHandlers();
     const tdstNetGameSetup* p_stSetup = NetSetup_Get();
     if (p_stSetup && p_stSetup->eKind == eNetSetupKind::OnlineService) {
-        // The online-service transport is not part of this build.
-        return 0;
+        NetKQ_UseTransport();
+        NetKQ_RegisterTask();
+        NetKQ_RegisterSyncHandlers();
+        s_iTransportInUse = 3;
+        return 1;
     }
     NetConn_UseTransport();
     NetConn_RegisterTasks();
@@ -610,6 +616,12 @@ void NetGame_ClearSession()
     NetGame_ClearPlayers();
     NetGame_ClearSettings();
     NetConn_ClearConnections();
+    NetKQ_ClearTransport();
+    NetMenu_ClearLaunch();
+    NetMenu_ClearLobbyData();
+    // The online service's transport sets priorities of its own.
+    static const uint8_t k_a_ucStartPriorities[6] = {0, 0, 0, 15, 0, 15};
+    std::memcpy(g_a_ucNetPriorities, k_a_ucStartPriorities, sizeof k_a_ucStartPriorities);
     NetGame_ResetClockEstimate();
     g_bNetClockMapping = false;
     NetGame_ResetStartSync();

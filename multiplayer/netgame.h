@@ -264,6 +264,8 @@ bool NetGame_NameClashes(const char* szName);
 const struct tdstNetPlayer* NetGame_SessionMasterRecord(int iSession);
 int NetGame_LocalPlayerCount(uint16_t uwId);
 uint16_t NetGame_FindIdByName(const char* szName);
+// The race-settings record refilled from the game's values (not sent).
+void NetGame_BuildRaceSettings();
 int NetGame_SendRaceSettings(uint8_t ucKind);
 void NetGame_OnRaceSettings(tdstNetGameMessage* p_stMsg, int32_t lUser);
 void NetGame_ApplyRaceSettings(const tdstNetGameRaceSettings* p_stRecord);

@@ -16,6 +16,7 @@
 #include "racekeys.h"
 #include "multiplayer_internal.h"
 #include "netgame.h"
+#include "netsetup.h"
 #include "netmenu.h"
 #include "netstandins.h"
 #include "stub_netrace.h"
@@ -398,6 +399,7 @@ int NetGame_SendStartRequest()
 
 void NetGame_OnStartRequest(tdstNetGameMessage*, int32_t)
 {
+    g_bNetStartRequested = true;
     NetMsg_Clear(&g_stNetSendMessage);
     NetMsg_Build(&g_stNetSendMessage, NETMSG_STARTREPLY, nullptr, 0, -1);
     NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 150000, 5000, NetGame_AckStartReply, 0);

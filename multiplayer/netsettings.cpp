@@ -228,6 +228,8 @@ void fn_vApplyToGame(const tdstNetGameRaceSettings* s)
 }
 }  // namespace
 
+void NetGame_BuildRaceSettings() { fn_vFillFromGame(&g_stNetRaceSettings); }
+
 int NetGame_SendRaceSettings(uint8_t ucKind)
 {
     fn_vFillFromGame(&g_stNetRaceSettings);

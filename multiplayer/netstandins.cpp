@@ -5,8 +5,8 @@
 
 uint8_t g_a_ucNetGrid[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-int NetMenu_RegisterHandlers() { return k_iNetOk; }
 void NetMenu_TakeOverLobby() {}
 void NetMenu_OnRaceSettingsKind(uint8_t) {}
 void NetMenu_OwnCarStep() {}
-void NetMenu_ClearLobbyCarChoices() {}
+
+void NetKQServer_SendRaceResults() {}

@@ -7,10 +7,14 @@
 #include "netcar.h"
 #include "netevent.h"
 #include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 
-int NetMenu_RegisterHandlers();
 void NetMenu_TakeOverLobby();
 void NetMenu_OnRaceSettingsKind(uint8_t ucKind);
 void NetMenu_OwnCarStep();
-void NetMenu_ClearLobbyCarChoices();
 extern uint8_t g_a_ucNetGrid[8];
+
+// Stand-in for the online service's race results, until the race's
+// championship results are reachable: nothing is sent.
+void NetKQServer_SendRaceResults();

@@ -10,8 +10,11 @@
 #include "screenshot.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
+#include "netsetup.h"
+#include "tempdir.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -99,16 +102,22 @@ TEST_F(GameStateTest, ClicksWhileTheMenuMouseIsInactiveAreDropped)
 
 TEST_F(GameStateTest, NetworkStartWithoutMenusGoesStraightToItsStep)
 {
+    // "DMR.ini" of the current folder asks for a master without dialogs.
+    TempDir stDir("netstart");
+    stDir.write("DMR.ini", "[PNET]\nPlayerType=master\nSKIPMPLAYERWINDOW=yes\n");
+    const std::filesystem::path stOld = std::filesystem::current_path();
+    std::filesystem::current_path(stDir.path());
     NetSetup_SetRequested(true);
     tdstNetGameSetup* p_stSetup = NetSetup_Create();
     ASSERT_NE(p_stSetup, nullptr);
-    p_stSetup->ucPlayerType = 2;
-    p_stSetup->pfnStart = fn_lStartNetwork;
     p_stSetup->pfnEnd = fn_vEndNetwork;
+    g_bNetSetupCancel = true;
     fn_vGameStateLoop(); // the set-up's step selects 0 at once
+    std::filesystem::current_path(stOld);
     EXPECT_FALSE(g_bMenuEngineOpened) << "the menus never started";
     EXPECT_EQ(s_lSetupEnds, 1);
     EXPECT_EQ(s_ucStateAtEnd, GAME_STATE_NONE);
+    EXPECT_EQ(NetSetup_ExitCode(), -1) << "a cancelled set-up ends the program with -1";
     EXPECT_EQ(WaitForSingleObject(g_hSemGameEngine, 0), WAIT_OBJECT_0) << "the loop left the semaphore free";
 }
 

@@ -186,8 +186,8 @@ TEST_F(NetSession, NewMasterTakesOverWithItsSequenceAMillionAhead)
 
 TEST_F(NetSession, ConnectByKind)
 {
-    // Not open yet: the session is opened first. The online service's
-    // transport is not in this build, so it fails cleanly.
+    // Not open yet: the session is opened first. Without the online
+    // service's client library its transport fails cleanly.
     g_bNetOpen = false;
     NetGame_DestroyTables();
     tdstNetGameSetup* p = NetSetup_Get();

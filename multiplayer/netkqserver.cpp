@@ -1,0 +1,402 @@
+// multiplayer/netkqserver.cpp — the online service's server messages and car
+// records: wire forms, the answers 101-107, setting changes and the chat
+// commands.
+#include "netkqserver.h"
+
+#include "byteio.h"
+#include "dictionary.h"
+#include "gamethread.h"
+#include "stub_netrace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+tdstKQServiceRecord g_stKQOwnRecord;
+tdstKQSettingChange g_stKQPendingRequest;
+int32_t g_a_lKQCarValues[k_iKQCars];
+
+void NetKQServer_ClearServerState()
+{
+    g_stKQOwnRecord = tdstKQServiceRecord{};
+    g_stKQPendingRequest = tdstKQSettingChange{};
+    for (int32_t& l : g_a_lKQCarValues)
+        l = 0;
+}
+
+namespace {
+constexpr uint32_t k_a_ulMinimum[7] = {71, 50, 1, 5, 6, 1, 1};   // messages 101-107
+constexpr int32_t k_lMenuRefresh = 100013;
+constexpr int32_t k_lMenuCarChoice = 100121;
+constexpr int32_t k_lMenuSettingAnswer = 100226;
+constexpr int32_t k_lMenuSettingSent = 100120;
+
+const char* fn_szText(const char* szKey)
+{
+    const char* s = fn_szGetDictionnaryText(&g_stGameDictionnary, "NETWORK", szKey);
+    return s && *s ? s : szKey;
+}
+
+bool fn_bInMenus()
+{
+    const uint8_t uc = g_ucGameState;
+    return uc == GAME_STATE_MENU || uc == GAME_STATE_EDITBOX;
+}
+
+void fn_vSystemChat(const char* szLine)
+{
+    char sz[121];
+    std::snprintf(sz, sizeof sz, "%s", szLine);
+    fn_vNetMenuChatLine(255, fn_szText("CHATSYS"), sz);
+}
+
+const uint8_t* fn_p_ucData(const void* p_vData, uint32_t ulSize, int iMessage)
+{
+    if (!p_vData || ulSize < k_a_ulMinimum[iMessage - 101])
+        return nullptr;
+    return static_cast<const uint8_t*>(p_vData);
+}
+
+void fn_vSendOwnId12()
+{
+    uint8_t a[4] = {};
+    fn_vPutU16(a, 0, NetKQ_GetMyId());
+    NetKQ_SendToServer(12, a, 4);
+}
+} // namespace
+
+// ---- wire forms ------------------------------------------------------------------
+
+void NetKQServer_PackCar(const tdstKQCarData* c, uint8_t* p)
+{
+    std::memset(p, 0, k_iKQCarWireSize);
+    p[0] = c->cCarId;
+    fn_vPutS32(p, 1, c->lItems);
+    p[5] = c->cTires;
+    p[6] = c->cNitroRsv;
+    p[7] = c->cMecaLevel;
+    fn_vPutU16(p, 8, c->TireWear);
+    for (int i = 0; i < 12; ++i)
+        fn_vPutU16(p, size_t(10 + 2 * i), c->a_uwDamages[i]);
+    fn_vPutS32(p, 34, c->lNitroLevel);
+    std::memcpy(p + 38, c->skinName, strnlen(c->skinName, 32));
+}
+
+void NetKQServer_UnpackCar(tdstKQCarData* c, const uint8_t* p)
+{
+    *c = tdstKQCarData{};
+    c->cCarId = p[0];
+    c->lItems = fn_lGetS32(p, 1);
+    c->cTires = p[5];
+    c->cNitroRsv = p[6];
+    c->cMecaLevel = p[7];
+    c->TireWear = fn_uwGetU16(p, 8);
+    for (int i = 0; i < 12; ++i)
+        c->a_uwDamages[i] = fn_uwGetU16(p, size_t(10 + 2 * i));
+    c->lNitroLevel = fn_lGetS32(p, 34);
+    std::memcpy(c->skinName, p + 38, 32);
+    c->skinName[32] = 0;
+}
+
+void NetKQServer_PackRecord(const tdstKQServiceRecord* r, uint8_t* p)
+{
+    for (int i = 0; i < 12; ++i)
+        fn_vPutS32(p, size_t(4 * i), r->stStats.a_lValues[i]);
+    p[48] = r->ucFlags;
+    for (int i = 0; i < k_iKQCars; ++i)
+        NetKQServer_PackCar(&r->a_stCars[i], p + 49 + k_iKQCarWireSize * i);
+}
+
+void NetKQServer_UnpackRecord(tdstKQServiceRecord* r, const uint8_t* p)
+{
+    for (int i = 0; i < 12; ++i)
+        r->stStats.a_lValues[i] = fn_lGetS32(p, size_t(4 * i));
+    r->ucFlags = p[48];
+    for (int i = 0; i < k_iKQCars; ++i)
+        NetKQServer_UnpackCar(&r->a_stCars[i], p + 49 + k_iKQCarWireSize * i);
+}
+
+void NetKQServer_PackCarState(const tdstKQCarState* s, uint8_t* p)
+{
+    p[0] = s->ucRecordIndex;
+    fn_vPutU16(p, 1, s->uwDamage);
+    for (int i = 0; i < 12; ++i)
+        fn_vPutU16(p, size_t(3 + 2 * i), s->a_uwDamages[i]);
+    fn_vPutS32(p, 27, s->lNitro);
+}
+
+void NetKQServer_PackResultEntry(const tdstKQResultEntry* e, uint8_t* p)
+{
+    fn_vPutU16(p, 0, e->uwPlayerId);
+    fn_vPutS32(p, 2, e->lPrize);
+    fn_vPutS32(p, 6, e->lLaps);
+    for (int i = 0; i < 3; ++i)
+        fn_vPutS32(p, size_t(10 + 4 * i), e->a_lLapRecord[i]);
+    fn_vPutS32(p, 22, e->lRaceValue);
+    fn_vPutS32(p, 26, e->lRaceCounter);
+    NetKQServer_PackCarState(&e->stCar, p + 30);
+}
+
+void NetKQServer_PackResults(const tdstKQResultEntry* a_stEntries, const int* a_iPositions, int iCount,
+                             uint8_t* p)
+{
+    std::memset(p, 0, k_iKQResultsSize);
+    const int iKept = std::clamp(iCount, 0, 8);
+    p[0] = uint8_t(iKept);
+    for (int i = 0; i < iKept; ++i) {
+        // Positions from 8 on have no room in the message.
+        if (a_iPositions[i] < 0 || a_iPositions[i] >= 8)
+            continue;
+        NetKQServer_PackResultEntry(&a_stEntries[i], p + 1 + k_iKQResultEntrySize * a_iPositions[i]);
+    }
+}
+
+// ---- server messages --------------------------------------------------------------
+
+void NetKQServer_RegisterCallbacks()
+{
+    static const struct { int iId; tdfnKQPersonal pfn; } a_stHandlers[] = {
+        {101, NetKQServer_OnCarRecord},   {105, NetKQServer_OnCarValue},   {102, NetKQServer_OnPlayerStats},
+        {103, NetKQServer_OnPriceList},   {104, NetKQServer_OnSettingAnswer}, {106, NetKQServer_OnResultsAnswer},
+        {107, NetKQServer_OnRecordFlags},
+    };
+    auto pfnFix = reinterpret_cast<kq::FixPersonal>(g_a_pfnKQEntryPoints[KQ_FIXPERSONALCALLBACK]);
+    if (!pfnFix)
+        return;
+    for (const auto& st : a_stHandlers)
+        pfnFix(st.pfn, st.iId);
+}
+
+void NetKQServer_OnCarRecord(uint16_t, const void* p_vData, uint32_t ulSize)
+{
+    const uint8_t* p = fn_p_ucData(p_vData, ulSize, 101);
+    if (!p || p[0] > 4)
+        return;
+    NetKQServer_UnpackCar(&g_stKQOwnRecord.a_stCars[p[0]], p + 1);
+    if (fn_bInMenus()) {
+        fn_vNetMenuRequest(k_lMenuRefresh, "");
+        fn_vNetMenuRequest(k_lMenuCarChoice, "");
+    }
+}
+
+void NetKQServer_OnPlayerStats(uint16_t, const void* p_vData, uint32_t ulSize)
+{
+    const uint8_t* p = fn_p_ucData(p_vData, ulSize, 102);
+    if (!p)
+        return;
+    const uint16_t uwId = fn_uwGetU16(p, 0);
+    tdstKQPlayerStats st;
+    for (int i = 0; i < 12; ++i)
+        st.a_lValues[i] = fn_lGetS32(p, size_t(2 + 4 * i));
+    const int iIndex = NetGame_PlayerIndex(uwId);
+    if (uwId == g_uwNetNoPlayer || iIndex == g_uwNetNoPlayer || iIndex >= k_iNetMaxPlayers)
+        return;
+    g_a_stKQPlayerStats[iIndex] = st;
+    if (uwId == NetKQ_GetMyId()) {
+        g_stKQOwnRecord.stStats = st;
+        fn_vNetMenuRequest(k_lMenuRefresh, "");
+    }
+}
+
+bool NetKQServer_PriceTarget(int32_t lKind, int32_t lIndex, int32_t lValue, tdstKQPriceTarget* p_stOut)
+{
+    auto fn_iLowestBit = [](int32_t lMask) {
+        for (int i = 0; i < 32; ++i)
+            if (lMask & (1 << i))
+                return i;
+        return -1;
+    };
+    int32_t lSlot = -1;
+    switch (lKind) {
+    case 1: lSlot = lIndex; break;
+    case 2: lSlot = lIndex >= 1 && lIndex <= 3 ? lIndex + 1 : -1; break;
+    case 3: lSlot = lIndex >= 1 && lIndex <= 4 ? lIndex + 4 : -1; break;
+    case 4: lSlot = lIndex >= 1 && lIndex <= 2 ? lIndex - 1 : -1; break;
+    case 5:
+    case 7: lSlot = fn_iLowestBit(lIndex); break;   // a mask without bits names nothing
+    case 6: lSlot = lIndex == 1 || lIndex == 2 ? lIndex : -1; break;
+    case 13: lSlot = 0; break;
+    default: break;
+    }
+    if (lSlot < 0)
+        return false;
+    *p_stOut = {lKind, lSlot, lValue};
+    return true;
+}
+
+void NetKQServer_OnPriceList(uint16_t, const void* p_vData, uint32_t ulSize)
+{
+    const uint8_t* p = fn_p_ucData(p_vData, ulSize, 103);
+    if (!p || ulSize < 1u + uint32_t(k_iKQPriceItemSize) * p[0])
+        return;
+    for (int i = 0; i < p[0]; ++i) {
+        const uint8_t* q = p + 1 + k_iKQPriceItemSize * i;
+        tdstKQPriceTarget st;
+        NetKQServer_PriceTarget(fn_lGetS32(q, 0), fn_lGetS32(q, 4), fn_lGetS32(q, 8), &st);
+    }
+    fn_vNetMenuRequest(k_lMenuRefresh, "");
+}
+
+void NetKQServer_OnSettingAnswer(uint16_t, const void* p_vData, uint32_t ulSize)
+{
+    const uint8_t* p = fn_p_ucData(p_vData, ulSize, 104);
+    if (!p || g_stKQPendingRequest.ucKind == 0 || fn_lGetS32(p, 0) != g_stKQPendingRequest.ucKind)
+        return;
+    if (fn_bInMenus()) {
+        char sz[32];
+        std::snprintf(sz, sizeof sz, "%d %d", int(g_stKQPendingRequest.ucKind), int(p[4]));
+        fn_vNetMenuRequest(k_lMenuSettingAnswer, sz);
+        fn_vSystemChat(fn_szText(p[4] ? "KQTRSAC" : "KQTRSRF"));
+    }
+    g_stKQPendingRequest = tdstKQSettingChange{};
+}
+
+void NetKQServer_OnCarValue(uint16_t, const void* p_vData, uint32_t ulSize)
+{
+    const uint8_t* p = fn_p_ucData(p_vData, ulSize, 105);
+    if (!p || p[0] > 4)
+        return;
+    // The value belongs to the car still in that slot only.
+    if (g_stKQOwnRecord.a_stCars[p[0]].cCarId == p[1])
+        g_a_lKQCarValues[p[0]] = fn_lGetS32(p, 2);
+}
+
+void NetKQServer_OnResultsAnswer(uint16_t, const void* p_vData, uint32_t ulSize)
+{
+    const uint8_t* p = fn_p_ucData(p_vData, ulSize, 106);
+    if (!p)
+        return;
+    fn_vSystemChat(fn_szText(p[0] ? "KQRESAC" : "KQRESRF"));
+    if (!p[0])
+        fn_vSendOwnId12();
+}
+
+void NetKQServer_OnRecordFlags(uint16_t, const void* p_vData, uint32_t ulSize)
+{
+    const uint8_t* p = fn_p_ucData(p_vData, ulSize, 107);
+    if (!p)
+        return;
+    g_stKQOwnRecord.ucFlags = p[0];
+    fn_vNetMenuRequest(k_lMenuRefresh, "");
+}
+
+void NetKQServer_ApplyOwnRecord(const uint8_t* p_ucRecord, uint32_t ulSize)
+{
+    if (!p_ucRecord || ulSize < uint32_t(k_iKQRecordWireSize))
+        return;
+    NetKQServer_UnpackRecord(&g_stKQOwnRecord, p_ucRecord);
+    const int iIndex = NetGame_PlayerIndex(NetKQ_GetMyId());
+    if (iIndex != g_uwNetNoPlayer && iIndex < k_iNetMaxPlayers)
+        g_a_stKQPlayerStats[iIndex] = g_stKQOwnRecord.stStats;
+}
+
+void NetKQServer_RequestOwnCars()
+{
+    NetKQ_SendToServer(18, nullptr, 0);
+    for (int32_t i = 0; i < k_iKQCars; ++i) {
+        uint8_t a[4];
+        fn_vPutS32(a, 0, i);
+        NetKQ_SendToServer(19, a, 4);
+    }
+}
+
+int NetKQServer_SendSettingChange(const tdstKQSettingChange* c, const char* szSkinName)
+{
+    uint8_t a[64] = {};
+    uint32_t ulSize = 8;
+    switch (c->ucKind) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 22:
+        fn_vPutS32(a, 0, c->lFirst);
+        fn_vPutS32(a, 4, c->lSecond);
+        break;
+    case 7: case 8: fn_vPutS32(a, 0, c->lFirst); break;
+    case 13: {
+        if (!szSkinName)
+            return 0;
+        a[0] = uint8_t(c->lFirst);
+        const size_t ulName = strnlen(szSkinName, 32);
+        std::memcpy(a + 1, szSkinName, ulName);
+        ulSize = uint32_t(1 + ulName);
+        break;
+    }
+    default: return 0;
+    }
+    const int iSent = NetKQ_SendToServer(c->ucKind, a, ulSize);
+    if (iSent == 1) {
+        const uint8_t k = c->ucKind;
+        if ((k >= 1 && k <= 6) || k == 8 || k == 13 || k == 22) {
+            uint8_t b[8] = {uint8_t(c->lFirst)};
+            NetKQ_SendToServer(10, b, 8);
+        } else if (k == 7) {
+            NetKQ_SendToServer(23, nullptr, 0);
+        }
+        uint8_t d[8] = {};
+        fn_vPutU16(d, 0, NetKQ_GetMyId());
+        NetKQ_SendToServer(12, d, 8);
+    }
+    fn_vNetMenuRequest(k_lMenuSettingSent, "1");
+    g_stKQPendingRequest = *c;
+    return iSent == 1 ? 1 : 0;
+}
+
+// ---- chat commands ------------------------------------------------------------------
+
+int NetKQServer_ChatAnswer(const char* szText, char* szOut, int iSize)
+{
+    if (iSize <= 0)
+        return 0;
+    szOut[0] = 0;
+    if (!szText || szText[0] != ':')
+        return 0;
+    if (std::strcmp(szText, ":ranking") == 0) {
+        struct tdstRank { std::string szName; int32_t lPoints; };
+        std::vector<tdstRank> a;
+        for (int i = 0; i < k_iNetMaxPlayers; ++i) {
+            if (g_a_uwNetPlayerIds[i] == g_uwNetNoPlayer)
+                continue;
+            char szName[k_iNetNameSize] = {};
+            NetGame_CopyPlayerNameByIndex(i, szName, sizeof szName);
+            a.push_back({szName, g_a_stKQPlayerStats[i].a_lValues[0]});
+        }
+        std::stable_sort(a.begin(), a.end(), [](const tdstRank& x, const tdstRank& y) { return x.lPoints > y.lPoints; });
+        std::string sz = "Rankings\r\n";
+        for (const tdstRank& r : a)
+            sz += r.szName + ":" + std::to_string(r.lPoints) + "\r\n";
+        std::snprintf(szOut, size_t(iSize), "%s", sz.c_str());
+        return 1;
+    }
+    if (std::strncmp(szText, ":stat", 5) != 0)
+        return 0;
+    uint16_t uwId = NetKQ_GetMyId();
+    char szWord[k_iNetNameSize] = {};
+    if (std::strncmp(szText, ":stat ", 6) == 0 && szText[6]) {
+        std::sscanf(szText + 6, "%31s", szWord);
+        uwId = NetGame_FindPlayerByName(szText + 6);
+        if (uwId == g_uwNetNoPlayer) {
+            std::snprintf(szOut, size_t(iSize), "%s", szWord);
+            return 1;
+        }
+    }
+    const int iIndex = NetGame_PlayerIndex(uwId);
+    if (uwId == g_uwNetNoPlayer || iIndex == g_uwNetNoPlayer || iIndex >= k_iNetMaxPlayers)
+        return 1;
+    tdstNetGamePlayerInfo stInfo{};
+    g_stNetGameTransport.pfnGetPlayerInfo(uwId, &stInfo);
+    stInfo.szName[k_iNetNameSize - 1] = 0;
+    const int32_t* l = g_a_stKQPlayerStats[iIndex].a_lValues;
+    std::snprintf(szOut, size_t(iSize),
+                  "Stat of %s\r\nPoints:%i\r\nMoney:%i\r\nRaces:%i\r\nPenalties:%i\r\nWins:%i\r\nLosts:%i\r\n",
+                  stInfo.szName, int(l[0]), int(l[1]), int(l[2]), int(l[3]), int(l[4]), int(l[5]));
+    return 1;
+}
+
+int NetKQServer_ChatCommand(const char* szText)
+{
+    char szAnswer[600];
+    if (!NetKQServer_ChatAnswer(szText, szAnswer, sizeof szAnswer))
+        return 0;
+    fn_vSystemChat(szAnswer);
+    return 1;
+}

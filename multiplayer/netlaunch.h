@@ -1,0 +1,21 @@
+// multiplayer/netlaunch.h — launches from an outside lobby ("WONStart") and
+// the online service's start message ("LodestarStart"). The window
+// procedure only notes them; the game thread applies them at its next
+// network-menu step, so the window thread never writes game state.
+#pragma once
+#include <cstdint>
+
+// 0 normal lobby; 1 choose the connection of a lobby launch; 2 connect to
+// the master; 3 wait for the master's session.
+extern uint8_t g_ucNetLobbyLaunchState;
+// The built-in defaults of a "WONStart" launch.
+constexpr const char* k_szNetLaunchName = "Player";
+constexpr const char* k_szNetLaunchAddress = "127.0.0.1";
+// The host address a joining launch connects to, and whether this machine
+// joins (1) or hosts (0).
+extern char g_szNetLaunchAddress[16];
+extern int32_t g_lNetLaunchJoiner;
+
+// Applies what the window procedure noted (game thread); returns the menu
+// requests posted (0 when nothing was pending).
+int NetMenu_RunWindowRequests();

@@ -1,0 +1,620 @@
+// tests/multiplayer/netkq_test.cpp — the online-service transport over a
+// client library that lives in the test: it records what the game asks and
+// lets the test play the service's callbacks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "byteio.h"
+#include "exports.h"
+#include "netkq.h"
+#include "netkqserver.h"
+#include "netmsg.h"
+#include "netsetup.h"
+#include "records.h"
+#include "win32_module.h"
+
+namespace {
+
+struct tdstServerSend {
+    int iId;
+    std::vector<uint8_t> a_ucData;
+};
+struct tdstPlayerSend {
+    int iId;
+    uint16_t uwTo;   // 0xFFFF: to all
+    int iPriority;
+    std::vector<uint8_t> a_ucData;
+};
+
+// The client's side of things.
+struct FakeClient {
+    static inline std::vector<std::pair<uint16_t, std::string>> a_stPlayers;
+    static inline std::vector<tdstServerSend> a_stToServer;
+    static inline std::vector<tdstPlayerSend> a_stToPlayers;
+    static inline int iSendResult = 1;
+    static inline int iDelayCalls = 0;
+    static inline int iEngineCalls = 0;
+    static inline tdfnKQPersonal a_pfnPersonal[128] = {};
+    static inline std::map<std::pair<uint16_t, int>, std::vector<uint8_t>> mapData;
+    static void fn_vReset()
+    {
+        mapData.clear();
+        a_stPlayers.clear();
+        a_stToServer.clear();
+        a_stToPlayers.clear();
+        iSendResult = 1;
+        iDelayCalls = iEngineCalls = 0;
+        std::memset(a_pfnPersonal, 0, sizeof a_pfnPersonal);
+    }
+};
+
+int fn_iOne() { return 1; }
+int fn_iVersion(char* sz, int iSize)
+{
+    std::snprintf(sz, size_t(iSize), "2.10");
+    return 1;
+}
+int fn_iInit(const char*, void*) { return 1; }
+int fn_iEngine()
+{
+    ++FakeClient::iEngineCalls;
+    return 1;
+}
+int fn_iName(const char*) { return 1; }
+int fn_iEnum(tdfnKQEnumPlayer pfn)
+{
+    for (auto& [uwId, szName] : FakeClient::a_stPlayers)
+        pfn(uwId, szName.c_str());
+    return 1;
+}
+int fn_iGetData(uint16_t uwId, int iSlot, void* p, uint32_t* p_ulSize)
+{
+    auto it = FakeClient::mapData.find({uwId, iSlot});
+    if (it == FakeClient::mapData.end())
+        return 0;
+    const uint32_t ul = std::min<uint32_t>(*p_ulSize, uint32_t(it->second.size()));
+    std::memcpy(p, it->second.data(), ul);
+    *p_ulSize = ul;
+    return 1;
+}
+int fn_iUpdateData(uint16_t uwId, int iSlot, const void* p, uint32_t ul)
+{
+    const auto* pc = static_cast<const uint8_t*>(p);
+    FakeClient::mapData[{uwId, iSlot}] = std::vector<uint8_t>(pc, pc + ul);
+    return 1;
+}
+int fn_iDeleteData(uint16_t, int) { return 1; }
+int fn_iToServer(int iId, int, const void* p, uint32_t ul)
+{
+    const auto* pc = static_cast<const uint8_t*>(p);
+    FakeClient::a_stToServer.push_back({iId, std::vector<uint8_t>(pc, pc + (p ? ul : 0))});
+    return 1;
+}
+int fn_iToOne(int iId, uint16_t uwTo, int iPriority, const void* p, uint32_t ul)
+{
+    const auto* pc = static_cast<const uint8_t*>(p);
+    FakeClient::a_stToPlayers.push_back({iId, uwTo, iPriority, std::vector<uint8_t>(pc, pc + ul)});
+    return FakeClient::iSendResult;
+}
+int fn_iToAll(int iId, int iPriority, const void* p, uint32_t ul)
+{
+    return fn_iToOne(iId, 0xFFFF, iPriority, p, ul);
+}
+int fn_iFix(void*) { return 1; }
+int fn_iFixPersonal(tdfnKQPersonal pfn, int iId)
+{
+    if (iId >= 0 && iId < 128)
+        FakeClient::a_pfnPersonal[iId] = pfn;
+    return 1;
+}
+int fn_iServerTime(uint32_t* p, uint32_t* p2)
+{
+    *p = 100;
+    *p2 = 0;
+    return 1;
+}
+int fn_iDelay(int, int* p)
+{
+    ++FakeClient::iDelayCalls;
+    if (p)
+        *p = 0;
+    return 1;
+}
+int fn_iAllowed(char* szName, char*)
+{
+    std::strcpy(szName, "Racer");
+    return 1;
+}
+int fn_iFinished(const char*) { return 1; }
+
+#define DM_KQ(name, fn) {#name, reinterpret_cast<void*>(&fn)}
+const tdstExportEntry s_a_stFull[] = {
+    DM_KQ(KQ_GetVersion, fn_iVersion), DM_KQ(KQ_Initialisation, fn_iInit), DM_KQ(KQ_ConnectGame, fn_iOne),
+    DM_KQ(KQ_DisconnectFromGame, fn_iOne), DM_KQ(KQ_Engine, fn_iEngine), DM_KQ(KQ_Free, fn_iOne),
+    DM_KQ(KQ_DebugInit, fn_iOne), DM_KQ(KQ_Registration, fn_iName), DM_KQ(KQ_EnumPlayers, fn_iEnum),
+    DM_KQ(KQ_GetPlayerName, fn_iOne), DM_KQ(KQ_GetPlayerID, fn_iOne), DM_KQ(KQ_GetPlayerData, fn_iGetData),
+    DM_KQ(KQ_UpdatePlayerData, fn_iUpdateData), DM_KQ(KQ_DeletePlayerData, fn_iDeleteData),
+    DM_KQ(KQ_StorePlayerInfosInDatabase, fn_iOne), DM_KQ(KQ_CancelPlayerInfosStorageInDatabase, fn_iOne),
+    DM_KQ(KQ_CreateGroup, fn_iOne), DM_KQ(KQ_DeleteGroup, fn_iOne), DM_KQ(KQ_AddPlayerInGroup, fn_iOne),
+    DM_KQ(KQ_RemovePlayerFromGroup, fn_iOne), DM_KQ(KQ_EmptyGroup, fn_iOne),
+    DM_KQ(KQ_SendMessageToServer, fn_iToServer), DM_KQ(KQ_SendMessageToOnePlayer, fn_iToOne),
+    DM_KQ(KQ_SendMessageToAllPlayers, fn_iToAll), DM_KQ(KQ_SendMessageToAllPlayersWithEcho, fn_iOne),
+    DM_KQ(KQ_SendMessageToGroup, fn_iOne), DM_KQ(KQ_FixMyIdCallback, fn_iFix),
+    DM_KQ(KQ_FixNewPlayerCallback, fn_iFix), DM_KQ(KQ_FixPlayerLeftCallback, fn_iFix),
+    DM_KQ(KQ_FixNewMasterCallback, fn_iFix), DM_KQ(KQ_FixDisconnectionCallback, fn_iFix),
+    DM_KQ(KQ_FixPlayerInfosCallback, fn_iFix), DM_KQ(KQ_FixPersonalCallback, fn_iFixPersonal),
+    DM_KQ(KQ_DeletePersonalCallback, fn_iOne), DM_KQ(KQ_StartServerSynchronization, fn_iOne),
+    DM_KQ(KQ_StopServerSynchronization, fn_iOne), DM_KQ(KQ_GetServerTime, fn_iServerTime),
+    DM_KQ(KQ_SetSynchronizationDelay, fn_iDelay), DM_KQ(KQ_StartLodestarInterface, fn_iOne),
+    DM_KQ(KQ_CloseLodestarInterface, fn_iOne), DM_KQ(KQ_IsGameAllowed, fn_iAllowed),
+    DM_KQ(KQ_InformInterfaceGameFinished, fn_iFinished),
+};
+#undef DM_KQ
+constexpr size_t k_ulFull = sizeof s_a_stFull / sizeof s_a_stFull[0];
+static_assert(k_ulFull == KQ_ENTRY_POINTS);
+
+// The client without its first entry (KQ_GetVersion), and one without a
+// required entry (KQ_Engine).
+std::vector<tdstExportEntry> fn_a_stWithout(const char* szName)
+{
+    std::vector<tdstExportEntry> a;
+    for (const tdstExportEntry& st : s_a_stFull)
+        if (std::strcmp(st.szName, szName) != 0)
+            a.push_back(st);
+    return a;
+}
+
+class NetKQ : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetGame_ClearSession();
+        NetSetup_ClearSetup();
+        FakeClient::fn_vReset();
+        fn_vInstall(std::vector<tdstExportEntry>(s_a_stFull, s_a_stFull + k_ulFull));
+        tdstNetGameSetup* p = NetSetup_Create();
+        p->eKind = eNetSetupKind::OnlineService;
+    }
+    void TearDown() override
+    {
+        NetGame_ClearSession();
+        NetSetup_ClearSetup();
+        w32::fn_vRegisterBuiltinModule("KQGame.dll", nullptr);
+    }
+    void fn_vInstall(std::vector<tdstExportEntry> a_stExports)
+    {
+        m_a_stExports = std::move(a_stExports);
+        m_stModule = {m_a_stExports.data(), m_a_stExports.size(), nullptr, nullptr, 0};
+        w32::fn_vRegisterBuiltinModule("KQGame.dll", &m_stModule);
+    }
+    // Opens the session over the client and makes the given ids its players
+    // (the own id first reported), the master as given.
+    void fn_vSession(uint16_t uwMe, const std::vector<uint16_t>& a_uwOthers, uint16_t uwMaster)
+    {
+        ASSERT_EQ(NetGame_Open(), 1);
+        g_bNetSessionActive = true;
+        g_eNetGameMode = eNetGameMode::OnlineService;
+        std::snprintf(g_stNetLocalInfo.szName, sizeof g_stNetLocalInfo.szName, "Me");
+        // The client lists each player once it has announced it.
+        FakeClient::a_stPlayers = {{uwMe, "Me"}};
+        NetKQ_OnMyId(uwMe, 0, uint8_t(1 + a_uwOthers.size()));
+        NetKQ_OnNewMaster(uwMaster);
+        for (uint16_t uw : a_uwOthers) {
+            const std::string szName = "P" + std::to_string(uw);
+            FakeClient::a_stPlayers.push_back({uw, szName});
+            NetKQ_OnNewPlayer(uw, szName.c_str());
+        }
+        FakeClient::a_stToPlayers.clear();
+        FakeClient::a_stToServer.clear();
+    }
+
+    std::vector<tdstExportEntry> m_a_stExports;
+    tdstModuleExports m_stModule{};
+};
+
+TEST_F(NetKQ, BindingVersionAndSecondBind)
+{
+    // A client without KQ_GetVersion runs as "1.00".
+    fn_vInstall(fn_a_stWithout("KQ_GetVersion"));
+    ASSERT_EQ(NetKQ_Initialise(), 1);
+    EXPECT_STREQ(g_szKQVersion, "1.00");
+    EXPECT_EQ(NetKQ_Initialise(), 1);   // already initialised
+    // Loaded already: a second binding is refused.
+    EXPECT_EQ(NetKQ_BindClientLibrary(), -1);
+    NetKQ_Shutdown();
+    EXPECT_FALSE(NetKQ_IsInitialised());
+    EXPECT_EQ(NetKQ_UnbindClientLibrary(), -1);
+
+    // With its version entry the client's own text is kept.
+    fn_vInstall(std::vector<tdstExportEntry>(s_a_stFull, s_a_stFull + k_ulFull));
+    ASSERT_EQ(NetKQ_Initialise(), 1);
+    EXPECT_STREQ(g_szKQVersion, "2.10");
+    NetKQ_Shutdown();
+
+    // A required name missing: the binding fails, and keeps failing while
+    // the library stays loaded; unbinding lets a new attempt run.
+    fn_vInstall(fn_a_stWithout("KQ_Engine"));
+    EXPECT_EQ(NetKQ_BindClientLibrary(), -1);
+    EXPECT_EQ(NetKQ_Initialise(), 0);
+    EXPECT_EQ(NetKQ_UnbindClientLibrary(), 1);
+    fn_vInstall(std::vector<tdstExportEntry>(s_a_stFull, s_a_stFull + k_ulFull));
+    EXPECT_EQ(NetKQ_Initialise(), 1);
+}
+
+TEST_F(NetKQ, OpenFillsTheTransportAndConnects)
+{
+    ASSERT_EQ(NetGame_Open(), 1);
+    EXPECT_TRUE(g_bNetOpen);
+    EXPECT_EQ(g_uwNetNoPlayer, 0xFFFF);
+    EXPECT_EQ(g_stNetGameTransport.pfnSendToAll, NetKQ_SendToAll);
+    const uint8_t a_ucWanted[6] = {4, 4, 3, 2, g_a_ucNetPriorities[4], 1};
+    EXPECT_EQ(0, std::memcmp(g_a_ucNetPriorities, a_ucWanted, 6));
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(FakeClient::a_pfnPersonal[i], NetKQ_OnGameMessage) << i;
+    EXPECT_EQ(NetKQ_Connect(), 1);
+    EXPECT_STREQ(g_szKQPlayerName, "Racer");
+    const char* szName = nullptr;
+    const char* szDescription = nullptr;
+    EXPECT_EQ(NetKQ_GetGameInfo(&szName, nullptr), 0);
+    EXPECT_EQ(NetKQ_GetGameInfo(&szName, &szDescription), 1);
+    EXPECT_EQ(szName, g_szKQPlayerName);
+    // Clearing the session puts the start priorities back for the next transport.
+    NetGame_ClearSession();
+    const uint8_t a_ucStart[6] = {0, 0, 0, 15, 0, 15};
+    EXPECT_EQ(0, std::memcmp(g_a_ucNetPriorities, a_ucStart, 6));
+}
+
+TEST_F(NetKQ, PlayersSortedWithFreeEntriesLastAndDropped)
+{
+    ASSERT_EQ(NetGame_Open(), 1);
+    FakeClient::a_stPlayers = {{30, "C"}, {10, "A"}, {20, "B"}, {40, "D"}};
+    NetKQ_RefreshPlayers(20);
+    const uint16_t a_uwWanted[8] = {10, 30, 40, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(g_a_stKQPlayers[i].uwId, a_uwWanted[i]) << i;
+        EXPECT_EQ(g_a_uwNetPlayerIds[i], a_uwWanted[i]) << i;
+    }
+    EXPECT_STREQ(g_a_stKQPlayers[1].szName, "C");
+    EXPECT_STREQ(g_a_stKQPlayers[4].szName, "");
+}
+
+TEST_F(NetKQ, NewcomerDuringARaceIsDroppedByTheMaster)
+{
+    fn_vSession(5, {6}, 5);
+    ASSERT_TRUE(NetKQ_IsMaster());
+    const uint16_t uwCount = NetKQ_GetPlayerCount();
+    g_uwNetPhase = k_uwNetPhaseRacing;
+    NetKQ_OnNewPlayer(9, "Late");
+    ASSERT_EQ(FakeClient::a_stToServer.size(), 1u);
+    EXPECT_EQ(FakeClient::a_stToServer[0].iId, 21);
+    EXPECT_EQ(FakeClient::a_stToServer[0].a_ucData, (std::vector<uint8_t>{9, 0}));
+    EXPECT_EQ(NetKQ_GetPlayerCount(), uwCount);
+    EXPECT_EQ(NetGame_PlayerIndex(9), g_uwNetNoPlayer);
+}
+
+TEST_F(NetKQ, SendsCarryTheWireFormAndTheServiceId)
+{
+    fn_vSession(5, {6}, 5);
+    tdstNetGameMessage stMsg;
+    NetMsg_Clear(&stMsg);
+    const uint8_t a_ucPayload[3] = {7, 8, 9};
+    NetMsg_Build(&stMsg, 0x40 | NETMSG_JOINED, a_ucPayload, 3, 1234);
+    g_lNetLastSend = 0;
+    EXPECT_EQ(NetKQ_SendToAll(&stMsg, 3, 0), k_iNetOk);
+    ASSERT_EQ(FakeClient::a_stToPlayers.size(), 1u);
+    const tdstPlayerSend& st = FakeClient::a_stToPlayers[0];
+    EXPECT_EQ(st.iId, NETMSG_JOINED);
+    EXPECT_EQ(st.iPriority, 3);
+    EXPECT_EQ(st.a_ucData, (std::vector<uint8_t>{0xD2, 0x04, 0, 0, 0x40 | NETMSG_JOINED, 7, 8, 9}));
+    EXPECT_NE(g_lNetLastSend, 0);
+
+    FakeClient::iSendResult = 0;
+    g_lNetLastSend = 0;
+    EXPECT_EQ(NetKQ_SendToAll(&stMsg, 3, 0), k_iNetFailed);
+    EXPECT_EQ(NetKQ_SendToOne(6, &stMsg, 3, 0), k_iNetFailed);
+    EXPECT_EQ(g_lNetLastSend, 0);
+    EXPECT_EQ(NetKQ_SendToOne(0xFFFF, &stMsg, 3, 0), k_iNetNotDone);
+}
+
+int s_iHeard = 0;
+void fn_vHeard(tdstNetGameMessage*, int32_t) { ++s_iHeard; }
+
+TEST_F(NetKQ, GameMessagesOnlyFromKnownSendersWithinBounds)
+{
+    fn_vSession(5, {6}, 5);
+    ASSERT_EQ(NetMsg_RegisterHandler(NetMsg_GetHandlerTable(), NETMSG_JOINED, fn_vHeard, 0xFFFF, 0), k_iNetOk);
+    s_iHeard = 0;
+    g_ucNetGameState = 3;   // the menus' context
+    uint8_t a_ucWire[600] = {0, 0, 0, 0, NETMSG_JOINED};
+    NetKQ_OnGameMessage(77, a_ucWire, 5);           // not a player of the game
+    NetKQ_OnGameMessage(6, a_ucWire, 4);            // shorter than a header
+    NetKQ_OnGameMessage(6, a_ucWire, 518);          // longer than any message
+    EXPECT_EQ(s_iHeard, 0);
+    NetKQ_OnGameMessage(6, a_ucWire, 5);
+    EXPECT_EQ(s_iHeard, 1);
+    tdstNetGameMessage stMsg;
+    ASSERT_TRUE(NetKQ_FillMessage(&stMsg, 6, a_ucWire, 9));
+    EXPECT_EQ(stMsg.uwPeer, 6);
+    EXPECT_EQ(stMsg.uwLength, 4);
+    g_ucNetGameState = 0;
+}
+
+TEST_F(NetKQ, PlayerLeftAndMasterChange)
+{
+    fn_vSession(5, {6, 7}, 6);
+    EXPECT_FALSE(NetKQ_IsMaster());
+    EXPECT_TRUE(NetKQ_IsMasterKnown());
+    const uint16_t uwCount = NetKQ_GetPlayerCount();
+    NetKQ_OnPlayerLeft(99);                 // unknown: nothing
+    EXPECT_EQ(NetKQ_GetPlayerCount(), uwCount);
+    NetKQ_OnPlayerLeft(7);
+    EXPECT_EQ(NetKQ_GetPlayerCount(), uwCount - 1);
+    NetKQ_OnNewMaster(5);
+    EXPECT_TRUE(NetKQ_IsMaster());
+}
+
+TEST_F(NetKQ, GameDescriptionFindsTracksByFullNameThenFolder)
+{
+    g_a_stTracks.ucCount = 2;
+    std::snprintf(g_a_stTracks.a_stTracks[0].szFullName, 32, "Harbour");
+    std::snprintf(g_a_stTracks.a_stTracks[0].szFolderName, 16, "trk_a");
+    std::snprintf(g_a_stTracks.a_stTracks[1].szFullName, 32, "Quarry");
+    std::snprintf(g_a_stTracks.a_stTracks[1].szFolderName, 16, "trk_b");
+    struct {
+        const char* szText;
+        int32_t lIndex, lMirrored, lKind, lReversed;
+        const char* szWeather;
+    } a_stCases[] = {
+        {"Quarry 1 1 0 dusk", 1, 1, 1, 0, "dusk"},
+        {"trk_a 0 2 1 rain/snow", 0, 0, 2, 1, "rain/snow"},
+        {"Nowhere 0 1 0 daylight", -1, 0, 1, 0, "daylight"},
+        {"HARBOUR 0 1 0 night", 0, 0, 1, 0, "night"},
+    };
+    for (const auto& c : a_stCases) {
+        tdstKQGameDescription st;
+        ASSERT_TRUE(NetKQ_ParseDescription(c.szText, &st)) << c.szText;
+        EXPECT_EQ(st.lCatalogueIndex, c.lIndex) << c.szText;
+        EXPECT_EQ(st.lMirrored, c.lMirrored) << c.szText;
+        EXPECT_EQ(st.lRaceKind, c.lKind) << c.szText;
+        EXPECT_EQ(st.lReversed, c.lReversed) << c.szText;
+        EXPECT_STREQ(st.szWeather, c.szWeather) << c.szText;
+    }
+    // A name longer than the buffers is cut, not copied past them.
+    const std::string szLong(300, 'x');
+    tdstKQGameDescription st;
+    ASSERT_TRUE(NetKQ_ParseDescription((szLong + " 0 1 0 " + szLong).c_str(), &st));
+    EXPECT_EQ(std::strlen(st.szTrack), sizeof st.szTrack - 1);
+    EXPECT_EQ(st.lCatalogueIndex, -1);
+    g_a_stTracks.ucCount = 0;
+}
+
+// ---- server messages and car records ------------------------------------------
+
+tdstKQCarData fn_stSampleCar()
+{
+    tdstKQCarData c{};
+    c.cCarId = 7;
+    c.lItems = 0x15;
+    c.cTires = 3;
+    c.cNitroRsv = 2;
+    c.cMecaLevel = 1;
+    c.TireWear = 0x1234;
+    for (int i = 0; i < 12; ++i)
+        c.a_uwDamages[i] = uint16_t(0xC000 | i);
+    c.lNitroLevel = -2;
+    std::snprintf(c.skinName, sizeof c.skinName, "blue");
+    return c;
+}
+
+TEST_F(NetKQ, CarAndRecordWireForms)
+{
+    const tdstKQCarData c = fn_stSampleCar();
+    uint8_t a[k_iKQCarWireSize];
+    NetKQServer_PackCar(&c, a);
+    const std::vector<uint8_t> a_ucHead(a, a + 12);
+    EXPECT_EQ(a_ucHead, (std::vector<uint8_t>{7, 0x15, 0, 0, 0, 3, 2, 1, 0x34, 0x12, 0x00, 0xC0}));
+    EXPECT_EQ(a[32], 11);
+    EXPECT_EQ(a[33], 0xC0);
+    EXPECT_EQ(fn_lGetS32(a, 34), -2);
+    EXPECT_EQ(std::memcmp(a + 38, "blue\0", 5), 0);
+    EXPECT_EQ(a[69], 0);
+
+    // A skin name filling all 32 bytes comes back terminated.
+    std::memset(a + 38, 'x', 32);
+    tdstKQCarData stBack;
+    NetKQServer_UnpackCar(&stBack, a);
+    EXPECT_EQ(std::strlen(stBack.skinName), 32u);
+    EXPECT_EQ(stBack.TireWear, 0x1234);
+    EXPECT_EQ(stBack.a_uwDamages[11], 0xC00B);
+
+    tdstKQServiceRecord r{};
+    r.stStats.a_lValues[0] = 500;
+    r.stStats.a_lValues[11] = -1;
+    r.ucFlags = 0x0A;
+    r.a_stCars[4] = c;
+    uint8_t b[k_iKQRecordWireSize];
+    NetKQServer_PackRecord(&r, b);
+    EXPECT_EQ(fn_lGetS32(b, 0), 500);
+    EXPECT_EQ(fn_lGetS32(b, 44), -1);
+    EXPECT_EQ(b[48], 0x0A);
+    EXPECT_EQ(b[49 + 4 * 70], 7);
+    tdstKQServiceRecord rBack{};
+    NetKQServer_UnpackRecord(&rBack, b);
+    EXPECT_EQ(rBack.a_stCars[4].lItems, 0x15);
+    EXPECT_STREQ(rBack.a_stCars[4].skinName, "blue");
+}
+
+TEST_F(NetKQ, ResultsAreAlways489BytesWithEntriesAtTheirPositions)
+{
+    tdstKQResultEntry a_st[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        a_st[i].uwPlayerId = uint16_t(10 + i);
+        a_st[i].lPrize = 1000 * (i + 1);
+        a_st[i].lLaps = 3;
+        a_st[i].a_lLapRecord[2] = 99;
+        a_st[i].lRaceValue = 40000;
+        a_st[i].lRaceCounter = 2;
+        a_st[i].stCar.ucRecordIndex = 1;
+        a_st[i].stCar.uwDamage = 0x0102;
+        a_st[i].stCar.a_uwDamages[0] = 0x4005;
+        a_st[i].stCar.lNitro = 77;
+    }
+    const int a_iPositions[3] = {2, 0, 9};   // the third finished beyond the room
+    uint8_t a[k_iKQResultsSize + 4];
+    std::memset(a, 0xEE, sizeof a);
+    NetKQServer_PackResults(a_st, a_iPositions, 3, a);
+    EXPECT_EQ(a[0], 3);
+    EXPECT_EQ(fn_uwGetU16(a, 1), 11);                   // position 0
+    EXPECT_EQ(fn_uwGetU16(a, 1 + 2 * 61), 10);          // position 2
+    const uint8_t* e = a + 1 + 2 * 61;
+    EXPECT_EQ(fn_lGetS32(e, 2), 1000);
+    EXPECT_EQ(fn_lGetS32(e, 6), 3);
+    EXPECT_EQ(fn_lGetS32(e, 18), 99);
+    EXPECT_EQ(fn_lGetS32(e, 22), 40000);
+    EXPECT_EQ(fn_lGetS32(e, 26), 2);
+    EXPECT_EQ(e[30], 1);
+    EXPECT_EQ(fn_uwGetU16(e, 31), 0x0102);
+    EXPECT_EQ(fn_uwGetU16(e, 33), 0x4005);
+    EXPECT_EQ(fn_lGetS32(e, 57), 77);
+    for (int i = 1 + 3 * 61; i < k_iKQResultsSize; ++i)
+        ASSERT_EQ(a[i], 0) << i;
+    EXPECT_EQ(a[k_iKQResultsSize], 0xEE);   // nothing written past 489 bytes
+}
+
+TEST_F(NetKQ, ServerMessagesIgnoreShortDataAndBadIndexes)
+{
+    fn_vSession(5, {6}, 5);
+    uint8_t a[80] = {};
+    const tdstKQCarData c = fn_stSampleCar();
+    a[0] = 2;
+    NetKQServer_PackCar(&c, a + 1);
+    NetKQServer_OnCarRecord(0xFFFE, a, 70);   // one byte short
+    EXPECT_EQ(g_stKQOwnRecord.a_stCars[2].cCarId, 0);
+    a[0] = 5;
+    NetKQServer_OnCarRecord(0xFFFE, a, 71);   // no slot 5
+    a[0] = 2;
+    NetKQServer_OnCarRecord(0xFFFE, a, 71);
+    EXPECT_EQ(g_stKQOwnRecord.a_stCars[2].cCarId, 7);
+
+    uint8_t s[50] = {6, 0};
+    fn_vPutS32(s, 2, 123);
+    NetKQServer_OnPlayerStats(0xFFFE, s, 49);
+    EXPECT_EQ(g_a_stKQPlayerStats[NetGame_PlayerIndex(6)].a_lValues[0], 0);
+    NetKQServer_OnPlayerStats(0xFFFE, s, 50);
+    EXPECT_EQ(g_a_stKQPlayerStats[NetGame_PlayerIndex(6)].a_lValues[0], 123);
+    EXPECT_EQ(g_stKQOwnRecord.stStats.a_lValues[0], 0);   // not the own player
+
+    // A car value counts only for the car still in that slot.
+    uint8_t v[6] = {2, 8, 50, 0, 0, 0};
+    NetKQServer_OnCarValue(0xFFFE, v, 6);
+    EXPECT_EQ(g_a_lKQCarValues[2], 0);
+    v[1] = 7;
+    NetKQServer_OnCarValue(0xFFFE, v, 6);
+    EXPECT_EQ(g_a_lKQCarValues[2], 50);
+
+    // A price list longer than its data is ignored; a full one is read.
+    uint8_t p[1 + 12] = {2};
+    NetKQServer_OnPriceList(0xFFFE, p, sizeof p);
+    p[0] = 1;
+    NetKQServer_OnPriceList(0xFFFE, p, sizeof p);
+
+    // Refused results ask for the own statistics again.
+    FakeClient::a_stToServer.clear();
+    const uint8_t ucNo = 0;
+    NetKQServer_OnResultsAnswer(0xFFFE, &ucNo, 1);
+    ASSERT_EQ(FakeClient::a_stToServer.size(), 1u);
+    EXPECT_EQ(FakeClient::a_stToServer[0].iId, 12);
+    EXPECT_EQ(FakeClient::a_stToServer[0].a_ucData, (std::vector<uint8_t>{5, 0, 0, 0}));
+}
+
+TEST_F(NetKQ, PriceItemTargets)
+{
+    struct {
+        int32_t lKind, lIndex;
+        bool bNamed;
+        int32_t lSlot;
+    } a_stCases[] = {
+        {1, 12, true, 12}, {2, 1, true, 2},  {2, 0, false, 0}, {2, 4, false, 0}, {3, 4, true, 8},
+        {4, 1, true, 0},   {4, 0, false, 0}, {5, 0, false, 0}, {5, 0x8, true, 3}, {6, 2, true, 2},
+        {6, 3, false, 0},  {7, 0x6, true, 1}, {7, 0, false, 0}, {9, 1, false, 0}, {13, 77, true, 0},
+    };
+    for (const auto& c : a_stCases) {
+        tdstKQPriceTarget st{};
+        EXPECT_EQ(NetKQServer_PriceTarget(c.lKind, c.lIndex, 5, &st), c.bNamed) << c.lKind << " " << c.lIndex;
+        if (c.bNamed) {
+            EXPECT_EQ(st.lSlot, c.lSlot) << c.lKind << " " << c.lIndex;
+        }
+    }
+}
+
+TEST_F(NetKQ, SettingChangesAndTheirAnswer)
+{
+    fn_vSession(5, {6}, 5);
+    const tdstKQSettingChange stChange{3, 2, 9};
+    EXPECT_EQ(NetKQServer_SendSettingChange(&stChange, nullptr), 1);
+    ASSERT_EQ(FakeClient::a_stToServer.size(), 3u);
+    EXPECT_EQ(FakeClient::a_stToServer[0].iId, 3);
+    EXPECT_EQ(FakeClient::a_stToServer[0].a_ucData, (std::vector<uint8_t>{2, 0, 0, 0, 9, 0, 0, 0}));
+    EXPECT_EQ(FakeClient::a_stToServer[1].iId, 10);
+    EXPECT_EQ(FakeClient::a_stToServer[1].a_ucData[0], 2);
+    EXPECT_EQ(FakeClient::a_stToServer[2].iId, 12);
+    EXPECT_EQ(g_stKQPendingRequest.ucKind, 3);
+
+    // A skin change sends the variant's name without its terminator.
+    FakeClient::a_stToServer.clear();
+    const tdstKQSettingChange stSkin{13, 1, 1};
+    NetKQServer_SendSettingChange(&stSkin, "red");
+    EXPECT_EQ(FakeClient::a_stToServer[0].a_ucData, (std::vector<uint8_t>{1, 'r', 'e', 'd'}));
+    FakeClient::a_stToServer.clear();
+    const tdstKQSettingChange stOther{30, 1, 1};
+    EXPECT_EQ(NetKQServer_SendSettingChange(&stOther, nullptr), 0);
+    EXPECT_TRUE(FakeClient::a_stToServer.empty());
+
+    // An answer for another kind leaves the request pending.
+    uint8_t a[5] = {4, 0, 0, 0, 1};
+    NetKQServer_OnSettingAnswer(0xFFFE, a, 5);
+    EXPECT_EQ(g_stKQPendingRequest.ucKind, 13);
+    a[0] = 13;
+    NetKQServer_OnSettingAnswer(0xFFFE, a, 4);   // short
+    EXPECT_EQ(g_stKQPendingRequest.ucKind, 13);
+    NetKQServer_OnSettingAnswer(0xFFFE, a, 5);
+    EXPECT_EQ(g_stKQPendingRequest.ucKind, 0);
+}
+
+TEST_F(NetKQ, ChatCommands)
+{
+    fn_vSession(5, {6}, 5);
+    g_a_stKQPlayerStats[NetGame_PlayerIndex(5)].a_lValues[0] = 10;
+    g_a_stKQPlayerStats[NetGame_PlayerIndex(6)].a_lValues[0] = 30;
+    g_a_stKQPlayerStats[NetGame_PlayerIndex(6)].a_lValues[1] = 4000;
+    char sz[600];
+    struct {
+        const char* szLine;
+        int iCommand;
+        const char* szStart;
+    } a_stCases[] = {
+        {"hello", 0, ""},
+        {":ranking", 1, "Rankings\r\nP6:30\r\nMe:10\r\n"},
+        {":stat", 1, "Stat of Me\r\nPoints:10\r\n"},
+        {":statx", 1, "Stat of Me\r\n"},
+        {":stat ", 1, "Stat of Me\r\n"},
+        {":stat P6", 1, "Stat of P6\r\nPoints:30\r\nMoney:4000\r\n"},
+        {":stat Nobody here", 1, "Nobody"},
+    };
+    for (const auto& c : a_stCases) {
+        EXPECT_EQ(NetKQServer_ChatAnswer(c.szLine, sz, sizeof sz), c.iCommand) << c.szLine;
+        EXPECT_EQ(std::string(sz).rfind(c.szStart, 0), 0u) << c.szLine << " -> " << sz;
+    }
+    // A long name is cut to the answer's room, never copied past it.
+    const std::string szLong = ":stat " + std::string(500, 'n');
+    char szSmall[16];
+    EXPECT_EQ(NetKQServer_ChatAnswer(szLong.c_str(), szSmall, sizeof szSmall), 1);
+    EXPECT_EQ(std::strlen(szSmall), 15u);
+}
+
+} // namespace
