@@ -15,6 +15,7 @@
 #include "gamememory.h"
 #include "gamethread.h"
 #include "inputops.h"
+#include "laps.h"
 #include "loading.h"
 #include "menudll.h"
 #include "options.h"
@@ -41,7 +42,6 @@ constexpr uint8_t k_ucKeyF11 = 0x57;
 constexpr uint32_t k_ulRaceMemoryMargin = 1048576;
 
 uint8_t g_ucRaceFrameCounter = 0;
-int32_t g_lRaceClock = 0;
 
 } // namespace
 
