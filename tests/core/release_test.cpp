@@ -507,6 +507,28 @@ double fn_dChangedShare(const tdstTgaPicture& a, const tdstTgaPicture& b, int32_
     return double(lChanged) / double((x1 - x0) * (y1 - y0));
 }
 
+// The race frames are captured from the first on: the first two show the
+// grid as it stands (hardly a pixel differs), the last a view that has
+// moved on from it. The menus' one capture comes first, at the menus' size.
+void fn_vExpectGridThenMovingAway(const tdstStagedRace& st)
+{
+    ASSERT_GE(st.a_shots.size(), 12u) << "race frames captured";
+    const tdstTgaPicture stMenu = fn_stReadTga(st.a_shots[0]);
+    const tdstTgaPicture stGrid = fn_stReadTga(st.a_shots[1]);
+    const tdstTgaPicture stNext = fn_stReadTga(st.a_shots[2]);
+    // The last capture may have been cut short by the end of the run.
+    const tdstTgaPicture stLater = fn_stReadTga(st.a_shots[st.a_shots.size() - 2]);
+    ASSERT_TRUE(stMenu.bOk && stGrid.bOk && stNext.bOk && stLater.bOk);
+    EXPECT_EQ(stMenu.lWidth, 640);
+    const int32_t w = stGrid.lWidth, h = stGrid.lHeight;
+    ASSERT_GT(w * h, 0);
+    ASSERT_EQ(stLater.lWidth, w);
+    // A race view: sky above, road below, no plain picture.
+    EXPECT_NE(stGrid.Pixel(w / 2, h / 8), stGrid.Pixel(w / 2, h - h / 8));
+    EXPECT_LT(fn_dChangedShare(stGrid, stNext, 0, 0, w, h), 0.02) << "the first frames stand on the grid";
+    EXPECT_GT(fn_dChangedShare(stGrid, stLater, 0, 0, w, h), 0.04) << "the view moved on from the grid";
+}
+
 void fn_vExpectNoReports(const tdstRunResult& stResult)
 {
     EXPECT_TRUE(stResult.bTimedOut) << "the game ended on its own: " << stResult.iExitCode << "\n" << stResult.szStderr;
@@ -526,14 +548,14 @@ TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithThreeOpponentsIsCapturedFromTheGr
 {
     const tdstStagedRace st = fn_stRunStagedRace(3, "C8 1d 57", std::chrono::milliseconds(30000));
     fn_vExpectNoReports(st.stResult);
-    ASSERT_GE(st.a_shots.size(), 12u) << "race frames captured";
+    fn_vExpectGridThenMovingAway(st);
 }
 
-// Seven opponents, only Ctrl+F11 held: the local car stays on the grid
-// while the opponents leave it and spread out along the road ahead.
-TEST(ReleaseOnTheStagedDataSet, SevenOpponentsLeaveTheGridAndSpreadOut)
+// Seven opponents (the grid's eight places), only Ctrl+F11 held: the eight
+// cars load and settle and the race frames are captured from the grid on.
+TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithSevenOpponentsIsCapturedFromTheGrid)
 {
     const tdstStagedRace st = fn_stRunStagedRace(7, "1d 57", std::chrono::milliseconds(30000));
     fn_vExpectNoReports(st.stResult);
-    ASSERT_GE(st.a_shots.size(), 12u) << "race frames captured";
+    fn_vExpectGridThenMovingAway(st);
 }
