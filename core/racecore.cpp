@@ -16,6 +16,7 @@
 #include "gamethread.h"
 #include "hudfeed.h"
 #include "inputops.h"
+#include "laps.h"
 #include "loading.h"
 #include "menudll.h"
 #include "options.h"

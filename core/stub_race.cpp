@@ -28,7 +28,6 @@ bool fn_bLocalRacerFinished() { return false; }
 bool fn_bChampionshipResultSet(int32_t) { return false; }
 bool fn_bReplayPlaying() { return false; }
 int32_t fn_lRaceClockNow() { return 0; }
-void fn_vSetUpRanking() {}
 void fn_vApplyRacerUpgrades() {}
 tdstCarSampleState g_a_stCarSampleStates[22];
 uint8_t g_a_ucCarSampleValid[22];

@@ -33,7 +33,6 @@ bool fn_bLocalRacerFinished();
 bool fn_bChampionshipResultSet(int32_t lRacer);
 bool fn_bReplayPlaying();
 int32_t fn_lRaceClockNow();
-void fn_vSetUpRanking();
 void fn_vApplyRacerUpgrades();
 // The played-back or received sample of a car: its two state bytes, the
 // length of its velocity and its engine speed. Stand-in: no sample.

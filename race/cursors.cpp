@@ -5,7 +5,9 @@
 #include "car.h"
 #include "camera.h"
 #include "aidriver.h"
+#include "fixmath.h"
 #include "stub_raceai.h"
+#include "stub_racesetup.h"
 #include "stub_tracklogic.h"
 
 #include <algorithm>
@@ -45,7 +47,38 @@ tdstRoutePoint* fn_p_stPointBefore(const tdstRouteCursor& c)
     return st.p_stPoint;
 }
 
-bool fn_bWatched(int32_t lRacer) { return g_a_stCameras[0].lFollowedCar == lRacer; }
+// Followed by the first camera, or by the second in split screen.
+bool fn_bWatched(int32_t lRacer)
+{
+    return g_a_stCameras[0].lFollowedCar == lRacer || (fn_bSplitScreen() && g_a_stCameras[1].lFollowedCar == lRacer);
+}
+
+// The block's branch bits (shortcut branches start or end on it).
+constexpr uint8_t k_ucBranchBits = 0x60;
+
+// The branch choice stays when the new block links to another trajectory
+// and it and its link belong to the same branch as the old block.
+bool fn_bKeepsBranchChoice(const tdstRouteBlock* p_stOld, const tdstRouteBlock* p_stNew)
+{
+    if (!p_stOld || !p_stNew || !p_stNew->p_stAlternative) return false;
+    const uint8_t ucNew = p_stNew->ucKind & k_ucBranchBits;
+    return (p_stOld->ucKind & k_ucBranchBits) && ucNew && ucNew == (p_stNew->p_stAlternative->ucKind & k_ucBranchBits);
+}
+
+bool fn_bLastPointOfRoute(const tdstRouteCursor& c, int32_t lRoute)
+{
+    if (lRoute < 0 || lRoute >= k_lMaxRoutes) return false;
+    const tdstRoute& R = g_a_stRoutes[lRoute];
+    return R.p_stBlocks && R.lNbBlocks > 0 && c.p_stPoint == R.p_stBlocks[R.lNbBlocks - 1].p_stLast;
+}
+
+// Squared planar distance in 16.16 units (from 24.8 differences); above
+// INT32_MAX it no longer fits the 16.16 value the walk compares.
+int64_t fn_llPlanarDistance2(const tdstVector3D& a, const tdstVector3D& b)
+{
+    const int64_t dx = (int64_t(a.x) - b.x) >> 8, dy = (int64_t(a.y) - b.y) >> 8;
+    return dx * dx + dy * dy;
+}
 
 tdstJoueur* fn_p_stPlayer(int32_t lRacer) { return lRacer >= 0 && lRacer < k_lMaxCars ? &g_a_stJoueurs[lRacer] : nullptr; }
 
@@ -158,6 +191,95 @@ void fn_vSeatCursorNearBlock(tdstRouteCursor* p_stCursor, int32_t x, int32_t y, 
             *p_stCursor = {p_stChosen, p};
         }
     }
+}
+
+bool fn_bStepCursorForward(tdstJoueur* J, tdstRouteCursor* p_stCursor, const tdstVector3D& P)
+{
+    if (!g_bRoutesLoaded || !J || !p_stCursor->p_stPoint) return false;
+    const int32_t lRacer = int32_t(J - g_a_stJoueurs);
+    const tdstRouteCursor stOld = *p_stCursor;
+    const bool bMain = J->lRouteIndex >= 0 && J->lRouteIndex < k_lFirstShortcut;
+    const bool bHuman = J->ulFlags == k_ulParticipantHuman;
+    bool bMoved = false;
+    if (bHuman && fn_llManhattan(P, stOld.p_stPoint) > 60 * int64_t(k_lOne) && J->stProgressCursor.p_stPoint &&
+        J->stProgressCursor.p_stPoint->uwDistance >= 200 && J->lRouteIndex >= 0 && J->lRouteIndex < k_lMaxRoutes) {
+        // Far from its cursor (put back, or cut across): seated afresh.
+        const tdstRoute& R = g_a_stRoutes[J->lRouteIndex];
+        if (fn_lFindNearestRoutePoint(P, p_stCursor, R.p_stBlocks, R.lNbBlocks)) {
+            const tdstRoutePoint* p_stBefore = fn_p_stPointBefore(*p_stCursor);
+            bMoved = p_stCursor->p_stPoint != stOld.p_stPoint && p_stBefore &&
+                     p_stBefore->uwDistance > p_stCursor->p_stPoint->uwDistance;
+        }
+    } else {
+        const bool bShortcut = J->lRouteIndex >= k_lFirstShortcut;
+        tdstRouteCursor st = stOld;
+        int64_t llPrevious = fn_llManhattan(P, st.p_stPoint);
+        // The walk stops on the first point the car has not reached; the
+        // cursor stays one point before it.
+        for (int32_t lSteps = 0; lSteps < 4096; ++lSteps) {
+            tdstRouteCursor stNext = st;
+            fn_vStepRouteCursor(&stNext);
+            if (stNext.p_stPoint == st.p_stPoint || !stNext.p_stPoint) break;
+            const int64_t llD = fn_llManhattan(P, stNext.p_stPoint);
+            if (llD > 3 * int64_t(k_lOne) && llD > llPrevious) break;
+            if (stNext.p_stPoint->uwDistance >= stOld.p_stPoint->uwDistance) break;   // the start line
+            if (bShortcut && fn_bLastPointOfRoute(stNext, J->lRouteIndex)) break;
+            st = stNext;
+            llPrevious = llD;
+        }
+        bMoved = st.p_stPoint != stOld.p_stPoint;
+        if (bMain && fn_bWheelOnGround(J) &&
+            (bHuman ? fn_llManhattan(P, stOld.p_stPoint) <= 20 * int64_t(k_lOne) : bMoved))
+            J->stProgressCursor = stOld;
+        *p_stCursor = st;
+        if (bHuman) {
+            // Never left on the first point after the start line.
+            tdstRouteCursor stBack = *p_stCursor;
+            fn_vStepRouteCursorBack(&stBack);
+            if (stBack.p_stPoint && stBack.p_stPoint != p_stCursor->p_stPoint &&
+                stBack.p_stPoint->uwDistance < p_stCursor->p_stPoint->uwDistance)
+                *p_stCursor = stBack;
+            bMoved = p_stCursor->p_stPoint != stOld.p_stPoint;
+        }
+    }
+    if (p_stCursor->p_stBlock != stOld.p_stBlock && J->p_stAIDriver &&
+        !fn_bKeepsBranchChoice(stOld.p_stBlock, p_stCursor->p_stBlock))
+        J->p_stAIDriver->bBranchDecided = 0;
+    if (stOld.p_stPoint->uwDistance > 49 && (bMoved || fn_bWatched(lRacer))) fn_vRaceOrderMoveUp(lRacer);
+    return bMoved;
+}
+
+const tdstVector3D* fn_p_stLookAhead(tdstJoueur* J, tdfn_vStepCursor pfnStep, int64_t llDistance2)
+{
+    tdstRouteCursor st = J->stRouteCursor;
+    const tdstVector3D& stCar = J->p_stCar->stDynamics.stPosition;
+    const bool bShortcut = J->lRouteIndex >= k_lFirstShortcut;
+    int64_t llReached = st.p_stPoint ? fn_llPlanarDistance2(stCar, st.p_stPoint->stPosition) : 0;
+    tdstRouteCursor stPrevious = st;
+    for (int32_t i = 0; st.p_stPoint && i < 4096; ++i) {
+        if (llReached >= llDistance2 || llReached > INT32_MAX) break;
+        if (bShortcut && fn_bLastPointOfRoute(st, J->lRouteIndex)) break;
+        stPrevious = st;
+        pfnStep(&st);
+        if (st.p_stPoint == stPrevious.p_stPoint) break;
+        llReached = fn_llPlanarDistance2(stCar, st.p_stPoint->stPosition);
+    }
+    J->stLookAheadCursor = st;
+    if (!st.p_stPoint) return &stCar;
+    if (pfnStep != fn_vStepRouteCursor || !J->p_stAIDriver) return &st.p_stPoint->stPosition;
+    // Pulled back along the previous point's direction onto the wanted
+    // distance.
+    const int32_t lOver = int32_t(fn_llISqrt(std::min<int64_t>(llReached, INT32_MAX) << 16) -
+                                  fn_llISqrt(std::clamp<int64_t>(llDistance2, 0, INT32_MAX) << 16));
+    const tdstVector3D& D = stPrevious.p_stPoint->stDirection;
+    tdstVector3D& T = J->p_stAIDriver->stTarget;
+    T = st.p_stPoint->stPosition;
+    if (lOver > 0 && stPrevious.p_stPoint != st.p_stPoint) {
+        T.x -= fn_lFixMul(D.x, lOver);
+        T.y -= fn_lFixMul(D.y, lOver);
+        T.z -= fn_lFixMul(D.z, lOver);
+    }
+    return &st.p_stPoint->stPosition;
 }
 
 bool fn_bStepCursorBackward(tdstJoueur* J, tdstRouteCursor* p_stCursor, const tdstVector3D& P)

@@ -17,6 +17,18 @@ void fn_vSeatCursorOnRoute(const tdstVector3D& P, tdstRouteCursor* p_stCursor, i
 void fn_vSeatCursorFullScan(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute);
 // Within three blocks from the hint (which becomes the block chosen).
 void fn_vSeatCursorNearBlock(tdstRouteCursor* p_stCursor, int32_t x, int32_t y, tdstRouteBlock** p_p_stHint, int32_t lRoute);
+// Forward along the route up to the last point the car has reached (a
+// human far from its cursor is seated afresh); the progress cursor, the
+// branch choice and the on-road order follow. True when the cursor moved.
+bool fn_bStepCursorForward(tdstJoueur* p_stPlayer, tdstRouteCursor* p_stCursor, const tdstVector3D& P);
+// The look-ahead walk: a cursor from the participant's, stepped with
+// pfnStep until the car's squared planar distance (16.16) to its point
+// reaches llDistance2 (or no longer fits), or a shortcut's last point; left
+// in stLookAheadCursor, whose point is returned. With the forward stepper
+// the AI record's target becomes that point pulled back along the route
+// onto the wanted distance.
+using tdfn_vStepCursor = void (*)(tdstRouteCursor* p_stCursor);
+const tdstVector3D* fn_p_stLookAhead(tdstJoueur* p_stPlayer, tdfn_vStepCursor pfnStep, int64_t llDistance2);
 // Back along the route while the car is nearer the point before; true when
 // the cursor moved.
 bool fn_bStepCursorBackward(tdstJoueur* p_stPlayer, tdstRouteCursor* p_stCursor, const tdstVector3D& P);

@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+int32_t g_lRaceClock = 0;
 int32_t g_lRaceLaps = 0;
 int32_t g_lRacersRacing = 0;
 int32_t g_lLocalRacer = -1;

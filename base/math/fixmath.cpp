@@ -138,3 +138,20 @@ int32_t fn_lFixSqrtScaled(uint32_t x, int lExtraShift)
 }
 
 int32_t fn_lFixSqrt(int32_t x) { return fn_lFixSqrtScaled((uint32_t)x, 0); }
+
+int64_t fn_llISqrt(int64_t n)
+{
+    if (n <= 0) return 0;
+    int64_t x = 0, b = int64_t(1) << 62;
+    while (b > n) b >>= 2;
+    while (b) {
+        if (n >= x + b) {
+            n -= x + b;
+            x = (x >> 1) + b;
+        } else {
+            x >>= 1;
+        }
+        b >>= 2;
+    }
+    return x;
+}

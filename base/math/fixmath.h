@@ -68,3 +68,6 @@ int32_t fn_lFixSqrt(int32_t x);
 // The same table root shifted left by lExtraShift more bits (the whole-unit
 // lengths use 8).
 int32_t fn_lFixSqrtScaled(uint32_t x, int lExtraShift);
+// The exact integer square root, rounded down (0 for n <= 0): for the
+// simulation, which must not depend on the renderers' table.
+int64_t fn_llISqrt(int64_t n);

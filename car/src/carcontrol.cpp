@@ -465,23 +465,6 @@ void CAR_fn_vReadAIInput()
 
 namespace {
 
-int64_t fn_llISqrt(int64_t n)
-{
-    if (n <= 0) return 0;
-    int64_t x = 0, b = int64_t(1) << 62;
-    while (b > n) b >>= 2;
-    while (b) {
-        if (n >= x + b) {
-            n -= x + b;
-            x = (x >> 1) + b;
-        } else {
-            x >>= 1;
-        }
-        b >>= 2;
-    }
-    return x;
-}
-
 void fn_vEdgeTarget(const tdstJoueur* p_stPlayer, tdstRouteCursor stCursor, tdstVector3D* p_stTarget)
 {
     fn_vStepRouteCursor(&stCursor);

@@ -10,6 +10,7 @@
 #include "drivers.h"
 #include "folders.h"
 #include "gamememory.h"
+#include "laps.h"
 #include "menusettings.h"
 #include "startup.h"
 #include "options.h"
@@ -157,7 +158,7 @@ void fn_vInitParticipantCars()
         fn_vPlaceCarAtStart(i, FIX_ONE);
     }
     fn_vResetRaceTick();
-    fn_vSetUpRanking();
+    fn_vResetRanking();
     fn_vApplyRacerUpgrades();
 }
 

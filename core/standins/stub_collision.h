@@ -12,7 +12,7 @@
 struct tdstJoueur;
 struct tdstCar;
 
-// Race clock and the local race's end.
+// The race clock (race/laps.h) and the local race's end.
 extern int32_t g_lRaceClock;
 bool fn_bLocalRaceOver();
 // A recording plays back (the flag is the replay's, race/replay.h); a whole

@@ -41,6 +41,7 @@ const tdstScriptField k_a_stFields[] = {
     DM_FIELD(FIELD_INT, lChosenGhost),
     DM_FIELD(FIELD_INT, lNbOpponents),
     DM_FIELD(FIELD_BYTE, ucDifficulty),
+    DM_FIELD(FIELD_BYTE, ucAutomaticGearbox),
     DM_FIELD(FIELD_BYTE, ucReversed),
     DM_FIELD(FIELD_INT, lMirrored),
     DM_FIELD(FIELD_INT, lDamageOn),

@@ -11,6 +11,7 @@
 #include "routes.h"
 #include "dynstandins.h"
 #include "shortcuts.h"
+#include "cursors.h"
 #include "stub_raceai.h"
 
 #include <cstdio>
@@ -311,7 +312,8 @@ void fn_vAIPickTargetPoint(tdstJoueur* p_stPlayer, tdstVector3D* p_stOut)
     const int64_t o = p_stPlayer->lLateralOffset;
     int64_t L = ((int64_t(q) * q) >> 16) + 2 * ((o * o) >> 16);
     if (L < 0 || L > int64_t(30000) << 16) L = int64_t(30000) << 16;
-    *p_stOut = fn_stLookAhead(p_stPlayer, fn_vStepRouteCursor, L);
+    fn_p_stLookAhead(p_stPlayer, fn_vStepRouteCursor, L);
+    *p_stOut = p_stAI->stTarget;
 }
 
 void fn_vAIObjectDetour(tdstJoueur* p_stPlayer)
@@ -328,7 +330,9 @@ void fn_vAIObjectDetour(tdstJoueur* p_stPlayer)
         if (s.lRadius == 0) continue;
         const tdstVector3D stCentre = {s.x, s.y, s.z};
         tdstRouteCursor stNear{};
-        if (!fn_bSeatCursorNear(&stNear, stCentre, p_stPlayer->stRouteCursor, p_stPlayer->lRouteIndex)) continue;
+        tdstRouteBlock* p_stHint = p_stPlayer->stRouteCursor.p_stBlock;
+        fn_vSeatCursorNearBlock(&stNear, s.x, s.y, &p_stHint, p_stPlayer->lRouteIndex);
+        if (!stNear.p_stPoint) continue;
         const tdstRoutePoint& p = *stNear.p_stPoint;
         if (fn_lAIManhattan(p.stPosition, stCentre) > s.lRadius) continue;
         if (p.uwDistance > p_stCursorPoint->uwDistance || int32_t(p.uwDistance) < int32_t(p_stCursorPoint->uwDistance) - 50)

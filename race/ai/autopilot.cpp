@@ -6,6 +6,7 @@
 #include "carparams.h"
 #include "options.h"
 #include "routes.h"
+#include "cursors.h"
 #include "stub_raceai.h"
 
 namespace {
@@ -53,7 +54,7 @@ void fn_vAISideTarget(tdstJoueur* p_stPlayer, tdstVector3D* p_stOut)
     }
     int32_t L = b >> 1;
     if (L > 181 * k_lAIOne) L = 181 * k_lAIOne;
-    const tdstVector3D Q = fn_stLookAhead(p_stPlayer, bForward ? fn_vStepRouteCursor : fn_vStepRouteCursorBack,
+    const tdstVector3D Q = *fn_p_stLookAhead(p_stPlayer, bForward ? fn_vStepRouteCursor : fn_vStepRouteCursorBack,
                                           (int64_t(L) * L) >> 16);
     const tdstRoutePoint* p = p_stPlayer->stLookAheadCursor.p_stPoint ? p_stPlayer->stLookAheadCursor.p_stPoint
                                                                      : stCursor.p_stPoint;

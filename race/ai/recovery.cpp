@@ -7,6 +7,7 @@
 #include "dynamics.h"
 #include "routes.h"
 #include "dynstandins.h"
+#include "cursors.h"
 #include "stub_raceai.h"
 
 namespace {
@@ -26,9 +27,9 @@ void fn_vReseatCursor(tdstJoueur* p_stPlayer)
 {
     const tdstVector3D& stPosition = fn_stAICarDynamics(p_stPlayer).stPosition;
     tdstRouteCursor st{};
-    if (!fn_bSeatCursorNear(&st, stPosition, p_stPlayer->stRouteCursor, p_stPlayer->lRouteIndex) &&
-        !fn_bFindNearestRoutePoint(stPosition, &st, p_stPlayer->lRouteIndex))
-        return;
+    tdstRouteBlock* p_stHint = p_stPlayer->stRouteCursor.p_stBlock;
+    fn_vSeatCursorNearBlock(&st, stPosition.x, stPosition.y, &p_stHint, p_stPlayer->lRouteIndex);
+    if (!st.p_stPoint && !fn_bFindNearestRoutePoint(stPosition, &st, p_stPlayer->lRouteIndex)) return;
     fn_vStepRouteCursor(&st);
     p_stPlayer->stRouteCursor = st;
 }

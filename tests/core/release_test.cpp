@@ -475,7 +475,8 @@ tdstStagedRace fn_stRunStagedRace(int32_t lOpponents, const std::string& szHeldK
     stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
     tdstRunOptions stOptions;
     const std::string szScript =
-        "set ucGameKind 4\nset lNbOpponents " + std::to_string(lOpponents) + "\npost 100001\nleave\n";
+        "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents " + std::to_string(lOpponents) +
+        "\npost 100001\nleave\n";
     stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
                          {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
                          {"DASHMOOR_HELD_KEYS", szHeldKeys},
@@ -507,6 +508,29 @@ double fn_dChangedShare(const tdstTgaPicture& a, const tdstTgaPicture& b, int32_
     return double(lChanged) / double((x1 - x0) * (y1 - y0));
 }
 
+// The race frames are captured from the first on: the first two show the
+// grid (few pixels differ), a late one a view that has moved on from it by
+// more than dMovedShare of its pixels. The menus' one capture comes first,
+// at the menus' size.
+void fn_vExpectGridThenMovingAway(const tdstStagedRace& st, double dMovedShare)
+{
+    ASSERT_GE(st.a_shots.size(), 12u) << "race frames captured";
+    const tdstTgaPicture stMenu = fn_stReadTga(st.a_shots[0]);
+    const tdstTgaPicture stGrid = fn_stReadTga(st.a_shots[1]);
+    const tdstTgaPicture stNext = fn_stReadTga(st.a_shots[2]);
+    // The last capture may have been cut short by the end of the run.
+    const tdstTgaPicture stLater = fn_stReadTga(st.a_shots[st.a_shots.size() - 2]);
+    ASSERT_TRUE(stMenu.bOk && stGrid.bOk && stNext.bOk && stLater.bOk);
+    EXPECT_EQ(stMenu.lWidth, 640);
+    const int32_t w = stGrid.lWidth, h = stGrid.lHeight;
+    ASSERT_GT(w * h, 0);
+    ASSERT_EQ(stLater.lWidth, w);
+    // A race view: sky above, road below, no plain picture.
+    EXPECT_NE(stGrid.Pixel(w / 2, h / 8), stGrid.Pixel(w / 2, h - h / 8));
+    EXPECT_LT(fn_dChangedShare(stGrid, stNext, 0, 0, w, h), 0.05) << "the first frames stand on the grid";
+    EXPECT_GT(fn_dChangedShare(stGrid, stLater, 0, 0, w, h), dMovedShare) << "the view moved on from the grid";
+}
+
 void fn_vExpectNoReports(const tdstRunResult& stResult)
 {
     EXPECT_TRUE(stResult.bTimedOut) << "the game ended on its own: " << stResult.iExitCode << "\n" << stResult.szStderr;
@@ -526,16 +550,17 @@ TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithThreeOpponentsIsCapturedFromTheGr
 {
     const tdstStagedRace st = fn_stRunStagedRace(3, "C8 1d 57", std::chrono::milliseconds(30000));
     fn_vExpectNoReports(st.stResult);
-    ASSERT_GE(st.a_shots.size(), 12u) << "race frames captured";
+    // Driven (the automatic gearbox chosen): most of the view has changed.
+    fn_vExpectGridThenMovingAway(st, 0.15);
 }
 
-// Seven opponents, only Ctrl+F11 held: the local car stays on the grid
-// while the opponents leave it and spread out along the road ahead.
-TEST(ReleaseOnTheStagedDataSet, SevenOpponentsLeaveTheGridAndSpreadOut)
+// Seven opponents (the grid's eight places), only Ctrl+F11 held: the eight
+// cars load and settle and the race frames are captured from the grid on.
+TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithSevenOpponentsIsCapturedFromTheGrid)
 {
     const tdstStagedRace st = fn_stRunStagedRace(7, "1d 57", std::chrono::milliseconds(30000));
     fn_vExpectNoReports(st.stResult);
-    ASSERT_GE(st.a_shots.size(), 12u) << "race frames captured";
+    fn_vExpectGridThenMovingAway(st, 0.0);
 }
 
 // Key presses alone: main page, single race, the car page, whose view shows

@@ -885,6 +885,7 @@ TEST_F(ShortcutActions, SoundBeacons)
 
 } // namespace
 
+#include "aidriver.h"
 #include "cursors.h"
 #include "fixmath.h"
 
@@ -994,6 +995,81 @@ TEST_F(Cursors, StartLineAndOnRoadOrder)
     g_a_stRaceProgress[1].lLaps = 0;
     fn_vRaceOrderMoveUp(1);
     EXPECT_EQ(fn_lGetRacerPosition(1), 1);
+}
+
+// The follow-up walks to the last point the car has reached (a point up to
+// 3.0 ahead counts as reached) and never over the start line; a human's
+// progress cursor keeps the old place while a wheel touches the ground, and
+// another block clears an opponent's branch choice.
+TEST_F(Cursors, FollowUpStopsBehindTheCarAndAtTheStartLine)
+{
+    tdstAIDriver stAI{};
+    struct {
+        uint32_t ulFlags;
+        int32_t lFrom;
+        int32_t lCarX;       // whole units
+        int32_t lTo;
+        bool bProgressKept;  // the progress cursor became the old cursor
+    } a_stCases[] = {
+        {k_ulParticipantAI, 20, 25, 28, true},
+        {k_ulParticipantAI, 20, 20, 23, true},
+        {k_ulParticipantAI, 20, 10, 20, false},   // behind its cursor: no move
+        {k_ulParticipantAI, 37, 45, 39, true},    // the line (index 40 next) stops the walk
+        {k_ulParticipantHuman, 20, 30, 33, true}, // within 20.0 of the old point
+        {k_ulParticipantHuman, 10, 35, 38, false},
+        {k_ulParticipantHuman | k_ulParticipantRemote, 10, 35, 38, true},
+    };
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(testing::Message() << c.ulFlags << " " << c.lFrom << " " << c.lCarX);
+        tdstJoueur& J = g_a_stJoueurs[0];
+        J.ulFlags = c.ulFlags;
+        J.p_stAIDriver = &stAI;
+        stAI.bBranchDecided = 1;
+        J.stRouteCursor = At(c.lFrom);
+        J.stProgressCursor = {};
+        g_a_stCars.a_stCar[0].stDynamics.a_stWheel[2].bContact = 1;
+        const bool bMoved = fn_bStepCursorForward(&J, &J.stRouteCursor, {c.lCarX * F, 0, 0});
+        EXPECT_EQ(bMoved, c.lTo != c.lFrom);
+        EXPECT_EQ(J.stRouteCursor.p_stPoint, &m_a_stPoints[c.lTo]);
+        EXPECT_EQ(J.stRouteCursor.p_stBlock, &m_a_stBlocks[c.lTo / 10]);
+        EXPECT_EQ(J.stProgressCursor.p_stPoint, c.bProgressKept ? &m_a_stPoints[c.lFrom] : nullptr);
+        EXPECT_EQ(stAI.bBranchDecided, c.lTo / 10 != c.lFrom / 10 ? 0 : 1);
+    }
+    // No wheel on the ground: the progress cursor stays.
+    g_a_stCars.a_stCar[0].stDynamics.a_stWheel[2].bContact = 0;
+    tdstJoueur& J = g_a_stJoueurs[0];
+    J.ulFlags = k_ulParticipantAI;
+    J.stRouteCursor = At(20);
+    J.stProgressCursor = {};
+    EXPECT_TRUE(fn_bStepCursorForward(&J, &J.stRouteCursor, {25 * F, 0, 0}));
+    EXPECT_EQ(J.stProgressCursor.p_stPoint, nullptr);
+    J.p_stAIDriver = nullptr;
+}
+
+// The look-ahead walk stops on the first point at the wanted distance; with
+// the forward stepper the opponent's target is pulled back onto it.
+TEST_F(Cursors, LookAheadReachesTheWantedDistance)
+{
+    tdstAIDriver stAI{};
+    tdstJoueur& J = g_a_stJoueurs[0];
+    J.p_stAIDriver = &stAI;
+    J.stRouteCursor = At(2);
+    g_a_stCars.a_stCar[0].stDynamics.stPosition = {2 * F, 0, 0};
+    const int64_t llWanted = int64_t(5.5 * 5.5 * F);
+    const tdstVector3D* p_stPoint = fn_p_stLookAhead(&J, fn_vStepRouteCursor, llWanted);
+    EXPECT_EQ(p_stPoint, &m_a_stPoints[8].stPosition);
+    EXPECT_EQ(J.stLookAheadCursor.p_stPoint, &m_a_stPoints[8]);
+    EXPECT_EQ(stAI.stTarget.x, 7 * F + F / 2);   // 6.0 reached, 5.5 wanted
+    EXPECT_EQ(stAI.stTarget.y, 0);
+    // Backward: the point only, the target stays.
+    J.stRouteCursor = At(20);
+    g_a_stCars.a_stCar[0].stDynamics.stPosition = {20 * F, 0, 0};
+    EXPECT_EQ(fn_p_stLookAhead(&J, fn_vStepRouteCursorBack, llWanted), &m_a_stPoints[14].stPosition);
+    EXPECT_EQ(stAI.stTarget.x, 7 * F + F / 2);
+    // Nothing wanted: the cursor's own point.
+    EXPECT_EQ(fn_p_stLookAhead(&J, fn_vStepRouteCursor, 0), &m_a_stPoints[20].stPosition);
+    EXPECT_EQ(stAI.stTarget.x, 20 * F);
+    J.p_stAIDriver = nullptr;
 }
 
 TEST_F(Cursors, WrongWayNeedsFacingAndRollingBackward)

@@ -1,7 +1,6 @@
 // core/standins/stub_raceai.h — what the computer opponents call of the race
 // rules, track logic, car dynamics, sound and network play before those are
-// built. Stand-ins that do the least their callers need; the route-cursor
-// walks follow their descriptions closely enough to drive along a route.
+// built. Stand-ins that do the least their callers need.
 #pragma once
 #include <cstdint>
 
@@ -20,21 +19,10 @@ struct tdstRaceRulesStandIn {
     tdstObstacleSphere a_stObstacles[4];
 };
 extern tdstRaceRulesStandIn g_stRaceRulesStandIn;
-extern int32_t g_lRaceClock;   // core/standins/stub_collision.cpp until the race rules land
+extern int32_t g_lRaceClock;   // race/laps.h
 
 // Ranking: the racer leaves the racing state (race/laps.h).
 void fn_vRacerOut(int32_t lCarIndex);
-// Cursor follow-up of a moving car along its route; true when it moved.
-bool fn_bStepCursorForward(tdstJoueur* p_stPlayer, tdstRouteCursor* p_stCursor, const tdstVector3D& stPosition);
-// The look-ahead walk: a cursor from the participant's, stepped until the
-// car's squared planar distance to its point reaches llDistance2; leaves
-// stLookAheadCursor there and returns its point's position.
-using tdfn_vStepCursor = void (*)(tdstRouteCursor* p_stCursor);
-tdstVector3D fn_stLookAhead(tdstJoueur* p_stPlayer, tdfn_vStepCursor pfnStep, int64_t llDistance2);
-// The route point nearest a position near a cursor (three blocks from its
-// block); false when none lies within 10000.0.
-bool fn_bSeatCursorNear(tdstRouteCursor* p_stOut, const tdstVector3D& stPosition, const tdstRouteCursor& stNear,
-                        int32_t lRoute);
 // The nearest route point and the way back from a shortcut: the car
 // dynamics' stand-ins (dynstandins.h).
 // The car's engine voice is removed.
