@@ -1,7 +1,8 @@
 // The game run whole on a display (Xvfb): with DISPLAY set it chooses the SDL
 // host, its dialog shows as a box a key answers, its window opens, keys sent
 // to the window reach the game, the window shows what the game presents, and
-// closing the window ends the game with exit code 0.
+// closing the window ends the game with exit code 0; on the default data set
+// the menus answer keys and a race shows in the window.
 #include "dictionary_writer.h"
 #include "fixture_tree.h"
 #include "loading_writer.h"
@@ -139,14 +140,18 @@ protected:
         m_pDisplay = XOpenDisplay(m_stServer.display().c_str());
         ASSERT_NE(m_pDisplay, nullptr) << m_stServer.display();
 
-        fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_ERR", "DIC_ERR", fn_a_stErrorDictionaryFixture());
-        fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_GAM", "DIC_GAM",
-                                   {{"GROPTDG", "Options", {{"TITLE", "Graphics"}}}});
-        fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_MNU", "DIC_MNU",
-                                   {{"MENU", "Menu", {{"PLAY", "Play"}}}});
-        // A loading picture with a different colour nearly everywhere.
-        fn_bWriteLoadingImage(m_stTree.root(),
-                              fn_a_uwLoadingPattern([](int32_t x, int32_t y) { return uint16_t((x * 7) ^ (y << 5)); }));
+        if (!m_bStagedData) {
+            fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_ERR", "DIC_ERR",
+                                       fn_a_stErrorDictionaryFixture());
+            fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_GAM", "DIC_GAM",
+                                       {{"GROPTDG", "Options", {{"TITLE", "Graphics"}}}});
+            fn_bWriteDictionaryFixture(m_stTree.root(), "English", "DIC_MNU", "DIC_MNU",
+                                       {{"MENU", "Menu", {{"PLAY", "Play"}}}});
+            // A loading picture with a different colour nearly everywhere.
+            fn_bWriteLoadingImage(m_stTree.root(), fn_a_uwLoadingPattern([](int32_t x, int32_t y) {
+                                      return uint16_t((x * 7) ^ (y << 5));
+                                  }));
+        }
         m_stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
         m_stTree.writeMachine("Quenby/Quenby.ini",
                               "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPath(m_stTree.root()) + "\r\n");
@@ -307,6 +312,7 @@ protected:
     std::atomic<bool> m_bEnded{false};
     tdstRunResult m_stResult;
     std::vector<std::string> m_a_szBoxes;
+    bool m_bStagedData = false;   // the default data set as staged, untouched
 };
 
 TEST_F(GameWindow, OpensOnTheDisplayTakesKeysAndEndsWhenClosed)
@@ -375,6 +381,110 @@ TEST_F(GameWindow, ShowsTheFrameTheGamePresents)
 
     closeWindow(wGame);
     m_runner.join();
+    EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
+}
+
+
+// The default data set in the window: the menus' pages answer keys typed into
+// the window, and the keys alone start a race the window shows.
+class GameWindowOnStagedData : public GameWindow {
+protected:
+    GameWindowOnStagedData() { m_bStagedData = true; }
+
+    // The window's picture, one 0xRRGGBB value a pixel, rows of its width;
+    // empty when unreadable.
+    std::vector<uint32_t> picture(Window w)
+    {
+        std::vector<uint32_t> a_ul;
+        XWindowAttributes stAttributes;
+        if (!XGetWindowAttributes(m_pDisplay, w, &stAttributes)) return a_ul;
+        const int iWidth = stAttributes.width, iHeight = stAttributes.height;
+        XImage* pImage = XGetImage(m_pDisplay, w, 0, 0, unsigned(iWidth), unsigned(iHeight), AllPlanes, ZPixmap);
+        if (!pImage) return a_ul;
+        a_ul.reserve(size_t(iWidth) * size_t(iHeight));
+        for (int y = 0; y < iHeight; ++y)
+            for (int x = 0; x < iWidth; ++x) a_ul.push_back(uint32_t(XGetPixel(pImage, x, y)) & 0xFFFFFF);
+        XDestroyImage(pImage);
+        return a_ul;
+    }
+
+    static double changedShare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        if (a.size() != b.size() || a.empty()) return 1.0;
+        size_t ulChanged = 0;
+        for (size_t i = 0; i < a.size(); ++i) ulChanged += a[i] != b[i];
+        return double(ulChanged) / double(a.size());
+    }
+
+    // Waits until the window's picture stops changing for a while (the
+    // menus settled); the settled picture.
+    std::vector<uint32_t> settledPicture(Window w, int iSeconds = 20)
+    {
+        std::vector<uint32_t> a_ulLast = picture(w);
+        int iSame = 0;
+        const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
+        while (iSame < 5 && std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::vector<uint32_t> a_ul = picture(w);
+            iSame = a_ul == a_ulLast ? iSame + 1 : 0;
+            a_ulLast = std::move(a_ul);
+        }
+        return a_ulLast;
+    }
+
+    void typeKey(Window w, KeySym ulKey)
+    {
+        sendKey(w, ulKey, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        sendKey(w, ulKey, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+};
+
+TEST_F(GameWindowOnStagedData, MenuKeysMoveTheSelectionAndARaceShowsInTheWindow)
+{
+    // The menus start a single race by themselves a while after they open;
+    // until then the test types into the window.
+    startGame({{"DASHMOOR_MENU_SCRIPT",
+                m_stTree.write("menu_script.txt", "wait 400\nset ucGameKind 4\nset lNbOpponents 3\npost 100001\nleave\n")
+                    .string()}});
+    const Window wGame = waitForGameWindow();
+    ASSERT_NE(wGame, 0u) << m_stResult.szStderr;
+    XSetInputFocus(m_pDisplay, wGame, RevertToParent, CurrentTime);
+    const std::vector<uint32_t> a_ulMain = settledPicture(wGame);
+    ASSERT_FALSE(a_ulMain.empty());
+
+    // Down moves the highlight: a few rows of the page change, not the page.
+    typeKey(wGame, XK_Down);
+    const std::vector<uint32_t> a_ulMoved = settledPicture(wGame);
+    const double dMoved = changedShare(a_ulMain, a_ulMoved);
+    EXPECT_GT(dMoved, 0.0) << "the selection did not move";
+    EXPECT_LT(dMoved, 0.25) << "a key changed the whole page";
+
+    // The race: a textured view with its HUD, unlike the menus' flat pages
+    // and the loading screen (a handful of colours each).
+    auto fn_ulColours = [](const std::vector<uint32_t>& a_ul) {
+        return std::set<uint32_t>(a_ul.begin(), a_ul.end()).size();
+    };
+    // The race may size the window to its own resolution, or open another.
+    std::vector<uint32_t> a_ulRace;
+    Window wRace = wGame;
+    const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        a_ulRace = picture(wRace);
+        if (a_ulRace.empty())
+            for (const auto& [w, szName] : topLevelWindows())
+                if (szName == "Dashmoor") wRace = w;
+        if (fn_ulColours(a_ulRace) > 64) break;
+    }
+    EXPECT_GT(fn_ulColours(a_ulRace), 64u) << "no race in the window";
+    EXPECT_GT(changedShare(a_ulMoved, a_ulRace), 0.5);
+    EXPECT_LT(fn_ulColours(a_ulMain), 64u) << "the menus' page is flat";
+
+    closeWindow(wRace);
+    m_runner.join();
+    EXPECT_FALSE(m_stResult.bTimedOut);
     EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
 }
 
