@@ -21,10 +21,6 @@ void fn_vClearRaceState()
     g_stChampionshipStandIn = {};
 }
 
-#include "car.h"
-
-void fn_vApplyRacerUpgrades() {}
-
 tdstChampionshipStandIn g_stChampionshipStandIn = {};
 
 int32_t fn_lChampionshipTrack(int32_t lRace)

@@ -18,16 +18,14 @@ extern bool g_bDebugDisplay;         // toggled by a cheat code
 // The cheat codes are the race rules' (race/cheats.h).
 void fn_vInitCheatCodes();
 void fn_vCheatKeyTyped(uint8_t ucScanCode);
-// What the car library asks of the race rules, the opponents and the
-// replays. Stand-ins: drivers set up with the least the participants need.
-struct tdstJoueur;
+// The start sequence (race/startintro.h) and the cheats the car library
+// reads (race/cheats.h).
 extern int32_t g_lStartSequenceState;   // 0: no start sequence running
 extern uint8_t g_ucCheatFullThrottle, g_ucCheatInfiniteNitro, g_ucCheatNoTimeOut;
 int32_t fn_lStartSequenceState();
 bool fn_bCheatFullThrottle();
 bool fn_bCheatInfiniteNitro();
 bool fn_bCheatNoTimeOut();
-void fn_vApplyRacerUpgrades();
 
 // The championship's track list as the menus see it. Stand-in until the
 // championship's tracks are built: every race is on the track the list

@@ -21,6 +21,7 @@
 #include "stub_multiplayer.h"
 #include "stub_race.h"
 #include "replay.h"
+#include "upgrades.h"
 #include "aidriver.h"
 #include "aidrive.h"
 #include "forcefeedback.h"
@@ -160,7 +161,7 @@ void fn_vInitParticipantCars()
     }
     fn_vResetRaceTick();
     fn_vResetRanking();
-    fn_vApplyRacerUpgrades();
+    fn_vApplyAllUpgradeVariants();
 }
 
 void fn_vSetHumanControl(tdstJoueur* p_stPlayer)
