@@ -35,6 +35,12 @@ int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer)
 {
     return lRacer >= 0 && lRacer < k_lProgressRacers ? &g_a_stLapRecords[lRacer].lArcadeTime : nullptr;
 }
+
+namespace {
+// Before the first race start the records are as a start leaves them: no
+// arcade clock, which a car driven outside a race must not see as run out.
+[[maybe_unused]] const bool s_bLapRecordsCleared = (fn_vClearLapRecords(), true);
+} // namespace
 const tdstTrack* g_p_stCurrentTrack = nullptr;
 
 namespace {
