@@ -12,8 +12,11 @@
 #include "options.h"
 #include "pause.h"
 #include "racecore.h"
+#include "raceend.h"
+#include "cheats.h"
 #include "stub_dynamics.h"
 #include "stub_racedata.h"
+#include "replay.h"
 #include "stub_racesetup.h"
 #include "timing.h"
 #include "watch.h"
@@ -66,7 +69,7 @@ void fn_vToggleDemoMode()
 {
     const tdstJoueur* p_stLocal = fn_p_stLocalPlayer();
     const bool bLocalFinished = p_stLocal && (p_stLocal->ulDriveFlags & k_ulDriveFinished);
-    if (fn_bReplayingAllCars() || fn_bRaceOver() || bLocalFinished) {
+    if (fn_bReplayingWholeRace() || fn_bRaceOver() || bLocalFinished) {
         fn_vClearKey(k_ucKeyF12);
         return;
     }
@@ -146,7 +149,7 @@ void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey)
 void fn_vHandleRaceKeys()
 {
     if (g_ucGameState != GAME_STATE_RACE) return;
-    if (g_a_ucKeyState[k_ucKeyF12] && fn_bDemoKeyCheatOn()) fn_vToggleDemoMode();
+    if (g_a_ucKeyState[k_ucKeyF12] && g_ucCheatDemoKey) fn_vToggleDemoMode();
     fn_vHandleCameraKeys();
     if (g_a_ucKeyState[k_ucKeyZero]) fn_vWatchRacer(fn_ucWatchableRacer(0), 0, k_ucKeyZero);
 }

@@ -21,23 +21,6 @@ void fn_vClearRaceState()
     g_stChampionshipStandIn = {};
 }
 
-#include "car.h"
-
-int32_t fn_lArcadeTimeLeft(int32_t) { return -1; }
-bool fn_bLocalRacerFinished() { return false; }
-bool fn_bChampionshipResultSet(int32_t) { return false; }
-bool fn_bReplayPlaying() { return false; }
-int32_t fn_lRaceClockNow() { return 0; }
-void fn_vApplyRacerUpgrades() {}
-tdstCarSampleState g_a_stCarSampleStates[22];
-uint8_t g_a_ucCarSampleValid[22];
-bool fn_bGetCarSampleState(int32_t lCar, tdstCarSampleState* p_stSample)
-{
-    if (lCar < 0 || lCar >= 22 || !g_a_ucCarSampleValid[lCar]) return false;
-    *p_stSample = g_a_stCarSampleStates[lCar];
-    return true;
-}
-
 tdstChampionshipStandIn g_stChampionshipStandIn = {};
 
 int32_t fn_lChampionshipTrack(int32_t lRace)

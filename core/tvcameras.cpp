@@ -4,6 +4,8 @@
 #include "cameras.h"
 
 #include "routes.h"
+#include "car.h"
+#include "drivers.h"
 #include "viewport.h"
 
 #include <algorithm>
@@ -101,7 +103,7 @@ int32_t fn_lStepTVCamera(int32_t lViewport, int32_t lSet, int32_t lRacer, int32_
         const tdstTVCamera* p_st = fn_p_stEntryRecord(stSet, m);
         return p_st && fn_lDistance(p_stCar->stPosition, p_st->stPosition) < l;
     };
-    if (g_stCameraRaceView.a_lWrongWay[lRacer] == 0) {
+    if (g_a_stJoueurs[lRacer].lWrongWay == 0) {
         const int32_t m = i + 1 >= stSet.wCount ? 0 : i + 1;
         if (stSet.a_wForward[m] != 1) return 0;
         fn_lSwitchToTVCamera(lViewport, lSet, fn_bNearer(m) ? m : i, lRacer, lValue);
@@ -134,7 +136,7 @@ int32_t fn_lStepTVCameraRepeat(int32_t lViewport, int32_t lSet, int32_t lRacer, 
 
 void fn_vUpdateTVCameras()
 {
-    const int32_t lRacers = std::min<int32_t>(g_stCameraRaceView.lNbRacers, k_lTVCameraRacers);
+    const int32_t lRacers = std::min<int32_t>(Table_Joueurs.ucTotal, k_lTVCameraRacers);
     for (int32_t k = 0; k < lRacers; ++k) {
         fn_lStepTVCamera(-1, 0, k, 0);
         fn_lStepTVCamera(-1, 1, k, 0);

@@ -136,6 +136,12 @@ tdstChampionshipResult* fn_p_stCurrentResult(int32_t lRacer)
     return fn_bValidRacer(lRacer) ? &g_stChampionship.a_a_stResults[fn_ucResultRace()][lRacer] : nullptr;
 }
 
+bool fn_bChampionshipResultSet(int32_t lRacer)
+{
+    const tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lRacer);
+    return p_stResult && p_stResult->ucFinished == RESULT_FINISHED;
+}
+
 void fn_vComputeRacePrize(int32_t lRacer)
 {
     tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lRacer);

@@ -76,6 +76,9 @@ bool fn_bIsNextRaceOpen();
 uint8_t fn_ucGetChampionshipRace();
 // The result of a racer slot in the current race.
 tdstChampionshipResult* fn_p_stCurrentResult(int32_t lRacer);
+// The racer's result in the current race is marked finished: its nitro and
+// damage stay as they are from then on.
+bool fn_bChampionshipResultSet(int32_t lRacer);
 
 void fn_vComputeRacePrize(int32_t lRacer);
 void fn_vComputeRacePoints(int32_t lRacer);

@@ -106,6 +106,11 @@ bool fn_bBlocks(const tdstRaceProgress& R, const tdstRaceProgress& Q)
 
 } // namespace
 
+int32_t fn_lViewportFollowedRacer(int32_t lViewport)
+{
+    return lViewport == 0 || lViewport == 1 ? g_a_stCameras[lViewport].lFollowedCar : -1;
+}
+
 int32_t fn_lMainDistanceOf(const tdstRoutePoint* p_stPoint)
 {
     const tdstRoute& M = g_a_stRoutes[0];

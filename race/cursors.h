@@ -47,3 +47,5 @@ int32_t fn_lMainDistanceOf(const tdstRoutePoint* p_stPoint);
 // 1 while the wrong-way warning sound is on.
 extern int32_t g_bWrongWaySound;
 void fn_vCheckWrongWay(int32_t lRacer);
+// The racer local viewport lViewport's camera follows (-1 none).
+int32_t fn_lViewportFollowedRacer(int32_t lViewport);

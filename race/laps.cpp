@@ -21,6 +21,26 @@ tdstLeaderGaps g_stLeaderGaps = {};
 tdstEndCameraState g_stEndCamera = {};
 tdstLapRecord g_a_stLapRecords[k_lProgressRacers] = {};
 tdstTimeAttackState g_stTimeAttack = {};
+
+void fn_vClearLapRecords()
+{
+    for (tdstLapRecord& L : g_a_stLapRecords) {
+        std::memset(&L, 0, sizeof L);
+        std::memset(L.a_lPass, 0xFF, 5 * sizeof L.a_lPass[0]);
+        L.lArcadeTime = -1;
+    }
+}
+
+int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer)
+{
+    return lRacer >= 0 && lRacer < k_lProgressRacers ? &g_a_stLapRecords[lRacer].lArcadeTime : nullptr;
+}
+
+namespace {
+// Before the first race start the records are as a start leaves them: no
+// arcade clock, which a car driven outside a race must not see as run out.
+[[maybe_unused]] const bool s_bLapRecordsCleared = (fn_vClearLapRecords(), true);
+} // namespace
 const tdstTrack* g_p_stCurrentTrack = nullptr;
 
 namespace {

@@ -81,6 +81,12 @@ struct tdstLapRecord {
 };
 static_assert(sizeof(tdstLapRecord) == 51 * 4);
 extern tdstLapRecord g_a_stLapRecords[k_lProgressRacers];
+// Race start (and restart): pass rows 0-4 and the arcade clock at -1, the
+// rest 0; without it a race would start with an arcade clock run out.
+void fn_vClearLapRecords();
+// A racer's arcade time left in its lap record (16.16 s, -1 no clock); null
+// outside the table.
+int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer);
 
 struct tdstTimeAttackState {
     int32_t lLaps, lLastCheckpoint, lLapStart;

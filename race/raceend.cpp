@@ -272,6 +272,10 @@ bool fn_bRacerGameOver(int32_t lRacer)
     return g_stRaceEnd.lRaceOver && p_st && p_st->ucFinished == RESULT_GAME_OVER;
 }
 
+bool fn_bRaceOver() { return g_stRaceEnd.lRaceOver != 0; }
+
+bool fn_bLocalRaceOver() { return g_stRaceEnd.lLocalRaceOver || g_stRaceEnd.lLocalFinished; }
+
 bool fn_bLocalRaceEndDue(const tdstLocalEndState& st)
 {
     if (g_stRaceEnd.lRaceOver || g_stRaceEnd.lLocalFinished || g_stRaceEnd.lLocalRaceOver) return false;

@@ -19,6 +19,10 @@ void fn_vEndRaceForAll();
 void fn_vStoreRacePositions();
 void fn_vCloseRaceResults();
 bool fn_bRacerGameOver(int32_t lRacer);
+// The race is over for this machine.
+bool fn_bRaceOver();
+// The local player's race is over, or the local racer has finished.
+bool fn_bLocalRaceOver();
 
 // What the local end rules look at.
 struct tdstLocalEndState {

@@ -8,6 +8,7 @@
 #include "trackinfo.h"
 #include "options.h"
 #include "car.h"
+#include "carcatalogue.h"
 #include "carbhv.h"
 #include "camera.h"
 #include "racehud.h"
@@ -206,7 +207,7 @@ tdstEventNode* fn_p_stEventCheckpointBonus(void* p_vParameters, tdstEventContext
     if (!B.bInitialised) {
         const int32_t d = g_stGameMode.ucDifficulty >= 0 && g_stGameMode.ucDifficulty <= 2 ? g_stGameMode.ucDifficulty : 0;
         const tdstCar* p_stCar = static_cast<const tdstCar*>(p_stContext->p_vOwner);
-        int32_t k = fn_lCatalogueCarClass(p_stCar->p_stCatalogueEntry) / 4;
+        int32_t k = p_stCar->p_stCatalogueEntry ? fn_ucCarClass(*p_stCar->p_stCatalogueEntry) / 4 : 0;
         if (k > 1) k = 1;
         if (k < 0) k = 0;
         B.lStart = P->a_lTriples[k][d][0] + 1;

@@ -19,6 +19,12 @@
 tdstCarSample g_a_stCarSamples[k_lNbCarSamples] = {};
 int32_t g_lReplayRecordClock = 0, g_lReplaySampleTimer = 0, g_lReplayPlayClock = 0;
 bool g_bReplayActive = false, g_bReplayEnded = false;
+
+bool fn_bReplayingWholeRace()
+{
+    constexpr uint32_t ulWhole = REPLAY_FLAG_ALL_CARS | REPLAY_FLAG_VALID;
+    return (g_stReplayPlayback.stHeader.ulFlags & ulWhole) == ulWhole;
+}
 uint8_t g_a_ucRecordedPartLevels[22][18] = {};
 
 namespace {

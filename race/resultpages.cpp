@@ -3,6 +3,7 @@
 // damage condition on the HUD.
 #include "resultpages.h"
 #include "championship.h"
+#include "cursors.h"
 #include "drivers.h"
 #include "laps.h"
 #include "raceend.h"

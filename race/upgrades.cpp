@@ -10,7 +10,7 @@
 #include "datapath.h"
 #include "fatal.h"
 #include "folders.h"
-#include "stub_damagerefresh.h"
+#include "damagemodel.h"
 #include "win32_file.h"
 
 #include <cstdio>
@@ -41,12 +41,12 @@ void fn_vShopTrace(const tdstRacer* p_stRacer, const tdstUpgrade* p_stItem, cons
     fn_p_vDebugTrace(szLine);
 }
 
-void fn_vSetPart(tdstCarDamage* p_stDamage, const tdstDamageModelPart* const* a_p_stModel, int32_t lPart,
-                 int16_t wVariant, bool bRefresh)
+void fn_vSetPart(tdstCarDamage* p_stDamage, const tdstDamageEntry* a_stModel, int32_t lPart, int16_t wVariant,
+                 bool bRefresh)
 {
     tdstDamagePart& st = p_stDamage->a_stPart[lPart];
     st.wVariant = wVariant;
-    if (bRefresh) fn_lRefreshDamagePart(&st, a_p_stModel ? a_p_stModel[lPart] : nullptr);
+    if (bRefresh) fn_lRefreshDamagePart(a_stModel ? a_stModel[lPart] : tdstDamageEntry{nullptr}, &st);
 }
 
 } // namespace
@@ -135,27 +135,27 @@ void fn_vBuyOpponentUpgrades(tdstRacer* p_stRacer, const tdstUpgrade* const* a_p
     }
 }
 
-void fn_vSetUpgradeVariants(const tdstUpgradeBytes& stBytes, const tdstDamageModelPart* const* a_p_stModel,
+void fn_vSetUpgradeVariants(const tdstUpgradeBytes& stBytes, const tdstDamageEntry* a_stModel,
                             tdstCarDamage* p_stDamage)
 {
     if (!p_stDamage) return;
     const int16_t u3 = stBytes.a_ucSpecial[2], u4 = stBytes.a_ucSpecial[3], u5 = stBytes.a_ucSpecial[4];
-    fn_vSetPart(p_stDamage, a_p_stModel, 8, 0, true);
+    fn_vSetPart(p_stDamage, a_stModel, 8, 0, true);
     p_stDamage->ucHasLightParts = stBytes.a_ucSpecial[0] != 0;
-    for (int32_t lPart : {3, 2}) fn_vSetPart(p_stDamage, a_p_stModel, lPart, u5, true);
-    for (int32_t lPart : {1, 0}) fn_vSetPart(p_stDamage, a_p_stModel, lPart, u3, true);
-    for (int32_t lPart : {9, 10}) fn_vSetPart(p_stDamage, a_p_stModel, lPart, u3, false);
-    for (int32_t lPart : {5, 4}) fn_vSetPart(p_stDamage, a_p_stModel, lPart, u4, true);
-    for (int32_t lPart : {12, 11, 13}) fn_vSetPart(p_stDamage, a_p_stModel, lPart, u4, false);
+    for (int32_t lPart : {3, 2}) fn_vSetPart(p_stDamage, a_stModel, lPart, u5, true);
+    for (int32_t lPart : {1, 0}) fn_vSetPart(p_stDamage, a_stModel, lPart, u3, true);
+    for (int32_t lPart : {9, 10}) fn_vSetPart(p_stDamage, a_stModel, lPart, u3, false);
+    for (int32_t lPart : {5, 4}) fn_vSetPart(p_stDamage, a_stModel, lPart, u4, true);
+    for (int32_t lPart : {12, 11, 13}) fn_vSetPart(p_stDamage, a_stModel, lPart, u4, false);
     for (int32_t w = 0; w < k_lDamageWheels; ++w)
-        fn_vSetPart(p_stDamage, a_p_stModel, k_lFirstWheelDamagePart + w, stBytes.ucTyresAboveLevel1, true);
+        fn_vSetPart(p_stDamage, a_stModel, k_lFirstWheelDamagePart + w, stBytes.ucTyresAboveLevel1, true);
     p_stDamage->ucEnlargedTrunk = stBytes.a_ucSpecial[1] != 0;
     for (int32_t k = 0; k < k_lDamageParts; ++k) {
         const int16_t wVariant = p_stDamage->a_stPart[k].wVariant;
         if (stBytes.a_ucSpecial[1]) {
-            if (wVariant < 3) fn_vSetPart(p_stDamage, a_p_stModel, k, int16_t(wVariant + 3), true);
+            if (wVariant < 3) fn_vSetPart(p_stDamage, a_stModel, k, int16_t(wVariant + 3), true);
         } else if (wVariant >= 3) {
-            fn_vSetPart(p_stDamage, a_p_stModel, k, int16_t(wVariant - 3), false);
+            fn_vSetPart(p_stDamage, a_stModel, k, int16_t(wVariant - 3), false);
         }
     }
 }
@@ -167,9 +167,9 @@ void fn_vApplyAllUpgradeVariants()
         tdstUpgradeBytes stBytes{};
         std::memcpy(stBytes.a_ucSpecial, stRacer.a_ucUpgradeLevels, sizeof stBytes.a_ucSpecial);
         stBytes.ucTyresAboveLevel1 = stRacer.ucTyresAboveLevel1;
-        // The car models' damage tables are the damage model's; until it
-        // lands the refresh takes none.
-        fn_vSetUpgradeVariants(stBytes, nullptr, &g_a_stCarDamage[r]);
+        tdstDamageEntry a_stModel[k_lDamageParts];
+        for (int32_t k = 0; k < k_lDamageParts; ++k) a_stModel[k] = fn_stDamageEntry(r, k);
+        fn_vSetUpgradeVariants(stBytes, a_stModel, &g_a_stCarDamage[r]);
     }
 }
 

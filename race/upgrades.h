@@ -7,7 +7,7 @@
 struct tdstRacer;
 struct tdstUpgrade;
 struct tdstCarDamage;
-struct tdstDamageModelPart;
+struct tdstDamageEntry;
 
 uint8_t fn_bUpgradeNotWanted(const tdstRacer* p_stRacer, const tdstUpgrade* p_stItem);
 void fn_vBuyUpgrade(tdstRacer* p_stRacer, const tdstUpgrade* p_stItem);
@@ -18,7 +18,9 @@ struct tdstUpgradeBytes {
     uint8_t a_ucSpecial[5];
     uint8_t ucTyresAboveLevel1;
 };
-void fn_vSetUpgradeVariants(const tdstUpgradeBytes& stBytes, const tdstDamageModelPart* const* a_p_stModelTable,
+// a_stModelTable: the car model's damage table, one entry per damage part
+// (null: no model, the refreshed parts show nothing).
+void fn_vSetUpgradeVariants(const tdstUpgradeBytes& stBytes, const tdstDamageEntry* a_stModelTable,
                             tdstCarDamage* p_stDamage);
 void fn_vApplyAllUpgradeVariants();
 

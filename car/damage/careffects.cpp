@@ -18,6 +18,7 @@
 #include "skid.h"
 #include "options.h"
 #include "stub_race.h"
+#include "championship.h"
 #include "dynamics.h"
 #include "trackgeom.h"
 #include "stub_collision.h"

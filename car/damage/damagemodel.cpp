@@ -14,6 +14,8 @@
 #include "stub_damage.h"
 #include "stub_collision.h"
 #include "stub_race.h"
+#include "championship.h"
+#include "replay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -362,7 +364,7 @@ void fn_vCarDamageStep(tdstJoueur* p_stPlayer, int32_t)
     tdstCarDamage& stDamage = g_a_stCarDamage[lCar];
     if (!fn_bIsGhostRacer(Table_Joueurs.a_stRacer[1])) fn_vSpreadBodyHits(&stDamage);
     // Played-back cars take their damage from the recorded events.
-    if (fn_bReplayPlaying()) return;
+    if (g_bReplayActive) return;
     for (int32_t k = 0; k < k_lSteppedBodyParts; ++k)
         fn_vApplyPartHit(fn_stDamageEntry(lCar, k), &stDamage.a_stPart[k], false, p_stPlayer);
     const int32_t lWheels = fn_lDamageWheelCount(lCar);

@@ -9,6 +9,8 @@
 #include "dinput_records.h"
 #include "fixmath.h"
 #include "stub_race.h"
+#include "replay.h"
+#include "vector3d.h"
 #include "aidriver.h"
 #include "aidrive.h"
 #include "forcefeedback.h"
@@ -577,27 +579,28 @@ void CAR_fn_vReadSampleInput() { fn_p_stB()->ulActions = fn_p_stPlayer()->ulActi
 
 void CAR_fn_vBrakeSample()
 {
-    tdstCarSampleState stSample;
-    if (fn_bGetCarSampleState(fn_p_stB()->lCarIndex, &stSample) && (stSample.ucState & 0x40))
-        fn_p_stB()->ulActions |= k_ulCarBrake;
+    const tdstCarSample* p_stSample = fn_p_stGetCarSample(fn_p_stB()->lCarIndex);
+    if (p_stSample && (p_stSample->ucFlags & 0x40)) fn_p_stB()->ulActions |= k_ulCarBrake;
 }
 
 void CAR_fn_vApplySample()
 {
     CAR_fn_vUpdateDisplayValues();
     tdstCarBehaviour* p_stB = fn_p_stB();
-    tdstCarSampleState stSample;
-    if (!fn_bGetCarSampleState(p_stB->lCarIndex, &stSample)) return;
+    const tdstCarSample* p_stSample = fn_p_stGetCarSample(p_stB->lCarIndex);
+    if (!p_stSample) return;
+    const uint8_t ucState = p_stSample->ucFlags;
     uint8_t uc = 0;
-    if (stSample.ucState & 0x40) uc |= k_ucDisplayBrake;
-    if (stSample.ucState & 0x80) uc |= k_ucDisplayNitro;
-    uc |= stSample.ucState & k_ucDisplayShiftMask;
-    if (stSample.ucState2 & 1) uc |= k_ucDisplayKey400;
+    if (ucState & 0x40) uc |= k_ucDisplayBrake;
+    if (ucState & 0x80) uc |= k_ucDisplayNitro;
+    uc |= ucState & k_ucDisplayShiftMask;
+    if (p_stSample->ucFlags2 & 1) uc |= k_ucDisplayKey400;
     p_stB->ucDisplayFlags = uc;
-    p_stB->lDisplaySpeed = stSample.lSpeed;
-    p_stB->lDisplayEngineSpeed = stSample.lEngineSpeed;
-    p_stB->lDisplayGear = stSample.ucState & 0x0F;
-    if ((stSample.ucState & 0x30) && p_stB->p_stCarSounds)
+    const tdstVector3D stVelocity = {p_stSample->a_lVelocity[0], p_stSample->a_lVelocity[1], p_stSample->a_lVelocity[2]};
+    p_stB->lDisplaySpeed = Norme(stVelocity);
+    p_stB->lDisplayEngineSpeed = p_stSample->lEngineSpeed;
+    p_stB->lDisplayGear = ucState & 0x0F;
+    if ((ucState & 0x30) && p_stB->p_stCarSounds)
         fn_lPlayCarSoundIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
                                   p_stB->p_stCarSounds[9]);
 }

@@ -10,6 +10,8 @@
 #include "options.h"
 #include "damagemodel.h"
 #include "stub_race.h"
+#include "championship.h"
+#include "laps.h"
 #include "forcefeedback.h"
 #include "racesound.h"
 #include "stub_carsound.h"
@@ -259,8 +261,9 @@ void CAR_fn_vDrivetrainUpdate()
     bool bTimedOut = false;
     if (g_stGameMode.eGameMode == GAMEMODE_ARCADE && p_stPlayer->ulInitialFlags == k_ulParticipantHuman) {
         const int32_t lRacer = Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
-        const int32_t lLeft = fn_lArcadeTimeLeft(lRacer);
-        bTimedOut = lLeft >= 0 && (lLeft >> 16) == 0 && !fn_bCheatNoTimeOut() && !fn_bLocalRacerFinished();
+        const int32_t* p_lLeft = fn_p_lArcadeTimeLeft(lRacer);
+        const int32_t lLeft = p_lLeft ? *p_lLeft : -1;
+        bTimedOut = lLeft >= 0 && (lLeft >> 16) == 0 && !fn_bCheatNoTimeOut() && !g_stRaceEnd.lLocalFinished;
     }
     if (bTimedOut) fn_p_stDrive()->lEngineTarget = 0;
     else CAR_fn_vEngineTarget();

@@ -20,6 +20,8 @@
 #include "cardisplay.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
+#include "replay.h"
+#include "upgrades.h"
 #include "aidriver.h"
 #include "aidrive.h"
 #include "forcefeedback.h"
@@ -75,7 +77,7 @@ void fn_vBindParticipants()
         stP.p_stCar = &g_a_stCars.a_stCar[i];
         stP.p_stCar->lCarIndex = i;
         stP.p_stPilot = stRacer.p_stPilot;
-        if (!fn_bReplayPlaying() && stP.p_tdstGCDPlayer) {
+        if (!g_bReplayActive && stP.p_tdstGCDPlayer) {
             fn_vApplyMenuControlSettings(stP.p_tdstGCDPlayer);
             fn_vInitCarForceFeedback(&stP);
         }
@@ -147,7 +149,7 @@ void fn_vInitParticipantCars()
     if (CAR_fn_lBehaviourCount() < n) CAR_fn_vAllocateBehaviours(k_lMaxCars);
     for (int32_t i = 0; i < n; ++i) {
         tdstJoueur& stP = g_a_stJoueurs[i];
-        if (!fn_bReplayPlaying()) {
+        if (!g_bReplayActive) {
             const char* szCar = fn_szCarFolder(Table_Joueurs.a_stRacer[i]);
             fn_vSetCarFolders(szCar);
             CAR_fn_vSetParameterSource(0);
@@ -159,7 +161,7 @@ void fn_vInitParticipantCars()
     }
     fn_vResetRaceTick();
     fn_vResetRanking();
-    fn_vApplyRacerUpgrades();
+    fn_vApplyAllUpgradeVariants();
 }
 
 void fn_vSetHumanControl(tdstJoueur* p_stPlayer)

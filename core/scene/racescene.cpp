@@ -13,6 +13,7 @@
 #include "particles.h"
 #include "skid.h"
 #include "stub_racedata.h"
+#include "replay.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void fn_vDrawSceneCars(void* p_vFrame)
 {
     const tdstCameraFrame* p_stFrame = fn_p_stFrame(p_vFrame);
     if (!p_stFrame) return;
-    if (!fn_bReplayingAllCars() && fn_lHudRaceOverlayState() != 1) fn_vDisplaySkids(p_stFrame);
+    if (!fn_bReplayingWholeRace() && fn_lHudRaceOverlayState() != 1) fn_vDisplaySkids(p_stFrame);
     fn_vDisplayCars(p_stFrame);
     fn_vDisplayCarNitroEffects();
     fn_vDisplayParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_SMOKE], p_stFrame);

@@ -1,6 +1,6 @@
 // core/standins/standins_internal.h — what the stand-ins' own tests and the
 // tests of their callers set and read: the network session the restart
-// sees, the time warnings requested, the race being over.
+// sees, the time warnings requested.
 #pragma once
 #include <cstdint>
 
@@ -11,9 +11,6 @@ struct tdstRaceSetupStandIn {
     int32_t lSendResult;                // 0 sent
     int32_t lRestartsSent;
     int32_t lTimeWarnings;              // time-warning sounds requested
-    bool bRaceOver;
-    bool bLocalRaceOver;
-    bool bDemoKeyCheat;
     bool bTwoLocalPlayers;
 };
 extern tdstRaceSetupStandIn g_stRaceSetupStandIn;

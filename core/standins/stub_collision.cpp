@@ -2,7 +2,6 @@
 // of subsystems not built yet; see the header.
 #include "stub_collision.h"
 
-bool fn_bReplayingWholeRace() { return false; }
 int32_t g_lCameraFollowedCar = -1;
 int32_t fn_lCameraFollowedCar() { return g_lCameraFollowedCar; }
 bool fn_bViewportCameraInMode3(int32_t) { return false; }

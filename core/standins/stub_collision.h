@@ -14,11 +14,9 @@ struct tdstCar;
 
 // The race clock (race/laps.h) and the local race's end.
 extern int32_t g_lRaceClock;
-bool fn_bLocalRaceOver();
-// A recording plays back (the flag is the replay's, race/replay.h); a whole
-// race is shown from its recording.
-extern bool g_bReplayActive;
-bool fn_bReplayingWholeRace();
+#include "raceend.h"
+// A recording plays back; a whole race is shown from its recording.
+#include "replay.h"
 // The car index the first viewport's camera (or the current camera)
 // follows (g_lCameraFollowedCar, -1 for none); whether local viewport
 // lCar's camera is in mode 3.

@@ -1,11 +1,6 @@
 // core/standins/stub_racedata.cpp — the race set-up's answers to the loaders.
 #include "stub_racedata.h"
 
-bool fn_bReplayingAllCars()
-{
-    return false;
-}
-
 int32_t fn_lHudRaceOverlayState()
 {
     return 0;

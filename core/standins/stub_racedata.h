@@ -7,8 +7,6 @@
 // Built by the race records (race/records.h).
 void fn_vLoadTrackCatalogue();
 
-// Skid marks are left out while a recorded race plays back every car (the
-// live ghost header's all-cars-playback and loaded bits) or while the HUD's
-// in-race overlay state is 1. No recordings or overlay yet: never.
-bool fn_bReplayingAllCars();
+// Skid marks are left out while the HUD's in-race overlay state is 1. No
+// overlay state yet: never.
 int32_t fn_lHudRaceOverlayState();

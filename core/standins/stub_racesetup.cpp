@@ -10,16 +10,12 @@
 
 #include <cstring>
 
-int32_t fn_lChampionshipRaceIndex() { return 0; }
-
-bool fn_vAIChampionshipShopping(tdstRacer*) { return false; }
 
 
 
 
 
-bool fn_bRacerRaceOver(int32_t lRacer) { return fn_bRacerGameOver(lRacer); }
-int32_t fn_lViewportFollowedRacer(int32_t lViewport) { return lViewport; }
+
 bool fn_bSplitScreen() { return false; }
 
 tdstRaceSetupStandIn g_stRaceSetupStandIn = {};
@@ -38,21 +34,8 @@ void fn_vPrepareSectorFaces() {}
 void fn_vCheckOpponentsStart() {}
 bool fn_bSpeedCurvesIncomplete() { return true; }
 
-int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer)
-{
-    static int32_t s_a_lTimeLeft[22] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    return lRacer >= 0 && lRacer < 22 ? &s_a_lTimeLeft[lRacer] : nullptr;
-}
-
 void fn_vRequestTimeWarningSound() { ++g_stRaceSetupStandIn.lTimeWarnings; }
-bool fn_bRaceOver() { return g_stRaceSetupStandIn.bRaceOver || g_stRaceEnd.lRaceOver; }
 
-bool fn_bLocalRaceOver()
-{
-    return g_stRaceSetupStandIn.bLocalRaceOver || g_stRaceEnd.lLocalRaceOver || g_stRaceEnd.lLocalFinished;
-}
-bool fn_bDemoKeyCheatOn() { return g_stRaceSetupStandIn.bDemoKeyCheat; }
 bool fn_bTwoLocalPlayers() { return g_stRaceSetupStandIn.bTwoLocalPlayers; }
 uint8_t g_bHudOverlay = 1;
 uint8_t g_bHudOverlayToggle = 1;

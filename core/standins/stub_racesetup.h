@@ -7,11 +7,6 @@
 struct tdstRacer;
 struct tdstPilot;
 
-// The current championship race index: no championship runs yet, 0.
-int32_t fn_lChampionshipRaceIndex();
-// An opponent's spending between championship races; 1 when it bought a
-// car. Nothing is for sale yet: 0.
-bool fn_vAIChampionshipShopping(tdstRacer* p_stRacer);
 // The local player's record file for this track into the driver's record
 // image: no records yet, the image is cleared.
 void fn_vLoadRecordFile(tdstPilot* p_stPilot);
@@ -31,13 +26,8 @@ void fn_vSeatCursorOnRoute(const tdstVector3D& stPosition, tdstRouteCursor* p_st
 void fn_vCheckWrongWay(int32_t lRacer);
 // A racer's place on the road, 0 first: without the on-road order, its slot.
 int32_t fn_lGetRacerPosition(int32_t lRacer);
-// The racer's race is over (the race is over and its result is game over).
-bool fn_bRacerRaceOver(int32_t lRacer);
 // The start sequence's state: no fly-over or countdown yet, 0.
 int32_t fn_lStartSequenceState();
-// The racer a viewport's camera follows: without cameras for the race, the
-// viewport's own number.
-int32_t fn_lViewportFollowedRacer(int32_t lViewport);
 // Two local viewports (split screen): never yet.
 bool fn_bSplitScreen();
 
@@ -65,20 +55,9 @@ void fn_vCheckOpponentsStart();
 // until their measuring fills them, so always.
 bool fn_bSpeedCurvesIncomplete();
 
-// A racer's arcade time left (int 47 of its lap record, 16.16 s; -1 none):
-// the lap records are not built, the stand-in keeps one word per racer.
-int32_t* fn_p_lArcadeTimeLeft(int32_t lRacer);
 // The track's time-warning sound on the car object type: no race sounds yet.
 void fn_vRequestTimeWarningSound();
-// The race is over for this machine (or a test says so).
-bool fn_bRaceOver();
 
-// The local player's race is over, or the local racer has finished (or a
-// test says so).
-bool fn_bLocalRaceOver();
-// The demo-key cheat (F12 hands the car to the computer): off until the
-// cheat codes are built.
-bool fn_bDemoKeyCheatOn();
 // The local machine has two local players (network layer): never yet.
 bool fn_bTwoLocalPlayers();
 // The HUD's overlay flags (panel and mirror shown; a HUD key may switch it).

@@ -1,4 +1,4 @@
-// core/standins/stub_tracklogic.cpp — track sounds and car class stand-ins.
+// core/standins/stub_tracklogic.cpp — track sounds and race end stand-ins.
 #include "stub_tracklogic.h"
 
 tdstTrackSoundRequests g_stTrackSoundRequests = {};
@@ -10,5 +10,3 @@ bool fn_bRequestTrackSound(eTrackSound eSound)
     ++g_stTrackSoundRequests.a_lCount[eSound];
     return true;
 }
-
-int32_t fn_lCatalogueCarClass(const tdstCarCatalogueEntry*) { return 0; }

@@ -1,5 +1,5 @@
 // core/standins/stub_tracklogic.h — what the track's event actions ask of
-// the game sound and the car catalogue before those are built. Stand-ins
+// the game sound and the race end before those are built. Stand-ins
 // that do the least: each request is counted (the last one kept) so a test
 // can see what was asked.
 #pragma once
@@ -22,9 +22,6 @@ struct tdstTrackSoundRequests {
 extern tdstTrackSoundRequests g_stTrackSoundRequests;
 // A global sound at the listener; false when sound is off.
 bool fn_bRequestTrackSound(eTrackSound eSound);
-// The class byte of a catalogue car (0 until the catalogue carries it).
-struct tdstCarCatalogueEntry;
-int32_t fn_lCatalogueCarClass(const tdstCarCatalogueEntry* p_stEntry);
 // The race end (the finish countdown) has begun; set by the race end when
 // it is built.
 extern bool g_bRaceEndBegun;

@@ -14,6 +14,7 @@
 #include "random.h"
 #include "routes.h"
 #include "stub_raceai.h"
+#include "startintro.h"
 
 #include <cstdio>
 #include <cstring>
@@ -238,7 +239,7 @@ void fn_vAIThrottleWander(tdstJoueur* p_stPlayer)
 {
     tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
     if (!p_stAI) return;
-    if (g_stRaceRulesStandIn.lStartSequenceState == 5) {
+    if (g_lStartSequenceState == 5) {
         fn_vWanderReset(p_stPlayer, p_stAI);
         return;
     }

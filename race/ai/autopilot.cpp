@@ -8,6 +8,7 @@
 #include "routes.h"
 #include "cursors.h"
 #include "stub_raceai.h"
+#include "racesound.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void fn_vTakeCarOutOfRace(tdstJoueur* p_stPlayer)
 void fn_vParkCarOutOfRace(tdstJoueur* p_stPlayer)
 {
     const int32_t lCar = p_stPlayer->p_stCar ? p_stPlayer->p_stCar->lCarIndex : int32_t(p_stPlayer - g_a_stJoueurs);
-    fn_vRemoveEngineVoice(lCar);
+    fn_bRemoveEngineVoice(p_stPlayer);
     p_stPlayer->pfnPhysicsStep = fn_vEmptyPhysicsStep;
     p_stPlayer->ulLeftFlags |= 4;
     p_stPlayer->pfnSecondary = fn_vNothing;
@@ -120,8 +121,7 @@ void fn_vParkCarOutOfRace(tdstJoueur* p_stPlayer)
 
 void fn_vParkCarAtEnd(tdstJoueur* p_stPlayer)
 {
-    const int32_t lCar = p_stPlayer->p_stCar ? p_stPlayer->p_stCar->lCarIndex : int32_t(p_stPlayer - g_a_stJoueurs);
-    fn_vRemoveEngineVoice(lCar);
+    fn_bRemoveEngineVoice(p_stPlayer);
     p_stPlayer->ulLeftFlags |= 3;
     p_stPlayer->ulDriveFlags = k_ulDriveFinished;
     fn_vResetCarDamage(p_stPlayer);

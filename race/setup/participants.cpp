@@ -4,6 +4,8 @@
 
 #include "car.h"
 #include "carcatalogue.h"
+#include "championship.h"
+#include "opponentshop.h"
 #include "options.h"
 #include "racefiles.h"
 #include "stub_menus.h"
@@ -239,7 +241,7 @@ void fn_vSetupRacers()
 
         fn_lReadCompBin();
 
-        const int32_t lRaceIndex = fn_lChampionshipRaceIndex();
+        const int32_t lRaceIndex = fn_ucGetChampionshipRace();
         const int32_t lOpponents = int32_t(Table_Joueurs.ucTotal) - Table_Joueurs.ucHumans;
         for (int32_t i = 0; i < lOpponents; ++i) {
             const int32_t s = Table_Joueurs.ucHumans + i;
@@ -267,7 +269,7 @@ void fn_vSetupRacers()
                 stRacer.lNitroAmount = k_lOpponentNitro;
                 stRacer.lNitroCapacity = k_lOpponentNitro;
             }
-            if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP) fn_vAIChampionshipShopping(&stRacer);
+            if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP) fn_vAIChampionshipShopping(s);
         }
 
         if (g_stGameMode.bGhostRacer && g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) {

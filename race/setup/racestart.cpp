@@ -4,6 +4,8 @@
 #include "car.h"
 #include "drivers.h"
 #include "fixmath.h"
+#include "laps.h"
+#include "damagemodel.h"
 #include "frametime.h"
 #include "options.h"
 #include "racerecords.h"
@@ -78,7 +80,7 @@ void fn_vResetRaceRouteState()
 
 void fn_vRestoreStoredDamage()
 {
-    fn_vResetCarDamage();
+    fn_vResetAllCarsDamage();
     if (g_stGameMode.eGameMode != GAMEMODE_CHAMPIONSHIP) {
         if (Table_Joueurs.p_stCurrentRacer) Table_Joueurs.p_stCurrentRacer->lTyreCondition = 0;
         return;
@@ -124,12 +126,13 @@ void fn_vSettleRaceStart()
         tdstCar* p_stCar = g_a_stJoueurs[i].p_stCar;
         if (!p_stCar) continue;
         g_a_lSettledHeight[i] = p_stCar->stDynamics.stPosition.z;
-        fn_vFindWheelGroundFaces(p_stCar, p_stCar->lSector);
+        fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lSettledHeight[1] = g_a_lSettledHeight[0];
     fn_vStartRaceRecords();
     g_lNbSimplifiedCars = 0;
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
+    fn_vClearLapRecords();
     fn_vResetHudState();
     if (g_stInputOps.p_fn_lStartAllFF) g_stInputOps.p_fn_lStartAllFF();
     fn_vResetEngineVoices();

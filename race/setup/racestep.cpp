@@ -9,7 +9,9 @@
 #include "drivers.h"
 #include "frametime.h"
 #include "options.h"
+#include "raceend.h"
 #include "routes.h"
+#include "cursors.h"
 #include "sectordraw.h"
 #include "stub_dynamics.h"
 #include "stub_racesetup.h"
@@ -154,12 +156,12 @@ void fn_vRunPhysicsStep(bool bHold, int32_t, int32_t lSimplifiedRequest)
             } else if (P.ulFlags & k_ulParticipantRemote) {
                 if (P.p_stAIDriver) P.p_stAIDriver->lTimeStep = g_lFrameDelta;
             }
-            if (!fn_bRacerRaceOver(i) && CAR_g_a_pfnFrameHandlers[0]) CAR_g_a_pfnFrameHandlers[0](&P);
+            if (!fn_bRacerGameOver(i) && CAR_g_a_pfnFrameHandlers[0]) CAR_g_a_pfnFrameHandlers[0](&P);
             g_lFrameDelta = lSaved;
         }
         for (int32_t i = 0; i < lCount; ++i) {
             tdstJoueur& P = g_a_stJoueurs[i];
-            if ((P.ulFlags & k_ulOut) || fn_bRacerRaceOver(i)) continue;
+            if ((P.ulFlags & k_ulOut) || fn_bRacerGameOver(i)) continue;
             const int32_t lSaved = g_lFrameDelta;
             const bool bOwnStep = (P.ulFlags & (k_ulParticipantRemote | k_ulParticipantAI)) ||
                                   P.eControlMode == CONTROL_MODE_SIMPLIFIED;
@@ -190,14 +192,14 @@ void fn_vStepRaceSimulation(bool bHold)
     for (int32_t i = 0; i < lCount; ++i) {
         tdstJoueur& P = g_a_stJoueurs[i];
         tdstCar* p_stCar = P.p_stCar;
-        if (!p_stCar || fn_bRacerRaceOver(i)) continue;
+        if (!p_stCar || fn_bRacerGameOver(i)) continue;
         fn_vComputeWheelDisplayMatrices(&p_stCar->stDynamics, p_stCar);
         const tdstVector3D& stEye = p_stFrame->stPosition;
         const tdstVector3D& stCar = p_stCar->stWorldPosition;
         if (fn_bIsCarInSectorOrNeighbour(p_stCar->lSector, stCar, p_stFrame) &&
             fn_bSphereInViewPyramid(stCar.x - stEye.x, stCar.y - stEye.y, stCar.z - stEye.z, p_stCar->stPrisme.lRadius,
                                     p_stFrame, k_ulSphereForward))
-            fn_vFindWheelGroundFaces(p_stCar, p_stCar->lSector);
+            fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     // The trackside cameras advance next, in the race frame.
 }

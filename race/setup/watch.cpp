@@ -6,6 +6,8 @@
 #include "drivers.h"
 #include "fatal.h"
 #include "frametime.h"
+#include "laps.h"
+#include "raceend.h"
 #include "stub_racesetup.h"
 
 namespace {

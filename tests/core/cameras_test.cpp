@@ -5,6 +5,7 @@
 #include "cameras.h"
 #include "car.h"
 #include "car3d.h"
+#include "drivers.h"
 
 #include "blockfile.h"
 #include "datafile_writer.h"
@@ -69,7 +70,8 @@ protected:
             st.lSavedClass = st.lSavedType = -1;
             st.lRequestedSet = st.lRequestedClass = st.lRequestedType = -1;
         }
-        g_stCameraRaceView.lNbRacers = 1;
+        fn_vResetRacerTable();
+        Table_Joueurs.ucTotal = 1;
     }
     void TearDown() override
     {
@@ -77,6 +79,8 @@ protected:
         g_lNbSectors = 0;
         fn_vClearRoutes();
         fn_vCloseWorld();
+        fn_vResetRacerTable();
+        fn_vClearCarRecords();
     }
 
     // A camera record following car 0 in a mode.
@@ -661,7 +665,7 @@ TEST_F(CameraTest, ForwardCamerasSwitchInOrderAsTheCarDrivesPastAndWrap)
     EXPECT_EQ(fn_lStepTVCamera(-1, 0, 0, 0), 1);
     EXPECT_EQ(g_a_a_ucTVCameraEntry[0][0], 0);
     // Driving the wrong way from the first camera: the nearest one.
-    g_stCameraRaceView.a_lWrongWay[0] = 1;
+    g_a_stJoueurs[0].lWrongWay = 1;
     Car().stPosition = {39 * k_lOne, 0, 0};
     EXPECT_EQ(fn_lStepTVCamera(-1, 0, 0, 0), 0);
     EXPECT_EQ(g_a_a_ucTVCameraEntry[0][0], 2);

@@ -3,6 +3,8 @@
 #include "racekeys.h"
 
 #include "camera.h"
+#include "championship.h"
+#include "cheats.h"
 #include "car.h"
 #include "drivers.h"
 #include "events.h"
@@ -37,6 +39,8 @@ protected:
         fn_vResetRacerTable();
         g_stGameMode = {};
         g_stRaceSetupStandIn = {};
+        g_stRaceEnd = {};
+        g_ucCheatDemoKey = 0;
         g_bDemoMode = 0;
         g_bHudOverlay = g_bHudOverlayToggle = 1;
         g_ucGameState = GAME_STATE_NONE;
@@ -50,7 +54,7 @@ TEST_F(RaceKeysTest, F12IsSwallowedWithoutChangeAfterTheRaceOrTheLocalFinish)
     constexpr Case k_a_stCases[] = {{"race over", true, false}, {"local racer finished", false, true}};
     for (const Case& c : k_a_stCases) {
         Clear();
-        g_stRaceSetupStandIn.bRaceOver = c.bRaceOver;
+        g_stRaceEnd.lRaceOver = c.bRaceOver;
         if (c.bFinished) g_a_stJoueurs[0].ulDriveFlags |= k_ulDriveFinished;
         g_a_ucKeyState[0x58] = 1;
         fn_vToggleDemoMode();
@@ -73,7 +77,7 @@ TEST_F(RaceKeysTest, F12HandsTheCarToTheComputerAndBackWithTheCameraAndHud)
     EXPECT_EQ(g_bHudOverlay, 1);
     EXPECT_EQ(RequestedSet(0), 3) << "the car camera";
     // Outside network play a local race that is over leaves the key down.
-    g_stRaceSetupStandIn.bLocalRaceOver = true;
+    g_stRaceEnd.lLocalRaceOver = 1;
     g_a_ucKeyState[0x58] = 1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_a_ucKeyState[0x58], 1);
@@ -83,7 +87,7 @@ TEST_F(RaceKeysTest, F12HandsTheCarToTheComputerAndBackWithTheCameraAndHud)
 TEST_F(RaceKeysTest, InANetworkRaceF12OnlySwitchesTheCamera)
 {
     g_stGameMode.bNetwork = 1;
-    g_stRaceSetupStandIn.bLocalRaceOver = true;
+    g_stRaceEnd.lLocalRaceOver = 1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 1);
     EXPECT_EQ(g_bHudOverlay, 1) << "the HUD stays";
@@ -99,7 +103,7 @@ TEST_F(RaceKeysTest, F12NeedsTheDemoCheatInTheRaceState)
     g_a_ucKeyState[0x58] = 1;
     fn_vHandleRaceKeys();
     EXPECT_EQ(g_bDemoMode, 0);
-    g_stRaceSetupStandIn.bDemoKeyCheat = true;
+    g_ucCheatDemoKey = 1;
     fn_vHandleRaceKeys();
     EXPECT_EQ(g_bDemoMode, 1);
 }

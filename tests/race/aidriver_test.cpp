@@ -3,6 +3,7 @@
 #include "car_fixture.h"
 #include "grid.h"
 #include "random.h"
+#include "startintro.h"
 #include "sectors.h"
 
 #include <gtest/gtest.h>
@@ -327,13 +328,13 @@ TEST_F(ThrottleWander, StartStateFiveAndAnUnknownStateReset)
     fn_vSRand(3);
     for (int i = 0; i < 5; ++i) fn_vAIThrottleWander(&J);
     J.p_stCar->stDynamics.a_stWheel[0].lSteerAngle = 500;
-    g_stRaceRulesStandIn.lStartSequenceState = 5;
+    g_lStartSequenceState = 5;
     fn_vAIThrottleWander(&J);
     EXPECT_EQ(J.p_stAIDriver->ucWanderState, 0);
     EXPECT_EQ(J.lLateralTarget, 0);
     EXPECT_EQ(J.p_stCar->stDynamics.a_stWheel[0].lSteerAngle, 0);
     EXPECT_NE(J.ulActiveActions, 0u);   // left as it was
-    g_stRaceRulesStandIn.lStartSequenceState = 0;
+    g_lStartSequenceState = 0;
     J.p_stAIDriver->ucWanderState = 9;
     fn_vAIThrottleWander(&J);
     EXPECT_EQ(J.ulActiveActions, 0u);

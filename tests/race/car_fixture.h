@@ -3,6 +3,7 @@
 // its velocity, turned by its steering, with an AI record set up as an
 // opponent's.
 #pragma once
+#include "startintro.h"
 #include "ai_internal.h"
 #include "aidriver.h"
 #include "car.h"
@@ -97,6 +98,7 @@ public:
         g_a_stPilots = tdstPilotTable{};
         Table_Joueurs = tdstRacerTable{};
         g_stRaceRulesStandIn = tdstRaceRulesStandIn{};
+        g_lStartSequenceState = 0;
         g_stGameMode = tdstGameMode{};
         g_lRaceClock = 0;
         for (int32_t& l : g_a_bShortcutOpen) l = 0;

@@ -210,16 +210,20 @@ TEST_F(ParticipantsTest, OpponentsOnOneCarSpreadOverItsSkins)
     EXPECT_EQ(stFirst.size(), 3u);
 }
 
-TEST_F(ParticipantsTest, FirstChampionshipRaceStartsOpponentsWithMoneyAndNoCar)
+TEST_F(ParticipantsTest, FirstChampionshipRaceStartsOpponentsWithMoneyAndTheShopGivesTheirCars)
 {
     Catalogue({{3, 2}, {3, 2}});
     Race(GAMEMODE_CHAMPIONSHIP, 3, 5);
     for (int s = 1; s <= 3; ++s) {
         const tdstRacer& st = Table_Joueurs.a_stRacer[s];
         EXPECT_EQ(st.ucKind, RACER_AI);
+        // The fixture's cars and nitro cost nothing: the start money stays.
         EXPECT_EQ(st.p_stPilot->lMoney, 36000);
-        EXPECT_EQ(st.p_stPilot->p_stCar, nullptr) << "the shop, not the pick, gives championship cars";
-        EXPECT_EQ(st.lNitroAmount, 0);
+        // The shop, not the single race's pick, gave a catalogue car and nitro.
+        const tdstCarCatalogueEntry* p_stCar = st.p_stPilot->p_stCar;
+        ASSERT_NE(p_stCar, nullptr) << "the shop gives championship cars";
+        EXPECT_TRUE(p_stCar == &g_stCarCatalogue.a_stCars[0] || p_stCar == &g_stCarCatalogue.a_stCars[1]);
+        EXPECT_GT(st.lNitroAmount, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // vocabulary, laps, checkpoints and ranking.
 #include "beacons.h"
 #include "car.h"
+#include "carcatalogue.h"
 #include "drivers.h"
 #include "eventactions.h"
 #include "laps.h"
@@ -663,6 +664,34 @@ TEST_F(Radars, CheckpointClockShrinksToItsMinimum)
     fn_vRunEventChain(&stNode, &stContext);
     EXPECT_EQ(stLap.lArcadeTime, 20 << 16);
     EXPECT_EQ(g_p_vLastCheckpointBonus, &stGate);
+}
+
+TEST_F(Radars, TheCarsClassChoosesTheCheckpointClock)
+{
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    tdstCheckpointParams stGate{};
+    stGate.lNumber = 1;
+    stGate.a_lTriples[0][0][0] = 30;     // classes 0-3
+    stGate.a_lTriples[1][0][0] = 50;     // classes 4 and above
+    tdstEventNode stNode{fn_p_stEventCheckpointBonus, &stGate, nullptr};
+    tdstEventContext stContext{};
+    stContext.p_vOwner = &g_a_stCars.a_stCar[0];
+    tdstCarCatalogueEntry stEntry{};
+    const struct {
+        bool bEntry;
+        uint8_t ucClass;
+        int32_t lClock;
+    } a_stCases[] = {{false, 0, 31}, {true, 0, 31}, {true, 3, 31}, {true, 4, 51}, {true, 12, 51}};
+    int32_t lLap = 0;   // a new lap each time: the gate pays once a lap
+    for (const auto& c : a_stCases) {
+        fn_vResetCheckpointBonuses();
+        stEntry.a_ucBytes[1] = c.ucClass;
+        g_a_stCars.a_stCar[0].p_stCatalogueEntry = c.bEntry ? &stEntry : nullptr;
+        g_a_stLapRecords[0].lCurrentLap = lLap++;
+        fn_vRunEventChain(&stNode, &stContext);
+        EXPECT_EQ(g_a_stLapRecords[0].lArcadeTime, c.lClock << 16) << c.bEntry << ' ' << int(c.ucClass);
+    }
+    g_a_stCars.a_stCar[0].p_stCatalogueEntry = nullptr;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "cardamage.h"
 #include "shop.h"
-#include "stub_damagerefresh.h"
+#include "damagemodel.h"
 #include "upgrades.h"
 
 #include <fstream>
@@ -132,13 +132,20 @@ TEST_F(RecordsTest, UpgradeVariantsAndEnlargedTrunkTwins)
     stDamage.a_stPart[6].wVariant = 2;
     stDamage.a_stPart[8].wVariant = 1;
     tdstUpgradeBytes stBytes{{1, 0, 1, 2, 1}, 1};
-    g_lDamageRefreshStandInCalls = 0;
+    // Without a model a refreshed part shows nothing (-1): the parts left
+    // at 7 were not refreshed.
+    for (tdstDamagePart& P : stDamage.a_stPart)
+        for (int16_t& w : P.a_wObject) w = 7;
     fn_vSetUpgradeVariants(stBytes, nullptr, &stDamage);
     const int16_t a_wPlain[18] = {1, 1, 1, 1, 2, 2, 2, 0, 0, 1, 1, 2, 2, 2, 1, 1, 1, 1};
     for (int k = 0; k < 18; ++k) EXPECT_EQ(stDamage.a_stPart[k].wVariant, a_wPlain[k]) << "part " << k;
     EXPECT_EQ(stDamage.ucHasLightParts, 1);
     EXPECT_EQ(stDamage.ucEnlargedTrunk, 0);
-    EXPECT_EQ(g_lDamageRefreshStandInCalls, 11);   // parts 8, 3, 2, 1, 0, 5, 4 and the wheels
+    // Parts 8, 3, 2, 1, 0, 5, 4 and the wheels are refreshed.
+    for (int k = 0; k < 18; ++k) {
+        const bool bRefreshed = k <= 5 || k == 8 || k >= 14;
+        for (int16_t w : stDamage.a_stPart[k].a_wObject) EXPECT_EQ(w, bRefreshed ? -1 : 7) << "part " << k;
+    }
 
     stBytes.a_ucSpecial[1] = 1;
     fn_vSetUpgradeVariants(stBytes, nullptr, &stDamage);

@@ -3,10 +3,12 @@
 #include "watch.h"
 
 #include "camera.h"
+#include "championship.h"
 #include "car.h"
 #include "drivers.h"
 #include "standins_internal.h"
 #include "frametime.h"
+#include "laps.h"
 #include "stub_racesetup.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +22,14 @@ protected:
         fn_vClearCarRecords();
         fn_vResetRacerTable();
         g_stRaceSetupStandIn = {};
+        g_stRaceEnd = {};
     }
     void TearDown() override
     {
         fn_vClearCarRecords();
         fn_vResetRacerTable();
         g_stRaceSetupStandIn = {};
+        g_stRaceEnd = {};
     }
     static void Finished(std::initializer_list<int> a_iSlots)
     {
@@ -118,7 +122,7 @@ TEST_F(WatchTest, TheTimeWarningSoundsOnceInEachOfTheLastFiveSecondsAndNotAfterT
     EXPECT_EQ(*fn_p_lArcadeTimeLeft(1), 0) << "never below 0";
 
     g_stRaceSetupStandIn.lTimeWarnings = 0;
-    g_stRaceSetupStandIn.bRaceOver = true;
+    g_stRaceEnd.lRaceOver = 1;
     *fn_p_lArcadeTimeLeft(0) = 8 * 65536;
     for (int f = 0; f < 60 * 10; ++f) fn_vUpdateRacerTimers();
     EXPECT_EQ(g_stRaceSetupStandIn.lTimeWarnings, 0) << "the race is over";

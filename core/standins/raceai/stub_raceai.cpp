@@ -4,7 +4,6 @@
 
 tdstRaceRulesStandIn g_stRaceRulesStandIn = {};
 
-void fn_vRemoveEngineVoice(int32_t) {}
 void fn_vSetRemoteCarry(tdstJoueur*, int32_t) {}
 int32_t fn_lSectorObstacles(int32_t, tdstObstacleSphere* a_stOut, int32_t lMax)
 {

@@ -8,13 +8,11 @@ struct tdstJoueur;
 struct tdstRouteCursor;
 struct tdstVector3D;
 
-// The start sequence's state (0 when none runs), the obstacle spheres of
-// the animated objects; the race clock (16.16 s).
+// The obstacle spheres of the animated objects; the race clock (16.16 s).
 struct tdstObstacleSphere {
     int32_t x, y, z, lRadius;
 };
 struct tdstRaceRulesStandIn {
-    int32_t lStartSequenceState;
     int32_t lNbObstacles;
     tdstObstacleSphere a_stObstacles[4];
 };
@@ -25,8 +23,6 @@ extern int32_t g_lRaceClock;   // race/laps.h
 void fn_vRacerOut(int32_t lCarIndex);
 // The nearest route point and the way back from a shortcut: the car
 // dynamics' stand-ins (dynstandins.h).
-// The car's engine voice is removed.
-void fn_vRemoveEngineVoice(int32_t lCarIndex);
 // Network: a car handed to automatic driving (the race events).
 void NetEvent_QueueAutopilot(int32_t lCarIndex, int32_t lValue);
 // Network: the steering a remote car carries.

@@ -9,6 +9,7 @@
 #include "fixture_tree.h"
 #include "dynamics.h"
 #include "racesound.h"
+#include "replay.h"
 #include "stub_carsound.h"
 #include "stub_collision.h"
 
@@ -204,11 +205,16 @@ TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
     tdstJoueur* p = Bind(0, "Tester");
     p->eControlMode = CONTROL_MODE_SAMPLES;
     p->ulActiveActions = k_ulCarAccelerate | k_ulCarLeft;
-    g_a_stCarSampleStates[0] = {0x40 | 0x10 | 3, 1, 20 * FIX_ONE, 300 * FIX_ONE};
-    g_a_ucCarSampleValid[0] = 1;
+    tdstCarSample& stSample = g_a_stCarSamples[0];
+    stSample = {};
+    stSample.ucFlags = 0x40 | 0x10 | 3;
+    stSample.ucFlags2 = 1;
+    stSample.a_lVelocity[0] = 12 * FIX_ONE;     // a speed of 20 along the velocity
+    stSample.a_lVelocity[1] = -16 * FIX_ONE;
+    stSample.lEngineSpeed = 300 * FIX_ONE;
     const int32_t lBefore = g_lNbCarSounds;
     CAR_g_a_pfnFrameHandlers[0](p);
-    g_a_ucCarSampleValid[0] = 0;
+    stSample = {};
     const tdstCarBehaviour* b = p->p_stCarBehaviour;
     EXPECT_EQ(b->ulActions, k_ulCarAccelerate | k_ulCarLeft | k_ulCarBrake);
     EXPECT_EQ(b->ucDisplayFlags, k_ucDisplayBrake | 0x10 | k_ucDisplayKey400);
