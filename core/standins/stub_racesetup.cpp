@@ -12,11 +12,6 @@
 
 int32_t fn_lChampionshipRaceIndex() { return 0; }
 
-bool fn_vAIChampionshipShopping(tdstRacer*) { return false; }
-
-
-
-
 
 bool fn_bRacerRaceOver(int32_t lRacer) { return fn_bRacerGameOver(lRacer); }
 int32_t fn_lViewportFollowedRacer(int32_t lViewport) { return lViewport; }

@@ -9,9 +9,6 @@ struct tdstPilot;
 
 // The current championship race index: no championship runs yet, 0.
 int32_t fn_lChampionshipRaceIndex();
-// An opponent's spending between championship races; 1 when it bought a
-// car. Nothing is for sale yet: 0.
-bool fn_vAIChampionshipShopping(tdstRacer* p_stRacer);
 // The local player's record file for this track into the driver's record
 // image: no records yet, the image is cleared.
 void fn_vLoadRecordFile(tdstPilot* p_stPilot);

@@ -4,6 +4,7 @@
 
 #include "car.h"
 #include "carcatalogue.h"
+#include "opponentshop.h"
 #include "options.h"
 #include "racefiles.h"
 #include "stub_menus.h"
@@ -267,7 +268,7 @@ void fn_vSetupRacers()
                 stRacer.lNitroAmount = k_lOpponentNitro;
                 stRacer.lNitroCapacity = k_lOpponentNitro;
             }
-            if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP) fn_vAIChampionshipShopping(&stRacer);
+            if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP) fn_vAIChampionshipShopping(s);
         }
 
         if (g_stGameMode.bGhostRacer && g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) {

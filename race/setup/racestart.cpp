@@ -8,6 +8,7 @@
 #include "options.h"
 #include "racerecords.h"
 #include "racestep.h"
+#include "radars.h"
 #include "random.h"
 #include "startgrid.h"
 #include "stub_dynamics.h"
@@ -130,6 +131,7 @@ void fn_vSettleRaceStart()
     fn_vStartRaceRecords();
     g_lNbSimplifiedCars = 0;
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
+    fn_vSetupRadars();
     fn_vResetHudState();
     if (g_stInputOps.p_fn_lStartAllFF) g_stInputOps.p_fn_lStartAllFF();
     fn_vResetEngineVoices();
@@ -176,6 +178,7 @@ int32_t fn_vStartRace()
 void fn_vCloseRaceView()
 {
     if (g_st3DEngineDll.Close3DEngine) fn_xCall3DEngine(g_st3DEngineDll.Close3DEngine);
+    fn_vEndRadars();
     fn_vUnloadRaceSounds();
     fn_vFreeAllViewports();
     g_lMainViewport = -1;

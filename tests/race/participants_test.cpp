@@ -210,16 +210,20 @@ TEST_F(ParticipantsTest, OpponentsOnOneCarSpreadOverItsSkins)
     EXPECT_EQ(stFirst.size(), 3u);
 }
 
-TEST_F(ParticipantsTest, FirstChampionshipRaceStartsOpponentsWithMoneyAndNoCar)
+// The first championship race starts the opponents with 36000 and no car;
+// their shopping, not the single race's pick, buys them one (the pick would
+// leave the start money and give 60 nitro).
+TEST_F(ParticipantsTest, FirstChampionshipRaceOpponentsBuyTheirCarsWithTheStartMoney)
 {
     Catalogue({{3, 2}, {3, 2}});
     Race(GAMEMODE_CHAMPIONSHIP, 3, 5);
     for (int s = 1; s <= 3; ++s) {
         const tdstRacer& st = Table_Joueurs.a_stRacer[s];
         EXPECT_EQ(st.ucKind, RACER_AI);
-        EXPECT_EQ(st.p_stPilot->lMoney, 36000);
-        EXPECT_EQ(st.p_stPilot->p_stCar, nullptr) << "the shop, not the pick, gives championship cars";
-        EXPECT_EQ(st.lNitroAmount, 0);
+        EXPECT_NE(st.p_stPilot->p_stCar, nullptr) << "the shop gives championship cars";
+        EXPECT_LE(st.p_stPilot->lMoney, 36000) << "paid from the start money";
+        EXPECT_GE(st.p_stPilot->lMoney, 0);
+        EXPECT_NE(st.lNitroAmount, 60) << "not the single race's pick";
     }
 }
 
