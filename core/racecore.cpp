@@ -38,6 +38,7 @@
 #include "watch.h"
 #include "win32_kernel.h"
 #include "renderchoice.h"
+#include "replay.h"
 #include "startintro.h"
 
 #include <vector>
@@ -128,7 +129,8 @@ void fn_vRaceFrame()
     const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
     if (bRunning) fn_vStepRaceSimulation(false);
     fn_vUpdateTVCameras();
-    if (bRunning) g_lRaceClock += g_lFrameDelta;
+    // A replay that has played to its end holds the race clock where it stopped.
+    if (bRunning && !g_bReplayEnded) g_lRaceClock += g_lFrameDelta;
     if (bRunning) fn_vUpdateAnims3D(g_lFrameDelta);
     fn_vUpdateAmbience(g_lFrameDelta);
     g_lCameraFollowedCar = g_a_stCameras[0].lFollowedCar;   // the car the sounds and effects follow

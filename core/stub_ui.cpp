@@ -24,7 +24,8 @@ void fn_vHandOverRace()
     const int32_t lRacers = std::clamp<int32_t>(g_stMenuRaceChoice.lNbRacers, 1, k_lMaxRacers);
     Table_Joueurs.ucHumans = 1;
     Table_Joueurs.ucComputers = uint8_t(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 0 : lRacers - 1);
-    Table_Joueurs.ucTotal = uint8_t(1 + Table_Joueurs.ucComputers);
+    // Time attack races the local player and the ghost's slot.
+    Table_Joueurs.ucTotal = uint8_t(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 2 : 1 + Table_Joueurs.ucComputers);
 
     // The car by its catalogue index, handed on as its id.
     if (g_stCarCatalogue.ucNbCars > 0) {

@@ -374,6 +374,8 @@ void fn_vApplyMenuResults()
         bool bChampionship;
         if (p_stMenu->ucConnectionKind == 0) {
             g_stGameMode.bNetwork = 0;
+            // Outside network play the race records its replay and ghost.
+            g_stGameMode.bGhostRacer = 1;
             stChoice.lNbRacers = std::clamp<int32_t>(p_stMenu->lNbOpponents, 0, k_lMaxRacers - 1) + 1;
             if (p_stMenu->ucGameKind != 6) g_stGameMode.ucTimeAttackKind = 0;
             switch (p_stMenu->ucGameKind) {
@@ -405,6 +407,7 @@ void fn_vApplyMenuResults()
             stChoice.lRacerSlot = 0;
         } else {
             g_stGameMode.bNetwork = 1;
+            g_stGameMode.bGhostRacer = 0;
             stChoice.lRacerSlot = NetMenu_LocalRacerSlot();
             g_stGameMode.eGameMode = p_stMenu->ucGameKind == 4 ? GAMEMODE_ARCADE : GAMEMODE_CHAMPIONSHIP;
             bChampionship = g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP;

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "racerecords.h"
 #include "racestep.h"
+#include "radars.h"
 #include "random.h"
 #include "startgrid.h"
 #include "stub_dynamics.h"
@@ -133,6 +134,7 @@ void fn_vSettleRaceStart()
     g_lNbSimplifiedCars = 0;
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
     fn_vClearLapRecords();
+    fn_vSetupRadars();
     fn_vResetHudState();
     if (g_stInputOps.p_fn_lStartAllFF) g_stInputOps.p_fn_lStartAllFF();
     fn_vResetEngineVoices();
@@ -179,6 +181,7 @@ int32_t fn_vStartRace()
 void fn_vCloseRaceView()
 {
     if (g_st3DEngineDll.Close3DEngine) fn_xCall3DEngine(g_st3DEngineDll.Close3DEngine);
+    fn_vEndRadars();
     fn_vUnloadRaceSounds();
     fn_vFreeAllViewports();
     g_lMainViewport = -1;

@@ -118,6 +118,7 @@ TEST_F(MenuStateTest, ResultsHandTheRaceItsModeTrackAndRacers)
         EXPECT_EQ(g_stMenuRaceChoice.lTrack, stCase.lTrack);
         EXPECT_EQ(g_stMenuRaceChoice.lWeather, stCase.lWeather);
         EXPECT_EQ(g_stMenuRaceChoice.ucDamageMode, stCase.ucDamage);
+        EXPECT_TRUE(g_stGameMode.bGhostRacer) << "a race outside network play records its replay and ghost";
     }
 }
 

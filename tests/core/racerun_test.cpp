@@ -1,0 +1,324 @@
+// tests/core/racerun_test.cpp — races run in process through the game's
+// states on the staged default data: the menus ask for the race, the local
+// car follows the track's main trajectory under scripted control, and the
+// track logic, results, records and replays are checked on what the race
+// left. One championship race is run for the whole suite.
+#include "race_harness.h"
+
+#include "car.h"
+#include "championship.h"
+#include "drivers.h"
+#include "ghostfile.h"
+#include "laps.h"
+#include "options.h"
+#include "racecore.h"
+#include "racekeys.h"
+#include "racerecords.h"
+#include "raceinit.h"
+#include "radars.h"
+#include "replay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using tdstCarPlaces = std::vector<tdstVector3D>;   // one per participant
+
+tdstCarPlaces fn_a_stCarPlaces()
+{
+    tdstCarPlaces a_st;
+    for (int32_t i = 0; i < Table_Joueurs.ucTotal && i < k_lMaxCars; ++i)
+        a_st.push_back(g_a_stJoueurs[i].p_stCar ? g_a_stJoueurs[i].p_stCar->stDynamics.stPosition : tdstVector3D{});
+    return a_st;
+}
+
+double fn_dDistance(const tdstVector3D& a, const tdstVector3D& b)
+{
+    const double dx = (a.x - b.x) / 65536.0, dy = (a.y - b.y) / 65536.0, dz = (a.z - b.z) / 65536.0;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+std::string fn_szLower(std::string sz)
+{
+    for (char& c : sz) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return sz;
+}
+
+// The files below the tree whose lower-case name ends with the suffix.
+std::vector<std::filesystem::path> fn_a_FindFiles(const std::filesystem::path& stRoot, const std::string& szSuffix)
+{
+    std::vector<std::filesystem::path> a;
+    for (const auto& st : std::filesystem::recursive_directory_iterator(stRoot)) {
+        const std::string szName = fn_szLower(st.path().filename().string());
+        if (st.is_regular_file() && szName.size() >= szSuffix.size() &&
+            szName.compare(szName.size() - szSuffix.size(), szSuffix.size(), szSuffix) == 0)
+            a.push_back(st.path());
+    }
+    return a;
+}
+
+int32_t fn_lLocalSlot()
+{
+    return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
+}
+
+constexpr const char* k_szChampionship = "set ucGameKind 5\nset lNbOpponents 3\nset szPlayerName Tester\n"
+                                         "set ucAutomaticGearbox 1\npost 100001\nleave\n";
+constexpr double k_dScriptedSpeed = 40.0;   // m/s, 144 km/h: above the radar's limit
+constexpr int32_t k_lMaxRaceFrames = 50 * 60 * 8;   // eight minutes of race
+constexpr int32_t k_lReplayFrames = 50 * 12;
+
+// What the shared championship race left.
+struct tdstChampionshipRun {
+    bool bEntered = false;
+    int32_t lLocal = 0, lRacers = 0, lRaceLaps = 0;
+    // When the local car had run its first full lap and the next checkpoint.
+    bool bFirstLap = false;
+    tdstRaceProgress stFirstLap{};
+    int32_t lRadars = 0;
+    bool bRadarReadLocal = false;
+    int32_t lLapRecordRadar = 0;
+    // The race's end.
+    int32_t lFrames = 0;
+    tdstRaceEnd stEnd{};
+    tdstChampionshipResult stLocalResult{};
+    std::vector<uint8_t> a_ucFinished;
+    std::vector<int32_t> a_lPositions;
+    std::vector<tdstCarPlaces> a_stLive;                // every car, every frame
+    // Two plays of the finished race's replay, from its restart.
+    std::vector<tdstCarPlaces> a_stReplay, a_stReplayAgain;
+    // The replay played to its end, and the race clock then and a second later.
+    bool bReplayEnded = false;
+    int32_t lClockAtReplayEnd = 0, lClockAfterReplayEnd = 0;
+    // After leaving the race.
+    uint8_t ucStateAfterQuit = 0;
+    struct tdstFile {
+        std::string szName, szFolder;
+        uintmax_t ulSize;
+    };
+    std::vector<tdstFile> a_stRecordsBin, a_stRcd;
+};
+
+std::vector<tdstChampionshipRun::tdstFile> fn_a_stFiles(const std::vector<std::filesystem::path>& a)
+{
+    std::vector<tdstChampionshipRun::tdstFile> a_st;
+    for (const auto& p : a) a_st.push_back({p.filename().string(), p.parent_path().string(), std::filesystem::file_size(p)});
+    return a_st;
+}
+
+std::unique_ptr<tdstChampionshipRun> s_p_stRun;
+
+std::vector<tdstCarPlaces> fn_a_stPlayReplay()
+{
+    fn_vSaveCarsState();
+    g_bRestartRequested = 1;
+    RaceHarness::Step();   // the frame ends with the restart under the replay
+    std::vector<tdstCarPlaces> a;
+    for (int32_t f = 0; f < k_lReplayFrames && g_ucGameState == GAME_STATE_RACE; ++f) {
+        RaceHarness::Step();
+        a.push_back(fn_a_stCarPlaces());
+    }
+    return a;
+}
+
+class ChampionshipRaceRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_p_stRun = std::make_unique<tdstChampionshipRun>();
+        tdstChampionshipRun& R = *s_p_stRun;
+        RaceHarness stRace;
+        if (!stRace.ready() || !stRace.EnterRace(k_szChampionship)) return;
+        R.bEntered = true;
+        R.lLocal = fn_lLocalSlot();
+        if (g_lLocalRacer != R.lLocal) return;   // the ranking knows the local racer
+        R.lRacers = Table_Joueurs.ucTotal;
+        R.lRaceLaps = g_lRaceLaps;
+        R.lRadars = g_stRadars.lCount;
+        RaceHarness::DriveAlongRoute(R.lLocal, k_dScriptedSpeed);
+        const tdstRaceProgress& P = g_a_stRaceProgress[R.lLocal];
+        R.a_stLive.push_back(fn_a_stCarPlaces());
+        while (R.lFrames < k_lMaxRaceFrames && g_ucGameState == GAME_STATE_RACE && !g_stRaceEnd.lRaceOver) {
+            RaceHarness::Step();
+            ++R.lFrames;
+            R.a_stLive.push_back(fn_a_stCarPlaces());
+            if (!R.bFirstLap && P.lLaps >= 1 && P.lLastCheckpoint >= 1) {
+                R.bFirstLap = true;
+                R.stFirstLap = P;
+                for (int32_t r = 0; r < g_stRadars.lCount; ++r)
+                    if (g_stRadars.a_stRecords[r].a_lBest[R.lLocal] > 0) R.bRadarReadLocal = true;
+                R.lLapRecordRadar = g_a_stLapRecords[R.lLocal].a_lRadarSpeed[0];
+            }
+        }
+        R.stEnd = g_stRaceEnd;
+        const uint8_t ucRace = g_stChampionship.ucCurrentRace;
+        for (int32_t r = 0; r < R.lRacers; ++r) {
+            const tdstChampionshipResult& st = g_stChampionship.a_a_stResults[ucRace % k_lChampionshipRaces][r];
+            R.a_ucFinished.push_back(st.ucFinished);
+            R.a_lPositions.push_back(st.lPosition);
+        }
+        R.stLocalResult = g_stChampionship.a_a_stResults[ucRace % k_lChampionshipRaces][R.lLocal];
+        if (g_stRaceEnd.lRaceOver && g_ucGameState == GAME_STATE_RACE) {
+            R.a_stReplay = fn_a_stPlayReplay();
+            R.a_stReplayAgain = fn_a_stPlayReplay();
+            RaceHarness::RunUntil([] { return g_bReplayEnded; }, k_lMaxRaceFrames);
+            R.bReplayEnded = g_bReplayEnded;
+            R.lClockAtReplayEnd = g_lRaceClock;
+            RaceHarness::RunUntil([] { return false; }, 50);
+            R.lClockAfterReplayEnd = g_lRaceClock;
+        }
+        // Left from the replay, as the pause menu's leave entry does.
+        if (fn_bReplayingFinishedRace()) fn_vRestoreCarsState();
+        RaceHarness::QuitRace();
+        R.ucStateAfterQuit = g_ucGameState;
+        R.a_stRecordsBin = fn_a_stFiles(fn_a_FindFiles(stRace.tree().root(), "records.bin"));
+        R.a_stRcd = fn_a_stFiles(fn_a_FindFiles(stRace.tree().root(), ".rcd"));
+    }
+    static void TearDownTestSuite() { s_p_stRun.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(s_p_stRun && s_p_stRun->bEntered) << "the menus' race never started"; }
+};
+
+// The local car, moved round the default track by the computer, counts its
+// laps and checkpoints in order, and the track's radar reads its speed.
+TEST_F(ChampionshipRaceRun, LocalCarCountsLapsCheckpointsAndRadar)
+{
+    const tdstChampionshipRun& R = *s_p_stRun;
+    ASSERT_TRUE(R.bFirstLap) << "no full lap in " << R.lFrames << " frames";
+    const tdstRaceProgress& P = R.stFirstLap;
+    // The start line, the first lap's checkpoints, the start line again and
+    // the next lap's first checkpoint, each later than the one before.
+    const int32_t a_lOrder[] = {P.a_lPass[0][0], P.a_lPass[0][1], P.a_lPass[0][2],
+                                P.a_lPass[0][3], P.a_lPass[1][0], P.a_lPass[1][1]};
+    EXPECT_GE(a_lOrder[0], 0);
+    for (size_t i = 1; i < std::size(a_lOrder); ++i) EXPECT_GT(a_lOrder[i], a_lOrder[i - 1]) << "pass " << i;
+    EXPECT_LT(P.a_lBest[0], k_lNoBestTime) << "the full lap is timed";
+    EXPECT_EQ(P.a_lBest[0], P.a_lPass[1][0] - P.a_lPass[0][0]);
+    EXPECT_GE(R.lRadars, 1) << "the default track has a radar";
+    EXPECT_TRUE(R.bRadarReadLocal) << "a radar read the local car's speed";
+    EXPECT_GT(R.lLapRecordRadar, 0) << "the lap record keeps the radar's reading";
+}
+
+// Three laps with three opponents, the local car driven by the computer:
+// the race ends, every racer has a result and a place, the local one's
+// race time is its three laps.
+TEST_F(ChampionshipRaceRun, ThreeLapRaceEndsWithResults)
+{
+    const tdstChampionshipRun& R = *s_p_stRun;
+    EXPECT_EQ(R.lRacers, 4);
+    EXPECT_GE(R.lRaceLaps, 3);
+    ASSERT_TRUE(R.stEnd.lRaceOver) << "not over after " << R.lFrames << " frames";
+    EXPECT_TRUE(R.stEnd.lLocalFinished);
+    EXPECT_EQ(R.stLocalResult.ucFinished, RESULT_FINISHED);
+    EXPECT_EQ(R.stLocalResult.lPosition, 0) << "the scripted car leads the stalled opponents";
+    std::vector<int32_t> a_lPlaces = R.a_lPositions;
+    std::sort(a_lPlaces.begin(), a_lPlaces.end());
+    for (int32_t i = 0; i < int32_t(a_lPlaces.size()); ++i) EXPECT_EQ(a_lPlaces[size_t(i)], i) << "one racer a place";
+    for (size_t r = 0; r < R.a_ucFinished.size(); ++r) EXPECT_NE(R.a_ucFinished[r], RESULT_NONE) << "racer " << r;
+}
+
+// Leaving the finished race writes the track's records.bin and the local
+// player's .rcd in the player data, and goes back to the menus.
+TEST_F(ChampionshipRaceRun, LeavingWritesRecordsAndThePlayersRecordFile)
+{
+    const tdstChampionshipRun& R = *s_p_stRun;
+    EXPECT_EQ(R.ucStateAfterQuit, GAME_STATE_MENU_ENTER);
+    ASSERT_EQ(R.a_stRecordsBin.size(), 1u);
+    EXPECT_EQ(R.a_stRecordsBin[0].ulSize, 19792u);
+    ASSERT_EQ(R.a_stRcd.size(), 1u);
+    EXPECT_EQ(fn_szLower(R.a_stRcd[0].szName), "tester.rcd");
+    EXPECT_EQ(R.a_stRcd[0].ulSize, 148u);
+    EXPECT_EQ(R.a_stRcd[0].szFolder, R.a_stRecordsBin[0].szFolder) << "both in the track's records folder";
+}
+
+// The finished race replays: a second play places every car exactly as the
+// first; the local car, whose path is smooth, replays within a few metres
+// of where it drove at the same frame, and the opponents do (between their
+// samples) except around a recovery's jump back onto the road.
+TEST_F(ChampionshipRaceRun, FinishedRaceReplaysTheSameCarPlaces)
+{
+    const tdstChampionshipRun& R = *s_p_stRun;
+    ASSERT_EQ(R.a_stReplay.size(), size_t(k_lReplayFrames));
+    ASSERT_EQ(R.a_stReplayAgain.size(), R.a_stReplay.size());
+    ASSERT_GT(R.a_stLive.size(), R.a_stReplay.size());
+    double dWorstLocal = 0;
+    int32_t lFar = 0, lPlaces = 0;
+    for (size_t f = 0; f < R.a_stReplay.size(); ++f) {
+        ASSERT_EQ(R.a_stReplay[f].size(), size_t(R.lRacers));
+        for (size_t c = 0; c < R.a_stReplay[f].size(); ++c) {
+            EXPECT_EQ(std::memcmp(&R.a_stReplay[f][c], &R.a_stReplayAgain[f][c], sizeof(tdstVector3D)), 0)
+                << "frame " << f << " car " << c;
+            const double d = fn_dDistance(R.a_stReplay[f][c], R.a_stLive[f + 1][c]);
+            if (int32_t(c) == R.lLocal) dWorstLocal = std::max(dWorstLocal, d);
+            ++lPlaces;
+            if (d > 3.0) ++lFar;
+        }
+    }
+    EXPECT_LT(dWorstLocal, 3.0);
+    EXPECT_LT(lFar * 20, lPlaces) << "at most one place in twenty off the race";
+    EXPECT_GT(fn_dDistance(R.a_stReplay.back()[size_t(R.lLocal)], R.a_stReplay.front()[size_t(R.lLocal)]), 50.0)
+        << "the local car moves in the replay";
+}
+
+// A replay played to its end holds the race clock where the recording
+// stopped.
+TEST_F(ChampionshipRaceRun, ReplayEndHoldsTheRaceClock)
+{
+    const tdstChampionshipRun& R = *s_p_stRun;
+    ASSERT_TRUE(R.bReplayEnded);
+    EXPECT_GT(R.lClockAtReplayEnd, 0);
+    EXPECT_EQ(R.lClockAfterReplayEnd, R.lClockAtReplayEnd);
+}
+
+// A time-attack lap kept as the ghost is written at the race's end; chosen
+// for the next race, the ghost drives beside the player from the start.
+TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
+{
+    RaceHarness stRace;
+    ASSERT_TRUE(stRace.ready());
+    // Two races, the same settings.
+    const std::string szScript = "set ucGameKind 6\nset ucTimeAttackVariant 1\nset szPlayerName Tester\n"
+                                 "post 100001\nleave\npost 100001\nleave\n";
+    g_szChosenGhostFile[0] = '\0';
+    ASSERT_TRUE(stRace.EnterRace(szScript));
+    EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_TIMEATTACK);
+    ASSERT_EQ(Table_Joueurs.ucTotal, 2) << "the player and the ghost's slot";
+    RaceHarness::DriveAlongRoute(0, k_dScriptedSpeed);
+    const int32_t lFrames = RaceHarness::RunUntil([] { return g_bNewGhostLap; }, k_lMaxRaceFrames / 2);
+    ASSERT_TRUE(g_bNewGhostLap) << "no lap kept after " << lFrames << " frames";
+    RaceHarness::QuitRace();
+    const std::vector<std::filesystem::path> a_Ghosts = fn_a_FindFiles(stRace.tree().root(), ".gst");
+    ASSERT_EQ(a_Ghosts.size(), 1u);
+
+    // The next race, its ghost the saved lap (as the menus' ghost choice).
+    std::snprintf(g_szChosenGhostFile, sizeof g_szChosenGhostFile, "%s", a_Ghosts[0].filename().string().c_str());
+    ASSERT_TRUE(stRace.EnterRace());
+    ASSERT_EQ(Table_Joueurs.ucTotal, 2);
+    EXPECT_TRUE(g_bReplayActive) << "the ghost plays from the start";
+    EXPECT_TRUE(g_a_stJoueurs[1].ulFlags & k_ulParticipantGhost);
+    ASSERT_NE(g_a_stJoueurs[1].p_stCar, nullptr);
+    const tdstVector3D stGhostStart = g_a_stJoueurs[1].p_stCar->stDynamics.stPosition;
+    const tdstVector3D stPlayerStart = g_a_stJoueurs[0].p_stCar->stDynamics.stPosition;
+    RaceHarness::DriveAlongRoute(0, k_dScriptedSpeed);
+    RaceHarness::RunUntil([] { return false; }, 50 * 15);
+    ASSERT_EQ(g_ucGameState, GAME_STATE_RACE);
+    const double dGhost = fn_dDistance(g_a_stJoueurs[1].p_stCar->stDynamics.stPosition, stGhostStart);
+    const double dPlayer = fn_dDistance(g_a_stJoueurs[0].p_stCar->stDynamics.stPosition, stPlayerStart);
+    EXPECT_GT(dGhost, 50.0) << "the ghost drives its lap";
+    EXPECT_GT(dPlayer, 50.0);
+    EXPECT_LT(fn_dDistance(g_a_stJoueurs[1].p_stCar->stDynamics.stPosition, g_a_stJoueurs[0].p_stCar->stDynamics.stPosition),
+              200.0)
+        << "beside the player, not across the track";
+    RaceHarness::QuitRace();
+    g_szChosenGhostFile[0] = '\0';
+}
+
+} // namespace
