@@ -1,11 +1,13 @@
 // bench/netcar_bench.cpp — what the remote cars cost per race frame: seven
 // remote cars, each with a full ring of samples arriving every 50 ms,
 // updated (latency, drive-mode choice, interpolation) once per 16 ms frame;
-// and the unpacking of a car-state message of seven records. Prints
+// each remote car a car record that the sample driving places; and the
+// unpacking of a car-state message of seven records. Prints
 // figures; asserts nothing.
 #include <chrono>
 #include <cstdio>
 
+#include "car.h"
 #include "frametime.h"
 #include "netcar.h"
 #include "netcarstandins.h"
@@ -16,6 +18,7 @@ uint32_t g_ulClock = 100000;
 uint32_t fn_ulClock() { return g_ulClock; }
 constexpr int k_iRemote = 7;
 constexpr int k_iFrames = 200000;
+tdstCar g_a_stRemoteCars[k_iRemote + 1];
 }  // namespace
 
 int main()
@@ -27,6 +30,7 @@ int main()
         g_a_stNetParticipants[i].uwKind = 5;
         g_a_stNetParticipants[i].uwNetOwner = uint16_t(i);
         g_a_stNetCarStandin[i].lMaxSteering = 0x8000;
+        g_a_stJoueurs[i].p_stCar = &g_a_stRemoteCars[i];
     }
     NetCar_ResetAll();
     g_stNetGameValues.lStartIntroStep = 4;

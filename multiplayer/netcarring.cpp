@@ -5,13 +5,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "simplifiedparams.h"
+#include "carsimu.h"
+#include "dynstandins.h"
 #include "car.h"
 #include "cursors.h"
 #include "laps.h"
 #include "frametime.h"
 #include "netcar.h"
+#include "replay.h"
 #include "netcarstandins.h"
 #include "netevent.h"
 #include "netgame.h"
@@ -37,6 +41,69 @@ const tdstNetCarSample* fn_p_stAt(const tdstNetCarRing* r, int iBack)
 }
 
 bool fn_bIsRemote(int i) { return (g_a_stNetParticipants[i].uwKind & 4) != 0; }
+
+// Sample driving: the interpolated sample becomes the car's sample record,
+// which the replay control puts the car on (position, speed, wheels,
+// orientation).
+void fn_vApplyNetSample(int i, const tdstNetCarSample* s)
+{
+    g_a_stNetCarShown[i] = *s;
+    ++g_a_lNetCarShownCount[i];
+    tdstCarSample* p_stRecord = fn_p_stGetCarSample(i);
+    if (!p_stRecord || i >= k_lMaxCars || !g_a_stJoueurs[i].p_stCar)
+        return;
+    tdstCarSample& r = *p_stRecord;
+    for (int k = 0; k < 3; ++k)
+        r.a_lPreviousVelocity[k] = r.a_lVelocity[k];
+    r.ulTime = uint32_t(s->lDisplayTime);
+    r.a_lPosition[0] = s->lX;
+    r.a_lPosition[1] = s->lY;
+    r.a_lPosition[2] = s->lZ;
+    r.a_lDirection[0] = s->a_lHeadingVector[0];
+    r.a_lDirection[1] = s->a_lHeadingVector[1];
+    r.a_lDirection[2] = 0;
+    for (int k = 0; k < 3; ++k)
+        r.a_lVelocity[k] = s->a_lVelocity[k];
+    r.lHeading = s->lHeading;
+    r.lPitch = s->lPitch;
+    r.lRoll = s->lRoll;
+    r.ucFlags = uint8_t((s->ucGear & 0x0F) | (s->lNitro ? 0x80 : 0));
+    r.ucFlags2 = 0;
+    r.lSteering = s->lSteering;
+    r.lDriftCosine = 0x10000;   // the sample's heading is the car's
+    r.a_lAcceleration[0] = r.a_lAcceleration[1] = r.a_lAcceleration[2] = 0;
+    r.lEngineSpeed = fn_lSampleEngineSpeed(&g_a_stJoueurs[i], r);
+    fn_vReplayCarControl(&g_a_stJoueurs[i]);
+}
+
+// The simplified simulation reads a remote car's newest sample, its wish to
+// go back to sample driving and its display delay from its network slot.
+void fn_vFeedCarSimu(int i, const tdstNetCarSample* s)
+{
+    if (i < 0 || i >= int(std::size(g_a_stCarSimuNetStandin)))
+        return;
+    tdstCarSimuNetStandin& N = g_a_stCarSimuNetStandin[i];
+    tdstCarSimuSample& o = N.stSample;
+    o = tdstCarSimuSample{};
+    o.lSendTime = s->lSenderTime;
+    o.ulReceiveTime = uint32_t(s->lReceiveTime);
+    o.stPosition = {s->lX, s->lY, s->lZ};
+    o.lSpeed = s->lSpeedNegative ? -s->lSpeed : s->lSpeed;
+    o.stHeading = {s->a_lHeadingVector[0], s->a_lHeadingVector[1], 0};
+    // Off a shortcut the cursor is on the car's own route; on one, the
+    // main route's cursor places it.
+    const tdstNetRouteCursor& stOwn = s->ucRouteNumber < k_lNetShortcutBase ? s->stRouteCursor : s->stMainCursor;
+    o.lRouteBlock = stOwn.lSegment;
+    o.lRoutePoint = stOwn.lNode;
+    o.lShortcutRoute = s->ucRouteNumber;
+    o.lShortcutBlock = s->stRouteCursor.lSegment;
+    o.lShortcutPoint = s->stRouteCursor.lNode;
+    o.ucFlags = uint8_t(s->lInputFlag ? 1 : 0);
+    N.bHasSample = true;
+    N.bPlaquedTransition = (g_a_stNetCarMode[i].ucFlags & k_ucModeWantSamples) != 0;
+    N.lLatency = g_a_stNetCarControl[i].lDisplayDelay;
+    fn_vCarSimuReceivePosition(int32_t(i));
+}
 
 int32_t fn_lModeBits(int i) { return (g_a_stNetCarMode[i].ucFlags >> 1) & 3; }
 
@@ -226,6 +293,9 @@ void NetCar_ResetAll()
 {
     NetMsg_FreeAllPending();
     fn_vInitCarSimu();
+    // No sample of an earlier race reaches the simplified simulation.
+    for (tdstCarSimuNetStandin& N : g_a_stCarSimuNetStandin)
+        N = tdstCarSimuNetStandin{};
     const tdstNetSimuParams& p = g_stNetSimuParams;
     for (int i = 0; i < k_iNetCars; ++i) {
         tdstNetCarMode& m = g_a_stNetCarMode[i];
@@ -299,7 +369,7 @@ void NetCar_SwitchToSimplified(int iParticipant)
         return;
     NetCar_SetDriveSimplified(iParticipant);
     if (const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant))
-        fn_vCarSimuReceivePosition(iParticipant, s);
+        fn_vFeedCarSimu(iParticipant, s);
     // The received state taken from the car as it stands.
     if (iParticipant >= 0 && iParticipant < k_lMaxCars)
         fn_vInitCarSimuFromCar(&g_a_stCarSimu[iParticipant].stReceived, &g_a_stJoueurs[iParticipant]);
@@ -526,7 +596,7 @@ void NetCar_DriveFromRing(int iParticipant)
     if (p_stCurrent->lDisplayTime == g_a_lNetAppliedTime[iParticipant])
         return;   // nothing new this frame: the car stays where it is
     g_a_lNetAppliedTime[iParticipant] = p_stCurrent->lDisplayTime;
-    fn_vReplayCarControl(iParticipant, p_stCurrent);
+    fn_vApplyNetSample(iParticipant, p_stCurrent);
     const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant);
     tdstJoueur& J = g_a_stJoueurs[iParticipant];
     if (fn_bSetRouteCursor(&J.stRouteCursor, s->ucRouteNumber, s->stRouteCursor.lSegment, s->stRouteCursor.lNode))
@@ -555,7 +625,7 @@ void NetCar_UpdateRemoteCars()
             NetCar_ChooseDriveMode(i, lNow, g_lFrameDelta);
             if (fn_lModeBits(i) == k_ucDriveSimplified) {
                 if (const tdstNetCarSample* s = NetCar_GetLatestSample(i))
-                    fn_vCarSimuReceivePosition(i, s);
+                    fn_vFeedCarSimu(i, s);
             } else {
                 c.ucDriveMode = k_ucDriveSamples;
                 NetCar_DriveFromSamples(i, lNow);

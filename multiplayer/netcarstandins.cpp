@@ -11,47 +11,11 @@
 tdstNetCarState g_a_stNetCarStandin[k_iNetCars];
 tdstNetCarSample g_a_stNetCarShown[k_iNetCars];
 int32_t g_a_lNetCarShownCount[k_iNetCars];
-tdstNetCarSample g_a_stNetCarSimuTarget[k_iNetCars];
 int32_t g_a_lNetControlMode[k_iNetCars];
 int32_t g_a_lNetRouteProgress[k_iNetCars];
 int32_t g_a_lNetPilotResult[k_iNetCars];
 int32_t g_a_lNetRaceLength[k_iNetCars];
 bool g_bNetDamageOn = true;
-uint8_t g_a_a_ucNetDamage[k_iNetCars][k_iNetDamageEntries];
-uint8_t g_a_ucNetAutopilot[k_iNetCars];
-
-void fn_vReplayCarControl(int iCar, const tdstNetCarSample* p_stSample)
-{
-    if (iCar < 0 || iCar >= k_iNetCars)
-        return;
-    g_a_stNetCarShown[iCar] = *p_stSample;
-    ++g_a_lNetCarShownCount[iCar];
-}
-
-// The simplified simulation steers the car onto its target; the stand-in
-// puts it there at once.
-void fn_vCarSimuReceivePosition(int iCar, const tdstNetCarSample* p_stSample)
-{
-    if (iCar < 0 || iCar >= k_iNetCars)
-        return;
-    g_a_stNetCarSimuTarget[iCar] = *p_stSample;
-    tdstNetCarState& s = g_a_stNetCarStandin[iCar];
-    s.lX = p_stSample->lX;
-    s.lY = p_stSample->lY;
-    s.lZ = p_stSample->lZ;
-    s.lHeading = p_stSample->lHeading;
-}
-
-
-
-
-
-void fn_vSetCarAutopilot(int iRacer)
-{
-    if (iRacer >= 0 && iRacer < k_iNetCars)
-        g_a_ucNetAutopilot[iRacer] = 1;
-}
-
 
 tdstNetCarSample g_a_stNetCurrentSample[k_iNetCars];
 int32_t g_a_lNetAppliedTime[k_iNetCars];
@@ -75,34 +39,11 @@ void fn_vClearNetCarStandins()
         g_a_stNetCarStandin[i] = tdstNetCarState{};
         g_a_stNetCarShown[i] = tdstNetCarSample{};
         g_a_lNetCarShownCount[i] = 0;
-        g_a_stNetCarSimuTarget[i] = tdstNetCarSample{};
         g_a_lNetControlMode[i] = 0;
         g_a_lNetRouteProgress[i] = 0;
         g_a_lNetPilotResult[i] = 0;
         g_a_lNetRaceLength[i] = 0;
-        g_a_ucNetAutopilot[i] = 0;
-        std::memset(g_a_a_ucNetDamage[i], 0, sizeof g_a_a_ucNetDamage[i]);
     }
     g_bNetDamageOn = true;
-    g_lNetDetachedParts = 0;
     g_bNetSameRouteStandin = false;
-}
-
-int32_t g_lNetDetachedParts = 0;
-
-int32_t fn_lRaiseDamagePartLevel(int iCar, int iPart)
-{
-    uint8_t& uc = g_a_a_ucNetDamage[iCar][iPart];
-    if (uc < 3)
-        ++uc;
-    return uc;
-}
-
-void fn_vDetachCarPart(int, int) { ++g_lNetDetachedParts; }
-
-void fn_vRaiseWheelDamage(int iCar, int iWheel)
-{
-    uint8_t& uc = g_a_a_ucNetDamage[iCar][14 + iWheel];
-    if (uc < 3)
-        ++uc;
 }

@@ -2,7 +2,9 @@
 #include "netevent.h"
 #include <algorithm>
 #include "car.h"
+#include "autopilot.h"
 #include "cardamage.h"
+#include "damagemodel.h"
 #include "cursors.h"
 #include "laps.h"
 #include "drivers.h"
@@ -27,7 +29,6 @@ int32_t g_lNetEventFlushCounter = 0;
 namespace {
 // Wire order of the 18 damage entries, two bits each.
 constexpr uint8_t k_a_ucDamageOrder[18] = {0, 1, 2, 3, 4, 5, 8, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17};
-constexpr int k_iDamageBodyParts = 14;
 constexpr uint8_t k_ucReverseGear = 8;
 
 struct tdstReorderEntry {
@@ -162,10 +163,9 @@ void NetEvent_QueueCarDamage(int32_t lCar)
     // The damage parts' send flags are the changed marks; the levels go as
     // two bits each.
     tdstCarDamage& stDamage = g_a_stCarDamage[lCar];
-    static_assert(k_lDamageParts == k_iNetDamageEntries);
     bool bChanged = false;
-    uint8_t a_ucLevels[k_iNetDamageEntries];
-    for (int i = 0; i < k_iNetDamageEntries; ++i) {
+    uint8_t a_ucLevels[k_lDamageParts];
+    for (int i = 0; i < k_lDamageParts; ++i) {
         bChanged |= stDamage.a_stPart[i].lSendFlag != 0;
         a_ucLevels[i] = uint8_t(std::clamp<int>(stDamage.a_stPart[i].wLevel, 0, 3));
     }
@@ -283,16 +283,14 @@ void NetEvent_ApplyDamage(const uint8_t* d)
     const int iCar = d[0];
     uint8_t a_ucLevels[18];
     NetEvent_UnpackDamageLevels(d + 1, a_ucLevels);
+    if (iCar < 0 || iCar >= k_lMaxCars)
+        return;
+    // The car catches up step by step (a lost message is covered by the
+    // next); levels never go down.
     for (int i = 0; i < 18; ++i) {
-        int iSteps = int(a_ucLevels[i]) - int(g_a_a_ucNetDamage[iCar][i]);
-        for (; iSteps > 0; --iSteps) {
-            if (i < k_iDamageBodyParts) {
-                if (fn_lRaiseDamagePartLevel(iCar, i) >= 3)
-                    fn_vDetachCarPart(iCar, i);
-            } else {
-                fn_vRaiseWheelDamage(iCar, i - k_iDamageBodyParts);
-            }
-        }
+        int iSteps = int(a_ucLevels[i]) - int(g_a_stCarDamage[iCar].a_stPart[i].wLevel);
+        for (; iSteps > 0; --iSteps)
+            fn_vRaiseCarPartDamageStep(iCar, i);
     }
 }
 
@@ -360,7 +358,9 @@ void NetEvent_OnMessage(tdstNetGameMessage* p_stMsg, int32_t)
                 NetEvent_ApplyCheckpoint(d);
                 break;
             case k_ucNetEvAutopilot:
-                fn_vSetCarAutopilot(iRacer);
+                // The racer's owner handed it to automatic driving: here
+                // it leaves the race.
+                fn_vParkCarOutOfRace(&g_a_stJoueurs[iRacer]);
                 break;
             case k_ucNetEvRadar: {
                 const int iRadar = d[1] & 0x7F;

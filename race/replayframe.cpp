@@ -64,21 +64,7 @@ void fn_vApplyEvent(const tdstGhostEvent& stEvent)
     const int32_t lCar = stEvent.ucParticipantLevel & 15;
     const int32_t lPart = stEvent.ucPart;
     if (lCar >= k_lMaxCars || lPart >= k_lDamageParts) return;
-    tdstJoueur* p_stPlayer = &g_a_stJoueurs[lCar];
-    tdstDamagePart& stPart = g_a_stCarDamage[lCar].a_stPart[lPart];
-    const tdstDamageEntry stEntry = fn_stDamageEntry(lCar, lPart);
-    if (lPart < k_lBodyDamageParts) {
-        const int32_t lPiece = fn_lRaiseDamagePartLevel(stEntry, &stPart);
-        if (lPiece >= 0) fn_vDetachCarPart(p_stPlayer, lPiece, 0, false);
-        return;
-    }
-    const int32_t lLevels = stEntry.fn_lLevelCount(stPart.wVariant);
-    if (stPart.wLevel >= lLevels - 1) {
-        fn_vDetachCarPart(p_stPlayer, lPart - k_lFirstWheelDamagePart, 0, true);
-        stPart.wLevel = int16_t(lLevels);
-    } else {
-        fn_lRaiseDamagePartLevel(stEntry, &stPart);
-    }
+    fn_vRaiseCarPartDamageStep(lCar, lPart);
 }
 
 } // namespace

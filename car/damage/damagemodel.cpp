@@ -190,6 +190,26 @@ int32_t fn_lRaiseDamagePartLevel(const tdstDamageEntry& stEntry, tdstDamagePart*
     return lPiece;
 }
 
+void fn_vRaiseCarPartDamageStep(int32_t lCar, int32_t lPart)
+{
+    if (lCar < 0 || lCar >= k_lMaxCars || lPart < 0 || lPart >= k_lDamageParts) return;
+    tdstJoueur* p_stPlayer = &g_a_stJoueurs[lCar];
+    tdstDamagePart& stPart = g_a_stCarDamage[lCar].a_stPart[lPart];
+    const tdstDamageEntry stEntry = fn_stDamageEntry(lCar, lPart);
+    if (lPart < k_lBodyDamageParts) {
+        const int32_t lPiece = fn_lRaiseDamagePartLevel(stEntry, &stPart);
+        if (lPiece >= 0) fn_vDetachCarPart(p_stPlayer, lPiece, 0, false);
+        return;
+    }
+    const int32_t lLevels = stEntry.fn_lLevelCount(stPart.wVariant);
+    if (stPart.wLevel >= lLevels - 1) {
+        fn_vDetachCarPart(p_stPlayer, lPart - k_lFirstWheelDamagePart, 0, true);
+        stPart.wLevel = int16_t(lLevels);
+    } else {
+        fn_lRaiseDamagePartLevel(stEntry, &stPart);
+    }
+}
+
 void fn_vSpreadBodyHits(tdstCarDamage* p_stDamage)
 {
     if (!p_stDamage) return;

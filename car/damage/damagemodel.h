@@ -57,6 +57,10 @@ void fn_vResetDamagePartVariant(const tdstDamageEntry& stEntry, tdstDamagePart* 
 // The next level: its piece to detach, or -1 (already at the last level,
 // or no part).
 int32_t fn_lRaiseDamagePartLevel(const tdstDamageEntry& stEntry, tdstDamagePart* p_stPart);
+// One damage step of part lPart of car lCar, as a recording or another
+// machine reports it: a body part's next level (its piece may come off), a
+// wheel's next level or, past its last, the wheel itself.
+void fn_vRaiseCarPartDamageStep(int32_t lCar, int32_t lPart);
 // A frame's hit turned into damage for one part.
 void fn_vApplyPartHit(const tdstDamageEntry& stEntry, tdstDamagePart* p_stPart, bool bWheel, tdstJoueur* p_stPlayer);
 // Spreads hits between neighbouring body parts.

@@ -10,6 +10,8 @@
 #include "frametime.h"
 #include "laps.h"
 #include "netcarstandins.h"
+#include "dynstandins.h"
+#include "replay.h"
 #include "car.h"
 #include "carbhv.h"
 #include "aidriver.h"
@@ -798,7 +800,55 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
     // In the simplified simulation the newest sample becomes its target.
     NetCar_SetDriveSimplified(3);
     NetCar_UpdateRemoteCars();
-    EXPECT_EQ(g_a_stNetCarSimuTarget[3].lX, 0x10000);
+    const tdstCarSimuNetStandin& N = g_a_stCarSimuNetStandin[3];
+    ASSERT_TRUE(N.bHasSample);
+    EXPECT_EQ(N.stSample.stPosition.x, 0x10000);
+    EXPECT_EQ(N.stSample.lSendTime, s2.lSenderTime);
+    EXPECT_EQ(N.lLatency, g_a_stNetCarControl[3].lDisplayDelay);
+}
+
+TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
+{
+    // Car 3 has a car: the sample it is driven to becomes its sample record
+    // and the car stands on it.
+    auto p_stCar = std::make_unique<tdstCar>();
+    const tdstJoueur stSaved = g_a_stJoueurs[3];
+    g_a_stJoueurs[3].p_stCar = p_stCar.get();
+    tdstNetCarSample s1 = fn_stSample(0, 0), s2 = fn_stSample(100, 0x10000);
+    for (tdstNetCarSample* s : {&s1, &s2}) {
+        s->lY = 0x50000;
+        s->lZ = 0x20000;
+        s->lHeading = 0x4000;
+        s->lSteering = 0x1000;
+        s->ucGear = 3;
+        s->a_lHeadingVector[0] = 0x10000;
+        s->a_lVelocity[0] = 0xA0000;
+        NetCar_RingPush(&g_a_stNetCarRing[3], s);
+    }
+    g_stNetGameValues.lStartIntroStep = 4;
+    g_stNetGameValues.lRaceTime = 0x1999;
+    NetCar_UpdateRemoteCars();
+    ASSERT_EQ(g_a_lNetCarShownCount[3], 1);
+    const tdstNetCarSample& stShown = g_a_stNetCarShown[3];
+    const tdstCarSample& r = *fn_p_stGetCarSample(3);
+    EXPECT_EQ(r.a_lPosition[0], stShown.lX);
+    EXPECT_EQ(r.a_lVelocity[0], 0xA0000);
+    EXPECT_EQ(r.ucFlags & 15, 3);
+    const tdstCarDynamics& D = p_stCar->stDynamics;
+    EXPECT_EQ(D.stPosition.x, stShown.lX);
+    EXPECT_EQ(D.stPosition.y, 0x50000);
+    EXPECT_GT(D.stPosition.z, 0x20000) << "placed a little above its sample";
+    EXPECT_EQ(D.lHeading, 0x4000);
+    EXPECT_EQ(D.stVelocity[0], 0xA0000);
+    EXPECT_EQ(D.a_stWheel[0].lSteerAngle, 0x1000);
+    EXPECT_GT(D.lSpeed, 0);
+    // A car without its car record is not touched (and nothing breaks).
+    g_a_stJoueurs[3] = stSaved;
+    g_a_stJoueurs[2].p_stCar = nullptr;
+    g_stNetGameValues.lRaceTime = 0x3333;
+    NetCar_RingPush(&g_a_stNetCarRing[2], &s1);
+    NetCar_RingPush(&g_a_stNetCarRing[2], &s2);
+    NetCar_UpdateRemoteCars();
 }
 
 }  // namespace

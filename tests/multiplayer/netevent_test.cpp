@@ -155,21 +155,25 @@ TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
     g_stRaceEnd = {};
 }
 
-TEST_F(NetEventTest, ReceivedDamageCatchesUpAndNeverGoesDown)
+TEST_F(NetEventTest, ReceivedDamageReachesOnlyTheSendersOwnRacers)
 {
-    // Levels 1 everywhere arrive; the next message (after one was lost) carries 3 on part 5, 2 on wheel 17.
+    // (How levels catch up on a car with its damage data: the damage tests.)
+    for (int c : {1, 2})
+        g_a_stCarDamage[c] = tdstCarDamage{};
+    auto fn_bTouched = [](int c) {
+        for (const tdstDamagePart& P : g_a_stCarDamage[c].a_stPart)
+            if (P.wLevel != 0)
+                return true;
+        return false;
+    };
     fn_vDeliver(20, NETMSG_EVDAMAGE, {1, 2, 0x55, 0x55, 0x55, 0x55, 0x05});
-    for (int i = 0; i < 18; ++i)
-        EXPECT_EQ(g_a_a_ucNetDamage[2][i], 1) << i;
-    fn_vDeliver(20, NETMSG_EVDAMAGE, {1, 2, 0x00, 0x0C, 0x00, 0x00, 0x08});
-    EXPECT_EQ(g_a_a_ucNetDamage[2][5], 3);
-    EXPECT_EQ(g_a_a_ucNetDamage[2][17], 2);
-    EXPECT_EQ(g_a_a_ucNetDamage[2][0], 1) << "levels never go down";
-    EXPECT_EQ(g_lNetDetachedParts, 1);
+    EXPECT_TRUE(fn_bTouched(2)) << "machine 20's car takes its levels";
     // Another machine's car, an index beyond the racers: dropped.
     fn_vDeliver(20, NETMSG_EVDAMAGE, {1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
     fn_vDeliver(20, NETMSG_EVDAMAGE, {1, 200, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
-    EXPECT_EQ(g_a_a_ucNetDamage[1][0], 0);
+    EXPECT_FALSE(fn_bTouched(1));
+    for (int c : {1, 2})
+        g_a_stCarDamage[c] = tdstCarDamage{};
 }
 
 std::vector<uint8_t> fn_a_ucCrossing(int iRacer, int iLaps, int iCheckpoint, int iKind, int32_t lTime)
@@ -234,11 +238,19 @@ TEST_F(NetEventTest, FinishingCrossingHandsTheCarOverAndRaceOvers)
 
 TEST_F(NetEventTest, ParserStopsAtUnknownTypesAndRadarBounds)
 {
+    // A racer handed to automatic driving by its owner leaves the race here.
+    auto fn_bParked = [](int i) {
+        return (g_a_stJoueurs[i].ulLeftFlags & 4) != 0 && g_a_stJoueurs[i].pfnPhysicsStep == fn_vEmptyPhysicsStep;
+    };
+    for (int i : {2, 3}) {
+        g_a_stJoueurs[i].ulLeftFlags = 0;
+        g_a_stJoueurs[i].pfnPhysicsStep = nullptr;
+    }
     fn_vDeliver(20, NETMSG_EVAUTOPILOT, {5, 0x42, 9, 1, 5, 0x03});
-    EXPECT_EQ(g_a_ucNetAutopilot[2], 1);
-    EXPECT_EQ(g_a_ucNetAutopilot[3], 0) << "after an unknown type nothing is read";
+    EXPECT_TRUE(fn_bParked(2));
+    EXPECT_FALSE(fn_bParked(3)) << "after an unknown type nothing is read";
     fn_vDeliver(20, NETMSG_EVAUTOPILOT, {2, 5, 3});
-    EXPECT_EQ(g_a_ucNetAutopilot[3], 0);
+    EXPECT_FALSE(fn_bParked(3));
     fn_vDeliver(20, NETMSG_EVRADAR, {6, 3, 0x81, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0});
     const tdstPilot& stPilot = g_a_stPilots.a_stPilots[3];
     EXPECT_EQ(stPilot.ucRadarPasses, 1);

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -448,6 +450,40 @@ TEST_F(DamageFixture, NetworkRacesSendChangedLevels)
     Hit(3, 4.0);
     EXPECT_EQ(g_lNetEventCount, 1) << "a remote car's damage is its owner's to send";
     NetEvent_ClearQueue();
+}
+
+TEST_F(DamageFixture, LevelsFromAnotherMachineCatchUpStepByStepAndNeverGoDown)
+{
+    uint8_t a_ucLevels[k_lDamageParts];
+    uint8_t a_ucMessage[6] = {0};   // car 0, then the packed levels
+    auto fn_vReceive = [&] {
+        NetEvent_PackDamageLevels(a_ucLevels, a_ucMessage + 1);
+        NetEvent_ApplyDamage(a_ucMessage);
+    };
+    std::fill(std::begin(a_ucLevels), std::end(a_ucLevels), uint8_t(1));
+    fn_vReceive();
+    for (int32_t k = 0; k < k_lDamageParts; ++k) EXPECT_EQ(Part(k).wLevel, 1) << k;
+    EXPECT_EQ(g_lNbFlyingParts, 0);
+    // The next message (one lost between): part 2 at its last level throws
+    // its piece, wheel 17 two steps on, part 0 lower than the car's.
+    a_ucLevels[2] = 2;
+    a_ucLevels[17] = 2;
+    a_ucLevels[0] = 0;
+    fn_vReceive();
+    EXPECT_EQ(Part(2).wLevel, 2);
+    EXPECT_EQ(g_lNbFlyingParts, 1) << "the last level's piece came off";
+    EXPECT_EQ(Part(17).wLevel, 2);
+    EXPECT_EQ(Part(0).wLevel, 1) << "levels never go down";
+    // The same levels again change nothing.
+    fn_vReceive();
+    EXPECT_EQ(Part(2).wLevel, 2);
+    EXPECT_EQ(g_lNbFlyingParts, 1);
+    // Past its last level the wheel leaves the car, once.
+    a_ucLevels[17] = 3;
+    fn_vReceive();
+    EXPECT_EQ(Part(17).wLevel, k_lLevels);
+    fn_vReceive();
+    EXPECT_EQ(Part(17).wLevel, k_lLevels);
 }
 
 } // namespace

@@ -49,6 +49,8 @@ int g_iMyCar = -1;
 // This machine's car as the car simulation keeps it.
 tdstCar g_stMyCar;
 tdstCarBehaviour g_stMyBehaviour;
+// The other machines' cars as this machine shows them.
+tdstCar g_a_stSeenCars[k_iNetCars];
 
 void fn_vSay(const std::string& s)
 {
@@ -130,6 +132,9 @@ void fn_vEnterRace()
             g_stMyBehaviour.lMaxSteer = 0x8000;
             g_a_stJoueurs[i].p_stCar = &g_stMyCar;
             g_a_stJoueurs[i].p_stCarBehaviour = &g_stMyBehaviour;
+        } else {
+            g_a_stSeenCars[i] = tdstCar{};
+            g_a_stJoueurs[i].p_stCar = &g_a_stSeenCars[i];
         }
     }
     // The race rules' progress: one lap, nobody past the start line yet.
@@ -188,8 +193,10 @@ void fn_vDrive(uint32_t ulMs, int32_t lCrossAt, int32_t lFinishAt)
                 ++lMissed;
                 continue;
             }
-            const tdstNetCarSample& s = bSamples ? g_a_stNetCarShown[i] : g_a_stNetCarSimuTarget[i];
-            const int32_t lError = std::abs(s.lX - fn_lPathX(s.lDisplayTime));
+            // Sample driving puts the car itself on the sample.
+            const tdstNetCarSample& s = bSamples ? g_a_stNetCarShown[i] : *NetCar_GetLatestSample(i);
+            const int32_t lX = bSamples ? g_a_stSeenCars[i].stDynamics.stPosition.x : s.lX;
+            const int32_t lError = std::abs(lX - fn_lPathX(s.lDisplayTime));
             lMaxError = std::max(lMaxError, lError);
             lMaxLag = std::max(lMaxLag, lNow - s.lDisplayTime);
             ++lFollowed;
