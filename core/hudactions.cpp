@@ -7,6 +7,8 @@
 #include "drivers.h"
 #include "hudrace.h"
 #include "laps.h"
+#include "options.h"
+#include "raceend.h"
 #include "racekeys.h"
 #include "racerecords.h"
 #include "records.h"
@@ -40,7 +42,16 @@ void fn_vHudRestart()
 void fn_vHudEndRace()
 {
     if (fn_bReplayingFinishedRace()) fn_vRestoreCarsState();
+    // A local championship race left early: every racer still racing gets
+    // its place, prize and points.
+    if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP && !g_stGameMode.bNetwork) fn_vCloseRaceResults();
     fn_vSaveCurrentTrackRecords();
+    const tdstRacer* p_stLocal = Table_Joueurs.p_stCurrentRacer;
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && p_stLocal && p_stLocal->p_stPilot) {
+        const int32_t lRacer = int32_t(p_stLocal - Table_Joueurs.a_stRacer);
+        fn_vSaveRecordFile(p_stLocal->p_stPilot, lRacer);
+        if (g_a_stTracks.p_stCurrentTrack) fn_vUpdateTrackResults(lRacer, g_a_stTracks.p_stCurrentTrack);
+    }
 }
 
 void fn_vHudReplay()
