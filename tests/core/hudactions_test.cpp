@@ -5,6 +5,7 @@
 #include "hudactions.h"
 
 #include "camera.h"
+#include "championship.h"
 #include "drivers.h"
 #include "events.h"
 #include "hudrace.h"
@@ -119,6 +120,38 @@ TEST_F(HudActionsTest, TheStartIntroStartsTheSequenceAgain)
     fn_vResetStartIntro();
     g_lStartSequenceState = 0;
     g_lStartIntroTexture = lTexture;
+}
+
+// END RACE in a local championship race gives the racers still racing their
+// result; a network championship and a single race leave the results alone.
+TEST_F(HudActionsTest, EndingAChampionshipRaceEarlyClosesItsResults)
+{
+    struct Case {
+        const char* szWhat;
+        int8_t eMode;
+        bool bNetwork;
+        uint8_t ucFinished;
+    };
+    const Case k_a_stCases[] = {
+        {"local championship", GAMEMODE_CHAMPIONSHIP, false, RESULT_FINISHED},
+        {"network championship", GAMEMODE_CHAMPIONSHIP, true, RESULT_NONE},
+        {"single race", GAMEMODE_ARCADE, false, RESULT_NONE},
+    };
+    fn_vInstallHudRaceOps();
+    for (const Case& c : k_a_stCases) {
+        SCOPED_TRACE(c.szWhat);
+        Clear();
+        fn_vNewChampionship();
+        g_stGameMode.eGameMode = decltype(g_stGameMode.eGameMode)(c.eMode);
+        g_stGameMode.bNetwork = c.bNetwork ? 1 : 0;
+        Table_Joueurs.ucTotal = 2;
+        fn_vRaceEnd();
+        for (int32_t r = 0; r < 2; ++r) {
+            ASSERT_NE(fn_p_stCurrentResult(r), nullptr);
+            EXPECT_EQ(fn_p_stCurrentResult(r)->ucFinished, c.ucFinished) << r;
+        }
+    }
+    fn_vNewChampionship();
 }
 
 // Escape, Down to the second entry, Enter: the single race's "RESTR" asks
