@@ -18,7 +18,7 @@
 #include "minimap.h"
 #include "pause.h"
 #include "racehud.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 #include "events.h"
 #include "ui.h"

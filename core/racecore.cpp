@@ -14,6 +14,7 @@
 #include "frametime.h"
 #include "gamememory.h"
 #include "gamethread.h"
+#include "hudactions.h"
 #include "hudfeed.h"
 #include "inputops.h"
 #include "laps.h"
@@ -87,6 +88,7 @@ void fn_vEnterRace()
     }
     fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
     g_lRaceClock = 0;
+    fn_vInstallHudRaceOps();
     if (!fn_vStartRace()) {
         // A race that cannot start comes back to the menus.
         fn_vSelectGameMemoryMode(ucMenuMode);

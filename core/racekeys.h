@@ -12,7 +12,7 @@ void fn_vHandleCameraKeys();
 // and is not a local human) once key ucKey is released.
 void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey);
 
-extern uint8_t g_bRestartRequested;   // nothing sets it; the race frame restarts through fn_vRestartRace
+extern uint8_t g_bRestartRequested;   // the pause menu asks; the race frame restarts at its end
 extern uint32_t g_ulStartTimeStamp;   // the start sequence's clock at the (re)start
 // The same race again on every car: the frame clock restarted, the cars
 // settled on the grid anew, the ambience selected again.

@@ -6,7 +6,7 @@
 #include "datapath.h"
 #include "enginedll.h"
 #include "hudfonts.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 
 #include <algorithm>

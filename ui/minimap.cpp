@@ -6,7 +6,7 @@
 #include "hudconst.h"
 #include "hudfonts.h"
 #include "renderchoice.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 #include "win32_file.h"
 

@@ -8,7 +8,7 @@
 #include "hudelements.h"
 #include "inputops.h"
 #include "racehud.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "soundoptions.h"
 #include "timing.h"
 #include "transitions.h"

@@ -13,7 +13,7 @@
 #include "pause.h"
 #include "renderchoice.h"
 #include "screenshot.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 #include "transitions.h"
 #include "viewport.h"

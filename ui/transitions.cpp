@@ -12,7 +12,7 @@
 #include "hudfonts.h"
 #include "racehud.h"
 #include "renderchoice.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 #include "win32_file.h"
 

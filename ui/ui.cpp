@@ -3,7 +3,7 @@
 #include "ui_internal.h"
 
 #include "hudfonts.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "transitions.h"
 
 void fn_vInitUi()

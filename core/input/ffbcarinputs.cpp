@@ -9,7 +9,7 @@
 #include "cardynamics.h"
 #include "controls.h"
 #include "object3d.h"
-#include "stub_gamesound.h"
+#include "racesound.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include "laps.h"
 #include "options.h"
 #include "raceinit.h"
+#include "records.h"
 #include "routes.h"
 #include "stub_collision.h"   // the race clock
-#include "stub_hudrace.h"
+#include "hudrace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +39,17 @@ int32_t fn_lWatchedRacer()
 
 } // namespace
 
+void fn_vFeedLapTimes(const tdstRaceProgress& stProgress, int32_t a_lLapTimes[k_lHudRaceLapTimes])
+{
+    // Lap n ends at its start-line pass n; its time runs from pass n - 1.
+    const int32_t lFinished = std::clamp(stProgress.lLaps, 0, std::min(k_lHudRaceLapTimes, k_lProgressPassRows - 1));
+    for (int32_t i = 0; i < k_lHudRaceLapTimes; ++i) {
+        const int32_t lStart = i < lFinished ? stProgress.a_lPass[i][0] : -1;
+        const int32_t lEnd = i < lFinished ? stProgress.a_lPass[i + 1][0] : -1;
+        a_lLapTimes[i] = lStart >= 0 && lEnd >= lStart ? lEnd - lStart : 0;
+    }
+}
+
 void fn_vFeedHudTrackState()
 {
     tdstHudRaceState& R = g_stHudRace;
@@ -62,7 +74,8 @@ void fn_vFeedHudRaceState()
     tdstHudRaceState& R = g_stHudRace;
     const int32_t lCount = fn_lRacerCount();
     R.lRacerCount = std::max(lCount, 1);
-    R.lTrackLaps = g_lRaceLaps;
+    // The ranking sets the race's laps; before it, the track's own.
+    R.lTrackLaps = g_lRaceLaps > 0 ? g_lRaceLaps : (g_a_stTracks.p_stCurrentTrack ? g_a_stTracks.p_stCurrentTrack->lLaps : 0);
     R.lRaceTime = g_lRaceClock;
     R.bRaceOver = g_a_p_stRanking.bRaceOver != 0;
     const int32_t lWatched = fn_lWatchedRacer();
@@ -70,6 +83,7 @@ void fn_vFeedHudRaceState()
     R.lPosition = stProgress.lPosition;
     R.lLap = stProgress.lLaps;
     R.lLapStartTime = stProgress.lLapStart;
+    fn_vFeedLapTimes(stProgress, R.a_lLapTimes);
     const tdstJoueur& stPlayer = g_a_stJoueurs[lWatched];
     if (const tdstCarBehaviour* p_stB = stPlayer.p_stCarBehaviour) {
         R.lSpeed = p_stB->lDisplaySpeed;

@@ -5,7 +5,7 @@
 #include "carcatalogue.h"
 #include "drivers.h"
 #include "raceinit.h"
-#include "stub_gamesound.h"
+#include "racesound.h"
 
 #include <cstdio>
 #include <strings.h>

@@ -34,6 +34,7 @@ int32_t g_a_pstOtherCarSoundEvents[k_lCarSoundEvents];
 int32_t g_lMainCarSoundBank = -1, g_lOtherCarSoundBank = -1;
 int32_t g_lTrackSoundBank = -1;
 tdstSndBinEvent* g_a_p_stTrackSoundEvents[k_lTrackSoundEvents];
+tdstRaceSoundSetup g_stRaceSoundSetup = {"", "", false, "", -1, {}};
 int16_t g_a_wTrackSoundParameters[10];
 int32_t g_lSndVoiceCount = 0;
 int32_t g_lSndDistSatur = -1, g_lSndDistBack = -1;
@@ -299,7 +300,7 @@ void fn_vLoadRaceSounds()
     SND_fn_vStopObjectSounds(-1, g_lSndTypeCar);
     SND_fn_vStopObjectSounds(-1, g_lSndTypeCarEffect);
 
-    const tdstRaceSoundSetup stSetup = fn_stGetRaceSoundSetup();
+    const tdstRaceSoundSetup stSetup = g_stRaceSoundSetup;
     // The player's car and the other cars.
     char szMainFile[64], szOtherFile[64], szFolder[64];
     std::snprintf(szMainFile, sizeof szMainFile, "%s",

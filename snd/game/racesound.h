@@ -9,6 +9,17 @@
 
 struct tdstJoueur;
 
+// What the race load needs of the race set-up, filled by it before the load.
+struct tdstRaceSoundSetup {
+    char szMainCarFolder[64];          // the player's car's folder under Databin\Cars
+    char szMainCarSoundFile[64];       // from its car information; "" or "NULL": none
+    bool bSpecialCarInCatalogue;       // a catalogue car is named "special"
+    char szTrackFolder[64];
+    int32_t lTrackSoundBank;           // -1 none
+    int32_t a_lTrackSoundWords[5];     // packed sound parameters of the track table
+};
+extern tdstRaceSoundSetup g_stRaceSoundSetup;
+
 // Car event lists (7 common events, then 10 of the car) as identifiers
 // (bank << 16 | index): the player's car and every other car.
 constexpr int32_t k_lCarSoundEvents = 17;

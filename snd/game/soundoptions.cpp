@@ -17,7 +17,8 @@
 #include "sound3d.h"
 #include "startup.h"
 #include "stub_collision.h"
-#include "stub_gamesound.h"
+#include "menurequests.h"
+#include "options.h"
 #include "win32.h"
 
 #include <cctype>
@@ -228,7 +229,7 @@ void fn_vStepPlayerSounds()
         tdstJoueur& stPlayer = g_a_stJoueurs[i];
         if (!stPlayer.p_stCar || !stPlayer.p_stCarBehaviour || !st.p_stPlay) continue;
         const bool bLocal = fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[i]);
-        if (fn_bPlayerSoundKeyHeld(&stPlayer)) {
+        if (stPlayer.p_stCarBehaviour->ucDisplayFlags & k_ucDisplayKey400) {   // the player-sound key
             if (st.bPlaying) continue;
             if (bLocal) st.bPlaying = true;
             else stPlayer.p_stCarBehaviour->ucSoundState &= uint8_t(~0x20);
@@ -284,7 +285,7 @@ void fn_vApplySoundOptions()
     if (g_bSndMenuMode) {
         fn_vSetReverseStereoAndUpdate(lReverse);
     } else {
-        const bool bRaceBit = fn_ucRaceFlagsByte() & 1;
+        const bool bRaceBit = fn_bMirrorMode();   // a mirrored race mirrors the stereo
         const bool bInvert = fn_bIsSound3DDriver() ? bRaceBit : !bRaceBit;
         SND_fn_vSetReverseStereo(bInvert ? !lReverse : lReverse);
     }
@@ -301,7 +302,7 @@ void fn_vSetSoundOptions(int32_t lMusicVolume, int32_t lMusicOff, int32_t lCarVo
         s->lEffectsVolume = lEffectVolume;
         s->lEffectsMuted = lEffectMute;
     }
-    fn_vPostGameToMenuRequest(100301);
+    fn_vPostGameToMenu(100301);
     fn_vApplySoundOptions();
 }
 

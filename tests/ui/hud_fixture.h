@@ -7,6 +7,7 @@
 #include "enginedll.h"
 #include "hudfonts.h"
 #include "recording_renderer.h"
+#include "hudrace.h"
 #include "tempdir.h"
 #include "ui.h"
 #include "win32_module.h"
@@ -20,6 +21,30 @@
 #include <string>
 #include <vector>
 
+// Calls the HUD made of the race, by operation: the tests install counting
+// operations in place of the game core's.
+struct tdstHudRaceCalls {
+    int32_t lContinue, lRestart, lEndRace, lReplay;
+    int32_t lStartIntro, lResultsPage, lWatchAhead, lWatchBehind, lGearbox, lDamageShown;
+};
+inline tdstHudRaceCalls g_stHudRaceCalls = {};
+
+inline void fn_vInstallCountingHudRaceOps()
+{
+    g_stHudRaceCalls = {};
+    g_stHudRaceOps = {
+        [] { ++g_stHudRaceCalls.lContinue; },
+        [] { ++g_stHudRaceCalls.lRestart; },
+        [] { ++g_stHudRaceCalls.lEndRace; },
+        [] { ++g_stHudRaceCalls.lReplay; },
+        [] { ++g_stHudRaceCalls.lStartIntro; },
+        [](int32_t) { ++g_stHudRaceCalls.lResultsPage; },
+        [](int32_t lDirection) { ++(lDirection < 0 ? g_stHudRaceCalls.lWatchAhead : g_stHudRaceCalls.lWatchBehind); },
+        [] { ++g_stHudRaceCalls.lGearbox; },
+        [] { ++g_stHudRaceCalls.lDamageShown; },
+    };
+}
+
 class HudTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,6 +52,7 @@ protected:
         m_stOldDir = std::filesystem::current_path();
         std::filesystem::current_path(m_stDir.path());
         fn_vInitUi();
+        fn_vInstallCountingHudRaceOps();
         const std::filesystem::path library(fn_szRecordingRendererPath());
         fn_vLoad3DEngineDll((fn_szDataDirectoryOf(library.parent_path()) + library.filename().string()).c_str());
         ASSERT_NE(g_h3DEngineDll, nullptr);

@@ -5,7 +5,7 @@
 #include "hudelements.h"
 #include "hudscript.h"
 #include "camera.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 
 #include <cmath>

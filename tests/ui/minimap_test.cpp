@@ -3,7 +3,7 @@
 #include "hud_fixture.h"
 #include "minimap.h"
 #include "renderchoice.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 
 #include <vector>

@@ -7,7 +7,7 @@
 #include "inputops.h"
 #include "pause.h"
 #include "racehud.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "gamesound.h"
 #include "menusettings.h"
 #include "racesound.h"

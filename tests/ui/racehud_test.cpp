@@ -8,7 +8,7 @@
 #include "hudscript.h"
 #include "pause.h"
 #include "racehud.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "hud_fixture.h"
 #include "hud_writer.h"
 #include "renderchoice.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 #include "transitions.h"
 #include "dataconst.h"

@@ -15,7 +15,7 @@
 #include "carcatalogue.h"
 #include "menusettings.h"
 #include "startup.h"
-#include "stub_gamesound.h"
+#include "racesound.h"
 
 #include <cstring>
 #include <memory>

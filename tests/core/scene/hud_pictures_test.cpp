@@ -11,7 +11,7 @@
 #include "pause.h"
 #include "racehud.h"
 #include "scene_fixture.h"
-#include "stub_hudrace.h"
+#include "hudrace.h"
 #include "timing.h"
 #include "ui.h"
 

@@ -8,7 +8,7 @@
 #include "dataconst.h"
 #include "datafile_writer.h"
 #include "racesndtables.h"
-#include "stub_gamesound.h"
+#include "racesound.h"
 
 #include <unistd.h>
 #include <vector>

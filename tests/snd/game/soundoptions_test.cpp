@@ -5,13 +5,30 @@
 #include "byteio.h"
 #include "drivers.h"
 #include "menusettings.h"
+#include "options.h"
 #include "startup.h"
-#include "stub_gamesound.h"
+#include "menudll.h"
+#include "menurecords.h"
 
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
+
+// The menu engine's queue of game-to-menu requests, as the options post them.
+std::vector<tdstMenuRequest> s_a_stPosted;
+int32_t fn_bAddGameToMenu(const tdstMenuRequest* p_stRequest)
+{
+    s_a_stPosted.push_back(*p_stRequest);
+    return 1;
+}
+void* fn_p_vMenuLookup(HMODULE, const char* szName)
+{
+    return std::strcmp(szName, "_Menu_fn_bAddGameToMenuRequest@4") == 0 ? reinterpret_cast<void*>(&fn_bAddGameToMenu)
+                                                                        : nullptr;
+}
 
 // A RIFF wave: format chunk (tag, channels, rate, bits) and data of ulData
 // bytes, its size field ulDataField (a cut chunk claims more than follows).
@@ -161,19 +178,33 @@ TEST_F(SoundOptionsTest, ReverseStereoByModeDriverAndRaceFlag)
         fn_vApplySoundOptions();
         EXPECT_EQ(tdstFakeLabel::s_lReverse, c.lPassed) << c.bMenu << c.szLabel << int(c.ucReverse);
     }
+    // A mirrored race sets the flag: the race cases turn round.
+    g_stGameMode.bMirror = 1;
+    const Case a_stMirrored[] = {{false, "D3", 1, 0}, {false, "D3", 0, 1}, {false, "NL", 1, 1}, {false, "NL", 0, 0}};
+    for (const Case& c : a_stMirrored) {
+        g_bSndMenuMode = c.bMenu;
+        std::strcpy(tdstFakeLabel::s_szLabel, c.szLabel);
+        m_p_stSettings->ucSwapSpeakers = c.ucReverse;
+        fn_vApplySoundOptions();
+        EXPECT_EQ(tdstFakeLabel::s_lReverse, c.lPassed) << "mirrored " << c.szLabel << int(c.ucReverse);
+    }
+    g_stGameMode.bMirror = 0;
     g_bSndMenuMode = true;
 }
 
 TEST_F(SoundOptionsTest, SetOptionsStoresPostsAndApplies)
 {
     start();
-    const int32_t lBefore = g_lNbGameToMenuRequests;
+    fn_vSetMenuDllLookup(fn_p_vMenuLookup);
+    fn_vBindMenuEngine(reinterpret_cast<HMODULE>(&s_a_stPosted));
+    s_a_stPosted.clear();
     fn_vSetSoundOptions(50, 0, 60, 0, 70, 1);
+    fn_vCloseMenuDll();
     EXPECT_EQ(m_p_stSettings->lMusicVolume, 50);
     EXPECT_EQ(m_p_stSettings->lCarVolume, 60);
     EXPECT_EQ(m_p_stSettings->lEffectsMuted, 1);
-    EXPECT_EQ(g_lLastGameToMenuRequest, 100301);
-    EXPECT_EQ(g_lNbGameToMenuRequests, lBefore + 1);
+    ASSERT_EQ(s_a_stPosted.size(), 1u) << "one request to the menus";
+    EXPECT_EQ(s_a_stPosted[0].lCode, 100301);
     EXPECT_EQ(fn_lGetMusicLineVolume(), 50);
     EXPECT_EQ(fn_lGetCarLineVolume(), 60);
     EXPECT_EQ(fn_lGetEffectLineVolume(), 0);
@@ -248,6 +279,26 @@ TEST_F(SoundOptionsTest, EachRacerGetsItsOwnSoundOrTheDefault)
         std::memcpy(&ulSize, p->a_ucDescription + 12, 4);
         EXPECT_EQ(ulSize, a_ulBytes[i]) << i;
     }
+    // The player-sound key (bit 6 of the car's display flags) held: the local
+    // human's sound is marked playing once; a remote car's is not marked, its
+    // sound-state bit cleared instead, so it is asked again every frame.
+    tdstCar a_stCars[2]{};
+    tdstCarBehaviour a_stBehaviours[2]{};
+    for (int32_t i = 0; i < 2; ++i) {
+        g_a_stJoueurs[i].p_stCar = &a_stCars[i];
+        g_a_stJoueurs[i].p_stCarBehaviour = &a_stBehaviours[i];
+        a_stBehaviours[i].ucDisplayFlags = k_ucDisplayKey400;
+        a_stBehaviours[i].ucSoundState = 0x20;
+    }
+    fn_vStepPlayerSounds();
+    EXPECT_TRUE(g_a_stPlayerSounds[0].bPlaying);
+    EXPECT_FALSE(g_a_stPlayerSounds[1].bPlaying);
+    EXPECT_EQ(a_stBehaviours[1].ucSoundState & 0x20, 0);
+    EXPECT_EQ(a_stBehaviours[0].ucSoundState & 0x20, 0x20);
+    for (tdstCarBehaviour& st : a_stBehaviours) st.ucDisplayFlags = 0;
+    fn_vStepPlayerSounds();
+    EXPECT_FALSE(g_a_stPlayerSounds[0].bPlaying) << "released: the sound stops";
+    for (int32_t i = 0; i < 2; ++i) g_a_stJoueurs[i].p_stCar = nullptr, g_a_stJoueurs[i].p_stCarBehaviour = nullptr;
     fn_vReleasePlayerSounds();
     EXPECT_EQ(g_a_stPlayerSounds[0].p_stPlay, nullptr);
     Table_Joueurs.ucTotal = 0;

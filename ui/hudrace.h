@@ -1,9 +1,8 @@
-// core/standins/stub_hudrace.h — what the HUD reads of the race and the car while
-// the race set-up, stepping, track logic, car dynamics and race end are
-// being built: one record of the values the HUD shows, written by the race
-// (and by tests), and the race operations behind the pause menu and the
-// race keys. Stand-ins that do the least: every operation only counts its
-// calls, so a test can see what the HUD asked for.
+// ui/hudrace.h — what the HUD reads of the race and the car: one record of
+// the values the HUD shows, filled by the race set-up's feed each frame (and
+// by tests), and the race operations behind the pause menu and the race
+// keys. The operations belong to the game core above this library: it
+// installs them at race entry; one left empty does nothing.
 #pragma once
 #include <cstdint>
 
@@ -63,16 +62,22 @@ struct tdstHudRaceState {
     int32_t lRoutePointCount;
     tdstHudRacerNitro a_stNitro[k_lHudRaceMaxRacers];
 };
-extern tdstHudRaceState g_stHudRace;    // owned by stub_hudrace.cpp
-
-// Calls the HUD made of the race, by operation.
-struct tdstHudRaceCalls {
-    int32_t lContinue, lRestart, lEndRace, lReplay;
-    int32_t lStartIntro, lResultsPage, lWatchAhead, lWatchBehind, lGearbox, lDamageShown;
-};
-extern tdstHudRaceCalls g_stHudRaceCalls;
+extern tdstHudRaceState g_stHudRace;
 
 // The race operations the pause menu and the race keys run.
+struct tdstHudRaceOps {
+    void (*pfnContinue)();
+    void (*pfnRestart)();               // restarts once it could be announced
+    void (*pfnEndRace)();
+    void (*pfnReplay)();
+    void (*pfnStartIntro)();            // the start sequence with a fresh ranking
+    void (*pfnPageResults)(int32_t lDirection);     // -1 back, 1 on
+    void (*pfnWatchNeighbour)(int32_t lDirection);  // -1 the racer ahead, 1 behind
+    void (*pfnToggleGearbox)();         // the local car's automatic gearbox
+    void (*pfnShowDamageAgain)();
+};
+extern tdstHudRaceOps g_stHudRaceOps;
+
 void fn_vRaceContinue();
 void fn_vRaceRestart();
 void fn_vRaceEnd();
@@ -85,5 +90,5 @@ void fn_vShowDamageAgain();
 // The race rules' end camera (race/laps.cpp).
 void fn_vSetEndCameraReached(int32_t lRacer, int32_t lFlag);
 
-// Back to the start values.
+// Back to the start values (the installed operations stay).
 void fn_vClearHudRaceState();
