@@ -618,6 +618,7 @@ void NetGame_ClearSession()
     NetConn_ClearConnections();
     NetKQ_ClearTransport();
     NetMenu_ClearLaunch();
+    NetMenu_ClearLobbyMenus();
     NetMenu_ClearLobbyData();
     // The online service's transport sets priorities of its own.
     static const uint8_t k_a_ucStartPriorities[6] = {0, 0, 0, 15, 0, 15};

@@ -115,6 +115,8 @@ void NetMenu_OnNotReady(tdstNetGameMessage* p_stMsg, int32_t)
         fn_vShowValue(p_stMsg->uwPeer, 0);
         NetMenu_SendReadyList();
     }
+    // The player may choose another car before marking ready again.
+    g_a_bNetLobbyFlagsA[i] = 0;
 }
 
 void NetMenu_OnReadyList(tdstNetGameMessage* p_stMsg, int32_t)

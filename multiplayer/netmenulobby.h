@@ -1,0 +1,56 @@
+// multiplayer/netmenulobby.h — the lobby page's side of the session: the
+// switches the lobby frame runs, the players' list, ready marks, kicks and
+// chat lines, and the reset of the lobby between races.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t k_lNetMenuPlayersChanged = 100106;
+constexpr int32_t k_lNetMenuSessionFailed = 100102;
+constexpr int32_t k_lNetMenuAllAcknowledged = 100115;
+
+// The function every lobby frame runs first, or none.
+extern void (*g_pfnNetLobbyHook)();
+struct tdstNetLobbySwitches {
+    bool bSessionPolling;
+    bool bPlayerListRefresh;
+    bool bSettingsRefresh;
+    bool bCapacityCheck;
+    uint32_t ulSessionListTime;
+    uint32_t ulPlayerListTime;
+};
+extern tdstNetLobbySwitches g_stNetLobbySwitches;
+// When a joiner asks the master for the lobby data (millisecond clock).
+extern uint32_t g_ulNetLobbyDataRequestTime;
+
+void NetMenu_InitMenuSettings();
+void NetMenu_ResetLobby(int32_t lStartPage);
+void NetMenu_LobbyFrame();
+void NetMenu_SetSessionPolling(int32_t lOn);
+void NetMenu_SetPlayerListRefresh(int32_t lOn);
+void NetMenu_CopyPlayerName();
+void NetMenu_Nothing();
+void NetMenu_SetReady();
+void NetMenu_ClearReady(int32_t lValue);
+void NetMenu_KickPlayer();
+void NetMenu_SendChat();
+void NetMenu_RefreshPlayerList();
+int NetMenu_PlayerListChanged();
+void NetMenu_CheckCapacity();
+void NetMenu_SettingsRefresh();
+void NetMenu_ResetReadyAndNotify();
+// The weather the master draws when it marks itself ready: never 2 (night).
+int32_t NetMenu_DrawWeather(uint32_t ulSeed);
+// Restarts the session enumeration every 6 s and copies what it found into
+// the menus' list; true when the list changed.
+bool NetMenu_RefreshSessionList();
+struct tdstMenuSession;
+struct tdstNetFoundSession;
+void NetMenu_FillSessionEntry(tdstMenuSession* p_stEntry, const tdstNetFoundSession* p_stFound);
+
+// Not built yet (stand-ins in netmenustandins.cpp): the master's start
+// check, the lobby data sent to a newcomer and its request, the lobby
+// launch's steps.
+void NetMenu_MasterStartCheck();
+void NetMenu_SendLobbyData(uint16_t uwPlayerId);
+void NetMenu_RequestLobbyData();
+void NetMenu_RunLobbyLaunchStep();
