@@ -40,6 +40,15 @@ void NetMenu_SettingsRefresh();
 void NetMenu_ResetReadyAndNotify();
 // The weather the master draws when it marks itself ready: never 2 (night).
 int32_t NetMenu_DrawWeather(uint32_t ulSeed);
+// The session record into the game's race configuration; with lChanged
+// the race settings record is rebuilt and, from the master in the lobby,
+// sent (kind 2 with a change text, which resets the lobby; else kind 1).
+void NetMenu_ApplyRaceSettings(int32_t lChanged, const char* szChange);
+// The received race settings back into the session record (kinds 0-5).
+void NetMenu_OnRaceSettingsReceived(uint8_t ucKind);
+void NetMenu_OnMasterChanged();
+// A chat line for the menus from the sender's lobby entry (255 none).
+void NetMenu_ShowChatLine(uint16_t uwPlayerId, const char* szName, const char* szText);
 // Restarts the session enumeration every 6 s and copies what it found into
 // the menus' list; true when the list changed.
 bool NetMenu_RefreshSessionList();

@@ -19,7 +19,6 @@ void fn_vNoteNetMenuCall(const char* szName, int32_t lArgument = 0, const char* 
 
 void fn_vClearNetMenuStandInCalls() { g_stNetMenuStandInCall = {}; }
 void NetMenu_StartKQSession() { fn_vNoteNetMenuCall("NetMenu_StartKQSession"); }
-void NetMenu_ApplyRaceSettings(int32_t lChanged, const char* szChange) { fn_vNoteNetMenuCall("NetMenu_ApplyRaceSettings", lChanged, szChange); }
 void NetKQServer_ApplyCarRecords() { fn_vNoteNetMenuCall("NetKQServer_ApplyCarRecords"); }
 void NetKQServer_SendSettingChange(const tdstMenuRequest*) { fn_vNoteNetMenuCall("NetKQServer_SendSettingChange"); }
 bool NetMenu_LaunchedByKQClient() { return false; }

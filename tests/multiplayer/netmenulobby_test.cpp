@@ -351,4 +351,120 @@ TEST_F(MenuLobby, CopyPlayerNameIsBounded)
     EXPECT_STREQ(g_szNetPlayerName, "Ana");
 }
 
+TEST_F(MenuLobby, RaceSettingsGoFromTheSessionRecordToTheGameAndOut)
+{
+    s().stSession.ucOpponents = 3;
+    s().stSession.ucMaxPlayers = 4;
+    s().stSession.ucGameMode = 1;
+    s().stSession.lDamageOn = 1;
+    s().stSession.lRaceValue = 25000;
+    s().stSession.lReversed = 1;
+    s().stSession.lOption5 = 1;
+    s().lWeather = 3;
+    s().lNetChosenTrack = 200;   // not in the game's table
+    NetMenu_ApplyRaceSettings(0, nullptr);
+    const tdstNetGameValues& v = g_stNetGameValues;
+    EXPECT_EQ(v.ucOpponents, 3);
+    EXPECT_EQ(Table_Joueurs.ucComputers, 3);
+    EXPECT_EQ(v.ucMaxPlayers, 4);
+    EXPECT_EQ(v.ucGameModeByte & 7, 3);
+    EXPECT_EQ(v.ucDamage, 2);
+    EXPECT_EQ(v.lRaceValue, 25000);
+    EXPECT_EQ(v.ucTrackIndex, 255);
+    EXPECT_EQ(v.ucWeather, 3);
+    EXPECT_EQ(v.ucGameFlags & 0x80, 0x80);
+    EXPECT_EQ(v.ucGameOptions & 0x30, 0x20);
+    // The kind sent: 0 unchanged, 1 changed, 2 changed with a text (the
+    // lobby starts again and waits for every acknowledgement).
+    struct Case { int32_t lChanged; const char* szText; uint8_t ucKind; };
+    const Case a_stCases[] = {{0, nullptr, 0}, {1, "", 1}, {1, "laps 3", 2}};
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(int(c.ucKind));
+        FakeNet::a_stSent.clear();
+        g_stNetLobbySwitches.bSettingsRefresh = false;
+        NetMenu_ApplyRaceSettings(c.lChanged, c.szText);
+        const auto a = fn_a_stSentWithId(NETMSG_RACESETTINGS);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(Payload(a[0])[18], c.ucKind);
+        EXPECT_EQ(g_stNetLobbySwitches.bSettingsRefresh, c.ucKind == 2);
+    }
+    EXPECT_FALSE(NetGame_AllAcked());
+    EXPECT_EQ(g_a_bNetAckFlags[0], 1);
+    // Only the master sends, and only from the lobby pages.
+    FakeNet::a_stSent.clear();
+    g_ucNetGameState = 5;
+    NetMenu_ApplyRaceSettings(1, "");
+    FakeNet::uwMe = 20;
+    g_ucNetGameState = 3;
+    NetMenu_ApplyRaceSettings(1, "");
+    EXPECT_TRUE(fn_a_stSentWithId(NETMSG_RACESETTINGS).empty());
+}
+
+TEST_F(MenuLobby, ReceivedRaceSettingsFillTheSessionRecordByKind)
+{
+    FakeNet::uwMe = 20;
+    g_stNetGameValues.ucMaxPlayers = 5;
+    g_stNetGameValues.ucDamage = 0;
+    g_stNetGameValues.lRaceValue = 30000;
+    g_stNetGameValues.ucTrackIndex = 255;
+    g_stNetGameValues.ucGameFlags = 0x80;
+    g_stNetGameValues.ucGameOptions = 0x10;
+    Table_Joueurs.ucComputers = 2;
+    // Kind, whether the record is saved, the last request.
+    struct Case { uint8_t ucKind; bool bSaved; int32_t lLast; };
+    const Case a_stCases[] = {{0, false, 100108}, {1, true, 100108}, {2, true, 100106},
+                              {3, true, 100108}, {5, true, 0},        {9, false, 100108}};
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(int(c.ucKind));
+        s().stSavedSession = tdstMenuSession{};
+        s().stSession.lDamageOn = 1;
+        g_lNetMenuLastRequest = 0;
+        const int32_t lLines = g_lNetMenuChatLines;
+        NetMenu_OnRaceSettingsReceived(c.ucKind);
+        EXPECT_EQ(s().stSession.ucOpponents, 2);
+        EXPECT_EQ(s().stSession.ucMaxPlayers, 5);
+        EXPECT_EQ(s().stSession.lDamageOn, 0);
+        EXPECT_EQ(s().stSession.lRaceValue, 30000);
+        EXPECT_EQ(s().stSession.lReversed, 1);
+        EXPECT_EQ(s().stSession.lOption4, 1);
+        EXPECT_EQ(s().stSession.lOption5, 0);
+        EXPECT_EQ(s().lNetChosenTrack, -1);
+        EXPECT_EQ(s().stSavedSession.lRaceValue == 30000, c.bSaved);
+        EXPECT_EQ(g_lNetMenuLastRequest, c.lLast);
+        EXPECT_EQ(g_lNetMenuChatLines, lLines + (c.ucKind == 1 ? 1 : 0));
+    }
+    // Another game mode than the saved one starts the lobby again.
+    g_stNetGameValues.ucGameModeByte = 3;
+    s().stSavedSession.ucGameMode = 0;
+    s().a_stLobbyPlayers[0].ucReady = 1;
+    NetGame_SetAllAcks(1);
+    NetMenu_OnRaceSettingsReceived(1);
+    EXPECT_EQ(s().stSession.ucGameMode, 1);
+    EXPECT_EQ(s().a_stLobbyPlayers[0].ucReady & 3, 0);
+    EXPECT_FALSE(NetGame_AllAcked());
+}
+
+TEST_F(MenuLobby, NewMasterTakesTheSavedSettings)
+{
+    s().stSavedSession.lRaceValue = 12345;
+    s().ucJoiner = 1;
+    NetMenu_OnMasterChanged();
+    EXPECT_EQ(s().ucJoiner, 0);
+    EXPECT_EQ(s().stSession.lRaceValue, 12345);
+    EXPECT_EQ(g_stNetGameValues.lRaceValue, 12345);
+    EXPECT_TRUE(g_stNetLobbySwitches.bCapacityCheck);
+    EXPECT_EQ(g_pfnNetLobbyHook, &NetMenu_MasterStartCheck);
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_RACESETTINGS).size(), 1u);
+    EXPECT_EQ(g_lNetMenuLastRequest, 100114);
+    FakeNet::uwMe = 20;
+    NetMenu_OnMasterChanged();
+    EXPECT_EQ(s().ucJoiner, 1);
+    // A chat line names the sender's lobby entry.
+    NetMenu_RefreshPlayerList();
+    NetMenu_ShowChatLine(30, "P30", "hi");
+    EXPECT_STREQ(g_szNetMenuLastChat, "2 P30: hi");
+    NetMenu_ShowChatLine(99, "X", "hi");
+    EXPECT_STREQ(g_szNetMenuLastChat, "255 X: hi");
+}
+
 } // namespace

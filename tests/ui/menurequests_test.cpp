@@ -362,7 +362,7 @@ TEST_F(MenuRequestTest, EveryNetworkCodeReachesItsRoutine)
                                               "NetMenu_CloseNetwork", "NetMenu_RechooseConnection",
                                               "NetMenu_JoinInternetSession", "NetMenu_QuitGame",
                                               "NetMenu_ResetLobbyLaunch", "NetMenu_JoinFirstSession",
-                                              "NetMenu_ShowModemSpeed"};
+                                              "NetMenu_ShowModemSpeed", "NetMenu_ApplyRaceSettings"};
     for (int32_t i = 0; i < lCount; ++i) {
         SCOPED_TRACE(a_stRoutes[i].lCode);
         if (a_szBuilt.count(a_stRoutes[i].szRoutine))
@@ -375,12 +375,19 @@ TEST_F(MenuRequestTest, EveryNetworkCodeReachesItsRoutine)
         EXPECT_STREQ(g_stNetMenuStandInCall.szName, a_stRoutes[i].szRoutine);
         EXPECT_EQ(g_stNetMenuStandInCall.lCalls, 1);
     }
-    // The change text reaches the race settings.
+    // The session record reaches the race configuration; a change text
+    // waits for every player's acknowledgement.
+    s_stSettings.stSession.lRaceValue = 777;
+    g_stNetLobbySwitches = {};
+    Queue({Request(100108)});
+    fn_vDispatchMenuRequests();
+    EXPECT_EQ(g_stNetGameValues.lRaceValue, 777);
+    EXPECT_FALSE(g_stNetLobbySwitches.bSettingsRefresh);
     tdstMenuRequest st = Request(100224);
     fn_vSetMenuRequestText(st, 8, "laps 3");
     Queue({st});
     fn_vDispatchMenuRequests();
-    EXPECT_EQ(g_stNetMenuStandInCall.lArgument, 1);
+    EXPECT_TRUE(g_stNetLobbySwitches.bSettingsRefresh);
 }
 
 TEST_F(MenuRequestTest, LobbyCodesReachTheirHandlers)

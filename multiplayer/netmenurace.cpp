@@ -1,0 +1,141 @@
+// multiplayer/netmenurace.cpp — the race settings between the lobby page's
+// session record and the game's race configuration, and the lobby's side of
+// a change of master.
+#include "netmenulobby.h"
+
+#include "drivers.h"
+#include "menusettings.h"
+#include "netgame.h"
+#include "netmenu.h"
+#include "netmenusettings.h"
+#include "netstandins.h"
+#include "stub_multiplayer.h"
+#include "stub_netrace.h"
+
+#include <cstring>
+
+namespace {
+constexpr int32_t k_lMenuSettingsChanged = 100108;
+constexpr int32_t k_lMenuGameKindChanged = 100110;
+constexpr int32_t k_lMenuMasterChanged = 100114;
+
+// The race settings go out only from the lobby pages.
+bool fn_bMenusSend() { return g_ucNetGameState == 3 || g_ucNetGameState == 6; }
+
+void fn_vSaveSession(tdstMenuSettings* s) { s->stSavedSession = s->stSession; }
+} // namespace
+
+void NetMenu_ApplyRaceSettings(int32_t lChanged, const char* szChange)
+{
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (!s)
+        return;
+    tdstNetGameValues& v = g_stNetGameValues;
+    const tdstMenuSession& st = s->stSession;
+    const uint8_t ucOpponents = st.ucOpponents < k_lMaxRacers - 1 ? st.ucOpponents : uint8_t(k_lMaxRacers - 1);
+    v.ucOpponents = ucOpponents;
+    Table_Joueurs.ucComputers = ucOpponents;
+    v.ucMaxPlayers = st.ucMaxPlayers;
+    v.ucGameModeByte = uint8_t((v.ucGameModeByte & ~7u) | (st.ucGameMode == 1 ? 3u : 0u));
+    v.ucDamage = st.lDamageOn ? 2 : 0;
+    v.lRaceValue = st.lRaceValue;
+    // The network track: a track the game's table does not know is none.
+    const int32_t lTrack = s->lNetChosenTrack;
+    v.ucTrackIndex = lTrack >= 0 && lTrack < 255 && fn_ucNetTrackIdOfIndex(uint8_t(lTrack)) != 255 ? uint8_t(lTrack)
+                                                                                                  : 255;
+    v.ucWeather = uint8_t(s->lWeather);
+    v.ucReversed = st.lReversed != 0;
+    v.ucGameFlags = uint8_t(st.lReversed ? v.ucGameFlags | 0x80u : v.ucGameFlags & ~0x80u);
+    v.ucMirrored = st.lMirrored != 0;
+    v.ucGameOptions = uint8_t((v.ucGameOptions & ~0x30u) | (st.lOption4 ? 0x10u : 0u) | (st.lOption5 ? 0x20u : 0u));
+    if (!lChanged) {
+        if (fn_bMenusSend() && g_bNetSessionActive && g_stNetGameTransport.pfnIsMaster())
+            NetGame_SendRaceSettings(0);
+        return;
+    }
+    NetGame_BuildRaceSettings();
+    g_stNetRaceSettings.ucKind = 5;
+    const bool bMaster = g_bNetSessionActive && g_stNetGameTransport.pfnIsMaster();
+    if (szChange && szChange[0]) {
+        NetMenu_ResetLobby(0);
+        NetGame_SetAllAcks(0);
+        if (g_bNetSessionActive)
+            NetGame_MarkOwnAck(g_stNetGameTransport.pfnGetMyId());
+        g_stNetLobbySwitches.bSettingsRefresh = true;
+        if (fn_bMenusSend() && bMaster)
+            NetGame_SendRaceSettings(2);
+    } else if (fn_bMenusSend() && bMaster) {
+        NetGame_SendRaceSettings(1);
+    }
+}
+
+void NetMenu_OnRaceSettingsReceived(uint8_t ucKind)
+{
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (!s)
+        return;
+    const tdstNetGameValues& v = g_stNetGameValues;
+    tdstMenuSession& st = s->stSession;
+    st.ucOpponents = Table_Joueurs.ucComputers;
+    st.ucMaxPlayers = v.ucMaxPlayers;
+    st.ucGameMode = (v.ucGameModeByte & 7) == 3 ? 1 : 0;
+    if (ucKind == 2 || ucKind == 4 || (ucKind != 0 && st.ucGameMode != s->stSavedSession.ucGameMode)) {
+        NetMenu_ResetLobby(0);
+        fn_vNetMenuRequest(k_lMenuGameKindChanged, ucKind == 4 ? "1" : "0");
+        NetMenu_ResetReadyAndNotify();
+    }
+    st.lDamageOn = v.ucDamage ? 1 : 0;
+    st.lRaceValue = v.lRaceValue;
+    if (v.ucTrackIndex != 255) {
+        s->lChosenTrack = v.ucTrackIndex;
+        s->lNetChosenTrack = v.ucTrackIndex;
+        s->lWeather = v.ucWeather;
+    } else {
+        s->lChosenTrack = -1;
+        s->lNetChosenTrack = -1;
+    }
+    st.lReversed = (v.ucGameFlags & 0x80) ? 1 : 0;
+    st.lOption4 = (v.ucGameOptions & 0x10) ? 1 : 0;
+    st.lOption5 = (v.ucGameOptions & 0x20) ? 1 : 0;
+    switch (ucKind) {
+    case 0: fn_vNetMenuRequest(k_lMenuSettingsChanged, ""); break;
+    case 1:
+        fn_vSaveSession(s);
+        fn_vNetMenuRequest(k_lMenuSettingsChanged, "");
+        fn_vNetMenuChatLine(255, NetMenu_Text("CHATSYS"), NetMenu_Text("CHGSET"));
+        break;
+    case 2:
+    case 4:
+    case 5: fn_vSaveSession(s); break;
+    case 3:
+        fn_vSaveSession(s);
+        fn_vNetMenuRequest(k_lMenuSettingsChanged, "");
+        break;
+    default: fn_vNetMenuRequest(k_lMenuSettingsChanged, ""); break;
+    }
+}
+
+void NetMenu_OnMasterChanged()
+{
+    tdstMenuSettings* s = NetMenu_Settings();
+    const bool bLobby = fn_bMenusSend();
+    if (g_stNetGameTransport.pfnIsMaster()) {
+        if (s) {
+            s->ucJoiner = 0;
+            if (bLobby)
+                g_stNetLobbySwitches.bCapacityCheck = true;
+            s->stSession = s->stSavedSession;
+        }
+        NetMenu_ApplyRaceSettings(1, "");
+    } else if (s) {
+        s->ucJoiner = 1;
+    }
+    g_pfnNetLobbyHook = NetMenu_MasterStartCheck;
+    if (bLobby)
+        fn_vNetMenuRequest(k_lMenuMasterChanged, "");
+}
+
+void NetMenu_ShowChatLine(uint16_t uwPlayerId, const char* szName, const char* szText)
+{
+    fn_vNetMenuChatLine(NetMenu_FindLobbyEntry(uwPlayerId), szName, szText);
+}
