@@ -54,11 +54,7 @@ void fn_vSetOwnReady(uint8_t ucValue)
     NetMenu_SetPlayerReady(g_stNetGameTransport.pfnGetMyId(), ucValue);
 }
 
-void fn_vClearStartPrepared()
-{
-    for (uint8_t& b : g_a_bNetLobbyFlagsC)
-        b = 0;
-}
+void fn_vClearStartPrepared() { NetMenu_ClearStartFlags(); }
 
 // The byte a READY carries: the saved session's game mode when it is 0 or 1.
 uint8_t fn_ucReadyByte()

@@ -56,10 +56,26 @@ struct tdstMenuSession;
 struct tdstNetFoundSession;
 void NetMenu_FillSessionEntry(tdstMenuSession* p_stEntry, const tdstNetFoundSession* p_stFound);
 
+// Per-player start marks: start prepared (the kind 3 settings
+// acknowledged), opponents acknowledged, car choice received and
+// acknowledged. The "all" checks skip the own id and free indices.
+void NetMenu_ClearStartFlags();
+bool NetMenu_AllStartPrepared();
+bool NetMenu_AllOpponentsAcked();
+bool NetMenu_AllCarChoicesAcked();
+// Opponent records from the given one to the last: none, filled, no
+// damage or upgrades, the session's race value as money.
+void NetMenu_ResetOpponents(int iFrom);
+// Master: the opponents to all, each acknowledgement marked.
+int NetMenu_SendOpponents();
+// A joiner without the whole lobby data asks the master every 5 s.
+void NetMenu_RequestLobbyData();
+// Once every car choice is acknowledged: the network pumped for the
+// start's grace time, then the menus left for the race.
+void NetMenu_RaceStartCountdown();
+
 // Not built yet (stand-ins in netmenustandins.cpp): the master's start
-// check, the lobby data sent to a newcomer and its request, the lobby
-// launch's steps.
+// check, the lobby data sent to a newcomer, the lobby launch's steps.
 void NetMenu_MasterStartCheck();
 void NetMenu_SendLobbyData(uint16_t uwPlayerId);
-void NetMenu_RequestLobbyData();
 void NetMenu_RunLobbyLaunchStep();

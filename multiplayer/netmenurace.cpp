@@ -6,6 +6,10 @@
 #include "drivers.h"
 #include "menusettings.h"
 #include "netgame.h"
+#include "netconn.h"
+#include "netkq.h"
+#include "netlobbydata.h"
+#include "netstartsync.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
 #include "netstandins.h"
@@ -138,4 +142,113 @@ void NetMenu_OnMasterChanged()
 void NetMenu_ShowChatLine(uint16_t uwPlayerId, const char* szName, const char* szText)
 {
     fn_vNetMenuChatLine(NetMenu_FindLobbyEntry(uwPlayerId), szName, szText);
+}
+
+namespace {
+constexpr int32_t k_lMenuLeaveForRace = 100001;
+
+// Every listed player other than this machine has the mark(s).
+bool fn_bAllOthers(const uint8_t* a_bFirst, const uint8_t* a_bSecond = nullptr)
+{
+    const uint16_t uwMe = g_stNetGameTransport.pfnGetMyId();
+    for (int i = 0; i < k_iNetMaxPlayers; ++i) {
+        if (g_a_uwNetPlayerIds[i] == g_uwNetNoPlayer || g_a_uwNetPlayerIds[i] == uwMe)
+            continue;
+        if (!a_bFirst[i] || (a_bSecond && !a_bSecond[i]))
+            return false;
+    }
+    return true;
+}
+
+uint8_t fn_ucMarkOpponentsAck(uint8_t ucKind, tdstNetGamePending*, int32_t, tdstNetGameMessage* p_stAck)
+{
+    if (ucKind == 0)
+        return k_ucNetAckResendNow;
+    const int i = NetGame_PlayerIndex(p_stAck->uwPeer);
+    if (i != g_uwNetNoPlayer && i < k_iNetMaxPlayers)
+        g_a_bNetLobbyFlagsC[i] = 1;
+    return k_ucNetAckDrop;
+}
+
+void fn_vMarkOwn(uint8_t* a_b)
+{
+    const int i = NetGame_PlayerIndex(g_stNetGameTransport.pfnGetMyId());
+    if (i != g_uwNetNoPlayer && i < k_iNetMaxPlayers)
+        a_b[i] = 1;
+}
+} // namespace
+
+void NetMenu_ClearStartFlags()
+{
+    for (uint8_t& b : g_a_bNetSettingsAckFlags)
+        b = 0;
+}
+
+bool NetMenu_AllStartPrepared() { return fn_bAllOthers(g_a_bNetSettingsAckFlags); }
+bool NetMenu_AllOpponentsAcked() { return fn_bAllOthers(g_a_bNetLobbyFlagsC); }
+bool NetMenu_AllCarChoicesAcked() { return fn_bAllOthers(g_a_bNetLobbyFlagsA, g_a_bNetLobbyFlagsB); }
+
+void NetMenu_ResetOpponents(int iFrom)
+{
+    const tdstMenuSettings* s = NetMenu_Settings();
+    for (int j = iFrom < 0 ? 0 : iFrom; j < k_iNetOpponents; ++j) {
+        tdstNetOpponent& o = g_a_stNetOpponent[j];
+        o.lCarId = -1;
+        o.ucFlags = uint8_t(o.ucFlags | 1u);
+        o.ulDamageLevels = 0;
+        o.lNitroLevel = 0;
+        o.ucParts = 0;
+        o.ucLevels = uint8_t(o.ucLevels & 0xC0u);
+        o.lMoney = s ? s->stSession.lRaceValue : 0;
+    }
+}
+
+int NetMenu_SendOpponents()
+{
+    const tdstMenuSettings* s = NetMenu_Settings();
+    for (uint8_t& b : g_a_bNetLobbyFlagsC)
+        b = 0;
+    fn_vMarkOwn(g_a_bNetLobbyFlagsC);
+    const int n = s ? (s->stSession.ucOpponents < k_iNetOpponents ? s->stSession.ucOpponents : k_iNetOpponents) : 0;
+    uint8_t a[k_iNetOpponents * k_iNetOpponentEntrySize] = {};
+    for (int j = 0; j < n; ++j)
+        NetMenu_EncodeOpponent(&g_a_stNetOpponent[j], a + j * k_iNetOpponentEntrySize);
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_OPPONENTS, a, uint16_t(n * k_iNetOpponentEntrySize), -1);
+    return NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333, fn_ucMarkOpponentsAck,
+                                    0);
+}
+
+void NetMenu_RequestLobbyData()
+{
+    if (!g_bNetSessionActive || g_stNetGameTransport.pfnIsMaster() || NetMenu_LobbyDataComplete())
+        return;
+    if (int32_t(NetGame_Now() - g_ulNetLobbyDataRequestTime) < 0)
+        return;
+    uint8_t a[k_iNetLobbyDataSize] = {};
+    a[340] = 2;
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_LOBBYDATA, a, sizeof a, -1);
+    NetMsg_SendReliable(g_uwNetMasterId, &g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333, NetMsg_AckResend,
+                        0);
+    g_ulNetLobbyDataRequestTime = NetGame_Now() + 5000;
+}
+
+void NetMenu_RaceStartCountdown()
+{
+    if (!NetMenu_AllCarChoicesAcked())
+        return;
+    const uint32_t ulWait = g_eNetGameMode == eNetGameMode::OnlineService ? 6666 : 4333;
+    const uint32_t ulStart = NetGame_Now();
+    while (NetGame_Now() - ulStart < ulWait) {
+        NetGame_Pump(g_ucNetGameState);
+        if (g_pfnNetIdle)
+            g_pfnNetIdle();
+    }
+    fn_vNetMenuRequest(k_lMenuLeaveForRace, "");
+    g_pfnNetLobbyHook = nullptr;
+    NetMenu_ClearLobbyReady();
+    NetGame_ResetStartSync();
+    if (g_eNetGameMode == eNetGameMode::OnlineService)
+        NetKQ_StopServerSync();
 }

@@ -32,5 +32,4 @@ int32_t NetMenu_LocalRacerSlot() { return 0; }
 int32_t NetMenu_PlayerCount() { return 1; }
 void NetMenu_MasterStartCheck() {}
 void NetMenu_SendLobbyData(uint16_t) {}
-void NetMenu_RequestLobbyData() {}
 void NetMenu_RunLobbyLaunchStep() {}

@@ -14,6 +14,7 @@
 #include "mpfixture.h"
 #include "netconn.h"
 #include "netlaunch.h"
+#include "netlobbydata.h"
 #include "netlobbyready.h"
 #include "netmenu.h"
 #include "netmenulobby.h"
@@ -127,13 +128,13 @@ TEST_F(MenuLobby, MasterReadyMarksItselfFixesTrackAndDrawsTheWeather)
 {
     s().lChosenTrack = 5;
     s().lWeather = 2;
-    g_a_bNetLobbyFlagsC[1] = 1;
+    g_a_bNetSettingsAckFlags[1] = 1;
     g_stNetLobbySwitches.bCapacityCheck = true;
     NetMenu_SetReady();
     EXPECT_EQ(g_a_bNetSyncFlags[0], 1);
     EXPECT_EQ(s().a_stLobbyPlayers[0].ucReady & 3, 1);
     EXPECT_EQ(fn_a_stSentWithId(NETMSG_READYLIST).size(), 1u);
-    EXPECT_EQ(g_a_bNetLobbyFlagsC[1], 0);
+    EXPECT_EQ(g_a_bNetSettingsAckFlags[1], 0);
     EXPECT_EQ(s().lNetChosenTrack, 5);
     EXPECT_NE(s().lWeather, 2);
     EXPECT_FALSE(g_stNetLobbySwitches.bCapacityCheck);
@@ -465,6 +466,111 @@ TEST_F(MenuLobby, NewMasterTakesTheSavedSettings)
     EXPECT_STREQ(g_szNetMenuLastChat, "2 P30: hi");
     NetMenu_ShowChatLine(99, "X", "hi");
     EXPECT_STREQ(g_szNetMenuLastChat, "255 X: hi");
+}
+
+TEST_F(MenuLobby, StartMarksSkipTheOwnIdAndFreeIndices)
+{
+    struct Case { uint8_t* a_b; bool (*pfn)(); };
+    const Case a_stCases[] = {{g_a_bNetSettingsAckFlags, NetMenu_AllStartPrepared},
+                              {g_a_bNetLobbyFlagsC, NetMenu_AllOpponentsAcked}};
+    for (const Case& c : a_stCases) {
+        for (int i = 0; i < k_iNetMaxPlayers; ++i)
+            c.a_b[i] = 0;
+        EXPECT_FALSE(c.pfn());
+        c.a_b[1] = 1;
+        EXPECT_FALSE(c.pfn());
+        c.a_b[2] = 1;   // index 0 is this machine, 3-7 are free
+        EXPECT_TRUE(c.pfn());
+    }
+    NetMenu_ClearStartFlags();
+    EXPECT_FALSE(NetMenu_AllStartPrepared());
+    // Car choices need both marks.
+    g_a_bNetLobbyFlagsA[1] = g_a_bNetLobbyFlagsA[2] = 1;
+    g_a_bNetLobbyFlagsB[1] = 1;
+    EXPECT_FALSE(NetMenu_AllCarChoicesAcked());
+    g_a_bNetLobbyFlagsB[2] = 1;
+    EXPECT_TRUE(NetMenu_AllCarChoicesAcked());
+}
+
+TEST_F(MenuLobby, OpponentsResetAndSent)
+{
+    for (tdstNetOpponent& o : g_a_stNetOpponent) {
+        o = tdstNetOpponent{};
+        o.lCarId = 4;
+        o.ucParts = 0x1F;
+        o.ucLevels = 0xFF;
+        o.lMoney = 5;
+    }
+    s().stSession.lRaceValue = 40000;
+    NetMenu_ResetOpponents(2);
+    EXPECT_EQ(g_a_stNetOpponent[1].lCarId, 4);
+    EXPECT_EQ(g_a_stNetOpponent[1].lMoney, 5);
+    for (int j = 2; j < k_iNetOpponents; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(g_a_stNetOpponent[j].lCarId, -1);
+        EXPECT_EQ(g_a_stNetOpponent[j].ucFlags & 1, 1);
+        EXPECT_EQ(g_a_stNetOpponent[j].ucParts, 0);
+        EXPECT_EQ(g_a_stNetOpponent[j].ucLevels, 0xC0);
+        EXPECT_EQ(g_a_stNetOpponent[j].lMoney, 40000);
+    }
+    s().stSession.ucOpponents = 3;
+    g_a_bNetLobbyFlagsC[1] = 1;
+    ASSERT_EQ(NetMenu_SendOpponents(), k_iNetOk);
+    const auto a = fn_a_stSentWithId(NETMSG_OPPONENTS);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].a_ucWire.size(), 5u + 3 * k_iNetOpponentEntrySize + k_uwNetTagSize);
+    EXPECT_EQ(g_a_bNetLobbyFlagsC[0], 1);
+    EXPECT_EQ(g_a_bNetLobbyFlagsC[1], 0);
+}
+
+TEST_F(MenuLobby, JoinerAsksForTheLobbyDataEveryFiveSeconds)
+{
+    FakeNet::uwMe = 20;
+    NetMenu_SetLobbyDataComplete(0);
+    g_ulNetLobbyDataRequestTime = FakeNet::ulNow + 100;
+    NetMenu_RequestLobbyData();
+    EXPECT_TRUE(fn_a_stSentWithId(NETMSG_LOBBYDATA).empty());
+    FakeNet::ulNow += 100;
+    NetMenu_RequestLobbyData();
+    auto a = fn_a_stSentWithId(NETMSG_LOBBYDATA);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].uwTo, 10);
+    const std::vector<uint8_t> p = Payload(a[0]);
+    ASSERT_GE(p.size(), 344u);
+    EXPECT_EQ(p[340], 2);
+    FakeNet::ulNow += 4999;
+    NetMenu_RequestLobbyData();
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_LOBBYDATA).size(), 1u);
+    FakeNet::ulNow += 1;
+    NetMenu_RequestLobbyData();
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_LOBBYDATA).size(), 2u);
+    // Whole data, or the master: no request.
+    NetMenu_SetLobbyDataComplete(1);
+    FakeNet::ulNow += 6000;
+    NetMenu_RequestLobbyData();
+    FakeNet::uwMe = 10;
+    NetMenu_SetLobbyDataComplete(0);
+    NetMenu_RequestLobbyData();
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_LOBBYDATA).size(), 2u);
+}
+
+TEST_F(MenuLobby, CountdownWaitsForTheCarChoicesThenLeavesTheMenus)
+{
+    g_pfnNetLobbyHook = NetMenu_RaceStartCountdown;
+    s().a_stLobbyPlayers[1].ucReady = 1;
+    NetMenu_RaceStartCountdown();
+    EXPECT_EQ(g_pfnNetLobbyHook, &NetMenu_RaceStartCountdown);
+    for (int i : {1, 2})
+        g_a_bNetLobbyFlagsA[i] = g_a_bNetLobbyFlagsB[i] = 1;
+    const uint32_t ulStart = FakeNet::ulNow;
+    g_pfnNetIdle = [] { FakeNet::ulNow += 100; };
+    NetMenu_RaceStartCountdown();
+    g_pfnNetIdle = nullptr;
+    EXPECT_GE(FakeNet::ulNow - ulStart, 4333u);
+    EXPECT_LT(FakeNet::ulNow - ulStart, 4333u + 200);
+    EXPECT_EQ(g_lNetMenuLastRequest, 100001);
+    EXPECT_EQ(g_pfnNetLobbyHook, nullptr);
+    EXPECT_EQ(s().a_stLobbyPlayers[1].ucReady & 3, 0);
 }
 
 } // namespace
