@@ -74,8 +74,20 @@ void NetMenu_RequestLobbyData();
 // start's grace time, then the menus left for the race.
 void NetMenu_RaceStartCountdown();
 
-// Not built yet (stand-ins in netmenustandins.cpp): the master's start
-// check, the lobby data sent to a newcomer, the lobby launch's steps.
+// The own car choice: the chosen car (else the first car and its first
+// skin), damage, nitro, parts, levels, skin and second name; sent to all,
+// each acknowledgement marked; the own marks set.
+struct tdstNetCarChoice;
+void NetMenu_BuildCarChoice(tdstNetCarChoice* p_stChoice);
+int NetMenu_SendCarChoice();
+void NetMenu_OnCarChoiceAck(uint16_t uwPlayerId);
+
+// The master's lobby hook: once everyone is ready with a track and two
+// players, the final settings and the opponents go out; once all have
+// acknowledged them, the own car, the start and the countdown.
 void NetMenu_MasterStartCheck();
+
+// Not built yet (stand-ins in netmenustandins.cpp): the lobby data sent to
+// a newcomer, the lobby launch's steps.
 void NetMenu_SendLobbyData(uint16_t uwPlayerId);
 void NetMenu_RunLobbyLaunchStep();

@@ -3,12 +3,15 @@
 // a change of master.
 #include "netmenulobby.h"
 
+#include "carcatalogue.h"
+#include "damagemodel.h"
 #include "drivers.h"
 #include "menusettings.h"
 #include "netgame.h"
 #include "netconn.h"
 #include "netkq.h"
 #include "netlobbydata.h"
+#include "netlobbyready.h"
 #include "netstartsync.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
@@ -251,4 +254,113 @@ void NetMenu_RaceStartCountdown()
     NetGame_ResetStartSync();
     if (g_eNetGameMode == eNetGameMode::OnlineService)
         NetKQ_StopServerSync();
+}
+
+namespace {
+uint8_t fn_ucMarkCarChoiceAck(uint8_t ucKind, tdstNetGamePending*, int32_t, tdstNetGameMessage* p_stAck)
+{
+    if (ucKind == 0)
+        return k_ucNetAckResendNow;
+    NetMenu_OnCarChoiceAck(p_stAck->uwPeer);
+    return k_ucNetAckDrop;
+}
+
+template <size_t N> void fn_vCopyName(char (&szOut)[N], const char* szIn, size_t ulInSize)
+{
+    NetMenu_CopyText(szOut, N, szIn, ulInSize);
+}
+} // namespace
+
+void NetMenu_OnCarChoiceAck(uint16_t uwPlayerId)
+{
+    const int i = NetGame_PlayerIndex(uwPlayerId);
+    if (i != g_uwNetNoPlayer && i < k_iNetMaxPlayers)
+        g_a_bNetLobbyFlagsB[i] = 1;
+}
+
+void NetMenu_BuildCarChoice(tdstNetCarChoice* c)
+{
+    *c = tdstNetCarChoice{};
+    const tdstMenuSettings* s = NetMenu_Settings();
+    if (!s)
+        return;
+    // The chosen car, else the first car with its first skin.
+    int32_t lCar = s->lChosenCar >= 0 ? fn_lFindCarIndexById(uint32_t(s->lChosenCar)) : -1;
+    int32_t lSkin = s->lChosenSkin;
+    if (lCar < 0) {
+        lCar = g_stCarCatalogue.ucNbCars > 0 ? 0 : -1;
+        lSkin = 0;
+    }
+    c->lCarId = lCar >= 0 ? int32_t(g_stCarCatalogue.a_stCars[lCar].ulCarId) : -1;
+    uint8_t a_ucLevels[k_lDamageLevelBytes];
+    for (int k = 0; k < k_lDamageLevelBytes; ++k)
+        a_ucLevels[k] = uint8_t(s->a_lDamageLevels[k] & 3);
+    c->ulDamageLevels = fn_ulPackDamageLevels(a_ucLevels);
+    c->lNitroLevel = s->lNitroReserve;
+    c->ucFlags = 0;
+    for (int k = 0; k < 5; ++k)
+        c->ucParts = uint8_t(c->ucParts | (s->a_ucFittedParts[k] ? 1u << k : 0u));
+    c->ucTyreLevel = uint8_t(s->ucTyreLevel & 3);
+    c->ucPreparation = uint8_t(s->ucPreparationLevel & 3);
+    c->ucEngineLevel = uint8_t(s->ucNitroLevel & 3);
+    if (lCar >= 0) {
+        const tdstCarCatalogueEntry& e = g_stCarCatalogue.a_stCars[lCar];
+        if (lSkin < 0 || lSkin >= e.ucNbSkins)
+            lSkin = 0;
+        if (e.ucNbSkins > 0)
+            fn_vCopyName(c->szSkin, e.a_stSkins[lSkin].szFile, sizeof e.a_stSkins[lSkin].szFile);
+    }
+    fn_vCopyName(c->szSecondName, s->szSecondName, sizeof s->szSecondName);
+}
+
+int NetMenu_SendCarChoice()
+{
+    tdstNetCarChoice c;
+    NetMenu_BuildCarChoice(&c);
+    const uint16_t uwMe = g_stNetGameTransport.pfnGetMyId();
+    const int i = NetGame_PlayerIndex(uwMe);
+    if (i != g_uwNetNoPlayer && i < k_iNetMaxPlayers) {
+        c.uwSender = uwMe;
+        g_a_stNetCarChoice[i] = c;
+        g_a_bNetLobbyFlagsA[i] = g_a_bNetLobbyFlagsB[i] = 1;
+    }
+    uint8_t a[k_iNetCarChoiceSize];
+    NetMenu_EncodeCarChoice(&c, a);
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_CARCHOICE, a, sizeof a, -1);
+    return NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333, fn_ucMarkCarChoiceAck,
+                                    0);
+}
+
+void NetMenu_MasterStartCheck()
+{
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (!s || !g_bNetSessionActive || !g_stNetGameTransport.pfnIsMaster() || !NetMenu_AllPlayersReady() ||
+        s->lChosenTrack == -1 || NetGame_CountPlayers() < 2)
+        return;
+    s->lLobbyRefresh = 1;
+    g_stNetGameTransport.pfnCloseToJoiners();
+    const int iMe = NetGame_PlayerIndex(g_stNetGameTransport.pfnGetMyId());
+    if (iMe == g_uwNetNoPlayer || iMe >= k_iNetMaxPlayers)
+        return;
+    if (!g_a_bNetSettingsAckFlags[iMe]) {
+        // First pass: the final settings, the opponents, then wait for
+        // every acknowledgement.
+        NetMenu_ClearStartFlags();
+        g_a_bNetSettingsAckFlags[iMe] = 1;
+        NetGame_SendRaceSettings(3);
+        Table_Joueurs.ucTotal = uint8_t(Table_Joueurs.ucHumans + Table_Joueurs.ucComputers);
+        NetMenu_ResetOpponents(s->stSession.ucGameMode == 0 ? 0 : Table_Joueurs.ucComputers);
+        NetMenu_SendOpponents();
+        return;
+    }
+    if (!NetMenu_AllStartPrepared() || !NetMenu_AllOpponentsAcked())
+        return;
+    NetMenu_SendCarChoice();
+    NetMenu_SendStartRace();
+    g_stNetGameTransport.pfnRefreshPlayers(g_uwNetNoPlayer);
+    NetGame_SetAllAcks(0);
+    NetGame_MarkOwnAck(g_stNetGameTransport.pfnGetMyId());
+    g_pfnNetLobbyHook = NetMenu_RaceStartCountdown;
+    NetGame_SetPhase(2);
 }

@@ -68,9 +68,7 @@ void fn_vSetupKind(eNetSetupKind eKind, uint8_t ucRole = 0)
 
 template <size_t N> void fn_vCopyText(char (&szOut)[N], const char* szIn, size_t ulInSize)
 {
-    const size_t ulLength = strnlen(szIn, ulInSize < N - 1 ? ulInSize : N - 1);
-    std::memcpy(szOut, szIn, ulLength);
-    std::memset(szOut + ulLength, 0, N - ulLength);
+    NetMenu_CopyText(szOut, N, szIn, ulInSize);
 }
 
 // The session a host starts with: one player, no opponents, single race.

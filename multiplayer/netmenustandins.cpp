@@ -30,6 +30,5 @@ void NetMenu_PrepareMenuSession() { fn_vNoteNetMenuCall("NetMenu_PrepareMenuSess
 void NetMenu_MasterAfterRace() { fn_vNoteNetMenuCall("NetMenu_MasterAfterRace"); }
 int32_t NetMenu_LocalRacerSlot() { return 0; }
 int32_t NetMenu_PlayerCount() { return 1; }
-void NetMenu_MasterStartCheck() {}
 void NetMenu_SendLobbyData(uint16_t) {}
 void NetMenu_RunLobbyLaunchStep() {}

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "carcatalogue.h"
 #include "drivers.h"
 #include "menudll.h"
 #include "menusettings.h"
@@ -571,6 +572,89 @@ TEST_F(MenuLobby, CountdownWaitsForTheCarChoicesThenLeavesTheMenus)
     EXPECT_EQ(g_lNetMenuLastRequest, 100001);
     EXPECT_EQ(g_pfnNetLobbyHook, nullptr);
     EXPECT_EQ(s().a_stLobbyPlayers[1].ucReady & 3, 0);
+}
+
+TEST_F(MenuLobby, OwnCarChoiceFromTheMenusGoesToAll)
+{
+    const tdstCarCatalogue stOld = g_stCarCatalogue;
+    g_stCarCatalogue.ucNbCars = 2;
+    g_stCarCatalogue.a_stCars[0].ulCarId = 42;
+    g_stCarCatalogue.a_stCars[0].ucNbSkins = 1;
+    std::snprintf(g_stCarCatalogue.a_stCars[0].a_stSkins[0].szFile, 32, "red");
+    g_stCarCatalogue.a_stCars[1].ulCarId = 77;
+    g_stCarCatalogue.a_stCars[1].ucNbSkins = 2;
+    std::snprintf(g_stCarCatalogue.a_stCars[1].a_stSkins[0].szFile, 32, "green");
+    std::snprintf(g_stCarCatalogue.a_stCars[1].a_stSkins[1].szFile, 32, "blue");
+    s().lChosenCar = 77;
+    s().lChosenSkin = 1;
+    s().a_lDamageLevels[0] = 3;
+    s().lNitroReserve = 60;
+    s().a_ucFittedParts[0] = s().a_ucFittedParts[4] = 1;
+    s().ucTyreLevel = 2;
+    s().ucPreparationLevel = 1;
+    s().ucNitroLevel = 3;
+    std::snprintf(s().szSecondName, sizeof s().szSecondName, "Co-driver with a long name");
+    ASSERT_EQ(NetMenu_SendCarChoice(), k_iNetOk);
+    const auto a = fn_a_stSentWithId(NETMSG_CARCHOICE);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].uwTo, 254);
+    tdstNetCarChoice c;
+    NetMenu_DecodeCarChoice(&c, Payload(a[0]).data());
+    EXPECT_EQ(c.lCarId, 77);
+    EXPECT_STREQ(c.szSkin, "blue");
+    EXPECT_EQ(c.ulDamageLevels & 3, 3u);
+    EXPECT_EQ(c.lNitroLevel, 60);
+    EXPECT_EQ(c.ucParts, 0x11);
+    EXPECT_EQ(c.ucTyreLevel, 2);
+    EXPECT_EQ(c.ucPreparation, 1);
+    EXPECT_EQ(c.ucEngineLevel, 3);
+    EXPECT_STREQ(c.szSecondName, "Co-driver with ");
+    EXPECT_EQ(g_a_stNetCarChoice[0].uwSender, 10);
+    EXPECT_EQ(g_a_bNetLobbyFlagsA[0], 1);
+    EXPECT_EQ(g_a_bNetLobbyFlagsB[0], 1);
+    NetMenu_OnCarChoiceAck(20);
+    EXPECT_EQ(g_a_bNetLobbyFlagsB[1], 1);
+    // No car chosen (or an unknown one): the first car, its first skin.
+    s().lChosenCar = 5;
+    NetMenu_BuildCarChoice(&c);
+    EXPECT_EQ(c.lCarId, 42);
+    EXPECT_STREQ(c.szSkin, "red");
+    g_stCarCatalogue = stOld;
+}
+
+TEST_F(MenuLobby, MasterStartCheckSendsSettingsThenStartsOnceAcknowledged)
+{
+    s().lChosenTrack = 2;
+    g_a_bNetSyncFlags[0] = g_a_bNetSyncFlags[1] = 1;   // 30 not ready
+    NetMenu_MasterStartCheck();
+    EXPECT_TRUE(FakeNet::a_stSent.empty());
+    g_a_bNetSyncFlags[2] = 1;
+    s().lChosenTrack = -1;   // no track
+    NetMenu_MasterStartCheck();
+    EXPECT_TRUE(FakeNet::a_stSent.empty());
+    s().lChosenTrack = 2;
+    NetMenu_MasterStartCheck();
+    auto a = fn_a_stSentWithId(NETMSG_RACESETTINGS);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(Payload(a[0])[18], 3);
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_OPPONENTS).size(), 1u);
+    EXPECT_EQ(s().lLobbyRefresh, 1);
+    EXPECT_EQ(g_a_bNetSettingsAckFlags[0], 1);
+    // Waiting for the acknowledgements.
+    FakeNet::a_stSent.clear();
+    NetMenu_MasterStartCheck();
+    EXPECT_TRUE(fn_a_stSentWithId(NETMSG_STARTRACE).empty());
+    for (int i : {1, 2})
+        g_a_bNetSettingsAckFlags[i] = g_a_bNetLobbyFlagsC[i] = 1;
+    NetMenu_MasterStartCheck();
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_CARCHOICE).size(), 1u);
+    a = fn_a_stSentWithId(NETMSG_STARTRACE);
+    ASSERT_EQ(a.size(), 1u);
+    const std::vector<uint8_t> p = Payload(a[0]);
+    ASSERT_GE(p.size(), 4u);
+    EXPECT_EQ(p[0], 3);
+    EXPECT_EQ((std::set<int>{p[1], p[2], p[3]}), (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(g_pfnNetLobbyHook, &NetMenu_RaceStartCountdown);
 }
 
 } // namespace
