@@ -96,9 +96,9 @@ extern tdstNetMenuStandInCall g_stNetMenuStandInCall;   // multiplayer/netmenust
 void fn_vClearNetMenuStandInCalls();
 int32_t NetMenu_ChooseConnection(int32_t lCode, int32_t lKind);   // 1 success
 void NetMenu_StartKQSession();
-void NetMenu_ChooseCreateSession();
-void NetMenu_HostSession();
-void NetMenuJoinSession();
+int32_t NetMenu_ChooseCreateSession();
+int32_t NetMenu_HostSession();
+int32_t NetMenuJoinSession();
 void NetMenu_LeaveSession();
 void NetMenu_KickPlayer();
 void NetMenu_SendChat();
@@ -110,7 +110,7 @@ void NetMenu_ClearReady(int32_t lValue);
 void NetMenu_CloseNetwork();
 void NetMenu_RechooseConnection();
 void NetMenu_ApplyRaceSettings(int32_t lChanged, const char* szChange);
-void NetMenu_JoinInternetSession();
+int32_t NetMenu_JoinInternetSession();
 void NetMenu_QuitGame();
 void NetMenu_ResetLobbyLaunch();
 void NetMenu_JoinFirstSession();

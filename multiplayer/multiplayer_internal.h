@@ -14,7 +14,8 @@ void NetCar_ClearRemoteCars();   // rings, drive modes, controls, tuning values,
 void NetEvent_ClearEvents();     // the event queue and the reorder buffer
 void NetConn_ClearSyncFlags();   // the start exchange's answer and acknowledgement marks
 void NetMenu_ClearLobbyData();   // opponents, the grid, the race-start mark
-void NetMenu_ClearLaunch();      // pending window messages and the lobby-launch state
+void NetMenu_ClearLaunch();
+void NetMenu_ClearLobbyMenus();  // the lobby hook, the lobby frame's switches, the session list's marks      // pending window messages and the lobby-launch state
 void NetKQServer_ClearServerState(); // the own record, the pending setting change, car values
 void NetKQ_ClearTransport();     // the client library unbound, the service's players and state
 

@@ -2,6 +2,7 @@
 // open, connect, host or join, leave, lost connections and a new master,
 // versions, the network clock, the pumps and the protocol's tasks.
 #include "netgame.h"
+#include "netmenulobby.h"
 #include "netkq.h"
 #include "netlobbydata.h"
 
@@ -618,6 +619,7 @@ void NetGame_ClearSession()
     NetConn_ClearConnections();
     NetKQ_ClearTransport();
     NetMenu_ClearLaunch();
+    NetMenu_ClearLobbyMenus();
     NetMenu_ClearLobbyData();
     // The online service's transport sets priorities of its own.
     static const uint8_t k_a_ucStartPriorities[6] = {0, 0, 0, 15, 0, 15};
@@ -739,7 +741,7 @@ void NetGame_OnMasterChanged()
 {
     if (g_stNetGameTransport.pfnIsMaster()) {
         if (NetMenu_LobbyDataComplete()) {
-            NetMenu_TakeOverLobby();
+            NetMenu_OnMasterChanged();
             g_a_lNetTiming[NETTIME_NEXT_SEQUENCE] = g_a_lNetTiming[NETTIME_HIGHEST_SEQUENCE] + k_lNetMasterTakeover;
         } else if (g_eNetGameMode != eNetGameMode::OnlineService) {
             NetGame_LeaveSession();

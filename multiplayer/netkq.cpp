@@ -311,6 +311,7 @@ int NetKQ_Register(const char* szName)
 }
 
 int NetKQ_StartServerSync() { return fn_iCall(KQ_STARTSERVERSYNCHRONIZATION); }
+int NetKQ_StopServerSync() { return fn_iCall(KQ_STOPSERVERSYNCHRONIZATION); }
 
 int NetKQ_InformGameFinished()
 {

@@ -103,6 +103,7 @@ int NetKQ_IsGameAllowed(char* szName, char* szDescription);
 int NetKQ_ConnectGame();
 int NetKQ_Register(const char* szName);
 int NetKQ_StartServerSync();
+int NetKQ_StopServerSync();
 int NetKQ_InformGameFinished();
 int NetKQ_SendToServer(int iId, const void* p_vData, uint32_t ulSize);
 

@@ -33,14 +33,15 @@ bool fn_bReadyByteMatches(uint8_t ucByte)
     return ucMode > 1 || ucByte == ucMode;
 }
 
-bool fn_bAllReady()
+} // namespace
+
+bool NetMenu_AllPlayersReady()
 {
     for (int i = 0; i < k_iNetMaxPlayers; ++i)
         if (g_a_uwNetPlayerIds[i] != g_uwNetNoPlayer && !g_a_bNetSyncFlags[i])
             return false;
     return true;
 }
-} // namespace
 
 int NetMenu_RegisterHandlers()
 {
@@ -105,7 +106,7 @@ void NetMenu_OnReady(tdstNetGameMessage* p_stMsg, int32_t)
 
 void NetMenu_OnNotReady(tdstNetGameMessage* p_stMsg, int32_t)
 {
-    if (!g_stNetGameTransport.pfnIsMaster() || fn_bAllReady())
+    if (!g_stNetGameTransport.pfnIsMaster() || NetMenu_AllPlayersReady())
         return;
     const int i = NetGame_PlayerIndex(p_stMsg->uwPeer);
     if (i == g_uwNetNoPlayer || i >= k_iNetMaxPlayers)
@@ -115,6 +116,8 @@ void NetMenu_OnNotReady(tdstNetGameMessage* p_stMsg, int32_t)
         fn_vShowValue(p_stMsg->uwPeer, 0);
         NetMenu_SendReadyList();
     }
+    // The player may choose another car before marking ready again.
+    g_a_bNetLobbyFlagsA[i] = 0;
 }
 
 void NetMenu_OnReadyList(tdstNetGameMessage* p_stMsg, int32_t)

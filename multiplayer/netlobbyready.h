@@ -11,6 +11,8 @@ constexpr int32_t k_lNetMenuLobbyChanged = 100222;
 constexpr int32_t k_lNetMenuOwnReadyChanged = 100119;
 
 int NetMenu_RegisterHandlers();
+// Every listed player has its ready mark.
+bool NetMenu_AllPlayersReady();
 void NetMenu_SetPlayerReady(uint16_t uwPlayerId, uint8_t ucValue);
 // Master only: n (the racers' human count), then n x {id, 32-bit value}.
 int NetMenu_SendReadyList();

@@ -1,5 +1,7 @@
 // multiplayer/netmenu.cpp — the network menus' helpers the session core uses.
 #include "netmenu.h"
+#include "menusettings.h"
+#include "netmenusettings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,4 +70,14 @@ void NetMenu_ClearLobbyParts()
 {
     g_a_bNetLobbyParts[0] = g_a_bNetLobbyParts[1] = 0;
     g_lNetLobbyDataComplete = 0;
+}
+
+const char* NetMenu_Text(const char* szKey) { return fn_szText("NETWORK", szKey); }
+
+void NetMenu_SetLobbyDataComplete(int32_t lValue)
+{
+    g_a_bNetLobbyParts[0] = g_a_bNetLobbyParts[1] = uint8_t(lValue != 0);
+    g_lNetLobbyDataComplete = lValue;
+    if (tdstMenuSettings* s = NetMenu_Settings())
+        s->lLobbyDataComplete = lValue;
 }

@@ -19,3 +19,7 @@ void NetMenu_MarkLobbyPart(int iPart);
 bool NetMenu_LobbyDataComplete();
 void NetMenu_ClearLobbyParts();
 const char* NetMenu_DisconnectionKey(int iReason);
+// A text of the "NETWORK" section, the key itself when missing.
+const char* NetMenu_Text(const char* szKey);
+// Both parts and the menus' complete mark.
+void NetMenu_SetLobbyDataComplete(int32_t lValue);

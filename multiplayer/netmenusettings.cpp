@@ -12,13 +12,19 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-template <size_t N> void fn_vCopy(char (&szOut)[N], const char* szIn)
+void NetMenu_CopyText(char* szOut, size_t ulOutSize, const char* szIn, size_t ulInSize)
 {
-    const size_t ulLength = szIn ? strnlen(szIn, N - 1) : 0;
-    std::memcpy(szOut, szIn ? szIn : "", ulLength);
-    std::memset(szOut + ulLength, 0, N - ulLength);
+    if (ulOutSize == 0)
+        return;
+    const size_t ulRoom = ulInSize < ulOutSize - 1 ? ulInSize : ulOutSize - 1;
+    const size_t ulLength = szIn ? strnlen(szIn, ulRoom) : 0;
+    if (ulLength)
+        std::memcpy(szOut, szIn, ulLength);
+    std::memset(szOut + ulLength, 0, ulOutSize - ulLength);
 }
+
+namespace {
+template <size_t N> void fn_vCopy(char (&szOut)[N], const char* szIn) { NetMenu_CopyText(szOut, N, szIn, N); }
 } // namespace
 
 tdstMenuSettings* NetMenu_Settings() { return g_p_stMenuSettings; }

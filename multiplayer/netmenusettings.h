@@ -2,6 +2,7 @@
 // shared with the menu engine: the player name and its copy, the lobby
 // entries' ready marks, the error text, the address book's lists.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t k_lNetMenuListChanged = 100103;
@@ -22,3 +23,6 @@ void NetMenu_ReadAddressBook(int32_t lList);
 // The typed address (menu kind 3) or number (kind 4) goes first, the other
 // stored entries follow; the list is written back and 100103 posted.
 void NetMenu_SaveAddressBook();
+// A text from outside copied bounded: at most ulInSize characters of the
+// source and the room of the destination less one; the rest zero.
+void NetMenu_CopyText(char* szOut, size_t ulOutSize, const char* szIn, size_t ulInSize);

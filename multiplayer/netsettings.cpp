@@ -8,6 +8,7 @@
 #include "multiplayer_internal.h"
 #include "netconn.h"
 #include "netgame.h"
+#include "netmenulobby.h"
 #include "netplayer.h"
 #include "netstandins.h"
 #include "stub_netrace.h"
@@ -300,7 +301,7 @@ void NetGame_ApplyRaceSettings(const tdstNetGameRaceSettings* p_stRecord)
         if (ucIndex != 255)
             fn_vSetTrackFolders(ucIndex);
     }
-    NetMenu_OnRaceSettingsKind(p_stRecord->ucKind);
+    NetMenu_OnRaceSettingsReceived(p_stRecord->ucKind);
 }
 
 bool NetGame_RaceSettingsDiffer()

@@ -5,8 +5,6 @@
 
 uint8_t g_a_ucNetGrid[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-void NetMenu_TakeOverLobby() {}
-void NetMenu_OnRaceSettingsKind(uint8_t) {}
 void NetMenu_OwnCarStep() {}
 
 void NetKQServer_SendRaceResults() {}

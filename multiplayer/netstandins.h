@@ -10,8 +10,6 @@
 #include "netlobbyready.h"
 #include "netlobbydata.h"
 
-void NetMenu_TakeOverLobby();
-void NetMenu_OnRaceSettingsKind(uint8_t ucKind);
 void NetMenu_OwnCarStep();
 extern uint8_t g_a_ucNetGrid[8];
 
