@@ -3,7 +3,11 @@
 // and the program's export table: the menu engine's callback and what the
 // sound drivers bind from the program.
 #include "startup.h"
-#include "stub_ui.h"
+#include "hudfonts.h"
+#include "menurequests.h"
+#include "menustates.h"
+#include "racehud.h"
+#include "videos.h"
 #include "sndexport_list.h"
 
 #include <string>

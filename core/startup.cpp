@@ -26,7 +26,11 @@
 #include "hudfonts.h"
 #include "eventactions.h"
 #include "gamesound.h"
-#include "stub_ui.h"
+#include "hudfonts.h"
+#include "menurequests.h"
+#include "menustates.h"
+#include "racehud.h"
+#include "videos.h"
 #include "enginedll.h"
 #include "loaders.h"
 #include "renderchoice.h"
@@ -437,4 +441,11 @@ int32_t fn_lLanguageIndex(const char* szName)
 bool fn_bIsKnownLanguage()
 {
     return fn_lLanguageIndex(g_szLanguage) >= 0;
+}
+
+// The menus' and the video binding's state back to a first start.
+void fn_vClearMenuAndHud()
+{
+    fn_vClearMenuStates();
+    fn_vClearVideoLibraryBinding();
 }

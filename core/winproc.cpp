@@ -9,7 +9,11 @@
 #include "stub_race.h"
 #include "gamesound.h"
 #include "sndlib.h"
-#include "stub_ui.h"
+#include "hudfonts.h"
+#include "menurequests.h"
+#include "menustates.h"
+#include "racehud.h"
+#include "videos.h"
 #include "enginedll.h"
 
 namespace {

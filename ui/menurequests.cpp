@@ -18,7 +18,7 @@
 #include "startup.h"
 #include "stub_multiplayer.h"
 #include "stub_race.h"
-#include "stub_ui.h"
+#include "handover.h"
 #include "sndobj.h"
 #include "soundoptions.h"
 #include "sound3d.h"

@@ -4,6 +4,7 @@
 #include "win32_file.h"
 #include "win32_comm.h"
 #include "handles.h"
+#include "module_internal.h"
 #include "paths.h"
 
 #include <cerrno>
@@ -362,7 +363,9 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
     if (!fn_bMapOrFail(lpFileName, szHost)) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (stat(szHost.c_str(), &st) != 0) {
-        SetLastError(fn_ulErrorFromErrno(errno, szHost));
+        const DWORD ulError = fn_ulErrorFromErrno(errno, szHost);
+        if (fn_bIsSystemBuiltin(lpFileName)) return FILE_ATTRIBUTE_NORMAL;
+        SetLastError(ulError);
         return INVALID_FILE_ATTRIBUTES;
     }
     return fn_ulAttributesFromMode(st.st_mode);

@@ -2,6 +2,7 @@
 // table standing in for the export directory Windows would read.
 #include "module_internal.h"
 #include "paths.h"
+#include "win32_file.h"
 #include "win32_module.h"
 
 #include <algorithm>
@@ -287,6 +288,26 @@ void fn_vRegisterBuiltinModule(const char* szName, const tdstModuleExports* p_st
     } else {
         st.mapBuiltins.erase(szKey);
     }
+}
+
+bool fn_bIsSystemBuiltin(const char* szPath)
+{
+    if (!szPath || !*szPath) return false;
+    std::string sz(szPath);
+    const size_t ulSep = fn_ulLastSeparator(sz);
+    if (ulSep == std::string::npos) return false;
+    char szSystem[MAX_PATH];
+    const UINT ulLen = GetSystemDirectoryA(szSystem, sizeof szSystem);
+    if (ulLen == 0 || ulLen >= sizeof szSystem) return false;
+    std::string szFolder = sz.substr(0, ulSep);
+    for (char& c : szFolder) if (c == '/') c = '\\';
+    std::string szSys(szSystem);
+    for (char& c : szSys) if (c == '/') c = '\\';
+    while (!szSys.empty() && szSys.back() == '\\') szSys.pop_back();
+    if (strcasecmp(szFolder.c_str(), szSys.c_str()) != 0) return false;
+    tdstModuleState& st = fn_stState();
+    std::lock_guard lock(st.mutex);
+    return st.mapBuiltins.count(fn_szBuiltinKey(szPath)) != 0;
 }
 
 namespace {

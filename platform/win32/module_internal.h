@@ -25,6 +25,10 @@ struct tdstModuleTableRef {
 bool fn_bResolveModuleTable(const char* szName, tdstModuleTableRef& stRef);
 void fn_vReleaseModuleTable(tdstModuleTableRef& stRef);
 
+// A built-in system library named by its path in the system directory: it
+// counts as a file there, as a real system library would be one.
+bool fn_bIsSystemBuiltin(const char* szPath);
+
 // The version block GetFileVersionInfoA hands out, built from a module's
 // version table (empty when the module has none):
 //   "DMVI", u32 total size, u16 language/code page length, u16 value count,

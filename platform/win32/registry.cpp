@@ -443,3 +443,22 @@ LONG WINAPI RegCloseKey(HKEY hKey)
     fn_bRemoveObject(hKey);
     return ERROR_SUCCESS;
 }
+
+// As on Windows 95: the key goes with every key below it.
+LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
+{
+    std::string szBase, szPath;
+    REGSAM ulAccess;
+    if (!fn_bResolveKey(hKey, szBase, ulAccess)) return ERROR_INVALID_HANDLE;
+    if (!lpSubKey || !*lpSubKey || !fn_bJoin(szBase, lpSubKey, szPath)) return ERROR_INVALID_PARAMETER;
+    if (szPath.find('\\') == std::string::npos) return ERROR_ACCESS_DENIED; // a root stays
+    std::lock_guard lock(g_oRegMutex);
+    tdstRegLock stLock(true);
+    tdstRegistry stReg = fn_stLoad();
+    if (!fn_bKeyExists(stReg, szPath)) return ERROR_FILE_NOT_FOUND;
+    std::erase_if(stReg.a_stKeys, [&](const tdstRegKey& k) {
+        return k.szPath.size() >= szPath.size() && strncasecmp(k.szPath.c_str(), szPath.c_str(), szPath.size()) == 0 &&
+               (k.szPath.size() == szPath.size() || k.szPath[szPath.size()] == '\\');
+    });
+    return fn_lSave(stReg);
+}

@@ -157,6 +157,8 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, 
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                            DWORD cbData);
 LONG WINAPI RegCloseKey(HKEY hKey);
+// The key and every key below it (the Windows 95 behaviour); a root stays.
+LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 
 namespace w32 {
 

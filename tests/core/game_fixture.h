@@ -7,7 +7,11 @@
 #include "menudll.h"
 #include "startup.h"
 #include "stub_multiplayer.h"
-#include "stub_ui.h"
+#include "hudfonts.h"
+#include "menurequests.h"
+#include "menustates.h"
+#include "racehud.h"
+#include "videos.h"
 #include "timing.h"
 
 #include <gtest/gtest.h>

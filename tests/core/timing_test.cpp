@@ -7,7 +7,11 @@
 #include "debugwait.h"
 #include "events.h"
 #include "stub_race.h"
-#include "stub_ui.h"
+#include "hudfonts.h"
+#include "menurequests.h"
+#include "menustates.h"
+#include "racehud.h"
+#include "videos.h"
 #include "win32_kernel.h"
 
 #include <gtest/gtest.h>

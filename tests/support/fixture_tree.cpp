@@ -14,7 +14,7 @@ fs::path fn_GetStagedGameDir()
     return fs::path(DM_STAGED_GAME_DIR);
 }
 
-FixtureTree::FixtureTree() : m_temp("dm-fixture")
+FixtureTree::FixtureTree(bool bWithIntroVideos) : m_temp("dm-fixture")
 {
     m_root = m_temp.path() / "game";
     m_machine = m_temp.path() / "windows";
@@ -34,6 +34,12 @@ FixtureTree::FixtureTree() : m_temp("dm-fixture")
             fs::create_hard_link(it->path(), dest, ec);
             if (ec) fs::copy_file(it->path(), dest, fs::copy_options::overwrite_existing);
         }
+    }
+    // Without the video player the game skips its intro videos, so the
+    // frames a run presents are the menus' and the race's alone.
+    if (!bWithIntroVideos) {
+        std::error_code ec;
+        fs::remove(m_root / "video" / "video.dll", ec);
     }
 }
 

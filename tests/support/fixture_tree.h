@@ -14,7 +14,9 @@ std::filesystem::path fn_GetStagedGameDir();
 
 class FixtureTree {
 public:
-    FixtureTree();
+    // bWithIntroVideos keeps the video player library, so `release` plays
+    // its intro videos before the menus.
+    explicit FixtureTree(bool bWithIntroVideos = false);
 
     const std::filesystem::path& root() const { return m_root; }
     const std::filesystem::path& machineDir() const { return m_machine; }

@@ -121,7 +121,10 @@ TEST(RunProgram, MissingProgramExitsWith127)
 
 TEST(FixtureTree, HoldsStagedFilesAndRunsFromItsRootWithItsMachineFolder)
 {
-    FixtureTree tree;
+    // Without the video player unless asked for, so runs skip the intro videos.
+    EXPECT_TRUE(fs::exists(fn_GetStagedGameDir() / "video/video.dll"));
+    EXPECT_FALSE(fs::exists(FixtureTree().root() / "video/video.dll"));
+    FixtureTree tree(true);
     for (auto& e : fs::recursive_directory_iterator(fn_GetStagedGameDir())) {
         if (!e.is_regular_file()) continue;
         fs::path rel = fs::relative(e.path(), fn_GetStagedGameDir());

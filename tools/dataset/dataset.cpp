@@ -13,6 +13,7 @@
 #include "hud_writer.h"
 #include "hudlayout_writer.h"
 #include "loading_writer.h"
+#include "video_writer.h"
 #include "snd_bank_writer.h"
 #include "sound_writer.h"
 #include "track_generator.h"
@@ -103,5 +104,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteDefaultSimuParams(root) && bOk;
     bOk = fn_bWriteStartIntroStream(root) && bOk;
     bOk = fn_bWriteStartIntroSet(root) && bOk;
+    bOk = fn_bWriteDefaultVideos(root, {"English"}) && bOk;
     return bOk;
 }

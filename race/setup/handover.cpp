@@ -1,19 +1,16 @@
-// core/stub_ui.cpp — the race set-up's hand-over of the menus' choice, and
-// stand-ins for the intro videos: no video library is bound, no video plays.
-#include "stub_ui.h"
+// race/setup/handover.cpp — the menus' choice handed to the race set-up.
+#include "handover.h"
 
-#include "core_internal.h"
 #include "carcatalogue.h"
 #include "drivers.h"
 #include "menudata.h"
 #include "menusettings.h"
+#include "menustates.h"
+#include "menudll.h"
 #include "raceinit.h"
-#include "startup.h"
 
 #include <algorithm>
 #include <cstdio>
-
-tdstVideoDll g_stVideoDll = {};
 
 // What the menu results chose, turned into the racer table's counts, the
 // car's id and the track's folder; every value held to what the tables take.
@@ -37,28 +34,4 @@ void fn_vHandOverRace()
         const int32_t lTrack = std::clamp<int32_t>(g_stMenuRaceChoice.lTrack, 0, lNbTracks - 1);
         std::snprintf(g_szRaceTrackName, sizeof g_szRaceTrackName, "%s", fn_szMenuTrackFolder(lTrack));
     }
-}
-
-bool fn_bVideoPlaying()
-{
-    return g_stVideoDll.pfnIsVideoReadyToPlay && g_stVideoDll.pfnIsVideoReadyToPlay() != 0;
-}
-
-long fn_vInitVideoLibraryBinding(HINSTANCE)
-{
-    g_stVideoDll = tdstVideoDll{};
-    return 1;
-}
-
-long fn_lUnloadVideoLibrary()
-{
-    return static_cast<long>(0x80004005L); // E_FAIL: it was never loaded
-}
-
-void fn_vPlayIntroVideos() {}
-
-void fn_vClearMenuAndHud()
-{
-    fn_vClearMenuStates();
-    g_stVideoDll = tdstVideoDll{};
 }
