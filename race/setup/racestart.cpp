@@ -2,6 +2,7 @@
 #include "racestart.h"
 
 #include "car.h"
+#include "damagemodel.h"
 #include "drivers.h"
 #include "fixmath.h"
 #include "frametime.h"
@@ -10,6 +11,8 @@
 #include "racestep.h"
 #include "random.h"
 #include "startgrid.h"
+#include "groundfaces.h"
+#include "sector.h"
 #include "stub_dynamics.h"
 #include "stub_racesetup.h"
 #include "watch.h"
@@ -78,7 +81,7 @@ void fn_vResetRaceRouteState()
 
 void fn_vRestoreStoredDamage()
 {
-    fn_vResetCarDamage();
+    fn_vResetAllCarsDamage();
     if (g_stGameMode.eGameMode != GAMEMODE_CHAMPIONSHIP) {
         if (Table_Joueurs.p_stCurrentRacer) Table_Joueurs.p_stCurrentRacer->lTyreCondition = 0;
         return;
@@ -124,7 +127,7 @@ void fn_vSettleRaceStart()
         tdstCar* p_stCar = g_a_stJoueurs[i].p_stCar;
         if (!p_stCar) continue;
         g_a_lSettledHeight[i] = p_stCar->stDynamics.stPosition.z;
-        fn_vFindWheelGroundFaces(p_stCar, p_stCar->lSector);
+        fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lSettledHeight[1] = g_a_lSettledHeight[0];
     fn_vStartRaceRecords();

@@ -11,6 +11,8 @@
 #include "options.h"
 #include "routes.h"
 #include "sectordraw.h"
+#include "groundfaces.h"
+#include "sector.h"
 #include "stub_dynamics.h"
 #include "stub_racesetup.h"
 #include "viewport.h"
@@ -197,7 +199,7 @@ void fn_vStepRaceSimulation(bool bHold)
         if (fn_bIsCarInSectorOrNeighbour(p_stCar->lSector, stCar, p_stFrame) &&
             fn_bSphereInViewPyramid(stCar.x - stEye.x, stCar.y - stEye.y, stCar.z - stEye.z, p_stCar->stPrisme.lRadius,
                                     p_stFrame, k_ulSphereForward))
-            fn_vFindWheelGroundFaces(p_stCar, p_stCar->lSector);
+            fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     // The trackside cameras advance next, in the race frame.
 }

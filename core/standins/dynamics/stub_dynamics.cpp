@@ -15,9 +15,7 @@
 #include "fixmath.h"
 
 
-void fn_vFindWheelGroundFaces(tdstCar*, int32_t) {}
 
 void fn_vSetStartControls(tdstJoueur*) {}
-void fn_vResetCarDamage() {}
 void fn_vApplyStoredDamage(int32_t) {}
 

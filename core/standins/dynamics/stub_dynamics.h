@@ -16,14 +16,10 @@ struct tdstCarDynamics;
 struct tdstCar;
 struct tdstJoueur;
 
-// The wheels' ground faces found from the car's sector index.
-void fn_vFindWheelGroundFaces(tdstCar* p_stCar, int32_t lSector);
 // The participants' control kinds at the start, their start control values
-// (16 and -10.0) before each settling step, every car's damage reset and a
-// racer's stored damage put back: the participant set-up and the damage
-// model are not built; nothing changes.
+// (16 and -10.0) before each settling step and a racer's stored damage put
+// back: not built yet; nothing changes.
 void fn_vSetStartControls(tdstJoueur* p_stPlayer);
-void fn_vResetCarDamage();
 void fn_vApplyStoredDamage(int32_t lRacer);
 
 
