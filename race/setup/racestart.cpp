@@ -1,6 +1,7 @@
 // race/setup/racestart.cpp — race start and settling.
 #include "racestart.h"
 
+#include "cameras.h"
 #include "car.h"
 #include "damagemodel.h"
 #include "drivers.h"
@@ -30,6 +31,7 @@
 #include "minimap.h"
 #include "pause.h"
 #include "racehud.h"
+#include "racekeys.h"
 #include "racesound.h"
 #include "soundfeed.h"
 
@@ -119,6 +121,9 @@ void fn_vSettleRaceStart()
     fn_vSetUpLocalPlayersCameras();
     g_lFrameDelta = 2 * g_lPhysicsStepBase;
     g_bRaceSettling = 1;
+    // The views ask for their car cameras again and start behind their cars.
+    fn_vResetCameraRequests();
+    fn_vPlaceViewCameras();
     if (fn_bSpeedCurvesIncomplete()) fn_lSettlingPass(false);
     fn_lSettlingPass(true);
     g_bRaceSettling = 0;
