@@ -121,8 +121,11 @@ void fn_vSettleRaceStart()
     fn_vSetUpLocalPlayersCameras();
     g_lFrameDelta = 2 * g_lPhysicsStepBase;
     g_bRaceSettling = 1;
-    // The views ask for their car cameras again and start behind their cars.
+    // The views ask for their car cameras again and start behind their cars:
+    // the request is taken first, so the cameras are placed with their modes'
+    // distance and height, not glided out of the cars.
     fn_vResetCameraRequests();
+    fn_vUpdateCameras();
     fn_vPlaceViewCameras();
     if (fn_bSpeedCurvesIncomplete()) fn_lSettlingPass(false);
     fn_lSettlingPass(true);
