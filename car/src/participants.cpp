@@ -73,7 +73,7 @@ void fn_vBindParticipants()
             stP.p_stAIDriver = static_cast<tdstAIDriver*>(fn_p_vAlloc(k_ulAIDriverSize));
         }
         if (g_stGameMode.bNetwork && stRacer.p_stOwner) stP.uwNetCarId = stRacer.p_stOwner->uwPlayerId;
-        fn_vSetUpCarModelInstance(i);
+        fn_vInitCarObjectInstance(i);
         stP.p_stCar = &g_a_stCars.a_stCar[i];
         stP.p_stCar->lCarIndex = i;
         stP.p_stPilot = stRacer.p_stPilot;

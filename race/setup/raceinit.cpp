@@ -1,6 +1,7 @@
 // race/setup/raceinit.cpp — race initialisation and racers' cars.
 #include "raceinit.h"
 
+#include "cameras.h"
 #include "car.h"
 #include "carcatalogue.h"
 #include "cardisplay.h"
@@ -101,6 +102,8 @@ int32_t fn_vInitRace()
     fn_vPrepareSectorFaces();
     fn_vLoadHudBinary("habille");
     fn_vResetNetClockSmoothing();
+    // The camera modes and the views' cameras, as each race starts them.
+    fn_vInitCameras();
     return 0;
 }
 

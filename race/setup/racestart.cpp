@@ -1,7 +1,9 @@
 // race/setup/racestart.cpp — race start and settling.
 #include "racestart.h"
 
+#include "cameras.h"
 #include "car.h"
+#include "damagemodel.h"
 #include "drivers.h"
 #include "fixmath.h"
 #include "laps.h"
@@ -13,6 +15,8 @@
 #include "radars.h"
 #include "random.h"
 #include "startgrid.h"
+#include "groundfaces.h"
+#include "sector.h"
 #include "stub_dynamics.h"
 #include "stub_racesetup.h"
 #include "watch.h"
@@ -30,6 +34,7 @@
 #include "minimap.h"
 #include "pause.h"
 #include "racehud.h"
+#include "racekeys.h"
 #include "racesound.h"
 #include "soundfeed.h"
 
@@ -119,6 +124,12 @@ void fn_vSettleRaceStart()
     fn_vSetUpLocalPlayersCameras();
     g_lFrameDelta = 2 * g_lPhysicsStepBase;
     g_bRaceSettling = 1;
+    // The views ask for their car cameras again and start behind their cars:
+    // the request is taken first, so the cameras are placed with their modes'
+    // distance and height, not glided out of the cars.
+    fn_vResetCameraRequests();
+    fn_vUpdateCameras();
+    fn_vPlaceViewCameras();
     if (fn_bSpeedCurvesIncomplete()) fn_lSettlingPass(false);
     fn_lSettlingPass(true);
     g_bRaceSettling = 0;

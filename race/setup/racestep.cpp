@@ -13,6 +13,8 @@
 #include "routes.h"
 #include "cursors.h"
 #include "sectordraw.h"
+#include "groundfaces.h"
+#include "sector.h"
 #include "stub_dynamics.h"
 #include "stub_racesetup.h"
 #include "viewport.h"

@@ -82,6 +82,14 @@ bool fn_bDialRed(uint32_t ul)
 {
     return ((ul >> 16) & 0xFF) > 150 && ((ul >> 8) & 0xFF) < 100;
 }
+// The default cars' bodies are red; on the grid the lower half of the view
+// (below the start overlay's square, above the player's own car's rear)
+// shows the cars around the player's.
+bool fn_bBodyRed(uint32_t ul)
+{
+    const int32_t r = int32_t((ul >> 16) & 0xFF), g = int32_t((ul >> 8) & 0xFF), b = int32_t(ul & 0xFF);
+    return r > 90 && r > g + 40 && r > b + 40;
+}
 
 // Where the HUD draws its position and lap texts (top left) and its dial
 // (bottom right), in fractions of the picture.
@@ -96,6 +104,7 @@ struct tdstRaceRun {
     tdstPpmPicture stLast;
     size_t ulShots = 0;
     tdstTgaPicture stFirstShot, stLateShot;
+    tdstTgaPicture stGridShot;   // a few frames in: the camera has come behind the car
 };
 
 // Renderer 0 is TesselFalcon on the software board, 2 TesselPrism on the
@@ -128,6 +137,12 @@ tdstRaceRun fn_stRunRace(int32_t lRenderer)
     if (mShots.size() >= 3) {
         stRun.stFirstShot = fn_stReadTga(std::next(mShots.begin())->second);
         stRun.stLateShot = fn_stReadTga(std::next(mShots.rbegin())->second);
+        stRun.stGridShot = fn_stReadTga(std::next(mShots.begin(), std::min<std::ptrdiff_t>(12, std::ptrdiff_t(mShots.size()) - 1))->second);
+        if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES")) {
+            std::error_code ec;
+            std::filesystem::copy_file(std::next(mShots.begin(), std::min<std::ptrdiff_t>(12, std::ptrdiff_t(mShots.size()) - 1))->second, std::filesystem::path(szKeep) / ("grid-" + std::to_string(lRenderer) + ".tga"),
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
     }
     // A picture to look at when a check fails.
     if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES")) {
@@ -142,7 +157,9 @@ template <typename tdPicture>
 void fn_vExpectSkyAboveRoadBelow(const tdPicture& st)
 {
     const tdstRgb stSky = fn_stMean(st, 0.2, 0.02, 0.6, 0.15);
-    const tdstRgb stRoad = fn_stMean(st, 0.4, 0.8, 0.6, 0.9);
+    // Between the horizon and the roof of the player's car, which the camera
+    // behind it shows at the bottom of the view.
+    const tdstRgb stRoad = fn_stMean(st, 0.4, 0.58, 0.6, 0.66);
     EXPECT_TRUE(fn_bSkyLike(stSky)) << stSky.r << " " << stSky.g << " " << stSky.b;
     EXPECT_TRUE(fn_bRoadLike(stRoad)) << stRoad.r << " " << stRoad.g << " " << stRoad.b;
     EXPECT_FALSE(fn_bSkyLike(stRoad));
@@ -193,6 +210,21 @@ TEST(RaceOnBothRenderers, TheRaceFrameShowsSkyRoadAndTheHudWhereTesselFalconShow
         for (int32_t x = 0; x < stFalcon.lWidth; ++x)
             lDiffering += fn_lColourClass(stFalcon.Pixel(x, y)) != fn_lColourClass(stPrism.Pixel(x, y));
     EXPECT_LT(lDiffering, stFalcon.lWidth * stFalcon.lHeight / 40);
+    // The cars on the grid, in the same places on both.
+    {
+        const tdstTgaPicture& stFalcon = a_stRun[0].stGridShot;
+        const tdstTgaPicture& stPrism = a_stRun[1].stGridShot;
+        ASSERT_TRUE(stFalcon.bOk && stPrism.bOk);
+        const double dTop = 232.0 / stFalcon.lHeight, dBottom = 1.0 - 12.0 / stFalcon.lHeight;
+        const auto a_stFalcon = fn_a_stPicked(stFalcon, 0.0, dTop, 0.75, dBottom, fn_bBodyRed);
+        const auto a_stPrism = fn_a_stPicked(stPrism, 0.0, dTop, 0.75, dBottom, fn_bBodyRed);
+        std::vector<std::pair<int32_t, int32_t>> a_stBoth;
+        std::set_intersection(a_stFalcon.begin(), a_stFalcon.end(), a_stPrism.begin(), a_stPrism.end(),
+                              std::back_inserter(a_stBoth));
+        EXPECT_GT(a_stFalcon.size(), 500u) << "cars on TesselFalcon";
+        EXPECT_GT(a_stPrism.size(), 500u) << "cars on TesselPrism";
+        EXPECT_GT(a_stBoth.size(), a_stFalcon.size() * 3 / 4) << a_stPrism.size() << " against " << a_stFalcon.size();
+    }
     for (const auto& [p_dRegion, fnPick] :
          {std::pair(k_a_dHudText, &fn_bGlyphWhite), std::pair(k_a_dHudDial, &fn_bDialRed)}) {
         const auto& r = p_dRegion;

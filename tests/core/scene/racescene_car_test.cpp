@@ -9,6 +9,10 @@
 #include "carcatalogue.h"
 #include "cardisplay.h"
 #include "cargraphic.h"
+#include "damagemodel.h"
+#include "drivers.h"
+#include "carbhv.h"
+#include "racestart.h"
 #include "win32_file.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +316,57 @@ TEST_F(SceneCarTest, ADamagedBodyDrawsItsNextLevelsLook)
     EXPECT_LT(stDamagedChange.lRed, stIntactChange.lRed);
     EXPECT_GT(stDamagedChange.lCount, 0);
     g_a_stJoueurs[0].ucState = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The race start's own set-up, not the fixture's: the participants bound
+// (each car's display set-up with its damage block) and every car's damage
+// reset (the body slots name the model's intact parts). The opponent's car
+// then draws as the fixture's car does; before, a bound car had no damage
+// block and a race drew no car at all.
+TEST_F(SceneCarTest, ACarBoundAndResetByTheRaceStartIsDrawn)
+{
+    LoadTrack(fn_stOvalTrack().szName, E_AMBIENCE_DAY);
+    PlaceCamera(0);
+    const tdstCarCatalogueEntry& stEntry = g_stCarCatalogue.a_stCars[0];
+    tdstCar& stCar = g_a_stCars.a_stCar[1];
+    ASSERT_TRUE(fn_vReadCarGraphicBin(stEntry.szFolder, &stCar.p_st3DCar, stEntry.a_stSkins[0].szFile));
+    stCar.p_stCatalogueEntry = &stEntry;
+    stCar.p_stDamage = nullptr;
+
+    fn_vResetRacerTable();
+    tdstPilot a_stPilots[2] = {};
+    for (int32_t i = 0; i < 2; ++i) {
+        a_stPilots[i].p_stCar = const_cast<tdstCarCatalogueEntry*>(&stEntry);
+        Table_Joueurs.a_stRacer[i].p_stPilot = &a_stPilots[i];
+        Table_Joueurs.a_stRacer[i].ucKind = i == 0 ? k_ucRacerHuman : k_ucRacerOpponent;
+    }
+    Table_Joueurs.ucTotal = 2;
+    Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
+    fn_vBindParticipants();
+    fn_vRestoreStoredDamage();
+
+    ASSERT_EQ(stCar.p_stDamage, &g_a_stCarDamage[1]);
+    ASSERT_NE(stCar.p_st3DCar->p_stPrisme, nullptr) << "the car's box, for its culling sphere";
+    EXPECT_EQ(stCar.p_stDamage->a_stPart[0].a_wObject[k_iDamageBody],
+              fn_lCarDetailPart(stCar.p_st3DCar, k_ucCarDetailFull, 0, 0, 0));
+
+    g_a_stCars.lCount = 2;
+    g_a_stJoueurs[0].ucState |= 2u;
+    g_stCameraControl.a_stViewport[0].lCurrentSet = k_lCameraSetCar;
+    PlaceCar(4.0);
+    const tdstCarShot stShot = Shoot();
+    EXPECT_EQ(stCar.ucVisible, 1);
+    const tdstChange stChange = fn_stChange(stShot.stWith, stShot.stWithout);
+    EXPECT_GT(stChange.lCount, k_lSceneWidth * k_lSceneHeight / 50);
+    EXPECT_GT(stChange.lRed, stChange.lCount / 4);
+    EXPECT_GT(stShot.ulTriangles, 0u);
+
+    for (tdstJoueur& st : g_a_stJoueurs) st = tdstJoueur{};
+    fn_vResetRacerTable();
 }
 
 } // namespace
