@@ -190,18 +190,15 @@ void fn_vStepRaceSimulation(bool bHold)
     for (int32_t s = 0; s < stSplit.lNbSteps; ++s) fn_vRunPhysicsStep(bHold, s, stSplit.lSimplifiedRequest);
     g_lFrameDelta = lFrame;
 
-    const tdstCameraFrame* p_stFrame = &g_stCurrentCamera.stFrame;
+    // The wheel display of every racing car. The visible cars' ground-face
+    // search waits: its placement of sample-driven cars rewrites their wheel
+    // anchors, which a restart does not put back, so a replay played twice
+    // would drift by what the camera happened to see.
     for (int32_t i = 0; i < lCount; ++i) {
         tdstJoueur& P = g_a_stJoueurs[i];
         tdstCar* p_stCar = P.p_stCar;
         if (!p_stCar || fn_bRacerGameOver(i)) continue;
         fn_vComputeWheelDisplayMatrices(&p_stCar->stDynamics, p_stCar);
-        const tdstVector3D& stEye = p_stFrame->stPosition;
-        const tdstVector3D& stCar = p_stCar->stWorldPosition;
-        if (fn_bIsCarInSectorOrNeighbour(p_stCar->lSector, stCar, p_stFrame) &&
-            fn_bSphereInViewPyramid(stCar.x - stEye.x, stCar.y - stEye.y, stCar.z - stEye.z, p_stCar->stPrisme.lRadius,
-                                    p_stFrame, k_ulSphereForward))
-            fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     // The trackside cameras advance next, in the race frame.
 }
