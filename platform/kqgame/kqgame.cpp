@@ -5,6 +5,7 @@
 // (and KQ_EnumPlayers); a callback may call KQ_Engine again, which goes on
 // with the next queued event.
 #include "exports.h"
+#include "kqini.h"
 #include "kqwire.h"
 
 #include <arpa/inet.h>
@@ -66,16 +67,6 @@ tdstClient& fn_stClient()
     return s_st;
 }
 
-std::string fn_szTrim(std::string sz)
-{
-    while (!sz.empty() && (sz.back() == ' ' || sz.back() == '\r' || sz.back() == '\t'))
-        sz.pop_back();
-    size_t i = 0;
-    while (i < sz.size() && (sz[i] == ' ' || sz[i] == '\t'))
-        ++i;
-    return sz.substr(i);
-}
-
 // "KQGame.ini" beside this library: [SERVER] Address, Port; [PLAYER] Name.
 void fn_vReadSettings(tdstClient& c)
 {
@@ -84,26 +75,14 @@ void fn_vReadSettings(tdstClient& c)
         std::string szPath = stInfo.dli_fname;
         const size_t ulSlash = szPath.find_last_of('/');
         szPath = (ulSlash == std::string::npos ? std::string() : szPath.substr(0, ulSlash + 1)) + "KQGame.ini";
-        std::ifstream in(szPath);
-        std::string szLine, szSection;
-        while (std::getline(in, szLine)) {
-            szLine = fn_szTrim(szLine);
-            if (szLine.size() > 2 && szLine.front() == '[' && szLine.back() == ']') {
-                szSection = szLine.substr(1, szLine.size() - 2);
-                continue;
-            }
-            const size_t ulEq = szLine.find('=');
-            if (ulEq == std::string::npos)
-                continue;
-            const std::string szKey = fn_szTrim(szLine.substr(0, ulEq));
-            const std::string szValue = fn_szTrim(szLine.substr(ulEq + 1));
+        kqini::fn_bReadIni(szPath, [&c](const std::string& szSection, const std::string& szKey, const std::string& szValue) {
             if (szSection == "SERVER" && szKey == "Address")
                 c.szAddress = szValue;
             else if (szSection == "SERVER" && szKey == "Port")
                 c.uwPort = uint16_t(std::atoi(szValue.c_str()));
             else if (szSection == "PLAYER" && szKey == "Name" && !szValue.empty())
                 c.szName = szValue.substr(0, kqwire::k_iNameSize - 1);
-        }
+        });
     }
     // The player a launching service would have logged in.
     if (const char* sz = std::getenv("DASHMOOR_KQ_PLAYER"); sz && *sz)

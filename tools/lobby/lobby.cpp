@@ -1,6 +1,7 @@
 // tools/lobby/lobby.cpp — dmlobby's server loop and its answers.
 #include "lobby.h"
 
+#include "kqini.h"
 #include "kqwire.h"
 
 #include <algorithm>
@@ -19,16 +20,6 @@ using namespace kqwire;
 
 constexpr uint16_t k_uwServer = 0xFFFE;   // the sender of server messages
 constexpr size_t k_ulCarSize = 70;
-
-std::string fn_szTrim(std::string sz)
-{
-    while (!sz.empty() && (sz.back() == ' ' || sz.back() == '\r' || sz.back() == '\t'))
-        sz.pop_back();
-    size_t i = 0;
-    while (i < sz.size() && (sz[i] == ' ' || sz[i] == '\t'))
-        ++i;
-    return sz.substr(i);
-}
 
 uint32_t fn_ulNowSeconds()
 {
@@ -320,29 +311,15 @@ bool fn_bHandle(tdstLobby* p, tdstLobbyClient& c, const tdstFrame& f)
 
 bool Lobby_ReadConfig(const std::string& szPath, tdstLobbyConfig* p_stConfig)
 {
-    std::ifstream in(szPath);
-    if (!in)
-        return false;
-    std::string szLine, szSection;
-    while (std::getline(in, szLine)) {
-        szLine = fn_szTrim(szLine);
-        if (szLine.size() > 2 && szLine.front() == '[' && szLine.back() == ']') {
-            szSection = szLine.substr(1, szLine.size() - 2);
-            continue;
-        }
-        const size_t ulEq = szLine.find('=');
-        if (ulEq == std::string::npos)
-            continue;
-        const std::string szKey = fn_szTrim(szLine.substr(0, ulEq));
-        const std::string szValue = fn_szTrim(szLine.substr(ulEq + 1));
+    return kqini::fn_bReadIni(szPath, [p_stConfig](const std::string& szSection, const std::string& szKey,
+                                                  const std::string& szValue) {
         if (szSection == "LOBBY" && szKey == "Port")
             p_stConfig->uwPort = uint16_t(std::atoi(szValue.c_str()));
         else if (szSection == "GAME" && szKey == "Description")
             p_stConfig->szDescription = szValue.substr(0, 1000);
         else if (szSection == "GAME" && szKey == "Players")
             p_stConfig->ucExpectedPlayers = uint8_t(std::clamp(std::atoi(szValue.c_str()), 1, 8));
-    }
-    return true;
+    });
 }
 
 bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
