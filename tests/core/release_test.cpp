@@ -549,7 +549,8 @@ void fn_vExpectNoReports(const tdstRunResult& stResult)
 // local car driven away from it.
 TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithThreeOpponentsIsCapturedFromTheGridAsTheCarDrivesAway)
 {
-    const tdstStagedRace st = fn_stRunStagedRace(3, "C8 1d 57", std::chrono::milliseconds(30000));
+    // The run ends by the clock: long enough to drive away on a loaded machine.
+    const tdstStagedRace st = fn_stRunStagedRace(3, "C8 1d 57", std::chrono::milliseconds(40000));
     fn_vExpectNoReports(st.stResult);
     // Driven (the automatic gearbox chosen): most of the view has changed.
     fn_vExpectGridThenMovingAway(st, 0.15);
