@@ -10,6 +10,7 @@
 #include "carcatalogue.h"
 #include "menudll.h"
 #include "menusettings.h"
+#include "lobby_fixture.h"
 #include "mpfixture.h"
 #include "netlobbydata.h"
 #include "netlobbyready.h"
@@ -126,29 +127,9 @@ TEST(NetLobbyData, GridIsAPermutation)
     EXPECT_EQ(NetMenu_BuildStartRace(9, 1, a, sizeof a), 0u);
 }
 
-class LobbyStart : public MpTest {
+class LobbyStart : public LobbyTest {
 protected:
-    void SetUp() override
-    {
-        MpTest::SetUp();
-        ASSERT_EQ(NetMenu_RegisterHandlers(), k_iNetOk);
-        m_p_stOld = g_p_stMenuSettings;
-        m_p_stSettings = std::make_unique<tdstMenuSettings>();
-        std::memset(m_p_stSettings.get(), 0, sizeof(tdstMenuSettings));
-        g_p_stMenuSettings = m_p_stSettings.get();
-        g_bNetSessionActive = true;
-        g_ucNetGameState = 3;
-        FakeNet::uwMe = 20;
-        fn_vSession({10, 20, 30}, 10);
-    }
-    void TearDown() override
-    {
-        g_p_stMenuSettings = m_p_stOld;
-        g_ucNetGameState = 0;
-        MpTest::TearDown();
-    }
-    std::unique_ptr<tdstMenuSettings> m_p_stSettings;
-    tdstMenuSettings* m_p_stOld = nullptr;
+    LobbyStart() { m_uwMe = 20; }
 };
 
 TEST_F(LobbyStart, SecondStartRaceIgnoredAndOnlyFromTheMaster)

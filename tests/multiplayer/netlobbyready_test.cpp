@@ -9,25 +9,18 @@
 #include "drivers.h"
 #include "menudll.h"
 #include "menusettings.h"
+#include "lobby_fixture.h"
 #include "mpfixture.h"
 #include "netlobbyready.h"
 #include "stub_netrace.h"
 
 namespace {
 
-class LobbyReady : public MpTest {
+class LobbyReady : public LobbyTest {
 protected:
     void SetUp() override
     {
-        MpTest::SetUp();
-        ASSERT_EQ(NetMenu_RegisterHandlers(), k_iNetOk);
-        m_p_stOld = g_p_stMenuSettings;
-        m_p_stSettings = std::make_unique<tdstMenuSettings>();
-        std::memset(m_p_stSettings.get(), 0, sizeof(tdstMenuSettings));
-        g_p_stMenuSettings = m_p_stSettings.get();
-        g_bNetSessionActive = true;
-        g_ucNetGameState = 3;
-        fn_vSession({10, 20, 30}, 10);
+        LobbyTest::SetUp();
         Table_Joueurs.ucHumans = 3;
         // The lobby shows the three players.
         s().stSession.ucLobbyPlayers = 3;
@@ -35,16 +28,6 @@ protected:
         for (int i = 0; i < 3; ++i)
             s().a_stLobbyPlayers[i].lPlayerId = a_lIds[i];
     }
-    void TearDown() override
-    {
-        g_p_stMenuSettings = m_p_stOld;
-        g_ucNetGameState = 0;
-        MpTest::TearDown();
-    }
-    tdstMenuSettings& s() { return *m_p_stSettings; }
-
-    std::unique_ptr<tdstMenuSettings> m_p_stSettings;
-    tdstMenuSettings* m_p_stOld = nullptr;
 };
 
 TEST_F(LobbyReady, ReadyByteMustMatchTheGameMode)

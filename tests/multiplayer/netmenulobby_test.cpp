@@ -12,6 +12,7 @@
 #include "drivers.h"
 #include "menudll.h"
 #include "menusettings.h"
+#include "lobby_fixture.h"
 #include "mpfixture.h"
 #include "netconn.h"
 #include "netlaunch.h"
@@ -25,38 +26,20 @@
 
 namespace {
 
-class MenuLobby : public MpTest {
+class MenuLobby : public LobbyTest {
 protected:
     void SetUp() override
     {
-        MpTest::SetUp();
-        ASSERT_EQ(NetMenu_RegisterHandlers(), k_iNetOk);
-        m_p_stOld = g_p_stMenuSettings;
-        m_p_stSettings = std::make_unique<tdstMenuSettings>();
-        std::memset(m_p_stSettings.get(), 0, sizeof(tdstMenuSettings));
-        g_p_stMenuSettings = m_p_stSettings.get();
-        g_bNetSessionActive = true;
-        g_ucNetGameState = 3;
-        fn_vSession({10, 20, 30}, 10);
+        LobbyTest::SetUp();
         Table_Joueurs.ucHumans = 3;
         NetMenu_RefreshPlayerList();
         g_lNetMenuLastRequest = 0;
         FakeNet::a_stSent.clear();
     }
-    void TearDown() override
-    {
-        g_p_stMenuSettings = m_p_stOld;
-        g_ucNetGameState = 0;
-        MpTest::TearDown();
-    }
-    tdstMenuSettings& s() { return *m_p_stSettings; }
     static std::vector<uint8_t> Payload(const tdstSent& st)
     {
         return std::vector<uint8_t>(st.a_ucWire.begin() + 5, st.a_ucWire.end());
     }
-
-    std::unique_ptr<tdstMenuSettings> m_p_stSettings;
-    tdstMenuSettings* m_p_stOld = nullptr;
 };
 
 TEST_F(MenuLobby, PlayerListPutsTheMasterFirstAndKeepsSixEntries)
