@@ -565,19 +565,15 @@ TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithSevenOpponentsIsCapturedFromTheGr
     fn_vExpectGridThenMovingAway(st, 0.0);
 }
 
-// Key presses alone: main page, single race, the car page, whose view shows
-// the chosen car (the staged Arrow in red) over the page; then back through
-// the pages to the quit entry, which ends the game.
-TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheChosenCarInItsViewAndQuit)
+// A menu page reached by key presses alone: the fourth presented frame (the
+// first menu frame runs the script's keys up to its first wait), after the
+// rest of the script has gone back through the pages to the quit entry.
+PresentedFrame fn_stMenuPageByKeys(const std::string& szScript)
 {
     FixtureTree stTree;
     stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
     const std::filesystem::path frames = stTree.root() / "frames";
     std::filesystem::create_directories(frames);
-    // The first menu frame reaches the car page, so the first presented
-    // frames show it.
-    const std::string szScript = "key escape\nkey down\nkey enter\nkey down\nkey enter\nwait 8\n"
-                                 "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
     tdstRunOptions stOptions;
     stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
                          {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
@@ -587,17 +583,35 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheChosenCarInItsViewAndQuit)
     const tdstRunResult stResult = stTree.run("release", stOptions);
     EXPECT_FALSE(stResult.bTimedOut);
     EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    return PresentedFrame(frames / "swap-4.ppm");
+}
 
-    // Red body pixels inside the view's rectangle, none outside it.
-    const PresentedFrame stFrame(frames / "swap-4.ppm");
-    ASSERT_TRUE(stFrame.ok());
-    auto fn_bRed = [](uint32_t ul) { return (ul >> 16 & 0xFF) > 150 && (ul >> 8 & 0xFF) < 80 && (ul & 0xFF) < 80; };
+// Pixels of a colour inside and outside a rectangle (ends included), every
+// other pixel and row.
+std::pair<int, int> fn_stInAndOutOfView(const PresentedFrame& stFrame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                        const std::function<bool(uint32_t)>& fnColour)
+{
     int iInside = 0, iOutside = 0;
     for (int32_t y = 0; y < 480; y += 2)
         for (int32_t x = 0; x < 640; x += 2) {
-            const bool bInView = x >= 320 && x <= 620 && y >= 220 && y <= 460;
-            if (fn_bRed(stFrame.pixel(x, y))) ++(bInView ? iInside : iOutside);
+            const bool bInView = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+            if (fnColour(stFrame.pixel(x, y))) ++(bInView ? iInside : iOutside);
         }
+    return {iInside, iOutside};
+}
+
+constexpr const char* k_szBackToQuit = "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
+
+// Key presses alone: main page, single race, the car page, whose view shows
+// the chosen car (the staged Arrow in red) over the page; then back through
+// the pages to the quit entry, which ends the game.
+TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheChosenCarInItsViewAndQuit)
+{
+    const PresentedFrame stFrame =
+        fn_stMenuPageByKeys(std::string("key escape\nkey down\nkey enter\nkey down\nkey enter\nwait 8\n") + k_szBackToQuit);
+    ASSERT_TRUE(stFrame.ok());
+    const auto [iInside, iOutside] = fn_stInAndOutOfView(
+        stFrame, 320, 220, 620, 460, [](uint32_t ul) { return (ul >> 16 & 0xFF) > 150 && (ul >> 8 & 0xFF) < 80 && (ul & 0xFF) < 80; });
     EXPECT_GT(iInside, 500) << "the car's red body";
     EXPECT_EQ(iOutside, 0);
 }
@@ -606,31 +620,14 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheChosenCarInItsViewAndQuit)
 // view's rectangle.
 TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheTrackMapInItsView)
 {
-    FixtureTree stTree;
-    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
-    const std::filesystem::path frames = stTree.root() / "frames";
-    std::filesystem::create_directories(frames);
-    const std::string szScript = "key escape\nkey down\nkey enter\nkey enter\nwait 8\n"
-                                 "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
-    tdstRunOptions stOptions;
-    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
-                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                         {"DASHMOOR_SWGLIDE_DUMP", frames.string()},
-                         {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", szScript).string()}};
-    stOptions.timeLimit = std::chrono::milliseconds(60000);
-    const tdstRunResult stResult = stTree.run("release", stOptions);
-    EXPECT_FALSE(stResult.bTimedOut);
-    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
-
-    const PresentedFrame stFrame(frames / "swap-4.ppm");
+    const PresentedFrame stFrame =
+        fn_stMenuPageByKeys(std::string("key escape\nkey down\nkey enter\nkey enter\nwait 8\n") + k_szBackToQuit);
     ASSERT_TRUE(stFrame.ok());
-    auto fn_bGreen = [](uint32_t ul) { return (ul >> 8 & 0xFF) > 150 && (ul >> 16 & 0xFF) < 100; };
-    int iInside = 0, iLeft = 0;
-    for (int32_t y = 0; y < 480; y += 2)
-        for (int32_t x = 0; x < 640; x += 2)
-            if (fn_bGreen(stFrame.pixel(x, y))) ++(x >= 320 && y >= 220 ? iInside : iLeft);
+    // The map may reach the page's right and bottom edges.
+    const auto [iInside, iOutside] =
+        fn_stInAndOutOfView(stFrame, 320, 220, 639, 479, [](uint32_t ul) { return (ul >> 8 & 0xFF) > 150 && (ul >> 16 & 0xFF) < 100; });
     EXPECT_GT(iInside, 500) << "the map";
-    EXPECT_EQ(iLeft, 0);
+    EXPECT_EQ(iOutside, 0);
 }
 
 // The start overlay in the race frames' captures (Ctrl+F11 held): a square
