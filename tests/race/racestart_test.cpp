@@ -1,5 +1,6 @@
 // tests/race/racestart_test.cpp — settling the cars on the grid, the race
 // tick, the damage state and tyres at the start.
+#include "one_sector_race.h"
 #include "racestart.h"
 
 #include "car.h"
@@ -32,32 +33,16 @@ private:
     tdfn_vFrameHandler m_pfnSaved;
 };
 
-class RaceStartTest : public ::testing::Test {
+class RaceStartTest : public OneSectorRace {
 protected:
-    static void SetUpTestSuite() { fn_vBuildFixedTables(); }
     void SetUp() override
     {
         fn_vClearCarRecords();
         fn_vResetRacerTable();
         g_stGameMode = {};
         g_iPhysicsCalls = 0;
-        m_stSector = tdstSector{};
-        m_stSector.stMin = {-1000 * FIX_ONE, -1000 * FIX_ONE, -100 * FIX_ONE};
-        m_stSector.stMax = {1000 * FIX_ONE, 1000 * FIX_ONE, 100 * FIX_ONE};
-        g_a_stSectors = &m_stSector;
-        g_lNbSectors = 1;
+        OneSectorRace::SetUp();
     }
-    void TearDown() override
-    {
-        g_a_stSectors = nullptr;
-        g_lNbSectors = 0;
-        g_lNbStartPositions = 0;
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lFrameDelta = 0;
-    }
-    tdstSector m_stSector;
 };
 
 TEST_F(RaceStartTest, ASettlingPassTakesSixtyOneLongestSubSteps)

@@ -9,6 +9,7 @@
 #include "fixmath.h"
 #include "frametime.h"
 #include "grid.h"
+#include "one_sector_race.h"
 #include "options.h"
 #include "sector.h"
 #include "simchoice.h"
@@ -21,28 +22,8 @@
 
 namespace {
 
-class StagedRaceStep : public ::testing::Test {
+class StagedRaceStep : public OneSectorRace {
 protected:
-    static void SetUpTestSuite() { fn_vBuildFixedTables(); }
-    void SetUp() override
-    {
-        m_stSector = tdstSector{};
-        m_stSector.stMin = {-1000 * FIX_ONE, -1000 * FIX_ONE, -100 * FIX_ONE};
-        m_stSector.stMax = {1000 * FIX_ONE, 1000 * FIX_ONE, 100 * FIX_ONE};
-        g_a_stSectors = &m_stSector;
-        g_lNbSectors = 1;
-    }
-    void TearDown() override
-    {
-        g_a_stSectors = nullptr;
-        g_lNbSectors = 0;
-        g_lNbStartPositions = 0;
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lFrameDelta = 0;
-    }
-
     // A race from a reset: eight cars on two grid columns, settled, then
     // lFrames frames of 5000 units (three sub-steps each), the human held
     // at full throttle. The cars' dynamics, as bytes.
@@ -80,7 +61,6 @@ protected:
         }
         return a_uc;
     }
-    tdstSector m_stSector;
 };
 
 TEST_F(StagedRaceStep, EightCarsTwiceFromAResetGiveTheSameCarBytes)
