@@ -10,6 +10,7 @@
 #include "movstep.h"
 #include "penetration.h"
 #include "sector.h"
+#include "standing_wall.h"
 #include "stub_collision.h"
 #include "track_generator.h"
 #include "trackgeom.h"
@@ -36,17 +37,7 @@ TEST_F(StagedWallTest, ACarDrivenIntoTheWallStopsAtIt)
     // A collidable wall face of a road sector, standing up.
     const tdstSector* p_stSector = nullptr;
     const tdstQuadrilatere* p_stWall = nullptr;
-    for (int32_t s = 0; s < g_lNbSectors && !p_stWall; ++s) {
-        const tdstObject3D* p_stObject = g_a_stSectors[s].p_stObject;
-        for (int32_t q = 0; p_stObject && q < p_stObject->wNbQuads; ++q) {
-            const tdstQuadrilatere& stQuad = p_stObject->p_stQuads[q];
-            if ((stQuad.ulFlags & k_ulFaceCollision) && std::abs(stQuad.stNormal.z) < 1000) {
-                p_stSector = &g_a_stSectors[s];
-                p_stWall = &stQuad;
-                break;
-            }
-        }
-    }
+    fn_bFindStandingWall(p_stSector, p_stWall);
     ASSERT_NE(p_stWall, nullptr) << "the default track's walls are collidable";
     const tdstVertex3D* a_stV = p_stSector->p_stObject->p_stVertices;
     tdstVector3D C = {0, 0, 0};
