@@ -12,6 +12,7 @@
 #include "glide_texture.h"
 
 tdstFalconFrame g_stFalconFrame;
+int32_t g_lTexturePassMode = 0;
 tdstProjectionArrays g_stFalconArrays;
 
 namespace {
@@ -101,7 +102,7 @@ void fn_vMaskQuad(const tdstViewport& stView)
 #ifdef DM_TESSEL_HERON
     grHints(GR_HINT_STWHINT, 0);
 #endif
-    f.lTexturePass = 0;
+    g_lTexturePassMode = 0;
     fn_vCacheColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_CONSTANT,
                           GR_COMBINE_OTHER_TEXTURE, FXFALSE);
     fn_vCacheDepthFunction(GR_CMP_ALWAYS);
@@ -177,7 +178,7 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
     f.lTransparentCount = 0;
     f.lAdditiveCount = 0;
     f.a_lPassCounters[0] = f.a_lPassCounters[1] = 0;
-    f.lTexturePass = 0;
+    g_lTexturePassMode = 0;
     fn_vBeginViewPolygons();
 
     fn_vViewportSetUp(stView);
@@ -205,7 +206,7 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
 #else
         fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
                             GR_COMBINE_FACTOR_ZERO);
-        f.lTexturePass = 0;
+        g_lTexturePassMode = 0;
 #endif
         pfn2D();
         fn_vCacheTexFilter(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
@@ -254,6 +255,7 @@ void Affichage3D(tdstViewport* p_stViewport, void* p_vContext, tdfn_vViewCallbac
 void fn_vClearFrame()
 {
     g_stFalconFrame = tdstFalconFrame{};
+    g_lTexturePassMode = 0;
     g_stFalconArrays = tdstProjectionArrays{};
 }
 

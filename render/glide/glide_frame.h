@@ -17,11 +17,13 @@ struct tdstFalconFrame {
     int32_t lTransparentCount = 0;    // per view, filled by the polygon code
     int32_t lAdditiveCount = 0;
     int32_t a_lPassCounters[2] = {0, 0};
-    int32_t lTexturePass = 0;         // first value: no pass chosen yet
     uint32_t ulSplashFrame = 1;
     int32_t lDeferredSprites = 0;     // sprites deferred since the last statistics overlay
 };
 extern tdstFalconFrame g_stFalconFrame;
+// What the second texture unit does: 1 nothing, 2 detail blend, 4 detail
+// multiply, 8 second map; 0 at the start of a view (nothing chosen yet).
+extern int32_t g_lTexturePassMode;
 extern tdstProjectionArrays g_stFalconArrays;
 
 // The projection exports on the frame's projection and arrays.

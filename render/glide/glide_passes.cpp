@@ -14,11 +14,6 @@ namespace {
 uint32_t g_ulPreviousFlags = 0;
 bool g_bKeySuppressed = false;
 
-int32_t& fn_rTexturePassMode()
-{
-    return g_stFalconFrame.lTexturePass;
-}
-
 void fn_vUnitPassesThrough(int32_t lTmu)
 {
     fn_vCacheTexCombine(lTmu, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
@@ -72,7 +67,7 @@ void fn_vBasePassStates(int32_t lPasses)
 
 void fn_vUnitOneCoordinates(tdstRenderVertex* p_stVertices, int32_t lCount)
 {
-    const int32_t lMode = fn_rTexturePassMode();
+    const int32_t lMode = g_lTexturePassMode;
     if (lMode == 2 || lMode == 4) {
         const tdstDetailScales& k = g_stDetailScales;
         for (int32_t i = 0; i < lCount; ++i) {
@@ -103,7 +98,7 @@ void fn_vSetTextureStages(int32_t lSlot, uint32_t ulFlags)
     const tdstTextureDescriptor* p_stDescriptor = fn_p_stSlotDescriptor(lSlot);
     if (p_stDescriptor == nullptr) return;
     const tdstFalconDevice& d = g_stFalconDevice;
-    int32_t& lMode = fn_rTexturePassMode();
+    int32_t& lMode = g_lTexturePassMode;
 
     if (ulFlags & k_ulFaceTransparent) {
         const int32_t lFormat = fn_lSlotTextureFormat(lSlot);

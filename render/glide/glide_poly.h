@@ -34,9 +34,6 @@ extern float g_a_stChromeUV[NB_MAX_POINTS][2];
 // Chrome-pass alpha of the vertices of the last textured Gouraud chrome
 // polygon the callback set up.
 extern float g_a_rChromeAlpha[k_lClipVertices];
-// What the second texture unit does: 1 nothing, 2 detail blend, 4 detail
-// multiply, 8 second map; 0 at the start of a view (nothing chosen yet).
-// The frame's lTexturePass is this value.
 
 void DisplayTriangles(tdstDisplayObject* p_stObject, const tdstVertexColor* p_stColors);
 void DisplayQuadrilateres(tdstDisplayObject* p_stObject, const tdstVertexColor* p_stColors);

@@ -168,7 +168,7 @@ void fn_vSubmitSpritePolygon(tdstRenderVertex* P, int32_t lSlot, int32_t n, uint
     }
     if (x1 - x0 < 1.0f || y1 - y0 < 1.0f) return;
 
-    int32_t& lPass = g_stFalconFrame.lTexturePass;
+    int32_t& lPass = g_lTexturePassMode;
     if (lPass != 1) {
         fn_vCacheTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_FUNCTION_LOCAL,
                             GR_COMBINE_FACTOR_ZERO);

@@ -522,27 +522,29 @@ void fn_vLoadTexture(tdstSetLoad& L, tdstTextureDescriptor& D, int32_t j, bool b
 }
 
 // Texture memory for one slot, downloaded there; without room it has none.
-void fn_vPlaceTexture(tdstTextureSlot& s)
+// The slot's start, -1 when it has none.
+int32_t fn_lPlaceTexture(tdstTextureSlot& s)
 {
     const tdstFalconDevice& d = g_stFalconDevice;
     tdstFalconTextures& T = g_stFalconTextures;
     // Without pixels of its own (no texture, or set up already downloaded)
     // a slot keeps what it has.
-    if (s.stInfo.data == nullptr) return;
+    if (s.stInfo.data == nullptr) return s.lStart;
     s.lStart = -1;
-    if (s.lTmu < 0 || s.lTmu > 1) return;
+    if (s.lTmu < 0 || s.lTmu > 1) return -1;
     // The Glide 2 renderer places every slot that has a descriptor.
-    if (k_bGlide2 && s.p_stDescriptor == nullptr) return;
+    if (k_bGlide2 && s.p_stDescriptor == nullptr) return -1;
     if (!k_bGlide2 && s.p_stDescriptor && (s.p_stDescriptor->ulFlags & k_ulTexEnvironment) && d.lTmuCount < 2 &&
         !(d.lBoardType == 3 && d.ulTextureMemory >= k_ulLargeTextureMemory))
-        return;
+        return -1;
     const uint32_t ulSize = fn_ulMemRequired(s.stInfo);
     uint64_t ullStart = T.a_ulNextFree[s.lTmu];
     if (ullStart < k_ulSplitAddress && ullStart + ulSize > k_ulSplitAddress) ullStart = k_ulSplitAddress;
-    if (ullStart + ulSize >= grTexMaxAddress(s.lTmu)) return;
+    if (ullStart + ulSize >= grTexMaxAddress(s.lTmu)) return -1;
     grTexDownloadMipMap(s.lTmu, FxU32(ullStart), GR_MIPMAPLEVELMASK_BOTH, &s.stInfo);
     s.lStart = int32_t(ullStart);
     T.a_ulNextFree[s.lTmu] = uint32_t(ullStart + ulSize);
+    return s.lStart;
 }
 
 } // namespace
@@ -703,7 +705,7 @@ void fn_vLayoutTextureMemory()
             tdstTextureSlot& s = T.a_stSlot[i];
             if (!(s.ucFlags & k_ucSlotUsed)) continue;
             if (s.p_stDescriptor) s.p_stDescriptor->wSwapGroup = -1;
-            fn_vPlaceTexture(s);
+            fn_lPlaceTexture(s);
         }
         return;
     }
@@ -725,12 +727,12 @@ void fn_vLayoutTextureMemory()
         if (!(s.ucFlags & k_ucSlotUsed)) continue;
         const int32_t g = fn_lGroupOf(s);
         if (g < 0) {
-            fn_vPlaceTexture(s);
+            fn_lPlaceTexture(s);
             continue;
         }
         if (T.a_lGroupHolder[g] < 0) {
             const int32_t lHolder = a_lLargest[size_t(g)];
-            fn_vPlaceTexture(T.a_stSlot[lHolder]);
+            fn_lPlaceTexture(T.a_stSlot[lHolder]);
             T.a_lGroupHolder[g] = lHolder;
         }
         if (T.a_lGroupHolder[g] != i) s.lStart = -1; // shares the holder's area when bound
