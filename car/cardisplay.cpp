@@ -355,6 +355,19 @@ void fn_vMirrorCarBodies()
         g_a_stMarkerPoints[m].stCentre.y = -g_a_stMarkerPoints[m].stCentre.y;
 }
 
+void fn_vMirrorWheelObjects()
+{
+    const int32_t lCount = g_a_stCars.lCount < k_lMaxCars ? g_a_stCars.lCount : k_lMaxCars;
+    for (int32_t i = 0; i < lCount; ++i) {
+        const tdst3DCar* p_st3DCar = g_a_stCars.a_stCar[i].p_st3DCar;
+        if (!p_st3DCar || !p_st3DCar->pp_stStructure) continue;
+        for (int32_t p = 0; p < p_st3DCar->lNbParts; ++p) {
+            tdstObject3D* p_stPart = p_st3DCar->pp_stStructure[p];
+            if (p_stPart && fn_bIsUnmirroredPartName(p_stPart->szName)) fn_vMirrorObjectGeometry(p_stPart);
+        }
+    }
+}
+
 void fn_vSetUpCarModelInstance(int32_t lCarIndex)
 {
     if (lCarIndex < 0 || lCarIndex >= k_lMaxCars) return;

@@ -71,6 +71,9 @@ void fn_vDisplayCarNitroEffects();
 // Every part of every race car's model mirrored left to right except the
 // wheels, and the marker points' y negated; a second call restores both.
 void fn_vMirrorCarBodies();
+// The wheels the body mirror leaves alone, of every car model: with it, a
+// whole car mirrored; a second call restores them.
+void fn_vMirrorWheelObjects();
 // Display side of car slot i: its index, the two set-up words cleared, a
 // registered model instance, its box and its damage block.
 void fn_vInitCarObjectInstance(int32_t lCarIndex);

@@ -298,6 +298,12 @@ void fn_vSwapCorners(tdFace& stFace, int i, int j)
 void fn_vMirrorCarPart(tdstObject3D* p_stPart)
 {
     if (!p_stPart || fn_bIsUnmirroredPartName(p_stPart->szName)) return;
+    fn_vMirrorObjectGeometry(p_stPart);
+}
+
+void fn_vMirrorObjectGeometry(tdstObject3D* p_stPart)
+{
+    if (!p_stPart) return;
     // The normals turn with the vertices, so the back-face test and the
     // chrome coordinates of a mirrored part stay right.
     for (int32_t v = 0; p_stPart->p_stVertices && v < p_stPart->wNbVertices; ++v) {
@@ -327,4 +333,39 @@ void fn_vSetCarPartMaps(tdstObject3D* p_stPart, int32_t lChromeTexture, int32_t 
         p_stPart->ulFlags &= ~(1u | k_ulMaps);
     else
         p_stPart->ulFlags = (p_stPart->ulFlags & ~1u) | k_ulMaps;
+}
+
+namespace {
+
+// One quadrilateral a metre wide in the ground plane, facing up, flat
+// white: the stand-in shape of an object that has none of its own.
+tdstVertex3D s_a_stDefaultQuadVertices[4];
+tdstQuadrilatere s_stDefaultQuad;
+tdstObject3D s_stDefaultQuadObject;
+
+} // namespace
+
+tdstObject3D* g_p_stDefaultQuadObject = nullptr;
+
+void fn_vCreateDefaultQuadObject()
+{
+    constexpr int32_t k_lHalf = 0x8000;   // half a metre, 16.16
+    const int32_t a_lCorner[4][2] = {{-k_lHalf, -k_lHalf}, {k_lHalf, -k_lHalf}, {k_lHalf, k_lHalf}, {-k_lHalf, k_lHalf}};
+    for (int32_t i = 0; i < 4; ++i) s_a_stDefaultQuadVertices[i] = {a_lCorner[i][0], a_lCorner[i][1], 0};
+    s_stDefaultQuad = {};
+    s_stDefaultQuad.stNormal = {0, 0, 0x10000};
+    s_stDefaultQuad.ulFlags = FLAT;
+    s_stDefaultQuad.ulMapping = 0xFFFFFF;
+    for (uint16_t i = 0; i < 4; ++i) s_stDefaultQuad.a_uwVertex[i] = i;
+    s_stDefaultQuad.wNextFace = -1;
+    s_stDefaultQuadObject = {};
+    std::snprintf(s_stDefaultQuadObject.szName, sizeof s_stDefaultQuadObject.szName, "%s", "DEFAULT_QUAD");
+    s_stDefaultQuadObject.wNbVertices = 4;
+    s_stDefaultQuadObject.wNbQuads = 1;
+    s_stDefaultQuadObject.lKind = k_lObjectDecor;
+    s_stDefaultQuadObject.lRadius = 0xB505;   // the half diagonal
+    s_stDefaultQuadObject.p_stVertices = s_a_stDefaultQuadVertices;
+    s_stDefaultQuadObject.p_stQuads = &s_stDefaultQuad;
+    s_stDefaultQuadObject.lChromeTexture = -1;
+    g_p_stDefaultQuadObject = &s_stDefaultQuadObject;
 }

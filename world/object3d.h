@@ -131,6 +131,13 @@ bool fn_bIsUnmirroredPartName(const char* szName);
 // normals negated, face windings and their texture corners reversed),
 // unless it is a wheel; a second call restores it exactly.
 void fn_vMirrorCarPart(tdstObject3D* p_stPart);
+// The same mirror for any object, wheels included.
+void fn_vMirrorObjectGeometry(tdstObject3D* p_stPart);
+
+// The race's one-quad object (a flat square metre in the ground plane), made
+// again by each race's car loading; null before the first.
+extern tdstObject3D* g_p_stDefaultQuadObject;
+void fn_vCreateDefaultQuadObject();
 
 // The chrome and environment slots of one car part and its flags by its name:
 // the interior gets bit 0 without maps, the shadow and the wheels neither,

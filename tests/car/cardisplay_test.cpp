@@ -626,6 +626,14 @@ TEST_F(CarDisplayTest, TwoMirrorCallsRestoreEverythingBitForBit)
 
     fn_vMirrorCarBodies();
     EXPECT_EQ(fn_vSnapshot(), a_ucBefore);
+
+    // The wheels' own mirror takes only what the body mirror leaves; the two
+    // mirror the whole car, and each undoes itself.
+    fn_vMirrorWheelObjects();
+    EXPECT_EQ(m.a_stParts[3].a_stVertices[1].y, -stWheelVertex.y);
+    EXPECT_EQ(stBody.a_stVertices[1], stVertex) << "the body is the body mirror's";
+    fn_vMirrorWheelObjects();
+    EXPECT_EQ(fn_vSnapshot(), a_ucBefore);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -183,6 +184,35 @@ TEST_F(Object3DTest, ShadingKindNames)
     EXPECT_EQ(fn_ulShadingKindFromName("TEXGOU"), 6u);
     EXPECT_EQ(fn_ulShadingKindFromName("flat"), 0u);
     EXPECT_EQ(fn_ulShadingKindFromName(nullptr), 0u);
+}
+
+// The race's one-quad object: one flat quadrilateral over four corners in the
+// ground plane, facing up; made again, it is the same.
+TEST_F(Object3DTest, TheDefaultQuadObjectIsOneUpFacingSquare)
+{
+    fn_vCreateDefaultQuadObject();
+    const tdstObject3D* p = g_p_stDefaultQuadObject;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->wNbVertices, 4);
+    EXPECT_EQ(p->wNbQuads, 1);
+    EXPECT_EQ(p->wNbTriangles, 0);
+    const tdstQuadrilatere& q = p->p_stQuads[0];
+    EXPECT_EQ(q.stNormal, (tdstVector3D{0, 0, F(1)}));
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(q.a_uwVertex[i], i);
+        EXPECT_EQ(p->p_stVertices[i].z, 0);
+        EXPECT_EQ(std::abs(p->p_stVertices[i].x), F(0.5));
+    }
+    // Corners in turn round the square: each edge is one axis' step.
+    for (int32_t i = 0; i < 4; ++i) {
+        const tdstVertex3D& a = p->p_stVertices[i];
+        const tdstVertex3D& b = p->p_stVertices[(i + 1) % 4];
+        EXPECT_TRUE((a.x == b.x) != (a.y == b.y)) << i;
+    }
+    const tdstVertex3D stFirst = p->p_stVertices[0];
+    fn_vCreateDefaultQuadObject();
+    EXPECT_EQ(g_p_stDefaultQuadObject, p);
+    EXPECT_EQ(p->p_stVertices[0], stFirst);
 }
 
 } // namespace
