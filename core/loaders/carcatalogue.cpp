@@ -2,6 +2,7 @@
 #include "carcatalogue.h"
 #include "drivers.h"
 #include "loaders_internal.h"
+#include "records.h"
 
 #include "dataconst.h"
 #include "fatal.h"
@@ -131,7 +132,19 @@ void fn_vLoadCatalogues()
         for (int32_t s = 0; s < stEntry.ucNbSkins; ++s) szLine += (s ? ", " : "") + std::string(stEntry.a_stSkins[s].szFile);
         OutputDebugStringA((szLine + ")\r\n").c_str());
     }
+    fn_vReadPreferences();
+}
+
+void fn_vReadPreferences()
+{
     fn_vReadPreferenceValues(&g_stStartPreferences);
+    // A track folder the catalogue does not hold starts on its first track.
+    if (g_a_stTracks.ucCount) {
+        tdstTrack& stTrack = g_a_stTracks.a_stTracks[fn_lFindTrackByFolder(g_stStartPreferences.szTrack)];
+        g_a_stTracks.p_stCurrentTrack = &stTrack;
+        fn_vSetTrackFolders(stTrack.szFolderName);
+    }
+    Table_Joueurs.ucTotal = uint8_t(g_stStartPreferences.lPlayers);
 }
 
 int32_t fn_lFindCarIndexByName(const char* szFolder)

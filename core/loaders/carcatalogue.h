@@ -53,6 +53,9 @@ extern tdstPreferences g_stStartPreferences;   // read with the catalogues
 // The racer table reset, the track catalogue, the car catalogue, the preferences.
 void fn_vLoadCatalogues();
 void fn_vLoadCarCatalogue();
+// The last step of the catalogues: DMR.ini's preferences make their track the
+// current one (with its folders) and set the racer count (at most 22).
+void fn_vReadPreferences();
 
 // Index of the car whose folder name matches (any case); 0 when none.
 int32_t fn_lFindCarByName(const char* szFolder);

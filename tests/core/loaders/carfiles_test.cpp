@@ -9,16 +9,20 @@
 #include "car_writer.h"
 #include "carcatalogue.h"
 #include "cargraphic.h"
+#include "drivers.h"
 #include "fixture_tree.h"
+#include "folders.h"
 #include "hudfiles.h"
 #include "loaders.h"
 #include "memstats.h"
+#include "records.h"
 #include "menusndevents.h"
 #include "win32_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -268,6 +272,36 @@ TEST_F(CarFilesTest, CutShortCarInfoLeavesTheEntryEmpty)
         ASSERT_EQ(g_stCarCatalogue.ucNbCars, 1);
         EXPECT_EQ(g_stCarCatalogue.a_stCars[0].ulCarId, 0u) << n;
         EXPECT_EQ(g_stCarCatalogue.a_stCars[0].szTextA[0], '\0');
+    }
+}
+
+// DMR.ini's preferences: their track becomes the current one with its
+// folders (an unknown one gives the first track), the racer count is kept
+// to 22 at most.
+TEST_F(CarFilesTest, PreferencesChooseTheCurrentTrackAndTheRacerCount)
+{
+    const FixtureTree stTree;
+    RunFrom(stTree.root());
+    struct Case {
+        const char* szTrack;
+        const char* szPlayers;
+        const char* szCurrent;
+        uint8_t ucTotal;
+    } const a_stCases[] = {{"oval", "4", "Oval", 4}, {"Hills", "30", "Hills", 22}, {"Nowhere", "6", nullptr, 6}};
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(c.szTrack);
+        stTree.write("DMR.ini", std::string("[PREFERENCES]\r\nTRACK=") + c.szTrack + "\r\nNUMBER OF PLAYERS=" +
+                                    c.szPlayers + "\r\n");
+        fn_vLoadTrackCatalogue();
+        ASSERT_GE(g_a_stTracks.ucCount, 2);
+        g_a_stTracks.p_stCurrentTrack = nullptr;
+        fn_vReadPreferences();
+        const tdstTrack* p_stExpected =
+            c.szCurrent ? fn_p_stGetTrackByFolder(c.szCurrent) : &g_a_stTracks.a_stTracks[0];
+        EXPECT_EQ(g_a_stTracks.p_stCurrentTrack, p_stExpected);
+        ASSERT_NE(p_stExpected, nullptr);
+        EXPECT_NE(std::string(g_szTrackDataDir).find(p_stExpected->szFolderName), std::string::npos) << g_szTrackDataDir;
+        EXPECT_EQ(Table_Joueurs.ucTotal, c.ucTotal);
     }
 }
 
