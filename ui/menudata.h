@@ -19,6 +19,9 @@ void fn_vRefreshMenuCatalogueData();
 void fn_vFreeMenuCatalogues();
 // "PlayerData\Cars\*.saved car": at most 30 names, the count at 8116.
 void fn_vListSavedCars();
+// Driver loading: the names of the first five driver records into the
+// opponents' second-name fields.
+void fn_vCopyDriverNamesToMenu();
 // The local player's damage levels and value into settings 80 to 131.
 void fn_vCopyCarDamageToMenu();
 // Not called by the game: the local pilot's money into settings 68.

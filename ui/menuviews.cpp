@@ -5,6 +5,8 @@
 #include "menuviews.h"
 
 #include "car.h"
+#include "carparams.h"
+#include "cardisplay.h"
 #include "car3d.h"
 #include "carcatalogue.h"
 #include "cardamage.h"
@@ -18,8 +20,12 @@
 #include "gamememory.h"
 #include "hudfiles.h"
 #include "records.h"
+#include "drivers.h"
 #include "shop.h"
 #include "geometry.h"
+#include "halo.h"
+#include "options.h"
+#include "upgrades.h"
 #include "menudata.h"
 #include "objdisplay.h"
 #include "renderchoice.h"
@@ -30,6 +36,8 @@
 #include "viewport.h"
 #include "win32_user.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -40,6 +48,7 @@ tdstCar g_stMenuCar;
 namespace {
 
 tdstCarDamage s_stMenuDamage;
+tdstCarParameters s_stMenuParameters;
 tdstObject3D* s_p_stTrackMap = nullptr;
 tdstMatrix3D s_stMapOrientation = k_stIdentityMatrix;
 int32_t s_lDrawnView = 0;
@@ -88,14 +97,34 @@ tdstObject3D* fn_p_stMenuCarPart(int32_t lIndex)
     return p_st3D->pp_stStructure[lIndex];
 }
 
-// A part of the menu car at the car's place, lit evenly.
-void fn_vDisplayMenuCarPart(tdstObject3D* p_stPart, const tdstFrame3D& stCamera)
+bool fn_bEngineCaps(uint8_t ucBit)
+{
+    return g_p_stEngineCaps && (g_p_stEngineCaps->ucFeatures & ucBit);
+}
+
+// A part of the menu car with the car's orientation at the given place, lit
+// evenly; chrome, transparency and flares as the renderer and the player's
+// car options allow.
+void fn_vDisplayMenuCarPart(tdstObject3D* p_stPart, const tdstFrame3D& stCamera, const tdstVector3D& stPosition)
 {
     p_stPart->stOrientation = g_stMenuCar.stOrientation;
-    p_stPart->stPosition = g_stMenuCar.stPosition;
+    p_stPart->stPosition = stPosition;
     if (p_stPart->p_stVertexLights)
         for (int32_t i = 0; i < p_stPart->wNbVertices; ++i) p_stPart->p_stVertexLights[i] = {0, 512, 512, 512};
-    fn_vDisplayObject3DMapped(p_stPart, &stCamera, nullptr, true, false, 0);
+    const bool bChrome = fn_bEngineCaps(k_ucCapsChrome) && (g_ulPlayerCarOptions & k_ulCarShowChrome);
+    const bool bEffects = fn_bEngineCaps(k_ucCapsCarEffects);
+    fn_vDisplayObject3DMapped(p_stPart, &stCamera, nullptr, bChrome,
+                              bEffects && (g_ulPlayerCarOptions & k_ulCarShowTransparency), 0);
+    if (bEffects && (g_ulPlayerCarOptions & k_ulCarShowSprites))
+        fn_vCollectObjectHalos(p_stPart, &p_stPart->stOrientation, &p_stPart->stPosition, nullptr);
+}
+
+// The local player's optional-part byte i (the ride height and the second
+// light parts follow the player's own car).
+bool fn_bLocalPartFitted(int32_t i)
+{
+    const tdstRacer* p_stRacer = Table_Joueurs.p_stCurrentRacer;
+    return p_stRacer && p_stRacer->a_ucUpgradeLevels[i] != 0;
 }
 
 // Fills the view's camera: the eye on the -X axis (raised for items),
@@ -147,13 +176,26 @@ void fn_vDrawMenuCarView(tdstMenuView& stView)
         s_stCarDrag.lIdle = 0;
         stView.ucReset = 0;
     }
+    const int32_t lRideHeight = fn_lMenuCarRideHeight(s_stMenuParameters, fn_bLocalPartFitted(0));
     for (int32_t k = 0; k < k_lCarPartSlots; ++k)
         if (tdstObject3D* p_stPart = fn_p_stMenuCarPart(s_stMenuDamage.a_stPart[k].a_wObject[k_iDamageBody]))
-            fn_vDisplayMenuCarPart(p_stPart, stView.stCamera);
-    if (s_stMenuDamage.ucHasLightParts)
+            fn_vDisplayMenuCarPart(p_stPart, stView.stCamera, g_stMenuCar.stPosition);
+    if (s_stMenuDamage.ucHasLightParts) {
+        const int iWord = fn_bLocalPartFitted(1) ? k_iDamageLightSecond : k_iDamageLight;
         for (int32_t k = 0; k < k_lCarPartSlots; ++k)
-            if (tdstObject3D* p_stPart = fn_p_stMenuCarPart(s_stMenuDamage.a_stPart[k].a_wObject[k_iDamageLight]))
-                fn_vDisplayMenuCarPart(p_stPart, stView.stCamera);
+            if (tdstObject3D* p_stPart = fn_p_stMenuCarPart(s_stMenuDamage.a_stPart[k].a_wObject[iWord]))
+                fn_vDisplayMenuCarPart(p_stPart, stView.stCamera, g_stMenuCar.stPosition);
+    }
+    // The wheels where the car's data puts them, lowered by the ride height.
+    const int32_t lWheels = std::min<int32_t>(fn_lCarDamageWheelCount(g_stMenuCar.p_st3DCar), k_lDamageWheels);
+    for (int32_t w = 0; w < lWheels; ++w) {
+        tdstObject3D* p_stWheel =
+            fn_p_stMenuCarPart(s_stMenuDamage.a_stPart[k_lFirstWheelDamagePart + w].a_wObject[k_iDamageBody]);
+        if (!p_stWheel) continue;
+        fn_vDisplayMenuCarPart(p_stWheel, stView.stCamera,
+                               fn_stMenuWheelPosition(g_stMenuCar, g_stMenuCar.a_stWheelDisplay[w].stOffset, lRideHeight));
+    }
+    fn_vDisplayHalos(&stView.stCamera);
     fn_vMenuViewMouse(&stView, &g_stMenuCar.stOrientation);
 }
 
@@ -336,6 +378,120 @@ void fn_vRestoreMenuViewsShown()
 void fn_vReloadMenuViewCar(tdstMenuView* p_stView)
 {
     fn_vLoadMenuCar(p_stView->lSubject, p_stView->lSkin, p_stView);
+    if (p_stView->p_stCar) fn_vCreateMenuCarHalos(p_stView->p_stCar);
+}
+
+tdstVector3D fn_stMenuWheelOffset(const tdstCarParameters& stParameters, int32_t lWheel)
+{
+    if (lWheel < 0 || lWheel >= k_lWheels) return {};
+    const tdstCarProperties& stProperties = stParameters.a_stMechanics[0].stProperties;
+    const tdstCarWheelEntry& stWheel = stProperties.a_stWheel[lWheel];
+    const tdstCarWheelEntry& stReference = stProperties.a_stWheel[k_lWheels];
+    auto fn_lFix = [](float f) { return int32_t(double(f) * 65536.0); };
+    return {fn_lFix(stWheel.fX) - fn_lFix(stReference.fX), fn_lFix(stWheel.fY) - fn_lFix(stReference.fY),
+            fn_lFix(stWheel.fZ)};
+}
+
+int32_t fn_lMenuCarRideHeight(const tdstCarParameters& stParameters, bool bLowered)
+{
+    return int32_t(double(stParameters.a_lHeight[bLowered ? 1 : 0]) * 0.01 * 65536.0);
+}
+
+tdstVector3D fn_stMenuWheelPosition(const tdstCar& stCar, const tdstVector3D& stOffset, int32_t lRideHeight)
+{
+    const tdstVector3D stLocal = {stOffset.x, stOffset.y, stOffset.z - lRideHeight};
+    tdstVector3D stTurned;
+    fn_vMulMatrixVector(stCar.stOrientation, stLocal, stTurned);
+    return {stTurned.x + stCar.stPosition.x, stTurned.y + stCar.stPosition.y, stTurned.z + stCar.stPosition.z};
+}
+
+void fn_vApplyTyreLevels(const uint8_t a_ucAppearance[8], const tdstDamageEntry* a_stModelTable,
+                         tdstCarDamage* p_stDamage)
+{
+    tdstUpgradeBytes stBytes{};
+    std::memcpy(stBytes.a_ucSpecial, a_ucAppearance, sizeof stBytes.a_ucSpecial);
+    stBytes.ucTyresAboveLevel1 = a_ucAppearance[5];
+    fn_vSetUpgradeVariants(stBytes, a_stModelTable, p_stDamage);
+}
+
+void fn_vCreateMenuCarHalos(tdstCar* p_stCar)
+{
+    const tdst3DCar* p_st3D = p_stCar ? p_stCar->p_st3DCar : nullptr;
+    if (!p_st3D || !p_st3D->p_ucData || !p_st3D->pp_stStructure) return;
+    auto fn_p_stPart = [&](int32_t l) -> tdstObject3D* {
+        return l >= 0 && l < p_st3D->lNbParts ? p_st3D->pp_stStructure[l] : nullptr;
+    };
+    constexpr int32_t k_a_lLightParts[4] = {11, 12, 9, 10};
+    constexpr int32_t k_lGroups = 6, k_lPlaces = 4, k_lMaxFlares = 4;
+    auto fn_vEach = [&](auto fnVisit) {
+        for (int32_t lPart : k_a_lLightParts) {
+            const tdstDamageEntry stEntry = {p_st3D->p_ucData + k_lCarDamageBodyEntries + lPart * k_lDamageEntrySize};
+            for (int32_t g = 0; g < k_lGroups; ++g)
+                for (int32_t p = 0; p < k_lPlaces; ++p) fnVisit(stEntry.fn_lValueA(g, p), stEntry.fn_lValueB(g, p));
+        }
+    };
+    fn_vEach([&](int32_t lLight, int32_t lBearer) {
+        tdstObject3D* p_stBearer = fn_p_stPart(lBearer);
+        if (lLight >= 0 && p_stBearer) p_stBearer->lNbHalos = 0;
+    });
+    const int32_t lFlare = g_st3DEngineDll.Material2IdTextureDll
+                               ? fn_xCall3DEngine(g_st3DEngineDll.Material2IdTextureDll, p_stCar->szTextureSet, "flare")
+                               : -1;
+    if (lFlare < 0) return;
+    const uint8_t ucFormerMode = fn_ucGetGameMemoryMode();
+    fn_vSelectGameMemoryMode(k_ucGameMemoryMenu);
+    fn_vEach([&](int32_t lLight, int32_t lBearer) {
+        tdstObject3D* p_stBearer = fn_p_stPart(lBearer);
+        const tdstObject3D* p_stLight = fn_p_stPart(lLight);
+        // The light record: the colour of the light part's first face.
+        if (!p_stBearer || !p_stLight || p_stLight->wNbTriangles <= 0 || !p_stLight->p_stTriangles ||
+            p_stLight->wNbVertices < 3 || !p_stLight->p_stVertices)
+            return;
+        if (!p_stBearer->p_stHaloSprites || !p_stBearer->p_stHaloPositions) {
+            auto* p_stSprites = static_cast<tdstSprite3D*>(fn_p_vAlloc(k_lMaxFlares * sizeof(tdstSprite3D)));
+            auto* p_stPositions = static_cast<tdstVector3D*>(fn_p_vAlloc(k_lMaxFlares * sizeof(tdstVector3D)));
+            if (!p_stSprites || !p_stPositions) return;
+            p_stBearer->p_stHaloSprites = p_stSprites;
+            p_stBearer->p_stHaloPositions = p_stPositions;
+            p_stBearer->lNbHalos = 0;
+        }
+        const tdstVertex3D* v = p_stLight->p_stVertices;
+        tdstVector3D stCentre;
+        for (int a = 0; a < 3; ++a) stCentre[a] = int32_t((int64_t(v[0][a]) + v[1][a] + v[2][a]) / 3);
+        const tdstVector3D* a_stHave = p_stBearer->p_stHaloPositions;
+        if (std::find(a_stHave, a_stHave + p_stBearer->lNbHalos, stCentre) != a_stHave + p_stBearer->lNbHalos) return;
+        if (p_stBearer->lNbHalos >= k_lMaxFlares) return;
+        int32_t lRadius = 0;
+        for (int k = 0; k < 3; ++k) {
+            int64_t llSquares = 0;
+            for (int a = 0; a < 3; ++a) {
+                const int64_t d = int64_t(v[k][a]) - stCentre[a];
+                llSquares += d * d >> 16;
+            }
+            lRadius = std::max(lRadius, fn_lFixSqrt(int32_t(std::min<int64_t>(llSquares, INT32_MAX))));
+        }
+        tdstSprite3D st{};
+        st.fSizeX = st.fSizeY = float(lRadius) / 32768.0f;
+        st.lTextureSlot = lFlare;
+        st.ulFlags = 0x0809002E;
+        const uint32_t ulColour = uint32_t(p_stLight->p_stTriangles[0].ulMapping);
+        for (int k = 0; k < 5; ++k) {
+            st.a_fRed[k] = float((ulColour >> 16) & 0xFF);
+            st.a_fGreen[k] = float((ulColour >> 8) & 0xFF);
+            st.a_fBlue[k] = float(ulColour & 0xFF);
+            st.a_fAlpha[k] = 255.0f;
+        }
+        // A light centred on its part's origin has no direction to face.
+        tdstVector3D stDirection = stCentre;
+        if (stDirection != tdstVector3D{0, 0, 0}) fn_lNormalizeVectorSafe(stDirection);
+        st.a_lUnused2[0] = stDirection.x;
+        st.a_lUnused2[1] = stDirection.y;
+        st.a_lUnused2[2] = stDirection.z;
+        p_stBearer->p_stHaloPositions[p_stBearer->lNbHalos] = stCentre;
+        p_stBearer->p_stHaloSprites[p_stBearer->lNbHalos] = st;
+        ++p_stBearer->lNbHalos;
+    });
+    fn_vSelectGameMemoryMode(ucFormerMode);
 }
 
 void fn_vLoadMenuCar(int32_t lCar, int32_t lSkin, tdstMenuView* p_stView)
@@ -356,6 +512,11 @@ void fn_vLoadMenuCar(int32_t lCar, int32_t lSkin, tdstMenuView* p_stView)
     fn_vReadSkinFile(szSkin);
     std::snprintf(g_stMenuCar.szTextureSet, sizeof g_stMenuCar.szTextureSet, "%s", szSkin);
     if (fn_vReadCarGraphicBin(p_stEntry->szFolder, &g_stMenuCar.p_st3DCar, szSkin)) {
+        // A car without a usable parameter set keeps its wheels at the
+        // body's origin rather than at values the file did not give.
+        if (!CAR_fn_bReadBinaryParameters(&s_stMenuParameters, p_stEntry->szFolder)) s_stMenuParameters = {};
+        for (int32_t w = 0; w < k_lWheels; ++w)
+            g_stMenuCar.a_stWheelDisplay[w].stOffset = fn_stMenuWheelOffset(s_stMenuParameters, w);
         p_stView->p_stCar = &g_stMenuCar;
         p_stView->p_stDamage = &s_stMenuDamage;
         g_stMenuCar.p_stDamage = &s_stMenuDamage;
@@ -406,6 +567,9 @@ void fn_vApplyMenuViewPartLevels(tdstMenuView* p_stView)
         stPart.wLevel = p_stView->a_ucPartLevels[k];
         fn_lRefreshDamagePart(fn_stMenuDamageEntry(lPart), &stPart);
     }
+    tdstDamageEntry a_stModel[k_lDamageParts];
+    for (int32_t k = 0; k < k_lDamageParts; ++k) a_stModel[k] = fn_stMenuDamageEntry(k);
+    fn_vApplyTyreLevels(p_stView->a_ucAppearance, a_stModel, &s_stMenuDamage);
 }
 
 void fn_vLoadMenuTrackMap(tdstMenuView* p_stView)

@@ -9,6 +9,8 @@
 
 struct tdstCar;
 struct tdstCarDamage;
+struct tdstCarParameters;
+struct tdstDamageEntry;
 
 constexpr int32_t k_lMaxMenuViews = 4;
 constexpr uint8_t k_ucMenuViewTrackMap = 1;
@@ -56,7 +58,26 @@ extern tdstCar g_stMenuCar;
 void fn_vReloadMenuViewCar(tdstMenuView* p_stView);
 void fn_vLoadMenuCar(int32_t lCar, int32_t lSkin, tdstMenuView* p_stView);
 void fn_vResetMenuCarDamage(tdstMenuView* p_stView);
+// The view's part levels, then its appearance bytes.
 void fn_vApplyMenuViewPartLevels(tdstMenuView* p_stView);
+// Appearance bytes 0-4 are the five special parts, byte 5 the tyres above
+// level 1 (bytes 6 and 7 unused): the car's part variants as a race car of
+// those upgrades has them.
+void fn_vApplyTyreLevels(const uint8_t a_ucAppearance[8], const tdstDamageEntry* a_stModelTable,
+                         tdstCarDamage* p_stDamage);
+// The flares of the car's lamps: light parts 11, 12, 9, 10 of its damage
+// table, 6 groups of 4 entries each naming a light part and the part that
+// bears its flare; at most 4 distinct flares a bearing part, none without
+// a "flare" texture in the car's skin set.
+void fn_vCreateMenuCarHalos(tdstCar* p_stCar);
+// Wheel lWheel's offset from the parameter set's first mechanics (metres,
+// x and y taken from the reference point under the body), 16.16.
+tdstVector3D fn_stMenuWheelOffset(const tdstCarParameters& stParameters, int32_t lWheel);
+// The height-table entry (centimetres) as 16.16: entry 1 for a lowered car.
+int32_t fn_lMenuCarRideHeight(const tdstCarParameters& stParameters, bool bLowered);
+// Where a wheel is drawn: the car's orientation applied to its offset less
+// the ride height, from the car's position.
+tdstVector3D fn_stMenuWheelPosition(const tdstCar& stCar, const tdstVector3D& stOffset, int32_t lRideHeight);
 // The view being drawn's model, run by the renderer inside its 3D pass.
 void fn_vMenuViewDrawCallback(void* p_vContext);
 // Turning and zoom by the mouse, then the idle turning, of one view.

@@ -176,6 +176,12 @@ void fn_vShowViews(const tdstMenuSettings& st, int32_t lPage)
         fn_vSetMenuRequestByte(stCar, 8, 2);
         fn_vSetMenuRequestShort(stCar, 12, int16_t(st.lChosenCar));
         fn_vSetMenuRequestShort(stCar, 14, int16_t(st.lChosenSkin));
+        // Its looks: the fitted parts and the tyres above level 1, then the
+        // damage levels of its eight body parts and four wheels.
+        for (int i = 0; i < 5; ++i) fn_vSetMenuRequestByte(stCar, 16 + i, st.a_ucFittedParts[i]);
+        fn_vSetMenuRequestByte(stCar, 21, st.ucTyreLevel > 1 ? 1 : 0);
+        const auto* p_ucLevels = reinterpret_cast<const uint8_t*>(st.a_lDamageLevels);
+        for (int i = 0; i < 12; ++i) fn_vSetMenuRequestByte(stCar, 24 + i, p_ucLevels[i]);
         fn_vPost(stCar);
     } else {
         tdstMenuRequest stTrack{};

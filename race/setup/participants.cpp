@@ -8,7 +8,7 @@
 #include "opponentshop.h"
 #include "options.h"
 #include "racefiles.h"
-#include "stub_menus.h"
+#include "menudata.h"
 #include "stub_racesetup.h"
 #include "menudll.h"
 #include "menusettings.h"

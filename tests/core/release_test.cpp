@@ -614,6 +614,29 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheChosenCarInItsViewAndQuit)
         stFrame, 320, 220, 620, 460, [](uint32_t ul) { return (ul >> 16 & 0xFF) > 150 && (ul >> 8 & 0xFF) < 80 && (ul & 0xFF) < 80; });
     EXPECT_GT(iInside, 500) << "the car's red body";
     EXPECT_EQ(iOutside, 0);
+    // Its dark wheels where the car's data puts them: towards both ends of
+    // the body, none at its middle alone, none outside the view.
+    auto Red = [](uint32_t ul) { return (ul >> 16 & 0xFF) > 150 && (ul >> 8 & 0xFF) < 80 && (ul & 0xFF) < 80; };
+    int32_t lRedLeft = 640, lRedRight = -1, lWheelLeft = 640, lWheelRight = -1, lWheels = 0, lWheelsOutside = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const uint32_t ul = stFrame.pixel(x, y);
+            const bool bInView = x >= 320 && x <= 620 && y >= 220 && y <= 460;
+            if (Red(ul) && bInView) lRedLeft = std::min(lRedLeft, x), lRedRight = std::max(lRedRight, x);
+            if (ul != 0x101010) continue;
+            if (!bInView) {
+                ++lWheelsOutside;
+                continue;
+            }
+            ++lWheels;
+            lWheelLeft = std::min(lWheelLeft, x);
+            lWheelRight = std::max(lWheelRight, x);
+        }
+    EXPECT_GT(lWheels, 100) << "the wheels";
+    EXPECT_EQ(lWheelsOutside, 0);
+    const int32_t lThird = (lRedRight - lRedLeft) / 3;
+    EXPECT_LT(lWheelLeft, lRedLeft + lThird) << "a wheel at one end";
+    EXPECT_GT(lWheelRight, lRedRight - lThird) << "a wheel at the other";
 }
 
 // The track page's view shows the staged track's map (a green quad) in the

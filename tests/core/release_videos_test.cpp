@@ -1,7 +1,7 @@
 // tests/core/release_videos_test.cpp — the game run whole on the staged
 // data set with its video player: the logo, language and intro videos play
 // before the menus, then key presses alone go main, single race, track and
-// car (the car turning in its view), start; the race runs until Escape and
+// car (the car turning in its view on its wheels), start; the race runs until Escape and
 // the pause menu's "END RACE", the menus come back on the race page, and
 // the quit entry ends the game.
 #include "fixture_tree.h"
@@ -104,15 +104,17 @@ TEST(ReleaseWithVideos, VideosThenKeyPressesThroughTheMenusIntoARaceAndBackToQui
     for (int32_t lSwap : k_lCarShots) {
         const tdstPpmPicture stShot = fn_stReadPpm(frames / ("swap-" + std::to_string(lSwap) + ".ppm"));
         ASSERT_TRUE(stShot.bOk) << stShot.szError;
-        int32_t lInside = 0, lOutside = 0;
+        int32_t lInside = 0, lOutside = 0, lWheels = 0;
         for (int32_t y = 0; y < stShot.lHeight; y += 2)
             for (int32_t x = 0; x < stShot.lWidth; x += 2) {
                 const bool bInView = x >= 320 && x <= 620 && y >= 220 && y <= 460;
                 if (fn_bRed(stShot.Pixel(x, y))) ++(bInView ? lInside : lOutside);
+                // The dark wheels below the body, where its data puts them.
+                if (bInView && (stShot.Pixel(x, y) & 0xFFFFFF) == 0x101010) ++lWheels;
             }
-        if (lInside > 500 && lOutside == 0) ++lCarShots;
+        if (lInside > 500 && lOutside == 0 && lWheels > 20) ++lCarShots;
     }
-    EXPECT_GE(lCarShots, 1) << "the car in its view";
+    EXPECT_GE(lCarShots, 1) << "the car on its wheels in its view";
 
     // The race ran: the screenshot taken in its pause menu.
     int32_t lRaceShots = 0;

@@ -134,3 +134,25 @@ TEST_F(MenuDataTest, ChampionshipOpponentsStopAtFiveRecords)
 }
 
 } // namespace
+
+namespace {
+
+// Driver loading hands the first five driver names to the opponents'
+// second-name fields; a name filling its whole record is cut to the field.
+TEST_F(MenuDataTest, DriverNamesGoToTheFiveOpponentsSecondNames)
+{
+    g_a_stPilots = tdstPilotTable{};
+    for (int32_t n = 0; n < 6; ++n)
+        std::snprintf(g_a_stPilots.a_stPilots[n].szName, sizeof g_a_stPilots.a_stPilots[n].szName, "Driver %d", n);
+    std::memset(g_a_stPilots.a_stPilots[2].szName, 'W', sizeof g_a_stPilots.a_stPilots[2].szName);
+    tdstMenuOpponent& stAfter = g_p_stMenuSettings->a_stOpponents[4];
+    std::memset(&stAfter, 0x5A, sizeof stAfter);
+    fn_vCopyDriverNamesToMenu();
+    EXPECT_STREQ(g_p_stMenuSettings->a_stOpponents[0].szSecondName, "Driver 0");
+    EXPECT_STREQ(g_p_stMenuSettings->a_stOpponents[4].szSecondName, "Driver 4") << "the sixth is not copied";
+    EXPECT_EQ(std::string(g_p_stMenuSettings->a_stOpponents[2].szSecondName), std::string(31, 'W'));
+    EXPECT_EQ(stAfter.a_ucDamageLevels[0], 0x5A) << "only the name field is written";
+    g_a_stPilots = tdstPilotTable{};
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "datafile_writer.h"
 #include "drivers.h"
 #include "menupages.h"
+#include "menuviews.h"
 #include "options.h"
 
 #include <filesystem>
@@ -174,6 +175,37 @@ TEST_F(MenuPageTest, KeyPressesAloneTakeTheMenusIntoARaceWithTheChoices)
     EXPECT_EQ(g_p_stMenuSettings->lChosenSkin, 1);
     EXPECT_STREQ(Table_Joueurs.a_stRacer[0].szSkinName, "Comet_blue");
     EXPECT_GT(s_lPagesCopied, 5);
+}
+
+// The car page shows the player's car with its fitted parts, tyres and
+// damage: the view holds the appearance and part-level bytes it was sent.
+// What a car view held while a page was on screen (the page leaves it).
+std::vector<uint8_t> s_a_ucShownCarBytes;
+void fn_vKeepCarViewBytes(const uint16_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    if (g_lNbMenuViews < 1 || g_a_stMenuViews[0].ucType != 2 || !s_a_ucShownCarBytes.empty()) return;
+    const tdstMenuView& stView = g_a_stMenuViews[0];
+    s_a_ucShownCarBytes.assign(stView.a_ucAppearance, stView.a_ucAppearance + 8);
+    s_a_ucShownCarBytes.insert(s_a_ucShownCarBytes.end(), stView.a_ucPartLevels, stView.a_ucPartLevels + 12);
+}
+
+TEST_F(MenuPageTest, TheCarPageShowsTheCarWithItsPartsTyresAndDamage)
+{
+    g_bWindowHasFocus = true;
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    const uint8_t a_ucFitted[5] = {1, 0, 1, 0, 1};
+    std::memcpy(st.a_ucFittedParts, a_ucFitted, 5);
+    st.ucTyreLevel = 2;
+    auto* p_ucLevels = reinterpret_cast<uint8_t*>(st.a_lDamageLevels);
+    for (int i = 0; i < 12; ++i) p_ucLevels[i] = uint8_t(i % 4);
+    s_a_ucShownCarBytes.clear();
+    g_st3DEngineDll.AffichePageEcran = fn_vKeepCarViewBytes;
+    // Main page, single race, the car page, then back to the quit entry.
+    const std::vector<int> a_iStates = Run("key escape\nwait 1\nkey down\nkey enter\nwait 1\nkey down\nkey enter\nwait 2\n"
+                                           "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n");
+    EXPECT_EQ(a_iStates.back(), GAME_STATE_QUIT);
+    EXPECT_EQ(s_a_ucShownCarBytes, (std::vector<uint8_t>{1, 0, 1, 0, 1, 1, 0, 0,              // parts, tyres
+                                                         0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));   // damage
 }
 
 } // namespace

@@ -138,3 +138,196 @@ TEST_F(MenuViewTest, AnUpgradeItemKeepsTheTurnOfTheItemBeforeIt)
 }
 
 } // namespace
+
+// The menu car's own geometry and looks, apart from any view.
+#include "car3d.h"
+#include "cardamage.h"
+#include "carparams.h"
+#include "damagemodel.h"
+#include "fixmath.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Wheels sit where the parameter set puts them, taken from the reference
+// point under the body (each product truncated), and the ride height lowers
+// them: entry 1 of the height table for a lowered car.
+TEST(MenuCarGeometry, WheelOffsetsRideHeightAndPlacement)
+{
+    tdstCarParameters stParameters{};
+    tdstCarProperties& stProperties = stParameters.a_stMechanics[0].stProperties;
+    stProperties.a_stWheel[0] = {1.4f, -0.85f, 0.0f, 0, 0};
+    stProperties.a_stWheel[3] = {-1.25f, 0.85f, 0.1f, 0, 0};
+    stProperties.a_stWheel[4] = {0.5f, 0.25f, 9.0f, 0, 0};   // the reference point: x and y only
+    stParameters.a_lHeight[0] = 30;
+    stParameters.a_lHeight[1] = 25;
+    struct Case {
+        int32_t lWheel;
+        tdstVector3D stOffset;
+    };
+    for (const Case& c : {Case{0, {91750 - 32768, -55705 - 16384, 0}}, Case{3, {-81920 - 32768, 55705 - 16384, 6553}},
+                          Case{1, {-32768, -16384, 0}}, Case{4, {0, 0, 0}}, Case{-1, {0, 0, 0}}}) {
+        EXPECT_EQ(fn_stMenuWheelOffset(stParameters, c.lWheel), c.stOffset) << "wheel " << c.lWheel;
+    }
+    EXPECT_EQ(fn_lMenuCarRideHeight(stParameters, false), 19660);
+    EXPECT_EQ(fn_lMenuCarRideHeight(stParameters, true), 16384);
+
+    // Turned a quarter about the vertical and moved: the offset less the
+    // ride height turned with the car, from its position.
+    tdstCar stCar{};
+    stCar.stOrientation = {{{0, -FIX_ONE, 0}, {FIX_ONE, 0, 0}, {0, 0, FIX_ONE}}};
+    stCar.stPosition = {FIX_ONE, 2 * FIX_ONE, 3 * FIX_ONE};
+    const tdstVector3D stAt = fn_stMenuWheelPosition(stCar, {2 * FIX_ONE, FIX_ONE, 0}, FIX_ONE / 2);
+    const tdstVector3D stWanted = {0, 4 * FIX_ONE, 3 * FIX_ONE - FIX_ONE / 2};
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(stAt[a], stWanted[a], 2) << "axis " << a;
+}
+
+// Appearance bytes 0-5 are the five special parts then the tyres; 6 and 7
+// change nothing.
+TEST(MenuCarGeometry, AppearanceBytesSetThePartVariants)
+{
+    struct Case {
+        int iByte;
+        uint8_t ucValue;
+        int32_t lPart;                  // a part whose variant the byte sets
+        int16_t wVariant;
+        uint8_t ucLight, ucTrunk;
+    };
+    const Case k_a_stCases[] = {
+        {0, 1, 8, 0, 1, 0},  {1, 1, 6, 3, 0, 1},  {2, 2, 0, 2, 0, 0},  {2, 2, 9, 2, 0, 0},
+        {3, 1, 4, 1, 0, 0},  {3, 1, 12, 1, 0, 0}, {4, 2, 2, 2, 0, 0},  {5, 1, 14, 1, 0, 0},
+        {5, 1, 17, 1, 0, 0}, {6, 7, 0, 0, 0, 0},  {7, 7, 14, 0, 0, 0},
+    };
+    for (const Case& c : k_a_stCases) {
+        SCOPED_TRACE(testing::Message() << "byte " << c.iByte << " part " << c.lPart);
+        uint8_t a_ucAppearance[8] = {};
+        a_ucAppearance[c.iByte] = c.ucValue;
+        tdstCarDamage stDamage{};
+        fn_vApplyTyreLevels(a_ucAppearance, nullptr, &stDamage);
+        EXPECT_EQ(stDamage.a_stPart[c.lPart].wVariant, c.wVariant);
+        EXPECT_EQ(stDamage.ucHasLightParts, c.ucLight);
+        EXPECT_EQ(stDamage.ucEnlargedTrunk, c.ucTrunk);
+    }
+}
+
+// A model whose light parts 11, 12, 9, 10 name light and bearing parts.
+class MenuCarHaloTest : public MenuEngineTest {
+protected:
+    static constexpr int32_t k_lFlare = 7;
+    static int32_t fn_lTexture(const char* szSet, const char* szTexture)
+    {
+        return s_bFlare && std::strcmp(szSet, "red") == 0 && std::strcmp(szTexture, "flare") == 0 ? k_lFlare : -1;
+    }
+    static inline bool s_bFlare = true;
+
+    void SetUp() override
+    {
+        MenuEngineTest::SetUp();
+        fn_vBuildSqrtTable();   // as the renderer's start builds it
+        fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+        m_pfnSavedTexture = g_st3DEngineDll.Material2IdTextureDll;
+        g_st3DEngineDll.Material2IdTextureDll = fn_lTexture;
+        s_bFlare = true;
+        m_a_ucData.assign(k_lCarDataBlockSize, 0);
+        for (int32_t lPart : {9, 10, 11, 12})
+            for (int32_t g = 0; g < 6; ++g)
+                for (int32_t p = 0; p < 4; ++p) Entry(lPart, g, p, -1, -1);
+        m_a_stParts.resize(8);
+        m_a_stVertices.resize(m_a_stParts.size());
+        m_a_stFaces.resize(m_a_stParts.size());
+        for (size_t i = 0; i < m_a_stParts.size(); ++i) m_a_p_stParts.push_back(&m_a_stParts[i]);
+        m_st3D.lNbParts = int32_t(m_a_stParts.size());
+        m_st3D.pp_stStructure = m_a_p_stParts.data();
+        m_st3D.p_ucData = m_a_ucData.data();
+        m_stCar.p_st3DCar = &m_st3D;
+        std::snprintf(m_stCar.szTextureSet, sizeof m_stCar.szTextureSet, "red");
+    }
+    void TearDown() override
+    {
+        g_st3DEngineDll.Material2IdTextureDll = m_pfnSavedTexture;
+        MenuEngineTest::TearDown();
+    }
+    void Entry(int32_t lPart, int32_t g, int32_t p, int16_t wLight, int16_t wBearer)
+    {
+        const size_t ul = size_t(k_lCarDamageBodyEntries + lPart * k_lDamageEntrySize + 16 + 52 * g + 12 * p);
+        std::memcpy(&m_a_ucData[ul], &wLight, 2);
+        std::memcpy(&m_a_ucData[ul + 4], &wBearer, 2);
+    }
+    // Light part i: a triangle centred at (x, 0, z) reaching 0.5 from it,
+    // coloured 0x00RRGGBB.
+    void Light(int32_t i, int32_t x, int32_t z, uint32_t ulColour)
+    {
+        m_a_stVertices[size_t(i)] = {{{x - FIX_ONE / 2, 0, z}, {x + FIX_ONE / 4, 0, z}, {x + FIX_ONE / 4, 0, z}}};
+        m_a_stFaces[size_t(i)].ulMapping = ulColour;
+        m_a_stParts[size_t(i)].p_stVertices = m_a_stVertices[size_t(i)].data();
+        m_a_stParts[size_t(i)].wNbVertices = 3;
+        m_a_stParts[size_t(i)].p_stTriangles = &m_a_stFaces[size_t(i)];
+        m_a_stParts[size_t(i)].wNbTriangles = 1;
+    }
+    const tdstObject3D& Part(int32_t i) const { return m_a_stParts[size_t(i)]; }
+
+    tdstCar m_stCar{};
+    tdst3DCar m_st3D{};
+    std::vector<uint8_t> m_a_ucData;
+    std::vector<tdstObject3D> m_a_stParts;
+    std::vector<tdstObject3D*> m_a_p_stParts;
+    std::vector<std::array<tdstVertex3D, 3>> m_a_stVertices;
+    std::vector<tdstTriangle> m_a_stFaces;
+    decltype(g_st3DEngineDll.Material2IdTextureDll) m_pfnSavedTexture = nullptr;
+};
+
+TEST_F(MenuCarHaloTest, LampsGiveTheirBearerOneFlareACentreAtMostFour)
+{
+    // Lights 1 to 6 at six places, borne by part 0; light 1 named twice;
+    // part 7 has no face (no light record); part 6 bears light 2.
+    for (int32_t i = 1; i <= 6; ++i) Light(i, i * FIX_ONE, FIX_ONE, 0x00C08040);
+    m_a_stParts[7].wNbVertices = 3;
+    Entry(11, 0, 0, 1, 0);
+    Entry(11, 0, 1, 1, 0);
+    Entry(12, 2, 3, 7, 0);
+    Entry(9, 5, 0, 2, 0);
+    Entry(9, 5, 1, 3, 0);
+    Entry(10, 1, 2, 4, 0);
+    Entry(10, 3, 0, 5, 0);
+    Entry(10, 4, 0, 2, 6);
+    fn_vCreateMenuCarHalos(&m_stCar);
+    ASSERT_EQ(Part(0).lNbHalos, 4) << "a fifth centre is not added";
+    // In table order 11, 12, 9, 10: lights 1, 2, 3, 4 (5 is the fifth).
+    for (int32_t h = 0; h < 4; ++h) EXPECT_EQ(Part(0).p_stHaloPositions[h].x, (h + 1) * FIX_ONE) << h;
+    EXPECT_EQ(Part(6).lNbHalos, 1);
+    const tdstSprite3D& st = Part(0).p_stHaloSprites[0];
+    EXPECT_EQ(st.lTextureSlot, k_lFlare);
+    EXPECT_EQ(st.ulFlags, 0x0809002Eu);
+    // The farthest corner is 0.5 from the centre: sprite 2 x 0.5 units.
+    EXPECT_NEAR(st.fSizeX, 1.0f, 0.01f);
+    EXPECT_EQ(st.fSizeX, st.fSizeY);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(st.a_fRed[k], 192.0f);
+        EXPECT_EQ(st.a_fGreen[k], 128.0f);
+        EXPECT_EQ(st.a_fBlue[k], 64.0f);
+        EXPECT_EQ(st.a_fAlpha[k], 255.0f);
+    }
+    // Facing out along its centre: (1, 0, 1) normalised.
+    EXPECT_NEAR(st.a_lUnused2[0], 46341, 64);
+    EXPECT_EQ(st.a_lUnused2[1], 0);
+    EXPECT_NEAR(st.a_lUnused2[2], 46341, 64);
+
+    // Built again (the same car shown anew), the bearer starts from none.
+    fn_vCreateMenuCarHalos(&m_stCar);
+    EXPECT_EQ(Part(0).lNbHalos, 4);
+}
+
+TEST_F(MenuCarHaloTest, WithoutAFlareTextureTheBearersKeepNoFlare)
+{
+    Light(1, FIX_ONE, 0, 0xFFFFFF);
+    Entry(12, 0, 0, 1, 0);
+    fn_vCreateMenuCarHalos(&m_stCar);
+    ASSERT_EQ(Part(0).lNbHalos, 1);
+    s_bFlare = false;
+    fn_vCreateMenuCarHalos(&m_stCar);
+    EXPECT_EQ(Part(0).lNbHalos, 0);
+}
+
+} // namespace

@@ -123,10 +123,11 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
     const int32_t h = k_lOne / 2;
     st.a_stParts = {fn_stBoxPart("body", "c02020", {-2 * k_lOne, -k_lOne, h / 2}, {2 * k_lOne, k_lOne, k_lOne}),
                     fn_stBoxPart("cabin", "404060", {-k_lOne, -k_lOne + h / 2, k_lOne}, {k_lOne / 2, k_lOne - h / 2, 3 * h})};
-    int32_t lWheel = 0;
-    for (auto [x, y] : {std::pair{3 * h, k_lOne}, {3 * h, -k_lOne}, {-3 * h, k_lOne}, {-3 * h, -k_lOne}}) {
-        const std::string szName = "roue" + std::to_string(++lWheel);
-        st.a_stParts.push_back(fn_stBoxPart(szName.c_str(), "101010", {x - h / 2, y - h / 4, 0}, {x + h / 2, y + h / 4, h}));
+    // Wheels are modelled about their own centre: the display puts each
+    // where the car's data says.
+    for (int32_t lWheel = 1; lWheel <= 4; ++lWheel) {
+        const std::string szName = "roue" + std::to_string(lWheel);
+        st.a_stParts.push_back(fn_stBoxPart(szName.c_str(), "101010", {-h / 2, -h / 4, -h / 2}, {h / 2, h / 4, h / 2}));
     }
     st.a_stParts.push_back(fn_stBoxPart("lights", "ffffc0", {2 * k_lOne - h / 4, -k_lOne + h / 4, h}, {2 * k_lOne, k_lOne - h / 4, 3 * h / 2}));
     st.a_stParts.push_back(fn_stBoxPart("int", "302010", {-k_lOne, -k_lOne + h, k_lOne}, {0, k_lOne - h, 5 * h / 2}));
@@ -134,9 +135,10 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
     // The body's damaged look: darker, its nose pushed in, lower.
     st.a_stParts.push_back(fn_stBoxPart("body_hit", "701010", {-2 * k_lOne, -k_lOne, h / 2}, {3 * h, k_lOne, 7 * h / 4}));
 
-    // Detail blocks: every level lists the nine parts in their slots, the
-    // same object for each damage level and variant but the body's, damaged
-    // from its second level on, and has four wheels;
+    // Detail blocks: every level lists the nine parts in their slots (the
+    // wheels' slots empty: they are drawn as wheels), the same object for
+    // each damage level and variant but the body's, damaged from its second
+    // level on, and has four wheels;
     // the damage table counts eight body parts and four wheels.
     st.a_ucData.assign(k_lCarDataBlockSize, 0);
     uint8_t* p_ucData = st.a_ucData.data();
@@ -146,7 +148,7 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
             for (int32_t v = 0; v < 6; ++v)
                 for (int32_t d = 0; d < 4; ++d)
                     fn_vPutS16(p_ucBlock, size_t(k * k_lCarPartSlotSize + fn_lCarSlotEntryOffset(d, v)),
-                               int16_t(k == 0 && d > 0 ? k_lDamagedBodyPart : k));
+                               int16_t(k == 0 && d > 0 ? k_lDamagedBodyPart : k >= 2 && k <= 5 ? -1 : k));
         fn_vPutS32(p_ucData, size_t(fn_lCarLodRecordOffset(l)), int32_t(4 << 16 | int32_t(st.a_stParts.size())));
     }
     fn_vPutS16(p_ucData, k_lCarDamageBodyCount, 8);

@@ -44,7 +44,9 @@ struct tdstCarParamsSpec {
     std::string szCar;
     std::array<int32_t, 6> a_lRoll{100, 95, 90, 85, 80, 75};
     std::array<int32_t, 6> a_lPitch{100, 95, 90, 85, 80, 75};
-    std::array<int32_t, 6> a_lHeight{100, 90, 100, 100, 100, 100};
+    // Entries 0 and 1 (plain, lowered) in centimetres: how far the wheel
+    // centres lie below the body's origin in the menus' car view.
+    std::array<int32_t, 6> a_lHeight{15, 10, 100, 100, 100, 100};
     std::vector<tdstMechanicsSpec> a_stMechanics;
     std::vector<tdstWheelSpec> a_stWheels;
     // Aerodynamic values the binary record carries beside the text files.
