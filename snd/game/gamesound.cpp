@@ -18,8 +18,12 @@
 #include "sndfile.h"
 #include "sndlib.h"
 #include "startup.h"
-#include "stub_collision.h"
-#include "stub_gamesound.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "anim3d.h"
 #include "win32.h"
 
 #include <cstdio>
