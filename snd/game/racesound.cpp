@@ -17,10 +17,7 @@
 #include "sndfile.h"
 #include "sndlib.h"
 #include "sound3d.h"
-#include "raceend.h"
-#include "replay.h"
 #include "camera.h"
-#include "forcefeedback.h"
 #include "sndobj.h"
 #include "win32.h"
 
@@ -212,17 +209,24 @@ int32_t fn_lPlayObjectCollisionSound(int32_t lObjectIndex, int32_t lModelIndex)
                               g_a_lTrackSoundEventList[lModelIndex]);
 }
 
+namespace {
+
+// The track's (bank, event) pair lPair of its sound parameters as an identifier.
+int32_t fn_lTrackPairId(int32_t lPair)
+{
+    return int32_t(uint32_t(uint16_t(g_a_wTrackSoundParameters[2 * lPair])) << 16 |
+                   uint16_t(g_a_wTrackSoundParameters[2 * lPair + 1]));
+}
+
+} // namespace
+
 int32_t fn_lTrackSoundId(eTrackSound eSound)
 {
-    auto Pair = [](int32_t lPair) {
-        return int32_t(uint32_t(uint16_t(g_a_wTrackSoundParameters[2 * lPair])) << 16 |
-                       uint16_t(g_a_wTrackSoundParameters[2 * lPair + 1]));
-    };
     switch (eSound) {
-    case TRACK_SOUND_CHECKPOINT: return Pair(0);
-    case TRACK_SOUND_RADAR: return Pair(2);
-    case TRACK_SOUND_PRE_RADAR: return Pair(3);
-    case TRACK_SOUND_WRONG_WAY: return Pair(4);
+    case TRACK_SOUND_CHECKPOINT: return fn_lTrackPairId(0);
+    case TRACK_SOUND_RADAR: return fn_lTrackPairId(2);
+    case TRACK_SOUND_PRE_RADAR: return fn_lTrackPairId(3);
+    case TRACK_SOUND_WRONG_WAY: return fn_lTrackPairId(4);
     case TRACK_SOUND_GLOBAL: return g_lSndGlobalEventId;
     default: return 0;
     }
@@ -236,8 +240,7 @@ bool fn_bRequestTrackSound(eTrackSound eSound)
 
 void fn_vRequestTimeWarningSound()
 {
-    const int32_t lId = int32_t(uint32_t(uint16_t(g_a_wTrackSoundParameters[2])) << 16 | uint16_t(g_a_wTrackSoundParameters[3]));
-    fn_lRequestSoundId(SNDOBJ_LISTENER, g_lSndTypeCar, lId);
+    fn_lRequestSoundId(SNDOBJ_LISTENER, g_lSndTypeCar, fn_lTrackPairId(1));
 }
 
 void fn_vStopCarSounds(tdstJoueur* p_stPlayer)
