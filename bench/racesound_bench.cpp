@@ -20,7 +20,7 @@
 #include "sndexport.h"
 #include "sndfile.h"
 #include "startup.h"
-#include "stub_collision.h"
+#include "camera.h"
 #include "win32.h"
 
 namespace {
@@ -73,7 +73,7 @@ int main()
         a_stBehaviour[i].p_stCarSounds = g_a_pstMainCarSoundEvents;
         a_stBehaviour[i].lDisplayEngineSpeed = (2000 + 300 * i) << 9;
     }
-    g_lCameraFollowedCar = 0;
+    g_a_stCameras[0].lFollowedCar = 0;
     g_bSndMenuMode = false;
     fn_vResetEngineVoices();
 

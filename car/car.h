@@ -172,6 +172,11 @@ struct tdstCar {
     int32_t lBodyLift;                  // 16.16, scales the up row when parts are placed
     uint8_t ucVisible;
     uint8_t ucSimulationSwitch;
+    // The race's environment sound: the low five bits of the value pick the
+    // event of the environment bank. A zeroed car carries no environment
+    // (the flag is read the other way round: set, the sound plays).
+    uint8_t ucSoundEnvironmentOn;
+    int32_t lSoundEnvironment;
 };
 
 struct tdstCarTable {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 // Bits of the player-car and other-cars option words the display reads.
+constexpr uint32_t k_ulCarShowTurbo = 1u << 1;      // the nitro flames
 constexpr uint32_t k_ulCarShowChrome = 1u << 3;
 constexpr uint32_t k_ulCarShowSprites = 1u << 4;
 constexpr uint32_t k_ulCarShowTransparency = 1u << 5;

@@ -32,7 +32,10 @@
 #include "racestart.h"
 #include "racestep.h"
 #include "screenshot.h"
-#include "stub_collision.h"   // the race clock
+#include "raceend.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"   // the race clock
 #include "timing.h"
 #include "trackfx.h"
 #include "viewport.h"
@@ -135,7 +138,6 @@ void fn_vRaceFrame()
     if (bRunning && !g_bReplayEnded) g_lRaceClock += g_lFrameDelta;
     if (bRunning) fn_vUpdateAnims3D(g_lFrameDelta);
     fn_vUpdateAmbience(g_lFrameDelta);
-    g_lCameraFollowedCar = g_a_stCameras[0].lFollowedCar;   // the car the sounds and effects follow
     fn_vUpdateRaceSounds();
     fn_vFeedHudRaceState();
     fn_vHandleRaceKeys();

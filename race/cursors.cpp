@@ -9,6 +9,8 @@
 #include "stub_raceai.h"
 #include "stub_racesetup.h"
 #include "stub_tracklogic.h"
+#include "racesound.h"
+#include "soundoptions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -424,7 +426,7 @@ void fn_vCheckWrongWay(int32_t lRacer)
         // The warning or the music is asked for only when the warning changes.
         if (g_bWrongWaySound == bOn) return;
         g_bWrongWaySound = bOn;
-        if (!g_stTrackSoundRequests.bMusicOff) fn_bRequestTrackSound(bOn ? TRACK_SOUND_WRONG_WAY : TRACK_SOUND_GLOBAL);
+        if (!fn_bMusicOff()) fn_bRequestTrackSound(bOn ? TRACK_SOUND_WRONG_WAY : TRACK_SOUND_GLOBAL);
     };
     if (g_bRaceEndBegun) {
         g_bWrongWaySound = 0;

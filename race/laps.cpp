@@ -7,7 +7,11 @@
 #include "options.h"
 #include "fatal.h"
 #include "car.h"
-#include "stub_collision.h"   // the race clock, until the race frame owns it
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"   // the race clock, until the race frame owns it
 
 #include <cstring>
 

@@ -14,6 +14,7 @@
 #include "racehud.h"
 #include "stub_raceai.h"
 #include "stub_tracklogic.h"
+#include "racesound.h"
 
 #include <cstring>
 

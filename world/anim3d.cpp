@@ -194,6 +194,19 @@ void fn_vComputeAnimObjectPoints(tdstAnim3D* p_stAnim)
     }
 }
 
+bool fn_bGetAnimatedPointPosition(int32_t lObject, int32_t lPoint, tdstVector3D* p_stPosition)
+{
+    *p_stPosition = {};
+    if (lObject < 0 || lObject >= g_lNbAnims3D || lObject >= k_lMaxAnims3D) return false;
+    const tdstAnim3D& stAnim = g_a_stAnims3D[lObject];
+    if (!stAnim.p_stPlacement) return false;
+    if (stAnim.p_stPoints && lPoint >= 0 && lPoint < stAnim.ucNbObjects && stAnim.p_stPoints[lPoint].lEnabled)
+        *p_stPosition = stAnim.p_stPoints[lPoint].stWorld;
+    else
+        *p_stPosition = stAnim.p_stPlacement->stPosition;
+    return true;
+}
+
 void fn_vUpdateAnim3D(tdstAnim3D* p_stAnim, int32_t lFrameDelta)
 {
     if (!p_stAnim || !p_stAnim->pp_stObjects) return;

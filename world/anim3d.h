@@ -150,6 +150,10 @@ void fn_vUpdateAnims3D(int32_t lFrameDelta);
 void fn_vUpdateAnim3D(tdstAnim3D* p_stAnim, int32_t lFrameDelta);
 // The world positions of the object points from the current frame.
 void fn_vComputeAnimObjectPoints(tdstAnim3D* p_stAnim);
+// Where a sound on point lPoint of animated object lObject stands: the
+// point's world position when the point is enabled, else the object's
+// placement position. False (and the origin) for an object that is not one.
+bool fn_bGetAnimatedPointPosition(int32_t lObject, int32_t lPoint, tdstVector3D* p_stPosition);
 // Draws the visible animated objects: one copy of each shown model object
 // at the composed placement. The copies live until the next update, so the
 // halos queued from them stay valid through the frame.

@@ -16,6 +16,13 @@ tdstCameraControl g_stCameraControl = {};
 std::vector<tdstCameraMode> g_a_stCameraModes;
 int32_t g_lCameraModeIndex = 0;
 
+int32_t fn_lCameraFollowedCar() { return g_a_stCameras[0].lFollowedCar; }
+
+bool fn_bViewportCameraInMode3(int32_t lViewport)
+{
+    return lViewport >= 0 && lViewport < 2 && g_a_stCameras[lViewport].lType == 3;
+}
+
 void fn_vSetDefaultCameraModes()
 {
     tdstCameraMode st{};

@@ -20,6 +20,11 @@ struct tdstCamera {
     int32_t lSavedHeight, lSavedDistance; // kept for the end of a height limit
 };
 extern tdstCamera g_a_stCameras[2];     // owned by camera.cpp
+// The car the first viewport's camera follows: the car the sounds, the
+// damage display and the effects of the watched car go with.
+int32_t fn_lCameraFollowedCar();
+// Viewport lViewport's camera (0 or 1) shows the in-car view (type 3).
+bool fn_bViewportCameraInMode3(int32_t lViewport);
 
 // The working copy: the camera being updated or drawn.
 struct tdstCurrentCamera {

@@ -17,11 +17,16 @@
 #include "viewport.h"
 #include "skid.h"
 #include "options.h"
+#include "cardisplay.h"
 #include "stub_race.h"
 #include "championship.h"
 #include "dynamics.h"
 #include "trackgeom.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "replay.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "racesound.h"
 #include "stub_damage.h"
 #include "frametime.h"
 
@@ -105,11 +110,10 @@ void fn_vDisplayNitroEffect(tdstJoueur* p_stPlayer)
     if (E.lFlame == 1) {
         if (bNitro) {
             E.ucFlameDisplay = 0;
-            fn_lPlayCarSoundIfAudible(lCar, lCar | k_lNitroSoundObject, SNDOBJ_CAR,
-                                      fn_lCarSoundEvent(*p_stPlayer, k_lNitroOnSoundEvent));
+            fn_lPlayCarSoundIdIfAudible(lCar, lCar | k_lNitroSoundObject, g_lSndTypeCar,
+                                        fn_lCarSoundEvent(*p_stPlayer, k_lNitroOnSoundEvent));
         } else {
-            fn_vRequestCarSoundEvent(lCar | k_lNitroSoundObject, SNDOBJ_CAR,
-                                     fn_lCarSoundEvent(*p_stPlayer, k_lNitroOffSoundEvent));
+            fn_lRequestSoundId(lCar | k_lNitroSoundObject, g_lSndTypeCar, fn_lCarSoundEvent(*p_stPlayer, k_lNitroOffSoundEvent));
         }
     }
     if (bNitro && E.ucFlameDisplay == 0) E.ucFlameDisplay = uint8_t(k_lFlameMax);
@@ -119,7 +123,7 @@ void fn_vDisplayNitroEffect(tdstJoueur* p_stPlayer)
     // 4: who is drawn.
     if (E.lFlame == 0 && E.lGlow == 0) return;
     const bool bLocalHuman = Table_Joueurs.p_stCurrentRacer == &Table_Joueurs.a_stRacer[lCar];
-    if (!bLocalHuman && !fn_bOtherCarsTurboEffect()) return;
+    if (!bLocalHuman && !(g_ulOtherCarsOptions & k_ulCarShowTurbo)) return;
     if (!stCar.ucDrawn) return;
     if (lCar == fn_lCameraFollowedCar() && fn_bViewportCameraInMode3(0)) return;
 

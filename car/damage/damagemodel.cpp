@@ -12,10 +12,15 @@
 #include "flyingparts.h"
 #include "options.h"
 #include "stub_damage.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "racesound.h"
 #include "stub_race.h"
 #include "championship.h"
 #include "replay.h"
+#include "resultpages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,7 +271,7 @@ void fn_vApplyPartHit(const tdstDamageEntry& stEntry, tdstDamagePart* p_stPart, 
     }
     if (lCar < 0) return;
     Table_Joueurs.a_stRacer[lCar].lDamageRemaining -= lCounted;
-    if (lCar == fn_lCameraFollowedCar()) fn_vDisplayDamagePercent(lCar);
+    if (lCar == fn_lCameraFollowedCar()) fn_vDisplayDamagePercent();
 }
 
 // ---------------------------------------------------------------------------

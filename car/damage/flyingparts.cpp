@@ -15,7 +15,12 @@
 #include "routes.h"
 #include "sector.h"
 #include "sectordraw.h"
-#include "stub_collision.h"
+#include "laps.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
 #include "timing.h"
 
 #include <algorithm>

@@ -5,7 +5,11 @@
 #include "dynmath.h"
 #include "routes.h"
 #include "grid.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,7 +6,11 @@
 #include "dynamics.h"
 #include "object3d.h"
 #include "sector.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
 
 #include <algorithm>
 #include <cmath>

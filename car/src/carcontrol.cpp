@@ -15,8 +15,10 @@
 #include "aidrive.h"
 #include "forcefeedback.h"
 #include "racesound.h"
-#include "stub_carsound.h"
-#include "stub_collision.h"
+#include "laps.h"
+#include "raceend.h"
+#include "camera.h"
+#include "sndobj.h"
 #include "sectors.h"
 #include "carsimu.h"
 #include "autopilot.h"
@@ -601,8 +603,8 @@ void CAR_fn_vApplySample()
     p_stB->lDisplayEngineSpeed = p_stSample->lEngineSpeed;
     p_stB->lDisplayGear = ucState & 0x0F;
     if ((ucState & 0x30) && p_stB->p_stCarSounds)
-        fn_lPlayCarSoundIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
-                                  p_stB->p_stCarSounds[9]);
+        fn_lPlayCarSoundIdIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
+                                    p_stB->p_stCarSounds[9]);
 }
 
 // ---- Mode 4: remote car on the simplified simulation ----

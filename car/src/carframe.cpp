@@ -8,7 +8,6 @@
 #include "drivers.h"
 #include "forcefeedback.h"
 #include "racesound.h"
-#include "stub_carsound.h"
 #include "timing.h"
 
 #include <cstring>

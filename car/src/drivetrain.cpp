@@ -14,8 +14,9 @@
 #include "laps.h"
 #include "forcefeedback.h"
 #include "racesound.h"
-#include "stub_carsound.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "replay.h"
+#include "sndobj.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +42,8 @@ void fn_vPlayShiftSound()
 {
     tdstCarBehaviour* p_stB = fn_p_stB();
     if (p_stB->lCarIndex == int32_t(g_ucCurrentCameraCar) && p_stB->p_stCarSounds)
-        fn_lPlayCarSoundIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
-                                  p_stB->p_stCarSounds[9]);
+        fn_lPlayCarSoundIdIfAudible(p_stB->lCarIndex, SNDOBJ_CAR | p_stB->lCarIndex, g_lSndTypeAmbience,
+                                    p_stB->p_stCarSounds[9]);
 }
 
 }  // namespace

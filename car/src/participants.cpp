@@ -26,7 +26,6 @@
 #include "aidrive.h"
 #include "forcefeedback.h"
 #include "racesound.h"
-#include "stub_carsound.h"
 
 namespace {
 
@@ -78,7 +77,8 @@ void fn_vBindParticipants()
         stP.p_stCar->lCarIndex = i;
         stP.p_stPilot = stRacer.p_stPilot;
         if (!g_bReplayActive && stP.p_tdstGCDPlayer) {
-            fn_vApplyMenuControlSettings(stP.p_tdstGCDPlayer);
+            if (g_p_stMenuSettings && fn_bMenuHoldsControlSettings(*g_p_stMenuSettings))
+                fn_vApplyControlSettings(stP.p_tdstGCDPlayer, *g_p_stMenuSettings);
             fn_vInitCarForceFeedback(&stP);
         }
     }

@@ -325,6 +325,14 @@ void fn_vApplyControlSettings(tdstGCDPlayer* p_stPlayer, const tdstMenuSettings&
         fn_vBindActionFromSettings(k_a_lOrder[i], stSettings.a_stControls[i], p_stPlayer);
 }
 
+bool fn_bMenuHoldsControlSettings(const tdstMenuSettings& stSettings)
+{
+    static constexpr tdstMenuControlBinding k_stEmpty{};
+    for (const tdstMenuControlBinding& st : stSettings.a_stControls)
+        if (std::memcmp(&st, &k_stEmpty, sizeof st) != 0) return true;
+    return false;
+}
+
 void fn_vBindActionFromSettings(int lAction, const tdstMenuControlBinding& stRecord, tdstGCDPlayer* p_stPlayer)
 {
     if (!p_stPlayer)

@@ -94,6 +94,10 @@ void fn_vSetDefaultControls();
 // Race set-up of the local player: device kind and nine bindings from the
 // menu settings. Called with the player object's control player.
 void fn_vApplyControlSettings(tdstGCDPlayer* p_stPlayer, const tdstMenuSettings& stSettings);
+// The menus have stored the bindings: a block whose nine records are all
+// zero holds none (applying it would unbind every action), so the race
+// set-up keeps the player's bindings then.
+bool fn_bMenuHoldsControlSettings(const tdstMenuSettings& stSettings);
 void fn_vBindActionFromSettings(int lAction, const tdstMenuControlBinding& stRecord, tdstGCDPlayer* p_stPlayer);
 // The wrapper's joysticks into the menu settings (at most 16, cut to fit).
 void fn_vFillMenuInputDevices(tdstMenuSettings& stSettings);

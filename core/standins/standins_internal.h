@@ -1,6 +1,6 @@
 // core/standins/standins_internal.h — what the stand-ins' own tests and the
 // tests of their callers set and read: the network session the restart
-// sees, the time warnings requested.
+// sees.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +10,6 @@ struct tdstRaceSetupStandIn {
     bool bKQRaceKind3;
     int32_t lSendResult;                // 0 sent
     int32_t lRestartsSent;
-    int32_t lTimeWarnings;              // time-warning sounds requested
     bool bTwoLocalPlayers;
 };
 extern tdstRaceSetupStandIn g_stRaceSetupStandIn;

@@ -34,8 +34,6 @@ void fn_vPrepareSectorFaces() {}
 void fn_vCheckOpponentsStart() {}
 bool fn_bSpeedCurvesIncomplete() { return true; }
 
-void fn_vRequestTimeWarningSound() { ++g_stRaceSetupStandIn.lTimeWarnings; }
-
 bool fn_bTwoLocalPlayers() { return g_stRaceSetupStandIn.bTwoLocalPlayers; }
 uint8_t g_bHudOverlay = 1;
 uint8_t g_bHudOverlayToggle = 1;

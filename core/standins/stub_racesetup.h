@@ -55,9 +55,6 @@ void fn_vCheckOpponentsStart();
 // until their measuring fills them, so always.
 bool fn_bSpeedCurvesIncomplete();
 
-// The track's time-warning sound on the car object type: no race sounds yet.
-void fn_vRequestTimeWarningSound();
-
 // The local machine has two local players (network layer): never yet.
 bool fn_bTwoLocalPlayers();
 // The HUD's overlay flags (panel and mirror shown; a HUD key may switch it).

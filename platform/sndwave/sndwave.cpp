@@ -275,12 +275,14 @@ tdstMicrophone* fn_pMicrophone(int32_t lHandle)
 SndVector fn_stVector(const SndReal* a_r) { return {a_r[0], a_r[1], a_r[2]}; }
 
 // The call log's line: the entry, the voice and the volume, pan and pitch
-// (16.16) the library asked for. The caller holds the guard.
+// (16.16) the library asked for, and the output frame it took effect at
+// (where it falls in the WAV file). The caller holds the guard.
 void fn_vLogCall(const char* szEntry, int32_t lVoice, const tdstSnd3DParams* p_stParams)
 {
     if (!g_p_stCallLog || !p_stParams) return;
-    std::fprintf(g_p_stCallLog, "%s voice %d volume %u pan %u pitch %d\n", szEntry, int(lVoice), unsigned(p_stParams->ucVolume),
-                 unsigned(p_stParams->ucPan), int(p_stParams->rPitch));
+    std::fprintf(g_p_stCallLog, "%s voice %d volume %u pan %u pitch %d at %llu\n", szEntry, int(lVoice),
+                 unsigned(p_stParams->ucVolume), unsigned(p_stParams->ucPan), int(p_stParams->rPitch),
+                 static_cast<unsigned long long>(g_ullMixedFrames));
     std::fflush(g_p_stCallLog);
 }
 

@@ -10,7 +10,10 @@
 #include "raceinit.h"
 #include "records.h"
 #include "routes.h"
-#include "stub_collision.h"   // the race clock
+#include "raceend.h"
+#include "replay.h"
+#include "forcefeedback.h"
+#include "sndobj.h"   // the race clock
 #include "hudrace.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "laps.h"
 #include "raceend.h"
 #include "stub_racesetup.h"
+#include "racesound.h"
 
 namespace {
 

@@ -16,7 +16,14 @@
 #include "options.h"
 #include "penetration.h"
 #include "startgrid.h"
-#include "stub_collision.h"
+#include "laps.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "beacons.h"
+#include "racesound.h"
 #include "timing.h"
 
 #include <algorithm>
@@ -350,8 +357,8 @@ void fn_vCollideCars()
                 if (e > k_lCrashSpeed && fn_lCameraFollowedCar() == A.p_stCar->lCarIndex && g_lSndVoiceCount >= 16 &&
                     !bFlagged && A.p_stCarBehaviour && A.p_stCarBehaviour->p_stCarSounds) {
                     const int32_t lCar = A.p_stCar->lCarIndex;
-                    if (fn_lPlayCarSoundIfAudible(lCar, SNDOBJ_CAR | lCar, g_lSndTypeAmbience,
-                                                  A.p_stCarBehaviour->p_stCarSounds[5])) {
+                    if (fn_lPlayCarSoundIdIfAudible(lCar, SNDOBJ_CAR | lCar, g_lSndTypeAmbience,
+                                                    A.p_stCarBehaviour->p_stCarSounds[5])) {
                         A.p_stCarBehaviour->ucSoundState |= k_ucHeavyImpactSound;
                         if (B.p_stCarBehaviour) B.p_stCarBehaviour->ucSoundState |= k_ucHeavyImpactSound;
                     }

@@ -5,7 +5,14 @@
 #include "car.h"
 #include "car3d.h"
 #include "drivers.h"
-#include "stub_collision.h"
+#include "menusettings.h"
+#include "startup.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "careffects.h"
 
 #include <algorithm>
 #include <climits>
@@ -127,6 +134,13 @@ uint32_t fn_ulContactZones(const tdstCar* p_stCar, const tdstContactSet& stSet)
     for (int32_t i = 0; i < stSet.lCount && i < k_lMaxContactPoints; ++i)
         ulMask |= fn_ulPointZones(p_stCar, stSet.a_stPoint[i], 0, 0);
     return ulMask;
+}
+
+uint8_t fn_ucSparkOption(bool bLocalHuman)
+{
+    const tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
+    if (!p_stMenu) return 1;
+    return bLocalHuman ? p_stMenu->ucSparksLocal : p_stMenu->ucSparksOthers;
 }
 
 void fn_vApplyZoneDamage(tdstJoueur* p_stPlayer, uint32_t ulZones, int32_t lSpeed, int32_t lKind)

@@ -32,6 +32,11 @@ bool fn_bPartOnCar(const tdstCar& stCar, int32_t lPart);
 // The model part object a damage part shows (its first display value).
 const tdstObject3D* fn_p_stPartObject(const tdstCar& stCar, int32_t lPart);
 
+// The menus' spark option byte (bit 0: collision sparks on): one serves
+// the local human racers, the other every other car. Before the menus give
+// their settings, sparks are on.
+uint8_t fn_ucSparkOption(bool bLocalHuman);
+
 // The damage part a zone bit reaches, -1 for none (0x40, no bit, several).
 int32_t fn_lDamagePartOfZone(uint32_t ulZone);
 

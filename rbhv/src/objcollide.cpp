@@ -17,7 +17,13 @@
 #include "object3d.h"
 #include "rbhv_internal.h"
 #include "sector.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "soundoptions.h"
+#include "racesound.h"
 #include "timing.h"
 
 #include <algorithm>

@@ -11,7 +11,14 @@
 #include "drivers.h"
 #include "geometry.h"
 #include "sector.h"
-#include "stub_collision.h"
+#include "laps.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "careffects.h"
+#include "racesound.h"
 #include "timing.h"
 
 #include <algorithm>
@@ -60,7 +67,7 @@ bool fn_bPlayCarSound(const tdstJoueur& stPlayer, int32_t lEntry)
     const tdstCarBehaviour* p_stBehaviour = stPlayer.p_stCarBehaviour;
     if (!p_stBehaviour || !p_stBehaviour->p_stCarSounds) return false;
     const int32_t lCar = stPlayer.p_stCar ? stPlayer.p_stCar->lCarIndex : 0;
-    return fn_lPlayCarSoundIfAudible(lCar, SNDOBJ_CAR | lCar, g_lSndTypeAmbience, p_stBehaviour->p_stCarSounds[lEntry]) != 0;
+    return fn_lPlayCarSoundIdIfAudible(lCar, SNDOBJ_CAR | lCar, g_lSndTypeAmbience, p_stBehaviour->p_stCarSounds[lEntry]) != 0;
 }
 
 void fn_vImpactSounds(tdstJoueur& stPlayer, int32_t S)

@@ -18,8 +18,9 @@
 #include "sndfile.h"
 #include "sndlib.h"
 #include "startup.h"
-#include "stub_collision.h"
-#include "stub_gamesound.h"
+#include "camera.h"
+#include "sndobj.h"
+#include "anim3d.h"
 #include "win32.h"
 
 #include <cstdio>

@@ -17,8 +17,8 @@
 #include "sndfile.h"
 #include "sndlib.h"
 #include "sound3d.h"
-#include "stub_collision.h"
-#include "stub_gamesound.h"
+#include "camera.h"
+#include "sndobj.h"
 #include "win32.h"
 
 #include <algorithm>
@@ -187,6 +187,60 @@ int32_t fn_lPlayCarSoundIfAudible(int32_t lCar, int32_t lObject, int32_t lType, 
 {
     if (!p_stEvent || !fn_bCarHasEngineVoice(lCar) || g_lSndResult == -1) return 0;
     return SND_fn_lRequestEventOnObject(lObject, lType, p_stEvent, lContext, pfnEnd);
+}
+
+int32_t fn_lRequestSoundId(int32_t lObject, int32_t lType, int32_t lEventId)
+{
+    if (lEventId == 0 || g_lSndResult == -1) return 0;
+    tdstSndBinEvent* p_stEvent = SND_fn_pGetBinEvent(lEventId);
+    return p_stEvent ? SND_fn_lRequestEventOnObject(lObject, lType, p_stEvent, 0, nullptr) : 0;
+}
+
+int32_t fn_lPlayCarSoundIdIfAudible(int32_t lCar, int32_t lObject, int32_t lType, int32_t lEventId)
+{
+    if (lEventId == 0 || g_lSndResult == -1) return 0;
+    return fn_lPlayCarSoundIfAudible(lCar, lObject, lType, SND_fn_pGetBinEvent(lEventId), 0, nullptr);
+}
+
+int32_t fn_lPlayObjectCollisionSound(int32_t lObjectIndex, int32_t lModelIndex)
+{
+    if (!g_a_lTrackSoundEventList || lModelIndex < 0 || lModelIndex >= g_lNbTrackSoundEventList) return 0;
+    return fn_lRequestSoundId(SNDOBJ_COLLIDABLE | (lObjectIndex & 0x0FFFFFFF), g_lSndTypeAmbience,
+                              g_a_lTrackSoundEventList[lModelIndex]);
+}
+
+namespace {
+
+// The track's (bank, event) pair lPair of its sound parameters as an identifier.
+int32_t fn_lTrackPairId(int32_t lPair)
+{
+    return int32_t(uint32_t(uint16_t(g_a_wTrackSoundParameters[2 * lPair])) << 16 |
+                   uint16_t(g_a_wTrackSoundParameters[2 * lPair + 1]));
+}
+
+} // namespace
+
+int32_t fn_lTrackSoundId(eTrackSound eSound)
+{
+    switch (eSound) {
+    case TRACK_SOUND_CHECKPOINT: return fn_lTrackPairId(0);
+    case TRACK_SOUND_RADAR: return fn_lTrackPairId(2);
+    case TRACK_SOUND_PRE_RADAR: return fn_lTrackPairId(3);
+    case TRACK_SOUND_WRONG_WAY: return fn_lTrackPairId(4);
+    case TRACK_SOUND_GLOBAL: return g_lSndGlobalEventId;
+    default: return 0;
+    }
+}
+
+bool fn_bRequestTrackSound(eTrackSound eSound)
+{
+    if (fn_bEffectsMuted()) return false;
+    return fn_lRequestSoundId(SNDOBJ_LISTENER, g_lSndTypeMusic, fn_lTrackSoundId(eSound)) > 0;
+}
+
+void fn_vRequestTimeWarningSound()
+{
+    fn_lRequestSoundId(SNDOBJ_LISTENER, g_lSndTypeCar, fn_lTrackPairId(1));
 }
 
 void fn_vStopCarSounds(tdstJoueur* p_stPlayer)
@@ -371,8 +425,8 @@ void fn_vUpdateRaceSounds()
     const int32_t lViewed = fn_lCameraFollowedCar();
     tdstJoueur* p_stViewed = lViewed >= 0 && lViewed < k_lMaxCars ? &g_a_stJoueurs[lViewed] : nullptr;
     if (p_stViewed && p_stViewed->p_stCar) {
-        int32_t lEnv = 0;
-        if (fn_bGetCarEnvironmentValue(p_stViewed, &lEnv)) {
+        if (p_stViewed->p_stCar->ucSoundEnvironmentOn) {
+            const int32_t lEnv = p_stViewed->p_stCar->lSoundEnvironment;
             tdstSndBinEvent* p_stEvent = SND_fn_pGetBinEvent((18 << 16) | (lEnv & 0x1F));
             if (p_stEvent) SND_fn_lRequestEventOnObject(-1, 0, p_stEvent, 0, nullptr);
         }

@@ -77,6 +77,16 @@ int32_t fn_lEngineVoiceDistance(const tdstVector3D& stA, const tdstVector3D& stB
 // request's result, else 0 (also for a null event).
 int32_t fn_lPlayCarSoundIfAudible(int32_t lCar, int32_t lObject, int32_t lType, tdstSndBinEvent* p_stEvent,
                                   int32_t lContext, SND_tdpfnEndCallback pfnEnd);
+// A car's event given by its identifier (bank << 16 | index; 0 none), as
+// the car tables hold them: fn_lPlayCarSoundIfAudible on the resolved event.
+int32_t fn_lPlayCarSoundIdIfAudible(int32_t lCar, int32_t lObject, int32_t lType, int32_t lEventId);
+// An event given by its identifier on an object, with no context and no end
+// callback: the request's result, or 0 for an identifier that names no event
+// or before the start-up.
+int32_t fn_lRequestSoundId(int32_t lObject, int32_t lType, int32_t lEventId);
+// The collision sound of a movable object of model lModel (the track's
+// event list by model index) on the object, in the ambience type.
+int32_t fn_lPlayObjectCollisionSound(int32_t lObjectIndex, int32_t lModelIndex);
 void fn_vStopCarSounds(tdstJoueur* p_stPlayer);
 void fn_vStopAllCarSounds();
 
@@ -103,3 +113,23 @@ int32_t fn_lReadCarSoundTextFiles(const char* szCarFile, int32_t a_lIds[k_lCarSo
 void fn_vReadTrackSoundParameters(const int32_t a_lPacked[5]);
 // The ambience's roll-off: (SATUR << 16, BACK << 16).
 SndBool fn_bTrackRollOff(int32_t lObject, tdstSndRollOff* p_stPair, tdstSnd3DParams* p_stParams);
+
+// ---- the track's own sounds -----------------------------------------------------
+// Played as global sounds at the listener in the music type: the track's
+// (bank, event) pairs of its sound parameters (0 the checkpoint, 1 the
+// time warning, 2 the radar, 3 the pre-radar, 4 the wrong way) and the
+// current global sound. Nothing with the effects muted or before the start-up.
+enum eTrackSound : int32_t {
+    TRACK_SOUND_PRE_RADAR = 0,
+    TRACK_SOUND_RADAR,
+    TRACK_SOUND_CHECKPOINT,
+    TRACK_SOUND_WRONG_WAY,
+    TRACK_SOUND_GLOBAL,                 // the current global sound (music) again
+    TRACK_SOUND_COUNT
+};
+// The event identifier of a track sound (0 none).
+int32_t fn_lTrackSoundId(eTrackSound eSound);
+bool fn_bRequestTrackSound(eTrackSound eSound);
+// The arcade time warning: the track's second pair at the listener object in
+// the car type.
+void fn_vRequestTimeWarningSound();

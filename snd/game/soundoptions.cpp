@@ -16,7 +16,7 @@
 #include "sndlib.h"
 #include "sound3d.h"
 #include "startup.h"
-#include "stub_collision.h"
+#include "sndobj.h"
 #include "menurequests.h"
 #include "options.h"
 #include "win32.h"
@@ -268,7 +268,7 @@ void fn_vApplySoundOptions()
 {
     const tdstMenuSettings* s = g_p_stMenuSettings;
     if (!s) return;
-    const bool bMusicOff = s->lMusicMuted || s->lMusicVolume == 0;
+    const bool bMusicOff = fn_bMusicOff();
     fn_vSetMusicLineVolume(bMusicOff ? 0 : s->lMusicVolume);
     if (bMusicOff && g_bSndMusicAllowed) {
         SND_fn_vStopAllSoundsOfType(g_lSndTypeMusic);
@@ -290,6 +290,14 @@ void fn_vApplySoundOptions()
         SND_fn_vSetReverseStereo(bInvert ? !lReverse : lReverse);
     }
 }
+
+bool fn_bMusicOff()
+{
+    const tdstMenuSettings* s = g_p_stMenuSettings;
+    return s && (s->lMusicMuted || s->lMusicVolume == 0);
+}
+
+bool fn_bEffectsMuted() { return g_p_stMenuSettings && g_p_stMenuSettings->lEffectsMuted != 0; }
 
 void fn_vSetSoundOptions(int32_t lMusicVolume, int32_t lMusicOff, int32_t lCarVolume, int32_t lCarMute,
                          int32_t lEffectVolume, int32_t lEffectMute)

@@ -42,6 +42,10 @@ bool fn_bPlayPlayerSoundFile(const char* szName);
 bool fn_bIsPlainSoundName(const char* szName);
 
 void fn_vApplySoundOptions();
+// The effects line is muted in the options (no object collision sound then).
+bool fn_bEffectsMuted();
+// The music is off in the options (muted or at volume 0).
+bool fn_bMusicOff();
 void fn_vSetSoundOptions(int32_t lMusicVolume, int32_t lMusicOff, int32_t lCarVolume, int32_t lCarMute,
                          int32_t lEffectVolume, int32_t lEffectMute);
 // The pause silences the race's car and effect lines, then gives them back

@@ -15,7 +15,12 @@
 #include "movable.h"
 #include "movstep.h"
 #include "damagezone.h"
-#include "stub_collision.h"
+#include "laps.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
 #include "track_generator.h"
 
 #include <cstring>
@@ -40,7 +45,7 @@ struct WallCrash : CarWorld {
         fn_vInitCarObjects();
         g_ucDamageSetting = 1;
         g_lRaceClock = 0;
-        g_lCameraFollowedCar = -1;
+        g_a_stCameras[0].lFollowedCar = -1;
         stTrack.Build(fn_stGenerateTrack(fn_stOvalTrack()));
         const tdstDefaultCar stDefault = fn_a_stDefaultCars().at(0);
         stRig.a_ucData = fn_stDefaultCarModel(stDefault).a_ucData;

@@ -57,6 +57,40 @@ struct tdstRaceRun {
     std::vector<std::string> a_szCalls;             // the driver's call log
 };
 
+// A line of the driver's call log: what the library asked of a voice, and
+// the output frame (in the WAV file) where it took effect.
+struct tdstDriverCall {
+    std::string szEntry;
+    int32_t lVoice = 0, lVolume = 0, lPan = 0, lPitch = 0;
+    size_t ulFrame = 0;
+};
+tdstDriverCall fn_stParseCall(const std::string& szLine)
+{
+    tdstDriverCall st;
+    std::istringstream stIn(szLine);
+    std::string szWord;
+    stIn >> st.szEntry >> szWord >> st.lVoice >> szWord >> st.lVolume >> szWord >> st.lPan >> szWord >> st.lPitch >>
+        szWord >> st.ulFrame;
+    return st;
+}
+
+// Frames of the stereo WAV in [ulFirst, ulFirst + ulCount) with a sample
+// above the noise floor, and the loudest sample there.
+struct tdstWindow {
+    size_t ulLoud = 0;
+    int32_t lPeak = 0;
+};
+tdstWindow fn_stWindow(const std::vector<int16_t>& a_w, size_t ulFirst, size_t ulCount)
+{
+    tdstWindow st;
+    for (size_t f = ulFirst; f < ulFirst + ulCount && 2 * f + 1 < a_w.size(); ++f) {
+        const int32_t lLeft = std::abs(int32_t(a_w[2 * f])), lRight = std::abs(int32_t(a_w[2 * f + 1]));
+        st.ulLoud += lLeft > 64 || lRight > 64;
+        st.lPeak = std::max({st.lPeak, lLeft, lRight});
+    }
+    return st;
+}
+
 class ReleaseRaceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -83,8 +117,12 @@ protected:
                              {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
                              {"DASHMOOR_KEYS_AT_FRAME", szKeys},
                              {"DASHMOOR_MENU_SCRIPT",
+                              // The speaker test before the race and the volume
+                              // test after it sound the menus' own events.
                               stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\nset lCarVolume 100\nset lEffectsVolume 100\n"
+                                                              "post 100318 0\n"
                                                               "post 100001\nleave\n"
+                                                              "post 100314\nwait 30\n"
                                                               "post 100002\nleave\n")
                                   .string()}};
         stOptions.timeLimit = std::chrono::milliseconds(120000);
@@ -205,25 +243,54 @@ TEST_F(ReleaseRaceTest, TheEngineSoundsInTheWaveFileWithItsPitchRisingWithTheEng
     for (size_t i = 0; i + 1 < a_w.size(); i += 2) ulLoud += std::abs(a_w[i]) > 64 || std::abs(a_w[i + 1]) > 64;
     EXPECT_GT(ulLoud, 22050u / 2) << "half a second of non-silent frames";
 
-    // Per voice, the pitches the library asked for in order.
-    std::map<int32_t, std::vector<int32_t>> mPitches;
+    EXPECT_LT(fn_stWindow(a_w, 0, a_w.size() / 2).lPeak, 32767) << "nothing clips";
+
+    // Per sound (a voice from its play on), the pitches the library asked
+    // for in order; a voice the menus reuse afterwards starts a new list.
+    std::vector<std::vector<int32_t>> a_a_lPitches;
+    std::map<int32_t, size_t> mSoundOfVoice;
     for (const std::string& szLine : Run().a_szCalls) {
-        std::istringstream stIn(szLine);
-        std::string szEntry, szWord;
-        int32_t lVoice = 0, lVolume = 0, lPan = 0, lPitch = 0;
-        stIn >> szEntry >> szWord >> lVoice >> szWord >> lVolume >> szWord >> lPan >> szWord >> lPitch;
-        if (szEntry == "play") mPitches[lVoice].clear();
-        mPitches[lVoice].push_back(lPitch);
+        const tdstDriverCall st = fn_stParseCall(szLine);
+        if (st.szEntry == "play" || !mSoundOfVoice.count(st.lVoice)) {
+            mSoundOfVoice[st.lVoice] = a_a_lPitches.size();
+            a_a_lPitches.emplace_back();
+        }
+        a_a_lPitches[mSoundOfVoice[st.lVoice]].push_back(st.lPitch);
     }
-    ASSERT_FALSE(mPitches.empty()) << "no voice in the call log";
-    // Some voice's pitch climbs well above where it started.
+    ASSERT_FALSE(a_a_lPitches.empty()) << "no voice in the call log";
+    // Some sound's pitch climbs well above where it started.
     int32_t lBestRise = 0;
-    for (const auto& [lVoice, a_l] : mPitches) {
-        if (a_l.empty()) continue;
+    for (const std::vector<int32_t>& a_l : a_a_lPitches) {
         const int32_t lTop = *std::max_element(a_l.begin(), a_l.end());
         lBestRise = std::max(lBestRise, lTop - a_l.front());
     }
     EXPECT_GT(lBestRise, 0x8000) << "the engine's pitch rose by half its rate at least";
+}
+
+// The menus' sounds are in the same file: the speaker test is the first
+// sound of the run, heard where the silence before it ends, and the volume
+// test's two sounds are the last, after the race.
+TEST_F(ReleaseRaceTest, TheMenusSpeakerAndVolumeTestsSoundInTheWaveFileBeforeAndAfterTheRace)
+{
+    const std::vector<int16_t>& a_w = Run().a_wWave;
+    std::vector<tdstDriverCall> a_stPlays;
+    for (const std::string& szLine : Run().a_szCalls)
+        if (szLine.rfind("play ", 0) == 0) a_stPlays.push_back(fn_stParseCall(szLine));
+    ASSERT_GE(a_stPlays.size(), 4u) << "the menu sounds and the race's";
+    constexpr size_t k_ulTenth = 22050 / 10;
+    const tdstDriverCall& stSpeaker = a_stPlays.front();
+    const tdstWindow stBefore = fn_stWindow(a_w, stSpeaker.ulFrame >= k_ulTenth ? stSpeaker.ulFrame - k_ulTenth : 0,
+                                            std::min(stSpeaker.ulFrame, k_ulTenth));
+    const tdstWindow stTest = fn_stWindow(a_w, stSpeaker.ulFrame, k_ulTenth);
+    EXPECT_EQ(stBefore.ulLoud, 0u) << "silence before the first sound";
+    EXPECT_GT(stTest.ulLoud, k_ulTenth / 2) << "the speaker test at frame " << stSpeaker.ulFrame;
+    EXPECT_LT(stTest.lPeak, 32767);
+
+    const tdstDriverCall& stVolume = a_stPlays.back();
+    ASSERT_GT(stVolume.ulFrame, stSpeaker.ulFrame + 22050) << "after the race";
+    const tdstWindow stAfter = fn_stWindow(a_w, stVolume.ulFrame, k_ulTenth);
+    EXPECT_GT(stAfter.ulLoud, k_ulTenth / 2) << "the volume test at frame " << stVolume.ulFrame;
+    EXPECT_LT(stAfter.lPeak, 32767);
 }
 
 } // namespace

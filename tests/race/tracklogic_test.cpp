@@ -8,7 +8,10 @@
 #include "laps.h"
 #include "options.h"
 #include "random.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "replay.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
 
 #include <gtest/gtest.h>
 
@@ -498,6 +501,9 @@ TEST_F(Laps, OutReadmitAndTheEndCamera)
 #include "camera.h"
 #include "radars.h"
 #include "stub_tracklogic.h"
+#include "racesound.h"
+#include "sound_request_probe.h"
+#include "soundoptions.h"
 
 namespace {
 
@@ -508,6 +514,26 @@ int32_t SpeedOfKmh(int32_t lKmh)
     EXPECT_EQ(fn_lRadarKmh(-lSpeed), lKmh);
     return lSpeed;
 }
+
+namespace {
+
+// The track's five sound pairs (bank 0, events 40 to 44: checkpoint, time
+// warning, radar, pre-radar, wrong way) and the current global sound 45.
+void fn_vStageTrackSounds()
+{
+    for (int16_t i = 0; i < 5; ++i) {
+        g_a_wTrackSoundParameters[2 * i] = 0;
+        g_a_wTrackSoundParameters[2 * i + 1] = int16_t(40 + i);
+    }
+    g_lSndGlobalEventId = 45;
+}
+void fn_vClearTrackSounds()
+{
+    for (int16_t& w : g_a_wTrackSoundParameters) w = 0;
+    g_lSndGlobalEventId = 0;
+}
+
+} // namespace
 
 class Radars : public ::testing::Test {
 protected:
@@ -527,7 +553,7 @@ protected:
         g_stGameMode = {};
         g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
         g_a_stCameras[0].lFollowedCar = 0;
-        g_stTrackSoundRequests = {};
+        fn_vStageTrackSounds();
         fn_vInitRaceRanking();
         for (int32_t i = 0; i < 3; ++i) {
             m_a_stRadars[i] = {i, 90, 1000, 50};
@@ -548,6 +574,7 @@ protected:
     }
     void TearDown() override
     {
+        fn_vClearTrackSounds();
         fn_vEndRadars();
         g_p_stBeacons = m_p_stSaved;
         g_lNbBeacons = m_lSaved;
@@ -568,6 +595,7 @@ protected:
     tdstBalise m_a_stBeacons[7];
     tdstBalise* m_p_stSaved = nullptr;
     int32_t m_lSaved = 0;
+    SoundRequestProbe m_stSound;
 };
 
 TEST_F(Radars, CollectedAndBonusAboveTheLimit)
@@ -582,7 +610,8 @@ TEST_F(Radars, CollectedAndBonusAboveTheLimit)
     EXPECT_EQ(g_a_stPilots.a_stPilots[0].ucRadarPasses, 1);
     EXPECT_EQ(g_a_stPilots.a_stPilots[0].a_lBestRadarBonuses[0], 1500);
     EXPECT_EQ(g_lLastRadar, 0);
-    EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_RADAR], 1);
+    EXPECT_EQ(m_stSound.plays(42), 1) << "the radar sound";
+    EXPECT_EQ(m_stSound.lastId(g_lSndTypeMusic), 42) << "a global sound";
     // 90 km/h: no bonus, not above the limit.
     g_a_stRaceProgress[1].lLaps = 0;
     Through(1, 0, 90);
@@ -624,7 +653,7 @@ TEST_F(Radars, PreRadarsAnnounceInTurnAndRearmAtTheLastRadar)
     Through(0, 4, 0);
     EXPECT_EQ(g_stPreRadars.a_stEntries[0].lAnnounced, 1);
     EXPECT_EQ(g_stPreRadars.a_stEntries[1].lAnnounced, 1);
-    EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_PRE_RADAR], 2);
+    EXPECT_EQ(m_stSound.plays(43), 2) << "the pre-radar sound";
     Through(1, 5, 0);   // not the local racer
     EXPECT_EQ(g_stPreRadars.a_stEntries[2].lAnnounced, 0);
     Through(0, 0, 100);
@@ -1104,7 +1133,9 @@ TEST_F(Cursors, LookAheadReachesTheWantedDistance)
 TEST_F(Cursors, WrongWayNeedsFacingAndRollingBackward)
 {
     g_stGameMode.bWrongWayOption = 1;
-    g_stTrackSoundRequests = {};
+    SoundRequestProbe stSound;
+    ASSERT_TRUE(stSound.ready());
+    fn_vStageTrackSounds();
     g_bWrongWaySound = 0;
     tdstJoueur& J = g_a_stJoueurs[0];
     tdstCar& C = g_a_stCars.a_stCar[0];
@@ -1122,12 +1153,13 @@ TEST_F(Cursors, WrongWayNeedsFacingAndRollingBackward)
     EXPECT_EQ(J.stRouteCursor.p_stPoint, &m_a_stPoints[17]);
     EXPECT_EQ(g_bWrongWaySound, 1);
     fn_vCheckWrongWay(0);   // the warning is asked for once
-    EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_WRONG_WAY], 1);
+    EXPECT_EQ(stSound.plays(44), 1);
     J.lWrongWay = -1;   // a stretch between "Wrong-Way OFF" and "Wrong-Way ON"
     fn_vCheckWrongWay(0);
     EXPECT_EQ(J.lWrongWay, -1);
     EXPECT_EQ(g_bWrongWaySound, 0);
-    EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_GLOBAL], 1);
+    EXPECT_EQ(stSound.plays(45), 1);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeMusic), 45) << "the global sound at the listener again";
     J.lWrongWay = 0;
     g_bRaceEndBegun = true;   // after the race end nothing is given
     fn_vCheckWrongWay(0);
@@ -1135,6 +1167,7 @@ TEST_F(Cursors, WrongWayNeedsFacingAndRollingBackward)
     EXPECT_EQ(g_bWrongWaySound, 0);
     g_bRaceEndBegun = false;
     g_stGameMode = {};
+    fn_vClearTrackSounds();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "frametime.h"
 #include "laps.h"
 #include "stub_racesetup.h"
+#include "sound_request_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,11 @@ namespace {
 
 TEST_F(WatchTest, TheTimeWarningSoundsOnceInEachOfTheLastFiveSecondsAndNotAfterTheRace)
 {
+    // The track's second sound pair is the warning: bank 0, event 30.
+    SoundRequestProbe stSound;
+    ASSERT_TRUE(stSound.ready());
+    g_a_wTrackSoundParameters[2] = 0;
+    g_a_wTrackSoundParameters[3] = 30;
     Table_Joueurs.ucTotal = 2;
     g_a_stCameras[0].lFollowedCar = 0;
     g_stCurrentCamera.lCameraIndex = 0;
@@ -117,15 +123,15 @@ TEST_F(WatchTest, TheTimeWarningSoundsOnceInEachOfTheLastFiveSecondsAndNotAfterT
     *fn_p_lArcadeTimeLeft(1) = 65536 / 2;
     g_lFrameDelta = 1092;
     for (int f = 0; f < 60 * 10; ++f) fn_vUpdateRacerTimers();
-    EXPECT_EQ(g_stRaceSetupStandIn.lTimeWarnings, 5);
+    EXPECT_EQ(stSound.plays(30), 5);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeCar), 30) << "on the car type";
     EXPECT_EQ(*fn_p_lArcadeTimeLeft(0), 0);
     EXPECT_EQ(*fn_p_lArcadeTimeLeft(1), 0) << "never below 0";
 
-    g_stRaceSetupStandIn.lTimeWarnings = 0;
     g_stRaceEnd.lRaceOver = 1;
     *fn_p_lArcadeTimeLeft(0) = 8 * 65536;
     for (int f = 0; f < 60 * 10; ++f) fn_vUpdateRacerTimers();
-    EXPECT_EQ(g_stRaceSetupStandIn.lTimeWarnings, 0) << "the race is over";
+    EXPECT_EQ(stSound.plays(30), 5) << "the race is over";
 
     // Without arcade time for the local racer nothing runs down.
     *fn_p_lArcadeTimeLeft(0) = -1;
@@ -133,6 +139,7 @@ TEST_F(WatchTest, TheTimeWarningSoundsOnceInEachOfTheLastFiveSecondsAndNotAfterT
     fn_vUpdateRacerTimers();
     EXPECT_EQ(*fn_p_lArcadeTimeLeft(1), 3 * 65536);
     *fn_p_lArcadeTimeLeft(1) = -1;
+    g_a_wTrackSoundParameters[3] = 0;
 }
 
 } // namespace

@@ -202,18 +202,22 @@ TEST_F(CarPairTest, TimeAttackSkipsPairsAndTheCheatSendsCarsBack)
 
 TEST_F(CarPairTest, CrashSoundOnceWhileThePairStaysNear)
 {
+    SoundRequestProbe stSound;
+    ASSERT_TRUE(stSound.ready());
     Car(0, {0, 0, 0}, {Fx(10), 0, 0});
     Car(1, {Fx(3.8), 0, 0}, {-Fx(10), 0, 0});
-    g_lCameraFollowedCar = 0;
+    stSound.audible(&g_a_stJoueurs[0]);
+    g_a_stCameras[0].lFollowedCar = 0;
     Near(0, 1);
     fn_vCollideCars();
-    EXPECT_EQ(g_lLastCarSoundEvent, 105);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 105);
+    EXPECT_EQ(stSound.plays(105), 1);
     EXPECT_TRUE(m_a_stBehaviour[1].ucSoundState & 0x20);
-    const int32_t lSounds = g_lNbCarSounds;
+    const int32_t lSounds = stSound.plays();
     Car(0, {0, 0, 0}, {Fx(10), 0, 0});
     Car(1, {Fx(3.8), 0, 0}, {-Fx(10), 0, 0});
     fn_vCollideCars();
-    EXPECT_EQ(g_lNbCarSounds, lSounds);
+    EXPECT_EQ(stSound.plays(), lSounds);
     // A pair found not near clears the flags (car 0 keeps a neighbour, so
     // its pairs are looked at).
     Car(1, {Fx(50), 0, 0});

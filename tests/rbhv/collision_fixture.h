@@ -12,7 +12,15 @@
 #include "sector.h"
 #include "movable.h"
 #include "options.h"
-#include "stub_collision.h"
+#include "laps.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "careffects.h"
+#include "racesound.h"
+#include "sound_request_probe.h"
 #include "timing.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +69,8 @@ protected:
         g_ucDamageSetting = 1;
         g_lRaceClock = 0;
         g_bReplayActive = false;
-        g_lCameraFollowedCar = -1;
-        g_lNbSparkBursts = g_lNbCarSounds = g_lNbObjectSounds = 0;
-        g_lLastCarSoundEvent = -1;
+        g_a_stCameras[0].lFollowedCar = -1;
+        g_lNbSparkBursts = 0;
         g_lSndVoiceCount = 16;
         for (int32_t i = 0; i < k_lMaxCars; ++i) m_a_stBehaviour[i] = {};
     }

@@ -4,6 +4,7 @@
 #include "collision_fixture.h"
 #include "objcollide.h"
 #include "sector.h"
+#include "racesndtables.h"
 
 #include <utility>
 
@@ -53,8 +54,14 @@ TEST_F(ObjectCollisionTest, TheObjectMovesOutTheCarOnlyTakesTheForce)
 
 TEST_F(ObjectCollisionTest, ObjectSoundWaitsForTheDelay)
 {
+    // The decor model's collision event is the track's event list entry.
+    SoundRequestProbe stSound;
+    ASSERT_TRUE(stSound.ready());
+    int32_t a_lEvents[1] = {50};
+    g_a_lTrackSoundEventList = a_lEvents;
+    g_lNbTrackSoundEventList = 1;
     tdstJoueur& st = Car(0, {0, 0, 0}, {Fx(4), 0, 0});
-    g_lCameraFollowedCar = 0;
+    g_a_stCameras[0].lFollowedCar = 0;
     tdstObject3D& stCone = m_a_stObjects[0];
     const auto fn_vHit = [&] {
         stCone.stPosition = {Fx(2.2), 0, Fx(0.3)};
@@ -62,13 +69,13 @@ TEST_F(ObjectCollisionTest, ObjectSoundWaitsForTheDelay)
     };
     // 300 is not past the delay: no sound, the counter rises to 301.
     fn_vHit();
-    EXPECT_EQ(g_lNbObjectSounds, 0);
+    EXPECT_EQ(stSound.plays(50), 0);
     EXPECT_EQ(g_lObjectSoundDelay, 301);
     fn_vHit();
-    EXPECT_EQ(g_lNbObjectSounds, 1);
+    EXPECT_EQ(stSound.plays(50), 1);
     EXPECT_EQ(g_lObjectSoundDelay, 0);
     fn_vHit();
-    EXPECT_EQ(g_lNbObjectSounds, 1);
+    EXPECT_EQ(stSound.plays(50), 1);
     EXPECT_EQ(g_lObjectSoundDelay, 1);
     // A silent test far away counts too, up to 301.
     g_lObjectSoundDelay = 301;
@@ -79,8 +86,10 @@ TEST_F(ObjectCollisionTest, ObjectSoundWaitsForTheDelay)
     stCone.lKind = k_lObjectCarPart;
     g_lObjectSoundDelay = 301;
     fn_vHit();
-    EXPECT_EQ(g_lNbObjectSounds, 1);
+    EXPECT_EQ(stSound.plays(50), 1);
     EXPECT_EQ(g_lObjectSoundDelay, 301);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 50);
+    fn_vClearTrackSoundEvents();
 }
 
 TEST_F(ObjectCollisionTest, NoZoneDamageFromObjectsDuringAReplay)

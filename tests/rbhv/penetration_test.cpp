@@ -95,8 +95,11 @@ TEST_F(PenetrationTest, DeeperReplacesShallowerAndTheSumPushesOut)
 
 TEST_F(PenetrationTest, ImpactSoundsLatchUntilTheKindChanges)
 {
+    SoundRequestProbe stSound;
+    ASSERT_TRUE(stSound.ready());
     tdstJoueur& st = Car(0, {0, 0, 0});
-    g_lCameraFollowedCar = 0;
+    stSound.audible(&st);
+    g_a_stCameras[0].lFollowedCar = 0;
     uint8_t& ucState = m_a_stBehaviour[0].ucSoundState;
     const auto fn_vImpact = [&](int32_t lSpeed) {
         Car(0, {0, 0, 0});
@@ -104,29 +107,29 @@ TEST_F(PenetrationTest, ImpactSoundsLatchUntilTheKindChanges)
         fn_vComputeContactImpulses(&st, nullptr);
     };
     fn_vImpact(-Fx(12));
-    EXPECT_EQ(g_lLastCarSoundEvent, 105);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 105);
     EXPECT_EQ(ucState, k_ucHeavyImpactSound);
-    const int32_t lSounds = g_lNbCarSounds;
+    const int32_t lSounds = stSound.plays();
     fn_vImpact(-Fx(12));
-    EXPECT_EQ(g_lNbCarSounds, lSounds) << "the heavy sound does not restart";
+    EXPECT_EQ(stSound.plays(), lSounds) << "the heavy sound does not restart";
     fn_vImpact(-Fx(5));
-    EXPECT_EQ(g_lLastCarSoundEvent, 104);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 104);
     EXPECT_EQ(ucState, k_ucLightImpactSound);
     fn_vImpact(-Fx(5));
-    EXPECT_EQ(g_lNbCarSounds, lSounds + 1) << "the light sound does not restart";
+    EXPECT_EQ(stSound.plays(), lSounds + 1) << "the light sound does not restart";
     fn_vImpact(-Fx(12));
-    EXPECT_EQ(g_lLastCarSoundEvent, 105);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 105);
     EXPECT_EQ(ucState, k_ucHeavyImpactSound) << "a heavy impact clears the light mark";
 
     // A human's impact is halved for the sounds unless damage is at 3.
     st.ulFlags = k_ulParticipantHuman;
     ucState = 0;
     fn_vImpact(-Fx(12));
-    EXPECT_EQ(g_lLastCarSoundEvent, 104);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 104);
     g_ucDamageSetting = 3;
     ucState = 0;
     fn_vImpact(-Fx(12));
-    EXPECT_EQ(g_lLastCarSoundEvent, 105);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 105);
 }
 
 TEST_F(PenetrationTest, BodyCornersDrivenIntoAWallPenetrateIt)

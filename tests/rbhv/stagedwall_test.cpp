@@ -11,7 +11,11 @@
 #include "penetration.h"
 #include "sector.h"
 #include "standing_wall.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
 #include "track_generator.h"
 #include "trackgeom.h"
 

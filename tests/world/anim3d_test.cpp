@@ -108,6 +108,36 @@ TEST_F(Anim3DTest, PlaybackWrapsWhenLoopingAndStopsOnItsLastFrameOtherwise)
     }
 }
 
+// A sound on an animated object's point follows the point through the
+// frames; a disabled or unknown point stands at the object's placement.
+TEST_F(Anim3DTest, ASoundPointFollowsItsObjectOrStandsAtThePlacement)
+{
+    AnimWorld w(2, 10);
+    tdstAnimPlacement& stPlace = g_a_stAnimPlacements[0];
+    stPlace.stPosition = {F(100), F(200), F(300)};
+    tdstAnim3D* p_st = w.New(k_ulAnimLoop);
+    p_st->p_stPoints[1].lEnabled = 1;
+    p_st->p_stPoints[1].stOffset = {0, 0, F(2)};
+    fn_vUpdateAnim3D(p_st, w.Frame() * 3);
+    const int32_t lObject = int32_t(p_st - g_a_stAnims3D);
+    struct Case {
+        int32_t lObject, lPoint;
+        bool bFound;
+        tdstVector3D stAt;
+    };
+    for (const Case& c : {Case{lObject, 1, true, {F(103), F(201), F(302)}},   // frame 3 puts object 1 at (3, 1, 0)
+                          Case{lObject, 0, true, {F(100), F(200), F(300)}},   // disabled point
+                          Case{lObject, 7, true, {F(100), F(200), F(300)}},   // no such point
+                          Case{lObject + 1, 0, false, {}}, Case{-1, 0, false, {}}}) {
+        tdstVector3D st{1, 1, 1};
+        EXPECT_EQ(fn_bGetAnimatedPointPosition(c.lObject, c.lPoint, &st), c.bFound) << c.lObject << "/" << c.lPoint;
+        // The frame's columns are normalised first: a few units of rounding.
+        EXPECT_NEAR(st.x, c.stAt.x, 4) << c.lObject << "/" << c.lPoint;
+        EXPECT_NEAR(st.y, c.stAt.y, 4);
+        EXPECT_NEAR(st.z, c.stAt.z, 4);
+    }
+}
+
 TEST_F(Anim3DTest, AStillPoseOrAStoppedObjectNeverMoves)
 {
     AnimWorld w(1, 10, 0);

@@ -225,7 +225,12 @@ std::vector<int32_t> fn_a_lCommonCarEvents()
 
 std::vector<int32_t> fn_a_lDefaultMenuEvents()
 {
-    return {0x00000000, 0x00000001, 0x00000002};
+    // Every sound the menus name (the volume and speaker tests use entries up
+    // to 61) is an event of the menus' bank 17, which the menu sound load
+    // brings in: its 32 events in turn.
+    std::vector<int32_t> a_l;
+    for (int32_t i = 0; i < 64; ++i) a_l.push_back((17 << 16) | (i % 32));
+    return a_l;
 }
 
 std::vector<uint8_t> fn_a_ucSmoothNormalsFile(const std::vector<tdstPartNormals>& a_stParts, int32_t lHeader0,

@@ -10,8 +10,11 @@
 #include "dynamics.h"
 #include "racesound.h"
 #include "replay.h"
-#include "stub_carsound.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
+#include "sound_request_probe.h"
 
 #include <algorithm>
 #include <array>
@@ -201,8 +204,14 @@ TEST_F(CarLibrary, RowsRunInOrderWithTheStartHoldAndTheFullThrottleCheat)
 
 TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
 {
+    // The car's gear-shift sound, entry 9 of its table, heard through the
+    // game's sound once the car holds an engine voice.
+    SoundRequestProbe stSound;
+    ASSERT_TRUE(stSound.ready());
+    for (int32_t i = 0; i < k_lCarSoundEvents; ++i) g_a_pstMainCarSoundEvents[i] = g_a_pstOtherCarSoundEvents[i] = 100 + i;
     StageCar(OneCar());
     tdstJoueur* p = Bind(0, "Tester");
+    stSound.audible(p);
     p->eControlMode = CONTROL_MODE_SAMPLES;
     p->ulActiveActions = k_ulCarAccelerate | k_ulCarLeft;
     tdstCarSample& stSample = g_a_stCarSamples[0];
@@ -212,7 +221,7 @@ TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
     stSample.a_lVelocity[0] = 12 * FIX_ONE;     // a speed of 20 along the velocity
     stSample.a_lVelocity[1] = -16 * FIX_ONE;
     stSample.lEngineSpeed = 300 * FIX_ONE;
-    const int32_t lBefore = g_lNbCarSounds;
+    const int32_t lBefore = stSound.plays();
     CAR_g_a_pfnFrameHandlers[0](p);
     stSample = {};
     const tdstCarBehaviour* b = p->p_stCarBehaviour;
@@ -221,7 +230,9 @@ TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
     EXPECT_EQ(b->lDisplayGear, 3);
     EXPECT_EQ(b->lDisplaySpeed, 20 * FIX_ONE);
     EXPECT_EQ(b->lDisplayEngineSpeed, 300 * FIX_ONE);
-    EXPECT_EQ(g_lNbCarSounds - lBefore, 1);
+    EXPECT_EQ(stSound.plays() - lBefore, 1);
+    EXPECT_EQ(stSound.plays(109), 1) << "the gear-shift sound";
+    for (int32_t i = 0; i < k_lCarSoundEvents; ++i) g_a_pstMainCarSoundEvents[i] = g_a_pstOtherCarSoundEvents[i] = 0;
 }
 
 TEST_F(CarLibrary, DigitalShapingFollowsItsRates)

@@ -11,7 +11,12 @@
 #include "movable.h"
 #include "options.h"
 #include "sectordraw.h"
-#include "stub_collision.h"
+#include "laps.h"
+#include "raceend.h"
+#include "replay.h"
+#include "camera.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
 #include "stub_damage.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +50,7 @@ struct DamageFixture : ::testing::Test {
         g_stGameMode = {};
         g_ucDamageSetting = 1;
         g_lRaceClock = 0;
-        g_lCameraFollowedCar = -1;
+        g_a_stCameras[0].lFollowedCar = -1;
         // Level looks: body part k shows object k at every level but its
         // last, which shows 10 + k; wheels show their own object until lost.
         // Body part 2's level 2 throws off piece 2.
@@ -86,7 +91,7 @@ struct DamageFixture : ::testing::Test {
         fn_vInitCarObjects();
         fn_vClearCarRecords();
         fn_vResetRacerTable();
-        g_lCameraFollowedCar = -1;
+        g_a_stCameras[0].lFollowedCar = -1;
         g_stGameMode = {};
     }
 
@@ -372,7 +377,7 @@ TEST_F(DamageFixture, OneShardBurstAtATimeAndOnlyForTheFollowedCar)
     EXPECT_EQ(g_p_stShardObject->wNbTriangles, k_lShards);
     fn_vDetachCarPart(Player(), 0, 0, false);
     EXPECT_FALSE(g_ucShardBurstActive);
-    g_lCameraFollowedCar = 0;
+    g_a_stCameras[0].lFollowedCar = 0;
     fn_vDetachCarPart(Player(), 0, 0, true);   // a wheel throws no shards
     EXPECT_FALSE(g_ucShardBurstActive);
     fn_vDetachCarPart(Player(), 1, 0, false);
@@ -491,10 +496,12 @@ TEST_F(DamageFixture, LevelsFromAnotherMachineCatchUpStepByStepAndNeverGoDown)
 // The nitro exhaust.
 #include "carbhv.h"
 #include "careffects.h"
+#include "sound_request_probe.h"
 
 namespace {
 
 struct NitroFixture : ::testing::Test {
+    SoundRequestProbe stSound;
     tdstCarBehaviour stB{};
     int32_t a_lSounds[17] = {};
     tdstCar stCar{};
@@ -507,8 +514,10 @@ struct NitroFixture : ::testing::Test {
         g_a_stJoueurs[0].p_stCarBehaviour = &stB;
         g_a_stJoueurs[0].p_stCar = &stCar;
         stCar.ucDrawn = 1;
-        g_lNbCarSounds = g_lNbCarSoundRequests = 0;
+        stSound.audible(&g_a_stJoueurs[0]);   // the car's engine voice: its own play
+        lPlays = stSound.plays();
     }
+    int32_t lPlays = 0;
     void TearDown() override { fn_vClearCarRecords(); }
     void Frames(int32_t n)
     {
@@ -520,27 +529,29 @@ TEST_F(NitroFixture, TheSoundStartsOnceAndTheFlameAndGlowFade)
 {
     const tdstCarNitroEffect& E = g_a_stNitroEffects[0];
     stB.ucDisplayFlags = k_ucDisplayNitro;
+    ASSERT_TRUE(stSound.ready());
     Frames(1);
-    EXPECT_EQ(g_lNbCarSounds, 1);
-    EXPECT_EQ(g_lLastCarSoundEvent, 113);
+    EXPECT_EQ(stSound.plays() - lPlays, 1);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeCar), 113);
     EXPECT_EQ(E.ucFlameDisplay, 63);
     Frames(300);   // held for seconds: still the one sound
-    EXPECT_EQ(g_lNbCarSounds, 1);
+    EXPECT_EQ(stSound.plays() - lPlays, 1);
     EXPECT_EQ(E.lFlame, 63);
     EXPECT_EQ(E.lGlow, 127);
     stB.ucDisplayFlags = 0;
     Frames(62);
     EXPECT_EQ(E.lFlame, 1);
-    EXPECT_EQ(g_lNbCarSoundRequests, 1);   // the off event on the counter's last step
-    EXPECT_EQ(g_lLastCarSoundRequest, 116);
+    EXPECT_EQ(stSound.plays() - lPlays, 2);   // the off event on the counter's last step
+    EXPECT_EQ(stSound.lastId(g_lSndTypeCar), 116);
     Frames(1);
     EXPECT_EQ(E.lFlame, 0);
     EXPECT_EQ(E.ucFlameDisplay, 0);
     EXPECT_EQ(E.lGlow, 1);   // 127 - 2 x 63
     Frames(1);
     EXPECT_EQ(E.lGlow, 0);   // gone after 64 frames
-    EXPECT_EQ(g_lNbCarSounds, 1);
-    EXPECT_EQ(g_lNbCarSoundRequests, 1);
+    EXPECT_EQ(stSound.plays() - lPlays, 2);
+    EXPECT_EQ(stSound.plays(113), 1);
+    EXPECT_EQ(stSound.plays(116), 1);
 }
 
 } // namespace

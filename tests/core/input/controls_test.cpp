@@ -317,6 +317,21 @@ TEST_F(Controls, ControlSettingsBindNineActionsInMenuOrder)
     }
 }
 
+// A settings block whose nine bindings were never stored holds nothing to
+// apply; a single stored record (here only the last action's key) counts.
+TEST_F(Controls, OnlyStoredMenuBindingsCountAsControlSettings)
+{
+    auto p_stSettings = std::make_unique<tdstMenuSettings>();
+    std::memset(p_stSettings.get(), 0, sizeof(tdstMenuSettings));
+    p_stSettings->ucInputDeviceChoice = 1;
+    EXPECT_FALSE(fn_bMenuHoldsControlSettings(*p_stSettings));
+    p_stSettings->a_stControls[k_lMenuControlActions - 1].lKeyScanCode = 57;
+    EXPECT_TRUE(fn_bMenuHoldsControlSettings(*p_stSettings));
+    p_stSettings->a_stControls[k_lMenuControlActions - 1] = {};
+    p_stSettings->a_stControls[0].lButton = -1;
+    EXPECT_TRUE(fn_bMenuHoldsControlSettings(*p_stSettings)) << "any word stored counts";
+}
+
 TEST_F(Controls, MirrorSwapsSteeringAndUndoesItself)
 {
     fn_vSetDefaultControls();

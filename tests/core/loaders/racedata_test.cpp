@@ -265,7 +265,10 @@ TEST(RaceWriterTest, GoldenBytes)
 #include "drivers.h"
 #include "laps.h"
 #include "radars.h"
-#include "stub_collision.h"
+#include "raceend.h"
+#include "replay.h"
+#include "forcefeedback.h"
+#include "sndobj.h"
 
 namespace {
 

@@ -94,8 +94,8 @@ TEST_F(GameSoundTest, RaceListenerRidesTheViewedCarWithUpOnItsThirdRow)
     tdstJoueur* p = car(2, {k_lOne, 2 * k_lOne, 3 * k_lOne}, {0, k_lOne, 0});
     p->p_stCar->stOrientation = {{{0, k_lOne, 0}, {-k_lOne, 0, 0}, {0, 0, k_lOne}}};
     g_bSndMenuMode = false;
-    const int32_t lSaved = g_lCameraFollowedCar;
-    g_lCameraFollowedCar = 2;
+    const int32_t lSaved = g_a_stCameras[0].lFollowedCar;
+    g_a_stCameras[0].lFollowedCar = 2;
     const tdstSndListenerPlace st = fn_stGetSoundListenerPlace();
     EXPECT_EQ(st.stPosition, p->p_stCar->stPosition);
     EXPECT_EQ(st.stSpeed, p->p_stCar->stVelocity);
@@ -104,7 +104,7 @@ TEST_F(GameSoundTest, RaceListenerRidesTheViewedCarWithUpOnItsThirdRow)
     tdstVector3D stListener;
     fn_vGetSoundObjectPlace(SNDOBJ_LISTENER, &stListener, nullptr);
     EXPECT_EQ(stListener, p->p_stCar->stPosition);
-    g_lCameraFollowedCar = lSaved;
+    g_a_stCameras[0].lFollowedCar = lSaved;
     g_bSndMenuMode = true;
 }
 

@@ -10,6 +10,9 @@
 #include "racesndtables.h"
 #include "racesound.h"
 
+#include "menusettings.h"
+#include "startup.h"
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -165,6 +168,67 @@ TEST_F(GameSoundTest, TrackRollOffAndSoundParameters)
     fn_vReadTrackSoundParameters(a_lPacked);
     const int16_t a_wExpected[10] = {1, 2, -1, 3, 0, 0, 0x7FFF, int16_t(0x8000), 0, 5};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(g_a_wTrackSoundParameters[i], a_wExpected[i]) << i;
+}
+
+// The viewed car's environment event (bank 18, the value's low five bits)
+// sounds only while the car carries an environment.
+TEST_F(GameSoundTest, TheViewedCarsEnvironmentEventFollowsItsValue)
+{
+    BankWriter stBank;
+    stBank.addPcmSample({0, 1000, 2000, 3000}, 22050, 1, true);
+    for (int i = 0; i < 32; ++i) stBank.addEvent({1, 18 << 16, 0, 0, 0, 1, 1});
+    m_stTemp.write("bnk_18.BNM", stBank.buildString());
+    SND_fn_vAddDataDirectory((fn_szWindowsPath(m_stTemp.path()) + "\\").c_str());
+    start();
+    ASSERT_TRUE(SND_fn_bLoadBinaryBank(18));
+    car(0, {});
+    g_a_stCameras[0].lFollowedCar = 0;
+    fn_vUpdateRaceSounds();
+    EXPECT_EQ(SND_fn_pGetLastEventOfType(0), nullptr) << "a car zeroed at binding carries none";
+    g_a_stCars.a_stCar[0].ucSoundEnvironmentOn = 1;
+    g_a_stCars.a_stCar[0].lSoundEnvironment = 0x25;
+    fn_vUpdateRaceSounds();
+    EXPECT_EQ(SND_fn_pGetLastEventOfType(0), SND_fn_pGetBinEvent((18 << 16) | 5));
+    g_a_stCameras[0].lFollowedCar = -1;
+    fn_vClearEngineVoices();
+}
+
+// The track's own sounds: which of its five pairs each one is, played at
+// the listener as global sounds; none while the effects are muted.
+TEST_F(GameSoundTest, TrackSoundsAreTheTracksPairsAtTheListener)
+{
+    BankWriter stBank;
+    stBank.addPcmSample({0, 1000, 2000, 3000}, 22050, 1, false);
+    for (int i = 0; i < 16; ++i) stBank.addEvent({1, 8 << 16, 0, 0, 0, 1, 1});
+    m_stTemp.write("bnk_8.BNM", stBank.buildString());
+    SND_fn_vAddDataDirectory((fn_szWindowsPath(m_stTemp.path()) + "\\").c_str());
+    start();
+    ASSERT_TRUE(SND_fn_bLoadBinaryBank(8));
+    const int32_t a_lPacked[5] = {0x00080001, 0x00080002, 0x00080003, 0x00080004, 0x00080005};
+    fn_vReadTrackSoundParameters(a_lPacked);
+    g_lSndGlobalEventId = 0x00080009;
+    struct Case {
+        eTrackSound eSound;
+        int32_t lId;
+    };
+    for (const Case& c : {Case{TRACK_SOUND_CHECKPOINT, 0x80001}, Case{TRACK_SOUND_RADAR, 0x80003},
+                          Case{TRACK_SOUND_PRE_RADAR, 0x80004}, Case{TRACK_SOUND_WRONG_WAY, 0x80005},
+                          Case{TRACK_SOUND_GLOBAL, 0x80009}}) {
+        EXPECT_EQ(fn_lTrackSoundId(c.eSound), c.lId) << c.eSound;
+        EXPECT_TRUE(fn_bRequestTrackSound(c.eSound)) << c.eSound;
+        EXPECT_EQ(SND_fn_pGetLastEventOfType(g_lSndTypeMusic), SND_fn_pGetBinEvent(c.lId)) << c.eSound;
+    }
+    fn_vRequestTimeWarningSound();
+    EXPECT_EQ(SND_fn_pGetLastEventOfType(g_lSndTypeCar), SND_fn_pGetBinEvent(0x80002)) << "the second pair";
+    g_lSndGlobalEventId = 0;
+    EXPECT_FALSE(fn_bRequestTrackSound(TRACK_SOUND_GLOBAL)) << "no global sound yet";
+    auto p_stSettings = std::make_unique<tdstMenuSettings>();
+    p_stSettings->lEffectsMuted = 1;
+    g_p_stMenuSettings = p_stSettings.get();
+    EXPECT_FALSE(fn_bRequestTrackSound(TRACK_SOUND_RADAR)) << "the effects muted";
+    g_p_stMenuSettings = nullptr;
+    const int32_t a_lNone[5] = {};
+    fn_vReadTrackSoundParameters(a_lNone);
 }
 
 } // namespace
