@@ -16,7 +16,6 @@ struct tdstNetRaceSlotStandin {
     uint8_t ucControlMode;     // 1 computer
     uint16_t uwLeftRace;       // 256 once handed over because its player left
     uint8_t ucControl;
-    bool bOpponentCallbacks;   // runs the opponents' pre-step and physics
 };
 extern tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];
 extern int32_t g_lNetParticipantCount;
@@ -48,19 +47,9 @@ extern int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
 // Tracks known to this machine: index by id, 255 unknown.
 uint8_t fn_ucNetTrackIndexById(uint8_t ucId);
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);
-void fn_vSetTrackFolders(uint8_t ucIndex);
 
-void fn_vSetOpponentCallbacks(int iParticipant);
 uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex);
-void fn_vLinkPilotToCar(int iPilotSlot);
-void fn_vUpdateNitroDisplay();
-// The input layer's device count (the first connection availability flag).
-int32_t fn_lNetInputDeviceCount();
 
-// HUD overlay: restart a transition group and show a text in variable 66.
-void fn_vNetOverlayShow(int iGroup, const char* szText);
-extern char g_szNetOverlayText[256];
-extern int g_iNetOverlayGroup;
 
 // Network menus: a request with a text; a chat line for the chat box.
 void fn_vNetMenuRequest(int32_t lRequest, const char* szText);

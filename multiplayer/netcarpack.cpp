@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "car.h"
+#include "carbhv.h"
 #include "frametime.h"
 #include "netcar.h"
-#include "netcarstandins.h"
 #include "netgame.h"
 #include "routes.h"
 #include "cursors.h"
@@ -248,7 +248,9 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
         for (int k = 0; k < 3; ++k)
             s.a_lDisplacement[k] = llLen ? int32_t(int64_t(s.a_lDisplacement[k]) * llMag / llLen) : 0;
     }
-    const int32_t lMaxSteer = g_a_stNetCarStandin[iCar].lMaxSteering;
+    // The receiving machine's copy of the car steers as far as the sender's.
+    const tdstCarBehaviour* p_stBehaviour = iCar < k_lMaxCars ? g_a_stJoueurs[iCar].p_stCarBehaviour : nullptr;
+    const int32_t lMaxSteer = p_stBehaviour ? p_stBehaviour->lMaxSteer : 0;
     s.lSteering = NetCar_Dequantise(p[10] & 0xF, -lMaxSteer, lMaxSteer, 4);
     s.lInputFlag = (p[10] >> 4) & 1;
     s.lNitro = (p[10] >> 5) & 1;
@@ -256,7 +258,7 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
     s.lDisplayFlag = (p[10] >> 7) & 1;
     s.ucGear = uint8_t(p[0] >> 4);
     s.ucRouteFlag = uint8_t((p[0] >> 3) & 1);
-    const int32_t lOwnRoute = g_a_stNetCarStandin[iCar].lRouteNumber;
+    const int32_t lOwnRoute = iCar < k_lMaxCars ? g_a_stJoueurs[iCar].lRouteIndex : 0;
     int32_t lRoute = lOwnRoute < k_lNetShortcutBase ? lOwnRoute : 0;
     if (ulAngles & (1u << 28))
         lRoute = k_lNetShortcutBase + int32_t(ulAngles >> 29);

@@ -23,6 +23,7 @@
 #include "netmenu.h"
 #include "netstandins.h"
 #include "stub_netrace.h"
+#include "transitions.h"
 #include "win32_user.h"
 #include "win32_kernel.h"
 
@@ -718,7 +719,7 @@ void NetGame_OnConnectionLost(int iFlag)
     s_bInside = true;
     const bool bPointToPoint = g_eNetGameMode == eNetGameMode::Serial || g_eNetGameMode == eNetGameMode::Modem;
     if (bPointToPoint && (g_ucNetStartSync & 8))
-        fn_vNetOverlayShow(7, std::string(fn_svDictionary("TRANSIT", "SYNCF")).c_str());
+        fn_vNetOverlayShow(k_iNetOverlaySync, std::string(fn_svDictionary("TRANSIT", "SYNCF")).c_str());
     const bool bLan = g_eNetGameMode == eNetGameMode::Lan || g_eNetGameMode == eNetGameMode::Internet;
     if (bLan && Table_Joueurs.ucHumans == 2 && g_stNetGameTransport.pfnIsMaster() && fn_bMenuState() && !iFlag) {
         s_bInside = false;
@@ -729,7 +730,7 @@ void NetGame_OnConnectionLost(int iFlag)
         if (uwId != g_uwNetNoPlayer && uwId != g_stNetGameTransport.pfnGetMyId())
             NetGame_OnPlayerLeftSession(uwId);
     }
-    fn_vNetOverlayShow(10, std::string(fn_svDictionary("NETWORK", "LOSTAC")).c_str());
+    fn_vNetOverlayShow(k_iNetOverlayNews, std::string(fn_svDictionary("NETWORK", "LOSTAC")).c_str());
     const bool bEnded = g_bNetSessionEnded;
     NetGame_LeaveSession();
     if (!(g_eNetGameMode == eNetGameMode::OnlineService && bEnded))
@@ -862,4 +863,16 @@ int NetGame_CountHumanParticipants()
     for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i)
         n += (g_a_stNetParticipants[i].uwKind & 1) != 0;
     return n;
+}
+
+void fn_vNetOverlayShow(int iGroup, const char* szText)
+{
+    constexpr int32_t k_lSyncVariable = 69, k_lNewsVariable = 66;
+    if (iGroup < 0) {
+        fn_vResetTransitionGroup(0);
+        return;
+    }
+    fn_vResetTransitionGroup(iGroup);
+    fn_vStartTransitionGroup(iGroup);
+    fn_p_stSetTransitionVariable(iGroup == k_iNetOverlaySync ? k_lSyncVariable : k_lNewsVariable, szText, true);
 }

@@ -11,6 +11,8 @@
 #include "forcefeedback.h"
 #include "laps.h"
 #include "autopilot.h"
+#include "aidrive.h"
+#include "dynamics.h"
 #include "car.h"
 #include "raceend.h"
 #include "racekeys.h"
@@ -19,6 +21,8 @@
 #include "netsetup.h"
 #include "netmenu.h"
 #include "netstandins.h"
+#include "participants.h"
+#include "pause.h"
 #include "stub_netrace.h"
 #include "stub_race.h"
 
@@ -30,7 +34,6 @@ int s_iReassignCursor = 0;
 constexpr uint16_t k_uwLeftRaceMarker = 256;
 constexpr int32_t k_lLeftRaceFinishKey = 100000;
 constexpr int k_iFinishedLeft = 4;
-constexpr int k_iOverlayNetwork = 10;
 
 std::string fn_szText(const char* szSection, const char* szKey)
 {
@@ -127,7 +130,8 @@ void NetGame_SetupLocalRacer()
     if (ucPilot < k_lMaxPilots)
         r->p_stPilot = &g_a_stPilots.a_stPilots[ucPilot];
     fn_vSetPilotName(r, i, g_stNetLocalInfo.szName);
-    fn_vLinkPilotToCar(ucPilot);
+    if (ucPilot < k_lMaxPilots)
+        fn_vLinkPilotToCar(fn_p_stPlayerChosenCar(), &g_a_stPilots.a_stPilots[ucPilot]);
     r->ucKind = k_ucRacerHuman;
     r->ucGridSlot = g_a_ucNetGrid[i];
     std::snprintf(r->szSecondName, sizeof r->szSecondName, "%s", g_stNetGameValues.szSecondName);
@@ -242,7 +246,7 @@ void NetGame_OnPlayerLeftRace(uint16_t uwId)
     fn_vParkRemoteHumans(uwId);
     g_a_stNetParticipants[iIndex].uwLeftRace = k_uwLeftRaceMarker;
     NetGame_ReassignOpponents(uwId);
-    fn_vNetOverlayShow(k_iOverlayNetwork, (szName + " " + fn_szText("NETWORK", "LEFTRCE")).c_str());
+    fn_vNetOverlayShow(k_iNetOverlayNews, (szName + " " + fn_szText("NETWORK", "LEFTRCE")).c_str());
     g_a_stRaceProgress[iIndex].lFinishKey = k_lLeftRaceFinishKey + iIndex;
     fn_vPlayerFinished(iIndex, uint8_t(k_iFinishedLeft));
 }
@@ -280,7 +284,12 @@ void NetGame_ReassignOpponents(uint16_t uwId)
             p.uwKind = p.uwFlags = 2;
             Table_Joueurs.a_stRacer[i].ucKind = k_ucRacerOpponent;
             p.ucControlMode = 1;
-            fn_vSetOpponentCallbacks(i);
+            // The opponents' driver steps it here from now on.
+            if (i < k_lMaxCars) {
+                g_a_stJoueurs[i].eControlMode = CONTROL_MODE_AI;
+                g_a_stJoueurs[i].pfnPreStep = fn_vAIDriverStep;
+                g_a_stJoueurs[i].pfnPhysicsStep = fn_vCarPhysicsCallback;
+            }
         }
     }
 }
@@ -296,7 +305,7 @@ void NetGame_OnPlayerLeftSession(uint16_t uwId)
         if (g_a_stNetParticipants[iIndex].uwLeftRace != k_uwLeftRaceMarker)
             NetGame_OnPlayerLeftRace(uwId);
         fn_vParkRemoteHumans(uwId);
-        fn_vNetOverlayShow(k_iOverlayNetwork,
+        fn_vNetOverlayShow(k_iNetOverlayNews,
                            (std::string(fn_szPilotName(uwId)) + " " + fn_szText("NETWORK", "LFTSESS")).c_str());
         g_a_uwNetPlayerIds[iIndex] = g_uwNetNoPlayer;
     } else {
@@ -338,7 +347,7 @@ void NetGame_OnEndRace(tdstNetGameMessage* p_stMsg, int32_t)
     if (g_ucNetStartSync & 8)
         g_ucNetStartSync = uint8_t(g_ucNetStartSync | 32);
     fn_vQuitRace();
-    fn_vUpdateNitroDisplay();
+    fn_vUpdateRacersNitro();
 }
 
 void NetGame_OnRestartRace(tdstNetGameMessage* p_stMsg, int32_t)
@@ -385,7 +394,7 @@ void NetGame_SendCheatNotice()
 
 void NetGame_OnCheat(tdstNetGameMessage* p_stMsg, int32_t)
 {
-    fn_vNetOverlayShow(k_iOverlayNetwork,
+    fn_vNetOverlayShow(k_iNetOverlayNews,
                        (std::string(fn_szPilotName(p_stMsg->uwPeer)) + " IS USING A CHEAT CODE").c_str());
 }
 

@@ -23,7 +23,7 @@ uint32_t s_ulLastStartWait = 0;
 void fn_vShow(const char* szKey)
 {
     const char* s = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", szKey);
-    fn_vNetOverlayShow(7, s && *s ? s : szKey);
+    fn_vNetOverlayShow(k_iNetOverlaySync, s && *s ? s : szKey);
 }
 
 int fn_iOwnIndex()

@@ -148,7 +148,7 @@ TEST_F(NetSession, LostConnectionBranches)
         EXPECT_EQ(g_bNetSessionActive, c.bStays) << int(c.eMode) << " " << c.uwMe;
         EXPECT_STREQ(g_szNetMenuLastText, c.szReason);
         if (!c.bStays) {
-            EXPECT_STREQ(g_szNetOverlayText, "LOSTAC");
+            EXPECT_EQ(fn_szOverlay(k_iNetOverlayNews), "LOSTAC");
         }
     }
     // Serial, during a start synchronisation: the overlay shows its failure first.
@@ -157,7 +157,8 @@ TEST_F(NetSession, LostConnectionBranches)
     g_ucNetStartSync = 8;
     g_lNetMenuLastRequest = 0;
     NetGame_OnConnectionLost(0);
-    EXPECT_EQ(g_iNetOverlayGroup, 10);
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "SYNCF");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlayNews), "LOSTAC");
     EXPECT_FALSE(g_bNetSessionActive);
 }
 

@@ -6,7 +6,6 @@
 
 #include "mpfixture.h"
 #include "netcar.h"
-#include "netcarstandins.h"
 #include "netstartsync.h"
 
 namespace {
@@ -53,8 +52,8 @@ TEST_F(NetStartSync, MasterWaitsForEveryPlayerThenSynchronises)
     fn_vSteps(1);
     EXPECT_EQ(g_ucNetStartStep, 1);
     EXPECT_EQ(g_ucNetStartSync & 8, 8);
-    EXPECT_EQ(g_iNetOverlayGroup, 7);
-    EXPECT_STREQ(g_szNetOverlayText, "WPLYRS");
+    EXPECT_EQ(fn_iOverlayGroup(), k_iNetOverlaySync);
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "WPLYRS");
     fn_vDeliver(20, NETMSG_STARTWAIT, {});
     fn_vSteps(3, 1000);
     EXPECT_EQ(g_ucNetStartStep, 1) << "30 has not reported";
@@ -67,7 +66,7 @@ TEST_F(NetStartSync, MasterWaitsForEveryPlayerThenSynchronises)
     EXPECT_EQ(v[0].uwTo, 254);
     EXPECT_EQ(v[0].a_ucWire[4] & k_ucNetReliableBit, k_ucNetReliableBit);
     fn_vSteps(1);
-    EXPECT_STREQ(g_szNetOverlayText, "SYNC");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "SYNC");
     fn_vSteps(1, 2000);
     EXPECT_EQ(g_iSyncCalls, 0) << "two seconds settle first";
     fn_vSteps(1, 1);
@@ -82,7 +81,7 @@ TEST_F(NetStartSync, MasterWaitsForEveryPlayerThenSynchronises)
     fn_vSteps(1, 1);
     EXPECT_TRUE(NetGame_IsStartSyncDone());
     EXPECT_EQ(g_ucNetStartSync, 1) << "synchronised stays for the race";
-    EXPECT_EQ(g_iNetOverlayGroup, -1);
+    EXPECT_EQ(fn_iOverlayGroup(), -1);
 }
 
 TEST_F(NetStartSync, JoinerAsksTheMasterUntilItAnswersAndAFailureRunsWithoutCarStates)
@@ -111,7 +110,7 @@ TEST_F(NetStartSync, JoinerAsksTheMasterUntilItAnswersAndAFailureRunsWithoutCarS
     fn_vSteps(1);
     fn_vSteps(1, 2001);
     EXPECT_EQ(g_ucNetStartStep, 3);
-    EXPECT_STREQ(g_szNetOverlayText, "SYNCF");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "SYNCF");
     fn_vSteps(1, 5001);
     EXPECT_TRUE(NetGame_IsStartSyncDone());
     EXPECT_EQ(g_ucNetStartSync & 1, 0);
@@ -139,7 +138,7 @@ TEST_F(NetStartSync, NewMasterDuringTheExchangeStartsAgain)
     fn_vSteps(1);
     EXPECT_EQ(g_ucNetStartStep, 1);
     EXPECT_EQ(g_ucNetStartSync & 16, 0);
-    EXPECT_STREQ(g_szNetOverlayText, "WPLYRS");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "WPLYRS");
 }
 
 TEST_F(NetStartSync, AtTheEndTheRingsOfRemoteCarsStillOwnedRestart)
