@@ -68,14 +68,19 @@ int main()
         const auto t0 = std::chrono::steady_clock::now();
         NetCar_UpdateRemoteCars();
         const auto t1 = std::chrono::steady_clock::now();
-        // The physics steps of sample driving put each car on its sample.
+        // The physics steps of sample driving put each car on its sample
+        // (these bare cars have no dynamics for the simplified simulation).
         for (int i = 1; i <= k_iRemote; ++i)
-            if (g_a_stJoueurs[i].pfnPhysicsStep)
-                g_a_stJoueurs[i].pfnPhysicsStep(&g_a_stJoueurs[i]);
+            if (NetCar_DriveMode(i) == k_ucDriveSamples)
+                NetCar_DriveFromRing(i);
         dUpdate += std::chrono::duration<double, std::micro>(t1 - t0).count();
         dPlace += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t1).count();
     }
     std::printf("NetCar_UpdateRemoteCars, %d remote cars: %.3f us per frame\n", k_iRemote, dUpdate / k_iFrames);
+    int iSamples = 0;
+    for (int i = 1; i <= k_iRemote; ++i)
+        iSamples += NetCar_DriveMode(i) == k_ucDriveSamples;
+    std::printf("remote cars on their samples at the end: %d of %d\n", iSamples, k_iRemote);
     std::printf("sample driving's physics steps, %d remote cars: %.3f us per frame\n", k_iRemote, dPlace / k_iFrames);
     std::printf("NetCar_OnStates, %d records: %.3f us per message\n", k_iRemote, dUnpack / iMessages);
     std::printf("car-state bytes per machine at 50 ms (UDP), one car: %d per second of game payload\n",

@@ -1,5 +1,5 @@
-// core/stub_netrace.cpp — stand-ins for the race rules, participants, HUD
-// overlays and network menus as the network session uses them.
+// core/stub_netrace.cpp — stand-ins for the race rules, participants and
+// network menus as the network session uses them.
 #include "stub_netrace.h"
 
 #include <cstdio>
@@ -24,10 +24,6 @@ constexpr uint8_t k_ucKnownTracks = 16;
 
 uint8_t fn_ucNetTrackIndexById(uint8_t ucId) { return ucId < k_ucKnownTracks ? ucId : 255; }
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex) { return ucIndex < k_ucKnownTracks ? ucIndex : 255; }
-
-
-
-
 
 void fn_vNetMenuRequest(int32_t lRequest, const char* szText)
 {

@@ -1,5 +1,5 @@
 // core/stub_netrace.h — stand-ins for what the network session asks of the
-// race rules, the participants, the HUD overlays and the network menus,
+// race rules, the participants and the network menus,
 // until those are built: each keeps the least state its caller needs, so a
 // session can run (and be tested) without a race.
 #pragma once
@@ -49,7 +49,6 @@ uint8_t fn_ucNetTrackIndexById(uint8_t ucId);
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);
 
 uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex);
-
 
 // Network menus: a request with a text; a chat line for the chat box.
 void fn_vNetMenuRequest(int32_t lRequest, const char* szText);
