@@ -9,7 +9,9 @@
 
 #include "car.h"
 #include "carbhv.h"
+#include "drivers.h"
 #include "frametime.h"
+#include "laps.h"
 #include "netcar.h"
 #include "netgame.h"
 
@@ -26,10 +28,10 @@ int main()
 {
     NetGame_ClearSession();
     g_pfnNetTimeMs = fn_ulClock;
-    g_lNetParticipantCount = 8;
+    Table_Joueurs.ucTotal = 8;
     for (int i = 1; i <= k_iRemote; ++i) {
-        g_a_stNetParticipants[i].uwKind = 5;
-        g_a_stNetParticipants[i].uwNetOwner = uint16_t(i);
+        g_a_stJoueurs[i].ulFlags = k_ulParticipantHuman | k_ulParticipantRemote;
+        g_a_stJoueurs[i].uwNetCarId = uint32_t(i);
         g_a_stRemoteBehaviours[i].lMaxSteer = 0x8000;
         g_a_stJoueurs[i].p_stCar = &g_a_stRemoteCars[i];
         g_a_stJoueurs[i].p_stCarBehaviour = &g_a_stRemoteBehaviours[i];
@@ -54,7 +56,7 @@ int main()
     int iMessages = 0;
     for (int f = 0; f < k_iFrames; ++f) {
         const int32_t lNow = f * 16;
-        g_stNetGameValues.lRaceTime = int32_t(int64_t(lNow) * 65536 / 1000);
+        g_lRaceClock = int32_t(int64_t(lNow) * 65536 / 1000);
         if (f % 3 == 0) {
             m.lTimeStamp = lNow - 40;
             m.lReceiveTime = lNow;

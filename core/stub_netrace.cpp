@@ -7,8 +7,6 @@
 
 #include "stub_race.h"
 
-tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];
-int32_t g_lNetParticipantCount = 0;
 tdstNetGameValues g_stNetGameValues;
 int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
 int32_t g_lNetMenuLastRequest = 0;
@@ -41,9 +39,6 @@ void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText)
 
 void fn_vClearNetRaceStandins()
 {
-    for (auto& p : g_a_stNetParticipants)
-        p = tdstNetRaceSlotStandin{0xFFFF, 0, 0, 0, 0, 0};
-    g_lNetParticipantCount = 0;
     for (auto& a : g_a_a_lNetRaceResults)
         for (int32_t& l : a)
             l = 0;

@@ -7,19 +7,6 @@
 
 constexpr int k_iNetRaceParticipants = 22;
 
-// The network fields of a participant (player object) while the participant
-// record does not carry them.
-struct tdstNetRaceSlotStandin {
-    uint16_t uwNetOwner;       // the player id of the machine simulating the car
-    uint16_t uwKind;           // bit 0 human, 1 computer, 2 remote, 4 out of the simulation
-    uint16_t uwFlags;
-    uint8_t ucControlMode;     // 1 computer
-    uint16_t uwLeftRace;       // 256 once handed over because its player left
-    uint8_t ucControl;
-};
-extern tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];
-extern int32_t g_lNetParticipantCount;
-
 // The game values the race settings are taken from and applied to.
 struct tdstNetGameValues {
     uint8_t ucOpponents;
@@ -36,7 +23,6 @@ struct tdstNetGameValues {
     char szSecondName[256];
     bool bRaceOver;
     int32_t lStartIntroStep;
-    int32_t lRaceTime;         // 16.16 s
 };
 extern tdstNetGameValues g_stNetGameValues;
 

@@ -42,7 +42,7 @@ const tdstNetCarSample* fn_p_stAt(const tdstNetCarRing* r, int iBack)
     return &r->a_stSamples[(r->ucNext + k_iNetRingSlots - 1 - iBack) % k_iNetRingSlots];
 }
 
-bool fn_bIsRemote(int i) { return (g_a_stNetParticipants[i].uwKind & 4) != 0; }
+bool fn_bIsRemote(int i) { return (g_a_stJoueurs[i].ulFlags & k_ulParticipantRemote) != 0; }
 
 // Sample driving: the interpolated sample becomes the car's sample record
 // (the race rules' current sample), which the replay control puts the car
@@ -114,7 +114,7 @@ void fn_vSetModeBits(int i, uint8_t ucMode)
     g_a_stNetCarMode[i].ucFlags = uint8_t((g_a_stNetCarMode[i].ucFlags & ~6u) | ((ucMode & 3) << 1));
 }
 
-int32_t fn_lRaceTimeMs() { return int32_t((int64_t(g_stNetGameValues.lRaceTime) * 1000) >> 16); }
+int32_t fn_lRaceTimeMs() { return int32_t((int64_t(g_lRaceClock) * 1000) >> 16); }
 }  // namespace
 
 // ---------------------------------------------------------------- ring
@@ -310,9 +310,9 @@ void NetCar_ResetAll()
     NetCar_ResetControls();
     const tdstNetGameSetup* p_stSetup = NetSetup_Get();
     const bool bLan = p_stSetup && p_stSetup->eKind == eNetSetupKind::Ipx;
-    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
     for (int i = 0; i < n; ++i) {
-        if (!fn_bIsRemote(i) || g_a_stNetParticipants[i].uwLeftRace)
+        if (!fn_bIsRemote(i) || g_a_stJoueurs[i].ulLeftRace)
             continue;
         NetCar_RingReset(&g_a_stNetCarRing[i]);
         tdstNetCarMode& m = g_a_stNetCarMode[i];
@@ -330,7 +330,7 @@ void NetCar_ResetAll()
         tdstNetCarControl& c = g_a_stNetCarControl[i];
         tdstCar* p_stCar = i < k_lMaxCars ? g_a_stJoueurs[i].p_stCar : nullptr;
         // A remote human's car: the tyre model of a human car, automatic gearbox.
-        if ((g_a_stNetParticipants[i].uwKind & 1) && p_stCar) {
+        if ((g_a_stJoueurs[i].ulFlags & k_ulParticipantHuman) && p_stCar) {
             p_stCar->stDynamics.ucTyreModelFlags = 7;
             p_stCar->stDynamics.ucGearboxKind = 4;
         }
@@ -398,7 +398,7 @@ int NetCar_SetRemoteControlMode(int iKind)
 {
     if (iKind < 1 || iKind > 4 || !g_bNetOpen)
         return 0;
-    const int n = g_lNetParticipantCount < 8 ? g_lNetParticipantCount : 8;
+    const int n = Table_Joueurs.ucTotal < 8 ? Table_Joueurs.ucTotal : 8;
     for (int i = 0; i < n; ++i) {
         if (!fn_bIsRemote(i))
             continue;
@@ -651,10 +651,10 @@ void NetCar_UpdateRemoteCars()
     if (g_stNetGameValues.lStartIntroStep <= 2)
         return;
     const int32_t lNow = fn_lRaceTimeMs();
-    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
     for (int i = 0; i < n; ++i) {
         tdstNetCarControl& c = g_a_stNetCarControl[i];
-        if (!fn_bNetRacerFinished(i) && !g_a_stNetParticipants[i].uwLeftRace && fn_bIsRemote(i)) {
+        if (!fn_bNetRacerFinished(i) && !g_a_stJoueurs[i].ulLeftRace && fn_bIsRemote(i)) {
             const bool bSimplified = fn_lModeBits(i) == k_ucDriveSimplified;
             NetCar_UpdateLatency(i, lNow, g_stNetGameValues.lStartIntroStep <= 3 || bSimplified);
             NetCar_ChooseDriveMode(i, lNow, g_lFrameDelta);

@@ -40,12 +40,12 @@ struct tdstReorderEntry {
 };
 tdstReorderEntry s_a_a_stReorder[k_iNetCars][k_iNetCheckpointsPerLap];
 
-bool fn_bRacerOk(int i) { return i >= 0 && i < g_lNetParticipantCount && i < k_iNetCars; }
+bool fn_bRacerOk(int i) { return i >= 0 && i < Table_Joueurs.ucTotal && i < k_iNetCars; }
 
 // Only the machine simulating a racer speaks for it.
 bool fn_bSenderOwns(int iRacer, uint16_t uwPeer)
 {
-    return g_a_stNetParticipants[iRacer].uwNetOwner == uwPeer;
+    return g_a_stJoueurs[iRacer].uwNetCarId == uwPeer;
 }
 
 void fn_vQueue(uint8_t ucType, const uint8_t* p_ucData, int iSize)
@@ -102,7 +102,7 @@ void fn_vApplyCrossing(const uint8_t* d)
         // The racer finished: its car is driven here from now on.
         NetCar_SwitchToSimplified(iRacer);
         fn_vGiveCarToAI(&g_a_stJoueurs[iRacer]);
-        g_a_stNetParticipants[iRacer].uwKind = uint16_t(g_a_stNetParticipants[iRacer].uwKind & ~4u);
+        g_a_stJoueurs[iRacer].ulFlags &= ~k_ulParticipantRemote;
         if (tdstCar* p_stCar = g_a_stJoueurs[iRacer].p_stCar; p_stCar && p_stCar->stDynamics.ucGear == k_ucReverseGear)
             p_stCar->stDynamics.ucGear = 2;
     }
@@ -216,10 +216,9 @@ void NetEvent_QueueFinish(bool bLocal)
         fn_vQueueCrossing(i, 2, lProgress, 0, 0);
         return;
     }
-    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
     for (int i = 0; i < n; ++i) {
-        const tdstNetRaceSlotStandin& r = g_a_stNetParticipants[i];
-        if ((r.uwKind & 4) || fn_bNetRacerFinished(i))
+        if ((g_a_stJoueurs[i].ulFlags & k_ulParticipantRemote) || fn_bNetRacerFinished(i))
             continue;
         const int32_t lProgress = fn_lGetRouteProgress(i);
         g_a_stRaceProgress[i].lFinishKey = lProgress;
@@ -312,7 +311,7 @@ void NetEvent_ApplyCheckpoint(const uint8_t* d)
         fn_vPlayerFinished(iRacer, ucKind);
         if (ucKind == 2) {
             const char* szOver = fn_szGetDictionnaryText(&g_stGameDictionnary, "NETWORK", "DGAMOVR");
-            const std::string s = std::string(NetGame_PlayerFirstName(g_a_stNetParticipants[iRacer].uwNetOwner)) +
+            const std::string s = std::string(NetGame_PlayerFirstName(uint16_t(g_a_stJoueurs[iRacer].uwNetCarId))) +
                                   " " + (szOver && *szOver ? szOver : "DGAMOVR");
             fn_vNetOverlayShow(k_iNetOverlayNews, s.c_str());
         }

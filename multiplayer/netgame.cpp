@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "byteio.h"
+#include "car.h"
 #include "cmdline.h"
 #include "dictionary.h"
 #include "drivers.h"
@@ -860,8 +861,8 @@ int NetGame_CountRemotePlayers()
 int NetGame_CountHumanParticipants()
 {
     int n = 0;
-    for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i)
-        n += (g_a_stNetParticipants[i].uwKind & 1) != 0;
+    for (int i = 0; i < Table_Joueurs.ucTotal && i < k_lMaxCars; ++i)
+        n += (g_a_stJoueurs[i].ulFlags & k_ulParticipantHuman) != 0;
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "car.h"
 #include "drivers.h"
 #include "championship.h"
 #include "frametime.h"
@@ -73,6 +74,9 @@ void MpTest::SetUp()
     NetGame_ClearSession();
     fn_vClearNetRaceStandins();
     fn_vResetRacerTable();
+    // No participant from an earlier test: nobody's car, no kind.
+    for (tdstJoueur& J : g_a_stJoueurs)
+        J = tdstJoueur{};
     fn_vRaceOf(0);
     g_stChampionship = {};
     g_lFrameDelta = 0x10000 / 30;   // a race frame at 30 frames a second

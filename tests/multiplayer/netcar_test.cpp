@@ -45,7 +45,6 @@ protected:
     {
         MpTest::SetUp();
         fn_vSession({10, 20}, 10);
-        g_lNetParticipantCount = 4;
         // Four cars, all in one sector; racer 0 is the local one.
         for (int i = 0; i < 4; ++i) {
             m_a_stSaved[i] = g_a_stJoueurs[i];
@@ -65,8 +64,8 @@ protected:
         g_lNbSectors = 1;
         // Cars 2 and 3 are simulated by machine 20.
         for (int i : {2, 3}) {
-            g_a_stNetParticipants[i].uwKind = 4;
-            g_a_stNetParticipants[i].uwNetOwner = 20;
+            g_a_stJoueurs[i].ulFlags = k_ulParticipantRemote;
+            g_a_stJoueurs[i].uwNetCarId = 20;
         }
         for (auto& r : g_a_stNetCarRing)
             NetCar_RingReset(&r);
@@ -390,7 +389,7 @@ TEST_F(NetCarTest, MessagesStopAtShortTailsFinishedRacersAndBadIndices)
     fn_vReceive(1300, fn_a_ucRecord(31, fn_stAt(0, 0)));
     EXPECT_EQ(g_a_stNetCarRing[4].lPushCount, 0);
     // A racer whose player left is dropped too.
-    g_a_stNetParticipants[3].uwLeftRace = 256;
+    g_a_stJoueurs[3].ulLeftRace = 256;
     fn_vReceive(1400, fn_a_ucRecord(3, fn_stAt(0, 0)));
     EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
 }
@@ -454,8 +453,8 @@ TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
     g_a_lNetTiming[NETTIME_CARSTATE_PERIOD] = 50;
     g_a_lNetTiming[NETTIME_CARSTATE_LAST] = int32_t(FakeNet::ulNow);
     g_stNetGameValues.lStartIntroStep = 3;
-    g_stNetGameValues.lRaceTime = 0x18000;   // 1.5 s
-    g_a_stNetParticipants[1].uwLeftRace = 256;   // handed over: not sent
+    g_lRaceClock = 0x18000;   // 1.5 s
+    g_a_stJoueurs[1].ulLeftRace = 256;   // handed over: not sent
     NetGame_SendCarStatesTask(0);
     EXPECT_TRUE(fn_a_stSentWithId(NETMSG_CARSTATE).empty());   // the period has not passed
     FakeNet::ulNow += 51;
@@ -625,7 +624,7 @@ TEST_F(NetCarTest, InitialDriveModeByTypeOfSimuAndTheLanRule)
     }
     // Remote human cars are made ready for the network (a human's tyre
     // model, automatic gearbox); computer cars not.
-    g_a_stNetParticipants[2].uwKind = 5;
+    g_a_stJoueurs[2].ulFlags = k_ulParticipantHuman | k_ulParticipantRemote;
     m_a_stCars[2].stDynamics.lHeading = 102944;   // facing +y
     NetCar_ResetAll();
     EXPECT_EQ(m_a_stCars[2].stDynamics.ucTyreModelFlags, 7);
@@ -837,7 +836,7 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
     NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
     g_stNetGameValues.lStartIntroStep = 2;
-    g_stNetGameValues.lRaceTime = 0x1999;   // 100 ms
+    g_lRaceClock = 0x1999;   // 100 ms
     fn_vUnfill(0);
     fn_vUnfill(3);
     NetCar_UpdateRemoteCars();
@@ -876,7 +875,7 @@ TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
         NetCar_RingPush(&g_a_stNetCarRing[3], s);
     }
     g_stNetGameValues.lStartIntroStep = 4;
-    g_stNetGameValues.lRaceTime = 0x1999;
+    g_lRaceClock = 0x1999;
     fn_vUnfill(3);
     NetCar_UpdateRemoteCars();
     ASSERT_TRUE(fn_bFilled(3));
@@ -898,7 +897,7 @@ TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
     // A car without its car record is not touched (and nothing breaks).
     g_a_stJoueurs[2].p_stCar = nullptr;
     NetCar_SetDriveSamples(2);
-    g_stNetGameValues.lRaceTime = 0x3333;
+    g_lRaceClock = 0x3333;
     NetCar_RingPush(&g_a_stNetCarRing[2], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[2], &s2);
     NetCar_UpdateRemoteCars();

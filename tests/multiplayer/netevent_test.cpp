@@ -30,12 +30,11 @@ protected:
     {
         MpTest::SetUp();
         fn_vSession({10, 20}, 10);
-        g_lNetParticipantCount = 4;
         for (int i : {0, 1})
-            g_a_stNetParticipants[i].uwNetOwner = 10;
+            g_a_stJoueurs[i].uwNetCarId = 10;
         for (int i : {2, 3}) {
-            g_a_stNetParticipants[i].uwKind = 4;
-            g_a_stNetParticipants[i].uwNetOwner = 20;
+            g_a_stJoueurs[i].ulFlags = k_ulParticipantRemote;
+            g_a_stJoueurs[i].uwNetCarId = 20;
         }
         g_stNetGameValues.ucGameFlags = 2;
         g_ucNetGameState = 4;
@@ -251,7 +250,7 @@ TEST_F(NetEventTest, FinishingCrossingHandsTheCarOverAndRaceOvers)
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, v);
     EXPECT_EQ(g_a_stPilots.a_stPilots[3].lCheckpointTime, 0x21);
     EXPECT_EQ(g_a_stPilots.a_stPilots[3].lAverageSpeed, 108 * 65536);
-    EXPECT_EQ(g_a_stNetParticipants[3].uwKind & 4, 0);
+    EXPECT_EQ(g_a_stJoueurs[3].ulFlags & k_ulParticipantRemote, 0u);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
     EXPECT_EQ(m_a_stCars[3].stDynamics.ucGear, 2);
     // The other machine's player finished its race: shown with its name.

@@ -3,6 +3,7 @@
 // new master, connecting.
 #include <cstring>
 
+#include "car.h"
 #include "drivers.h"
 #include "gamethread.h"
 #include "mpfixture.h"
@@ -233,10 +234,10 @@ TEST_F(NetSession, SynchronisationAndAcknowledgementFlags)
     EXPECT_FALSE(NetGame_CopyPlayerNameByIndex(5, sz, sizeof sz));
     EXPECT_FALSE(NetGame_CopyPlayerNameByIndex(9, sz, sizeof sz));
     EXPECT_EQ(NetGame_CountRemotePlayers(), 2);
-    g_lNetParticipantCount = 3;
-    g_a_stNetParticipants[0].uwKind = 1;
-    g_a_stNetParticipants[1].uwKind = 5;
-    g_a_stNetParticipants[2].uwKind = 2;
+    Table_Joueurs.ucTotal = 3;
+    g_a_stJoueurs[0].ulFlags = k_ulParticipantHuman;
+    g_a_stJoueurs[1].ulFlags = k_ulParticipantHuman | k_ulParticipantRemote;
+    g_a_stJoueurs[2].ulFlags = k_ulParticipantAI;
     EXPECT_EQ(NetGame_CountHumanParticipants(), 2);
 }
 

@@ -4,6 +4,9 @@
 // during the exchange, and the start exchange's marks.
 #include <cstring>
 
+#include "car.h"
+#include "drivers.h"
+#include "laps.h"
 #include "mpfixture.h"
 #include "netcar.h"
 #include "netstartsync.h"
@@ -45,7 +48,7 @@ protected:
 TEST_F(NetStartSync, MasterWaitsForEveryPlayerThenSynchronises)
 {
     fn_vSession({10, 20, 30}, 10);
-    g_stNetGameValues.lRaceTime = 0x50000;
+    g_lRaceClock = 0x50000;
     NetGame_ResetForRaceStart();
     EXPECT_EQ(g_ucNetStartSync, 2);
     EXPECT_FALSE(NetGame_IsStartSyncDone());
@@ -73,7 +76,7 @@ TEST_F(NetStartSync, MasterWaitsForEveryPlayerThenSynchronises)
     EXPECT_EQ(g_iSyncCalls, 1);
     EXPECT_EQ(g_ucNetStartStep, 3);
     EXPECT_EQ(g_ucNetStartSync & 1, 1);
-    EXPECT_EQ(g_stNetGameValues.lRaceTime, 0);
+    EXPECT_EQ(g_lRaceClock, 0);
     for (uint8_t uc : g_a_ucNetStartWait)
         EXPECT_EQ(uc, 0);
     fn_vSteps(1, 5000);
@@ -144,11 +147,11 @@ TEST_F(NetStartSync, NewMasterDuringTheExchangeStartsAgain)
 TEST_F(NetStartSync, AtTheEndTheRingsOfRemoteCarsStillOwnedRestart)
 {
     fn_vSession({10, 20}, 10);
-    g_lNetParticipantCount = 3;
-    g_a_stNetParticipants[1].uwKind = 4;
-    g_a_stNetParticipants[1].uwNetOwner = 20;
-    g_a_stNetParticipants[2].uwKind = 4;
-    g_a_stNetParticipants[2].uwNetOwner = 40;   // its machine is gone
+    Table_Joueurs.ucTotal = 3;
+    g_a_stJoueurs[1].ulFlags = k_ulParticipantRemote;
+    g_a_stJoueurs[1].uwNetCarId = 20;
+    g_a_stJoueurs[2].ulFlags = k_ulParticipantRemote;
+    g_a_stJoueurs[2].uwNetCarId = 40;   // its machine is gone
     NetGame_ResetForRaceStart();
     tdstNetCarSample s{};
     NetCar_RingPush(&g_a_stNetCarRing[1], &s);

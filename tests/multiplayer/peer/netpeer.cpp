@@ -109,6 +109,7 @@ bool g_bDriving = false;
 int32_t g_lGoMs = -1;                  // race time of the end of the countdown
 constexpr int32_t k_lCountdownMs = 1000;
 int32_t g_lFrame = 0;
+uint8_t g_a_ucShownMode[k_iNetCars];   // drive mode of each other car last frame
 
 int32_t fn_lRaceMs() { return int32_t((int64_t(g_lRaceClock) * 1000) >> 16); }
 
@@ -135,17 +136,15 @@ void fn_vEnterRace()
         fn_vSay("race not entered");
         return;
     }
-    g_lNetParticipantCount = n;
     for (int i = 0; i < n; ++i) {
         const uint16_t uwId = g_a_uwNetPlayerIds[i];
         const bool bMine = uwId == uwMe;
-        g_a_stNetParticipants[i].uwNetOwner = uwId;
-        g_a_stNetParticipants[i].uwKind = bMine ? 1 : 5;
         tdstRacer& R = Table_Joueurs.a_stRacer[i];
         tdstJoueur& J = g_a_stJoueurs[i];
         R.ucKind = uint8_t(RACER_HUMAN | (bMine ? 0 : RACER_REMOTE));
         J.ulFlags = (J.ulFlags & ~k_ulParticipantAI) | k_ulParticipantHuman | (bMine ? 0 : k_ulParticipantRemote);
         J.ulInitialFlags = J.ulFlags;
+        J.uwNetCarId = uwId;
         if (!bMine)
             J.eControlMode = CONTROL_MODE_SAMPLES;
         if (bMine)
@@ -164,6 +163,11 @@ void fn_vEnterRace()
     g_bNetSlotsAssigned = true;
     g_ucNetGameState = k_ucRaceState;
     NetGame_SetPhase(3);
+    // The other cars always on their owners' states (no simplified
+    // simulation), so where each is shown can be checked against its owner.
+    tdstNetSimuParams stParams;
+    stParams.lTypeOfSimu = 1;
+    NetCar_SetSimuParams(&stParams);
     NetGame_ResetForRaceStart();
     g_p_fPath = std::fopen((g_szDir + "/path-" + std::to_string(g_iMyCar) + ".txt").c_str(), "w");
     fn_vSay("race cars=" + std::to_string(n) + " mine=" + std::to_string(g_iMyCar) +
@@ -204,7 +208,6 @@ void fn_vDrive(int32_t lUntilMs, double dLapSeconds)
         NetGame_Pump(k_ucRaceState);
         // The frame's race time: what its states are sent with.
         const int32_t lRaceMs = fn_lRaceMs();
-        g_stNetGameValues.lRaceTime = g_lRaceClock;
         // The countdown runs on for a second after the start's last step.
         if (NetGame_IsStartSyncDone() && g_lGoMs < 0)
             g_lGoMs = lRaceMs + k_lCountdownMs;
@@ -220,10 +223,20 @@ void fn_vDrive(int32_t lUntilMs, double dLapSeconds)
         ++lFrames;
         const tdstVector3D& stMine = g_a_stJoueurs[g_iMyCar].p_stCar->stDynamics.stPosition;
         std::fprintf(g_p_fPath, "o %d %d %d\n", lRaceMs, stMine.x, stMine.y);
-        for (int i = 0; i < g_lNetParticipantCount; ++i) {
-            if (i == g_iMyCar || !(g_a_stNetParticipants[i].uwKind & 4) || g_a_stNetParticipants[i].uwLeftRace)
+        for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i) {
+            if (i == g_iMyCar || !(g_a_stJoueurs[i].ulFlags & k_ulParticipantRemote) || g_a_stJoueurs[i].ulLeftRace)
                 continue;
             const tdstVector3D& p = g_a_stJoueurs[i].p_stCar->stDynamics.stPosition;
+            // Each change of the way a car is driven, with what decided it.
+            if (NetCar_DriveMode(i) != g_a_ucShownMode[i]) {
+                const tdstNetCarSample* n = NetCar_GetLatestSample(i);
+                fn_vSay("switch " + std::to_string(i) + " at " + std::to_string(fn_lRaceMs()) + " to " +
+                        std::to_string(NetCar_DriveMode(i)) + " interval=" + std::to_string(NetCar_AverageInterval(i)) +
+                        " delay=" + std::to_string(g_a_stNetCarControl[i].lDisplayDelay) +
+                        " newest=" + std::to_string(n ? n->lDisplayTime : -1) +
+                        " oldest=" + std::to_string(NetCar_OldestSampleTime(i)));
+                g_a_ucShownMode[i] = NetCar_DriveMode(i);
+            }
             const tdstCarSample* s = fn_p_stGetCarSample(i);
             if (NetCar_DriveMode(i) == k_ucDriveSimplified) {
                 ++lSimplified;
@@ -380,7 +393,7 @@ void fn_vRun(const std::string& szCommand, int iId)
         // The other racers' pass times as this machine's race rules hold
         // them, in crossing order ("racer:lap:checkpoint:time").
         std::string sz = "crossings";
-        for (int i = 0; i < g_lNetParticipantCount; ++i) {
+        for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i) {
             const tdstRaceProgress& R = g_a_stRaceProgress[i];
             for (int L = 0; i != g_iMyCar && L <= R.lLaps && L < k_lProgressPassRows; ++L)
                 for (int k = 0; k < k_lLapCheckpoints; ++k)
@@ -391,7 +404,7 @@ void fn_vRun(const std::string& szCommand, int iId)
         fn_vSay(sz);
     } else if (c == "ranking") {
         std::string sz = "ranking";
-        for (int i = 0; i < g_lNetParticipantCount; ++i)
+        for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i)
             sz += " " + std::to_string(i) + ":pos=" + std::to_string(g_a_stRaceProgress[i].lPosition) +
                   ",laps=" + std::to_string(g_a_stRaceProgress[i].lLaps) +
                   ",state=" + std::to_string(g_a_stRaceProgress[i].lState);
@@ -399,16 +412,16 @@ void fn_vRun(const std::string& szCommand, int iId)
     } else if (c == "order") {
         // The finishing order as this machine's ranking holds it.
         std::string sz = "order";
-        for (int p = 0; p < g_lNetParticipantCount; ++p)
-            for (int i = 0; i < g_lNetParticipantCount; ++i)
+        for (int p = 0; p < int(Table_Joueurs.ucTotal); ++p)
+            for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i)
                 if (g_a_stRaceProgress[i].lPosition == p && g_a_stRaceProgress[i].lState == k_lStateFinished)
                     sz += " " + std::to_string(i);
         fn_vSay(sz);
     } else if (c == "cars") {
         std::string sz = "cars";
-        for (int i = 0; i < g_lNetParticipantCount; ++i)
-            sz += " " + std::to_string(i) + ":kind=" + std::to_string(g_a_stNetParticipants[i].uwKind) +
-                  ",left=" + std::to_string(g_a_stNetParticipants[i].uwLeftRace) +
+        for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i)
+            sz += " " + std::to_string(i) + ":kind=" + std::to_string(g_a_stJoueurs[i].ulFlags) +
+                  ",left=" + std::to_string(g_a_stJoueurs[i].ulLeftRace) +
                   ",mode=" + std::to_string(NetCar_DriveMode(i));
         fn_vSay(sz);
     } else if (c == "carbytes") {
