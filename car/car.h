@@ -90,6 +90,7 @@ struct tdstJoueur {
     int32_t a_lUnused3[2];
     uint32_t ulDriveFlags;              // k_ulDrive...
     uint32_t ulLeftFlags;               // low four bits: the network player left
+    uint32_t ulLeftRace;                // 256 once handed over because its network player left
     // Road relation, written by the opponents' driving.
     int32_t lBehindDistance;
     int32_t lRoomLeft;

@@ -44,6 +44,7 @@
 #include "renderchoice.h"
 #include "replay.h"
 #include "startintro.h"
+#include "stub_multiplayer.h"
 
 #include <vector>
 
@@ -132,7 +133,9 @@ void fn_vRaceFrame()
     ++g_ucRaceFrameCounter;
     // The pause menu holds the race: no stepping and no race time.
     const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
+    if (g_stGameMode.bNetwork) NetCar_UpdateRemoteCars();
     if (bRunning) fn_vStepRaceSimulation(false);
+    if (g_stGameMode.bNetwork) NetGame_RaceFramePump();
     fn_vUpdateTVCameras();
     // A replay that has played to its end holds the race clock where it stopped.
     if (bRunning && !g_bReplayEnded) g_lRaceClock += g_lFrameDelta;

@@ -66,6 +66,13 @@ void NetGame_ClearSession();                // multiplayer library
 // The millisecond clock the session reads (multiplayer library).
 extern uint32_t (*g_pfnNetTimeMs)();
 
+// The race frame's network steps: the remote cars driven before the
+// physics, the network pump after it; the race rules report a counted
+// crossing of a car simulated here (multiplayer library).
+void NetCar_UpdateRemoteCars();
+void NetGame_RaceFramePump();
+void NetEvent_QueueCheckpoint(int32_t lRacer);
+
 // Window-thread requests.
 void NetConn_InstallSerialLink();           // multiplayer library
 void NetInit();                             // multiplayer library

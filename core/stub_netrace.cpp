@@ -1,5 +1,5 @@
-// core/stub_netrace.cpp — stand-ins for the race rules, participants, HUD
-// overlays and network menus as the network session uses them.
+// core/stub_netrace.cpp — stand-ins for the race rules, participants and
+// network menus as the network session uses them.
 #include "stub_netrace.h"
 
 #include <cstdio>
@@ -7,12 +7,8 @@
 
 #include "stub_race.h"
 
-tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];
-int32_t g_lNetParticipantCount = 0;
 tdstNetGameValues g_stNetGameValues;
 int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
-char g_szNetOverlayText[256];
-int g_iNetOverlayGroup = -1;
 int32_t g_lNetMenuLastRequest = 0;
 char g_szNetMenuLastText[256];
 char g_szNetMenuLastChat[600];
@@ -26,24 +22,6 @@ constexpr uint8_t k_ucKnownTracks = 16;
 
 uint8_t fn_ucNetTrackIndexById(uint8_t ucId) { return ucId < k_ucKnownTracks ? ucId : 255; }
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex) { return ucIndex < k_ucKnownTracks ? ucIndex : 255; }
-void fn_vSetTrackFolders(uint8_t) {}
-
-
-void fn_vSetOpponentCallbacks(int i)
-{
-    if (i >= 0 && i < k_iNetRaceParticipants)
-        g_a_stNetParticipants[i].bOpponentCallbacks = true;
-}
-
-void fn_vLinkPilotToCar(int) {}
-void fn_vUpdateNitroDisplay() {}
-int32_t fn_lNetInputDeviceCount() { return 0; }
-
-void fn_vNetOverlayShow(int iGroup, const char* szText)
-{
-    g_iNetOverlayGroup = iGroup;
-    std::snprintf(g_szNetOverlayText, sizeof g_szNetOverlayText, "%s", szText);
-}
 
 void fn_vNetMenuRequest(int32_t lRequest, const char* szText)
 {
@@ -61,17 +39,12 @@ void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText)
 
 void fn_vClearNetRaceStandins()
 {
-    for (auto& p : g_a_stNetParticipants)
-        p = tdstNetRaceSlotStandin{0xFFFF, 0, 0, 0, 0, 0, false};
-    g_lNetParticipantCount = 0;
     for (auto& a : g_a_a_lNetRaceResults)
         for (int32_t& l : a)
             l = 0;
     g_stNetGameValues = tdstNetGameValues{};
     g_stNetGameValues.lRaceValue = 40000;
     g_stNetGameValues.ucTrackIndex = 255;
-    g_szNetOverlayText[0] = 0;
-    g_iNetOverlayGroup = -1;
     g_lNetMenuLastRequest = 0;
     g_szNetMenuLastText[0] = 0;
     g_szNetMenuLastChat[0] = 0;

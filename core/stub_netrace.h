@@ -1,25 +1,11 @@
 // core/stub_netrace.h — stand-ins for what the network session asks of the
-// race rules, the participants, the HUD overlays and the network menus,
+// race rules, the participants and the network menus,
 // until those are built: each keeps the least state its caller needs, so a
 // session can run (and be tested) without a race.
 #pragma once
 #include <cstdint>
 
 constexpr int k_iNetRaceParticipants = 22;
-
-// The network fields of a participant (player object) while the participant
-// record does not carry them.
-struct tdstNetRaceSlotStandin {
-    uint16_t uwNetOwner;       // the player id of the machine simulating the car
-    uint16_t uwKind;           // bit 0 human, 1 computer, 2 remote, 4 out of the simulation
-    uint16_t uwFlags;
-    uint8_t ucControlMode;     // 1 computer
-    uint16_t uwLeftRace;       // 256 once handed over because its player left
-    uint8_t ucControl;
-    bool bOpponentCallbacks;   // runs the opponents' pre-step and physics
-};
-extern tdstNetRaceSlotStandin g_a_stNetParticipants[k_iNetRaceParticipants];
-extern int32_t g_lNetParticipantCount;
 
 // The game values the race settings are taken from and applied to.
 struct tdstNetGameValues {
@@ -37,7 +23,6 @@ struct tdstNetGameValues {
     char szSecondName[256];
     bool bRaceOver;
     int32_t lStartIntroStep;
-    int32_t lRaceTime;         // 16.16 s
 };
 extern tdstNetGameValues g_stNetGameValues;
 
@@ -48,19 +33,8 @@ extern int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
 // Tracks known to this machine: index by id, 255 unknown.
 uint8_t fn_ucNetTrackIndexById(uint8_t ucId);
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);
-void fn_vSetTrackFolders(uint8_t ucIndex);
 
-void fn_vSetOpponentCallbacks(int iParticipant);
 uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex);
-void fn_vLinkPilotToCar(int iPilotSlot);
-void fn_vUpdateNitroDisplay();
-// The input layer's device count (the first connection availability flag).
-int32_t fn_lNetInputDeviceCount();
-
-// HUD overlay: restart a transition group and show a text in variable 66.
-void fn_vNetOverlayShow(int iGroup, const char* szText);
-extern char g_szNetOverlayText[256];
-extern int g_iNetOverlayGroup;
 
 // Network menus: a request with a text; a chat line for the chat box.
 void fn_vNetMenuRequest(int32_t lRequest, const char* szText);

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "car.h"
+#include "carbhv.h"
 #include "frametime.h"
+#include "laps.h"
 #include "netcar.h"
-#include "netcarstandins.h"
 #include "netgame.h"
 #include "routes.h"
 #include "cursors.h"
@@ -29,14 +30,15 @@ uint32_t fn_ulISqrt64(uint64_t ul)
 // itself from the finish on and would drop the rest of the message with it.
 bool fn_bIsSimulatedHere(int i)
 {
-    const tdstNetRaceSlotStandin& p = g_a_stNetParticipants[i];
-    return !(p.uwKind & 4) && !(p.uwKind & 16) && p.uwLeftRace == 0 && !fn_bNetRacerFinished(i);
+    const tdstJoueur& J = g_a_stJoueurs[i];
+    return !(J.ulFlags & (k_ulParticipantRemote | k_ulParticipantOutOfSimulation)) && J.ulLeftRace == 0 &&
+           !fn_bNetRacerFinished(i);
 }
 
 // The race time of the race rules (16.16 s) in ms, rounded half away from zero.
 int32_t fn_lRaceTimeMs()
 {
-    const int64_t ll = int64_t(g_stNetGameValues.lRaceTime) * 1000;
+    const int64_t ll = int64_t(g_lRaceClock) * 1000;
     return int32_t(ll >= 0 ? (ll + 0x8000) >> 16 : -((-ll + 0x8000) >> 16));
 }
 }  // namespace
@@ -119,7 +121,7 @@ int NetCar_SendStates(tdstNetGameMessage* p_stMsg)
     NetMsg_Build(p_stMsg, NETMSG_CARSTATE, nullptr, 0, -1);
     uint8_t* p = p_stMsg->a_ucPayload;
     int iTotal = 0;
-    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
     for (int i = 0; i < n; ++i) {
         if (!fn_bIsSimulatedHere(i) || iTotal + k_iNetCarLongRecord > g_uwNetPayloadLimit)
             continue;
@@ -171,8 +173,8 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
     if (iLeft < iSize)
         return 0;
     *p_p_ucCursor += iSize;
-    if (iCar >= g_lNetParticipantCount || iCar >= k_iNetCars || fn_bNetRacerFinished(iCar) ||
-        g_a_stNetParticipants[iCar].uwLeftRace != 0)
+    if (iCar >= Table_Joueurs.ucTotal || iCar >= k_iNetCars || fn_bNetRacerFinished(iCar) ||
+        g_a_stJoueurs[iCar].ulLeftRace != 0)
         return 0;
     tdstNetCarRing& ring = g_a_stNetCarRing[iCar];
     const tdstNetCarSample* p_stPrev = nullptr;
@@ -248,7 +250,9 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
         for (int k = 0; k < 3; ++k)
             s.a_lDisplacement[k] = llLen ? int32_t(int64_t(s.a_lDisplacement[k]) * llMag / llLen) : 0;
     }
-    const int32_t lMaxSteer = g_a_stNetCarStandin[iCar].lMaxSteering;
+    // The receiving machine's copy of the car steers as far as the sender's.
+    const tdstCarBehaviour* p_stBehaviour = iCar < k_lMaxCars ? g_a_stJoueurs[iCar].p_stCarBehaviour : nullptr;
+    const int32_t lMaxSteer = p_stBehaviour ? p_stBehaviour->lMaxSteer : 0;
     s.lSteering = NetCar_Dequantise(p[10] & 0xF, -lMaxSteer, lMaxSteer, 4);
     s.lInputFlag = (p[10] >> 4) & 1;
     s.lNitro = (p[10] >> 5) & 1;
@@ -256,7 +260,7 @@ int NetCar_Unpack(int32_t lTimeStamp, int32_t lReceiveTime, const uint8_t** p_p_
     s.lDisplayFlag = (p[10] >> 7) & 1;
     s.ucGear = uint8_t(p[0] >> 4);
     s.ucRouteFlag = uint8_t((p[0] >> 3) & 1);
-    const int32_t lOwnRoute = g_a_stNetCarStandin[iCar].lRouteNumber;
+    const int32_t lOwnRoute = iCar < k_lMaxCars ? g_a_stJoueurs[iCar].lRouteIndex : 0;
     int32_t lRoute = lOwnRoute < k_lNetShortcutBase ? lOwnRoute : 0;
     if (ulAngles & (1u << 28))
         lRoute = k_lNetShortcutBase + int32_t(ulAngles >> 29);

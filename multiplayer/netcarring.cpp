@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "simplifiedparams.h"
+#include "aidrive.h"
+#include "dynamics.h"
 #include "carsimu.h"
 #include "dynstandins.h"
 #include "car.h"
@@ -16,7 +18,7 @@
 #include "frametime.h"
 #include "netcar.h"
 #include "replay.h"
-#include "netcarstandins.h"
+#include "sector.h"
 #include "netevent.h"
 #include "netgame.h"
 #include "multiplayer_internal.h"
@@ -40,17 +42,15 @@ const tdstNetCarSample* fn_p_stAt(const tdstNetCarRing* r, int iBack)
     return &r->a_stSamples[(r->ucNext + k_iNetRingSlots - 1 - iBack) % k_iNetRingSlots];
 }
 
-bool fn_bIsRemote(int i) { return (g_a_stNetParticipants[i].uwKind & 4) != 0; }
+bool fn_bIsRemote(int i) { return (g_a_stJoueurs[i].ulFlags & k_ulParticipantRemote) != 0; }
 
-// Sample driving: the interpolated sample becomes the car's sample record,
-// which the replay control puts the car on (position, speed, wheels,
-// orientation).
-void fn_vApplyNetSample(int i, const tdstNetCarSample* s)
+// Sample driving: the interpolated sample becomes the car's sample record
+// (the race rules' current sample), which the replay control puts the car
+// on (position, speed, wheels, orientation) in its physics step.
+void fn_vFillCarSample(int i, const tdstNetCarSample* s)
 {
-    g_a_stNetCarShown[i] = *s;
-    ++g_a_lNetCarShownCount[i];
     tdstCarSample* p_stRecord = fn_p_stGetCarSample(i);
-    if (!p_stRecord || i >= k_lMaxCars || !g_a_stJoueurs[i].p_stCar)
+    if (!p_stRecord || i >= k_lMaxCars)
         return;
     tdstCarSample& r = *p_stRecord;
     for (int k = 0; k < 3; ++k)
@@ -72,9 +72,11 @@ void fn_vApplyNetSample(int i, const tdstNetCarSample* s)
     r.lSteering = s->lSteering;
     r.lDriftCosine = 0x10000;   // the sample's heading is the car's
     r.a_lAcceleration[0] = r.a_lAcceleration[1] = r.a_lAcceleration[2] = 0;
-    r.lEngineSpeed = fn_lSampleEngineSpeed(&g_a_stJoueurs[i], r);
-    fn_vReplayCarControl(&g_a_stJoueurs[i]);
+    r.lEngineSpeed = g_a_stJoueurs[i].p_stCar ? fn_lSampleEngineSpeed(&g_a_stJoueurs[i], r) : 0;
 }
+
+// The physics step of a car in sample driving.
+void fn_vDriveFromRingStep(tdstJoueur* p_stPlayer) { NetCar_DriveFromRing(int(p_stPlayer - g_a_stJoueurs)); }
 
 // The simplified simulation reads a remote car's newest sample, its wish to
 // go back to sample driving and its display delay from its network slot.
@@ -112,7 +114,7 @@ void fn_vSetModeBits(int i, uint8_t ucMode)
     g_a_stNetCarMode[i].ucFlags = uint8_t((g_a_stNetCarMode[i].ucFlags & ~6u) | ((ucMode & 3) << 1));
 }
 
-int32_t fn_lRaceTimeMs() { return int32_t((int64_t(g_stNetGameValues.lRaceTime) * 1000) >> 16); }
+int32_t fn_lRaceTimeMs() { return int32_t((int64_t(g_lRaceClock) * 1000) >> 16); }
 }  // namespace
 
 // ---------------------------------------------------------------- ring
@@ -308,9 +310,9 @@ void NetCar_ResetAll()
     NetCar_ResetControls();
     const tdstNetGameSetup* p_stSetup = NetSetup_Get();
     const bool bLan = p_stSetup && p_stSetup->eKind == eNetSetupKind::Ipx;
-    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
     for (int i = 0; i < n; ++i) {
-        if (!fn_bIsRemote(i) || g_a_stNetParticipants[i].uwLeftRace)
+        if (!fn_bIsRemote(i) || g_a_stJoueurs[i].ulLeftRace)
             continue;
         NetCar_RingReset(&g_a_stNetCarRing[i]);
         tdstNetCarMode& m = g_a_stNetCarMode[i];
@@ -326,9 +328,13 @@ void NetCar_ResetAll()
             NetCar_SetDriveSamples(i);
         }
         tdstNetCarControl& c = g_a_stNetCarControl[i];
-        if (g_a_stNetParticipants[i].uwKind & 1)
-            fn_vNetPrepareRemoteHumanCar(i);
-        const double dHeading = double(g_a_stNetCarStandin[i].lHeading) / 65536.0;
+        tdstCar* p_stCar = i < k_lMaxCars ? g_a_stJoueurs[i].p_stCar : nullptr;
+        // A remote human's car: the tyre model of a human car, automatic gearbox.
+        if ((g_a_stJoueurs[i].ulFlags & k_ulParticipantHuman) && p_stCar) {
+            p_stCar->stDynamics.ucTyreModelFlags = 7;
+            p_stCar->stDynamics.ucGearboxKind = 4;
+        }
+        const double dHeading = p_stCar ? double(p_stCar->stDynamics.lHeading) / 65536.0 : 0.0;
         c.a_lForward[0] = int32_t(std::cos(dHeading) * 65536.0);
         c.a_lForward[1] = int32_t(std::sin(dHeading) * 65536.0);
         c.a_lForward[2] = 0;
@@ -342,7 +348,9 @@ void NetCar_RefreshDriveKind(int iParticipant)
 {
     if (!fn_bCarIndexOk(iParticipant) || !fn_bIsRemote(iParticipant))
         return;
-    g_a_lNetControlMode[iParticipant] = g_a_stNetCarControl[iParticipant].ucDriveMode == k_ucDriveSamples ? 2 : 4;
+    if (iParticipant < k_lMaxCars)
+        g_a_stJoueurs[iParticipant].eControlMode =
+            g_a_stNetCarControl[iParticipant].ucDriveMode == k_ucDriveSamples ? CONTROL_MODE_SAMPLES : CONTROL_MODE_SIMPLIFIED;
 }
 
 void NetCar_SetDriveSamples(int iParticipant)
@@ -352,6 +360,10 @@ void NetCar_SetDriveSamples(int iParticipant)
     g_a_stNetCarControl[iParticipant].ucDriveMode = k_ucDriveSamples;
     fn_vSetModeBits(iParticipant, k_ucDriveSamples);
     NetCar_RefreshDriveKind(iParticipant);
+    if (iParticipant < k_lMaxCars) {
+        g_a_stJoueurs[iParticipant].pfnPhysicsStep = fn_vDriveFromRingStep;
+        g_a_stJoueurs[iParticipant].pfnPreStep = nullptr;
+    }
 }
 
 void NetCar_SetDriveSimplified(int iParticipant)
@@ -361,6 +373,13 @@ void NetCar_SetDriveSimplified(int iParticipant)
     g_a_stNetCarControl[iParticipant].ucDriveMode = k_ucDriveSimplified;
     fn_vSetModeBits(iParticipant, k_ucDriveSimplified);
     NetCar_RefreshDriveKind(iParticipant);
+    // The car's own dynamics run the simplified simulation towards the
+    // samples, steered by the opponents' driver.
+    if (iParticipant < k_lMaxCars) {
+        g_a_stCarSimu[iParticipant].bSteerToReceived = 0;
+        g_a_stJoueurs[iParticipant].pfnPhysicsStep = fn_vCarPhysicsCallback;
+        g_a_stJoueurs[iParticipant].pfnPreStep = fn_vAIDriverStep;
+    }
 }
 
 void NetCar_SwitchToSimplified(int iParticipant)
@@ -379,7 +398,7 @@ int NetCar_SetRemoteControlMode(int iKind)
 {
     if (iKind < 1 || iKind > 4 || !g_bNetOpen)
         return 0;
-    const int n = g_lNetParticipantCount < 8 ? g_lNetParticipantCount : 8;
+    const int n = Table_Joueurs.ucTotal < 8 ? Table_Joueurs.ucTotal : 8;
     for (int i = 0; i < n; ++i) {
         if (!fn_bIsRemote(i))
             continue;
@@ -434,18 +453,20 @@ void NetCar_UpdateLatency(int iCar, int32_t lRaceTimeMs, bool bImmediate)
 bool NetCar_CanSwitchToSamples(int iCar, int32_t lRaceTimeMs)
 {
     const tdstNetCarRing& r = g_a_stNetCarRing[iCar];
-    const tdstNetCarState& car = g_a_stNetCarStandin[iCar];
+    if (iCar >= k_lMaxCars || !g_a_stJoueurs[iCar].p_stCar)
+        return false;
+    const tdstCarDynamics& car = g_a_stJoueurs[iCar].p_stCar->stDynamics;
     const tdstNetSimuParams& p = g_stNetSimuParams;
     const int n = NetCar_RingCount(&r);
     const int64_t llFx = int64_t(std::cos(double(car.lHeading) / 65536.0) * 65536.0);
     const int64_t llFy = int64_t(std::sin(double(car.lHeading) / 65536.0) * 65536.0);
     auto fn_llDist = [&](const tdstNetCarSample* s) {
-        const double dx = double(s->lX - car.lX), dy = double(s->lY - car.lY);
+        const double dx = double(s->lX - car.stPosition.x), dy = double(s->lY - car.stPosition.y);
         return int64_t(std::sqrt(dx * dx + dy * dy));
     };
     for (int iBack = 0; iBack < n && iBack < k_iUsable; ++iBack) {
         const tdstNetCarSample* s = fn_p_stAt(&r, iBack);
-        const int64_t llAhead = (int64_t(s->lX - car.lX) * llFx + int64_t(s->lY - car.lY) * llFy) >> 16;
+        const int64_t llAhead = (int64_t(s->lX - car.stPosition.x) * llFx + int64_t(s->lY - car.stPosition.y) * llFy) >> 16;
         const int64_t llDist = fn_llDist(s);
         if (llAhead <= 0 && llDist > p.lDistanceTest)
             return false;
@@ -460,7 +481,22 @@ bool NetCar_CanSwitchToSamples(int iCar, int32_t lRaceTimeMs)
 
 bool NetCar_IsOnSameRoute(int iCar, const tdstNetCarSample* p_stSample)
 {
-    return p_stSample && fn_bNetSameRouteDistance(iCar, p_stSample);
+    // The car and the sample at one point of the same route, both in the
+    // local car's sector or a neighbour of it.
+    const int iLocal = g_lLocalRacer;
+    if (!p_stSample || !fn_bCarIndexOk(iCar) || iCar >= k_lMaxCars || iLocal < 0 || iLocal >= k_lMaxCars ||
+        !g_a_stJoueurs[iCar].p_stCar || !g_a_stJoueurs[iLocal].p_stCar || !g_a_stJoueurs[iCar].stRouteCursor.p_stPoint)
+        return false;
+    tdstNetCarState stCar;
+    NetCar_ReadCarState(&g_a_stJoueurs[iCar], &stCar);
+    if (stCar.lRouteNumber != p_stSample->ucRouteNumber || stCar.lSegment != p_stSample->stRouteCursor.lSegment ||
+        stCar.lNode != p_stSample->stRouteCursor.lNode)
+        return false;
+    const tdstSector* p_stLocal = fn_p_stGetSector(g_a_stJoueurs[iLocal].p_stCar->stDynamics.lSectorIndex);
+    const tdstVector3D stAt{p_stSample->lX, p_stSample->lY, p_stSample->lZ};
+    tdstSectorList stList;
+    return p_stLocal && fn_lGetSectorsNearPoint(g_a_stJoueurs[iCar].p_stCar->stDynamics.stPosition, p_stLocal, 0, &stList) &&
+           fn_lGetSectorsNearPoint(stAt, p_stLocal, 0, &stList);
 }
 
 namespace {
@@ -574,9 +610,8 @@ void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs)
     const tdstNetCarControl& c = g_a_stNetCarControl[iParticipant];
     if (NetCar_RingCount(&r) < 1)
         return;
-    tdstNetCarSample* p_stCurrent = fn_p_stGetNetCarSampleStandin(iParticipant);
     if (g_a_stNetCarMode[iParticipant].ucFlags & k_ucModeCoherent) {
-        *p_stCurrent = *NetCar_GetLatestSample(iParticipant);
+        fn_vFillCarSample(iParticipant, NetCar_GetLatestSample(iParticipant));
         return;
     }
     const int32_t lLookup = lRaceTimeMs - c.lDisplayDelay + c.lCoherenceDelay;
@@ -585,20 +620,20 @@ void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs)
     NetCar_RingFind(&r, lLookup, &lDiff, &pOlder, &pNewer);
     if (!pOlder || !pNewer || std::abs(lDiff) > k_lNetExtrapolateLimit)
         return;
-    fn_bInterpolateCarSamples(pOlder, pNewer, lLookup, p_stCurrent);
+    tdstNetCarSample stAt;
+    if (fn_bInterpolateCarSamples(pOlder, pNewer, lLookup, &stAt))
+        fn_vFillCarSample(iParticipant, &stAt);
 }
 
 void NetCar_DriveFromRing(int iParticipant)
 {
-    if (!fn_bCarIndexOk(iParticipant) || NetCar_RingCount(&g_a_stNetCarRing[iParticipant]) < 2)
+    if (!fn_bCarIndexOk(iParticipant) || iParticipant >= k_lMaxCars ||
+        NetCar_RingCount(&g_a_stNetCarRing[iParticipant]) < 2)
         return;
-    const tdstNetCarSample* p_stCurrent = fn_p_stGetNetCarSampleStandin(iParticipant);
-    if (p_stCurrent->lDisplayTime == g_a_lNetAppliedTime[iParticipant])
-        return;   // nothing new this frame: the car stays where it is
-    g_a_lNetAppliedTime[iParticipant] = p_stCurrent->lDisplayTime;
-    fn_vApplyNetSample(iParticipant, p_stCurrent);
-    const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant);
     tdstJoueur& J = g_a_stJoueurs[iParticipant];
+    if (J.p_stCar)
+        fn_vReplayCarControl(&J);
+    const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant);
     if (fn_bSetRouteCursor(&J.stRouteCursor, s->ucRouteNumber, s->stRouteCursor.lSegment, s->stRouteCursor.lNode))
         J.lRouteIndex = s->ucRouteNumber;
     // The race order follows the car's motion along the route.
@@ -616,10 +651,10 @@ void NetCar_UpdateRemoteCars()
     if (g_stNetGameValues.lStartIntroStep <= 2)
         return;
     const int32_t lNow = fn_lRaceTimeMs();
-    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
     for (int i = 0; i < n; ++i) {
         tdstNetCarControl& c = g_a_stNetCarControl[i];
-        if (!fn_bNetRacerFinished(i) && !g_a_stNetParticipants[i].uwLeftRace && fn_bIsRemote(i)) {
+        if (!fn_bNetRacerFinished(i) && !g_a_stJoueurs[i].ulLeftRace && fn_bIsRemote(i)) {
             const bool bSimplified = fn_lModeBits(i) == k_ucDriveSimplified;
             NetCar_UpdateLatency(i, lNow, g_stNetGameValues.lStartIntroStep <= 3 || bSimplified);
             NetCar_ChooseDriveMode(i, lNow, g_lFrameDelta);
@@ -628,9 +663,9 @@ void NetCar_UpdateRemoteCars()
                     fn_vFeedCarSimu(i, s);
             } else {
                 c.ucDriveMode = k_ucDriveSamples;
+                if (i < k_lMaxCars)
+                    g_a_stJoueurs[i].pfnPreStep = nullptr;
                 NetCar_DriveFromSamples(i, lNow);
-                // The car's physics step in sample driving.
-                NetCar_DriveFromRing(i);
             }
         }
         if (c.lSampleAge > 0)
@@ -646,5 +681,4 @@ void NetCar_ClearRemoteCars()
     }
     NetCar_ResetControls();
     g_stNetSimuParams = tdstNetSimuParams{};
-    fn_vClearNetCarStandins();
 }

@@ -16,7 +16,9 @@
 #include "netjoin.h"
 #include "netlog.h"
 #include "multiplayer_internal.h"
+#include "menusettings.h"
 #include "netmenu.h"
+#include "netmenusettings.h"
 #include "netmodem.h"
 #include "netplayer.h"
 #include "netsend.h"
@@ -634,7 +636,9 @@ int NetConn_ListModems()
 
 void NetConn_ProbeKinds()
 {
-    g_a_bNetKindAvailable[0] = fn_lNetInputDeviceCount() != 0;
+    // The first family stands for the input devices the menus listed.
+    const tdstMenuSettings* p_stMenu = NetMenu_Settings();
+    g_a_bNetKindAvailable[0] = p_stMenu && p_stMenu->lNbInputDevices != 0;
     g_a_bNetKindAvailable[1] = s_ucPortCount != 0;
     g_a_bNetKindAvailable[2] = s_ucModemCount != 0;
     g_a_bNetKindAvailable[3] = eL0PCWin95IPXFindFreeSocket() == NETLIB_YES;

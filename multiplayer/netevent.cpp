@@ -18,7 +18,8 @@
 #include "byteio.h"
 #include "dictionary.h"
 #include "netcar.h"
-#include "netcarstandins.h"
+#include "menustates.h"
+#include "stub_laprecord.h"
 #include "netgame.h"
 #include "multiplayer_internal.h"
 
@@ -30,6 +31,7 @@ namespace {
 // Wire order of the 18 damage entries, two bits each.
 constexpr uint8_t k_a_ucDamageOrder[18] = {0, 1, 2, 3, 4, 5, 8, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 constexpr uint8_t k_ucReverseGear = 8;
+constexpr uint8_t k_ucDamageOn = 2;   // the race choice's damage mode
 
 struct tdstReorderEntry {
     bool bPending;
@@ -38,12 +40,12 @@ struct tdstReorderEntry {
 };
 tdstReorderEntry s_a_a_stReorder[k_iNetCars][k_iNetCheckpointsPerLap];
 
-bool fn_bRacerOk(int i) { return i >= 0 && i < g_lNetParticipantCount && i < k_iNetCars; }
+bool fn_bRacerOk(int i) { return i >= 0 && i < Table_Joueurs.ucTotal && i < k_iNetCars; }
 
 // Only the machine simulating a racer speaks for it.
 bool fn_bSenderOwns(int iRacer, uint16_t uwPeer)
 {
-    return g_a_stNetParticipants[iRacer].uwNetOwner == uwPeer;
+    return g_a_stJoueurs[iRacer].uwNetCarId == uwPeer;
 }
 
 void fn_vQueue(uint8_t ucType, const uint8_t* p_ucData, int iSize)
@@ -100,9 +102,9 @@ void fn_vApplyCrossing(const uint8_t* d)
         // The racer finished: its car is driven here from now on.
         NetCar_SwitchToSimplified(iRacer);
         fn_vGiveCarToAI(&g_a_stJoueurs[iRacer]);
-        g_a_stNetParticipants[iRacer].uwKind = uint16_t(g_a_stNetParticipants[iRacer].uwKind & ~4u);
-        if (g_a_stNetCarStandin[iRacer].ucGear == k_ucReverseGear)
-            g_a_stNetCarStandin[iRacer].ucGear = 2;
+        g_a_stJoueurs[iRacer].ulFlags &= ~k_ulParticipantRemote;
+        if (tdstCar* p_stCar = g_a_stJoueurs[iRacer].p_stCar; p_stCar && p_stCar->stDynamics.ucGear == k_ucReverseGear)
+            p_stCar->stDynamics.ucGear = 2;
     }
 }
 }  // namespace
@@ -171,7 +173,7 @@ void NetEvent_QueueCarDamage(int32_t lCar)
     }
     if (!bChanged)
         return;
-    if (g_bNetDamageOn) {
+    if (g_stMenuRaceChoice.ucDamageMode == k_ucDamageOn) {
         uint8_t a[6];
         a[0] = uint8_t(lCar);
         NetEvent_PackDamageLevels(a_ucLevels, a + 1);
@@ -192,10 +194,12 @@ void NetEvent_QueueCheckpoint(int32_t lRacer)
         // Average speed in km/h: distance over time times 3.6; no time, no speed.
         int32_t lSpeed = 0;
         if (p.lTime != 0) {
-            const int64_t llDistance = int64_t(g_a_lNetRaceLength[lRacer]) * g_lRaceLaps;
+            // The course length (whole metres) as 16.16 metres.
+            const int64_t llDistance = (int64_t(fn_lGetCourseLength(0)) << 16) * g_lRaceLaps;
             lSpeed = int32_t(llDistance * 235930 / p.lTime);
         }
-        fn_vQueueCrossing(lRacer, 1, p.lTime, g_a_lNetPilotResult[lRacer], lSpeed);
+        const tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[lRacer].p_stPilot;
+        fn_vQueueCrossing(lRacer, 1, p.lTime, p_stPilot ? p_stPilot->lCheckpointTime : 0, lSpeed);
         return;
     }
     fn_vQueueCrossing(lRacer, 0, p.lTime, 0, 0);
@@ -207,17 +211,18 @@ void NetEvent_QueueFinish(bool bLocal)
         const int i = g_lLocalRacer;
         if (!fn_bRacerOk(i))
             return;
-        g_a_stRaceProgress[i].lFinishKey = g_a_lNetRouteProgress[i];
-        fn_vQueueCrossing(i, 2, g_a_lNetRouteProgress[i], 0, 0);
+        const int32_t lProgress = fn_lGetRouteProgress(i);
+        g_a_stRaceProgress[i].lFinishKey = lProgress;
+        fn_vQueueCrossing(i, 2, lProgress, 0, 0);
         return;
     }
-    const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+    const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
     for (int i = 0; i < n; ++i) {
-        const tdstNetRaceSlotStandin& r = g_a_stNetParticipants[i];
-        if ((r.uwKind & 4) || fn_bNetRacerFinished(i))
+        if ((g_a_stJoueurs[i].ulFlags & k_ulParticipantRemote) || fn_bNetRacerFinished(i))
             continue;
-        g_a_stRaceProgress[i].lFinishKey = g_a_lNetRouteProgress[i];
-        fn_vQueueCrossing(i, 3, g_a_lNetRouteProgress[i], 0, 0);
+        const int32_t lProgress = fn_lGetRouteProgress(i);
+        g_a_stRaceProgress[i].lFinishKey = lProgress;
+        fn_vQueueCrossing(i, 3, lProgress, 0, 0);
     }
 }
 
@@ -306,19 +311,20 @@ void NetEvent_ApplyCheckpoint(const uint8_t* d)
         fn_vPlayerFinished(iRacer, ucKind);
         if (ucKind == 2) {
             const char* szOver = fn_szGetDictionnaryText(&g_stGameDictionnary, "NETWORK", "DGAMOVR");
-            const std::string s = std::string(NetGame_PlayerFirstName(g_a_stNetParticipants[iRacer].uwNetOwner)) +
+            const std::string s = std::string(NetGame_PlayerFirstName(uint16_t(g_a_stJoueurs[iRacer].uwNetCarId))) +
                                   " " + (szOver && *szOver ? szOver : "DGAMOVR");
-            fn_vNetOverlayShow(10, s.c_str());
+            fn_vNetOverlayShow(k_iNetOverlayNews, s.c_str());
         }
         return;
     }
     if (ucKind > 1 || iCheckpoint >= k_iNetCheckpointsPerLap)
         return;
     if (ucKind == 1) {
-        g_a_lNetPilotResult[iRacer] = fn_lGetS32(d, 8);
-        if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[iRacer].p_stPilot)
+        if (tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[iRacer].p_stPilot) {
+            p_stPilot->lCheckpointTime = fn_lGetS32(d, 8);
             p_stPilot->lAverageSpeed = fn_lGetS32(d, 12);
-        g_a_a_lNetRaceResults[0][iRacer] = g_a_lNetPilotResult[iRacer];
+        }
+        g_a_a_lNetRaceResults[0][iRacer] = fn_lGetS32(d, 8);
     }
     const int iBefore = (iCheckpoint + k_iNetCheckpointsPerLap - 1) % k_iNetCheckpointsPerLap;
     if (fn_bHasApplied(iRacer) && !s_a_a_stReorder[iRacer][iBefore].bApplied) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "byteio.h"
+#include "car.h"
 #include "cmdline.h"
 #include "dictionary.h"
 #include "drivers.h"
@@ -23,6 +24,7 @@
 #include "netmenu.h"
 #include "netstandins.h"
 #include "stub_netrace.h"
+#include "transitions.h"
 #include "win32_user.h"
 #include "win32_kernel.h"
 
@@ -718,7 +720,7 @@ void NetGame_OnConnectionLost(int iFlag)
     s_bInside = true;
     const bool bPointToPoint = g_eNetGameMode == eNetGameMode::Serial || g_eNetGameMode == eNetGameMode::Modem;
     if (bPointToPoint && (g_ucNetStartSync & 8))
-        fn_vNetOverlayShow(7, std::string(fn_svDictionary("TRANSIT", "SYNCF")).c_str());
+        fn_vNetOverlayShow(k_iNetOverlaySync, std::string(fn_svDictionary("TRANSIT", "SYNCF")).c_str());
     const bool bLan = g_eNetGameMode == eNetGameMode::Lan || g_eNetGameMode == eNetGameMode::Internet;
     if (bLan && Table_Joueurs.ucHumans == 2 && g_stNetGameTransport.pfnIsMaster() && fn_bMenuState() && !iFlag) {
         s_bInside = false;
@@ -729,7 +731,7 @@ void NetGame_OnConnectionLost(int iFlag)
         if (uwId != g_uwNetNoPlayer && uwId != g_stNetGameTransport.pfnGetMyId())
             NetGame_OnPlayerLeftSession(uwId);
     }
-    fn_vNetOverlayShow(10, std::string(fn_svDictionary("NETWORK", "LOSTAC")).c_str());
+    fn_vNetOverlayShow(k_iNetOverlayNews, std::string(fn_svDictionary("NETWORK", "LOSTAC")).c_str());
     const bool bEnded = g_bNetSessionEnded;
     NetGame_LeaveSession();
     if (!(g_eNetGameMode == eNetGameMode::OnlineService && bEnded))
@@ -859,7 +861,19 @@ int NetGame_CountRemotePlayers()
 int NetGame_CountHumanParticipants()
 {
     int n = 0;
-    for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i)
-        n += (g_a_stNetParticipants[i].uwKind & 1) != 0;
+    for (int i = 0; i < Table_Joueurs.ucTotal && i < k_lMaxCars; ++i)
+        n += (g_a_stJoueurs[i].ulFlags & k_ulParticipantHuman) != 0;
     return n;
+}
+
+void fn_vNetOverlayShow(int iGroup, const char* szText)
+{
+    constexpr int32_t k_lSyncVariable = 69, k_lNewsVariable = 66;
+    if (iGroup < 0) {
+        fn_vResetTransitionGroup(0);
+        return;
+    }
+    fn_vResetTransitionGroup(iGroup);
+    fn_vStartTransitionGroup(iGroup);
+    fn_p_stSetTransitionVariable(iGroup == k_iNetOverlaySync ? k_lSyncVariable : k_lNewsVariable, szText, true);
 }

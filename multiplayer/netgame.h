@@ -274,3 +274,10 @@ int NetGame_SendCarTuning(int iCar);
 void NetGame_ApplyCarTuning(int iSlot, const uint8_t* p_ucRecord);
 void NetGame_ApplyCarSetups();
 void NetGame_ClearCarSetups();
+
+// The race overlay's network messages: the group (7 the start
+// synchronisation, its text in "vNetSynchro"; 10 the players' news, in
+// "vPlayerLeft") restarted with the text; group -1 resets every group.
+constexpr int k_iNetOverlaySync = 7;
+constexpr int k_iNetOverlayNews = 10;
+void fn_vNetOverlayShow(int iGroup, const char* szText);

@@ -11,6 +11,8 @@
 #include "forcefeedback.h"
 #include "laps.h"
 #include "autopilot.h"
+#include "aidrive.h"
+#include "dynamics.h"
 #include "car.h"
 #include "raceend.h"
 #include "racekeys.h"
@@ -19,6 +21,8 @@
 #include "netsetup.h"
 #include "netmenu.h"
 #include "netstandins.h"
+#include "participants.h"
+#include "pause.h"
 #include "stub_netrace.h"
 #include "stub_race.h"
 
@@ -30,7 +34,6 @@ int s_iReassignCursor = 0;
 constexpr uint16_t k_uwLeftRaceMarker = 256;
 constexpr int32_t k_lLeftRaceFinishKey = 100000;
 constexpr int k_iFinishedLeft = 4;
-constexpr int k_iOverlayNetwork = 10;
 
 std::string fn_szText(const char* szSection, const char* szKey)
 {
@@ -127,7 +130,8 @@ void NetGame_SetupLocalRacer()
     if (ucPilot < k_lMaxPilots)
         r->p_stPilot = &g_a_stPilots.a_stPilots[ucPilot];
     fn_vSetPilotName(r, i, g_stNetLocalInfo.szName);
-    fn_vLinkPilotToCar(ucPilot);
+    if (ucPilot < k_lMaxPilots)
+        fn_vLinkPilotToCar(fn_p_stPlayerChosenCar(), &g_a_stPilots.a_stPilots[ucPilot]);
     r->ucKind = k_ucRacerHuman;
     r->ucGridSlot = g_a_ucNetGrid[i];
     std::snprintf(r->szSecondName, sizeof r->szSecondName, "%s", g_stNetGameValues.szSecondName);
@@ -177,9 +181,9 @@ void NetGame_AssignRacerSlots()
             r->ucKind = uint8_t(k_ucRacerHuman | (uwId != uwMe ? k_ucRacerRemote : 0));
             const int iSlot = int(r - Table_Joueurs.a_stRacer);
             g_a_p_stNetRacerOwner[iSlot] = e;
-            tdstNetRaceSlotStandin& p = g_a_stNetParticipants[iSlot];
-            p.uwNetOwner = uwId;
-            p.uwKind = uint16_t(uwId != uwMe ? 5 : 1);
+            tdstJoueur& J = g_a_stJoueurs[iSlot];
+            J.uwNetCarId = uwId;
+            J.ulFlags = uwId != uwMe ? k_ulParticipantHuman | k_ulParticipantRemote : k_ulParticipantHuman;
             ++iCursor;
         }
     }
@@ -192,13 +196,13 @@ void NetGame_AssignRacerSlots()
             r->ucKind = uint8_t(k_ucRacerOpponent | (a_uwMachines[k] != uwMe ? k_ucRacerRemote : 0));
             tdstNetParticipant* e = fn_p_stFindNetPlayer(a_uwMachines[k]);
             g_a_p_stNetRacerOwner[iCursor] = e ? e : &g_stNetParticipants.stLocal;
-            tdstNetRaceSlotStandin& p = g_a_stNetParticipants[iCursor];
-            p.uwNetOwner = a_uwMachines[k];
-            p.uwKind = uint16_t(a_uwMachines[k] != uwMe ? 6 : 2);
+            tdstJoueur& J = g_a_stJoueurs[iCursor];
+            J.uwNetCarId = a_uwMachines[k];
+            J.ulFlags = a_uwMachines[k] != uwMe ? k_ulParticipantAI | k_ulParticipantRemote : k_ulParticipantAI;
         }
     }
-    if (iCursor > g_lNetParticipantCount)
-        g_lNetParticipantCount = iCursor;
+    if (iCursor > Table_Joueurs.ucTotal)
+        Table_Joueurs.ucTotal = uint8_t(iCursor);
     g_bNetSlotsAssigned = true;
 }
 
@@ -218,12 +222,12 @@ namespace {
 // of the race).
 void fn_vParkRemoteHumans(uint16_t uwId)
 {
-    for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i) {
-        tdstNetRaceSlotStandin& p = g_a_stNetParticipants[i];
-        if (p.uwKind == 5 && p.uwNetOwner == uwId) {
-            fn_vParkCarOutOfRace(&g_a_stJoueurs[i]);
-            p.uwLeftRace = k_uwLeftRaceMarker;
-            p.ucControl = uint8_t(p.ucControl | 0x0F);
+    for (int i = 0; i < Table_Joueurs.ucTotal && i < k_lMaxCars; ++i) {
+        tdstJoueur& J = g_a_stJoueurs[i];
+        if (J.ulFlags == (k_ulParticipantHuman | k_ulParticipantRemote) && J.uwNetCarId == uwId) {
+            fn_vParkCarOutOfRace(&J);
+            J.ulLeftRace = k_uwLeftRaceMarker;
+            J.ulLeftFlags |= 0x0F;
         }
     }
 }
@@ -236,13 +240,13 @@ void NetGame_OnPlayerLeftRace(uint16_t uwId)
     const int iIndex = NetGame_PlayerIndex(uwId);
     if (iIndex == g_uwNetNoPlayer || !fn_bRaceState())
         return;
-    if (g_a_stNetParticipants[iIndex].uwLeftRace == k_uwLeftRaceMarker)
+    if (g_a_stJoueurs[iIndex].ulLeftRace == k_uwLeftRaceMarker)
         return;
     const std::string szName = fn_szPilotName(uwId);
     fn_vParkRemoteHumans(uwId);
-    g_a_stNetParticipants[iIndex].uwLeftRace = k_uwLeftRaceMarker;
+    g_a_stJoueurs[iIndex].ulLeftRace = k_uwLeftRaceMarker;
     NetGame_ReassignOpponents(uwId);
-    fn_vNetOverlayShow(k_iOverlayNetwork, (szName + " " + fn_szText("NETWORK", "LEFTRCE")).c_str());
+    fn_vNetOverlayShow(k_iNetOverlayNews, (szName + " " + fn_szText("NETWORK", "LEFTRCE")).c_str());
     g_a_stRaceProgress[iIndex].lFinishKey = k_lLeftRaceFinishKey + iIndex;
     fn_vPlayerFinished(iIndex, uint8_t(k_iFinishedLeft));
 }
@@ -250,16 +254,17 @@ void NetGame_OnPlayerLeftRace(uint16_t uwId)
 void NetGame_ReassignOpponents(uint16_t uwId)
 {
     const uint16_t uwMe = g_stNetGameTransport.pfnGetMyId();
-    for (int i = 0; i < g_lNetParticipantCount && i < k_iNetRaceParticipants; ++i) {
-        tdstNetRaceSlotStandin& p = g_a_stNetParticipants[i];
-        if (p.uwNetOwner != uwId)
+    for (int i = 0; i < Table_Joueurs.ucTotal && i < k_lMaxCars; ++i) {
+        tdstJoueur& J = g_a_stJoueurs[i];
+        if (J.uwNetCarId != uwId)
             continue;
-        if (p.uwKind & 1) {
-            p.uwKind = uint16_t(p.uwKind | 16);
-            p.uwFlags = uint16_t(p.uwFlags | 16);
+        if (J.ulFlags & k_ulParticipantHuman) {
+            // Out of the simulation, nobody's.
+            J.ulFlags |= k_ulParticipantOutOfSimulation;
+            J.ulInitialFlags |= k_ulParticipantOutOfSimulation;
             if (g_a_p_stNetRacerOwner[i])
                 g_a_p_stNetRacerOwner[i]->uwPlayerId = g_uwNetNoPlayer;
-            p.uwNetOwner = g_uwNetNoPlayer;
+            J.uwNetCarId = g_uwNetNoPlayer;
             continue;
         }
         uint16_t uwNew = g_uwNetNoPlayer;
@@ -273,14 +278,16 @@ void NetGame_ReassignOpponents(uint16_t uwId)
         }
         if (uwNew == g_uwNetNoPlayer)
             continue;
-        p.uwNetOwner = uwNew;
+        J.uwNetCarId = uwNew;
         if (g_a_p_stNetRacerOwner[i] && g_a_p_stNetRacerOwner[i] != &g_stNetParticipants.stLocal)
             g_a_p_stNetRacerOwner[i]->uwPlayerId = uwNew;
         if (uwNew == uwMe) {
-            p.uwKind = p.uwFlags = 2;
+            // A local computer car: the opponents' driver steps it here from now on.
+            J.ulFlags = J.ulInitialFlags = k_ulParticipantAI;
             Table_Joueurs.a_stRacer[i].ucKind = k_ucRacerOpponent;
-            p.ucControlMode = 1;
-            fn_vSetOpponentCallbacks(i);
+            J.eControlMode = CONTROL_MODE_AI;
+            J.pfnPreStep = fn_vAIDriverStep;
+            J.pfnPhysicsStep = fn_vCarPhysicsCallback;
         }
     }
 }
@@ -293,10 +300,10 @@ void NetGame_OnPlayerLeftSession(uint16_t uwId)
     if (iIndex == g_uwNetNoPlayer)
         return;
     if (fn_bRaceState()) {
-        if (g_a_stNetParticipants[iIndex].uwLeftRace != k_uwLeftRaceMarker)
+        if (g_a_stJoueurs[iIndex].ulLeftRace != k_uwLeftRaceMarker)
             NetGame_OnPlayerLeftRace(uwId);
         fn_vParkRemoteHumans(uwId);
-        fn_vNetOverlayShow(k_iOverlayNetwork,
+        fn_vNetOverlayShow(k_iNetOverlayNews,
                            (std::string(fn_szPilotName(uwId)) + " " + fn_szText("NETWORK", "LFTSESS")).c_str());
         g_a_uwNetPlayerIds[iIndex] = g_uwNetNoPlayer;
     } else {
@@ -338,7 +345,7 @@ void NetGame_OnEndRace(tdstNetGameMessage* p_stMsg, int32_t)
     if (g_ucNetStartSync & 8)
         g_ucNetStartSync = uint8_t(g_ucNetStartSync | 32);
     fn_vQuitRace();
-    fn_vUpdateNitroDisplay();
+    fn_vUpdateRacersNitro();
 }
 
 void NetGame_OnRestartRace(tdstNetGameMessage* p_stMsg, int32_t)
@@ -385,7 +392,7 @@ void NetGame_SendCheatNotice()
 
 void NetGame_OnCheat(tdstNetGameMessage* p_stMsg, int32_t)
 {
-    fn_vNetOverlayShow(k_iOverlayNetwork,
+    fn_vNetOverlayShow(k_iNetOverlayNews,
                        (std::string(fn_szPilotName(p_stMsg->uwPeer)) + " IS USING A CHEAT CODE").c_str());
 }
 

@@ -5,12 +5,14 @@
 
 #include "byteio.h"
 #include "drivers.h"
+#include "folders.h"
 #include "multiplayer_internal.h"
 #include "netconn.h"
 #include "netgame.h"
 #include "netmenulobby.h"
 #include "netplayer.h"
 #include "netstandins.h"
+#include "records.h"
 #include "stub_netrace.h"
 
 tdstNetGameSessionData g_stNetSessionData;
@@ -298,8 +300,8 @@ void NetGame_ApplyRaceSettings(const tdstNetGameRaceSettings* p_stRecord)
     if (p_stRecord->ucTrackId != 255) {
         const uint8_t ucIndex = fn_ucNetTrackIndexById(p_stRecord->ucTrackId);
         g_stNetGameValues.ucTrackIndex = ucIndex;
-        if (ucIndex != 255)
-            fn_vSetTrackFolders(ucIndex);
+        if (ucIndex < g_a_stTracks.ucCount)
+            fn_vSetTrackFolders(g_a_stTracks.a_stTracks[ucIndex].szFolderName);
     }
     NetMenu_OnRaceSettingsReceived(p_stRecord->ucKind);
 }

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "anim3d.h"
+#include "car.h"
 #include "dictionary.h"
+#include "drivers.h"
+#include "laps.h"
 #include "netcar.h"
 #include "netgame.h"
 #include "stub_netrace.h"
@@ -23,7 +26,7 @@ uint32_t s_ulLastStartWait = 0;
 void fn_vShow(const char* szKey)
 {
     const char* s = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", szKey);
-    fn_vNetOverlayShow(7, s && *s ? s : szKey);
+    fn_vNetOverlayShow(k_iNetOverlaySync, s && *s ? s : szKey);
 }
 
 int fn_iOwnIndex()
@@ -91,7 +94,7 @@ void fn_vStep2()
         return;
     const bool bSynced = g_stNetGameTransport.pfnSyncStart() == k_iNetOk;
     g_ucNetStartSync = uint8_t(bSynced ? g_ucNetStartSync | k_ucSynced : g_ucNetStartSync & ~k_ucSynced);
-    g_stNetGameValues.lRaceTime = 0;
+    g_lRaceClock = 0;   // the race time starts here
     s_ulStepTime = NetGame_Now();
     if (bSynced) {
         g_ucNetStartStep = 3;
@@ -111,9 +114,9 @@ void fn_vStep3()
         return;
     if (g_ucNetStartSync & k_ucSynced) {
         fn_vNetOverlayShow(-1, "");
-        const int n = g_lNetParticipantCount < k_iNetCars ? g_lNetParticipantCount : k_iNetCars;
+        const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
         for (int i = 0; i < n; ++i)
-            if ((g_a_stNetParticipants[i].uwKind & 4) && NetGame_IsPlayer(g_a_stNetParticipants[i].uwNetOwner))
+            if ((g_a_stJoueurs[i].ulFlags & k_ulParticipantRemote) && NetGame_IsPlayer(uint16_t(g_a_stJoueurs[i].uwNetCarId)))
                 NetCar_RingReset(&g_a_stNetCarRing[i]);
     }
     g_ucNetStartSync = uint8_t(g_ucNetStartSync & ~(k_ucPending | k_ucInProgress));

@@ -12,6 +12,7 @@
 #include "camera.h"
 #include "forcefeedback.h"
 #include "sndobj.h"   // the race clock, until the race frame owns it
+#include "stub_multiplayer.h"
 
 #include <cstring>
 
@@ -302,7 +303,6 @@ int32_t fn_lRecordTimeAttackCheckpoint(int32_t lRacer, int32_t k, int32_t lTime)
 
 int32_t fn_lOnCheckpointCrossed(int32_t lRacer, int32_t k, int32_t lTime, int32_t bRemote)
 {
-    (void)bRemote;   // network races queue counted crossings through the multiplayer layer
     if (!fn_bValidRacer(lRacer)) return -1;
     tdstLapRecord& stLap = g_a_stLapRecords[lRacer];
     if (fn_bTimeAttack()) {
@@ -315,6 +315,8 @@ int32_t fn_lOnCheckpointCrossed(int32_t lRacer, int32_t k, int32_t lTime, int32_
     // Lap rows only for laps 0..7: a longer race keeps the words after them.
     if (stLap.lCurrentLap >= 0 && stLap.lCurrentLap < k_lLapRecordRows && k >= 0 && k < k_lLapCheckpoints)
         stLap.a_lPass[stLap.lCurrentLap][k] = lTime;
+    // A counted crossing of a car simulated here reaches the other machines.
+    if (!bRemote && lResult >= 0 && g_stGameMode.bNetwork) NetEvent_QueueCheckpoint(lRacer);
     return lResult;
 }
 

@@ -140,6 +140,7 @@ void fn_vSetParticipantKinds()
         stP.ulActiveActions = 0;
         stP.lDamageState = 0;
         stP.ulLeftFlags = 0;
+        stP.ulLeftRace = 0;
     }
 }
 

@@ -154,8 +154,9 @@ public:
 
     // Scripted control: the participant's car, from its place, follows main
     // trajectory 0 at a steady speed (m/s), placed each physics step as a
-    // kinematic car, so the track logic sees it cross every gate in order.
-    static void DriveAlongRoute(int32_t lSlot, double dSpeed)
+    // kinematic car, so the track logic sees it cross every gate in order;
+    // dLeft metres to the left of the trajectory (several cars side by side).
+    static void DriveAlongRoute(int32_t lSlot, double dSpeed, double dLeft = 0.0)
     {
         const tdstRoute& stRoute = g_a_stRoutes[0];
         tdstJoueur& J = g_a_stJoueurs[lSlot];
@@ -168,7 +169,7 @@ public:
             const double dx = (stP.x - stAt.x) / 65536.0, dy = (stP.y - stAt.y) / 65536.0;
             if (dx * dx + dy * dy < dBest) dBest = dx * dx + dy * dy, lBest = i;
         }
-        s_a_stScripted[lSlot] = {lBest, 0.0, dSpeed};
+        s_a_stScripted[lSlot] = {lBest, 0.0, dSpeed, dLeft};
         J.pfnPhysicsStep = fn_vScriptedStep;
     }
 
@@ -177,6 +178,7 @@ private:
         int32_t lPoint;
         double dAlong;                  // metres past the point
         double dSpeed;
+        double dLeft;
     };
     static inline tdstScripted s_a_stScripted[k_lMaxCars] = {};
 
@@ -202,7 +204,7 @@ private:
         const double t = st.dAlong / dLength, ux = dx / dLength, uy = dy / dLength;
         const auto fn_lFix = [](double d) { return int32_t(std::lround(d * 65536.0)); };
         tdstCarDynamics& D = p_stPlayer->p_stCar->stDynamics;
-        D.stPosition = {fn_lFix(a.x / 65536.0 + dx * t), fn_lFix(a.y / 65536.0 + dy * t),
+        D.stPosition = {fn_lFix(a.x / 65536.0 + dx * t - uy * st.dLeft), fn_lFix(a.y / 65536.0 + dy * t + ux * st.dLeft),
                         fn_lFix(a.z / 65536.0 + dz * t + 0.5)};
         D.stAxisX = {fn_lFix(ux), fn_lFix(uy), 0};
         D.stAxisY = {fn_lFix(-uy), fn_lFix(ux), 0};

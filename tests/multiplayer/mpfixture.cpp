@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "car.h"
 #include "drivers.h"
 #include "championship.h"
 #include "frametime.h"
 #include "laps.h"
 #include "stub_netrace.h"
+#include "transitions.h"
 
 namespace {
 uint32_t fn_ulClock() { return FakeNet::ulNow; }
@@ -50,14 +53,40 @@ void fn_vRefresh(uint16_t uwDrop)
 }
 }  // namespace
 
+std::string MpTest::fn_szOverlay(int iGroup)
+{
+    for (int32_t i = 0; i < g_lNbTransitions; ++i)
+        if (g_a_stTransitions[i].ucGroup == iGroup && g_a_stTransitions[i].bActive)
+            return g_a_stTransitions[i].szText;
+    return "";
+}
+
+int MpTest::fn_iOverlayGroup()
+{
+    for (int32_t i = 0; i < g_lNbTransitions; ++i)
+        if (g_a_stTransitions[i].bActive)
+            return g_a_stTransitions[i].ucGroup;
+    return -1;
+}
+
 void MpTest::SetUp()
 {
     NetGame_ClearSession();
     fn_vClearNetRaceStandins();
     fn_vResetRacerTable();
+    // No participant from an earlier test: nobody's car, no kind.
+    for (tdstJoueur& J : g_a_stJoueurs)
+        J = tdstJoueur{};
     fn_vRaceOf(0);
     g_stChampionship = {};
     g_lFrameDelta = 0x10000 / 30;   // a race frame at 30 frames a second
+    // The race overlay's two network texts, as the race's scripts give them.
+    fn_vClearTransitions();
+    for (const auto& [iGroup, ucVariable] : {std::pair{k_iNetOverlaySync, 69}, std::pair{k_iNetOverlayNews, 66}}) {
+        const int32_t i = fn_lAddTextTransition(nullptr, "", 0, 0, 0, 0, -1, -1, 255, 255, 0x10000, 0x10000, 0x10000, -1,
+                                                0, 0, 0, 255, 255, 255, 255, 255, 255, iGroup);
+        g_a_stTransitions[i].ucKind = uint8_t(ucVariable);
+    }
     FakeNet::ulNow = 100000;
     FakeNet::uwMe = 10;
     FakeNet::a_stSent.clear();

@@ -44,6 +44,10 @@ protected:
     // A racer's progress as the race rules keep it: laps done (-1 before
     // the first start-line crossing), last checkpoint and its pass time.
     static void fn_vSetProgress(int iRacer, int32_t lLaps, int32_t lCheckpoint, int32_t lTime, bool bFinished);
+    // The network text the race overlay shows in a group ("" when it shows
+    // none), and the group showing one (-1 none).
+    static std::string fn_szOverlay(int iGroup);
+    static int fn_iOverlayGroup();
 };
 
 std::vector<uint8_t> fn_a_ucBytes(std::initializer_list<int> a);

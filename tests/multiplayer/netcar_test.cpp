@@ -9,12 +9,14 @@
 #include "netcar.h"
 #include "frametime.h"
 #include "laps.h"
-#include "netcarstandins.h"
+#include "sector.h"
 #include "dynstandins.h"
 #include "replay.h"
 #include "car.h"
 #include "carbhv.h"
 #include "aidriver.h"
+#include "aidrive.h"
+#include "dynamics.h"
 #include "routes.h"
 
 namespace {
@@ -43,18 +45,53 @@ protected:
     {
         MpTest::SetUp();
         fn_vSession({10, 20}, 10);
-        g_lNetParticipantCount = 4;
+        // Four cars, all in one sector; racer 0 is the local one.
+        for (int i = 0; i < 4; ++i) {
+            m_a_stSaved[i] = g_a_stJoueurs[i];
+            g_a_stJoueurs[i] = tdstJoueur{};
+            m_a_stCars[i] = tdstCar{};
+            m_a_stBehaviours[i] = tdstCarBehaviour{};
+            m_a_stBehaviours[i].lMaxSteer = 0x8000;
+            g_a_stJoueurs[i].p_stCar = &m_a_stCars[i];
+            g_a_stJoueurs[i].p_stCarBehaviour = &m_a_stBehaviours[i];
+        }
+        m_p_stSavedSectors = g_a_stSectors;
+        m_lSavedSectors = g_lNbSectors;
+        m_stSector = tdstSector{};
+        m_stSector.stMin = {-0x40000000, -0x40000000, -0x40000000};
+        m_stSector.stMax = {0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
+        g_a_stSectors = &m_stSector;
+        g_lNbSectors = 1;
         // Cars 2 and 3 are simulated by machine 20.
         for (int i : {2, 3}) {
-            g_a_stNetParticipants[i].uwKind = 4;
-            g_a_stNetParticipants[i].uwNetOwner = 20;
-            g_a_stNetCarStandin[i].lMaxSteering = 0x8000;
+            g_a_stJoueurs[i].ulFlags = k_ulParticipantRemote;
+            g_a_stJoueurs[i].uwNetCarId = 20;
         }
         for (auto& r : g_a_stNetCarRing)
             NetCar_RingReset(&r);
         g_ucNetGameState = 4;
         fn_vRaceOf(4);
+        g_lLocalRacer = 0;
     }
+    void TearDown() override
+    {
+        for (int i = 0; i < 4; ++i)
+            g_a_stJoueurs[i] = m_a_stSaved[i];
+        g_a_stSectors = m_p_stSavedSectors;
+        g_lNbSectors = m_lSavedSectors;
+        MpTest::TearDown();
+    }
+    // The race rules' current sample record of a car, marked unfilled
+    // before a drive and read after it.
+    static void fn_vUnfill(int i) { fn_p_stGetCarSample(i)->ulTime = k_ulUnfilled; }
+    static bool fn_bFilled(int i) { return fn_p_stGetCarSample(i)->ulTime != k_ulUnfilled; }
+    static constexpr uint32_t k_ulUnfilled = 0xFFFFFFFFu;
+    tdstJoueur m_a_stSaved[4];
+    tdstCar m_a_stCars[4];
+    tdstCarBehaviour m_a_stBehaviours[4];
+    tdstSector m_stSector;
+    tdstSector* m_p_stSavedSectors = nullptr;
+    int32_t m_lSavedSectors = 0;
     // A car-state message from machine 20 holding the given records.
     static void fn_vReceive(int32_t lStamp, const std::vector<uint8_t>& a_ucPayload, int32_t lReceive = 0)
     {
@@ -352,7 +389,7 @@ TEST_F(NetCarTest, MessagesStopAtShortTailsFinishedRacersAndBadIndices)
     fn_vReceive(1300, fn_a_ucRecord(31, fn_stAt(0, 0)));
     EXPECT_EQ(g_a_stNetCarRing[4].lPushCount, 0);
     // A racer whose player left is dropped too.
-    g_a_stNetParticipants[3].uwLeftRace = 256;
+    g_a_stJoueurs[3].ulLeftRace = 256;
     fn_vReceive(1400, fn_a_ucRecord(3, fn_stAt(0, 0)));
     EXPECT_EQ(g_a_stNetCarRing[3].lPushCount, 0);
 }
@@ -416,8 +453,8 @@ TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
     g_a_lNetTiming[NETTIME_CARSTATE_PERIOD] = 50;
     g_a_lNetTiming[NETTIME_CARSTATE_LAST] = int32_t(FakeNet::ulNow);
     g_stNetGameValues.lStartIntroStep = 3;
-    g_stNetGameValues.lRaceTime = 0x18000;   // 1.5 s
-    g_a_stNetParticipants[1].uwLeftRace = 256;   // handed over: not sent
+    g_lRaceClock = 0x18000;   // 1.5 s
+    g_a_stJoueurs[1].ulLeftRace = 256;   // handed over: not sent
     NetGame_SendCarStatesTask(0);
     EXPECT_TRUE(fn_a_stSentWithId(NETMSG_CARSTATE).empty());   // the period has not passed
     FakeNet::ulNow += 51;
@@ -523,12 +560,11 @@ TEST_F(NetCarTest, InterpolationExtrapolationAndTheLimit)
         {2600, false, 0},           // 1500 ms past: the car stays where it is
     };
     for (const auto& c : k_a_stCases) {
-        g_a_lNetCarShownCount[3] = 0;
+        fn_vUnfill(3);
         NetCar_DriveFromSamples(3, c.lTime);
-        NetCar_DriveFromRing(3);
-        EXPECT_EQ(g_a_lNetCarShownCount[3], c.bDriven ? 1 : 0) << c.lTime;
+        EXPECT_EQ(fn_bFilled(3), c.bDriven) << c.lTime;
         if (c.bDriven)
-            EXPECT_EQ(g_a_stNetCarShown[3].lX, c.lX) << c.lTime;
+            EXPECT_EQ(fn_p_stGetCarSample(3)->a_lPosition[0], c.lX) << c.lTime;
     }
 }
 
@@ -583,15 +619,18 @@ TEST_F(NetCarTest, InitialDriveModeByTypeOfSimuAndTheLanRule)
         NetCar_ResetAll();
         EXPECT_EQ(NetCar_DriveMode(3), c.ucMode) << c.lType;
         EXPECT_EQ((g_a_stNetCarMode[3].ucFlags & k_ucModeAuto) != 0, c.bAuto) << c.lType;
-        EXPECT_EQ(g_a_lNetControlMode[3], c.lControl) << c.lType;
-        EXPECT_EQ(g_a_lNetControlMode[0], 0) << "a local car keeps its control";
+        EXPECT_EQ(g_a_stJoueurs[3].eControlMode, c.lControl) << c.lType;
+        EXPECT_EQ(g_a_stJoueurs[0].eControlMode, CONTROL_MODE_LOCAL) << "a local car keeps its control";
     }
-    // Remote human cars are made ready for the network once per reset; computer cars not.
-    g_a_stNetParticipants[2].uwKind = 5;
-    g_a_stNetCarStandin[2].lHeading = 102944;   // facing +y
+    // Remote human cars are made ready for the network (a human's tyre
+    // model, automatic gearbox); computer cars not.
+    g_a_stJoueurs[2].ulFlags = k_ulParticipantHuman | k_ulParticipantRemote;
+    m_a_stCars[2].stDynamics.lHeading = 102944;   // facing +y
     NetCar_ResetAll();
-    EXPECT_EQ(g_a_lNetPreparedCars[2], 1);
-    EXPECT_EQ(g_a_lNetPreparedCars[3], 0);
+    EXPECT_EQ(m_a_stCars[2].stDynamics.ucTyreModelFlags, 7);
+    EXPECT_EQ(m_a_stCars[2].stDynamics.ucGearboxKind, 4);
+    EXPECT_EQ(m_a_stCars[3].stDynamics.ucTyreModelFlags, 0);
+    EXPECT_EQ(m_a_stCars[3].stDynamics.ucGearboxKind, 0);
     EXPECT_EQ(g_a_stNetCarControl[2].a_lForward[0], 0);
     EXPECT_EQ(g_a_stNetCarControl[2].a_lForward[1], 65535);
 }
@@ -615,7 +654,10 @@ TEST_F(NetCarTest, DriveModeChoiceWithInjectedTolerances)
     EXPECT_EQ(NetCar_AverageInterval(3), 200);
     NetCar_ChooseDriveMode(3, 8000, 0x1000);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
-    EXPECT_EQ(g_a_lNetControlMode[3], 4);
+    EXPECT_EQ(g_a_stJoueurs[3].eControlMode, CONTROL_MODE_SIMPLIFIED);
+    // Its own dynamics run it, steered by the opponents' driver.
+    EXPECT_EQ(g_a_stJoueurs[3].pfnPhysicsStep, fn_vCarPhysicsCallback);
+    EXPECT_EQ(g_a_stJoueurs[3].pfnPreStep, fn_vAIDriverStep);
     // Regular samples every 50 ms along the car's way bring it back once stable long enough.
     for (int i = 0; i <= 32; ++i)
         NetCar_NoteInterval(3, 9000 + 50 * i);
@@ -652,16 +694,21 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     stRoad->fn_vSeat(3);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
-    // Where the car is, the newest sample takes it back to sample driving at once, from that sample alone.
-    g_bNetSameRouteStandin = true;
+    // Where the car is (the sample's route point, in the local car's
+    // sector), the newest sample takes it back to sample driving at once,
+    // from that sample alone.
+    g_a_stJoueurs[3].stRouteCursor = {&stRoad->a_stBlocks[4], &stRoad->a_stPoints[9]};
     NetCar_ChooseDriveMode(3, 1100, 0x1000);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
     EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeCoherent, 0);
     NetCar_SetRemoteAiValue(3, 9);
     fn_vSetProgress(3, 0, 0, 900, false);   // a lap ahead of the others, last on the road
     NetCar_DriveFromSamples(3, 5000);
-    NetCar_DriveFromRing(3);
-    EXPECT_EQ(g_a_stNetCarShown[3].lX, 0x10000);
+    EXPECT_EQ(fn_p_stGetCarSample(3)->a_lPosition[0], 0x10000);
+    ASSERT_TRUE(g_a_stJoueurs[3].pfnPhysicsStep) << "sample driving's physics step";
+    EXPECT_EQ(g_a_stJoueurs[3].pfnPreStep, nullptr);
+    g_a_stJoueurs[3].pfnPhysicsStep(&g_a_stJoueurs[3]);
+    EXPECT_EQ(g_a_stJoueurs[3].p_stCar->stDynamics.stPosition.x, 0x10000);
     EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stBlock, &stRoad->a_stBlocks[4]) << "the car's route cursor is the sample's";
     EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stPoint, &stRoad->a_stPoints[9]);
     EXPECT_EQ(g_a_stJoueurs[3].lRouteIndex, 21);
@@ -672,7 +719,8 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     g_stNetGameValues.lStartIntroStep = 4;
     NetCar_ChooseDriveMode(3, 9000, 0x1000);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
-    g_bNetSameRouteStandin = false;
+    // Off the car's route point: not where the car is.
+    g_a_stJoueurs[3].stRouteCursor = {&stRoad->a_stBlocks[0x12], &stRoad->a_stPoints[0x45]};
     NetCar_ChooseDriveMode(3, 9000, 0x1000);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
     // The ring keeps 40 to 230 ms: five of the diagnostic's ten times lie between two samples.
@@ -732,7 +780,7 @@ TEST_F(NetCarTest, CanSwitchToSamplesOnCraftedPaths)
     g_stNetSimuParams.lDistanceTest = 0x20000;
     g_stNetSimuParams.lDotProdTest = 0xC000;
     g_stNetSimuParams.lTakeDirToTargetLoose = 0x30000;
-    g_a_stNetCarStandin[3].lX = 0x100000;   // the car at x = 16, facing +x
+    m_a_stCars[3].stDynamics.stPosition.x = 0x100000;   // the car at x = 16, facing +x
     auto fn_vPath = [](std::initializer_list<std::pair<int32_t, int32_t>> a) {
         NetCar_RingReset(&g_a_stNetCarRing[3]);
         int32_t t = 1000;
@@ -772,7 +820,7 @@ TEST_F(NetCarTest, RemoteControlModeCheat)
     EXPECT_EQ(NetCar_SetRemoteControlMode(1), 1);
     EXPECT_EQ(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0);
     EXPECT_EQ(NetCar_DriveMode(0), 0) << "not remote: never touched";
-    EXPECT_EQ(g_a_lNetControlMode[0], 0);
+    EXPECT_EQ(g_a_stJoueurs[0].eControlMode, CONTROL_MODE_LOCAL);
     // The computer driver's carry value of a remote car.
     NetCar_SetRemoteAiValue(3, 40);
     g_a_stNetCarControl[3].lAiBase = 15;
@@ -788,13 +836,15 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
     NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
     g_stNetGameValues.lStartIntroStep = 2;
-    g_stNetGameValues.lRaceTime = 0x1999;   // 100 ms
+    g_lRaceClock = 0x1999;   // 100 ms
+    fn_vUnfill(0);
+    fn_vUnfill(3);
     NetCar_UpdateRemoteCars();
-    EXPECT_EQ(g_a_lNetCarShownCount[3], 0);
+    EXPECT_FALSE(fn_bFilled(3));
     g_stNetGameValues.lStartIntroStep = 4;
     NetCar_UpdateRemoteCars();
-    EXPECT_EQ(g_a_lNetCarShownCount[3], 1);
-    EXPECT_EQ(g_a_lNetCarShownCount[0], 0);
+    EXPECT_TRUE(fn_bFilled(3));
+    EXPECT_FALSE(fn_bFilled(0));
     // The sample age grows by the frame time.
     EXPECT_EQ(g_a_stNetCarControl[3].lSampleAge, 1000 + g_lFrameDelta);
     // In the simplified simulation the newest sample becomes its target.
@@ -809,11 +859,10 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
 
 TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
 {
-    // Car 3 has a car: the sample it is driven to becomes its sample record
-    // and the car stands on it.
-    auto p_stCar = std::make_unique<tdstCar>();
-    const tdstJoueur stSaved = g_a_stJoueurs[3];
-    g_a_stJoueurs[3].p_stCar = p_stCar.get();
+    // The sample car 3 is driven to becomes its sample record, and its
+    // physics step stands the car on it.
+    tdstCar* p_stCar = &m_a_stCars[3];
+    NetCar_SetDriveSamples(3);
     tdstNetCarSample s1 = fn_stSample(0, 0), s2 = fn_stSample(100, 0x10000);
     for (tdstNetCarSample* s : {&s1, &s2}) {
         s->lY = 0x50000;
@@ -826,16 +875,19 @@ TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
         NetCar_RingPush(&g_a_stNetCarRing[3], s);
     }
     g_stNetGameValues.lStartIntroStep = 4;
-    g_stNetGameValues.lRaceTime = 0x1999;
+    g_lRaceClock = 0x1999;
+    fn_vUnfill(3);
     NetCar_UpdateRemoteCars();
-    ASSERT_EQ(g_a_lNetCarShownCount[3], 1);
-    const tdstNetCarSample& stShown = g_a_stNetCarShown[3];
+    ASSERT_TRUE(fn_bFilled(3));
+    ASSERT_TRUE(g_a_stJoueurs[3].pfnPhysicsStep);
+    g_a_stJoueurs[3].pfnPhysicsStep(&g_a_stJoueurs[3]);
     const tdstCarSample& r = *fn_p_stGetCarSample(3);
-    EXPECT_EQ(r.a_lPosition[0], stShown.lX);
+    EXPECT_GT(r.a_lPosition[0], 0) << "between its two samples";
+    EXPECT_LE(r.a_lPosition[0], 0x10000);
     EXPECT_EQ(r.a_lVelocity[0], 0xA0000);
     EXPECT_EQ(r.ucFlags & 15, 3);
     const tdstCarDynamics& D = p_stCar->stDynamics;
-    EXPECT_EQ(D.stPosition.x, stShown.lX);
+    EXPECT_EQ(D.stPosition.x, r.a_lPosition[0]);
     EXPECT_EQ(D.stPosition.y, 0x50000);
     EXPECT_GT(D.stPosition.z, 0x20000) << "placed a little above its sample";
     EXPECT_EQ(D.lHeading, 0x4000);
@@ -843,12 +895,13 @@ TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
     EXPECT_EQ(D.a_stWheel[0].lSteerAngle, 0x1000);
     EXPECT_GT(D.lSpeed, 0);
     // A car without its car record is not touched (and nothing breaks).
-    g_a_stJoueurs[3] = stSaved;
     g_a_stJoueurs[2].p_stCar = nullptr;
-    g_stNetGameValues.lRaceTime = 0x3333;
+    NetCar_SetDriveSamples(2);
+    g_lRaceClock = 0x3333;
     NetCar_RingPush(&g_a_stNetCarRing[2], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[2], &s2);
     NetCar_UpdateRemoteCars();
+    g_a_stJoueurs[2].pfnPhysicsStep(&g_a_stJoueurs[2]);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // the library started with a wire that records what it sends, players
 // added on it, and the transport's slots, tasks and callbacks.
 #include <cstring>
+#include <memory>
+#include <tuple>
 
 #include "drivers.h"
+#include "menudll.h"
+#include "menusettings.h"
 #include "mpfixture.h"
 #include "netconn.h"
 #include "netheader.h"
@@ -527,4 +531,23 @@ TEST_F(NetConnTest, OnlyTheMasterRepublishesWhenThePlayersChange)
     EXPECT_EQ(fn_ucTrack(), 4);
 }
 
+}  // namespace
+
+namespace {
+// The first connection family is offered when the menus listed input
+// devices (none listed, or no menus: not offered).
+TEST(NetConnKinds, FirstFamilyFollowsTheListedInputDevices)
+{
+    tdstMenuSettings* p_stOld = g_p_stMenuSettings;
+    auto p_stSettings = std::make_unique<tdstMenuSettings>();
+    std::memset(p_stSettings.get(), 0, sizeof(tdstMenuSettings));
+    for (const auto& [bMenus, lDevices, bOffered] : {std::tuple{true, 2, true}, {true, 0, false}, {false, 2, false}}) {
+        p_stSettings->lNbInputDevices = lDevices;
+        g_p_stMenuSettings = bMenus ? p_stSettings.get() : nullptr;
+        g_a_bNetKindAvailable[0] = !bOffered;
+        NetConn_ProbeKinds();
+        EXPECT_EQ(g_a_bNetKindAvailable[0] != 0, bOffered) << bMenus << " " << lDevices;
+    }
+    g_p_stMenuSettings = p_stOld;
+}
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "mpfixture.h"
 #include "netcar.h"
-#include "netcarstandins.h"
+#include "menustates.h"
+#include "routes.h"
+#include "stub_laprecord.h"
 #include "netevent.h"
 #include "drivers.h"
 #include "laps.h"
@@ -28,12 +30,11 @@ protected:
     {
         MpTest::SetUp();
         fn_vSession({10, 20}, 10);
-        g_lNetParticipantCount = 4;
         for (int i : {0, 1})
-            g_a_stNetParticipants[i].uwNetOwner = 10;
+            g_a_stJoueurs[i].uwNetCarId = 10;
         for (int i : {2, 3}) {
-            g_a_stNetParticipants[i].uwKind = 4;
-            g_a_stNetParticipants[i].uwNetOwner = 20;
+            g_a_stJoueurs[i].ulFlags = k_ulParticipantRemote;
+            g_a_stJoueurs[i].uwNetCarId = 20;
         }
         g_stNetGameValues.ucGameFlags = 2;
         g_ucNetGameState = 4;
@@ -41,8 +42,22 @@ protected:
         for (int i = 0; i < 4; ++i) {
             g_a_stPilots.a_stPilots[i] = tdstPilot{};
             Table_Joueurs.a_stRacer[i].p_stPilot = &g_a_stPilots.a_stPilots[i];
+            m_a_stSaved[i] = g_a_stJoueurs[i];
+            m_a_stCars[i] = tdstCar{};
+            g_a_stJoueurs[i].p_stCar = &m_a_stCars[i];
         }
+        g_stMenuRaceChoice.ucDamageMode = 2;
     }
+    void TearDown() override
+    {
+        for (int i = 0; i < 4; ++i)
+            g_a_stJoueurs[i] = m_a_stSaved[i];
+        g_stMenuRaceChoice.ucDamageMode = 0;
+        g_lCourseLengthStandIn = 0;
+        MpTest::TearDown();
+    }
+    tdstJoueur m_a_stSaved[4];
+    tdstCar m_a_stCars[4];
     static std::vector<uint8_t> fn_a_ucPayload(const tdstSent& s)
     {
         // Reliable messages end with their 4-byte tag.
@@ -72,7 +87,7 @@ TEST_F(NetEventTest, DamageCoalescesAndTravelsInTheWireOrder)
     EXPECT_EQ(fn_a_ucPayload(v[0]), fn_a_ucBytes({0x01, 0x01, 0xE4, 0x84, 0xE7, 0xE4, 0x04}));
     EXPECT_EQ(g_lNetEventCount, 0);
     // With damage off the marks are cleared and nothing is queued.
-    g_bNetDamageOn = false;
+    g_stMenuRaceChoice.ucDamageMode = 0;
     stDamage.a_stPart[0].lSendFlag = 1;
     NetEvent_QueueCarDamage(1);
     EXPECT_EQ(g_lNetEventCount, 0);
@@ -104,13 +119,13 @@ TEST_F(NetEventTest, TwentyFirstEventFlushesTheQueueFirst)
 TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
 {
     fn_vSetProgress(1, 1, 3, 0x12345, false);
-    g_a_lNetPilotResult[1] = 0x7777;
+    g_a_stPilots.a_stPilots[1].lCheckpointTime = 0x7777;
     NetEvent_QueueCheckpoint(1);
     // A finish with no time carries speed 0.
     fn_vSetProgress(0, 3, 0, 0, true);
     NetEvent_QueueCheckpoint(0);
     fn_vSetProgress(0, 3, 0, 0x10000 * 100, true);
-    g_a_lNetRaceLength[0] = 0x10000 * 1000;
+    g_lCourseLengthStandIn = 1000;   // metres
     g_lRaceLaps = 3;
     NetEvent_QueueCheckpoint(0);
     fn_vSetProgress(2, -1, 3, 0, false);   // before the first crossing: nothing
@@ -137,18 +152,33 @@ TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
 TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
 {
     g_lLocalRacer = 0;
-    g_a_lNetRouteProgress[0] = 500;
-    g_a_lNetRouteProgress[1] = 400;
+    // Racers 0 and 1 on the main trajectory, at its points 5 and 4: their
+    // route progress 5 and 4 distance units (256 each).
+    tdstRoutePoint a_stPoints[8] = {};
+    for (int k = 0; k < 8; ++k) {
+        a_stPoints[k].stPosition = {k * 0x10000, 0, 0};
+        a_stPoints[k].stDirection = {0x10000, 0, 0};
+        a_stPoints[k].uwDistance = uint16_t(k);
+    }
+    const tdstRoute stSavedRoute = g_a_stRoutes[0];
+    g_a_stRoutes[0] = tdstRoute{};
+    g_a_stRoutes[0].p_stPoints = a_stPoints;
+    g_a_stRoutes[0].lNbPoints = 8;
+    for (int i : {0, 1}) {
+        m_a_stCars[i].stDynamics.stPosition = a_stPoints[5 - i].stPosition;
+        g_a_stJoueurs[i].stRouteCursor.p_stPoint = &a_stPoints[5 - i];
+    }
     NetEvent_QueueFinish(true);
     ASSERT_EQ(g_lNetEventCount, 1);
     EXPECT_EQ(g_a_stNetEvents[0].a_ucData[3], 2);
-    EXPECT_EQ(g_a_stRaceProgress[0].lFinishKey, 500);
+    EXPECT_EQ(g_a_stRaceProgress[0].lFinishKey, 5 << 8);
     fn_vSetProgress(0, 3, 0, 0x10000 * 90, true);
     NetEvent_QueueFinish(false);   // racer 1 only: 0 finished, 2 and 3 are remote
     ASSERT_EQ(g_lNetEventCount, 2);
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[0], 1);
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[3], 3);
-    EXPECT_EQ(g_a_stRaceProgress[1].lFinishKey, 400);
+    EXPECT_EQ(g_a_stRaceProgress[1].lFinishKey, 4 << 8);
+    g_a_stRoutes[0] = stSavedRoute;
     g_stRaceEnd = {};
     NetEvent_FinishLocalRace();
     EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1) << "the local race is over";
@@ -213,22 +243,22 @@ TEST_F(NetEventTest, CrossingsApplyInCheckpointOrder)
 
 TEST_F(NetEventTest, FinishingCrossingHandsTheCarOverAndRaceOvers)
 {
-    g_a_stNetCarStandin[3].ucGear = 8;
+    m_a_stCars[3].stDynamics.ucGear = 8;
     auto v = fn_a_ucCrossing(3, 3, 0, 1, 9000);
     v[9] = 0x21;      // result value
     v[13] = 0x00, v[14] = 0x00, v[15] = 0x6C;   // 108 km/h
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, v);
-    EXPECT_EQ(g_a_lNetPilotResult[3], 0x21);
+    EXPECT_EQ(g_a_stPilots.a_stPilots[3].lCheckpointTime, 0x21);
     EXPECT_EQ(g_a_stPilots.a_stPilots[3].lAverageSpeed, 108 * 65536);
-    EXPECT_EQ(g_a_stNetParticipants[3].uwKind & 4, 0);
+    EXPECT_EQ(g_a_stJoueurs[3].ulFlags & k_ulParticipantRemote, 0u);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSimplified);
-    EXPECT_EQ(g_a_stNetCarStandin[3].ucGear, 2);
+    EXPECT_EQ(m_a_stCars[3].stDynamics.ucGear, 2);
     // The other machine's player finished its race: shown with its name.
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(2, 2, 1, 2, 777));
     EXPECT_EQ(g_a_stRaceProgress[2].lFinishKey, 777);
     EXPECT_EQ(fn_p_stCurrentResult(2)->ucFinished, 2);
-    EXPECT_EQ(g_iNetOverlayGroup, 10);
-    EXPECT_EQ(std::string(g_szNetOverlayText).rfind("P20 ", 0), 0u) << g_szNetOverlayText;
+    EXPECT_EQ(fn_iOverlayGroup(), k_iNetOverlayNews);
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlayNews).rfind("P20 ", 0), 0u) << fn_szOverlay(k_iNetOverlayNews);
     // Racer 3 (handed over, still machine 20's) retires unfinished at the end.
     fn_vDeliver(20, NETMSG_EVCHECKPOINT, fn_a_ucCrossing(3, 2, 1, 3, 778));
     EXPECT_EQ(g_a_stRaceProgress[3].lFinishKey, 778);

@@ -3,6 +3,7 @@
 // new master, connecting.
 #include <cstring>
 
+#include "car.h"
 #include "drivers.h"
 #include "gamethread.h"
 #include "mpfixture.h"
@@ -148,7 +149,7 @@ TEST_F(NetSession, LostConnectionBranches)
         EXPECT_EQ(g_bNetSessionActive, c.bStays) << int(c.eMode) << " " << c.uwMe;
         EXPECT_STREQ(g_szNetMenuLastText, c.szReason);
         if (!c.bStays) {
-            EXPECT_STREQ(g_szNetOverlayText, "LOSTAC");
+            EXPECT_EQ(fn_szOverlay(k_iNetOverlayNews), "LOSTAC");
         }
     }
     // Serial, during a start synchronisation: the overlay shows its failure first.
@@ -157,7 +158,8 @@ TEST_F(NetSession, LostConnectionBranches)
     g_ucNetStartSync = 8;
     g_lNetMenuLastRequest = 0;
     NetGame_OnConnectionLost(0);
-    EXPECT_EQ(g_iNetOverlayGroup, 10);
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "SYNCF");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlayNews), "LOSTAC");
     EXPECT_FALSE(g_bNetSessionActive);
 }
 
@@ -232,10 +234,10 @@ TEST_F(NetSession, SynchronisationAndAcknowledgementFlags)
     EXPECT_FALSE(NetGame_CopyPlayerNameByIndex(5, sz, sizeof sz));
     EXPECT_FALSE(NetGame_CopyPlayerNameByIndex(9, sz, sizeof sz));
     EXPECT_EQ(NetGame_CountRemotePlayers(), 2);
-    g_lNetParticipantCount = 3;
-    g_a_stNetParticipants[0].uwKind = 1;
-    g_a_stNetParticipants[1].uwKind = 5;
-    g_a_stNetParticipants[2].uwKind = 2;
+    Table_Joueurs.ucTotal = 3;
+    g_a_stJoueurs[0].ulFlags = k_ulParticipantHuman;
+    g_a_stJoueurs[1].ulFlags = k_ulParticipantHuman | k_ulParticipantRemote;
+    g_a_stJoueurs[2].ulFlags = k_ulParticipantAI;
     EXPECT_EQ(NetGame_CountHumanParticipants(), 2);
 }
 

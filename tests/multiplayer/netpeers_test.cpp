@@ -5,6 +5,11 @@
 // a killed joiner dropped as silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <thread>
 
 #include "machines_runner.h"
@@ -125,61 +130,171 @@ int64_t fn_llField(const std::string& szLine, const std::string& szKey)
     return i == std::string::npos ? -1 : std::stoll(szLine.substr(i + szKey.size() + 1));
 }
 
-// Two machines race: one agreed start, each car followed on the other
-// machine from its states, crossings and a finish reaching the other's
-// ranking; one machine killed, its car leaves and the race goes on.
-TEST(NetPeers, TwoRaceOnUdpLoopback)
+// One machine's log of a race: where its own car was at each frame's race
+// time, and each other car as it showed it (the time of the state shown,
+// the frame's race time, the place).
+struct tdstPathLog {
+    std::map<int32_t, std::pair<double, double>> mOwn;   // race ms -> metres
+    struct tdstSeen {
+        int iRacer;
+        int32_t lShownMs, lRaceMs;
+        double dX, dY;
+    };
+    std::vector<tdstSeen> a_stSeen;
+};
+
+tdstPathLog fn_stReadPath(const std::filesystem::path& p)
+{
+    tdstPathLog stLog;
+    std::ifstream in(p);
+    std::string szKind;
+    while (in >> szKind) {
+        if (szKind == "o") {
+            int32_t t, x, y;
+            in >> t >> x >> y;
+            stLog.mOwn[t] = {x / 65536.0, y / 65536.0};
+        } else if (szKind == "m") {
+            std::string szRest;
+            std::getline(in, szRest);   // the simplified simulation's frames: counted by the peer
+        } else {
+            tdstPathLog::tdstSeen s{};
+            int32_t x, y;
+            in >> s.iRacer >> s.lShownMs >> s.lRaceMs >> x >> y;
+            s.dX = x / 65536.0, s.dY = y / 65536.0;
+            stLog.a_stSeen.push_back(s);
+        }
+    }
+    return stLog;
+}
+
+// Where the owner's car was at a race time, between its two frames around
+// it; false outside its log.
+bool fn_bOwnAt(const tdstPathLog& stLog, int32_t lMs, double* p_dX, double* p_dY)
+{
+    auto it = stLog.mOwn.lower_bound(lMs);
+    if (it == stLog.mOwn.end() || it == stLog.mOwn.begin() && it->first != lMs) return false;
+    if (it->first == lMs) {
+        *p_dX = it->second.first, *p_dY = it->second.second;
+        return true;
+    }
+    const auto before = std::prev(it);
+    const double t = double(lMs - before->first) / double(it->first - before->first);
+    *p_dX = before->second.first + (it->second.first - before->second.first) * t;
+    *p_dY = before->second.second + (it->second.second - before->second.second) * t;
+    return true;
+}
+
+// Seconds a lap of racers 0 (Bob), 1 (Cid) and 2 (Ann).
+constexpr double k_a_dLapSeconds[] = {8, 6, 10};
+
+// Three machines race the default data set's single race, one car each
+// (Bob's racer 0, Cid's 1, Ann's 2), each car driven round the main
+// trajectory at its own pace: one agreed start; each car followed on the
+// others from its owner's states; every crossing and finish reaching every
+// ranking, so all see one finishing order; Cid killed after his finish,
+// his car leaves the others' race, which goes on to Ann's finish.
+TEST(NetPeers, ThreeRaceOnUdpLoopback)
 {
     DM_REQUIRE_NET_NAMESPACE();
     TempDir dir;
-    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host"},
-               fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick),
-                           {"lobbycomplete", "touch hosted", "waitplayers 2 40000", "race", "startsync 90000",
-                            "timing 14 3000", "carbytes", "drive 5000", "crossings", "ranking", "cars", "touch a-drove",
-                            "waitfile b-drove 30000", "drive 5000", "cars"}),
-               fn_mLoopback(1, 2)};
-    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1"},
-               fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
-                           {"lobbycomplete", "waitplayers 2 40000", "race", "startsync 90000", "timing 14 3000",
-                            "drive 4000 7500 8200", "cars", "touch b-drove", "waitfile a-drove 30000", "die"}),
-               fn_mLoopback(2, 2)};
-    auto r = fn_a_stRunPeers(dir, {a, b});
-    fn_vExpectSaid(r[0], {"open 1", "host 1", "players Bob Ann", "race cars=2 mine=1"}, "Ann");
-    fn_vExpectSaid(r[1], {"open 1", "join 1 error=0", "players Bob Ann", "race cars=2 mine=0"}, "Bob");
-    // One start: race time 0 within a frame on both (the clock is the machine's, shared by both).
-    const std::string szSyncA = fn_szLineStarting(r[0], "synced "), szSyncB = fn_szLineStarting(r[1], "synced ");
-    EXPECT_EQ(szSyncA.rfind("synced 1 done=1", 0), 0u) << szSyncA;
-    EXPECT_EQ(szSyncB.rfind("synced 1 done=1", 0), 0u) << szSyncB;
-    EXPECT_LE(std::llabs(fn_llField(szSyncA, "start") - fn_llField(szSyncB, "start")), 33) << szSyncA << " / " << szSyncB;
-    // Each sees the other's car on its owner's path (within 1/16 unit of where the owner was at the
-    // shown time) and never more than 12 units (0.6 s at 20 units/s) behind it, in every frame.
-    for (int k = 0; k < 2; ++k) {
-        const std::string s = fn_szLineStarting(r[k], "drive ");
-        EXPECT_GT(fn_llField(s, "followed"), 150) << s;
-        EXPECT_LE(fn_llField(s, "missed"), 10) << s;
-        EXPECT_LE(fn_llField(s, "maxerror"), 0x1000) << s;
-        EXPECT_LE(fn_llField(s, "maxlag"), 600) << s;
+    const std::vector<std::string> a_szRace = {"race", "startsync 90000", "timing 14 3000"};
+    // Race time to drive until, and seconds a lap, of each machine's car:
+    // one lap after the countdown (about 6 s), Cid fastest.
+    auto fn_szDrive = [](int iUntilMs, int iRacer) {
+        return "drive " + std::to_string(iUntilMs) + " " + std::to_string(int(k_a_dLapSeconds[iRacer]));
+    };
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick), {"lobbycomplete", "touch hosted", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, {"carbytes", fn_szDrive(22000, 2), "crossings", "ranking", "order", "cars",
+                                                  "touch a-checked"})),
+               fn_mLoopback(1, 3)};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "touch b-joined", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, {fn_szDrive(22000, 0), "ranking", "order", "cars", "waitfile a-checked 30000"})),
+               fn_mLoopback(2, 3)};
+    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, {fn_szDrive(15500, 1), "order", "die"})),
+               fn_mLoopback(3, 3)};
+    auto r = fn_a_stRunPeers(dir, {a, b, c});
+    const char* a_szWho[] = {"Ann", "Bob", "Cid"};
+    const int a_iMine[] = {2, 0, 1};
+    for (int k = 0; k < 3; ++k) {
+        fn_vExpectSaid(r[k], {"open 1", "players Bob Cid Ann"}, a_szWho[k]);
+        EXPECT_EQ(fn_szLineStarting(r[k], "race ").rfind("race cars=3 mine=" + std::to_string(a_iMine[k]) + " ", 0), 0u)
+            << a_szWho[k] << ": " << fn_szLineStarting(r[k], "race ");
     }
-    // Bob's crossings and finish reached Ann in order; his car is Ann's to drive now.
+    // One start: race time 0 within a frame (20 ms) of the machine's clock on all three.
+    std::vector<int64_t> a_llStart;
+    for (int k = 0; k < 3; ++k) {
+        const std::string szSync = fn_szLineStarting(r[k], "synced ");
+        EXPECT_EQ(szSync.rfind("synced 1 ", 0), 0u) << a_szWho[k] << ": " << szSync;
+        const std::string szStart = fn_szLineStarting(r[k], "racestart ");
+        a_llStart.push_back(szStart.empty() ? -1000 : std::stoll(szStart.substr(10)));
+    }
+    EXPECT_LE(*std::max_element(a_llStart.begin(), a_llStart.end()) - *std::min_element(a_llStart.begin(), a_llStart.end()), 20);
+    // Each machine shows every other car where its owner had it at the
+    // time of the state shown, never from a state more than a second old,
+    // in nearly every frame: nine times in ten within 0.5 m, and never
+    // further than the car goes in a quarter second (past a corner it runs
+    // on along its last state's heading until the next state arrives, later
+    // on a loaded machine).
+    std::map<int, tdstPathLog> mLogs;
+    for (int i = 0; i < 3; ++i) mLogs[i] = fn_stReadPath(dir.path() / ("path-" + std::to_string(i) + ".txt"));
+    const double dLap = double(fn_llField(fn_szLineStarting(r[0], "race "), "lap"));
+    for (int k = 0; k < 3; ++k) {
+        const tdstPathLog& stSeer = mLogs[a_iMine[k]];
+        const std::string szDrive = fn_szLineStarting(r[k], "drive ");
+        EXPECT_GT(fn_llField(szDrive, "frames"), k == 2 ? 700 : 1000) << a_szWho[k] << ": " << szDrive;
+        EXPECT_LE(fn_llField(szDrive, "missed") + fn_llField(szDrive, "simplified"), 60) << a_szWho[k] << ": " << szDrive;
+        std::vector<double> a_dErrors;
+        int32_t lWorstLag = 0;
+        double dWorstShare = 0;   // of the bound
+        std::string szWorst;
+        for (const auto& s : stSeer.a_stSeen) {
+            double dX, dY;
+            if (!fn_bOwnAt(mLogs[s.iRacer], s.lShownMs, &dX, &dY)) continue;
+            const double dError = std::hypot(s.dX - dX, s.dY - dY);
+            a_dErrors.push_back(dError);
+            const double dShare = dError / (dLap / k_a_dLapSeconds[s.iRacer] * 0.25 + 0.5);
+            if (dShare > dWorstShare)
+                dWorstShare = dShare, szWorst = "racer " + std::to_string(s.iRacer) + " at " + std::to_string(s.lRaceMs) +
+                                                " ms: " + std::to_string(dError) + " m";
+            lWorstLag = std::max(lWorstLag, s.lRaceMs - s.lShownMs);
+        }
+        EXPECT_LE(dWorstShare, 1.0) << a_szWho[k] << " shows " << szWorst;
+        EXPECT_GT(a_dErrors.size(), k == 2 ? 900u : 1200u) << a_szWho[k];
+        if (a_dErrors.empty()) continue;
+        std::nth_element(a_dErrors.begin(), a_dErrors.begin() + a_dErrors.size() * 9 / 10, a_dErrors.end());
+        EXPECT_LE(a_dErrors[a_dErrors.size() * 9 / 10], 0.5) << a_szWho[k];
+        EXPECT_LE(lWorstLag, 1000) << a_szWho[k];
+    }
+    // Bob's and Cid's crossings reached Ann in order, from the start line to their finish.
     const std::string szCross = fn_szLineStarting(r[0], "crossings ");
-    EXPECT_EQ(szCross.rfind("crossings 0:0:0:", 0), 0u) << szCross;
-    EXPECT_NE(szCross.find(" 0:0:3:"), std::string::npos) << szCross;
-    EXPECT_NE(szCross.find(" 0:1:0:"), std::string::npos) << szCross;
-    // Ann's ranking holds Bob finished, one lap done, ahead of her.
-    EXPECT_EQ(fn_szLineStarting(r[0], "ranking "), "ranking 0:pos=0,laps=1,state=1 1:pos=1,laps=-1,state=3");
-    EXPECT_EQ(fn_szLineStarting(r[0], "cars "), "cars 0:kind=1,left=0,mode=3 1:kind=1,left=0,mode=2");
-    EXPECT_EQ(r[1].iSignal, 9);
-    // Bob killed: his car leaves Ann's race, which goes on.
-    fn_vExpectSaid(r[0], {"cars 0:kind=17,left=256,mode=3 1:kind=1,left=0,mode=2", "done"}, "Ann");
-    const auto a_szLines = fn_a_szLines(r[0].szStdout);
-    std::string szLast;
-    for (const auto& l : a_szLines)
-        if (l.rfind("drive ", 0) == 0)
-            szLast = l;
-    EXPECT_GT(fn_llField(szLast, "frames"), 200) << szLast;
+    for (const char* szPass : {" 0:0:0:", " 0:0:3:", " 0:1:0:", " 1:0:0:", " 1:0:2:", " 1:1:0:"})
+        EXPECT_NE(szCross.find(szPass), std::string::npos) << szPass << " in " << szCross;
+    // One finishing order everywhere: Cid, Bob, Ann (Cid saw the first two before he left).
+    EXPECT_EQ(fn_szLineStarting(r[0], "order "), "order 1 0 2");
+    EXPECT_EQ(fn_szLineStarting(r[1], "order "), "order 1 0 2");
+    EXPECT_EQ(fn_szLineStarting(r[2], "order "), "order 1 0");
+    EXPECT_EQ(r[2].iSignal, 9);
+    // Cid killed: his car left Ann's and Bob's race, which went on to the end.
+    for (int k = 0; k < 2; ++k) {
+        const std::string szCars = fn_szLineStarting(r[k], "cars ");
+        const size_t i = szCars.find(" 1:kind=");
+        EXPECT_NE(i == std::string::npos ? i : szCars.find(",left=256,", i), std::string::npos) << a_szWho[k] << ": " << szCars;
+        fn_vExpectSaid(r[k], {"done"}, a_szWho[k]);
+    }
     EXPECT_EQ(fn_szLineStarting(r[0], "carbytes "), "carbytes message=25 period=50");
-    if (std::getenv("DM_NETPEER_SHOW"))
-        std::printf("%s\n%s\n", r[0].szStdout.c_str(), r[1].szStdout.c_str());
+    if (const char* szShow = std::getenv("DM_NETPEER_SHOW")) {
+        std::printf("%s\n%s\n%s\n", r[0].szStdout.c_str(), r[1].szStdout.c_str(), r[2].szStdout.c_str());
+        for (int i = 0; i < 3; ++i)
+            std::filesystem::copy_file(dir.path() / ("path-" + std::to_string(i) + ".txt"),
+                                       std::filesystem::path(szShow) / ("path-" + std::to_string(i) + ".txt"),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
     fn_vDumpOnFailure(r);
 }
 

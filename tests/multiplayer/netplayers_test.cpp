@@ -3,7 +3,10 @@
 // against the recording transport.
 #include <cstring>
 
+#include "aidrive.h"
+#include "car.h"
 #include "drivers.h"
+#include "dynamics.h"
 #include "gamethread.h"
 #include "championship.h"
 #include "laps.h"
@@ -64,7 +67,7 @@ TEST_F(NetPlayers, FiveOpponentsOverThreeMachines)
     std::vector<uint16_t> a_uwOwners;
     std::vector<int> a_iKinds;
     for (int i = 0; i < 8; ++i) {
-        a_uwOwners.push_back(g_a_stNetParticipants[i].uwNetOwner);
+        a_uwOwners.push_back(uint16_t(g_a_stJoueurs[i].uwNetCarId));
         a_iKinds.push_back(Table_Joueurs.a_stRacer[i].ucKind);
     }
     EXPECT_EQ(a_uwOwners, (std::vector<uint16_t>{10, 20, 30, 10, 10, 20, 20, 30}));
@@ -81,28 +84,28 @@ TEST_F(NetPlayers, PlayerLeavingMidRaceIsHandledOnce)
     NetGame_AssignRacerSlots();
     g_ucNetGameState = 4;
     NetGame_OnPlayerLeftSession(20);
-    const tdstNetRaceSlotStandin& p = g_a_stNetParticipants[1];
+    const tdstJoueur& J = g_a_stJoueurs[1];
     EXPECT_EQ(g_a_stRaceProgress[1].lState, k_lStateOut) << "parked out of the race";
-    EXPECT_EQ(p.uwLeftRace, 256);
-    EXPECT_EQ(p.ucControl & 0x0F, 0x0F);
+    EXPECT_EQ(J.ulLeftRace, 256u);
+    EXPECT_EQ(J.ulLeftFlags & 0x0F, 0x0Fu);
     EXPECT_EQ(g_a_stRaceProgress[1].lFinishKey, 100001);
     EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, 4);
     EXPECT_EQ(g_a_uwNetPlayerIds[1], 255);
-    EXPECT_STREQ(g_szNetOverlayText, "Bob LFTSESS");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlayNews), "Bob LFTSESS");
     // The opponent 20 drove (slot 4) went to another machine.
-    EXPECT_NE(g_a_stNetParticipants[4].uwNetOwner, 20);
-    EXPECT_NE(g_a_stNetParticipants[4].uwNetOwner, 255);
+    EXPECT_NE(g_a_stJoueurs[4].uwNetCarId, 20u);
+    EXPECT_NE(g_a_stJoueurs[4].uwNetCarId, 255u);
     // A second notice does nothing.
-    g_szNetOverlayText[0] = 0;
+    fn_vNetOverlayShow(-1, "");
     g_a_uwNetPlayerIds[1] = 20;
     NetGame_OnPlayerLeftRace(20);
-    EXPECT_STREQ(g_szNetOverlayText, "");
+    EXPECT_EQ(fn_iOverlayGroup(), -1);
     // Ignored outside a race, for ourselves and for strangers.
     g_ucNetGameState = 3;
     NetGame_OnPlayerLeftRace(30);
     NetGame_OnPlayerLeftRace(10);
     NetGame_OnPlayerLeftRace(77);
-    EXPECT_STREQ(g_szNetOverlayText, "");
+    EXPECT_EQ(fn_iOverlayGroup(), -1);
 }
 
 TEST_F(NetPlayers, OrphanedComputerCarBecomesLocal)
@@ -113,14 +116,18 @@ TEST_F(NetPlayers, OrphanedComputerCarBecomesLocal)
     fn_vInfo(20, "Bob");
     NetGame_BuildPlayerList();
     NetGame_AssignRacerSlots();
-    ASSERT_EQ(g_a_stNetParticipants[3].uwNetOwner, 20);
+    ASSERT_EQ(g_a_stJoueurs[3].uwNetCarId, 20u);
     g_ucNetGameState = 4;
+    const tdstJoueur stSaved = g_a_stJoueurs[3];
     NetGame_OnPlayerLeftRace(20);
-    const tdstNetRaceSlotStandin& p = g_a_stNetParticipants[3];
-    EXPECT_EQ(p.uwNetOwner, 10);
-    EXPECT_EQ(p.uwKind, 2);
-    EXPECT_EQ(p.ucControlMode, 1);
-    EXPECT_TRUE(p.bOpponentCallbacks);
+    const tdstJoueur& J = g_a_stJoueurs[3];
+    EXPECT_EQ(J.uwNetCarId, 10u);
+    EXPECT_EQ(J.ulFlags, k_ulParticipantAI);
+    EXPECT_EQ(J.ulInitialFlags, k_ulParticipantAI);
+    EXPECT_EQ(J.eControlMode, CONTROL_MODE_AI);
+    EXPECT_EQ(g_a_stJoueurs[3].pfnPreStep, fn_vAIDriverStep);
+    EXPECT_EQ(g_a_stJoueurs[3].pfnPhysicsStep, fn_vCarPhysicsCallback);
+    g_a_stJoueurs[3] = stSaved;
     EXPECT_EQ(Table_Joueurs.a_stRacer[3].ucKind, 2);
 }
 
@@ -157,7 +164,7 @@ TEST_F(NetPlayers, ChatAndCheatNotice)
     // Cheat notice.
     g_ucNetGameState = 4;
     fn_vDeliver(30, NETMSG_CHEAT, {});
-    EXPECT_STREQ(g_szNetOverlayText, "Cid IS USING A CHEAT CODE");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlayNews), "Cid IS USING A CHEAT CODE");
 }
 
 

@@ -1,12 +1,16 @@
 // tests/multiplayer/netsettings_test.cpp — session data, player infos and race
 // settings: their wire forms, sequence numbers, the lock after final settings
 // and a takeover.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "drivers.h"
+#include "folders.h"
 #include "gamethread.h"
 #include "mpfixture.h"
 #include "netmenu.h"
+#include "records.h"
 #include "stub_netrace.h"
 
 namespace {
@@ -85,6 +89,11 @@ TEST_F(NetSettings, RecordsGoldenBytes)
 
 TEST_F(NetSettings, KindZeroAppliesBothRecordsInOrder)
 {
+    // The chosen track's data folders follow it.
+    const tdstTrackCatalogue stTracks = g_a_stTracks;
+    g_a_stTracks = tdstTrackCatalogue{};
+    g_a_stTracks.ucCount = 4;
+    std::snprintf(g_a_stTracks.a_stTracks[3].szFolderName, sizeof g_a_stTracks.a_stTracks[3].szFolderName, "Quarry");
     auto a = fn_a_ucRecord(6, 3, 4, 0);
     auto b = fn_a_ucRecord(5, 2, 1, 1);
     a.insert(a.end(), b.begin(), b.end());
@@ -93,6 +102,8 @@ TEST_F(NetSettings, KindZeroAppliesBothRecordsInOrder)
     EXPECT_EQ(g_stNetRaceSettings.ucTrackId, 3);
     EXPECT_EQ(g_stNetRaceSettingsConfirmed.lSequence, 5);
     EXPECT_EQ(g_stNetGameValues.ucTrackIndex, 3);
+    EXPECT_NE(std::string(g_szTrackDataDir).find("Quarry"), std::string::npos) << g_szTrackDataDir;
+    g_a_stTracks = stTracks;
     EXPECT_EQ(g_stNetGameValues.ucOpponents, 4);
     // Resent: ignored by the sequence check (still acknowledged).
     g_stNetGameValues.ucOpponents = 0;

@@ -4,9 +4,11 @@
 // during the exchange, and the start exchange's marks.
 #include <cstring>
 
+#include "car.h"
+#include "drivers.h"
+#include "laps.h"
 #include "mpfixture.h"
 #include "netcar.h"
-#include "netcarstandins.h"
 #include "netstartsync.h"
 
 namespace {
@@ -46,15 +48,15 @@ protected:
 TEST_F(NetStartSync, MasterWaitsForEveryPlayerThenSynchronises)
 {
     fn_vSession({10, 20, 30}, 10);
-    g_stNetGameValues.lRaceTime = 0x50000;
+    g_lRaceClock = 0x50000;
     NetGame_ResetForRaceStart();
     EXPECT_EQ(g_ucNetStartSync, 2);
     EXPECT_FALSE(NetGame_IsStartSyncDone());
     fn_vSteps(1);
     EXPECT_EQ(g_ucNetStartStep, 1);
     EXPECT_EQ(g_ucNetStartSync & 8, 8);
-    EXPECT_EQ(g_iNetOverlayGroup, 7);
-    EXPECT_STREQ(g_szNetOverlayText, "WPLYRS");
+    EXPECT_EQ(fn_iOverlayGroup(), k_iNetOverlaySync);
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "WPLYRS");
     fn_vDeliver(20, NETMSG_STARTWAIT, {});
     fn_vSteps(3, 1000);
     EXPECT_EQ(g_ucNetStartStep, 1) << "30 has not reported";
@@ -67,14 +69,14 @@ TEST_F(NetStartSync, MasterWaitsForEveryPlayerThenSynchronises)
     EXPECT_EQ(v[0].uwTo, 254);
     EXPECT_EQ(v[0].a_ucWire[4] & k_ucNetReliableBit, k_ucNetReliableBit);
     fn_vSteps(1);
-    EXPECT_STREQ(g_szNetOverlayText, "SYNC");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "SYNC");
     fn_vSteps(1, 2000);
     EXPECT_EQ(g_iSyncCalls, 0) << "two seconds settle first";
     fn_vSteps(1, 1);
     EXPECT_EQ(g_iSyncCalls, 1);
     EXPECT_EQ(g_ucNetStartStep, 3);
     EXPECT_EQ(g_ucNetStartSync & 1, 1);
-    EXPECT_EQ(g_stNetGameValues.lRaceTime, 0);
+    EXPECT_EQ(g_lRaceClock, 0);
     for (uint8_t uc : g_a_ucNetStartWait)
         EXPECT_EQ(uc, 0);
     fn_vSteps(1, 5000);
@@ -82,7 +84,7 @@ TEST_F(NetStartSync, MasterWaitsForEveryPlayerThenSynchronises)
     fn_vSteps(1, 1);
     EXPECT_TRUE(NetGame_IsStartSyncDone());
     EXPECT_EQ(g_ucNetStartSync, 1) << "synchronised stays for the race";
-    EXPECT_EQ(g_iNetOverlayGroup, -1);
+    EXPECT_EQ(fn_iOverlayGroup(), -1);
 }
 
 TEST_F(NetStartSync, JoinerAsksTheMasterUntilItAnswersAndAFailureRunsWithoutCarStates)
@@ -111,7 +113,7 @@ TEST_F(NetStartSync, JoinerAsksTheMasterUntilItAnswersAndAFailureRunsWithoutCarS
     fn_vSteps(1);
     fn_vSteps(1, 2001);
     EXPECT_EQ(g_ucNetStartStep, 3);
-    EXPECT_STREQ(g_szNetOverlayText, "SYNCF");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "SYNCF");
     fn_vSteps(1, 5001);
     EXPECT_TRUE(NetGame_IsStartSyncDone());
     EXPECT_EQ(g_ucNetStartSync & 1, 0);
@@ -139,17 +141,17 @@ TEST_F(NetStartSync, NewMasterDuringTheExchangeStartsAgain)
     fn_vSteps(1);
     EXPECT_EQ(g_ucNetStartStep, 1);
     EXPECT_EQ(g_ucNetStartSync & 16, 0);
-    EXPECT_STREQ(g_szNetOverlayText, "WPLYRS");
+    EXPECT_EQ(fn_szOverlay(k_iNetOverlaySync), "WPLYRS");
 }
 
 TEST_F(NetStartSync, AtTheEndTheRingsOfRemoteCarsStillOwnedRestart)
 {
     fn_vSession({10, 20}, 10);
-    g_lNetParticipantCount = 3;
-    g_a_stNetParticipants[1].uwKind = 4;
-    g_a_stNetParticipants[1].uwNetOwner = 20;
-    g_a_stNetParticipants[2].uwKind = 4;
-    g_a_stNetParticipants[2].uwNetOwner = 40;   // its machine is gone
+    Table_Joueurs.ucTotal = 3;
+    g_a_stJoueurs[1].ulFlags = k_ulParticipantRemote;
+    g_a_stJoueurs[1].uwNetCarId = 20;
+    g_a_stJoueurs[2].ulFlags = k_ulParticipantRemote;
+    g_a_stJoueurs[2].uwNetCarId = 40;   // its machine is gone
     NetGame_ResetForRaceStart();
     tdstNetCarSample s{};
     NetCar_RingPush(&g_a_stNetCarRing[1], &s);

@@ -8,6 +8,7 @@
 #include "carcatalogue.h"
 #include "carmodel_rig.h"
 #include "drivers.h"
+#include "menustates.h"
 #include "movable.h"
 #include "options.h"
 #include "sectordraw.h"
@@ -447,6 +448,7 @@ TEST_F(DamageFixture, TheSameCrashesGiveTheSameDamageAndPieces)
 TEST_F(DamageFixture, NetworkRacesSendChangedLevels)
 {
     g_stGameMode.bNetwork = 1;
+    g_stMenuRaceChoice.ucDamageMode = 2;   // a race with damage
     NetEvent_ClearQueue();
     Hit(3, 48.0);
     EXPECT_EQ(g_lNetEventCount, 1) << "the new level queued for the other machines";
@@ -455,6 +457,7 @@ TEST_F(DamageFixture, NetworkRacesSendChangedLevels)
     Hit(3, 4.0);
     EXPECT_EQ(g_lNetEventCount, 1) << "a remote car's damage is its owner's to send";
     NetEvent_ClearQueue();
+    g_stMenuRaceChoice.ucDamageMode = 0;
 }
 
 TEST_F(DamageFixture, LevelsFromAnotherMachineCatchUpStepByStepAndNeverGoDown)

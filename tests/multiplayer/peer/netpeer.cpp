@@ -2,7 +2,9 @@
 // protocol from a script given on the command line, printing what it sees.
 //
 //   netpeer --dir FOLDER --me K --peers 1,2,3 --name NAME --id N
-//           --kind udp|serial [--port COM1] [--master ADDRESS] [--host] -- "command args" ...
+//           --kind udp|serial [--port COM1] [--master ADDRESS] [--host] [--race] -- "command args" ...
+//
+// --race loads the game on a copy of the staged tree, for the "race" command.
 //
 // UDP takes this machine's address and its peers from the environment; the
 // cable opens the named port.
@@ -15,18 +17,20 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "race_harness.h"
+
 #include "car.h"
-#include "carbhv.h"
 #include "drivers.h"
-#include "frametime.h"
 #include "laps.h"
+#include "replay.h"
+#include "routes.h"
 #include "netclock.h"
 #include "netcar.h"
-#include "netcarstandins.h"
 #include "netconn.h"
 #include "netevent.h"
 #include "netgame.h"
@@ -42,15 +46,7 @@ std::string g_szDir;
 uint32_t g_ulRandom = 1;
 constexpr uint8_t k_ucLobbyState = 3;
 constexpr uint8_t k_ucRaceState = 4;
-constexpr int32_t k_lUnitsPerSecond = 20;
-constexpr uint32_t k_ulFrameMs = 16;
-constexpr uint32_t k_ulCountdownMs = 2000;
 int g_iMyCar = -1;
-// This machine's car as the car simulation keeps it.
-tdstCar g_stMyCar;
-tdstCarBehaviour g_stMyBehaviour;
-// The other machines' cars as this machine shows them.
-tdstCar g_a_stSeenCars[k_iNetCars];
 
 void fn_vSay(const std::string& s)
 {
@@ -103,110 +99,159 @@ std::string fn_szRest(std::istringstream& in)
     return i == std::string::npos ? "" : s.substr(i);
 }
 
-// Where this machine's car is at a race time: along x at a steady speed,
-// each car on its own line.
-int32_t fn_lPathX(int32_t lRaceMs) { return int32_t(int64_t(lRaceMs) * k_lUnitsPerSecond * 65536 / 1000); }
+// The race: the default data set's single race entered through the menus'
+// script with one racer per machine, whose racers are then bound to the
+// machines (racer i is player i's car) and which becomes a network race. This machine's car follows the track's main trajectory
+// under scripted control; the others are driven from their owners' states.
+std::unique_ptr<RaceHarness> g_p_stRace;
+FILE* g_p_fPath = nullptr;   // this machine's car and the cars it shows, every frame
+bool g_bDriving = false;
+int32_t g_lGoMs = -1;                  // race time of the end of the countdown
+constexpr int32_t k_lCountdownMs = 1000;
+int32_t g_lFrame = 0;
+uint8_t g_a_ucShownMode[k_iNetCars];   // drive mode of each other car last frame
 
-void fn_vPlaceMyCar(int32_t lRaceMs)
+int32_t fn_lRaceMs() { return int32_t((int64_t(g_lRaceClock) * 1000) >> 16); }
+
+// The main trajectory's length round the track, metres.
+double fn_dLapLength()
 {
-    tdstCarDynamics& D = g_stMyCar.stDynamics;
-    D.stPosition.x = fn_lPathX(lRaceMs);
-    D.stPosition.y = (g_iMyCar + 1) * 5 * 65536;
-    D.lSpeed = k_lUnitsPerSecond * 65536;
-    D.ucGear = 3;
+    const tdstRoute& r = g_a_stRoutes[0];
+    double d = 0;
+    for (int32_t i = 0; i < r.lNbPoints; ++i) {
+        const tdstVector3D& a = r.p_stPoints[i].stPosition;
+        const tdstVector3D& b = r.p_stPoints[(i + 1) % r.lNbPoints].stPosition;
+        d += std::hypot((b.x - a.x) / 65536.0, (b.y - a.y) / 65536.0);
+    }
+    return d;
 }
 
-// Each machine's human car is the racer at its player index.
 void fn_vEnterRace()
 {
     const uint16_t uwMe = NetLib_ucGetMyPlayerId();
     const int n = NetGame_CountPlayers();
-    g_lNetParticipantCount = n;
+    const std::string szScript = "set ucGameKind 4\nset lNbOpponents " + std::to_string(n - 1) +
+                                 "\nset szPlayerName Peer\nset ucAutomaticGearbox 1\nset lDamageOn 0\npost 100001\nleave\n";
+    if (!g_p_stRace || !g_p_stRace->EnterRace(szScript) || Table_Joueurs.ucTotal != n) {
+        fn_vSay("race not entered");
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const uint16_t uwId = g_a_uwNetPlayerIds[i];
-        g_a_stNetParticipants[i].uwNetOwner = uwId;
-        g_a_stNetParticipants[i].uwKind = uwId == uwMe ? 1 : 5;
-        g_a_stNetCarStandin[i].lMaxSteering = 0x8000;
-        if (uwId == uwMe) {
+        const bool bMine = uwId == uwMe;
+        tdstRacer& R = Table_Joueurs.a_stRacer[i];
+        tdstJoueur& J = g_a_stJoueurs[i];
+        R.ucKind = uint8_t(RACER_HUMAN | (bMine ? 0 : RACER_REMOTE));
+        J.ulFlags = (J.ulFlags & ~k_ulParticipantAI) | k_ulParticipantHuman | (bMine ? 0 : k_ulParticipantRemote);
+        J.ulInitialFlags = J.ulFlags;
+        J.uwNetCarId = uwId;
+        if (!bMine)
+            J.eControlMode = CONTROL_MODE_SAMPLES;
+        if (bMine)
             g_iMyCar = i;
-            g_stMyBehaviour.lMaxSteer = 0x8000;
-            g_a_stJoueurs[i].p_stCar = &g_stMyCar;
-            g_a_stJoueurs[i].p_stCarBehaviour = &g_stMyBehaviour;
-        } else {
-            g_a_stSeenCars[i] = tdstCar{};
-            g_a_stJoueurs[i].p_stCar = &g_a_stSeenCars[i];
-        }
     }
-    // The race rules' progress: one lap, nobody past the start line yet.
-    Table_Joueurs.ucTotal = uint8_t(n);
-    fn_vInitRaceRanking();
-    g_lRaceLaps = 1;
+    if (g_iMyCar < 0) {
+        fn_vSay("race without this machine");
+        return;
+    }
+    Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[g_iMyCar];
     g_lLocalRacer = g_iMyCar;
+    g_lRaceLaps = 1;
+    g_stGameMode.bNetwork = 1;
     g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2);
     g_stNetGameValues.lStartIntroStep = 0;
     g_bNetSlotsAssigned = true;
     g_ucNetGameState = k_ucRaceState;
     NetGame_SetPhase(3);
+    // The other cars always on their owners' states (no simplified
+    // simulation), so where each is shown can be checked against its owner.
+    tdstNetSimuParams stParams;
+    stParams.lTypeOfSimu = 1;
+    NetCar_SetSimuParams(&stParams);
     NetGame_ResetForRaceStart();
+    g_p_fPath = std::fopen((g_szDir + "/path-" + std::to_string(g_iMyCar) + ".txt").c_str(), "w");
+    fn_vSay("race cars=" + std::to_string(n) + " mine=" + std::to_string(g_iMyCar) +
+            " lap=" + std::to_string(int(fn_dLapLength())));
 }
 
-// Race frames until ulMs passed: this machine's car moves, states and
-// events go out and come in, the other cars are driven from their samples.
-// Crossings at the given race times (checkpoints 0-3, then the finish).
-void fn_vDrive(uint32_t ulMs, int32_t lCrossAt, int32_t lFinishAt)
+// Race frames, one each 20 ms of the session's clock from race time 0 (the
+// agreed start), until the race time reaches lUntilMs; after the countdown
+// (the start's last step, then a second) this machine's car does a lap in
+// about lLapSeconds. Each frame logs where this machine's car
+// is ("o time x y") and where each other car is shown with the time of the
+// state it shows ("s racer shown-time time x y"), or where the simplified
+// simulation has it ("m racer time x y").
+void fn_vDrive(int32_t lUntilMs, double dLapSeconds)
 {
-    const uint32_t ulStart = NetLib_ulSystemTickCount();
-    int32_t lMaxError = 0, lMaxLag = 0, lFrames = 0, lFollowed = 0, lMissed = 0;
-    int iCrossed = 0;
-    bool bFinished = false;
-    g_lFrameDelta = int32_t(k_ulFrameMs * 65536 / 1000);
-    while (NetLib_ulSystemTickCount() - ulStart < ulMs) {
-        const int32_t lNow = NetGame_GetTime();
-        g_stNetGameValues.lRaceTime = int32_t(int64_t(lNow) * 65536 / 1000);
-        // The countdown (intro step 3) runs for the first seconds of the race.
-        g_stNetGameValues.lStartIntroStep = NetLib_ulSystemTickCount() - ulStart < k_ulCountdownMs ? 3 : 4;
-        if (!bFinished)
-            fn_vPlaceMyCar(lNow);
-        if (lCrossAt >= 0 && iCrossed < 4 && lNow >= lCrossAt + 100 * iCrossed) {
-            fn_lOnCheckpointCrossed(g_iMyCar, iCrossed, lNow, 0);
-            NetEvent_QueueCheckpoint(g_iMyCar);
-            ++iCrossed;
+    if (g_iMyCar < 0 || !g_p_stRace)
+        return;
+    // The car waits on the trajectory through the countdown (the start's
+    // last step), then drives.
+    // Side by side, so no two cars ever touch.
+    const double dLeft = 4.0 * (g_iMyCar - 1);
+    if (!g_bDriving)
+        RaceHarness::DriveAlongRoute(g_iMyCar, 0, dLeft);
+    int32_t lFrames = 0, lShown = 0, lSimplified = 0, lMissed = 0;
+    while (g_ucGameState == GAME_STATE_RACE) {
+        const int32_t lFrameMs = g_lFrame * int32_t(RaceHarness::k_ulFrameMs);
+        if (lFrameMs >= lUntilMs)
+            break;
+        while (NetGame_GetTime() < lFrameMs) {
+            NetGame_Pump(k_ucRaceState);
+            fn_vRest();
         }
-        if (lFinishAt >= 0 && !bFinished && iCrossed == 4 && lNow >= lFinishAt) {
-            // The start line again: the one lap is done.
-            fn_lOnCheckpointCrossed(g_iMyCar, 0, lNow, 0);
-            g_a_lNetRaceLength[g_iMyCar] = fn_lPathX(lNow);
-            NetEvent_QueueCheckpoint(g_iMyCar);
-            bFinished = true;
+        if (g_lFrame == 0) {
+            // Race time 0: the shared clock now.
+            g_lRaceClock = 0;
+            fn_vSay("racestart " + std::to_string(NetLib_ulSystemTickCount()));
         }
         NetGame_Pump(k_ucRaceState);
-        NetGame_RaceFramePump();
-        int32_t a_lShownBefore[k_iNetCars];
-        std::copy(g_a_lNetCarShownCount, g_a_lNetCarShownCount + k_iNetCars, a_lShownBefore);
-        NetCar_UpdateRemoteCars();
-        for (int i = 0; i < g_lNetParticipantCount; ++i) {
-            if (i == g_iMyCar || !(g_a_stNetParticipants[i].uwKind & 4) || g_a_stNetParticipants[i].uwLeftRace)
-                continue;
-            // Driven from its samples, or placed by the simplified simulation on its newest one.
-            const bool bSamples = g_a_lNetCarShownCount[i] != a_lShownBefore[i];
-            if (!bSamples && (NetCar_DriveMode(i) != k_ucDriveSimplified || !NetCar_GetLatestSample(i))) {
-                ++lMissed;
-                continue;
-            }
-            // Sample driving puts the car itself on the sample.
-            const tdstNetCarSample& s = bSamples ? g_a_stNetCarShown[i] : *NetCar_GetLatestSample(i);
-            const int32_t lX = bSamples ? g_a_stSeenCars[i].stDynamics.stPosition.x : s.lX;
-            const int32_t lError = std::abs(lX - fn_lPathX(s.lDisplayTime));
-            lMaxError = std::max(lMaxError, lError);
-            lMaxLag = std::max(lMaxLag, lNow - s.lDisplayTime);
-            ++lFollowed;
+        // The frame's race time: what its states are sent with.
+        const int32_t lRaceMs = fn_lRaceMs();
+        // The countdown runs on for a second after the start's last step.
+        if (NetGame_IsStartSyncDone() && g_lGoMs < 0)
+            g_lGoMs = lRaceMs + k_lCountdownMs;
+        const bool bGo = g_lGoMs >= 0 && lRaceMs >= g_lGoMs;
+        g_stNetGameValues.lStartIntroStep = bGo ? 4 : 3;
+        if (bGo && !g_bDriving) {
+            g_bDriving = true;
+            RaceHarness::DriveAlongRoute(g_iMyCar, fn_dLapLength() / dLapSeconds, dLeft);
+            fn_vSay("go " + std::to_string(lRaceMs));
         }
+        RaceHarness::Step();
+        ++g_lFrame;
         ++lFrames;
-        poll(nullptr, 0, int(k_ulFrameMs));
+        const tdstVector3D& stMine = g_a_stJoueurs[g_iMyCar].p_stCar->stDynamics.stPosition;
+        std::fprintf(g_p_fPath, "o %d %d %d\n", lRaceMs, stMine.x, stMine.y);
+        for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i) {
+            if (i == g_iMyCar || !(g_a_stJoueurs[i].ulFlags & k_ulParticipantRemote) || g_a_stJoueurs[i].ulLeftRace)
+                continue;
+            const tdstVector3D& p = g_a_stJoueurs[i].p_stCar->stDynamics.stPosition;
+            // Each change of the way a car is driven, with what decided it.
+            if (NetCar_DriveMode(i) != g_a_ucShownMode[i]) {
+                const tdstNetCarSample* n = NetCar_GetLatestSample(i);
+                fn_vSay("switch " + std::to_string(i) + " at " + std::to_string(fn_lRaceMs()) + " to " +
+                        std::to_string(NetCar_DriveMode(i)) + " interval=" + std::to_string(NetCar_AverageInterval(i)) +
+                        " delay=" + std::to_string(g_a_stNetCarControl[i].lDisplayDelay) +
+                        " newest=" + std::to_string(n ? n->lDisplayTime : -1) +
+                        " oldest=" + std::to_string(NetCar_OldestSampleTime(i)));
+                g_a_ucShownMode[i] = NetCar_DriveMode(i);
+            }
+            const tdstCarSample* s = fn_p_stGetCarSample(i);
+            if (NetCar_DriveMode(i) == k_ucDriveSimplified) {
+                ++lSimplified;
+                std::fprintf(g_p_fPath, "m %d %d %d %d\n", i, fn_lRaceMs(), p.x, p.y);
+            } else if (!s || NetCar_RingCount(&g_a_stNetCarRing[i]) < 2) {
+                ++lMissed;   // its first states still on their way
+            } else {
+                ++lShown;
+                std::fprintf(g_p_fPath, "s %d %d %d %d %d\n", i, int32_t(s->ulTime), fn_lRaceMs(), p.x, p.y);
+            }
+        }
     }
-    fn_vSay("drive frames=" + std::to_string(lFrames) + " followed=" + std::to_string(lFollowed) +
-            " missed=" + std::to_string(lMissed) + " maxerror=" + std::to_string(lMaxError) +
-            " maxlag=" + std::to_string(lMaxLag));
+    std::fflush(g_p_fPath);
+    fn_vSay("drive frames=" + std::to_string(lFrames) + " shown=" + std::to_string(lShown) + " simplified=" +
+            std::to_string(lSimplified) + " missed=" + std::to_string(lMissed) + " state=" + std::to_string(g_ucGameState));
 }
 
 void fn_vRun(const std::string& szCommand, int iId)
@@ -328,27 +373,27 @@ void fn_vRun(const std::string& szCommand, int iId)
         fn_vSay(std::string("active ") + (g_bNetSessionActive ? "1" : "0") + " phase=" + std::to_string(g_uwNetPhase));
     } else if (c == "race") {
         fn_vEnterRace();
-        fn_vSay("race cars=" + std::to_string(g_lNetParticipantCount) + " mine=" + std::to_string(g_iMyCar));
     } else if (c == "startsync") {
         uint32_t ms;
         in >> ms;
         const uint32_t ulStart = NetLib_ulSystemTickCount();
-        while (!NetGame_IsStartSyncDone() && NetLib_ulSystemTickCount() - ulStart < ms) {
+        // The race runs from the agreed start on, while the start's last step shows it.
+        while (!NetGame_IsStartSyncDone() && !(g_ucNetStartSync & 1) && NetLib_ulSystemTickCount() - ulStart < ms) {
             NetGame_Pump(k_ucRaceState);
             fn_vRest();
         }
         fn_vSay("synced " + std::to_string(g_ucNetStartSync & 1) + " done=" + std::to_string(NetGame_IsStartSyncDone()) +
                 " start=" + std::to_string(uint32_t(g_a_lNetTiming[NETTIME_START])));
     } else if (c == "drive") {
-        uint32_t ms;
-        int32_t lCross = -1, lFinish = -1;
-        in >> ms >> lCross >> lFinish;
-        fn_vDrive(ms, lCross, lFinish);
+        int32_t lUntil = 0;
+        double dLap = 10;
+        in >> lUntil >> dLap;
+        fn_vDrive(lUntil, dLap);
     } else if (c == "crossings") {
         // The other racers' pass times as this machine's race rules hold
         // them, in crossing order ("racer:lap:checkpoint:time").
         std::string sz = "crossings";
-        for (int i = 0; i < g_lNetParticipantCount; ++i) {
+        for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i) {
             const tdstRaceProgress& R = g_a_stRaceProgress[i];
             for (int L = 0; i != g_iMyCar && L <= R.lLaps && L < k_lProgressPassRows; ++L)
                 for (int k = 0; k < k_lLapCheckpoints; ++k)
@@ -359,16 +404,24 @@ void fn_vRun(const std::string& szCommand, int iId)
         fn_vSay(sz);
     } else if (c == "ranking") {
         std::string sz = "ranking";
-        for (int i = 0; i < g_lNetParticipantCount; ++i)
+        for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i)
             sz += " " + std::to_string(i) + ":pos=" + std::to_string(g_a_stRaceProgress[i].lPosition) +
                   ",laps=" + std::to_string(g_a_stRaceProgress[i].lLaps) +
                   ",state=" + std::to_string(g_a_stRaceProgress[i].lState);
         fn_vSay(sz);
+    } else if (c == "order") {
+        // The finishing order as this machine's ranking holds it.
+        std::string sz = "order";
+        for (int p = 0; p < int(Table_Joueurs.ucTotal); ++p)
+            for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i)
+                if (g_a_stRaceProgress[i].lPosition == p && g_a_stRaceProgress[i].lState == k_lStateFinished)
+                    sz += " " + std::to_string(i);
+        fn_vSay(sz);
     } else if (c == "cars") {
         std::string sz = "cars";
-        for (int i = 0; i < g_lNetParticipantCount; ++i)
-            sz += " " + std::to_string(i) + ":kind=" + std::to_string(g_a_stNetParticipants[i].uwKind) +
-                  ",left=" + std::to_string(g_a_stNetParticipants[i].uwLeftRace) +
+        for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i)
+            sz += " " + std::to_string(i) + ":kind=" + std::to_string(g_a_stJoueurs[i].ulFlags) +
+                  ",left=" + std::to_string(g_a_stJoueurs[i].ulLeftRace) +
                   ",mode=" + std::to_string(NetCar_DriveMode(i));
         fn_vSay(sz);
     } else if (c == "carbytes") {
@@ -401,8 +454,8 @@ int main(int argc, char** argv)
             ++i;
             break;
         }
-        if (a == "--host") {
-            bHost = true;
+        if (a == "--host" || a == "--race") {
+            bHost = bHost || a == "--host";
             continue;
         }
         const char* v = i + 1 < argc ? argv[++i] : "";
@@ -416,6 +469,10 @@ int main(int argc, char** argv)
         else if (a == "--build") g_lNetOwnBuildWord = (std::atoi(v) << 16) | k_lNetProtocol;
     }
     g_ulRandom = 7919u * uint32_t(iMe) + 1;
+    // The game (on a copy of the staged tree) first: its start clears the session's state.
+    for (int k = 1; k < argc && std::strcmp(argv[k], "--"); ++k)
+        if (!std::strcmp(argv[k], "--race"))
+            g_p_stRace = std::make_unique<RaceHarness>();
     g_pfnNetTimeMs = fn_ulClock;
     g_pfnNetIdle = fn_vRest;
     g_pfnNetChatSeen = [](const char* s) { fn_vSay(std::string("chat ") + s); };
@@ -437,6 +494,9 @@ int main(int argc, char** argv)
     for (; i < argc; ++i)
         fn_vRun(argv[i], iId);
     NetGame_Close();
+    if (g_p_fPath)
+        std::fclose(g_p_fPath);
+    g_p_stRace.reset();
     fn_vSay("done");
     return 0;
 }
