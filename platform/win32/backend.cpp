@@ -284,8 +284,9 @@ std::multimap<unsigned long long, DWORD> fn_mUnfocusedAtFrame()
 }
 
 // The focus goes, and comes back once the clock has gone on: on a thread of
-// its own, so the stepped clock counts the time as the sleep of a thread it
-// knows.
+// its own (the window's thread handles the loss between the game's frames,
+// which hold the renderer while they draw), so the stepped clock counts the
+// time as the sleep of a thread it knows.
 DWORD WINAPI fn_ulUnfocusedSpell(LPVOID p_vMs)
 {
     fn_vHostFocus(false);

@@ -179,7 +179,10 @@ std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend();
 // just after the n-th frame presented and gives it back once the clock has
 // gone on by ms milliseconds: a game that draws nothing without the focus
 // then runs that stretch at the cost of its simulation alone (with the
-// stepped clock, see fn_vUseSteppedClock, faster than real time).
+// stepped clock, see fn_vUseSteppedClock, faster than real time). The
+// window's thread handles the loss between the game's frames, so a few more
+// frames may be presented before it; keys for after the stretch are best
+// scheduled a good number of frames after n.
 // Keys are set-1 scan codes plus the extended flag (arrows, right Ctrl and
 // Alt, keypad Enter and /, Insert, Delete, Home, End, Page Up/Down, Num Lock).
 // The message goes to the focus window (to the active one, as a system key,
