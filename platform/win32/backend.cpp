@@ -237,13 +237,20 @@ namespace {
 // releases (false).
 using tdKeysAtFrame = std::multimap<unsigned long long, std::pair<uint8_t, bool>>;
 
+// The ';'-separated entries of a variable's value.
+std::vector<std::string> fn_a_szEntriesOf(const char* szVariable)
+{
+    std::vector<std::string> a_sz;
+    const char* szSpec = std::getenv(szVariable);
+    std::istringstream stEntries(szSpec ? szSpec : "");
+    for (std::string szEntry; std::getline(stEntries, szEntry, ';');) a_sz.push_back(szEntry);
+    return a_sz;
+}
+
 tdKeysAtFrame fn_mKeysAtFrame()
 {
     tdKeysAtFrame mKeys;
-    const char* szSpec = std::getenv("DASHMOOR_KEYS_AT_FRAME");
-    std::istringstream stEntries(szSpec ? szSpec : "");
-    std::string szEntry;
-    while (std::getline(stEntries, szEntry, ';')) {
+    for (const std::string& szEntry : fn_a_szEntriesOf("DASHMOOR_KEYS_AT_FRAME")) {
         std::istringstream stIn(szEntry);
         unsigned long long ullFrame = 0;
         std::string szWord;
@@ -266,10 +273,7 @@ tdKeysAtFrame fn_mKeysAtFrame()
 std::multimap<unsigned long long, DWORD> fn_mUnfocusedAtFrame()
 {
     std::multimap<unsigned long long, DWORD> mSpells;
-    const char* szSpec = std::getenv("DASHMOOR_UNFOCUSED_AT_FRAME");
-    std::istringstream stEntries(szSpec ? szSpec : "");
-    std::string szEntry;
-    while (std::getline(stEntries, szEntry, ';')) {
+    for (const std::string& szEntry : fn_a_szEntriesOf("DASHMOOR_UNFOCUSED_AT_FRAME")) {
         std::istringstream stIn(szEntry);
         unsigned long long ullFrame = 0;
         unsigned long ulMs = 0;
