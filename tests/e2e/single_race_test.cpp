@@ -50,7 +50,7 @@ std::string fn_szMenuScript(bool bSecondTrack, bool bReversed, bool bNight)
 
 // The frames presented before the first race frame: the loading picture, the
 // menu frames of the script above and the race's loading; TesselPrism
-// presents one more (the cleared page of its start).
+// presents one more on the way.
 constexpr int32_t k_lFirstRaceFrame = 27;
 
 // Scan codes.
@@ -206,6 +206,11 @@ bool fn_bBody(const tdstRgb& c)
 {
     return c.r > 90 && c.r > c.g + 40 && c.r > c.b + 40;
 }
+// The player's own car, seen from the camera behind it: a slate-blue roof.
+bool fn_bOwnRoof(const tdstRgb& c)
+{
+    return c.b > c.r + 20 && c.b > c.g + 20 && c.b < 140;
+}
 int32_t fn_lBrightness(const tdstRgb& c)
 {
     return c.r + c.g + c.b;
@@ -221,6 +226,7 @@ constexpr tdstArea k_stDial{0.75, 0.9, 1.0, 1.0};
 constexpr tdstArea k_stAhead{0.2, 0.5, 0.8, 0.75};
 constexpr tdstArea k_stSky{0.4, 0.0, 0.7, 0.12};
 constexpr tdstArea k_stScenery{0.0, 0.3, 1.0, 0.6};
+constexpr tdstArea k_stOwnCar{0.35, 0.85, 0.65, 1.0};
 
 // Pixels of two pictures whose colours differ by more than lTolerance in some
 // channel, in an area.
@@ -317,6 +323,10 @@ void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_s
         const tdstTgaPicture& stRace = a_stRun[e].a_stShots.back();
         const tdstArea stView{0.0, 0.25, 1.0, 0.85};
         EXPECT_GT(fn_lDiffering(stGrid, stRace, stView, 48), fn_lPixels(stGrid, stView) / 4) << "another view";
+        EXPECT_GT(fn_lCount(stGrid, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stGrid, k_stOwnCar) * 8 / 10)
+            << "the camera behind the player's car";
+        EXPECT_LT(fn_lCount(stRace, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stRace, k_stOwnCar) / 5)
+            << "the television cameras";
         EXPECT_GT(fn_lCount(stRace, k_stPositionText, fn_bGlyph), 40) << "the position";
     }
 }
