@@ -8,6 +8,7 @@
 #include "cameras.h"
 #include "carcatalogue.h"
 #include "car.h"
+#include "cheats.h"
 #include "drivers.h"
 #include "enginedll.h"
 #include "events.h"
@@ -131,6 +132,8 @@ void fn_vDrawMainView()
 void fn_vRaceFrame()
 {
     ++g_ucRaceFrameCounter;
+    // The race's codes (the demo key among them) work paused or not.
+    fn_vCheckCheatCodes();
     // The pause menu holds the race: no stepping and no race time.
     const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
     if (g_stGameMode.bNetwork) NetCar_UpdateRemoteCars();

@@ -237,13 +237,20 @@ namespace {
 // releases (false).
 using tdKeysAtFrame = std::multimap<unsigned long long, std::pair<uint8_t, bool>>;
 
+// The ';'-separated entries of a variable's value.
+std::vector<std::string> fn_a_szEntriesOf(const char* szVariable)
+{
+    std::vector<std::string> a_sz;
+    const char* szSpec = std::getenv(szVariable);
+    std::istringstream stEntries(szSpec ? szSpec : "");
+    for (std::string szEntry; std::getline(stEntries, szEntry, ';');) a_sz.push_back(szEntry);
+    return a_sz;
+}
+
 tdKeysAtFrame fn_mKeysAtFrame()
 {
     tdKeysAtFrame mKeys;
-    const char* szSpec = std::getenv("DASHMOOR_KEYS_AT_FRAME");
-    std::istringstream stEntries(szSpec ? szSpec : "");
-    std::string szEntry;
-    while (std::getline(stEntries, szEntry, ';')) {
+    for (const std::string& szEntry : fn_a_szEntriesOf("DASHMOOR_KEYS_AT_FRAME")) {
         std::istringstream stIn(szEntry);
         unsigned long long ullFrame = 0;
         std::string szWord;
@@ -261,6 +268,37 @@ tdKeysAtFrame fn_mKeysAtFrame()
     return mKeys;
 }
 
+// DASHMOOR_UNFOCUSED_AT_FRAME: per frame number, how long (clock
+// milliseconds) the program is without the host's focus from then on.
+std::multimap<unsigned long long, DWORD> fn_mUnfocusedAtFrame()
+{
+    std::multimap<unsigned long long, DWORD> mSpells;
+    for (const std::string& szEntry : fn_a_szEntriesOf("DASHMOOR_UNFOCUSED_AT_FRAME")) {
+        std::istringstream stIn(szEntry);
+        unsigned long long ullFrame = 0;
+        unsigned long ulMs = 0;
+        std::string szRest;
+        if (szEntry.find_first_not_of(" \t") == std::string::npos) continue;
+        if (!(stIn >> ullFrame >> ulMs) || ulMs == 0 || ulMs > 0x7FFFFFFF || (stIn >> szRest))
+            std::fprintf(stderr, "DASHMOOR_UNFOCUSED_AT_FRAME: \"%s\" is not \"<frame> <milliseconds>\"\n", szEntry.c_str());
+        else
+            mSpells.emplace(ullFrame, static_cast<DWORD>(ulMs));
+    }
+    return mSpells;
+}
+
+// The focus goes, and comes back once the clock has gone on: on a thread of
+// its own (the window's thread handles the loss between the game's frames,
+// which hold the renderer while they draw), so the stepped clock counts the
+// time as the sleep of a thread it knows.
+DWORD WINAPI fn_ulUnfocusedSpell(LPVOID p_vMs)
+{
+    fn_vHostFocus(false);
+    Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(p_vMs)));
+    fn_vHostFocus(true);
+    return 0;
+}
+
 std::atomic<unsigned long long> g_ullFramesPresented{0};
 
 } // namespace
@@ -268,11 +306,20 @@ std::atomic<unsigned long long> g_ullFramesPresented{0};
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
 {
     fn_pBackend()->fn_vPresent(hwnd, p_vPixels, iWidth, iHeight, iPitch, eFormat);
+    fn_vStepClockForFrame();
     static const tdKeysAtFrame s_mKeys = fn_mKeysAtFrame();
-    if (s_mKeys.empty()) return;
-    const auto stRange = s_mKeys.equal_range(++g_ullFramesPresented);
+    static const std::multimap<unsigned long long, DWORD> s_mUnfocused = fn_mUnfocusedAtFrame();
+    if (s_mKeys.empty() && s_mUnfocused.empty()) return;
+    const unsigned long long ullFrame = ++g_ullFramesPresented;
+    const auto stRange = s_mKeys.equal_range(ullFrame);
     for (auto it = stRange.first; it != stRange.second; ++it)
         fn_vHostKey(static_cast<uint8_t>(it->second.first & 0x7F), (it->second.first & 0x80) != 0, it->second.second);
+    const auto stSpells = s_mUnfocused.equal_range(ullFrame);
+    for (auto it = stSpells.first; it != stSpells.second; ++it) {
+        HANDLE hSpell = CreateThread(nullptr, 0, fn_ulUnfocusedSpell,
+                                     reinterpret_cast<LPVOID>(static_cast<uintptr_t>(it->second)), 0, nullptr);
+        if (hSpell) CloseHandle(hSpell);
+    }
 }
 
 bool fn_bParseSwapPick(const char* szPick, tdstSwapPick& stPick)

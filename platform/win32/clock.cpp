@@ -1,8 +1,10 @@
 // The one clock behind timeGetTime, GetTickCount, the performance counter,
-// Sleep and every wait time-out; tests swap it for a manual one.
+// Sleep and every wait time-out; tests swap it for a manual or stepped one.
 #include "waits.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace w32 {
@@ -10,6 +12,7 @@ namespace {
 
 std::atomic<bool> g_bManualClock{false};
 std::atomic<uint64_t> g_ullManualNs{0};
+std::atomic<uint64_t> g_ullFrameStepNs{0};   // 0: not stepped
 
 uint64_t fn_ullRealNowNs()
 {
@@ -32,6 +35,7 @@ bool fn_bManualClockInUse()
 
 void fn_vUseManualClock(uint64_t ullStartMs)
 {
+    g_ullFrameStepNs.store(0);
     g_ullManualNs.store(ullStartMs * 1000000u);
     g_bManualClock.store(true);
     fn_vWakeForClock();
@@ -50,9 +54,57 @@ void fn_vAdvanceManualClock(uint64_t ullMs)
 
 void fn_vUseRealClock()
 {
+    g_ullFrameStepNs.store(0);
     g_bManualClock.store(false);
     fn_vWakeForClock();
 }
+
+void fn_vUseSteppedClock(uint64_t ullStartMs, uint64_t ullFrameStepNs)
+{
+    g_ullManualNs.store(ullStartMs * 1000000u);
+    g_ullFrameStepNs.store(ullFrameStepNs);
+    g_bManualClock.store(true);
+    fn_vWakeForClock();
+}
+
+bool fn_bSteppedClockInUse()
+{
+    return g_bManualClock.load() && g_ullFrameStepNs.load() != 0;
+}
+
+void fn_vStepClockForFrame()
+{
+    if (fn_bSteppedClockInUse()) fn_vAdvanceManualClockNs(g_ullFrameStepNs.load());
+}
+
+bool fn_bMoveSteppedClockLocked(uint64_t ullNs)
+{
+    uint64_t ullNow = g_ullManualNs.load();
+    while (ullNow < ullNs)
+        if (g_ullManualNs.compare_exchange_weak(ullNow, ullNs)) return true;
+    return false;
+}
+
+namespace {
+
+// A program run whole by a test: DASHMOOR_FRAME_CLOCK=<ms a frame> puts the
+// stepped clock in from the first reading on.
+const bool g_bSteppedByHost = [] {
+    const char* sz = std::getenv("DASHMOOR_FRAME_CLOCK");
+    if (!sz || !*sz) return false;
+    char* p_cEnd = nullptr;
+    const double dMs = std::strtod(sz, &p_cEnd);
+    if (*p_cEnd != '\0' || !(dMs > 0.0) || dMs > 1000.0) {
+        std::fprintf(stderr, "DASHMOOR_FRAME_CLOCK: \"%s\" is not a frame's milliseconds (above 0, at most 1000)\n", sz);
+        return false;
+    }
+    g_ullFrameStepNs.store(static_cast<uint64_t>(dMs * 1e6));
+    g_ullManualNs.store(0);
+    g_bManualClock.store(true);
+    return true;
+}();
+
+} // namespace
 
 } // namespace w32
 

@@ -115,7 +115,8 @@ struct tdstHostBackend {
 
 // Null puts the headless backend back.
 void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend);
-// What renderers call to show a frame in a window.
+// What renderers call to show a frame in a window (under the stepped clock
+// it moves the clock on by a frame's step).
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
                       ePixelFormat eFormat);
 // A program run whole shows the frames it presents to its test: with the
@@ -174,6 +175,14 @@ std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend();
 // DASHMOOR_KEYS_AT_FRAME ("<n> <code> -<code>...; <n> ...", codes as above)
 // presses keys later: just after the n-th frame presented (counted from 1)
 // each code goes down, each "-" code up.
+// DASHMOOR_UNFOCUSED_AT_FRAME ("<n> <ms>; ...") takes the host's focus away
+// just after the n-th frame presented and gives it back once the clock has
+// gone on by ms milliseconds: a game that draws nothing without the focus
+// then runs that stretch at the cost of its simulation alone (with the
+// stepped clock, see fn_vUseSteppedClock, faster than real time). The
+// window's thread handles the loss between the game's frames, so a few more
+// frames may be presented before it; keys for after the stretch are best
+// scheduled a good number of frames after n.
 // Keys are set-1 scan codes plus the extended flag (arrows, right Ctrl and
 // Alt, keypad Enter and /, Insert, Delete, Home, End, Page Up/Down, Num Lock).
 // The message goes to the focus window (to the active one, as a system key,

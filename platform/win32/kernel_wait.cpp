@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <set>
 #include <pthread.h>
 #include <thread>
 
@@ -17,7 +18,16 @@ struct tdstWaitCore {
     long lBlocked = 0;
     long lTimedWaiters = 0;
     uint64_t ullTimedWaitsBegun = 0;      // counts every start of a wait on a deadline
+    std::multiset<uint64_t> msDeadlines;  // of the threads in a timed wait
 };
+
+// Threads known to the layer that are not blocked in it; atomic, as a thread
+// may first meet the layer with the wait lock held.
+std::atomic<long> g_lRunningThreads{0};
+
+// How long in real time a timed wait lets the stepped clock stand still
+// before it moves the clock on itself.
+constexpr auto k_StandStillLimit = std::chrono::milliseconds(500);
 
 // Atomic, not under the wait lock: a thread may first meet the layer with
 // that lock already held.
@@ -68,6 +78,7 @@ std::shared_ptr<tdstThread> fn_pCurrentThreadShared()
         auto p = std::make_shared<tdstThread>();
         p->ulId = fn_ulNewThreadId();
         p->bStopped = false;   // already running code of its own
+        fn_vCountRunningThread(*p);
         g_stCurrent.p = p;
     }
     return g_stCurrent.p;
@@ -106,6 +117,10 @@ void fn_vEndThread(tdstThread& rThread, DWORD ulExitCode)
     if (rThread.bEnded) return;
     rThread.bEnded = true;
     rThread.bStopped = true;
+    if (rThread.bClockRunning) {
+        rThread.bClockRunning = false;
+        --g_lRunningThreads;
+    }
     rThread.ulExitCode = ulExitCode;
     fn_vAbandonMutexes(rThread);
     fn_stCore().cvChanged.notify_all();
@@ -116,6 +131,10 @@ void fn_vEnterBlock(tdstThread& rSelf)
     auto& c = fn_stCore();
     ++c.lBlocked;
     rSelf.bStopped = true;
+    if (rSelf.bClockRunning) {
+        rSelf.bClockRunning = false;
+        --g_lRunningThreads;
+    }
     // A suspender may be waiting for this thread to stop.
     if (rSelf.lSuspendCount > 0) c.cvChanged.notify_all();
 }
@@ -124,6 +143,10 @@ void fn_vLeaveBlock(tdstThread& rSelf)
 {
     --fn_stCore().lBlocked;
     rSelf.bStopped = false;
+    if (!rSelf.bClockRunning && !rSelf.bEnded) {
+        rSelf.bClockRunning = true;
+        ++g_lRunningThreads;
+    }
 }
 
 bool fn_bServeRequests(std::unique_lock<std::mutex>& rLock, tdstThread& rSelf)
@@ -143,10 +166,50 @@ bool fn_bServeRequests(std::unique_lock<std::mutex>& rLock, tdstThread& rSelf)
     return true;
 }
 
+void fn_vCountRunningThread(tdstThread& rThread)
+{
+    if (rThread.bClockRunning) return;
+    rThread.bClockRunning = true;
+    ++g_lRunningThreads;
+}
+
+namespace {
+
+// With the wait lock held: the stepped clock moves on to the nearest
+// deadline (or to ullAtLeast) when nothing else can move it, waking the
+// waiters.
+void fn_vMoveClockOnLocked(bool bEveryThreadBlocked)
+{
+    auto& c = fn_stCore();
+    if (c.msDeadlines.empty() || !fn_bSteppedClockInUse()) return;
+    if (bEveryThreadBlocked && g_lRunningThreads.load() > 0) return;
+    if (fn_bMoveSteppedClockLocked(*c.msDeadlines.begin())) c.cvChanged.notify_all();
+}
+
+// A wait on the stepped clock: woken by the clock's moves and the objects'
+// changes; a clock that stands still for too long in real time is moved on.
+void fn_vWaitSteppedTurn(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs)
+{
+    auto& c = fn_stCore();
+    auto it = c.msDeadlines.insert(ullDeadlineNs);
+    fn_vMoveClockOnLocked(true);
+    if (fn_ullClockNowNs() < ullDeadlineNs) {
+        const uint64_t ullBefore = fn_ullClockNowNs();
+        if (c.cvChanged.wait_for(rLock, k_StandStillLimit) == std::cv_status::timeout &&
+            fn_ullClockNowNs() == ullBefore)
+            fn_vMoveClockOnLocked(false);
+    }
+    c.msDeadlines.erase(it);
+}
+
+} // namespace
+
 bool fn_bWaitTurn(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs)
 {
     auto& c = fn_stCore();
     if (ullDeadlineNs == UINT64_MAX) {
+        // The last thread to block lets the stepped clock move on.
+        fn_vMoveClockOnLocked(true);
         c.cvChanged.wait(rLock);
         return true;
     }
@@ -154,7 +217,9 @@ bool fn_bWaitTurn(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs)
     ++c.lTimedWaiters;
     ++c.ullTimedWaitsBegun;
     c.cvTimedWatch.notify_all();
-    if (fn_bManualClockInUse()) {
+    if (fn_bSteppedClockInUse()) {
+        fn_vWaitSteppedTurn(rLock, ullDeadlineNs);
+    } else if (fn_bManualClockInUse()) {
         c.cvChanged.wait(rLock);   // the clock's advance wakes us
     } else {
         c.cvChanged.wait_until(rLock, std::chrono::steady_clock::time_point(

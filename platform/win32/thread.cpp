@@ -58,6 +58,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_S
     auto p_stThread = std::make_shared<w32::tdstThread>();
     p_stThread->ulId = w32::fn_ulNewThreadId();
     p_stThread->bCreatedByLayer = true;
+    w32::fn_vCountRunningThread(*p_stThread);   // about to run: the stepped clock waits for it
     if (dwCreationFlags & CREATE_SUSPENDED) {
         p_stThread->lSuspendCount = 1;
         p_stThread->bRequestPending = true;
@@ -77,6 +78,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_S
     pthread_attr_destroy(&stAttr);
     if (iError != 0) {
         delete p_stStart;
+        w32::fn_vEndThread(*p_stThread, 0);   // never ran: no longer counted as running
         w32::fn_bRemoveObject(hThread);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

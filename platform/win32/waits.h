@@ -63,6 +63,10 @@ struct tdstThread : tdstWaitable {
     DWORD ulTerminateCode = 0;
     int iPriority = THREAD_PRIORITY_NORMAL;
     std::vector<std::weak_ptr<tdstMutex>> a_pOwnedMutexes;   // for abandonment
+    // Counted among the threads that keep the stepped clock from moving on:
+    // from its creation (or first call into the layer) to its end, except
+    // while it is blocked in the layer.
+    bool bClockRunning = false;
     // Mirrors "suspend count > 0 or terminate requested" so a safe point in
     // a hot loop costs one load when nothing is asked of the thread.
     std::atomic<bool> bRequestPending{false};
@@ -120,6 +124,12 @@ void fn_vUpdatePending(tdstThread& rThread);
 void fn_vAbandonMutexes(tdstThread& rThread);
 // Wakes every blocked thread after the clock moved or changed.
 void fn_vWakeForClock();
+// A thread record counted as running for the stepped clock (a new thread,
+// before it starts).
+void fn_vCountRunningThread(tdstThread& rThread);
+// With the wait lock held: the stepped clock moves forward to ullNs (never
+// back); true when it moved.
+bool fn_bMoveSteppedClockLocked(uint64_t ullNs);
 
 // Deadline in clock nanoseconds for a time-out in milliseconds.
 uint64_t fn_ullDeadlineAfterMs(DWORD ulTimeoutMs);

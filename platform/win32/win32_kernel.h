@@ -159,6 +159,18 @@ void fn_vUseRealClock();
 bool fn_bManualClockInUse();
 // The clock's reading in nanoseconds.
 uint64_t fn_ullClockNowNs();
+// The stepped clock, for a program run whole faster than real time and the
+// same at every run (DASHMOOR_FRAME_CLOCK=<milliseconds> sets it from the
+// start): a manual clock that moves by ullFrameStepNs at every frame
+// presented in a window and, whenever every thread the layer knows is
+// blocked in the layer, on to the nearest deadline of a timed wait. A wait
+// that sees the clock stand still for half a second of real time (a thread
+// blocked outside the layer) moves it on to that deadline too.
+// fn_vUseManualClock and fn_vUseRealClock end it.
+void fn_vUseSteppedClock(uint64_t ullStartMs, uint64_t ullFrameStepNs);
+bool fn_bSteppedClockInUse();
+// What a presented frame does to the clock.
+void fn_vStepClockForFrame();
 // Waits (in real time, at most ulRealTimeoutMs) until at least lCount threads
 // are blocked on a finite deadline, so a test advances the manual clock only
 // once its sleepers are asleep. False when that did not happen in time.

@@ -1,9 +1,12 @@
 // The one clock: every time call reads it, and under the manual clock Sleep
 // and wait time-outs end only when a test moves time on.
+#include "host_backend.h"
 #include "kernel_helpers.h"
 #include "win32.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,52 @@ TEST_F(ManualClock, WaitTimeOutsFollowTheClock)
     SetEvent(hEvent);
     EXPECT_EQ(fn_ulJoin(hSignalled), WAIT_OBJECT_0);
     CloseHandle(hEvent);
+}
+
+// The stepped clock: a frame presented moves it by a step; once every
+// thread the layer knows is blocked, it jumps to the nearest deadline, so
+// sleepers wake in deadline order at exactly their deadlines; a thread at
+// work outside the layer holds it.
+TEST_F(ManualClock, TheSteppedClockMovesByFramesAndOnToDeadlinesWhenEveryThreadWaits)
+{
+    w32::fn_vUseSteppedClock(1000, 20'000'000);
+    EXPECT_TRUE(w32::fn_bSteppedClockInUse());
+    const uint16_t a_uwPixels[4] = {};
+    w32::fn_vPresentFrame(nullptr, a_uwPixels, 2, 2, 4, w32::ePixelFormat::Rgb565);
+    EXPECT_EQ(timeGetTime(), 1020u);
+
+    // Alone, a sleeper wakes at once at its deadline.
+    Sleep(250);
+    EXPECT_EQ(timeGetTime(), 1270u);
+
+    // Two sleepers: the nearer deadline first, each at its own.
+    HANDLE hShort = fn_hStartThread([] {
+        Sleep(30);
+        return timeGetTime();
+    });
+    Sleep(100);
+    EXPECT_EQ(timeGetTime(), 1370u);
+    EXPECT_EQ(fn_ulJoin(hShort), 1300u);
+
+    // A thread working outside the layer keeps the clock where it is until
+    // it ends; then the sleeper's deadline comes.
+    std::atomic<bool> bWorking{true};
+    HANDLE hWorker = fn_hStartThread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const DWORD ulSeen = timeGetTime();
+        bWorking = false;
+        return ulSeen;
+    });
+    Sleep(10);
+    EXPECT_FALSE(bWorking.load());
+    EXPECT_EQ(fn_ulJoin(hWorker), 1370u);
+    EXPECT_EQ(timeGetTime(), 1380u);
+
+    // The manual clock ends the stepping: frames no longer move it.
+    w32::fn_vUseManualClock(0);
+    EXPECT_FALSE(w32::fn_bSteppedClockInUse());
+    w32::fn_vPresentFrame(nullptr, a_uwPixels, 2, 2, 4, w32::ePixelFormat::Rgb565);
+    EXPECT_EQ(timeGetTime(), 0u);
 }
 
 TEST(RealClock, SleepAndTimeOutsLastAtLeastTheirTime)

@@ -1,0 +1,399 @@
+// tests/e2e/single_race_test.cpp — single races played whole from the staged
+// install tree, as a player would: key presses on the menu pages choose the
+// race, the race's keys hand the car to the computer (the demo key's code,
+// then F12), the screenshot key captures the grid and the race, the pause
+// menu's "END RACE" goes back to the menus, whose quit entry ends the game.
+//
+// Each run is on the stepped clock (every frame 10 ms of game time, so a run
+// is the same at every start) and, for most of the race, without the focus:
+// the race frame then draws nothing and the race costs its simulation only.
+// Four runs side by side: the first track forward by day on TesselFalcon,
+// TesselHeron and TesselPrism, the second track reversed by night on
+// TesselFalcon.
+#include "fixture_tree.h"
+#include "ppm_reader.h"
+#include "tga_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Menu pages (keys only). The game starts on the race page; back to the main
+// page, single race; the track page; the opponents down to three.
+constexpr const char* k_szToTheTrackPage = "key escape\nkey down\nkey enter\nwait 2\nkey enter\nwait 2\n";
+// Back on the race page, highlight on TRACK; to START (the last entry) and GO.
+constexpr const char* k_szGo = "key up\nkey enter\nwait 2\nkey enter\n";
+// After the race: the race page, the main page, its quit page, QUIT GAME.
+constexpr const char* k_szQuit = "wait 5\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
+
+std::string fn_szMenuScript(bool bSecondTrack, bool bReversed, bool bNight)
+{
+    std::string sz = k_szToTheTrackPage;
+    if (bSecondTrack) sz += "key right\n";
+    sz += "key down\nkey enter\nwait 2\n";                      // OK: the race page again
+    sz += "key down\nkey down\nkey left\nkey left\n";          // OPPONENTS: 3
+    sz += "key down\nkey down\n";                              // REVERSED
+    if (bReversed) sz += "key right\n";
+    sz += "key down\nkey down\n";                              // WEATHER: 1 is the night
+    if (bNight) sz += "key right\n";
+    sz += "key up\nkey up\nkey up\nkey up\nkey up\nkey up\n";  // TRACK
+    return sz + k_szGo + k_szQuit;
+}
+
+// The frames presented before the first race frame: the loading picture, the
+// menu frames of the script above and the race's loading; TesselPrism
+// presents one more on the way.
+constexpr int32_t k_lFirstRaceFrame = 27;
+
+// Scan codes.
+constexpr const char* k_szShot = "1D 57";          // Ctrl+F11
+constexpr const char* k_szShotUp = "-1D -57";
+constexpr std::array<const char*, 8> k_a_szDemoCode = {"1E", "16", "14", "18", "19", "26", "1E", "15"};   // AUTOPLAY
+
+// Race frames, counted from the first: the grid frame the renderers are
+// compared on, the grid capture, the code typed, F12, the focus gone for the
+// race, a capture of the race run on, then Escape and "END RACE" (the third
+// entry). Keys the game reads in its frames are held over three frames: the
+// window's thread takes them in while the game thread draws. The focus goes
+// between two frames some frames after it is taken away (the window's thread
+// waits for the renderer to finish a frame): the keys for after it come a
+// good number of frames later.
+constexpr int32_t k_lGridFrame = 3, k_lGridShot = 4, k_lCodeTyped = 8, k_lDemoKey = 26, k_lFocusGone = 32;
+constexpr int32_t k_lRaceShot = k_lFocusGone + 30, k_lEscape = k_lRaceShot + 6, k_lEndRace = k_lEscape + 6;
+// Game time without the focus: the start sequence and the race run on; odd,
+// so the focus comes back while the game thread waits for its next 10 ms.
+constexpr int32_t k_lUnfocusedMs = 30005;
+
+std::string fn_szKeySchedule(int32_t lFirst)
+{
+    std::string sz;
+    auto fn_vPress = [&](int32_t lFrame, int32_t lHeld, const std::string& szDown, const std::string& szUp) {
+        sz += std::to_string(lFirst + lFrame) + " " + szDown + "; " + std::to_string(lFirst + lFrame + lHeld) + " " + szUp + "; ";
+    };
+    fn_vPress(k_lGridShot, 2, k_szShot, k_szShotUp);
+    // Typed: each key a message of its own, taken in as it comes.
+    for (size_t i = 0; i < k_a_szDemoCode.size(); ++i)
+        fn_vPress(k_lCodeTyped + 2 * int32_t(i), 1, k_a_szDemoCode[i], std::string("-") + k_a_szDemoCode[i]);
+    fn_vPress(k_lDemoKey, 3, "58", "-58");
+    fn_vPress(k_lRaceShot, 2, k_szShot, k_szShotUp);
+    fn_vPress(k_lEscape, 3, "01", "-01");
+    fn_vPress(k_lEndRace, 3, "D0", "-D0");
+    fn_vPress(k_lEndRace + 6, 3, "D0", "-D0");
+    fn_vPress(k_lEndRace + 12, 3, "1C", "-1C");
+    return sz;
+}
+
+enum eRun { RUN_FALCON_DAY, RUN_HERON_DAY, RUN_PRISM_DAY, RUN_FALCON_NIGHT, RUN_COUNT };
+
+struct tdstRunSpec {
+    const char* szName;
+    int32_t lRenderer;   // DMR.ini's index: the tessel libraries in name order
+    bool bSecondTrack, bReversed, bNight;
+};
+constexpr tdstRunSpec k_a_stRuns[RUN_COUNT] = {
+    {"TesselFalcon, first track by day", 0, false, false, false},
+    {"TesselHeron, first track by day", 1, false, false, false},
+    {"TesselPrism, first track by day", 2, false, false, false},
+    {"TesselFalcon, second track reversed by night", 0, true, true, true},
+};
+
+struct tdstRun {
+    tdstRunResult stResult;
+    std::vector<tdstTgaPicture> a_stShots;   // in number order: the grid's first, the race's last
+    tdstPpmPicture stGridFrame;              // the presented grid frame
+    std::string szIni;                       // DMR.ini after the run
+};
+
+tdstRun fn_stPlay(int32_t lRun)
+{
+    const tdstRunSpec& stSpec = k_a_stRuns[lRun];
+    FixtureTree stTree;
+    const std::filesystem::path frames = stTree.root() / "frames";
+    std::filesystem::create_directories(frames);
+    stTree.write("DMR.ini",
+                 "[GRAPHICS]\r\nRenderer=" + std::to_string(stSpec.lRenderer) + "\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    const int32_t lFirst = k_lFirstRaceFrame + (stSpec.lRenderer == 2 ? 1 : 0);
+    const std::string szGridFrame = std::to_string(lFirst + k_lGridFrame);
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet = {
+        {"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+        {stSpec.lRenderer == 2 ? "DASHMOOR_SWDDRAW_DUMP" : "DASHMOOR_SWGLIDE_DUMP", frames.string()},
+        {"DASHMOOR_DUMP_SWAPS", szGridFrame + "-" + szGridFrame},
+        {"DASHMOOR_FRAME_CLOCK", "10"},
+        {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+        {"DASHMOOR_KEYS_AT_FRAME", fn_szKeySchedule(lFirst)},
+        {"DASHMOOR_UNFOCUSED_AT_FRAME", std::to_string(lFirst + k_lFocusGone) + " " + std::to_string(k_lUnfocusedMs)},
+        {"DASHMOOR_MENU_SCRIPT",
+         stTree.write("menu_script.txt", fn_szMenuScript(stSpec.bSecondTrack, stSpec.bReversed, stSpec.bNight)).string()}};
+    stOptions.timeLimit = std::chrono::milliseconds(150000);
+    tdstRun stRun;
+    stRun.stResult = stTree.run("release", stOptions);
+    std::map<uint32_t, std::filesystem::path> mShots;
+    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root())) {
+        const std::string szName = stEntry.path().filename().string();
+        if (szName.rfind("DMSHOT", 0) == 0) mShots[uint32_t(std::strtoul(szName.c_str() + 6, nullptr, 10))] = stEntry.path();
+    }
+    for (const auto& [ulNumber, path] : mShots) stRun.a_stShots.push_back(fn_stReadTga(path));
+    stRun.stGridFrame = fn_stReadPpm(frames / ("swap-" + szGridFrame + ".ppm"));
+    // The pictures to look at when a check fails.
+    if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES")) {
+        int32_t i = 0;
+        for (const auto& [ulNumber, path] : mShots) {
+            std::error_code ec;
+            std::filesystem::copy_file(path,
+                                       std::filesystem::path(szKeep) / ("e2e-" + std::to_string(lRun) +
+                                                                        "-" + std::to_string(i++) + ".tga"),
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
+    }
+    stRun.szIni = fn_szReadWholeFile(stTree.root() / "DMR.ini");
+    return stRun;
+}
+
+// ---- what pixels show ------------------------------------------------------
+
+struct tdstRgb {
+    int32_t r, g, b;
+};
+tdstRgb fn_stRgb(uint32_t ul)
+{
+    return {int32_t((ul >> 16) & 0xFF), int32_t((ul >> 8) & 0xFF), int32_t(ul & 0xFF)};
+}
+
+// A rectangle in fractions of the picture, right and bottom excluded.
+struct tdstArea {
+    double dX0, dY0, dX1, dY1;
+};
+
+template <typename tdPick>
+int32_t fn_lCount(const tdstTgaPicture& st, const tdstArea& a, tdPick fnPick)
+{
+    int32_t n = 0;
+    for (int32_t y = int32_t(a.dY0 * st.lHeight); y < int32_t(a.dY1 * st.lHeight); ++y)
+        for (int32_t x = int32_t(a.dX0 * st.lWidth); x < int32_t(a.dX1 * st.lWidth); ++x) n += fnPick(fn_stRgb(st.Pixel(x, y)));
+    return n;
+}
+template <typename tdPicture>
+int32_t fn_lPixels(const tdPicture& st, const tdstArea& a)
+{
+    return (int32_t(a.dX1 * st.lWidth) - int32_t(a.dX0 * st.lWidth)) * (int32_t(a.dY1 * st.lHeight) - int32_t(a.dY0 * st.lHeight));
+}
+
+// The day sky: a light blue.
+bool fn_bSky(const tdstRgb& c)
+{
+    return c.b > 180 && c.b > c.r + 40;
+}
+// The HUD's texts are white glyphs; its speed dial's marks and needle red.
+bool fn_bGlyph(const tdstRgb& c)
+{
+    return c.r > 225 && c.g > 225 && c.b > 225;
+}
+bool fn_bDialRed(const tdstRgb& c)
+{
+    return c.r > 150 && c.g < 100;
+}
+// The default cars' bodies are red.
+bool fn_bBody(const tdstRgb& c)
+{
+    return c.r > 90 && c.r > c.g + 40 && c.r > c.b + 40;
+}
+// The player's own car, seen from the camera behind it: a slate-blue roof.
+bool fn_bOwnRoof(const tdstRgb& c)
+{
+    return c.b > c.r + 20 && c.b > c.g + 20 && c.b < 140;
+}
+int32_t fn_lBrightness(const tdstRgb& c)
+{
+    return c.r + c.g + c.b;
+}
+
+// Places, from where the HUD's layout and the camera behind the car put
+// things: the position and lap texts top left, the dial bottom right, the
+// cars of the grid ahead in the middle below the horizon, the sky above the
+// scenery.
+constexpr tdstArea k_stHudTexts{0.0, 0.0, 0.12, 0.22};
+constexpr tdstArea k_stPositionText{0.0, 0.05, 0.12, 0.11};
+constexpr tdstArea k_stDial{0.75, 0.9, 1.0, 1.0};
+constexpr tdstArea k_stAhead{0.2, 0.5, 0.8, 0.75};
+constexpr tdstArea k_stSky{0.4, 0.0, 0.7, 0.12};
+constexpr tdstArea k_stScenery{0.0, 0.3, 1.0, 0.6};
+constexpr tdstArea k_stOwnCar{0.35, 0.85, 0.65, 1.0};
+
+// Pixels of two pictures whose colours differ by more than lTolerance in some
+// channel, in an area.
+template <typename tdPicture>
+int32_t fn_lDiffering(const tdPicture& a, const tdPicture& b, const tdstArea& stArea, int32_t lTolerance)
+{
+    int32_t n = 0;
+    for (int32_t y = int32_t(stArea.dY0 * a.lHeight); y < int32_t(stArea.dY1 * a.lHeight); ++y)
+        for (int32_t x = int32_t(stArea.dX0 * a.lWidth); x < int32_t(stArea.dX1 * a.lWidth); ++x) {
+            const tdstRgb p = fn_stRgb(a.Pixel(x, y)), q = fn_stRgb(b.Pixel(x, y));
+            n += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > lTolerance;
+        }
+    return n;
+}
+
+// The runs' outcome, shared by the checks below.
+using tdRuns = std::vector<tdstRun>;
+
+// The captures of a run (one or two a key press), read whole and of the
+// race's size.
+bool fn_bShotsOk(const tdstRun& st)
+{
+    if (st.a_stShots.size() < 2 || st.a_stShots.size() > 6) return false;
+    for (const tdstTgaPicture& stShot : st.a_stShots)
+        if (!stShot.bOk || stShot.lWidth != 512 || stShot.lHeight != 384) return false;
+    return true;
+}
+
+// Each run goes from the menus into the race and, by the pause menu and the
+// quit page, out of the game: exit 0 well inside its time, nothing reported;
+// each capture key press wrote one capture of the race's size.
+void fn_vExpectEveryRunRacesAndComesBackThroughTheMenusToQuit(const tdRuns& a_stRun)
+{
+    for (int32_t e = 0; e < RUN_COUNT; ++e) {
+        SCOPED_TRACE(k_a_stRuns[e].szName);
+        const tdstRunResult& st = a_stRun[e].stResult;
+        EXPECT_FALSE(st.bTimedOut) << st.szStderr;
+        EXPECT_EQ(st.iExitCode, 0) << st.szStderr;
+        for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal", "FILEIO"})
+            EXPECT_EQ(st.szStderr.find(szReport), std::string::npos) << st.szStderr;
+        EXPECT_TRUE(fn_bShotsOk(a_stRun[e])) << a_stRun[e].a_stShots.size() << " captures";
+        // The renderer the settings named stayed chosen.
+        EXPECT_NE(a_stRun[e].szIni.find("Renderer=" + std::to_string(k_a_stRuns[e].lRenderer) + "\r\n"), std::string::npos)
+            << a_stRun[e].szIni;
+    }
+}
+
+// The grid capture: the HUD's position and lap texts and its speed dial, the
+// cars of the grid in front of the camera, the day's sky above.
+void fn_vExpectTheGridCaptureShowsTheHudTheCarsAheadAndTheSky(const tdRuns& a_stRun)
+{
+    for (eRun e : {RUN_FALCON_DAY, RUN_HERON_DAY, RUN_PRISM_DAY, RUN_FALCON_NIGHT}) {
+        SCOPED_TRACE(k_a_stRuns[e].szName);
+        if (!fn_bShotsOk(a_stRun[e])) {
+            ADD_FAILURE() << "no captures to look at";
+            continue;
+        }
+        const tdstTgaPicture& stGrid = a_stRun[e].a_stShots[0];
+        EXPECT_GT(fn_lCount(stGrid, k_stPositionText, fn_bGlyph), 40) << "the position, \"n/4\"";
+        EXPECT_GT(fn_lCount(stGrid, k_stHudTexts, fn_bGlyph), 120) << "the position and lap texts";
+        EXPECT_GT(fn_lCount(stGrid, k_stDial, fn_bDialRed), 20) << "the speed dial";
+        EXPECT_GT(fn_lCount(stGrid, k_stAhead, fn_bBody), fn_lPixels(stGrid, k_stAhead) / 20) << "cars ahead";
+        EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bSky), fn_lPixels(stGrid, k_stSky) * 9 / 10) << "the sky";
+    }
+}
+
+// By night the scenery's light is the night's: the same view of the same
+// kind of scenery is far darker than by day.
+void fn_vExpectTheNightRaceIsLitByTheNight(const tdRuns& a_stRun)
+{
+    ASSERT_TRUE(fn_bShotsOk(a_stRun[RUN_FALCON_DAY]) && fn_bShotsOk(a_stRun[RUN_FALCON_NIGHT]));
+    auto fn_dMeanBrightness = [](const tdstTgaPicture& st) {
+        const int64_t llSum = fn_lCount(st, k_stScenery, [](const tdstRgb& c) { return fn_lBrightness(c); });
+        return double(llSum) / double(fn_lPixels(st, k_stScenery));
+    };
+    const double dDay = fn_dMeanBrightness(a_stRun[RUN_FALCON_DAY].a_stShots[0]);
+    const double dNight = fn_dMeanBrightness(a_stRun[RUN_FALCON_NIGHT].a_stShots[0]);
+    EXPECT_LT(dNight, dDay * 0.6) << dNight << " against " << dDay;
+}
+
+// F12 after the demo key's code hands the car to the computer, which drives
+// it while the focus is away: the race capture after that stretch shows
+// another view than the grid's (the television cameras follow the car), the
+// HUD still over it.
+void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_stRun)
+{
+    for (eRun e : {RUN_FALCON_DAY, RUN_FALCON_NIGHT}) {
+        SCOPED_TRACE(k_a_stRuns[e].szName);
+        if (!fn_bShotsOk(a_stRun[e])) {
+            ADD_FAILURE() << "no captures to look at";
+            continue;
+        }
+        const tdstTgaPicture& stGrid = a_stRun[e].a_stShots.front();
+        const tdstTgaPicture& stRace = a_stRun[e].a_stShots.back();
+        const tdstArea stView{0.0, 0.25, 1.0, 0.85};
+        EXPECT_GT(fn_lDiffering(stGrid, stRace, stView, 48), fn_lPixels(stGrid, stView) / 4) << "another view";
+        EXPECT_GT(fn_lCount(stGrid, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stGrid, k_stOwnCar) * 8 / 10)
+            << "the camera behind the player's car";
+        EXPECT_LT(fn_lCount(stRace, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stRace, k_stOwnCar) / 5)
+            << "the television cameras";
+        EXPECT_GT(fn_lCount(stRace, k_stPositionText, fn_bGlyph), 40) << "the position";
+    }
+}
+
+// The same grid frame on the three renderer libraries. Budget, in pixels
+// differing by more than 48 in a channel (a 16-bit colour step is 8):
+// - TesselPrism against TesselFalcon: 3 % of the frame, 10 % of the HUD's
+//   areas. The same geometry in the same 16-bit frame; the Direct3D library
+//   shades, filters and rounds texels and vertex colours by its own rules,
+//   so colours differ a little almost everywhere (a step or two) and
+//   strongly only along edges, on the textures' finest detail and on the
+//   edges of the HUD's glyphs, which it samples from their texture its own
+//   way (about 1 % of the frame, 4 % of the HUD's texts).
+// - TesselHeron against TesselFalcon: 30 % of the frame, but none of the
+//   sky and none of the HUD's texts. The Glide 2 build adds 1.0 to every
+//   camera depth before projecting, so what is near the camera (the player's
+//   own car, the cars of the grid, the lamp post beside them) is drawn
+//   smaller and elsewhere (about 17 % of the frame), while the sky and the 2D
+//   HUD, which are not projected, are the same pixels.
+void fn_vExpectTheThreeRenderersShowTheSameGridWithinTheirBudgets(const tdRuns& a_stRun)
+{
+    const tdstPpmPicture& stFalcon = a_stRun[RUN_FALCON_DAY].stGridFrame;
+    const tdstPpmPicture& stHeron = a_stRun[RUN_HERON_DAY].stGridFrame;
+    const tdstPpmPicture& stPrism = a_stRun[RUN_PRISM_DAY].stGridFrame;
+    for (const tdstPpmPicture* p_st : {&stFalcon, &stHeron, &stPrism}) {
+        ASSERT_TRUE(p_st->bOk) << p_st->szError;
+        ASSERT_EQ(p_st->lWidth, 512);
+        ASSERT_EQ(p_st->lHeight, 384);
+    }
+    const tdstArea stWhole{0.0, 0.0, 1.0, 1.0};
+    const int32_t lWhole = fn_lPixels(stFalcon, stWhole);
+    EXPECT_LT(fn_lDiffering(stFalcon, stPrism, stWhole, 48), lWhole * 3 / 100);
+    for (const tdstArea& stHud : {k_stHudTexts, k_stDial})
+        EXPECT_LT(fn_lDiffering(stFalcon, stPrism, stHud, 48), fn_lPixels(stFalcon, stHud) / 10);
+    EXPECT_LT(fn_lDiffering(stFalcon, stHeron, stWhole, 48), lWhole * 30 / 100);
+    EXPECT_GT(fn_lDiffering(stFalcon, stHeron, stWhole, 48), lWhole / 50) << "the depth bias shows near the camera";
+    for (const tdstArea& stFlat : {k_stSky, k_stHudTexts}) EXPECT_EQ(fn_lDiffering(stFalcon, stHeron, stFlat, 48), 0);
+}
+
+// The four games, side by side (separate programs), then every check on
+// what they left: one run of each serves all the checks.
+TEST(SingleRaceEndToEnd, RacesFromTheMenusOnEachTrackAndRendererAndBackToQuit)
+{
+    std::vector<std::future<tdstRun>> a_stPending;
+    for (int32_t i = 0; i < RUN_COUNT; ++i) a_stPending.push_back(std::async(std::launch::async, fn_stPlay, i));
+    tdRuns a_stRun;
+    for (auto& stPending : a_stPending) a_stRun.push_back(stPending.get());
+    {
+        SCOPED_TRACE("every run");
+        fn_vExpectEveryRunRacesAndComesBackThroughTheMenusToQuit(a_stRun);
+    }
+    {
+        SCOPED_TRACE("the grid capture");
+        fn_vExpectTheGridCaptureShowsTheHudTheCarsAheadAndTheSky(a_stRun);
+    }
+    {
+        SCOPED_TRACE("the night");
+        fn_vExpectTheNightRaceIsLitByTheNight(a_stRun);
+    }
+    {
+        SCOPED_TRACE("the hand-over");
+        fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(a_stRun);
+    }
+    {
+        SCOPED_TRACE("the renderers");
+        fn_vExpectTheThreeRenderersShowTheSameGridWithinTheirBudgets(a_stRun);
+    }
+}
+
+} // namespace
