@@ -747,12 +747,6 @@ void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest)
     }
 }
 
-bool fn_bMenuSpeakerLampOn(int32_t lLamp)
-{
-    const int32_t lIndex = lLamp - k_lMenuFirstSpeakerLamp;
-    return lIndex >= 0 && lIndex < 6 && s_stPages.a_ucLamps[lIndex];
-}
-
 void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY)
 {
     const uint16_t uwBackground = fn_uwRgb(16, 24, 64);

@@ -62,7 +62,6 @@ void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char*
 // speaker lamp (100322), a voice level confirmed (100323), the four-speaker
 // test's end (100325).
 void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest);
-bool fn_bMenuSpeakerLampOn(int32_t lLamp);
 void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY);
 int32_t fn_lMenuPageShown();
 int32_t fn_lMenuPageHighlight();
