@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -38,7 +39,7 @@ enum eItemKind {
 };
 
 enum eValueField { FIELD_OPPONENTS, FIELD_DIFFICULTY, FIELD_REVERSED, FIELD_MIRRORED, FIELD_WEATHER, FIELD_DAMAGE };
-enum eInfoField { INFO_MONEY, INFO_NEXT_TRACK, INFO_SOUND_3D };
+enum eInfoField { INFO_MONEY, INFO_NEXT_TRACK, INFO_SOUND_3D, INFO_CAR_PRICE, INFO_CAR_PERFORMANCE, INFO_BEST_LAP, INFO_BEST_RACE };
 // The shop's rows: a level of the upgrade items, an optional part or an
 // assistance item, ten units of nitro, or the repair of all damage.
 enum eShopRow { SHOP_TYRES, SHOP_PREPARATION, SHOP_NITRO_BOTTLE, SHOP_PARTS, SHOP_ASSISTANCE, SHOP_NITRO, SHOP_REPAIR };
@@ -80,11 +81,15 @@ const tdstItem k_a_stRaceItems[] = {
 const tdstItem k_a_stTrackItems[] = {
     {"TRACK", "TRACK", ITEM_TRACK, 0},
     {"OK", "OK", ITEM_BACK, 0},
+    {"BEST_LAP", "BEST LAP", ITEM_INFO, INFO_BEST_LAP},
+    {"BEST_RACE", "BEST RACE", ITEM_INFO, INFO_BEST_RACE},
 };
 const tdstItem k_a_stCarItems[] = {
     {"CAR", "CAR", ITEM_CAR, 0},
     {"SKIN", "SKIN", ITEM_SKIN, 0},
     {"OK", "OK", ITEM_BACK, 0},
+    {"PRICE", "PRICE", ITEM_INFO, INFO_CAR_PRICE},
+    {"PERFORMANCE", "PERFORMANCE", ITEM_INFO, INFO_CAR_PERFORMANCE},
 };
 const tdstItem k_a_stTimeAttackItems[] = {
     {"TRACK", "TRACK", ITEM_GOTO, k_lMenuPageTrack},
@@ -280,8 +285,8 @@ bool fn_bShopOffer(const tdstMenuSettings& st, int32_t lRow, int32_t lLevel, tds
     }
     case SHOP_ASSISTANCE: {
         const tdstMenuPart& stPart = static_cast<const tdstMenuPart*>(st.p_stUpgradeOther)[lLevel];
-        stOffer = {stPart.szName, stPart.a_lValues[0],
-                   *fn_p_ucAssistanceFlag(const_cast<tdstMenuSettings&>(st), lLevel) != 0, 3};
+        const uint8_t a_ucFlags[3] = {st.ucCarOption0, st.ucCarOption2, st.ucCarOption1};
+        stOffer = {stPart.szName, stPart.a_lValues[0], a_ucFlags[lLevel % 3] != 0, 3};
         break;
     }
     case SHOP_NITRO: stOffer = {"10 UNITS", st.lNitroPrice, st.lNitroReserve >= fn_lNitroCapacity(st), 0}; break;
@@ -634,6 +639,29 @@ void fn_vValueText(const tdstMenuSettings& st, const tdstItem& stItem, char* szO
                 std::snprintf(szOut, ulSize, "%.40s",
                               static_cast<const tdstMenuTrack*>(st.p_stMenuTracks)[st.lChampionshipTrack].szName);
             break;
+        case INFO_CAR_PRICE:
+            if (const tdstMenuCar* p_stCar = fn_p_stChosenCar(st)) std::snprintf(szOut, ulSize, "%d $", p_stCar->lPrice);
+            break;
+        case INFO_CAR_PERFORMANCE:
+            // The four values as the catalogue gives them, in hundredths.
+            if (const tdstMenuCar* p_stCar = fn_p_stChosenCar(st)) {
+                int32_t a_lValues[4];
+                const float a_fValues[4] = {p_stCar->fPerformance0, p_stCar->fPerformance1, p_stCar->fPerformance2,
+                                            p_stCar->fPerformance3};
+                for (int i = 0; i < 4; ++i)
+                    a_lValues[i] = std::isfinite(a_fValues[i]) ? int32_t(std::clamp(a_fValues[i] * 100.0f, -999.0f, 999.0f) + 0.5f) : 0;
+                std::snprintf(szOut, ulSize, "%d %d %d %d", a_lValues[0], a_lValues[1], a_lValues[2], a_lValues[3]);
+            }
+            break;
+        case INFO_BEST_LAP:
+        case INFO_BEST_RACE: {
+            const int32_t lTrack = st.lChosenTrack & 0xFF;
+            if (lTrack >= fn_lNbTracks(st)) break;
+            const tdstMenuTrack& stTrack = static_cast<const tdstMenuTrack*>(st.p_stMenuTracks)[lTrack];
+            const char* szTime = stItem.lValue == INFO_BEST_LAP ? stTrack.szBestLap : stTrack.szBestRace;
+            std::snprintf(szOut, ulSize, "%.12s", szTime);
+            break;
+        }
         case INFO_SOUND_3D:
             if (s_stPages.lSound3D >= 0) std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[s_stPages.lSound3D ? 1 : 0]);
             break;

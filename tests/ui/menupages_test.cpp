@@ -288,6 +288,8 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
     a_lToOpponents.insert(a_lToOpponents.end(), {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
     const Case k_a_stCases[] = {
         {"championship", k_a_lToChampionship, 8, {k_lEnter}, 100016, 0},
+        {"car: price and performance", {k_lDown, k_lEnter, k_lDown, k_lEnter}, 5, {k_lRight}, 100007, 0},
+        {"track: best lap and race", {k_lDown, k_lEnter, k_lEnter}, 4, {k_lRight}, 100011, 0},
         {"time attack", {k_lDown, k_lDown, k_lEnter}, 7, {k_lUp, k_lEnter, k_lEnter}, 100001, 0},
         {"shop", a_lToShop, 9, {k_lRight}, 100010, 1},            // tyres, level 2
         {"opponents", a_lToOpponents, 6, {k_lUp, k_lEnter}, 0, 0},
@@ -517,5 +519,39 @@ TEST_F(MenuPageTest, KeyPressesAloneRunAChampionshipWithTheShopBetweenRaces)
     fn_vClearUpgrades();
 }
 
-} // namespace
+// The car page's price and performance and the track page's records show
+// the menu catalogues' values, and nothing where the catalogue has none.
+TEST_F(MenuPageTest, CarAndTrackPagesShowTheCataloguesValues)
+{
+    auto fn_lValuePixels = [](int32_t lRow) {
+        Menu_PreparePage();
+        int32_t lCount = 0;
+        for (int32_t y = k_lMenuItemTop + lRow * k_lMenuItemPitch; y < k_lMenuItemTop + lRow * k_lMenuItemPitch + k_lMenuItemHeight; ++y)
+            for (int32_t x = 300; x < k_lMenuPageWidth; ++x) lCount += Page()[y * k_lMenuPageWidth + x] == k_uwText;
+        return lCount;
+    };
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    auto& stCar = static_cast<tdstMenuCar*>(st.p_stMenuCars)[0];
+    auto& stTrack = static_cast<tdstMenuTrack*>(st.p_stMenuTracks)[0];
+    st.lChosenCar = 0;
+    st.lChosenTrack = 0;
+    stTrack.szBestLap[0] = stTrack.szBestRace[0] = '\0';
+    Keys({k_lEscape, k_lDown, k_lEnter, k_lEnter});   // the track page
+    EXPECT_EQ(fn_lValuePixels(2) + fn_lValuePixels(3), 0) << "no records yet";
+    std::snprintf(stTrack.szBestLap, sizeof stTrack.szBestLap, "1:02:003");
+    std::snprintf(stTrack.szBestRace, sizeof stTrack.szBestRace, "4:05:006");
+    EXPECT_GT(fn_lValuePixels(2), 50);
+    EXPECT_GT(fn_lValuePixels(3), 50);
+    Keys({k_lEscape, k_lDown, k_lEnter});             // the car page
+    stCar.lPrice = 0;
+    stCar.fPerformance0 = stCar.fPerformance1 = stCar.fPerformance2 = stCar.fPerformance3 = 0.0f;
+    const int32_t lZeroPrice = fn_lValuePixels(3), lZeroPerformance = fn_lValuePixels(4);
+    stCar.lPrice = 48000;
+    stCar.fPerformance0 = 0.85f;
+    stCar.fPerformance3 = 0.58f;
+    EXPECT_GT(fn_lValuePixels(3), lZeroPrice + 50) << "the price";
+    EXPECT_GT(fn_lValuePixels(4), lZeroPerformance + 40) << "the performance";
+}
 
+} // namespace
