@@ -519,9 +519,10 @@ TEST_F(MenuPageTest, KeyPressesAloneRunAChampionshipWithTheShopBetweenRaces)
     fn_vClearUpgrades();
 }
 
-// The car page's price and performance and the track page's records show
-// the menu catalogues' values, and nothing where the catalogue has none.
-TEST_F(MenuPageTest, CarAndTrackPagesShowTheCataloguesValues)
+// The car page's price and performance, the track page's records and the
+// opponents' lines show
+// the settings' values, and nothing where there are none.
+TEST_F(MenuPageTest, CarTrackAndOpponentPagesShowTheirValues)
 {
     auto fn_lValuePixels = [](int32_t lRow) {
         Menu_PreparePage();
@@ -552,6 +553,16 @@ TEST_F(MenuPageTest, CarAndTrackPagesShowTheCataloguesValues)
     stCar.fPerformance3 = 0.58f;
     EXPECT_GT(fn_lValuePixels(3), lZeroPrice + 50) << "the price";
     EXPECT_GT(fn_lValuePixels(4), lZeroPerformance + 40) << "the performance";
+
+    // The championship opponents' page: a line for each opponent named.
+    std::memset(st.a_stOpponents, 0, sizeof st.a_stOpponents);
+    std::snprintf(st.a_stOpponents[1].szName, sizeof st.a_stOpponents[1].szName, "ZED");
+    st.a_stOpponents[1].lMoney = 500;
+    std::snprintf(st.a_stOpponents[3].szSecondName, sizeof st.a_stOpponents[3].szSecondName, "KIT");
+    Keys({k_lEscape, k_lEscape, k_lDown, k_lDown, k_lDown, k_lEnter});              // main, championship
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});                  // opponents
+    for (int32_t lRow = 0; lRow < 5; ++lRow)
+        EXPECT_EQ(fn_lValuePixels(lRow) > 50, lRow == 1 || lRow == 3) << "opponent " << lRow;
 }
 
 } // namespace
