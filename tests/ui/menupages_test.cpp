@@ -520,8 +520,8 @@ TEST_F(MenuPageTest, KeyPressesAloneRunAChampionshipWithTheShopBetweenRaces)
 }
 
 // The car page's price and performance, the track page's records and the
-// opponents' lines show
-// the settings' values, and nothing where there are none.
+// opponents' lines show the settings' values, and nothing where there are
+// none.
 TEST_F(MenuPageTest, CarTrackAndOpponentPagesShowTheirValues)
 {
     auto fn_lValuePixels = [](int32_t lRow) {
