@@ -131,37 +131,50 @@ void fn_vFillParts(tdstMenuPart* a_stParts, int32_t lCount, uint8_t ucKind)
     }
 }
 
+// The shop kind, item type and level of each of the nine upgrade items.
+struct tdstUpgradeSlot {
+    uint8_t ucKind;
+    int32_t lType;
+    int32_t lLevel;
+};
+tdstUpgradeSlot fn_stUpgradeSlot(int32_t lItem)
+{
+    if (lItem < 2) return {UPGRADE_PREPARATION, 2, lItem + 1};
+    if (lItem < 5) return {UPGRADE_WHEEL, 1, lItem - 1};
+    return {UPGRADE_NITRO_BOTTLE, 5, lItem - 4};
+}
+
 void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
 {
     auto* a_stItems = static_cast<tdstMenuUpgradeItem*>(p_stMenu->p_stUpgradeItems);
     if (!a_stItems) return;
-    // Three groups of three: preparation, wheels, nitro bottles.
-    const uint8_t a_ucKinds[3] = {UPGRADE_PREPARATION, UPGRADE_WHEEL, UPGRADE_NITRO_BOTTLE};
-    const int32_t a_lTypes[3] = {2, 1, 5};
-    for (int32_t g = 0; g < 3; ++g)
-        for (int32_t n = 0; n < 3; ++n) {
-            tdstMenuUpgradeItem& stItem = a_stItems[g * 3 + n];
-            stItem = {};
-            stItem.lType = a_lTypes[g];
-            stItem.lLevel = n + 1;
-            if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(a_ucKinds[g], n + 1)) {
-                const tdstUpgrade& stUpgrade = *p_stUpgrade;
-                stItem.lPrice = stUpgrade.lPrice;
-                std::snprintf(stItem.szName, sizeof stItem.szName, "%s", stUpgrade.szName);
-                stItem.a_fValues[0] = stUpgrade.fGrip;
-                stItem.a_fValues[1] = stUpgrade.fAcceleration;
-                stItem.a_fValues[2] = stUpgrade.fSpeed;
-                stItem.a_fValues[3] = stUpgrade.fBrake;
-                if (stItem.lType == 5) stItem.fValue = float(stUpgrade.lValue);
-            }
-            if (stItem.lType == 1) stItem.fValue = 0.5f + float(n) * 0.05f;
-            if (stItem.lType == 2) {
-                stItem.fValue = n == 0 ? 10 * 0.01f : 15 * 0.01f;
-                stItem.a_fType2Values[0] = 100 * 0.01f;
-                stItem.a_fType2Values[1] = float(100 - 4 * n) * 0.01f;
-                stItem.a_fType2Values[2] = stItem.fValue;
-            }
+    // Nine items in three groups: two preparation levels (type 2), three
+    // tyre levels (type 1) and four nitro bottles (type 5).
+    for (int32_t i = 0; i < k_lMenuUpgradeItems; ++i) {
+        const tdstUpgradeSlot stSlot = fn_stUpgradeSlot(i);
+        const int32_t n = stSlot.lLevel - 1;
+        tdstMenuUpgradeItem& stItem = a_stItems[i];
+        stItem = {};
+        stItem.lType = stSlot.lType;
+        stItem.lLevel = stSlot.lLevel;
+        if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(stSlot.ucKind, stSlot.lLevel)) {
+            const tdstUpgrade& stUpgrade = *p_stUpgrade;
+            stItem.lPrice = stUpgrade.lPrice;
+            std::snprintf(stItem.szName, sizeof stItem.szName, "%s", stUpgrade.szName);
+            stItem.a_fValues[0] = stUpgrade.fGrip;
+            stItem.a_fValues[1] = stUpgrade.fAcceleration;
+            stItem.a_fValues[2] = stUpgrade.fSpeed;
+            stItem.a_fValues[3] = stUpgrade.fBrake;
+            if (stItem.lType == 5) stItem.fValue = float(stUpgrade.lValue);
         }
+        if (stItem.lType == 1) stItem.fValue = 0.5f + float(n) * 0.05f;
+        if (stItem.lType == 2) {
+            stItem.fValue = n == 0 ? 10 * 0.01f : 15 * 0.01f;
+            stItem.a_fType2Values[0] = 100 * 0.01f;
+            stItem.a_fType2Values[1] = float(100 - 4 * n) * 0.01f;
+            stItem.a_fType2Values[2] = stItem.fValue;
+        }
+    }
     // The optional parts (the five specials) and the further items (the
     // assistance levels).
     fn_vFillParts(static_cast<tdstMenuPart*>(p_stMenu->p_stCarParts), k_lMenuCarParts, UPGRADE_SPECIAL);
@@ -263,8 +276,8 @@ void fn_vAllocMenuCatalogues()
     auto* a_stItems = static_cast<tdstMenuUpgradeItem*>(fn_p_vZeroed(k_lMenuUpgradeItems * sizeof(tdstMenuUpgradeItem)));
     p_stMenu->p_stUpgradeItems = a_stItems;
     p_stMenu->p_stUpgradeType2 = a_stItems;
-    p_stMenu->p_stUpgradeType1 = a_stItems ? a_stItems + 3 : nullptr;
-    p_stMenu->p_stUpgradeNitro = a_stItems ? a_stItems + 6 : nullptr;
+    p_stMenu->p_stUpgradeType1 = a_stItems ? a_stItems + 2 : nullptr;
+    p_stMenu->p_stUpgradeNitro = a_stItems ? a_stItems + 5 : nullptr;
     p_stMenu->p_stUpgradeOther = fn_p_vZeroed(k_lMenuUpgradeOthers * sizeof(tdstMenuPart));
     p_stMenu->p_stMenuTracks = fn_p_vZeroed(size_t(p_stMenu->lNbTracks) * sizeof(tdstMenuTrack));
     p_stMenu->p_stCarParts = fn_p_vZeroed(k_lMenuCarParts * sizeof(tdstMenuPart));
@@ -328,10 +341,9 @@ void fn_vRefreshMenuCatalogueData()
     }
     // The shop's prices: the three groups, the optional and further parts,
     // a nitro refill and a repair.
-    const uint8_t a_ucKinds[3] = {UPGRADE_PREPARATION, UPGRADE_WHEEL, UPGRADE_NITRO_BOTTLE};
     auto* a_stItems = static_cast<tdstMenuUpgradeItem*>(p_stMenu->p_stUpgradeItems);
     for (int32_t i = 0; a_stItems && i < k_lMenuUpgradeItems; ++i)
-        if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(a_ucKinds[i / 3], i % 3 + 1))
+        if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(fn_stUpgradeSlot(i).ucKind, fn_stUpgradeSlot(i).lLevel))
             a_stItems[i].lPrice = p_stUpgrade->lPrice;
     auto fn_vPrices = [](void* p_vParts, int32_t lCount, uint8_t ucKind) {
         auto* a_stParts = static_cast<tdstMenuPart*>(p_vParts);

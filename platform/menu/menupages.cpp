@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -25,9 +26,23 @@ enum eItemKind {
     ITEM_START,       // Enter posts the race request and leaves
     ITEM_QUIT,        // Enter posts the quit request and leaves
     ITEM_BACK,        // Enter goes back
+    ITEM_INFO,        // shows a value; nothing to act on
+    ITEM_NEW_CHAMPIONSHIP, // Enter starts a new championship
+    ITEM_GHOST,       // Left and Right choose the ghost to race against (or none)
+    ITEM_SHOP,        // Left and Right choose a level, Enter buys it
+    ITEM_OPPONENT,    // one championship opponent's line
+    ITEM_PRESET,      // Left and Right choose a sound preset, Enter applies it
+    ITEM_VOICES,      // Left and Right choose the number of voices
+    ITEM_SPEAKERS,    // Left and Right choose two or four speakers, Enter tests them
+    ITEM_SOUND_NAME,  // Enter types the player's sound file name
+    ITEM_SOUND_PLAY,  // Enter plays the player's sound file
 };
 
 enum eValueField { FIELD_OPPONENTS, FIELD_DIFFICULTY, FIELD_REVERSED, FIELD_MIRRORED, FIELD_WEATHER, FIELD_DAMAGE };
+enum eInfoField { INFO_MONEY, INFO_NEXT_TRACK, INFO_SOUND_3D, INFO_CAR_PRICE, INFO_CAR_PERFORMANCE, INFO_BEST_LAP, INFO_BEST_RACE };
+// The shop's rows: a level of the upgrade items, an optional part or an
+// assistance item, ten units of nitro, or the repair of all damage.
+enum eShopRow { SHOP_TYRES, SHOP_PREPARATION, SHOP_NITRO_BOTTLE, SHOP_PARTS, SHOP_ASSISTANCE, SHOP_NITRO, SHOP_REPAIR };
 
 struct tdstItem {
     const char* szKey;      // the dictionary key
@@ -66,17 +81,60 @@ const tdstItem k_a_stRaceItems[] = {
 const tdstItem k_a_stTrackItems[] = {
     {"TRACK", "TRACK", ITEM_TRACK, 0},
     {"OK", "OK", ITEM_BACK, 0},
+    {"BEST_LAP", "BEST LAP", ITEM_INFO, INFO_BEST_LAP},
+    {"BEST_RACE", "BEST RACE", ITEM_INFO, INFO_BEST_RACE},
 };
 const tdstItem k_a_stCarItems[] = {
     {"CAR", "CAR", ITEM_CAR, 0},
     {"SKIN", "SKIN", ITEM_SKIN, 0},
     {"OK", "OK", ITEM_BACK, 0},
+    {"PRICE", "PRICE", ITEM_INFO, INFO_CAR_PRICE},
+    {"PERFORMANCE", "PERFORMANCE", ITEM_INFO, INFO_CAR_PERFORMANCE},
+};
+const tdstItem k_a_stTimeAttackItems[] = {
+    {"TRACK", "TRACK", ITEM_GOTO, k_lMenuPageTrack},
+    {"CAR", "CAR", ITEM_GOTO, k_lMenuPageCar},
+    {"GHOST", "GHOST", ITEM_GHOST, 0},
+    {"REVERSED", "REVERSED", ITEM_VALUE, FIELD_REVERSED},
+    {"MIRRORED", "MIRRORED", ITEM_VALUE, FIELD_MIRRORED},
+    {"WEATHER", "WEATHER", ITEM_VALUE, FIELD_WEATHER},
+    {"START", "START", ITEM_GOTO, k_lMenuPageStart},
+};
+const tdstItem k_a_stChampionshipItems[] = {
+    {"NEW_CHAMPIONSHIP", "NEW CHAMPIONSHIP", ITEM_NEW_CHAMPIONSHIP, 0},
+    {"NEXT_RACE", "NEXT RACE", ITEM_GOTO, k_lMenuPageStart},
+    {"NEXT_TRACK", "TRACK", ITEM_INFO, INFO_NEXT_TRACK},
+    {"CAR", "CAR", ITEM_GOTO, k_lMenuPageCar},
+    {"SHOP", "SHOP", ITEM_GOTO, k_lMenuPageShop},
+    {"OPPONENTS", "OPPONENTS", ITEM_GOTO, k_lMenuPageOpponents},
+    {"MONEY", "MONEY", ITEM_INFO, INFO_MONEY},
+    {"BACK", "BACK", ITEM_BACK, 0},
+};
+const tdstItem k_a_stShopItems[] = {
+    {"TYRES", "TYRES", ITEM_SHOP, SHOP_TYRES},
+    {"PREPARATION", "PREPARATION", ITEM_SHOP, SHOP_PREPARATION},
+    {"NITRO_BOTTLE", "NITRO BOTTLE", ITEM_SHOP, SHOP_NITRO_BOTTLE},
+    {"PARTS", "PARTS", ITEM_SHOP, SHOP_PARTS},
+    {"ASSISTANCE", "ASSISTANCE", ITEM_SHOP, SHOP_ASSISTANCE},
+    {"NITRO", "NITRO", ITEM_SHOP, SHOP_NITRO},
+    {"REPAIRS", "REPAIRS", ITEM_SHOP, SHOP_REPAIR},
+    {"MONEY", "MONEY", ITEM_INFO, INFO_MONEY},
+    {"BACK", "BACK", ITEM_BACK, 0},
+};
+const tdstItem k_a_stOpponentItems[] = {
+    {"OPPONENT_1", "1", ITEM_OPPONENT, 0}, {"OPPONENT_2", "2", ITEM_OPPONENT, 1}, {"OPPONENT_3", "3", ITEM_OPPONENT, 2},
+    {"OPPONENT_4", "4", ITEM_OPPONENT, 3}, {"OPPONENT_5", "5", ITEM_OPPONENT, 4}, {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stOptionItems[] = {
     {"MUSIC", "MUSIC", ITEM_VOLUME, 0},
     {"ENGINES", "ENGINES", ITEM_VOLUME, 1},
     {"EFFECTS", "EFFECTS", ITEM_VOLUME, 2},
-    {"SPEAKERS", "SPEAKER TEST", ITEM_POST, 100318},
+    {"PRESET", "PRESET", ITEM_PRESET, 0},
+    {"VOICES", "VOICES", ITEM_VOICES, 0},
+    {"SOUND_3D", "3D SOUND", ITEM_INFO, INFO_SOUND_3D},
+    {"SPEAKERS", "SPEAKER TEST", ITEM_SPEAKERS, 0},
+    {"PLAYER_SOUND", "PLAYER SOUND", ITEM_SOUND_NAME, 0},
+    {"PLAY_SOUND", "PLAY SOUND", ITEM_SOUND_PLAY, 0},
     {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stStartItems[] = {
@@ -97,6 +155,10 @@ const tdstPageDef k_a_stPages[] = {
     DM_PAGE(k_lMenuPageOptions, "OPTIONS", "OPTIONS", k_a_stOptionItems),
     DM_PAGE(k_lMenuPageStart, "START", "START", k_a_stStartItems),
     DM_PAGE(k_lMenuPageQuit, "QUIT", "QUIT", k_a_stQuitItems),
+    DM_PAGE(k_lMenuPageChampionship, "CHAMPIONSHIP", "CHAMPIONSHIP", k_a_stChampionshipItems),
+    DM_PAGE(k_lMenuPageTimeAttack, "TIME_ATTACK", "TIME ATTACK", k_a_stTimeAttackItems),
+    DM_PAGE(k_lMenuPageShop, "SHOP", "SHOP", k_a_stShopItems),
+    DM_PAGE(k_lMenuPageOpponents, "OPPONENTS", "OPPONENTS", k_a_stOpponentItems),
 };
 #undef DM_PAGE
 
@@ -107,6 +169,14 @@ struct tdstPagesState {
     int32_t a_lStack[k_lStackMax] = {};
     int32_t lNbStacked = 0;
     tdstMenuPageHooks stHooks{};
+    int32_t a_lShopLevel[7] = {};     // the level each shop row shows, from 0
+    int32_t lPreset = 1;              // 1 or 2
+    int32_t lVoices = 2;              // 0, 1 or 2: 8, 12 or 16 voices
+    int32_t lVoicesKnown = -1;        // the highest level the game confirmed
+    int32_t lSound3D = -1;            // the game's answer: 0 or 1, -1 not yet
+    int32_t lFourSpeakers = 0;
+    uint8_t a_ucLamps[6] = {};        // speaker lamps 1001473 to 1001478
+    char szSoundName[64] = "";
 };
 tdstPagesState s_stPages;
 
@@ -153,11 +223,171 @@ const tdstMenuCar* fn_p_stChosenCar(const tdstMenuSettings& st)
     return &static_cast<const tdstMenuCar*>(st.p_stMenuCars)[st.lChosenCar];
 }
 
+// A track record holds five ghosts in each list.
+constexpr int32_t k_lGhostEntries = 5;
+
+// One level of a shop row as the shop offers it.
+struct tdstShopOffer {
+    const char* szName;
+    int32_t lPrice;
+    bool bOwned;
+    int32_t lViewKind;    // the upgrade kind the item view shows, 0 none
+};
+
+int32_t fn_lCount(const void* p_v, int32_t lCount, int32_t lMax)
+{
+    return p_v ? std::clamp<int32_t>(lCount, 0, lMax) : 0;
+}
+
+int32_t fn_lShopLevels(const tdstMenuSettings& st, int32_t lRow)
+{
+    switch (lRow) {
+    case SHOP_TYRES: return fn_lCount(st.p_stUpgradeType1, st.lNbUpgradeType1, 3);
+    case SHOP_PREPARATION: return fn_lCount(st.p_stUpgradeType2, 2, 2);
+    case SHOP_NITRO_BOTTLE: return fn_lCount(st.p_stUpgradeNitro, st.lNbUpgradeNitro, 4);
+    case SHOP_PARTS: return fn_lCount(st.p_stCarParts, st.lNbCarParts, k_lMenuCarParts);
+    case SHOP_ASSISTANCE: return fn_lCount(st.p_stUpgradeOther, st.lNbUpgradeOther, k_lMenuUpgradeOthers);
+    default: return 1;
+    }
+}
+
+// The nitro the car's bottle holds: the fitted bottle's capacity, 40 without.
+int32_t fn_lNitroCapacity(const tdstMenuSettings& st)
+{
+    const int32_t lLevel = st.ucNitroLevel;
+    if (lLevel >= 1 && lLevel <= fn_lShopLevels(st, SHOP_NITRO_BOTTLE))
+        return int32_t(static_cast<const tdstMenuUpgradeItem*>(st.p_stUpgradeNitro)[lLevel - 1].fValue);
+    return 40;
+}
+
+uint8_t* fn_p_ucAssistanceFlag(tdstMenuSettings& st, int32_t lLevel)
+{
+    // Road map, radar detector, insurance: option bits 0, 2 and 1.
+    uint8_t* a_p_ucFlags[3] = {&st.ucCarOption0, &st.ucCarOption2, &st.ucCarOption1};
+    return a_p_ucFlags[std::clamp<int32_t>(lLevel, 0, 2)];
+}
+
+bool fn_bShopOffer(const tdstMenuSettings& st, int32_t lRow, int32_t lLevel, tdstShopOffer& stOffer)
+{
+    if (lLevel < 0 || lLevel >= fn_lShopLevels(st, lRow)) return false;
+    auto fn_vItem = [&](const void* p_vItems, int32_t lKind, int32_t lHave) {
+        const tdstMenuUpgradeItem& stItem = static_cast<const tdstMenuUpgradeItem*>(p_vItems)[lLevel];
+        stOffer = {stItem.szName, stItem.lPrice, lHave >= lLevel + 1, lKind};
+    };
+    switch (lRow) {
+    case SHOP_TYRES: fn_vItem(st.p_stUpgradeType1, 1, st.ucTyreLevel); break;
+    case SHOP_PREPARATION: fn_vItem(st.p_stUpgradeType2, 2, st.ucPreparationLevel); break;
+    case SHOP_NITRO_BOTTLE: fn_vItem(st.p_stUpgradeNitro, 5, st.ucNitroLevel); break;
+    case SHOP_PARTS: {
+        const tdstMenuPart& stPart = static_cast<const tdstMenuPart*>(st.p_stCarParts)[lLevel];
+        stOffer = {stPart.szName, stPart.a_lValues[0], st.a_ucFittedParts[lLevel] != 0, 0};
+        break;
+    }
+    case SHOP_ASSISTANCE: {
+        const tdstMenuPart& stPart = static_cast<const tdstMenuPart*>(st.p_stUpgradeOther)[lLevel];
+        const uint8_t a_ucFlags[3] = {st.ucCarOption0, st.ucCarOption2, st.ucCarOption1};
+        stOffer = {stPart.szName, stPart.a_lValues[0], a_ucFlags[lLevel % 3] != 0, 3};
+        break;
+    }
+    case SHOP_NITRO: stOffer = {"10 UNITS", st.lNitroPrice, st.lNitroReserve >= fn_lNitroCapacity(st), 0}; break;
+    case SHOP_REPAIR: {
+        const int64_t llPrice = int64_t(std::max<int32_t>(st.lRepairPrice, 0)) * std::max<int32_t>(st.lDamageValue, 0);
+        stOffer = {"ALL DAMAGE", int32_t(std::min<int64_t>(llPrice, INT32_MAX)), st.lDamageValue <= 0, 0};
+        break;
+    }
+    default: return false;
+    }
+    return true;
+}
+
+// Pays and fits one shop item; nothing when it is fitted already or the
+// money does not reach its price.
+void fn_vBuy(tdstMenuSettings& st, int32_t lRow)
+{
+    const int32_t lLevel = s_stPages.a_lShopLevel[std::clamp<int32_t>(lRow, 0, 6)];
+    tdstShopOffer stOffer{};
+    if (!fn_bShopOffer(st, lRow, lLevel, stOffer) || stOffer.bOwned || stOffer.lPrice < 0 || stOffer.lPrice > st.lMoney)
+        return;
+    st.lMoney -= stOffer.lPrice;
+    switch (lRow) {
+    case SHOP_TYRES: st.ucTyreLevel = uint8_t(lLevel + 1); break;
+    case SHOP_PREPARATION: st.ucPreparationLevel = uint8_t(lLevel + 1); break;
+    case SHOP_NITRO_BOTTLE: st.ucNitroLevel = uint8_t(lLevel + 1); break;
+    case SHOP_PARTS: st.a_ucFittedParts[lLevel] = 1; break;
+    case SHOP_ASSISTANCE: *fn_p_ucAssistanceFlag(st, lLevel) = 1; break;
+    case SHOP_NITRO: st.lNitroReserve = std::min(std::max<int32_t>(st.lNitroReserve, 0) + 10, fn_lNitroCapacity(st)); break;
+    case SHOP_REPAIR:
+        std::memset(st.a_lDamageLevels, 0, sizeof st.a_lDamageLevels);
+        st.lDamageValue = 0;
+        break;
+    default: break;
+    }
+}
+
+// The shop's item view shows the highlighted row's item at its level.
+void fn_vShowShopItem(const tdstMenuSettings& st)
+{
+    if (s_stPages.lPage != k_lMenuPageShop) return;
+    const int32_t lRow = fn_stPage(k_lMenuPageShop).a_stItems[std::clamp<int32_t>(s_stPages.lHighlight, 0, 8)].lValue;
+    tdstShopOffer stOffer{};
+    if (fn_stPage(k_lMenuPageShop).a_stItems[std::clamp<int32_t>(s_stPages.lHighlight, 0, 8)].eKind != ITEM_SHOP ||
+        !fn_bShopOffer(st, lRow, s_stPages.a_lShopLevel[lRow], stOffer) || stOffer.lViewKind == 0)
+        return;
+    tdstMenuRequest stItem{};
+    stItem.lCode = 100010;
+    fn_vSetMenuRequestInt(stItem, 8, s_stPages.a_lShopLevel[lRow]);
+    fn_vSetMenuRequestByte(stItem, 12, uint8_t(stOffer.lViewKind));
+    fn_vPost(stItem);
+}
+
+// The ghosts of the chosen track (its reversed list on a reversed track):
+// entries whose file name is set.
+const char* fn_szGhostName(const tdstMenuSettings& st, int32_t lGhost)
+{
+    const int32_t lTrack = st.lChosenTrack & 0xFF;
+    if (lGhost < 0 || lGhost >= k_lGhostEntries || lTrack >= fn_lNbTracks(st)) return nullptr;
+    const tdstMenuTrack& stTrack = static_cast<const tdstMenuTrack*>(st.p_stMenuTracks)[lTrack];
+    const uint8_t* p_ucList = st.ucReversed ? stTrack.a_ucReversedGhosts : stTrack.a_ucGhosts;
+    const char* szName = reinterpret_cast<const char*>(p_ucList + size_t(lGhost) * k_lMenuGhostEntrySize);
+    return szName[0] ? szName : nullptr;
+}
+
+int32_t fn_lNbGhosts(const tdstMenuSettings& st)
+{
+    int32_t lCount = 0;
+    while (lCount < k_lGhostEntries && fn_szGhostName(st, lCount)) ++lCount;
+    return lCount;
+}
+
+// Asks the game what the sound options page shows: the 3D driver and the
+// number of voices each level needs.
+void fn_vAskSoundOptions()
+{
+    s_stPages.lSound3D = -1;
+    s_stPages.lVoicesKnown = -1;
+    fn_vPostCode(100316);
+    for (int32_t lLevel = 0; lLevel < 3; ++lLevel) {
+        tdstMenuRequest st{};
+        st.lCode = 100323;
+        st.lArgument = lLevel;
+        fn_vSetMenuRequestInt(st, 8, lLevel);
+        fn_vPost(st);
+    }
+}
+
+void fn_vPostText(int32_t lCode, const char* szText)
+{
+    tdstMenuRequest st{};
+    st.lCode = lCode;
+    fn_vSetMenuRequestText(st, 8, szText);
+    fn_vPost(st);
+}
+
 // The views of a page: the car or the track map turning beside the items.
 void fn_vShowViews(const tdstMenuSettings& st, int32_t lPage)
 {
-    if (lPage != k_lMenuPageCar && lPage != k_lMenuPageTrack) return;
-    const uint8_t ucType = lPage == k_lMenuPageCar ? 2 : 1;
+    if (lPage != k_lMenuPageCar && lPage != k_lMenuPageTrack && lPage != k_lMenuPageShop) return;
+    const uint8_t ucType = lPage == k_lMenuPageCar ? 2 : lPage == k_lMenuPageTrack ? 1 : 4;
     tdstMenuRequest stCreate{};
     stCreate.lCode = 100003;
     fn_vSetMenuRequestReal(stCreate, 8, 320.0f);
@@ -183,6 +413,8 @@ void fn_vShowViews(const tdstMenuSettings& st, int32_t lPage)
         const auto* p_ucLevels = reinterpret_cast<const uint8_t*>(st.a_lDamageLevels);
         for (int i = 0; i < 12; ++i) fn_vSetMenuRequestByte(stCar, 24 + i, p_ucLevels[i]);
         fn_vPost(stCar);
+    } else if (lPage == k_lMenuPageShop) {
+        fn_vShowShopItem(st);
     } else {
         tdstMenuRequest stTrack{};
         stTrack.lCode = 100011;
@@ -194,10 +426,12 @@ void fn_vShowViews(const tdstMenuSettings& st, int32_t lPage)
 void fn_vOpenPage(const tdstMenuSettings& st, int32_t lPage, bool bPush)
 {
     if (bPush && s_stPages.lNbStacked < k_lStackMax) s_stPages.a_lStack[s_stPages.lNbStacked++] = s_stPages.lPage;
-    if (s_stPages.lPage == k_lMenuPageCar || s_stPages.lPage == k_lMenuPageTrack) fn_vPostCode(100004);
+    if (s_stPages.lPage == k_lMenuPageCar || s_stPages.lPage == k_lMenuPageTrack || s_stPages.lPage == k_lMenuPageShop)
+        fn_vPostCode(100004);
     s_stPages.lPage = lPage;
     s_stPages.lHighlight = 0;
     fn_vShowViews(st, lPage);
+    if (lPage == k_lMenuPageOptions) fn_vAskSoundOptions();
 }
 
 void fn_vBack(tdstMenuSettings& st)
@@ -250,6 +484,30 @@ void fn_vChangeValue(tdstMenuSettings& st, const tdstItem& stItem, int32_t lDelt
             fn_vShowViews(st, k_lMenuPageCar);
         }
         break;
+    case ITEM_GHOST: {
+        // -1 races without a ghost.
+        const int32_t lGhost = st.ucTimeAttackVariant == 1 ? st.lChosenGhost : -1;
+        const int32_t lNext = fn_lStep(lGhost, lDelta, -1, fn_lNbGhosts(st) - 1);
+        st.ucTimeAttackVariant = lNext >= 0 ? 1 : 0;
+        st.lChosenGhost = std::max<int32_t>(lNext, 0);
+        break;
+    }
+    case ITEM_SHOP: {
+        int32_t& lLevel = s_stPages.a_lShopLevel[std::clamp<int32_t>(stItem.lValue, 0, 6)];
+        lLevel = fn_lStep(lLevel, lDelta, 0, fn_lShopLevels(st, stItem.lValue) - 1);
+        fn_vShowShopItem(st);
+        break;
+    }
+    case ITEM_PRESET: s_stPages.lPreset = fn_lStep(s_stPages.lPreset, lDelta, 1, 2); break;
+    case ITEM_VOICES: {
+        s_stPages.lVoices = fn_lStep(s_stPages.lVoices, lDelta, 0, 2);
+        tdstMenuRequest stRequest{};
+        stRequest.lCode = 100315;
+        stRequest.lArgument = s_stPages.lVoices;
+        fn_vPost(stRequest);
+        break;
+    }
+    case ITEM_SPEAKERS: s_stPages.lFourSpeakers = fn_lStep(s_stPages.lFourSpeakers, lDelta, 0, 1); break;
     case ITEM_VOLUME: {
         int32_t* a_p_lVolume[3] = {&st.lMusicVolume, &st.lCarVolume, &st.lEffectsVolume};
         int32_t& lVolume = *a_p_lVolume[std::clamp<int32_t>(stItem.lValue, 0, 2)];
@@ -273,9 +531,51 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
         break;
     case ITEM_MODE:
         st.ucGameKind = uint8_t(stItem.lValue);
-        if (stItem.lValue == 3) fn_vPostCode(100016);
-        fn_vOpenPage(st, k_lMenuPageRace, true);
+        // A time attack runs alone; a championship against five opponents.
+        if (stItem.lValue == 6) st.lNbOpponents = 0;
+        if (stItem.lValue == 3) st.lNbOpponents = k_lMenuOpponentsMax;
+        if (stItem.lValue == 4 && st.lNbOpponents <= 0) st.lNbOpponents = k_lMenuOpponentsMax;
+        fn_vOpenPage(st, stItem.lValue == 6 ? k_lMenuPageTimeAttack : stItem.lValue == 3 ? k_lMenuPageChampionship : k_lMenuPageRace,
+                     true);
         break;
+    case ITEM_NEW_CHAMPIONSHIP:
+        // A fresh car and the championship's starting money.
+        fn_vPostCode(100016);
+        st.ucGameKind = 3;
+        st.lMoney = st.lChampionshipStartMoney;
+        std::memset(st.a_ucFittedParts, 0, sizeof st.a_ucFittedParts);
+        st.ucCarOption0 = st.ucCarOption1 = st.ucCarOption2 = 0;
+        st.ucTyreLevel = st.ucPreparationLevel = st.ucNitroLevel = 0;
+        st.lNitroReserve = 0;
+        std::memset(st.a_lDamageLevels, 0, sizeof st.a_lDamageLevels);
+        st.lDamageValue = 0;
+        s_stPages.lHighlight = 1;
+        break;
+    case ITEM_SHOP: fn_vBuy(st, stItem.lValue); break;
+    case ITEM_PRESET: fn_vPostCode(100312, s_stPages.lPreset); break;
+    case ITEM_SPEAKERS: fn_vPostCode(100318, s_stPages.lFourSpeakers); break;
+    case ITEM_SOUND_NAME:
+        if (s_stPages.stHooks.pfnOpenEditBox) s_stPages.stHooks.pfnOpenEditBox(k_lMenuSoundEditBox, s_stPages.szSoundName);
+        break;
+    case ITEM_SOUND_PLAY:
+        if (s_stPages.szSoundName[0]) fn_vPostText(100311, s_stPages.szSoundName);
+        break;
+    case ITEM_VOLUME: {
+        // Enter mutes or unmutes the line.
+        int32_t* a_p_lMuted[3] = {&st.lMusicMuted, &st.lCarMuted, &st.lEffectsMuted};
+        int32_t& lMuted = *a_p_lMuted[std::clamp<int32_t>(stItem.lValue, 0, 2)];
+        lMuted = lMuted ? 0 : 1;
+        tdstMenuRequest stRequest{};
+        stRequest.lCode = 100303;
+        stRequest.lArgument = stItem.lValue;
+        fn_vSetMenuRequestInt(stRequest, 8, lMuted);
+        fn_vPost(stRequest);
+        break;
+    }
+    case ITEM_INFO:
+    case ITEM_OPPONENT:
+    case ITEM_GHOST:
+    case ITEM_VOICES: break;
     case ITEM_GOTO: fn_vOpenPage(st, stItem.lValue, true); break;
     case ITEM_POST: fn_vPostCode(stItem.lValue); break;
     case ITEM_START:
@@ -324,10 +624,72 @@ void fn_vValueText(const tdstMenuSettings& st, const tdstItem& stItem, char* szO
             std::snprintf(szOut, ulSize, "< %.30s >", p_stCar->p_stSkins[st.lChosenSkin].szName);
         break;
     case ITEM_VOLUME: {
+        const int32_t lLine = std::clamp<int32_t>(stItem.lValue, 0, 2);
         const int32_t a_lVolume[3] = {st.lMusicVolume, st.lCarVolume, st.lEffectsVolume};
-        std::snprintf(szOut, ulSize, "%d", a_lVolume[std::clamp<int32_t>(stItem.lValue, 0, 2)]);
+        const int32_t a_lMuted[3] = {st.lMusicMuted, st.lCarMuted, st.lEffectsMuted};
+        if (a_lMuted[lLine]) std::snprintf(szOut, ulSize, "OFF");
+        else std::snprintf(szOut, ulSize, "%d", a_lVolume[lLine]);
         break;
     }
+    case ITEM_INFO:
+        switch (stItem.lValue) {
+        case INFO_MONEY: std::snprintf(szOut, ulSize, "%d $", st.lMoney); break;
+        case INFO_NEXT_TRACK:
+            if (st.lChampionshipTrack >= 0 && st.lChampionshipTrack < fn_lNbTracks(st))
+                std::snprintf(szOut, ulSize, "%.40s",
+                              static_cast<const tdstMenuTrack*>(st.p_stMenuTracks)[st.lChampionshipTrack].szName);
+            break;
+        case INFO_CAR_PRICE:
+            if (const tdstMenuCar* p_stCar = fn_p_stChosenCar(st)) std::snprintf(szOut, ulSize, "%d $", p_stCar->lPrice);
+            break;
+        case INFO_CAR_PERFORMANCE:
+            // The four values as the catalogue gives them, in hundredths.
+            if (const tdstMenuCar* p_stCar = fn_p_stChosenCar(st)) {
+                int32_t a_lValues[4];
+                const float a_fValues[4] = {p_stCar->fPerformance0, p_stCar->fPerformance1, p_stCar->fPerformance2,
+                                            p_stCar->fPerformance3};
+                for (int i = 0; i < 4; ++i)
+                    a_lValues[i] = std::isfinite(a_fValues[i]) ? int32_t(std::clamp(a_fValues[i] * 100.0f, -999.0f, 999.0f) + 0.5f) : 0;
+                std::snprintf(szOut, ulSize, "%d %d %d %d", a_lValues[0], a_lValues[1], a_lValues[2], a_lValues[3]);
+            }
+            break;
+        case INFO_BEST_LAP:
+        case INFO_BEST_RACE: {
+            const int32_t lTrack = st.lChosenTrack & 0xFF;
+            if (lTrack >= fn_lNbTracks(st)) break;
+            const tdstMenuTrack& stTrack = static_cast<const tdstMenuTrack*>(st.p_stMenuTracks)[lTrack];
+            const char* szTime = stItem.lValue == INFO_BEST_LAP ? stTrack.szBestLap : stTrack.szBestRace;
+            std::snprintf(szOut, ulSize, "%.12s", szTime);
+            break;
+        }
+        case INFO_SOUND_3D:
+            if (s_stPages.lSound3D >= 0) std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[s_stPages.lSound3D ? 1 : 0]);
+            break;
+        }
+        break;
+    case ITEM_GHOST:
+        if (const char* szGhost = st.ucTimeAttackVariant == 1 ? fn_szGhostName(st, st.lChosenGhost) : nullptr)
+            std::snprintf(szOut, ulSize, "< %.30s >", szGhost);
+        else
+            std::snprintf(szOut, ulSize, "NONE");
+        break;
+    case ITEM_SHOP: {
+        tdstShopOffer stOffer{};
+        if (fn_bShopOffer(st, stItem.lValue, s_stPages.a_lShopLevel[std::clamp<int32_t>(stItem.lValue, 0, 6)], stOffer))
+            std::snprintf(szOut, ulSize, "%.16s %d%s", stOffer.szName, stOffer.lPrice, stOffer.bOwned ? " *" : "");
+        break;
+    }
+    case ITEM_OPPONENT: {
+        const tdstMenuOpponent& stOpp = st.a_stOpponents[std::clamp<int32_t>(stItem.lValue, 0, k_lMenuOpponentsMax - 1)];
+        char szName[33];
+        std::snprintf(szName, sizeof szName, "%.31s", stOpp.szName[0] ? stOpp.szName : stOpp.szSecondName);
+        if (szName[0]) std::snprintf(szOut, ulSize, "%.24s %d $", szName, stOpp.lMoney);
+        break;
+    }
+    case ITEM_PRESET: std::snprintf(szOut, ulSize, "< %d >", s_stPages.lPreset); break;
+    case ITEM_VOICES: std::snprintf(szOut, ulSize, "< %d >", 8 + 4 * s_stPages.lVoices); break;
+    case ITEM_SPEAKERS: std::snprintf(szOut, ulSize, "< %d >", s_stPages.lFourSpeakers ? 4 : 2); break;
+    case ITEM_SOUND_NAME: std::snprintf(szOut, ulSize, "%.30s", s_stPages.szSoundName); break;
     default: break;
     }
 }
@@ -345,11 +707,16 @@ void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const 
     s_stPages.lNbStacked = 0;
     s_stPages.lPage = k_lMenuPageMain;
     s_stPages.lHighlight = 0;
+    s_stPages.lSound3D = s_stPages.lVoicesKnown = -1;
+    std::memset(s_stPages.a_ucLamps, 0, sizeof s_stPages.a_ucLamps);
+    // After a race: the page of the game kind raced; the next championship
+    // race: the championship page.
     if (lStartCode == 1 || lStartCode == 2) {
         s_stPages.a_lStack[s_stPages.lNbStacked++] = k_lMenuPageMain;
-        s_stPages.lPage = k_lMenuPageRace;
+        s_stPages.lPage = lStartCode == 2 ? k_lMenuPageChampionship
+                          : stSettings.ucGameKind == 6 ? k_lMenuPageTimeAttack
+                                                       : k_lMenuPageRace;
     }
-    (void)stSettings;
 }
 
 void fn_vMenuPageKey(tdstMenuSettings& stSettings, eMenuKey eKey)
@@ -381,8 +748,31 @@ void fn_vMenuPageClick(tdstMenuSettings& stSettings, int32_t lX, int32_t lY)
 
 void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char* szText, bool bKept)
 {
-    if (lId != k_lMenuNameEditBox || !bKept || !szText) return;
-    std::snprintf(stSettings.szPlayerName, sizeof stSettings.szPlayerName, "%s", szText);
+    if (!bKept || !szText) return;
+    if (lId == k_lMenuNameEditBox) {
+        std::snprintf(stSettings.szPlayerName, sizeof stSettings.szPlayerName, "%s", szText);
+    } else if (lId == k_lMenuSoundEditBox) {
+        std::snprintf(s_stPages.szSoundName, sizeof s_stPages.szSoundName, "%s", szText);
+        fn_vPostText(100317, s_stPages.szSoundName);
+    }
+}
+
+void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest)
+{
+    const int32_t lFirst = stRequest.lArgument;
+    switch (stRequest.lCode) {
+    case 100316: s_stPages.lSound3D = lFirst ? 1 : 0; break;
+    case 100322:
+        if (lFirst >= k_lMenuFirstSpeakerLamp && lFirst < k_lMenuFirstSpeakerLamp + 6)
+            s_stPages.a_ucLamps[lFirst - k_lMenuFirstSpeakerLamp] = fn_lGetMenuRequestInt(stRequest, 8) ? 1 : 0;
+        break;
+    case 100323:
+        // Each level the game confirms; the highest is the one set.
+        if (lFirst >= 0 && lFirst <= 2 && lFirst > s_stPages.lVoicesKnown) s_stPages.lVoices = s_stPages.lVoicesKnown = lFirst;
+        break;
+    case 100325: std::memset(s_stPages.a_ucLamps, 0, sizeof s_stPages.a_ucLamps); break;
+    default: break;
+    }
 }
 
 void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY)
@@ -406,6 +796,17 @@ void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, in
         fn_vValueText(stSettings, stItem, szValue, sizeof szValue);
         fn_vDrawMenuText(a_uwPage, 300, lTop + 5, szValue, uwText, 2);
     }
+    // The speaker lamps beside the speaker test.
+    if (s_stPages.lPage == k_lMenuPageOptions)
+        for (int32_t i = 0; i < stPage.lNbItems; ++i) {
+            if (stPage.a_stItems[i].eKind != ITEM_SPEAKERS) continue;
+            const int32_t lTop = k_lMenuItemTop + i * k_lMenuItemPitch + 4;
+            for (int32_t n = 0; n < 6; ++n)
+                for (int32_t y = lTop; y < lTop + 16; ++y)
+                    std::fill(a_uwPage + y * k_lMenuPageWidth + k_lMenuLampLeft + n * 10,
+                              a_uwPage + y * k_lMenuPageWidth + k_lMenuLampLeft + n * 10 + 8,
+                              s_stPages.a_ucLamps[n] ? k_uwMenuLampOn : k_uwMenuLampOff);
+        }
     // The mouse cursor: a small arrow of white pixels.
     for (int32_t y = 0; y < 10; ++y)
         for (int32_t x = 0; x <= y / 2 + 1; ++x) {

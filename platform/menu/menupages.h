@@ -1,5 +1,6 @@
 // platform/menu/menupages.h — the menu pages our library draws and runs:
-// main, race settings, track, car, options, start and quit. Each page is a
+// main, single race, time attack, championship with its shop and opponents,
+// track, car, options, start and quit. Each page is a
 // list of items; Up and Down move the highlight, Left and Right change a
 // value, Enter acts, Escape goes back through the page stack; a click on an
 // item acts like Enter on it.
@@ -19,9 +20,22 @@ constexpr int32_t k_lMenuPageCar = 4;
 constexpr int32_t k_lMenuPageOptions = 5;
 constexpr int32_t k_lMenuPageStart = 6;
 constexpr int32_t k_lMenuPageQuit = 7;
+constexpr int32_t k_lMenuPageChampionship = 8;
+constexpr int32_t k_lMenuPageTimeAttack = 9;
+constexpr int32_t k_lMenuPageShop = 10;
+constexpr int32_t k_lMenuPageOpponents = 11;
 
 // The edit box of the player's name.
 constexpr int32_t k_lMenuNameEditBox = 1;
+// The edit box of the player's sound file name.
+constexpr int32_t k_lMenuSoundEditBox = 2;
+
+// The speaker test's six lamps (game-to-menu 100322), drawn on the options
+// page right of the speaker item, lit or dark.
+constexpr int32_t k_lMenuFirstSpeakerLamp = 1001473;
+constexpr int32_t k_lMenuLampLeft = 490;
+constexpr uint16_t k_uwMenuLampOn = 0x07E0;
+constexpr uint16_t k_uwMenuLampOff = 0x2104;
 
 // Item rows: where a click lands.
 constexpr int32_t k_lMenuItemTop = 120;
@@ -44,6 +58,10 @@ void fn_vMenuPageKey(tdstMenuSettings& stSettings, eMenuKey eKey);
 void fn_vMenuPageClick(tdstMenuSettings& stSettings, int32_t lX, int32_t lY);
 // The name edit box closed: Enter keeps the text, Escape drops it.
 void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char* szText, bool bKept);
+// A game-to-menu request the pages show: the 3D sound answer (100316), a
+// speaker lamp (100322), a voice level confirmed (100323), the four-speaker
+// test's end (100325).
+void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest);
 void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY);
 int32_t fn_lMenuPageShown();
 int32_t fn_lMenuPageHighlight();

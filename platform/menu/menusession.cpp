@@ -351,6 +351,8 @@ void Menu_fn_vProcessGameToMenuRequests()
             s_stScript.a_lUnseenCodes.pop_front();
         fn_vLookForAwaitedCode();
     }
+    for (int32_t i = 0; i < lTaken; ++i)
+        fn_vMenuPageAnswer(a_stTaken[i]);
     if (!fn_stState().bSessionRunning)
         return;
     fn_vRunScriptFrame();

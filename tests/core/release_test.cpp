@@ -639,6 +639,33 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheChosenCarInItsViewAndQuit)
     EXPECT_GT(lWheelRight, lRedRight - lThird) << "a wheel at the other";
 }
 
+// Key presses alone: main page, championship, a new one, its shop: the
+// shop's nine rows with the band on the tyres.
+TEST(ReleaseOnTheStagedDataSet, KeyPressesReachTheChampionshipShop)
+{
+    const PresentedFrame stFrame = fn_stMenuPageByKeys(
+        std::string("key escape\nkey down\nkey down\nkey down\nkey enter\nkey enter\n"
+                    "key down\nkey down\nkey down\nkey enter\nwait 8\n") + k_szBackToQuit);
+    ASSERT_TRUE(stFrame.ok());
+    const uint32_t ulText = PresentedFrame::shown(uint16_t(((220 >> 3) << 11) | ((220 >> 2) << 5) | (230 >> 3)));
+    const uint32_t ulBand = PresentedFrame::shown(uint16_t(((200 >> 3) << 11) | ((120 >> 2) << 5) | (24 >> 3)));
+    std::vector<int32_t> a_lText(12), a_lBand(12);
+    for (int32_t lRow = 0; lRow < 12; ++lRow)
+        for (int32_t y = 120 + lRow * 28; y < 144 + lRow * 28; ++y)
+            for (int32_t x = 80; x < 320; ++x) {
+                a_lText[lRow] += stFrame.pixel(x, y) == ulText;
+                a_lBand[lRow] += stFrame.pixel(x, y) == ulBand;
+            }
+    for (int32_t lRow = 0; lRow < 9; ++lRow) EXPECT_GT(a_lText[lRow], 20) << "row " << lRow;
+    EXPECT_EQ(a_lText[9], 0) << "nine rows";
+    EXPECT_GT(a_lBand[0], 2000) << "the tyres highlighted";
+    EXPECT_EQ(a_lBand[1], 0);
+    int32_t lMoney = 0;   // the money's value right of its label
+    for (int32_t y = 120 + 7 * 28; y < 144 + 7 * 28; ++y)
+        for (int32_t x = 300; x < 560; ++x) lMoney += stFrame.pixel(x, y) == ulText;
+    EXPECT_GT(lMoney, 100) << "the starting money shown";
+}
+
 // The track page's view shows the staged track's map (a green quad) in the
 // view's rectangle.
 TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheTrackMapInItsView)

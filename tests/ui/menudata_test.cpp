@@ -100,7 +100,8 @@ TEST_F(MenuDataTest, RefreshCopiesTheShopPricesTheGameChanged)
     }
     fn_vRefreshMenuCatalogueData();
     const tdstMenuSettings& st = *g_p_stMenuSettings;
-    EXPECT_EQ(static_cast<const tdstMenuUpgradeItem*>(st.p_stUpgradeItems)[4].lPrice, 700) << "wheels, level 2";
+    EXPECT_EQ(static_cast<const tdstMenuUpgradeItem*>(st.p_stUpgradeItems)[3].lPrice, 700) << "wheels, level 2";
+    EXPECT_EQ(static_cast<const tdstMenuUpgradeItem*>(st.p_stUpgradeType1)[1].lPrice, 700) << "through the tyres pointer";
     EXPECT_EQ(static_cast<const tdstMenuPart*>(st.p_stCarParts)[4].a_lValues[0], 900);
     EXPECT_EQ(static_cast<const tdstMenuPart*>(st.p_stUpgradeOther)[0].a_lValues[0], 300);
     EXPECT_EQ(st.lRepairPrice, 11);

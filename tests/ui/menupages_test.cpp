@@ -7,11 +7,15 @@
 #include "carcatalogue.h"
 #include "datafile_writer.h"
 #include "drivers.h"
+#include "menucatalogue.h"
 #include "menupages.h"
 #include "menuviews.h"
 #include "options.h"
+#include "championship.h"
+#include "shop.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -59,6 +63,40 @@ protected:
         int32_t a_lMessage[9] = {};
         a_lMessage[8] = lCode;
         Menu_fn_vProcessInputMessages(a_lMessage);
+    }
+    static void Keys(std::initializer_list<int32_t> a_lCodes)
+    {
+        for (int32_t lCode : a_lCodes) Key(lCode);
+    }
+    // Codes posted since the queue held lFrom records.
+    static std::vector<int32_t> PostedSince(int32_t lFrom)
+    {
+        std::vector<int32_t> a_lCodes;
+        const tdstMenuRequestQueue* p_stQueue = Menu_fn_pstGetMenuToGameRequestsQueue();
+        for (int32_t i = lFrom; i < fn_lMenuRequestQueueCount(p_stQueue); ++i) a_lCodes.push_back(p_stQueue->a_stRequests[i].lCode);
+        return a_lCodes;
+    }
+    // The highlighted row: the one under the band, -1 none.
+    static int32_t Highlight()
+    {
+        Menu_PreparePage();
+        for (int32_t lRow = 0; lRow < 12; ++lRow)
+            if (RowPixels(lRow, k_uwBand) > 5000) return lRow;
+        return -1;
+    }
+    // The rows showing a label.
+    static int32_t Items()
+    {
+        Menu_PreparePage();
+        int32_t lRow = 0;
+        while (lRow < 12 && RowPixels(lRow, k_uwText) > 20) ++lRow;
+        return lRow;
+    }
+    static int32_t Posted() { return fn_lMenuRequestQueueCount(Menu_fn_pstGetMenuToGameRequestsQueue()); }
+    static const tdstMenuRequest& LastPosted()
+    {
+        const tdstMenuRequestQueue* p_stQueue = Menu_fn_pstGetMenuToGameRequestsQueue();
+        return p_stQueue->a_stRequests[fn_lMenuRequestQueueCount(p_stQueue) - 1];
     }
     TempDir m_stData;
 };
@@ -206,6 +244,325 @@ TEST_F(MenuPageTest, TheCarPageShowsTheCarWithItsPartsTyresAndDamage)
     EXPECT_EQ(a_iStates.back(), GAME_STATE_QUIT);
     EXPECT_EQ(s_a_ucShownCarBytes, (std::vector<uint8_t>{1, 0, 1, 0, 1, 1, 0, 0,              // parts, tyres
                                                          0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));   // damage
+}
+
+constexpr int32_t k_lUp = 0xC8, k_lDown = 0xD0, k_lLeft = 0xCB, k_lRight = 0xCD, k_lEnter = 0x1C, k_lEscape = 0x01;
+
+// The shop's stock: tyres, preparation, bottles, parts, assistance, a refill
+// and repairs, each level with its own price.
+void fn_vStockShop()
+{
+    fn_vClearUpgrades();
+    struct Item { uint8_t ucKind; int32_t lLevels, lFirstPrice, lValue; };
+    for (const Item& stItem : {Item{UPGRADE_WHEEL, 3, 100, 0}, Item{UPGRADE_PREPARATION, 2, 150, 0},
+                               Item{UPGRADE_NITRO_BOTTLE, 4, 400, 50}, Item{UPGRADE_SPECIAL, 5, 1000, 0},
+                               Item{UPGRADE_ASSISTANCE, 3, 10, 0}, Item{UPGRADE_NITRO_REFILL, 1, 5, 0},
+                               Item{UPGRADE_REPAIRS, 1, 3, 0}})
+        for (int32_t lLevel = 1; lLevel <= stItem.lLevels; ++lLevel) {
+            const int32_t lPlace = fn_lUpgradePlace(stItem.ucKind, uint8_t(stItem.ucKind == UPGRADE_NITRO_REFILL ? 0 : lLevel));
+            const int32_t lAny = lPlace >= 0 ? lPlace : fn_lUpgradePlace(stItem.ucKind, 1);
+            ASSERT_GE(lAny, 0) << int(stItem.ucKind);
+            tdstUpgrade& stUpgrade = g_a_stUpgrades[lAny];
+            stUpgrade.ucKind = stItem.ucKind;
+            stUpgrade.ucLevel = uint8_t(lLevel);
+            stUpgrade.lPrice = stItem.lFirstPrice * lLevel;
+            stUpgrade.lValue = stItem.lValue + 10 * (lLevel - 1);
+            std::snprintf(stUpgrade.szName, sizeof stUpgrade.szName, "ITEM %d %d", int(stItem.ucKind), lLevel);
+        }
+}
+
+// Each new page by keys from the main page: its labels, the band following
+// Down, and the code its own keys post.
+TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
+{
+    struct Case {
+        const char* szPage;
+        std::vector<int32_t> a_lPath;   // from the main page
+        int32_t lItems;
+        std::vector<int32_t> a_lKeys;   // on the page, from its first item
+        int32_t lCode, lArgument;
+    };
+    const std::vector<int32_t> k_a_lToChampionship = {k_lDown, k_lDown, k_lDown, k_lEnter};
+    std::vector<int32_t> a_lToShop = k_a_lToChampionship, a_lToOpponents = k_a_lToChampionship;
+    a_lToShop.insert(a_lToShop.end(), {k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
+    a_lToOpponents.insert(a_lToOpponents.end(), {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
+    const Case k_a_stCases[] = {
+        {"championship", k_a_lToChampionship, 8, {k_lEnter}, 100016, 0},
+        {"car: price and performance", {k_lDown, k_lEnter, k_lDown, k_lEnter}, 5, {k_lRight}, 100007, 0},
+        {"track: best lap and race", {k_lDown, k_lEnter, k_lEnter}, 4, {k_lRight}, 100011, 0},
+        {"time attack", {k_lDown, k_lDown, k_lEnter}, 7, {k_lUp, k_lEnter, k_lEnter}, 100001, 0},
+        {"shop", a_lToShop, 9, {k_lRight}, 100010, 1},            // tyres, level 2
+        {"opponents", a_lToOpponents, 6, {k_lUp, k_lEnter}, 0, 0},
+        {"options", {k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
+         {k_lDown, k_lDown, k_lDown, k_lRight, k_lEnter}, 100312, 2},               // the second preset
+        {"speakers", {k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
+         {k_lUp, k_lUp, k_lUp, k_lUp, k_lRight, k_lEnter}, 100318, 1},              // four speakers
+    };
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.szPage);
+        TearDown();
+        SetUp();
+        fn_vStockShop();
+        fn_vMenuStart();
+        Key(k_lEscape);
+        for (int32_t lKey : stCase.a_lPath) Key(lKey);
+        ASSERT_EQ(Items(), stCase.lItems);
+        EXPECT_GT(RowPixels(0, k_uwBand), 5000);
+        Key(k_lDown);
+        Menu_PreparePage();
+        EXPECT_EQ(RowPixels(0, k_uwBand), 0);
+        EXPECT_GT(RowPixels(1, k_uwBand), 5000);
+        Key(k_lUp);
+        const int32_t lBefore = Posted();
+        for (int32_t lKey : stCase.a_lKeys) Key(lKey);
+        const std::vector<int32_t> a_lPosted = PostedSince(lBefore);
+        if (stCase.lCode == 0) {
+            EXPECT_TRUE(a_lPosted.empty());
+            EXPECT_EQ(Items(), 8) << "back on the championship page";
+            continue;
+        }
+        ASSERT_FALSE(a_lPosted.empty());
+        EXPECT_EQ(a_lPosted.back(), stCase.lCode);
+        const tdstMenuRequest& stLast = LastPosted();
+        EXPECT_EQ(stCase.lCode == 100010 ? fn_lGetMenuRequestInt(stLast, 8) : stLast.lArgument, stCase.lArgument);
+    }
+    fn_vClearUpgrades();
+}
+
+// The options page asks the game for the 3D driver and the voice levels on
+// opening, shows the answers, and lights the lamps the speaker test sends.
+TEST_F(MenuPageTest, OptionsPageShowsTheGamesSoundAnswersAndTheSpeakerLamps)
+{
+    fn_vMenuStart();
+    Key(k_lEscape);
+    const int32_t lBefore = Posted();
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
+    EXPECT_EQ(PostedSince(lBefore), (std::vector<int32_t>{100316, 100323, 100323, 100323}));
+    auto fn_vAnswer = [](int32_t lCode, int32_t lFirst, int32_t lSecond) {
+        tdstMenuRequest st{};
+        st.lCode = lCode;
+        st.lArgument = lFirst;
+        fn_vSetMenuRequestInt(st, 8, lSecond);
+        Menu_fn_bAddGameToMenuRequest(&st);
+    };
+    Menu_PreparePage();
+    const int32_t lVoicesAt16 = RowPixels(4, k_uwText);
+    fn_vAnswer(100316, 1, 0);
+    fn_vAnswer(100323, 0, 0);
+    fn_vAnswer(100323, 1, 1);                 // 12 voices; no answer for 16
+    fn_vAnswer(100322, 1001475, 1);
+    fn_vAnswer(100322, 1001478, 1);
+    fn_vAnswer(100322, 1001478, 0);
+    fn_vAnswer(100322, 1001480, 1);           // not a lamp
+    Menu_fn_vProcessGameToMenuRequests();
+    Menu_PreparePage();
+    EXPECT_NE(RowPixels(4, k_uwText), lVoicesAt16) << "12 voices shown";
+    EXPECT_GT(RowPixels(5, k_uwText), 20 + RowPixels(9, k_uwText)) << "3D sound on shown";
+    const int32_t lTop = k_lMenuItemTop + 6 * k_lMenuItemPitch + 8;
+    auto fn_uwLamp = [&](int32_t lLamp) { return Page()[lTop * k_lMenuPageWidth + k_lMenuLampLeft + (lLamp - 1001473) * 10 + 2]; };
+    for (int32_t lLamp = 1001473; lLamp <= 1001478; ++lLamp)
+        EXPECT_EQ(fn_uwLamp(lLamp), lLamp == 1001475 ? k_uwMenuLampOn : k_uwMenuLampOff) << lLamp;
+    fn_vAnswer(100325, 0, 0);
+    Menu_fn_vProcessGameToMenuRequests();
+    Menu_PreparePage();
+    EXPECT_EQ(fn_uwLamp(1001475), k_uwMenuLampOff) << "the test's end puts the lamps out";
+
+    // Enter on a volume mutes the line; the player's sound is typed, set and played.
+    ASSERT_EQ(Highlight(), 0);
+    Key(k_lEnter);                                                // the music
+    EXPECT_EQ(LastPosted().lCode, 100303);
+    EXPECT_EQ(fn_lGetMenuRequestInt(LastPosted(), 8), 1);
+    EXPECT_EQ(g_p_stMenuSettings->lMusicMuted, 1);
+    Keys({k_lUp, k_lUp, k_lUp, k_lEnter});                        // the player's sound
+    ASSERT_NE(Menu_fn_pstGetEditBox(), nullptr);
+    for (char c : std::string("horn.wav")) Menu_fn_vProcessKeyInEditBox(c, 1);
+    Menu_fn_vProcessKeyInEditBox(0x0D, 0);
+    char szText[64];
+    fn_vGetMenuRequestText(LastPosted(), 8, szText, sizeof szText);
+    EXPECT_EQ(LastPosted().lCode, 100317);
+    EXPECT_STREQ(szText, "horn.wav");
+    Keys({k_lDown, k_lEnter});
+    EXPECT_EQ(LastPosted().lCode, 100311);
+}
+
+// What each shop row sells, for how much, and what it sets; an item fitted
+// already or dearer than the money is not sold.
+TEST_F(MenuPageTest, ShopSellsEachItemOnceForItsPriceAndFitsIt)
+{
+    fn_vStockShop();
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
+    EXPECT_EQ(LastPosted().lCode, 100016);
+    ASSERT_EQ(st.lMoney, 36000) << "the starting money";
+    Keys({k_lDown, k_lDown, k_lDown, k_lEnter});                          // the shop
+    ASSERT_EQ(Items(), 9) << "the shop";
+    st.lDamageValue = 7;
+    st.a_lDamageLevels[3] = 0x01010101;
+    struct Case {
+        const char* szItem;
+        int32_t lRow, lRights, lPrice;
+        std::function<int32_t()> fnField;
+        int32_t lValue;
+    };
+    const Case k_a_stCases[] = {
+        {"tyres 2", 0, 1, 200, [&] { return int32_t(st.ucTyreLevel); }, 2},
+        {"tyres 2 again", 0, 0, 0, [&] { return int32_t(st.ucTyreLevel); }, 2},
+        {"tyres 1 below them", 0, 2, 0, [&] { return int32_t(st.ucTyreLevel); }, 2},
+        {"preparation 1", 1, 0, 150, [&] { return int32_t(st.ucPreparationLevel); }, 1},
+        {"bottle 3", 2, 2, 1200, [&] { return int32_t(st.ucNitroLevel); }, 3},
+        {"part 4", 3, 3, 4000, [&] { return int32_t(st.a_ucFittedParts[3]); }, 1},
+        {"radar detector", 4, 1, 20, [&] { return int32_t(st.ucCarOption2); }, 1},
+        {"ten nitro", 5, 0, 5, [&] { return st.lNitroReserve; }, 10},
+        {"repairs", 6, 0, 21, [&] { return st.lDamageValue + st.a_lDamageLevels[3]; }, 0},
+        {"repairs once", 6, 0, 0, [&] { return st.lDamageValue; }, 0},
+    };
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.szItem);
+        // From the first row and level: down to the row, right to the level.
+        while (Highlight() != stCase.lRow) Key(k_lDown);
+        for (int32_t i = 0; i < stCase.lRights; ++i) Key(k_lRight);
+        const int32_t lMoney = st.lMoney;
+        Key(k_lEnter);
+        EXPECT_EQ(lMoney - st.lMoney, stCase.lPrice);
+        EXPECT_EQ(stCase.fnField(), stCase.lValue);
+    }
+    // The refill stops at the bottle's capacity (level 3: 70 units).
+    while (Highlight() != 5) Key(k_lDown);
+    for (int32_t i = 0; i < 10; ++i) Key(k_lEnter);
+    EXPECT_EQ(st.lNitroReserve, 70);
+    // Too dear: the fifth part with 100 left.
+    st.lMoney = 100;
+    while (Highlight() != 3) Key(k_lDown);
+    Key(k_lRight);
+    Key(k_lEnter);
+    EXPECT_EQ(st.a_ucFittedParts[4], 0);
+    EXPECT_EQ(st.lMoney, 100);
+    fn_vClearUpgrades();
+}
+
+// The ghost choice steps through the chosen track's ghosts and back to none;
+// a ghost makes the time attack's ghost variant.
+TEST_F(MenuPageTest, TimeAttackGhostChoiceStepsThroughTheTracksGhosts)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    ASSERT_GT(st.lNbTracks, 0);
+    tdstMenuTrack& stTrack = static_cast<tdstMenuTrack*>(st.p_stMenuTracks)[0];
+    std::memset(stTrack.a_ucGhosts, 0, sizeof stTrack.a_ucGhosts);
+    std::strcpy(reinterpret_cast<char*>(stTrack.a_ucGhosts), "first.ghost");
+    std::strcpy(reinterpret_cast<char*>(stTrack.a_ucGhosts + k_lMenuGhostEntrySize), "second.ghost");
+    st.lChosenTrack = 0;
+    Keys({k_lEscape, k_lDown, k_lDown, k_lEnter, k_lDown, k_lDown});
+    ASSERT_EQ(Items(), 7) << "the time attack page";
+    EXPECT_EQ(st.lNbOpponents, 0) << "a time attack runs alone";
+    struct Step { int32_t lKey; uint8_t ucVariant; int32_t lGhost; };
+    for (const Step& stStep : {Step{k_lRight, 1, 0}, Step{k_lRight, 1, 1}, Step{k_lRight, 0, 0}, Step{k_lLeft, 1, 1}}) {
+        Key(stStep.lKey);
+        EXPECT_EQ(st.ucTimeAttackVariant, stStep.ucVariant);
+        EXPECT_EQ(st.lChosenGhost, stStep.lGhost);
+    }
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // start, go
+    EXPECT_EQ(PostedSince(Posted() - 1).front(), 100001);
+    fn_vApplyMenuResults();
+    EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_TIMEATTACK);
+    EXPECT_EQ(g_stGameMode.ucTimeAttackKind, 2) << "with the ghost";
+    EXPECT_EQ(g_stMenuRaceChoice.lNbRacers, 1);
+}
+
+TEST_F(MenuPageTest, KeyPressesAloneRunATimeAttack)
+{
+    g_bWindowHasFocus = true;
+    const std::vector<int> a_iStates = Run("key escape\nwait 1\nkey down\nkey down\nkey enter\nwait 1\n"   // time attack
+                                           "key up\nkey enter\nwait 1\nkey enter\n");                   // start, go
+    EXPECT_EQ(a_iStates.back(), GAME_STATE_RACE_ENTER);
+    EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_TIMEATTACK);
+    EXPECT_EQ(g_stGameMode.ucTimeAttackKind, 1);
+    EXPECT_EQ(g_stMenuRaceChoice.lNbRacers, 1);
+}
+
+// A championship by keys: new, the shop's tyres, the first race; after it
+// the menus open on the championship page, whose shop sells the
+// preparation for the second race. The script runs on across both sessions.
+TEST_F(MenuPageTest, KeyPressesAloneRunAChampionshipWithTheShopBetweenRaces)
+{
+    g_bWindowHasFocus = true;
+    fn_vStockShop();
+    const bool bOpen = g_bCheatAllRacesOpen;
+    g_bCheatAllRacesOpen = false;
+    const std::vector<int> a_iFirst = Run(
+        "key escape\nwait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"   // championship
+        "key enter\nwait 1\n"                                                          // new
+        "key down\nkey down\nkey down\nkey enter\nwait 1\n"                         // shop
+        "key right\nkey enter\nwait 1\nkey escape\nwait 1\n"                        // tyres 2, back
+        "key down\nkey enter\nwait 1\nkey enter\n"                                   // next race, go
+        "wait 2\n"
+        "key down\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"              // shop
+        "key down\nkey enter\nwait 1\nkey escape\nwait 1\n"                         // preparation 1, back
+        "key down\nkey enter\nwait 1\nkey enter\n");                                 // next race, go
+    EXPECT_EQ(a_iFirst.back(), GAME_STATE_RACE_ENTER);
+    EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_CHAMPIONSHIP);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucTyreLevel, 2);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucTyresAboveLevel1, 1);
+    EXPECT_EQ(g_p_stMenuSettings->lMoney, 36000 - 200);
+    const int32_t lRace = g_stChampionship.ucCurrentRace;
+
+    g_stRaceEnd.lLocalFinished = 1;   // the first race finished
+    const std::vector<int> a_iSecond = Run("");
+    g_stRaceEnd.lLocalFinished = 0;
+    g_bCheatAllRacesOpen = bOpen;
+    EXPECT_EQ(a_iSecond.back(), GAME_STATE_RACE_ENTER);
+    EXPECT_EQ(g_stChampionship.ucCurrentRace, lRace + 1) << "the next race";
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucPreparationLevel, 1);
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].ucTyreLevel, 2) << "the tyres bought before stay";
+    EXPECT_EQ(g_p_stMenuSettings->lMoney, 36000 - 200 - 150);
+    fn_vClearUpgrades();
+}
+
+// The car page's price and performance, the track page's records and the
+// opponents' lines show the settings' values, and nothing where there are
+// none.
+TEST_F(MenuPageTest, CarTrackAndOpponentPagesShowTheirValues)
+{
+    auto fn_lValuePixels = [](int32_t lRow) {
+        Menu_PreparePage();
+        int32_t lCount = 0;
+        for (int32_t y = k_lMenuItemTop + lRow * k_lMenuItemPitch; y < k_lMenuItemTop + lRow * k_lMenuItemPitch + k_lMenuItemHeight; ++y)
+            for (int32_t x = 300; x < k_lMenuPageWidth; ++x) lCount += Page()[y * k_lMenuPageWidth + x] == k_uwText;
+        return lCount;
+    };
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    auto& stCar = static_cast<tdstMenuCar*>(st.p_stMenuCars)[0];
+    auto& stTrack = static_cast<tdstMenuTrack*>(st.p_stMenuTracks)[0];
+    st.lChosenCar = 0;
+    st.lChosenTrack = 0;
+    stTrack.szBestLap[0] = stTrack.szBestRace[0] = '\0';
+    Keys({k_lEscape, k_lDown, k_lEnter, k_lEnter});   // the track page
+    EXPECT_EQ(fn_lValuePixels(2) + fn_lValuePixels(3), 0) << "no records yet";
+    std::snprintf(stTrack.szBestLap, sizeof stTrack.szBestLap, "1:02:003");
+    std::snprintf(stTrack.szBestRace, sizeof stTrack.szBestRace, "4:05:006");
+    EXPECT_GT(fn_lValuePixels(2), 50);
+    EXPECT_GT(fn_lValuePixels(3), 50);
+    Keys({k_lEscape, k_lDown, k_lEnter});             // the car page
+    stCar.lPrice = 0;
+    stCar.fPerformance0 = stCar.fPerformance1 = stCar.fPerformance2 = stCar.fPerformance3 = 0.0f;
+    const int32_t lZeroPrice = fn_lValuePixels(3), lZeroPerformance = fn_lValuePixels(4);
+    stCar.lPrice = 48000;
+    stCar.fPerformance0 = 0.85f;
+    stCar.fPerformance3 = 0.58f;
+    EXPECT_GT(fn_lValuePixels(3), lZeroPrice + 50) << "the price";
+    EXPECT_GT(fn_lValuePixels(4), lZeroPerformance + 40) << "the performance";
+
+    // The championship opponents' page: a line for each opponent named.
+    std::memset(st.a_stOpponents, 0, sizeof st.a_stOpponents);
+    std::snprintf(st.a_stOpponents[1].szName, sizeof st.a_stOpponents[1].szName, "ZED");
+    st.a_stOpponents[1].lMoney = 500;
+    std::snprintf(st.a_stOpponents[3].szSecondName, sizeof st.a_stOpponents[3].szSecondName, "KIT");
+    Keys({k_lEscape, k_lEscape, k_lDown, k_lDown, k_lDown, k_lEnter});              // main, championship
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});                  // opponents
+    for (int32_t lRow = 0; lRow < 5; ++lRow)
+        EXPECT_EQ(fn_lValuePixels(lRow) > 50, lRow == 1 || lRow == 3) << "opponent " << lRow;
 }
 
 } // namespace
