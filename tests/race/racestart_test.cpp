@@ -8,6 +8,7 @@
 #include "fixmath.h"
 #include "frametime.h"
 #include "grid.h"
+#include "groundfaces.h"
 #include "options.h"
 #include "racestep.h"
 #include "sector.h"
@@ -72,7 +73,10 @@ TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEvery
     EXPECT_EQ(g_lFrameDelta, 2184);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g_a_stCars.a_stCar[i].stDynamics.stPosition.x, i * 5 * FIX_ONE);
-        EXPECT_EQ(g_a_lSettledHeight[i], FIX_ONE) << "lifted 1.0 above the position";
+        // The car stands level: its body is its first wheel's radius less
+        // that wheel's anchor height above the ground.
+        const tdstWheelDynamics& W = g_a_stCars.a_stCar[i].stDynamics.a_stWheel[0];
+        EXPECT_EQ(g_a_lCarRideHeight[i], W.lRadius - W.stAnchorLocal.z) << "car " << i;
         EXPECT_EQ(g_a_stCars.a_stCar[i].stWorldPosition.x, i * 5 * FIX_ONE) << "drawn where it stands";
         EXPECT_EQ(g_a_stCars.a_stCar[i].lSector, 0);
         EXPECT_NE(g_a_stJoueurs[i].p_stCarBehaviour, nullptr) << "the car library bound car " << i;
@@ -91,9 +95,11 @@ TEST_F(RaceStartTest, TheGhostTakesThePlayersSettledHeight)
     g_lNbStartPositions = 2;
     g_a_stStartPositions[0] = {{0, 0, 3 * FIX_ONE}, {FIX_ONE, 0, 0}, {}};
     g_a_stStartPositions[1] = {{0, 9 * FIX_ONE, 7 * FIX_ONE}, {FIX_ONE, 0, 0}, {}};
+    g_a_lCarRideHeight[1] = -1;
     fn_vSettleRaceStart();
-    EXPECT_EQ(g_a_lSettledHeight[0], 4 * FIX_ONE);
-    EXPECT_EQ(g_a_lSettledHeight[1], 4 * FIX_ONE);
+    const tdstWheelDynamics& W = g_a_stCars.a_stCar[0].stDynamics.a_stWheel[0];
+    EXPECT_EQ(g_a_lCarRideHeight[0], W.lRadius - W.stAnchorLocal.z);
+    EXPECT_EQ(g_a_lCarRideHeight[1], g_a_lCarRideHeight[0]);
 }
 
 TEST_F(RaceStartTest, RaceTickMovesTenSecondsPastTheRaceTime)
