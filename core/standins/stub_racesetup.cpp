@@ -29,7 +29,6 @@ int32_t fn_lNetSendRestart()
     return g_stRaceSetupStandIn.lSendResult;
 }
 
-void fn_vClearTrackEventLists() {}
 void fn_vPrepareSectorFaces() {}
 void fn_vCheckOpponentsStart() {}
 bool fn_bSpeedCurvesIncomplete() { return true; }

@@ -43,8 +43,6 @@ int32_t fn_lNetSendRestart();
 // The track's event counters before its events are read: the event kinds
 // are not counted yet, nothing to reset.
 void fn_vResetEventTypes();
-// The track's six event lists emptied: the event chains keep none yet.
-void fn_vClearTrackEventLists();
 // Every sector's border faces flagged and each ground face's next face found:
 // the ground-face search is not built yet.
 void fn_vPrepareSectorFaces();
