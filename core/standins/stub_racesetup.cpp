@@ -31,7 +31,6 @@ int32_t fn_lNetSendRestart()
 
 void fn_vPrepareSectorFaces() {}
 void fn_vCheckOpponentsStart() {}
-bool fn_bSpeedCurvesIncomplete() { return true; }
 
 void fn_vRequestTimeWarningSound() { ++g_stRaceSetupStandIn.lTimeWarnings; }
 

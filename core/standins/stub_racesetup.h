@@ -49,9 +49,6 @@ void fn_vPrepareSectorFaces();
 
 // The opponents' start check (enough trajectories and grid places): not built.
 void fn_vCheckOpponentsStart();
-// An opponent speed curve holds fewer than 2 points: the curves stay empty
-// until their measuring fills them, so always.
-bool fn_bSpeedCurvesIncomplete();
 
 // The track's time-warning sound on the car object type: no race sounds yet.
 void fn_vRequestTimeWarningSound();

@@ -25,6 +25,7 @@
 #include "gamememory.h"
 #include "replay.h"
 #include "skid.h"
+#include "curves.h"
 #include "animsector.h"
 #include "cardamage.h"
 #include <algorithm>
@@ -187,6 +188,13 @@ void fn_vFreeEventActionParams()
         stAction.p_ucParameters = nullptr;
         stAction.lNbParameterSets = 0;
     }
+}
+
+bool fn_bSpeedCurvesIncomplete()
+{
+    for (int32_t t = 0; t < 6; ++t)
+        if (g_a_stSpeedCurves[t].lNbPoints < 2) return true;
+    return false;
 }
 
 int32_t fn_lSettlingPass(bool bTransform)

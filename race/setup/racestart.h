@@ -19,6 +19,9 @@ int32_t fn_lSettlingPass(bool bTransform);
 // Championship: the stored damage back on every car; otherwise the local
 // racer's tyre condition is 0.
 void fn_vRestoreStoredDamage();
+// One of the opponents' pair and braking curves (tables 0 to 5) holds fewer
+// than two points: the start then settles twice as long.
+bool fn_bSpeedCurvesIncomplete();
 // One racer's stored damage levels on its car (the local racer's from the
 // menu settings, with their resistances, tyres and nitro), its totals again.
 void fn_vApplyStoredDamage(int32_t lRacer);
