@@ -87,7 +87,7 @@ struct tdstJoueur {
     int32_t lWrongWay;
     int32_t a_lSetupMinusOne[2];        // -1 at race set-up
     int32_t lSetupOne;                  // 1 at race set-up
-    int32_t a_lUnused3[2];
+    int32_t a_lStartControls[2];        // written before each settling step (16 and -10.0)
     uint32_t ulDriveFlags;              // k_ulDrive...
     uint32_t ulLeftFlags;               // low four bits: the network player left
     uint32_t ulLeftRace;                // 256 once handed over because its network player left

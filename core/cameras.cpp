@@ -9,6 +9,9 @@
 #include "win32_file.h"
 #include "fatal.h"
 #include "viewport.h"
+#include "racekeys.h"
+#include "watch.h"
+#include "drivers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -306,12 +309,17 @@ bool fn_bReadCameraModeScript()
 
 void fn_vCameraWatchRacer(int32_t lDelta)
 {
-    const bool bShift = g_stCameraRaceView.a_ucKeyDown[0x2A] || g_stCameraRaceView.a_ucKeyDown[0x36];
-    if (g_stCameraRaceView.a_ucKeyDown[18]) {
-        fn_vWatchRacer(1, bShift ? 1 : 0);
-    } else if (lDelta == -1 || lDelta == 1) {
-        fn_vWatchRacer(lDelta, 0);
-    }
+    constexpr uint8_t k_ucKeyE = 18;
+    const int32_t lFollowed = g_a_stCameras[0].lFollowedCar;
+    if (lFollowed < 0 || lFollowed >= k_lMaxRacers) return;
+    const uint8_t ucFollowed = uint8_t(lFollowed);
+    // E watches the next racer once it is let go; -1 and 1 step either way.
+    if (g_stCameraRaceView.a_ucKeyDown[k_ucKeyE])
+        fn_vWatchRacer(fn_ucNextRacerToWatch(ucFollowed), 0, k_ucKeyE);
+    else if (lDelta == -1)
+        fn_vWatchRacer(fn_ucPreviousRacerToWatch(ucFollowed), 0, 0);
+    else if (lDelta == 1)
+        fn_vWatchRacer(fn_ucNextRacerToWatch(ucFollowed), 0, 0);
 }
 
 void fn_vSaveCameraState(ZBDF* p_stFile)

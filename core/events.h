@@ -10,6 +10,10 @@
 
 extern std::atomic<uint8_t> g_a_ucKeyState[256]; // 1 = down, by scan code
 extern std::atomic<uint8_t> g_ucLastKeyScanCode;  // 0 after any release
+// The same two as the race's keys read them: the keys held in a race and
+// the last one pressed.
+inline std::atomic<uint8_t> (&g_a_ucRaceKeys)[256] = g_a_ucKeyState;
+inline std::atomic<uint8_t>& g_ucLastKey = g_ucLastKeyScanCode;
 
 struct tdstMenuCursorPos {
     std::atomic<int32_t> x;

@@ -118,7 +118,7 @@ void fn_vStartEngine()
     fn_vEnableSkidMarks();
     fn_vRegisterEventActions();
     fn_vClearRaceKeys();
-    g_bRaceKeyPending = false;
+    fn_vClearKeyTyped();
     fn_p_stAllocModelInstances();
     fn_vSetFlyingPartsSource(fn_bGetFlyingPartsView);
 }

@@ -10,6 +10,8 @@
 #include "car.h"
 #include "cheats.h"
 #include "drivers.h"
+#include "core_internal.h"
+#include "stub_race.h"   // the championship stand-in the race state clears
 #include "enginedll.h"
 #include "events.h"
 #include "frametime.h"
@@ -44,6 +46,8 @@
 #include "win32_kernel.h"
 #include "renderchoice.h"
 #include "replay.h"
+#include "objdisplay.h"
+#include "routes.h"
 #include "startintro.h"
 #include "stub_multiplayer.h"
 
@@ -56,13 +60,22 @@ constexpr uint8_t k_ucKeyCtrl = 0x1D;
 constexpr uint8_t k_ucKeyF11 = 0x57;
 constexpr uint32_t k_ulRaceMemoryMargin = 1048576;
 
-uint8_t g_ucRaceFrameCounter = 0;
-
 } // namespace
+
+uint8_t g_lRaceFrameCounter = 0;
 
 void fn_vShowLoadingPicture()
 {
     fn_vShowLoadingImage();
+}
+
+void fn_vClearRaceState()
+{
+    g_lExtraParticipantSlots = 0;
+    g_stGameMode = {};
+    fn_vClearKeyTyped();
+    g_bDebugDisplay = false;
+    g_stChampionshipStandIn = {};
 }
 
 // The race keys are the window thread's key table, cleared with it; keys
@@ -131,7 +144,7 @@ void fn_vDrawMainView()
 
 void fn_vRaceFrame()
 {
-    ++g_ucRaceFrameCounter;
+    ++g_lRaceFrameCounter;
     // The race's codes (the demo key among them) work paused or not.
     fn_vCheckCheatCodes();
     // The pause menu holds the race: no stepping and no race time.
@@ -155,6 +168,8 @@ void fn_vRaceFrame()
     if (g_bRaceRunning) fn_vUpdateAnimatedTextures(g_lFrameDelta);
     if (g_stGameMode.eGameMode == GAMEMODE_ARCADE && bRunning) fn_vUpdateRacerTimers();
     if (g_stGameMode.bNetwork) fn_vSmoothNetClock(fn_lFrameMs(g_lFrameDelta));
+    // The objects drawn in this frame's views run their emitters once.
+    fn_vSetDisplayFrameStamp(g_lFrameDelta, g_lRaceFrameCounter);
     if (g_bWindowHasFocus) {
         WaitForSingleObject(g_hSemAffichage, INFINITE);
         fn_vDrawMainView();
@@ -199,6 +214,8 @@ void fn_vEndOfRace()
 {
     fn_vAdvanceChampionshipStage();
     if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryRace);
+    // The trajectories lay in the race's memory: none is left to follow.
+    fn_vClearRoutes();
     g_bRaceRunning = false;
     g_ucGameState = GAME_STATE_MENU_ENTER;
 }

@@ -4,6 +4,12 @@
 #pragma once
 #include "racekeys.h"
 
+#include <cstdint>
+
+// 8 bits, one more each race frame: the objects' emitters run once a frame
+// however many views draw them.
+extern uint8_t g_lRaceFrameCounter;
+
 void fn_vEnterRace();          // state 7
 void fn_vRaceFrame();          // state 4
 void fn_vEndOfRace();          // state 8

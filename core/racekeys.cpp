@@ -37,7 +37,7 @@ uint32_t g_ulRaceKeyLock = 0;
 
 void fn_vClearKey(uint8_t ucCode)
 {
-    g_a_ucKeyState[ucCode] = 0;
+    g_a_ucRaceKeys[ucCode] = 0;
 }
 
 void fn_vHudOverlay(uint8_t uc)
@@ -74,14 +74,14 @@ void fn_vToggleDemoMode()
         return;
     }
     if (g_stGameMode.bNetwork) {
-        g_ucLastKeyScanCode = 0;
+        g_ucLastKey = 0;
         fn_vClearKey(k_ucKeyF12);
         fn_lRequestViewportCamera(0, g_bDemoMode ? k_lSetCar : k_lSetTV, 2);
         g_bDemoMode = !g_bDemoMode;
         return;
     }
     if (fn_bLocalRaceOver()) return;   // the key stays down
-    g_ucLastKeyScanCode = 0;
+    g_ucLastKey = 0;
     fn_vClearKey(k_ucKeyF12);
     if (g_bDemoMode) {
         fn_lRequestViewportCamera(0, k_lSetCar, 2);
@@ -99,13 +99,13 @@ void fn_vToggleDemoMode()
 void fn_vHandleCameraKeys()
 {
     if (fn_bLocalRaceOver() && !g_stGameMode.bNetwork) return;
-    if (g_ucLastKeyScanCode == k_ucKeyF3) {
-        g_ucLastKeyScanCode = 0;
+    if (g_ucLastKey == k_ucKeyF3) {
+        g_ucLastKey = 0;
         fn_vClearKey(k_ucKeyF3);
         g_bCameraPullBack = !g_bCameraPullBack;
     }
-    if (g_ucLastKeyScanCode == k_ucKeyF8) {
-        g_ucLastKeyScanCode = 0;
+    if (g_ucLastKey == k_ucKeyF8) {
+        g_ucLastKey = 0;
         fn_vClearKey(k_ucKeyF8);
         g_ulRaceKeyLock = 0;
         if (g_stCameraControl.a_stViewport[0].lRequestedSet == k_lSetCar) {
@@ -116,18 +116,18 @@ void fn_vHandleCameraKeys()
             fn_lRequestViewportCamera(0, k_lSetCar, 2);
         }
     }
-    if (g_ucLastKeyScanCode == k_ucKeyF2) g_ulRaceKeyLock = 0;
+    if (g_ucLastKey == k_ucKeyF2) g_ulRaceKeyLock = 0;
     if (g_ulRaceKeyLock == 0 && g_a_stRaceCameraKeys[0].bEnabled) {
-        g_ulRaceKeyLock = g_a_ucKeyState[g_a_stRaceCameraKeys[0].ucCode];
+        g_ulRaceKeyLock = g_a_ucRaceKeys[g_a_stRaceCameraKeys[0].ucCode];
         if (g_ulRaceKeyLock == 1) {
             if (!fn_bLocalRaceOver()) fn_vHudOverlay(1);
-            g_ucLastKeyScanCode = 0;
+            g_ucLastKey = 0;
             fn_vClearKey(k_ucKeyF2);
             fn_vStepCameraType(0);
         }
     }
     if (g_ulRaceKeyLock == 0 && g_a_stRaceCameraKeys[1].bEnabled) {
-        g_ulRaceKeyLock = g_a_ucKeyState[g_a_stRaceCameraKeys[1].ucCode];
+        g_ulRaceKeyLock = g_a_ucRaceKeys[g_a_stRaceCameraKeys[1].ucCode];
         if (g_ulRaceKeyLock == 1 && fn_bTwoLocalPlayers()) fn_vStepCameraType(1);
     }
 }
@@ -149,9 +149,9 @@ void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey)
 void fn_vHandleRaceKeys()
 {
     if (g_ucGameState != GAME_STATE_RACE) return;
-    if (g_a_ucKeyState[k_ucKeyF12] && g_ucCheatDemoKey) fn_vToggleDemoMode();
+    if (g_a_ucRaceKeys[k_ucKeyF12] && g_ucCheatDemoKey) fn_vToggleDemoMode();
     fn_vHandleCameraKeys();
-    if (g_a_ucKeyState[k_ucKeyZero]) fn_vWatchRacer(fn_ucWatchableRacer(0), 0, k_ucKeyZero);
+    if (g_a_ucRaceKeys[k_ucKeyZero]) fn_vWatchRacer(fn_ucWatchableRacer(0), 0, k_ucKeyZero);
 }
 
 uint8_t g_bRestartRequested = 0;

@@ -11,13 +11,8 @@
 
 #include "options.h"   // g_stGameMode
 
-extern int32_t g_lExtraParticipantSlots;
-extern bool g_bRaceKeyPending;
-extern bool g_bDebugDisplay;         // toggled by a cheat code
-
-// The cheat codes are the race rules' (race/cheats.h).
-void fn_vInitCheatCodes();
-void fn_vCheatKeyTyped(uint8_t ucScanCode);
+#include "cheats.h"     // the cheat codes and the debug display they toggle
+#include "drivers.h"    // the racer table
 // The start sequence (race/startintro.h) and the cheats the car library
 // reads (race/cheats.h).
 extern int32_t g_lStartSequenceState;   // 0: no start sequence running

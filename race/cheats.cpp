@@ -24,6 +24,7 @@ uint8_t g_ucCheatRearViewMirror = 0;
 uint32_t g_ulCheatViewportFlags = 0;
 uint32_t g_a_ulCheatDisplayOptions[2] = {};
 uint8_t g_ucRemoteDriveMode = 0;
+bool g_bDebugDisplay = false;
 
 namespace {
 
@@ -174,6 +175,11 @@ void fn_vClearCheats()
     g_a_ulCheatDisplayOptions[0] = g_a_ulCheatDisplayOptions[1] = 0;
     g_ucRemoteDriveMode = 0;
     g_bCheatAllRacesOpen = false;
+}
+
+void fn_vClearKeyTyped()
+{
+    s_bKeyTyped.store(false);
 }
 
 void fn_vClearRaceCheats()

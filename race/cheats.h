@@ -27,6 +27,10 @@ void fn_vRepairAllCars();
 void fn_vToggleAllUpgrades();
 // Every cheat flag and the history cleared: program start.
 void fn_vClearCheats();
+// No typed key waiting for the comparison: the game thread's start.
+void fn_vClearKeyTyped();
+// The debug display a code toggles; the frame profile shows with it.
+extern bool g_bDebugDisplay;
 // The flags a race start clears again.
 void fn_vClearRaceCheats();
 

@@ -18,6 +18,7 @@ std::vector<int32_t> fn_a_lLoadedRoutePicks()
 }
 
 tdstRacerTable Table_Joueurs = {};
+int32_t g_lExtraParticipantSlots = 0;
 
 void fn_vResetRacerTable()
 {

@@ -146,6 +146,8 @@ extern int32_t g_lNetGameWord;          // the network word beside it
 
 // Every count, the slots cleared; the current racer is slot 0.
 void fn_vResetRacerTable();
+// Participant slots kept beyond the racers; none from each start state on.
+extern int32_t g_lExtraParticipantSlots;
 
 // Frees slot lSlot (in use or not): the total and the opponent or human
 // count drop, the slot is zeroed. 1.

@@ -100,6 +100,8 @@ void fn_vUpdateStartIntro()
             g_lStartSequenceState = 0;
             fn_vResetStartIntro();
             g_ucStartIntroPhase = 4;
+            // The race begins: its clock counts from the green light.
+            fn_vResetRaceClock();
             return;
         }
         if (T < k_lStartIntroGrowth) {

@@ -29,10 +29,8 @@ int32_t fn_lNetSendRestart()
     return g_stRaceSetupStandIn.lSendResult;
 }
 
-void fn_vClearTrackEventLists() {}
 void fn_vPrepareSectorFaces() {}
 void fn_vCheckOpponentsStart() {}
-bool fn_bSpeedCurvesIncomplete() { return true; }
 
 bool fn_bTwoLocalPlayers() { return g_stRaceSetupStandIn.bTwoLocalPlayers; }
 uint8_t g_bHudOverlay = 1;

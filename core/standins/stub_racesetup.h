@@ -43,17 +43,12 @@ int32_t fn_lNetSendRestart();
 // The track's event counters before its events are read: the event kinds
 // are not counted yet, nothing to reset.
 void fn_vResetEventTypes();
-// The track's six event lists emptied: the event chains keep none yet.
-void fn_vClearTrackEventLists();
 // Every sector's border faces flagged and each ground face's next face found:
 // the ground-face search is not built yet.
 void fn_vPrepareSectorFaces();
 
 // The opponents' start check (enough trajectories and grid places): not built.
 void fn_vCheckOpponentsStart();
-// An opponent speed curve holds fewer than 2 points: the curves stay empty
-// until their measuring fills them, so always.
-bool fn_bSpeedCurvesIncomplete();
 
 // The local machine has two local players (network layer): never yet.
 bool fn_bTwoLocalPlayers();

@@ -8,6 +8,7 @@
 #include "cargraphic.h"
 #include "datafile.h"
 #include "drivers.h"
+#include "eventactions.h"
 #include "dictionary.h"
 #include "fatal.h"
 #include "folders.h"
@@ -34,6 +35,11 @@ int32_t g_a_a_lRacerFrameWords[22][4] = {};
 namespace {
 char g_szLoadedTrackName[32] = {};
 } // namespace
+
+void fn_vClearTrackEventLists()
+{
+    for (tdstEventList* p_stList : g_a_p_stEventLists) fn_vResetEventList(p_stList);
+}
 
 void fn_vLoadCarModel(const char* szCarName, const char* szSkinName)
 {

@@ -17,6 +17,9 @@ extern int32_t g_a_a_lRacerFrameWords[22][4];
 // naming the track is shown and no race runs on missing data.
 int32_t fn_vInitRace();
 void fn_vLoadRacerCars();
+// The track's event lists emptied before its level is read: no chain is
+// left pointing into the previous race's memory.
+void fn_vClearTrackEventLists();
 // The car's 3D model into the next car slot; the 23rd is fatal.
 void fn_vLoadCarModel(const char* szCarName, const char* szSkinName);
 // The game thread's start: the difficulty bits cleared.

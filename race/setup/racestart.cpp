@@ -21,6 +21,14 @@
 #include "stub_racesetup.h"
 #include "watch.h"
 #include "enginedll.h"
+#include "eventactions.h"
+#include "gamememory.h"
+#include "replay.h"
+#include "skid.h"
+#include "curves.h"
+#include "animsector.h"
+#include "cardamage.h"
+#include <algorithm>
 #include "fatal.h"
 #include "menudll.h"
 #include "menusettings.h"
@@ -45,7 +53,6 @@
 
 int32_t g_bRaceSettling = 0;
 int32_t g_lRaceTickDeadline = 10 * FIX_ONE;
-int32_t g_a_lSettledHeight[22] = {};
 int32_t g_a_lShortcutOpen[10] = {};
 
 namespace {
@@ -95,6 +102,101 @@ void fn_vRestoreStoredDamage()
     for (int32_t i = 0; i < lTotal; ++i) fn_vApplyStoredDamage(i);
 }
 
+namespace {
+
+// The 12 stored parts (8 body parts, then the 4 road wheels) as damage
+// slots; slots 8 to 11 repeat body parts 0, 1, 4 and 5.
+constexpr int32_t k_a_lStoredPartSlot[k_lNbDamageParts] = {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17};
+constexpr int32_t k_a_lRepeatedBodyPart[4] = {0, 1, 4, 5};
+
+} // namespace
+
+void fn_vApplyStoredDamage(int32_t lRacer)
+{
+    if (lRacer < 0 || lRacer >= k_lMaxRacers || lRacer >= k_lMaxCars) return;
+    tdstRacer& stRacer = Table_Joueurs.a_stRacer[lRacer];
+    tdstCarDamage& stDamage = g_a_stCarDamage[lRacer];
+    const tdstCarCatalogueEntry* p_stEntry = stRacer.p_stPilot ? stRacer.p_stPilot->p_stCar : nullptr;
+    const tdstMenuSettings* p_stMenu = &stRacer == Table_Joueurs.p_stCurrentRacer ? g_p_stMenuSettings : nullptr;
+    const int32_t lBodies = fn_lDamageBodyCount(lRacer), lWheels = fn_lDamageWheelCount(lRacer);
+    auto fn_bOnModel = [&](int32_t k) { return k < 14 ? k < lBodies : k - 14 < lWheels; };
+    for (int32_t i = 0; i < k_lNbDamageParts; ++i) {
+        const int32_t k = k_a_lStoredPartSlot[i];
+        tdstDamagePart& P = stDamage.a_stPart[k];
+        if (p_stMenu) {
+            P.wLevel = int16_t(std::clamp<int32_t>(p_stMenu->a_lDamageLevels[i], 0, 3));
+            P.lResistance = int32_t(p_stMenu->a_uwResistance[i]) << 16;
+        } else {
+            P.wLevel = int16_t(std::min<int32_t>(stRacer.a_ucStoredDamage[i], 3));
+            // What is left of the stored level is that level's whole resistance.
+            P.lResistance = fn_lCatalogueResistance(p_stEntry, k, P.wLevel, P.wVariant);
+        }
+        if (fn_bOnModel(k)) fn_lRefreshDamagePart(fn_stDamageEntry(lRacer, k), &P);
+    }
+    for (int32_t r = 0; r < 4; ++r) {
+        tdstDamagePart& P = stDamage.a_stPart[8 + r];
+        P.wLevel = stDamage.a_stPart[k_a_lRepeatedBodyPart[r]].wLevel;
+        if (fn_bOnModel(8 + r)) fn_lRefreshDamagePart(fn_stDamageEntry(lRacer, 8 + r), &P);
+    }
+    if (p_stMenu) {
+        stRacer.lTyreCondition = p_stMenu->lDamageValue;
+        stRacer.lNitroAmount = p_stMenu->lNitroReserve;
+    }
+    fn_vComputeCarDamageTotals(lRacer, &stDamage);
+}
+
+void fn_vSetStartControls(tdstJoueur* p_stPlayer)
+{
+    if (!p_stPlayer) return;
+    p_stPlayer->a_lStartControls[0] = k_lStartControlFirst;
+    p_stPlayer->a_lStartControls[1] = k_lStartControlSecond;
+}
+
+void fn_vCreateSkidMarks()
+{
+    if (!fn_bSkidMarksOn()) return;
+    const int32_t lTotal = std::min<int32_t>(std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxRacers), k_lMaxSkidCars);
+    for (int32_t i = 0; i < lTotal; ++i) {
+        if (!fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[i])) continue;
+        const tdstCar& stCar = g_a_stCars.a_stCar[i];
+        for (int32_t w = 0; w < 4; ++w) {
+            tdstSkid*& p_stSkid = g_a_p_stSkids[4 * i + w];
+            p_stSkid = Create_Skid(p_stSkid, stCar.szTextureSet);
+        }
+    }
+}
+
+void fn_vResetSkidMarks()
+{
+    if (!fn_bSkidMarksOn()) return;
+    const int32_t lTotal = std::min<int32_t>(std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxRacers), k_lMaxSkidCars);
+    for (int32_t i = 0; i < lTotal; ++i) {
+        if (!fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[i])) continue;
+        for (int32_t w = 0; w < 4; ++w) fn_vResetSkid(g_a_p_stSkids[4 * i + w]);
+    }
+}
+
+void fn_vFreeEventActionParams()
+{
+    const int32_t lCount = std::clamp<int32_t>(g_lNbEventActions, 0, k_lMaxEventActions);
+    for (int32_t i = 0; i < lCount; ++i) {
+        tdstEventAction& stAction = g_a_stEventActions[i];
+        if (!stAction.p_ucParameters) continue;
+        fn_vGenFree(stAction.p_ucParameters, g_ucGameMemoryChannel);
+        fn_bCheckGameMemoryError(GAME_MEMORY_ERROR_FREE);
+        // Never freed twice, never read once freed.
+        stAction.p_ucParameters = nullptr;
+        stAction.lNbParameterSets = 0;
+    }
+}
+
+bool fn_bSpeedCurvesIncomplete()
+{
+    for (int32_t t = 0; t < 6; ++t)
+        if (g_a_stSpeedCurves[t].lNbPoints < 2) return true;
+    return false;
+}
+
 int32_t fn_lSettlingPass(bool bTransform)
 {
     const int32_t lCount = fn_lParticipants();
@@ -114,39 +216,82 @@ int32_t fn_lSettlingPass(bool bTransform)
     return lSteps;
 }
 
+namespace {
+
+// Every car's wheels as its race's own start placed them.
+tdstWheelDynamics g_a_a_stStartWheels[k_lMaxCars][k_lCarContacts] = {};
+
+// A restart under a replay reloads no car parameters: every car gets back
+// the wheels its race started with (lost or flattened ones, their contacts
+// and sectors included), so each play of the replay begins alike.
+void fn_vRestoreStartWheels()
+{
+    const int32_t lCount = fn_lParticipants();
+    for (int32_t i = 0; i < lCount; ++i)
+        if (tdstCar* p_stCar = g_a_stJoueurs[i].p_stCar)
+            std::copy(std::begin(g_a_a_stStartWheels[i]), std::end(g_a_a_stStartWheels[i]), p_stCar->stDynamics.a_stWheel);
+}
+
+} // namespace
+
 void fn_vSettleRaceStart()
 {
+    fn_vResetSkidMarks();
     fn_vSetParticipantKinds();
+    if (g_bReplayActive) fn_vRestoreStartWheels();
     fn_vRestoreStoredDamage();
     fn_vInitParticipantCars();
+    const int32_t lCount = fn_lParticipants();
+    // The wheels' rest places as the damage resets put them back; at the
+    // race's own start, the wheels a replay of it starts with.
+    for (int32_t i = 0; i < lCount; ++i) {
+        const tdstCar* p_stCar = g_a_stJoueurs[i].p_stCar;
+        if (!p_stCar) continue;
+        for (int32_t w = 0; w < k_lDamageWheels; ++w) {
+            g_a_stCarDamage[i].a_stSavedAnchor[w] = p_stCar->stDynamics.a_stWheel[w].stAnchorLocal;
+            g_a_stCarDamage[i].a_lSavedRadius[w] = p_stCar->stDynamics.a_stWheel[w].lRadius;
+        }
+        if (!g_bReplayActive)
+            std::copy(std::begin(p_stCar->stDynamics.a_stWheel), std::end(p_stCar->stDynamics.a_stWheel), g_a_a_stStartWheels[i]);
+    }
     fn_vResetRaceRouteState();
-    g_lMaxPhysicsStep = 2 * g_lPhysicsStepBase;
+    fn_vUpdateMaxPhysicsStep();
     fn_vSetUpLocalPlayersCameras();
     g_lFrameDelta = 2 * g_lPhysicsStepBase;
     g_bRaceSettling = 1;
     // The views ask for their car cameras again and start behind their cars:
     // the request is taken first, so the cameras are placed with their modes'
     // distance and height, not glided out of the cars.
+    // The cars are drawn where the grid put them first, so the cameras start
+    // behind them there and not where a restarted race left them.
+    fn_vTransformAllCars();
     fn_vResetCameraRequests();
     fn_vUpdateCameras();
     fn_vPlaceViewCameras();
     if (fn_bSpeedCurvesIncomplete()) fn_lSettlingPass(false);
     fn_lSettlingPass(true);
     g_bRaceSettling = 0;
-    const int32_t lCount = fn_lParticipants();
-    for (int32_t i = 0; i < lCount && i < 22; ++i) {
+    // Each settled car's body height over its ground point, which keeps
+    // played-back and ghost cars on the road; a replay of a whole race keeps
+    // the heights measured at the race's own start.
+    const bool bWholeReplay = fn_bReplayingWholeRace();
+    for (int32_t i = 0; i < lCount; ++i) {
         tdstCar* p_stCar = g_a_stJoueurs[i].p_stCar;
         if (!p_stCar) continue;
-        g_a_lSettledHeight[i] = p_stCar->stDynamics.stPosition.z;
+        const tdstCarDynamics& D = p_stCar->stDynamics;
+        if (!bWholeReplay) g_a_lCarRideHeight[i] = D.stPosition.z - D.a_stWheel[0].stAnchorWorld.z + D.a_stWheel[0].lRadius;
         fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
-    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lSettledHeight[1] = g_a_lSettledHeight[0];
-    fn_vStartRaceRecords();
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lCarRideHeight[1] = g_a_lCarRideHeight[0];
     g_lNbSimplifiedCars = 0;
+    g_lRaceClock = 0;
+    fn_vStartRaceRecords();
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
     fn_vClearLapRecords();
     fn_vSetupRadars();
     fn_vResetHudState();
+    // The moving sectors start their moves again from where the race began.
+    fn_vRestoreSectorAnims();
     if (g_stInputOps.p_fn_lStartAllFF) g_stInputOps.p_fn_lStartAllFF();
     fn_vResetEngineVoices();
 }
@@ -157,10 +302,15 @@ int32_t fn_vStartRace()
 {
     g_stGameMode.bMph = g_p_stMenuSettings && g_p_stMenuSettings->ucHudMph == 1;
     fn_vFreeAllViewports();
+    // No replay plays into a new race: every car loads its own parameters
+    // (the race's records start its ghost again).
+    g_bReplayActive = false;
     fn_vSelectRaceTrack(g_szRaceTrackName);
     if (fn_vInitRace() != 0) return 0;
     fn_vBindParticipants();
     fn_vSetParticipantKinds();
+    fn_vCreateSkidMarks();
+    fn_vSaveSectorAnims();
     g_lMainViewport = fn_lAllocViewport();
     tdstViewport* p_stView = fn_p_stSelectViewport(g_lMainViewport);
     if (p_stView) fn_vFillRaceViewport(p_stView, g_lScreenWidth, g_lScreenHeight, g_lVisibilityRange, nullptr);

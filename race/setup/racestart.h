@@ -8,7 +8,6 @@ struct tdstJoueur;
 
 extern int32_t g_bRaceSettling;       // 1 while the start settling runs
 extern int32_t g_lRaceTickDeadline;   // 16.16 s on the race time
-extern int32_t g_a_lSettledHeight[22];
 
 // The cars placed, their damage restored, two settling passes of about
 // 2.0 s each (the first only while an opponent speed curve is incomplete).
@@ -20,6 +19,24 @@ int32_t fn_lSettlingPass(bool bTransform);
 // Championship: the stored damage back on every car; otherwise the local
 // racer's tyre condition is 0.
 void fn_vRestoreStoredDamage();
+// One of the opponents' pair and braking curves (tables 0 to 5) holds fewer
+// than two points: the start then settles twice as long.
+bool fn_bSpeedCurvesIncomplete();
+// One racer's stored damage levels on its car (the local racer's from the
+// menu settings, with their resistances, tyres and nitro), its totals again.
+void fn_vApplyStoredDamage(int32_t lRacer);
+// The two start control values a participant is given before each settling
+// step (kept in its record; the car simulation reads neither yet).
+constexpr int32_t k_lStartControlFirst = 16;
+constexpr int32_t k_lStartControlSecond = -10 * 65536;
+void fn_vSetStartControls(tdstJoueur* p_stPlayer);
+// Each local human racer's four skid-mark strips made (or set up again) on
+// its car / emptied, while skid marks are on.
+void fn_vCreateSkidMarks();
+void fn_vResetSkidMarks();
+// Every registered event action's parameter block freed in the game's
+// memory channel; a failed free is the game module's memory error 8.
+void fn_vFreeEventActionParams();
 void fn_vResetRaceTick();
 void fn_vClearPlayerDamageState(tdstJoueur* p_stPlayer);
 // Moves the deadline 10.0 s past the race time once the race time passes it.

@@ -6,6 +6,7 @@
 #include "animsector.h"
 #include "camera.h"
 #include "car.h"
+#include "car3d.h"
 #include "drivers.h"
 #include "frametime.h"
 #include "options.h"
@@ -66,6 +67,11 @@ bool fn_bAnyLocalHuman()
 void fn_vSetPhysicsStep()
 {
     g_lPhysicsStepBase = 1092;
+    fn_vUpdateMaxPhysicsStep();
+}
+
+void fn_vUpdateMaxPhysicsStep()
+{
     g_lMaxPhysicsStep = 2 * g_lPhysicsStepBase;
 }
 
@@ -190,15 +196,20 @@ void fn_vStepRaceSimulation(bool bHold)
     for (int32_t s = 0; s < stSplit.lNbSteps; ++s) fn_vRunPhysicsStep(bHold, s, stSplit.lSimplifiedRequest);
     g_lFrameDelta = lFrame;
 
-    // The wheel display of every racing car. The visible cars' ground-face
-    // search waits: its placement of sample-driven cars rewrites their wheel
-    // anchors, which a restart does not put back, so a replay played twice
-    // would drift by what the camera happened to see.
+    // The wheel display of every racing car; the cars the working camera
+    // sees are set on the ground faces under them.
+    const tdstCameraFrame* p_stFrame = &g_stCurrentCamera.stFrame;
+    const tdstVector3D& stEye = p_stFrame->stPosition;
     for (int32_t i = 0; i < lCount; ++i) {
-        tdstJoueur& P = g_a_stJoueurs[i];
-        tdstCar* p_stCar = P.p_stCar;
-        if (!p_stCar || fn_bRacerGameOver(i)) continue;
-        fn_vComputeWheelDisplayMatrices(&p_stCar->stDynamics, p_stCar);
+        tdstCar* p_stCar = g_a_stJoueurs[i].p_stCar;
+        if (!p_stCar) continue;
+        if (!fn_bRacerGameOver(i)) fn_vComputeWheelDisplayMatrices(&p_stCar->stDynamics, p_stCar);
+        const tdstVector3D& stCar = p_stCar->stWorldPosition;
+        const int32_t lRadius = p_stCar->p_st3DCar && p_stCar->p_st3DCar->p_stPrisme ? p_stCar->p_st3DCar->p_stPrisme->lRadius : 0;
+        if (fn_bIsCarInSectorOrNeighbour(p_stCar->lSector, stCar, p_stFrame) &&
+            fn_bSphereInViewPyramid(stCar.x - stEye.x, stCar.y - stEye.y, stCar.z - stEye.z, lRadius, p_stFrame,
+                                    k_ulSphereForward))
+            fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     // The trackside cameras advance next, in the race frame.
 }

@@ -13,6 +13,8 @@ extern int32_t g_lNetRaceClock;       // 16.16 s
 
 // The base step (1/60 s) and the longest sub-step (twice it).
 void fn_vSetPhysicsStep();
+// The longest sub-step made twice the base step again.
+void fn_vUpdateMaxPhysicsStep();
 
 // How one frame is cut: the sub-step count and length, and the simplified
 // simulation request for lParticipants participants of which lSimplified

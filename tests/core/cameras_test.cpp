@@ -823,15 +823,25 @@ TEST_F(CameraTest, KeptRoutinesWithoutCaller)
     EXPECT_EQ(fn_ulCarFollowedByCameras(0), 3u);
     EXPECT_EQ(fn_ulCarFollowedByCameras(1), 0u);
 
-    // Watching another racer.
+    // Watching another racer of three, racer 1 finished: -1 steps back round
+    // to racer 2, E skips the finished racer 1 on to racer 2, 1 steps to 0.
+    const uint8_t ucSavedTotal = Table_Joueurs.ucTotal;
+    Table_Joueurs.ucTotal = 3;
+    g_a_stJoueurs[1].ulDriveFlags |= k_ulDriveFinished;
+    g_a_stCameras[0].lFollowedCar = 0;
     fn_vCameraWatchRacer(-1);
-    EXPECT_EQ(g_stCameraRaceView.lWatchRacerDelta, -1);
-    g_stCameraRaceView.a_ucKeyDown[18] = 1;
-    g_stCameraRaceView.a_ucKeyDown[0x2A] = 1;
+    EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2);
     fn_vCameraWatchRacer(0);
-    EXPECT_EQ(g_stCameraRaceView.lWatchRacerDelta, 1);
-    EXPECT_EQ(g_stCameraRaceView.lWatchRacerFlag, 1);
-    EXPECT_EQ(g_stCameraRaceView.lWatchRacerCalls, 2);
+    EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2) << "no key, no step";
+    fn_vCameraWatchRacer(1);
+    EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 0);
+    g_stCameraRaceView.a_ucKeyDown[18] = 1;
+    fn_vCameraWatchRacer(0);
+    EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2);
+    g_stCameraRaceView.a_ucKeyDown[18] = 0;
+    g_a_stJoueurs[1].ulDriveFlags &= ~k_ulDriveFinished;
+    Table_Joueurs.ucTotal = ucSavedTotal;
+    g_a_stCameras[0].lFollowedCar = 0;
 
     // Frames and small geometry.
     tdstCameraFrame stFrame{};

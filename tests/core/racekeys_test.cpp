@@ -18,6 +18,8 @@
 #include "stub_racesetup.h"
 #include "staged_cars.h"
 
+#include "replay.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -177,8 +179,10 @@ TEST_F(RaceKeysTest, ARestartSettlesTheCarsOnTheirGridPlacesAgain)
     g_a_stStartPositions[0] = {{0, 0, 0}, {65536, 0, 0}, {}};
     g_a_stStartPositions[1] = {{0, 5 * 65536, 0}, {65536, 0, 0}, {}};
     g_a_stCars.a_stCar[1].stDynamics.stPosition = {40 * 65536, 0, 0};
-    // A race paused with a key held: the restart starts it again with the
-    // race keys at their defaults and the latch clear.
+    // A live race (no replay playing), paused with a key held: the restart
+    // starts it again with the race keys at their defaults and the latch
+    // clear.
+    g_bReplayActive = false;
     g_bRaceRunning = false;
     std::memset(&g_stRaceKeys, 0, sizeof g_stRaceKeys);
     g_stRaceKeys.bLatch = true;

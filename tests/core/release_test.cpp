@@ -696,11 +696,25 @@ TEST(ReleaseOnTheStagedDataSet, TheStartOverlayGrowsPlaysAndEnds)
     auto Ring = [](uint32_t ul) { return (ul & 0xFF) == 0x20; };
     int32_t lGrowing = 0, lPlaying = 0, lFirstGreen = -1, lLastGreen = -1;
     bool bEnded = false;
+    const tdstTgaPicture stGrid = fn_stReadTga(st.a_shots[1]);
+    ASSERT_TRUE(stGrid.bOk) << stGrid.szError;
     for (size_t i = 1; i < st.a_shots.size(); ++i) {
         const tdstTgaPicture stShot = fn_stReadTga(st.a_shots[i]);
         ASSERT_TRUE(stShot.bOk) << stShot.szError;
         const int32_t lCentreX = stShot.lWidth / 2;
         const uint32_t ulCentre = stShot.Pixel(lCentreX, 140), ulCorner = stShot.Pixel(lCentreX - 76, 64);
+        // While the overlay holds the cars, the settled grid stands still
+        // around its square: no car bounces or creeps.
+        if (ulCentre == ulDark) {
+            int32_t lMoved = 0, lAround = 0;
+            for (int32_t y = 0; y < stShot.lHeight; ++y)
+                for (int32_t x = 0; x < stShot.lWidth; ++x) {
+                    if (x >= lCentreX - 90 && x <= lCentreX + 90 && y >= 50 && y <= 230) continue;
+                    ++lAround;
+                    lMoved += stShot.Pixel(x, y) != stGrid.Pixel(x, y);
+                }
+            EXPECT_LT(lMoved * 100, lAround) << "the grid moved at capture " << i;
+        }
         if (Ring(ulCorner) && ulCentre == ulDark) {
             EXPECT_GT(lGrowing, 0) << "played before it grew";
             ++lPlaying;

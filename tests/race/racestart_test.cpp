@@ -4,16 +4,20 @@
 #include "racestart.h"
 
 #include "car.h"
+#include "curves.h"
 #include "drivers.h"
 #include "fixmath.h"
 #include "frametime.h"
 #include "grid.h"
+#include "groundfaces.h"
 #include "options.h"
 #include "racestep.h"
 #include "sector.h"
 #include "staged_cars.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -72,11 +76,38 @@ TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEvery
     EXPECT_EQ(g_lFrameDelta, 2184);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(g_a_stCars.a_stCar[i].stDynamics.stPosition.x, i * 5 * FIX_ONE);
-        EXPECT_EQ(g_a_lSettledHeight[i], FIX_ONE) << "lifted 1.0 above the position";
+        // The car stands level: its body is its first wheel's radius less
+        // that wheel's anchor height above the ground.
+        const tdstWheelDynamics& W = g_a_stCars.a_stCar[i].stDynamics.a_stWheel[0];
+        EXPECT_EQ(g_a_lCarRideHeight[i], W.lRadius - W.stAnchorLocal.z) << "car " << i;
         EXPECT_EQ(g_a_stCars.a_stCar[i].stWorldPosition.x, i * 5 * FIX_ONE) << "drawn where it stands";
         EXPECT_EQ(g_a_stCars.a_stCar[i].lSector, 0);
         EXPECT_NE(g_a_stJoueurs[i].p_stCarBehaviour, nullptr) << "the car library bound car " << i;
     }
+}
+
+// With the pair and braking curves (tables 0-5) measured the start settles
+// once; one table short of two points brings the second pass back.
+TEST_F(RaceStartTest, MeasuredSpeedCurvesHalveTheSettling)
+{
+    fn_vSetPhysicsStep();
+    StagedCars stCars;
+    PhysicsCounted stCounted;
+    g_lNbStartPositions = 1;
+    g_a_stStartPositions[0] = {{0, 0, 0}, {FIX_ONE, 0, 0}, {}};
+    stCars.Racer(0, k_ucRacerHuman);
+    StagedCars::Bind();
+    struct tdstCase {
+        int32_t lShortTable;   // -1: every table measured
+        int32_t lCalls;
+    };
+    for (const tdstCase& c : {tdstCase{-1, 61}, tdstCase{5, 122}, tdstCase{0, 122}}) {
+        for (int32_t t = 0; t < 6; ++t) g_a_stSpeedCurves[t].lNbPoints = t == c.lShortTable ? 1 : 2;
+        g_iPhysicsCalls = 0;
+        fn_vSettleRaceStart();
+        EXPECT_EQ(g_iPhysicsCalls, c.lCalls) << "table " << c.lShortTable << " short";
+    }
+    fn_vClearSpeedCurves();
 }
 
 TEST_F(RaceStartTest, TheGhostTakesThePlayersSettledHeight)
@@ -91,9 +122,11 @@ TEST_F(RaceStartTest, TheGhostTakesThePlayersSettledHeight)
     g_lNbStartPositions = 2;
     g_a_stStartPositions[0] = {{0, 0, 3 * FIX_ONE}, {FIX_ONE, 0, 0}, {}};
     g_a_stStartPositions[1] = {{0, 9 * FIX_ONE, 7 * FIX_ONE}, {FIX_ONE, 0, 0}, {}};
+    g_a_lCarRideHeight[1] = -1;
     fn_vSettleRaceStart();
-    EXPECT_EQ(g_a_lSettledHeight[0], 4 * FIX_ONE);
-    EXPECT_EQ(g_a_lSettledHeight[1], 4 * FIX_ONE);
+    const tdstWheelDynamics& W = g_a_stCars.a_stCar[0].stDynamics.a_stWheel[0];
+    EXPECT_EQ(g_a_lCarRideHeight[0], W.lRadius - W.stAnchorLocal.z);
+    EXPECT_EQ(g_a_lCarRideHeight[1], g_a_lCarRideHeight[0]);
 }
 
 TEST_F(RaceStartTest, RaceTickMovesTenSecondsPastTheRaceTime)
@@ -120,6 +153,25 @@ TEST_F(RaceStartTest, OutsideAChampionshipTheLocalTyresStartNew)
     Table_Joueurs.a_stRacer[0].lTyreCondition = 77;
     fn_vRestoreStoredDamage();
     EXPECT_EQ(Table_Joueurs.a_stRacer[0].lTyreCondition, 77);
+}
+
+// In a championship an opponent's car starts with the damage stored for it:
+// its eight body parts then its four wheels, the parts repeating body parts
+// 0, 1, 4 and 5 at their levels, each level's resistance whole.
+TEST_F(RaceStartTest, AChampionshipCarStartsWithItsStoredDamage)
+{
+    g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
+    Table_Joueurs.ucTotal = 2;
+    Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
+    const uint8_t a_ucStored[12] = {2, 1, 0, 0, 3, 1, 0, 0, 1, 0, 0, 2};
+    std::memcpy(Table_Joueurs.a_stRacer[1].a_ucStoredDamage, a_ucStored, sizeof a_ucStored);
+    fn_vRestoreStoredDamage();
+    const tdstCarDamage& D = g_a_stCarDamage[1];
+    const struct {
+        int32_t lPart, lLevel;
+    } a_stCases[] = {{0, 2}, {1, 1}, {4, 3}, {5, 1}, {2, 0}, {8, 2}, {9, 1}, {10, 3}, {11, 1}, {14, 1}, {15, 0}, {17, 2}};
+    for (const auto& c : a_stCases) EXPECT_EQ(D.a_stPart[c.lPart].wLevel, c.lLevel) << "part " << c.lPart;
+    EXPECT_EQ(g_a_stCarDamage[0].a_stPart[0].wLevel, 0) << "the local racer's levels are the menus'";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // skipped and read ahead, one first sound, a very short first frame.
 #include "records_writer.h"
 #include "startintro.h"
+#include "laps.h"
 
 #include "options.h"
 #include "stub_race.h"
@@ -104,7 +105,9 @@ TEST_F(StartIntroTest, GrowsForThreeQuartersOfASecondThenPlaysEveryFrame)
     fn_vArmStartIntro();
     s_a_lShown.clear();
     s_lFirstSounds = 0;
+    g_lRaceClock = 3 * 65536;   // the race frames' clock ran while the cars stood
     RunAll(k_lStartIntroFrameTime);
+    EXPECT_EQ(g_lRaceClock, 0) << "the race clock starts at the green light";
     EXPECT_EQ(s_lFirstSounds, 1);
     EXPECT_EQ(s_lEndSounds, 1);
     // The last frame's time is up 0.75 s + 62 / 20 s after the start (within the
