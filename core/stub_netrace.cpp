@@ -13,20 +13,7 @@ tdstNetGameValues g_stNetGameValues;
 int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
 char g_szNetOverlayText[256];
 int g_iNetOverlayGroup = -1;
-int32_t g_lNetMenuLastRequest = 0;
-char g_szNetMenuLastText[256];
-char g_szNetMenuLastChat[600];
-int32_t g_lNetMenuChatLines = 0;
-void (*g_pfnNetChatSeen)(const char* szLine) = nullptr;
 
-namespace {
-// The default data set's tracks carry ids 0 to 15 in index order.
-constexpr uint8_t k_ucKnownTracks = 16;
-}  // namespace
-
-uint8_t fn_ucNetTrackIndexById(uint8_t ucId) { return ucId < k_ucKnownTracks ? ucId : 255; }
-uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex) { return ucIndex < k_ucKnownTracks ? ucIndex : 255; }
-void fn_vSetTrackFolders(uint8_t) {}
 
 
 void fn_vSetOpponentCallbacks(int i)
@@ -45,19 +32,6 @@ void fn_vNetOverlayShow(int iGroup, const char* szText)
     std::snprintf(g_szNetOverlayText, sizeof g_szNetOverlayText, "%s", szText);
 }
 
-void fn_vNetMenuRequest(int32_t lRequest, const char* szText)
-{
-    g_lNetMenuLastRequest = lRequest;
-    std::snprintf(g_szNetMenuLastText, sizeof g_szNetMenuLastText, "%s", szText ? szText : "");
-}
-
-void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText)
-{
-    ++g_lNetMenuChatLines;
-    std::snprintf(g_szNetMenuLastChat, sizeof g_szNetMenuLastChat, "%u %s: %s", unsigned(uwId), szName, szText);
-    if (g_pfnNetChatSeen)
-        g_pfnNetChatSeen(g_szNetMenuLastChat);
-}
 
 void fn_vClearNetRaceStandins()
 {
@@ -72,15 +46,12 @@ void fn_vClearNetRaceStandins()
     g_stNetGameValues.ucTrackIndex = 255;
     g_szNetOverlayText[0] = 0;
     g_iNetOverlayGroup = -1;
-    g_lNetMenuLastRequest = 0;
-    g_szNetMenuLastText[0] = 0;
-    g_szNetMenuLastChat[0] = 0;
-    g_lNetMenuChatLines = 0;
 }
 
 #include "car.h"
 #include "core_internal.h"
-#include "stub_multiplayer.h"
+#include "netgame.h"
+#include "netsetup.h"
 #include "timing.h"
 
 void fn_vClearNetGame()
@@ -89,7 +60,6 @@ void fn_vClearNetGame()
     // The session's waits and time-outs read the game's own clock.
     g_pfnNetTimeMs = [] { return g_pfnGetTimeMs(); };
     fn_vClearNetRaceStandins();
-    fn_vClearNetMenuStandInCalls();
     NetSetup_ClearSetup();
 }
 

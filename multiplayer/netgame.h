@@ -6,7 +6,7 @@
 
 #include "drivers.h"
 #include "netmsg.h"
-#include "stub_multiplayer.h"
+#include "netsetup.h"
 
 struct tdstNetGamePlayerInfo;
 
@@ -196,6 +196,11 @@ void NetGame_ResetSession();
 void NetGame_ResetRaceState();
 void NetGame_ResetState();
 void NetGame_LeaveSession();
+// Closes the layer and puts the session state back to its start values.
+void NetGame_ClearSession();
+// The layer is open; a session is active.
+extern bool g_bNetOpen;
+extern bool g_bNetSessionActive;
 void NetGame_Close();
 void NetGame_DestroyTables();
 int NetGame_RegisterHandlers();

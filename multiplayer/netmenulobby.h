@@ -87,7 +87,10 @@ void NetMenu_OnCarChoiceAck(uint16_t uwPlayerId);
 // acknowledged them, the own car, the start and the countdown.
 void NetMenu_MasterStartCheck();
 
-// Not built yet (stand-ins in netmenustandins.cpp): the lobby data sent to
-// a newcomer, the lobby launch's steps.
-void NetMenu_SendLobbyData(uint16_t uwPlayerId);
-void NetMenu_RunLobbyLaunchStep();
+// An earlier form of the lobby frame, kept though nothing calls it: the
+// hook, the lobby-data request, polling on any network kind, the player
+// list and the settings refresh, without the capacity check.
+void NetMenu_LobbyFrameOld();
+// The menus' session list differs in count or in a name from what the
+// session enumeration found.
+bool NetMenu_SessionListDiffers();

@@ -15,8 +15,13 @@
 #include "netstartsync.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
-#include "netstandins.h"
-#include "stub_multiplayer.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
+#include "netmenusession.h"
+#include "netsetup.h"
 #include "stub_netrace.h"
 
 #include <cstring>
@@ -224,7 +229,7 @@ int NetMenu_SendOpponents()
 
 void NetMenu_RequestLobbyData()
 {
-    if (!g_bNetSessionActive || g_stNetGameTransport.pfnIsMaster() || NetMenu_LobbyDataComplete())
+    if (!g_bNetSessionActive || g_stNetGameTransport.pfnIsMaster() || NetMenu_IsLobbyDataComplete())
         return;
     if (int32_t(NetGame_Now() - g_ulNetLobbyDataRequestTime) < 0)
         return;

@@ -18,7 +18,11 @@
 #include "netgame.h"
 #include "netsetup.h"
 #include "netmenu.h"
-#include "netstandins.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 #include "stub_netrace.h"
 #include "stub_race.h"
 
@@ -131,7 +135,7 @@ void NetGame_SetupLocalRacer()
     r->ucKind = k_ucRacerHuman;
     r->ucGridSlot = g_a_ucNetGrid[i];
     std::snprintf(r->szSecondName, sizeof r->szSecondName, "%s", g_stNetGameValues.szSecondName);
-    NetMenu_OwnCarStep();
+    NetMenu_SetupRacers(Table_Joueurs.ucHumans);
     NetGame_BuildPlayerList();
     NetCar_ResetControls();
 }

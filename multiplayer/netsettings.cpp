@@ -8,9 +8,14 @@
 #include "multiplayer_internal.h"
 #include "netconn.h"
 #include "netgame.h"
+#include "netmenu.h"
 #include "netmenulobby.h"
 #include "netplayer.h"
-#include "netstandins.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 #include "stub_netrace.h"
 
 tdstNetGameSessionData g_stNetSessionData;
@@ -296,7 +301,7 @@ void NetGame_ApplyRaceSettings(const tdstNetGameRaceSettings* p_stRecord)
         g_stNetRaceSettingsConfirmed = *p_stRecord;
     g_bNetRaceLocked = p_stRecord->ucKind == 3;
     if (p_stRecord->ucTrackId != 255) {
-        const uint8_t ucIndex = fn_ucNetTrackIndexById(p_stRecord->ucTrackId);
+        const uint8_t ucIndex = NetMenu_FindTrack(p_stRecord->ucTrackId);
         g_stNetGameValues.ucTrackIndex = ucIndex;
         if (ucIndex != 255)
             fn_vSetTrackFolders(ucIndex);

@@ -3,6 +3,7 @@
 // against the recording transport.
 #include <cstring>
 
+#include "multiplayer_internal.h"
 #include "drivers.h"
 #include "gamethread.h"
 #include "championship.h"
