@@ -4,6 +4,8 @@
 #include "netmenulobby.h"
 
 #include "carcatalogue.h"
+#include "championship.h"
+#include "participants.h"
 #include "damagemodel.h"
 #include "drivers.h"
 #include "menusettings.h"
@@ -355,7 +357,12 @@ void NetMenu_MasterStartCheck()
         g_a_bNetSettingsAckFlags[iMe] = 1;
         NetGame_SendRaceSettings(3);
         Table_Joueurs.ucTotal = uint8_t(Table_Joueurs.ucHumans + Table_Joueurs.ucComputers);
-        NetMenu_ResetOpponents(s->stSession.ucGameMode == 0 ? 0 : Table_Joueurs.ucComputers);
+        fn_vLoadPilots();
+        const bool bFresh = g_stChampionship.ucNetworkRaces == 0 || s->stSession.ucGameMode == 0;
+        NetMenu_ResetOpponents(bFresh ? 0 : Table_Joueurs.ucComputers);
+        NetMenu_OpponentsToRacers();
+        NetMenu_PrepareOpponents();
+        NetMenu_RacersToOpponents();
         NetMenu_SendOpponents();
         return;
     }
@@ -368,4 +375,6 @@ void NetMenu_MasterStartCheck()
     NetGame_MarkOwnAck(g_stNetGameTransport.pfnGetMyId());
     g_pfnNetLobbyHook = NetMenu_RaceStartCountdown;
     NetGame_SetPhase(2);
+    if (g_eNetGameMode == eNetGameMode::OnlineService && s->ucGameKind == 3)
+        NetKQ_SendToServer(20, nullptr, 0);
 }
