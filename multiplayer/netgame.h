@@ -254,6 +254,11 @@ void NetGame_OnLeftRace(tdstNetGameMessage* p_stMsg, int32_t lUser);
 int NetGame_SendEndRace();
 void NetGame_OnEndRace(tdstNetGameMessage* p_stMsg, int32_t lUser);
 void NetGame_OnRestartRace(tdstNetGameMessage* p_stMsg, int32_t lUser);
+// What the race's restart asks of the session: one is open, this machine
+// hosts it, and the empty restart message to the others (0 when sent).
+bool fn_bNetSessionOpen();
+bool fn_bNetIsHost();
+int32_t fn_lNetSendRestart();
 int NetGame_SendChat(uint16_t uwId, const char* szText);
 void NetGame_OnChat(tdstNetGameMessage* p_stMsg, int32_t lUser);
 void NetGame_SendCheatNotice();

@@ -408,3 +408,17 @@ void NetGame_OnStartRequest(tdstNetGameMessage*, int32_t)
     NetMsg_Build(&g_stNetSendMessage, NETMSG_STARTREPLY, nullptr, 0, -1);
     NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 150000, 5000, NetGame_AckStartReply, 0);
 }
+
+bool fn_bNetSessionOpen() { return g_bNetSessionActive; }
+
+bool fn_bNetIsHost()
+{
+    return g_bNetSessionActive && g_stNetGameTransport.pfnIsMaster && g_stNetGameTransport.pfnIsMaster();
+}
+
+int32_t fn_lNetSendRestart()
+{
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_RESTARTRACE, nullptr, 0, -1);
+    return g_stNetGameTransport.pfnSendToAll(&g_stNetSendMessage, NetGame_DefaultPriority(), 0);
+}
