@@ -68,6 +68,10 @@ bool NetMenu_AllCarChoicesAcked();
 void NetMenu_ResetOpponents(int iFrom);
 // Master: the opponents to all, each acknowledgement marked.
 int NetMenu_SendOpponents();
+struct tdstNetGamePending;
+struct tdstNetGameMessage;
+uint8_t NetMenu_OnOpponentsAck(uint8_t ucKind, tdstNetGamePending* p_stPending, int32_t lUser,
+                               tdstNetGameMessage* p_stAck);
 // A joiner without the whole lobby data asks the master every 5 s.
 void NetMenu_RequestLobbyData();
 // Once every car choice is acknowledged: the network pumped for the

@@ -170,15 +170,6 @@ bool fn_bAllOthers(const uint8_t* a_bFirst, const uint8_t* a_bSecond = nullptr)
     return true;
 }
 
-uint8_t fn_ucMarkOpponentsAck(uint8_t ucKind, tdstNetGamePending*, int32_t, tdstNetGameMessage* p_stAck)
-{
-    if (ucKind == 0)
-        return k_ucNetAckResendNow;
-    const int i = NetGame_PlayerIndex(p_stAck->uwPeer);
-    if (i != g_uwNetNoPlayer && i < k_iNetMaxPlayers)
-        g_a_bNetLobbyFlagsC[i] = 1;
-    return k_ucNetAckDrop;
-}
 
 void fn_vMarkOwn(uint8_t* a_b)
 {
@@ -187,6 +178,16 @@ void fn_vMarkOwn(uint8_t* a_b)
         a_b[i] = 1;
 }
 } // namespace
+
+uint8_t NetMenu_OnOpponentsAck(uint8_t ucKind, tdstNetGamePending*, int32_t, tdstNetGameMessage* p_stAck)
+{
+    if (ucKind == 0)
+        return k_ucNetAckResendNow;
+    const int i = NetGame_PlayerIndex(p_stAck->uwPeer);
+    if (i != g_uwNetNoPlayer && i < k_iNetMaxPlayers)
+        g_a_bNetLobbyFlagsC[i] = 1;
+    return k_ucNetAckDrop;
+}
 
 void NetMenu_ClearStartFlags()
 {
@@ -225,7 +226,7 @@ int NetMenu_SendOpponents()
         NetMenu_EncodeOpponent(&g_a_stNetOpponent[j], a + j * k_iNetOpponentEntrySize);
     NetMsg_Clear(&g_stNetSendMessage);
     NetMsg_Build(&g_stNetSendMessage, NETMSG_OPPONENTS, a, uint16_t(n * k_iNetOpponentEntrySize), -1);
-    return NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333, fn_ucMarkOpponentsAck,
+    return NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333, NetMenu_OnOpponentsAck,
                                     0);
 }
 
