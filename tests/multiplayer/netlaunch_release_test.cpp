@@ -1,0 +1,70 @@
+// tests/multiplayer/netlaunch_release_test.cpp — two staged games started by
+// an outside lobby ("-WONHOST", "-WONJOIN 127.0.0.1") on UDP loopback in the
+// private network namespace: the host creates its session from the menus'
+// host page, the joiner connects to it and joins, each driven by a menu
+// script.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "fixture_tree.h"
+#include "netns.h"
+
+namespace {
+
+std::string fn_szWindowsPath(const std::filesystem::path& path)
+{
+    std::string sz = path.string();
+    for (char& c : sz)
+        if (c == '/')
+            c = '\\';
+    return sz;
+}
+
+void fn_vPrepare(const FixtureTree& stTree)
+{
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    stTree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPath(stTree.root()) + "\r\n");
+}
+
+// Only the script's own quit ends a run in time: the menus' time limit is
+// far beyond the run's.
+tdstRunResult fn_stRun(const FixtureTree& stTree, const std::string& szScript, const std::string& szArgs,
+                       const std::string& szAddress)
+{
+    tdstRunOptions st;
+    st.a_szArgs = {szArgs};
+    st.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
+    st.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
+    st.mEnvSet["DASHMOOR_MENU_SCRIPT"] = stTree.write("menu_script.txt", szScript).string();
+    st.mEnvSet["DASHMOOR_NET_ADDRESS"] = szAddress;
+    st.mEnvSet["DASHMOOR_NET_PEERS"] = "127.0.0.1,127.0.0.2";
+    st.timeLimit = std::chrono::milliseconds(60000);
+    return stTree.run("release", st);
+}
+
+} // namespace
+
+TEST(ReleaseLobbyLaunch, AHostAndAJoinerStartedByAnOutsideLobbyMeetInTheLobby)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    FixtureTree stHostTree, stJoinerTree;
+    fn_vPrepare(stHostTree);
+    fn_vPrepare(stJoinerTree);
+    // The host page opens (100101), the session is created from it (100101
+    // again); the host stays a while for the joiner. The joiner's 100101
+    // comes only once it has joined the host's session.
+    auto stHost = std::async(std::launch::async, [&] {
+        return fn_stRun(stHostTree, "await 100101\npost 100205\nawait 100101\nwait 900\npost 100002\nleave\n",
+                        "-WONHOST -name Hosty", "127.0.0.1");
+    });
+    const tdstRunResult stJoiner =
+        fn_stRun(stJoinerTree, "await 100101\npost 100002\nleave\n", "-WONJOIN 127.0.0.1 -name Joiny", "127.0.0.2");
+    const tdstRunResult stHosted = stHost.get();
+    EXPECT_FALSE(stHosted.bTimedOut) << "the host never created its session\n" << stHosted.szStderr;
+    EXPECT_EQ(stHosted.iExitCode, 0) << stHosted.szStderr;
+    EXPECT_FALSE(stJoiner.bTimedOut) << "the joiner never reached the host's lobby\n" << stJoiner.szStderr;
+    EXPECT_EQ(stJoiner.iExitCode, 0) << stJoiner.szStderr;
+}
