@@ -68,3 +68,63 @@ TEST(ReleaseLobbyLaunch, AHostAndAJoinerStartedByAnOutsideLobbyMeetInTheLobby)
     EXPECT_FALSE(stJoiner.bTimedOut) << "the joiner never reached the host's lobby\n" << stJoiner.szStderr;
     EXPECT_EQ(stJoiner.iExitCode, 0) << stJoiner.szStderr;
 }
+
+#include "lobby.h"
+#include "win32_file.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    tdstLobby stLobby;
+    tdstLobbyConfig stConfig;
+    stConfig.uwPort = 0;
+    stConfig.ucExpectedPlayers = 2;
+    stConfig.szDescription = "Harbour 0 1 0 daylight";
+    ASSERT_TRUE(Lobby_Start(&stLobby, stConfig));
+    std::thread stServer([&] { Lobby_Run(&stLobby); });
+
+    FixtureTree stAnnTree, stBobTree;
+    const char* szOldMachine = std::getenv("DASHMOOR_WINDOWS_DIR");
+    const std::string szOld = szOldMachine ? szOldMachine : "";
+    for (auto [p_stTree, szName] : {std::pair{&stAnnTree, "Ann"}, std::pair{&stBobTree, "Bob"}}) {
+        fn_vPrepare(*p_stTree);
+        p_stTree->write("lodestar/KQGame.ini", "[SERVER]\nAddress=127.0.0.1\nPort=" + std::to_string(stLobby.uwPort) +
+                                                   "\n[PLAYER]\nName=" + szName + "\n");
+        // The client library's folder, in the tree's own registry.
+        setenv("DASHMOOR_WINDOWS_DIR", p_stTree->machineDir().c_str(), 1);
+        const std::string szFolder = fn_szWindowsPath(p_stTree->root() / "lodestar") + "\\";
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenby\\Lodestar Client", 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(hKey, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(szFolder.c_str()),
+                       DWORD(szFolder.size() + 1));
+        RegCloseKey(hKey);
+    }
+    if (szOldMachine)
+        setenv("DASHMOOR_WINDOWS_DIR", szOld.c_str(), 1);
+    else
+        unsetenv("DASHMOOR_WINDOWS_DIR");
+
+    // The online-service choice (100203) connects to the server's game and
+    // enters the service lobby (100124); the player list is refreshed once
+    // more when the other player is seen; each stays a while for the other.
+    const std::string szScript = "post 100203\nawait 100124\nawait 100106\nawait 100106\nwait 600\npost 100002\nleave\n";
+    auto stAnn = std::async(std::launch::async, [&] { return fn_stRun(stAnnTree, szScript, "", "127.0.0.1"); });
+    const tdstRunResult stBob = fn_stRun(stBobTree, szScript, "", "127.0.0.2");
+    const tdstRunResult stAnnResult = stAnn.get();
+    stLobby.bStop = true;
+    stServer.join();
+    EXPECT_FALSE(stAnnResult.bTimedOut) << "Ann never reached the service lobby\n" << stAnnResult.szStderr;
+    EXPECT_EQ(stAnnResult.iExitCode, 0) << stAnnResult.szStderr;
+    EXPECT_FALSE(stBob.bTimedOut) << "Bob never reached the service lobby\n" << stBob.szStderr;
+    EXPECT_EQ(stBob.iExitCode, 0) << stBob.szStderr;
+    // The server kept a record for each player it served.
+    EXPECT_EQ(stLobby.mapRecords.count("Ann"), 1u);
+    EXPECT_EQ(stLobby.mapRecords.count("Bob"), 1u);
+    Lobby_Close(&stLobby);
+}
