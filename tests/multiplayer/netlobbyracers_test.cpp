@@ -277,3 +277,34 @@ TEST_F(LobbyRacers, LaunchStateAndWaitingLaunch)
 }
 
 } // namespace
+
+namespace {
+
+int s_iHookRuns = 0;
+
+TEST_F(LobbyRacers, TheEarlierLobbyFrameRunsTheHookAndTheListButNoCapacityCheck)
+{
+    g_bNetOpen = true;
+    s_iHookRuns = 0;
+    g_pfnNetLobbyHook = [] { ++s_iHookRuns; };
+    g_stNetLobbySwitches = {};
+    g_stNetLobbySwitches.bPlayerListRefresh = true;
+    g_stNetLobbySwitches.bCapacityCheck = true;
+    s().stSession.ucMaxPlayers = 6;
+    g_stNetSessionData.ucOpen = 2;
+    s().stSession.ucLobbyPlayers = 0;   // the transport has three: the list changed
+    g_lNetMenuLastRequest = 0;
+    NetMenu_LobbyFrameOld();
+    EXPECT_EQ(s_iHookRuns, 1);
+    EXPECT_EQ(s().stSession.ucLobbyPlayers, 3);
+    EXPECT_EQ(g_lNetMenuLastRequest, 100106);
+    EXPECT_EQ(g_stNetSessionData.ucOpen, 2) << "no capacity check";
+    // The current frame opens the session to joiners.
+    NetMenu_LobbyFrame();
+    EXPECT_EQ(s_iHookRuns, 2);
+    EXPECT_EQ(g_stNetSessionData.ucOpen, 1);
+    g_pfnNetLobbyHook = nullptr;
+    g_bNetOpen = false;
+}
+
+} // namespace
