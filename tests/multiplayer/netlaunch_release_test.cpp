@@ -1,8 +1,9 @@
-// tests/multiplayer/netlaunch_release_test.cpp — two staged games started by
-// an outside lobby ("-WONHOST", "-WONJOIN 127.0.0.1") on UDP loopback in the
-// private network namespace: the host creates its session from the menus'
-// host page, the joiner connects to it and joins, each driven by a menu
-// script.
+// tests/multiplayer/netlaunch_release_test.cpp — staged games on UDP
+// loopback in the private network namespace, each driven by a menu script:
+// two started by an outside lobby ("-WONHOST", "-WONJOIN 127.0.0.1") meet in
+// the lobby; three host and join by address from the network pages, mark
+// ready and leave the menus for the race together; two meet in the online
+// service's lobby through our lobby server.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,7 +41,7 @@ tdstRunResult fn_stRun(const FixtureTree& stTree, const std::string& szScript, c
     st.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
     st.mEnvSet["DASHMOOR_MENU_SCRIPT"] = stTree.write("menu_script.txt", szScript).string();
     st.mEnvSet["DASHMOOR_NET_ADDRESS"] = szAddress;
-    st.mEnvSet["DASHMOOR_NET_PEERS"] = "127.0.0.1,127.0.0.2";
+    st.mEnvSet["DASHMOOR_NET_PEERS"] = "127.0.0.1,127.0.0.2,127.0.0.3";
     st.timeLimit = std::chrono::milliseconds(60000);
     return stTree.run("release", st);
 }
@@ -67,6 +68,36 @@ TEST(ReleaseLobbyLaunch, AHostAndAJoinerStartedByAnOutsideLobbyMeetInTheLobby)
     EXPECT_EQ(stHosted.iExitCode, 0) << stHosted.szStderr;
     EXPECT_FALSE(stJoiner.bTimedOut) << "the joiner never reached the host's lobby\n" << stJoiner.szStderr;
     EXPECT_EQ(stJoiner.iExitCode, 0) << stJoiner.szStderr;
+}
+
+TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceTogether)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    FixtureTree a_stTrees[3];
+    for (const FixtureTree& st : a_stTrees)
+        fn_vPrepare(st);
+    // The host: the LAN choice (TCP/IP here), the host page, the session;
+    // it marks itself ready once the others had time to join. The race
+    // start's "leave the menus" (100001) comes only after every player's
+    // settings, opponents and car were acknowledged.
+    const std::string szHost = "set lChosenTrack 0\npost 100200\nawait 100100\npost 100204\nawait 100101\n"
+                               "post 100205\nawait 100101\nwait 700\npost 100220 int:8=1\nawait 100001\n"
+                               "post 100002\nleave\n";
+    // A joiner: the typed address finds the session, the join takes it.
+    const std::string szJoiner = "set szHostAddress 127.0.0.1\npost 100200\nawait 100100\npost 100227\n"
+                                 "await 100101\npost 100206\nawait 100101\nwait 60\npost 100220 int:8=1\n"
+                                 "await 100001\npost 100002\nleave\n";
+    auto stHost = std::async(std::launch::async,
+                             [&] { return fn_stRun(a_stTrees[0], szHost, "-name Hosty", "127.0.0.1"); });
+    auto stSecond = std::async(std::launch::async,
+                               [&] { return fn_stRun(a_stTrees[1], szJoiner, "-name Joiny", "127.0.0.2"); });
+    const tdstRunResult stThird = fn_stRun(a_stTrees[2], szJoiner, "-name Third", "127.0.0.3");
+    const tdstRunResult a_stResults[3] = {stHost.get(), stSecond.get(), stThird};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(a_stResults[i].bTimedOut) << "never left the lobby for the race\n" << a_stResults[i].szStderr;
+        EXPECT_EQ(a_stResults[i].iExitCode, 0) << a_stResults[i].szStderr;
+    }
 }
 
 #include "lobby.h"
