@@ -1,5 +1,5 @@
 // platform/menu/menupages.h — the menu pages our library draws and runs:
-// main, race settings, track, car, options, start and quit. Each page is a
+// main, race settings, track, car, options, start, quit and network. Each page is a
 // list of items; Up and Down move the highlight, Left and Right change a
 // value, Enter acts, Escape goes back through the page stack; a click on an
 // item acts like Enter on it.
@@ -19,6 +19,7 @@ constexpr int32_t k_lMenuPageCar = 4;
 constexpr int32_t k_lMenuPageOptions = 5;
 constexpr int32_t k_lMenuPageStart = 6;
 constexpr int32_t k_lMenuPageQuit = 7;
+constexpr int32_t k_lMenuPageNetwork = 8;
 
 // The edit box of the player's name.
 constexpr int32_t k_lMenuNameEditBox = 1;

@@ -76,22 +76,30 @@ TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceToge
     FixtureTree a_stTrees[3];
     for (const FixtureTree& st : a_stTrees)
         fn_vPrepare(st);
-    // The host: the LAN choice (TCP/IP here), the host page, the session;
-    // it marks itself ready once the others had time to join. The race
-    // start's "leave the menus" (100001) comes only after every player's
-    // settings, opponents and car were acknowledged.
-    const std::string szHost = "set lChosenTrack 0\npost 100200\nawait 100100\npost 100204\nawait 100101\n"
-                               "post 100205\nawait 100101\nwait 700\npost 100220 int:8=1\nawait 100001\n"
-                               "post 100002\nleave\n";
-    // A joiner: the typed address finds the session, the join takes it.
-    const std::string szJoiner = "set szHostAddress 127.0.0.1\npost 100200\nawait 100100\npost 100227\n"
-                                 "await 100101\npost 100206\nawait 100101\nwait 60\npost 100220 int:8=1\n"
-                                 "await 100001\npost 100002\nleave\n";
+    // Key presses on the pages: Escape to the main page, down to NETWORK.
+    // The host: LAN (TCP/IP here), HOST, CREATE SESSION; it marks itself
+    // READY once the others had time to join. The race start's "leave the
+    // menus" (100001) comes only after every player's settings, opponents
+    // and car were acknowledged.
+    const std::string szToNetwork = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
+    const std::string szHost = "set lChosenTrack 0\n" + szToNetwork +
+                               "key enter\nawait 100100\nkey down\nkey enter\nawait 100101\n"
+                               "key down\nkey enter\nawait 100101\nwait 700\n"
+                               "key down\nkey down\nkey down\nkey enter\nawait 100001\npost 100002\nleave\n";
+    // A joiner: LAN, FIND BY ADDRESS (the typed address), JOIN, READY. The
+    // second joiner comes a moment later: two joins at the same instant are
+    // not what this run is about.
+    auto fn_szJoiner = [&](const char* szPause) {
+        return "set szHostAddress 127.0.0.1\n" + szToNetwork + "key enter\nawait 100100\n" + szPause +
+               "key down\nkey down\nkey down\nkey enter\nawait 100101\nkey down\nkey enter\nawait 100101\n"
+               "wait 60\nkey down\nkey enter\nawait 100001\npost 100002\nleave\n";
+    };
+    const std::string szJoiner = fn_szJoiner(""), szLateJoiner = fn_szJoiner("wait 150\n");
     auto stHost = std::async(std::launch::async,
                              [&] { return fn_stRun(a_stTrees[0], szHost, "-name Hosty", "127.0.0.1"); });
     auto stSecond = std::async(std::launch::async,
                                [&] { return fn_stRun(a_stTrees[1], szJoiner, "-name Joiny", "127.0.0.2"); });
-    const tdstRunResult stThird = fn_stRun(a_stTrees[2], szJoiner, "-name Third", "127.0.0.3");
+    const tdstRunResult stThird = fn_stRun(a_stTrees[2], szLateJoiner, "-name Third", "127.0.0.3");
     const tdstRunResult a_stResults[3] = {stHost.get(), stSecond.get(), stThird};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
