@@ -305,7 +305,8 @@ void NetMenu_RunLobbyLaunchStep()
 void NetMenu_SetLobbyLaunchState(int32_t lState)
 {
     g_ucNetLobbyLaunchState = uint8_t(lState >= 0 && lState <= 3 ? lState : 0);
-    // The menu start served the launch: it is no longer waiting.
+    // The menu start served the launch: it is no longer waiting (a launch
+    // flag left set would also close the game when a session is left).
     g_bNetLobbyLaunch = false;
 }
 
