@@ -49,7 +49,8 @@
 #include "objdisplay.h"
 #include "routes.h"
 #include "startintro.h"
-#include "stub_multiplayer.h"
+#include "netcar.h"
+#include "netgame.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // core/stub_netrace.h — stand-ins for what the network session asks of the
-// race rules, the participants and the network menus,
+// race rules and the participants,
 // until those are built: each keeps the least state its caller needs, so a
 // session can run (and be tested) without a race.
 #pragma once
@@ -30,20 +30,14 @@ extern tdstNetGameValues g_stNetGameValues;
 // computer opponents).
 extern int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];
 
-// Tracks known to this machine: index by id, 255 unknown.
-uint8_t fn_ucNetTrackIndexById(uint8_t ucId);
-uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);
 
 uint8_t fn_ucNetPlayerPilotSlot(int iNetIndex);
 
-// Network menus: a request with a text; a chat line for the chat box.
-void fn_vNetMenuRequest(int32_t lRequest, const char* szText);
-void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText);
-extern int32_t g_lNetMenuLastRequest;
-extern char g_szNetMenuLastText[256];
-extern char g_szNetMenuLastChat[600];
-extern int32_t g_lNetMenuChatLines;
-// Sees every chat line too (tools and tests).
-extern void (*g_pfnNetChatSeen)(const char* szLine);
 
 void fn_vClearNetRaceStandins();
+
+// What the car library asks of the network code. Stand-ins: slots stay
+// where they are, a remote car is driven from its samples.
+struct tdstJoueur;
+void fn_vShareRacerSlots();
+void fn_vChooseRemoteControlMode(tdstJoueur* p_stPlayer);

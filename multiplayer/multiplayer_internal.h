@@ -19,6 +19,15 @@ void NetMenu_ClearLobbyMenus();  // the lobby hook, the lobby frame's switches, 
 void NetKQServer_ClearServerState(); // the own record, the pending setting change, car values
 void NetKQ_ClearTransport();     // the client library unbound, the service's players and state
 
+// The last request and chat line posted to the menus, and a watcher of
+// every chat line (the test peers print them).
+extern int32_t g_lNetMenuLastRequest;
+extern char g_szNetMenuLastText[256];
+extern char g_szNetMenuLastChat[600];
+extern int32_t g_lNetMenuChatLines;
+extern void (*g_pfnNetChatSeen)(const char* szLine);
+void NetMenu_ClearMenuTrace();
+
 // Whether the race rules count the racer as finished (its car is then
 // driven by every machine itself).
 bool fn_bNetRacerFinished(int iRacer);

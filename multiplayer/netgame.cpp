@@ -22,7 +22,12 @@
 #include "netlog.h"
 #include "multiplayer_internal.h"
 #include "netmenu.h"
-#include "netstandins.h"
+#include "netmenukq.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 #include "stub_netrace.h"
 #include "transitions.h"
 #include "win32_user.h"
@@ -622,6 +627,8 @@ void NetGame_ClearSession()
     NetKQ_ClearTransport();
     NetMenu_ClearLaunch();
     NetMenu_ClearLobbyMenus();
+    NetMenu_ClearServiceLobby();
+    NetMenu_ClearMenuTrace();
     NetMenu_ClearLobbyData();
     // The online service's transport sets priorities of its own.
     static const uint8_t k_a_ucStartPriorities[6] = {0, 0, 0, 15, 0, 15};
@@ -742,7 +749,7 @@ void NetGame_OnConnectionLost(int iFlag)
 void NetGame_OnMasterChanged()
 {
     if (g_stNetGameTransport.pfnIsMaster()) {
-        if (NetMenu_LobbyDataComplete()) {
+        if (NetMenu_IsLobbyDataComplete()) {
             NetMenu_OnMasterChanged();
             g_a_lNetTiming[NETTIME_NEXT_SEQUENCE] = g_a_lNetTiming[NETTIME_HIGHEST_SEQUENCE] + k_lNetMasterTakeover;
         } else if (g_eNetGameMode != eNetGameMode::OnlineService) {

@@ -6,7 +6,7 @@
 
 #include "drivers.h"
 #include "netmsg.h"
-#include "stub_multiplayer.h"
+#include "netsetup.h"
 
 struct tdstNetGamePlayerInfo;
 
@@ -196,6 +196,11 @@ void NetGame_ResetSession();
 void NetGame_ResetRaceState();
 void NetGame_ResetState();
 void NetGame_LeaveSession();
+// Closes the layer and puts the session state back to its start values.
+void NetGame_ClearSession();
+// The layer is open; a session is active.
+extern bool g_bNetOpen;
+extern bool g_bNetSessionActive;
 void NetGame_Close();
 void NetGame_DestroyTables();
 int NetGame_RegisterHandlers();
@@ -249,6 +254,11 @@ void NetGame_OnLeftRace(tdstNetGameMessage* p_stMsg, int32_t lUser);
 int NetGame_SendEndRace();
 void NetGame_OnEndRace(tdstNetGameMessage* p_stMsg, int32_t lUser);
 void NetGame_OnRestartRace(tdstNetGameMessage* p_stMsg, int32_t lUser);
+// What the race's restart asks of the session: one is open, this machine
+// hosts it, and the empty restart message to the others (0 when sent).
+bool fn_bNetSessionOpen();
+bool fn_bNetIsHost();
+int32_t fn_lNetSendRestart();
 int NetGame_SendChat(uint16_t uwId, const char* szText);
 void NetGame_OnChat(tdstNetGameMessage* p_stMsg, int32_t lUser);
 void NetGame_SendCheatNotice();

@@ -4,7 +4,11 @@
 // client calls our callbacks from inside KQ_Engine.
 #pragma once
 #include "netgame.h"
-#include "netstandins.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 
 #include <cstdint>
 
@@ -93,6 +97,8 @@ bool NetKQ_IsMasterKnown();
 int NetKQ_GetGameInfo(const char** p_szName, const char** p_szDescription);
 uint8_t NetKQ_GetExpectedPlayers();
 void NetKQ_ResetState();
+// Starts the service's own interface (the window procedure's private message).
+long KQ_StartLodestarInterface();
 void NetKQ_UseTransport();
 int NetKQ_RegisterTask();
 int NetKQ_RegisterSyncHandlers();

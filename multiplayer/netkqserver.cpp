@@ -4,7 +4,15 @@
 #include "netkqserver.h"
 
 #include "byteio.h"
+#include "carcatalogue.h"
+#include "championship.h"
 #include "dictionary.h"
+#include "drivers.h"
+#include "laps.h"
+#include "menurecords.h"
+#include "menusettings.h"
+#include "netmenu.h"
+#include "netmenusettings.h"
 #include "gamethread.h"
 #include "stub_netrace.h"
 
@@ -399,4 +407,170 @@ int NetKQServer_ChatCommand(const char* szText)
         return 0;
     fn_vSystemChat(szAnswer);
     return 1;
+}
+
+// ---- car records in the menus, setting requests, race results ---------------------
+
+namespace {
+constexpr int k_iMenuCarRecordSize = 76;
+
+bool fn_bServiceMenus()
+{
+    const tdstMenuSettings* s = NetMenu_Settings();
+    return s && s->ucConnectionKind == 5;
+}
+
+// A car record as the menus keep it (aligned: id, parts, tyres, engine,
+// preparation, wear, 12 damage words, nitro, skin).
+void fn_vPutMenuCarRecord(const tdstKQCarData& c, uint8_t* p)
+{
+    std::memset(p, 0, k_iMenuCarRecordSize);
+    p[0] = c.cCarId;
+    fn_vPutS32(p, 4, c.lItems);
+    p[8] = c.cTires;
+    p[9] = c.cNitroRsv;
+    p[10] = c.cMecaLevel;
+    fn_vPutU16(p, 12, c.TireWear);
+    for (int i = 0; i < 12; ++i)
+        fn_vPutU16(p, size_t(14 + 2 * i), c.a_uwDamages[i]);
+    fn_vPutS32(p, 40, c.lNitroLevel);
+    std::memcpy(p + 44, c.skinName, strnlen(c.skinName, 32));
+}
+
+void fn_vApplyStatsAndFlags(tdstMenuSettings* s)
+{
+    const tdstKQServiceRecord& r = g_stKQOwnRecord;
+    s->lMoney = r.stStats.a_lValues[1];
+    s->ucCarOption0 = r.ucFlags & 1;
+    s->ucCarOption2 = (r.ucFlags >> 1) & 1;
+    s->lCarOption1Race = (r.ucFlags >> 2) & 1;
+    s->ucCarOption1 = (r.ucFlags >> 3) & 1;
+}
+
+// The local player's car record into the car choice.
+void fn_vApplyCarChoice(tdstMenuSettings* s, const tdstKQCarData& c)
+{
+    const int32_t lCar = c.cCarId ? fn_lFindCarIndexById(c.cCarId) : -1;
+    s->lChosenCar = lCar >= 0 ? int32_t(c.cCarId) : -1;
+    const int32_t lSkin = lCar >= 0 ? fn_lFindSkinByName(lCar, c.skinName) : -1;
+    s->lChosenSkin = lSkin < 0 ? 0 : lSkin;
+    for (int k = 0; k < 5; ++k)
+        s->a_ucFittedParts[k] = uint8_t((c.lItems >> k) & 1);
+    s->ucTyreLevel = uint8_t(c.cTires ? c.cTires - 1 : 0);
+    s->lNitroReserve = c.lNitroLevel;
+    const int32_t lEngine = int32_t(c.cNitroRsv) + 4;
+    std::memcpy(s->a_ucUnused8152, &lEngine, 4);
+    s->ucNitroLevel = c.cNitroRsv;
+    s->ucPreparationLevel = c.cMecaLevel;
+    s->lDamageValue = int32_t(uint32_t(c.TireWear) << 16);
+    for (int i = 0; i < 12; ++i)
+        s->a_lDamageLevels[i] = c.a_uwDamages[i] >> 14;
+}
+
+// The racer's car as the server keeps it: damage value, damage words (level
+// and whole amount), nitro.
+void fn_vCarStateOfRacer(int32_t lSlot, uint8_t ucRecord, tdstKQCarState* p_stState)
+{
+    *p_stState = tdstKQCarState{};
+    p_stState->ucRecordIndex = ucRecord;
+    if (lSlot < 0 || lSlot >= k_lMaxRacers)
+        return;
+    const tdstRacer& r = Table_Joueurs.a_stRacer[lSlot];
+    const int32_t lUsed = r.lDamageCapacity - r.lDamageRemaining;
+    p_stState->uwDamage = uint16_t(lUsed > 0 ? lUsed >> 16 : 0);
+    for (int i = 0; i < 12; ++i)
+        p_stState->a_uwDamages[i] = uint16_t((r.a_ucStoredDamage[i] & 3) << 14);
+    p_stState->lNitro = r.lNitroAmount;
+}
+} // namespace
+
+void NetKQServer_ApplyCarRecords()
+{
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (!s || s->ucConnectionKind != 5)
+        return;
+    fn_vApplyStatsAndFlags(s);
+    for (int i = 0; i < k_iKQCars; ++i)
+        fn_vPutMenuCarRecord(g_stKQOwnRecord.a_stCars[i], s->a_ucKQCarRecords[i]);
+    if (s->ucLocalCarRecord < k_iKQCars) {
+        fn_vApplyCarChoice(s, g_stKQOwnRecord.a_stCars[s->ucLocalCarRecord]);
+        if (fn_bInMenus())
+            fn_vNetMenuRequest(k_lMenuCarChoice, "");
+    }
+    g_stKQPendingRequest = tdstKQSettingChange{};
+}
+
+int NetKQServer_SendSettingChange(const tdstMenuRequest* p_stRequest)
+{
+    if (!p_stRequest)
+        return 0;
+    const tdstKQSettingChange stChange{uint8_t(fn_lGetMenuRequestInt(*p_stRequest, 4)),
+                                       fn_lGetMenuRequestInt(*p_stRequest, 8),
+                                       fn_lGetMenuRequestInt(*p_stRequest, 12)};
+    const char* szSkin = nullptr;
+    if (stChange.ucKind == 13) {
+        // The changed car record's skin; none while no record is chosen.
+        const tdstMenuSettings* s = NetMenu_Settings();
+        if (!s || s->lChangedCarRecord < 0 || s->lChangedCarRecord >= k_iKQCars)
+            return 0;
+        szSkin = g_stKQOwnRecord.a_stCars[s->lChangedCarRecord].skinName;
+    }
+    return NetKQServer_SendSettingChange(&stChange, szSkin);
+}
+
+void NetKQServer_SendRaceResults()
+{
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (!fn_bServiceMenus())
+        return;
+    const int iLocal = NetGame_PlayerIndex(NetKQ_GetMyId());
+    const uint8_t ucRecord = s->ucLocalCarRecord < k_iKQCars ? s->ucLocalCarRecord : 0;
+    if (g_stRaceEnd.lRaceOver) {
+        tdstKQResultEntry a_stEntries[8] = {};
+        int a_iPositions[8] = {};
+        int iCount = 0;
+        const int iHumans = std::min<int>(Table_Joueurs.ucHumans, 8);
+        for (int i = 0; i < iHumans; ++i) {
+            const tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(i);
+            if (!p_stResult || p_stResult->lPosition < 0)
+                continue;
+            tdstKQResultEntry& e = a_stEntries[iCount];
+            e.uwPlayerId = g_a_uwNetPlayerIds[i];
+            e.lPrize = p_stResult->lPrize;
+            e.lLaps = g_a_stRaceProgress[i].lLaps;
+            for (int k = 0; k < 3; ++k)
+                e.a_lLapRecord[k] = g_a_stLapRecords[i].a_lLapEnd[k];
+            e.lRaceValue = Table_Joueurs.a_stRacer[i].lRaceValue;
+            e.lRaceCounter = g_stChampionship.ucNetworkRaces;
+            fn_vCarStateOfRacer(i, ucRecord, &e.stCar);
+            if (i == iLocal) {
+                const tdstRacer& r = Table_Joueurs.a_stRacer[i];
+                e.stCar.lNitro = r.lNitroAmount + (r.lNitroCapacity > r.lNitroAmount ? 1 : 0);
+            }
+            a_iPositions[iCount++] = p_stResult->lPosition;
+        }
+        uint8_t a[k_iKQResultsSize];
+        NetKQServer_PackResults(a_stEntries, a_iPositions, iCount, a);
+        NetKQ_SendToServer(11, a, k_iKQResultsSize);
+    } else {
+        tdstKQCarState st;
+        fn_vCarStateOfRacer(iLocal, ucRecord, &st);
+        uint8_t a[k_iKQCarStateSize];
+        NetKQServer_PackCarState(&st, a);
+        NetKQ_SendToServer(17, a, k_iKQCarStateSize);
+        if (iLocal >= 0 && iLocal < k_iNetMaxPlayers) {
+            const tdstRaceProgress& p = g_a_stRaceProgress[iLocal];
+            if ((p.lLastCheckpoint >= 1 || p.lLaps >= 1) && p.lLastCheckpoint != 3)
+                NetKQ_SendToServer(15, nullptr, 0);
+        }
+    }
+    // The local car record keeps the car's state for the next race.
+    tdstKQCarState st;
+    fn_vCarStateOfRacer(iLocal, ucRecord, &st);
+    tdstKQCarData& c = g_stKQOwnRecord.a_stCars[ucRecord];
+    c.TireWear = st.uwDamage;
+    std::memcpy(c.a_uwDamages, st.a_uwDamages, sizeof c.a_uwDamages);
+    c.lNitroLevel = st.lNitro;
+    fn_vPutMenuCarRecord(c, s->a_ucKQCarRecords[ucRecord]);
+    fn_vApplyCarChoice(s, c);
 }

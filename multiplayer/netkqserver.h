@@ -100,6 +100,16 @@ extern tdstKQSettingChange g_stKQPendingRequest;
 // Sends a setting change; the skin name is that of kind 13's chosen
 // variant. 1 when the server took it.
 int NetKQServer_SendSettingChange(const tdstKQSettingChange* p_stChange, const char* szSkinName);
+// The menu request 100225: the setting kind at 4, the two ints at 8 and 12.
+struct tdstMenuRequest;
+int NetKQServer_SendSettingChange(const tdstMenuRequest* p_stRequest);
+// Connection kind 5 only: the own record's statistics, flags and five cars
+// into the menus, the local car record into the car choice.
+void NetKQServer_ApplyCarRecords();
+// Connection kind 5 only: the results of a championship race that ended
+// (message 11, 489 bytes), else the local car's state (17) and, after a
+// checkpoint, the early leave (15); the local car record keeps the state.
+void NetKQServer_SendRaceResults();
 // The answer of a chat command, or 0 for a line that is none.
 int NetKQServer_ChatCommand(const char* szText);
 // Builds the answer into szOut (at most iSize - 1 characters).

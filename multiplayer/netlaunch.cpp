@@ -8,7 +8,7 @@
 #include "netmenu.h"
 #include "netmenusettings.h"
 #include "startup.h"
-#include "stub_multiplayer.h"
+#include "netmenusession.h"
 #include "stub_netrace.h"
 
 #include <atomic>

@@ -3,7 +3,14 @@
 // procedure only notes them; the game thread applies them at its next
 // network-menu step, so the window thread never writes game state.
 #pragma once
+#include "win32_types.h"
+
 #include <cstdint>
+
+// The window procedure's registered messages: "WONStart" (wParam bit 0 =
+// host) and "LodestarStart".
+void NetMenu_OnWONStart(bool bHost);
+LRESULT NetMenu_OnKQServiceStart(UINT ulMessage, WPARAM wParam, LPARAM lParam);
 
 // 0 normal lobby; 1 choose the connection of a lobby launch; 2 connect to
 // the master; 3 wait for the master's session.

@@ -6,9 +6,18 @@
 #include "carcatalogue.h"
 #include "drivers.h"
 #include "menusettings.h"
+#include "gamethread.h"
 #include "netgame.h"
+#include "netmenu.h"
+#include "netmenulobby.h"
+#include "records.h"
+#include "stub_netrace.h"
 #include "netmenusettings.h"
-#include "netstandins.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 
 #include <cstring>
 
@@ -94,8 +103,10 @@ void NetMenu_OnCarChoice(tdstNetGameMessage* p_stMsg, int32_t)
 
 void NetMenu_ClearLobbyCarChoices()
 {
-    for (tdstNetCarChoice& c : g_a_stNetCarChoice)
+    for (tdstNetCarChoice& c : g_a_stNetCarChoice) {
         c = tdstNetCarChoice{};
+        c.uwSender = 0xFFFF;   // no sender: never an id of either transport
+    }
 }
 
 void NetMenu_EncodeOpponent(const tdstNetOpponent* o, uint8_t* p)
@@ -232,10 +243,19 @@ void NetMenu_OnStartRace(tdstNetGameMessage* p_stMsg, int32_t)
     if (iCount > k_iNetMaxPlayers || p_stMsg->uwLength < 1 + iCount)
         return;
     g_stNetGameTransport.pfnCloseToJoiners();
-    if (tdstMenuSettings* s = NetMenu_Settings())
+    if (g_ucGameState == GAME_STATE_EDITBOX || g_ucGameState == GAME_STATE_EDITBOX_ENTER) {
+        fn_vNetMenuRequest(100009, "");
+        g_ucGameState = GAME_STATE_MENU;
+    }
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (s && (s->lChosenTrack == -1 || g_a_stTracks.ucCount == 0))
+        NetMenu_ShowDisconnection(3);
+    if (s)
         s->lLobbyRefresh = 1;
     for (int i = 0; i < iCount; ++i)
         g_a_ucNetGrid[i] = p_stMsg->a_ucPayload[1 + i];
+    NetMenu_SendCarChoice();
+    g_pfnNetLobbyHook = NetMenu_RaceStartCountdown;
     NetGame_SetPhase(2);
     s_bRaceStartReceived = true;
 }
@@ -247,6 +267,7 @@ void NetMenu_ClearRaceStartFlag() { s_bRaceStartReceived = false; }
 void NetMenu_ClearLobbyData()
 {
     s_bRaceStartReceived = false;
+    NetMenu_ClearLobbyCarChoices();
     for (tdstNetOpponent& o : g_a_stNetOpponent)
         o = tdstNetOpponent{};
     for (int i = 0; i < 8; ++i)

@@ -67,3 +67,25 @@ bool NetMenu_RaceStartReceived();
 // A new race may start again (the race state is reset).
 void NetMenu_ClearRaceStartFlag();
 void NetMenu_ClearLobbyData();
+// Each player index's grid position (1-based), from the start message.
+extern uint8_t g_a_ucNetGrid[k_iNetMaxPlayers];
+
+// The lobby data (344 bytes, sub-kind at 340): the master sends a newcomer
+// the championship so far (0) and the race settings with the opponents (1);
+// a joiner without them asks with sub-kind 2. Only the master's 0 and 1
+// are taken.
+void NetMenu_BuildLobbyResults(uint8_t* p_ucWire);
+void NetMenu_BuildLobbySettings(uint8_t* p_ucWire);
+void NetMenu_SendLobbyData(uint16_t uwPlayerId);
+void NetMenu_OnLobbyData(tdstNetGameMessage* p_stMsg, int32_t lUser);
+
+// The session's opponents into their racer slots (after the humans) and
+// back after a race; their cars picked or bought before a race.
+void NetMenu_OpponentsToRacers();
+void NetMenu_RacersToOpponents();
+void NetMenu_PrepareOpponents();
+// Every player's car choice into its racer slot, the opponents from
+// lFirstComputerSlot on; an unknown car gives the lowest-ranked car.
+void NetMenu_SetupRacers(int32_t lFirstComputerSlot);
+struct tdstCarCatalogueEntry;
+tdstCarCatalogueEntry* NetMenu_LowestRankedCar();

@@ -1,4 +1,5 @@
 // multiplayer/netlobbyready.cpp — ready marks in the lobby.
+#include "netmenu.h"
 #include "netlobbyready.h"
 
 #include "byteio.h"
@@ -53,6 +54,7 @@ int NetMenu_RegisterHandlers()
     iFailed |= NetMsg_RegisterHandler(t, NETMSG_CARCHOICE, NetMenu_OnCarChoice, k_uwLobbyContexts, 0);
     iFailed |= NetMsg_RegisterHandler(t, NETMSG_STARTRACE, NetMenu_OnStartRace, k_uwNetCtxMenus, 0);
     iFailed |= NetMsg_RegisterHandler(t, NETMSG_OPPONENTS, NetMenu_OnOpponents, k_uwNetCtxMenus, 0);
+    iFailed |= NetMsg_RegisterHandler(t, NETMSG_LOBBYDATA, NetMenu_OnLobbyData, k_uwLobbyContexts, 0);
     return iFailed ? k_iNetFailed : k_iNetOk;
 }
 

@@ -1,5 +1,6 @@
 // multiplayer/netmenuconn.cpp — typed address checks and the modem's call
 // progress for the network menus.
+#include "netmenu.h"
 #include "netmenuconn.h"
 
 #include "stub_netrace.h"

@@ -15,8 +15,10 @@
 #include "netlobbydata.h"
 #include "netlobbyready.h"
 #include "netmenu.h"
+#include "netmenukq.h"
 #include "netmenusettings.h"
-#include "stub_multiplayer.h"
+#include "netmenusession.h"
+#include "netsetup.h"
 #include "stub_netrace.h"
 
 #include <cstdio>
@@ -427,4 +429,40 @@ void NetMenu_FillSessionEntry(tdstMenuSession* p_stEntry, const tdstNetFoundSess
     std::memcpy(p + 52, &d.lRaceValue, 4);
     const int32_t lTrack = d.ucTrackId;
     std::memcpy(p + 76, &lTrack, 4);
+}
+
+void NetMenu_LobbyFrameOld()
+{
+    if (!g_bNetOpen)
+        return;
+    if (g_pfnNetLobbyHook)
+        g_pfnNetLobbyHook();
+    NetMenu_RequestLobbyData();
+    if (g_stNetLobbySwitches.bSessionPolling && NetMenu_RefreshSessionList())
+        fn_vNetMenuRequest(k_lNetMenuListChanged, "");
+    if (g_stNetLobbySwitches.bPlayerListRefresh && NetMenu_PlayerListChanged()) {
+        NetMenu_RefreshPlayerList();
+        fn_vNetMenuRequest(k_lNetMenuPlayersChanged, "");
+    }
+    if (g_stNetLobbySwitches.bSettingsRefresh)
+        NetMenu_SettingsRefresh();
+}
+
+bool NetMenu_SessionListDiffers()
+{
+    const tdstMenuSettings* s = fn_p_stSettings();
+    const int iFound = NetConn_ReadSessions();
+    if (!s || iFound < 0)
+        return false;
+    const int n = iFound < k_lMenuSessionsMax ? iFound : k_lMenuSessionsMax;
+    if (n != s->ucNbSessions)
+        return true;
+    for (int i = 0; i < n; ++i) {
+        tdstMenuSession st;
+        NetMenu_FillSessionEntry(&st, &g_a_stNetSessions[i]);
+        if (std::strncmp(reinterpret_cast<const char*>(&st) + 4, reinterpret_cast<const char*>(&s->a_stSessions[i]) + 4,
+                         20) != 0)
+            return true;
+    }
+    return false;
 }

@@ -68,6 +68,10 @@ bool NetMenu_AllCarChoicesAcked();
 void NetMenu_ResetOpponents(int iFrom);
 // Master: the opponents to all, each acknowledgement marked.
 int NetMenu_SendOpponents();
+struct tdstNetGamePending;
+struct tdstNetGameMessage;
+uint8_t NetMenu_OnOpponentsAck(uint8_t ucKind, tdstNetGamePending* p_stPending, int32_t lUser,
+                               tdstNetGameMessage* p_stAck);
 // A joiner without the whole lobby data asks the master every 5 s.
 void NetMenu_RequestLobbyData();
 // Once every car choice is acknowledged: the network pumped for the
@@ -87,7 +91,10 @@ void NetMenu_OnCarChoiceAck(uint16_t uwPlayerId);
 // acknowledged them, the own car, the start and the countdown.
 void NetMenu_MasterStartCheck();
 
-// Not built yet (stand-ins in netmenustandins.cpp): the lobby data sent to
-// a newcomer, the lobby launch's steps.
-void NetMenu_SendLobbyData(uint16_t uwPlayerId);
-void NetMenu_RunLobbyLaunchStep();
+// An earlier form of the lobby frame, kept though nothing calls it: the
+// hook, the lobby-data request, polling on any network kind, the player
+// list and the settings refresh, without the capacity check.
+void NetMenu_LobbyFrameOld();
+// The menus' session list differs in count or in a name from what the
+// session enumeration found.
+bool NetMenu_SessionListDiffers();

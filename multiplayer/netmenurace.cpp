@@ -4,6 +4,8 @@
 #include "netmenulobby.h"
 
 #include "carcatalogue.h"
+#include "championship.h"
+#include "participants.h"
 #include "damagemodel.h"
 #include "drivers.h"
 #include "menusettings.h"
@@ -15,8 +17,13 @@
 #include "netstartsync.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
-#include "netstandins.h"
-#include "stub_multiplayer.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
+#include "netmenusession.h"
+#include "netsetup.h"
 #include "stub_netrace.h"
 
 #include <cstring>
@@ -163,15 +170,6 @@ bool fn_bAllOthers(const uint8_t* a_bFirst, const uint8_t* a_bSecond = nullptr)
     return true;
 }
 
-uint8_t fn_ucMarkOpponentsAck(uint8_t ucKind, tdstNetGamePending*, int32_t, tdstNetGameMessage* p_stAck)
-{
-    if (ucKind == 0)
-        return k_ucNetAckResendNow;
-    const int i = NetGame_PlayerIndex(p_stAck->uwPeer);
-    if (i != g_uwNetNoPlayer && i < k_iNetMaxPlayers)
-        g_a_bNetLobbyFlagsC[i] = 1;
-    return k_ucNetAckDrop;
-}
 
 void fn_vMarkOwn(uint8_t* a_b)
 {
@@ -180,6 +178,16 @@ void fn_vMarkOwn(uint8_t* a_b)
         a_b[i] = 1;
 }
 } // namespace
+
+uint8_t NetMenu_OnOpponentsAck(uint8_t ucKind, tdstNetGamePending*, int32_t, tdstNetGameMessage* p_stAck)
+{
+    if (ucKind == 0)
+        return k_ucNetAckResendNow;
+    const int i = NetGame_PlayerIndex(p_stAck->uwPeer);
+    if (i != g_uwNetNoPlayer && i < k_iNetMaxPlayers)
+        g_a_bNetLobbyFlagsC[i] = 1;
+    return k_ucNetAckDrop;
+}
 
 void NetMenu_ClearStartFlags()
 {
@@ -218,13 +226,13 @@ int NetMenu_SendOpponents()
         NetMenu_EncodeOpponent(&g_a_stNetOpponent[j], a + j * k_iNetOpponentEntrySize);
     NetMsg_Clear(&g_stNetSendMessage);
     NetMsg_Build(&g_stNetSendMessage, NETMSG_OPPONENTS, a, uint16_t(n * k_iNetOpponentEntrySize), -1);
-    return NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333, fn_ucMarkOpponentsAck,
+    return NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 10000, 3333, NetMenu_OnOpponentsAck,
                                     0);
 }
 
 void NetMenu_RequestLobbyData()
 {
-    if (!g_bNetSessionActive || g_stNetGameTransport.pfnIsMaster() || NetMenu_LobbyDataComplete())
+    if (!g_bNetSessionActive || g_stNetGameTransport.pfnIsMaster() || NetMenu_IsLobbyDataComplete())
         return;
     if (int32_t(NetGame_Now() - g_ulNetLobbyDataRequestTime) < 0)
         return;
@@ -350,7 +358,12 @@ void NetMenu_MasterStartCheck()
         g_a_bNetSettingsAckFlags[iMe] = 1;
         NetGame_SendRaceSettings(3);
         Table_Joueurs.ucTotal = uint8_t(Table_Joueurs.ucHumans + Table_Joueurs.ucComputers);
-        NetMenu_ResetOpponents(s->stSession.ucGameMode == 0 ? 0 : Table_Joueurs.ucComputers);
+        fn_vLoadPilots();
+        const bool bFresh = g_stChampionship.ucNetworkRaces == 0 || s->stSession.ucGameMode == 0;
+        NetMenu_ResetOpponents(bFresh ? 0 : Table_Joueurs.ucComputers);
+        NetMenu_OpponentsToRacers();
+        NetMenu_PrepareOpponents();
+        NetMenu_RacersToOpponents();
         NetMenu_SendOpponents();
         return;
     }
@@ -363,4 +376,6 @@ void NetMenu_MasterStartCheck()
     NetGame_MarkOwnAck(g_stNetGameTransport.pfnGetMyId());
     g_pfnNetLobbyHook = NetMenu_RaceStartCountdown;
     NetGame_SetPhase(2);
+    if (g_eNetGameMode == eNetGameMode::OnlineService && s->ucGameKind == 3)
+        NetKQ_SendToServer(20, nullptr, 0);
 }

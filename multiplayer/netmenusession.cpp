@@ -18,7 +18,8 @@
 #include "netmenulobby.h"
 #include "netmenusettings.h"
 #include "adrbook.h"
-#include "stub_multiplayer.h"
+#include "netmenusession.h"
+#include "netsetup.h"
 #include "stub_netrace.h"
 
 #include <cstdio>

@@ -78,6 +78,12 @@ bool NetMenu_IsKQ()
     return s && s->ucConnectionKind == 5;
 }
 
+bool NetMenu_IsKQRaceKind3()
+{
+    const tdstMenuSettings* s = NetMenu_Settings();
+    return s && s->ucConnectionKind == 5 && s->ucGameKind == 3;
+}
+
 void NetMenu_ReadAddressBook(int32_t lList)
 {
     tdstMenuSettings* s = NetMenu_Settings();

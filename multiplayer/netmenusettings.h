@@ -17,6 +17,9 @@ void NetMenu_ClearLobbyReady();
 uint8_t NetMenu_FindLobbyEntry(int32_t lPlayerId);
 void NetMenu_SetError(int32_t lText);
 bool NetMenu_IsKQ();
+// An online-service championship (menu kind 5, game kind 3): its restart is
+// the server's.
+bool NetMenu_IsKQRaceKind3();
 // Reads list 20 (host addresses, for the LAN and Internet choices) or list
 // 10 (telephone numbers, for the modem) into the menus' block.
 void NetMenu_ReadAddressBook(int32_t lList);

@@ -20,9 +20,13 @@
 #include "netgame.h"
 #include "netsetup.h"
 #include "netmenu.h"
-#include "netstandins.h"
 #include "participants.h"
 #include "pause.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 #include "stub_netrace.h"
 #include "stub_race.h"
 
@@ -135,7 +139,7 @@ void NetGame_SetupLocalRacer()
     r->ucKind = k_ucRacerHuman;
     r->ucGridSlot = g_a_ucNetGrid[i];
     std::snprintf(r->szSecondName, sizeof r->szSecondName, "%s", g_stNetGameValues.szSecondName);
-    NetMenu_OwnCarStep();
+    NetMenu_SetupRacers(Table_Joueurs.ucHumans);
     NetGame_BuildPlayerList();
     NetCar_ResetControls();
 }
@@ -410,4 +414,18 @@ void NetGame_OnStartRequest(tdstNetGameMessage*, int32_t)
     NetMsg_Clear(&g_stNetSendMessage);
     NetMsg_Build(&g_stNetSendMessage, NETMSG_STARTREPLY, nullptr, 0, -1);
     NetMsg_SendReliableToAll(&g_stNetSendMessage, NetGame_SixthPriority(), 150000, 5000, NetGame_AckStartReply, 0);
+}
+
+bool fn_bNetSessionOpen() { return g_bNetSessionActive; }
+
+bool fn_bNetIsHost()
+{
+    return g_bNetSessionActive && g_stNetGameTransport.pfnIsMaster && g_stNetGameTransport.pfnIsMaster();
+}
+
+int32_t fn_lNetSendRestart()
+{
+    NetMsg_Clear(&g_stNetSendMessage);
+    NetMsg_Build(&g_stNetSendMessage, NETMSG_RESTARTRACE, nullptr, 0, -1);
+    return g_stNetGameTransport.pfnSendToAll(&g_stNetSendMessage, NetGame_DefaultPriority(), 0);
 }

@@ -10,7 +10,11 @@
 #include "netgame.h"
 #include "netsend.h"
 #include "netsession.h"
-#include "netstandins.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 #include "win32_kernel.h"
 #include "win32_user.h"
 

@@ -9,10 +9,15 @@
 #include "multiplayer_internal.h"
 #include "netconn.h"
 #include "netgame.h"
+#include "netmenu.h"
 #include "netmenulobby.h"
 #include "netplayer.h"
-#include "netstandins.h"
 #include "records.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 #include "stub_netrace.h"
 
 tdstNetGameSessionData g_stNetSessionData;
@@ -298,7 +303,7 @@ void NetGame_ApplyRaceSettings(const tdstNetGameRaceSettings* p_stRecord)
         g_stNetRaceSettingsConfirmed = *p_stRecord;
     g_bNetRaceLocked = p_stRecord->ucKind == 3;
     if (p_stRecord->ucTrackId != 255) {
-        const uint8_t ucIndex = fn_ucNetTrackIndexById(p_stRecord->ucTrackId);
+        const uint8_t ucIndex = NetMenu_FindTrack(p_stRecord->ucTrackId);
         g_stNetGameValues.ucTrackIndex = ucIndex;
         if (ucIndex < g_a_stTracks.ucCount)
             fn_vSetTrackFolders(g_a_stTracks.a_stTracks[ucIndex].szFolderName);

@@ -12,7 +12,7 @@
 #include "camera.h"
 #include "forcefeedback.h"
 #include "sndobj.h"   // the race clock, until the race frame owns it
-#include "stub_multiplayer.h"
+#include "netevent.h"
 
 #include <cstring>
 

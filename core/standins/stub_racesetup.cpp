@@ -20,14 +20,6 @@ bool fn_bSplitScreen() { return false; }
 
 tdstRaceSetupStandIn g_stRaceSetupStandIn = {};
 
-bool fn_bNetSessionOpen() { return g_stRaceSetupStandIn.bSessionOpen; }
-bool fn_bNetIsHost() { return g_stRaceSetupStandIn.bHost; }
-bool NetMenu_IsKQRaceKind3() { return g_stRaceSetupStandIn.bKQRaceKind3; }
-int32_t fn_lNetSendRestart()
-{
-    ++g_stRaceSetupStandIn.lRestartsSent;
-    return g_stRaceSetupStandIn.lSendResult;
-}
 
 void fn_vPrepareSectorFaces() {}
 void fn_vCheckOpponentsStart() {}

@@ -31,14 +31,6 @@ int32_t fn_lStartSequenceState();
 // Two local viewports (split screen): never yet.
 bool fn_bSplitScreen();
 
-// The network session as the restart sees it: none open yet; were one
-// open, this machine hosts it, the session is no online-service race, and
-// the empty restart message (id 19) goes to the others: 0 when sent.
-constexpr int32_t NETMSG_RESTARTRACE = 19;
-bool fn_bNetSessionOpen();
-bool fn_bNetIsHost();
-bool NetMenu_IsKQRaceKind3();
-int32_t fn_lNetSendRestart();
 
 // The track's event counters before its events are read: the event kinds
 // are not counted yet, nothing to reset.

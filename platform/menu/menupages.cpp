@@ -23,6 +23,7 @@ enum eItemKind {
     ITEM_SKIN,        // Left and Right choose the car's skin
     ITEM_VOLUME,      // Left and Right change a sound line's volume
     ITEM_POST,        // Enter posts a code
+    ITEM_READY,       // Enter posts the lobby's ready mark (100220 with 1)
     ITEM_START,       // Enter posts the race request and leaves
     ITEM_QUIT,        // Enter posts the quit request and leaves
     ITEM_BACK,        // Enter goes back
@@ -64,6 +65,7 @@ const tdstItem k_a_stMainItems[] = {
     {"SINGLE_RACE", "SINGLE RACE", ITEM_MODE, 4},
     {"TIME_ATTACK", "TIME ATTACK", ITEM_MODE, 6},
     {"CHAMPIONSHIP", "CHAMPIONSHIP", ITEM_MODE, 3},
+    {"NETWORK", "NETWORK", ITEM_GOTO, k_lMenuPageNetwork},
     {"OPTIONS", "OPTIONS", ITEM_GOTO, k_lMenuPageOptions},
     {"QUIT", "QUIT", ITEM_GOTO, k_lMenuPageQuit},
 };
@@ -141,6 +143,18 @@ const tdstItem k_a_stStartItems[] = {
     {"GO", "GO", ITEM_START, 0},
     {"BACK", "BACK", ITEM_BACK, 0},
 };
+// The network page: the connection (LAN, TCP/IP where there is no IPX),
+// hosting (the host page, then the session), joining by the typed address
+// (find, then join), the lobby's ready mark.
+const tdstItem k_a_stNetworkItems[] = {
+    {"NET_LAN", "LAN", ITEM_POST, 100200},
+    {"NET_HOST", "HOST", ITEM_POST, 100204},
+    {"NET_CREATE", "CREATE SESSION", ITEM_POST, 100205},
+    {"NET_FIND", "FIND BY ADDRESS", ITEM_POST, 100227},
+    {"NET_JOIN", "JOIN", ITEM_POST, 100206},
+    {"NET_READY", "READY", ITEM_READY, 0},
+    {"BACK", "BACK", ITEM_BACK, 0},
+};
 const tdstItem k_a_stQuitItems[] = {
     {"QUIT_GAME", "QUIT GAME", ITEM_QUIT, 0},
     {"BACK", "BACK", ITEM_BACK, 0},
@@ -159,6 +173,7 @@ const tdstPageDef k_a_stPages[] = {
     DM_PAGE(k_lMenuPageTimeAttack, "TIME_ATTACK", "TIME ATTACK", k_a_stTimeAttackItems),
     DM_PAGE(k_lMenuPageShop, "SHOP", "SHOP", k_a_stShopItems),
     DM_PAGE(k_lMenuPageOpponents, "OPPONENTS", "OPPONENTS", k_a_stOpponentItems),
+    DM_PAGE(k_lMenuPageNetwork, "NETWORK", "NETWORK", k_a_stNetworkItems),
 };
 #undef DM_PAGE
 
@@ -578,6 +593,13 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
     case ITEM_VOICES: break;
     case ITEM_GOTO: fn_vOpenPage(st, stItem.lValue, true); break;
     case ITEM_POST: fn_vPostCode(stItem.lValue); break;
+    case ITEM_READY: {
+        tdstMenuRequest stReady{};
+        stReady.lCode = 100220;
+        fn_vSetMenuRequestInt(stReady, 8, 1);
+        fn_vPost(stReady);
+        break;
+    }
     case ITEM_START:
         fn_vPostCode(k_lMenuRequestStartRace);
         if (s_stPages.stHooks.pfnLeave) s_stPages.stHooks.pfnLeave();

@@ -1,6 +1,6 @@
 // platform/menu/menupages.h — the menu pages our library draws and runs:
 // main, single race, time attack, championship with its shop and opponents,
-// track, car, options, start and quit. Each page is a
+// track, car, options, start, quit and network. Each page is a
 // list of items; Up and Down move the highlight, Left and Right change a
 // value, Enter acts, Escape goes back through the page stack; a click on an
 // item acts like Enter on it.
@@ -24,6 +24,7 @@ constexpr int32_t k_lMenuPageChampionship = 8;
 constexpr int32_t k_lMenuPageTimeAttack = 9;
 constexpr int32_t k_lMenuPageShop = 10;
 constexpr int32_t k_lMenuPageOpponents = 11;
+constexpr int32_t k_lMenuPageNetwork = 12;
 
 // The edit box of the player's name.
 constexpr int32_t k_lMenuNameEditBox = 1;

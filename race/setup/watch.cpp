@@ -8,6 +8,8 @@
 #include "frametime.h"
 #include "laps.h"
 #include "raceend.h"
+#include "netgame.h"
+#include "netmenusettings.h"
 #include "stub_racesetup.h"
 #include "racesound.h"
 

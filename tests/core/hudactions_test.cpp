@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net_restart.h"
+
 namespace {
 
 class HudActionsTest : public ::testing::Test {
@@ -63,13 +65,11 @@ TEST_F(HudActionsTest, RestartAndReplayAskTheRaceFrameOnlyOnceTheOthersCouldBeTo
             SCOPED_TRACE(c.szWhat);
             Clear();
             g_a_stCameras[0].lFollowedCar = 3;
-            g_stRaceSetupStandIn.bSessionOpen = c.bSession;
-            g_stRaceSetupStandIn.bHost = c.bHost;
-            g_stRaceSetupStandIn.bKQRaceKind3 = c.bKind3;
-            g_stRaceSetupStandIn.lSendResult = c.lSendResult;
+            NetRestartSession::Set(c.bSession, c.bHost, c.bKind3, c.lSendResult);
             pfnEntry();
             EXPECT_EQ(g_bRestartRequested, c.ucRequested);
-            EXPECT_EQ(g_stRaceSetupStandIn.lRestartsSent, c.lSent);
+            EXPECT_EQ(NetRestartSession::iSent, c.lSent);
+            NetRestartSession::Clear();
             // The replay watches the first racer; the restart keeps the view.
             if (pfnEntry == fn_vRaceReplay && c.ucRequested) EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 0);
             else EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 3);

@@ -10,6 +10,8 @@
 #include "championship.h"
 #include "frametime.h"
 #include "laps.h"
+#include "records.h"
+#include <cstdio>
 #include "stub_netrace.h"
 #include "transitions.h"
 
@@ -79,6 +81,14 @@ void MpTest::SetUp()
         J = tdstJoueur{};
     fn_vRaceOf(0);
     g_stChampionship = {};
+    // The default data set's track table: ids 0 to 15 in index order.
+    g_a_stTracks.ucCount = 16;
+    g_a_stTracks.p_stCurrentTrack = nullptr;
+    for (int i = 0; i < 16; ++i) {
+        g_a_stTracks.a_stTracks[i].lId = i;
+        std::snprintf(g_a_stTracks.a_stTracks[i].szFolderName, sizeof g_a_stTracks.a_stTracks[i].szFolderName,
+                      "TRACK%02d", i);
+    }
     g_lFrameDelta = 0x10000 / 30;   // a race frame at 30 frames a second
     // The race overlay's two network texts, as the race's scripts give them.
     fn_vClearTransitions();

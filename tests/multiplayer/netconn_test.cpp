@@ -194,8 +194,8 @@ TEST_F(NetConnTest, RemovedMasterIsReplacedByTheFirstRemainingId)
     g_ucNetGameState = 3;
     g_uwNetMasterId = 3;
     NetConn_RefreshPlayers(255);   // 3, 5, 9
-    NetMenu_MarkLobbyPart(0);
-    NetMenu_MarkLobbyPart(1);
+    NetMenu_SetLobbyDataPart(0);
+    NetMenu_SetLobbyDataPart(1);
     NetLib_eRemovePlayer(3);
     EXPECT_EQ(g_uwNetMasterId, 5);
     EXPECT_TRUE(NetConn_IsMaster());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "car.h"
+#include "multiplayer_internal.h"
 #include "drivers.h"
 #include "gamethread.h"
 #include "mpfixture.h"
@@ -168,8 +169,8 @@ TEST_F(NetSession, NewMasterTakesOverWithItsSequenceAMillionAhead)
     FakeNet::uwMe = 20;
     fn_vSession({10, 20, 30}, 20);
     g_a_lNetTiming[NETTIME_HIGHEST_SEQUENCE] = 17;
-    NetMenu_MarkLobbyPart(0);
-    NetMenu_MarkLobbyPart(1);
+    NetMenu_SetLobbyDataPart(0);
+    NetMenu_SetLobbyDataPart(1);
     NetGame_OnMasterChanged();
     EXPECT_TRUE(g_bNetSessionActive);
     EXPECT_EQ(g_a_lNetTiming[NETTIME_NEXT_SEQUENCE], 1000017);

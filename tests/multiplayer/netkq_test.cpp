@@ -6,10 +6,22 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "byteio.h"
+#include "carcatalogue.h"
+#include "championship.h"
+#include "drivers.h"
+#include "laps.h"
+#include "menudll.h"
+#include "menusettings.h"
+#include "multiplayer_internal.h"
+#include "netmenu.h"
+#include "netmenukq.h"
+#include "netmenulobby.h"
+#include "stub_netrace.h"
 #include "exports.h"
 #include "netkq.h"
 #include "netkqserver.h"
@@ -19,6 +31,8 @@
 #include "win32_module.h"
 
 namespace {
+
+uint32_t s_ulClock = 0;
 
 struct tdstServerSend {
     int iId;
@@ -41,6 +55,8 @@ struct FakeClient {
     static inline int iEngineCalls = 0;
     static inline tdfnKQPersonal a_pfnPersonal[128] = {};
     static inline std::map<std::pair<uint16_t, int>, std::vector<uint8_t>> mapData;
+    static inline std::string szDescription;
+    static inline int iAllowed = 1;
     static void fn_vReset()
     {
         mapData.clear();
@@ -48,6 +64,8 @@ struct FakeClient {
         a_stToServer.clear();
         a_stToPlayers.clear();
         iSendResult = 1;
+        szDescription.clear();
+        iAllowed = 1;
         iDelayCalls = iEngineCalls = 0;
         std::memset(a_pfnPersonal, 0, sizeof a_pfnPersonal);
     }
@@ -125,10 +143,11 @@ int fn_iDelay(int, int* p)
         *p = 0;
     return 1;
 }
-int fn_iAllowed(char* szName, char*)
+int fn_iAllowed(char* szName, char* szDescription)
 {
     std::strcpy(szName, "Racer");
-    return 1;
+    std::snprintf(szDescription, 1024, "%s", FakeClient::szDescription.c_str());
+    return FakeClient::iAllowed;
 }
 int fn_iFinished(const char*) { return 1; }
 
@@ -615,6 +634,227 @@ TEST_F(NetKQ, ChatCommands)
     char szSmall[16];
     EXPECT_EQ(NetKQServer_ChatAnswer(szLong.c_str(), szSmall, sizeof szSmall), 1);
     EXPECT_EQ(std::strlen(szSmall), 15u);
+}
+
+} // namespace
+
+namespace {
+
+// The service's lobby as the menus see it: a settings block of the test's.
+class NetKQLobby : public NetKQ {
+protected:
+    void SetUp() override
+    {
+        NetKQ::SetUp();
+        m_p_stOld = g_p_stMenuSettings;
+        m_p_stSettings = std::make_unique<tdstMenuSettings>();
+        std::memset(m_p_stSettings.get(), 0, sizeof(tdstMenuSettings));
+        g_p_stMenuSettings = m_p_stSettings.get();
+        s().ucConnectionKind = 5;
+        m_stTracks = g_a_stTracks;
+        g_a_stTracks = {};
+        g_a_stTracks.ucCount = 3;
+        const char* a_szNames[3] = {"Harbour", "Old Quarry", "Mountain"};
+        for (int i = 0; i < 3; ++i) {
+            g_a_stTracks.a_stTracks[i].lId = 10 + i;
+            std::snprintf(g_a_stTracks.a_stTracks[i].szFullName, 32, "%s", a_szNames[i]);
+            std::snprintf(g_a_stTracks.a_stTracks[i].szFolderName, 16, "T%d", i);
+        }
+    }
+    void TearDown() override
+    {
+        g_a_stTracks = m_stTracks;
+        g_p_stMenuSettings = m_p_stOld;
+        g_stRaceEnd = {};
+        NetKQ::TearDown();
+    }
+    tdstMenuSettings& s() { return *m_p_stSettings; }
+    std::unique_ptr<tdstMenuSettings> m_p_stSettings;
+    tdstMenuSettings* m_p_stOld = nullptr;
+    tdstTrackCatalogue m_stTracks{};
+};
+
+TEST_F(NetKQLobby, TheGameDescriptionSetsTrackKindAndWeather)
+{
+    struct Case {
+        const char* szDescription;
+        int32_t lTrack;            // menus' network and chosen track
+        uint8_t ucGameKind, ucMode, ucReversed;
+        int32_t lMirrored, lWeather;
+        int iCurrent;              // index of the current track
+    };
+    const Case a_stCases[] = {
+        {"Mountain 1 1 1 dusk", 2, 4, 0, 1, 1, 3, 2},
+        {"T1 0 1 0 rain/snow", 1, 4, 0, 0, 0, 4, 1},       // by folder name
+        {"T1 0 1 0 foggy", 1, 4, 0, 0, 0, 6, 1},           // another word keeps the weather
+        {"Nowhere 0 2 1 night", -1, 3, 1, 0, 0, 6, 0},     // unknown: none, the first track current
+    };
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(c.szDescription);
+        s().lWeather = 6;
+        g_a_stTracks.p_stCurrentTrack = nullptr;
+        NetMenu_ApplyServiceDescription(c.szDescription);
+        EXPECT_EQ(s().lNetChosenTrack, c.lTrack);
+        EXPECT_EQ(s().lChosenTrack, c.lTrack);
+        EXPECT_EQ(s().ucGameKind, c.ucGameKind);
+        EXPECT_EQ(s().stSession.ucGameMode, c.ucMode);
+        EXPECT_EQ(s().ucReversed, c.ucReversed);
+        EXPECT_EQ(s().stSession.lMirrored, c.lMirrored);
+        EXPECT_EQ(s().lWeather, c.lWeather);
+        EXPECT_EQ(g_a_stTracks.p_stCurrentTrack, &g_a_stTracks.a_stTracks[c.iCurrent]);
+    }
+}
+
+TEST_F(NetKQLobby, ConnectHookRetriesEverySecondThenEntersTheServiceLobby)
+{
+    uint32_t ulNow = 5000;
+    g_pfnNetTimeMs = [] { return s_ulClock; };
+    s_ulClock = ulNow;
+    ASSERT_EQ(NetGame_Open(), 1);
+    FakeClient::iAllowed = 0;
+    FakeClient::szDescription = "Harbour 0 2 0 daylight";
+    NetMenu_KQConnectHook();
+    EXPECT_EQ(g_lNetMenuLastRequest, 100111);
+    g_lNetMenuLastRequest = 0;
+    FakeClient::iAllowed = 1;
+    s_ulClock = ulNow + 999;
+    NetMenu_KQConnectHook();
+    EXPECT_EQ(g_lNetMenuLastRequest, 0) << "no attempt within a second";
+    s_ulClock = ulNow + 1000;
+    NetMenu_KQConnectHook();
+    EXPECT_TRUE(g_bNetSessionActive);
+    EXPECT_EQ(s().lNetSessionActive, 1);
+    EXPECT_EQ(s().ucGameKind, 3);
+    EXPECT_EQ(s().stSavedSession.ucGameMode, 1);
+    EXPECT_STREQ(g_szNetPlayerName, "Racer");
+    EXPECT_EQ(g_pfnNetLobbyHook, &NetMenu_KQWaitHook);
+    EXPECT_EQ(g_lNetMenuLastRequest, 100106);
+    EXPECT_TRUE(g_stNetLobbySwitches.bPlayerListRefresh);
+}
+
+TEST_F(NetKQLobby, WaitHookNeedsTheMasterTwoPlayersAndTheExpectedCountOrTwentySeconds)
+{
+    // Three expected, two present: only after 20 s.
+    ASSERT_EQ(NetGame_Open(), 1);
+    g_bNetSessionActive = true;
+    g_eNetGameMode = eNetGameMode::OnlineService;
+    FakeClient::a_stPlayers = {{3, "Me"}};
+    NetKQ_OnMyId(3, 0, 3);
+    EXPECT_FALSE(NetMenu_KQWaitOver(30000)) << "never with one player";
+    FakeClient::a_stPlayers.push_back({8, "P8"});
+    NetKQ_OnNewPlayer(8, "P8");
+    EXPECT_FALSE(NetMenu_KQWaitOver(30000)) << "never before the master is known";
+    NetKQ_OnNewMaster(3);
+    EXPECT_FALSE(NetMenu_KQWaitOver(19999));
+    EXPECT_TRUE(NetMenu_KQWaitOver(20000));
+    FakeClient::a_stPlayers.push_back({9, "P9"});
+    NetKQ_OnNewPlayer(9, "P9");
+    EXPECT_TRUE(NetMenu_KQWaitOver(0)) << "the expected count reached";
+    // Then the master counts the players and asks the server for the
+    // others' statistics.
+    FakeClient::a_stToServer.clear();
+    NetMenu_KQWaitHook();
+    EXPECT_EQ(g_pfnNetLobbyHook, &NetMenu_MasterStartCheck);
+    EXPECT_EQ(Table_Joueurs.ucHumans, 3);
+    EXPECT_EQ(Table_Joueurs.ucComputers, 0);
+    EXPECT_EQ(s().ucJoiner, 0);
+    EXPECT_EQ(s().lConnectionChosen, 1);
+    std::vector<int> a_iIds;
+    for (const auto& st : FakeClient::a_stToServer)
+        if (st.iId == 12)
+            a_iIds.push_back(st.a_ucData[0]);
+    EXPECT_EQ(a_iIds, (std::vector<int>{8, 9}));
+}
+
+TEST_F(NetKQLobby, RaceResultsAndTheEarlyLeaveGoToTheServerOnTheServiceOnly)
+{
+    fn_vSession(3, {8}, 3);
+    Table_Joueurs.ucHumans = 2;
+    Table_Joueurs.ucTotal = 2;
+    g_stRaceEnd.lRaceOver = 1;
+    fn_p_stCurrentResult(0)->lPosition = 1;
+    fn_p_stCurrentResult(0)->lPrize = 2000;
+    fn_p_stCurrentResult(1)->lPosition = 0;
+    fn_p_stCurrentResult(1)->lPrize = 9000;
+    g_a_stRaceProgress[1].lLaps = 3;
+    s().ucConnectionKind = 1;
+    NetKQServer_SendRaceResults();
+    EXPECT_TRUE(FakeClient::a_stToServer.empty()) << "not on the service";
+    s().ucConnectionKind = 5;
+    NetKQServer_SendRaceResults();
+    ASSERT_EQ(FakeClient::a_stToServer.size(), 1u);
+    const auto& a = FakeClient::a_stToServer[0].a_ucData;
+    EXPECT_EQ(FakeClient::a_stToServer[0].iId, 11);
+    ASSERT_EQ(a.size(), 489u);
+    EXPECT_EQ(a[0], 2);
+    EXPECT_EQ(fn_uwGetU16(a.data(), 1), 8) << "first place: player index 1";
+    EXPECT_EQ(fn_lGetS32(a.data(), 3), 9000);
+    EXPECT_EQ(fn_lGetS32(a.data(), 7), 3);
+    EXPECT_EQ(fn_uwGetU16(a.data(), 1 + 61), 3);
+    EXPECT_EQ(fn_lGetS32(a.data(), 1 + 61 + 2), 2000);
+
+    // Leaving before the end: the car state, then the early leave once a
+    // checkpoint was passed.
+    g_stRaceEnd.lRaceOver = 0;
+    g_a_stRaceProgress[0].lLaps = 0;
+    g_a_stRaceProgress[0].lLastCheckpoint = 2;
+    FakeClient::a_stToServer.clear();
+    NetKQServer_SendRaceResults();
+    ASSERT_EQ(FakeClient::a_stToServer.size(), 2u);
+    EXPECT_EQ(FakeClient::a_stToServer[0].iId, 17);
+    EXPECT_EQ(FakeClient::a_stToServer[0].a_ucData.size(), 31u);
+    EXPECT_EQ(FakeClient::a_stToServer[1].iId, 15);
+    g_a_stRaceProgress[0].lLastCheckpoint = 3;
+    FakeClient::a_stToServer.clear();
+    NetKQServer_SendRaceResults();
+    EXPECT_EQ(FakeClient::a_stToServer.size(), 1u) << "the last checkpoint 3 sends no early leave";
+}
+
+TEST_F(NetKQLobby, CarRecordsGoIntoTheMenusAndTheLocalOneIntoTheCarChoice)
+{
+    tdstKQCarData& c = g_stKQOwnRecord.a_stCars[1];
+    c = {};
+    c.cCarId = 200;   // unknown to the car table
+    c.lItems = 0x15;
+    c.cTires = 3;
+    c.cNitroRsv = 2;
+    c.cMecaLevel = 1;
+    c.TireWear = 7;
+    c.a_uwDamages[0] = uint16_t(2 << 14 | 99);
+    c.lNitroLevel = 55;
+    std::snprintf(c.skinName, sizeof c.skinName, "gold");
+    g_stKQOwnRecord.stStats.a_lValues[1] = 31337;
+    g_stKQOwnRecord.ucFlags = 0x0B;
+    g_stKQPendingRequest = {7, 1, 0};
+    s().ucLocalCarRecord = 1;
+    s().ucConnectionKind = 1;
+    NetKQServer_ApplyCarRecords();
+    EXPECT_EQ(s().lMoney, 0) << "the service's connection only";
+    s().ucConnectionKind = 5;
+    NetKQServer_ApplyCarRecords();
+    EXPECT_EQ(s().lMoney, 31337);
+    EXPECT_EQ(s().ucCarOption0, 1);
+    EXPECT_EQ(s().ucCarOption2, 1);
+    EXPECT_EQ(s().lCarOption1Race, 0);
+    EXPECT_EQ(s().ucCarOption1, 1);
+    const uint8_t* p = s().a_ucKQCarRecords[1];
+    EXPECT_EQ(p[0], 200);
+    EXPECT_EQ(fn_lGetS32(p, 4), 0x15);
+    EXPECT_EQ(p[8], 3);
+    EXPECT_EQ(fn_uwGetU16(p, 12), 7);
+    EXPECT_EQ(fn_uwGetU16(p, 14), 2 << 14 | 99);
+    EXPECT_EQ(fn_lGetS32(p, 40), 55);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + 44), "gold");
+    EXPECT_EQ(s().lChosenCar, -1) << "an unknown car is no choice";
+    EXPECT_EQ(s().lChosenSkin, 0);
+    EXPECT_EQ(s().a_ucFittedParts[0], 1);
+    EXPECT_EQ(s().a_ucFittedParts[1], 0);
+    EXPECT_EQ(s().ucTyreLevel, 2);
+    EXPECT_EQ(s().ucNitroLevel, 2);
+    EXPECT_EQ(s().lNitroReserve, 55);
+    EXPECT_EQ(s().lDamageValue, 7 << 16);
+    EXPECT_EQ(s().a_lDamageLevels[0], 2);
+    EXPECT_EQ(g_stKQPendingRequest.ucKind, 0);
 }
 
 } // namespace

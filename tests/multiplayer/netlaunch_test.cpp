@@ -7,7 +7,14 @@
 #include "netlaunch.h"
 #include "netmenu.h"
 #include "startup.h"
-#include "stub_multiplayer.h"
+#include "multiplayer_internal.h"
+#include "netgame.h"
+#include "netkq.h"
+#include "netkqserver.h"
+#include "netlaunch.h"
+#include "netmenu.h"
+#include "netmenusession.h"
+#include "netsetup.h"
 #include "stub_netrace.h"
 
 namespace {

@@ -14,7 +14,11 @@
 #include "mpfixture.h"
 #include "netlobbydata.h"
 #include "netlobbyready.h"
-#include "netstandins.h"
+#include "netcar.h"
+#include "netevent.h"
+#include "netstartsync.h"
+#include "netlobbyready.h"
+#include "netlobbydata.h"
 
 namespace {
 

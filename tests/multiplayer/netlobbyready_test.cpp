@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "multiplayer_internal.h"
 #include "byteio.h"
 #include "drivers.h"
 #include "menudll.h"

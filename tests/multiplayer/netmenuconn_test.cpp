@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "multiplayer_internal.h"
 #include "netmenuconn.h"
 #include "stub_netrace.h"
 

@@ -21,7 +21,14 @@
 #include "netmenu.h"
 #include "netmenulobby.h"
 #include "netmenusettings.h"
-#include "stub_multiplayer.h"
+#include "multiplayer_internal.h"
+#include "netgame.h"
+#include "netkq.h"
+#include "netkqserver.h"
+#include "netlaunch.h"
+#include "netmenu.h"
+#include "netmenusession.h"
+#include "netsetup.h"
 #include "stub_netrace.h"
 
 namespace {
@@ -221,7 +228,7 @@ TEST_F(MenuLobby, InitAndResetSetTheSwitches)
     EXPECT_EQ(s().a_stLobbyPlayers[1].lPlayerId, -1);
     EXPECT_EQ(s().a_stLobbyPlayers[1].lCarId, -1);
     EXPECT_EQ(s().lLobbyDataComplete, 1);
-    EXPECT_TRUE(NetMenu_LobbyDataComplete());
+    EXPECT_TRUE(NetMenu_IsLobbyDataComplete());
 
     s().a_stLobbyPlayers[0].ucReady = 0x13;
     s().lLobbyRefresh = 1;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "multiplayer_internal.h"
 #include "cmdline.h"
 #include "drivers.h"
 #include "menudll.h"

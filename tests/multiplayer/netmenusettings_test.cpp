@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "multiplayer_internal.h"
 #include "adrbook.h"
 #include "datapath.h"
 #include "menudll.h"

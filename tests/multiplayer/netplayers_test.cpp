@@ -5,6 +5,7 @@
 
 #include "aidrive.h"
 #include "car.h"
+#include "multiplayer_internal.h"
 #include "drivers.h"
 #include "dynamics.h"
 #include "gamethread.h"

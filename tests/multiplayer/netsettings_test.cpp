@@ -135,8 +135,8 @@ TEST_F(NetSettings, TakeoverAtAMillionWins)
 {
     fn_vSettingsFrom(10, fn_a_ucRecord(40, 3, 2, 1));
     // 10 leaves; 20 (we) become master and send kind 1 settings.
-    NetMenu_MarkLobbyPart(0);
-    NetMenu_MarkLobbyPart(1);
+    NetMenu_SetLobbyDataPart(0);
+    NetMenu_SetLobbyDataPart(1);
     fn_vSession({20, 30}, 20);
     NetGame_OnMasterChanged();
     g_stNetGameValues.ucTrackIndex = 6;

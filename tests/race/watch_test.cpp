@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net_restart.h"
+
 namespace {
 
 class WatchTest : public ::testing::Test {
@@ -98,10 +100,11 @@ TEST_F(WatchTest, RestartIsSentOnlyByTheHostAndFailsWhenSendingFails)
         {true, true, true, 0, false, 0},    // online-service race kind 3
     };
     for (const Case& c : k_a_stCases) {
-        g_stRaceSetupStandIn = {c.bSession, c.bHost, c.bKQ, c.lSend, 0};
+        NetRestartSession::Set(c.bSession, c.bHost, c.bKQ, c.lSend);
         EXPECT_EQ(fn_bBroadcastRestart(), c.bRestart) << c.bSession << c.bHost << c.bKQ << c.lSend;
-        EXPECT_EQ(g_stRaceSetupStandIn.lRestartsSent, c.lSent);
+        EXPECT_EQ(NetRestartSession::iSent, c.lSent);
     }
+    NetRestartSession::Clear();
 }
 
 } // namespace

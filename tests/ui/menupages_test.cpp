@@ -106,8 +106,8 @@ TEST_F(MenuPageTest, MainPageShowsItsLabelsAndTheHighlightFollowsDown)
     fn_vMenuStart();   // the game mode is a single race: its settings page
     Key(0x01);         // Escape: back to the main page
     Menu_PreparePage();
-    for (int32_t lRow = 0; lRow < 6; ++lRow) EXPECT_GT(RowPixels(lRow, k_uwText), 20) << "label of row " << lRow;
-    EXPECT_EQ(RowPixels(6, k_uwText), 0) << "six items";
+    for (int32_t lRow = 0; lRow < 7; ++lRow) EXPECT_GT(RowPixels(lRow, k_uwText), 20) << "label of row " << lRow;
+    EXPECT_EQ(RowPixels(7, k_uwText), 0) << "seven items";
     EXPECT_GT(RowPixels(0, k_uwBand), 5000);
     EXPECT_EQ(RowPixels(1, k_uwBand), 0);
 

@@ -11,7 +11,14 @@
 #include "menustates.h"
 #include "menuviews.h"
 #include "startup.h"
-#include "stub_multiplayer.h"
+#include "multiplayer_internal.h"
+#include "netgame.h"
+#include "netkq.h"
+#include "netkqserver.h"
+#include "netlaunch.h"
+#include "netmenu.h"
+#include "netmenusession.h"
+#include "netsetup.h"
 #include "netmenu.h"
 #include "netmenulobby.h"
 #include "cmdline.h"
@@ -363,18 +370,33 @@ TEST_F(MenuRequestTest, EveryNetworkCodeReachesItsRoutine)
                                               "NetMenu_JoinInternetSession", "NetMenu_QuitGame",
                                               "NetMenu_ResetLobbyLaunch", "NetMenu_JoinFirstSession",
                                               "NetMenu_ShowModemSpeed", "NetMenu_ApplyRaceSettings"};
-    for (int32_t i = 0; i < lCount; ++i) {
-        SCOPED_TRACE(a_stRoutes[i].lCode);
-        if (a_szBuilt.count(a_stRoutes[i].szRoutine))
-            continue;
-        fn_vClearNetMenuStandInCalls();
-        const int32_t lAt8 = a_stRoutes[i].lCode == 100012 ? 3 : a_stRoutes[i].lCode == 100220 ? 1 : 0;
-        Queue({Request(a_stRoutes[i].lCode, 0, lAt8)});
-        fn_vDispatchMenuRequests();
-        ASSERT_NE(g_stNetMenuStandInCall.szName, nullptr);
-        EXPECT_STREQ(g_stNetMenuStandInCall.szName, a_stRoutes[i].szRoutine);
-        EXPECT_EQ(g_stNetMenuStandInCall.lCalls, 1);
-    }
+    for (int32_t i = 0; i < lCount; ++i)
+        EXPECT_TRUE(a_szBuilt.count(a_stRoutes[i].szRoutine) || a_stRoutes[i].lCode == 100012 ||
+                    a_stRoutes[i].lCode == 100203 || a_stRoutes[i].lCode == 100225)
+            << a_stRoutes[i].lCode << " " << a_stRoutes[i].szRoutine;
+    // The online service's three: car records into the settings only with
+    // value 3 on the service's connection; the service start fails without
+    // its client; a setting change stays pending until the server answers.
+    s_stSettings.ucConnectionKind = 5;
+    s_stSettings.lMoney = 0;
+    g_stKQOwnRecord.stStats.a_lValues[1] = 4321;
+    Queue({Request(100012, 0, 4)});
+    fn_vDispatchMenuRequests();
+    EXPECT_EQ(s_stSettings.lMoney, 0);
+    Queue({Request(100012, 0, 3)});
+    fn_vDispatchMenuRequests();
+    EXPECT_EQ(s_stSettings.lMoney, 4321);
+    Queue({Request(100203)});
+    fn_vDispatchMenuRequests();
+    EXPECT_EQ(g_lNetMenuLastRequest, 100111);
+    EXPECT_EQ(g_eNetGameMode, eNetGameMode::None);
+    tdstMenuRequest stChange = Request(100225, 7, 9);
+    Queue({stChange});
+    fn_vDispatchMenuRequests();
+    EXPECT_EQ(g_stKQPendingRequest.ucKind, 7);
+    EXPECT_EQ(g_stKQPendingRequest.lFirst, 9);
+    EXPECT_EQ(g_lNetMenuLastRequest, 100120);
+    s_stSettings.ucConnectionKind = 1;
     // The session record reaches the race configuration; a change text
     // waits for every player's acknowledgement.
     s_stSettings.stSession.lRaceValue = 777;

@@ -39,6 +39,7 @@
 #include "netplayer.h"
 #include "netsession.h"
 #include "netstartsync.h"
+#include "records.h"
 #include "stub_netrace.h"
 
 namespace {
@@ -286,8 +287,8 @@ void fn_vRun(const std::string& szCommand, int iId)
         in >> k >> v;
         g_a_lNetTiming[k] = v;
     } else if (c == "lobbycomplete") {
-        NetMenu_MarkLobbyPart(0);
-        NetMenu_MarkLobbyPart(1);
+        NetMenu_SetLobbyDataPart(0);
+        NetMenu_SetLobbyDataPart(1);
     } else if (c == "pump") {
         uint32_t ms;
         in >> ms;
@@ -478,6 +479,10 @@ int main(int argc, char** argv)
     g_pfnNetChatSeen = [](const char* s) { fn_vSay(std::string("chat ") + s); };
     fn_vClearNetRaceStandins();
     g_stNetGameValues.ucMaxPlayers = 8;
+    // The default data set's track table: ids 0 to 15 in index order.
+    g_a_stTracks.ucCount = 16;
+    for (int t = 0; t < 16; ++t)
+        g_a_stTracks.a_stTracks[t].lId = t;
     std::snprintf(g_stNetLocalInfo.szName, sizeof g_stNetLocalInfo.szName, "%s", szName.c_str());
     tdstNetGameSetup* p = NetSetup_Create();
     p->ucPlayerType = bHost ? 2 : 1;

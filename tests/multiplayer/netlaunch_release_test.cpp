@@ -1,0 +1,169 @@
+// tests/multiplayer/netlaunch_release_test.cpp — staged games on UDP
+// loopback in the private network namespace, each driven by a menu script:
+// two started by an outside lobby ("-WONHOST", "-WONJOIN 127.0.0.1") meet in
+// the lobby; three host and join by address from the network pages, mark
+// ready and leave the menus for the race together; two meet in the online
+// service's lobby through our lobby server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "fixture_tree.h"
+#include "netns.h"
+
+namespace {
+
+std::string fn_szWindowsPath(const std::filesystem::path& path)
+{
+    std::string sz = path.string();
+    for (char& c : sz)
+        if (c == '/')
+            c = '\\';
+    return sz;
+}
+
+void fn_vPrepare(const FixtureTree& stTree)
+{
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    stTree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPath(stTree.root()) + "\r\n");
+}
+
+// Only the script's own quit ends a run in time: the menus' time limit is
+// far beyond the run's.
+tdstRunResult fn_stRun(const FixtureTree& stTree, const std::string& szScript, const std::string& szArgs,
+                       const std::string& szAddress)
+{
+    tdstRunOptions st;
+    st.a_szArgs = {szArgs};
+    st.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
+    st.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
+    st.mEnvSet["DASHMOOR_MENU_SCRIPT"] = stTree.write("menu_script.txt", szScript).string();
+    st.mEnvSet["DASHMOOR_NET_ADDRESS"] = szAddress;
+    st.mEnvSet["DASHMOOR_NET_PEERS"] = "127.0.0.1,127.0.0.2,127.0.0.3";
+    st.timeLimit = std::chrono::milliseconds(60000);
+    return stTree.run("release", st);
+}
+
+} // namespace
+
+TEST(ReleaseLobbyLaunch, AHostAndAJoinerStartedByAnOutsideLobbyMeetInTheLobby)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    FixtureTree stHostTree, stJoinerTree;
+    fn_vPrepare(stHostTree);
+    fn_vPrepare(stJoinerTree);
+    // The host page opens (100101), the session is created from it (100101
+    // again); the host stays a while for the joiner. The joiner's 100101
+    // comes only once it has joined the host's session.
+    auto stHost = std::async(std::launch::async, [&] {
+        return fn_stRun(stHostTree, "await 100101\npost 100205\nawait 100101\nwait 900\npost 100002\nleave\n",
+                        "-WONHOST -name Hosty", "127.0.0.1");
+    });
+    const tdstRunResult stJoiner =
+        fn_stRun(stJoinerTree, "await 100101\npost 100002\nleave\n", "-WONJOIN 127.0.0.1 -name Joiny", "127.0.0.2");
+    const tdstRunResult stHosted = stHost.get();
+    EXPECT_FALSE(stHosted.bTimedOut) << "the host never created its session\n" << stHosted.szStderr;
+    EXPECT_EQ(stHosted.iExitCode, 0) << stHosted.szStderr;
+    EXPECT_FALSE(stJoiner.bTimedOut) << "the joiner never reached the host's lobby\n" << stJoiner.szStderr;
+    EXPECT_EQ(stJoiner.iExitCode, 0) << stJoiner.szStderr;
+}
+
+TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceTogether)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    FixtureTree a_stTrees[3];
+    for (const FixtureTree& st : a_stTrees)
+        fn_vPrepare(st);
+    // Key presses on the pages: Escape to the main page, down to NETWORK.
+    // The host: LAN (TCP/IP here), HOST, CREATE SESSION; it marks itself
+    // READY once the others had time to join. The race start's "leave the
+    // menus" (100001) comes only after every player's settings, opponents
+    // and car were acknowledged.
+    const std::string szToNetwork = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
+    const std::string szHost = "set lChosenTrack 0\n" + szToNetwork +
+                               "key enter\nawait 100100\nkey down\nkey enter\nawait 100101\n"
+                               "key down\nkey enter\nawait 100101\nwait 700\n"
+                               "key down\nkey down\nkey down\nkey enter\nawait 100001\npost 100002\nleave\n";
+    // A joiner: LAN, FIND BY ADDRESS (the typed address), JOIN, READY. The
+    // second joiner comes a moment later: two joins at the same instant are
+    // not what this run is about.
+    auto fn_szJoiner = [&](const char* szPause) {
+        return "set szHostAddress 127.0.0.1\n" + szToNetwork + "key enter\nawait 100100\n" + szPause +
+               "key down\nkey down\nkey down\nkey enter\nawait 100101\nkey down\nkey enter\nawait 100101\n"
+               "wait 60\nkey down\nkey enter\nawait 100001\npost 100002\nleave\n";
+    };
+    const std::string szJoiner = fn_szJoiner(""), szLateJoiner = fn_szJoiner("wait 150\n");
+    auto stHost = std::async(std::launch::async,
+                             [&] { return fn_stRun(a_stTrees[0], szHost, "-name Hosty", "127.0.0.1"); });
+    auto stSecond = std::async(std::launch::async,
+                               [&] { return fn_stRun(a_stTrees[1], szJoiner, "-name Joiny", "127.0.0.2"); });
+    const tdstRunResult stThird = fn_stRun(a_stTrees[2], szLateJoiner, "-name Third", "127.0.0.3");
+    const tdstRunResult a_stResults[3] = {stHost.get(), stSecond.get(), stThird};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(a_stResults[i].bTimedOut) << "never left the lobby for the race\n" << a_stResults[i].szStderr;
+        EXPECT_EQ(a_stResults[i].iExitCode, 0) << a_stResults[i].szStderr;
+    }
+}
+
+#include "lobby.h"
+#include "win32_file.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    tdstLobby stLobby;
+    tdstLobbyConfig stConfig;
+    stConfig.uwPort = 0;
+    stConfig.ucExpectedPlayers = 2;
+    stConfig.szDescription = "Harbour 0 1 0 daylight";
+    ASSERT_TRUE(Lobby_Start(&stLobby, stConfig));
+    std::thread stServer([&] { Lobby_Run(&stLobby); });
+
+    FixtureTree stAnnTree, stBobTree;
+    const char* szOldMachine = std::getenv("DASHMOOR_WINDOWS_DIR");
+    const std::string szOld = szOldMachine ? szOldMachine : "";
+    for (auto [p_stTree, szName] : {std::pair{&stAnnTree, "Ann"}, std::pair{&stBobTree, "Bob"}}) {
+        fn_vPrepare(*p_stTree);
+        p_stTree->write("lodestar/KQGame.ini", "[SERVER]\nAddress=127.0.0.1\nPort=" + std::to_string(stLobby.uwPort) +
+                                                   "\n[PLAYER]\nName=" + szName + "\n");
+        // The client library's folder, in the tree's own registry.
+        setenv("DASHMOOR_WINDOWS_DIR", p_stTree->machineDir().c_str(), 1);
+        const std::string szFolder = fn_szWindowsPath(p_stTree->root() / "lodestar") + "\\";
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenby\\Lodestar Client", 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(hKey, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(szFolder.c_str()),
+                       DWORD(szFolder.size() + 1));
+        RegCloseKey(hKey);
+    }
+    if (szOldMachine)
+        setenv("DASHMOOR_WINDOWS_DIR", szOld.c_str(), 1);
+    else
+        unsetenv("DASHMOOR_WINDOWS_DIR");
+
+    // The online-service choice (100203) connects to the server's game and
+    // enters the service lobby (100124); the player list is refreshed once
+    // more when the other player is seen; each stays a while for the other.
+    const std::string szScript = "post 100203\nawait 100124\nawait 100106\nawait 100106\nwait 600\npost 100002\nleave\n";
+    auto stAnn = std::async(std::launch::async, [&] { return fn_stRun(stAnnTree, szScript, "", "127.0.0.1"); });
+    const tdstRunResult stBob = fn_stRun(stBobTree, szScript, "", "127.0.0.2");
+    const tdstRunResult stAnnResult = stAnn.get();
+    stLobby.bStop = true;
+    stServer.join();
+    EXPECT_FALSE(stAnnResult.bTimedOut) << "Ann never reached the service lobby\n" << stAnnResult.szStderr;
+    EXPECT_EQ(stAnnResult.iExitCode, 0) << stAnnResult.szStderr;
+    EXPECT_FALSE(stBob.bTimedOut) << "Bob never reached the service lobby\n" << stBob.szStderr;
+    EXPECT_EQ(stBob.iExitCode, 0) << stBob.szStderr;
+    // The server kept a record for each player it served.
+    EXPECT_EQ(stLobby.mapRecords.count("Ann"), 1u);
+    EXPECT_EQ(stLobby.mapRecords.count("Bob"), 1u);
+    Lobby_Close(&stLobby);
+}
