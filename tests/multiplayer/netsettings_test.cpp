@@ -93,6 +93,7 @@ TEST_F(NetSettings, KindZeroAppliesBothRecordsInOrder)
     const tdstTrackCatalogue stTracks = g_a_stTracks;
     g_a_stTracks = tdstTrackCatalogue{};
     g_a_stTracks.ucCount = 4;
+    for (int32_t i = 0; i < 4; ++i) g_a_stTracks.a_stTracks[i].lId = i;   // ids are looked up, not indices
     std::snprintf(g_a_stTracks.a_stTracks[3].szFolderName, sizeof g_a_stTracks.a_stTracks[3].szFolderName, "Quarry");
     auto a = fn_a_ucRecord(6, 3, 4, 0);
     auto b = fn_a_ucRecord(5, 2, 1, 1);

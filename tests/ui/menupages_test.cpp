@@ -293,9 +293,9 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
         {"time attack", {k_lDown, k_lDown, k_lEnter}, 7, {k_lUp, k_lEnter, k_lEnter}, 100001, 0},
         {"shop", a_lToShop, 9, {k_lRight}, 100010, 1},            // tyres, level 2
         {"opponents", a_lToOpponents, 6, {k_lUp, k_lEnter}, 0, 0},
-        {"options", {k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
+        {"options", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
          {k_lDown, k_lDown, k_lDown, k_lRight, k_lEnter}, 100312, 2},               // the second preset
-        {"speakers", {k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
+        {"speakers", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
          {k_lUp, k_lUp, k_lUp, k_lUp, k_lRight, k_lEnter}, 100318, 1},              // four speakers
     };
     for (const Case& stCase : k_a_stCases) {
@@ -336,7 +336,7 @@ TEST_F(MenuPageTest, OptionsPageShowsTheGamesSoundAnswersAndTheSpeakerLamps)
     fn_vMenuStart();
     Key(k_lEscape);
     const int32_t lBefore = Posted();
-    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // options, under network
     EXPECT_EQ(PostedSince(lBefore), (std::vector<int32_t>{100316, 100323, 100323, 100323}));
     auto fn_vAnswer = [](int32_t lCode, int32_t lFirst, int32_t lSecond) {
         tdstMenuRequest st{};
