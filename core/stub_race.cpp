@@ -18,12 +18,4 @@ void fn_vClearRaceState()
     g_stGameMode = {};
     g_bRaceKeyPending = false;
     g_bDebugDisplay = false;
-    g_stChampionshipStandIn = {};
-}
-
-tdstChampionshipStandIn g_stChampionshipStandIn = {};
-
-int32_t fn_lChampionshipTrack(int32_t lRace)
-{
-    return lRace >= 0 && lRace < 8 ? g_stChampionshipStandIn.a_lTracks[lRace] : 0;
 }

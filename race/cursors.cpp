@@ -1,6 +1,7 @@
 // race/cursors.cpp — cursors, on-road order and the wrong-way check.
 #include "cursors.h"
 #include "laps.h"
+#include "raceend.h"
 #include "options.h"
 #include "car.h"
 #include "camera.h"
@@ -426,7 +427,7 @@ void fn_vCheckWrongWay(int32_t lRacer)
         g_bWrongWaySound = bOn;
         if (!g_stTrackSoundRequests.bMusicOff) fn_bRequestTrackSound(bOn ? TRACK_SOUND_WRONG_WAY : TRACK_SOUND_GLOBAL);
     };
-    if (g_bRaceEndBegun) {
+    if (fn_bRaceEndBegun()) {
         g_bWrongWaySound = 0;
         return;
     }

@@ -1,6 +1,7 @@
 // race/raceend.cpp — racers' results, the finish countdown, the local end
 // rules and the results lines.
 #include "raceend.h"
+#include "announcer.h"
 #include "championship.h"
 #include "cheats.h"
 #include "drivers.h"
@@ -18,7 +19,6 @@
 
 #include "dictionary.h"
 #include "options.h"
-#include "stub_laprecord.h"
 #include "timing.h"
 #include "transitions.h"
 
@@ -42,17 +42,18 @@ int32_t fn_lLocalSlot()
     return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
 }
 
-int32_t fn_lRaceTimeOf(int32_t lRacer)
+bool fn_bHasProgress(int32_t lRacer)
 {
-    const tdstLapRecordStandIn* p_st = fn_p_stGetLapRecord(lRacer);
-    return p_st ? p_st->lRaceTime : 0;
+    return lRacer >= 0 && lRacer < k_lProgressRacers;
 }
 
-int32_t fn_lRankingOf(int32_t lRacer)
+int32_t fn_lRaceLaps()
 {
-    const tdstLapRecordStandIn* p_st = fn_p_stGetLapRecord(lRacer);
-    return p_st ? p_st->lRankingPosition : lRacer;
+    return g_a_stTracks.p_stCurrentTrack ? g_a_stTracks.p_stCurrentTrack->lLaps : g_lRaceLaps;
 }
+
+int32_t fn_lRaceTimeOf(int32_t lRacer) { return fn_lRacerRaceTime(lRacer); }
+int32_t fn_lRankingOf(int32_t lRacer) { return fn_lRacerRanking(lRacer); }
 
 void fn_vSetCountdown(int32_t lValue)
 {
@@ -119,6 +120,32 @@ void fn_vStopForceFeedback()
 }
 
 } // namespace
+
+int32_t fn_lRacerRaceTime(int32_t lRacer)
+{
+    if (!fn_bHasProgress(lRacer)) return 0;
+    const tdstRaceProgress& st = g_a_stRaceProgress[lRacer];
+    const int32_t lLaps = fn_lRaceLaps();
+    if (lLaps < 1 || lLaps >= k_lProgressPassRows || st.lLaps < lLaps) return 0;
+    return std::max(st.a_lPass[lLaps][0], 0);
+}
+
+int32_t fn_lRacerLapsDone(int32_t lRacer)
+{
+    return fn_bHasProgress(lRacer) ? std::max(g_a_stRaceProgress[lRacer].lLaps, 0) : 0;
+}
+
+int32_t fn_lRacerRanking(int32_t lRacer)
+{
+    return fn_bHasProgress(lRacer) ? g_a_stRaceProgress[lRacer].lPosition : lRacer;
+}
+
+int32_t fn_lRacerBonusTotal(int32_t lRacer)
+{
+    if (!fn_bHasProgress(lRacer)) return 0;
+    const int32_t* a_l = g_a_stLapRecords[lRacer].a_lRadarBonus;
+    return a_l[0] + a_l[1] + a_l[2];
+}
 
 void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
 {
@@ -193,6 +220,8 @@ void fn_vLocalRaceOver()
     g_stRaceEnd.lLocalRaceOver = 1;
     fn_vClearOverlay();
     fn_vResetTransitionGroup(12);
+    fn_lPlayAnnouncer(ANNOUNCER_RACE_OVER);
+    fn_vEndCarEngineSounds(fn_lLocalSlot());
     if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP && !bNetwork) {
         for (int32_t r = 0; r < fn_lTotal(); ++r) {
             fn_vAddResultToStandings(r);
@@ -272,6 +301,11 @@ bool fn_bRacerGameOver(int32_t lRacer)
     return g_stRaceEnd.lRaceOver && p_st && p_st->ucFinished == RESULT_GAME_OVER;
 }
 
+bool fn_bRaceEndBegun()
+{
+    return g_stRaceEnd.lFinishCountdown != 0 || g_stRaceEnd.lRaceOver != 0;
+}
+
 bool fn_bRaceOver() { return g_stRaceEnd.lRaceOver != 0; }
 
 bool fn_bLocalRaceOver() { return g_stRaceEnd.lLocalRaceOver || g_stRaceEnd.lLocalFinished; }
@@ -331,7 +365,10 @@ void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool)
 
 void fn_vShowResults(int32_t, bool bSound)
 {
-    if (bSound) fn_vStartTransitionGroup(2);
+    if (bSound) {
+        fn_lPlayAnnouncer(ANNOUNCER_RESULTS);
+        fn_vStartTransitionGroup(2);
+    }
     // Racers in ranking order, one row each.
     int32_t lRow = 0;
     for (int32_t lPosition = 0; lPosition < fn_lTotal() && lRow < k_lMaxResultRows; ++lPosition)
@@ -341,21 +378,22 @@ void fn_vShowResults(int32_t, bool bSound)
 
 void fn_vOnLapCompleted(int32_t lRacer)
 {
-    tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
     tdstPilot* p_stPilot = lRacer >= 0 && lRacer < k_lMaxRacers ? Table_Joueurs.a_stRacer[lRacer].p_stPilot : nullptr;
-    if (!p_stLaps || !p_stPilot || g_stRaceEnd.lRaceOver) return;
-    const int32_t L = p_stLaps->lLapsDone - 1;
+    if (!fn_bHasProgress(lRacer) || !p_stPilot || g_stRaceEnd.lRaceOver) return;
+    const tdstRaceProgress& stProgress = g_a_stRaceProgress[lRacer];
+    int32_t* a_lLapWords = g_a_stLapRecords[lRacer].a_lLapEnd;
+    const int32_t L = stProgress.lLaps - 1;
     // Eight lap words and 90 pass-time rows: later laps are not written.
-    if (L >= 8 || L + 1 >= 90) return;
-    if (L >= 0 && p_stLaps->a_lLapWords[L] != 0) return;
+    if (L >= 8 || L + 1 >= k_lProgressPassRows) return;
+    if (L >= 0 && a_lLapWords[L] != 0) return;
     if (L < 0) {
         p_stPilot->lBestLap = 0x7FFFFFFF;
         return;
     }
-    const int32_t lCumulative = p_stLaps->a_a_lPassTimes[L + 1][0];
-    p_stLaps->a_lLapWords[L] = lCumulative;
-    if (!g_stGameMode.bNetwork && p_stLaps->lRoadPosition == 0) ++p_stPilot->lLapsLed;
-    const int32_t lLapTime = L == 0 ? lCumulative : lCumulative - p_stLaps->a_lLapWords[L - 1];
+    const int32_t lCumulative = stProgress.a_lPass[L + 1][0];
+    a_lLapWords[L] = lCumulative;
+    if (!g_stGameMode.bNetwork && stProgress.lOnRoadPosition == 0) ++p_stPilot->lLapsLed;
+    const int32_t lLapTime = L == 0 ? lCumulative : lCumulative - a_lLapWords[L - 1];
     if (p_stPilot->lBestLap == 0 || lLapTime < p_stPilot->lBestLap) p_stPilot->lBestLap = lLapTime;
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) return;
     tdstTrack* p_stTrack = g_a_stTracks.p_stCurrentTrack;
@@ -393,7 +431,7 @@ void fn_vAllRacersDone()
     for (int32_t L = 0; L < lLaps; ++L) {
         int32_t lLeader = -1, lBest = 0;
         for (int32_t r = 0; r < lTotal; ++r) {
-            const int32_t lTime = fn_p_stGetLapRecord(r)->a_lLapWords[L];
+            const int32_t lTime = r < k_lProgressRacers ? g_a_stLapRecords[r].a_lLapEnd[L] : 0;
             if (lTime > 0 && (lLeader < 0 || lTime < lBest)) lLeader = r, lBest = lTime;
         }
         if (lLeader >= 0 && Table_Joueurs.a_stRacer[lLeader].p_stPilot) ++Table_Joueurs.a_stRacer[lLeader].p_stPilot->lLapsLed;

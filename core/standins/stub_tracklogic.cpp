@@ -2,7 +2,6 @@
 #include "stub_tracklogic.h"
 
 tdstTrackSoundRequests g_stTrackSoundRequests = {};
-bool g_bRaceEndBegun = false;
 
 bool fn_bRequestTrackSound(eTrackSound eSound)
 {

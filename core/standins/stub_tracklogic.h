@@ -22,6 +22,3 @@ struct tdstTrackSoundRequests {
 extern tdstTrackSoundRequests g_stTrackSoundRequests;
 // A global sound at the listener; false when sound is off.
 bool fn_bRequestTrackSound(eTrackSound eSound);
-// The race end (the finish countdown) has begun; set by the race end when
-// it is built.
-extern bool g_bRaceEndBegun;

@@ -498,6 +498,7 @@ TEST_F(Laps, OutReadmitAndTheEndCamera)
 #include "camera.h"
 #include "radars.h"
 #include "stub_tracklogic.h"
+#include "championship.h"
 
 namespace {
 
@@ -1129,11 +1130,11 @@ TEST_F(Cursors, WrongWayNeedsFacingAndRollingBackward)
     EXPECT_EQ(g_bWrongWaySound, 0);
     EXPECT_EQ(g_stTrackSoundRequests.a_lCount[TRACK_SOUND_GLOBAL], 1);
     J.lWrongWay = 0;
-    g_bRaceEndBegun = true;   // after the race end nothing is given
+    g_stRaceEnd.lFinishCountdown = 60 << 16;   // after the race end has begun nothing is given
     fn_vCheckWrongWay(0);
     EXPECT_EQ(J.lWrongWay, 0);
     EXPECT_EQ(g_bWrongWaySound, 0);
-    g_bRaceEndBegun = false;
+    g_stRaceEnd = tdstRaceEnd{};
     g_stGameMode = {};
 }
 
