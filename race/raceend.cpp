@@ -167,6 +167,9 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
         fn_vComputeRacePrize(lRacer);
         fn_vComputeRacePoints(lRacer);
         fn_vOfferEarnings(lRacer);
+        // The result keeps its race time, best lap, car and speed from the
+        // finish on: the standings' mean speed reads it.
+        fn_vFillRaceResult(lRacer);
     }
     if (lRacer < k_lMaxCars && g_a_stJoueurs[lRacer].p_stCarBehaviour) {
         const tdstCarBehaviour* p_stBehaviour = g_a_stJoueurs[lRacer].p_stCarBehaviour;
