@@ -52,8 +52,6 @@ int32_t fn_lRaceLaps()
     return g_a_stTracks.p_stCurrentTrack ? g_a_stTracks.p_stCurrentTrack->lLaps : g_lRaceLaps;
 }
 
-int32_t fn_lRaceTimeOf(int32_t lRacer) { return fn_lRacerRaceTime(lRacer); }
-int32_t fn_lRankingOf(int32_t lRacer) { return fn_lRacerRanking(lRacer); }
 
 void fn_vSetCountdown(int32_t lValue)
 {
@@ -154,7 +152,7 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
     const bool bLocal = lRacer == fn_lLocalSlot();
     const bool bNetwork = g_stGameMode.bNetwork != 0;
     const bool bChampionship = g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP;
-    if (bChampionship && bLocal && g_stChampionship.ucCurrentRace == 6 && fn_lRankingOf(lRacer) != 0)
+    if (bChampionship && bLocal && g_stChampionship.ucCurrentRace == 6 && fn_lRacerRanking(lRacer) != 0)
         fn_vLocalRaceOver();
     p_stResult->ucFinished = ucStatus;
     ++g_stRaceEnd.lFinishedCount;
@@ -163,7 +161,7 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
     if (bNetwork) {
         fn_vStoreRacePositions();
     } else {
-        p_stResult->lPosition = fn_lRankingOf(lRacer);
+        p_stResult->lPosition = fn_lRacerRanking(lRacer);
         fn_vComputeRacePrize(lRacer);
         fn_vComputeRacePoints(lRacer);
         fn_vOfferEarnings(lRacer);
@@ -176,7 +174,7 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
         if (p_stBehaviour->p_stLink && p_stBehaviour->p_stLink->p_stDriveState)
             Table_Joueurs.a_stRacer[lRacer].lNitroKept = p_stBehaviour->p_stLink->p_stDriveState->lNitroAmount / 65536;
     }
-    const int32_t lRaceTime = fn_lRaceTimeOf(lRacer);
+    const int32_t lRaceTime = fn_lRacerRaceTime(lRacer);
     if (ucStatus == RESULT_FINISHED) {
         if (fn_bOfferRecord(lRacer, lRaceTime, 1)) fn_vShowRecordMessage(1, lRacer, lRaceTime);
         for (int32_t i = 0; i < 3; ++i) fn_bOfferRecord(lRacer, g_a_stLapRecords[lRacer].a_lRadarSpeed[i], 3 + i);
@@ -283,7 +281,7 @@ void fn_vEndRaceForAll()
 
 void fn_vStoreRacePositions()
 {
-    for (int32_t r = 0; r < fn_lTotal(); ++r) fn_p_stCurrentResult(r)->lPosition = fn_lRankingOf(r);
+    for (int32_t r = 0; r < fn_lTotal(); ++r) fn_p_stCurrentResult(r)->lPosition = fn_lRacerRanking(r);
 }
 
 void fn_vCloseRaceResults()
@@ -292,7 +290,7 @@ void fn_vCloseRaceResults()
         tdstChampionshipResult& st = *fn_p_stCurrentResult(r);
         if (st.ucFinished != RESULT_NONE) continue;
         st.ucFinished = RESULT_FINISHED;
-        st.lPosition = fn_lRankingOf(r);
+        st.lPosition = fn_lRacerRanking(r);
         fn_vComputeRacePrize(r);
         fn_vComputeRacePoints(r);
     }
@@ -353,8 +351,8 @@ void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool)
     fn_p_stSetTransitionVariable(k_lHudResultNames + lRow, szName, true);
     static const char* const k_a_szKeys[] = {nullptr, nullptr, "GAMEOVR", "TIMEOUT", "LFTRACE"};
     if (p_st->ucFinished == RESULT_FINISHED) {
-        const int32_t lTime = fn_lRaceTimeOf(lRacer);
-        const int32_t lFirst = fn_lRaceTimeOf(std::max(fn_lFindRacerByPosition(0), 0));
+        const int32_t lTime = fn_lRacerRaceTime(lRacer);
+        const int32_t lFirst = fn_lRacerRaceTime(std::max(fn_lFindRacerByPosition(0), 0));
         if (lRow == 0) fn_vFormatRaceTime(lTime, "", szText, sizeof szText);
         else fn_vFormatRaceTime(lTime - lFirst, "+", szText, sizeof szText);
     } else if (p_st->ucFinished < 5 && k_a_szKeys[p_st->ucFinished]) {
@@ -376,7 +374,7 @@ void fn_vShowResults(int32_t, bool bSound)
     int32_t lRow = 0;
     for (int32_t lPosition = 0; lPosition < fn_lTotal() && lRow < k_lMaxResultRows; ++lPosition)
         for (int32_t r = 0; r < fn_lTotal(); ++r)
-            if (fn_lRankingOf(r) == lPosition) fn_vShowResultLine(lRow++, r, bSound);
+            if (fn_lRacerRanking(r) == lPosition) fn_vShowResultLine(lRow++, r, bSound);
 }
 
 void fn_vOnLapCompleted(int32_t lRacer)
