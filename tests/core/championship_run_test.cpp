@@ -109,4 +109,8 @@ TEST(ChampionshipRun, TwoRacesWithThePrizeTheShopAndTheSavegameBetween)
     EXPECT_EQ(std::memcmp(&g_stChampionship.a_a_stResults[0], &stSaved.a_a_stResults[0], sizeof stSaved.a_a_stResults[0]), 0)
         << "the first race's results come from the savegame";
     RaceHarness::QuitRace();
+    // The next test in this process starts without a championship under way.
+    fn_vNewChampionship();
+    fn_vResetRaceEndState();
+    std::filesystem::remove("DataBin/savegame1.sav");
 }
