@@ -21,12 +21,3 @@ int32_t fn_lStartSequenceState();
 bool fn_bCheatFullThrottle();
 bool fn_bCheatInfiniteNitro();
 bool fn_bCheatNoTimeOut();
-
-// The championship's track list as the menus see it. Stand-in until the
-// championship's tracks are built: every race is on the track the list
-// holds (track 0 unless set).
-struct tdstChampionshipStandIn {
-    int32_t a_lTracks[8];
-};
-extern tdstChampionshipStandIn g_stChampionshipStandIn;   // owned by stub_race.cpp
-int32_t fn_lChampionshipTrack(int32_t lRace);

@@ -3,6 +3,7 @@
 #include "championship.h"
 #include "drivers.h"
 #include "records.h"
+#include "carcatalogue.h"
 
 #include "blockfile.h"
 #include "dataconst.h"
@@ -11,7 +12,7 @@
 #include "folders.h"
 #include "fatal.h"
 #include "options.h"
-#include "stub_laprecord.h"
+#include "raceend.h"
 #include "transitions.h"
 
 #include <cstdio>
@@ -146,14 +147,13 @@ void fn_vComputeRacePrize(int32_t lRacer)
 {
     tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lRacer);
     tdstPilot* p_stPilot = fn_p_stPilotOf(lRacer);
-    const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
     if (!p_stResult) return;
-    if (p_stResult->ucFinished != RESULT_FINISHED || !p_stLaps) {
+    if (p_stResult->ucFinished != RESULT_FINISHED) {
         p_stResult->lPrize = 0;
         if (p_stPilot) p_stPilot->lRaceEarnings = 0;
         return;
     }
-    const int32_t lBonus = p_stLaps->a_lBonus[0] + p_stLaps->a_lBonus[1] + p_stLaps->a_lBonus[2];
+    const int32_t lBonus = fn_lRacerBonusTotal(lRacer);
     const int32_t lPosition = p_stResult->lPosition;
     const float fFactor =
         lPosition >= 0 && lPosition < k_lChampionshipSlots ? g_stChampionship.a_fCashFactors[lPosition] : 0.0f;
@@ -168,9 +168,8 @@ void fn_vComputeRacePrize(int32_t lRacer)
 void fn_vComputeRacePoints(int32_t lRacer)
 {
     tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lRacer);
-    const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
     if (!p_stResult) return;
-    const int32_t lPosition = p_stLaps ? p_stLaps->lRankingPosition : -1;
+    const int32_t lPosition = fn_lRacerRanking(lRacer);
     p_stResult->lPoints = p_stResult->ucFinished == RESULT_FINISHED && lPosition >= 0 && lPosition < k_lChampionshipSlots
                               ? g_stChampionship.a_lPoints[lPosition]
                               : 0;
@@ -180,17 +179,17 @@ void fn_vFillRaceResult(int32_t lRacer)
 {
     tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lRacer);
     const tdstPilot* p_stPilot = fn_p_stPilotOf(lRacer);
-    const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
-    if (!p_stResult || !p_stPilot || !p_stLaps) return;
-    p_stResult->lRaceTime = p_stLaps->lRaceTime;
+    if (!p_stResult || !p_stPilot) return;
+    const int32_t lRaceTime = fn_lRacerRaceTime(lRacer);
+    p_stResult->lRaceTime = lRaceTime;
     p_stResult->lBestLap = p_stPilot->lBestLap;
     p_stResult->lNitroUsed = p_stPilot->lNitroUsed;
     p_stResult->lRadarPasses = p_stPilot->ucRadarPasses;
-    p_stResult->lCarId = g_a_stTracks.p_stCurrentTrack ? g_a_stTracks.p_stCurrentTrack->lId : 0;
+    p_stResult->lCarId = p_stPilot->p_stCar ? int32_t(p_stPilot->p_stCar->ulCarId) : 0;
     p_stResult->lLapsLed = p_stPilot->lLapsLed;
-    if (p_stLaps->lRaceTime >= 1) {
-        const int64_t llMetres = int64_t(fn_lGetCourseLength(0)) * p_stLaps->lLapsDone;
-        p_stResult->lAverageSpeed = int32_t(((llMetres << 16) / p_stLaps->lRaceTime * 235930) >> 16);
+    if (lRaceTime >= 1) {
+        const int64_t llMetres = int64_t(fn_lGetCourseLength(0)) * fn_lRacerLapsDone(lRacer);
+        p_stResult->lAverageSpeed = int32_t(((llMetres << 16) / lRaceTime * 235930) >> 16);
     }
 }
 
@@ -261,8 +260,7 @@ void fn_vPlaceUnfinishedRacers()
     const int32_t lTotal = std::min<int32_t>(Table_Joueurs.ucTotal, k_lChampionshipSlots);
     for (int32_t lPosition = 0; lPosition < lTotal; ++lPosition) {
         for (int32_t r = 0; r < lTotal; ++r) {
-            const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(r);
-            if (!p_stLaps || p_stLaps->lRaceTime != 0 || p_stLaps->lRankingPosition != lPosition) continue;
+            if (fn_lRacerRaceTime(r) != 0 || fn_lRacerRanking(r) != lPosition) continue;
             tdstChampionshipResult& st = *fn_p_stCurrentResult(r);
             if (st.ucFinished != RESULT_NONE) continue;
             st.lPosition = lPosition;

@@ -74,6 +74,9 @@ void fn_vResetRaceEndState();
 void fn_vNextChampionshipRace();
 bool fn_bIsNextRaceOpen();
 uint8_t fn_ucGetChampionshipRace();
+// The catalogue index of championship race lRace's track (the menus' track
+// index too); 0 outside the races.
+int32_t fn_lChampionshipTrack(int32_t lRace);
 // The result of a racer slot in the current race.
 tdstChampionshipResult* fn_p_stCurrentResult(int32_t lRacer);
 // The racer's result in the current race is marked finished: its nitro and

@@ -1,6 +1,7 @@
 // race/cursors.cpp — cursors, on-road order and the wrong-way check.
 #include "cursors.h"
 #include "laps.h"
+#include "raceend.h"
 #include "options.h"
 #include "car.h"
 #include "camera.h"
@@ -8,7 +9,6 @@
 #include "fixmath.h"
 #include "stub_raceai.h"
 #include "stub_racesetup.h"
-#include "stub_tracklogic.h"
 #include "racesound.h"
 #include "soundoptions.h"
 
@@ -428,7 +428,7 @@ void fn_vCheckWrongWay(int32_t lRacer)
         g_bWrongWaySound = bOn;
         if (!fn_bMusicOff()) fn_bRequestTrackSound(bOn ? TRACK_SOUND_WRONG_WAY : TRACK_SOUND_GLOBAL);
     };
-    if (g_bRaceEndBegun) {
+    if (fn_bRaceEndBegun()) {
         g_bWrongWaySound = 0;
         return;
     }

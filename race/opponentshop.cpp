@@ -11,7 +11,7 @@
 #include "options.h"
 #include "random.h"
 #include "startup.h"
-#include "stub_carprices.h"
+#include "participants.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +36,16 @@ int32_t fn_lRepairPrice()
 {
     return g_p_stMenuSettings ? g_p_stMenuSettings->lRepairPrice : 0;
 }
+
+// A catalogue car's sale values: its price (the first of its four values),
+// class, first championship race of sale (from 1, the first of its two
+// bytes) and the drivers linked to it; null outside the catalogue.
+const tdstCarCatalogueEntry* fn_p_stCarForSale(int32_t lCar)
+{
+    return lCar >= 0 && lCar < g_stCarCatalogue.ucNbCars ? &g_stCarCatalogue.a_stCars[lCar] : nullptr;
+}
+int32_t fn_lCarPrice(const tdstCarCatalogueEntry& st) { return st.a_lValues[0]; }
+uint8_t fn_ucFirstRaceOfSale(const tdstCarCatalogueEntry& st) { return st.a_ucBytes[0]; }
 
 int32_t fn_lCarIndexOf(const tdstPilot* p_stPilot)
 {
@@ -71,9 +81,9 @@ int32_t fn_lOpponentCarValue(int32_t lRacer)
     const tdstRacer* p_st = fn_p_stRacer(lRacer);
     if (!p_st) return 0;
     const int32_t lCar = fn_lCarIndexOf(p_st->p_stPilot);
-    const tdstCarSaleStandIn* p_stSale = fn_p_stCarSale(lCar);
+    const tdstCarCatalogueEntry* p_stSale = fn_p_stCarForSale(lCar);
     if (!p_stSale) return 0;
-    int64_t llValue = p_stSale->lPrice;
+    int64_t llValue = fn_lCarPrice(*p_stSale);
     for (int32_t u = 0; u < k_lNbSpecialParts; ++u)
         if (p_st->a_ucUpgradeLevels[u]) llValue += fn_lPriceAt(UPGRADE_SPECIAL, uint8_t(u + 1));
     if (p_st->ucNitroLevel > 0) llValue += fn_lPriceAt(UPGRADE_NITRO_BOTTLE, p_st->ucNitroLevel);
@@ -92,17 +102,16 @@ int32_t fn_lChooseOpponentCar(int32_t lRacer)
     const tdstRacer* p_st = fn_p_stRacer(lRacer);
     if (!p_st || !p_st->p_stPilot) return -1;
     const int32_t lValue = fn_lOpponentCarValue(lRacer);
-    const tdstCarSaleStandIn* p_stOwn = fn_p_stCarSale(fn_lCarIndexOf(p_st->p_stPilot));
+    const tdstCarCatalogueEntry* p_stOwn = fn_p_stCarForSale(fn_lCarIndexOf(p_st->p_stPilot));
     const int32_t lRace = fn_lRaceIndex();
     int32_t lBest = -1;
     int64_t llLeast = 0;
     for (int32_t c = 0; c < g_stCarCatalogue.ucNbCars; ++c) {
-        const tdstCarSaleStandIn* p_stSale = fn_p_stCarSale(c);
-        if (!p_stSale) break;
-        if (p_stOwn && p_stSale->ucClass <= p_stOwn->ucClass) continue;
-        if (!g_stGameMode.bNetwork && p_stSale->ucFirstRace > lRace + 1) continue;
-        if (p_stSale->ucNbDrivers >= 3) continue;
-        const int64_t llLeft = int64_t(p_st->p_stPilot->lMoney) + lValue - p_stSale->lPrice;
+        const tdstCarCatalogueEntry& stSale = g_stCarCatalogue.a_stCars[c];
+        if (p_stOwn && fn_ucCarClass(stSale) <= fn_ucCarClass(*p_stOwn)) continue;
+        if (!g_stGameMode.bNetwork && fn_ucFirstRaceOfSale(stSale) > lRace + 1) continue;
+        if (stSale.ucNbPilots >= 3) continue;
+        const int64_t llLeft = int64_t(p_st->p_stPilot->lMoney) + lValue - fn_lCarPrice(stSale);
         if (llLeft < 0 || (lBest >= 0 && llLeft >= llLeast)) continue;
         lBest = c;
         llLeast = llLeft;
@@ -214,9 +223,8 @@ bool fn_vAIChampionshipShopping(int32_t lRacer)
         fn_vBuyOpponentUpgrades(p_st, a_p_stList, lRace + 1);
         return false;
     }
-    stPilot.lMoney = fn_lOpponentCarValue(lRacer) + stPilot.lMoney - fn_p_stCarSale(lCar)->lPrice;
-    stPilot.p_stCar = &g_stCarCatalogue.a_stCars[lCar];
-    ++fn_p_stCarSale(lCar)->ucNbDrivers;
+    stPilot.lMoney = fn_lOpponentCarValue(lRacer) + stPilot.lMoney - fn_lCarPrice(g_stCarCatalogue.a_stCars[lCar]);
+    fn_vLinkPilotToCar(&g_stCarCatalogue.a_stCars[lCar], &stPilot);
     fn_vPickNewCarSkin(lRacer);
     fn_vResetOpponentCar(lRacer);
     fn_vBuyOpponentUpgrades(p_st, a_p_stList, lRace + 1);

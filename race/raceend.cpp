@@ -1,6 +1,7 @@
 // race/raceend.cpp — racers' results, the finish countdown, the local end
 // rules and the results lines.
 #include "raceend.h"
+#include "announcer.h"
 #include "championship.h"
 #include "cheats.h"
 #include "drivers.h"
@@ -18,7 +19,6 @@
 
 #include "dictionary.h"
 #include "options.h"
-#include "stub_laprecord.h"
 #include "timing.h"
 #include "transitions.h"
 
@@ -42,17 +42,16 @@ int32_t fn_lLocalSlot()
     return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
 }
 
-int32_t fn_lRaceTimeOf(int32_t lRacer)
+bool fn_bHasProgress(int32_t lRacer)
 {
-    const tdstLapRecordStandIn* p_st = fn_p_stGetLapRecord(lRacer);
-    return p_st ? p_st->lRaceTime : 0;
+    return lRacer >= 0 && lRacer < k_lProgressRacers;
 }
 
-int32_t fn_lRankingOf(int32_t lRacer)
+int32_t fn_lRaceLaps()
 {
-    const tdstLapRecordStandIn* p_st = fn_p_stGetLapRecord(lRacer);
-    return p_st ? p_st->lRankingPosition : lRacer;
+    return g_a_stTracks.p_stCurrentTrack ? g_a_stTracks.p_stCurrentTrack->lLaps : g_lRaceLaps;
 }
+
 
 void fn_vSetCountdown(int32_t lValue)
 {
@@ -120,6 +119,32 @@ void fn_vStopForceFeedback()
 
 } // namespace
 
+int32_t fn_lRacerRaceTime(int32_t lRacer)
+{
+    if (!fn_bHasProgress(lRacer)) return 0;
+    const tdstRaceProgress& st = g_a_stRaceProgress[lRacer];
+    const int32_t lLaps = fn_lRaceLaps();
+    if (lLaps < 1 || lLaps >= k_lProgressPassRows || st.lLaps < lLaps) return 0;
+    return std::max(st.a_lPass[lLaps][0], 0);
+}
+
+int32_t fn_lRacerLapsDone(int32_t lRacer)
+{
+    return fn_bHasProgress(lRacer) ? std::max(g_a_stRaceProgress[lRacer].lLaps, 0) : 0;
+}
+
+int32_t fn_lRacerRanking(int32_t lRacer)
+{
+    return fn_bHasProgress(lRacer) ? g_a_stRaceProgress[lRacer].lPosition : lRacer;
+}
+
+int32_t fn_lRacerBonusTotal(int32_t lRacer)
+{
+    if (!fn_bHasProgress(lRacer)) return 0;
+    const int32_t* a_l = g_a_stLapRecords[lRacer].a_lRadarBonus;
+    return a_l[0] + a_l[1] + a_l[2];
+}
+
 void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
 {
     tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lRacer);
@@ -127,7 +152,7 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
     const bool bLocal = lRacer == fn_lLocalSlot();
     const bool bNetwork = g_stGameMode.bNetwork != 0;
     const bool bChampionship = g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP;
-    if (bChampionship && bLocal && g_stChampionship.ucCurrentRace == 6 && fn_lRankingOf(lRacer) != 0)
+    if (bChampionship && bLocal && g_stChampionship.ucCurrentRace == 6 && fn_lRacerRanking(lRacer) != 0)
         fn_vLocalRaceOver();
     p_stResult->ucFinished = ucStatus;
     ++g_stRaceEnd.lFinishedCount;
@@ -136,17 +161,20 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
     if (bNetwork) {
         fn_vStoreRacePositions();
     } else {
-        p_stResult->lPosition = fn_lRankingOf(lRacer);
+        p_stResult->lPosition = fn_lRacerRanking(lRacer);
         fn_vComputeRacePrize(lRacer);
         fn_vComputeRacePoints(lRacer);
         fn_vOfferEarnings(lRacer);
+        // The result keeps its race time, best lap, car and speed from the
+        // finish on: the standings' mean speed reads it.
+        fn_vFillRaceResult(lRacer);
     }
     if (lRacer < k_lMaxCars && g_a_stJoueurs[lRacer].p_stCarBehaviour) {
         const tdstCarBehaviour* p_stBehaviour = g_a_stJoueurs[lRacer].p_stCarBehaviour;
         if (p_stBehaviour->p_stLink && p_stBehaviour->p_stLink->p_stDriveState)
             Table_Joueurs.a_stRacer[lRacer].lNitroKept = p_stBehaviour->p_stLink->p_stDriveState->lNitroAmount / 65536;
     }
-    const int32_t lRaceTime = fn_lRaceTimeOf(lRacer);
+    const int32_t lRaceTime = fn_lRacerRaceTime(lRacer);
     if (ucStatus == RESULT_FINISHED) {
         if (fn_bOfferRecord(lRacer, lRaceTime, 1)) fn_vShowRecordMessage(1, lRacer, lRaceTime);
         for (int32_t i = 0; i < 3; ++i) fn_bOfferRecord(lRacer, g_a_stLapRecords[lRacer].a_lRadarSpeed[i], 3 + i);
@@ -193,6 +221,8 @@ void fn_vLocalRaceOver()
     g_stRaceEnd.lLocalRaceOver = 1;
     fn_vClearOverlay();
     fn_vResetTransitionGroup(12);
+    fn_lPlayAnnouncer(ANNOUNCER_RACE_OVER);
+    fn_vEndCarEngineSounds(fn_lLocalSlot());
     if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP && !bNetwork) {
         for (int32_t r = 0; r < fn_lTotal(); ++r) {
             fn_vAddResultToStandings(r);
@@ -251,7 +281,7 @@ void fn_vEndRaceForAll()
 
 void fn_vStoreRacePositions()
 {
-    for (int32_t r = 0; r < fn_lTotal(); ++r) fn_p_stCurrentResult(r)->lPosition = fn_lRankingOf(r);
+    for (int32_t r = 0; r < fn_lTotal(); ++r) fn_p_stCurrentResult(r)->lPosition = fn_lRacerRanking(r);
 }
 
 void fn_vCloseRaceResults()
@@ -260,7 +290,7 @@ void fn_vCloseRaceResults()
         tdstChampionshipResult& st = *fn_p_stCurrentResult(r);
         if (st.ucFinished != RESULT_NONE) continue;
         st.ucFinished = RESULT_FINISHED;
-        st.lPosition = fn_lRankingOf(r);
+        st.lPosition = fn_lRacerRanking(r);
         fn_vComputeRacePrize(r);
         fn_vComputeRacePoints(r);
     }
@@ -270,6 +300,11 @@ bool fn_bRacerGameOver(int32_t lRacer)
 {
     const tdstChampionshipResult* p_st = fn_p_stCurrentResult(lRacer);
     return g_stRaceEnd.lRaceOver && p_st && p_st->ucFinished == RESULT_GAME_OVER;
+}
+
+bool fn_bRaceEndBegun()
+{
+    return g_stRaceEnd.lFinishCountdown != 0 || g_stRaceEnd.lRaceOver != 0;
 }
 
 bool fn_bRaceOver() { return g_stRaceEnd.lRaceOver != 0; }
@@ -316,8 +351,8 @@ void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool)
     fn_p_stSetTransitionVariable(k_lHudResultNames + lRow, szName, true);
     static const char* const k_a_szKeys[] = {nullptr, nullptr, "GAMEOVR", "TIMEOUT", "LFTRACE"};
     if (p_st->ucFinished == RESULT_FINISHED) {
-        const int32_t lTime = fn_lRaceTimeOf(lRacer);
-        const int32_t lFirst = fn_lRaceTimeOf(std::max(fn_lFindRacerByPosition(0), 0));
+        const int32_t lTime = fn_lRacerRaceTime(lRacer);
+        const int32_t lFirst = fn_lRacerRaceTime(std::max(fn_lFindRacerByPosition(0), 0));
         if (lRow == 0) fn_vFormatRaceTime(lTime, "", szText, sizeof szText);
         else fn_vFormatRaceTime(lTime - lFirst, "+", szText, sizeof szText);
     } else if (p_st->ucFinished < 5 && k_a_szKeys[p_st->ucFinished]) {
@@ -331,31 +366,35 @@ void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool)
 
 void fn_vShowResults(int32_t, bool bSound)
 {
-    if (bSound) fn_vStartTransitionGroup(2);
+    if (bSound) {
+        fn_lPlayAnnouncer(ANNOUNCER_RESULTS);
+        fn_vStartTransitionGroup(2);
+    }
     // Racers in ranking order, one row each.
     int32_t lRow = 0;
     for (int32_t lPosition = 0; lPosition < fn_lTotal() && lRow < k_lMaxResultRows; ++lPosition)
         for (int32_t r = 0; r < fn_lTotal(); ++r)
-            if (fn_lRankingOf(r) == lPosition) fn_vShowResultLine(lRow++, r, bSound);
+            if (fn_lRacerRanking(r) == lPosition) fn_vShowResultLine(lRow++, r, bSound);
 }
 
 void fn_vOnLapCompleted(int32_t lRacer)
 {
-    tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
     tdstPilot* p_stPilot = lRacer >= 0 && lRacer < k_lMaxRacers ? Table_Joueurs.a_stRacer[lRacer].p_stPilot : nullptr;
-    if (!p_stLaps || !p_stPilot || g_stRaceEnd.lRaceOver) return;
-    const int32_t L = p_stLaps->lLapsDone - 1;
+    if (!fn_bHasProgress(lRacer) || !p_stPilot || g_stRaceEnd.lRaceOver) return;
+    const tdstRaceProgress& stProgress = g_a_stRaceProgress[lRacer];
+    int32_t* a_lLapWords = g_a_stLapRecords[lRacer].a_lLapEnd;
+    const int32_t L = stProgress.lLaps - 1;
     // Eight lap words and 90 pass-time rows: later laps are not written.
-    if (L >= 8 || L + 1 >= 90) return;
-    if (L >= 0 && p_stLaps->a_lLapWords[L] != 0) return;
+    if (L >= 8 || L + 1 >= k_lProgressPassRows) return;
+    if (L >= 0 && a_lLapWords[L] != 0) return;
     if (L < 0) {
         p_stPilot->lBestLap = 0x7FFFFFFF;
         return;
     }
-    const int32_t lCumulative = p_stLaps->a_a_lPassTimes[L + 1][0];
-    p_stLaps->a_lLapWords[L] = lCumulative;
-    if (!g_stGameMode.bNetwork && p_stLaps->lRoadPosition == 0) ++p_stPilot->lLapsLed;
-    const int32_t lLapTime = L == 0 ? lCumulative : lCumulative - p_stLaps->a_lLapWords[L - 1];
+    const int32_t lCumulative = stProgress.a_lPass[L + 1][0];
+    a_lLapWords[L] = lCumulative;
+    if (!g_stGameMode.bNetwork && stProgress.lOnRoadPosition == 0) ++p_stPilot->lLapsLed;
+    const int32_t lLapTime = L == 0 ? lCumulative : lCumulative - a_lLapWords[L - 1];
     if (p_stPilot->lBestLap == 0 || lLapTime < p_stPilot->lBestLap) p_stPilot->lBestLap = lLapTime;
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) return;
     tdstTrack* p_stTrack = g_a_stTracks.p_stCurrentTrack;
@@ -393,7 +432,7 @@ void fn_vAllRacersDone()
     for (int32_t L = 0; L < lLaps; ++L) {
         int32_t lLeader = -1, lBest = 0;
         for (int32_t r = 0; r < lTotal; ++r) {
-            const int32_t lTime = fn_p_stGetLapRecord(r)->a_lLapWords[L];
+            const int32_t lTime = r < k_lProgressRacers ? g_a_stLapRecords[r].a_lLapEnd[L] : 0;
             if (lTime > 0 && (lLeader < 0 || lTime < lBest)) lLeader = r, lBest = lTime;
         }
         if (lLeader >= 0 && Table_Joueurs.a_stRacer[lLeader].p_stPilot) ++Table_Joueurs.a_stRacer[lLeader].p_stPilot->lLapsLed;

@@ -13,6 +13,18 @@ constexpr int32_t k_lShortTrackTime = 80 << 16;
 constexpr int32_t k_lArcadeCrawlSpeed = 10 << 16;
 
 void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus);
+// A racer's laps as the race end, the records and the championship read
+// them from the track logic (progress and lap record); a slot outside the
+// tables reads 0 (its ranking: the slot itself).
+// The time from the start to the end of its last lap (16.16 s); 0 until it
+// has run them all.
+int32_t fn_lRacerRaceTime(int32_t lRacer);
+// Laps completed (0 before the first full lap).
+int32_t fn_lRacerLapsDone(int32_t lRacer);
+// Ranking position, 0 leading.
+int32_t fn_lRacerRanking(int32_t lRacer);
+// The three radar bonus values of the race, summed.
+int32_t fn_lRacerBonusTotal(int32_t lRacer);
 void fn_vUpdateFinishCountdown();
 void fn_vLocalRaceOver();
 void fn_vEndRaceForAll();
@@ -21,6 +33,9 @@ void fn_vCloseRaceResults();
 bool fn_bRacerGameOver(int32_t lRacer);
 // The race is over for this machine.
 bool fn_bRaceOver();
+// The race end has begun: the finish countdown runs or the race is over for
+// this machine (radar bonuses and the wrong-way warning stop).
+bool fn_bRaceEndBegun();
 // The local player's race is over, or the local racer has finished.
 bool fn_bLocalRaceOver();
 

@@ -2,6 +2,7 @@
 // race end, the records and the replays: their start with each race and
 // their step once a frame.
 #include "racerecords.h"
+#include "announcer.h"
 #include "championship.h"
 #include "drivers.h"
 #include "ghostfile.h"
@@ -18,7 +19,6 @@
 #include "options.h"
 #include "pause.h"
 #include "raceinit.h"
-#include "stub_laprecord.h"
 #include "stub_racesetup.h"
 
 #include <algorithm>
@@ -80,6 +80,16 @@ bool fn_bReplayingFinishedRace()
 
 char g_szChosenGhostFile[256] = "";
 
+void fn_vChooseMenuGhost(const uint8_t* p_ucMenuTrackRecord, int32_t lChoice, bool bReverse)
+{
+    g_szChosenGhostFile[0] = '\0';
+    if (!p_ucMenuTrackRecord || lChoice < 0 || lChoice >= k_lMenuGhostEntries) return;
+    tdstGhostListEntry stEntry;
+    std::memcpy(&stEntry, p_ucMenuTrackRecord + (bReverse ? k_ulMenuGhostListReverse : k_ulMenuGhostListNormal) +
+                              size_t(lChoice) * k_ulMenuGhostEntrySize, sizeof stEntry);
+    std::snprintf(g_szChosenGhostFile, sizeof g_szChosenGhostFile, "%.*s", int(sizeof stEntry.szFileName), stEntry.szFileName);
+}
+
 void fn_vSelectRaceTrack(const char* szFolder)
 {
     fn_vClearReplayBlocks();
@@ -96,11 +106,11 @@ void fn_vSelectRaceTrack(const char* szFolder)
 void fn_vStartRaceRecords()
 {
     fn_vResetRaceEndState();
+    fn_vClearAnnouncerSounds();
     if (!fn_bReplayingFinishedRace()) fn_vResetRaceResults();
     std::memset(g_a_lSeenLaps, 0xFF, sizeof g_a_lSeenLaps);
     std::memset(g_a_lSeenCheckpoint, 0xFF, sizeof g_a_lSeenCheckpoint);
     g_lSeenTimeAttackLaps = g_lSeenTimeAttackCheckpoint = -1;
-    fn_vClearLapRecordStandIns();
     if (fn_bReplayingFinishedRace()) {
         // The replay's restart: every car back under its samples, from the start.
         fn_vMakeCarsSampleDriven();
@@ -127,23 +137,14 @@ void fn_vFollowTrackLogic()
         fn_vFollowTimeAttack();
         return;
     }
-    const tdstTrack* p_stTrack = g_a_stTracks.p_stCurrentTrack;
-    const int32_t lLaps = p_stTrack ? p_stTrack->lLaps : g_lRaceLaps;
     for (int32_t r = 0; r < fn_lRacers(); ++r) {
         const tdstRaceProgress& R = g_a_stRaceProgress[r];
         if (R.lLastCheckpoint != g_a_lSeenCheckpoint[r] || R.lLaps != g_a_lSeenLaps[r]) {
             g_a_lSeenCheckpoint[r] = R.lLastCheckpoint;
             fn_vReplayLapCrossing(r, R.lLaps, R.lLastCheckpoint, g_lRaceClock);
         }
-        tdstLapRecordStandIn& L = *fn_p_stGetLapRecord(r);
-        L.lRankingPosition = R.lPosition;
-        L.lRoadPosition = R.lOnRoadPosition;
-        L.lLapsDone = R.lLaps;
-        for (int32_t i = 0; i < 3; ++i) L.a_lBonus[i] = g_a_stLapRecords[r].a_lRadarBonus[i];
         if (R.lLaps == g_a_lSeenLaps[r]) continue;
-        // A start-line crossing: the pass times so far, then the lap's end.
-        std::memcpy(L.a_a_lPassTimes, R.a_lPass, sizeof L.a_a_lPassTimes);
-        if (R.lLaps >= lLaps && R.lLaps > 0 && R.lLaps < k_lProgressPassRows) L.lRaceTime = R.a_lPass[R.lLaps][0];
+        // A start-line crossing ends a lap.
         g_a_lSeenLaps[r] = R.lLaps;
         if (R.lLaps >= 0) fn_vOnLapCompleted(r);
     }

@@ -7,6 +7,10 @@
 
 // The ghost file the menus chose for the next time-attack race ("" none).
 extern char g_szChosenGhostFile[256];
+// The menus' ghost choice: entry lChoice (0-4) of the menu track record's
+// normal or reversed ghost list becomes the chosen file; none for another
+// choice or an empty entry.
+void fn_vChooseMenuGhost(const uint8_t* p_ucMenuTrackRecord, int32_t lChoice, bool bReverse);
 
 // A new race: the last race's recording and playback cleared; the catalogue
 // track of the race (its folder) becomes the current track, its records

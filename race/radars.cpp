@@ -1,6 +1,7 @@
 // race/radars.cpp — radars, pre-radars and checkpoint time gates.
 #include "dynstandins.h"
 #include "radars.h"
+#include "raceend.h"
 #include "beacons.h"
 #include "laps.h"
 #include "drivers.h"
@@ -13,7 +14,6 @@
 #include "camera.h"
 #include "racehud.h"
 #include "stub_raceai.h"
-#include "stub_tracklogic.h"
 #include "racesound.h"
 
 #include <cstring>
@@ -198,7 +198,7 @@ tdstEventNode* fn_p_stEventCheckpointBonus(void* p_vParameters, tdstEventContext
     if (lRacer < 0 || !P) return p_stNext;
     const uint8_t ucKind = Table_Joueurs.a_stRacer[lRacer].ucKind;
     if (g_stGameMode.bNetwork && ((ucKind & k_ucRacerKindMask) != RACER_HUMAN || (ucKind & RACER_REMOTE))) return p_stNext;
-    if (g_stGameMode.eGameMode != GAMEMODE_ARCADE || g_bRaceEndBegun || g_a_stRaceProgress[lRacer].lState == k_lStateFinished)
+    if (g_stGameMode.eGameMode != GAMEMODE_ARCADE || fn_bRaceEndBegun() || g_a_stRaceProgress[lRacer].lState == k_lStateFinished)
         return p_stNext;
     const int32_t c = P->lNumber;
     if (c < 0 || c >= k_lCheckpointBonuses) return p_stNext;   // no record for it

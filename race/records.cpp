@@ -11,7 +11,9 @@
 #include "folders.h"
 #include "options.h"
 #include "racefiles.h"
-#include "stub_laprecord.h"
+#include "raceend.h"
+#include "routes.h"
+#include "fixmath.h"
 #include "win32_file.h"
 
 #include <algorithm>
@@ -87,6 +89,27 @@ void fn_vLoadTrackCatalogue()
         g_a_ucChampionshipOrder[i] = uint8_t(lIndex < 0 ? 0 : lIndex);
     }
     g_a_stTracks.p_stCurrentTrack = g_a_stTracks.ucCount ? &g_a_stTracks.a_stTracks[0] : nullptr;
+}
+
+int32_t fn_lGetCourseLength(int32_t lCourse)
+{
+    if (lCourse < 0 || lCourse >= k_lMaxMainRoutes) return 0;
+    const tdstRoute& stRoute = g_a_stRoutes[lCourse];
+    if (!stRoute.p_stPoints || stRoute.lNbPoints < 2) return 0;
+    int64_t llLength = 0;
+    for (int32_t i = 0; i < stRoute.lNbPoints; ++i) {
+        const tdstVector3D& a = stRoute.p_stPoints[i].stPosition;
+        const tdstVector3D& b = stRoute.p_stPoints[(i + 1) % stRoute.lNbPoints].stPosition;
+        // Whole 1/256 metres keep the squares of long segments inside 64 bits.
+        const int64_t dx = (int64_t(b.x) - a.x) >> 8, dy = (int64_t(b.y) - a.y) >> 8, dz = (int64_t(b.z) - a.z) >> 8;
+        llLength += fn_llISqrt(dx * dx + dy * dy + dz * dz) << 8;
+    }
+    return int32_t(std::min<int64_t>(llLength, INT32_MAX));
+}
+
+int32_t fn_lChampionshipTrack(int32_t lRace)
+{
+    return lRace >= 0 && lRace < k_lNbChampionshipRaces ? g_a_ucChampionshipOrder[lRace] : 0;
 }
 
 int32_t fn_lFindTrackByFolder(const char* szName)
@@ -239,8 +262,8 @@ tdstResultBlock* fn_vUpdateTrackResults(int32_t lRacer, tdstTrack* p_stTrack)
     const tdstPilot* p_stPilot = stRacer.p_stPilot;
     if ((stRacer.ucKind & k_ucRacerKindMask) != RACER_HUMAN || !p_stPilot) return nullptr;
     if (g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_VALID) return nullptr;
-    const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
-    if (!p_stLaps || p_stLaps->lLapsDone < 1) return nullptr;
+    const int32_t lLapsDone = fn_lRacerLapsDone(lRacer), lRaceTime = fn_lRacerRaceTime(lRacer);
+    if (lLapsDone < 1) return nullptr;
     tdstResultBlock* p_stBlock = fn_p_stGetResultBlock(p_stTrack);
     const int32_t lNotLocal = &stRacer == Table_Joueurs.p_stCurrentRacer ? 0 : 1;
     if (g_stGameMode.eGameMode == GAMEMODE_ARCADE) {
@@ -254,7 +277,7 @@ tdstResultBlock* fn_vUpdateTrackResults(int32_t lRacer, tdstTrack* p_stTrack)
         st = tdstSingleRaceResultEntry{};
         fn_vCopyText(st.szName, p_stPilot->szName);
         st.lBestLap = p_stPilot->lBestLap;
-        st.lRaceTime = p_stLaps->lRaceTime;
+        st.lRaceTime = lRaceTime;
         fn_vCopyText(st.szCarName, p_stPilot->p_stCar ? p_stPilot->p_stCar->szFolder : "");
         st.ucDifficulty = uint8_t(g_stGameMode.ucDifficulty);
         st.ucHumans = Table_Joueurs.ucHumans;
@@ -276,7 +299,7 @@ tdstResultBlock* fn_vUpdateTrackResults(int32_t lRacer, tdstTrack* p_stTrack)
         tdstChampionshipResultEntry& st = p_stBlock->a_stChampionship[lPlace];
         st = tdstChampionshipResultEntry{};
         fn_vCopyText(st.szName, p_stPilot->szName);
-        st.lRaceTime = p_stLaps->lRaceTime;
+        st.lRaceTime = lRaceTime;
         st.lBestLap = p_stPilot->lBestLap;
         st.lRadarPasses = p_stPilot->ucRadarPasses;
         std::memcpy(st.a_lRadarValues, p_stPilot->a_lBestRadarSpeeds, sizeof st.a_lRadarValues);
@@ -284,7 +307,7 @@ tdstResultBlock* fn_vUpdateTrackResults(int32_t lRacer, tdstTrack* p_stTrack)
         st.lNitroUsed = p_stPilot->lNitroUsed;
         st.lPrize = p_stResult->lPrize;
         if (!g_stGameMode.bNetwork || !lNotLocal)
-            st.lAverageSpeed = fn_lAverageSpeed(p_stLaps->lLapsDone, fn_lGetCourseLength(0), p_stLaps->lRaceTime);
+            st.lAverageSpeed = fn_lAverageSpeed(lLapsDone, fn_lGetCourseLength(0), lRaceTime);
         st.lNotLocal = lNotLocal;
         p_stBlock->lNbChampionship = std::min(lCount + 1, k_lRecordEntries);
     }
@@ -342,10 +365,9 @@ void fn_vSaveRecordFile(tdstPilot* p_stPilot, int32_t lRacer)
 {
     if (!p_stPilot) return;
     tdstRecordFile& stImage = fn_stRecordImage(p_stPilot);
-    const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
-    const int32_t lRaceTime = p_stLaps ? p_stLaps->lRaceTime : 0;
+    const int32_t lRaceTime = fn_lRacerRaceTime(lRacer);
     if (lRaceTime != 0)
-        p_stPilot->lAverageSpeed = fn_lAverageSpeed(p_stLaps->lLapsDone, fn_lGetCourseLength(0), lRaceTime);
+        p_stPilot->lAverageSpeed = fn_lAverageSpeed(fn_lRacerLapsDone(lRacer), fn_lGetCourseLength(0), lRaceTime);
     bool bSaveGhost = false;
     switch (g_stGameMode.eGameMode) {
     case GAMEMODE_ARCADE:

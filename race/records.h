@@ -88,6 +88,10 @@ extern tdstTrackCatalogue g_a_stTracks;
 extern uint8_t g_a_ucChampionshipOrder[k_lNbChampionshipRaces];
 
 void fn_vLoadTrackCatalogue();
+// The course-length table: the lap length of course lCourse (main trajectory
+// lCourse, round its closed loop) in 16.16 metres; 0 when it is not loaded.
+// Drivers have no course of their own: they read course 0.
+int32_t fn_lGetCourseLength(int32_t lCourse);
 // Index of the track, 0 when none; names compare without regard to case.
 int32_t fn_lFindTrackByFolder(const char* szName);
 int32_t fn_lFindTrackByFullName(const char* szName);

@@ -16,7 +16,8 @@
 #include "cardynamics.h"
 #include "options.h"
 #include "racekeys.h"
-#include "stub_laprecord.h"
+#include "laps.h"
+#include "raceend.h"
 #include "stub_racesetup.h"
 #include "transitions.h"
 
@@ -85,12 +86,11 @@ void fn_vShowCommonLines(int32_t lRacer)
     const tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lRacer);
     std::snprintf(sz, sizeof sz, "%d", int(p_stResult ? p_stResult->lPosition + 1 : 0));
     fn_vSet(4, sz);
-    const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lRacer);
-    const int32_t lRaceTime = p_stLaps ? p_stLaps->lRaceTime : 0;
+    const int32_t lRaceTime = fn_lRacerRaceTime(lRacer);
     if (lRaceTime > 0) fn_vFormatRaceTime(lRaceTime, "", sz, sizeof sz);
     else std::snprintf(sz, sizeof sz, "TIME OUT");
     fn_vSet(5, sz);
-    const int32_t lBest = p_stLaps ? fn_lBestLapOfWords(p_stLaps->a_lLapWords) : 0;
+    const int32_t lBest = lRacer >= 0 && lRacer < k_lProgressRacers ? fn_lBestLapOfWords(g_a_stLapRecords[lRacer].a_lLapEnd) : 0;
     if (lBest > 0) fn_vFormatRaceTime(lBest, "", sz, sizeof sz);
     else std::snprintf(sz, sizeof sz, "TIME OUT");
     fn_vSet(6, sz);
@@ -181,9 +181,8 @@ void fn_vShowRaceResults(bool bShow, int32_t lDirection)
                 bHold = true;
             }
         } else if (bChampionship && lRace == 6) {
-            const tdstLapRecordStandIn* p_stLaps = fn_p_stGetLapRecord(lLocal);
             const tdstTrack* p_stTrack = g_a_stTracks.p_stCurrentTrack;
-            if (p_stLaps && p_stTrack && p_stLaps->lRaceTime > 0 && p_stLaps->lLapsDone >= p_stTrack->lLaps) {
+            if (p_stTrack && fn_lRacerRaceTime(lLocal) > 0 && fn_lRacerLapsDone(lLocal) >= p_stTrack->lLaps) {
                 st.lPage = st.lLastPage;
                 bHold = true;
             } else {

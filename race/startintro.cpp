@@ -1,5 +1,6 @@
 // race/startintro.cpp — the start overlay's phases and its frame stream.
 #include "startintro.h"
+#include "announcer.h"
 
 #include "datafile.h"
 #include "dataconst.h"
@@ -115,12 +116,14 @@ void fn_vUpdateStartIntro()
         if (!st.bFirstSound) {
             st.bFirstSound = true;
             if (g_stStartIntroHooks.pfnFirstSound) g_stStartIntroHooks.pfnFirstSound();
+            else fn_lPlayAnnouncer(ANNOUNCER_START);
         }
         const int32_t lFrame = (T - k_lStartIntroGrowth) / k_lStartIntroFrameTime;
         if (lFrame <= st.lFrame) return;
         st.lFrame = lFrame;
         if (lFrame >= k_lStartIntroFrames) {
             if (g_stStartIntroHooks.pfnEndSound) g_stStartIntroHooks.pfnEndSound();
+            else fn_lPlayAnnouncer(ANNOUNCER_GO);
             return;
         }
         if (lFrame > st.lLastLoaded) {

@@ -31,8 +31,8 @@ extern uint8_t g_ucStartIntroPhase;
 // 1 while the start sequence holds the cars, else 0.
 extern int32_t g_lStartSequenceState;     // 1 load, 2 wait, 3 play, 4 finished
 
-// Where a frame's pixels go (the overlay texture) and the sounds; set by the
-// race frame, none in tests that only count.
+// Where a frame's pixels go and the sounds go, for tests that count them;
+// unset, the overlay texture and the announcer (race/announcer.h).
 struct tdstStartIntroHooks {
     void (*pfnShowFrame)(const uint8_t* p_ucPixels);
     void (*pfnFirstSound)();

@@ -14,6 +14,8 @@
 #include "startup.h"
 #include "stub_race.h"
 #include "championship.h"
+#include "ghostfile.h"
+#include "records.h"
 #include "win32_file.h"
 
 #include <algorithm>
@@ -26,13 +28,10 @@
 
 namespace {
 
-std::vector<std::string> s_a_szTrackFolders;
-
 bool fn_bChampionshipUnderWay()
 {
     return fn_ucGetChampionshipRace() != 0 || g_stChampionship.ucNetworkRaces != 0;
 }
-bool s_bTracksListed = false;
 
 // Formats into a fixed field; a text that does not fit leaves it empty.
 template <size_t N, typename... Args>
@@ -49,24 +48,6 @@ void fn_vCopyUpper(char (&szField)[N], const char* szText)
     for (; szText && szText[i] && i + 1 < N; ++i)
         szField[i] = char(std::toupper(static_cast<unsigned char>(szText[i])));
     szField[i] = '\0';
-}
-
-void fn_vListTrackFolders()
-{
-    s_a_szTrackFolders.clear();
-    const std::string szPattern = std::string(g_szInstallDir) + "Databin\\Tracks\\*";
-    WIN32_FIND_DATAA stFound{};
-    HANDLE hFind = FindFirstFileA(szPattern.c_str(), &stFound);
-    if (hFind != INVALID_HANDLE_VALUE) {
-        do {
-            if ((stFound.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && stFound.cFileName[0] != '.')
-                s_a_szTrackFolders.push_back(stFound.cFileName);
-        } while (FindNextFileA(hFind, &stFound));
-        FindClose(hFind);
-    }
-    std::sort(s_a_szTrackFolders.begin(), s_a_szTrackFolders.end());
-    if (s_a_szTrackFolders.size() > 255) s_a_szTrackFolders.resize(255);
-    s_bTracksListed = true;
 }
 
 void fn_vFreeSkinArrays(tdstMenuSettings* p_stMenu)
@@ -222,6 +203,7 @@ void fn_vFillTracks(tdstMenuSettings* p_stMenu)
         fn_vFormatMenuTime(0, stTrack.szBestRace, sizeof stTrack.szBestRace);
         fn_vFormatField(stTrack.szPicture, "%s%s\\%s_AImg.MBM", "Databin\\Tracks\\", szFolder, szFolder);
         if (stTrack.szPicture[0]) Menu_fn_lIncludeRunTimeBitmap(stTrack.szPicture);
+        fn_vListGhostFiles(reinterpret_cast<uint8_t*>(&stTrack), i);
     }
 }
 
@@ -229,14 +211,13 @@ void fn_vFillTracks(tdstMenuSettings* p_stMenu)
 
 int32_t fn_lMenuTrackCount()
 {
-    if (!s_bTracksListed) fn_vListTrackFolders();
-    return int32_t(s_a_szTrackFolders.size());
+    return g_a_stTracks.ucCount;
 }
 
 const char* fn_szMenuTrackFolder(int32_t lIndex)
 {
     if (lIndex < 0 || lIndex >= fn_lMenuTrackCount()) return "";
-    return s_a_szTrackFolders[size_t(lIndex)].c_str();
+    return g_a_stTracks.a_stTracks[lIndex].szFolderName;
 }
 
 void fn_vFormatMenuTime(uint32_t ulMilliseconds, char* szOut, size_t ulSize)
@@ -258,7 +239,6 @@ void fn_vAllocMenuCatalogues()
     const uint8_t ucMode = Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel);
     Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucGameMemoryChannel);
     if (p_stMenu->lLobbyLaunched == 0) p_stMenu->ucConnectionKind = 0;
-    fn_vListTrackFolders();
     p_stMenu->lNbUpgradeType1 = 3;
     p_stMenu->lNbUpgradeNitro = 4;
     p_stMenu->lNbUpgradeItems = 9;
@@ -405,9 +385,3 @@ void fn_vCopyCarDamageToMenu()
 }
 
 void fn_vStoreLocalPilotMoney() {}
-
-void fn_vClearMenuData()
-{
-    s_a_szTrackFolders.clear();
-    s_bTracksListed = false;
-}

@@ -29,8 +29,9 @@ void fn_vStoreLocalPilotMoney();
 // A time of 16.16 seconds as the menus show it: "%u:%02u:%03u", or
 // "%u:%03u" under a minute.
 void fn_vFormatMenuTime(uint32_t ulTime, char* szOut, size_t ulSize);
-// The menus' track folders (Databin\Tracks), in name order; at most 255.
+// The menus' tracks are the track catalogue's, in its order: a menu track
+// index is a catalogue index (the championship order and the ghost lists
+// read it so).
 int32_t fn_lMenuTrackCount();
 const char* fn_szMenuTrackFolder(int32_t lIndex);
 
-void fn_vClearMenuData();

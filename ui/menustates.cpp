@@ -29,6 +29,7 @@
 #include "netmenusession.h"
 #include "stub_race.h"
 #include "championship.h"
+#include "racerecords.h"
 #include "cheats.h"
 #include "racesound.h"
 #include "soundoptions.h"
@@ -369,6 +370,14 @@ void fn_vApplyMenuResults()
             g_ucGameState = GAME_STATE_MENU_ENTER;
         return;
     }
+    if (const tdstMenuSettings* p_stChosen = fn_p_stSettings()) {
+        // The ghost choice names a file of the chosen track's list, which the
+        // catalogues hold until they are freed.
+        const int32_t lTrack = p_stChosen->lChosenTrack & 0xFF;
+        const auto* a_stTracks = static_cast<const tdstMenuTrack*>(p_stChosen->p_stMenuTracks);
+        fn_vChooseMenuGhost(a_stTracks && lTrack < p_stChosen->lNbTracks ? reinterpret_cast<const uint8_t*>(&a_stTracks[lTrack]) : nullptr,
+                            p_stChosen->lChosenGhost, p_stChosen->ucReversed != 0);
+    }
     fn_vFreeMenuCatalogues();
     tdstMenuSettings* p_stMenu = fn_p_stSettings();
     if (p_stMenu) {
@@ -562,5 +571,4 @@ void fn_vClearMenuStates()
     s_llMenuNextFrameNs = 0;
     fn_vClearMenuRequests();
     fn_vClearMenuViews();
-    fn_vClearMenuData();
 }

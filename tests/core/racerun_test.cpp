@@ -5,6 +5,9 @@
 // left. One championship race is run for the whole suite.
 #include "race_harness.h"
 
+#include "dataconst.h"
+#include "records.h"
+
 #include "car.h"
 #include "championship.h"
 #include "drivers.h"
@@ -70,8 +73,9 @@ int32_t fn_lLocalSlot()
     return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
 }
 
+// The menus begin a new championship, then its first race.
 constexpr const char* k_szChampionship = "set ucGameKind 5\nset lNbOpponents 3\nset szPlayerName Tester\n"
-                                         "set ucAutomaticGearbox 1\npost 100001\nleave\n";
+                                         "set ucAutomaticGearbox 1\npost 100016\npost 100001\nleave\n";
 constexpr double k_dScriptedSpeed = 40.0;   // m/s, 144 km/h: above the radar's limit
 constexpr int32_t k_lMaxRaceFrames = 50 * 60 * 8;   // eight minutes of race
 constexpr int32_t k_lReplayFrames = 50 * 12;
@@ -80,6 +84,7 @@ constexpr int32_t k_lReplayFrames = 50 * 12;
 struct tdstChampionshipRun {
     bool bEntered = false;
     int32_t lLocal = 0, lRacers = 0, lRaceLaps = 0;
+    int32_t lTrackId = -1;              // the catalogue track the menus chose
     // When the local car had run its first full lap and the next checkpoint.
     bool bFirstLap = false;
     tdstRaceProgress stFirstLap{};
@@ -114,6 +119,19 @@ std::vector<tdstChampionshipRun::tdstFile> fn_a_stFiles(const std::vector<std::f
     return a_st;
 }
 
+// A ghost file's bytes as the data layer hands them back.
+std::vector<uint8_t> fn_a_ucReadGhostFile(const std::filesystem::path& stPath)
+{
+    const std::string szFolder = "Databin\\Tracks\\" + stPath.parent_path().filename().string() + "\\";
+    fn_vSetDataDirectory(szFolder.c_str());
+    std::vector<uint8_t> a_uc;
+    if (!fn_bOpenDataFileByName(stPath.filename().string().c_str(), k_ulGhostKey)) return a_uc;
+    uint8_t uc;
+    while (fn_bReadDataFile(&uc, 1)) a_uc.push_back(uc);
+    fn_vCloseDataFile();
+    return a_uc;
+}
+
 std::unique_ptr<tdstChampionshipRun> s_p_stRun;
 
 std::vector<tdstCarPlaces> fn_a_stPlayReplay()
@@ -143,6 +161,7 @@ protected:
         R.lRacers = Table_Joueurs.ucTotal;
         R.lRaceLaps = g_lRaceLaps;
         R.lRadars = g_stRadars.lCount;
+        R.lTrackId = g_a_stTracks.p_stCurrentTrack ? g_a_stTracks.p_stCurrentTrack->lId : -1;
         RaceHarness::DriveAlongRoute(R.lLocal, k_dScriptedSpeed);
         const tdstRaceProgress& P = g_a_stRaceProgress[R.lLocal];
         R.a_stLive.push_back(fn_a_stCarPlaces());
@@ -225,6 +244,14 @@ TEST_F(ChampionshipRaceRun, ThreeLapRaceEndsWithResults)
     for (size_t r = 0; r < R.a_ucFinished.size(); ++r) EXPECT_NE(R.a_ucFinished[r], RESULT_NONE) << "racer " << r;
 }
 
+// A new championship's first race is on the first track of the
+// championship order (id 4, the oval), whatever the order the folders were
+// found in: the menus' track index is the catalogue's.
+TEST_F(ChampionshipRaceRun, FirstRaceRunsOnTheFirstTrackOfTheChampionshipOrder)
+{
+    EXPECT_EQ(s_p_stRun->lTrackId, 4);
+}
+
 // Leaving the finished race writes the track's records.bin and the local
 // player's .rcd in the player data, and goes back to the menus.
 TEST_F(ChampionshipRaceRun, LeavingWritesRecordsAndThePlayersRecordFile)
@@ -287,8 +314,8 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
     // Two races, the same settings.
     const std::string szScript = "set ucGameKind 6\nset ucTimeAttackVariant 1\nset szPlayerName Tester\n"
                                  "post 100001\nleave\npost 100001\nleave\n";
-    g_szChosenGhostFile[0] = '\0';
     ASSERT_TRUE(stRace.EnterRace(szScript));
+    EXPECT_STREQ(g_szChosenGhostFile, "") << "no ghost on the track yet";
     EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_TIMEATTACK);
     ASSERT_EQ(Table_Joueurs.ucTotal, 2) << "the player and the ghost's slot";
     RaceHarness::DriveAlongRoute(0, k_dScriptedSpeed);
@@ -298,11 +325,26 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
     const std::vector<std::filesystem::path> a_Ghosts = fn_a_FindFiles(stRace.tree().root(), ".gst");
     ASSERT_EQ(a_Ghosts.size(), 1u);
 
-    // The next race, its ghost the saved lap (as the menus' ghost choice).
-    std::snprintf(g_szChosenGhostFile, sizeof g_szChosenGhostFile, "%s", a_Ghosts[0].filename().string().c_str());
+    // The next race: the menus list the track's ghosts and their first
+    // choice is the saved lap.
     ASSERT_TRUE(stRace.EnterRace());
+    EXPECT_STREQ(g_szChosenGhostFile, a_Ghosts[0].filename().string().c_str());
     ASSERT_EQ(Table_Joueurs.ucTotal, 2);
     EXPECT_TRUE(g_bReplayActive) << "the ghost plays from the start";
+    // What the race loaded is what the file holds: the kept lap's time and
+    // every sample, byte for byte.
+    const std::vector<uint8_t> a_ucFile = fn_a_ucReadGhostFile(a_Ghosts[0]);
+    const tdstGhostHeader& stLoaded = g_stReplayPlayback.stHeader;
+    ASSERT_GE(a_ucFile.size(), sizeof(tdstGhostHeader));
+    tdstGhostHeader stSaved;
+    std::memcpy(&stSaved, a_ucFile.data(), sizeof stSaved);
+    EXPECT_EQ(stLoaded.lTotalTime, stSaved.lTotalTime);
+    ASSERT_EQ(stLoaded.lNbSamples, stSaved.lNbSamples);
+    ASSERT_GT(stSaved.lNbSamples, 0);
+    const size_t ulSamples = sizeof(tdstGhostHeader) + stSaved.ucCars * (k_ulGhostCarFileSize + stSaved.ucLaps * sizeof(tdstGhostLap)) + 40;
+    ASSERT_GE(a_ucFile.size(), ulSamples + size_t(stSaved.lNbSamples) * sizeof(tdstGhostSample));
+    EXPECT_EQ(std::memcmp(a_ucFile.data() + ulSamples, g_stReplayPlayback.a_stSamples.data(),
+                          size_t(stSaved.lNbSamples) * sizeof(tdstGhostSample)), 0);
     EXPECT_TRUE(g_a_stJoueurs[1].ulFlags & k_ulParticipantGhost);
     ASSERT_NE(g_a_stJoueurs[1].p_stCar, nullptr);
     const tdstVector3D stGhostStart = g_a_stJoueurs[1].p_stCar->stDynamics.stPosition;
@@ -318,7 +360,6 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
               200.0)
         << "beside the player, not across the track";
     RaceHarness::QuitRace();
-    g_szChosenGhostFile[0] = '\0';
 }
 
 } // namespace

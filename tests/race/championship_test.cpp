@@ -60,10 +60,10 @@ TEST_F(RecordsTest, PrizeAndPointsByPlaceSeventhGetsNothing)
         st = tdstChampionshipResult{};
         st.ucFinished = RESULT_FINISHED;
         st.lPosition = c.lPosition;
-        g_a_stLapRecordStandIns[0].a_lBonus[0] = 500;
-        g_a_stLapRecordStandIns[0].a_lBonus[1] = 300;
-        g_a_stLapRecordStandIns[0].a_lBonus[2] = 200;
-        g_a_stLapRecordStandIns[0].lRankingPosition = c.lPosition;
+        g_a_stLapRecords[0].a_lRadarBonus[0] = 500;
+        g_a_stLapRecords[0].a_lRadarBonus[1] = 300;
+        g_a_stLapRecords[0].a_lRadarBonus[2] = 200;
+        g_a_stRaceProgress[0].lPosition = c.lPosition;
         fn_vComputeRacePrize(0);
         fn_vComputeRacePoints(0);
         EXPECT_EQ(st.lPrize, c.lPrize) << c.lPosition;
@@ -73,7 +73,7 @@ TEST_F(RecordsTest, PrizeAndPointsByPlaceSeventhGetsNothing)
     // Not finished: no prize, no points.
     tdstChampionshipResult& st = *fn_p_stCurrentResult(1);
     st.ucFinished = RESULT_TIME_OUT;
-    g_a_stLapRecordStandIns[1].a_lBonus[0] = 900;
+    g_a_stLapRecords[1].a_lRadarBonus[0] = 900;
     fn_vComputeRacePrize(1);
     fn_vComputeRacePoints(1);
     EXPECT_EQ(st.lPrize, 0);
@@ -147,10 +147,10 @@ TEST_F(RecordsTest, CountdownPlacesUnfinishedRacersByRanking)
     Table_Joueurs.ucTotal = 3;
     fn_p_stCurrentResult(1)->ucFinished = RESULT_FINISHED;
     fn_p_stCurrentResult(1)->lPosition = 0;
-    g_a_stLapRecordStandIns[1].lRaceTime = 100 << 16;
-    g_a_stLapRecordStandIns[1].lRankingPosition = 0;
-    g_a_stLapRecordStandIns[0].lRankingPosition = 2;
-    g_a_stLapRecordStandIns[2].lRankingPosition = 1;
+    SetRaceTime(1, 100 << 16);
+    g_a_stRaceProgress[1].lPosition = 0;
+    g_a_stRaceProgress[0].lPosition = 2;
+    g_a_stRaceProgress[2].lPosition = 1;
     g_stRaceEnd.lFinishCountdown = 5 << 16;
     fn_vPlaceUnfinishedRacers();
     EXPECT_EQ(fn_p_stCurrentResult(2)->lPosition, 1);

@@ -2,8 +2,13 @@
 // what does not fit, listing a track's ghosts for the menus.
 #include "records_fixture.h"
 
+#include "menucatalogue.h"
+#include "racerecords.h"
+
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -250,4 +255,41 @@ TEST_F(RecordsTest, TimeAttackRecordSavesTheGhostBesideTheTracksGhosts)
     std::vector<uint8_t> a_ucRecord(5380, 0);
     fn_vListGhostFiles(a_ucRecord.data(), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(a_ucRecord.data() + 148 + 13), "Ann.rcg");
+}
+
+// The menus' track record holds the two lists where the listing writes
+// them, and the menus' ghost choice names the file of its entry.
+TEST_F(RecordsTest, MenuTrackRecordHoldsTheListsAndTheChoiceNamesItsFile)
+{
+    fn_vWriteGhost("a.gst", k_ulGhostMagic, 3, 1, 1, 62 << 16, "a.gst");
+    fn_vWriteGhost("b.gst", k_ulGhostMagic, 3, 1, 1, 61 << 16, "b.gst");
+    fn_vWriteGhost("Ann.rcg", k_ulGhostMagicOld, 3, 1, 1, 50 << 16, "AnnRr.rcg");
+    auto p_stTrack = std::make_unique<tdstMenuTrack>();
+    auto* p_ucRecord = reinterpret_cast<uint8_t*>(p_stTrack.get());
+    EXPECT_EQ(fn_vListGhostFiles(p_ucRecord, 0), 1);
+    const auto Text = [](const uint8_t* p_uc) { return std::string(reinterpret_cast<const char*>(p_uc)); };
+    // Golden offsets into the 5380-byte record: time at 0, file at 13, car at 268.
+    EXPECT_EQ(Text(p_ucRecord + 148), "01:01:00");
+    EXPECT_EQ(Text(p_ucRecord + 148 + 13), "b.gst");
+    EXPECT_EQ(Text(p_ucRecord + 148 + 268), "racer");
+    EXPECT_EQ(Text(p_ucRecord + 148 + 523 + 13), "a.gst");
+    EXPECT_EQ(Text(p_ucRecord + 2763), "00:50:00 r");
+    EXPECT_EQ(Text(p_ucRecord + 2763 + 13), "Ann.rcg");
+    EXPECT_EQ(Text(p_stTrack->a_ucGhosts + 13), "b.gst") << "the record's own fields see the same lists";
+    EXPECT_EQ(Text(p_stTrack->a_ucReversedGhosts + 13), "Ann.rcg");
+
+    struct Case {
+        int32_t lChoice;
+        bool bReverse;
+        const char* szFile;
+    };
+    const Case a_stCases[] = {{0, false, "b.gst"}, {1, false, "a.gst"}, {2, false, ""}, {0, true, "Ann.rcg"},
+                              {1, true, ""},        {-1, false, ""},     {5, false, ""}};
+    for (const Case& c : a_stCases) {
+        std::snprintf(g_szChosenGhostFile, sizeof g_szChosenGhostFile, "stale");
+        fn_vChooseMenuGhost(p_ucRecord, c.lChoice, c.bReverse);
+        EXPECT_STREQ(g_szChosenGhostFile, c.szFile) << c.lChoice << " " << c.bReverse;
+    }
+    fn_vChooseMenuGhost(nullptr, 0, false);
+    EXPECT_STREQ(g_szChosenGhostFile, "");
 }

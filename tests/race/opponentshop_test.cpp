@@ -6,7 +6,6 @@
 #include "opponentshop.h"
 #include "shop.h"
 #include "startup.h"
-#include "stub_carprices.h"
 
 #include <memory>
 
@@ -31,17 +30,25 @@ protected:
         g_stCarCatalogue.a_stCars[1].ucNbSkins = 2;
         std::strcpy(g_stCarCatalogue.a_stCars[1].a_stSkins[0].szFile, "red");
         std::strcpy(g_stCarCatalogue.a_stCars[1].a_stSkins[1].szFile, "blue");
-        g_a_stCarSaleStandIns[0] = {5000, 1, 1, 1};
-        g_a_stCarSaleStandIns[1] = {12000, 2, 2, 0};
+        // Price, class, first race of sale and one driver already in the coupe.
+        fn_vSetSale(0, 5000, 1, 1);
+        fn_vSetSale(1, 12000, 2, 2);
+        g_stCarCatalogue.a_stCars[0].ucNbPilots = 1;
         g_a_stPilots.a_stPilots[1].p_stCar = &g_stCarCatalogue.a_stCars[0];
     }
     void TearDown() override
     {
         g_p_stMenuSettings = m_p_stOld;
         g_stCarCatalogue = tdstCarCatalogue{};
-        g_a_stCarSaleStandIns[0] = g_a_stCarSaleStandIns[1] = {};
         fn_vClearUpgrades();
         RecordsTest::TearDown();
+    }
+    static void fn_vSetSale(int32_t lCar, int32_t lPrice, uint8_t ucClass, uint8_t ucFirstRace)
+    {
+        tdstCarCatalogueEntry& st = g_stCarCatalogue.a_stCars[lCar];
+        st.a_lValues[0] = lPrice;
+        st.a_ucBytes[1] = ucClass;
+        st.a_ucBytes[0] = ucFirstRace;
     }
     tdstMenuSettings* m_p_stOld = nullptr;
     std::unique_ptr<tdstMenuSettings> m_p_stSettings;
@@ -67,7 +74,8 @@ TEST_F(ShopTest, NoPayBeforeTheSecondRaceAndExactMoneyBuysACar)
     EXPECT_EQ(P.lMoney, 0);
     EXPECT_EQ(P.p_stCar, &g_stCarCatalogue.a_stCars[1]);
     EXPECT_EQ(Table_Joueurs.a_stRacer[1].lNitroAmount, 40);
-    EXPECT_EQ(g_a_stCarSaleStandIns[1].ucNbDrivers, 1);
+    ASSERT_EQ(g_stCarCatalogue.a_stCars[1].ucNbPilots, 1) << "the driver is linked to the truck";
+    EXPECT_EQ(g_stCarCatalogue.a_stCars[1].a_p_stPilots[0], &P);
 }
 
 TEST_F(ShopTest, RepairsFromTheFourthWheelBackAndNitroByTen)

@@ -27,7 +27,7 @@ protected:
         Table_Joueurs.a_stRacer[2].p_stPilot = &g_a_stPilots.a_stPilots[2];
         Table_Joueurs.a_stRacer[2].ucKind = RACER_AI;
         std::strcpy(g_a_stPilots.a_stPilots[2].szName, "Cid");
-        for (int r = 0; r < 3; ++r) g_a_stLapRecordStandIns[r].lRankingPosition = r;
+        for (int r = 0; r < 3; ++r) g_a_stRaceProgress[r].lPosition = r;
     }
     void TearDown() override
     {
@@ -42,7 +42,7 @@ protected:
     }
     static void Finish(int32_t r, int32_t lTime)
     {
-        g_a_stLapRecordStandIns[r].lRaceTime = lTime;
+        SetRaceTime(r, lTime);
         fn_vPlayerFinished(r, RESULT_FINISHED);
     }
 };
@@ -134,8 +134,8 @@ TEST_F(RaceEndTest, LocalEndRules)
 TEST_F(RaceEndTest, ResultRowsGapsAndTimeOut)
 {
     Finish(1, (62 << 16) + 32768);              // ranked first
-    g_a_stLapRecordStandIns[0].lRankingPosition = 1;
-    g_a_stLapRecordStandIns[1].lRankingPosition = 0;
+    g_a_stRaceProgress[0].lPosition = 1;
+    g_a_stRaceProgress[1].lPosition = 0;
     Finish(0, (64 << 16) + 16384);
     fn_vPlayerFinished(2, RESULT_TIME_OUT);
     fn_vShowResults(0, false);
@@ -157,7 +157,7 @@ TEST_F(RaceEndTest, SevenRacersSixRows)
     for (int r = 0; r < 7; ++r) {
         Table_Joueurs.a_stRacer[r].p_stPilot = &g_a_stPilots.a_stPilots[r];
         std::snprintf(g_a_stPilots.a_stPilots[r].szName, 32, "P%d", r);
-        g_a_stLapRecordStandIns[r].lRankingPosition = r;
+        g_a_stRaceProgress[r].lPosition = r;
         fn_p_stCurrentResult(r)->ucFinished = RESULT_TIME_OUT;
     }
     // A transition of the variable the seventh row would have written.
@@ -173,33 +173,34 @@ TEST_F(RaceEndTest, SevenRacersSixRows)
 
 TEST_F(RaceEndTest, LapWordsBestLapAndTheLastLapFinishes)
 {
-    tdstLapRecordStandIn& stLaps = g_a_stLapRecordStandIns[1];
+    tdstRaceProgress& stLaps = g_a_stRaceProgress[1];
+    const int32_t* a_lLapWords = g_a_stLapRecords[1].a_lLapEnd;
     tdstPilot& P = g_a_stPilots.a_stPilots[1];
     const int32_t a_lEnds[4] = {0, 60 << 16, 115 << 16, 175 << 16};
-    for (int32_t lLap = 1; lLap <= 3; ++lLap) stLaps.a_a_lPassTimes[lLap][0] = a_lEnds[lLap];
-    stLaps.lLapsDone = 0;
+    for (int32_t lLap = 1; lLap <= 3; ++lLap) stLaps.a_lPass[lLap][0] = a_lEnds[lLap];
+    stLaps.lLaps = 0;
     fn_vOnLapCompleted(1);                      // first crossing
     EXPECT_EQ(P.lBestLap, 0x7FFFFFFF);
-    stLaps.lLapsDone = 1;
+    stLaps.lLaps = 1;
     fn_vOnLapCompleted(1);
-    EXPECT_EQ(stLaps.a_lLapWords[0], 60 << 16);  // lap 0: its cumulative time
+    EXPECT_EQ(a_lLapWords[0], 60 << 16);  // lap 0: its cumulative time
     EXPECT_EQ(P.lBestLap, 60 << 16);
     EXPECT_EQ(P.lLapsLed, 1);
-    stLaps.lLapsDone = 2;
+    stLaps.lLaps = 2;
     fn_vOnLapCompleted(1);
     fn_vOnLapCompleted(1);                      // the same lap twice counts once
     EXPECT_EQ(P.lBestLap, 55 << 16);
     EXPECT_EQ(P.lLapsLed, 2);
     auto* a_stLapTable = reinterpret_cast<tdstRecordEntry*>(g_a_stTracks.a_stTracks[0].a_ucRecordTables + 360);
     EXPECT_EQ(a_stLapTable[0].lValue, 55 << 16);   // the lap records, second in the file
-    stLaps.lLapsDone = 3;
-    stLaps.lRaceTime = 175 << 16;
+    stLaps.lLaps = 3;
     fn_vOnLapCompleted(1);
+    EXPECT_EQ(fn_lRacerRaceTime(1), 175 << 16) << "the race time is the last lap's end";
     EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_FINISHED);
 
     // Past eight laps no lap word is written.
-    stLaps.lLapsDone = 9;
-    stLaps.a_a_lPassTimes[9][0] = 999;
+    stLaps.lLaps = 9;
+    stLaps.a_lPass[9][0] = 999;
     fn_vOnLapCompleted(1);
-    for (int32_t w : stLaps.a_lLapWords) EXPECT_NE(w, 999);
+    for (int32_t L = 0; L < 8; ++L) EXPECT_NE(a_lLapWords[L], 999);
 }

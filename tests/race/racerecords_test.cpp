@@ -244,7 +244,7 @@ TEST_F(RaceRecordsTest, AllRacersDoneCountsTheLapsLed)
     g_stGameMode.bNetwork = 1;
     const int32_t a_a_lWords[2][3] = {{30 << 16, 70 << 16, 100 << 16}, {31 << 16, 61 << 16, 101 << 16}};
     for (int r = 0; r < 2; ++r)
-        for (int L = 0; L < 3; ++L) g_a_stLapRecordStandIns[r].a_lLapWords[L] = a_a_lWords[r][L];
+        for (int L = 0; L < 3; ++L) g_a_stLapRecords[r].a_lLapEnd[L] = a_a_lWords[r][L];
     fn_vAllRacersDone();
     EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
     EXPECT_EQ(g_a_stPilots.a_stPilots[0].lLapsLed, 2);

@@ -10,11 +10,13 @@
 #include "ghostfile.h"
 #include "options.h"
 #include "records.h"
-#include "stub_laprecord.h"
+#include "laps.h"
+#include "routes.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -61,10 +63,32 @@ protected:
         g_stReplayPlayback = tdstReplayBlock{};
         g_stReplayRecord = tdstReplayBlock{};
         g_bNewGhostLap = false;
-        fn_vClearLapRecordStandIns();
+        fn_vClearLapRecords();
+        for (tdstRaceProgress& st : g_a_stRaceProgress) st = tdstRaceProgress{};
+        g_a_stRoutes[0] = tdstRoute{};
         fn_vNewChampionship();
         fn_vResetRaceEndState();
         g_bCheatAllRacesOpen = false;
+    }
+    // A racer that has run the track's laps, the last ending at lRaceTime, as
+    // the track logic counts them.
+    static void SetRaceTime(int32_t lRacer, int32_t lRaceTime)
+    {
+        const int32_t lLaps = g_a_stTracks.p_stCurrentTrack->lLaps;
+        g_a_stRaceProgress[lRacer].lLaps = lLaps;
+        g_a_stRaceProgress[lRacer].a_lPass[lLaps][0] = lRaceTime;
+    }
+    // Main trajectory 0 a closed square of the given side (metres): the
+    // course is four sides long.
+    void SetSquareCourse(int32_t lSide)
+    {
+        const int32_t s = lSide << 16;
+        m_a_stCourse = {};
+        m_a_stCourse[1].stPosition.x = s;
+        m_a_stCourse[2].stPosition = {s, s, 0};
+        m_a_stCourse[3].stPosition.y = s;
+        g_a_stRoutes[0].p_stPoints = m_a_stCourse.data();
+        g_a_stRoutes[0].lNbPoints = 4;
     }
     // The bytes of a data file as handed to the data layer.
     static std::vector<uint8_t> ReadBack(const char* szFolder, const char* szName, uint32_t ulKey, long lKind = -1)
@@ -89,6 +113,7 @@ protected:
         return std::string(reinterpret_cast<const char*>(a_uc.data() + ulAt));
     }
 
+    std::array<tdstRoutePoint, 4> m_a_stCourse{};
     TempDir m_stDir{"dm-records"};
     std::filesystem::path m_stOldDir;
 };

@@ -130,8 +130,8 @@ TEST_F(RecordsTest, SingleRaceResultsKeepTenShortestLaps)
 {
     tdstTrack& st = g_a_stTracks.a_stTracks[0];
     g_stGameMode.eGameMode = GAMEMODE_ARCADE;
-    g_a_stLapRecordStandIns[0].lLapsDone = 3;
-    g_a_stLapRecordStandIns[0].lRaceTime = 300 << 16;
+    g_a_stRaceProgress[0].lLaps = 3;
+    SetRaceTime(0, 300 << 16);
     tdstPilot& P = g_a_stPilots.a_stPilots[0];
     for (int32_t i = 0; i < 10; ++i) {
         P.lBestLap = (60 + i) << 16;
@@ -153,12 +153,12 @@ TEST_F(RecordsTest, SingleRaceResultsKeepTenShortestLaps)
     EXPECT_EQ(p_st->lNbSingle, 10);
 
     // Opponents, replays and racers without a lap leave the tables alone.
-    g_a_stLapRecordStandIns[1].lLapsDone = 3;
+    g_a_stRaceProgress[1].lLaps = 3;
     EXPECT_EQ(fn_vUpdateTrackResults(1, &st), nullptr);
     g_stReplayPlayback.stHeader.ulFlags = REPLAY_FLAG_VALID;
     EXPECT_EQ(fn_vUpdateTrackResults(0, &st), nullptr);
     g_stReplayPlayback.stHeader.ulFlags = 0;
-    g_a_stLapRecordStandIns[0].lLapsDone = 0;
+    g_a_stRaceProgress[0].lLaps = 0;
     EXPECT_EQ(fn_vUpdateTrackResults(0, &st), nullptr);
 }
 
@@ -166,9 +166,9 @@ TEST_F(RecordsTest, ChampionshipResultsByPrizeOnlyForFinishedRacers)
 {
     tdstTrack& st = g_a_stTracks.a_stTracks[0];
     g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
-    g_a_stLapRecordStandIns[0].lLapsDone = 3;
-    g_a_stLapRecordStandIns[0].lRaceTime = 180 << 16;
-    g_lCourseLengthStandIn = 1000 << 16;
+    g_a_stRaceProgress[0].lLaps = 3;
+    SetRaceTime(0, 180 << 16);
+    SetSquareCourse(250);   // 1000 m a lap
     tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(0);
     p_stResult->lPrize = 500;
     fn_vUpdateTrackResults(0, &st);
@@ -194,8 +194,8 @@ TEST_F(RecordsTest, RecordFileRoundTripAndAnotherPlayersFileIgnored)
     EXPECT_STREQ(stImage.szPlayer, "Ann");
     EXPECT_STREQ(stImage.szTrack, "holly");
     P.lBestLap = 61 << 16;
-    g_a_stLapRecordStandIns[0].lRaceTime = 200 << 16;
-    g_a_stLapRecordStandIns[0].lLapsDone = 3;
+    SetRaceTime(0, 200 << 16);
+    g_a_stRaceProgress[0].lLaps = 3;
     fn_vSaveRecordFile(&P, 0);
 
     const auto a_uc = ReadBack("playerdata\\records\\holly\\", "Ann.rcd", k_ulRcdKey);

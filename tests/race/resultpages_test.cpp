@@ -55,7 +55,7 @@ TEST_F(ResultPagesTest, RacersWithoutAResultArePassedOver)
 {
     g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
     fn_p_stCurrentResult(0)->ucFinished = RESULT_FINISHED;
-    g_a_stLapRecordStandIns[0].lRaceTime = 100 << 16;
+    SetRaceTime(0, 100 << 16);
     // Only Ann (second place) has a result: her page and the summary alternate.
     fn_vShowRaceResults(true, 1);
     EXPECT_EQ(g_stResultPages.lPage, 1);
@@ -84,9 +84,9 @@ TEST_F(ResultPagesTest, ARacerPageShowsTimesRecordRadarsPrizeAndStandings)
     g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
     tdstChampionshipResult& st = *fn_p_stCurrentResult(0);
     st.ucFinished = RESULT_FINISHED;
-    g_a_stLapRecordStandIns[0].lRaceTime = 100 << 16;
+    SetRaceTime(0, 100 << 16);
     const int32_t a_lWords[3] = {30 << 16, 62 << 16, 100 << 16};   // laps of 30, 32 and 38 s
-    for (int i = 0; i < 3; ++i) g_a_stLapRecordStandIns[0].a_lLapWords[i] = a_lWords[i];
+    for (int i = 0; i < 3; ++i) g_a_stLapRecords[0].a_lLapEnd[i] = a_lWords[i];
     auto* a_stLapTable = reinterpret_cast<tdstRecordEntry*>(g_a_stTracks.a_stTracks[0].a_ucRecordTables + fn_lRecordTableOffset(0));
     a_stLapTable[0] = {(65 << 16) + 16384, "Zed"};
     g_a_stLapRecords[0].a_lRadarSpeed[0] = 1820445;      // 100 km/h in m/s

@@ -500,10 +500,10 @@ TEST_F(Laps, OutReadmitAndTheEndCamera)
 
 #include "camera.h"
 #include "radars.h"
-#include "stub_tracklogic.h"
 #include "racesound.h"
 #include "sound_request_probe.h"
 #include "soundoptions.h"
+#include "championship.h"
 
 namespace {
 
@@ -1161,11 +1161,11 @@ TEST_F(Cursors, WrongWayNeedsFacingAndRollingBackward)
     EXPECT_EQ(stSound.plays(45), 1);
     EXPECT_EQ(stSound.lastId(g_lSndTypeMusic), 45) << "the global sound at the listener again";
     J.lWrongWay = 0;
-    g_bRaceEndBegun = true;   // after the race end nothing is given
+    g_stRaceEnd.lFinishCountdown = 60 << 16;   // after the race end has begun nothing is given
     fn_vCheckWrongWay(0);
     EXPECT_EQ(J.lWrongWay, 0);
     EXPECT_EQ(g_bWrongWaySound, 0);
-    g_bRaceEndBegun = false;
+    g_stRaceEnd = tdstRaceEnd{};
     g_stGameMode = {};
     fn_vClearTrackSounds();
 }

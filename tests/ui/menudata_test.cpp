@@ -11,6 +11,7 @@
 #include "stub_race.h"
 #include "shop.h"
 #include "championship.h"
+#include "records.h"
 
 #include <fstream>
 
@@ -154,6 +155,44 @@ TEST_F(MenuDataTest, DriverNamesGoToTheFiveOpponentsSecondNames)
     EXPECT_EQ(std::string(g_p_stMenuSettings->a_stOpponents[2].szSecondName), std::string(31, 'W'));
     EXPECT_EQ(stAfter.a_ucDamageLevels[0], 0x5A) << "only the name field is written";
     g_a_stPilots = tdstPilotTable{};
+}
+
+
+// The menus' tracks are the catalogue's, in its order, and the
+// championship's track is given by that index: a catalogue whose folders
+// came Hills before Oval still starts the championship on the oval (the
+// order's first id).
+TEST_F(MenuDataTest, TracksAreTheCataloguesAndTheChampionshipPointsIntoIt)
+{
+    const tdstTrackCatalogue stOld = g_a_stTracks;
+    g_a_stTracks = tdstTrackCatalogue{};
+    g_a_stTracks.ucCount = 2;
+    std::snprintf(g_a_stTracks.a_stTracks[0].szFolderName, 16, "Hills");
+    std::snprintf(g_a_stTracks.a_stTracks[1].szFolderName, 16, "Oval");
+    g_a_ucChampionshipOrder[0] = 1;
+    g_a_ucChampionshipOrder[1] = 0;
+    fn_vNewChampionship();
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    fn_vAllocMenuCatalogues();
+    fn_vFillMenuData();
+    const tdstMenuSettings& st = *g_p_stMenuSettings;
+    ASSERT_EQ(st.lNbTracks, 2);
+    const auto* a_stTracks = static_cast<const tdstMenuTrack*>(st.p_stMenuTracks);
+    ASSERT_NE(a_stTracks, nullptr);
+    EXPECT_STREQ(a_stTracks[0].szName, "HILLS");
+    EXPECT_STREQ(a_stTracks[1].szName, "OVAL");
+    EXPECT_EQ(st.lChampionshipTrack, 1);
+    EXPECT_EQ(st.lChampionshipFirstTrack, 1);
+    EXPECT_STREQ(fn_szMenuTrackFolder(st.lChampionshipTrack), "Oval");
+    EXPECT_STREQ(fn_szMenuTrackFolder(2), "") << "past the catalogue";
+    g_stChampionship.ucCurrentRace = 1;
+    EXPECT_EQ(fn_lChampionshipTrack(1), 0);
+    EXPECT_EQ(fn_lChampionshipTrack(-1), 0);
+    EXPECT_EQ(fn_lChampionshipTrack(15), 0);
+    fn_vFreeMenuCatalogues();
+    fn_vNewChampionship();
+    std::memset(g_a_ucChampionshipOrder, 0, sizeof g_a_ucChampionshipOrder);
+    g_a_stTracks = stOld;
 }
 
 } // namespace

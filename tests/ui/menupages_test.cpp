@@ -4,6 +4,7 @@
 // presses alone taking the game from the menus into a race with the
 // player's choices.
 #include "menu_fixture.h"
+#include "records.h"
 #include "carcatalogue.h"
 #include "datafile_writer.h"
 #include "drivers.h"
@@ -41,11 +42,17 @@ protected:
         }
         std::filesystem::create_directories(m_stData.path() / "Databin" / "Tracks" / "Alpha");
         std::filesystem::create_directories(m_stData.path() / "Databin" / "Tracks" / "Beta");
+        // The menus list the track catalogue's tracks.
+        g_a_stTracks = tdstTrackCatalogue{};
+        g_a_stTracks.ucCount = 2;
+        std::snprintf(g_a_stTracks.a_stTracks[0].szFolderName, 16, "Alpha");
+        std::snprintf(g_a_stTracks.a_stTracks[1].szFolderName, 16, "Beta");
         std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(m_stData.path()).c_str());
     }
     void TearDown() override
     {
         g_stCarCatalogue = {};
+        g_a_stTracks = tdstTrackCatalogue{};
         MenuEngineTest::TearDown();
     }
     static const uint16_t* Page() { return reinterpret_cast<const uint16_t*>(Zelt_fn_lGetZeltEngineRenderBufferAdr()); }

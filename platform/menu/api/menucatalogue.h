@@ -83,14 +83,15 @@ struct tdstMenuTrack {
     char szName[44];                    // upper-cased
     char szBestLap[13];
     char szBestRace[13];
-    char szPicture[83];
+    char szPicture[70];
     uint8_t a_ucGhosts[2615];           // five 523-byte entries
-    uint8_t a_ucReversedGhosts[2604];
+    uint8_t a_ucReversedGhosts[2615];
+    uint8_t a_ucUnused5378[2];
 };
 static_assert(offsetof(tdstMenuTrack, szName) == 8);
 static_assert(offsetof(tdstMenuTrack, szBestLap) == 52);
 static_assert(offsetof(tdstMenuTrack, szBestRace) == 65);
 static_assert(offsetof(tdstMenuTrack, szPicture) == 78);
-static_assert(offsetof(tdstMenuTrack, a_ucGhosts) == 161);
-static_assert(offsetof(tdstMenuTrack, a_ucReversedGhosts) == 2776);
+static_assert(offsetof(tdstMenuTrack, a_ucGhosts) == 148);
+static_assert(offsetof(tdstMenuTrack, a_ucReversedGhosts) == 2763);
 static_assert(sizeof(tdstMenuTrack) == 5380);
