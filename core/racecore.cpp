@@ -76,7 +76,6 @@ void fn_vClearRaceState()
     g_stGameMode = {};
     fn_vClearKeyTyped();
     g_bDebugDisplay = false;
-    g_stChampionshipStandIn = {};
 }
 
 // The race keys are the window thread's key table, cleared with it; keys

@@ -19,7 +19,7 @@
 #include "dictionary.h"
 #include "netcar.h"
 #include "menustates.h"
-#include "stub_laprecord.h"
+#include "records.h"
 #include "netgame.h"
 #include "multiplayer_internal.h"
 
@@ -194,8 +194,8 @@ void NetEvent_QueueCheckpoint(int32_t lRacer)
         // Average speed in km/h: distance over time times 3.6; no time, no speed.
         int32_t lSpeed = 0;
         if (p.lTime != 0) {
-            // The course length (whole metres) as 16.16 metres.
-            const int64_t llDistance = (int64_t(fn_lGetCourseLength(0)) << 16) * g_lRaceLaps;
+            // The course length is 16.16 metres.
+            const int64_t llDistance = int64_t(fn_lGetCourseLength(0)) * g_lRaceLaps;
             lSpeed = int32_t(llDistance * 235930 / p.lTime);
         }
         const tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[lRacer].p_stPilot;

@@ -9,7 +9,8 @@
 #include "netcar.h"
 #include "menustates.h"
 #include "routes.h"
-#include "stub_laprecord.h"
+#include "records.h"
+#include "routes.h"
 #include "netevent.h"
 #include "drivers.h"
 #include "laps.h"
@@ -53,7 +54,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             g_a_stJoueurs[i] = m_a_stSaved[i];
         g_stMenuRaceChoice.ucDamageMode = 0;
-        g_lCourseLengthStandIn = 0;
+        g_a_stRoutes[0] = tdstRoute{};
         MpTest::TearDown();
     }
     tdstJoueur m_a_stSaved[4];
@@ -125,7 +126,12 @@ TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
     fn_vSetProgress(0, 3, 0, 0, true);
     NetEvent_QueueCheckpoint(0);
     fn_vSetProgress(0, 3, 0, 0x10000 * 100, true);
-    g_lCourseLengthStandIn = 1000;   // metres
+    // A course of 1000 m: there and back between two points 500 m apart.
+    tdstRoutePoint a_stCourse[2] = {};
+    a_stCourse[1].stPosition.x = 500 << 16;
+    g_a_stRoutes[0] = tdstRoute{};
+    g_a_stRoutes[0].p_stPoints = a_stCourse;
+    g_a_stRoutes[0].lNbPoints = 2;
     g_lRaceLaps = 3;
     NetEvent_QueueCheckpoint(0);
     fn_vSetProgress(2, -1, 3, 0, false);   // before the first crossing: nothing
