@@ -11,7 +11,9 @@
 #include "cheats.h"
 #include "drivers.h"
 #include "core_internal.h"
-#include "stub_race.h"   // the championship stand-in the race state clears
+#include "eventactions.h"
+#include "records.h"
+#include "raceinit.h"
 #include "enginedll.h"
 #include "events.h"
 #include "frametime.h"

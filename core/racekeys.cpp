@@ -15,7 +15,7 @@
 #include "raceend.h"
 #include "cheats.h"
 #include "stub_dynamics.h"
-#include "stub_racedata.h"
+#include "records.h"
 #include "replay.h"
 #include "stub_racesetup.h"
 #include "timing.h"

@@ -5,7 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stub_race.h"
+#include "eventactions.h"
+#include "records.h"
+#include "raceinit.h"
+#include "racecore.h"
+#include "options.h"
+#include "cheats.h"
+#include "drivers.h"
 
 tdstNetGameValues g_stNetGameValues;
 int32_t g_a_a_lNetRaceResults[2][k_iNetRaceParticipants];

@@ -28,7 +28,12 @@
 #include "netlobbyready.h"
 #include "netlobbydata.h"
 #include "stub_netrace.h"
-#include "stub_race.h"
+#include "eventactions.h"
+#include "records.h"
+#include "raceinit.h"
+#include "racecore.h"
+#include "options.h"
+#include "cheats.h"
 
 // The machine entry owning each racer slot.
 tdstNetParticipant* g_a_p_stNetRacerOwner[k_lMaxRacers];

@@ -10,7 +10,10 @@
 #include "options.h"
 #include "menusettings.h"
 #include "startup.h"
-#include "stub_race.h"
+#include "eventactions.h"
+#include "records.h"
+#include "raceinit.h"
+#include "racecore.h"
 #include "stub_raceai.h"
 
 #include <atomic>

@@ -6,7 +6,12 @@
 #include "dataconst.h"
 #include "enginedll.h"
 #include "fatal.h"
-#include "stub_race.h"
+#include "eventactions.h"
+#include "records.h"
+#include "raceinit.h"
+#include "racecore.h"
+#include "options.h"
+#include "cheats.h"
 #include "texproject.h"
 #include "timing.h"
 

@@ -3,6 +3,9 @@
 #include "hudrace.h"
 
 tdstHudRaceState g_stHudRace = {};
+int32_t g_lHudRaceOverlayState = 0;
+
+int32_t fn_lHudRaceOverlayState() { return g_lHudRaceOverlayState; }
 tdstHudRaceOps g_stHudRaceOps = {};
 
 void fn_vRaceContinue()
@@ -45,6 +48,7 @@ void fn_vShowDamageAgain()
 void fn_vClearHudRaceState()
 {
     g_stHudRace = tdstHudRaceState{};
+    g_lHudRaceOverlayState = 0;
     g_stHudRace.lLap = -1;
     g_stHudRace.lCheckpointTimeLeft = -1;
     g_stHudRace.lAheadTime = -1;

@@ -63,6 +63,10 @@ struct tdstHudRaceState {
     tdstHudRacerNitro a_stNitro[k_lHudRaceMaxRacers];
 };
 extern tdstHudRaceState g_stHudRace;
+// The HUD's in-race overlay state: while it is 1 the race scene leaves the
+// skid marks out. 0 at every race.
+extern int32_t g_lHudRaceOverlayState;
+int32_t fn_lHudRaceOverlayState();
 
 // The race operations the pause menu and the race keys run.
 struct tdstHudRaceOps {

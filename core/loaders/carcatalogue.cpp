@@ -7,7 +7,7 @@
 #include "dataconst.h"
 #include "fatal.h"
 #include "folders.h"
-#include "stub_racedata.h"
+#include "records.h"
 #include "win32_file.h"
 #include "win32_module.h"
 

@@ -12,7 +12,7 @@
 #include "object3d.h"
 #include "racesndtables.h"
 #include "sector.h"
-#include "stub_racedata.h"
+#include "records.h"
 
 #include <bit>
 #include <cstdio>

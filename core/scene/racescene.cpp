@@ -12,7 +12,8 @@
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
-#include "stub_racedata.h"
+#include "hudrace.h"
+#include "records.h"
 #include "replay.h"
 
 namespace {

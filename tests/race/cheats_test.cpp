@@ -11,7 +11,10 @@
 #include "menusettings.h"
 #include "options.h"
 #include "startup.h"
-#include "stub_race.h"
+#include "eventactions.h"
+#include "records.h"
+#include "raceinit.h"
+#include "racecore.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,12 @@
 #include "laps.h"
 
 #include "options.h"
-#include "stub_race.h"
+#include "eventactions.h"
+#include "records.h"
+#include "raceinit.h"
+#include "racecore.h"
+#include "cheats.h"
+#include "drivers.h"
 #include "tempdir.h"
 #include "timing.h"
 

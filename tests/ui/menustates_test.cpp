@@ -8,7 +8,11 @@
 #include "random.h"
 #include "shop.h"
 #include "championship.h"
-#include "stub_race.h"
+#include "eventactions.h"
+#include "records.h"
+#include "raceinit.h"
+#include "racecore.h"
+#include "cheats.h"
 
 #include <set>
 

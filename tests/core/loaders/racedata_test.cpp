@@ -14,7 +14,11 @@
 #include "racedata.h"
 #include "racesndtables.h"
 #include "sector.h"
-#include "stub_race.h"
+#include "records.h"
+#include "raceinit.h"
+#include "racecore.h"
+#include "options.h"
+#include "cheats.h"
 #include "track_generator.h"
 #include "win32_user.h"
 
