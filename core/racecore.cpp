@@ -94,6 +94,7 @@ void fn_vEnterRace()
     const uint8_t ucMenuMode = fn_ucGetGameMemoryMode();
     if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryMenu)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryMenu);
     fn_vLoadPilots();
+    fn_vSetupRaceOptions();
     fn_vSetupRacers();
     if (!Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) {
         std::vector<tdstRacerCar> a_stCars;

@@ -13,6 +13,8 @@
 #include "menudll.h"
 #include "menusettings.h"
 #include "random.h"
+#include "renderchoice.h"
+#include "drivers.h"
 #include "win32_kernel.h"
 
 #include <algorithm>
@@ -212,6 +214,14 @@ int32_t fn_lSteeringSetting(int32_t lPercent)
 }
 
 } // namespace
+
+void fn_vSetupRaceOptions()
+{
+    // Without a renderer's answer (no engine started) nothing is masked.
+    fn_vReadGraphicsOptions(g_p_stEngineCaps ? g_p_stEngineCaps->ucFeatures : 0xFF);
+    g_stGameMode.bWrongWayOption = 1;
+    g_lExtraParticipantSlots = g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 1 : 0;
+}
 
 void fn_vSetupRacers()
 {

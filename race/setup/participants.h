@@ -25,6 +25,11 @@ bool fn_bLocalNitroOverdrawn();
 // slot per opponent with a driver, a car and a skin, and in time attack
 // optionally the ghost. After fn_vLoadPilots, before the race start.
 void fn_vSetupRacers();
+// The race's options at race entry, between the drivers and the racer table:
+// the graphics options from DMR.ini masked by what the renderer can do, the
+// wrong-way option on, a time attack's extra slot (the ghost). The racer
+// counts are the menus' hand-over's.
+void fn_vSetupRaceOptions();
 // Gives opponent slot lSlot a car within one class of the player's that as
 // few others drive as possible, and its least used skin, both drawn in
 // random order.

@@ -3,6 +3,9 @@
 // steering settings, the random orders behind them.
 #include "participants.h"
 
+#include "drivers.h"
+#include "renderchoice.h"
+
 #include "carcatalogue.h"
 #include "menudll.h"
 #include "menusettings.h"
@@ -253,6 +256,37 @@ TEST_F(ParticipantsTest, ASecondSetUpUnlinksTheFirstRacesDrivers)
     int iLinked = 0;
     for (const tdstCarCatalogueEntry& st : g_stCarCatalogue.a_stCars) iLinked += st.ucNbPilots;
     EXPECT_EQ(iLinked, 3) << "the player and two opponents, once each";
+}
+
+// The race options at entry: the graphics words masked by the renderer's
+// answer (all on without one), the wrong-way option, the ghost's extra slot
+// in a time attack only.
+TEST_F(ParticipantsTest, RaceOptionsFollowTheRendererAndTheMode)
+{
+    tdst3DEngineCaps stNoBlending{0, uint8_t(0xFF & ~k_ucCapsCarEffects)};
+    struct Case {
+        int8_t eMode;
+        tdst3DEngineCaps* p_stCaps;
+        int32_t lExtraSlots;
+        bool bParticles;                // the track word's bit 0, which needs blending
+    } const a_stCases[] = {{GAMEMODE_ARCADE, nullptr, 0, true},
+                           {GAMEMODE_TIMEATTACK, nullptr, 1, true},
+                           {GAMEMODE_CHAMPIONSHIP, &stNoBlending, 0, false}};
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(int(c.eMode));
+        g_stGameMode = {};
+        g_stGameMode.eGameMode = c.eMode;
+        g_lExtraParticipantSlots = 7;
+        g_ulTrackOptions = 0;
+        g_p_stEngineCaps = c.p_stCaps;
+        fn_vSetupRaceOptions();
+        EXPECT_EQ(g_stGameMode.bWrongWayOption, 1);
+        EXPECT_EQ(g_lExtraParticipantSlots, c.lExtraSlots);
+        EXPECT_EQ((g_ulTrackOptions & 1u) != 0, c.bParticles);
+        EXPECT_NE(g_ulTrackOptions, 0u) << "the DMR.ini defaults are read";
+    }
+    g_p_stEngineCaps = nullptr;
+    g_lExtraParticipantSlots = 0;
 }
 
 } // namespace
