@@ -534,7 +534,7 @@ double fn_dChangedShare(const tdstTgaPicture& a, const tdstTgaPicture& b, int32_
     return double(lChanged) / double((x1 - x0) * (y1 - y0));
 }
 
-// The race frames are captured from the first on: the first two show the
+// The race frames are captured from the grid on: the first two show the
 // grid (few pixels differ), a late one a view that has moved on from it by
 // more than dMovedShare of its pixels. The menus' one capture comes first,
 // at the menus' size.
@@ -544,7 +544,7 @@ void fn_vExpectGridThenMovingAway(const tdstStagedRace& st, double dMovedShare)
     const tdstTgaPicture stMenu = fn_stReadTga(st.a_shots[0]);
     const tdstTgaPicture stGrid = fn_stReadTga(st.a_shots[1]);
     const tdstTgaPicture stNext = fn_stReadTga(st.a_shots[2]);
-    // The last capture may have been cut short by the end of the run.
+    // The last capture of a window may be one frame past it.
     const tdstTgaPicture stLater = fn_stReadTga(st.a_shots[st.a_shots.size() - 2]);
     ASSERT_TRUE(stMenu.bOk && stGrid.bOk && stNext.bOk && stLater.bOk);
     EXPECT_EQ(stMenu.lWidth, 640);
@@ -709,7 +709,7 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheTrackMapInItsView)
     EXPECT_EQ(iOutside, 0);
 }
 
-// The start overlay in the race frames' captures (Ctrl+F11 held): a square
+// The start overlay in the race frames' captures (Ctrl+F11 over chosen frames): a square
 // in the middle of the screen that grows (the stream's dark centre without
 // the ring's colour at the full square's corner), then stands at full size,
 // 160 x 160 from y = 60, while the stream's frames play (the ring's colour
