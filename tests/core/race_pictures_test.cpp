@@ -1,9 +1,10 @@
 // tests/core/race_pictures_test.cpp — a single race entered from the menus
 // on the staged data set, run whole on TesselFalcon and on TesselPrism: what
-// the last presented race frame shows on each, compared by regions (the two
+// a late race frame shows on each, compared by regions (the two
 // libraries colour by their own rules, so the checks are what is where).
 #include "fixture_tree.h"
 #include "ppm_reader.h"
+#include "stepped_race.h"
 #include "tga_reader.h"
 
 #include <gtest/gtest.h>
@@ -96,38 +97,58 @@ bool fn_bBodyRed(uint32_t ul)
 constexpr double k_a_dHudText[4] = {0.0, 0.0, 0.12, 0.22};
 constexpr double k_a_dHudDial[4] = {0.75, 0.9, 1.0, 1.0};
 
-// What one run of the game left: its result, the last frame it presented,
-// the first race frame's capture and a late one (the menus take capture 0;
-// the very last may be cut short by the stop).
+// What one run of the game left: its result, a late race frame as
+// presented, the first race frame's capture and a late one (the menus take
+// capture 0).
 struct tdstRaceRun {
     tdstRunResult stResult;
     tdstPpmPicture stLast;
     size_t ulShots = 0;
     tdstTgaPicture stFirstShot, stLateShot;
-    tdstTgaPicture stGridShot;   // a few frames in: the camera has come behind the car
+    tdstPpmPicture stGridShot;   // a few frames in: the camera has come behind the car
 };
 
+// The race frames (counted from the first) presented on the grid, once the
+// camera has come in behind the local car, and late in the race, after the
+// start sequence run without the focus.
+constexpr int32_t k_lGridFrame = 20, k_lLateFrame = 62;
+
 // Renderer 0 is TesselFalcon on the software board, 2 TesselPrism on the
-// software DirectDraw. Ctrl+F11 is held all along: every race frame is
-// captured; the local car, at the head of the grid, is not driven.
+// software DirectDraw. On the stepped clock Ctrl+F11 captures the menus, the
+// first race frames and late ones; the local car, at the head of the grid,
+// is not driven; Escape and "END RACE" end the race and the menus quit.
 tdstRaceRun fn_stRunRace(int32_t lRenderer)
 {
+    // The frames presented before the race's first: the loading picture, the
+    // menus' one step, the race's loading; TesselPrism presents one more.
+    const int32_t lRaceStart = 19 + (lRenderer == 2 ? 1 : 0);
+    const std::string szKeys = fn_szPressAtFrame(1, "1D 57", 2) + fn_szCaptureFrames(lRaceStart, lRaceStart + 1) +
+                               fn_szCaptureFrames(lRaceStart + k_lLateFrame - 2, lRaceStart + k_lLateFrame) +
+                               fn_szEndTheRaceAt(lRaceStart + k_lLateFrame + 10);
+    const std::string szGrid = std::to_string(lRaceStart + k_lGridFrame), szLate = std::to_string(lRaceStart + k_lLateFrame);
     FixtureTree stTree;
     stTree.write("DMR.ini",
                  "[GRAPHICS]\r\nRenderer=" + std::to_string(lRenderer) + "\r\nResolution=0\r\nVisualLevel=Low\r\n");
-    const std::filesystem::path last = stTree.root() / "last.ppm";
+    const std::filesystem::path frames = stTree.root() / "frames";
+    std::filesystem::create_directories(frames);
     tdstRunOptions stOptions;
     stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
                          {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                         {"DASHMOOR_HELD_KEYS", "1d 57"},
-                         {lRenderer == 2 ? "DASHMOOR_SWDDRAW_DUMP_LAST" : "DASHMOOR_SWGLIDE_DUMP_LAST", last.string()},
+                         {"DASHMOOR_FRAME_CLOCK", k_szSteppedFrameMs},
+                         {"DASHMOOR_KEYS_AT_FRAME", szKeys},
+                         {"DASHMOOR_UNFOCUSED_AT_FRAME", std::to_string(lRaceStart + 30) + " 10005"},
+                         {lRenderer == 2 ? "DASHMOOR_SWDDRAW_DUMP" : "DASHMOOR_SWGLIDE_DUMP", frames.string()},
+                         {"DASHMOOR_DUMP_SWAPS", szGrid + "-" + szLate + "/" + std::to_string(k_lLateFrame - k_lGridFrame)},
                          {"DASHMOOR_MENU_SCRIPT",
-                          stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\npost 100001\nleave\n")
+                          stTree.write("menu_script.txt", std::string("set ucGameKind 4\nset lNbOpponents 3\npost 100001\nleave\n") +
+                                                              k_szQuitAfterTheRace)
                               .string()}};
-    stOptions.timeLimit = std::chrono::milliseconds(25000);
+    stOptions.timeLimit = std::chrono::milliseconds(120000);
     tdstRaceRun stRun;
     stRun.stResult = stTree.run("release", stOptions);
+    const std::filesystem::path last = frames / ("swap-" + szLate + ".ppm");
     stRun.stLast = fn_stReadPpm(last);
+    stRun.stGridShot = fn_stReadPpm(frames / ("swap-" + szGrid + ".ppm"));
     std::map<uint32_t, std::filesystem::path> mShots;
     for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root())) {
         const std::string szName = stEntry.path().filename().string();
@@ -137,16 +158,13 @@ tdstRaceRun fn_stRunRace(int32_t lRenderer)
     if (mShots.size() >= 3) {
         stRun.stFirstShot = fn_stReadTga(std::next(mShots.begin())->second);
         stRun.stLateShot = fn_stReadTga(std::next(mShots.rbegin())->second);
-        stRun.stGridShot = fn_stReadTga(std::next(mShots.begin(), std::min<std::ptrdiff_t>(12, std::ptrdiff_t(mShots.size()) - 1))->second);
-        if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES")) {
-            std::error_code ec;
-            std::filesystem::copy_file(std::next(mShots.begin(), std::min<std::ptrdiff_t>(12, std::ptrdiff_t(mShots.size()) - 1))->second, std::filesystem::path(szKeep) / ("grid-" + std::to_string(lRenderer) + ".tga"),
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-        }
     }
-    // A picture to look at when a check fails.
+    // Pictures to look at when a check fails.
     if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES")) {
         std::error_code ec;
+        std::filesystem::copy_file(frames / ("swap-" + szGrid + ".ppm"),
+                                   std::filesystem::path(szKeep) / ("grid-" + std::to_string(lRenderer) + ".ppm"),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
         std::filesystem::copy_file(last, std::filesystem::path(szKeep) / ("race-" + std::to_string(lRenderer) + ".ppm"),
                                    std::filesystem::copy_options::overwrite_existing, ec);
     }
@@ -177,8 +195,9 @@ TEST(RaceOnBothRenderers, TheRaceFrameShowsSkyRoadAndTheHudWhereTesselFalconShow
     for (int32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "TesselFalcon" : "TesselPrism");
         const tdstRaceRun& stRun = a_stRun[i];
-        EXPECT_TRUE(stRun.stResult.bTimedOut) << "the game ended on its own: " << stRun.stResult.iExitCode << "\n"
-                                              << stRun.stResult.szStderr;
+        // Through the race and back to the menus, which quit.
+        EXPECT_FALSE(stRun.stResult.bTimedOut) << stRun.stResult.szStderr;
+        EXPECT_EQ(stRun.stResult.iExitCode, 0) << stRun.stResult.szStderr;
         for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal", "FILEIO"})
             EXPECT_EQ(stRun.stResult.szStderr.find(szReport), std::string::npos) << stRun.stResult.szStderr;
         ASSERT_TRUE(stRun.stLast.bOk) << stRun.stLast.szError;
@@ -212,8 +231,8 @@ TEST(RaceOnBothRenderers, TheRaceFrameShowsSkyRoadAndTheHudWhereTesselFalconShow
     EXPECT_LT(lDiffering, stFalcon.lWidth * stFalcon.lHeight / 40);
     // The cars on the grid, in the same places on both.
     {
-        const tdstTgaPicture& stFalcon = a_stRun[0].stGridShot;
-        const tdstTgaPicture& stPrism = a_stRun[1].stGridShot;
+        const tdstPpmPicture& stFalcon = a_stRun[0].stGridShot;
+        const tdstPpmPicture& stPrism = a_stRun[1].stGridShot;
         ASSERT_TRUE(stFalcon.bOk && stPrism.bOk);
         const double dTop = 232.0 / stFalcon.lHeight, dBottom = 1.0 - 12.0 / stFalcon.lHeight;
         const auto a_stFalcon = fn_a_stPicked(stFalcon, 0.0, dTop, 0.75, dBottom, fn_bBodyRed);

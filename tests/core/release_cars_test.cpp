@@ -3,6 +3,7 @@
 // (Ctrl+F11) only in a few short windows of frames. Every default car has a
 // red body; below the horizon little else of the race scene is red.
 #include "fixture_tree.h"
+#include "stepped_race.h"
 #include "tga_reader.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,9 @@
 
 namespace {
 
-// The frames presented before the race's first: the loading picture, the
-// menus' step and the race's loading progress.
-constexpr int32_t k_lRaceStart = 40;
+// The frames presented on the stepped clock before the race's first: the
+// loading picture, the menus' step and the race's loading progress.
+constexpr int32_t k_lRaceStart = 19;
 
 // A car body's pixel: clearly red.
 bool fn_bCarRed(uint32_t ul)
@@ -59,9 +60,11 @@ struct tdstCarsRun {
 // A race with the given opponents on a renderer (0 TesselFalcon, 2
 // TesselPrism); szKeys is DASHMOOR_KEYS_AT_FRAME counted from the race's
 // first frame; a_lShots the race frames captured (Ctrl+F11 down the frame
-// before, up the frame after).
+// before, up the frame after). On the stepped clock, the race runs without
+// the focus (nothing drawn) from race frame 30 for lUnfocusedMs of game time;
+// Escape and "END RACE" at race frame lEndFrame, then the menus quit.
 tdstCarsRun fn_stRunCars(int32_t lRenderer, int32_t lOpponents, const std::string& szKeys,
-                         const std::vector<int32_t>& a_lShots, std::chrono::milliseconds limit)
+                         const std::vector<int32_t>& a_lShots, int32_t lUnfocusedMs, int32_t lEndFrame)
 {
     FixtureTree stTree;
     stTree.write("DMR.ini",
@@ -79,15 +82,19 @@ tdstCarsRun fn_stRunCars(int32_t lRenderer, int32_t lOpponents, const std::strin
         std::getline(stEntry, szRest);
         szSchedule += std::to_string(k_lRaceStart + lFrame) + szRest + "; ";
     }
+    szSchedule += fn_szEndTheRaceAt(k_lRaceStart + lEndFrame);
     tdstRunOptions stOptions;
     stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
                          {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_FRAME_CLOCK", k_szSteppedFrameMs},
                          {"DASHMOOR_KEYS_AT_FRAME", szSchedule},
+                         {"DASHMOOR_UNFOCUSED_AT_FRAME", std::to_string(k_lRaceStart + 30) + " " + std::to_string(lUnfocusedMs)},
                          {"DASHMOOR_MENU_SCRIPT",
                           stTree.write("menu_script.txt", "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents " +
-                                                              std::to_string(lOpponents) + "\npost 100001\nleave\n")
+                                                              std::to_string(lOpponents) + "\npost 100001\nleave\n" +
+                                                              k_szQuitAfterTheRace)
                               .string()}};
-    stOptions.timeLimit = limit;
+    stOptions.timeLimit = std::chrono::milliseconds(120000);
     tdstCarsRun stRun;
     stRun.stResult = stTree.run("release", stOptions);
     std::map<uint32_t, std::filesystem::path> mFiles;
@@ -110,20 +117,23 @@ tdstCarsRun fn_stRunCars(int32_t lRenderer, int32_t lOpponents, const std::strin
     return stRun;
 }
 
+// The run went through the race and back to the menus, which quit.
 void fn_vExpectNoReports(const tdstRunResult& stResult)
 {
-    EXPECT_TRUE(stResult.bTimedOut) << "the game ended on its own: " << stResult.iExitCode << "\n" << stResult.szStderr;
+    EXPECT_FALSE(stResult.bTimedOut) << stResult.szStderr;
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
     for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal", "FILEIO"})
         EXPECT_EQ(stResult.szStderr.find(szReport), std::string::npos) << stResult.szStderr;
 }
 
 // The cars of a race with seven opponents, the local car not driven, seen
 // from the player's default camera behind its car: on the grid the car
-// beside it shows its red body in the lower half of the view; later that
-// car has left its grid place, its pixels elsewhere or gone ahead.
+// beside it shows its red body in the lower half of the view; later (ten
+// seconds of the race run without the focus) that car has left its grid
+// place, its pixels elsewhere or gone ahead.
 TEST(ReleaseRaceCars, OpponentsAreDrawnOnTheGridAndLaterLeaveTheirPlaces)
 {
-    const tdstCarsRun st = fn_stRunCars(0, 7, "", {2, 250}, std::chrono::milliseconds(40000));
+    const tdstCarsRun st = fn_stRunCars(0, 7, "", {2, 60}, 10005, 70);
     fn_vExpectNoReports(st.stResult);
     ASSERT_GE(st.mShots.size(), 3u) << "two captures a window, the later window reached";
     const tdstTgaPicture& stGrid = st.mShots.begin()->second;

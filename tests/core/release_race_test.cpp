@@ -27,12 +27,17 @@
 
 namespace {
 
-// The frames presented before the race's first: the loading picture, the
-// menus' steps and the race's loading progress (the menu script below).
-constexpr int32_t k_lRaceStart = 40;
+// The run is on the stepped clock, every presented frame 40 ms of game time
+// (the same frames at every start; the accelerate key's 55 frames rev the
+// engine for 2.2 s). The frames presented before the race's first: the
+// loading picture, the menus' steps and the race's loading progress (the menu
+// script below).
+constexpr const char* k_szFrameMs = "40";
+constexpr int32_t k_lRaceStart = 19;
 constexpr int32_t k_lAccelerate = k_lRaceStart + 5, k_lAccelerateEnd = k_lRaceStart + 60;
 constexpr int32_t k_lRaceShot = k_lRaceStart + 50;
-constexpr int32_t k_lEscape = k_lRaceStart + 70;
+// Escape once the start overlay (3.85 s) is gone: the pause menu shows over the race.
+constexpr int32_t k_lEscape = k_lRaceStart + 110;
 constexpr int32_t k_lPausedShot = k_lEscape + 30, k_lLaterPausedShot = k_lEscape + 60;
 constexpr int32_t k_lEndRaceKeys = k_lEscape + 70;
 
@@ -115,6 +120,7 @@ protected:
         tdstRunOptions stOptions;
         stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
                              {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                             {"DASHMOOR_FRAME_CLOCK", k_szFrameMs},
                              {"DASHMOOR_KEYS_AT_FRAME", szKeys},
                              {"DASHMOOR_MENU_SCRIPT",
                               // The speaker test before the race and the volume

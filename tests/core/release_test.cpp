@@ -6,6 +6,7 @@
 #include "elf_reader.h"
 #include "fixture_tree.h"
 #include "loading_writer.h"
+#include "stepped_race.h"
 #include "tempdir.h"
 #include "tga_reader.h"
 #include "win32_kernel.h"
@@ -458,30 +459,40 @@ TEST_F(ReleaseTest, OnTesselPrismTheLoadingPictureAndTheMenusShowAndCaptureAsCop
         EXPECT_EQ(stMenu.Pixel(p.first, p.second) & 0xFFFFFF, fn_ulTgaColorOf565(uwMenuBackground) & 0xFFFFFF) << p.first << "," << p.second;
 }
 
-// The staged install tree run into a single race from a menu script with
-// keys held; the screenshots Ctrl+F11 held writes, in number order (the
-// first is the menus' own, the others the race frames').
+// The staged install tree run into a single race from a menu script on the
+// stepped clock; szKeys are DASHMOOR_KEYS_AT_FRAME (frames counted as
+// k_lStagedRaceStart counts them), szUnfocused DASHMOOR_UNFOCUSED_AT_FRAME.
+// Ctrl+F11 on the first menu frame captures the menus; the keys then end the
+// race at lEndFrame and the script quits. The screenshots, in number order
+// (the first is the menus' own, the others the race frames').
 struct tdstStagedRace {
     std::unique_ptr<FixtureTree> p_stTree;   // holds the screenshots
     tdstRunResult stResult;
     std::vector<std::filesystem::path> a_shots;
 };
 
-tdstStagedRace fn_stRunStagedRace(int32_t lOpponents, const std::string& szHeldKeys, std::chrono::milliseconds limit)
+// The frames presented before the race's first: the loading picture, the
+// menus' one step and the race's loading progress.
+constexpr int32_t k_lStagedRaceStart = 19;
+
+tdstStagedRace fn_stRunStagedRace(int32_t lOpponents, const std::string& szKeys, int32_t lEndFrame,
+                                  const std::string& szUnfocused = "")
 {
     tdstStagedRace st;
     st.p_stTree = std::make_unique<FixtureTree>();
     const FixtureTree& stTree = *st.p_stTree;
     stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
     tdstRunOptions stOptions;
-    const std::string szScript =
-        "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents " + std::to_string(lOpponents) +
-        "\npost 100001\nleave\n";
+    const std::string szScript = "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents " +
+                                 std::to_string(lOpponents) + "\npost 100001\nleave\n" + k_szQuitAfterTheRace;
     stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
                          {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                         {"DASHMOOR_HELD_KEYS", szHeldKeys},
+                         {"DASHMOOR_FRAME_CLOCK", k_szSteppedFrameMs},
+                         {"DASHMOOR_KEYS_AT_FRAME",
+                          fn_szPressAtFrame(1, "1D 57", 2) + szKeys + fn_szEndTheRaceAt(k_lStagedRaceStart + lEndFrame)},
                          {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", szScript).string()}};
-    stOptions.timeLimit = limit;
+    if (!szUnfocused.empty()) stOptions.mEnvSet["DASHMOOR_UNFOCUSED_AT_FRAME"] = szUnfocused;
+    stOptions.timeLimit = std::chrono::milliseconds(120000);
     st.stResult = stTree.run("release", stOptions);
     std::map<uint32_t, std::filesystem::path> mShots;
     for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root())) {
@@ -490,6 +501,21 @@ tdstStagedRace fn_stRunStagedRace(int32_t lOpponents, const std::string& szHeldK
     }
     for (const auto& [ulNumber, path] : mShots) st.a_shots.push_back(path);
     return st;
+}
+
+// The race frame of the grid's captures: over the first race frames the
+// camera comes in behind the local car.
+constexpr int32_t k_lGridShots = 20;
+
+// The start sequence run without the focus: from a few frames after the grid's
+// captures, 5 s of game time (odd, so the focus comes back while the game
+// waits for its next frame).
+const std::string k_szStartSequenceUnfocused = std::to_string(k_lStagedRaceStart + 30) + " 5005";
+
+// Ctrl+F11 over race frames lFirst to lLast.
+std::string fn_szCaptureRaceFrames(int32_t lFirst, int32_t lLast)
+{
+    return fn_szCaptureFrames(k_lStagedRaceStart + lFirst, k_lStagedRaceStart + lLast);
 }
 
 // The share of the pixels of a rectangle whose colour differs between two
@@ -508,7 +534,7 @@ double fn_dChangedShare(const tdstTgaPicture& a, const tdstTgaPicture& b, int32_
     return double(lChanged) / double((x1 - x0) * (y1 - y0));
 }
 
-// The race frames are captured from the first on: the first two show the
+// The race frames are captured from the grid on: the first two show the
 // grid (few pixels differ), a late one a view that has moved on from it by
 // more than dMovedShare of its pixels. The menus' one capture comes first,
 // at the menus' size.
@@ -518,7 +544,7 @@ void fn_vExpectGridThenMovingAway(const tdstStagedRace& st, double dMovedShare)
     const tdstTgaPicture stMenu = fn_stReadTga(st.a_shots[0]);
     const tdstTgaPicture stGrid = fn_stReadTga(st.a_shots[1]);
     const tdstTgaPicture stNext = fn_stReadTga(st.a_shots[2]);
-    // The last capture may have been cut short by the end of the run.
+    // The last capture of a window may be one frame past it.
     const tdstTgaPicture stLater = fn_stReadTga(st.a_shots[st.a_shots.size() - 2]);
     ASSERT_TRUE(stMenu.bOk && stGrid.bOk && stNext.bOk && stLater.bOk);
     EXPECT_EQ(stMenu.lWidth, 640);
@@ -532,35 +558,38 @@ void fn_vExpectGridThenMovingAway(const tdstStagedRace& st, double dMovedShare)
     EXPECT_GT(fn_dChangedShare(stGrid, stLater, 0, 0, w, h * 2 / 3), dMovedShare) << "the view moved on from the grid";
 }
 
+// The run went through the race and back to the menus, which quit.
 void fn_vExpectNoReports(const tdstRunResult& stResult)
 {
-    EXPECT_TRUE(stResult.bTimedOut) << "the game ended on its own: " << stResult.iExitCode << "\n" << stResult.szStderr;
+    EXPECT_FALSE(stResult.bTimedOut) << stResult.szStderr;
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
     for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal", "FILEIO"})
         EXPECT_EQ(stResult.szStderr.find(szReport), std::string::npos) << stResult.szStderr;
 }
 
 // A single race with three opponents entered from the menus on the staged
-// data set, the accelerate key and Ctrl+F11 held: the menus take one step
-// (one screenshot) and hand over; the track and the four cars load, settle
-// on the grid and the race frames run (the race has no end yet, so the run
-// lasts until it is stopped), with no fatal error and no sanitizer report.
-// The held keys stay down through the menus' leaving: every race frame is
-// captured, the first with the cars on the grid, the later ones with the
-// local car driven away from it.
+// data set: the menus take one step (one screenshot) and hand over; the
+// track and the four cars load, settle on the grid and the race frames run,
+// with no fatal error and no sanitizer report. The first race frames are
+// captured with the cars on the grid; the start sequence runs without the
+// focus (nothing drawn), then the accelerate key is held and the later
+// captures show the local car driven away from the grid.
 TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithThreeOpponentsIsCapturedFromTheGridAsTheCarDrivesAway)
 {
-    // The run ends by the clock: long enough to drive away on a loaded machine.
-    const tdstStagedRace st = fn_stRunStagedRace(3, "C8 1d 57", std::chrono::milliseconds(40000));
+    const std::string szKeys = fn_szCaptureRaceFrames(k_lGridShots, k_lGridShots + 2) +
+                               fn_szPressAtFrame(k_lStagedRaceStart + 60, "C8", 205) + fn_szCaptureRaceFrames(250, 260);
+    const tdstStagedRace st = fn_stRunStagedRace(3, szKeys, 270, k_szStartSequenceUnfocused);
     fn_vExpectNoReports(st.stResult);
-    // Driven (the automatic gearbox chosen): most of the view has changed.
+    // Driven two seconds (the automatic gearbox chosen): most of the view has changed.
     fn_vExpectGridThenMovingAway(st, 0.15);
 }
 
-// Seven opponents (the grid's eight places), only Ctrl+F11 held: the eight
-// cars load and settle and the race frames are captured from the grid on.
+// Seven opponents (the grid's eight places), not driven: the eight cars load
+// and settle and the race frames are captured from the grid on.
 TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithSevenOpponentsIsCapturedFromTheGrid)
 {
-    const tdstStagedRace st = fn_stRunStagedRace(7, "1d 57", std::chrono::milliseconds(30000));
+    const std::string szKeys = fn_szCaptureRaceFrames(k_lGridShots, k_lGridShots + 2) + fn_szCaptureRaceFrames(60, 70);
+    const tdstStagedRace st = fn_stRunStagedRace(7, szKeys, 80, k_szStartSequenceUnfocused);
     fn_vExpectNoReports(st.stResult);
     fn_vExpectGridThenMovingAway(st, 0.0);
 }
@@ -680,15 +709,20 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheTrackMapInItsView)
     EXPECT_EQ(iOutside, 0);
 }
 
-// The start overlay in the race frames' captures (Ctrl+F11 held): a square
+// The start overlay in the race frames' captures (Ctrl+F11 over chosen frames): a square
 // in the middle of the screen that grows (the stream's dark centre without
 // the ring's colour at the full square's corner), then stands at full size,
 // 160 x 160 from y = 60, while the stream's frames play (the ring's colour
 // at its corner runs from red to green), and is gone once they have played.
 TEST(ReleaseOnTheStagedDataSet, TheStartOverlayGrowsPlaysAndEnds)
 {
-    // Long enough for the 3.85 s of the overlay even when frames come slowly.
-    const tdstStagedRace st = fn_stRunStagedRace(3, "1d 57", std::chrono::milliseconds(40000));
+    // Captures from the grid on: every few frames while the square grows (for
+    // 0.8 s of game time) and plays, then, the middle of its play run without
+    // the focus, on past its end 3.85 s after the race's start.
+    std::string szKeys = fn_szCaptureRaceFrames(k_lGridShots, k_lGridShots + 2);
+    for (int32_t lFrame : {26, 34, 42, 50, 60, 70, 85, 95, 105, 115, 125, 170, 180, 190, 200, 210, 220, 230})
+        szKeys += fn_szCaptureRaceFrames(lFrame, lFrame);
+    const tdstStagedRace st = fn_stRunStagedRace(3, szKeys, 240, std::to_string(k_lStagedRaceStart + 130) + " 2005");
     fn_vExpectNoReports(st.stResult);
     ASSERT_GE(st.a_shots.size(), 12u) << "race frames captured";
     // The stream's pixels as captured: its dark centre and its ring (blue 4 of 31).

@@ -19,9 +19,10 @@ namespace {
 constexpr int32_t k_lVideoFrames = 24;
 constexpr int32_t k_lLogoShot = 2, k_lLanguageShot = 12, k_lIntroShot = 20;
 constexpr int32_t k_lCarShots[] = {30, 32};
-// Frames before the race's first, and the pause menu's keys (as the race
-// test without videos has them, moved on by the videos and the car page's wait).
-constexpr int32_t k_lRaceStart = 40 + k_lVideoFrames + 8;
+// Frames before the race's first on the stepped clock (every frame 10 ms of
+// game time, so the same at every run), and the pause menu's keys: the race
+// tests' start without videos moved on by the videos and the car page's wait.
+constexpr int32_t k_lRaceStart = 19 + k_lVideoFrames + 8;
 constexpr int32_t k_lEscape = k_lRaceStart + 70;
 constexpr int32_t k_lPausedShot = k_lEscape + 30;
 constexpr int32_t k_lEndRaceKeys = k_lEscape + 70;
@@ -72,6 +73,7 @@ TEST(ReleaseWithVideos, VideosThenKeyPressesThroughTheMenusIntoARaceAndBackToQui
     tdstRunOptions stOptions;
     stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
                          {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_FRAME_CLOCK", "10"},
                          {"DASHMOOR_SWGLIDE_DUMP", frames.string()},
                          {"DASHMOOR_DUMP_SWAPS", "2-32/2"},
                          {"DASHMOOR_KEYS_AT_FRAME", szKeys},
