@@ -1,4 +1,6 @@
 // race/cheats.cpp — the typed-key history and the codes' effects.
+#include "laps.h"
+#include "damagemodel.h"
 #include "cheats.h"
 #include "cheatcodes.h"
 #include "championship.h"
@@ -11,7 +13,6 @@
 #include "menusettings.h"
 #include "startup.h"
 #include "stub_race.h"
-#include "stub_raceai.h"
 
 #include <atomic>
 

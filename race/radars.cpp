@@ -12,7 +12,6 @@
 #include "carbhv.h"
 #include "camera.h"
 #include "racehud.h"
-#include "stub_raceai.h"
 #include "stub_tracklogic.h"
 
 #include <cstring>
