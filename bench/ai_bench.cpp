@@ -21,7 +21,7 @@
 #include "fixmath.h"
 #include "routes.h"
 #include "sectors.h"
-#include "stub_raceai.h"
+#include "laps.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // race/cheats.cpp — the typed-key history and the codes' effects.
+#include "laps.h"
+#include "damagemodel.h"
 #include "cheats.h"
 #include "cheatcodes.h"
 #include "championship.h"
@@ -14,7 +16,6 @@
 #include "records.h"
 #include "raceinit.h"
 #include "racecore.h"
-#include "stub_raceai.h"
 
 #include <atomic>
 

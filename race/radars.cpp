@@ -13,7 +13,6 @@
 #include "carbhv.h"
 #include "camera.h"
 #include "racehud.h"
-#include "stub_raceai.h"
 #include "racesound.h"
 
 #include <cstring>

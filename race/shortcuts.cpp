@@ -1,4 +1,5 @@
 // race/shortcuts.cpp — shortcuts, road signs, sound beacons and reverb.
+#include "laps.h"
 #include "dynstandins.h"
 #include "shortcuts.h"
 #include "routes.h"
@@ -10,7 +11,6 @@
 #include "aidriver.h"
 #include "minimap.h"
 #include "anim3d.h"
-#include "stub_raceai.h"
 
 #include <cstring>
 

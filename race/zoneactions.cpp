@@ -9,7 +9,6 @@
 #include "sector.h"
 #include "fatal.h"
 #include "gamethread.h"
-#include "stub_raceai.h"
 
 #include <climits>
 #include <cstdio>

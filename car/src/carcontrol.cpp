@@ -554,6 +554,8 @@ void CAR_fn_vSteerAI()
         lSteer = fn_lSteerTowardPoint(stTarget, stDyn.stPosition, stDyn.stAxisX, stDyn.stAxisY, stDyn.lSteerLimit, false);
     } else {
         lSteer = fn_lAIDrive(p_stP, &g_stAIScratch.ulDriveCommand);
+        // A car working itself free steers toward its recovery target.
+        fn_vAIRecoveryTarget(p_stP, &lSteer);
     }
     const int32_t lWanted = fn_lSteerSign(lSteer);
     g_stAIScratch.lBrakeTarget =
@@ -663,7 +665,8 @@ void CAR_fn_vSteerRemote()
     const int32_t i = fn_lParticipantIndex(p_stP);
     if (i >= 0 && p_stP->p_stAIDriver && g_a_stCarSimu[i].bActive)
         fn_lCarSimuSteerTarget(i, p_stP->p_stAIDriver->stTarget, &p_stP->p_stAIDriver->stTarget, k_stRemoteSteerParams);
-    const int32_t lWanted = fn_lSteerSign(fn_lAIDrive(p_stP, &g_stRemoteScratch.ulDriveCommand));
+    int32_t lWanted = fn_lSteerSign(fn_lAIDrive(p_stP, &g_stRemoteScratch.ulDriveCommand));
+    fn_vAIRecoveryTarget(p_stP, &lWanted);
     g_stRemoteScratch.lBrakeTarget =
         std::max(fn_lBrakeSide(g_stRemoteScratch.ulDriveCommand), fn_lBrakeSide(p_stP->ulActiveActions));
     fn_p_stB()->lSteer = lWanted;

@@ -1,4 +1,5 @@
 // race/ai/aidrive.cpp — the opponents' pre-step and driving step.
+#include "laps.h"
 #include "aidrive.h"
 #include "ai_internal.h"
 #include "autopilot.h"
@@ -12,13 +13,38 @@
 #include "dynstandins.h"
 #include "shortcuts.h"
 #include "cursors.h"
-#include "stub_raceai.h"
+#include "anim3d.h"
+#include "netcar.h"
+#include "sector.h"
 
 #include <cstdio>
 
 namespace {
 
 constexpr int32_t k_lWindow = 28519;   // +-0.43517: the whole steering window
+
+// An obstacle sphere of an animated object: centre and radius (0: none).
+struct tdstObstacleSphere {
+    int32_t x, y, z, lRadius;
+};
+
+// The obstacle spheres of the animated objects listed for a sector (its
+// null-ended block of 20 animated objects, each with its points' spheres).
+int32_t fn_lSectorObstacles(int32_t lSector, tdstObstacleSphere* a_stOut, int32_t lMax)
+{
+    if (!g_a_p_stSectorAnims || lSector < 0 || lSector >= g_lNbSectors) return 0;
+    tdstAnim3D* const* a_p_stAnims = g_a_p_stSectorAnims + size_t(lSector) * k_lAnimsPerSector;
+    int32_t n = 0;
+    for (int32_t k = 0; k < k_lAnimsPerSector && a_p_stAnims[k] && n < lMax; ++k) {
+        const tdstAnim3D& stAnim = *a_p_stAnims[k];
+        if (!stAnim.p_stPoints) continue;
+        for (int32_t i = 0; i < stAnim.ucNbObjects && n < lMax; ++i) {
+            const tdstAnimObjectPoint& stPoint = stAnim.p_stPoints[i];
+            a_stOut[n++] = {stPoint.stWorld.x, stPoint.stWorld.y, stPoint.stWorld.z, stPoint.lValue};
+        }
+    }
+    return n;
+}
 
 bool fn_bLocalHuman(const tdstJoueur* p_stPlayer)
 {
@@ -397,7 +423,7 @@ int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulCommand)
         lCommand = c0;
     }
     *p_ulCommand = fn_ulPackPedal(lCommand);
-    if (p_stPlayer->ulFlags & k_ulParticipantRemote) fn_vSetRemoteCarry(p_stPlayer, lSteer);
+    if (p_stPlayer->ulFlags & k_ulParticipantRemote) NetCar_SetRemoteAiValue(p_stPlayer->p_stCar->lCarIndex, lSteer);
     if (p_stAI) fn_vAIAfterHit(p_stPlayer);
     return lSteer;
 }

@@ -1,5 +1,6 @@
 // race/ai/aidriver.cpp — driver records, set-ups, hand-over, pedal rule and
 // the start-line throttle wander.
+#include "laps.h"
 #include "aidriver.h"
 #include "ai_internal.h"
 #include "aidrive.h"
@@ -13,7 +14,6 @@
 #include "options.h"
 #include "random.h"
 #include "routes.h"
-#include "stub_raceai.h"
 #include "startintro.h"
 
 #include <cstdio>

@@ -7,7 +7,9 @@
 #include "options.h"
 #include "routes.h"
 #include "cursors.h"
-#include "stub_raceai.h"
+#include "damagemodel.h"
+#include "laps.h"
+#include "netevent.h"
 #include "racesound.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // race/ai/recovery.cpp — stuck detection and the recovery legs.
+#include "laps.h"
 #include "recovery.h"
 #include "ai_internal.h"
 #include "curves.h"
@@ -8,7 +9,6 @@
 #include "routes.h"
 #include "dynstandins.h"
 #include "cursors.h"
-#include "stub_raceai.h"
 
 namespace {
 

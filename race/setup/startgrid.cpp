@@ -67,10 +67,7 @@ void fn_vPlaceCarOnGrid(tdstCar* p_stCar, const tdstStartPosition& stPosition, b
     D.lHeading = fn_lGridHeading(stForward.x, stForward.y);
     fn_vComputeWheelPositions(&D);
     for (tdstWheelDynamics& W : D.a_stWheel) {
-        if (W.p_stSector) {
-            tdstSectorList stList{};
-            if (fn_lGetSectorsAtPoint(W.stAnchorWorld, W.p_stSector, &stList) > 0) W.p_stSector = stList.a_p_stSector[0];
-        } else if (tdstSector* p_st = fn_p_stFindSectorAtPoint(W.stAnchorWorld)) {
+        if (tdstSector* p_st = fn_p_stFindSectorAtPoint(W.stAnchorWorld)) {
             W.p_stSector = p_st;
         } else if (g_lNbSectors > 0 && g_a_stSectors) {
             W.p_stSector = &g_a_stSectors[0];

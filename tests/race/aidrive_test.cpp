@@ -1,6 +1,8 @@
 // tests/race/aidrive_test.cpp — opponents driving kinematic cars on built
 // routes: shortcuts, a human leaving one, the horn, the detour round a slow
 // car, braking across the road, crossed road-edge limits, following a line.
+#include "anim3d.h"
+#include "sector.h"
 #include "shortcuts.h"
 #include "aidrive.h"
 #include "car_fixture.h"
@@ -315,10 +317,22 @@ TEST_F(AIDriving, AnObstacleOnTheRouteAheadIsPassedOnTheFarSide)
         {60, 0, 0, 3, false, 0},       // behind the cursor
         {120, 1, 0, 0, false, 0},      // no radius
     };
+    // One animated object listed for the car's sector, its one point the sphere.
+    const int32_t lSectors = g_lNbSectors;
+    g_lNbSectors = 1;
+    ASSERT_TRUE(fn_bAllocSectorAnimLists(1));
+    static tdstAnimObjectPoint s_stPoint;
+    static tdstAnim3D s_stAnim;
+    s_stAnim = {};
+    s_stAnim.ucNbObjects = 1;
+    s_stAnim.p_stPoints = &s_stPoint;
+    g_a_p_stSectorAnims[0] = &s_stAnim;
     for (const auto& c : a_stCases) {
         tdstJoueur& P = OnMain(0, 20, 0, 20);
-        g_stRaceRulesStandIn.lNbObstacles = 1;
-        g_stRaceRulesStandIn.a_stObstacles[0] = {AICars::Fix(c.x), AICars::Fix(c.y), AICars::Fix(c.z), AICars::Fix(c.r)};
+        P.p_stCar->lSector = 0;
+        s_stPoint = {};
+        s_stPoint.stWorld = {AICars::Fix(c.x), AICars::Fix(c.y), AICars::Fix(c.z)};
+        s_stPoint.lValue = AICars::Fix(c.r);
         // The near search runs from the cursor's block: start it at the obstacle's.
         fn_vAIObjectDetour(&P);
         if (c.x > 100 && c.x < 200) {
@@ -333,7 +347,8 @@ TEST_F(AIDriving, AnObstacleOnTheRouteAheadIsPassedOnTheFarSide)
             EXPECT_EQ(P.p_stAIDriver->lLateralHoldCount, 0);
         }
     }
-    g_stRaceRulesStandIn.lNbObstacles = 0;
+    fn_bAllocSectorAnimLists(0);
+    g_lNbSectors = lSectors;
 }
 
 TEST_F(AIDriving, TheRoutinesTheRaceDoesNotCall)

@@ -3,6 +3,7 @@
 // its velocity, turned by its steering, with an AI record set up as an
 // opponent's.
 #pragma once
+#include "laps.h"
 #include "startintro.h"
 #include "ai_internal.h"
 #include "aidriver.h"
@@ -10,7 +11,6 @@
 #include "drivers.h"
 #include "options.h"
 #include "route_fixture.h"
-#include "stub_raceai.h"
 
 #include <cmath>
 #include <cstdio>
@@ -97,7 +97,6 @@ public:
         g_a_stCars = tdstCarTable{};
         g_a_stPilots = tdstPilotTable{};
         Table_Joueurs = tdstRacerTable{};
-        g_stRaceRulesStandIn = tdstRaceRulesStandIn{};
         g_lStartSequenceState = 0;
         g_stGameMode = tdstGameMode{};
         g_lRaceClock = 0;

@@ -8,6 +8,7 @@
 #include "dataconst.h"
 #include "win32_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -128,9 +129,23 @@ std::string fn_szWheelText(const tdstWheelSpec& st)
     std::ostringstream s;
     s << "; File Version\n500\n0.000000 " << fn_szF(st.fWearRate) << " 0.900000 5.000000 60.000000 0.700000\n";
     s << "0\n0\n0\n0\n1.000000 1.000000 1.000000\n0\n0\n0\n0\n0 0 0 0\n0\n0\n0\n0\n0\n";
-    const std::array<float, 64> a_fSlip = fn_a_fHumpCurve(st.fPeakGrip);
-    for (int g = 0; g < 4; ++g)
-        for (int k = 0; k < 15; ++k) s << fn_szCurveSection(a_fSlip, 0.0f, 20.0f + float(g));
+    // The slip angle the tyre model reads is signed (a car sliding to either
+    // side): each curve spans -end..end degrees and is even in the angle.
+    // Curves 1 and 2 (front, rear) cover the small angles up to 20 and 21
+    // degrees, curves 3 and 4 the rest up to 90; all follow one hump that
+    // peaks near 4 degrees and keeps at least half the peak when sliding.
+    for (int g = 0; g < 4; ++g) {
+        const float fEnd = g < 2 ? 20.0f + float(g) : 90.0f, fShape = 20.0f + float(g % 2);
+        std::array<float, 64> a_fSlip{};
+        for (int i = 0; i < 64; ++i) {
+            // Entry i lies at t = i, t = (angle + end) x (63.9 / (2 end)) x 64 / 65.
+            const float fAngle = float(i) * 65.0f / 64.0f * (2.0f * fEnd) / 63.9f - fEnd;
+            const float x = std::fabs(fAngle) / fShape;
+            const float fHump = x < 0.2f ? 0.4f + 3.0f * x : 1.0f - 0.25f * (x - 0.2f);
+            a_fSlip[size_t(i)] = st.fPeakGrip * std::max(0.5f, fHump);
+        }
+        for (int k = 0; k < 15; ++k) s << fn_szCurveSection(a_fSlip, -fEnd, fEnd);
+    }
     return s.str();
 }
 

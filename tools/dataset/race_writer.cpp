@@ -168,19 +168,18 @@ struct tdstPathPoint {
 // The centre line sampled every few metres, in the driving direction.
 std::vector<tdstPathPoint> fn_a_stPath(const tdstTrackDescription& stTrack, bool bReversed)
 {
-    std::vector<tdstCentrePoint> a_stCentre = stTrack.a_stCentre;
+    std::vector<tdstCentreSample> a_stCentre = fn_a_stCentreLine(stTrack);
     if (bReversed) std::reverse(a_stCentre.begin(), a_stCentre.end());
     std::vector<tdstPathPoint> a_st;
     const size_t n = a_stCentre.size();
     for (size_t i = 0; i < n; ++i) {
         const auto& a = a_stCentre[i];
         const auto& b = a_stCentre[(i + 1) % n];
-        const double dx = b.x - a.x, dy = b.y - a.y, dL = std::sqrt(dx * dx + dy * dy);
+        const double dx = double(b.x - a.x) / k_lOne, dy = double(b.y - a.y) / k_lOne, dL = std::sqrt(dx * dx + dy * dy);
         const int32_t lSteps = std::max<int32_t>(1, int32_t(dL / 20));
         for (int32_t k = 0; k < lSteps; ++k)
-            a_st.push_back({int64_t(a.x) * k_lOne + int64_t(b.x - a.x) * k_lOne * k / lSteps,
-                            int64_t(a.y) * k_lOne + int64_t(b.y - a.y) * k_lOne * k / lSteps,
-                            int64_t(a.z) * k_lOne + int64_t(b.z - a.z) * k_lOne * k / lSteps, dx / dL, dy / dL});
+            a_st.push_back({a.x + (b.x - a.x) * k / lSteps, a.y + (b.y - a.y) * k / lSteps, a.z + (b.z - a.z) * k / lSteps,
+                            dx / dL, dy / dL});
     }
     return a_st;
 }
@@ -230,7 +229,6 @@ tdstRouteSpec fn_stRoute(const std::vector<tdstPathPoint>& a_stPath, size_t ulFr
         stBlock.ucNbPoints = uint8_t(std::min(k_ulBlockPoints, ulCount - b * k_ulBlockPoints));
         stBlock.lPrevious = int32_t((b + ulBlocks - 1) % ulBlocks);
         stBlock.lNext = int32_t((b + 1) % ulBlocks);
-        stBlock.lSpeedLimit = b == 1 ? 20 * k_lOne : 0;
         stBlock.lBend = b % 2 ? 1 : -1;
         st.a_stBlocks.push_back(stBlock);
     }

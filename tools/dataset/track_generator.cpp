@@ -184,10 +184,69 @@ tdstObjectSpec fn_stBox(const char* szName, const char* szText, uint32_t ulShade
     return st;
 }
 
+
+std::vector<tdstCentreSample> fn_a_stCentreLine(const tdstTrackDescription& stTrack)
+{
+    const auto& a_stCentre = stTrack.a_stCentre;
+    const size_t n = a_stCentre.size();
+    std::vector<tdstCentreSample> a_st;
+    auto fn_stSample = [](double x, double y, double z, const tdstCentrePoint& stFlags) {
+        return tdstCentreSample{std::llround(x * k_lOne), std::llround(y * k_lOne), std::llround(z * k_lOne),
+                                stFlags.bTunnel, stFlags.bBridge};
+    };
+    // Two arcs meeting without a straight between them share a point: kept once.
+    auto fn_vAdd = [&](const tdstCentreSample& st) {
+        if (!a_st.empty() && a_st.back().x == st.x && a_st.back().y == st.y) return;
+        a_st.push_back(st);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const tdstCentrePoint& a = a_stCentre[(i + n - 1) % n];
+        const tdstCentrePoint& p = a_stCentre[i];
+        const tdstCentrePoint& b = a_stCentre[(i + 1) % n];
+        const double ux0 = p.x - a.x, uy0 = p.y - a.y, wx0 = b.x - p.x, wy0 = b.y - p.y;
+        const double dIn = std::sqrt(ux0 * ux0 + uy0 * uy0), dOut = std::sqrt(wx0 * wx0 + wy0 * wy0);
+        const double ux = ux0 / dIn, uy = uy0 / dIn, wx = wx0 / dOut, wy = wy0 / dOut;
+        const double dCross = ux * wy - uy * wx, dDot = ux * wx + uy * wy;
+        if (stTrack.lCornerRadius <= 0 || std::fabs(dCross) < 1e-9 || dDot <= -0.999) {
+            fn_vAdd(fn_stSample(p.x, p.y, p.z, p));
+            continue;
+        }
+        // Tangent length R tan(turn / 2); at most half of either segment.
+        const double dTanHalf = std::fabs(dCross) / (1.0 + dDot);
+        const double dTangent = std::min({stTrack.lCornerRadius * dTanHalf, dIn / 2, dOut / 2});
+        const double dRadius = dTangent / dTanHalf, dSign = dCross > 0 ? 1.0 : -1.0;
+        const double x1 = p.x - ux * dTangent, y1 = p.y - uy * dTangent;
+        const double z1 = p.z - (p.z - a.z) * dTangent / dIn, z2 = p.z + (b.z - p.z) * dTangent / dOut;
+        const double cx = x1 - uy * dRadius * dSign, cy = y1 + ux * dRadius * dSign;
+        // Directions along the arc by halving the turn until a piece is 12
+        // degrees or less (cos 12 = 0.9781).
+        std::vector<std::pair<double, double>> a_stDir = {{ux, uy}, {wx, wy}};
+        for (double c = dDot; c < 0.9781; c = std::sqrt((1 + c) / 2)) {
+            std::vector<std::pair<double, double>> a_stFiner;
+            for (size_t k = 0; k + 1 < a_stDir.size(); ++k) {
+                const double mx = a_stDir[k].first + a_stDir[k + 1].first, my = a_stDir[k].second + a_stDir[k + 1].second;
+                const double dL = std::sqrt(mx * mx + my * my);
+                a_stFiner.push_back(a_stDir[k]);
+                a_stFiner.push_back({mx / dL, my / dL});
+            }
+            a_stFiner.push_back(a_stDir.back());
+            a_stDir = std::move(a_stFiner);
+        }
+        const size_t m = a_stDir.size() - 1;
+        for (size_t k = 0; k <= m; ++k) {
+            const auto [dx, dy] = a_stDir[k];
+            const double z = z1 + (z2 - z1) * double(k) / double(m);
+            fn_vAdd(fn_stSample(cx + dy * dRadius * dSign, cy - dx * dRadius * dSign, z, 2 * k < m ? a : p));
+        }
+    }
+    if (a_st.size() > 1 && a_st.back().x == a_st.front().x && a_st.back().y == a_st.front().y) a_st.pop_back();
+    return a_st;
+}
+
 tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
 {
     tdstGeneratedTrack stOut;
-    const auto& a_stCentre = stTrack.a_stCentre;
+    const std::vector<tdstCentreSample> a_stCentre = fn_a_stCentreLine(stTrack);
     const size_t ulPoints = a_stCentre.size();
 
     // Unit direction of each segment, and the joint directions between them.
@@ -195,7 +254,7 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     for (size_t i = 0; i < ulPoints; ++i) {
         const auto& a = a_stCentre[i];
         const auto& b = a_stCentre[(i + 1) % ulPoints];
-        const double dx = b.x - a.x, dy = b.y - a.y, dL = std::sqrt(dx * dx + dy * dy);
+        const double dx = double(b.x - a.x), dy = double(b.y - a.y), dL = std::sqrt(dx * dx + dy * dy);
         a_stDirection[i] = {dx / dL, dy / dL};
     }
     for (size_t i = 0; i < ulPoints; ++i) {
@@ -215,13 +274,13 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     for (size_t i = 0; i < ulPoints; ++i) {
         const auto& a = a_stCentre[i];
         const auto& b = a_stCentre[(i + 1) % ulPoints];
-        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double dx = double(b.x - a.x) / k_lOne, dy = double(b.y - a.y) / k_lOne;
         const int32_t lPieces = std::max<int32_t>(1, int32_t(std::ceil(std::sqrt(dx * dx + dy * dy) / stTrack.lSectorLength)));
         for (int32_t k = 0; k < lPieces; ++k) {
             const auto& d = k == 0 ? a_stJoint[i] : a_stDirection[i];
-            const int64_t cx = int64_t(a.x) * k_lOne + int64_t(b.x - a.x) * k_lOne * k / lPieces;
-            const int64_t cy = int64_t(a.y) * k_lOne + int64_t(b.y - a.y) * k_lOne * k / lPieces;
-            const int64_t cz = int64_t(a.z) * k_lOne + int64_t(b.z - a.z) * k_lOne * k / lPieces;
+            const int64_t cx = a.x + (b.x - a.x) * k / lPieces;
+            const int64_t cy = a.y + (b.y - a.y) * k / lPieces;
+            const int64_t cz = a.z + (b.z - a.z) * k / lPieces;
             const double nx = -d.second, ny = d.first;   // to the left
             auto fn_stAt = [&](int32_t lOffset, int32_t lRise) {
                 return tdstVec{int32_t(cx + std::llround(nx * lOffset * k_lOne)),

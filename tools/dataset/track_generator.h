@@ -25,7 +25,20 @@ struct tdstTrackDescription {
     int32_t lSectorLength = 40;      // at most this many metres per sector
     bool bPacked = false;            // kind-addressed sets in the folder's Data.Bin
     bool bTurningSign = false;       // a sign sector beside the start, after the sky
+    int32_t lCornerRadius = 0;       // metres; corners become arcs of this radius (0: sharp)
 };
+
+// A point of the road's centre line as built, 16.16 metres; the flags of the
+// segment that starts there.
+struct tdstCentreSample {
+    int64_t x = 0, y = 0, z = 0;
+    bool bTunnel = false, bBridge = false;
+};
+// The description's loop with every corner rounded to an arc of the corner
+// radius (tightened where two corners share a short segment), sampled every
+// dozen degrees or less; square roots only, so every build writes the same
+// track.
+std::vector<tdstCentreSample> fn_a_stCentreLine(const tdstTrackDescription& stTrack);
 
 struct tdstGeneratedTrack {
     std::vector<tdstObjectSpec> a_stSectors;   // road sectors, then ground and sky

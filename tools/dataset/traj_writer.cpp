@@ -12,6 +12,70 @@ constexpr double k_dOne = 65536.0;
 
 uint8_t fn_ucQuarters(double d) { return uint8_t(std::clamp(std::lround(d * 4), 0L, 255L)); }
 
+// Sideways grip the default cars hold in a steady turn, speed units squared
+// per metre, and the share of it a block's limit asks for.
+constexpr double k_dCornerGrip = 9.0, k_dGripMargin = 0.8;
+// Turns of a radius beyond this need no limit; a limit stays above the
+// speed at which a following opponent takes a car for a slow one and
+// swerves round it (20.0).
+constexpr double k_dOpenRadius = 150.0, k_dSlowest = 25.0;
+
+// Radius of the turn from each point to the next (chord over the cross
+// product of the two directions), infinite on a straight; a main
+// trajectory closes its loop.
+std::vector<double> fn_a_dRadii(const tdstRouteSpec& st, bool bLoop)
+{
+    const size_t n = st.a_a_ucPoints.size();
+    std::vector<double> a_d(n, 1e9);
+    for (size_t i = 0; i < (bLoop ? n : n - 1); ++i) {
+        const uint8_t* p = st.a_a_ucPoints[i].data();
+        const uint8_t* q = st.a_a_ucPoints[(i + 1) % n].data();
+        const double dCross = (fn_lGetS32(p, 12) / k_dOne) * (fn_lGetS32(q, 16) / k_dOne) -
+                              (fn_lGetS32(p, 16) / k_dOne) * (fn_lGetS32(q, 12) / k_dOne);
+        const double dx = (fn_lGetS32(q, 0) - fn_lGetS32(p, 0)) / k_dOne, dy = (fn_lGetS32(q, 4) - fn_lGetS32(p, 4)) / k_dOne;
+        if (std::fabs(dCross) > 1e-6) a_d[i] = std::sqrt(dx * dx + dy * dy) / std::fabs(dCross);
+    }
+    return a_d;
+}
+
+// Each block's speed limit follows the tightest turn in it and in the block
+// after it (the braking starts a block early); blocks on straights and open
+// bends have none, and their class follows the turn. On a main trajectory the block of the tightest turn is
+// the hairpin: class 3, its points marked and given its limit as their speed.
+void fn_vPutBlockSpeedLimits(tdstRouteSpec& st, bool bMain)
+{
+    const std::vector<double> a_dRadius = fn_a_dRadii(st, bMain);
+    const size_t ulBlocks = st.a_stBlocks.size();
+    std::vector<double> a_dTightest(ulBlocks, 1e9);
+    for (size_t b = 0; b < ulBlocks; ++b) {
+        const tdstRouteBlockSpec& stBlock = st.a_stBlocks[b];
+        for (int32_t k = 0; k < stBlock.ucNbPoints; ++k)
+            a_dTightest[b] = std::min(a_dTightest[b], a_dRadius[size_t(stBlock.lFirst + k) % a_dRadius.size()]);
+    }
+    size_t ulHairpin = ulBlocks;
+    for (size_t b = 0; b < ulBlocks; ++b) {
+        tdstRouteBlockSpec& stBlock = st.a_stBlocks[b];
+        double dRadius = a_dTightest[b];
+        if (stBlock.lNext >= 0 && size_t(stBlock.lNext) < ulBlocks) dRadius = std::min(dRadius, a_dTightest[size_t(stBlock.lNext)]);
+        stBlock.lSpeedLimit = 0;
+        // The class sets how far ahead the opponents aim: far on straights,
+        // nearer in bends.
+        stBlock.ucClass = a_dTightest[b] >= k_dOpenRadius ? 0 : a_dTightest[b] >= 60.0 ? 1 : 2;
+        if (dRadius >= k_dOpenRadius) continue;
+        const double dLimit = std::max(k_dSlowest, std::floor(std::sqrt(k_dCornerGrip * dRadius) * k_dGripMargin));
+        stBlock.lSpeedLimit = int32_t(dLimit * k_dOne);
+        if (ulHairpin == ulBlocks || a_dTightest[b] < a_dTightest[ulHairpin]) ulHairpin = b;
+    }
+    if (!bMain || ulHairpin == ulBlocks) return;
+    tdstRouteBlockSpec& stHairpin = st.a_stBlocks[ulHairpin];
+    stHairpin.ucClass = 3;
+    for (int32_t k = 0; k < stHairpin.ucNbPoints; ++k) {
+        uint8_t* p = st.a_a_ucPoints[size_t(stHairpin.lFirst + k)].data();
+        fn_vPutU16(p, 64, uint16_t(fn_uwGetU16(p, 64) | k_uwRouteHairpin));
+        fn_vPutS32(p, 48, stHairpin.lSpeedLimit);
+    }
+}
+
 void fn_vDecorate(tdstRouteSpec& st, double dOffset, const tdstTrackDescription& stTrack, bool bMain)
 {
     const double dLeft = stTrack.lRoadHalfWidth - dOffset, dRight = stTrack.lRoadHalfWidth + dOffset;
@@ -42,19 +106,7 @@ void fn_vDecorate(tdstRouteSpec& st, double dOffset, const tdstTrackDescription&
         }
         fn_vPutU16(p, 64, uwFlags);
     }
-    if (!bMain) return;
-    // The hairpin: the class-3 block a third of the way round, limited to 25.0.
-    for (size_t b = st.a_stBlocks.size() / 3; b < st.a_stBlocks.size(); ++b) {
-        tdstRouteBlockSpec& stBlock = st.a_stBlocks[b];
-        if (stBlock.ucClass != 3 || !stBlock.a_stBranches.empty()) continue;
-        stBlock.lSpeedLimit = 25 * int32_t(k_dOne);
-        for (int32_t k = 0; k < stBlock.ucNbPoints; ++k) {
-            uint8_t* p = st.a_a_ucPoints[size_t(stBlock.lFirst + k)].data();
-            fn_vPutU16(p, 64, uint16_t(fn_uwGetU16(p, 64) | k_uwRouteHairpin));
-            fn_vPutS32(p, 48, 25 * int32_t(k_dOne));
-        }
-        break;
-    }
+    fn_vPutBlockSpeedLimits(st, bMain);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "carbhv_fixture.h"
 
 #include "aidriver.h"
+#include "recovery.h"
 #include "controls.h"
 #include "keypad.h"
 #include "ffbblock.h"
@@ -820,6 +821,49 @@ TEST_F(CarLibrary, AIInputRowTakesTheRecordsHandbrakeStepsNitroAndHorn)
         // A handbrake step clears the command word.
         if (c.ulBits & k_ulCarHorn) EXPECT_EQ(p->ulActiveActions, 0u);
         else EXPECT_EQ(ulActions & 0xFFu, p->ulActiveActions & 0xFFu);
+    }
+    p->p_stAIDriver = nullptr;
+}
+
+// The AI and remote steering rows run the recovery step after the driving
+// step: a car stuck past its time moves on to backing up, and while it steers
+// back its steering turns toward the recovery target.
+TEST_F(CarLibrary, AIAndRemoteSteeringRowsRunTheRecoveryStep)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester", RACER_AI);
+    static tdstAIDriver s_stAI;
+    Compute(p);
+    const tdstCarDynamics& D = p->p_stCar->stDynamics;
+    struct Case {
+        CONTROL_MODE eMode;
+        int32_t lCount;                 // steps already spent in the leg
+        int32_t lOffset;                // lateral offset from the trajectory
+        uint32_t ulFlagsAfter;
+        int32_t lSteerSign;             // 0: not checked
+    } a_stCases[] = {
+        {CONTROL_MODE_AI, 99, 0, k_ulRecoverPrepareReverse, 0},   // the leg's time is up
+        {CONTROL_MODE_AI, 0, 3 * FIX_ONE, k_ulRecoverSteerBack, -1},   // steering back to the left
+        {CONTROL_MODE_SIMPLIFIED, 99, 0, k_ulRecoverPrepareReverse, 0},
+        {CONTROL_MODE_SIMPLIFIED, 0, 3 * FIX_ONE, k_ulRecoverSteerBack, -1},
+    };
+    for (const Case& c : a_stCases) {
+        s_stAI = {};
+        p->p_stAIDriver = &s_stAI;
+        p->eControlMode = c.eMode;
+        p->ulDriveFlags = k_ulRecoverSteerBack;
+        p->lLateralOffset = c.lOffset;
+        p->p_stCarBehaviour->lSteer = 0;
+        s_stAI.lRecoveryCount = c.lCount;
+        s_stAI.stRecoveryStart = D.a_stWheel[k_lBodyContact].stAnchorWorld;
+        // Ahead and to the left of the car.
+        s_stAI.stRecoveryTarget = {D.stPosition.x + 10 * D.stAxisX.x + 5 * D.stAxisY.x,
+                                   D.stPosition.y + 10 * D.stAxisX.y + 5 * D.stAxisY.y, D.stPosition.z};
+        if (c.eMode == CONTROL_MODE_AI) CAR_fn_vSteerAI();
+        else CAR_fn_vSteerRemote();
+        EXPECT_EQ(p->ulDriveFlags, c.ulFlagsAfter) << c.eMode << " " << c.lCount;
+        EXPECT_EQ(s_stAI.lRecoveryCount, c.ulFlagsAfter == k_ulRecoverSteerBack ? c.lCount + 1 : 0) << c.eMode;
+        if (c.lSteerSign) EXPECT_LT(p->p_stCarBehaviour->lSteer, 0) << c.eMode;
     }
     p->p_stAIDriver = nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include "byteio.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -143,7 +145,8 @@ TEST_F(CarLibraryTest, RacerLevelsBeyondTheVariantsUseTheLastAndPercentagesBecom
     const tdstCarSetup* p_stSetup = CAR_fn_p_stSetup(3);
     EXPECT_EQ(p_stSetup->stMechanics.a_stEngine[0].lMaxSpeed, int32_t((int64_t(7000 << 16) * 6863) >> 16));
     EXPECT_FLOAT_EQ(p_stSetup->stWheels.stGrip.a_fCoef[0] / p_stSetup->stWheels.stGrip.a_fCoef[1], 1.0f);
-    EXPECT_FLOAT_EQ(p_stSetup->stWheels.stWheel.stCurve1.a_fEntry[0], 0.52f);
+    // The second wheel's curve (peak 1.3): its first entry, at -20 degrees, is 80 % of the peak.
+    EXPECT_FLOAT_EQ(p_stSetup->stWheels.stWheel.stCurve1.a_fEntry[0], 1.3f * 0.8f);
     const tdstCarBehaviour* p_stB = CAR_fn_p_stBehaviour(3);
     EXPECT_EQ(p_stB->lHeightFactor, 65536);
     EXPECT_EQ(p_stB->lRollFactor, 65536);
@@ -281,6 +284,39 @@ TEST_F(CarTextTest, BlockFilesConvertToTheRecordsUnits)
     EXPECT_EQ(CAR_fn_bReadEngineFile(&s_stE, Path("v.txt").c_str()), 2);
     static tdstWheelBlock s_stW;
     EXPECT_EQ(CAR_fn_bReadWheelFile(&s_stW, Path("v.txt").c_str()), 2);
+}
+
+// The tyre model reads its slip-angle curves at the signed slip angle (a car
+// sliding to the left or to the right): the default wheels' curves give the
+// same grip either way, at small and large angles, front and rear.
+TEST_F(CarTextTest, DefaultWheelCurvesGripAtSlipAnglesOfEitherSign)
+{
+    ASSERT_TRUE(fn_bWriteCarParameterTexts(m_stRoot.path(), OneCar()));
+    static tdstWheelBlock s_stW;
+    s_stW = {};
+    Write("w.txt", fn_szWheelText(tdstWheelSpec{1.1f, 0.07f}));
+    ASSERT_EQ(CAR_fn_bReadWheelFile(&s_stW, Path("w.txt").c_str()), 0);
+    // The tyre model's reading: t = (angle - start) x scale x 64/65.
+    const auto fn_fCurve = [](const tdstCarCurve& C, float fAngle) {
+        const float t = (fAngle - C.fStart) * C.fScale * 0.9846153846f;
+        const int i = std::clamp((int)t, 0, 62);
+        const float f = t - (float)i;
+        return (1.0f - f) * C.a_fEntry[i] + f * C.a_fEntry[i + 1];
+    };
+    struct Case { const tdstCarCurve* p_stCurve; float fAngle; } a_stCases[] = {
+        {&s_stW.stCurve1, 0.05f}, {&s_stW.stCurve1, 0.2f}, {&s_stW.stCurve1, 0.34f},
+        {&s_stW.stCurve2, 0.05f}, {&s_stW.stCurve2, 0.2f}, {&s_stW.stCurve2, 0.36f},
+        {&s_stW.stCurve3, 0.4f}, {&s_stW.stCurve3, 1.0f}, {&s_stW.stCurve3, 1.57f},
+        {&s_stW.stCurve4, 0.4f}, {&s_stW.stCurve4, 1.0f}, {&s_stW.stCurve4, 1.57f},
+    };
+    for (const Case& c : a_stCases) {
+        const float fLeft = fn_fCurve(*c.p_stCurve, c.fAngle), fRight = fn_fCurve(*c.p_stCurve, -c.fAngle);
+        EXPECT_GT(fLeft, 0.5f) << c.fAngle;
+        EXPECT_NEAR(fLeft, fRight, 0.05f) << c.fAngle;
+    }
+    // Curves 1 and 2 end at 20 and 21 degrees, where curves 3 and 4 take over.
+    EXPECT_EQ(s_stW.lSineEnd1, int32_t(std::sin(20.0 * 3.14159265 / 180.0) * 65536.0));
+    EXPECT_NEAR(s_stW.lSineEnd2, std::sin(21.0 * 3.14159265 / 180.0) * 65536.0, 2);
 }
 
 TEST_F(CarTextTest, MechanicsListOfVersionTwoSkipsOneMoreLine)
