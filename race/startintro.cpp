@@ -154,6 +154,12 @@ void fn_vLoadStartIntro()
 {
     g_lStartIntroTexture = -1;
     g_stStartIntroQuad = tdstPoliceQuad{};
+    // A race run without a renderer has nothing to show the sequence on: no
+    // sequence, and no box about a file that is there.
+    if (!g_st3DEngineDll.Material2IdTextureDll) {
+        g_lStartSequenceState = 0;
+        return;
+    }
     fn_vSetDataDirectory("Databin\\Textures\\");
     if (!fn_bOpenDataFile(k_lKindStartIntro, fn_ulDataKindKey(k_lKindStartIntro))) {
         g_lStartSequenceState = 0;
