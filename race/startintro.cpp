@@ -169,9 +169,13 @@ void fn_vLoadStartIntro()
     }
     fn_vReadTextureProject(k_lPageKindWorld);
     fn_vCloseDataFile();
-    const int32_t lSlot = g_st3DEngineDll.Material2IdTextureDll
-                              ? fn_xCall3DEngine(g_st3DEngineDll.Material2IdTextureDll, "StartIntro", "frame")
-                              : -1;
+    // A race run without a renderer has nothing to show the sequence on: no
+    // sequence, and no box about a file that is there.
+    if (!g_st3DEngineDll.Material2IdTextureDll) {
+        g_lStartSequenceState = 0;
+        return;
+    }
+    const int32_t lSlot = fn_xCall3DEngine(g_st3DEngineDll.Material2IdTextureDll, "StartIntro", "frame");
     if (lSlot == -1) {
         fn_vShowGameBox("Unable to find the file StartIntro.bin", "Error", E_BOX_ERROR);
         g_lStartSequenceState = 0;

@@ -49,7 +49,8 @@ void fn_vUpdateStartIntro();
 void fn_vStartIntroQuad(int32_t lWidth, int32_t a_lCorners[4][2]);
 
 // Race initialisation: the overlay texture of startintro.bin ("frame" of the
-// set "StartIntro") and the quad's corners; without the file no sequence.
+// set "StartIntro") and the quad's corners; without the file, or without a
+// renderer to show it on, no sequence.
 void fn_vLoadStartIntro();
 extern tdstPoliceQuad g_stStartIntroQuad;
 extern int32_t g_lStartIntroTexture;    // -1 none

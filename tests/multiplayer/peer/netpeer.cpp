@@ -287,6 +287,12 @@ void fn_vRun(const std::string& szCommand, int iId)
         in >> k >> v;
         g_a_lNetTiming[k] = v;
     } else if (c == "lobbycomplete") {
+        // The lobby runs in the menus, whose settings hold the lobby data's
+        // completeness: bound here as the menus bind them, else the race's
+        // menu start would ask the master for the lobby data again and its
+        // late answer would reset the lobby in the middle of the start.
+        if (g_p_stRace && !g_p_stMenuSettings)
+            Menu_fn_vGetMenuSettings(&g_p_stMenuSettings);
         NetMenu_SetLobbyDataPart(0);
         NetMenu_SetLobbyDataPart(1);
     } else if (c == "pump") {
