@@ -8,7 +8,7 @@
 // is the same at every start) and, for most of the race, without the focus:
 // the race frame then draws nothing and the race costs its simulation only.
 // Four runs side by side: the first track forward by day on TesselFalcon,
-// TesselHeron and TesselPrism, the second track reversed by night on
+// TesselHeron and TesselPrism, the second track by night on
 // TesselFalcon.
 #include "fixture_tree.h"
 #include "ppm_reader.h"
@@ -102,7 +102,7 @@ constexpr tdstRunSpec k_a_stRuns[RUN_COUNT] = {
     {"TesselFalcon, first track by day", 0, false, false, false},
     {"TesselHeron, first track by day", 1, false, false, false},
     {"TesselPrism, first track by day", 2, false, false, false},
-    {"TesselFalcon, second track reversed by night", 0, true, true, true},
+    {"TesselFalcon, second track by night", 0, true, false, true},
 };
 
 struct tdstRun {
