@@ -474,19 +474,7 @@ void fn_vCreateMenuCarHalos(tdstCar* p_stCar)
         st.fSizeX = st.fSizeY = float(lRadius) / 32768.0f;
         st.lTextureSlot = lFlare;
         st.ulFlags = 0x0809002E;
-        const uint32_t ulColour = uint32_t(p_stLight->p_stTriangles[0].ulMapping);
-        for (int k = 0; k < 5; ++k) {
-            st.a_fRed[k] = float((ulColour >> 16) & 0xFF);
-            st.a_fGreen[k] = float((ulColour >> 8) & 0xFF);
-            st.a_fBlue[k] = float(ulColour & 0xFF);
-            st.a_fAlpha[k] = 255.0f;
-        }
-        // A light centred on its part's origin has no direction to face.
-        tdstVector3D stDirection = stCentre;
-        if (stDirection != tdstVector3D{0, 0, 0}) fn_lNormalizeVectorSafe(stDirection);
-        st.a_lUnused2[0] = stDirection.x;
-        st.a_lUnused2[1] = stDirection.y;
-        st.a_lUnused2[2] = stDirection.z;
+        fn_vSetLampFlareLight(st, p_stLight, 255.0f, stCentre);
         p_stBearer->p_stHaloPositions[p_stBearer->lNbHalos] = stCentre;
         p_stBearer->p_stHaloSprites[p_stBearer->lNbHalos] = st;
         ++p_stBearer->lNbHalos;

@@ -231,20 +231,7 @@ void fn_vCreateModelLightHalos(const tdstCarLightModel& stModel)
                     st.lTextureSlot = lFlare;
                     st.ulFlags = k_ulCarHaloFlags;
                     if (lKind >= 11) st.ulFlags |= k_ulHaloDrawn | k_ulHaloCarStatus;
-                    const uint32_t ulColour = uint32_t(p_stLight->p_stTriangles[0].ulMapping);
-                    for (int k = 0; k < 5; ++k) {
-                        st.a_fRed[k] = float((ulColour >> 16) & 0xFF);
-                        st.a_fGreen[k] = float((ulColour >> 8) & 0xFF);
-                        st.a_fBlue[k] = float(ulColour & 0xFF);
-                        st.a_fAlpha[k] = 128.0f;
-                    }
-                    // A light at the part's origin has no direction (a zero
-                    // vector would stop the game).
-                    tdstVector3D stDirection = stPosition;
-                    if (stDirection != tdstVector3D{0, 0, 0}) fn_lNormalizeVectorSafe(stDirection);
-                    st.a_lUnused2[0] = stDirection.x;
-                    st.a_lUnused2[1] = stDirection.y;
-                    st.a_lUnused2[2] = stDirection.z;
+                    fn_vSetLampFlareLight(st, p_stLight, 128.0f, stPosition);
                     p_stCarrier->p_stHaloPositions[p_stCarrier->lNbHalos] = stPosition;
                     p_stCarrier->p_stHaloSprites[p_stCarrier->lNbHalos] = st;
                     ++p_stCarrier->lNbHalos;
@@ -352,4 +339,22 @@ void fn_vClearHalos()
     s_a_stHaloArrays.clear();
     std::fill(std::begin(g_a_stMarkerPoints), std::end(g_a_stMarkerPoints), tdstMarkerPoint{});
     g_lNbMarkerPoints = 0;
+}
+
+void fn_vSetLampFlareLight(tdstSprite3D& stFlare, const tdstObject3D* p_stLight, float fAlpha,
+                           const tdstVector3D& stCentre)
+{
+    const uint32_t ulColour = uint32_t(p_stLight->p_stTriangles[0].ulMapping);
+    for (int k = 0; k < 5; ++k) {
+        stFlare.a_fRed[k] = float((ulColour >> 16) & 0xFF);
+        stFlare.a_fGreen[k] = float((ulColour >> 8) & 0xFF);
+        stFlare.a_fBlue[k] = float(ulColour & 0xFF);
+        stFlare.a_fAlpha[k] = fAlpha;
+    }
+    // A zero vector would stop the game: a light at the origin keeps none.
+    tdstVector3D stDirection = stCentre;
+    if (stDirection != tdstVector3D{0, 0, 0}) fn_lNormalizeVectorSafe(stDirection);
+    stFlare.a_lUnused2[0] = stDirection.x;
+    stFlare.a_lUnused2[1] = stDirection.y;
+    stFlare.a_lUnused2[2] = stDirection.z;
 }

@@ -53,6 +53,11 @@ using tdfn_bCarLightModel = bool (*)(int32_t lCar, tdstCarLightModel* p_stModel)
 void fn_vSetCarLightSource(tdfn_bCarLightModel pfnSource);
 // Race start: the light halos of every car of the source.
 void fn_vCreateCarLightHalos();
+// A lamp's flare takes its light part's colour (the first face's) at the
+// given alpha, and faces away from the part's origin through its centre (no
+// direction for a light at the origin).
+void fn_vSetLampFlareLight(tdstSprite3D& stFlare, const tdstObject3D* p_stLight, float fAlpha,
+                           const tdstVector3D& stCentre);
 // The light halos of one model; none without a "flare" texture in its set.
 void fn_vCreateModelLightHalos(const tdstCarLightModel& stModel);
 
