@@ -22,6 +22,7 @@
 #include "routes.h"
 #include "sectors.h"
 #include "laps.h"
+#include "start_line_crossing.h"
 
 namespace {
 
@@ -121,23 +122,6 @@ int32_t fn_lHumanSteer(tdstJoueur& J)
     return fn_lSteerTowardPoint(st.p_stPoint->stPosition, D.stPosition, D.stAxisX, D.stAxisY, D.lSteerLimit, false);
 }
 
-// The cursor follow-up stops at the start line; on a track the line's
-// beacon chain puts the cursor past it. Here there are no beacons: the
-// crossing is made once the car is nearer the first point after the line.
-void fn_vCrossStartLine(int32_t lRacer)
-{
-    const tdstJoueur& J = g_a_stJoueurs[lRacer];
-    tdstRouteCursor stNext = J.stRouteCursor;
-    fn_vStepRouteCursor(&stNext);
-    const tdstVector3D& P = J.p_stCar->stDynamics.stPosition;
-    auto fn_llToward = [&](const tdstRoutePoint* p) {
-        return std::llabs(int64_t(P.x) - p->stPosition.x) + std::llabs(int64_t(P.y) - p->stPosition.y);
-    };
-    if (stNext.p_stPoint->uwDistance > J.stRouteCursor.p_stPoint->uwDistance &&
-        fn_llToward(stNext.p_stPoint) < fn_llToward(J.stRouteCursor.p_stPoint))
-        fn_vOnRoadStartLine(lRacer, true);
-}
-
 } // namespace
 
 int main()
@@ -184,7 +168,7 @@ int main()
             const int32_t lSteer = i == 0 ? 0 : fn_lAIDrive(&J, &ulCommand);
             const uint32_t ulPedal = i == 0 ? 0xFFF00001u : ulCommand ? ulCommand : fn_ulAIPedalRule(&J);
             fn_vMove(J, i == 0 ? fn_lHumanSteer(J) : lSteer, ulPedal, 2184 / 65536.0);
-            fn_vCrossStartLine(i);
+            fn_vCrossStartLineWithoutBeacons(i);
         }
     }
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();

@@ -9,6 +9,7 @@
 #include "race_writer.h"
 #include "random.h"
 #include "recovery.h"
+#include "start_line_crossing.h"
 #include "track_generator.h"
 
 #include <gtest/gtest.h>
@@ -73,18 +74,7 @@ tdstRaceOutcome fn_stRunRace(const tdstRaceData& stData)
                 fn_vAIUnstick(&J, J.p_stAIDriver->stPrevRefPos, stBefore);
             J.p_stAIDriver->stPrevRefPos = stBefore;
             AICars::Move(J, lSteer, J.ulActiveActions, k_dStep, 40);
-            // The cursor follow-up stops at the start line; the line's beacon
-            // chain puts it past. This race has no beacons: the crossing is
-            // made here, once the car is nearer the first point after the line.
-            tdstRouteCursor stNext = J.stRouteCursor;
-            fn_vStepRouteCursor(&stNext);
-            const tdstVector3D& P = J.p_stCar->stDynamics.stPosition;
-            auto fn_llToward = [&](const tdstRoutePoint* p) {
-                return std::llabs(int64_t(P.x) - p->stPosition.x) + std::llabs(int64_t(P.y) - p->stPosition.y);
-            };
-            if (stNext.p_stPoint->uwDistance > J.stRouteCursor.p_stPoint->uwDistance &&
-                fn_llToward(stNext.p_stPoint) < fn_llToward(J.stRouteCursor.p_stPoint))
-                fn_vOnRoadStartLine(i, true);
+            fn_vCrossStartLineWithoutBeacons(i);
             // Progress along main trajectory 0 by the cursor point's link.
             const int32_t lLink = J.stRouteCursor.p_stPoint->uwLink;
             const int32_t d = ((lLink - a_lLastLink[size_t(i)]) % n + n) % n;
