@@ -50,6 +50,7 @@ public:
         m_stOldDir = std::filesystem::current_path();
         std::filesystem::current_path(m_stTree.root());
         s_ulFakeMs = 1000;
+        w32::fn_vUseSteppedClock(s_ulFakeMs, uint64_t(k_ulFrameMs) * 1000000u);
         fn_vInitGameCore();
         g_pfnGetTimeMs = fn_ulFakeClock;
         fn_vInitMenuDll();
@@ -96,6 +97,7 @@ public:
         g_hSemAffichage = nullptr;
         unsetenv("DASHMOOR_MENU_SCRIPT");
         fn_vCloseGameCore();
+        w32::fn_vUseRealClock();
         std::filesystem::current_path(m_stOldDir);
     }
     RaceHarness(const RaceHarness&) = delete;
@@ -130,6 +132,7 @@ public:
     static void Step()
     {
         s_ulFakeMs += k_ulFrameMs;
+        w32::fn_vAdvanceManualClock(k_ulFrameMs);
         fn_vGameStateStep();
     }
 
