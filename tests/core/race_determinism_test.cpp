@@ -1,7 +1,7 @@
 // tests/core/race_determinism_test.cpp — the same race run twice gives the
 // same cars, frame by frame: the in-process race (the menus ask for a
-// championship race with three opponents, the fake clock steps it, nobody
-// touches the local car) is recorded as every car's physical state at every
+// championship race or a single race with three opponents, the fake clock
+// steps it, nobody touches the local car) is recorded as every car's physical state at every
 // frame, and two records are compared word by word. Twice in one process the
 // second run comes after the libraries' shutdown and init; in two processes
 // (this test binary run again with a dump file) the addresses, the heap and
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,8 +28,18 @@
 
 namespace {
 
-constexpr const char* k_szRace = "set ucGameKind 5\nset lNbOpponents 3\nset szPlayerName Tester\n"
-                                 "set ucAutomaticGearbox 1\npost 100016\npost 100001\nleave\n";
+// The races run: a championship's first (its opponents fixed) and a single
+// race (its opponents drawn at random).
+struct tdstRaceKind {
+    const char* szName;
+    const char* szScript;
+};
+constexpr tdstRaceKind k_a_stRaces[] = {
+    {"championship", "set ucGameKind 5\nset lNbOpponents 3\nset szPlayerName Tester\n"
+                     "set ucAutomaticGearbox 1\npost 100016\npost 100001\nleave\n"},
+    {"single race", "set ucGameKind 4\nset lNbOpponents 3\nset szPlayerName Tester\n"
+                    "set ucAutomaticGearbox 1\npost 100001\nleave\n"},
+};
 // Past the start overlay and well into the run to the first bend.
 constexpr int32_t k_lFrames = 1500;
 constexpr const char* k_szDumpVariable = "DASHMOOR_RACE_DUMP";
@@ -124,11 +135,11 @@ void fn_vRecordFrame(tdstRaceRecord& R)
 
 // A race from the game's start, through the menus, k_lFrames frames long,
 // then left for the menus and the game shut down.
-tdstRaceRecord fn_stRecordRace()
+tdstRaceRecord fn_stRecordRace(const char* szScript)
 {
     tdstRaceRecord R;
     RaceHarness stRace;
-    if (!stRace.ready() || !stRace.EnterRace(k_szRace)) {
+    if (!stRace.ready() || !stRace.EnterRace(szScript)) {
         R.szFailure = "no race started";
         return R;
     }
@@ -189,17 +200,25 @@ tdstRaceRecord fn_stReadRecord(const std::filesystem::path& stPath)
     return R;
 }
 
-// The record made by a fresh run of this test program.
-tdstRaceRecord fn_stRecordInAnotherProcess(const std::filesystem::path& stDump)
+std::filesystem::path fn_stDumpOfRace(const std::filesystem::path& stDump, size_t ulRace)
+{
+    return stDump.string() + "." + std::to_string(ulRace);
+}
+
+// The records of every race made by a fresh run of this test program.
+std::vector<tdstRaceRecord> fn_a_stRecordInAnotherProcess(const std::filesystem::path& stDump)
 {
     tdstRunOptions stOptions;
     stOptions.a_szArgs = {"--gtest_filter=RaceDeterminism.RecordsTheRaceWhenAskedByAnotherProcess"};
     stOptions.mEnvSet = {{k_szDumpVariable, stDump.string()}};
     stOptions.timeLimit = std::chrono::milliseconds(100000);
     const tdstRunResult stRun = fn_stRunProgram(std::filesystem::read_symlink("/proc/self/exe"), stOptions);
-    tdstRaceRecord R = fn_stReadRecord(stDump);
-    if (stRun.iExitCode != 0) R.szFailure = "the recording run failed:\n" + stRun.szStdout + stRun.szStderr;
-    return R;
+    std::vector<tdstRaceRecord> a_st;
+    for (size_t r = 0; r < std::size(k_a_stRaces); ++r) {
+        a_st.push_back(fn_stReadRecord(fn_stDumpOfRace(stDump, r)));
+        if (stRun.iExitCode != 0) a_st.back().szFailure = "the recording run failed:\n" + stRun.szStdout + stRun.szStderr;
+    }
+    return a_st;
 }
 
 } // namespace
@@ -228,37 +247,44 @@ TEST(RaceDeterminism, TheGameCoreStartsTheGamesGeneratorAsAFreshProcess)
 TEST(RaceDeterminism, RecordsTheRaceWhenAskedByAnotherProcess)
 {
     const char* szDump = std::getenv(k_szDumpVariable);
-    if (!szDump || !*szDump) GTEST_SKIP() << "run by TheSameRaceTwiceInTwoProcesses";
-    const tdstRaceRecord R = fn_stRecordRace();
-    ASSERT_EQ(R.szFailure, "");
-    ASSERT_TRUE(fn_bWriteRecord(R, szDump));
-}
-
-TEST(RaceDeterminism, TheSameRaceTwiceInOneProcessAfterShutdownAndInit)
-{
-    const tdstRaceRecord A = fn_stRecordRace();
-    ASSERT_EQ(A.szFailure, "");
-    ASSERT_GE(A.lCars, 4) << "the local car and three opponents";
-    const tdstRaceRecord B = fn_stRecordRace();
-    ASSERT_EQ(B.szFailure, "");
-    EXPECT_EQ(fn_szFirstDifference(A, B), "");
-    // The opponents drove: the record holds motion, not parked cars.
-    const size_t ulLast = A.a_lWords.size() - (A.a_lWords.size() / A.Frames());
-    bool bMoved = false;
-    for (int32_t c = 0; c < A.lCars; ++c) {
-        const size_t ulCar = 1 + size_t(c) * fn_a_stCarWords().size();
-        bMoved |= A.a_lWords[ulCar] != A.a_lWords[ulLast + ulCar];
+    if (!szDump || !*szDump) GTEST_SKIP() << "run by TheSameRacesTwiceInTwoProcesses";
+    for (size_t r = 0; r < std::size(k_a_stRaces); ++r) {
+        const tdstRaceRecord R = fn_stRecordRace(k_a_stRaces[r].szScript);
+        ASSERT_EQ(R.szFailure, "") << k_a_stRaces[r].szName;
+        ASSERT_TRUE(fn_bWriteRecord(R, fn_stDumpOfRace(szDump, r)));
     }
-    EXPECT_TRUE(bMoved);
 }
 
-TEST(RaceDeterminism, TheSameRaceTwiceInTwoProcesses)
+TEST(RaceDeterminism, TheSameRacesTwiceInOneProcessAfterShutdownAndInit)
+{
+    for (const tdstRaceKind& K : k_a_stRaces) {
+        const tdstRaceRecord A = fn_stRecordRace(K.szScript);
+        ASSERT_EQ(A.szFailure, "") << K.szName;
+        ASSERT_GE(A.lCars, 4) << K.szName << ": the local car and three opponents";
+        const tdstRaceRecord B = fn_stRecordRace(K.szScript);
+        ASSERT_EQ(B.szFailure, "") << K.szName;
+        EXPECT_EQ(fn_szFirstDifference(A, B), "") << K.szName;
+        // The cars drove: the record holds motion, not parked cars.
+        const size_t ulFrame = A.a_lWords.size() / A.Frames(), ulLast = A.a_lWords.size() - ulFrame;
+        int32_t lMoved = 0;
+        for (int32_t c = 0; c < A.lCars; ++c) {
+            const size_t ulX = 1 + size_t(c) * fn_a_stCarWords().size();   // stPosition.x
+            lMoved += std::abs(A.a_lWords[ulLast + ulX] - A.a_lWords[ulX]) > (10 << 16);
+        }
+        EXPECT_GE(lMoved, 3) << K.szName << ": cars more than 10 m from their grid place";
+    }
+}
+
+TEST(RaceDeterminism, TheSameRacesTwiceInTwoProcesses)
 {
     TempDir stTemp{"dm-determinism"};
-    const tdstRaceRecord A = fn_stRecordInAnotherProcess(stTemp.path() / "first.bin");
-    ASSERT_EQ(A.szFailure, "");
-    const tdstRaceRecord B = fn_stRecordInAnotherProcess(stTemp.path() / "second.bin");
-    ASSERT_EQ(B.szFailure, "");
-    ASSERT_EQ(A.Frames(), size_t(k_lFrames + 1));
-    EXPECT_EQ(fn_szFirstDifference(A, B), "");
+    const std::vector<tdstRaceRecord> a_stFirst = fn_a_stRecordInAnotherProcess(stTemp.path() / "first.bin");
+    const std::vector<tdstRaceRecord> a_stSecond = fn_a_stRecordInAnotherProcess(stTemp.path() / "second.bin");
+    for (size_t r = 0; r < std::size(k_a_stRaces); ++r) {
+        const tdstRaceRecord &A = a_stFirst[r], &B = a_stSecond[r];
+        ASSERT_EQ(A.szFailure, "") << k_a_stRaces[r].szName;
+        ASSERT_EQ(B.szFailure, "") << k_a_stRaces[r].szName;
+        ASSERT_EQ(A.Frames(), size_t(k_lFrames + 1)) << k_a_stRaces[r].szName;
+        EXPECT_EQ(fn_szFirstDifference(A, B), "") << k_a_stRaces[r].szName;
+    }
 }
