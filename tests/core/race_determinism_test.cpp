@@ -1,11 +1,12 @@
 // tests/core/race_determinism_test.cpp — the same race run twice gives the
 // same cars, frame by frame: the in-process race (the menus ask for a
 // championship race or a single race with three opponents, the fake clock
-// steps it, nobody touches the local car) is recorded as every car's physical state at every
-// frame, and two records are compared word by word. Twice in one process the
-// second run comes after the libraries' shutdown and init; in two processes
-// (this test binary run again with a dump file) the addresses, the heap and
-// the clock all differ. Replays, ghosts and network play rest on this.
+// steps it, nobody touches the local car) is recorded as every car's
+// physical state at every frame, and two records are compared word by word.
+// Twice in one process the second run comes after the libraries' shutdown
+// and init; in two processes (this test binary run again with a dump file)
+// the addresses and the heap differ. Replays, ghosts and network play rest
+// on this.
 #include "race_harness.h"
 
 #include "aidriver.h"

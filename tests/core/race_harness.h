@@ -50,6 +50,9 @@ public:
         m_stOldDir = std::filesystem::current_path();
         std::filesystem::current_path(m_stTree.root());
         s_ulFakeMs = 1000;
+        // The Win32 layer's clock steps with the fake one: the race start
+        // seeds the game's generator from timeGetTime, and the opponents'
+        // draw from the time of day, so every run reads the same times.
         w32::fn_vUseSteppedClock(s_ulFakeMs, uint64_t(k_ulFrameMs) * 1000000u);
         fn_vInitGameCore();
         g_pfnGetTimeMs = fn_ulFakeClock;
