@@ -117,13 +117,17 @@ public:
     bool EnterRace(const std::string& szScript = "")
     {
         if (!m_bReady) return false;
+        // After a race the game goes on from the menu start, keeping the
+        // racers for the menus; only the first race starts the game.
         if (!m_bScriptSet) {
             m_bScriptSet = true;
             setenv("DASHMOOR_MENU_SCRIPT", m_stTemp.write("race_script.txt", szScript).string().c_str(), 1);
             fn_vInitMenuDll();
             fn_vBindMenuEngine(m_hMenu);
+            g_ucGameState = GAME_STATE_START;
+        } else if (g_ucGameState != GAME_STATE_MENU_ENTER) {
+            g_ucGameState = GAME_STATE_START;
         }
-        g_ucGameState = GAME_STATE_START;
         for (int32_t i = 0; i < 2000 && g_ucGameState != GAME_STATE_RACE; ++i) {
             if (g_ucGameState == GAME_STATE_NONE || g_ucGameState == GAME_STATE_QUIT) return false;
             Step();
