@@ -12,6 +12,7 @@
 #include "datapath.h"
 #include "dictionary.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "events.h"
 #include "fatal.h"
 #include "gamememory.h"
@@ -280,6 +281,15 @@ void fn_vShutdown()
         g_hOpenCloseVideoEvent = nullptr;
     }
     fn_vCloseGameCore();
+}
+
+void fn_vClearNetGame()
+{
+    NetGame_ClearSession();
+    // The session's waits and time-outs read the game's own clock.
+    g_pfnNetTimeMs = [] { return g_pfnGetTimeMs(); };
+    fn_vResetRaceValues();
+    NetSetup_ClearSetup();
 }
 
 void fn_vInitGameCore()

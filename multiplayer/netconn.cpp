@@ -10,6 +10,7 @@
 #include "byteio.h"
 #include "datapath.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "fatal.h"
 #include "netenum.h"
 #include "netipx.h"
@@ -31,7 +32,8 @@
 #include "netlobbydata.h"
 #include "nettiming.h"
 #include "netudp.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 #include "win32_file.h"
 #include "win32_user.h"
 
@@ -253,11 +255,11 @@ void NetGame_ApplyPlayerOrder(const uint16_t* a_uwNew, int n)
     int iOldHumans = 0;
     for (uint16_t uwId : g_a_uwNetPlayerIds)
         iOldHumans += uwId != g_uwNetNoPlayer;
-    int32_t a_a_lRows[2][k_iNetRaceParticipants] = {};
+    int32_t a_a_lRows[2][k_lMaxRacers] = {};
     for (int r = 0; r < 2; ++r) {
         for (int i = 0; i < n; ++i)
             a_a_lRows[r][i] = a_iOld[i] >= 0 ? g_a_a_lNetRaceResults[r][a_iOld[i]] : 0;
-        for (int k = iOldHumans, i = n; k < k_iNetRaceParticipants && i < k_iNetRaceParticipants; ++k, ++i)
+        for (int k = iOldHumans, i = n; k < k_lMaxRacers && i < k_lMaxRacers; ++k, ++i)
             a_a_lRows[r][i] = g_a_a_lNetRaceResults[r][k];
     }
     std::memcpy(g_a_a_lNetRaceResults, a_a_lRows, sizeof a_a_lRows);
@@ -1020,9 +1022,9 @@ int NetConn_HostSession()
     std::memset(g_stNetSessionData.szKey, 0, sizeof g_stNetSessionData.szKey);
     std::memcpy(g_stNetSessionData.szKey, g_szNetSessionKey, strnlen(g_szNetSessionKey, 17));
     g_stNetSessionData.ucOpen = 1;
-    g_stNetSessionData.ucMaxPlayers = g_stNetGameValues.ucMaxPlayers;
+    g_stNetSessionData.ucMaxPlayers = g_stRaceValues.ucMaxPlayers;
     g_stNetSessionData.ucTrackId =
-        g_stNetGameValues.ucTrackIndex == 255 ? 255 : fn_ucNetTrackIdOfIndex(g_stNetGameValues.ucTrackIndex);
+        g_stRaceValues.ucTrackIndex == 255 ? 255 : fn_ucNetTrackIdOfIndex(g_stRaceValues.ucTrackIndex);
     g_stNetSessionData.ucPlayers = uint8_t(fn_iLocalPlayers());
     uint8_t a[k_iNetSessionDataSize];
     NetGame_EncodeSessionData(&g_stNetSessionData, a);

@@ -13,6 +13,7 @@
 #include "championship.h"
 #include "damagemodel.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "laps.h"
 #include "lobby_fixture.h"
 #include "multiplayer_internal.h"
@@ -110,8 +111,8 @@ TEST_F(LobbyRacers, SettingsPartCompletesTheLobbyDataAndARequestIsAnsweredOnlyBy
     g_stChampionship.ucNetworkRaces = 1;   // a championship under way sends its opponents
     g_a_stNetOpponent[0] = {7, 0x5, 40, 9000, 1, 0x23, 0x14, "Ivo"};
     g_a_stNetOpponent[1] = {9, 0, 60, 8000, 1, 0, 0, "Uma"};
-    g_stNetGameValues.ucTrackIndex = 6;
-    g_stNetGameValues.ucOpponents = 2;
+    g_stRaceValues.ucTrackIndex = 6;
+    Table_Joueurs.ucComputers = 2;
     s().lNetChosenTrack = 6;
     uint8_t a[k_iNetLobbyDataSize];
     NetMenu_BuildLobbySettings(a);
@@ -125,8 +126,8 @@ TEST_F(LobbyRacers, SettingsPartCompletesTheLobbyDataAndARequestIsAnsweredOnlyBy
     g_a_stNetOpponent[0] = {};
     g_a_stNetOpponent[1] = {};
     g_a_lNetTiming[NETTIME_HIGHEST_SEQUENCE] = -1;
-    g_stNetGameValues.ucOpponents = 0;
-    g_stNetGameValues.ucTrackIndex = 255;
+    Table_Joueurs.ucComputers = 0;
+    g_stRaceValues.ucTrackIndex = 255;
     Table_Joueurs.ucComputers = 0;
     NetMenu_SetLobbyDataPart(0);
     fn_vDeliver(10, NETMSG_LOBBYDATA, std::vector<uint8_t>(a, a + sizeof a));
@@ -134,7 +135,7 @@ TEST_F(LobbyRacers, SettingsPartCompletesTheLobbyDataAndARequestIsAnsweredOnlyBy
     EXPECT_EQ(g_a_stNetOpponent[1].lMoney, 8000) << "the lobby data carries the money";
     EXPECT_STREQ(g_a_stNetOpponent[0].szName, "Ivo");
     EXPECT_EQ(Table_Joueurs.ucComputers, 2);
-    EXPECT_EQ(g_stNetGameValues.ucTrackIndex, 6) << "the settings record applied";
+    EXPECT_EQ(g_stRaceValues.ucTrackIndex, 6) << "the settings record applied";
     EXPECT_EQ(NetMenu_IsLobbyDataComplete(), 1);
     EXPECT_EQ(s().lLobbyDataComplete, 1);
 
