@@ -9,7 +9,6 @@
 #include "camera.h"
 #include "car.h"
 #include "eventactions.h"
-#include "stub_camerarace.h"
 #include "tvcamera.h"
 
 #include <cstdint>

@@ -58,7 +58,7 @@ int32_t fn_lSwitchToTVCamera(int32_t lViewport, int32_t lSet, int32_t lEntry, in
     int32_t lFirst = lViewport, lLast = lViewport;
     if (lViewport == -1) {
         lFirst = 0;
-        lLast = g_stCameraRaceView.bTwoLocalPlayers ? 1 : 0;
+        lLast = fn_bTwoLocalPlayers() ? 1 : 0;
     } else if (lViewport < 0 || lViewport > 1) {
         return 0;
     }

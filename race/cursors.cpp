@@ -7,7 +7,6 @@
 #include "camera.h"
 #include "aidriver.h"
 #include "fixmath.h"
-#include "stub_racesetup.h"
 #include "racesound.h"
 #include "soundoptions.h"
 

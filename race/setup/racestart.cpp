@@ -17,8 +17,11 @@
 #include "startgrid.h"
 #include "groundfaces.h"
 #include "sector.h"
-#include "stub_dynamics.h"
-#include "stub_racesetup.h"
+#include "aidriver.h"
+#include "carbhv.h"
+#include "carcollide.h"
+#include "dynamics.h"
+#include "simchoice.h"
 #include "watch.h"
 #include "enginedll.h"
 #include "eventactions.h"
@@ -87,7 +90,7 @@ void fn_vRaceTick(int32_t lRaceTime)
 
 void fn_vResetRaceRouteState()
 {
-    fn_vCheckOpponentsStart();
+    fn_vCheckAILevels();
     for (int32_t& l : g_a_lShortcutOpen) l = 0;
 }
 

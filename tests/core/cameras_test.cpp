@@ -6,6 +6,7 @@
 #include "car.h"
 #include "car3d.h"
 #include "drivers.h"
+#include "events.h"
 
 #include "blockfile.h"
 #include "datafile_writer.h"
@@ -27,10 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +59,7 @@ protected:
     {
         fn_vInitWorld();
         fn_vBuildFixedTables();
-        fn_vClearCameraRaceView();
+        fn_vResetNetParticipants();
         fn_vClearCameraCars();
         fn_vClearRoutes();
         fn_vInitCarCameraPresets();
@@ -823,9 +826,10 @@ TEST_F(CameraTest, KeptRoutinesWithoutCaller)
     Follow(0, 0, 0);
     Follow(1, 0, 0);
     EXPECT_EQ(fn_ulCarFollowedByCameras(0), 1u);
-    g_stCameraRaceView.bTwoLocalPlayers = true;
+    g_stNetParticipants.stLocal.ucFlags |= 1;
     EXPECT_EQ(fn_ulCarFollowedByCameras(0), 3u);
     EXPECT_EQ(fn_ulCarFollowedByCameras(1), 0u);
+    g_stNetParticipants.stLocal.ucFlags &= uint8_t(~1u);
 
     // Watching another racer of three, racer 1 finished: -1 steps back round
     // to racer 2, E skips the finished racer 1 on to racer 2, 1 steps to 0.
@@ -839,10 +843,16 @@ TEST_F(CameraTest, KeptRoutinesWithoutCaller)
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2) << "no key, no step";
     fn_vCameraWatchRacer(1);
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 0);
-    g_stCameraRaceView.a_ucKeyDown[18] = 1;
+    // E held: the step waits until the key is let go.
+    g_a_ucKeyState[18] = 1;
+    std::thread stRelease([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g_a_ucKeyState[18] = 0;
+    });
     fn_vCameraWatchRacer(0);
+    EXPECT_EQ(g_a_ucKeyState[18].load(), 0) << "returns once E is let go";
+    stRelease.join();
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2);
-    g_stCameraRaceView.a_ucKeyDown[18] = 0;
     g_a_stJoueurs[1].ulDriveFlags &= ~k_ulDriveFinished;
     Table_Joueurs.ucTotal = ucSavedTotal;
     g_a_stCameras[0].lFollowedCar = 0;
