@@ -72,6 +72,19 @@ int32_t fn_lSwitchToTVCamera(int32_t lViewport, int32_t lSet, int32_t lEntry, in
     return 0;
 }
 
+bool fn_bTracksideCameraSelected(int32_t lSet, int32_t lRacer)
+{
+    if (!fn_bSetIndex(lSet) || !fn_bRacerIndex(lRacer)) return false;
+    const tdstTVCameraSet& stSet = g_a_stTVCameraSets[lSet];
+    const int32_t i = g_a_a_ucTVCameraEntry[lRacer][lSet];
+    return fn_p_stEntryRecord(stSet, i) && stSet.a_wClass[i] == 1;
+}
+
+void fn_vSwitchToNearestTVCamera(int32_t lViewport, int32_t lSet, int32_t lRacer)
+{
+    fn_lSwitchToTVCamera(lViewport, lSet, fn_lFindNearestTVCamera(lSet, lRacer), lRacer, 0);
+}
+
 int32_t fn_lFindNearestTVCamera(int32_t lSet, int32_t lCar)
 {
     const tdstCar* p_stCar = fn_p_stCameraCar(lCar);

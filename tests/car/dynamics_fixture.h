@@ -6,6 +6,7 @@
 #include "dynamics.h"
 #include "dynconst.h"
 #include "dynstandins.h"
+#include "cheats.h"
 #include "fixmath.h"
 #include "geometry.h"
 #include "physics_ground.h"
@@ -39,7 +40,6 @@ struct CarWorld : ::testing::Test {
         g_a_stCars = {};
         for (tdstJoueur& P : g_a_stJoueurs) P = {};
         fn_vClearPhysicsInputs();
-        fn_vClearCarSoundRequests();
         g_bSlipperyRoads = false;
         g_stGameMode = {};
         g_bRaceSettling = 0;

@@ -713,6 +713,28 @@ TEST_F(CameraTest, NearestCameraFirstOnTiesAndClassOneOnly)
     EXPECT_EQ(fn_lFindNearestTVCamera(0, 22), -1);
 }
 
+// A car put back on the road keeps a trackside view: the camera selected
+// for it is one only while its set entry is of class 1, and the switch
+// takes the set's nearest trackside camera to the car.
+TEST_F(CameraTest, TheNearestTracksideCameraReplacesASelectedTracksideOne)
+{
+    AddTVCamera(0, {0, 0, 0}, 0, 1);
+    AddTVCamera(0, {0, -5 * k_lOne, 0}, 1, 0);
+    AddTVCamera(0, {40 * k_lOne, 0, 0}, 1, 0);
+    struct Case { uint8_t ucEntry; bool bTrackside; };
+    constexpr Case k_a_stCases[] = {{k_ucNoTVCamera, false}, {0, false}, {1, true}, {2, true}};
+    for (const Case& c : k_a_stCases) {
+        g_a_a_ucTVCameraEntry[0][0] = c.ucEntry;
+        EXPECT_EQ(fn_bTracksideCameraSelected(0, 0), c.bTrackside) << int(c.ucEntry);
+    }
+    EXPECT_FALSE(fn_bTracksideCameraSelected(3, 0));
+    EXPECT_FALSE(fn_bTracksideCameraSelected(0, 22));
+    g_a_a_ucTVCameraEntry[0][0] = 2;
+    fn_vSwitchToNearestTVCamera(0, 0, 0);
+    EXPECT_EQ(g_a_a_ucTVCameraEntry[0][0], 1) << "the camera beside the car";
+    EXPECT_EQ(g_a_a_p_stTVCamera[0][0], &g_a_stTVCameras[1]);
+}
+
 TEST_F(CameraTest, TrackingZoomFollowsDistanceWithinItsLimits)
 {
     AddTVCamera(0, {0, 0, 0}, 1, 1, 1, 1, 10 * k_lOne, 100000);

@@ -7,6 +7,7 @@
 #include "car_fixture.h"
 #include "carsimu.h"
 #include "dynstandins.h"
+#include "cursors.h"
 #include "frametime.h"
 #include "race_writer.h"
 #include "random.h"
