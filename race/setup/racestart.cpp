@@ -17,8 +17,11 @@
 #include "startgrid.h"
 #include "groundfaces.h"
 #include "sector.h"
-#include "stub_dynamics.h"
-#include "stub_racesetup.h"
+#include "aidriver.h"
+#include "carbhv.h"
+#include "carcollide.h"
+#include "dynamics.h"
+#include "simchoice.h"
 #include "watch.h"
 #include "enginedll.h"
 #include "eventactions.h"
@@ -88,7 +91,7 @@ void fn_vRaceTick(int32_t lRaceTime)
 
 void fn_vResetRaceRouteState()
 {
-    fn_vCheckOpponentsStart();
+    fn_vCheckAILevels();
     // The flags the shortcut event action sets and the opponents read: a
     // shortcut a human opened in one race is closed again in the next.
     for (int32_t r = k_lFirstShortcut; r < k_lFirstShortcut + k_lMaxShortcuts; ++r) g_a_bShortcutOpen[r] = 0;

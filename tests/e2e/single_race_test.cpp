@@ -345,8 +345,8 @@ void fn_vExpectTheNightRaceIsLitByTheNight(const tdRuns& a_stRun)
 
 // F12 after the demo key's code hands the car to the computer, which drives
 // it while the focus is away: the race capture after that stretch shows
-// another view than the grid's (the television cameras follow the car), the
-// HUD still over it.
+// another view than the grid's (the television cameras follow the car), and
+// the demo mode takes the HUD away with the car camera.
 void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_stRun)
 {
     for (eRun e : {RUN_FALCON_DAY, RUN_FALCON_NIGHT}) {
@@ -363,7 +363,8 @@ void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_s
             << "the camera behind the player's car";
         EXPECT_LT(fn_lCount(stRace, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stRace, k_stOwnCar) / 5)
             << "the television cameras";
-        EXPECT_GT(fn_lCount(stRace, k_stPositionText, fn_bGlyph), 40) << "the position";
+        EXPECT_GT(fn_lCount(stGrid, k_stPositionText, fn_bGlyph), 40) << "the position on the grid";
+        EXPECT_LT(fn_lCount(stRace, k_stPositionText, fn_bGlyph), 40) << "no HUD in the demo mode";
     }
 }
 
