@@ -151,16 +151,22 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
         unsetenv("DASHMOOR_WINDOWS_DIR");
 
     // Keys: to the network page, down to ONLINE SERVICE: it connects to the
-    // server's game and enters the service lobby (100124); the player list
-    // is refreshed once more when the other player is seen. Then up to
-    // READY: once both are ready the master starts the race, and each
-    // leaves the menus for it (100001) after the other's car choice came.
-    const std::string szScript = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
-                                 "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
-                                 "await 100124\nawait 100106\nawait 100106\nwait 30\nkey up\nkey enter\n"
-                                 "await 100001\npost 100002\nleave\n";
-    auto stAnn = std::async(std::launch::async, [&] { return fn_stRun(stAnnTree, szScript, "", "127.0.0.1"); });
-    const tdstRunResult stBob = fn_stRun(stBobTree, szScript, "", "127.0.0.2");
+    // server's game and enters the service lobby (100124). Ann comes first
+    // and is the master: her READY closes the session to newcomers, so she
+    // marks it once Bob's mark (100222) has come; Bob marks his once he is
+    // in (the player list refreshed after the wait for the players). The
+    // master then starts the race and each leaves the menus for it (100001)
+    // once the other's car choice has come.
+    const std::string szToService = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
+                                    "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
+                                    "await 100124\n";
+    const std::string szRace = "key up\nkey enter\nawait 100001\npost 100002\nleave\n";
+    auto stAnn = std::async(std::launch::async,
+                            [&] { return fn_stRun(stAnnTree, szToService + "await 100222\n" + szRace, "", "127.0.0.1"); });
+    for (int i = 0; i < 3000 && stLobby.iRegistered < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const tdstRunResult stBob =
+        fn_stRun(stBobTree, szToService + "await 100106\nawait 100106\nwait 30\n" + szRace, "", "127.0.0.2");
     const tdstRunResult stAnnResult = stAnn.get();
     stLobby.bStop = true;
     stServer.join();
