@@ -161,6 +161,9 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
                                     "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
                                     "await 100124\n";
     const std::string szRace = "key up\nkey enter\nawait 100001\npost 100002\nleave\n";
+    // On the stepped clock, as the race runs: the game time moves only while
+    // the game waits, so the countdown's pumping must wait too.
+    setenv("DASHMOOR_FRAME_CLOCK", "10", 1);
     auto stAnn = std::async(std::launch::async,
                             [&] { return fn_stRun(stAnnTree, szToService + "await 100222\n" + szRace, "", "127.0.0.1"); });
     for (int i = 0; i < 3000 && stLobby.iRegistered < 1; ++i)
@@ -168,6 +171,7 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
     const tdstRunResult stBob =
         fn_stRun(stBobTree, szToService + "await 100106\nawait 100106\nwait 30\n" + szRace, "", "127.0.0.2");
     const tdstRunResult stAnnResult = stAnn.get();
+    unsetenv("DASHMOOR_FRAME_CLOCK");
     stLobby.bStop = true;
     stServer.join();
     EXPECT_FALSE(stAnnResult.bTimedOut) << "Ann never left the service lobby for the race\n" << stAnnResult.szStderr;
