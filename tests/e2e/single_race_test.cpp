@@ -366,7 +366,10 @@ void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_s
         const tdstTgaPicture& stGrid = a_stRun[e].a_stShots.front();
         const tdstTgaPicture& stRace = a_stRun[e].a_stShots.back();
         const tdstArea stView{0.0, 0.25, 1.0, 0.85};
-        EXPECT_GT(fn_lDiffering(stGrid, stRace, stView, 48), fn_lPixels(stGrid, stView) / 4) << "another view";
+        // By night the scenery is dark: a change of view moves its colours
+        // by less.
+        const int32_t lStep = k_a_stRuns[e].bNight ? 16 : 48;
+        EXPECT_GT(fn_lDiffering(stGrid, stRace, stView, lStep), fn_lPixels(stGrid, stView) / 4) << "another view";
         EXPECT_GT(fn_lCount(stGrid, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stGrid, k_stOwnCar) * 8 / 10)
             << "the camera behind the player's car";
         EXPECT_LT(fn_lCount(stRace, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stRace, k_stOwnCar) / 5)
