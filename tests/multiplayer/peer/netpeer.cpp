@@ -484,6 +484,9 @@ int main(int argc, char** argv)
     for (int k = 1; k < argc && std::strcmp(argv[k], "--"); ++k)
         if (!std::strcmp(argv[k], "--race"))
             g_p_stRace = std::make_unique<RaceHarness>();
+    // The machines meet and race in real time: the harness's stepped clock
+    // would stand still while this machine waits for the others.
+    if (g_p_stRace) w32::fn_vUseRealClock();
     g_pfnNetTimeMs = fn_ulClock;
     g_pfnNetIdle = fn_vRest;
     g_pfnNetChatSeen = [](const char* s) { fn_vSay(std::string("chat ") + s); };
