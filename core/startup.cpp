@@ -1,5 +1,6 @@
 // core/startup.cpp — WinMain: start-up, message loop and shutdown.
 #include "startup.h"
+#include "random.h"
 #include "car.h"
 #include "cmdline.h"
 #include "core_internal.h"
@@ -294,6 +295,10 @@ void fn_vClearNetGame()
 void fn_vInitGameCore()
 {
     fn_vClearCommandLine();
+    // The game's generator runs for the whole process; a game started again
+    // draws the pilots' routes and the opponents' moves from where a fresh
+    // process starts.
+    fn_vSRand(1);
     fn_vClearEvents();
     fn_vClearGameThread();
     fn_vClearTiming();

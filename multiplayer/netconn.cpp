@@ -927,6 +927,61 @@ bool fn_bFindRounds()
 
 int NetConn_FindSessions() { return fn_bFindRounds() ? 1 : 0; }
 
+namespace {
+constexpr int k_iJoinTries = 5;
+
+// The session found again by its id, with its members as they are now; the
+// search runs on for one repeat so every member's answer is in.
+bool fn_bFindSessionAgain(uint8_t ucSession)
+{
+    if (NetLib_eStartSessionEnumeration(k_iNetMaxSessions, uint32_t(g_a_lNetTiming[NETTIME_ENUM_WAIT]),
+                                        k_iNetPlayerInfoSize) != NETLIB_OK)
+        return false;
+    const uint32_t ulStart = NetGame_Now();
+    uint32_t ulFoundAt = 0;
+    bool bFound = false;
+    while (NetGame_Now() - ulStart <= uint32_t(g_a_lNetTiming[NETTIME_ENUM_POLL])) {
+        NetConn_Pump();
+        const int n = NetConn_ReadSessions();
+        bool bThere = false;
+        for (int i = 0; i < n && i < k_iNetMaxSessions; ++i)
+            bThere |= g_a_stNetSessions[i].stSession.ucId == ucSession;
+        if (bThere && !bFound) {
+            bFound = true;
+            ulFoundAt = NetGame_Now();
+        }
+        if (bFound && NetGame_Now() - ulFoundAt >= uint32_t(g_a_lNetTiming[NETTIME_ENUM_WAIT])) {
+            NetLib_vStopSessionEnumeration();
+            return true;
+        }
+        fn_vNetIdle();
+    }
+    if (bFound) {
+        NetLib_vStopSessionEnumeration();
+        return true;
+    }
+    NetLib_vFreeSessionEnumeration();
+    return false;
+}
+
+// Another machine joining at the same moment makes a member answer busy, or
+// changes the members after this machine's search listed them: neither is a
+// refusal, so the session is found again and the join tried once more.
+uint8_t fn_eJoinFoundSession(tdstNetJoinRequest* p_stRequest)
+{
+    uint8_t e = NetLib_eJoinSession(p_stRequest);
+    for (int iTry = 1; iTry < k_iJoinTries && (e == NETLIB_JOIN_BUSY || e == NETLIB_JOIN_MISMATCH); ++iTry) {
+        NetLib_vLogPrintf(16, "join %u answered %u: the session is looked up again", unsigned(p_stRequest->ucSession),
+                          unsigned(e));
+        if (!fn_bFindSessionAgain(p_stRequest->ucSession))
+            break;
+        p_stRequest->ulRefusalReason = 0;
+        e = NetLib_eJoinSession(p_stRequest);
+    }
+    return e;
+}
+} // namespace
+
 int NetConn_JoinFirstFound()
 {
     if (!fn_bFindRounds())
@@ -1012,7 +1067,7 @@ int NetConn_JoinSession(int iIndex)
     }
     NetConn_PublishMyInfo();
     tdstNetJoinRequest r{uint32_t(g_a_lNetTiming[NETTIME_JOIN_WAIT]), f.stSession.ucId, 0};
-    if (NetLib_eJoinSession(&r) != NETLIB_OK) {
+    if (fn_eJoinFoundSession(&r) != NETLIB_OK) {
         g_iNetError = r.ulRefusalReason == 3 ? 5 : (r.ulRefusalReason == 1 || r.ulRefusalReason == 2) ? 8 : 0;
         NetLib_eSetMyPlayerData(0, nullptr, 1);
         NetLib_eSetSessionData(0, nullptr, 1);

@@ -11,6 +11,7 @@
 #include "menusettings.h"
 #include "options.h"
 #include "shop.h"
+#include "shopfile.h"
 #include "startup.h"
 #include "eventactions.h"
 #include "raceinit.h"
@@ -30,6 +31,13 @@
 #include <vector>
 
 namespace {
+
+bool fn_bShopStocked()
+{
+    for (const tdstUpgrade& st : g_a_stUpgrades)
+        if (st.ucKind != 0 || st.lPrice != 0 || st.lValue != 0) return true;
+    return false;
+}
 
 bool fn_bChampionshipUnderWay()
 {
@@ -210,6 +218,26 @@ void fn_vFillTracks(tdstMenuSettings* p_stMenu)
     }
 }
 
+// Between championship races the menus' money is the player's own: the
+// race set-up starts the local driver from the starting sum every race, so
+// only the last race's prize moves over, once (a menu start that does not
+// follow a race must not pay it again).
+void fn_vTakeLastRacePrize(tdstMenuSettings* p_stMenu)
+{
+    const tdstRacer* p_stRacer = Table_Joueurs.p_stCurrentRacer;
+    const int32_t lSlot = p_stRacer ? int32_t(p_stRacer - Table_Joueurs.a_stRacer) : -1;
+    if (lSlot < 0 || lSlot >= k_lChampionshipSlots) return;
+    if (tdstPilot* p_stPilot = p_stRacer->p_stPilot) {
+        p_stMenu->lLastPrize = p_stPilot->lRaceEarnings;
+        p_stMenu->lMoney = int32_t(std::clamp<int64_t>(int64_t(p_stMenu->lMoney) + p_stPilot->lRaceEarnings, INT32_MIN, INT32_MAX));
+        p_stPilot->lRaceEarnings = 0;
+    }
+    if (const tdstChampionshipResult* p_stResult = fn_p_stCurrentResult(lSlot))
+        p_stMenu->lChampionshipRaceValue = p_stResult->lPoints;
+    p_stMenu->lChampionshipStanding = g_stChampionship.a_stStandings[lSlot].lPoints;
+    p_stMenu->lNitroReserve = p_stRacer->lNitroAmount;
+}
+
 } // namespace
 
 int32_t fn_lMenuTrackCount()
@@ -272,11 +300,22 @@ void fn_vFillMenuData()
 {
     tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
     if (!p_stMenu) return;
+    // The shop's items, their prices and pictures, on the general heap, which
+    // outlives the menus' own block. The file does not change while the game
+    // runs and nothing empties the table until the loaders close: read once,
+    // so a later menu start neither leaks the items' pictures nor drops them.
+    if (!fn_bShopStocked()) {
+        const uint8_t ucMode = Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel);
+        Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryHeap, g_ucGameMemoryChannel);
+        fn_bReadUpgradeBin();
+        Mmg_fn_vSetModeForModule("Q7r", ucMode, g_ucGameMemoryChannel);
+    }
     const bool bOnline = p_stMenu->ucConnectionKind == 5;
     const int32_t lRace = fn_ucGetChampionshipRace();
     if (!bOnline) {
         p_stMenu->lChampionshipTrack = fn_lChampionshipTrack(lRace == 7 ? 0 : lRace);
-        if (!fn_bChampionshipUnderWay()) p_stMenu->lChampionshipStartMoney = 36000;
+        if (fn_bChampionshipUnderWay()) fn_vTakeLastRacePrize(p_stMenu);
+        else p_stMenu->lChampionshipStartMoney = 36000;
     }
     fn_vCopyCarDamageToMenu();
     p_stMenu->lHighestCup = std::max(p_stMenu->lHighestCup, lRace);
@@ -387,4 +426,8 @@ void fn_vCopyCarDamageToMenu()
     // car nothing is copied.
 }
 
-void fn_vStoreLocalPilotMoney() {}
+void fn_vStoreLocalPilotMoney()
+{
+    fn_vCopyCarDamageToMenu();
+    if (g_p_stMenuSettings && g_p_stLocalPilot) g_p_stMenuSettings->lMoney = g_p_stLocalPilot->lMoney;
+}

@@ -24,6 +24,7 @@
 #include "eventactions.h"
 #include "gamememory.h"
 #include "replay.h"
+#include "routes.h"
 #include "skid.h"
 #include "curves.h"
 #include "animsector.h"
@@ -54,7 +55,6 @@
 
 int32_t g_bRaceSettling = 0;
 int32_t g_lRaceTickDeadline = 10 * FIX_ONE;
-int32_t g_a_lShortcutOpen[10] = {};
 
 namespace {
 
@@ -89,7 +89,9 @@ void fn_vRaceTick(int32_t lRaceTime)
 void fn_vResetRaceRouteState()
 {
     fn_vCheckOpponentsStart();
-    for (int32_t& l : g_a_lShortcutOpen) l = 0;
+    // The flags the shortcut event action sets and the opponents read: a
+    // shortcut a human opened in one race is closed again in the next.
+    for (int32_t r = k_lFirstShortcut; r < k_lFirstShortcut + k_lMaxShortcuts; ++r) g_a_bShortcutOpen[r] = 0;
 }
 
 void fn_vRestoreStoredDamage()

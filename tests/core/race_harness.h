@@ -50,6 +50,10 @@ public:
         m_stOldDir = std::filesystem::current_path();
         std::filesystem::current_path(m_stTree.root());
         s_ulFakeMs = 1000;
+        // The Win32 layer's clock steps with the fake one: the race start
+        // seeds the game's generator from timeGetTime, and the opponents'
+        // draw from the time of day, so every run reads the same times.
+        w32::fn_vUseSteppedClock(s_ulFakeMs, uint64_t(k_ulFrameMs) * 1000000u);
         fn_vInitGameCore();
         g_pfnGetTimeMs = fn_ulFakeClock;
         fn_vInitMenuDll();
@@ -96,6 +100,7 @@ public:
         g_hSemAffichage = nullptr;
         unsetenv("DASHMOOR_MENU_SCRIPT");
         fn_vCloseGameCore();
+        w32::fn_vUseRealClock();
         std::filesystem::current_path(m_stOldDir);
     }
     RaceHarness(const RaceHarness&) = delete;
@@ -112,13 +117,17 @@ public:
     bool EnterRace(const std::string& szScript = "")
     {
         if (!m_bReady) return false;
+        // After a race the game goes on from the menu start, keeping the
+        // racers for the menus; only the first race starts the game.
         if (!m_bScriptSet) {
             m_bScriptSet = true;
             setenv("DASHMOOR_MENU_SCRIPT", m_stTemp.write("race_script.txt", szScript).string().c_str(), 1);
             fn_vInitMenuDll();
             fn_vBindMenuEngine(m_hMenu);
+            g_ucGameState = GAME_STATE_START;
+        } else if (g_ucGameState != GAME_STATE_MENU_ENTER) {
+            g_ucGameState = GAME_STATE_START;
         }
-        g_ucGameState = GAME_STATE_START;
         for (int32_t i = 0; i < 2000 && g_ucGameState != GAME_STATE_RACE; ++i) {
             if (g_ucGameState == GAME_STATE_NONE || g_ucGameState == GAME_STATE_QUIT) return false;
             Step();
@@ -130,6 +139,7 @@ public:
     static void Step()
     {
         s_ulFakeMs += k_ulFrameMs;
+        w32::fn_vAdvanceManualClock(k_ulFrameMs);
         fn_vGameStateStep();
     }
 

@@ -16,6 +16,8 @@
 #include "options.h"
 #include "racecore.h"
 #include "racekeys.h"
+#include "aidriver.h"
+#include "raceend.h"
 #include "racerecords.h"
 #include "raceinit.h"
 #include "radars.h"
@@ -360,6 +362,57 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
               200.0)
         << "beside the player, not across the track";
     RaceHarness::QuitRace();
+}
+
+// Three laps against three opponents with the local car handed to the
+// computer from the grid, as the demo key does: the race ends by itself,
+// every racer has a result and a place, and leaving writes the track's
+// records.bin and the player's .rcd. Off while the computer cannot yet lap
+// the default tracks (it runs wide at the oval's first bend and loops).
+TEST(ComputerDrivenRaceRun, DISABLED_ThreeLapsEndWithResultsAndRecords)
+{
+    RaceHarness stRace;
+    ASSERT_TRUE(stRace.ready());
+    ASSERT_TRUE(stRace.EnterRace(k_szChampionship));
+    const int32_t lLocal = fn_lLocalSlot();
+    ASSERT_EQ(Table_Joueurs.ucTotal, 4);
+    ASSERT_GE(g_lRaceLaps, 3);
+    ASSERT_NE(g_a_stJoueurs[lLocal].p_stCar, nullptr);
+    const tdstVector3D stGrid = g_a_stJoueurs[lLocal].p_stCar->stDynamics.stPosition;
+    fn_vGiveCarToAI(&g_a_stJoueurs[lLocal]);
+    g_bDemoMode = 1;
+    double dFarthest = 0;
+    const int32_t lFrames = RaceHarness::RunUntil(
+        [&] {
+            dFarthest = std::max(dFarthest, fn_dDistance(g_a_stJoueurs[lLocal].p_stCar->stDynamics.stPosition, stGrid));
+            return g_stRaceEnd.lRaceOver != 0;
+        },
+        k_lMaxRaceFrames);
+    g_bDemoMode = 0;
+    ASSERT_TRUE(g_stRaceEnd.lRaceOver) << "not over after " << lFrames << " frames: the local car " << fn_lRacerLapsDone(lLocal)
+                                       << " laps done, at most " << dFarthest << " m from its grid place";
+    EXPECT_TRUE(g_stRaceEnd.lLocalFinished);
+    const tdstChampionshipResult* a_stResults = g_stChampionship.a_a_stResults[g_stChampionship.ucCurrentRace % k_lChampionshipRaces];
+    EXPECT_EQ(a_stResults[lLocal].ucFinished, RESULT_FINISHED);
+    EXPECT_GT(a_stResults[lLocal].lRaceTime, 0);
+    std::vector<int32_t> a_lPlaces;
+    for (int32_t r = 0; r < Table_Joueurs.ucTotal; ++r) {
+        EXPECT_NE(a_stResults[r].ucFinished, RESULT_NONE) << "racer " << r;
+        a_lPlaces.push_back(a_stResults[r].lPosition);
+    }
+    std::sort(a_lPlaces.begin(), a_lPlaces.end());
+    for (int32_t i = 0; i < int32_t(a_lPlaces.size()); ++i) EXPECT_EQ(a_lPlaces[size_t(i)], i) << "one racer a place";
+    RaceHarness::QuitRace();
+    EXPECT_EQ(g_ucGameState, GAME_STATE_MENU_ENTER);
+    const auto a_stRecordsBin = fn_a_stFiles(fn_a_FindFiles(stRace.tree().root(), "records.bin"));
+    const auto a_stRcd = fn_a_stFiles(fn_a_FindFiles(stRace.tree().root(), ".rcd"));
+    ASSERT_EQ(a_stRecordsBin.size(), 1u);
+    EXPECT_EQ(a_stRecordsBin[0].ulSize, 19792u);
+    ASSERT_EQ(a_stRcd.size(), 1u);
+    EXPECT_EQ(fn_szLower(a_stRcd[0].szName), "tester.rcd");
+    EXPECT_EQ(a_stRcd[0].ulSize, 148u);
+    fn_vNewChampionship();
+    fn_vResetRaceEndState();
 }
 
 } // namespace

@@ -200,3 +200,86 @@ TEST_F(MenuDataTest, TracksAreTheCataloguesAndTheChampionshipPointsIntoIt)
 }
 
 } // namespace
+
+namespace {
+
+// The menus keep the player's money between championship races: each menu
+// start after a race adds that race's prize to it once, whatever the race
+// set-up left in the driver's own money; outside a championship the money
+// stays and the starting sum is set.
+TEST_F(MenuDataTest, ChampionshipMoneyTakesEachRacePrizeOnce)
+{
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    fn_vAllocMenuCatalogues();
+    fn_vResetRacerTable();
+    g_a_stPilots = tdstPilotTable{};
+    tdstPilot& stPilot = g_a_stPilots.a_stPilots[3];
+    Table_Joueurs.ucTotal = 2;
+    Table_Joueurs.a_stRacer[1].ucKind = RACER_HUMAN;
+    Table_Joueurs.a_stRacer[1].p_stPilot = &stPilot;
+    Table_Joueurs.a_stRacer[1].lNitroAmount = 30;
+    Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[1];
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+
+    struct Case {
+        const char* szWhen;
+        uint8_t ucRace;              // the championship's race index at the menu start
+        int32_t lEarnings;           // what the race paid the local driver
+        int32_t lMoneyBefore, lMoneyAfter, lLastPrize;
+    };
+    const Case k_a_stCases[] = {
+        {"no championship: the money stays", 0, 700, 5000, 5000, -1},
+        {"after race 1", 1, 4200, 36000, 40200, 4200},
+        {"the shop spent some", 2, 3100, 100, 3200, 3100},
+        {"an unfinished race paid nothing", 2, 0, 3200, 3200, 0},
+        {"a sum past the field's range stops at its top", 3, 1000, INT32_MAX - 10, INT32_MAX, 1000},
+    };
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.szWhen);
+        fn_vNewChampionship();
+        g_stChampionship.ucCurrentRace = stCase.ucRace;
+        g_stChampionship.a_a_stResults[stCase.ucRace][1].lPoints = 6;
+        g_stChampionship.a_stStandings[1].lPoints = 16;
+        stPilot.lMoney = 36000 + stCase.lEarnings;
+        stPilot.lRaceEarnings = stCase.lEarnings;
+        st.lMoney = stCase.lMoneyBefore;
+        st.lLastPrize = st.lChampionshipStartMoney = st.lNitroReserve = -1;
+        fn_vFillMenuData();
+        EXPECT_EQ(st.lMoney, stCase.lMoneyAfter);
+        EXPECT_EQ(st.lLastPrize, stCase.lLastPrize);
+        if (stCase.ucRace == 0) {
+            EXPECT_EQ(st.lChampionshipStartMoney, 36000);
+            EXPECT_EQ(st.lNitroReserve, -1);
+            continue;
+        }
+        EXPECT_EQ(st.lChampionshipStartMoney, -1) << "kept while a championship is under way";
+        EXPECT_EQ(st.lChampionshipRaceValue, 6);
+        EXPECT_EQ(st.lChampionshipStanding, 16);
+        EXPECT_EQ(st.lNitroReserve, 30);
+        // The menus start again without a race between: nothing more is paid.
+        fn_vFillMenuData();
+        EXPECT_EQ(st.lMoney, stCase.lMoneyAfter) << "paid twice";
+    }
+    fn_vFreeMenuCatalogues();
+    fn_vResetRacerTable();
+    fn_vNewChampionship();
+    g_a_stPilots = tdstPilotTable{};
+}
+
+// The routine the game keeps but does not call: the local driver's own
+// money into the menus; without a local driver the menus' money stays.
+TEST_F(MenuDataTest, LocalDriversMoneyStoredIntoTheMenus)
+{
+    tdstPilot stPilot{};
+    stPilot.lMoney = 12345;
+    g_p_stMenuSettings->lMoney = 7;
+    g_p_stLocalPilot = nullptr;
+    fn_vStoreLocalPilotMoney();
+    EXPECT_EQ(g_p_stMenuSettings->lMoney, 7);
+    g_p_stLocalPilot = &stPilot;
+    fn_vStoreLocalPilotMoney();
+    EXPECT_EQ(g_p_stMenuSettings->lMoney, 12345);
+    g_p_stLocalPilot = nullptr;
+}
+
+} // namespace
