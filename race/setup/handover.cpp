@@ -19,10 +19,14 @@ void fn_vHandOverRace()
     tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
     if (!p_stMenu) return;
     const int32_t lRacers = std::clamp<int32_t>(g_stMenuRaceChoice.lNbRacers, 1, k_lMaxRacers);
-    Table_Joueurs.ucHumans = 1;
-    Table_Joueurs.ucComputers = uint8_t(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 0 : lRacers - 1);
+    // A network race's racers are the session's players and its opponents.
+    const int32_t lHumans =
+        g_stGameMode.bNetwork ? lRacers - std::clamp<int32_t>(p_stMenu->stSession.ucOpponents, 0, lRacers - 1) : 1;
+    Table_Joueurs.ucHumans = uint8_t(lHumans);
+    Table_Joueurs.ucComputers = uint8_t(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 0 : lRacers - lHumans);
     // Time attack races the local player and the ghost's slot.
-    Table_Joueurs.ucTotal = uint8_t(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 2 : 1 + Table_Joueurs.ucComputers);
+    Table_Joueurs.ucTotal =
+        uint8_t(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 2 : lHumans + Table_Joueurs.ucComputers);
 
     // The car by its catalogue index, handed on as its id.
     if (g_stCarCatalogue.ucNbCars > 0) {

@@ -13,6 +13,7 @@
 #include "netgame.h"
 #include "menudll.h"
 #include "menusettings.h"
+#include "netgame.h"
 #include "random.h"
 #include "renderchoice.h"
 #include "drivers.h"
@@ -235,6 +236,10 @@ void fn_vSetupRacers()
     const tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
 
     if (g_stGameMode.bNetwork) {
+        // The driver table was just read again: the network binds the local
+        // racer, the other machines' car choices and the shared opponents
+        // to their slots anew, then shares the slots among the machines.
+        NetGame_SetupLocalRacer();
         NetGame_AssignRacerSlots();
     } else {
         for (tdstRacer& st : Table_Joueurs.a_stRacer) st.ucKind &= uint8_t(~RACER_REMOTE);

@@ -2,13 +2,15 @@
 // loopback in the private network namespace, each driven by a menu script:
 // two started by an outside lobby ("-WONHOST", "-WONJOIN 127.0.0.1") meet in
 // the lobby; three host and join by address from the network pages, mark
-// ready and leave the menus for the race together; two meet in the online
-// service's lobby through our lobby server, from the network page's keys,
-// and leave it for the race once both are ready.
+// ready, race together and come back to the menus, also when one of them is
+// killed in the race; two meet in the online service's lobby through our
+// lobby server, from the network page's keys, and leave it for the race
+// once both are ready.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <string>
 
 #include "fixture_tree.h"
@@ -34,16 +36,18 @@ void fn_vPrepare(const FixtureTree& stTree)
 // Only the script's own quit ends a run in time: the menus' time limit is
 // far beyond the run's.
 tdstRunResult fn_stRun(const FixtureTree& stTree, const std::string& szScript, const std::string& szArgs,
-                       const std::string& szAddress)
+                       const std::string& szAddress, const std::map<std::string, std::string>& mExtra = {},
+                       int iLimitMs = 60000)
 {
     tdstRunOptions st;
+    st.mEnvSet = mExtra;
     st.a_szArgs = {szArgs};
     st.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
     st.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
     st.mEnvSet["DASHMOOR_MENU_SCRIPT"] = stTree.write("menu_script.txt", szScript).string();
     st.mEnvSet["DASHMOOR_NET_ADDRESS"] = szAddress;
     st.mEnvSet["DASHMOOR_NET_PEERS"] = "127.0.0.1,127.0.0.2,127.0.0.3";
-    st.timeLimit = std::chrono::milliseconds(60000);
+    st.timeLimit = std::chrono::milliseconds(iLimitMs);
     return stTree.run("release", st);
 }
 
@@ -71,41 +75,105 @@ TEST(ReleaseLobbyLaunch, AHostAndAJoinerStartedByAnOutsideLobbyMeetInTheLobby)
     EXPECT_EQ(stJoiner.iExitCode, 0) << stJoiner.szStderr;
 }
 
-TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceTogether)
+namespace {
+
+// The three machines of a network race started from the network pages.
+// Key presses on the pages: Escape to the main page, down to NETWORK. The
+// host: LAN (TCP/IP here), HOST, CREATE SESSION; it marks itself READY once
+// the others had time to join. The race start's "leave the menus" (100001)
+// comes only after every player's settings, opponents and car were
+// acknowledged; the menus then leave for the race, and once back from it
+// quit.
+const std::string k_szToNetwork = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
+const std::string k_szRaceThenQuit = "await 100001\npost 100001\nleave\npost 100002\nleave\n";
+const std::string k_szHost = "set lChosenTrack 0\n" + k_szToNetwork +
+                             "key enter\nawait 100100\nkey down\nkey enter\nawait 100101\n"
+                             "key down\nkey enter\nawait 100101\nwait 700\n"
+                             "key down\nkey down\nkey down\nkey enter\n" + k_szRaceThenQuit;
+// A joiner: LAN, FIND BY ADDRESS (the typed address), JOIN, READY. The
+// second joiner comes a moment later: two joins at the same instant are not
+// what these runs are about.
+std::string fn_szJoiner(const char* szPause)
 {
-    DM_REQUIRE_NET_NAMESPACE();
+    return "set szHostAddress 127.0.0.1\n" + k_szToNetwork + "key enter\nawait 100100\n" + szPause +
+           "key down\nkey down\nkey down\nkey enter\nawait 100101\nkey down\nkey enter\nawait 100101\n"
+           "wait 60\nkey down\nkey enter\n" + k_szRaceThenQuit;
+}
+
+// In the race, by presented frame: Escape opens the pause menu, Down goes to
+// its second entry (the next race, staying in the session) and Enter takes
+// it, which ends this machine's race. The menus and the lobby take some 650
+// to 750 frames and the start synchronisation some 50 more, so from frame
+// lFrame every machine is racing. Each key is held three frames: the
+// window's thread takes it in while the game thread draws.
+std::string fn_szLeaveRaceAt(int lFrame)
+{
+    std::string sz;
+    for (auto [iAt, szKey] : {std::pair{0, "01"}, std::pair{9, "D0"}, std::pair{18, "1C"}})
+        sz += std::to_string(lFrame + iAt) + " " + szKey + "; " + std::to_string(lFrame + iAt + 3) + " -" + szKey + "; ";
+    return sz;
+}
+
+struct tdstThreeMachines {
+    tdstRunResult a_stResults[3];
+};
+
+// The host and two joiners, each with its keys and time limit.
+tdstThreeMachines fn_stRunThree(const std::string a_szKeys[3], const int a_iLimitMs[3])
+{
     FixtureTree a_stTrees[3];
     for (const FixtureTree& st : a_stTrees)
         fn_vPrepare(st);
-    // Key presses on the pages: Escape to the main page, down to NETWORK.
-    // The host: LAN (TCP/IP here), HOST, CREATE SESSION; it marks itself
-    // READY once the others had time to join. The race start's "leave the
-    // menus" (100001) comes only after every player's settings, opponents
-    // and car were acknowledged.
-    const std::string szToNetwork = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
-    const std::string szHost = "set lChosenTrack 0\n" + szToNetwork +
-                               "key enter\nawait 100100\nkey down\nkey enter\nawait 100101\n"
-                               "key down\nkey enter\nawait 100101\nwait 700\n"
-                               "key down\nkey down\nkey down\nkey enter\nawait 100001\npost 100002\nleave\n";
-    // A joiner: LAN, FIND BY ADDRESS (the typed address), JOIN, READY. The
-    // second joiner comes a moment later: two joins at the same instant are
-    // not what this run is about.
-    auto fn_szJoiner = [&](const char* szPause) {
-        return "set szHostAddress 127.0.0.1\n" + szToNetwork + "key enter\nawait 100100\n" + szPause +
-               "key down\nkey down\nkey down\nkey enter\nawait 100101\nkey down\nkey enter\nawait 100101\n"
-               "wait 60\nkey down\nkey enter\nawait 100001\npost 100002\nleave\n";
-    };
-    const std::string szJoiner = fn_szJoiner(""), szLateJoiner = fn_szJoiner("wait 150\n");
-    auto stHost = std::async(std::launch::async,
-                             [&] { return fn_stRun(a_stTrees[0], szHost, "-name Hosty", "127.0.0.1"); });
-    auto stSecond = std::async(std::launch::async,
-                               [&] { return fn_stRun(a_stTrees[1], szJoiner, "-name Joiny", "127.0.0.2"); });
-    const tdstRunResult stThird = fn_stRun(a_stTrees[2], szLateJoiner, "-name Third", "127.0.0.3");
-    const tdstRunResult a_stResults[3] = {stHost.get(), stSecond.get(), stThird};
+    auto fn_mKeys = [&](int i) { return std::map<std::string, std::string>{{"DASHMOOR_KEYS_AT_FRAME", a_szKeys[i]}}; };
+    auto stHost = std::async(std::launch::async, [&] {
+        return fn_stRun(a_stTrees[0], k_szHost, "-name Hosty", "127.0.0.1", fn_mKeys(0), a_iLimitMs[0]);
+    });
+    auto stSecond = std::async(std::launch::async, [&] {
+        return fn_stRun(a_stTrees[1], fn_szJoiner(""), "-name Joiny", "127.0.0.2", fn_mKeys(1), a_iLimitMs[1]);
+    });
+    tdstThreeMachines st;
+    st.a_stResults[2] = fn_stRun(a_stTrees[2], fn_szJoiner("wait 150\n"), "-name Third", "127.0.0.3", fn_mKeys(2),
+                                 a_iLimitMs[2]);
+    st.a_stResults[0] = stHost.get();
+    st.a_stResults[1] = stSecond.get();
+    return st;
+}
+
+} // namespace
+
+// Every machine enters the race, waits at the grid for the others and
+// starts with them, leaves the race from its pause menu, comes back to the
+// menus and quits: none hangs at the grid or on the way back.
+TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceTogether)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    const std::string a_szKeys[3] = {fn_szLeaveRaceAt(950), fn_szLeaveRaceAt(950), fn_szLeaveRaceAt(950)};
+    const int a_iLimits[3] = {120000, 120000, 120000};
+    const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(a_stResults[i].bTimedOut) << "never left the lobby for the race\n" << a_stResults[i].szStderr;
-        EXPECT_EQ(a_stResults[i].iExitCode, 0) << a_stResults[i].szStderr;
+        const tdstRunResult& r = st.a_stResults[i];
+        EXPECT_FALSE(r.bTimedOut) << "never left the lobby for the race, or never came back from it\n" << r.szStderr;
+        EXPECT_EQ(r.iExitCode, 0) << r.szStderr;
+        EXPECT_EQ(r.szStderr.find("Fatal error"), std::string::npos) << r.szStderr;
+    }
+}
+
+// The last joiner is killed once every machine races; the other two drop
+// it from their race and session and still end their race and quit.
+TEST(ReleaseNetworkPages, AJoinerKilledMidRaceIsDroppedByTheOthersWithoutAHang)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    const std::string a_szKeys[3] = {fn_szLeaveRaceAt(1100), fn_szLeaveRaceAt(1100), ""};
+    const int a_iLimits[3] = {120000, 120000, 45000};
+    const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits);
+    EXPECT_TRUE(st.a_stResults[2].bTimedOut) << "the third machine was to be killed in the race";
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const tdstRunResult& r = st.a_stResults[i];
+        EXPECT_FALSE(r.bTimedOut) << "hung after the third machine went\n" << r.szStderr;
+        EXPECT_EQ(r.iExitCode, 0) << r.szStderr;
+        EXPECT_EQ(r.szStderr.find("Fatal error"), std::string::npos) << r.szStderr;
     }
 }
 
@@ -183,3 +251,4 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
     EXPECT_EQ(stLobby.mapRecords.count("Bob"), 1u);
     Lobby_Close(&stLobby);
 }
+

@@ -482,11 +482,13 @@ int main(int argc, char** argv)
     g_ulRandom = 7919u * uint32_t(iMe) + 1;
     // The game (on a copy of the staged tree) first: its start clears the session's state.
     for (int k = 1; k < argc && std::strcmp(argv[k], "--"); ++k)
-        if (!std::strcmp(argv[k], "--race"))
+        if (!std::strcmp(argv[k], "--race")) {
             g_p_stRace = std::make_unique<RaceHarness>();
-    // The machines meet and race in real time: the harness's stepped clock
-    // would stand still while this machine waits for the others.
-    if (g_p_stRace) w32::fn_vUseRealClock();
+            // The harness steps the Win32 layer's clock with its fake one;
+            // the peers meet and race over the network in real time, and the
+            // network library's waits read that clock.
+            w32::fn_vUseRealClock();
+        }
     g_pfnNetTimeMs = fn_ulClock;
     g_pfnNetIdle = fn_vRest;
     g_pfnNetChatSeen = [](const char* s) { fn_vSay(std::string("chat ") + s); };
