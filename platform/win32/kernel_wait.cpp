@@ -6,6 +6,12 @@
 #include <exception>
 #include <set>
 #include <pthread.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <thread>
 
 namespace w32 {
@@ -26,8 +32,13 @@ struct tdstWaitCore {
 std::atomic<long> g_lRunningThreads{0};
 
 // How long in real time a timed wait lets the stepped clock stand still
-// before it moves the clock on itself.
+// before it moves the clock on itself: at once when no other thread of the
+// process is running (one blocked outside the layer holds it), only after
+// the longer limit while one is (a thread at work, slow on a loaded machine,
+// will present its frame or block in the layer itself; moving the clock
+// under it would make its frame a longer one in game time).
 constexpr auto k_StandStillLimit = std::chrono::milliseconds(500);
+constexpr auto k_BusyStandStillLimit = std::chrono::seconds(10);
 
 // Atomic, not under the wait lock: a thread may first meet the layer with
 // that lock already held.
@@ -186,6 +197,31 @@ void fn_vMoveClockOnLocked(bool bEveryThreadBlocked)
     if (fn_bMoveSteppedClockLocked(*c.msDeadlines.begin())) c.cvChanged.notify_all();
 }
 
+// Whether a thread of the process other than the caller is running or
+// waiting for a processor (not asleep in a wait of any kind).
+bool fn_bAnotherThreadRunnable()
+{
+    const pid_t iSelf = static_cast<pid_t>(syscall(SYS_gettid));
+    DIR* p_stDir = opendir("/proc/self/task");
+    if (!p_stDir) return false;
+    bool bRunnable = false;
+    while (const dirent* p_stEntry = readdir(p_stDir)) {
+        if (p_stEntry->d_name[0] < '0' || p_stEntry->d_name[0] > '9' || std::atoi(p_stEntry->d_name) == iSelf) continue;
+        char szPath[64], szStat[512] = {};
+        std::snprintf(szPath, sizeof szPath, "/proc/self/task/%s/stat", p_stEntry->d_name);
+        FILE* p_stFile = std::fopen(szPath, "r");
+        if (!p_stFile) continue;
+        const size_t ulRead = std::fread(szStat, 1, sizeof szStat - 1, p_stFile);
+        std::fclose(p_stFile);
+        szStat[ulRead] = '\0';
+        // "tid (name) S ...": the state follows the name's closing bracket.
+        const char* p_cState = std::strrchr(szStat, ')');
+        if (p_cState && p_cState[1] == ' ' && p_cState[2] == 'R') bRunnable = true;
+    }
+    closedir(p_stDir);
+    return bRunnable;
+}
+
 // A wait on the stepped clock: woken by the clock's moves and the objects'
 // changes; a clock that stands still for too long in real time is moved on.
 void fn_vWaitSteppedTurn(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs)
@@ -193,11 +229,17 @@ void fn_vWaitSteppedTurn(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadli
     auto& c = fn_stCore();
     auto it = c.msDeadlines.insert(ullDeadlineNs);
     fn_vMoveClockOnLocked(true);
-    if (fn_ullClockNowNs() < ullDeadlineNs) {
-        const uint64_t ullBefore = fn_ullClockNowNs();
-        if (c.cvChanged.wait_for(rLock, k_StandStillLimit) == std::cv_status::timeout &&
-            fn_ullClockNowNs() == ullBefore)
+    const uint64_t ullBefore = fn_ullClockNowNs();
+    auto stStill = std::chrono::steady_clock::duration::zero();
+    while (fn_ullClockNowNs() < ullDeadlineNs) {
+        if (c.cvChanged.wait_for(rLock, k_StandStillLimit) != std::cv_status::timeout ||
+            fn_ullClockNowNs() != ullBefore)
+            break;
+        stStill += k_StandStillLimit;
+        if (stStill >= k_BusyStandStillLimit || !fn_bAnotherThreadRunnable()) {
             fn_vMoveClockOnLocked(false);
+            break;
+        }
     }
     c.msDeadlines.erase(it);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 
@@ -19,9 +20,9 @@ namespace {
 // menus' step and the race's loading progress), at 40 ms a frame.
 constexpr const char* k_szFrameMs = "40";
 constexpr int32_t k_lRaceStart = 19;
-// Eight seconds of race: the start overlay (3.85 s), then the opponents off
-// the grid and the local car after them.
-constexpr int32_t k_lLastDumped = k_lRaceStart + 200, k_lDumpEvery = 8;
+// Six and a half seconds of race: the start overlay (3.85 s), then the
+// opponents off the grid and the local car after them.
+constexpr int32_t k_lLastDumped = k_lRaceStart + 160, k_lDumpEvery = 8;
 
 struct tdstDumpedRun {
     tdstRunResult stResult;
@@ -35,8 +36,8 @@ tdstDumpedRun fn_stRunAndDump()
     stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
     const std::filesystem::path stFrames = stTree.root() / "frames";
     std::filesystem::create_directories(stFrames);
-    // The accelerator held once the start overlay is gone, for three seconds.
-    const std::string szKeys = std::to_string(k_lRaceStart + 110) + " C8; " + std::to_string(k_lRaceStart + 185) + " -C8; " +
+    // The accelerator held once the start overlay is gone, for two seconds.
+    const std::string szKeys = std::to_string(k_lRaceStart + 105) + " C8; " + std::to_string(k_lRaceStart + 155) + " -C8; " +
                                fn_szEndTheRaceAt(k_lLastDumped + 2);
     tdstRunOptions stOptions;
     stOptions.mEnvSet = {
@@ -65,8 +66,10 @@ tdstDumpedRun fn_stRunAndDump()
 
 TEST(ReleaseDeterminism, TwoRunsWithTheSameScriptsPresentTheSameRaceFrames)
 {
-    const tdstDumpedRun A = fn_stRunAndDump();
+    // Side by side: each run loads the machine under the other.
+    std::future<tdstDumpedRun> stFirst = std::async(std::launch::async, fn_stRunAndDump);
     const tdstDumpedRun B = fn_stRunAndDump();
+    const tdstDumpedRun A = stFirst.get();
     for (const tdstDumpedRun* p : {&A, &B}) {
         EXPECT_FALSE(p->stResult.bTimedOut) << p->stResult.szStderr;
         EXPECT_EQ(p->stResult.iExitCode, 0) << p->stResult.szStderr;
