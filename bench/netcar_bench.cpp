@@ -14,6 +14,7 @@
 #include "laps.h"
 #include "netcar.h"
 #include "netgame.h"
+#include "startintro.h"
 
 namespace {
 uint32_t g_ulClock = 100000;
@@ -37,7 +38,7 @@ int main()
         g_a_stJoueurs[i].p_stCarBehaviour = &g_a_stRemoteBehaviours[i];
     }
     NetCar_ResetAll();
-    g_stNetGameValues.lStartIntroStep = 4;
+    g_ucStartIntroPhase = 4;
     g_lFrameDelta = 16 * 65536 / 1000;
     // A message of seven long records, each car moving along x.
     tdstNetGameMessage m;

@@ -1,5 +1,6 @@
 // core/startup.cpp — WinMain: start-up, message loop and shutdown.
 #include "startup.h"
+#include "random.h"
 #include "car.h"
 #include "cmdline.h"
 #include "core_internal.h"
@@ -11,6 +12,7 @@
 #include "datapath.h"
 #include "dictionary.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "events.h"
 #include "fatal.h"
 #include "gamememory.h"
@@ -281,9 +283,22 @@ void fn_vShutdown()
     fn_vCloseGameCore();
 }
 
+void fn_vClearNetGame()
+{
+    NetGame_ClearSession();
+    // The session's waits and time-outs read the game's own clock.
+    g_pfnNetTimeMs = [] { return g_pfnGetTimeMs(); };
+    fn_vResetRaceValues();
+    NetSetup_ClearSetup();
+}
+
 void fn_vInitGameCore()
 {
     fn_vClearCommandLine();
+    // The game's generator runs for the whole process; a game started again
+    // draws the pilots' routes and the opponents' moves from where a fresh
+    // process starts.
+    fn_vSRand(1);
     fn_vClearEvents();
     fn_vClearGameThread();
     fn_vClearTiming();

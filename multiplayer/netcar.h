@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "netmsg.h"
-#include "stub_netrace.h"
+#include "drivers.h"
 
 // Every per-car array covers all racer slots a race can hold.
-constexpr int k_iNetCars = k_iNetRaceParticipants;
+constexpr int k_iNetCars = k_lMaxRacers;
 
 struct tdstNetRouteCursor {
     int32_t lSegment;

@@ -12,6 +12,7 @@
 #include "netcar.h"
 #include "netgame.h"
 #include "routes.h"
+#include "startintro.h"
 #include "cursors.h"
 #include "multiplayer_internal.h"
 
@@ -135,7 +136,7 @@ int NetCar_SendStates(tdstNetGameMessage* p_stMsg)
 
 int NetGame_SendCarStatesTask(int32_t)
 {
-    if (!g_bNetSessionActive || !g_bNetSlotsAssigned || g_stNetGameValues.lStartIntroStep <= 2)
+    if (!g_bNetSessionActive || !g_bNetSlotsAssigned || g_ucStartIntroPhase <= 2)
         return k_iNetOk;
     const int32_t lPeriod = g_a_lNetTiming[NETTIME_CARSTATE_PERIOD];
     if (lPeriod < 0 || int32_t(NetGame_Now() - uint32_t(g_a_lNetTiming[NETTIME_CARSTATE_LAST])) <= lPeriod)

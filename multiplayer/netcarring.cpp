@@ -19,6 +19,7 @@
 #include "netcar.h"
 #include "replay.h"
 #include "sector.h"
+#include "startintro.h"
 #include "netevent.h"
 #include "netgame.h"
 #include "multiplayer_internal.h"
@@ -78,14 +79,11 @@ void fn_vFillCarSample(int i, const tdstNetCarSample* s)
 // The physics step of a car in sample driving.
 void fn_vDriveFromRingStep(tdstJoueur* p_stPlayer) { NetCar_DriveFromRing(int(p_stPlayer - g_a_stJoueurs)); }
 
-// The simplified simulation reads a remote car's newest sample, its wish to
-// go back to sample driving and its display delay from its network slot.
-void fn_vFeedCarSimu(int i, const tdstNetCarSample* s)
+// The newest received sample of a car as the simplified simulation reads it.
+tdstCarSimuSample s_a_stSimuView[k_iNetCars];
+
+void fn_vSimuViewOf(const tdstNetCarSample* s, tdstCarSimuSample& o)
 {
-    if (i < 0 || i >= int(std::size(g_a_stCarSimuNetStandin)))
-        return;
-    tdstCarSimuNetStandin& N = g_a_stCarSimuNetStandin[i];
-    tdstCarSimuSample& o = N.stSample;
     o = tdstCarSimuSample{};
     o.lSendTime = s->lSenderTime;
     o.ulReceiveTime = uint32_t(s->lReceiveTime);
@@ -101,11 +99,10 @@ void fn_vFeedCarSimu(int i, const tdstNetCarSample* s)
     o.lShortcutBlock = s->stRouteCursor.lSegment;
     o.lShortcutPoint = s->stRouteCursor.lNode;
     o.ucFlags = uint8_t(s->lInputFlag ? 1 : 0);
-    N.bHasSample = true;
-    N.bPlaquedTransition = (g_a_stNetCarMode[i].ucFlags & k_ucModeWantSamples) != 0;
-    N.lLatency = g_a_stNetCarControl[i].lDisplayDelay;
-    fn_vCarSimuReceivePosition(int32_t(i));
 }
+
+// A remote car's newest sample reaches its simplified simulation.
+void fn_vFeedCarSimu(int i, const tdstNetCarSample*) { fn_vCarSimuReceivePosition(int32_t(i)); }
 
 int32_t fn_lModeBits(int i) { return (g_a_stNetCarMode[i].ucFlags >> 1) & 3; }
 
@@ -116,6 +113,25 @@ void fn_vSetModeBits(int i, uint8_t ucMode)
 
 int32_t fn_lRaceTimeMs() { return int32_t((int64_t(g_lRaceClock) * 1000) >> 16); }
 }  // namespace
+
+const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant)
+{
+    const tdstNetCarSample* s = NetCar_GetLatestSample(lParticipant);
+    if (!s)
+        return nullptr;
+    fn_vSimuViewOf(s, s_a_stSimuView[lParticipant]);
+    return &s_a_stSimuView[lParticipant];
+}
+
+bool fn_bCarSimuPlaquedTransition(int32_t lParticipant)
+{
+    return fn_bCarIndexOk(lParticipant) && (g_a_stNetCarMode[lParticipant].ucFlags & k_ucModeWantSamples) != 0;
+}
+
+int32_t fn_lCarSimuLatency(int32_t lParticipant)
+{
+    return fn_bCarIndexOk(lParticipant) ? g_a_stNetCarControl[lParticipant].lDisplayDelay : 0;
+}
 
 // ---------------------------------------------------------------- ring
 
@@ -295,9 +311,6 @@ void NetCar_ResetAll()
 {
     NetMsg_FreeAllPending();
     fn_vInitCarSimu();
-    // No sample of an earlier race reaches the simplified simulation.
-    for (tdstCarSimuNetStandin& N : g_a_stCarSimuNetStandin)
-        N = tdstCarSimuNetStandin{};
     const tdstNetSimuParams& p = g_stNetSimuParams;
     for (int i = 0; i < k_iNetCars; ++i) {
         tdstNetCarMode& m = g_a_stNetCarMode[i];
@@ -559,7 +572,7 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
             const int32_t lOldest = NetCar_OldestSampleTime(iCar);
             const bool bEarly = lOldest != -1 && lLookup - lOldest < 0;
             // Until the countdown is over the delays are still settling.
-            const bool bStarting = g_stNetGameValues.lStartIntroStep <= 3;
+            const bool bStarting = g_ucStartIntroPhase <= 3;
             if (!bStarting && (lAverage > p.lMsgPeriodTolerancePlaqToMeca || bLate || bEarly))
                 m.lUnfitTime += lFrameTime;
             else
@@ -648,7 +661,7 @@ void NetCar_DriveFromRing(int iParticipant)
 
 void NetCar_UpdateRemoteCars()
 {
-    if (g_stNetGameValues.lStartIntroStep <= 2)
+    if (g_ucStartIntroPhase <= 2)
         return;
     const int32_t lNow = fn_lRaceTimeMs();
     const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
@@ -656,7 +669,7 @@ void NetCar_UpdateRemoteCars()
         tdstNetCarControl& c = g_a_stNetCarControl[i];
         if (!fn_bNetRacerFinished(i) && !g_a_stJoueurs[i].ulLeftRace && fn_bIsRemote(i)) {
             const bool bSimplified = fn_lModeBits(i) == k_ucDriveSimplified;
-            NetCar_UpdateLatency(i, lNow, g_stNetGameValues.lStartIntroStep <= 3 || bSimplified);
+            NetCar_UpdateLatency(i, lNow, g_ucStartIntroPhase <= 3 || bSimplified);
             NetCar_ChooseDriveMode(i, lNow, g_lFrameDelta);
             if (fn_lModeBits(i) == k_ucDriveSimplified) {
                 if (const tdstNetCarSample* s = NetCar_GetLatestSample(i))

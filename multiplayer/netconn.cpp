@@ -10,6 +10,7 @@
 #include "byteio.h"
 #include "datapath.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "fatal.h"
 #include "netenum.h"
 #include "netipx.h"
@@ -31,7 +32,8 @@
 #include "netlobbydata.h"
 #include "nettiming.h"
 #include "netudp.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 #include "win32_file.h"
 #include "win32_user.h"
 
@@ -253,11 +255,11 @@ void NetGame_ApplyPlayerOrder(const uint16_t* a_uwNew, int n)
     int iOldHumans = 0;
     for (uint16_t uwId : g_a_uwNetPlayerIds)
         iOldHumans += uwId != g_uwNetNoPlayer;
-    int32_t a_a_lRows[2][k_iNetRaceParticipants] = {};
+    int32_t a_a_lRows[2][k_lMaxRacers] = {};
     for (int r = 0; r < 2; ++r) {
         for (int i = 0; i < n; ++i)
             a_a_lRows[r][i] = a_iOld[i] >= 0 ? g_a_a_lNetRaceResults[r][a_iOld[i]] : 0;
-        for (int k = iOldHumans, i = n; k < k_iNetRaceParticipants && i < k_iNetRaceParticipants; ++k, ++i)
+        for (int k = iOldHumans, i = n; k < k_lMaxRacers && i < k_lMaxRacers; ++k, ++i)
             a_a_lRows[r][i] = g_a_a_lNetRaceResults[r][k];
     }
     std::memcpy(g_a_a_lNetRaceResults, a_a_lRows, sizeof a_a_lRows);
@@ -925,6 +927,61 @@ bool fn_bFindRounds()
 
 int NetConn_FindSessions() { return fn_bFindRounds() ? 1 : 0; }
 
+namespace {
+constexpr int k_iJoinTries = 5;
+
+// The session found again by its id, with its members as they are now; the
+// search runs on for one repeat so every member's answer is in.
+bool fn_bFindSessionAgain(uint8_t ucSession)
+{
+    if (NetLib_eStartSessionEnumeration(k_iNetMaxSessions, uint32_t(g_a_lNetTiming[NETTIME_ENUM_WAIT]),
+                                        k_iNetPlayerInfoSize) != NETLIB_OK)
+        return false;
+    const uint32_t ulStart = NetGame_Now();
+    uint32_t ulFoundAt = 0;
+    bool bFound = false;
+    while (NetGame_Now() - ulStart <= uint32_t(g_a_lNetTiming[NETTIME_ENUM_POLL])) {
+        NetConn_Pump();
+        const int n = NetConn_ReadSessions();
+        bool bThere = false;
+        for (int i = 0; i < n && i < k_iNetMaxSessions; ++i)
+            bThere |= g_a_stNetSessions[i].stSession.ucId == ucSession;
+        if (bThere && !bFound) {
+            bFound = true;
+            ulFoundAt = NetGame_Now();
+        }
+        if (bFound && NetGame_Now() - ulFoundAt >= uint32_t(g_a_lNetTiming[NETTIME_ENUM_WAIT])) {
+            NetLib_vStopSessionEnumeration();
+            return true;
+        }
+        fn_vNetIdle();
+    }
+    if (bFound) {
+        NetLib_vStopSessionEnumeration();
+        return true;
+    }
+    NetLib_vFreeSessionEnumeration();
+    return false;
+}
+
+// Another machine joining at the same moment makes a member answer busy, or
+// changes the members after this machine's search listed them: neither is a
+// refusal, so the session is found again and the join tried once more.
+uint8_t fn_eJoinFoundSession(tdstNetJoinRequest* p_stRequest)
+{
+    uint8_t e = NetLib_eJoinSession(p_stRequest);
+    for (int iTry = 1; iTry < k_iJoinTries && (e == NETLIB_JOIN_BUSY || e == NETLIB_JOIN_MISMATCH); ++iTry) {
+        NetLib_vLogPrintf(16, "join %u answered %u: the session is looked up again", unsigned(p_stRequest->ucSession),
+                          unsigned(e));
+        if (!fn_bFindSessionAgain(p_stRequest->ucSession))
+            break;
+        p_stRequest->ulRefusalReason = 0;
+        e = NetLib_eJoinSession(p_stRequest);
+    }
+    return e;
+}
+} // namespace
+
 int NetConn_JoinFirstFound()
 {
     if (!fn_bFindRounds())
@@ -965,9 +1022,9 @@ int NetConn_HostSession()
     std::memset(g_stNetSessionData.szKey, 0, sizeof g_stNetSessionData.szKey);
     std::memcpy(g_stNetSessionData.szKey, g_szNetSessionKey, strnlen(g_szNetSessionKey, 17));
     g_stNetSessionData.ucOpen = 1;
-    g_stNetSessionData.ucMaxPlayers = g_stNetGameValues.ucMaxPlayers;
+    g_stNetSessionData.ucMaxPlayers = g_stRaceValues.ucMaxPlayers;
     g_stNetSessionData.ucTrackId =
-        g_stNetGameValues.ucTrackIndex == 255 ? 255 : fn_ucNetTrackIdOfIndex(g_stNetGameValues.ucTrackIndex);
+        g_stRaceValues.ucTrackIndex == 255 ? 255 : fn_ucNetTrackIdOfIndex(g_stRaceValues.ucTrackIndex);
     g_stNetSessionData.ucPlayers = uint8_t(fn_iLocalPlayers());
     uint8_t a[k_iNetSessionDataSize];
     NetGame_EncodeSessionData(&g_stNetSessionData, a);
@@ -1010,7 +1067,7 @@ int NetConn_JoinSession(int iIndex)
     }
     NetConn_PublishMyInfo();
     tdstNetJoinRequest r{uint32_t(g_a_lNetTiming[NETTIME_JOIN_WAIT]), f.stSession.ucId, 0};
-    if (NetLib_eJoinSession(&r) != NETLIB_OK) {
+    if (fn_eJoinFoundSession(&r) != NETLIB_OK) {
         g_iNetError = r.ulRefusalReason == 3 ? 5 : (r.ulRefusalReason == 1 || r.ulRefusalReason == 2) ? 8 : 0;
         NetLib_eSetMyPlayerData(0, nullptr, 1);
         NetLib_eSetSessionData(0, nullptr, 1);

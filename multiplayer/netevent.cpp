@@ -1,5 +1,6 @@
 // multiplayer/netevent.cpp — race events over the network.
 #include "netevent.h"
+#include "options.h"
 #include <algorithm>
 #include "car.h"
 #include "autopilot.h"
@@ -8,6 +9,7 @@
 #include "cursors.h"
 #include "laps.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "aidriver.h"
 #include "raceend.h"
 
@@ -185,7 +187,7 @@ void NetEvent_QueueCarDamage(int32_t lCar)
 
 void NetEvent_QueueCheckpoint(int32_t lRacer)
 {
-    if (!(g_stNetGameValues.ucGameFlags & 2) || !fn_bRacerOk(lRacer))
+    if (!g_stGameMode.bNetwork || !fn_bRacerOk(lRacer))
         return;
     const tdstProgress p = fn_stProgress(lRacer);
     if (p.lResult < 0)
@@ -234,7 +236,7 @@ void NetEvent_QueueAutopilot(int32_t lRacer, int32_t lValue)
 
 void NetEvent_QueueRadarResult(int32_t lRacer, int32_t lRadar, int32_t lFirst, int32_t lSecond, bool bCount)
 {
-    if (!(g_stNetGameValues.ucGameFlags & 2))
+    if (!g_stGameMode.bNetwork)
         return;
     uint8_t a[12] = {};
     a[0] = uint8_t(lRacer);

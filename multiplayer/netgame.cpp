@@ -28,7 +28,9 @@
 #include "netstartsync.h"
 #include "netlobbyready.h"
 #include "netlobbydata.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
+#include "championship.h"
 #include "transitions.h"
 #include "win32_user.h"
 #include "win32_kernel.h"
@@ -176,7 +178,7 @@ int NetGame_Pump(uint8_t ucState)
 
 void NetGame_RaceFramePump()
 {
-    if (!(g_ucNetStartSync & 1) || g_stNetGameValues.bRaceOver)
+    if (!(g_ucNetStartSync & 1) || g_stRaceEnd.lRaceOver)
         return;
     tdstNetGameScheduler* s = NetMsg_GetScheduler();
     if (!s)
@@ -603,7 +605,7 @@ void NetGame_Close()
         NetGame_DestroyTables();
     }
     g_eNetGameMode = eNetGameMode::None;
-    g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags & ~2u);
+    g_stGameMode.bNetwork = 0;
 }
 
 void NetGame_ClearSession()

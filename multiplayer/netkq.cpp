@@ -12,7 +12,9 @@
 #include "netmenu.h"
 #include "netstartsync.h"
 #include "records.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
+#include "championship.h"
 #include "win32_file.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
@@ -458,8 +460,8 @@ void NetKQ_PublishSession() {}
 
 void NetKQ_OnRaceLeft()
 {
-    if ((g_stNetGameValues.ucGameModeByte & 7) == 3 && g_bNetSessionActive && g_uwNetPhase == k_uwNetPhaseRacing &&
-        !g_stNetGameValues.bRaceOver)
+    if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP && g_bNetSessionActive && g_uwNetPhase == k_uwNetPhaseRacing &&
+        !g_stRaceEnd.lRaceOver)
         NetKQServer_SendRaceResults();
 }
 
@@ -779,7 +781,7 @@ int NetKQ_SyncStart()
             return fn_iSyncFail();
         if (NetKQ_MasterSyncWait(ulStart) != k_iNetOk)
             return fn_iSyncFail();
-        if ((g_stNetGameValues.ucGameModeByte & 7) == 3) {
+        if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP) {
             NetKQ_SendToServer(14, nullptr, 0);
             NetKQ_Pump();
         }

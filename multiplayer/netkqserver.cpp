@@ -14,7 +14,8 @@
 #include "netmenu.h"
 #include "netmenusettings.h"
 #include "gamethread.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,7 +9,8 @@
 #include "netmenusettings.h"
 #include "startup.h"
 #include "netmenusession.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 #include <atomic>
 #include <cstdio>

@@ -79,6 +79,16 @@ void fn_vTakeBlocks(const uint8_t* p, int k, int32_t lSlot)
     fn_vSetStanding(g_stChampionship.a_stStandings[lSlot], a);
 }
 
+// A joiner takes each part once, in the lobby, before the start: an answer
+// to a repeated request arrives after the first one, maybe in the race, and
+// would start the championship again and reset the lobby's ready marks,
+// car choices and start under the race.
+bool fn_bLobbyDataPartWanted(uint8_t ucKind)
+{
+    return !(NetGame_ContextOf(g_ucNetGameState) & k_uwNetCtxRace) && !NetMenu_RaceStartReceived() &&
+           !g_a_bNetLobbyParts[ucKind] && !NetMenu_IsLobbyDataComplete();
+}
+
 int fn_iSendLobbyData(uint16_t uwPlayerId, const uint8_t* p)
 {
     NetMsg_Clear(&g_stNetSendMessage);
@@ -176,7 +186,7 @@ void NetMenu_OnLobbyData(tdstNetGameMessage* p_stMsg, int32_t)
             NetMenu_SendLobbyData(p_stMsg->uwPeer);
         return;
     }
-    if (ucKind > 1 || !NetGame_IsFromMaster(p_stMsg, "LOBBYDATA"))
+    if (ucKind > 1 || !NetGame_IsFromMaster(p_stMsg, "LOBBYDATA") || !fn_bLobbyDataPartWanted(ucKind))
         return;
     const int iOpponents = std::min<int>(p[k_iOpponentCountAt], k_iNetOpponents);
     if (ucKind == 0) {

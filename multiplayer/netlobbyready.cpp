@@ -8,7 +8,8 @@
 #include "netgame.h"
 #include "netlobbydata.h"
 #include "netmenusettings.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 namespace {
 constexpr uint16_t k_uwLobbyContexts = k_uwNetCtxMenus | k_uwNetCtxRace;

@@ -14,7 +14,8 @@
 #include "multiplayer_internal.h"
 #include "netgame.h"
 #include "records.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 char g_szNetPlayerName[256];
 int32_t g_lNetMenuLastRequest = 0;

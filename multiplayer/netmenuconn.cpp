@@ -3,7 +3,8 @@
 #include "netmenu.h"
 #include "netmenuconn.h"
 
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,6 +4,7 @@
 // outside lobby (states 1 to 3 of the lobby frame). Also what the menu start
 // asks of the session. Game thread only.
 #include "netmenukq.h"
+#include "options.h"
 
 #include "championship.h"
 #include "cmdline.h"
@@ -129,7 +130,7 @@ int32_t NetMenu_StartKQSession()
     NetMenu_InitMenuSettings();
     NetMenu_CopyPlayerName();
     NetMenu_ClearLobbyReady();
-    g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2u);
+    g_stGameMode.bNetwork = 1;
     NetGame_BindNetPilots();
     g_pfnNetLobbyHook = NetMenu_KQConnectHook;
     s_bConnectTried = false;

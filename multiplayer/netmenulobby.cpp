@@ -19,7 +19,8 @@
 #include "netmenusettings.h"
 #include "netmenusession.h"
 #include "netsetup.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "participants.h"
 #include "damagemodel.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "menusettings.h"
 #include "netgame.h"
 #include "netconn.h"
@@ -24,7 +25,8 @@
 #include "netlobbydata.h"
 #include "netmenusession.h"
 #include "netsetup.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 #include <cstring>
 
@@ -44,24 +46,24 @@ void NetMenu_ApplyRaceSettings(int32_t lChanged, const char* szChange)
     tdstMenuSettings* s = NetMenu_Settings();
     if (!s)
         return;
-    tdstNetGameValues& v = g_stNetGameValues;
+    tdstRaceValues& v = g_stRaceValues;
+    tdstGameMode& m = g_stGameMode;
     const tdstMenuSession& st = s->stSession;
     const uint8_t ucOpponents = st.ucOpponents < k_lMaxRacers - 1 ? st.ucOpponents : uint8_t(k_lMaxRacers - 1);
-    v.ucOpponents = ucOpponents;
     Table_Joueurs.ucComputers = ucOpponents;
     v.ucMaxPlayers = st.ucMaxPlayers;
-    v.ucGameModeByte = uint8_t((v.ucGameModeByte & ~7u) | (st.ucGameMode == 1 ? 3u : 0u));
-    v.ucDamage = st.lDamageOn ? 2 : 0;
+    m.eGameMode = st.ucGameMode == 1 ? GAMEMODE_CHAMPIONSHIP : GAMEMODE_ARCADE;
+    v.ucDamageMode = st.lDamageOn ? 2 : 0;
     v.lRaceValue = st.lRaceValue;
     // The network track: a track the game's table does not know is none.
     const int32_t lTrack = s->lNetChosenTrack;
     v.ucTrackIndex = lTrack >= 0 && lTrack < 255 && fn_ucNetTrackIdOfIndex(uint8_t(lTrack)) != 255 ? uint8_t(lTrack)
                                                                                                   : 255;
     v.ucWeather = uint8_t(s->lWeather);
-    v.ucReversed = st.lReversed != 0;
-    v.ucGameFlags = uint8_t(st.lReversed ? v.ucGameFlags | 0x80u : v.ucGameFlags & ~0x80u);
-    v.ucMirrored = st.lMirrored != 0;
-    v.ucGameOptions = uint8_t((v.ucGameOptions & ~0x30u) | (st.lOption4 ? 0x10u : 0u) | (st.lOption5 ? 0x20u : 0u));
+    m.bReverse = st.lReversed != 0;
+    m.bMirror = st.lMirrored != 0;
+    m.bNoCarCollisions = st.lOption4 != 0;
+    m.bNoObjectCollisions = st.lOption5 != 0;
     if (!lChanged) {
         if (fn_bMenusSend() && g_bNetSessionActive && g_stNetGameTransport.pfnIsMaster())
             NetGame_SendRaceSettings(0);
@@ -88,17 +90,18 @@ void NetMenu_OnRaceSettingsReceived(uint8_t ucKind)
     tdstMenuSettings* s = NetMenu_Settings();
     if (!s)
         return;
-    const tdstNetGameValues& v = g_stNetGameValues;
+    const tdstRaceValues& v = g_stRaceValues;
+    const tdstGameMode& m = g_stGameMode;
     tdstMenuSession& st = s->stSession;
     st.ucOpponents = Table_Joueurs.ucComputers;
     st.ucMaxPlayers = v.ucMaxPlayers;
-    st.ucGameMode = (v.ucGameModeByte & 7) == 3 ? 1 : 0;
+    st.ucGameMode = m.eGameMode == GAMEMODE_CHAMPIONSHIP ? 1 : 0;
     if (ucKind == 2 || ucKind == 4 || (ucKind != 0 && st.ucGameMode != s->stSavedSession.ucGameMode)) {
         NetMenu_ResetLobby(0);
         fn_vNetMenuRequest(k_lMenuGameKindChanged, ucKind == 4 ? "1" : "0");
         NetMenu_ResetReadyAndNotify();
     }
-    st.lDamageOn = v.ucDamage ? 1 : 0;
+    st.lDamageOn = v.ucDamageMode ? 1 : 0;
     st.lRaceValue = v.lRaceValue;
     if (v.ucTrackIndex != 255) {
         s->lChosenTrack = v.ucTrackIndex;
@@ -108,9 +111,9 @@ void NetMenu_OnRaceSettingsReceived(uint8_t ucKind)
         s->lChosenTrack = -1;
         s->lNetChosenTrack = -1;
     }
-    st.lReversed = (v.ucGameFlags & 0x80) ? 1 : 0;
-    st.lOption4 = (v.ucGameOptions & 0x10) ? 1 : 0;
-    st.lOption5 = (v.ucGameOptions & 0x20) ? 1 : 0;
+    st.lReversed = m.bReverse;
+    st.lOption4 = m.bNoCarCollisions;
+    st.lOption5 = m.bNoObjectCollisions;
     switch (ucKind) {
     case 0: fn_vNetMenuRequest(k_lMenuSettingsChanged, ""); break;
     case 1:

@@ -20,7 +20,8 @@
 #include "adrbook.h"
 #include "netmenusession.h"
 #include "netsetup.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 #include <cstdio>
 #include <cstring>
@@ -195,7 +196,7 @@ int32_t NetMenu_ChooseConnection(int32_t lCode, int32_t lVariant)
         break;
     }
     NetMenu_ClearLobbyReady();
-    g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2u);
+    g_stGameMode.bNetwork = 1;
     NetGame_BindNetPilots();
     fn_vPost(k_lMenuConnectionReady);
     return 1;
@@ -434,7 +435,7 @@ void NetMenu_CloseNetwork()
         NetGame_Close();
     NetConn_SetCallStateCallback(nullptr);
     g_eNetGameMode = eNetGameMode::None;
-    g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags & ~2u);
+    g_stGameMode.bNetwork = 0;
 }
 
 void NetMenu_RechooseConnection()

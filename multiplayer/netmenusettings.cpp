@@ -7,7 +7,8 @@
 #include "menudll.h"
 #include "menusettings.h"
 #include "netmenu.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,6 +8,7 @@
 
 #include "dictionary.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "forcefeedback.h"
 #include "laps.h"
 #include "autopilot.h"
@@ -27,7 +28,8 @@
 #include "netstartsync.h"
 #include "netlobbyready.h"
 #include "netlobbydata.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 #include "eventactions.h"
 #include "records.h"
 #include "raceinit.h"
@@ -143,7 +145,7 @@ void NetGame_SetupLocalRacer()
         fn_vLinkPilotToCar(fn_p_stPlayerChosenCar(), &g_a_stPilots.a_stPilots[ucPilot]);
     r->ucKind = k_ucRacerHuman;
     r->ucGridSlot = g_a_ucNetGrid[i];
-    std::snprintf(r->szSecondName, sizeof r->szSecondName, "%s", g_stNetGameValues.szSecondName);
+    std::snprintf(r->szSecondName, sizeof r->szSecondName, "%s", g_stRaceValues.szSecondName);
     NetMenu_SetupRacers(Table_Joueurs.ucHumans);
     NetGame_BuildPlayerList();
     NetCar_ResetControls();

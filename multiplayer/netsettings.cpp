@@ -5,6 +5,7 @@
 
 #include "byteio.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "folders.h"
 #include "multiplayer_internal.h"
 #include "netconn.h"
@@ -18,7 +19,8 @@
 #include "netstartsync.h"
 #include "netlobbyready.h"
 #include "netlobbydata.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 tdstNetGameSessionData g_stNetSessionData;
 tdstNetGamePlayerInfo g_stNetLocalInfo;
@@ -134,7 +136,7 @@ void NetGame_PublishSessionData()
     if (!g_bNetSessionActive)
         return;
     g_stNetSessionData.ucPlayers = Table_Joueurs.ucHumans;
-    g_stNetSessionData.ucMaxPlayers = g_stNetGameValues.ucMaxPlayers;
+    g_stNetSessionData.ucMaxPlayers = g_stRaceValues.ucMaxPlayers;
     g_stNetSessionData.uwMasterId = g_uwNetMasterId;
     g_stNetGameTransport.pfnPublishSession();
 }
@@ -203,36 +205,38 @@ uint16_t NetGame_FindIdByName(const char* szName) { return NetGame_FindPlayerByN
 namespace {
 void fn_vFillFromGame(tdstNetGameRaceSettings* s)
 {
-    const tdstNetGameValues& v = g_stNetGameValues;
+    const tdstRaceValues& v = g_stRaceValues;
+    const tdstGameMode& m = g_stGameMode;
     s->lRaceValue = v.lRaceValue;
-    s->ucGameMode = uint8_t(v.ucGameModeByte & 7);
+    s->ucGameMode = uint8_t(m.eGameMode & 7);
     s->ucTrackId = v.ucTrackIndex == 255 ? 255 : fn_ucNetTrackIdOfIndex(v.ucTrackIndex);
     s->ucWeather = v.ucWeather;
-    s->ucReversed = v.ucReversed;
-    s->ucMirrored = v.ucMirrored;
+    s->ucReversed = m.bReverse;
+    s->ucMirrored = m.bMirror;
     s->ucMaxPlayers = v.ucMaxPlayers;
-    s->ucOpponents = v.ucOpponents;
-    s->ucDamage = v.ucDamage;
-    s->ucOption5 = uint8_t((v.ucGameOptions >> 5) & 1);
-    s->ucOption4 = uint8_t((v.ucGameOptions >> 4) & 1);
+    s->ucOpponents = Table_Joueurs.ucComputers;
+    s->ucDamage = v.ucDamageMode;
+    s->ucOption5 = m.bNoObjectCollisions;
+    s->ucOption4 = m.bNoCarCollisions;
     s->ucReserved = 0;
 }
 
 void fn_vApplyToGame(const tdstNetGameRaceSettings* s)
 {
-    tdstNetGameValues& v = g_stNetGameValues;
+    tdstRaceValues& v = g_stRaceValues;
+    tdstGameMode& m = g_stGameMode;
     // Counts from a peer stay within the racer table and the session.
     const uint8_t ucOpponents = s->ucOpponents < k_lMaxRacers - 1 ? s->ucOpponents : uint8_t(k_lMaxRacers - 1);
-    v.ucOpponents = ucOpponents;
     Table_Joueurs.ucComputers = ucOpponents;
     v.ucMaxPlayers = s->ucMaxPlayers <= k_iNetMaxPlayers ? s->ucMaxPlayers : uint8_t(k_iNetMaxPlayers);
-    v.ucGameModeByte = uint8_t((v.ucGameModeByte & ~7u) | (s->ucGameMode & 7));
-    v.ucDamage = s->ucDamage;
+    m.eGameMode = int8_t(s->ucGameMode & 7);
+    v.ucDamageMode = s->ucDamage;
     v.lRaceValue = s->lRaceValue;
     v.ucWeather = s->ucWeather;
-    v.ucReversed = s->ucReversed;
-    v.ucMirrored = s->ucMirrored;
-    v.ucGameOptions = uint8_t((v.ucGameOptions & ~0x30u) | (s->ucOption5 ? 0x20 : 0) | (s->ucOption4 ? 0x10 : 0));
+    m.bReverse = s->ucReversed != 0;
+    m.bMirror = s->ucMirrored != 0;
+    m.bNoObjectCollisions = s->ucOption5 != 0;
+    m.bNoCarCollisions = s->ucOption4 != 0;
 }
 }  // namespace
 
@@ -304,7 +308,7 @@ void NetGame_ApplyRaceSettings(const tdstNetGameRaceSettings* p_stRecord)
     g_bNetRaceLocked = p_stRecord->ucKind == 3;
     if (p_stRecord->ucTrackId != 255) {
         const uint8_t ucIndex = NetMenu_FindTrack(p_stRecord->ucTrackId);
-        g_stNetGameValues.ucTrackIndex = ucIndex;
+        g_stRaceValues.ucTrackIndex = ucIndex;
         if (ucIndex < g_a_stTracks.ucCount)
             fn_vSetTrackFolders(g_a_stTracks.a_stTracks[ucIndex].szFolderName);
     }
@@ -313,10 +317,10 @@ void NetGame_ApplyRaceSettings(const tdstNetGameRaceSettings* p_stRecord)
 
 bool NetGame_RaceSettingsDiffer()
 {
-    const tdstNetGameValues& v = g_stNetGameValues;
+    const tdstRaceValues& v = g_stRaceValues;
     const uint8_t ucTrack = v.ucTrackIndex == 255 ? 255 : fn_ucNetTrackIdOfIndex(v.ucTrackIndex);
-    return ucTrack != g_stNetRaceSettings.ucTrackId || v.ucDamage != g_stNetRaceSettings.ucDamage ||
-           v.ucOpponents != g_stNetRaceSettings.ucOpponents;
+    return ucTrack != g_stNetRaceSettings.ucTrackId || v.ucDamageMode != g_stNetRaceSettings.ucDamage ||
+           Table_Joueurs.ucComputers != g_stNetRaceSettings.ucOpponents;
 }
 
 // ---------------------------------------------------------------- car set-ups (never exchanged)

@@ -16,7 +16,8 @@
 #include "netmenu.h"
 #include "netplayer.h"
 #include "records.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 #include "win32_file.h"
 #include "win32_kernel.h"
 #include "win32_user.h"
@@ -170,11 +171,10 @@ void NetSetup_ReadIni(tdstNetGameSetup* p_stSetup)
     p_stSetup->lOpponents = fn_lReadInt("NbConcu", "0");
 
     fn_vReadText("PNET", "GameMode", "", szText);
-    uint8_t& ucModeByte = g_stNetGameValues.ucGameModeByte;
     if (fn_bSame(szText, "timeattack"))
-        ucModeByte = uint8_t((ucModeByte & ~7u) | 1u);
+        g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
     else if (fn_bSame(szText, "arcade"))
-        ucModeByte = uint8_t(ucModeByte & ~7u);
+        g_stGameMode.eGameMode = GAMEMODE_ARCADE;
 
     fn_vReadText("PNET", "Latency", "", szText);
     p_stSetup->ucSimulateLatency = std::strcmp(szText, "1") == 0 ? 1 : 0;
@@ -214,10 +214,9 @@ void NetSetup_ToUpper(char* szText, int iLength)
 
 long NetSetup_Start(tdstNetGameSetup* p_stSetup)
 {
-    tdstNetGameValues& v = g_stNetGameValues;
-    v.ucGameModeByte = uint8_t((v.ucGameModeByte & ~7u) | (p_stSetup->ucGameMode & 7u));
+    g_stGameMode.eGameMode = int8_t(p_stSetup->ucGameMode & 7u);
     NetGame_ClearRacerSlots();
-    v.ucGameFlags = uint8_t(v.ucGameFlags | 2u);
+    g_stGameMode.bNetwork = 1;
     switch (p_stSetup->eKind) {
     case eNetSetupKind::Ipx: g_eNetGameMode = eNetGameMode::Lan; break;
     case eNetSetupKind::Udp: g_eNetGameMode = eNetGameMode::Internet; break;

@@ -12,7 +12,8 @@
 #include "laps.h"
 #include "netcar.h"
 #include "netgame.h"
-#include "stub_netrace.h"
+#include "drivers.h"
+#include "options.h"
 
 uint8_t g_ucNetStartStep = 0;
 uint8_t g_a_ucNetStartWait[8];

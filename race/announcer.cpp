@@ -24,9 +24,11 @@ bool fn_bAnnouncerAllowed()
 int32_t fn_lPlayAnnouncer(eAnnouncerSound eSound)
 {
     if (eSound < 0 || eSound >= ANNOUNCER_COUNT || !fn_bAnnouncerAllowed()) return -1;
-    tdstSndBinEvent* p_stEvent = SND_fn_pGetBinEvent((k_lAnnouncerBank << 16) | eSound);
+    tdstSndBinEvent* p_stEvent = SND_fn_pGetBinEvent((k_lAnnouncerBank << 16) | k_a_lAnnouncerEvents[eSound]);
     if (!p_stEvent) return -1;
-    const int32_t lId = SND_fn_lRequestEventOnObject(SNDOBJ_LISTENER, g_lSndTypeMusic, p_stEvent, 0, nullptr);
+    // On the effects line, whose mute already silences it: the music volume
+    // (0 until the player raises it) does not.
+    const int32_t lId = SND_fn_lRequestEventOnObject(SNDOBJ_LISTENER, g_lSndTypeAmbience, p_stEvent, 0, nullptr);
     g_a_lAnnouncerSoundIds[eSound] = lId;
     return lId;
 }

@@ -12,6 +12,9 @@ enum eAnnouncerSound : int32_t {
     ANNOUNCER_COUNT
 };
 constexpr int32_t k_lAnnouncerBank = 8;
+// Each sound's event in the bank; clear of the bank's reverb switches
+// (events 3 and 4), which the tunnels request.
+constexpr int32_t k_a_lAnnouncerEvents[ANNOUNCER_COUNT] = {10, 11, 12, 13};
 
 // The last request of each announcer sound: the sound library's identifier,
 // -1 while none was made (cleared at each race start).

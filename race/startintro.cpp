@@ -18,6 +18,8 @@
 #include "car.h"
 #include "drivers.h"
 #include "laps.h"
+#include "netgame.h"
+#include "netstartsync.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +99,13 @@ void fn_vUpdateStartIntro()
         break;
     }
     case 2:
+        // A network race holds its grid until every machine agreed on the
+        // start moment; the session then counts as racing.
         if (!g_stGameMode.bNetwork) g_ucStartIntroPhase = 3;
+        else if (NetGame_IsStartSyncDone()) {
+            NetGame_SetPhase(3);
+            g_ucStartIntroPhase = 3;
+        }
         break;
     case 3: {
         st.lElapsed += g_lFrameDelta;

@@ -71,21 +71,3 @@ int32_t fn_lCarSoundRequests(int32_t lEvent)
 }
 
 void fn_vClearCarSoundRequests() { s_a_lSoundRequests.fill(0); }
-
-tdstCarSimuNetStandin g_a_stCarSimuNetStandin[22] = {};
-
-const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant)
-{
-    if (lParticipant < 0 || lParticipant >= 22 || !g_a_stCarSimuNetStandin[lParticipant].bHasSample) return nullptr;
-    return &g_a_stCarSimuNetStandin[lParticipant].stSample;
-}
-
-bool fn_bCarSimuPlaquedTransition(int32_t lParticipant)
-{
-    return lParticipant >= 0 && lParticipant < 22 && g_a_stCarSimuNetStandin[lParticipant].bPlaquedTransition;
-}
-
-int32_t fn_lCarSimuLatency(int32_t lParticipant)
-{
-    return lParticipant >= 0 && lParticipant < 22 ? g_a_stCarSimuNetStandin[lParticipant].lLatency : 0;
-}

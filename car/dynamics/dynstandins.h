@@ -45,19 +45,3 @@ int32_t fn_lGapToCarAhead(const tdstJoueur* p_stPlayer);
 void fn_vRequestCarSound(int32_t lCar, int32_t lEvent);
 int32_t fn_lCarSoundRequests(int32_t lEvent);
 void fn_vClearCarSoundRequests();
-
-// The network side's view of a remote car for the simplified simulation:
-// its newest received sample, the plaqued-transition bit of its drive
-// record and its latency value (ms). One slot per participant, filled by
-// whoever feeds the samples.
-#include "carsimu.h"
-struct tdstCarSimuNetStandin {
-    bool bHasSample;
-    tdstCarSimuSample stSample;
-    bool bPlaquedTransition;
-    int32_t lLatency;
-};
-extern tdstCarSimuNetStandin g_a_stCarSimuNetStandin[22];
-const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant);
-bool fn_bCarSimuPlaquedTransition(int32_t lParticipant);
-int32_t fn_lCarSimuLatency(int32_t lParticipant);

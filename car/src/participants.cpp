@@ -4,6 +4,8 @@
 #include "carbhv.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 #include "carcatalogue.h"
 #include "controls.h"
@@ -19,7 +21,7 @@
 #include "startgrid.h"
 #include "cardisplay.h"
 #include "netgame.h"
-#include "stub_netrace.h"
+#include "netcar.h"
 #include "eventactions.h"
 #include "records.h"
 #include "raceinit.h"
@@ -62,7 +64,7 @@ void fn_vBindParticipants()
         const uint8_t ucBits = p_stMenu && p_stMenu->ucAutomaticGearbox == 0 ? 1 : 0;
         p_stCurrent->p_stPilot->ucGearboxBits = uint8_t((p_stCurrent->p_stPilot->ucGearboxBits & ~0x0Cu) | (ucBits << 2));
     }
-    if (g_stGameMode.bNetwork) fn_vShareRacerSlots();
+    if (g_stGameMode.bNetwork) NetGame_AssignRacerSlots();
     const int32_t n = std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxCars);
     for (int32_t i = 0; i < n; ++i) {
         tdstJoueur& stP = g_a_stJoueurs[i];
@@ -124,13 +126,13 @@ void fn_vSetParticipantKinds()
             stP.lDriverKind = k_lDriverKindLocal;
             if (!(stP.ulFlags & k_ulParticipantGhost)) {
                 fn_vInitHumanDriver(&stP);
-                if (stP.ulFlags & k_ulParticipantRemote) fn_vChooseRemoteControlMode(&stP);
+                if (stP.ulFlags & k_ulParticipantRemote) NetCar_RefreshDriveKind(i);
             }
         } else {
             stDyn.ucGearboxKind = 4;
             if (stP.ulFlags & k_ulParticipantHuman) {
                 fn_vInitHumanDriver(&stP);
-                if (stP.ulFlags & k_ulParticipantRemote) fn_vChooseRemoteControlMode(&stP);
+                if (stP.ulFlags & k_ulParticipantRemote) NetCar_RefreshDriveKind(i);
             } else if (stP.ulFlags & k_ulParticipantAI) {
                 fn_vInitAIDriver(&stP);
             }
@@ -177,8 +179,11 @@ void fn_vSetHumanControl(tdstJoueur* p_stPlayer)
     p_stPlayer->ulFlags = (p_stPlayer->ulFlags & ~3u) | k_ulParticipantHuman;
     p_stPlayer->pfnPhysicsStep = fn_vCarPhysicsCallback;
     p_stPlayer->lDriverKind = p_stPlayer->lOwnDriverKind;
-    if (p_stPlayer->ulFlags & k_ulParticipantRemote) fn_vChooseRemoteControlMode(p_stPlayer);
-    else p_stPlayer->eControlMode = CONTROL_MODE_LOCAL;
+    const bool bParticipant = std::less_equal<const tdstJoueur*>()(std::begin(g_a_stJoueurs), p_stPlayer) &&
+                              std::less<const tdstJoueur*>()(p_stPlayer, std::end(g_a_stJoueurs));
+    // A remote car's mode is the network code's choice.
+    if (!(p_stPlayer->ulFlags & k_ulParticipantRemote)) p_stPlayer->eControlMode = CONTROL_MODE_LOCAL;
+    else if (bParticipant) NetCar_RefreshDriveKind(int32_t(p_stPlayer - g_a_stJoueurs));
 }
 
 void fn_vReloadCarParameters(int32_t lRacer)

@@ -145,7 +145,8 @@ const tdstItem k_a_stStartItems[] = {
 };
 // The network page: the connection (LAN, TCP/IP where there is no IPX),
 // hosting (the host page, then the session), joining by the typed address
-// (find, then join), the lobby's ready mark.
+// (find, then join), the lobby's ready mark, and the online service (its
+// lobby then takes the same ready mark).
 const tdstItem k_a_stNetworkItems[] = {
     {"NET_LAN", "LAN", ITEM_POST, 100200},
     {"NET_HOST", "HOST", ITEM_POST, 100204},
@@ -153,6 +154,7 @@ const tdstItem k_a_stNetworkItems[] = {
     {"NET_FIND", "FIND BY ADDRESS", ITEM_POST, 100227},
     {"NET_JOIN", "JOIN", ITEM_POST, 100206},
     {"NET_READY", "READY", ITEM_READY, 0},
+    {"NET_ONLINE", "ONLINE SERVICE", ITEM_POST, 100203},
     {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stQuitItems[] = {

@@ -24,6 +24,7 @@
 #include "eventactions.h"
 #include "gamememory.h"
 #include "replay.h"
+#include "routes.h"
 #include "skid.h"
 #include "curves.h"
 #include "animsector.h"
@@ -40,6 +41,7 @@
 #include "hudfeed.h"
 #include "inputops.h"
 #include "minimap.h"
+#include "netstartsync.h"
 #include "pause.h"
 #include "racehud.h"
 #include "racekeys.h"
@@ -53,7 +55,6 @@
 
 int32_t g_bRaceSettling = 0;
 int32_t g_lRaceTickDeadline = 10 * FIX_ONE;
-int32_t g_a_lShortcutOpen[10] = {};
 
 namespace {
 
@@ -88,7 +89,9 @@ void fn_vRaceTick(int32_t lRaceTime)
 void fn_vResetRaceRouteState()
 {
     fn_vCheckOpponentsStart();
-    for (int32_t& l : g_a_lShortcutOpen) l = 0;
+    // The flags the shortcut event action sets and the opponents read: a
+    // shortcut a human opened in one race is closed again in the next.
+    for (int32_t r = k_lFirstShortcut; r < k_lFirstShortcut + k_lMaxShortcuts; ++r) g_a_bShortcutOpen[r] = 0;
 }
 
 void fn_vRestoreStoredDamage()
@@ -284,6 +287,8 @@ void fn_vSettleRaceStart()
     }
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lCarRideHeight[1] = g_a_lCarRideHeight[0];
     g_lNbSimplifiedCars = 0;
+    // Every machine of a network race waits for the others at the grid.
+    if (g_stGameMode.bNetwork) NetGame_ResetForRaceStart();
     g_lRaceClock = 0;
     fn_vStartRaceRecords();
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;

@@ -43,7 +43,6 @@ void fn_vClearPlayerDamageState(tdstJoueur* p_stPlayer);
 void fn_vRaceTick(int32_t lRaceTime);
 // The ten shortcut flags closed, after the opponents' start check.
 void fn_vResetRaceRouteState();
-extern int32_t g_a_lShortcutOpen[10];
 
 // The main race view handed to the renderer (its index; -1 before a start).
 extern int32_t g_lMainViewport;

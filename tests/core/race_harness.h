@@ -50,6 +50,10 @@ public:
         m_stOldDir = std::filesystem::current_path();
         std::filesystem::current_path(m_stTree.root());
         s_ulFakeMs = 1000;
+        // The Win32 layer's clock steps with the fake one: the race start
+        // seeds the game's generator from timeGetTime, and the opponents'
+        // draw from the time of day, so every run reads the same times.
+        w32::fn_vUseSteppedClock(s_ulFakeMs, uint64_t(k_ulFrameMs) * 1000000u);
         fn_vInitGameCore();
         g_pfnGetTimeMs = fn_ulFakeClock;
         fn_vInitMenuDll();
@@ -96,6 +100,7 @@ public:
         g_hSemAffichage = nullptr;
         unsetenv("DASHMOOR_MENU_SCRIPT");
         fn_vCloseGameCore();
+        w32::fn_vUseRealClock();
         std::filesystem::current_path(m_stOldDir);
     }
     RaceHarness(const RaceHarness&) = delete;
@@ -134,6 +139,7 @@ public:
     static void Step()
     {
         s_ulFakeMs += k_ulFrameMs;
+        w32::fn_vAdvanceManualClock(k_ulFrameMs);
         fn_vGameStateStep();
     }
 

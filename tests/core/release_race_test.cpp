@@ -9,7 +9,9 @@
 #include "hudscript.h"
 #include "hudtables.h"
 #include "hudlayout_writer.h"
+#include "announcer.h"
 #include "snd_ini_fixture.h"
+#include "sound_writer.h"
 #include "tempdir.h"
 #include "tga_reader.h"
 #include "ui.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -94,6 +97,36 @@ tdstWindow fn_stWindow(const std::vector<int16_t>& a_w, size_t ulFirst, size_t u
         st.lPeak = std::max({st.lPeak, lLeft, lRight});
     }
     return st;
+}
+
+// The amplitude of a steady tone of lHertz in [ulFirst, ulFirst + ulCount)
+// of the stereo WAV (both channels mixed), by a single-frequency transform.
+double fn_dToneAmplitude(const std::vector<int16_t>& a_w, size_t ulFirst, size_t ulCount, int32_t lHertz)
+{
+    const double dStep = 2.0 * std::acos(-1.0) * lHertz / 22050.0, dCoefficient = 2.0 * std::cos(dStep);
+    double d1 = 0.0, d2 = 0.0;
+    size_t n = 0;
+    for (size_t f = ulFirst; f < ulFirst + ulCount && 2 * f + 1 < a_w.size(); ++f, ++n) {
+        const double d0 = 0.5 * (a_w[2 * f] + a_w[2 * f + 1]) + dCoefficient * d1 - d2;
+        d2 = d1;
+        d1 = d0;
+    }
+    if (n == 0) return 0.0;
+    return 2.0 * std::sqrt(std::max(0.0, d1 * d1 + d2 * d2 - dCoefficient * d1 * d2)) / double(n);
+}
+
+// The first frame of the WAV (in 20 ms steps) from which a tone of lHertz
+// sounds in each of four 50 ms windows in a row, or npos: an engine's
+// harmonic sweeping through the frequency does not hold it that long.
+size_t fn_ulToneOnset(const std::vector<int16_t>& a_w, int32_t lHertz, double dLevel)
+{
+    constexpr size_t k_ulStep = 441, k_ulWindow = 1102;
+    for (size_t f = 0; 2 * (f + 4 * k_ulWindow) <= a_w.size(); f += k_ulStep) {
+        bool bHeld = true;
+        for (size_t w = 0; w < 4 && bHeld; ++w) bHeld = fn_dToneAmplitude(a_w, f + w * k_ulWindow, k_ulWindow, lHertz) > dLevel;
+        if (bHeld) return f;
+    }
+    return std::string::npos;
 }
 
 class ReleaseRaceTest : public ::testing::Test {
@@ -271,6 +304,33 @@ TEST_F(ReleaseRaceTest, TheEngineSoundsInTheWaveFileWithItsPitchRisingWithTheEng
         lBestRise = std::max(lBestRise, lTop - a_l.front());
     }
     EXPECT_GT(lBestRise, 0x8000) << "the engine's pitch rose by half its rate at least";
+}
+
+// The start overlay's two announcer chimes: the first as the animation
+// begins, the second as it ends 62 frames at 20 a second later; each sounds
+// above the engines through its length, unclipped, and the first is not
+// there before its time.
+TEST_F(ReleaseRaceTest, TheStartSequenceSoundsItsFirstAndLastAnnouncerChimesAtItsStartAndEnd)
+{
+    const std::vector<int16_t>& a_w = Run().a_wWave;
+    ASSERT_GT(a_w.size(), 2u * 22050u * 5u) << "five seconds of sound at least";
+    constexpr double k_dHeard = 800.0, k_dAbsent = 400.0;   // the chimes sound at about 7900
+    size_t a_ulOnset[2] = {};
+    for (eAnnouncerSound e : {ANNOUNCER_START, ANNOUNCER_GO}) {
+        SCOPED_TRACE(e == ANNOUNCER_START ? "the first chime" : "the last chime");
+        const int32_t lHertz = k_a_lAnnouncerHertz[e];
+        const size_t ulOnset = fn_ulToneOnset(a_w, lHertz, k_dHeard);
+        ASSERT_NE(ulOnset, std::string::npos) << lHertz << " Hz never sounds";
+        a_ulOnset[e] = ulOnset;
+        const size_t ulLength = size_t(k_a_lAnnouncerMs[e]) * 22050 / 1000;
+        EXPECT_GT(fn_dToneAmplitude(a_w, ulOnset + 1102, ulLength / 2, lHertz), k_dHeard * 4) << "through its length";
+        EXPECT_LT(fn_stWindow(a_w, ulOnset, ulLength).lPeak, 32767) << "unclipped";
+        const size_t ulBefore = std::min<size_t>(ulOnset, 22050 / 2);
+        EXPECT_LT(fn_dToneAmplitude(a_w, ulOnset - ulBefore, ulBefore, lHertz), k_dAbsent) << "not before its time";
+    }
+    // 3.1 s apart, give or take a 40 ms game frame and the 50 ms search window.
+    const double dApart = double(a_ulOnset[ANNOUNCER_GO]) - double(a_ulOnset[ANNOUNCER_START]);
+    EXPECT_NEAR(dApart / 22050.0, 3.1, 0.07);
 }
 
 // The menus' sounds are in the same file: the speaker test is the first

@@ -192,6 +192,16 @@ bool fn_bSky(const tdstRgb& c)
 {
     return c.b > 180 && c.b > c.r + 40;
 }
+// The night sky: dark, and blue rather than grey or black.
+bool fn_bNightSky(const tdstRgb& c)
+{
+    return c.r + c.g + c.b < 200 && c.b > c.r + 15 && c.b > 30;
+}
+// The grass beside the road and the ground under it by day.
+bool fn_bDayGreen(const tdstRgb& c)
+{
+    return c.g > 90 && c.g > c.r + 40 && c.g > c.b + 40;
+}
 // The HUD's texts are white glyphs; its speed dial's marks and needle red.
 bool fn_bGlyph(const tdstRgb& c)
 {
@@ -289,7 +299,33 @@ void fn_vExpectTheGridCaptureShowsTheHudTheCarsAheadAndTheSky(const tdRuns& a_st
         EXPECT_GT(fn_lCount(stGrid, k_stHudTexts, fn_bGlyph), 120) << "the position and lap texts";
         EXPECT_GT(fn_lCount(stGrid, k_stDial, fn_bDialRed), 20) << "the speed dial";
         EXPECT_GT(fn_lCount(stGrid, k_stAhead, fn_bBody), fn_lPixels(stGrid, k_stAhead) / 20) << "cars ahead";
-        EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bSky), fn_lPixels(stGrid, k_stSky) * 9 / 10) << "the sky";
+        if (!k_a_stRuns[e].bNight)
+            EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bSky), fn_lPixels(stGrid, k_stSky) * 9 / 10) << "the sky";
+    }
+}
+
+// The sky and the ground are the ambience's: in the grid capture by day a
+// light blue sky over green grass, by night a dark blue one; and no capture
+// of the night race shows the day's blue or green anywhere (the ground the
+// car may look at, the verges).
+void fn_vExpectTheSkyAndGroundAreTheDaysOrTheNights(const tdRuns& a_stRun)
+{
+    const tdstArea stWhole{0.0, 0.0, 1.0, 1.0};
+    for (int32_t e = 0; e < int32_t(a_stRun.size()); ++e) {
+        SCOPED_TRACE(k_a_stRuns[e].szName);
+        if (!fn_bShotsOk(a_stRun[e])) continue;
+        const tdstTgaPicture& stGrid = a_stRun[e].a_stShots.front();
+        const int32_t lSky = fn_lPixels(stGrid, k_stSky);
+        if (!k_a_stRuns[e].bNight) {
+            EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bSky), lSky * 9 / 10) << "the day's sky";
+            EXPECT_GT(fn_lCount(stGrid, stWhole, fn_bDayGreen), fn_lPixels(stGrid, stWhole) / 50) << "the day's grass";
+            continue;
+        }
+        EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bNightSky), lSky * 9 / 10) << "the night's sky";
+        for (const tdstTgaPicture& stShot : a_stRun[e].a_stShots) {
+            EXPECT_EQ(fn_lCount(stShot, stWhole, fn_bSky), 0) << "no day's blue by night";
+            EXPECT_EQ(fn_lCount(stShot, stWhole, fn_bDayGreen), 0) << "no day's green by night";
+        }
     }
 }
 
@@ -339,13 +375,16 @@ void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_s
 //   so colours differ a little almost everywhere (a step or two) and
 //   strongly only along edges, on the textures' finest detail and on the
 //   edges of the HUD's glyphs, which it samples from their texture its own
-//   way (about 1 % of the frame, 4 % of the HUD's texts).
+//   way (about 1 % of the frame, 4 % of the HUD's texts). Measured on the
+//   default grid: 0.7 % of the frame, 4.2 % of the HUD's texts, 3.4 % of
+//   the dial's area, none of the sky.
 // - TesselHeron against TesselFalcon: 30 % of the frame, but none of the
 //   sky and none of the HUD's texts. The Glide 2 build adds 1.0 to every
 //   camera depth before projecting, so what is near the camera (the player's
 //   own car, the cars of the grid, the lamp post beside them) is drawn
 //   smaller and elsewhere (about 17 % of the frame), while the sky and the 2D
-//   HUD, which are not projected, are the same pixels.
+//   HUD, which are not projected, are the same pixels. Measured: 15 % of
+//   the frame, 91 % of the player's own car's area.
 void fn_vExpectTheThreeRenderersShowTheSameGridWithinTheirBudgets(const tdRuns& a_stRun)
 {
     const tdstPpmPicture& stFalcon = a_stRun[RUN_FALCON_DAY].stGridFrame;
@@ -364,6 +403,10 @@ void fn_vExpectTheThreeRenderersShowTheSameGridWithinTheirBudgets(const tdRuns& 
     EXPECT_LT(fn_lDiffering(stFalcon, stHeron, stWhole, 48), lWhole * 30 / 100);
     EXPECT_GT(fn_lDiffering(stFalcon, stHeron, stWhole, 48), lWhole / 50) << "the depth bias shows near the camera";
     for (const tdstArea& stFlat : {k_stSky, k_stHudTexts}) EXPECT_EQ(fn_lDiffering(stFalcon, stHeron, stFlat, 48), 0);
+    // The sky, one colour lit by the ambience's background light at the
+    // renderers' neutral level, is the same pixels on all three.
+    EXPECT_EQ(fn_lDiffering(stFalcon, stPrism, k_stSky, 0), 0);
+    EXPECT_EQ(fn_lDiffering(stFalcon, stHeron, k_stSky, 0), 0);
 }
 
 // The four games, side by side (separate programs), then every check on
@@ -385,6 +428,7 @@ TEST(SingleRaceEndToEnd, RacesFromTheMenusOnEachTrackAndRendererAndBackToQuit)
     {
         SCOPED_TRACE("the night");
         fn_vExpectTheNightRaceIsLitByTheNight(a_stRun);
+        fn_vExpectTheSkyAndGroundAreTheDaysOrTheNights(a_stRun);
     }
     {
         SCOPED_TRACE("the hand-over");

@@ -10,7 +10,10 @@
 #include "menusettings.h"
 #include "mpfixture.h"
 #include "netlobbyready.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 class LobbyTest : public MpTest {
 protected:

@@ -7,12 +7,16 @@
 
 #include "car.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "championship.h"
 #include "frametime.h"
 #include "laps.h"
 #include "records.h"
 #include <cstdio>
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 #include "transitions.h"
 
 namespace {
@@ -74,7 +78,11 @@ int MpTest::fn_iOverlayGroup()
 void MpTest::SetUp()
 {
     NetGame_ClearSession();
-    fn_vClearNetRaceStandins();
+    fn_vResetRaceValues();
+    // The game mode, start step and race end of no race.
+    g_stGameMode = tdstGameMode{};
+    g_ucStartIntroPhase = 0;
+    g_stRaceEnd.lRaceOver = 0;
     fn_vResetRacerTable();
     // No participant from an earlier test: nobody's car, no kind.
     for (tdstJoueur& J : g_a_stJoueurs)

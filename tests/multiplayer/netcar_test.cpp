@@ -10,6 +10,8 @@
 #include "frametime.h"
 #include "laps.h"
 #include "sector.h"
+#include "carsimu.h"
+#include "startintro.h"
 #include "dynstandins.h"
 #include "replay.h"
 #include "car.h"
@@ -452,7 +454,7 @@ TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
     g_bNetSlotsAssigned = true;
     g_a_lNetTiming[NETTIME_CARSTATE_PERIOD] = 50;
     g_a_lNetTiming[NETTIME_CARSTATE_LAST] = int32_t(FakeNet::ulNow);
-    g_stNetGameValues.lStartIntroStep = 3;
+    g_ucStartIntroPhase = 3;
     g_lRaceClock = 0x18000;   // 1.5 s
     g_a_stJoueurs[1].ulLeftRace = 256;   // handed over: not sent
     NetGame_SendCarStatesTask(0);
@@ -476,7 +478,7 @@ TEST_F(NetCarTest, SendingPacksEveryCarSimulatedHere)
     EXPECT_EQ(fn_a_stSentWithId(NETMSG_CARSTATE).size(), 1u);
     fn_vSetProgress(0, 4, 3, 0x10000 * 80, false);
     // Before the start sequence passed its network wait nothing goes out.
-    g_stNetGameValues.lStartIntroStep = 2;
+    g_ucStartIntroPhase = 2;
     FakeNet::ulNow += 100;
     NetGame_SendCarStatesTask(0);
     EXPECT_EQ(fn_a_stSentWithId(NETMSG_CARSTATE).size(), 1u);
@@ -647,7 +649,7 @@ TEST_F(NetCarTest, DriveModeChoiceWithInjectedTolerances)
     NetCar_SetSimuParams(&p);
     g_a_stNetCarMode[3].ucFlags = k_ucModeAuto;
     NetCar_SetDriveSamples(3);
-    g_stNetGameValues.lStartIntroStep = 4;
+    g_ucStartIntroPhase = 4;
     // Samples every 200 ms: slower than the tolerance, so the car goes to the simplified simulation.
     for (int i = 0; i <= 32; ++i)
         NetCar_NoteInterval(3, 1000 + 200 * i);
@@ -716,7 +718,7 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     EXPECT_EQ(NetCar_GetRemoteAiValue(3), 0);
     // Late samples that still agree with the car keep it on them.
     g_a_stNetCarMode[3].ucFlags = uint8_t(k_ucModeAuto | (k_ucDriveSamples << 1));
-    g_stNetGameValues.lStartIntroStep = 4;
+    g_ucStartIntroPhase = 4;
     NetCar_ChooseDriveMode(3, 9000, 0x1000);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
     // Off the car's route point: not where the car is.
@@ -835,13 +837,13 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
     const tdstNetCarSample s1 = fn_stSample(0, 0), s2 = fn_stSample(100, 0x10000);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s2);
-    g_stNetGameValues.lStartIntroStep = 2;
+    g_ucStartIntroPhase = 2;
     g_lRaceClock = 0x1999;   // 100 ms
     fn_vUnfill(0);
     fn_vUnfill(3);
     NetCar_UpdateRemoteCars();
     EXPECT_FALSE(fn_bFilled(3));
-    g_stNetGameValues.lStartIntroStep = 4;
+    g_ucStartIntroPhase = 4;
     NetCar_UpdateRemoteCars();
     EXPECT_TRUE(fn_bFilled(3));
     EXPECT_FALSE(fn_bFilled(0));
@@ -850,11 +852,11 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
     // In the simplified simulation the newest sample becomes its target.
     NetCar_SetDriveSimplified(3);
     NetCar_UpdateRemoteCars();
-    const tdstCarSimuNetStandin& N = g_a_stCarSimuNetStandin[3];
-    ASSERT_TRUE(N.bHasSample);
-    EXPECT_EQ(N.stSample.stPosition.x, 0x10000);
-    EXPECT_EQ(N.stSample.lSendTime, s2.lSenderTime);
-    EXPECT_EQ(N.lLatency, g_a_stNetCarControl[3].lDisplayDelay);
+    const tdstCarSimuSample* p_stSeen = fn_p_stCarSimuLatestSample(3);
+    ASSERT_NE(p_stSeen, nullptr);
+    EXPECT_EQ(p_stSeen->stPosition.x, 0x10000);
+    EXPECT_EQ(p_stSeen->lSendTime, s2.lSenderTime);
+    EXPECT_EQ(fn_lCarSimuLatency(3), g_a_stNetCarControl[3].lDisplayDelay);
 }
 
 TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
@@ -874,7 +876,7 @@ TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
         s->a_lVelocity[0] = 0xA0000;
         NetCar_RingPush(&g_a_stNetCarRing[3], s);
     }
-    g_stNetGameValues.lStartIntroStep = 4;
+    g_ucStartIntroPhase = 4;
     g_lRaceClock = 0x1999;
     fn_vUnfill(3);
     NetCar_UpdateRemoteCars();

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "drivers.h"
+#include "racevalues.h"
 #include "menudll.h"
 #include "menusettings.h"
 #include "mpfixture.h"
@@ -19,7 +20,10 @@
 #include "netsession.h"
 #include "nettransport.h"
 #include "silent_wire.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 
@@ -33,7 +37,11 @@ protected:
     void SetUp() override
     {
         NetGame_ClearSession();
-        fn_vClearNetRaceStandins();
+        fn_vResetRaceValues();
+        // The game mode, start step and race end of no race.
+        g_stGameMode = tdstGameMode{};
+        g_ucStartIntroPhase = 0;
+        g_stRaceEnd.lRaceOver = 0;
         fn_vResetRacerTable();
         g_a_uwRemoved.clear();
         g_pfnNetTimeMs = fn_ulClock;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mpfixture.h"
+#include "options.h"
 #include "netcar.h"
 #include "menustates.h"
 #include "routes.h"
@@ -37,7 +38,7 @@ protected:
             g_a_stJoueurs[i].ulFlags = k_ulParticipantRemote;
             g_a_stJoueurs[i].uwNetCarId = 20;
         }
-        g_stNetGameValues.ucGameFlags = 2;
+        g_stGameMode.bNetwork = 1;
         g_ucNetGameState = 4;
         fn_vRaceOf(4);
         for (int i = 0; i < 4; ++i) {
@@ -149,7 +150,7 @@ TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(fn_a_ucPayload(r[0]), fn_a_ucBytes({6, 1, 0x82, 0, 0, 0x11, 0x11, 0, 0, 0x22, 0x22, 0, 0}));
     // Outside a network game neither crossings nor radars are queued.
-    g_stNetGameValues.ucGameFlags = 0;
+    g_stGameMode.bNetwork = 0;
     NetEvent_QueueCheckpoint(1);
     NetEvent_QueueRadarResult(1, 0, 1, 2, false);
     EXPECT_EQ(g_lNetEventCount, 0);

@@ -9,7 +9,10 @@
 #include "gamethread.h"
 #include "mpfixture.h"
 #include "netmenu.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 

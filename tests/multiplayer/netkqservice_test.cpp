@@ -269,4 +269,51 @@ TEST_F(OnlineService, ServerAnswersAndRefusals)
     EXPECT_TRUE(eve.closedWithin(2000));
 }
 
+// Every machine of a race sends the whole results table; each player's
+// statistics grow by its own entry only, once per race.
+TEST_F(OnlineService, RaceResultsCountOncePerPlayerFromItsOwnMachine)
+{
+    RawPlayer bob(m_stLobby.uwPort), cid(m_stLobby.uwPort);
+    tdstFrame f;
+    uint16_t a_uwIds[2] = {};
+    RawPlayer* a_p[2] = {&bob, &cid};
+    const char* a_szNames[2] = {"Bob", "Cid"};
+    for (int i = 0; i < 2; ++i) {
+        a_p[i]->send(C_REGISTER, std::vector<uint8_t>(a_szNames[i], a_szNames[i] + 3));
+        ASSERT_TRUE(a_p[i]->wait(S_MY_ID, &f));
+        a_uwIds[i] = fn_uwGet16(f.a_ucBody.data());
+    }
+    // Bob first with 500, Cid second with 700.
+    std::vector<uint8_t> a_ucResults(490, 0);
+    a_ucResults[0] = 11;
+    a_ucResults[1] = 2;
+    const int32_t a_lPrizes[2] = {500, 700};
+    for (int i = 0; i < 2; ++i) {
+        uint8_t* e = a_ucResults.data() + 2 + 61 * i;
+        e[0] = uint8_t(a_uwIds[i]), e[1] = uint8_t(a_uwIds[i] >> 8);
+        for (int k = 0; k < 4; ++k)
+            e[2 + k] = uint8_t(a_lPrizes[i] >> (8 * k));
+    }
+    // Money and race count of each player: statistics 1 and 2 of its answer.
+    auto fn_a_lStats = [&](RawPlayer& stWho) {
+        tdstFrame stAnswer;
+        stWho.send(C_TO_SERVER, {18});
+        EXPECT_TRUE(stWho.wait(S_PERSONAL, &stAnswer));
+        EXPECT_EQ(stAnswer.a_ucBody.size(), 3u + 50u);
+        if (stAnswer.a_ucBody.size() < 3 + 50)
+            return std::pair<int32_t, int32_t>{-1, -1};
+        const uint8_t* p = stAnswer.a_ucBody.data() + 5;
+        return std::pair{int32_t(fn_ulGet32(p + 4)), int32_t(fn_ulGet32(p + 8))};
+    };
+    bob.send(C_TO_SERVER, a_ucResults);
+    ASSERT_TRUE(bob.wait(S_PERSONAL, &f));
+    EXPECT_EQ(f.a_ucBody[3], 1) << "accepted";
+    EXPECT_EQ(fn_a_lStats(bob), (std::pair<int32_t, int32_t>{500, 1}));
+    EXPECT_EQ(fn_a_lStats(cid), (std::pair<int32_t, int32_t>{0, 0})) << "Bob's machine adds nothing to Cid";
+    cid.send(C_TO_SERVER, a_ucResults);
+    ASSERT_TRUE(cid.wait(S_PERSONAL, &f));
+    EXPECT_EQ(fn_a_lStats(cid), (std::pair<int32_t, int32_t>{700, 1}));
+    EXPECT_EQ(fn_a_lStats(bob), (std::pair<int32_t, int32_t>{500, 1})) << "the race counted once for Bob";
+}
+
 } // namespace

@@ -15,7 +15,10 @@
 #include "netmenu.h"
 #include "netmenusession.h"
 #include "netsetup.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 

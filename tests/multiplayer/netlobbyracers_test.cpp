@@ -13,6 +13,7 @@
 #include "championship.h"
 #include "damagemodel.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "laps.h"
 #include "lobby_fixture.h"
 #include "multiplayer_internal.h"
@@ -110,8 +111,8 @@ TEST_F(LobbyRacers, SettingsPartCompletesTheLobbyDataAndARequestIsAnsweredOnlyBy
     g_stChampionship.ucNetworkRaces = 1;   // a championship under way sends its opponents
     g_a_stNetOpponent[0] = {7, 0x5, 40, 9000, 1, 0x23, 0x14, "Ivo"};
     g_a_stNetOpponent[1] = {9, 0, 60, 8000, 1, 0, 0, "Uma"};
-    g_stNetGameValues.ucTrackIndex = 6;
-    g_stNetGameValues.ucOpponents = 2;
+    g_stRaceValues.ucTrackIndex = 6;
+    Table_Joueurs.ucComputers = 2;
     s().lNetChosenTrack = 6;
     uint8_t a[k_iNetLobbyDataSize];
     NetMenu_BuildLobbySettings(a);
@@ -125,8 +126,8 @@ TEST_F(LobbyRacers, SettingsPartCompletesTheLobbyDataAndARequestIsAnsweredOnlyBy
     g_a_stNetOpponent[0] = {};
     g_a_stNetOpponent[1] = {};
     g_a_lNetTiming[NETTIME_HIGHEST_SEQUENCE] = -1;
-    g_stNetGameValues.ucOpponents = 0;
-    g_stNetGameValues.ucTrackIndex = 255;
+    Table_Joueurs.ucComputers = 0;
+    g_stRaceValues.ucTrackIndex = 255;
     Table_Joueurs.ucComputers = 0;
     NetMenu_SetLobbyDataPart(0);
     fn_vDeliver(10, NETMSG_LOBBYDATA, std::vector<uint8_t>(a, a + sizeof a));
@@ -134,7 +135,7 @@ TEST_F(LobbyRacers, SettingsPartCompletesTheLobbyDataAndARequestIsAnsweredOnlyBy
     EXPECT_EQ(g_a_stNetOpponent[1].lMoney, 8000) << "the lobby data carries the money";
     EXPECT_STREQ(g_a_stNetOpponent[0].szName, "Ivo");
     EXPECT_EQ(Table_Joueurs.ucComputers, 2);
-    EXPECT_EQ(g_stNetGameValues.ucTrackIndex, 6) << "the settings record applied";
+    EXPECT_EQ(g_stRaceValues.ucTrackIndex, 6) << "the settings record applied";
     EXPECT_EQ(NetMenu_IsLobbyDataComplete(), 1);
     EXPECT_EQ(s().lLobbyDataComplete, 1);
 
@@ -151,6 +152,67 @@ TEST_F(LobbyRacers, SettingsPartCompletesTheLobbyDataAndARequestIsAnsweredOnlyBy
     EXPECT_EQ(v[0].uwTo, 30);
     EXPECT_EQ(Payload(v[0])[340], 0);
     EXPECT_EQ(Payload(v[1])[340], 1);
+}
+
+TEST_F(LobbyRacers, AJoinerTakesEachLobbyDataPartOnceAndNeverAfterTheStart)
+{
+    // The master's two answers as a joiner (20) gets them: a championship
+    // under way (its settings carry the opponent) with no race counted yet.
+    s().stSession.ucOpponents = 1;
+    g_stChampionship.ucNetworkRaces = 1;
+    g_a_stNetOpponent[0] = {7, 0, 40, 9000, 1, 0, 0, "Ivo"};
+    uint8_t a_ucResults[k_iNetLobbyDataSize];
+    uint8_t a_ucSettings[k_iNetLobbyDataSize];
+    NetMenu_BuildLobbyResults(a_ucResults);
+    NetMenu_BuildLobbySettings(a_ucSettings);
+    FakeNet::uwMe = 20;
+
+    struct tdstCase {
+        const char* szWhen;
+        void (*pfnBefore)();
+        uint8_t ucGameState;
+        bool bTaken;
+    };
+    const tdstCase a_stCases[] = {
+        {"just joined, nothing received", [] {}, 3, true},
+        {"both parts already received", [] { NetMenu_SetLobbyDataPart(0), NetMenu_SetLobbyDataPart(1); }, 3, false},
+        {"lobby data complete in the menus' settings", [] { g_p_stMenuSettings->lLobbyDataComplete = 1; }, 3, false},
+        {"race start received", [] { fn_vDeliver(10, NETMSG_STARTRACE, fn_a_ucBytes({3, 2, 1, 3})); }, 3, false},
+        {"racing", [] {}, 4, false},
+    };
+    for (const tdstCase& c : a_stCases) {
+        SCOPED_TRACE(c.szWhen);
+        NetMenu_SetLobbyDataComplete(0);
+        NetMenu_ClearRaceStartFlag();
+        g_pfnNetLobbyHook = nullptr;
+        g_ucNetGameState = 3;
+        c.pfnBefore();
+        g_ucNetGameState = c.ucGameState;
+        g_a_lNetTiming[NETTIME_HIGHEST_SEQUENCE] = -1;
+        g_a_stNetOpponent[0] = {};
+        g_stChampionship.ucNetworkRaces = 9;
+        g_ucNetStartSync = 1;
+        for (uint8_t& b : g_a_bNetSyncFlags)
+            b = 1;
+        void (*pfnHook)() = g_pfnNetLobbyHook;
+
+        fn_vDeliver(10, NETMSG_LOBBYDATA, std::vector<uint8_t>(a_ucResults, a_ucResults + sizeof a_ucResults));
+        fn_vDeliver(10, NETMSG_LOBBYDATA, std::vector<uint8_t>(a_ucSettings, a_ucSettings + sizeof a_ucSettings));
+        if (c.bTaken) {
+            EXPECT_EQ(g_stChampionship.ucNetworkRaces, 0) << "a new championship from the master's";
+            EXPECT_STREQ(g_a_stNetOpponent[0].szName, "Ivo");
+            EXPECT_EQ(g_a_bNetSyncFlags[0], 0) << "new settings clear the ready marks";
+            EXPECT_EQ(NetMenu_IsLobbyDataComplete(), 1);
+        } else {
+            EXPECT_EQ(g_stChampionship.ucNetworkRaces, 9) << "the championship so far kept";
+            EXPECT_STREQ(g_a_stNetOpponent[0].szName, "") << "the opponents left as they were";
+            EXPECT_EQ(g_a_bNetSyncFlags[0], 1) << "ready marks kept";
+            EXPECT_EQ(g_ucNetStartSync, 1) << "the start kept";
+            EXPECT_EQ(g_pfnNetLobbyHook, pfnHook) << "the countdown kept";
+        }
+    }
+    g_pfnNetLobbyHook = nullptr;
+    NetMenu_ClearRaceStartFlag();
 }
 
 TEST_F(LobbyRacers, CarChoicesAndOpponentsFillTheRacerSlots)

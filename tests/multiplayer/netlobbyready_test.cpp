@@ -13,7 +13,10 @@
 #include "lobby_fixture.h"
 #include "mpfixture.h"
 #include "netlobbyready.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 

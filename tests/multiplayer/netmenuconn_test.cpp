@@ -6,7 +6,10 @@
 
 #include "multiplayer_internal.h"
 #include "netmenuconn.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "carcatalogue.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "menudll.h"
 #include "menusettings.h"
 #include "lobby_fixture.h"
@@ -29,7 +30,10 @@
 #include "netmenu.h"
 #include "netmenusession.h"
 #include "netsetup.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 
@@ -355,17 +359,17 @@ TEST_F(MenuLobby, RaceSettingsGoFromTheSessionRecordToTheGameAndOut)
     s().lWeather = 3;
     s().lNetChosenTrack = 200;   // not in the game's table
     NetMenu_ApplyRaceSettings(0, nullptr);
-    const tdstNetGameValues& v = g_stNetGameValues;
-    EXPECT_EQ(v.ucOpponents, 3);
+    const tdstRaceValues& v = g_stRaceValues;
     EXPECT_EQ(Table_Joueurs.ucComputers, 3);
     EXPECT_EQ(v.ucMaxPlayers, 4);
-    EXPECT_EQ(v.ucGameModeByte & 7, 3);
-    EXPECT_EQ(v.ucDamage, 2);
+    EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_CHAMPIONSHIP);
+    EXPECT_EQ(v.ucDamageMode, 2);
     EXPECT_EQ(v.lRaceValue, 25000);
     EXPECT_EQ(v.ucTrackIndex, 255);
     EXPECT_EQ(v.ucWeather, 3);
-    EXPECT_EQ(v.ucGameFlags & 0x80, 0x80);
-    EXPECT_EQ(v.ucGameOptions & 0x30, 0x20);
+    EXPECT_EQ(g_stGameMode.bReverse, 1);
+    EXPECT_EQ(g_stGameMode.bNoCarCollisions, 0);
+    EXPECT_EQ(g_stGameMode.bNoObjectCollisions, 1);
     // The kind sent: 0 unchanged, 1 changed, 2 changed with a text (the
     // lobby starts again and waits for every acknowledgement).
     struct Case { int32_t lChanged; const char* szText; uint8_t ucKind; };
@@ -395,12 +399,13 @@ TEST_F(MenuLobby, RaceSettingsGoFromTheSessionRecordToTheGameAndOut)
 TEST_F(MenuLobby, ReceivedRaceSettingsFillTheSessionRecordByKind)
 {
     FakeNet::uwMe = 20;
-    g_stNetGameValues.ucMaxPlayers = 5;
-    g_stNetGameValues.ucDamage = 0;
-    g_stNetGameValues.lRaceValue = 30000;
-    g_stNetGameValues.ucTrackIndex = 255;
-    g_stNetGameValues.ucGameFlags = 0x80;
-    g_stNetGameValues.ucGameOptions = 0x10;
+    g_stRaceValues.ucMaxPlayers = 5;
+    g_stRaceValues.ucDamageMode = 0;
+    g_stRaceValues.lRaceValue = 30000;
+    g_stRaceValues.ucTrackIndex = 255;
+    g_stGameMode.bReverse = 1;
+    g_stGameMode.bNoCarCollisions = 1;
+    g_stGameMode.bNoObjectCollisions = 0;
     Table_Joueurs.ucComputers = 2;
     // Kind, whether the record is saved, the last request.
     struct Case { uint8_t ucKind; bool bSaved; int32_t lLast; };
@@ -426,7 +431,7 @@ TEST_F(MenuLobby, ReceivedRaceSettingsFillTheSessionRecordByKind)
         EXPECT_EQ(g_lNetMenuChatLines, lLines + (c.ucKind == 1 ? 1 : 0));
     }
     // Another game mode than the saved one starts the lobby again.
-    g_stNetGameValues.ucGameModeByte = 3;
+    g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
     s().stSavedSession.ucGameMode = 0;
     s().a_stLobbyPlayers[0].ucReady = 1;
     NetGame_SetAllAcks(1);
@@ -443,7 +448,7 @@ TEST_F(MenuLobby, NewMasterTakesTheSavedSettings)
     NetMenu_OnMasterChanged();
     EXPECT_EQ(s().ucJoiner, 0);
     EXPECT_EQ(s().stSession.lRaceValue, 12345);
-    EXPECT_EQ(g_stNetGameValues.lRaceValue, 12345);
+    EXPECT_EQ(g_stRaceValues.lRaceValue, 12345);
     EXPECT_TRUE(g_stNetLobbySwitches.bCapacityCheck);
     EXPECT_EQ(g_pfnNetLobbyHook, &NetMenu_MasterStartCheck);
     EXPECT_EQ(fn_a_stSentWithId(NETMSG_RACESETTINGS).size(), 1u);

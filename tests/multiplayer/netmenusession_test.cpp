@@ -20,7 +20,10 @@
 #include "netmenusession.h"
 #include "netmenusettings.h"
 #include "netns.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 
@@ -67,13 +70,13 @@ TEST_F(MenuSession, ConnectionRefusalsSetTheirText)
     const Case a_stCases[] = {{100201, 22}};
     for (const Case& c : a_stCases) {
         SCOPED_TRACE(c.lCode);
-        g_stNetGameValues.ucGameFlags = 0;
+        g_stGameMode.bNetwork = 0;
         s().lNetErrorText = 0;
         EXPECT_EQ(NetMenu_ChooseConnection(c.lCode, -1), 0);
         EXPECT_EQ(s().lNetErrorText, c.lText);
         EXPECT_EQ(g_lNetMenuLastRequest, 100111);
         EXPECT_EQ(std::atoi(g_szNetMenuLastText), c.lCode);
-        EXPECT_EQ(g_stNetGameValues.ucGameFlags & 2, 0);
+        EXPECT_EQ(g_stGameMode.bNetwork, 0);
     }
     EXPECT_EQ(NetMenu_ChooseConnection(100299, -1), 0);
     EXPECT_EQ(m_p_stSetup->eKind, eNetSetupKind::None);
@@ -96,14 +99,14 @@ TEST_F(MenuSession, ChoosingHostingAndClosing)
     EXPECT_EQ(s().a_ucConnectionAvailable[2], 1);
     EXPECT_EQ(s().lConnectionChosen, 1);
     EXPECT_EQ(g_lNetMenuLastRequest, 100100);
-    EXPECT_EQ(g_stNetGameValues.ucGameFlags & 2, 2);
+    EXPECT_EQ(g_stGameMode.bNetwork, 1);
     EXPECT_STREQ(g_szNetPlayerName, "Hostess");
     ASSERT_EQ(NetMenu_ChooseConnection(100202, -1), 1);
     EXPECT_EQ(g_eNetGameMode, eNetGameMode::Modem);
     EXPECT_EQ(m_p_stSetup->eKind, eNetSetupKind::Modem);
     NetMenu_CloseNetwork();
     EXPECT_FALSE(g_bNetOpen);
-    EXPECT_EQ(g_stNetGameValues.ucGameFlags & 2, 0);
+    EXPECT_EQ(g_stGameMode.bNetwork, 0);
 
     // Hosting on the Internet page.
     s().ucConnectionKind = 3;
@@ -140,7 +143,7 @@ TEST_F(MenuSession, ChoosingHostingAndClosing)
     NetMenu_CloseNetwork();
     EXPECT_FALSE(g_bNetOpen);
     EXPECT_EQ(g_eNetGameMode, eNetGameMode::None);
-    EXPECT_EQ(g_stNetGameValues.ucGameFlags & 2, 0);
+    EXPECT_EQ(g_stGameMode.bNetwork, 0);
 }
 
 TEST_F(MenuSession, TypedAddressMustBeADottedQuad)

@@ -17,7 +17,10 @@
 #include "netlaunch.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 #include "tempdir.h"
 
 namespace {

@@ -124,6 +124,32 @@ TEST(NetPeers, ThreeOnUdpLoopback)
     fn_vDumpOnFailure(r);
 }
 
+// Two joiners search and join at the same moment: both searches list Ann
+// alone, so whichever comes second meets a member busy with the other, or a
+// member list that grew since its search. Both end up in the session.
+TEST(NetPeers, TwoJoinersAtTheSameMomentBothJoin)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir;
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host"},
+               fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick),
+                           {"lobbycomplete", "touch hosted", "waitplayers 3 40000", "touch all-in",
+                            "waitfile b-done 30000", "waitfile c-done 30000", "die"}),
+               fn_mLoopback(1, 3)};
+    auto fn_stJoiner = [&](const char* szName, const char* szId, const char* szDone, int k) {
+        return tdstPeer{{"--name", szName, "--id", szId, "--kind", "udp", "--master", "127.0.0.1"},
+                        fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                                    {"waitplayers 3 40000", "waitfile all-in 30000", "touch " + std::string(szDone),
+                                     "die"}),
+                        fn_mLoopback(k, 3)};
+    };
+    auto r = fn_a_stRunPeers(dir, {a, fn_stJoiner("Bob", "20", "b-done", 2), fn_stJoiner("Cid", "30", "c-done", 3)});
+    fn_vExpectSaid(r[0], {"open 1", "host 1", "players Bob Cid Ann"}, "Ann");
+    fn_vExpectSaid(r[1], {"open 1", "found 1 Ann's race", "join 1 error=0", "players Bob Cid Ann"}, "Bob");
+    fn_vExpectSaid(r[2], {"open 1", "found 1 Ann's race", "join 1 error=0", "players Bob Cid Ann"}, "Cid");
+    fn_vDumpOnFailure(r);
+}
+
 int64_t fn_llField(const std::string& szLine, const std::string& szKey)
 {
     const size_t i = szLine.find(szKey + "=");

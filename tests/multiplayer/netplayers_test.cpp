@@ -13,7 +13,10 @@
 #include "laps.h"
 #include "mpfixture.h"
 #include "netmenu.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 
@@ -257,7 +260,7 @@ TEST_F(NetRaceControl, RaceFramePumpRunsOnlyOnceSynchronised)
     NetGame_RaceFramePump();
     EXPECT_EQ(s_iRuns, 1);
     EXPECT_EQ(FakeNet::a_szCalls.back(), "pump");
-    g_stNetGameValues.bRaceOver = true;
+    g_stRaceEnd.lRaceOver = 1;
     NetGame_RaceFramePump();
     EXPECT_EQ(s_iRuns, 1);
     // The presence checks find every build compatible.

@@ -6,12 +6,16 @@
 #include <string>
 
 #include "drivers.h"
+#include "racevalues.h"
 #include "folders.h"
 #include "gamethread.h"
 #include "mpfixture.h"
 #include "netmenu.h"
 #include "records.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 
@@ -102,22 +106,22 @@ TEST_F(NetSettings, KindZeroAppliesBothRecordsInOrder)
     EXPECT_EQ(g_a_lNetTiming[NETTIME_HIGHEST_SEQUENCE], 6);
     EXPECT_EQ(g_stNetRaceSettings.ucTrackId, 3);
     EXPECT_EQ(g_stNetRaceSettingsConfirmed.lSequence, 5);
-    EXPECT_EQ(g_stNetGameValues.ucTrackIndex, 3);
+    EXPECT_EQ(g_stRaceValues.ucTrackIndex, 3);
     EXPECT_NE(std::string(g_szTrackDataDir).find("Quarry"), std::string::npos) << g_szTrackDataDir;
     g_a_stTracks = stTracks;
-    EXPECT_EQ(g_stNetGameValues.ucOpponents, 4);
+    EXPECT_EQ(Table_Joueurs.ucComputers, 4);
     // Resent: ignored by the sequence check (still acknowledged).
-    g_stNetGameValues.ucOpponents = 0;
+    Table_Joueurs.ucComputers = 0;
     fn_vSettingsFrom(10, a);
-    EXPECT_EQ(g_stNetGameValues.ucOpponents, 0);
+    EXPECT_EQ(Table_Joueurs.ucComputers, 0);
     EXPECT_EQ(fn_a_stSentWithId(NETMSG_RACESETTINGS).size(), 2u);
 }
 
 TEST_F(NetSettings, LockedAfterFinalSettingsUnknownTrackAndNonMasters)
 {
     fn_vSettingsFrom(10, fn_a_ucRecord(1, 200, 250, 1));
-    EXPECT_EQ(g_stNetGameValues.ucTrackIndex, 255);   // unknown here: no track chosen
-    EXPECT_EQ(g_stNetGameValues.ucOpponents, 21);     // the racer table's bound
+    EXPECT_EQ(g_stRaceValues.ucTrackIndex, 255);   // unknown here: no track chosen
+    EXPECT_EQ(Table_Joueurs.ucComputers, 21);     // the racer table's bound
     EXPECT_EQ(Table_Joueurs.ucComputers, 21);
     // From another player than the master: dropped.
     fn_vSession({10, 20, 30}, 10);
@@ -126,10 +130,10 @@ TEST_F(NetSettings, LockedAfterFinalSettingsUnknownTrackAndNonMasters)
     fn_vSettingsFrom(10, fn_a_ucRecord(3, 4, 2, 3));
     EXPECT_TRUE(g_bNetRaceLocked);
     fn_vSettingsFrom(10, fn_a_ucRecord(9, 5, 2, 1));
-    EXPECT_EQ(g_stNetGameValues.ucTrackIndex, 4);
+    EXPECT_EQ(g_stRaceValues.ucTrackIndex, 4);
     NetGame_ResetRaceState();
     fn_vSettingsFrom(10, fn_a_ucRecord(9, 5, 2, 1));
-    EXPECT_EQ(g_stNetGameValues.ucTrackIndex, 5);
+    EXPECT_EQ(g_stRaceValues.ucTrackIndex, 5);
 }
 
 TEST_F(NetSettings, TakeoverAtAMillionWins)
@@ -140,7 +144,7 @@ TEST_F(NetSettings, TakeoverAtAMillionWins)
     NetMenu_SetLobbyDataPart(1);
     fn_vSession({20, 30}, 20);
     NetGame_OnMasterChanged();
-    g_stNetGameValues.ucTrackIndex = 6;
+    g_stRaceValues.ucTrackIndex = 6;
     NetGame_SendRaceSettings(1);
     auto v = fn_a_stSentWithId(NETMSG_RACESETTINGS);
     ASSERT_FALSE(v.empty());

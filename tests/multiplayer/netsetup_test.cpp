@@ -13,7 +13,10 @@
 #include "netsetup.h"
 #include "netsetupdlg.h"
 #include "netmenu.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 #include "tempdir.h"
 
 namespace {
@@ -118,15 +121,20 @@ TEST_F(NetSetup, GameModeWordSetsTheModeBits)
 {
     struct {
         const char* szWord;
-        uint8_t ucBefore, ucAfter;
-    } a_stCases[] = {{"timeattack", 0xF8, 0xF9}, {"arcade", 0xFB, 0xF8}, {"other", 0xFB, 0xFB}};
+        int8_t cBefore, cAfter;
+    } a_stCases[] = {{"timeattack", GAMEMODE_ARCADE, GAMEMODE_TIMEATTACK},
+                     {"arcade", GAMEMODE_CHAMPIONSHIP, GAMEMODE_ARCADE},
+                     {"other", GAMEMODE_CHAMPIONSHIP, GAMEMODE_CHAMPIONSHIP}};
     for (const auto& c : a_stCases) {
         NetSetup_ClearSetup();
-        g_stNetGameValues.ucGameModeByte = c.ucBefore;
+        g_stGameMode = tdstGameMode{};
+        g_stGameMode.eGameMode = c.cBefore;
+        g_stGameMode.ucTimeAttackKind = 2;   // the byte's other bits stay
         fn_p_stRead(std::string("GameMode=") + c.szWord);
-        EXPECT_EQ(g_stNetGameValues.ucGameModeByte, c.ucAfter) << c.szWord;
+        EXPECT_EQ(g_stGameMode.eGameMode, c.cAfter) << c.szWord;
+        EXPECT_EQ(g_stGameMode.ucTimeAttackKind, 2) << c.szWord;
     }
-    g_stNetGameValues.ucGameModeByte = 0;
+    g_stGameMode = tdstGameMode{};
 }
 
 TEST_F(NetSetup, StartAndStepChoice)
@@ -173,8 +181,8 @@ TEST_F(NetSetup, StartMapsTheConnectionKindAndNeedsARole)
         // Without a role nothing is opened and the result is 0.
         EXPECT_EQ(NetSetup_Start(p), 0);
         EXPECT_EQ(g_eNetGameMode, c.eMode);
-        EXPECT_EQ(g_stNetGameValues.ucGameModeByte & 7, 3);
-        EXPECT_TRUE(g_stNetGameValues.ucGameFlags & 2);
+        EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_CHAMPIONSHIP);
+        EXPECT_TRUE(g_stGameMode.bNetwork);
         EXPECT_STREQ(g_szNetPlayerName, "Zed");
         EXPECT_STREQ(g_stNetSessionData.szName, "Friday");
         EXPECT_FALSE(g_bNetOpen);

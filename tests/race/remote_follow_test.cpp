@@ -7,6 +7,7 @@
 #include "car_fixture.h"
 #include "carsimu.h"
 #include "dynstandins.h"
+#include "netcar.h"
 #include "frametime.h"
 #include "race_writer.h"
 #include "random.h"
@@ -32,19 +33,23 @@ double fn_dDistance(const tdstJoueur& a, const tdstJoueur& b)
     return std::hypot((double(p.x) - q.x) / k_lFix, (double(p.y) - q.y) / k_lFix);
 }
 
-// The leader's state as its machine would send it.
-tdstCarSimuSample fn_stSampleOf(const tdstJoueur& J, int32_t lSendMs, bool bBad)
+// The leader's state as its machine would send it and this one receive it.
+tdstNetCarSample fn_stSampleOf(const tdstJoueur& J, int32_t lSendMs, bool bBad)
 {
     const tdstCarDynamics& D = J.p_stCar->stDynamics;
-    tdstCarSimuSample s{};
-    s.lSendTime = lSendMs;
-    s.ulReceiveTime = uint32_t(lSendMs + 60);
-    s.stPosition = D.stPosition;
-    s.lSpeed = D.lSpeed;
-    s.stHeading = D.stAxisX;
-    s.lRouteBlock = fn_lRouteBlockIndex(J.lRouteIndex, J.stRouteCursor.p_stBlock);
-    s.lRoutePoint = int32_t(J.stRouteCursor.p_stPoint - J.stRouteCursor.p_stBlock->p_stFirst);
-    if (bBad) s.lRoutePoint = 250, s.lRouteBlock = 9999, s.stPosition.x += 500 * k_lFix;
+    tdstNetCarSample s{};
+    s.lSenderTime = lSendMs;
+    s.lReceiveTime = lSendMs + 60;
+    s.lX = D.stPosition.x;
+    s.lY = D.stPosition.y;
+    s.lZ = D.stPosition.z;
+    s.lSpeed = D.lSpeed < 0 ? -D.lSpeed : D.lSpeed;
+    s.lSpeedNegative = D.lSpeed < 0;
+    s.a_lHeadingVector[0] = D.stAxisX.x;
+    s.a_lHeadingVector[1] = D.stAxisX.y;
+    s.stRouteCursor = {fn_lRouteBlockIndex(J.lRouteIndex, J.stRouteCursor.p_stBlock),
+                       int32_t(J.stRouteCursor.p_stPoint - J.stRouteCursor.p_stBlock->p_stFirst)};
+    if (bBad) s.stRouteCursor = {9999, 250}, s.lX += 500 * k_lFix;
     return s;
 }
 
@@ -80,7 +85,7 @@ double fn_dLargestGap(const tdstRaceData& stData, bool bPaced)
     C.ulFlags = k_ulParticipantRemote;
     C.eControlMode = CONTROL_MODE_SIMPLIFIED;
     fn_vInitCarSimu();
-    g_a_stCarSimuNetStandin[k_lCopy] = {};
+    NetCar_RingReset(&g_a_stNetCarRing[k_lCopy]);
     // A lap: the route's length at the leader's top speed.
     double dLap = 0;
     const tdstRoute& R = g_a_stRoutes[0];
@@ -98,9 +103,8 @@ double fn_dLargestGap(const tdstRaceData& stData, bool bPaced)
         fn_vDrive(L, k_dStep, 40);
         // A sample every third step, every fifth of them unusable.
         if (lStep % 3 == 0) {
-            tdstCarSimuNetStandin& N = g_a_stCarSimuNetStandin[k_lCopy];
-            N.bHasSample = true;
-            N.stSample = fn_stSampleOf(L, lNowMs, ++lSamples % 5 == 0);
+            const tdstNetCarSample s = fn_stSampleOf(L, lNowMs, ++lSamples % 5 == 0);
+            NetCar_RingPush(&g_a_stNetCarRing[k_lCopy], &s);
             fn_vCarSimuReceivePosition(k_lCopy);
         }
         tdstCarSimu& S = g_a_stCarSimu[k_lCopy];
@@ -132,7 +136,7 @@ TEST(RemoteCar, ACopyPacedByItsPredictionFollowsItsCarOverALap)
     const double dPaced = fn_dLargestGap(stData, true);
     const double dUnpaced = fn_dLargestGap(stData, false);
     g_lFrameDelta = lSavedDelta;
-    g_a_stCarSimuNetStandin[k_lCopy] = {};
+    NetCar_RingReset(&g_a_stNetCarRing[k_lCopy]);
     EXPECT_LT(dPaced, 20.0);
     EXPECT_GT(dUnpaced, 20.0) << "the late copy only catches up through its time factor";
 }

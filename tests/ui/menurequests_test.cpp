@@ -22,7 +22,11 @@
 #include "netmenu.h"
 #include "netmenulobby.h"
 #include "cmdline.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "racevalues.h"
+#include "options.h"
+#include "startintro.h"
 #include "drivers.h"
 #include "gamesound.h"
 #include "snd_fake_driver.h"
@@ -403,7 +407,7 @@ TEST_F(MenuRequestTest, EveryNetworkCodeReachesItsRoutine)
     g_stNetLobbySwitches = {};
     Queue({Request(100108)});
     fn_vDispatchMenuRequests();
-    EXPECT_EQ(g_stNetGameValues.lRaceValue, 777);
+    EXPECT_EQ(g_stRaceValues.lRaceValue, 777);
     EXPECT_FALSE(g_stNetLobbySwitches.bSettingsRefresh);
     tdstMenuRequest st = Request(100224);
     fn_vSetMenuRequestText(st, 8, "laps 3");
@@ -477,19 +481,19 @@ TEST_F(MenuRequestTest, SessionCodesReachTheirHandlers)
     EXPECT_FALSE(g_bNetLobbyLaunch || g_bNetLobbyHost);
     EXPECT_EQ(s_stSettings.lLobbyLaunched, 0);
     // Closing clears the game's network flag.
-    g_stNetGameValues.ucGameFlags = 2;
+    g_stGameMode.bNetwork = 1;
     Queue({Request(100221)});
     fn_vDispatchMenuRequests();
-    EXPECT_EQ(g_stNetGameValues.ucGameFlags, 0);
+    EXPECT_EQ(g_stGameMode.bNetwork, 0);
 }
 
 TEST_F(MenuRequestTest, QuitClosesTheNetworkFirst)
 {
     s_stSettings.ucConnectionKind = 2;
-    g_stNetGameValues.ucGameFlags = 2;
+    g_stGameMode.bNetwork = 1;
     Queue({Request(100002)});
     fn_vDispatchMenuRequests();
-    EXPECT_EQ(g_stNetGameValues.ucGameFlags, 0);
+    EXPECT_EQ(g_stGameMode.bNetwork, 0);
     EXPECT_EQ(s_stSettings.ucConnectionKind, 0);
     EXPECT_EQ(g_ucGameState, 2);
 }

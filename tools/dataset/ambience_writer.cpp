@@ -81,9 +81,11 @@ std::vector<uint8_t> fn_a_ucAmbienceFile(const tdstAmbienceTable& a_stAmbiences)
 
 tdstAmbienceTable fn_a_stDefaultAmbiences()
 {
-    // Levels are 0..1023 at full scale: objects, vertex-light base, background.
-    const tdstAmbience stDay = fn_stLit({900, 900, 880}, {600, 600, 580}, {1000, 1000, 1023});
-    tdstAmbience stNight = fn_stLit({220, 220, 300}, {120, 120, 170}, {90, 90, 160});
+    // Levels 0..1023: objects, vertex-light base, background. The renderers
+    // draw a colour as it is at 510 and brighten it towards white above: the
+    // background (the sky) is the day's at 510, a deep blue by night.
+    const tdstAmbience stDay = fn_stLit({900, 900, 880}, {600, 600, 580}, {510, 510, 510});
+    tdstAmbience stNight = fn_stLit({220, 220, 300}, {120, 120, 170}, {60, 60, 130});
     stNight.lVertexLightSet = 1;
     stNight.lNight = 1;
 
@@ -93,18 +95,18 @@ tdstAmbienceTable fn_a_stDefaultAmbiences()
 
     // Dusk: a warm evening light that falls to the night's over two minutes.
     tdstAmbience& stDusk = a_st[E_AMBIENCE_DUSK];
-    stDusk = fn_stLit({820, 600, 480}, {520, 380, 300}, {1000, 620, 420});
+    stDusk = fn_stLit({820, 600, 480}, {520, 380, 300}, {510, 330, 230});
     stDusk.ucLightTransition = 1;
     stDusk.lTarget = E_AMBIENCE_NIGHT;
     stDusk.lDelay = 20;
     stDusk.lDuration = 120;
 
     tdstAmbience& stFog = a_st[E_AMBIENCE_FOG];
-    stFog = fn_stLit({760, 760, 760}, {520, 520, 520}, {700, 700, 720});
+    stFog = fn_stLit({760, 760, 760}, {520, 520, 520}, {420, 420, 430});
     fn_vSetFog(stFog, 300, 2500, {160, 160, 168});
 
     tdstAmbience& stRain = a_st[E_AMBIENCE_RAIN];
-    stRain = fn_stLit({600, 600, 640}, {400, 400, 440}, {520, 520, 600});
+    stRain = fn_stLit({600, 600, 640}, {400, 400, 440}, {300, 300, 340});
     fn_vSetFog(stRain, 800, 5000, {110, 115, 125});
     fn_vSetRain(stRain, 400);
 
@@ -121,7 +123,7 @@ tdstAmbienceTable fn_a_stDefaultAmbiences()
 
     // Wet: the rain has stopped; darker ground, light drizzle, no fog.
     tdstAmbience& stWet = a_st[E_AMBIENCE_WET];
-    stWet = fn_stLit({700, 700, 720}, {420, 420, 450}, {800, 800, 860});
+    stWet = fn_stLit({700, 700, 720}, {420, 420, 450}, {430, 430, 460});
     fn_vSetRain(stWet, 40);
     return a_st;
 }

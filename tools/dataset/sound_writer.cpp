@@ -2,6 +2,8 @@
 // feedback; see sound_writer.h.
 #include "sound_writer.h"
 
+#include "announcer.h"
+
 #include "byteio.h"
 #include "car_writer.h"
 #include "dataconst.h"
@@ -10,6 +12,7 @@
 #include "snd_bank_writer.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 
@@ -88,6 +91,27 @@ std::vector<uint8_t> fn_a_ucSynthBank(int32_t lBank, int32_t lEvents, const std:
     return stBank.build();
 }
 
+std::vector<uint8_t> fn_a_ucRaceCommonBank(const std::vector<std::vector<int16_t>>& a_a_wEffects)
+{
+    static_assert(std::size(k_a_lAnnouncerHertz) == ANNOUNCER_COUNT && std::size(k_a_lAnnouncerMs) == ANNOUNCER_COUNT);
+    constexpr int32_t k_lEvents = 32;
+    BankWriter stBank;
+    for (const std::vector<int16_t>& a_w : a_a_wEffects) stBank.addPcmSample(a_w, k_lRate, 1, false);
+    for (int32_t i = 0; i < ANNOUNCER_COUNT; ++i)
+        stBank.addPcmSample(fn_a_wTone(k_a_lAnnouncerHertz[i], k_a_lAnnouncerMs[i]), k_lRate, 1, false);
+    for (int32_t e = 0; e < k_lEvents; ++e) {
+        int32_t lSample = e % int32_t(a_a_wEffects.size());
+        for (int32_t i = 0; i < ANNOUNCER_COUNT; ++i)
+            if (k_a_lAnnouncerEvents[i] == e) lSample = int32_t(a_a_wEffects.size()) + i;
+        tdstBankEventSpec st;
+        st.lParam8 = (k_lAnnouncerBank << 16) | lSample;
+        st.lStopOnKill = 1;
+        st.lFollow = 1;
+        stBank.addEvent(st);
+    }
+    return stBank.build();
+}
+
 std::vector<uint8_t> fn_a_ucWaveFile(const std::vector<int16_t>& a_wFrames, uint32_t ulRate)
 {
     ByteWriter w;
@@ -158,7 +182,7 @@ bool fn_bWriteDefaultSoundData(const fs::path& root, const std::vector<std::stri
     // The race's common banks, the menus' banks (22 the music), the
     // environment bank 18 (an event per environment value).
     bOk = fn_bWriteBytes(resson / "bnk_0.BNM", fn_a_ucSynthBank(0, 32, a_a_wEffects, false)) && bOk;
-    bOk = fn_bWriteBytes(resson / "bnk_8.BNM", fn_a_ucSynthBank(8, 32, a_a_wEffects, false)) && bOk;
+    bOk = fn_bWriteBytes(resson / "bnk_8.BNM", fn_a_ucRaceCommonBank(a_a_wEffects)) && bOk;
     bOk = fn_bWriteBytes(resson / "bnk_17.BNM", fn_a_ucSynthBank(17, 32, a_a_wEffects, false)) && bOk;
     bOk = fn_bWriteBytes(resson / "bnk_18.BNM", fn_a_ucSynthBank(18, 32, {fn_a_wNoise(500, 3)}, true)) && bOk;
     bOk = fn_bWriteBytes(resson / "bnk_22.BNM", fn_a_ucSynthBank(22, 8, {fn_a_wTone(220, 1000), fn_a_wTone(330, 800)}, true)) && bOk;

@@ -344,7 +344,11 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     // Ground, background and sky around everything.
     const int32_t lMargin = 50 * k_lOne;
     const int32_t x0 = lMinX - lMargin, y0 = lMinY - lMargin, x1 = lMaxX + lMargin, y1 = lMaxY + lMargin;
-    stOut.a_stSectors.push_back(fn_stFlatSquare("ground", "3a7d2a", x0, y0, x1, y1, lMinZ - 10 * k_lOne));
+    // The ground and the sky take the ambience's light (flat colours would
+    // stay the day's at night).
+    tdstObjectSpec stGroundSquare = fn_stFlatSquare("ground", "3a7d2a", x0, y0, x1, y1, lMinZ - 10 * k_lOne);
+    stGroundSquare.a_stFaces[0].ulFlags = (stGroundSquare.a_stFaces[0].ulFlags & ~k_ulShadeFlat) | k_ulShadeGouraud;
+    stOut.a_stSectors.push_back(std::move(stGroundSquare));
     tdstObjectSpec stBackground;
     stBackground.szName = "background";
     for (int32_t z : {lMinZ - 10 * k_lOne, lMaxZ + 60 * k_lOne})
@@ -355,6 +359,7 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     // The backdrop is seen from inside: its walls and the sky face inwards.
     tdstObjectSpec stSky = fn_stFlatSquare("sky", "87ceeb", x0, y0, x1, y1, lMaxZ + 60 * k_lOne);
     std::reverse(stSky.a_stFaces[0].a_lVertex.begin(), stSky.a_stFaces[0].a_lVertex.end());
+    stSky.a_stFaces[0].ulFlags = (stSky.a_stFaces[0].ulFlags & ~k_ulShadeFlat) | k_ulShadeGouraud;
     stOut.a_stSectors.push_back(std::move(stSky));
     const int32_t lGround = lRoad, lBack = lRoad + 1, lSky = lRoad + 2;
     if (stTrack.bTurningSign) {
@@ -470,10 +475,25 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     // Vertex lighting, emitters and halos, by day and by night.
     for (int iNight = 0; iNight < 2; ++iNight) {
         for (const tdstObjectSpec& stSector : stOut.a_stSectors) {
+            // Four 16-bit values a vertex: the base (0 the ambience's first
+            // light, which the backdrop is drawn with, so the sky and its
+            // walls take the background light; 1 its second), then the red,
+            // green and blue added to it. The ground keeps its colour by day
+            // (the renderers' neutral level is 510) and darkens by night.
+            const bool bSky = stSector.szName == "sky" || stSector.szName == "background";
+            const bool bGround = stSector.szName == "ground";
             std::vector<std::array<uint8_t, 8>> a_stLights;
             for (size_t v = 0; v < stSector.a_a_lVertices.size(); ++v) {
-                const uint8_t ucLevel = uint8_t((iNight ? 60 : 200) + (v % 4) * 10);
-                a_stLights.push_back({ucLevel, ucLevel, uint8_t(ucLevel + (iNight ? 30 : 0)), 255, 0, 0, 0, 0});
+                const int16_t wLevel = int16_t((v % 4) * 10);
+                std::array<int16_t, 4> a_w = {1, wLevel, wLevel, int16_t(wLevel + (iNight ? 30 : 0))};
+                if (bSky) a_w = {0, 0, 0, 0};
+                if (bGround) a_w = iNight ? std::array<int16_t, 4>{1, 0, 0, -40} : std::array<int16_t, 4>{1, -90, -90, -70};
+                std::array<uint8_t, 8> a_uc{};
+                for (int i = 0; i < 4; ++i) {
+                    a_uc[size_t(2 * i)] = uint8_t(uint16_t(a_w[i]) & 0xFF);
+                    a_uc[size_t(2 * i + 1)] = uint8_t(uint16_t(a_w[i]) >> 8);
+                }
+                a_stLights.push_back(a_uc);
             }
             stOut.a_a_stLights[iNight].push_back(std::move(a_stLights));
         }

@@ -217,15 +217,17 @@ bool fn_bToServer(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& 
         break;
     case 11:
         if (d.size() == 489) {
-            // Each entry: player id, prize money; the money and race count
-            // of the named players grow.
+            // Each entry: player id, prize money. Every machine of the race
+            // sends the whole table: only the sender's own entry counts, so
+            // a race adds once to each player's money and race count and no
+            // player adds to another's.
             const uint8_t ucCount = std::min<uint8_t>(d[0], 8);
             for (uint8_t i = 0; i < ucCount; ++i) {
                 const uint8_t* e = d.data() + 1 + 61 * i;
-                if (const tdstLobbyClient* o = fn_p_stFind(p, fn_uwGet16(e))) {
-                    tdstLobbyRecord& ro = p->mapRecords[o->szName];
-                    ro.a_lStats[1] += int32_t(fn_ulGet32(e + 2));
-                    ro.a_lStats[2] += 1;
+                if (fn_uwGet16(e) == c.uwId) {
+                    r.a_lStats[1] += int32_t(fn_ulGet32(e + 2));
+                    r.a_lStats[2] += 1;
+                    break;
                 }
             }
             fn_vServerMessage(c, 106, {1});

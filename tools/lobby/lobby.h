@@ -11,7 +11,9 @@
 
 struct tdstLobbyConfig {
     uint16_t uwPort = 4711;            // 0: any free port (tests)
-    std::string szDescription = "Harbour 0 1 0 daylight";
+    // A track of the default data set (its folder name): a game naming a
+    // track the machines do not have never leaves the lobby for a race.
+    std::string szDescription = "Oval 0 1 0 daylight";
     uint8_t ucExpectedPlayers = 2;
 };
 

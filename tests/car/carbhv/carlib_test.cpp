@@ -11,6 +11,7 @@
 #include "dynamics.h"
 #include "racesound.h"
 #include "replay.h"
+#include "netcar.h"
 #include "raceend.h"
 #include "camera.h"
 #include "forcefeedback.h"
@@ -58,24 +59,31 @@ using CarLibrary = CarLibraryTest;
 TEST_F(CarLibrary, RacerKindBytesGiveFlagsModesPlayersAndGearboxes)
 {
     struct Case { uint8_t ucKind; uint32_t ulFlags; int32_t lMode; bool bPlayer; uint8_t ucGearbox; };
+    // A remote human's mode is the network code's: its car's network drive
+    // mode (on its samples, or the simplified simulation).
     const Case a_stCases[] = {
         {0x01, 1, CONTROL_MODE_LOCAL, true, 2},      // the current local racer, manual pilot
         {0x21, 1 | 4, CONTROL_MODE_SAMPLES, false, 4},
         {0x02, 2, CONTROL_MODE_AI, false, 4},
         {0x03, 8, CONTROL_MODE_NONE, false, 4},
         {0x01, 1, CONTROL_MODE_LOCAL, false, 4},     // a second human: no control player
+        {0x21, 1 | 4, CONTROL_MODE_SIMPLIFIED, false, 4},
     };
+    constexpr int32_t k_lCases = int32_t(std::size(a_stCases));
+    NetCar_ResetControls();
+    g_a_stNetCarControl[1].ucDriveMode = k_ucDriveSamples;
+    g_a_stNetCarControl[5].ucDriveMode = k_ucDriveSimplified;
     tdstPilot stPilot{};
     stPilot.ucGearboxBits = 1 << 2;
-    Table_Joueurs.ucTotal = 5;
+    Table_Joueurs.ucTotal = k_lCases;
     Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
-    for (int32_t i = 0; i < 5; ++i) {
+    for (int32_t i = 0; i < k_lCases; ++i) {
         Table_Joueurs.a_stRacer[i].ucKind = a_stCases[i].ucKind;
         g_a_stJoueurs[i].p_stPilot = &stPilot;
         g_a_stJoueurs[i].p_stCar = &g_a_stCars.a_stCar[i];
     }
     fn_vSetParticipantKinds();
-    for (int32_t i = 0; i < 5; ++i) {
+    for (int32_t i = 0; i < k_lCases; ++i) {
         const tdstJoueur& stP = g_a_stJoueurs[i];
         const Case& c = a_stCases[i];
         EXPECT_EQ(stP.ulFlags, c.ulFlags) << i;
@@ -94,6 +102,11 @@ TEST_F(CarLibrary, RacerKindBytesGiveFlagsModesPlayersAndGearboxes)
     EXPECT_EQ(g_a_stJoueurs[2].eControlMode, CONTROL_MODE_LOCAL);
     EXPECT_EQ(g_a_stJoueurs[2].lDriverKind, 7);
     EXPECT_EQ(g_a_stJoueurs[2].pfnPhysicsStep, &fn_vCarPhysicsCallback);
+    // A remote human given back to its driver keeps the network's choice.
+    g_a_stNetCarControl[5].ucDriveMode = k_ucDriveSamples;
+    fn_vSetHumanControl(&g_a_stJoueurs[5]);
+    EXPECT_EQ(g_a_stJoueurs[5].eControlMode, CONTROL_MODE_SAMPLES);
+    NetCar_ResetControls();
 }
 
 TEST_F(CarLibrary, OnlyTheLocalHumanTakesTheMainSoundTable)

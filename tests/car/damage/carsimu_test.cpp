@@ -9,6 +9,7 @@
 #include "object3d.h"
 #include "sector.h"
 #include "dynstandins.h"
+#include "netcar.h"
 #include "fixmath.h"
 #include "routehelpers.h"
 #include "simplifiedmotion.h"
@@ -68,7 +69,7 @@ struct SimuRoute : ::testing::Test {
         J.lRouteIndex = 0;
         J.stRouteCursor = At(0);
         fn_vInitCarSimu();
-        g_a_stCarSimuNetStandin[1] = {};
+        NetCar_RingReset(&g_a_stNetCarRing[1]);
     }
     void TearDown() override
     {
@@ -77,23 +78,25 @@ struct SimuRoute : ::testing::Test {
         g_lFrameDelta = lSavedDelta;
         g_a_stJoueurs[1] = stSavedPlayer;
         g_stCarSimuParams = stSavedParams;
-        g_a_stCarSimuNetStandin[1] = {};
+        NetCar_RingReset(&g_a_stNetCarRing[1]);
         fn_vResetCarSimu(&S);
         C = tdstCar{};
     }
     tdstRouteCursor At(int32_t i) { return {&stBlock, a_stPoints.data() + i}; }
-    void Feed(uint32_t ulReceive, int32_t lSend, double x, double y, int32_t lPoint, double dSpeed = 10.0)
+    // A state of the car received over the network, heading along x.
+    void Feed(uint32_t ulReceive, int32_t lSend, double x, double y, int32_t lPoint, double dSpeed = 10.0,
+              int32_t lBlock = 0)
     {
-        tdstCarSimuNetStandin& N = g_a_stCarSimuNetStandin[1];
-        N.bHasSample = true;
-        N.stSample = {};
-        N.stSample.lSendTime = lSend;
-        N.stSample.ulReceiveTime = ulReceive;
-        N.stSample.stPosition = {F(x), F(y), 0};
-        N.stSample.lSpeed = F(dSpeed);
-        N.stSample.stHeading = {F(1), 0, 0};
-        N.stSample.lRouteBlock = 0;
-        N.stSample.lRoutePoint = lPoint;
+        tdstNetCarSample s{};
+        s.lSenderTime = lSend;
+        s.lReceiveTime = int32_t(ulReceive);
+        s.lX = F(x);
+        s.lY = F(y);
+        s.lSpeed = F(dSpeed < 0 ? -dSpeed : dSpeed);
+        s.lSpeedNegative = dSpeed < 0;
+        s.a_lHeadingVector[0] = F(1);
+        s.stRouteCursor = {lBlock, lPoint};
+        NetCar_RingPush(&g_a_stNetCarRing[1], &s);
         fn_vCarSimuReceivePosition(1);
     }
 };
@@ -114,9 +117,7 @@ TEST_F(SimuRoute, SamplesAreTakenOnceAndOnlyWithKnownRoutePoints)
     // A point or a block the loaded route does not hold: ignored.
     Feed(101, 1100, 9, 0, 100);
     EXPECT_EQ(S.stReceived.stPosition.x, F(5));
-    g_a_stCarSimuNetStandin[1].stSample.lRoutePoint = 9;
-    g_a_stCarSimuNetStandin[1].stSample.lRouteBlock = 3;
-    fn_vCarSimuReceivePosition(1);
+    Feed(101, 1100, 9, 0, 9, 10.0, 3);
     EXPECT_EQ(S.stReceived.stPosition.x, F(5));
     EXPECT_EQ(S.ulLastSampleTime, 100u);
     Feed(102, 1100, 9, 0, 9);

@@ -26,6 +26,7 @@
 
 #include "car.h"
 #include "drivers.h"
+#include "racevalues.h"
 #include "laps.h"
 #include "replay.h"
 #include "routes.h"
@@ -40,7 +41,10 @@
 #include "netsession.h"
 #include "netstartsync.h"
 #include "records.h"
-#include "stub_netrace.h"
+#include "championship.h"
+#include "drivers.h"
+#include "options.h"
+#include "startintro.h"
 
 namespace {
 std::string g_szDir;
@@ -159,8 +163,8 @@ void fn_vEnterRace()
     g_lLocalRacer = g_iMyCar;
     g_lRaceLaps = 1;
     g_stGameMode.bNetwork = 1;
-    g_stNetGameValues.ucGameFlags = uint8_t(g_stNetGameValues.ucGameFlags | 2);
-    g_stNetGameValues.lStartIntroStep = 0;
+    g_stGameMode.bNetwork = 1;
+    g_ucStartIntroPhase = 0;
     g_bNetSlotsAssigned = true;
     g_ucNetGameState = k_ucRaceState;
     NetGame_SetPhase(3);
@@ -213,7 +217,7 @@ void fn_vDrive(int32_t lUntilMs, double dLapSeconds)
         if (NetGame_IsStartSyncDone() && g_lGoMs < 0)
             g_lGoMs = lRaceMs + k_lCountdownMs;
         const bool bGo = g_lGoMs >= 0 && lRaceMs >= g_lGoMs;
-        g_stNetGameValues.lStartIntroStep = bGo ? 4 : 3;
+        g_ucStartIntroPhase = bGo ? 4 : 3;
         if (bGo && !g_bDriving) {
             g_bDriving = true;
             RaceHarness::DriveAlongRoute(g_iMyCar, fn_dLapLength() / dLapSeconds, dLeft);
@@ -333,16 +337,16 @@ void fn_vRun(const std::string& szCommand, int iId)
     } else if (c == "settings") {
         int iTrack, iOpponents;
         in >> iTrack >> iOpponents;
-        g_stNetGameValues.ucTrackIndex = uint8_t(iTrack);
-        g_stNetGameValues.ucOpponents = uint8_t(iOpponents);
+        g_stRaceValues.ucTrackIndex = uint8_t(iTrack);
+        Table_Joueurs.ucComputers = uint8_t(iOpponents);
         fn_vSay("settings sent " + std::to_string(NetGame_SendRaceSettings(1)));
     } else if (c == "waitsettings") {
         int iTrack;
         uint32_t ms;
         in >> iTrack >> ms;
-        fn_bPumpUntil(ms, [&] { return g_stNetGameValues.ucTrackIndex == iTrack; });
-        fn_vSay("settings track=" + std::to_string(g_stNetGameValues.ucTrackIndex) +
-                " opponents=" + std::to_string(g_stNetGameValues.ucOpponents));
+        fn_bPumpUntil(ms, [&] { return g_stRaceValues.ucTrackIndex == iTrack; });
+        fn_vSay("settings track=" + std::to_string(g_stRaceValues.ucTrackIndex) +
+                " opponents=" + std::to_string(Table_Joueurs.ucComputers));
     } else if (c == "waitsession") {
         int iTrack;
         uint32_t ms;
@@ -483,8 +487,8 @@ int main(int argc, char** argv)
     g_pfnNetTimeMs = fn_ulClock;
     g_pfnNetIdle = fn_vRest;
     g_pfnNetChatSeen = [](const char* s) { fn_vSay(std::string("chat ") + s); };
-    fn_vClearNetRaceStandins();
-    g_stNetGameValues.ucMaxPlayers = 8;
+    fn_vResetRaceValues();
+    g_stRaceValues.ucMaxPlayers = 8;
     // The default data set's track table: ids 0 to 15 in index order.
     g_a_stTracks.ucCount = 16;
     for (int t = 0; t < 16; ++t)

@@ -20,8 +20,8 @@ protected:
         GameSoundTest::SetUp();
         BankWriter stBank;
         stBank.addPcmSample({0, 1000, 2000, 3000}, 22050, 1, true);
-        // Bank 8: the announcer's four events, then the engine the car uses.
-        for (int i = 0; i < 5; ++i) stBank.addEvent({1, 0x00080000, 0, 0, 0, 1, 1});
+        // Bank 8: up to the announcer's four events, then the engine the car uses.
+        for (int i = 0; i <= k_a_lAnnouncerEvents[ANNOUNCER_COUNT - 1] + 1; ++i) stBank.addEvent({1, 0x00080000, 0, 0, 0, 1, 1});
         m_stTemp.write("bnk_8.BNM", stBank.buildString());
         SND_fn_vAddDataDirectory((fn_szWindowsPath(m_stTemp.path()) + "\\").c_str());
         m_p_stOldMenu = g_p_stMenuSettings;
@@ -68,7 +68,7 @@ TEST_F(AnnouncerTest, LocalRaceOverSpeaksAndSilencesTheLocalEngine)
 {
     start();
     ASSERT_TRUE(SND_fn_bLoadBinaryBank(8));
-    for (int i = 0; i < k_lCarSoundEvents; ++i) g_a_pstMainCarSoundEvents[i] = (8 << 16) | 4;
+    for (int i = 0; i < k_lCarSoundEvents; ++i) g_a_pstMainCarSoundEvents[i] = (8 << 16) | (k_a_lAnnouncerEvents[ANNOUNCER_COUNT - 1] + 1);
     car(0, {});
     m_a_stBehaviour[0].p_stCarSounds = g_a_pstMainCarSoundEvents;
     tdstSndListenerRecord stListener{&g_a_stJoueurs[0], {}};

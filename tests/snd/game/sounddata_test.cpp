@@ -2,10 +2,13 @@
 // force-feedback files, read back by the game's own readers.
 #include "game_sound_fixture.h"
 
+#include "announcer.h"
 #include "car_writer.h"
 #include "forcefeedback.h"
 #include "sound_writer.h"
 
+#include <map>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +75,28 @@ TEST_F(SoundDataTest, BanksHoldEveryNamedEvent)
     // The engine plays.
     EXPECT_GT(SND_fn_lRequestEventOnObject(-1, 0, SND_fn_pGetBinEvent((lCarBank << 16) | (lCarBank * 100)), 0, nullptr), 0);
     EXPECT_EQ(g_stFakeDriver.names("play").size(), 1u);
+}
+
+// The announcer's sounds in the race's common bank: each event plays a chime
+// of its own, which no other event of the bank (the tunnels' reverb
+// switches among them) plays.
+TEST_F(SoundDataTest, EachAnnouncerSoundPlaysAChimeOfItsOwn)
+{
+    start();
+    SND_fn_vAddDataDirectory("Databin\\Resson\\");
+    ASSERT_TRUE(SND_fn_bLoadBinaryBank(k_lAnnouncerBank));
+    std::map<int32_t, int32_t> mEventsOfResource;
+    for (int32_t e = 0; e < 32; ++e)
+        if (const tdstSndBinEvent* p = SND_fn_pGetBinEvent((k_lAnnouncerBank << 16) | e)) ++mEventsOfResource[p->lParam8];
+    std::set<int32_t> stAnnouncerResources;
+    for (int32_t i = 0; i < ANNOUNCER_COUNT; ++i) {
+        const tdstSndBinEvent* p = SND_fn_pGetBinEvent((k_lAnnouncerBank << 16) | k_a_lAnnouncerEvents[i]);
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_EQ(mEventsOfResource[p->lParam8], 1) << "sound " << i << " shares its chime";
+        stAnnouncerResources.insert(p->lParam8);
+    }
+    EXPECT_EQ(stAnnouncerResources.size(), size_t(ANNOUNCER_COUNT));
+    for (int32_t e : {3, 4}) EXPECT_EQ(stAnnouncerResources.count(SND_fn_pGetBinEvent((k_lAnnouncerBank << 16) | e)->lParam8), 0u);
 }
 
 TEST_F(SoundDataTest, TrackRollOffKeysAndTheDefaultPlayerSound)
