@@ -44,6 +44,9 @@ constexpr uint32_t k_ulParticipantAI = 0x02;
 constexpr uint32_t k_ulParticipantRemote = 0x04;     // driven on another machine
 constexpr uint32_t k_ulParticipantGhost = 0x08;
 constexpr uint32_t k_ulParticipantOutOfSimulation = 0x10;
+// The participant's car lays no skid marks, smoke or dust. The surface
+// effects honour it; no race set-up of the game sets it.
+constexpr uint32_t k_ulParticipantNoEffects = 0x20;
 
 // tdstJoueur::ulDriveFlags
 constexpr uint32_t k_ulDriveHuman = 0x001;           // written whole by the driver set-ups
@@ -120,6 +123,11 @@ struct tdstJoueur {
 
 // The step of a car out of the simulation.
 void fn_vEmptyPhysicsStep(tdstJoueur* p_stPlayer);
+// The participant's no-effects bit (k_ulParticipantNoEffects).
+inline bool fn_bParticipantNoEffects(const tdstJoueur* p_stPlayer)
+{
+    return p_stPlayer && (p_stPlayer->ulFlags & k_ulParticipantNoEffects);
+}
 
 extern tdstCarDamage g_a_stCarDamage[k_lMaxCars];   // owned by car.cpp
 

@@ -12,6 +12,8 @@
 #include "racekeys.h"
 #include "watch.h"
 #include "drivers.h"
+#include "events.h"
+#include "options.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,7 +50,7 @@ uint32_t fn_ulCarFollowedByCameras(int32_t lCar)
 {
     uint32_t ul = 0;
     if (g_a_stCameras[0].lFollowedCar == lCar) ul |= 1;
-    if (g_stCameraRaceView.bTwoLocalPlayers && g_a_stCameras[1].lFollowedCar == lCar) ul |= 2;
+    if (fn_bTwoLocalPlayers() && g_a_stCameras[1].lFollowedCar == lCar) ul |= 2;
     return ul;
 }
 
@@ -184,7 +186,7 @@ void fn_vProcessCameraRequest(int32_t lViewport, const tdstCar*, tdstCameraFrame
 
 int32_t fn_vUpdateCameras()
 {
-    const int32_t lViews = g_stCameraRaceView.bTwoViews ? 2 : 1;
+    const int32_t lViews = fn_bSplitScreen() ? 2 : 1;
     for (int32_t i = 0; i < lViews; ++i) {
         fn_p_stSelectViewport(i);
         fn_vLoadWorkingCamera(&g_a_stCameras[i]);
@@ -314,7 +316,7 @@ void fn_vCameraWatchRacer(int32_t lDelta)
     if (lFollowed < 0 || lFollowed >= k_lMaxRacers) return;
     const uint8_t ucFollowed = uint8_t(lFollowed);
     // E watches the next racer once it is let go; -1 and 1 step either way.
-    if (g_stCameraRaceView.a_ucKeyDown[k_ucKeyE])
+    if (g_a_ucKeyState[k_ucKeyE])
         fn_vWatchRacer(fn_ucNextRacerToWatch(ucFollowed), 0, k_ucKeyE);
     else if (lDelta == -1)
         fn_vWatchRacer(fn_ucPreviousRacerToWatch(ucFollowed), 0, 0);

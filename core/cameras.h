@@ -9,7 +9,6 @@
 #include "camera.h"
 #include "car.h"
 #include "eventactions.h"
-#include "stub_camerarace.h"
 #include "tvcamera.h"
 
 #include <cstdint>
@@ -106,6 +105,11 @@ bool fn_bSmoothFrameToward(tdstCameraFrame* p_stFrame, const tdstCameraFrame& st
 // ---- Trackside cameras ----
 int32_t fn_lSwitchToTVCamera(int32_t lViewport, int32_t lSet, int32_t lEntry, int32_t lRacer, int32_t lValue);
 int32_t fn_lFindNearestTVCamera(int32_t lSet, int32_t lCar);
+// The camera selected for the racer in a set is a trackside one (class 1).
+bool fn_bTracksideCameraSelected(int32_t lSet, int32_t lRacer);
+// The set's nearest active trackside camera to the racer's car made its
+// current one, for viewport lViewport (-1: every viewport following it).
+void fn_vSwitchToNearestTVCamera(int32_t lViewport, int32_t lSet, int32_t lRacer);
 int32_t fn_lStepTVCamera(int32_t lViewport, int32_t lSet, int32_t lRacer, int32_t lValue);
 void fn_vUpdateTVCameras();
 void fn_vCameraTVFixed(const tdstCar* p_stCar, tdstCameraFrame* p_stFrame, int32_t lCar);

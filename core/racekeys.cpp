@@ -14,10 +14,17 @@
 #include "racecore.h"
 #include "raceend.h"
 #include "cheats.h"
-#include "stub_dynamics.h"
+#include "aidriver.h"
+#include "carbhv.h"
+#include "carcollide.h"
+#include "dynamics.h"
+#include "simchoice.h"
+#include "groundfaces.h"
+#include "sector.h"
 #include "records.h"
 #include "replay.h"
-#include "stub_racesetup.h"
+#include "championship.h"
+#include "racehud.h"
 #include "timing.h"
 #include "watch.h"
 
@@ -42,7 +49,19 @@ void fn_vClearKey(uint8_t ucCode)
 
 void fn_vHudOverlay(uint8_t uc)
 {
-    g_bHudOverlay = g_bHudOverlayToggle = uc;
+    fn_vSetHudOverlay(uc != 0);
+}
+
+// A local player's camera key in the race key table and its enable flag:
+// the defaults give the first player F2; nothing binds the second's keys.
+uint8_t fn_ucCameraKeyCode(int32_t lPlayer)
+{
+    return lPlayer == 0 ? g_stRaceKeys.a_ucCode[E_KEY_CAMERA] : 0;
+}
+
+bool fn_bCameraKeyEnabled(int32_t lPlayer)
+{
+    return g_stRaceKeys.a_a_bEnabled[lPlayer][E_KEY_CAMERA];
 }
 
 tdstJoueur* fn_p_stLocalPlayer()
@@ -117,8 +136,8 @@ void fn_vHandleCameraKeys()
         }
     }
     if (g_ucLastKey == k_ucKeyF2) g_ulRaceKeyLock = 0;
-    if (g_ulRaceKeyLock == 0 && g_a_stRaceCameraKeys[0].bEnabled) {
-        g_ulRaceKeyLock = g_a_ucRaceKeys[g_a_stRaceCameraKeys[0].ucCode];
+    if (g_ulRaceKeyLock == 0 && fn_bCameraKeyEnabled(0)) {
+        g_ulRaceKeyLock = g_a_ucRaceKeys[fn_ucCameraKeyCode(0)];
         if (g_ulRaceKeyLock == 1) {
             if (!fn_bLocalRaceOver()) fn_vHudOverlay(1);
             g_ucLastKey = 0;
@@ -126,8 +145,8 @@ void fn_vHandleCameraKeys()
             fn_vStepCameraType(0);
         }
     }
-    if (g_ulRaceKeyLock == 0 && g_a_stRaceCameraKeys[1].bEnabled) {
-        g_ulRaceKeyLock = g_a_ucRaceKeys[g_a_stRaceCameraKeys[1].ucCode];
+    if (g_ulRaceKeyLock == 0 && fn_bCameraKeyEnabled(1)) {
+        g_ulRaceKeyLock = g_a_ucRaceKeys[fn_ucCameraKeyCode(1)];
         if (g_ulRaceKeyLock == 1 && fn_bTwoLocalPlayers()) fn_vStepCameraType(1);
     }
 }

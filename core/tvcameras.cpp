@@ -58,7 +58,7 @@ int32_t fn_lSwitchToTVCamera(int32_t lViewport, int32_t lSet, int32_t lEntry, in
     int32_t lFirst = lViewport, lLast = lViewport;
     if (lViewport == -1) {
         lFirst = 0;
-        lLast = g_stCameraRaceView.bTwoLocalPlayers ? 1 : 0;
+        lLast = fn_bTwoLocalPlayers() ? 1 : 0;
     } else if (lViewport < 0 || lViewport > 1) {
         return 0;
     }
@@ -70,6 +70,19 @@ int32_t fn_lSwitchToTVCamera(int32_t lViewport, int32_t lSet, int32_t lEntry, in
         fn_vStoreWorkingCamera(&g_a_stCameras[v], k_ulStoreMode | k_ulStoreFrame);
     }
     return 0;
+}
+
+bool fn_bTracksideCameraSelected(int32_t lSet, int32_t lRacer)
+{
+    if (!fn_bSetIndex(lSet) || !fn_bRacerIndex(lRacer)) return false;
+    const tdstTVCameraSet& stSet = g_a_stTVCameraSets[lSet];
+    const int32_t i = g_a_a_ucTVCameraEntry[lRacer][lSet];
+    return fn_p_stEntryRecord(stSet, i) && stSet.a_wClass[i] == 1;
+}
+
+void fn_vSwitchToNearestTVCamera(int32_t lViewport, int32_t lSet, int32_t lRacer)
+{
+    fn_lSwitchToTVCamera(lViewport, lSet, fn_lFindNearestTVCamera(lSet, lRacer), lRacer, 0);
 }
 
 int32_t fn_lFindNearestTVCamera(int32_t lSet, int32_t lCar)

@@ -138,6 +138,7 @@ bool fn_bWaitForServerTime(uint32_t ulStart)
         fn_vEngine();
         if (g_pfnNetIdle)
             g_pfnNetIdle();
+        Sleep(1);   // the game clock goes on only while the thread waits when it is stepped
         fn_bReadServerTime(&ulNow);
     }
     return true;
@@ -155,6 +156,7 @@ void fn_vMeasureServerClock()
             fn_vEngine();
             if (g_pfnNetIdle)
                 g_pfnNetIdle();
+            Sleep(1);
         }
         fn_iCall(KQ_STOPSERVERSYNCHRONIZATION);
         uint32_t ulTime;
@@ -175,6 +177,7 @@ void fn_vWaitTurn()
     NetKQ_Pump();
     if (g_pfnNetIdle)
         g_pfnNetIdle();
+    Sleep(1);
 }
 
 int fn_iSyncFail()

@@ -155,6 +155,10 @@ void NetMenu_ApplyServiceDescription(const char* szDescription)
     }
     s->lMirrored = stGame.lMirrored;
     s->stSession.lMirrored = stGame.lMirrored;
+    // The service's game takes as many players as the lobby shows: left at
+    // 0, the master's capacity check closed the session at once and the
+    // master had every later player dropped.
+    s->stSession.ucMaxPlayers = uint8_t(k_lMenuLobbyPlayersMax);
     if (stGame.lRaceKind == 1) {
         s->ucGameKind = 4;
         s->stSession.ucGameMode = 0;

@@ -27,6 +27,7 @@
 #include "netsetup.h"
 #include "drivers.h"
 #include "options.h"
+#include "win32_kernel.h"
 
 #include <cstring>
 
@@ -258,6 +259,9 @@ void NetMenu_RaceStartCountdown()
         NetGame_Pump(g_ucNetGameState);
         if (g_pfnNetIdle)
             g_pfnNetIdle();
+        // A sleep, not a spin: the game clock goes on while the thread waits
+        // (a stepped clock only then), and the other threads get the processor.
+        Sleep(1);
     }
     fn_vNetMenuRequest(k_lMenuLeaveForRace, "");
     g_pfnNetLobbyHook = nullptr;

@@ -12,8 +12,8 @@ enum eAnnouncerSound : int32_t {
     ANNOUNCER_COUNT
 };
 constexpr int32_t k_lAnnouncerBank = 8;
-// Each sound's event in the bank; clear of the bank's reverb switches
-// (events 3 and 4), which the tunnels request.
+// Each sound's event in the bank, clear of its reverb switches (events 3
+// and 4, the "Reverb On" and "Reverb Off" actions' events).
 constexpr int32_t k_a_lAnnouncerEvents[ANNOUNCER_COUNT] = {10, 11, 12, 13};
 
 // The last request of each announcer sound: the sound library's identifier,

@@ -23,6 +23,7 @@ uint8_t g_ucCheatFullThrottle = 0, g_ucCheatInfiniteNitro = 0, g_ucCheatNoTimeOu
 uint8_t g_ucCheatHudDisplay = 0;
 uint8_t g_ucCheatCollisionReturn = 0;
 uint8_t g_ucCheatReducedForces = 0;
+bool g_bSlipperyRoads = false;
 uint8_t g_ucCheatDemoKey = 0;
 uint8_t g_ucCheatRearViewMirror = 0;
 uint32_t g_ulCheatViewportFlags = 0;
@@ -178,6 +179,7 @@ void fn_vClearCheats()
     g_ulCheatViewportFlags = 0;
     g_a_ulCheatDisplayOptions[0] = g_a_ulCheatDisplayOptions[1] = 0;
     g_ucRemoteDriveMode = 0;
+    g_bSlipperyRoads = false;
     g_bCheatAllRacesOpen = false;
 }
 

@@ -7,7 +7,6 @@
 #include "camera.h"
 #include "aidriver.h"
 #include "fixmath.h"
-#include "stub_racesetup.h"
 #include "racesound.h"
 #include "soundoptions.h"
 
@@ -145,6 +144,12 @@ bool fn_lFindNearestRoutePoint(const tdstVector3D& P, tdstRouteCursor* p_stCurso
             }
         }
     return bFound;
+}
+
+bool fn_bFindNearestRoutePoint(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute)
+{
+    if (lRoute < 0 || lRoute >= k_lMaxRoutes) return false;
+    return fn_lFindNearestRoutePoint(P, p_stCursor, g_a_stRoutes[lRoute].p_stBlocks, g_a_stRoutes[lRoute].lNbBlocks);
 }
 
 void fn_vSeatCursorOnRoute(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute)

@@ -13,6 +13,9 @@ struct tdstJoueur;
 // below 65000); true when a point was chosen.
 bool fn_lFindNearestRoutePoint(const tdstVector3D& P, tdstRouteCursor* p_stCursor, tdstRouteBlock* a_stBlocks, int32_t lCount);
 void fn_vSeatCursorOnRoute(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute);
+// fn_lFindNearestRoutePoint on route lRoute's blocks, loaded or not: false
+// for a route index out of range or a route without points.
+bool fn_bFindNearestRoutePoint(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute);
 // The nearest point of every point of the route (below 10000).
 void fn_vSeatCursorFullScan(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute);
 // Within three blocks from the hint (which becomes the block chosen).

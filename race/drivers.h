@@ -139,6 +139,9 @@ struct tdstNetParticipantTable {
     tdstNetParticipant a_stRemote[k_lMaxRemoteParticipants];
 };
 extern tdstNetParticipantTable g_stNetParticipants;   // owned by drivers.cpp
+// This machine runs two players (the local entry's bit 0): the second
+// viewport's camera keys and views follow the second one.
+inline bool fn_bTwoLocalPlayers() { return (g_stNetParticipants.stLocal.ucFlags & 1u) != 0; }
 // The game's network mode: not None in a network game.
 enum class eNetGameMode : uint8_t { None = 0, Serial = 1, Modem = 2, Lan = 3, Internet = 4, OnlineService = 5 };
 extern eNetGameMode g_eNetGameMode;

@@ -15,7 +15,7 @@
 #include "car.h"
 #include "carbhv.h"
 #include "inputops.h"
-#include "stub_racesetup.h"
+#include "racehud.h"
 
 #include "dictionary.h"
 #include "options.h"
@@ -67,8 +67,7 @@ void fn_vShowCountdown(int32_t lValue)
 
 void fn_vClearOverlay()
 {
-    g_bHudOverlay = 0;
-    g_bHudOverlayToggle = 0;
+    fn_vSetHudOverlay(false);
 }
 
 // A car a human drives goes to the computer driver.

@@ -19,7 +19,6 @@
 #include "options.h"
 #include "pause.h"
 #include "raceinit.h"
-#include "stub_racesetup.h"
 
 #include <algorithm>
 #include <cstdio>

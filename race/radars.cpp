@@ -1,5 +1,5 @@
 // race/radars.cpp — radars, pre-radars and checkpoint time gates.
-#include "dynstandins.h"
+#include "cursors.h"
 #include "radars.h"
 #include "raceend.h"
 #include "beacons.h"

@@ -18,7 +18,7 @@
 #include "racekeys.h"
 #include "laps.h"
 #include "raceend.h"
-#include "stub_racesetup.h"
+#include "racehud.h"
 #include "transitions.h"
 
 #include <algorithm>
@@ -48,8 +48,7 @@ int32_t fn_lTotal()
 
 void fn_vClearOverlayFlags()
 {
-    g_bHudOverlay = 0;
-    g_bHudOverlayToggle = 0;
+    fn_vSetHudOverlay(false);
 }
 
 void fn_vSet(int32_t lVariable, const char* szText)

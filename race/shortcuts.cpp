@@ -1,6 +1,6 @@
 // race/shortcuts.cpp — shortcuts, road signs, sound beacons and reverb.
 #include "laps.h"
-#include "dynstandins.h"
+#include "cursors.h"
 #include "shortcuts.h"
 #include "routes.h"
 #include "options.h"

@@ -253,6 +253,11 @@ bool fn_bRaceRunning()
     return g_bRaceRunning;
 }
 
+bool fn_bRaceDisplayFrozen()
+{
+    return g_stPause.bPaused;
+}
+
 void fn_vRequestPause()
 {
     g_stPause.bPauseRequest = true;

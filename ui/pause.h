@@ -59,6 +59,9 @@ void fn_vHandlePause(int32_t lPlayers);
 void fn_vPauseRace();
 void fn_vResumeRace();
 bool fn_bRaceRunning();
+// The race display stands still: the pause holds the race (the car effects
+// then lay nothing).
+bool fn_bRaceDisplayFrozen();
 void fn_vRequestPause();
 void fn_vSetPauseState(bool bPaused, bool bMenu);
 // Builds the entries for the situation (dictionary section "HABIL").

@@ -388,6 +388,11 @@ void fn_vShowHud(bool bShown)
     g_stHudSwitches.bShown = bShown;
 }
 
+void fn_vSetHudOverlay(bool bOn)
+{
+    g_stHudSwitches.bShown = g_stHudSwitches.bSwitchable = bOn;
+}
+
 void fn_vResetCheckpointGaps()
 {
     g_stState.bGapCallSeen = g_stState.bGapRequest = g_stState.bAheadWritten = false;

@@ -11,6 +11,9 @@ struct tdstHudSwitches {
     bool bShown, bSwitchable, bLapTimes, bGaps, bMirror;
 };
 extern tdstHudSwitches g_stHudSwitches;   // owned by racehud.cpp
+// The HUD overlay as the race's camera and end rules set it: the panel and
+// the mirror shown (bShown), and a HUD key may switch them (bSwitchable).
+void fn_vSetHudOverlay(bool bOn);
 // The debug overlay's frame-rate and profiler switches (0 off, 1 on).
 extern int32_t g_lHudFrameRateSwitch;
 extern int32_t g_lHudProfilerSwitch;

@@ -39,11 +39,13 @@ void fn_vClearCameraRecords()
     g_ucCurrentCameraCar = 0;
     g_stCameraControl = tdstCameraControl{};
     g_bCameraModeChanged = 0;
+    g_bCameraPullBack = 0;
     for (tdstCarTrackState& st : g_a_stCarTrackState)
         st = tdstCarTrackState{0, k_lNoCameraHeightLimit, 0};
 }
 
 int32_t g_bCameraModeChanged = 0;
+int32_t g_bCameraPullBack = 0;
 namespace {
 struct tdstNoLimitFill {
     tdstNoLimitFill()

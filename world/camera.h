@@ -93,6 +93,8 @@ extern int32_t g_lCameraModeIndex;                      // -1: the next step sta
 // The table as it is without modecam.bin: one in-car mode (class 0, type 3).
 void fn_vSetDefaultCameraModes();
 extern int32_t g_bCameraModeChanged;   // set by a scripted mode, cleared by the chase camera
+// The chase camera's speed pull-back, inverted by the race's F3 key.
+extern int32_t g_bCameraPullBack;
 
 // Per car (by car index): what the track events set for it.
 constexpr int32_t k_lCarTrackStates = 22;

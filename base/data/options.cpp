@@ -9,6 +9,7 @@ uint32_t g_ulTrackOptions = 0;
 uint32_t g_ulPlayerCarOptions = 0;
 uint32_t g_ulOtherCarsOptions = 0;
 tdstGameMode g_stGameMode = {};
+uint32_t g_a_ulRaceType[2] = {0, 1};
 
 namespace {
 

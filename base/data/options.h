@@ -45,6 +45,12 @@ static_assert(sizeof(tdstGameMode) == 4, "four option bytes");
 extern tdstGameMode g_stGameMode;
 inline bool fn_bMirrorMode() { return g_stGameMode.bMirror != 0; }
 inline bool fn_bReversedTrack() { return g_stGameMode.bReverse != 0; }
+// The race-type values the race options set by game mode (0 and 1 at the
+// engine start): demo-race and demo-camera bits, and in the first value's
+// third byte bits 1 and 2, which ask for two viewports.
+extern uint32_t g_a_ulRaceType[2];
+// Two viewports (split screen): one of the two-view bits is set.
+inline bool fn_bSplitScreen() { return ((g_a_ulRaceType[0] >> 16) & 0x6u) != 0; }
 
 // The main INI file: install directory + "DMR.ini".
 void fn_vGetMainIniPath(char* szDestination, size_t ulSize);

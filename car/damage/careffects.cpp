@@ -31,7 +31,7 @@
 #include "forcefeedback.h"
 #include "sndobj.h"
 #include "racesound.h"
-#include "stub_damage.h"
+#include "pause.h"
 #include "frametime.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "drivers.h"
 #include "flyingparts.h"
 #include "options.h"
-#include "stub_damage.h"
+#include "netevent.h"
 #include "raceend.h"
 #include "camera.h"
 #include "forcefeedback.h"

@@ -9,7 +9,11 @@
 #include "car.h"
 #include "cursors.h"
 #include "dynmath.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "routehelpers.h"
 #include "shortcuts.h"
 

@@ -5,7 +5,12 @@
 #include "dynamics.h"
 #include "dynconst.h"
 #include "dynmath.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
+#include "cameras.h"
 #include "drivers.h"
 #include "render_interface.h"
 #include "sector.h"
@@ -306,7 +311,7 @@ void fn_vFindWheelContacts(tdstCar* p_stCar)
         if (bPutBack) fn_vReplaceCarOnTrack(p_stCar);
     }
     if ((ulFlags & k_ulParticipantGhost) && (!bFound || bWholeTrack)) {
-        fn_vSwitchToNearestTVCamera(0, p_stCar->lCarIndex);
+        fn_vSwitchToNearestTVCamera(-1, 0, p_stCar->lCarIndex);
         if (!bWholeTrack) p_stCar->bSearchAllSectors = 1;
     }
 }

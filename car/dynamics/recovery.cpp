@@ -3,7 +3,14 @@
 #include "dynamics.h"
 #include "dynconst.h"
 #include "dynmath.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
+#include "cameras.h"
+#include "racekeys.h"
+#include "shortcuts.h"
 #include "raceend.h"
 #include "replay.h"
 #include "forcefeedback.h"
@@ -86,7 +93,7 @@ void fn_vReplaceCarOnTrack(tdstCar* p_stCar)
     if (g_bRoutesLoaded && P) {
         tdstRouteCursor& C = P->stProgressCursor.p_stPoint ? P->stProgressCursor : P->stRouteCursor;
         fn_vSkipNoResetPoints(C);
-        if (P->lRouteIndex >= k_lFirstShortcut) fn_vLeaveShortcut(P, -1, 0);
+        if (P->lRouteIndex >= k_lFirstShortcut) fn_vLeaveShortcut(P, -1, nullptr);
         if (C.p_stPoint) {
             stPosition = C.p_stPoint->stPosition;
             stDirection = C.p_stPoint->stDirection;
@@ -105,5 +112,5 @@ void fn_vReplaceCarOnTrack(tdstCar* p_stCar)
     if (P && !((P->ulFlags & k_ulParticipantRemote) && P->eControlMode != CONTROL_MODE_SIMPLIFIED))
         fn_vCheckBeaconCrossings(p_stCar, stOld, D.a_stWheel[k_lBodyContact].stAnchorWorld);
     if (P && P->p_stCarBehaviour) P->p_stCarBehaviour->ucSoundState = 0;
-    if (fn_bTracksideCameraSelected(0, p_stCar->lCarIndex)) fn_vSwitchToNearestTVCamera(0, p_stCar->lCarIndex);
+    if (fn_bTracksideCameraSelected(0, p_stCar->lCarIndex)) fn_vSwitchToNearestTVCamera(0, 0, p_stCar->lCarIndex);
 }

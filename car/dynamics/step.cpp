@@ -7,7 +7,12 @@
 #include "dynamics_internal.h"
 #include "dynconst.h"
 #include "dynmath.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
+#include "racesound.h"
 #include "careffects.h"
 #include "raceend.h"
 #include "replay.h"
@@ -214,7 +219,9 @@ void fn_vTakeOffAndLanding(tdstJoueur* p_stPlayer, int32_t n)
     if (bAny) {
         if (ucState & 0x08) {
             ucState &= ~0x08;
-            fn_vRequestCarSound(lCar, 1);
+            // The landing: entry 1 of the car's sound-event table on its object.
+            const int32_t* p_lSounds = p_stPlayer->p_stCarBehaviour->p_stCarSounds;
+            fn_lRequestSoundId(SNDOBJ_CAR | lCar, g_lSndTypeAmbience, p_lSounds ? p_lSounds[1] : 0);
             if (bDevice) FFB_fn_vSetEffectKind(p_stPlayer, 0), FFB_fn_vUpdateCrashEffect(p_stPlayer);
         } else if (bDevice)
             FFB_fn_vSetEffectKind(p_stPlayer, 0);

@@ -2,7 +2,7 @@
 // grip and damage values the force laws share.
 #include "surfaces.h"
 #include "dynamics_internal.h"
-#include "dynstandins.h"
+#include "cheats.h"
 #include "geometry.h"
 #include "trackgeom.h"
 

@@ -6,7 +6,11 @@
 #include "carbhv.h"
 #include "dynconst.h"
 #include "dynmath.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "prisme.h"
 #include "car3d.h"
 #include "frametime.h"
@@ -168,7 +172,8 @@ void fn_vComputeAeroForces(tdstCar* p_stCar, tdstVector3D& stForce, tdstVector3D
     float u = (float)Dot(D.stVelocity, D.stAxisX) / 65536.0f;
     const tdstJoueur* p_stPlayer = fn_p_stPlayerOfCar(p_stCar);
     if (p_stPlayer && (p_stPlayer->ulFlags & k_ulParticipantHuman) && D.p_stCarSetup) {
-        const int32_t lGap = fn_lGapToCarAhead(p_stPlayer);
+        // The gap the cone tests of the cars ahead left in the participant.
+        const int32_t lGap = p_stPlayer->lBehindDistance;
         const tdstGripBlock& G = D.p_stCarSetup->stWheels.stGrip;
         const float fD = G.fSlipstreamDistance, fGap = (float)lGap / 65536.0f;
         if (fD > 0.0f && fGap < fD) {

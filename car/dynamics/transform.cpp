@@ -6,7 +6,11 @@
 #include "dynamics_internal.h"
 #include "dynconst.h"
 #include "dynmath.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "car3d.h"
 #include "frametime.h"
 

@@ -9,10 +9,15 @@
 #include "raceend.h"
 #include "replay.h"
 #include "forcefeedback.h"
+#include "racesound.h"
 #include "sndobj.h"
 #include "dynconst.h"
 #include "dynmath.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "camera.h"
 #include "frametime.h"
 #include "options.h"
@@ -63,32 +68,37 @@ void fn_vTyreSound(const tdstCar* p_stCar, int32_t k, int32_t lSqueal)
 {
     const int32_t lCar = p_stCar->lCarIndex;
     if (lCar < 0 || lCar >= 22 || lCar != (int32_t)g_ucCurrentCameraCar || (k != 0 && k != 2)) return;
+    const tdstJoueur* p_stPlayer = fn_p_stPlayerOfCar(p_stCar);
+    tdstCarBehaviour* p_stB = p_stPlayer ? p_stPlayer->p_stCarBehaviour : nullptr;
+    if (!p_stB) return;
     const tdstCarDynamics& D = p_stCar->stDynamics;
     const tdstWheelDynamics& W = D.a_stWheel[k];
-    int32_t& lSlot = g_a_a_lTyreSoundEvent[lCar][k];
-    int32_t& lStop = g_a_a_lTyreSoundStop[lCar][k];
+    int32_t& lSlot = p_stB->a_lTyreSoundEvent[k];
+    int32_t& lStop = p_stB->a_lTyreSoundStop[k];
+    const int32_t lObject = SNDOBJ_CAR_PART | (lCar << 16) | k;
+    const auto fn_vRequest = [&](int32_t lEvent) { fn_lPlayCarSoundIdIfAudible(lCar, lObject, g_lSndTypeCarEffect, lEvent); };
     if (W.bContact && W.p_stSurface && Length(W.stAnchorVelocity) > 5 * 65536) {
         int32_t iPair = 0;   // rolling
         if ((D.a_stWheel[1].ucWheelFlags | D.a_stWheel[3].ucWheelFlags) & k_ucWheelFreeSpin)
             iPair = 2;
         else if (lSqueal) {
             iPair = 1;
-            g_a_ucSquealLevel[lCar] = (uint8_t)lSqueal;
+            p_stB->ucSquealLevel = (uint8_t)lSqueal;
         }
         const int32_t lStart = W.p_stSurface->a_a_lEvents[2 * iPair][0];
         const int32_t lPairStop = W.p_stSurface->a_a_lEvents[2 * iPair + 1][0];
         if (lStart != lSlot) {
-            if (lStop) fn_vRequestCarSound(lCar, 3);
+            fn_vRequest(lStop);
             lStop = lPairStop;
-            if (g_a_a_lTyreSoundEvent[lCar][2 - k] == lStart)
+            if (p_stB->a_lTyreSoundEvent[2 - k] == lStart)
                 lSlot = 0, lStop = 0;
             else {
-                fn_vRequestCarSound(lCar, 2);
+                fn_vRequest(lStart);
                 lSlot = lStart;
             }
         }
     } else {
-        if (lStop) fn_vRequestCarSound(lCar, 3);
+        fn_vRequest(lStop);
         lSlot = 0, lStop = 0;
     }
 }

@@ -82,6 +82,11 @@ struct tdstCarBehaviour {
     const int32_t* p_stCarSounds;       // the sound-event table; entry 9 the gear shift
     int32_t lSoundWord;
     uint8_t ucSoundState;               // 0x20 heavy impact (and crash) sound, 0x40 light impact sound
+    // The tyre sounds of the watched car: per wheel the start event playing
+    // (0 none) and its stop event; the squeal sound's parameter (0..126).
+    int32_t a_lTyreSoundEvent[4];
+    int32_t a_lTyreSoundStop[4];
+    uint8_t ucSquealLevel;
     uint8_t ucDisplayFlags;             // k_ucDisplay...
     int32_t lDisplaySpeed;
     int32_t lDisplayEngineSpeed;

@@ -17,7 +17,7 @@
 #include "movable.h"
 #include "options.h"
 #include "racedata.h"
-#include "stub_racesetup.h"
+#include "eventactions.h"
 #include "texproject.h"
 #include "trackfx.h"
 #include "trackgeom.h"

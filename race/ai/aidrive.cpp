@@ -10,7 +10,6 @@
 #include "fatal.h"
 #include "random.h"
 #include "routes.h"
-#include "dynstandins.h"
 #include "shortcuts.h"
 #include "cursors.h"
 #include "anim3d.h"

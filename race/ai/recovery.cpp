@@ -7,7 +7,6 @@
 
 #include "dynamics.h"
 #include "routes.h"
-#include "dynstandins.h"
 #include "cursors.h"
 
 namespace {

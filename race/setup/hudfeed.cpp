@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t k_ulMirrorAllowed = 1u << 3;
 constexpr uint32_t k_ulMiniMap = 1u << 4;
+constexpr uint32_t k_ulSplit = 1u << 5;
 
 // The first main trajectory's points, x and y, for the mini-map.
 std::vector<int32_t> g_a_lRoutePoints;
@@ -61,6 +62,8 @@ void fn_vFeedHudTrackState()
     R.bMirrorTrack = g_stGameMode.bMirror;
     R.bMiles = g_stGameMode.bMph;
     R.ulDisplayOptions |= k_ulMirrorAllowed | k_ulMiniMap;
+    R.ulDisplayOptions = fn_bSplitScreen() ? R.ulDisplayOptions | k_ulSplit : R.ulDisplayOptions & ~k_ulSplit;
+    R.bTwoLocalPlayers = fn_bTwoLocalPlayers();
     std::snprintf(R.szTrackFile, sizeof R.szTrackFile, "%s", g_szRaceTrackName);
     g_a_lRoutePoints.clear();
     const tdstRoute& stRoute = g_a_stRoutes[0];

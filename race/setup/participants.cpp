@@ -9,7 +9,8 @@
 #include "options.h"
 #include "racefiles.h"
 #include "menudata.h"
-#include "stub_racesetup.h"
+#include "records.h"
+#include "netgame.h"
 #include "menudll.h"
 #include "menusettings.h"
 #include "random.h"
@@ -221,6 +222,11 @@ void fn_vSetupRaceOptions()
     fn_vReadGraphicsOptions(g_p_stEngineCaps ? g_p_stEngineCaps->ucFeatures : 0xFF);
     g_stGameMode.bWrongWayOption = 1;
     g_lExtraParticipantSlots = g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 1 : 0;
+    const tdstGameModeSetup stSetup = fn_stGetGameModeSetup(uint8_t(g_stGameMode.eGameMode), 0, 0, false);
+    if (stSetup.bKnownMode) {
+        g_a_ulRaceType[0] = stSetup.uwRaceType[0];
+        g_a_ulRaceType[1] = stSetup.uwRaceType[1];
+    }
 }
 
 void fn_vSetupRacers()

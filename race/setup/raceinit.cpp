@@ -19,8 +19,8 @@
 #include "participants.h"
 #include "racelevel.h"
 #include "racestep.h"
+#include "sector.h"
 #include "startintro.h"
-#include "stub_racesetup.h"
 #include "texproject.h"
 #include "texset.h"
 #include "trajfile.h"
@@ -113,7 +113,14 @@ int32_t fn_vInitRace()
     return 0;
 }
 
+void fn_vPrepareSectorFaces()
+{
+    for (int32_t s = 0; g_a_stSectors && s < g_lNbSectors; ++s) fn_vFlagSectorBorderFaces(&g_a_stSectors[s]);
+}
+
 void fn_vResetRaceFlags()
 {
     g_stGameMode.ucDifficulty = 0;
+    g_a_ulRaceType[0] = 0;
+    g_a_ulRaceType[1] = 1;
 }

@@ -22,5 +22,9 @@ void fn_vLoadRacerCars();
 void fn_vClearTrackEventLists();
 // The car's 3D model into the next car slot; the 23rd is fatal.
 void fn_vLoadCarModel(const char* szCarName, const char* szSkinName);
-// The game thread's start: the difficulty bits cleared.
+// The game thread's start: the difficulty bits cleared, the race-type
+// values 0 and 1.
 void fn_vResetRaceFlags();
+// Every sector's ground faces made ready for the wheels: the border faces
+// flagged afresh.
+void fn_vPrepareSectorFaces();

@@ -15,10 +15,14 @@
 #include "radars.h"
 #include "random.h"
 #include "startgrid.h"
+#include "startintro.h"
 #include "groundfaces.h"
 #include "sector.h"
-#include "stub_dynamics.h"
-#include "stub_racesetup.h"
+#include "aidriver.h"
+#include "carbhv.h"
+#include "carcollide.h"
+#include "dynamics.h"
+#include "simchoice.h"
 #include "watch.h"
 #include "enginedll.h"
 #include "eventactions.h"
@@ -88,7 +92,7 @@ void fn_vRaceTick(int32_t lRaceTime)
 
 void fn_vResetRaceRouteState()
 {
-    fn_vCheckOpponentsStart();
+    fn_vCheckAILevels();
     // The flags the shortcut event action sets and the opponents read: a
     // shortcut a human opened in one race is closed again in the next.
     for (int32_t r = k_lFirstShortcut; r < k_lFirstShortcut + k_lMaxShortcuts; ++r) g_a_bShortcutOpen[r] = 0;
@@ -153,6 +157,14 @@ void fn_vSetStartControls(tdstJoueur* p_stPlayer)
     if (!p_stPlayer) return;
     p_stPlayer->a_lStartControls[0] = k_lStartControlFirst;
     p_stPlayer->a_lStartControls[1] = k_lStartControlSecond;
+    // The first is the brake of the car's control word. Settling runs the
+    // physics step alone, never the control steps: the car is held on its
+    // full brake, no throttle, so none rolls off its place on a grade.
+    if (tdstCarBehaviour* p_stB = p_stPlayer->p_stCarBehaviour) {
+        p_stB->ulActions = uint32_t(k_lStartControlFirst);
+        p_stB->lBrake = FIX_ONE;
+        p_stB->lThrottle = 0;
+    }
 }
 
 void fn_vCreateSkidMarks()
@@ -271,9 +283,18 @@ void fn_vSettleRaceStart()
     fn_vResetCameraRequests();
     fn_vUpdateCameras();
     fn_vPlaceViewCameras();
+    // The start sequence holds the cars from here: every car settles with
+    // its brake full on and its wheels straight, and none rolls off its place.
+    fn_vArmStartIntro();
     if (fn_bSpeedCurvesIncomplete()) fn_lSettlingPass(false);
     fn_lSettlingPass(true);
     g_bRaceSettling = 0;
+    // The settling's brake is let go: from here the control steps drive.
+    for (int32_t i = 0; i < lCount; ++i)
+        if (tdstCarBehaviour* p_stB = g_a_stJoueurs[i].p_stCarBehaviour) {
+            p_stB->ulActions = 0;
+            p_stB->lBrake = 0;
+        }
     // Each settled car's body height over its ground point, which keeps
     // played-back and ghost cars on the road; a replay of a whole race keeps
     // the heights measured at the race's own start.

@@ -26,7 +26,8 @@ bool fn_bSpeedCurvesIncomplete();
 // menu settings, with their resistances, tyres and nitro), its totals again.
 void fn_vApplyStoredDamage(int32_t lRacer);
 // The two start control values a participant is given before each settling
-// step (kept in its record; the car simulation reads neither yet).
+// step, kept in its record; the first, the brake of the control word, also
+// holds its car on its full brake with no throttle through the physics step.
 constexpr int32_t k_lStartControlFirst = 16;
 constexpr int32_t k_lStartControlSecond = -10 * 65536;
 void fn_vSetStartControls(tdstJoueur* p_stPlayer);

@@ -16,8 +16,11 @@
 #include "sectordraw.h"
 #include "groundfaces.h"
 #include "sector.h"
-#include "stub_dynamics.h"
-#include "stub_racesetup.h"
+#include "carbhv.h"
+#include "carcollide.h"
+#include "dynamics.h"
+#include "simchoice.h"
+#include "startintro.h"
 #include "viewport.h"
 
 int32_t g_lPhysicsStepBase = 1092;

@@ -6,8 +6,13 @@
 #include "fatal.h"
 #include "fixmath.h"
 #include "sector.h"
-#include "stub_dynamics.h"
-#include "stub_racesetup.h"
+#include "aidriver.h"
+#include "carbhv.h"
+#include "carcollide.h"
+#include "dynamics.h"
+#include "simchoice.h"
+#include "groundfaces.h"
+#include "cursors.h"
 #include "vector3d.h"
 
 #include <cmath>

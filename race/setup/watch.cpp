@@ -10,7 +10,6 @@
 #include "raceend.h"
 #include "netgame.h"
 #include "netmenusettings.h"
-#include "stub_racesetup.h"
 #include "racesound.h"
 
 namespace {

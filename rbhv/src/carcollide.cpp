@@ -5,7 +5,11 @@
 
 #include "boxoverlap.h"
 #include "dynamics.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "grid.h"
 #include "car.h"
 #include "car3d.h"

@@ -5,7 +5,12 @@
 #include "car.h"
 #include "dynamics.h"
 #include "dynconst.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
+#include "cheats.h"
 #include "fixmath.h"
 #include "geometry.h"
 #include "physics_ground.h"
@@ -39,7 +44,6 @@ struct CarWorld : ::testing::Test {
         g_a_stCars = {};
         for (tdstJoueur& P : g_a_stJoueurs) P = {};
         fn_vClearPhysicsInputs();
-        fn_vClearCarSoundRequests();
         g_bSlipperyRoads = false;
         g_stGameMode = {};
         g_bRaceSettling = 0;

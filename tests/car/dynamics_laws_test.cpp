@@ -4,6 +4,7 @@
 // the wheel display.
 #include "dynamics_fixture.h"
 #include "dynamics_internal.h"
+#include "sound_request_probe.h"
 #include "car3d.h"
 #include "dynmath.h"
 
@@ -492,23 +493,27 @@ TEST_F(DynamicsLaws, AerodynamicDragOpposesTheForwardSpeedAndPressesDown)
 
 TEST_F(TyreModel, TyreSoundsOfTheWatchedCarFollowTheSurfacePairs)
 {
+    // Bank 0's events 11 and 12 are the rolling pair; the car is audible.
+    SoundRequestProbe stProbe;
+    ASSERT_TRUE(stProbe.ready());
     g_ucCurrentCameraCar = 0;
     g_a_stGroundKinds[0].a_a_lEvents[0][0] = 11;   // rolling start, stop
     g_a_stGroundKinds[0].a_a_lEvents[1][0] = 12;
-    fn_vClearCarSoundRequests();
     Prepare(0, {F(10), 0, 0}, {0, 0, 0});
+    stProbe.audible(&Player());
     Wheel(0).p_stSurface = &g_a_stGroundKinds[0];
+    tdstCarBehaviour& B = *Player().p_stCarBehaviour;
     fn_vComputeTyreForces(&Car(), a_stForce, a_stNormal, a_lBrake);
-    EXPECT_EQ(g_a_a_lTyreSoundEvent[0][0], 11);
-    EXPECT_EQ(g_a_a_lTyreSoundStop[0][0], 12);
-    EXPECT_EQ(fn_lCarSoundRequests(2), 1);
+    EXPECT_EQ(B.a_lTyreSoundEvent[0], 11);
+    EXPECT_EQ(B.a_lTyreSoundStop[0], 12);
+    EXPECT_EQ(stProbe.plays(11), 1);
+    EXPECT_EQ(stProbe.plays(12), 0);
     // Slower than 5.0: stopped and emptied.
     Wheel(0).stAnchorVelocity = {F(2), 0, 0};
     fn_vComputeTyreForces(&Car(), a_stForce, a_stNormal, a_lBrake);
-    EXPECT_EQ(g_a_a_lTyreSoundEvent[0][0], 0);
-    EXPECT_EQ(fn_lCarSoundRequests(3), 1);
-    for (auto& a : g_a_a_lTyreSoundEvent) for (int32_t& l : a) l = 0;
-    for (auto& a : g_a_a_lTyreSoundStop) for (int32_t& l : a) l = 0;
+    EXPECT_EQ(B.a_lTyreSoundEvent[0], 0);
+    EXPECT_EQ(stProbe.plays(12), 1);
+    EXPECT_EQ(stProbe.plays(11), 1);
 }
 
 TEST_F(TyreModel, ASlipSineOf11438AlreadyTakesTheCubicSeries)
@@ -534,13 +539,11 @@ TEST_F(TyreModel, ASlipSineOf11438AlreadyTakesTheCubicSeries)
         Wheel(0).p_stSurface = &g_a_stGroundKinds[0];
         Wheel(0).stFrameX = {F(1), 0, 0};
         Wheel(0).stFrameY = {0, F(1), 0};
-        g_a_ucSquealLevel[0] = 0;
+        Player().p_stCarBehaviour->ucSquealLevel = 0;
         fn_vComputeTyreForces(&Car(), a_stForce, a_stNormal, a_lBrake);
-        EXPECT_EQ(g_a_ucSquealLevel[0], lSine == 11437 ? 20 : 21) << lSine;
+        EXPECT_EQ(Player().p_stCarBehaviour->ucSquealLevel, lSine == 11437 ? 20 : 21) << lSine;
     }
     g_a_stGroundKinds[0].bSquealEvents = 0;
-    for (auto& a : g_a_a_lTyreSoundEvent) for (int32_t& l : a) l = 0;
-    for (auto& a : g_a_a_lTyreSoundStop) for (int32_t& l : a) l = 0;
 }
 
 }   // namespace

@@ -2,6 +2,7 @@
 // grounds: it settles, holds on a slope, accelerates, brakes, turns, flies
 // off a ramp and is put back when it lies on its roof or falls.
 #include "dynamics_fixture.h"
+#include "sound_request_probe.h"
 
 #include <cmath>
 
@@ -88,10 +89,17 @@ TEST_F(DrivingScenario, SteeringTurnsTheCarTheWayTheWheelsPoint)
 
 TEST_F(DrivingScenario, TheRampAtSeventyGivesOneLandingSoundForTheWatchedCar)
 {
+    // The landing is entry 1 of the car's sound-event table: bank 0's event 5.
+    SoundRequestProbe stProbe;
+    ASSERT_TRUE(stProbe.ready());
+    static const int32_t k_a_lCarSounds[17] = {0, 5};
+    constexpr int32_t k_lLanding = 5;
     stGround.Build(fn_stPhysicsGround(ePhysicsGround::Ramp));
     MakeCar(0, {F(40), 0, -F(0.5)});
+    Player().p_stCarBehaviour->p_stCarSounds = k_a_lCarSounds;
     Run(1.0);
-    fn_vClearCarSoundRequests();
+    const int32_t lBefore = stProbe.plays(k_lLanding);
+    const auto fn_lLandings = [&] { return stProbe.plays(k_lLanding) - lBefore; };
     // Launched at 70.0 along the road.
     Dyn().lSpeed = F(70);
     Dyn().stVelocity = {F(70), 0, 0};
@@ -105,25 +113,26 @@ TEST_F(DrivingScenario, TheRampAtSeventyGivesOneLandingSoundForTheWatchedCar)
         bool bAny = false;
         for (const tdstWheelDynamics& W : Dyn().a_stWheel) bAny = bAny || W.bContact;
         if (!bAny && !bWasAirborne) ++lAirborneEpisodes;
-        if (bAny && bWasAirborne && lFirstLandingSounds < 0) lFirstLandingSounds = fn_lCarSoundRequests(1);
+        if (bAny && bWasAirborne && lFirstLandingSounds < 0) lFirstLandingSounds = fn_lLandings();
         if (!bAny) {
-            EXPECT_EQ(fn_lCarSoundRequests(1), lAirborneEpisodes - 1) << s;
+            EXPECT_EQ(fn_lLandings(), lAirborneEpisodes - 1) << s;
         }
         bWasAirborne = !bAny;
     }
     EXPECT_GE(lAirborneEpisodes, 1);
     EXPECT_EQ(lFirstLandingSounds, 1);
-    EXPECT_LE(fn_lCarSoundRequests(1), lAirborneEpisodes);
+    EXPECT_LE(fn_lLandings(), lAirborneEpisodes);
     EXPECT_GT(Dyn().stPosition.x, F(150));
     // Another car than the watched one makes no landing sound.
-    fn_vClearCarSoundRequests();
     g_a_stCameras[0].lFollowedCar = 1;
     MakeCar(0, {F(40), 0, -F(0.5)});
+    Player().p_stCarBehaviour->p_stCarSounds = k_a_lCarSounds;
     Run(1.0);
+    const int32_t lOther = stProbe.plays(k_lLanding);
     Dyn().lSpeed = F(70);
     Dyn().stVelocity = {F(70), 0, 0};
     Run(6.0);
-    EXPECT_EQ(fn_lCarSoundRequests(1), 0);
+    EXPECT_EQ(stProbe.plays(k_lLanding), lOther);
 }
 
 TEST_F(DrivingScenario, ACarOnItsRoofIsPutBackAfterFiveSeconds)

@@ -6,6 +6,7 @@
 #include "car.h"
 #include "car3d.h"
 #include "drivers.h"
+#include "events.h"
 
 #include "blockfile.h"
 #include "datafile_writer.h"
@@ -27,10 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +59,7 @@ protected:
     {
         fn_vInitWorld();
         fn_vBuildFixedTables();
-        fn_vClearCameraRaceView();
+        fn_vResetNetParticipants();
         fn_vClearCameraCars();
         fn_vClearRoutes();
         fn_vInitCarCameraPresets();
@@ -710,6 +713,28 @@ TEST_F(CameraTest, NearestCameraFirstOnTiesAndClassOneOnly)
     EXPECT_EQ(fn_lFindNearestTVCamera(0, 22), -1);
 }
 
+// A car put back on the road keeps a trackside view: the camera selected
+// for it is one only while its set entry is of class 1, and the switch
+// takes the set's nearest trackside camera to the car.
+TEST_F(CameraTest, TheNearestTracksideCameraReplacesASelectedTracksideOne)
+{
+    AddTVCamera(0, {0, 0, 0}, 0, 1);
+    AddTVCamera(0, {0, -5 * k_lOne, 0}, 1, 0);
+    AddTVCamera(0, {40 * k_lOne, 0, 0}, 1, 0);
+    struct Case { uint8_t ucEntry; bool bTrackside; };
+    constexpr Case k_a_stCases[] = {{k_ucNoTVCamera, false}, {0, false}, {1, true}, {2, true}};
+    for (const Case& c : k_a_stCases) {
+        g_a_a_ucTVCameraEntry[0][0] = c.ucEntry;
+        EXPECT_EQ(fn_bTracksideCameraSelected(0, 0), c.bTrackside) << int(c.ucEntry);
+    }
+    EXPECT_FALSE(fn_bTracksideCameraSelected(3, 0));
+    EXPECT_FALSE(fn_bTracksideCameraSelected(0, 22));
+    g_a_a_ucTVCameraEntry[0][0] = 2;
+    fn_vSwitchToNearestTVCamera(0, 0, 0);
+    EXPECT_EQ(g_a_a_ucTVCameraEntry[0][0], 1) << "the camera beside the car";
+    EXPECT_EQ(g_a_a_p_stTVCamera[0][0], &g_a_stTVCameras[1]);
+}
+
 TEST_F(CameraTest, TrackingZoomFollowsDistanceWithinItsLimits)
 {
     AddTVCamera(0, {0, 0, 0}, 1, 1, 1, 1, 10 * k_lOne, 100000);
@@ -823,9 +848,10 @@ TEST_F(CameraTest, KeptRoutinesWithoutCaller)
     Follow(0, 0, 0);
     Follow(1, 0, 0);
     EXPECT_EQ(fn_ulCarFollowedByCameras(0), 1u);
-    g_stCameraRaceView.bTwoLocalPlayers = true;
+    g_stNetParticipants.stLocal.ucFlags |= 1;
     EXPECT_EQ(fn_ulCarFollowedByCameras(0), 3u);
     EXPECT_EQ(fn_ulCarFollowedByCameras(1), 0u);
+    g_stNetParticipants.stLocal.ucFlags &= uint8_t(~1u);
 
     // Watching another racer of three, racer 1 finished: -1 steps back round
     // to racer 2, E skips the finished racer 1 on to racer 2, 1 steps to 0.
@@ -839,10 +865,16 @@ TEST_F(CameraTest, KeptRoutinesWithoutCaller)
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2) << "no key, no step";
     fn_vCameraWatchRacer(1);
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 0);
-    g_stCameraRaceView.a_ucKeyDown[18] = 1;
+    // E held: the step waits until the key is let go.
+    g_a_ucKeyState[18] = 1;
+    std::thread stRelease([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g_a_ucKeyState[18] = 0;
+    });
     fn_vCameraWatchRacer(0);
+    EXPECT_EQ(g_a_ucKeyState[18].load(), 0) << "returns once E is let go";
+    stRelease.join();
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2);
-    g_stCameraRaceView.a_ucKeyDown[18] = 0;
     g_a_stJoueurs[1].ulDriveFlags &= ~k_ulDriveFinished;
     Table_Joueurs.ucTotal = ucSavedTotal;
     g_a_stCameras[0].lFollowedCar = 0;

@@ -15,7 +15,6 @@
 #include "timing.h"
 #include "ui.h"
 #include "racekeys.h"
-#include "standins_internal.h"
 #include "startintro.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +33,7 @@ protected:
     }
     static void Clear()
     {
-        g_stRaceSetupStandIn = {};
+        fn_vResetNetParticipants();
         g_bRestartRequested = 0;
         g_stGameMode = {};
         for (tdstRaceProgress& R : g_a_stRaceProgress) R = tdstRaceProgress{};

@@ -86,10 +86,11 @@ bool fn_bDialRed(uint32_t ul)
 // The default cars' bodies are red; on the grid the lower half of the view
 // (below the start overlay's square, above the player's own car's rear)
 // shows the cars around the player's.
-bool fn_bBodyRed(uint32_t ul)
+// The player's own car, seen from the camera behind it: a slate-blue body.
+bool fn_bOwnBody(uint32_t ul)
 {
     const int32_t r = int32_t((ul >> 16) & 0xFF), g = int32_t((ul >> 8) & 0xFF), b = int32_t(ul & 0xFF);
-    return r > 90 && r > g + 40 && r > b + 40;
+    return b > r + 20 && b > g + 20 && b < 140;
 }
 
 // Where the HUD draws its position and lap texts (top left) and its dial
@@ -229,19 +230,20 @@ TEST(RaceOnBothRenderers, TheRaceFrameShowsSkyRoadAndTheHudWhereTesselFalconShow
         for (int32_t x = 0; x < stFalcon.lWidth; ++x)
             lDiffering += fn_lColourClass(stFalcon.Pixel(x, y)) != fn_lColourClass(stPrism.Pixel(x, y));
     EXPECT_LT(lDiffering, stFalcon.lWidth * stFalcon.lHeight / 40);
-    // The cars on the grid, in the same places on both.
+    // The player's car on the first grid place (the opponents stand on the
+    // places behind it, out of view), in the same place on both.
     {
         const tdstPpmPicture& stFalcon = a_stRun[0].stGridShot;
         const tdstPpmPicture& stPrism = a_stRun[1].stGridShot;
         ASSERT_TRUE(stFalcon.bOk && stPrism.bOk);
         const double dTop = 232.0 / stFalcon.lHeight, dBottom = 1.0 - 12.0 / stFalcon.lHeight;
-        const auto a_stFalcon = fn_a_stPicked(stFalcon, 0.0, dTop, 0.75, dBottom, fn_bBodyRed);
-        const auto a_stPrism = fn_a_stPicked(stPrism, 0.0, dTop, 0.75, dBottom, fn_bBodyRed);
+        const auto a_stFalcon = fn_a_stPicked(stFalcon, 0.0, dTop, 0.75, dBottom, fn_bOwnBody);
+        const auto a_stPrism = fn_a_stPicked(stPrism, 0.0, dTop, 0.75, dBottom, fn_bOwnBody);
         std::vector<std::pair<int32_t, int32_t>> a_stBoth;
         std::set_intersection(a_stFalcon.begin(), a_stFalcon.end(), a_stPrism.begin(), a_stPrism.end(),
                               std::back_inserter(a_stBoth));
-        EXPECT_GT(a_stFalcon.size(), 500u) << "cars on TesselFalcon";
-        EXPECT_GT(a_stPrism.size(), 500u) << "cars on TesselPrism";
+        EXPECT_GT(a_stFalcon.size(), 500u) << "the car on TesselFalcon";
+        EXPECT_GT(a_stPrism.size(), 500u) << "the car on TesselPrism";
         EXPECT_GT(a_stBoth.size(), a_stFalcon.size() * 3 / 4) << a_stPrism.size() << " against " << a_stFalcon.size();
     }
     for (const auto& [p_dRegion, fnPick] :

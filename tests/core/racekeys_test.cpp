@@ -14,8 +14,7 @@
 #include "gamethread.h"
 #include "options.h"
 #include "pause.h"
-#include "standins_internal.h"
-#include "stub_racesetup.h"
+#include "racehud.h"
 #include "staged_cars.h"
 
 #include "replay.h"
@@ -40,11 +39,12 @@ protected:
         fn_vClearCarRecords();
         fn_vResetRacerTable();
         g_stGameMode = {};
-        g_stRaceSetupStandIn = {};
+        fn_vResetNetParticipants();
+        fn_vSetRaceKeyDefaults();
         g_stRaceEnd = {};
         g_ucCheatDemoKey = 0;
         g_bDemoMode = 0;
-        g_bHudOverlay = g_bHudOverlayToggle = 1;
+        fn_vSetHudOverlay(true);
         g_ucGameState = GAME_STATE_NONE;
     }
     static int32_t RequestedSet(int32_t lView) { return g_stCameraControl.a_stViewport[lView].lRequestedSet; }
@@ -62,7 +62,7 @@ TEST_F(RaceKeysTest, F12IsSwallowedWithoutChangeAfterTheRaceOrTheLocalFinish)
         fn_vToggleDemoMode();
         EXPECT_EQ(g_a_ucKeyState[0x58], 0) << c.szWhat;
         EXPECT_EQ(g_bDemoMode, 0) << c.szWhat;
-        EXPECT_EQ(g_bHudOverlay, 1) << c.szWhat;
+        EXPECT_EQ(g_stHudSwitches.bShown, true) << c.szWhat;
     }
 }
 
@@ -71,12 +71,12 @@ TEST_F(RaceKeysTest, F12HandsTheCarToTheComputerAndBackWithTheCameraAndHud)
     g_a_ucKeyState[0x58] = 1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 1);
-    EXPECT_EQ(g_bHudOverlay, 0);
+    EXPECT_EQ(g_stHudSwitches.bShown, false);
     EXPECT_EQ(g_a_ucKeyState[0x58], 0);
     g_stCameraControl.a_stViewport[0].lRequestedSet = -1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 0);
-    EXPECT_EQ(g_bHudOverlay, 1);
+    EXPECT_EQ(g_stHudSwitches.bShown, true);
     EXPECT_EQ(RequestedSet(0), 3) << "the car camera";
     // Outside network play a local race that is over leaves the key down.
     g_stRaceEnd.lLocalRaceOver = 1;
@@ -92,7 +92,7 @@ TEST_F(RaceKeysTest, InANetworkRaceF12OnlySwitchesTheCamera)
     g_stRaceEnd.lLocalRaceOver = 1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 1);
-    EXPECT_EQ(g_bHudOverlay, 1) << "the HUD stays";
+    EXPECT_EQ(g_stHudSwitches.bShown, true) << "the HUD stays";
     g_stCameraControl.a_stViewport[0].lRequestedSet = -1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 0);
@@ -116,7 +116,7 @@ TEST_F(RaceKeysTest, TheCameraKeyTurnsTheCarCameraOnThenStepsTheChaseTypeWithTwo
     fn_vHandleCameraKeys();
     EXPECT_EQ(RequestedSet(0), 3);
     EXPECT_EQ(g_a_ucKeyState[0x3C], 0) << "acted on: cleared";
-    g_stRaceSetupStandIn.bTwoLocalPlayers = true;
+    g_stNetParticipants.stLocal.ucFlags |= 1;   // two players on this machine
     g_a_stCameras[0].lType = 3;
     g_ucLastKeyScanCode = 0x3C;   // a new press lifts the repeat lock
     g_a_ucKeyState[0x3C] = 1;
@@ -135,7 +135,7 @@ TEST_F(RaceKeysTest, F3TogglesThePullBackAndF8SwitchesTrackSideAndCarCameras)
     // Back to the trackside cameras (none on this empty track: only the HUD goes).
     g_ucLastKeyScanCode = 0x42;
     fn_vHandleCameraKeys();
-    EXPECT_EQ(g_bHudOverlay, 0);
+    EXPECT_EQ(g_stHudSwitches.bShown, false);
     g_bCameraPullBack = 0;
 }
 

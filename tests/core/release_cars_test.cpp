@@ -127,10 +127,12 @@ void fn_vExpectNoReports(const tdstRunResult& stResult)
 }
 
 // The cars of a race with seven opponents, the local car not driven, seen
-// from the player's default camera behind its car: on the grid the car
-// beside it shows its red body in the lower half of the view; later (ten
-// seconds of the race run without the focus) that car has left its grid
-// place, its pixels elsewhere or gone ahead.
+// from the player's default camera behind its car. The player starts from
+// the first grid place, the opponents on the places behind it: on the grid
+// no car stands ahead of it (none fell off the grid and was put back on the
+// road ahead); later (ten seconds of the race run without the focus) the
+// opponents have left their places and driven past the standing car, their
+// red bodies in the lower half of the view.
 TEST(ReleaseRaceCars, OpponentsAreDrawnOnTheGridAndLaterLeaveTheirPlaces)
 {
     const tdstCarsRun st = fn_stRunCars(0, 7, "", {2, 60}, 10005, 70);
@@ -140,13 +142,9 @@ TEST(ReleaseRaceCars, OpponentsAreDrawnOnTheGridAndLaterLeaveTheirPlaces)
     const tdstTgaPicture& stLater = st.mShots.rbegin()->second;
     ASSERT_TRUE(stGrid.bOk && stLater.bOk);
     const tdstRed stGridRed = fn_stRedOf(stGrid);
-    EXPECT_GT(stGridRed.lCount, 1000) << "the cars on the grid";
-    // Where the grid showed red, the later view mostly does not.
-    int32_t lStill = 0;
-    for (int32_t y = stGrid.lHeight / 2; y < stGrid.lHeight - 12; ++y)
-        for (int32_t x = 0; x < stGrid.lWidth; ++x)
-            lStill += fn_bCarRed(stGrid.Pixel(x, y)) && fn_bCarRed(stLater.Pixel(x, y));
-    EXPECT_LT(lStill, stGridRed.lCount / 4) << "the cars left their grid places";
+    EXPECT_LT(stGridRed.lCount, 200) << "no car ahead of the first grid place";
+    const tdstRed stLaterRed = fn_stRedOf(stLater);
+    EXPECT_GT(stLaterRed.lCount, 1000) << "the opponents, gone from their places behind, ahead of the standing car";
 }
 
 } // namespace

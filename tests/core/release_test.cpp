@@ -554,8 +554,11 @@ void fn_vExpectGridThenMovingAway(const tdstStagedRace& st, double dMovedShare)
     // A race view: sky above, road below, no plain picture.
     EXPECT_NE(stGrid.Pixel(w / 2, h / 8), stGrid.Pixel(w / 2, h - h / 8));
     EXPECT_LT(fn_dChangedShare(stGrid, stNext, 0, 0, w, h), 0.05) << "the first frames stand on the grid";
-    // Above the player's own car, which the camera behind it keeps in place.
-    EXPECT_GT(fn_dChangedShare(stGrid, stLater, 0, 0, w, h * 2 / 3), dMovedShare) << "the view moved on from the grid";
+    // Between the horizon and the player's own car, which the camera behind
+    // it keeps in place: the grid stands on a straight, whose far end and
+    // sky look the same a few seconds down it; the road and its verges near
+    // the car pass by.
+    EXPECT_GT(fn_dChangedShare(stGrid, stLater, 0, h / 2, w, h * 2 / 3), dMovedShare) << "the view moved on from the grid";
 }
 
 // The run went through the race and back to the menus, which quit.

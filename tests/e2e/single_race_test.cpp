@@ -8,7 +8,7 @@
 // is the same at every start) and, for most of the race, without the focus:
 // the race frame then draws nothing and the race costs its simulation only.
 // Four runs side by side: the first track forward by day on TesselFalcon,
-// TesselHeron and TesselPrism, the second track by night on
+// TesselHeron and TesselPrism, the second track reversed by night on
 // TesselFalcon.
 #include "fixture_tree.h"
 #include "ppm_reader.h"
@@ -102,7 +102,7 @@ constexpr tdstRunSpec k_a_stRuns[RUN_COUNT] = {
     {"TesselFalcon, first track by day", 0, false, false, false},
     {"TesselHeron, first track by day", 1, false, false, false},
     {"TesselPrism, first track by day", 2, false, false, false},
-    {"TesselFalcon, second track by night", 0, true, false, true},
+    {"TesselFalcon, second track reversed by night", 0, true, true, true},
 };
 
 struct tdstRun {
@@ -285,7 +285,9 @@ void fn_vExpectEveryRunRacesAndComesBackThroughTheMenusToQuit(const tdRuns& a_st
 }
 
 // The grid capture: the HUD's position and lap texts and its speed dial, the
-// cars of the grid in front of the camera, the day's sky above.
+// player's own car in front of the camera and no other car ahead of it, the
+// day's sky above. The player starts from the first grid place, the
+// opponents behind it (out of view).
 void fn_vExpectTheGridCaptureShowsTheHudTheCarsAheadAndTheSky(const tdRuns& a_stRun)
 {
     for (eRun e : {RUN_FALCON_DAY, RUN_HERON_DAY, RUN_PRISM_DAY, RUN_FALCON_NIGHT}) {
@@ -298,7 +300,13 @@ void fn_vExpectTheGridCaptureShowsTheHudTheCarsAheadAndTheSky(const tdRuns& a_st
         EXPECT_GT(fn_lCount(stGrid, k_stPositionText, fn_bGlyph), 40) << "the position, \"n/4\"";
         EXPECT_GT(fn_lCount(stGrid, k_stHudTexts, fn_bGlyph), 120) << "the position and lap texts";
         EXPECT_GT(fn_lCount(stGrid, k_stDial, fn_bDialRed), 20) << "the speed dial";
-        EXPECT_GT(fn_lCount(stGrid, k_stAhead, fn_bBody), fn_lPixels(stGrid, k_stAhead) / 20) << "cars ahead";
+        // (TesselHeron draws what is near the camera smaller, see below.)
+        if (e != RUN_HERON_DAY) {
+            EXPECT_GT(fn_lCount(stGrid, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stGrid, k_stOwnCar) * 8 / 10)
+                << "the player's car on the first grid place";
+        }
+        EXPECT_LT(fn_lCount(stGrid, k_stAhead, fn_bBody), fn_lPixels(stGrid, k_stAhead) / 20)
+            << "no car ahead of the first place (none fell off the grid and was put back on the road ahead)";
         if (!k_a_stRuns[e].bNight)
             EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bSky), fn_lPixels(stGrid, k_stSky) * 9 / 10) << "the sky";
     }
@@ -345,8 +353,8 @@ void fn_vExpectTheNightRaceIsLitByTheNight(const tdRuns& a_stRun)
 
 // F12 after the demo key's code hands the car to the computer, which drives
 // it while the focus is away: the race capture after that stretch shows
-// another view than the grid's (the television cameras follow the car), the
-// HUD still over it.
+// another view than the grid's (the television cameras follow the car), and
+// the demo mode takes the HUD away with the car camera.
 void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_stRun)
 {
     for (eRun e : {RUN_FALCON_DAY, RUN_FALCON_NIGHT}) {
@@ -358,12 +366,16 @@ void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_s
         const tdstTgaPicture& stGrid = a_stRun[e].a_stShots.front();
         const tdstTgaPicture& stRace = a_stRun[e].a_stShots.back();
         const tdstArea stView{0.0, 0.25, 1.0, 0.85};
-        EXPECT_GT(fn_lDiffering(stGrid, stRace, stView, 48), fn_lPixels(stGrid, stView) / 4) << "another view";
+        // By night the scenery is dark: a change of view moves its colours
+        // by less.
+        const int32_t lStep = k_a_stRuns[e].bNight ? 16 : 48;
+        EXPECT_GT(fn_lDiffering(stGrid, stRace, stView, lStep), fn_lPixels(stGrid, stView) / 4) << "another view";
         EXPECT_GT(fn_lCount(stGrid, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stGrid, k_stOwnCar) * 8 / 10)
             << "the camera behind the player's car";
         EXPECT_LT(fn_lCount(stRace, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stRace, k_stOwnCar) / 5)
             << "the television cameras";
-        EXPECT_GT(fn_lCount(stRace, k_stPositionText, fn_bGlyph), 40) << "the position";
+        EXPECT_GT(fn_lCount(stGrid, k_stPositionText, fn_bGlyph), 40) << "the position on the grid";
+        EXPECT_LT(fn_lCount(stRace, k_stPositionText, fn_bGlyph), 40) << "no HUD in the demo mode";
     }
 }
 

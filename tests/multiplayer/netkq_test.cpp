@@ -735,6 +735,30 @@ TEST_F(NetKQLobby, ConnectHookRetriesEverySecondThenEntersTheServiceLobby)
     EXPECT_TRUE(g_stNetLobbySwitches.bPlayerListRefresh);
 }
 
+// The master's lobby frames check the session's capacity: a player who
+// comes after that check is still taken, not dropped through the server.
+TEST_F(NetKQLobby, TheMastersSessionStaysOpenForPlayersWhoComeLater)
+{
+    ASSERT_EQ(NetGame_Open(), 1);
+    g_bNetSessionActive = true;
+    g_eNetGameMode = eNetGameMode::OnlineService;
+    NetGame_SetPhase(1);
+    FakeClient::a_stPlayers = {{3, "Me"}};
+    NetKQ_OnMyId(3, 0, 2);
+    NetKQ_OnNewMaster(3);
+    NetMenu_ApplyServiceDescription("Mountain 0 1 0 daylight");
+    g_stNetSessionData.ucPlayers = 1;
+    g_stNetSessionData.ucOpen = 1;
+    NetMenu_CheckCapacity();
+    EXPECT_EQ(g_stNetSessionData.ucOpen, 1);
+    FakeClient::a_stToServer.clear();
+    FakeClient::a_stPlayers.push_back({8, "P8"});
+    NetKQ_OnNewPlayer(8, "P8");
+    for (const auto& st : FakeClient::a_stToServer)
+        EXPECT_NE(st.iId, 21) << "the newcomer dropped";
+    EXPECT_EQ(NetKQ_GetPlayerCount(), 2);
+}
+
 TEST_F(NetKQLobby, WaitHookNeedsTheMasterTwoPlayersAndTheExpectedCountOrTwentySeconds)
 {
     // Three expected, two present: only after 20 s.

@@ -3,7 +3,8 @@
 // two started by an outside lobby ("-WONHOST", "-WONJOIN 127.0.0.1") meet in
 // the lobby; three host and join by address from the network pages, mark
 // ready and leave the menus for the race together; two meet in the online
-// service's lobby through our lobby server.
+// service's lobby through our lobby server, from the network page's keys,
+// and leave it for the race once both are ready.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,7 +123,7 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
     tdstLobbyConfig stConfig;
     stConfig.uwPort = 0;
     stConfig.ucExpectedPlayers = 2;
-    stConfig.szDescription = "Harbour 0 1 0 daylight";
+    stConfig.szDescription = "Oval 0 1 0 daylight";
     ASSERT_TRUE(Lobby_Start(&stLobby, stConfig));
     std::thread stServer([&] { Lobby_Run(&stLobby); });
 
@@ -149,18 +150,33 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
     else
         unsetenv("DASHMOOR_WINDOWS_DIR");
 
-    // The online-service choice (100203) connects to the server's game and
-    // enters the service lobby (100124); the player list is refreshed once
-    // more when the other player is seen; each stays a while for the other.
-    const std::string szScript = "post 100203\nawait 100124\nawait 100106\nawait 100106\nwait 600\npost 100002\nleave\n";
-    auto stAnn = std::async(std::launch::async, [&] { return fn_stRun(stAnnTree, szScript, "", "127.0.0.1"); });
-    const tdstRunResult stBob = fn_stRun(stBobTree, szScript, "", "127.0.0.2");
+    // Keys: to the network page, down to ONLINE SERVICE: it connects to the
+    // server's game and enters the service lobby (100124). Ann comes first
+    // and is the master: her READY closes the session to newcomers, so she
+    // marks it once Bob's mark (100222) has come; Bob marks his once he is
+    // in (the player list refreshed after the wait for the players). The
+    // master then starts the race and each leaves the menus for it (100001)
+    // once the other's car choice has come.
+    const std::string szToService = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
+                                    "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
+                                    "await 100124\n";
+    const std::string szRace = "key up\nkey enter\nawait 100001\npost 100002\nleave\n";
+    // On the stepped clock, as the race runs: the game time moves only while
+    // the game waits, so the countdown's pumping must wait too.
+    setenv("DASHMOOR_FRAME_CLOCK", "10", 1);
+    auto stAnn = std::async(std::launch::async,
+                            [&] { return fn_stRun(stAnnTree, szToService + "await 100222\n" + szRace, "", "127.0.0.1"); });
+    for (int i = 0; i < 3000 && stLobby.iRegistered < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const tdstRunResult stBob =
+        fn_stRun(stBobTree, szToService + "await 100106\nawait 100106\nwait 30\n" + szRace, "", "127.0.0.2");
     const tdstRunResult stAnnResult = stAnn.get();
+    unsetenv("DASHMOOR_FRAME_CLOCK");
     stLobby.bStop = true;
     stServer.join();
-    EXPECT_FALSE(stAnnResult.bTimedOut) << "Ann never reached the service lobby\n" << stAnnResult.szStderr;
+    EXPECT_FALSE(stAnnResult.bTimedOut) << "Ann never left the service lobby for the race\n" << stAnnResult.szStderr;
     EXPECT_EQ(stAnnResult.iExitCode, 0) << stAnnResult.szStderr;
-    EXPECT_FALSE(stBob.bTimedOut) << "Bob never reached the service lobby\n" << stBob.szStderr;
+    EXPECT_FALSE(stBob.bTimedOut) << "Bob never left the service lobby for the race\n" << stBob.szStderr;
     EXPECT_EQ(stBob.iExitCode, 0) << stBob.szStderr;
     // The server kept a record for each player it served.
     EXPECT_EQ(stLobby.mapRecords.count("Ann"), 1u);

@@ -4,6 +4,9 @@
 
 #include "car.h"
 #include "options.h"
+#include "participants.h"
+
+#include "mesh_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,61 @@ TEST(RaceInit, RaceFlagsAtStartClearOnlyTheDifficulty)
     EXPECT_EQ(g_stGameMode.ucDifficulty, 0);
     EXPECT_EQ(g_stGameMode.bMirror, 1);
     EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_CHAMPIONSHIP);
+    EXPECT_EQ(g_a_ulRaceType[0], 0u);
+    EXPECT_EQ(g_a_ulRaceType[1], 1u);
     g_stGameMode = {};
+}
+
+// The race options store the race-type values of the game mode; none of
+// them asks for two viewports, which only the two-view bits of the first
+// value's third byte do.
+TEST(RaceInit, RaceTypeValuesFollowTheGameModeAndOnlyTheTwoViewBitsSplitTheScreen)
+{
+    struct Case { int8_t eMode; uint32_t ulFirst, ulSecond; };
+    constexpr Case k_a_stCases[] = {{GAMEMODE_ARCADE, 1, 1}, {GAMEMODE_TIMEATTACK, 516, 4}, {GAMEMODE_CHAMPIONSHIP, 2, 2}};
+    for (const Case& c : k_a_stCases) {
+        g_stGameMode = {};
+        g_stGameMode.eGameMode = c.eMode;
+        fn_vSetupRaceOptions();
+        EXPECT_EQ(g_a_ulRaceType[0], c.ulFirst) << int(c.eMode);
+        EXPECT_EQ(g_a_ulRaceType[1], c.ulSecond) << int(c.eMode);
+        EXPECT_FALSE(fn_bSplitScreen()) << int(c.eMode);
+    }
+    for (uint32_t ulBit : {1u << 17, 1u << 18}) {
+        g_a_ulRaceType[0] = ulBit;
+        EXPECT_TRUE(fn_bSplitScreen()) << ulBit;
+    }
+    g_a_ulRaceType[0] = 1u << 16;
+    EXPECT_FALSE(fn_bSplitScreen());
+    fn_vResetRaceFlags();
+    g_stGameMode = {};
+}
+
+// The ground faces of every sector get their border flags afresh at each
+// race: a face flagged by an earlier race but with no wall beside it now
+// loses the flag, one beside a wall keeps it.
+TEST(RaceInit, SectorGroundFacesGetTheirBorderFlagsAfresh)
+{
+    fn_vBuildFixedTables();
+    Mesh m;
+    m.a_stVertices = {{0, 0, 0},          {F(4), 0, 0},  {F(4), F(4), 0},  {0, F(4), 0},
+                      {F(20), 0, 0},      {F(24), 0, 0}, {F(24), F(4), 0}, {F(20), F(4), 0},
+                      {0, 0, F(1)},       {F(4), 0, F(1)}};
+    constexpr uint32_t G = k_ulFaceGround | FLAT | k_ulFaceDrawn;
+    m.Quad(0, 1, 2, 3, G);
+    m.Quad(4, 5, 6, 7, G | k_ulFaceBorder);
+    m.Quad(0, 1, 9, 8, k_ulFaceCollision | FLAT | k_ulFaceDrawn);   // a wall along y = 0 beside the first quad
+    tdstSector a_stSectors[2]{};
+    a_stSectors[1].p_stObject = m.Bind(k_lObjectSector);
+    fn_vInitObject3D(a_stSectors[1].p_stObject);
+    m.a_stQuads[2].stNormal = {0, FIX_ONE, 0};
+    g_a_stSectors = a_stSectors;
+    g_lNbSectors = 2;
+    fn_vPrepareSectorFaces();
+    EXPECT_TRUE(m.a_stQuads[0].ulFlags & k_ulFaceBorder) << "beside the wall";
+    EXPECT_FALSE(m.a_stQuads[1].ulFlags & k_ulFaceBorder) << "far from the wall";
+    g_a_stSectors = nullptr;
+    g_lNbSectors = 0;
 }
 
 } // namespace

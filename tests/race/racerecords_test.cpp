@@ -9,7 +9,6 @@
 #include "laps.h"
 #include "racerecords.h"
 #include "replay.h"
-#include "stub_racesetup.h"
 #include "resultpages.h"
 #include "startintro.h"
 #include "transitions.h"

@@ -11,7 +11,12 @@
 #include "frametime.h"
 #include "options.h"
 #include "routes.h"
-#include "stub_dynamics.h"
+#include "carbhv.h"
+#include "carcollide.h"
+#include "dynamics.h"
+#include "simchoice.h"
+#include "groundfaces.h"
+#include "sector.h"
 
 #include <gtest/gtest.h>
 

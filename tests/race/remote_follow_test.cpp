@@ -6,12 +6,18 @@
 #include "aidrive.h"
 #include "car_fixture.h"
 #include "carsimu.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "netcar.h"
+#include "cursors.h"
 #include "frametime.h"
 #include "race_writer.h"
 #include "random.h"
 #include "recovery.h"
+#include "start_line_crossing.h"
 #include "track_generator.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +69,9 @@ void fn_vDrive(tdstJoueur& J, double dt, double dTop)
     fn_vAIRecoveryTarget(&J, &lSteer);
     J.ulActiveActions = ulCommand ? ulCommand : fn_ulAIPedalRule(&J);
     AICars::Move(J, lSteer, J.ulActiveActions, dt, dTop);
+    // The grid stands behind the start line: the line's crossing moves the
+    // cursor past it, as its beacon does in a race.
+    fn_vCrossStartLineWithoutBeacons(int32_t(&J - g_a_stJoueurs));
 }
 
 // Largest gap between the two over the second half of a lap; bPaced

@@ -6,10 +6,8 @@
 #include "championship.h"
 #include "car.h"
 #include "drivers.h"
-#include "standins_internal.h"
 #include "frametime.h"
 #include "laps.h"
-#include "stub_racesetup.h"
 #include "sound_request_probe.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +22,14 @@ protected:
     {
         fn_vClearCarRecords();
         fn_vResetRacerTable();
-        g_stRaceSetupStandIn = {};
+        fn_vResetNetParticipants();
         g_stRaceEnd = {};
     }
     void TearDown() override
     {
         fn_vClearCarRecords();
         fn_vResetRacerTable();
-        g_stRaceSetupStandIn = {};
+        fn_vResetNetParticipants();
         g_stRaceEnd = {};
     }
     static void Finished(std::initializer_list<int> a_iSlots)

@@ -13,5 +13,8 @@ tdstDicFixtureSection fn_stMenuPagesDictionarySection()
              {"WEATHER", "Weather"}, {"DAMAGE", "Damage"},       {"START", "Start"},
              {"OK", "OK"},           {"SKIN", "Skin"},           {"MUSIC", "Music"},
              {"ENGINES", "Engines"}, {"EFFECTS", "Effects"},     {"SPEAKERS", "Speaker test"},
-             {"BACK", "Back"},       {"GO", "Go"},               {"QUIT_GAME", "Quit game"}}};
+             {"BACK", "Back"},       {"GO", "Go"},               {"QUIT_GAME", "Quit game"},
+             {"NETWORK", "Network"}, {"NET_LAN", "LAN"},         {"NET_HOST", "Host"},
+             {"NET_CREATE", "Create session"}, {"NET_FIND", "Find by address"}, {"NET_JOIN", "Join"},
+             {"NET_READY", "Ready"}, {"NET_ONLINE", "Online service"}}};
 }

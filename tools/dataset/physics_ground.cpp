@@ -2,7 +2,11 @@
 // scenarios: strips of quadrilaterals along x.
 #include "physics_ground.h"
 #include "track_generator.h"
-#include "dynstandins.h"
+#include "carbhv.h"
+#include "carsimu.h"
+#include "penetration.h"
+#include "racestart.h"
+#include "startgrid.h"
 #include "grid.h"
 
 #include "fixmath.h"
@@ -227,6 +231,7 @@ void fn_vMakePhysicsCar(int32_t i, const tdstVector3D& stAt, int32_t lHeading, c
     P = {};
     P.p_stCar = &C;
     P.ulFlags = k_ulParticipantHuman;
+    P.lBehindDistance = 0x7FFFFFFF;   // no car ahead to draft
     P.eControlMode = CONTROL_MODE_LOCAL;
     P.pfnPhysicsStep = fn_vCarPhysicsCallback;
     s_a_stBehaviour[i] = {};

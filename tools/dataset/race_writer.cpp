@@ -165,11 +165,30 @@ struct tdstPathPoint {
     double dx, dy;            // unit direction of travel
 };
 
-// The centre line sampled every few metres, in the driving direction.
+// The centre line sampled every few metres, in the driving direction, from
+// the start line on. The line sits halfway along the longest straight, the
+// same place both ways: the grid behind it stands on that straight and the
+// cars drive off along it, not into a bend.
 std::vector<tdstPathPoint> fn_a_stPath(const tdstTrackDescription& stTrack, bool bReversed)
 {
     std::vector<tdstCentreSample> a_stCentre = fn_a_stCentreLine(stTrack);
-    if (bReversed) std::reverse(a_stCentre.begin(), a_stCentre.end());
+    size_t ulLongest = 0;
+    double dLongest = -1.0;
+    for (size_t i = 0; i < a_stCentre.size(); ++i) {
+        const auto& a = a_stCentre[i];
+        const auto& b = a_stCentre[(i + 1) % a_stCentre.size()];
+        const double d = std::hypot(double(b.x - a.x), double(b.y - a.y));
+        if (d > dLongest) dLongest = d, ulLongest = i;
+    }
+    if (a_stCentre.size() > 1) {
+        const tdstCentreSample& a = a_stCentre[ulLongest];
+        const tdstCentreSample& b = a_stCentre[(ulLongest + 1) % a_stCentre.size()];
+        tdstCentreSample stLine = a;
+        stLine.x = (a.x + b.x) / 2, stLine.y = (a.y + b.y) / 2, stLine.z = (a.z + b.z) / 2;
+        a_stCentre.insert(a_stCentre.begin() + std::ptrdiff_t(ulLongest + 1), stLine);
+        std::rotate(a_stCentre.begin(), a_stCentre.begin() + std::ptrdiff_t(ulLongest + 1), a_stCentre.end());
+        if (bReversed) std::reverse(a_stCentre.begin() + 1, a_stCentre.end());
+    }
     std::vector<tdstPathPoint> a_st;
     const size_t n = a_stCentre.size();
     for (size_t i = 0; i < n; ++i) {
@@ -197,6 +216,99 @@ tdstBeaconSpec fn_stGate(const tdstPathPoint& p, int32_t lHalfWidth, int32_t lPo
     st.a_lGeometry = {ax, ay, z, bx, by, z, ax, ay, zTop, bx, by, zTop, fn_lFix(p.dx), fn_lFix(p.dy), 0};
     st.lPositive = lPositive, st.lNegative = lNegative;
     return st;
+}
+
+// The start line at the path's first point, across the road as the road's
+// own cross-section there: square to the bisector of the ways in and out,
+// so where the line sits at a bend, a car coming up the road before it
+// crosses it whichever side of the road it keeps.
+tdstPathPoint fn_stStartLine(const std::vector<tdstPathPoint>& a_stPath)
+{
+    tdstPathPoint p = a_stPath[0];
+    const tdstPathPoint& stBefore = a_stPath[a_stPath.size() - 1];
+    const double dx = stBefore.dx + p.dx, dy = stBefore.dy + p.dy, dL = std::hypot(dx, dy);
+    if (dL > 1e-6) p.dx = dx / dL, p.dy = dy / dL;
+    return p;
+}
+
+// A point of the road's centre line dBack metres behind the start line
+// (along the path, backwards), the way of travel there, and whether it is
+// clear of the sharp bends at either end of its stretch (the road's edge
+// cuts inside the ways in and out of a bend).
+struct tdstRoadSpot {
+    double x, y, z;     // metres
+    double dx, dy;      // unit, the way of travel
+    bool bClearOfBends;
+};
+
+tdstRoadSpot fn_stSpotBehindLine(const std::vector<tdstPathPoint>& a_stPath, double dBack)
+{
+    constexpr double k_dBendClear = 8.0;          // metres
+    constexpr double k_dSharp = 0.94;             // cos 20 degrees
+    const size_t n = a_stPath.size();
+    auto At = [&](size_t i) -> const tdstPathPoint& { return a_stPath[i % n]; };
+    // The cosine of the turn at point i.
+    auto Turn = [&](size_t i) { return At(i + n - 1).dx * At(i).dx + At(i + n - 1).dy * At(i).dy; };
+    tdstRoadSpot st{};
+    for (size_t k = 0; k < n; ++k) {
+        const size_t b = (n - k) % n, a = (2 * n - k - 1) % n;   // the stretch from a to b, b nearer the line
+        const double ex = double(At(b).x - At(a).x) / k_lOne, ey = double(At(b).y - At(a).y) / k_lOne;
+        const double ez = double(At(b).z - At(a).z) / k_lOne, dL = std::hypot(ex, ey);
+        if (dL <= 0) continue;
+        if (dBack > dL && k + 1 < n) {
+            dBack -= dL;
+            continue;
+        }
+        const double t = dBack / dL;
+        st = {double(At(b).x) / k_lOne - ex * t, double(At(b).y) / k_lOne - ey * t, double(At(b).z) / k_lOne - ez * t,
+              ex / dL, ey / dL, true};
+        st.bClearOfBends = !(dBack < k_dBendClear && Turn(b) < k_dSharp) && !(dL - dBack < k_dBendClear && Turn(a) < k_dSharp);
+        return st;
+    }
+    return st;
+}
+
+// The start grid: eight places in two columns 5 m apart, rows 5 m apart,
+// along the road behind the start line, each facing the way of its stretch
+// of road, place 0 nearest the line. The first row stands nearer the
+// trajectories' last points before the line than their first after it, so
+// every car's route cursor starts before the line and the cars rank by
+// their distance to it. A row moves back, a metre at a time, until both its
+// places are clear of sharp bends and stand well behind the line, so every
+// car crosses the line when it drives off.
+std::vector<std::array<int32_t, 6>> fn_a_a_lGridPlaces(const std::vector<tdstPathPoint>& a_stPath)
+{
+    constexpr double k_dRowGap = 5.0, k_dColumn = 2.5;
+    constexpr double k_dLineClear = 4.0;   // a car's half length and some
+    constexpr double k_dSeatMargin = 4.0;  // the lanes' offsets and the cursor's square distance
+    const tdstPathPoint stLine = fn_stStartLine(a_stPath);
+    const tdstPathPoint& stLast = a_stPath[a_stPath.size() - 1];
+    const double dFirstRow =
+        std::max(6.0, std::hypot(double(stLine.x - stLast.x), double(stLine.y - stLast.y)) / k_lOne / 2 + k_dSeatMargin);
+    auto Place = [&](const tdstRoadSpot& s, double dSide) {
+        return std::array<double, 2>{s.x - s.dy * dSide, s.y + s.dx * dSide};
+    };
+    auto Clear = [&](double dBack) {
+        const tdstRoadSpot s = fn_stSpotBehindLine(a_stPath, dBack);
+        if (!s.bClearOfBends) return false;
+        for (double dSide : {k_dColumn, -k_dColumn}) {
+            const auto a_d = Place(s, dSide);
+            const double dAhead = (a_d[0] - double(stLine.x) / k_lOne) * stLine.dx + (a_d[1] - double(stLine.y) / k_lOne) * stLine.dy;
+            if (dAhead > -k_dLineClear) return false;
+        }
+        return true;
+    };
+    std::vector<std::array<int32_t, 6>> a_a_l;
+    double dBack = dFirstRow;
+    for (int32_t lRow = 0; lRow < 4; ++lRow, dBack += k_dRowGap) {
+        for (int32_t i = 0; i < 200 && !Clear(dBack); ++i) dBack += 1.0;
+        const tdstRoadSpot s = fn_stSpotBehindLine(a_stPath, dBack);
+        for (double dSide : {k_dColumn, -k_dColumn}) {
+            const auto a_d = Place(s, dSide);
+            a_a_l.push_back({fn_lFix(a_d[0]), fn_lFix(a_d[1]), fn_lFix(s.z), fn_lFix(s.dx), fn_lFix(s.dy), 0});
+        }
+    }
+    return a_a_l;
 }
 
 tdstRouteSpec fn_stRoute(const std::vector<tdstPathPoint>& a_stPath, size_t ulFrom, size_t ulCount, double dOffset,
@@ -253,20 +365,13 @@ tdstRaceData fn_stGenerateRaceData(const tdstTrackDescription& stTrack, const td
         fn_vPutS32(a_ucSound.data(), 0, 1);   // localised sound 1
         st.a_stDefinitions[r] = {{"Sound", {a_ucSound}}};
         const int32_t w = stTrack.lRoadHalfWidth + stTrack.lVergeWidth;
-        st.a_stBeacons[r].push_back(fn_stGate(a_stPath[0], w, 0, 2));
+        st.a_stBeacons[r].push_back(fn_stGate(fn_stStartLine(a_stPath), w, 0, 2));
         st.a_stCheckpoints[r].push_back({0, 'P', {1, 2, 3}, {4, 5, 6}, 7});
         for (int q = 1; q <= 3; ++q) {
             st.a_stBeacons[r].push_back(fn_stGate(a_stPath[n * size_t(q) / 4], w, 1, -1));
             st.a_stCheckpoints[r].push_back({q, 'P', {q, 0, 0}, {0, q, 0}, int16_t(q)});
         }
-        // Eight places in two columns behind the line.
-        for (int32_t g = 0; g < 8; ++g) {
-            const tdstPathPoint& p = a_stPath[0];
-            const double dBack = 6.0 + 5.0 * (g / 2), dSide = g % 2 ? -2.5 : 2.5;
-            st.a_a_lGrid[r].push_back({int32_t(p.x) - fn_lFix(p.dx * dBack) + fn_lFix(-p.dy * dSide),
-                                       int32_t(p.y) - fn_lFix(p.dy * dBack) + fn_lFix(p.dx * dSide), int32_t(p.z),
-                                       fn_lFix(p.dx), fn_lFix(p.dy), 0});
-        }
+        st.a_a_lGrid[r] = fn_a_a_lGridPlaces(a_stPath);
         // A main trajectory for each driver pick (left, middle, right lane)
         // and a shortcut from block 1 to block 3 of each.
         for (int32_t t = 0; t < 3; ++t) st.a_stMains[r].push_back(fn_stRoute(a_stPath, 0, n, (t - 1) * 2.0, t));

@@ -2,8 +2,6 @@
 // feedback; see sound_writer.h.
 #include "sound_writer.h"
 
-#include "announcer.h"
-
 #include "byteio.h"
 #include "car_writer.h"
 #include "dataconst.h"
@@ -12,7 +10,6 @@
 #include "snd_bank_writer.h"
 
 #include <cmath>
-#include <iterator>
 #include <cstring>
 #include <fstream>
 
@@ -93,7 +90,6 @@ std::vector<uint8_t> fn_a_ucSynthBank(int32_t lBank, int32_t lEvents, const std:
 
 std::vector<uint8_t> fn_a_ucRaceCommonBank(const std::vector<std::vector<int16_t>>& a_a_wEffects)
 {
-    static_assert(std::size(k_a_lAnnouncerHertz) == ANNOUNCER_COUNT && std::size(k_a_lAnnouncerMs) == ANNOUNCER_COUNT);
     constexpr int32_t k_lEvents = 32;
     BankWriter stBank;
     for (const std::vector<int16_t>& a_w : a_a_wEffects) stBank.addPcmSample(a_w, k_lRate, 1, false);

@@ -4,6 +4,8 @@
 // roll-off keys, the players'
 // default sound, each car's FFBCar.bin and each track's FFBTrack.bin.
 #pragma once
+#include "announcer.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,8 +22,8 @@ std::vector<uint8_t> fn_a_ucSynthBank(int32_t lBank, int32_t lEvents, const std:
 // The race's common bank 8: its events play the effects in turn, but for
 // the announcer's, each of which plays its own chime (a steady tone of
 // k_a_lAnnouncerHertz that a listener can pick out of the engines' noise).
-constexpr int32_t k_a_lAnnouncerHertz[4] = {1175, 1568, 1397, 587};   // start, go, results, race over
-constexpr int32_t k_a_lAnnouncerMs[4] = {350, 600, 500, 700};
+constexpr int32_t k_a_lAnnouncerHertz[ANNOUNCER_COUNT] = {1175, 1568, 1397, 587};   // start, go, results, race over
+constexpr int32_t k_a_lAnnouncerMs[ANNOUNCER_COUNT] = {350, 600, 500, 700};
 std::vector<uint8_t> fn_a_ucRaceCommonBank(const std::vector<std::vector<int16_t>>& a_a_wEffects);
 // A RIFF PCM wave file.
 std::vector<uint8_t> fn_a_ucWaveFile(const std::vector<int16_t>& a_wFrames, uint32_t ulRate);

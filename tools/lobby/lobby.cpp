@@ -123,6 +123,7 @@ void fn_vDrop(tdstLobby* p, tdstLobbyClient& c)
     c.uwId = k_uwNoPlayer;
     if (uwId == k_uwNoPlayer)
         return;
+    --p->iRegistered;
     for (tdstLobbyClient& o : p->a_stClients)
         if (o.uwId != k_uwNoPlayer && o.iSocket >= 0)
             fn_vSend(o, S_PLAYER_LEFT, fn_a_ucId(uwId));
@@ -147,6 +148,7 @@ void fn_vRegister(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& 
     if (c.szName.empty())
         c.szName = "Player";
     c.uwId = fn_uwNewId(p);
+    ++p->iRegistered;
     std::vector<uint8_t> a;
     fn_vPut16(a, c.uwId);
     fn_vPut16(a, 0);
@@ -328,6 +330,7 @@ bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
 {
     p->stConfig = stConfig;
     p->ulStartSeconds = fn_ulNowSeconds();
+    p->iRegistered = 0;
     p->iListen = socket(AF_INET, SOCK_STREAM, 0);
     if (p->iListen < 0)
         return false;

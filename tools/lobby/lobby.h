@@ -45,6 +45,7 @@ struct tdstLobby {
     std::vector<tdstLobbyClient> a_stClients;
     std::map<std::string, tdstLobbyRecord> mapRecords;
     std::atomic<bool> bStop{false};
+    std::atomic<int> iRegistered{0};   // players in the game now (readable from another thread)
 };
 
 // Listens on loopback and all interfaces at the configured port.

@@ -9,6 +9,7 @@
 #include "frametime.h"
 #include "options.h"
 #include "particles.h"
+#include "pause.h"
 #include "trackgeom.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,36 @@ TEST_F(EffectsFixture, DustFollowsTheWheelEveryQuarterUnitWithAMidpointAfterAJum
     stCar.stDynamics.a_stWheel[1].stAnchorWorld = {F(9), 0, 0};
     fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack);
     EXPECT_EQ(Count(E_PARTICLES_SMOKE), 5);
+}
+
+// The paused race and a participant with its no-effects bit raise no dust;
+// the wheel's contact is still followed, so the next dust after them is a
+// fresh puff, not a midpoint of the jump.
+TEST_F(EffectsFixture, PauseAndNoEffectsBitRaiseNoDust)
+{
+    const uint8_t a_bBack[4] = {};
+    struct Case {
+        const char* szWhat;
+        bool bPaused;
+        uint32_t ulFlags;
+        int32_t lDust;
+    } a_stCases[] = {
+        {"racing", false, 0, 1},
+        {"paused", true, 0, 0},
+        {"no-effects bit", false, k_ulParticipantNoEffects, 0},
+        {"other bits", false, k_ulParticipantHuman, 1},
+    };
+    for (const Case& c : a_stCases) {
+        fn_vClearSurfaceEffects();
+        fn_vClearParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_SMOKE]);
+        g_stPause.bPaused = c.bPaused;
+        g_a_stJoueurs[0].ulFlags = c.ulFlags;
+        stCar.stDynamics.a_stWheel[1].stAnchorWorld = {F(3), 0, F(0.3)};
+        fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack);
+        EXPECT_EQ(Count(E_PARTICLES_SMOKE), c.lDust) << c.szWhat;
+    }
+    g_stPause.bPaused = false;
+    g_a_stJoueurs[0].ulFlags = 0;
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 #include "camera.h"
 #include "forcefeedback.h"
 #include "sndobj.h"
-#include "stub_damage.h"
+#include "netevent.h"
 
 #include <gtest/gtest.h>
 

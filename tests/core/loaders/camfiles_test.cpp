@@ -17,6 +17,8 @@
 #include "world.h"
 #include "world_writer.h"
 
+#include "drivers.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,7 +172,7 @@ TEST_F(CamFilesTest, StagedSetsCoverEachLap)
             fn_vSetDataDirectory(
                 fn_szDataDirectoryOf(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack).c_str());
             ASSERT_TRUE(fn_bReadCamBin(bReversed));
-            fn_vClearCameraRaceView();
+            fn_vResetNetParticipants();
             fn_vClearCarRecords();
             fn_vResetCameraRequests();
             tdstCar& stCar = g_a_stCars.a_stCar[0];

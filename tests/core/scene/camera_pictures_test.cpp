@@ -41,7 +41,7 @@ protected:
         fn_vLoadTrajectories(szTrack.c_str());
         ASSERT_TRUE(g_bRoutesLoaded);
         ASSERT_GT(g_a_stRoutes[0].lNbPoints, 8);
-        fn_vClearCameraRaceView();
+        fn_vResetNetParticipants();
         fn_vFreeAllViewports();
         fn_lAllocViewport();
         fn_vInitCameras();

@@ -73,14 +73,16 @@ bool fn_bGreyRoad(const tdstRgb& c)
 
 class EffectsSceneTest : public SceneTest {
 protected:
-    // Each default track loaded in the ambience, the camera behind grid place
-    // 0 and the effects started.
+    // Each default track loaded in the ambience, the camera before the first
+    // road sector, where the marshal, the first lamp and the banner stand
+    // (the grid stands elsewhere, behind the start line), and the effects
+    // started.
     void ForEachTrack(int32_t lAmbience, const std::function<void(const std::string&)>& fnCheck)
     {
         for (const tdstTrackDescription& stTrack : fn_a_stDefaultTracks()) {
             SCOPED_TRACE(stTrack.szName);
             LoadTrack(stTrack.szName, lAmbience);
-            PlaceCamera(0);
+            PlaceCameraBeforeTheFirstSector();
             StartEffects();
             if (HasFatalFailure()) return;
             fnCheck(stTrack.szName);
@@ -95,7 +97,7 @@ TEST_F(EffectsSceneTest, TheBannerScrollsBetweenFrames)
         ASSERT_NE(p_stBanner, nullptr);
         ASSERT_GT(p_stBanner->lQuadCount + p_stBanner->lTriangleCount, 0) << "the banner's faces are bound";
         // The marshal waves the banner: the camera 3.0 behind him at the
-        // flag's height, looking along the grid's direction.
+        // flag's height, looking along the road.
         const tdstAnimPlacement& stPlace = *g_a_stAnims3D[0].p_stPlacement;
         const tdstVector3D& stAhead = g_stCurrentCamera.stFrame.stOrientation.a_stRow[2];
         AimCamera({stPlace.stPosition.x - 3 * stAhead.x, stPlace.stPosition.y - 3 * stAhead.y,
@@ -186,14 +188,14 @@ TEST_F(EffectsSceneTest, LampHalosBrightenTheNightAroundTheLamps)
 
 
 // The race's side of the weather: running, a 30th of a second, the ground
-// under the grid place the camera stands behind and the followed car's
-// sector (open to the sky on the default tracks).
+// under the camera and the followed car's sector (open to the sky on the
+// default tracks).
 constexpr int32_t k_lFrameTime = FIX_ONE / 30;
 bool fn_bRaceWeatherView(tdstWeatherView* p_stView)
 {
     p_stView->bRaceRunning = true;
     p_stView->lFrameDelta = k_lFrameTime;
-    p_stView->lGroundHeight = g_a_stStartPositions[0].stPosition.z;
+    p_stView->lGroundHeight = g_stCurrentCamera.stFrame.stPosition.z - FIX_ONE * 3 / 2;
     p_stView->p_stSector = fn_p_stFollowedSector();
     return true;
 }
@@ -241,13 +243,14 @@ TEST_F(EffectsSceneTest, ASkidStripDarkensTheRoad)
         g_a_p_stSkids[0] = p_stSkid;
         fn_vUpdateAnims3D(0);
         const tdstPicture stClean = Draw();
-        // A wheel sliding straight ahead from the grid place for ten units.
-        const tdstStartPosition& stPlace = g_a_stStartPositions[0];
+        // A wheel sliding straight ahead for ten units from the road 4.0
+        // ahead of the camera.
+        const tdstVector3D& stEye = g_stCurrentCamera.stFrame.stPosition;
         const tdstVector3D& stAhead = g_stCurrentCamera.stFrame.stOrientation.a_stRow[2];
         const tdstVector3D& stSide = g_stCurrentCamera.stFrame.stOrientation.a_stRow[0];
+        const tdstVector3D stFrom = {stEye.x + 4 * stAhead.x, stEye.y + 4 * stAhead.y, stEye.z - FIX_ONE * 3 / 2};
         for (int32_t lHalf = 2; lHalf <= 20; ++lHalf) {
-            const tdstVector3D stCentre = {stPlace.stPosition.x + lHalf * stAhead.x / 2,
-                                           stPlace.stPosition.y + lHalf * stAhead.y / 2, stPlace.stPosition.z};
+            const tdstVector3D stCentre = {stFrom.x + lHalf * stAhead.x / 2, stFrom.y + lHalf * stAhead.y / 2, stFrom.z};
             fn_vAddSkidPoint(p_stSkid, stCentre, stSide, {0, 0, FIX_ONE}, FIX_ONE / 4);
         }
         fn_vEndSkid(p_stSkid);

@@ -168,6 +168,37 @@ protected:
         g_a_stCars.a_stCar[0].lSector = int32_t(p_stSector - g_a_stSectors);
     }
 
+    // The working camera 10.0 before the first road sector, 2.5 left of its
+    // middle and 1.5 above the road, looking level along the sector's road
+    // face (a forward track's sectors follow the road from there): the
+    // marshal, the first lamp post and the banner stand ahead. Car 0 stands
+    // there and the camera follows it.
+    void PlaceCameraBeforeTheFirstSector()
+    {
+        ASSERT_GT(g_lNbSectors, 0);
+        const tdstObject3D* p_stRoad = g_a_stSectors[0].p_stObject;
+        ASSERT_TRUE(p_stRoad && p_stRoad->wNbQuads > 0);
+        const tdstQuadrilatere& F = p_stRoad->p_stQuads[0];
+        const tdstVertex3D& a = p_stRoad->p_stVertices[F.a_uwVertex[0]];
+        const tdstVertex3D& b = p_stRoad->p_stVertices[F.a_uwVertex[1]];
+        const tdstVertex3D& c = p_stRoad->p_stVertices[F.a_uwVertex[2]];
+        const tdstVertex3D& d = p_stRoad->p_stVertices[F.a_uwVertex[3]];
+        const double dx = double(d.x) - a.x + double(c.x) - b.x, dy = double(d.y) - a.y + double(c.y) - b.y;
+        const double dLength = std::hypot(dx, dy);
+        ASSERT_GT(dLength, 0.0);
+        const tdstVector3D stAhead = {int32_t(std::lround(dx / dLength * FIX_ONE)),
+                                      int32_t(std::lround(dy / dLength * FIX_ONE)), 0};
+        const tdstVector3D stStart = {int32_t((int64_t(a.x) + b.x) / 2), int32_t((int64_t(a.y) + b.y) / 2),
+                                      int32_t((int64_t(a.z) + b.z) / 2)};
+        const tdstVector3D stGround = {stStart.x - 10 * stAhead.x - 5 * stAhead.y / 2,
+                                       stStart.y - 10 * stAhead.y + 5 * stAhead.x / 2, stStart.z};
+        AimCamera({stGround.x, stGround.y, stGround.z + FIX_ONE * 3 / 2}, stAhead);
+        const tdstSector* p_stSector = fn_p_stFindSectorAtPoint(stStart);
+        ASSERT_NE(p_stSector, nullptr) << "the first sector's start lies in no sector";
+        g_ucCurrentCameraCar = 0;
+        g_a_stCars.a_stCar[0].lSector = int32_t(p_stSector - g_a_stSectors);
+    }
+
     // The working camera (and camera 0, which the weather follows) at stEye,
     // looking level along the unit horizontal stAhead.
     static void AimCamera(const tdstVector3D& stEye, const tdstVector3D& stAhead)
