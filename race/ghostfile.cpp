@@ -1,6 +1,7 @@
 // race/ghostfile.cpp — ghost files: saving the kept lap, loading the chosen
 // ghost into the playback block, listing a track's ghosts for the menus.
 #include "ghostfile.h"
+#include "car.h"
 #include "drivers.h"
 #include "records.h"
 
@@ -57,6 +58,8 @@ void fn_vPrepareEmptyGhost()
 {
     tdstReplayBlock& st = g_stReplayPlayback;
     fn_vClearBlock(st);
+    // Nothing to show: participant 1 stays unseen on the grid.
+    g_bShowGhostCar = false;
     st.stHeader.ucCars = 1;
     st.stHeader.ulFlags = REPLAY_FLAG_SINGLE_GHOST | REPLAY_FLAG_VALID;
     st.stHeader.ucLaps = uint8_t(fn_lCurrentTrackLaps());
@@ -270,6 +273,8 @@ void fn_vLoadGhost(const char* szFileName)
         ucKind = uint8_t((ucKind & 0xE0) | RACER_GHOST);
     }
     st.stHeader.ulFlags |= REPLAY_FLAG_VALID;
+    // The loaded lap is driven where the player sees it.
+    g_bShowGhostCar = st.stHeader.lNbSamples > 0;
 }
 
 int32_t fn_vListGhostFiles(uint8_t* p_ucMenuTrackRecord, int32_t lTrack)

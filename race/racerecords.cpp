@@ -110,13 +110,17 @@ void fn_vStartRaceRecords()
     std::memset(g_a_lSeenLaps, 0xFF, sizeof g_a_lSeenLaps);
     std::memset(g_a_lSeenCheckpoint, 0xFF, sizeof g_a_lSeenCheckpoint);
     g_lSeenTimeAttackLaps = g_lSeenTimeAttackCheckpoint = -1;
+    // No ghost car is drawn until a ghost is loaded, kept or replayed.
+    g_bShowGhostCar = false;
     if (fn_bReplayingFinishedRace()) {
         // The replay's restart: every car back under its samples, from the start.
         fn_vMakeCarsSampleDriven();
         fn_vRewindReplay(1);
     } else if (g_stGameMode.bGhostRacer) {
         if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) {
-            fn_vLoadGhost(g_szChosenGhostFile[0] ? g_szChosenGhostFile : nullptr);
+            // Only the ghost variant races the ghost the menus chose.
+            if (g_stGameMode.ucTimeAttackKind == 2)
+                fn_vLoadGhost(g_szChosenGhostFile[0] ? g_szChosenGhostFile : nullptr);
             fn_vBindGhostCar();
             // A loaded ghost plays from the race's start.
             if (!g_stReplayPlayback.a_lTimestamps.empty()) g_bReplayActive = true;

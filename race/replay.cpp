@@ -278,6 +278,7 @@ void fn_vKeepLapAsGhost()
 {
     std::swap(g_stReplayRecord, g_stReplayPlayback);
     g_bNewGhostLap = true;
+    g_bShowGhostCar = true;
     fn_vRewindReplay(0);
     fn_vRewindReplay(1);
 }

@@ -322,6 +322,8 @@ void fn_vMakeCarsSampleDriven()
         st.eControlMode = CONTROL_MODE_NONE;
         st.ulInitialFlags = st.ulFlags = k_ulParticipantGhost;
     }
+    // Every car of the replay is drawn from its samples.
+    g_bShowGhostCar = true;
 }
 
 void fn_vReplayLapCrossing(int32_t lRacer, int32_t lLap, int32_t lCheckpoint, int32_t lRaceClock)

@@ -1,6 +1,7 @@
 // Ghost files: the bytes saved, loading the current and old forms, refusing
 // what does not fit, listing a track's ghosts for the menus.
 #include "records_fixture.h"
+#include "car.h"
 
 #include "menucatalogue.h"
 #include "racerecords.h"
@@ -69,7 +70,9 @@ TEST_F(RecordsTest, SavedGhostHasItsLayoutAndName)
 
     // Loaded back: everything as saved, participant 1 a ghost, the block valid.
     Table_Joueurs.a_stRacer[1].ucKind = RACER_AI | 0x40;
+    g_bShowGhostCar = false;
     fn_vLoadGhost(szName);
+    EXPECT_TRUE(g_bShowGhostCar) << "the ghost car is drawn";
     const tdstReplayBlock& st = g_stReplayPlayback;
     EXPECT_EQ(st.stHeader.lNbSamples, 4);
     EXPECT_EQ(st.stHeader.ulFlags, REPLAY_FLAG_SINGLE_GHOST | REPLAY_FLAG_VALID);
@@ -198,7 +201,9 @@ TEST_F(RecordsTest, GhostsThatDoNotFitLoadAsAnEmptyGhost)
     };
     for (const Case& c : a_stCases) {
         fn_vWriteGhost(c.szName, k_ulGhostMagic, c.ucLaps, c.ucCars, c.lSamples, 1 << 16, c.szName);
+        g_bShowGhostCar = true;
         fn_vLoadGhost(c.szName);
+        EXPECT_FALSE(g_bShowGhostCar) << c.szName << ": no ghost car to draw";
         const tdstReplayBlock& st = g_stReplayPlayback;
         EXPECT_EQ(st.stHeader.lNbSamples, 0) << c.szName;
         EXPECT_EQ(st.stHeader.ucCars, 1) << c.szName;
@@ -208,8 +213,10 @@ TEST_F(RecordsTest, GhostsThatDoNotFitLoadAsAnEmptyGhost)
         EXPECT_EQ(st.a_stCars.size(), 1u);
         EXPECT_EQ(st.a_stSamples.size(), size_t(k_lGhostMaxSamples));
     }
+    g_bShowGhostCar = true;
     fn_vLoadGhost("missing.gst");
     EXPECT_EQ(g_stReplayPlayback.stHeader.ulFlags, 5u);
+    EXPECT_FALSE(g_bShowGhostCar);
 }
 
 TEST_F(RecordsTest, ListingKeepsFiveFastestPerListAndDeletesTheRest)

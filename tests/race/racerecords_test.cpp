@@ -178,15 +178,26 @@ TEST_F(RaceRecordsTest, ASavedTimeAttackLapDrivesBesideThePlayerInTheNextRace)
     ASSERT_FALSE(szSaved.empty());
     EXPECT_TRUE(FileUnder(szSaved.c_str()));
 
-    // The next race with that ghost chosen: it waits on its lap's start until
-    // the driver crosses the line, then runs the lap as it was driven.
+    // The next race with that ghost chosen but not the ghost variant: the
+    // driver races alone, no ghost car drawn.
     std::snprintf(g_szChosenGhostFile, sizeof g_szChosenGhostFile, "%s", szSaved.c_str());
+    g_stTimeAttack = tdstTimeAttackState{};
+    g_stTimeAttack.lLaps = g_stTimeAttack.lLastCheckpoint = -1;
+    fn_vSelectRaceTrack("holly");
+    fn_vStartRaceRecords();
+    EXPECT_EQ(g_stReplayPlayback.stHeader.lNbSamples, 0);
+    EXPECT_FALSE(g_bShowGhostCar);
+
+    // With the ghost variant: it is drawn, waits on its lap's start until
+    // the driver crosses the line, then runs the lap as it was driven.
+    g_stGameMode.ucTimeAttackKind = 2;
     g_stTimeAttack = tdstTimeAttackState{};
     g_stTimeAttack.lLaps = g_stTimeAttack.lLastCheckpoint = -1;
     fn_vSelectRaceTrack("holly");
     fn_vStartRaceRecords();
     g_szChosenGhostFile[0] = 0;
     ASSERT_GT(g_stReplayPlayback.stHeader.lNbSamples, 0);
+    EXPECT_TRUE(g_bShowGhostCar);
     tdstJoueur& stGhost = g_a_stJoueurs[1];
     ASSERT_EQ(stGhost.pfnPhysicsStep, fn_vReplayCarControl);
     std::vector<int32_t> a_lGhostX;

@@ -89,7 +89,9 @@ TEST_F(ReplayFrameTest, ARecordedRaceReplaysAlongItsPathTheSameWayTwice)
     EXPECT_EQ(g_stReplayRecord.a_lTimestamps[1], 2 * k_lFrame);
     EXPECT_EQ(g_stReplayRecord.stHeader.lTotalTime, k_lFrames * k_lFrame);
 
+    g_bShowGhostCar = false;
     fn_vSaveCarsState();
+    EXPECT_TRUE(g_bShowGhostCar) << "the replayed cars are drawn";
     for (int c = 0; c < 2; ++c) {
         EXPECT_EQ(g_a_stJoueurs[c].pfnPhysicsStep, fn_vReplayCarControl) << c;
         EXPECT_EQ(g_a_stJoueurs[c].eControlMode, CONTROL_MODE_NONE) << c;
