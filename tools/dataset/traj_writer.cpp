@@ -12,9 +12,6 @@ constexpr double k_dOne = 65536.0;
 
 uint8_t fn_ucQuarters(double d) { return uint8_t(std::clamp(std::lround(d * 4), 0L, 255L)); }
 
-// Sideways grip the default cars hold in a steady turn, speed units squared
-// per metre, and the share of it a block's limit asks for.
-constexpr double k_dCornerGrip = 9.0, k_dGripMargin = 0.8;
 // Turns of a radius beyond this need no limit; a limit stays above the
 // speed at which a following opponent takes a car for a slow one and
 // swerves round it (20.0).

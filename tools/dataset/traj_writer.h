@@ -14,6 +14,11 @@ void fn_vDecorateTrajectories(std::vector<tdstRouteSpec>& a_stMains, const std::
                               std::vector<tdstRouteSpec>& a_stShortcuts, const std::vector<double>& a_dShortcutOffsets,
                               const tdstTrackDescription& stTrack);
 
+// What the default cars hold (speed units squared per metre), measured on
+// the staged car: sideways in a steady turn, and braking in a straight line;
+// the share of either a speed limit asks for.
+constexpr double k_dCornerGrip = 6.5, k_dBrakeGrip = 5.5, k_dGripMargin = 0.8;
+
 // Point flag bits of the trajectory file.
 constexpr uint16_t k_uwRouteNitroChampionship = 1u << 4;   // point kind 1
 constexpr uint16_t k_uwRouteHairpin = 2u << 4;             // point kind 2
