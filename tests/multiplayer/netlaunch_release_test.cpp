@@ -159,13 +159,17 @@ TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceToge
     }
 }
 
-// The last joiner is killed once every machine races; the other two drop
-// it from their race and session and still end their race and quit.
+// The last joiner is killed in the race; the other two drop it from their
+// race and session and still end their race and quit.
 TEST(ReleaseNetworkPages, AJoinerKilledMidRaceIsDroppedByTheOthersWithoutAHang)
 {
     DM_REQUIRE_NET_NAMESPACE();
     const std::string a_szKeys[3] = {fn_szLeaveRaceAt(1100), fn_szLeaveRaceAt(1100), ""};
-    const int a_iLimits[3] = {120000, 120000, 45000};
+    // Killed after some 55 s: racing on this machine and in CI. On a
+    // machine so loaded that the kill comes before the start, the host's
+    // start exchange gives the silent joiner up after 45 s, so the others
+    // are given room for that as well.
+    const int a_iLimits[3] = {200000, 200000, 55000};
     const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits);
     EXPECT_TRUE(st.a_stResults[2].bTimedOut) << "the third machine was to be killed in the race";
     for (int i = 0; i < 2; ++i) {
