@@ -164,8 +164,9 @@ uint64_t fn_ullClockNowNs();
 // start): a manual clock that moves by ullFrameStepNs at every frame
 // presented in a window and, whenever every thread the layer knows is
 // blocked in the layer, on to the nearest deadline of a timed wait. A wait
-// that sees the clock stand still for half a second of real time (a thread
-// blocked outside the layer) moves it on to that deadline too.
+// that sees the clock stand still for half a second of real time while no
+// other thread of the process runs (a thread blocked outside the layer)
+// moves it on to that deadline too; while one runs, only after ten seconds.
 // fn_vUseManualClock and fn_vUseRealClock end it.
 void fn_vUseSteppedClock(uint64_t ullStartMs, uint64_t ullFrameStepNs);
 bool fn_bSteppedClockInUse();
