@@ -6,6 +6,7 @@
 #include "carcatalogue.h"
 #include "cardisplay.h"
 #include "cargraphic.h"
+#include "cursors.h"
 #include "datafile.h"
 #include "drivers.h"
 #include "eventactions.h"
@@ -113,9 +114,26 @@ int32_t fn_vInitRace()
     return 0;
 }
 
+namespace {
+
+// The direction of travel at the main trajectory's point nearest P: the
+// trajectory loaded for this race already runs the track's way round.
+bool fn_bMainRouteDirectionAt(const tdstVector3D& P, tdstVector3D* p_stDirection)
+{
+    tdstRouteCursor stCursor{};
+    if (!fn_bFindNearestRoutePoint(P, &stCursor, 0) || !stCursor.p_stPoint) return false;
+    *p_stDirection = stCursor.p_stPoint->stDirection;
+    return true;
+}
+
+} // namespace
+
 void fn_vPrepareSectorFaces()
 {
-    for (int32_t s = 0; g_a_stSectors && s < g_lNbSectors; ++s) fn_vFlagSectorBorderFaces(&g_a_stSectors[s]);
+    for (int32_t s = 0; g_a_stSectors && s < g_lNbSectors; ++s) {
+        fn_vFlagSectorBorderFaces(&g_a_stSectors[s]);
+        fn_vComputeNextFaces(&g_a_stSectors[s], fn_bMainRouteDirectionAt);
+    }
 }
 
 void fn_vResetRaceFlags()

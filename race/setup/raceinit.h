@@ -26,5 +26,6 @@ void fn_vLoadCarModel(const char* szCarName, const char* szSkinName);
 // values 0 and 1.
 void fn_vResetRaceFlags();
 // Every sector's ground faces made ready for the wheels: the border faces
-// flagged afresh.
+// flagged afresh and each ground face linked to the one that follows it
+// along the main trajectory (the trajectories are loaded first).
 void fn_vPrepareSectorFaces();

@@ -93,6 +93,86 @@ TEST_F(GroundContact, AWheelWithoutSectorKeepsTheSectorIndex)
     EXPECT_EQ(Car().bSearchAllSectors, 1);   // a ghost with nothing found looks everywhere next
 }
 
+// The flat ground's quads linked along +x, as the race initialisation links
+// a track's ground faces along its route.
+struct LinkedGround : CarWorld {
+    void SetUp() override
+    {
+        CarWorld::SetUp();
+        stGround.Build(fn_stPhysicsGround(ePhysicsGround::Flat));
+        fn_vComputeNextFaces(&stGround.stSector, [](const tdstVector3D&, tdstVector3D* p_st) {
+            *p_st = {FIX_ONE, 0, 0};
+            return true;
+        });
+    }
+    const tdstQuadrilatere& Quad(int32_t f) const { return stGround.a_stQuads[size_t(f)]; }
+    int32_t MaxX(int32_t f) const
+    {
+        int32_t x = INT32_MIN;
+        for (uint16_t v : Quad(f).a_uwVertex) x = std::max(x, stGround.a_stVertices[v].x);
+        return x;
+    }
+};
+
+// Dropped from half a metre, the car comes down on the same faces and to the
+// same state bit for bit whether the faces are linked or not: the links only
+// shorten the search.
+TEST_F(LinkedGround, ACarDroppedOnLinkedFacesSettlesAsOnUnlinkedOnes)
+{
+    ASSERT_NE(Quad(0).wNextFace, k_wNoNextFace);
+    MakeCar(0, {F(10), F(2), F(0.5)});
+    Run(1.0);
+    const tdstCarDynamics stLinked = Dyn();
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(stLinked.a_stWheel[k].bContact, 1) << k;
+    EXPECT_LT(stLinked.stPosition.z, F(0.5));
+
+    for (tdstQuadrilatere& q : stGround.a_stQuads) q.wNextFace = k_wNoNextFace;
+    MakeCar(0, {F(10), F(2), F(0.5)});
+    Run(1.0);
+    EXPECT_EQ(std::memcmp(&stLinked.stPosition, &Dyn().stPosition, sizeof stLinked.stPosition), 0);
+    EXPECT_EQ(std::memcmp(&stLinked.stVelocity, &Dyn().stVelocity, sizeof stLinked.stVelocity), 0);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(stLinked.a_stWheel[k].lFaceIndex, Dyn().a_stWheel[k].lFaceIndex) << k;
+        EXPECT_EQ(stLinked.a_stWheel[k].stAnchorLocal.z, Dyn().a_stWheel[k].stAnchorLocal.z) << k;
+    }
+}
+
+// A wheel rolled off the end of its face onto the face linked after it finds
+// that face without a sector search, touching or hovering above it.
+TEST_F(LinkedGround, AWheelLeavingItsFaceFindsTheLinkedNextFace)
+{
+    MakeCar(0, {F(10), F(2), F(0.5)});
+    Run(1.0);
+    const int32_t lFirst = Dyn().a_stWheel[0].lFaceIndex;
+    ASSERT_EQ(Dyn().a_stWheel[0].bContact, 1);
+    ASSERT_EQ(Dyn().a_stWheel[0].bQuadFace, 1);
+    const int16_t wNext = Quad(lFirst).wNextFace;
+    ASSERT_NE(wNext, k_wNoNextFace);
+    // Forward until the front wheel stands half a metre onto the next face.
+    const struct {
+        int32_t lLift;
+        uint8_t ucContact;
+    } a_stCase[] = {{-F(0.05), 1}, {F(1.0), 0}};   // pressed into it, hovering a metre above
+    for (const auto& c : a_stCase) {
+        SCOPED_TRACE(c.lLift);
+        MakeCar(0, {F(10), F(2), F(0.5)});
+        Run(1.0);
+        tdstCarDynamics& D = Dyn();
+        D.stPosition.x += MaxX(lFirst) - D.a_stWheel[0].stAnchorWorld.x + F(0.5);
+        D.stPosition.z += c.lLift;
+        fn_vComputeWheelPositions(&D);
+        for (int k = 0; k < 4; ++k) D.a_stWheel[k].p_stSector = nullptr;   // a search would set it
+        fn_vFindWheelContacts(&Car());
+        const tdstWheelDynamics& W = D.a_stWheel[0];
+        EXPECT_EQ(W.lFaceIndex, wNext);
+        EXPECT_EQ(W.bQuadFace, 1);
+        EXPECT_EQ(W.bContact, c.ucContact);
+        EXPECT_EQ(W.p_stSector, nullptr) << "found by the link";
+        EXPECT_EQ(W.stGroundNormal, Quad(wNext).stNormal);
+        EXPECT_EQ(W.p_stSurface, fn_p_stSurfaceOfFace(Quad(wNext).ulFlags));
+    }
+}
+
 TEST_F(GroundContact, SurfaceKindsPastTheTableUseTheFirstRecord)
 {
     EXPECT_EQ(fn_p_stSurfaceOfFace(12u << 23), &g_a_stGroundKinds[0]);

@@ -7,6 +7,7 @@
 #include "participants.h"
 
 #include "mesh_fixture.h"
+#include "route_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,41 @@ TEST(RaceInit, SectorGroundFacesGetTheirBorderFlagsAfresh)
     fn_vPrepareSectorFaces();
     EXPECT_TRUE(m.a_stQuads[0].ulFlags & k_ulFaceBorder) << "beside the wall";
     EXPECT_FALSE(m.a_stQuads[1].ulFlags & k_ulFaceBorder) << "far from the wall";
+    g_a_stSectors = nullptr;
+    g_lNbSectors = 0;
+}
+
+// Each ground face of a road is linked to the face after it the way the
+// race's main trajectory runs: the same road driven the other way round
+// links the faces backwards, and its last face leads nowhere.
+TEST(RaceInit, SectorGroundFacesLeadOnTheWayTheMainTrajectoryRuns)
+{
+    fn_vBuildFixedTables();
+    Mesh m;
+    m.a_stVertices = {{0, 0, 0}, {F(4), 0, 0}, {F(4), F(4), 0}, {0, F(4), 0}, {F(8), 0, 0}, {F(8), F(4), 0}};
+    constexpr uint32_t G = k_ulFaceGround | FLAT | k_ulFaceDrawn;
+    m.Quad(0, 1, 2, 3, G);
+    m.Quad(1, 4, 5, 2, G);
+    tdstSector a_stSectors[1]{};
+    a_stSectors[0].p_stObject = m.Bind(k_lObjectSector);
+    fn_vInitObject3D(a_stSectors[0].p_stObject);
+    g_a_stSectors = a_stSectors;
+    g_lNbSectors = 1;
+    const struct {
+        int32_t x0, dx;
+        int16_t a_wNext[2];
+    } a_stCase[] = {{-10, 1, {1, k_wNoNextFace}}, {20, -1, {k_wNoNextFace, 0}}};
+    for (const auto& c : a_stCase) {
+        SCOPED_TRACE(c.dx);
+        RouteTables stRoutes;
+        stRoutes.Line(0, 10, 4, c.x0, 2, c.dx, 0);
+        fn_vPrepareSectorFaces();
+        EXPECT_EQ(m.a_stQuads[0].wNextFace, c.a_wNext[0]);
+        EXPECT_EQ(m.a_stQuads[1].wNextFace, c.a_wNext[1]);
+    }
+    // Without a trajectory nothing leads on.
+    fn_vPrepareSectorFaces();
+    EXPECT_EQ(m.a_stQuads[0].wNextFace, k_wNoNextFace);
     g_a_stSectors = nullptr;
     g_lNbSectors = 0;
 }
