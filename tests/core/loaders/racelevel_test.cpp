@@ -7,6 +7,7 @@
 #include "fixture_tree.h"
 #include "gamememory.h"
 #include "grid.h"
+#include "loaders.h"
 #include "loaders_fixture.h"
 #include "movable.h"
 #include "options.h"
@@ -99,6 +100,14 @@ TEST_F(RaceLevelTest, ATrackWithoutItsAnimatedTextureProjectsIsNotLoaded)
     EXPECT_EQ(g_lNbBeacons, 0);
     EXPECT_EQ(g_p_stBeacons, nullptr);
     EXPECT_EQ(g_lNbInters, 0);
+    // The loaders closed with a track loaded keep none of it either.
+    g_lNbStartPositions = 8;
+    ASSERT_NE(fn_p_stAllocBeacons(3), nullptr);
+    g_lNbBeacons = 3;
+    fn_vCloseLoaders();
+    EXPECT_EQ(g_lNbStartPositions, 0);
+    EXPECT_EQ(g_p_stBeacons, nullptr);
+    EXPECT_EQ(g_lNbBeacons, 0);
 }
 
 } // namespace
