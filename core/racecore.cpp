@@ -5,6 +5,7 @@
 #include "ambience.h"
 #include "anim3d.h"
 #include "anitex.h"
+#include "beacons.h"
 #include "cameras.h"
 #include "carcatalogue.h"
 #include "car.h"
@@ -217,8 +218,10 @@ void fn_vEndOfRace()
 {
     fn_vAdvanceChampionshipStage();
     if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryRace);
-    // The trajectories lay in the race's memory: none is left to follow.
+    // The trajectories and beacons lay in the race's memory: none is left to
+    // follow or cross.
     fn_vClearRoutes();
+    fn_vResetBeacons();
     g_bRaceRunning = false;
     g_ucGameState = GAME_STATE_MENU_ENTER;
 }

@@ -12,8 +12,12 @@ int32_t g_lNbInters = 0;
 
 void fn_vResetBeacons()
 {
-    g_stMainEventList.uwNbNodes = 0;
+    // The beacons, their chains and the checkpoints' beacon pointers all lie
+    // in the race's memory: nothing of them may outlive it.
+    g_stMainEventList = tdstEventList{};
+    g_p_stBeacons = nullptr;
     g_lNbBeacons = 0;
+    g_lNbInters = 0;
 }
 
 tdstBalise* fn_p_stAllocBeacons(int32_t lCount)

@@ -35,7 +35,8 @@ extern int32_t g_lNbBeacons;
 extern tdstInter g_a_stInters[NB_MAX_INTER_PAR_TOUR];
 extern int32_t g_lNbInters;
 
-// Empties the main event list and the beacons.
+// Empties the main event list, the beacons and the checkpoints (called
+// when the race's memory they lie in goes).
 void fn_vResetBeacons();
 // lCount zeroed beacons from the game's memory as the current array; null
 // (and no beacons) when memory runs out or lCount is not positive.

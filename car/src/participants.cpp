@@ -141,6 +141,10 @@ void fn_vSetParticipantKinds()
         }
         stP.a_lSetupMinusOne[0] = stP.a_lSetupMinusOne[1] = -1;
         stP.lSetupOne = 1;
+        // No car right behind yet: only the opponents' pre-step resets this
+        // gap, and it does not run on a track without trajectories, where a
+        // zeroed record would give a human full slipstream all race.
+        stP.lBehindDistance = 0x7FFFFFFF;
         stP.lSetupClearedWord = 0;
         stP.lSetupClearedWord2 = 0;
         stP.a_lSetupClearedWords[0] = stP.a_lSetupClearedWords[1] = 0;

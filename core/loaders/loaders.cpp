@@ -5,6 +5,7 @@
 #include "envfile.h"
 #include "memstats.h"
 #include "menusndevents.h"
+#include "racedata.h"
 #include "racefiles.h"
 #include "hudscript.h"
 #include "trackgeom.h"
@@ -16,6 +17,7 @@ void fn_vInitLoaders()
     fn_vFreeMemStats();
     fn_vClearTextureProjectStatus();
     fn_vClearRaceDataFiles();
+    fn_vForgetTrackRaceData();
     fn_vResetHudTables();
     fn_vClearMenuSoundEvents();
 }

@@ -219,6 +219,12 @@ const tdstCurvedPatch* fn_p_stGetQuadPatch(const tdstQuadrilatere* p_stQuad)
     return &g_a_stCurvedPatches[p_stQuad->lGameWord - 1];
 }
 
+void fn_vForgetTrackRaceData()
+{
+    fn_vResetBeacons();
+    g_lNbStartPositions = 0;
+}
+
 void fn_vReadGridBin(bool bReversed)
 {
     g_lNbStartPositions = 0;

@@ -33,6 +33,9 @@ bool fn_bReadBalBin(bool bReversed);
 bool fn_bReadBezBin();
 // The start positions; none when the file is missing or damaged.
 void fn_vReadGridBin(bool bReversed);
+// Forgets the previous track's beacons, checkpoints and start grid, so a
+// level load refused part-way leaves none of them for the next race.
+void fn_vForgetTrackRaceData();
 // The localised sound table; false (count 0) when missing or damaged.
 bool fn_bReadTrackSoundPoints();
 // The track sound event table; all zero without a usable file.

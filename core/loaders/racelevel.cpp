@@ -64,6 +64,8 @@ int32_t fn_lLoadTrackLevel(const char*)
     fn_vSelectAmbience(std::clamp<int32_t>(lWeather, 0, 6));
     fn_vClearAnimatedTextures();
     fn_vResetAnims3D();
+    fn_vForgetTrackRaceData();
+    fn_vResetTVCameraSets();
     fn_vResetEventTypes();
     fn_bReadEvBin(bReverse);
     fn_p_vDebugTrace("Chargement fichier RTE");

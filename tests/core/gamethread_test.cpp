@@ -4,9 +4,11 @@
 #include "ui.h"
 #include "game_fixture.h"
 #include "fixture_tree.h"
+#include "beacons.h"
 #include "enginedll.h"
 #include "gamememory.h"
 #include "racecore.h"
+#include "radars.h"
 #include "screenshot.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
@@ -203,6 +205,14 @@ TEST_F(GameStateTest, AQuitRequestEndsTheRaceThenLeavesItForTheMenusWithItsBlock
     fn_vInitMemoryManager(nullptr);
     fn_vInitGameMemoryBlock(k_ucGameMemoryRace, 0);
     ASSERT_TRUE(Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace));
+    // The track's beacons, as its level load leaves them in the race's block.
+    const uint8_t ucMode = fn_ucGetGameMemoryMode();
+    fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
+    ASSERT_NE(fn_p_stAllocBeacons(2), nullptr);
+    g_lNbBeacons = 2;
+    g_a_stInters[0].p_stBalise = &g_p_stBeacons[1];
+    g_lNbInters = 1;
+    fn_vSelectGameMemoryMode(ucMode);
 
     fn_vFillGameStateHandlers();
     g_ucGameState = GAME_STATE_RACE;
@@ -213,6 +223,13 @@ TEST_F(GameStateTest, AQuitRequestEndsTheRaceThenLeavesItForTheMenusWithItsBlock
     fn_vGameStateStep();
     EXPECT_EQ(g_ucGameState, GAME_STATE_MENU_ENTER);
     EXPECT_FALSE(Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) << "leaving the race freed its block";
+    // Nothing reaches the freed beacons: the next race's radar set-up walks
+    // the beacons (a use after free here without the clearing).
+    EXPECT_EQ(g_p_stBeacons, nullptr);
+    EXPECT_EQ(g_lNbBeacons, 0);
+    EXPECT_EQ(g_lNbInters, 0);
+    fn_vSetupRadars();
+    EXPECT_EQ(g_stRadars.lCount, 0);
     fn_vStopMemoryManager();
     pfnShutdownMenus();
 }

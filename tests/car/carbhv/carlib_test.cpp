@@ -94,6 +94,7 @@ TEST_F(CarLibrary, RacerKindBytesGiveFlagsModesPlayersAndGearboxes)
         EXPECT_EQ(g_a_stCars.a_stCar[i].stDynamics.ucGearboxKind, c.ucGearbox) << i;
         EXPECT_EQ(stP.a_lSetupMinusOne[1], -1);
         EXPECT_EQ(stP.lSetupOne, 1);
+        EXPECT_EQ(stP.lBehindDistance, 0x7FFFFFFF) << i << ": nobody behind, no slipstream";
     }
     // Given back to its driver: human flags and local control again.
     g_a_stJoueurs[2].lOwnDriverKind = 7;

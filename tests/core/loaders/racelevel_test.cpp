@@ -1,11 +1,13 @@
 // tests/core/loaders/racelevel_test.cpp — a track level loaded whole from
 // the staged data set in both directions, and refused without its animated
 // texture projects.
+#include "beacons.h"
 #include "datapath.h"
 #include "enginedll.h"
 #include "fixture_tree.h"
 #include "gamememory.h"
 #include "grid.h"
+#include "loaders.h"
 #include "loaders_fixture.h"
 #include "movable.h"
 #include "options.h"
@@ -86,9 +88,26 @@ TEST_F(RaceLevelTest, TimeAttackLoadsNoDecorObjects)
 TEST_F(RaceLevelTest, ATrackWithoutItsAnimatedTextureProjectsIsNotLoaded)
 {
     StartRenderer();
+    // What the previous track left: its grid, beacons and checkpoints.
+    g_lNbStartPositions = 8;
+    ASSERT_NE(fn_p_stAllocBeacons(3), nullptr);
+    g_lNbBeacons = 3;
+    g_a_stInters[0].p_stBalise = &g_p_stBeacons[0];
+    g_lNbInters = 1;
     UseTrackFolder(m_stDir.path());
     EXPECT_EQ(fn_lLoadTrackLevel("empty"), 0);
-    EXPECT_EQ(g_lNbStartPositions, 0) << "stopped before the grid";
+    EXPECT_EQ(g_lNbStartPositions, 0) << "stopped before the grid: none of the previous track's places";
+    EXPECT_EQ(g_lNbBeacons, 0);
+    EXPECT_EQ(g_p_stBeacons, nullptr);
+    EXPECT_EQ(g_lNbInters, 0);
+    // The loaders closed with a track loaded keep none of it either.
+    g_lNbStartPositions = 8;
+    ASSERT_NE(fn_p_stAllocBeacons(3), nullptr);
+    g_lNbBeacons = 3;
+    fn_vCloseLoaders();
+    EXPECT_EQ(g_lNbStartPositions, 0);
+    EXPECT_EQ(g_p_stBeacons, nullptr);
+    EXPECT_EQ(g_lNbBeacons, 0);
 }
 
 } // namespace
