@@ -478,7 +478,9 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             if (s == stOut.lStartSector) {
                 tdstInstanceSpec stBanner;
                 stBanner.lModel = E_MODEL_BANNER;
+                // Raised over the right verge edge, above the cars' heads.
                 stBanner.a_lPosition = stOut.a_a_lStartLine[4];
+                stBanner.a_lPosition[2] += 3 * k_lOne;
                 a_stList.push_back(stBanner);
             } else if (s == lSignSector) {
                 tdstInstanceSpec stAd;
