@@ -11,6 +11,7 @@
 #include "aidriver.h"
 #include "minimap.h"
 #include "anim3d.h"
+#include "racesound.h"
 
 #include <cstring>
 
@@ -149,11 +150,16 @@ tdstEventNode* fn_p_stEventSound(void* p_vParameters, tdstEventContext* p_stCont
 }
 
 namespace {
+// The race's common bank's reverb switches, requested on every sound object.
+constexpr int32_t k_lReverbOnEvent = 0x80003, k_lReverbOffEvent = 0x80004;
+constexpr int32_t k_lEveryObject = -1;
+
 tdstEventNode* fn_p_stReverb(tdstEventContext* p_stContext, tdstEventNode* p_stNode, int32_t lOn)
 {
     const int32_t lRacer = fn_lEventOwnerRacer(p_stContext);
-    if (lRacer >= 0 && lRacer == g_a_stCameras[0].lFollowedCar && g_a_stJoueurs[lRacer].p_stCarBehaviour)
-        g_a_stJoueurs[lRacer].p_stCarBehaviour->lReverbOn = lOn;
+    if (lRacer < 0 || lRacer != g_a_stCameras[0].lFollowedCar) return fn_p_stNext(p_stNode);
+    if (g_a_stJoueurs[lRacer].p_stCarBehaviour) g_a_stJoueurs[lRacer].p_stCarBehaviour->lReverbOn = lOn;
+    fn_lRequestSoundId(k_lEveryObject, 0, lOn ? k_lReverbOnEvent : k_lReverbOffEvent);
     return fn_p_stNext(p_stNode);
 }
 } // namespace

@@ -735,6 +735,17 @@ TEST(ReleaseOnTheStagedDataSet, TheStartOverlayGrowsPlaysAndEnds)
     bool bEnded = false;
     const tdstTgaPicture stGrid = fn_stReadTga(st.a_shots[1]);
     ASSERT_TRUE(stGrid.bOk) << stGrid.szError;
+    {
+        // From the grid the start line's banner (its texture's red) shows
+        // over the right verge ahead.
+        int32_t lRed = 0;
+        for (int32_t y = 0; y < stGrid.lHeight * 4 / 5; ++y)
+            for (int32_t x = stGrid.lWidth / 2; x < stGrid.lWidth; ++x) {
+                const uint32_t ul = stGrid.Pixel(x, y);
+                lRed += ((ul >> 16) & 0xFF) > 180 && ((ul >> 8) & 0xFF) < 90 && (ul & 0xFF) < 90;
+            }
+        EXPECT_GE(lRed, 200) << "the start banner seen from the grid";
+    }
     for (size_t i = 1; i < st.a_shots.size(); ++i) {
         const tdstTgaPicture stShot = fn_stReadTga(st.a_shots[i]);
         ASSERT_TRUE(stShot.bOk) << stShot.szError;

@@ -23,13 +23,14 @@ tdstObjectSpec fn_stMoved(tdstObjectSpec st, int32_t x, int32_t y, int32_t z)
     return st;
 }
 
-// The centre of four vertices of an object (a verge's quadrilateral).
-std::array<int32_t, 3> fn_a_lCentre(const tdstObjectSpec& st, std::array<size_t, 4> a_ulVertex)
+// Halfway between two points of the start line's cross-section (across a
+// verge).
+std::array<int32_t, 3> fn_a_lBetween(const tdstGeneratedTrack& stTrack, size_t a, size_t b)
 {
-    std::array<int64_t, 3> a_ll{};
-    for (size_t v : a_ulVertex)
-        for (size_t a = 0; a < 3; ++a) a_ll[a] += st.a_a_lVertices.at(v)[a];
-    return {int32_t(a_ll[0] / 4), int32_t(a_ll[1] / 4), int32_t(a_ll[2] / 4)};
+    const auto& a_lA = stTrack.a_a_lStartLine.at(a);
+    const auto& a_lB = stTrack.a_a_lStartLine.at(b);
+    return {int32_t((int64_t(a_lA[0]) + a_lB[0]) / 2), int32_t((int64_t(a_lA[1]) + a_lB[1]) / 2),
+            int32_t((int64_t(a_lA[2]) + a_lB[2]) / 2)};
 }
 
 } // namespace
@@ -143,16 +144,17 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     // last frame would skip frame 0 of every later loop): an owner action,
     // which an object's chain (no owner) passes over.
     stPos.a_stNodes = {{fn_lEventActionNumber("Aff Env ON"), 0, -1}, {fn_lEventActionNumber("Bloque Anim"), 0, -1}};
-    const tdstObjectSpec& stFirst = stTrack.a_stSectors.at(0);
+    // Both stand at the start line, the marshal on its left verge, the
+    // barrier on its right one.
     tdstAnimObjectSpec stMarshalAt;
     stMarshalAt.lAnimation = 0;
-    stMarshalAt.a_lPosition = fn_a_lCentre(stFirst, {1, 2, 8, 7});   // on the left verge
+    stMarshalAt.a_lPosition = fn_a_lBetween(stTrack, 1, 2);
     stMarshalAt.ulFlags = k_ulStarted | k_ulLoop | k_ulRaceMode1;
     stMarshalAt.a_stEvents = {{0, 9}};
     stMarshalAt.a_a_lPoints = {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, k_lOne, 0, k_lOne / 2, 0}};
     tdstAnimObjectSpec stBarrierAt;
     stBarrierAt.lAnimation = 1;
-    stBarrierAt.a_lPosition = fn_a_lCentre(stFirst, {3, 4, 10, 9});   // on the right verge
+    stBarrierAt.a_lPosition = fn_a_lBetween(stTrack, 3, 4);
     stBarrierAt.ulFlags = k_ulStarted | k_ulHold;
     stBarrierAt.a_stEvents = {{1, -1}};
     stBarrierAt.lLight = 1;
@@ -172,10 +174,11 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     }
     if (!stSector.a_stKeys.empty()) stPos.a_stSectors.push_back(stSector);
 
-    // Both stand by the first section: seen from it and its two neighbours.
+    // Seen from the start line's sector and its two neighbours: from the grid
+    // either way round and as the cars drive off.
     const int32_t lRoad = stTrack.lRoadSectors;
     stPos.a_a_lSectorLists.assign(stTrack.a_stSectors.size(), std::array<int32_t, 20>{});
-    for (int32_t s : {0, 1, lRoad - 1})
-        if (s >= 0 && s < int32_t(stPos.a_a_lSectorLists.size())) stPos.a_a_lSectorLists[size_t(s)] = {1, 2};
+    for (int32_t d : {-1, 0, 1})
+        if (lRoad > 0) stPos.a_a_lSectorLists[size_t((stTrack.lStartSector + d + lRoad) % lRoad)] = {1, 2};
     return st;
 }

@@ -71,7 +71,8 @@ std::vector<uint8_t> fn_a_ucAnimPositionsFile(const tdstAnimPositionsSpec& stPos
 // with a timed restart at its last frame), a barrier held until an event
 // restarts it (it holds again at its end), and the track's animated sector:
 // the turning sign when the track has one, else a lift bridge over the river
-// that carries the cars.
+// that carries the cars. The marshal and the barrier stand at the start
+// line, the same both ways round.
 struct tdstTrackAnimationsSpec {
     std::vector<tdstAnimModelSpec> a_stModels;
     std::vector<tdstAnimationSpec> a_stAnimations;

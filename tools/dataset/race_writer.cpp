@@ -172,14 +172,7 @@ struct tdstPathPoint {
 std::vector<tdstPathPoint> fn_a_stPath(const tdstTrackDescription& stTrack, bool bReversed)
 {
     std::vector<tdstCentreSample> a_stCentre = fn_a_stCentreLine(stTrack);
-    size_t ulLongest = 0;
-    double dLongest = -1.0;
-    for (size_t i = 0; i < a_stCentre.size(); ++i) {
-        const auto& a = a_stCentre[i];
-        const auto& b = a_stCentre[(i + 1) % a_stCentre.size()];
-        const double d = std::hypot(double(b.x - a.x), double(b.y - a.y));
-        if (d > dLongest) dLongest = d, ulLongest = i;
-    }
+    const size_t ulLongest = fn_ulStartSegment(a_stCentre);
     if (a_stCentre.size() > 1) {
         const tdstCentreSample& a = a_stCentre[ulLongest];
         const tdstCentreSample& b = a_stCentre[(ulLongest + 1) % a_stCentre.size()];

@@ -103,6 +103,8 @@ std::vector<uint8_t> fn_a_ucRaceCommonBank(const std::vector<std::vector<int16_t
         st.lParam8 = (k_lAnnouncerBank << 16) | lSample;
         st.lStopOnKill = 1;
         st.lFollow = 1;
+        for (int32_t i = 0; i < 2; ++i)
+            if (k_a_lReverbSwitchEvents[i] == e) st = {9, k_a_lReverbEffects[i]};
         stBank.addEvent(st);
     }
     return stBank.build();

@@ -21,7 +21,11 @@ std::vector<uint8_t> fn_a_ucSynthBank(int32_t lBank, int32_t lEvents, const std:
                                       bool bLoopFirst);
 // The race's common bank 8: its events play the effects in turn, but for
 // the announcer's, each of which plays its own chime (a steady tone of
-// k_a_lAnnouncerHertz that a listener can pick out of the engines' noise).
+// k_a_lAnnouncerHertz that a listener can pick out of the engines' noise),
+// and events 3 and 4, the tunnels' reverb switches, which hand the wave
+// driver its effect parameter (on, off).
+constexpr int32_t k_a_lReverbSwitchEvents[2] = {3, 4};
+constexpr int32_t k_a_lReverbEffects[2] = {1, 0};
 constexpr int32_t k_a_lAnnouncerHertz[ANNOUNCER_COUNT] = {1175, 1568, 1397, 587};   // start, go, results, race over
 constexpr int32_t k_a_lAnnouncerMs[ANNOUNCER_COUNT] = {350, 600, 500, 700};
 std::vector<uint8_t> fn_a_ucRaceCommonBank(const std::vector<std::vector<int16_t>>& a_a_wEffects);

@@ -243,11 +243,25 @@ std::vector<tdstCentreSample> fn_a_stCentreLine(const tdstTrackDescription& stTr
     return a_st;
 }
 
+size_t fn_ulStartSegment(const std::vector<tdstCentreSample>& a_stCentre)
+{
+    size_t ulLongest = 0;
+    double dLongest = -1.0;
+    for (size_t i = 0; i < a_stCentre.size(); ++i) {
+        const auto& a = a_stCentre[i];
+        const auto& b = a_stCentre[(i + 1) % a_stCentre.size()];
+        const double d = std::hypot(double(b.x - a.x), double(b.y - a.y));
+        if (d > dLongest) dLongest = d, ulLongest = i;
+    }
+    return ulLongest;
+}
+
 tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
 {
     tdstGeneratedTrack stOut;
     const std::vector<tdstCentreSample> a_stCentre = fn_a_stCentreLine(stTrack);
     const size_t ulPoints = a_stCentre.size();
+    const size_t ulStart = fn_ulStartSegment(a_stCentre);
 
     // Unit direction of each segment, and the joint directions between them.
     std::vector<std::pair<double, double>> a_stDirection(ulPoints), a_stJoint(ulPoints);
@@ -276,6 +290,7 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         const auto& b = a_stCentre[(i + 1) % ulPoints];
         const double dx = double(b.x - a.x) / k_lOne, dy = double(b.y - a.y) / k_lOne;
         const int32_t lPieces = std::max<int32_t>(1, int32_t(std::ceil(std::sqrt(dx * dx + dy * dy) / stTrack.lSectorLength)));
+        if (i == ulStart) stOut.lStartSector = int32_t(a_stSections.size()) + lPieces / 2;
         for (int32_t k = 0; k < lPieces; ++k) {
             const auto& d = k == 0 ? a_stJoint[i] : a_stDirection[i];
             const int64_t cx = a.x + (b.x - a.x) * k / lPieces;
@@ -290,6 +305,23 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             a_stSections.push_back({{fn_stAt(v, stTrack.lWallHeight), fn_stAt(v, 0), fn_stAt(w, 0), fn_stAt(-w, 0),
                                      fn_stAt(-v, 0), fn_stAt(-v, stTrack.lWallHeight)},
                                     a.bTunnel, a.bBridge});
+        }
+    }
+
+    // The cross-section along the start line, halfway along its segment:
+    // the start decor stands on it.
+    {
+        const auto& a = a_stCentre[ulStart];
+        const auto& b = a_stCentre[(ulStart + 1) % ulPoints];
+        const double nx = -a_stDirection[ulStart].second, ny = a_stDirection[ulStart].first;
+        const int32_t w = stTrack.lRoadHalfWidth, v = w + stTrack.lVergeWidth;
+        const std::array<std::pair<int32_t, int32_t>, 6> a_stAcross = {
+            {{v, stTrack.lWallHeight}, {v, 0}, {w, 0}, {-w, 0}, {-v, 0}, {-v, stTrack.lWallHeight}}};
+        for (size_t p = 0; p < 6; ++p) {
+            const auto [lOffset, lRise] = a_stAcross[p];
+            stOut.a_a_lStartLine[p] = {int32_t((a.x + b.x) / 2 + std::llround(nx * lOffset * k_lOne)),
+                                       int32_t((a.y + b.y) / 2 + std::llround(ny * lOffset * k_lOne)),
+                                       int32_t((a.z + b.z) / 2 + int64_t(lRise) * k_lOne)};
         }
     }
 
@@ -363,13 +395,17 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     stOut.a_stSectors.push_back(std::move(stSky));
     const int32_t lGround = lRoad, lBack = lRoad + 1, lSky = lRoad + 2;
     if (stTrack.bTurningSign) {
-        // A tall sign beside the first section that turns about its post.
+        // A tall sign beyond the left wall at the start line, turning about
+        // its post: four metres out from the wall's top.
         tdstObjectSpec stSign = fn_stBox("sign", "sign_a", k_ulShadeTextured, k_lOne, 6 * k_lOne);
-        const tdstVec stAt = a_stSections[0].a_stVertex[0];
+        const auto& a_lWall = stOut.a_a_lStartLine[0];
+        const auto& a_lRoadEdge = stOut.a_a_lStartLine[2];
+        const double dx = a_lWall[0] - a_lRoadEdge[0], dy = a_lWall[1] - a_lRoadEdge[1], dL = std::hypot(dx, dy);
+        const int32_t lOutX = int32_t(std::llround(dx / dL * 4 * k_lOne)), lOutY = int32_t(std::llround(dy / dL * 4 * k_lOne));
         for (auto& a_l : stSign.a_a_lVertices) {
-            a_l[0] += stAt.x + 4 * k_lOne;
-            a_l[1] += stAt.y + 4 * k_lOne;
-            a_l[2] += stAt.z;
+            a_l[0] += a_lWall[0] + lOutX;
+            a_l[1] += a_lWall[1] + lOutY;
+            a_l[2] += a_lWall[2] - stTrack.lWallHeight * k_lOne;
         }
         stOut.lSignSector = int32_t(stOut.a_stSectors.size());
         stOut.a_stSectors.push_back(std::move(stSign));
@@ -402,8 +438,16 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     stOut.a_stProjects[0] = fn_stTrackProject(false);
     stOut.a_stProjects[1] = fn_stTrackProject(true);
 
+    // Lamp posts every other sector counted from the start line's, the one
+    // there on the line itself (their halos follow them).
+    auto fn_bLampIn = [&](int32_t s) { return (s - stOut.lStartSector + lRoad) % lRoad % 2 == 0; };
+    auto fn_a_lLampIn = [&](int32_t s) {
+        return s == stOut.lStartSector ? stOut.a_a_lStartLine[1] : fn_a_l(a_stSections[size_t(s)].a_stVertex[1]);
+    };
+
     // Decor: cones to hit, lamp posts with halos, a keyed fence, the banner
-    // and the sign. Reversed, the cones stand elsewhere.
+    // on the start line and the sign two sectors on from it (the way of the
+    // race). Reversed, the cones stand elsewhere.
     for (int iReversed = 0; iReversed < 2; ++iReversed) {
         tdstDecorSpec& stDecor = stOut.a_stDecor[iReversed];
         stDecor.a_stNodes = {{1, 0, 1}, {2, 0, 2}, {1, 1, -1}};
@@ -417,10 +461,10 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         stDecor.a_a_stSectorObjects.resize(stOut.a_stSectors.size());
         for (int32_t s = 0; s < lRoad; ++s) {
             auto& a_stList = stDecor.a_a_stSectorObjects[size_t(s)];
-            if (s % 2 == 0) {
+            if (fn_bLampIn(s)) {
                 tdstInstanceSpec stLamp;
                 stLamp.lModel = E_MODEL_LAMP;
-                stLamp.a_lPosition = fn_a_l(a_stSections[size_t(s)].a_stVertex[1]);
+                stLamp.a_lPosition = fn_a_lLampIn(s);
                 a_stList.push_back(stLamp);
             }
             if (s == 1) {
@@ -430,9 +474,17 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
                 stFence.a_lPosition = fn_a_l(a_stSections[1].a_stVertex[4]);
                 a_stList.push_back(stFence);
             }
-            if (s == 0 || s == 2) {
+            const int32_t lSignSector = (stOut.lStartSector + (iReversed ? lRoad - 2 : 2)) % lRoad;
+            if (s == stOut.lStartSector) {
+                tdstInstanceSpec stBanner;
+                stBanner.lModel = E_MODEL_BANNER;
+                // Raised over the right verge edge, above the cars' heads.
+                stBanner.a_lPosition = stOut.a_a_lStartLine[4];
+                stBanner.a_lPosition[2] += 3 * k_lOne;
+                a_stList.push_back(stBanner);
+            } else if (s == lSignSector) {
                 tdstInstanceSpec stAd;
-                stAd.lModel = s == 0 ? E_MODEL_BANNER : E_MODEL_SIGN;
+                stAd.lModel = E_MODEL_SIGN;
                 stAd.a_lPosition = fn_a_l(a_stSections[size_t(s)].a_stVertex[4]);
                 a_stList.push_back(stAd);
             }
@@ -509,14 +561,15 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         }
         stChimney.a_stEmitters = {stEmitter};
         stOut.a_stEmitters[iNight] = {stChimney};
-        for (int32_t s = 0; s < lRoad; s += 2) {
+        for (int32_t s = 0; s < lRoad; ++s) {
+            if (!fn_bLampIn(s)) continue;
             tdstHaloBlockSpec stBlock;
             stBlock.lSector = s;
             tdstHaloSpec stHalo;
             stHalo.szSetName = iNight ? "night" : "day";
             stHalo.szTexture = "halo";
-            const tdstVec v = a_stSections[size_t(s)].a_stVertex[1];
-            stHalo.a_lPosition = {v.x, v.y, v.z + 6 * k_lOne};
+            const auto a_lLamp = fn_a_lLampIn(s);
+            stHalo.a_lPosition = {a_lLamp[0], a_lLamp[1], a_lLamp[2] + 6 * k_lOne};
             stHalo.a_fSize = {1.0f, 1.0f};
             stHalo.a_lWords27 = {1, 2, 3};
             // A textured glow blended over the scene, leaving depth alone.

@@ -39,12 +39,20 @@ struct tdstCentreSample {
 // dozen degrees or less; square roots only, so every build writes the same
 // track.
 std::vector<tdstCentreSample> fn_a_stCentreLine(const tdstTrackDescription& stTrack);
+// The start line lies halfway along the centre line's longest segment (the
+// first of equals), the same place both ways: that segment's index.
+size_t fn_ulStartSegment(const std::vector<tdstCentreSample>& a_stCentre);
 
 struct tdstGeneratedTrack {
     std::vector<tdstObjectSpec> a_stSectors;   // road sectors, then ground and sky
     int32_t lRoadSectors = 0;
     int32_t lSignSector = -1;                   // the turning sign's sector, -1 none
     int32_t lBridgeSector = -1;                 // the first road sector over the river, -1 none
+    int32_t lStartSector = 0;                   // the road sector the start line crosses
+    // The road's cross-section along the start line, 16.16, as the sectors'
+    // own: left wall top, left verge edge, left road edge, right road edge,
+    // right verge edge, right wall top (left of the forward way).
+    std::array<std::array<int32_t, 3>, 6> a_a_lStartLine{};
     std::vector<tdstZoneSpec> a_stZones;
     std::vector<tdstGroundKindSpec> a_stGroundKinds;
     tdstTextureProjectSpec a_stProjects[2];    // day, night

@@ -85,9 +85,13 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
             EXPECT_EQ(stBarrier.p_stEventHead->wFrame, 7) << "frame -1 is the last frame";
             EXPECT_EQ(stBarrier.ulFlags, 0x3u) << "held from the start";
             EXPECT_EQ(stBarrier.ucLight, 1);
-            EXPECT_EQ(g_a_p_stSectorAnims[0], &stMarshal);
-            EXPECT_EQ(g_a_p_stSectorAnims[1], &stBarrier);
-            EXPECT_EQ(g_a_p_stSectorAnims[2 * k_lAnimsPerSector], nullptr);
+            // Listed for the start line's sector and its two neighbours only.
+            for (int32_t s = 0; s < st.lRoadSectors; ++s) {
+                const int32_t lFromStart = (s - st.lStartSector + st.lRoadSectors) % st.lRoadSectors;
+                const bool bListed = lFromStart <= 1 || lFromStart == st.lRoadSectors - 1;
+                EXPECT_EQ(g_a_p_stSectorAnims[s * k_lAnimsPerSector], bListed ? &stMarshal : nullptr) << s;
+                EXPECT_EQ(g_a_p_stSectorAnims[s * k_lAnimsPerSector + 1], bListed ? &stBarrier : nullptr) << s;
+            }
 
             const int32_t lAnimated = szTrack[0] == 'O' ? st.lSignSector : st.lBridgeSector;
             ASSERT_GE(lAnimated, 0);

@@ -112,8 +112,16 @@ TEST_F(TrackFxTest, StagedTracksLightingHalosAndEmittersByDayAndNight)
                 EXPECT_EQ(stSprite.ulFlags & 0x80u, 0x80u);
                 EXPECT_EQ(stSprite.lTextureSlot, lNight ? 12 : 11);
             }
-            EXPECT_EQ(SectorObject(1).lNbHalos, 0);
-            EXPECT_EQ(SectorObject(1).p_stHaloSprites, nullptr);
+            // A road sector without a lamp post has no halo.
+            int32_t lDark = -1;
+            for (int32_t s = 0; s < st.lRoadSectors && lDark < 0; ++s) {
+                bool bListed = false;
+                for (const tdstHaloBlockSpec& stBlock : st.a_stHalos[lNight]) bListed |= stBlock.lSector == s;
+                if (!bListed) lDark = s;
+            }
+            ASSERT_GE(lDark, 0);
+            EXPECT_EQ(SectorObject(lDark).lNbHalos, 0);
+            EXPECT_EQ(SectorObject(lDark).p_stHaloSprites, nullptr);
 
             ASSERT_TRUE(fn_bReadParticleEmitters());
             ASSERT_EQ(SectorObject(0).lNbEmitters, 1);

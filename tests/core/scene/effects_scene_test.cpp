@@ -73,16 +73,15 @@ bool fn_bGreyRoad(const tdstRgb& c)
 
 class EffectsSceneTest : public SceneTest {
 protected:
-    // Each default track loaded in the ambience, the camera before the first
-    // road sector, where the marshal, the first lamp and the banner stand
-    // (the grid stands elsewhere, behind the start line), and the effects
-    // started.
+    // Each default track loaded in the ambience, the camera behind the first
+    // grid place, looking at the start line where the marshal, a lamp post
+    // and the banner stand, and the effects started.
     void ForEachTrack(int32_t lAmbience, const std::function<void(const std::string&)>& fnCheck)
     {
         for (const tdstTrackDescription& stTrack : fn_a_stDefaultTracks()) {
             SCOPED_TRACE(stTrack.szName);
             LoadTrack(stTrack.szName, lAmbience);
-            PlaceCameraBeforeTheFirstSector();
+            PlaceCamera(0);
             StartEffects();
             if (HasFatalFailure()) return;
             fnCheck(stTrack.szName);
@@ -132,6 +131,12 @@ TEST_F(EffectsSceneTest, TheMarshalWavesAndRepeatsAfterOneLoop)
         ASSERT_GT(lFrames, 2);
         fn_vUpdateAnims3D(0);
         ASSERT_TRUE(stMarshal.ulFlags & (1u << 2)) << "seen from the followed car's sector";
+        // The camera 3.0 behind him at the flag's height, looking along the road.
+        const tdstAnimPlacement& stPlace = *stMarshal.p_stPlacement;
+        const tdstVector3D& stAhead = g_stCurrentCamera.stFrame.stOrientation.a_stRow[2];
+        AimCamera({stPlace.stPosition.x - 3 * stAhead.x, stPlace.stPosition.y - 3 * stAhead.y,
+                   stPlace.stPosition.z + FIX_ONE * 5 / 2},
+                  tdstVector3D(stAhead));
         const tdstPicture stStart = Draw();
         ASSERT_GT(fn_lAnimCopyCount(), 0);
         std::vector<tdstPicture> a_stLoop;

@@ -58,12 +58,19 @@ TEST_F(SoundDataTest, BanksHoldEveryNamedEvent)
     EXPECT_NE(SND_fn_pGetBinEvent((0 << 16) | 2), nullptr) << "the menu events";
     for (int32_t i = 0; i < 10; ++i) EXPECT_NE(SND_fn_pGetBinEvent((lCarBank << 16) | (lCarBank * 100 + i)), nullptr) << i;
     // Every event plays a sample of its own bank (a bank may be loaded
-    // alone, as a car's is beside another car's).
+    // alone, as a car's is beside another car's), but bank 8's reverb
+    // switches, which hand the wave driver its effect parameter.
     for (int32_t lBank : {0, 8, 17, 18, 22})
         for (int32_t i = 0; i < 8; ++i) {
             const tdstSndBinEvent* p = SND_fn_pGetBinEvent((lBank << 16) | i);
             ASSERT_NE(p, nullptr) << lBank << " " << i;
-            EXPECT_EQ(p->lParam8 >> 16, lBank) << lBank << " " << i;
+            const int32_t lSwitch = lBank != 8 ? -1 : i == k_a_lReverbSwitchEvents[0] ? 0 : i == k_a_lReverbSwitchEvents[1] ? 1 : -1;
+            if (lSwitch >= 0) {
+                EXPECT_EQ(p->lKind, 9) << i;
+                EXPECT_EQ(p->lParam8, k_a_lReverbEffects[lSwitch]) << i;
+            } else {
+                EXPECT_EQ(p->lParam8 >> 16, lBank) << lBank << " " << i;
+            }
         }
     for (int32_t i = 0; i < 10; ++i)
         EXPECT_EQ(SND_fn_pGetBinEvent((lCarBank << 16) | (lCarBank * 100 + i))->lParam8 >> 16, lCarBank) << i;
