@@ -16,6 +16,8 @@
 #include "carbhv.h"
 #include "inputops.h"
 #include "racehud.h"
+#include "netkqserver.h"
+#include "netlobbydata.h"
 
 #include "dictionary.h"
 #include "options.h"
@@ -195,6 +197,13 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
         fn_vStopForceFeedback();
     }
     fn_vShowResults(lRacer, g_stRaceEnd.lLocalFinished != 0);
+    // A network race is over once every machine's racers have a result; a
+    // championship race then reports them to the online service.
+    if (bNetwork && !g_stRaceEnd.lRaceOver && g_stRaceEnd.lFinishedCount >= fn_lTotal()) {
+        g_stRaceEnd.lRaceOver = 1;
+        fn_vAllRacersDone();
+        if (bChampionship) NetKQServer_SendRaceResults();
+    }
     if (!bNetwork && !g_stRaceEnd.lRaceOver &&
         (g_stRaceEnd.lFinishedCount >= fn_lTotal() || (bChampionship && g_stChampionship.ucCurrentRace == 6)))
         fn_vEndRaceForAll();
@@ -448,6 +457,7 @@ void fn_vAllRacersDone()
             fn_vUpdateTrackResults(r, p_stTrack);
     }
     fn_vRankStandings();
+    NetMenu_RacersToOpponents();
     fn_vShowRaceResults(true, 1);
     fn_vResetTransitionGroup(k_lCountdownGroup);
     g_stRaceEnd.lFinishCountdown = 0;

@@ -30,6 +30,7 @@
 #include "netkqserver.h"
 #include "netmsg.h"
 #include "netsetup.h"
+#include "raceend.h"
 #include "records.h"
 #include "win32_module.h"
 
@@ -835,6 +836,51 @@ TEST_F(NetKQLobby, RaceResultsAndTheEarlyLeaveGoToTheServerOnTheServiceOnly)
     FakeClient::a_stToServer.clear();
     NetKQServer_SendRaceResults();
     EXPECT_EQ(FakeClient::a_stToServer.size(), 1u) << "the last checkpoint 3 sends no early leave";
+}
+
+// The race rules end a network race once its last racer has a result: a
+// championship race then sends its results to the server, once; a single
+// race sends none.
+TEST_F(NetKQLobby, TheLastFinisherOfANetworkChampionshipRaceSendsItsResultsOnce)
+{
+    fn_vSession(3, {8}, 3);
+    const tdstGameMode stOldMode = g_stGameMode;
+    const tdstChampionship stOldChampionship = g_stChampionship;
+    Table_Joueurs.ucHumans = 2;
+    Table_Joueurs.ucTotal = 2;
+    const struct {
+        int8_t eMode;
+        size_t ulResults;
+    } a_stCases[] = {{GAMEMODE_CHAMPIONSHIP, 1}, {GAMEMODE_ARCADE, 0}};
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(int(c.eMode));
+        g_stGameMode.eGameMode = c.eMode;
+        g_stGameMode.bNetwork = 1;
+        g_stRaceEnd = {};
+        for (int i = 0; i < 2; ++i)
+            *fn_p_stCurrentResult(i) = tdstChampionshipResult{};
+        auto fn_ulResultsSent = [] {
+            return size_t(std::count_if(FakeClient::a_stToServer.begin(), FakeClient::a_stToServer.end(),
+                                        [](const tdstServerSend& st) { return st.iId == 11; }));
+        };
+        FakeClient::a_stToServer.clear();
+        fn_vPlayerFinished(1, RESULT_FINISHED);
+        EXPECT_EQ(g_stRaceEnd.lRaceOver, 0) << "one racer still racing";
+        EXPECT_EQ(fn_ulResultsSent(), 0u);
+        fn_vPlayerFinished(0, RESULT_GAME_OVER);
+        EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
+        EXPECT_EQ(fn_ulResultsSent(), c.ulResults);
+        // A late report of a racer already done changes nothing.
+        fn_vPlayerFinished(1, RESULT_LEFT);
+        EXPECT_EQ(fn_ulResultsSent(), c.ulResults);
+        for (const tdstServerSend& st : FakeClient::a_stToServer)
+            if (st.iId == 11) {
+                ASSERT_EQ(st.a_ucData.size(), 489u);
+                EXPECT_EQ(st.a_ucData[0], 2) << "both players' entries";
+            }
+    }
+    g_stGameMode = stOldMode;
+    g_stChampionship = stOldChampionship;
 }
 
 TEST_F(NetKQLobby, CarRecordsGoIntoTheMenusAndTheLocalOneIntoTheCarChoice)

@@ -314,6 +314,18 @@ TEST_F(OnlineService, RaceResultsCountOncePerPlayerFromItsOwnMachine)
     ASSERT_TRUE(cid.wait(S_PERSONAL, &f));
     EXPECT_EQ(fn_a_lStats(cid), (std::pair<int32_t, int32_t>{700, 1}));
     EXPECT_EQ(fn_a_lStats(bob), (std::pair<int32_t, int32_t>{500, 1})) << "the race counted once for Bob";
+    // Wins and losses (statistics 4 and 5): the first entry won.
+    auto fn_a_lWinsLosts = [&](RawPlayer& stWho) {
+        tdstFrame stAnswer;
+        stWho.send(C_TO_SERVER, {18});
+        EXPECT_TRUE(stWho.wait(S_PERSONAL, &stAnswer));
+        if (stAnswer.a_ucBody.size() < 3 + 50)
+            return std::pair<int32_t, int32_t>{-1, -1};
+        const uint8_t* p = stAnswer.a_ucBody.data() + 5;
+        return std::pair{int32_t(fn_ulGet32(p + 16)), int32_t(fn_ulGet32(p + 20))};
+    };
+    EXPECT_EQ(fn_a_lWinsLosts(bob), (std::pair<int32_t, int32_t>{1, 0}));
+    EXPECT_EQ(fn_a_lWinsLosts(cid), (std::pair<int32_t, int32_t>{0, 1}));
 }
 
 } // namespace

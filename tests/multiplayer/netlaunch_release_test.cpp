@@ -4,8 +4,8 @@
 // the lobby; three host and join by address from the network pages, mark
 // ready, race together and come back to the menus, also when one of them is
 // killed in the race; two meet in the online service's lobby through our
-// lobby server, from the network page's keys, and leave it for the race
-// once both are ready.
+// lobby server, from the network page's keys, leave it for the race once
+// both are ready, start the race together and come back from it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -228,28 +228,39 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
     // marks it once Bob's mark (100222) has come; Bob marks his once he is
     // in (the player list refreshed after the wait for the players). The
     // master then starts the race and each leaves the menus for it (100001)
-    // once the other's car choice has come.
+    // once the other's car choice has come. In the race, after the start
+    // synchronisation (8 s of server time), each leaves from its pause menu
+    // and, back in the menus, quits: the script goes on only once the race
+    // is over. The pause keys come again later, for a machine whose race
+    // started late.
     const std::string szToService = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
                                     "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
                                     "await 100124\n";
-    const std::string szRace = "key up\nkey enter\nawait 100001\npost 100002\nleave\n";
+    const std::string szRace = "key up\nkey enter\n" + k_szRaceThenQuit;
     // On the stepped clock, as the race runs: the game time moves only while
     // the game waits, so the countdown's pumping must wait too.
     setenv("DASHMOOR_FRAME_CLOCK", "10", 1);
-    auto stAnn = std::async(std::launch::async,
-                            [&] { return fn_stRun(stAnnTree, szToService + "await 100222\n" + szRace, "", "127.0.0.1"); });
+    std::string szLeave;
+    for (int lFrame : {1000, 1150, 1300})
+        szLeave += fn_szLeaveRaceAt(lFrame);
+    const std::map<std::string, std::string> mKeys{{"DASHMOOR_KEYS_AT_FRAME", szLeave}};
+    auto stAnn = std::async(std::launch::async, [&] {
+        return fn_stRun(stAnnTree, szToService + "await 100222\n" + szRace, "", "127.0.0.1", mKeys, 150000);
+    });
     for (int i = 0; i < 3000 && stLobby.iRegistered < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const tdstRunResult stBob =
-        fn_stRun(stBobTree, szToService + "await 100106\nawait 100106\nwait 30\n" + szRace, "", "127.0.0.2");
+    const tdstRunResult stBob = fn_stRun(stBobTree, szToService + "await 100106\nawait 100106\nwait 30\n" + szRace, "",
+                                         "127.0.0.2", mKeys, 150000);
     const tdstRunResult stAnnResult = stAnn.get();
     unsetenv("DASHMOOR_FRAME_CLOCK");
     stLobby.bStop = true;
     stServer.join();
-    EXPECT_FALSE(stAnnResult.bTimedOut) << "Ann never left the service lobby for the race\n" << stAnnResult.szStderr;
+    EXPECT_FALSE(stAnnResult.bTimedOut) << "Ann never left the service lobby for the race or never came back\n" << stAnnResult.szStderr;
     EXPECT_EQ(stAnnResult.iExitCode, 0) << stAnnResult.szStderr;
-    EXPECT_FALSE(stBob.bTimedOut) << "Bob never left the service lobby for the race\n" << stBob.szStderr;
+    EXPECT_FALSE(stBob.bTimedOut) << "Bob never left the service lobby for the race or never came back\n" << stBob.szStderr;
     EXPECT_EQ(stBob.iExitCode, 0) << stBob.szStderr;
+    for (const tdstRunResult* p_st : {&stAnnResult, &stBob})
+        EXPECT_EQ(p_st->szStderr.find("Fatal error"), std::string::npos) << p_st->szStderr;
     // The server kept a record for each player it served.
     EXPECT_EQ(stLobby.mapRecords.count("Ann"), 1u);
     EXPECT_EQ(stLobby.mapRecords.count("Bob"), 1u);

@@ -80,6 +80,9 @@ TEST_F(RaceEndTest, RunningCountdownKeptAndNetworkFinisherShortensIt)
 
     fn_vResetRaceResults();
     g_stGameMode.bNetwork = 1;
+    // A fourth racer still racing keeps the network race going.
+    Table_Joueurs.ucTotal = 4;
+    g_a_stRaceProgress[3].lPosition = 3;
     Finish(1, 100 << 16);
     EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 60 << 16);
     Finish(2, 90 << 16);                        // an earlier time: first finish 90, 60 s from it
@@ -87,6 +90,11 @@ TEST_F(RaceEndTest, RunningCountdownKeptAndNetworkFinisherShortensIt)
     EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 60 << 16);
     Finish(0, 120 << 16);
     EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 30 << 16);
+    EXPECT_EQ(g_stRaceEnd.lRaceOver, 0);
+    // The last one ends the race for this machine: no countdown any more.
+    Finish(3, 130 << 16);
+    EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
+    EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 0);
 }
 
 TEST_F(RaceEndTest, LocalEndRules)

@@ -222,13 +222,15 @@ bool fn_bToServer(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& 
             // Each entry: player id, prize money. Every machine of the race
             // sends the whole table: only the sender's own entry counts, so
             // a race adds once to each player's money and race count and no
-            // player adds to another's.
+            // player adds to another's. Entries stand at their finishing
+            // position: the first one's player won, the others lost.
             const uint8_t ucCount = std::min<uint8_t>(d[0], 8);
             for (uint8_t i = 0; i < ucCount; ++i) {
                 const uint8_t* e = d.data() + 1 + 61 * i;
                 if (fn_uwGet16(e) == c.uwId) {
                     r.a_lStats[1] += int32_t(fn_ulGet32(e + 2));
                     r.a_lStats[2] += 1;
+                    r.a_lStats[i == 0 ? 4 : 5] += 1;
                     break;
                 }
             }
