@@ -11,6 +11,19 @@
 
 #include <gtest/gtest.h>
 
+// What a test race leaves in the race's globals (sectors, grid, cars,
+// racers, game mode, frame time), forgotten for the next test.
+inline void fn_vForgetTestRace()
+{
+    g_a_stSectors = nullptr;
+    g_lNbSectors = 0;
+    g_lNbStartPositions = 0;
+    fn_vClearCarRecords();
+    fn_vResetRacerTable();
+    g_stGameMode = {};
+    g_lFrameDelta = 0;
+}
+
 class OneSectorRace : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { fn_vBuildFixedTables(); }
@@ -22,15 +35,6 @@ protected:
         g_a_stSectors = &m_stSector;
         g_lNbSectors = 1;
     }
-    void TearDown() override
-    {
-        g_a_stSectors = nullptr;
-        g_lNbSectors = 0;
-        g_lNbStartPositions = 0;
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lFrameDelta = 0;
-    }
+    void TearDown() override { fn_vForgetTestRace(); }
     tdstSector m_stSector;
 };

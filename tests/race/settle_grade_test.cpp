@@ -16,6 +16,7 @@
 #include "sector.h"
 #include "simchoice.h"
 #include "staged_cars.h"
+#include "staged_ground.h"
 #include "surfaces.h"
 #include "trackgeom.h"
 
@@ -25,29 +26,7 @@
 
 namespace {
 
-class SettleOnAGrade : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { fn_vBuildFixedTables(); }
-    void SetUp() override
-    {
-        fn_vSetPhysicsGroundKinds();
-        fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
-        m_stGround.Build(fn_stPhysicsGround(ePhysicsGround::Slope20));
-    }
-    void TearDown() override
-    {
-        g_a_stSectors = nullptr;
-        g_lNbSectors = 0;
-        g_lNbStartPositions = 0;
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lFrameDelta = 0;
-        for (tdstGroundKind& k : g_a_stGroundKinds) k = {};
-        fn_vSetSurfaceTable(nullptr, 0);
-    }
-    tdstPhysicsGround m_stGround;
-};
+using SettleOnAGrade = StagedGroundTest<ePhysicsGround::Slope20>;
 
 TEST_F(SettleOnAGrade, EveryCarSettlesOnItsPlaceAndIsLetGoAfter)
 {

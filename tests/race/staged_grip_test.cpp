@@ -16,6 +16,7 @@
 #include "sector.h"
 #include "simchoice.h"
 #include "staged_cars.h"
+#include "staged_ground.h"
 #include "surfaces.h"
 #include "trackgeom.h"
 #include "traj_writer.h"
@@ -29,27 +30,8 @@ namespace {
 
 constexpr int32_t F(double x) { return int32_t(x * 65536.0); }
 
-class StagedGrip : public ::testing::Test {
+class StagedGrip : public StagedGroundTest<ePhysicsGround::Flat> {
 protected:
-    static void SetUpTestSuite() { fn_vBuildFixedTables(); }
-    void SetUp() override
-    {
-        fn_vSetPhysicsGroundKinds();
-        fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
-        m_stGround.Build(fn_stPhysicsGround(ePhysicsGround::Flat));
-    }
-    void TearDown() override
-    {
-        g_a_stSectors = nullptr;
-        g_lNbSectors = 0;
-        g_lNbStartPositions = 0;
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lFrameDelta = 0;
-        for (tdstGroundKind& k : g_a_stGroundKinds) k = {};
-        fn_vSetSurfaceTable(nullptr, 0);
-    }
     static void fn_vStep(tdstJoueur& P, int32_t lSteer, bool bBrake, bool bThrottle)
     {
         tdstCarBehaviour* p_stB = P.p_stCarBehaviour;
@@ -117,7 +99,6 @@ protected:
     }
 
     std::unique_ptr<StagedCars> m_p_stCars;
-    tdstPhysicsGround m_stGround;
 };
 
 // At each speed some steering angle holds the turn at the grip the limits

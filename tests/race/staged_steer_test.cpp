@@ -16,6 +16,7 @@
 #include "sector.h"
 #include "simchoice.h"
 #include "staged_cars.h"
+#include "staged_ground.h"
 #include "surfaces.h"
 #include "trackgeom.h"
 
@@ -32,27 +33,8 @@ struct tdstTurn {
     double dHeadingChange;  // radians over the steered second, left positive
 };
 
-class StagedSteer : public ::testing::Test {
+class StagedSteer : public StagedGroundTest<ePhysicsGround::Flat> {
 protected:
-    static void SetUpTestSuite() { fn_vBuildFixedTables(); }
-    void SetUp() override
-    {
-        fn_vSetPhysicsGroundKinds();
-        fn_vSetSurfaceTable(g_a_stGroundKinds, k_lNbGroundKinds);
-        m_stGround.Build(fn_stPhysicsGround(ePhysicsGround::Flat));
-    }
-    void TearDown() override
-    {
-        g_a_stSectors = nullptr;
-        g_lNbSectors = 0;
-        g_lNbStartPositions = 0;
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lFrameDelta = 0;
-        for (tdstGroundKind& k : g_a_stGroundKinds) k = {};
-        fn_vSetSurfaceTable(nullptr, 0);
-    }
 
     // One physics step of car 0 at full throttle with the front wheels at
     // lSteer, shifting up at the drivetrain's shift speed.
@@ -104,7 +86,6 @@ protected:
         return st;
     }
 
-    tdstPhysicsGround m_stGround;
 };
 
 TEST_F(StagedSteer, LockToEitherSideTurnsTheCarByMirrorEqualAmounts)
