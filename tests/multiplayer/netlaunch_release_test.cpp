@@ -164,14 +164,14 @@ TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceToge
 TEST(ReleaseNetworkPages, AJoinerKilledMidRaceIsDroppedByTheOthersWithoutAHang)
 {
     DM_REQUIRE_NET_NAMESPACE();
-    // Killed after some 55 s: racing on this machine and in CI, and before
+    // Killed after some 40 s: racing on this machine and in CI, and before
     // the other two leave (once every other racer has left, the third's own
     // race would end and it would go back to the menus by itself). On a
     // machine so loaded that the kill comes before the start, the host's
     // start exchange gives the silent joiner up after 45 s, so the others
     // are given room for that as well.
-    const std::string a_szKeys[3] = {fn_szLeaveRaceAt(2400), fn_szLeaveRaceAt(2400), ""};
-    const int a_iLimits[3] = {300000, 300000, 55000};
+    const std::string a_szKeys[3] = {fn_szLeaveRaceAt(1800), fn_szLeaveRaceAt(1800), ""};
+    const int a_iLimits[3] = {280000, 280000, 40000};
     const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits);
     EXPECT_TRUE(st.a_stResults[2].bTimedOut) << "the third machine was to be killed in the race";
     for (int i = 0; i < 2; ++i) {
