@@ -174,8 +174,8 @@ void fn_vHandleHudSwitchKeys()
         g_stHudSwitches.bGaps = !g_stHudSwitches.bGaps;
     } else if (fn_bPressed(E_KEY_LAP_TIMES)) {
         g_stHudSwitches.bLapTimes = !g_stHudSwitches.bLapTimes;
-    } else if (g_stHudSwitches.bSwitchable && fn_bPressed(E_KEY_HUD_OFF)) {
-        g_stHudSwitches.bShown = !g_stHudSwitches.bShown;
+    } else if (g_bHudOverlayToggle && fn_bPressed(E_KEY_HUD_OFF)) {
+        g_bHudOverlay = !g_bHudOverlay ? 1 : 0;
     }
 }
 

@@ -24,6 +24,8 @@
 #include <cstring>
 
 tdstHudSwitches g_stHudSwitches = {};
+uint32_t g_bHudOverlay = 0;
+uint32_t g_bHudOverlayToggle = 0;
 tdstRaceHudElements g_stRaceHudElements = {};
 int32_t g_lHudFrameRateSwitch = 0;
 int32_t g_lHudProfilerSwitch = 0;
@@ -385,12 +387,12 @@ void fn_vBindRaceHudElements()
 
 void fn_vShowHud(bool bShown)
 {
-    g_stHudSwitches.bShown = bShown;
+    g_bHudOverlay = bShown ? 1 : 0;
 }
 
 void fn_vSetHudOverlay(bool bOn)
 {
-    g_stHudSwitches.bShown = g_stHudSwitches.bSwitchable = bOn;
+    g_bHudOverlay = g_bHudOverlayToggle = bOn ? 1 : 0;
 }
 
 void fn_vResetCheckpointGaps()
@@ -439,7 +441,8 @@ void fn_vInitHudForRace()
     fn_vMakeMirrorViewports();
     g_stState.p_stNitroGlyph = fn_p_stHudGlyph(fn_p_stHudFontNamed("Typo014"), 'v');
     g_stState.lNitroLength = -1;
-    g_stHudSwitches = {true, true, true, true, false};
+    g_bHudOverlay = g_bHudOverlayToggle = 1;
+    g_stHudSwitches = {true, true, false};
     fn_vReadTransitions();
     fn_vSetupSignGlyphs();
     fn_vResetCheckpointGaps();
@@ -460,7 +463,7 @@ void fn_vDisplayHud(int32_t lPlayer, int32_t lView)
         if (lView == 0) fn_vUpdateHudFades(1);
         fn_vDisplayTransitions();
     }
-    if (!g_stHudSwitches.bShown || g_stPause.bPaused || R.bRaceOver) {
+    if (!g_bHudOverlay || g_stPause.bPaused || R.bRaceOver) {
         fn_vHandlePause(1);
         return;
     }
@@ -613,6 +616,7 @@ void fn_vUpperCopy(char* szOut, size_t ulSize, const char* szText)
 void fn_vClearRaceHud()
 {
     g_stHudSwitches = tdstHudSwitches{};
+    g_bHudOverlay = g_bHudOverlayToggle = 0;
     g_lHudFrameRateSwitch = g_lHudProfilerSwitch = 0;
     std::memset(&g_stRaceHudElements, 0xFF, sizeof g_stRaceHudElements);   // every element -1
     g_stState = tdstRaceHudState{};

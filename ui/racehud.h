@@ -8,11 +8,14 @@
 
 // The HUD switches (F4, F6, F7) and the mirror.
 struct tdstHudSwitches {
-    bool bShown, bSwitchable, bLapTimes, bGaps, bMirror;
+    bool bLapTimes, bGaps, bMirror;
 };
 extern tdstHudSwitches g_stHudSwitches;   // owned by racehud.cpp
-// The HUD overlay as the race's camera and end rules set it: the panel and
-// the mirror shown (bShown), and a HUD key may switch them (bSwitchable).
+// The HUD overlay (32-bit flags): the panel and the mirror shown, and
+// whether a HUD key may switch them; the race's camera and end rules set
+// both through fn_vSetHudOverlay.
+extern uint32_t g_bHudOverlay;
+extern uint32_t g_bHudOverlayToggle;
 void fn_vSetHudOverlay(bool bOn);
 // The debug overlay's frame-rate and profiler switches (0 off, 1 on).
 extern int32_t g_lHudFrameRateSwitch;

@@ -62,7 +62,7 @@ TEST_F(RaceKeysTest, F12IsSwallowedWithoutChangeAfterTheRaceOrTheLocalFinish)
         fn_vToggleDemoMode();
         EXPECT_EQ(g_a_ucKeyState[0x58], 0) << c.szWhat;
         EXPECT_EQ(g_bDemoMode, 0) << c.szWhat;
-        EXPECT_EQ(g_stHudSwitches.bShown, true) << c.szWhat;
+        EXPECT_EQ(g_bHudOverlay, 1u) << c.szWhat;
     }
 }
 
@@ -71,12 +71,12 @@ TEST_F(RaceKeysTest, F12HandsTheCarToTheComputerAndBackWithTheCameraAndHud)
     g_a_ucKeyState[0x58] = 1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 1);
-    EXPECT_EQ(g_stHudSwitches.bShown, false);
+    EXPECT_EQ(g_bHudOverlay, 0u);
     EXPECT_EQ(g_a_ucKeyState[0x58], 0);
     g_stCameraControl.a_stViewport[0].lRequestedSet = -1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 0);
-    EXPECT_EQ(g_stHudSwitches.bShown, true);
+    EXPECT_EQ(g_bHudOverlay, 1u);
     EXPECT_EQ(RequestedSet(0), 3) << "the car camera";
     // Outside network play a local race that is over leaves the key down.
     g_stRaceEnd.lLocalRaceOver = 1;
@@ -92,7 +92,7 @@ TEST_F(RaceKeysTest, InANetworkRaceF12OnlySwitchesTheCamera)
     g_stRaceEnd.lLocalRaceOver = 1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 1);
-    EXPECT_EQ(g_stHudSwitches.bShown, true) << "the HUD stays";
+    EXPECT_EQ(g_bHudOverlay, 1u) << "the HUD stays";
     g_stCameraControl.a_stViewport[0].lRequestedSet = -1;
     fn_vToggleDemoMode();
     EXPECT_EQ(g_bDemoMode, 0);
@@ -135,7 +135,7 @@ TEST_F(RaceKeysTest, F3TogglesThePullBackAndF8SwitchesTrackSideAndCarCameras)
     // Back to the trackside cameras (none on this empty track: only the HUD goes).
     g_ucLastKeyScanCode = 0x42;
     fn_vHandleCameraKeys();
-    EXPECT_EQ(g_stHudSwitches.bShown, false);
+    EXPECT_EQ(g_bHudOverlay, 0u);
     g_bCameraPullBack = 0;
 }
 

@@ -307,7 +307,8 @@ namespace {
 TEST_F(PauseTest, HudSwitchKeysToggleOncePerPress)
 {
     fn_vInitRaceHud();
-    g_stHudSwitches = {true, true, true, true, false};
+    g_bHudOverlay = g_bHudOverlayToggle = 1;
+    g_stHudSwitches = {true, true, false};
     auto Switch = [&](uint8_t ucCode) {
         Key(ucCode, true);
         fn_vHandleHudSwitchKeys();
@@ -320,10 +321,10 @@ TEST_F(PauseTest, HudSwitchKeysToggleOncePerPress)
     Switch(64);                                     // F6: lap times
     EXPECT_FALSE(g_stHudSwitches.bLapTimes);
     Switch(62);                                     // F4: the whole HUD
-    EXPECT_FALSE(g_stHudSwitches.bShown);
-    g_stHudSwitches.bSwitchable = false;
+    EXPECT_FALSE(g_bHudOverlay);
+    g_bHudOverlayToggle = 0;
     Switch(62);
-    EXPECT_FALSE(g_stHudSwitches.bShown);           // not switchable now
+    EXPECT_FALSE(g_bHudOverlay);                    // not switchable now
     g_stRaceKeys.a_a_bEnabled[0][E_KEY_LAP_TIMES] = false;
     Switch(64);
     EXPECT_FALSE(g_stHudSwitches.bLapTimes);        // disabled

@@ -184,7 +184,7 @@ TEST_F(RaceHudTest, FirstGapRequestAfterAResetIsIgnored)
 
 TEST_F(RaceHudTest, HiddenHudOnlyRunsThePause)
 {
-    g_stHudSwitches.bShown = false;
+    g_bHudOverlay = 0;
     EXPECT_TRUE(Frame().empty());
     g_a_ucKeyState[1] = 1;
     Frame();
