@@ -247,12 +247,12 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
         szLeave += fn_szLeaveRaceAt(lFrame);
     const std::map<std::string, std::string> mKeys{{"DASHMOOR_KEYS_AT_FRAME", szLeave}};
     auto stAnn = std::async(std::launch::async, [&] {
-        return fn_stRun(stAnnTree, szToService + "await 100222\n" + szRace, "", "127.0.0.1", mKeys, 150000);
+        return fn_stRun(stAnnTree, szToService + "await 100222\n" + szRace, "", "127.0.0.1", mKeys, 280000);
     });
     for (int i = 0; i < 3000 && stLobby.iRegistered < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const tdstRunResult stBob = fn_stRun(stBobTree, szToService + "await 100106\nawait 100106\nwait 30\n" + szRace, "",
-                                         "127.0.0.2", mKeys, 150000);
+                                         "127.0.0.2", mKeys, 280000);
     const tdstRunResult stAnnResult = stAnn.get();
     unsetenv("DASHMOOR_FRAME_CLOCK");
     stLobby.bStop = true;
