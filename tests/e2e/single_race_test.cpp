@@ -13,6 +13,7 @@
 #include "fixture_tree.h"
 #include "ppm_reader.h"
 #include "tga_reader.h"
+#include "picture_areas.h"
 
 #include <gtest/gtest.h>
 
@@ -159,33 +160,6 @@ tdstRun fn_stPlay(int32_t lRun)
 }
 
 // ---- what pixels show ------------------------------------------------------
-
-struct tdstRgb {
-    int32_t r, g, b;
-};
-tdstRgb fn_stRgb(uint32_t ul)
-{
-    return {int32_t((ul >> 16) & 0xFF), int32_t((ul >> 8) & 0xFF), int32_t(ul & 0xFF)};
-}
-
-// A rectangle in fractions of the picture, right and bottom excluded.
-struct tdstArea {
-    double dX0, dY0, dX1, dY1;
-};
-
-template <typename tdPick>
-int32_t fn_lCount(const tdstTgaPicture& st, const tdstArea& a, tdPick fnPick)
-{
-    int32_t n = 0;
-    for (int32_t y = int32_t(a.dY0 * st.lHeight); y < int32_t(a.dY1 * st.lHeight); ++y)
-        for (int32_t x = int32_t(a.dX0 * st.lWidth); x < int32_t(a.dX1 * st.lWidth); ++x) n += fnPick(fn_stRgb(st.Pixel(x, y)));
-    return n;
-}
-template <typename tdPicture>
-int32_t fn_lPixels(const tdPicture& st, const tdstArea& a)
-{
-    return (int32_t(a.dX1 * st.lWidth) - int32_t(a.dX0 * st.lWidth)) * (int32_t(a.dY1 * st.lHeight) - int32_t(a.dY0 * st.lHeight));
-}
 
 // The day sky: a light blue.
 bool fn_bSky(const tdstRgb& c)

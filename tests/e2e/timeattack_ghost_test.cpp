@@ -12,6 +12,7 @@
 // ghost car.
 #include "fixture_tree.h"
 #include "tga_reader.h"
+#include "picture_areas.h"
 
 #include <gtest/gtest.h>
 
@@ -84,36 +85,12 @@ std::string fn_szUnfocused()
            fn_szAway(k_lSecondRace + k_lStartUnfocused, k_lStartSequenceMs);
 }
 
-struct tdstRgb {
-    int32_t r, g, b;
-};
-tdstRgb fn_stRgb(uint32_t ul)
-{
-    return {int32_t((ul >> 16) & 0xFF), int32_t((ul >> 8) & 0xFF), int32_t(ul & 0xFF)};
-}
-
-// A rectangle in fractions of the picture, right and bottom excluded.
-struct tdstArea {
-    double dX0, dY0, dX1, dY1;
-};
 // The view ahead, between the horizon's scenery and the player's own car
 // (whose red tail shows along the bottom edge): the ghost waits there on
 // its lap's start line, ahead of the grid. The sky above the scenery.
 constexpr tdstArea k_stAhead{0.0, 0.3, 1.0, 0.9};
 constexpr tdstArea k_stSky{0.4, 0.0, 0.7, 0.12};
 
-template <typename tdPick>
-int32_t fn_lCount(const tdstTgaPicture& st, const tdstArea& a, tdPick fnPick)
-{
-    int32_t n = 0;
-    for (int32_t y = int32_t(a.dY0 * st.lHeight); y < int32_t(a.dY1 * st.lHeight); ++y)
-        for (int32_t x = int32_t(a.dX0 * st.lWidth); x < int32_t(a.dX1 * st.lWidth); ++x) n += fnPick(fn_stRgb(st.Pixel(x, y)));
-    return n;
-}
-int32_t fn_lPixels(const tdstTgaPicture& st, const tdstArea& a)
-{
-    return (int32_t(a.dX1 * st.lWidth) - int32_t(a.dX0 * st.lWidth)) * (int32_t(a.dY1 * st.lHeight) - int32_t(a.dY0 * st.lHeight));
-}
 // The default cars' bodies are red (the ghost drives the player's car).
 bool fn_bBody(const tdstRgb& c)
 {
