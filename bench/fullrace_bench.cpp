@@ -11,34 +11,16 @@
 // nothing.
 #include "aidriver.h"
 #include "car.h"
-#include "cardynamics.h"
-#include "carcatalogue.h"
 #include "cheats.h"
-#include "controls.h"
-#include "datafile.h"
-#include "dictionary.h"
 #include "drivers.h"
-#include "eventactions.h"
-#include "events.h"
-#include "fixmath.h"
 #include "frametime.h"
-#include "gamememory.h"
-#include "gamesound.h"
 #include "gamethread.h"
-#include "inputops.h"
 #include "laps.h"
-#include "menudll.h"
-#include "objdisplay.h"
+#include "race_engine.h"
 #include "racecore.h"
 #include "racekeys.h"
 #include "racestep.h"
 #include "simchoice.h"
-#include "skid.h"
-#include "startintro.h"
-#include "startup.h"
-#include "timing.h"
-#include "win32_kernel.h"
-#include "win32_module.h"
 
 #include "staged_tree.h"
 
@@ -72,41 +54,6 @@ void fn_vStep()
     fn_vGameStateStep();
 }
 
-// The engine start without a renderer, as the race needs it; the menu
-// library bound. False when the menu library cannot be loaded.
-bool fn_bStartEngine(const fs::path& root)
-{
-    w32::fn_vUseSteppedClock(s_ulFakeMs, uint64_t(k_ulFrameMs) * 1000000u);
-    fn_vInitGameCore();
-    g_pfnGetTimeMs = fn_ulFakeClock;
-    fn_vInitMenuDll();
-    HMODULE hMenu = LoadLibraryA((root / "kvx/dll/menu.dll").string().c_str());
-    if (!hMenu) return false;
-    if (auto pfnInitMenus = reinterpret_cast<void (*)()>(GetProcAddress(hMenu, "MenuDll_Init"))) pfnInitMenus();
-    fn_vBindMenuEngine(hMenu);
-    fn_vInitMemoryManager(nullptr);
-    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucGameMemoryChannel);
-    fn_vInitDataLayer();
-    fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR");
-    fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM");
-    fn_bReadDictionnaryBin(&g_stMenuDictionnary, "DIC_MNU");
-    fn_vInitKeyboardLayout();
-    fn_vInitCheatCodes();
-    g_hSemAffichage = CreateSemaphoreA(nullptr, 1, 1, nullptr);
-    g_hSemGameEngine = CreateSemaphoreA(nullptr, 1, 1, nullptr);
-    g_bWindowHasFocus = true;
-    fn_vInstallInputOps(nullptr);
-    fn_vBuildFixedTables();
-    fn_vSetDefaultControls();
-    fn_vEnableSkidMarks();
-    fn_vRegisterEventActions();
-    fn_p_stAllocModelInstances();
-    fn_vInitGameSound();
-    fn_vLoadCatalogues();
-    fn_vFillGameStateHandlers();
-    return true;
-}
-
 struct tdstSpread {
     double dMin, dMedian, dMax;
 };
@@ -135,7 +82,7 @@ int main(int argc, char** argv)
     std::ofstream(st.root / "bench_script.txt")
         << "set ucGameKind 4\nset lNbOpponents 7\nset ucAutomaticGearbox 1\npost 100001\nleave\n";
     setenv("DASHMOOR_MENU_SCRIPT", (st.root / "bench_script.txt").c_str(), 1);
-    if (!fn_bStartEngine(st.root)) {
+    if (!fn_hStartRaceEngine(st.root, s_ulFakeMs, k_ulFrameMs, fn_ulFakeClock)) {
         std::fprintf(stderr, "fullrace_bench: the menu library does not load\n");
         return 1;
     }
