@@ -175,8 +175,6 @@ void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
     fn_vFillParts(static_cast<tdstMenuPart*>(p_stMenu->p_stUpgradeOther), k_lMenuUpgradeOthers, UPGRADE_ASSISTANCE);
 }
 
-// One record per computer-driven racer slot, in slot order; the settings
-// hold five, so later opponents are left out.
 // A car's damage value: the wear its tyres took (16.16, 100.0 worn out), as
 // the next championship race gives it back to every wheel.
 int32_t fn_lCarDamageValue(const tdstJoueur& stPlayer)
@@ -186,6 +184,8 @@ int32_t fn_lCarDamageValue(const tdstJoueur& stPlayer)
     return int32_t(llSum / k_lWheels);
 }
 
+// One record per computer-driven racer slot, in slot order; the settings
+// hold five, so later opponents are left out.
 void fn_vFillOpponents(tdstMenuSettings* p_stMenu)
 {
     int32_t lRecord = 0;
