@@ -160,6 +160,32 @@ void fn_vLeaveBlock(tdstThread& rSelf)
     }
 }
 
+bool fn_bBlockHoldingClock(std::unique_lock<std::mutex>& rLock, std::chrono::milliseconds ulRealSlice,
+                           std::chrono::milliseconds ulRealLimit, const std::function<bool()>& bReady)
+{
+    tdstThread& rSelf = fn_rCurrentThread();
+    auto& c = fn_stCore();
+    ++c.lBlocked;
+    rSelf.bStopped = true;
+    if (rSelf.lSuspendCount > 0) c.cvChanged.notify_all();
+    struct tdstLeave {
+        tdstWaitCore& c;
+        tdstThread& r;
+        ~tdstLeave()
+        {
+            --c.lBlocked;
+            r.bStopped = false;
+        }
+    } stLeave{c, rSelf};
+    const auto stEnd = std::chrono::steady_clock::now() + ulRealLimit;
+    for (;;) {
+        if (fn_bServeRequests(rLock, rSelf)) continue;
+        if (bReady()) return true;
+        if (std::chrono::steady_clock::now() >= stEnd) return false;
+        c.cvChanged.wait_for(rLock, ulRealSlice);
+    }
+}
+
 bool fn_bServeRequests(std::unique_lock<std::mutex>& rLock, tdstThread& rSelf)
 {
     auto fn_vEndIfAsked = [&] {

@@ -22,8 +22,10 @@
 #include "win32_kernel.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -130,6 +132,15 @@ void fn_vCountRunningThread(tdstThread& rThread);
 // With the wait lock held: the stepped clock moves forward to ullNs (never
 // back); true when it moved.
 bool fn_bMoveSteppedClockLocked(uint64_t ullNs);
+
+// Blocks the calling thread, with the wait lock held by rLock, until bReady()
+// holds (true) or ulRealLimit of real time has gone (false); bReady() is
+// asked again at least every ulRealSlice, as what it looks at may change
+// without a wake. The thread counts as stopped (a suspend reaches it) but
+// keeps the stepped clock where it is: it waits for another thread to finish
+// work that belongs to its own step.
+bool fn_bBlockHoldingClock(std::unique_lock<std::mutex>& rLock, std::chrono::milliseconds ulRealSlice,
+                           std::chrono::milliseconds ulRealLimit, const std::function<bool()>& bReady);
 
 // Deadline in clock nanoseconds for a time-out in milliseconds.
 uint64_t fn_ullDeadlineAfterMs(DWORD ulTimeoutMs);
