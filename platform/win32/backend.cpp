@@ -559,11 +559,23 @@ bool fn_bHostKeysHandled(const std::vector<tdstHostKeyStroke>& a_stKeys)
             });
         };
         bool bGotThere = false;
+        // Asleep outside the layer for this long (a lock the caller holds,
+        // say), the owner is not waited for; one look could catch it on the
+        // wait lock for a moment.
+        constexpr auto k_AsleepLimit = std::chrono::milliseconds(100);
+        std::chrono::steady_clock::time_point stAsleepSince{};
         // Polled too: a thread blocking elsewhere wakes nobody.
         fn_bBlockHoldingClock(lock, std::chrono::milliseconds(20), std::chrono::seconds(10), [&] {
             if (pQueue->bEnded || pOwner->bEnded) return bGotThere = true;
             if (pQueue->bWaitingForInput) return bGotThere = !fn_bKeysQueued();
-            return pOwner->bStopped;
+            if (pOwner->bStopped) return true;
+            if (!fn_bAsleepOutsideLayer(*pOwner)) {
+                stAsleepSince = {};
+                return false;
+            }
+            const auto stNow = std::chrono::steady_clock::now();
+            if (stAsleepSince == std::chrono::steady_clock::time_point{}) stAsleepSince = stNow;
+            return stNow - stAsleepSince >= k_AsleepLimit;
         });
         bHandled = bHandled && bGotThere;
     }

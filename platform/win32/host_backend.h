@@ -196,9 +196,10 @@ void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown);
 // waits until the thread of the window they went to has handled them (and
 // the characters they make) and waits for its next message again. The
 // stepped clock stands still meanwhile. False when that thread did not get
-// there: it is blocked elsewhere (it may be waiting for the caller), or
-// neither took them nor blocked within a few seconds of real time. Keys
-// for the caller's own windows wait in its queue for its next fetch.
+// there: it is blocked elsewhere, in the layer or outside it (it may be
+// waiting for the caller), or neither took them nor blocked within a few
+// seconds of real time. Keys for the caller's own windows wait in its queue
+// for its next fetch.
 // DASHMOOR_KEYS_AT_FRAME presses its keys this way.
 struct tdstHostKeyStroke {
     uint8_t ucCode;   // scan code, +0x80 for an extended key

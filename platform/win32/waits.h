@@ -69,6 +69,8 @@ struct tdstThread : tdstWaitable {
     // from its creation (or first call into the layer) to its end, except
     // while it is blocked in the layer.
     bool bClockRunning = false;
+    // The host's id of the thread (0 until it first runs in the layer).
+    std::atomic<long> lHostThreadId{0};
     // Mirrors "suspend count > 0 or terminate requested" so a safe point in
     // a hot loop costs one load when nothing is asked of the thread.
     std::atomic<bool> bRequestPending{false};
@@ -141,6 +143,10 @@ bool fn_bMoveSteppedClockLocked(uint64_t ullNs);
 // work that belongs to its own step.
 bool fn_bBlockHoldingClock(std::unique_lock<std::mutex>& rLock, std::chrono::milliseconds ulRealSlice,
                            std::chrono::milliseconds ulRealLimit, const std::function<bool()>& bReady);
+
+// Whether the thread sleeps outside the layer (blocked on something the
+// layer does not see), as the host tells at this moment.
+bool fn_bAsleepOutsideLayer(const tdstThread& rThread);
 
 // Deadline in clock nanoseconds for a time-out in milliseconds.
 uint64_t fn_ullDeadlineAfterMs(DWORD ulTimeoutMs);

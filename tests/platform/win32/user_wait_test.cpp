@@ -147,6 +147,7 @@ struct tdstHandled {
     std::string szTyped;
     std::atomic<HANDLE> hGame{nullptr};   // suspended and resumed at each F12
     HANDLE hBusy = nullptr;               // WM_APP waits for it
+    std::mutex mutexBusy;                 // WM_APP + 1 takes it
 };
 tdstHandled* g_p_stHandled = nullptr;
 
@@ -165,6 +166,7 @@ LRESULT CALLBACK fn_lHandlingProc(HWND h, UINT m, WPARAM w, LPARAM l)
         st.szTyped += static_cast<char>(w);
     }
     if (m == WM_APP) WaitForSingleObject(st.hBusy, INFINITE);
+    if (m == WM_APP + 1) std::lock_guard lock(st.mutexBusy);
     if (m == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProcA(h, m, w, l);
 }
@@ -263,23 +265,32 @@ TEST_F(UserWaitTest, KeysHandedOverToAWindowThreadBusyElsewhereAreLeftInItsQueue
 {
     Watchdog stWatchdog;
     tdstHandled stHandled;
-    stHandled.hBusy = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    stHandled.hBusy = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     g_p_stHandled = &stHandled;
     std::atomic<HWND> hWindow{nullptr};
     HANDLE hWindowThread = fn_hStartWindowThread(hWindow);
     while (!hWindow.load()) Sleep(1);
 
-    // The window thread waits for us: the caller is told, not held.
-    PostMessageA(hWindow, WM_APP, 0, 0);
-    const auto stStart = std::chrono::steady_clock::now();
-    EXPECT_FALSE(w32::fn_bHostKeysHandled({{0x1E, true}}));
-    EXPECT_LT(std::chrono::steady_clock::now() - stStart, std::chrono::seconds(5));
-    EXPECT_FALSE(stHandled.a_bDown[0x1E]);
-    SetEvent(stHandled.hBusy);
-    while (!stHandled.a_bDown[0x1E]) Sleep(1);
-    // Back at its messages, it takes the next keys before we go on.
-    EXPECT_TRUE(w32::fn_bHostKeysHandled({{0x1E, false}}));
-    EXPECT_FALSE(stHandled.a_bDown[0x1E]);
+    // The window thread waits for us, on a layer object or on a lock the
+    // layer does not see: the caller is told, not held.
+    struct Case {
+        const char* szHow;
+        UINT ulMsg;
+    };
+    for (const Case& c : {Case{"an event", WM_APP}, Case{"a lock", WM_APP + 1}}) {
+        std::unique_lock lockBusy(stHandled.mutexBusy);
+        PostMessageA(hWindow, c.ulMsg, 0, 0);
+        const auto stStart = std::chrono::steady_clock::now();
+        EXPECT_FALSE(w32::fn_bHostKeysHandled({{0x1E, true}})) << c.szHow;
+        EXPECT_LT(std::chrono::steady_clock::now() - stStart, std::chrono::seconds(5)) << c.szHow;
+        EXPECT_FALSE(stHandled.a_bDown[0x1E]) << c.szHow;
+        SetEvent(stHandled.hBusy);
+        lockBusy.unlock();
+        while (!stHandled.a_bDown[0x1E]) Sleep(1);
+        // Back at its messages, it takes the next keys before we go on.
+        EXPECT_TRUE(w32::fn_bHostKeysHandled({{0x1E, false}})) << c.szHow;
+        EXPECT_FALSE(stHandled.a_bDown[0x1E]) << c.szHow;
+    }
 
     PostMessageA(hWindow, WM_CLOSE, 0, 0);
     kernel_helpers::fn_ulJoin(hWindowThread);
