@@ -4,9 +4,11 @@
 #include "user_internal.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
+#include "waits.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -312,8 +314,11 @@ void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight,
     if (s_mKeys.empty() && s_mUnfocused.empty()) return;
     const unsigned long long ullFrame = ++g_ullFramesPresented;
     const auto stRange = s_mKeys.equal_range(ullFrame);
-    for (auto it = stRange.first; it != stRange.second; ++it)
-        fn_vHostKey(static_cast<uint8_t>(it->second.first & 0x7F), (it->second.first & 0x80) != 0, it->second.second);
+    std::vector<tdstHostKeyStroke> a_stKeys;
+    for (auto it = stRange.first; it != stRange.second; ++it) a_stKeys.push_back({it->second.first, it->second.second});
+    if (!a_stKeys.empty() && !fn_bHostKeysHandled(a_stKeys))
+        std::fprintf(stderr, "DASHMOOR_KEYS_AT_FRAME: the window's thread was busy elsewhere; frame %llu's keys reach it later\n",
+                     ullFrame);
     const auto stSpells = s_mUnfocused.equal_range(ullFrame);
     for (auto it = stSpells.first; it != stSpells.second; ++it) {
         HANDLE hSpell = CreateThread(nullptr, 0, fn_ulUnfocusedSpell,
@@ -526,6 +531,55 @@ void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown)
     if (!fn_bHostKeyLocked(ucScanCode, bExtended, bDown, stMsg)) return;
     auto pWindow = fn_pFindWindowLocked(stMsg.hwnd);
     if (pWindow) fn_vPostLocked(*pWindow->pQueue, stMsg);
+}
+
+bool fn_bHostKeysHandled(const std::vector<tdstHostKeyStroke>& a_stKeys)
+{
+    const std::shared_ptr<tdstThread> pSelf = fn_pCurrentThreadShared();
+    auto lock = fn_stLockUser();
+    std::vector<std::shared_ptr<tdstQueue>> a_pTargets;
+    for (const tdstHostKeyStroke& stKey : a_stKeys) {
+        MSG stMsg;
+        if (!fn_bHostKeyLocked(static_cast<uint8_t>(stKey.ucCode & 0x7F), (stKey.ucCode & 0x80) != 0, stKey.bDown, stMsg))
+            continue;
+        auto pWindow = fn_pFindWindowLocked(stMsg.hwnd);
+        if (!pWindow) continue;
+        fn_vPostLocked(*pWindow->pQueue, stMsg);
+        if (std::find(a_pTargets.begin(), a_pTargets.end(), pWindow->pQueue) == a_pTargets.end())
+            a_pTargets.push_back(pWindow->pQueue);
+    }
+    bool bHandled = true;
+    for (const std::shared_ptr<tdstQueue>& pQueue : a_pTargets) {
+        const std::shared_ptr<tdstThread> pOwner = pQueue->pOwner.lock();
+        // The caller's own queue: handled at its next fetch, in its own order.
+        if (!pOwner || pOwner == pSelf) continue;
+        auto fn_bKeysQueued = [&] {
+            return std::any_of(pQueue->a_stPosted.begin(), pQueue->a_stPosted.end(), [](const MSG& stMsg) {
+                return stMsg.message >= WM_KEYFIRST && stMsg.message <= WM_KEYLAST;
+            });
+        };
+        bool bGotThere = false;
+        // Asleep outside the layer for this long (a lock the caller holds,
+        // say), the owner is not waited for; one look could catch it on the
+        // wait lock for a moment.
+        constexpr auto k_AsleepLimit = std::chrono::milliseconds(100);
+        std::chrono::steady_clock::time_point stAsleepSince{};
+        // Polled too: a thread blocking elsewhere wakes nobody.
+        fn_bBlockHoldingClock(lock, std::chrono::milliseconds(20), std::chrono::seconds(10), [&] {
+            if (pQueue->bEnded || pOwner->bEnded) return bGotThere = true;
+            if (pQueue->bWaitingForInput) return bGotThere = !fn_bKeysQueued();
+            if (pOwner->bStopped) return true;
+            if (!fn_bAsleepOutsideLayer(*pOwner)) {
+                stAsleepSince = {};
+                return false;
+            }
+            const auto stNow = std::chrono::steady_clock::now();
+            if (stAsleepSince == std::chrono::steady_clock::time_point{}) stAsleepSince = stNow;
+            return stNow - stAsleepSince >= k_AsleepLimit;
+        });
+        bHandled = bHandled && bGotThere;
+    }
+    return bHandled;
 }
 
 void fn_vRepeatHeldKeys()

@@ -183,11 +183,29 @@ std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend();
 // window's thread handles the loss between the game's frames, so a few more
 // frames may be presented before it; keys for after the stretch are best
 // scheduled a good number of frames after n.
+// Each frame's keys are handled by the window's thread before the game goes
+// on from that frame (see fn_bHostKeysHandled), so they reach the game at
+// the same frame at every run however busy the machine is.
 // Keys are set-1 scan codes plus the extended flag (arrows, right Ctrl and
 // Alt, keypad Enter and /, Insert, Delete, Home, End, Page Up/Down, Num Lock).
 // The message goes to the focus window (to the active one, as a system key,
 // when nothing has the focus); Alt held makes system-key messages.
 void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown);
+// Keys pressed so that they are in the program's state before the caller
+// goes on: each goes down or up as fn_vHostKey sends it, then the caller
+// waits until the thread of the window they went to has handled them (and
+// the characters they make) and waits for its next message again. The
+// stepped clock stands still meanwhile. False when that thread did not get
+// there: it is blocked elsewhere, in the layer or outside it (it may be
+// waiting for the caller), or neither took them nor blocked within a few
+// seconds of real time. Keys for the caller's own windows wait in its queue
+// for its next fetch.
+// DASHMOOR_KEYS_AT_FRAME presses its keys this way.
+struct tdstHostKeyStroke {
+    uint8_t ucCode;   // scan code, +0x80 for an extended key
+    bool bDown;
+};
+bool fn_bHostKeysHandled(const std::vector<tdstHostKeyStroke>& a_stKeys);
 // Screen coordinates; the cursor stays inside the clip rectangle.
 void fn_vHostMouseMove(int iX, int iY);
 enum class eMouseButton { Left, Right, Middle };

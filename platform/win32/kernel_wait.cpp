@@ -80,6 +80,7 @@ DWORD fn_ulNewThreadId()
 
 void fn_vSetCurrentThread(std::shared_ptr<tdstThread> p_stThread)
 {
+    if (p_stThread) p_stThread->lHostThreadId = static_cast<long>(syscall(SYS_gettid));
     g_stCurrent.p = std::move(p_stThread);
 }
 
@@ -89,6 +90,7 @@ std::shared_ptr<tdstThread> fn_pCurrentThreadShared()
         auto p = std::make_shared<tdstThread>();
         p->ulId = fn_ulNewThreadId();
         p->bStopped = false;   // already running code of its own
+        p->lHostThreadId = static_cast<long>(syscall(SYS_gettid));
         fn_vCountRunningThread(*p);
         g_stCurrent.p = p;
     }
@@ -160,6 +162,32 @@ void fn_vLeaveBlock(tdstThread& rSelf)
     }
 }
 
+bool fn_bBlockHoldingClock(std::unique_lock<std::mutex>& rLock, std::chrono::milliseconds ulRealSlice,
+                           std::chrono::milliseconds ulRealLimit, const std::function<bool()>& bReady)
+{
+    tdstThread& rSelf = fn_rCurrentThread();
+    auto& c = fn_stCore();
+    ++c.lBlocked;
+    rSelf.bStopped = true;
+    if (rSelf.lSuspendCount > 0) c.cvChanged.notify_all();
+    struct tdstLeave {
+        tdstWaitCore& c;
+        tdstThread& r;
+        ~tdstLeave()
+        {
+            --c.lBlocked;
+            r.bStopped = false;
+        }
+    } stLeave{c, rSelf};
+    const auto stEnd = std::chrono::steady_clock::now() + ulRealLimit;
+    for (;;) {
+        if (fn_bServeRequests(rLock, rSelf)) continue;
+        if (bReady()) return true;
+        if (std::chrono::steady_clock::now() >= stEnd) return false;
+        c.cvChanged.wait_for(rLock, ulRealSlice);
+    }
+}
+
 bool fn_bServeRequests(std::unique_lock<std::mutex>& rLock, tdstThread& rSelf)
 {
     auto fn_vEndIfAsked = [&] {
@@ -197,6 +225,22 @@ void fn_vMoveClockOnLocked(bool bEveryThreadBlocked)
     if (fn_bMoveSteppedClockLocked(*c.msDeadlines.begin())) c.cvChanged.notify_all();
 }
 
+// The host's scheduling state of a thread of the process ('R' running or
+// runnable, 'S' or 'D' asleep, ...); 0 when it cannot be read.
+char fn_cHostThreadState(long lTid)
+{
+    char szPath[64], szStat[512] = {};
+    std::snprintf(szPath, sizeof szPath, "/proc/self/task/%ld/stat", lTid);
+    FILE* p_stFile = std::fopen(szPath, "r");
+    if (!p_stFile) return 0;
+    const size_t ulRead = std::fread(szStat, 1, sizeof szStat - 1, p_stFile);
+    std::fclose(p_stFile);
+    szStat[ulRead] = '\0';
+    // "tid (name) S ...": the state follows the name's closing bracket.
+    const char* p_cState = std::strrchr(szStat, ')');
+    return p_cState && p_cState[1] == ' ' ? p_cState[2] : 0;
+}
+
 // Whether a thread of the process other than the caller is running or
 // waiting for a processor (not asleep in a wait of any kind).
 bool fn_bAnotherThreadRunnable()
@@ -207,20 +251,23 @@ bool fn_bAnotherThreadRunnable()
     bool bRunnable = false;
     while (const dirent* p_stEntry = readdir(p_stDir)) {
         if (p_stEntry->d_name[0] < '0' || p_stEntry->d_name[0] > '9' || std::atoi(p_stEntry->d_name) == iSelf) continue;
-        char szPath[64], szStat[512] = {};
-        std::snprintf(szPath, sizeof szPath, "/proc/self/task/%s/stat", p_stEntry->d_name);
-        FILE* p_stFile = std::fopen(szPath, "r");
-        if (!p_stFile) continue;
-        const size_t ulRead = std::fread(szStat, 1, sizeof szStat - 1, p_stFile);
-        std::fclose(p_stFile);
-        szStat[ulRead] = '\0';
-        // "tid (name) S ...": the state follows the name's closing bracket.
-        const char* p_cState = std::strrchr(szStat, ')');
-        if (p_cState && p_cState[1] == ' ' && p_cState[2] == 'R') bRunnable = true;
+        if (fn_cHostThreadState(std::atol(p_stEntry->d_name)) == 'R') bRunnable = true;
     }
     closedir(p_stDir);
     return bRunnable;
 }
+
+} // namespace
+
+bool fn_bAsleepOutsideLayer(const tdstThread& rThread)
+{
+    const long lTid = rThread.lHostThreadId.load();
+    if (lTid == 0 || rThread.bStopped || rThread.bEnded) return false;
+    const char cState = fn_cHostThreadState(lTid);
+    return cState == 'S' || cState == 'D';
+}
+
+namespace {
 
 // A wait on the stepped clock: woken by the clock's moves and the objects'
 // changes; a clock that stands still for too long in real time is moved on.

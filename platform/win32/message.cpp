@@ -1,6 +1,7 @@
 // Per-thread message queues: posting, cross-thread sending, getting and
 // peeking, dispatch, timers and registered messages.
 #include "user_internal.h"
+#include "waits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,6 +125,12 @@ bool fn_bFetch(MSG* p_stMsg, HWND hFilter, UINT ulMin, UINT ulMax, bool bRemove,
         if (!bBlock) return false;
         auto fn_ullNextDue = [&] { return std::min(fn_ullNextTimerLocked(*pQueue), fn_ullNextHeldRepeatLocked(*pQueue)); };
         const uint64_t ullDeadline = fn_ullNextDue();
+        pQueue->bWaitingForInput = true;
+        fn_vWakeUser();
+        struct tdstBusyAgain {
+            tdstQueue& r;
+            ~tdstBusyAgain() { r.bWaitingForInput = false; }
+        } stBusyAgain{*pQueue};
         fn_bBlockUser(lock, ullDeadline, [&] {
             MSG stPeek;
             return fn_bHasWork(*pQueue) || fn_ullNextDue() != ullDeadline ||
@@ -161,6 +168,7 @@ std::shared_ptr<tdstQueue> fn_pCurrentQueue()
 {
     if (!g_stQueueHolder.p) {
         g_stQueueHolder.p = std::make_shared<tdstQueue>();
+        g_stQueueHolder.p->pOwner = fn_pCurrentThreadShared();
         auto lock = fn_stLockUser();
         auto& a_p = fn_a_pAllQueues();
         a_p.erase(std::remove_if(a_p.begin(), a_p.end(), [](auto& w) { return w.expired(); }), a_p.end());

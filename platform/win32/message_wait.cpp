@@ -52,6 +52,13 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
         };
         const uint64_t ullTimer = fn_ullNextDue();
         DWORD ulResult = WAIT_TIMEOUT;
+        // Woken by keys: blocked here it has handled the ones it was given.
+        stQueue.pQueue->bWaitingForInput = (dwWakeMask & QS_KEY) != 0;
+        if (stQueue.pQueue->bWaitingForInput) fn_vWakeWaiters();
+        struct tdstBusyAgain {
+            tdstQueue& r;
+            ~tdstBusyAgain() { r.bWaitingForInput = false; }
+        } stBusyAgain{*stQueue.pQueue};
         bool bDone = fn_bBlockUntil(lock, std::min(ullDeadline, ullTimer), [&] {
             if (fn_ullNextDue() != ullTimer)
                 return true;   // timers changed: wait again with the new deadline

@@ -37,6 +37,7 @@ void fn_vUserSafePoint();
 // ---- queues -------------------------------------------------------------------
 
 struct tdstQueue;
+struct tdstThread;
 
 struct tdstSentMessage {
     HWND hwnd;
@@ -66,6 +67,11 @@ struct tdstQueue {
     bool bQuit = false;
     int iQuitCode = 0;
     bool bEnded = false;                                      // the thread is gone
+    // The owning thread, and whether it is blocked for its next message
+    // (GetMessage, WaitMessage, or a wait that input ends), so a thread that
+    // hands it keys can tell when they are handled.
+    std::weak_ptr<tdstThread> pOwner;
+    bool bWaitingForInput = false;
 };
 
 // The calling thread's queue (made on first use).

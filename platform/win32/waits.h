@@ -22,8 +22,10 @@
 #include "win32_kernel.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,6 +69,8 @@ struct tdstThread : tdstWaitable {
     // from its creation (or first call into the layer) to its end, except
     // while it is blocked in the layer.
     bool bClockRunning = false;
+    // The host's id of the thread (0 until it first runs in the layer).
+    std::atomic<long> lHostThreadId{0};
     // Mirrors "suspend count > 0 or terminate requested" so a safe point in
     // a hot loop costs one load when nothing is asked of the thread.
     std::atomic<bool> bRequestPending{false};
@@ -130,6 +134,19 @@ void fn_vCountRunningThread(tdstThread& rThread);
 // With the wait lock held: the stepped clock moves forward to ullNs (never
 // back); true when it moved.
 bool fn_bMoveSteppedClockLocked(uint64_t ullNs);
+
+// Blocks the calling thread, with the wait lock held by rLock, until bReady()
+// holds (true) or ulRealLimit of real time has gone (false); bReady() is
+// asked again at least every ulRealSlice, as what it looks at may change
+// without a wake. The thread counts as stopped (a suspend reaches it) but
+// keeps the stepped clock where it is: it waits for another thread to finish
+// work that belongs to its own step.
+bool fn_bBlockHoldingClock(std::unique_lock<std::mutex>& rLock, std::chrono::milliseconds ulRealSlice,
+                           std::chrono::milliseconds ulRealLimit, const std::function<bool()>& bReady);
+
+// Whether the thread sleeps outside the layer (blocked on something the
+// layer does not see), as the host tells at this moment.
+bool fn_bAsleepOutsideLayer(const tdstThread& rThread);
 
 // Deadline in clock nanoseconds for a time-out in milliseconds.
 uint64_t fn_ullDeadlineAfterMs(DWORD ulTimeoutMs);

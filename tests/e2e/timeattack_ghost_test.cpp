@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ constexpr int32_t k_lFirstRace = 20, k_lSecondRace = 148;
 // Escape and "END RACE". The focus goes between two frames some frames after
 // it is taken away (the window's thread waits for the renderer to finish a
 // frame): the keys for after it come a good number of frames later. A
-// presented frame is 10 ms and the time away is fixed, so the captures are
-// at the same game time in both races.
+// presented frame is 10 ms, the time away is fixed and a key reaches the
+// game at its frame, so the captures are at the same game time in both
+// races.
 constexpr int32_t k_lStartUnfocused = 2, k_lGridShot = 30, k_lCodeTyped = 34, k_lDemoKey = 52, k_lFocusGone = 58;
 constexpr int32_t k_lFirstEscape = k_lFocusGone + 30, k_lSecondEscape = k_lGridShot + 6;
 // Game time without the focus: the start sequence; then, in the first
@@ -85,10 +87,7 @@ std::string fn_szUnfocused()
            fn_szAway(k_lSecondRace + k_lStartUnfocused, k_lStartSequenceMs);
 }
 
-// The view ahead, between the horizon's scenery and the player's own car
-// (whose red tail shows along the bottom edge): the ghost waits there on
-// its lap's start line, ahead of the grid. The sky above the scenery.
-constexpr tdstArea k_stAhead{0.0, 0.3, 1.0, 0.9};
+// The sky above the scenery.
 constexpr tdstArea k_stSky{0.4, 0.0, 0.7, 0.12};
 
 // The default cars' bodies are red (the ghost drives the player's car).
@@ -107,11 +106,12 @@ std::vector<std::filesystem::path> fn_a_Ghosts(const std::filesystem::path& stFo
     return a;
 }
 
-// Off for now: the demo key reaches the game through the window's thread at
-// a frame that is not fixed, so the computer's lap kept as the ghost starts
-// at another place from run to run and the ghost is not always in view at the
-// capture (about two runs in three). The ghost's display and file are
-// covered in process.
+// Off for now: the race keys now reach the game at their frames, so the
+// computer's lap is the same at every run, but the computer does not yet
+// drive the player's car round the track: it leaves the road, the lap kept
+// begins where the car was put back on it, and the ghost waiting there is
+// not in the grid's picture. The ghost's display and file are covered in
+// process.
 TEST(TimeAttackEndToEnd, DISABLED_ALapSavedAsTheGhostIsDrawnBesideThePlayerInTheNextTimeAttack)
 {
     FixtureTree stTree;
@@ -139,6 +139,10 @@ TEST(TimeAttackEndToEnd, DISABLED_ALapSavedAsTheGhostIsDrawnBesideThePlayerInThe
     const std::vector<std::filesystem::path> a_Ghosts = fn_a_Ghosts(stTree.root() / "Databin" / "Tracks" / "Hills");
     ASSERT_EQ(a_Ghosts.size(), 1u) << "no lap kept as the ghost";
     EXPECT_GT(std::filesystem::file_size(a_Ghosts[0]), 536u) << "a header and samples";
+    // Named from its header: the track, one car, the lap's time, forward.
+    const std::string szGhost = a_Ghosts[0].filename().string();
+    EXPECT_TRUE(std::regex_match(szGhost, std::regex("Hills1[0-9]{8}n\\.gst"))) << szGhost;
+    EXPECT_NE(szGhost.substr(6, 8), "00000000") << szGhost;
 
     // A capture a press (two when the key stays down over two frames), in
     // number order: the first race's grid first, the second race's last.
@@ -156,15 +160,19 @@ TEST(TimeAttackEndToEnd, DISABLED_ALapSavedAsTheGhostIsDrawnBesideThePlayerInThe
         ASSERT_EQ(p_st->lWidth, 512);
         ASSERT_EQ(p_st->lHeight, 384);
     }
-    // The same view from the same grid place (the sky alike), and the ghost
-    // car's body ahead where the first race had no car at all.
-    int32_t lSkyDiffering = 0;
-    for (int32_t y = int32_t(k_stSky.dY0 * stAlone.lHeight); y < int32_t(k_stSky.dY1 * stAlone.lHeight); ++y)
-        for (int32_t x = int32_t(k_stSky.dX0 * stAlone.lWidth); x < int32_t(k_stSky.dX1 * stAlone.lWidth); ++x)
-            lSkyDiffering += stAlone.Pixel(x, y) != stWithGhost.Pixel(x, y);
-    EXPECT_EQ(lSkyDiffering, 0) << "the camera on the same grid place";
-    EXPECT_LT(fn_lCount(stAlone, k_stAhead, fn_bBody), fn_lPixels(stAlone, k_stAhead) / 2000) << "no car alone";
-    EXPECT_GT(fn_lCount(stWithGhost, k_stAhead, fn_bBody), fn_lPixels(stWithGhost, k_stAhead) / 400) << "the ghost car drawn";
+    // The same view from the same grid place (the sky alike); the ghost
+    // car's body where the first race showed something else, wherever the
+    // start of the ghost's lap puts it in view.
+    auto fn_lDiffering = [&](const tdstArea& stArea, auto fnPick) {
+        int32_t n = 0;
+        for (int32_t y = int32_t(stArea.dY0 * stAlone.lHeight); y < int32_t(stArea.dY1 * stAlone.lHeight); ++y)
+            for (int32_t x = int32_t(stArea.dX0 * stAlone.lWidth); x < int32_t(stArea.dX1 * stAlone.lWidth); ++x)
+                n += stAlone.Pixel(x, y) != stWithGhost.Pixel(x, y) && fnPick(fn_stRgb(stWithGhost.Pixel(x, y)));
+        return n;
+    };
+    EXPECT_EQ(fn_lDiffering(k_stSky, [](const tdstRgb&) { return true; }), 0) << "the camera on the same grid place";
+    const tdstArea stWhole{0.0, 0.0, 1.0, 1.0};
+    EXPECT_GT(fn_lDiffering(stWhole, fn_bBody), fn_lPixels(stWithGhost, stWhole) / 2000) << "the ghost car drawn";
 }
 
 } // namespace
