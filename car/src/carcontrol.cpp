@@ -569,7 +569,15 @@ void CAR_fn_vGearAI()
     if (fn_bFinished()) return;
     if (fn_p_stPlayer()->ulDriveFlags & k_ulDriveReverseWanted) p_stB->ulActions |= k_ulCarReverseKey;
     else if (p_stB->lDisplayGear == k_ucGearReverse) p_stB->ulActions |= k_ulCarGearUp;
+    // The computer shifts as the automatic gearbox does. A player's car with
+    // the manual gearbox, handed over by the demo key, would otherwise stay
+    // in neutral: the computer never asks for a gear. The player's choice
+    // stays for when the car is handed back.
+    tdstCarDriveState* p_stDrive = p_stB->p_stLink ? p_stB->p_stLink->p_stDriveState : nullptr;
+    const uint8_t ucAutomatic = p_stDrive ? p_stDrive->ucAutomatic : 1;
+    if (p_stDrive) p_stDrive->ucAutomatic = 1;
     CAR_fn_vGearLocal();
+    if (p_stDrive) p_stDrive->ucAutomatic = ucAutomatic;
 }
 
 void CAR_fn_vThrottleAI()

@@ -405,6 +405,37 @@ TEST_F(CarLibrary, GearboxShiftsWithItsDelayLockAndReverse)
     EXPECT_EQ(d->ucAutomatic, 1);
 }
 
+// A player's car with the manual gearbox handed to the computer (the demo
+// key): the computer's gear cell pulls away from neutral and shifts up as
+// the automatic gearbox does, and the player's choice is kept.
+TEST_F(CarLibrary, TheComputerShiftsAManualCarItWasHandedAndKeepsThePlayersChoice)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester");
+    tdstCarDriveState* d = Drive(p);
+    tdstCarBehaviour* b = p->p_stCarBehaviour;
+    Compute(p);
+    p->eControlMode = CONTROL_MODE_AI;
+    p->ulDriveFlags = 0;
+    d->ucAutomatic = 0;
+    d->ucGear = 0;
+    d->ucShiftFlags = 0;
+    d->lShiftDelay = 0;
+    b->ulActions = k_ulCarAccelerate;
+    CAR_fn_vGearAI();
+    EXPECT_EQ(d->ucGear, 1) << "out of neutral at once";
+    EXPECT_EQ(d->ucAutomatic, 0);
+    // Engine speed above the up-shift speed: up a gear once the shift delay
+    // has run.
+    for (int i = 0; i < 40; ++i) {
+        d->lEngineSpeed = d->lUpShiftSpeed + 65536;
+        b->ulActions = k_ulCarAccelerate;
+        CAR_fn_vGearAI();
+    }
+    EXPECT_GE(d->ucGear, 2);
+    EXPECT_EQ(d->ucAutomatic, 0);
+}
+
 TEST_F(CarLibrary, DrivetrainTargetsLimiterAndDriveSplit)
 {
     StageCar(OneCar());
