@@ -37,11 +37,7 @@ namespace {
 // 30 frames, the main page, its quit page, QUIT GAME.
 std::string fn_szMenuScript()
 {
-    std::string sz = "key escape\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\nkey down\n";
-    for (int32_t i = 0; i < 7; ++i) sz += "key right\n";
-    sz += "key down\n";
-    for (int32_t i = 0; i < 7; ++i) sz += "key right\n";
-    sz += "key escape\n";
+    std::string sz = fn_szRaiseVolumesMenuScript() + "key escape\n";
     sz += "key down\nkey down\nkey down\nkey enter\nwait 1\nkey enter\nwait 1\nkey enter\nwait 1\nkey enter\n";
     sz += "wait 30\nkey down\nkey down\nkey down\nkey down\nkey enter\nwait 1\nkey down\nkey enter\nwait 30\n";
     sz += "key escape\nwait 1\nkey down\nkey enter\nwait 1\nkey enter\n";

@@ -44,6 +44,18 @@ inline std::string fn_szSingleRaceMenuScript(const tdstSingleRaceChoice& st)
     return sz + "wait 5\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
 }
 
+// From the page the game starts on, the options page with the ENGINES and
+// EFFECTS lines raised by seven steps each: the menus start with every line
+// at 0, silent. An Escape then goes back to the main page.
+inline std::string fn_szRaiseVolumesMenuScript()
+{
+    std::string sz = "key escape\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\nkey down\n";
+    for (int32_t i = 0; i < 7; ++i) sz += "key right\n";
+    sz += "key down\n";
+    for (int32_t i = 0; i < 7; ++i) sz += "key right\n";
+    return sz;
+}
+
 // The frames presented before the first race frame of a single race chosen
 // by the script above: the loading picture, the menu frames and the race's
 // loading; TesselPrism (DMR.ini's renderer 2) presents one more on the way.

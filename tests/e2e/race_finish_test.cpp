@@ -34,18 +34,11 @@
 
 namespace {
 
-// The options page first: ENGINES and EFFECTS raised by seven steps each (the
-// menus start with every line at 0, silent), back to the main page; then the
-// single race as the other end-to-end runs choose it.
+// The engine and effect volumes raised, then the single race as the other
+// end-to-end runs choose it (its first Escape leaves the options page).
 std::string fn_szMenuScript(const tdstSingleRaceChoice& st)
 {
-    std::string sz = "key escape\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
-    sz += "key down\n";
-    for (int32_t i = 0; i < 7; ++i) sz += "key right\n";
-    sz += "key down\n";
-    for (int32_t i = 0; i < 7; ++i) sz += "key right\n";
-    // Back on the main page: the single race script from its first key on.
-    return sz + fn_szSingleRaceMenuScript(st);
+    return fn_szRaiseVolumesMenuScript() + fn_szSingleRaceMenuScript(st);
 }
 
 // The no-time-out code.
