@@ -17,6 +17,10 @@ void fn_vFullReset(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI)
     p_stPlayer->ulDriveFlags = 0;
     p_stAI->lRecoveryCount = 0;
     p_stAI->lRecoveryAttempts = 0;
+    // A car that never moved on with a wheel down has no progress cursor; it
+    // starts from its route cursor, else every reset would put it back on
+    // the spot where it stuck.
+    if (!p_stPlayer->stProgressCursor.p_stPoint) p_stPlayer->stProgressCursor = p_stPlayer->stRouteCursor;
     fn_vStepRouteCursor(&p_stPlayer->stProgressCursor);
     fn_vStepRouteCursor(&p_stPlayer->stProgressCursor);
     fn_vReplaceCarOnTrack(p_stPlayer->p_stCar);

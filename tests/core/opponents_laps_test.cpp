@@ -6,10 +6,6 @@
 // Each completes them within twice the fastest one's time and none stands
 // stuck for 10 s; the same race entered again from the menus gives the same
 // cars, byte for byte.
-//
-// Off for now: every opponent completes its three laps, but one of them
-// backs and fills at the tunnel's end for minutes before it drives on, and
-// the second race from the menus differs from the first by the 40th second.
 #include "race_harness.h"
 
 #include "autopilot.h"
@@ -72,7 +68,7 @@ int32_t fn_lLongestStuck(const std::vector<tdstVector3D>& a_stEverySecond)
 
 // One race from the menus, entered by the harness; the local car is parked
 // out of the race before the start.
-tdstLapsRace fn_stRunRace(RaceHarness& stRace, const std::string& szScript)
+tdstLapsRace fn_stRunRace(RaceHarness& stRace, const std::string& szScript, int32_t lMaxFrames)
 {
     tdstLapsRace st;
     if (!stRace.EnterRace(szScript)) return st;
@@ -91,7 +87,7 @@ tdstLapsRace fn_stRunRace(RaceHarness& stRace, const std::string& szScript)
             if (stO.lThreeLapsFrame < 0) return false;
         return true;
     };
-    while (st.lFrames < k_lMaxFrames && g_ucGameState == GAME_STATE_RACE && !fn_bAllDone()) {
+    while (st.lFrames < lMaxFrames && g_ucGameState == GAME_STATE_RACE && !fn_bAllDone()) {
         RaceHarness::Step();
         ++st.lFrames;
         for (size_t o = 0; o < st.a_stOpponents.size(); ++o) {
@@ -122,14 +118,20 @@ std::unique_ptr<tdstLapsRace> s_a_p_stRun[2];
 
 class SevenOpponentsRace : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // The same single race, seven opponents on the first track, each run from
+    // a fresh start of the game's libraries (the race start seeds the game's
+    // generator from the clock, which starts again too). The first is raced
+    // to the end; the second, run only when a test asks for it, to the
+    // compare frame.
+    static const tdstLapsRace& Run(int i)
     {
-        RaceHarness stRace;
-        if (!stRace.ready()) return;
-        // The same single race twice: seven opponents on the first track.
-        const std::string szRace = "set ucGameKind 4\nset lNbOpponents 7\nset ucAutomaticGearbox 1\npost 100001\nleave\n";
-        s_a_p_stRun[0] = std::make_unique<tdstLapsRace>(fn_stRunRace(stRace, szRace + szRace));
-        s_a_p_stRun[1] = std::make_unique<tdstLapsRace>(fn_stRunRace(stRace, ""));
+        if (!s_a_p_stRun[i]) {
+            const std::string szRace = "set ucGameKind 4\nset lNbOpponents 7\nset ucAutomaticGearbox 1\npost 100001\nleave\n";
+            RaceHarness stRace;
+            s_a_p_stRun[i] = std::make_unique<tdstLapsRace>(
+                stRace.ready() ? fn_stRunRace(stRace, szRace, i == 0 ? k_lMaxFrames : k_lCompareFrame) : tdstLapsRace{});
+        }
+        return *s_a_p_stRun[i];
     }
     static void TearDownTestSuite()
     {
@@ -137,14 +139,14 @@ protected:
     }
     void SetUp() override
     {
-        for (const auto& p : s_a_p_stRun) ASSERT_TRUE(p && p->bEntered) << "the menus' race never started";
-        ASSERT_EQ(s_a_p_stRun[0]->a_stOpponents.size(), 7u);
+        ASSERT_TRUE(Run(0).bEntered) << "the menus' race never started";
+        ASSERT_EQ(Run(0).a_stOpponents.size(), 7u);
     }
 };
 
-TEST_F(SevenOpponentsRace, DISABLED_EveryOpponentDrivesThreeLapsWithinTwiceTheFastestTimeAndNoneStaysStuck)
+TEST_F(SevenOpponentsRace, EveryOpponentDrivesThreeLapsWithinTwiceTheFastestTimeAndNoneStaysStuck)
 {
-    const tdstLapsRace& R = *s_a_p_stRun[0];
+    const tdstLapsRace& R = Run(0);
     int32_t lFastest = k_lMaxFrames;
     for (const tdstOpponent& stO : R.a_stOpponents)
         if (stO.lThreeLapsFrame >= 0) lFastest = std::min(lFastest, stO.lThreeLapsFrame);
@@ -156,10 +158,11 @@ TEST_F(SevenOpponentsRace, DISABLED_EveryOpponentDrivesThreeLapsWithinTwiceTheFa
     }
 }
 
-TEST_F(SevenOpponentsRace, DISABLED_TheSameRaceAgainGivesTheSameCars)
+TEST_F(SevenOpponentsRace, TheSameRaceAgainGivesTheSameCars)
 {
-    ASSERT_FALSE(s_a_p_stRun[0]->a_ucCars.empty());
-    EXPECT_EQ(s_a_p_stRun[0]->a_ucCars, s_a_p_stRun[1]->a_ucCars);
+    ASSERT_TRUE(Run(1).bEntered);
+    ASSERT_FALSE(Run(0).a_ucCars.empty());
+    EXPECT_EQ(Run(0).a_ucCars, Run(1).a_ucCars);
 }
 
 } // namespace

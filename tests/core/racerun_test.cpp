@@ -10,6 +10,7 @@
 
 #include "car.h"
 #include "championship.h"
+#include "cheats.h"
 #include "drivers.h"
 #include "ghostfile.h"
 #include "laps.h"
@@ -364,16 +365,18 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
     RaceHarness::QuitRace();
 }
 
-// Three laps against three opponents with the local car handed to the
-// computer from the grid, as the demo key does: the race ends by itself,
-// every racer has a result and a place, and leaving writes the track's
-// records.bin and the player's .rcd. Off while the computer cannot yet lap
-// the default tracks (it runs wide at the oval's first bend and loops).
-TEST(ComputerDrivenRaceRun, DISABLED_ThreeLapsEndWithResultsAndRecords)
+// A single race of three laps on the first track against three opponents,
+// the local car handed to the computer from the grid as the demo key does,
+// and the arcade clock switched off by its cheat (the computer laps slower
+// than the clock allows): the race ends by itself, every racer has a result
+// and a place, and leaving writes the track's records.bin and the player's
+// .rcd.
+TEST(ComputerDrivenRaceRun, ThreeLapsEndWithResultsAndRecords)
 {
     RaceHarness stRace;
     ASSERT_TRUE(stRace.ready());
-    ASSERT_TRUE(stRace.EnterRace(k_szChampionship));
+    ASSERT_TRUE(stRace.EnterRace("set ucGameKind 4\nset lNbOpponents 3\nset szPlayerName Tester\n"
+                                 "set ucAutomaticGearbox 1\npost 100001\nleave\n"));
     const int32_t lLocal = fn_lLocalSlot();
     ASSERT_EQ(Table_Joueurs.ucTotal, 4);
     ASSERT_GE(g_lRaceLaps, 3);
@@ -381,6 +384,7 @@ TEST(ComputerDrivenRaceRun, DISABLED_ThreeLapsEndWithResultsAndRecords)
     const tdstVector3D stGrid = g_a_stJoueurs[lLocal].p_stCar->stDynamics.stPosition;
     fn_vGiveCarToAI(&g_a_stJoueurs[lLocal]);
     g_bDemoMode = 1;
+    g_ucCheatNoTimeOut = 1;
     double dFarthest = 0;
     const int32_t lFrames = RaceHarness::RunUntil(
         [&] {
@@ -389,16 +393,17 @@ TEST(ComputerDrivenRaceRun, DISABLED_ThreeLapsEndWithResultsAndRecords)
         },
         k_lMaxRaceFrames);
     g_bDemoMode = 0;
+    g_ucCheatNoTimeOut = 0;
     ASSERT_TRUE(g_stRaceEnd.lRaceOver) << "not over after " << lFrames << " frames: the local car " << fn_lRacerLapsDone(lLocal)
                                        << " laps done, at most " << dFarthest << " m from its grid place";
     EXPECT_TRUE(g_stRaceEnd.lLocalFinished);
-    const tdstChampionshipResult* a_stResults = g_stChampionship.a_a_stResults[g_stChampionship.ucCurrentRace % k_lChampionshipRaces];
-    EXPECT_EQ(a_stResults[lLocal].ucFinished, RESULT_FINISHED);
-    EXPECT_GT(a_stResults[lLocal].lRaceTime, 0);
+    ASSERT_NE(fn_p_stCurrentResult(lLocal), nullptr);
+    EXPECT_EQ(fn_p_stCurrentResult(lLocal)->ucFinished, RESULT_FINISHED);
+    EXPECT_GT(fn_p_stCurrentResult(lLocal)->lRaceTime, 0);
     std::vector<int32_t> a_lPlaces;
     for (int32_t r = 0; r < Table_Joueurs.ucTotal; ++r) {
-        EXPECT_NE(a_stResults[r].ucFinished, RESULT_NONE) << "racer " << r;
-        a_lPlaces.push_back(a_stResults[r].lPosition);
+        EXPECT_NE(fn_p_stCurrentResult(r)->ucFinished, RESULT_NONE) << "racer " << r;
+        a_lPlaces.push_back(fn_p_stCurrentResult(r)->lPosition);
     }
     std::sort(a_lPlaces.begin(), a_lPlaces.end());
     for (int32_t i = 0; i < int32_t(a_lPlaces.size()); ++i) EXPECT_EQ(a_lPlaces[size_t(i)], i) << "one racer a place";

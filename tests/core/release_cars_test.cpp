@@ -144,7 +144,9 @@ TEST(ReleaseRaceCars, OpponentsAreDrawnOnTheGridAndLaterLeaveTheirPlaces)
     const tdstRed stGridRed = fn_stRedOf(stGrid);
     EXPECT_LT(stGridRed.lCount, 200) << "no car ahead of the first grid place";
     const tdstRed stLaterRed = fn_stRedOf(stLater);
-    EXPECT_GT(stLaterRed.lCount, 1000) << "the opponents, gone from their places behind, ahead of the standing car";
+    // A car's body some way down the road is about a hundred red pixels:
+    // several of them, whichever way the race went.
+    EXPECT_GT(stLaterRed.lCount, 400) << "the opponents, gone from their places behind, ahead of the standing car";
 }
 
 } // namespace

@@ -255,27 +255,41 @@ TEST_F(Recovery, ThreeFailuresPutTheCarBackTwoPointsPastItsProgressCursor)
     g_a_stSectors = &stSector;
     g_lNbSectors = 1;
     struct Restore { ~Restore() { g_a_stSectors = nullptr; g_lNbSectors = 0; } } stRestore;
-    tdstJoueur& J = OnMain(0, 20, 0.5, 0);
-    J.stProgressCursor = {&m_p_stMain->p_stBlocks[3], &m_p_stMain->p_stPoints[15]};   // last point of block 3
-    fn_vAIDriverStep(&J);
-    J.p_stAIDriver->stRecoveryStart = J.p_stCar->stDynamics.stPosition;   // it has not moved
-    int32_t lSteer = 0;
-    for (int iLeg = 0; iLeg < 3; ++iLeg) {
+    struct Case {
+        int32_t lProgress;   // the progress cursor's point, -1 none
+        int32_t lPutBack;    // the point the car is put back on
+    } a_stCases[] = {
+        {15, 17},   // the last point of block 3: on into block 4
+        // Never moved on with a wheel down: from its route cursor (point
+        // 20), so a car stuck again and again is not put back on one spot.
+        {-1, 22},
+    };
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(c.lProgress);
+        tdstJoueur& J = OnMain(0, 20, 0.5, 0);
+        J.stProgressCursor = c.lProgress < 0 ? tdstRouteCursor{}
+                                             : tdstRouteCursor{&m_p_stMain->p_stBlocks[c.lProgress / 4],
+                                                               &m_p_stMain->p_stPoints[c.lProgress]};
+        fn_vAIDriverStep(&J);
+        J.p_stAIDriver->stRecoveryStart = J.p_stCar->stDynamics.stPosition;   // it has not moved
+        int32_t lSteer = 0;
+        for (int iLeg = 0; iLeg < 3; ++iLeg) {
+            J.ulDriveFlags = k_ulRecoverSteerBack;
+            J.p_stAIDriver->lRecoveryCount = 0;
+            for (int i = 0; i < 100 && J.ulDriveFlags == k_ulRecoverSteerBack; ++i) fn_vAIRecoveryTarget(&J, &lSteer);
+        }
+        EXPECT_EQ(J.p_stAIDriver->lRecoveryAttempts, 3);
         J.ulDriveFlags = k_ulRecoverSteerBack;
-        J.p_stAIDriver->lRecoveryCount = 0;
-        for (int i = 0; i < 100 && J.ulDriveFlags == k_ulRecoverSteerBack; ++i) fn_vAIRecoveryTarget(&J, &lSteer);
+        Checks(J, 1, 0);   // the next check resets
+        EXPECT_EQ(J.ulDriveFlags, 0u);
+        EXPECT_EQ(J.p_stAIDriver->lRecoveryAttempts, 0);
+        EXPECT_EQ(J.stProgressCursor.p_stPoint, &m_p_stMain->p_stPoints[c.lPutBack]);
+        EXPECT_EQ(J.stProgressCursor.p_stBlock, &m_p_stMain->p_stBlocks[c.lPutBack / 4]);
+        // Put back on that point by the dynamics' own replacement: the body 1.0 above it.
+        const tdstVector3D& stPoint = m_p_stMain->p_stPoints[c.lPutBack].stPosition;
+        ASSERT_GT(g_lNbSectors, 0) << "the placement finds the wheels' sectors";
+        EXPECT_EQ(J.p_stCar->stDynamics.stPosition, (tdstVector3D{stPoint.x, stPoint.y, stPoint.z + k_lFix}));
     }
-    EXPECT_EQ(J.p_stAIDriver->lRecoveryAttempts, 3);
-    J.ulDriveFlags = k_ulRecoverSteerBack;
-    Checks(J, 1, 0);   // the next check resets
-    EXPECT_EQ(J.ulDriveFlags, 0u);
-    EXPECT_EQ(J.p_stAIDriver->lRecoveryAttempts, 0);
-    EXPECT_EQ(J.stProgressCursor.p_stPoint, &m_p_stMain->p_stPoints[17]);
-    EXPECT_EQ(J.stProgressCursor.p_stBlock, &m_p_stMain->p_stBlocks[4]);
-    // Put back on that point by the dynamics' own replacement: the body 1.0 above it.
-    const tdstVector3D& stPoint = m_p_stMain->p_stPoints[17].stPosition;
-    ASSERT_GT(g_lNbSectors, 0) << "the placement finds the wheels' sectors";
-    EXPECT_EQ(J.p_stCar->stDynamics.stPosition, (tdstVector3D{stPoint.x, stPoint.y, stPoint.z + k_lFix}));
 }
 
 TEST_F(Recovery, ALegThatRunsOutOfTimeCountsAsAFailure)
