@@ -145,12 +145,6 @@ tdstChampionshipRun fn_stPlay()
     return stRun;
 }
 
-const tdstChampionshipRun& fn_stRun()
-{
-    static const tdstChampionshipRun s_stRun = fn_stPlay();
-    return s_stRun;
-}
-
 // The menu captures of one page in a row, as one: the first of each run
 // of captures with the same title.
 std::vector<tdstMenuShot> fn_a_stPagesShown(const std::vector<tdstMenuShot>& a_stMenus)
@@ -175,11 +169,9 @@ int32_t fn_lMoney(const tdstMenuShot& st)
     return lRow < 0 ? -1 : fn_lLeadingNumber(st.a_szValues[size_t(lRow)]);
 }
 
-TEST(ChampionshipEndToEnd, TwoRacesByKeysWithAPreparationBoughtInTheShopBetweenThem)
+// The pages read between and after the races: the money, the shop's sale.
+void fn_vExpectTheShopSoldAPreparationFromTheMoneyBetweenTheRaces(const tdstChampionshipRun& stRun)
 {
-    const tdstChampionshipRun& stRun = fn_stRun();
-    fn_vExpectQuitCleanly(stRun.stResult);
-    EXPECT_GE(stRun.ulRaceShots, 2u) << "a capture after each race";
 
     // The pages read: the championship page after the first race, the shop
     // after the purchase, the championship page after the second race.
@@ -217,9 +209,8 @@ TEST(ChampionshipEndToEnd, TwoRacesByKeysWithAPreparationBoughtInTheShopBetweenT
 
 // Both races were run to the finish: each start sequence's chimes, then the
 // results chime of the player's car finishing; never the race-over chime.
-TEST(ChampionshipEndToEnd, EachRaceIsStartedAndFinishedAsTheSoundTells)
+void fn_vExpectEachRaceIsStartedAndFinishedAsTheSoundTells(const std::vector<int16_t>& a_w)
 {
-    const std::vector<int16_t>& a_w = fn_stRun().a_wWave;
     constexpr double k_dHeard = 2500.0;
     size_t ulFrom = 0;
     for (int32_t lRace = 0; lRace < 2; ++lRace) {
@@ -240,6 +231,22 @@ TEST(ChampionshipEndToEnd, EachRaceIsStartedAndFinishedAsTheSoundTells)
     }
     EXPECT_EQ(fn_ulToneOnset(a_w, k_a_lAnnouncerHertz[ANNOUNCER_RACE_OVER], k_dHeard), std::string::npos)
         << "no race ended without a finish";
+}
+
+// One championship, then every check on what it left.
+TEST(ChampionshipEndToEnd, TwoRacesByKeysWithAPreparationBoughtInTheShopBetweenThem)
+{
+    const tdstChampionshipRun stRun = fn_stPlay();
+    fn_vExpectQuitCleanly(stRun.stResult);
+    EXPECT_GE(stRun.ulRaceShots, 2u) << "a capture after each race";
+    {
+        SCOPED_TRACE("the menu pages");
+        fn_vExpectTheShopSoldAPreparationFromTheMoneyBetweenTheRaces(stRun);
+    }
+    {
+        SCOPED_TRACE("the sound");
+        fn_vExpectEachRaceIsStartedAndFinishedAsTheSoundTells(stRun.a_wWave);
+    }
 }
 
 } // namespace

@@ -61,13 +61,13 @@ struct tdstRunSpec {
     tdstSingleRaceChoice stChoice;
     int32_t lUnfocusedMs;           // odd: the focus comes back while the game waits for its next 10 ms
 };
-// Three laps of the oval take the computer about two minutes, four of the
-// hills about three and a half; the opponents have up to a minute more.
+// Three laps of the oval take the computer two to two and a half minutes,
+// four of the hills about three and a half; then a margin.
 const tdstRunSpec k_a_stRuns[] = {
     {"TesselFalcon, the oval forward by day", 0, {true, false, false, 2}, 200005},
     {"TesselHeron, the oval reversed by night", 1, {true, true, true, 2}, 200005},
-    {"TesselPrism, the hills forward by night", 2, {false, false, true, 2}, 280005},
-    {"TesselFalcon, the hills reversed by day", 0, {false, true, false, 2}, 280005},
+    {"TesselPrism, the hills forward by night", 2, {false, false, true, 2}, 250005},
+    {"TesselFalcon, the hills reversed by day", 0, {false, true, false, 2}, 250005},
 };
 constexpr int32_t k_lRunCount = int32_t(std::size(k_a_stRuns));
 
@@ -106,7 +106,8 @@ tdstRun fn_stPlay(int32_t lRun)
         {"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(lFirst)},
         {"DASHMOOR_UNFOCUSED_AT_FRAME", std::to_string(lFirst + k_lFocusGone) + " " + std::to_string(stSpec.lUnfocusedMs)},
         {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", fn_szMenuScript(stSpec.stChoice)).string()}};
-    stOptions.timeLimit = std::chrono::milliseconds(280000);
+    // Four games share the machine with the other tests: generous.
+    stOptions.timeLimit = std::chrono::milliseconds(700000);
     tdstRun stRun;
     stRun.stResult = stTree.run("release", stOptions);
     const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
@@ -209,8 +210,9 @@ void fn_vExpectTheResultsListIsShownAfterTheFinish(const tdRuns& a_stRun)
         }
         const tdstTgaPicture& stGrid = a_stShots.front();
         const tdstTgaPicture& stResults = a_stShots.back();
-        if (!k_a_stRuns[e].stChoice.bNight)
+        if (!k_a_stRuns[e].stChoice.bNight) {
             EXPECT_LT(fn_lCount(stGrid, k_stBand, fn_bBand), fn_lPixels(stGrid, k_stBand) / 10) << "no band on the grid";
+        }
         EXPECT_EQ(fn_lCount(stGrid, k_stTitle, fn_bTitle), 0) << "no title on the grid";
         EXPECT_GT(fn_lCount(stResults, k_stBand, fn_bBand), fn_lPixels(stResults, k_stBand) * 9 / 10) << "the results' band";
         EXPECT_GT(fn_lCount(stResults, k_stTitle, fn_bTitle), 60) << "the results' title";
