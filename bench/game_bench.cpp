@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "staged_tree.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -35,36 +37,8 @@ using tdClock = std::chrono::steady_clock;
 // Where the frames looked at are kept (the second argument), if anywhere.
 fs::path s_keep;
 
-struct tdstTree {
-    fs::path root, machine, frames;
-};
-
-tdstTree fn_stStageTree(const fs::path& base)
-{
-    tdstTree st{base / "game", base / "windows", base / "frames"};
-    fs::create_directories(st.root);
-    fs::create_directories(st.machine);
-    const fs::path staged(DM_GAME_DIR);
-    for (auto it = fs::recursive_directory_iterator(staged); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path dest = st.root / fs::relative(it->path(), staged);
-        if (it->is_directory()) {
-            fs::create_directories(dest);
-        } else if (it->is_regular_file()) {
-            std::error_code ec;
-            fs::create_hard_link(it->path(), dest, ec);
-            if (ec) fs::copy_file(it->path(), dest, fs::copy_options::overwrite_existing);
-        }
-    }
-    // The intro videos play on the wall clock: without the player the game
-    // goes straight to the menus.
-    std::error_code ec;
-    fs::remove(st.root / "video" / "video.dll", ec);
-    std::ofstream(st.root / "DMR.ini") << "[GRAPHICS]\r\nRenderer=0\r\nResolution=2\r\n";
-    return st;
-}
-
 // `release` of the tree in a child pinned to core 0, with these settings.
-pid_t fn_iStart(const tdstTree& st, const std::map<std::string, std::string>& mEnv)
+pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::string>& mEnv)
 {
     std::map<std::string, std::string> mAll;
     for (char** p = environ; *p; ++p) {
@@ -106,7 +80,7 @@ void fn_vStop(pid_t pid)
 
 // Milliseconds from the start until the first menu frame is presented (the
 // third: the loading picture is shown twice before the menus).
-double fn_dStartToMenus(const tdstTree& st)
+double fn_dStartToMenus(const tdstStagedTree& st)
 {
     fs::remove_all(st.frames);
     fs::create_directories(st.frames);
@@ -149,7 +123,7 @@ int main(int argc, char** argv)
     }
     char szBase[] = "/tmp/dm-game-bench-XXXXXX";
     if (!mkdtemp(szBase)) return 1;
-    const tdstTree st = fn_stStageTree(szBase);
+    const tdstStagedTree st = fn_stStageTree(szBase);
 
     std::vector<double> a_dStart;
     for (int i = 0; i < 5; ++i) a_dStart.push_back(fn_dStartToMenus(st));

@@ -3,7 +3,9 @@
 // block never points at memory a later menu car load empties.
 #include "menudata.h"
 
+#include "car.h"
 #include "carcatalogue.h"
+#include "damagemodel.h"
 #include "datapath.h"
 #include "drivers.h"
 #include "gamememory.h"
@@ -173,6 +175,15 @@ void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
     fn_vFillParts(static_cast<tdstMenuPart*>(p_stMenu->p_stUpgradeOther), k_lMenuUpgradeOthers, UPGRADE_ASSISTANCE);
 }
 
+// A car's damage value: the wear its tyres took (16.16, 100.0 worn out), as
+// the next championship race gives it back to every wheel.
+int32_t fn_lCarDamageValue(const tdstJoueur& stPlayer)
+{
+    int64_t llSum = 0;
+    for (int32_t w = 0; w < k_lWheels; ++w) llSum += stPlayer.p_stCar->stDynamics.a_stWheel[w].lTyreWear;
+    return int32_t(llSum / k_lWheels);
+}
+
 // One record per computer-driven racer slot, in slot order; the settings
 // hold five, so later opponents are left out.
 void fn_vFillOpponents(tdstMenuSettings* p_stMenu)
@@ -189,9 +200,16 @@ void fn_vFillOpponents(tdstMenuSettings* p_stMenu)
             std::snprintf(stOpponent.szName, sizeof stOpponent.szName, "%s", p_stPilot->szName);
             if (p_stPilot->p_stCar) stOpponent.lCarId = int32_t(p_stPilot->p_stCar->ulCarId);
         }
+        // The damage its car took in the race; the stored one when it has no car.
         std::memcpy(stOpponent.a_ucDamageLevels, stRacer.a_ucStoredDamage, sizeof stOpponent.a_ucDamageLevels);
+        stOpponent.lDamageValue = stRacer.lTyreCondition;
+        if (i < k_lMaxCars && g_a_stJoueurs[i].p_stCar) {
+            uint8_t a_ucReport[k_lDamageViewBytes];
+            fn_vGetCarDamageLevels(&g_a_stJoueurs[i], a_ucReport);
+            std::memcpy(stOpponent.a_ucDamageLevels, a_ucReport, sizeof stOpponent.a_ucDamageLevels);
+            stOpponent.lDamageValue = fn_lCarDamageValue(g_a_stJoueurs[i]);
+        }
         stOpponent.lNitroReserve = stRacer.lNitroAmount;
-        stOpponent.lDamageValue = stRacer.lDamageRemaining;
         std::memcpy(stOpponent.a_ucFittedParts, stRacer.a_ucUpgradeLevels, sizeof stOpponent.a_ucFittedParts);
         stOpponent.ucOption0 = stRacer.ucOptionBits & 1;
         stOpponent.ucOption2 = (stRacer.ucOptionBits >> 2) & 1;
@@ -422,8 +440,24 @@ void fn_vCopyDriverNamesToMenu()
 
 void fn_vCopyCarDamageToMenu()
 {
-    // The damage report comes with the car's damage parts; without a local
-    // car nothing is copied.
+    tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
+    tdstRacer* p_stRacer = Table_Joueurs.p_stCurrentRacer;
+    const int32_t lSlot = p_stRacer ? int32_t(p_stRacer - Table_Joueurs.a_stRacer) : -1;
+    if (!p_stMenu || lSlot < 0 || lSlot >= k_lMaxCars) return;
+    const tdstJoueur& stPlayer = g_a_stJoueurs[lSlot];
+    if (!stPlayer.p_stCar) return;
+    uint8_t a_ucReport[k_lDamageViewBytes];
+    fn_vGetCarDamageLevels(&stPlayer, a_ucReport);
+    // The settings keep the levels as ints and the remaining resistances'
+    // integer parts in their own words; the race start reads both back.
+    for (int32_t i = 0; i < k_lDamageLevelBytes; ++i) {
+        p_stMenu->a_lDamageLevels[i] = a_ucReport[i];
+        int16_t w;
+        std::memcpy(&w, a_ucReport + 2 * k_lDamageLevelBytes + 2 * i, sizeof w);
+        p_stMenu->a_uwResistance[i] = uint16_t(std::max<int16_t>(w, 0));
+    }
+    p_stMenu->lDamageValue = fn_lCarDamageValue(stPlayer);
+    p_stRacer->lTyreCondition = p_stMenu->lDamageValue;
 }
 
 void fn_vStoreLocalPilotMoney()

@@ -22,7 +22,8 @@ void fn_vListSavedCars();
 // Driver loading: the names of the first five driver records into the
 // opponents' second-name fields.
 void fn_vCopyDriverNamesToMenu();
-// The local player's damage levels and value into settings 80 to 131.
+// The local car's damage levels, remaining resistances and damage value into
+// the settings, the value also into its racer slot; nothing without a car.
 void fn_vCopyCarDamageToMenu();
 // Not called by the game: the local pilot's money into settings 68.
 void fn_vStoreLocalPilotMoney();

@@ -6,6 +6,7 @@
 #include "menufont.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -308,8 +309,11 @@ bool fn_bShopOffer(const tdstMenuSettings& st, int32_t lRow, int32_t lLevel, tds
     }
     case SHOP_NITRO: stOffer = {"10 UNITS", st.lNitroPrice, st.lNitroReserve >= fn_lNitroCapacity(st), 0}; break;
     case SHOP_REPAIR: {
-        const int64_t llPrice = int64_t(std::max<int32_t>(st.lRepairPrice, 0)) * std::max<int32_t>(st.lDamageValue, 0);
-        stOffer = {"ALL DAMAGE", int32_t(std::min<int64_t>(llPrice, INT32_MAX)), st.lDamageValue <= 0, 0};
+        // The repair price is one damage level's.
+        int64_t llLevels = 0;
+        for (const int32_t lLevel : st.a_lDamageLevels) llLevels += std::clamp<int32_t>(lLevel, 0, 3);
+        const int64_t llPrice = int64_t(std::max<int32_t>(st.lRepairPrice, 0)) * llLevels;
+        stOffer = {"ALL DAMAGE", int32_t(std::min<int64_t>(llPrice, INT32_MAX)), llLevels == 0, 0};
         break;
     }
     default: return false;
@@ -333,10 +337,7 @@ void fn_vBuy(tdstMenuSettings& st, int32_t lRow)
     case SHOP_PARTS: st.a_ucFittedParts[lLevel] = 1; break;
     case SHOP_ASSISTANCE: *fn_p_ucAssistanceFlag(st, lLevel) = 1; break;
     case SHOP_NITRO: st.lNitroReserve = std::min(std::max<int32_t>(st.lNitroReserve, 0) + 10, fn_lNitroCapacity(st)); break;
-    case SHOP_REPAIR:
-        std::memset(st.a_lDamageLevels, 0, sizeof st.a_lDamageLevels);
-        st.lDamageValue = 0;
-        break;
+    case SHOP_REPAIR: fn_vMarkCarUndamaged(st); break;
     default: break;
     }
 }
@@ -427,8 +428,7 @@ void fn_vShowViews(const tdstMenuSettings& st, int32_t lPage)
         // damage levels of its eight body parts and four wheels.
         for (int i = 0; i < 5; ++i) fn_vSetMenuRequestByte(stCar, 16 + i, st.a_ucFittedParts[i]);
         fn_vSetMenuRequestByte(stCar, 21, st.ucTyreLevel > 1 ? 1 : 0);
-        const auto* p_ucLevels = reinterpret_cast<const uint8_t*>(st.a_lDamageLevels);
-        for (int i = 0; i < 12; ++i) fn_vSetMenuRequestByte(stCar, 24 + i, p_ucLevels[i]);
+        for (int i = 0; i < 12; ++i) fn_vSetMenuRequestByte(stCar, 24 + i, uint8_t(std::clamp<int32_t>(st.a_lDamageLevels[i], 0, 3)));
         fn_vPost(stCar);
     } else if (lPage == k_lMenuPageShop) {
         fn_vShowShopItem(st);
@@ -564,8 +564,7 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
         st.ucCarOption0 = st.ucCarOption1 = st.ucCarOption2 = 0;
         st.ucTyreLevel = st.ucPreparationLevel = st.ucNitroLevel = 0;
         st.lNitroReserve = 0;
-        std::memset(st.a_lDamageLevels, 0, sizeof st.a_lDamageLevels);
-        st.lDamageValue = 0;
+        fn_vMarkCarUndamaged(st);
         s_stPages.lHighlight = 1;
         break;
     case ITEM_SHOP: fn_vBuy(st, stItem.lValue); break;
@@ -887,4 +886,11 @@ eMenuKey fn_eMenuKeyOfName(const char* szName)
 void fn_vResetMenuPages()
 {
     s_stPages = tdstPagesState{};
+}
+
+void fn_vMarkCarUndamaged(tdstMenuSettings& st)
+{
+    std::memset(st.a_lDamageLevels, 0, sizeof st.a_lDamageLevels);
+    st.lDamageValue = 0;
+    std::fill(std::begin(st.a_uwResistance), std::end(st.a_uwResistance), k_uwWholeResistance);
 }

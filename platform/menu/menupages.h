@@ -75,3 +75,6 @@ eMenuKey fn_eMenuKeyOfInput(const int32_t* a_lMessage);
 eMenuKey fn_eMenuKeyOfName(const char* szName);
 
 void fn_vResetMenuPages();
+// The player's car as new: no damage levels, no wear, every part's whole
+// resistance. The library's start, a new championship and a full repair.
+void fn_vMarkCarUndamaged(tdstMenuSettings& stSettings);

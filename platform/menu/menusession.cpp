@@ -715,6 +715,7 @@ void fn_vClearLibrary()
 {
     static_assert(std::is_trivially_copyable_v<tdstMenuState>);
     std::memset(s_p_stState.get(), 0, sizeof(tdstMenuState)); // too big to build on the stack
+    fn_vMarkCarUndamaged(s_p_stState->stSettings);
     fn_vResetSession();
     {
         std::lock_guard<std::mutex> stGuard(s_stGameToMenu.stLock);
@@ -742,10 +743,15 @@ extern "C" void MenuDll_Shutdown()
 }
 
 namespace {
-// At load only the session needs values other than zero; the other files'
-// records may not be built yet, so the full init is not run from here.
+// At load only the session and the player's car need values other than
+// zero; the other files' records may not be built yet, so the full init is
+// not run from here.
 struct tdstMenuLoad {
-    tdstMenuLoad() { fn_vResetSession(); }
+    tdstMenuLoad()
+    {
+        fn_vMarkCarUndamaged(fn_stState().stSettings);
+        fn_vResetSession();
+    }
 } s_stMenuLoad;
 } // namespace
 

@@ -132,7 +132,10 @@ void fn_vApplyStoredDamage(int32_t lRacer)
         tdstDamagePart& P = stDamage.a_stPart[k];
         if (p_stMenu) {
             P.wLevel = int16_t(std::clamp<int32_t>(p_stMenu->a_lDamageLevels[i], 0, 3));
-            P.lResistance = int32_t(p_stMenu->a_uwResistance[i]) << 16;
+            // What is left can never exceed the level's whole resistance; a
+            // part no race has worn is stored as the largest word.
+            P.lResistance = int32_t(std::min<int64_t>(int64_t(p_stMenu->a_uwResistance[i]) << 16,
+                                                      fn_lCatalogueResistance(p_stEntry, k, P.wLevel, P.wVariant)));
         } else {
             P.wLevel = int16_t(std::min<int32_t>(stRacer.a_ucStoredDamage[i], 3));
             // What is left of the stored level is that level's whole resistance.

@@ -23,6 +23,7 @@
 #include "inputops.h"
 #include "menudll.h"
 #include "objdisplay.h"
+#include "race_engine.h"
 #include "racecore.h"
 #include "routes.h"
 #include "skid.h"
@@ -53,37 +54,10 @@ public:
         // The Win32 layer's clock steps with the fake one: the race start
         // seeds the game's generator from timeGetTime, and the opponents'
         // draw from the time of day, so every run reads the same times.
-        w32::fn_vUseSteppedClock(s_ulFakeMs, uint64_t(k_ulFrameMs) * 1000000u);
-        fn_vInitGameCore();
-        g_pfnGetTimeMs = fn_ulFakeClock;
-        fn_vInitMenuDll();
-        m_hMenu = LoadLibraryA((m_stTree.root() / "kvx/dll/menu.dll").string().c_str());
+        m_hMenu = fn_hStartRaceEngine(m_stTree.root(), s_ulFakeMs, k_ulFrameMs, fn_ulFakeClock);
         EXPECT_NE(m_hMenu, nullptr);
         if (!m_hMenu) return;
-        if (auto pfnInitMenus = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_Init"))) pfnInitMenus();
         m_pfnShutdownMenus = reinterpret_cast<void (*)()>(GetProcAddress(m_hMenu, "MenuDll_Shutdown"));
-        fn_vBindMenuEngine(m_hMenu);
-        fn_vInitMemoryManager(nullptr);
-        Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucGameMemoryChannel);
-        fn_vInitDataLayer();
-        fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR");
-        fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM");
-        fn_bReadDictionnaryBin(&g_stMenuDictionnary, "DIC_MNU");
-        fn_vInitKeyboardLayout();
-        fn_vInitCheatCodes();
-        g_hSemAffichage = CreateSemaphoreA(nullptr, 1, 1, nullptr);
-        g_hSemGameEngine = CreateSemaphoreA(nullptr, 1, 1, nullptr);
-        g_bWindowHasFocus = true;
-        // The engine start without a renderer: what the race needs of it.
-        fn_vInstallInputOps(nullptr);
-        fn_vBuildFixedTables();
-        fn_vSetDefaultControls();
-        fn_vEnableSkidMarks();
-        fn_vRegisterEventActions();
-        fn_p_stAllocModelInstances();
-        fn_vInitGameSound();
-        fn_vLoadCatalogues();
-        fn_vFillGameStateHandlers();
         m_bReady = true;
     }
     ~RaceHarness()

@@ -4,11 +4,14 @@
 #include "racestart.h"
 
 #include "car.h"
+#include "carcatalogue.h"
 #include "curves.h"
 #include "drivers.h"
 #include "fixmath.h"
 #include "frametime.h"
 #include "grid.h"
+#include "menudll.h"
+#include "menusettings.h"
 #include "groundfaces.h"
 #include "options.h"
 #include "racestep.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -172,6 +176,55 @@ TEST_F(RaceStartTest, AChampionshipCarStartsWithItsStoredDamage)
     } a_stCases[] = {{0, 2}, {1, 1}, {4, 3}, {5, 1}, {2, 0}, {8, 2}, {9, 1}, {10, 3}, {11, 1}, {14, 1}, {15, 0}, {17, 2}};
     for (const auto& c : a_stCases) EXPECT_EQ(D.a_stPart[c.lPart].wLevel, c.lLevel) << "part " << c.lPart;
     EXPECT_EQ(g_a_stCarDamage[0].a_stPart[0].wLevel, 0) << "the local racer's levels are the menus'";
+}
+
+// In a championship the local car's parts start at the menus' stored levels
+// with what was left of their resistance, never more than the level's
+// whole: the largest word, which the menus keep for a part no race has worn,
+// gives the whole; a part worn through stays at nothing.
+TEST_F(RaceStartTest, TheLocalCarsStoredResistanceIsBoundByItsLevelsWhole)
+{
+    g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
+    Table_Joueurs.ucTotal = 1;
+    Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
+    // Every part's level L has a whole resistance of 40.0 - 10.0 L.
+    auto p_stEntry = std::make_unique<tdstCarCatalogueEntry>();
+    for (int32_t k = 0; k < 18; ++k)
+        for (int32_t L = 0; L < 4; ++L)
+            for (int32_t v = 0; v < 6; ++v) {
+                const float f = 40.0f - 10.0f * float(L);
+                std::memcpy(p_stEntry->a_ucDescription + 4 * ((k * 4 + L) * 6 + v), &f, 4);
+            }
+    tdstPilot stPilot{};
+    stPilot.p_stCar = p_stEntry.get();
+    Table_Joueurs.a_stRacer[0].p_stPilot = &stPilot;
+    auto p_stMenu = std::make_unique<tdstMenuSettings>();
+    tdstMenuSettings* p_stSaved = g_p_stMenuSettings;
+    g_p_stMenuSettings = p_stMenu.get();
+    const struct {
+        int32_t lStored;           // index among the 12 stored parts
+        int32_t lPart;             // its damage part
+        int32_t lLevel;
+        uint16_t uwWord;
+        int32_t lResistance;       // 16.16
+    } a_stCases[] = {
+        {0, 0, 0, k_uwWholeResistance, 40 * FIX_ONE},
+        {1, 1, 1, 12, 12 * FIX_ONE},
+        {4, 4, 2, 500, 20 * FIX_ONE},
+        {5, 5, 1, 0, 0},
+        {9, 15, 0, k_uwWholeResistance, 40 * FIX_ONE},
+        {11, 17, 3, 7, 7 * FIX_ONE},
+    };
+    for (const auto& c : a_stCases) {
+        p_stMenu->a_lDamageLevels[c.lStored] = c.lLevel;
+        p_stMenu->a_uwResistance[c.lStored] = c.uwWord;
+    }
+    fn_vRestoreStoredDamage();
+    g_p_stMenuSettings = p_stSaved;
+    for (const auto& c : a_stCases) {
+        EXPECT_EQ(g_a_stCarDamage[0].a_stPart[c.lPart].wLevel, c.lLevel) << "part " << c.lPart;
+        EXPECT_EQ(g_a_stCarDamage[0].a_stPart[c.lPart].lResistance, c.lResistance) << "part " << c.lPart;
+    }
 }
 
 } // namespace

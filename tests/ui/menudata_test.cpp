@@ -1,9 +1,12 @@
 // tests/ui/menudata_test.cpp — the menu data fill: the saved-car list held
 // to 30, the menus' time texts, the catalogue records with and without
-// skins, the fresh selections of every menu start and the online service's
+// skins, the fresh selections of every menu start, the race's car damage and the online service's
 // car records kept.
 #include "menu_fixture.h"
+#include "car.h"
 #include "carcatalogue.h"
+#include "cardamage.h"
+#include "fixmath.h"
 #include "datafile_writer.h"
 #include "datapath.h"
 #include "menudata.h"
@@ -142,6 +145,60 @@ TEST_F(MenuDataTest, ChampionshipOpponentsStopAtFiveRecords)
 } // namespace
 
 namespace {
+
+// Every menu start copies the damage the cars took in the race into the
+// menus' records: the local car's part levels, what is left of each part's
+// resistance and its tyres' wear (also its racer's tyre condition for the
+// next race); each opponent's levels and wear into its championship record.
+// Without a local car the records are left as they are.
+TEST_F(MenuDataTest, TheRacesCarDamageReachesTheMenusRecords)
+{
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    fn_vAllocMenuCatalogues();
+    fn_vClearCarRecords();
+    fn_vResetRacerTable();
+    fn_vNewChampionship();
+    g_stChampionship.ucCurrentRace = 1;
+    Table_Joueurs.ucTotal = 2;
+    Table_Joueurs.a_stRacer[0].ucKind = RACER_HUMAN;
+    Table_Joueurs.a_stRacer[1].ucKind = RACER_AI;
+    Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    st.a_lDamageLevels[1] = 3;
+    st.a_uwResistance[1] = 9;
+    fn_vFillMenuData();
+    EXPECT_EQ(st.a_lDamageLevels[1], 3) << "no car, nothing copied";
+    EXPECT_EQ(st.a_uwResistance[1], 9);
+
+    for (int32_t i = 0; i < 2; ++i) g_a_stJoueurs[i].p_stCar = &g_a_stCars.a_stCar[i];
+    tdstCarDamage& D = g_a_stCarDamage[0];
+    D.a_stPart[0] = {{}, 0, 0, 0, 40 * FIX_ONE};
+    D.a_stPart[1] = {{}, 2, 0, 0, 12 * FIX_ONE + FIX_ONE / 2};
+    D.a_stPart[16] = {{}, 1, 0, 0, 3 * FIX_ONE};
+    const int32_t a_lWear[4] = {10, 20, 30, 40};
+    for (int32_t w = 0; w < 4; ++w) g_a_stCars.a_stCar[0].stDynamics.a_stWheel[w].lTyreWear = a_lWear[w] * FIX_ONE;
+    g_a_stCarDamage[1].a_stPart[4] = {{}, 3, 0, 0, 0};
+    g_a_stCarDamage[1].a_stPart[17] = {{}, 2, 0, 0, FIX_ONE};
+    for (int32_t w = 0; w < 4; ++w) g_a_stCars.a_stCar[1].stDynamics.a_stWheel[w].lTyreWear = 50 * FIX_ONE;
+    fn_vFillMenuData();
+
+    const struct {
+        int32_t lStored, lLevel, lWord;
+    } a_stLocal[] = {{0, 0, 40}, {1, 2, 12}, {2, 0, 0}, {10, 1, 3}, {11, 0, 0}};
+    for (const auto& c : a_stLocal) {
+        EXPECT_EQ(st.a_lDamageLevels[c.lStored], c.lLevel) << "stored part " << c.lStored;
+        EXPECT_EQ(st.a_uwResistance[c.lStored], c.lWord) << "stored part " << c.lStored;
+    }
+    EXPECT_EQ(st.lDamageValue, 25 * FIX_ONE) << "the four tyres' mean wear";
+    EXPECT_EQ(Table_Joueurs.a_stRacer[0].lTyreCondition, 25 * FIX_ONE);
+    const tdstMenuOpponent& stOpponent = st.a_stOpponents[0];
+    const uint8_t a_ucLevels[12] = {0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 2};
+    EXPECT_EQ(std::memcmp(stOpponent.a_ucDamageLevels, a_ucLevels, sizeof a_ucLevels), 0);
+    EXPECT_EQ(stOpponent.lDamageValue, 50 * FIX_ONE) << "its tyres' wear, as the next race gives it back";
+    fn_vClearCarRecords();
+    fn_vResetRacerTable();
+    fn_vNewChampionship();
+}
 
 // Driver loading hands the first five driver names to the opponents'
 // second-name fields; a name filling its whole record is cut to the field.

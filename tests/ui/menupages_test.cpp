@@ -16,7 +16,9 @@
 #include "championship.h"
 #include "shop.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 
 namespace {
@@ -242,8 +244,7 @@ TEST_F(MenuPageTest, TheCarPageShowsTheCarWithItsPartsTyresAndDamage)
     const uint8_t a_ucFitted[5] = {1, 0, 1, 0, 1};
     std::memcpy(st.a_ucFittedParts, a_ucFitted, 5);
     st.ucTyreLevel = 2;
-    auto* p_ucLevels = reinterpret_cast<uint8_t*>(st.a_lDamageLevels);
-    for (int i = 0; i < 12; ++i) p_ucLevels[i] = uint8_t(i % 4);
+    for (int i = 0; i < 12; ++i) st.a_lDamageLevels[i] = i % 4;
     s_a_ucShownCarBytes.clear();
     g_st3DEngineDll.AffichePageEcran = fn_vKeepCarViewBytes;
     // Main page, single race, the car page, then back to the quit entry.
@@ -405,8 +406,11 @@ TEST_F(MenuPageTest, ShopSellsEachItemOnceForItsPriceAndFitsIt)
     ASSERT_EQ(st.lMoney, 36000) << "the starting money";
     Keys({k_lDown, k_lDown, k_lDown, k_lEnter});                          // the shop
     ASSERT_EQ(Items(), 9) << "the shop";
-    st.lDamageValue = 7;
-    st.a_lDamageLevels[3] = 0x01010101;
+    // Seven damage levels in all: the repair's price is seven levels'.
+    st.lDamageValue = 7 * 65536;
+    st.a_lDamageLevels[3] = 3;
+    st.a_lDamageLevels[10] = 3;
+    st.a_lDamageLevels[11] = 1;
     struct Case {
         const char* szItem;
         int32_t lRow, lRights, lPrice;
@@ -422,7 +426,7 @@ TEST_F(MenuPageTest, ShopSellsEachItemOnceForItsPriceAndFitsIt)
         {"part 4", 3, 3, 4000, [&] { return int32_t(st.a_ucFittedParts[3]); }, 1},
         {"radar detector", 4, 1, 20, [&] { return int32_t(st.ucCarOption2); }, 1},
         {"ten nitro", 5, 0, 5, [&] { return st.lNitroReserve; }, 10},
-        {"repairs", 6, 0, 21, [&] { return st.lDamageValue + st.a_lDamageLevels[3]; }, 0},
+        {"repairs", 6, 0, 21, [&] { return st.lDamageValue + st.a_lDamageLevels[3] + st.a_lDamageLevels[10] + st.a_lDamageLevels[11]; }, 0},
         {"repairs once", 6, 0, 0, [&] { return st.lDamageValue; }, 0},
     };
     for (const Case& stCase : k_a_stCases) {
@@ -459,6 +463,43 @@ TEST(MenuFont, EveryCharacterThePagesPrintHasAGlyph)
             for (int32_t lColumn = 0; lColumn < k_lMenuGlyphColumns; ++lColumn) bInk = bInk || fn_bMenuGlyphPixel(c, lColumn, lRow);
         EXPECT_TRUE(bInk) << c;
     }
+}
+
+// The car the library starts with, a new championship's and a repaired one
+// have every part's whole resistance: the race start reads the largest word
+// as the part's whole, so a fresh car's parts do not break at the first
+// touch.
+TEST_F(MenuPageTest, ANewChampionshipAndARepairGiveEveryPartItsWholeResistance)
+{
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    auto fn_bWhole = [&] {
+        return std::all_of(std::begin(st.a_uwResistance), std::end(st.a_uwResistance),
+                           [](uint16_t uw) { return uw == k_uwWholeResistance; });
+    };
+    auto fn_vWear = [&] {
+        std::fill(std::begin(st.a_uwResistance), std::end(st.a_uwResistance), uint16_t(5));
+        st.a_lDamageLevels[2] = 1;
+        st.lDamageValue = 3 * 65536;
+    };
+    EXPECT_TRUE(fn_bWhole()) << "as the library starts";
+    fn_vStockShop();
+    fn_vMenuStart();
+    fn_vWear();
+    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
+    ASSERT_EQ(LastPosted().lCode, 100016);
+    EXPECT_TRUE(fn_bWhole()) << "a new championship";
+    EXPECT_EQ(st.a_lDamageLevels[2], 0);
+    EXPECT_EQ(st.lDamageValue, 0);
+    fn_vWear();
+    Keys({k_lDown, k_lDown, k_lDown, k_lEnter});                          // the shop
+    while (Highlight() != 6) Key(k_lDown);
+    const int32_t lMoney = st.lMoney;
+    Key(k_lEnter);
+    EXPECT_EQ(lMoney - st.lMoney, 3) << "one level at the repair price";
+    EXPECT_TRUE(fn_bWhole()) << "a repair";
+    EXPECT_EQ(st.a_lDamageLevels[2], 0);
+    EXPECT_EQ(st.lDamageValue, 0);
+    fn_vClearUpgrades();
 }
 
 // The ghost choice steps through the chosen track's ghosts and back to none;

@@ -15,6 +15,9 @@ constexpr int k_lMenuOpponentsMax = 5;
 constexpr int k_lMenuSessionsMax = 16;
 constexpr int k_lMenuLobbyPlayersMax = 6;
 constexpr int k_lMenuKQCarRecords = 5;
+// A player's stored part resistance at or above its level's whole stands for
+// the whole: what the menus keep for a part no race has worn.
+constexpr uint16_t k_uwWholeResistance = 0xFFFF;
 
 // One input device as the control pages show it.
 struct tdstMenuInputDevice {
@@ -253,7 +256,7 @@ struct tdstMenuSettings {
 
     // Fields the race and car code read that have no place above; new
     // fields go after these, and no range is ever reused.
-    uint16_t a_uwResistance[12];
+    uint16_t a_uwResistance[12]; // integer parts; k_uwWholeResistance: not worn
     uint8_t ucSparksLocal;       // bit 0: collision sparks on the local humans' cars
     uint8_t ucSparksOthers;      // bit 0: on every other car
     uint8_t ucHudMph;
