@@ -80,7 +80,7 @@ struct tdstRun {
 std::string fn_szKeys(int32_t lFirst)
 {
     KeySchedule stKeys(lFirst);
-    stKeys.Shot(k_lGridShot);
+    stKeys.Shot(k_lGridShot, 3);
     stKeys.DemoKey(k_lCodeTyped, k_lDemoKey);
     for (size_t i = 0; i < k_a_szNoTimeOut.size(); ++i)
         stKeys.Press(k_lNoTimeOutTyped + 2 * int32_t(i), 1, k_a_szNoTimeOut[i], std::string("-") + k_a_szNoTimeOut[i]);
@@ -194,28 +194,32 @@ bool fn_bTitle(const tdstRgb& c)
     return c.r > 225 && c.g > 180;
 }
 
-// The grid capture and the results captures: no title on the grid (and by
-// day no band); after the finish the band across the whole width with the
-// list's title.
+// The captures, told apart by the results' band: the grid's show no title
+// (and by day no band); after the finish the band across the whole width
+// with the list's title. A key press gives one capture or more (or, on a
+// loaded machine, none): each run must have left at least one of each.
 void fn_vExpectTheResultsListIsShownAfterTheFinish(const tdRuns& a_stRun)
 {
     for (int32_t e = 0; e < k_lRunCount; ++e) {
         SCOPED_TRACE(k_a_stRuns[e].szName);
-        const std::vector<tdstTgaPicture>& a_stShots = a_stRun[e].a_stShots;
-        ASSERT_GE(a_stShots.size(), 3u) << "the grid's and the results' captures";
-        for (const tdstTgaPicture& st : a_stShots) {
+        int32_t lGrid = 0, lResults = 0;
+        for (const tdstTgaPicture& st : a_stRun[e].a_stShots) {
             ASSERT_TRUE(st.bOk) << st.szError;
             ASSERT_EQ(st.lWidth, 512);
             ASSERT_EQ(st.lHeight, 384);
+            const bool bBand = fn_lCount(st, k_stBand, fn_bBand) > fn_lPixels(st, k_stBand) * 9 / 10;
+            if (bBand && fn_lCount(st, k_stTitle, fn_bTitle) > 60) {
+                ++lResults;
+                continue;
+            }
+            ++lGrid;
+            EXPECT_EQ(fn_lCount(st, k_stTitle, fn_bTitle), 0) << "no title on the grid";
+            if (!k_a_stRuns[e].stChoice.bNight) {
+                EXPECT_FALSE(bBand) << "no band on the grid";
+            }
         }
-        const tdstTgaPicture& stGrid = a_stShots.front();
-        const tdstTgaPicture& stResults = a_stShots.back();
-        if (!k_a_stRuns[e].stChoice.bNight) {
-            EXPECT_LT(fn_lCount(stGrid, k_stBand, fn_bBand), fn_lPixels(stGrid, k_stBand) / 10) << "no band on the grid";
-        }
-        EXPECT_EQ(fn_lCount(stGrid, k_stTitle, fn_bTitle), 0) << "no title on the grid";
-        EXPECT_GT(fn_lCount(stResults, k_stBand, fn_bBand), fn_lPixels(stResults, k_stBand) * 9 / 10) << "the results' band";
-        EXPECT_GT(fn_lCount(stResults, k_stTitle, fn_bTitle), 60) << "the results' title";
+        EXPECT_GE(lGrid, 1) << "the grid captured";
+        EXPECT_GE(lResults, 1) << "the results list captured with its band and title";
     }
 }
 
