@@ -15,6 +15,7 @@
 #include "tempdir.h"
 #include "tga_reader.h"
 #include "ui.h"
+#include "wave_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,6 @@ constexpr int32_t k_lEscape = k_lRaceStart + 110;
 constexpr int32_t k_lPausedShot = k_lEscape + 30, k_lLaterPausedShot = k_lEscape + 60;
 constexpr int32_t k_lEndRaceKeys = k_lEscape + 70;
 
-std::string fn_szWindowsPath(const std::filesystem::path& path)
-{
-    std::string sz = path.string();
-    for (char& c : sz)
-        if (c == '/') c = '\\';
-    return sz;
-}
-
 // The key schedule: down at a frame, up two frames later.
 std::string fn_szPress(int32_t lFrame, const std::string& szKeys, const std::string& szUp)
 {
@@ -80,53 +73,6 @@ tdstDriverCall fn_stParseCall(const std::string& szLine)
     stIn >> st.szEntry >> szWord >> st.lVoice >> szWord >> st.lVolume >> szWord >> st.lPan >> szWord >> st.lPitch >>
         szWord >> st.ulFrame;
     return st;
-}
-
-// Frames of the stereo WAV in [ulFirst, ulFirst + ulCount) with a sample
-// above the noise floor, and the loudest sample there.
-struct tdstWindow {
-    size_t ulLoud = 0;
-    int32_t lPeak = 0;
-};
-tdstWindow fn_stWindow(const std::vector<int16_t>& a_w, size_t ulFirst, size_t ulCount)
-{
-    tdstWindow st;
-    for (size_t f = ulFirst; f < ulFirst + ulCount && 2 * f + 1 < a_w.size(); ++f) {
-        const int32_t lLeft = std::abs(int32_t(a_w[2 * f])), lRight = std::abs(int32_t(a_w[2 * f + 1]));
-        st.ulLoud += lLeft > 64 || lRight > 64;
-        st.lPeak = std::max({st.lPeak, lLeft, lRight});
-    }
-    return st;
-}
-
-// The amplitude of a steady tone of lHertz in [ulFirst, ulFirst + ulCount)
-// of the stereo WAV (both channels mixed), by a single-frequency transform.
-double fn_dToneAmplitude(const std::vector<int16_t>& a_w, size_t ulFirst, size_t ulCount, int32_t lHertz)
-{
-    const double dStep = 2.0 * std::acos(-1.0) * lHertz / 22050.0, dCoefficient = 2.0 * std::cos(dStep);
-    double d1 = 0.0, d2 = 0.0;
-    size_t n = 0;
-    for (size_t f = ulFirst; f < ulFirst + ulCount && 2 * f + 1 < a_w.size(); ++f, ++n) {
-        const double d0 = 0.5 * (a_w[2 * f] + a_w[2 * f + 1]) + dCoefficient * d1 - d2;
-        d2 = d1;
-        d1 = d0;
-    }
-    if (n == 0) return 0.0;
-    return 2.0 * std::sqrt(std::max(0.0, d1 * d1 + d2 * d2 - dCoefficient * d1 * d2)) / double(n);
-}
-
-// The first frame of the WAV (in 20 ms steps) from which a tone of lHertz
-// sounds in each of four 50 ms windows in a row, or npos: an engine's
-// harmonic sweeping through the frequency does not hold it that long.
-size_t fn_ulToneOnset(const std::vector<int16_t>& a_w, int32_t lHertz, double dLevel)
-{
-    constexpr size_t k_ulStep = 441, k_ulWindow = 1102;
-    for (size_t f = 0; 2 * (f + 4 * k_ulWindow) <= a_w.size(); f += k_ulStep) {
-        bool bHeld = true;
-        for (size_t w = 0; w < 4 && bHeld; ++w) bHeld = fn_dToneAmplitude(a_w, f + w * k_ulWindow, k_ulWindow, lHertz) > dLevel;
-        if (bHeld) return f;
-    }
-    return std::string::npos;
 }
 
 class ReleaseRaceTest : public ::testing::Test {
@@ -172,12 +118,7 @@ protected:
             if (stEntry.path().filename().string().rfind("DMSHOT", 0) == 0)
                 mShots[stEntry.path().filename().string()] = stEntry.path();
         for (const auto& [szName, path] : mShots) s_p_stRun->a_stShots.push_back(path);
-        std::ifstream stWave(wave, std::ios::binary);
-        const std::string szWave((std::istreambuf_iterator<char>(stWave)), std::istreambuf_iterator<char>());
-        if (szWave.size() > 44) {
-            s_p_stRun->a_wWave.resize((szWave.size() - 44) / 2);
-            std::memcpy(s_p_stRun->a_wWave.data(), szWave.data() + 44, s_p_stRun->a_wWave.size() * 2);
-        }
+        s_p_stRun->a_wWave = fn_a_wReadWave(wave);
         std::ifstream stCalls(calls);
         for (std::string szLine; std::getline(stCalls, szLine);) s_p_stRun->a_szCalls.push_back(szLine);
     }

@@ -10,9 +10,8 @@
 // Four runs side by side: the first track forward by day on TesselFalcon,
 // TesselHeron and TesselPrism, the second track reversed by night on
 // TesselFalcon.
-#include "fixture_tree.h"
+#include "menu_race_run.h"
 #include "ppm_reader.h"
-#include "tga_reader.h"
 #include "picture_areas.h"
 
 #include <gtest/gtest.h>
@@ -27,38 +26,6 @@
 
 namespace {
 
-// Menu pages (keys only). The game starts on the race page; back to the main
-// page, single race; the track page; the opponents down to three.
-constexpr const char* k_szToTheTrackPage = "key escape\nkey down\nkey enter\nwait 2\nkey enter\nwait 2\n";
-// Back on the race page, highlight on TRACK; to START (the last entry) and GO.
-constexpr const char* k_szGo = "key up\nkey enter\nwait 2\nkey enter\n";
-// After the race: the race page, the main page, its quit page, QUIT GAME.
-constexpr const char* k_szQuit = "wait 5\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
-
-std::string fn_szMenuScript(bool bSecondTrack, bool bReversed, bool bNight)
-{
-    std::string sz = k_szToTheTrackPage;
-    if (bSecondTrack) sz += "key right\n";
-    sz += "key down\nkey enter\nwait 2\n";                      // OK: the race page again
-    sz += "key down\nkey down\nkey left\nkey left\n";          // OPPONENTS: 3
-    sz += "key down\nkey down\n";                              // REVERSED
-    if (bReversed) sz += "key right\n";
-    sz += "key down\nkey down\n";                              // WEATHER: 1 is the night
-    if (bNight) sz += "key right\n";
-    sz += "key up\nkey up\nkey up\nkey up\nkey up\nkey up\n";  // TRACK
-    return sz + k_szGo + k_szQuit;
-}
-
-// The frames presented before the first race frame: the loading picture, the
-// menu frames of the script above and the race's loading; TesselPrism
-// presents one more on the way.
-constexpr int32_t k_lFirstRaceFrame = 27;
-
-// Scan codes.
-constexpr const char* k_szShot = "1D 57";          // Ctrl+F11
-constexpr const char* k_szShotUp = "-1D -57";
-constexpr std::array<const char*, 8> k_a_szDemoCode = {"1E", "16", "14", "18", "19", "26", "1E", "15"};   // AUTOPLAY
-
 // Race frames, counted from the first: the grid frame the renderers are
 // compared on, the grid capture, the code typed, F12, the focus gone for the
 // race, a capture of the race run on, then Escape and "END RACE" (the third
@@ -68,28 +35,19 @@ constexpr std::array<const char*, 8> k_a_szDemoCode = {"1E", "16", "14", "18", "
 // waits for the renderer to finish a frame): the keys for after it come a
 // good number of frames later.
 constexpr int32_t k_lGridFrame = 3, k_lGridShot = 4, k_lCodeTyped = 8, k_lDemoKey = 26, k_lFocusGone = 32;
-constexpr int32_t k_lRaceShot = k_lFocusGone + 30, k_lEscape = k_lRaceShot + 6, k_lEndRace = k_lEscape + 6;
+constexpr int32_t k_lRaceShot = k_lFocusGone + 30, k_lEscape = k_lRaceShot + 6;
 // Game time without the focus: the start sequence and the race run on; odd,
 // so the focus comes back while the game thread waits for its next 10 ms.
 constexpr int32_t k_lUnfocusedMs = 30005;
 
 std::string fn_szKeySchedule(int32_t lFirst)
 {
-    std::string sz;
-    auto fn_vPress = [&](int32_t lFrame, int32_t lHeld, const std::string& szDown, const std::string& szUp) {
-        sz += std::to_string(lFirst + lFrame) + " " + szDown + "; " + std::to_string(lFirst + lFrame + lHeld) + " " + szUp + "; ";
-    };
-    fn_vPress(k_lGridShot, 2, k_szShot, k_szShotUp);
-    // Typed: each key a message of its own, taken in as it comes.
-    for (size_t i = 0; i < k_a_szDemoCode.size(); ++i)
-        fn_vPress(k_lCodeTyped + 2 * int32_t(i), 1, k_a_szDemoCode[i], std::string("-") + k_a_szDemoCode[i]);
-    fn_vPress(k_lDemoKey, 3, "58", "-58");
-    fn_vPress(k_lRaceShot, 2, k_szShot, k_szShotUp);
-    fn_vPress(k_lEscape, 3, "01", "-01");
-    fn_vPress(k_lEndRace, 3, "D0", "-D0");
-    fn_vPress(k_lEndRace + 6, 3, "D0", "-D0");
-    fn_vPress(k_lEndRace + 12, 3, "1C", "-1C");
-    return sz;
+    KeySchedule stKeys(lFirst);
+    stKeys.Shot(k_lGridShot);
+    stKeys.DemoKey(k_lCodeTyped, k_lDemoKey);
+    stKeys.Shot(k_lRaceShot);
+    stKeys.EndRace(k_lEscape);
+    return stKeys.Text();
 }
 
 enum eRun { RUN_FALCON_DAY, RUN_HERON_DAY, RUN_PRISM_DAY, RUN_FALCON_NIGHT, RUN_COUNT };
@@ -97,13 +55,13 @@ enum eRun { RUN_FALCON_DAY, RUN_HERON_DAY, RUN_PRISM_DAY, RUN_FALCON_NIGHT, RUN_
 struct tdstRunSpec {
     const char* szName;
     int32_t lRenderer;   // DMR.ini's index: the tessel libraries in name order
-    bool bSecondTrack, bReversed, bNight;
+    tdstSingleRaceChoice stChoice;
 };
 constexpr tdstRunSpec k_a_stRuns[RUN_COUNT] = {
-    {"TesselFalcon, first track by day", 0, false, false, false},
-    {"TesselHeron, first track by day", 1, false, false, false},
-    {"TesselPrism, first track by day", 2, false, false, false},
-    {"TesselFalcon, second track reversed by night", 0, true, true, true},
+    {"TesselFalcon, first track by day", 0, {false, false, false, 3}},
+    {"TesselHeron, first track by day", 1, {false, false, false, 3}},
+    {"TesselPrism, first track by day", 2, {false, false, false, 3}},
+    {"TesselFalcon, second track reversed by night", 0, {true, true, true, 3}},
 };
 
 struct tdstRun {
@@ -121,7 +79,7 @@ tdstRun fn_stPlay(int32_t lRun)
     std::filesystem::create_directories(frames);
     stTree.write("DMR.ini",
                  "[GRAPHICS]\r\nRenderer=" + std::to_string(stSpec.lRenderer) + "\r\nResolution=0\r\nVisualLevel=Low\r\n");
-    const int32_t lFirst = k_lFirstRaceFrame + (stSpec.lRenderer == 2 ? 1 : 0);
+    const int32_t lFirst = fn_lFirstRaceFrame(stSpec.lRenderer);
     const std::string szGridFrame = std::to_string(lFirst + k_lGridFrame);
     tdstRunOptions stOptions;
     stOptions.mEnvSet = {
@@ -133,28 +91,14 @@ tdstRun fn_stPlay(int32_t lRun)
         {"DASHMOOR_KEYS_AT_FRAME", fn_szKeySchedule(lFirst)},
         {"DASHMOOR_UNFOCUSED_AT_FRAME", std::to_string(lFirst + k_lFocusGone) + " " + std::to_string(k_lUnfocusedMs)},
         {"DASHMOOR_MENU_SCRIPT",
-         stTree.write("menu_script.txt", fn_szMenuScript(stSpec.bSecondTrack, stSpec.bReversed, stSpec.bNight)).string()}};
+         stTree.write("menu_script.txt", fn_szSingleRaceMenuScript(stSpec.stChoice)).string()}};
     stOptions.timeLimit = std::chrono::milliseconds(150000);
     tdstRun stRun;
     stRun.stResult = stTree.run("release", stOptions);
-    std::map<uint32_t, std::filesystem::path> mShots;
-    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root())) {
-        const std::string szName = stEntry.path().filename().string();
-        if (szName.rfind("DMSHOT", 0) == 0) mShots[uint32_t(std::strtoul(szName.c_str() + 6, nullptr, 10))] = stEntry.path();
-    }
-    for (const auto& [ulNumber, path] : mShots) stRun.a_stShots.push_back(fn_stReadTga(path));
+    const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
+    for (const std::filesystem::path& path : a_Shots) stRun.a_stShots.push_back(fn_stReadTga(path));
     stRun.stGridFrame = fn_stReadPpm(frames / ("swap-" + szGridFrame + ".ppm"));
-    // The pictures to look at when a check fails.
-    if (const char* szKeep = std::getenv("DASHMOOR_KEEP_RACE_PICTURES")) {
-        int32_t i = 0;
-        for (const auto& [ulNumber, path] : mShots) {
-            std::error_code ec;
-            std::filesystem::copy_file(path,
-                                       std::filesystem::path(szKeep) / ("e2e-" + std::to_string(lRun) +
-                                                                        "-" + std::to_string(i++) + ".tga"),
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-        }
-    }
+    fn_vKeepShots(a_Shots, "e2e-" + std::to_string(lRun));
     stRun.szIni = fn_szReadWholeFile(stTree.root() / "DMR.ini");
     return stRun;
 }
@@ -246,11 +190,7 @@ void fn_vExpectEveryRunRacesAndComesBackThroughTheMenusToQuit(const tdRuns& a_st
 {
     for (int32_t e = 0; e < RUN_COUNT; ++e) {
         SCOPED_TRACE(k_a_stRuns[e].szName);
-        const tdstRunResult& st = a_stRun[e].stResult;
-        EXPECT_FALSE(st.bTimedOut) << st.szStderr;
-        EXPECT_EQ(st.iExitCode, 0) << st.szStderr;
-        for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal", "FILEIO"})
-            EXPECT_EQ(st.szStderr.find(szReport), std::string::npos) << st.szStderr;
+        fn_vExpectQuitCleanly(a_stRun[e].stResult);
         EXPECT_TRUE(fn_bShotsOk(a_stRun[e])) << a_stRun[e].a_stShots.size() << " captures";
         // The renderer the settings named stayed chosen.
         EXPECT_NE(a_stRun[e].szIni.find("Renderer=" + std::to_string(k_a_stRuns[e].lRenderer) + "\r\n"), std::string::npos)
@@ -281,7 +221,7 @@ void fn_vExpectTheGridCaptureShowsTheHudTheCarsAheadAndTheSky(const tdRuns& a_st
         }
         EXPECT_LT(fn_lCount(stGrid, k_stAhead, fn_bBody), fn_lPixels(stGrid, k_stAhead) / 20)
             << "no car ahead of the first place (none fell off the grid and was put back on the road ahead)";
-        if (!k_a_stRuns[e].bNight)
+        if (!k_a_stRuns[e].stChoice.bNight)
             EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bSky), fn_lPixels(stGrid, k_stSky) * 9 / 10) << "the sky";
     }
 }
@@ -298,7 +238,7 @@ void fn_vExpectTheSkyAndGroundAreTheDaysOrTheNights(const tdRuns& a_stRun)
         if (!fn_bShotsOk(a_stRun[e])) continue;
         const tdstTgaPicture& stGrid = a_stRun[e].a_stShots.front();
         const int32_t lSky = fn_lPixels(stGrid, k_stSky);
-        if (!k_a_stRuns[e].bNight) {
+        if (!k_a_stRuns[e].stChoice.bNight) {
             EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bSky), lSky * 9 / 10) << "the day's sky";
             EXPECT_GT(fn_lCount(stGrid, stWhole, fn_bDayGreen), fn_lPixels(stGrid, stWhole) / 50) << "the day's grass";
             continue;
@@ -342,7 +282,7 @@ void fn_vExpectTheCarHandedToTheComputerRacesOnWithoutTheFocus(const tdRuns& a_s
         const tdstArea stView{0.0, 0.25, 1.0, 0.85};
         // By night the scenery is dark: a change of view moves its colours
         // by less.
-        const int32_t lStep = k_a_stRuns[e].bNight ? 16 : 48;
+        const int32_t lStep = k_a_stRuns[e].stChoice.bNight ? 16 : 48;
         EXPECT_GT(fn_lDiffering(stGrid, stRace, stView, lStep), fn_lPixels(stGrid, stView) / 4) << "another view";
         EXPECT_GT(fn_lCount(stGrid, k_stOwnCar, fn_bOwnRoof), fn_lPixels(stGrid, k_stOwnCar) * 8 / 10)
             << "the camera behind the player's car";

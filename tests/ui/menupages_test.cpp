@@ -9,6 +9,7 @@
 #include "datafile_writer.h"
 #include "drivers.h"
 #include "menucatalogue.h"
+#include "menufont.h"
 #include "menupages.h"
 #include "menuviews.h"
 #include "options.h"
@@ -450,6 +451,18 @@ TEST_F(MenuPageTest, ShopSellsEachItemOnceForItsPriceAndFitsIt)
     EXPECT_EQ(st.a_ucFittedParts[4], 0);
     EXPECT_EQ(st.lMoney, 100);
     fn_vClearUpgrades();
+}
+
+// Every character the pages print has a glyph: a character without one is
+// drawn as a blank (the shop's mark of a fitted item, " *", went unseen).
+TEST(MenuFont, EveryCharacterThePagesPrintHasAGlyph)
+{
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$*<>%:-.")) {
+        bool bInk = false;
+        for (int32_t lRow = 0; lRow < k_lMenuGlyphRows; ++lRow)
+            for (int32_t lColumn = 0; lColumn < k_lMenuGlyphColumns; ++lColumn) bInk = bInk || fn_bMenuGlyphPixel(c, lColumn, lRow);
+        EXPECT_TRUE(bInk) << c;
+    }
 }
 
 // The car the library starts with, a new championship's and a repaired one

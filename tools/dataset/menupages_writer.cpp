@@ -16,5 +16,13 @@ tdstDicFixtureSection fn_stMenuPagesDictionarySection()
              {"BACK", "Back"},       {"GO", "Go"},               {"QUIT_GAME", "Quit game"},
              {"NETWORK", "Network"}, {"NET_LAN", "LAN"},         {"NET_HOST", "Host"},
              {"NET_CREATE", "Create session"}, {"NET_FIND", "Find by address"}, {"NET_JOIN", "Join"},
-             {"NET_READY", "Ready"}, {"NET_ONLINE", "Online service"}}};
+             {"NET_READY", "Ready"}, {"NET_ONLINE", "Online service"},
+             {"NEW_CHAMPIONSHIP", "New championship"}, {"NEXT_RACE", "Next race"}, {"NEXT_TRACK", "Track"},
+             {"SHOP", "Shop"},       {"MONEY", "Money"},         {"TYRES", "Tyres"},
+             {"PREPARATION", "Preparation"}, {"NITRO_BOTTLE", "Nitro bottle"}, {"PARTS", "Parts"},
+             {"ASSISTANCE", "Assistance"}, {"NITRO", "Nitro"},   {"REPAIRS", "Repairs"},
+             {"PRESET", "Preset"},   {"VOICES", "Voices"},       {"SOUND_3D", "3D sound"},
+             {"PLAYER_SOUND", "Player sound"}, {"PLAY_SOUND", "Play sound"}, {"GHOST", "Ghost"},
+             {"BEST_LAP", "Best lap"}, {"BEST_RACE", "Best race"}, {"PRICE", "Price"},
+             {"PERFORMANCE", "Performance"}}};
 }

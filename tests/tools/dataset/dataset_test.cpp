@@ -5,6 +5,7 @@
 #include "datafile.h"
 #include "datafile_writer.h"
 #include "dataconst.h"
+#include "dictionary.h"
 #include "fixture_tree.h"
 #include "hud_writer.h"
 #include "run_program.h"
@@ -287,4 +288,27 @@ TEST(DefaultDataSet, TwoRunsAreByteIdenticalAndMatchTheStagedTree)
     EXPECT_TRUE(mA == fn_mTree(stB.path()));
     for (const auto& [szRel, szBytes] : mA)
         EXPECT_TRUE(fn_szReadWholeFile(fn_GetStagedGameDir() / szRel) == szBytes) << szRel;
+}
+
+// The menu pages show for each row the menu dictionary's text of its key;
+// a key the data set lacks answers the section's default, so every such row
+// would read "Menu". The rows of the championship page, the shop, the
+// options page and the car, track and time attack pages' information.
+TEST(DefaultDataSet, TheMenuDictionaryLabelsTheRowsOfEveryMenuPage)
+{
+    fn_vInitDataLayer();
+    const fs::path stHere = fs::current_path();
+    fs::current_path(fn_GetStagedGameDir());
+    tdstDictionnary stMenu{};
+    const bool bRead = fn_bReadDictionnaryBin(&stMenu, "DIC_MNU");
+    fs::current_path(stHere);
+    ASSERT_TRUE(bRead);
+    const std::string szDefault = fn_szGetDictionnaryText(&stMenu, "MENU", "NOTAKEY");
+    for (const char* szKey : {"NEW_CHAMPIONSHIP", "NEXT_RACE", "NEXT_TRACK", "SHOP", "MONEY", "TYRES", "PREPARATION",
+                              "NITRO_BOTTLE", "PARTS", "ASSISTANCE", "NITRO", "REPAIRS", "PRESET", "VOICES", "SOUND_3D",
+                              "PLAYER_SOUND", "PLAY_SOUND", "GHOST", "BEST_LAP", "BEST_RACE", "PRICE", "PERFORMANCE",
+                              "SINGLE_RACE", "OPPONENTS", "QUIT_GAME"})
+        EXPECT_NE(fn_szGetDictionnaryText(&stMenu, "MENU", szKey), szDefault) << szKey;
+    fn_vFreeDictionnary(&stMenu);
+    fn_vCloseDataLayer();
 }
