@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "tree_links.h"
+
 struct tdstStagedTree {
     std::filesystem::path root, machine, frames;
 };
@@ -20,17 +22,7 @@ inline tdstStagedTree fn_stStageTree(const std::filesystem::path& base)
     tdstStagedTree st{base / "game", base / "windows", base / "frames"};
     fs::create_directories(st.root);
     fs::create_directories(st.machine);
-    const fs::path staged(DM_GAME_DIR);
-    for (auto it = fs::recursive_directory_iterator(staged); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path dest = st.root / fs::relative(it->path(), staged);
-        if (it->is_directory()) {
-            fs::create_directories(dest);
-        } else if (it->is_regular_file()) {
-            std::error_code ec;
-            fs::create_hard_link(it->path(), dest, ec);
-            if (ec) fs::copy_file(it->path(), dest, fs::copy_options::overwrite_existing);
-        }
-    }
+    fn_vLinkTree(fs::path(DM_GAME_DIR), st.root);
     std::error_code ec;
     fs::remove(st.root / "video" / "video.dll", ec);
     std::ofstream(st.root / "DMR.ini") << "[GRAPHICS]\r\nRenderer=0\r\nResolution=2\r\n";

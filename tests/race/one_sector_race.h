@@ -7,7 +7,9 @@
 #include "frametime.h"
 #include "grid.h"
 #include "options.h"
+#include "racestep.h"
 #include "sector.h"
+#include "simchoice.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,17 @@ inline void fn_vForgetTestRace()
     fn_vResetRacerTable();
     g_stGameMode = {};
     g_lFrameDelta = 0;
+}
+
+// A fresh race for staged cars: no car records, racers or game mode left
+// from before, every car on the full simulation, the physics step set.
+inline void fn_vStartStagedRace()
+{
+    fn_vClearCarRecords();
+    fn_vResetRacerTable();
+    g_stGameMode = {};
+    g_lNbSimplifiedCars = 0;
+    fn_vSetPhysicsStep();
 }
 
 class OneSectorRace : public ::testing::Test {

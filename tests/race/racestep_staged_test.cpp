@@ -29,11 +29,7 @@ protected:
     // at full throttle. The cars' dynamics, as bytes.
     std::vector<uint8_t> fn_a_ucRun(int32_t lFrames, int32_t* p_lSubSteps)
     {
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lNbSimplifiedCars = 0;
-        fn_vSetPhysicsStep();
+        fn_vStartStagedRace();
         StagedCars stCars;
         g_lNbStartPositions = 8;
         for (int32_t i = 0; i < 8; ++i) {

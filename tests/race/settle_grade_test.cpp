@@ -30,11 +30,7 @@ using SettleOnAGrade = StagedGroundTest<ePhysicsGround::Slope20>;
 
 TEST_F(SettleOnAGrade, EveryCarSettlesOnItsPlaceAndIsLetGoAfter)
 {
-    fn_vClearCarRecords();
-    fn_vResetRacerTable();
-    g_stGameMode = {};
-    g_lNbSimplifiedCars = 0;
-    fn_vSetPhysicsStep();
+    fn_vStartStagedRace();
     StagedCars stCars;
     const int32_t lX = 100 * FIX_ONE, lZ = fn_lPhysicsGroundHeight(ePhysicsGround::Slope20, lX);
     g_lNbStartPositions = 2;

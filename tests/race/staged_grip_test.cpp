@@ -51,11 +51,7 @@ protected:
     // The car from the grid, driven straight on until dSpeed.
     tdstJoueur& fn_stRunUp(double dSpeed)
     {
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lNbSimplifiedCars = 0;
-        fn_vSetPhysicsStep();
+        fn_vStartStagedRace();
         m_p_stCars = std::make_unique<StagedCars>();
         g_lNbStartPositions = 2;
         g_a_stStartPositions[1] = {{0, 0, 0}, {FIX_ONE, 0, 0}, {}};

@@ -58,11 +58,7 @@ protected:
     // second with the wheels at lSteer.
     tdstTurn fn_stTurn(uint8_t ucKind, double dSpeed, int32_t lSteer)
     {
-        fn_vClearCarRecords();
-        fn_vResetRacerTable();
-        g_stGameMode = {};
-        g_lNbSimplifiedCars = 0;
-        fn_vSetPhysicsStep();
+        fn_vStartStagedRace();
         StagedCars stCars;
         // Racer 0 is the local human; an opponent is racer 1, the human
         // parked behind it.

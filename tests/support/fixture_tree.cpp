@@ -1,4 +1,5 @@
 #include "fixture_tree.h"
+#include "tree_links.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -20,21 +21,9 @@ FixtureTree::FixtureTree(bool bWithIntroVideos) : m_temp("dm-fixture")
     m_machine = m_temp.path() / "windows";
     fs::create_directories(m_root);
     fs::create_directories(m_machine);
-    // Hard links keep each program's own path inside the fixture (a symbolic
-    // link would resolve back to the build tree); copies where links fail.
     fs::path staged = fn_GetStagedGameDir();
     if (!fs::exists(staged)) return;
-    for (auto it = fs::recursive_directory_iterator(staged); it != fs::recursive_directory_iterator(); ++it) {
-        fs::path rel = fs::relative(it->path(), staged);
-        fs::path dest = m_root / rel;
-        if (it->is_directory()) {
-            fs::create_directories(dest);
-        } else if (it->is_regular_file()) {
-            std::error_code ec;
-            fs::create_hard_link(it->path(), dest, ec);
-            if (ec) fs::copy_file(it->path(), dest, fs::copy_options::overwrite_existing);
-        }
-    }
+    fn_vLinkTree(staged, m_root);
     // Without the video player the game skips its intro videos, so the
     // frames a run presents are the menus' and the race's alone.
     if (!bWithIntroVideos) {

@@ -101,6 +101,14 @@ protected:
         CAR_g_tdstCmptVariables.p_stFirstWheel = &p_stP->p_stCarBehaviour->a_stWheel[0];
     }
     static tdstCarDriveState* Drive(tdstJoueur* p_stP) { return p_stP->p_stCarBehaviour->p_stLink->p_stDriveState; }
+    // In neutral with no shift pending, the gearbox of the given kind.
+    static void Neutral(tdstCarDriveState* p_stD, uint8_t ucAutomatic)
+    {
+        p_stD->ucAutomatic = ucAutomatic;
+        p_stD->ucGear = 0;
+        p_stD->ucShiftFlags = 0;
+        p_stD->lShiftDelay = 0;
+    }
 
     TempDir m_stRoot{"dm-carbhv"};
     std::string m_szSavedDir;

@@ -379,10 +379,7 @@ TEST_F(CarLibrary, GearboxShiftsWithItsDelayLockAndReverse)
     EXPECT_EQ(a_lShiftSteps[1] - a_lShiftSteps[0], (k_lShiftDelay + 1091) / 1092);
 
     // Automatic, throttle in neutral: gear 1 at the next step, target untouched.
-    d->ucAutomatic = 1;
-    d->ucGear = 0;
-    d->ucShiftFlags = 0;
-    d->lShiftDelay = 0;
+    Neutral(d, 1);
     d->lEngineTarget = 777;
     b->ulActions = k_ulCarAccelerate;
     CAR_fn_vGearboxControl();
@@ -417,10 +414,7 @@ TEST_F(CarLibrary, TheComputerShiftsAManualCarItWasHandedAndKeepsThePlayersChoic
     Compute(p);
     p->eControlMode = CONTROL_MODE_AI;
     p->ulDriveFlags = 0;
-    d->ucAutomatic = 0;
-    d->ucGear = 0;
-    d->ucShiftFlags = 0;
-    d->lShiftDelay = 0;
+    Neutral(d, 0);
     b->ulActions = k_ulCarAccelerate;
     CAR_fn_vGearAI();
     EXPECT_EQ(d->ucGear, 1) << "out of neutral at once";

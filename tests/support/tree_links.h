@@ -1,0 +1,23 @@
+// tests/support/tree_links.h — a copy of a folder tree made of hard links
+// where they can be made, copies where not; header-only, so the benches use
+// it without the test support library.
+#pragma once
+#include <filesystem>
+#include <system_error>
+
+// Hard links keep each program's own path inside the copy (a symbolic link
+// would resolve back to the source tree).
+inline void fn_vLinkTree(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path dest = to / fs::relative(it->path(), from);
+        if (it->is_directory()) {
+            fs::create_directories(dest);
+        } else if (it->is_regular_file()) {
+            std::error_code ec;
+            fs::create_hard_link(it->path(), dest, ec);
+            if (ec) fs::copy_file(it->path(), dest, fs::copy_options::overwrite_existing);
+        }
+    }
+}
