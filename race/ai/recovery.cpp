@@ -6,10 +6,37 @@
 #include "sectors.h"
 
 #include "dynamics.h"
+#include "frametime.h"
 #include "routes.h"
 #include "cursors.h"
 
 namespace {
+
+// The still-step distance, 0.1, is the movement of one base physics step
+// (1/60 s) at 6.0. A shorter step (a frame rate above 60) moves a car at
+// that speed in proportion: it counts as moving at every frame rate.
+constexpr int32_t k_lStillDistance = 0x199A, k_lBaseStep = 1092;
+
+int32_t fn_lStillDistance()
+{
+    if (g_lFrameDelta <= 0 || g_lFrameDelta >= k_lBaseStep) return k_lStillDistance;
+    return int32_t(int64_t(k_lStillDistance) * g_lFrameDelta / k_lBaseStep);
+}
+
+// A car gathering speed the way it is driven (at least 1.0 per second,
+// forward, or backward with the reverse wanted) is on its way, however slow
+// it still is: from rest (after a reset, or a reverse leg that left it
+// rolling backward) no car reaches the still speed within the 50 steps, and
+// counting those steps would send it back into the recovery legs for good.
+// A car pinned against a wall or a car does not gather speed.
+constexpr int32_t k_lGatheringAccel = 0x10000;
+
+bool fn_bGatheringSpeed(const tdstJoueur* p_stPlayer, const tdstCarDynamics& st)
+{
+    int32_t lAccel = fn_lDotProduct(st.stSmoothedAccel, st.stAxisX);
+    if (p_stPlayer->ulDriveFlags & k_ulDriveReverseWanted) lAccel = -lAccel;
+    return lAccel >= k_lGatheringAccel;
+}
 
 // Last resort: the car is put back at its progress cursor two points on.
 void fn_vFullReset(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI)
@@ -79,7 +106,7 @@ void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const
         ++p_stAI->lRecoveryCount;
         return;
     }
-    if (fn_lAIManhattan(stCurrent, stPrevious) >= 0x199A) {
+    if (fn_lAIManhattan(stCurrent, stPrevious) >= fn_lStillDistance() || fn_bGatheringSpeed(p_stPlayer, st)) {
         p_stAI->lRecoveryCount = 0;   // only still steps in a row count
         return;
     }

@@ -74,7 +74,9 @@ void Determine_Cone_Visibilite(tdstJoueur* p_stPlayer)
     for (int32_t j = 0; j < lCount && lEntries < k_lMaxConeEntries; ++j) {
         if (!(p_stPlayer->ulNeighbourMask & (1u << j))) continue;
         tdstJoueur* p_stOther = &g_a_stJoueurs[j];
-        if (p_stOther == p_stPlayer || !p_stOther->p_stCar) continue;
+        // A ghost is only drawn: nothing to pass, avoid or follow (the
+        // empty time-attack ghost stands at the world's origin).
+        if (p_stOther == p_stPlayer || !p_stOther->p_stCar || (p_stOther->ulFlags & k_ulParticipantGhost)) continue;
         int32_t D = p_stPlayer->a_lNeighbourDistance[j];
         if (D == 0) {
             fn_p_vDebugTrace("!!!!!!!!!!!!!!!!!!!!!!!!!!! PAS BON !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");

@@ -10,7 +10,11 @@
 #include "recovery.h"
 #include "sectors.h"
 
+#include "frametime.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -176,6 +180,16 @@ TEST_F(Autopilot, ABackwardCarNearABlockStartReversesAndFarWalksBack)
 
 class Recovery : public Autopilot {
 protected:
+    // The stuck check reads the step's length: the base step unless a test
+    // says otherwise.
+    void SetUp() override
+    {
+        Autopilot::SetUp();
+        m_lSavedDelta = g_lFrameDelta;
+        g_lFrameDelta = 1092;
+    }
+    void TearDown() override { g_lFrameDelta = m_lSavedDelta; }
+    int32_t m_lSavedDelta = 0;
     // n control steps of the stuck check with the car moved by dStep in x.
     static void Checks(tdstJoueur& J, int n, double dStep)
     {
@@ -207,6 +221,62 @@ TEST_F(Recovery, MovingATenthEveryStepIsNeverStuckFiftyStillStepsAre)
     int32_t lSteer = 0;
     fn_vAIRecoveryTarget(&J, &lSteer);
     EXPECT_EQ(lSteer, 28595);   // straight to the right: full lock
+}
+
+// The still distance, 0.1, is the base step's (1/60 s): a shorter step (a
+// frame rate above 60) moves a car at the same speed in proportion, so a
+// car at 7.0 is not standing at 100 frames a second either. Longer steps
+// keep 0.1.
+TEST_F(Recovery, StandingIsASpeedAtEveryStepLength)
+{
+    const struct {
+        int32_t lStep;
+        double dSpeed;
+        bool bStuck;
+    } a_stCases[] = {
+        {1092, 5.0, true}, {1092, 7.0, false},   // 1/60 s: 0.1 a step
+        {655, 5.0, true},  {655, 7.0, false},    // 10 ms: 0.06
+        {2184, 2.5, true}, {2184, 5.0, false},   // 1/30 s: 0.1
+    };
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(std::to_string(c.lStep) + " at " + std::to_string(c.dSpeed));
+        tdstJoueur& J = OnMain(0, 20, 3.0, 0);
+        J.ulDriveFlags = 0;
+        J.p_stAIDriver->lRecoveryCount = 0;
+        fn_vAIDriverStep(&J);
+        g_lFrameDelta = c.lStep;
+        Checks(J, 200, c.dSpeed * c.lStep / 65536.0);
+        EXPECT_EQ(J.ulDriveFlags == k_ulRecoverSteerBack, c.bStuck);
+    }
+}
+
+// A car gathering speed the way it is driven, from rest or out of a roll
+// the other way, is on its way however slow it still is; one pinned in
+// place, or gathering speed against its way, stands.
+TEST_F(Recovery, GatheringSpeedTheWayItIsDrivenIsNotStanding)
+{
+    const struct {
+        double dAccel;        // along the car's forward axis
+        bool bReverseWanted;
+        bool bStuck;
+    } a_stCases[] = {
+        {2.0, false, false},   // pulling away
+        {0.5, false, true},    // pinned, wheels pushing
+        {-2.0, false, true},   // rolling back down, forward wanted
+        {-2.0, true, false},   // backing out, reverse wanted
+        {2.0, true, true},
+    };
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(std::to_string(c.dAccel) + (c.bReverseWanted ? " reverse wanted" : ""));
+        tdstJoueur& J = OnMain(0, 20, 3.0, 0);
+        fn_vAIDriverStep(&J);
+        J.ulDriveFlags = c.bReverseWanted ? k_ulDriveReverseWanted : 0;
+        J.p_stAIDriver->lRecoveryCount = 0;
+        tdstCarDynamics& D = J.p_stCar->stDynamics;
+        D.stSmoothedAccel = {fn_lFixMul(D.stAxisX.x, AICars::Fix(c.dAccel)), fn_lFixMul(D.stAxisX.y, AICars::Fix(c.dAccel)), 0};
+        Checks(J, 200, 0.02);
+        EXPECT_EQ((J.ulDriveFlags & k_ulRecoverSteerBack) != 0, c.bStuck);
+    }
 }
 
 TEST_F(Recovery, OnTheLineAndUnableToMoveItCoastsThenReverses)

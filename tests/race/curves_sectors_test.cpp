@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <string>
 
 namespace {
@@ -322,6 +324,24 @@ TEST_F(VisionCone, ZeroDistanceCountsAsOneAndTheCarAheadLearnsWhoIsBehind)
     Determine_Cone_Visibilite(&A);
     ASSERT_EQ(g_a_stConeEntries[0].p_stPlayer, &B);
     EXPECT_NEAR(double(g_a_stConeEntries[0].lLateral) / k_lFix, 0.5, 0.01);
+}
+
+// A ghost is only drawn: the cone lists no ghost, ahead or beside, and
+// the other cars around it as before.
+TEST_F(VisionCone, GhostsAreNotSeen)
+{
+    for (const auto& a_d : {std::array<double, 2>{20, 0}, {2, 5}, {-10, 0}}) {
+        AICars::Clear();
+        tdstJoueur& A = m_stCars.Car(0, 100, 100);
+        tdstJoueur& B = m_stCars.Car(1, 100 + a_d[0], 100 + a_d[1]);
+        tdstJoueur& C = m_stCars.Car(2, 140, 100);
+        AICars::Neighbours(A, 0, B, 1);
+        AICars::Neighbours(A, 0, C, 2);
+        B.ulFlags = k_ulParticipantGhost;
+        Determine_Cone_Visibilite(&A);
+        EXPECT_EQ(g_a_stConeEntries[0].p_stPlayer, &C) << a_d[0] << ", " << a_d[1];
+        EXPECT_EQ(g_a_stConeEntries[1].p_stPlayer, nullptr);
+    }
 }
 
 } // namespace

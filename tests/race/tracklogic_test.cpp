@@ -440,6 +440,38 @@ TEST_F(Laps, RankingTiesAndTheRaceEnd)
     EXPECT_EQ(g_a_stRaceProgress[1].lGapAhead, -1);
 }
 
+// Racers level at the race's end (timed out side by side on the grid):
+// ranked as their keys come in, their order follows that arrival; ranked
+// anew, it is their slot order however they came.
+TEST_F(Laps, RankedAnewLevelRacersStandInSlotOrderWhateverOrderTheyCameIn)
+{
+    auto fn_a_lOrder = [] {
+        std::vector<int32_t> a_l;
+        for (const tdstRaceProgress* p = g_a_p_stRanking.p_stLeader; p; p = p->p_stBehind) a_l.push_back(p->lIndex);
+        return a_l;
+    };
+    const std::vector<int32_t> a_lArrivals[2] = {{0, 1, 2}, {2, 1, 0}};
+    std::vector<int32_t> a_lAsTheyCame[2];
+    for (int32_t e = 0; e < 2; ++e) {
+        fn_vInitRaceRanking();
+        for (int32_t r : a_lArrivals[e]) {
+            g_a_stRaceProgress[r].lFinishKey = 10;
+            fn_vResortRanking(r);
+        }
+        a_lAsTheyCame[e] = fn_a_lOrder();
+        fn_vRebuildRanking();
+        EXPECT_EQ(fn_a_lOrder(), (std::vector<int32_t>{0, 1, 2}));
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(g_a_stRaceProgress[r].lPosition, r);
+    }
+    EXPECT_NE(a_lAsTheyCame[0], a_lAsTheyCame[1]) << "the arrival order shows without the new ranking";
+    // Values still rank first: a smaller key ahead, a lap more further ahead.
+    g_a_stRaceProgress[2].lFinishKey = 5;
+    g_a_stRaceProgress[1].lLaps = 0;
+    g_a_stRaceProgress[1].lLastCheckpoint = 0;
+    fn_vRebuildRanking();
+    EXPECT_EQ(fn_a_lOrder(), (std::vector<int32_t>{1, 2, 0}));
+}
+
 TEST_F(Laps, AfterTwoHoursTheLeadersCheckpointThreeEndsTheRace)
 {
     ASSERT_EQ(Pass(0, 0, 0), 0);

@@ -211,14 +211,14 @@ tdstBeaconSpec fn_stGate(const tdstPathPoint& p, int32_t lHalfWidth, int32_t lPo
     return st;
 }
 
-// The start line at the path's first point, across the road as the road's
-// own cross-section there: square to the bisector of the ways in and out,
-// so where the line sits at a bend, a car coming up the road before it
-// crosses it whichever side of the road it keeps.
-tdstPathPoint fn_stStartLine(const std::vector<tdstPathPoint>& a_stPath)
+// The path point i as the road's own cross-section there: its direction the
+// bisector of the ways in and out. A gate square to it at a corner of the
+// path crosses the road, and a car crosses it whichever side of the road it
+// keeps; square to the way out alone it would lie along the way in.
+tdstPathPoint fn_stCrossSection(const std::vector<tdstPathPoint>& a_stPath, size_t i)
 {
-    tdstPathPoint p = a_stPath[0];
-    const tdstPathPoint& stBefore = a_stPath[a_stPath.size() - 1];
+    tdstPathPoint p = a_stPath[i];
+    const tdstPathPoint& stBefore = a_stPath[(i + a_stPath.size() - 1) % a_stPath.size()];
     const double dx = stBefore.dx + p.dx, dy = stBefore.dy + p.dy, dL = std::hypot(dx, dy);
     if (dL > 1e-6) p.dx = dx / dL, p.dy = dy / dL;
     return p;
@@ -274,7 +274,7 @@ std::vector<std::array<int32_t, 6>> fn_a_a_lGridPlaces(const std::vector<tdstPat
     constexpr double k_dRowGap = 5.0, k_dColumn = 2.5;
     constexpr double k_dLineClear = 4.0;   // a car's half length and some
     constexpr double k_dSeatMargin = 4.0;  // the lanes' offsets and the cursor's square distance
-    const tdstPathPoint stLine = fn_stStartLine(a_stPath);
+    const tdstPathPoint stLine = fn_stCrossSection(a_stPath, 0);
     const tdstPathPoint& stLast = a_stPath[a_stPath.size() - 1];
     const double dFirstRow =
         std::max(6.0, std::hypot(double(stLine.x - stLast.x), double(stLine.y - stLast.y)) / k_lOne / 2 + k_dSeatMargin);
@@ -304,34 +304,165 @@ std::vector<std::array<int32_t, 6>> fn_a_a_lGridPlaces(const std::vector<tdstPat
     return a_a_l;
 }
 
-tdstRouteSpec fn_stRoute(const std::vector<tdstPathPoint>& a_stPath, size_t ulFrom, size_t ulCount, double dOffset,
+// A point of a trajectory's centre curve: 16.16-free metres, the unit way.
+struct tdstCurveSample {
+    double x, y, z, dx, dy;
+};
+
+// The road's centre line as the opponents' trajectories follow it: a
+// smooth line through the path's sharp corners, sampled every few metres
+// from the start line on. The line bends as little as it can while no point
+// leaves the path by more than the road lets a lane two metres aside keep
+// the car on the road: a run of short corners (the oval's ends) becomes one
+// wide turn. The opponents aim a few metres ahead of the point they are at
+// and brake for the bend they are in: between points far apart (the point
+// they are at left behind the car) they turn the wrong way, and through a
+// sharp corner they cannot turn at all. The same arithmetic every build,
+// so every build writes the same points.
+std::vector<tdstCurveSample> fn_a_stCurveCentre(const std::vector<tdstPathPoint>& a_stPath, double dRoadHalfWidth)
+{
+    constexpr double k_dSpacing = 3.0;        // metres between samples, about
+    constexpr double k_dLaneAndCar = 3.0;     // the outer lanes' offset and half a car
+    const size_t n = a_stPath.size();
+    std::vector<tdstCurveSample> a_st;
+    if (n < 3) return a_st;
+    auto Pos = [&](size_t i) {
+        const tdstPathPoint& p = a_stPath[i % n];
+        return std::array<double, 3>{double(p.x) / k_lOne, double(p.y) / k_lOne, double(p.z) / k_lOne};
+    };
+    std::vector<double> a_dAt(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        const auto a = Pos(i), b = Pos(i + 1);
+        a_dAt[i + 1] = a_dAt[i] + std::hypot(b[0] - a[0], b[1] - a[1]);
+    }
+    const double dLoop = a_dAt[n];
+    // The path at a length from the start line.
+    auto At = [&](double s) {
+        size_t i = size_t(std::upper_bound(a_dAt.begin(), a_dAt.end(), s) - a_dAt.begin());
+        i = std::clamp<size_t>(i, 1, n) - 1;
+        const double dSeg = a_dAt[i + 1] - a_dAt[i], t = dSeg > 0 ? (s - a_dAt[i]) / dSeg : 0.0;
+        const auto a = Pos(i), b = Pos(i + 1);
+        return std::array<double, 3>{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+    };
+    const double dTube = std::max(0.5, dRoadHalfWidth - k_dLaneAndCar);
+    // The nearest point of the path to p, searched from the path's segment
+    // iSeg around; iSeg follows it.
+    auto Nearest = [&](const std::array<double, 2>& p, size_t& iSeg) {
+        std::array<double, 2> stBest{};
+        double dBest = 1e300;
+        size_t iBest = iSeg;
+        for (size_t k = 0; k < 7; ++k) {
+            const size_t i = (iSeg + n - 3 + k) % n;
+            const auto a = Pos(i), b = Pos(i + 1);
+            const double ex = b[0] - a[0], ey = b[1] - a[1], e2 = ex * ex + ey * ey;
+            const double t = e2 > 0 ? std::clamp(((p[0] - a[0]) * ex + (p[1] - a[1]) * ey) / e2, 0.0, 1.0) : 0.0;
+            const double qx = a[0] + ex * t, qy = a[1] + ey * t, d = (p[0] - qx) * (p[0] - qx) + (p[1] - qy) * (p[1] - qy);
+            if (d < dBest) dBest = d, stBest = {qx, qy}, iBest = i;
+        }
+        iSeg = iBest;
+        return stBest;
+    };
+    // Bending energy (the fourth difference) relaxed on a coarse loop first,
+    // then on finer ones started from it; after each step a point further
+    // than the tube from the path is put back on the tube's edge.
+    std::vector<std::array<double, 2>> a_stLine;
+    for (const int32_t lScale : {8, 4, 2, 1}) {
+        const size_t m = std::max<size_t>(8, size_t(std::lround(dLoop / (k_dSpacing * lScale))));
+        std::vector<std::array<double, 2>> a_stNow(m), a_stStep(m);
+        std::vector<size_t> a_iSeg(m);
+        for (size_t i = 0; i < m; ++i) {
+            const double dS = dLoop * double(i) / double(m);
+            a_iSeg[i] = std::clamp<size_t>(size_t(std::upper_bound(a_dAt.begin(), a_dAt.end(), dS) - a_dAt.begin()), 1, n) - 1;
+            if (a_stLine.empty()) {
+                const auto p = At(dS);
+                a_stNow[i] = {p[0], p[1]};
+                continue;
+            }
+            // Between two points of the coarser loop.
+            const size_t k = a_stLine.size(), j = i * k / m;
+            const double f = double(i * k % m) / double(m);
+            const auto& a = a_stLine[j % k];
+            const auto& b = a_stLine[(j + 1) % k];
+            a_stNow[i] = {a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f};
+        }
+        for (int32_t lIter = 0; lIter < 1000; ++lIter) {
+            for (size_t i = 0; i < m; ++i)
+                for (size_t c = 0; c < 2; ++c)
+                    a_stStep[i][c] = a_stNow[(i + m - 2) % m][c] - 4 * a_stNow[(i + m - 1) % m][c] + 6 * a_stNow[i][c] -
+                                     4 * a_stNow[(i + 1) % m][c] + a_stNow[(i + 2) % m][c];
+            for (size_t i = 0; i < m; ++i) {
+                auto& p = a_stNow[i];
+                p[0] -= 0.1 * a_stStep[i][0], p[1] -= 0.1 * a_stStep[i][1];
+                const auto q = Nearest(p, a_iSeg[i]);
+                const double dx = p[0] - q[0], dy = p[1] - q[1], d = std::hypot(dx, dy);
+                if (d > dTube) p = {q[0] + dx * dTube / d, q[1] + dy * dTube / d};
+            }
+        }
+        a_stLine = std::move(a_stNow);
+    }
+    // The start line's point first: the loop turned to the point nearest it.
+    size_t iStart = 0;
+    double dStart = 1e300;
+    for (size_t i = 0; i < a_stLine.size(); ++i) {
+        const double d = std::hypot(a_stLine[i][0] - Pos(0)[0], a_stLine[i][1] - Pos(0)[1]);
+        if (d < dStart) dStart = d, iStart = i;
+    }
+    std::rotate(a_stLine.begin(), a_stLine.begin() + std::ptrdiff_t(iStart), a_stLine.end());
+    // Heights from the nearest path point.
+    const size_t m = a_stLine.size();
+    for (size_t i = 0; i < m; ++i) {
+        const auto& a = a_stLine[(i + m - 1) % m];
+        const auto& b = a_stLine[(i + 1) % m];
+        const double dx = b[0] - a[0], dy = b[1] - a[1], dL = std::hypot(dx, dy);
+        size_t iSeg = 0;
+        double dNear = 1e300;
+        for (size_t k = 0; k < n; ++k) {
+            const double d = std::hypot(Pos(k)[0] - a_stLine[i][0], Pos(k)[1] - a_stLine[i][1]);
+            if (d < dNear) dNear = d, iSeg = k;
+        }
+        const auto q = Nearest(a_stLine[i], iSeg);
+        const size_t j = iSeg;
+        const auto pa = Pos(j), pb = Pos(j + 1);
+        const double dSeg = std::hypot(pb[0] - pa[0], pb[1] - pa[1]);
+        const double t = dSeg > 0 ? std::hypot(q[0] - pa[0], q[1] - pa[1]) / dSeg : 0.0;
+        a_st.push_back({a_stLine[i][0], a_stLine[i][1], pa[2] + (pb[2] - pa[2]) * t, dx / dL, dy / dL});
+    }
+    return a_st;
+}
+
+// ulCount centre samples from ulFrom, dOffset metres to the left, in blocks
+// of eight points.
+tdstRouteSpec fn_stRoute(const std::vector<tdstCurveSample>& a_stCentre, size_t ulFrom, size_t ulCount, double dOffset,
                          int32_t lNumber)
 {
     tdstRouteSpec st;
     st.lNumber = lNumber;
+    const size_t n = a_stCentre.size();
+    auto At = [&](size_t i) {
+        const tdstCurveSample& c = a_stCentre[i % n];
+        return std::array<double, 2>{c.x - c.dy * dOffset, c.y + c.dx * dOffset};
+    };
     // Distance indices in whole units along the way, counting down to the
     // lap's end; the lap length closes the loop back to the first point.
     std::vector<double> a_dAlong(ulCount + 1, 0.0);
     for (size_t i = 0; i < ulCount; ++i) {
-        const tdstPathPoint& a = a_stPath[(ulFrom + i) % a_stPath.size()];
-        const tdstPathPoint& b = a_stPath[(ulFrom + i + 1) % a_stPath.size()];
-        a_dAlong[i + 1] = a_dAlong[i] + std::hypot(double(b.x - a.x) / k_lOne, double(b.y - a.y) / k_lOne);
+        const auto a = At(ulFrom + i), b = At(ulFrom + i + 1);
+        a_dAlong[i + 1] = a_dAlong[i] + std::hypot(b[0] - a[0], b[1] - a[1]);
     }
     const double dLength = std::max(1.0, std::round(a_dAlong[ulCount]));
     st.uwLength = uint16_t(dLength);
     for (size_t i = 0; i < ulCount; ++i) {
-        const tdstPathPoint& p = a_stPath[(ulFrom + i) % a_stPath.size()];
-        st.a_a_ucPoints.push_back(fn_a_ucRoutePoint(
-            {int32_t(p.x) + fn_lFix(-p.dy * dOffset), int32_t(p.y) + fn_lFix(p.dx * dOffset), int32_t(p.z)},
-            {fn_lFix(p.dx), fn_lFix(p.dy), 0}, 30 * k_lOne, uint16_t(std::lround(dLength - a_dAlong[i]))));
+        const tdstCurveSample& c = a_stCentre[(ulFrom + i) % n];
+        const auto p = At(ulFrom + i);
+        st.a_a_ucPoints.push_back(fn_a_ucRoutePoint({fn_lFix(p[0]), fn_lFix(p[1]), fn_lFix(c.z)}, {fn_lFix(c.dx), fn_lFix(c.dy), 0},
+                                                    30 * k_lOne, uint16_t(std::lround(dLength - a_dAlong[i]))));
     }
-    constexpr size_t k_ulBlockPoints = 4;
-    const size_t ulBlocks = (ulCount + k_ulBlockPoints - 1) / k_ulBlockPoints;
+    const size_t ulBlocks = (ulCount + k_ulRouteBlockPoints - 1) / k_ulRouteBlockPoints;
     for (size_t b = 0; b < ulBlocks; ++b) {
         tdstRouteBlockSpec stBlock;
         stBlock.ucClass = uint8_t(b % 4);
-        stBlock.lFirst = int32_t(b * k_ulBlockPoints);
-        stBlock.ucNbPoints = uint8_t(std::min(k_ulBlockPoints, ulCount - b * k_ulBlockPoints));
+        stBlock.lFirst = int32_t(b * k_ulRouteBlockPoints);
+        stBlock.ucNbPoints = uint8_t(std::min(k_ulRouteBlockPoints, ulCount - b * k_ulRouteBlockPoints));
         stBlock.lPrevious = int32_t((b + ulBlocks - 1) % ulBlocks);
         stBlock.lNext = int32_t((b + 1) % ulBlocks);
         stBlock.lBend = b % 2 ? 1 : -1;
@@ -358,17 +489,19 @@ tdstRaceData fn_stGenerateRaceData(const tdstTrackDescription& stTrack, const td
         fn_vPutS32(a_ucSound.data(), 0, 1);   // localised sound 1
         st.a_stDefinitions[r] = {{"Sound", {a_ucSound}}};
         const int32_t w = stTrack.lRoadHalfWidth + stTrack.lVergeWidth;
-        st.a_stBeacons[r].push_back(fn_stGate(fn_stStartLine(a_stPath), w, 0, 2));
+        st.a_stBeacons[r].push_back(fn_stGate(fn_stCrossSection(a_stPath, 0), w, 0, 2));
         st.a_stCheckpoints[r].push_back({0, 'P', {1, 2, 3}, {4, 5, 6}, 7});
         for (int q = 1; q <= 3; ++q) {
-            st.a_stBeacons[r].push_back(fn_stGate(a_stPath[n * size_t(q) / 4], w, 1, -1));
+            st.a_stBeacons[r].push_back(fn_stGate(fn_stCrossSection(a_stPath, n * size_t(q) / 4), w, 1, -1));
             st.a_stCheckpoints[r].push_back({q, 'P', {q, 0, 0}, {0, q, 0}, int16_t(q)});
         }
         st.a_a_lGrid[r] = fn_a_a_lGridPlaces(a_stPath);
         // A main trajectory for each driver pick (left, middle, right lane)
         // and a shortcut from block 1 to block 3 of each.
-        for (int32_t t = 0; t < 3; ++t) st.a_stMains[r].push_back(fn_stRoute(a_stPath, 0, n, (t - 1) * 2.0, t));
-        tdstRouteSpec stShortcut = fn_stRoute(a_stPath, 5, 8, 3.0, 0);
+        const std::vector<tdstCurveSample> a_stCurve = fn_a_stCurveCentre(a_stPath, stTrack.lRoadHalfWidth);
+        const size_t m = a_stCurve.size(), B = k_ulRouteBlockPoints;
+        for (int32_t t = 0; t < 3; ++t) st.a_stMains[r].push_back(fn_stRoute(a_stCurve, 0, m, (t - 1) * 2.0, t));
+        tdstRouteSpec stShortcut = fn_stRoute(a_stCurve, B + 1, 2 * B, 3.0, 0);
         for (tdstRouteBlockSpec& b : stShortcut.a_stBlocks) b.lPrevious = b.lNext = -1;
         stShortcut.a_stBlocks[0].lNext = 1;
         stShortcut.a_stBlocks[1].lPrevious = 0;
@@ -378,7 +511,7 @@ tdstRaceData fn_stGenerateRaceData(const tdstTrackDescription& stTrack, const td
         }
         st.a_stShortcuts[r] = {stShortcut};
         fn_vAddTrackEvents(st.a_stDefinitions[r], st.a_stNodes[r], st.a_stBeacons[r], n, 5, 8,
-                           [&](size_t i, int32_t lPositive) { return fn_stGate(a_stPath[i], w, lPositive, -1); });
+                           [&](size_t i, int32_t lPositive) { return fn_stGate(fn_stCrossSection(a_stPath, i), w, lPositive, -1); });
         fn_vDecorateTrajectories(st.a_stMains[r], {-2.0, 0.0, 2.0}, st.a_stShortcuts[r], {3.0}, stTrack);
     }
     // The banked turn's road faces (the first quadrilateral of a few sectors).

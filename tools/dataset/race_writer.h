@@ -51,6 +51,8 @@ struct tdstRouteBlockSpec {
     int32_t lFirst = 0, lPrevious = -1, lNext = -1, lAlternative = -1;
     std::vector<tdstBranchSpec> a_stBranches;
 };
+// Points a block of the default trajectories holds.
+constexpr size_t k_ulRouteBlockPoints = 8;
 struct tdstRouteSpec {
     int32_t lNumber = 0;                 // main trajectories only
     uint16_t uwLength = 0;
