@@ -125,7 +125,10 @@ void fn_vOpponentIntoSlot(int j, int32_t lSlot)
     r.ucOptionBits = uint8_t((o.ucLevels & 3) | ((o.ucParts >> 7) & 1) << 2);
     r.ucPreparationLevel = uint8_t((o.ucLevels >> 2) & 3);
     r.ucNitroLevel = uint8_t((o.ucLevels >> 4) & 3);
-    fn_vCopyName(p_stPilot->szName, sizeof p_stPilot->szName, o.szName);
+    // A fresh session's records carry no name yet: the driver keeps the one
+    // read from the drivers' file, which then travels with the records.
+    if (o.szName[0])
+        fn_vCopyName(p_stPilot->szName, sizeof p_stPilot->szName, o.szName);
     p_stPilot->lMoney = o.lMoney;
 }
 } // namespace

@@ -63,6 +63,10 @@ void NetMenu_ShowVersionMismatch(uint16_t uwId, int32_t lBuild)
 
 void NetMenu_SetPlayerName(const char* szName)
 {
+    // The settings' name too: a later copy from them (the menus' 101000)
+    // must not bring back the name this one replaced.
+    if (tdstMenuSettings* s = NetMenu_Settings())
+        std::snprintf(s->szPlayerName, sizeof s->szPlayerName, "%s", szName);
     std::snprintf(g_szNetPlayerName, sizeof g_szNetPlayerName, "%s", szName);
     std::snprintf(g_stNetLocalInfo.szName, sizeof g_stNetLocalInfo.szName, "%s", szName);
     fn_vNetMenuRequest(k_lNetMenuSetPlayerName, g_szNetPlayerName);

@@ -121,6 +121,9 @@ void NetMenu_CopyPlayerName()
         const size_t ulCopy = ulLength < sizeof g_szNetPlayerName - 1 ? ulLength : sizeof g_szNetPlayerName - 1;
         std::memcpy(g_szNetPlayerName, s->szPlayerName, ulCopy);
         g_szNetPlayerName[ulCopy] = 0;
+        // The name the other machines read from this one's player info: the
+        // race's results and the lobby's show it.
+        std::snprintf(g_stNetLocalInfo.szName, sizeof g_stNetLocalInfo.szName, "%s", g_szNetPlayerName);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "netmenulobby.h"
 #include "netmenusettings.h"
 #include "adrbook.h"
+#include "championship.h"
 #include "netmenusession.h"
 #include "netsetup.h"
 #include "drivers.h"
@@ -287,6 +288,9 @@ int32_t NetMenu_HostSession()
         return 0;
     }
     fn_vPost(k_lMenuSessionReady);
+    // A network game begins: the joiners start theirs from the master's
+    // lobby data; without it the master's points and prize tables stay empty.
+    fn_vNewChampionship();
     g_stNetGameTransport.pfnRefreshPlayers(g_uwNetNoPlayer);
     g_pfnNetLobbyHook = NetMenu_MasterStartCheck;
     NetMenu_ClearRaceStartFlag();

@@ -197,6 +197,16 @@ void fn_vResortRanking(int32_t lRacer)
     fn_vRenumberRanking();
 }
 
+void fn_vRebuildRanking()
+{
+    const int32_t n = g_a_p_stRanking.lNbRacers;
+    if (n < 2) return;
+    g_a_p_stRanking.p_stLeader = nullptr;
+    for (int32_t i = 0; i < n && i < k_lProgressRacers; ++i) g_a_stRaceProgress[i].p_stAhead = g_a_stRaceProgress[i].p_stBehind = nullptr;
+    for (int32_t i = 0; i < n && i < k_lProgressRacers; ++i) fn_vInsertInRanking(&g_a_stRaceProgress[i]);
+    fn_vRenumberRanking();
+}
+
 void fn_vComputeGap(const tdstRaceProgress* R, const tdstRaceProgress* O, int32_t k, int32_t* p_lTime, int32_t* p_lLaps)
 {
     *p_lTime = *p_lLaps = -1;

@@ -116,6 +116,9 @@ int32_t fn_lRecordTimeAttackCheckpoint(int32_t lRacer, int32_t k, int32_t lTime)
 void fn_vApplyRemoteCheckpoint(int32_t lRacer, int32_t lIgnored, int32_t k, int32_t lTime);
 int32_t fn_lGetRaceProgress(int32_t lRacer, int32_t* p_lLaps, int32_t* p_lCheckpoint, int32_t* p_lTime, int32_t* p_lFinished);
 void fn_vResortRanking(int32_t lRacer);
+// Every racer inserted anew in slot order: the order then follows from the
+// racers' values alone, ties in slot order, whatever order they came in.
+void fn_vRebuildRanking();
 void fn_vRemoveFromRanking(tdstRaceProgress* p_stRacer);
 void fn_vInsertInRanking(tdstRaceProgress* p_stRacer);
 void fn_vComputeGap(const tdstRaceProgress* p_stRacer, const tdstRaceProgress* p_stOther, int32_t k, int32_t* p_lTime, int32_t* p_lLaps);

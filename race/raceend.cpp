@@ -17,6 +17,7 @@
 #include "inputops.h"
 #include "racehud.h"
 #include "netkqserver.h"
+#include "netevent.h"
 #include "netlobbydata.h"
 
 #include "dictionary.h"
@@ -104,8 +105,10 @@ void fn_vOfferEarnings(int32_t lRacer)
 // The countdown ran out: unfinished racers timed out, then the race ends.
 void fn_vCountdownOver()
 {
-    // A network race times out only this machine's racers; the others report theirs.
+    // A network race times out only this machine's racers; the others report
+    // theirs. Without the report no other machine would ever count them done.
     if (g_stGameMode.bNetwork) {
+        NetEvent_QueueFinish(false);
         fn_vNetworkCountdownOver();
         return;
     }
@@ -243,6 +246,7 @@ void fn_vLocalRaceOver()
     fn_vStartTransitionGroup(g_stChampionship.ucCurrentRace == 6 ? 16 : 11);
     if (bNetwork) {
         fn_vPlayerFinished(fn_lLocalSlot(), RESULT_GAME_OVER);
+        NetEvent_QueueFinish(true);
         fn_vGiveHumanCarToAI(fn_lLocalSlot());
         if (fn_lLocalSlot() < k_lMaxCars) g_a_stJoueurs[fn_lLocalSlot()].ulDriveFlags |= k_ulDriveAutopilot;
     } else {
@@ -432,6 +436,15 @@ void fn_vShowRecordMessage(int32_t lKind, int32_t lRacer, int32_t lTime)
 void fn_vAllRacersDone()
 {
     g_stRaceEnd.lRaceOver = 1;
+    // Each machine ranked the others' finishes and time-outs as their
+    // messages came, and they come in a different order on each: racers
+    // level on the grid would stand in a different order on each machine.
+    // The list rows were written at each finish, so they are written anew.
+    if (g_stGameMode.bNetwork) {
+        fn_vRebuildRanking();
+        fn_vStoreRacePositions();
+        fn_vShowResults(-1, false);
+    }
     fn_vResetTransitionGroup(12);
     fn_vClearOverlay();
     const int32_t lTotal = fn_lTotal();

@@ -40,7 +40,7 @@ enum eItemKind {
     ITEM_SOUND_PLAY,  // Enter plays the player's sound file
 };
 
-enum eValueField { FIELD_OPPONENTS, FIELD_DIFFICULTY, FIELD_REVERSED, FIELD_MIRRORED, FIELD_WEATHER, FIELD_DAMAGE };
+enum eValueField { FIELD_OPPONENTS, FIELD_DIFFICULTY, FIELD_REVERSED, FIELD_MIRRORED, FIELD_WEATHER, FIELD_DAMAGE, FIELD_NET_OPPONENTS };
 enum eInfoField { INFO_MONEY, INFO_NEXT_TRACK, INFO_SOUND_3D, INFO_CAR_PRICE, INFO_CAR_PERFORMANCE, INFO_BEST_LAP, INFO_BEST_RACE };
 // The shop's rows: a level of the upgrade items, an optional part or an
 // assistance item, ten units of nitro, or the repair of all damage.
@@ -146,8 +146,9 @@ const tdstItem k_a_stStartItems[] = {
 };
 // The network page: the connection (LAN, TCP/IP where there is no IPX),
 // hosting (the host page, then the session), joining by the typed address
-// (find, then join), the lobby's ready mark, and the online service (its
-// lobby then takes the same ready mark).
+// (find, then join), the lobby's ready mark, the online service (its
+// lobby then takes the same ready mark) and the session's computer
+// opponents, which the host chooses.
 const tdstItem k_a_stNetworkItems[] = {
     {"NET_LAN", "LAN", ITEM_POST, 100200},
     {"NET_HOST", "HOST", ITEM_POST, 100204},
@@ -156,6 +157,7 @@ const tdstItem k_a_stNetworkItems[] = {
     {"NET_JOIN", "JOIN", ITEM_POST, 100206},
     {"NET_READY", "READY", ITEM_READY, 0},
     {"NET_ONLINE", "ONLINE SERVICE", ITEM_POST, 100203},
+    {"OPPONENTS", "OPPONENTS", ITEM_VALUE, FIELD_NET_OPPONENTS},
     {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stQuitItems[] = {
@@ -480,6 +482,13 @@ void fn_vChangeValue(tdstMenuSettings& st, const tdstItem& stItem, int32_t lDelt
         case FIELD_MIRRORED: st.lMirrored = fn_lStep(st.lMirrored, lDelta, 0, 1); break;
         case FIELD_WEATHER: st.lWeather = fn_lStep(st.lWeather, lDelta, 0, 6); break;
         case FIELD_DAMAGE: st.lDamageOn = fn_lStep(st.lDamageOn, lDelta, 0, 1); break;
+        case FIELD_NET_OPPONENTS:
+            // The session's race settings are the host's: a joiner's would
+            // be overwritten by the next it receives.
+            if (st.ucJoiner) break;
+            st.stSession.ucOpponents = uint8_t(fn_lStep(st.stSession.ucOpponents, lDelta, 0, k_lMenuNetOpponentsMax));
+            fn_vPostCode(k_lMenuRequestRaceSettingsChanged);
+            break;
         }
         break;
     case ITEM_TRACK:
@@ -629,6 +638,7 @@ void fn_vValueText(const tdstMenuSettings& st, const tdstItem& stItem, char* szO
         case FIELD_MIRRORED: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.lMirrored ? 1 : 0]); break;
         case FIELD_WEATHER: std::snprintf(szOut, ulSize, "%d", st.lWeather); break;
         case FIELD_DAMAGE: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.lDamageOn ? 1 : 0]); break;
+        case FIELD_NET_OPPONENTS: std::snprintf(szOut, ulSize, "%d", st.stSession.ucOpponents); break;
         }
         break;
     case ITEM_TRACK: {

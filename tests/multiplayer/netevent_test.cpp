@@ -16,8 +16,13 @@
 #include "drivers.h"
 #include "laps.h"
 #include "championship.h"   // g_stRaceEnd
+#include "raceend.h"
+#include "frametime.h"
 #include "car.h"
 #include "cardamage.h"
+#include "tempdir.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -30,6 +35,10 @@ class NetEventTest : public MpTest {
 protected:
     void SetUp() override
     {
+        // Ending the local race saves the local racer's records below the
+        // working directory.
+        m_stOldDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_stDir.path());
         MpTest::SetUp();
         fn_vSession({10, 20}, 10);
         for (int i : {0, 1})
@@ -57,7 +66,10 @@ protected:
         g_stMenuRaceChoice.ucDamageMode = 0;
         g_a_stRoutes[0] = tdstRoute{};
         MpTest::TearDown();
+        std::filesystem::current_path(m_stOldDir);
     }
+    TempDir m_stDir;
+    std::filesystem::path m_stOldDir;
     tdstJoueur m_a_stSaved[4];
     tdstCar m_a_stCars[4];
     static std::vector<uint8_t> fn_a_ucPayload(const tdstSent& s)
@@ -185,10 +197,29 @@ TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[0], 1);
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[3], 3);
     EXPECT_EQ(g_a_stRaceProgress[1].lFinishKey, 4 << 8);
-    g_a_stRoutes[0] = stSavedRoute;
+    // The race end reports this machine's racers as it ends them: the local
+    // race over (kind 2), then the countdown's end (kind 3 for racer 1, still
+    // racing here) before it times them out; the other machines count a
+    // racer done only from these.
     g_stRaceEnd = {};
+    g_lNetEventCount = 0;
+    fn_vSetProgress(0, 0, 0, 0, false);
     NetEvent_FinishLocalRace();
     EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1) << "the local race is over";
+    ASSERT_EQ(g_lNetEventCount, 1);
+    EXPECT_EQ(g_a_stNetEvents[0].a_ucData[0], 0);
+    EXPECT_EQ(g_a_stNetEvents[0].a_ucData[3], 2);
+    g_a_stRaceProgress[1].lState = 3;
+    g_stRaceEnd.lFinishCountdown = 1;
+    g_lFrameDelta = 1 << 16;
+    fn_vUpdateFinishCountdown();
+    g_lFrameDelta = 0;
+    bool bRetired = false;
+    for (int32_t e = 1; e < g_lNetEventCount; ++e)
+        bRetired |= g_a_stNetEvents[e].a_ucData[0] == 1 && g_a_stNetEvents[e].a_ucData[3] == 3;
+    EXPECT_TRUE(bRetired) << "racer 1 reported retired";
+    EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_TIME_OUT);
+    g_a_stRoutes[0] = stSavedRoute;
     g_stRaceEnd = {};
 }
 

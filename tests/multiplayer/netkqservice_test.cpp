@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "lodestar_folder.h"
 #include "fixture_tree.h"
 #include "kqwire.h"
 #include "lobby.h"
@@ -110,13 +111,7 @@ protected:
         for (char& c : szFolder)
             if (c == '/')
                 c = '\\';
-        HKEY hKey = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenby\\Lodestar Client", 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(hKey, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(szFolder.c_str()),
-                       DWORD(szFolder.size() + 1));
-        RegCloseKey(hKey);
+        ASSERT_TRUE(fn_bSetLodestarFolder(szFolder));
         NetGame_ClearSession();
         NetSetup_ClearSetup();
         NetSetup_Create()->eKind = eNetSetupKind::OnlineService;

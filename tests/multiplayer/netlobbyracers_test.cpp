@@ -290,6 +290,16 @@ TEST_F(LobbyRacers, OpponentRecordsSurviveTheRoundTripThroughTheRacerSlots)
         EXPECT_STREQ(o.szName, a_stIn[j].szName);
         EXPECT_EQ(o.ucFlags & 1, 1);
     }
+    // A fresh session's records have no names: the drivers keep theirs from
+    // the drivers' file, and the records take them on the way back.
+    std::snprintf(g_a_stPilots.a_stPilots[0].szName, sizeof g_a_stPilots.a_stPilots[0].szName, "Ada");
+    std::snprintf(g_a_stPilots.a_stPilots[1].szName, sizeof g_a_stPilots.a_stPilots[1].szName, "Bruno");
+    NetMenu_ResetOpponents(0);
+    g_a_stNetOpponent[0].szName[0] = g_a_stNetOpponent[1].szName[0] = 0;
+    NetMenu_OpponentsToRacers();
+    NetMenu_RacersToOpponents();
+    EXPECT_STREQ(g_a_stNetOpponent[0].szName, "Ada");
+    EXPECT_STREQ(g_a_stNetOpponent[1].szName, "Bruno");
 }
 
 TEST_F(LobbyRacers, AllPlayersFinishedOnlyOnTheMasterOffTheServiceWithEveryHumanFinished)

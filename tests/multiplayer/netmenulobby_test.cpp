@@ -345,6 +345,14 @@ TEST_F(MenuLobby, CopyPlayerNameIsBounded)
     std::snprintf(s().szPlayerName, sizeof s().szPlayerName, "Ana");
     NetMenu_CopyPlayerName();
     EXPECT_STREQ(g_szNetPlayerName, "Ana");
+    EXPECT_STREQ(g_stNetLocalInfo.szName, "Ana") << "the name the others read from this machine";
+    // A name set by the game (the online service's, a lobby launch's) goes
+    // into the settings as well, so the menus' copy request keeps it.
+    NetMenu_SetPlayerName("Kim");
+    EXPECT_STREQ(s().szPlayerName, "Kim");
+    NetMenu_CopyPlayerName();
+    EXPECT_STREQ(g_szNetPlayerName, "Kim");
+    EXPECT_STREQ(g_stNetLocalInfo.szName, "Kim");
 }
 
 TEST_F(MenuLobby, RaceSettingsGoFromTheSessionRecordToTheGameAndOut)

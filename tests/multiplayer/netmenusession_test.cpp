@@ -122,7 +122,11 @@ TEST_F(MenuSession, ChoosingHostingAndClosing)
     EXPECT_EQ(g_lNetMenuLastRequest, 100101);
     g_stNetLocalInfo = tdstNetGamePlayerInfo{0, 0, "Hostess", ""};
     const int32_t lLines = g_lNetMenuChatLines;
+    g_stChampionship = tdstChampionship{};
     ASSERT_EQ(NetMenu_HostSession(), 1);
+    // A network game begins with a new championship, as the joiners' does.
+    EXPECT_EQ(g_stChampionship.a_lPoints[0], 10);
+    EXPECT_GT(g_stChampionship.a_fCashFactors[0], 0.0f);
     EXPECT_TRUE(g_bNetSessionActive);
     EXPECT_TRUE(NetConn_IsMaster());
     EXPECT_STREQ(g_stNetSessionData.szName, "Hostess");

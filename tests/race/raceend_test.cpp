@@ -4,6 +4,7 @@
 
 #include "cheats.h"
 #include "dictionary.h"
+#include "laps.h"
 #include "records.h"
 #include "raceend.h"
 #include "timing.h"
@@ -157,6 +158,25 @@ TEST_F(RaceEndTest, ResultRowsGapsAndTimeOut)
     char sz[32];
     fn_vFormatRaceTime(59 << 16, "", sz, sizeof sz);
     EXPECT_STREQ(sz, "59:000");
+}
+
+// Racers level at a network race's end (timed out side by side on the
+// grid) whose ends came last to first: once all are done the list shows
+// them in slot order, as every other machine does, not as they came.
+TEST_F(RaceEndTest, NetworkListRowsFollowTheRankingOnceAllAreDone)
+{
+    g_stGameMode.bNetwork = 1;
+    fn_vInitRaceRanking();
+    for (int32_t r : {2, 1, 0}) {
+        g_a_stRaceProgress[r].lFinishKey = 10;
+        fn_vResortRanking(r);
+        fn_vPlayerFinished(r, RESULT_TIME_OUT);
+    }
+    ASSERT_EQ(g_stRaceEnd.lRaceOver, 1);
+    EXPECT_EQ(Variable(8), "1 Ann");
+    EXPECT_EQ(Variable(9), "2 Bob");
+    EXPECT_EQ(Variable(10), "3 Cid");
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(fn_p_stCurrentResult(r)->lPosition, r);
 }
 
 TEST_F(RaceEndTest, SevenRacersSixRows)

@@ -531,6 +531,31 @@ TEST_F(MenuPageTest, TimeAttackGhostChoiceStepsThroughTheTracksGhosts)
     EXPECT_EQ(g_stMenuRaceChoice.lNbRacers, 1);
 }
 
+// The network page's opponents are the host's: Right and Left step the
+// session's computer opponents round 0 to 6, each change posted as the
+// race settings' change; a joiner's keys change nothing and post nothing.
+TEST_F(MenuPageTest, NetworkPageOpponentsAreTheHostsChoice)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
+    ASSERT_EQ(Items(), 9) << "the network page";
+    Keys({k_lUp, k_lUp});   // BACK, then OPPONENTS
+    struct Step { int32_t lKey; uint8_t ucOpponents; };
+    for (const Step& stStep : {Step{k_lRight, 1}, Step{k_lRight, 2}, Step{k_lLeft, 1}, Step{k_lLeft, 0}, Step{k_lLeft, 6},
+                               Step{k_lRight, 0}}) {
+        const int32_t lBefore = Posted();
+        Key(stStep.lKey);
+        EXPECT_EQ(st.stSession.ucOpponents, stStep.ucOpponents);
+        EXPECT_EQ(PostedSince(lBefore), std::vector<int32_t>{100224});
+    }
+    st.ucJoiner = 1;
+    const int32_t lBefore = Posted();
+    Keys({k_lRight, k_lLeft, k_lLeft});
+    EXPECT_EQ(st.stSession.ucOpponents, 0);
+    EXPECT_TRUE(PostedSince(lBefore).empty());
+}
+
 TEST_F(MenuPageTest, KeyPressesAloneRunATimeAttack)
 {
     g_bWindowHasFocus = true;

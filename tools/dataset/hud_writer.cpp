@@ -362,13 +362,50 @@ std::vector<tdstTransitionSpec> fn_a_stDefaultTransitions(int32_t lGroup)
     stTitle.a_lBody = {0, 700 << 16, 240 << 16, 320 << 16, 240 << 16, -1, -1, k_lOne, k_lOne, 0, 0};
     stTitle.szFont = "Typo018";
     stTitle.szKey = k_a_szTransitionGroups[lGroup];
-    return {stBand, stTitle};
+    std::vector<tdstTransitionSpec> a_st = {stBand, stTitle};
+    // A text the race fills in: HUD variable lVariable, centred at (x, y),
+    // in white, shown from when it is set until its group is reset.
+    auto fn_vVariable = [&](int32_t lVariable, int32_t x, int32_t y) {
+        tdstTransitionSpec st;
+        st.a_lHead = {0, k_lOne / 4, -1, 0, 255 << 16, 255 << 16, 255 << 16, 255 << 16, 255 << 16, 255 << 16, 255 << 16, 255 << 16};
+        st.a_lBody = {lVariable, x << 16, y << 16, x << 16, y << 16, -1, -1, k_lOne, k_lOne, 0, 0};
+        st.szFont = "Typo010";
+        a_st.push_back(st);
+    };
+    if (lGroup == 2) {
+        // The results list on a band of its own below the title: a row per
+        // place, its number and driver, then its time, gap or status.
+        tdstTransitionSpec stRows = stBand;
+        stRows.a_lHead[2] = -1;
+        stRows.a_lBody = {0, 0, 270 << 16, 270 << 16, 640 << 16, 640 << 16, 386 << 16, 386 << 16};
+        a_st.push_back(stRows);
+        for (int32_t lRow = 0; lRow < 6; ++lRow) {
+            fn_vVariable(8 + lRow, 220, 284 + 18 * lRow);
+            fn_vVariable(14 + lRow, 440, 284 + 18 * lRow);
+        }
+    } else if (lGroup == 1 || lGroup == 6) {
+        // A results page, above the title: its racer, place and race time.
+        fn_vVariable(2, 320, 150);
+        fn_vVariable(4, 220, 172);
+        fn_vVariable(5, 420, 172);
+    } else if (lGroup == 4 || lGroup == 5) {
+        // A new record, at the top, clear of the results page and list (a
+        // last lap can bring both records): the lap's above the race's, the
+        // message (driver and time) below the title, gone with the band.
+        const int32_t y = lGroup == 4 ? 12 : 68;
+        a_st[0].a_lBody = {0, 0, y << 16, y << 16, 640 << 16, 640 << 16, (y + 50) << 16, (y + 50) << 16};
+        a_st[1].a_lBody[2] = a_st[1].a_lBody[4] = (y + 18) << 16;
+        fn_vVariable(lGroup == 4 ? 20 : 21, 320, y + 38);
+        a_st.back().a_lHead = a_st[1].a_lHead;
+    }
+    return a_st;
 }
 
 std::vector<tdstDicFixtureSection> fn_a_stHudDictionarySections()
 {
     tdstDicFixtureSection stTransit{"TRANSIT", "NONE", {{"countdo", "GO"}, {"gameove", "GAME OVER"},
-                                                        {"ranking", "RANKING"}, {"WPLYRS", "WAITING"},
+                                                        {"ranking", "RANKING"}, {"endchmp", "RESULTS"},
+                                                        {"newrace", "NEW RACE RECORD"}, {"WPLYRS", "WAITING"},
                                                         {"SYNC", "SYNCHRONISING"}, {"SYNCF", "SYNC FAILED"}}};
     fn_vAddRaceEndTransitTexts(stTransit);
     tdstDicFixtureSection stInv{"INV", "Upgrade", {}};

@@ -116,6 +116,8 @@ inline int32_t fn_lMenuRequestQueueCount(const tdstMenuRequestQueue* p_stQueue)
 // Request codes the engine library itself posts or waits for.
 constexpr int32_t k_lMenuRequestStartRace = 100001;
 constexpr int32_t k_lMenuRequestQuit = 100002;
+// The host changed the network session's race settings.
+constexpr int32_t k_lMenuRequestRaceSettingsChanged = 100224;
 
 // The engine start record, built at every menu start.
 struct tdstMenuEngineInit {

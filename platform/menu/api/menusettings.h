@@ -12,6 +12,8 @@ constexpr int k_lMenuSavedCarsMax = 30;
 constexpr int k_lMenuInputDevicesMax = 16;
 constexpr int k_lMenuControlActions = 9;
 constexpr int k_lMenuOpponentsMax = 5;
+// A network session's computer opponents: the lobby's opponent table holds six.
+constexpr int k_lMenuNetOpponentsMax = 6;
 constexpr int k_lMenuSessionsMax = 16;
 constexpr int k_lMenuLobbyPlayersMax = 6;
 constexpr int k_lMenuKQCarRecords = 5;

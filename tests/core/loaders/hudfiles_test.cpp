@@ -205,7 +205,13 @@ TEST_F(HudFilesTest, StagedSetReadsBackForBothTracks)
         EXPECT_EQ(stItem.p_stObject != nullptr, st.ucKind != 4 && st.ucKind != 6 && st.ucKind != 7) << st.szKey;
     }
     for (int32_t lGroup = 1; lGroup < k_lNbTransitionGroups; ++lGroup) EXPECT_TRUE(fn_bReadTransitionScript(lGroup));
-    EXPECT_EQ(g_lNbTransitions, 2 * (k_lNbTransitionGroups - 1));
+    // A band and a title per group; the results list's band and its 12
+    // texts; a results page's three texts in each of its two groups; each
+    // record's message.
+    EXPECT_EQ(g_lNbTransitions, 2 * (k_lNbTransitionGroups - 1) + 13 + 2 * 3 + 2);
+    const tdstTransition* p_stRow = fn_p_stFindTransitionByVariable(8);
+    ASSERT_NE(p_stRow, nullptr) << "the results list's first row";
+    EXPECT_EQ(p_stRow->bActive, 0) << "shown only once the race fills it in";
     EXPECT_FALSE(fn_bReadTransitionScript(0));      // "None" has no script
     EXPECT_FALSE(fn_bReadTransitionScript(18));     // past the name table
     EXPECT_FALSE(fn_bReadTransitionScript(-1));

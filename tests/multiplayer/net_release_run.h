@@ -1,0 +1,189 @@
+// tests/multiplayer/net_release_run.h — staged games on UDP loopback, each
+// driven by a menu script: the tree each plays from, one run, and the
+// network page's keys from the game's first page to a race and out.
+#pragma once
+#include "fixture_tree.h"
+
+#include <chrono>
+#include <map>
+#include <string>
+
+inline std::string fn_szWindowsPathOf(const std::filesystem::path& path)
+{
+    std::string sz = path.string();
+    for (char& c : sz)
+        if (c == '/') c = '\\';
+    return sz;
+}
+
+// TesselFalcon at the smallest resolution; the machine's own INI names the
+// install folder.
+inline void fn_vPrepareNetTree(const FixtureTree& stTree)
+{
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    stTree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPathOf(stTree.root()) + "\r\n");
+}
+
+// Only the script's own quit ends a run in time: the menus' time limit is
+// far beyond the run's.
+inline tdstRunResult fn_stRunNetGame(const FixtureTree& stTree, const std::string& szScript, const std::string& szArgs,
+                                     const std::string& szAddress, const std::map<std::string, std::string>& mExtra = {},
+                                     int iLimitMs = 60000)
+{
+    tdstRunOptions st;
+    st.mEnvSet = mExtra;
+    st.a_szArgs = {szArgs};
+    st.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
+    st.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "900000";
+    st.mEnvSet["DASHMOOR_MENU_SCRIPT"] = stTree.write("menu_script.txt", szScript).string();
+    st.mEnvSet["DASHMOOR_NET_ADDRESS"] = szAddress;
+    st.mEnvSet["DASHMOOR_NET_PEERS"] = "127.0.0.1,127.0.0.2,127.0.0.3";
+    st.timeLimit = std::chrono::milliseconds(iLimitMs);
+    return stTree.run("release", st);
+}
+
+// In the race, by presented frame: Escape opens the pause menu, Down goes to
+// its second entry (the next race, staying in the session) and Enter takes
+// it, which ends this machine's race. The menus and the lobby take some 650
+// to 750 frames and the start synchronisation some 50 more, so from frame
+// lFrame every machine is racing. Each key is held three frames: the
+// window's thread takes it in while the game thread draws.
+inline std::string fn_szLeaveRaceAt(int lFrame)
+{
+    std::string sz;
+    for (auto [iAt, szKey] : {std::pair{0, "01"}, std::pair{9, "D0"}, std::pair{18, "1C"}})
+        sz += std::to_string(lFrame + iAt) + " " + szKey + "; " + std::to_string(lFrame + iAt + 3) + " -" + szKey + "; ";
+    return sz;
+}
+
+// Key presses on the pages: Escape to the main page, down to NETWORK. The
+// host: LAN (TCP/IP here), HOST, CREATE SESSION, then lOpponents computer
+// opponents (the page's OPPONENTS, right); it marks itself READY once the
+// others had time to join. The race start's "leave the menus" (100001)
+// comes only after every player's settings, opponents and car were
+// acknowledged; the menus then leave for the race, and once back from it
+// quit.
+inline const std::string k_szToNetworkPage = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
+// The same with the player's name typed on the main page's NAME first: the
+// name the others see in the lobby and the race.
+inline std::string fn_szToNetworkPage(const std::string& szName)
+{
+    if (szName.empty()) return k_szToNetworkPage;
+    return "key escape\nkey enter\nwait 1\ntext " + szName + "\nkey enter\nwait 1\n" + k_szToNetworkPage.substr(11);
+}
+inline const std::string k_szRaceThenQuit = "await 100001\npost 100001\nleave\npost 100002\nleave\n";
+inline std::string fn_szHostScript(int iOpponents = 0, const std::string& szName = "")
+{
+    std::string sz = "set lChosenTrack 0\n" + fn_szToNetworkPage(szName) +
+                     "key enter\nawait 100100\nkey down\nkey enter\nawait 100101\n"
+                     "key down\nkey enter\nawait 100101\n";
+    if (iOpponents > 0) {
+        sz += "key down\nkey down\nkey down\nkey down\nkey down\n";
+        for (int i = 0; i < iOpponents; ++i) sz += "key right\n";
+        sz += "key up\nkey up\nkey up\nkey up\nkey up\n";
+    }
+    return sz + "wait 700\nkey down\nkey down\nkey down\nkey enter\n" + k_szRaceThenQuit;
+}
+// A joiner: LAN, FIND BY ADDRESS (the typed address), JOIN, READY. The
+// second joiner comes a moment later: two joins at the same instant are not
+// what these runs are about.
+inline std::string fn_szJoinerScript(const char* szPause, const std::string& szName = "")
+{
+    return "set szHostAddress 127.0.0.1\n" + fn_szToNetworkPage(szName) + "key enter\nawait 100100\n" + szPause +
+           "key down\nkey down\nkey down\nkey enter\nawait 100101\nkey down\nkey enter\nawait 100101\n"
+           "wait 60\nkey down\nkey enter\n" + k_szRaceThenQuit;
+}
+
+#include "lobby.h"
+#include "lodestar_folder.h"
+
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+// Our lobby server on loopback with one game for two players, for the
+// length of a test.
+class LobbyServerRun {
+public:
+    explicit LobbyServerRun(const char* szDescription)
+    {
+        tdstLobbyConfig st;
+        st.uwPort = 0;
+        st.ucExpectedPlayers = 2;
+        st.szDescription = szDescription;
+        m_bStarted = Lobby_Start(&m_stLobby, st);
+        if (m_bStarted) m_stThread = std::thread([this] { Lobby_Run(&m_stLobby); });
+    }
+    ~LobbyServerRun()
+    {
+        Stop();
+        if (m_bStarted) Lobby_Close(&m_stLobby);
+    }
+    LobbyServerRun(const LobbyServerRun&) = delete;
+    LobbyServerRun& operator=(const LobbyServerRun&) = delete;
+    bool Started() const { return m_bStarted; }
+    void Stop()
+    {
+        if (!m_stThread.joinable()) return;
+        m_stLobby.bStop = true;
+        m_stThread.join();
+    }
+    tdstLobby& Lobby() { return m_stLobby; }
+    // A game's tree set to reach it: the client library's INI with the
+    // player's name, and the library's folder in the tree's own registry.
+    bool Prepare(const FixtureTree& stTree, const char* szName)
+    {
+        fn_vPrepareNetTree(stTree);
+        stTree.write("lodestar/KQGame.ini", "[SERVER]\nAddress=127.0.0.1\nPort=" + std::to_string(m_stLobby.uwPort) +
+                                                "\n[PLAYER]\nName=" + szName + "\n");
+        const char* szOldMachine = std::getenv("DASHMOOR_WINDOWS_DIR");
+        const std::string szOld = szOldMachine ? szOldMachine : "";
+        setenv("DASHMOOR_WINDOWS_DIR", stTree.machineDir().c_str(), 1);
+        const bool bSet = fn_bSetLodestarFolder(fn_szWindowsPathOf(stTree.root() / "lodestar") + "\\");
+        if (szOldMachine)
+            setenv("DASHMOOR_WINDOWS_DIR", szOld.c_str(), 1);
+        else
+            unsetenv("DASHMOOR_WINDOWS_DIR");
+        return bSet;
+    }
+
+private:
+    tdstLobby m_stLobby;
+    std::thread m_stThread;
+    bool m_bStarted = false;
+};
+
+// Keys to the network page, then down to ONLINE SERVICE: it connects to the
+// server's game and enters the service lobby (100124).
+inline const std::string k_szToServiceLobby = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
+                                              "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
+                                              "await 100124\n";
+
+// Ann, first in and so the master, and Bob, once Ann is registered: each
+// with its script and environment, on the stepped clock (the game time
+// moves only while a game waits, so the lobby's countdown pumps wait too)
+// or on the real one (each game's away spells then end in the same order
+// as they would on a player's machines).
+struct tdstServiceRuns {
+    tdstRunResult stAnn, stBob;
+};
+inline tdstServiceRuns fn_stRunServiceGames(LobbyServerRun& stServer, const FixtureTree& stAnnTree,
+                                            const std::string& szAnnScript, const FixtureTree& stBobTree,
+                                            const std::string& szBobScript,
+                                            const std::map<std::string, std::string>& mAnnEnv,
+                                            const std::map<std::string, std::string>& mBobEnv, int iLimitMs,
+                                            bool bSteppedClock = true)
+{
+    if (bSteppedClock) setenv("DASHMOOR_FRAME_CLOCK", "10", 1);
+    auto stAnn = std::async(std::launch::async, [&] {
+        return fn_stRunNetGame(stAnnTree, szAnnScript, "", "127.0.0.1", mAnnEnv, iLimitMs);
+    });
+    for (int i = 0; i < 3000 && stServer.Lobby().iRegistered < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tdstServiceRuns st;
+    st.stBob = fn_stRunNetGame(stBobTree, szBobScript, "", "127.0.0.2", mBobEnv, iLimitMs);
+    st.stAnn = stAnn.get();
+    unsetenv("DASHMOOR_FRAME_CLOCK");
+    stServer.Stop();
+    return st;
+}
