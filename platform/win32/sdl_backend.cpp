@@ -493,7 +493,11 @@ private:
                 iWidth = k_iDefaultWidth;
                 iHeight = k_iDefaultHeight;
             }
-            Uint32 ulFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (stShown.bIconic ? SDL_WINDOW_MINIMIZED : 0);
+            // Hidden until it has its renderer: an accelerated renderer may
+            // put a new system window in place of the first, and a window
+            // shown before that would vanish under the person's eyes, taking
+            // the keys and the close request sent to it along.
+            Uint32 ulFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
             stShown.pWindow = SDL_CreateWindow(stShown.szTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                                iWidth, iHeight, ulFlags);
             if (!stShown.pWindow) {
@@ -504,6 +508,8 @@ private:
             stShown.pRenderer = SDL_CreateRenderer(stShown.pWindow, -1, 0);
             if (!stShown.pRenderer) stShown.pRenderer = SDL_CreateRenderer(stShown.pWindow, -1, SDL_RENDERER_SOFTWARE);
             m_mapWindowIds[SDL_GetWindowID(stShown.pWindow)] = hwnd;
+            SDL_ShowWindow(stShown.pWindow);
+            if (stShown.bIconic) SDL_MinimizeWindow(stShown.pWindow);
             fn_vShowFrame(hwnd, false);
             return;
         }

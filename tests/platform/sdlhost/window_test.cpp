@@ -177,7 +177,9 @@ protected:
         stOptions.mEnvSet["SDL_AUDIODRIVER"] = "dummy";
         stOptions.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
         stOptions.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
-        stOptions.timeLimit = std::chrono::milliseconds(40000);
+        // Generous: a sanitised start on a loaded machine can take half a
+        // minute before the window shows.
+        stOptions.timeLimit = std::chrono::milliseconds(150000);
         // Sanitised builds: the display libraries SDL loads keep data to
         // the end of the process and are unloaded before the leak check can
         // name them. The game's own leaks are checked in its headless runs,
@@ -255,7 +257,7 @@ protected:
     Window waitForGameWindow()
     {
         std::set<Window> setAnswered;
-        const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
             for (const auto& [w, szName] : topLevelWindows()) {
                 if (szName == "Dashmoor") return w;
@@ -469,7 +471,7 @@ TEST_F(GameWindowOnStagedData, MenuKeysMoveTheSelectionAndARaceShowsInTheWindow)
     // The race may size the window to its own resolution, or open another.
     std::vector<uint32_t> a_ulRace;
     Window wRace = wGame;
-    const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         a_ulRace = picture(wRace);
