@@ -61,7 +61,7 @@ endfunction()
 # Tests run from the build tree and find the staged install tree through
 # DM_GAME_DIR, which depends on everything staged so a fixture tree is whole.
 function(dm_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tests_support GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
@@ -76,8 +76,14 @@ function(dm_add_test)
   if(T_SERIAL)
     set(serial TRUE)
   endif()
+  # COST: tests known to run long start first where ctest has no timings
+  # of its own yet (a fresh clone), so they do not end the run alone.
+  if(NOT T_COST)
+    set(T_COST 0)
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial})
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
+                                  COST ${T_COST})
   set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
 endfunction()
 

@@ -61,10 +61,12 @@ constexpr int32_t k_lRaceShot = k_lRaceUnfocused + 180, k_lEscape = k_lRaceShot 
 constexpr int32_t k_lMenusBack = k_lEscape + 21, k_lFirstMenuShot = 15, k_lShopShot = 46, k_lNextRace = 79;
 constexpr int32_t k_lSecondRace = k_lFirstRace + k_lMenusBack + k_lNextRace;
 // Game time without the focus: the start sequence; three laps of the oval
-// (the computer takes about 2 min 45 s in the championship's fog with five
-// opponents) and four of the hills (about 4 min 40 s), with a margin. Odd:
-// the focus comes back while the game waits for its next 10 ms.
-constexpr int32_t k_lStartSequenceMs = 4505, k_lFirstRaceMs = 190005, k_lSecondRaceMs = 380005;
+// and four of the hills, with a margin. In the championship's fog with five
+// opponents, drawn anew at each run, the computer's car finished the oval
+// 3 min 22 s to 4 min 26 s after the start and the hills 5 min 8 s to
+// 5 min 24 s, but once 6 min 34 s and once past 6 min 10 s (seven runs).
+// Odd: the focus comes back while the game waits for its next 10 ms.
+constexpr int32_t k_lStartSequenceMs = 4505, k_lFirstRaceMs = 330005, k_lSecondRaceMs = 480005;
 
 std::string fn_szKeys()
 {

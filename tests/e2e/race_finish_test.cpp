@@ -61,13 +61,16 @@ struct tdstRunSpec {
     tdstSingleRaceChoice stChoice;
     int32_t lUnfocusedMs;           // odd: the focus comes back while the game waits for its next 10 ms
 };
-// Three laps of the oval take the computer two to two and a half minutes,
-// four of the hills about three and a half; then a margin.
+// The local car's finish (its results chime) comes about 3 min 15 s to
+// 3 min 25 s into the race on the oval (three laps), 5 min 10 s to 5 min 30 s
+// on the hills (four). The opponents are drawn anew at each run and the
+// traffic with them: in the championship's races one run in five took a
+// quarter longer than the others. The margin holds that and more.
 const tdstRunSpec k_a_stRuns[] = {
-    {"TesselFalcon, the oval forward by day", 0, {true, false, false, 2}, 200005},
-    {"TesselHeron, the oval reversed by night", 1, {true, true, true, 2}, 200005},
-    {"TesselPrism, the hills forward by night", 2, {false, false, true, 2}, 250005},
-    {"TesselFalcon, the hills reversed by day", 0, {false, true, false, 2}, 250005},
+    {"TesselFalcon, the oval forward by day", 0, {true, false, false, 2}, 300005},
+    {"TesselHeron, the oval reversed by night", 1, {true, true, true, 2}, 300005},
+    {"TesselPrism, the hills forward by night", 2, {false, false, true, 2}, 420005},
+    {"TesselFalcon, the hills reversed by day", 0, {false, true, false, 2}, 420005},
 };
 constexpr int32_t k_lRunCount = int32_t(std::size(k_a_stRuns));
 

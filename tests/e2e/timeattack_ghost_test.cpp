@@ -106,13 +106,7 @@ std::vector<std::filesystem::path> fn_a_Ghosts(const std::filesystem::path& stFo
     return a;
 }
 
-// Off for now: the race keys now reach the game at their frames, so the
-// computer's lap is the same at every run, but the computer does not yet
-// drive the player's car round the track: it leaves the road, the lap kept
-// begins where the car was put back on it, and the ghost waiting there is
-// not in the grid's picture. The ghost's display and file are covered in
-// process.
-TEST(TimeAttackEndToEnd, DISABLED_ALapSavedAsTheGhostIsDrawnBesideThePlayerInTheNextTimeAttack)
+TEST(TimeAttackEndToEnd, ALapSavedAsTheGhostIsDrawnBesideThePlayerInTheNextTimeAttack)
 {
     FixtureTree stTree;
     stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");

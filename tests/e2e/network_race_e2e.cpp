@@ -1,0 +1,215 @@
+// tests/e2e/network_race_e2e.cpp — three games race each other over UDP
+// loopback, in the private network namespace, from the network pages to
+// the results: the host chooses two computer opponents, the two joiners
+// find it by its address, all mark ready and race on the first track. The
+// players' cars stay on the grid; the opponents race their laps, and once
+// the first of them is home the finish countdown times the others out on
+// the machine that simulates each, which reports them to the others: every
+// game comes to the results with one finishing order. The host's pause
+// menu then takes the session back to the lobby and every game quits.
+//
+// The games run on the real clock (their network clocks must agree), the
+// race without the focus: nothing is drawn, each game costs its simulation
+// alone.
+#include "menu_race_run.h"
+#include "net_release_run.h"
+#include "netns.h"
+#include "picture_areas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Presented frames, each game counting its own: the menus and the lobby
+// take some 650 to 750 of them and the start synchronisation some 50 more,
+// so at the grid's capture every game is in the race. The focus then goes;
+// it comes back well after the race is over, the joiners' first: each
+// captures the results, and the host leaves for the lobby once the joiners
+// had their captures (a game that leaves alters the others' pictures).
+constexpr int32_t k_lGridShot = 1000, k_lAway = 1040, k_lResultsShot = 1200, k_lHostLeaves = 1400;
+// The first finisher is home after some 355 s of race (four laps of the
+// hills), later on a busy machine; then the 60 s countdown. The focus stays
+// away well beyond that.
+constexpr int32_t k_lJoinersAwayMs = 660000, k_lHostAwayMs = 720000;
+
+struct tdstGame {
+    tdstRunResult stResult;
+    std::vector<tdstTgaPicture> a_stShots;   // the grid's first, the results' last
+};
+
+std::string fn_szKeys(bool bHost)
+{
+    KeySchedule stKeys;
+    stKeys.Shot(k_lGridShot, 3);
+    stKeys.Shot(k_lResultsShot, 3);
+    return stKeys.Text() + (bHost ? fn_szLeaveRaceAt(k_lHostLeaves) : std::string());
+}
+
+tdstGame fn_stCollect(const FixtureTree& stTree, tdstRunResult stResult, const std::string& szName)
+{
+    tdstGame st;
+    st.stResult = std::move(stResult);
+    const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
+    for (const std::filesystem::path& path : a_Shots) st.a_stShots.push_back(fn_stReadTga(path));
+    fn_vKeepShots(a_Shots, "network-" + szName);
+    return st;
+}
+
+std::vector<tdstGame> fn_a_stRaceThree()
+{
+    FixtureTree a_stTrees[3];
+    for (const FixtureTree& st : a_stTrees) fn_vPrepareNetTree(st);
+    auto fn_mEnv = [](bool bHost) {
+        return std::map<std::string, std::string>{
+            {"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bHost)},
+            {"DASHMOOR_UNFOCUSED_AT_FRAME",
+             std::to_string(k_lAway) + " " + std::to_string(bHost ? k_lHostAwayMs : k_lJoinersAwayMs)}};
+    };
+    constexpr int iLimitMs = 1000000;
+    auto stHost = std::async(std::launch::async, [&] {
+        return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(2, "Hosty"), "-name Hosty", "127.0.0.1", fn_mEnv(true), iLimitMs);
+    });
+    auto stSecond = std::async(std::launch::async, [&] {
+        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mEnv(false), iLimitMs);
+    });
+    tdstRunResult stThird =
+        fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3", fn_mEnv(false), iLimitMs);
+    std::vector<tdstGame> a_st;
+    a_st.push_back(fn_stCollect(a_stTrees[0], stHost.get(), "host"));
+    a_st.push_back(fn_stCollect(a_stTrees[1], stSecond.get(), "joiner"));
+    a_st.push_back(fn_stCollect(a_stTrees[2], std::move(stThird), "third"));
+    return a_st;
+}
+
+// ---- what the captures show -------------------------------------------------
+
+// The results: the page of the racer placed first above the middle ("PLAYER :"
+// and the driver), and below it the list on a band of its own, a row per
+// place: the place and driver on the left, the time, gap or status on the
+// right, in white. (The title between them shows for a few seconds only.)
+constexpr tdstArea k_stPage{0.35, 0.3, 0.65, 0.345};
+constexpr tdstArea k_stList{0.2, 0.57, 0.85, 0.8};
+bool fn_bWhite(const tdstRgb& c)
+{
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+
+// The other cars' red bodies.
+bool fn_bCarRed(const tdstRgb& c)
+{
+    return c.r > 150 && c.g < 80 && c.b < 80;
+}
+
+// The list's text as a set of pixels, between two heights of the picture.
+std::vector<bool> fn_a_bListText(const tdstTgaPicture& st, double dX0, double dX1)
+{
+    std::vector<bool> a_b;
+    for (int32_t y = int32_t(k_stList.dY0 * st.lHeight); y < int32_t(k_stList.dY1 * st.lHeight); ++y)
+        for (int32_t x = int32_t(dX0 * st.lWidth); x < int32_t(dX1 * st.lWidth); ++x)
+            a_b.push_back(fn_bWhite(fn_stRgb(st.Pixel(x, y))));
+    return a_b;
+}
+
+// Two games' lists name the same driver in every place: their left halves
+// (place and driver) agree pixel by pixel but for a few (the glyphs are
+// drawn over slightly different scenes). The right halves (times, gaps,
+// status) are reported beside.
+void fn_vExpectTheSameList(const tdstTgaPicture& stFirst, const tdstTgaPicture& stOther, int32_t lMinText)
+{
+    auto fn_stCompare = [&](double dX0, double dX1) {
+        const std::vector<bool> a_bFirst = fn_a_bListText(stFirst, dX0, dX1), a_bOther = fn_a_bListText(stOther, dX0, dX1);
+        std::pair<int32_t, int32_t> st{0, 0};   // text, differing
+        for (size_t k = 0; k < a_bFirst.size() && k < a_bOther.size(); ++k)
+            st.first += a_bFirst[k] || a_bOther[k], st.second += a_bFirst[k] != a_bOther[k];
+        return st;
+    };
+    const auto [lNames, lNamesDiffer] = fn_stCompare(k_stList.dX0, 0.5);
+    const auto [lTimes, lTimesDiffer] = fn_stCompare(0.5, k_stList.dX1);
+    EXPECT_GT(lNames + lTimes, lMinText);
+    EXPECT_LT(lNamesDiffer, lNames / 20) << "the places name other drivers";
+    if (lTimesDiffer >= lTimes / 20)
+        std::printf("the lists' times differ: %d of %d pixels\n", lTimesDiffer, lTimes);
+}
+
+// Rows of the list that hold text left of its middle (place and driver).
+int32_t fn_lNamedRows(const tdstTgaPicture& st)
+{
+    int32_t lRows = 0;
+    for (int32_t lRow = 0; lRow < 6; ++lRow) {
+        // Rows 18 of 480 apart, the first's glyphs below 284.
+        const double dY = (282.0 + 18.0 * lRow) / 480.0;
+        lRows += fn_lCount(st, {0.25, dY, 0.5, dY + 18.0 / 480.0}, fn_bWhite) > 20;
+    }
+    return lRows;
+}
+
+} // namespace
+
+TEST(NetworkRaceEndToEnd, ThreeGamesRaceFromTheNetworkPagesToOneFinishingOrder)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    const std::vector<tdstGame> a_stGames = fn_a_stRaceThree();
+    const char* const a_szWho[3] = {"host", "joiner", "third"};
+    int32_t lSeeingCars = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(a_szWho[i]);
+        fn_vExpectQuitCleanly(a_stGames[i].stResult);
+        ASSERT_GE(a_stGames[i].a_stShots.size(), 2u) << "the grid's capture and the results'";
+        // The grid: the other players' and the opponents' cars ahead.
+        lSeeingCars += fn_lCount(a_stGames[i].a_stShots.front(), {0.1, 0.35, 0.9, 0.75}, fn_bCarRed) > 300;
+        // The results: the title, and five rows, each with its driver.
+        const tdstTgaPicture& stResults = a_stGames[i].a_stShots.back();
+        EXPECT_GT(fn_lCount(stResults, k_stPage, fn_bWhite), 40) << "the first placed racer's page";
+        EXPECT_EQ(fn_lNamedRows(stResults), 5) << "a row for each of the five racers";
+    }
+    EXPECT_GE(lSeeingCars, 2) << "the games behind the first grid place see the cars ahead";
+    // One finishing order: the same rows, driver by driver, on every game.
+    for (int32_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(a_szWho[i]);
+        fn_vExpectTheSameList(a_stGames[0].a_stShots.back(), a_stGames[i].a_stShots.back(), 500);
+    }
+}
+
+// Two games meet in the online service's lobby through our lobby server,
+// from the network page's keys: Ann, first and so the master, chooses two
+// computer opponents and, once Bob is in, both mark ready and race the
+// server's game on the first track to the results, as above.
+TEST(NetworkRaceEndToEnd, TwoGamesThroughTheLobbyServerRaceToOneFinishingOrder)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    LobbyServerRun stServer("Hills 0 1 0 daylight");
+    ASSERT_TRUE(stServer.Started());
+    FixtureTree stAnnTree, stBobTree;
+    ASSERT_TRUE(stServer.Prepare(stAnnTree, "Ann"));
+    ASSERT_TRUE(stServer.Prepare(stBobTree, "Bob"));
+    // Once Bob's mark (100222) has come, Ann, the master by then, sets the
+    // opponents (OPPONENTS, right twice) and marks READY; Bob marks his once
+    // he is in.
+    const std::string szReady = "key up\nkey enter\n" + k_szRaceThenQuit;
+    auto fn_mEnv = [](bool bMaster) {
+        return std::map<std::string, std::string>{
+            {"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bMaster)},
+            {"DASHMOOR_UNFOCUSED_AT_FRAME",
+             std::to_string(k_lAway) + " " + std::to_string(bMaster ? k_lHostAwayMs : k_lJoinersAwayMs)}};
+    };
+    tdstServiceRuns st = fn_stRunServiceGames(
+        stServer, stAnnTree, k_szToServiceLobby + "await 100222\nkey down\nkey right\nkey right\nkey up\n" + szReady,
+        stBobTree, k_szToServiceLobby + "await 100106\nawait 100106\nwait 30\n" + szReady, fn_mEnv(true), fn_mEnv(false),
+        1000000, false);
+    const std::vector<tdstGame> a_stGames = {fn_stCollect(stAnnTree, std::move(st.stAnn), "ann"),
+                                             fn_stCollect(stBobTree, std::move(st.stBob), "bob")};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i ? "Bob" : "Ann");
+        fn_vExpectQuitCleanly(a_stGames[i].stResult);
+        ASSERT_GE(a_stGames[i].a_stShots.size(), 2u) << "the grid's capture and the results'";
+        const tdstTgaPicture& stResults = a_stGames[i].a_stShots.back();
+        EXPECT_GT(fn_lCount(stResults, k_stPage, fn_bWhite), 40) << "the first placed racer's page";
+        EXPECT_EQ(fn_lNamedRows(stResults), 4) << "a row for each of the four racers";
+    }
+    fn_vExpectTheSameList(a_stGames[0].a_stShots.back(), a_stGames[1].a_stShots.back(), 400);
+}
