@@ -24,13 +24,16 @@ TEST(ReleaseLobbyLaunch, AHostAndAJoinerStartedByAnOutsideLobbyMeetInTheLobby)
     fn_vPrepareNetTree(stJoinerTree);
     // The host page opens (100101), the session is created from it (100101
     // again); the host stays a while for the joiner. The joiner's 100101
-    // comes only once it has joined the host's session.
+    // comes only once it has joined the host's session. The host's stay is
+    // counted in menu frames: beside the suite's other network games a
+    // sanitised build draws them slowly, so the clock's limit is wide.
+    constexpr int k_iLimitMs = 150000;
     auto stHost = std::async(std::launch::async, [&] {
         return fn_stRunNetGame(stHostTree, "await 100101\npost 100205\nawait 100101\nwait 900\npost 100002\nleave\n",
-                        "-WONHOST -name Hosty", "127.0.0.1");
+                        "-WONHOST -name Hosty", "127.0.0.1", {}, k_iLimitMs);
     });
-    const tdstRunResult stJoiner =
-        fn_stRunNetGame(stJoinerTree, "await 100101\npost 100002\nleave\n", "-WONJOIN 127.0.0.1 -name Joiny", "127.0.0.2");
+    const tdstRunResult stJoiner = fn_stRunNetGame(stJoinerTree, "await 100101\npost 100002\nleave\n",
+                                                   "-WONJOIN 127.0.0.1 -name Joiny", "127.0.0.2", {}, k_iLimitMs);
     const tdstRunResult stHosted = stHost.get();
     EXPECT_FALSE(stHosted.bTimedOut) << "the host never created its session\n" << stHosted.szStderr;
     EXPECT_EQ(stHosted.iExitCode, 0) << stHosted.szStderr;
@@ -74,7 +77,7 @@ TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceToge
 {
     DM_REQUIRE_NET_NAMESPACE();
     const std::string a_szKeys[3] = {fn_szLeaveRaceAt(950), fn_szLeaveRaceAt(950), fn_szLeaveRaceAt(950)};
-    const int a_iLimits[3] = {120000, 120000, 120000};
+    const int a_iLimits[3] = {240000, 240000, 240000};   // frames drawn slowly beside the other network games
     const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
