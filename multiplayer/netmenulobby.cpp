@@ -21,6 +21,7 @@
 #include "netsetup.h"
 #include "drivers.h"
 #include "options.h"
+#include "racevalues.h"
 
 #include <cstdio>
 #include <cstring>
@@ -162,8 +163,13 @@ void NetMenu_SetReady()
     tdstMenuSettings* s = fn_p_stSettings();
     if (s) {
         s->lNetChosenTrack = s->lChosenTrack;
-        if (s->ucGameKind != 4)
+        if (s->ucGameKind != 4) {
             s->lWeather = NetMenu_DrawWeather(uint32_t(NetGame_GetTime()));
+            // The start check sends the race configuration as it stands:
+            // without this the joiners would race in the weather of the
+            // last settings change while the master races in the drawn one.
+            g_stRaceValues.ucWeather = uint8_t(s->lWeather);
+        }
     }
     g_stNetLobbySwitches.bCapacityCheck = false;
     g_stNetGameTransport.pfnCloseToJoiners();

@@ -123,6 +123,7 @@ TEST_F(MenuLobby, MasterReadyMarksItselfFixesTrackAndDrawsTheWeather)
 {
     s().lChosenTrack = 5;
     s().lWeather = 2;
+    g_stRaceValues.ucWeather = 2;   // as the last settings change left it
     g_a_bNetSettingsAckFlags[1] = 1;
     g_stNetLobbySwitches.bCapacityCheck = true;
     NetMenu_SetReady();
@@ -133,6 +134,12 @@ TEST_F(MenuLobby, MasterReadyMarksItselfFixesTrackAndDrawsTheWeather)
     EXPECT_EQ(s().lNetChosenTrack, 5);
     EXPECT_NE(s().lWeather, 2);
     EXPECT_FALSE(g_stNetLobbySwitches.bCapacityCheck);
+    // The settings the start check sends carry the drawn weather.
+    FakeNet::a_stSent.clear();
+    NetGame_SendRaceSettings(3);
+    const auto a_stSettings = fn_a_stSentWithId(NETMSG_RACESETTINGS);
+    ASSERT_EQ(a_stSettings.size(), 1u);
+    EXPECT_EQ(Payload(a_stSettings[0])[10], s().lWeather);
     // Marked already: no second list; a single race keeps the weather.
     FakeNet::a_stSent.clear();
     s().ucGameKind = 4;
