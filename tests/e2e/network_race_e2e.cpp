@@ -26,8 +26,10 @@
 namespace {
 
 // Presented frames, each game counting its own: the menus and the lobby
-// take some 650 to 750 of them and the start synchronisation some 50 more,
-// so at the grid's capture every game is in the race. The focus then goes;
+// take a few hundred of them (the host marks ready as soon as both joiners
+// have) and the start synchronisation some 50 more, so at the grid's
+// capture every game is in the race, the players' cars still on the grid
+// (nobody drives them). The focus then goes;
 // it comes back well after the race is over, the joiners' first: each
 // captures the results, and the host leaves for the lobby once the joiners
 // had their captures (a game that leaves alters the others' pictures).

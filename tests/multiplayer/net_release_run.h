@@ -58,8 +58,10 @@ inline std::string fn_szLeaveRaceAt(int lFrame)
 
 // Key presses on the pages: Escape to the main page, down to NETWORK. The
 // host: LAN (TCP/IP here), HOST, CREATE SESSION, then lOpponents computer
-// opponents (the page's OPPONENTS, right); it marks itself READY once the
-// others had time to join. The race start's "leave the menus" (100001)
+// opponents (the page's OPPONENTS, right); it marks itself READY once both
+// joiners' marks have come (100222 each), so every game enters the race
+// after about as many frames of its own, however fast the others draw
+// theirs. The race start's "leave the menus" (100001)
 // comes only after every player's settings, opponents and car were
 // acknowledged; the menus then leave for the race, and once back from it
 // quit.
@@ -82,7 +84,7 @@ inline std::string fn_szHostScript(int iOpponents = 0, const std::string& szName
         for (int i = 0; i < iOpponents; ++i) sz += "key right\n";
         sz += "key up\nkey up\nkey up\nkey up\nkey up\n";
     }
-    return sz + "wait 700\nkey down\nkey down\nkey down\nkey enter\n" + k_szRaceThenQuit;
+    return sz + "await 100222\nawait 100222\nkey down\nkey down\nkey down\nkey enter\n" + k_szRaceThenQuit;
 }
 // A joiner: LAN, FIND BY ADDRESS (the typed address), JOIN, READY. The
 // second joiner comes a moment later: two joins at the same instant are not
