@@ -27,13 +27,15 @@ namespace {
 
 // Presented frames, each game counting its own: the menus and the lobby
 // take a few hundred of them (the host marks ready as soon as both joiners
-// have) and the start synchronisation some 50 more, so at the grid's
-// capture every game is in the race, the players' cars still on the grid
-// (nobody drives them). The focus then goes;
-// it comes back well after the race is over, the joiners' first: each
+// have) and the start synchronisation some 50 more. Each game captures its
+// view at a few frames before the focus goes, so that some of them fall in
+// the race while the players' cars (nobody drives them) and the opponents
+// stand on the grid, however many frames the lobby took. The focus then
+// goes; it comes back well after the race is over, the joiners' first: each
 // captures the results, and the host leaves for the lobby once the joiners
 // had their captures (a game that leaves alters the others' pictures).
-constexpr int32_t k_lGridShot = 1000, k_lAway = 1040, k_lResultsShot = 1200, k_lHostLeaves = 1400;
+constexpr int32_t k_a_lGridShots[] = {500, 650, 800, 950};
+constexpr int32_t k_lAway = 1040, k_lResultsShot = 1200, k_lHostLeaves = 1400, k_lResultsShots = 3;
 // The first finisher is home after some 355 s of race (four laps of the
 // hills), later on a busy machine; then the 60 s countdown. The focus stays
 // away well beyond that.
@@ -41,14 +43,14 @@ constexpr int32_t k_lJoinersAwayMs = 660000, k_lHostAwayMs = 720000;
 
 struct tdstGame {
     tdstRunResult stResult;
-    std::vector<tdstTgaPicture> a_stShots;   // the grid's first, the results' last
+    std::vector<tdstTgaPicture> a_stShots;   // the grid's first, the results' last three
 };
 
 std::string fn_szKeys(bool bHost)
 {
     KeySchedule stKeys;
-    stKeys.Shot(k_lGridShot, 3);
-    stKeys.Shot(k_lResultsShot, 3);
+    for (int32_t lFrame : k_a_lGridShots) stKeys.Shot(lFrame, 3);
+    stKeys.Shot(k_lResultsShot, k_lResultsShots);
     return stKeys.Text() + (bHost ? fn_szLeaveRaceAt(k_lHostLeaves) : std::string());
 }
 
@@ -107,6 +109,21 @@ bool fn_bCarRed(const tdstRgb& c)
     return c.r > 150 && c.g < 80 && c.b < 80;
 }
 
+// A capture in the race: the HUD's position and lap in white, top left.
+bool fn_bInRace(const tdstTgaPicture& st)
+{
+    return fn_lCount(st, {0.0, 0.0, 0.12, 0.22}, fn_bWhite) > 30;
+}
+
+// A race capture before the focus went shows red car bodies ahead.
+bool fn_bSeesCars(const tdstGame& st)
+{
+    for (size_t k = 0; k + k_lResultsShots < st.a_stShots.size(); ++k)
+        if (fn_bInRace(st.a_stShots[k]) && fn_lCount(st.a_stShots[k], {0.1, 0.35, 0.9, 0.75}, fn_bCarRed) > 300)
+            return true;
+    return false;
+}
+
 // The list's text as a set of pixels, between two heights of the picture.
 std::vector<bool> fn_a_bListText(const tdstTgaPicture& st, double dX0, double dX1)
 {
@@ -161,9 +178,9 @@ TEST(NetworkRaceEndToEnd, ThreeGamesRaceFromTheNetworkPagesToOneFinishingOrder)
     for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(a_szWho[i]);
         fn_vExpectQuitCleanly(a_stGames[i].stResult);
-        ASSERT_GE(a_stGames[i].a_stShots.size(), 2u) << "the grid's capture and the results'";
+        ASSERT_GT(a_stGames[i].a_stShots.size(), size_t(k_lResultsShots)) << "the grid's captures and the results'";
         // The grid: the other players' and the opponents' cars ahead.
-        lSeeingCars += fn_lCount(a_stGames[i].a_stShots.front(), {0.1, 0.35, 0.9, 0.75}, fn_bCarRed) > 300;
+        lSeeingCars += fn_bSeesCars(a_stGames[i]);
         // The results: the title, and five rows, each with its driver.
         const tdstTgaPicture& stResults = a_stGames[i].a_stShots.back();
         EXPECT_GT(fn_lCount(stResults, k_stPage, fn_bWhite), 40) << "the first placed racer's page";
