@@ -485,7 +485,8 @@ private:
     void fn_vApplyShown(HWND hwnd, tdstShown& stShown)
     {
         const bool bWanted = stShown.bShown && !stShown.bDialog;
-        if (!stShown.pWindow) {
+        const bool bCreated = !stShown.pWindow;
+        if (bCreated) {
             if (!bWanted) return;
             int iWidth = 0, iHeight = 0;
             fn_vLogicalSize(hwnd, stShown, iWidth, iHeight);
@@ -508,18 +509,14 @@ private:
             stShown.pRenderer = SDL_CreateRenderer(stShown.pWindow, -1, 0);
             if (!stShown.pRenderer) stShown.pRenderer = SDL_CreateRenderer(stShown.pWindow, -1, SDL_RENDERER_SOFTWARE);
             m_mapWindowIds[SDL_GetWindowID(stShown.pWindow)] = hwnd;
-            SDL_ShowWindow(stShown.pWindow);
-            if (stShown.bIconic) SDL_MinimizeWindow(stShown.pWindow);
-            fn_vShowFrame(hwnd, false);
-            return;
-        }
-        if (!bWanted) {
+        } else if (!bWanted) {
             SDL_HideWindow(stShown.pWindow);
             return;
         }
         SDL_ShowWindow(stShown.pWindow);
         if (stShown.bIconic) SDL_MinimizeWindow(stShown.pWindow);
         else if (SDL_GetWindowFlags(stShown.pWindow) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(stShown.pWindow);
+        if (bCreated) fn_vShowFrame(hwnd, false);
     }
 
     // Titles and client areas change without a window change: looked at a
