@@ -3,25 +3,18 @@
 // network page's keys from the game's first page to a race and out.
 #pragma once
 #include "fixture_tree.h"
+#include "wave_windows.h"   // the game's form of a path
 
 #include <chrono>
 #include <map>
 #include <string>
-
-inline std::string fn_szWindowsPathOf(const std::filesystem::path& path)
-{
-    std::string sz = path.string();
-    for (char& c : sz)
-        if (c == '/') c = '\\';
-    return sz;
-}
 
 // TesselFalcon at the smallest resolution; the machine's own INI names the
 // install folder.
 inline void fn_vPrepareNetTree(const FixtureTree& stTree)
 {
     stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
-    stTree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPathOf(stTree.root()) + "\r\n");
+    stTree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPath(stTree.root()) + "\r\n");
 }
 
 // Only the script's own quit ends a run in time: the menus' time limit is
@@ -141,7 +134,7 @@ public:
         const char* szOldMachine = std::getenv("DASHMOOR_WINDOWS_DIR");
         const std::string szOld = szOldMachine ? szOldMachine : "";
         setenv("DASHMOOR_WINDOWS_DIR", stTree.machineDir().c_str(), 1);
-        const bool bSet = fn_bSetLodestarFolder(fn_szWindowsPathOf(stTree.root() / "lodestar") + "\\");
+        const bool bSet = fn_bSetLodestarFolder(fn_szWindowsPath(stTree.root() / "lodestar") + "\\");
         if (szOldMachine)
             setenv("DASHMOOR_WINDOWS_DIR", szOld.c_str(), 1);
         else
