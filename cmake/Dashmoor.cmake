@@ -93,7 +93,7 @@ endfunction()
 # rescans (the game's own layers and those below it, the renderers and
 # platform stand-ins apart), so no library has to link its neighbours in a circle and no link
 # line depends on the order the libraries were met.
-set(DM_GAME_LAYER_FOLDERS core car rbhv race ui snd/game multiplayer)
+set(DM_GAME_LAYER_FOLDERS gamebase race ui multiplayer core)
 function(dm_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

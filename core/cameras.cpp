@@ -1,11 +1,9 @@
 // core/cameras.cpp — the cameras' per-frame update, the requests'
 // processing, the race set-up of the cameras and the camera events.
 #include "cameras.h"
-#include "car.h"
 
 #include "blockfile.h"
 #include "camfiles.h"
-#include "eventactions.h"
 #include "win32_file.h"
 #include "fatal.h"
 #include "viewport.h"

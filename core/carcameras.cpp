@@ -10,7 +10,6 @@
 #include "timing.h"
 #include "viewport.h"
 
-#include "routes.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,11 +4,9 @@
 
 #include "camera.h"
 #include "carbhv.h"
-#include "drivers.h"
 #include "hudrace.h"
 #include "laps.h"
 #include "options.h"
-#include "raceend.h"
 #include "racekeys.h"
 #include "racerecords.h"
 #include "records.h"

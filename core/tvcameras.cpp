@@ -3,8 +3,6 @@
 // fixed, tracking and flyby behaviours of class 1.
 #include "cameras.h"
 
-#include "routes.h"
-#include "car.h"
 #include "drivers.h"
 #include "viewport.h"
 

@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "car.h"
 #include "carbhv.h"
 #include "frametime.h"
 #include "laps.h"
 #include "netcar.h"
 #include "netgame.h"
-#include "routes.h"
 #include "startintro.h"
 #include "cursors.h"
 #include "multiplayer_internal.h"

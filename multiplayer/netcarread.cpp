@@ -3,11 +3,9 @@
 // flags, and where its route cursor stands in the route graph.
 #include <cstdlib>
 
-#include "car.h"
 #include "carbhv.h"
 #include "aidriver.h"
 #include "netcar.h"
-#include "routes.h"
 
 namespace {
 constexpr uint32_t k_ulInputFlags = (1u << 4) | (1u << 9);

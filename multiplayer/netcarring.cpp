@@ -7,16 +7,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "simplifiedparams.h"
 #include "aidrive.h"
 #include "dynamics.h"
 #include "carsimu.h"
-#include "carbhv.h"
-#include "carsimu.h"
-#include "penetration.h"
-#include "racestart.h"
-#include "startgrid.h"
-#include "car.h"
 #include "cursors.h"
 #include "laps.h"
 #include "frametime.h"

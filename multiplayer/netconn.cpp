@@ -9,7 +9,6 @@
 
 #include "byteio.h"
 #include "datapath.h"
-#include "drivers.h"
 #include "racevalues.h"
 #include "fatal.h"
 #include "netenum.h"
@@ -32,7 +31,6 @@
 #include "netlobbydata.h"
 #include "nettiming.h"
 #include "netudp.h"
-#include "drivers.h"
 #include "options.h"
 #include "win32_file.h"
 #include "win32_user.h"

@@ -4,11 +4,8 @@
 #include <algorithm>
 #include "car.h"
 #include "autopilot.h"
-#include "cardamage.h"
 #include "damagemodel.h"
-#include "cursors.h"
 #include "laps.h"
-#include "drivers.h"
 #include "racevalues.h"
 #include "aidriver.h"
 #include "raceend.h"

@@ -6,13 +6,11 @@
 #include "netmenusettings.h"
 
 #include "byteio.h"
-#include "gamethread.h"
 #include "multiplayer_internal.h"
 #include "netconn.h"
 #include "netmenu.h"
 #include "netstartsync.h"
 #include "records.h"
-#include "drivers.h"
 #include "options.h"
 #include "championship.h"
 #include "win32_file.h"

@@ -7,14 +7,12 @@
 #include "carcatalogue.h"
 #include "championship.h"
 #include "dictionary.h"
-#include "drivers.h"
 #include "laps.h"
 #include "menurecords.h"
 #include "menusettings.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
 #include "gamethread.h"
-#include "drivers.h"
 #include "options.h"
 
 #include <algorithm>

@@ -9,7 +9,6 @@
 #include "netmenusettings.h"
 #include "startup.h"
 #include "netmenusession.h"
-#include "drivers.h"
 #include "options.h"
 
 #include <atomic>

@@ -8,7 +8,6 @@
 #include "carcatalogue.h"
 #include "championship.h"
 #include "damagemodel.h"
-#include "drivers.h"
 #include "menusettings.h"
 #include "netgame.h"
 #include "netmenu.h"

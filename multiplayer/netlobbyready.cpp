@@ -3,12 +3,10 @@
 #include "netlobbyready.h"
 
 #include "byteio.h"
-#include "drivers.h"
 #include "menusettings.h"
 #include "netgame.h"
 #include "netlobbydata.h"
 #include "netmenusettings.h"
-#include "drivers.h"
 #include "options.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "multiplayer_internal.h"
 #include "netgame.h"
 #include "records.h"
-#include "drivers.h"
 #include "options.h"
 
 char g_szNetPlayerName[256];

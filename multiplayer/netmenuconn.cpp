@@ -3,7 +3,6 @@
 #include "netmenu.h"
 #include "netmenuconn.h"
 
-#include "drivers.h"
 #include "options.h"
 
 #include <cstdio>

@@ -3,7 +3,6 @@
 // game thread (menu requests and the lobby frame).
 #include "netmenulobby.h"
 
-#include "drivers.h"
 #include "menusettings.h"
 #include "multiplayer_internal.h"
 #include "netconn.h"
@@ -19,7 +18,6 @@
 #include "netmenusettings.h"
 #include "netmenusession.h"
 #include "netsetup.h"
-#include "drivers.h"
 #include "options.h"
 #include "racevalues.h"
 

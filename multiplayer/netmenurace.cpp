@@ -7,7 +7,6 @@
 #include "championship.h"
 #include "participants.h"
 #include "damagemodel.h"
-#include "drivers.h"
 #include "racevalues.h"
 #include "menusettings.h"
 #include "netgame.h"
@@ -25,7 +24,6 @@
 #include "netlobbydata.h"
 #include "netmenusession.h"
 #include "netsetup.h"
-#include "drivers.h"
 #include "options.h"
 #include "win32_kernel.h"
 

@@ -21,7 +21,6 @@
 #include "championship.h"
 #include "netmenusession.h"
 #include "netsetup.h"
-#include "drivers.h"
 #include "options.h"
 
 #include <cstdio>

@@ -7,7 +7,6 @@
 #include "menudll.h"
 #include "menusettings.h"
 #include "netmenu.h"
-#include "drivers.h"
 #include "options.h"
 
 #include <cstdio>

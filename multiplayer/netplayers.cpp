@@ -7,16 +7,13 @@
 #include <string>
 
 #include "dictionary.h"
-#include "drivers.h"
 #include "racevalues.h"
 #include "forcefeedback.h"
 #include "laps.h"
 #include "autopilot.h"
 #include "aidrive.h"
 #include "dynamics.h"
-#include "car.h"
 #include "raceend.h"
-#include "racekeys.h"
 #include "multiplayer_internal.h"
 #include "netgame.h"
 #include "netsetup.h"
@@ -28,14 +25,9 @@
 #include "netstartsync.h"
 #include "netlobbyready.h"
 #include "netlobbydata.h"
-#include "drivers.h"
 #include "options.h"
-#include "eventactions.h"
-#include "records.h"
-#include "raceinit.h"
 #include "racecore.h"
 #include "options.h"
-#include "cheats.h"
 
 // The machine entry owning each racer slot.
 tdstNetParticipant* g_a_p_stNetRacerOwner[k_lMaxRacers];

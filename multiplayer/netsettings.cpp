@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "byteio.h"
-#include "drivers.h"
 #include "racevalues.h"
 #include "folders.h"
 #include "multiplayer_internal.h"
@@ -19,7 +18,6 @@
 #include "netstartsync.h"
 #include "netlobbyready.h"
 #include "netlobbydata.h"
-#include "drivers.h"
 #include "options.h"
 
 tdstNetGameSessionData g_stNetSessionData;

@@ -6,7 +6,6 @@
 #include "netsetupdlg.h"
 
 #include "carcatalogue.h"
-#include "drivers.h"
 #include "gamethread.h"
 #include "netconn.h"
 #include "netenum.h"
@@ -15,8 +14,6 @@
 #include "netlog.h"
 #include "netmenu.h"
 #include "netplayer.h"
-#include "records.h"
-#include "drivers.h"
 #include "options.h"
 #include "win32_file.h"
 #include "win32_kernel.h"

@@ -6,7 +6,6 @@
 #include "netsetupdlg.h"
 
 #include "fatal.h"
-#include "gamethread.h"
 #include "netconn.h"
 #include "netenum.h"
 #include "netlog.h"

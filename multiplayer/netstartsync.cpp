@@ -8,11 +8,9 @@
 #include "anim3d.h"
 #include "car.h"
 #include "dictionary.h"
-#include "drivers.h"
 #include "laps.h"
 #include "netcar.h"
 #include "netgame.h"
-#include "drivers.h"
 #include "options.h"
 
 uint8_t g_ucNetStartStep = 0;

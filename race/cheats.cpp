@@ -14,8 +14,6 @@
 #include "startup.h"
 #include "eventactions.h"
 #include "records.h"
-#include "raceinit.h"
-#include "racecore.h"
 
 #include <atomic>
 

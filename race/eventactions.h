@@ -77,7 +77,7 @@ int32_t fn_lEventActionNumber(const char* szName);
 
 // The track's event lists kept here: the beacons' (the main list), the
 // macros' and two no loader fills. The animated and scene objects' lists
-// are the loaders' (core/loaders).
+// are the loaders' (race/loaders).
 constexpr int32_t k_lNbEventLists = 4;
 constexpr int32_t k_lMaxEventNodes = 384;
 extern tdstEventList* const g_a_p_stEventLists[k_lNbEventLists];

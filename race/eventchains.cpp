@@ -8,7 +8,6 @@
 #include "shortcuts.h"
 #include "drivers.h"
 #include "random.h"
-#include "car.h"
 #include "cameras.h"
 
 #include <cstring>

@@ -10,8 +10,6 @@
 #include "raceend.h"
 #include "replay.h"
 #include "camera.h"
-#include "forcefeedback.h"
-#include "sndobj.h"   // the race clock, until the race frame owns it
 #include "netevent.h"
 
 #include <cstring>

@@ -12,13 +12,10 @@
 #include "routes.h"
 
 #include "aidriver.h"
-#include "car.h"
 #include "carbhv.h"
 #include "inputops.h"
 #include "racehud.h"
 #include "netkqserver.h"
-#include "netevent.h"
-#include "netlobbydata.h"
 
 #include "dictionary.h"
 #include "options.h"

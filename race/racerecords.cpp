@@ -13,12 +13,10 @@
 #include "startintro.h"
 
 #include "car.h"
-#include "cardynamics.h"
 #include "damagemodel.h"
 #include "frametime.h"
 #include "options.h"
 #include "pause.h"
-#include "raceinit.h"
 
 #include <algorithm>
 #include <cstdio>

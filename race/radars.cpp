@@ -8,7 +8,6 @@
 #include "routes.h"
 #include "trackinfo.h"
 #include "options.h"
-#include "car.h"
 #include "carcatalogue.h"
 #include "carbhv.h"
 #include "camera.h"

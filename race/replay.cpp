@@ -7,7 +7,6 @@
 
 #include "car.h"
 #include "carcatalogue.h"
-#include "cardamage.h"
 #include "options.h"
 
 #include <algorithm>

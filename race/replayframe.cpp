@@ -8,13 +8,10 @@
 #include "laps.h"
 #include "records.h"
 
-#include "car.h"
 #include "car3d.h"
 #include "carbhv.h"
-#include "cardamage.h"
 #include "damagemodel.h"
 #include "dynamics.h"
-#include "flyingparts.h"
 #include "frametime.h"
 #include "options.h"
 #include "object3d.h"

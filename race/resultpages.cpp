@@ -10,10 +10,8 @@
 #include "records.h"
 
 #include "aidriver.h"
-#include "car.h"
 #include "carbhv.h"
 #include "damagemodel.h"
-#include "cardynamics.h"
 #include "options.h"
 #include "racekeys.h"
 #include "laps.h"

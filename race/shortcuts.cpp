@@ -4,7 +4,6 @@
 #include "shortcuts.h"
 #include "routes.h"
 #include "options.h"
-#include "car.h"
 #include "carbhv.h"
 #include "camera.h"
 #include "drivers.h"

@@ -8,8 +8,6 @@
 #include "fatal.h"
 #include "eventactions.h"
 #include "records.h"
-#include "raceinit.h"
-#include "racecore.h"
 #include "options.h"
 #include "cheats.h"
 #include "texproject.h"

@@ -6,7 +6,6 @@
 #include "shop.h"
 
 #include "car.h"
-#include "cardamage.h"
 #include "datapath.h"
 #include "fatal.h"
 #include "folders.h"

@@ -3,7 +3,6 @@
 #include "zoneactions.h"
 #include "laps.h"
 #include "options.h"
-#include "car.h"
 #include "anim3d.h"
 #include "animsector.h"
 #include "sector.h"

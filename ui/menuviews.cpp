@@ -4,12 +4,10 @@
 // first, so neither list can run past its four slots.
 #include "menuviews.h"
 
-#include "car.h"
 #include "carparams.h"
 #include "cardisplay.h"
 #include "car3d.h"
 #include "carcatalogue.h"
-#include "cardamage.h"
 #include "cargraphic.h"
 #include "carsmooth.h"
 #include "damagemodel.h"

@@ -7,13 +7,11 @@
 #include "sector.h"
 #include "sectordraw.h"
 #include "anim3d.h"
-#include "car.h"
 #include "cardisplay.h"
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
 #include "hudrace.h"
-#include "records.h"
 #include "replay.h"
 
 namespace {

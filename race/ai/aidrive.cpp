@@ -6,10 +6,8 @@
 #include "curves.h"
 #include "sectors.h"
 
-#include "drivers.h"
 #include "fatal.h"
 #include "random.h"
-#include "routes.h"
 #include "shortcuts.h"
 #include "cursors.h"
 #include "anim3d.h"

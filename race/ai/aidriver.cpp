@@ -1,6 +1,5 @@
 // race/ai/aidriver.cpp — driver records, set-ups, hand-over, pedal rule and
 // the start-line throttle wander.
-#include "laps.h"
 #include "aidriver.h"
 #include "ai_internal.h"
 #include "aidrive.h"
@@ -13,7 +12,6 @@
 #include "grid.h"
 #include "options.h"
 #include "random.h"
-#include "routes.h"
 #include "startintro.h"
 
 #include <cstdio>

@@ -5,7 +5,6 @@
 
 #include "carparams.h"
 #include "options.h"
-#include "routes.h"
 #include "cursors.h"
 #include "damagemodel.h"
 #include "laps.h"

@@ -1,5 +1,4 @@
 // race/ai/recovery.cpp — stuck detection and the recovery legs.
-#include "laps.h"
 #include "recovery.h"
 #include "ai_internal.h"
 #include "curves.h"
@@ -7,7 +6,6 @@
 
 #include "dynamics.h"
 #include "frametime.h"
-#include "routes.h"
 #include "cursors.h"
 
 namespace {

@@ -2,18 +2,12 @@
 #include "hudfeed.h"
 
 #include "camera.h"
-#include "car.h"
 #include "carbhv.h"
-#include "drivers.h"
 #include "laps.h"
 #include "options.h"
 #include "raceinit.h"
 #include "records.h"
-#include "routes.h"
-#include "raceend.h"
 #include "replay.h"
-#include "forcefeedback.h"
-#include "sndobj.h"   // the race clock
 #include "hudrace.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 #include "carbhv.h"
 #include "participants.h"
 
-#include "car.h"
 #include "carcatalogue.h"
 #include "championship.h"
 #include "opponentshop.h"
@@ -10,13 +9,11 @@
 #include "racefiles.h"
 #include "menudata.h"
 #include "records.h"
-#include "netgame.h"
 #include "menudll.h"
 #include "menusettings.h"
 #include "netgame.h"
 #include "random.h"
 #include "renderchoice.h"
-#include "drivers.h"
 #include "win32_kernel.h"
 
 #include <algorithm>

@@ -1,17 +1,12 @@
 // race/setup/startgrid.cpp — the start grid.
 #include "startgrid.h"
 
-#include "car.h"
 #include "drivers.h"
 #include "fatal.h"
 #include "fixmath.h"
 #include "sector.h"
-#include "aidriver.h"
 #include "carbhv.h"
-#include "carcollide.h"
 #include "dynamics.h"
-#include "simchoice.h"
-#include "groundfaces.h"
 #include "cursors.h"
 #include "vector3d.h"
 

@@ -3,7 +3,6 @@
 
 #include "camera.h"
 #include "car.h"
-#include "drivers.h"
 #include "fatal.h"
 #include "frametime.h"
 #include "laps.h"

@@ -30,7 +30,7 @@ constexpr Layer k_a_stLayers[] = {
     {"base", 2},
     {"render", 3}, {"snd/src", 3}, {"netlib", 3},
     {"world", 4},
-    {"core", 5}, {"car", 5}, {"rbhv", 5}, {"race", 5}, {"ui", 5}, {"snd/game", 5}, {"multiplayer", 5},
+    {"gamebase", 5}, {"core", 5}, {"race", 5}, {"ui", 5}, {"multiplayer", 5},
     {"tools", 6}, {"bench", 6}, {"tests", 6},
 };
 

@@ -1,0 +1,21 @@
+// race/car/car.cpp — the car records.
+#include "car.h"
+
+tdstCarDamage g_a_stCarDamage[k_lMaxCars];
+tdstCarTable g_a_stCars;
+tdstJoueur g_a_stJoueurs[k_lMaxCars];
+tdstObject3D* g_p_stShardObject = nullptr;
+uint8_t g_ucShardBurstActive = 0;
+bool g_bShowGhostCar = false;
+
+void fn_vEmptyPhysicsStep(tdstJoueur*) {}
+
+void fn_vClearCarRecords()
+{
+    g_a_stCars = {};
+    for (tdstJoueur& stPlayer : g_a_stJoueurs) stPlayer = {};
+    for (tdstCarDamage& stDamage : g_a_stCarDamage) stDamage = {};
+    g_p_stShardObject = nullptr;
+    g_ucShardBurstActive = 0;
+    g_bShowGhostCar = false;
+}

@@ -1,0 +1,85 @@
+// race/car/dynamics/carsimu.h — the prediction behind a remote car in the
+// mechanical drive mode: the newest received state advanced to the network
+// time along the route, both it and the local car projected to a meeting
+// point, and from the comparison a time factor for the car's physics step,
+// a steering target and the shortcut decision.
+#pragma once
+#include "simplifiedparams.h"
+
+#include <cstdint>
+
+// Return codes.
+constexpr int32_t k_lCarSimuOk = 0;
+constexpr int32_t k_lCarSimuNoState = 0x8001;
+constexpr int32_t k_lCarSimuMissingArgument = 0x8003;
+constexpr int32_t k_lCarSimuUnused = 0x8005;
+
+// One received sample as the simulation reads it (times in ms; route
+// cursors as block and point indices within their route).
+struct tdstCarSimuSample {
+    int32_t lSendTime;
+    uint32_t ulReceiveTime;
+    tdstVector3D stPosition;
+    int32_t lSpeed;
+    tdstVector3D stHeading;
+    int32_t lRouteBlock, lRoutePoint;
+    int32_t lShortcutRoute;
+    int32_t lShortcutBlock, lShortcutPoint;
+    uint8_t ucFlags;
+};
+
+// Steering-target parameters: look-ahead scale (16.16), two cone
+// half-angles (16.16 radians), obstacle test on or off.
+struct tdstCarSimuSteerParams {
+    int32_t lLookAheadScale;
+    int32_t lConeToReceived;
+    int32_t lConeHeading;
+    int32_t bObstacleTest;
+};
+
+// Network milliseconds to 16.16 seconds (x 65.536, truncated).
+int32_t fn_lNetMsToTime(int64_t llMs);
+
+void fn_vCarSimuReceivePosition(int32_t lParticipant);
+// False (nothing taken) when the sample names a route block or point the
+// loaded routes do not hold.
+bool fn_vCarSimuTakeReceived(tdstCarSimu* p_stSimu, const tdstCarSimuSample& stSample);
+int32_t fn_lCarSimuPredict(int32_t lParticipant, int32_t lNow, int32_t* p_lRatio);
+void fn_vCarSimuAdvanceReceived(tdstCarSimu* p_stSimu, int32_t lNow);
+void fn_vCarSimuMeasureOffsets(tdstCarSimu* p_stSimu);
+int32_t fn_lCarSimuTimeRatio(tdstCarSimu* p_stSimu);
+int32_t fn_lProjectReceivedToMeeting(int32_t lRoute, const tdstRouteCursor* p_stCursor,
+                                     const tdstCarSimuState* p_stReceived, tdstCarSimuState* p_stOut);
+int32_t fn_lProjectCarToMeeting(int32_t lRoute, const tdstRouteCursor* p_stMeeting, const tdstJoueur* p_stPlayer,
+                                int32_t lNow, tdstCarSimuState* p_stOut);
+void fn_vCarSimuTimeFactor(tdstCarSimu* p_stSimu);
+int32_t fn_lExtrapolateReceived(tdstCarSimuState* p_stState, int32_t lNow, int32_t lHorizon);
+int32_t fn_lStepReceivedAlongRoute(tdstCarSimuState* p_stState, int32_t lNow);
+int32_t fn_lCarSimuLookAhead(const tdstCarSimuState* p_stState, tdstRouteCursor* p_stOut);
+int32_t fn_lCarSimuSteerTarget(int32_t lParticipant, const tdstVector3D& stOwn, tdstVector3D* p_stOut,
+                               const tdstCarSimuSteerParams& stParams);
+void fn_vCarSimuTargetPoint(tdstCarSimu* p_stSimu, const tdstVector3D& stOwn, tdstVector3D* p_stOut,
+                            const tdstCarSimuSteerParams& stParams);
+// The point beside the route the target choice works out for straight
+// blocks; it moves the record's lateral offset toward its goal.
+tdstVector3D fn_lCarSimuLateralPoint(tdstCarSimu* p_stSimu);
+bool fn_bCarSimuShortcutStep(tdstCarSimu* p_stSimu);
+// The built-in speed-up for a route gap when the DELTA_T table is empty.
+double fn_dBuiltInSpeedUp(int32_t lGap);
+
+// What the simplified simulation reads of a remote car from the network
+// code (multiplayer/netcarring.cpp): the newest received sample (null
+// before the first), whether the car's drive record asks to go back to
+// sample driving, and its display delay (ms).
+const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant);
+bool fn_bCarSimuPlaquedTransition(int32_t lParticipant);
+int32_t fn_lCarSimuLatency(int32_t lParticipant);
+
+// Kept in the library; the game does not call these.
+bool fn_bCarSimuShortcutStepByIndex(int32_t lParticipant);
+int32_t fn_lProjectFromState(const tdstCarSimuState* p_stFrom, const tdstCarSimuState* p_stReceived,
+                             tdstCarSimuState* p_stOut);
+bool fn_lClampTargetToHeading(const tdstJoueur* p_stPlayer, tdstVector3D* p_stTarget);
+void fn_vSetTimeFactorFromFloat(float fFactor);
+extern int32_t g_lCarSimuSharedTimeFactor;
+int32_t fn_lCarSimuUnused();

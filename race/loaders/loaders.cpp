@@ -1,0 +1,28 @@
+// race/loaders/loaders.cpp — the loaders' init and close.
+#include "loaders.h"
+#include "loaders_internal.h"
+
+#include "envfile.h"
+#include "memstats.h"
+#include "menusndevents.h"
+#include "racedata.h"
+#include "racefiles.h"
+#include "hudscript.h"
+#include "trackgeom.h"
+
+void fn_vInitLoaders()
+{
+    fn_vClearTrackGeometry();
+    fn_vClearDecor();
+    fn_vFreeMemStats();
+    fn_vClearTextureProjectStatus();
+    fn_vClearRaceDataFiles();
+    fn_vForgetTrackRaceData();
+    fn_vResetHudTables();
+    fn_vClearMenuSoundEvents();
+}
+
+void fn_vCloseLoaders()
+{
+    fn_vInitLoaders();
+}

@@ -1,0 +1,24 @@
+// race/sound/racesndtables.h — a track's sound tables: the localised sounds
+// (hp.bin: names and seven values each, which the sound beacons name by
+// number) and the track sound event table (sndev.bin).
+#pragma once
+#include <cstdint>
+
+struct tdstTrackSoundPoint {
+    int32_t a_lValues[7];
+};
+constexpr int32_t k_lTrackSoundNameSize = 52;   // the name's room in the file record
+extern char (*g_a_szTrackSoundNames)[k_lTrackSoundNameSize];
+extern tdstTrackSoundPoint* g_a_stTrackSoundPoints;
+extern int32_t g_lNbTrackSoundPoints;
+
+// Six slots of three words; the third is not read.
+constexpr int32_t k_lTrackSoundEventSlots = 6;
+extern int32_t g_a_a_lTrackSoundEvents[k_lTrackSoundEventSlots][3];
+extern int32_t* g_a_lTrackSoundEventList;
+extern int32_t g_lNbTrackSoundEventList;
+
+// No localised sounds, no track sound events (memory belongs to the race block).
+void fn_vClearTrackSoundTables();
+// No track sound events; the localised sounds read with the level stay.
+void fn_vClearTrackSoundEvents();
