@@ -262,7 +262,7 @@ TEST(Layering, TheCheckSeesTheTree)
     EXPECT_GT(t.a_szSources.size(), 100u);
     EXPECT_EQ(t.mapHeaderFolder.count("byteio.h"), 1u);
     EXPECT_EQ(t.mapTargetFolder.at("base_data"), "base/data");
-    EXPECT_EQ(fn_mapLinks().at("core").count("core_loaders"), 1u);
+    EXPECT_EQ(fn_mapLinks().at("core").count("race"), 1u);
     EXPECT_EQ(fn_iLayerOf("base/byteio/byteio.h"), 0);
     EXPECT_LT(fn_iLayerOf("platform/win32"), fn_iLayerOf("base/data"));
     EXPECT_LT(fn_iLayerOf("world/enginedll.cpp"), fn_iLayerOf("core/startup.cpp"));
