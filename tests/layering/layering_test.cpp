@@ -25,7 +25,6 @@ struct Layer { const char* szFolder; int iLayer; };
 // are headers of their own with nothing below them, so the platform layer may
 // use them too.
 constexpr Layer k_a_stLayers[] = {
-    {"base/byteio", 0},
     {"platform", 1},
     {"base", 2},
     {"render", 3}, {"snd/src", 3}, {"netlib", 3},
@@ -263,7 +262,7 @@ TEST(Layering, TheCheckSeesTheTree)
     EXPECT_EQ(t.mapHeaderFolder.count("byteio.h"), 1u);
     EXPECT_EQ(t.mapTargetFolder.at("base_data"), "base/data");
     EXPECT_EQ(fn_mapLinks().at("core").count("core_loaders"), 1u);
-    EXPECT_EQ(fn_iLayerOf("base/byteio/byteio.h"), 0);
+    EXPECT_EQ(fn_iLayerOf("platform/byteio/byteio.h"), fn_iLayerOf("platform/win32"));
     EXPECT_LT(fn_iLayerOf("platform/win32"), fn_iLayerOf("base/data"));
     EXPECT_LT(fn_iLayerOf("world/enginedll.cpp"), fn_iLayerOf("core/startup.cpp"));
 }
