@@ -1,4 +1,4 @@
-// base/byteio/byteio.h — little-endian reads and writes for every file and
+// platform/byteio/byteio.h — little-endian reads and writes for every file and
 // wire format, field by field, never by copying a struct.
 #pragma once
 #include <cstddef>
