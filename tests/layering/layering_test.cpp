@@ -157,7 +157,7 @@ TEST(Layering, TheCheckSeesTheTree)
     EXPECT_FALSE(pstData->archive.empty());
     const tdstModelTarget* pstCore = stModel.fn_pFind("core");
     ASSERT_NE(pstCore, nullptr);
-    EXPECT_EQ(std::count(pstCore->a_szLinks.begin(), pstCore->a_szLinks.end(), "core_loaders"), 1);
+    EXPECT_EQ(std::count(pstCore->a_szLinks.begin(), pstCore->a_szLinks.end(), "race"), 1);
     auto fn_bReads = [&](const char* szTarget, const char* szFolder) {
         const tdstModelTarget* pstTarget = stModel.fn_pFind(szTarget);
         if (!pstTarget) return false;
@@ -168,15 +168,16 @@ TEST(Layering, TheCheckSeesTheTree)
     };
     // Include folders given by a generator expression in a loop, and by
     // linking a header-only library, are seen.
-    EXPECT_TRUE(fn_bReads("racesound_bench", "car/src"));
-    EXPECT_TRUE(fn_bReads("base_data", "base/byteio"));
+    EXPECT_TRUE(fn_bReads("racesound_bench", "race/car/src"));
+    EXPECT_TRUE(fn_bReads("base_data", "platform/byteio"));
 
     const tdstLayerTable a_a_szRooms = fn_a_a_szTreeTable();
-    EXPECT_EQ(fn_iRoomOf(a_a_szRooms, "base/byteio/byteio.h"), 0);
+    EXPECT_EQ(fn_iRoomOf(a_a_szRooms, "platform/byteio/byteio.h"), 0);
     EXPECT_LT(fn_iRoomOf(a_a_szRooms, "platform/win32"), fn_iRoomOf(a_a_szRooms, "base/data"));
     EXPECT_LT(fn_iRoomOf(a_a_szRooms, "world/enginedll.cpp"), fn_iRoomOf(a_a_szRooms, "core/startup.cpp"));
-    EXPECT_TRUE(fn_bInTheGame(fn_iRoomOf(a_a_szRooms, "car/dynamics/cardyn.cpp")));
-    EXPECT_EQ(fn_iRoomOf(a_a_szRooms, "car/dynamics"), fn_iRoomOf(a_a_szRooms, "car"));
+    EXPECT_TRUE(fn_bInTheGame(fn_iRoomOf(a_a_szRooms, "race/car/dynamics/body.cpp")));
+    EXPECT_LT(fn_iRoomOf(a_a_szRooms, "gamebase/menudll"), fn_iRoomOf(a_a_szRooms, "race/car"));
+    EXPECT_LT(fn_iRoomOf(a_a_szRooms, "ui/pause.cpp"), fn_iRoomOf(a_a_szRooms, "core/scene"));
     EXPECT_FALSE(fn_bInTheGame(fn_iRoomOf(a_a_szRooms, "world")));
     EXPECT_FALSE(fn_bInTheGame(fn_iRoomOf(a_a_szRooms, "tools/dataset")));
 }
