@@ -1,269 +1,175 @@
-// tests/layering/layering_test.cpp — every folder includes and links only its
-// own layer and those below. Reads the tree's sources and CMake files against
-// the one table of layers and names each upward include or link by file and
-// line.
+// tests/layering/layering_test.cpp — every folder includes, links and calls
+// only its own room and those below, as CMake and the linker really see it:
+// the tree is configured again in a temporary folder for CMake's model, and
+// the symbols are read from this build's static libraries.
+// DM_LAYERING_REPORT=1 prints every violation instead of the first of each kind.
+#include "layering_check.h"
+
+#include "tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <regex>
+#include <iterator>
 #include <set>
 #include <sstream>
-#include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Layer { const char* szFolder; int iLayer; };
-
-// Lowest first; the longest folder prefix decides. The little-endian helpers
-// are headers of their own with nothing below them, so the platform layer may
-// use them too.
-constexpr Layer k_a_stLayers[] = {
-    {"base/byteio", 0},
-    {"platform", 1},
-    {"base", 2},
-    {"render", 3}, {"snd/src", 3}, {"netlib", 3},
-    {"world", 4},
-    {"core", 5}, {"car", 5}, {"rbhv", 5}, {"race", 5}, {"ui", 5}, {"snd/game", 5}, {"multiplayer", 5},
-    {"tools", 6}, {"bench", 6}, {"tests", 6},
+// The rooms, lowest first: the folders on one line are one room and may
+// reach each other; a room reaches only the rooms on the lines before it.
+// The little-endian helpers are headers of their own with nothing below
+// them, so the platform layer may use them too.
+const std::vector<std::string> k_a_szBelowTheGame = {
+    "base/byteio",
+    "platform",
+    "base",
+    "render snd/src netlib",
+    "world",
+};
+// The game's own rooms, in the order it is being untangled into.
+const std::vector<std::string> k_a_szGameRooms = {
+    "core/menudll core/loading core/frame",
+    "core/loaders",
+    "core/input",
+    "car car/src car/dynamics car/damage rbhv/src race race/ai race/setup",
+    "snd/game",
+    "core/scene ui",
+    "multiplayer",
+    "core",
+};
+const std::vector<std::string> k_a_szAboveTheGame = {
+    "tools bench tests",
 };
 
-const fs::path k_pathRoot = DM_SOURCE_DIR;
-
-int fn_iLayerOf(const std::string& szRelative)
+tdstLayerTable fn_a_a_szTreeTable()
 {
-    int iLayer = -1;
-    size_t ulBest = 0;
-    for (const Layer& stLayer : k_a_stLayers) {
-        const std::string szFolder = stLayer.szFolder;
-        const bool bInside = szRelative == szFolder || szRelative.rfind(szFolder + "/", 0) == 0;
-        if (bInside && szFolder.size() > ulBest) {
-            ulBest = szFolder.size();
-            iLayer = stLayer.iLayer;
+    tdstLayerTable a_a_szRooms;
+    for (const auto* pa_szPart : {&k_a_szBelowTheGame, &k_a_szGameRooms, &k_a_szAboveTheGame})
+        for (const std::string& szLine : *pa_szPart) {
+            std::istringstream stWords(szLine);
+            a_a_szRooms.emplace_back(std::istream_iterator<std::string>(stWords), std::istream_iterator<std::string>());
         }
-    }
-    return iLayer;
+    return a_a_szRooms;
 }
 
-bool fn_bSkipped(const fs::path& stPath)
+bool fn_bInTheGame(int iRoom)
 {
-    const std::string szFirst = stPath.begin()->string();
-    return szFirst == "build" || szFirst.rfind('.', 0) == 0 || szFirst == "cmake";
+    const int iFirst = int(k_a_szBelowTheGame.size());
+    return iRoom >= iFirst && iRoom < iFirst + int(k_a_szGameRooms.size());
 }
 
-struct Tree {
-    std::vector<std::string> a_szSources;        // relative paths of .h/.cpp
-    std::vector<std::string> a_szCMakeLists;     // relative paths
-    std::map<std::string, std::string> mapHeaderFolder;   // header name -> folder
-    std::map<std::string, std::string> mapTargetFolder;   // target -> folder
+struct TreeCheck {
+    TempDir stTemp{"layering"};
+    tdstCMakeModel stModel;
+    tdstLayeringResult stResult;
 };
 
-std::string fn_szFolderOf(const std::string& szRelative)
+// Configured from this build's cache, so the model has the same options,
+// the same targets and the same packages found.
+const TreeCheck& fn_stTreeCheck()
 {
-    return fs::path(szRelative).parent_path().generic_string();
-}
-
-const Tree& fn_stTree()
-{
-    static const Tree stTree = [] {
-        Tree t;
-        for (auto it = fs::recursive_directory_iterator(k_pathRoot); it != fs::recursive_directory_iterator(); ++it) {
-            const fs::path stRelative = fs::relative(it->path(), k_pathRoot);
-            if (fn_bSkipped(stRelative)) {
-                if (it->is_directory()) it.disable_recursion_pending();
-                continue;
-            }
-            if (!it->is_regular_file()) continue;
-            const std::string szRelative = stRelative.generic_string();
-            const std::string szExt = stRelative.extension().string();
-            if (szExt == ".h" || szExt == ".cpp" || szExt == ".c") t.a_szSources.push_back(szRelative);
-            if (szExt == ".h") t.mapHeaderFolder[stRelative.filename().string()] = fn_szFolderOf(szRelative);
-            if (stRelative.filename() == "CMakeLists.txt") t.a_szCMakeLists.push_back(szRelative);
-        }
-        std::sort(t.a_szSources.begin(), t.a_szSources.end());
-        std::sort(t.a_szCMakeLists.begin(), t.a_szCMakeLists.end());
-        static const std::regex k_reTarget(R"(\badd_(?:library|executable)\(\s*([A-Za-z0-9_${}]+))");
-        for (const std::string& szList : t.a_szCMakeLists) {
-            std::ifstream stFile(k_pathRoot / szList);
-            std::stringstream stText;
-            stText << stFile.rdbuf();
-            const std::string szText = stText.str();
-            for (std::sregex_iterator m(szText.begin(), szText.end(), k_reTarget), e; m != e; ++m)
-                t.mapTargetFolder[(*m)[1]] = fn_szFolderOf(szList);
-        }
-        return t;
+    static TreeCheck s_stCheck;
+    static const bool s_bDone = [] {
+        tdstConfigureTools stTools;
+        stTools.cmake = DM_CMAKE_COMMAND;
+        stTools.seedBuildDir = DM_BINARY_DIR;
+        s_stCheck.stModel = fn_stConfigureModel(DM_SOURCE_DIR, s_stCheck.stTemp / "build", stTools);
+        s_stCheck.stResult = fn_stCheckLayering(s_stCheck.stModel, fn_a_a_szTreeTable(), DM_BINARY_DIR, DM_NM);
+        return true;
     }();
-    return stTree;
+    (void)s_bDone;
+    return s_stCheck;
 }
 
-// One upward dependency, as "file:line what -> folder".
-std::string fn_szUpward(const std::string& szFile, int iLine, const std::string& szWhat, const std::string& szTarget)
+std::string fn_szReportOf(const std::vector<tdstLayeringViolation>& a_stViolations)
 {
-    return szFile + ":" + std::to_string(iLine) + " " + szWhat + " -> " + szTarget;
-}
-
-std::vector<std::string> fn_a_szUpwardIncludes()
-{
-    const Tree& t = fn_stTree();
-    static const std::regex k_reInclude(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
-    std::vector<std::string> a_szFound;
-    for (const std::string& szSource : t.a_szSources) {
-        const int iFrom = fn_iLayerOf(szSource);
-        std::ifstream stFile(k_pathRoot / szSource);
-        std::string szLine;
-        for (int iLine = 1; std::getline(stFile, szLine); ++iLine) {
-            std::smatch m;
-            if (!std::regex_search(szLine, m, k_reInclude)) continue;
-            const std::string szName = fs::path(m[1].str()).filename().string();
-            auto it = t.mapHeaderFolder.find(szName);
-            if (it == t.mapHeaderFolder.end()) continue;   // system or library header
-            if (fn_iLayerOf(it->second) > iFrom) a_szFound.push_back(fn_szUpward(szSource, iLine, szName, it->second));
-        }
+    const bool bAll = fn_bReportEveryViolation();
+    std::string szReport = fn_szLayeringReport(a_stViolations, bAll ? -1 : 12);
+    if (a_stViolations.empty()) return szReport;
+    if (!bAll) szReport += "(DM_LAYERING_REPORT=1 prints every one)\n";
+    szReport += "the rooms:\n";
+    const tdstLayerTable a_a_szRooms = fn_a_a_szTreeTable();
+    for (size_t i = 0; i < a_a_szRooms.size(); ++i) {
+        szReport += "  " + std::to_string(i) + (fn_bInTheGame(int(i)) ? " (game)" : "") + ":";
+        for (const std::string& szFolder : a_a_szRooms[i]) szReport += " " + szFolder;
+        szReport += "\n";
     }
-    return a_szFound;
+    return szReport;
 }
 
-std::vector<std::string> fn_a_szUpwardLinks()
+std::vector<tdstLayeringViolation> fn_a_stViolations(bool bInTheGame)
 {
-    const Tree& t = fn_stTree();
-    static const std::regex k_reCall(R"(\btarget_(link_libraries|include_directories)\s*\(([^)]*)\))");
-    static const std::regex k_reWord(R"([^\s]+)");
-    std::vector<std::string> a_szFound;
-    for (const std::string& szList : t.a_szCMakeLists) {
-        const int iFrom = fn_iLayerOf(fn_szFolderOf(szList));
-        std::ifstream stFile(k_pathRoot / szList);
-        std::stringstream stText;
-        stText << stFile.rdbuf();
-        const std::string szText = stText.str();
-        for (std::sregex_iterator m(szText.begin(), szText.end(), k_reCall), e; m != e; ++m) {
-            const int iLine = 1 + int(std::count(szText.begin(), szText.begin() + m->position(0), '\n'));
-            const std::string szArgs = (*m)[2];
-            for (std::sregex_iterator w(szArgs.begin(), szArgs.end(), k_reWord); w != e; ++w) {
-                std::string szWord = w->str();
-                std::string szFolder;
-                const std::string szPrefix = "${PROJECT_SOURCE_DIR}/";
-                if (szWord.rfind(szPrefix, 0) == 0) {
-                    szFolder = szWord.substr(szPrefix.size());
-                } else if (auto it = t.mapTargetFolder.find(szWord); it != t.mapTargetFolder.end()) {
-                    szFolder = it->second;
-                } else {
-                    continue;
-                }
-                if (fn_iLayerOf(szFolder) > iFrom) a_szFound.push_back(fn_szUpward(szList, iLine, szWord, szFolder));
-            }
-        }
-    }
-    return a_szFound;
-}
-
-// Each library's links to the tree's other libraries, from its CMake file.
-std::map<std::string, std::set<std::string>> fn_mapLinks()
-{
-    const Tree& t = fn_stTree();
-    static const std::regex k_reLink(R"(\btarget_link_libraries\s*\(([^)]*)\))");
-    static const std::regex k_reWord(R"([^\s]+)");
-    std::map<std::string, std::set<std::string>> mapLinks;
-    for (const std::string& szList : t.a_szCMakeLists) {
-        std::ifstream stFile(k_pathRoot / szList);
-        std::stringstream stText;
-        stText << stFile.rdbuf();
-        const std::string szText = stText.str();
-        for (std::sregex_iterator m(szText.begin(), szText.end(), k_reLink), e; m != e; ++m) {
-            const std::string szArgs = (*m)[1];
-            std::string szFrom;
-            for (std::sregex_iterator w(szArgs.begin(), szArgs.end(), k_reWord); w != e; ++w) {
-                if (szFrom.empty()) {
-                    szFrom = w->str();
-                    continue;
-                }
-                if (t.mapTargetFolder.count(w->str())) mapLinks[szFrom].insert(w->str());
-            }
-        }
-    }
-    return mapLinks;
-}
-
-// Every cycle of links, each as "a -> b -> ... -> a", found once from its first library met.
-std::vector<std::string> fn_a_szLinkCycles()
-{
-    const std::map<std::string, std::set<std::string>> mapLinks = fn_mapLinks();
-    std::map<std::string, int> mapState;   // 1 on the path, 2 done
-    std::vector<std::string> a_szPath, a_szFound;
-    std::function<void(const std::string&)> fn_vVisit = [&](const std::string& szTarget) {
-        mapState[szTarget] = 1;
-        a_szPath.push_back(szTarget);
-        if (auto it = mapLinks.find(szTarget); it != mapLinks.end())
-            for (const std::string& szNext : it->second) {
-                if (mapState[szNext] == 1) {
-                    std::string szCycle;
-                    for (auto p = std::find(a_szPath.begin(), a_szPath.end(), szNext); p != a_szPath.end(); ++p)
-                        szCycle += *p + " -> ";
-                    a_szFound.push_back(szCycle + szNext);
-                } else if (mapState[szNext] == 0) {
-                    fn_vVisit(szNext);
-                }
-            }
-        a_szPath.pop_back();
-        mapState[szTarget] = 2;
-    };
-    for (const auto& [szTarget, a_szLinks] : mapLinks)
-        if (mapState[szTarget] == 0) fn_vVisit(szTarget);
-    return a_szFound;
-}
-
-std::string fn_szJoined(const std::vector<std::string>& a_szLines)
-{
-    std::string szText;
-    for (const std::string& szLine : a_szLines) szText += "  " + szLine + "\n";
-    return szText;
+    std::vector<tdstLayeringViolation> a_stFound;
+    for (const tdstLayeringViolation& st : fn_stTreeCheck().stResult.a_stViolations)
+        if (fn_bInTheGame(st.iRoom) == bInTheGame) a_stFound.push_back(st);
+    return a_stFound;
 }
 
 } // namespace
 
-TEST(Layering, EverySourceFolderHasALayer)
+TEST(Layering, EverySourceFolderHasARoom)
 {
-    std::set<std::string> a_szWithout;
-    for (const std::string& szSource : fn_stTree().a_szSources)
-        if (fn_iLayerOf(szSource) < 0) a_szWithout.insert(fn_szFolderOf(szSource));
-    EXPECT_TRUE(a_szWithout.empty()) << "folders missing from the table of layers:\n"
-                                     << fn_szJoined({a_szWithout.begin(), a_szWithout.end()});
+    std::set<std::string> setWithout;
+    for (const std::string& szFile : fn_a_szTreeFiles(DM_SOURCE_DIR, DM_BINARY_DIR)) {
+        const std::string szExt = fs::path(szFile).extension().string();
+        if ((szExt == ".h" || szExt == ".cpp" || szExt == ".c") && fn_iRoomOf(fn_a_a_szTreeTable(), szFile) < 0)
+            setWithout.insert(fs::path(szFile).parent_path().generic_string());
+    }
+    std::string szList;
+    for (const std::string& sz : setWithout) szList += "  " + sz + "\n";
+    EXPECT_TRUE(setWithout.empty()) << "folders missing from the table of rooms:\n" << szList;
 }
 
-TEST(Layering, NoIncludeRunsBackUp)
+// Below the game (and above it), nothing includes, links or calls up, and
+// no libraries tie round in a circle: a circle hides which one stands below.
+TEST(Layering, NothingOutsideTheGameReachesUp)
 {
-    const std::vector<std::string> a_szFound = fn_a_szUpwardIncludes();
-    EXPECT_TRUE(a_szFound.empty()) << "includes of a higher layer:\n" << fn_szJoined(a_szFound);
+    const TreeCheck& stCheck = fn_stTreeCheck();
+    EXPECT_TRUE(stCheck.stResult.a_szMissingArchives.empty())
+        << "static libraries not built (or unreadable): " << ::testing::PrintToString(stCheck.stResult.a_szMissingArchives);
+    const std::vector<tdstLayeringViolation> a_stFound = fn_a_stViolations(false);
+    EXPECT_TRUE(a_stFound.empty()) << "outside the game:\n" << fn_szReportOf(a_stFound);
 }
 
-TEST(Layering, NoLinkRunsBackUp)
+// Inside the game, each room reaches only the rooms before it in the table.
+TEST(Layering, TheGameRoomsStandInOrder)
 {
-    const std::vector<std::string> a_szFound = fn_a_szUpwardLinks();
-    EXPECT_TRUE(a_szFound.empty()) << "links or include folders of a higher layer:\n" << fn_szJoined(a_szFound);
-}
-
-// Libraries of one layer may link each other, but never round in a circle:
-// a cycle hides which one stands below.
-TEST(Layering, NoLibrariesLinkInACircle)
-{
-    const std::vector<std::string> a_szFound = fn_a_szLinkCycles();
-    EXPECT_TRUE(a_szFound.empty()) << "libraries linking in a circle:\n" << fn_szJoined(a_szFound);
+    const std::vector<tdstLayeringViolation> a_stFound = fn_a_stViolations(true);
+    EXPECT_TRUE(a_stFound.empty()) << "in the game:\n" << fn_szReportOf(a_stFound);
 }
 
 TEST(Layering, TheCheckSeesTheTree)
 {
     // A check that found nothing to read would pass for the wrong reason.
-    const Tree& t = fn_stTree();
-    EXPECT_GT(t.a_szSources.size(), 100u);
-    EXPECT_EQ(t.mapHeaderFolder.count("byteio.h"), 1u);
-    EXPECT_EQ(t.mapTargetFolder.at("base_data"), "base/data");
-    EXPECT_EQ(fn_mapLinks().at("core").count("core_loaders"), 1u);
-    EXPECT_EQ(fn_iLayerOf("base/byteio/byteio.h"), 0);
-    EXPECT_LT(fn_iLayerOf("platform/win32"), fn_iLayerOf("base/data"));
-    EXPECT_LT(fn_iLayerOf("world/enginedll.cpp"), fn_iLayerOf("core/startup.cpp"));
+    const TreeCheck& stCheck = fn_stTreeCheck();
+    const tdstCMakeModel& stModel = stCheck.stModel;
+    EXPECT_GT(stCheck.stResult.iFilesScanned, 100);
+    EXPECT_GT(stCheck.stResult.iArchivesRead, 20);
+    EXPECT_GT(stCheck.stResult.ulSymbolsRead, 1000u);
+    const tdstModelTarget* pstData = stModel.fn_pFind("base_data");
+    ASSERT_NE(pstData, nullptr);
+    EXPECT_EQ(pstData->szFolder, "base/data");
+    EXPECT_FALSE(pstData->archive.empty());
+    const tdstModelTarget* pstCore = stModel.fn_pFind("core");
+    ASSERT_NE(pstCore, nullptr);
+    EXPECT_EQ(std::count(pstCore->a_szLinks.begin(), pstCore->a_szLinks.end(), "core_loaders"), 1);
+    // An include folder given by a generator expression in a loop is seen.
+    const tdstModelTarget* pstBench = stModel.fn_pFind("racesound_bench");
+    ASSERT_NE(pstBench, nullptr);
+    bool bSeesCarbhv = false;
+    for (const auto& a_stGroup : pstBench->a_a_stIncludeGroups)
+        for (const tdstModelInclude& stInclude : a_stGroup) bSeesCarbhv |= stInclude.folder == fs::path(DM_SOURCE_DIR) / "car/src";
+    EXPECT_TRUE(bSeesCarbhv);
+
+    const tdstLayerTable a_a_szRooms = fn_a_a_szTreeTable();
+    EXPECT_EQ(fn_iRoomOf(a_a_szRooms, "base/byteio/byteio.h"), 0);
+    EXPECT_LT(fn_iRoomOf(a_a_szRooms, "platform/win32"), fn_iRoomOf(a_a_szRooms, "base/data"));
+    EXPECT_LT(fn_iRoomOf(a_a_szRooms, "world/enginedll.cpp"), fn_iRoomOf(a_a_szRooms, "core/startup.cpp"));
+    EXPECT_TRUE(fn_bInTheGame(fn_iRoomOf(a_a_szRooms, "car/dynamics/cardyn.cpp")));
+    EXPECT_EQ(fn_iRoomOf(a_a_szRooms, "car/dynamics"), fn_iRoomOf(a_a_szRooms, "car"));
+    EXPECT_FALSE(fn_bInTheGame(fn_iRoomOf(a_a_szRooms, "world")));
+    EXPECT_FALSE(fn_bInTheGame(fn_iRoomOf(a_a_szRooms, "tools/dataset")));
 }
