@@ -156,13 +156,18 @@ TEST(Layering, TheCheckSeesTheTree)
     const tdstModelTarget* pstCore = stModel.fn_pFind("core");
     ASSERT_NE(pstCore, nullptr);
     EXPECT_EQ(std::count(pstCore->a_szLinks.begin(), pstCore->a_szLinks.end(), "core_loaders"), 1);
-    // An include folder given by a generator expression in a loop is seen.
-    const tdstModelTarget* pstBench = stModel.fn_pFind("racesound_bench");
-    ASSERT_NE(pstBench, nullptr);
-    bool bSeesCarbhv = false;
-    for (const auto& a_stGroup : pstBench->a_a_stIncludeGroups)
-        for (const tdstModelInclude& stInclude : a_stGroup) bSeesCarbhv |= stInclude.folder == fs::path(DM_SOURCE_DIR) / "car/src";
-    EXPECT_TRUE(bSeesCarbhv);
+    auto fn_bReads = [&](const char* szTarget, const char* szFolder) {
+        const tdstModelTarget* pstTarget = stModel.fn_pFind(szTarget);
+        if (!pstTarget) return false;
+        for (const auto& a_stGroup : pstTarget->a_a_stIncludeGroups)
+            for (const tdstModelInclude& stInclude : a_stGroup)
+                if (stInclude.folder == fs::path(DM_SOURCE_DIR) / szFolder) return true;
+        return false;
+    };
+    // Include folders given by a generator expression in a loop, and by
+    // linking a header-only library, are seen.
+    EXPECT_TRUE(fn_bReads("racesound_bench", "car/src"));
+    EXPECT_TRUE(fn_bReads("base_data", "base/byteio"));
 
     const tdstLayerTable a_a_szRooms = fn_a_a_szTreeTable();
     EXPECT_EQ(fn_iRoomOf(a_a_szRooms, "base/byteio/byteio.h"), 0);
