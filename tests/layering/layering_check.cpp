@@ -459,15 +459,16 @@ private:
             std::vector<int> a_iCircle{iStart};
             for (int iNode = iLast; iNode != iStart; iNode = mapCameFrom.at(iNode)) a_iCircle.insert(a_iCircle.begin() + 1, iNode);
             a_iCircle.push_back(iStart);
-            int iLowest = m_a_iTargetRoom[size_t(iStart)];
+            std::set<int> setRooms;
             std::string szText = "libraries tied round through " + std::string(szHow) + ":";
             for (int iMember : a_iGroup) {
                 szText += " " + fn_szTargetInRoom(iMember);
-                iLowest = std::min(iLowest, m_a_iTargetRoom[size_t(iMember)]);
+                setRooms.insert(m_a_iTargetRoom[size_t(iMember)]);
             }
             for (size_t i = 0; i + 1 < a_iCircle.size(); ++i)
                 szText += "\n      " + fn_stTarget(a_iCircle[i]).szName + " " + mapGraph.at(a_iCircle[i]).at(a_iCircle[i + 1]);
-            fn_vAdd(eKind, iLowest, szText);
+            fn_vAdd(eKind, *setRooms.begin(), szText);
+            m_stResult.a_stViolations.back().bWithinOneRoom = setRooms.size() == 1;
         }
     }
 };

@@ -34,8 +34,9 @@ const char* fn_szKindName(eLayeringKind eKind);
 
 struct tdstLayeringViolation {
     eLayeringKind eKind;
-    int iRoom;            // the room that reaches up; a circle's lowest
+    int iRoom;                     // the room that reaches up; a circle's lowest
     std::string szText;
+    bool bWithinOneRoom = false;   // a circle whose libraries all share one room
 };
 
 struct tdstLayeringResult {

@@ -103,8 +103,12 @@ std::string fn_szReportOf(const std::vector<tdstLayeringViolation>& a_stViolatio
 std::vector<tdstLayeringViolation> fn_a_stViolations(bool bInTheGame)
 {
     std::vector<tdstLayeringViolation> a_stFound;
-    for (const tdstLayeringViolation& st : fn_stTreeCheck().stResult.a_stViolations)
+    for (const tdstLayeringViolation& st : fn_stTreeCheck().stResult.a_stViolations) {
+        // The libraries of one game room may call each other both ways;
+        // below the game a circle hides which library stands below.
+        if (st.bWithinOneRoom && fn_bInTheGame(st.iRoom)) continue;
         if (fn_bInTheGame(st.iRoom) == bInTheGame) a_stFound.push_back(st);
+    }
     return a_stFound;
 }
 
@@ -124,7 +128,7 @@ TEST(Layering, EverySourceFolderHasARoom)
 }
 
 // Below the game (and above it), nothing includes, links or calls up, and
-// no libraries tie round in a circle: a circle hides which one stands below.
+// no libraries tie round in a circle.
 TEST(Layering, NothingOutsideTheGameReachesUp)
 {
     const TreeCheck& stCheck = fn_stTreeCheck();
@@ -134,7 +138,8 @@ TEST(Layering, NothingOutsideTheGameReachesUp)
     EXPECT_TRUE(a_stFound.empty()) << "outside the game:\n" << fn_szReportOf(a_stFound);
 }
 
-// Inside the game, each room reaches only the rooms before it in the table.
+// Inside the game, each room reaches only itself and the rooms before it in
+// the table, and libraries tie round only inside one room.
 TEST(Layering, TheGameRoomsStandInOrder)
 {
     const std::vector<tdstLayeringViolation> a_stFound = fn_a_stViolations(true);
