@@ -120,7 +120,7 @@ TEST_P(LayeringFixture, CheckFindsWhatWasPlanted)
     stTools.a_szArgs = {"-G", DM_CMAKE_GENERATOR, "-DCMAKE_MAKE_PROGRAM=" DM_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" DM_CXX_COMPILER};
     const tdstCMakeModel stModel = fn_stConfigureModel(stTemp / "src", stTemp / "build", stTools);
     tdstRunOptions stBuild;
-    stBuild.a_szArgs = {"--build", (stTemp / "build").string()};
+    stBuild.a_szArgs = {"--build", (stTemp / "build").string(), "--parallel", "2"};
     stBuild.timeLimit = std::chrono::minutes(2);
     const tdstRunResult stRun = fn_stRunProgram(DM_CMAKE_COMMAND, stBuild);
     ASSERT_EQ(stRun.iExitCode, 0) << stRun.szStdout << stRun.szStderr;
