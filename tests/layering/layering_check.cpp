@@ -1,0 +1,542 @@
+#include "layering_check.h"
+
+#include "run_program.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <queue>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* k_a_szKindNames[] = {
+    "includes", "include folders", "links", "symbols",
+    "link circles", "include circles", "symbol circles", "libraries across rooms",
+};
+static_assert(std::size(k_a_szKindNames) == size_t(eLayeringKind::Count));
+
+std::string fn_szFolderOf(const std::string& szRelative)
+{
+    return fs::path(szRelative).parent_path().generic_string();
+}
+
+std::string fn_szRoom(int iRoom)
+{
+    return "room " + std::to_string(iRoom);
+}
+
+std::string fn_szReadable(const std::string& szSymbol)
+{
+    int iStatus = 0;
+    char* szPlain = abi::__cxa_demangle(szSymbol.c_str(), nullptr, nullptr, &iStatus);
+    const std::string sz = iStatus == 0 && szPlain ? szPlain : szSymbol;
+    std::free(szPlain);
+    return sz;
+}
+
+// One "#include" line: the name and whether it was quoted. Written by hand:
+// a regular expression over every line of the tree is slow in a sanitised build.
+bool fn_bIncludeLine(const std::string& szLine, std::string& szName, bool& bQuoted)
+{
+    size_t i = szLine.find_first_not_of(" \t");
+    if (i == std::string::npos || szLine[i] != '#') return false;
+    i = szLine.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || szLine.compare(i, 7, "include") != 0) return false;
+    i = szLine.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || (szLine[i] != '"' && szLine[i] != '<')) return false;
+    bQuoted = szLine[i] == '"';
+    const size_t ulEnd = szLine.find(bQuoted ? '"' : '>', i + 1);
+    if (ulEnd == std::string::npos) return false;
+    szName = szLine.substr(i + 1, ulEnd - i - 1);
+    return true;
+}
+
+// A path inside the source tree that the check reads, relative; "" for one
+// outside it, in a build folder or in the project's CMake helpers.
+std::string fn_szInTreeOf(const fs::path& path, const fs::path& sourceDir, const fs::path& buildDir)
+{
+    const fs::path stNormal = path.lexically_normal();
+    const fs::path stInBuild = stNormal.lexically_relative(buildDir);
+    if (!stInBuild.empty() && *stInBuild.begin() != "..") return "";
+    const fs::path stRelative = stNormal.lexically_relative(sourceDir);
+    if (stRelative.empty() || *stRelative.begin() == "..") return "";
+    if (stRelative == ".") return ".";
+    const std::string szFirst = stRelative.begin()->string();
+    if (szFirst == "build" || szFirst.rfind('.', 0) == 0 || szFirst == "cmake") return "";
+    return stRelative.generic_string();
+}
+
+// Libraries and what ties one to another, with the first evidence of each tie.
+using tdstGraph = std::map<int, std::map<int, std::string>>;
+
+class Checker {
+public:
+    Checker(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms) : m_stModel(stModel), m_a_a_szRooms(a_a_szRooms) {}
+
+    tdstLayeringResult fn_stRun(const fs::path& archiveRoot, const fs::path& nm)
+    {
+        fn_vReadTree();
+        fn_vPlaceTargets();
+        fn_vCheckLinks();
+        fn_vCheckIncludeFolders();
+        fn_vCheckIncludes();
+        fn_vCheckSymbols(archiveRoot, nm);
+        fn_vReportCircles(m_mapLinkGraph, eLayeringKind::LinkCircle, "links");
+        fn_vReportCircles(m_mapIncludeGraph, eLayeringKind::IncludeCircle, "includes");
+        fn_vReportCircles(m_mapSymbolGraph, eLayeringKind::SymbolCircle, "symbols");
+        return std::move(m_stResult);
+    }
+
+private:
+    const tdstCMakeModel& m_stModel;
+    const tdstLayerTable& m_a_a_szRooms;
+    tdstLayeringResult m_stResult;
+    std::set<std::string> m_setTreeFiles;                        // every file, relative
+    std::vector<std::string> m_a_szSources;                      // .h, .cpp, .c
+    std::map<std::string, std::string> m_mapHeaderByName;        // a header name found once in the tree
+    std::vector<int> m_a_iTargetRoom;
+    std::map<std::string, std::vector<int>> m_mapSourceOwners;   // file -> targets compiling it
+    std::map<std::string, std::vector<int>> m_mapFolderOwners;   // folder -> targets with a source there
+    std::map<std::string, std::vector<int>> m_mapFolderReaders;  // folder -> targets with it on their include path
+    tdstGraph m_mapLinkGraph, m_mapIncludeGraph, m_mapSymbolGraph;
+    mutable std::unordered_map<std::string, std::string> m_mapFolderInTree;   // include folder -> relative, "" outside
+    mutable std::unordered_map<std::string, bool> m_mapOutsideFound;          // header outside the tree -> exists
+
+    const tdstModelTarget& fn_stTarget(int i) const { return m_stModel.a_stTargets[size_t(i)]; }
+    int fn_iRoom(const std::string& szRelative) const { return fn_iRoomOf(m_a_a_szRooms, szRelative); }
+    void fn_vAdd(eLayeringKind eKind, int iRoom, std::string szText)
+    {
+        m_stResult.a_stViolations.push_back({eKind, iRoom, std::move(szText)});
+    }
+
+    std::string fn_szInTree(const fs::path& path) const
+    {
+        return fn_szInTreeOf(path, m_stModel.sourceDir, m_stModel.buildDir);
+    }
+
+    void fn_vReadTree()
+    {
+        for (const std::string& szRelative : fn_a_szTreeFiles(m_stModel.sourceDir, m_stModel.buildDir)) {
+            m_setTreeFiles.insert(szRelative);
+            const fs::path path = szRelative;
+            const std::string szExt = path.extension().string();
+            if (szExt == ".h" || szExt == ".cpp" || szExt == ".c") m_a_szSources.push_back(szRelative);
+            if (szExt == ".h") {
+                // A name met twice cannot say which header it means.
+                auto [itName, bNew] = m_mapHeaderByName.emplace(path.filename().string(), szRelative);
+                if (!bNew) itName->second.clear();
+            }
+        }
+    }
+
+    void fn_vPlaceTargets()
+    {
+        for (size_t i = 0; i < m_stModel.a_stTargets.size(); ++i) {
+            const tdstModelTarget& stTarget = m_stModel.a_stTargets[i];
+            std::map<int, std::string> mapRooms;   // room -> a folder of it
+            for (const tdstModelSource& stSource : stTarget.a_stSources) {
+                const std::string szFolder = fn_szFolderOf(stSource.szPath);
+                m_mapSourceOwners[stSource.szPath].push_back(int(i));
+                std::vector<int>& a_iOwners = m_mapFolderOwners[szFolder];
+                if (a_iOwners.empty() || a_iOwners.back() != int(i)) a_iOwners.push_back(int(i));
+                if (const int iRoom = fn_iRoom(szFolder); iRoom >= 0) mapRooms.emplace(iRoom, szFolder);
+            }
+            std::set<std::string> setRead;
+            for (const auto& a_stGroup : stTarget.a_a_stIncludeGroups)
+                for (const tdstModelInclude& stInclude : a_stGroup)
+                    if (const std::string szFolder = fn_szInTree(stInclude.folder); !szFolder.empty() && setRead.insert(szFolder).second)
+                        m_mapFolderReaders[szFolder].push_back(int(i));
+            // A target without sources of its own stands where its CMakeLists.txt does.
+            m_a_iTargetRoom.push_back(mapRooms.empty() ? fn_iRoom(stTarget.szFolder) : mapRooms.rbegin()->first);
+            // A test program may build a source of the layer it tests; a library is one room.
+            if (mapRooms.size() > 1 && stTarget.fn_bIsLibrary()) {
+                std::string szText = stTarget.szName + " builds folders of several rooms:";
+                for (const auto& [iRoom, szFolder] : mapRooms) szText += " " + szFolder + " (" + fn_szRoom(iRoom) + ")";
+                fn_vAdd(eLayeringKind::SplitLibrary, mapRooms.begin()->first, szText);
+            }
+        }
+    }
+
+    std::string fn_szTargetInRoom(int iTarget) const
+    {
+        return fn_stTarget(iTarget).szName + " (" + fn_szRoom(m_a_iTargetRoom[size_t(iTarget)]) + ")";
+    }
+
+    void fn_vCheckLinks()
+    {
+        for (size_t i = 0; i < m_stModel.a_stTargets.size(); ++i) {
+            const tdstModelTarget& stTarget = m_stModel.a_stTargets[i];
+            for (const std::string& szLinked : stTarget.a_szLinks) {
+                const int iLinked = int(m_stModel.fn_pFind(szLinked) - m_stModel.a_stTargets.data());
+                auto itFrom = stTarget.mapDependencyFrom.find(szLinked);
+                const std::string szFrom = itFrom == stTarget.mapDependencyFrom.end() ? "" : ", " + itFrom->second;
+                if (stTarget.fn_bIsLibrary() && fn_stTarget(iLinked).fn_bIsLibrary())
+                    m_mapLinkGraph[int(i)].emplace(iLinked, "links " + szLinked + szFrom);
+                if (m_a_iTargetRoom[size_t(iLinked)] > m_a_iTargetRoom[i])
+                    fn_vAdd(eLayeringKind::Link, m_a_iTargetRoom[i],
+                            fn_szTargetInRoom(int(i)) + " links " + fn_szTargetInRoom(iLinked) + szFrom);
+            }
+        }
+    }
+
+    void fn_vCheckIncludeFolders()
+    {
+        for (size_t i = 0; i < m_stModel.a_stTargets.size(); ++i) {
+            std::set<std::string> setSeen;
+            for (const auto& a_stGroup : m_stModel.a_stTargets[i].a_a_stIncludeGroups)
+                for (const tdstModelInclude& stInclude : a_stGroup) {
+                    const std::string szFolder = fn_szInTree(stInclude.folder);
+                    if (szFolder.empty() || !setSeen.insert(szFolder).second) continue;
+                    const int iRoom = fn_iRoom(szFolder);
+                    if (iRoom >= 0 && iRoom <= m_a_iTargetRoom[i]) continue;
+                    const std::string szWhere = iRoom < 0 ? "no room" : fn_szRoom(iRoom);
+                    fn_vAdd(eLayeringKind::IncludeFolder, m_a_iTargetRoom[i],
+                            fn_szTargetInRoom(int(i)) + " has include folder " + szFolder + " (" + szWhere + "), " + stInclude.szFrom);
+                }
+        }
+    }
+
+    // The tree header an include names, as the compiler would find it on
+    // this include path; "" when it finds none there, or one outside the tree.
+    std::string fn_szResolve(const std::string& szFile, const std::string& szName, bool bQuoted,
+                             const std::vector<const tdstModelInclude*>& a_pstPath) const
+    {
+        if (bQuoted) {
+            const std::string szFolder = fn_szFolderOf(szFile);
+            if (const std::string sz = fn_szFind(szFolder.empty() ? "." : szFolder, m_stModel.sourceDir / szFolder, szName); sz != "-")
+                return sz;
+        }
+        for (const tdstModelInclude* pstInclude : a_pstPath) {
+            auto it = m_mapFolderInTree.find(pstInclude->folder.native());
+            if (it == m_mapFolderInTree.end())
+                it = m_mapFolderInTree.emplace(pstInclude->folder.native(), fn_szInTree(pstInclude->folder)).first;
+            if (const std::string sz = fn_szFind(it->second, pstInclude->folder, szName); sz != "-") return sz;
+        }
+        return "";
+    }
+
+    // Looks for a header in one folder (szRelative "" when outside the tree):
+    // the tree header, "" for one found outside the tree, "-" for none.
+    std::string fn_szFind(const std::string& szRelative, const fs::path& folder, const std::string& szName) const
+    {
+        const bool bPlain = szName.find("..") == std::string::npos && szName.find("./") == std::string::npos;
+        if (!szRelative.empty() && bPlain) {
+            const std::string sz = szRelative == "." ? szName : szRelative + "/" + szName;
+            return m_setTreeFiles.count(sz) ? sz : "-";
+        }
+        const fs::path candidate = folder / szName;
+        const std::string szInTree = fn_szInTree(candidate);
+        if (!szInTree.empty()) return m_setTreeFiles.count(szInTree) ? szInTree : "-";
+        auto it = m_mapOutsideFound.find(candidate.native());
+        if (it == m_mapOutsideFound.end()) {
+            std::error_code ec;
+            it = m_mapOutsideFound.emplace(candidate.native(), fs::is_regular_file(candidate, ec)).first;
+        }
+        return it->second ? "" : "-";
+    }
+
+    // Each include path the file is compiled with: its targets' for a
+    // source, its folder's targets' for a header, else those of the targets
+    // that read its folder.
+    std::vector<std::vector<const tdstModelInclude*>> fn_a_a_pstPathsOf(const std::string& szFile) const
+    {
+        std::vector<std::vector<const tdstModelInclude*>> a_a_pstPaths;
+        if (auto it = m_mapSourceOwners.find(szFile); it != m_mapSourceOwners.end()) {
+            for (int iTarget : it->second) {
+                const tdstModelTarget& stTarget = fn_stTarget(iTarget);
+                for (const tdstModelSource& stSource : stTarget.a_stSources) {
+                    if (stSource.szPath != szFile || stSource.iGroup < 0) continue;
+                    std::vector<const tdstModelInclude*> a_pstPath;
+                    for (const tdstModelInclude& stInclude : stTarget.a_a_stIncludeGroups[size_t(stSource.iGroup)])
+                        a_pstPath.push_back(&stInclude);
+                    a_a_pstPaths.push_back(std::move(a_pstPath));
+                }
+            }
+            return a_a_pstPaths;
+        }
+        const std::string szFolder = fn_szFolderOf(szFile);
+        const std::vector<int>* pa_iTargets = nullptr;
+        if (auto it = m_mapFolderOwners.find(szFolder); it != m_mapFolderOwners.end()) {
+            pa_iTargets = &it->second;
+        } else if (auto itReaders = m_mapFolderReaders.find(szFolder); itReaders != m_mapFolderReaders.end()) {
+            pa_iTargets = &itReaders->second;
+        } else {
+            return a_a_pstPaths;
+        }
+        for (int iTarget : *pa_iTargets) {
+            std::vector<const tdstModelInclude*> a_pstPath;
+            for (const auto& a_stGroup : fn_stTarget(iTarget).a_a_stIncludeGroups)
+                for (const tdstModelInclude& stInclude : a_stGroup) a_pstPath.push_back(&stInclude);
+            a_a_pstPaths.push_back(std::move(a_pstPath));
+        }
+        return a_a_pstPaths;
+    }
+
+    // The libraries a file belongs to: those compiling it, or for a header
+    // those with sources in its folder.
+    std::vector<int> fn_a_iLibrariesOf(const std::string& szFile, bool bHeader) const
+    {
+        std::vector<int> a_iLibraries;
+        const auto& mapOwners = bHeader ? m_mapFolderOwners : m_mapSourceOwners;
+        if (auto it = mapOwners.find(bHeader ? fn_szFolderOf(szFile) : szFile); it != mapOwners.end())
+            for (int iTarget : it->second)
+                if (fn_stTarget(iTarget).fn_bIsLibrary()) a_iLibraries.push_back(iTarget);
+        return a_iLibraries;
+    }
+
+    void fn_vCheckIncludes()
+    {
+        for (const std::string& szFile : m_a_szSources) {
+            ++m_stResult.iFilesScanned;
+            const int iFrom = fn_iRoom(szFile);
+            const auto a_a_pstPaths = fn_a_a_pstPathsOf(szFile);
+            const bool bHeader = !m_mapSourceOwners.count(szFile);
+            const std::vector<int> a_iFromLibraries = fn_a_iLibrariesOf(szFile, bHeader);
+            std::ifstream stFile(m_stModel.sourceDir / szFile);
+            std::string szLine, szName;
+            bool bQuoted = false;
+            for (int iLine = 1; std::getline(stFile, szLine); ++iLine) {
+                if (!fn_bIncludeLine(szLine, szName, bQuoted)) continue;
+                std::set<std::string> setHeaders;
+                for (const auto& a_pstPath : a_a_pstPaths)
+                    if (std::string sz = fn_szResolve(szFile, szName, bQuoted, a_pstPath); !sz.empty()) setHeaders.insert(sz);
+                // A file no target compiles or reads: the header of that name, if only one.
+                if (a_a_pstPaths.empty()) {
+                    if (std::string sz = fn_szResolve(szFile, szName, bQuoted, {}); !sz.empty()) {
+                        setHeaders.insert(sz);
+                    } else if (auto it = m_mapHeaderByName.find(fs::path(szName).filename().string());
+                               it != m_mapHeaderByName.end() && !it->second.empty()) {
+                        setHeaders.insert(it->second);
+                    }
+                }
+                const std::string szWhere = szFile + ":" + std::to_string(iLine);
+                for (const std::string& szHeader : setHeaders) {
+                    const int iTo = fn_iRoom(szHeader);
+                    if (iTo > iFrom)
+                        fn_vAdd(eLayeringKind::Include, iFrom,
+                                szWhere + " includes " + szHeader + " (" + fn_szRoom(iFrom) + " reaches " + fn_szRoom(iTo) + ")");
+                    const std::vector<int> a_iToLibraries = fn_a_iLibrariesOf(szHeader, true);
+                    for (int iFromLibrary : a_iFromLibraries) {
+                        if (std::count(a_iToLibraries.begin(), a_iToLibraries.end(), iFromLibrary)) continue;
+                        for (int iToLibrary : a_iToLibraries)
+                            m_mapIncludeGraph[iFromLibrary].emplace(iToLibrary, szWhere + " includes " + szHeader);
+                    }
+                }
+            }
+        }
+    }
+
+    void fn_vCheckSymbols(const fs::path& archiveRoot, const fs::path& nm)
+    {
+        std::map<int, std::set<std::string>> mapDefined, mapUndefined;
+        std::map<std::string, int> mapLibraryOfArchive;
+        tdstRunOptions stOptions;
+        // External symbols, unsorted, each line "archive[member]: name type ...";
+        // one run for all: nm loads its plug-ins once.
+        stOptions.a_szArgs = {"-g", "-P", "-p", "-A"};
+        stOptions.timeLimit = std::chrono::minutes(2);
+        for (size_t i = 0; i < m_stModel.a_stTargets.size(); ++i) {
+            const tdstModelTarget& stTarget = m_stModel.a_stTargets[i];
+            if (stTarget.archive.empty()) continue;
+            const fs::path archive = archiveRoot / stTarget.archive.lexically_relative(m_stModel.buildDir);
+            if (!fs::is_regular_file(archive)) {
+                m_stResult.a_szMissingArchives.push_back(archive.string());
+                continue;
+            }
+            mapLibraryOfArchive[archive.string()] = int(i);
+            stOptions.a_szArgs.push_back(archive.string());
+        }
+        if (mapLibraryOfArchive.empty()) return;
+        const tdstRunResult stRun = fn_stRunProgram(nm, stOptions);
+        if (stRun.iExitCode != 0) {
+            m_stResult.a_szMissingArchives.push_back("(nm failed: " + stRun.szStderr + ")");
+            return;
+        }
+        m_stResult.iArchivesRead = int(mapLibraryOfArchive.size());
+        std::istringstream stLines(stRun.szStdout);
+        for (std::string szLine; std::getline(stLines, szLine);) {
+            const size_t ulMember = szLine.find('[');
+            const size_t ulName = szLine.find("]: ");
+            if (ulMember == std::string::npos || ulName == std::string::npos) continue;
+            auto itLibrary = mapLibraryOfArchive.find(szLine.substr(0, ulMember));
+            if (itLibrary == mapLibraryOfArchive.end()) continue;
+            std::istringstream stWords(szLine.substr(ulName + 3));
+            std::string szSymbol, szType;
+            if (!(stWords >> szSymbol >> szType) || szType.size() != 1) continue;
+            ++m_stResult.ulSymbolsRead;
+            if (szType == "U") {
+                mapUndefined[itLibrary->second].insert(szSymbol);
+            } else if (szType != "w" && szType != "v") {   // weak references ask for nothing
+                mapDefined[itLibrary->second].insert(szSymbol);
+            }
+        }
+        std::map<std::string, std::vector<int>> mapDefiners;
+        for (const auto& [iLibrary, setSymbols] : mapDefined)
+            for (const std::string& szSymbol : setSymbols) mapDefiners[szSymbol].push_back(iLibrary);
+        for (const auto& [iUser, setUndefined] : mapUndefined) {
+            const std::set<std::string>& setOwn = mapDefined[iUser];
+            for (const std::string& szSymbol : setUndefined) {
+                auto it = mapDefiners.find(szSymbol);
+                if (it == mapDefiners.end() || setOwn.count(szSymbol)) continue;
+                int iLowest = it->second.front();
+                for (int iDefiner : it->second) {
+                    m_mapSymbolGraph[iUser].emplace(iDefiner, "uses " + fn_szReadable(szSymbol));
+                    if (m_a_iTargetRoom[size_t(iDefiner)] < m_a_iTargetRoom[size_t(iLowest)]) iLowest = iDefiner;
+                }
+                if (m_a_iTargetRoom[size_t(iLowest)] > m_a_iTargetRoom[size_t(iUser)])
+                    fn_vAdd(eLayeringKind::Symbol, m_a_iTargetRoom[size_t(iUser)],
+                            fn_szTargetInRoom(iUser) + " uses " + fn_szReadable(szSymbol) + " of " + fn_szTargetInRoom(iLowest));
+            }
+        }
+    }
+
+    // Each group of libraries tied round in a circle, shown by one shortest
+    // circle through its first library and the evidence of each tie.
+    void fn_vReportCircles(const tdstGraph& mapGraph, eLayeringKind eKind, const char* szHow)
+    {
+        // Tarjan's strongly connected components.
+        std::map<int, int> mapIndex, mapLow;
+        std::vector<int> a_iStack;
+        std::set<int> setOnStack;
+        std::vector<std::vector<int>> a_a_iGroups;
+        int iNext = 0;
+        std::function<void(int)> fn_vVisit = [&](int iNode) {
+            mapIndex[iNode] = mapLow[iNode] = iNext++;
+            a_iStack.push_back(iNode);
+            setOnStack.insert(iNode);
+            if (auto it = mapGraph.find(iNode); it != mapGraph.end())
+                for (const auto& [iTo, szWhy] : it->second) {
+                    if (!mapIndex.count(iTo)) {
+                        fn_vVisit(iTo);
+                        mapLow[iNode] = std::min(mapLow[iNode], mapLow[iTo]);
+                    } else if (setOnStack.count(iTo)) {
+                        mapLow[iNode] = std::min(mapLow[iNode], mapIndex[iTo]);
+                    }
+                }
+            if (mapLow[iNode] != mapIndex[iNode]) return;
+            std::vector<int> a_iGroup;
+            int iTop;
+            do {
+                iTop = a_iStack.back();
+                a_iStack.pop_back();
+                setOnStack.erase(iTop);
+                a_iGroup.push_back(iTop);
+            } while (iTop != iNode);
+            if (a_iGroup.size() > 1) a_a_iGroups.push_back(a_iGroup);
+        };
+        for (const auto& [iNode, mapTo] : mapGraph)
+            if (!mapIndex.count(iNode)) fn_vVisit(iNode);
+
+        for (std::vector<int>& a_iGroup : a_a_iGroups) {
+            std::sort(a_iGroup.begin(), a_iGroup.end());   // targets are sorted by name
+            const std::set<int> setGroup(a_iGroup.begin(), a_iGroup.end());
+            const int iStart = a_iGroup.front();
+            std::map<int, int> mapCameFrom;
+            std::queue<int> qOpen;
+            qOpen.push(iStart);
+            int iLast = -1;
+            while (!qOpen.empty() && iLast < 0) {
+                const int iNode = qOpen.front();
+                qOpen.pop();
+                for (const auto& [iTo, szWhy] : mapGraph.at(iNode)) {
+                    if (!setGroup.count(iTo)) continue;
+                    if (iTo == iStart) {
+                        iLast = iNode;
+                        break;
+                    }
+                    if (mapCameFrom.emplace(iTo, iNode).second) qOpen.push(iTo);
+                }
+            }
+            std::vector<int> a_iCircle{iStart};
+            for (int iNode = iLast; iNode != iStart; iNode = mapCameFrom.at(iNode)) a_iCircle.insert(a_iCircle.begin() + 1, iNode);
+            a_iCircle.push_back(iStart);
+            std::set<int> setRooms;
+            std::string szText = "libraries tied round through " + std::string(szHow) + ":";
+            for (int iMember : a_iGroup) {
+                szText += " " + fn_szTargetInRoom(iMember);
+                setRooms.insert(m_a_iTargetRoom[size_t(iMember)]);
+            }
+            for (size_t i = 0; i + 1 < a_iCircle.size(); ++i)
+                szText += "\n      " + fn_stTarget(a_iCircle[i]).szName + " " + mapGraph.at(a_iCircle[i]).at(a_iCircle[i + 1]);
+            fn_vAdd(eKind, *setRooms.begin(), szText);
+            m_stResult.a_stViolations.back().bWithinOneRoom = setRooms.size() == 1;
+        }
+    }
+};
+
+} // namespace
+
+std::vector<std::string> fn_a_szTreeFiles(const fs::path& sourceDir, const fs::path& buildDir)
+{
+    std::vector<std::string> a_szFiles;
+    for (auto it = fs::recursive_directory_iterator(sourceDir); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string szRelative = fn_szInTreeOf(it->path(), sourceDir, buildDir);
+        if (szRelative.empty()) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) a_szFiles.push_back(szRelative);
+    }
+    std::sort(a_szFiles.begin(), a_szFiles.end());
+    return a_szFiles;
+}
+
+int fn_iRoomOf(const tdstLayerTable& a_a_szRooms, const std::string& szRelative)
+{
+    int iRoom = -1;
+    size_t ulBest = 0;
+    for (size_t i = 0; i < a_a_szRooms.size(); ++i)
+        for (const std::string& szFolder : a_a_szRooms[i]) {
+            const bool bInside = szRelative == szFolder || szRelative.rfind(szFolder + "/", 0) == 0;
+            if (bInside && szFolder.size() > ulBest) {
+                ulBest = szFolder.size();
+                iRoom = int(i);
+            }
+        }
+    return iRoom;
+}
+
+const char* fn_szKindName(eLayeringKind eKind)
+{
+    return k_a_szKindNames[size_t(eKind)];
+}
+
+tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
+                                      const fs::path& archiveRoot, const fs::path& nm)
+{
+    return Checker(stModel, a_a_szRooms).fn_stRun(archiveRoot, nm);
+}
+
+bool fn_bReportEveryViolation()
+{
+    const char* szValue = std::getenv("DM_LAYERING_REPORT");
+    return szValue && *szValue && std::string(szValue) != "0";
+}
+
+std::string fn_szLayeringReport(const std::vector<tdstLayeringViolation>& a_stViolations, int iMostPerKind)
+{
+    std::array<std::vector<const tdstLayeringViolation*>, size_t(eLayeringKind::Count)> a_a_pstByKind;
+    for (const tdstLayeringViolation& st : a_stViolations) a_a_pstByKind[size_t(st.eKind)].push_back(&st);
+    std::string szReport;
+    for (size_t i = 0; i < a_a_pstByKind.size(); ++i)
+        szReport += std::string(i ? ", " : "") + fn_szKindName(eLayeringKind(i)) + " " + std::to_string(a_a_pstByKind[i].size());
+    szReport += "\n";
+    for (size_t i = 0; i < a_a_pstByKind.size(); ++i) {
+        const auto& a_pst = a_a_pstByKind[i];
+        if (a_pst.empty()) continue;
+        szReport += std::string(fn_szKindName(eLayeringKind(i))) + ":\n";
+        const size_t ulShown = iMostPerKind < 0 ? a_pst.size() : std::min(a_pst.size(), size_t(iMostPerKind));
+        for (size_t j = 0; j < ulShown; ++j) szReport += "  " + a_pst[j]->szText + "\n";
+        if (ulShown < a_pst.size()) szReport += "  ... and " + std::to_string(a_pst.size() - ulShown) + " more\n";
+    }
+    return szReport;
+}
