@@ -446,11 +446,15 @@ bool bL0PCWin95SerialIoThreadRunning()
     return g_hSerialThread != nullptr;
 }
 
-void vL0PCWin95SerialInitProtocol(uint32_t ulRate)
+uint8_t vL0PCWin95SerialInitProtocol(uint32_t ulRate)
 {
     g_ulSerialRate = ulRate;
     // Initialising again keeps open ports as they are and the one descriptor.
-    NetLib_eRegisterTransport(k_stTransport);
+    if (uint8_t e = NetLib_eRegisterTransport(k_stTransport)) {
+        // An earlier descriptor went with the failed registration.
+        g_ucSerialState &= uint8_t(~1u);
+        return e;
+    }
     for (tdstL0SerialPort& p : g_a_stL0SerialPorts) {
         std::lock_guard<std::mutex> g(p.mPort);
         if (p.ucFlags & SER_OPEN) continue;
@@ -460,6 +464,7 @@ void vL0PCWin95SerialInitProtocol(uint32_t ulRate)
     }
     g_bSerialInitialised = true;
     g_ucSerialState |= 1;
+    return NETLIB_OK;
 }
 
 uint8_t eL0PCWin95SerialSetCommState(uint16_t uwIndex)
