@@ -1,5 +1,10 @@
 # Build helpers shared by every folder.
 
+# Run as a script (the source tree guard's tests), under the project's policies.
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_policy(VERSION 3.25)
+endif()
+
 # Adds every folder holding a CMakeLists.txt. Each such folder is one target
 # and owns only its own files: a parent never adds or globs into a child
 # folder that has a CMakeLists.txt of its own.
@@ -81,10 +86,39 @@ function(dm_add_test)
   if(NOT T_COST)
     set(T_COST 0)
   endif()
+  dm_add_source_tree_guard()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
-                                  COST ${T_COST})
+                                  COST ${T_COST} FIXTURES_REQUIRED dm_source_tree)
   set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
+endfunction()
+
+# Every test writes below its own temporary folder, never into the source
+# tree: one test notes the tree's untracked and ignored files before the
+# run, another after it fails naming what is new. The build folders and
+# what lies inside ignored folders that were already there (caches) do
+# not count. Added once, with the first test program.
+function(dm_add_source_tree_guard)
+  get_property(added GLOBAL PROPERTY DM_SOURCE_TREE_GUARD)
+  if(added)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY DM_SOURCE_TREE_GUARD TRUE)
+  set(skip build)
+  file(RELATIVE_PATH bin ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(bin AND NOT bin MATCHES "^\\.\\.(/|$)")
+    list(APPEND skip ${bin})
+  endif()
+  # Commas, not a list: a test's command line would split the list.
+  list(JOIN skip "," skip)
+  set(step ${CMAKE_COMMAND} -DDM_TREE=${PROJECT_SOURCE_DIR} -DDM_TREE_SKIP=${skip}
+           -DDM_TREE_LIST=${PROJECT_BINARY_DIR}/source_tree_before.txt)
+  add_test(NAME source_tree_before COMMAND ${step} -DDM_TREE_STEP=before -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
+  add_test(NAME source_tree_after COMMAND ${step} -DDM_TREE_STEP=after -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
+  set_tests_properties(source_tree_before PROPERTIES FIXTURES_SETUP dm_source_tree
+                       SKIP_REGULAR_EXPRESSION "source tree not checked")
+  set_tests_properties(source_tree_after PROPERTIES FIXTURES_CLEANUP dm_source_tree
+                       SKIP_REGULAR_EXPRESSION "source tree not checked")
 endfunction()
 
 # The game layer's libraries call across each other's subsystems (the race
@@ -175,3 +209,62 @@ function(dm_link_game_layer)
     endif()
   endforeach()
 endfunction()
+
+# The source tree's untracked files, one by one, and its ignored files and
+# folders, a folder wholly ignored as one entry; "unchecked" where git
+# cannot tell (no git, not a checkout).
+function(dm_source_tree_entries out)
+  find_program(git git)
+  if(NOT git)
+    set(${out} unchecked PARENT_SCOPE)
+    return()
+  endif()
+  set(specs .)
+  string(REPLACE "," ";" skip "${DM_TREE_SKIP}")
+  foreach(s IN LISTS skip)
+    list(APPEND specs ":(exclude)${s}")
+  endforeach()
+  execute_process(COMMAND ${git} -C ${DM_TREE} status --porcelain --untracked-files=all -- ${specs}
+                  RESULT_VARIABLE rc1 OUTPUT_VARIABLE untracked ERROR_QUIET)
+  execute_process(COMMAND ${git} -C ${DM_TREE} status --porcelain --ignored -- ${specs}
+                  RESULT_VARIABLE rc2 OUTPUT_VARIABLE ignored ERROR_QUIET)
+  if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
+    set(${out} unchecked PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "\n" ";" untracked "${untracked}")
+  string(REPLACE "\n" ";" ignored "${ignored}")
+  list(FILTER untracked INCLUDE REGEX "^\\?\\? ")
+  list(FILTER ignored INCLUDE REGEX "^!! ")
+  set(${out} ${untracked} ${ignored} PARENT_SCOPE)
+endfunction()
+
+# Run as a script by the guard's two tests (dm_add_source_tree_guard).
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED DM_TREE_STEP)
+  dm_source_tree_entries(now)
+  if(DM_TREE_STEP STREQUAL "before")
+    list(JOIN now "\n" text)
+    file(WRITE ${DM_TREE_LIST} "${text}\n")
+    if(now STREQUAL "unchecked")
+      message("source tree not checked: git cannot list ${DM_TREE}")
+    endif()
+    return()
+  endif()
+  if(now STREQUAL "unchecked" OR NOT EXISTS ${DM_TREE_LIST})
+    message("source tree not checked: nothing to compare for ${DM_TREE}")
+    return()
+  endif()
+  file(STRINGS ${DM_TREE_LIST} before)
+  if(before STREQUAL "unchecked")
+    message("source tree not checked: git could not list ${DM_TREE} before the run")
+    return()
+  endif()
+  if(before)
+    list(REMOVE_ITEM now ${before})
+  endif()
+  if(now)
+    list(TRANSFORM now REPLACE "^.. " "  ")
+    list(JOIN now "\n" text)
+    message(FATAL_ERROR "The run left files in the source tree ${DM_TREE}:\n${text}")
+  endif()
+endif()

@@ -178,6 +178,15 @@ uint16_t fn_uwFirstBroadcast(tdstNetTransport*)
 uint16_t fn_uwNextBroadcast(uint16_t c) { return fn_uwNextChannel(c + 1u, IPX_IN_USE | IPX_READABLE | IPX_BROADCAST); }
 void fn_vUpdate(tdstNetTransport*) { g_ulIpxSendCount = 0; }
 void fn_vShutDown(tdstNetTransport*) { vL0PCWin95IPXCloseProtocol(); }
+
+constexpr tdstNetTransport k_stTransport = {
+    .ucId = NETL0_IPX,
+    .pfnFirstOpenChannel = fn_uwFirstOpen, .pfnFirstBroadcastChannel = fn_uwFirstBroadcast,
+    .pfnNextOpenChannel = fn_uwNextOpen, .pfnNextBroadcastChannel = fn_uwNextBroadcast,
+    .pfnReceive = eL0PCWin95IPXReceive, .pfnSend = eL0PCWin95IPXSend, .pfnChannelStatus = eL0PCWin95IPXChannelStatus,
+    .pfnCloseChannel = vL0PCWin95IPXCloseChannel, .pfnUpdate = fn_vUpdate, .pfnShutDown = fn_vShutDown,
+    .ucAddressable = 0,
+};
 }  // namespace
 
 uint8_t eL0PCWin95IPXProbe()
@@ -199,20 +208,7 @@ uint8_t eL0PCWin95IPXInitProtocol()
     uint8_t e = fn_eTakeTable();
     if (e) return e;
     if (uint8_t e = eL0PCWin95IPXProbe()) return e;
-    tdstNetTransport stNew{};
-    stNew.ucId = NETL0_IPX;
-    stNew.pfnFirstOpenChannel = fn_uwFirstOpen;
-    stNew.pfnNextOpenChannel = fn_uwNextOpen;
-    stNew.pfnFirstBroadcastChannel = fn_uwFirstBroadcast;
-    stNew.pfnNextBroadcastChannel = fn_uwNextBroadcast;
-    stNew.pfnReceive = eL0PCWin95IPXReceive;
-    stNew.pfnSend = eL0PCWin95IPXSend;
-    stNew.pfnChannelStatus = eL0PCWin95IPXChannelStatus;
-    stNew.pfnCloseChannel = vL0PCWin95IPXCloseChannel;
-    stNew.pfnUpdate = fn_vUpdate;
-    stNew.pfnShutDown = fn_vShutDown;
-    stNew.ucAddressable = 0;
-    if (!NetLib_pReplaceTransport(stNew)) return NETLIB_NO_MEMORY;
+    if (uint8_t e = NetLib_eRegisterTransport(k_stTransport)) return e;
     for (uint16_t i = 0; i < NETL0_IPX_CHANNELS; ++i) {
         fn_vCloseChannel(i);
         g_a_stIpxChannels[i] = tdstL0IPXChannel{};

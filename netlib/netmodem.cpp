@@ -155,6 +155,18 @@ void vL0PCWin95ModemTapiShutdown()
     if (g_hModemApp && NetLib_lineShutdown(g_hModemApp) == 0) g_hModemApp = 0;
     g_ucModemFlags &= uint8_t(~(MODEM_TAPI | MODEM_LINE_OPEN));
 }
+
+constexpr tdstNetTransport k_stTransport = {
+    .ucId = NETL0_MODEM,
+    .pfnFirstOpenChannel = fn_uwFirst, .pfnFirstBroadcastChannel = fn_uwFirst,
+    .pfnNextOpenChannel = uwL0PCWin95SerialNextModemChannel,
+    .pfnNextBroadcastChannel = uwL0PCWin95SerialNextModemChannel,
+    .pfnReceive = eL0PCWin95SerialReceive,
+    .pfnSend = eL0PCWin95SerialSend,
+    .pfnChannelStatus = eL0PCWin95SerialChannelStatus,
+    .pfnUpdate = vL0PCWin95SerialNoUpdate, .pfnShutDown = fn_vShutDown,
+    .ucAddressable = 0,
+};
 }  // namespace
 
 LONG NetLib_eTapiResolve(const char* szName, void** pp_vFunction)
@@ -237,19 +249,7 @@ uint8_t eL0PCWin95ModemInitProtocol(HINSTANCE hInstance, uint32_t ulRate)
     g_ucModemFlags = 0;
     g_ulModemRate = ulRate;
     if (uint8_t e = eL0PCWin95ModemTapiInit()) return e;
-    tdstNetTransport stNew{};
-    stNew.ucId = NETL0_MODEM;
-    stNew.pfnFirstOpenChannel = fn_uwFirst;
-    stNew.pfnNextOpenChannel = uwL0PCWin95SerialNextModemChannel;
-    stNew.pfnFirstBroadcastChannel = fn_uwFirst;
-    stNew.pfnNextBroadcastChannel = uwL0PCWin95SerialNextModemChannel;
-    stNew.pfnReceive = eL0PCWin95SerialReceive;
-    stNew.pfnSend = eL0PCWin95SerialSend;
-    stNew.pfnChannelStatus = eL0PCWin95SerialChannelStatus;
-    stNew.pfnUpdate = vL0PCWin95SerialNoUpdate;
-    stNew.pfnShutDown = fn_vShutDown;
-    stNew.ucAddressable = 0;
-    if (!NetLib_pReplaceTransport(stNew)) return NETLIB_NO_MEMORY;
+    if (uint8_t e = NetLib_eRegisterTransport(k_stTransport)) return e;
     g_ucModemFlags |= MODEM_REGISTERED;
     return NETLIB_OK;
 }

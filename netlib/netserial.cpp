@@ -405,6 +405,17 @@ void fn_vMoveIntoMessage(tdstL0SerialPort& p, uint32_t n)
     p.ulWritePosition += n;
     p.ulMissing -= n;
 }
+
+constexpr tdstNetTransport k_stTransport = {
+    .ucId = NETL0_SERIAL,
+    .pfnFirstOpenChannel = fn_uwFirstOpen, .pfnFirstBroadcastChannel = fn_uwFirstBroadcast,
+    .pfnNextOpenChannel = fn_uwNextOpen, .pfnNextBroadcastChannel = fn_uwNextBroadcast,
+    .pfnReceive = eL0PCWin95SerialReceive,
+    .pfnSend = eL0PCWin95SerialSend,
+    .pfnChannelStatus = eL0PCWin95SerialChannelStatus,
+    .pfnUpdate = vL0PCWin95SerialNoUpdate, .pfnShutDown = fn_vShutDown,
+    .ucAddressable = 0,
+};
 }  // namespace
 
 void vL0PCWin95SerialNoUpdate(tdstNetTransport*) {}
@@ -435,23 +446,15 @@ bool bL0PCWin95SerialIoThreadRunning()
     return g_hSerialThread != nullptr;
 }
 
-void vL0PCWin95SerialInitProtocol(uint32_t ulRate)
+uint8_t vL0PCWin95SerialInitProtocol(uint32_t ulRate)
 {
     g_ulSerialRate = ulRate;
     // Initialising again keeps open ports as they are and the one descriptor.
-    tdstNetTransport stNew{};
-    stNew.ucId = NETL0_SERIAL;
-    stNew.pfnFirstOpenChannel = fn_uwFirstOpen;
-    stNew.pfnNextOpenChannel = fn_uwNextOpen;
-    stNew.pfnFirstBroadcastChannel = fn_uwFirstBroadcast;
-    stNew.pfnNextBroadcastChannel = fn_uwNextBroadcast;
-    stNew.pfnReceive = eL0PCWin95SerialReceive;
-    stNew.pfnSend = eL0PCWin95SerialSend;
-    stNew.pfnChannelStatus = eL0PCWin95SerialChannelStatus;
-    stNew.pfnUpdate = vL0PCWin95SerialNoUpdate;
-    stNew.pfnShutDown = fn_vShutDown;
-    stNew.ucAddressable = 0;
-    NetLib_pReplaceTransport(stNew);
+    if (uint8_t e = NetLib_eRegisterTransport(k_stTransport)) {
+        // An earlier descriptor went with the failed registration.
+        g_ucSerialState &= uint8_t(~1u);
+        return e;
+    }
     for (tdstL0SerialPort& p : g_a_stL0SerialPorts) {
         std::lock_guard<std::mutex> g(p.mPort);
         if (p.ucFlags & SER_OPEN) continue;
@@ -461,6 +464,7 @@ void vL0PCWin95SerialInitProtocol(uint32_t ulRate)
     }
     g_bSerialInitialised = true;
     g_ucSerialState |= 1;
+    return NETLIB_OK;
 }
 
 uint8_t eL0PCWin95SerialSetCommState(uint16_t uwIndex)

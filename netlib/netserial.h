@@ -9,7 +9,9 @@
 constexpr uint16_t NETL0_SERIAL_PORTS = 5;
 constexpr uint8_t NETL0_SERIAL_MODEM_PORT = 4;
 
-void vL0PCWin95SerialInitProtocol(uint32_t ulRate);
+// NETLIB_OK, or NETLIB_NO_MEMORY when transport 0 cannot be registered:
+// then the transport is not initialised (eL0PCWin95SerialState says so).
+uint8_t vL0PCWin95SerialInitProtocol(uint32_t ulRate);
 uint8_t eL0PCWin95SerialOpenPort(const char* szName);
 uint8_t eL0PCWin95SerialClosePort(const char* szName);
 void vL0PCWin95SerialClosePortNum(uint16_t uwIndex);
@@ -27,7 +29,7 @@ uint8_t eL0PCWin95SerialProbeModem(HANDLE hPort);
 uint8_t eL0PCWin95SerialIsPortOpen(const char* szName);
 uint8_t eL0PCWin95SerialCheckPort(uint16_t uwIndex);
 uint32_t ulL0PCWin95SerialRingFreeSpace(uint16_t uwIndex);
-bool bL0PCWin95SerialIsInitialised();  // set by the first initialisation, never cleared
+bool bL0PCWin95SerialIsInitialised();  // set by the first initialisation that registers, never cleared
 
 // The modem's use of port 4: take the line's comm handle (53 when the record
 // holds one), start the link with modem windows on a connected call, close

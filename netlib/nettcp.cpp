@@ -218,6 +218,15 @@ uint8_t fn_eRead(uint16_t uwChannel, uint8_t* p_ucInto, uint32_t ulCount)
     if (c.p_ucMessage) c.ulMissing -= uint32_t(r);
     return NETLIB_OK;
 }
+
+constexpr tdstNetTransport k_stTransport = {
+    .ucId = NETL0_TCP,
+    .pfnFirstOpenChannel = fn_uwFirstOpen, .pfnFirstBroadcastChannel = fn_uwFirstBroadcast,
+    .pfnNextOpenChannel = fn_uwNextOpen, .pfnNextBroadcastChannel = fn_uwNextBroadcast,
+    .pfnReceive = eL0PCWin95TCPReceive, .pfnSend = eL0PCWin95TCPSend, .pfnChannelStatus = eL0PCWin95TCPChannelStatus,
+    .pfnUpdate = vL0PCWin95TCPUpdate, .pfnShutDown = fn_vShutDown,
+    .ucAddressable = 1,
+};
 }  // namespace
 
 uint8_t eL0PCWin95TCPInitProtocol()
@@ -230,19 +239,7 @@ uint8_t eL0PCWin95TCPInitProtocol()
     g_ucTcpFlags = 0;
     uint8_t e = fn_eTakeTable();
     if (e) return e;
-    tdstNetTransport stNew{};
-    stNew.ucId = NETL0_TCP;
-    stNew.pfnFirstOpenChannel = fn_uwFirstOpen;
-    stNew.pfnNextOpenChannel = fn_uwNextOpen;
-    stNew.pfnFirstBroadcastChannel = fn_uwFirstBroadcast;
-    stNew.pfnNextBroadcastChannel = fn_uwNextBroadcast;
-    stNew.pfnReceive = eL0PCWin95TCPReceive;
-    stNew.pfnSend = eL0PCWin95TCPSend;
-    stNew.pfnChannelStatus = eL0PCWin95TCPChannelStatus;
-    stNew.pfnUpdate = vL0PCWin95TCPUpdate;
-    stNew.pfnShutDown = fn_vShutDown;
-    stNew.ucAddressable = 1;
-    if (!NetLib_pReplaceTransport(stNew)) return NETLIB_NO_MEMORY;
+    if (uint8_t e = NetLib_eRegisterTransport(k_stTransport)) return e;
     for (tdstL0TCPConnection& c : g_a_stTcp) {
         c = tdstL0TCPConnection{};
         c.hSocket = INVALID_SOCKET;

@@ -1,6 +1,7 @@
 // netlib/nettransport.cpp — transport registry, polling and hook messages.
 #include "nettransport.h"
 
+#include "netdefs.h"
 #include "netheader.h"
 #include "netlib_internal.h"
 #include "netmem.h"
@@ -48,12 +49,13 @@ void NetLib_vRemoveTransport(uint8_t ucId)
     }
 }
 
-tdstNetTransport* NetLib_pReplaceTransport(const tdstNetTransport& stNew)
+uint8_t NetLib_eRegisterTransport(const tdstNetTransport& stNew)
 {
     NetLib_vRemoveTransport(stNew.ucId);
     tdstNetTransport* t = NetLib_pAddTransport();
-    if (t) *t = stNew;
-    return t;
+    if (!t) return NETLIB_NO_MEMORY;
+    *t = stNew;
+    return NETLIB_OK;
 }
 
 tdstNetTransport* NetLib_pFindTransport(uint8_t ucId)

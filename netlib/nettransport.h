@@ -21,22 +21,23 @@ extern const char* const g_a_szNetProtocolNames[11];
 
 constexpr uint16_t NETL0_NO_CHANNEL = 0xFFFF;
 
+// Operations a transport does not have stay null.
 struct tdstNetTransport {
     uint8_t ucId;
-    uint16_t (*pfnFirstOpenChannel)(tdstNetTransport* p_stSelf);
-    uint16_t (*pfnFirstBroadcastChannel)(tdstNetTransport* p_stSelf);
-    uint16_t (*pfnNextOpenChannel)(uint16_t uwChannel);
-    uint16_t (*pfnNextBroadcastChannel)(uint16_t uwChannel);
+    uint16_t (*pfnFirstOpenChannel)(tdstNetTransport* p_stSelf) = nullptr;
+    uint16_t (*pfnFirstBroadcastChannel)(tdstNetTransport* p_stSelf) = nullptr;
+    uint16_t (*pfnNextOpenChannel)(uint16_t uwChannel) = nullptr;
+    uint16_t (*pfnNextBroadcastChannel)(uint16_t uwChannel) = nullptr;
     // 0 while there may be more: *pp_ucMessage is a whole header-checked
     // message owned by level 1 from then on, or null.
-    uint8_t (*pfnReceive)(uint16_t* p_uwChannel, uint8_t** pp_ucMessage);
+    uint8_t (*pfnReceive)(uint16_t* p_uwChannel, uint8_t** pp_ucMessage) = nullptr;
     // 0: the transport took the message; else the caller still owns it.
-    uint8_t (*pfnSend)(uint16_t uwChannel, uint8_t* p_ucMessage);
-    uint8_t (*pfnChannelStatus)(uint16_t uwChannel);
-    void (*pfnCloseChannel)(uint16_t uwChannel);
-    void (*pfnUpdate)(tdstNetTransport* p_stSelf);
-    void (*pfnShutDown)(tdstNetTransport* p_stSelf);
-    uint8_t (*pfnOpenChannelToAddress)(uint16_t* p_uwChannel, uint32_t ulAddress);
+    uint8_t (*pfnSend)(uint16_t uwChannel, uint8_t* p_ucMessage) = nullptr;
+    uint8_t (*pfnChannelStatus)(uint16_t uwChannel) = nullptr;
+    void (*pfnCloseChannel)(uint16_t uwChannel) = nullptr;
+    void (*pfnUpdate)(tdstNetTransport* p_stSelf) = nullptr;
+    void (*pfnShutDown)(tdstNetTransport* p_stSelf) = nullptr;
+    uint8_t (*pfnOpenChannelToAddress)(uint16_t* p_uwChannel, uint32_t ulAddress) = nullptr;
     uint8_t ucAddressable;
 };
 
@@ -50,10 +51,10 @@ struct tdstNetTransportHooks {
 // Valid only until the next add or remove: find a descriptor again by id.
 tdstNetTransport* NetLib_pAddTransport();
 void NetLib_vRemoveTransport(uint8_t ucId);
-// Registers a transport from a filled descriptor, replacing one with the
-// same id (initialising again never lists a transport twice). Null when
-// memory runs out.
-tdstNetTransport* NetLib_pReplaceTransport(const tdstNetTransport& stNew);
+// Registers a transport from its filled descriptor, replacing one with the
+// same id (initialising again never lists a transport twice): NETLIB_OK, or
+// NETLIB_NO_MEMORY when the registry cannot grow (the old one is gone then).
+uint8_t NetLib_eRegisterTransport(const tdstNetTransport& stNew);
 tdstNetTransport* NetLib_pFindTransport(uint8_t ucId);
 uint16_t NetLib_uwCountTransports();
 tdstNetTransport* NetLib_pGetTransport(uint16_t uwIndex);

@@ -217,6 +217,15 @@ uint16_t fn_uwNextBroadcast(uint16_t c)
     return fn_uwNextChannel(uint16_t(c + 1), UDP_IN_USE | UDP_READABLE | UDP_BROADCAST);
 }
 void fn_vShutDown(tdstNetTransport*) { vL0PCWin95UDPCloseProtocol(); }
+
+constexpr tdstNetTransport k_stTransport = {
+    .ucId = NETL0_UDP,
+    .pfnFirstOpenChannel = fn_uwFirstOpen, .pfnFirstBroadcastChannel = fn_uwFirstBroadcast,
+    .pfnNextOpenChannel = fn_uwNextOpen, .pfnNextBroadcastChannel = fn_uwNextBroadcast,
+    .pfnReceive = eL0PCWin95UDPReceive, .pfnSend = eL0PCWin95UDPSend, .pfnChannelStatus = eL0PCWin95UDPChannelStatus,
+    .pfnCloseChannel = vL0PCWin95UDPCloseChannel, .pfnShutDown = fn_vShutDown,
+    .ucAddressable = 1,
+};
 }  // namespace
 
 uint8_t eL0PCWin95UDPInitProtocol()
@@ -231,19 +240,7 @@ uint8_t eL0PCWin95UDPInitProtocol()
     std::memcpy(g_a_ucUdpExchange, &ulAddress, 4);
     fn_vPutU32(g_a_ucUdpExchange, 4, 0);
     g_ucUdpFlags |= UDP_ADDRESS_KNOWN;
-    tdstNetTransport stNew{};
-    stNew.ucId = NETL0_UDP;
-    stNew.pfnFirstOpenChannel = fn_uwFirstOpen;
-    stNew.pfnNextOpenChannel = fn_uwNextOpen;
-    stNew.pfnFirstBroadcastChannel = fn_uwFirstBroadcast;
-    stNew.pfnNextBroadcastChannel = fn_uwNextBroadcast;
-    stNew.pfnReceive = eL0PCWin95UDPReceive;
-    stNew.pfnSend = eL0PCWin95UDPSend;
-    stNew.pfnChannelStatus = eL0PCWin95UDPChannelStatus;
-    stNew.pfnCloseChannel = vL0PCWin95UDPCloseChannel;
-    stNew.pfnShutDown = fn_vShutDown;
-    stNew.ucAddressable = 1;
-    if (!NetLib_pReplaceTransport(stNew)) return NETLIB_NO_MEMORY;
+    if (uint8_t e = NetLib_eRegisterTransport(k_stTransport)) return e;
     for (uint16_t i = 0; i < NETL0_UDP_CHANNELS; ++i) {
         fn_vDrain(i);
         g_a_stUdpChannels[i] = tdstL0UDPChannel{};

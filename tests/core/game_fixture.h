@@ -20,6 +20,7 @@
 #include "racehud.h"
 #include "videos.h"
 #include "timing.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -97,4 +98,9 @@ protected:
     {
         fn_vCloseGameCore();
     }
+
+private:
+    // Leaving a race saves the current track's records by a relative path;
+    // an earlier test in the process may have left a track current.
+    TempWorkDir m_stWorkDir{"gamecore"};
 };

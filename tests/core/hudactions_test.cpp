@@ -16,6 +16,7 @@
 #include "ui.h"
 #include "racekeys.h"
 #include "startintro.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,11 @@ protected:
         g_a_stCameras[0].lFollowedCar = 0;
         Table_Joueurs.ucTotal = 0;
     }
+
+private:
+    // A restart or replay saves the current track's records by a relative
+    // path; an earlier test in the process may have left a track current.
+    TempWorkDir m_stWorkDir{"hudactions"};
 };
 
 TEST_F(HudActionsTest, RestartAndReplayAskTheRaceFrameOnlyOnceTheOthersCouldBeTold)

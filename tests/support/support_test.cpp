@@ -4,6 +4,7 @@
 #include "tempdir.h"
 
 #include <csignal>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 #include <gtest/gtest.h>
@@ -19,6 +20,21 @@ TEST(TempDir, RemovesItselfWithEverythingBelow)
         dir.write("a/b/c.txt", "hello");
         EXPECT_EQ(fn_szReadWholeFile(dir / "a/b/c.txt"), "hello");
     }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(TempWorkDir, WorksInItsFolderAndGoesBackBeforeRemovingIt)
+{
+    const fs::path start = fs::current_path();
+    fs::path kept;
+    {
+        TempWorkDir dir("dm-work");
+        kept = dir.path();
+        EXPECT_EQ(fs::current_path(), fs::canonical(kept));
+        std::ofstream("relative.txt") << "x";
+        EXPECT_TRUE(fs::exists(kept / "relative.txt"));
+    }
+    EXPECT_EQ(fs::current_path(), start);
     EXPECT_FALSE(fs::exists(kept));
 }
 

@@ -65,6 +65,18 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
+TempWorkDir::TempWorkDir(const std::string& szTag) : TempDir(szTag), m_previous(fs::current_path())
+{
+    fs::current_path(path());
+}
+
+TempWorkDir::~TempWorkDir()
+{
+    // Back before the base removes the folder.
+    std::error_code ec;
+    fs::current_path(m_previous, ec);
+}
+
 fs::path TempDir::write(const std::string& szRel, const std::string& szContent) const
 {
     fs::path p = m_path / szRel;

@@ -19,4 +19,15 @@ private:
     std::filesystem::path m_path;
 };
 
+// A temporary folder that is the process's current folder while it lives:
+// what the code under test writes by a relative path stays inside it.
+class TempWorkDir : public TempDir {
+public:
+    explicit TempWorkDir(const std::string& szTag = "dm");
+    ~TempWorkDir();
+
+private:
+    std::filesystem::path m_previous;
+};
+
 std::string fn_szReadWholeFile(const std::filesystem::path& path);

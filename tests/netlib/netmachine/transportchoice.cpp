@@ -44,7 +44,7 @@ std::string fn_szOpenTransport(const std::string& szName, const std::string& szP
         return "";
     }
     if (szName == "serial") {
-        vL0PCWin95SerialInitProtocol(57600);
+        if (uint8_t e = vL0PCWin95SerialInitProtocol(57600)) return "serial-init " + std::to_string(e);
         if (uint8_t e = eL0PCWin95SerialOpenPort(szPort.c_str())) return "serial-open " + std::to_string(e);
         return "";
     }
@@ -55,7 +55,7 @@ std::string fn_szOpenTransport(const std::string& szName, const std::string& szP
         return "";
     }
     if (szName == "modem") {
-        vL0PCWin95SerialInitProtocol(57600);
+        if (uint8_t e = vL0PCWin95SerialInitProtocol(57600)) return "serial-init " + std::to_string(e);
         if (uint8_t e = eL0PCWin95ModemInitProtocol(nullptr, 57600)) return "modem-init " + std::to_string(e);
         int32_t lDevice = -1;
         char a_cName[64];

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tempdir.h"
+
 // A finished level-1 message carrying the text, as bytes.
 std::vector<uint8_t> fn_a_ucMessage(const std::string& szText);
 // The same in the library's memory, ready to hand to a transport.
@@ -30,4 +32,8 @@ protected:
     void SetUp() override;  // library memory and the Winsock addresses
     void TearDown() override;
     bool m_bReady = false;
+
+private:
+    // The transports write their logs below the current folder.
+    TempWorkDir m_stWorkDir{"loopback"};
 };

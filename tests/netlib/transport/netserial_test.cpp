@@ -73,6 +73,37 @@ TEST(NetSerial, PortsThatCannotOpenAndTheIoThreadsLife)
     NetLib_vCloseMemory();
 }
 
+// No room for transport 0's descriptor: the first initialisation and one
+// that replaces a working descriptor both say so and leave the transport
+// uninitialised; with room again it initialises.
+TEST(NetSerial, InitialisingWithoutMemoryForTheTransportIsReported)
+{
+    ASSERT_EQ(NetLib_eInitMemory(16), 0);
+    EXPECT_EQ(vL0PCWin95SerialInitProtocol(57600), NETLIB_NO_MEMORY);
+    EXPECT_EQ(NetLib_pFindTransport(NETL0_SERIAL), nullptr);
+    EXPECT_EQ(eL0PCWin95SerialState(), NETLIB_CHANNEL_UNKNOWN);
+
+    ASSERT_EQ(NetLib_eInitMemory(4096), 0);
+    // Another transport keeps the registry's block, so the replacing
+    // initialisation needs a larger one.
+    ASSERT_NE(NetLib_pAddTransport(), nullptr);
+    ASSERT_EQ(vL0PCWin95SerialInitProtocol(57600), NETLIB_OK);
+    EXPECT_EQ(eL0PCWin95SerialState(), NETLIB_NOT_READY);
+    EXPECT_TRUE(bL0PCWin95SerialIsInitialised());
+    std::vector<void*> a_p;
+    while (void* p = NetLib_pAlloc(16)) a_p.push_back(p);
+    EXPECT_EQ(vL0PCWin95SerialInitProtocol(57600), NETLIB_NO_MEMORY);
+    EXPECT_EQ(NetLib_pFindTransport(NETL0_SERIAL), nullptr);
+    EXPECT_EQ(eL0PCWin95SerialState(), NETLIB_CHANNEL_UNKNOWN);
+    for (void* p : a_p) NetLib_vFree(p);
+    EXPECT_EQ(vL0PCWin95SerialInitProtocol(57600), NETLIB_OK);
+    EXPECT_EQ(NetLib_uwCountTransports(), 2);
+    EXPECT_EQ(eL0PCWin95SerialState(), NETLIB_NOT_READY);
+    vL0PCWin95SerialCloseProtocol();
+    NetLib_vRemoveTransport(NETL0_UNFILLED);
+    NetLib_vCloseMemory();
+}
+
 TEST(NetModem, TwoMachinesOverASimulatedCall)
 {
     TempDir dir("netmodem");
