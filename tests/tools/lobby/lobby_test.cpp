@@ -1,0 +1,568 @@
+// tests/tools/lobby/lobby_test.cpp — dmlobby's server on loopback, spoken to
+// by plain sockets: a client that never reads delays nobody and is dropped;
+// every way a player leaves is announced to the others and a master who
+// left is replaced; the service's limits; the config checks.
+#include "fixture_tree.h"
+#include "lobby.h"
+#include "kqwire.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace kqwire;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int64_t fn_llMsSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// A game's end of the wire, as bare as the protocol: frames out, frames in.
+class WireClient {
+public:
+    // iReceiveBuffer > 0: a small window, so what the server sends piles up soon.
+    explicit WireClient(uint16_t uwPort, int iReceiveBuffer = 0)
+    {
+        m_iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (iReceiveBuffer > 0)
+            setsockopt(m_iSocket, SOL_SOCKET, SO_RCVBUF, &iReceiveBuffer, sizeof iReceiveBuffer);
+        // A send never hangs a test: one second at most.
+        timeval stLimit{1, 0};
+        setsockopt(m_iSocket, SOL_SOCKET, SO_SNDTIMEO, &stLimit, sizeof stLimit);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uwPort);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bConnected = connect(m_iSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~WireClient()
+    {
+        if (m_iSocket >= 0)
+            close(m_iSocket);
+    }
+    WireClient(const WireClient&) = delete;
+    WireClient& operator=(const WireClient&) = delete;
+
+    bool connected() const { return m_bConnected; }
+    bool sendBytes(const std::vector<uint8_t>& a)
+    {
+        size_t ulDone = 0;
+        while (ulDone < a.size()) {
+            const ssize_t l = send(m_iSocket, a.data() + ulDone, a.size() - ulDone, MSG_NOSIGNAL);
+            if (l <= 0)
+                return false;
+            ulDone += size_t(l);
+        }
+        return true;
+    }
+    bool sendFrame(uint8_t ucType, const std::vector<uint8_t>& a_ucBody = {}) { return sendBytes(fn_a_ucFrame(ucType, a_ucBody)); }
+    bool registerAs(const std::string& szName) { return sendFrame(C_REGISTER, std::vector<uint8_t>(szName.begin(), szName.end())); }
+    // A game message to everyone: its service id, then its wire form (time
+    // stamp, id byte, payload).
+    bool sendToAll(uint8_t ucId, const std::vector<uint8_t>& a_ucPayload = {0})
+    {
+        std::vector<uint8_t> a{ucId, 0, 0, 0, 0, ucId};
+        a.insert(a.end(), a_ucPayload.begin(), a_ucPayload.end());
+        return sendFrame(C_TO_ALL, a);
+    }
+
+    // The next frame of that type (others before it are passed over and
+    // kept in the order they came); none within iMs.
+    std::optional<tdstFrame> await(uint8_t ucType, int iMs, const std::function<bool(const tdstFrame&)>& fnMatch = {})
+    {
+        const Clock::time_point tStart = Clock::now();
+        for (;;) {
+            for (size_t i = 0; i < m_a_stFrames.size(); ++i)
+                if (m_a_stFrames[i].ucType == ucType && (!fnMatch || fnMatch(m_a_stFrames[i]))) {
+                    tdstFrame st = m_a_stFrames[i];
+                    m_a_stFrames.erase(m_a_stFrames.begin() + long(i));
+                    return st;
+                }
+            const int64_t llLeft = iMs - fn_llMsSince(tStart);
+            if (llLeft <= 0 || !takeIn(int(llLeft)))
+                return std::nullopt;
+        }
+    }
+    std::optional<tdstFrame> awaitId(uint8_t ucType, uint16_t uwId, int iMs)
+    {
+        return await(ucType, iMs, [uwId](const tdstFrame& f) { return f.a_ucBody.size() >= 2 && fn_uwGet16(f.a_ucBody.data()) == uwId; });
+    }
+    // Registers and returns the id the server gave.
+    std::optional<uint16_t> join(const std::string& szName)
+    {
+        if (!registerAs(szName))
+            return std::nullopt;
+        const std::optional<tdstFrame> st = await(S_MY_ID, 3000);
+        if (!st || st->a_ucBody.size() < 2)
+            return std::nullopt;
+        return fn_uwGet16(st->a_ucBody.data());
+    }
+    // True once the server has closed the connection, within iMs.
+    bool closedWithin(int iMs)
+    {
+        const Clock::time_point tStart = Clock::now();
+        while (!m_bClosed && fn_llMsSince(tStart) < iMs)
+            takeIn(int(iMs - fn_llMsSince(tStart)));
+        return m_bClosed;
+    }
+    // Gone at once, with a reset: what the server sends it next fails.
+    void reset()
+    {
+        linger stLinger{1, 0};
+        setsockopt(m_iSocket, SOL_SOCKET, SO_LINGER, &stLinger, sizeof stLinger);
+        close(m_iSocket);
+        m_iSocket = -1;
+    }
+    void hangUp()
+    {
+        close(m_iSocket);
+        m_iSocket = -1;
+    }
+    int socketFd() const { return m_iSocket; }
+
+private:
+    // False once nothing more can come.
+    bool takeIn(int iMs)
+    {
+        if (m_bClosed || m_iSocket < 0)
+            return false;
+        pollfd st{m_iSocket, POLLIN, 0};
+        if (poll(&st, 1, std::max(iMs, 0)) <= 0)
+            return true;
+        uint8_t a_ucBuffer[8192];
+        const ssize_t l = recv(m_iSocket, a_ucBuffer, sizeof a_ucBuffer, MSG_DONTWAIT);
+        if (l <= 0) {
+            if (l < 0 && (errno == EAGAIN || errno == EINTR))
+                return true;
+            m_bClosed = true;
+            return false;
+        }
+        m_a_ucBuffer.insert(m_a_ucBuffer.end(), a_ucBuffer, a_ucBuffer + l);
+        if (!fn_bTakeFrames(m_a_ucBuffer, m_a_stFrames))
+            m_bClosed = true;
+        return true;
+    }
+
+    int m_iSocket = -1;
+    bool m_bConnected = false;
+    bool m_bClosed = false;
+    std::vector<uint8_t> m_a_ucBuffer;
+    std::vector<tdstFrame> m_a_stFrames;
+};
+
+// The server on loopback, its log in the test's folder.
+class LobbyServer {
+public:
+    explicit LobbyServer(tdstLobbyConfig st = {})
+    {
+        st.uwPort = 0;
+        st.szAddress = "127.0.0.1";
+        m_p_stLog = std::fopen((m_dir / "lobby.log").c_str(), "w");
+        m_stLobby.p_stLog = m_p_stLog;
+        m_bStarted = Lobby_Start(&m_stLobby, st);
+    }
+    ~LobbyServer()
+    {
+        stop();
+        Lobby_Close(&m_stLobby);
+        if (m_p_stLog)
+            std::fclose(m_p_stLog);
+    }
+    bool started() const { return m_bStarted; }
+    uint16_t port() const { return m_stLobby.uwPort; }
+    tdstLobby& lobby() { return m_stLobby; }
+    // Served by a thread of its own until stop().
+    void runInBackground()
+    {
+        m_thread = std::thread([this] { Lobby_Run(&m_stLobby); });
+    }
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_stLobby.bStop = true;
+        m_thread.join();
+    }
+    // Served by the test's own thread, round by round.
+    void serve(int iMs)
+    {
+        const Clock::time_point tStart = Clock::now();
+        while (fn_llMsSince(tStart) < iMs)
+            Lobby_RunOnce(&m_stLobby, 5);
+    }
+    std::string log() const { return fn_szReadWholeFile(m_dir / "lobby.log"); }
+
+private:
+    TempDir m_dir{"dmlobby"};
+    FILE* m_p_stLog = nullptr;
+    tdstLobby m_stLobby;
+    std::thread m_thread;
+    bool m_bStarted = false;
+};
+
+} // namespace
+
+// One client asks and asks and reads nothing, as a stalled game would: the
+// two others still join, hear each other's start of the race and get the
+// time, each answer within a second, while the slow one piles up answers;
+// it is dropped as a lost player and the others are told.
+TEST(LobbyService, AClientThatNeverReadsDelaysNobodyAndIsDroppedAsLost)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulStallLimitMs = 3000;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+
+    WireClient stAnn(stServer.port());
+    const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
+    ASSERT_TRUE(uwAnn);
+    WireClient stSlow(stServer.port(), 4096);
+    ASSERT_TRUE(stSlow.registerAs("Slow"));
+    const std::optional<tdstFrame> stSlowSeen = stAnn.await(S_NEW_PLAYER, 3000);
+    ASSERT_TRUE(stSlowSeen);
+    const uint16_t uwSlow = fn_uwGet16(stSlowSeen->a_ucBody.data());
+    // Time requests, a thousand a send, for at most 20 s or until the server
+    // closes on it.
+    std::atomic<bool> bFlooding{true};
+    std::atomic<long> lAsked{0};
+    std::thread stFlood([&] {
+        std::vector<uint8_t> a;
+        for (int i = 0; i < 1000; ++i) {
+            const std::vector<uint8_t> f = fn_a_ucFrame(C_TIME, {});
+            a.insert(a.end(), f.begin(), f.end());
+        }
+        const Clock::time_point tStart = Clock::now();
+        while (bFlooding && fn_llMsSince(tStart) < 20000 && stSlow.sendBytes(a))
+            lAsked += 1000;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    Clock::time_point t = Clock::now();
+    WireClient stBob(stServer.port());
+    const std::optional<uint16_t> uwBob = stBob.join("Bob");
+    ASSERT_TRUE(uwBob);
+    EXPECT_LT(fn_llMsSince(t), 1000) << "Bob's registration";
+    // For two seconds and more: the master's messages and the clock, each
+    // answered within a second.
+    for (int iRound = 0; iRound < 8; ++iRound) {
+        SCOPED_TRACE(iRound);
+        t = Clock::now();
+        ASSERT_TRUE(stAnn.sendToAll(iRound == 7 ? 12 : 3));
+        ASSERT_TRUE(stBob.await(S_PERSONAL, 1000, [&](const tdstFrame& f) { return fn_uwGet16(f.a_ucBody.data() + 1) == *uwAnn; }))
+            << "Ann's message to Bob";
+        EXPECT_LT(fn_llMsSince(t), 1000);
+        for (WireClient* p : {&stAnn, &stBob}) {
+            t = Clock::now();
+            ASSERT_TRUE(p->sendFrame(C_TIME));
+            EXPECT_TRUE(p->await(S_TIME, 1000)) << "the time";
+            EXPECT_LT(fn_llMsSince(t), 1000);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_GT(lAsked, 10000) << "the slow client asked a lot";
+    // Its answers pile up past the limit, or it takes none for three seconds.
+    EXPECT_TRUE(stAnn.awaitId(S_PLAYER_LEFT, uwSlow, 15000)) << "Ann is told the slow one left";
+    EXPECT_TRUE(stBob.awaitId(S_PLAYER_LEFT, uwSlow, 1000)) << "Bob is told the slow one left";
+    bFlooding = false;
+    stFlood.join();
+    stServer.stop();
+    EXPECT_EQ(stServer.lobby().iRegistered, 2);
+    const std::string szLog = stServer.log();
+    EXPECT_NE(szLog.find("player " + std::to_string(uwSlow) + " \"Slow\" left"), std::string::npos) << szLog;
+    EXPECT_NE(szLog.find("race start: the master, player " + std::to_string(*uwAnn) + " \"Ann\""), std::string::npos) << szLog;
+}
+
+// The master's connection is reset; the next message the server passes on
+// to it fails in the send: Bob is told the master left and becomes master.
+// Bob connected first, so the server reads his message before it looks at
+// the master's socket: the send, not the read, finds the master gone.
+TEST(LobbyService, AMasterWhoseSendFailsIsAnnouncedAndTheOtherBecomesMaster)
+{
+    LobbyServer stServer;
+    ASSERT_TRUE(stServer.started());
+    WireClient stBob(stServer.port());
+    stServer.serve(50);
+    WireClient stAnn(stServer.port());
+    stServer.serve(50);
+    ASSERT_TRUE(stAnn.registerAs("Ann"));
+    stServer.serve(50);
+    ASSERT_TRUE(stBob.registerAs("Bob"));
+    stServer.serve(50);
+    const std::optional<tdstFrame> stAnnId = stAnn.await(S_MY_ID, 1000);
+    const std::optional<tdstFrame> stBobId = stBob.await(S_MY_ID, 1000);
+    ASSERT_TRUE(stAnnId && stBobId);
+    const uint16_t uwAnn = fn_uwGet16(stAnnId->a_ucBody.data()), uwBob = fn_uwGet16(stBobId->a_ucBody.data());
+    ASSERT_EQ(stServer.lobby().uwMaster, uwAnn);
+
+    stAnn.reset();
+    ASSERT_TRUE(stBob.sendToAll(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Lobby_RunOnce(&stServer.lobby(), 0);
+    EXPECT_TRUE(stBob.awaitId(S_PLAYER_LEFT, uwAnn, 1000));
+    EXPECT_TRUE(stBob.awaitId(S_NEW_MASTER, uwBob, 1000));
+    EXPECT_EQ(stServer.lobby().uwMaster, uwBob);
+    EXPECT_EQ(stServer.lobby().iRegistered, 1);
+    const std::string szLog = stServer.log();
+    EXPECT_NE(szLog.find("player " + std::to_string(uwAnn) + " \"Ann\" left (connection 2): send failed"), std::string::npos)
+        << szLog;
+    EXPECT_NE(szLog.find("master is now player " + std::to_string(uwBob) + " \"Bob\""), std::string::npos) << szLog;
+}
+
+namespace {
+
+// A way for a player to leave the game, and what the log gives as the reason.
+struct tdstLeaving {
+    const char* szName;
+    bool bMasterLeaves;   // else the master drops Bob
+    std::function<void(WireClient& stLeaver, WireClient& stMaster, uint16_t uwLeaver)> fnLeave;
+    const char* szReason;
+};
+
+void PrintTo(const tdstLeaving& st, std::ostream* p_os)
+{
+    *p_os << st.szName;
+}
+
+const tdstLeaving k_a_stLeavings[] = {
+    {"HangsUp", true, [](WireClient& c, WireClient&, uint16_t) { c.hangUp(); }, "hung up"},
+    {"SaysItLeaves", true, [](WireClient& c, WireClient&, uint16_t) { c.sendFrame(C_LEAVE); }, "left the game"},
+    {"SendsAFrameTooLong", true, [](WireClient& c, WireClient&, uint16_t) { c.sendBytes({0xFF, 0xFF, 0, 0, C_TIME}); },
+     "sent a broken frame"},
+    {"SendsAnUnknownMessage", true, [](WireClient& c, WireClient&, uint16_t) { c.sendFrame(99, {1}); },
+     "broke the protocol (message 99)"},
+    {"RegistersTwice", true, [](WireClient& c, WireClient&, uint16_t) { c.registerAs("Again"); },
+     "broke the protocol (message 2)"},
+    {"IsDroppedByTheMaster", false,
+     [](WireClient&, WireClient& stMaster, uint16_t uwLeaver) {
+         std::vector<uint8_t> a{21};
+         fn_vPut16(a, uwLeaver);
+         stMaster.sendFrame(C_TO_SERVER, a);
+     },
+     "dropped by the master"},
+};
+
+class LobbyLeaving : public ::testing::TestWithParam<tdstLeaving> {};
+
+} // namespace
+
+// Ann (the master), Bob and Cid are in the game; one leaves. The ones still
+// in are told, the count follows, and when the master left Bob, next in,
+// is master.
+TEST_P(LobbyLeaving, EveryoneLeftIsToldAndAMasterWhoLeftIsReplaced)
+{
+    const tdstLeaving& stCase = GetParam();
+    LobbyServer stServer;
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+    WireClient stAnn(stServer.port()), stBob(stServer.port()), stCid(stServer.port());
+    const std::optional<uint16_t> uwAnn = stAnn.join("Ann"), uwBob = stBob.join("Bob"), uwCid = stCid.join("Cid");
+    ASSERT_TRUE(uwAnn && uwBob && uwCid);
+    ASSERT_TRUE(stAnn.awaitId(S_NEW_PLAYER, *uwCid, 2000));
+    WireClient& stLeaver = stCase.bMasterLeaves ? stAnn : stBob;
+    const uint16_t uwLeaver = stCase.bMasterLeaves ? *uwAnn : *uwBob;
+    stCase.fnLeave(stLeaver, stAnn, uwLeaver);
+    WireClient& stOther = stCase.bMasterLeaves ? stBob : stAnn;
+    EXPECT_TRUE(stOther.awaitId(S_PLAYER_LEFT, uwLeaver, 2000));
+    EXPECT_TRUE(stCid.awaitId(S_PLAYER_LEFT, uwLeaver, 2000));
+    if (stCase.bMasterLeaves) {
+        EXPECT_TRUE(stBob.awaitId(S_NEW_MASTER, *uwBob, 1000));
+        EXPECT_TRUE(stCid.awaitId(S_NEW_MASTER, *uwBob, 1000));
+    }
+    if (stCase.szReason != std::string("hung up")) {
+        EXPECT_TRUE(stLeaver.closedWithin(2000)) << "the server closes on the one who left";
+    }
+    stServer.stop();
+    EXPECT_EQ(stServer.lobby().iRegistered, 2);
+    EXPECT_EQ(stServer.lobby().uwMaster, stCase.bMasterLeaves ? *uwBob : *uwAnn);
+    const std::string szLog = stServer.log();
+    EXPECT_NE(szLog.find("left (connection " + std::to_string(stCase.bMasterLeaves ? 1 : 2) + "): " + stCase.szReason),
+              std::string::npos)
+        << szLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, LobbyLeaving, ::testing::ValuesIn(k_a_stLeavings),
+                         [](const ::testing::TestParamInfo<tdstLeaving>& st) { return std::string(st.param.szName); });
+
+// Beyond the most connections a newcomer is told so and closed; those in
+// are still served.
+TEST(LobbyService, ANewcomerBeyondTheMostConnectionsIsRefused)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulMaxConnections = 2;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+    WireClient stFirst(stServer.port()), stSecond(stServer.port());
+    ASSERT_TRUE(stFirst.sendFrame(C_HELLO) && stFirst.await(S_GAME, 2000));
+    ASSERT_TRUE(stSecond.sendFrame(C_HELLO) && stSecond.await(S_GAME, 2000));
+    WireClient stThird(stServer.port());
+    EXPECT_TRUE(stThird.await(S_REFUSED, 2000));
+    EXPECT_TRUE(stThird.closedWithin(2000));
+    EXPECT_TRUE(stFirst.sendFrame(C_TIME) && stFirst.await(S_TIME, 2000)) << "still served";
+    stServer.stop();
+    EXPECT_NE(stServer.log().find("refused a connection from 127.0.0.1:"), std::string::npos) << stServer.log();
+}
+
+// A connection that asks for the game and never joins it is closed after
+// the time allowed; a player in the game is not, however quiet.
+TEST(LobbyService, AConnectionThatNeverJoinsIsClosedInTime)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulRegisterLimitMs = 300;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+    WireClient stAnn(stServer.port());
+    ASSERT_TRUE(stAnn.join("Ann"));
+    WireClient stIdle(stServer.port());
+    ASSERT_TRUE(stIdle.sendFrame(C_HELLO) && stIdle.await(S_GAME, 2000));
+    const Clock::time_point t = Clock::now();
+    EXPECT_TRUE(stIdle.closedWithin(5000));
+    EXPECT_GE(fn_llMsSince(t), 200);
+    EXPECT_TRUE(stAnn.sendFrame(C_TIME) && stAnn.await(S_TIME, 2000)) << "the player stays";
+    stServer.stop();
+    EXPECT_NE(stServer.log().find("closed: not in the game after 300 ms"), std::string::npos) << stServer.log();
+}
+
+// Records are kept per name up to the limit: a new name makes the server
+// forget the one unused the longest, never one of a player in the game.
+TEST(LobbyService, RecordsPerNameStayWithinTheLimitForgettingTheLongestUnused)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulMaxRecords = 2;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+    auto fn_vVisit = [&](const char* szName) {
+        WireClient c(stServer.port());
+        ASSERT_TRUE(c.join(szName));
+        ASSERT_TRUE(c.await(S_INFOS, 2000));
+        c.sendFrame(C_LEAVE);
+        ASSERT_TRUE(c.closedWithin(2000));
+    };
+    fn_vVisit("Ann");
+    fn_vVisit("Bob");
+    fn_vVisit("Ann");
+    fn_vVisit("Cid");   // Bob was unused the longest
+    {
+        WireClient stAnn(stServer.port()), stDee(stServer.port()), stEve(stServer.port());
+        ASSERT_TRUE(stAnn.join("Ann") && stDee.join("Dee") && stEve.join("Eve"));
+        ASSERT_TRUE(stEve.await(S_INFOS, 2000));
+        stServer.stop();
+        // Cid goes for Dee; then nobody can go for Eve but those playing.
+        std::vector<std::string> a_szNames;
+        for (const auto& [szName, stRecord] : stServer.lobby().mapRecords)
+            a_szNames.push_back(szName);
+        EXPECT_EQ(a_szNames, (std::vector<std::string>{"Ann", "Dee", "Eve"}));
+    }
+}
+
+// ---- the config ---------------------------------------------------------
+
+namespace {
+
+struct tdstConfigCase {
+    const char* szName;
+    std::string szFile;
+    const char* szError;   // null: good; else a part of the one message
+};
+
+void PrintTo(const tdstConfigCase& st, std::ostream* p_os)
+{
+    *p_os << st.szName;
+}
+
+std::string fn_szConfig(const std::string& szLobby, const std::string& szGame)
+{
+    return "[LOBBY]\n" + szLobby + "[GAME]\n" + szGame;
+}
+
+const std::string k_szGame = "Description=Oval 0 1 0 daylight\nPlayers=2\n";
+
+const tdstConfigCase k_a_stConfigCases[] = {
+    {"Good", fn_szConfig("Address=127.0.0.1\nPort=4711\n", "Description=Hills 1 3 1 rain/snow\nPlayers=8\n"), nullptr},
+    {"EveryInterfaceAndATrackInAnotherCase", fn_szConfig("Address=\nPort=1\n", "Description=oval 0 1 0 dusk\nPlayers=1\n"),
+     nullptr},
+    {"PortTooLarge", fn_szConfig("Port=99999\n", k_szGame), "Port=99999 is not a port (1 to 65535)"},
+    {"PortZero", fn_szConfig("Port=0\n", k_szGame), "Port=0 is not a port"},
+    {"PortNotANumber", fn_szConfig("Port=47x1\n", k_szGame), "Port=47x1 is not a port"},
+    {"PortNegative", fn_szConfig("Port=-4711\n", k_szGame), "Port=-4711 is not a port"},
+    {"AddressAName", fn_szConfig("Address=localhost\n", k_szGame), "Address=localhost is not an IPv4 address"},
+    {"NoPlayers", fn_szConfig("", "Players=0\n"), "Players=0 is not 1 to 8"},
+    {"MorePlayersThanAGameHolds", fn_szConfig("", "Players=9\n"), "Players=9 is not 1 to 8"},
+    {"UnknownTrack", fn_szConfig("", "Description=Harbour 0 1 0 dusk\n"),
+     "Description=Harbour 0 1 0 dusk: the data set has no track Harbour (its tracks: Hills, Oval)"},
+    {"UnknownWeather", fn_szConfig("", "Description=Oval 0 1 0 foggy\n"), "weather is foggy, not daylight"},
+    {"MirroredNotAFlag", fn_szConfig("", "Description=Oval 2 1 0 night\n"), "mirrored is 2, not 0 or 1"},
+    {"ReversedNotAFlag", fn_szConfig("", "Description=Oval 0 1 x night\n"), "reversed is x, not 0 or 1"},
+    {"RaceKindNotANumber", fn_szConfig("", "Description=Oval 0 one 0 night\n"), "race kind is one"},
+    {"DescriptionShort", fn_szConfig("", "Description=Oval 0 1 0\n"),
+     "Description=Oval 0 1 0 is not \"track mirrored kind reversed weather\""},
+    {"UnknownKey", fn_szConfig("", "Player=2\n"), "unknown key Player in [GAME]"},
+    {"KeyInTheWrongSection", fn_szConfig("Players=2\n", k_szGame), "unknown key Players in [LOBBY]"},
+    {"EveryProblemInOneMessage", fn_szConfig("Port=99999\nColour=red\n", "Players=12\n"),
+     "Port=99999 is not a port (1 to 65535); unknown key Colour in [LOBBY]; Players=12 is not 1 to 8"},
+};
+
+class LobbyConfig : public ::testing::TestWithParam<tdstConfigCase> {};
+
+} // namespace
+
+TEST_P(LobbyConfig, IsTakenOrRefusedWithOneMessageNamingWhatIsWrong)
+{
+    const tdstConfigCase& stCase = GetParam();
+    TempDir stDir("dmlobby-config");
+    const std::filesystem::path path = stDir.write("dmlobby.ini", stCase.szFile);
+    tdstLobbyConfig stConfig;
+    std::string szError = "untouched";
+    const bool bGood = Lobby_ReadConfig(path.string(), fn_GetStagedGameDir().string(), &stConfig, &szError);
+    if (!stCase.szError) {
+        EXPECT_TRUE(bGood) << szError;
+        EXPECT_EQ(szError, "");
+        return;
+    }
+    EXPECT_FALSE(bGood);
+    EXPECT_EQ(szError.rfind(path.string() + ": ", 0), 0u) << szError;
+    EXPECT_NE(szError.find(stCase.szError), std::string::npos) << szError;
+    EXPECT_EQ(szError.find('\n'), std::string::npos) << "one line";
+    // A refused file changes nothing.
+    EXPECT_EQ(stConfig.uwPort, tdstLobbyConfig{}.uwPort);
+    EXPECT_EQ(stConfig.szDescription, tdstLobbyConfig{}.szDescription);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LobbyConfig, ::testing::ValuesIn(k_a_stConfigCases),
+                         [](const ::testing::TestParamInfo<tdstConfigCase>& st) { return std::string(st.param.szName); });
+
+TEST(LobbyConfigFile, TheValuesReadAreTheOnesServed)
+{
+    TempDir stDir("dmlobby-config");
+    const std::filesystem::path path =
+        stDir.write("dmlobby.ini", fn_szConfig("Address=127.0.0.1\nPort=4712\n", "Description=Hills 1 3 1 rain/snow\nPlayers=8\n"));
+    tdstLobbyConfig stConfig;
+    std::string szError;
+    ASSERT_TRUE(Lobby_ReadConfig(path.string(), fn_GetStagedGameDir().string(), &stConfig, &szError)) << szError;
+    EXPECT_EQ(stConfig.szAddress, "127.0.0.1");
+    EXPECT_EQ(stConfig.uwPort, 4712);
+    EXPECT_EQ(stConfig.szDescription, "Hills 1 3 1 rain/snow");
+    EXPECT_EQ(stConfig.ucExpectedPlayers, 8);
+    EXPECT_FALSE(Lobby_ReadConfig((stDir / "missing.ini").string(), fn_GetStagedGameDir().string(), &stConfig, &szError));
+    EXPECT_EQ(szError, (stDir / "missing.ini").string() + ": cannot be read");
+}

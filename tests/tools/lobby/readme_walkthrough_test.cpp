@@ -1,0 +1,84 @@
+// tests/tools/lobby/readme_walkthrough_test.cpp — the README's walk-through
+// of two games racing through dmlobby, run exactly as printed: the shell
+// lines between its markers, in a folder holding this build's install tree
+// where the README expects it (build/game), in the private network
+// namespace, where the README's fixed port is free.
+#include "fixture_tree.h"
+#include "netns.h"
+#include "run_program.h"
+#include "tempdir.h"
+#include "tree_links.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#ifndef DM_README
+#error "DM_README must name the README"
+#endif
+
+namespace {
+
+// The lines of the one shell block between the walk-through's markers.
+std::string fn_szWalkThrough(const std::string& szReadme)
+{
+    const std::string szBegin = "<!-- walk-through: begin -->", szEnd = "<!-- walk-through: end -->";
+    const size_t ulBegin = szReadme.find(szBegin), ulEnd = szReadme.find(szEnd);
+    if (ulBegin == std::string::npos || ulEnd == std::string::npos || ulEnd < ulBegin)
+        return "";
+    std::istringstream in(szReadme.substr(ulBegin + szBegin.size(), ulEnd - ulBegin - szBegin.size()));
+    std::string szLines, szLine;
+    bool bInBlock = false;
+    int iBlocks = 0;
+    while (std::getline(in, szLine)) {
+        if (szLine.rfind("```", 0) == 0) {
+            bInBlock = !bInBlock;
+            iBlocks += bInBlock;
+            continue;
+        }
+        if (bInBlock)
+            szLines += szLine + "\n";
+    }
+    return iBlocks == 1 && !bInBlock ? szLines : "";
+}
+
+} // namespace
+
+// Ann's game and Bob's join the server's game, mark ready, race, end their
+// race from the pause menu and quit; the server logs all of it and stops
+// on the walk-through's SIGTERM.
+TEST(LobbyReadme, TheWalkThroughRacesTwoGamesThroughTheServerAsPrinted)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    const std::string szScript = fn_szWalkThrough(fn_szReadWholeFile(DM_README));
+    ASSERT_FALSE(szScript.empty()) << "one shell block between the walk-through's markers";
+    TempDir stDir("lobby-walk");
+    std::filesystem::create_directories(stDir / "build/game");
+    fn_vLinkTree(fn_GetStagedGameDir(), stDir / "build/game");
+    stDir.write("walk-through.sh", szScript);
+    tdstRunOptions st;
+    st.a_szArgs = {"-e", "walk-through.sh"};
+    st.workingDir = stDir.path();
+    st.timeLimit = std::chrono::milliseconds(280000);
+    const tdstRunResult r = fn_stRunProgram("/bin/bash", st);
+    const std::string szLog = fn_szReadWholeFile(stDir / "lobby-walk/dmlobby.log");
+    ASSERT_FALSE(r.bTimedOut) << szLog << r.szStderr;
+    EXPECT_EQ(r.iExitCode, 0) << szLog << r.szStderr;
+    for (const char* szLine : {"dmlobby: listening on 127.0.0.1:4711, serving \"Oval 0 1 0 daylight\" for 2 players\n",
+                               "dmlobby: player 1 \"Ann\" joined the game (connection 1), 1 in it\n",
+                               "dmlobby: master is now player 1 \"Ann\"\n",
+                               "dmlobby: player 2 \"Bob\" joined the game (connection 2), 2 in it\n",
+                               "dmlobby: race start: the master, player 1 \"Ann\", starts the race of 2 players\n",
+                               "dmlobby: player 1 \"Ann\" left (connection 1): ",
+                               "dmlobby: player 2 \"Bob\" left (connection 2): ",
+                               "dmlobby: stopped by SIGTERM with 0 players in the game and 0 connections: all closed\n"})
+        EXPECT_NE(szLog.find(szLine), std::string::npos) << szLine << "\n" << szLog;
+    EXPECT_NE(r.szStdout.find(szLog), std::string::npos) << "the walk-through shows the log";
+    for (const char* szPlayer : {"Ann", "Bob"}) {
+        const std::string szGame = fn_szReadWholeFile(stDir / "lobby-walk" / szPlayer / "release.log");
+        for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal"})
+            EXPECT_EQ(szGame.find(szReport), std::string::npos) << szPlayer << ":\n" << szGame;
+    }
+}
