@@ -418,12 +418,6 @@ void fn_vInitClocks(const char* szCommandLine)
     fn_bChooseTimer(szCommandLine);
 }
 
-void fn_vWaitKeyRelease(uint8_t ucScanCode)
-{
-    while (g_a_ucKeyState[ucScanCode].load(std::memory_order_acquire) != 0)
-        Sleep(1);
-}
-
 void fn_vClearTiming()
 {
     g_ucCpuClass = 255;

@@ -122,6 +122,3 @@ bool fn_bAdaptiveRangeOn();
 void fn_vSetTwoBitLevel(uint32_t ulLevel);
 void fn_vStepTwoBitLevelDown();
 uint32_t fn_ulGetTwoBitLevel();
-
-// Waits (1 ms a poll) until the key of that scan code is up.
-void fn_vWaitKeyRelease(uint8_t ucScanCode);

@@ -2,7 +2,7 @@
 // window thread, applied on the game thread.
 #include "netlaunch.h"
 
-#include "gamethread.h"
+#include "framestate.h"
 #include "netkq.h"
 #include "menusettings.h"
 #include "netmenu.h"

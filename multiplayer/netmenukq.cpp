@@ -9,7 +9,7 @@
 #include "championship.h"
 #include "cmdline.h"
 #include "fatal.h"
-#include "gamethread.h"
+#include "framestate.h"
 #include "menusettings.h"
 #include "netconn.h"
 #include "netgame.h"

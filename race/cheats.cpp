@@ -8,7 +8,7 @@
 #include "upgrades.h"
 
 #include "car.h"
-#include "gamethread.h"
+#include "framestate.h"
 #include "options.h"
 #include "menusettings.h"
 #include "startup.h"

@@ -4,7 +4,7 @@
 
 #include "dictionary.h"
 #include "enginedll.h"
-#include "events.h"
+#include "framestate.h"
 #include "hudelements.h"
 #include "inputops.h"
 #include "racehud.h"

@@ -3,7 +3,7 @@
 #include "ui_internal.h"
 
 #include "enginedll.h"
-#include "events.h"
+#include "framestate.h"
 #include "hudconst.h"
 #include "hudelements.h"
 #include "hudfonts.h"
