@@ -10,7 +10,7 @@
 #include "racehud.h"
 #include "hudrace.h"
 #include "soundoptions.h"
-#include "timing.h"
+#include "frametime.h"
 #include "transitions.h"
 #include "win32_kernel.h"
 

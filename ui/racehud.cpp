@@ -14,7 +14,7 @@
 #include "renderchoice.h"
 #include "screenshot.h"
 #include "hudrace.h"
-#include "timing.h"
+#include "frametime.h"
 #include "transitions.h"
 #include "viewport.h"
 
