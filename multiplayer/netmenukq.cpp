@@ -7,7 +7,6 @@
 #include "options.h"
 
 #include "championship.h"
-#include "cmdline.h"
 #include "fatal.h"
 #include "framestate.h"
 #include "menusettings.h"
@@ -23,7 +22,7 @@
 #include "netsetup.h"
 #include "laps.h"
 #include "records.h"
-#include "winproc.h"
+#include "windowrequests.h"
 #include "win32_user.h"
 
 #include <cstdio>

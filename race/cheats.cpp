@@ -11,7 +11,7 @@
 #include "framestate.h"
 #include "options.h"
 #include "menusettings.h"
-#include "startup.h"
+#include "menudll.h"
 #include "eventactions.h"
 #include "records.h"
 
