@@ -153,15 +153,3 @@ void fn_vHandleRaceKeys()
 }
 
 uint8_t g_bRestartRequested = 0;
-uint32_t g_ulStartTimeStamp = 0;
-
-void fn_vRestartRace()
-{
-    if (fn_bRaceOver()) fn_vRemoveRaceFromStandings();
-    fn_vResetFrameClock();
-    g_ulStartTimeStamp = g_pfnGetTimeMs ? g_pfnGetTimeMs() : 0;
-    fn_vSettleRaceStart();
-    fn_vPrepareRaceStart();
-    fn_vSelectAmbience(g_stAmbience.lCurrentIndex);
-    fn_vResetRaceResults();
-}

@@ -3,6 +3,7 @@
 // and the watched racer are the race's: cameras.h).
 #pragma once
 #include "cameras.h"
+#include "racerestart.h"
 
 #include <cstdint>
 
@@ -13,7 +14,3 @@ void fn_vToggleDemoMode();
 void fn_vHandleCameraKeys();
 
 extern uint8_t g_bRestartRequested;   // the pause menu asks; the race frame restarts at its end
-extern uint32_t g_ulStartTimeStamp;   // the start sequence's clock at the (re)start
-// The same race again on every car: the frame clock restarted, the cars
-// settled on the grid anew, the ambience selected again.
-void fn_vRestartRace();
