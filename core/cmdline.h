@@ -1,5 +1,6 @@
 // core/cmdline.h — what the game reads from its command line: the online
-// service and lobby launches, the lobby's player name and host address.
+// service and lobby launches (their flags are the network menus',
+// netlaunch.h), the lobby's player name and host address.
 #pragma once
 #include "netlaunch.h"
 

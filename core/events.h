@@ -1,6 +1,6 @@
 // core/events.h — what the window thread hands the game thread: the key
-// state array, the mouse and key event rings, and the flags the two threads
-// share. Each ring has one writer (the window thread) and one reader (the
+// state array (declared with the frame state, framestate.h), the mouse and
+// key event rings, and the flags the two threads share. Each ring has one writer (the window thread) and one reader (the
 // game thread); its positions are atomics, so no lock is needed.
 #pragma once
 #include "framestate.h"
