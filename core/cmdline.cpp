@@ -8,11 +8,6 @@
 #include <string>
 #include <strings.h>
 
-bool g_bLodestarLaunch = false;
-bool g_bNetLobbyLaunch = false;
-bool g_bNetLobbyHost = false;
-bool g_bNetLobbyCommandLine = false;
-
 namespace {
 
 const char* fn_szOrEmpty(const char* szText)

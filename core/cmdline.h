@@ -1,14 +1,12 @@
 // core/cmdline.h — what the game reads from its command line: the online
-// service and lobby launches, the lobby's player name and host address.
+// service and lobby launches (their flags are the network menus',
+// netlaunch.h), the lobby's player name and host address.
 #pragma once
+#include "netlaunch.h"
+
 #include <cstddef>
 
 struct tdstMenuSettings;
-
-extern bool g_bLodestarLaunch;      // the whole line is "-lodestar"
-extern bool g_bNetLobbyLaunch;
-extern bool g_bNetLobbyHost;
-extern bool g_bNetLobbyCommandLine; // either lobby switch seen
 
 // True when the whole command line is "-lodestar", in any case.
 bool fn_bIsLodestarCommandLine(const char* szCommandLine);

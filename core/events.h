@@ -1,14 +1,14 @@
 // core/events.h — what the window thread hands the game thread: the key
-// state array, the mouse and key event rings, and the flags the two threads
-// share. Each ring has one writer (the window thread) and one reader (the
+// state array (declared with the frame state, framestate.h), the mouse and
+// key event rings, and the flags the two threads share. Each ring has one writer (the window thread) and one reader (the
 // game thread); its positions are atomics, so no lock is needed.
 #pragma once
+#include "framestate.h"
 #include "win32_types.h"
 
 #include <atomic>
 #include <cstdint>
 
-extern std::atomic<uint8_t> g_a_ucKeyState[256]; // 1 = down, by scan code
 extern std::atomic<uint8_t> g_ucLastKeyScanCode;  // 0 after any release
 // The same two as the race's keys read them: the keys held in a race and
 // the last one pressed.
@@ -25,7 +25,6 @@ extern std::atomic<bool> g_bWindowHasFocus;
 extern std::atomic<bool> g_bGameThreadPaused;
 extern std::atomic<bool> g_bDisplayBusy;
 extern std::atomic<uint8_t> g_bGameThreadReady;
-extern std::atomic<bool> g_bRaceRunning;
 extern std::atomic<bool> g_bMenuFrameShown;
 
 // "SEM_AFFICHAGE": orders the window thread's pause of the game thread

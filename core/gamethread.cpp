@@ -35,7 +35,6 @@
 
 #include <cstdio>
 
-std::atomic<uint8_t> g_ucGameState{GAME_STATE_NONE};
 tdfn_vGameStateHandler g_a_pfnGameStateHandlers[k_lGameStateCount];
 HANDLE g_hSemGameEngine = nullptr;
 HANDLE g_hGameThread = nullptr;

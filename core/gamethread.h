@@ -1,30 +1,12 @@
 // core/gamethread.h — the game thread: engine start-up, then the game state
 // machine, one state step at a time under "SEM_GameEngine".
 #pragma once
+#include "framestate.h"
 #include "win32_types.h"
 
 #include <atomic>
 #include <cstdint>
 
-enum eGameState : uint8_t {
-    GAME_STATE_NONE = 0,
-    GAME_STATE_START = 1,
-    GAME_STATE_QUIT = 2,
-    GAME_STATE_MENU = 3,
-    GAME_STATE_RACE = 4,
-    GAME_STATE_EDITBOX_ENTER = 5,
-    GAME_STATE_EDITBOX = 6,
-    GAME_STATE_RACE_ENTER = 7,
-    GAME_STATE_RACE_LEAVE = 8,
-    GAME_STATE_MENU_ENTER = 9,
-    GAME_STATE_MENU_LEAVE = 10,
-    GAME_STATE_MENU_START = 11,
-    GAME_STATE_RACE_END = 13,
-    GAME_STATE_LOBBY_START = 31,
-};
-constexpr int k_lGameStateCount = 32;
-
-extern std::atomic<uint8_t> g_ucGameState;
 typedef void (*tdfn_vGameStateHandler)();
 extern tdfn_vGameStateHandler g_a_pfnGameStateHandlers[k_lGameStateCount];
 

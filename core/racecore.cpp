@@ -187,24 +187,6 @@ void fn_vRaceFrame()
     }
 }
 
-void fn_vEndRace()
-{
-    fn_vEndRaceRecords();
-    fn_vCloseRaceView();
-    g_ucGameState = GAME_STATE_RACE_LEAVE;
-}
-
-void fn_vQuitRace()
-{
-    fn_vEndRace();
-    if (g_stInputOps.p_fn_lStopAllFF) g_stInputOps.p_fn_lStopAllFF();
-}
-
-void fn_vRequestRaceQuit()
-{
-    g_ucGameState = GAME_STATE_RACE_END;
-}
-
 void fn_vEndOfRace()
 {
     fn_vAdvanceChampionshipStage();

@@ -1,8 +1,10 @@
 // core/racecore.h — the game states of a race: entering it (7), its frame
-// (4), the race end (13) and leaving it (8); the race's in-frame keys and
-// overlay, the loading picture of the start-up.
+// (4) and leaving it (8), the race end (13) being the race's own
+// (racequit.h); the race's in-frame keys and overlay, the loading picture
+// of the start-up.
 #pragma once
 #include "racekeys.h"
+#include "racequit.h"
 
 #include <cstdint>
 
@@ -13,9 +15,6 @@ extern uint8_t g_lRaceFrameCounter;
 void fn_vEnterRace();          // state 7
 void fn_vRaceFrame();          // state 4
 void fn_vEndOfRace();          // state 8
-void fn_vQuitRace();           // state 13
-void fn_vRequestRaceQuit();    // selects state 13
-void fn_vEndRace();
 // Championship stage: a start style of 1 becomes 2.
 void fn_vAdvanceChampionshipStage();
 void fn_vClearRaceKeys();

@@ -144,20 +144,6 @@ void fn_vHandleCameraKeys()
     }
 }
 
-void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey)
-{
-    if (lRow < 0 || lRow > 1 || ucSlot >= k_lMaxRacers) return;
-    const bool bFinished = (g_a_stJoueurs[ucSlot].ulDriveFlags & k_ulDriveFinished) != 0;
-    if (bFinished && !fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[ucSlot])) ucSlot = fn_ucNextRacerToWatch(ucSlot);
-    fn_vWaitKeyRelease(ucKey);
-    g_a_stCameras[lRow].lFollowedCar = ucSlot;
-    if (g_a_stCameras[lRow].lClass == 2) {
-        uint8_t& ucPreset = g_stCameraControl.a_stViewport[lRow].ucCarPreset;
-        ucPreset = uint8_t((ucPreset + 1) % 15);
-        fn_lRequestViewportCameraMode(lRow, k_lSetCar, 2, ucPreset, 2);
-    }
-}
-
 void fn_vHandleRaceKeys()
 {
     if (g_ucGameState != GAME_STATE_RACE) return;
@@ -167,28 +153,3 @@ void fn_vHandleRaceKeys()
 }
 
 uint8_t g_bRestartRequested = 0;
-uint32_t g_ulStartTimeStamp = 0;
-
-void fn_vRestartRace()
-{
-    if (fn_bRaceOver()) fn_vRemoveRaceFromStandings();
-    fn_vResetFrameClock();
-    g_ulStartTimeStamp = g_pfnGetTimeMs ? g_pfnGetTimeMs() : 0;
-    fn_vSettleRaceStart();
-    fn_vPrepareRaceStart();
-    fn_vSelectAmbience(g_stAmbience.lCurrentIndex);
-    fn_vResetRaceResults();
-}
-
-void fn_vPlaceViewCamera(int32_t lRow)
-{
-    if (lRow < 0 || lRow > 1) return;
-    const int32_t lCar = g_a_stCameras[lRow].lFollowedCar;
-    if (lCar >= 0 && lCar < k_lMaxCars) fn_vPlaceCameraOnCar(&g_a_stCars.a_stCar[lCar]);
-}
-
-void fn_vPlaceViewCameras()
-{
-    fn_vPlaceViewCamera(0);
-    fn_vPlaceViewCamera(1);
-}

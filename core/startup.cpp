@@ -20,6 +20,7 @@
 #include "car.h"
 #include "racecore.h"
 #include "netkq.h"
+#include "netlaunch.h"
 #include "racecore.h"
 #include "options.h"
 #include "cheats.h"
@@ -43,10 +44,7 @@
 #include <cstring>
 #include <string>
 
-HINSTANCE g_hInstance = nullptr;
-UINT g_uiLodestarStartMsg = 0;
 UINT g_uiWONStartMsg = 0;
-HANDLE g_hOpenCloseVideoEvent = nullptr;
 HMODULE g_hMenuDll = nullptr;
 HANDLE g_hSingleInstanceMutex = nullptr;
 HACCEL g_hAccelerators = nullptr;

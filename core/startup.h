@@ -1,14 +1,12 @@
 // core/startup.h — the window thread's life: WinMain's start-up, the main
 // window, the message loop and the ordered shutdown.
 #pragma once
+#include "appinstance.h"
 #include "win32.h"
 
 struct tdstMenuSettings;
 
-extern HINSTANCE g_hInstance;
-extern UINT g_uiLodestarStartMsg;
 extern UINT g_uiWONStartMsg;
-extern HANDLE g_hOpenCloseVideoEvent;
 extern HMODULE g_hMenuDll;
 extern HANDLE g_hSingleInstanceMutex;
 extern HACCEL g_hAccelerators; // always null

@@ -26,9 +26,6 @@ uint32_t g_ucCpuClass = 255;
 bool g_bUseRdtsc = false;
 int64_t g_ulCpuClockHz = 0;
 uint32_t g_ulTicksToSixtieths = 0;
-tdfn_ulGetTimeMs g_pfnGetTimeMs = fn_ulTimeGetTime;
-int32_t g_lGameTime = 0;
-uint32_t g_ulFrameClockBase = 0;
 tdstProfileTimer g_stProfileTimer;
 int32_t g_lProfileDisplayMode = 0;
 tdfn_vProfileStart g_pfnProfileStart = fn_vProfileStartClock;
@@ -37,16 +34,11 @@ tdstSectionTimer g_a_stSectionTimers[8];
 
 namespace {
 
-constexpr int32_t k_lFiveHours = 18000 << 16;
-constexpr int32_t k_lStall = 30000;
-constexpr int32_t k_lStallDelta = 1300;
-constexpr int32_t k_lMinFrame = 546; // 1/120 s
 constexpr int64_t k_lClockLow = 40000000;
 constexpr int64_t k_lClockHigh = 800000000;
 constexpr DWORD k_ulCalibrationWindowMs = 2;
 
 uint64_t s_ullStartCounter = 0;  // time-stamp counter or performance counter
-uint32_t s_ulStartMs = 0;        // timeGetTime at the choice
 int64_t s_llQpcFrequency = 0;
 int32_t s_lProfileToggles = 0;
 bool s_bOverlayActive = false;
@@ -55,13 +47,6 @@ void fn_vSetTicksToSixtieths()
 {
     g_ulTicksToSixtieths =
         g_ulCpuClockHz > 0 ? static_cast<uint32_t>(60.0 / static_cast<double>(g_ulCpuClockHz) * 65536.0 * 65536.0) : 0;
-}
-
-// (now - base) in 16.16 seconds, truncated.
-int64_t fn_llFrameClockNow()
-{
-    const uint32_t ulElapsed = g_pfnGetTimeMs() - g_ulFrameClockBase;
-    return static_cast<int64_t>(static_cast<double>(ulElapsed) * 65.536);
 }
 
 } // namespace
@@ -230,7 +215,7 @@ bool fn_bChooseTimer(const char* szCommandLine)
             return false;
         }
     }
-    s_ulStartMs = timeGetTime();
+    fn_vStartTimeGetTimeClock();
     g_pfnGetTimeMs = fn_ulTimeGetTime;
     return false;
 }
@@ -253,43 +238,6 @@ uint32_t fn_ulTimeQpc()
     const uint64_t ullFrequency = static_cast<uint64_t>(s_llQpcFrequency);
     const uint64_t ullMs = ullTicks / ullFrequency * 1000 + ullTicks % ullFrequency * 1000 / ullFrequency;
     return static_cast<uint32_t>(ullMs);
-}
-
-uint32_t fn_ulTimeGetTime()
-{
-    return timeGetTime() - s_ulStartMs;
-}
-
-// ---- frame pacing ---------------------------------------------------------
-
-void fn_vResetFrameClock()
-{
-    g_lGameTime = 0;
-    g_ulFrameClockBase = g_pfnGetTimeMs();
-}
-
-void fn_vFrameTimeStep()
-{
-    int64_t llNow = fn_llFrameClockNow();
-    if (llNow > k_lFiveHours) {
-        fn_vResetFrameClock();
-        g_ulFrameClockBase -= 1300;
-        llNow = fn_llFrameClockNow();
-    }
-    int64_t llDelta = llNow - g_lGameTime;
-    if (llDelta > k_lStall) {
-        g_lGameTime = static_cast<int32_t>(llNow);
-        g_lFrameDelta = k_lStallDelta;
-    } else if (llDelta > 0 && llDelta < k_lMinFrame) {
-        Sleep(static_cast<DWORD>(static_cast<double>(k_lMinFrame - llDelta) / 65.536));
-        llNow = fn_llFrameClockNow();
-        llDelta = llNow - g_lGameTime;
-        g_lGameTime = static_cast<int32_t>(llNow);
-        g_lFrameDelta = static_cast<int32_t>(llDelta);
-    } else {
-        g_lGameTime += static_cast<int32_t>(llDelta);
-        g_lFrameDelta = static_cast<int32_t>(llDelta);
-    }
 }
 
 // ---- profiling ------------------------------------------------------------
@@ -418,12 +366,6 @@ void fn_vInitClocks(const char* szCommandLine)
     fn_bChooseTimer(szCommandLine);
 }
 
-void fn_vWaitKeyRelease(uint8_t ucScanCode)
-{
-    while (g_a_ucKeyState[ucScanCode].load(std::memory_order_acquire) != 0)
-        Sleep(1);
-}
-
 void fn_vClearTiming()
 {
     g_ucCpuClass = 255;
@@ -434,7 +376,7 @@ void fn_vClearTiming()
     s_llQpcFrequency = 0;
     s_lProfileToggles = 0;
     s_bOverlayActive = false;
-    s_ulStartMs = timeGetTime();
+    fn_vStartTimeGetTimeClock();
     g_pfnGetTimeMs = fn_ulTimeGetTime;
     g_lFrameDelta = 0;
     g_lGameTime = 0;

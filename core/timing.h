@@ -1,7 +1,8 @@
-// core/timing.h — the one millisecond clock of the game, processor detection,
-// the frame pacing step and the profiling timers.
+// core/timing.h — the choice of the game's one millisecond clock (the clock
+// and the frame pacing step are gamebase/frame's), processor detection and
+// the profiling timers.
 #pragma once
-#include "frametime.h"
+#include "frameclock.h"
 #include <cstdint>
 
 // Processor class (255 = not recognised) and whether its time-stamp counter
@@ -14,15 +15,6 @@ extern int64_t g_ulCpuClockHz;
 // 60 x 2^32 / g_ulCpuClockHz: ticks times this, shifted right by 16, give
 // 16.16 sixtieths of a second.
 extern uint32_t g_ulTicksToSixtieths;
-
-// The chosen millisecond clock: milliseconds since it was chosen.
-typedef uint32_t (*tdfn_ulGetTimeMs)();
-extern tdfn_ulGetTimeMs g_pfnGetTimeMs;
-
-// Frame clock, game thread only. 16.16 seconds (the frame duration,
-// g_lFrameDelta, sits below the simulation that reads it).
-extern int32_t g_lGameTime;
-extern uint32_t g_ulFrameClockBase;
 
 // Processor class from what CPUID answers: the 12-character vendor, the
 // signature of leaf 1 and the 16 descriptor bytes of leaf 2.
@@ -41,11 +33,7 @@ void fn_vCalibrateCpuClock();
 bool fn_bChooseTimer(const char* szCommandLine);
 uint32_t fn_ulTimeRdtsc();
 uint32_t fn_ulTimeQpc();
-uint32_t fn_ulTimeGetTime();
 // fn_ulTimeRdtsc reads the host backend's time-stamp counter.
-
-void fn_vResetFrameClock();
-void fn_vFrameTimeStep();
 
 // Frame-profile timer (index 0 only) and its display.
 struct tdstProfileTimer {
@@ -122,6 +110,3 @@ bool fn_bAdaptiveRangeOn();
 void fn_vSetTwoBitLevel(uint32_t ulLevel);
 void fn_vStepTwoBitLevelDown();
 uint32_t fn_ulGetTwoBitLevel();
-
-// Waits (1 ms a poll) until the key of that scan code is up.
-void fn_vWaitKeyRelease(uint8_t ucScanCode);

@@ -3,15 +3,7 @@
 // the game thread's private requests and the lobby messages.
 #pragma once
 #include "win32.h"
-
-// Requests the game thread sends or posts to the main window.
-constexpr UINT WM_NETMODEM_INIT = 0x438;
-constexpr UINT WM_NETLIB_INIT = 0x439;
-constexpr UINT WM_ONLINE_START = 0x43B;
-constexpr UINT WM_NETMODEM_CLOSE = 0x43C;
-constexpr UINT WM_VIDEO_CLOSE = 0x43D;
-constexpr UINT WM_VIDEO_OPEN = 0x43E;
-constexpr UINT_PTR k_ulNetReceiveTimer = 66;
+#include "windowrequests.h"
 
 LRESULT CALLBACK fn_lMainWindowProc(HWND hWnd, UINT ulMessage, WPARAM wParam, LPARAM lParam);
 // True when the system command is swallowed.

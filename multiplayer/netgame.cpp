@@ -14,7 +14,7 @@
 
 #include "byteio.h"
 #include "car.h"
-#include "cmdline.h"
+#include "netlaunch.h"
 #include "dictionary.h"
 #include "fatal.h"
 #include "netconn.h"

@@ -12,7 +12,7 @@
 #include "menusettings.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
-#include "gamethread.h"
+#include "framestate.h"
 #include "options.h"
 
 #include <algorithm>

@@ -2,12 +2,11 @@
 // window thread, applied on the game thread.
 #include "netlaunch.h"
 
-#include "gamethread.h"
+#include "framestate.h"
 #include "netkq.h"
 #include "menusettings.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
-#include "startup.h"
 #include "netmenusession.h"
 #include "options.h"
 
@@ -15,6 +14,11 @@
 #include <cstdio>
 #include <cstring>
 
+UINT g_uiLodestarStartMsg = 0;
+bool g_bLodestarLaunch = false;
+bool g_bNetLobbyLaunch = false;
+bool g_bNetLobbyHost = false;
+bool g_bNetLobbyCommandLine = false;
 uint8_t g_ucNetLobbyLaunchState = 0;
 char g_szNetLaunchAddress[16];
 int32_t g_lNetLaunchJoiner = 0;

@@ -8,9 +8,17 @@
 #include <cstdint>
 
 // The window procedure's registered messages: "WONStart" (wParam bit 0 =
-// host) and "LodestarStart".
+// host) and "LodestarStart" (its number registered by the start-up).
+extern UINT g_uiLodestarStartMsg;
 void NetMenu_OnWONStart(bool bHost);
 LRESULT NetMenu_OnKQServiceStart(UINT ulMessage, WPARAM wParam, LPARAM lParam);
+
+// What the command line asked (the start-up reads it; the network menus
+// clear a launch once it is served).
+extern bool g_bLodestarLaunch;      // the whole line is "-lodestar"
+extern bool g_bNetLobbyLaunch;
+extern bool g_bNetLobbyHost;
+extern bool g_bNetLobbyCommandLine; // either lobby switch seen
 
 // 0 normal lobby; 1 choose the connection of a lobby launch; 2 connect to
 // the master; 3 wait for the master's session.

@@ -5,7 +5,7 @@
 #include "byteio.h"
 #include "carcatalogue.h"
 #include "menusettings.h"
-#include "gamethread.h"
+#include "framestate.h"
 #include "netgame.h"
 #include "netmenu.h"
 #include "netmenulobby.h"

@@ -7,9 +7,8 @@
 #include "options.h"
 
 #include "championship.h"
-#include "cmdline.h"
 #include "fatal.h"
-#include "gamethread.h"
+#include "framestate.h"
 #include "menusettings.h"
 #include "netconn.h"
 #include "netgame.h"
@@ -23,7 +22,7 @@
 #include "netsetup.h"
 #include "laps.h"
 #include "records.h"
-#include "winproc.h"
+#include "windowrequests.h"
 #include "win32_user.h"
 
 #include <cstdio>

@@ -3,7 +3,6 @@
 // by typed address), leave and close. Runs on the game thread.
 #include "netmenusession.h"
 
-#include "cmdline.h"
 #include "fatal.h"
 #include "win32_user.h"
 #include "menusettings.h"

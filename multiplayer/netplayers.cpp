@@ -26,7 +26,8 @@
 #include "netlobbyready.h"
 #include "netlobbydata.h"
 #include "options.h"
-#include "racecore.h"
+#include "racequit.h"
+#include "racerestart.h"
 #include "options.h"
 
 // The machine entry owning each racer slot.

@@ -6,7 +6,7 @@
 #include "netsetupdlg.h"
 
 #include "carcatalogue.h"
-#include "gamethread.h"
+#include "framestate.h"
 #include "netconn.h"
 #include "netenum.h"
 #include "netgame.h"

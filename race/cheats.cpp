@@ -8,10 +8,10 @@
 #include "upgrades.h"
 
 #include "car.h"
-#include "gamethread.h"
+#include "framestate.h"
 #include "options.h"
 #include "menusettings.h"
-#include "startup.h"
+#include "menudll.h"
 #include "eventactions.h"
 #include "records.h"
 

@@ -10,7 +10,7 @@
 #include "menusettings.h"
 #include "options.h"
 #include "random.h"
-#include "startup.h"
+#include "menudll.h"
 #include "participants.h"
 
 #include <algorithm>

@@ -19,7 +19,7 @@
 
 #include "dictionary.h"
 #include "options.h"
-#include "timing.h"
+#include "frametime.h"
 #include "transitions.h"
 
 #include <algorithm>

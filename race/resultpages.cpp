@@ -13,7 +13,7 @@
 #include "carbhv.h"
 #include "damagemodel.h"
 #include "options.h"
-#include "racekeys.h"
+#include "cameras.h"
 #include "laps.h"
 #include "raceend.h"
 #include "racehud.h"

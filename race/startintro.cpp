@@ -11,7 +11,7 @@
 #include "options.h"
 #include "cheats.h"
 #include "texproject.h"
-#include "timing.h"
+#include "frametime.h"
 
 #include "car.h"
 #include "drivers.h"

@@ -7,7 +7,7 @@
 #include "animsector.h"
 #include "sector.h"
 #include "fatal.h"
-#include "gamethread.h"
+#include "framestate.h"
 
 #include <climits>
 #include <cstdio>

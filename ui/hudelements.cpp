@@ -7,7 +7,7 @@
 #include "enginedll.h"
 #include "hudfonts.h"
 #include "hudrace.h"
-#include "timing.h"
+#include "frametime.h"
 
 #include <algorithm>
 #include <cmath>

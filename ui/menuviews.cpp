@@ -29,7 +29,7 @@
 #include "renderchoice.h"
 #include "texproject.h"
 #include "texset.h"
-#include "timing.h"
+#include "frameclock.h"
 #include "menudll.h"
 #include "viewport.h"
 #include "win32_user.h"

@@ -7,7 +7,7 @@
 #include "hudfonts.h"
 #include "renderchoice.h"
 #include "hudrace.h"
-#include "timing.h"
+#include "frametime.h"
 #include "win32_file.h"
 
 #include <algorithm>

@@ -4,13 +4,13 @@
 
 #include "dictionary.h"
 #include "enginedll.h"
-#include "events.h"
+#include "framestate.h"
 #include "hudelements.h"
 #include "inputops.h"
 #include "racehud.h"
 #include "hudrace.h"
 #include "soundoptions.h"
-#include "timing.h"
+#include "frametime.h"
 #include "transitions.h"
 #include "win32_kernel.h"
 

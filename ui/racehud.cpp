@@ -3,7 +3,7 @@
 #include "ui_internal.h"
 
 #include "enginedll.h"
-#include "events.h"
+#include "framestate.h"
 #include "hudconst.h"
 #include "hudelements.h"
 #include "hudfonts.h"
@@ -14,7 +14,7 @@
 #include "renderchoice.h"
 #include "screenshot.h"
 #include "hudrace.h"
-#include "timing.h"
+#include "frametime.h"
 #include "transitions.h"
 #include "viewport.h"
 

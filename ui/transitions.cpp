@@ -13,7 +13,7 @@
 #include "racehud.h"
 #include "renderchoice.h"
 #include "hudrace.h"
-#include "timing.h"
+#include "frametime.h"
 #include "win32_file.h"
 
 #include <algorithm>

@@ -5,8 +5,7 @@
 #include "enginedll.h"
 #include "fatal.h"
 #include "renderchoice.h"
-#include "startup.h"
-#include "winproc.h"
+#include "windowrequests.h"
 #include "win32_file.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
@@ -17,6 +16,7 @@
 
 tdstVideoDll g_stVideoDll = {};
 std::atomic<bool> g_bVideoEntriesBound{false};
+HANDLE g_hOpenCloseVideoEvent = nullptr;
 bool g_bVideoEveryOtherLine = false;
 
 const char* const g_a_szVideoEntryNames[k_lVideoEntryCount] = {

@@ -42,6 +42,10 @@ extern tdstVideoDll g_stVideoDll;
 // asks it before it calls into the library.
 extern std::atomic<bool> g_bVideoEntriesBound;
 
+// "OpenCloseVideo": the window thread sets it once it has served a
+// video open or close request (created by the start-up).
+extern HANDLE g_hOpenCloseVideoEvent;
+
 // The names bound, in the record's order.
 constexpr int32_t k_lVideoEntryCount = 18;
 extern const char* const g_a_szVideoEntryNames[k_lVideoEntryCount];

@@ -9,7 +9,7 @@
 #include "folders.h"
 #include "inputops.h"
 #include "menusettings.h"
-#include "startup.h"
+#include "menudll.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,7 @@
 #include "sndobj.h"
 #include "beacons.h"
 #include "racesound.h"
-#include "timing.h"
+#include "frametime.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "car.h"
 #include "eventactions.h"
 #include "object3d.h"
-#include "timing.h"
+#include "frametime.h"
 
 namespace {
 

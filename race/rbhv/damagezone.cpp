@@ -5,7 +5,7 @@
 #include "car.h"
 #include "car3d.h"
 #include "menusettings.h"
-#include "startup.h"
+#include "menudll.h"
 #include "raceend.h"
 #include "replay.h"
 #include "camera.h"

@@ -5,7 +5,7 @@
 
 #include "movable.h"
 #include "object3d.h"
-#include "timing.h"
+#include "frametime.h"
 
 #include <cstdint>
 

@@ -19,7 +19,7 @@
 #include "forcefeedback.h"
 #include "soundoptions.h"
 #include "racesound.h"
-#include "timing.h"
+#include "frametime.h"
 
 #include <algorithm>
 #include <cstdio>

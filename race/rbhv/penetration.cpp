@@ -16,7 +16,7 @@
 #include "sndobj.h"
 #include "careffects.h"
 #include "racesound.h"
-#include "timing.h"
+#include "frametime.h"
 
 #include <algorithm>
 

@@ -40,7 +40,6 @@
 #include "netstartsync.h"
 #include "pause.h"
 #include "racehud.h"
-#include "racekeys.h"
 #include "racesound.h"
 #include "soundfeed.h"
 

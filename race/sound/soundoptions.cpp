@@ -14,7 +14,7 @@
 #include "sndbank.h"
 #include "sndlib.h"
 #include "sound3d.h"
-#include "startup.h"
+#include "menudll.h"
 #include "sndobj.h"
 #include "menurequests.h"
 #include "options.h"

@@ -8,6 +8,7 @@
 #include "dictionary_writer.h"
 #include "tempdir.h"
 #include "startup.h"
+#include "videos.h"
 #include "winproc.h"
 
 #include <atomic>

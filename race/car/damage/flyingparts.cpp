@@ -16,7 +16,7 @@
 #include "laps.h"
 #include "replay.h"
 #include "camera.h"
-#include "timing.h"
+#include "frameclock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,6 @@
 #include "carsimu.h"
 #include "startgrid.h"
 #include "cameras.h"
-#include "racekeys.h"
 #include "shortcuts.h"
 #include "beacons.h"
 #include "camera.h"

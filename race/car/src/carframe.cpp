@@ -7,7 +7,7 @@
 
 #include "drivers.h"
 #include "racesound.h"
-#include "timing.h"
+#include "frametime.h"
 
 #include <cstring>
 #include <vector>

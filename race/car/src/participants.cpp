@@ -13,7 +13,7 @@
 #include "gamememory.h"
 #include "laps.h"
 #include "menusettings.h"
-#include "startup.h"
+#include "menudll.h"
 #include "options.h"
 #include "dynamics.h"
 #include "racestart.h"

@@ -1,4 +1,4 @@
-// core/carcameras.cpp — the camera behaviours that ride with a car: rigid
+// race/carcameras.cpp — the camera behaviours that ride with a car: rigid
 // follow, chase with speed zoom, height band and push-out, sector overview,
 // in-car eye, mirror and top views, and the car-mounted presets.
 #include "cameras.h"
@@ -7,7 +7,7 @@
 #include "geometry.h"
 #include "object3d.h"
 #include "sector.h"
-#include "timing.h"
+#include "frametime.h"
 #include "viewport.h"
 
 

@@ -1,4 +1,4 @@
-// core/tvcameras.cpp — the trackside cameras in a race: each racer's
+// race/tvcameras.cpp — the trackside cameras in a race: each racer's
 // current camera per set, its stepping as the racer drives past, and the
 // fixed, tracking and flyby behaviours of class 1.
 #include "cameras.h"

@@ -1,5 +1,6 @@
-// core/cameras.cpp — the cameras' per-frame update, the requests'
-// processing, the race set-up of the cameras and the camera events.
+// race/cameras.cpp — the cameras' per-frame update, the requests'
+// processing, the race set-up of the cameras, the camera events and the
+// views placed on and watching the racers.
 #include "cameras.h"
 
 #include "blockfile.h"
@@ -7,10 +8,9 @@
 #include "win32_file.h"
 #include "fatal.h"
 #include "viewport.h"
-#include "racekeys.h"
 #include "watch.h"
 #include "drivers.h"
-#include "events.h"
+#include "framestate.h"
 #include "options.h"
 
 #include <cstdio>
@@ -320,6 +320,33 @@ void fn_vCameraWatchRacer(int32_t lDelta)
         fn_vWatchRacer(fn_ucPreviousRacerToWatch(ucFollowed), 0, 0);
     else if (lDelta == 1)
         fn_vWatchRacer(fn_ucNextRacerToWatch(ucFollowed), 0, 0);
+}
+
+void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey)
+{
+    if (lRow < 0 || lRow > 1 || ucSlot >= k_lMaxRacers) return;
+    const bool bFinished = (g_a_stJoueurs[ucSlot].ulDriveFlags & k_ulDriveFinished) != 0;
+    if (bFinished && !fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[ucSlot])) ucSlot = fn_ucNextRacerToWatch(ucSlot);
+    fn_vWaitKeyRelease(ucKey);
+    g_a_stCameras[lRow].lFollowedCar = ucSlot;
+    if (g_a_stCameras[lRow].lClass == 2) {
+        uint8_t& ucPreset = g_stCameraControl.a_stViewport[lRow].ucCarPreset;
+        ucPreset = uint8_t((ucPreset + 1) % 15);
+        fn_lRequestViewportCameraMode(lRow, k_lCameraSetCar, 2, ucPreset, 2);
+    }
+}
+
+void fn_vPlaceViewCamera(int32_t lRow)
+{
+    if (lRow < 0 || lRow > 1) return;
+    const int32_t lCar = g_a_stCameras[lRow].lFollowedCar;
+    if (lCar >= 0 && lCar < k_lMaxCars) fn_vPlaceCameraOnCar(&g_a_stCars.a_stCar[lCar]);
+}
+
+void fn_vPlaceViewCameras()
+{
+    fn_vPlaceViewCamera(0);
+    fn_vPlaceViewCamera(1);
 }
 
 void fn_vSaveCameraState(ZBDF* p_stFile)

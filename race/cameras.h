@@ -1,8 +1,9 @@
-// core/cameras.h — the race's cameras at the game layer, where they read
-// the cars: the per-frame update and the requests' processing, the camera
+// race/cameras.h — the race's cameras, where they read the cars: the
+// per-frame update and the requests' processing, the camera
 // events of the track, the behaviours that ride with a car (follow, chase,
 // in-car, mirror and top views, car-mounted presets) and the trackside
-// cameras' switching, stepping and class-1 behaviours. The records, the
+// cameras' switching, stepping and class-1 behaviours; the views placed
+// behind the cars they follow and the racer a view watches. The records, the
 // mode setter and the requests themselves are the world's (camera.h,
 // tvcamera.h).
 #pragma once
@@ -33,6 +34,13 @@ tdstEventNode* fn_lEventCameraHeightLimit(void* p_vParameters, tdstEventContext*
 tdstEventNode* fn_lEventCameraHeightLimitEnd(void* p_vParameters, tdstEventContext* p_stContext,
                                              tdstEventNode* p_stNode);
 tdstEventNode* fn_lEventTVCamera(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
+
+// Both views' cameras put behind the cars they follow.
+void fn_vPlaceViewCameras();
+void fn_vPlaceViewCamera(int32_t lRow);
+// View lRow follows racer lSlot (the next racing one when it has finished
+// and is not a local human) once key ucKey is released.
+void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey);
 
 // Kept in the module, not called by the game.
 // Bit 0: camera 0 follows the car; bit 1: camera 1 does, two local players.

@@ -1,0 +1,4 @@
+// race/appinstance.cpp — the program's instance handle.
+#include "appinstance.h"
+
+HINSTANCE g_hInstance = nullptr;

@@ -1,0 +1,22 @@
+// ui/racerestart.cpp — restarting a race: the race's and the HUD's starts.
+#include "racerestart.h"
+
+#include "ambience.h"
+#include "championship.h"
+#include "frameclock.h"
+#include "pause.h"
+#include "raceend.h"
+#include "racestart.h"
+
+uint32_t g_ulStartTimeStamp = 0;
+
+void fn_vRestartRace()
+{
+    if (fn_bRaceOver()) fn_vRemoveRaceFromStandings();
+    fn_vResetFrameClock();
+    g_ulStartTimeStamp = g_pfnGetTimeMs ? g_pfnGetTimeMs() : 0;
+    fn_vSettleRaceStart();
+    fn_vPrepareRaceStart();
+    fn_vSelectAmbience(g_stAmbience.lCurrentIndex);
+    fn_vResetRaceResults();
+}
