@@ -8,7 +8,7 @@
 #include "carcatalogue.h"
 #include "carmodel_rig.h"
 #include "drivers.h"
-#include "menustates.h"
+#include "racechoice.h"
 #include "movable.h"
 #include "options.h"
 #include "sectordraw.h"
