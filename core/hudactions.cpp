@@ -6,6 +6,7 @@
 #include "carbhv.h"
 #include "hudrace.h"
 #include "laps.h"
+#include "netgame.h"
 #include "options.h"
 #include "racekeys.h"
 #include "racerecords.h"

@@ -182,6 +182,14 @@ bool NetCar_IsOnSameRoute(int iCar, const tdstNetCarSample* p_stSample);
 // series of times; returns how many fell between two samples.
 int NetCar_RingSelfCheck();
 void NetCar_UpdateRemoteCars();
+// What the race's simplified simulation reads of a remote car (installed
+// as the race's session hooks): the newest received sample (null before
+// the first), whether the car's drive record asks to go back to sample
+// driving, and its display delay (ms).
+struct tdstCarSimuSample;
+const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant);
+bool fn_bCarSimuPlaquedTransition(int32_t lParticipant);
+int32_t fn_lCarSimuLatency(int32_t lParticipant);
 int32_t NetCar_GetRemoteAiValue(int iCar);
 void NetCar_SetRemoteAiValue(int iCar, int32_t lValue);
 uint8_t NetCar_DriveMode(int iCar);

@@ -17,7 +17,7 @@
 #include "byteio.h"
 #include "dictionary.h"
 #include "netcar.h"
-#include "menustates.h"
+#include "racechoice.h"
 #include "records.h"
 #include "netgame.h"
 #include "multiplayer_internal.h"

@@ -69,7 +69,6 @@ uint8_t g_a_ucNetPriorities[6] = {0, 0, 0, 15, 0, 15};
 tdfnNetClockMs g_pfnNetTimeMs = fn_ulSystemClock;
 
 bool g_bNetOpen = false;
-bool g_bNetSessionActive = false;
 uint16_t g_uwNetPhase = k_uwNetPhaseNone;
 uint16_t g_uwNetMasterId = k_uwNetMasterUnknown;
 uint16_t g_a_uwNetPlayerIds[k_iNetMaxPlayers];
@@ -643,6 +642,7 @@ void NetGame_ClearSession()
     g_bNetRaceLocked = g_bNetSessionEnded = false;
     NetMenu_ClearLobbyParts();
     g_pfnNetTimeMs = fn_ulSystemClock;
+    NetGame_InstallRaceHooks();
     g_lNetOwnBuildWord = k_lNetBuildWord;
     NetMsg_StopReceiver();
     NetMsg_FreeReceiver();

@@ -7,6 +7,7 @@
 #include "drivers.h"
 #include "netmsg.h"
 #include "netsetup.h"
+#include "racenet.h"
 
 struct tdstNetGamePlayerInfo;
 
@@ -198,9 +199,9 @@ void NetGame_ResetState();
 void NetGame_LeaveSession();
 // Closes the layer and puts the session state back to its start values.
 void NetGame_ClearSession();
-// The layer is open; a session is active.
+// The layer is open; a session is active (the flag is the race's, which
+// reads it).
 extern bool g_bNetOpen;
-extern bool g_bNetSessionActive;
 void NetGame_Close();
 void NetGame_DestroyTables();
 int NetGame_RegisterHandlers();
@@ -259,6 +260,9 @@ void NetGame_OnRestartRace(tdstNetGameMessage* p_stMsg, int32_t lUser);
 bool fn_bNetSessionOpen();
 bool fn_bNetIsHost();
 int32_t fn_lNetSendRestart();
+// True when the race may restart: no network session, or this machine hosts
+// it and sent the restart to the others.
+bool fn_bBroadcastRestart();
 int NetGame_SendChat(uint16_t uwId, const char* szText);
 void NetGame_OnChat(tdstNetGameMessage* p_stMsg, int32_t lUser);
 void NetGame_SendCheatNotice();

@@ -18,6 +18,7 @@
 #include "netgame.h"
 #include "netsetup.h"
 #include "netmenu.h"
+#include "netmenusettings.h"
 #include "participants.h"
 #include "pause.h"
 #include "netcar.h"
@@ -428,4 +429,11 @@ int32_t fn_lNetSendRestart()
     NetMsg_Clear(&g_stNetSendMessage);
     NetMsg_Build(&g_stNetSendMessage, NETMSG_RESTARTRACE, nullptr, 0, -1);
     return g_stNetGameTransport.pfnSendToAll(&g_stNetSendMessage, NetGame_DefaultPriority(), 0);
+}
+
+bool fn_bBroadcastRestart()
+{
+    if (!fn_bNetSessionOpen()) return true;
+    if (!fn_bNetIsHost() || NetMenu_IsKQRaceKind3()) return false;
+    return fn_lNetSendRestart() == 0;
 }

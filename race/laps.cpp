@@ -10,7 +10,7 @@
 #include "raceend.h"
 #include "replay.h"
 #include "camera.h"
-#include "netevent.h"
+#include "racenet.h"
 
 #include <cstring>
 
@@ -324,7 +324,8 @@ int32_t fn_lOnCheckpointCrossed(int32_t lRacer, int32_t k, int32_t lTime, int32_
     if (stLap.lCurrentLap >= 0 && stLap.lCurrentLap < k_lLapRecordRows && k >= 0 && k < k_lLapCheckpoints)
         stLap.a_lPass[stLap.lCurrentLap][k] = lTime;
     // A counted crossing of a car simulated here reaches the other machines.
-    if (!bRemote && lResult >= 0 && g_stGameMode.bNetwork) NetEvent_QueueCheckpoint(lRacer);
+    if (!bRemote && lResult >= 0 && g_stGameMode.bNetwork && g_stRaceNetEvents.pfnCheckpoint)
+        g_stRaceNetEvents.pfnCheckpoint(lRacer);
     return lResult;
 }
 

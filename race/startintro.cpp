@@ -16,8 +16,7 @@
 #include "car.h"
 #include "drivers.h"
 #include "laps.h"
-#include "netgame.h"
-#include "netstartsync.h"
+#include "racenet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,8 +99,8 @@ void fn_vUpdateStartIntro()
         // A network race holds its grid until every machine agreed on the
         // start moment; the session then counts as racing.
         if (!g_stGameMode.bNetwork) g_ucStartIntroPhase = 3;
-        else if (NetGame_IsStartSyncDone()) {
-            NetGame_SetPhase(3);
+        else if (!g_stRaceNetSession.pfnStartSyncDone || g_stRaceNetSession.pfnStartSyncDone()) {
+            if (g_stRaceNetEvents.pfnRacing) g_stRaceNetEvents.pfnRacing();
             g_ucStartIntroPhase = 3;
         }
         break;

@@ -12,8 +12,3 @@ void fn_vClearMiniMapAndSigns();
 void fn_vClearPauseAndKeys();
 // Switches off, every named element -1, gauges and gaps at rest.
 void fn_vClearRaceHud();
-
-#include <cstdint>
-// The speaker configuration (1-5) answers the menus' asked kind: 1 with 1,
-// 2 or 4 with 4, 3 or 5 with 3.
-bool fn_bSpeakerKindMatches(int32_t lConfig, int32_t lAsked);

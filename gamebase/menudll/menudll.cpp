@@ -135,3 +135,12 @@ void fn_vCloseMenuDll()
     }
 DM_MENU_DLL_ENTRIES(DM_MENU_STUB_DEFINE)
 #undef DM_MENU_STUB_DEFINE
+
+void fn_vPostGameToMenu(int32_t lCode, int32_t lArgument, int32_t lArgument8, bool bWithArgument8)
+{
+    tdstMenuRequest stRequest{};
+    stRequest.lCode = lCode;
+    stRequest.lArgument = lArgument;
+    if (bWithArgument8) fn_vSetMenuRequestInt(stRequest, 8, lArgument8);
+    Menu_fn_bAddGameToMenuRequest(&stRequest);
+}

@@ -50,3 +50,7 @@ void fn_vCloseMenuDll();
 #define DM_MENU_STUB_DECLARE(lSlot, name, lBytes, bBound, tdRet, params, args) tdRet name params;
 DM_MENU_DLL_ENTRIES(DM_MENU_STUB_DECLARE)
 #undef DM_MENU_STUB_DECLARE
+
+// Posts a game-to-menu request: the code, the first integer and an integer
+// at 8 (the rest of the record zero).
+void fn_vPostGameToMenu(int32_t lCode, int32_t lArgument = 0, int32_t lArgument8 = 0, bool bWithArgument8 = false);

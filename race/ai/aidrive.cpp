@@ -11,7 +11,8 @@
 #include "shortcuts.h"
 #include "cursors.h"
 #include "anim3d.h"
-#include "netcar.h"
+#include "drivers.h"
+#include "racenet.h"
 #include "sector.h"
 
 #include <cstdio>
@@ -420,7 +421,8 @@ int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulCommand)
         lCommand = c0;
     }
     *p_ulCommand = fn_ulPackPedal(lCommand);
-    if (p_stPlayer->ulFlags & k_ulParticipantRemote) NetCar_SetRemoteAiValue(p_stPlayer->p_stCar->lCarIndex, lSteer);
+    if ((p_stPlayer->ulFlags & k_ulParticipantRemote) && g_stRaceNetEvents.pfnRemoteSteer)
+        g_stRaceNetEvents.pfnRemoteSteer(p_stPlayer->p_stCar->lCarIndex, lSteer);
     if (p_stAI) fn_vAIAfterHit(p_stPlayer);
     return lSteer;
 }

@@ -8,7 +8,7 @@
 #include "cursors.h"
 #include "damagemodel.h"
 #include "laps.h"
-#include "netevent.h"
+#include "racenet.h"
 #include "racesound.h"
 
 namespace {
@@ -106,7 +106,8 @@ void fn_vAIStopCheck(tdstJoueur* p_stPlayer)
 void fn_vTakeCarOutOfRace(tdstJoueur* p_stPlayer)
 {
     if (!(p_stPlayer->ulInitialFlags & k_ulParticipantRemote)) fn_vParkCarOutOfRace(p_stPlayer);
-    if (g_stGameMode.bNetwork) NetEvent_QueueAutopilot(p_stPlayer->p_stCar->lCarIndex, 0);
+    if (g_stGameMode.bNetwork && g_stRaceNetEvents.pfnAutopilot)
+        g_stRaceNetEvents.pfnAutopilot(p_stPlayer->p_stCar->lCarIndex, 0);
 }
 
 void fn_vParkCarOutOfRace(tdstJoueur* p_stPlayer)

@@ -5,8 +5,8 @@
 #include "drivers.h"
 #include "menudata.h"
 #include "menusettings.h"
-#include "menustates.h"
 #include "menudll.h"
+#include "racechoice.h"
 #include "raceinit.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "records.h"
 #include "menudll.h"
 #include "menusettings.h"
-#include "netgame.h"
+#include "racenet.h"
 #include "random.h"
 #include "renderchoice.h"
 #include "win32_kernel.h"
@@ -236,8 +236,8 @@ void fn_vSetupRacers()
         // The driver table was just read again: the network binds the local
         // racer, the other machines' car choices and the shared opponents
         // to their slots anew, then shares the slots among the machines.
-        NetGame_SetupLocalRacer();
-        NetGame_AssignRacerSlots();
+        if (g_stRaceNetSession.pfnSetupLocalRacer) g_stRaceNetSession.pfnSetupLocalRacer();
+        if (g_stRaceNetSession.pfnAssignRacerSlots) g_stRaceNetSession.pfnAssignRacerSlots();
     } else {
         for (tdstRacer& st : Table_Joueurs.a_stRacer) st.ucKind &= uint8_t(~RACER_REMOTE);
         const int32_t lLoaded = std::min<int32_t>(g_a_stPilots.ucCount, k_lMaxPilots);

@@ -37,7 +37,7 @@
 #include "hudfeed.h"
 #include "inputops.h"
 #include "minimap.h"
-#include "netstartsync.h"
+#include "racenet.h"
 #include "pause.h"
 #include "racehud.h"
 #include "racesound.h"
@@ -303,7 +303,7 @@ void fn_vSettleRaceStart()
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lCarRideHeight[1] = g_a_lCarRideHeight[0];
     g_lNbSimplifiedCars = 0;
     // Every machine of a network race waits for the others at the grid.
-    if (g_stGameMode.bNetwork) NetGame_ResetForRaceStart();
+    if (g_stGameMode.bNetwork && g_stRaceNetEvents.pfnGridWait) g_stRaceNetEvents.pfnGridWait();
     g_lRaceClock = 0;
     fn_vStartRaceRecords();
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;

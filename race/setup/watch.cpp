@@ -1,14 +1,13 @@
-// race/setup/watch.cpp — the watched racer and the restart message.
+// race/setup/watch.cpp — the watched racer, the local views and the racers' timers.
 #include "watch.h"
 
 #include "camera.h"
 #include "car.h"
+#include "drivers.h"
 #include "fatal.h"
 #include "frametime.h"
 #include "laps.h"
 #include "raceend.h"
-#include "netgame.h"
-#include "netmenusettings.h"
 #include "racesound.h"
 
 namespace {
@@ -65,13 +64,6 @@ int32_t fn_lNextChaseType(int32_t lType, bool bTwoLocalPlayers)
 {
     if (!bTwoLocalPlayers) return 3;
     return lType == 3 ? 4 : lType == 4 ? 5 : 3;
-}
-
-bool fn_bBroadcastRestart()
-{
-    if (!fn_bNetSessionOpen()) return true;
-    if (!fn_bNetIsHost() || NetMenu_IsKQRaceKind3()) return false;
-    return fn_lNetSendRestart() == 0;
 }
 
 uint8_t g_bTimeWarningPlayed = 0;

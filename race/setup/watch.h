@@ -1,5 +1,5 @@
 // race/setup/watch.h — which racer a view watches, the local players'
-// views at the start, and the restart offered to every machine.
+// views at the start, and the racers' arcade timers.
 #pragma once
 #include <cstdint>
 
@@ -16,9 +16,6 @@ void fn_vSetUpLocalPlayersCameras();
 // The chase type a two-player camera key steps to: 3, 4, 5, then 3 again;
 // one player always gets 3.
 int32_t fn_lNextChaseType(int32_t lType, bool bTwoLocalPlayers);
-// True when the race may restart: no network session, or this machine hosts
-// it and sent the restart to the others.
-bool fn_bBroadcastRestart();
 
 extern uint8_t g_bTimeWarningPlayed;
 // Once a race frame: every racer's arcade time left runs down by the frame

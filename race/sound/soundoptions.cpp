@@ -16,7 +16,7 @@
 #include "sound3d.h"
 #include "menudll.h"
 #include "sndobj.h"
-#include "menurequests.h"
+#include "menudll.h"
 #include "options.h"
 #include "win32.h"
 
@@ -346,6 +346,12 @@ bool fn_bGetSpeakerConfiguration(int32_t* p_lFirst, int32_t* p_lSecond)
     auto pfn = reinterpret_cast<tdfn_bGetSpeakers>(
         fn_pfnWaveEntry("_SND_fn_bGetCurrentSpeakerConfigurationSxdWave@8"));
     return pfn && pfn(p_lFirst, p_lSecond);
+}
+
+bool fn_bSpeakerKindMatches(int32_t lConfig, int32_t lAsked)
+{
+    return (lConfig == 1 && lAsked == 1) || ((lConfig == 2 || lConfig == 4) && lAsked == 4) ||
+           ((lConfig == 3 || lConfig == 5) && lAsked == 3);
 }
 
 void fn_vChangeSpeakerConfiguration(int32_t lValue)

@@ -55,4 +55,7 @@ void fn_vResumeGameSounds();
 
 bool fn_bIsSound3DDriver();
 bool fn_bGetSpeakerConfiguration(int32_t* p_lFirst, int32_t* p_lSecond);
+// The speaker configuration (1-5) answers the menus' asked kind: 1 with 1,
+// 2 or 4 with 4, 3 or 5 with 3.
+bool fn_bSpeakerKindMatches(int32_t lConfig, int32_t lAsked);
 void fn_vChangeSpeakerConfiguration(int32_t lValue);

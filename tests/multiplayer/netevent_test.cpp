@@ -8,7 +8,7 @@
 #include "mpfixture.h"
 #include "options.h"
 #include "netcar.h"
-#include "menustates.h"
+#include "racechoice.h"
 #include "routes.h"
 #include "records.h"
 #include "routes.h"

@@ -11,7 +11,7 @@
 #include "drivers.h"
 #include "handover.h"
 #include "lobby_fixture.h"
-#include "menustates.h"
+#include "racechoice.h"
 #include "netlobbydata.h"
 #include "options.h"
 #include "participants.h"

@@ -12,6 +12,7 @@
 #include "racestart.h"
 #include "startgrid.h"
 #include "netcar.h"
+#include "netgame.h"
 #include "cursors.h"
 #include "frametime.h"
 #include "race_writer.h"
@@ -140,6 +141,8 @@ double fn_dLargestGap(const tdstRaceData& stData, bool bPaced)
 TEST(RemoteCar, ACopyPacedByItsPredictionFollowsItsCarOverALap)
 {
     const int32_t lSavedDelta = g_lFrameDelta;
+    // The network layer started: the copy's prediction reads its ring.
+    NetGame_ClearSession();
     const tdstTrackDescription stTrack = fn_stOvalTrack();
     const tdstRaceData stData = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack));
     const double dPaced = fn_dLargestGap(stData, true);

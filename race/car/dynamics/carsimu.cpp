@@ -10,6 +10,7 @@
 #include "dynmath.h"
 #include "carbhv.h"
 #include "carsimu.h"
+#include "racenet.h"
 #include "routehelpers.h"
 #include "shortcuts.h"
 
@@ -31,6 +32,23 @@ constexpr int32_t k_lDefaultReferenceSpeed = 200 * FIX_ONE;
 constexpr int32_t k_lExtrapolationHorizon = 30 * FIX_ONE;
 constexpr int32_t k_lMaxLookAhead = 60 * FIX_ONE;
 constexpr int32_t k_lLateralTargetWindow = 20;
+
+// A remote car's received state as the network session answers it; none
+// without a session.
+const tdstCarSimuSample* fn_p_stLatestSample(int32_t lParticipant)
+{
+    return g_stRaceNetSession.pfnLatestSample ? g_stRaceNetSession.pfnLatestSample(lParticipant) : nullptr;
+}
+
+bool fn_bPlaquedTransition(int32_t lParticipant)
+{
+    return g_stRaceNetSession.pfnPlaquedTransition && g_stRaceNetSession.pfnPlaquedTransition(lParticipant);
+}
+
+int32_t fn_lLatency(int32_t lParticipant)
+{
+    return g_stRaceNetSession.pfnLatency ? g_stRaceNetSession.pfnLatency(lParticipant) : 0;
+}
 
 bool fn_bIsShortcut(int32_t lRoute) { return lRoute >= k_lFirstShortcut && lRoute < k_lMaxRoutes; }
 
@@ -139,12 +157,12 @@ void fn_vCarSimuReceivePosition(int32_t lParticipant)
 {
     if (lParticipant < 0 || lParticipant >= 22) return;
     tdstCarSimu& stSimu = g_a_stCarSimu[lParticipant];
-    const tdstCarSimuSample* p_stSample = fn_p_stCarSimuLatestSample(lParticipant);
+    const tdstCarSimuSample* p_stSample = fn_p_stLatestSample(lParticipant);
     if (!p_stSample || p_stSample->ulReceiveTime <= stSimu.ulLastSampleTime) return;
     if (!fn_vCarSimuTakeReceived(&stSimu, *p_stSample)) return;
     stSimu.bActive = 1;
-    if (fn_bCarSimuPlaquedTransition(lParticipant) && g_stCarSimuParams.lPdstTimeHack > 0) {
-        const int64_t llRatio = (int64_t(fn_lCarSimuLatency(lParticipant)) << 32) / g_stCarSimuParams.lPdstTimeHack;
+    if (fn_bPlaquedTransition(lParticipant) && g_stCarSimuParams.lPdstTimeHack > 0) {
+        const int64_t llRatio = (int64_t(fn_lLatency(lParticipant)) << 32) / g_stCarSimuParams.lPdstTimeHack;
         int64_t llTransit = int64_t(p_stSample->ulReceiveTime) - p_stSample->lSendTime;
         if (llRatio <= FIX_ONE) llTransit = (llTransit * llRatio) >> 16;
         stSimu.stReceived.lTime = stSimu.stReceived.lBaseTime = fn_lNetMsToTime(p_stSample->lSendTime + llTransit);
@@ -172,7 +190,7 @@ int32_t fn_lCarSimuPredict(int32_t lParticipant, int32_t lNow, int32_t* p_lRatio
 void fn_vCarSimuAdvanceReceived(tdstCarSimu* p_stSimu, int32_t lNow)
 {
     const int32_t i = fn_lIndexOf(p_stSimu);
-    if (!p_stSimu || (i >= 0 && fn_bCarSimuPlaquedTransition(i))) return;
+    if (!p_stSimu || (i >= 0 && fn_bPlaquedTransition(i))) return;
     const int64_t llAge = int64_t(lNow) - p_stSimu->stReceived.lTime;
     if (llAge > FIX_ONE) fn_lStepReceivedAlongRoute(&p_stSimu->stReceived, lNow);
     else fn_lExtrapolateReceived(&p_stSimu->stReceived, lNow, k_lExtrapolationHorizon);

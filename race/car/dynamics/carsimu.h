@@ -67,14 +67,6 @@ bool fn_bCarSimuShortcutStep(tdstCarSimu* p_stSimu);
 // The built-in speed-up for a route gap when the DELTA_T table is empty.
 double fn_dBuiltInSpeedUp(int32_t lGap);
 
-// What the simplified simulation reads of a remote car from the network
-// code (multiplayer/netcarring.cpp): the newest received sample (null
-// before the first), whether the car's drive record asks to go back to
-// sample driving, and its display delay (ms).
-const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant);
-bool fn_bCarSimuPlaquedTransition(int32_t lParticipant);
-int32_t fn_lCarSimuLatency(int32_t lParticipant);
-
 // Kept in the library; the game does not call these.
 bool fn_bCarSimuShortcutStepByIndex(int32_t lParticipant);
 int32_t fn_lProjectFromState(const tdstCarSimuState* p_stFrom, const tdstCarSimuState* p_stReceived,

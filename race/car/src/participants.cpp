@@ -19,8 +19,7 @@
 #include "racestart.h"
 #include "startgrid.h"
 #include "cardisplay.h"
-#include "netgame.h"
-#include "netcar.h"
+#include "racenet.h"
 #include "replay.h"
 #include "upgrades.h"
 #include "aidriver.h"
@@ -56,7 +55,7 @@ void fn_vBindParticipants()
         const uint8_t ucBits = p_stMenu && p_stMenu->ucAutomaticGearbox == 0 ? 1 : 0;
         p_stCurrent->p_stPilot->ucGearboxBits = uint8_t((p_stCurrent->p_stPilot->ucGearboxBits & ~0x0Cu) | (ucBits << 2));
     }
-    if (g_stGameMode.bNetwork) NetGame_AssignRacerSlots();
+    if (g_stGameMode.bNetwork && g_stRaceNetSession.pfnAssignRacerSlots) g_stRaceNetSession.pfnAssignRacerSlots();
     const int32_t n = std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxCars);
     for (int32_t i = 0; i < n; ++i) {
         tdstJoueur& stP = g_a_stJoueurs[i];
@@ -118,13 +117,15 @@ void fn_vSetParticipantKinds()
             stP.lDriverKind = k_lDriverKindLocal;
             if (!(stP.ulFlags & k_ulParticipantGhost)) {
                 fn_vInitHumanDriver(&stP);
-                if (stP.ulFlags & k_ulParticipantRemote) NetCar_RefreshDriveKind(i);
+                if ((stP.ulFlags & k_ulParticipantRemote) && g_stRaceNetSession.pfnRefreshDriveKind)
+                    g_stRaceNetSession.pfnRefreshDriveKind(i);
             }
         } else {
             stDyn.ucGearboxKind = 4;
             if (stP.ulFlags & k_ulParticipantHuman) {
                 fn_vInitHumanDriver(&stP);
-                if (stP.ulFlags & k_ulParticipantRemote) NetCar_RefreshDriveKind(i);
+                if ((stP.ulFlags & k_ulParticipantRemote) && g_stRaceNetSession.pfnRefreshDriveKind)
+                    g_stRaceNetSession.pfnRefreshDriveKind(i);
             } else if (stP.ulFlags & k_ulParticipantAI) {
                 fn_vInitAIDriver(&stP);
             }
@@ -179,7 +180,8 @@ void fn_vSetHumanControl(tdstJoueur* p_stPlayer)
                               std::less<const tdstJoueur*>()(p_stPlayer, std::end(g_a_stJoueurs));
     // A remote car's mode is the network code's choice.
     if (!(p_stPlayer->ulFlags & k_ulParticipantRemote)) p_stPlayer->eControlMode = CONTROL_MODE_LOCAL;
-    else if (bParticipant) NetCar_RefreshDriveKind(int32_t(p_stPlayer - g_a_stJoueurs));
+    else if (bParticipant && g_stRaceNetSession.pfnRefreshDriveKind)
+        g_stRaceNetSession.pfnRefreshDriveKind(int32_t(p_stPlayer - g_a_stJoueurs));
 }
 
 void fn_vReloadCarParameters(int32_t lRacer)

@@ -12,6 +12,7 @@
 #include "racesound.h"
 #include "replay.h"
 #include "netcar.h"
+#include "netgame.h"
 #include "raceend.h"
 #include "camera.h"
 #include "forcefeedback.h"
@@ -70,6 +71,8 @@ TEST_F(CarLibrary, RacerKindBytesGiveFlagsModesPlayersAndGearboxes)
         {0x21, 1 | 4, CONTROL_MODE_SIMPLIFIED, false, 4},
     };
     constexpr int32_t k_lCases = int32_t(std::size(a_stCases));
+    // The network layer started: the race asks it for a remote car's mode.
+    NetGame_ClearSession();
     NetCar_ResetControls();
     g_a_stNetCarControl[1].ucDriveMode = k_ucDriveSamples;
     g_a_stNetCarControl[5].ucDriveMode = k_ucDriveSimplified;

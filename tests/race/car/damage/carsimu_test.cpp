@@ -14,6 +14,7 @@
 #include "racestart.h"
 #include "startgrid.h"
 #include "netcar.h"
+#include "netgame.h"
 #include "fixmath.h"
 #include "routehelpers.h"
 #include "simplifiedmotion.h"
@@ -42,6 +43,8 @@ struct SimuRoute : ::testing::Test {
 
     void SetUp() override
     {
+        // The network layer started: the prediction reads the car's ring.
+        NetGame_ClearSession();
         fn_vBuildFixedTables();
         const int32_t n = 100;
         a_stPoints.assign(size_t(n), tdstRoutePoint{});

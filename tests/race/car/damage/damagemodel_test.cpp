@@ -2,13 +2,14 @@
 // wheels flying off, the wreck rules, packed levels; detached pieces as
 // movable objects, the shard burst and the restart of the movable objects.
 #include "netevent.h"
+#include "netgame.h"
 #include "damagemodel.h"
 #include "flyingparts.h"
 
 #include "carcatalogue.h"
 #include "carmodel_rig.h"
 #include "drivers.h"
-#include "menustates.h"
+#include "racechoice.h"
 #include "movable.h"
 #include "options.h"
 #include "sectordraw.h"
@@ -447,6 +448,7 @@ TEST_F(DamageFixture, TheSameCrashesGiveTheSameDamageAndPieces)
 
 TEST_F(DamageFixture, NetworkRacesSendChangedLevels)
 {
+    NetGame_ClearSession();   // the network layer started: it hears of the damage
     g_stGameMode.bNetwork = 1;
     g_stMenuRaceChoice.ucDamageMode = 2;   // a race with damage
     NetEvent_ClearQueue();

@@ -1,4 +1,4 @@
-// ui/menurequests.h — the requests the menus post to the game and the
+// core/menurequests.h — the requests the menus post to the game and the
 // game's answers: the dispatcher run at the end of every menu frame, the
 // speaker and volume tests, and the one routine the game exports for the
 // menu engine.
@@ -13,9 +13,6 @@
 void fn_vDispatchMenuRequests();
 // One record, as the dispatcher handles it.
 void fn_vHandleMenuRequest(const tdstMenuRequest& stRequest);
-// Posts a game-to-menu request: the code, the first integer and an integer
-// at 8 (the rest of the record zero).
-void fn_vPostGameToMenu(int32_t lCode, int32_t lArgument = 0, int32_t lArgument8 = 0, bool bWithArgument8 = false);
 
 // The two tests run by sound end callbacks on the sound threads.
 bool fn_bSpeakerTestRunning();

@@ -1,4 +1,4 @@
-// ui/menustates.cpp — the menu start, frame, text entry, results and the
+// core/menustates.cpp — the menu start, frame, text entry, results and the
 // menu-sound project start. The menu frame holds "SEM_AFFICHAGE" while it
 // draws so the window thread never suspends the game thread mid-copy.
 #include "menustates.h"
@@ -47,7 +47,6 @@ int32_t g_lMenuRequestedPage = -1;
 bool g_bMenuEngineOpened = false;
 bool g_bFirstMenuStart = true;
 uint8_t g_ucMenuSoundState = 0;
-tdstMenuRaceChoice g_stMenuRaceChoice = {};
 
 namespace {
 

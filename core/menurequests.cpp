@@ -1,4 +1,4 @@
-// ui/menurequests.cpp — the dispatcher of the menus' requests. The speaker
+// core/menurequests.cpp — the dispatcher of the menus' requests. The speaker
 // and volume tests advance from sound end callbacks on the sound threads,
 // so their marks and steps are atomics; the game-to-menu queue they post to
 // is locked by the library.
@@ -6,7 +6,6 @@
 #include "menustates.h"
 #include "menuviews.h"
 #include "menudata.h"
-#include "ui_internal.h"
 
 #include "championship.h"
 #include "datapath.h"
@@ -315,15 +314,6 @@ void fn_vHandleSoundRequest(const tdstMenuRequest& stRequest)
 
 } // namespace
 
-void fn_vPostGameToMenu(int32_t lCode, int32_t lArgument, int32_t lArgument8, bool bWithArgument8)
-{
-    tdstMenuRequest stRequest{};
-    stRequest.lCode = lCode;
-    stRequest.lArgument = lArgument;
-    if (bWithArgument8) fn_vSetMenuRequestInt(stRequest, 8, lArgument8);
-    Menu_fn_bAddGameToMenuRequest(&stRequest);
-}
-
 void fn_vHandleMenuRequest(const tdstMenuRequest& stRequest)
 {
     switch (stRequest.lCode) {
@@ -395,12 +385,6 @@ void fn_vDispatchMenuRequests()
         fn_vHandleMenuRequest(stRequest);
     }
     p_stQueue->lCount = 0;
-}
-
-bool fn_bSpeakerKindMatches(int32_t lConfig, int32_t lAsked)
-{
-    return (lConfig == 1 && lAsked == 1) || ((lConfig == 2 || lConfig == 4) && lAsked == 4) ||
-           ((lConfig == 3 || lConfig == 5) && lAsked == 3);
 }
 
 bool fn_bSpeakerTestRunning() { return s_bSpeakerTestRunning; }

@@ -1,8 +1,9 @@
-// ui/menustates.h — the game states through which the menus run: menu start
+// core/menustates.h — the game states through which the menus run: menu start
 // (9), menu frame (3), text entry (5, 6), menu results (10) and the
 // menu-sound project start (11), and the screen's hand-over between the
 // menu frame and the window thread.
 #pragma once
+#include "racechoice.h"
 #include "win32_types.h"
 
 #include <cstdint>
@@ -39,18 +40,6 @@ extern bool g_bMenuEngineOpened;
 extern bool g_bFirstMenuStart;
 // 0 the game's menus, 1 the menu-sound project, 2 leaving it.
 extern uint8_t g_ucMenuSoundState;
-
-// What the menu results chose beyond the game mode: the race's racer count,
-// track, weather and damage mode, and the local racer slot.
-struct tdstMenuRaceChoice {
-    int32_t lNbRacers;
-    int32_t lTrack;                     // index in the track table
-    int32_t lWeather;                   // 0-6
-    uint8_t ucDamageMode;               // 0 off, 2 on
-    int32_t lRacerSlot;
-    int32_t lApplied;                   // how often the results were applied
-};
-extern tdstMenuRaceChoice g_stMenuRaceChoice;
 
 // The cursor, the page, the engine flag, the saved page stack and the
 // results back to their start (the game core's init and close).
