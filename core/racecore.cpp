@@ -16,11 +16,13 @@
 #include "gamememory.h"
 #include "gamethread.h"
 #include "hudactions.h"
+#include "hudelements.h"
 #include "hudfeed.h"
 #include "inputops.h"
 #include "laps.h"
 #include "loading.h"
 #include "menudll.h"
+#include "minimap.h"
 #include "options.h"
 #include "participants.h"
 #include "pause.h"
@@ -109,6 +111,14 @@ void fn_vEnterRace()
         g_ucGameState = GAME_STATE_MENU_ENTER;
         return;
     }
+    // The HUD starts at rest, takes the track's part, is laid out and bound,
+    // builds its mini-map, then is set up for this race.
+    fn_vResetHudState();
+    fn_vFeedHudTrackState();
+    fn_vLayoutHudViews();
+    fn_vInitRaceHud();
+    fn_vBuildMiniMap(nullptr);
+    fn_vInitHudForRace();
     // The settling gave the local players their views; their cameras start
     // behind their cars.
     fn_vPlaceViewCameras();

@@ -13,7 +13,7 @@
 #include "fatal.h"
 #include "options.h"
 #include "raceend.h"
-#include "transitions.h"
+#include "raceoverlay.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,13 +14,12 @@
 #include "aidriver.h"
 #include "carbhv.h"
 #include "inputops.h"
-#include "racehud.h"
+#include "raceoverlay.h"
 #include "racenet.h"
 
 #include "dictionary.h"
 #include "options.h"
 #include "frametime.h"
-#include "transitions.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -16,7 +16,7 @@
 #include "damagemodel.h"
 #include "frametime.h"
 #include "options.h"
-#include "pause.h"
+#include "racepause.h"
 
 #include <algorithm>
 #include <cstdio>

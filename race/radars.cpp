@@ -11,7 +11,7 @@
 #include "carcatalogue.h"
 #include "carbhv.h"
 #include "camera.h"
-#include "racehud.h"
+#include "hudhooks.h"
 #include "racesound.h"
 
 #include <cstring>
@@ -107,7 +107,7 @@ void fn_vSetupRadars()
             fn_vCollectChain(g_p_stBeacons[b], g_p_stBeacons[b].p_stNegative, pass == 1);
         }
     fn_vRearmPreRadars();
-    fn_vSetRadarHudTexts(0, 0, 0, 0, 0);
+    fn_vShowRadarHudTexts(0, 0, 0, 0, 0);
     std::memset(g_a_lCheckpointTaken, 0xFF, sizeof g_a_lCheckpointTaken);
 }
 
@@ -142,7 +142,7 @@ tdstEventNode* fn_p_stEventPreRadar(void*, tdstEventContext* p_stContext, tdstEv
     if (lRacer == fn_lWatchedRacer()) fn_bRequestTrackSound(TRACK_SOUND_PRE_RADAR);
     g_stPreRadars.a_stEntries[lEntry].lAnnounced = 1;
     const tdstRadarRecord* R = lEntry < g_stRadars.lCount ? &g_stRadars.a_stRecords[lEntry] : nullptr;
-    if (R && R->p_stParams) fn_vSetRadarHudTexts(0, R->p_stParams->lLimit, R->a_lBest[lRacer], 0, 1);
+    if (R && R->p_stParams) fn_vShowRadarHudTexts(0, R->p_stParams->lLimit, R->a_lBest[lRacer], 0, 1);
     return p_stNext;
 }
 
@@ -182,7 +182,7 @@ tdstEventNode* fn_p_stEventRadar(void* p_vParameters, tdstEventContext* p_stCont
     if (n + 1 >= g_stRadars.lCount && bLocal) fn_vRearmPreRadars();
     if (lRacer == fn_lWatchedRacer()) {
         const bool bFlash = lSpeed > P->lLimit && (Table_Joueurs.a_stRacer[lRacer].ucOptionBits & 4);
-        fn_vSetRadarHudTexts(0, lSpeed, R.a_lBest[lRacer], bFlash ? k_lFlashRadar : 0, 0);
+        fn_vShowRadarHudTexts(0, lSpeed, R.a_lBest[lRacer], bFlash ? k_lFlashRadar : 0, 0);
         fn_bRequestTrackSound(TRACK_SOUND_RADAR);
     }
     return p_stNext;

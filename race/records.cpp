@@ -91,6 +91,17 @@ void fn_vLoadTrackCatalogue()
     g_a_stTracks.p_stCurrentTrack = g_a_stTracks.ucCount ? &g_a_stTracks.a_stTracks[0] : nullptr;
 }
 
+int32_t fn_lMenuTrackCount()
+{
+    return g_a_stTracks.ucCount;
+}
+
+const char* fn_szMenuTrackFolder(int32_t lIndex)
+{
+    if (lIndex < 0 || lIndex >= fn_lMenuTrackCount()) return "";
+    return g_a_stTracks.a_stTracks[lIndex].szFolderName;
+}
+
 int32_t fn_lGetCourseLength(int32_t lCourse)
 {
     if (lCourse < 0 || lCourse >= k_lMaxMainRoutes) return 0;

@@ -84,6 +84,11 @@ struct tdstTrackCatalogue {
     tdstTrack a_stTracks[k_lMaxTracks];
 };
 extern tdstTrackCatalogue g_a_stTracks;
+// The menus' tracks are the track catalogue's, in its order: a menu track
+// index is a catalogue index (the championship order and the ghost lists
+// read it so).
+int32_t fn_lMenuTrackCount();
+const char* fn_szMenuTrackFolder(int32_t lIndex);
 // Championship race -> catalogue index of its track.
 extern uint8_t g_a_ucChampionshipOrder[k_lNbChampionshipRaces];
 

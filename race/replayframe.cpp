@@ -15,7 +15,7 @@
 #include "frametime.h"
 #include "options.h"
 #include "object3d.h"
-#include "pause.h"
+#include "racepause.h"
 
 #include <algorithm>
 #include <cmath>

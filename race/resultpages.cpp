@@ -16,8 +16,7 @@
 #include "cameras.h"
 #include "laps.h"
 #include "raceend.h"
-#include "racehud.h"
-#include "transitions.h"
+#include "raceoverlay.h"
 
 #include <algorithm>
 #include <cstdio>

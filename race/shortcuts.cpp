@@ -8,7 +8,7 @@
 #include "camera.h"
 #include "drivers.h"
 #include "aidriver.h"
-#include "minimap.h"
+#include "roadsigns.h"
 #include "anim3d.h"
 #include "racesound.h"
 

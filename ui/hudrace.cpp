@@ -1,8 +1,7 @@
-// ui/hudrace.cpp — the HUD's record of the race and the race operations it
-// runs through the installed table.
+// ui/hudrace.cpp — the HUD's overlay state and the race operations it runs
+// through the installed table.
 #include "hudrace.h"
 
-tdstHudRaceState g_stHudRace = {};
 int32_t g_lHudRaceOverlayState = 0;
 
 int32_t fn_lHudRaceOverlayState() { return g_lHudRaceOverlayState; }
@@ -47,10 +46,6 @@ void fn_vShowDamageAgain()
 
 void fn_vClearHudRaceState()
 {
-    g_stHudRace = tdstHudRaceState{};
+    fn_vClearHudRaceRecord();
     g_lHudRaceOverlayState = 0;
-    g_stHudRace.lLap = -1;
-    g_stHudRace.lCheckpointTimeLeft = -1;
-    g_stHudRace.lAheadTime = -1;
-    g_stHudRace.lRacerCount = 1;
 }

@@ -253,17 +253,6 @@ void fn_vTakeLastRacePrize(tdstMenuSettings* p_stMenu)
 
 } // namespace
 
-int32_t fn_lMenuTrackCount()
-{
-    return g_a_stTracks.ucCount;
-}
-
-const char* fn_szMenuTrackFolder(int32_t lIndex)
-{
-    if (lIndex < 0 || lIndex >= fn_lMenuTrackCount()) return "";
-    return g_a_stTracks.a_stTracks[lIndex].szFolderName;
-}
-
 void fn_vFormatMenuTime(uint32_t ulMilliseconds, char* szOut, size_t ulSize)
 {
     if (!szOut || !ulSize) return;
@@ -417,20 +406,6 @@ void fn_vListSavedCars()
         ++p_stMenu->lNbSavedCars;
     } while (FindNextFileA(hFind, &stFound));
     FindClose(hFind);
-}
-
-void fn_vCopyDriverNamesToMenu()
-{
-    tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
-    if (!p_stMenu) return;
-    for (int32_t n = 0; n < k_lMenuOpponentsMax; ++n) {
-        const char* szName = g_a_stPilots.a_stPilots[n].szName;
-        char(&szField)[sizeof(tdstMenuOpponent::szSecondName)] = p_stMenu->a_stOpponents[n].szSecondName;
-        // A name filling its whole record is cut to the field, never run past it.
-        const size_t ulLength = std::min(strnlen(szName, sizeof g_a_stPilots.a_stPilots[n].szName), sizeof szField - 1);
-        std::memcpy(szField, szName, ulLength);
-        szField[ulLength] = '\0';
-    }
 }
 
 void fn_vCopyCarDamageToMenu()

@@ -19,9 +19,6 @@ void fn_vRefreshMenuCatalogueData();
 void fn_vFreeMenuCatalogues();
 // "PlayerData\Cars\*.saved car": at most 30 names, the count at 8116.
 void fn_vListSavedCars();
-// Driver loading: the names of the first five driver records into the
-// opponents' second-name fields.
-void fn_vCopyDriverNamesToMenu();
 // The local car's damage levels, remaining resistances and damage value into
 // the settings, the value also into its racer slot; nothing without a car.
 void fn_vCopyCarDamageToMenu();
@@ -30,9 +27,3 @@ void fn_vStoreLocalPilotMoney();
 // A time of 16.16 seconds as the menus show it: "%u:%02u:%03u", or
 // "%u:%03u" under a minute.
 void fn_vFormatMenuTime(uint32_t ulTime, char* szOut, size_t ulSize);
-// The menus' tracks are the track catalogue's, in its order: a menu track
-// index is a catalogue index (the championship order and the ghost lists
-// read it so).
-int32_t fn_lMenuTrackCount();
-const char* fn_szMenuTrackFolder(int32_t lIndex);
-

@@ -19,14 +19,12 @@
 #include <vector>
 
 tdstMiniMap g_stMiniMap = {};
-tdstRoadSigns g_stRoadSigns = {};
 
 namespace {
 
 constexpr uint32_t k_ulMiniMapOption = 1u << 4;
 constexpr uint32_t k_ulQuadTextured = 6;
 constexpr int32_t k_lMapImage = 256;
-constexpr int32_t k_lSignTime = 5 * 65536;
 constexpr int32_t k_lSignFadeStep = 16;
 
 void fn_vDrawGlyphQuad(int32_t lLeft, int32_t lTop, int32_t lRight, int32_t lBottom, int32_t lSlot, const float a_fU[4],
@@ -196,22 +194,6 @@ void fn_vRefreshSignTextures()
         g_stRoadSigns.a_fU2[i] = p_stGlyph->fRightU, g_stRoadSigns.a_fV2[i] = p_stGlyph->fBottomV;
         g_stRoadSigns.a_lWidth[i] = p_stGlyph->lWidth, g_stRoadSigns.a_lHeight[i] = p_stGlyph->lHeight;
     }
-}
-
-void fn_vSetRoadSign(int32_t lSign)
-{
-    if (lSign < 1 || lSign > 9) return;
-    g_stRoadSigns.lShown = lSign;
-    g_stRoadSigns.lFading = lSign;
-    g_stRoadSigns.lTimeLeft = k_lSignTime;
-}
-
-void fn_vStopRoadSign()
-{
-    g_stRoadSigns.lShown = 0;
-    g_stRoadSigns.lFading = 0;
-    g_stRoadSigns.lAlpha = 0;
-    g_stRoadSigns.lTimeLeft = 0;
 }
 
 void fn_vDrawRoadSigns(float fHudAlpha)

@@ -1,6 +1,9 @@
 // ui/minimap.h — the rotating mini-map of the track with the racers' dots,
-// and the road-sign glyphs shown by the track's "Signalisation" events.
+// and the road-sign glyphs shown by the track's "Signalisation" events
+// (the sign shown is the race's, roadsigns.h).
 #pragma once
+#include "roadsigns.h"
+
 #include <cstdint>
 
 struct tdstMiniMap {
@@ -12,18 +15,6 @@ struct tdstMiniMap {
 };
 extern tdstMiniMap g_stMiniMap;   // owned by minimap.cpp
 
-struct tdstRoadSigns {
-    bool bOn;
-    int32_t a_lTexture[9];
-    float a_fU1[9], a_fV1[9], a_fU2[9], a_fV2[9];
-    int32_t a_lWidth[9], a_lHeight[9];
-    int32_t lShown;                     // 1-9, 0 none
-    int32_t lFading;                    // the sign fading out
-    int32_t lAlpha;                     // 0-255
-    int32_t lTimeLeft;                  // 16.16 s
-};
-extern tdstRoadSigns g_stRoadSigns;
-
 // Race set-up; with a file name the map picture is also written there.
 void fn_vBuildMiniMap(const char* szFile);
 // The map turned with the player's heading and every racer's dot.
@@ -33,8 +24,5 @@ void fn_vDrawMapLine(int32_t lX0, int32_t lY0, int32_t lX1, int32_t lY1, uint8_t
 
 void fn_vSetupSignGlyphs();
 void fn_vRefreshSignTextures();
-// "Signalisation": sign 1-9 shown for 5 seconds; "StopSignalisation".
-void fn_vSetRoadSign(int32_t lSign);
-void fn_vStopRoadSign();
 // Once a frame: fades the sign in or out and draws it.
 void fn_vDrawRoadSigns(float fHudAlpha);

@@ -19,7 +19,6 @@
 #include <cstring>
 
 tdstRaceKeys g_stRaceKeys = {};
-tdstPauseState g_stPause = {};
 
 namespace {
 
@@ -251,11 +250,6 @@ void fn_vResumeRace()
 bool fn_bRaceRunning()
 {
     return g_bRaceRunning;
-}
-
-bool fn_bRaceDisplayFrozen()
-{
-    return g_stPause.bPaused;
 }
 
 void fn_vRequestPause()

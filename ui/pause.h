@@ -1,7 +1,10 @@
 // ui/pause.h — the in-race keys (pause, HUD switches, the racer to watch,
 // the gearbox, the mirror) and the pause menu drawn with HUD elements,
-// whose entries depend on the game mode.
+// whose entries depend on the game mode. The pause record is the race's
+// (racepause.h).
 #pragma once
+#include "racepause.h"
+
 #include <cstdint>
 
 // One scan code per key, in the key-state array's numbering.
@@ -32,18 +35,6 @@ struct tdstRaceKeys {
 };
 extern tdstRaceKeys g_stRaceKeys;   // owned by pause.cpp
 
-using tdfn_vPauseEntry = void (*)();
-struct tdstPauseState {
-    bool bPaused, bMenu;
-    int32_t lSelected, lCount;
-    tdfn_vPauseEntry a_pfnEntry[4];
-    char a_szEntryKey[4][8];
-    int32_t lSavedFrameDelta;
-    bool bPauseRequest, bEndRequest;
-    int32_t a_lPauseValues[2][2];              // (0, 3) for a pause without the menu
-};
-extern tdstPauseState g_stPause;
-
 void fn_vInitRaceHud();
 void fn_vPrepareRaceStart();
 void fn_vSetRaceKeyDefaults();
@@ -59,9 +50,6 @@ void fn_vHandlePause(int32_t lPlayers);
 void fn_vPauseRace();
 void fn_vResumeRace();
 bool fn_bRaceRunning();
-// The race display stands still: the pause holds the race (the car effects
-// then lay nothing).
-bool fn_bRaceDisplayFrozen();
 void fn_vRequestPause();
 void fn_vSetPauseState(bool bPaused, bool bMenu);
 // Builds the entries for the situation (dictionary section "HABIL").

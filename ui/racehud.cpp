@@ -24,8 +24,6 @@
 #include <cstring>
 
 tdstHudSwitches g_stHudSwitches = {};
-uint32_t g_bHudOverlay = 0;
-uint32_t g_bHudOverlayToggle = 0;
 tdstRaceHudElements g_stRaceHudElements = {};
 int32_t g_lHudFrameRateSwitch = 0;
 int32_t g_lHudProfilerSwitch = 0;
@@ -388,11 +386,6 @@ void fn_vBindRaceHudElements()
 void fn_vShowHud(bool bShown)
 {
     g_bHudOverlay = bShown ? 1 : 0;
-}
-
-void fn_vSetHudOverlay(bool bOn)
-{
-    g_bHudOverlay = g_bHudOverlayToggle = bOn ? 1 : 0;
 }
 
 void fn_vResetCheckpointGaps()

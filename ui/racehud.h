@@ -3,6 +3,8 @@
 // gear, nitro bar, road signs, mini-map, wrong-way sign and mirror label,
 // then the overlay transitions and the pause menu; and the time texts.
 #pragma once
+#include "raceoverlay.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,12 +13,7 @@ struct tdstHudSwitches {
     bool bLapTimes, bGaps, bMirror;
 };
 extern tdstHudSwitches g_stHudSwitches;   // owned by racehud.cpp
-// The HUD overlay (32-bit flags): the panel and the mirror shown, and
-// whether a HUD key may switch them; the race's camera and end rules set
-// both through fn_vSetHudOverlay.
-extern uint32_t g_bHudOverlay;
-extern uint32_t g_bHudOverlayToggle;
-void fn_vSetHudOverlay(bool bOn);
+// The HUD overlay switches are the race's (raceoverlay.h).
 // The debug overlay's frame-rate and profiler switches (0 off, 1 on).
 extern int32_t g_lHudFrameRateSwitch;
 extern int32_t g_lHudProfilerSwitch;

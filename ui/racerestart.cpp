@@ -6,6 +6,7 @@
 #include "frameclock.h"
 #include "pause.h"
 #include "raceend.h"
+#include "racehud.h"
 #include "racestart.h"
 
 uint32_t g_ulStartTimeStamp = 0;
@@ -16,6 +17,7 @@ void fn_vRestartRace()
     fn_vResetFrameClock();
     g_ulStartTimeStamp = g_pfnGetTimeMs ? g_pfnGetTimeMs() : 0;
     fn_vSettleRaceStart();
+    fn_vResetHudState();
     fn_vPrepareRaceStart();
     fn_vSelectAmbience(g_stAmbience.lCurrentIndex);
     fn_vResetRaceResults();

@@ -1,4 +1,5 @@
-// ui/transitions.cpp — race overlay transitions.
+// ui/transitions.cpp — race overlay transitions: their scripts, their steps
+// and their drawing.
 #include "transitions.h"
 #include "ui_internal.h"
 
@@ -46,10 +47,6 @@ const char* const g_a_szTransitionVariableNames[k_lNbTransitionVariables] = {
     "vPlayerLeft",  "vDamageLevel",   "vTireDamageLevel", "vNetSynchro",     "vLapRecordName",
 };
 
-tdstTransition g_a_stTransitions[k_lMaxTransitions] = {};
-int32_t g_lNbTransitions = 0;
-int32_t g_lTransitionResultsTimer = 0;
-
 namespace {
 
 constexpr int32_t k_lRankingGroup = 2;
@@ -77,11 +74,6 @@ tdstTransition* fn_p_stNewTransition(int32_t lTime, int32_t lLife, int32_t lSlee
     st.lSleep = st.lSleepStart = lSleep;
     st.lCentreX = st.lCentreY = -1;
     return &st;
-}
-
-bool fn_bInGroup(const tdstTransition& st, int32_t lGroup)
-{
-    return lGroup == 0 || st.ucGroup == lGroup;
 }
 
 void fn_vMove(tdstTransitionValue& st, int32_t lElapsed)
@@ -271,13 +263,6 @@ bool fn_bReadTransitionScript(int32_t lGroup)
     return true;
 }
 
-void fn_vClearTransitions()
-{
-    std::memset(g_a_stTransitions, 0, sizeof g_a_stTransitions);
-    g_lNbTransitions = 0;
-    g_lTransitionResultsTimer = 0;
-}
-
 int32_t fn_lAddTextTransition(tdstPolice* p_stFont, const char* szText, int32_t lX, int32_t lY, int32_t lX2,
                               int32_t lY2, int32_t lCentreX, int32_t lCentreY, int32_t lIntensity,
                               int32_t lIntensity2, int32_t lScale, int32_t lScale2, int32_t lTime, int32_t lLife,
@@ -385,45 +370,6 @@ void fn_vReadTransitions()
     } else {
         for (int32_t lGroup : {1, 2}) fn_bReadTransitionScript(lGroup);
     }
-}
-
-void fn_vStartTransitionGroup(int32_t lGroup)
-{
-    for (int32_t i = 0; i < std::clamp(g_lNbTransitions, 0, k_lMaxTransitions); ++i) {
-        tdstTransition& st = g_a_stTransitions[i];
-        if (fn_bInGroup(st, lGroup) && st.ucKind <= k_ucTransitionRectangle) st.bActive = 1;
-    }
-}
-
-void fn_vResetTransitionGroup(int32_t lGroup)
-{
-    for (int32_t i = 0; i < std::clamp(g_lNbTransitions, 0, k_lMaxTransitions); ++i) {
-        tdstTransition& st = g_a_stTransitions[i];
-        if (!fn_bInGroup(st, lGroup)) continue;
-        for (tdstTransitionValue* p : {&st.stX, &st.stY, &st.stX2, &st.stY2, &st.stIntensity, &st.stScale,
-                                       &st.stAngle, &st.stRed, &st.stGreen, &st.stBlue})
-            p->lCurrent = p->lStart;
-        st.lTime = st.lTimeStart;
-        st.lLife = st.lLifeStart;
-        st.lSleep = st.lSleepStart;
-        st.bActive = 0;
-    }
-}
-
-tdstTransition* fn_p_stFindTransitionByVariable(int32_t lKind)
-{
-    for (int32_t i = 0; i < std::clamp(g_lNbTransitions, 0, k_lMaxTransitions); ++i)
-        if (g_a_stTransitions[i].ucKind == lKind) return &g_a_stTransitions[i];
-    return nullptr;
-}
-
-tdstTransition* fn_p_stSetTransitionVariable(int32_t lKind, const char* szText, bool bActive)
-{
-    tdstTransition* p_st = fn_p_stFindTransitionByVariable(lKind);
-    if (!p_st) return nullptr;
-    std::snprintf(p_st->szText, sizeof p_st->szText, "%s", szText ? szText : "");
-    p_st->bActive = bActive ? 1 : 0;
-    return p_st;
 }
 
 void fn_vResetTransitions()

@@ -1,49 +1,22 @@
 // ui/transitions.h — race overlay transitions: texts and rectangles that
 // move, scale, turn and change colour over a time, grouped by message
 // (ranking, countdown, game over...), each group described by a script.
+// The table and its group operations are the race's (raceoverlay.h); here
+// the scripts that fill it and the frame that steps and draws it.
 #pragma once
+#include "raceoverlay.h"
 #include "render_interface.h"
 
 #include <cstdint>
 
-constexpr int32_t k_lMaxTransitions = 200;
 constexpr int32_t k_lNbTransitionGroups = 18;
-constexpr int32_t k_lTransitionTextSize = 256;
 constexpr int32_t k_lNbTransitionVariables = 71;
-constexpr uint8_t k_ucTransitionStatic = 0;       // a plain text
-constexpr uint8_t k_ucTransitionRectangle = 1;
 
 // Script names by group: 0 "None", 1 "End", 2 "ranking" ... 17 "debug".
 extern const char* const g_a_szTransitionGroupNames[k_lNbTransitionGroups];
 // Variable names by text kind: 0 "__Static", 1 "__Rectangle", 2 "vPlayerName" ...
 extern const char* const g_a_szTransitionVariableNames[k_lNbTransitionVariables];
 
-// A changing value: where it is, where it starts, its step per second (all 16.16).
-struct tdstTransitionValue {
-    int32_t lCurrent, lStart, lStep;
-};
-
-struct tdstTransition {
-    uint8_t ucKind;                     // texts: index of their variable name; 1 rectangle
-    uint8_t ucGroup;
-    tdstPolice* p_stFont;
-    char szText[k_lTransitionTextSize];
-    tdstTransitionValue stX, stY;       // position (640 x 480 space)
-    tdstTransitionValue stX2, stY2;     // rectangles: the second corner
-    int32_t lCentreX, lCentreY;         // texts: the point they turn around, -1 none
-    tdstTransitionValue stIntensity, stScale, stAngle, stRed, stGreen, stBlue;
-    int32_t lTime, lTimeStart;          // 16.16 s of change
-    int32_t lLife, lLifeStart;          // after the change; -1 forever
-    int32_t lSleep, lSleepStart;        // before the change
-    uint8_t bActive;
-};
-
-extern tdstTransition g_a_stTransitions[k_lMaxTransitions];   // owned by transitions.cpp
-extern int32_t g_lNbTransitions;
-extern int32_t g_lTransitionResultsTimer;                     // 16.16 s since the race ended
-
-// The table emptied.
-void fn_vClearTransitions();
 // Adds one inactive transition with its start values and steps (end - start
 // per second of time); its index, or -1 when the table is full.
 int32_t fn_lAddTextTransition(tdstPolice* p_stFont, const char* szText, int32_t lX, int32_t lY, int32_t lX2,
@@ -69,14 +42,6 @@ int32_t fn_lReadTransitionText(int32_t lGroup);
 bool fn_bReadTransitionScript(int32_t lGroup);
 // Race set-up: the binary scripts of the groups the game mode shows.
 void fn_vReadTransitions();
-// Plain texts and rectangles of the group (0: every group) become active.
-void fn_vStartTransitionGroup(int32_t lGroup);
-// Every transition of the group (0: all) back to its start, inactive.
-void fn_vResetTransitionGroup(int32_t lGroup);
-tdstTransition* fn_p_stFindTransitionByVariable(int32_t lKind);
-// Copies the text into the first transition of that kind and sets its
-// active flag; nothing when none has that kind.
-tdstTransition* fn_p_stSetTransitionVariable(int32_t lKind, const char* szText, bool bActive);
 // Race start: results timer cleared, HUD shown, checkpoint tables and the
 // groups reset.
 void fn_vResetTransitions();

@@ -2,11 +2,17 @@
 #include "ui.h"
 #include "ui_internal.h"
 
+#include "huddressing.h"
 #include "hudfonts.h"
+#include "hudhooks.h"
 #include "hudrace.h"
+#include "racehud.h"
 #include "transitions.h"
 
-void fn_vInitUi()
+namespace {
+
+// Every table and switch back to the start.
+void fn_vClearUi()
 {
     fn_vClearScreenshotNumber();
     fn_vClearHudFonts();
@@ -19,7 +25,16 @@ void fn_vInitUi()
     fn_vClearHudRaceState();
 }
 
+} // namespace
+
+void fn_vInitUi()
+{
+    fn_vClearUi();
+    g_stRaceHudHooks = {fn_vLoadHudBinary, fn_vSetRadarHudTexts};
+}
+
 void fn_vCloseUi()
 {
-    fn_vInitUi();
+    fn_vClearUi();
+    g_stRaceHudHooks = {};
 }

@@ -1,5 +1,5 @@
-// race/loaders/hudfiles.cpp — the HUD dressing, transition scripts and the
-// menu track map.
+// race/loaders/hudfiles.cpp — the sprite sets of the HUD dressing, the menu
+// track map and the menu sound events.
 #include "hudfiles.h"
 #include "loaders_internal.h"
 
@@ -9,13 +9,10 @@
 #include "enginedll.h"
 #include "fatal.h"
 #include "folders.h"
-#include "hudelements.h"
-#include "hudfonts.h"
 #include "menusndevents.h"
 #include "object3d.h"
 #include "objectfile.h"
 #include "renderchoice.h"
-#include "hudscript.h"
 #include "texproject.h"
 #include "texset.h"
 #include "trackinfo.h"
@@ -92,31 +89,6 @@ bool fn_bReadSpriteSetRecord(tdstPolice* p_stSet, char* szName)
     return true;
 }
 
-bool fn_bReadHabille()
-{
-    int32_t lProjects = 0, lSets = 0;
-    if (!fn_bReadFieldS32(lProjects) || !fn_bReadFieldS32(lSets)) return false;
-    if (lProjects < 0 || lSets < 0) return fn_bFail("HUD dressing with a negative count");
-    for (int32_t i = 0; i < lProjects; ++i) {
-        fn_vReadTextureProject(k_lPageKindHud);
-        if (!fn_bTextureProjectComplete()) return false;
-    }
-    for (int32_t i = 0; i < lSets; ++i) {
-        const bool bKept = i < k_lMaxHudFonts;
-        if (!bKept && i == k_lMaxHudFonts) fn_p_vDebugTrace("more than eight HUD fonts: the rest is read through");
-        if (!fn_bReadSpriteSetRecord(bKept ? &g_a_stHudFonts[i] : nullptr, bKept ? g_a_szHudFontNames[i] : nullptr))
-            return false;
-        if (bKept) g_lNbHudFonts = i + 1;
-    }
-    // The layout tables end the file, in this order.
-    fn_vResetHudTables();
-    fn_vResetHudLangages();
-    for (int32_t (*pfnRead)() : {fn_lReadHudFadesBinary, fn_lReadHudFramesBinary, fn_lReadHudFocaboxesBinary,
-                                 fn_lReadHudWinclipsBinary, fn_lReadHudLangagesBinary, fn_lReadHudTextsBinary})
-        if (pfnRead() < 0) return false;
-    return true;
-}
-
 } // namespace
 
 void fn_vReadSpriteSet(tdstPolice* p_stSet, char* szName)
@@ -127,28 +99,6 @@ void fn_vReadSpriteSet(tdstPolice* p_stSet, char* szName)
 bool fn_bSpriteSetComplete()
 {
     return g_bSpriteSetComplete;
-}
-
-void fn_vReadHabilleBin()
-{
-    fn_vClearHudFonts();
-    fn_vResetHudTables();
-    fn_vSetDataDirectory(g_szTrackDataDir);
-    if (!fn_bOpenDataFile(k_lKindHabille, fn_ulDataKindKey(k_lKindHabille))) return;
-    const bool bRead = fn_bReadHabille();
-    fn_vCloseDataFile();
-    if (!bRead) {
-        fn_p_vDebugTrace("HUD dressing cut short or damaged: no HUD font or layout");
-        fn_vClearHudFonts();
-        fn_vResetHudTables();
-        fn_vResetHudLangages();
-    }
-}
-
-void fn_vLoadHudBinary(const char*)
-{
-    fn_vReadHabilleBin();
-    fn_vResolveHudTextStrings();
 }
 
 void fn_vReadMap3DBin(const tdstTrack* p_stTrack, tdstObject3D** p_p_stObject)

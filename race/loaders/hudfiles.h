@@ -1,6 +1,6 @@
-// race/loaders/hudfiles.h — the data of the HUD and the menus: the HUD
-// dressing (texture projects, fonts, layout tables), the race overlay
-// transition scripts, the menu's 3D track map and the menu sound events.
+// race/loaders/hudfiles.h — the data of the HUD and the menus: the sprite
+// sets the HUD dressing (ui/huddressing) reads its fonts with, the menu's 3D
+// track map and the menu sound events.
 #pragma once
 #include <cstdint>
 
@@ -8,14 +8,8 @@ struct tdstPolice;
 struct tdstObject3D;
 struct tdstTrack;
 
-constexpr long k_lKindHabille = 26;
 constexpr long k_lKindMap3D = 58;
 
-// Reads habille.bin of the track data folder: its texture projects, its
-// sprite sets into the HUD fonts (the first eight; later ones are read
-// through) and the HUD layout tables that end the file. A missing file
-// leaves no font and empty tables; a damaged or cut-short one the same.
-void fn_vReadHabilleBin();
 // Reads one sprite set from the open file into p_stSet (null: read through)
 // and its name into szName (256 characters; may be null). Each sprite is
 // made by the renderer from its texture's descriptor and rectangle; a
@@ -23,9 +17,6 @@ void fn_vReadHabilleBin();
 void fn_vReadSpriteSet(tdstPolice* p_stSet, char* szName);
 // True when the last sprite set came whole.
 bool fn_bSpriteSetComplete();
-// The HUD layout's binary form: the dressing above, then the text items take
-// their language texts.
-void fn_vLoadHudBinary(const char* szName);
 
 // The track's map for the menus: map3d.bin of Databin\Tracks\<folder>\ with
 // one texture project (set "map3d") and one object. *p_p_stObject is the

@@ -7,7 +7,6 @@
 #include "menusndevents.h"
 #include "racedata.h"
 #include "racefiles.h"
-#include "hudscript.h"
 #include "trackgeom.h"
 
 void fn_vInitLoaders()
@@ -18,7 +17,6 @@ void fn_vInitLoaders()
     fn_vClearTextureProjectStatus();
     fn_vClearRaceDataFiles();
     fn_vForgetTrackRaceData();
-    fn_vResetHudTables();
     fn_vClearMenuSoundEvents();
 }
 

@@ -3,11 +3,11 @@
 
 #include "carcatalogue.h"
 #include "drivers.h"
-#include "menudata.h"
 #include "menusettings.h"
 #include "menudll.h"
 #include "racechoice.h"
 #include "raceinit.h"
+#include "records.h"
 
 #include <algorithm>
 #include <cstdio>

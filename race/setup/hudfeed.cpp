@@ -8,7 +8,7 @@
 #include "raceinit.h"
 #include "records.h"
 #include "replay.h"
-#include "hudrace.h"
+#include "hudracestate.h"
 
 #include <algorithm>
 #include <cstdio>

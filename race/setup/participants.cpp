@@ -7,7 +7,6 @@
 #include "opponentshop.h"
 #include "options.h"
 #include "racefiles.h"
-#include "menudata.h"
 #include "records.h"
 #include "menudll.h"
 #include "menusettings.h"
@@ -45,6 +44,20 @@ void fn_vLoadPilots()
         g_a_stPilots.a_stPilots[i].p_stCar = nullptr;
     }
     fn_vCopyDriverNamesToMenu();
+}
+
+void fn_vCopyDriverNamesToMenu()
+{
+    tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
+    if (!p_stMenu) return;
+    for (int32_t n = 0; n < k_lMenuOpponentsMax; ++n) {
+        const char* szName = g_a_stPilots.a_stPilots[n].szName;
+        char(&szField)[sizeof(tdstMenuOpponent::szSecondName)] = p_stMenu->a_stOpponents[n].szSecondName;
+        // A name filling its whole record is cut to the field, never run past it.
+        const size_t ulLength = std::min(strnlen(szName, sizeof g_a_stPilots.a_stPilots[n].szName), sizeof szField - 1);
+        std::memcpy(szField, szName, ulLength);
+        szField[ulLength] = '\0';
+    }
 }
 
 void fn_vLinkPilotToCar(tdstCarCatalogueEntry* p_stCar, tdstPilot* p_stPilot)

@@ -11,6 +11,9 @@ struct tdstCarCatalogueEntry;
 // The driver records of the coming race, from the driver file of the game
 // mode and difficulty (none for an unknown difficulty: count 0).
 void fn_vLoadPilots();
+// The names of the first five driver records into the menus' opponents'
+// second-name fields.
+void fn_vCopyDriverNamesToMenu();
 // The driver file kind for the current game mode; 0 for none.
 long fn_lPilotFileKind();
 void fn_vLinkPilotToCar(tdstCarCatalogueEntry* p_stCar, tdstPilot* p_stPilot);

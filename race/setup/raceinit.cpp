@@ -10,7 +10,7 @@
 #include "fatal.h"
 #include "folders.h"
 #include "gamememory.h"
-#include "hudfiles.h"
+#include "hudhooks.h"
 #include "loading.h"
 #include "options.h"
 #include "participants.h"
@@ -103,7 +103,7 @@ int32_t fn_vInitRace()
     fn_vLoadStartIntro();
     fn_vSetPhysicsStep();
     fn_vPrepareSectorFaces();
-    fn_vLoadHudBinary("habille");
+    fn_vLoadRaceHud("habille");
     fn_vResetNetClockSmoothing();
     // The camera modes and the views' cameras, as each race starts them.
     fn_vInitCameras();

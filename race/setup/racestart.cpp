@@ -33,13 +33,8 @@
 #include "viewport.h"
 #include "renderchoice.h"
 #include "loading.h"
-#include "hudelements.h"
-#include "hudfeed.h"
 #include "inputops.h"
-#include "minimap.h"
 #include "racenet.h"
-#include "pause.h"
-#include "racehud.h"
 #include "racesound.h"
 #include "soundfeed.h"
 
@@ -309,7 +304,6 @@ void fn_vSettleRaceStart()
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
     fn_vClearLapRecords();
     fn_vSetupRadars();
-    fn_vResetHudState();
     // The moving sectors start their moves again from where the race began.
     fn_vRestoreSectorAnims();
     if (g_stInputOps.p_fn_lStartAllFF) g_stInputOps.p_fn_lStartAllFF();
@@ -350,12 +344,6 @@ int32_t fn_vStartRace()
     fn_vFillRaceSoundSetup();
     fn_vLoadRaceSounds();
     fn_vSettleRaceStart();
-    // The HUD laid out and bound, its mini-map built, then set up for this race.
-    fn_vFeedHudTrackState();
-    fn_vLayoutHudViews();
-    fn_vInitRaceHud();
-    fn_vBuildMiniMap(nullptr);
-    fn_vInitHudForRace();
     return 1;
 }
 

@@ -8,7 +8,7 @@
 #include "records.h"
 #include "raceend.h"
 #include "timing.h"
-#include "transitions.h"
+#include "raceoverlay.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "replay.h"
 #include "resultpages.h"
 #include "startintro.h"
-#include "transitions.h"
+#include "raceoverlay.h"
 
 #include <cstdio>
 #include <filesystem>

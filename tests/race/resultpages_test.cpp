@@ -7,7 +7,7 @@
 #include "laps.h"
 #include "raceend.h"
 #include "resultpages.h"
-#include "transitions.h"
+#include "raceoverlay.h"
 
 #include <string>
 

@@ -12,6 +12,7 @@
 #include "menudata.h"
 #include "drivers.h"
 #include "eventactions.h"
+#include "participants.h"
 #include "raceinit.h"
 #include "racecore.h"
 #include "options.h"

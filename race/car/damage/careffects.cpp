@@ -22,7 +22,7 @@
 #include "replay.h"
 #include "sndobj.h"
 #include "racesound.h"
-#include "pause.h"
+#include "racepause.h"
 #include "frametime.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "dictionary.h"
 #include "events.h"
 #include "hudelements.h"
-#include "hudfiles.h"
+#include "huddressing.h"
 #include "hudfonts.h"
 #include "pause.h"
 #include "racehud.h"

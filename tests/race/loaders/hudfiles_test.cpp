@@ -13,6 +13,7 @@
 #include "fixture_tree.h"
 #include "hud_writer.h"
 #include "hudlayout_writer.h"
+#include "huddressing.h"
 #include "hudfiles.h"
 #include "hudfonts.h"
 #include "loaders_fixture.h"

@@ -9,7 +9,7 @@
 #include "frametime.h"
 #include "options.h"
 #include "particles.h"
-#include "pause.h"
+#include "racepause.h"
 #include "trackgeom.h"
 
 #include <gtest/gtest.h>
