@@ -19,8 +19,8 @@
 #include "pause.h"
 #include "racehud.h"
 #include "hudrace.h"
-#include "timing.h"
-#include "events.h"
+#include "frameclock.h"
+#include "framestate.h"
 #include "ui.h"
 
 namespace {

@@ -10,10 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <regex>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -113,29 +109,6 @@ std::vector<tdstLayeringViolation> fn_a_stViolations(bool bInTheGame)
     return a_stFound;
 }
 
-const char* const k_szTiesLeft = "tests/layering/game_ties_left.txt";
-
-// A violation as the list names it: an include without its line number (lines
-// move with every edit), a link or include folder without the CMake line that
-// gave it, a circle by its first line (the libraries in it).
-std::string fn_szKeyOf(const tdstLayeringViolation& st)
-{
-    std::string szText = st.szText.substr(0, st.szText.find('\n'));
-    if (st.eKind == eLayeringKind::Include) szText = std::regex_replace(szText, std::regex(":[0-9]+ "), " ", std::regex_constants::format_first_only);
-    // Which CMake line gave a link or an include folder moves with every edit too.
-    if (st.eKind == eLayeringKind::Link || st.eKind == eLayeringKind::IncludeFolder) szText = szText.substr(0, szText.rfind(", "));
-    return std::string(fn_szKindName(st.eKind)) + ": " + szText;
-}
-
-std::set<std::string> fn_setTiesLeft()
-{
-    std::set<std::string> setLeft;
-    std::ifstream stIn(fs::path(DM_SOURCE_DIR) / k_szTiesLeft);
-    for (std::string szLine; std::getline(stIn, szLine);)
-        if (!szLine.empty() && szLine[0] != '#') setLeft.insert(szLine);
-    return setLeft;
-}
-
 } // namespace
 
 TEST(Layering, EverySourceFolderHasARoom)
@@ -164,26 +137,10 @@ TEST(Layering, NothingOutsideTheGameReachesUp)
 
 // Inside the game, each room reaches only itself and the rooms before it in
 // the table, and libraries tie round only inside one room.
-// The ties up that the untangling has still to cut stand in one list beside
-// this test; the list only shrinks: a new tie fails, and so does a cut one
-// still listed.
 TEST(Layering, TheGameRoomsStandInOrder)
 {
-    const std::set<std::string> setLeft = fn_setTiesLeft();
-    std::vector<tdstLayeringViolation> a_stNew;
-    std::set<std::string> setFound;
-    for (const tdstLayeringViolation& st : fn_a_stViolations(true)) {
-        const std::string szKey = fn_szKeyOf(st);
-        setFound.insert(szKey);
-        if (!setLeft.count(szKey)) a_stNew.push_back(st);
-    }
-    if (std::getenv("DM_LAYERING_KEYS"))
-        for (const std::string& sz : setFound) std::cout << sz << "\n";
-    EXPECT_TRUE(a_stNew.empty()) << "in the game, not on the list of ties left:\n" << fn_szReportOf(a_stNew);
-    std::string szCut;
-    for (const std::string& sz : setLeft)
-        if (!setFound.count(sz)) szCut += "  " + sz + "\n";
-    EXPECT_TRUE(szCut.empty()) << "cut, so strike them from " << k_szTiesLeft << ":\n" << szCut;
+    const std::vector<tdstLayeringViolation> a_stFound = fn_a_stViolations(true);
+    EXPECT_TRUE(a_stFound.empty()) << "in the game:\n" << fn_szReportOf(a_stFound);
 }
 
 TEST(Layering, TheCheckSeesTheTree)

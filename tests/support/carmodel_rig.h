@@ -9,7 +9,7 @@
 #include "fixmath.h"
 #include "movable.h"
 #include "object3d.h"
-#include "timing.h"
+#include "frameclock.h"
 
 #include <cstring>
 #include <deque>
