@@ -15,10 +15,10 @@ namespace {
 // that speed in proportion: it counts as moving at every frame rate.
 constexpr int32_t k_lStillDistance = 0x199A, k_lBaseStep = 1092;
 
-int32_t fn_lStillDistance()
+int32_t fn_lStillDistance(int32_t lStep)
 {
-    if (g_lFrameDelta <= 0 || g_lFrameDelta >= k_lBaseStep) return k_lStillDistance;
-    return int32_t(int64_t(k_lStillDistance) * g_lFrameDelta / k_lBaseStep);
+    if (lStep <= 0 || lStep >= k_lBaseStep) return k_lStillDistance;
+    return int32_t(int64_t(k_lStillDistance) * lStep / k_lBaseStep);
 }
 
 // A car gathering speed the way it is driven (at least 1.0 per second,
@@ -76,7 +76,7 @@ void fn_vLegFailed(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI, uint32_t ulNext
 
 } // namespace
 
-void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const tdstVector3D& stCurrent)
+void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const tdstVector3D& stCurrent, int32_t lStep)
 {
     tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
     if (!p_stAI) return;
@@ -104,7 +104,7 @@ void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const
         ++p_stAI->lRecoveryCount;
         return;
     }
-    if (fn_lAIManhattan(stCurrent, stPrevious) >= fn_lStillDistance() || fn_bGatheringSpeed(p_stPlayer, st)) {
+    if (fn_lAIManhattan(stCurrent, stPrevious) >= fn_lStillDistance(lStep) || fn_bGatheringSpeed(p_stPlayer, st)) {
         p_stAI->lRecoveryCount = 0;   // only still steps in a row count
         return;
     }

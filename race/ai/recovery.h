@@ -13,9 +13,10 @@ constexpr uint32_t k_ulRecoverSteerBack = 0x400;
 constexpr uint32_t k_ulRecoverPrepareReverse = 8;
 constexpr uint32_t k_ulRecoverReverse = 0x402;
 
-// The stuck check, once per control step, with the car's reference
+// The stuck check, once per control step of lStep, with the car's reference
 // position at the previous check and now.
-void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const tdstVector3D& stCurrent);
+void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const tdstVector3D& stCurrent,
+                   int32_t lStep);
 // The recovery step; may replace the steering the driving step chose.
 void fn_vAIRecoveryTarget(tdstJoueur* p_stPlayer, int32_t* p_lSteer);
 

@@ -180,24 +180,15 @@ TEST_F(Autopilot, ABackwardCarNearABlockStartReversesAndFarWalksBack)
 
 class Recovery : public Autopilot {
 protected:
-    // The stuck check reads the step's length: the base step unless a test
-    // says otherwise.
-    void SetUp() override
-    {
-        Autopilot::SetUp();
-        m_lSavedDelta = g_lFrameDelta;
-        g_lFrameDelta = 1092;
-    }
-    void TearDown() override { g_lFrameDelta = m_lSavedDelta; }
-    int32_t m_lSavedDelta = 0;
-    // n control steps of the stuck check with the car moved by dStep in x.
-    static void Checks(tdstJoueur& J, int n, double dStep)
+    // n control steps of the stuck check with the car moved by dStep in x;
+    // the steps are the base step's length unless a test says otherwise.
+    static void Checks(tdstJoueur& J, int n, double dStep, int32_t lStep = 1092)
     {
         for (int i = 0; i < n; ++i) {
             const tdstVector3D stPrevious = J.p_stAIDriver->stPrevRefPos;
             tdstVector3D stNow = stPrevious;
             stNow.x += AICars::Fix(dStep);
-            fn_vAIUnstick(&J, stPrevious, stNow);
+            fn_vAIUnstick(&J, stPrevious, stNow, lStep);
             J.p_stAIDriver->stPrevRefPos = stNow;
         }
     }
@@ -244,8 +235,7 @@ TEST_F(Recovery, StandingIsASpeedAtEveryStepLength)
         J.ulDriveFlags = 0;
         J.p_stAIDriver->lRecoveryCount = 0;
         fn_vAIDriverStep(&J);
-        g_lFrameDelta = c.lStep;
-        Checks(J, 200, c.dSpeed * c.lStep / 65536.0);
+        Checks(J, 200, c.dSpeed * c.lStep / 65536.0, c.lStep);
         EXPECT_EQ(J.ulDriveFlags == k_ulRecoverSteerBack, c.bStuck);
     }
 }

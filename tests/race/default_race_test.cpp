@@ -25,7 +25,8 @@
 namespace {
 
 constexpr int32_t k_lOpponents = 7;
-constexpr double k_dStep = 2184.0 / 65536;   // one sub-step
+constexpr int32_t k_lStep = 2184;             // one sub-step
+constexpr double k_dStep = k_lStep / 65536.0;
 
 struct tdstRaceOutcome {
     std::vector<int32_t> a_lFinishStep;          // -1: not finished
@@ -75,7 +76,7 @@ tdstRaceOutcome fn_stRunRace(const tdstRaceData& stData)
             fn_vAIRecoveryTarget(&J, &lSteer);
             J.ulActiveActions = ulCommand ? ulCommand : fn_ulAIPedalRule(&J);
             if (g_lRaceClock > 2 * k_lFix && J.ulDriveFlags == 0)
-                fn_vAIUnstick(&J, J.p_stAIDriver->stPrevRefPos, stBefore);
+                fn_vAIUnstick(&J, J.p_stAIDriver->stPrevRefPos, stBefore, k_lStep);
             J.p_stAIDriver->stPrevRefPos = stBefore;
             AICars::Move(J, lSteer, J.ulActiveActions, k_dStep, 40);
             fn_vCrossStartLineWithoutBeacons(i);

@@ -120,11 +120,11 @@ double fn_dLargestGap(const tdstRaceData& stData, bool bPaced)
         tdstCarSimu& S = g_a_stCarSimu[k_lCopy];
         EXPECT_LT(std::abs(S.stReceived.stPosition.x - L.p_stCar->stDynamics.stPosition.x), 100 * k_lFix)
             << "a bad sample was taken at step " << lStep;
-        g_lFrameDelta = k_lStep;
         int32_t lRatio = 0;
         double dt = k_dStep;
-        if (!fn_bCarSimuShortcutStep(&S) && fn_lCarSimuPredict(k_lCopy, fn_lNetMsToTime(lNowMs), &lRatio) == 0) {
-            fn_vCarSimuTimeFactor(&S);
+        if (!fn_bCarSimuShortcutStep(&S) &&
+            fn_lCarSimuPredict(k_lCopy, fn_lNetMsToTime(lNowMs), &lRatio, k_lStep) == 0) {
+            fn_vCarSimuTimeFactor(&S, k_lStep);
             if (bPaced) dt = S.lAdjustedStep / 65536.0;
         }
         if (lStep < k_lHeadStart) {
@@ -140,14 +140,12 @@ double fn_dLargestGap(const tdstRaceData& stData, bool bPaced)
 
 TEST(RemoteCar, ACopyPacedByItsPredictionFollowsItsCarOverALap)
 {
-    const int32_t lSavedDelta = g_lFrameDelta;
     // The network layer started: the copy's prediction reads its ring.
     NetGame_ClearSession();
     const tdstTrackDescription stTrack = fn_stOvalTrack();
     const tdstRaceData stData = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack));
     const double dPaced = fn_dLargestGap(stData, true);
     const double dUnpaced = fn_dLargestGap(stData, false);
-    g_lFrameDelta = lSavedDelta;
     NetCar_RingReset(&g_a_stNetCarRing[k_lCopy]);
     EXPECT_LT(dPaced, 20.0);
     EXPECT_GT(dUnpaced, 20.0) << "the late copy only catches up through its time factor";

@@ -19,9 +19,6 @@
 #include <cmath>
 #include <cstdlib>
 
-// The physics step (the game core's frame timing).
-extern int32_t g_lFrameDelta;
-
 int32_t g_lCarSimuSharedTimeFactor = FIX_ONE;
 
 namespace {
@@ -170,7 +167,7 @@ void fn_vCarSimuReceivePosition(int32_t lParticipant)
     stSimu.ulLastSampleTime = p_stSample->ulReceiveTime;
 }
 
-int32_t fn_lCarSimuPredict(int32_t lParticipant, int32_t lNow, int32_t* p_lRatio)
+int32_t fn_lCarSimuPredict(int32_t lParticipant, int32_t lNow, int32_t* p_lRatio, int32_t lStep)
 {
     if (lParticipant < 0 || lParticipant >= 22) return k_lCarSimuMissingArgument;
     tdstCarSimu& stSimu = g_a_stCarSimu[lParticipant];
@@ -178,7 +175,7 @@ int32_t fn_lCarSimuPredict(int32_t lParticipant, int32_t lNow, int32_t* p_lRatio
     if (!stSimu.bActive) return k_lCarSimuNoState;
     if (!p_stPlayer || !p_stPlayer->p_stCar) return k_lCarSimuMissingArgument;
     stSimu.lNow = lNow;
-    fn_vCarSimuAdvanceReceived(&stSimu, lNow);
+    fn_vCarSimuAdvanceReceived(&stSimu, lNow, lStep);
     fn_vCarSimuMeasureOffsets(&stSimu);
     stSimu.bCarBehind = fn_bIsRoutePositionBefore(p_stPlayer->lRouteIndex, &p_stPlayer->stRouteCursor,
                                                   &stSimu.stReceived.stCursor);
@@ -187,13 +184,13 @@ int32_t fn_lCarSimuPredict(int32_t lParticipant, int32_t lNow, int32_t* p_lRatio
     return k_lCarSimuOk;
 }
 
-void fn_vCarSimuAdvanceReceived(tdstCarSimu* p_stSimu, int32_t lNow)
+void fn_vCarSimuAdvanceReceived(tdstCarSimu* p_stSimu, int32_t lNow, int32_t lStep)
 {
     const int32_t i = fn_lIndexOf(p_stSimu);
     if (!p_stSimu || (i >= 0 && fn_bPlaquedTransition(i))) return;
     const int64_t llAge = int64_t(lNow) - p_stSimu->stReceived.lTime;
-    if (llAge > FIX_ONE) fn_lStepReceivedAlongRoute(&p_stSimu->stReceived, lNow);
-    else fn_lExtrapolateReceived(&p_stSimu->stReceived, lNow, k_lExtrapolationHorizon);
+    if (llAge > FIX_ONE) fn_lStepReceivedAlongRoute(&p_stSimu->stReceived, lNow, lStep);
+    else fn_lExtrapolateReceived(&p_stSimu->stReceived, lNow, k_lExtrapolationHorizon, lStep);
 }
 
 void fn_vCarSimuMeasureOffsets(tdstCarSimu* p_stSimu)
@@ -296,7 +293,7 @@ double fn_dBuiltInSpeedUp(int32_t G)
     return 1.35;
 }
 
-void fn_vCarSimuTimeFactor(tdstCarSimu* p_stSimu)
+void fn_vCarSimuTimeFactor(tdstCarSimu* p_stSimu, int32_t lStep)
 {
     const tdstJoueur* p_stPlayer = fn_p_stPlayerOf(p_stSimu);
     if (!p_stPlayer) return;
@@ -317,21 +314,21 @@ void fn_vCarSimuTimeFactor(tdstCarSimu* p_stSimu)
     }
     if (f == 0) {
         p_stSimu->lTimeFactor = FIX_ONE;
-        p_stSimu->lAdjustedStep = g_lFrameDelta;
+        p_stSimu->lAdjustedStep = lStep;
         return;
     }
     p_stSimu->lTimeFactor = f;
-    p_stSimu->lAdjustedStep = dyn::Mul(g_lFrameDelta, f);
+    p_stSimu->lAdjustedStep = dyn::Mul(lStep, f);
 }
 
-int32_t fn_lExtrapolateReceived(tdstCarSimuState* p_stState, int32_t lNow, int32_t lHorizon)
+int32_t fn_lExtrapolateReceived(tdstCarSimuState* p_stState, int32_t lNow, int32_t lHorizon, int32_t lStep)
 {
     if (!p_stState || !p_stState->stCursor.p_stPoint || lHorizon <= 0) return k_lCarSimuMissingArgument;
     tdstCarSimuState& S = *p_stState;
-    const int32_t T = lNow + g_lFrameDelta;
+    const int32_t T = lNow + lStep;
     const int32_t lWeight = int32_t(std::clamp<int64_t>(((int64_t(T) - S.lBaseTime) << 16) / lHorizon, 0, FIX_ONE));
-    const int32_t lStep = T - S.lTime;
-    if (lStep == 0) return k_lCarSimuOk;
+    const int32_t lAdvance = T - S.lTime;
+    if (lAdvance == 0) return k_lCarSimuOk;
     const tdstRoutePoint& K0 = *S.stCursor.p_stPoint;
     int32_t R = K0.lSpeed;
     if (R == 0 && S.stCursor.p_stBlock) R = S.stCursor.p_stBlock->lSpeedLimit;
@@ -342,7 +339,7 @@ int32_t fn_lExtrapolateReceived(tdstCarSimuState* p_stState, int32_t lNow, int32
     }
     const int32_t lSpeed = int32_t((int64_t(lSpeedWeight) * R + int64_t(FIX_ONE - lSpeedWeight) * S.lSpeed) >> 16);
     tdstRouteCursor K{};
-    fn_lCarSimuLookAhead(&S, &K);
+    fn_lCarSimuLookAhead(&S, &K, lStep);
     if (!K.p_stPoint) K = S.stCursor;
     const int32_t k = fn_lMaxCurveKindBefore(S.lRoute, &S.stCursor, &K);
     tdstVector3D u;
@@ -366,7 +363,7 @@ int32_t fn_lExtrapolateReceived(tdstCarSimuState* p_stState, int32_t lNow, int32
         }
     }
     const tdstVector3D n = dyn::Add(dyn::Scale(u, q), dyn::Scale(S.stDirection, FIX_ONE - q));
-    const int32_t lTravel = dyn::Mul(lSpeed, lStep);
+    const int32_t lTravel = dyn::Mul(lSpeed, lAdvance);
     S.stPosition = dyn::Add(S.stPosition, dyn::Scale(n, lTravel));
     S.stDirection = n;
     S.lSpeed = lSpeed;
@@ -375,11 +372,11 @@ int32_t fn_lExtrapolateReceived(tdstCarSimuState* p_stState, int32_t lNow, int32
     return k_lCarSimuOk;
 }
 
-int32_t fn_lStepReceivedAlongRoute(tdstCarSimuState* p_stState, int32_t lNow)
+int32_t fn_lStepReceivedAlongRoute(tdstCarSimuState* p_stState, int32_t lNow, int32_t lStep)
 {
     if (!p_stState || !p_stState->stCursor.p_stPoint) return k_lCarSimuMissingArgument;
     tdstCarSimuState& S = *p_stState;
-    const int32_t T = lNow + g_lFrameDelta;
+    const int32_t T = lNow + lStep;
     if (T == S.lTime) return k_lCarSimuOk;
     const int64_t llLap = int64_t(fn_lRouteLength(S.lRoute)) * FIX_ONE;
     int64_t d = (int64_t(S.lSpeed) * (int64_t(T) - S.lTime)) >> 16;
@@ -396,7 +393,7 @@ int32_t fn_lStepReceivedAlongRoute(tdstCarSimuState* p_stState, int32_t lNow)
     return k_lCarSimuOk;
 }
 
-int32_t fn_lCarSimuLookAhead(const tdstCarSimuState* p_stState, tdstRouteCursor* p_stOut)
+int32_t fn_lCarSimuLookAhead(const tdstCarSimuState* p_stState, tdstRouteCursor* p_stOut, int32_t lStep)
 {
     if (!p_stState || !p_stOut || !p_stState->stCursor.p_stPoint) return k_lCarSimuMissingArgument;
     const tdstCarSimuState& S = *p_stState;
@@ -406,7 +403,7 @@ int32_t fn_lCarSimuLookAhead(const tdstCarSimuState* p_stState, tdstRouteCursor*
     int32_t lLeft = 0, lRight = 0, lOffset = 0;
     fn_vGetRouteLateralRoom(&S.stCursor, S.stPosition, &lLeft, &lRight, &lOffset);
     const bool bOffRoad = lLeft < -FIX_ONE || lRight < -FIX_ONE;
-    int64_t L = fn_lCursorLookAheadDistance(&S.stCursor, s, bOffRoad);
+    int64_t L = fn_lCursorLookAheadDistance(&S.stCursor, s, bOffRoad, lStep);
     const int32_t m = dyn::Mul(K.stPosition.y - S.stPosition.y, K.stDirection.x) -
                       dyn::Mul(K.stPosition.x - S.stPosition.x, K.stDirection.y);
     const tdstRouteBlock* B = S.stCursor.p_stBlock;
@@ -438,15 +435,15 @@ tdstVector3D fn_lCarSimuLateralPoint(tdstCarSimu* p_stSimu)
 }
 
 void fn_vCarSimuTargetPoint(tdstCarSimu* p_stSimu, const tdstVector3D& stOwn, tdstVector3D* p_stOut,
-                            const tdstCarSimuSteerParams& stParams)
+                            const tdstCarSimuSteerParams& stParams, int32_t lStep)
 {
     tdstJoueur* p_stPlayer = fn_p_stPlayerOf(p_stSimu);
     if (!p_stPlayer || !p_stPlayer->p_stCar || !p_stOut) return;
     const int32_t lSpeed = p_stPlayer->p_stCar->stDynamics.lSpeed;
     const int32_t k = fn_lMaxCurveKindBefore(p_stPlayer->lRouteIndex, &p_stPlayer->stRouteCursor,
                                              &p_stSimu->stReceived.stCursor);
-    const int32_t L = k == -1 ? fn_lCursorLookAheadDistance(&p_stPlayer->stRouteCursor, lSpeed, false)
-                              : fn_lCurveLookAheadDistance(k, lSpeed, false);
+    const int32_t L = k == -1 ? fn_lCursorLookAheadDistance(&p_stPlayer->stRouteCursor, lSpeed, false, lStep)
+                              : fn_lCurveLookAheadDistance(k, lSpeed, false, lStep);
     const int64_t llScaled = (int64_t(L) * stParams.lLookAheadScale) >> 16;
     const int32_t lCos1 = int32_t(std::cos(stParams.lConeToReceived / 65536.0) * 65536.0);
     const int32_t lCos2 = int32_t(std::cos(stParams.lConeHeading / 65536.0) * 65536.0);
@@ -467,13 +464,13 @@ void fn_vCarSimuTargetPoint(tdstCarSimu* p_stSimu, const tdstVector3D& stOwn, td
 }
 
 int32_t fn_lCarSimuSteerTarget(int32_t lParticipant, const tdstVector3D& stOwn, tdstVector3D* p_stOut,
-                               const tdstCarSimuSteerParams& stParams)
+                               const tdstCarSimuSteerParams& stParams, int32_t lStep)
 {
     if (lParticipant < 0 || lParticipant >= 22 || !p_stOut) return k_lCarSimuMissingArgument;
     tdstCarSimu& stSimu = g_a_stCarSimu[lParticipant];
     if (!stSimu.bActive) return k_lCarSimuNoState;
     if (!stSimu.bSteerToReceived) *p_stOut = stOwn;
-    else fn_vCarSimuTargetPoint(&stSimu, stOwn, p_stOut, stParams);
+    else fn_vCarSimuTargetPoint(&stSimu, stOwn, p_stOut, stParams, lStep);
     stSimu.stLastTarget = *p_stOut;
     return k_lCarSimuOk;
 }

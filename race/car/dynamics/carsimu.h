@@ -44,22 +44,25 @@ void fn_vCarSimuReceivePosition(int32_t lParticipant);
 // False (nothing taken) when the sample names a route block or point the
 // loaded routes do not hold.
 bool fn_vCarSimuTakeReceived(tdstCarSimu* p_stSimu, const tdstCarSimuSample& stSample);
-int32_t fn_lCarSimuPredict(int32_t lParticipant, int32_t lNow, int32_t* p_lRatio);
-void fn_vCarSimuAdvanceReceived(tdstCarSimu* p_stSimu, int32_t lNow);
+// The received state is brought to lNow plus the step lStep.
+int32_t fn_lCarSimuPredict(int32_t lParticipant, int32_t lNow, int32_t* p_lRatio, int32_t lStep);
+void fn_vCarSimuAdvanceReceived(tdstCarSimu* p_stSimu, int32_t lNow, int32_t lStep);
 void fn_vCarSimuMeasureOffsets(tdstCarSimu* p_stSimu);
 int32_t fn_lCarSimuTimeRatio(tdstCarSimu* p_stSimu);
 int32_t fn_lProjectReceivedToMeeting(int32_t lRoute, const tdstRouteCursor* p_stCursor,
                                      const tdstCarSimuState* p_stReceived, tdstCarSimuState* p_stOut);
 int32_t fn_lProjectCarToMeeting(int32_t lRoute, const tdstRouteCursor* p_stMeeting, const tdstJoueur* p_stPlayer,
                                 int32_t lNow, tdstCarSimuState* p_stOut);
-void fn_vCarSimuTimeFactor(tdstCarSimu* p_stSimu);
-int32_t fn_lExtrapolateReceived(tdstCarSimuState* p_stState, int32_t lNow, int32_t lHorizon);
-int32_t fn_lStepReceivedAlongRoute(tdstCarSimuState* p_stState, int32_t lNow);
-int32_t fn_lCarSimuLookAhead(const tdstCarSimuState* p_stState, tdstRouteCursor* p_stOut);
+// The time factor and the car's adjusted step for a step of lStep.
+void fn_vCarSimuTimeFactor(tdstCarSimu* p_stSimu, int32_t lStep);
+int32_t fn_lExtrapolateReceived(tdstCarSimuState* p_stState, int32_t lNow, int32_t lHorizon, int32_t lStep);
+int32_t fn_lStepReceivedAlongRoute(tdstCarSimuState* p_stState, int32_t lNow, int32_t lStep);
+// The look-ahead for a step of lStep.
+int32_t fn_lCarSimuLookAhead(const tdstCarSimuState* p_stState, tdstRouteCursor* p_stOut, int32_t lStep);
 int32_t fn_lCarSimuSteerTarget(int32_t lParticipant, const tdstVector3D& stOwn, tdstVector3D* p_stOut,
-                               const tdstCarSimuSteerParams& stParams);
+                               const tdstCarSimuSteerParams& stParams, int32_t lStep);
 void fn_vCarSimuTargetPoint(tdstCarSimu* p_stSimu, const tdstVector3D& stOwn, tdstVector3D* p_stOut,
-                            const tdstCarSimuSteerParams& stParams);
+                            const tdstCarSimuSteerParams& stParams, int32_t lStep);
 // The point beside the route the target choice works out for straight
 // blocks; it moves the record's lateral offset toward its goal.
 tdstVector3D fn_lCarSimuLateralPoint(tdstCarSimu* p_stSimu);

@@ -8,9 +8,6 @@
 #include "object3d.h"
 #include "sector.h"
 
-// The physics step (the game core's frame timing).
-extern int32_t g_lFrameDelta;
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -178,9 +175,9 @@ void fn_vGetRouteLateralRoom(const tdstRouteCursor* p_stCursor, const tdstVector
     if (p_lRight) *p_lRight = (int32_t(K.ucRightRoad) << 14) + lOffset;
 }
 
-int32_t fn_lCurveLookAheadDistance(int32_t lKind, int32_t lSpeed, bool bOffRoad)
+int32_t fn_lCurveLookAheadDistance(int32_t lKind, int32_t lSpeed, bool bOffRoad, int32_t lStep)
 {
-    const int32_t v = fn_lFixMul(g_lFrameDelta, lSpeed < 0 ? -lSpeed : lSpeed);
+    const int32_t v = fn_lFixMul(lStep, lSpeed < 0 ? -lSpeed : lSpeed);
     switch (lKind) {
     case 0: return 4 * v + 12 * FIX_ONE + (bOffRoad ? 5 * FIX_ONE : 0);
     case 1: return 2 * v + 8 * FIX_ONE + (bOffRoad ? 5 * FIX_ONE : 0);
@@ -190,9 +187,10 @@ int32_t fn_lCurveLookAheadDistance(int32_t lKind, int32_t lSpeed, bool bOffRoad)
     }
 }
 
-int32_t fn_lCursorLookAheadDistance(const tdstRouteCursor* p_stCursor, int32_t lSpeed, bool bOffRoad)
+int32_t fn_lCursorLookAheadDistance(const tdstRouteCursor* p_stCursor, int32_t lSpeed, bool bOffRoad, int32_t lStep)
 {
-    return fn_lCurveLookAheadDistance(p_stCursor ? fn_lBlockCurveKind(p_stCursor->p_stBlock) : 0, lSpeed, bOffRoad);
+    return fn_lCurveLookAheadDistance(p_stCursor ? fn_lBlockCurveKind(p_stCursor->p_stBlock) : 0, lSpeed, bOffRoad,
+                                      lStep);
 }
 
 int32_t fn_lMaxCurveKindBefore(int32_t lRoute, const tdstRouteCursor* p_stFrom, const tdstRouteCursor* p_stTo)

@@ -23,8 +23,9 @@ void fn_vGetRouteLateralRoom(const tdstRouteCursor* p_stCursor, const tdstVector
                              int32_t* p_lRight, int32_t* p_lOffset);
 // Curve kind of a block: 0 to 3.
 inline int32_t fn_lBlockCurveKind(const tdstRouteBlock* p_stBlock) { return p_stBlock ? (p_stBlock->ucKind >> 1) & 3 : 0; }
-int32_t fn_lCurveLookAheadDistance(int32_t lKind, int32_t lSpeed, bool bOffRoad);
-int32_t fn_lCursorLookAheadDistance(const tdstRouteCursor* p_stCursor, int32_t lSpeed, bool bOffRoad);
+// The look-ahead of a curve kind at a speed over a step of lStep.
+int32_t fn_lCurveLookAheadDistance(int32_t lKind, int32_t lSpeed, bool bOffRoad, int32_t lStep);
+int32_t fn_lCursorLookAheadDistance(const tdstRouteCursor* p_stCursor, int32_t lSpeed, bool bOffRoad, int32_t lStep);
 int32_t fn_lMaxCurveKindBefore(int32_t lRoute, const tdstRouteCursor* p_stFrom, const tdstRouteCursor* p_stTo);
 // The lateral offset limited to the route's narrowest half-width (less
 // 1.0) within lWindow distance units of the cursor; out = the point that

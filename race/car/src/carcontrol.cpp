@@ -460,7 +460,7 @@ void CAR_fn_vReadAIInput()
         if ((p_stP->ulFlags == k_ulParticipantAI || (p_stP->ulFlags & k_ulParticipantRemote)) &&
             g_lRaceClock > 2 * FIX_ONE && fn_lStartSequenceState() == 0 && p_stP->p_stCar) {
             const tdstVector3D stNow = p_stP->p_stCar->stDynamics.a_stWheel[4].stAnchorWorld;
-            fn_vAIUnstick(p_stP, p_stAI->stPrevRefPos, stNow);
+            fn_vAIUnstick(p_stP, p_stAI->stPrevRefPos, stNow, fn_lStep());
             p_stAI->stPrevRefPos = stNow;
         }
     }
@@ -646,7 +646,8 @@ void CAR_fn_vReadRemoteInput()
             tdstCarSimu& stSimu = g_a_stCarSimu[i];
             if (!fn_bCarSimuShortcutStep(&stSimu) && !(stSimu.uwFlags & k_uwSimuOnShortcut)) {
                 int32_t lRatio = FIX_ONE;
-                if (fn_lCarSimuPredict(i, g_lNetRaceClock, &lRatio) == k_lCarSimuOk) fn_vCarSimuTimeFactor(&stSimu);
+                if (fn_lCarSimuPredict(i, g_lNetRaceClock, &lRatio, fn_lStep()) == k_lCarSimuOk)
+                    fn_vCarSimuTimeFactor(&stSimu, fn_lStep());
             }
             if (p_stP->p_stAIDriver)
                 p_stP->p_stAIDriver->lTimeStep = stSimu.lAdjustedStep > 0 ? stSimu.lAdjustedStep : CAR_fn_lFrameDelta();
@@ -665,7 +666,8 @@ void CAR_fn_vSteerRemote()
     // The AI's target point from the simulation's, while it has one.
     const int32_t i = fn_lParticipantIndex(p_stP);
     if (i >= 0 && p_stP->p_stAIDriver && g_a_stCarSimu[i].bActive)
-        fn_lCarSimuSteerTarget(i, p_stP->p_stAIDriver->stTarget, &p_stP->p_stAIDriver->stTarget, k_stRemoteSteerParams);
+        fn_lCarSimuSteerTarget(i, p_stP->p_stAIDriver->stTarget, &p_stP->p_stAIDriver->stTarget, k_stRemoteSteerParams,
+                               fn_lStep());
     int32_t lWanted = fn_lSteerSign(fn_lAIDrive(p_stP, &g_stRemoteScratch.ulDriveCommand));
     fn_vAIRecoveryTarget(p_stP, &lWanted);
     g_stRemoteScratch.lBrakeTarget =

@@ -28,13 +28,13 @@
 namespace {
 
 constexpr int32_t F(double d) { return int32_t(d * 65536.0); }
+constexpr int32_t k_lStep = 1092;   // one base physics step
 
 // Route 0: 100 points one unit apart along +x in one looping block, the
 // distance index falling along the way; participant 1 drives it.
 struct SimuRoute : ::testing::Test {
     std::vector<tdstRoutePoint> a_stPoints;
     tdstRouteBlock stBlock{};
-    int32_t lSavedDelta = g_lFrameDelta;
     tdstJoueur stSavedPlayer = g_a_stJoueurs[1];
     tdstCarSimuParams stSavedParams = g_stCarSimuParams;
     tdstCar& C = g_a_stCars.a_stCar[1];
@@ -65,7 +65,6 @@ struct SimuRoute : ::testing::Test {
         stBlock.ucKind = 2 << 1;
         g_a_stRoutes[0] = {1, 1, uint16_t(n), &stBlock, a_stPoints.data(), n};
         g_bRoutesLoaded = true;
-        g_lFrameDelta = 1092;
         C = tdstCar{};
         C.lCarIndex = 1;
         C.stDynamics.stAxisX = {F(1), 0, 0};
@@ -82,7 +81,6 @@ struct SimuRoute : ::testing::Test {
     {
         g_a_stRoutes[0] = {};
         g_bRoutesLoaded = false;
-        g_lFrameDelta = lSavedDelta;
         g_a_stJoueurs[1] = stSavedPlayer;
         g_stCarSimuParams = stSavedParams;
         NetCar_RingReset(&g_a_stNetCarRing[1]);
@@ -111,7 +109,7 @@ struct SimuRoute : ::testing::Test {
 TEST_F(SimuRoute, SamplesAreTakenOnceAndOnlyWithKnownRoutePoints)
 {
     int32_t lRatio = 0;
-    EXPECT_EQ(fn_lCarSimuPredict(1, F(1), &lRatio), k_lCarSimuNoState);
+    EXPECT_EQ(fn_lCarSimuPredict(1, F(1), &lRatio, k_lStep), k_lCarSimuNoState);
     Feed(100, 1000, 5, 0, 5);
     EXPECT_EQ(S.bActive, 1);
     EXPECT_EQ(S.stReceived.stPosition.x, F(5));
@@ -130,7 +128,7 @@ TEST_F(SimuRoute, SamplesAreTakenOnceAndOnlyWithKnownRoutePoints)
     Feed(102, 1100, 9, 0, 9);
     EXPECT_EQ(S.stReceived.stPosition.x, F(9));
     EXPECT_EQ(S.ulLastSampleTime, 102u);
-    EXPECT_EQ(fn_lCarSimuPredict(1, F(1.2), &lRatio), k_lCarSimuOk);
+    EXPECT_EQ(fn_lCarSimuPredict(1, F(1.2), &lRatio, k_lStep), k_lCarSimuOk);
     EXPECT_EQ(lRatio, S.lTimeRatio);
 }
 
@@ -146,19 +144,19 @@ TEST_F(SimuRoute, YoungStatesAreExtrapolatedOldOnesSteppedAlongTheRoute)
         Feed(200 + uint32_t(c.lAge & 0xFF), 0, 10, 0.5, 10);
         ASSERT_EQ(S.bActive, 1);
         int32_t lRatio = 0;
-        ASSERT_EQ(fn_lCarSimuPredict(1, S.stReceived.lTime + c.lAge, &lRatio), k_lCarSimuOk);
+        ASSERT_EQ(fn_lCarSimuPredict(1, S.stReceived.lTime + c.lAge, &lRatio, k_lStep), k_lCarSimuOk);
         const tdstVector3D& P = S.stReceived.stPosition;
         const bool bOnAPoint = P.y == 0 && P.x % F(1) == 0;
         EXPECT_EQ(bOnAPoint, c.bStepped) << c.lAge;
         EXPECT_GT(P.x, F(15)) << c.lAge;   // about 10.0 units a second on
         EXPECT_LT(P.x, F(25)) << c.lAge;
-        EXPECT_EQ(S.stReceived.lTime, S.lNow + g_lFrameDelta);
+        EXPECT_EQ(S.stReceived.lTime, S.lNow + k_lStep);
     }
 }
 
 TEST_F(SimuRoute, TimeFactorCasesAndCap)
 {
-    g_lFrameDelta = F(1);
+    const int32_t lStep = F(1);
     g_stCarSimuParams.ucNbDeltaT = 0;
     J.stRouteCursor = At(0);
     S.stReceived.stCursor = At(20);   // a gap of 20
@@ -174,7 +172,7 @@ TEST_F(SimuRoute, TimeFactorCasesAndCap)
     for (const Case& c : a_stCases) {
         S.lTimeRatio = F(c.r);
         S.bCarBehind = c.bBehind;
-        fn_vCarSimuTimeFactor(&S);
+        fn_vCarSimuTimeFactor(&S, lStep);
         EXPECT_NEAR(S.lTimeFactor / 65536.0, c.dFactor, 2e-4) << c.r << " " << c.bBehind;
         EXPECT_EQ(S.lAdjustedStep, S.lTimeFactor);
     }
@@ -189,7 +187,7 @@ TEST_F(SimuRoute, TimeFactorCasesAndCap)
     S.stReceived.stCursor = At(3);
     S.lTimeRatio = F(1.1);
     S.bCarBehind = 1;
-    fn_vCarSimuTimeFactor(&S);
+    fn_vCarSimuTimeFactor(&S, lStep);
     EXPECT_NEAR(S.lTimeFactor / 65536.0, 1.1 * 1.05, 2e-4);
 }
 
@@ -206,11 +204,11 @@ TEST_F(SimuRoute, LookAheadGrowsWithSpeedUpToSixty)
     for (const Case& c : a_stCases) {
         st.lSpeed = F(c.dSpeed);
         tdstRouteCursor K{};
-        ASSERT_EQ(fn_lCarSimuLookAhead(&st, &K), k_lCarSimuOk);
+        ASSERT_EQ(fn_lCarSimuLookAhead(&st, &K, k_lStep), k_lCarSimuOk);
         // Kind 2: 2 dt |v| + 4.0, the first point at least that far.
         EXPECT_EQ(K.p_stPoint, &a_stPoints[size_t(c.lPoint)]) << c.dSpeed;
     }
-    EXPECT_EQ(fn_lCarSimuLookAhead(nullptr, nullptr), k_lCarSimuMissingArgument);
+    EXPECT_EQ(fn_lCarSimuLookAhead(nullptr, nullptr, k_lStep), k_lCarSimuMissingArgument);
 }
 
 TEST_F(SimuRoute, SteeringTargetIsTheReceivedPositionOnlyWithinReachAndCone)
@@ -218,10 +216,10 @@ TEST_F(SimuRoute, SteeringTargetIsTheReceivedPositionOnlyWithinReachAndCone)
     const tdstCarSimuSteerParams P{F(1), F(0.5), F(0.5), 0};
     const tdstVector3D stOwn{F(1), F(2), 0};
     tdstVector3D stOut{};
-    EXPECT_EQ(fn_lCarSimuSteerTarget(1, stOwn, &stOut, P), k_lCarSimuNoState);
+    EXPECT_EQ(fn_lCarSimuSteerTarget(1, stOwn, &stOut, P, k_lStep), k_lCarSimuNoState);
     Feed(300, 0, 3, 0, 3);
     // Not asked to steer to the received state: the own target.
-    EXPECT_EQ(fn_lCarSimuSteerTarget(1, stOwn, &stOut, P), k_lCarSimuOk);
+    EXPECT_EQ(fn_lCarSimuSteerTarget(1, stOwn, &stOut, P, k_lStep), k_lCarSimuOk);
     EXPECT_EQ(stOut, stOwn);
     S.bSteerToReceived = 1;
     struct Case {
@@ -231,7 +229,7 @@ TEST_F(SimuRoute, SteeringTargetIsTheReceivedPositionOnlyWithinReachAndCone)
     for (const Case& c : a_stCases) {
         S.stReceived.stPosition = {F(c.x), 0, 0};
         fn_vCarSimuMeasureOffsets(&S);
-        ASSERT_EQ(fn_lCarSimuSteerTarget(1, stOwn, &stOut, P), k_lCarSimuOk);
+        ASSERT_EQ(fn_lCarSimuSteerTarget(1, stOwn, &stOut, P, k_lStep), k_lCarSimuOk);
         EXPECT_EQ(stOut == S.stReceived.stPosition, c.bReceived) << c.x;
         EXPECT_EQ(S.bChasingOwnTarget, c.bReceived ? 0 : 1) << c.x;
         EXPECT_EQ(S.stLastTarget, stOut);
@@ -240,7 +238,7 @@ TEST_F(SimuRoute, SteeringTargetIsTheReceivedPositionOnlyWithinReachAndCone)
     S.stReceived.stPosition = {F(3), 0, 0};
     S.stReceived.stDirection = {F(-1), 0, 0};
     fn_vCarSimuMeasureOffsets(&S);
-    fn_lCarSimuSteerTarget(1, stOwn, &stOut, P);
+    fn_lCarSimuSteerTarget(1, stOwn, &stOut, P, k_lStep);
     EXPECT_EQ(S.bChasingOwnTarget, 1);
 }
 

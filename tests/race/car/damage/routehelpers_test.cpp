@@ -65,18 +65,17 @@ TEST_F(LoopRoute, OrderAlongALapOfOneThousand)
 TEST_F(LoopRoute, LookAheadByCurveKind)
 {
     Make(4, 1000);
-    const int32_t lSaved = g_lFrameDelta;
-    g_lFrameDelta = F(0.5);
+    const int32_t lStep = F(0.5);
     struct Case {
         int32_t lKind;
         bool bOff;
         double d;
     } a_stCases[] = {{0, false, 4 * 5.0 + 12}, {0, true, 4 * 5.0 + 17}, {1, true, 2 * 5.0 + 13}, {2, true, 2 * 5.0 + 4},
                      {3, false, 3 * 5.0 + 2}, {4, false, 0}, {-1, true, 0}};
-    for (const Case& c : a_stCases) EXPECT_EQ(fn_lCurveLookAheadDistance(c.lKind, F(-10), c.bOff), F(c.d)) << c.lKind;
+    for (const Case& c : a_stCases)
+        EXPECT_EQ(fn_lCurveLookAheadDistance(c.lKind, F(-10), c.bOff, lStep), F(c.d)) << c.lKind;
     const tdstRouteCursor a = At(0);
-    EXPECT_EQ(fn_lCursorLookAheadDistance(&a, F(10), false), F(2 * 5.0 + 4));
-    g_lFrameDelta = lSaved;
+    EXPECT_EQ(fn_lCursorLookAheadDistance(&a, F(10), false, lStep), F(2 * 5.0 + 4));
 }
 
 TEST_F(LoopRoute, WalksStayOnTheRouteAndEndAfterALap)
