@@ -23,7 +23,7 @@ int main()
     fn_vClearCarRecords();
     fn_vResetRacerTable();
     fn_vInitCarObjects();
-    g_lFrameDelta = 1092;
+    constexpr int32_t k_lStep = 1092;   // one base sub-step
     CarModelRig stRig;
     std::vector<tdstCarBehaviour> a_stBehaviour(8);
     const auto fn_vPlace = [&] {
@@ -54,9 +54,9 @@ int main()
         for (int32_t n = 0; n < k_lSteps; ++n) {
             // Keep the pack together: every 60 sub-steps it starts again.
             if (n % 60 == 0) fn_vPlace();
-            fn_vMoveRigCars();
+            fn_vMoveRigCars(k_lStep);
             fn_vUpdateCarNeighbours();
-            fn_vCollideCars();
+            fn_vCollideCars(k_lStep);
         }
         const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double dRate = k_lSteps / dSeconds;
@@ -95,7 +95,7 @@ int main()
         for (int32_t n = 0; n < k_lSteps; ++n) {
             if (n % 60 == 0) fn_vPlacePhysics();
             fn_vUpdateCarNeighbours();
-            fn_vCollideCars();
+            fn_vCollideCars(k_lStep);
             for (int32_t i = 0; i < 8; ++i) {
                 tdstJoueur* P = &g_a_stJoueurs[i];
                 g_lFrameDelta = 1092;

@@ -105,7 +105,7 @@ tdstVector3D fn_stCentreInFrame(const tdstCar& A, const Prisme& stBoxA, const td
     return fn_stSub(g, {stBoxA.lCentreX, stBoxA.lCentreY, stBoxA.lCentreZ});
 }
 
-int32_t fn_lTiltedPair(tdstJoueur& A, tdstJoueur& B)
+int32_t fn_lTiltedPair(tdstJoueur& A, tdstJoueur& B, int32_t lStep)
 {
     tdstCar& stA = *A.p_stCar;
     tdstCar& stB = *B.p_stCar;
@@ -127,13 +127,13 @@ int32_t fn_lTiltedPair(tdstJoueur& A, tdstJoueur& B)
     fn_vScaleVectorTo(lDepth >> 1, stSet.stSeparation, P);
     int32_t lClosing = 0;
     const int32_t k = fn_lContactImpulse(stA.stDynamics.stVelocity, stA.stDynamics.lMass, stB.stDynamics.stVelocity,
-                                         stB.stDynamics.lMass, stSet, lClosing);
+                                         stB.stDynamics.lMass, stSet, lClosing, lStep);
     fn_vApplyCarContactForce(&B, stSet, k);
-    fn_vApplyZoneDamage(&B, zB, lClosing, k_lHitCar);
+    fn_vApplyZoneDamage(&B, zB, lClosing, k_lHitCar, lStep);
     fn_vMoveCar(B, P);
     stSet.stSeparation = fn_stNeg(stSet.stSeparation);
     fn_vApplyCarContactForce(&A, stSet, k);
-    fn_vApplyZoneDamage(&A, zA, lClosing, k_lHitCar);
+    fn_vApplyZoneDamage(&A, zA, lClosing, k_lHitCar, lStep);
     fn_vMoveCar(A, fn_stNeg(P));
     fn_vUpdateCarWorldTransform(&stA);
     fn_vUpdateCarWorldTransform(&stB);
@@ -141,7 +141,7 @@ int32_t fn_lTiltedPair(tdstJoueur& A, tdstJoueur& B)
     return lClosing;
 }
 
-int32_t fn_lFastPair(tdstJoueur& A, tdstJoueur& B)
+int32_t fn_lFastPair(tdstJoueur& A, tdstJoueur& B, int32_t lStep)
 {
     tdstCar& stA = *A.p_stCar;
     tdstCar& stB = *B.p_stCar;
@@ -171,20 +171,20 @@ int32_t fn_lFastPair(tdstJoueur& A, tdstJoueur& B)
     P = fn_stHalf(P);
     const tdstVector3D dv = fn_stSub(DA.stVelocity, DB.stVelocity);
     tdstVector3D F;
-    fn_vRelativeVelocityImpulse(dv.x, dv.y, dv.z, DA.lMass, DB.lMass, F);
+    fn_vRelativeVelocityImpulse(dv.x, dv.y, dv.z, DA.lMass, DB.lMass, F, lStep);
     const int32_t e = fn_lVectorNormFast(dv);
     fn_vApplyCarForceAtPoint(&B, F, w);
-    fn_vApplyZoneDamage(&B, zB, e, k_lHitCar);
+    fn_vApplyZoneDamage(&B, zB, e, k_lHitCar, lStep);
     fn_vMoveCar(B, fn_stNeg(P));
     fn_vApplyCarForceAtPoint(&A, fn_stNeg(F), w);
-    fn_vApplyZoneDamage(&A, zA, e, k_lHitCar);
+    fn_vApplyZoneDamage(&A, zA, e, k_lHitCar, lStep);
     fn_vMoveCar(A, P);
     fn_vFeedback(A, B);
     return e;
 }
 
 // The upward push of a wheel climbing the other car's wheel.
-void fn_vWheelClimb(tdstJoueur& A, tdstJoueur& B, uint32_t zA, uint32_t zB)
+void fn_vWheelClimb(tdstJoueur& A, tdstJoueur& B, uint32_t zA, uint32_t zB, int32_t lStep)
 {
     tdstCarDynamics& DA = A.p_stCar->stDynamics;
     tdstCarDynamics& DB = B.p_stCar->stDynamics;
@@ -197,7 +197,7 @@ void fn_vWheelClimb(tdstJoueur& A, tdstJoueur& B, uint32_t zA, uint32_t zB)
     // The grip value: the sixth word of the wheel's tyre block.
     const auto fn_lGrip = [](const tdstWheelDynamics& W) { return W.p_stTyre ? W.p_stTyre->a_lValue[5] : 0; };
     const int64_t g = (int64_t(fn_lGrip(WA)) + fn_lGrip(WB)) >> 1;
-    const int64_t xDivisor = int64_t(g_lFrameDelta) * 256;
+    const int64_t xDivisor = int64_t(lStep) * 256;
     if (xDivisor == 0) return;
     const int32_t u = fn_lClamp(((k * g) / xDivisor) >> 8);
     const tdstVector3D stTowardsB = fn_stSub(WB.stAnchorWorld, WA.stAnchorWorld);
@@ -209,7 +209,7 @@ void fn_vWheelClimb(tdstJoueur& A, tdstJoueur& B, uint32_t zA, uint32_t zB)
     W.lPenetration += 1;   // one unit marks the push for the dynamics step
 }
 
-int32_t fn_lSlowPair(tdstJoueur& A, tdstJoueur& B)
+int32_t fn_lSlowPair(tdstJoueur& A, tdstJoueur& B, int32_t lStep)
 {
     tdstCarPairContact a_stContacts[k_lMaxPartContacts];
     const int32_t n = fn_sCollectPartContacts(A.p_stCar, B.p_stCar, a_stContacts);
@@ -226,7 +226,7 @@ int32_t fn_lSlowPair(tdstJoueur& A, tdstJoueur& B)
     for (int32_t i = 0; i < n; ++i) {
         const tdstCarPairContact& c = a_stContacts[i];
         fn_vReturnToStart(A, c.ulZoneA, B, c.ulZoneB);
-        fn_vWheelClimb(A, B, c.ulZoneA, c.ulZoneB);
+        fn_vWheelClimb(A, B, c.ulZoneA, c.ulZoneB, lStep);
         const tdstVector3D rA = fn_stSub(c.stPoint, DA.stPosition), rB = fn_stSub(c.stPoint, DB.stPosition);
         tdstVector3D wA, wB;
         fn_vCrossProduct(DA.stAngularVelocity, rA, wA);
@@ -251,7 +251,7 @@ int32_t fn_lSlowPair(tdstJoueur& A, tdstJoueur& B)
     }
     if (lClosing > 0) {
         fn_vMarkBoth(A, B);
-        const int64_t xDivisor = fn_lFixMul(fn_lClamp(int64_t(g_lFrameDelta) * 256), lClosing);
+        const int64_t xDivisor = fn_lFixMul(fn_lClamp(int64_t(lStep) * 256), lClosing);
         const int32_t f = xDivisor == 0 ? 0
                                         : fn_lClamp(((int64_t((int64_t(DA.lMass) + DB.lMass) >> 10)) << 16) / xDivisor);
         fn_vScaleVector(J, f);
@@ -317,20 +317,20 @@ void fn_vUpdateCarNeighbours()
     }
 }
 
-int32_t fn_lCollideCarPair(tdstJoueur* p_stA, tdstJoueur* p_stB)
+int32_t fn_lCollideCarPair(tdstJoueur* p_stA, tdstJoueur* p_stB, int32_t lStep)
 {
     if (!p_stA || !p_stB || !p_stA->p_stCar || !p_stB->p_stCar) return 0;
     tdstCar& stA = *p_stA->p_stCar;
     tdstCar& stB = *p_stB->p_stCar;
     const bool bLevel = fn_lDotProduct(stA.stDynamics.stAxisZ, stB.stDynamics.stAxisZ) >= k_lLevelCos &&
                         std::llabs(int64_t(stA.stWorldPosition.z) - stB.stWorldPosition.z) <= k_lLevelHeight;
-    if (!bLevel) return fn_lTiltedPair(*p_stA, *p_stB);
+    if (!bLevel) return fn_lTiltedPair(*p_stA, *p_stB, lStep);
     const int32_t lMotion =
-        fn_lFixMul(fn_lVectorNormFast(fn_stSub(stA.stDynamics.stVelocity, stB.stDynamics.stVelocity)), g_lFrameDelta);
-    return lMotion <= k_lSlowMotion ? fn_lSlowPair(*p_stA, *p_stB) : fn_lFastPair(*p_stA, *p_stB);
+        fn_lFixMul(fn_lVectorNormFast(fn_stSub(stA.stDynamics.stVelocity, stB.stDynamics.stVelocity)), lStep);
+    return lMotion <= k_lSlowMotion ? fn_lSlowPair(*p_stA, *p_stB, lStep) : fn_lFastPair(*p_stA, *p_stB, lStep);
 }
 
-void fn_vCollideCars()
+void fn_vCollideCars(int32_t lStep)
 {
     const int32_t lCount = fn_lPlayerCount();
     const bool bTimeAttack = g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK;
@@ -345,7 +345,7 @@ void fn_vCollideCars()
                         if (p->p_stCarBehaviour) p->p_stCarBehaviour->ucSoundState &= uint8_t(~k_ucHeavyImpactSound);
                     continue;
                 }
-                int32_t e = fn_lCollideCarPair(&A, &B);
+                int32_t e = fn_lCollideCarPair(&A, &B, lStep);
                 if ((A.ulFlags & k_ulParticipantHuman) && g_ucDamageSetting != 3) e >>= 1;
                 const bool bFlagged = (A.p_stCarBehaviour && (A.p_stCarBehaviour->ucSoundState & k_ucHeavyImpactSound)) ||
                                       (B.p_stCarBehaviour && (B.p_stCarBehaviour->ucSoundState & k_ucHeavyImpactSound));
@@ -361,8 +361,8 @@ void fn_vCollideCars()
             }
         }
     }
-    if (!g_stGameMode.bNoObjectCollisions && !fn_bReplayingWholeRace()) fn_vCollideCarsWithAnims();
-    if (!bTimeAttack) fn_vCollideCarsWithMovables();
+    if (!g_stGameMode.bNoObjectCollisions && !fn_bReplayingWholeRace()) fn_vCollideCarsWithAnims(lStep);
+    if (!bTimeAttack) fn_vCollideCarsWithMovables(lStep);
 }
 
 int16_t fn_sCollectPartContacts(tdstCar* p_stA, tdstCar* p_stB, tdstCarPairContact* a_stContacts)

@@ -36,9 +36,10 @@ extern uint8_t g_bHitReturnsToStart;
 
 void fn_vUpdateCarNeighbours();
 void fn_vClearCarNeighbourMasks();
-void fn_vCollideCars();
+// The collision pass of a physics step of lStep (16.16 seconds).
+void fn_vCollideCars(int32_t lStep);
 // The impact speed of the pair (0 when nothing happened).
-int32_t fn_lCollideCarPair(tdstJoueur* p_stA, tdstJoueur* p_stB);
+int32_t fn_lCollideCarPair(tdstJoueur* p_stA, tdstJoueur* p_stB, int32_t lStep);
 int16_t fn_sCollectPartContacts(tdstCar* p_stA, tdstCar* p_stB, tdstCarPairContact* a_stContacts);
 void fn_vCollideCarPartWithCar(tdstCar* p_stB, const tdstObject3D* p_stPartA, int32_t c, int32_t s, int32_t lPartX,
                                int32_t lPartY, const tdstMatrix3D& T, const tdstVector3D& stOffset, int32_t& lCount,

@@ -27,15 +27,15 @@ int64_t fn_xReducedMassFactor(int32_t lMassA, int32_t lMassB)
 }
 
 // The step over which an impulse acts, as the divisor of the force.
-int64_t fn_xStepDivisor() { return int64_t(g_lFrameDelta) * 256; }
+int64_t fn_xStepDivisor(int32_t lStep) { return int64_t(lStep) * 256; }
 
 } // namespace
 
 int32_t fn_lContactImpulse(const tdstVector3D& stVelocityA, int32_t lMassA, const tdstVector3D& stVelocityB,
-                           int32_t lMassB, const tdstContactSet& stSet, int32_t& lClosing)
+                           int32_t lMassB, const tdstContactSet& stSet, int32_t& lClosing, int32_t lStep)
 {
     const int32_t v = fn_lDotProduct(fn_stSub(stVelocityA, stVelocityB), stSet.stSeparation);
-    const int64_t xDivisor = fn_xStepDivisor();
+    const int64_t xDivisor = fn_xStepDivisor(lStep);
     if (v < 0 || xDivisor == 0) {
         lClosing = 0;
         return 0;
@@ -45,9 +45,9 @@ int32_t fn_lContactImpulse(const tdstVector3D& stVelocityA, int32_t lMassA, cons
 }
 
 void fn_vRelativeVelocityImpulse(int32_t vx, int32_t vy, int32_t vz, int32_t lMassA, int32_t lMassB,
-                                 tdstVector3D& stOut)
+                                 tdstVector3D& stOut, int32_t lStep)
 {
-    const int64_t xDivisor = fn_xStepDivisor();
+    const int64_t xDivisor = fn_xStepDivisor(lStep);
     const int32_t lFactor = xDivisor == 0 ? 0 : fn_lClamp((fn_xReducedMassFactor(lMassA, lMassB) << 16) / xDivisor);
     fn_vScaleVectorTo(lFactor, {vx, vy, vz}, stOut);
 }

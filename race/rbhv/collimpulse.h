@@ -12,12 +12,12 @@ struct tdstJoueur;
 struct tdstObject3D;
 
 // The impulse along the set's direction for the closing speed of A against
-// B; 0 (and a closing speed of 0) when they separate.
+// B over a step of lStep; 0 (and a closing speed of 0) when they separate.
 int32_t fn_lContactImpulse(const tdstVector3D& stVelocityA, int32_t lMassA, const tdstVector3D& stVelocityB,
-                           int32_t lMassB, const tdstContactSet& stSet, int32_t& lClosing);
+                           int32_t lMassB, const tdstContactSet& stSet, int32_t& lClosing, int32_t lStep);
 // A relative velocity scaled by the same reduced-mass factor.
 void fn_vRelativeVelocityImpulse(int32_t vx, int32_t vy, int32_t vz, int32_t lMassA, int32_t lMassB,
-                                 tdstVector3D& stOut);
+                                 tdstVector3D& stOut, int32_t lStep);
 
 // The set's direction times the magnitude at the set's point 0 on a car:
 // the force with the full moment (a quarter of the cross product).

@@ -140,7 +140,7 @@ uint8_t fn_ucSparkOption(bool bLocalHuman)
     return bLocalHuman ? p_stMenu->ucSparksLocal : p_stMenu->ucSparksOthers;
 }
 
-void fn_vApplyZoneDamage(tdstJoueur* p_stPlayer, uint32_t ulZones, int32_t lSpeed, int32_t lKind)
+void fn_vApplyZoneDamage(tdstJoueur* p_stPlayer, uint32_t ulZones, int32_t lSpeed, int32_t lKind, int32_t lStep)
 {
     if (!p_stPlayer || !p_stPlayer->p_stCar || fn_bLocalRaceOver()) return;
     const int32_t lIndex = fn_lParticipantIndex(p_stPlayer);
@@ -161,7 +161,8 @@ void fn_vApplyZoneDamage(tdstJoueur* p_stPlayer, uint32_t ulZones, int32_t lSpee
         if (!(ulZones & ulBit)) continue;
         if (bSparks && v > k_lMinDamageSpeed) {
             const int32_t lWheel = fn_lWheelNearZone(stCar, b);
-            fn_vEmitSparks(stCar.stDynamics.a_stWheel[lWheel].stAnchorWorld, k_lSparkSize, stCar.stDynamics.stVelocity);
+            fn_vEmitSparks(stCar.stDynamics.a_stWheel[lWheel].stAnchorWorld, k_lSparkSize, stCar.stDynamics.stVelocity,
+                           lStep);
         }
         fn_vHitZone(ulBit, v, p_stPlayer);
     }

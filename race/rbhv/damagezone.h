@@ -46,8 +46,9 @@ uint32_t fn_ulPointZones(const tdstCar* p_stCar, const tdstVector3D& stPoint, in
 // The zones of every point of the set.
 uint32_t fn_ulContactZones(const tdstCar* p_stCar, const tdstContactSet& stSet);
 // One collision's damage: the speed scaled by the kind; every zone of the
-// mask takes the whole of it once it reaches 10.0.
-void fn_vApplyZoneDamage(tdstJoueur* p_stPlayer, uint32_t ulZones, int32_t lSpeed, int32_t lKind);
+// mask takes the whole of it once it reaches 10.0. lStep: the step the
+// collision happens in (the sparks it throws).
+void fn_vApplyZoneDamage(tdstJoueur* p_stPlayer, uint32_t ulZones, int32_t lSpeed, int32_t lKind, int32_t lStep);
 // A hit on one zone, unless the car is driven from another machine.
 void fn_vHitZone(uint32_t ulZone, int32_t lHit, tdstJoueur* p_stPlayer);
 // The hit added to the zone's damage part.

@@ -57,11 +57,10 @@ void fn_vTouchFace(const tdstObject3D& stObject, tdstMovableContact& stContact, 
 
 } // namespace
 
-void fn_vStepMovableObject(tdstObject3D* p_stObject)
+void fn_vStepMovableObject(tdstObject3D* p_stObject, int32_t lDt)
 {
     if (!p_stObject) return;
     tdstObject3D& stObject = *p_stObject;
-    const int32_t lDt = g_lFrameDelta;
     const int32_t M = stObject.a_lMovable[k_iMovableMass];
     const tdstVector3D P0 = stObject.stPosition;
     const int32_t r = stObject.p_stPrisme ? stObject.p_stPrisme->lRadius : 0;

@@ -59,7 +59,7 @@ void fn_vHandOverGround(tdstObject3D& stTo, const tdstObject3D& stFrom, const td
 
 } // namespace
 
-int32_t fn_bCollideMovables(tdstObject3D* p_stA, tdstObject3D* p_stB)
+int32_t fn_bCollideMovables(tdstObject3D* p_stA, tdstObject3D* p_stB, int32_t lStep)
 {
     if (!p_stA || !p_stB || !p_stA->p_stPrisme || !p_stB->p_stPrisme) return 0;
     tdstContactSet stSet{};
@@ -68,7 +68,7 @@ int32_t fn_bCollideMovables(tdstObject3D* p_stA, tdstObject3D* p_stB)
     if (lDepth <= 0) return 0;
     int32_t lClosing = 0;
     const int32_t k = fn_lContactImpulse(p_stA->stVelocity, p_stA->a_lMovable[k_iMovableMass], p_stB->stVelocity,
-                                         p_stB->a_lMovable[k_iMovableMass], stSet, lClosing) >> 2;
+                                         p_stB->a_lMovable[k_iMovableMass], stSet, lClosing, lStep) >> 2;
     fn_vMeanContactPoint(stSet);
     tdstVector3D P;
     fn_vScaleVectorTo(lDepth >> 1, stSet.stSeparation, P);
@@ -120,7 +120,7 @@ bool fn_bFollowed(const tdstJoueur& st) { return st.p_stCar && fn_lCameraFollowe
 
 } // namespace
 
-int32_t fn_bCollideCarWithMovable(tdstJoueur* p_stPlayer, tdstObject3D* p_stObject)
+int32_t fn_bCollideCarWithMovable(tdstJoueur* p_stPlayer, tdstObject3D* p_stObject, int32_t lStep)
 {
     if (!p_stPlayer || !p_stPlayer->p_stCar || !p_stObject || !p_stObject->p_stPrisme) return 0;
     tdstCar& stCar = *p_stPlayer->p_stCar;
@@ -138,7 +138,7 @@ int32_t fn_bCollideCarWithMovable(tdstJoueur* p_stPlayer, tdstObject3D* p_stObje
     const uint32_t ulZones = g_bReplayActive ? 0 : fn_ulContactZones(&stCar, stSet);
     int32_t lClosing = 0;
     const int32_t k = fn_lContactImpulse(D.stVelocity, D.lMass, p_stObject->stVelocity,
-                                         p_stObject->a_lMovable[k_iMovableMass], stSet, lClosing) >> 1;
+                                         p_stObject->a_lMovable[k_iMovableMass], stSet, lClosing, lStep) >> 1;
     // The object alone is pushed out, by the whole depth.
     tdstVector3D P;
     fn_vScaleVectorTo(lDepth, stSet.stSeparation, P);
@@ -162,12 +162,12 @@ int32_t fn_bCollideCarWithMovable(tdstJoueur* p_stPlayer, tdstObject3D* p_stObje
     } else {
         fn_vCountSilentTest();
     }
-    if (!g_bReplayActive) fn_vApplyZoneDamage(p_stPlayer, ulZones, lClosing, k_lHitMovable);
+    if (!g_bReplayActive) fn_vApplyZoneDamage(p_stPlayer, ulZones, lClosing, k_lHitMovable, lStep);
     fn_vUpdateCarWorldTransform(&stCar);
     return 1;
 }
 
-int32_t fn_bCollideCarWithAnim(tdstJoueur* p_stPlayer, tdstAnim3D* p_stAnim)
+int32_t fn_bCollideCarWithAnim(tdstJoueur* p_stPlayer, tdstAnim3D* p_stAnim, int32_t lStep)
 {
     if (!p_stPlayer || !p_stPlayer->p_stCar || !p_stAnim) return 0;
     if (!(p_stAnim->ulFlags & 0x4) || (p_stAnim->ulFlags & 0x40)) return 0;
@@ -216,7 +216,7 @@ int32_t fn_bCollideCarWithAnim(tdstJoueur* p_stPlayer, tdstAnim3D* p_stAnim)
         if (n == tdstVector3D{0, 0, 0}) n = {0, 0, FIX_ONE};
         fn_lNormalizeVector(n);
         stSet.stSeparation = n;
-        const int64_t xDivisor = int64_t(g_lFrameDelta) * 256;
+        const int64_t xDivisor = int64_t(lStep) * 256;
         const int32_t kPart = xDivisor == 0 ? 0 : fn_lClampObj(int64_t(lPartSpeed) * (lPartMass >> 9) / xDivisor);
         const int32_t vn = fn_lDotProduct(D.stVelocity, n);
         int32_t kCar = xDivisor == 0 ? 0 : fn_lClampObj(-int64_t(vn) * (D.lMass >> 9) / xDivisor);
@@ -251,24 +251,25 @@ int32_t fn_bCollideCarWithAnim(tdstJoueur* p_stPlayer, tdstAnim3D* p_stAnim)
         fn_vApplyCarContactForceYaw(p_stPlayer, stSet, k, F);
         if (p_stPlayer->p_tdstGCDPlayer) FFB_fn_vSetCollisionEffect(p_stPlayer, 4, F);
         const int32_t lSpeed = D.lMass != 0 ? fn_lClampObj(int64_t(S) * lPartMass / D.lMass) : 0;
-        fn_vApplyZoneDamage(p_stPlayer, ulZones, lSpeed, k_lHitAnim);
+        fn_vApplyZoneDamage(p_stPlayer, ulZones, lSpeed, k_lHitAnim, lStep);
         lHit = 1;
         fn_vUpdateCarWorldTransform(&stCar);
     }
     return lHit;
 }
 
-void fn_vCollideCarsWithAnims()
+void fn_vCollideCarsWithAnims(int32_t lStep)
 {
     const int32_t lCount = std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxCars);
     for (int32_t i = 0; i < lCount; ++i) {
         tdstJoueur& st = g_a_stJoueurs[i];
         if ((st.ulDriveFlags & k_ulDriveFinished) || !st.p_stCar) continue;
-        for (int32_t a = 0; a < g_lNbAnims3D && a < k_lMaxAnims3D; ++a) fn_bCollideCarWithAnim(&st, &g_a_stAnims3D[a]);
+        for (int32_t a = 0; a < g_lNbAnims3D && a < k_lMaxAnims3D; ++a)
+            fn_bCollideCarWithAnim(&st, &g_a_stAnims3D[a], lStep);
     }
 }
 
-void fn_vCollideCarsWithMovables()
+void fn_vCollideCarsWithMovables(int32_t lStep)
 {
     // The activity bytes cover the loader's objects and the spare places.
     const int32_t lObjects = std::min(g_lNbMovableObjects, k_lMovableActiveBytes);
@@ -279,7 +280,7 @@ void fn_vCollideCarsWithMovables()
         if ((st.ulDriveFlags & k_ulDriveFinished) || !st.p_stCar) continue;
         for (int32_t j = 0; j < lObjects; ++j) {
             tdstObject3D& stObject = g_p_stMovableObjects[j];
-            if (fn_bCollideCarWithMovable(&st, &stObject) && fn_bCanMove(stObject)) g_a_bMovableActive[j] = 1;
+            if (fn_bCollideCarWithMovable(&st, &stObject, lStep) && fn_bCanMove(stObject)) g_a_bMovableActive[j] = 1;
         }
     }
     g_ucNbMovingObjects = 0;
@@ -287,12 +288,12 @@ void fn_vCollideCarsWithMovables()
         if (!g_a_bMovableActive[i]) continue;
         for (int32_t j = 0; j < lObjects; ++j) {
             if (j == i) continue;
-            if (fn_bCollideMovables(&g_p_stMovableObjects[i], &g_p_stMovableObjects[j]) &&
+            if (fn_bCollideMovables(&g_p_stMovableObjects[i], &g_p_stMovableObjects[j], lStep) &&
                 fn_bCanMove(g_p_stMovableObjects[j]))
                 g_a_bMovableActive[j] = 1;
         }
         ++g_ucNbMovingObjects;
-        fn_vStepMovableObject(&g_p_stMovableObjects[i]);
+        fn_vStepMovableObject(&g_p_stMovableObjects[i], lStep);
     }
 }
 
@@ -337,7 +338,7 @@ int32_t fn_bCarFootprintClear(tdstJoueur* p_stPlayer)
     return 1;
 }
 
-void fn_vNudgeStoppedCars()
+void fn_vNudgeStoppedCars(int32_t lStep)
 {
     const int32_t lCount = std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxCars);
     for (int32_t i = 0; i < lCount; ++i) {
@@ -352,7 +353,7 @@ void fn_vNudgeStoppedCars()
         };
         if (std::llabs(st.lLateralOffset) > 655) {
             // Against the offset, along the route's left side, at most 10.0 x dt.
-            const int32_t lLimit = fn_lFixMul(k_lNudgeSpeed, g_lFrameDelta);
+            const int32_t lLimit = fn_lFixMul(k_lNudgeSpeed, lStep);
             const int32_t lMove = std::clamp(fn_lWrapNeg(st.lLateralOffset), -lLimit, lLimit);
             tdstVector3D P;
             fn_vScaleVectorTo(lMove, {fn_lWrapNeg(stDir.y), stDir.x, 0}, P);
@@ -364,7 +365,7 @@ void fn_vNudgeStoppedCars()
             }
         }
         if (fn_lDotProduct(D.stAxisX, stDir) < k_lNudgeAlign) {
-            const int32_t lLimit = fn_lFixMul(k_lNudgeTurnRate, g_lFrameDelta);
+            const int32_t lLimit = fn_lFixMul(k_lNudgeTurnRate, lStep);
             tdstVector3D stCross;
             fn_vCrossProduct(D.stAxisX, stDir, stCross);
             const int32_t lTurn = stCross.z >= 0 ? lLimit : fn_lWrapNeg(lLimit);

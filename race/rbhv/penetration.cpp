@@ -119,7 +119,7 @@ void fn_vApplyPenetrationCorrection(tdstCarDynamics* p_stDynamics)
     for (tdstWheelDynamics& st : p_stDynamics->a_stWheel) st.stAnchorWorld = fn_stAdd(st.stAnchorWorld, d);
 }
 
-int32_t fn_lContactInverseMass(const tdstCarDynamics* p_stDynamics, const tdstWheelDynamics* p_stContact)
+int32_t fn_lContactInverseMass(const tdstCarDynamics* p_stDynamics, const tdstWheelDynamics* p_stContact, int32_t lStep)
 {
     if (!p_stDynamics || !p_stContact) return 0;
     const tdstCarDynamics& D = *p_stDynamics;
@@ -138,10 +138,10 @@ int32_t fn_lContactInverseMass(const tdstCarDynamics* p_stDynamics, const tdstWh
     }
     tdstVector3D wr;
     fn_vCrossProduct(w, r, wr);
-    return fn_lClamp((int64_t(fn_lDotProduct(wr, p_stContact->stPenetrationNormal)) * g_lFrameDelta) >> 16);
+    return fn_lClamp((int64_t(fn_lDotProduct(wr, p_stContact->stPenetrationNormal)) * lStep) >> 16);
 }
 
-void fn_vComputeContactImpulses(tdstJoueur* p_stPlayer, tdstVector3D*)
+void fn_vComputeContactImpulses(tdstJoueur* p_stPlayer, tdstVector3D*, int32_t lStep)
 {
     if (!p_stPlayer || !p_stPlayer->p_stCar) return;
     tdstCar& stCar = *p_stPlayer->p_stCar;
@@ -149,16 +149,17 @@ void fn_vComputeContactImpulses(tdstJoueur* p_stPlayer, tdstVector3D*)
     int32_t n = 0;
     for (const tdstWheelDynamics& st : D.a_stWheel) n += st.lPenetration != 0;
     const int32_t lMass8 = D.lMass >> 8;
-    const int64_t xLinear = lMass8 == 0 ? 0 : (int64_t(g_lFrameDelta) << 24) / lMass8;
+    const int64_t xLinear = lMass8 == 0 ? 0 : (int64_t(lStep) << 24) / lMass8;
     int32_t S = 0;
     for (int32_t k = 0; k < k_lCarContacts; ++k) {
         tdstWheelDynamics& W = D.a_stWheel[k];
         if (W.lPenetration == 0) continue;
         const int32_t s = fn_lWrapNeg(fn_lDotProduct(W.stAnchorVelocity, W.stPenetrationNormal));
         if (s > 0)
-            fn_vTriggerWheelImpactDamage(fn_lWrapShl(s, 1), k, &W, &D, stCar.p_stDamage, stCar.p_st3DCar, p_stPlayer);
+            fn_vTriggerWheelImpactDamage(fn_lWrapShl(s, 1), k, &W, &D, stCar.p_stDamage, stCar.p_st3DCar, p_stPlayer,
+                                         lStep);
         S = std::max(S, s);
-        const int64_t xDen = xLinear + fn_lContactInverseMass(&D, &W);
+        const int64_t xDen = xLinear + fn_lContactInverseMass(&D, &W, lStep);
         if (xDen == 0) continue;
         int64_t j = (int64_t(s) << 16) / xDen;
         j = (j * W.lImpactFactor) >> 16;
@@ -189,7 +190,7 @@ void fn_vComputeContactImpulses(tdstJoueur* p_stPlayer, tdstVector3D*)
 
 void fn_vTriggerWheelImpactDamage(int32_t lSpeed, int32_t lContact, const tdstWheelDynamics* p_stContact,
                                   const tdstCarDynamics* p_stDynamics, const tdstCarDamage* p_stDamage,
-                                  const tdst3DCar* p_stModel, tdstJoueur* p_stPlayer)
+                                  const tdst3DCar* p_stModel, tdstJoueur* p_stPlayer, int32_t lStep)
 {
     // The body contact's impact damages nothing.
     if (lContact < 0 || lContact >= k_lWheels || !p_stContact || !p_stDynamics || !p_stDamage) return;
@@ -198,14 +199,15 @@ void fn_vTriggerWheelImpactDamage(int32_t lSpeed, int32_t lContact, const tdstWh
     const bool bFrontal = (c < 0 ? -int64_t(c) : c) >= k_lFrontalCos;
     const tdstDamagePart& stWheel = p_stDamage->a_stPart[k_lFirstWheelDamagePart + k];
     if (stWheel.wLevel < fn_lPartLevelCount(p_stModel, k_lFirstWheelDamagePart + k, stWheel.wVariant))
-        fn_vApplyZoneDamage(p_stPlayer, k_a_ulWheelZone[k], lSpeed, k_lHitWheel);
+        fn_vApplyZoneDamage(p_stPlayer, k_a_ulWheelZone[k], lSpeed, k_lHitWheel, lStep);
     const tdstDamagePart& stSecond = p_stDamage->a_stPart[k_a_lSecondPart[k]];
     const int32_t lRow = bFrontal ? k : (k % 2) + 1;
     if (stSecond.wLevel < fn_lPartLevelCount(p_stModel, k_lFirstWheelDamagePart + lRow, stSecond.wVariant))
-        fn_vApplyZoneDamage(p_stPlayer, k_a_ulSecondZone[k], lSpeed, k_lHitWheel);
+        fn_vApplyZoneDamage(p_stPlayer, k_a_ulSecondZone[k], lSpeed, k_lHitWheel, lStep);
 }
 
-int32_t fn_vCollideBodyWithFaces(tdstCar* p_stCar, const tdstSectorList* p_stSectors, int32_t bIncludeRoof)
+int32_t fn_vCollideBodyWithFaces(tdstCar* p_stCar, const tdstSectorList* p_stSectors, int32_t bIncludeRoof,
+                                 int32_t lStep)
 {
     if (!p_stCar || !p_stSectors || !p_stCar->p_st3DCar) return 0;
     tdstCar& stCar = *p_stCar;
@@ -265,7 +267,7 @@ int32_t fn_vCollideBodyWithFaces(tdstCar* p_stCar, const tdstSectorList* p_stSec
                 if ((ulFlags & k_ulFaceSparks) && bSparks && lCompared > k_lSparkDepth && !bInCarView) {
                     tdstVector3D stAt = W.stAnchorWorld;
                     stAt.z = fn_lWrapSub(stAt.z, W.lRadius);
-                    fn_vEmitSparks(stAt, FIX_ONE, D.stVelocity);
+                    fn_vEmitSparks(stAt, FIX_ONE, D.stVelocity, lStep);
                 }
             }
             return false;

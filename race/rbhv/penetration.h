@@ -32,17 +32,20 @@ void fn_vRecordPenetration(tdstWheelDynamics* p_stContact, int32_t lDepth, const
                            int32_t lFactor);
 // Moves the body and the five anchors out by the sum of the penetrations.
 void fn_vApplyPenetrationCorrection(tdstCarDynamics* p_stDynamics);
-// The rotational part of a contact's inverse mass over one step.
-int32_t fn_lContactInverseMass(const tdstCarDynamics* p_stDynamics, const tdstWheelDynamics* p_stContact);
-// Impact forces on the penetrating contacts (shared between them), the
-// wheels' impact damage, force feedback and the watched car's impact
-// sounds. The force sum is not changed.
-void fn_vComputeContactImpulses(tdstJoueur* p_stPlayer, tdstVector3D* p_stForceSum);
+// The rotational part of a contact's inverse mass over one step of lStep.
+int32_t fn_lContactInverseMass(const tdstCarDynamics* p_stDynamics, const tdstWheelDynamics* p_stContact,
+                               int32_t lStep);
+// Impact forces over a step of lStep on the penetrating contacts (shared
+// between them), the wheels' impact damage, force feedback and the watched
+// car's impact sounds. The force sum is not changed.
+void fn_vComputeContactImpulses(tdstJoueur* p_stPlayer, tdstVector3D* p_stForceSum, int32_t lStep);
 // A wheel's impact: its own zone and the body zone beside it, each while the
 // part is below its threshold.
 void fn_vTriggerWheelImpactDamage(int32_t lSpeed, int32_t lContact, const tdstWheelDynamics* p_stContact,
                                   const tdstCarDynamics* p_stDynamics, const tdstCarDamage* p_stDamage,
-                                  const tdst3DCar* p_stModel, tdstJoueur* p_stPlayer);
+                                  const tdst3DCar* p_stModel, tdstJoueur* p_stPlayer, int32_t lStep);
 // The body's four low corners (and the roof point) against the collidable
-// faces of the listed sectors; returns the number of tests that hit.
-int32_t fn_vCollideBodyWithFaces(tdstCar* p_stCar, const tdstSectorList* p_stSectors, int32_t bIncludeRoof);
+// faces of the listed sectors in a step of lStep; returns the number of
+// tests that hit.
+int32_t fn_vCollideBodyWithFaces(tdstCar* p_stCar, const tdstSectorList* p_stSectors, int32_t bIncludeRoof,
+                                 int32_t lStep);

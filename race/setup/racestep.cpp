@@ -183,7 +183,7 @@ void fn_vRunPhysicsStep(bool bHold, int32_t, int32_t lSimplifiedRequest)
         }
     }
     fn_vUpdateCarNeighbours();
-    fn_vCollideCars();
+    fn_vCollideCars(g_lFrameDelta);
 }
 
 void fn_vStepRaceSimulation(bool bHold)

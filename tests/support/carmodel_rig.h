@@ -111,13 +111,13 @@ inline tdstJoueur& fn_stPlaceRigCar(CarModelRig& stRig, int32_t i, const tdstVec
     return stPlayer;
 }
 
-// A plain stand-in for the dynamics over one sub-step: each car's velocity
-// takes its collision force, its body and contacts move by the velocity,
-// the force and torque are consumed and the world transform follows.
+// A plain stand-in for the dynamics over one sub-step of dt: each car's
+// velocity takes its collision force, its body and contacts move by the
+// velocity, the force and torque are consumed and the world transform
+// follows.
 void fn_vUpdateCarWorldTransform(tdstCar* p_stCar);
-inline void fn_vMoveRigCars()
+inline void fn_vMoveRigCars(int32_t dt)
 {
-    const int32_t dt = g_lFrameDelta;
     for (int32_t i = 0; i < g_a_stCars.lCount; ++i) {
         tdstCarDynamics& D = g_a_stCars.a_stCar[i].stDynamics;
         for (int a = 0; a < 3; ++a) {

@@ -212,14 +212,14 @@ void fn_vDisplayNitroGlow(int32_t lCar, const tdstCar& stCar, const tdstVector3D
 
 int32_t g_lNbSparkBursts = 0;
 
-void fn_vEmitSparks(const tdstVector3D& stPoint, int32_t lSize, const tdstVector3D& stVelocity)
+void fn_vEmitSparks(const tdstVector3D& stPoint, int32_t lSize, const tdstVector3D& stVelocity, int32_t lStep)
 {
     ++g_lNbSparkBursts;
     const tdstParticle& T = g_a_stParticleTemplates[E_TEMPLATE_SPARK];
     tdstParticleSystem* p_stSystem = g_a_p_stParticleSystems[E_PARTICLES_SPARKS];
     if (T.lTextureSlot < 0 || !p_stSystem) return;
     static constexpr uint8_t a_a_ucColour[4][3] = {{246, 117, 0}, {201, 135, 0}, {248, 184, 25}, {248, 184, 25}};
-    const int32_t n = g_lFrameDelta >> 8;
+    const int32_t n = lStep >> 8;
     const float fSize = float(lSize) / 65536.0f;
     tdstVector3D stLast = stPoint;
     for (int32_t i = 0; i < n; ++i) {

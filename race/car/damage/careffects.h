@@ -41,11 +41,11 @@ void fn_vClearNitroEffects();
 // Once per drawn car and frame.
 void fn_vDisplayNitroEffect(tdstJoueur* p_stPlayer);
 
-// Sparks where a body scrapes or hits: g_lFrameDelta >> 8 of them (four at
-// 60 frames a second) scattered round the point in the four spark colours,
-// and now and then one glow moving with the car. Nothing without a spark
-// texture. Every request is counted (race statistics).
-void fn_vEmitSparks(const tdstVector3D& stPoint, int32_t lSize, const tdstVector3D& stVelocity);
+// Sparks where a body scrapes or hits over a step of lStep: lStep >> 8 of
+// them (four at 60 frames a second) scattered round the point in the four
+// spark colours, and now and then one glow moving with the car. Nothing
+// without a spark texture. Every request is counted (race statistics).
+void fn_vEmitSparks(const tdstVector3D& stPoint, int32_t lSize, const tdstVector3D& stVelocity, int32_t lStep);
 extern int32_t g_lNbSparkBursts;
 
 // Per wheel of a car: the last dust or smoke puff, the value cleared when a

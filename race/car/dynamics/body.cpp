@@ -349,7 +349,7 @@ void fn_vIntegrateCarBody(tdstJoueur* p_stPlayer, const tdstVector3D& stForce, c
     }
     F = Add(F, Scale(D.stVelocity, lDrag));
     F = Add(F, R);
-    fn_vComputeContactImpulses(p_stPlayer, &F);
+    fn_vComputeContactImpulses(p_stPlayer, &F, g_lFrameDelta);
     if (bRoad) {
         fn_vRoadFrameStep(D, F, T);
         return;

@@ -30,6 +30,7 @@
 namespace dynfix {
 
 constexpr int32_t F(double x) { return (int32_t)(x * 65536.0); }
+constexpr int32_t k_lStep = 1092;   // one base physics step, 1/60 s
 
 struct CarWorld : ::testing::Test {
     tdstPhysicsGround stGround;

@@ -138,7 +138,7 @@ TEST_F(WallCrash, TheCarDrivenIntoTheWallBreaksLosesAWheelAndIsWrecked)
     EXPECT_GE(lLost, 0) << "the lost wheel is no longer drawn on the car";
     tdstObject3D& stPiece = g_p_stMovableObjects[g_lNbMovableObjects - g_lNbFlyingParts + lWheel];
     const tdstVector3D stFrom = stPiece.stPosition;
-    for (int s = 0; s < 60; ++s) fn_vStepMovableObject(&stPiece);
+    for (int s = 0; s < 60; ++s) fn_vStepMovableObject(&stPiece, k_lStep);
     EXPECT_NE(stPiece.stPosition, stFrom) << "the wheel moves as an object of its own";
 }
 

@@ -56,10 +56,10 @@ TEST_F(CarPairTest, PairsAtSevenOrMoreAreNotResolved)
     Car(1, {Fx(3.8), 0, 0});
     fn_vUpdateCarNeighbours();
     g_a_stJoueurs[0].a_lNeighbourDistance[1] = k_lPairReach;
-    fn_vCollideCars();
+    fn_vCollideCars(k_lStep);
     EXPECT_EQ(Pos(0), (tdstVector3D{0, 0, 0}));
     g_a_stJoueurs[0].a_lNeighbourDistance[1] = k_lPairReach - 1;
-    fn_vCollideCars();
+    fn_vCollideCars(k_lStep);
     EXPECT_LT(Pos(0).x, 0);
     EXPECT_GT(Pos(1).x, Fx(3.8));
 }
@@ -69,7 +69,7 @@ TEST_F(CarPairTest, SlowLevelPairsCollidePartByPartFastOnesAsRectangles)
     // Nose to tail, closing at 10 units/s: 0.167 in a 1/60 s step.
     tdstJoueur& A = Car(0, {0, 0, 0}, {Fx(5), 0, 0});
     tdstJoueur& B = Car(1, {Fx(3.8), 0, 0}, {-Fx(5), 0, 0});
-    const int32_t lSlow = fn_lCollideCarPair(&A, &B);
+    const int32_t lSlow = fn_lCollideCarPair(&A, &B, k_lStep);
     EXPECT_GT(lSlow, 0);
     EXPECT_NE(lSlow, fn_lVectorNormFast({Fx(10), 0, 0}));
     // Part contacts: A's front part takes the hits as they are; B's parts by
@@ -84,7 +84,7 @@ TEST_F(CarPairTest, SlowLevelPairsCollidePartByPartFastOnesAsRectangles)
     tdstJoueur& A2 = Car(0, {0, 0, 0}, {Fx(10), 0, 0});
     tdstJoueur& B2 = Car(1, {Fx(3.8), 0, 0}, {-Fx(10), 0, 0});
     g_a_stCarDamage[0] = g_a_stCarDamage[1] = {};
-    EXPECT_EQ(fn_lCollideCarPair(&A2, &B2), fn_lVectorNormFast({Fx(20), 0, 0}));
+    EXPECT_EQ(fn_lCollideCarPair(&A2, &B2, k_lStep), fn_lVectorNormFast({Fx(20), 0, 0}));
     EXPECT_LT(Pos(0).x, 0);
     EXPECT_GT(Pos(1).x, Fx(3.8));
     // The zone damage doubles a car-car speed: 40.0 on A's front.
@@ -101,7 +101,7 @@ TEST_F(CarPairTest, ACarOnItsSideMeetsAnUprightOneAsBoxes)
     stB.stDynamics.stAxisZ = {0, k_lOne, 0};
     fn_vUpdateCarWorldTransform(&stB);
     fn_vUpdateCarWorldTransform(A.p_stCar);
-    const int32_t lClosing = fn_lCollideCarPair(&A, &B);
+    const int32_t lClosing = fn_lCollideCarPair(&A, &B, k_lStep);
     EXPECT_NEAR(lClosing, Fx(3), 8);
     EXPECT_LT(Pos(0).x, 0);
     EXPECT_GT(Pos(1).x, Fx(3.9));
@@ -113,7 +113,7 @@ TEST_F(CarPairTest, SeparatingSlowPairIsStillPushedApart)
 {
     tdstJoueur& A = Car(0, {0, 0, 0}, {-k_lOne, 0, 0});
     tdstJoueur& B = Car(1, {Fx(3.8), 0, 0}, {k_lOne, 0, 0});
-    EXPECT_EQ(fn_lCollideCarPair(&A, &B), 0);
+    EXPECT_EQ(fn_lCollideCarPair(&A, &B, k_lStep), 0);
     EXPECT_LT(Pos(0).x, 0);
     EXPECT_GT(Pos(1).x, Fx(3.8));
     EXPECT_EQ(A.p_stCar->stDynamics.stExternalForce, (tdstVector3D{0, 0, 0}));
@@ -149,7 +149,7 @@ TEST_F(CarPairTest, TheWheelOfTheCarBehindClimbs)
             W.lSpinRate = Fx(16);
             W.p_stTyre = &stTyre;
         }
-    fn_lCollideCarPair(&A, &B);
+    fn_lCollideCarPair(&A, &B, k_lStep);
     const tdstWheelDynamics& WA = A.p_stCar->stDynamics.a_stWheel[0];
     const tdstWheelDynamics& WB = B.p_stCar->stDynamics.a_stWheel[2];
     EXPECT_GT(WA.stImpulse.z, 0);
@@ -165,11 +165,11 @@ TEST_F(CarPairTest, TimeAttackSkipsPairsAndTheCheatSendsCarsBack)
     Car(1, {Fx(3.8), 0, 0});
     Near(0, 1);
     g_stGameMode.eGameMode = GAMEMODE_TIMEATTACK;
-    fn_vCollideCars();
+    fn_vCollideCars(k_lStep);
     EXPECT_EQ(Pos(0), (tdstVector3D{0, 0, 0}));
     g_stGameMode.eGameMode = GAMEMODE_ARCADE;
     g_stGameMode.bNoCarCollisions = 1;
-    fn_vCollideCars();
+    fn_vCollideCars(k_lStep);
     EXPECT_EQ(Pos(0), (tdstVector3D{0, 0, 0}));
     g_stGameMode.bNoCarCollisions = 0;
 
@@ -186,7 +186,7 @@ TEST_F(CarPairTest, TimeAttackSkipsPairsAndTheCheatSendsCarsBack)
     g_bHitReturnsToStart = 1;
     tdstJoueur& A = Car(0, {0, 0, 0});
     tdstJoueur& B = Car(1, {Fx(0.5), Fx(1.7), 0});
-    fn_lCollideCarPair(&A, &B);
+    fn_lCollideCarPair(&A, &B, k_lStep);
     const bool bABack = Pos(0).y > Fx(40), bBBack = Pos(1).y > Fx(40);
     EXPECT_TRUE(bABack || bBBack) << "no car went back to its start";
     for (int32_t i : {0, 1}) {
@@ -209,20 +209,20 @@ TEST_F(CarPairTest, CrashSoundOnceWhileThePairStaysNear)
     stSound.audible(&g_a_stJoueurs[0]);
     g_a_stCameras[0].lFollowedCar = 0;
     Near(0, 1);
-    fn_vCollideCars();
+    fn_vCollideCars(k_lStep);
     EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 105);
     EXPECT_EQ(stSound.plays(105), 1);
     EXPECT_TRUE(m_a_stBehaviour[1].ucSoundState & 0x20);
     const int32_t lSounds = stSound.plays();
     Car(0, {0, 0, 0}, {Fx(10), 0, 0});
     Car(1, {Fx(3.8), 0, 0}, {-Fx(10), 0, 0});
-    fn_vCollideCars();
+    fn_vCollideCars(k_lStep);
     EXPECT_EQ(stSound.plays(), lSounds);
     // A pair found not near clears the flags (car 0 keeps a neighbour, so
     // its pairs are looked at).
     Car(1, {Fx(50), 0, 0});
     Car(2, {-Fx(8), 0, 0});
     fn_vUpdateCarNeighbours();
-    fn_vCollideCars();
+    fn_vCollideCars(k_lStep);
     EXPECT_FALSE(m_a_stBehaviour[0].ucSoundState & 0x20);
 }

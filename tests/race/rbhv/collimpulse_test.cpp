@@ -35,19 +35,19 @@ TEST_F(ImpulseTest, ClosingSpeedAndReducedMass)
     const tdstContactSet stSet = fn_stSet({k_lOne, 0, 0}, {0, 0, 0});
     int32_t lClosing = 99;
     // Separating, and exactly not closing: nothing.
-    EXPECT_EQ(fn_lContactImpulse({-k_lOne, 0, 0}, Fx(1000), {0, 0, 0}, Fx(1000), stSet, lClosing), 0);
+    EXPECT_EQ(fn_lContactImpulse({-k_lOne, 0, 0}, Fx(1000), {0, 0, 0}, Fx(1000), stSet, lClosing, k_lStep), 0);
     EXPECT_EQ(lClosing, 0);
     lClosing = 99;
-    EXPECT_EQ(fn_lContactImpulse({0, k_lOne, 0}, Fx(1000), {0, 0, 0}, Fx(1000), stSet, lClosing), 0);
+    EXPECT_EQ(fn_lContactImpulse({0, k_lOne, 0}, Fx(1000), {0, 0, 0}, Fx(1000), stSet, lClosing, k_lStep), 0);
     EXPECT_EQ(lClosing, 0);
     // Equal masses: half the mass, then the shift by 9, over the step.
     const int64_t xReduced = int64_t(Fx(1000)) / 2 >> 9;
-    EXPECT_EQ(fn_lContactImpulse({2 * k_lOne, 0, 0}, Fx(1000), {0, 0, 0}, Fx(1000), stSet, lClosing),
+    EXPECT_EQ(fn_lContactImpulse({2 * k_lOne, 0, 0}, Fx(1000), {0, 0, 0}, Fx(1000), stSet, lClosing, k_lStep),
               int32_t(2 * k_lOne * xReduced / (1092 * 256)));
     EXPECT_EQ(lClosing, 2 * k_lOne);
 
     tdstVector3D stOut;
-    fn_vRelativeVelocityImpulse(k_lOne, 0, -k_lOne, Fx(1000), Fx(1000), stOut);
+    fn_vRelativeVelocityImpulse(k_lOne, 0, -k_lOne, Fx(1000), Fx(1000), stOut, k_lStep);
     const int32_t lFactor = int32_t((xReduced << 16) / (1092 * 256));
     EXPECT_NEAR(stOut.x, lFactor, 1);
     EXPECT_NEAR(stOut.z, -lFactor, 1);

@@ -58,6 +58,7 @@ struct WallSector {
 
 class CollisionTest : public ::testing::Test {
 protected:
+    static constexpr int32_t k_lStep = 1092;   // the physics sub-step the collisions act over
     static void SetUpTestSuite() { fn_vBuildFixedTables(); }
     void SetUp() override
     {
@@ -65,7 +66,6 @@ protected:
         fn_vResetRacerTable();
         fn_vInitCarObjects();
         g_stGameMode = {};
-        g_lFrameDelta = 1092;
         g_ucDamageSetting = 1;
         g_lRaceClock = 0;
         g_bReplayActive = false;

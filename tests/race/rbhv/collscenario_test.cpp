@@ -20,9 +20,9 @@ protected:
     // pass.
     void Step()
     {
-        fn_vMoveRigCars();
+        fn_vMoveRigCars(k_lStep);
         fn_vUpdateCarNeighbours();
-        fn_vCollideCars();
+        fn_vCollideCars(k_lStep);
     }
 
     // A pack of eight cars in two rows closing on each other, among cones.

@@ -46,12 +46,12 @@ TEST_F(DamageZoneTest, HitsScaleByKindAndStartAtTen)
     for (const Case& c : k_aCases) {
         g_a_stCarDamage[0] = {};
         g_lNbSparkBursts = 0;
-        fn_vApplyZoneDamage(&stCar, c.ulMask, c.lSpeed, c.lKind);
+        fn_vApplyZoneDamage(&stCar, c.ulMask, c.lSpeed, c.lKind, k_lStep);
         EXPECT_EQ(Hit(0, c.lPart), c.lHit) << std::hex << c.ulMask << " kind " << c.lKind;
         EXPECT_EQ(g_lNbSparkBursts, c.lSparks) << std::hex << c.ulMask;
     }
     g_a_stCarDamage[0] = {};
-    fn_vApplyZoneDamage(&stCar, 0x4001, Fx(6), 0);
+    fn_vApplyZoneDamage(&stCar, 0x4001, Fx(6), 0, k_lStep);
     EXPECT_EQ(Hit(0, 0), Fx(12));
 }
 
@@ -63,7 +63,7 @@ TEST_F(DamageZoneTest, DamageSettingZeroSparesOnlyHumansAndRemoteCarsTakeNoHit)
     stHuman.ulFlags = k_ulParticipantHuman;
     stRemote.ulInitialFlags = k_ulParticipantRemote;
     g_ucDamageSetting = 0;
-    for (tdstJoueur* p : {&stHuman, &stOpponent, &stRemote}) fn_vApplyZoneDamage(p, 0x1, Fx(20), 3);
+    for (tdstJoueur* p : {&stHuman, &stOpponent, &stRemote}) fn_vApplyZoneDamage(p, 0x1, Fx(20), 3, k_lStep);
     EXPECT_EQ(Hit(0, 0), 0);
     EXPECT_EQ(Hit(1, 0), Fx(20));
     EXPECT_EQ(Hit(2, 0), 0);

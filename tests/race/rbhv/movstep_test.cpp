@@ -45,11 +45,7 @@ struct FlatGround {
 class MovableObjectTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { fn_vBuildFixedTables(); }
-    void SetUp() override
-    {
-        fn_vInitCarObjects();
-        g_lFrameDelta = k_lSixtieth;
-    }
+    void SetUp() override { fn_vInitCarObjects(); }
     void TearDown() override { fn_vInitCarObjects(); }
 
     // An object at height z with n contact points at its centre's height
@@ -95,7 +91,7 @@ TEST_F(MovableObjectTest, BounceOffTheGroundLeavesAtHalfTheSpeed)
     // turns it around by 3.0, less the step's gravity.
     tdstObject3D& st = Object(1, k_lOne / 2);
     st.stVelocity = {0, 0, -2 * k_lOne};
-    fn_vStepMovableObject(&st);
+    fn_vStepMovableObject(&st, k_lSixtieth);
     EXPECT_EQ(m_a_stContacts[0].ulFlags, 1u);
     // Forces are whole units: the push and the gravity each lose a fraction.
     const int32_t lExpected = k_lOne - 10 * k_lSixtieth;
@@ -110,7 +106,7 @@ TEST_F(MovableObjectTest, AContactExactlyAtItsRadiusDoesNotTouch)
 {
     // The transform lands one unit below the nearest value: 39322 exactly.
     tdstObject3D& st = Object(1, 39323);
-    fn_vStepMovableObject(&st);
+    fn_vStepMovableObject(&st, k_lSixtieth);
     EXPECT_EQ(m_a_stContacts[0].ulFlags, 0u);
     // Free fall for one step.
     EXPECT_NEAR(st.stVelocity.z, -10 * k_lSixtieth, 10);
@@ -119,14 +115,14 @@ TEST_F(MovableObjectTest, AContactExactlyAtItsRadiusDoesNotTouch)
 
 TEST_F(MovableObjectTest, SlowObjectStopsAndRestsOnlyWhenWellSupported)
 {
-    g_lFrameDelta = k_lSixtieth / 2;
+    constexpr int32_t k_lStep = k_lSixtieth / 2;
     // Four points, one of them low enough to touch: it stops but stays active.
     tdstObject3D& st = Object(4, 3 * k_lOne / 4);
     for (tdstMovableContact& c : m_a_stContacts) c.stLocal.z = 0;
     m_a_stContacts[1].stLocal.z = -k_lOne / 2;
     st.stVelocity = {32113, 0, 0};   // 0.49
     st.stAngularVelocity = {0, 0, k_lOne};
-    fn_vStepMovableObject(&st);
+    fn_vStepMovableObject(&st, k_lStep);
     EXPECT_EQ(st.stVelocity, (tdstVector3D{0, 0, 0}));
     EXPECT_NE(st.stAngularVelocity, (tdstVector3D{0, 0, 0}));
     EXPECT_EQ(g_a_bMovableActive[0], 1);
@@ -137,7 +133,7 @@ TEST_F(MovableObjectTest, SlowObjectStopsAndRestsOnlyWhenWellSupported)
     m_a_stContacts[3].stLocal.z = 0;
     st3.stVelocity = {32113, 0, 0};
     st3.stAngularVelocity = {0, 0, k_lOne};
-    fn_vStepMovableObject(&st3);
+    fn_vStepMovableObject(&st3, k_lStep);
     EXPECT_EQ(st3.stVelocity, (tdstVector3D{0, 0, 0}));
     EXPECT_EQ(st3.stAngularVelocity, (tdstVector3D{0, 0, 0}));
     EXPECT_EQ(g_a_bMovableActive[0], 0);
@@ -153,7 +149,7 @@ TEST_F(MovableObjectTest, KnockedObjectComesToRest)
     st.stVelocity = {3 * k_lOne, k_lOne, 0};
     int32_t lSteps = 0;
     while (g_a_bMovableActive[0] && lSteps < 3000) {
-        fn_vStepMovableObject(&st);
+        fn_vStepMovableObject(&st, k_lSixtieth);
         ++lSteps;
     }
     EXPECT_LT(lSteps, 3000);
@@ -170,7 +166,7 @@ TEST_F(MovableObjectTest, MasslessObjectDoesNotDivideByZero)
     st.a_lMovable[k_iMovableInertiaX] = 0;
     st.stVelocity = {0, 0, -k_lOne};
     st.stTorqueSum = {k_lOne, 0, 0};
-    fn_vStepMovableObject(&st);
+    fn_vStepMovableObject(&st, k_lSixtieth);
     EXPECT_EQ(st.stVelocity.z, -k_lOne);
 }
 
@@ -198,7 +194,7 @@ TEST_F(MovableObjectTest, LargeFrictionStopsTheSlideWithoutThrowingItBack)
     tdstObject3D& st = Object(1, k_lOne / 2);
     st.a_lMovable[k_iMovableFriction] = 5 * k_lOne;
     st.stVelocity = {3 * k_lOne, 0, 0};
-    fn_vStepMovableObject(&st);
+    fn_vStepMovableObject(&st, k_lSixtieth);
     EXPECT_GE(st.stVelocity.x, 0);
     EXPECT_LT(st.stVelocity.x, k_lOne / 2);
 }

@@ -43,13 +43,13 @@ TEST_F(ObjectCollisionTest, TheObjectMovesOutTheCarOnlyTakesTheForce)
     tdstJoueur& st = Car(0, {0, 0, 0}, {Fx(4), 0, 0});
     tdstObject3D& stCone = m_a_stObjects[0];
     stCone.stPosition = {Fx(2.2), 0, Fx(0.3)};
-    EXPECT_EQ(fn_bCollideCarWithMovable(&st, &stCone), 1);
+    EXPECT_EQ(fn_bCollideCarWithMovable(&st, &stCone, k_lStep), 1);
     EXPECT_GT(stCone.stPosition.x, Fx(2.3));
     EXPECT_EQ(st.p_stCar->stDynamics.stPosition, (tdstVector3D{0, 0, 0}));
     EXPECT_LT(st.p_stCar->stDynamics.stExternalForce.x, 0);
     EXPECT_GT(stCone.stForceSum.x, 0);
     // Far away: nothing.
-    EXPECT_EQ(fn_bCollideCarWithMovable(&st, &m_a_stObjects[2]), 0);
+    EXPECT_EQ(fn_bCollideCarWithMovable(&st, &m_a_stObjects[2], k_lStep), 0);
 }
 
 TEST_F(ObjectCollisionTest, ObjectSoundWaitsForTheDelay)
@@ -65,7 +65,7 @@ TEST_F(ObjectCollisionTest, ObjectSoundWaitsForTheDelay)
     tdstObject3D& stCone = m_a_stObjects[0];
     const auto fn_vHit = [&] {
         stCone.stPosition = {Fx(2.2), 0, Fx(0.3)};
-        ASSERT_EQ(fn_bCollideCarWithMovable(&st, &stCone), 1);
+        ASSERT_EQ(fn_bCollideCarWithMovable(&st, &stCone, k_lStep), 1);
     };
     // 300 is not past the delay: no sound, the counter rises to 301.
     fn_vHit();
@@ -79,7 +79,7 @@ TEST_F(ObjectCollisionTest, ObjectSoundWaitsForTheDelay)
     EXPECT_EQ(g_lObjectSoundDelay, 1);
     // A silent test far away counts too, up to 301.
     g_lObjectSoundDelay = 301;
-    fn_bCollideCarWithMovable(&st, &m_a_stObjects[2]);
+    fn_bCollideCarWithMovable(&st, &m_a_stObjects[2], k_lStep);
     EXPECT_EQ(g_lObjectSoundDelay, 301);
 
     // A flying part (not a decor object) is silent and resets nothing.
@@ -99,14 +99,14 @@ TEST_F(ObjectCollisionTest, NoZoneDamageFromObjectsDuringAReplay)
     stCone.a_lMovable[k_iMovableMass] = Fx(1000);
     stCone.stPosition = {Fx(2.2), 0, Fx(0.3)};
     g_bReplayActive = true;
-    ASSERT_EQ(fn_bCollideCarWithMovable(&st, &stCone), 1);
+    ASSERT_EQ(fn_bCollideCarWithMovable(&st, &stCone, k_lStep), 1);
     for (const tdstDamagePart& p : g_a_stCarDamage[0].a_stPart) EXPECT_EQ(p.lHit, 0);
     EXPECT_NE(st.p_stCar->stDynamics.stExternalForce, (tdstVector3D{0, 0, 0}));
     g_bReplayActive = false;
     Car(0, {0, 0, 0}, {Fx(200), 0, 0});
     stCone.stPosition = {Fx(2.2), 0, Fx(0.3)};
     stCone.stVelocity = {0, 0, 0};
-    ASSERT_EQ(fn_bCollideCarWithMovable(&st, &stCone), 1);
+    ASSERT_EQ(fn_bCollideCarWithMovable(&st, &stCone, k_lStep), 1);
     EXPECT_GT(g_a_stCarDamage[0].a_stPart[0].lHit, 0);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ObjectCollisionTest, KnockedObjectsKnockOthersAndMasslessOnesNeverMove)
     m_a_stObjects[1].stPosition = {Fx(2.6), 0, Fx(0.3)};
     m_a_stObjects[2].stPosition = {Fx(2.2), Fx(0.6), Fx(0.3)};
     m_a_stObjects[2].a_lMovable[k_iMovableInertiaX + 1] = 0;   // an inertia of 0: it stays put
-    fn_vCollideCarsWithMovables();
+    fn_vCollideCarsWithMovables(k_lStep);
     EXPECT_EQ(g_a_bMovableActive[0], 1);
     EXPECT_EQ(g_a_bMovableActive[1], 1);
     EXPECT_EQ(g_a_bMovableActive[2], 0);
@@ -133,7 +133,7 @@ TEST_F(ObjectCollisionTest, ObjectsOnTheGroundKeepTheirOwnGround)
     B.stPosition = {Fx(0.4), 0, 0};
     A.p_stGroundNormal = &stNormalA;
     B.p_stGroundNormal = &stNormalB;
-    EXPECT_EQ(fn_bCollideMovables(&A, &B), 1);
+    EXPECT_EQ(fn_bCollideMovables(&A, &B, k_lStep), 1);
     EXPECT_EQ(A.p_stGroundNormal, &stNormalA);
     EXPECT_EQ(B.p_stGroundNormal, &stNormalB);
     EXPECT_LT(A.stPosition.x, 0);
@@ -143,13 +143,13 @@ TEST_F(ObjectCollisionTest, ObjectsOnTheGroundKeepTheirOwnGround)
     A.stPosition = {0, 0, 0};
     B.stPosition = {Fx(0.4), 0, 0};
     A.p_stGroundNormal = nullptr;
-    EXPECT_EQ(fn_bCollideMovables(&A, &B), 1);
+    EXPECT_EQ(fn_bCollideMovables(&A, &B, k_lStep), 1);
     EXPECT_EQ(A.p_stGroundNormal, &A.stHandedGroundNormal);
     EXPECT_NEAR(A.stHandedGroundNormal.x, -k_lOne, 8);
     A.stPosition = {0, 0, 0};
     B.stPosition = {0, 0, Fx(0.4)};
     A.p_stGroundNormal = nullptr;
-    EXPECT_EQ(fn_bCollideMovables(&A, &B), 1);
+    EXPECT_EQ(fn_bCollideMovables(&A, &B, k_lStep), 1);
     EXPECT_EQ(A.p_stGroundNormal, &stNormalB);
 }
 
@@ -171,21 +171,21 @@ TEST_F(ObjectCollisionTest, AMasslessAnimatedPartStopsOnlyFastCars)
     stAnim.p_stPlacement = &stPlace;
     stAnim.lAnimation = -1;
     st.p_stCar->stDynamics.lSpeed = Fx(12);
-    EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim), 1);
+    EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim, k_lStep), 1);
     const tdstVector3D stFast = st.p_stCar->stDynamics.stExternalForce;
     EXPECT_LT(stFast.x, 0);
     EXPECT_EQ(st.p_stCar->stDynamics.stPosition, (tdstVector3D{0, 0, 0}));
 
     Car(0, {0, 0, 0}, {Fx(8), 0, 0});
     st.p_stCar->stDynamics.lSpeed = Fx(8);
-    EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim), 1);
+    EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim, k_lStep), 1);
     EXPECT_EQ(st.p_stCar->stDynamics.stExternalForce, (tdstVector3D{0, 0, 0}));
 
     // Collisions off, or not a colliding object: nothing.
     stAnim.ulFlags = 0x4 | 0x40;
-    EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim), 0);
+    EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim, k_lStep), 0);
     stAnim.ulFlags = 0;
-    EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim), 0);
+    EXPECT_EQ(fn_bCollideCarWithAnim(&st, &stAnim, k_lStep), 0);
 }
 
 TEST_F(ObjectCollisionTest, FootprintNearAWallIsNotClearAndStoppedCarsAreNudged)
@@ -207,8 +207,8 @@ TEST_F(ObjectCollisionTest, FootprintNearAWallIsNotClearAndStoppedCarsAreNudged)
     st.stRouteCursor.p_stPoint = &stPoint;
     st.lLateralOffset = -k_lOne;
     st.p_stCar->stDynamics.stAxisX = {k_lOne, 0, 0};
-    fn_vNudgeStoppedCars();
-    EXPECT_EQ(st.p_stCar->stDynamics.stPosition.y, fn_lFixMul(10 * k_lOne, g_lFrameDelta));
+    fn_vNudgeStoppedCars(k_lStep);
+    EXPECT_EQ(st.p_stCar->stDynamics.stPosition.y, fn_lFixMul(10 * k_lOne, k_lStep));
     g_a_stSectors = nullptr;
     g_lNbSectors = 0;
 }

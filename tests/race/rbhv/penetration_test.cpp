@@ -31,13 +31,13 @@ TEST_F(PenetrationTest, PenetratingContactsShareTheImpactForce)
 {
     tdstJoueur& st = Car(0, {0, 0, 0});
     tdstCarDynamics& D = Pressing(st, {0});
-    fn_vComputeContactImpulses(&st, nullptr);
+    fn_vComputeContactImpulses(&st, nullptr, k_lStep);
     const int32_t lAlone = D.a_stWheel[0].stImpulse.z;
     ASSERT_GT(lAlone, 0);
     for (int n : {2, 3}) {
         tdstJoueur& st2 = Car(0, {0, 0, 0});
         tdstCarDynamics& D2 = n == 2 ? Pressing(st2, {0, 1}) : Pressing(st2, {0, 1, 2});
-        fn_vComputeContactImpulses(&st2, nullptr);
+        fn_vComputeContactImpulses(&st2, nullptr, k_lStep);
         EXPECT_NEAR(D2.a_stWheel[0].stImpulse.z, lAlone / n, 1) << n;
     }
 }
@@ -47,7 +47,7 @@ TEST_F(PenetrationTest, NoApproachNoForceNoDamage)
     tdstJoueur& st = Car(0, {0, 0, 0});
     tdstCarDynamics& D = Pressing(st, {0, 2}, 0);
     D.a_stWheel[2].stAnchorVelocity = {0, 0, k_lOne};   // leaving the ground
-    fn_vComputeContactImpulses(&st, nullptr);
+    fn_vComputeContactImpulses(&st, nullptr, k_lStep);
     EXPECT_EQ(D.a_stWheel[0].stImpulse, (tdstVector3D{0, 0, 0}));
     EXPECT_EQ(D.a_stWheel[2].stImpulse, (tdstVector3D{0, 0, 0}));
     for (const tdstDamagePart& p : g_a_stCarDamage[0].a_stPart) EXPECT_EQ(p.lHit, 0);
@@ -57,7 +57,7 @@ TEST_F(PenetrationTest, WheelImpactsDamageTheWheelAndTheBodyBesideIt)
 {
     tdstJoueur& st = Car(0, {0, 0, 0});
     tdstCarDynamics& D = Pressing(st, {2}, -Fx(6));
-    fn_vComputeContactImpulses(&st, nullptr);
+    fn_vComputeContactImpulses(&st, nullptr, k_lStep);
     // Speed 2 x 6.0, doubled as a wheel impact: 24.0 on wheel 2 and body part 0.
     EXPECT_EQ(g_a_stCarDamage[0].a_stPart[16].lHit, Fx(24));
     EXPECT_EQ(g_a_stCarDamage[0].a_stPart[0].lHit, Fx(24));
@@ -65,7 +65,7 @@ TEST_F(PenetrationTest, WheelImpactsDamageTheWheelAndTheBodyBesideIt)
     g_a_stCarDamage[0] = {};
     Car(0, {0, 0, 0});
     Pressing(st, {4}, -Fx(6));
-    fn_vComputeContactImpulses(&st, nullptr);
+    fn_vComputeContactImpulses(&st, nullptr, k_lStep);
     for (const tdstDamagePart& p : g_a_stCarDamage[0].a_stPart) EXPECT_EQ(p.lHit, 0);
     (void)D;
 }
@@ -104,7 +104,7 @@ TEST_F(PenetrationTest, ImpactSoundsLatchUntilTheKindChanges)
     const auto fn_vImpact = [&](int32_t lSpeed) {
         Car(0, {0, 0, 0});
         Pressing(st, {4}, lSpeed);
-        fn_vComputeContactImpulses(&st, nullptr);
+        fn_vComputeContactImpulses(&st, nullptr, k_lStep);
     };
     fn_vImpact(-Fx(12));
     EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 105);
@@ -144,7 +144,7 @@ TEST_F(PenetrationTest, BodyCornersDrivenIntoAWallPenetrateIt)
     stList.lCount = 1;
     stList.a_p_stSector[0] = &stWallSector.stSector;
 
-    EXPECT_GE(fn_vCollideBodyWithFaces(st.p_stCar, &stList, 0), 2);
+    EXPECT_GE(fn_vCollideBodyWithFaces(st.p_stCar, &stList, 0, k_lStep), 2);
     const tdstCarDynamics& D = st.p_stCar->stDynamics;
     for (int k : {0, 2}) {
         EXPECT_NEAR(D.a_stWheel[k].lPenetration, Fx(0.2), 4) << k;
@@ -160,7 +160,7 @@ TEST_F(PenetrationTest, BodyCornersDrivenIntoAWallPenetrateIt)
     // plane only at its ends, far outside the footprint: no side contact.
     Car(0, {0, 0, 0}, {-Fx(5), 0, 0});
     g_lNbSparkBursts = 0;
-    EXPECT_EQ(fn_vCollideBodyWithFaces(st.p_stCar, &stList, 1), 0);
+    EXPECT_EQ(fn_vCollideBodyWithFaces(st.p_stCar, &stList, 1, k_lStep), 0);
     EXPECT_EQ(D.a_stWheel[0].lPenetration, 0);
     EXPECT_EQ(g_lNbSparkBursts, 0);
 }

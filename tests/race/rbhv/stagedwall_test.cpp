@@ -67,13 +67,13 @@ TEST_F(StagedWallTest, ACarDrivenIntoTheWallStopsAtIt)
     for (int32_t i = 0; i < fn_lNeighbourCount(p_stSector) && stList.lCount < k_lSectorListSize; ++i)
         if (tdstSector* p = fn_p_stLinkedSector(p_stSector->p_stNeighbours[i])) stList.a_p_stSector[stList.lCount++] = p;
 
-    g_lFrameDelta = 1092;
+    constexpr int32_t k_lStep = 1092;   // one base physics step
     const tdstCarBodyBox stBody = fn_stCarBodyBox(&stRig.stModel);
     int32_t lDeepest = 0, lHits = 0;
     for (int32_t n = 0; n < 90; ++n) {
-        fn_vMoveRigCars();
+        fn_vMoveRigCars(k_lStep);
         for (tdstWheelDynamics& W : D.a_stWheel) W.lPenetration = 0;
-        lHits += fn_vCollideBodyWithFaces(st.p_stCar, &stList, 0);
+        lHits += fn_vCollideBodyWithFaces(st.p_stCar, &stList, 0, k_lStep);
         fn_vApplyPenetrationCorrection(&D);
         fn_vUpdateCarWorldTransform(st.p_stCar);
         // The front body points' depth behind the wall's plane.
@@ -112,12 +112,12 @@ TEST_F(StagedWallTest, AKnockedConeComesToRestOnTheRoad)
             break;
         }
     }
-    g_lFrameDelta = 1092;
+    constexpr int32_t k_lStep = 1092;   // one base physics step
     stCone.stVelocity = {3 * k_lOne, k_lOne, 2 * k_lOne};
     g_a_bMovableActive[0] = 1;
     int32_t n = 0;
     for (; n < 600 && g_a_bMovableActive[0]; ++n) {
-        fn_vStepMovableObject(&stCone);
+        fn_vStepMovableObject(&stCone, k_lStep);
     }
     EXPECT_LT(n, 600) << "the cone comes to rest";
     EXPECT_EQ(stCone.stVelocity, (tdstVector3D{0, 0, 0}));

@@ -18,9 +18,9 @@ namespace {
 
 constexpr int32_t F(double d) { return int32_t(d * 65536.0); }
 constexpr int32_t k_lSparkSlot = 3, k_lFlareSlot = 7;
+constexpr int32_t k_lStep = 1092;   // one base physics step
 
 struct EffectsFixture : ::testing::Test {
-    int32_t lSavedDelta = g_lFrameDelta;
     uint32_t ulSavedOptions = g_ulTrackOptions;
     int32_t lSavedFlare = g_lFlareTextureSlot;
     tdstParticle a_stSavedTemplates[E_TEMPLATE_COUNT];
@@ -56,7 +56,6 @@ struct EffectsFixture : ::testing::Test {
             p = nullptr;
         }
         for (int i = 0; i < E_TEMPLATE_COUNT; ++i) g_a_stParticleTemplates[i] = a_stSavedTemplates[i];
-        g_lFrameDelta = lSavedDelta;
         g_ulTrackOptions = ulSavedOptions;
         g_lFlareTextureSlot = lSavedFlare;
         g_a_stJoueurs[0].p_stCar = nullptr;
@@ -72,7 +71,7 @@ struct EffectsFixture : ::testing::Test {
     }
 };
 
-TEST_F(EffectsFixture, SparksPerCallFollowTheFrameLength)
+TEST_F(EffectsFixture, SparksPerCallFollowTheStepLength)
 {
     struct Case {
         int32_t lDelta;
@@ -80,9 +79,8 @@ TEST_F(EffectsFixture, SparksPerCallFollowTheFrameLength)
     } a_stCases[] = {{1092, 4}, {2184, 8}};
     for (const Case& c : a_stCases) {
         fn_vClearParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_SPARKS]);
-        g_lFrameDelta = c.lDelta;
         int32_t lGlows = 0;
-        for (int k = 0; k < 8; ++k) fn_vEmitSparks({F(1), F(2), F(3)}, F(0.1), {F(5), 0, 0});
+        for (int k = 0; k < 8; ++k) fn_vEmitSparks({F(1), F(2), F(3)}, F(0.1), {F(5), 0, 0}, c.lDelta);
         lGlows = Count(E_PARTICLES_SPARKS, k_lFlareSlot);
         EXPECT_EQ(Count(E_PARTICLES_SPARKS, k_lSparkSlot), 8 * c.lSparks) << c.lDelta;
         EXPECT_LE(lGlows, 8);
@@ -94,7 +92,7 @@ TEST_F(EffectsFixture, SparksPerCallFollowTheFrameLength)
     // Without a spark texture nothing is emitted.
     fn_vClearParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_SPARKS]);
     g_a_stParticleTemplates[E_TEMPLATE_SPARK].lTextureSlot = -1;
-    fn_vEmitSparks({0, 0, 0}, F(0.1), {0, 0, 0});
+    fn_vEmitSparks({0, 0, 0}, F(0.1), {0, 0, 0}, k_lStep);
     EXPECT_EQ(Count(E_PARTICLES_SPARKS), 0);
 }
 
