@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int32_t k_lCars = 8;
+constexpr int32_t k_lStep = 1092;   // one base sub-step
 
 tdstPhysicsInputs s_stInputs{};
 
@@ -43,15 +44,14 @@ double fn_dMeasure(const char* szName, int32_t lSteps, bool bDrive, tdfn_vPhysic
     for (int32_t s = 0; s < lSteps; ++s)
         for (int32_t i = 0; i < k_lCars; ++i) {
             if (bDrive) fn_vScriptInputs(i, s);
-            g_lFrameDelta = 1092;
             tdstJoueur* P = &g_a_stJoueurs[i];
             if (pfnStep == fn_vEmptyPhysicsStep)
                 pfnStep(P);
             else {
                 // The callback's work with the script's inputs kept.
                 fn_vComputeWheelFrames(P);
-                fn_vFillPhysicsInputs(P, s_stInputs);
-                fn_vStepCarDynamics(P);
+                fn_vFillPhysicsInputs(P, s_stInputs, k_lStep);
+                fn_vStepCarDynamics(P, k_lStep);
                 fn_vClearPhysicsInputs();
                 fn_vUpdateCarWorldTransform(P->p_stCar);
             }

@@ -98,10 +98,9 @@ int main()
             fn_vCollideCars(k_lStep);
             for (int32_t i = 0; i < 8; ++i) {
                 tdstJoueur* P = &g_a_stJoueurs[i];
-                g_lFrameDelta = 1092;
                 fn_vComputeWheelFrames(P);
-                fn_vFillPhysicsInputs(P, stInputs);
-                fn_vStepCarDynamics(P);
+                fn_vFillPhysicsInputs(P, stInputs, k_lStep);
+                fn_vStepCarDynamics(P, k_lStep);
                 fn_vClearPhysicsInputs();
                 fn_vUpdateCarWorldTransform(P->p_stCar);
             }

@@ -266,7 +266,7 @@ void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample,
     }
     D.ulUpsideDownTimer = 0;
     fn_vComputeWheelPositions(&D);
-    if (p_stCar->p_st3DCar) fn_vFindWheelContacts(p_stCar);
+    if (p_stCar->p_st3DCar) fn_vFindWheelContacts(p_stCar, g_lFrameDelta);
     D.lEngineSpeed = D.lTargetEngineSpeed = stSample.lEngineSpeed;
 }
 

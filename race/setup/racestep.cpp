@@ -177,7 +177,7 @@ void fn_vRunPhysicsStep(bool bHold, int32_t, int32_t lSimplifiedRequest)
             if (P.pfnPhysicsStep) P.pfnPhysicsStep(&P);
             g_lFrameDelta = lSaved;
             if (P.p_stCar) {
-                fn_vCheckCarUpsideDown(P.p_stCar);
+                fn_vCheckCarUpsideDown(P.p_stCar, g_lFrameDelta);
                 fn_vUpdateCarWorldTransform(P.p_stCar);
             }
         }

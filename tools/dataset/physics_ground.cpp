@@ -194,7 +194,7 @@ tdstCarLink s_a_stLink[k_lMaxCars];
 tdstCarDriveState s_a_stDrive[k_lMaxCars];
 }
 
-void fn_vFillPhysicsInputs(tdstJoueur* p_stPlayer, const tdstPhysicsInputs& st)
+void fn_vFillPhysicsInputs(tdstJoueur* p_stPlayer, const tdstPhysicsInputs& st, int32_t lStep)
 {
     const int32_t i = std::clamp(int32_t(p_stPlayer - g_a_stJoueurs), 0, k_lMaxCars - 1);
     tdstCarBehaviour& B = p_stPlayer->p_stCarBehaviour ? *p_stPlayer->p_stCarBehaviour : s_a_stBehaviour[i];
@@ -210,7 +210,7 @@ void fn_vFillPhysicsInputs(tdstJoueur* p_stPlayer, const tdstPhysicsInputs& st)
     R.lHandbrakeGripRear = st.lHandbrakeGripRear;
     R.lHandbrakeTorque = st.lHandbrakeTorque;
     CAR_g_tdstCmptVariables = {};
-    CAR_g_tdstCmptVariables.lTime = g_lFrameDelta;
+    CAR_g_tdstCmptVariables.lTime = lStep;
     CAR_g_tdstCmptVariables.pJoueur = p_stPlayer;
     CAR_g_tdstCmptVariables.p_stBehaviour = CAR_g_tdstCmptVariables.p_stControlBehaviour = &B;
     CAR_g_tdstCmptVariables.p_stFirstWheel = &B.a_stWheel[0];

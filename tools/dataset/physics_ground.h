@@ -66,7 +66,8 @@ struct tdstPhysicsInputs {
     int32_t lHandbrakeGripFront, lHandbrakeGripRear, lHandbrakeTorque;
 };
 // Fills the working record (CAR_g_tdstCmptVariables) for the participant
-// from one behaviour, link and drive state of the library's shapes kept
-// here; the clear empties it as the physics callback does.
-void fn_vFillPhysicsInputs(tdstJoueur* p_stPlayer, const tdstPhysicsInputs& stInputs);
+// and a step of lStep, from one behaviour, link and drive state of the
+// library's shapes kept here; the clear empties it as the physics callback
+// does.
+void fn_vFillPhysicsInputs(tdstJoueur* p_stPlayer, const tdstPhysicsInputs& stInputs, int32_t lStep);
 void fn_vClearPhysicsInputs();

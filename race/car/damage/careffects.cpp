@@ -277,7 +277,7 @@ void fn_vPuff(const tdstVector3D& stAt, int32_t lColour, bool bSmoke)
 
 }  // namespace
 
-void fn_vUpdateSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t* a_bSpinBackward)
+void fn_vUpdateSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t* a_bSpinBackward, int32_t lStep)
 {
     const int32_t lCar = fn_lPlayerIndex(p_stPlayer);
     if (lCar < 0 || !p_stPlayer->p_stCar) return;
@@ -349,5 +349,5 @@ void fn_vUpdateSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t* a_bSpinBack
     }
     if (!bSkidSurface || g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) return;
     if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP && fn_bChampionshipResultSet(lCar)) return;
-    fn_vUpdateTyreWear(D.a_stWheel);
+    fn_vUpdateTyreWear(D.a_stWheel, lStep);
 }

@@ -61,8 +61,8 @@ struct tdstWheelEffects {
 };
 extern tdstWheelEffects g_a_a_stWheelEffects[22][4];
 void fn_vClearSurfaceEffects();
-// Once per dynamics step after the wheel contacts: skid marks, smoke and
-// dust under the current local racer's wheels by their surface, and the
-// tyre wear the skidding surfaces cause. a_bSpinBackward: per wheel,
-// whether it spins backwards.
-void fn_vUpdateSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t* a_bSpinBackward);
+// Once per dynamics step (of lStep) after the wheel contacts: skid marks,
+// smoke and dust under the current local racer's wheels by their surface,
+// and the tyre wear the skidding surfaces cause. a_bSpinBackward: per
+// wheel, whether it spins backwards.
+void fn_vUpdateSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t* a_bSpinBackward, int32_t lStep);

@@ -30,7 +30,7 @@ int32_t fn_lWrapBodyAngle(int32_t a)
 
 int32_t fn_lToward0(int32_t a, int32_t lStep) { return a > 0 ? a - lStep : a < 0 ? a + lStep : a; }
 
-int32_t fn_lTruncStep(double x) { return (int32_t)(x * (double)g_lFrameDelta); }
+int32_t fn_lTruncStep(double x, int32_t lStep) { return (int32_t)(x * (double)lStep); }
 
 // Low-speed turning sign: against the wheels' spin, else against the forward motion.
 int32_t fn_lTurnSign(const tdstCarDynamics& D)
@@ -50,7 +50,7 @@ int32_t fn_lWheelMasses(const tdstCarDynamics& D)
     return D.a_stWheel[0].lMass + D.a_stWheel[1].lMass + D.a_stWheel[2].lMass + D.a_stWheel[3].lMass;
 }
 
-void fn_vRoadFrameStep(tdstCarDynamics& D, const tdstVector3D& F, const tdstVector3D& T)
+void fn_vRoadFrameStep(tdstCarDynamics& D, const tdstVector3D& F, const tdstVector3D& T, int32_t lStep)
 {
     tdstVector3D stFwd, stSide, stUp;
     fn_vBuildHeadingFrame(&D, stFwd, stSide, stUp);
@@ -88,12 +88,12 @@ void fn_vRoadFrameStep(tdstCarDynamics& D, const tdstVector3D& F, const tdstVect
     const double thetadd = (s1 * mb * h * V * betad + P5) / (Iyy + mb * h * h) - s2 * psidd;
     const double zdd = P3 / mb + s2 * phidd * h;
     const double Vd = V * s1 * betad + (P1 - (c3 * thetadd + s2 * psidd) * mb * h) / m;
-    D.lYawRate += fn_lTruncStep(psidd);
-    D.lSideslip = fn_lWrapBodyAngle(D.lSideslip + fn_lTruncStep(betad));
-    D.lRollRate += fn_lTruncStep(phidd);
-    D.lSpeed += fn_lTruncStep(Vd);
-    D.lHeaveSpeed += fn_lTruncStep(zdd);
-    D.lPitchRate += fn_lTruncStep(thetadd);
+    D.lYawRate += fn_lTruncStep(psidd, lStep);
+    D.lSideslip = fn_lWrapBodyAngle(D.lSideslip + fn_lTruncStep(betad, lStep));
+    D.lRollRate += fn_lTruncStep(phidd, lStep);
+    D.lSpeed += fn_lTruncStep(Vd, lStep);
+    D.lHeaveSpeed += fn_lTruncStep(zdd, lStep);
+    D.lPitchRate += fn_lTruncStep(thetadd, lStep);
     bool bAny = false;
     for (const tdstWheelDynamics& W : D.a_stWheel) bAny = bAny || W.bContact;
     if (!bAny) D.lPitchRate = D.lPitch < 20000 ? 35000 : 0;
@@ -101,15 +101,14 @@ void fn_vRoadFrameStep(tdstCarDynamics& D, const tdstVector3D& F, const tdstVect
         D.lSideslip = fn_lToward0(D.lSideslip, k_lBodyWrapPi);
         D.lSpeed = -D.lSpeed;
     }
-    D.lImpactTimer = std::max(0, D.lImpactTimer - g_lFrameDelta);
+    D.lImpactTimer = std::max(0, D.lImpactTimer - lStep);
     if (D.lImpactTimer > 0 && fn_bSlowEverywhere(D.stVelocity))
-        D.lHeading += Mul(fn_lTurnSign(D) * 4 * D.a_stWheel[0].lSteerAngle, g_lFrameDelta);
-    fn_vBuildBodyFromAngles(&D, stFwd, stSide, stUp);
+        D.lHeading += Mul(fn_lTurnSign(D) * 4 * D.a_stWheel[0].lSteerAngle, lStep);
+    fn_vBuildBodyFromAngles(&D, stFwd, stSide, stUp, lStep);
 }
 
-void fn_vFreeBodyStep(tdstCarDynamics& D, const tdstVector3D& F, const tdstVector3D& T, int32_t nImpacts)
+void fn_vFreeBodyStep(tdstCarDynamics& D, const tdstVector3D& F, const tdstVector3D& T, int32_t nImpacts, int32_t dt)
 {
-    const int32_t dt = g_lFrameDelta;
     const int32_t mb = (D.lMass - fn_lWheelMasses(D)) >> 8;
     int32_t kLin = 0;
     if (mb != 0) {
@@ -202,10 +201,9 @@ void fn_vOrthonormalizeHeadingFrame(tdstCarDynamics* p_stDyn)
 }
 
 void fn_vBuildBodyFromAngles(tdstCarDynamics* p_stDyn, const tdstVector3D&, const tdstVector3D&,
-                             const tdstVector3D& stUp)
+                             const tdstVector3D& stUp, int32_t dt)
 {
     tdstCarDynamics& D = *p_stDyn;
-    const int32_t dt = g_lFrameDelta;
     D.lRollRate = std::clamp(D.lRollRate, -411774, 411774);
     D.lPitchRate = std::clamp(D.lPitchRate, -823549, 823549);
     D.lYawRate = std::clamp(D.lYawRate, -823549, 823549);
@@ -301,7 +299,7 @@ void fn_vComputeBodyAngles(tdstCarDynamics* p_stDyn)
 }
 
 void fn_vIntegrateCarBody(tdstJoueur* p_stPlayer, const tdstVector3D& stForce, const tdstVector3D& stTorque,
-                          const tdstVector3D a_stContactForce[5], uint32_t, int32_t)
+                          const tdstVector3D a_stContactForce[5], uint32_t, int32_t, int32_t lStep)
 {
     tdstCarDynamics& D = p_stPlayer->p_stCar->stDynamics;
     // Choice of regime.
@@ -320,7 +318,7 @@ void fn_vIntegrateCarBody(tdstJoueur* p_stPlayer, const tdstVector3D& stForce, c
         } else if (nWheels >= 1 || bBody)
             bRoad = lCounters > -24;
         else {
-            D.lFlightTime += g_lFrameDelta;
+            D.lFlightTime += lStep;
             bRoad = D.lFlightTime > 16000;
         }
     }
@@ -338,20 +336,20 @@ void fn_vIntegrateCarBody(tdstJoueur* p_stPlayer, const tdstVector3D& stForce, c
         if (W.bContact) {
             F = Add(F, a_stContactForce[k]);
             if (W.p_stSurface && W.p_stSurface->lRollingResistance != 0)
-                CAR_fn_vBrakeDrag(&D, &R, W.p_stSurface->lRollingResistance);
+                CAR_fn_vBrakeDrag(&D, &R, W.p_stSurface->lRollingResistance, lStep);
             const tdstVector3D r = Sub(Sub(W.stAnchorWorld, Scale(W.stFrameZ, W.lRadius)), stRef);
             T = Add(T, Cross(r, a_stContactForce[k]));
         }
         if (k < 4)
             lDrag += fn_lStepPostBoostDrag() >> 2;
         else if (W.bContact)
-            CAR_fn_vBrakeDrag(&D, &R, 0x8000);
+            CAR_fn_vBrakeDrag(&D, &R, 0x8000, lStep);
     }
     F = Add(F, Scale(D.stVelocity, lDrag));
     F = Add(F, R);
-    fn_vComputeContactImpulses(p_stPlayer, &F, g_lFrameDelta);
+    fn_vComputeContactImpulses(p_stPlayer, &F, lStep);
     if (bRoad) {
-        fn_vRoadFrameStep(D, F, T);
+        fn_vRoadFrameStep(D, F, T, lStep);
         return;
     }
     int32_t nImpacts = 0;
@@ -371,5 +369,5 @@ void fn_vIntegrateCarBody(tdstJoueur* p_stPlayer, const tdstVector3D& stForce, c
         }
         T = Sub(T, Scale(D.stAxisZ, Y0));
     }
-    fn_vFreeBodyStep(D, F, T, nImpacts);
+    fn_vFreeBodyStep(D, F, T, nImpacts, lStep);
 }

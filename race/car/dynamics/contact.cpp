@@ -200,7 +200,7 @@ void fn_vComputeWheelPositions(tdstCarDynamics* p_stDyn)
     }
 }
 
-void fn_vFindWheelContacts(tdstCar* p_stCar)
+void fn_vFindWheelContacts(tdstCar* p_stCar, int32_t lStep)
 {
     tdstCarDynamics& D = p_stCar->stDynamics;
     tdstJoueur* p_stPlayer = fn_p_stPlayerOfCar(p_stCar);
@@ -294,7 +294,7 @@ void fn_vFindWheelContacts(tdstCar* p_stCar)
         tdstSectorList stList;
         stList.lCount = stCarSectors.lCount;
         for (int32_t i = 0; i < stCarSectors.lCount; ++i) stList.a_p_stSector[i] = stCarSectors.a_p_stSector[i];
-        fn_vCollideBodyWithFaces(p_stCar, &stList, fn_bBodyContactNeeded(&D) ? 1 : 0, g_lFrameDelta);
+        fn_vCollideBodyWithFaces(p_stCar, &stList, fn_bBodyContactNeeded(&D) ? 1 : 0, lStep);
     }
     // A wheel without a sector keeps the index of the last one it had.
     if (const int32_t lIndex = fn_lSectorIndex(D.a_stWheel[1].p_stSector); lIndex >= 0) D.lSectorIndex = lIndex;

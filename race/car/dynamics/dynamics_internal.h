@@ -26,9 +26,9 @@ void fn_vFadeContactForces(int32_t n, const tdstVector3D a_stNormal[5], const td
                            tdstVector3D a_stOut[5]);
 // The body's weight for this step: full on the ground and after 2 s of
 // flight, scaled by the forward speed before; updates lAirTime.
-double fn_dStepWeight(tdstCarDynamics& D, int32_t n);
+double fn_dStepWeight(tdstCarDynamics& D, int32_t n, int32_t lStep);
 void fn_vSlopeHold(const tdstCarDynamics& D, tdstVector3D a_stGrip[5], uint32_t ulActions);
-void fn_vSmoothAcceleration(tdstCarDynamics& D, tdstVector3D Q, uint32_t ulActions);
+void fn_vSmoothAcceleration(tdstCarDynamics& D, tdstVector3D Q, uint32_t ulActions, int32_t lStep);
 void fn_vUpdateContactCounters(tdstCarDynamics& D);
 
 // The grip word of a contact's ground kind (0 without one), a tenth of it

@@ -55,12 +55,11 @@ bool fn_bFaceCentre(const tdstWheelDynamics& W, tdstVector3D& stCentre)
 
 }   // namespace
 
-void fn_vCheckCarUpsideDown(tdstCar* p_stCar)
+void fn_vCheckCarUpsideDown(tdstCar* p_stCar, int32_t dt)
 {
     tdstCarDynamics& D = p_stCar->stDynamics;
     uint32_t t = D.ulUpsideDownTimer;
     const int32_t hi = (int32_t)(t >> 16), lo = (int32_t)(t & 0xFFFF);
-    const int32_t dt = g_lFrameDelta;
     const bool bUpside = D.a_stWheel[k_lBodyContact].bContact || D.stAxisZ.z < -32768;
     if (bUpside)
         t = ((uint32_t)k_lUpsideGrace << 16) + (uint32_t)(lo + ((dt + 39321 - 16 * hi) >> 4));

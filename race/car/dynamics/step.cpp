@@ -92,14 +92,12 @@ void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer)
     std::memset(&CAR_g_tdstCmptVariables, 0, sizeof CAR_g_tdstCmptVariables);
 }
 
-void fn_vIntegrateSuspension(tdstJoueur* p_stPlayer, tdstVector3D a_stSuspForce[4])
+void fn_vIntegrateSuspension(tdstJoueur* p_stPlayer, tdstVector3D a_stSuspForce[4], int32_t dt)
 {
     tdstCarDynamics& D = p_stPlayer->p_stCar->stDynamics;
-    const int32_t dt = g_lFrameDelta;
     const int32_t lCount = (dt + k_lSuspensionSubStep - 1) / k_lSuspensionSubStep;
     if (lCount <= 0) return;
     const int32_t lStep = dt / lCount;
-    g_lFrameDelta = lStep;
     const int32_t lMass = D.a_stWheel[0].lMass;
     const bool bEqual = D.a_stWheel[1].lMass == lMass && D.a_stWheel[2].lMass == lMass &&
                         D.a_stWheel[3].lMass == lMass && (lMass >> 8) != 0;
@@ -118,7 +116,6 @@ void fn_vIntegrateSuspension(tdstJoueur* p_stPlayer, tdstVector3D a_stSuspForce[
             W.stAnchorLocal.z += Mul((lOld + W.lTravelSpeed) >> 1, lStep);
         }
     }
-    g_lFrameDelta = dt;
 }
 
 void fn_vSlopeHold(const tdstCarDynamics& D, tdstVector3D a_stGrip[5], uint32_t ulActions)
@@ -138,18 +135,18 @@ void fn_vSlopeHold(const tdstCarDynamics& D, tdstVector3D a_stGrip[5], uint32_t 
     }
 }
 
-void fn_vSmoothAcceleration(tdstCarDynamics& D, tdstVector3D Q, uint32_t ulActions)
+void fn_vSmoothAcceleration(tdstCarDynamics& D, tdstVector3D Q, uint32_t ulActions, int32_t lStep)
 {
     const bool bOverRev = D.lEngineSpeed > D.lUpshiftSpeed;
     if ((ulActions & k_ulActionNitro) && bOverRev) return;
     // A step of no time has no acceleration.
-    if (g_lFrameDelta == 0) return;
+    if (lStep == 0) return;
     const int32_t lLen = Length(Q);
     if (lLen > k_lAccelStepCap) {
         const double f = (double)k_lAccelStepCap / (double)lLen;
         Q = {(int32_t)(Q.x * f), (int32_t)(Q.y * f), (int32_t)(Q.z * f)};
     }
-    const int64_t llInv = ((int64_t)1 << 32) / g_lFrameDelta;
+    const int64_t llInv = ((int64_t)1 << 32) / lStep;
     for (int i = 0; i < 3; ++i) Q[i] = (int32_t)std::clamp<int64_t>(((int64_t)Q[i] * llInv) >> 16, INT32_MIN, INT32_MAX);
     if (bOverRev) Q = Scale(D.stSmoothedAccel, -16384);
     D.stSmoothedAccel = Add(Scale(D.stSmoothedAccel, 54614), Scale(Q, 10922));
@@ -174,13 +171,13 @@ void fn_vFadeContactForces(int32_t n, const tdstVector3D a_stNormal[5], const td
     }
 }
 
-double fn_dStepWeight(tdstCarDynamics& D, int32_t n)
+double fn_dStepWeight(tdstCarDynamics& D, int32_t n, int32_t lStep)
 {
     if (n > 0 && !D.a_stWheel[k_lBodyContact].bContact) {
         D.lAirTime = 0;
         return D.lBodyWeight;
     }
-    D.lAirTime += g_lFrameDelta;
+    D.lAirTime += lStep;
     if (D.lAirTime >= k_lFullFlightTime) return D.lBodyWeight;
     const int32_t u = (int32_t)(((int64_t)Dot(D.stVelocity, D.stAxisX) << 16) / k_lFlightSpeedScale);
     const double f = (1.0 - (double)u / 65536.0) * 0.4 + 0.6;
@@ -228,7 +225,7 @@ void fn_vTakeOffAndLanding(tdstJoueur* p_stPlayer, int32_t n)
 
 }   // namespace
 
-void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
+void fn_vStepCarDynamics(tdstJoueur* p_stPlayer, int32_t lStep)
 {
     tdstCar* p_stCar = p_stPlayer->p_stCar;
     tdstCarDynamics& D = p_stCar->stDynamics;
@@ -244,7 +241,7 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
     fn_vComputeBrakeTorques(p_stPlayer, a_lBrake, 0, ulActions);
     tdstVector3D stAeroForce, stAeroTorque;
     fn_vComputeAeroForces(p_stCar, stAeroForce, stAeroTorque);
-    fn_vComputeGripLimitForces(&D, a_stGrip);
+    fn_vComputeGripLimitForces(&D, a_stGrip, lStep);
     for (int k = 0; k < 4; ++k) a_lWheelTorque[k] = a_lBrake[k] + fn_lStepWheelDrive(k);
     fn_vAddWheelTorqueForces(&D, a_stGrip, a_lWheelTorque, nContact);
     // 3.
@@ -266,29 +263,30 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
     fn_vFadeContactForces(n, a_stNormal, a_stGrip, a_stContact);
     // 7.
     tdstVector3D stForce = stAeroForce;
-    stForce.z = (int32_t)((double)stForce.z + fn_dStepWeight(D, n));
+    stForce.z = (int32_t)((double)stForce.z + fn_dStepWeight(D, n, lStep));
     // 8.
     tdstVector3D stVelocityChange = {-D.stVelocity.x, -D.stVelocity.y, -D.stVelocity.z};
-    fn_vIntegrateCarBody(p_stPlayer, stForce, stAeroTorque, a_stContact, ulActions, p_stPlayer->ulFlags == 1 ? 1 : 0);
+    fn_vIntegrateCarBody(p_stPlayer, stForce, stAeroTorque, a_stContact, ulActions, p_stPlayer->ulFlags == 1 ? 1 : 0,
+                         lStep);
     stVelocityChange = Add(stVelocityChange, D.stVelocity);
     // 9.
-    fn_vSmoothAcceleration(D, stVelocityChange, ulActions);
+    fn_vSmoothAcceleration(D, stVelocityChange, ulActions, lStep);
     // 10.
     if (fn_bHasForceFeedback(p_stPlayer)) FFB_fn_vUpdateCentringEffect(p_stPlayer, Dot(D.stAxisX, D.stSmoothedAccel));
     // 11.
-    fn_vIntegrateSuspension(p_stPlayer, a_stSusp);
+    fn_vIntegrateSuspension(p_stPlayer, a_stSusp, lStep);
     fn_vComputeWheelPositions(&D);
     // 12.
     for (tdstWheelDynamics& W : D.a_stWheel) W.stImpulse = {}, W.lPenetration = 0;
     D.stExternalForce = D.stExternalTorque = {};
     // 13.
-    fn_vFindWheelContacts(p_stCar);
+    fn_vFindWheelContacts(p_stCar, lStep);
     uint8_t a_bSpinBackward[4];
     for (int k = 0; k < 4; ++k) a_bSpinBackward[k] = D.a_stWheel[k].lSpinRate < 0;
     // 14.
-    fn_vUpdateWheelSpin(&D, a_lWheelTorque, a_lBrake, a_stGrip, stVelocityChange);
-    fn_vUpdateDrivenWheelSpin(&D, 0);
-    fn_vUpdateSurfaceEffects(p_stPlayer, a_bSpinBackward);
+    fn_vUpdateWheelSpin(&D, a_lWheelTorque, a_lBrake, a_stGrip, stVelocityChange, lStep);
+    fn_vUpdateDrivenWheelSpin(&D, 0, lStep);
+    fn_vUpdateSurfaceEffects(p_stPlayer, a_bSpinBackward, lStep);
     fn_vApplyTravelLimits(&D);
     fn_vApplyPenetrationCorrection(&D);
     // 15.
@@ -303,7 +301,7 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
                 const int32_t a_lDelta[3] = {K.lDx, K.lDy, K.lDz};
                 for (int i = 0; i < 3; ++i)
                     if (K.lDuration != 0)
-                        stPrevAnchor[i] -= Mul(10 * Div(a_lDelta[i], K.lDuration), g_lFrameDelta);
+                        stPrevAnchor[i] -= Mul(10 * Div(a_lDelta[i], K.lDuration), lStep);
             }
         }
         fn_vCheckBeaconCrossings(p_stCar, stPrevAnchor, D.a_stWheel[k_lBodyContact].stAnchorWorld);
@@ -311,5 +309,5 @@ void fn_vStepCarDynamics(tdstJoueur* p_stPlayer)
     // 17.
     fn_vTakeOffAndLanding(p_stPlayer, n);
     // 18.
-    fn_vCheckCarUpsideDown(p_stCar);
+    fn_vCheckCarUpsideDown(p_stCar, lStep);
 }

@@ -203,7 +203,7 @@ void fn_vComputeAeroForces(tdstCar* p_stCar, tdstVector3D& stForce, tdstVector3D
 }
 
 void fn_vUpdateWheelSpin(tdstCarDynamics* p_stDyn, const int32_t a_lWheelTorque[4], const int32_t a_lBrakeTorque[4],
-                         const tdstVector3D a_stGrip[4], const tdstVector3D&)
+                         const tdstVector3D a_stGrip[4], const tdstVector3D&, int32_t lStep)
 {
     tdstCarDynamics& D = *p_stDyn;
     const int32_t ratio = D.a_lGearRatio[D.ucGear < k_lGearSlots ? D.ucGear : 0];
@@ -214,7 +214,7 @@ void fn_vUpdateWheelSpin(tdstCarDynamics* p_stDyn, const int32_t a_lWheelTorque[
         lMax = 10 * 65536, lMin = Div(D.lMaxEngineSpeed + 500, ratio);
     // A wheel without inertia would spin up without bound: it takes no torque.
     const int32_t lInertia = D.lWheelInertia >> 8;
-    const int32_t ks = lInertia ? (int32_t)(((int64_t)g_lFrameDelta << 24) / lInertia) : 0;
+    const int32_t ks = lInertia ? (int32_t)(((int64_t)lStep << 24) / lInertia) : 0;
     const int32_t lR = D.a_stWheel[0].lRadius;
     const bool bSame = lR != 0 && D.a_stWheel[1].lRadius == lR && D.a_stWheel[2].lRadius == lR &&
                        D.a_stWheel[3].lRadius == lR;

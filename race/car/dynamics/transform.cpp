@@ -114,7 +114,7 @@ void fn_vComputeWheelDisplayMatrices(tdstCarDynamics* p_stDyn, tdstCar* p_stCar)
     }
 }
 
-void fn_vUpdateDrivenWheelSpin(tdstCarDynamics* p_stDyn, int32_t)
+void fn_vUpdateDrivenWheelSpin(tdstCarDynamics* p_stDyn, int32_t, int32_t lStep)
 {
     tdstCarDynamics& D = *p_stDyn;
     int aWheels[4], nWheels = 0;
@@ -127,7 +127,7 @@ void fn_vUpdateDrivenWheelSpin(tdstCarDynamics* p_stDyn, int32_t)
     if (D.ucGear == 1 || D.ucGear == 8) {
         const int32_t ratio = D.a_lGearRatio[D.ucGear];
         const int32_t lDelta =
-            D.lMaxEngineSpeed ? Mul((int32_t)(((int64_t)D.lTargetEngineSpeed * ratio) / D.lMaxEngineSpeed), g_lFrameDelta)
+            D.lMaxEngineSpeed ? Mul((int32_t)(((int64_t)D.lTargetEngineSpeed * ratio) / D.lMaxEngineSpeed), lStep)
                               : 0;
         for (int i = 0; i < nWheels; ++i) {
             tdstWheelDynamics& W = D.a_stWheel[aWheels[i]];

@@ -133,15 +133,15 @@ void fn_vComputeWheelFrames(tdstJoueur* p_stPlayer)
     }
 }
 
-void fn_vComputeGripLimitForces(tdstCarDynamics* p_stDyn, tdstVector3D a_stOut[5])
+void fn_vComputeGripLimitForces(tdstCarDynamics* p_stDyn, tdstVector3D a_stOut[5], int32_t lStep)
 {
     tdstCarDynamics& D = *p_stDyn;
     int32_t n = 0;
     for (const tdstWheelDynamics& W : D.a_stWheel) n += W.bContact ? 1 : 0;
     for (int k = 0; k < 5; ++k) a_stOut[k] = {};
     // No contact, or a step of no time: nothing to stop.
-    if (n == 0 || g_lFrameDelta == 0) return;
-    const int64_t llDivisor = ((int64_t)g_lFrameDelta << 8) * n;
+    if (n == 0 || lStep == 0) return;
+    const int64_t llDivisor = ((int64_t)lStep << 8) * n;
     const int64_t q = std::clamp<int64_t>(((int64_t)(D.lMass >> 8) << 16) / llDivisor, INT32_MIN, INT32_MAX);
     const tdstCar* p_stCar = fn_p_stCarOfDynamics(&D);
     const tdstJoueur* p_stPlayer = p_stCar ? fn_p_stPlayerOfCar(p_stCar) : nullptr;
@@ -204,10 +204,10 @@ int32_t fn_lTyreWearGrip(const tdstWheelDynamics* p_stWheel)
     return (int32_t)g100;
 }
 
-void fn_vUpdateTyreWear(tdstWheelDynamics* a_stWheels)
+void fn_vUpdateTyreWear(tdstWheelDynamics* a_stWheels, int32_t lStep)
 {
     if (g_bRaceSettling || !a_stWheels[0].p_stTyre) return;
-    const int32_t lRate = Mul(a_stWheels[0].p_stTyre->a_lValue[1], g_lFrameDelta);
+    const int32_t lRate = Mul(a_stWheels[0].p_stTyre->a_lValue[1], lStep);
     int64_t llSum = 0;
     int32_t n = 0;
     for (int k = 0; k < 4; ++k) {

@@ -239,7 +239,7 @@ void CAR_fn_vEngineTarget();
 void CAR_fn_vTopGearDamageLimit();
 void CAR_fn_vEngineSpeedAndTorque();
 void CAR_fn_vSplitDriveForce();
-void CAR_fn_vBrakeDrag(const tdstCarDynamics* p_stDyn, tdstVector3D* p_stForce, int32_t lBrake);
+void CAR_fn_vBrakeDrag(const tdstCarDynamics* p_stDyn, tdstVector3D* p_stForce, int32_t lBrake, int32_t lStep);
 void CAR_fn_vToggleAutomaticGearbox(tdstJoueur* p_stPlayer);
 void CAR_fn_vAddTorqueRamp(tdstCarCurve* p_stCurve, int32_t lCoefficient);
 const tdstCarCurve* CAR_fn_p_stEngineCurve(const tdstCarDriveState* p_stDrive);

@@ -51,7 +51,7 @@ void CAR_fn_vPhysicsFrame(tdstJoueur* p_stPlayer)
     fn_vFillCmptVariables(p_stPlayer);
     if (p_stB->p_stLink && p_stB->p_stLink->pfnUpdate) p_stB->p_stLink->pfnUpdate();
     CAR_fn_vBehaviourToDynamics(p_stB, p_stDyn);
-    fn_vStepCarDynamics(p_stPlayer);
+    fn_vStepCarDynamics(p_stPlayer, CAR_fn_lFrameDelta());
 }
 
 void CAR_fn_vNothingFrame(tdstJoueur*) {}

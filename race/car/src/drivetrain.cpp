@@ -363,7 +363,7 @@ void CAR_fn_vGearboxControl()
     }
 }
 
-void CAR_fn_vBrakeDrag(const tdstCarDynamics* p_stDyn, tdstVector3D* p_stForce, int32_t a)
+void CAR_fn_vBrakeDrag(const tdstCarDynamics* p_stDyn, tdstVector3D* p_stForce, int32_t a, int32_t lStep)
 {
     const int32_t s = p_stDyn->lSpeed;
     if (s <= FIX_ONE) return;
@@ -374,7 +374,7 @@ void CAR_fn_vBrakeDrag(const tdstCarDynamics* p_stDyn, tdstVector3D* p_stForce, 
     const int64_t llG = fn_lFixMul(p_stDyn->lGravityScale, FIX_GRAVITY);
     const int32_t W = -int32_t(((int64_t(p_stDyn->lMass >> 8) * llG) >> 16) >> 8);
     int32_t F = fn_lFixMul(fn_lFixMul(a, W >> 2), k);
-    const int32_t t = CAR_fn_lFrameDelta();
+    const int32_t t = lStep;
     const int32_t lQuarter = p_stDyn->lMass >> 2;
     const int32_t lLimitA = -fn_lFixMul(lQuarter, fn_lFixMul(t, FIX_ONE / 64));
     const int32_t lLimitB = -fn_lFixMul(lQuarter, fn_lFixMul(s >> 10, t));

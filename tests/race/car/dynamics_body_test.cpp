@@ -20,7 +20,7 @@ TEST_F(BodyIntegration, AnglesReadBackFromTheBodyTheyBuilt)
         D.lYawRate = D.lRollRate = D.lPitchRate = D.lHeaveSpeed = D.lSpeed = D.lSideslip = 0;
         tdstVector3D X, Y, Z;
         fn_vBuildHeadingFrame(&D, X, Y, Z);
-        fn_vBuildBodyFromAngles(&D, X, Y, Z);
+        fn_vBuildBodyFromAngles(&D, X, Y, Z, k_lStep);
         EXPECT_GT(D.stAxisZ.z, 0) << w.h;
         int32_t h, r, p;
         fn_vExtractEulerAngles(D.stAxisX, D.stAxisY, h, r, p);
@@ -37,7 +37,7 @@ TEST_F(BodyIntegration, AParkedCarInTheRoadFrameHasNoDivisionByZero)
 {
     tdstVector3D a_stContact[5] = {};
     Dyn().lSpeed = 0, Dyn().lSideslip = 12345;
-    fn_vIntegrateCarBody(&Player(), {0, 0, Dyn().lBodyWeight}, {}, a_stContact, 0, 1);
+    fn_vIntegrateCarBody(&Player(), {0, 0, Dyn().lBodyWeight}, {}, a_stContact, 0, 1, k_lStep);
     EXPECT_EQ(Dyn().lSideslip, 0);   // |speed| below 1.0: taken as +-1 with no sideslip
 }
 
@@ -57,7 +57,7 @@ TEST_F(BodyIntegration, ARollPastNinetyDegreesIsReexpressed)
     D.lYawRate = D.lRollRate = D.lPitchRate = D.lHeaveSpeed = D.lSpeed = D.lSideslip = 0;
     tdstVector3D X, Y, Z;
     fn_vBuildHeadingFrame(&D, X, Y, Z);
-    fn_vBuildBodyFromAngles(&D, X, Y, Z);
+    fn_vBuildBodyFromAngles(&D, X, Y, Z, k_lStep);
     EXPECT_LE(std::abs(D.lRoll), 102943);
     EXPECT_LT(D.stAxisZ.z, 0);   // the body is still past its side
 }
@@ -71,7 +71,7 @@ TEST_F(BodyIntegration, ACarOnItsSideRunsAsAFreeBodyAndItsSpinIsClamped)
     D.stAngularVelocity = {F(40), -F(40), F(10)};
     D.stExternalTorque = {F(100), 0, 0};
     tdstVector3D a_stContact[5] = {};
-    fn_vIntegrateCarBody(&Player(), {}, {}, a_stContact, 0, 1);
+    fn_vIntegrateCarBody(&Player(), {}, {}, a_stContact, 0, 1, k_lStep);
     for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(D.stAngularVelocity[c]), 2000000) << c;
     // The free body moved the axes by the spin (the road frame would not
     // keep a car on its side).

@@ -21,7 +21,7 @@ TEST_F(GroundContact, AHoveringWheelKeepsItsFaceWithoutASectorSearch)
     Lift(F(1.0));
     // Without a sector the fast path still serves: a search would find one.
     for (int k = 0; k < 4; ++k) Dyn().a_stWheel[k].p_stSector = nullptr;
-    fn_vFindWheelContacts(&Car());
+    fn_vFindWheelContacts(&Car(), k_lStep);
     const tdstWheelDynamics& W = Dyn().a_stWheel[0];
     EXPECT_EQ(W.bContact, 0);
     EXPECT_EQ(W.p_stGroundObject, stBefore.p_stGroundObject);
@@ -34,7 +34,7 @@ TEST_F(GroundContact, ARemoteCarAlwaysSearchesTheSectors)
     Player().eControlMode = CONTROL_MODE_SAMPLES;
     Lift(F(1.0));
     for (int k = 0; k < 4; ++k) Dyn().a_stWheel[k].p_stSector = nullptr;
-    fn_vFindWheelContacts(&Car());
+    fn_vFindWheelContacts(&Car(), k_lStep);
     EXPECT_EQ(Dyn().a_stWheel[0].p_stSector, &stGround.stSector);
     EXPECT_EQ(Dyn().a_stWheel[0].bContact, 0);
 }
@@ -45,7 +45,7 @@ TEST_F(GroundContact, AFaceUnderAnUprightWheelSeatsIt)
     D.stPosition.z -= F(0.05);
     fn_vComputeWheelPositions(&D);
     const int32_t lTravel = D.a_stWheel[0].stAnchorLocal.z;
-    fn_vFindWheelContacts(&Car());
+    fn_vFindWheelContacts(&Car(), k_lStep);
     EXPECT_GT(D.a_stWheel[0].stAnchorLocal.z, lTravel + F(0.04));
     EXPECT_EQ(D.a_stWheel[0].bContact, 1);
 }
@@ -63,7 +63,7 @@ TEST_F(GroundContact, ASteepFaceIsNotSeated)
     fn_vComputeWheelPositions(&D);
     const int32_t a_lTravel[4] = {D.a_stWheel[0].stAnchorLocal.z, D.a_stWheel[1].stAnchorLocal.z,
                                   D.a_stWheel[2].stAnchorLocal.z, D.a_stWheel[3].stAnchorLocal.z};
-    fn_vFindWheelContacts(&Car());
+    fn_vFindWheelContacts(&Car(), k_lStep);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(D.a_stWheel[k].stAnchorLocal.z, a_lTravel[k]) << k;
 }
 
@@ -87,7 +87,7 @@ TEST_F(GroundContact, AWheelWithoutSectorKeepsTheSectorIndex)
     fn_vComputeWheelPositions(&Dyn());
     fn_vClearPhysicsInputs();
     Player().ulFlags = k_ulParticipantGhost;   // no put-back
-    fn_vFindWheelContacts(&Car());
+    fn_vFindWheelContacts(&Car(), k_lStep);
     EXPECT_EQ(Dyn().lSectorIndex, 0);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(Dyn().a_stWheel[k].bContact, 0);
     EXPECT_EQ(Car().bSearchAllSectors, 1);   // a ghost with nothing found looks everywhere next
@@ -162,7 +162,7 @@ TEST_F(LinkedGround, AWheelLeavingItsFaceFindsTheLinkedNextFace)
         D.stPosition.z += c.lLift;
         fn_vComputeWheelPositions(&D);
         for (int k = 0; k < 4; ++k) D.a_stWheel[k].p_stSector = nullptr;   // a search would set it
-        fn_vFindWheelContacts(&Car());
+        fn_vFindWheelContacts(&Car(), k_lStep);
         const tdstWheelDynamics& W = D.a_stWheel[0];
         EXPECT_EQ(W.lFaceIndex, wNext);
         EXPECT_EQ(W.bQuadFace, 1);

@@ -127,7 +127,7 @@ TEST_F(DynamicsDisplay, LaunchSpinsAndSmokesTheDrivenWheels)
     Dyn().ucGear = 1;
     Dyn().lTargetEngineSpeed = F(600), Dyn().lEngineSpeed = F(100);
     for (int k = 0; k < 4; ++k) Dyn().a_stWheel[k].lSpinAngle = 0, Dyn().a_stWheel[k].ucWheelFlags = 0;
-    fn_vUpdateDrivenWheelSpin(&Dyn(), 0);
+    fn_vUpdateDrivenWheelSpin(&Dyn(), 0, k_lStep);
     EXPECT_GT(Dyn().a_stWheel[1].lSpinAngle, 0);   // rear drive
     EXPECT_TRUE(Dyn().a_stWheel[3].ucWheelFlags & k_ucWheelSkid);
     EXPECT_EQ(Dyn().a_stWheel[0].lSpinAngle, 0);

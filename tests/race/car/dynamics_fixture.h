@@ -70,19 +70,16 @@ struct CarWorld : ::testing::Test {
         fn_vMakePhysicsCar(i, stAt, lHeading, &stSetup, &stDamage);
     }
 
-    void Step(int i = 0, int32_t lDelta = 1092)
-    {
-        g_lFrameDelta = lDelta;
-        fn_vCarPhysicsCallbackKeep(i);
-    }
-    // One callback with the given step inputs in the car library's working
-    // record (cleared after it, as the library's callback does).
+    void Step(int i = 0, int32_t lDelta = k_lStep) { fn_vCarPhysicsCallbackKeep(i, lDelta); }
+    // One callback over lStep with the given step inputs in the car
+    // library's working record (cleared after it, as the library's callback
+    // does).
     tdstPhysicsInputs stInputs{};
-    void fn_vCarPhysicsCallbackKeep(int i)
+    void fn_vCarPhysicsCallbackKeep(int i, int32_t lStep)
     {
         fn_vComputeWheelFrames(&Player(i));
-        fn_vFillPhysicsInputs(&Player(i), stInputs);
-        fn_vStepCarDynamics(&Player(i));
+        fn_vFillPhysicsInputs(&Player(i), stInputs, lStep);
+        fn_vStepCarDynamics(&Player(i), lStep);
         fn_vClearPhysicsInputs();
         fn_vUpdateCarWorldTransform(&Car(i));
     }

@@ -85,7 +85,7 @@ TEST_F(DynamicsLaws, BrakeTorquesByPedalHandbrakeAndSpin)
     stInputs.lHandbrakeTorque = 2000;
     for (const Row& r : a_stRows) {
         stInputs.lBrake = r.lPedal;
-        fn_vFillPhysicsInputs(&Player(), stInputs);
+        fn_vFillPhysicsInputs(&Player(), stInputs, k_lStep);
         Dyn().lSpeed = r.lSpeed;
         for (int k = 0; k < 4; ++k) Wheel(k).lSpinRate = r.lSpin, Wheel(k).lFreeSpinRate = 0;
         fn_vComputeBrakeTorques(&Player(), a, 0, r.ulActions);
@@ -93,7 +93,7 @@ TEST_F(DynamicsLaws, BrakeTorquesByPedalHandbrakeAndSpin)
     }
     // Moving, the torque opposes the wheel's turning; full pedal, the front share.
     stInputs.lBrake = F(1);
-    fn_vFillPhysicsInputs(&Player(), stInputs);
+    fn_vFillPhysicsInputs(&Player(), stInputs, k_lStep);
     Dyn().lSpeed = F(20);
     for (int k = 0; k < 4; ++k) Wheel(k).lSpinRate = F(50);
     fn_vComputeBrakeTorques(&Player(), a, 0, k_ulActionBrake);
@@ -108,18 +108,18 @@ TEST_F(DynamicsLaws, AWheelInTheAirSpinsUpFromItsTorqueAndNeutralHasNoLimit)
     tdstVector3D a_stGrip[4] = {};
     for (int k = 0; k < 4; ++k) Wheel(k).bContact = 0, Wheel(k).lSpinRate = 0, Wheel(k).lFreeSpinRate = 0;
     Dyn().ucGear = 0;   // neutral: ratio 0
-    for (int s = 0; s < 600; ++s) fn_vUpdateWheelSpin(&Dyn(), a_lTorque, a_lBrake, a_stGrip, {});
+    for (int s = 0; s < 600; ++s) fn_vUpdateWheelSpin(&Dyn(), a_lTorque, a_lBrake, a_stGrip, {}, k_lStep);
     EXPECT_GT(Wheel(0).lSpinRate, 100 * 314 * 656);   // beyond 100 pi, no limit in the air
     // In gear the spin stops at the engine's limit.
     Dyn().ucGear = 1;
     for (int k = 0; k < 4; ++k) Wheel(k).lSpinRate = 0;
-    for (int s = 0; s < 600; ++s) fn_vUpdateWheelSpin(&Dyn(), a_lTorque, a_lBrake, a_stGrip, {});
+    for (int s = 0; s < 600; ++s) fn_vUpdateWheelSpin(&Dyn(), a_lTorque, a_lBrake, a_stGrip, {}, k_lStep);
     EXPECT_LE(Wheel(0).lSpinRate, (int32_t)(((int64_t)(Dyn().lMaxEngineSpeed + 500) << 16) / Dyn().a_lGearRatio[1]));
     EXPECT_EQ(Dyn().a_stWheel[k_lBodyContact].lSpinRate, 0);
     // A wheel without inertia takes no torque (no division by zero).
     Dyn().lWheelInertia = 0;
     for (int k = 0; k < 4; ++k) Wheel(k).lSpinRate = 0;
-    fn_vUpdateWheelSpin(&Dyn(), a_lTorque, a_lBrake, a_stGrip, {});
+    fn_vUpdateWheelSpin(&Dyn(), a_lTorque, a_lBrake, a_stGrip, {}, k_lStep);
     EXPECT_EQ(Wheel(0).lSpinRate, 0);
 }
 
@@ -226,10 +226,10 @@ TEST_F(TyreModel, WearGripCurveAndWearCapsAtOneHundredAndStopsWhileSettling)
         Wheel(k).lTyreWear = F(99.99), Wheel(k).bContact = 1, Wheel(k).p_stSurface = &g_a_stGroundKinds[0];
     Wheel(0).ucSlideFlags = 1;
     g_bRaceSettling = 1;
-    fn_vUpdateTyreWear(Dyn().a_stWheel);
+    fn_vUpdateTyreWear(Dyn().a_stWheel, k_lStep);
     EXPECT_EQ(Wheel(0).lTyreWear, F(99.99));
     g_bRaceSettling = 0;
-    for (int s = 0; s < 100; ++s) fn_vUpdateTyreWear(Dyn().a_stWheel);
+    for (int s = 0; s < 100; ++s) fn_vUpdateTyreWear(Dyn().a_stWheel, k_lStep);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(Wheel(k).lTyreWear, F(100)) << k;
 }
 
@@ -268,22 +268,19 @@ TEST_F(TyreModel, AStraightWheelReadsItsFirstCurveAtAngleZero)
 TEST_F(DynamicsLaws, SuspensionSubStepsOfAtMostOneSixtieth)
 {
     // 2184 runs as two of 1092, 1093 as two of 546, 1092 as one: the same
-    // bytes as those steps run one by one. The frame step is restored.
+    // bytes as those steps run one by one. The frame's time is not touched.
     struct Row { int32_t lDelta, lSub, lCount; };
     for (const Row& r : {Row{2184, 1092, 2}, Row{1093, 546, 2}, Row{1092, 1092, 1}}) {
         Wheel(0).stAnchorLocal.z = F(0.09);
         Wheel(0).lTravelSpeed = F(0.5);
         const tdstCarDynamics stStart = Dyn();
         tdstVector3D a[4];
-        g_lFrameDelta = r.lDelta;
-        fn_vIntegrateSuspension(&Player(), a);
-        EXPECT_EQ(g_lFrameDelta, r.lDelta);
+        const int32_t lFrame = g_lFrameDelta;
+        fn_vIntegrateSuspension(&Player(), a, r.lDelta);
+        EXPECT_EQ(g_lFrameDelta, lFrame);
         const tdstWheelDynamics stOnce = Wheel(0);
         Dyn() = stStart;
-        for (int i = 0; i < r.lCount; ++i) {
-            g_lFrameDelta = r.lSub;
-            fn_vIntegrateSuspension(&Player(), a);
-        }
+        for (int i = 0; i < r.lCount; ++i) fn_vIntegrateSuspension(&Player(), a, r.lSub);
         EXPECT_EQ(Wheel(0).stAnchorLocal.z, stOnce.stAnchorLocal.z) << r.lDelta;
         EXPECT_EQ(Wheel(0).lTravelSpeed, stOnce.lTravelSpeed) << r.lDelta;
     }
@@ -313,10 +310,11 @@ TEST_F(DynamicsLaws, AFlightAtSeventyWeighsNinetyTwoPercentForTwoSeconds)
     for (tdstWheelDynamics& W : Dyn().a_stWheel) W.bContact = 0;
     const double dWeight = Dyn().lBodyWeight;
     int s = 0;
-    for (; Dyn().lAirTime + 1092 < 0x20000; ++s) EXPECT_NEAR(fn_dStepWeight(Dyn(), 0) / dWeight, 0.92, 1e-4) << s;
-    EXPECT_EQ(fn_dStepWeight(Dyn(), 0), dWeight);
+    for (; Dyn().lAirTime + k_lStep < 0x20000; ++s)
+        EXPECT_NEAR(fn_dStepWeight(Dyn(), 0, k_lStep) / dWeight, 0.92, 1e-4) << s;
+    EXPECT_EQ(fn_dStepWeight(Dyn(), 0, k_lStep), dWeight);
     // On the ground with wheels counting: full weight and the air time cleared.
-    EXPECT_EQ(fn_dStepWeight(Dyn(), 4), dWeight);
+    EXPECT_EQ(fn_dStepWeight(Dyn(), 4, k_lStep), dWeight);
     EXPECT_EQ(Dyn().lAirTime, 0);
 }
 
@@ -326,18 +324,16 @@ TEST_F(DynamicsLaws, AVelocityChangeEntersTheSmoothingCappedAtFive)
     for (const Row& r : {Row{F(8), F(5)}, Row{F(2), F(2)}}) {
         Dyn().stSmoothedAccel = {};
         Dyn().lEngineSpeed = 0;
-        g_lFrameDelta = 1092;
-        fn_vSmoothAcceleration(Dyn(), {r.lChange, 0, 0}, 0);
+        fn_vSmoothAcceleration(Dyn(), {r.lChange, 0, 0}, 0, k_lStep);
         const double dAccel = (double)r.lExpected / 65536.0 / (1092.0 / 65536.0);
         EXPECT_NEAR(Dyn().stSmoothedAccel.x / 65536.0, dAccel * 10922.0 / 65536.0, 0.05) << r.lChange;
     }
     // A step of no time leaves the smoothing alone (no division by zero).
     const tdstVector3D stBefore = Dyn().stSmoothedAccel;
-    g_lFrameDelta = 0;
-    fn_vSmoothAcceleration(Dyn(), {F(8), 0, 0}, 0);
+    fn_vSmoothAcceleration(Dyn(), {F(8), 0, 0}, 0, 0);
     EXPECT_EQ(Dyn().stSmoothedAccel, stBefore);
     tdstVector3D a[5];
-    fn_vComputeGripLimitForces(&Dyn(), a);
+    fn_vComputeGripLimitForces(&Dyn(), a, 0);
     for (const tdstVector3D& v : a) EXPECT_EQ(v, (tdstVector3D{0, 0, 0}));
 }
 
@@ -373,7 +369,7 @@ TEST_F(DynamicsLaws, UpsideDownTimerCountsGraceAndResets)
                 Dyn().a_stWheel[k_lBodyContact].bContact = bUpside;
                 Dyn().stAxisZ = {0, 0, F(1)};
                 const bool bCounting = Dyn().ulUpsideDownTimer != 0 || bUpside;
-                fn_vCheckCarUpsideDown(&Car());
+                fn_vCheckCarUpsideDown(&Car(), k_lStep);
                 // The put-back clears the timer of a car still upside down.
                 if (bCounting && bUpside && Dyn().ulUpsideDownTimer == 0) bReset = true;
             }
@@ -387,7 +383,7 @@ TEST_F(DynamicsLaws, UpsideDownTimerCountsGraceAndResets)
     Dyn().ulUpsideDownTimer = 0;
     Dyn().a_stWheel[k_lBodyContact].bContact = 0;
     Dyn().stAxisZ = {0, 0, -F(0.6)};
-    fn_vCheckCarUpsideDown(&Car());
+    fn_vCheckCarUpsideDown(&Car(), k_lStep);
     EXPECT_EQ(Dyn().ulUpsideDownTimer >> 16, 0x999u);
 }
 
@@ -424,20 +420,19 @@ TEST_F(DynamicsLaws, GripLimitStopsTheSlipInOneStepAndTheHandbrakeOnlySideways)
     Wheel(1).stFrameX = {F(1), 0, 0};
     Wheel(1).stAnchorVelocity = {F(2), F(1), 0};
     Wheel(1).lSpinRate = 0;
-    g_lFrameDelta = 1092;
     tdstVector3D a[5];
     // The local human: the whole slip of the patch; q = mass / (step x 1).
     Player().ulFlags = 1;
     fn_vClearPhysicsInputs();
-    fn_vComputeGripLimitForces(&Dyn(), a);
+    fn_vComputeGripLimitForces(&Dyn(), a, k_lStep);
     const int64_t q = ((int64_t)(Dyn().lMass >> 8) << 16) / ((int64_t)1092 << 8);
     EXPECT_EQ(a[1].x, (int32_t)-((q * F(2)) >> 16));
     EXPECT_EQ(a[1].y, (int32_t)-((q * F(1)) >> 16));
     EXPECT_EQ(a[0], (tdstVector3D{0, 0, 0}));
     // The handbrake held: only the sideways slide.
     stInputs.ulActions = k_ulActionHandbrake;
-    fn_vFillPhysicsInputs(&Player(), stInputs);
-    fn_vComputeGripLimitForces(&Dyn(), a);
+    fn_vFillPhysicsInputs(&Player(), stInputs, k_lStep);
+    fn_vComputeGripLimitForces(&Dyn(), a, k_lStep);
     EXPECT_EQ(a[1].x, 0);
     EXPECT_EQ(a[1].y, (int32_t)-((q * F(1)) >> 16));
     fn_vClearPhysicsInputs();

@@ -29,6 +29,7 @@
 
 class CarLibraryTest : public ::testing::Test {
 protected:
+    static constexpr int32_t k_lStep = 1092;   // one base physics step
     void SetUp() override
     {
         // The game builds its fixed-point tables before any car steps.
@@ -94,7 +95,7 @@ protected:
     static void Compute(tdstJoueur* p_stP)
     {
         std::memset(&CAR_g_tdstCmptVariables, 0, sizeof CAR_g_tdstCmptVariables);
-        CAR_g_tdstCmptVariables.lTime = g_lFrameDelta;
+        CAR_g_tdstCmptVariables.lTime = k_lStep;
         CAR_g_tdstCmptVariables.pJoueur = p_stP;
         CAR_g_tdstCmptVariables.p_stBehaviour = p_stP->p_stCarBehaviour;
         CAR_g_tdstCmptVariables.p_stControlBehaviour = p_stP->p_stCarBehaviour;

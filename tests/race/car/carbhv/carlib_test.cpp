@@ -723,10 +723,10 @@ TEST_F(CarLibrary, LesserRoutinesAnswerAsDescribed)
     D.stAxisX = {FIX_ONE, 0, 0};
     tdstVector3D stForce{};
     D.lSpeed = FIX_ONE;
-    CAR_fn_vBrakeDrag(&D, &stForce, FIX_ONE / 2);
+    CAR_fn_vBrakeDrag(&D, &stForce, FIX_ONE / 2, k_lStep);
     EXPECT_EQ(stForce.x, 0);
     D.lSpeed = 20 * FIX_ONE;
-    CAR_fn_vBrakeDrag(&D, &stForce, FIX_ONE / 2);
+    CAR_fn_vBrakeDrag(&D, &stForce, FIX_ONE / 2, k_lStep);
     EXPECT_LT(stForce.x, 0);
     EXPECT_EQ(stForce.y, 0);
     // A car at full strength keeps its top gear's speed.

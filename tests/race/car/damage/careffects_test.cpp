@@ -105,7 +105,7 @@ TEST_F(EffectsFixture, DustFollowsTheWheelEveryQuarterUnitWithAMidpointAfterAJum
     } a_stSteps[] = {{0.0, 1}, {0.2, 1}, {0.3, 2}, {0.5, 2}, {1.0, 3}, {1.9, 5}};
     for (const Step& s : a_stSteps) {
         stCar.stDynamics.a_stWheel[1].stAnchorWorld = {F(s.x), 0, F(0.3)};
-        fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack);
+        fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack, k_lStep);
         EXPECT_EQ(Count(E_PARTICLES_SMOKE), s.lTotal) << s.x;
     }
     // The dust takes the surface's colour.
@@ -113,11 +113,11 @@ TEST_F(EffectsFixture, DustFollowsTheWheelEveryQuarterUnitWithAMidpointAfterAJum
     // Another racer's car, or the particles option off: no dust.
     g_ulTrackOptions &= ~1u;
     stCar.stDynamics.a_stWheel[1].stAnchorWorld = {F(5), 0, 0};
-    fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack);
+    fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack, k_lStep);
     g_ulTrackOptions |= 1;
     Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[1];
     stCar.stDynamics.a_stWheel[1].stAnchorWorld = {F(9), 0, 0};
-    fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack);
+    fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack, k_lStep);
     EXPECT_EQ(Count(E_PARTICLES_SMOKE), 5);
 }
 
@@ -144,7 +144,7 @@ TEST_F(EffectsFixture, PauseAndNoEffectsBitRaiseNoDust)
         g_stPause.bPaused = c.bPaused;
         g_a_stJoueurs[0].ulFlags = c.ulFlags;
         stCar.stDynamics.a_stWheel[1].stAnchorWorld = {F(3), 0, F(0.3)};
-        fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack);
+        fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack, k_lStep);
         EXPECT_EQ(Count(E_PARTICLES_SMOKE), c.lDust) << c.szWhat;
     }
     g_stPause.bPaused = false;
