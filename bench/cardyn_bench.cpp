@@ -46,7 +46,7 @@ double fn_dMeasure(const char* szName, int32_t lSteps, bool bDrive, tdfn_vPhysic
             if (bDrive) fn_vScriptInputs(i, s);
             tdstJoueur* P = &g_a_stJoueurs[i];
             if (pfnStep == fn_vEmptyPhysicsStep)
-                pfnStep(P);
+                pfnStep(P, k_lStep);
             else {
                 // The callback's work with the script's inputs kept.
                 fn_vComputeWheelFrames(P);
@@ -98,16 +98,15 @@ double fn_dMeasureLibraryCars(int32_t lSteps)
     const auto t0 = std::chrono::steady_clock::now();
     for (int32_t s = 0; s < lSteps; ++s)
         for (int32_t i = 0; i < k_lCars; ++i) {
-            g_lFrameDelta = 1092;
             tdstJoueur* p = &g_a_stJoueurs[i];
-            CAR_g_a_pfnFrameHandlers[0](p);
+            CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
             tdstCarBehaviour* b = p->p_stCarBehaviour;
             b->ulActions = (s / 240 + i) % 4 == 3 ? k_ulCarBrake : k_ulCarAccelerate;
             b->lThrottle = b->ulActions == k_ulCarAccelerate ? 65536 : 0;
             b->lBrake = b->ulActions == k_ulCarBrake ? 52428 : 0;
             b->lSteer = ((s / 90 + i) % 3 - 1) * 6000;
             CAR_fn_vBehaviourToDynamics(b, &p->p_stCar->stDynamics);
-            fn_vCarPhysicsCallback(p);
+            fn_vCarPhysicsCallback(p, k_lStep);
             fn_vUpdateCarWorldTransform(p->p_stCar);
         }
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -75,7 +75,7 @@ int main()
         // (these bare cars have no dynamics for the simplified simulation).
         for (int i = 1; i <= k_iRemote; ++i)
             if (NetCar_DriveMode(i) == k_ucDriveSamples)
-                NetCar_DriveFromRing(i);
+                NetCar_DriveFromRing(i, g_lFrameDelta);
         dUpdate += std::chrono::duration<double, std::micro>(t1 - t0).count();
         dPlace += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t1).count();
     }

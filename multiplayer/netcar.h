@@ -176,7 +176,8 @@ int NetCar_SetRemoteControlMode(int iKind);
 void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime);
 bool NetCar_CanSwitchToSamples(int iCar, int32_t lRaceTimeMs);
 void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs);
-void NetCar_DriveFromRing(int iParticipant);
+// The physics step (of lStep) of a car driven from its samples.
+void NetCar_DriveFromRing(int iParticipant, int32_t lStep);
 bool NetCar_IsOnSameRoute(int iCar, const tdstNetCarSample* p_stSample);
 // Diagnostic: pushes samples 10 to 230 ms into a ring and looks up a fixed
 // series of times; returns how many fell between two samples.

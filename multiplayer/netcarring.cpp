@@ -74,7 +74,10 @@ void fn_vFillCarSample(int i, const tdstNetCarSample* s)
 }
 
 // The physics step of a car in sample driving.
-void fn_vDriveFromRingStep(tdstJoueur* p_stPlayer) { NetCar_DriveFromRing(int(p_stPlayer - g_a_stJoueurs)); }
+void fn_vDriveFromRingStep(tdstJoueur* p_stPlayer, int32_t lStep)
+{
+    NetCar_DriveFromRing(int(p_stPlayer - g_a_stJoueurs), lStep);
+}
 
 // The newest received sample of a car as the simplified simulation reads it.
 tdstCarSimuSample s_a_stSimuView[k_iNetCars];
@@ -635,14 +638,14 @@ void NetCar_DriveFromSamples(int iParticipant, int32_t lRaceTimeMs)
         fn_vFillCarSample(iParticipant, &stAt);
 }
 
-void NetCar_DriveFromRing(int iParticipant)
+void NetCar_DriveFromRing(int iParticipant, int32_t lStep)
 {
     if (!fn_bCarIndexOk(iParticipant) || iParticipant >= k_lMaxCars ||
         NetCar_RingCount(&g_a_stNetCarRing[iParticipant]) < 2)
         return;
     tdstJoueur& J = g_a_stJoueurs[iParticipant];
     if (J.p_stCar)
-        fn_vReplayCarControl(&J);
+        fn_vReplayCarControl(&J, lStep);
     const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant);
     if (fn_bSetRouteCursor(&J.stRouteCursor, s->ucRouteNumber, s->stRouteCursor.lSegment, s->stRouteCursor.lNode))
         J.lRouteIndex = s->ucRouteNumber;

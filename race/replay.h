@@ -116,9 +116,10 @@ void fn_vInterpolateCarSamples(tdstJoueur* p_stPlayer, int32_t lTime, const tdst
 void fn_vClampSampleSteering(const tdstJoueur* p_stPlayer, tdstCarSample* p_stSample);
 int32_t fn_lSampleEngineSpeed(const tdstJoueur* p_stPlayer, const tdstCarSample& stSample);
 void fn_vSmoothSampleAcceleration(const tdstJoueur* p_stPlayer, tdstCarSample* p_stSample, int32_t lFrameTime);
-void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample, int32_t lSpeed);
+// The sample on the car; its wheels turn at lSpeed over a step of lStep.
+void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample, int32_t lSpeed, int32_t lStep);
 // The physics step of a played-back car: placed from its car sample.
-void fn_vReplayCarControl(tdstJoueur* p_stPlayer);
+void fn_vReplayCarControl(tdstJoueur* p_stPlayer, int32_t lStep);
 // The pre-step and secondary step of a played-back car.
 void fn_vNoReplayStep(tdstJoueur* p_stPlayer);
 // Control mode 2 or 3: placed from samples.

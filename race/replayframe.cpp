@@ -237,7 +237,7 @@ void fn_vInterpolateCarSamples(tdstJoueur* p_stPlayer, int32_t lTime, const tdst
     fn_vSmoothSampleAcceleration(p_stPlayer, p_stOut, lFrameTime);
 }
 
-void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample, int32_t lSpeed)
+void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample, int32_t lSpeed, int32_t lStep)
 {
     tdstCar* p_stCar = p_stPlayer->p_stCar;
     tdstCarDynamics& D = p_stCar->stDynamics;
@@ -262,15 +262,15 @@ void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample,
         W.stImpulse = tdstVector3D{};
         W.lPenetration = 0;
         W.lImpactFactor = 0;
-        if (w < k_lWheels) W.lSpinAngle += int32_t((int64_t(lSpeed) * g_lFrameDelta) >> 16);
+        if (w < k_lWheels) W.lSpinAngle += int32_t((int64_t(lSpeed) * lStep) >> 16);
     }
     D.ulUpsideDownTimer = 0;
     fn_vComputeWheelPositions(&D);
-    if (p_stCar->p_st3DCar) fn_vFindWheelContacts(p_stCar, g_lFrameDelta);
+    if (p_stCar->p_st3DCar) fn_vFindWheelContacts(p_stCar, lStep);
     D.lEngineSpeed = D.lTargetEngineSpeed = stSample.lEngineSpeed;
 }
 
-void fn_vReplayCarControl(tdstJoueur* p_stPlayer)
+void fn_vReplayCarControl(tdstJoueur* p_stPlayer, int32_t lStep)
 {
     if (!p_stPlayer || !p_stPlayer->p_stCar) return;
     const int32_t lParticipant = int32_t(p_stPlayer - g_a_stJoueurs);
@@ -280,7 +280,7 @@ void fn_vReplayCarControl(tdstJoueur* p_stPlayer)
     const tdstVector3D stFrom = D.stPosition;
     D.stPosition = {p_stSample->a_lPosition[0], p_stSample->a_lPosition[1], p_stSample->a_lPosition[2] + k_lSampleLift};
     const int32_t lSpeed = fn_lReplaySampleSpeed(p_stSample);
-    fn_vApplySampleToCar(p_stPlayer, *p_stSample, lSpeed);
+    fn_vApplySampleToCar(p_stPlayer, *p_stSample, lSpeed, lStep);
     D.a_stWheel[0].lSteerAngle = D.a_stWheel[2].lSteerAngle = p_stSample->lSteering;
     D.lPitch = p_stSample->lPitch;
     D.lRoll = p_stSample->lRoll;

@@ -8,7 +8,7 @@ tdstObject3D* g_p_stShardObject = nullptr;
 uint8_t g_ucShardBurstActive = 0;
 bool g_bShowGhostCar = false;
 
-void fn_vEmptyPhysicsStep(tdstJoueur*) {}
+void fn_vEmptyPhysicsStep(tdstJoueur*, int32_t) {}
 
 void fn_vClearCarRecords()
 {

@@ -25,9 +25,10 @@ struct tdstCarBehaviour;
 struct tdstJoueur;
 struct tdstGCDPlayer;
 struct tdstAIDriver;   // race/aidriver.h
-// A participant callback: physics, secondary and pre-step.
+// A participant callback: secondary and pre-step.
 using tdfn_vParticipantStep = void (*)(tdstJoueur* p_stPlayer);
-using tdfn_vPhysicsStep = tdfn_vParticipantStep;
+// The physics callback, over a step of lStep (16.16 seconds).
+using tdfn_vPhysicsStep = void (*)(tdstJoueur* p_stPlayer, int32_t lStep);
 
 // The row of the car library's control tables.
 enum CONTROL_MODE : int32_t {
@@ -65,7 +66,7 @@ struct tdstJoueur {
     tdstGCDPlayer* p_tdstGCDPlayer;     // the current local racer's only; null for the others
     tdstCar* p_stCar;
     tdstPilot* p_stPilot;
-    tdfn_vParticipantStep pfnPhysicsStep;   // fn_vEmptyPhysicsStep: out of the simulation
+    tdfn_vPhysicsStep pfnPhysicsStep;       // fn_vEmptyPhysicsStep: out of the simulation
     tdfn_vParticipantStep pfnSecondary;     // always does nothing
     tdfn_vParticipantStep pfnPreStep;       // the AI step
     int32_t lSetupClearedWord;
@@ -122,7 +123,7 @@ struct tdstJoueur {
 };
 
 // The step of a car out of the simulation.
-void fn_vEmptyPhysicsStep(tdstJoueur* p_stPlayer);
+void fn_vEmptyPhysicsStep(tdstJoueur* p_stPlayer, int32_t lStep);
 // The participant's no-effects bit (k_ulParticipantNoEffects).
 inline bool fn_bParticipantNoEffects(const tdstJoueur* p_stPlayer)
 {

@@ -201,19 +201,19 @@ bool fn_bSpeedCurvesIncomplete()
     return false;
 }
 
-int32_t fn_lSettlingPass(bool bTransform)
+int32_t fn_lSettlingPass(bool bTransform, int32_t lStep)
 {
     const int32_t lCount = fn_lParticipants();
     int32_t lSteps = 0;
-    if (g_lFrameDelta <= 0) return 0;
+    if (lStep <= 0) return 0;
     int32_t lTime = 0;
     while (lTime < k_lSettlingTime) {
-        lTime += g_lFrameDelta;
+        lTime += lStep;
         ++lSteps;
         for (int32_t i = 0; i < lCount; ++i) {
             tdstJoueur& P = g_a_stJoueurs[i];
             fn_vSetStartControls(&P);
-            if (P.pfnPhysicsStep) P.pfnPhysicsStep(&P);
+            if (P.pfnPhysicsStep) P.pfnPhysicsStep(&P, lStep);
             if (bTransform && P.p_stCar) fn_vUpdateCarWorldTransform(P.p_stCar);
         }
     }
@@ -261,7 +261,10 @@ void fn_vSettleRaceStart()
     fn_vResetRaceRouteState();
     fn_vUpdateMaxPhysicsStep();
     fn_vSetUpLocalPlayersCameras();
-    g_lFrameDelta = 2 * g_lPhysicsStepBase;
+    // The settling runs in longest sub-steps; the frame time is one of them
+    // until the next frame is timed.
+    const int32_t lSettleStep = 2 * g_lPhysicsStepBase;
+    g_lFrameDelta = lSettleStep;
     g_bRaceSettling = 1;
     // The views ask for their car cameras again and start behind their cars:
     // the request is taken first, so the cameras are placed with their modes'
@@ -275,8 +278,8 @@ void fn_vSettleRaceStart()
     // The start sequence holds the cars from here: every car settles with
     // its brake full on and its wheels straight, and none rolls off its place.
     fn_vArmStartIntro();
-    if (fn_bSpeedCurvesIncomplete()) fn_lSettlingPass(false);
-    fn_lSettlingPass(true);
+    if (fn_bSpeedCurvesIncomplete()) fn_lSettlingPass(false, lSettleStep);
+    fn_lSettlingPass(true, lSettleStep);
     g_bRaceSettling = 0;
     // The settling's brake is let go: from here the control steps drive.
     for (int32_t i = 0; i < lCount; ++i)

@@ -12,10 +12,10 @@ extern int32_t g_lRaceTickDeadline;   // 16.16 s on the race time
 // The cars placed, their damage restored, two settling passes of about
 // 2.0 s each (the first only while an opponent speed curve is incomplete).
 void fn_vSettleRaceStart();
-// One settling pass: steps of the current frame time until 2.0 s have
-// passed, every participant's physics once a step (and its world transform
-// when bTransform). Returns the number of steps.
-int32_t fn_lSettlingPass(bool bTransform);
+// One settling pass: steps of lStep until 2.0 s have passed, every
+// participant's physics once a step (and its world transform when
+// bTransform). Returns the number of steps.
+int32_t fn_lSettlingPass(bool bTransform, int32_t lStep);
 // Championship: the stored damage back on every car; otherwise the local
 // racer's tyre condition is 0.
 void fn_vRestoreStoredDamage();

@@ -94,15 +94,15 @@ tdstFrameSplit fn_stSplitFrame(int32_t lFrameDelta, int32_t lSimplified, int32_t
     return st;
 }
 
-int32_t fn_lCatchUpTimeStep(int32_t lPlayer)
+int32_t fn_lCatchUpTimeStep(int32_t lPlayer, int32_t lStep)
 {
     const int32_t lCount = fn_lParticipantCount();
     int32_t lHuman = -1;
     for (int32_t i = 0; i < lCount && lHuman < 0; ++i)
         if (g_a_stJoueurs[i].ulFlags == k_ulParticipantHuman) lHuman = i;
-    if (lHuman < 0 || lPlayer < 0 || lPlayer >= k_lMaxCars) return g_lFrameDelta;
+    if (lHuman < 0 || lPlayer < 0 || lPlayer >= k_lMaxCars) return lStep;
     const tdstAIDriver* p_stAI = g_a_stJoueurs[lPlayer].p_stAIDriver;
-    if (!p_stAI) return g_lFrameDelta;
+    if (!p_stAI) return lStep;
     const int32_t lPh = fn_lGetRacerPosition(lHuman);
     const int32_t lPa = fn_lGetRacerPosition(lPlayer);
     const int32_t lDh = fn_lRouteDistance(g_a_stJoueurs[lHuman]);
@@ -127,8 +127,8 @@ int32_t fn_lCatchUpTimeStep(int32_t lPlayer)
             }
         }
     }
-    if (dFactor == 1.0) return g_lFrameDelta;
-    return int32_t(double(g_lFrameDelta) * dFactor);
+    if (dFactor == 1.0) return lStep;
+    return int32_t(double(lStep) * dFactor);
 }
 
 void fn_vTransformAllCars()
@@ -138,7 +138,7 @@ void fn_vTransformAllCars()
         if (g_a_stJoueurs[i].p_stCar) fn_vUpdateCarWorldTransform(g_a_stJoueurs[i].p_stCar);
 }
 
-void fn_vRunPhysicsStep(bool bHold, int32_t, int32_t lSimplifiedRequest)
+void fn_vRunPhysicsStep(bool bHold, int32_t, int32_t lSimplifiedRequest, int32_t lStep)
 {
     const int32_t lCount = fn_lParticipantCount();
     if (bHold) {
@@ -157,44 +157,40 @@ void fn_vRunPhysicsStep(bool bHold, int32_t, int32_t lSimplifiedRequest)
         for (int32_t i = 0; i < lCount; ++i) {
             tdstJoueur& P = g_a_stJoueurs[i];
             if (P.ulFlags & k_ulOut) continue;
-            const int32_t lSaved = g_lFrameDelta;
+            int32_t lOwnStep = lStep;
             if (P.ulFlags & k_ulParticipantAI) {
-                if (g_bCatchUp) g_lFrameDelta = fn_lCatchUpTimeStep(i);
-                if (P.p_stAIDriver) P.p_stAIDriver->lTimeStep = g_lFrameDelta;
+                if (g_bCatchUp) lOwnStep = fn_lCatchUpTimeStep(i, lStep);
+                if (P.p_stAIDriver) P.p_stAIDriver->lTimeStep = lOwnStep;
             } else if (P.ulFlags & k_ulParticipantRemote) {
-                if (P.p_stAIDriver) P.p_stAIDriver->lTimeStep = g_lFrameDelta;
+                if (P.p_stAIDriver) P.p_stAIDriver->lTimeStep = lStep;
             }
-            if (!fn_bRacerGameOver(i) && CAR_g_a_pfnFrameHandlers[0]) CAR_g_a_pfnFrameHandlers[0](&P);
-            g_lFrameDelta = lSaved;
+            if (!fn_bRacerGameOver(i) && CAR_g_a_pfnFrameHandlers[0]) CAR_g_a_pfnFrameHandlers[0](&P, lOwnStep);
         }
+        // Opponents and remote cars move on the step their control left in
+        // the driver record (catch-up, network time factor).
         for (int32_t i = 0; i < lCount; ++i) {
             tdstJoueur& P = g_a_stJoueurs[i];
             if ((P.ulFlags & k_ulOut) || fn_bRacerGameOver(i)) continue;
-            const int32_t lSaved = g_lFrameDelta;
             const bool bOwnStep = (P.ulFlags & (k_ulParticipantRemote | k_ulParticipantAI)) ||
                                   P.eControlMode == CONTROL_MODE_SIMPLIFIED;
-            if (bOwnStep && P.p_stAIDriver) g_lFrameDelta = P.p_stAIDriver->lTimeStep;
-            if (P.pfnPhysicsStep) P.pfnPhysicsStep(&P);
-            g_lFrameDelta = lSaved;
+            if (P.pfnPhysicsStep) P.pfnPhysicsStep(&P, bOwnStep && P.p_stAIDriver ? P.p_stAIDriver->lTimeStep : lStep);
             if (P.p_stCar) {
-                fn_vCheckCarUpsideDown(P.p_stCar, g_lFrameDelta);
+                fn_vCheckCarUpsideDown(P.p_stCar, lStep);
                 fn_vUpdateCarWorldTransform(P.p_stCar);
             }
         }
     }
     fn_vUpdateCarNeighbours();
-    fn_vCollideCars(g_lFrameDelta);
+    fn_vCollideCars(lStep);
 }
 
 void fn_vStepRaceSimulation(bool bHold)
 {
     if (!(g_stGameMode.bNetwork && fn_lStartSequenceState() != 0)) fn_vUpdateSectorAnims(g_lFrameDelta);
-    const int32_t lFrame = g_lFrameDelta;
     const int32_t lCount = fn_lParticipantCount();
-    const tdstFrameSplit stSplit = fn_stSplitFrame(lFrame, g_lNbSimplifiedCars, lCount);
-    g_lFrameDelta = stSplit.lStep;
-    for (int32_t s = 0; s < stSplit.lNbSteps; ++s) fn_vRunPhysicsStep(bHold, s, stSplit.lSimplifiedRequest);
-    g_lFrameDelta = lFrame;
+    const tdstFrameSplit stSplit = fn_stSplitFrame(g_lFrameDelta, g_lNbSimplifiedCars, lCount);
+    for (int32_t s = 0; s < stSplit.lNbSteps; ++s)
+        fn_vRunPhysicsStep(bHold, s, stSplit.lSimplifiedRequest, stSplit.lStep);
 
     // The wheel display of every racing car; the cars the working camera
     // sees are set on the ground faces under them.

@@ -27,10 +27,11 @@ struct tdstFrameSplit {
 tdstFrameSplit fn_stSplitFrame(int32_t lFrameDelta, int32_t lSimplified, int32_t lParticipants);
 
 void fn_vStepRaceSimulation(bool bHold);
-void fn_vRunPhysicsStep(bool bHold, int32_t lStepIndex, int32_t lSimplifiedRequest);
+// One sub-step of lStep (16.16 seconds).
+void fn_vRunPhysicsStep(bool bHold, int32_t lStepIndex, int32_t lSimplifiedRequest, int32_t lStep);
 void fn_vTransformAllCars();
-// Opponent lPlayer's time for the current sub-step.
-int32_t fn_lCatchUpTimeStep(int32_t lPlayer);
+// Opponent lPlayer's time for a sub-step of lStep.
+int32_t fn_lCatchUpTimeStep(int32_t lPlayer, int32_t lStep);
 
 void fn_vSmoothNetClock(int32_t lFrameMs);
 void fn_vResetNetClockSmoothing();

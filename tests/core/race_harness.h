@@ -166,13 +166,13 @@ private:
     };
     static inline tdstScripted s_a_stScripted[k_lMaxCars] = {};
 
-    static void fn_vScriptedStep(tdstJoueur* p_stPlayer)
+    static void fn_vScriptedStep(tdstJoueur* p_stPlayer, int32_t lStep)
     {
         const tdstRoute& stRoute = g_a_stRoutes[0];
         const int32_t lSlot = int32_t(p_stPlayer - g_a_stJoueurs);
         if (!p_stPlayer->p_stCar || stRoute.lNbPoints < 2 || lSlot < 0 || lSlot >= k_lMaxCars) return;
         tdstScripted& st = s_a_stScripted[lSlot];
-        st.dAlong += st.dSpeed * g_lFrameDelta / 65536.0;
+        st.dAlong += st.dSpeed * lStep / 65536.0;
         double dx = 0, dy = 0, dz = 0, dLength = 0;
         for (;;) {
             const tdstVector3D& a = stRoute.p_stPoints[st.lPoint].stPosition;

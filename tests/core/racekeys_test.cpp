@@ -174,7 +174,7 @@ TEST_F(RaceKeysTest, ARestartSettlesTheCarsOnTheirGridPlacesAgain)
     StagedCars::Bind();
     // The restart's own placing: the settling steps leave the cars still.
     const tdfn_vFrameHandler pfnSavedPhysics = CAR_g_a_pfnFrameHandlers[1];
-    CAR_g_a_pfnFrameHandlers[1] = [](tdstJoueur*) {};
+    CAR_g_a_pfnFrameHandlers[1] = [](tdstJoueur*, int32_t) {};
     g_lNbStartPositions = 2;
     g_a_stStartPositions[0] = {{0, 0, 0}, {65536, 0, 0}, {}};
     g_a_stStartPositions[1] = {{0, 5 * 65536, 0}, {65536, 0, 0}, {}};

@@ -713,7 +713,7 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     EXPECT_EQ(fn_p_stGetCarSample(3)->a_lPosition[0], 0x10000);
     ASSERT_TRUE(g_a_stJoueurs[3].pfnPhysicsStep) << "sample driving's physics step";
     EXPECT_EQ(g_a_stJoueurs[3].pfnPreStep, nullptr);
-    g_a_stJoueurs[3].pfnPhysicsStep(&g_a_stJoueurs[3]);
+    g_a_stJoueurs[3].pfnPhysicsStep(&g_a_stJoueurs[3], g_lFrameDelta);
     EXPECT_EQ(g_a_stJoueurs[3].p_stCar->stDynamics.stPosition.x, 0x10000);
     EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stBlock, &stRoad->a_stBlocks[4]) << "the car's route cursor is the sample's";
     EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stPoint, &stRoad->a_stPoints[9]);
@@ -886,7 +886,7 @@ TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
     NetCar_UpdateRemoteCars();
     ASSERT_TRUE(fn_bFilled(3));
     ASSERT_TRUE(g_a_stJoueurs[3].pfnPhysicsStep);
-    g_a_stJoueurs[3].pfnPhysicsStep(&g_a_stJoueurs[3]);
+    g_a_stJoueurs[3].pfnPhysicsStep(&g_a_stJoueurs[3], g_lFrameDelta);
     const tdstCarSample& r = *fn_p_stGetCarSample(3);
     EXPECT_GT(r.a_lPosition[0], 0) << "between its two samples";
     EXPECT_LE(r.a_lPosition[0], 0x10000);
@@ -907,7 +907,7 @@ TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)
     NetCar_RingPush(&g_a_stNetCarRing[2], &s1);
     NetCar_RingPush(&g_a_stNetCarRing[2], &s2);
     NetCar_UpdateRemoteCars();
-    g_a_stJoueurs[2].pfnPhysicsStep(&g_a_stJoueurs[2]);
+    g_a_stJoueurs[2].pfnPhysicsStep(&g_a_stJoueurs[2], g_lFrameDelta);
 }
 
 }  // namespace

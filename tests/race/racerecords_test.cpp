@@ -204,7 +204,7 @@ TEST_F(RaceRecordsTest, ASavedTimeAttackLapDrivesBesideThePlayerInTheNextRace)
     for (int f = 0; f < 30; ++f) {
         if (f == 5) g_stTimeAttack.lLaps = 0, g_stTimeAttack.lLastCheckpoint = 0;
         fn_vRaceRecordsFrame();
-        stGhost.pfnPhysicsStep(&stGhost);
+        stGhost.pfnPhysicsStep(&stGhost, g_lFrameDelta);
         a_lGhostX.push_back(g_a_stCars.a_stCar[1].stDynamics.stPosition.x);
     }
     // Held near the recorded start line (x = 10) before the crossing ...

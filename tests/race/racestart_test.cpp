@@ -26,7 +26,12 @@
 namespace {
 
 int g_iPhysicsCalls = 0;
-void fn_vCountPhysics(tdstJoueur*) { ++g_iPhysicsCalls; }
+int32_t g_lLastStep = 0;
+void fn_vCountPhysics(tdstJoueur*, int32_t lStep)
+{
+    ++g_iPhysicsCalls;
+    g_lLastStep = lStep;
+}
 
 // The race start's own logic: the full physics of each bound car counts its
 // calls and leaves the car where the grid put it.
@@ -58,9 +63,9 @@ TEST_F(RaceStartTest, ASettlingPassTakesSixtyOneLongestSubSteps)
     g_a_stCars.lCount = 2;
     g_a_stJoueurs[0].pfnPhysicsStep = fn_vCountPhysics;
     g_a_stJoueurs[1].pfnPhysicsStep = fn_vCountPhysics;
-    g_lFrameDelta = 2184;
-    EXPECT_EQ(fn_lSettlingPass(true), 61);
+    EXPECT_EQ(fn_lSettlingPass(true, 2184), 61);
     EXPECT_EQ(g_iPhysicsCalls, 122);
+    EXPECT_EQ(g_lLastStep, 2184);
 }
 
 TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEveryCar)
@@ -76,6 +81,7 @@ TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEvery
     StagedCars::Bind();
     fn_vSettleRaceStart();
     EXPECT_EQ(g_iPhysicsCalls, 3 * 122) << "both passes: no speed curve is measured";
+    EXPECT_EQ(g_lLastStep, 2184) << "the settling steps are the longest sub-step";
     EXPECT_EQ(g_bRaceSettling, 0);
     EXPECT_EQ(g_lFrameDelta, 2184);
     for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,5 @@
 // tests/race/racestep_test.cpp — frames cut into sub-steps, the opponents'
-// catch-up time, what each pass sees of the step time, the network clock's
+// catch-up time, the step each pass is given, the network clock's
 // smoothing.
 #include "laps.h"
 #include "racestep.h"
@@ -28,14 +28,15 @@ namespace {
 struct tdstSeen {
     int32_t lPlayer;
     char cPass;        // 'p' pre-step, 'c' control, 'f' physics
-    int32_t lDelta;
+    int32_t lStep;     // the step the pass was given (none for the pre-step)
+    int32_t lFrame;    // the frame time while it ran
 };
 std::vector<tdstSeen> g_a_stSeen;
 
 int32_t fn_lIndexOf(const tdstJoueur* p) { return int32_t(p - g_a_stJoueurs); }
-void fn_vSeePre(tdstJoueur* p) { g_a_stSeen.push_back({fn_lIndexOf(p), 'p', g_lFrameDelta}); }
-void fn_vSeeControl(tdstJoueur* p) { g_a_stSeen.push_back({fn_lIndexOf(p), 'c', g_lFrameDelta}); }
-void fn_vSeePhysics(tdstJoueur* p) { g_a_stSeen.push_back({fn_lIndexOf(p), 'f', g_lFrameDelta}); }
+void fn_vSeePre(tdstJoueur* p) { g_a_stSeen.push_back({fn_lIndexOf(p), 'p', 0, g_lFrameDelta}); }
+void fn_vSeeControl(tdstJoueur* p, int32_t lStep) { g_a_stSeen.push_back({fn_lIndexOf(p), 'c', lStep, g_lFrameDelta}); }
+void fn_vSeePhysics(tdstJoueur* p, int32_t lStep) { g_a_stSeen.push_back({fn_lIndexOf(p), 'f', lStep, g_lFrameDelta}); }
 
 class RaceStepTest : public ::testing::Test {
 protected:
@@ -127,8 +128,7 @@ TEST_F(RaceStepTest, OpponentsAheadSlowDownAndBehindSpeedUpByTheirLargestExceede
         m_a_stAI[c.iOpponentSlot].a_lCatchUpDistance[3] = 10;
         m_a_stAI[c.iOpponentSlot].a_lCatchUpDistance[4] = 20;
         m_a_stAI[c.iOpponentSlot].a_lCatchUpDistance[5] = 30;
-        g_lFrameDelta = lDelta;
-        EXPECT_EQ(fn_lCatchUpTimeStep(c.iOpponentSlot), c.lExpected) << c.iOpponentPoint;
+        EXPECT_EQ(fn_lCatchUpTimeStep(c.iOpponentSlot, lDelta), c.lExpected) << c.iOpponentPoint;
     }
 }
 
@@ -137,15 +137,14 @@ TEST_F(RaceStepTest, AHumanWithAnyOtherFlagIsNoReference)
     Player(1, k_ulParticipantHuman | k_ulParticipantRemote, 50);
     Player(0, k_ulParticipantAI, 90);
     m_a_stAI[0].a_lCatchUpDistance[2] = 1;
-    g_lFrameDelta = 1000;
-    EXPECT_EQ(fn_lCatchUpTimeStep(0), 1000);
+    EXPECT_EQ(fn_lCatchUpTimeStep(0, 1000), 1000);
     g_a_stJoueurs[1].ulFlags = k_ulParticipantHuman | k_ulParticipantOutOfSimulation;
-    EXPECT_EQ(fn_lCatchUpTimeStep(0), 1000);
+    EXPECT_EQ(fn_lCatchUpTimeStep(0, 1000), 1000);
     g_a_stJoueurs[1].ulFlags = k_ulParticipantHuman;
-    EXPECT_EQ(fn_lCatchUpTimeStep(0), 800);
+    EXPECT_EQ(fn_lCatchUpTimeStep(0, 1000), 800);
 }
 
-TEST_F(RaceStepTest, EachPassSeesItsParticipantsStepTimeAndTheFrameTimeIsRestored)
+TEST_F(RaceStepTest, EachPassIsGivenItsParticipantsStepAndTheFrameTimeStaysTheFrames)
 {
     // The opponent in slot 0 ranks before the human of slot 1.
     Player(0, k_ulParticipantAI, 90);          // far ahead: 0.8
@@ -161,8 +160,10 @@ TEST_F(RaceStepTest, EachPassSeesItsParticipantsStepTimeAndTheFrameTimeIsRestore
     for (const tdstSeen& s : g_a_stSeen) {
         szOrder += char('0' + s.lPlayer);
         szOrder += s.cPass;
-        const int32_t lExpected = s.lPlayer == 0 && s.cPass != 'p' ? lScaled : 1666;
-        EXPECT_EQ(s.lDelta, lExpected) << s.lPlayer << s.cPass;
+        if (s.cPass != 'p') {
+            EXPECT_EQ(s.lStep, s.lPlayer == 0 ? lScaled : 1666) << s.lPlayer << s.cPass;
+        }
+        EXPECT_EQ(s.lFrame, 5000) << s.lPlayer << s.cPass;
     }
     const std::string szStep = "0p1p2p0c1c2c0f1f2f";
     EXPECT_EQ(szOrder, szStep + szStep + szStep) << "an out participant takes no part";
@@ -178,7 +179,11 @@ TEST_F(RaceStepTest, WithoutCatchUpOpponentsRunTheSubStep)
     g_bCatchUp = 0;
     g_lFrameDelta = 1000;
     fn_vStepRaceSimulation(false);
-    for (const tdstSeen& s : g_a_stSeen) EXPECT_EQ(s.lDelta, 1000) << s.lPlayer << s.cPass;
+    for (const tdstSeen& s : g_a_stSeen) {
+        if (s.cPass != 'p') {
+            EXPECT_EQ(s.lStep, 1000) << s.lPlayer << s.cPass;
+        }
+    }
 }
 
 TEST_F(RaceStepTest, HoldOnlyTransformsTheCars)

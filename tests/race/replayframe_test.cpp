@@ -61,7 +61,7 @@ protected:
         for (int f = 0; f < lFrames; ++f) {
             fn_vPlayReplayFrame(0);
             for (int c = 0; c < 2; ++c) {
-                g_a_stJoueurs[c].pfnPhysicsStep(&g_a_stJoueurs[c]);
+                g_a_stJoueurs[c].pfnPhysicsStep(&g_a_stJoueurs[c], k_lFrame);
                 a_st.push_back(g_a_stCars.a_stCar[c].stDynamics.stPosition);
             }
         }
@@ -176,7 +176,7 @@ TEST_F(ReplayFrameTest, PlayedBackSpeedsAboveTheLimitAreDropped)
         stSample.a_lDirection[0] = 65536;
         stSample.lDriftCosine = 65536;
         stSample.a_lPosition[0] = 5 << 16;
-        fn_vReplayCarControl(&g_a_stJoueurs[0]);
+        fn_vReplayCarControl(&g_a_stJoueurs[0], k_lFrame);
         const tdstCarDynamics& D = g_a_stCars.a_stCar[0].stDynamics;
         EXPECT_EQ(D.lSpeed, c.lSpeed) << c.lVelocity;
         EXPECT_EQ(D.stVelocity.x, c.lSpeed) << c.lVelocity;

@@ -42,8 +42,7 @@ protected:
         p_stB->lBrake = bBrake ? FIX_ONE : 0;
         p_stB->ulActions = (bThrottle ? k_ulCarAccelerate : 0) | (bBrake ? k_ulCarBrake : 0);
         D.a_stWheel[0].lSteerAngle = D.a_stWheel[2].lSteerAngle = lSteer;
-        g_lFrameDelta = g_lPhysicsStepBase;
-        P.pfnPhysicsStep(&P);
+        P.pfnPhysicsStep(&P, g_lPhysicsStepBase);
         fn_vUpdateCarWorldTransform(P.p_stCar);
     }
     static double fn_dHeading(const tdstCarDynamics& D) { return std::atan2(double(D.stAxisX.y), double(D.stAxisX.x)); }

@@ -47,8 +47,7 @@ protected:
         p_stB->lThrottle = FIX_ONE;
         p_stB->ulActions = k_ulCarAccelerate;
         D.a_stWheel[0].lSteerAngle = D.a_stWheel[2].lSteerAngle = lSteer;
-        g_lFrameDelta = g_lPhysicsStepBase;
-        P.pfnPhysicsStep(&P);
+        P.pfnPhysicsStep(&P, g_lPhysicsStepBase);
         fn_vUpdateCarWorldTransform(P.p_stCar);
     }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Step: lStep is the length of this car's step, 16.16 seconds.
-void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer);
+void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer, int32_t lStep);
 void fn_vStepCarDynamics(tdstJoueur* p_stPlayer, int32_t lStep);
 // Over lStep in equal sub-steps of at most 1/60 s.
 void fn_vIntegrateSuspension(tdstJoueur* p_stPlayer, tdstVector3D a_stSuspForce[4], int32_t lStep);

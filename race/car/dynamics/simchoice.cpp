@@ -16,7 +16,7 @@ int32_t g_a_lViewportFollowedCar[2] = {0, 0};
 
 // The full dynamics' step (the car dynamics) and the secondary callback
 // that does nothing.
-void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer);
+void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer, int32_t lStep);
 
 namespace {
 
@@ -52,7 +52,7 @@ bool fn_bStandsOn(const tdstVector3D& P, const uint16_t* p_uw, int iCorners, con
 
 } // namespace
 
-void fn_vNoPhysicsStep(tdstJoueur*) {}
+void fn_vNoPhysicsStep(tdstJoueur*, int32_t) {}
 
 bool fn_bIsSimplified(const tdstJoueur* p_stPlayer)
 {

@@ -35,7 +35,7 @@ bool fn_bSwitchToSimplifiedSimulation(tdstJoueur* p_stPlayer);
 void fn_vSwitchToFullSimulation(tdstJoueur* p_stPlayer);
 void fn_vRestoreVelocityFromSpeed(tdstCarDynamics* p_stDynamics);
 // The physics step of the simplified state: nothing.
-void fn_vNoPhysicsStep(tdstJoueur* p_stPlayer);
+void fn_vNoPhysicsStep(tdstJoueur* p_stPlayer, int32_t lStep);
 bool fn_bIsSimplified(const tdstJoueur* p_stPlayer);
 int32_t fn_lCompareCandidateDistance(const tdstSimulationCandidate* p_stFirst, const tdstSimulationCandidate* p_stSecond);
 // Race start: no car simplified, every participant on the full dynamics.

@@ -72,14 +72,11 @@ int32_t fn_lPredictCarPoses(tdstJoueur* p_stPlayer, int32_t lSteps, int32_t lSte
     if (!p_stPlayer || !p_stPlayer->p_stCar || !p_stPlayer->pfnPhysicsStep || !a_stRing || lRing <= 0) return 0;
     tdstCar& stCar = *p_stPlayer->p_stCar;
     const tdstCarDynamics stSaved = stCar.stDynamics;
-    const int32_t lSavedDelta = g_lFrameDelta;
-    g_lFrameDelta = lStep;
     for (int32_t i = 0; i < lSteps; ++i) {
-        p_stPlayer->pfnPhysicsStep(p_stPlayer);
+        p_stPlayer->pfnPhysicsStep(p_stPlayer, lStep);
         const tdstCarDynamics& D = stCar.stDynamics;
         a_stRing[i % lRing] = {D.stPosition, D.stAxisX, D.stAxisY, D.stAxisZ};
     }
-    g_lFrameDelta = lSavedDelta;
     stCar.stDynamics = stSaved;
     return std::min(lSteps, lRing);
 }

@@ -76,14 +76,14 @@ int32_t fn_lStepWheelDrive(int32_t k) { return k >= 0 && k < 4 ? CAR_g_tdstCmptV
 
 int32_t fn_lStepPostBoostDrag() { return CAR_g_tdstCmptVariables.lPostBoostDrag; }
 
-void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer)
+void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer, int32_t lStep)
 {
     // Full physics is given only to participants bound to the car library.
     if (!p_stPlayer || !p_stPlayer->p_stCar || !p_stPlayer->p_stCarBehaviour) return;
     fn_vComputeWheelFrames(p_stPlayer);
     // The library's physics handler fills the working record, runs the
     // drivetrain and ends with the dynamics step.
-    CAR_g_a_pfnFrameHandlers[1](p_stPlayer);
+    CAR_g_a_pfnFrameHandlers[1](p_stPlayer, lStep);
     tdstJoueur* p_stComputed = CAR_g_tdstCmptVariables.pJoueur;
     if (fn_bHasForceFeedback(p_stComputed)) {
         FFB_fn_vCommitImpactEffects(p_stComputed);

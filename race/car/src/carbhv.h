@@ -150,11 +150,10 @@ struct tdstCarCmptVariables {
 };
 extern tdstCarCmptVariables CAR_g_tdstCmptVariables;
 
-// The step length of the current sub-step (the race stepping rewrites it).
-int32_t CAR_fn_lFrameDelta();
-
 // ---- Library frame ----
-using tdfn_vFrameHandler = void (*)(tdstJoueur* p_stPlayer);
+// A frame handler computes the participant over a step of lStep (16.16 s),
+// the working record's time.
+using tdfn_vFrameHandler = void (*)(tdstJoueur* p_stPlayer, int32_t lStep);
 extern tdfn_vFrameHandler CAR_g_a_pfnFrameHandlers[3];   // control, physics, nothing
 
 void CAR_fn_vAllocateBehaviours(int32_t lCount);

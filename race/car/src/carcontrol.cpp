@@ -389,7 +389,7 @@ void CAR_fn_vBrakeLocal()
     else CAR_fn_vBrakeAnalog();
 }
 
-void CAR_fn_vStampStepTime() { fn_p_stB()->lLastStepTime = CAR_fn_lFrameDelta(); }
+void CAR_fn_vStampStepTime() { fn_p_stB()->lLastStepTime = fn_lStep(); }
 
 void CAR_fn_vUpdateDisplayValues()
 {
@@ -650,7 +650,7 @@ void CAR_fn_vReadRemoteInput()
                     fn_vCarSimuTimeFactor(&stSimu, fn_lStep());
             }
             if (p_stP->p_stAIDriver)
-                p_stP->p_stAIDriver->lTimeStep = stSimu.lAdjustedStep > 0 ? stSimu.lAdjustedStep : CAR_fn_lFrameDelta();
+                p_stP->p_stAIDriver->lTimeStep = stSimu.lAdjustedStep > 0 ? stSimu.lAdjustedStep : fn_lStep();
         }
     }
     uint32_t ulBits = 0;

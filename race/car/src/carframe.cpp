@@ -21,46 +21,44 @@ std::vector<tdstCarLink> g_a_stLinks;
 std::vector<tdstCarDriveState> g_a_stDriveStates;
 std::vector<tdstCarSetup> g_a_stSetups;
 
-void fn_vFillCmptVariables(tdstJoueur* p_stPlayer)
+void fn_vFillCmptVariables(tdstJoueur* p_stPlayer, int32_t lStep)
 {
     std::memset(&CAR_g_tdstCmptVariables, 0, sizeof CAR_g_tdstCmptVariables);
-    CAR_g_tdstCmptVariables.lTime = CAR_fn_lFrameDelta();
+    CAR_g_tdstCmptVariables.lTime = lStep;
     CAR_g_tdstCmptVariables.pJoueur = p_stPlayer;
     CAR_g_tdstCmptVariables.p_stBehaviour = p_stPlayer->p_stCarBehaviour;
     CAR_g_tdstCmptVariables.p_stControlBehaviour = p_stPlayer->p_stCarBehaviour;
     CAR_g_tdstCmptVariables.p_stFirstWheel = &p_stPlayer->p_stCarBehaviour->a_stWheel[0];
 }
 
-void CAR_fn_vControlFrame(tdstJoueur* p_stPlayer)
+void CAR_fn_vControlFrame(tdstJoueur* p_stPlayer, int32_t lStep)
 {
     tdstCarBehaviour* p_stB = p_stPlayer->p_stCarBehaviour;
     tdstCarDynamics* p_stDyn = &p_stPlayer->p_stCar->stDynamics;
     CAR_fn_vDynamicsToBehaviour(p_stDyn, p_stB);
-    fn_vFillCmptVariables(p_stPlayer);
+    fn_vFillCmptVariables(p_stPlayer, lStep);
     if (p_stB->a_stWheel[4].ucContact) p_stB->ulStatus |= 1u;
     else p_stB->ulStatus &= ~1u;
     CAR_fn_vRunControlSteps();
     CAR_fn_vBehaviourToDynamics(p_stB, p_stDyn);
 }
 
-void CAR_fn_vPhysicsFrame(tdstJoueur* p_stPlayer)
+void CAR_fn_vPhysicsFrame(tdstJoueur* p_stPlayer, int32_t lStep)
 {
     tdstCarBehaviour* p_stB = p_stPlayer->p_stCarBehaviour;
     tdstCarDynamics* p_stDyn = &p_stPlayer->p_stCar->stDynamics;
     CAR_fn_vDynamicsToBehaviour(p_stDyn, p_stB);
-    fn_vFillCmptVariables(p_stPlayer);
+    fn_vFillCmptVariables(p_stPlayer, lStep);
     if (p_stB->p_stLink && p_stB->p_stLink->pfnUpdate) p_stB->p_stLink->pfnUpdate();
     CAR_fn_vBehaviourToDynamics(p_stB, p_stDyn);
-    fn_vStepCarDynamics(p_stPlayer, CAR_fn_lFrameDelta());
+    fn_vStepCarDynamics(p_stPlayer, lStep);
 }
 
-void CAR_fn_vNothingFrame(tdstJoueur*) {}
+void CAR_fn_vNothingFrame(tdstJoueur*, int32_t) {}
 
 }  // namespace
 
 tdfn_vFrameHandler CAR_g_a_pfnFrameHandlers[3] = {CAR_fn_vControlFrame, CAR_fn_vPhysicsFrame, CAR_fn_vNothingFrame};
-
-int32_t CAR_fn_lFrameDelta() { return g_lFrameDelta; }
 
 void CAR_fn_vAllocateBehaviours(int32_t lCount)
 {

@@ -127,10 +127,10 @@ TEST_F(FFBWrapperTest, ACarsPhysicsStepsPostEffectsTheWrapperPlays)
     tdstDInputDeviceInfo& stInfo = *fn_p_stJoystick(0)->p_stInfo;
     uint32_t ulBefore = 0;
     for (uint32_t ul : stInfo.a_ulEffectsPlayed) ulBefore += ul;
-    g_lFrameDelta = 1092;
+    constexpr int32_t k_lStep = 1092;   // one base physics step
     for (int32_t i = 0; i < 60; ++i) {
-        if (CAR_g_a_pfnFrameHandlers[0]) CAR_g_a_pfnFrameHandlers[0](&P);
-        P.pfnPhysicsStep(&P);
+        if (CAR_g_a_pfnFrameHandlers[0]) CAR_g_a_pfnFrameHandlers[0](&P, k_lStep);
+        P.pfnPhysicsStep(&P, k_lStep);
         g_stInputOps.p_fn_lReadAll();
     }
     uint32_t ulAfter = 0;
@@ -138,7 +138,6 @@ TEST_F(FFBWrapperTest, ACarsPhysicsStepsPostEffectsTheWrapperPlays)
     EXPECT_GT(ulAfter, ulBefore) << "the wrapper played the steps' effects";
     EXPECT_GT(stInfo.a_ulEffectsPlayed[k_lFFBLogCentring], 0u) << "the centring force of the steering";
 
-    g_lFrameDelta = 0;
     fn_vReleaseCarForceFeedback(&P);
     CAR_fn_vShutdownLibrary();
     P = tdstJoueur{};

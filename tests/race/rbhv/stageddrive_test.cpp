@@ -43,7 +43,6 @@ protected:
         fn_vClearCarRecords();
         fn_vResetRacerTable();
         fn_vSetSurfaceTable(nullptr, 0);
-        g_lFrameDelta = 0;
         TrackLoaderTest::TearDown();
     }
     // The staged default track's geometry and ground kinds; the working
@@ -98,12 +97,12 @@ protected:
     }
     void Step(tdstJoueur* p)
     {
-        g_lFrameDelta = 1092;
-        CAR_g_a_pfnFrameHandlers[0](p);
-        fn_vCarPhysicsCallback(p);
+        CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
+        fn_vCarPhysicsCallback(p, k_lStep);
         fn_vUpdateCarWorldTransform(p->p_stCar);
     }
     static constexpr int32_t k_lOne = 65536;
+    static constexpr int32_t k_lStep = 1092;   // one base physics step
     HeldKeys m_stKeys;
     std::string m_szSavedDir;
 };

@@ -140,7 +140,7 @@ TEST_F(CarLibrary, ControlHandlerHandsSteeringGearAndEngineToTheDynamics)
     stPad.Hold(k_ulCarRight | k_ulCarGearUp | k_ulCarAccelerate);
     tdstCarDynamics& D = p->p_stCar->stDynamics;
     D.lEngineSpeed = 0;
-    for (int i = 0; i < 30; ++i) CAR_g_a_pfnFrameHandlers[0](p);
+    for (int i = 0; i < 30; ++i) CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
     EXPECT_GT(D.a_stWheel[0].lSteerAngle, 0);
     EXPECT_EQ(D.a_stWheel[2].lSteerAngle, D.a_stWheel[0].lSteerAngle);
     EXPECT_EQ(D.ucGear, 2) << "manual: one gear per shift delay while the key is held";
@@ -152,10 +152,10 @@ TEST_F(CarLibrary, ControlHandlerHandsSteeringGearAndEngineToTheDynamics)
     // do-nothing physics keeps its engine speed.
     D.lEngineSpeed = 12345;
     p->pfnPhysicsStep = fn_vEmptyPhysicsStep;
-    p->pfnPhysicsStep(p);
-    CAR_g_a_pfnFrameHandlers[0](p);
+    p->pfnPhysicsStep(p, k_lStep);
+    CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
     EXPECT_EQ(D.lEngineSpeed, 12345);
-    fn_vCarPhysicsCallback(p);
+    fn_vCarPhysicsCallback(p, k_lStep);
     EXPECT_NE(D.lEngineSpeed, 12345);
     EXPECT_EQ(CAR_g_tdstCmptVariables.pJoueur, nullptr);
 }
@@ -240,7 +240,7 @@ TEST_F(CarLibrary, SampleDrivenCarsShowTheirSampleAndSoundOneShift)
     stSample.a_lVelocity[1] = -16 * FIX_ONE;
     stSample.lEngineSpeed = 300 * FIX_ONE;
     const int32_t lBefore = stSound.plays();
-    CAR_g_a_pfnFrameHandlers[0](p);
+    CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
     stSample = {};
     const tdstCarBehaviour* b = p->p_stCarBehaviour;
     EXPECT_EQ(b->ulActions, k_ulCarAccelerate | k_ulCarLeft | k_ulCarBrake);
@@ -262,7 +262,7 @@ TEST_F(CarLibrary, DigitalShapingFollowsItsRates)
     b->lMaxSteer = 30000;
     b->lSteerSpeed = 4 * FIX_ONE;
     b->lSteerReturnSpeed = 2 * FIX_ONE;
-    g_lFrameDelta = CAR_g_tdstCmptVariables.lTime = 4096;   // 1/16 s: 16384 of steering
+    CAR_g_tdstCmptVariables.lTime = 4096;   // 1/16 s: 16384 of steering
     struct Case { const char* szWhat; int32_t lFrom; uint32_t ulKeys; int32_t lTo; };
     const Case a_stCases[] = {
         {"left and right is left", 0, k_ulCarLeft | k_ulCarRight, -16384},
@@ -596,8 +596,8 @@ TEST_F(CarLibrary, PhysicsCallbackCommitsForceFeedbackOnlyWithADeviceAndClearsTh
     for (const int32_t lFFActive : {0, 1}) {
         stPad.stPlayer.lFFActive = lFFActive;
         stBlock.stCentringEffect.ulFlags = 0;
-        CAR_g_a_pfnFrameHandlers[0](p);
-        fn_vCarPhysicsCallback(p);
+        CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
+        fn_vCarPhysicsCallback(p, k_lStep);
         // The centring effect is asked for from the forward acceleration
         // only when the player's device plays effects.
         EXPECT_EQ((stBlock.stCentringEffect.ulFlags & k_ulFFBRequest) != 0, lFFActive != 0) << lFFActive;
@@ -608,7 +608,7 @@ TEST_F(CarLibrary, PhysicsCallbackCommitsForceFeedbackOnlyWithADeviceAndClearsTh
     tdstJoueur stLoose{};
     stLoose.p_stCar = p->p_stCar;
     const tdstCarDynamics stBefore = p->p_stCar->stDynamics;
-    fn_vCarPhysicsCallback(&stLoose);
+    fn_vCarPhysicsCallback(&stLoose, k_lStep);
     EXPECT_EQ(std::memcmp(&stBefore, &p->p_stCar->stDynamics, sizeof stBefore), 0);
 }
 
@@ -666,8 +666,8 @@ TEST_F(CarLibrary, EveryStagedDefaultCarLoadsBindsAndDrives)
         p->eControlMode = CONTROL_MODE_LOCAL;
         stPad.Hold(k_ulCarAccelerate | k_ulCarGearUp | k_ulCarLeft);
         for (int s = 0; s < 40; ++s) {
-            CAR_g_a_pfnFrameHandlers[0](p);
-            fn_vCarPhysicsCallback(p);
+            CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
+            fn_vCarPhysicsCallback(p, k_lStep);
         }
         const tdstCarBehaviour* b = p->p_stCarBehaviour;
         EXPECT_GT(b->lThrottle, 0) << szCar;
@@ -693,8 +693,8 @@ TEST_F(CarLibrary, ScriptedStepsFromAResetRepeatBitForBit)
         p->eControlMode = CONTROL_MODE_LOCAL;
         for (int s = 0; s < 120; ++s) {
             stPad.Hold(a_ulScript[(s / 7) % 6]);
-            CAR_g_a_pfnFrameHandlers[0](p);
-            fn_vCarPhysicsCallback(p);
+            CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
+            fn_vCarPhysicsCallback(p, k_lStep);
         }
         const uint8_t* p_ucB = reinterpret_cast<const uint8_t*>(p->p_stCarBehaviour);
         const uint8_t* p_ucD = reinterpret_cast<const uint8_t*>(&p->p_stCar->stDynamics);

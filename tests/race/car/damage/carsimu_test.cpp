@@ -447,9 +447,9 @@ TEST_F(SimuRoute, MotionHelpersTurnWeighAndPredict)
     // The predictor fills its ring and leaves the car as it was.
     static int32_t s_lCalls;
     s_lCalls = 0;
-    J.pfnPhysicsStep = [](tdstJoueur* p) {
+    J.pfnPhysicsStep = [](tdstJoueur* p, int32_t lStep) {
         ++s_lCalls;
-        p->p_stCar->stDynamics.stPosition.x += g_lFrameDelta;
+        p->p_stCar->stDynamics.stPosition.x += lStep;
     };
     D.stPosition = {F(3), 0, 0};
     tdstPredictedPose a_stRing[4];

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer);
+void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer, int32_t lStep);
 
 namespace {
 
