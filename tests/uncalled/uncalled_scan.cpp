@@ -1,0 +1,304 @@
+// tests/uncalled/uncalled_scan.cpp — a token scan, not a compiler: it tells a
+// definition from a declaration and a use by the tokens around a name.
+#include "uncalled_scan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Token {
+    std::string szText;
+    bool bDirective = false;   // on a preprocessor line: always a use
+};
+
+bool fn_bIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool fn_bIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool fn_bIdent(const std::string& s) { return !s.empty() && fn_bIdentStart(s[0]); }
+
+// Comments and literals go; what stands on a directive line is marked.
+std::vector<Token> fn_a_stTokenise(const std::string& szText)
+{
+    std::vector<Token> a_stTokens;
+    bool bDirective = false;
+    bool bLineStart = true;
+    size_t i = 0;
+    const size_t n = szText.size();
+    while (i < n) {
+        const char c = szText[i];
+        if (c == '\n') {
+            // A directive runs on past a backslash at the line's end.
+            if (!(i > 0 && szText[i - 1] == '\\')) bDirective = false;
+            bLineStart = true;
+            ++i;
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
+        if (c == '/' && i + 1 < n && szText[i + 1] == '/') {
+            while (i < n && szText[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && szText[i + 1] == '*') {
+            const size_t e = szText.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+            continue;
+        }
+        if (c == '#' && bLineStart) {
+            bDirective = true;
+            bLineStart = false;
+            ++i;
+            continue;
+        }
+        bLineStart = false;
+        if (c == 'R' && i + 1 < n && szText[i + 1] == '"') {
+            const size_t open = szText.find('(', i + 2);
+            if (open != std::string::npos) {
+                const std::string szEnd = ")" + szText.substr(i + 2, open - i - 2) + "\"";
+                const size_t e = szText.find(szEnd, open);
+                i = e == std::string::npos ? n : e + szEnd.size();
+                continue;
+            }
+        }
+        if (c == '"' || c == '\'') {
+            ++i;
+            while (i < n && szText[i] != c && szText[i] != '\n') i += szText[i] == '\\' ? 2 : 1;
+            ++i;
+            continue;
+        }
+        if (fn_bIdentStart(c)) {
+            size_t e = i;
+            while (e < n && fn_bIdentChar(szText[e])) ++e;
+            a_stTokens.push_back({szText.substr(i, e - i), bDirective});
+            i = e;
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            while (i < n && (fn_bIdentChar(szText[i]) || szText[i] == '.' || szText[i] == '\'')) ++i;
+            a_stTokens.push_back({"0", bDirective});
+            continue;
+        }
+        if (i + 1 < n && ((c == ':' && szText[i + 1] == ':') || (c == '-' && szText[i + 1] == '>'))) {
+            a_stTokens.push_back({szText.substr(i, 2), bDirective});
+            i += 2;
+            continue;
+        }
+        a_stTokens.push_back({std::string(1, c), bDirective});
+        ++i;
+    }
+    return a_stTokens;
+}
+
+// Words after which a name followed by `(` is called, not declared.
+const std::unordered_set<std::string> k_setCallingWords = {
+    "return", "else", "do", "case", "throw", "co_return", "co_await", "co_yield", "sizeof",
+    "new", "delete", "not", "and", "or", "goto", "alignof", "decltype", "typeid", "noexcept",
+};
+
+bool fn_bTypeLike(const std::string& s)
+{
+    return (fn_bIdent(s) && !k_setCallingWords.count(s)) || s == ">";
+}
+
+// Whether the name at i, followed by `(`, is being declared or defined.
+bool fn_bDeclaredAt(const std::vector<Token>& a_stTokens, size_t i)
+{
+    size_t j = i;
+    // Walk back over a qualifier chain: A::B::name, ~name.
+    while (j >= 2 && a_stTokens[j - 1].szText == "::" && fn_bIdent(a_stTokens[j - 2].szText)) j -= 2;
+    if (j >= 1 && a_stTokens[j - 1].szText == "~") return true;
+    if (j == 0) return false;
+    const std::string& szPrev = a_stTokens[j - 1].szText;
+    if (szPrev == "*" || szPrev == "&") {
+        if (j < 2) return false;
+        const std::string& szBefore = a_stTokens[j - 2].szText;
+        return fn_bTypeLike(szBefore) || szBefore == "*" || szBefore == "&";
+    }
+    return fn_bTypeLike(szPrev);
+}
+
+size_t fn_ulMatching(const std::vector<Token>& a_stTokens, size_t ulOpen, const char* szOpen, const char* szClose)
+{
+    int iDepth = 0;
+    for (size_t k = ulOpen; k < a_stTokens.size(); ++k) {
+        if (a_stTokens[k].szText == szOpen) ++iDepth;
+        else if (a_stTokens[k].szText == szClose && --iDepth == 0) return k;
+    }
+    return a_stTokens.size();
+}
+
+// After a declarator's `)`: the index of the body's `{`, or none.
+size_t fn_ulBodyAfter(const std::vector<Token>& a_stTokens, size_t ulClose)
+{
+    size_t k = ulClose + 1;
+    const size_t n = a_stTokens.size();
+    while (k < n) {
+        const std::string& s = a_stTokens[k].szText;
+        if (s == "{") return k;
+        if (s == ";" || s == "=" || s == ",") return n;
+        if (s == "const" || s == "volatile" || s == "override" || s == "final" || s == "&" || s == "mutable") { ++k; continue; }
+        if (s == "noexcept" || s == "__attribute__") {
+            ++k;
+            if (k < n && a_stTokens[k].szText == "(") k = fn_ulMatching(a_stTokens, k, "(", ")") + 1;
+            continue;
+        }
+        if (s == "->") {
+            // A trailing return type runs to the body.
+            while (k < n && a_stTokens[k].szText != "{" && a_stTokens[k].szText != ";") ++k;
+            continue;
+        }
+        if (s == ":") {
+            // A constructor's initialisers: name(...) or name{...}, comma separated.
+            ++k;
+            while (k < n) {
+                while (k < n && (fn_bIdent(a_stTokens[k].szText) || a_stTokens[k].szText == "::" ||
+                                 a_stTokens[k].szText == "<" || a_stTokens[k].szText == ">")) ++k;
+                if (k >= n) return n;
+                if (a_stTokens[k].szText == "(") k = fn_ulMatching(a_stTokens, k, "(", ")") + 1;
+                else if (a_stTokens[k].szText == "{") k = fn_ulMatching(a_stTokens, k, "{", "}") + 1;
+                else return n;
+                if (k < n && a_stTokens[k].szText == ",") { ++k; continue; }
+                return k < n && a_stTokens[k].szText == "{" ? k : n;
+            }
+            return n;
+        }
+        return n;
+    }
+    return n;
+}
+
+struct Definition {
+    std::string szFile;
+    size_t ulBodyFirst;
+    size_t ulBodyLast;
+};
+
+} // namespace
+
+std::vector<std::string> fn_a_szProductFiles(const fs::path& sourceRoot)
+{
+    static const std::set<std::string> k_setLeftOut = {"tests", "bench", "fuzz"};
+    std::vector<std::string> a_szFiles;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(sourceRoot, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (ec) break;
+        const std::string szName = it->path().filename().string();
+        if (it->is_directory()) {
+            const bool bTop = it.depth() == 0;
+            if (szName.empty() || szName[0] == '.' || szName.rfind("build", 0) == 0 ||
+                (bTop && k_setLeftOut.count(szName)))
+                it.disable_recursion_pending();
+            continue;
+        }
+        const std::string szExt = it->path().extension().string();
+        if (szExt == ".cpp" || szExt == ".h" || szExt == ".c" || szExt == ".inl" || szExt == ".hpp")
+            a_szFiles.push_back(fs::relative(it->path(), sourceRoot).generic_string());
+    }
+    std::sort(a_szFiles.begin(), a_szFiles.end());
+    return a_szFiles;
+}
+
+std::vector<tdstUncalledRoutine> fn_a_stFindUncalled(const fs::path& sourceRoot, const std::vector<std::string>& a_szFiles)
+{
+    std::vector<std::vector<Token>> a_a_stFiles;
+    std::unordered_map<std::string, std::vector<Definition>> mapDefinitions;
+    for (const std::string& szFile : a_szFiles) {
+        std::ifstream in(sourceRoot / szFile, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        a_a_stFiles.push_back(fn_a_stTokenise(ss.str()));
+    }
+    // Uses and definitions are told apart in one pass; a use inside the
+    // routine's own body (recursion) is not a caller.
+    std::vector<std::vector<size_t>> a_a_ulUses(a_szFiles.size());
+    for (size_t f = 0; f < a_szFiles.size(); ++f) {
+        const std::vector<Token>& t = a_a_stFiles[f];
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (!fn_bIdent(t[i].szText)) continue;
+            const bool bCallShape = i + 1 < t.size() && t[i + 1].szText == "(";
+            if (!t[i].bDirective && bCallShape && fn_bDeclaredAt(t, i)) {
+                const size_t ulClose = fn_ulMatching(t, i + 1, "(", ")");
+                const size_t ulBody = ulClose < t.size() ? fn_ulBodyAfter(t, ulClose) : t.size();
+                if (ulBody < t.size() && t[i].szText != "main" && t[i].szText.rfind("operator", 0) != 0 &&
+                    (i == 0 || t[i - 1].szText != "~"))
+                    mapDefinitions[t[i].szText].push_back(
+                        {a_szFiles[f], ulBody, fn_ulMatching(t, ulBody, "{", "}")});
+                continue;
+            }
+            a_a_ulUses[f].push_back(i);
+        }
+    }
+    std::unordered_set<std::string> setUsed;
+    for (size_t f = 0; f < a_szFiles.size(); ++f) {
+        for (size_t i : a_a_ulUses[f]) {
+            const std::string& szName = a_a_stFiles[f][i].szText;
+            auto it = mapDefinitions.find(szName);
+            if (it == mapDefinitions.end() || setUsed.count(szName)) continue;
+            const bool bOwnBody = std::any_of(it->second.begin(), it->second.end(), [&](const Definition& d) {
+                return d.szFile == a_szFiles[f] && i > d.ulBodyFirst && i < d.ulBodyLast;
+            });
+            if (!bOwnBody) setUsed.insert(szName);
+        }
+    }
+    std::vector<tdstUncalledRoutine> a_stUncalled;
+    for (const auto& [szName, a_stDefs] : mapDefinitions)
+        if (!setUsed.count(szName)) a_stUncalled.push_back({szName, a_stDefs.front().szFile});
+    std::sort(a_stUncalled.begin(), a_stUncalled.end(),
+              [](const tdstUncalledRoutine& a, const tdstUncalledRoutine& b) { return a.szName < b.szName; });
+    return a_stUncalled;
+}
+
+std::map<std::string, tdstKeptEntry> fn_mapReadKeptList(const fs::path& listFile, std::vector<std::string>& a_szErrors)
+{
+    std::map<std::string, tdstKeptEntry> mapKept;
+    std::ifstream in(listFile);
+    if (!in) {
+        a_szErrors.push_back(listFile.string() + ": cannot be read");
+        return mapKept;
+    }
+    std::string szLine;
+    int iLine = 0;
+    while (std::getline(in, szLine)) {
+        ++iLine;
+        std::istringstream ls(szLine);
+        std::string szName, szReason;
+        if (!(ls >> szName) || szName[0] == '#') continue;
+        ls >> szReason;
+        std::string szWhy;
+        std::getline(ls, szWhy);
+        szWhy.erase(0, szWhy.find_first_not_of(" \t"));
+        const std::string szWhere = listFile.filename().string() + ":" + std::to_string(iLine) + ": ";
+        if (szReason != "no-caller" && szReason != "by-name")
+            a_szErrors.push_back(szWhere + szName + ": the reason must be no-caller or by-name, not '" + szReason + "'");
+        else if (szWhy.empty())
+            a_szErrors.push_back(szWhere + szName + ": says no why");
+        else if (!mapKept.emplace(szName, tdstKeptEntry{szReason, szWhy, iLine}).second)
+            a_szErrors.push_back(szWhere + szName + ": listed twice");
+    }
+    return mapKept;
+}
+
+std::vector<std::string> fn_a_szCheckAgainstList(const std::vector<tdstUncalledRoutine>& a_stFound,
+                                                 const std::map<std::string, tdstKeptEntry>& mapKept)
+{
+    std::vector<std::string> a_szProblems;
+    std::set<std::string> setFound;
+    for (const tdstUncalledRoutine& st : a_stFound) {
+        setFound.insert(st.szName);
+        if (!mapKept.count(st.szName))
+            a_szProblems.push_back(st.szName + " (" + st.szFile + ") has no caller in the product: call it where it belongs, "
+                                   "list it with its reason, or remove it");
+    }
+    for (const auto& [szName, stEntry] : mapKept)
+        if (!setFound.count(szName))
+            a_szProblems.push_back(szName + " is listed as uncalled (line " + std::to_string(stEntry.iLine) +
+                                   ") but is called now or defined nowhere: take it off the list");
+    return a_szProblems;
+}
