@@ -275,8 +275,9 @@ std::map<std::string, tdstKeptEntry> fn_mapReadKeptList(const fs::path& listFile
         std::getline(ls, szWhy);
         szWhy.erase(0, szWhy.find_first_not_of(" \t"));
         const std::string szWhere = listFile.filename().string() + ":" + std::to_string(iLine) + ": ";
-        if (szReason != "no-caller" && szReason != "by-name")
-            a_szErrors.push_back(szWhere + szName + ": the reason must be no-caller or by-name, not '" + szReason + "'");
+        if (szReason != "no-caller" && szReason != "by-name" && szReason != "observe" && szReason != "pending")
+            a_szErrors.push_back(szWhere + szName + ": the reason must be no-caller, by-name, observe or pending, not '" + szReason +
+                                 "'");
         else if (szWhy.empty())
             a_szErrors.push_back(szWhere + szName + ": says no why");
         else if (!mapKept.emplace(szName, tdstKeptEntry{szReason, szWhy, iLine}).second)

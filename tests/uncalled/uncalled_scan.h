@@ -23,7 +23,11 @@ std::vector<tdstUncalledRoutine> fn_a_stFindUncalled(const std::filesystem::path
                                                       const std::vector<std::string>& a_szFiles);
 
 struct tdstKeptEntry {
-    std::string szReason;      // `no-caller` or `by-name`
+    // `no-caller` (nothing in the game calls it, by design), `by-name` (found
+    // by its name from outside), `observe` (a stand-in's inspection, read by
+    // tests), or `pending` (a caller still to be given, or
+    // a routine still to be judged): counted, so the list can only shrink.
+    std::string szReason;
     std::string szWhy;
     int iLine = 0;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -83,6 +84,7 @@ TEST(Uncalled, TheListNeedsAKnownReasonAndAWhyAndIsKeptExact)
                                             "fn_a no-caller kept as the format describes it\n"
                                             "fn_b by-name the renderer's loader finds it by its decorated name\n"
                                             "fn_c maybe one day\n"
+                                            "fn_f pending its caller comes with the race set-up\n"
                                             "fn_d no-caller\n"
                                             "fn_a no-caller twice\n"
                                             "fn_e no-caller called again since\n");
@@ -93,7 +95,9 @@ TEST(Uncalled, TheListNeedsAKnownReasonAndAWhyAndIsKeptExact)
     EXPECT_NE(a_szErrors[1].find("fn_d: says no why"), std::string::npos) << a_szErrors[1];
     EXPECT_NE(a_szErrors[2].find("fn_a: listed twice"), std::string::npos) << a_szErrors[2];
 
-    const auto a_szProblems = fn_a_szCheckAgainstList({{"fn_a", "x.cpp"}, {"fn_b", "y.cpp"}, {"fn_new", "z.cpp"}}, mapKept);
+    EXPECT_EQ(mapKept.at("fn_f").szReason, "pending");
+    const auto a_szProblems =
+        fn_a_szCheckAgainstList({{"fn_a", "x.cpp"}, {"fn_b", "y.cpp"}, {"fn_f", "w.cpp"}, {"fn_new", "z.cpp"}}, mapKept);
     ASSERT_EQ(a_szProblems.size(), 2u);
     EXPECT_NE(a_szProblems[0].find("fn_new (z.cpp) has no caller"), std::string::npos) << a_szProblems[0];
     EXPECT_NE(a_szProblems[1].find("fn_e is listed as uncalled"), std::string::npos) << a_szProblems[1];
@@ -111,6 +115,9 @@ TEST(Uncalled, EveryRoutineOfTheProductIsCalledOrKeptWithItsReason)
     std::string szReport;
     for (const std::string& sz : a_szProblems) szReport += "  " + sz + "\n";
     EXPECT_TRUE(a_szProblems.empty()) << a_szProblems.size() << " problems:\n" << szReport;
+    const auto lPending = std::count_if(mapKept.begin(), mapKept.end(), [](const auto& e) { return e.second.szReason == "pending"; });
+    RecordProperty("pending", static_cast<int>(lPending));
+    std::printf("%ld routines still wait for a caller or a judgement (reason pending)\n", static_cast<long>(lPending));
 }
 
 } // namespace
