@@ -186,7 +186,7 @@ void fn_vFreeEventActionParams()
     for (int32_t i = 0; i < lCount; ++i) {
         tdstEventAction& stAction = g_a_stEventActions[i];
         if (!stAction.p_ucParameters) continue;
-        fn_vGenFree(stAction.p_ucParameters, g_ucGameMemoryChannel);
+        fn_vGenFree(stAction.p_ucParameters, g_ucQ7rChannel);
         fn_bCheckGameMemoryError(GAME_MEMORY_ERROR_FREE);
         // Never freed twice, never read once freed.
         stAction.p_ucParameters = nullptr;
