@@ -214,6 +214,32 @@ bool fn_bOwnAt(const tdstPathLog& stLog, int32_t lMs, double* p_dX, double* p_dY
 // Seconds a lap of racers 0 (Bob), 1 (Cid) and 2 (Ann).
 constexpr double k_a_dLapSeconds[] = {8, 6, 10};
 
+// Two machines race; Ann's car passes a radar at 180 km/h (limit 100, 500
+// and 20 a km/h above it): her machine queues the new best and Bob's race
+// holds it for her racer, in the lap record the results read.
+TEST(NetPeers, ARadarResultReachesTheOtherMachineInTheRace)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir;
+    const std::vector<std::string> a_szRace = {"race", "startsync 90000", "timing 14 3000"};
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick), {"lobbycomplete", "touch hosted", "waitplayers 2 40000"}),
+                           fn_a_szJoin(a_szRace, {"radar 180", "waitfile b-radar 30000"})),
+               fn_mLoopback(1, 2)};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "waitplayers 2 40000"}),
+                           fn_a_szJoin(a_szRace, {"waitradar 20000", "touch b-radar"})),
+               fn_mLoopback(2, 2)};
+    auto r = fn_a_stRunPeers(dir, {a, b});
+    fn_vExpectSaid(r[0], {"radar queued=1"}, "Ann");
+    const std::string szRace = fn_szLineStarting(r[0], "race ");
+    EXPECT_EQ(szRace.rfind("race cars=2 mine=1 ", 0), 0u) << szRace;
+    const std::string szSeen = fn_szLineStarting(r[1], "radar ");
+    EXPECT_TRUE(szSeen == "radar racer=1 kmh=180 bonus=2100" || szSeen == "radar racer=1 kmh=179 bonus=2080") << szSeen;
+    fn_vDumpOnFailure(r);
+}
+
 // Three machines race the default data set's single race, one car each
 // (Bob's racer 0, Cid's 1, Ann's 2), each car driven round the main
 // trajectory at its own pace: one agreed start; each car followed on the
