@@ -2,13 +2,15 @@
 // race run in process on the staged default data: the race frame reads them
 // with its other race keys, so Backspace switches the local car's gearbox
 // and, once the local race is over and its results are up, Page Down and
-// Page Up page them.
+// Page Up page them; a restart then shows the HUD again.
 #include "race_harness.h"
 
 #include "car.h"
 #include "carbhv.h"
 #include "championship.h"
 #include "laps.h"
+#include "raceoverlay.h"
+#include "racekeys.h"
 #include "raceend.h"
 #include "resultpages.h"
 
@@ -68,6 +70,13 @@ TEST(RaceViewKeys, BackspaceSwitchesTheGearboxAndThePageKeysPageTheResults)
     EXPECT_GT(g_stResultPages.lPage, lFirst) << "the next racer with a result";
     fn_vPress(k_ucPageUp);
     EXPECT_EQ(g_stResultPages.lPage, lFirst) << "Page Up: back";
+
+    // A restart starts the race without the last one's messages: the HUD
+    // the race's end took down is shown again.
+    ASSERT_EQ(g_bHudOverlay, 0u);
+    g_bRestartRequested = 1;
+    RaceHarness::Step();
+    EXPECT_EQ(g_bHudOverlay, 1u);
     RaceHarness::QuitRace();
 }
 
