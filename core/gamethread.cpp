@@ -88,7 +88,7 @@ long fn_lGameThreadMain()
         fn_vPlayIntroVideos();
     fn_vShowLoadingPicture();
     fn_vInitGameSound();
-    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
     for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
         fn_vFreeParticleSystem(p_stSystem);   // a second start leaks nothing
         p_stSystem = fn_p_stCreateParticleSystem(0);

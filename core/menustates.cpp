@@ -270,7 +270,7 @@ void fn_vFillRacerSlot(tdstMenuSettings* p_stMenu, bool bChampionship)
 void fn_vMenuStart()
 {
     fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
-    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryMenu, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryMenu, g_ucQ7rChannel);
     fn_vResetMenu3D();
     fn_vLoadMenuSounds();
     fn_vApplySoundOptions();

@@ -147,6 +147,7 @@ void fn_vHandleCameraKeys()
 void fn_vHandleRaceKeys()
 {
     if (g_ucGameState != GAME_STATE_RACE) return;
+    fn_vHandleRaceViewKeys();
     if (g_a_ucRaceKeys[k_ucKeyF12] && g_ucCheatDemoKey) fn_vToggleDemoMode();
     fn_vHandleCameraKeys();
     if (g_a_ucRaceKeys[k_ucKeyZero]) fn_vWatchRacer(fn_ucWatchableRacer(0), 0, k_ucKeyZero);

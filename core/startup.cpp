@@ -70,7 +70,7 @@ void* fn_p_vDataMemoryAlloc(size_t ulSize)
 void fn_vDataMemoryFree(void* p_vBlock)
 {
     if (p_vBlock)
-        fn_vGenFree(p_vBlock, g_ucGameMemoryChannel);
+        fn_vGenFree(p_vBlock, g_ucQ7rChannel);
 }
 
 void fn_vMathFatalError(const char* szSection, const char* szKey)
@@ -357,7 +357,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 
     TDE_fn_vSetRBGFormat(1);
     fn_vInitMemoryManager(g_hMainWindow);
-    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
     fn_vSetDataMemory(fn_p_vDataMemoryAlloc, fn_vDataMemoryFree);
     fn_vInitDataLayer();
 

@@ -5,6 +5,9 @@
 
 #include "byteio.h"
 #include "carcatalogue.h"
+#include "cardamage.h"
+#include "car.h"
+#include "menucatalogue.h"
 #include "championship.h"
 #include "dictionary.h"
 #include "laps.h"
@@ -233,15 +236,59 @@ bool NetKQServer_PriceTarget(int32_t lKind, int32_t lIndex, int32_t lValue, tdst
     return true;
 }
 
+void NetKQServer_ApplyPrice(tdstMenuSettings* s, const tdstKQPriceTarget& st)
+{
+    auto* a_stItems = static_cast<tdstMenuUpgradeItem*>(s->p_stUpgradeItems);
+    switch (st.lKind) {
+    case 1: {
+        // The menus list the cars in the car table's order.
+        const int32_t lCar = fn_lFindCarIndexById(uint32_t(st.lSlot));
+        if (lCar >= 0 && lCar < s->lNbCars && s->p_stMenuCars)
+            static_cast<tdstMenuCar*>(s->p_stMenuCars)[lCar].lPrice = st.lValue;
+        break;
+    }
+    case 2:
+    case 3:
+    case 4:
+        if (a_stItems && st.lSlot < k_lMenuUpgradeItems)
+            a_stItems[st.lSlot].lPrice = st.lValue;
+        break;
+    case 5:
+        if (s->p_stCarParts && st.lSlot < k_lMenuCarParts)
+            static_cast<tdstMenuPart*>(s->p_stCarParts)[st.lSlot].a_lValues[0] = st.lValue;
+        break;
+    case 6:
+        (st.lSlot == 1 ? s->lNitroPrice : s->lRepairPrice) = st.lValue;
+        break;
+    case 7:
+        if (s->p_stUpgradeOther && st.lSlot < k_lMenuUpgradeOthers)
+            static_cast<tdstMenuPart*>(s->p_stUpgradeOther)[st.lSlot].a_lValues[1] = st.lValue;
+        break;
+    case 13: {
+        // Every skin of every car; the counts are the car table's.
+        auto* a_stCars = static_cast<tdstMenuCar*>(s->p_stMenuCars);
+        const int32_t lCars = std::min<int32_t>(g_stCarCatalogue.ucNbCars, s->lNbCars);
+        for (int32_t c = 0; a_stCars && c < lCars; ++c)
+            for (int32_t k = 0; a_stCars[c].p_stSkins && k < g_stCarCatalogue.a_stCars[c].ucNbSkins; ++k)
+                a_stCars[c].p_stSkins[k].lCleared = st.lValue;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void NetKQServer_OnPriceList(uint16_t, const void* p_vData, uint32_t ulSize)
 {
     const uint8_t* p = fn_p_ucData(p_vData, ulSize, 103);
     if (!p || ulSize < 1u + uint32_t(k_iKQPriceItemSize) * p[0])
         return;
+    tdstMenuSettings* s = NetMenu_Settings();
     for (int i = 0; i < p[0]; ++i) {
         const uint8_t* q = p + 1 + k_iKQPriceItemSize * i;
         tdstKQPriceTarget st;
-        NetKQServer_PriceTarget(fn_lGetS32(q, 0), fn_lGetS32(q, 4), fn_lGetS32(q, 8), &st);
+        if (s && NetKQServer_PriceTarget(fn_lGetS32(q, 0), fn_lGetS32(q, 4), fn_lGetS32(q, 8), &st))
+            NetKQServer_ApplyPrice(s, st);
     }
     fn_vNetMenuRequest(k_lMenuRefresh, "");
 }
@@ -297,6 +344,24 @@ void NetKQServer_ApplyOwnRecord(const uint8_t* p_ucRecord, uint32_t ulSize)
     const int iIndex = NetGame_PlayerIndex(NetKQ_GetMyId());
     if (iIndex != g_uwNetNoPlayer && iIndex < k_iNetMaxPlayers)
         g_a_stKQPlayerStats[iIndex] = g_stKQOwnRecord.stStats;
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (!s)
+        return;
+    if (s->ucGameKind == 3)
+        NetKQServer_ApplyCarRecords();
+    NetKQServer_UpdateSessionCup(s);
+}
+
+void NetKQServer_UpdateSessionCup(tdstMenuSettings* s)
+{
+    // A car of a later cup than the player reached lets the session race that cup.
+    s->lSessionHighestCup = s->lHighestCup;
+    for (const tdstKQCarData& c : g_stKQOwnRecord.a_stCars) {
+        const tdstCarCatalogueEntry* p_stCar = c.cCarId ? fn_p_stFindCarById(uint8_t(c.cCarId)) : nullptr;
+        const int32_t lCup = p_stCar ? p_stCar->a_ucBytes[0] : 0;   // the cup in which it is sold
+        if (lCup > s->lHighestCup + 1)
+            s->lSessionHighestCup = lCup - 1;
+    }
 }
 
 void NetKQServer_RequestOwnCars()
@@ -462,9 +527,14 @@ void fn_vApplyCarChoice(tdstMenuSettings* s, const tdstKQCarData& c)
     s->ucNitroLevel = c.cNitroRsv;
     s->ucPreparationLevel = c.cMecaLevel;
     s->lDamageValue = int32_t(uint32_t(c.TireWear) << 16);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         s->a_lDamageLevels[i] = c.a_uwDamages[i] >> 14;
+        s->a_uwResistance[i] = uint16_t(c.a_uwDamages[i] & k_uwKQDamageAmountMask);
+    }
 }
+
+// The 12 kept parts as damage slots: 8 body parts, then the 4 wheels.
+constexpr int32_t k_a_lKQStoredPart[12] = {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17};
 
 // The racer's car as the server keeps it: damage value, damage words (level
 // and whole amount), nitro.
@@ -477,8 +547,16 @@ void fn_vCarStateOfRacer(int32_t lSlot, uint8_t ucRecord, tdstKQCarState* p_stSt
     const tdstRacer& r = Table_Joueurs.a_stRacer[lSlot];
     const int32_t lUsed = r.lDamageCapacity - r.lDamageRemaining;
     p_stState->uwDamage = uint16_t(lUsed > 0 ? lUsed >> 16 : 0);
-    for (int i = 0; i < 12; ++i)
-        p_stState->a_uwDamages[i] = uint16_t((r.a_ucStoredDamage[i] & 3) << 14);
+    // The parts as the race left them when the racer had a car, else as stored.
+    const bool bCar = lSlot < k_lMaxCars && g_a_stJoueurs[lSlot].p_stCar;
+    for (int i = 0; i < 12; ++i) {
+        if (bCar) {
+            const tdstDamagePart& P = g_a_stCarDamage[lSlot].a_stPart[k_a_lKQStoredPart[i]];
+            p_stState->a_uwDamages[i] = NetKQServer_DamageWord(P.wLevel, P.lResistance >> 16);
+        } else {
+            p_stState->a_uwDamages[i] = NetKQServer_DamageWord(r.a_ucStoredDamage[i], 0);
+        }
+    }
     p_stState->lNitro = r.lNitroAmount;
 }
 } // namespace

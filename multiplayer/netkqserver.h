@@ -39,7 +39,22 @@ extern int32_t g_a_lKQCarValues[k_iKQCars];
 void NetKQServer_RegisterCallbacks();
 // Unpacks the own 399-byte record (shorter data is ignored) and copies its
 // statistics to the own player's.
+// In a championship (game kind 3) it also applies the car records; then the
+// session cup.
 void NetKQServer_ApplyOwnRecord(const uint8_t* p_ucRecord, uint32_t ulSize);
+struct tdstMenuSettings;
+// The session's highest cup: the player's, or one below the latest cup in
+// which a car of the own record is sold when that is later than the next.
+void NetKQServer_UpdateSessionCup(tdstMenuSettings* p_stSettings);
+
+// A car-state damage word: the level (0-3) in bits 14-15, the whole damage
+// amount below (kept to 14 bits).
+constexpr uint16_t k_uwKQDamageAmountMask = 0x3FFF;
+constexpr uint16_t NetKQServer_DamageWord(int32_t lLevel, int32_t lAmount)
+{
+    return uint16_t((uint32_t(lLevel) & 3u) << 14 |
+                    uint32_t(lAmount < 0 ? 0 : lAmount > k_uwKQDamageAmountMask ? k_uwKQDamageAmountMask : lAmount));
+}
 
 // The 31-byte car state of a racer.
 struct tdstKQCarState {
@@ -88,6 +103,8 @@ struct tdstKQPriceTarget {
     int32_t lValue;
 };
 bool NetKQServer_PriceTarget(int32_t lKind, int32_t lIndex, int32_t lValue, tdstKQPriceTarget* p_stOut);
+// Writes a named price into the menus' catalogues in the settings block.
+void NetKQServer_ApplyPrice(tdstMenuSettings* p_stSettings, const tdstKQPriceTarget& stTarget);
 
 void NetKQServer_RequestOwnCars();
 // The pending setting change (kind and two ints); 0 kind: none.

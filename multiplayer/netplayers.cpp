@@ -26,6 +26,7 @@
 #include "netstartsync.h"
 #include "netlobbyready.h"
 #include "netlobbydata.h"
+#include "netmenulobby.h"
 #include "options.h"
 #include "racequit.h"
 #include "racerestart.h"
@@ -383,7 +384,8 @@ void NetGame_OnChat(tdstNetGameMessage* p_stMsg, int32_t)
     char szText[k_uwNetPayloadMax + 1];
     std::memcpy(szText, p_stMsg->a_ucPayload, p_stMsg->uwLength);
     szText[p_stMsg->uwLength] = 0;
-    fn_vNetMenuChatLine(p_stMsg->uwPeer, fn_szPilotName(p_stMsg->uwPeer), szText);
+    // The lobby shows the line against the sender's place in its list.
+    NetMenu_ShowChatLine(p_stMsg->uwPeer, fn_szPilotName(p_stMsg->uwPeer), szText);
 }
 
 void NetGame_SendCheatNotice()

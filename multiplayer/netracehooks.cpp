@@ -22,6 +22,9 @@ void NetGame_InstallRaceHooks()
     g_stRaceNetEvents.pfnRacing = [] { NetGame_SetPhase(3); };
     g_stRaceNetEvents.pfnResultsRanked = NetMenu_RacersToOpponents;
     g_stRaceNetEvents.pfnChampionshipResults = NetKQServer_SendRaceResults;
+    g_stRaceNetEvents.pfnRadarResult = NetEvent_QueueRadarResult;
+    g_stRaceNetEvents.pfnFinishLocalRace = NetEvent_FinishLocalRace;
+    g_stRaceNetEvents.pfnRemoteControlMode = NetCar_SetRemoteControlMode;
 
     g_stRaceNetSession = {};
     g_stRaceNetSession.pfnSetupLocalRacer = NetGame_SetupLocalRacer;

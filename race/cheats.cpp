@@ -14,6 +14,7 @@
 #include "menudll.h"
 #include "eventactions.h"
 #include "records.h"
+#include "racenet.h"
 
 #include <atomic>
 
@@ -26,7 +27,6 @@ uint8_t g_ucCheatDemoKey = 0;
 uint8_t g_ucCheatRearViewMirror = 0;
 uint32_t g_ulCheatViewportFlags = 0;
 uint32_t g_a_ulCheatDisplayOptions[2] = {};
-uint8_t g_ucRemoteDriveMode = 0;
 bool g_bDebugDisplay = false;
 
 namespace {
@@ -85,9 +85,12 @@ void fn_vApplyRaceCode(int32_t lCode)
     case 13: fn_vToggle(g_ucCheatFullThrottle); break;
     case 14: fn_vToggle(g_ucCheatDemoKey); break;
     case 15: if (!bNetwork) fn_vRepairAllCars(); break;
-    case 16: g_ucRemoteDriveMode = 1; break;
-    case 17: g_ucRemoteDriveMode = 2; break;
-    case 18: g_ucRemoteDriveMode = 3; break;
+    case 16:
+    case 17:
+    case 18:
+        // How every remote car is driven: samples, the simplified simulation, or switching.
+        if (g_stRaceNetEvents.pfnRemoteControlMode) g_stRaceNetEvents.pfnRemoteControlMode(lCode - 15);
+        break;
     default: break;
     }
 }
@@ -176,7 +179,6 @@ void fn_vClearCheats()
     g_ucCheatRearViewMirror = 0;
     g_ulCheatViewportFlags = 0;
     g_a_ulCheatDisplayOptions[0] = g_a_ulCheatDisplayOptions[1] = 0;
-    g_ucRemoteDriveMode = 0;
     g_bSlipperyRoads = false;
     g_bCheatAllRacesOpen = false;
 }

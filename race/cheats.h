@@ -15,7 +15,6 @@ extern uint8_t g_ucCheatDemoKey;            // the in-race key handing the car t
 extern uint8_t g_ucCheatRearViewMirror;
 extern uint32_t g_ulCheatViewportFlags;     // the main viewport's flag bits 0 and 10
 extern uint32_t g_a_ulCheatDisplayOptions[2];   // display option words, low and high
-extern uint8_t g_ucRemoteDriveMode;         // how remote cars are driven: 0, 1, 2 or 3
 // Every surface grips at a tenth (the tyres and the drag read it). A cheat
 // switch that none of the game's codes toggles.
 extern bool g_bSlipperyRoads;

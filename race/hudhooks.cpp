@@ -14,3 +14,18 @@ void fn_vShowRadarHudTexts(int32_t lIgnored, int32_t lLastSpeed, int32_t lNextSp
     if (g_stRaceHudHooks.pfnSetRadarTexts)
         g_stRaceHudHooks.pfnSetRadarTexts(lIgnored, lLastSpeed, lNextSpeed, lBlink, lMinimum);
 }
+
+void fn_vFlashRaceCheckpointHud()
+{
+    if (g_stRaceHudHooks.pfnFlashCheckpoint) g_stRaceHudHooks.pfnFlashCheckpoint();
+}
+
+void fn_vResetRaceTransitions()
+{
+    if (g_stRaceHudHooks.pfnResetTransitions) g_stRaceHudHooks.pfnResetTransitions();
+}
+
+int32_t fn_lRaceEventCameraFin(int32_t lEventFlags, int32_t lRacer)
+{
+    return g_stRaceHudHooks.pfnEventCameraFin ? g_stRaceHudHooks.pfnEventCameraFin(lEventFlags, lRacer) : lEventFlags;
+}

@@ -11,6 +11,8 @@
 #include "replay.h"
 #include "camera.h"
 #include "racenet.h"
+#include "hudhooks.h"
+#include "participants.h"
 
 #include <cstring>
 
@@ -225,6 +227,14 @@ int32_t fn_lRecordCheckpoint(int32_t lRacer, int32_t k, int32_t lTime)
     int32_t L = R.lLaps;
     if (k == 0) {
         ++L;
+        // A network championship's last lap driven on more nitro than the
+        // racer brought ends the local race there, unfinished.
+        if (g_stGameMode.bNetwork && g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP &&
+            Table_Joueurs.p_stCurrentRacer == &Table_Joueurs.a_stRacer[lRacer] && L >= g_lRaceLaps &&
+            fn_bLocalNitroOverdrawn()) {
+            if (g_stRaceNetEvents.pfnFinishLocalRace) g_stRaceNetEvents.pfnFinishLocalRace();
+            return -1;
+        }
         R.lEndCamera = 0;
         R.lLapStart = lTime;
         R.lLaps = L;
@@ -400,8 +410,16 @@ void fn_vSetEndCameraReached(int32_t lRacer, int32_t lFlag)
 tdstEventNode* fn_p_stEventCheckpoint(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
 {
     const int32_t lRacer = fn_lEventOwnerRacer(p_stContext);
-    if (lRacer >= 0 && !(Table_Joueurs.a_stRacer[lRacer].ucKind & RACER_REMOTE))
-        fn_lOnCheckpointCrossed(lRacer, fn_lGetCheckpointIndex(p_stContext->p_vSource), g_lRaceClock, 0);
+    if (lRacer >= 0 && !(Table_Joueurs.a_stRacer[lRacer].ucKind & RACER_REMOTE)) {
+        const int32_t k = fn_lGetCheckpointIndex(p_stContext->p_vSource);
+        const tdstLapRecord& stLap = g_a_stLapRecords[lRacer];
+        const bool bFirst = stLap.lCurrentLap >= 0 && stLap.lCurrentLap < k_lLapRecordRows && k >= 0 &&
+                            k < k_lLapCheckpoints && stLap.a_lPass[stLap.lCurrentLap][k] == -1;
+        fn_lOnCheckpointCrossed(lRacer, k, g_lRaceClock, 0);
+        // The local player's first pass here this lap shows the gaps.
+        if (bFirst && fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[lRacer]) && g_a_stRaceProgress[lRacer].lLaps >= 0)
+            fn_vFlashRaceCheckpointHud();
+    }
     return p_stNode ? p_stNode->p_stNext : nullptr;
 }
 
@@ -413,8 +431,11 @@ tdstEventNode* fn_p_stEventStartLine(void*, tdstEventContext* p_stContext, tdstE
         // A remote racer's crossings come from its machine; its cursor is ours.
         if (g_a_stJoueurs[lRacer].eControlMode == CONTROL_MODE_SIMPLIFIED && g_bRoutesLoaded) fn_vOnRoadStartLine(lRacer, true);
     } else {
+        const int32_t lLapBefore = g_a_stLapRecords[lRacer].lCurrentLap;
         fn_lOnCheckpointCrossed(lRacer, 0, g_lRaceClock, 0);
         if (g_bRoutesLoaded) fn_vOnRoadStartLine(lRacer, true);
+        if (g_a_stLapRecords[lRacer].lCurrentLap != lLapBefore && fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[lRacer]))
+            fn_vFlashRaceCheckpointHud();
     }
     return p_stNode ? p_stNode->p_stNext : nullptr;
 }
@@ -430,6 +451,6 @@ tdstEventNode* fn_p_stEventStartLineBack(void*, tdstEventContext* p_stContext, t
 tdstEventNode* fn_p_stEventEndCamera(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
 {
     const int32_t lRacer = fn_lEventOwnerRacer(p_stContext);
-    if (lRacer >= 0) fn_vSetEndCameraReached(lRacer, 1);
+    if (lRacer >= 0) fn_lRaceEventCameraFin(0, lRacer);
     return p_stNode ? p_stNode->p_stNext : nullptr;
 }

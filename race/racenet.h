@@ -19,6 +19,11 @@ struct tdstRaceNetEvents {
     void (*pfnRacing)();                                // the grid is released: the session races
     void (*pfnResultsRanked)();                         // every racer done and the standings ranked
     void (*pfnChampionshipResults)();                   // a network championship race is over
+    // A new best of a racer simulated here at a radar: its speed field and
+    // bonus, and whether it was above the limit.
+    void (*pfnRadarResult)(int32_t lRacer, int32_t lRadar, int32_t lSpeed, int32_t lBonus, bool bAbove);
+    void (*pfnFinishLocalRace)();                       // the local race ends unfinished (nitro overdrawn)
+    int (*pfnRemoteControlMode)(int iKind);             // a cheat code: how the remote cars are driven
 };
 extern tdstRaceNetEvents g_stRaceNetEvents;
 

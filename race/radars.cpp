@@ -12,6 +12,7 @@
 #include "carbhv.h"
 #include "camera.h"
 #include "hudhooks.h"
+#include "racenet.h"
 #include "racesound.h"
 
 #include <cstring>
@@ -169,7 +170,8 @@ tdstEventNode* fn_p_stEventRadar(void* p_vParameters, tdstEventContext* p_stCont
     tdstPilot* p_stPilot = fn_p_stPilotOf(lRacer);
     if (p_stPilot && lSpeed > p_stPilot->a_lBestRadarSpeeds[n]) p_stPilot->a_lBestRadarSpeeds[n] = lSpeed;
     if (p_stPilot && lSpeed > P->lLimit) ++p_stPilot->ucRadarPasses;
-    if (lSpeed > R.a_lBest[lRacer]) {
+    const bool bNewBest = lSpeed > R.a_lBest[lRacer];
+    if (bNewBest) {
         R.a_lBest[lRacer] = lSpeed;
         g_a_stLapRecords[lRacer].a_lRadarSpeed[n] = p_stCar->stDynamics.lSpeed;
         if (lSpeed > P->lLimit) {
@@ -185,6 +187,10 @@ tdstEventNode* fn_p_stEventRadar(void* p_vParameters, tdstEventContext* p_stCont
         fn_vShowRadarHudTexts(0, lSpeed, R.a_lBest[lRacer], bFlash ? k_lFlashRadar : 0, 0);
         fn_bRequestTrackSound(TRACK_SOUND_RADAR);
     }
+    // The other machines keep every racer's best radar results too.
+    if (bNewBest && g_stGameMode.bNetwork && g_stRaceNetEvents.pfnRadarResult)
+        g_stRaceNetEvents.pfnRadarResult(lRacer, n, g_a_stLapRecords[lRacer].a_lRadarSpeed[n],
+                                         g_a_stLapRecords[lRacer].a_lRadarBonus[n], lSpeed > P->lLimit);
     return p_stNext;
 }
 

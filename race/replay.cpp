@@ -127,9 +127,11 @@ void fn_vInterpolateCarSamples(int32_t lTime, const tdstCarSample& stEarlier, co
     const tdstCarSample stE = stEarlier, stL = stLater;
     const uint8_t ucPreviousGear = stPreviousOut.ucFlags & 15u;
     tdstCarSample& st = *p_stOut;
-    const int64_t llEarlier = int64_t(double(stE.ulTime) * 65.536);
+    // The samples are timed in whole ms: the time is taken to the nearest
+    // ms (halves away from zero) before it is set between them.
+    const int64_t llTimeMs = std::llround(double(lTime) * 0.0152587890625);
     const int64_t llD = int64_t(double(int64_t(stL.ulTime) - int64_t(stE.ulTime)) * 65.536);
-    const int64_t llSince = int64_t(lTime) - llEarlier;
+    const int64_t llSince = int64_t(double(llTimeMs - int64_t(stE.ulTime)) * 65.536);
     // Weights in 16.16.
     int64_t llWLater;
     if (llSince < 0) llWLater = 0;

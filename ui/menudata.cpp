@@ -269,8 +269,8 @@ void fn_vAllocMenuCatalogues()
 {
     tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
     if (!p_stMenu) return;
-    const uint8_t ucMode = Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel);
-    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucGameMemoryChannel);
+    const uint8_t ucMode = Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel);
+    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
     if (p_stMenu->lLobbyLaunched == 0) p_stMenu->ucConnectionKind = 0;
     p_stMenu->lNbUpgradeType1 = 3;
     p_stMenu->lNbUpgradeNitro = 4;
@@ -295,7 +295,7 @@ void fn_vAllocMenuCatalogues()
     p_stMenu->p_stMenuTracks = fn_p_vZeroed(size_t(p_stMenu->lNbTracks) * sizeof(tdstMenuTrack));
     p_stMenu->p_stCarParts = fn_p_vZeroed(k_lMenuCarParts * sizeof(tdstMenuPart));
     p_stMenu->ucLocalCarRecord = 0;
-    Mmg_fn_vSetModeForModule("Q7r", ucMode, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule("Q7r", ucMode, g_ucQ7rChannel);
 }
 
 void fn_vFillMenuData()
@@ -307,10 +307,10 @@ void fn_vFillMenuData()
     // runs and nothing empties the table until the loaders close: read once,
     // so a later menu start neither leaks the items' pictures nor drops them.
     if (!fn_bShopStocked()) {
-        const uint8_t ucMode = Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel);
-        Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryHeap, g_ucGameMemoryChannel);
+        const uint8_t ucMode = Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel);
+        Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryHeap, g_ucQ7rChannel);
         fn_bReadUpgradeBin();
-        Mmg_fn_vSetModeForModule("Q7r", ucMode, g_ucGameMemoryChannel);
+        Mmg_fn_vSetModeForModule("Q7r", ucMode, g_ucQ7rChannel);
     }
     const bool bOnline = p_stMenu->ucConnectionKind == 5;
     const int32_t lRace = fn_ucGetChampionshipRace();

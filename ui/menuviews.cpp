@@ -584,7 +584,7 @@ void fn_vFreeMenuTrackMap()
     if (!p_stMap) return;
     auto fn_vFree = [](void* p_vBlock) {
         if (!p_vBlock) return;
-        fn_vGenFree(p_vBlock, g_ucGameMemoryChannel);
+        fn_vGenFree(p_vBlock, g_ucQ7rChannel);
         fn_bCheckGameMemoryError(8);
     };
     for (int32_t i = 0; p_stMap->p_stTriangles && i < p_stMap->wNbTriangles; ++i)

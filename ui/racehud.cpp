@@ -527,8 +527,6 @@ int32_t fn_lEventCameraFin(int32_t lEventFlags, int32_t lRacer)
     return lEventFlags;
 }
 
-void fn_vHudRaceStartHook() {}
-
 void fn_vFormatSignedTime(char* szOut, size_t ulSize, const char* szFormat, int32_t lTime)
 {
     if (!szOut || ulSize == 0) return;

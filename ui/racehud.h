@@ -50,8 +50,6 @@ void fn_vSetRadarHudTexts(int32_t lIgnored, int32_t lLastSpeed, int32_t lNextSpe
 // "Camera Fin": marks the racer of the car that set the event off as having
 // reached the end camera; the event's flags unchanged.
 int32_t fn_lEventCameraFin(int32_t lEventFlags, int32_t lRacer);
-// The HUD's race-start hook: nothing to do.
-void fn_vHudRaceStartHook();
 void fn_vShowHud(bool bShown);
 void fn_vResetCheckpointGaps();
 void fn_vResetHudLapValues();

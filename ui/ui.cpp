@@ -30,7 +30,8 @@ void fn_vClearUi()
 void fn_vInitUi()
 {
     fn_vClearUi();
-    g_stRaceHudHooks = {fn_vLoadHudBinary, fn_vSetRadarHudTexts};
+    g_stRaceHudHooks = {fn_vLoadHudBinary, fn_vSetRadarHudTexts, fn_vFlashCheckpointHud, fn_vResetTransitions,
+                        fn_lEventCameraFin};
 }
 
 void fn_vCloseUi()

@@ -38,7 +38,7 @@ void fn_vForgetProgress()
 void fn_vGameFree(void* p_v)
 {
     if (p_v == nullptr) return;
-    fn_vGenFree(p_v, g_ucGameMemoryChannel);
+    fn_vGenFree(p_v, g_ucQ7rChannel);
     fn_bCheckGameMemoryError(GAME_MEMORY_ERROR_FREE);
 }
 
@@ -137,8 +137,8 @@ void fn_vShowLoadingImage()
 
 void fn_vLoadProgressScreen()
 {
-    const uint8_t ucMode = Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucGameMemoryChannel);
-    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryHeap, g_ucGameMemoryChannel);
+    const uint8_t ucMode = Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucQ7rChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryHeap, g_ucQ7rChannel);
     fn_vFreeProgressPictures();
     fn_vForgetProgress();
     g_p_stProgressBackground = static_cast<uint16_t*>(fn_p_vAlloc(k_ulPictureBytes));
@@ -154,7 +154,7 @@ void fn_vLoadProgressScreen()
         fn_vFreeProgressPictures();
         fn_vForgetProgress();
     }
-    Mmg_fn_vSetModeForModule(k_szGameModule, ucMode, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, ucMode, g_ucQ7rChannel);
 }
 
 void fn_vShowLoadingProgress(int32_t n)
@@ -181,14 +181,14 @@ void fn_vShowLoadingProgress(int32_t n)
 
 void fn_vFreeProgressScreen()
 {
-    const uint8_t ucMode = Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucGameMemoryChannel);
-    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryHeap, g_ucGameMemoryChannel);
+    const uint8_t ucMode = Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucQ7rChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryHeap, g_ucQ7rChannel);
     if (g_stProgressScreen.bLoaded) {
         fn_vShowLoadingProgress(-1);
         g_stProgressScreen.bLoaded = false;
         fn_vFreeProgressPictures();
     }
-    Mmg_fn_vSetModeForModule(k_szGameModule, ucMode, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, ucMode, g_ucQ7rChannel);
 }
 
 void fn_vInitLoading()

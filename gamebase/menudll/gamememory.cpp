@@ -9,7 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-uint8_t g_ucGameMemoryChannel = 0;
+uint8_t g_ucQ7rChannel = 0;
 
 namespace {
 
@@ -56,7 +56,7 @@ void fn_vInitMemoryManager(HWND hWindow)
     Mmg_fn_vInitMmgForModule("Mrc");
     Erm_fn_vInitErrMsgForModule(k_szGameModule);
     Mmg_fn_vInitMmgForModule(k_szGameModule);
-    g_ucGameMemoryChannel = Mmg_fn_ucGiveChannelId(GetCurrentThreadId(), 1);
+    g_ucQ7rChannel = Mmg_fn_ucGiveChannelId(GetCurrentThreadId(), 1);
     fn_vInitGameMemoryBlock(k_ucGameMemoryStartup, 0);
     TMR_fn_wInitLibrary();
     // The sound drivers live beside the menu engine.
@@ -77,17 +77,17 @@ void fn_vInitGameMemoryBlock(uint8_t ucBlock, uint32_t ulExtra)
 
 void fn_vSetGameMemoryMode()
 {
-    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryStartup, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryStartup, g_ucQ7rChannel);
 }
 
 uint8_t fn_ucGetGameMemoryMode()
 {
-    return Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucGameMemoryChannel);
+    return Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucQ7rChannel);
 }
 
 void fn_vSelectGameMemoryMode(uint8_t ucMode)
 {
-    Mmg_fn_vSetModeForModule(k_szGameModule, ucMode, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, ucMode, g_ucQ7rChannel);
 }
 
 void fn_vFreeGameMemoryBlock(uint8_t ucBlock)
@@ -114,7 +114,7 @@ void* fn_p_vAlloc(uint32_t ulSize)
 {
     if (ulSize == 0)
         return nullptr;
-    void* p_vBlock = fn_p_vGenAlloc(ulSize, g_ucGameMemoryChannel);
+    void* p_vBlock = fn_p_vGenAlloc(ulSize, g_ucQ7rChannel);
     fn_bCheckGameMemoryError(GAME_MEMORY_ERROR_ALLOC);
     if (p_vBlock)
         std::memset(p_vBlock, 0, ulSize);
@@ -123,27 +123,27 @@ void* fn_p_vAlloc(uint32_t ulSize)
 
 void* fn_p_vRendererAlloc(uint32_t ulSize)
 {
-    s_ucRendererSavedMode = Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucGameMemoryChannel);
-    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryHeap, g_ucGameMemoryChannel);
+    s_ucRendererSavedMode = Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucQ7rChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryHeap, g_ucQ7rChannel);
     void* p_vBlock = fn_p_vAlloc(ulSize);
-    Mmg_fn_vSetModeForModule(k_szGameModule, s_ucRendererSavedMode, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, s_ucRendererSavedMode, g_ucQ7rChannel);
     return p_vBlock;
 }
 
 void fn_vRendererFree(void* p_vBlock)
 {
-    s_ucRendererSavedMode = Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucGameMemoryChannel);
-    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryHeap, g_ucGameMemoryChannel);
+    s_ucRendererSavedMode = Mmg_fn_ucGetModeForModule(k_szGameModule, g_ucQ7rChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, k_ucGameMemoryHeap, g_ucQ7rChannel);
     if (p_vBlock) {
-        fn_vGenFree(p_vBlock, g_ucGameMemoryChannel);
+        fn_vGenFree(p_vBlock, g_ucQ7rChannel);
         fn_bCheckGameMemoryError(GAME_MEMORY_ERROR_FREE);
     }
-    Mmg_fn_vSetModeForModule(k_szGameModule, s_ucRendererSavedMode, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule(k_szGameModule, s_ucRendererSavedMode, g_ucQ7rChannel);
 }
 
 void fn_vClearGameMemory()
 {
-    g_ucGameMemoryChannel = 0;
+    g_ucQ7rChannel = 0;
     s_ulBlockScale = k_ulDefaultBlockScale;
     s_ucRendererSavedMode = k_ucGameMemoryHeap;
 }

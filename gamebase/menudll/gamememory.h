@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-extern uint8_t g_ucGameMemoryChannel; // the game's channel, used from both threads
+extern uint8_t g_ucQ7rChannel; // the game's channel, used from both threads
 
 // Allocation modes of "Q7r": a block id, or the general heap.
 constexpr uint8_t k_ucGameMemoryStartup = 0;

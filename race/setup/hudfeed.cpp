@@ -5,6 +5,7 @@
 #include "carbhv.h"
 #include "laps.h"
 #include "options.h"
+#include "championship.h"
 #include "raceinit.h"
 #include "records.h"
 #include "replay.h"
@@ -78,6 +79,8 @@ void fn_vFeedHudRaceState()
     R.lTrackLaps = g_lRaceLaps > 0 ? g_lRaceLaps : (g_a_stTracks.p_stCurrentTrack ? g_a_stTracks.p_stCurrentTrack->lLaps : 0);
     R.lRaceTime = g_lRaceClock;
     R.bRaceOver = g_a_p_stRanking.bRaceOver != 0;
+    // The race is over for this machine: its results are on the screen.
+    R.bResultsShown = g_stRaceEnd.lRaceOver != 0;
     const int32_t lWatched = fn_lWatchedRacer();
     const tdstRaceProgress& stProgress = g_a_stRaceProgress[lWatched];
     R.lPosition = stProgress.lPosition;

@@ -35,6 +35,7 @@
 #include "loading.h"
 #include "inputops.h"
 #include "racenet.h"
+#include "hudhooks.h"
 #include "racesound.h"
 #include "soundfeed.h"
 
@@ -186,7 +187,7 @@ void fn_vFreeEventActionParams()
     for (int32_t i = 0; i < lCount; ++i) {
         tdstEventAction& stAction = g_a_stEventActions[i];
         if (!stAction.p_ucParameters) continue;
-        fn_vGenFree(stAction.p_ucParameters, g_ucGameMemoryChannel);
+        fn_vGenFree(stAction.p_ucParameters, g_ucQ7rChannel);
         fn_bCheckGameMemoryError(GAME_MEMORY_ERROR_FREE);
         // Never freed twice, never read once freed.
         stAction.p_ucParameters = nullptr;
@@ -258,6 +259,8 @@ void fn_vSettleRaceStart()
         if (!g_bReplayActive)
             std::copy(std::begin(p_stCar->stDynamics.a_stWheel), std::end(p_stCar->stDynamics.a_stWheel), g_a_a_stStartWheels[i]);
     }
+    // The overlay messages of the last race go; the HUD is shown again.
+    fn_vResetRaceTransitions();
     fn_vResetRaceRouteState();
     fn_vUpdateMaxPhysicsStep();
     fn_vSetUpLocalPlayersCameras();

@@ -43,7 +43,7 @@ inline HMODULE fn_hStartRaceEngine(const std::filesystem::path& root, uint32_t u
     if (auto pfnInitMenus = reinterpret_cast<void (*)()>(GetProcAddress(hMenu, "MenuDll_Init"))) pfnInitMenus();
     fn_vBindMenuEngine(hMenu);
     fn_vInitMemoryManager(nullptr);
-    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
     fn_vInitDataLayer();
     fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR");
     fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM");

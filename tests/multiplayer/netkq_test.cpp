@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "byteio.h"
+#include "car.h"
 #include "carcatalogue.h"
 #include "championship.h"
 #include "drivers.h"
 #include "laps.h"
 #include "menudll.h"
+#include "menucatalogue.h"
 #include "menusettings.h"
 #include "multiplayer_internal.h"
 #include "netmenu.h"
@@ -928,6 +930,154 @@ TEST_F(NetKQLobby, CarRecordsGoIntoTheMenusAndTheLocalOneIntoTheCarChoice)
     EXPECT_EQ(s().lDamageValue, 7 << 16);
     EXPECT_EQ(s().a_lDamageLevels[0], 2);
     EXPECT_EQ(g_stKQPendingRequest.ucKind, 0);
+}
+
+TEST_F(NetKQLobby, DamageWordsCarryTheLevelAboveTheWholeAmount)
+{
+    struct {
+        int32_t lLevel, lAmount;
+        uint16_t uwWord;
+    } a_stCases[] = {
+        {0, 0, 0x0000},      {1, 5, 0x4005},      {3, 0x3FFF, 0xFFFF},
+        {2, 0x4000, 0xBFFF}, {3, -7, 0xC000},     {0, 0xFFFF, 0x3FFF},
+    };
+    for (const auto& c : a_stCases)
+        EXPECT_EQ(NetKQServer_DamageWord(c.lLevel, c.lAmount), c.uwWord) << c.lLevel << " " << c.lAmount;
+}
+
+// A championship race left early: the car state the server hears of, and
+// the car record the menus keep, hold each part's level and what is left of
+// its resistance, the 8 body parts first, then the 4 wheels.
+TEST_F(NetKQLobby, TheLeftRaceCarStateCarriesEachPartsLevelAndAmount)
+{
+    fn_vSession(3, {8}, 3);
+    static tdstCar s_stCar{};
+    tdstJoueur& J = g_a_stJoueurs[0];
+    tdstCar* p_stOldCar = J.p_stCar;
+    const tdstCarDamage stOldDamage = g_a_stCarDamage[0];
+    J.p_stCar = &s_stCar;
+    constexpr int32_t k_a_lSlot[12] = {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17};
+    for (int i = 0; i < 12; ++i) {
+        tdstDamagePart& P = g_a_stCarDamage[0].a_stPart[k_a_lSlot[i]];
+        P.wLevel = int16_t(i % 4);
+        P.lResistance = (100 + i) << 16 | 0x8000;   // the fraction is dropped
+    }
+    g_a_stCarDamage[0].a_stPart[8].lResistance = 999 << 16;   // a repeated body part: not sent
+    s().ucLocalCarRecord = 2;
+    NetKQServer_SendRaceResults();
+    J.p_stCar = p_stOldCar;
+    g_a_stCarDamage[0] = stOldDamage;
+    ASSERT_FALSE(FakeClient::a_stToServer.empty());
+    const auto& a = FakeClient::a_stToServer[0].a_ucData;
+    ASSERT_EQ(FakeClient::a_stToServer[0].iId, 17);
+    ASSERT_EQ(a.size(), 31u);
+    EXPECT_EQ(a[0], 2);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(fn_uwGetU16(a.data(), size_t(3 + 2 * i)), (i % 4) << 14 | (100 + i)) << "part " << i;
+        EXPECT_EQ(s().a_lDamageLevels[i], i % 4) << "part " << i;
+        EXPECT_EQ(s().a_uwResistance[i], 100 + i) << "the next race starts with it: part " << i;
+    }
+}
+
+// Each price-list item lands in its one place of the menus' catalogues;
+// items that name nothing change nothing.
+TEST_F(NetKQLobby, PriceListItemsSetTheirPricesInTheMenus)
+{
+    const tdstCarCatalogue stOldCatalogue = g_stCarCatalogue;
+    g_stCarCatalogue.ucNbCars = 2;
+    g_stCarCatalogue.a_stCars[0].ulCarId = 42;
+    g_stCarCatalogue.a_stCars[0].ucNbSkins = 2;
+    g_stCarCatalogue.a_stCars[1].ulCarId = 43;
+    g_stCarCatalogue.a_stCars[1].ucNbSkins = 1;
+    static tdstMenuCar s_a_stCars[2];
+    static tdstMenuSkin s_a_stSkins0[2], s_a_stSkins1[1];
+    static tdstMenuUpgradeItem s_a_stItems[k_lMenuUpgradeItems];
+    static tdstMenuPart s_a_stParts[k_lMenuCarParts], s_a_stOthers[k_lMenuUpgradeOthers];
+    s().p_stMenuCars = s_a_stCars;
+    s().lNbCars = 2;
+    s().p_stUpgradeItems = s_a_stItems;
+    s().p_stCarParts = s_a_stParts;
+    s().p_stUpgradeOther = s_a_stOthers;
+    // Every place a price can go.
+    std::vector<int32_t*> a_p_lAll = {&s_a_stCars[0].lPrice, &s_a_stCars[1].lPrice, &s().lNitroPrice, &s().lRepairPrice,
+                                      &s_a_stSkins0[0].lCleared, &s_a_stSkins0[1].lCleared, &s_a_stSkins1[0].lCleared};
+    for (auto& st : s_a_stItems) a_p_lAll.push_back(&st.lPrice);
+    for (auto& st : s_a_stParts) a_p_lAll.push_back(&st.a_lValues[0]);
+    for (auto& st : s_a_stOthers) a_p_lAll.push_back(&st.a_lValues[1]);
+    struct {
+        int32_t lKind, lIndex;
+        std::vector<int32_t*> a_p_lSet;
+    } a_stCases[] = {
+        {1, 43, {&s_a_stCars[1].lPrice}},
+        {1, 77, {}},                                    // no such car
+        {2, 1, {&s_a_stItems[2].lPrice}},
+        {3, 4, {&s_a_stItems[8].lPrice}},
+        {4, 1, {&s_a_stItems[0].lPrice}},
+        {4, 0, {}},
+        {5, 0x18, {&s_a_stParts[3].a_lValues[0]}},
+        {5, 0, {}},
+        {6, 1, {&s().lNitroPrice}},
+        {6, 2, {&s().lRepairPrice}},
+        {7, 0x4, {&s_a_stOthers[2].a_lValues[1]}},
+        {7, 0x10, {}},                                  // beyond the three items
+        {9, 1, {}},
+        {13, 5, {&s_a_stSkins0[0].lCleared, &s_a_stSkins0[1].lCleared, &s_a_stSkins1[0].lCleared}},
+    };
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(std::to_string(c.lKind) + " " + std::to_string(c.lIndex));
+        for (int32_t* p : a_p_lAll) *p = 0;
+        s_a_stCars[0].p_stSkins = s_a_stSkins0;
+        s_a_stCars[1].p_stSkins = s_a_stSkins1;
+        uint8_t a[1 + 12] = {1};
+        fn_vPutS32(a, 1, c.lKind);
+        fn_vPutS32(a, 5, c.lIndex);
+        fn_vPutS32(a, 9, 1234);
+        NetKQServer_OnPriceList(0xFFFE, a, sizeof a);
+        for (int32_t* p : a_p_lAll) {
+            const bool bSet = std::find(c.a_p_lSet.begin(), c.a_p_lSet.end(), p) != c.a_p_lSet.end();
+            EXPECT_EQ(*p, bSet ? 1234 : 0) << "place " << (std::find(a_p_lAll.begin(), a_p_lAll.end(), p) - a_p_lAll.begin());
+        }
+    }
+    g_stCarCatalogue = stOldCatalogue;
+}
+
+// The own record arriving: in a championship its cars go to the menus; the
+// session's cup is the player's, or one below the cup of a car of the record
+// sold later than the next cup (the last such car in slot order decides).
+TEST_F(NetKQLobby, TheOwnRecordSetsTheSessionCupAndInAChampionshipTheCars)
+{
+    fn_vSession(3, {8}, 3);
+    const tdstCarCatalogue stOldCatalogue = g_stCarCatalogue;
+    g_stCarCatalogue.ucNbCars = 2;
+    g_stCarCatalogue.a_stCars[0].ulCarId = 42;
+    g_stCarCatalogue.a_stCars[0].a_ucBytes[0] = 5;
+    g_stCarCatalogue.a_stCars[1].ulCarId = 43;
+    g_stCarCatalogue.a_stCars[1].a_ucBytes[0] = 2;
+    tdstKQServiceRecord stRecord{};
+    stRecord.stStats.a_lValues[1] = 4321;
+    stRecord.a_stCars[0].cCarId = 99;   // unknown: no cup
+    stRecord.a_stCars[1].cCarId = 42;
+    stRecord.a_stCars[3].cCarId = 43;
+    uint8_t a_ucWire[k_iKQRecordWireSize];
+    NetKQServer_PackRecord(&stRecord, a_ucWire);
+    struct {
+        int32_t lHighestCup;
+        uint8_t ucGameKind;
+        int32_t lSessionCup, lMoney;
+    } a_stCases[] = {
+        {4, 3, 4, 4321}, {1, 3, 4, 4321}, {0, 4, 1, 0}, {6, 6, 6, 0},
+    };
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(std::to_string(c.lHighestCup) + " " + std::to_string(c.ucGameKind));
+        s().lHighestCup = c.lHighestCup;
+        s().ucGameKind = c.ucGameKind;
+        s().lSessionHighestCup = -1;
+        s().lMoney = 0;
+        NetKQServer_ApplyOwnRecord(a_ucWire, sizeof a_ucWire);
+        EXPECT_EQ(s().lSessionHighestCup, c.lSessionCup);
+        EXPECT_EQ(s().lMoney, c.lMoney) << "the cars and money are applied in a championship only";
+    }
+    g_stCarCatalogue = stOldCatalogue;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // tests/multiplayer/netpeers_test.cpp — whole sessions of peer processes:
 // three over UDP loopback (each its own 127.0.0.x), two over a cable of
 // pseudo-terminals. Players, session data, race settings and chat reach
-// everybody; an older build is reported; a killed master is replaced and
+// everybody (a peer has no lobby page: chat lines come without a lobby
+// entry, 255); an older build is reported; a killed master is replaced and
 // a killed joiner dropped as silent.
 #include <gtest/gtest.h>
 
@@ -102,24 +103,24 @@ TEST(NetPeers, ThreeOnUdpLoopback)
                fn_mLoopback(3, 3)};
     auto r = fn_a_stRunPeers(dir, {a, b, c});
     fn_vExpectSaid(r[0], {"open 1", "host 1", "players Bob Cid Ann"}, "Ann");
-    fn_vExpectSaid(r[0], {"chat 20 Bob: hello-from-Bob"}, "Ann");
-    fn_vExpectSaid(r[0], {"chat 30 Cid: hello-from-Cid"}, "Ann");
-    EXPECT_NE(fn_szLineStarting(r[0], "chat 255 ").find("Cid"), std::string::npos) << r[0].szStdout;
+    fn_vExpectSaid(r[0], {"chat 255 Bob: hello-from-Bob"}, "Ann");
+    fn_vExpectSaid(r[0], {"chat 255 Cid: hello-from-Cid"}, "Ann");
+    fn_vExpectSaid(r[0], {"chat 255 CHATSYS: NEWRVER Cid"}, "Ann");
     EXPECT_EQ(r[0].iSignal, 9);
     fn_vExpectInOrder(r[1], {"open 1", "found 1 Ann's race", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
                              "session Dashmoor11 track=7 master=Ann", "master Bob", "players Bob", "active 1 phase=13",
                              "done"},
                       "Bob");
     // Cid's other build is reported to the new master too.
-    EXPECT_NE(fn_szLineStarting(r[1], "chat 255 ").find("Cid"), std::string::npos) << r[1].szStdout;
-    fn_vExpectInOrder(r[1], {"chat 100 Ann: hello-from-Ann"}, "Bob");
-    fn_vExpectInOrder(r[1], {"chat 30 Cid: hello-from-Cid"}, "Bob");
+    fn_vExpectSaid(r[1], {"chat 255 CHATSYS: NEWRVER Cid"}, "Bob");
+    fn_vExpectInOrder(r[1], {"chat 255 Ann: hello-from-Ann"}, "Bob");
+    fn_vExpectInOrder(r[1], {"chat 255 Cid: hello-from-Cid"}, "Bob");
     fn_vExpectSaid(r[2], {"open 1", "found 1 Ann's race", "join 1 error=0", "players Bob Cid Ann", "settings track=7 opponents=3",
                              "session Dashmoor11 track=7 master=Ann", "master Bob", "settings track=9 opponents=2", "players Bob Cid"},
                       "Cid");
-    fn_vExpectSaid(r[2], {"chat 20 Bob: after-Ann"}, "Cid");
-    fn_vExpectSaid(r[2], {"chat 100 Ann: hello-from-Ann"}, "Cid");
-    fn_vExpectSaid(r[2], {"chat 20 Bob: hello-from-Bob"}, "Cid");
+    fn_vExpectSaid(r[2], {"chat 255 Bob: after-Ann"}, "Cid");
+    fn_vExpectSaid(r[2], {"chat 255 Ann: hello-from-Ann"}, "Cid");
+    fn_vExpectSaid(r[2], {"chat 255 Bob: hello-from-Bob"}, "Cid");
     EXPECT_EQ(r[2].iSignal, 9);
     fn_vDumpOnFailure(r);
 }
@@ -212,6 +213,32 @@ bool fn_bOwnAt(const tdstPathLog& stLog, int32_t lMs, double* p_dX, double* p_dY
 
 // Seconds a lap of racers 0 (Bob), 1 (Cid) and 2 (Ann).
 constexpr double k_a_dLapSeconds[] = {8, 6, 10};
+
+// Two machines race; Ann's car passes a radar at 180 km/h (limit 100, 500
+// and 20 a km/h above it): her machine queues the new best and Bob's race
+// holds it for her racer, in the lap record the results read.
+TEST(NetPeers, ARadarResultReachesTheOtherMachineInTheRace)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir;
+    const std::vector<std::string> a_szRace = {"race", "startsync 90000", "timing 14 3000"};
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick), {"lobbycomplete", "touch hosted", "waitplayers 2 40000"}),
+                           fn_a_szJoin(a_szRace, {"radar 180", "waitfile b-radar 30000"})),
+               fn_mLoopback(1, 2)};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "waitplayers 2 40000"}),
+                           fn_a_szJoin(a_szRace, {"waitradar 20000", "touch b-radar"})),
+               fn_mLoopback(2, 2)};
+    auto r = fn_a_stRunPeers(dir, {a, b});
+    fn_vExpectSaid(r[0], {"radar queued=1"}, "Ann");
+    const std::string szRace = fn_szLineStarting(r[0], "race ");
+    EXPECT_EQ(szRace.rfind("race cars=2 mine=1 ", 0), 0u) << szRace;
+    const std::string szSeen = fn_szLineStarting(r[1], "radar ");
+    EXPECT_TRUE(szSeen == "radar racer=1 kmh=180 bonus=2100" || szSeen == "radar racer=1 kmh=179 bonus=2080") << szSeen;
+    fn_vDumpOnFailure(r);
+}
 
 // Three machines race the default data set's single race, one car each
 // (Bob's racer 0, Cid's 1, Ann's 2), each car driven round the main
@@ -342,14 +369,14 @@ TEST(NetPeers, TwoOverACable)
                 "waitfile a-shared 30000", "touch b-dying", "die"},
                {{"DASHMOOR_COM2", stCable.end(1)}}};
     auto r = fn_a_stRunPeers(dir, {a, b});
-    fn_vExpectInOrder(r[0], {"open 1", "host 1", "players Bob Ann", "chat 20 Bob: hello-from-Bob", "active 0 phase=14",
+    fn_vExpectInOrder(r[0], {"open 1", "host 1", "players Bob Ann", "chat 255 Bob: hello-from-Bob", "active 0 phase=14",
                              "done"},
                       "Ann");
-    EXPECT_NE(fn_szLineStarting(r[0], "chat 255 ").find("Bob"), std::string::npos) << r[0].szStdout;
+    fn_vExpectSaid(r[0], {"chat 255 CHATSYS: NEWRVER Bob"}, "Ann");
     fn_vExpectSaid(r[1], {"open 1", "join 1 error=0", "players Bob Ann", "settings track=5 opponents=1",
                           "session Dashmoor11 track=5 master=Ann", "players Bob Ann"},
                    "Bob");
-    fn_vExpectSaid(r[1], {"chat 100 Ann: hello-from-Ann"}, "Bob");
+    fn_vExpectSaid(r[1], {"chat 255 Ann: hello-from-Ann"}, "Bob");
     EXPECT_EQ(r[1].iSignal, 9);
     fn_vDumpOnFailure(r);
 }

@@ -2,6 +2,7 @@
 // opponents shared out, players leaving, and the race control messages,
 // against the recording transport.
 #include <cstring>
+#include <memory>
 
 #include "aidrive.h"
 #include "car.h"
@@ -12,6 +13,8 @@
 #include "championship.h"
 #include "laps.h"
 #include "mpfixture.h"
+#include "menudll.h"
+#include "menusettings.h"
 #include "netmenu.h"
 #include "championship.h"
 #include "drivers.h"
@@ -151,10 +154,18 @@ TEST_F(NetPlayers, ChatAndCheatNotice)
     fn_vSession({10, 20, 30}, 10);
     NetGame_BuildPlayerList();
     g_ucNetGameState = 4;
-    // Chat: terminated within its payload, whatever the sender put there.
+    // Chat: terminated within its payload, whatever the sender put there,
+    // and shown against the sender's place in the lobby list.
+    auto p_stSettings = std::make_unique<tdstMenuSettings>();
+    std::memset(p_stSettings.get(), 0, sizeof(tdstMenuSettings));
+    tdstMenuSettings* p_stOld = g_p_stMenuSettings;
+    g_p_stMenuSettings = p_stSettings.get();
+    p_stSettings->stSession.ucLobbyPlayers = 3;
+    for (int i = 0; i < 3; ++i) p_stSettings->a_stLobbyPlayers[i].lPlayerId = 10 * (i + 1);
     g_ucNetGameState = 3;
     fn_vDeliver(30, NETMSG_CHAT, {'h', 'e', 'y'});
-    EXPECT_STREQ(g_szNetMenuLastChat, "30 Cid: hey");
+    g_p_stMenuSettings = p_stOld;
+    EXPECT_STREQ(g_szNetMenuLastChat, "2 Cid: hey");
     fn_vDeliver(77, NETMSG_CHAT, {'x', 0});
     EXPECT_EQ(g_lNetMenuChatLines, 1);
     // Chat golden bytes.

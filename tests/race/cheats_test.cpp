@@ -15,12 +15,14 @@
 #include "records.h"
 #include "raceinit.h"
 #include "racecore.h"
+#include "racenet.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -99,8 +101,14 @@ TEST_F(CheatsTest, CodesToggleAndBack)
         EXPECT_EQ(g_a_ulCheatDisplayOptions[0] & 8u, a_ulLow[i]) << i;
         EXPECT_EQ(g_a_ulCheatDisplayOptions[1] & 8u, a_ulHigh[i]) << i;
     }
-    Type(17);
-    EXPECT_EQ(g_ucRemoteDriveMode, 2);
+    // The remote-car codes reach the network layer's drive modes 1 to 3.
+    static std::vector<int> s_a_iModes;
+    s_a_iModes.clear();
+    const tdstRaceNetEvents stSaved = g_stRaceNetEvents;
+    g_stRaceNetEvents.pfnRemoteControlMode = [](int iKind) { s_a_iModes.push_back(iKind); return 1; };
+    for (int32_t lCode : {16, 17, 18}) Type(lCode);
+    g_stRaceNetEvents = stSaved;
+    EXPECT_EQ(s_a_iModes, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(fn_bCheatFullThrottle() == false && fn_bCheatInfiniteNitro() == false);
 }
 

@@ -119,6 +119,29 @@ TEST(ReplayInterpolation, AroundTheSamplesAndHeadingWrap)
     EXPECT_EQ(stOut.a_lPosition[0], 0);
 }
 
+// The time goes to the nearest whole ms (halves away from zero) before it
+// is set between two samples a second apart: 1000 units each ms.
+TEST(ReplayInterpolation, TheTimeIsRoundedToTheNearestMs)
+{
+    const tdstCarSample stE = fn_stSampleAt(0, 0, 0), stL = fn_stSampleAt(1000, 1000 << 16, 0);
+    struct {
+        int32_t lTime;       // 16.16 s
+        int32_t lX;          // 1000 x the ms in 16.16, truncated
+    } a_stCases[] = {
+        {32, 0},             // 0.49 ms
+        {33, 65000},         // 0.50 ms: 1
+        {65, 65000},         // 0.99 ms: 1, not 0
+        {4096, 4128000},     // 62.5 ms exactly: 63
+        {-4096, -4128000},   // -62.5 ms: -63
+        {65536, 1000 << 16},
+    };
+    for (const auto& c : a_stCases) {
+        tdstCarSample stOut{};
+        fn_vInterpolateCarSamples(c.lTime, stE, stL, stOut, &stOut, 30000);
+        EXPECT_EQ(stOut.a_lPosition[0], c.lX) << c.lTime;
+    }
+}
+
 TEST(ReplayInterpolation, SpeedsAboveTheLimitDropped)
 {
     tdstCarSample st{};

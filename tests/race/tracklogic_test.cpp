@@ -11,6 +11,8 @@
 #include "raceend.h"
 #include "replay.h"
 #include "forcefeedback.h"
+#include "hudhooks.h"
+#include "racenet.h"
 #include "sndobj.h"
 
 #include <gtest/gtest.h>
@@ -510,6 +512,90 @@ TEST_F(Laps, TimeAttackCountsRacerZeroOnly)
     EXPECT_EQ(g_stTimeAttack.a_lBest[1], 10 * F);
     EXPECT_EQ(g_stTimeAttack.bBestSet, 1);
     EXPECT_EQ(g_a_stLapRecords[0].a_lPass[1][0], 40 * F);
+}
+
+// The HUD hears of the local player's first pass at each checkpoint of a
+// lap and of each new lap, never of another racer's; "Camera Fin" goes
+// through the HUD's handler.
+TEST_F(Laps, TheLocalPlayersPassesAskTheHudForTheGaps)
+{
+    static int32_t s_lFlashes = 0, s_lEndCameraRacer = -1;
+    s_lFlashes = 0;
+    const tdstRaceHudHooks stSaved = g_stRaceHudHooks;
+    g_stRaceHudHooks.pfnFlashCheckpoint = [] { ++s_lFlashes; };
+    g_stRaceHudHooks.pfnEventCameraFin = [](int32_t lFlags, int32_t lRacer) { s_lEndCameraRacer = lRacer; return lFlags; };
+    Table_Joueurs.a_stRacer[0].ucKind = RACER_HUMAN;
+    Table_Joueurs.a_stRacer[1].ucKind = RACER_AI;
+    tdstBalise a_stGates[4] = {};
+    const int32_t lOldInters = g_lNbInters;
+    g_lNbInters = 4;
+    for (int32_t k = 0; k < 4; ++k) g_a_stInters[k].p_stBalise = &a_stGates[k];
+    auto fn_vCross = [&](int32_t r, int32_t k) {
+        g_a_stCars.a_stCar[r].lCarIndex = r;
+        tdstEventContext stContext{};
+        stContext.p_vSource = &a_stGates[k];
+        stContext.p_vOwner = &g_a_stCars.a_stCar[r];
+        if (k == 0) fn_p_stEventStartLine(nullptr, &stContext, nullptr);
+        else fn_p_stEventCheckpoint(nullptr, &stContext, nullptr);
+        g_lRaceClock += 10 * F;
+    };
+    struct {
+        int32_t lRacer, k, lFlashes;
+    } a_stSteps[] = {
+        {0, 0, 0},   // the first start-line pass starts lap 0: no new lap
+        {0, 1, 1}, {1, 0, 1}, {1, 1, 1}, {0, 2, 2}, {0, 3, 3},
+        {0, 0, 4},   // lap 1
+        {0, 1, 5},
+    };
+    for (const auto& c : a_stSteps) {
+        fn_vCross(c.lRacer, c.k);
+        EXPECT_EQ(s_lFlashes, c.lFlashes) << "racer " << c.lRacer << " at " << c.k;
+    }
+    tdstEventContext stContext{};
+    stContext.p_vOwner = &g_a_stCars.a_stCar[1];
+    fn_p_stEventEndCamera(nullptr, &stContext, nullptr);
+    EXPECT_EQ(s_lEndCameraRacer, 1);
+    g_lNbInters = lOldInters;
+    g_stRaceHudHooks = stSaved;
+}
+
+// A network championship's last lap driven on more nitro than the local
+// racer brought ends the local race through the network instead.
+TEST_F(Laps, TheLastLapOnOverdrawnNitroEndsTheLocalNetworkRace)
+{
+    static int32_t s_lFinishes = 0;
+    const tdstRaceNetEvents stSaved = g_stRaceNetEvents;
+    g_stRaceNetEvents = {};
+    g_stRaceNetEvents.pfnFinishLocalRace = [] { ++s_lFinishes; };
+    struct {
+        bool bNetwork;
+        int8_t eMode;
+        int32_t lUsedUnits;
+        int32_t lResult, lFinishes;
+    } a_stCases[] = {
+        {true, GAMEMODE_CHAMPIONSHIP, 11, -1, 1},
+        {true, GAMEMODE_CHAMPIONSHIP, 10, 0, 0},   // exactly what it brought
+        {true, GAMEMODE_ARCADE, 11, 0, 0},
+        {false, GAMEMODE_CHAMPIONSHIP, 11, 0, 0},
+    };
+    for (const auto& c : a_stCases) {
+        SetUp();
+        s_lFinishes = 0;
+        g_stGameMode.bNetwork = c.bNetwork;
+        g_stGameMode.eGameMode = c.eMode;
+        g_lRaceLaps = 1;
+        Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[0];
+        g_a_stPilots.a_stPilots[0] = tdstPilot{};
+        g_a_stPilots.a_stPilots[0].lNitroUsed = c.lUsedUnits << 16;
+        Table_Joueurs.a_stRacer[0].p_stPilot = &g_a_stPilots.a_stPilots[0];
+        Table_Joueurs.a_stRacer[0].lNitroAtStart = 10;
+        ASSERT_EQ(Pass(0, 0, 0), 0);
+        for (int32_t k = 1; k <= 3; ++k) ASSERT_EQ(Pass(0, k, k * 10), 0);
+        EXPECT_EQ(Pass(0, 0, 40), c.lResult) << c.lUsedUnits << " " << int(c.eMode) << " " << c.bNetwork;
+        EXPECT_EQ(s_lFinishes, c.lFinishes);
+        EXPECT_EQ(g_a_stRaceProgress[0].lLaps, c.lResult < 0 ? 0 : 1) << "a refused crossing counts no lap";
+    }
+    g_stRaceNetEvents = stSaved;
 }
 
 TEST_F(Laps, OutReadmitAndTheEndCamera)

@@ -243,7 +243,6 @@ TEST_F(RaceHudTest, CameraFinMarksTheRacer)
     EXPECT_EQ(fn_lEventCameraFin(0x55, 4), 0x55);
     EXPECT_EQ(g_a_stRaceProgress[4].lEndCamera, 1);
     EXPECT_EQ(g_a_stRaceProgress[3].lEndCamera, 0);
-    fn_vHudRaceStartHook();
 }
 
 } // namespace

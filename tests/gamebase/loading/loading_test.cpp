@@ -89,9 +89,9 @@ TEST_F(LoadingTest, ProgressMovesTheAnimationFromCellToCellAndRepaintsOnlyOnChan
     tdstProgressFixture st = Progress(8, 2, 10);
     st.a_stPositions.back() = {638, 478}; // a cell hanging off the corner is cut
     ASSERT_TRUE(fn_bWriteProgressScreen(m_stDir.path(), st));
-    const uint8_t ucMode = Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel);
+    const uint8_t ucMode = Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel);
     fn_vLoadProgressScreen();
-    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel), ucMode);
+    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel), ucMode);
     ASSERT_EQ(g_a_a_uwShown.size(), 1u);
     EXPECT_EQ(Shown(0, 0, 100), 0x5555); // the background before any progress
 
@@ -117,7 +117,7 @@ TEST_F(LoadingTest, ProgressMovesTheAnimationFromCellToCellAndRepaintsOnlyOnChan
     EXPECT_EQ(Shown(3, 9 * 20, 100), 8);
     EXPECT_EQ(Shown(3, 8 * 20, 100), 1);
     EXPECT_EQ(g_p_stProgressBackground, nullptr);
-    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel), ucMode);
+    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel), ucMode);
     fn_vFreeProgressScreen();
     fn_vShowLoadingProgress(5);
     EXPECT_EQ(g_a_a_uwShown.size(), 4u);

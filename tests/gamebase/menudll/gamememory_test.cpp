@@ -25,9 +25,9 @@ TEST_F(GameMemoryTest, StartUpMakesTheModulesBlockZeroAndTheChannel)
         EXPECT_TRUE(Erm_fn_bIsModuleInitialized(szModule)) << szModule;
     EXPECT_TRUE(Mmg_fn_bBlockIsInUseForModule("Q7r", 0));
     EXPECT_FALSE(Mmg_fn_bBlockIsInUseForModule("Q7r", 1));
-    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel), 255);
+    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel), 255);
     fn_vSetGameMemoryMode();
-    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel), 0);
+    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel), 0);
     EXPECT_EQ(fn_uwGameError(), 0);
     EXPECT_EQ(fn_uwManagerError(), 0);
     EXPECT_STREQ(SND_fn_szGetSoftDirectory(), "kvx\\dll");
@@ -42,8 +42,8 @@ TEST_F(GameMemoryTest, AllocationIsZeroedAndZeroBytesGiveNothing)
         void* p_vDirty = fn_p_vAlloc(256);
         ASSERT_NE(p_vDirty, nullptr);
         std::memset(p_vDirty, 0xAB, 256);
-        Mmg_fn_vSetModeForModule("Q7r", 255, g_ucGameMemoryChannel);
-        fn_vGenFree(p_vDirty, g_ucGameMemoryChannel); // a block allocation given back by address
+        Mmg_fn_vSetModeForModule("Q7r", 255, g_ucQ7rChannel);
+        fn_vGenFree(p_vDirty, g_ucQ7rChannel); // a block allocation given back by address
         fn_vSetGameMemoryMode();
     }
     auto* p_ucBlock = static_cast<unsigned char*>(fn_p_vAlloc(256));
@@ -69,10 +69,10 @@ TEST_F(GameMemoryTest, BlockLimitsAllocationsAndIsFreedWhole)
     EXPECT_NE(fn_p_vAlloc(ulBig), nullptr);
 
     // The general heap knows no block size.
-    Mmg_fn_vSetModeForModule("Q7r", 255, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule("Q7r", 255, g_ucQ7rChannel);
     void* p_vHeap = fn_p_vAlloc(static_cast<uint32_t>(ulBlock + 1));
     ASSERT_NE(p_vHeap, nullptr);
-    fn_vGenFree(p_vHeap, g_ucGameMemoryChannel);
+    fn_vGenFree(p_vHeap, g_ucQ7rChannel);
     EXPECT_EQ(fn_uwManagerError(), 0);
 }
 
@@ -121,20 +121,20 @@ TEST_F(GameMemoryTest, EachFailedCallRecordsItsCodeForTheGame)
 TEST_F(GameMemoryTest, RendererMemoryComesFromTheHeapAndKeepsTheMode)
 {
     fn_vInitGameMemoryBlock(3, 0);
-    Mmg_fn_vSetModeForModule("Q7r", 3, g_ucGameMemoryChannel);
+    Mmg_fn_vSetModeForModule("Q7r", 3, g_ucQ7rChannel);
     // Larger than block 3: only the heap can give it.
     const uint32_t ulSize = static_cast<uint32_t>(fn_ulGameMemoryBlockSize(3) + 16);
     auto* p_ucTexture = static_cast<unsigned char*>(fn_p_vRendererAlloc(ulSize));
     ASSERT_NE(p_ucTexture, nullptr);
     EXPECT_EQ(p_ucTexture[0], 0);
     EXPECT_EQ(p_ucTexture[ulSize - 1], 0);
-    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel), 3);
+    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel), 3);
 
     fn_vFreeGameMemoryBlock(3); // the renderer's memory is not in the block
     fn_vRendererFree(p_ucTexture);
     fn_vRendererFree(nullptr);
     EXPECT_EQ(fn_uwGameError(), 0);
-    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel), 3);
+    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel), 3);
 }
 
 TEST_F(GameMemoryTest, ShutdownDeletesTheBlocksInUse)

@@ -104,7 +104,7 @@ tdstMenuBindingView fn_stViewMenuBinding()
     int lEntries = 0;
     for (void* p_vEntry : g_stMenuDll.a_p_vEntry)
         lEntries += p_vEntry ? 1 : 0;
-    return {g_stMenuDll.bBound, lEntries, g_ucGameMemoryChannel, fn_ucNetMemoryChannel(),
+    return {g_stMenuDll.bBound, lEntries, g_ucQ7rChannel, fn_ucNetMemoryChannel(),
             fn_ulGameMemoryBlockSize(k_ucGameMemoryStartup), g_stMenuEngineSources.szInstallDir,
             g_stMenuEngineSources.hWindow, g_stMenuEngineInit.szMasterFile, g_stMenuEngineInit.ulValue0};
 }

@@ -44,7 +44,7 @@ TEST_F(MenuEngineTest, RecordCarriesTheFixedValuesAndTheMasterFile)
     EXPECT_EQ(stInit.ulValue4, 9200000u);
     EXPECT_EQ(stInit.ulValue5, 100000u);
     EXPECT_EQ(stInit.ulValue10, 1u);
-    EXPECT_NE(stInit.ucMemoryChannel, g_ucGameMemoryChannel) << "a channel of its own";
+    EXPECT_NE(stInit.ucMemoryChannel, g_ucQ7rChannel) << "a channel of its own";
     ASSERT_NE(stInit.szMasterFile, nullptr);
     EXPECT_EQ(std::string(stInit.szMasterFile), m_szInstall + "DATABIN\\MENUS\\master.mrc");
     EXPECT_EQ(stInit.szUnused, nullptr);

@@ -31,7 +31,7 @@ TEST_F(NetMemoryTest, TheNetBlockIsBoundedAndLeavesTheGamesModeAlone)
     EXPECT_LT(a.size(), 17u);  // the block is full well before 100 KB
     EXPECT_EQ(Erm_fn_uwCheckErrorForModule("Mmg", 0), 0);  // exhaustion is an answer, not a pending error
     // The game's own allocations still go to its own block.
-    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucGameMemoryChannel), 0);
+    EXPECT_EQ(Mmg_fn_ucGetModeForModule("Q7r", g_ucQ7rChannel), 0);
     void* p_vGame = fn_p_vAlloc(64);
     EXPECT_NE(p_vGame, nullptr);
     fn_vNetFree(a.back());

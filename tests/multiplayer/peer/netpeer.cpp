@@ -41,6 +41,8 @@
 #include "netsession.h"
 #include "netstartsync.h"
 #include "records.h"
+#include "radars.h"
+#include "eventactions.h"
 #include "championship.h"
 #include "drivers.h"
 #include "options.h"
@@ -400,6 +402,49 @@ void fn_vRun(const std::string& szCommand, int iId)
         double dLap = 10;
         in >> lUntil >> dLap;
         fn_vDrive(lUntil, dLap);
+    } else if (c == "radar") {
+        // The own car passes the track's first radar at the given km/h, as
+        // the radar gate of a championship race sees it (the peers race a
+        // single race: the gate counts in a championship only).
+        int32_t lKmh = 0;
+        in >> lKmh;
+        const int8_t eMode = g_stGameMode.eGameMode;
+        g_stGameMode.eGameMode = GAMEMODE_CHAMPIONSHIP;
+        g_stRadars.lCount = std::max<int32_t>(g_stRadars.lCount, 1);
+        static const tdstRadarParams s_stRadar{0, 100, 500, 20};
+        tdstCar* p_stCar = g_iMyCar >= 0 ? g_a_stJoueurs[g_iMyCar].p_stCar : nullptr;
+        if (p_stCar) {
+            p_stCar->stDynamics.lSpeed = int32_t(lKmh * 65536 / 3.6);
+            tdstEventContext stContext{};
+            stContext.p_vOwner = p_stCar;
+            fn_p_stEventRadar(const_cast<tdstRadarParams*>(&s_stRadar), &stContext, nullptr);
+        }
+        g_stGameMode.eGameMode = eMode;
+        fn_vSay("radar queued=" + std::to_string(g_lNetEventCount));
+        // The race's periodic flush sends it, and resends until it is acknowledged.
+        const uint32_t ulStart = NetLib_ulSystemTickCount();
+        while (NetLib_ulSystemTickCount() - ulStart < 3000) {
+            NetGame_Pump(k_ucRaceState);
+            fn_vRest();
+        }
+    } else if (c == "waitradar") {
+        // Another machine's racer's best at the first radar, as this
+        // machine's lap records hold it.
+        uint32_t ms;
+        in >> ms;
+        int iRacer = -1;
+        const uint32_t ulStart = NetLib_ulSystemTickCount();
+        while (iRacer < 0 && NetLib_ulSystemTickCount() - ulStart < ms) {
+            NetGame_Pump(k_ucRaceState);
+            for (int i = 0; i < int(Table_Joueurs.ucTotal); ++i)
+                if (i != g_iMyCar && g_a_stLapRecords[i].a_lRadarSpeed[0] != 0)
+                    iRacer = i;
+            fn_vRest();
+        }
+        fn_vSay(iRacer < 0 ? std::string("radar none")
+                           : "radar racer=" + std::to_string(iRacer) + " kmh=" +
+                                 std::to_string(int32_t((int64_t(g_a_stLapRecords[iRacer].a_lRadarSpeed[0]) * 235930) >> 32)) +
+                                 " bonus=" + std::to_string(g_a_stLapRecords[iRacer].a_lRadarBonus[0]));
     } else if (c == "crossings") {
         // The other racers' pass times as this machine's race rules hold
         // them, in crossing order ("racer:lap:checkpoint:time").

@@ -343,7 +343,7 @@ TEST_F(MenuSessionTest, MemoryManagerServesTwoThreadsAtOnce)
         }
     };
     std::thread stOther(fn_vChurn, ucOther);
-    fn_vChurn(g_ucGameMemoryChannel);
+    fn_vChurn(g_ucQ7rChannel);
     stOther.join();
     EXPECT_EQ(Erm_fn_uwCheckErrorForModule("Mmg", 0), 0);
     // Everything went back: block 1 holds its whole size again.
@@ -358,9 +358,9 @@ TEST_F(MenuSessionTest, ModulesAllocateFromTheirOwnBlocks)
     Erm_fn_vInitErrMsgForModule("Net");
     Mmg_fn_vInitMmgForModule("Net");
     Mmg_fn_vInitBlockForModule("Net", 0, 1024);
-    Mmg_fn_vSetModeAlloc4ChForModule("Net", g_ucGameMemoryChannel, 0);
-    EXPECT_NE(fn_p_vGenAlloc(1000, g_ucGameMemoryChannel), nullptr);
-    EXPECT_EQ(fn_p_vGenAlloc(100, g_ucGameMemoryChannel), nullptr) << "Net's block is full";
+    Mmg_fn_vSetModeAlloc4ChForModule("Net", g_ucQ7rChannel, 0);
+    EXPECT_NE(fn_p_vGenAlloc(1000, g_ucQ7rChannel), nullptr);
+    EXPECT_EQ(fn_p_vGenAlloc(100, g_ucQ7rChannel), nullptr) << "Net's block is full";
     EXPECT_NE(Erm_fn_uwCheckErrorForModule("Mmg", 0), 0);
     Erm_fn_vClearLastErrorForModule(0);
 
