@@ -84,7 +84,8 @@ std::vector<Token> fn_a_stTokenise(const std::string& szText)
             a_stTokens.push_back({"0", bDirective});
             continue;
         }
-        if (i + 1 < n && ((c == ':' && szText[i + 1] == ':') || (c == '-' && szText[i + 1] == '>'))) {
+        if (i + 1 < n && ((c == ':' && szText[i + 1] == ':') || (c == '-' && szText[i + 1] == '>') ||
+                          (c == '&' && szText[i + 1] == '&') || (c == '|' && szText[i + 1] == '|'))) {
             a_stTokens.push_back({szText.substr(i, 2), bDirective});
             i += 2;
             continue;
@@ -115,10 +116,21 @@ bool fn_bDeclaredAt(const std::vector<Token>& a_stTokens, size_t i)
     if (j >= 1 && a_stTokens[j - 1].szText == "~") return true;
     if (j == 0) return false;
     const std::string& szPrev = a_stTokens[j - 1].szText;
+    if (szPrev == "&&" || szPrev == "||") return false;
     if (szPrev == "*" || szPrev == "&") {
-        if (j < 2) return false;
-        const std::string& szBefore = a_stTokens[j - 2].szText;
-        return fn_bTypeLike(szBefore) || szBefore == "*" || szBefore == "&";
+        // `T* name(` declares, `a * name(` multiplies: look behind the type.
+        size_t k = j - 1;
+        while (k >= 1 && (a_stTokens[k - 1].szText == "*" || a_stTokens[k - 1].szText == "&")) --k;
+        if (k < 1) return false;
+        const std::string& szType = a_stTokens[k - 1].szText;
+        if (!fn_bTypeLike(szType)) return false;
+        size_t b = k - 1;
+        while (b >= 2 && a_stTokens[b - 1].szText == "::" && fn_bIdent(a_stTokens[b - 2].szText)) b -= 2;
+        if (szType == ">") return true;
+        if (b == 0) return true;
+        const std::string& szBefore = a_stTokens[b - 1].szText;
+        return szBefore == ";" || szBefore == "{" || szBefore == "}" || szBefore == ":" || szBefore == ">" ||
+               fn_bTypeLike(szBefore) || a_stTokens[b - 1].bDirective != a_stTokens[b].bDirective;
     }
     return fn_bTypeLike(szPrev);
 }
