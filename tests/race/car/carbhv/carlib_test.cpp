@@ -649,11 +649,16 @@ TEST_F(CarLibrary, PhysicsCallbackCommitsForceFeedbackOnlyWithADeviceAndClearsTh
     for (const int32_t lFFActive : {0, 1}) {
         stPad.stPlayer.lFFActive = lFFActive;
         stBlock.stCentringEffect.ulFlags = 0;
+        stBlock.stSurfaceEffect.ulFlags = 0;
+        for (tdstFFBSurfaceSlot& s : stBlock.a_stSurface) s = {};
         CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
         fn_vCarPhysicsCallback(p, k_lStep);
-        // The centring effect is asked for from the forward acceleration
-        // only when the player's device plays effects.
+        // The centring effect is asked for from the forward acceleration,
+        // and the contact search reads the wheels' surfaces, only when the
+        // player's device plays effects.
         EXPECT_EQ((stBlock.stCentringEffect.ulFlags & k_ulFFBRequest) != 0, lFFActive != 0) << lFFActive;
+        EXPECT_EQ(stBlock.a_stSurface[0].ucValid, lFFActive ? 1 : 0);
+        EXPECT_EQ(stBlock.stSurfaceEffect.ulFlags != 0, lFFActive != 0) << "no surface data: stopped";
         const uint8_t* p_uc = reinterpret_cast<const uint8_t*>(&CAR_g_tdstCmptVariables);
         EXPECT_TRUE(std::all_of(p_uc, p_uc + sizeof CAR_g_tdstCmptVariables, [](uint8_t u) { return u == 0; }));
     }
