@@ -122,6 +122,7 @@ void fn_vEnterRace()
     // The settling gave the local players their views; their cameras start
     // behind their cars.
     fn_vPlaceViewCameras();
+    fn_vResetDemoCameras();
     g_bRaceRunning = true;
     g_ucGameState = GAME_STATE_RACE;
 }
@@ -154,9 +155,11 @@ void fn_vRaceFrame()
     fn_vCheckCheatCodes();
     // The pause menu holds the race: no stepping and no race time.
     const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
+    fn_vRaceRecordsBeforeStep();
     if (g_stGameMode.bNetwork) NetCar_UpdateRemoteCars();
     if (bRunning) fn_vStepRaceSimulation(false);
     if (g_stGameMode.bNetwork) NetGame_RaceFramePump();
+    fn_vRaceRecordsAfterStep();
     fn_vUpdateTVCameras();
     // A replay that has played to its end holds the race clock where it stopped.
     if (bRunning && !g_bReplayEnded) g_lRaceClock += g_lFrameDelta;
@@ -190,6 +193,7 @@ void fn_vRaceFrame()
         g_stPause.bEndRequest = false;
         fn_vRequestRaceQuit();
     }
+    fn_vUpdateDemoCameras();
     // Restarts go through the restart itself, never a new initialisation.
     if (g_bRestartRequested) {
         fn_vRestartRace();

@@ -20,6 +20,7 @@
 #include "aidriver.h"
 #include "raceend.h"
 #include "racerecords.h"
+#include "racestart.h"
 #include "raceinit.h"
 #include "radars.h"
 #include "replay.h"
@@ -324,7 +325,13 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
     RaceHarness::DriveAlongRoute(0, k_dScriptedSpeed);
     const int32_t lFrames = RaceHarness::RunUntil([] { return g_bNewGhostLap; }, k_lMaxRaceFrames / 2);
     ASSERT_TRUE(g_bNewGhostLap) << "no lap kept after " << lFrames << " frames";
+    // The race's stepping moved the race tick on past the race time; the
+    // race's end forgets the cars' model instances with the race memory.
+    EXPECT_GT(g_lRaceTickDeadline, g_lRaceClock);
+    EXPECT_GT(g_lRaceTickDeadline, 10 * FIX_ONE);
+    EXPECT_GT(g_a_stModelInstances.lCount, 0);
     RaceHarness::QuitRace();
+    EXPECT_EQ(g_a_stModelInstances.lCount, 0);
     const std::vector<std::filesystem::path> a_Ghosts = fn_a_FindFiles(stRace.tree().root(), ".gst");
     ASSERT_EQ(a_Ghosts.size(), 1u);
 
