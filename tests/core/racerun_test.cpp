@@ -24,12 +24,14 @@
 #include "raceinit.h"
 #include "radars.h"
 #include "replay.h"
+#include "texset.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -357,6 +359,14 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
                           size_t(stSaved.lNbSamples) * sizeof(tdstGhostSample)), 0);
     EXPECT_TRUE(g_a_stJoueurs[1].ulFlags & k_ulParticipantGhost);
     ASSERT_NE(g_a_stJoueurs[1].p_stCar, nullptr);
+    // The ghost wears the skin its car keeps for ghosts: its texture set is
+    // loaded beside the player's.
+    EXPECT_STREQ(g_a_stCars.a_stCar[1].szTextureSet, "ghost");
+    bool bGhostSkin = false;
+    for (int32_t q = 0; q < g_stTextureSetList.lCount; ++q)
+        bGhostSkin = bGhostSkin || (std::strcmp(g_stTextureSetList.a_stSet[q].szName, "ghost") == 0 &&
+                                    g_stTextureSetList.a_stSet[q].lPageCount > 0);
+    EXPECT_TRUE(bGhostSkin);
     const tdstVector3D stGhostStart = g_a_stJoueurs[1].p_stCar->stDynamics.stPosition;
     const tdstVector3D stPlayerStart = g_a_stJoueurs[0].p_stCar->stDynamics.stPosition;
     RaceHarness::DriveAlongRoute(0, k_dScriptedSpeed);
