@@ -104,6 +104,10 @@ void fn_vEnterRace()
     fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
     g_lRaceClock = 0;
     fn_vInstallHudRaceOps();
+    // The track load starts with the profile display off and the section
+    // timers at zero.
+    fn_vHideProfileDisplay();
+    fn_vResetSectionTimers();
     if (!fn_vStartRace()) {
         // A race that cannot start comes back to the menus.
         fn_vSelectGameMemoryMode(ucMenuMode);
@@ -130,6 +134,7 @@ void fn_vEnterRace()
 void fn_vDrawRaceOverlay()
 {
     fn_vDisplayHud(g_a_stCameras[0].lFollowedCar, 0);
+    fn_vDisplayDebugOverlay();
     if (g_lStartSequenceState) fn_vDrawStartIntro(g_lScreenWidth);
     if (g_a_ucKeyState[k_ucKeyCtrl] && g_a_ucKeyState[k_ucKeyF11]) fn_vTakeScreenshot();
 }

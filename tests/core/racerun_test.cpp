@@ -25,6 +25,7 @@
 #include "radars.h"
 #include "replay.h"
 #include "texset.h"
+#include "timing.h"
 
 #include <gtest/gtest.h>
 
@@ -338,8 +339,14 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
     ASSERT_EQ(a_Ghosts.size(), 1u);
 
     // The next race: the menus list the track's ghosts and their first
-    // choice is the saved lap.
+    // choice is the saved lap. Its track load clears the profile display and
+    // the section timers.
+    g_lProfileDisplayMode = 2;
+    g_a_stSectionTimers[3].ulAccumulated = g_a_stSectionTimers[3].ulStart = 7;
     ASSERT_TRUE(stRace.EnterRace());
+    EXPECT_EQ(g_lProfileDisplayMode, 0);
+    EXPECT_EQ(g_a_stSectionTimers[3].ulAccumulated, 0u);
+    EXPECT_EQ(g_a_stSectionTimers[3].ulStart, 0u);
     EXPECT_STREQ(g_szChosenGhostFile, a_Ghosts[0].filename().string().c_str());
     ASSERT_EQ(Table_Joueurs.ucTotal, 2);
     EXPECT_TRUE(g_bReplayActive) << "the ghost plays from the start";
