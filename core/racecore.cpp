@@ -104,6 +104,10 @@ void fn_vEnterRace()
     fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
     g_lRaceClock = 0;
     fn_vInstallHudRaceOps();
+    // The track load starts with the profile display off and the section
+    // timers at zero.
+    fn_vHideProfileDisplay();
+    fn_vResetSectionTimers();
     if (!fn_vStartRace()) {
         // A race that cannot start comes back to the menus.
         fn_vSelectGameMemoryMode(ucMenuMode);
@@ -122,6 +126,7 @@ void fn_vEnterRace()
     // The settling gave the local players their views; their cameras start
     // behind their cars.
     fn_vPlaceViewCameras();
+    fn_vResetDemoCameras();
     g_bRaceRunning = true;
     g_ucGameState = GAME_STATE_RACE;
 }
@@ -129,6 +134,7 @@ void fn_vEnterRace()
 void fn_vDrawRaceOverlay()
 {
     fn_vDisplayHud(g_a_stCameras[0].lFollowedCar, 0);
+    fn_vDisplayDebugOverlay();
     if (g_lStartSequenceState) fn_vDrawStartIntro(g_lScreenWidth);
     if (g_a_ucKeyState[k_ucKeyCtrl] && g_a_ucKeyState[k_ucKeyF11]) fn_vTakeScreenshot();
 }
@@ -154,9 +160,11 @@ void fn_vRaceFrame()
     fn_vCheckCheatCodes();
     // The pause menu holds the race: no stepping and no race time.
     const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
+    fn_vRaceRecordsBeforeStep();
     if (g_stGameMode.bNetwork) NetCar_UpdateRemoteCars();
     if (bRunning) fn_vStepRaceSimulation(false);
     if (g_stGameMode.bNetwork) NetGame_RaceFramePump();
+    fn_vRaceRecordsAfterStep();
     fn_vUpdateTVCameras();
     // A replay that has played to its end holds the race clock where it stopped.
     if (bRunning && !g_bReplayEnded) g_lRaceClock += g_lFrameDelta;
@@ -190,6 +198,7 @@ void fn_vRaceFrame()
         g_stPause.bEndRequest = false;
         fn_vRequestRaceQuit();
     }
+    fn_vUpdateDemoCameras();
     // Restarts go through the restart itself, never a new initialisation.
     if (g_bRestartRequested) {
         fn_vRestartRace();

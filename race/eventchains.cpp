@@ -14,7 +14,7 @@
 
 namespace {
 
-// Actions whose handlers belong to subsystems still being built run as
+// Every registered action's handler; a name outside the vocabulary runs as
 // "go on with the next node".
 struct tdstHandlerBinding {
     const char* szName;
@@ -55,6 +55,7 @@ const tdstHandlerBinding g_a_stHandlers[] = {
     {"Lance Anim", fn_p_stEventStartAnimAt},
     {"Fige Anim", fn_p_stEventBlockAnimAt},
     {"Arret Anim", fn_p_stEventEndAnimAt},
+    {"Create Obj", fn_p_stEventCreateObject},
     {"Launch Sector Anim", fn_p_stEventLaunchSectorAnim},
     {"Reset Car", fn_p_stEventResetCar},
     {"Aff Env ON", fn_p_stEventEnvMapOn},

@@ -12,6 +12,7 @@
 #include "routes.h"
 
 #include "aidriver.h"
+#include "autopilot.h"
 #include "carbhv.h"
 #include "inputops.h"
 #include "raceoverlay.h"
@@ -244,11 +245,11 @@ void fn_vLocalRaceOver()
         fn_vPlayerFinished(fn_lLocalSlot(), RESULT_GAME_OVER);
         if (g_stRaceNetEvents.pfnFinish) g_stRaceNetEvents.pfnFinish(true);
         fn_vGiveHumanCarToAI(fn_lLocalSlot());
-        if (fn_lLocalSlot() < k_lMaxCars) g_a_stJoueurs[fn_lLocalSlot()].ulDriveFlags |= k_ulDriveAutopilot;
+        if (fn_lLocalSlot() < k_lMaxCars) fn_vAIStartSideTarget(&g_a_stJoueurs[fn_lLocalSlot()]);
     } else {
         for (int32_t r = 0; r < std::min<int32_t>(fn_lTotal(), k_lMaxCars); ++r) {
             fn_vGiveHumanCarToAI(r);
-            g_a_stJoueurs[r].ulDriveFlags |= k_ulDriveAutopilot;
+            fn_vAIStartSideTarget(&g_a_stJoueurs[r]);
         }
     }
     fn_vStopForceFeedback();

@@ -2,16 +2,30 @@
 // master's word.
 #include "racequit.h"
 
+#include "anitex.h"
+#include "cardisplay.h"
+#include "controls.h"
 #include "framestate.h"
 #include "inputops.h"
+#include "objdisplay.h"
+#include "options.h"
 #include "racerecords.h"
 #include "racestart.h"
 
 void fn_vEndRace()
 {
+    // The steering and the car models outlive the race: a mirrored race
+    // hands them back unmirrored.
+    if (fn_bMirrorMode()) {
+        fn_vMirrorSteeringActions();
+        fn_vMirrorCarBodies();
+        fn_vMirrorWheelObjects();
+    }
     fn_vEndRaceRecords();
     fn_vCloseRaceView();
+    fn_vFreeAnimatedTextures();
     g_ucGameState = GAME_STATE_RACE_LEAVE;
+    fn_vClearModelInstances();
 }
 
 void fn_vQuitRace()

@@ -169,15 +169,23 @@ tdstLocalEndState fn_stLocalEndState()
     return st;
 }
 
+void fn_vRaceRecordsBeforeStep()
+{
+    const bool bPaused = g_stPause.bPaused;
+    const bool bNetwork = g_stGameMode.bNetwork != 0;
+    if (!bNetwork && g_stGameMode.bGhostRacer && g_bReplayActive) fn_vPlayReplayFrame(0);
+    if (g_lStartSequenceState == 1 && (!bPaused || bNetwork)) fn_vUpdateStartIntro();
+}
+
+void fn_vRaceRecordsAfterStep()
+{
+    if (g_stGameMode.bGhostRacer && !fn_bReplayingFinishedRace() && !g_stPause.bPaused) fn_vRecordReplayFrame();
+}
+
 void fn_vRaceRecordsFrame()
 {
     const bool bPaused = g_stPause.bPaused;
     const bool bNetwork = g_stGameMode.bNetwork != 0;
-    if (g_lStartSequenceState == 1 && (!bPaused || bNetwork)) fn_vUpdateStartIntro();
-    if (g_stGameMode.bGhostRacer) {
-        if (!fn_bReplayingFinishedRace() && !bPaused) fn_vRecordReplayFrame();
-        if (g_bReplayActive) fn_vPlayReplayFrame(0);
-    }
     if (bPaused && !bNetwork) return;
     if (!fn_bReplayingFinishedRace()) fn_vFollowTrackLogic();
     fn_vUpdateFinishCountdown();

@@ -19,8 +19,13 @@ void fn_vSelectRaceTrack(const char* szFolder);
 // Each race start and restart: results and race end cleared, the ghost
 // loaded and the recording started, the start overlay armed.
 void fn_vStartRaceRecords();
-// Once a race frame: the overlay, the recording and playback, the track
-// logic's crossings into the race end, the countdown and the end rules.
+// Before the frame's physics: the ghost's playback frame, so the ghost and
+// the cars move in the same step, and the start overlay.
+void fn_vRaceRecordsBeforeStep();
+// After the frame's physics: the recording of the new ghost.
+void fn_vRaceRecordsAfterStep();
+// Once a race frame: the track logic's crossings into the race end, the
+// countdown and the end rules.
 void fn_vRaceRecordsFrame();
 // The track logic's progress as the race end reads it; new start-line
 // crossings complete laps.

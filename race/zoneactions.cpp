@@ -8,6 +8,7 @@
 #include "sector.h"
 #include "fatal.h"
 #include "framestate.h"
+#include "movable.h"
 
 #include <climits>
 #include <cstdio>
@@ -131,6 +132,29 @@ tdstEventNode* fn_p_stEventShakeAnim(void* p_vParameters, tdstEventContext* p_st
         ++g_lShakeStep;
     }
     if (c >= n) g_lShakeStep = 0;
+    return fn_p_stNext(p_stNode);
+}
+
+tdstEventNode* fn_p_stEventCreateObject(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
+{
+    tdstAnim3D* p = fn_p_stObject(p_stContext);
+    if (!p || !fn_bInRaceFrame()) return fn_p_stNext(p_stNode);
+    if (p->ulFlags & k_ulAnimStarted) p->ulFlags = k_ulAnimStopped;
+    tdstObject3D* O = static_cast<tdstObject3D*>(p->p_vCollisionObject);
+    if (!O || !p->p_stCurrent || !p->p_stPlacement) return fn_p_stNext(p_stNode);
+    // The object leaves the animation where its current key holds it.
+    const tdstA3DTransform& K = *p->p_stCurrent;
+    const tdstAnimPlacement& B = *p->p_stPlacement;
+    fn_vTransformPoint(B.stOrientation, B.stPosition, K.stPosition, O->stPosition);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) O->stOrientation.at(r, c) = K.stOrientation.at(r, c) + B.stOrientation.at(r, c);
+    tdstSector* p_stSector = fn_p_stFindSectorAtPoint(O->stPosition);
+    if (!p_stSector && g_lNbSectors > 0) p_stSector = g_a_stSectors;
+    for (int32_t c = 0; O->p_stContacts && c < O->lNbContacts; ++c) O->p_stContacts[c].p_stSector = p_stSector;
+    const ptrdiff_t i = Objets_Collisionnables ? O - Objets_Collisionnables : -1;
+    if (i >= 0 && i < g_lNbMovableObjects && i < k_lMovableActiveBytes) g_a_bMovableActive[i] = 1;
+    if (p_vParameters) O->stVelocity = {fn_lParam(p_vParameters, 0), fn_lParam(p_vParameters, 4), fn_lParam(p_vParameters, 8)};
+    fn_p_vDebugTrace("Event: Object launched");
     return fn_p_stNext(p_stNode);
 }
 

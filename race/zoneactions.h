@@ -26,6 +26,9 @@ tdstEventNode* fn_p_stEventStopAnim(void*, tdstEventContext* p_stContext, tdstEv
 tdstEventNode* fn_p_stEventBlockAnim(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 tdstEventNode* fn_p_stEventFreezeAnim(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 tdstEventNode* fn_p_stEventShakeAnim(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
+// The context's animated object hands its movable object over to the
+// physics where its animation holds it (12-byte set: the velocity).
+tdstEventNode* fn_p_stEventCreateObject(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 // An object by index (44-byte set: enable, index, ..., lap byte at 42).
 tdstEventNode* fn_p_stEventStartAnimAt(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 tdstEventNode* fn_p_stEventEndAnimAt(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);

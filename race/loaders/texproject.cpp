@@ -370,6 +370,22 @@ void fn_vReadAnimatedTexture(char* szTextureName, bool bSkip)
     g_bComplete = fn_bReadAnimatedTextureRecord(szTextureName, bSkip);
 }
 
+namespace {
+
+// The open skin file: its head, then its texture project.
+void fn_vReadOpenSkinFile()
+{
+    int32_t lFirst = 0, lSecond = 0;
+    uint8_t ucByte = 0;
+    char szName[32];
+    if (fn_bReadFieldS32(lFirst) && fn_bReadFieldS32(lSecond) && fn_bReadFieldU8(ucByte) &&
+        fn_bReadDataString(szName, sizeof szName - 1))
+        fn_vReadTextureProject(k_lPageKindWorld);
+    fn_vCloseDataFile();
+}
+
+}  // namespace
+
 void fn_vReadSkinFile(const char* szSkin)
 {
     g_bComplete = false;
@@ -378,13 +394,15 @@ void fn_vReadSkinFile(const char* szSkin)
     if (!szSkin || iLength < 0 || size_t(iLength) >= sizeof szFile) return;
     fn_vSetDataDirectory(g_szCarDataDir);
     if (!fn_bOpenDataFileByName(szFile, k_ulSkinKey)) return;
-    int32_t lFirst = 0, lSecond = 0;
-    uint8_t ucByte = 0;
-    char szName[32];
-    if (fn_bReadFieldS32(lFirst) && fn_bReadFieldS32(lSecond) && fn_bReadFieldU8(ucByte) &&
-        fn_bReadDataString(szName, sizeof szName - 1))
-        fn_vReadTextureProject(k_lPageKindWorld);
-    fn_vCloseDataFile();
+    fn_vReadOpenSkinFile();
+}
+
+void fn_vReadGhostSkinFile()
+{
+    g_bComplete = false;
+    fn_vSetDataDirectory(g_szCarDataDir);
+    if (!fn_bOpenDataFile(k_lKindGhostSkin, k_ulGhostKey)) return;
+    fn_vReadOpenSkinFile();
 }
 
 bool fn_bTextureProjectComplete()

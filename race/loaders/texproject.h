@@ -17,6 +17,10 @@ void fn_vReadAnimatedTexture(char* szTextureName, bool bSkip);
 // Reads <szSkin>.skn from the car data folder (key 0): its header and its
 // project.
 void fn_vReadSkinFile(const char* szSkin);
+// The time-attack ghost's skin: data file kind 60 of the current car's
+// folder, sealed as the ghost files are.
+constexpr long k_lKindGhostSkin = 60;
+void fn_vReadGhostSkinFile();
 
 // True when the last project, animated texture or skin read came whole
 // (false: the file ended early or held a record that cannot be read).

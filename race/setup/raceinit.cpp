@@ -61,9 +61,10 @@ void fn_vLoadRacerCars()
         if (!bGhostSlot) fn_vCheckRacerSkin(&stRacer);
         tdstCar& stCar = g_a_stCars.a_stCar[g_lNbCarModels < k_lMaxCarModels ? g_lNbCarModels : 0];
         std::snprintf(stCar.szTextureSet, sizeof stCar.szTextureSet, "%s", stRacer.szSkinName);
-        // The ghost's skin comes with its ghost file, not yet: it drives
-        // the skin of its car's name.
-        if (!bGhostSlot) fn_vReadSkinFile(stRacer.szSkinName);
+        if (bGhostSlot)
+            fn_vReadGhostSkinFile();
+        else
+            fn_vReadSkinFile(stRacer.szSkinName);
         stCar.p_stCatalogueEntry = p_stEntry;
         stCar.lCarIndex = fn_lFindCarByName(p_stEntry->szFolder);
         fn_vLoadCarModel(p_stEntry->szFolder, stRacer.szSkinName);

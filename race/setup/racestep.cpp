@@ -10,6 +10,8 @@
 #include "frametime.h"
 #include "options.h"
 #include "raceend.h"
+#include "racestart.h"
+#include "laps.h"
 #include "cursors.h"
 #include "sectordraw.h"
 #include "groundfaces.h"
@@ -207,6 +209,7 @@ void fn_vStepRaceSimulation(bool bHold)
                                     k_ulSphereForward))
             fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
+    fn_vRaceTick(g_lRaceClock);
     // The trackside cameras advance next, in the race frame.
 }
 

@@ -2,11 +2,14 @@
 #include "watch.h"
 
 #include "camera.h"
+#include "cameras.h"
 #include "car.h"
 #include "drivers.h"
 #include "fatal.h"
 #include "frametime.h"
 #include "laps.h"
+#include "options.h"
+#include "random.h"
 #include "raceend.h"
 #include "racesound.h"
 
@@ -92,4 +95,41 @@ void fn_vUpdateRacerTimers()
     } else {
         g_bTimeWarningPlayed = 0;
     }
+}
+
+tdstDemoCameras g_stDemoCameras{};
+
+void fn_vResetDemoCameras() { g_stDemoCameras = {}; }
+
+void fn_vUpdateDemoCameras()
+{
+    if (!(g_a_ulRaceType[0] & k_ulRaceTypeDemoCameras)) return;
+    tdstDemoCameras& D = g_stDemoCameras;
+    if (D.lNextChange < 0) {
+        // A demo race shows two views; the views are the watching rows.
+        const int32_t V = fn_bSplitScreen() ? 2 : 1;
+        const int32_t lView = V > 1 ? fn_lRand() % V : 0;
+        if (fn_lRand() % 4 == 1) {
+            const int32_t n = fn_lRacerCount();
+            int32_t lFree = 0;
+            for (int32_t i = 0; i < n; ++i) lFree += fn_bFinished(i) ? 0 : 1;
+            const int32_t lFollowed = g_a_stCameras[lView].lFollowedCar;
+            if (lFree > V) {
+                const int32_t lFrom = lFollowed >= 0 && lFollowed < n ? lFollowed : 0;
+                fn_vWatchRacer(uint8_t((lFrom + 1 + fn_lRand() % (n - V)) % n), lView, 18);
+            } else if (lFree > 0) {
+                int32_t k = fn_lRand() % lFree;
+                for (int32_t i = 0; i < n; ++i)
+                    if (!fn_bFinished(i) && k-- == 0) {
+                        fn_vWatchRacer(uint8_t(i), lView, 18);
+                        break;
+                    }
+            }
+        }
+        D.lNextChange = 5 * FIX_ONE + (fn_lRand() & 0x7FFF);
+    } else {
+        D.lNextChange -= g_lFrameDelta;
+    }
+    D.lTime += g_lFrameDelta;
+    if (D.lTime > 94 * FIX_ONE) D.bEnded = true;
 }

@@ -23,3 +23,16 @@ extern uint8_t g_bTimeWarningPlayed;
 // second halves for the racer the current camera follows, never once the
 // race is over.
 void fn_vUpdateRacerTimers();
+
+// The demo cameras: while the race type asks for them, every 5 to 5.5
+// seconds a view may be handed to another racer (one chance in four); the
+// demo ends after 94 seconds. Reset with the race.
+constexpr uint32_t k_ulRaceTypeDemoCameras = 0x80000u;
+struct tdstDemoCameras {
+    int32_t lNextChange;   // 16.16 seconds to the next draw; negative: draw now
+    int32_t lTime;         // 16.16 seconds of demo so far
+    bool bEnded;
+};
+extern tdstDemoCameras g_stDemoCameras;
+void fn_vResetDemoCameras();
+void fn_vUpdateDemoCameras();

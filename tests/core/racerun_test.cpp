@@ -20,15 +20,19 @@
 #include "aidriver.h"
 #include "raceend.h"
 #include "racerecords.h"
+#include "racestart.h"
 #include "raceinit.h"
 #include "radars.h"
 #include "replay.h"
+#include "texset.h"
+#include "timing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -324,13 +328,25 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
     RaceHarness::DriveAlongRoute(0, k_dScriptedSpeed);
     const int32_t lFrames = RaceHarness::RunUntil([] { return g_bNewGhostLap; }, k_lMaxRaceFrames / 2);
     ASSERT_TRUE(g_bNewGhostLap) << "no lap kept after " << lFrames << " frames";
+    // The race's stepping moved the race tick on past the race time; the
+    // race's end forgets the cars' model instances with the race memory.
+    EXPECT_GT(g_lRaceTickDeadline, g_lRaceClock);
+    EXPECT_GT(g_lRaceTickDeadline, 10 * FIX_ONE);
+    EXPECT_GT(g_a_stModelInstances.lCount, 0);
     RaceHarness::QuitRace();
+    EXPECT_EQ(g_a_stModelInstances.lCount, 0);
     const std::vector<std::filesystem::path> a_Ghosts = fn_a_FindFiles(stRace.tree().root(), ".gst");
     ASSERT_EQ(a_Ghosts.size(), 1u);
 
     // The next race: the menus list the track's ghosts and their first
-    // choice is the saved lap.
+    // choice is the saved lap. Its track load clears the profile display and
+    // the section timers.
+    g_lProfileDisplayMode = 2;
+    g_a_stSectionTimers[3].ulAccumulated = g_a_stSectionTimers[3].ulStart = 7;
     ASSERT_TRUE(stRace.EnterRace());
+    EXPECT_EQ(g_lProfileDisplayMode, 0);
+    EXPECT_EQ(g_a_stSectionTimers[3].ulAccumulated, 0u);
+    EXPECT_EQ(g_a_stSectionTimers[3].ulStart, 0u);
     EXPECT_STREQ(g_szChosenGhostFile, a_Ghosts[0].filename().string().c_str());
     ASSERT_EQ(Table_Joueurs.ucTotal, 2);
     EXPECT_TRUE(g_bReplayActive) << "the ghost plays from the start";
@@ -350,6 +366,14 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
                           size_t(stSaved.lNbSamples) * sizeof(tdstGhostSample)), 0);
     EXPECT_TRUE(g_a_stJoueurs[1].ulFlags & k_ulParticipantGhost);
     ASSERT_NE(g_a_stJoueurs[1].p_stCar, nullptr);
+    // The ghost wears the skin its car keeps for ghosts: its texture set is
+    // loaded beside the player's.
+    EXPECT_STREQ(g_a_stCars.a_stCar[1].szTextureSet, "ghost");
+    bool bGhostSkin = false;
+    for (int32_t q = 0; q < g_stTextureSetList.lCount; ++q)
+        bGhostSkin = bGhostSkin || (std::strcmp(g_stTextureSetList.a_stSet[q].szName, "ghost") == 0 &&
+                                    g_stTextureSetList.a_stSet[q].lPageCount > 0);
+    EXPECT_TRUE(bGhostSkin);
     const tdstVector3D stGhostStart = g_a_stJoueurs[1].p_stCar->stDynamics.stPosition;
     const tdstVector3D stPlayerStart = g_a_stJoueurs[0].p_stCar->stDynamics.stPosition;
     RaceHarness::DriveAlongRoute(0, k_dScriptedSpeed);

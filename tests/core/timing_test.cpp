@@ -291,6 +291,19 @@ TEST_F(TimingTest, ProfileTimerAccumulatesAndGivesTheFrameRate)
     EXPECT_EQ(g_lProfileDisplayMode, 0);
 }
 
+// The race view's overlay runs the debug overlay after the HUD each frame.
+TEST_F(TimingTest, TheRaceOverlayRunsTheDebugOverlay)
+{
+    g_bDebugDisplay = true;
+    g_lHudFrameRateSwitch = 1;
+    fn_vDrawRaceOverlay();
+    EXPECT_EQ(g_lProfileDisplayMode, 1);
+    g_lHudFrameRateSwitch = 0;
+    fn_vDrawRaceOverlay();
+    EXPECT_EQ(g_lProfileDisplayMode, 0);
+    g_bDebugDisplay = false;
+}
+
 TEST_F(TimingTest, DebugOverlayFollowsTheHudSwitches)
 {
     g_pfnGetTimeMs = fn_ulFakeClock;

@@ -67,6 +67,14 @@ protected:
         R.lLastCheckpoint = 0;
         R.a_lPass[R.lLaps][0] = lSeconds << 16;
         g_lRaceClock = lSeconds << 16;
+        RecordsFrame();
+    }
+    // The race frame's records, in its order around the physics.
+    static void RecordsFrame(tdstJoueur* p_stStepped = nullptr)
+    {
+        fn_vRaceRecordsBeforeStep();
+        if (p_stStepped) p_stStepped->pfnPhysicsStep(p_stStepped, g_lFrameDelta);
+        fn_vRaceRecordsAfterStep();
         fn_vRaceRecordsFrame();
     }
     static std::string Variable(int32_t lKind)
@@ -139,7 +147,7 @@ TEST_F(RaceRecordsTest, TheCountdownTimesOutWhoIsStillRacing)
     for (int lLap = 1; lLap <= 3; ++lLap) Cross(0, 1 + 30 * lLap);
     EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 60 << 16);
     g_lFrameDelta = 65536;
-    for (int i = 0; i < 60; ++i) fn_vRaceRecordsFrame();
+    for (int i = 0; i < 60; ++i) RecordsFrame();
     g_lFrameDelta = 0;
     EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
     EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_TIME_OUT);
@@ -169,7 +177,7 @@ TEST_F(RaceRecordsTest, ASavedTimeAttackLapDrivesBesideThePlayerInTheNextRace)
             if (k == 0) ++g_stTimeAttack.lLaps;
             g_stTimeAttack.lLastCheckpoint = k;
         }
-        fn_vRaceRecordsFrame();
+        RecordsFrame();
     }
     ASSERT_TRUE(g_bNewGhostLap);
     EXPECT_NEAR(fn_lKeptGhostLapTime(), 40 * g_lFrameDelta, g_lFrameDelta);
@@ -203,8 +211,7 @@ TEST_F(RaceRecordsTest, ASavedTimeAttackLapDrivesBesideThePlayerInTheNextRace)
     std::vector<int32_t> a_lGhostX;
     for (int f = 0; f < 30; ++f) {
         if (f == 5) g_stTimeAttack.lLaps = 0, g_stTimeAttack.lLastCheckpoint = 0;
-        fn_vRaceRecordsFrame();
-        stGhost.pfnPhysicsStep(&stGhost, g_lFrameDelta);
+        RecordsFrame(&stGhost);
         a_lGhostX.push_back(g_a_stCars.a_stCar[1].stDynamics.stPosition.x);
     }
     // Held near the recorded start line (x = 10) before the crossing ...
@@ -227,7 +234,7 @@ TEST_F(RaceRecordsTest, LocalEndRulesReadTheLocalCar)
     EXPECT_TRUE(st.bStartSequenceOver);
     EXPECT_FALSE(fn_bLocalRaceEndDue(st));      // a single race waits for the car to slow down
     g_a_stCars.a_stCar[0].stDynamics.lSpeed = 10 << 16;
-    fn_vRaceRecordsFrame();
+    RecordsFrame();
     *fn_p_lArcadeTimeLeft(0) = -1;
     EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1);
     EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);

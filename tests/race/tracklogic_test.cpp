@@ -846,6 +846,9 @@ TEST_F(Radars, TheCarsClassChoosesTheCheckpointClock)
 #include "anim3d.h"
 #include "gamethread.h"
 #include "zoneactions.h"
+#include "movable.h"
+#include "object3d.h"
+#include "sector.h"
 
 namespace {
 
@@ -937,6 +940,64 @@ TEST_F(ZoneActions, IndexedObjectsByLapAndPlayer)
     stSet.lIndex = 1;
     Run(fn_p_stEventBlockAnimAt, &stSet, 0);
     EXPECT_EQ(g_a_stAnims3D[1].ulFlags, k_ulAnimStopped);
+}
+
+// "Create Obj" in the race frame: the running animation stops and its
+// movable object takes over where the current key holds it, in the sector
+// there, moving with the set's velocity and marked active.
+TEST_F(ZoneActions, CreateObjectLaunchesTheAnimationsMovableObject)
+{
+    fn_vRegisterEventActions();
+    const int32_t lAction = fn_lFindActionByName("Create Obj");
+    ASSERT_GE(lAction, 0);
+    EXPECT_EQ(g_a_stEventActions[lAction].pfnHandler, fn_p_stEventCreateObject);
+    tdstObject3D a_stMovables[2] = {};
+    tdstMovableContact a_stContacts[2] = {};
+    a_stMovables[1].p_stContacts = a_stContacts;
+    a_stMovables[1].lNbContacts = 2;
+    tdstObject3D* p_stSavedArray = Objets_Collisionnables;
+    const int32_t lSavedCount = g_lNbMovableObjects;
+    Objets_Collisionnables = a_stMovables;
+    g_lNbMovableObjects = 2;
+    g_a_bMovableActive[1] = 0;
+    tdstSector* p_stSavedSectors = g_a_stSectors;
+    const int32_t lSavedSectors = g_lNbSectors;
+    tdstSector stFirst{};
+    g_a_stSectors = &stFirst;
+    g_lNbSectors = 1;
+    tdstA3DTransform stKey{{F, 2 * F, 0}, {{{F, 0, 0}, {0, F, 0}, {0, 0, F}}}};
+    m_stPlacement.stPosition = {10 * F, 0, 3 * F};
+    m_stPlacement.stOrientation = {{{0, -F, 0}, {F, 0, 0}, {0, 0, F}}};   // a quarter turn
+    tdstAnim3D& stAnim = g_a_stAnims3D[0];
+    stAnim.p_stCurrent = &stKey;
+    stAnim.p_vCollisionObject = &a_stMovables[1];
+    stAnim.ulFlags = k_ulAnimStarted | k_ulAnimLoop;
+    const int32_t a_lVelocity[3] = {0, 0, 5 * F};
+    const uint8_t ucState = g_ucGameState;
+    g_ucGameState = GAME_STATE_MENU_ENTER;   // outside the race frame: nothing
+    Run(fn_p_stEventCreateObject, const_cast<int32_t*>(a_lVelocity), 0, &stAnim);
+    EXPECT_EQ(stAnim.ulFlags, k_ulAnimStarted | k_ulAnimLoop);
+    EXPECT_EQ(g_a_bMovableActive[1], 0);
+    g_ucGameState = GAME_STATE_RACE;
+    Run(fn_p_stEventCreateObject, const_cast<int32_t*>(a_lVelocity), 0, &stAnim);
+    g_ucGameState = ucState;
+    EXPECT_EQ(stAnim.ulFlags, k_ulAnimStopped);
+    const tdstObject3D& O = a_stMovables[1];
+    EXPECT_NEAR(O.stPosition.x, 8 * F, 1);   // (1, 2) turned to (-2, 1), then moved to the base
+    EXPECT_NEAR(O.stPosition.y, F, 1);
+    EXPECT_NEAR(O.stPosition.z, 3 * F, 1);
+    EXPECT_EQ(O.stOrientation.at(0, 0), F);
+    EXPECT_EQ(O.stOrientation.at(0, 1), -F);
+    EXPECT_EQ(O.stOrientation.at(2, 2), 2 * F);
+    EXPECT_EQ(O.stVelocity, (tdstVector3D{0, 0, 5 * F}));
+    EXPECT_EQ(a_stContacts[0].p_stSector, &stFirst);   // no sector holds the point: the first
+    EXPECT_EQ(a_stContacts[1].p_stSector, &stFirst);
+    EXPECT_EQ(g_a_bMovableActive[1], 1);
+    g_a_bMovableActive[1] = 0;
+    Objets_Collisionnables = p_stSavedArray;
+    g_lNbMovableObjects = lSavedCount;
+    g_a_stSectors = p_stSavedSectors;
+    g_lNbSectors = lSavedSectors;
 }
 
 TEST_F(ZoneActions, ZoneFlagsAndWrongWaySwitches)

@@ -8,9 +8,13 @@
 #include "drivers.h"
 #include "frametime.h"
 #include "laps.h"
+#include "options.h"
+#include "random.h"
 #include "sound_request_probe.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "net_restart.h"
 
@@ -144,3 +148,46 @@ TEST_F(WatchTest, TheTimeWarningSoundsOnceInEachOfTheLastFiveSecondsAndNotAfterT
 }
 
 } // namespace
+
+// The demo cameras: with the race type's demo-camera bit a view moves to
+// another racer now and then, never sooner than 5 seconds after the last
+// draw and never to a finished racer; the demo ends after 94 seconds.
+// Without the bit the view stays.
+TEST_F(WatchTest, DemoCamerasHandTheViewToOtherRacersEveryFiveSecondsOrSo)
+{
+    const uint32_t ulSavedType = g_a_ulRaceType[0];
+    const int32_t lSavedDelta = g_lFrameDelta;
+    Table_Joueurs.ucTotal = 6;
+    Finished({3});
+    g_lFrameDelta = FIX_ONE / 20;
+    for (const bool bDemo : {false, true}) {
+        g_a_ulRaceType[0] = bDemo ? ulSavedType | k_ulRaceTypeDemoCameras : ulSavedType & ~k_ulRaceTypeDemoCameras;
+        fn_vResetDemoCameras();
+        fn_vSRand(7);
+        g_a_stCameras[0].lFollowedCar = 0;
+        int32_t lChanges = 0, lLastChange = -1000, lShortest = 1000;
+        for (int32_t f = 0; f < 20 * 100; ++f) {
+            const int32_t lBefore = g_a_stCameras[0].lFollowedCar;
+            fn_vUpdateDemoCameras();
+            const int32_t lAfter = g_a_stCameras[0].lFollowedCar;
+            EXPECT_NE(lAfter, 3) << "a finished racer";
+            if (lAfter != lBefore) {
+                ++lChanges;
+                lShortest = std::min(lShortest, f - lLastChange);
+                lLastChange = f;
+            }
+            if (f == 20 * 90) EXPECT_FALSE(g_stDemoCameras.bEnded);
+        }
+        EXPECT_EQ(g_stDemoCameras.bEnded, bDemo);
+        if (!bDemo) {
+            EXPECT_EQ(lChanges, 0);
+            continue;
+        }
+        EXPECT_GE(lChanges, 1);
+        EXPECT_LE(lChanges, 100 / 5);
+        EXPECT_GE(lShortest, 5 * 20);
+    }
+    g_a_ulRaceType[0] = ulSavedType;
+    g_lFrameDelta = lSavedDelta;
+    fn_vResetDemoCameras();
+}

@@ -16,7 +16,8 @@ namespace {
 
 constexpr int32_t k_lOne = 0x10000;
 constexpr long k_lKindGraphic = 0, k_lKindSound = 2, k_lKindCommonSound = 3, k_lKindCarInfo = 50,
-               k_lKindMemStats = 56, k_lKindMenuEvents = 61, k_lKindSmoothNormals = 27;
+               k_lKindMemStats = 56, k_lKindMenuEvents = 61, k_lKindSmoothNormals = 27,
+               k_lKindGhostSkin = 60;
 
 tdstObjectSpec fn_stBoxPart(const char* szName, const char* szColour, std::array<int32_t, 3> a_lMin,
                             std::array<int32_t, 3> a_lMax)
@@ -192,10 +193,14 @@ tdstCarInfoSpec fn_stDefaultCarInfo(const tdstDefaultCar& stCar)
     return st;
 }
 
-tdstTextureProjectSpec fn_stDefaultSkinProject(const tdstDefaultCar& stCar, int32_t lSkin)
+namespace {
+
+// A skin's project: the chrome and flare textures on one page whose pixels
+// ramp in one colour channel (0 red, 1 green, 2 blue).
+tdstTextureProjectSpec fn_stSkinProject(const std::string& szName, int32_t lChannel)
 {
     tdstTextureProjectSpec st;
-    st.szName = stCar.a_szSkins[size_t(lSkin)];
+    st.szName = szName;
     tdstPageSpec stPage;
     tdstTextureSpec stChrome;
     stChrome.szName = "mapchrome.tga", stChrome.szSecondName = "mapchrome.bmp";
@@ -206,9 +211,16 @@ tdstTextureProjectSpec fn_stDefaultSkinProject(const tdstDefaultCar& stCar, int3
     stPage.a_stTextures = {stChrome, stFlare};
     stPage.a_ucPixels.assign(k_ulTexturePageBytes, 0);
     for (size_t i = 0; i < stPage.a_ucPixels.size(); i += 3)
-        stPage.a_ucPixels[i + size_t(lSkin)] = uint8_t(0x80 + (i / 3) % 64);
+        stPage.a_ucPixels[i + size_t(lChannel)] = uint8_t(0x80 + (i / 3) % 64);
     st.a_stPages.push_back(std::move(stPage));
     return st;
+}
+
+}  // namespace
+
+tdstTextureProjectSpec fn_stDefaultSkinProject(const tdstDefaultCar& stCar, int32_t lSkin)
+{
+    return fn_stSkinProject(stCar.a_szSkins[size_t(lSkin)], lSkin);
 }
 
 std::vector<int32_t> fn_a_lDefaultCarEvents(const tdstDefaultCar& stCar)
@@ -300,6 +312,11 @@ bool fn_bWriteDefaultCars(const std::filesystem::path& root)
             bOk = fn_bWriteDataFileFixture(folder, szSkin + ".skn", k_ulSkinKey, a_uc) && bOk;
             a_stSizes.emplace_back(szSkin + ".skn", uint32_t(a_uc.size()));
         }
+        // The time-attack ghost's own skin, in blue, sealed as the ghosts are.
+        const std::vector<uint8_t> a_ucGhost =
+            fn_a_ucCarSkinFile(3, 30, 2, stCar.szFolder + " ghost", fn_stSkinProject("ghost", 2));
+        bOk = fn_bWriteDataFileFixture(folder, k_lKindGhostSkin, k_ulGhostKey, a_ucGhost) && bOk;
+        a_stSizes.emplace_back(g_a_szDataFileNames[k_lKindGhostSkin], uint32_t(a_ucGhost.size()));
         bOk = fn_bWriteDataFileFixture(folder, k_lKindMemStats, fn_ulDataKindKey(k_lKindMemStats),
                                        fn_a_ucMemStatsFile(a_stSizes)) && bOk;
     }

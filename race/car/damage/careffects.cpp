@@ -315,7 +315,7 @@ void fn_vUpdateSurfaceEffects(tdstJoueur* p_stPlayer, const uint8_t* a_bSpinBack
                     const tdstVector3D stCentre = fn_stLowered(W.stAnchorWorld, W.stGroundNormal, W.lRadius * 5 / 8);
                     tdstVector3D stSide = D.stAxisY;
                     if (bBackward) stSide = {-stSide.x, -stSide.y, -stSide.z};
-                    fn_vAddSkidPoint(p_stSkid, stCentre, stSide, W.stGroundNormal, W.lRadius / 2);
+                    fn_vAddSkidPoint(p_stSkid, stCentre, stSide, W.stGroundNormal, fn_lWheelHalfWidth(&stCar, w));
                 }
             } else {
                 fn_vEndSkid(p_stSkid);

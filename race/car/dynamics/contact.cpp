@@ -3,6 +3,9 @@
 // the sectors at the hub; each wheel seated on its face, steep faces and the
 // body handed to the impacts; the car put back when it has left the track.
 #include "dynamics.h"
+#include "dynamics_internal.h"
+#include "carbhv.h"
+#include "forcefeedback.h"
 #include "dynconst.h"
 #include "dynmath.h"
 #include "carsimu.h"
@@ -74,6 +77,8 @@ void fn_vSeatContact(const tdstContactSearch& S, const tdstVector3D& n, int32_t 
     }
     const int32_t i = Inverse(b);
     const int32_t e = Mul(d, i);
+    if (tdstJoueur* p_stComputed = CAR_g_tdstCmptVariables.pJoueur; fn_bHasForceFeedback(p_stComputed))
+        FFB_fn_vUpdateWheelBumpEffect(p_stComputed, e, S.k);
     W.stAnchorWorld = Add(W.stAnchorWorld, Scale(D.stAxisZ, e));
     W.stAnchorLocal.z += e;
     const int32_t vn = Dot(W.stAnchorVelocity, n);
@@ -310,4 +315,6 @@ void fn_vFindWheelContacts(tdstCar* p_stCar, int32_t lStep)
         fn_vSwitchToNearestTVCamera(-1, 0, p_stCar->lCarIndex);
         if (!bWholeTrack) p_stCar->bSearchAllSectors = 1;
     }
+    if (tdstJoueur* p_stComputed = CAR_g_tdstCmptVariables.pJoueur; fn_bHasForceFeedback(p_stComputed))
+        FFB_fn_vUpdateSurfaceEffect(p_stComputed);
 }

@@ -33,7 +33,8 @@ void Normalize(tdstVector3D& v)
 
 namespace {
 
-// Spring and damper of one wheel along its travel.
+// Spring and damper of one wheel along its travel. Each leading minus
+// belongs to the first factor: the product floors, so the sign goes in first.
 int32_t fn_lWheelSuspensionForce(const tdstWheelDynamics& W)
 {
     const int32_t x = W.stAnchorLocal.z;
@@ -41,23 +42,23 @@ int32_t fn_lWheelSuspensionForce(const tdstWheelDynamics& W)
     const int32_t L = W.lTravelMax - W.lBumpLength;
     int32_t lSpring;
     if (x < L)
-        lSpring = -Mul(x - W.lSpringRest, W.lSpringRate);
+        lSpring = Mul(W.lSpringRest - x, W.lSpringRate);
     else
-        lSpring = -Mul(L - W.lSpringRest, W.lSpringRate) - Mul(x - L, W.lBumpRate);
+        lSpring = Mul(W.lSpringRest - L, W.lSpringRate) - Mul(x - L, W.lBumpRate);
     int32_t lDamper;
     if (v > 0) {
         if (v < W.lBumpKnee)
-            lDamper = -Mul(v, W.lDampBump);
+            lDamper = Mul(-v, W.lDampBump);
         else {
             v = std::min(v, W.lBumpSpeedMax);
-            lDamper = -Mul(W.lBumpKnee, W.lDampBump) - Mul(v - W.lBumpKnee, W.lDampBumpHigh);
+            lDamper = Mul(-W.lBumpKnee, W.lDampBump) - Mul(v - W.lBumpKnee, W.lDampBumpHigh);
         }
     } else {
         if (v > W.lReboundKnee)
-            lDamper = -Mul(v, W.lDampRebound);
+            lDamper = Mul(-v, W.lDampRebound);
         else {
             v = std::max(v, W.lReboundSpeedMax);
-            lDamper = -Mul(W.lReboundKnee, W.lDampRebound) - Mul(v - W.lReboundKnee, W.lDampReboundHigh);
+            lDamper = Mul(-W.lReboundKnee, W.lDampRebound) - Mul(v - W.lReboundKnee, W.lDampReboundHigh);
         }
     }
     return lSpring + lDamper;

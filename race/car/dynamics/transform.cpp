@@ -109,7 +109,7 @@ void fn_vComputeWheelDisplayMatrices(tdstCarDynamics* p_stDyn, tdstCar* p_stCar)
         const int32_t ct = a_lCos[j], st = a_lSin[j], cp = fn_lFixCos(phi), sp = fn_lFixSin(phi);
         tdstMatrix3D& M = p_stCar->a_stWheelDisplay[j].stMatrix;
         M.a_stRow[0] = {Mul(ct, cp), st, Mul(ct, sp)};
-        M.a_stRow[1] = {-Mul(st, cp), ct, -Mul(st, sp)};
+        M.a_stRow[1] = {Mul(-st, cp), ct, Mul(-st, sp)};
         M.a_stRow[2] = {-sp, 0, cp};
     }
 }

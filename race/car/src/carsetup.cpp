@@ -22,14 +22,18 @@ int32_t fn_lTrunc16(float f)
 
 int32_t fn_lGravityForce(const tdstCarDynamics* p_stDyn) { return fn_lFixMul(p_stDyn->lGravityScale, FIX_GRAVITY); }
 
-// The weight of the body without its wheels, integer newtons, negative.
-int32_t fn_lBodyWeightOf(const tdstCarDynamics* p_stDyn)
+// The weight of the body without its wheels in 16.16 newtons, negative, before
+// the last shift: the minus goes on the product before it is floored.
+int64_t fn_llBodyWeight16(const tdstCarDynamics* p_stDyn)
 {
     int32_t lWheels = 0;
     for (int32_t w = 0; w < k_lWheels; ++w) lWheels += p_stDyn->a_stWheel[w].lMass;
     const int64_t llMass = int64_t((p_stDyn->lBaseMass - lWheels) >> 8);
-    return int32_t(-((llMass * fn_lGravityForce(p_stDyn)) >> 16) >> 8);
+    return (-(llMass * fn_lGravityForce(p_stDyn))) >> 16;
 }
+
+// The weight of the body without its wheels, integer newtons, negative.
+int32_t fn_lBodyWeightOf(const tdstCarDynamics* p_stDyn) { return int32_t(fn_llBodyWeight16(p_stDyn) >> 8); }
 
 // k = 1 - a/2 limited to 100 .. 65436.
 int32_t fn_lKnee(int32_t a)
@@ -153,7 +157,7 @@ void CAR_fn_vCopyParametersToDynamics(tdstCarBehaviour* p_stB, tdstCarDynamics* 
 
 void fn_vComputeStaticWheelLoads(int32_t a_lOut[4], const tdstCarDynamics* p_stDyn)
 {
-    const int64_t W = std::llabs(int64_t(fn_lBodyWeightOf(p_stDyn)));
+    const int64_t W = std::llabs(fn_llBodyWeight16(p_stDyn)) >> 8;
     const tdstWheelDynamics* a_stW = p_stDyn->a_stWheel;
     const int64_t x0 = a_stW[0].stAnchorLocal.x, x1 = a_stW[1].stAnchorLocal.x;
     const int32_t y0 = a_stW[0].stAnchorLocal.y, y1 = a_stW[1].stAnchorLocal.y;

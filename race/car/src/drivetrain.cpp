@@ -213,7 +213,8 @@ void CAR_fn_vEngineSpeedAndTorque()
         else p_stD->lEngineSpeed = p_stB->lSpeed > T ? lMax - 2 : lMax - 1;
     }
     if (p_stD->lEngineSpeed <= p_stD->lIdleSpeed) p_stD->lEngineSpeed = p_stD->lIdleSpeed;
-    const int32_t B = -(int32_t((int64_t(p_stD->lEngineBrake) * (e >> 8)) >> 16) >> 8);
+    // Negated before the last shift: the shifts floor, so the order sets the rounding.
+    const int32_t B = int32_t(-((int64_t(p_stD->lEngineBrake) * (e >> 8)) >> 16) >> 8);
     int32_t Q;
     if (p_stD->lEngineSpeed == lMax - 1 || !p_stD->p_fEngineCurve || lMax == 0) {
         Q = B;
@@ -372,7 +373,7 @@ void CAR_fn_vBrakeDrag(const tdstCarDynamics* p_stDyn, tdstVector3D* p_stForce, 
                       : a < 0xC000 ? fn_lFixDiv(s, 500 * FIX_ONE)
                                    : fn_lFixDiv(s, 75 * FIX_ONE);
     const int64_t llG = fn_lFixMul(p_stDyn->lGravityScale, FIX_GRAVITY);
-    const int32_t W = -int32_t(((int64_t(p_stDyn->lMass >> 8) * llG) >> 16) >> 8);
+    const int32_t W = int32_t(-((int64_t(p_stDyn->lMass >> 8) * llG) >> 16) >> 8);
     int32_t F = fn_lFixMul(fn_lFixMul(a, W >> 2), k);
     const int32_t t = lStep;
     const int32_t lQuarter = p_stDyn->lMass >> 2;

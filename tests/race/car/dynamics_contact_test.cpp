@@ -2,6 +2,8 @@
 // face of the last step kept while hovering, steep faces not seated, remote
 // cars searching the sectors, the body contact skipped when upright.
 #include "dynamics_fixture.h"
+#include "dinput_records.h"
+#include "ffbblock.h"
 
 using namespace dynfix;
 
@@ -48,6 +50,36 @@ TEST_F(GroundContact, AFaceUnderAnUprightWheelSeatsIt)
     fn_vFindWheelContacts(&Car(), k_lStep);
     EXPECT_GT(D.a_stWheel[0].stAnchorLocal.z, lTravel + F(0.04));
     EXPECT_EQ(D.a_stWheel[0].bContact, 1);
+}
+
+// The player's device feels a front wheel seated hard on the ground as a
+// bump jolt and reads the wheels' surfaces once per search; without a device
+// nothing is asked.
+TEST_F(GroundContact, ADeviceFeelsAFrontWheelSeatedHardAndTheSurface)
+{
+    tdstGCDPlayer stPad{};
+    tdstFFBEffectBlock stBlock{};
+    stBlock.fImpactGain = 1.0f;
+    stPad.p_vFFEffect = &stBlock;
+    Player().p_tdstGCDPlayer = &stPad;
+    CAR_g_tdstCmptVariables.pJoueur = &Player();
+    tdstCarDynamics& D = Dyn();
+    const tdstCarDynamics stSettled = D;
+    for (const int32_t lFFActive : {0, 1}) {
+        stPad.lFFActive = lFFActive;
+        stBlock.stBumpEffect = {};
+        stBlock.a_stSurface[0] = {};
+        D = stSettled;
+        D.stPosition.z -= F(0.07);
+        fn_vComputeWheelPositions(&D);
+        fn_vFindWheelContacts(&Car(), k_lStep);
+        ASSERT_EQ(D.a_stWheel[0].bContact, 1);
+        EXPECT_EQ((stBlock.stBumpEffect.ulFlags & k_ulFFBRequest) != 0, lFFActive != 0) << lFFActive;
+        if (lFFActive) EXPECT_GT(stBlock.stBumpEffect.ulMagnitude, 1000u);
+        EXPECT_EQ(stBlock.a_stSurface[0].ucValid, lFFActive ? 1 : 0);
+    }
+    CAR_g_tdstCmptVariables.pJoueur = nullptr;
+    Player().p_tdstGCDPlayer = nullptr;
 }
 
 TEST_F(GroundContact, ASteepFaceIsNotSeated)

@@ -31,8 +31,8 @@ TEST_F(DynamicsLaws, SpringBumpStopAndDamperFollowTheirSlopesAndClamps)
     tdstWheelDynamics& W = Wheel(0);
     const int32_t L = W.lTravelMax - W.lBumpLength;
     const auto Spring = [&](int32_t x) {
-        return x < L ? -(int32_t)(((int64_t)(x - W.lSpringRest) * W.lSpringRate) >> 16)
-                     : -(int32_t)(((int64_t)(L - W.lSpringRest) * W.lSpringRate) >> 16) -
+        return x < L ? (int32_t)(((int64_t)(W.lSpringRest - x) * W.lSpringRate) >> 16)
+                     : (int32_t)(((int64_t)(W.lSpringRest - L) * W.lSpringRate) >> 16) -
                            (int32_t)(((int64_t)(x - L) * W.lBumpRate) >> 16);
     };
     struct Row { int32_t x, v; int32_t lExpectedDamper; };
@@ -41,10 +41,10 @@ TEST_F(DynamicsLaws, SpringBumpStopAndDamperFollowTheirSlopesAndClamps)
         {L, 0, 0},                                   // exactly at the bump stop: the spring alone
         {L + F(0.02), 0, 0},                         // the bump stop adds linearly
         {0, F(0.1), -600},                           // compression below the knee
-        {0, F(2), -(int32_t)((int64_t)F(0.3) * 6000 >> 16) - (int32_t)((int64_t)(F(2) - F(0.3)) * 3000 >> 16)},
-        {0, F(5), -(int32_t)((int64_t)F(0.3) * 6000 >> 16) - (int32_t)((int64_t)(F(2) - F(0.3)) * 3000 >> 16)},
+        {0, F(2), (int32_t)((int64_t)-F(0.3) * 6000 >> 16) - (int32_t)((int64_t)(F(2) - F(0.3)) * 3000 >> 16)},
+        {0, F(5), (int32_t)((int64_t)-F(0.3) * 6000 >> 16) - (int32_t)((int64_t)(F(2) - F(0.3)) * 3000 >> 16)},
         {0, -F(0.1), 700},                           // extension above the knee
-        {0, -F(9), -(int32_t)((int64_t)-F(0.3) * 7000 >> 16) - (int32_t)((int64_t)(-F(2) + F(0.3)) * 4000 >> 16)},
+        {0, -F(9), (int32_t)((int64_t)F(0.3) * 7000 >> 16) - (int32_t)((int64_t)(-F(2) + F(0.3)) * 4000 >> 16)},
     };
     for (const Row& r : a_stRows) {
         W.stAnchorLocal.z = r.x, W.lTravelSpeed = r.v;
@@ -436,6 +436,30 @@ TEST_F(DynamicsLaws, GripLimitStopsTheSlipInOneStepAndTheHandbrakeOnlySideways)
     EXPECT_EQ(a[1].x, 0);
     EXPECT_EQ(a[1].y, (int32_t)-((q * F(1)) >> 16));
     fn_vClearPhysicsInputs();
+}
+
+// The sign belongs to the first factor: with products that floor, minus
+// (a x b) and (-a) x b part by one whenever the product has a fraction.
+TEST_F(DynamicsLaws, SpringAndDamperFloorWithTheSignOnTheFirstFactor)
+{
+    Dyn().lAntiRollFrontGain = Dyn().lAntiRollRearGain = 0;
+    tdstWheelDynamics& W = Wheel(0);
+    W.lSpringRate = 30000, W.lDampBump = 6000, W.lDampRebound = 7000;
+    W.lBumpKnee = F(0.3), W.lReboundKnee = -F(0.3);
+    W.lBumpLength = W.lTravelMax - (W.lSpringRest + F(0.5));   // the bump stop out of reach
+    struct Row { int32_t lOffset, v, lExpected; };
+    const Row a_stRows[] = {
+        {3, 0, -2},       // -(3 x 30000) / 65536 = -1.37
+        {-3, 0, 1},       // 1.37
+        {0, 100, -10},    // -(100 x 6000) / 65536 = -9.16
+        {0, -100, 10},    // 10.68
+        {0, 0, 0},
+    };
+    for (const Row& r : a_stRows) {
+        W.stAnchorLocal.z = W.lSpringRest + r.lOffset, W.lTravelSpeed = r.v;
+        Wheel(2).stAnchorLocal.z = W.stAnchorLocal.z;
+        EXPECT_EQ(SuspensionForce(0), r.lExpected) << r.lOffset << " " << r.v;
+    }
 }
 
 TEST_F(DynamicsLaws, WheelTorqueBecomesAForceAlongTheRollingDirection)

@@ -479,6 +479,59 @@ TEST_F(CarLibrary, DrivetrainTargetsLimiterAndDriveSplit)
     }
 }
 
+// The engine brake and the braking drag are negated before their last shift;
+// the shifts floor, so the other order gives one less at most speeds.
+TEST_F(CarLibrary, EngineBrakeAndBrakeDragFloorAfterTheirMinus)
+{
+    StageCar(OneCar());
+    tdstJoueur* p = Bind(0, "Tester");
+    tdstCarDriveState* d = Drive(p);
+    tdstCarBehaviour* b = p->p_stCarBehaviour;
+    Compute(p);
+    // On the limiter past the gear's top speed the torque is the engine brake
+    // alone; with a ratio of 1.0 the total drive is that brake.
+    static const int32_t s_a_lRatio[9] = {FIX_ONE, FIX_ONE, FIX_ONE, FIX_ONE, FIX_ONE,
+                                           FIX_ONE, FIX_ONE, FIX_ONE, FIX_ONE};
+    d->p_lGearRatios = s_a_lRatio;
+    d->ucGear = 1;
+    d->ucTransmission = 1;
+    d->ucDriveStatus = 0;
+    d->lMaxSpeed = FIX_ONE;
+    d->lIdleSpeed = 0;
+    b->lSpeed = INT32_MAX;
+    struct Row { int32_t lEngineBrake, e, lBrake; };
+    const Row a_stRows[] = {
+        {0x8000, 1000 * FIX_ONE, -500},              // exact: both orders agree
+        {19661, 3000 * FIX_ONE + 12345, -901},
+        {3 * FIX_ONE, 2500 * FIX_ONE + 777, -7501},
+    };
+    for (const Row& r : a_stRows) {
+        d->lEngineBrake = r.lEngineBrake;
+        for (int w = 0; w < 4; ++w) b->a_stWheel[w].lSpin = r.e;
+        CAR_fn_vEngineSpeedAndTorque();
+        EXPECT_EQ(d->lEngineSpeed, d->lMaxSpeed - 1);
+        EXPECT_EQ(CAR_g_tdstCmptVariables.lTotalDrive, r.lBrake) << r.e;
+    }
+
+    // Braking drag with a step long enough that its limits stay out of the way.
+    tdstCarDynamics& D = p->p_stCar->stDynamics;
+    D.stAxisX = {FIX_ONE, 0, 0};
+    D.lGravityScale = FIX_ONE;
+    struct Drag { int32_t lMass, a, s, lForce; };
+    const Drag a_stDrags[] = {
+        {1008 * FIX_ONE, 0xC000, 150 * FIX_ONE, -3710},
+        {1008 * FIX_ONE, 0x8000, 500 * FIX_ONE, -1237},
+        {1006 * FIX_ONE, FIX_ONE, 75 * FIX_ONE, -2468},
+        {1200 * FIX_ONE, 0x8000, 20 * FIX_ONE, -59},
+    };
+    for (const Drag& r : a_stDrags) {
+        D.lMass = r.lMass, D.lSpeed = r.s;
+        tdstVector3D stForce{};
+        CAR_fn_vBrakeDrag(&D, &stForce, r.a, 64 * FIX_ONE);
+        EXPECT_EQ(stForce.x, r.lForce) << (r.lMass >> 16) << " " << r.a;
+    }
+}
+
 TEST_F(CarLibrary, NitroBottleStatesAndRefill)
 {
     StageCar(OneCar());
@@ -596,11 +649,16 @@ TEST_F(CarLibrary, PhysicsCallbackCommitsForceFeedbackOnlyWithADeviceAndClearsTh
     for (const int32_t lFFActive : {0, 1}) {
         stPad.stPlayer.lFFActive = lFFActive;
         stBlock.stCentringEffect.ulFlags = 0;
+        stBlock.stSurfaceEffect.ulFlags = 0;
+        for (tdstFFBSurfaceSlot& s : stBlock.a_stSurface) s = {};
         CAR_g_a_pfnFrameHandlers[0](p, k_lStep);
         fn_vCarPhysicsCallback(p, k_lStep);
-        // The centring effect is asked for from the forward acceleration
-        // only when the player's device plays effects.
+        // The centring effect is asked for from the forward acceleration,
+        // and the contact search reads the wheels' surfaces, only when the
+        // player's device plays effects.
         EXPECT_EQ((stBlock.stCentringEffect.ulFlags & k_ulFFBRequest) != 0, lFFActive != 0) << lFFActive;
+        EXPECT_EQ(stBlock.a_stSurface[0].ucValid, lFFActive ? 1 : 0);
+        EXPECT_EQ(stBlock.stSurfaceEffect.ulFlags != 0, lFFActive != 0) << "no surface data: stopped";
         const uint8_t* p_uc = reinterpret_cast<const uint8_t*>(&CAR_g_tdstCmptVariables);
         EXPECT_TRUE(std::all_of(p_uc, p_uc + sizeof CAR_g_tdstCmptVariables, [](uint8_t u) { return u == 0; }));
     }

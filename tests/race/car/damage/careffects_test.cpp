@@ -10,6 +10,7 @@
 #include "options.h"
 #include "particles.h"
 #include "racepause.h"
+#include "skid.h"
 #include "trackgeom.h"
 
 #include <gtest/gtest.h>
@@ -219,3 +220,25 @@ TEST_F(EffectsFixture, NitroGlowTrailsInTheCarsColoursThenWhiteAtMostThirtyTwo)
 }
 
 } // namespace
+
+// A sliding wheel's skid strip is as wide as the wheel's model, not a
+// share of its radius; a car without one takes the 0.61 floor.
+TEST_F(EffectsFixture, ASkidStripIsAsWideAsTheWheelModel)
+{
+    const uint8_t a_bBack[4] = {};
+    fn_vEnableSkidMarks();
+    tdstSkid* p_stSkid = Create_Skid(nullptr, "");
+    ASSERT_NE(p_stSkid, nullptr);
+    g_a_p_stSkids[1] = p_stSkid;
+    stDust.lEffectBits = 4;
+    stCar.stDynamics.stAxisY = {0, F(1), 0};
+    tdstWheelDynamics& W = stCar.stDynamics.a_stWheel[1];
+    W.ucSlideFlags = k_ucWheelSliding;
+    W.stAnchorWorld = {F(2), 0, F(0.3)};
+    fn_vUpdateSurfaceEffects(&g_a_stJoueurs[0], a_bBack, k_lStep);
+    const tdstVertex3D* a_st = p_stSkid->stObject.p_stVertices;
+    EXPECT_EQ(a_st[1].y - a_st[0].y, 2 * 20000);
+    EXPECT_EQ(a_st[0].x, F(2));
+    fn_vFreeSkid(p_stSkid);
+    g_a_p_stSkids[1] = nullptr;
+}
