@@ -3,14 +3,19 @@
 #include "racequit.h"
 
 #include "framestate.h"
+#include "anitex.h"
 #include "inputops.h"
+#include "options.h"
 #include "racerecords.h"
 #include "racestart.h"
 
 void fn_vEndRace()
 {
     fn_vEndRaceRecords();
+    // A mirrored race's cars and steering go back as the next race expects them.
+    if (g_stGameMode.bMirror) fn_vMirrorRaceCars();
     fn_vCloseRaceView();
+    fn_vFreeAnimatedTextures();
     g_ucGameState = GAME_STATE_RACE_LEAVE;
 }
 
