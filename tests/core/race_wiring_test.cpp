@@ -10,6 +10,7 @@
 #include "flyingparts.h"
 #include "movable.h"
 #include "particles.h"
+#include "startintro.h"
 #include "racekeys.h"
 #include "radars.h"
 #include "shortcuts.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,7 +47,56 @@ std::array<uint32_t, 2> fn_a_ulSteeringBits()
     return {stPlayer.p_stActions[0].ulActionBit, stPlayer.p_stActions[1].ulActionBit};
 }
 
+int32_t fn_lLocalSlot()
+{
+    return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
+}
+
+// The local car's turn, in radians to its left in the world, while the
+// keyboard keys of action 0 (Left) and action 2 (accelerate) are held for
+// three seconds after the start sequence.
+double fn_dTurnHoldingLeft()
+{
+    RaceHarness::RunUntil([] { return g_lStartSequenceState == 0; }, 400);
+    const tdstGCDPlayer& stPlayer = g_a_stGCDPlayers[0];
+    if (!stPlayer.p_stActions) return 0.0;
+    tdstDInputKeyState* p_stLeft = fn_p_stKeyState(stPlayer.p_stActions[0].p_stKeyObj);
+    tdstDInputKeyState* p_stGo = fn_p_stKeyState(stPlayer.p_stActions[2].p_stKeyObj);
+    const tdstCar* p_stCar = g_a_stJoueurs[fn_lLocalSlot()].p_stCar;
+    if (!p_stLeft || !p_stGo || !p_stCar) return 0.0;
+    const tdstCarDynamics& D = p_stCar->stDynamics;
+    const double dFrom = std::atan2(double(D.stAxisX.y), double(D.stAxisX.x));
+    for (int32_t i = 0; i < 150 && g_ucGameState == GAME_STATE_RACE; ++i) {
+        p_stLeft->lHeld = p_stGo->lHeld = 1;
+        RaceHarness::Step();
+    }
+    p_stLeft->lHeld = p_stGo->lHeld = 0;
+    double d = std::atan2(double(D.stAxisX.y), double(D.stAxisX.x)) - dFrom;
+    while (d > M_PI) d -= 2 * M_PI;
+    while (d < -M_PI) d += 2 * M_PI;
+    return d;
+}
+
 } // namespace
+
+// Left turns the car left on a plain track; on a mirrored one the view
+// mirrors the world, so Left must turn the car to the world's right, which
+// the view shows as left.
+TEST(RaceWiring, LeftTurnsTheCarLeftOnScreenOnAMirroredTrackToo)
+{
+    RaceHarness stRace;
+    ASSERT_TRUE(stRace.ready());
+    ASSERT_TRUE(stRace.EnterRace(std::string(k_szOneRace) + "set ucAutomaticGearbox 1\npost 100001\nleave\n"
+                                 "set lMirrored 1\npost 100001\nleave\n"));
+    const double dPlain = fn_dTurnHoldingLeft();
+    EXPECT_GT(dPlain, 0.1);
+    RaceHarness::QuitRace();
+    ASSERT_TRUE(stRace.EnterRace());
+    ASSERT_TRUE(fn_bMirrorMode()) << "the view mirrors the world";
+    const double dMirrored = fn_dTurnHoldingLeft();
+    EXPECT_LT(dMirrored, -0.1);
+    RaceHarness::QuitRace();
+}
 
 // A plain race, then a mirrored one: the mirrored race swaps the keyboard's
 // left and right and mirrors every part of the cars (the view mirrors the
