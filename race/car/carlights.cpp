@@ -1,8 +1,12 @@
-// race/car/carlights.cpp — the race's cars as the light halos read them.
+// race/car/carlights.cpp — the race's cars as the halos and the weather read them.
 #include "carlights.h"
 
+#include "camera.h"
 #include "car.h"
 #include "car3d.h"
+#include "framestate.h"
+#include "frametime.h"
+#include "particles.h"
 
 namespace {
 
@@ -28,6 +32,18 @@ bool fn_bRaceCarLightModel(int32_t lCar, tdstCarLightModel* p_stModel)
     return true;
 }
 
+bool fn_bRaceWeatherView(tdstWeatherView* p_stView)
+{
+    const int32_t lCar = g_a_stCameras[0].lFollowedCar;
+    if (lCar < 0 || lCar >= k_lMaxCars || !g_a_stJoueurs[lCar].p_stCar) return false;
+    const tdstWheelDynamics& W = g_a_stJoueurs[lCar].p_stCar->stDynamics.a_stWheel[0];
+    p_stView->bRaceRunning = g_bRaceRunning;
+    p_stView->lFrameDelta = g_lFrameDelta;
+    p_stView->lGroundHeight = W.stAnchorWorld.z - W.lRadius;
+    p_stView->p_stSector = W.p_stSector;
+    return true;
+}
+
 } // namespace
 
 tdstCarLightEntry fn_stCarLightEntry(const void* p_vModel, int32_t lSection, int32_t lGroup, int32_t lPlace,
@@ -45,4 +61,9 @@ tdstCarLightEntry fn_stCarLightEntry(const void* p_vModel, int32_t lSection, int
 void fn_vInstallCarLightSource()
 {
     fn_vSetCarLightSource(fn_bRaceCarLightModel);
+}
+
+void fn_vInstallRaceWeatherView()
+{
+    fn_vSetWeatherSource(fn_bRaceWeatherView);
 }

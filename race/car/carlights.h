@@ -1,5 +1,6 @@
-// race/car/carlights.h — the race's cars as the world's light halos read
-// them: each car model's light table in its detail blocks.
+// race/car/carlights.h — the race's cars as the world's effects read them:
+// each car model's light table for the halos, the watched car's ground for
+// the weather.
 #pragma once
 #include "halo.h"
 
@@ -12,3 +13,6 @@ tdstCarLightEntry fn_stCarLightEntry(const void* p_vModel, int32_t lSection, int
                                      int32_t lKind);
 // Race set-up: the world's halo builder walks the race's loaded cars.
 void fn_vInstallCarLightSource();
+// Race set-up: the weather falls around the car camera 0 follows, while the
+// race runs.
+void fn_vInstallRaceWeatherView();

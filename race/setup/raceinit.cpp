@@ -78,6 +78,7 @@ void fn_vLoadRacerCars()
     // Read with the ambience chosen: the environment map is the night's or the day's.
     fn_vSetCarEnvironmentMaps();
     fn_vInstallCarLightSource();
+    fn_vInstallRaceWeatherView();
 }
 
 int32_t fn_vInitRace()

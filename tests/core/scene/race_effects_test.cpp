@@ -91,6 +91,11 @@ public:
         fn_vLoad3DEngineDll((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
         if (!g_h3DEngineDll) return;
         fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
+        // The game thread's start makes the particle systems.
+        for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
+            fn_vFreeParticleSystem(p_stSystem);
+            p_stSystem = fn_p_stCreateParticleSystem(0);
+        }
         fn_vAllocTextureSets();
         m_bReady = g_st3DEngineDll.Init3DEngine(nullptr, &g_stTextureProjectDirectory, &g_stTextureSetList,
                                                 [](uint32_t ul) { return std::calloc(1, ul); }, std::free, 0) != nullptr;
@@ -101,6 +106,10 @@ public:
         if (g_h3DEngineDll) {
             fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
             fn_vFree3DEngineDll();
+        }
+        for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
+            fn_vFreeParticleSystem(p_stSystem);
+            p_stSystem = nullptr;
         }
     }
     bool Enter(const std::string& szScript) { return m_bReady && m_stRace.EnterRace(szScript); }
@@ -211,4 +220,27 @@ TEST(RaceEffectsOnTheBoard, TheFlagsCheckerScrollsWhileTheStartHoldsTheCars)
     EXPECT_NE(a_lAfter, a_lBefore) << "moved across the face";
     RaceHarness::QuitRace();
     EXPECT_EQ(p_stBanner->ucState, k_ucAnimatedFree) << "the race end frees the animated textures";
+}
+
+// The race set-up gives the weather the watched car's place: in the rain the
+// race frames fill the air around the camera and the streaks show; the same
+// view without them has none.
+TEST(RaceEffectsOnTheBoard, InTheRainTheRaceFramesFillTheAirWithStreaks)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\nset lWeather 4\npost 100001\nleave\n"));
+    RaceHarness::RunUntil([] { return false; }, 10);
+    tdstParticleSystem* p_stRain = g_a_p_stParticleSystems[E_PARTICLES_WEATHER];
+    ASSERT_NE(p_stRain, nullptr);
+    ASSERT_GT(p_stRain->lCount, 20) << "the weather falls in the race";
+    const tdstShot stWet = stRace.Frame();
+    const int32_t lCount = p_stRain->lCount;
+    p_stRain->lCount = 0;
+    const tdstShot stDry = stRace.Frame();
+    p_stRain->lCount = lCount;
+    fn_vDump(stWet, "rain-1");
+    fn_vDump(stDry, "rain-0");
+    const tdstDiff st = fn_stDiff(stDry, stWet);
+    EXPECT_GT(st.lChanged, 200);
+    EXPECT_GT(st.Width(), k_lWidth / 2) << "all over the view";
 }
