@@ -10,6 +10,7 @@
 #include "camera.h"
 #include "car3d.h"
 #include "enginedll.h"
+#include "object3d.h"
 #include "particles.h"
 #include "racescene.h"
 #include "racestart.h"
@@ -243,4 +244,21 @@ TEST(RaceEffectsOnTheBoard, InTheRainTheRaceFramesFillTheAirWithStreaks)
     const tdstDiff st = fn_stDiff(stDry, stWet);
     EXPECT_GT(st.lChanged, 200);
     EXPECT_GT(st.Width(), k_lWidth / 2) << "all over the view";
+}
+
+// The race set-up gives the cars their chrome and environment maps (the
+// interior and the wheels none) and makes the default one-quad object.
+TEST(RaceEffectsOnTheBoard, TheRaceCarsGetTheirMapsAndTheDefaultQuadIsMade)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
+    EXPECT_NE(g_p_stDefaultQuadObject, nullptr);
+    for (int32_t i = 0; i < g_a_stCars.lCount; ++i) {
+        const tdst3DCar* p_st3DCar = g_a_stCars.a_stCar[i].p_st3DCar;
+        ASSERT_NE(p_st3DCar, nullptr);
+        const tdstObject3D& stBody = *p_st3DCar->pp_stStructure[0];
+        SCOPED_TRACE("car " + std::to_string(i));
+        EXPECT_GE(stBody.lChromeTexture, 0);
+        EXPECT_GE(stBody.lEnvTexture, 0);
+    }
 }
