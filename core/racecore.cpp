@@ -8,6 +8,7 @@
 #include "beacons.h"
 #include "cameras.h"
 #include "carcatalogue.h"
+#include "carcollide.h"
 #include "cheats.h"
 #include "core_internal.h"
 #include "enginedll.h"
@@ -15,6 +16,7 @@
 #include "frametime.h"
 #include "gamememory.h"
 #include "gamethread.h"
+#include "halo.h"
 #include "hudactions.h"
 #include "hudelements.h"
 #include "hudfeed.h"
@@ -115,6 +117,8 @@ void fn_vEnterRace()
         g_ucGameState = GAME_STATE_MENU_ENTER;
         return;
     }
+    // No pair of cars starts as neighbours from the settling.
+    fn_vClearCarNeighbourMasks();
     // The HUD starts at rest, takes the track's part, is laid out and bound,
     // builds its mini-map, then is set up for this race.
     fn_vResetHudState();
@@ -122,6 +126,7 @@ void fn_vEnterRace()
     fn_vLayoutHudViews();
     fn_vInitRaceHud();
     fn_vBuildMiniMap(nullptr);
+    fn_vCreateCarLightHalos();
     fn_vInitHudForRace();
     // The settling gave the local players their views; their cameras start
     // behind their cars.

@@ -18,6 +18,7 @@
 #include "menudll.h"
 #include "menuengine.h"
 #include "car.h"
+#include "car3d.h"
 #include "racecore.h"
 #include "netkq.h"
 #include "netlaunch.h"
@@ -107,8 +108,12 @@ bool fn_bDispatch(MSG& stMessage)
 
 // The HUD dressing's sprites (its glyph sets) show animated textures too.
 // The car models join once the race keeps a table of them.
-void fn_vVisitGameBindables(tdfn_vBindObject, tdfn_vBindSprite pfnSprite)
+void fn_vVisitGameBindables(tdfn_vBindObject pfnObject, tdfn_vBindSprite pfnSprite)
 {
+    // The race's car models, part by part.
+    for (int32_t i = 0; i < std::min(g_a_stCars.lCount, k_lMaxCars); ++i)
+        if (const tdst3DCar* p_st3DCar = g_a_stCars.a_stCar[i].p_st3DCar; p_st3DCar && p_st3DCar->pp_stStructure)
+            for (int32_t p = 0; p < p_st3DCar->lNbParts; ++p) pfnObject(p_st3DCar->pp_stStructure[p]);
     for (int32_t f = 0; f < std::min(g_lNbHudFonts, k_lMaxHudFonts); ++f) {
         const tdstPolice& stFont = g_a_stHudFonts[f];
         for (int32_t c = stFont.ucFirst; stFont.a_p_stGlyph && c <= stFont.ucLast; ++c)

@@ -12,6 +12,8 @@
 #include "drivers.h"
 #include "framestate.h"
 #include "options.h"
+#include "racesound.h"
+#include "zoneactions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -327,12 +329,35 @@ void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey)
     if (lRow < 0 || lRow > 1 || ucSlot >= k_lMaxRacers) return;
     const bool bFinished = (g_a_stJoueurs[ucSlot].ulDriveFlags & k_ulDriveFinished) != 0;
     if (bFinished && !fn_bIsLocalHumanRacer(Table_Joueurs.a_stRacer[ucSlot])) ucSlot = fn_ucNextRacerToWatch(ucSlot);
+    tdstCamera& stCamera = g_a_stCameras[lRow];
+    const int32_t lOld = stCamera.lFollowedCar;
     fn_vWaitKeyRelease(ucKey);
-    g_a_stCameras[lRow].lFollowedCar = ucSlot;
-    if (g_a_stCameras[lRow].lClass == 2) {
+    stCamera.lFollowedCar = ucSlot;
+    if (stCamera.lClass == 2) {
         uint8_t& ucPreset = g_stCameraControl.a_stViewport[lRow].ucCarPreset;
         ucPreset = uint8_t((ucPreset + 1) % 15);
         fn_lRequestViewportCameraMode(lRow, k_lCameraSetCar, 2, ucPreset, 2);
+    }
+    // The view takes on the watched racer's zone: its reverb, its
+    // environment maps and its camera ceiling.
+    const tdstPlayerZoneState& stNew = g_a_stPlayerZones[ucSlot];
+    const bool bOld = lOld >= 0 && lOld < k_lMaxRacers;
+    if (!fn_bSplitScreen()) {
+        if (stNew.lReverbSound != 0 && (!bOld || stNew.lReverbSound != g_a_stPlayerZones[lOld].lReverbSound))
+            fn_lRequestSoundId(-1, 0, stNew.lReverbSound);
+        g_bViewEnvironmentMaps = (stNew.ucFlags & 0x02) ? 1 : 0;
+    }
+    const tdstCarTrackState* p_stOld = bOld ? fn_p_stCarTrackState(lOld) : nullptr;
+    const tdstCarTrackState* p_stNew = fn_p_stCarTrackState(ucSlot);
+    const int32_t lOldLimit = p_stOld ? p_stOld->lCameraHeightLimit : k_lNoCameraHeightLimit;
+    const int32_t lNewLimit = p_stNew ? p_stNew->lCameraHeightLimit : k_lNoCameraHeightLimit;
+    if (stCamera.lHeight > lNewLimit) stCamera.lHeight = lNewLimit;
+    if (lOldLimit == k_lNoCameraHeightLimit && lNewLimit != k_lNoCameraHeightLimit) {
+        stCamera.lSavedHeight = stCamera.lHeight;
+        stCamera.lSavedDistance = stCamera.lDistance;
+    } else if (lOldLimit != k_lNoCameraHeightLimit && lNewLimit == k_lNoCameraHeightLimit) {
+        stCamera.lHeight = stCamera.lSavedHeight;
+        stCamera.lDistance = stCamera.lSavedDistance;
     }
 }
 

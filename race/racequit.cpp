@@ -14,14 +14,9 @@
 
 void fn_vEndRace()
 {
-    // The steering and the car models outlive the race: a mirrored race
-    // hands them back unmirrored.
-    if (fn_bMirrorMode()) {
-        fn_vMirrorSteeringActions();
-        fn_vMirrorCarBodies();
-        fn_vMirrorWheelObjects();
-    }
     fn_vEndRaceRecords();
+    // A mirrored race's cars and steering go back as the next race expects them.
+    if (g_stGameMode.bMirror) fn_vMirrorRaceCars();
     fn_vCloseRaceView();
     fn_vFreeAnimatedTextures();
     g_ucGameState = GAME_STATE_RACE_LEAVE;

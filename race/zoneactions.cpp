@@ -4,6 +4,7 @@
 #include "laps.h"
 #include "options.h"
 #include "anim3d.h"
+#include "camera.h"
 #include "animsector.h"
 #include "sector.h"
 #include "fatal.h"
@@ -79,6 +80,9 @@ void fn_vResetPlayerZones()
         st.lCameraHeightLimit = INT32_MAX;
         st.ucFlags = uint8_t((st.ucFlags & 0xF0) | 0x0B);
     }
+    // The cameras' limits the track's events set are the same zones'.
+    for (tdstCarTrackState& st : g_a_stCarTrackState) st.lCameraHeightLimit = k_lNoCameraHeightLimit;
+    g_bViewEnvironmentMaps = 1;
 }
 
 tdstEventNode* fn_p_stEventRestartAnim(void*, tdstEventContext* p_stContext, tdstEventNode* p_stNode)
@@ -184,8 +188,18 @@ tdstEventNode* fn_p_stEventResetCar(void*, tdstEventContext* p_stContext, tdstEv
     return fn_p_stNext(p_stNode);
 }
 
-tdstEventNode* fn_p_stEventEnvMapOn(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stZoneBit(c, n, 0x02, true); }
-tdstEventNode* fn_p_stEventEnvMapOff(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stZoneBit(c, n, 0x02, false); }
+namespace {
+tdstEventNode* fn_p_stEnvMap(tdstEventContext* p_stContext, tdstEventNode* p_stNode, bool bOn)
+{
+    // The watched racer's zone is what the view shows.
+    const int32_t lRacer = fn_lEventOwnerRacer(p_stContext);
+    if (lRacer >= 0 && lRacer == g_a_stCameras[0].lFollowedCar) g_bViewEnvironmentMaps = bOn ? 1 : 0;
+    return fn_p_stZoneBit(p_stContext, p_stNode, 0x02, bOn);
+}
+} // namespace
+
+tdstEventNode* fn_p_stEventEnvMapOn(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stEnvMap(c, n, true); }
+tdstEventNode* fn_p_stEventEnvMapOff(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stEnvMap(c, n, false); }
 tdstEventNode* fn_p_stEventTunnelIn(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stZoneBit(c, n, 0x04, true); }
 tdstEventNode* fn_p_stEventTunnelOut(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stZoneBit(c, n, 0x04, false); }
 tdstEventNode* fn_p_stEventDamageOn(void*, tdstEventContext* c, tdstEventNode* n) { return fn_p_stZoneBit(c, n, 0x08, true); }

@@ -3,6 +3,7 @@
 
 #include "ambience.h"
 #include "championship.h"
+#include "flyingparts.h"
 #include "frameclock.h"
 #include "pause.h"
 #include "raceend.h"
@@ -20,5 +21,7 @@ void fn_vRestartRace()
     fn_vResetHudState();
     fn_vPrepareRaceStart();
     fn_vSelectAmbience(g_stAmbience.lCurrentIndex);
+    // Knocked-over cones and barriers stand where the track put them.
+    fn_vRestoreMovableObjects();
     fn_vResetRaceResults();
 }

@@ -40,10 +40,12 @@ void fn_vClearCameraRecords()
     g_stCameraControl = tdstCameraControl{};
     g_bCameraModeChanged = 0;
     g_bCameraPullBack = 0;
+    g_bViewEnvironmentMaps = 1;
     for (tdstCarTrackState& st : g_a_stCarTrackState)
         st = tdstCarTrackState{0, k_lNoCameraHeightLimit, 0};
 }
 
+int32_t g_bViewEnvironmentMaps = 1;
 int32_t g_bCameraModeChanged = 0;
 int32_t g_bCameraPullBack = 0;
 namespace {

@@ -107,6 +107,9 @@ struct tdstCarTrackState {
 extern tdstCarTrackState g_a_stCarTrackState[k_lCarTrackStates];   // owned by camera.cpp
 // Null outside the cars.
 tdstCarTrackState* fn_p_stCarTrackState(int32_t lCar);
+// The watched view shows the cars' environment maps (the track's zones
+// switch it for the watched racer); 1 at rest.
+extern int32_t g_bViewEnvironmentMaps;
 
 // Copies a camera into the working copy; returns its index (0 or 1).
 int32_t fn_vLoadWorkingCamera(const tdstCamera* p_stCamera);

@@ -1,5 +1,6 @@
 // world/objdisplay.cpp — object drawing and lighting.
 #include "objdisplay.h"
+#include "camera.h"
 #include "enginedll.h"
 #include "halo.h"
 #include "lighting.h"
@@ -186,7 +187,7 @@ void fn_vDisplayObject3DMapped(tdstObject3D* p_stObject, const tdstCameraFrame* 
     uint32_t& ulDraw = stDisplay.ulFlags;
     ulDraw = bTransparency ? ulDraw & ~k_ulDrawOpaqueNow : ulDraw | k_ulDrawOpaqueNow;
     if (!bChrome || p_stObject->lChromeTexture == -1) ulDraw &= ~k_ulDrawChrome;
-    if (p_stObject->lEnvTexture == -1) ulDraw &= ~k_ulDrawEnvironment;
+    if (p_stObject->lEnvTexture == -1 || !g_bViewEnvironmentMaps) ulDraw &= ~k_ulDrawEnvironment;
     ulDraw = (ulDraw & ~k_ulDrawReverseCull) | ((ulFlags & 1) ? k_ulDrawReverseCull : 0);
 
     // The light in the object's axes and the two chrome axes across it.

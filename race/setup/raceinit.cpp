@@ -1,9 +1,12 @@
 // race/setup/raceinit.cpp — race initialisation and racers' cars.
 #include "raceinit.h"
 
+#include "anitex.h"
 #include "cameras.h"
+#include "carlights.h"
 #include "carcatalogue.h"
 #include "cargraphic.h"
+#include "carsmooth.h"
 #include "cursors.h"
 #include "datafile.h"
 #include "dictionary.h"
@@ -12,6 +15,7 @@
 #include "gamememory.h"
 #include "hudhooks.h"
 #include "loading.h"
+#include "object3d.h"
 #include "options.h"
 #include "participants.h"
 #include "racelevel.h"
@@ -71,6 +75,11 @@ void fn_vLoadRacerCars()
         fn_vShowLoadingProgress(lStep);
     }
     g_a_stCars.lCount = g_lNbCarModels;
+    fn_vCreateDefaultQuadObject();
+    // Read with the ambience chosen: the environment map is the night's or the day's.
+    fn_vSetCarEnvironmentMaps();
+    fn_vInstallCarLightSource();
+    fn_vInstallRaceWeatherView();
 }
 
 int32_t fn_vInitRace()
@@ -108,6 +117,9 @@ int32_t fn_vInitRace()
     fn_vResetNetClockSmoothing();
     // The camera modes and the views' cameras, as each race starts them.
     fn_vInitCameras();
+    // Track, cars and animation models are all loaded: the animated
+    // textures find their faces.
+    fn_vBindAnimatedTextures();
     return 0;
 }
 

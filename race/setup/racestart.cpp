@@ -2,11 +2,19 @@
 #include "racestart.h"
 
 #include "cameras.h"
+#include "cardisplay.h"
+#include "controls.h"
+#include "flyingparts.h"
 #include "fixmath.h"
 #include "laps.h"
 #include "damagemodel.h"
 #include "frametime.h"
 #include "options.h"
+#include "particles.h"
+#include "radars.h"
+#include "shortcuts.h"
+#include "zoneactions.h"
+#include "anim3d.h"
 #include "racerecords.h"
 #include "racestep.h"
 #include "radars.h"
@@ -262,8 +270,13 @@ void fn_vSettleRaceStart()
     // The overlay messages of the last race go; the HUD is shown again.
     fn_vResetRaceTransitions();
     fn_vResetRaceRouteState();
+    // Nothing the last race or the last try collected or opened carries over.
+    fn_vResetPlayerZones();
+    fn_vResetReturnRoutes();
+    fn_vResetCheckpointBonuses();
     fn_vUpdateMaxPhysicsStep();
     fn_vSetUpLocalPlayersCameras();
+    fn_vInitParticleTemplates();
     // The settling runs in longest sub-steps; the frame time is one of them
     // until the next frame is timed.
     const int32_t lSettleStep = 2 * g_lPhysicsStepBase;
@@ -310,10 +323,22 @@ void fn_vSettleRaceStart()
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
     fn_vClearLapRecords();
     fn_vSetupRadars();
-    // The moving sectors start their moves again from where the race began.
+    // The animated objects and the moving sectors start their moves again
+    // from where the race began.
+    fn_vRestartAllAnims3D();
     fn_vRestoreSectorAnims();
     if (g_stInputOps.p_fn_lStartAllFF) g_stInputOps.p_fn_lStartAllFF();
     fn_vResetEngineVoices();
+}
+
+void fn_vMirrorRaceCars()
+{
+    // The view mirrors the world: the cars' models are mirrored once more
+    // to look as they are, and steering is swapped to turn the way it looks.
+    // Each call is its own inverse; the race end makes the second.
+    fn_vMirrorSteeringActions();
+    fn_vMirrorCarBodies();
+    fn_vMirrorWheelObjects();
 }
 
 int32_t g_lMainViewport = -1;
@@ -321,6 +346,9 @@ int32_t g_lMainViewport = -1;
 int32_t fn_vStartRace()
 {
     g_stGameMode.bMph = g_p_stMenuSettings && g_p_stMenuSettings->ucHudMph == 1;
+    // The burst and the flying pieces' buffers are built anew for this race.
+    fn_vClearShards();
+    fn_vClearFlyingPartBuffers();
     fn_vFreeAllViewports();
     // No replay plays into a new race: every car loads its own parameters
     // (the race's records start its ghost again).
@@ -329,11 +357,13 @@ int32_t fn_vStartRace()
     if (fn_vInitRace() != 0) return 0;
     fn_vBindParticipants();
     fn_vSetParticipantKinds();
+    fn_vInitShards();
     fn_vCreateSkidMarks();
     fn_vSaveSectorAnims();
     g_lMainViewport = fn_lAllocViewport();
     tdstViewport* p_stView = fn_p_stSelectViewport(g_lMainViewport);
     if (p_stView) fn_vFillRaceViewport(p_stView, g_lScreenWidth, g_lScreenHeight, g_lVisibilityRange, nullptr);
+    if (g_stGameMode.bMirror) fn_vMirrorRaceCars();
     fn_vFreeProgressScreen();
     if (p_stView && g_st3DEngineDll.Start3DEngine) {
         fn_xCall3DEngine(g_st3DEngineDll.Start3DEngine, p_stView);

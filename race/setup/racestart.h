@@ -45,6 +45,10 @@ void fn_vRaceTick(int32_t lRaceTime);
 // The ten shortcut flags closed, after the opponents' start check.
 void fn_vResetRaceRouteState();
 
+// A mirrored race's steering, car bodies and wheels mirrored; a second
+// call puts them back.
+void fn_vMirrorRaceCars();
+
 // The main race view handed to the renderer (its index; -1 before a start).
 extern int32_t g_lMainViewport;
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -135,6 +136,24 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
     st.a_stParts.push_back(fn_stBoxPart("shadow", "000000", {-2 * k_lOne, -k_lOne, 0}, {2 * k_lOne, k_lOne, 1}));
     // The body's damaged look: darker, its nose pushed in, lower.
     st.a_stParts.push_back(fn_stBoxPart("body_hit", "701010", {-2 * k_lOne, -k_lOne, h / 2}, {3 * h, k_lOne, 7 * h / 4}));
+    // The lamps: one triangle each, never drawn, that place the light halos
+    // (head lamps at the nose, red tail lamps at the back) on the body.
+    const int32_t lLampFirst = int32_t(st.a_stParts.size());
+    for (const auto& [szName, szColour, lX] : {std::tuple{"lamp_fl", "ffffc0", 2 * k_lOne}, {"lamp_fr", "ffffc0", 2 * k_lOne},
+                                               {"lamp_rl", "ff2020", -2 * k_lOne}, {"lamp_rr", "ff2020", -2 * k_lOne}}) {
+        const int32_t lY = (szName[6] == 'l' ? 1 : -1) * (k_lOne - h / 2);
+        tdstObjectSpec stLamp;
+        stLamp.szName = szName;
+        stLamp.a_a_lVertices = {{lX, lY - h / 8, 3 * h / 2}, {lX, lY + h / 8, 3 * h / 2}, {lX, lY, 3 * h / 2 + h / 4}};
+        tdstFaceSpec stFace;
+        stFace.szText = szColour;
+        stFace.lKind = 3;
+        stFace.a_lVertex = {0, 1, 2, 0};
+        stFace.ulFlags = k_ulShadeFlat | k_ulFaceDrawn;
+        stLamp.a_stFaces.push_back(stFace);
+        stLamp.ulRadius = uint32_t(k_lOne);
+        st.a_stParts.push_back(std::move(stLamp));
+    }
 
     // Detail blocks: every level lists the nine parts in their slots (the
     // wheels' slots empty: they are drawn as wheels), the same object for
@@ -152,6 +171,19 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
                                int16_t(k == 0 && d > 0 ? k_lDamagedBodyPart : k >= 2 && k <= 5 ? -1 : k));
         fn_vPutS32(p_ucData, size_t(fn_lCarLodRecordOffset(l)), int32_t(4 << 16 | int32_t(st.a_stParts.size())));
     }
+    // The light table (slots 9 to 13 of detail blocks 2 to 4; block 1's are
+    // the damage table's): every entry none but detail block 2's first
+    // entries of the head lamp kind (11) and the tail lamp kind (12), each
+    // naming a lamp and the body that carries its halo.
+    for (int32_t l = 2; l < k_lCarDetailLevels; ++l)
+        for (int32_t k = 9; k <= 13; ++k)
+            for (int32_t v = 0; v < 6; ++v)
+                for (int32_t d = 0; d < 4; ++d) {
+                    const size_t ulEntry = size_t(l * k_lCarDetailBlockSize + k * k_lCarPartSlotSize + fn_lCarSlotEntryOffset(d, v));
+                    const bool bLamp = l == 2 && (k == 11 || k == 12) && v == 0 && d < 2;
+                    fn_vPutS16(p_ucData, ulEntry, int16_t(bLamp ? lLampFirst + 2 * (k - 11) + d : -1));
+                    fn_vPutS16(p_ucData, ulEntry + 2, int16_t(bLamp ? 0 : -1));
+                }
     fn_vPutS16(p_ucData, k_lCarDamageBodyCount, 8);
     fn_vPutS16(p_ucData, k_lCarDamageWheelCount, 4);
     // Wheels front left, rear left, front right, rear right: roue1, roue3,

@@ -46,6 +46,9 @@ constexpr tdstTextureArea k_a_stTextures[] = {
     {"sign_a", 192, 128, 223, 159, 250, 220, 0}, {"sign_b", 224, 128, 255, 159, 0, 120, 250},
     {"cone", 0, 192, 31, 223, 255, 120, 0},     {"halo", 32, 192, 63, 223, 255, 255, 200},
     {"smoke", 64, 192, 95, 223, 200, 200, 200}, {"lamp", 96, 192, 127, 223, 220, 220, 230},
+    // The cars' environment map: the sky over the grey of the track, by
+    // day in the day set, darker in the night set.
+    {"mapenv", 0, 224, 63, 255, 150, 170, 210},
 };
 
 std::vector<uint8_t> fn_a_ucPagePixels(bool bNight)

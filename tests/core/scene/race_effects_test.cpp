@@ -1,0 +1,264 @@
+// tests/core/scene/race_effects_test.cpp — a race entered from the menus on
+// the staged data set, run in process with TesselFalcon on the software
+// board: what the race's own set-up and start make shows in its frames
+// (the cars' light halos at night, the banner's animated texture, smoke
+// behind a braking car), each compared with the same frame drawn without it.
+#include "race_harness.h"
+
+#include "anim3d.h"
+#include "anitex.h"
+#include "camera.h"
+#include "car3d.h"
+#include "enginedll.h"
+#include "object3d.h"
+#include "particles.h"
+#include "racescene.h"
+#include "racestart.h"
+#include "viewport.h"
+#include "startintro.h"
+#include "swglide.h"
+#include "texset.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t k_lWidth = 640, k_lHeight = 480;
+
+struct tdstShot {
+    std::vector<uint16_t> a_uw;
+    int32_t Luma(int32_t x, int32_t y) const
+    {
+        const uint16_t uw = a_uw[size_t(y * k_lWidth + x)];
+        return int32_t(((uw >> 11) & 31) * 8 * 3 + ((uw >> 5) & 63) * 4 * 6 + (uw & 31) * 8) / 10;
+    }
+};
+
+// A picture to look at (DM_SCENE_DUMP=dir).
+void fn_vDump(const tdstShot& st, const std::string& szName)
+{
+    const char* szDir = std::getenv("DM_SCENE_DUMP");
+    if (!szDir) return;
+    FILE* p_f = std::fopen((std::string(szDir) + "/" + szName + ".ppm").c_str(), "wb");
+    if (!p_f) return;
+    std::fprintf(p_f, "P6 %d %d 255\n", k_lWidth, k_lHeight);
+    for (uint16_t uw : st.a_uw) {
+        const unsigned char a_uc[3] = {(unsigned char)(((uw >> 11) & 31) * 255 / 31), (unsigned char)(((uw >> 5) & 63) * 255 / 63),
+                                       (unsigned char)((uw & 31) * 255 / 31)};
+        std::fwrite(a_uc, 1, 3, p_f);
+    }
+    std::fclose(p_f);
+}
+
+// Pixels that differ between two pictures, how many of them got brighter,
+// and the box they lie in.
+struct tdstDiff {
+    int32_t lChanged = 0, lBrighter = 0;
+    int32_t x0 = k_lWidth, y0 = k_lHeight, x1 = -1, y1 = -1;
+    int32_t Width() const { return x1 - x0 + 1; }
+    int32_t Height() const { return y1 - y0 + 1; }
+};
+tdstDiff fn_stDiff(const tdstShot& stWithout, const tdstShot& stWith)
+{
+    tdstDiff st;
+    for (int32_t y = 0; y < k_lHeight; ++y)
+        for (int32_t x = 0; x < k_lWidth; ++x) {
+            if (stWithout.a_uw[size_t(y * k_lWidth + x)] == stWith.a_uw[size_t(y * k_lWidth + x)]) continue;
+            ++st.lChanged;
+            st.lBrighter += stWith.Luma(x, y) > stWithout.Luma(x, y) + 4;
+            st.x0 = std::min(st.x0, x), st.x1 = std::max(st.x1, x);
+            st.y0 = std::min(st.y0, y), st.y1 = std::max(st.y1, y);
+        }
+    return st;
+}
+
+// A race with the renderer the game's engine start opens: TesselFalcon on a
+// fresh software board, its texture sets the game's.
+class RaceOnTheBoard {
+public:
+    RaceOnTheBoard()
+    {
+        if (!m_stRace.ready()) return;
+        fn_vLoad3DEngineDll((fn_GetStagedGameDir() / "TesselFalcon.dll").string().c_str());
+        if (!g_h3DEngineDll) return;
+        fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
+        // The game thread's start makes the particle systems.
+        for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
+            fn_vFreeParticleSystem(p_stSystem);
+            p_stSystem = fn_p_stCreateParticleSystem(0);
+        }
+        fn_vAllocTextureSets();
+        m_bReady = g_st3DEngineDll.Init3DEngine(nullptr, &g_stTextureProjectDirectory, &g_stTextureSetList,
+                                                [](uint32_t ul) { return std::calloc(1, ul); }, std::free, 0) != nullptr;
+    }
+    ~RaceOnTheBoard()
+    {
+        if (g_ucGameState == GAME_STATE_RACE) RaceHarness::QuitRace();
+        if (g_h3DEngineDll) {
+            fn_xCall3DEngine(g_st3DEngineDll.ShutDown3DEngine);
+            fn_vFree3DEngineDll();
+        }
+        for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
+            fn_vFreeParticleSystem(p_stSystem);
+            p_stSystem = nullptr;
+        }
+    }
+    bool Enter(const std::string& szScript) { return m_bReady && m_stRace.EnterRace(szScript); }
+    // The frame as the board presented it.
+    static tdstShot Shot()
+    {
+        tdstSwGlideFrame st = fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER);
+        return {std::move(st.a_uwPixels)};
+    }
+    // The race's view drawn again as its last frame left it, through the
+    // scene callbacks, from the same camera: nothing differs but what the
+    // test changed.
+    static tdstShot Frame()
+    {
+        tdstViewport* p_stView = fn_p_stSelectViewport(g_lMainViewport);
+        if (!p_stView) return {};
+        g_st3DEngineDll.Affichage3D(p_stView, &g_stCurrentCamera.stFrame, fn_vDrawSceneSectors, fn_vDrawSceneBackground,
+                                    fn_vDrawSceneCars, nullptr, nullptr);
+        return Shot();
+    }
+
+private:
+    RaceHarness m_stRace;
+    bool m_bReady = false;
+};
+
+// Past the start sequence, the race running.
+void fn_vRunPastTheStart()
+{
+    RaceHarness::RunUntil([] { return g_lStartSequenceState == 0; }, 400);
+    RaceHarness::RunUntil([] { return false; }, 5);
+}
+
+// Car slot lSlot's carrier parts with halos, and their counts, so that a
+// test can take the halos off and put them back.
+std::vector<std::pair<tdstObject3D*, int32_t>> fn_a_stCarHalos(int32_t lSlot)
+{
+    std::vector<std::pair<tdstObject3D*, int32_t>> a_st;
+    const tdst3DCar* p_st3DCar = g_a_stCars.a_stCar[lSlot].p_st3DCar;
+    for (int32_t p = 0; p_st3DCar && p < p_st3DCar->lNbParts; ++p)
+        if (tdstObject3D* p_stPart = p_st3DCar->pp_stStructure[p]; p_stPart && p_stPart->lNbHalos > 0)
+            a_st.emplace_back(p_stPart, p_stPart->lNbHalos);
+    return a_st;
+}
+
+// How far car b stands ahead of car a along a's heading, in metres.
+double fn_dAhead(int32_t a, int32_t b)
+{
+    const tdstCarDynamics& A = g_a_stJoueurs[a].p_stCar->stDynamics;
+    const tdstCarDynamics& B = g_a_stJoueurs[b].p_stCar->stDynamics;
+    return (double(B.stPosition.x - A.stPosition.x) * A.stAxisX.x + double(B.stPosition.y - A.stPosition.y) * A.stAxisX.y) /
+           65536.0 / 65536.0;
+}
+
+} // namespace
+
+// At night the race start gives every car its lamps' halos: the opponent
+// that has driven off ahead of the waiting player shows its tail lamps'
+// glow; the same frame without them is darker there and nowhere brighter.
+TEST(RaceEffectsOnTheBoard, AtNightTheCarsLightHalosGlow)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\nset lWeather 1\npost 100001\nleave\n"));
+    fn_vRunPastTheStart();
+    const int32_t lLocal = Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
+    const int32_t lOther = 1 - lLocal;
+    RaceHarness::RunUntil([&] { return fn_dAhead(lLocal, lOther) > 12.0; }, 800);
+    ASSERT_GT(fn_dAhead(lLocal, lOther), 12.0) << "the opponent has driven off ahead";
+    const std::vector<std::pair<tdstObject3D*, int32_t>> a_stHalos = fn_a_stCarHalos(lOther);
+    ASSERT_FALSE(a_stHalos.empty()) << "the race start made the opponent's halos";
+    const tdstShot stLit = stRace.Frame();
+    for (auto& [p_st, l] : a_stHalos) p_st->lNbHalos = 0;
+    const tdstShot stDark = stRace.Frame();
+    for (auto& [p_st, l] : a_stHalos) p_st->lNbHalos = l;
+    fn_vDump(stLit, "night-halos");
+    fn_vDump(stDark, "night-no-halos");
+    const tdstDiff st = fn_stDiff(stDark, stLit);
+    EXPECT_GT(st.lChanged, 20);
+    EXPECT_GT(st.lBrighter, 10);
+    // Two lamps on one car, nothing elsewhere.
+    EXPECT_LT(st.Width(), 160) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+    EXPECT_LT(st.Height(), 80) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+}
+
+// The race set-up binds the track's animated textures (the marshal's flag
+// shows the scrolling checker): while the start sequence holds the cars,
+// the race frames move the flag's texture across its faces.
+TEST(RaceEffectsOnTheBoard, TheFlagsCheckerScrollsWhileTheStartHoldsTheCars)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
+    ASSERT_NE(g_lStartSequenceState, 0);
+    const tdstAnimatedTexture* p_stBanner = fn_p_stFindAnimatedTexture("banner");
+    ASSERT_NE(p_stBanner, nullptr);
+    ASSERT_GT(p_stBanner->lQuadCount, 0) << "the flag's faces are bound";
+    // The face's texture block: its slot and four (u, v).
+    auto fn_a_lMapping = [&] {
+        std::array<int32_t, 9> a_l{};
+        std::memcpy(a_l.data(), reinterpret_cast<const void*>(p_stBanner->p_p_stQuads[0]->ulMapping), sizeof a_l);
+        return a_l;
+    };
+    const std::array<int32_t, 9> a_lBefore = fn_a_lMapping();
+    // A little over one step of the flag's period (1.0 s).
+    RaceHarness::RunUntil([] { return false; }, 55);
+    ASSERT_NE(g_lStartSequenceState, 0) << "the cars are still held";
+    const std::array<int32_t, 9> a_lAfter = fn_a_lMapping();
+    EXPECT_EQ(a_lAfter[0], a_lBefore[0]) << "the same texture";
+    EXPECT_NE(a_lAfter, a_lBefore) << "moved across the face";
+    RaceHarness::QuitRace();
+    EXPECT_EQ(p_stBanner->ucState, k_ucAnimatedFree) << "the race end frees the animated textures";
+}
+
+// The race set-up gives the weather the watched car's place: in the rain the
+// race frames fill the air around the camera and the streaks show; the same
+// view without them has none.
+TEST(RaceEffectsOnTheBoard, InTheRainTheRaceFramesFillTheAirWithStreaks)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\nset lWeather 4\npost 100001\nleave\n"));
+    RaceHarness::RunUntil([] { return false; }, 10);
+    tdstParticleSystem* p_stRain = g_a_p_stParticleSystems[E_PARTICLES_WEATHER];
+    ASSERT_NE(p_stRain, nullptr);
+    ASSERT_GT(p_stRain->lCount, 20) << "the weather falls in the race";
+    const tdstShot stWet = stRace.Frame();
+    const int32_t lCount = p_stRain->lCount;
+    p_stRain->lCount = 0;
+    const tdstShot stDry = stRace.Frame();
+    p_stRain->lCount = lCount;
+    fn_vDump(stWet, "rain-1");
+    fn_vDump(stDry, "rain-0");
+    const tdstDiff st = fn_stDiff(stDry, stWet);
+    EXPECT_GT(st.lChanged, 200);
+    EXPECT_GT(st.Width(), k_lWidth / 2) << "all over the view";
+}
+
+// The race set-up gives the cars their chrome and environment maps (the
+// interior and the wheels none) and makes the default one-quad object.
+TEST(RaceEffectsOnTheBoard, TheRaceCarsGetTheirMapsAndTheDefaultQuadIsMade)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
+    EXPECT_NE(g_p_stDefaultQuadObject, nullptr);
+    for (int32_t i = 0; i < g_a_stCars.lCount; ++i) {
+        const tdst3DCar* p_st3DCar = g_a_stCars.a_stCar[i].p_st3DCar;
+        ASSERT_NE(p_st3DCar, nullptr);
+        const tdstObject3D& stBody = *p_st3DCar->pp_stStructure[0];
+        SCOPED_TRACE("car " + std::to_string(i));
+        EXPECT_GE(stBody.lChromeTexture, 0);
+        EXPECT_GE(stBody.lEnvTexture, 0);
+    }
+}
