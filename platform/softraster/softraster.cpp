@@ -26,7 +26,7 @@ namespace {
 
 constexpr int32_t k_lAttributes = 11;
 enum : int32_t { k_R, k_G, k_B, k_A, k_Q, k_S0, k_T0, k_Q0, k_S1, k_T1, k_Q1 };
-constexpr int32_t k_lBandShift = 3;       // bands of 8 rows
+constexpr int32_t k_lBandShift = 4;       // bands of 16 rows
 constexpr int32_t k_lMaxThreads = 8;
 constexpr size_t k_ulQueueLimit = 16384;  // triangles held before drawing
 
@@ -570,13 +570,11 @@ struct tdstSrRaster {
     uint64_t ulRound = 0;
     int32_t lBusy = 0;
     bool bQuit = false;
-    // The queue is drawn while it fills: a batch opens with its first
-    // triangle; the workers draw what is published and end the batch once it
-    // is closed and all drawn. The queue never grows past its reserve, so
-    // the workers' triangles stay where they are.
-    bool bBatchOpen = false; // caller only
-    bool bClosed = false;
-    size_t ulPublished = 0;
+    // With more than one thread the caller queues and bins the triangles;
+    // at the next finish every thread, the caller too, takes bands in turn
+    // and draws each band's triangles in submission order.
+    std::vector<std::vector<uint32_t>> a_a_ulBand;
+    std::atomic<int32_t> lNextBand{0};
     std::vector<tdstSrStats> a_stThreadStats;
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
@@ -1364,17 +1362,12 @@ void fn_vDrawRow(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
     S.pfnSpan(S, T, stTarget, y, x0, x1, a_d, stStats);
 }
 
-// The rows of a triangle that thread lThread of lThreads owns.
-void fn_vDrawTriangleRows(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t lThread, int32_t lThreads,
+// Rows lFirst..lEnd (exclusive) of a triangle.
+void fn_vDrawTriangleRows(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t lFirst, int32_t lEnd,
                           tdstSrStats& stStats)
 {
-    for (int32_t y = T.lY0; y < T.lY1; ++y) {
-        if (lThreads > 1 && ((y >> k_lBandShift) % lThreads) != lThread) {
-            y = (((y >> k_lBandShift) + 1) << k_lBandShift) - 1;
-            continue;
-        }
-        fn_vDrawRow(T, stTarget, y, stStats);
-    }
+    const int32_t y1 = std::min(T.lY1, lEnd);
+    for (int32_t y = std::max(T.lY0, lFirst); y < y1; ++y) fn_vDrawRow(T, stTarget, y, stStats);
 }
 
 void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
@@ -1386,25 +1379,19 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
     stTo.ulOut += st.ulOut;
 }
 
-// A worker's part of one batch: the triangles as they are published.
-void fn_vDrawBatch(tdstSrRaster& R, int32_t lThread)
+// Bands in turn until none is left: a band's rows belong to one thread, its
+// triangles go in submission order, so the pixels never depend on who drew.
+void fn_vDrawBands(tdstSrRaster& R, int32_t lThread)
 {
     // Counted on the thread's stack: shared counters would bounce between cores.
     tdstSrStats stStats = {};
-    size_t i = 0;
-    for (;;) {
-        size_t ulEnd;
-        bool bClosed;
-        {
-            std::unique_lock<std::mutex> lock(R.stMutex);
-            R.stWork.wait(lock, [&] { return R.ulPublished > i || R.bClosed; });
-            ulEnd = R.ulPublished, bClosed = R.bClosed;
-        }
-        for (; i < ulEnd; ++i)
-            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lThread - 1, R.lThreads - 1, stStats);
-        if (bClosed) break;
+    const int32_t lBands = int32_t(R.a_a_ulBand.size());
+    for (int32_t lBand = R.lNextBand.fetch_add(1); lBand < lBands; lBand = R.lNextBand.fetch_add(1)) {
+        const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
+        for (uint32_t i : R.a_a_ulBand[size_t(lBand)])
+            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lFirst, lEnd, stStats);
     }
-    R.a_stThreadStats[size_t(lThread)] = stStats;
+    fn_vAddStats(R.a_stThreadStats[size_t(lThread)], stStats);
 }
 
 void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
@@ -1418,7 +1405,7 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
             if (R.bQuit) return;
             ulSeen = R.ulRound;
         }
-        fn_vDrawBatch(R, lThread);
+        fn_vDrawBands(R, lThread);
         {
             std::lock_guard<std::mutex> lock(R.stMutex);
             if (--R.lBusy == 0) R.stDone.notify_one();
@@ -1462,7 +1449,6 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     p_R->ulTextureBytes = ulTextureBytes;
     p_R->lThreads = fn_lThreadsWanted();
     p_R->a_stThreadStats.assign(size_t(p_R->lThreads), tdstSrStats{});
-    if (p_R->lThreads > 1) p_R->a_stQueue.reserve(k_ulQueueLimit);
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i);
     return p_R;
 }
@@ -1488,21 +1474,21 @@ int32_t fn_lSrThreadCount(const tdstSrRaster* p_R)
 void fn_vSrFinish(tdstSrRaster* p_R)
 {
     tdstSrRaster& R = *p_R;
-    if (R.bBatchOpen) {
+    if (!R.a_stQueue.empty()) {
+        R.lNextBand.store(0);
         {
             std::lock_guard<std::mutex> lock(R.stMutex);
-            R.ulPublished = R.a_stQueue.size();
-            R.bClosed = true;
+            R.lBusy = R.lThreads - 1;
+            ++R.ulRound;
         }
         R.stWork.notify_all();
+        fn_vDrawBands(R, 0);
         {
             std::unique_lock<std::mutex> lock(R.stMutex);
             R.stDone.wait(lock, [&] { return R.lBusy == 0; });
-            R.ulPublished = 0;
-            R.bClosed = false;
         }
         R.a_stQueue.clear();
-        R.bBatchOpen = false;
+        for (std::vector<uint32_t>& a_ul : R.a_a_ulBand) a_ul.clear();
     }
     for (tdstSrStats& st : R.a_stThreadStats) {
         fn_vAddStats(R.stStats, st);
@@ -1517,6 +1503,8 @@ void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
     fn_vSrFinish(p_R);
     p_R->stTarget = stTarget;
     p_R->a_p_stSettled.clear();
+    if (p_R->lThreads > 1)
+        p_R->a_a_ulBand.resize(size_t((std::max(stTarget.lHeight, 0) + (1 << k_lBandShift) - 1) >> k_lBandShift));
 }
 
 void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tdstSrVertex& a, const tdstSrVertex& b,
@@ -1528,28 +1516,13 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     tdstTriangle T;
     if (!fn_bSetUp(S, a, b, c, T)) return;
     if (R.lThreads == 1) {
-        fn_vDrawTriangleRows(T, R.stTarget, 0, 1, R.stStats);
+        fn_vDrawTriangleRows(T, R.stTarget, T.lY0, T.lY1, R.stStats);
         return;
     }
-    if (!R.bBatchOpen) {
-        {
-            std::lock_guard<std::mutex> lock(R.stMutex);
-            R.lBusy = R.lThreads - 1;
-            ++R.ulRound;
-        }
-        R.stWork.notify_all();
-        R.bBatchOpen = true;
-    }
+    const uint32_t ulIndex = uint32_t(R.a_stQueue.size());
     R.a_stQueue.push_back(T);
-    // The caller only sets up; the workers get the triangles in handfuls (a
-    // wake-up per triangle would cost more than it saves).
-    if ((R.a_stQueue.size() & 63) == 0) {
-        {
-            std::lock_guard<std::mutex> lock(R.stMutex);
-            R.ulPublished = R.a_stQueue.size();
-        }
-        R.stWork.notify_all();
-    }
+    for (int32_t lBand = T.lY0 >> k_lBandShift; lBand <= (T.lY1 - 1) >> k_lBandShift; ++lBand)
+        R.a_a_ulBand[size_t(lBand)].push_back(ulIndex);
     if (R.a_stQueue.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
 }
 

@@ -97,12 +97,13 @@
 //   source, without memory yet, or whose source lies outside its memory,
 //   reads black with alpha 0.
 // - Threads: DASHMOOR_RASTER_THREADS sets the number of threads (1: the
-//   caller alone draws); by default one per core, at most 8. With more than
-//   one, the caller sets triangles up and the other threads draw: the screen
-//   is cut into bands of 8 rows, each band drawn by one worker in submission
-//   order, so the pixels are the same bit for bit whatever the count. The
-//   workers start on a batch with its first triangle and draw while the
-//   caller queues more; they end with fn_vSrDestroy.
+//   caller alone draws, triangle by triangle); by default one per core, at
+//   most 8. With more than one, the caller sets triangles up and bins them
+//   into bands of 16 whole rows (a row's values start at its span's first
+//   pixel, so a row is never cut); at the next finish every thread, the
+//   caller too, takes bands in turn and draws each band's triangles in
+//   submission order, so the pixels are the same bit for bit whatever the
+//   count. The workers end with fn_vSrDestroy.
 #pragma once
 #include <cstdint>
 
