@@ -970,7 +970,9 @@ SR_INLINE __m128i fn_xFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
     }
 }
 
-template <int32_t lColorKind, bool bBilinear, bool bWrap, bool bFog, bool bDepth, bool bBlend>
+// bTex: colour other and alpha other the texture; without it every source
+// is the iterated colour (the untextured Gouraud faces).
+template <int32_t lColorKind, bool bTex, bool bBilinear, bool bWrap, bool bFog, bool bDepth, bool bBlend>
 void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
                   int32_t x1, double* v, tdstSrStats& stStats)
 {
@@ -988,7 +990,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
-    tdstWalk<true, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
+    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k = 0; k < n;
          ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq, stWalk.fn_vNext(k)) {
@@ -1003,7 +1005,9 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             }
         }
         const __m128i xIter = fn_xRoundIterated(xBG, xRA);
-        const __m128i xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+        __m128i xTex;
+        if constexpr (bTex) xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+        else xTex = xIter;
         const uint64_t ulTex = uint64_t(_mm_cvtsi128_si64(xTex));
         if (bChroma) {
             const uint32_t orr = uint32_t(ulTex >> 32) & 0xFF, og = uint32_t(ulTex >> 16) & 0xFF,
@@ -1036,7 +1040,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         uint64_t ulColor = uint64_t(_mm_cvtsi128_si64(xColor));
         if constexpr (bBlend) {
             const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF, ta = uint32_t(ulTex >> 48);
-            const uint32_t oa = F.lAlphaOther == 2 ? ta : F.lAlphaOther == 1 ? F.a_ulConstant[3] : la;
+            const uint32_t oa = !bTex ? la : F.lAlphaOther == 2 ? ta : F.lAlphaOther == 1 ? F.a_ulConstant[3] : la;
             const uint32_t lSrcAlpha = fn_ulSourceAlpha(F.lAlphaKind, la, oa);
             int dr8, dg8, db8;
             fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
@@ -1069,16 +1073,20 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 }
 #endif
 
-// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources,
-// 64 both axes wrap; the combine kind above them. Bilinear, common sources
-// and wrap need a texture; only the lane spans tell wrap apart.
+// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources
+// (textured: see fn_vFastSpan; untextured: every source iterated), 64 both
+// axes wrap; the combine kind above them. Bilinear and wrap need a texture;
+// only the lane spans tell wrap apart.
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnFastSpanOf()
 {
     constexpr bool bTex = lFlags & 1;
 #if defined(__SSE2__)
     if constexpr (bTex && (lFlags & 32))
-        return &fn_vLaneSpan<lFlags / 128, bool(lFlags & 2), bool(lFlags & 64), bool(lFlags & 4), bool(lFlags & 8),
+        return &fn_vLaneSpan<lFlags / 128, true, bool(lFlags & 2), bool(lFlags & 64), bool(lFlags & 4),
+                             bool(lFlags & 8), bool(lFlags & 16)>;
+    if constexpr (!bTex && (lFlags & 32) && !(lFlags & 66))
+        return &fn_vLaneSpan<lFlags / 128, false, false, false, bool(lFlags & 4), bool(lFlags & 8),
                              bool(lFlags & 16)>;
 #endif
     return &fn_vFastSpan<lFlags / 128, bTex, bTex && (lFlags & 2), bool(lFlags & 4), bool(lFlags & 8),
@@ -1266,7 +1274,9 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
         }
     }
     if (F.bFast) {
-        const bool bCommon = F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0;
+        const bool bCommon = S.bUnit0 ? F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0
+                                      : F.lColorLocal == 0 && F.lColorOther == 0 && F.lAlphaLocal == 0 &&
+                                            F.lAlphaOther == 0;
         S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 128 + (S.bUnit0 && F.bWrap ? 64 : 0) + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
     }
