@@ -6,7 +6,9 @@
 // runs on the stepped clock, every frame 9 ms of game time: the game's pacing
 // never waits, so the frames a second are the uncapped speed. Frames a second
 // come from the presented frames' serial numbers and the wall clock, CPU per
-// frame from the process's own time. Not a test, asserts nothing.
+// frame from the process's own time. Last, the census: the rasteriser's
+// states by share of a race's pixels on each library and default track
+// (DASHMOOR_RASTER_CENSUS). Not a test, asserts nothing.
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -136,21 +138,24 @@ struct tdstRace {
 // A race on lTrack with lThreads drawing threads: every 50th presented frame
 // from the 200th is kept; the bench notes when each appears, and the CPU
 // time then.
-tdstRace fn_stRace(const tdstStagedTree& st, int32_t lTrack, int32_t lThreads, int iSeconds)
+tdstRace fn_stRace(const tdstStagedTree& st, int32_t lTrack, int32_t lThreads, int iSeconds, int32_t lRenderer = 0,
+                   const fs::path& census = {})
 {
+    std::ofstream(st.root / "DMR.ini") << "[GRAPHICS]\r\nRenderer=" << lRenderer << "\r\nResolution=2\r\n";
     fs::remove_all(st.frames);
     fs::create_directories(st.frames);
     std::ofstream(st.root / "bench_script.txt") << "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents 7\n"
                                                    "set lChosenTrack "
                                                 << lTrack << "\npost 100001\nleave\n";
-    const pid_t pid = fn_iStart(st,
-                                {{"DASHMOOR_SWGLIDE_DUMP", st.frames.string()},
+    std::map<std::string, std::string> mEnv = {{"DASHMOOR_SWGLIDE_DUMP", st.frames.string()},
+                                               {"DASHMOOR_SWDDRAW_DUMP", st.frames.string()},
                                  {"DASHMOOR_DUMP_SWAPS", "200-/50"},
                                  {"DASHMOOR_HELD_KEYS", "C8"},
                                  {"DASHMOOR_FRAME_CLOCK", "9"},
                                  {"DASHMOOR_RASTER_THREADS", std::to_string(lThreads)},
-                                 {"DASHMOOR_MENU_SCRIPT", (st.root / "bench_script.txt").string()}},
-                                lThreads);
+                                               {"DASHMOOR_MENU_SCRIPT", (st.root / "bench_script.txt").string()}};
+    if (!census.empty()) mEnv["DASHMOOR_RASTER_CENSUS"] = census.string();
+    const pid_t pid = fn_iStart(st, mEnv, lThreads);
     struct tdstSeen {
         uint32_t ulFrame;
         double dTime, dCpu;
@@ -164,7 +169,12 @@ tdstRace fn_stRace(const tdstStagedTree& st, int32_t lTrack, int32_t lThreads, i
             const std::string szName = stEntry.path().filename().string();
             if (szName.rfind("swap-", 0) != 0) continue;
             const uint32_t ulFrame = uint32_t(std::stoul(szName.substr(5)));
-            if (mKnown.emplace(ulFrame, true).second)
+            if (mKnown.emplace(ulFrame, true).second && mKnown.size() == 1 && !census.empty()) {
+                // The race's own pixels: the census from its 200th frame on.
+                std::error_code ecCopy;
+                fs::copy_file(census, census.string() + ".start", fs::copy_options::overwrite_existing, ecCopy);
+            }
+            if (mKnown.size() > a_stSeen.size())
                 a_stSeen.push_back({ulFrame, std::chrono::duration<double>(tdClock::now() - t0).count(),
                                     fn_dCpuSeconds(pid)});
         }
@@ -191,6 +201,49 @@ tdstRace fn_stRace(const tdstStagedTree& st, int32_t lTrack, int32_t lThreads, i
         fs::copy(st.frames, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     }
     return stRace;
+}
+
+// A census file: pixels by state line.
+std::map<std::string, double> fn_mReadCensus(const fs::path& path)
+{
+    std::map<std::string, double> m;
+    std::ifstream in(path);
+    std::string szLine;
+    while (std::getline(in, szLine)) {
+        const size_t ulSpace = szLine.find(' ');
+        if (ulSpace != std::string::npos) m[szLine.substr(ulSpace + 1)] = std::stod(szLine.substr(0, ulSpace));
+    }
+    return m;
+}
+
+// The states a race draws with on each library and default track, by share
+// of the race's pixels (from its 200th frame), one thread.
+void fn_vCensus(const tdstStagedTree& st, int iSeconds)
+{
+    const char* a_szLibrary[] = {"TesselFalcon", "TesselHeron", "TesselPrism"};
+    for (int32_t lRenderer : {0, 1, 2})
+        for (int32_t lTrack : {0, 1}) {
+            const fs::path census = st.root.parent_path() / "census.txt";
+            std::error_code ec;
+            fs::remove(census, ec);
+            fs::remove(census.string() + ".start", ec);
+            const tdstRace stRace = fn_stRace(st, lTrack, 1, iSeconds, lRenderer, census);
+            std::map<std::string, double> mEnd = fn_mReadCensus(census);
+            const std::map<std::string, double> mStart = fn_mReadCensus(census.string() + ".start");
+            double dTotal = 0;
+            for (auto& [sz, d] : mEnd) {
+                const auto it = mStart.find(sz);
+                if (it != mStart.end()) d -= it->second;
+                dTotal += d;
+            }
+            std::printf("census, %s, track %d (%.1f frames/s, one thread): %.0f pixels\n", a_szLibrary[lRenderer],
+                        lTrack, stRace.dRate, dTotal);
+            std::vector<std::pair<double, std::string>> a_st;
+            for (const auto& [sz, d] : mEnd)
+                if (dTotal > 0 && d / dTotal >= 0.001) a_st.push_back({d / dTotal, sz});
+            std::sort(a_st.rbegin(), a_st.rend());
+            for (const auto& [d, sz] : a_st) std::printf("  %5.1f%%  %s\n", 100.0 * d, sz.c_str());
+        }
 }
 
 } // namespace
@@ -228,6 +281,7 @@ int main(int argc, char** argv)
                         "%.1f), CPU %.2f ms a frame\n",
                         lTrack, lThreads, stRace.dRate, a.front(), a[a.size() / 2], a.back(), stRace.dCpuMs);
         }
+    fn_vCensus(st, iSeconds);
     std::error_code ec;
     fs::remove_all(szBase, ec);
     return 0;

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -24,8 +29,8 @@ namespace {
 #define SR_INLINE inline __attribute__((always_inline))
 #define SR_LAMBDA_INLINE __attribute__((always_inline))
 
-constexpr int32_t k_lAttributes = 11;
-enum : int32_t { k_R, k_G, k_B, k_A, k_Q, k_S0, k_T0, k_Q0, k_S1, k_T1, k_Q1 };
+constexpr int32_t k_lAttributes = 12;
+enum : int32_t { k_R, k_G, k_B, k_A, k_Q, k_F, k_S0, k_T0, k_Q0, k_S1, k_T1, k_Q1 };
 constexpr int32_t k_lBandShift = 4;       // bands of 16 rows
 constexpr int32_t k_lMaxThreads = 8;
 constexpr size_t k_ulQueueLimit = 16384;  // triangles held before drawing
@@ -512,6 +517,7 @@ struct tdstSettled {
     tdstUnit a_stUnit[2];
     tdstFast stFast;
     tdfn_vSpan pfnSpan;
+    std::atomic<uint64_t>* p_ullCensus; // the state's pixels, with the census on
 };
 
 // Whether the colour key or the key range rejects a pixel whose other colour
@@ -620,6 +626,9 @@ SR_INLINE tdstRgba fn_stUnitOutput(const tdstUnit& u, const tdstTriangle& T, con
     return fn_stTexUnit(u.st, fn_stFetch(u, stWalk, dLod), stOther, dLod);
 }
 
+// The stippled alpha's ordered pattern, [y & 3][x & 3].
+constexpr int32_t k_a_a_lStipple[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
 template <bool bTex, bool bFog, bool bDepth, bool bBlend, bool bChroma>
 void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
               int32_t x1, double* v, tdstSrStats& stStats)
@@ -633,7 +642,8 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
     const int32_t lDepthMask = fn_lDepthMask(lDepthFunction);
     tdstWalk<bTex, bTex, bFog> stWalk(v, T.a_dDx, x1 - x0, s.a_ucFogTable);
     // Texture values are stepped only where a unit is sampled.
-    constexpr int32_t k_lStepped = bTex ? k_lAttributes : k_Q + 1;
+    constexpr int32_t k_lStepped = bTex ? k_lAttributes : k_F + 1;
+    const bool bVertexFog = (s.lFogMode & SR_FOG_PER_VERTEX) != 0;
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {
             for (int32_t i = 0; i < k_lStepped; ++i) v[i] += T.a_dDx[i];
@@ -693,8 +703,12 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
         const float fAlpha =
             fn_fCombine(s.stAlpha.lFunction, fAlphaFactor, fLocalAlpha, fOtherAlpha, fLocalAlpha, s.stAlpha.bInvert);
 
+        if (s.bStippledAlpha && fn_lRound255(fAlpha) < 16 * k_a_a_lStipple[y & 3][x & 3] + 8) {
+            ++stStats.ulAlphaFail;
+            continue;
+        }
         if constexpr (bFog) {
-            const float f = float(stWalk.fn_lFog()) / 255.0f;
+            const float f = float(bVertexFog ? fn_lRound255(float(v[k_F])) : stWalk.fn_lFog()) / 255.0f;
             const float* a_fFog = &S.stFog.r;
             for (int c = 0; c < 3; ++c) {
                 a_fColor[c] = (s.lFogMode & SR_FOG_ADD2) ? a_fColor[c] * (1.0f - f)
@@ -1116,6 +1130,62 @@ constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnSpans(std::integer_sequ
 
 constexpr std::array<tdfn_vSpan, 32> k_a_pfnSpans = fn_a_pfnSpans(std::make_integer_sequence<int, 32>());
 
+// -- census ------------------------------------------------------------------
+
+// DASHMOOR_RASTER_CENSUS=<file>: pixels handed to each kind of state and
+// its routine, counted for the whole process and written to the file (whole,
+// at most once a second at a finish, and at the end) for the benches.
+struct tdstCensus {
+    std::string szPath;
+    std::mutex stMutex;
+    std::map<std::string, std::atomic<uint64_t>*> mCounts;
+    std::deque<std::atomic<uint64_t>> a_ullCounts;
+    std::chrono::steady_clock::time_point tLast;
+};
+
+tdstCensus* fn_p_stCensus()
+{
+    static tdstCensus* s_p_st = [] {
+        const char* sz = std::getenv("DASHMOOR_RASTER_CENSUS");
+        if (!sz || !*sz) return static_cast<tdstCensus*>(nullptr);
+        auto* p_st = new tdstCensus;
+        p_st->szPath = sz;
+        p_st->tLast = std::chrono::steady_clock::now();
+        return p_st;
+    }();
+    return s_p_st;
+}
+
+std::atomic<uint64_t>* fn_p_ullCensusCounter(const std::string& szKind)
+{
+    tdstCensus& C = *fn_p_stCensus();
+    std::lock_guard<std::mutex> lock(C.stMutex);
+    auto it = C.mCounts.find(szKind);
+    if (it != C.mCounts.end()) return it->second;
+    std::atomic<uint64_t>* p = &C.a_ullCounts.emplace_back(0);
+    C.mCounts.emplace(szKind, p);
+    return p;
+}
+
+void fn_vWriteCensus(bool bNow)
+{
+    tdstCensus* p_st = fn_p_stCensus();
+    if (!p_st) return;
+    tdstCensus& C = *p_st;
+    std::lock_guard<std::mutex> lock(C.stMutex);
+    const auto tNow = std::chrono::steady_clock::now();
+    if (!bNow && tNow - C.tLast < std::chrono::seconds(1)) return;
+    C.tLast = tNow;
+    const std::string szPart = C.szPath + ".part";
+    FILE* p_f = std::fopen(szPart.c_str(), "w");
+    if (!p_f) return;
+    for (const auto& [szKind, p] : C.mCounts)
+        std::fprintf(p_f, "%llu %s\n", static_cast<unsigned long long>(p->load(std::memory_order_relaxed)),
+                     szKind.c_str());
+    std::fclose(p_f);
+    std::rename(szPart.c_str(), C.szPath.c_str());
+}
+
 // -- settling ----------------------------------------------------------------
 
 void fn_vSettleUnit(const tdstSrRaster& R, int32_t lTmu, const tdstSrTmuState& st, tdstUnit& u)
@@ -1235,7 +1305,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
                 fn_bFactorIsOtherAlpha(t0.lRgbFactor) || fn_bFactorIsOtherAlpha(t0.lAlphaFactor));
     for (int32_t i = 0; i < std::min(2, R.lTmuCount); ++i) fn_vSettleUnit(R, i, s.a_stTmu[i], S.a_stUnit[i]);
     S.bDepth = s.lDepthMode != SR_DEPTH_DISABLE && R.stTarget.p_uwDepth != nullptr;
-    const bool bFog = (s.lFogMode & SR_FOG_WITH_TABLE_ON_Q) != 0;
+    const bool bFog = (s.lFogMode & (SR_FOG_WITH_TABLE_ON_Q | SR_FOG_PER_VERTEX)) != 0;
     const bool bBlend = !(s.a_lBlend[0] == SR_BLEND_ONE && s.a_lBlend[1] == SR_BLEND_ZERO);
     const bool bChroma = s.lChromakeyMode == SR_CHROMAKEY_ENABLE || s.lChromaRangeMode == SR_CHROMARANGE_ENABLE;
     S.pfnSpan = k_a_pfnSpans[(S.bUnit0 ? 1 : 0) | (bFog ? 2 : 0) | (S.bDepth ? 4 : 0) | (bBlend ? 8 : 0) |
@@ -1254,7 +1324,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     F.lAlphaLocal = s.stAlpha.lLocal == SR_LOCAL_CONSTANT ? 1 : 0;
     F.lColorOther = fn_lSource(s.stColor.lOther);
     F.lAlphaOther = fn_lSource(s.stAlpha.lOther);
-    F.bFast = R.bWholeValueSpans && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
+    F.bFast = R.bWholeValueSpans && !s.bStippledAlpha && !(s.lFogMode & SR_FOG_PER_VERTEX) && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
               !fn_bFactorIsTextureAlpha(s.stAlpha.lFactor);
     bool bBilinear = false;
     if (F.bFast && S.bUnit0) {
@@ -1280,6 +1350,24 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
         S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 128 + (S.bUnit0 && F.bWrap ? 64 : 0) + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
     }
+    if (fn_p_stCensus()) {
+        // Which routine and what it does: one line of the census.
+        const char* szRoutine = F.bFast ? "whole" : "general";
+#if defined(__SSE2__)
+        if (F.bFast && ((S.bUnit0 && F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0) ||
+                        (!S.bUnit0 && F.lColorLocal == 0 && F.lColorOther == 0 && F.lAlphaLocal == 0 &&
+                         F.lAlphaOther == 0)))
+            szRoutine = "sse2-lanes";
+#endif
+        char sz[256];
+        std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,
+                      !S.bUnit0 ? "untextured" : bBilinear ? "bilinear" : "point",
+                      S.bUnit1 ? "+unit1" : "", bFog ? ((s.lFogMode & SR_FOG_PER_VERTEX) ? " vertex-fog" : " fog") : "",
+                      S.bDepth ? " depth" : "", bBlend ? (F.bBlendOver ? " blend-over" : " blend") : "",
+                      bChroma ? " chroma" : "", s.bStippledAlpha ? " stipple" : "", s.stColor.lFunction,
+                      s.stColor.lFactor, s.stColor.lOther, s.stAlpha.lFunction, s.stAlpha.lFactor, s.stAlpha.lOther);
+        S.p_ullCensus = fn_p_ullCensusCounter(sz);
+    }
     S.ulMemoryGeneration = R.ulMemoryGeneration; // widening may have dropped levels
     R.a_p_stSettled.push_back(std::move(p_st));
     return *R.a_p_stSettled.back();
@@ -1289,7 +1377,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 
 void fn_vValues(const tdstSrVertex& v, double* a_d)
 {
-    a_d[k_R] = v.r, a_d[k_G] = v.g, a_d[k_B] = v.b, a_d[k_A] = v.a, a_d[k_Q] = v.q;
+    a_d[k_R] = v.r, a_d[k_G] = v.g, a_d[k_B] = v.b, a_d[k_A] = v.a, a_d[k_Q] = v.q, a_d[k_F] = v.f;
     a_d[k_S0] = v.s0, a_d[k_T0] = v.t0, a_d[k_Q0] = v.q0;
     a_d[k_S1] = v.s1, a_d[k_T1] = v.t1, a_d[k_Q1] = v.q1;
 }
@@ -1366,6 +1454,7 @@ void fn_vDrawRow(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
     const int32_t x0 = fn_lCut(std::ceil(xl - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
     const int32_t x1 = fn_lCut(std::ceil(xr - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
     if (x0 >= x1) return;
+    if (S.p_ullCensus) S.p_ullCensus->fetch_add(uint64_t(x1 - x0), std::memory_order_relaxed);
     double a_d[k_lAttributes];
     const double dx = x0 + 0.5 - T.x0, dy = py - T.y0;
     for (int32_t i = 0; i < k_lAttributes; ++i) a_d[i] = T.a_dBase[i] + T.a_dDx[i] * dx + T.a_dDy[i] * dy;
@@ -1445,6 +1534,7 @@ void fn_vDrawPixel(tdstSrRaster& R, const tdstSettled& S, int32_t x, int32_t y, 
     T.bLod = false;
     double a_d[k_lAttributes];
     std::memcpy(a_d, a_dValue, sizeof(a_d));
+    if (S.p_ullCensus) S.p_ullCensus->fetch_add(1, std::memory_order_relaxed);
     S.pfnSpan(S, T, R.stTarget, y, x, x + 1, a_d, R.stStats);
 }
 
@@ -1474,6 +1564,7 @@ void fn_vSrDestroy(tdstSrRaster* p_R)
     p_R->stWork.notify_all();
     for (std::thread& th : p_R->a_thWorkers) th.join();
     delete p_R;
+    fn_vWriteCensus(true);
 }
 
 int32_t fn_lSrThreadCount(const tdstSrRaster* p_R)
@@ -1504,6 +1595,7 @@ void fn_vSrFinish(tdstSrRaster* p_R)
         fn_vAddStats(R.stStats, st);
         st = {};
     }
+    fn_vWriteCensus(false);
     // Only the current state can still be used.
     if (R.a_p_stSettled.size() > 1) R.a_p_stSettled.erase(R.a_p_stSettled.begin(), R.a_p_stSettled.end() - 1);
 }

@@ -64,6 +64,12 @@
 //   1/65536ths (rounded) and stepped between them as s and t are; a pixel's
 //   f is that value rounded to a whole value (+ 1/2, rounded down). Table mode:
 //   (c (255 - f) + fog f + 127) / 255; with ADD2: (c (255 - f) + 127) / 255.
+//   SR_FOG_PER_VERTEX instead takes f from the vertices: interpolated like
+//   the colours, a pixel's f rounded as they are, then the same mix.
+// - Stippled alpha: a pixel is kept only where its source alpha (after the
+//   combine, rounded) is at least 16 x B + 8, B the 4x4 ordered pattern
+//   {0 8 2 10 / 12 4 14 6 / 3 11 1 9 / 15 7 13 5} at (x & 3, y & 3); a pixel
+//   it drops counts as an alpha failure. The blend applies as set.
 // - Lines: one pixel wide, colours and q interpolated along the line; the
 //   pixels whose centres lie between the ends along the major axis, the lower
 //   end included and the higher excluded, the minor coordinate at that centre
@@ -169,6 +175,8 @@ enum : int32_t {
     SR_FOG_DISABLE = 0x000,
     SR_FOG_WITH_TABLE_ON_Q = 0x002,
     SR_FOG_ADD2 = 0x200,
+    SR_FOG_PER_VERTEX = 0x400, // our own: the vertices' fog amount f
+
     SR_FOG_TABLE_SIZE = 64,
 
     SR_CHROMAKEY_DISABLE = 0,
@@ -251,15 +259,18 @@ struct tdstSrState {
     uint32_t ulFogColor;
     uint8_t a_ucFogTable[SR_FOG_TABLE_SIZE];
     int32_t lCullMode;
+    int32_t bStippledAlpha;
     tdstSrTmuState a_stTmu[2];
 };
 
-// A vertex as the rasteriser reads it: s and t already multiplied by q (s/w).
+// A vertex as the rasteriser reads it: s and t already multiplied by q (s/w);
+// f the fog amount 0 (none) .. 255 (all fog) of SR_FOG_PER_VERTEX.
 struct tdstSrVertex {
     float x, y;
     float r, g, b, a;
     float q;
     float s0, t0, q0, s1, t1, q1;
+    float f = 0.0f;
 };
 
 struct tdstSrTarget {
