@@ -231,9 +231,14 @@ void fn_vCensus(const tdstStagedTree& st, int iSeconds)
             std::map<std::string, double> mEnd = fn_mReadCensus(census);
             const std::map<std::string, double> mStart = fn_mReadCensus(census.string() + ".start");
             double dTotal = 0;
+            std::string szBatches;
             for (auto& [sz, d] : mEnd) {
                 const auto it = mStart.find(sz);
                 if (it != mStart.end()) d -= it->second;
+                if (sz.rfind("batches", 0) == 0) {
+                    szBatches += "  " + std::to_string(int64_t(d)) + " " + sz + "\n";
+                    d = 0;
+                }
                 dTotal += d;
             }
             std::printf("census, %s, track %d (%.1f frames/s, one thread): %.0f pixels\n", a_szLibrary[lRenderer],
@@ -243,6 +248,7 @@ void fn_vCensus(const tdstStagedTree& st, int iSeconds)
                 if (dTotal > 0 && d / dTotal >= 0.001) a_st.push_back({d / dTotal, sz});
             std::sort(a_st.rbegin(), a_st.rend());
             for (const auto& [d, sz] : a_st) std::printf("  %5.1f%%  %s\n", 100.0 * d, sz.c_str());
+            std::printf("%s", szBatches.c_str());
         }
 }
 

@@ -34,6 +34,7 @@ enum : int32_t { k_R, k_G, k_B, k_A, k_Q, k_F, k_S0, k_T0, k_Q0, k_S1, k_T1, k_Q
 constexpr int32_t k_lBandShift = 4;       // bands of 16 rows
 constexpr int32_t k_lMaxThreads = 8;
 constexpr size_t k_ulQueueLimit = 16384;  // triangles held before drawing
+constexpr int64_t k_llShareRows = 512;    // rows queued below which the caller draws alone
 
 struct tdstRgba {
     float r, g, b, a;
@@ -581,6 +582,7 @@ struct tdstSrRaster {
     // and draws each band's triangles in submission order.
     std::vector<std::vector<uint32_t>> a_a_ulBand;
     std::atomic<int32_t> lNextBand{0};
+    int64_t llQueuedRows = 0; // a batch this small the caller draws alone
     std::vector<tdstSrStats> a_stThreadStats;
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
@@ -984,8 +986,8 @@ SR_INLINE __m128i fn_xFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
     }
 }
 
-// bTex: colour other and alpha other the texture; without it every source
-// is the iterated colour (the untextured Gouraud faces).
+// Any sources (iterated, constant, texture) of the whole-value states; bTex:
+// unit 0 is sampled.
 template <int32_t lColorKind, bool bTex, bool bBilinear, bool bWrap, bool bFog, bool bDepth, bool bBlend>
 void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
                   int32_t x1, double* v, tdstSrStats& stStats)
@@ -999,6 +1001,8 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0, bChroma = F.bChroma;
     const __m128i xFog = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]),
                                        int16_t(F.a_ulFog[2]));
+    const __m128i xConstant = _mm_set_epi16(0, 0, 0, 0, int16_t(F.a_ulConstant[3]), int16_t(F.a_ulConstant[0]),
+                                            int16_t(F.a_ulConstant[1]), int16_t(F.a_ulConstant[2]));
     const int32_t n = x1 - x0;
     __m128d xBG = _mm_set_pd(v[k_G], v[k_B]), xRA = _mm_set_pd(v[k_A], v[k_R]);
     const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
@@ -1019,13 +1023,17 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             }
         }
         const __m128i xIter = fn_xRoundIterated(xBG, xRA);
-        __m128i xTex;
+        __m128i xTex = _mm_setzero_si128();
         if constexpr (bTex) xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
-        else xTex = xIter;
-        const uint64_t ulTex = uint64_t(_mm_cvtsi128_si64(xTex));
+        // Sources: 0 iterated, 1 constant, 2 texture.
+        auto fn_xSource = [&](int32_t lSource) SR_LAMBDA_INLINE {
+            return lSource == 2 ? xTex : lSource == 1 ? xConstant : xIter;
+        };
+        const __m128i xLocal = fn_xSource(F.lColorLocal), xOther = fn_xSource(F.lColorOther);
+        const uint64_t ulOther = uint64_t(_mm_cvtsi128_si64(xOther));
         if (bChroma) {
-            const uint32_t orr = uint32_t(ulTex >> 32) & 0xFF, og = uint32_t(ulTex >> 16) & 0xFF,
-                           ob = uint32_t(ulTex) & 0xFF;
+            const uint32_t orr = uint32_t(ulOther >> 32) & 0xFF, og = uint32_t(ulOther >> 16) & 0xFF,
+                           ob = uint32_t(ulOther) & 0xFF;
             if (fn_bChromaRejects(S, ulKey, int32_t(orr), int32_t(og), int32_t(ob))) {
                 ++ulChromaFail;
                 continue;
@@ -1035,17 +1043,17 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                 continue;
             }
         }
-        const __m128i xLocalAlpha = _mm_shufflelo_epi16(xIter, 0xFF);
+        const __m128i xLocalAlpha = _mm_shufflelo_epi16(fn_xSource(F.lAlphaLocal), 0xFF);
         __m128i xColor;
-        if constexpr (lColorKind == k_lKindOther) xColor = xTex;
-        if constexpr (lColorKind == k_lKindLocal) xColor = xIter;
+        if constexpr (lColorKind == k_lKindOther) xColor = xOther;
+        if constexpr (lColorKind == k_lKindLocal) xColor = xLocal;
         if constexpr (lColorKind == k_lKindLocalAlpha) xColor = xLocalAlpha;
-        if constexpr (lColorKind == k_lKindModulate) xColor = fn_xDiv255(_mm_mullo_epi16(xIter, xTex));
+        if constexpr (lColorKind == k_lKindModulate) xColor = fn_xDiv255(_mm_mullo_epi16(xLocal, xOther));
         if constexpr (lColorKind == k_lKindModulateAddAlpha)
-            xColor = _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xIter, xTex)), xLocalAlpha),
+            xColor = _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xLocal, xOther)), xLocalAlpha),
                                    _mm_set1_epi16(255));
         if constexpr (lColorKind == k_lKindOtherAddAlpha)
-            xColor = _mm_min_epi16(_mm_add_epi16(xTex, xLocalAlpha), _mm_set1_epi16(255));
+            xColor = _mm_min_epi16(_mm_add_epi16(xOther, xLocalAlpha), _mm_set1_epi16(255));
         if constexpr (bFog) {
             // With ADD2 the fog colour is black.
             const int32_t f = stWalk.fn_lFog();
@@ -1053,8 +1061,8 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         }
         uint64_t ulColor = uint64_t(_mm_cvtsi128_si64(xColor));
         if constexpr (bBlend) {
-            const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF, ta = uint32_t(ulTex >> 48);
-            const uint32_t oa = !bTex ? la : F.lAlphaOther == 2 ? ta : F.lAlphaOther == 1 ? F.a_ulConstant[3] : la;
+            const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF;
+            const uint32_t oa = uint32_t(uint64_t(_mm_cvtsi128_si64(fn_xSource(F.lAlphaOther))) >> 48);
             const uint32_t lSrcAlpha = fn_ulSourceAlpha(F.lAlphaKind, la, oa);
             int dr8, dg8, db8;
             fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
@@ -1088,20 +1096,17 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 #endif
 
 // Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources
-// (textured: see fn_vFastSpan; untextured: every source iterated), 64 both
-// axes wrap; the combine kind above them. Bilinear and wrap need a texture;
-// only the lane spans tell wrap apart.
+// (see fn_vFastSpan; the lane spans take any), 64 both axes wrap; the
+// combine kind above them. Bilinear and wrap need a texture; only the lane
+// spans tell wrap apart.
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnFastSpanOf()
 {
     constexpr bool bTex = lFlags & 1;
 #if defined(__SSE2__)
-    if constexpr (bTex && (lFlags & 32))
-        return &fn_vLaneSpan<lFlags / 128, true, bool(lFlags & 2), bool(lFlags & 64), bool(lFlags & 4),
+    if constexpr (bTex || !(lFlags & 66))
+        return &fn_vLaneSpan<lFlags / 128, bTex, bTex && (lFlags & 2), bTex && (lFlags & 64), bool(lFlags & 4),
                              bool(lFlags & 8), bool(lFlags & 16)>;
-    if constexpr (!bTex && (lFlags & 32) && !(lFlags & 66))
-        return &fn_vLaneSpan<lFlags / 128, false, false, false, bool(lFlags & 4), bool(lFlags & 8),
-                             bool(lFlags & 16)>;
 #endif
     return &fn_vFastSpan<lFlags / 128, bTex, bTex && (lFlags & 2), bool(lFlags & 4), bool(lFlags & 8),
                          bool(lFlags & 16), bTex && (lFlags & 32)>;
@@ -1354,10 +1359,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
         // Which routine and what it does: one line of the census.
         const char* szRoutine = F.bFast ? "whole" : "general";
 #if defined(__SSE2__)
-        if (F.bFast && ((S.bUnit0 && F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0) ||
-                        (!S.bUnit0 && F.lColorLocal == 0 && F.lColorOther == 0 && F.lAlphaLocal == 0 &&
-                         F.lAlphaOther == 0)))
-            szRoutine = "sse2-lanes";
+        if (F.bFast) szRoutine = "sse2-lanes";
 #endif
         char sz[256];
         std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,
@@ -1577,17 +1579,27 @@ void fn_vSrFinish(tdstSrRaster* p_R)
     tdstSrRaster& R = *p_R;
     if (!R.a_stQueue.empty()) {
         R.lNextBand.store(0);
-        {
-            std::lock_guard<std::mutex> lock(R.stMutex);
-            R.lBusy = R.lThreads - 1;
-            ++R.ulRound;
+        // Waking the workers costs more than a few rows take to draw.
+        const bool bShare = R.llQueuedRows >= k_llShareRows;
+        if (bShare) {
+            {
+                std::lock_guard<std::mutex> lock(R.stMutex);
+                R.lBusy = R.lThreads - 1;
+                ++R.ulRound;
+            }
+            R.stWork.notify_all();
         }
-        R.stWork.notify_all();
         fn_vDrawBands(R, 0);
-        {
+        if (bShare) {
             std::unique_lock<std::mutex> lock(R.stMutex);
             R.stDone.wait(lock, [&] { return R.lBusy == 0; });
         }
+        if (fn_p_stCensus()) {
+            static std::atomic<uint64_t>* s_p_ullBatches = fn_p_ullCensusCounter("batches drawn by every thread");
+            static std::atomic<uint64_t>* s_p_ullAlone = fn_p_ullCensusCounter("batches drawn by the caller alone");
+            (bShare ? s_p_ullBatches : s_p_ullAlone)->fetch_add(1, std::memory_order_relaxed);
+        }
+        R.llQueuedRows = 0;
         R.a_stQueue.clear();
         for (std::vector<uint32_t>& a_ul : R.a_a_ulBand) a_ul.clear();
     }
@@ -1623,6 +1635,7 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     }
     const uint32_t ulIndex = uint32_t(R.a_stQueue.size());
     R.a_stQueue.push_back(T);
+    R.llQueuedRows += T.lY1 - T.lY0;
     for (int32_t lBand = T.lY0 >> k_lBandShift; lBand <= (T.lY1 - 1) >> k_lBandShift; ++lBand)
         R.a_a_ulBand[size_t(lBand)].push_back(ulIndex);
     if (R.a_stQueue.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);

@@ -199,10 +199,11 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_TEXTURE, 0},
         {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0},
         {SR_FUNC_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0},
-        // Untextured: every source iterated (the race's Gouraud faces).
+        // Untextured Gouraud faces as the race draws them.
         {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0},
         {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0},
         {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0},
+        {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_ITERATED, 0},
     };
     auto fn_vDraw = [&](Board& b, uint32_t ulSeed) {
         ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2)));
@@ -225,9 +226,10 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
             const auto a_st = RandomMesh(rng, 120, 90, 9, true);
             for (size_t i = 0; i < a_st.size(); ++i) {
                 s.stColor = k_a_stColor[(i + size_t(lLayer)) % std::size(k_a_stColor)];
-                const bool bUntextured = s.stColor.lOther == SR_OTHER_ITERATED && i % 4 != 0;
+                // Mostly untextured where the colour reads no texel.
+                const bool bUntextured = s.stColor.lOther != SR_OTHER_TEXTURE && i % 4 != 0;
                 s.stAlpha = {i % 3 ? SR_FUNC_SCALE_OTHER : SR_FUNC_LOCAL, i % 2 ? SR_FACTOR_LOCAL : SR_FACTOR_ONE,
-                             SR_LOCAL_ITERATED, bUntextured ? SR_OTHER_ITERATED : SR_OTHER_TEXTURE, 0};
+                             SR_LOCAL_ITERATED, bUntextured ? s.stColor.lOther : SR_OTHER_TEXTURE, 0};
                 s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = lLayer % 2 ? SR_FILTER_BILINEAR : SR_FILTER_POINT;
                 const bool bTransparent = i % 5 == 0;
                 s.a_lBlend[0] = bTransparent ? SR_BLEND_SRC_ALPHA : SR_BLEND_ONE;
