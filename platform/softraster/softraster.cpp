@@ -1010,32 +1010,11 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const double dq = T.a_dDx[k_Q];
     tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
-    // Blocks of 8 pixels certainly behind the buffer are skipped whole (less
-    // or less-or-equal, no chroma key to count first): the nearest of the
-    // block is at one of its ends, taken 2 codes nearer still for the
-    // rounding of the stepped q; the values are still stepped pixel by pixel.
-    const bool bBlocks = bDepth && !bChroma && (lDepthMask == 1 || lDepthMask == 3);
     for (int32_t k = 0; k < n;
          ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq, stWalk.fn_vNext(k)) {
         uint16_t uwDepth = 0;
         bool bDepthFails = false;
         if constexpr (bDepth) {
-            if (bBlocks && (k & 7) == 0 && k + 8 <= n) {
-                const double qEnd = q + 7.0 * dq;
-                if (q > 0.0 && qEnd > 0.0) {
-                    const int32_t lNear = int32_t(fn_uwBiasedDepth(std::max(q, qEnd), lDepthBias)) - 2;
-                    int32_t lFar = 0;
-                    for (int32_t j = 0; j < 8; ++j) lFar = std::max<int32_t>(lFar, p_uwDepth[k + j]);
-                    if (lNear > lFar || (lDepthMask == 1 && lNear == lFar)) {
-                        for (int32_t j = 0; j < 7; ++j) {
-                            ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq;
-                            stWalk.fn_vNext(k);
-                        }
-                        ulDepthFail += 8;
-                        continue;
-                    }
-                }
-            }
             uwDepth = fn_uwBiasedDepth(q, lDepthBias);
             bDepthFails = !fn_bDepthPasses(lDepthMask, uwDepth, p_uwDepth[k]);
             if (bDepthFails && !bChroma) {
