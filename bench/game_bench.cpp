@@ -1,9 +1,14 @@
-// The whole game as a player runs it, on one core: `release` started from a
-// copy of the staged install tree (headless host, software board, 640x480),
-// timed from its start to the first presented menu frame, then entered into
-// a single race with seven opponents (the local car accelerating) whose race
-// frames per second are read from the presented frames' serial numbers and
-// times. Not a test, asserts nothing.
+// The whole game as a player runs it: `release` started from a copy of the
+// staged install tree (headless host, software board, 640x480), timed on one
+// core from its start to the first presented menu frame, then entered into a
+// single race with seven opponents (the local car accelerating) on each
+// default track with 1, 2, 4 and 8 drawing threads on as many cores. The race
+// runs on the stepped clock, every frame 9 ms of game time: the game's pacing
+// never waits, so the frames a second are the uncapped speed. Frames a second
+// come from the presented frames' serial numbers and the wall clock, CPU per
+// frame from the process's own time. Last, the census: the rasteriser's
+// states by share of a race's pixels on each library and default track
+// (DASHMOOR_RASTER_CENSUS). Not a test, asserts nothing.
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -37,8 +44,9 @@ using tdClock = std::chrono::steady_clock;
 // Where the frames looked at are kept (the second argument), if anywhere.
 fs::path s_keep;
 
-// `release` of the tree in a child pinned to core 0, with these settings.
-pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::string>& mEnv)
+// `release` of the tree in a child pinned to cores 0..lCores-1, with these
+// settings.
+pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::string>& mEnv, int32_t lCores = 1)
 {
     std::map<std::string, std::string> mAll;
     for (char** p = environ; *p; ++p) {
@@ -61,7 +69,7 @@ pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::strin
     if (pid == 0) {
         cpu_set_t stSet;
         CPU_ZERO(&stSet);
-        CPU_SET(0, &stSet);
+        for (int32_t i = 0; i < lCores; ++i) CPU_SET(i, &stSet);
         sched_setaffinity(0, sizeof stSet, &stSet);
         if (chdir(st.root.c_str()) != 0) _exit(127);
         std::freopen("/dev/null", "w", stderr);
@@ -104,18 +112,151 @@ double fn_dStartToMenus(const tdstStagedTree& st)
     return dMs;
 }
 
-double fn_dModified(const fs::path& path)
+// CPU seconds (user and system) the process has used so far.
+double fn_dCpuSeconds(pid_t pid)
 {
-    struct stat stInfo {};
-    if (stat(path.c_str(), &stInfo) != 0) return -1;
-    return double(stInfo.st_mtim.tv_sec) + double(stInfo.st_mtim.tv_nsec) * 1e-9;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string sz;
+    std::getline(in, sz);
+    const size_t ulParen = sz.rfind(')');
+    if (ulParen == std::string::npos) return 0;
+    std::istringstream fields(sz.substr(ulParen + 2));
+    std::string szField;
+    unsigned long long ullUser = 0, ullSystem = 0;
+    for (int i = 3; i <= 15 && fields >> szField; ++i) {
+        if (i == 14) ullUser = std::stoull(szField);
+        if (i == 15) ullSystem = std::stoull(szField);
+    }
+    return double(ullUser + ullSystem) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct tdstRace {
+    double dRate = 0, dCpuMs = 0;
+    std::vector<double> a_dRates; // of the 50-frame stretches, sorted
+};
+
+// A race on lTrack with lThreads drawing threads: every 50th presented frame
+// from the 200th is kept; the bench notes when each appears, and the CPU
+// time then.
+tdstRace fn_stRace(const tdstStagedTree& st, int32_t lTrack, int32_t lThreads, int iSeconds, int32_t lRenderer = 0,
+                   const fs::path& census = {})
+{
+    std::ofstream(st.root / "DMR.ini") << "[GRAPHICS]\r\nRenderer=" << lRenderer << "\r\nResolution=2\r\n";
+    fs::remove_all(st.frames);
+    fs::create_directories(st.frames);
+    std::ofstream(st.root / "bench_script.txt") << "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents 7\n"
+                                                   "set lChosenTrack "
+                                                << lTrack << "\npost 100001\nleave\n";
+    std::map<std::string, std::string> mEnv = {{"DASHMOOR_SWGLIDE_DUMP", st.frames.string()},
+                                               {"DASHMOOR_SWDDRAW_DUMP", st.frames.string()},
+                                 {"DASHMOOR_DUMP_SWAPS", "200-/50"},
+                                 {"DASHMOOR_HELD_KEYS", "C8"},
+                                 {"DASHMOOR_FRAME_CLOCK", "9"},
+                                 {"DASHMOOR_RASTER_THREADS", std::to_string(lThreads)},
+                                               {"DASHMOOR_MENU_SCRIPT", (st.root / "bench_script.txt").string()}};
+    if (!census.empty()) mEnv["DASHMOOR_RASTER_CENSUS"] = census.string();
+    const pid_t pid = fn_iStart(st, mEnv, lThreads);
+    struct tdstSeen {
+        uint32_t ulFrame;
+        double dTime, dCpu;
+    };
+    std::vector<tdstSeen> a_stSeen;
+    std::map<uint32_t, bool> mKnown;
+    const auto t0 = tdClock::now();
+    while (tdClock::now() - t0 < std::chrono::seconds(iSeconds)) {
+        std::error_code ec;
+        for (const auto& stEntry : fs::directory_iterator(st.frames, ec)) {
+            const std::string szName = stEntry.path().filename().string();
+            if (szName.rfind("swap-", 0) != 0) continue;
+            const uint32_t ulFrame = uint32_t(std::stoul(szName.substr(5)));
+            if (mKnown.emplace(ulFrame, true).second && mKnown.size() == 1 && !census.empty()) {
+                // The race's own pixels: the census from its 200th frame on.
+                std::error_code ecCopy;
+                fs::copy_file(census, census.string() + ".start", fs::copy_options::overwrite_existing, ecCopy);
+            }
+            if (mKnown.size() > a_stSeen.size())
+                a_stSeen.push_back({ulFrame, std::chrono::duration<double>(tdClock::now() - t0).count(),
+                                    fn_dCpuSeconds(pid)});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    fn_vStop(pid);
+    tdstRace stRace;
+    std::sort(a_stSeen.begin(), a_stSeen.end(), [](const tdstSeen& a, const tdstSeen& b) { return a.ulFrame < b.ulFrame; });
+    if (a_stSeen.size() < 3) return stRace;
+    const tdstSeen& stFirst = a_stSeen.front();
+    const tdstSeen& stLast = a_stSeen.back();
+    const double dFrames = double(stLast.ulFrame - stFirst.ulFrame);
+    stRace.dRate = dFrames / (stLast.dTime - stFirst.dTime);
+    stRace.dCpuMs = 1000.0 * (stLast.dCpu - stFirst.dCpu) / dFrames;
+    for (size_t i = 0; i + 1 < a_stSeen.size(); ++i)
+        if (a_stSeen[i + 1].dTime > a_stSeen[i].dTime)
+            stRace.a_dRates.push_back(double(a_stSeen[i + 1].ulFrame - a_stSeen[i].ulFrame) /
+                                      (a_stSeen[i + 1].dTime - a_stSeen[i].dTime));
+    std::sort(stRace.a_dRates.begin(), stRace.a_dRates.end());
+    if (!s_keep.empty()) {
+        const fs::path to = s_keep / ("track" + std::to_string(lTrack) + "-threads" + std::to_string(lThreads));
+        std::error_code ec;
+        fs::create_directories(to, ec);
+        fs::copy(st.frames, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    }
+    return stRace;
+}
+
+// A census file: pixels by state line.
+std::map<std::string, double> fn_mReadCensus(const fs::path& path)
+{
+    std::map<std::string, double> m;
+    std::ifstream in(path);
+    std::string szLine;
+    while (std::getline(in, szLine)) {
+        const size_t ulSpace = szLine.find(' ');
+        if (ulSpace != std::string::npos) m[szLine.substr(ulSpace + 1)] = std::stod(szLine.substr(0, ulSpace));
+    }
+    return m;
+}
+
+// The states a race draws with on each library and default track, by share
+// of the race's pixels (from its 200th frame), one thread.
+void fn_vCensus(const tdstStagedTree& st, int iSeconds)
+{
+    const char* a_szLibrary[] = {"TesselFalcon", "TesselHeron", "TesselPrism"};
+    for (int32_t lRenderer : {0, 1, 2})
+        for (int32_t lTrack : {0, 1}) {
+            const fs::path census = st.root.parent_path() / "census.txt";
+            std::error_code ec;
+            fs::remove(census, ec);
+            fs::remove(census.string() + ".start", ec);
+            const tdstRace stRace = fn_stRace(st, lTrack, 1, iSeconds, lRenderer, census);
+            std::map<std::string, double> mEnd = fn_mReadCensus(census);
+            const std::map<std::string, double> mStart = fn_mReadCensus(census.string() + ".start");
+            double dTotal = 0;
+            std::string szBatches;
+            for (auto& [sz, d] : mEnd) {
+                const auto it = mStart.find(sz);
+                if (it != mStart.end()) d -= it->second;
+                if (sz.rfind("batches", 0) == 0) {
+                    szBatches += "  " + std::to_string(int64_t(d)) + " " + sz + "\n";
+                    d = 0;
+                }
+                dTotal += d;
+            }
+            std::printf("census, %s, track %d (%.1f frames/s, one thread): %.0f pixels\n", a_szLibrary[lRenderer],
+                        lTrack, stRace.dRate, dTotal);
+            std::vector<std::pair<double, std::string>> a_st;
+            for (const auto& [sz, d] : mEnd)
+                if (dTotal > 0 && d / dTotal >= 0.001) a_st.push_back({d / dTotal, sz});
+            std::sort(a_st.rbegin(), a_st.rend());
+            for (const auto& [d, sz] : a_st) std::printf("  %5.1f%%  %s\n", 100.0 * d, sz.c_str());
+            std::printf("%s", szBatches.c_str());
+        }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int iSeconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 30;
+    const int iSeconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 12;
     if (argc > 2) s_keep = argv[2];
     if (!fs::exists(fs::path(DM_GAME_DIR) / "release")) {
         std::fprintf(stderr, "game_bench: no staged game in %s (build the game first)\n", DM_GAME_DIR);
@@ -131,44 +272,23 @@ int main(int argc, char** argv)
     std::printf("start to the first menu frame, one core: median %.1f ms (best %.1f, worst %.1f, 5 runs)\n",
                 a_dStart[2], a_dStart[0], a_dStart[4]);
 
-    // The race: every 50th presented frame from the 200th is kept, with its
-    // time; the menus and the loading take the first few frames.
-    fs::remove_all(st.frames);
-    fs::create_directories(st.frames);
-    std::ofstream(st.root / "bench_script.txt")
-        << "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents 7\npost 100001\nleave\n";
-    const pid_t pid = fn_iStart(st, {{"DASHMOOR_SWGLIDE_DUMP", st.frames.string()},
-                                     {"DASHMOOR_DUMP_SWAPS", "200-/50"},
-                                     {"DASHMOOR_HELD_KEYS", "C8"},
-                                     {"DASHMOOR_MENU_SCRIPT", (st.root / "bench_script.txt").string()}});
-    std::this_thread::sleep_for(std::chrono::seconds(iSeconds));
-    fn_vStop(pid);
-    std::map<uint32_t, double> mTimes;
-    for (const auto& stEntry : fs::directory_iterator(st.frames)) {
-        const std::string szName = stEntry.path().filename().string();
-        if (szName.rfind("swap-", 0) == 0) mTimes[uint32_t(std::stoul(szName.substr(5)))] = fn_dModified(stEntry.path());
-    }
-    if (mTimes.size() < 3) {
-        std::printf("race frame: fewer than 3 kept frames in %d s (the race did not run long enough)\n", iSeconds);
-    } else {
-        // The last kept frame may have been cut short by the stop.
-        const auto itFirst = mTimes.begin();
-        const auto itLast = std::prev(mTimes.end(), 2);
-        const double dFrames = double(itLast->first - itFirst->first);
-        const double dTime = itLast->second - itFirst->second;
-        std::vector<double> a_dRates;
-        for (auto it = itFirst; it != itLast; ++it) {
-            const auto itNext = std::next(it);
-            if (itNext->second > it->second) a_dRates.push_back(double(itNext->first - it->first) / (itNext->second - it->second));
+    std::printf("race frame, 8 cars (7 opponents), software board 640x480, uncapped (stepped clock), %d s a run:\n",
+                iSeconds);
+    for (int32_t lTrack : {0, 1})
+        for (int32_t lThreads : {1, 2, 4, 8}) {
+            const tdstRace stRace = fn_stRace(st, lTrack, lThreads, iSeconds);
+            if (stRace.a_dRates.empty()) {
+                std::printf("  track %d, %d thread(s): too few frames kept (the race did not run long enough)\n",
+                            lTrack, lThreads);
+                continue;
+            }
+            const std::vector<double>& a = stRace.a_dRates;
+            std::printf("  track %d, %d thread(s): %.1f frames/s (50-frame stretches: least %.1f, median %.1f, most "
+                        "%.1f), CPU %.2f ms a frame\n",
+                        lTrack, lThreads, stRace.dRate, a.front(), a[a.size() / 2], a.back(), stRace.dCpuMs);
         }
-        std::sort(a_dRates.begin(), a_dRates.end());
-        std::printf("race frame, 8 cars (7 opponents), software board 640x480, one core: %.1f frames/s over frames "
-                    "%u-%u (slowest 50-frame stretch %.1f, fastest %.1f)\n",
-                    dFrames / dTime, itFirst->first, itLast->first, a_dRates.front(), a_dRates.back());
-    }
-    // A second argument names a folder that keeps the race's frames to look at.
+    fn_vCensus(st, iSeconds);
     std::error_code ec;
-    if (!s_keep.empty()) fs::copy(st.frames, s_keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     fs::remove_all(szBase, ec);
     return 0;
 }

@@ -653,6 +653,14 @@ bool tdstDevice::fn_bSettle(tdstSrState& s)
     s.lClipMaxX = int32_t(p_stTarget->ulWidth), s.lClipMaxY = int32_t(p_stTarget->ulHeight);
     s.lCullMode = SR_CULL_DISABLE;
     const tdstSwDDrawDriver& d = fn_rDriver(lDriver);
+    if (d.bStippledAlpha && a[D3DRENDERSTATE_STIPPLEDALPHA]) {
+        s.bStippledAlpha = 1;
+        s.a_lBlend[0] = SR_BLEND_ONE, s.a_lBlend[1] = SR_BLEND_ZERO;
+    }
+    if (a[D3DRENDERSTATE_FOGENABLE] && !d.bTableFog) {
+        s.lFogMode = SR_FOG_PER_VERTEX;
+        s.ulFogColor = a[D3DRENDERSTATE_FOGCOLOR] & 0xFFFFFF;
+    }
     if (a[D3DRENDERSTATE_FOGENABLE] && a[D3DRENDERSTATE_FOGTABLEMODE] == D3DFOG_LINEAR && d.bTableFog) {
         float fStart, fEnd;
         std::memcpy(&fStart, &a[D3DRENDERSTATE_FOGTABLESTART], 4);
@@ -681,6 +689,7 @@ tdstSrVertex tdstDevice::fn_stVertex(const D3DTLVERTEX& v, DWORD ulColor, DWORD 
         b = std::min(255.0f, b + float(ulSpecular & 0xFF));
     }
     st.r = r, st.g = g, st.b = b, st.a = float(ulColor >> 24);
+    st.f = float(255 - (v.specular >> 24)); // fog is per vertex even when flat
     st.s0 = v.tu * fBoundScaleS * v.rhw;
     st.t0 = v.tv * fBoundScaleT * v.rhw;
     st.q0 = v.rhw;

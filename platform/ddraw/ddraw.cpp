@@ -744,7 +744,13 @@ HRESULT DirectDrawCreateClipper(DWORD, IDirectDrawClipper** pp, IUnknownDm*)
 tdstSwDDrawMachine fn_stSwDDrawDefaultMachine()
 {
     tdstSwDDrawMachine st;
-    st.a_stDrivers.emplace_back();
+    tdstSwDDrawDriver& d = st.a_stDrivers.emplace_back();
+    const char* szDevice = std::getenv("DASHMOOR_SWDDRAW_DEVICE");
+    if (szDevice && std::strcmp(szDevice, "vertexfog") == 0) {
+        d.szDeviceDescription = "Dashmoor Software 3D (vertex fog)";
+        d.bTableFog = false;
+        d.bStippledAlpha = true;
+    }
     return st;
 }
 

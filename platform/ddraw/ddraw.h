@@ -18,9 +18,13 @@
 //   w = 1 / rhw as the rasteriser encodes it (sz is not read; the renderer's
 //   z is 1 - rhw, the same order). The specular colour is added to the
 //   diffuse one before the texture stage when specular is enabled. Table
-//   fog is linear in w between FOGTABLESTART and FOGTABLEEND; the per-vertex
-//   fog of the specular alpha is not drawn. Stippled alpha draws as plain
-//   blending state says. Culling: none.
+//   fog is linear in w between FOGTABLESTART and FOGTABLEEND. A device
+//   without table fog draws the per-vertex fog of the specular alpha (255
+//   clear, 0 all fog colour) as the rasteriser's SR_FOG_PER_VERTEX, with
+//   fog amount 255 - specular alpha, when fog is enabled. A device that
+//   draws stippled alpha keeps, with that state on, the pixels the
+//   rasteriser's stipple pattern picks from the source alpha and writes them
+//   unblended; other devices draw as the blending state says. Culling: none.
 // - Textures reach the rasteriser as 5-6-5, 4-4-4-4 or 8-bit palettised:
 //   5-5-5 widens its green by repeating its top bit, 1-5-5-5 and 8-8-8-8
 //   keep the top bits of each channel in 4-4-4-4; sizes go up to the next

@@ -41,7 +41,8 @@ struct tdstSwDDrawDriver {
     uint32_t ulMinTextureWidth = 1;
     std::vector<tdstSwDDrawMode> a_stModes; // empty: the seven 16-bit sizes
     uint32_t ulTextureFormats = SWDD_TEX_ALL;
-    bool bTableFog = true;
+    bool bTableFog = true;             // without it the device draws the vertices' fog
+    bool bStippledAlpha = false;       // draws the stippled alpha state (in place of blending)
     bool bLinearFilter = true;
     bool bModulate = true;
     bool bGouraudAlpha = true;
@@ -59,6 +60,8 @@ struct tdstSwDDrawMachine {
     std::vector<tdstSwDDrawDriver> a_stDrivers;
 };
 
+// One display driver; DASHMOOR_SWDDRAW_DEVICE=vertexfog makes its device one
+// without table fog that draws stippled alpha.
 DDRAW_API tdstSwDDrawMachine fn_stSwDDrawDefaultMachine();
 // Also puts the display back to the desktop and forgets injected failures.
 DDRAW_API void fn_vSwDDrawSetMachine(const tdstSwDDrawMachine& stMachine);

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -24,11 +29,12 @@ namespace {
 #define SR_INLINE inline __attribute__((always_inline))
 #define SR_LAMBDA_INLINE __attribute__((always_inline))
 
-constexpr int32_t k_lAttributes = 11;
-enum : int32_t { k_R, k_G, k_B, k_A, k_Q, k_S0, k_T0, k_Q0, k_S1, k_T1, k_Q1 };
-constexpr int32_t k_lBandShift = 3;       // bands of 8 rows
+constexpr int32_t k_lAttributes = 12;
+enum : int32_t { k_R, k_G, k_B, k_A, k_Q, k_F, k_S0, k_T0, k_Q0, k_S1, k_T1, k_Q1 };
+constexpr int32_t k_lBandShift = 4;       // bands of 16 rows
 constexpr int32_t k_lMaxThreads = 8;
 constexpr size_t k_ulQueueLimit = 16384;  // triangles held before drawing
+constexpr int64_t k_llShareRows = 512;    // rows queued below which the caller draws alone
 
 struct tdstRgba {
     float r, g, b, a;
@@ -512,6 +518,7 @@ struct tdstSettled {
     tdstUnit a_stUnit[2];
     tdstFast stFast;
     tdfn_vSpan pfnSpan;
+    std::atomic<uint64_t>* p_ullCensus; // the state's pixels, with the census on
 };
 
 // Whether the colour key or the key range rejects a pixel whose other colour
@@ -570,13 +577,12 @@ struct tdstSrRaster {
     uint64_t ulRound = 0;
     int32_t lBusy = 0;
     bool bQuit = false;
-    // The queue is drawn while it fills: a batch opens with its first
-    // triangle; the workers draw what is published and end the batch once it
-    // is closed and all drawn. The queue never grows past its reserve, so
-    // the workers' triangles stay where they are.
-    bool bBatchOpen = false; // caller only
-    bool bClosed = false;
-    size_t ulPublished = 0;
+    // With more than one thread the caller queues and bins the triangles;
+    // at the next finish every thread, the caller too, takes bands in turn
+    // and draws each band's triangles in submission order.
+    std::vector<std::vector<uint32_t>> a_a_ulBand;
+    std::atomic<int32_t> lNextBand{0};
+    int64_t llQueuedRows = 0; // a batch this small the caller draws alone
     std::vector<tdstSrStats> a_stThreadStats;
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
@@ -622,6 +628,9 @@ SR_INLINE tdstRgba fn_stUnitOutput(const tdstUnit& u, const tdstTriangle& T, con
     return fn_stTexUnit(u.st, fn_stFetch(u, stWalk, dLod), stOther, dLod);
 }
 
+// The stippled alpha's ordered pattern, [y & 3][x & 3].
+constexpr int32_t k_a_a_lStipple[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
 template <bool bTex, bool bFog, bool bDepth, bool bBlend, bool bChroma>
 void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
               int32_t x1, double* v, tdstSrStats& stStats)
@@ -635,7 +644,8 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
     const int32_t lDepthMask = fn_lDepthMask(lDepthFunction);
     tdstWalk<bTex, bTex, bFog> stWalk(v, T.a_dDx, x1 - x0, s.a_ucFogTable);
     // Texture values are stepped only where a unit is sampled.
-    constexpr int32_t k_lStepped = bTex ? k_lAttributes : k_Q + 1;
+    constexpr int32_t k_lStepped = bTex ? k_lAttributes : k_F + 1;
+    const bool bVertexFog = (s.lFogMode & SR_FOG_PER_VERTEX) != 0;
     for (int32_t x = x0; x < x1; ++x) {
         if (x != x0) {
             for (int32_t i = 0; i < k_lStepped; ++i) v[i] += T.a_dDx[i];
@@ -695,8 +705,12 @@ void fn_vSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& s
         const float fAlpha =
             fn_fCombine(s.stAlpha.lFunction, fAlphaFactor, fLocalAlpha, fOtherAlpha, fLocalAlpha, s.stAlpha.bInvert);
 
+        if (s.bStippledAlpha && fn_lRound255(fAlpha) < 16 * k_a_a_lStipple[y & 3][x & 3] + 8) {
+            ++stStats.ulAlphaFail;
+            continue;
+        }
         if constexpr (bFog) {
-            const float f = float(stWalk.fn_lFog()) / 255.0f;
+            const float f = float(bVertexFog ? fn_lRound255(float(v[k_F])) : stWalk.fn_lFog()) / 255.0f;
             const float* a_fFog = &S.stFog.r;
             for (int c = 0; c < 3; ++c) {
                 a_fColor[c] = (s.lFogMode & SR_FOG_ADD2) ? a_fColor[c] * (1.0f - f)
@@ -972,7 +986,9 @@ SR_INLINE __m128i fn_xFastFetch(const tdstFast& F, const tdstTexWalk& stWalk)
     }
 }
 
-template <int32_t lColorKind, bool bBilinear, bool bWrap, bool bFog, bool bDepth, bool bBlend>
+// Any sources (iterated, constant, texture) of the whole-value states; bTex:
+// unit 0 is sampled.
+template <int32_t lColorKind, bool bTex, bool bBilinear, bool bWrap, bool bFog, bool bDepth, bool bBlend>
 void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
                   int32_t x1, double* v, tdstSrStats& stStats)
 {
@@ -985,12 +1001,14 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0, bChroma = F.bChroma;
     const __m128i xFog = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]),
                                        int16_t(F.a_ulFog[2]));
+    const __m128i xConstant = _mm_set_epi16(0, 0, 0, 0, int16_t(F.a_ulConstant[3]), int16_t(F.a_ulConstant[0]),
+                                            int16_t(F.a_ulConstant[1]), int16_t(F.a_ulConstant[2]));
     const int32_t n = x1 - x0;
     __m128d xBG = _mm_set_pd(v[k_G], v[k_B]), xRA = _mm_set_pd(v[k_A], v[k_R]);
     const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
-    tdstWalk<true, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
+    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k = 0; k < n;
          ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq, stWalk.fn_vNext(k)) {
@@ -1005,11 +1023,17 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             }
         }
         const __m128i xIter = fn_xRoundIterated(xBG, xRA);
-        const __m128i xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
-        const uint64_t ulTex = uint64_t(_mm_cvtsi128_si64(xTex));
+        __m128i xTex = _mm_setzero_si128();
+        if constexpr (bTex) xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+        // Sources: 0 iterated, 1 constant, 2 texture.
+        auto fn_xSource = [&](int32_t lSource) SR_LAMBDA_INLINE {
+            return lSource == 2 ? xTex : lSource == 1 ? xConstant : xIter;
+        };
+        const __m128i xLocal = fn_xSource(F.lColorLocal), xOther = fn_xSource(F.lColorOther);
+        const uint64_t ulOther = uint64_t(_mm_cvtsi128_si64(xOther));
         if (bChroma) {
-            const uint32_t orr = uint32_t(ulTex >> 32) & 0xFF, og = uint32_t(ulTex >> 16) & 0xFF,
-                           ob = uint32_t(ulTex) & 0xFF;
+            const uint32_t orr = uint32_t(ulOther >> 32) & 0xFF, og = uint32_t(ulOther >> 16) & 0xFF,
+                           ob = uint32_t(ulOther) & 0xFF;
             if (fn_bChromaRejects(S, ulKey, int32_t(orr), int32_t(og), int32_t(ob))) {
                 ++ulChromaFail;
                 continue;
@@ -1019,17 +1043,17 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                 continue;
             }
         }
-        const __m128i xLocalAlpha = _mm_shufflelo_epi16(xIter, 0xFF);
+        const __m128i xLocalAlpha = _mm_shufflelo_epi16(fn_xSource(F.lAlphaLocal), 0xFF);
         __m128i xColor;
-        if constexpr (lColorKind == k_lKindOther) xColor = xTex;
-        if constexpr (lColorKind == k_lKindLocal) xColor = xIter;
+        if constexpr (lColorKind == k_lKindOther) xColor = xOther;
+        if constexpr (lColorKind == k_lKindLocal) xColor = xLocal;
         if constexpr (lColorKind == k_lKindLocalAlpha) xColor = xLocalAlpha;
-        if constexpr (lColorKind == k_lKindModulate) xColor = fn_xDiv255(_mm_mullo_epi16(xIter, xTex));
+        if constexpr (lColorKind == k_lKindModulate) xColor = fn_xDiv255(_mm_mullo_epi16(xLocal, xOther));
         if constexpr (lColorKind == k_lKindModulateAddAlpha)
-            xColor = _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xIter, xTex)), xLocalAlpha),
+            xColor = _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xLocal, xOther)), xLocalAlpha),
                                    _mm_set1_epi16(255));
         if constexpr (lColorKind == k_lKindOtherAddAlpha)
-            xColor = _mm_min_epi16(_mm_add_epi16(xTex, xLocalAlpha), _mm_set1_epi16(255));
+            xColor = _mm_min_epi16(_mm_add_epi16(xOther, xLocalAlpha), _mm_set1_epi16(255));
         if constexpr (bFog) {
             // With ADD2 the fog colour is black.
             const int32_t f = stWalk.fn_lFog();
@@ -1037,8 +1061,8 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         }
         uint64_t ulColor = uint64_t(_mm_cvtsi128_si64(xColor));
         if constexpr (bBlend) {
-            const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF, ta = uint32_t(ulTex >> 48);
-            const uint32_t oa = F.lAlphaOther == 2 ? ta : F.lAlphaOther == 1 ? F.a_ulConstant[3] : la;
+            const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF;
+            const uint32_t oa = uint32_t(uint64_t(_mm_cvtsi128_si64(fn_xSource(F.lAlphaOther))) >> 48);
             const uint32_t lSrcAlpha = fn_ulSourceAlpha(F.lAlphaKind, la, oa);
             int dr8, dg8, db8;
             fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
@@ -1071,17 +1095,18 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 }
 #endif
 
-// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources,
-// 64 both axes wrap; the combine kind above them. Bilinear, common sources
-// and wrap need a texture; only the lane spans tell wrap apart.
+// Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources
+// (see fn_vFastSpan; the lane spans take any), 64 both axes wrap; the
+// combine kind above them. Bilinear and wrap need a texture; only the lane
+// spans tell wrap apart.
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnFastSpanOf()
 {
     constexpr bool bTex = lFlags & 1;
 #if defined(__SSE2__)
-    if constexpr (bTex && (lFlags & 32))
-        return &fn_vLaneSpan<lFlags / 128, bool(lFlags & 2), bool(lFlags & 64), bool(lFlags & 4), bool(lFlags & 8),
-                             bool(lFlags & 16)>;
+    if constexpr (bTex || !(lFlags & 66))
+        return &fn_vLaneSpan<lFlags / 128, bTex, bTex && (lFlags & 2), bTex && (lFlags & 64), bool(lFlags & 4),
+                             bool(lFlags & 8), bool(lFlags & 16)>;
 #endif
     return &fn_vFastSpan<lFlags / 128, bTex, bTex && (lFlags & 2), bool(lFlags & 4), bool(lFlags & 8),
                          bool(lFlags & 16), bTex && (lFlags & 32)>;
@@ -1109,6 +1134,62 @@ constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnSpans(std::integer_sequ
 }
 
 constexpr std::array<tdfn_vSpan, 32> k_a_pfnSpans = fn_a_pfnSpans(std::make_integer_sequence<int, 32>());
+
+// -- census ------------------------------------------------------------------
+
+// DASHMOOR_RASTER_CENSUS=<file>: pixels handed to each kind of state and
+// its routine, counted for the whole process and written to the file (whole,
+// at most once a second at a finish, and at the end) for the benches.
+struct tdstCensus {
+    std::string szPath;
+    std::mutex stMutex;
+    std::map<std::string, std::atomic<uint64_t>*> mCounts;
+    std::deque<std::atomic<uint64_t>> a_ullCounts;
+    std::chrono::steady_clock::time_point tLast;
+};
+
+tdstCensus* fn_p_stCensus()
+{
+    static tdstCensus* s_p_st = [] {
+        const char* sz = std::getenv("DASHMOOR_RASTER_CENSUS");
+        if (!sz || !*sz) return static_cast<tdstCensus*>(nullptr);
+        auto* p_st = new tdstCensus;
+        p_st->szPath = sz;
+        p_st->tLast = std::chrono::steady_clock::now();
+        return p_st;
+    }();
+    return s_p_st;
+}
+
+std::atomic<uint64_t>* fn_p_ullCensusCounter(const std::string& szKind)
+{
+    tdstCensus& C = *fn_p_stCensus();
+    std::lock_guard<std::mutex> lock(C.stMutex);
+    auto it = C.mCounts.find(szKind);
+    if (it != C.mCounts.end()) return it->second;
+    std::atomic<uint64_t>* p = &C.a_ullCounts.emplace_back(0);
+    C.mCounts.emplace(szKind, p);
+    return p;
+}
+
+void fn_vWriteCensus(bool bNow)
+{
+    tdstCensus* p_st = fn_p_stCensus();
+    if (!p_st) return;
+    tdstCensus& C = *p_st;
+    std::lock_guard<std::mutex> lock(C.stMutex);
+    const auto tNow = std::chrono::steady_clock::now();
+    if (!bNow && tNow - C.tLast < std::chrono::seconds(1)) return;
+    C.tLast = tNow;
+    const std::string szPart = C.szPath + ".part";
+    FILE* p_f = std::fopen(szPart.c_str(), "w");
+    if (!p_f) return;
+    for (const auto& [szKind, p] : C.mCounts)
+        std::fprintf(p_f, "%llu %s\n", static_cast<unsigned long long>(p->load(std::memory_order_relaxed)),
+                     szKind.c_str());
+    std::fclose(p_f);
+    std::rename(szPart.c_str(), C.szPath.c_str());
+}
 
 // -- settling ----------------------------------------------------------------
 
@@ -1229,7 +1310,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
                 fn_bFactorIsOtherAlpha(t0.lRgbFactor) || fn_bFactorIsOtherAlpha(t0.lAlphaFactor));
     for (int32_t i = 0; i < std::min(2, R.lTmuCount); ++i) fn_vSettleUnit(R, i, s.a_stTmu[i], S.a_stUnit[i]);
     S.bDepth = s.lDepthMode != SR_DEPTH_DISABLE && R.stTarget.p_uwDepth != nullptr;
-    const bool bFog = (s.lFogMode & SR_FOG_WITH_TABLE_ON_Q) != 0;
+    const bool bFog = (s.lFogMode & (SR_FOG_WITH_TABLE_ON_Q | SR_FOG_PER_VERTEX)) != 0;
     const bool bBlend = !(s.a_lBlend[0] == SR_BLEND_ONE && s.a_lBlend[1] == SR_BLEND_ZERO);
     const bool bChroma = s.lChromakeyMode == SR_CHROMAKEY_ENABLE || s.lChromaRangeMode == SR_CHROMARANGE_ENABLE;
     S.pfnSpan = k_a_pfnSpans[(S.bUnit0 ? 1 : 0) | (bFog ? 2 : 0) | (S.bDepth ? 4 : 0) | (bBlend ? 8 : 0) |
@@ -1248,7 +1329,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     F.lAlphaLocal = s.stAlpha.lLocal == SR_LOCAL_CONSTANT ? 1 : 0;
     F.lColorOther = fn_lSource(s.stColor.lOther);
     F.lAlphaOther = fn_lSource(s.stAlpha.lOther);
-    F.bFast = R.bWholeValueSpans && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
+    F.bFast = R.bWholeValueSpans && !s.bStippledAlpha && !(s.lFogMode & SR_FOG_PER_VERTEX) && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
               !fn_bFactorIsTextureAlpha(s.stAlpha.lFactor);
     bool bBilinear = false;
     if (F.bFast && S.bUnit0) {
@@ -1268,9 +1349,26 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
         }
     }
     if (F.bFast) {
-        const bool bCommon = F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0;
+        const bool bCommon = S.bUnit0 ? F.lColorLocal == 0 && F.lColorOther == 2 && F.lAlphaLocal == 0
+                                      : F.lColorLocal == 0 && F.lColorOther == 0 && F.lAlphaLocal == 0 &&
+                                            F.lAlphaOther == 0;
         S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 128 + (S.bUnit0 && F.bWrap ? 64 : 0) + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
+    }
+    if (fn_p_stCensus()) {
+        // Which routine and what it does: one line of the census.
+        const char* szRoutine = F.bFast ? "whole" : "general";
+#if defined(__SSE2__)
+        if (F.bFast) szRoutine = "sse2-lanes";
+#endif
+        char sz[256];
+        std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,
+                      !S.bUnit0 ? "untextured" : bBilinear ? "bilinear" : "point",
+                      S.bUnit1 ? "+unit1" : "", bFog ? ((s.lFogMode & SR_FOG_PER_VERTEX) ? " vertex-fog" : " fog") : "",
+                      S.bDepth ? " depth" : "", bBlend ? (F.bBlendOver ? " blend-over" : " blend") : "",
+                      bChroma ? " chroma" : "", s.bStippledAlpha ? " stipple" : "", s.stColor.lFunction,
+                      s.stColor.lFactor, s.stColor.lOther, s.stAlpha.lFunction, s.stAlpha.lFactor, s.stAlpha.lOther);
+        S.p_ullCensus = fn_p_ullCensusCounter(sz);
     }
     S.ulMemoryGeneration = R.ulMemoryGeneration; // widening may have dropped levels
     R.a_p_stSettled.push_back(std::move(p_st));
@@ -1281,7 +1379,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 
 void fn_vValues(const tdstSrVertex& v, double* a_d)
 {
-    a_d[k_R] = v.r, a_d[k_G] = v.g, a_d[k_B] = v.b, a_d[k_A] = v.a, a_d[k_Q] = v.q;
+    a_d[k_R] = v.r, a_d[k_G] = v.g, a_d[k_B] = v.b, a_d[k_A] = v.a, a_d[k_Q] = v.q, a_d[k_F] = v.f;
     a_d[k_S0] = v.s0, a_d[k_T0] = v.t0, a_d[k_Q0] = v.q0;
     a_d[k_S1] = v.s1, a_d[k_T1] = v.t1, a_d[k_Q1] = v.q1;
 }
@@ -1358,23 +1456,19 @@ void fn_vDrawRow(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
     const int32_t x0 = fn_lCut(std::ceil(xl - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
     const int32_t x1 = fn_lCut(std::ceil(xr - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
     if (x0 >= x1) return;
+    if (S.p_ullCensus) S.p_ullCensus->fetch_add(uint64_t(x1 - x0), std::memory_order_relaxed);
     double a_d[k_lAttributes];
     const double dx = x0 + 0.5 - T.x0, dy = py - T.y0;
     for (int32_t i = 0; i < k_lAttributes; ++i) a_d[i] = T.a_dBase[i] + T.a_dDx[i] * dx + T.a_dDy[i] * dy;
     S.pfnSpan(S, T, stTarget, y, x0, x1, a_d, stStats);
 }
 
-// The rows of a triangle that thread lThread of lThreads owns.
-void fn_vDrawTriangleRows(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t lThread, int32_t lThreads,
+// Rows lFirst..lEnd (exclusive) of a triangle.
+void fn_vDrawTriangleRows(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t lFirst, int32_t lEnd,
                           tdstSrStats& stStats)
 {
-    for (int32_t y = T.lY0; y < T.lY1; ++y) {
-        if (lThreads > 1 && ((y >> k_lBandShift) % lThreads) != lThread) {
-            y = (((y >> k_lBandShift) + 1) << k_lBandShift) - 1;
-            continue;
-        }
-        fn_vDrawRow(T, stTarget, y, stStats);
-    }
+    const int32_t y1 = std::min(T.lY1, lEnd);
+    for (int32_t y = std::max(T.lY0, lFirst); y < y1; ++y) fn_vDrawRow(T, stTarget, y, stStats);
 }
 
 void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
@@ -1386,25 +1480,19 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
     stTo.ulOut += st.ulOut;
 }
 
-// A worker's part of one batch: the triangles as they are published.
-void fn_vDrawBatch(tdstSrRaster& R, int32_t lThread)
+// Bands in turn until none is left: a band's rows belong to one thread, its
+// triangles go in submission order, so the pixels never depend on who drew.
+void fn_vDrawBands(tdstSrRaster& R, int32_t lThread)
 {
     // Counted on the thread's stack: shared counters would bounce between cores.
     tdstSrStats stStats = {};
-    size_t i = 0;
-    for (;;) {
-        size_t ulEnd;
-        bool bClosed;
-        {
-            std::unique_lock<std::mutex> lock(R.stMutex);
-            R.stWork.wait(lock, [&] { return R.ulPublished > i || R.bClosed; });
-            ulEnd = R.ulPublished, bClosed = R.bClosed;
-        }
-        for (; i < ulEnd; ++i)
-            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lThread - 1, R.lThreads - 1, stStats);
-        if (bClosed) break;
+    const int32_t lBands = int32_t(R.a_a_ulBand.size());
+    for (int32_t lBand = R.lNextBand.fetch_add(1); lBand < lBands; lBand = R.lNextBand.fetch_add(1)) {
+        const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
+        for (uint32_t i : R.a_a_ulBand[size_t(lBand)])
+            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lFirst, lEnd, stStats);
     }
-    R.a_stThreadStats[size_t(lThread)] = stStats;
+    fn_vAddStats(R.a_stThreadStats[size_t(lThread)], stStats);
 }
 
 void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
@@ -1418,7 +1506,7 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
             if (R.bQuit) return;
             ulSeen = R.ulRound;
         }
-        fn_vDrawBatch(R, lThread);
+        fn_vDrawBands(R, lThread);
         {
             std::lock_guard<std::mutex> lock(R.stMutex);
             if (--R.lBusy == 0) R.stDone.notify_one();
@@ -1448,6 +1536,7 @@ void fn_vDrawPixel(tdstSrRaster& R, const tdstSettled& S, int32_t x, int32_t y, 
     T.bLod = false;
     double a_d[k_lAttributes];
     std::memcpy(a_d, a_dValue, sizeof(a_d));
+    if (S.p_ullCensus) S.p_ullCensus->fetch_add(1, std::memory_order_relaxed);
     S.pfnSpan(S, T, R.stTarget, y, x, x + 1, a_d, R.stStats);
 }
 
@@ -1462,7 +1551,6 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     p_R->ulTextureBytes = ulTextureBytes;
     p_R->lThreads = fn_lThreadsWanted();
     p_R->a_stThreadStats.assign(size_t(p_R->lThreads), tdstSrStats{});
-    if (p_R->lThreads > 1) p_R->a_stQueue.reserve(k_ulQueueLimit);
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i);
     return p_R;
 }
@@ -1478,6 +1566,7 @@ void fn_vSrDestroy(tdstSrRaster* p_R)
     p_R->stWork.notify_all();
     for (std::thread& th : p_R->a_thWorkers) th.join();
     delete p_R;
+    fn_vWriteCensus(true);
 }
 
 int32_t fn_lSrThreadCount(const tdstSrRaster* p_R)
@@ -1488,26 +1577,37 @@ int32_t fn_lSrThreadCount(const tdstSrRaster* p_R)
 void fn_vSrFinish(tdstSrRaster* p_R)
 {
     tdstSrRaster& R = *p_R;
-    if (R.bBatchOpen) {
-        {
-            std::lock_guard<std::mutex> lock(R.stMutex);
-            R.ulPublished = R.a_stQueue.size();
-            R.bClosed = true;
+    if (!R.a_stQueue.empty()) {
+        R.lNextBand.store(0);
+        // Waking the workers costs more than a few rows take to draw.
+        const bool bShare = R.llQueuedRows >= k_llShareRows;
+        if (bShare) {
+            {
+                std::lock_guard<std::mutex> lock(R.stMutex);
+                R.lBusy = R.lThreads - 1;
+                ++R.ulRound;
+            }
+            R.stWork.notify_all();
         }
-        R.stWork.notify_all();
-        {
+        fn_vDrawBands(R, 0);
+        if (bShare) {
             std::unique_lock<std::mutex> lock(R.stMutex);
             R.stDone.wait(lock, [&] { return R.lBusy == 0; });
-            R.ulPublished = 0;
-            R.bClosed = false;
         }
+        if (fn_p_stCensus()) {
+            static std::atomic<uint64_t>* s_p_ullBatches = fn_p_ullCensusCounter("batches drawn by every thread");
+            static std::atomic<uint64_t>* s_p_ullAlone = fn_p_ullCensusCounter("batches drawn by the caller alone");
+            (bShare ? s_p_ullBatches : s_p_ullAlone)->fetch_add(1, std::memory_order_relaxed);
+        }
+        R.llQueuedRows = 0;
         R.a_stQueue.clear();
-        R.bBatchOpen = false;
+        for (std::vector<uint32_t>& a_ul : R.a_a_ulBand) a_ul.clear();
     }
     for (tdstSrStats& st : R.a_stThreadStats) {
         fn_vAddStats(R.stStats, st);
         st = {};
     }
+    fn_vWriteCensus(false);
     // Only the current state can still be used.
     if (R.a_p_stSettled.size() > 1) R.a_p_stSettled.erase(R.a_p_stSettled.begin(), R.a_p_stSettled.end() - 1);
 }
@@ -1517,6 +1617,8 @@ void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
     fn_vSrFinish(p_R);
     p_R->stTarget = stTarget;
     p_R->a_p_stSettled.clear();
+    if (p_R->lThreads > 1)
+        p_R->a_a_ulBand.resize(size_t((std::max(stTarget.lHeight, 0) + (1 << k_lBandShift) - 1) >> k_lBandShift));
 }
 
 void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tdstSrVertex& a, const tdstSrVertex& b,
@@ -1528,28 +1630,14 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     tdstTriangle T;
     if (!fn_bSetUp(S, a, b, c, T)) return;
     if (R.lThreads == 1) {
-        fn_vDrawTriangleRows(T, R.stTarget, 0, 1, R.stStats);
+        fn_vDrawTriangleRows(T, R.stTarget, T.lY0, T.lY1, R.stStats);
         return;
     }
-    if (!R.bBatchOpen) {
-        {
-            std::lock_guard<std::mutex> lock(R.stMutex);
-            R.lBusy = R.lThreads - 1;
-            ++R.ulRound;
-        }
-        R.stWork.notify_all();
-        R.bBatchOpen = true;
-    }
+    const uint32_t ulIndex = uint32_t(R.a_stQueue.size());
     R.a_stQueue.push_back(T);
-    // The caller only sets up; the workers get the triangles in handfuls (a
-    // wake-up per triangle would cost more than it saves).
-    if ((R.a_stQueue.size() & 63) == 0) {
-        {
-            std::lock_guard<std::mutex> lock(R.stMutex);
-            R.ulPublished = R.a_stQueue.size();
-        }
-        R.stWork.notify_all();
-    }
+    R.llQueuedRows += T.lY1 - T.lY0;
+    for (int32_t lBand = T.lY0 >> k_lBandShift; lBand <= (T.lY1 - 1) >> k_lBandShift; ++lBand)
+        R.a_a_ulBand[size_t(lBand)].push_back(ulIndex);
     if (R.a_stQueue.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
 }
 

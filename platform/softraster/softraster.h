@@ -64,6 +64,12 @@
 //   1/65536ths (rounded) and stepped between them as s and t are; a pixel's
 //   f is that value rounded to a whole value (+ 1/2, rounded down). Table mode:
 //   (c (255 - f) + fog f + 127) / 255; with ADD2: (c (255 - f) + 127) / 255.
+//   SR_FOG_PER_VERTEX instead takes f from the vertices: interpolated like
+//   the colours, a pixel's f rounded as they are, then the same mix.
+// - Stippled alpha: a pixel is kept only where its source alpha (after the
+//   combine, rounded) is at least 16 x B + 8, B the 4x4 ordered pattern
+//   {0 8 2 10 / 12 4 14 6 / 3 11 1 9 / 15 7 13 5} at (x & 3, y & 3); a pixel
+//   it drops counts as an alpha failure. The blend applies as set.
 // - Lines: one pixel wide, colours and q interpolated along the line; the
 //   pixels whose centres lie between the ends along the major axis, the lower
 //   end included and the higher excluded, the minor coordinate at that centre
@@ -97,12 +103,13 @@
 //   source, without memory yet, or whose source lies outside its memory,
 //   reads black with alpha 0.
 // - Threads: DASHMOOR_RASTER_THREADS sets the number of threads (1: the
-//   caller alone draws); by default one per core, at most 8. With more than
-//   one, the caller sets triangles up and the other threads draw: the screen
-//   is cut into bands of 8 rows, each band drawn by one worker in submission
-//   order, so the pixels are the same bit for bit whatever the count. The
-//   workers start on a batch with its first triangle and draw while the
-//   caller queues more; they end with fn_vSrDestroy.
+//   caller alone draws, triangle by triangle); by default one per core, at
+//   most 8. With more than one, the caller sets triangles up and bins them
+//   into bands of 16 whole rows (a row's values start at its span's first
+//   pixel, so a row is never cut); at the next finish every thread, the
+//   caller too, takes bands in turn and draws each band's triangles in
+//   submission order, so the pixels are the same bit for bit whatever the
+//   count. The workers end with fn_vSrDestroy.
 #pragma once
 #include <cstdint>
 
@@ -168,6 +175,8 @@ enum : int32_t {
     SR_FOG_DISABLE = 0x000,
     SR_FOG_WITH_TABLE_ON_Q = 0x002,
     SR_FOG_ADD2 = 0x200,
+    SR_FOG_PER_VERTEX = 0x400, // our own: the vertices' fog amount f
+
     SR_FOG_TABLE_SIZE = 64,
 
     SR_CHROMAKEY_DISABLE = 0,
@@ -250,15 +259,18 @@ struct tdstSrState {
     uint32_t ulFogColor;
     uint8_t a_ucFogTable[SR_FOG_TABLE_SIZE];
     int32_t lCullMode;
+    int32_t bStippledAlpha;
     tdstSrTmuState a_stTmu[2];
 };
 
-// A vertex as the rasteriser reads it: s and t already multiplied by q (s/w).
+// A vertex as the rasteriser reads it: s and t already multiplied by q (s/w);
+// f the fog amount 0 (none) .. 255 (all fog) of SR_FOG_PER_VERTEX.
 struct tdstSrVertex {
     float x, y;
     float r, g, b, a;
     float q;
     float s0, t0, q0, s1, t1, q1;
+    float f = 0.0f;
 };
 
 struct tdstSrTarget {

@@ -131,7 +131,7 @@ TEST(SoftRaster, MeshesTilingTheScreenDrawEveryPixelExactlyOnce)
     }
 }
 
-TEST(SoftRaster, OneAndFourThreadsDrawTheSameBusyFrame)
+TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
 {
     std::vector<uint16_t> a_uwTexture(64 * 64);
     for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 7);
@@ -158,21 +158,29 @@ TEST(SoftRaster, OneAndFourThreadsDrawTheSameBusyFrame)
                 s.a_lBlend[1] = bTransparent ? SR_BLEND_ONE_MINUS_SRC_ALPHA : SR_BLEND_ZERO;
                 b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
             }
+            if (lLayer == 1) fn_vSrFinish(b.p_st); // batches end mid-frame too
         }
         fn_vSrFinish(b.p_st);
     };
-    Board b1(200, 150, "1"), b4(200, 150, "4");
-    ASSERT_EQ(fn_lSrThreadCount(b4.p_st), 4);
+    Board b1(200, 150, "1");
     fn_vDraw(b1);
-    fn_vDraw(b4);
-    EXPECT_TRUE(b1.a_uwColor == b4.a_uwColor);
-    EXPECT_TRUE(b1.a_uwDepth == b4.a_uwDepth);
-    const tdstSrStats s1 = fn_stSrStats(b1.p_st), s4 = fn_stSrStats(b4.p_st);
-    EXPECT_EQ(s1.ulIn, s4.ulIn);
-    EXPECT_EQ(s1.ulDepthFail, s4.ulDepthFail);
-    EXPECT_EQ(s1.ulOut, s4.ulOut);
+    const tdstSrStats s1 = fn_stSrStats(b1.p_st);
     EXPECT_GT(s1.ulDepthFail, 0u);
     EXPECT_GT(std::count_if(b1.a_uwColor.begin(), b1.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }), 15000);
+    // Bands of the last row cut short (150 rows) and more threads than bands
+    // a batch reaches.
+    for (const char* szThreads : {"2", "3", "4", "8"}) {
+        SCOPED_TRACE(szThreads);
+        Board bN(200, 150, szThreads);
+        ASSERT_EQ(fn_lSrThreadCount(bN.p_st), std::atoi(szThreads));
+        fn_vDraw(bN);
+        EXPECT_TRUE(b1.a_uwColor == bN.a_uwColor);
+        EXPECT_TRUE(b1.a_uwDepth == bN.a_uwDepth);
+        const tdstSrStats sN = fn_stSrStats(bN.p_st);
+        EXPECT_EQ(s1.ulIn, sN.ulIn);
+        EXPECT_EQ(s1.ulDepthFail, sN.ulDepthFail);
+        EXPECT_EQ(s1.ulOut, sN.ulOut);
+    }
 }
 
 // The whole-value routines of the common states against the general routine:
@@ -191,6 +199,11 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_TEXTURE, 0},
         {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0},
         {SR_FUNC_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0},
+        // Untextured Gouraud faces as the race draws them.
+        {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0},
+        {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0},
+        {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0},
+        {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_ITERATED, 0},
     };
     auto fn_vDraw = [&](Board& b, uint32_t ulSeed) {
         ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2)));
@@ -213,8 +226,10 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
             const auto a_st = RandomMesh(rng, 120, 90, 9, true);
             for (size_t i = 0; i < a_st.size(); ++i) {
                 s.stColor = k_a_stColor[(i + size_t(lLayer)) % std::size(k_a_stColor)];
+                // Mostly untextured where the colour reads no texel.
+                const bool bUntextured = s.stColor.lOther != SR_OTHER_TEXTURE && i % 4 != 0;
                 s.stAlpha = {i % 3 ? SR_FUNC_SCALE_OTHER : SR_FUNC_LOCAL, i % 2 ? SR_FACTOR_LOCAL : SR_FACTOR_ONE,
-                             SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+                             SR_LOCAL_ITERATED, bUntextured ? s.stColor.lOther : SR_OTHER_TEXTURE, 0};
                 s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = lLayer % 2 ? SR_FILTER_BILINEAR : SR_FILTER_POINT;
                 const bool bTransparent = i % 5 == 0;
                 s.a_lBlend[0] = bTransparent ? SR_BLEND_SRC_ALPHA : SR_BLEND_ONE;

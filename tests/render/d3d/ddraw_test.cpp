@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -153,4 +154,110 @@ TEST_F(DDraw, EachFlipLeavesTheLastPictureShownInTheNamedFile)
     unsetenv("DASHMOOR_SWDDRAW_DUMP_LAST");
     p_stBack->Release();
     p_stFront->Release();
+}
+
+// The device without table fog (DASHMOOR_SWDDRAW_DEVICE=vertexfog) on a 4x4
+// quad at the top left of a black target.
+class VertexFogDevice : public DDraw {
+protected:
+    void SetUp() override
+    {
+        setenv("DASHMOOR_SWDDRAW_DEVICE", "vertexfog", 1);
+        const tdstSwDDrawMachine stMachine = fn_stSwDDrawDefaultMachine();
+        unsetenv("DASHMOOR_SWDDRAW_DEVICE");
+        ASSERT_FALSE(stMachine.a_stDrivers[0].bTableFog);
+        fn_vSwDDrawSetMachine(stMachine);
+        fn_vSwDDrawResetCounters();
+        ASSERT_EQ(DirectDrawCreate(nullptr, &m_p, nullptr), DD_OK);
+        ASSERT_EQ(m_p->SetCooperativeLevel(nullptr, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+        ASSERT_EQ(m_p->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
+        m_p_stFront = Primary(1);
+        DDSCAPS stCaps{DDSCAPS_BACKBUFFER};
+        ASSERT_EQ(m_p_stFront->GetAttachedSurface(&stCaps, &m_p_stBack), DD_OK);
+        ASSERT_EQ(m_p->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&m_p_stD3d)), DD_OK);
+        ASSERT_EQ(m_p_stD3d->CreateDevice(IID_IDirect3DHALDevice, m_p_stBack, &m_p_stDevice), DD_OK);
+    }
+    void TearDown() override
+    {
+        if (m_p_stDevice) m_p_stDevice->Release();
+        if (m_p_stD3d) m_p_stD3d->Release();
+        if (m_p_stBack) m_p_stBack->Release();
+        if (m_p_stFront) m_p_stFront->Release();
+        fn_vSwDDrawSetMachine(fn_stSwDDrawDefaultMachine());
+        DDraw::TearDown();
+    }
+    // The quad 0..4 x 0..4 in one colour, its left and right vertices with
+    // their own specular; the 16 pixels row by row.
+    std::vector<uint16_t> Quad(DWORD ulColour, DWORD ulLeftSpecular, DWORD ulRightSpecular)
+    {
+        D3DTLVERTEX a_st[4] = {{0, 0, 0, 1, ulColour, ulLeftSpecular, 0, 0}, {4, 0, 0, 1, ulColour, ulRightSpecular, 0, 0},
+                               {4, 4, 0, 1, ulColour, ulRightSpecular, 0, 0}, {0, 4, 0, 1, ulColour, ulLeftSpecular, 0, 0}};
+        EXPECT_EQ(m_p_stDevice->BeginScene(), D3D_OK);
+        EXPECT_EQ(m_p_stDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, a_st, 4, 0), D3D_OK);
+        EXPECT_EQ(m_p_stDevice->EndScene(), D3D_OK);
+        const tdstSwDDrawPicture stTarget = fn_stSwDDrawTarget();
+        std::vector<uint16_t> a_uw;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) a_uw.push_back(stTarget.a_uwPixels[size_t(y) * 640 + size_t(x)]);
+        EXPECT_EQ(stTarget.a_uwPixels[4], 0); // nothing past the quad
+        return a_uw;
+    }
+    IDirectDrawSurface* m_p_stFront = nullptr;
+    IDirectDrawSurface* m_p_stBack = nullptr;
+    IDirect3D2* m_p_stD3d = nullptr;
+    IDirect3DDevice2* m_p_stDevice = nullptr;
+};
+
+// Red faces clear on the left (specular alpha 255) and all fog on the right
+// (0), blue fog: the fog amount at the pixel centres 0.5 .. 3.5 is 255 x/4,
+// rounded 32, 96, 159, 223; red (255 (255 - f) + 127) / 255 = 223, 159, 96,
+// 32 and blue (255 f + 127) / 255 = f, both then cut to 5 bits.
+TEST_F(VertexFogDevice, DrawsTheFogOfTheSpecularAlphaPerVertex)
+{
+    const uint16_t a_uwRow[4] = {(27 << 11) | 4, (19 << 11) | 12, (12 << 11) | 19, (4 << 11) | 27};
+    D3DDEVICEDESC stHardware{}, stEmulated{};
+    ASSERT_EQ(m_p_stDevice->GetCaps(&stHardware, &stEmulated), D3D_OK);
+    EXPECT_EQ(stHardware.dpcTriCaps.dwRasterCaps & D3DPRASTERCAPS_FOGTABLE, 0u);
+    // Fog off: plain red.
+    for (uint16_t uw : Quad(0xFFFF0000, 0xFF000000, 0x00000000)) EXPECT_EQ(uw, 0xF800);
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1), D3D_OK);
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x0000FF), D3D_OK);
+    const std::vector<uint16_t> a_uw = Quad(0xFFFF0000, 0xFF000000, 0x00000000);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(a_uw[size_t(y * 4 + x)], a_uwRow[x]) << x << "," << y;
+}
+
+// White faces over black with blending on: the pattern keeps a pixel where
+// alpha >= 16 B + 8 (B: 0 8 2 10 / 12 4 14 6 / 3 11 1 9 / 15 7 13 5) and
+// writes it unblended.
+TEST_F(VertexFogDevice, StippledAlphaKeepsThePatternsPixelsUnblended)
+{
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1), D3D_OK);
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_STIPPLEDALPHA, 1), D3D_OK);
+    const struct {
+        DWORD ulAlpha;
+        const char* szKept; // row by row
+    } a_stCases[] = {
+        {0, "................"},
+        {8, "X..............."},
+        {128, "X.X..X.XX.X..X.X"},
+        {135, "X.X..X.XX.X..X.X"},
+        {136, "XXX..X.XX.X..X.X"}, // B = 8 from 16 x 8 + 8 on
+        {255, "XXXXXXXXXXXXXXXX"},
+    };
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(c.ulAlpha);
+        // Black again: only this pass's pixels show.
+        const std::vector<uint16_t> a_uwClear = Quad(0xFF000000, 0, 0);
+        ASSERT_EQ(a_uwClear[0], 0);
+        const std::vector<uint16_t> a_uw = Quad((c.ulAlpha << 24) | 0xFFFFFF, 0, 0);
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(a_uw[i], c.szKept[i] == 'X' ? 0xFFFF : 0) << i;
+    }
+    // Without the state the same faces blend.
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_STIPPLEDALPHA, 0), D3D_OK);
+    Quad(0xFF000000, 0, 0);
+    const std::vector<uint16_t> a_uw = Quad((128u << 24) | 0xFFFFFF, 0, 0);
+    for (uint16_t uw : a_uw) EXPECT_EQ(uw, (16 << 11) | (32 << 5) | 16); // 128 grey
 }
