@@ -119,6 +119,44 @@ bool fn_bReadServerTime(uint32_t* p_ulTime)
     return pfn && pfn(p_ulTime, &ulSecond) == 1;
 }
 
+// The server time in milliseconds, when the client knows it.
+bool fn_bServerMs(uint64_t* p_ullMs)
+{
+    uint32_t ulTime = 0, ulSecond = 0;
+    auto pfn = fn_pfnEntry<kq::GetServerTime>(KQ_GETSERVERTIME);
+    if (!pfn || pfn(&ulTime, &ulSecond) != 1)
+        return false;
+    *p_ullMs = uint64_t(ulTime) * 1000 + (ulSecond < 1000 ? ulSecond : 0);
+    return true;
+}
+
+// A time limit on waiting for the other machines, counted on the server's
+// clock, which every machine reads alike; on the game's clock while the
+// server time is unknown or stands still. The game's clock may be stepped
+// (a headless run), where a waiting loop's milliseconds pass at once and
+// the limit would run out before the others could answer.
+struct tdstSyncLimit {
+    uint32_t ulGameFrom;
+    uint64_t ullServerFrom;
+    bool bServer;
+    uint32_t ulLimitMs;
+};
+
+tdstSyncLimit fn_stSyncLimit(uint32_t ulLimitMs)
+{
+    tdstSyncLimit st{NetGame_Now(), 0, false, ulLimitMs};
+    st.bServer = fn_bServerMs(&st.ullServerFrom);
+    return st;
+}
+
+bool fn_bSyncLimitPassed(const tdstSyncLimit& st)
+{
+    uint64_t ullNow = 0;
+    if (st.bServer && fn_bServerMs(&ullNow) && ullNow != st.ullServerFrom)
+        return ullNow - st.ullServerFrom > st.ulLimitMs;
+    return NetGame_Now() - st.ulGameFrom > st.ulLimitMs;
+}
+
 // Reads the server time, measuring once more when the first read fails;
 // then waits (bounded) until the server clock reaches the start time.
 bool fn_bWaitForServerTime(uint32_t ulStart)
@@ -129,9 +167,9 @@ bool fn_bWaitForServerTime(uint32_t ulStart)
         fn_bReadServerTime(&ulNow);
         fn_iCall(KQ_STOPSERVERSYNCHRONIZATION);
     }
-    const uint32_t ulT0 = NetGame_Now();
+    const tdstSyncLimit stLimit = fn_stSyncLimit(k_ulServerTimeLimit);
     while (ulNow < ulStart) {
-        if (NetGame_Now() - ulT0 > k_ulServerTimeLimit)
+        if (fn_bSyncLimitPassed(stLimit))
             return false;
         fn_vEngine();
         if (g_pfnNetIdle)
@@ -746,12 +784,14 @@ int NetKQ_GetServerTimeWithin(uint32_t* p_ulTime, uint32_t* p_ulSecond, uint32_t
 int NetKQ_MasterSyncWait(uint32_t ulStart)
 {
     uint32_t ulLastSend = NetGame_Now();
+    const uint32_t ulLimit = uint32_t(g_a_lNetTiming[NETTIME_SYNC_LIMIT]), ulSpent = ulLastSend - ulStart;
+    const tdstSyncLimit stLimit = fn_stSyncLimit(ulSpent < ulLimit ? ulLimit - ulSpent : 0);
     for (;;) {
         fn_vWaitTurn();
         if (NetGame_AllAcked())
             return k_iNetOk;
         const uint32_t ulNow = NetGame_Now();
-        if (ulNow - ulStart > uint32_t(g_a_lNetTiming[NETTIME_SYNC_LIMIT]))
+        if (fn_bSyncLimitPassed(stLimit))
             return k_iNetNotDone;
         if (ulNow - ulLastSend >= 1000) {
             ulLastSend = ulNow;
@@ -802,13 +842,14 @@ int NetKQ_SyncStart()
         if (!fn_bWaitForServerTime(s_ulStartTime))
             return fn_iSyncFail();
     } else {
-        const uint32_t ulLimit = uint32_t(g_a_lNetTiming[NETTIME_SYNC_LIMIT]);
-        while (!(g_ucNetStartSync & (k_ucAckSent | k_ucRetry | k_ucEndRequested)) && NetGame_Now() - ulStart < ulLimit)
+        const uint32_t ulLimit = uint32_t(g_a_lNetTiming[NETTIME_SYNC_LIMIT]), ulSpent = NetGame_Now() - ulStart;
+        const tdstSyncLimit stLimit = fn_stSyncLimit(ulSpent < ulLimit ? ulLimit - ulSpent : 0);
+        while (!(g_ucNetStartSync & (k_ucAckSent | k_ucRetry | k_ucEndRequested)) && !fn_bSyncLimitPassed(stLimit))
             fn_vWaitTurn();
         if (!(g_ucNetStartSync & k_ucAckSent))
             return fn_iSyncFail();
         while (!(g_ucKQState & k_ucKQStartTime) && !(g_ucNetStartSync & (k_ucRetry | k_ucEndRequested)) &&
-               NetGame_Now() - ulStart < ulLimit)
+               !fn_bSyncLimitPassed(stLimit))
             fn_vWaitTurn();
         if (!(g_ucKQState & k_ucKQStartTime))
             return k_iNetNotDone;

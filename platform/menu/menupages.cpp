@@ -804,6 +804,12 @@ void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest)
         if (lFirst >= 0 && lFirst <= 2 && lFirst > s_stPages.lVoicesKnown) s_stPages.lVoices = s_stPages.lVoicesKnown = lFirst;
         break;
     case 100325: std::memset(s_stPages.a_ucLamps, 0, sizeof s_stPages.a_ucLamps); break;
+    case k_lMenuRequestStartRace:
+        // The network race starts: the game calls the menus off, and they
+        // leave for it as START does.
+        fn_vPostCode(k_lMenuRequestStartRace);
+        if (s_stPages.stHooks.pfnLeave) s_stPages.stHooks.pfnLeave();
+        break;
     default: break;
     }
 }

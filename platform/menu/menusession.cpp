@@ -351,10 +351,17 @@ void Menu_fn_vProcessGameToMenuRequests()
             s_stScript.a_lUnseenCodes.pop_front();
         fn_vLookForAwaitedCode();
     }
+    const int32_t lStatusBefore = s_lEngineStatus;
     for (int32_t i = 0; i < lTaken; ++i)
         fn_vMenuPageAnswer(a_stTaken[i]);
     if (!fn_stState().bSessionRunning)
         return;
+    // The pages left at the game's call (the network race starts): the
+    // script goes on in the next session, back from the race.
+    if (lStatusBefore == 0 && s_lEngineStatus != 0) {
+        s_stScript.bSessionDone = true;
+        return;
+    }
     fn_vRunScriptFrame();
     fn_vCheckTimeLimit();
 }

@@ -66,7 +66,9 @@ inline std::string fn_szToNetworkPage(const std::string& szName)
     if (szName.empty()) return k_szToNetworkPage;
     return "key escape\nkey enter\nwait 1\ntext " + szName + "\nkey enter\nwait 1\n" + k_szToNetworkPage.substr(11);
 }
-inline const std::string k_szRaceThenQuit = "await 100001\npost 100001\nleave\npost 100002\nleave\n";
+// The menus leave by themselves at the game's call; the script goes on
+// back from the race.
+inline const std::string k_szRaceThenQuit = "await 100001\npost 100002\nleave\n";
 inline std::string fn_szHostScript(int iOpponents = 0, const std::string& szName = "")
 {
     std::string sz = "set lChosenTrack 0\n" + fn_szToNetworkPage(szName) +

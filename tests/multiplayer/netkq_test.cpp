@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "netmenu.h"
 #include "netmenukq.h"
 #include "netmenulobby.h"
+#include "win32_kernel.h"
 #include "championship.h"
 #include "drivers.h"
 #include "options.h"
@@ -63,8 +65,16 @@ struct FakeClient {
     static inline std::map<std::pair<uint16_t, int>, std::vector<uint8_t>> mapData;
     static inline std::string szDescription;
     static inline int iAllowed = 1;
+    // 0: the server time stands at 100 s; else it moves on from this many
+    // milliseconds by one at every sixteenth read, slower than a stepped
+    // game clock's waits.
+    static inline uint64_t ullServerMs = 0;
+    static inline uint64_t ullServerReads = 0;
+    static inline std::function<void()> fnOnEngine;
     static void fn_vReset()
     {
+        ullServerMs = ullServerReads = 0;
+        fnOnEngine = nullptr;
         mapData.clear();
         a_stPlayers.clear();
         a_stToServer.clear();
@@ -87,6 +97,8 @@ int fn_iInit(const char*, void*) { return 1; }
 int fn_iEngine()
 {
     ++FakeClient::iEngineCalls;
+    if (FakeClient::fnOnEngine)
+        FakeClient::fnOnEngine();
     return 1;
 }
 int fn_iName(const char*) { return 1; }
@@ -138,8 +150,14 @@ int fn_iFixPersonal(tdfnKQPersonal pfn, int iId)
 }
 int fn_iServerTime(uint32_t* p, uint32_t* p2)
 {
-    *p = 100;
-    *p2 = 0;
+    if (FakeClient::ullServerMs == 0) {
+        *p = 100;
+        *p2 = 0;
+        return 1;
+    }
+    const uint64_t ull = FakeClient::ullServerMs + FakeClient::ullServerReads++ / 16;
+    *p = uint32_t(ull / 1000);
+    *p2 = uint32_t(ull % 1000);
     return 1;
 }
 int fn_iDelay(int, int* p)
@@ -367,6 +385,39 @@ TEST_F(NetKQ, GameMessagesOnlyFromKnownSendersWithinBounds)
     EXPECT_EQ(stMsg.uwPeer, 6);
     EXPECT_EQ(stMsg.uwLength, 4);
     g_ucNetGameState = 0;
+}
+
+// On the stepped clock (a headless run) the joiner's wait for the master's
+// start runs through the game clock's limit in no real time at all: the
+// wait is counted on the server's clock, so the master's start that comes a
+// minute of game time but a moment of server time later is still taken.
+TEST_F(NetKQ, AJoinerOnTheSteppedClockWaitsForTheMastersStartOnTheServersClock)
+{
+    fn_vSession(2, {1}, 1);
+    w32::fn_vUseSteppedClock(0, 10000000);
+    FakeClient::ullServerMs = 100000;
+    const uint32_t ulT0 = NetGame_Now();
+    bool bDelivered = false;
+    FakeClient::fnOnEngine = [&] {
+        if (bDelivered || NetGame_Now() - ulT0 < 60000)
+            return;
+        bDelivered = true;
+        NetKQ_OnSyncStart(nullptr, 0);
+        tdstNetGameMessage stTime{};
+        stTime.uwPeer = 1;
+        stTime.uwLength = 4;
+        const uint32_t ulStart = uint32_t((FakeClient::ullServerMs + FakeClient::ullServerReads / 16) / 1000) + 2;
+        std::memcpy(stTime.a_ucPayload, &ulStart, 4);
+        NetKQ_OnSyncTime(&stTime, 0);
+    };
+    const int iResult = NetKQ_SyncStart();
+    const uint32_t ulSpent = NetGame_Now() - ulT0;
+    FakeClient::fnOnEngine = nullptr;
+    w32::fn_vUseRealClock();
+    EXPECT_TRUE(bDelivered);
+    EXPECT_EQ(iResult, k_iNetOk);
+    EXPECT_GT(ulSpent, 45000u) << "the game clock ran past the start's limit";
+    EXPECT_EQ(g_uwNetPhase, 10) << "racing";
 }
 
 TEST_F(NetKQ, PlayerLeftAndMasterChange)

@@ -213,8 +213,13 @@ void fn_vDrop(tdstLobby* p, tdstLobbyClient& c)
         Lobby_Log(p, "%s left (connection %u): %s", fn_szPlayer(c).c_str(), c.ulConnection, szWhy.c_str());
     else
         Lobby_Log(p, "connection %u from %s closed: %s", c.ulConnection, c.szPeer.c_str(), szWhy.c_str());
-    if (c.iSocket >= 0)
+    if (c.iSocket >= 0) {
+        // What still waits (a refusal) gets its one chance, then the end of
+        // the stream follows it.
+        fn_vFlush(c);
+        shutdown(c.iSocket, SHUT_WR);
         close(c.iSocket);
+    }
     c.iSocket = -1;
     c.a_ucOutput.clear();
     c.ulOutputAt = 0;
@@ -384,6 +389,14 @@ std::string fn_szHandle(tdstLobby* p, tdstLobbyClient& c, const tdstFrame& f)
     case C_REGISTER:
         if (bRegistered)
             return szBad;
+        if (p->iRegistered >= k_iLobbyMaxPlayers) {
+            // The game is full: the newcomer is told so and closed, as a
+            // connection beyond the most is; nobody in the game hears of it.
+            Lobby_Log(p, "refused \"%s\" (connection %u): the game has %d players already",
+                      fn_szText(b, 0, k_iNameSize).c_str(), c.ulConnection, k_iLobbyMaxPlayers);
+            fn_vSend(p, c, S_REFUSED, {});
+            return "the game is full";
+        }
         fn_vRegister(p, c, b);
         return "";
     case C_TIME: {

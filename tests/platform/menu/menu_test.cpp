@@ -124,6 +124,41 @@ TEST_F(MenuSessionTest, ScriptDrivesASequenceOfRequestsAcrossSessions)
     EXPECT_NE(Zelt_fn_eGetZeltEngineStatus(), 0);
 }
 
+// The game calls the menus off for a network race (100001): they answer
+// with the race request and leave by themselves; a script that awaited the
+// call goes on only back from the race.
+TEST_F(MenuSessionTest, TheGamesCallForTheRaceLeavesTheMenus)
+{
+    fn_vUseScript("await 100001\npost 100002\nleave\n");
+    fn_vStartSession(0);
+    fn_vFrame();
+    EXPECT_EQ(Zelt_fn_eGetZeltEngineStatus(), 0);
+    tdstMenuRequest stCall{};
+    stCall.lCode = 100001;
+    ASSERT_TRUE(Menu_fn_bAddGameToMenuRequest(&stCall));
+    fn_vFrame();
+    EXPECT_EQ((fn_a_lTakeRequests()), (std::vector<int32_t>{100001})) << "the race, not the script's quit";
+    EXPECT_NE(Zelt_fn_eGetZeltEngineStatus(), 0);
+    fn_vFrame();
+    EXPECT_TRUE(fn_a_lTakeRequests().empty());
+    Menu_fn_vExit();
+
+    fn_vStartSession(1);
+    fn_vFrame();
+    EXPECT_EQ((fn_a_lTakeRequests()), (std::vector<int32_t>{100002})) << "back from the race the script quits";
+    Menu_fn_vExit();
+
+    // Without a script the same.
+    unsetenv("DASHMOOR_MENU_SCRIPT");
+    fn_vStartSession(0);
+    fn_vFrame();
+    ASSERT_TRUE(Menu_fn_bAddGameToMenuRequest(&stCall));
+    fn_vFrame();
+    EXPECT_EQ((fn_a_lTakeRequests()), (std::vector<int32_t>{100001}));
+    EXPECT_NE(Zelt_fn_eGetZeltEngineStatus(), 0);
+    Menu_fn_vExit();
+}
+
 TEST_F(MenuSessionTest, WithoutScriptTheMenusQuitAfterTheTimeLimit)
 {
     w32::fn_vUseManualClock(0xFFFFF000u); // the limit runs across the clock's wrap

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -419,6 +420,38 @@ TEST(LobbyService, ANewcomerBeyondTheMostConnectionsIsRefused)
     EXPECT_TRUE(stFirst.sendFrame(C_TIME) && stFirst.await(S_TIME, 2000)) << "still served";
     stServer.stop();
     EXPECT_NE(stServer.log().find("refused a connection from 127.0.0.1:"), std::string::npos) << stServer.log();
+}
+
+// A game holds at most eight players: a ninth registration is refused and
+// closed, nobody in the game hears of it, and once one of the eight has
+// left a newcomer is taken again.
+TEST(LobbyService, ANinthPlayerIsRefusedAndTheEightStayServed)
+{
+    LobbyServer stServer;
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+    std::vector<std::unique_ptr<WireClient>> a_stIn;
+    for (int i = 0; i < k_iLobbyMaxPlayers; ++i) {
+        a_stIn.push_back(std::make_unique<WireClient>(stServer.port()));
+        ASSERT_TRUE(a_stIn.back()->join("P" + std::to_string(i)));
+    }
+    WireClient stNinth(stServer.port());
+    ASSERT_TRUE(stNinth.registerAs("Ninth"));
+    EXPECT_TRUE(stNinth.await(S_REFUSED, 2000));
+    EXPECT_FALSE(stNinth.await(S_MY_ID, 0));
+    EXPECT_TRUE(stNinth.closedWithin(2000));
+    EXPECT_FALSE(a_stIn[0]->await(S_NEW_PLAYER, 300, [](const tdstFrame& f) {
+        return fn_szText(f.a_ucBody, 2, k_iNameSize) == "Ninth";
+    })) << "the eight never hear of the ninth";
+    EXPECT_EQ(stServer.lobby().iRegistered, k_iLobbyMaxPlayers);
+    EXPECT_TRUE(a_stIn[0]->sendFrame(C_TIME) && a_stIn[0]->await(S_TIME, 2000)) << "still served";
+    a_stIn.back()->hangUp();
+    ASSERT_TRUE(a_stIn[0]->await(S_PLAYER_LEFT, 2000));
+    WireClient stLater(stServer.port());
+    EXPECT_TRUE(stLater.join("Later")) << "a place freed is taken again";
+    stServer.stop();
+    EXPECT_NE(stServer.log().find("refused \"Ninth\" (connection 9): the game has 8 players already"), std::string::npos)
+        << stServer.log();
 }
 
 // A connection that asks for the game and never joins it is closed after
