@@ -62,7 +62,7 @@ function(dm_stage target relpath)
 endfunction()
 
 # One test program for a folder of tests: dm_add_test(NAME core_tests
-#   SOURCES a_test.cpp ... LIBS core_byteio ... [SERIAL] [STAGED [targets...]]
+#   SOURCES a_test.cpp ... LIBS core_byteio ... [SERIAL] [UNITY] [STAGED [targets...]]
 #   [LABELS unit] [SUITES "<labels>=<gtest filter>" ...])
 # STAGED alone: the tests run the staged install tree (programs, libraries
 # and the default data set), so the program waits for all of it; STAGED
@@ -76,10 +76,13 @@ endfunction()
 # without. SUITES gives the tests a gtest filter picks other labels, e.g.
 # SUITES "net,game=ReleaseNetworkPages.*:NetPeers.*".
 function(dm_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT;COST" "SOURCES;LIBS;STAGED;LABELS;SUITES" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;UNITY" "NAME;TIMEOUT;COST" "SOURCES;LIBS;STAGED;LABELS;SUITES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tests_support GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
+  if(T_UNITY)
+    dm_test_compile_units(${T_NAME})
+  endif()
   set(whole_tree FALSE)
   if("STAGED" IN_LIST T_KEYWORDS_MISSING_VALUES)
     set(whole_tree TRUE)
@@ -132,6 +135,18 @@ function(dm_add_test)
   endif()
   dm_discover_tests(${T_NAME} "${rest}" "${T_LABELS}" ${T_TIMEOUT} ${serial} ${T_COST})
   set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
+endfunction()
+
+# UNITY: the program's test files compile several to a unit, so the test
+# framework's headers and templates (most of a test file's compile, the more
+# so with the sanitizers) are parsed and generated once a unit, not once a
+# file. Only for files whose own names (anonymous namespaces, statics) do
+# not meet; DM_TEST_UNITY=OFF compiles every file alone.
+option(DM_TEST_UNITY "Compile the test files of the UNITY test programs several to a unit" ON)
+function(dm_test_compile_units target)
+  if(DM_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # The tests of a program a gtest filter picks (all of them: ""), with labels.
