@@ -62,14 +62,43 @@ function(dm_stage target relpath)
 endfunction()
 
 # One test program for a folder of tests: dm_add_test(NAME core_tests
-#   SOURCES a_test.cpp ... LIBS core_byteio ... [SERIAL])
-# Tests run from the build tree and find the staged install tree through
-# DM_GAME_DIR, which depends on everything staged so a fixture tree is whole.
+#   SOURCES a_test.cpp ... LIBS core_byteio ... [SERIAL] [UNITY] [STAGED [targets...]]
+#   [LABELS unit] [SUITES "<labels>=<gtest filter>" ...])
+# STAGED alone: the tests run the staged install tree (programs, libraries
+# and the default data set), so the program waits for all of it; STAGED
+# with targets: it reads only those staged parts (e.g. dm_dataset menu_dll).
+# Without STAGED the program waits only for what it links.
+# Labels pick quick subsets (ctest -L unit): `unit` (no staged programs run,
+# no network, no real-time wait), `game` (runs the staged tree or races on
+# it), `net` (processes over loopback or a namespace), `e2e` (whole-game
+# scenarios). A program's tests take LABELS, else the folder's
+# DM_TEST_LABELS, else `game` with the whole staged tree and `unit`
+# without. SUITES gives the tests a gtest filter picks other labels, e.g.
+# SUITES "net,game=ReleaseNetworkPages.*:NetPeers.*".
 function(dm_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;UNITY" "NAME;TIMEOUT;COST" "SOURCES;LIBS;STAGED;LABELS;SUITES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tests_support GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
+  if(T_UNITY)
+    dm_test_compile_units(${T_NAME})
+  endif()
+  set(whole_tree FALSE)
+  if("STAGED" IN_LIST T_KEYWORDS_MISSING_VALUES)
+    set(whole_tree TRUE)
+    # Staged targets of folders added later are known only at the end.
+    set_property(GLOBAL APPEND PROPERTY DM_STAGED_TEST_TARGETS ${T_NAME})
+  elseif(T_STAGED)
+    add_dependencies(${T_NAME} ${T_STAGED})
+  endif()
+  if(NOT T_LABELS)
+    set(T_LABELS ${DM_TEST_LABELS})
+  endif()
+  if(NOT T_LABELS AND whole_tree)
+    set(T_LABELS game)
+  elseif(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -87,10 +116,60 @@ function(dm_add_test)
     set(T_COST 0)
   endif()
   dm_add_source_tree_guard()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
-                                  COST ${T_COST} FIXTURES_REQUIRED dm_source_tree)
+  # One discovery per label group: each group's filter, then the rest.
+  set(rest "")
+  foreach(group IN LISTS T_SUITES)
+    if(NOT group MATCHES "^([a-z,]+)=(.+)$")
+      message(FATAL_ERROR "dm_add_test(${T_NAME}): SUITES entry \"${group}\" is not <labels>=<gtest filter>")
+    endif()
+    string(REPLACE "," ";" labels "${CMAKE_MATCH_1}")
+    set(filter "${CMAKE_MATCH_2}")
+    dm_discover_tests(${T_NAME} "${filter}" "${labels}" ${T_TIMEOUT} ${serial} ${T_COST})
+    if(rest)
+      string(APPEND rest ":")
+    endif()
+    string(APPEND rest "${filter}")
+  endforeach()
+  if(rest)
+    set(rest "-${rest}")
+  endif()
+  dm_discover_tests(${T_NAME} "${rest}" "${T_LABELS}" ${T_TIMEOUT} ${serial} ${T_COST})
   set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
+endfunction()
+
+# UNITY: the program's test files compile several to a unit, so the test
+# framework's headers and templates (most of a test file's compile, the more
+# so with the sanitizers) are parsed and generated once a unit, not once a
+# file. Only for files whose own names (anonymous namespaces, statics) do
+# not meet; DM_TEST_UNITY=OFF compiles every file alone.
+option(DM_TEST_UNITY "Compile the test files of the UNITY test programs several to a unit" ON)
+function(dm_test_compile_units target)
+  if(DM_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# The tests of a program a gtest filter picks (all of them: ""), with labels.
+# The labels are set once the tests are listed at the run (a list does not
+# pass whole through the discovery's properties).
+function(dm_discover_tests target filter labels timeout serial cost)
+  set(filter_args "")
+  if(filter)
+    set(filter_args TEST_FILTER "${filter}")
+  endif()
+  get_property(groups TARGET ${target} PROPERTY DM_TEST_GROUPS)
+  if(NOT groups)
+    set(groups 0)
+  endif()
+  math(EXPR groups "${groups} + 1")
+  set_property(TARGET ${target} PROPERTY DM_TEST_GROUPS ${groups})
+  set(list_var ${target}_${groups}_TESTS)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter_args} TEST_LIST ${list_var}
+                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
+                                  COST ${cost} FIXTURES_REQUIRED dm_source_tree)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_labels.cmake)
+  file(WRITE ${script} "if(${list_var})\n  set_tests_properties(\${${list_var}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # Every test writes below its own temporary folder, never into the source

@@ -10,11 +10,17 @@
 //
 // The games run on the real clock (their network clocks must agree), the
 // race without the focus: nothing is drawn, each game costs its simulation
-// alone.
+// alone. The track is raced over one lap, not its four: the finish, the
+// countdown and the results are the same, in a quarter of the time.
 #include "menu_race_run.h"
 #include "net_release_run.h"
 #include "netns.h"
 #include "picture_areas.h"
+
+#include "dataconst.h"
+#include "datafile_writer.h"
+#include "hud_writer.h"
+#include "racefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +42,20 @@ namespace {
 // had their captures (a game that leaves alters the others' pictures).
 constexpr int32_t k_a_lGridShots[] = {500, 650, 800, 950};
 constexpr int32_t k_lAway = 1040, k_lResultsShot = 1200, k_lHostLeaves = 1400, k_lResultsShots = 3;
-// The first finisher is home after some 355 s of race (four laps of the
-// hills), later on a busy machine; then the 60 s countdown. The focus stays
-// away well beyond that.
-constexpr int32_t k_lJoinersAwayMs = 660000, k_lHostAwayMs = 720000;
+// The first finisher is home after some 90 s of race (one lap of the hills),
+// later on a busy machine; then the 60 s countdown. The focus goes some
+// hundreds of frames into the race and stays away well beyond that.
+constexpr int32_t k_lJoinersAwayMs = 190000, k_lHostAwayMs = 220000;
+
+// The hills over one lap: a loose information file in the track's folder,
+// read before the packed one.
+void fn_vOneLapHills(const FixtureTree& stTree)
+{
+    tdstTrackInfoSpec st = fn_stDefaultTrackInfo("Hills");
+    st.lLaps = 1;
+    ASSERT_TRUE(fn_bWriteDataFileFixture(stTree.root() / "Databin" / "Tracks" / "Hills", k_lKindTrackInfo,
+                                         fn_ulDataKindKey(k_lKindTrackInfo), fn_a_ucTrackInfoFile(st)));
+}
 
 struct tdstGame {
     tdstRunResult stResult;
@@ -67,7 +83,10 @@ tdstGame fn_stCollect(const FixtureTree& stTree, tdstRunResult stResult, const s
 std::vector<tdstGame> fn_a_stRaceThree()
 {
     FixtureTree a_stTrees[3];
-    for (const FixtureTree& st : a_stTrees) fn_vPrepareNetTree(st);
+    for (const FixtureTree& st : a_stTrees) {
+        fn_vPrepareNetTree(st);
+        fn_vOneLapHills(st);
+    }
     auto fn_mEnv = [](bool bHost) {
         return std::map<std::string, std::string>{
             {"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bHost)},
@@ -206,6 +225,8 @@ TEST(NetworkRaceEndToEnd, TwoGamesThroughTheLobbyServerRaceToOneFinishingOrder)
     FixtureTree stAnnTree, stBobTree;
     ASSERT_TRUE(stServer.Prepare(stAnnTree, "Ann"));
     ASSERT_TRUE(stServer.Prepare(stBobTree, "Bob"));
+    fn_vOneLapHills(stAnnTree);
+    fn_vOneLapHills(stBobTree);
     // Once Bob's mark (100222) has come, Ann, the master by then, sets the
     // opponents (OPPONENTS, right twice) and marks READY; Bob marks his once
     // he is in.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,13 +57,24 @@ tdstRunResult fn_stRunProgram(const std::filesystem::path& program, const tdstRu
         throw std::runtime_error("pipe failed");
     }
 
+    // The child dies with the thread that started it, however the test
+    // program ends (killed by ctest's time-out, a stopped run, a crash); this
+    // thread waits for it, so that is the test's end. Its own process group
+    // is killed whole at its time limit.
+    const pid_t pidParent = getpid();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != pidParent) _exit(125);   // the parent went before the request
+
         dup2(a_iIn[0], 0);
         dup2(a_iOut[1], 1);
         dup2(a_iErr[1], 2);
+        // Nothing else of the test program's: a pipe someone waits on for
+        // its end (a death test's) must not stay open in the child.
+        close_range(3, ~0u, 0);
         if (!szDir.empty() && chdir(szDir.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

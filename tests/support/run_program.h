@@ -1,5 +1,6 @@
 // tests/support/run_program.h — runs a program as a child process with a time
-// limit and collects what it printed.
+// limit and collects what it printed. The child runs in a process group of
+// its own, killed whole at the limit, and dies with the test program.
 #pragma once
 #include <chrono>
 #include <filesystem>

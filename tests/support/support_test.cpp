@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <gtest/gtest.h>
@@ -100,6 +101,42 @@ TEST(RunProgram, KillsAChildThatClosedItsOutputButKeepsRunning)
     o.timeLimit = std::chrono::milliseconds(300);
     tdstRunResult r = fn_stRunProgram("/bin/sh", o);
     EXPECT_TRUE(r.bTimedOut);
+}
+
+// A test program killed while its child runs (ctest's time-out, a stopped
+// run) takes the child with it: the child notes its process id and sleeps,
+// the death test's child that started it is killed.
+TEST(RunProgramDeathTest, AChildDiesWithTheTestProgramThatStartedIt)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir tmp("dm-orphan");
+    const fs::path pidFile = tmp.path() / "pid";
+    EXPECT_EXIT(
+        {
+            std::thread([&] {
+                tdstRunOptions o;
+                o.a_szArgs = {"-c", "echo $$ > '" + pidFile.string() + ".new' && mv '" + pidFile.string() +
+                                        ".new' '" + pidFile.string() + "' && exec sleep 60"};
+                o.timeLimit = std::chrono::seconds(60);
+                fn_stRunProgram("/bin/sh", o);
+            }).detach();
+            for (int i = 0; i < 2000 && !fs::exists(pidFile); ++i) usleep(5000);
+            raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_TRUE(fs::exists(pidFile)) << "the child never started";
+    const std::string szPid = fn_szReadWholeFile(pidFile);
+    const fs::path proc = fs::path("/proc") / szPid.substr(0, szPid.find('\n'));
+    // Gone, or a zombie nobody has reaped yet.
+    auto fn_bAlive = [&] {
+        std::ifstream in(proc / "stat");
+        std::string szStat;
+        if (!std::getline(in, szStat)) return false;
+        const size_t ulEnd = szStat.rfind(')');
+        return ulEnd != std::string::npos && ulEnd + 2 < szStat.size() && szStat[ulEnd + 2] != 'Z';
+    };
+    for (int i = 0; i < 500 && fn_bAlive(); ++i) usleep(10000);
+    EXPECT_FALSE(fn_bAlive()) << "the child " << proc << " outlived the test program";
 }
 
 TEST(RunProgram, SetsEnvironmentAndWorkingFolder)
