@@ -28,6 +28,16 @@ function(dm_add_source_folders)
   endforeach()
 endfunction()
 
+# A library the game unloads and loads again must really leave: GCC marks
+# some template statics "unique", which keeps a library loaded for good, so
+# dm_unloadable(target PRIVATE|PUBLIC) turns that off. Other compilers have
+# no such mark and need nothing.
+function(dm_unloadable target scope)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} ${scope} -fno-gnu-unique)
+  endif()
+endfunction()
+
 # Places a program or library in the install tree under the name the game
 # loads it by, e.g. dm_stage(menu_dll "kvx/dll/menu.dll") or dm_stage(release "release").
 function(dm_stage target relpath)
