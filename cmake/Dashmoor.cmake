@@ -97,9 +97,12 @@ function(dm_add_test)
     set(T_COST 0)
   endif()
   dm_add_source_tree_guard()
+  # A test that calls GTEST_SKIP counts as skipped in ctest's summary, not
+  # as passed.
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
-                                  COST ${T_COST} FIXTURES_REQUIRED dm_source_tree)
+                                  COST ${T_COST} FIXTURES_REQUIRED dm_source_tree
+                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
 endfunction()
 
