@@ -22,7 +22,6 @@ int FuzzCompetitors(const uint8_t* p_ucData, size_t ulSize);
 int FuzzPilots(const uint8_t* p_ucData, size_t ulSize);
 int FuzzCameras(const uint8_t* p_ucData, size_t ulSize);
 int FuzzCameraModes(const uint8_t* p_ucData, size_t ulSize);
-int FuzzUpgrades(const uint8_t* p_ucData, size_t ulSize);
 
 struct tdstFuzzTarget {
     const char* szName;

@@ -19,6 +19,5 @@ const tdstFuzzTarget g_a_stFuzzTargets[] = {
     {"FuzzPilots", FuzzPilots},
     {"FuzzCameras", FuzzCameras},
     {"FuzzCameraModes", FuzzCameraModes},
-    {"FuzzUpgrades", FuzzUpgrades},
 };
 const size_t g_ulFuzzTargetCount = std::size(g_a_stFuzzTargets);

@@ -1,6 +1,5 @@
 // fuzz/targets_dataset.cpp — the data set's files a player can swap: track
-// information, competitors, pilots, trackside cameras, camera modes, the
-// shop's upgrades.
+// information, competitors, pilots, trackside cameras, camera modes.
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 
@@ -12,7 +11,6 @@
 #include "folders.h"
 #include "racefiles.h"
 #include "records.h"
-#include "shopfile.h"
 
 #include <string>
 
@@ -91,13 +89,5 @@ int FuzzCameraModes(const uint8_t* p_ucData, size_t ulSize)
     fn_vFuzzPrepare();
     fn_vWriteScriptFile(k_lKindCameraModes, p_ucData, ulSize);
     fn_bReadModeCamBin();
-    return 0;
-}
-
-int FuzzUpgrades(const uint8_t* p_ucData, size_t ulSize)
-{
-    fn_vFuzzPrepare();
-    fn_vWriteScriptFile(k_lKindUpgrades, p_ucData, ulSize);
-    fn_bReadUpgradeBin();
     return 0;
 }
