@@ -28,6 +28,16 @@ function(dm_add_source_folders)
   endforeach()
 endfunction()
 
+# A library the game unloads and loads again must really leave: GCC marks
+# some template statics "unique", which keeps a library loaded for good, so
+# dm_unloadable(target PRIVATE|PUBLIC) turns that off. Other compilers have
+# no such mark and need nothing.
+function(dm_unloadable target scope)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} ${scope} -fno-gnu-unique)
+  endif()
+endfunction()
+
 # Places a program or library in the install tree under the name the game
 # loads it by, e.g. dm_stage(menu_dll "kvx/dll/menu.dll") or dm_stage(release "release").
 function(dm_stage target relpath)
@@ -166,7 +176,9 @@ function(dm_discover_tests target filter labels timeout serial cost)
   set(list_var ${target}_${groups}_TESTS)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter_args} TEST_LIST ${list_var}
                        PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
-                                  COST ${cost} FIXTURES_REQUIRED dm_source_tree)
+                                  COST ${cost} FIXTURES_REQUIRED dm_source_tree
+                                 # A test that calls GTEST_SKIP counts as skipped in ctest's summary.
+                                 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_labels.cmake)
   file(WRITE ${script} "if(${list_var})\n  set_tests_properties(\${${list_var}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})

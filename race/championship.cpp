@@ -286,21 +286,22 @@ bool fn_bSaveChampionship(const char* szPath)
     ZBDF_fn_vWrite(p_uc, sizeof g_stChampionship, &stFile);
     ZBDF_fn_vWrite(p_uc, 1, &stFile);
     ZBDF_fn_vClose(&stFile);
-    return true;
+    return !stFile.bFailed;
 }
 
 bool fn_bLoadChampionship(const char* szPath)
 {
     ZBDF stFile{};
-    if (!ZBDF_fn_bOpen(szPath ? szPath : "DataBin\\savegame1.sav", k_ulSavegameKey, k_ulSavegameBlockSize, 0, &stFile))
+    // A savegame is the player's file: damage refuses it, the game goes on.
+    if (!ZBDF_fn_bTryOpen(szPath ? szPath : "DataBin\\savegame1.sav", k_ulSavegameKey, k_ulSavegameBlockSize, 0,
+                          &stFile))
         return false;
     tdstChampionship st{};
     uint8_t ucCheck = 0;
-    ZBDF_fn_vRead(&st, sizeof st, &stFile);
-    ZBDF_fn_vRead(&ucCheck, 1, &stFile);
+    const bool bRead = ZBDF_fn_bTryRead(&st, sizeof st, &stFile) && ZBDF_fn_bTryRead(&ucCheck, 1, &stFile);
     ZBDF_fn_vClose(&stFile);
     // The repeated first byte tells a whole block from a damaged one.
-    if (ucCheck != st.ucCurrentRace || st.ucCurrentRace >= k_lChampionshipRaces) return false;
+    if (!bRead || ucCheck != st.ucCurrentRace || st.ucCurrentRace >= k_lChampionshipRaces) return false;
     g_stChampionship = st;
     return true;
 }

@@ -109,7 +109,10 @@ int32_t fn_lKeptGhostLapTime()
 {
     const tdstReplayBlock& st = g_stReplayPlayback;
     if (st.a_stCars.empty() || st.a_stCars[0].a_stLaps.empty()) return 0;
-    return st.a_stCars[0].a_stLaps[0].lEnd - st.a_stCars[0].a_stLaps[0].lStart;
+    // The times come from a file a player can swap: a lap that does not fit
+    // is no lap.
+    const int64_t llLap = int64_t(st.a_stCars[0].a_stLaps[0].lEnd) - st.a_stCars[0].a_stLaps[0].lStart;
+    return llLap > 0 && llLap <= INT32_MAX ? int32_t(llLap) : 0;
 }
 
 void fn_vFormatGhostFileName(const tdstGhostHeader& stHeader, bool bReverse, char* szDestination, size_t ulSize)
@@ -179,7 +182,8 @@ void fn_vSaveGhost(const char* szFileName, const char* szFolder)
     else fn_vGetGhostFolder(fn_lCurrentTrackIndex(), szDirectory, sizeof szDirectory);
     fn_bCreateDirectoryPath(szDirectory);
     fn_vSetDataDirectory(szDirectory);
-    if (!fn_bCreateDataFileByName(szName, k_ulGhostKey)) fn_vFatalErrorText("FILEIO", "OPEN", szName);
+    // A ghost that cannot be saved costs the player the ghost, not the game.
+    if (!fn_bCreateDataFileByName(szName, k_ulGhostKey)) return;
 
     const int32_t lLaps = st.stHeader.ucLaps;
     const int32_t lSamples = std::clamp<int32_t>(st.stHeader.lNbSamples, 0, int32_t(st.a_stSamples.size()));
@@ -300,10 +304,9 @@ int32_t fn_vListGhostFiles(uint8_t* p_ucMenuTrackRecord, int32_t lTrack)
             const bool bGhost = fn_bReadGhostHeader(stHeader, bOld);
             const bool bCar = bGhost && fn_bReadDataFile(a_cCar, sizeof a_cCar);
             fn_vCloseDataFile();
-            if (!bGhost) {
-                DeleteFileA(szPath.c_str());
-                continue;
-            }
+            // A file that is no ghost stays: the player's files are not
+            // the game's to delete on a guess.
+            if (!bGhost) continue;
             if (a_stNormal.size() >= 100 || a_stReverse.size() >= 100) {
                 DeleteFileA(szPath.c_str());
                 continue;

@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 tdstTrackCatalogue g_a_stTracks = {};
 uint8_t g_a_ucChampionshipOrder[k_lNbChampionshipRaces] = {};
@@ -57,6 +59,20 @@ void fn_vAddTrackFolders(const char* szPattern)
         fn_vCopyText(st.szFolderName, stFound.cFileName);
     } while (FindNextFileA(h, &stFound));
     FindClose(h);
+}
+
+// A player's file the game refused stays readable as "<name>.bad" beside
+// the new one a save will put in its place.
+void fn_vKeepRefusedFile(const char* szFolder, const char* szName)
+{
+    const std::string szPath = std::string(szFolder) + szName;
+    FILE* p_stFile = w32_fopen(szPath.c_str(), "rb");
+    if (!p_stFile) return;
+    std::string szBytes;
+    char a_cChunk[4096];
+    for (size_t n; (n = std::fread(a_cChunk, 1, sizeof a_cChunk, p_stFile)) > 0;) szBytes.append(a_cChunk, n);
+    std::fclose(p_stFile);
+    fn_bReplaceGameFile((szPath + ".bad").c_str(), szBytes.data(), szBytes.size());
 }
 
 // Average speed in km/h (16.16) from laps × lap length over a race time.
@@ -193,22 +209,27 @@ void fn_vGetPlayerRecordFolder(const tdstTrack* p_stTrack, char* szDestination, 
 void fn_vLoadTrackRecords(tdstTrack* p_stTrack)
 {
     if (!p_stTrack) return;
-    std::memset(p_stTrack->a_ucRecordTables, 0, sizeof p_stTrack->a_ucRecordTables);
-    std::memset(p_stTrack->a_ucResultTables, 0, sizeof p_stTrack->a_ucResultTables);
     char szFolder[64];
     fn_vGetPlayerRecordFolder(p_stTrack, szFolder, sizeof szFolder);
     fn_vSetDataDirectory(szFolder);
-    if (!fn_bOpenDataFile(k_lKindTrackRecords, k_ulTrackRecordsKey)) return;
-    const bool bOk = fn_bReadDataFile(p_stTrack->a_ucRecordTables, k_lTrackRecordTablesSize) &&
-                     fn_bReadDataFile(p_stTrack->a_ucResultTables, k_lTrackResultTablesSize);
-    fn_vCloseDataFile();
-    if (!bOk) {
-        // A file cut short is no records at all rather than half of them.
-        fn_p_vDebugTrace("records.bin cut short: empty tables");
+    if (!fn_bOpenDataFile(k_lKindTrackRecords, k_ulTrackRecordsKey)) {
         std::memset(p_stTrack->a_ucRecordTables, 0, sizeof p_stTrack->a_ucRecordTables);
         std::memset(p_stTrack->a_ucResultTables, 0, sizeof p_stTrack->a_ucResultTables);
         return;
     }
+    std::vector<uint8_t> a_ucRecords(k_lTrackRecordTablesSize), a_ucResults(k_lTrackResultTablesSize);
+    const bool bOk = fn_bReadDataFile(a_ucRecords.data(), k_lTrackRecordTablesSize) &&
+                     fn_bReadDataFile(a_ucResults.data(), k_lTrackResultTablesSize);
+    fn_vCloseDataFile();
+    if (!bOk) {
+        // A file cut short is refused whole: the tables keep what they held,
+        // and the file's bytes are kept beside it before a save replaces it.
+        fn_p_vDebugTrace("records.bin cut short: refused");
+        fn_vKeepRefusedFile(szFolder, g_a_szDataFileNames[k_lKindTrackRecords]);
+        return;
+    }
+    std::memcpy(p_stTrack->a_ucRecordTables, a_ucRecords.data(), a_ucRecords.size());
+    std::memcpy(p_stTrack->a_ucResultTables, a_ucResults.data(), a_ucResults.size());
     // Names end inside their fields and counts stay within the tables,
     // whatever the file held.
     auto* a_stEntries = reinterpret_cast<tdstRecordEntry*>(p_stTrack->a_ucRecordTables);
@@ -360,6 +381,7 @@ void fn_vLoadRecordFile(tdstPilot* p_stPilot)
     if (fn_bOpenDataFileByName(szFile, k_ulPlayerRecordKey)) {
         bOk = fn_bReadDataFile(&st, sizeof st);
         fn_vCloseDataFile();
+        if (!bOk) fn_vKeepRefusedFile(szFolder, szFile);
     }
     st.szTrack[sizeof st.szTrack - 1] = '\0';
     st.szPlayer[sizeof st.szPlayer - 1] = '\0';

@@ -42,17 +42,36 @@ bool fn_bSplitScreen()
     return g_stHudRace.bTwoLocalPlayers || (g_stHudRace.ulDisplayOptions & k_ulSplitDisplayOption);
 }
 
+// HUD layouts come from files a player can swap: whatever a coordinate or
+// size holds, positions stay within this many pixels of the screen, where
+// the sums of the layout cannot overflow.
+constexpr double k_dScreenRange = 1 << 20;
+
+int32_t fn_lToScreen(double d)
+{
+    if (!(d > -k_dScreenRange)) return d != d ? 0 : -int32_t(k_dScreenRange);
+    if (d > k_dScreenRange) return int32_t(k_dScreenRange);
+    return int32_t(d);
+}
+
 int32_t fn_lRound(double d)
 {
-    return int32_t(d + 0.5);
+    return fn_lToScreen(d + 0.5);
 }
 
 // A coordinate against a rectangle's edges and size.
 int32_t fn_lResolve(const tdstHudCoord& st, int32_t lLow, int32_t lHigh, int32_t lSize)
 {
     const int32_t lBase = st.lRef == -1 ? lHigh : lLow;
-    if (st.lKind == 1) return lBase + int32_t(st.fValue);
+    if (st.lKind == 1) return lBase + fn_lToScreen(st.fValue);
     return lBase + fn_lRound(double(lSize) * st.fValue);
+}
+
+// Fade times are whole 16.16 seconds from the file: their sums saturate
+// instead of wrapping.
+int32_t fn_lAddTime(int64_t llA, int64_t llB)
+{
+    return int32_t(std::clamp<int64_t>(llA + llB, INT32_MIN, INT32_MAX));
 }
 
 // Alpha rising over the fade-in after the delay (the maximum at once for
@@ -60,8 +79,8 @@ int32_t fn_lResolve(const tdstHudCoord& st, int32_t lLow, int32_t lHigh, int32_t
 float fn_fRise(const tdstHudFade& st)
 {
     if (st.lClock < st.lDelay) return 0.0f;
-    if (st.lFadeIn <= 0 || st.lClock >= st.lDelay + st.lFadeIn) return st.fMaxAlpha;
-    return st.fMaxAlpha * float(st.lClock - st.lDelay) / float(st.lFadeIn);
+    if (st.lFadeIn <= 0 || st.lClock >= fn_lAddTime(st.lDelay, st.lFadeIn)) return st.fMaxAlpha;
+    return st.fMaxAlpha * float(int64_t(st.lClock) - st.lDelay) / float(st.lFadeIn);
 }
 
 // Alpha falling over the fade-out before the end (0 at once for a zero
@@ -69,25 +88,26 @@ float fn_fRise(const tdstHudFade& st)
 float fn_fFall(const tdstHudFade& st)
 {
     if (st.lClock >= st.lEnd) return 0.0f;
-    if (st.lFadeOut <= 0 || st.lClock < st.lEnd - st.lFadeOut) return st.fMaxAlpha;
-    return st.fMaxAlpha * float(st.lEnd - st.lClock) / float(st.lFadeOut);
+    if (st.lFadeOut <= 0 || st.lClock < fn_lAddTime(st.lEnd, -int64_t(st.lFadeOut))) return st.fMaxAlpha;
+    return st.fMaxAlpha * float(int64_t(st.lEnd) - st.lClock) / float(st.lFadeOut);
 }
 
 void fn_vUpdateFade(tdstHudFade& st, int32_t lDelta)
 {
+    const int32_t lRisen = fn_lAddTime(st.lDelay, st.lFadeIn);
     switch (st.lState) {
     case 0:
-        st.lClock += lDelta;
+        st.lClock = fn_lAddTime(st.lClock, lDelta);
         st.fAlpha = fn_fRise(st);
-        if (st.lClock >= st.lDelay + st.lFadeIn) st.lClock = st.lDelay + st.lFadeIn;
+        if (st.lClock >= lRisen) st.lClock = lRisen;
         break;
     case 1:
-        st.lClock += lDelta;
-        st.fAlpha = st.lClock < st.lDelay + st.lFadeIn ? fn_fRise(st) : fn_fFall(st);
+        st.lClock = fn_lAddTime(st.lClock, lDelta);
+        st.fAlpha = st.lClock < lRisen ? fn_fRise(st) : fn_fFall(st);
         break;
     case 2: st.fAlpha = st.fMaxAlpha; break;
     case 3:
-        st.lClock += lDelta;
+        st.lClock = fn_lAddTime(st.lClock, lDelta);
         st.fAlpha = fn_fFall(st);
         break;
     default: return;
@@ -149,7 +169,7 @@ void fn_vLayoutHudFrame(int32_t lFrame, int32_t lView, float fScaleX, float fSca
     if (st.bRightIsWidth) {
         const double dWidth = st.stRight.lKind == 1 ? double(fScaleX) * st.stRight.fValue
                                                     : double(fScaleX) * fn_lRound(double(stV.lWidth) * st.stRight.fValue);
-        st.stRight.lValue = st.stLeft.lValue + int32_t(dWidth) - 1;
+        st.stRight.lValue = st.stLeft.lValue + fn_lToScreen(dWidth) - 1;
     } else {
         st.stRight.lValue = fn_lResolve(st.stRight, stV.lLeft, stV.lRight, stV.lWidth);
     }
@@ -157,7 +177,7 @@ void fn_vLayoutHudFrame(int32_t lFrame, int32_t lView, float fScaleX, float fSca
         const double dHeight = st.stBottom.lKind == 1
                                    ? double(fScaleY) * st.stBottom.fValue
                                    : double(fScaleY) * fn_lRound(double(stV.lHeight) * st.stBottom.fValue);
-        st.stBottom.lValue = st.stTop.lValue + int32_t(dHeight) - 1;
+        st.stBottom.lValue = st.stTop.lValue + fn_lToScreen(dHeight) - 1;
     } else {
         st.stBottom.lValue = fn_lResolve(st.stBottom, stV.lTop, stV.lBottom, stV.lHeight);
     }
@@ -180,7 +200,7 @@ void fn_vResolveHudText(int32_t lText, int32_t lView)
     }
     auto Resolve = [](const tdstHudCoord& st, int32_t lLow, int32_t lHigh, int32_t lSize) {
         const int32_t lBase = st.lRef < -1 ? 0 : st.lRef == -1 ? lHigh : lLow;
-        return lBase + (st.lKind == 1 ? int32_t(st.fValue) : fn_lRound(double(lSize) * st.fValue));
+        return lBase + (st.lKind == 1 ? fn_lToScreen(st.fValue) : fn_lRound(double(lSize) * st.fValue));
     };
     p_st->stX.lValue =
         Resolve(p_st->stX, p_stFrame->stLeft.lValue, p_stFrame->stRight.lValue, p_stFrame->lWidth);
@@ -239,17 +259,19 @@ int32_t fn_vSetHudFadeState(int32_t lFade, int32_t lView, int32_t lState)
     if (!p_st || lState < 0 || lState > 3) return -1;
     tdstHudFade& st = *p_st;
     if (lState == 3) {
-        const int32_t lInEnd = st.lDelay + st.lFadeIn;
+        const int32_t lInEnd = fn_lAddTime(st.lDelay, st.lFadeIn);
+        const int32_t lOutStart = fn_lAddTime(st.lEnd, -int64_t(st.lFadeOut));
         if (st.lClock < st.lDelay) {
             st.lClock = st.lEnd;
         } else if (st.lClock < lInEnd && st.lFadeIn > 0) {
-            const double dDone = double(st.lClock - st.lDelay) / st.lFadeIn;
-            st.lClock = st.lEnd - int32_t(dDone * st.lFadeOut);
-        } else if (st.lClock < st.lEnd - st.lFadeOut) {
-            st.lClock = st.lEnd - st.lFadeOut;
+            // Done in [0, 1) of the fade-in: the same share of the fade-out is left.
+            const double dDone = double(int64_t(st.lClock) - st.lDelay) / st.lFadeIn;
+            st.lClock = fn_lAddTime(st.lEnd, -int64_t(dDone * st.lFadeOut));
+        } else if (st.lClock < lOutStart) {
+            st.lClock = lOutStart;
         }
     } else {
-        st.lClock = lState == 2 ? st.lDelay + st.lFadeIn : 0;
+        st.lClock = lState == 2 ? fn_lAddTime(st.lDelay, st.lFadeIn) : 0;
         st.fAlpha = 0.0f;
     }
     st.lState = lState;

@@ -82,6 +82,9 @@ bool fn_bSplitWords(const char* szText, std::vector<std::string>& a_szWords)
         std::string szWord;
         if (*p == '"') {
             const char* q = std::strchr(p + 1, '"');
+            // Quotes inside a bare word fool the count above: a quote that
+            // opens a word and never closes refuses the line.
+            if (!q) return false;
             szWord.assign(p + 1, q);
             p = q + 1;
         } else {

@@ -2,6 +2,7 @@
 #include "blockfile.h"
 #include "dataconst.h"
 #include "datamem.h"
+#include "datafile.h"
 #include "datapath.h"
 #include "fatal.h"
 #include <algorithm>
@@ -15,16 +16,11 @@ bool g_bZbdfHeaderBlock = false;
 
 namespace {
 
-// The handle's I/O: whole transfers or failure.
+// The handle's reads: whole transfers or failure.
 bool fn_bZbdfRead(HANDLE hFile, void* p_vData, uint32_t ulCount)
 {
     DWORD ulDone = 0;
     return ReadFile(hFile, p_vData, ulCount, &ulDone, nullptr) && ulDone == ulCount;
-}
-bool fn_bZbdfWrite(HANDLE hFile, const void* p_vData, uint32_t ulCount)
-{
-    DWORD ulDone = 0;
-    return WriteFile(hFile, p_vData, ulCount, &ulDone, nullptr) && ulDone == ulCount;
 }
 bool fn_bZbdfSeek(HANDLE hFile, int64_t llOffset, DWORD ulMethod)
 {
@@ -33,7 +29,7 @@ bool fn_bZbdfSeek(HANDLE hFile, int64_t llOffset, DWORD ulMethod)
     DWORD ulLow = SetFilePointer(hFile, LONG(uint32_t(llOffset)), &lHigh, ulMethod);
     return !(ulLow == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 }
-constexpr DWORD k_ulSeekSet = FILE_BEGIN, k_ulSeekCurrent = FILE_CURRENT, k_ulSeekEnd = FILE_END;
+constexpr DWORD k_ulSeekSet = FILE_BEGIN;
 
 uint32_t fn_ulHeaderBytes(uint32_t ulEntryCount) { return 4 * ulEntryCount + 8; }
 
@@ -76,10 +72,20 @@ void ZBDF_fn_vWriteBlock(ZBDF* p_stFile)
         fn_vPutU32(p_uc, 4 * j, ulStored);
     }
     fn_vPutU32(p_uc, 4 * ulPayload, ulSum);
-    if (!fn_bZbdfWrite(p_stFile->hFile, p_uc, p_stFile->ulBlockSize))
-        fn_vLocalizedFatalError("BINARY", "WRITBUF", p_stFile->szPath);
+    p_stFile->szImage.append(reinterpret_cast<const char*>(p_uc), p_stFile->ulBlockSize);
     p_stFile->llBlockStart += p_stFile->ulBlockSize;
     fn_vStartBlock(p_stFile);
+}
+
+// Damage met while reading: fatal, or for a tolerant file remembered, the
+// block emptied so what follows reads zeros.
+void fn_vDamaged(ZBDF* p_stFile, const char* szKey)
+{
+    if (!p_stFile->bTolerant) fn_vLocalizedFatalError("BINARY", szKey, p_stFile->szPath);
+    p_stFile->bFailed = true;
+    std::memset(p_stFile->Buffer, 0, p_stFile->ulBlockSize);
+    p_stFile->p_ucCursor = p_stFile->Buffer;
+    p_stFile->ulBytesLeft = p_stFile->ulBlockSize - 4;
 }
 
 // Reads the block at the handle's position (file offset llStart).
@@ -88,7 +94,8 @@ void ZBDF_fn_vReadBlock(ZBDF* p_stFile, int64_t llStart)
     uint8_t* p_uc = p_stFile->Buffer;
     if (!fn_bZbdfRead(p_stFile->hFile, p_uc, p_stFile->ulBlockSize)) {
         p_stFile->llBlockStart = -1;
-        fn_vLocalizedFatalError("BINARY", "READBUF", p_stFile->szPath);
+        fn_vDamaged(p_stFile, "READBUF");
+        return;
     }
     p_stFile->llBlockStart = llStart;
     g_bZbdfHeaderBlock = llStart == 0;
@@ -97,8 +104,10 @@ void ZBDF_fn_vReadBlock(ZBDF* p_stFile, int64_t llStart)
     if (g_bZbdfHeaderBlock) {
         // The entry count decides where the header ends: check it first.
         const uint32_t ulCount = fn_ulGetU32(p_uc, 4) ^ p_stFile->ulKey;
-        if (ulCount < 1 || !fn_bHeaderFits(ulCount, p_stFile->ulBlockSize))
-            fn_vLocalizedFatalError("BINARY", "READBUF", p_stFile->szPath);
+        if (ulCount < 1 || !fn_bHeaderFits(ulCount, p_stFile->ulBlockSize)) {
+            fn_vDamaged(p_stFile, "READBUF");
+            return;
+        }
         ulHeaderWords = ulCount + 2;
     }
     uint32_t ulSum = 0;
@@ -114,7 +123,10 @@ void ZBDF_fn_vReadBlock(ZBDF* p_stFile, int64_t llStart)
         g_ulZbdfChainWord = ulStored;
         fn_vPutU32(p_uc, 4 * j, ulWord);
     }
-    if (ulSum != fn_ulGetU32(p_uc, 4 * ulPayload)) fn_vLocalizedFatalError("BINARY", "CHEKSUM", p_stFile->szPath);
+    if (ulSum != fn_ulGetU32(p_uc, 4 * ulPayload)) {
+        fn_vDamaged(p_stFile, "CHEKSUM");
+        return;
+    }
     fn_vStartBlock(p_stFile);
 }
 
@@ -122,7 +134,13 @@ void ZBDF_fn_vReadBlock(ZBDF* p_stFile, int64_t llStart)
 void fn_vReadThrough(uint8_t* p_ucOut, long lCount, ZBDF* p_stFile)
 {
     while (lCount > 0) {
+        if (p_stFile->bFailed) {
+            // A damaged tolerant file: zeros, never stale bytes of the last block.
+            if (p_ucOut) std::memset(p_ucOut, 0, size_t(lCount));
+            return;
+        }
         if (p_stFile->ulBytesLeft == 0) ZBDF_fn_vReadBlock(p_stFile, p_stFile->llBlockStart + p_stFile->ulBlockSize);
+        if (p_stFile->bFailed) continue;
         const uint32_t ulTake = uint32_t(std::min<long>(lCount, long(p_stFile->ulBytesLeft)));
         if (p_ucOut) {
             std::memcpy(p_ucOut, p_stFile->p_ucCursor, ulTake);
@@ -185,8 +203,9 @@ bool ZBDF_fn_bCreate(const char* szPath, long lEntryCount, uint32_t ulKey, uint3
     fn_vResetZbdf(p_stFile, szPath, ulKey, ulBlockSize);
     const uint32_t ulCount = lEntryCount < 1 ? 1u : uint32_t(std::min<long>(lEntryCount, 0x3FFFFFFF));
     if (!fn_bHeaderFits(ulCount, ulBlockSize)) return false;
-    p_stFile->hFile = fn_hOpenFileByKind(szPath, GENERIC_WRITE, CREATE_ALWAYS, FILE_FLAG_RANDOM_ACCESS, lPathType);
-    if (p_stFile->hFile == INVALID_HANDLE_VALUE) return false;
+    // The file is put in place whole at close; its path is resolved now.
+    fn_vBuildDataFilePath(szPath, p_stFile->szPath, sizeof p_stFile->szPath, lPathType);
+    if (!p_stFile->szPath[0]) return false;
     p_stFile->ulEntryCount = ulCount;
     p_stFile->ucWrite = 1;
     p_stFile->Buffer = fn_p_ucZbdfAlloc(ulBlockSize);
@@ -202,14 +221,19 @@ bool ZBDF_fn_bCreate(const char* szPath, long lEntryCount, uint32_t ulKey, uint3
     return true;
 }
 
-bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile)
+namespace {
+
+bool fn_bOpenZbdf(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, bool bTolerant,
+                  ZBDF* p_stFile)
 {
     fn_vResetZbdf(p_stFile, szPath, ulKey, ulBlockSize);
+    p_stFile->bTolerant = bTolerant;
     if (!fn_bHeaderFits(1, ulBlockSize)) return false;
     p_stFile->hFile = fn_hOpenFileByKind(szPath, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, lPathType);
     if (p_stFile->hFile == INVALID_HANDLE_VALUE) return false;
     p_stFile->Buffer = fn_p_ucZbdfAlloc(ulBlockSize);
     ZBDF_fn_vReadBlock(p_stFile, 0);
+    if (p_stFile->bFailed) return false;
     uint8_t a_ucWords[8];
     ZBDF_fn_vRead(a_ucWords, 8, p_stFile);
     p_stFile->ulHeader = fn_ulGetU32(a_ucWords, 0) ^ ulKey;
@@ -220,6 +244,31 @@ bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, lon
         p_stFile->p_ulEntries[i] = fn_ulGetU32(a_ucWords, 0);
     }
     return true;
+}
+
+} // namespace
+
+bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile)
+{
+    return fn_bOpenZbdf(szPath, ulKey, ulBlockSize, lPathType, false, p_stFile);
+}
+
+bool ZBDF_fn_bTryOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile)
+{
+    if (fn_bOpenZbdf(szPath, ulKey, ulBlockSize, lPathType, true, p_stFile) && !p_stFile->bFailed) return true;
+    fn_vReleaseZbdf(p_stFile);
+    p_stFile->bFailed = true;
+    return false;
+}
+
+bool ZBDF_fn_bTryRead(void* p_vDestination, long lCount, ZBDF* p_stFile)
+{
+    if (!p_stFile->bTolerant || !p_stFile->Buffer) {
+        if (p_vDestination && lCount > 0) std::memset(p_vDestination, 0, size_t(lCount));
+        return false;
+    }
+    fn_vReadThrough(static_cast<uint8_t*>(p_vDestination), lCount, p_stFile);
+    return !p_stFile->bFailed;
 }
 
 void ZBDF_fn_vWrite(const void* p_vSource, long lCount, ZBDF* p_stFile)
@@ -245,27 +294,18 @@ void ZBDF_fn_vSkip(long lCount, ZBDF* p_stFile) { fn_vReadThrough(nullptr, lCoun
 
 void ZBDF_fn_vClose(ZBDF* p_stFile)
 {
-    if (p_stFile->hFile == INVALID_HANDLE_VALUE || !p_stFile->hFile) {
-        fn_vReleaseZbdf(p_stFile);
-        return;
-    }
-    if (p_stFile->ucWrite) {
+    if (p_stFile->ucWrite && p_stFile->Buffer) {
         if (p_stFile->p_ucCursor != p_stFile->Buffer) ZBDF_fn_vWriteBlock(p_stFile);
         // Header words are only XOR-ed, outside the chain and the checksum,
         // so rewriting them keeps block 0 valid.
         const uint32_t ulCount = p_stFile->ulEntryCount;
         p_stFile->ulHeader = uint32_t(p_stFile->llBlockStart) ^ p_stFile->ulKey;
         p_stFile->p_ulEntries[0] = fn_ulHeaderBytes(ulCount) ^ p_stFile->ulKey;
-        ByteWriter stEntries;
-        for (uint32_t i = 0; i < ulCount; ++i) stEntries.u32(p_stFile->p_ulEntries[i]);
-        uint8_t a_ucHeader[4];
-        fn_vPutU32(a_ucHeader, 0, p_stFile->ulHeader);
-        if (!fn_bZbdfSeek(p_stFile->hFile, 0, k_ulSeekSet)) fn_vLocalizedFatalError("BINARY", "SEEK", p_stFile->szPath);
-        if (!fn_bZbdfWrite(p_stFile->hFile, a_ucHeader, 4)) fn_vLocalizedFatalError("BINARY", "WHEAD", p_stFile->szPath);
-        if (!fn_bZbdfSeek(p_stFile->hFile, 4, k_ulSeekCurrent)) fn_vLocalizedFatalError("BINARY", "SEEK", p_stFile->szPath);
-        if (!fn_bZbdfWrite(p_stFile->hFile, stEntries.buffer().data(), 4 * ulCount))
-            fn_vLocalizedFatalError("BINARY", "WHEAD", p_stFile->szPath);
-        if (!fn_bZbdfSeek(p_stFile->hFile, 0, k_ulSeekEnd)) fn_vLocalizedFatalError("BINARY", "SEEK", p_stFile->szPath);
+        auto* p_ucImage = reinterpret_cast<uint8_t*>(p_stFile->szImage.data());
+        fn_vPutU32(p_ucImage, 0, p_stFile->ulHeader);
+        for (uint32_t i = 0; i < ulCount; ++i) fn_vPutU32(p_ucImage, 8 + 4 * i, p_stFile->p_ulEntries[i]);
+        p_stFile->bFailed = !fn_bReplaceGameFile(p_stFile->szPath, p_stFile->szImage.data(), p_stFile->szImage.size());
+        p_stFile->szImage = std::string();
     }
     fn_vReleaseZbdf(p_stFile);
 }
@@ -287,11 +327,14 @@ long ZBDF_fn_lSeekEntry(long lEntry, ZBDF* p_stFile)
     const int64_t llStart = int64_t(ulOffset) - ulInBlock;
     // Never marked, or not a payload byte of the file: nothing to seek to.
     const uint32_t ulFileSize = p_stFile->ulHeader ^ p_stFile->ulKey;
-    if (ulInBlock >= p_stFile->ulBlockSize - 4 || uint64_t(llStart) + p_stFile->ulBlockSize > ulFileSize)
-        fn_vLocalizedFatalError("BINARY", "SEEK", p_stFile->szPath);
+    if (ulInBlock >= p_stFile->ulBlockSize - 4 || uint64_t(llStart) + p_stFile->ulBlockSize > ulFileSize ||
+        (llStart != p_stFile->llBlockStart && !fn_bZbdfSeek(p_stFile->hFile, llStart, k_ulSeekSet))) {
+        fn_vDamaged(p_stFile, "SEEK");
+        return -1;
+    }
     if (llStart != p_stFile->llBlockStart) {
-        if (!fn_bZbdfSeek(p_stFile->hFile, llStart, k_ulSeekSet)) fn_vLocalizedFatalError("BINARY", "SEEK", p_stFile->szPath);
         ZBDF_fn_vReadBlock(p_stFile, llStart);
+        if (p_stFile->bFailed) return -1;
     }
     p_stFile->p_ucCursor = p_stFile->Buffer + ulInBlock;
     p_stFile->ulBytesLeft = p_stFile->ulBlockSize - ulInBlock - 4;

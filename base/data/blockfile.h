@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include "win32_types.h"
 
 struct ZBDF {
@@ -20,6 +21,9 @@ struct ZBDF {
     uint32_t ulBytesLeft;
     uint8_t* p_ucCursor;
     int64_t llBlockStart;       // file offset of the block in Buffer, -1 for none
+    std::string szImage;        // the file being written, put in place whole at close
+    bool bTolerant;             // opened by ZBDF_fn_bTryOpen: damage is refused, never fatal
+    bool bFailed;               // a tolerant read met damage, or a written file could not be put in place
 };
 
 extern uint32_t g_ulZbdfChainWord;
@@ -28,8 +32,17 @@ extern bool g_bZbdfHeaderBlock;
 bool ZBDF_fn_bCreate(const char* szPath, long lEntryCount, uint32_t ulKey, uint32_t ulBlockSize, long lPathType,
                      ZBDF* p_stFile);
 bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile);
+// The same open for a file the player can damage (a savegame): a short file,
+// a bad checksum or a bad header is refused (false, everything released)
+// instead of ending the game.
+bool ZBDF_fn_bTryOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile);
+// Reads of a file opened by ZBDF_fn_bTryOpen: false, and zeros delivered,
+// once the file showed damage.
+bool ZBDF_fn_bTryRead(void* p_vDestination, long lCount, ZBDF* p_stFile);
 void ZBDF_fn_vWrite(const void* p_vSource, long lCount, ZBDF* p_stFile);
 void ZBDF_fn_vRead(void* p_vDestination, long lCount, ZBDF* p_stFile);
+// A file being written is put in place only here, whole (fn_bReplaceGameFile);
+// bFailed tells afterwards whether it was.
 void ZBDF_fn_vClose(ZBDF* p_stFile);
 void ZBDF_fn_vMarkEntry(ZBDF* p_stFile);
 // Positions the reader at a marked entry; returns its offset, -1 for an

@@ -6,6 +6,7 @@
 #include "fatal.h"
 #include "win32_file.h"
 #include "win32_module.h"
+#include "paths.h"
 #include <algorithm>
 #include <byteio.h>
 #include <cstring>
@@ -45,6 +46,8 @@ uint8_t g_a_ucScrambleTableB[1024];
 namespace {
 
 constexpr size_t k_ulArchiveEntrySize = 12;
+// A failed save was shown to the player and no save has succeeded since.
+bool s_bWriteFailureShown = false;
 
 FILE* fn_p_stOpenGameFile(const std::string& szWindowsPath, const char* szMode)
 {
@@ -86,13 +89,15 @@ bool fn_bStartReading(FILE* p_stStream, uint32_t ulKey)
     return true;
 }
 
+// The bytes gather in memory and replace the old file whole at close, so
+// nothing ever truncates a player's file before the new one is written.
 bool fn_bStartWriting(const std::string& szPath, uint32_t ulKey)
 {
     if (!fn_bEnsureBuffer()) return false;
-    FILE* p_stStream = fn_p_stOpenGameFile(szPath, "wb");
-    if (!p_stStream) return false;
     std::memset(g_stDataFile.p_ucBuffer, 0, k_lDataBufferSize);
-    g_stDataFile.p_stStream = p_stStream;
+    g_stDataFile.p_stStream = nullptr;
+    g_stDataFile.szWritePath = szPath;
+    g_stDataFile.szWritten.clear();
     g_stDataFile.p_ucCursor = g_stDataFile.p_ucBuffer;
     g_stDataFile.p_ucEnd = g_stDataFile.p_ucBuffer;
     g_stDataFile.ulKey = ulKey;
@@ -347,9 +352,8 @@ long fn_lFlushDataFile()
     if (g_stDataFile.ucMode != 1) return 0;
     long lCount = long(g_stDataFile.p_ucCursor - g_stDataFile.p_ucBuffer);
     fn_vScrambleDataBuffer(g_stDataFile.p_ucBuffer, lCount, g_stDataFile.ulKey);
-    size_t ulWritten = std::fwrite(g_stDataFile.p_ucBuffer, 1, size_t(lCount), g_stDataFile.p_stStream);
-    if (ulWritten != size_t(lCount)) g_stDataFile.bWriteFailed = true;
-    return long(ulWritten);
+    g_stDataFile.szWritten.append(reinterpret_cast<const char*>(g_stDataFile.p_ucBuffer), size_t(lCount));
+    return lCount;
 }
 
 long fn_lWriteDataFile(const void* p_vSource, long lCount)
@@ -392,14 +396,41 @@ bool fn_bWriteDataString(const char* szText)
 
 void fn_vCloseDataFile()
 {
+    if (g_stDataFile.ucMode == 1) {
+        if (!g_stDataFile.bWriteFailed) {
+            fn_lFlushDataFile();
+            g_stDataFile.bWriteFailed = !fn_bReplaceGameFile(
+                g_stDataFile.szWritePath.c_str(), g_stDataFile.szWritten.data(), g_stDataFile.szWritten.size());
+        }
+        g_stDataFile.szWritePath.clear();
+        g_stDataFile.szWritten = std::string();
+        g_stDataFile.ucMode = 0;
+        return;
+    }
     if (g_stDataFile.ucMode == 0 || !g_stDataFile.p_stStream) {
         g_stDataFile.ucMode = 0;
         return;
     }
-    if (g_stDataFile.ucMode == 1 && !g_stDataFile.bWriteFailed) fn_lFlushDataFile();
-    if (std::fclose(g_stDataFile.p_stStream) != 0 && g_stDataFile.ucMode == 1) g_stDataFile.bWriteFailed = true;
+    std::fclose(g_stDataFile.p_stStream);
     g_stDataFile.p_stStream = nullptr;
     g_stDataFile.ucMode = 0;
+}
+
+bool fn_bReplaceGameFile(const char* szWindowsPath, const void* p_vData, size_t ulSize)
+{
+    std::string szHost;
+    bool bOk = szWindowsPath && w32::fn_bMapPath(szWindowsPath, szHost);
+    bOk = bOk && w32::fn_bReplaceFileContent(szHost, std::string(static_cast<const char*>(p_vData), ulSize));
+    if (bOk) {
+        s_bWriteFailureShown = false;
+        return true;
+    }
+    // One box for a full disk, not one per file the game tried to save.
+    if (!s_bWriteFailureShown) {
+        s_bWriteFailureShown = true;
+        fn_vLocalizedErrorBox("BINARY", "WRITBUF", szWindowsPath ? szWindowsPath : "");
+    }
+    return false;
 }
 
 bool fn_bCreateDirectoryPath(const char* szPath)
@@ -423,6 +454,7 @@ bool fn_bCreateDirectoryPath(const char* szPath)
 void fn_vClearDataFile()
 {
     fn_vCloseDataFile();
+    s_bWriteFailureShown = false;
     fn_vDataFree(g_stDataFile.p_ucBuffer);
     fn_vDataFree(g_stDataFile.p_stArchive);
     g_stDataFile = {};

@@ -30,7 +30,9 @@ struct tdstDataFileState {
     int32_t lArchiveCount;
     int32_t lArchiveCapacity;
     tdstDataArchiveEntry* p_stArchive;
-    bool bWriteFailed;                  // a flush could not write all its bytes
+    bool bWriteFailed;                  // the file being written could not be put in place
+    std::string szWritePath;            // the file being written
+    std::string szWritten;              // its scrambled bytes, put in place whole at close
 };
 extern tdstDataFileState g_stDataFile;
 
@@ -68,11 +70,19 @@ bool fn_bReadDataString(char* szDestination, long lSize);
 // The count taken, 0 when nothing is open for writing or a write failed.
 long fn_lWriteDataFile(const void* p_vSource, long lCount);
 bool fn_bWriteDataString(const char* szText);
+// A file being written is put in place only here, whole (fn_bReplaceGameFile);
+// bWriteFailed tells afterwards whether it was.
 void fn_vCloseDataFile();
 
 // The stored form of a string: 32-bit length, then the characters with
 // those at odd positions lowered by 128.
 std::string fn_szEncodeDataString(const char* szText);
+
+// Puts a whole file in place of the one at szWindowsPath: a new file beside
+// it, flushed to disk and renamed over it, so a full disk, a read-only
+// folder or a crash leaves the old file whole. A failure is shown to the
+// player in the error dictionary's words, once until a write succeeds again.
+bool fn_bReplaceGameFile(const char* szWindowsPath, const void* p_vData, size_t ulSize);
 
 // True when the folder exists or was made (with its missing parents).
 bool fn_bCreateDirectoryPath(const char* szPath);

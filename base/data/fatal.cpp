@@ -61,20 +61,45 @@ void fn_vFatalErrorText(const char* szSection, const char* szKey, const char* sz
     fn_vLocalizedFatalError(szSection, szKey, szDetail ? szDetail : "");
 }
 
-void fn_vLocalizedFatalErrorArgs(const char* szArgTypes, const char* szSection, const char* szKey, ...)
-{
+namespace {
+
+// The error dictionary's (section, key) text formatted with the arguments,
+// and the caption the dictionary gives fatal errors; empty without one.
+struct tdstErrorText {
     char szText[128] = "";
     char szCaption[64] = "";
     bool bWide = false;
-    if (s_pfnFatalTextSource) {
-        va_list stArgs;
-        va_start(stArgs, szKey);
-        s_pfnFatalTextSource(szArgTypes, szSection, szKey, &stArgs, szText, sizeof szText, szCaption,
-                             sizeof szCaption, &bWide);
-        va_end(stArgs);
-    }
-    fn_vShowGameBox(szText, szCaption, E_BOX_ERROR, bWide);
+};
+tdstErrorText fn_stErrorText(const char* szArgTypes, const char* szSection, const char* szKey, va_list* p_stArgs)
+{
+    tdstErrorText st;
+    if (s_pfnFatalTextSource)
+        s_pfnFatalTextSource(szArgTypes, szSection, szKey, p_stArgs, st.szText, sizeof st.szText, st.szCaption,
+                             sizeof st.szCaption, &st.bWide);
+    return st;
+}
+
+} // namespace
+
+void fn_vLocalizedFatalErrorArgs(const char* szArgTypes, const char* szSection, const char* szKey, ...)
+{
+    va_list stArgs;
+    va_start(stArgs, szKey);
+    const tdstErrorText st = fn_stErrorText(szArgTypes, szSection, szKey, &stArgs);
+    va_end(stArgs);
+    fn_vShowGameBox(st.szText, st.szCaption, E_BOX_ERROR, st.bWide);
     fn_vEndAfterFatalBox();
+}
+
+void fn_vLocalizedErrorBoxArgs(const char* szArgTypes, const char* szSection, const char* szKey, ...)
+{
+    va_list stArgs;
+    va_start(stArgs, szKey);
+    const tdstErrorText st = fn_stErrorText(szArgTypes, szSection, szKey, &stArgs);
+    va_end(stArgs);
+    // Not the fatal caption: the game goes on after this box.
+    const tdstErrorText stCaption = fn_stErrorText("", "ERROR", "FATAL", nullptr);
+    fn_vShowGameBox(st.szText, stCaption.szText, E_BOX_ERROR, st.bWide);
 }
 
 const char* fn_p_vDebugTrace(const char* szText) { return szText; }

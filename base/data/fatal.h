@@ -26,6 +26,17 @@ template <typename... Args>
     fn_vLocalizedFatalErrorArgs(a_cTypes, szSection, szKey, args...);
 }
 
+// The same text in a box the game goes on after, captioned with the error
+// dictionary's ERROR/FATAL text (the game's name): for what the player must
+// know but the game can live with, such as a save that could not be written.
+void fn_vLocalizedErrorBoxArgs(const char* szArgTypes, const char* szSection, const char* szKey, ...);
+template <typename... Args>
+void fn_vLocalizedErrorBox(const char* szSection, const char* szKey, Args... args)
+{
+    static constexpr char a_cTypes[] = {fn_cDicArgType<Args>()..., '\0'};
+    fn_vLocalizedErrorBoxArgs(a_cTypes, szSection, szKey, args...);
+}
+
 // Fills the text and caption of a localised fatal error and says whether the
 // box shows them as wide text. The dictionary installs it when the error
 // dictionary loads; until then the box is empty, as an empty dictionary

@@ -439,6 +439,16 @@ bool w32::fn_bReplaceFileContent(const std::string& szHostPath, const std::strin
     if (!bOk) {
         unlink(szTemp.c_str());
         errno = iErr;
+        return false;
     }
-    return bOk;
+    // The rename itself lives in the folder: until the folder is on disk a
+    // power cut may bring back the old name or none.
+    const size_t ulSlash = szTarget.rfind('/');
+    const std::string szFolder = ulSlash == std::string::npos ? "." : ulSlash == 0 ? "/" : szTarget.substr(0, ulSlash);
+    const int iDir = ::open(szFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iDir >= 0) {
+        fsync(iDir);
+        ::close(iDir);
+    }
+    return true;
 }

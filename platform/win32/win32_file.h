@@ -172,9 +172,11 @@ bool fn_bResolveProfilePath(const char* szFileName, std::string& szHostPath);
 // The registry's file in the machine folder.
 std::string fn_szGetRegistryPath();
 
-// Replaces a file's content through a new file renamed over it, so a crash
-// leaves the old content or the new, never a part; a link is followed and
-// the old file's permissions kept. false with errno set on failure.
+// Replaces a file's content through a new file beside it, flushed to disk
+// and renamed over it, the folder flushed after: a crash or a full disk
+// leaves the old content or the new, never a part. A link is followed and
+// the old file's permissions kept. false with errno set on failure, the old
+// file untouched. Every file the game rewrites goes through here.
 bool fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent);
 
 // The attributes Windows would give a file of this host mode.

@@ -38,7 +38,7 @@ const std::vector<std::string> k_a_szGameRooms = {
     "core",
 };
 const std::vector<std::string> k_a_szAboveTheGame = {
-    "tools bench tests",
+    "tools bench tests fuzz",
 };
 
 tdstLayerTable fn_a_a_szTreeTable()

@@ -3,6 +3,7 @@
 #include "records_fixture.h"
 
 #include "blockfile.h"
+#include <fstream>
 
 namespace {
 
@@ -190,4 +191,23 @@ TEST_F(RecordsTest, SavegameRoundTripAndMissingFileLeavesTheBlock)
     g_stChampionship.ucCurrentRace = 9;
     EXPECT_FALSE(fn_bLoadChampionship(nullptr));
     EXPECT_EQ(g_stChampionship.ucCurrentRace, 9);
+}
+
+TEST_F(RecordsTest, DamagedSavegameIsRefusedAndTheGameGoesOn)
+{
+    g_stChampionship.ucCurrentRace = 4;
+    ASSERT_TRUE(fn_bSaveChampionship(nullptr));
+    const std::string szWhole = fn_szReadWholeFile("DataBin/savegame1.sav");
+    std::vector<std::string> a_szCases = {std::string("\x01\x02\x03\x04", 4)};
+    for (size_t n = 0; n < szWhole.size(); n += 1001) a_szCases.push_back(szWhole.substr(0, n));
+    std::string szSum = szWhole;
+    szSum[8012 + 100] ^= 0x20;                          // a payload word of block 1
+    a_szCases.push_back(szSum);
+    for (const std::string& szBytes : a_szCases) {
+        SCOPED_TRACE(std::to_string(szBytes.size()) + " bytes");
+        std::ofstream("DataBin/savegame1.sav", std::ios::binary | std::ios::trunc) << szBytes;
+        g_stChampionship.ucCurrentRace = 6;
+        EXPECT_FALSE(fn_bLoadChampionship(nullptr));
+        EXPECT_EQ(g_stChampionship.ucCurrentRace, 6) << "the championship in play is kept";
+    }
 }

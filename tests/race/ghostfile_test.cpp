@@ -235,7 +235,7 @@ TEST_F(RecordsTest, ListingKeepsFiveFastestPerListAndDeletesTheRest)
         EXPECT_FALSE(std::filesystem::exists("Databin/Tracks/holly/g" + std::to_string(i) + ".gst")) << i;
     for (int i = 2; i < 7; ++i)
         EXPECT_TRUE(std::filesystem::exists("Databin/Tracks/holly/g" + std::to_string(i) + ".gst")) << i;
-    EXPECT_FALSE(std::filesystem::exists("Databin/Tracks/holly/junk.gst"));
+    EXPECT_TRUE(std::filesystem::exists("Databin/Tracks/holly/junk.gst")) << "not a ghost, yet not ours to delete";
     auto Entry = [&](size_t ulList, int i) {
         return reinterpret_cast<const tdstGhostListEntry*>(a_ucRecord.data() + ulList + size_t(i) * 523);
     };
@@ -299,4 +299,43 @@ TEST_F(RecordsTest, MenuTrackRecordHoldsTheListsAndTheChoiceNamesItsFile)
     }
     fn_vChooseMenuGhost(nullptr, 0, false);
     EXPECT_STREQ(g_szChosenGhostFile, "");
+}
+
+TEST_F(RecordsTest, EveryPrefixOfAGhostIsRefusedOnLoadAndKeptByTheListing)
+{
+    fn_vRecordOneLap(400);
+    fn_vSaveGhost("whole.gst", nullptr);
+    const std::string szWhole = fn_szReadWholeFile("Databin/Tracks/holly/whole.gst");
+    std::filesystem::remove("Databin/Tracks/holly/whole.gst");
+    for (size_t n = 0; n < szWhole.size(); n += 301) {
+        SCOPED_TRACE(std::to_string(n) + " bytes");
+        std::ofstream("Databin/Tracks/holly/cut.gst", std::ios::binary | std::ios::trunc) << szWhole.substr(0, n);
+        fn_vLoadGhost("cut.gst");
+        EXPECT_EQ(g_stReplayPlayback.stHeader.lNbSamples, 0) << "an empty ghost instead";
+        std::vector<uint8_t> a_ucRecord(5380);
+        fn_vListGhostFiles(a_ucRecord.data(), 0);
+        ASSERT_EQ(fn_szReadWholeFile("Databin/Tracks/holly/cut.gst"), szWhole.substr(0, n));
+    }
+}
+
+TEST_F(RecordsTest, KeptLapTimesThatDoNotFitAreNoLap)
+{
+    // Lap start and end as a swapped ghost file may hold them.
+    const struct {
+        int32_t lStart, lEnd, lLap;
+    } a_stCases[] = {
+        {10 << 16, 70 << 16, 60 << 16},
+        {INT32_MIN, INT32_MAX, 0},                      // wider than any lap
+        {INT32_MAX, INT32_MIN, 0},
+        {70 << 16, 10 << 16, 0},                        // ends before it starts
+        {-5, INT32_MAX - 5, INT32_MAX},
+    };
+    for (const auto& c : a_stCases) {
+        fn_vRecordOneLap(4);
+        g_stReplayPlayback.a_stCars[0].a_stLaps[0].lStart = c.lStart;
+        g_stReplayPlayback.a_stCars[0].a_stLaps[0].lEnd = c.lEnd;
+        fn_vSaveGhost("odd.gst", nullptr);
+        fn_vLoadGhost("odd.gst");
+        EXPECT_EQ(fn_lKeptGhostLapTime(), c.lLap) << c.lStart << ".." << c.lEnd;
+    }
 }

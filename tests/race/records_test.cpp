@@ -3,6 +3,8 @@
 #include "records_fixture.h"
 
 #include "datafile.h"
+#include "file_size_limit.h"
+#include "shown_boxes.h"
 
 #include <cstddef>
 #include <fstream>
@@ -104,26 +106,89 @@ TEST_F(RecordsTest, RecordsFileHoldsTablesThenResultBlocksByMirrorAndReverse)
     EXPECT_EQ(a_stKind2[1].lValue, 0);
 }
 
-TEST_F(RecordsTest, MissingOrShortRecordsFileGivesEmptyTablesAndReplayWritesNothing)
+TEST_F(RecordsTest, MissingRecordsFileGivesEmptyTablesAndReplayWritesNothing)
 {
     tdstTrack& st = g_a_stTracks.a_stTracks[0];
     std::memset(st.a_ucRecordTables, 0x11, sizeof st.a_ucRecordTables);
     fn_vLoadTrackRecords(&st);
     for (uint8_t uc : st.a_ucRecordTables) ASSERT_EQ(uc, 0);
 
-    fn_vSetDataDirectory("playerdata\\records\\holly\\");
-    std::filesystem::create_directories("playerdata/records/holly");
-    ASSERT_TRUE(fn_bCreateDataFile(k_lKindTrackRecords, k_ulRecordsKey));
-    const uint8_t a_ucSome[100] = {7};
-    fn_lWriteDataFile(a_ucSome, sizeof a_ucSome);
-    fn_vCloseDataFile();
-    fn_vLoadTrackRecords(&st);
-    for (uint8_t uc : st.a_ucRecordTables) ASSERT_EQ(uc, 0);
-
     g_stReplayPlayback.stHeader.ulFlags = REPLAY_FLAG_VALID;
-    std::filesystem::remove_all("playerdata");
     fn_vSaveTrackRecords(&st);
     EXPECT_FALSE(std::filesystem::exists("playerdata/records/holly/records.bin"));
+}
+
+TEST_F(RecordsTest, EveryPrefixOfARecordsFileIsRefusedKeepingTheTablesAndTheBytes)
+{
+    tdstTrack& st = g_a_stTracks.a_stTracks[0];
+    auto* a_stKind0 = reinterpret_cast<tdstRecordEntry*>(st.a_ucRecordTables + fn_lRecordTableOffset(0));
+    fn_bInsertRecordEntry("Ann", 300, a_stKind0, 0);
+    fn_p_stGetResultBlock(&st)->lNbSingle = 3;
+    fn_vSaveTrackRecords(&st);
+    const std::string szWhole = fn_szReadWholeFile("playerdata/records/holly/records.bin");
+    ASSERT_EQ(szWhole.size(), 19792u);
+    for (size_t n = 0; n < szWhole.size(); n += 97) {
+        SCOPED_TRACE(std::to_string(n) + " bytes");
+        std::ofstream("playerdata/records/holly/records.bin", std::ios::binary | std::ios::trunc) << szWhole.substr(0, n);
+        fn_vLoadTrackRecords(&st);
+        ASSERT_EQ(a_stKind0[0].lValue, 300) << "the tables keep what they held";
+        ASSERT_EQ(fn_p_stGetResultBlock(&st)->lNbSingle, 3);
+        ASSERT_EQ(fn_szReadWholeFile("playerdata/records/holly/records.bin.bad"), szWhole.substr(0, n));
+    }
+    // A save after the refusal writes the kept tables, never empty ones.
+    fn_vSaveTrackRecords(&st);
+    std::memset(st.a_ucRecordTables, 0, sizeof st.a_ucRecordTables);
+    fn_vLoadTrackRecords(&st);
+    EXPECT_EQ(a_stKind0[0].lValue, 300);
+}
+
+TEST_F(RecordsTest, SavesCutByAFullDiskLeaveEachPlayerFileAsItWas)
+{
+    tdstTrack& st = g_a_stTracks.a_stTracks[0];
+    tdstPilot& P = g_a_stPilots.a_stPilots[0];
+    auto* a_stKind0 = reinterpret_cast<tdstRecordEntry*>(st.a_ucRecordTables + fn_lRecordTableOffset(0));
+    auto& stImage = *reinterpret_cast<tdstRecordFile*>(P.a_ucRecordImage);
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    fn_vLoadRecordFile(&P);
+    fn_bInsertRecordEntry("Ann", 300, a_stKind0, 0);
+    fn_vSaveTrackRecords(&st);
+    P.lBestLap = 61 << 16;
+    fn_vSaveRecordFile(&P, 0);
+    g_stChampionship.ucCurrentRace = 2;
+    ASSERT_TRUE(fn_bSaveChampionship(nullptr));
+    const char* a_szFiles[] = {"playerdata/records/holly/records.bin", "playerdata/records/holly/Ann.rcd",
+                               "DataBin/savegame1.sav"};
+    std::vector<std::string> a_szOld;
+    for (const char* sz : a_szFiles) a_szOld.push_back(fn_szReadWholeFile(sz));
+
+    ShownBoxes stBoxes;
+    for (rlim_t ulLimit = 0; ulLimit < 20000; ulLimit += 4096) {
+        SCOPED_TRACE("cut at " + std::to_string(ulLimit));
+        fn_bInsertRecordEntry("Bob", 200, a_stKind0, 0);
+        P.lBestLap = 59 << 16;
+        g_stChampionship.ucCurrentRace = 3;
+        bool bSaved;
+        {
+            FileSizeLimit stFull(ulLimit);
+            fn_vSaveTrackRecords(&st);
+            fn_vSaveRecordFile(&P, 0);
+            bSaved = fn_bSaveChampionship(nullptr);
+        }
+        EXPECT_EQ(bSaved, ulLimit >= a_szOld[2].size()) << "the savegame says whether it was saved";
+        EXPECT_EQ(fn_szReadWholeFile(a_szFiles[0]), a_szOld[0]);
+        if (ulLimit < a_szOld[1].size()) EXPECT_EQ(fn_szReadWholeFile(a_szFiles[1]), a_szOld[1]);
+        if (!bSaved) EXPECT_EQ(fn_szReadWholeFile(a_szFiles[2]), a_szOld[2]);
+    }
+    EXPECT_FALSE(stBoxes.boxes().empty()) << "the player was told";
+
+    // records.bin never had room: the old one loads; the small .rcd was
+    // saved once the limit let it through.
+    std::memset(st.a_ucRecordTables, 0, sizeof st.a_ucRecordTables);
+    fn_vLoadTrackRecords(&st);
+    EXPECT_EQ(a_stKind0[0].lValue, 300);
+    std::memset(P.a_ucRecordImage, 0, sizeof P.a_ucRecordImage);
+    fn_vLoadRecordFile(&P);
+    EXPECT_EQ(stImage.lSingleBestLap, 59 << 16);
 }
 
 TEST_F(RecordsTest, SingleRaceResultsKeepTenShortestLaps)

@@ -1,9 +1,11 @@
 // tests/ui/hudelements_test.cpp — views and frame layout, fade timelines on
 // injected frame times, drawing by fade alpha, language columns.
 #include "hud_fixture.h"
+#include "datafile.h"
 #include "datapath.h"
 #include "hudelements.h"
 #include "hudscript.h"
+#include "hudtables.h"
 #include "camera.h"
 #include "hudrace.h"
 #include "timing.h"
@@ -277,3 +279,78 @@ TEST_F(HudElementsTest, RoutinesTheRaceDoesNotCall)
 }
 
 } // namespace
+
+namespace {
+
+// The layout tables of a HUD dressing file as the binary form stores them.
+struct HudTableBytes {
+    std::vector<uint8_t> a_uc;
+    HudTableBytes& S32(int32_t l)
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(&l);
+        a_uc.insert(a_uc.end(), p, p + 4);
+        return *this;
+    }
+    HudTableBytes& F32(float f)
+    {
+        int32_t l;
+        std::memcpy(&l, &f, 4);
+        return S32(l);
+    }
+    HudTableBytes& Name(const char* sz)
+    {
+        const std::string szStored = fn_szEncodeDataString(sz);
+        a_uc.insert(a_uc.end(), szStored.begin(), szStored.end());
+        return *this;
+    }
+    // Value, real, kind (1 pixels, 0 a share of the size), reference edge.
+    HudTableBytes& Coord(float f, int32_t lKind, int32_t lRef) { return S32(0).F32(f).S32(lKind).S32(lRef); }
+};
+
+} // namespace
+
+TEST_F(HudElementsTest, OutOfRangeLayoutValuesOfTheBinaryFormStayOnTheScreensRange)
+{
+    // A swapped dressing file: coordinates of 1e23 and widths of 5e29, in
+    // pixels and as shares of the view.
+    HudTableBytes st;
+    st.S32(0);                                                       // no fade
+    st.S32(2)
+        .Name("Frm_A_B").Coord(1e23f, 1, 1).Coord(-1e23f, 1, -1).Coord(5e29f, 1, 1).Coord(-5e29f, 1, 1).S32(1).S32(1)
+        .Name("Frm_A_C").Coord(1e23f, 0, 1).Coord(0.5f, 0, 1).Coord(5e29f, 0, 1).Coord(5e29f, 0, -1).S32(1).S32(0);
+    ASSERT_TRUE(fn_bWriteDataFileFixture(m_stDir.path(), "hud.bin", 5, st.a_uc));
+    fn_vSetDataDirectory(fn_szDataDirectoryOf(m_stDir.path()).c_str());
+    ASSERT_TRUE(fn_bOpenDataFileByName("hud.bin", 5));
+    EXPECT_EQ(fn_lReadHudFadesBinary(), 0);
+    EXPECT_EQ(fn_lReadHudFramesBinary(), 2);
+    fn_vCloseDataFile();
+    ASSERT_GE(fn_lReadHudElementLine("xstring Xst_A_B -5 +0.5 left Typo010 Hi [nofade] Frm_A_B"), 0);
+    fn_vLayoutHudViews();
+    for (int32_t lFrame = 0; lFrame < 2; ++lFrame) {
+        int32_t l, t, r, b;
+        ASSERT_EQ(fn_vGetHudFrameRect(lFrame, 0, &l, &t, &r, &b), 0);
+        for (int32_t v : {l, t, r, b}) EXPECT_LE(std::abs(int64_t(v)), int64_t(1) << 22) << lFrame;
+        EXPECT_LE(l, r);
+        EXPECT_LE(t, b);
+    }
+    int32_t x, y;
+    fn_vGetHudTextPos(0, 0, &x, &y);
+    EXPECT_LE(std::abs(int64_t(x)), int64_t(1) << 23);
+    EXPECT_LE(std::abs(int64_t(y)), int64_t(1) << 23);
+}
+
+TEST_F(HudElementsTest, FadeTimesNearTheirLimitSaturateInsteadOfWrapping)
+{
+    ASSERT_GE(fn_lReadHudElementLine("fade Fad_T_A 5 0 1 2 1"), 0);
+    // Delay and fade-in of 2^30 each, as the binary form may hold them.
+    for (auto& a_stView : g_stHudFades.a_stView) a_stView[0].lDelay = a_stView[0].lFadeIn = 1 << 30;
+    g_lFrameDelta = 1 << 30;                       // frames as long as the fade's times
+    for (int32_t lState : {0, 1, 2, 3}) {
+        ASSERT_EQ(fn_vSetHudFadeState(0, 0, lState), 0);
+        for (int i = 0; i < 3; ++i) fn_vUpdateHudFades(1);
+        float f = -1.0f;
+        fn_lGetHudFadeAlpha(0, 0, &f);
+        EXPECT_GE(f, 0.0f) << lState;
+        EXPECT_LE(f, 255.0f) << lState;
+    }
+}

@@ -51,6 +51,7 @@ TEST_F(HudScriptTest, ElementLinesTakenOrRefused)
         {"xstring Xst_A_D +0 +0 left Typo010 A [nofade] Frm_None_Here", false}, // missing frame
         {"xstring Xst_A_E +0 +0 left Typo010 \"A B\" Fad_None_Here Frm_Main_Box", true},
         {"xstring Xst_A_F +0 +0 left Typo010 \"A B [nofade] [noframe]", false}, // a single quote mark
+        {"frame Frm_A_G +0\"\"\" \"+0 +1 +1", false},       // quotes in a bare word leave one open
         {"focabox Box_A_B [nofade] Frm_Main_Box", true},
         {"focabox Box_A_C Fad_None_Here Frm_Main_Box", false},
         {"winclip Win_A_B Fad_Main_In Frm_Main_Box", true},

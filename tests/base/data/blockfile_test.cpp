@@ -6,6 +6,8 @@
 #include "datapath.h"
 #include "datafile_writer.h"
 #include "error_dictionary_fixture.h"
+#include "file_size_limit.h"
+#include "shown_boxes.h"
 #include <byteio.h>
 #include <cstring>
 #include <filesystem>
@@ -254,4 +256,65 @@ TEST_F(BlockFileTest, TruncatedRandomAndDamagedFilesAreRefusedWithAFatalError)
             },
             ::testing::ExitedWithCode(255), "z\\.sav");
     }
+}
+
+TEST_F(BlockFileTest, TolerantReaderRefusesEveryDamageWithoutEndingTheProcess)
+{
+    Write("f.sav", 64, Pattern(300), {40, 200});
+    const std::vector<uint8_t> a_ucGood = Bytes("f.sav");
+    std::vector<std::vector<uint8_t>> a_a_ucCases = {{1, 2, 3, 4}};    // a 4-byte file
+    for (size_t n = 0; n < a_ucGood.size(); n += 7)
+        a_a_ucCases.emplace_back(a_ucGood.begin(), a_ucGood.begin() + long(n));
+    std::vector<uint8_t> a_ucSum = a_ucGood;
+    a_ucSum[64 * 2 + 8] ^= 0x01;                                      // checksum of block 2
+    a_a_ucCases.push_back(a_ucSum);
+    std::vector<uint8_t> a_ucCount = a_ucGood;
+    a_ucCount[4] ^= 0x40;                                             // entry count beyond block 0
+    a_a_ucCases.push_back(a_ucCount);
+    for (const auto& a_ucBytes : a_a_ucCases) {
+        SCOPED_TRACE(std::to_string(a_ucBytes.size()) + " bytes");
+        m_stDir.write("z.sav", std::string(a_ucBytes.begin(), a_ucBytes.end()));
+        ZBDF stFile;
+        std::vector<uint8_t> a_uc(300, 0x55);
+        bool bRead = ZBDF_fn_bTryOpen("z.sav", k_ulSavegameKey, 64, 0, &stFile) &&
+                     ZBDF_fn_bTryRead(a_uc.data(), 300, &stFile);
+        EXPECT_FALSE(bRead);
+        EXPECT_FALSE(ZBDF_fn_bTryRead(a_uc.data(), 10, &stFile)) << "stays refused";
+        ZBDF_fn_vClose(&stFile);
+        EXPECT_EQ(stFile.Buffer, nullptr);
+    }
+    ZBDF stFile;
+    ASSERT_TRUE(ZBDF_fn_bTryOpen("f.sav", k_ulSavegameKey, 64, 0, &stFile));
+    std::vector<uint8_t> a_uc(300);
+    EXPECT_TRUE(ZBDF_fn_bTryRead(a_uc.data(), 300, &stFile));
+    EXPECT_EQ(a_uc, Pattern(300));
+    ZBDF_fn_vClose(&stFile);
+}
+
+TEST_F(BlockFileTest, WriteCutAtEveryBlockLeavesTheOldFileWhole)
+{
+    Write("s.sav", 64, Pattern(300));
+    const std::vector<uint8_t> a_ucOld = Bytes("s.sav");
+    const std::vector<uint8_t> a_ucNew(900, 0x3C);
+    ShownBoxes stBoxes;
+    for (rlim_t ulLimit = 0; ulLimit < 1024; ulLimit += 64) {
+        ZBDF stFile;
+        {
+            FileSizeLimit stFull(ulLimit);
+            ASSERT_TRUE(ZBDF_fn_bCreate("s.sav", 4, k_ulSavegameKey, 64, 0, &stFile));
+            ZBDF_fn_vWrite(a_ucNew.data(), long(a_ucNew.size()), &stFile);
+            ZBDF_fn_vClose(&stFile);
+        }
+        EXPECT_TRUE(stFile.bFailed) << ulLimit;
+        ASSERT_EQ(Bytes("s.sav"), a_ucOld) << "cut at " << ulLimit;
+    }
+    ASSERT_EQ(stBoxes.boxes().size(), 1u) << "one box for the whole full disk";
+    EXPECT_NE(stBoxes.boxes()[0].find("Cannot write"), std::string::npos) << stBoxes.boxes()[0];
+    Write("s.sav", 64, a_ucNew);
+    ZBDF stFile;
+    ASSERT_TRUE(ZBDF_fn_bOpen("s.sav", k_ulSavegameKey, 64, 0, &stFile));
+    std::vector<uint8_t> a_uc(900);
+    ZBDF_fn_vRead(a_uc.data(), 900, &stFile);
+    ZBDF_fn_vClose(&stFile);
+    EXPECT_EQ(a_uc, a_ucNew);
 }

@@ -2,6 +2,9 @@
 #include "dataconst.h"
 #include "datafile.h"
 #include "datafile_writer.h"
+#include "error_dictionary_fixture.h"
+#include "file_size_limit.h"
+#include "shown_boxes.h"
 #include "tempdir.h"
 #include <byteio.h>
 #include <filesystem>
@@ -263,6 +266,74 @@ TEST_F(DataFileTest, FolderThatCannotBeMadeShowsTheSystemErrorCaptionedWithIt)
     const std::string szBox = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(szBox.find("Blocker\\Inner"), std::string::npos) << szBox;
     EXPECT_EQ(g_stDataFile.ucMode, 0);
+}
+
+namespace {
+
+class DataFileReplaceTest : public ErrorDictionaryTest {
+protected:
+    // Writes a_uc as the data file "p.bin" of the temporary folder; true
+    // when it was put in place.
+    bool Save(const std::vector<uint8_t>& a_uc)
+    {
+        fn_vSetDataDirectory(fn_szDataDirectoryOf(m_stDir.path()).c_str());
+        if (!fn_bCreateDataFileByName("p.bin", 77)) return false;
+        fn_lWriteDataFile(a_uc.data(), long(a_uc.size()));
+        fn_vCloseDataFile();
+        return !g_stDataFile.bWriteFailed;
+    }
+    ShownBoxes m_stBoxes;
+};
+
+} // namespace
+
+TEST_F(DataFileReplaceTest, WriteCutAtEveryBlockLeavesTheOldFileWholeAndIsShownOnce)
+{
+    const std::vector<uint8_t> a_ucOld = Pattern(100000, 1), a_ucNew = Pattern(200000, 2);
+    ASSERT_TRUE(Save(a_ucOld));
+    const std::vector<uint8_t> a_ucOldBytes = ReadHostFile(m_stDir / "p.bin");
+    for (rlim_t ulLimit = 0; ulLimit < a_ucNew.size(); ulLimit += 4096) {
+        bool bSaved;
+        {
+            FileSizeLimit stFull(ulLimit);
+            bSaved = Save(a_ucNew);
+        }
+        EXPECT_FALSE(bSaved) << ulLimit;
+        ASSERT_EQ(ReadHostFile(m_stDir / "p.bin"), a_ucOldBytes) << "cut at " << ulLimit;
+    }
+    ASSERT_EQ(m_stBoxes.boxes().size(), 1u);
+    const std::string szBox = m_stBoxes.boxes()[0];
+    EXPECT_EQ(szBox.rfind("Dashmoor: Cannot write ", 0), 0u) << szBox;
+    EXPECT_EQ(szBox.substr(szBox.size() - 6), "\\p.bin") << szBox;
+    // Nothing but the file itself is left in the folder.
+    size_t ulEntries = 0;
+    for (const auto& e : fs::directory_iterator(m_stDir.path())) ulEntries += e.path().filename() != "Databin";
+    EXPECT_EQ(ulEntries, 1u) << "p.bin alone beside the dictionary's folder";
+
+    // Room again: the new file whole, and the next failure shown again.
+    ASSERT_TRUE(Save(a_ucNew));
+    fn_vSetDataDirectory(fn_szDataDirectoryOf(m_stDir.path()).c_str());
+    std::vector<uint8_t> a_ucRead(a_ucNew.size());
+    ASSERT_TRUE(fn_bOpenDataFileByName("p.bin", 77));
+    EXPECT_TRUE(fn_bReadDataFile(a_ucRead.data(), long(a_ucRead.size())));
+    fn_vCloseDataFile();
+    EXPECT_EQ(a_ucRead, a_ucNew);
+    {
+        FileSizeLimit stFull(0);
+        EXPECT_FALSE(Save(a_ucOld));
+    }
+    EXPECT_EQ(m_stBoxes.boxes().size(), 2u);
+}
+
+TEST_F(DataFileReplaceTest, FileInAFolderThatCannotTakeItFailsAndKeepsNothingHalfWritten)
+{
+    // A folder in place of the file: the rename cannot replace it.
+    fs::create_directories(m_stDir / "p.bin" / "inside");
+    EXPECT_FALSE(Save(Pattern(1000, 3)));
+    EXPECT_EQ(m_stBoxes.boxes().size(), 1u);
+    EXPECT_TRUE(fs::is_directory(m_stDir / "p.bin" / "inside"));
+    for (const auto& e : fs::directory_iterator(m_stDir.path()))
+        EXPECT_EQ(e.path().filename().string().find("p.bin.new"), std::string::npos) << e.path();
 }
 
 TEST_F(DataFileTest, ReadersRefuseTruncatedAndRandomArchivesCleanly)
