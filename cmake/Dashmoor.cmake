@@ -88,7 +88,7 @@ function(dm_add_test)
   endif()
   dm_add_source_tree_guard()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "DASHMOOR_HOST=headless;DASHMOOR_MENU_TIME_LIMIT=30000" RUN_SERIAL ${serial}
                                   COST ${T_COST} FIXTURES_REQUIRED dm_source_tree)
   set_property(GLOBAL APPEND PROPERTY DM_TEST_TARGETS ${T_NAME})
 endfunction()
