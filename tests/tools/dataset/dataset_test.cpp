@@ -335,7 +335,7 @@ TEST(DefaultDataSet, EveryDialogAndMessageHasItsText)
                                 "KQTRSAC", "KQTRSRF", "KQRESAC", "KQRESRF", "DISCNBM", "DISCNAL", "DISCNWV",
                                 "DISCNTK", "DISCUDP", "NEWRVER", "OLDRVER"}},
         {"DIC_GAM", "TRANSIT", {"GAMEOVR", "TIMEOUT", "LFTRACE", "NEWRCER", "NEWLAPR", "SYNCF", "WPLYRS"}},
-        {"DIC_GAM", "HABIL", {"PAUSE"}},
+        {"DIC_GAM", "HABIL", {"PAUSE", "KEYS0", "KEYS1", "KEYS2", "KEYS3"}},
         {"DIC_ERR", "ERROR", {"RUNNING", "FATAL"}},
         {"DIC_ERR", "WARNING", {"KQNINST"}},
         {"DIC_ERR", "FILEIO", {"OPEN", "READ"}},
