@@ -1,5 +1,7 @@
 // platform/win32/win32_loaderror.h — why a library did not load, in words.
 #pragma once
+// Exported from libdmwin32.so, which hides everything else.
+#pragma GCC visibility push(default)
 
 namespace w32 {
 
@@ -9,3 +11,5 @@ namespace w32 {
 const char* fn_szLastLoadFailure();
 
 } // namespace w32
+
+#pragma GCC visibility pop
