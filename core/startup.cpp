@@ -364,7 +364,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 
     // Without the data set every later load fails on its own, each with a
     // box of its own; one message naming the folder says what is wrong.
-    const std::string szDataFolder = std::string(g_szInstallDir) + "Databin";
+    const std::string szDataFolder = std::string(g_szInstallDir) + "Databin\\Scripts";
     const DWORD ulDataAttributes = GetFileAttributesA(szDataFolder.c_str());
     if (ulDataAttributes == INVALID_FILE_ATTRIBUTES || !(ulDataAttributes & FILE_ATTRIBUTE_DIRECTORY))
         fn_vFatalErrorText(fn_szDataFolderMissingText(szDataFolder).c_str());

@@ -118,7 +118,12 @@ void fn_vListLibraryAdapters(tdstAdapterChoice& stChoice, const char* szFile)
     const std::string szPath = fn_szInstallPath(szFile);
     std::string szComments;
     if (!fn_bReadComments(szPath.c_str(), szComments)) {
-        fn_vLeaveOut(szFile, "no version information");
+        // A library that does not load has no readable version either; its
+        // loader's reason says more.
+        HMODULE hLibrary = LoadLibraryA(szPath.c_str());
+        if (hLibrary) FreeLibrary(hLibrary);
+        fn_vLeaveOut(szFile, hLibrary ? std::string("no version information")
+                                      : std::string("does not load (") + w32::fn_szLastLoadFailure() + ")");
         return;
     }
     if (!fn_bPrerequisiteLoads(szFile, szComments))

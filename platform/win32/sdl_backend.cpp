@@ -22,6 +22,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -447,6 +448,9 @@ private:
     // exit status instead; the library is SDL's, found without loading it.
     static int fn_iDisplayLost(void*)
     {
+        // Every thread with a connection finds it broken; one says so.
+        static std::atomic<bool> s_bSaid{false};
+        if (s_bSaid.exchange(true)) for (;;) pause();
         const char* szDisplay = std::getenv("DISPLAY");
         std::fprintf(stderr, "the display \"%s\" went away: the game ends\n", szDisplay ? szDisplay : "");
         std::fflush(stderr);
