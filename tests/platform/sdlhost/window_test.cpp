@@ -102,11 +102,14 @@ public:
         m_szDisplay = ":" + szNumber.substr(0, szNumber.find('\n'));
         return true;
     }
-    ~XvfbServer()
+    ~XvfbServer() { stop(); }
+    // The X server ends, as when a desktop session closes under the game.
+    void stop()
     {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
         }
     }
     const std::string& display() const { return m_szDisplay; }
@@ -341,6 +344,29 @@ TEST_F(GameWindow, OpensOnTheDisplayTakesKeysAndEndsWhenClosed)
     EXPECT_FALSE(m_stResult.bTimedOut);
     EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
     EXPECT_EQ(m_stResult.szStderr.find("runs headless"), std::string::npos) << m_stResult.szStderr;
+}
+
+// The X server ending under a windowed game: one line says so and the game
+// ends with 1, no abort (it once joined its own host thread on the way out).
+TEST_F(GameWindow, TheDisplayGoingAwayEndsTheGameWithOneLine)
+{
+    startGame();
+    const Window wGame = waitForGameWindow();
+    ASSERT_NE(wGame, 0u) << m_stResult.szStderr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    XCloseDisplay(m_pDisplay);
+    m_pDisplay = nullptr;
+    m_stServer.stop();
+    m_runner.join();
+    EXPECT_FALSE(m_stResult.bTimedOut);
+    EXPECT_EQ(m_stResult.iSignal, 0) << m_stResult.szStderr;
+    EXPECT_EQ(m_stResult.iExitCode, 1) << m_stResult.szStderr;
+    const std::string szLine = "the display \"" + m_stServer.display() + "\" went away: the game ends\n";
+    const std::string& szErr = m_stResult.szStderr;
+    size_t ulCount = 0;
+    for (size_t ul = szErr.find(szLine); ul != std::string::npos; ul = szErr.find(szLine, ul + 1)) ++ulCount;
+    EXPECT_EQ(ulCount, 1u) << szErr;
+    EXPECT_EQ(szErr.find("system_error"), std::string::npos) << szErr;
 }
 
 // The newest frame the board dumped as it presented it (8 bits a channel by
