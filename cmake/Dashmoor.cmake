@@ -175,7 +175,7 @@ function(dm_discover_tests target filter labels timeout serial cost)
   set_property(TARGET ${target} PROPERTY DM_TEST_GROUPS ${groups})
   set(list_var ${target}_${groups}_TESTS)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter_args} TEST_LIST ${list_var}
-                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
+                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless;DASHMOOR_MENU_TIME_LIMIT=30000" RUN_SERIAL ${serial}
                                   COST ${cost} FIXTURES_REQUIRED dm_source_tree
                                  # A test that calls GTEST_SKIP counts as skipped in ctest's summary.
                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

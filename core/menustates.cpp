@@ -469,12 +469,15 @@ void fn_vMenuSoundProjectStart()
     s_stMenuSoundDll.pfnGetMenuInfo(szMenuName, szSoundFolder, szDataFolder, &lValue,
                                     g_stMenuEngineSources.hInstance, &ucGameState, &g_ucMenuSoundState);
     szMenuName[sizeof szMenuName - 1] = szSoundFolder[sizeof szSoundFolder - 1] = '\0';
-    char szDataPath[400];
+    char szDataPath[sizeof g_szInstallDir + sizeof szSoundFolder + 8];
     std::snprintf(szDataPath, sizeof szDataPath, "%sDatabin\\%s", g_szInstallDir, szSoundFolder);
-    // The project record: name at 0, data path at 100, 0 at 400, the value at 408.
+    char szProjectName[sizeof szDataPath + sizeof szMenuName + 4];
+    std::snprintf(szProjectName, sizeof szProjectName, "%s%s.BME", szDataPath, szMenuName);
+    // The project record: name at 0, data path at 100, 0 at 400, the value at
+    // 408; its fields are fixed, so a longer path is cut there.
     uint8_t a_ucProject[416] = {};
-    std::snprintf(reinterpret_cast<char*>(a_ucProject), 100, "%s%s%s.BME", szDataPath, szMenuName, "");
-    std::snprintf(reinterpret_cast<char*>(a_ucProject + 100), 300, "%s", szDataPath);
+    std::snprintf(reinterpret_cast<char*>(a_ucProject), 100, "%.99s", szProjectName);
+    std::snprintf(reinterpret_cast<char*>(a_ucProject + 100), 300, "%.299s", szDataPath);
     std::memcpy(a_ucProject + 408, &lValue, 4);
     SND_fn_vAddDataDirectory(szDataPath);
     s_stMenuSoundDll.pfnInitMenu();

@@ -38,6 +38,7 @@
 #include "timing.h"
 #include "ui.h"
 #include "vector3d.h"
+#include "win32_file.h"
 #include "winproc.h"
 #include "world.h"
 
@@ -86,6 +87,12 @@ void fn_vShowRunningBox()
     fn_vFormatDictionnaryText(&g_stErrDictionnary, "ERROR", "RUNNING", szText, sizeof szText);
     fn_vFormatDictionnaryText(&g_stErrDictionnary, "ERROR", "FATAL", szCaption, sizeof szCaption);
     MessageBoxA(nullptr, szText, szCaption, MB_OK);
+}
+
+std::string fn_szDataFolderMissingText(const std::string& szFolder)
+{
+    return "Dashmoor cannot find its data folder " + szFolder +
+           ".\nReinstall the game, or build its data set again (cmake --build build).";
 }
 
 std::string fn_szSettingsFolderUnusableText()
@@ -359,6 +366,13 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         }
         g_p_stMenuSettings->p_szInstallDir = g_szInstallDir;
     }
+
+    // Without the data set every later load fails on its own, each with a
+    // box of its own; one message naming the folder says what is wrong.
+    const std::string szDataFolder = std::string(g_szInstallDir) + "Databin\\Scripts";
+    const DWORD ulDataAttributes = GetFileAttributesA(szDataFolder.c_str());
+    if (ulDataAttributes == INVALID_FILE_ATTRIBUTES || !(ulDataAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        fn_vFatalErrorText(fn_szDataFolderMissingText(szDataFolder).c_str());
 
     TDE_fn_vSetRBGFormat(1);
     fn_vInitMemoryManager(g_hMainWindow);

@@ -225,7 +225,10 @@ void NetConn_RefreshPlayers(uint16_t uwDrop)
     for (int i = 0; i < uwCount; ++i)
         if (a_ucIds[i] != NETLIB_NO_PLAYER && !(uwDrop != g_uwNetNoPlayer && a_ucIds[i] == uwDrop))
             a_uwNew[n++] = a_ucIds[i];
-    std::sort(a_uwNew, a_uwNew + n);
+    // Eight ids at most: sorted in place by insertion (the library's sort
+    // draws a false array-bounds warning from the optimiser here).
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && a_uwNew[j - 1] > a_uwNew[j]; --j) std::swap(a_uwNew[j - 1], a_uwNew[j]);
     for (int i = n; i < k_iNetMaxPlayers; ++i)
         a_uwNew[i] = g_uwNetNoPlayer;
     NetGame_ApplyPlayerOrder(a_uwNew, n);

@@ -122,7 +122,8 @@ void NetMenu_CopyPlayerName()
         g_szNetPlayerName[ulCopy] = 0;
         // The name the other machines read from this one's player info: the
         // race's results and the lobby's show it.
-        std::snprintf(g_stNetLocalInfo.szName, sizeof g_stNetLocalInfo.szName, "%s", g_szNetPlayerName);
+        std::snprintf(g_stNetLocalInfo.szName, sizeof g_stNetLocalInfo.szName, "%.*s",
+                      int(sizeof g_stNetLocalInfo.szName - 1), g_szNetPlayerName);
     }
 }
 

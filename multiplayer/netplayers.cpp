@@ -86,9 +86,9 @@ bool fn_bRaceState() { return g_ucNetGameState == 4 || g_ucNetGameState == 7; }
 
 void NetGame_ClearPlayers()
 {
-    g_stNetParticipants.stLocal = tdstNetParticipant{255, 0, {nullptr, nullptr}};
+    g_stNetParticipants.stLocal = tdstNetParticipant{255, 0, {nullptr, nullptr}, {}};
     for (auto& e : g_stNetParticipants.a_stRemote)
-        e = tdstNetParticipant{255, 0, {nullptr, nullptr}};
+        e = tdstNetParticipant{255, 0, {nullptr, nullptr}, {}};
     g_stNetParticipants.lNbRemote = 0;
     for (auto& p : g_a_p_stNetRacerOwner)
         p = nullptr;

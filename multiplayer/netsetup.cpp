@@ -31,9 +31,13 @@ bool s_bRequested = false;
 bool s_bQuit = false;
 int s_iExitCode = 0;
 
+// Cut to the field's size.
 void fn_vCopyText(char* szOut, size_t ulSize, const char* szIn)
 {
-    std::snprintf(szOut, ulSize, "%s", szIn ? szIn : "");
+    if (ulSize == 0) return;
+    const size_t ulLength = szIn ? strnlen(szIn, ulSize - 1) : 0;
+    if (ulLength) std::memcpy(szOut, szIn, ulLength);
+    szOut[ulLength] = '\0';
 }
 
 void fn_vReadText(const char* szSection, const char* szKey, const char* szDefault, char* szOut)

@@ -125,8 +125,9 @@ void fn_vFormatGhostTime(int32_t lTime, bool bReverse, char* szDestination, size
 {
     const int32_t lMinutes = lTime / 0x3C0000;
     const int32_t lRest = lTime - lMinutes * 0x3C0000;
-    std::snprintf(szDestination, ulSize, "%2.2d:%2.2d:%2.2d%s", lMinutes, lRest >> 16, (lRest & 0xFFFF) / 655,
-                  bReverse ? " r" : "");
+    // Two digits a field, as the list's column has room for.
+    std::snprintf(szDestination, ulSize, "%2.2d:%2.2d:%2.2d%s", std::clamp(lMinutes, 0, 99),
+                  std::clamp(lRest >> 16, 0, 59), std::clamp((lRest & 0xFFFF) / 655, 0, 99), bReverse ? " r" : "");
 }
 
 bool fn_bIsReverseGhostName(const char* szName)

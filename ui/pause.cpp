@@ -106,6 +106,7 @@ void fn_vDrawPauseMenu()
     fn_vDrawHudText(E.lPauseTitle, 255.0f, 0);
     for (int32_t i = 0; i < g_stPause.lCount; ++i)
         fn_vDrawHudText(E.a_lPauseEntries[i], i == g_stPause.lSelected ? 255.0f : 128.0f, 0);
+    for (int32_t lLine : E.a_lPauseKeyLines) fn_vDrawHudText(lLine, 200.0f, 0);
 }
 
 } // namespace
@@ -296,6 +297,12 @@ void fn_vBuildPauseEntries()
     for (int32_t i = 0; i < g_stPause.lCount; ++i)
         std::snprintf(fn_pGetHudTextBuffer(E.a_lPauseEntries[i], 0), k_lHudNameSize, "%s",
                       fn_szGetDictionnaryText(&g_stGameDictionnary, "HABIL", g_stPause.a_szEntryKey[i]));
+    // A player who paused to find a key finds it here.
+    static const char* const k_a_szKeyLines[4] = {"KEYS0", "KEYS1", "KEYS2", "KEYS3"};
+    for (int32_t i = 0; i < 4; ++i)
+        if (E.a_lPauseKeyLines[i] >= 0)
+            std::snprintf(fn_pGetHudTextBuffer(E.a_lPauseKeyLines[i], 0), k_lHudNameSize, "%s",
+                          fn_szGetDictionnaryText(&g_stGameDictionnary, "HABIL", k_a_szKeyLines[i]));
 }
 
 void fn_vRunPauseMenu()

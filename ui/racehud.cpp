@@ -100,6 +100,8 @@ void fn_vBindNames()
     for (int32_t i = 0; i < 4; ++i) {
         std::snprintf(sz, sizeof sz, "Xst_MenuPause_%02d", i);
         e.a_lPauseEntries[i] = fn_lFindHudText(sz);
+        std::snprintf(sz, sizeof sz, "Xst_MenuPause_Keys%d", i);
+        e.a_lPauseKeyLines[i] = fn_lFindHudText(sz);
     }
     const char* const a_szGap[3] = {"First", "Next", "Prev"};
     for (int32_t i = 0; i < 3; ++i) {

@@ -2,8 +2,10 @@
 #include "enginedll.h"
 #include "fatal.h"
 #include "win32_module.h"
+#include "win32_loaderror.h"
 
 #include <cstddef>
+#include <string>
 
 HMODULE g_h3DEngineDll = nullptr;
 tdst3DEngineDll g_st3DEngineDll = {};
@@ -31,8 +33,13 @@ void fn_vLoad3DEngineDll(const char* szFileName)
     // A second load must not lose the first library's reference.
     fn_vFree3DEngineDll();
     g_h3DEngineDll = LoadLibraryA(szFileName);
-    if (!g_h3DEngineDll)
-        fn_vFatalErrorText("Unable to find one DLL needed by this game, try to reinstall the game.");
+    if (!g_h3DEngineDll) {
+        // The game's words, then which library and why, so the player knows
+        // what to put back.
+        const std::string szText = std::string("Unable to find one DLL needed by this game, try to reinstall the game.\n") +
+                                   (szFileName ? szFileName : "") + ": " + w32::fn_szLastLoadFailure();
+        fn_vFatalErrorText(szText.c_str());
+    }
 #define DM_3D_ENGINE_BIND(lSlot, name, szDecorated, tdResult, params) \
     g_st3DEngineDll.name = reinterpret_cast<tdfn_##name>(GetProcAddress(g_h3DEngineDll, szDecorated));
     DM_RENDERER_EXPORTS(DM_3D_ENGINE_BIND)

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "win32_file.h"
 #include "win32_module.h"
+#include "win32_loaderror.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,16 +78,29 @@ std::string fn_szInstallPath(const char* szName)
     return std::string(g_szInstallDir) + szName;
 }
 
+// Why each renderer library found was left out of the list, so that a
+// choice with none left can say which libraries and why.
+std::vector<std::string> s_a_szLeftOut;
+
+void fn_vLeaveOut(const std::string& szFile, const std::string& szWhy)
+{
+    s_a_szLeftOut.push_back(szFile + ": " + szWhy);
+}
+
 // A prerequisite that is named must load; it is let go again at once.
-bool fn_bPrerequisiteLoads(const std::string& szComments)
+bool fn_bPrerequisiteLoads(const std::string& szFile, const std::string& szComments)
 {
     if (!szComments.empty() && szComments[0] == '0')
         return true;
-    if (!fn_bIsKnownPrerequisite(szComments.c_str()))
+    if (!fn_bIsKnownPrerequisite(szComments.c_str())) {
+        fn_vLeaveOut(szFile, "its prerequisite \"" + szComments + "\" is not one the game knows");
         return false;
+    }
     HMODULE hPrerequisite = LoadLibraryA(fn_szInstallPath(szComments.c_str()).c_str());
-    if (!hPrerequisite)
+    if (!hPrerequisite) {
+        fn_vLeaveOut(szFile, "its prerequisite does not load (" + std::string(w32::fn_szLastLoadFailure()) + ")");
         return false;
+    }
     FreeLibrary(hPrerequisite);
     return true;
 }
@@ -103,11 +117,22 @@ void fn_vListLibraryAdapters(tdstAdapterChoice& stChoice, const char* szFile)
 {
     const std::string szPath = fn_szInstallPath(szFile);
     std::string szComments;
-    if (!fn_bReadComments(szPath.c_str(), szComments) || !fn_bPrerequisiteLoads(szComments))
+    if (!fn_bReadComments(szPath.c_str(), szComments)) {
+        // A library that does not load has no readable version either; its
+        // loader's reason says more.
+        HMODULE hLibrary = LoadLibraryA(szPath.c_str());
+        if (hLibrary) FreeLibrary(hLibrary);
+        fn_vLeaveOut(szFile, hLibrary ? std::string("no version information")
+                                      : std::string("does not load (") + w32::fn_szLastLoadFailure() + ")");
+        return;
+    }
+    if (!fn_bPrerequisiteLoads(szFile, szComments))
         return;
     HMODULE hLibrary = LoadLibraryA(szPath.c_str());
-    if (!hLibrary)
+    if (!hLibrary) {
+        fn_vLeaveOut(szFile, std::string("does not load (") + w32::fn_szLastLoadFailure() + ")");
         return;
+    }
     auto pfnGetAdapters =
         reinterpret_cast<tdfn_GetAvailableAdaptersDLL>(GetProcAddress(hLibrary, "_GetAvailableAdaptersDLL@0"));
     const tdstAvailableAdapters* p_stAdapters = pfnGetAdapters ? pfnGetAdapters() : nullptr;
@@ -272,9 +297,18 @@ bool fn_bChooseRendererAndMode()
     // Read unclamped: an entry that no longer exists means the first one.
     int32_t lStored = fn_lReadGraphicsIndex("Renderer", "0", INT32_MIN, INT32_MAX);
 
+    s_a_szLeftOut.clear();
     int32_t lCount = fn_lListRendererAdapters();
-    if (lCount == 0)
-        fn_vFatalErrorText(k_szNoAdapter);
+    if (lCount == 0) {
+        // The game's words, then what the player can put right.
+        std::string szText = k_szNoAdapter;
+        for (const std::string& szWhy : s_a_szLeftOut) szText += "\n" + szWhy;
+        if (s_a_szLeftOut.empty())
+            szText += "\nNo renderer library (Tessel*.dll) in " + std::string(g_szInstallDir) + ".";
+        fn_vFatalErrorText(szText.c_str());
+    }
+    // The others still run the game; the player is told what is missing.
+    for (const std::string& szWhy : s_a_szLeftOut) std::fprintf(stderr, "renderer library left out: %s\n", szWhy.c_str());
     g_p_stAdapterChoice->lSelected = (lStored >= 0 && lStored < lCount) ? lStored : 0;
 
     s_a_stGraphicsValues.clear();

@@ -7,14 +7,15 @@
 // 640x480 16-bit page, the leave status). Its pages (main, race settings,
 // track, car, options, start, quit) are drawn with its own bitmap font and
 // worked with the keyboard, a pad or the mouse; a menu script can drive
-// them too. Without input, after a time limit, it posts a quit request and
-// sets the leave status, so a headless run ends.
+// them too. When a time limit is asked for, it posts a quit request and sets
+// the leave status once it runs out, so a scripted headless run ends.
 //
 // The script is the file named by the environment variable
 // DASHMOOR_MENU_SCRIPT. It is read at the first menu session; every later
 // session (after a race) goes on where the previous one left. The time limit
-// in milliseconds is DASHMOOR_MENU_TIME_LIMIT (default 30000); it counts on
-// the game's clock from each session's start and applies with a script too.
+// in milliseconds is DASHMOOR_MENU_TIME_LIMIT (unset: none, the menus wait
+// for the player); it counts on the game's clock from each session's start
+// and applies with a script too.
 //
 // Script format: one command a line; blank lines and lines starting with #
 // are skipped. A menu frame is one call of Menu_fn_vProcessGameToMenuRequests;
@@ -61,4 +62,3 @@
 
 constexpr const char* k_szMenuScriptVariable = "DASHMOOR_MENU_SCRIPT";
 constexpr const char* k_szMenuTimeLimitVariable = "DASHMOOR_MENU_TIME_LIMIT";
-constexpr unsigned k_ulMenuDefaultTimeLimitMs = 30000;

@@ -910,3 +910,16 @@ void fn_vMarkCarUndamaged(tdstMenuSettings& st)
     st.lDamageValue = 0;
     std::fill(std::begin(st.a_uwResistance), std::end(st.a_uwResistance), k_uwWholeResistance);
 }
+
+void fn_vSetNewPlayerDefaults(tdstMenuSettings& st)
+{
+    fn_vMarkCarUndamaged(st);
+    // Sound lines run 0-127; the music sits under the engines, the effects
+    // (crashes, radars, the announcer) on top. Steps of 15, as the sound
+    // page moves them.
+    st.lMusicVolume = 90;
+    st.lCarVolume = 105;
+    st.lEffectsVolume = 120;
+    st.lMusicMuted = st.lCarMuted = st.lEffectsMuted = 0;
+    st.ucAutomaticGearbox = 1;
+}

@@ -78,3 +78,7 @@ void fn_vResetMenuPages();
 // The player's car as new: no damage levels, no wear, every part's whole
 // resistance. The library's start, a new championship and a full repair.
 void fn_vMarkCarUndamaged(tdstMenuSettings& stSettings);
+// What a new player starts with: the car undamaged, sound on at levels that
+// sit well together, and the automatic gearbox, so holding the throttle
+// moves the car. The library's start.
+void fn_vSetNewPlayerDefaults(tdstMenuSettings& stSettings);

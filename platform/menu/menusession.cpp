@@ -95,7 +95,8 @@ struct tdstScriptState {
     std::deque<int32_t> a_lUnseenCodes;
     bool bSessionDone = false; // a leave ran in this session
     DWORD ulStartMs = 0; // the game's clock, so tests can move it
-    unsigned ulTimeLimitMs = k_ulMenuDefaultTimeLimitMs;
+    bool bTimeLimited = false; // only when DASHMOOR_MENU_TIME_LIMIT asks
+    unsigned ulTimeLimitMs = 0;
     bool bTimedOut = false;
 };
 tdstScriptState s_stScript;
@@ -124,19 +125,23 @@ void fn_vLoadScript()
         std::fprintf(stderr, "menu script %s, %s; running without it\n", szPath, szError.c_str());
 }
 
-unsigned fn_ulReadTimeLimit()
+// A player's menus wait for the player; a limit is for scripted runs that
+// must end whatever happens.
+void fn_vReadTimeLimit()
 {
+    s_stScript.bTimeLimited = false;
     const char* szValue = std::getenv(k_szMenuTimeLimitVariable);
     if (!szValue || !*szValue)
-        return k_ulMenuDefaultTimeLimitMs;
+        return;
     char* p_cEnd = nullptr;
     unsigned long ulValue = std::strtoul(szValue, &p_cEnd, 10);
     if (*p_cEnd || ulValue > 24ul * 3600 * 1000) {
-        std::fprintf(stderr, "%s=%s is not a time in milliseconds; using %u\n", k_szMenuTimeLimitVariable, szValue,
-                     k_ulMenuDefaultTimeLimitMs);
-        return k_ulMenuDefaultTimeLimitMs;
+        std::fprintf(stderr, "%s=%s is not a time in milliseconds; the menus wait for the player\n",
+                     k_szMenuTimeLimitVariable, szValue);
+        return;
     }
-    return static_cast<unsigned>(ulValue);
+    s_stScript.bTimeLimited = true;
+    s_stScript.ulTimeLimitMs = static_cast<unsigned>(ulValue);
 }
 
 bool fn_bPostMenuToGame(const tdstMenuRequest& stRequest)
@@ -237,7 +242,7 @@ void fn_vRunScriptFrame()
 
 void fn_vCheckTimeLimit()
 {
-    if (s_stScript.bTimedOut || s_stScript.bSessionDone)
+    if (!s_stScript.bTimeLimited || s_stScript.bTimedOut || s_stScript.bSessionDone)
         return;
     const DWORD ulElapsed = timeGetTime() - s_stScript.ulStartMs; // wraps like the clock
     if (ulElapsed < s_stScript.ulTimeLimitMs)
@@ -246,11 +251,6 @@ void fn_vCheckTimeLimit()
     s_stScript.bSessionDone = true;
     fn_vPostCode(k_lMenuRequestQuit);
     s_lEngineStatus = 1;
-}
-
-uint16_t fn_uwRgb565(unsigned ulRed, unsigned ulGreen, unsigned ulBlue)
-{
-    return static_cast<uint16_t>(((ulRed >> 3) << 11) | ((ulGreen >> 2) << 5) | (ulBlue >> 3));
 }
 
 tdstMenuObject* fn_p_stObjectOf(void* p_vObject)
@@ -407,7 +407,7 @@ int32_t InitGameMenu(char* szText, const char*, const char*, const char*, int32_
     stState.bSessionRunning = true;
     s_stScript.bSessionDone = false;
     s_stScript.bTimedOut = false;
-    s_stScript.ulTimeLimitMs = fn_ulReadTimeLimit();
+    fn_vReadTimeLimit();
     s_stScript.ulStartMs = timeGetTime();
     return 1;
 }
@@ -722,7 +722,7 @@ void fn_vClearLibrary()
 {
     static_assert(std::is_trivially_copyable_v<tdstMenuState>);
     std::memset(s_p_stState.get(), 0, sizeof(tdstMenuState)); // too big to build on the stack
-    fn_vMarkCarUndamaged(s_p_stState->stSettings);
+    fn_vSetNewPlayerDefaults(s_p_stState->stSettings);
     fn_vResetSession();
     {
         std::lock_guard<std::mutex> stGuard(s_stGameToMenu.stLock);
@@ -750,13 +750,13 @@ extern "C" void MenuDll_Shutdown()
 }
 
 namespace {
-// At load only the session and the player's car need values other than
-// zero; the other files' records may not be built yet, so the full init is
-// not run from here.
+// At load only the session and the new player's settings need values other
+// than zero; the other files' records may not be built yet, so the full init
+// is not run from here.
 struct tdstMenuLoad {
     tdstMenuLoad()
     {
-        fn_vMarkCarUndamaged(fn_stState().stSettings);
+        fn_vSetNewPlayerDefaults(fn_stState().stSettings);
         fn_vResetSession();
     }
 } s_stMenuLoad;

@@ -3,6 +3,7 @@
 #include "module_internal.h"
 #include "paths.h"
 #include "win32_file.h"
+#include "win32_loaderror.h"
 #include "win32_module.h"
 
 #include <algorithm>
@@ -341,8 +342,22 @@ void DM_ShutdownModules()
 
 using namespace w32;
 
+namespace w32 {
+namespace {
+thread_local std::string t_szLastLoadFailure;
+} // namespace
+
+const char* fn_szLastLoadFailure()
+{
+    return t_szLastLoadFailure.c_str();
+}
+} // namespace w32
+
+using w32::t_szLastLoadFailure;
+
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
 {
+    t_szLastLoadFailure.clear();
     if (!lpLibFileName || !*lpLibFileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -366,6 +381,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
     std::string szPath = fn_szResolveFile(lpLibFileName);
     if (szPath.empty()) {
         fn_vDebugLog(std::string("LoadLibraryA: no file for ") + lpLibFileName);
+        t_szLastLoadFailure = "no such file";
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -376,7 +392,11 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
     }
     void* p_vDl = dlopen(szPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!p_vDl) {
-        fn_vDebugLog(std::string("LoadLibraryA: ") + dlerror());
+        // The loader names the file first; the caller names it already.
+        const char* szWhy = dlerror();
+        t_szLastLoadFailure = szWhy ? szWhy : "cannot be loaded";
+        fn_vDebugLog("LoadLibraryA: " + t_szLastLoadFailure);
+        if (t_szLastLoadFailure.rfind(szPath + ": ", 0) == 0) t_szLastLoadFailure.erase(0, szPath.size() + 2);
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -20,6 +22,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -208,7 +211,12 @@ public:
             m_bStop = true;
         }
         m_cv.notify_all();
-        if (m_thread.joinable()) m_thread.join();
+        // The display going away ends the process from this very thread
+        // (exit runs the destructors there); it cannot wait for itself.
+        if (m_thread.joinable()) {
+            if (m_thread.get_id() == std::this_thread::get_id()) m_thread.detach();
+            else m_thread.join();
+        }
     }
 
     const char* fn_szName() const override { return "sdl"; }
@@ -343,12 +351,33 @@ private:
         // Pads keep reporting while another program has the focus.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // An X display and no Wayland one: only X is tried, so a display
+        // that cannot be opened is said in one line, not after the other
+        // drivers' own complaints.
+        const char* szWayland = std::getenv("WAYLAND_DISPLAY");
+        const char* szVideoDriver = std::getenv("SDL_VIDEODRIVER");
+        const char* szXDisplay = std::getenv("DISPLAY");
+        if ((!szVideoDriver || !*szVideoDriver) && (!szWayland || !*szWayland) && szXDisplay && *szXDisplay)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::string szError = SDL_GetError();
             SDL_Quit();
             stStarted.set_value(szError.empty() ? "SDL_Init failed" : szError);
             return;
         }
+        // Without SDL_VIDEODRIVER, SDL falls back to a driver that shows
+        // nothing when the display cannot be opened; a player who has a
+        // display set wants to hear that, not an invisible window.
+        const char* szAskedDriver = std::getenv("SDL_VIDEODRIVER");
+        const char* szDriver = SDL_GetCurrentVideoDriver();
+        if ((!szAskedDriver || !*szAskedDriver) && szDriver &&
+            (strcasecmp(szDriver, "offscreen") == 0 || strcasecmp(szDriver, "dummy") == 0)) {
+            std::string szError = std::string("no display could be opened; SDL found only its ") + szDriver + " driver";
+            SDL_Quit();
+            stStarted.set_value(szError);
+            return;
+        }
+        if (szDriver && strcasecmp(szDriver, "x11") == 0) fn_vWatchForTheDisplayGoing();
         // Pads are welcome, not needed.
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_StopTextInput();
@@ -412,6 +441,29 @@ private:
         }
         m_mapPads.clear();
         SDL_Quit();
+    }
+
+    // The X server ending under the game: Xlib's own handler prints several
+    // lines and exits while every thread still runs. One line and a plain
+    // exit status instead; the library is SDL's, found without loading it.
+    static int fn_iDisplayLost(void*)
+    {
+        // Every thread with a connection finds it broken; one says so.
+        static std::atomic<bool> s_bSaid{false};
+        if (s_bSaid.exchange(true)) for (;;) pause();
+        const char* szDisplay = std::getenv("DISPLAY");
+        std::fprintf(stderr, "the display \"%s\" went away: the game ends\n", szDisplay ? szDisplay : "");
+        std::fflush(stderr);
+        _exit(1);
+    }
+    static void fn_vWatchForTheDisplayGoing()
+    {
+        void* hX11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!hX11) return;
+        using tdfnHandler = int (*)(void*);
+        auto pfnSet = reinterpret_cast<tdfnHandler (*)(tdfnHandler)>(dlsym(hX11, "XSetIOErrorHandler"));
+        if (pfnSet) pfnSet(&fn_iDisplayLost);
+        dlclose(hX11);
     }
 
     static void fn_vDestroy(tdstShown& stShown)
@@ -879,7 +931,11 @@ std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend()
     std::string szError;
     auto pBackend = fn_pStartSdlHost(szError);
     if (!pBackend) {
-        std::fprintf(stderr, "SDL video did not start (%s): the game runs headless\n", szError.c_str());
+        const std::string szWhere = szDisplay && *szDisplay ? std::string(" on DISPLAY=\"") + szDisplay + "\"" : "";
+        std::fprintf(stderr,
+                     "SDL video did not start%s (%s): the game runs headless, without a window "
+                     "(check DISPLAY, or set DASHMOOR_HOST=headless to run without one on purpose)\n",
+                     szWhere.c_str(), szError.c_str());
         std::fflush(stderr);
     }
     return pBackend;

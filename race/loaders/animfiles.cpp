@@ -51,8 +51,9 @@ bool fn_bReadModel(int32_t lModel)
         !fn_bReadFieldS32(lObjects))
         return fn_bRefuse("animodel: model cut short");
     if (lObjects < 0 || lObjects > k_lMaxAnimModelObjects) return fn_bRefuse("animodel: model object count out of range");
-    std::strncpy(stModel.szName, szName, k_lAnimModelNameSize);
-    stModel.szName[k_lAnimModelNameSize] = '\0';
+    // Cut to the record's field, zeros after.
+    std::memset(stModel.szName, 0, k_lAnimModelNameSize + 1);
+    std::memcpy(stModel.szName, szName, strnlen(szName, k_lAnimModelNameSize));
     if (lObjects == 0) return true;
     stModel.pp_stObjects = static_cast<tdstObject3D**>(std::calloc(size_t(lObjects), sizeof(tdstObject3D*)));
     if (!stModel.pp_stObjects) fn_vLocalizedFatalError("MEMORY", "ALLOC", "g_ax_st3DAnimModels[_lNum].pp_stObjects");

@@ -36,7 +36,7 @@ void fn_vListFiles(const char* szPattern, F&& fnVisit)
 template <size_t N>
 void fn_vCopyText(char (&szDestination)[N], const char* szSource)
 {
-    std::snprintf(szDestination, N, "%s", szSource);
+    std::snprintf(szDestination, N, "%.*s", int(N - 1), szSource);
 }
 
 // carinfo.bin of the current car data folder into the entry; a file that is

@@ -253,7 +253,7 @@ bool fn_bReadTextureProjectSection(long lPageKind)
     char szName[k_lNameSize + 1];
     if (!fn_bReadDataString(szName, k_lNameSize)) return false;
     char szSetName[k_lSetNameSize + 1] = {};
-    std::strncpy(szSetName, szName, k_lSetNameSize);
+    std::memcpy(szSetName, szName, strnlen(szName, k_lSetNameSize));
     bool bSkip = false;
     int32_t lFree = -1;
     for (int32_t i = 0; i < std::clamp(stList.lCount, 0, NB_MAX_TEXTURE_SETS); ++i) {

@@ -58,13 +58,6 @@ int32_t fn_lPlayerCount() { return std::min<int32_t>(Table_Joueurs.ucTotal, k_lM
 bool fn_bLeftOut(const tdstJoueur& st) { return (st.ulDriveFlags & k_ulDriveFinished) != 0 || !st.p_stCar; }
 int32_t fn_lIndexOf(const tdstJoueur* p) { return int32_t(p - g_a_stJoueurs); }
 
-// The start position of a participant index (none without a grid: the
-// track's origin).
-tdstStartPosition fn_stStartOf(const tdstJoueur* p)
-{
-    const int32_t i = fn_lIndexOf(p);
-    return i >= 0 && i < g_lNbStartPositions && i < k_lMaxStartPositions ? g_a_stStartPositions[i] : tdstStartPosition{};
-}
 const Prisme* fn_p_stCarBox(const tdstCar& stCar) { return stCar.p_st3DCar ? stCar.p_st3DCar->p_stPrisme : nullptr; }
 
 void fn_vMarkBoth(tdstJoueur& A, tdstJoueur& B) { A.lLastHitTime = B.lLastHitTime = g_lRaceClock; }

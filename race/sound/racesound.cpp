@@ -307,7 +307,7 @@ bool fn_bFolderHoldsBanks(const char* szFolder)
 // directory when it holds banks, else under the installation.
 void fn_vAddSoundFolder(const char* szKind, const char* szName)
 {
-    char szLocal[600], szInstall[700];
+    char szLocal[600], szInstall[sizeof g_szInstallDir + sizeof szLocal];
     std::snprintf(szLocal, sizeof szLocal, "Databin\\%s\\%s", szKind, szName);
     std::snprintf(szInstall, sizeof szInstall, "%s%s", g_szInstallDir, szLocal);
     SND_fn_vAddDataDirectory(fn_bFolderHoldsBanks(szLocal) ? szLocal : szInstall);
@@ -355,7 +355,7 @@ void fn_vLoadRaceSounds()
 
     const tdstRaceSoundSetup stSetup = g_stRaceSoundSetup;
     // The player's car and the other cars.
-    char szMainFile[64], szOtherFile[64], szFolder[64];
+    char szMainFile[64], szOtherFile[64], szFolder[sizeof stSetup.szMainCarFolder + 1];
     std::snprintf(szMainFile, sizeof szMainFile, "%s",
                   stSetup.szMainCarSoundFile[0] && strcasecmp(stSetup.szMainCarSoundFile, "NULL") != 0
                       ? stSetup.szMainCarSoundFile

@@ -86,7 +86,7 @@ BOOL fn_bEnumDriversCallback(GUID* p_stGuid, LPSTR, LPSTR, LPVOID p_vList)
                    k_szFile, 0)) {
         DDDEVICEIDENTIFIER stIdentifier{};
         D3D_CHECK(p_stDirectDraw4->GetDeviceIdentifier(&stIdentifier, 0), k_szFile, 0);
-        std::snprintf(stEntry.szName, sizeof stEntry.szName, "%s", stIdentifier.szDescription);
+        std::snprintf(stEntry.szName, sizeof stEntry.szName, "%.99s", stIdentifier.szDescription);
         p_stDirectDraw4->Release();
     }
     if (p_stGuid) {

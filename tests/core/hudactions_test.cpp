@@ -76,8 +76,11 @@ TEST_F(HudActionsTest, RestartAndReplayAskTheRaceFrameOnlyOnceTheOthersCouldBeTo
             EXPECT_EQ(NetRestartSession::iSent, c.lSent);
             NetRestartSession::Clear();
             // The replay watches the first racer; the restart keeps the view.
-            if (pfnEntry == fn_vRaceReplay && c.ucRequested) EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 0);
-            else EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 3);
+            if (pfnEntry == fn_vRaceReplay && c.ucRequested) {
+                EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 0);
+            } else {
+                EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 3);
+            }
         }
     }
 }

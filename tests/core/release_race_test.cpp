@@ -104,7 +104,7 @@ protected:
                              {"DASHMOOR_MENU_SCRIPT",
                               // The speaker test before the race and the volume
                               // test after it sound the menus' own events.
-                              stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\nset lCarVolume 100\nset lEffectsVolume 100\n"
+                              stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\nset lMusicVolume 0\nset lCarVolume 100\nset lEffectsVolume 100\n"
                                                               "post 100318 0\n"
                                                               "post 100001\nleave\n"
                                                               "post 100314\nwait 30\n"

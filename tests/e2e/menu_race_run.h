@@ -44,15 +44,16 @@ inline std::string fn_szSingleRaceMenuScript(const tdstSingleRaceChoice& st)
     return sz + "wait 5\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
 }
 
-// From the page the game starts on, the options page with the ENGINES and
-// EFFECTS lines raised by seven steps each: the menus start with every line
-// at 0, silent. An Escape then goes back to the main page.
+// From the page the game starts on, the options page with the music off and
+// the ENGINES and EFFECTS lines at 105 each, the levels these runs' sound
+// checks are made for: a new player starts at 90, 105 and 120, so MUSIC goes
+// down six steps of 15 and EFFECTS one. An Escape then goes back to the main
+// page.
 inline std::string fn_szRaiseVolumesMenuScript()
 {
-    std::string sz = "key escape\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\nkey down\n";
-    for (int32_t i = 0; i < 7; ++i) sz += "key right\n";
-    sz += "key down\n";
-    for (int32_t i = 0; i < 7; ++i) sz += "key right\n";
+    std::string sz = "key escape\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
+    for (int32_t i = 0; i < 6; ++i) sz += "key left\n";
+    sz += "key down\nkey down\nkey left\n";
     return sz;
 }
 

@@ -221,8 +221,9 @@ void fn_vExpectTheGridCaptureShowsTheHudTheCarsAheadAndTheSky(const tdRuns& a_st
         }
         EXPECT_LT(fn_lCount(stGrid, k_stAhead, fn_bBody), fn_lPixels(stGrid, k_stAhead) / 20)
             << "no car ahead of the first place (none fell off the grid and was put back on the road ahead)";
-        if (!k_a_stRuns[e].stChoice.bNight)
+        if (!k_a_stRuns[e].stChoice.bNight) {
             EXPECT_GT(fn_lCount(stGrid, k_stSky, fn_bSky), fn_lPixels(stGrid, k_stSky) * 9 / 10) << "the sky";
+        }
     }
 }
 

@@ -300,8 +300,12 @@ TEST_F(NetCarTest, FieldsOfTheUnpackedSample)
         tdstRouteBlock a_stBlocks[3] = {};
         MainRoute()
         {
-            for (int b = 0; b < 3; ++b)
-                a_stBlocks[b] = tdstRouteBlock{10, 0, nullptr, nullptr, &a_stPoints[10 * b], &a_stPoints[10 * b + 9]};
+            for (int b = 0; b < 3; ++b) {
+                a_stBlocks[b] = tdstRouteBlock{};
+                a_stBlocks[b].ucNbPoints = 10;
+                a_stBlocks[b].p_stFirst = &a_stPoints[10 * b];
+                a_stBlocks[b].p_stLast = &a_stPoints[10 * b + 9];
+            }
             g_a_stRoutes[0] = tdstRoute{3, 3, 30, a_stBlocks, a_stPoints, 30};
             fn_vBuildRouteFirstPoints();
         }
@@ -569,8 +573,9 @@ TEST_F(NetCarTest, InterpolationExtrapolationAndTheLimit)
         fn_vUnfill(3);
         NetCar_DriveFromSamples(3, c.lTime);
         EXPECT_EQ(fn_bFilled(3), c.bDriven) << c.lTime;
-        if (c.bDriven)
+        if (c.bDriven) {
             EXPECT_EQ(fn_p_stGetCarSample(3)->a_lPosition[0], c.lX) << c.lTime;
+        }
     }
 }
 

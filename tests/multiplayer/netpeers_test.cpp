@@ -199,7 +199,7 @@ tdstPathLog fn_stReadPath(const std::filesystem::path& p)
 bool fn_bOwnAt(const tdstPathLog& stLog, int32_t lMs, double* p_dX, double* p_dY)
 {
     auto it = stLog.mOwn.lower_bound(lMs);
-    if (it == stLog.mOwn.end() || it == stLog.mOwn.begin() && it->first != lMs) return false;
+    if (it == stLog.mOwn.end() || (it == stLog.mOwn.begin() && it->first != lMs)) return false;
     if (it->first == lMs) {
         *p_dX = it->second.first, *p_dY = it->second.second;
         return true;

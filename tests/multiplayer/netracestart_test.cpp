@@ -59,7 +59,9 @@ TEST_F(NetRaceStart, TheGridWaitsForTheStartSynchronisationThenTheSessionRaces)
         FakeNet::ulNow += 3000;
         NetGame_StartSyncStep();
         fn_vUpdateStartIntro();
-        if (!NetGame_IsStartSyncDone()) EXPECT_EQ(g_ucStartIntroPhase, 2) << "step " << i;
+        if (!NetGame_IsStartSyncDone()) {
+            EXPECT_EQ(g_ucStartIntroPhase, 2) << "step " << i;
+        }
     }
     ASSERT_TRUE(NetGame_IsStartSyncDone());
     EXPECT_EQ(g_iSyncCalls, 1);

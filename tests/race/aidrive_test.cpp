@@ -194,10 +194,11 @@ TEST_F(AIDriving, TurnedAcrossTheRoadWithTrafficNearItBrakesFully)
         ASSERT_TRUE(P.a_ucRoadFlags[k_iAcross]);
         uint32_t ulCommand = 0;
         fn_lAIDrive(&P, &ulCommand);
-        if (lTraffic > 5)
+        if (lTraffic > 5) {
             EXPECT_EQ(ulCommand, 0xFFF10u);
-        else
+        } else {
             EXPECT_NE(ulCommand, 0xFFF10u);
+        }
     }
 }
 

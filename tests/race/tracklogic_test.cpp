@@ -280,8 +280,12 @@ TEST_F(Vocabulary, ChanceTestFollowsTheSeededGenerator)
             EXPECT_EQ(bHeld, bExpected);
             lHeld += bHeld;
         }
-        if (p == 99) EXPECT_EQ(lHeld, 400);
-        if (p == 0) EXPECT_LT(lHeld, 20);
+        if (p == 99) {
+            EXPECT_EQ(lHeld, 400);
+        }
+        if (p == 0) {
+            EXPECT_LT(lHeld, 20);
+        }
     }
 }
 
@@ -911,8 +915,12 @@ TEST_F(ZoneActions, ShakeMovesOutAndBack)
             Run(fn_p_stEventShakeAnim, a_lSet, 0, &g_a_stAnims3D[0]);
             a_lX.push_back(m_stPlacement.stPosition.x / F);
         }
-        if (n == 4) EXPECT_EQ(a_lX, (std::vector<int32_t>{-2, -4, -2, 0, 0}));
-        if (n == 1) EXPECT_EQ(a_lX, (std::vector<int32_t>{2, 2}));
+        if (n == 4) {
+            EXPECT_EQ(a_lX, (std::vector<int32_t>{-2, -4, -2, 0, 0}));
+        }
+        if (n == 1) {
+            EXPECT_EQ(a_lX, (std::vector<int32_t>{2, 2}));
+        }
         EXPECT_EQ(g_lShakeStep, 0);
     }
 }

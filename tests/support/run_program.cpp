@@ -40,6 +40,9 @@ tdstRunResult fn_stRunProgram(const std::filesystem::path& program, const tdstRu
     }
     // Programs run headless on a desktop too, unless the test asks otherwise.
     mEnv["DASHMOOR_HOST"] = "headless";
+    // A game's menus wait for the player; under test they give up after
+    // 30 seconds, so a run that goes wrong still ends.
+    mEnv.emplace("DASHMOOR_MENU_TIME_LIMIT", "30000");
     for (auto& k : options.a_szEnvUnset) mEnv.erase(k);
     for (auto& [k, v] : options.mEnvSet) mEnv[k] = v;
     std::vector<std::string> a_szEnv;

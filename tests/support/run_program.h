@@ -20,7 +20,8 @@ struct tdstRunOptions {
     std::vector<std::string> a_szArgs;                    // after the program name
     std::filesystem::path workingDir;                      // empty: inherit
     std::map<std::string, std::string> mEnvSet;           // added or replaced (DASHMOOR_HOST is
-                                                           // "headless" unless set or unset here)
+                                                           // "headless" and DASHMOOR_MENU_TIME_LIMIT
+                                                           // 30000 unless set or unset here)
     std::vector<std::string> a_szEnvUnset;
     std::chrono::milliseconds timeLimit{30000};
     std::string szStdin;                                   // fed then closed

@@ -95,8 +95,9 @@ TEST(RendererBindingDeathTest, LibraryThatDoesNotLoadIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     RendererTree stTree;
+    // The game's words, then which library and why.
     EXPECT_EXIT(fn_vLoad3DEngineDll(stTree.path("TesselMissing.dll").c_str()), ::testing::ExitedWithCode(255),
-                "Unable to find one DLL needed by this game, try to reinstall the game.");
+                "Unable to find one DLL needed by this game, try to reinstall the game.\n.*TesselMissing.dll: no such file");
 }
 
 } // namespace

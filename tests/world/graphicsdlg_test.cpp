@@ -332,6 +332,42 @@ TEST_F(GraphicsDialogTest, TextsComeFromTheGameDictionary)
     std::filesystem::current_path(stCurrent);
 }
 
+// The default data set's own texts: every labelled control of the dialog,
+// in both its modes, reads a text of its own, never the section's default.
+TEST_F(GraphicsDialogTest, TheDefaultDataSetLabelsEveryControl)
+{
+    const std::vector<tdstDicFixtureSection> a_stSections = fn_a_stGameDialogDictionarySections();
+    ASSERT_TRUE(fn_bWriteDictionaryFixture(std::filesystem::current_path(), "English", "DIC_GAM", "Game", a_stSections));
+    fn_vInitDataLayer();
+    const auto stCurrent = std::filesystem::current_path();
+    ASSERT_TRUE(fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM"));
+    const std::string szDefault = fn_szGetDictionnaryText(&g_stGameDictionnary, "GROPTDG", "NOTAKEY");
+    std::vector<int> a_iLabelled = {1, 2, 1147, 1659, 1693, 1429, 1421, 1422, 1423, 1434,
+                                    1435, 1430, 1431, 1432, 1433, 1436, 1437, 1301};
+    a_iLabelled.insert(a_iLabelled.end(), std::begin(k_a_iCheckBoxes), std::end(k_a_iCheckBoxes));
+    m_stTree.ini({{"VisualLevel", "High"}});
+    ASSERT_TRUE(Choose([&](HWND hDialog) {
+        char szCaption[128] = "";
+        GetWindowTextA(hDialog, szCaption, sizeof szCaption);
+        EXPECT_STREQ(szCaption, "Dashmoor - Graphic options");
+        for (int iPass = 0; iPass < 2; ++iPass) {
+            std::set<std::string> stTexts;
+            for (int iId : a_iLabelled) {
+                const std::string szText = fn_szText(hDialog, iId);
+                EXPECT_FALSE(szText.empty()) << iId;
+                EXPECT_NE(szText, szDefault) << iId << " shows the placeholder";
+                stTexts.insert(szText);
+            }
+            // Sparks, chrome and the like label both cars' boxes alike.
+            EXPECT_GE(stTexts.size(), 30u);
+            w32::fn_vUserClickButton(hDialog, 1301);
+        }
+    }));
+    fn_vFreeDictionnary(&g_stGameDictionnary);
+    fn_vCloseDataLayer();
+    std::filesystem::current_path(stCurrent);
+}
+
 } // namespace
 
 namespace {

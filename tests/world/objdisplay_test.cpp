@@ -75,7 +75,9 @@ TEST_F(ObjDisplayTest, LightFillByKind)
         EXPECT_EQ(g_a_stVertexColours[1].lGreen, st.stVertex1.lGreen);
         EXPECT_EQ(g_a_stVertexColours[1].lBlue, st.stVertex1.lBlue);
         EXPECT_EQ(g_a_stVertexColours[4].lRed, -5) << "nothing past the object's vertices";
-        if (st.lKind == 1 && st.bLights) EXPECT_EQ(g_a_stVertexColours[2].lRed, 0) << "clamped at 0";
+        if (st.lKind == 1 && st.bLights) {
+            EXPECT_EQ(g_a_stVertexColours[2].lRed, 0) << "clamped at 0";
+        }
     }
 }
 
@@ -222,7 +224,9 @@ TEST_F(GroundLightTest, ColourIsContinuousAcrossTheQuadsDiagonal)
         ASSERT_TRUE(fn_bComputeGroundFaceLight(&g.stObject, k_lGroundFaceQuad | 0, p, &st));
         EXPECT_GE(st.lRed, 0);
         EXPECT_LE(st.lRed, 1023);
-        if (lPrevious >= 0) EXPECT_LE(std::abs(st.lRed - lPrevious), 30) << i;
+        if (lPrevious >= 0) {
+            EXPECT_LE(std::abs(st.lRed - lPrevious), 30) << i;
+        }
         lPrevious = st.lRed;
     }
 }

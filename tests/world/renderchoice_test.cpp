@@ -129,8 +129,9 @@ TEST(RendererChoiceDeathTest, NoAdapterAnywhereIsFatal)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     RendererTree stTree;
     stTree.add("wtr_no_version", "TesselNoVersion.dll");
+    // The game's words, then each library found and why it was left out.
     EXPECT_EXIT(fn_bChooseRendererAndMode(), ::testing::ExitedWithCode(255),
-                "has not detected any Direct3D or 3Dfx compatible graphic cards");
+                "has not detected any Direct3D or 3Dfx compatible graphic cards.*\nTesselNoVersion.dll: no version information");
 }
 
 TEST(ResolutionFit, ChosenSizeLoweredToTheLargestSupportedAtOrBelowIt)

@@ -57,7 +57,7 @@ void fn_vPutAmbience(ByteWriter& stOut, const tdstAmbience& st)
     stOut.s32(st.lPrecipitationRate);
     stOut.s32(-1);
     char szName[32] = {};
-    std::strncpy(szName, st.szPrecipitationTexture, sizeof szName - 1);
+    std::memcpy(szName, st.szPrecipitationTexture, strnlen(st.szPrecipitationTexture, sizeof szName - 1));
     stOut.bytes(szName, sizeof szName);
     stOut.f32(st.fFallSpeed);
     stOut.f32(st.fParticleWidth);

@@ -84,7 +84,7 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
 {
     bool bOk = true;
     bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_ERR", "DIC_ERR", fn_a_stErrorDictionaryFixture()) && bOk;
-    std::vector<tdstDicFixtureSection> a_stGame = {{"GROPTDG", "Options", {{"TITLE", "Graphics"}}}};
+    std::vector<tdstDicFixtureSection> a_stGame = fn_a_stGameDialogDictionarySections();
     for (const tdstDicFixtureSection& st : fn_a_stHudDictionarySections()) a_stGame.push_back(st);
     a_stGame.push_back(fn_stHabilDictionarySection());
     bOk = fn_bWriteDictionaryFixture(root, "English", "DIC_GAM", "DIC_GAM", a_stGame) && bOk;

@@ -29,3 +29,7 @@ bool fn_bWriteDictionaryFixture(const std::filesystem::path& root, const std::st
 // The error dictionary: every (section, key) the game raises, with texts
 // whose conversions match what the callers pass.
 std::vector<tdstDicFixtureSection> fn_a_stErrorDictionaryFixture();
+
+// The game dictionary's dialog and message texts: the graphics options
+// dialog and the network pages' and chat's messages.
+std::vector<tdstDicFixtureSection> fn_a_stGameDialogDictionarySections();

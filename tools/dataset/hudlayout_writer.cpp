@@ -242,6 +242,11 @@ std::vector<tdstTextElement> fn_a_stTexts()
     }
     for (int32_t i = 0; i < 4; ++i)
         a.push_back({k_a_szEntries[i], {320, false}, {222 + 20 * i, false}, 3, "Typo018", "[nostring]", "[nofade]"});
+    // The driving keys, under the entries.
+    static const char* const k_a_szKeyLines[4] = {"Xst_MenuPause_Keys0", "Xst_MenuPause_Keys1", "Xst_MenuPause_Keys2",
+                                                  "Xst_MenuPause_Keys3"};
+    for (int32_t i = 0; i < 4; ++i)
+        a.push_back({k_a_szKeyLines[i], {320, false}, {330 + 14 * i, false}, 3, "Typo010", "[nostring]", "[nofade]"});
     return a;
 }
 
@@ -426,7 +431,11 @@ tdstDicFixtureSection fn_stHabilDictionarySection()
 {
     return {"HABIL", "?", {{"PAUSE", "PAUSE"}, {"CONTI", "CONTINUE"}, {"RESTR", "RESTART"}, {"ERACE", "END RACE"},
                            {"REPLY", "REPLAY"}, {"RETRY", "RETRY"}, {"NEXTR", "NEXT RACE"}, {"QUITR", "QUIT RACE"},
-                           {"CREPL", "CONTINUE"}, {"RREPL", "RESTART REPLAY"}, {"EREPL", "END REPLAY"}}};
+                           {"CREPL", "CONTINUE"}, {"RREPL", "RESTART REPLAY"}, {"EREPL", "END REPLAY"},
+                           {"KEYS0", "ARROWS: THROTTLE BRAKE STEER"},
+                           {"KEYS1", "A/Z: GEAR UP/DOWN   BACKSPACE: GEARBOX"},
+                           {"KEYS2", "R: REVERSE   SPACE: NITRO   ESC: PAUSE"},
+                           {"KEYS3", "F2: CAMERA  F4: HUD  F5: MIRROR  PGUP/PGDN: WATCH"}}};
 }
 
 tdstTextureSpec fn_stDummyMapTexture()

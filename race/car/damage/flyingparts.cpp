@@ -91,7 +91,7 @@ void fn_vShardNormal(tdstShardBurst& B, int32_t i)
     // A shard is only drawn: its normal in floating point, and a shard spun
     // flat to a line keeps its last normal.
     const tdstVertex3D* V = B.a_stVertices + 3 * i;
-    double a[3], b[3];
+    double a[3] = {}, b[3] = {};
     for (int k = 0; k < 3; ++k) {
         a[k] = double(V[1][k]) - V[0][k];
         b[k] = double(V[2][k]) - V[0][k];

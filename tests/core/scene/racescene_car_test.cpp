@@ -87,7 +87,7 @@ protected:
         fn_vInitCarObjectInstance(1);
         ASSERT_NE(stCar.p_stDamage, nullptr);
         tdstCarDamage& stDamage = *stCar.p_stDamage;
-        for (tdstDamagePart& st : stDamage.a_stPart) st = {{-1, -1, -1, -1}, 0, 0};
+        for (tdstDamagePart& st : stDamage.a_stPart) st = {{-1, -1, -1, -1}, 0, 0, 0, 0, 0};
         int16_t wBodyParts;
         std::memcpy(&wBodyParts, p_st3DCar->p_ucData + k_lCarDamageBodyCount, sizeof wBodyParts);
         const int32_t lBodyParts = wBodyParts;
@@ -277,7 +277,9 @@ TEST_F(SceneCarTest, OnTesselPrismTheCarAndItsChromeStandWhereTesselFalconDrawsT
         EXPECT_GT(c.lCount, k_lSceneWidth * k_lSceneHeight / 50);
         EXPECT_GT(c.lRed, c.lCount / 4);
         // The chrome pass lands on the body's own pixels: depth equal.
-        if (bPrism) EXPECT_GT(fn_ulSwDDrawCount("SetRenderState(23,3)"), 0u);
+        if (bPrism) {
+            EXPECT_GT(fn_ulSwDDrawCount("SetRenderState(23,3)"), 0u);
+        }
         g_a_stJoueurs[0].ucState = 0;
     }
     // The same car in the same place on both libraries.

@@ -146,7 +146,9 @@ protected:
         // The race's mode starts on the loaded textures.
         fn_vFillRaceViewport(&m_stView, k_lSceneWidth, k_lSceneHeight, k_lFar, nullptr);
         g_st3DEngineDll.Start3DEngine(&m_stView);
-        if (!m_bPrism) ASSERT_TRUE(fn_bSwGlideWindowOpen());
+        if (!m_bPrism) {
+            ASSERT_TRUE(fn_bSwGlideWindowOpen());
+        }
     }
 
     // The working camera 4.0 behind grid place lPlace and 1.5 above it,

@@ -159,8 +159,29 @@ TEST_F(MenuSessionTest, TheGamesCallForTheRaceLeavesTheMenus)
     Menu_fn_vExit();
 }
 
-TEST_F(MenuSessionTest, WithoutScriptTheMenusQuitAfterTheTimeLimit)
+TEST_F(MenuSessionTest, TheMenusQuitOnlyWhenATimeLimitIsAskedFor)
 {
+    // Unset: a player's menus wait for the player however long it takes.
+    unsetenv("DASHMOOR_MENU_TIME_LIMIT");
+    w32::fn_vUseManualClock(0);
+    fn_vStartSession();
+    w32::fn_vAdvanceManualClock(3600u * 1000);
+    fn_vFrame();
+    EXPECT_EQ(Zelt_fn_eGetZeltEngineStatus(), 0) << "no limit unless asked";
+    EXPECT_TRUE(fn_a_lTakeRequests().empty());
+    Menu_fn_vExit();
+
+    // A value that is not a time is reported and gives no limit either.
+    setenv("DASHMOOR_MENU_TIME_LIMIT", "soon", 1);
+    testing::internal::CaptureStderr();
+    fn_vStartSession();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("DASHMOOR_MENU_TIME_LIMIT=soon"), std::string::npos);
+    w32::fn_vAdvanceManualClock(3600u * 1000);
+    fn_vFrame();
+    EXPECT_EQ(Zelt_fn_eGetZeltEngineStatus(), 0);
+    Menu_fn_vExit();
+
+    setenv("DASHMOOR_MENU_TIME_LIMIT", "30000", 1);
     w32::fn_vUseManualClock(0xFFFFF000u); // the limit runs across the clock's wrap
     fn_vStartSession();
     w32::fn_vAdvanceManualClock(29999);
@@ -169,7 +190,7 @@ TEST_F(MenuSessionTest, WithoutScriptTheMenusQuitAfterTheTimeLimit)
     EXPECT_TRUE(fn_a_lTakeRequests().empty());
     w32::fn_vAdvanceManualClock(1);
     fn_vFrame();
-    EXPECT_NE(Zelt_fn_eGetZeltEngineStatus(), 0) << "30 seconds by default";
+    EXPECT_NE(Zelt_fn_eGetZeltEngineStatus(), 0) << "the limit asked for";
     EXPECT_EQ((fn_a_lTakeRequests()), (std::vector<int32_t>{100002}));
     Menu_fn_vExit();
 

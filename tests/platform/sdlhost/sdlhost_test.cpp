@@ -529,18 +529,23 @@ TEST(SdlHostChoice, DashmoorHostAndTheDisplayChooseAndSdlFailingFallsBackHeadles
         {"SDL", nullptr, "no-such-driver", nullptr, true},    // cannot start: one message
         {nullptr, ":0", "no-such-driver", nullptr, true},
         {"window", nullptr, "dummy", nullptr, true},          // not a host: said, then as unset
+        // A display that cannot be opened: SDL would fall back to a driver
+        // that shows nothing; the game says so and runs headless.
+        {nullptr, ":987", nullptr, nullptr, true},
     };
     const char* szOldDisplay = std::getenv("DISPLAY");
     const std::string szKeptDisplay = szOldDisplay ? szOldDisplay : "";
     unsetenv("WAYLAND_DISPLAY");
     for (const tdstChoiceCase& stCase : a_stCases) {
         SCOPED_TRACE(std::string(stCase.szHost ? stCase.szHost : "(unset)") + " " +
-                     (stCase.szDisplay ? stCase.szDisplay : "(no display)") + " " + stCase.szVideo);
+                     (stCase.szDisplay ? stCase.szDisplay : "(no display)") + " " +
+                     (stCase.szVideo ? stCase.szVideo : "(any driver)"));
         if (stCase.szHost) setenv("DASHMOOR_HOST", stCase.szHost, 1);
         else unsetenv("DASHMOOR_HOST");
         if (stCase.szDisplay) setenv("DISPLAY", stCase.szDisplay, 1);
         else unsetenv("DISPLAY");
-        setenv("SDL_VIDEODRIVER", stCase.szVideo, 1);
+        if (stCase.szVideo) setenv("SDL_VIDEODRIVER", stCase.szVideo, 1);
+        else unsetenv("SDL_VIDEODRIVER");
         testing::internal::CaptureStderr();
         auto pChosen = w32::fn_pChooseHostBackend();
         const std::string szSaid = testing::internal::GetCapturedStderr();

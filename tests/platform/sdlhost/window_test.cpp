@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -101,11 +102,14 @@ public:
         m_szDisplay = ":" + szNumber.substr(0, szNumber.find('\n'));
         return true;
     }
-    ~XvfbServer()
+    ~XvfbServer() { stop(); }
+    // The X server ends, as when a desktop session closes under the game.
+    void stop()
     {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
         }
     }
     const std::string& display() const { return m_szDisplay; }
@@ -342,6 +346,29 @@ TEST_F(GameWindow, OpensOnTheDisplayTakesKeysAndEndsWhenClosed)
     EXPECT_EQ(m_stResult.szStderr.find("runs headless"), std::string::npos) << m_stResult.szStderr;
 }
 
+// The X server ending under a windowed game: one line says so and the game
+// ends with 1, no abort (it once joined its own host thread on the way out).
+TEST_F(GameWindow, TheDisplayGoingAwayEndsTheGameWithOneLine)
+{
+    startGame();
+    const Window wGame = waitForGameWindow();
+    ASSERT_NE(wGame, 0u) << m_stResult.szStderr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    XCloseDisplay(m_pDisplay);
+    m_pDisplay = nullptr;
+    m_stServer.stop();
+    m_runner.join();
+    EXPECT_FALSE(m_stResult.bTimedOut);
+    EXPECT_EQ(m_stResult.iSignal, 0) << m_stResult.szStderr;
+    EXPECT_EQ(m_stResult.iExitCode, 1) << m_stResult.szStderr;
+    const std::string szLine = "the display \"" + m_stServer.display() + "\" went away: the game ends\n";
+    const std::string& szErr = m_stResult.szStderr;
+    size_t ulCount = 0;
+    for (size_t ul = szErr.find(szLine); ul != std::string::npos; ul = szErr.find(szLine, ul + 1)) ++ulCount;
+    EXPECT_EQ(ulCount, 1u) << szErr;
+    EXPECT_EQ(szErr.find("system_error"), std::string::npos) << szErr;
+}
+
 // The newest frame the board dumped as it presented it (8 bits a channel by
 // bit replication of its 565 pixels); empty when none.
 std::string fn_szNewestDumpedFrame(const fs::path& stFolder)
@@ -434,6 +461,29 @@ protected:
         return a_ulLast;
     }
 
+    static size_t fn_ulColours(const std::vector<uint32_t>& a_ul)
+    {
+        return std::set<uint32_t>(a_ul.begin(), a_ul.end()).size();
+    }
+
+    // The race: a textured view with its HUD, unlike the menus' flat pages
+    // and the loading screen (a handful of colours each). The race may size
+    // the window to its own resolution, or open another: wRace follows it.
+    std::vector<uint32_t> waitForRace(Window& wRace)
+    {
+        std::vector<uint32_t> a_ulRace;
+        const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            a_ulRace = picture(wRace);
+            if (a_ulRace.empty())
+                for (const auto& [w, szName] : topLevelWindows())
+                    if (szName == "Dashmoor") wRace = w;
+            if (fn_ulColours(a_ulRace) > 64) break;
+        }
+        return a_ulRace;
+    }
+
     void typeKey(Window w, KeySym ulKey)
     {
         sendKey(w, ulKey, true);
@@ -463,23 +513,8 @@ TEST_F(GameWindowOnStagedData, MenuKeysMoveTheSelectionAndARaceShowsInTheWindow)
     EXPECT_GT(dMoved, 0.0) << "the selection did not move";
     EXPECT_LT(dMoved, 0.25) << "a key changed the whole page";
 
-    // The race: a textured view with its HUD, unlike the menus' flat pages
-    // and the loading screen (a handful of colours each).
-    auto fn_ulColours = [](const std::vector<uint32_t>& a_ul) {
-        return std::set<uint32_t>(a_ul.begin(), a_ul.end()).size();
-    };
-    // The race may size the window to its own resolution, or open another.
-    std::vector<uint32_t> a_ulRace;
     Window wRace = wGame;
-    const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        a_ulRace = picture(wRace);
-        if (a_ulRace.empty())
-            for (const auto& [w, szName] : topLevelWindows())
-                if (szName == "Dashmoor") wRace = w;
-        if (fn_ulColours(a_ulRace) > 64) break;
-    }
+    const std::vector<uint32_t> a_ulRace = waitForRace(wRace);
     EXPECT_GT(fn_ulColours(a_ulRace), 64u) << "no race in the window";
     EXPECT_GT(changedShare(a_ulMoved, a_ulRace), 0.5);
     EXPECT_LT(fn_ulColours(a_ulMain), 64u) << "the menus' page is flat";
@@ -488,6 +523,66 @@ TEST_F(GameWindowOnStagedData, MenuKeysMoveTheSelectionAndARaceShowsInTheWindow)
     m_runner.join();
     EXPECT_FALSE(m_stResult.bTimedOut);
     EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
+}
+
+// A new player's first race, with nothing set up beforehand: the menus'
+// keys typed into the window reach SINGLE RACE and GO, Up held moves the car
+// (the automatic gearbox is the new player's), the sound the SDL driver
+// plays is not silence, and the window's close box ends the game with 0.
+TEST_F(GameWindowOnStagedData, ANewPlayersRaceMovesSoundsAndEndsWithTheCloseBox)
+{
+    // The options the game ships with, the SDL driver's mix also kept in a file.
+    const fs::path wave = m_stTree.root() / "newplayer.wav";
+    m_stTree.write("kvx/dll/SND_KVX.INI", "[Options]\r\nSound_ON_OFF=ON\r\nWAV_ON_OFF=ON\r\n[DLL_Test]\r\nFile0=Sdl\r\n"
+                                          "[DLL_Sxd]\r\nTest0=_SND_fn_bTestSdlAudio@0\r\nFile0=Sdl\r\nDefault=Null\r\n"
+                                          "[Sdl]\r\nWaveFile=" + fn_szWindowsPath(wave) + "\r\n");
+    startGame();
+    const Window wGame = waitForGameWindow();
+    ASSERT_NE(wGame, 0u) << m_stResult.szStderr;
+    XSetInputFocus(m_pDisplay, wGame, RevertToParent, CurrentTime);
+    settledPicture(wGame);
+    // The main page, SINGLE RACE; from its first line Up goes round to START; GO.
+    for (KeySym ulKey : {XK_Escape, XK_Down, XK_Return}) typeKey(wGame, ulKey);
+    settledPicture(wGame);
+    for (KeySym ulKey : {XK_Up, XK_Return}) typeKey(wGame, ulKey);
+    settledPicture(wGame);
+    typeKey(wGame, XK_Return);
+
+    Window wRace = wGame;
+    const std::vector<uint32_t> a_ulRace = waitForRace(wRace);
+    ASSERT_GT(fn_ulColours(a_ulRace), 64u) << "no race in the window\n" << m_stResult.szStderr;
+
+    // Up held through the start and on: the road and verges stream past the
+    // camera, so most of the view changes from one second to the next.
+    XSetInputFocus(m_pDisplay, wRace, RevertToParent, CurrentTime);
+    sendKey(wRace, XK_Up, true);
+    double dMoving = 0.0;
+    const auto stDriving = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<uint32_t> a_ulBefore = picture(wRace);
+    while (std::chrono::steady_clock::now() < stDriving && !m_bEnded && dMoving < 0.5) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::vector<uint32_t> a_ulNow = picture(wRace);
+        dMoving = changedShare(a_ulBefore, a_ulNow);
+        a_ulBefore = std::move(a_ulNow);
+    }
+    sendKey(wRace, XK_Up, false);
+    EXPECT_GE(dMoving, 0.5) << "Up held, the view stays: the car does not move";
+
+    closeWindow(wRace);
+    m_runner.join();
+    EXPECT_FALSE(m_stResult.bTimedOut);
+    EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
+
+    // The new player's volumes: the race is heard.
+    std::ifstream stWave(wave, std::ios::binary);
+    const std::string szWave((std::istreambuf_iterator<char>(stWave)), std::istreambuf_iterator<char>());
+    ASSERT_GT(szWave.size(), 44u + 22050u * 4u) << "no second of sound recorded";
+    int32_t lPeak = 0;
+    for (size_t i = 44; i + 1 < szWave.size(); i += 2) {
+        const int16_t w = int16_t(uint16_t(uint8_t(szWave[i])) | uint16_t(uint8_t(szWave[i + 1])) << 8);
+        lPeak = std::max<int32_t>(lPeak, std::abs(int32_t(w)));
+    }
+    EXPECT_GT(lPeak, 2000) << "the recorded sound is silent";
 }
 
 #endif

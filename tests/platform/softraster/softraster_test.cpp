@@ -341,7 +341,9 @@ TEST(SoftRaster, ClipWindowAndRegionsAreCutToTheBuffer)
     for (const Case& c : k_aCases) {
         int32_t x = c.x, y = c.y, w = c.w, h = c.h;
         EXPECT_EQ(fn_bSrCutRegion(x, y, w, h, 32, 16), c.bLeft) << c.x << "," << c.y;
-        if (c.bLeft) EXPECT_EQ((std::array<int32_t, 4>{x, y, w, h}), (std::array<int32_t, 4>{c.cx, c.cy, c.cw, c.ch}));
+        if (c.bLeft) {
+            EXPECT_EQ((std::array<int32_t, 4>{x, y, w, h}), (std::array<int32_t, 4>{c.cx, c.cy, c.cw, c.ch}));
+        }
     }
 }
 

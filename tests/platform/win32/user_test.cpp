@@ -76,8 +76,11 @@ TEST_F(UserTest, CrossThreadSendsWhileBothSidesPostKeepOrderWithoutDeadlock)
     ASSERT_EQ(g_a_ulAnswers.size(), 2 * c_ulRounds);
     WPARAM ulNextPing = 0, ulNextAsk = 1000;
     for (WPARAM w : g_a_ulAnswers) {   // each stream in order, however they interleave
-        if (w >= 1000) EXPECT_EQ(w, ulNextAsk++);
-        else EXPECT_EQ(w, ulNextPing++);
+        if (w >= 1000) {
+            EXPECT_EQ(w, ulNextAsk++);
+        } else {
+            EXPECT_EQ(w, ulNextPing++);
+        }
     }
     EXPECT_FALSE(IsWindow(hWorker));
 }

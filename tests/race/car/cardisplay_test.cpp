@@ -179,10 +179,10 @@ protected:
             stCar.p_st3DCar = m.Bind();
             fn_vInitCarObjectInstance(i);
             tdstCarDamage& stDamage = *stCar.p_stDamage;
-            for (tdstDamagePart& st : stDamage.a_stPart) st = {{-1, -1, -1, -1}, 0, 0};
-            stDamage.a_stPart[0] = {{wFull, wShadow, wLight, wLight2}, 0, 0};
-            stDamage.a_stPart[1] = {{wGlass, -1, -1, -1}, 0, 0};
-            for (int32_t w = 0; w < k_lWheels; ++w) stDamage.a_stPart[k_lFirstWheelDamagePart + w] = {{wWheel, -1, -1, -1}, 0, 0};
+            for (tdstDamagePart& st : stDamage.a_stPart) st = {{-1, -1, -1, -1}, 0, 0, 0, 0, 0};
+            stDamage.a_stPart[0] = {{wFull, wShadow, wLight, wLight2}, 0, 0, 0, 0, 0};
+            stDamage.a_stPart[1] = {{wGlass, -1, -1, -1}, 0, 0, 0, 0, 0};
+            for (int32_t w = 0; w < k_lWheels; ++w) stDamage.a_stPart[k_lFirstWheelDamagePart + w] = {{wWheel, -1, -1, -1}, 0, 0, 0, 0, 0};
             stCar.p_st3DCar->p_stPrisme->lRadius = F(2);
             stCar.stOrientation = k_stIdentityMatrix;
             stCar.a_lDisplayMatrix = k_stIdentityMatrix;
@@ -459,7 +459,9 @@ TEST_F(CarDisplayTest, ReflectionGatingAndEveryCarFieldPutBack)
     for (const tdstRecordedCall* p : Named("DisplayTrianglesCar")) {
         EXPECT_TRUE(p->stObject->ulFlags & (1u << 5)) << "back faces reversed";
         EXPECT_FALSE(p->stObject->ulFlags & (1u << 2)) << "no chrome";
-        if (p->stObject->lVertexCount == E_BODY_REDUCED) EXPECT_LT(p->stObject->a_lPositionBy32[2], 0);
+        if (p->stObject->lVertexCount == E_BODY_REDUCED) {
+            EXPECT_LT(p->stObject->a_lPositionBy32[2], 0);
+        }
     }
     std::vector<uint8_t> a_ucAfter(sizeof(tdstCar));
     std::memcpy(a_ucAfter.data(), &stCar, sizeof(tdstCar));

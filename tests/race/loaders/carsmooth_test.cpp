@@ -145,12 +145,13 @@ TEST_F(CarSmoothTest, EnvironmentMapsBySetAndAmbienceFlagsByPartName)
             EXPECT_EQ(p_stPart->lEnvTexture, lNight ? 22 : 21);
             const std::string szName = p_stPart->szName;
             const uint32_t ulBits = p_stPart->ulFlags & 0xFu;
-            if (szName == "int")
+            if (szName == "int") {
                 EXPECT_EQ(ulBits & 0xDu, 1u);
-            else if (szName == "shadow" || szName.rfind("roue", 0) == 0)
+            } else if (szName == "shadow" || szName.rfind("roue", 0) == 0) {
                 EXPECT_EQ(ulBits & 0xDu, 0u);
-            else
+            } else {
                 EXPECT_EQ(ulBits & 0xDu, 0xCu);
+            }
         }
         EXPECT_EQ(Normals(stCar), fn_a_stSmoothNormals(fn_stDefaultCarModel(fn_a_stDefaultCars()[0])))
             << "smoothed normals read on the way";

@@ -54,7 +54,9 @@ TEST_F(RaceDataTest, TheVocabularyIsNumberedByCaseInsensitiveNameOrder)
         {"...Sinon...", 1}, {"DEBUT-COND", 20}, {"FIN-COND", 27}, {"}}} (Rupture)", 54}, {"Sound", 47}, {"nope", 0}};
     for (const auto& [szName, lNumber] : a_st) {
         EXPECT_EQ(fn_lEventActionNumber(szName), lNumber) << szName;
-        if (lNumber) EXPECT_STREQ(g_a_stEventActions[lNumber - 1].szName, szName);
+        if (lNumber) {
+            EXPECT_STREQ(g_a_stEventActions[lNumber - 1].szName, szName);
+        }
     }
     EXPECT_EQ(g_lNbEventActions, 54);
     EXPECT_EQ(Action("Copilote").lParameterSize, 556);

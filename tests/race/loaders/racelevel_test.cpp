@@ -78,10 +78,11 @@ TEST_F(RaceLevelTest, TimeAttackLoadsNoDecorObjects)
         g_stGameMode.eGameMode = eMode;
         UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / stTrack.szName);
         ASSERT_NE(fn_lLoadTrackLevel(stTrack.szName.c_str()), 0);
-        if (eMode == GAMEMODE_TIMEATTACK)
+        if (eMode == GAMEMODE_TIMEATTACK) {
             EXPECT_EQ(g_lNbCollidables, 0);
-        else
+        } else {
             EXPECT_GT(g_lNbCollidables, 0);
+        }
     }
 }
 

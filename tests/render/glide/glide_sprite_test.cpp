@@ -154,8 +154,11 @@ TEST_F(FalconSprites, StreaksFadeWithDistanceAndNeedBothEndsInside)
         SCOPED_TRACE(c.szName);
         grBufferClear(0, 0, 0xFFFF);
         Draw({c.stApex, c.stBase}, nullptr, 1);
-        if (c.lMaxGreen < 0) EXPECT_EQ(LitPixels(), 0);
-        else EXPECT_EQ(MaxGreen(), c.lMaxGreen);
+        if (c.lMaxGreen < 0) {
+            EXPECT_EQ(LitPixels(), 0);
+        } else {
+            EXPECT_EQ(MaxGreen(), c.lMaxGreen);
+        }
     }
 }
 

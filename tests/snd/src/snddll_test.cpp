@@ -65,8 +65,11 @@ TEST_F(SndDriverChoiceTest, WaveLibraryChosenByTheOptionsFile)
         for (const std::string& szError : stCase.a_szErrors) EXPECT_TRUE(fn_bHasError(a_szErrors, szError)) << szError;
         for (const std::string& szError : a_szErrors) // a chosen wave library binds whole
             EXPECT_EQ(szError.find("Function cannot be loaded"), std::string::npos) << szError;
-        if (*stCase.szWave) EXPECT_NE(SND_fn_lGetNbVoiceOptimumSxd(), 0); // its entries, not the stubs
-        else EXPECT_EQ(SND_fn_lPlaySxd(nullptr, nullptr, 0, nullptr, 0), -1);
+        if (*stCase.szWave) {
+            EXPECT_NE(SND_fn_lGetNbVoiceOptimumSxd(), 0); // its entries, not the stubs
+        } else {
+            EXPECT_EQ(SND_fn_lPlaySxd(nullptr, nullptr, 0, nullptr, 0), -1);
+        }
         EXPECT_EQ(SND_fn_vGetHModuleCd(), nullptr);
         EXPECT_EQ(SND_fn_vGetHModuleDbg(), nullptr);
     }

@@ -267,7 +267,9 @@ TEST(DefaultDataSet, StagedTracksReadBackThroughTheDataLayer)
         std::vector<uint8_t> a_ucRead(a_ucExpected.size());
         EXPECT_TRUE(fn_bReadDataFile(a_ucRead.data(), long(a_ucRead.size())));
         uint8_t ucMore;
-        if (!stTrack.bPacked) EXPECT_FALSE(fn_bReadDataFile(&ucMore, 1));   // a packed file runs on into the next
+        if (!stTrack.bPacked) {   // a packed file runs on into the next
+            EXPECT_FALSE(fn_bReadDataFile(&ucMore, 1));
+        }
         EXPECT_EQ(a_ucRead, a_ucExpected) << stTrack.szName;
         fn_vCloseDataFile();
     }
@@ -310,5 +312,52 @@ TEST(DefaultDataSet, TheMenuDictionaryLabelsTheRowsOfEveryMenuPage)
                               "SINGLE_RACE", "OPPONENTS", "QUIT_GAME"})
         EXPECT_NE(fn_szGetDictionnaryText(&stMenu, "MENU", szKey), szDefault) << szKey;
     fn_vFreeDictionnary(&stMenu);
+    fn_vCloseDataLayer();
+}
+
+// Every message box, chat line and overlay the game fills from its game and
+// error dictionaries: a key the data set lacks shows the section's default
+// ("Options", "Network", "Error"), so each must have a text of its own.
+TEST(DefaultDataSet, EveryDialogAndMessageHasItsText)
+{
+    struct Case {
+        const char* szDictionary;
+        const char* szSection;
+        std::vector<const char*> a_szKeys;
+    };
+    const Case a_stCases[] = {
+        {"DIC_GAM", "GROPTDG", {"TITLE", "OK", "CANCEL", "DRIVER", "DRVMSG", "RESOL", "GRDET", "LOW", "MEDIUM",
+                                "HIGH", "VISOPT", "GENSETT", "PLAYCAR", "OPPOCAR", "CLIPDIS", "TEXQUAL", "NEAR",
+                                "FAR", "CUSTOM", "ADVANC", "SHOWPSY", "SHOWFOG", "SHOWANI", "SHOWREF", "SHOESPR",
+                                "SHOWNIT", "SHOWSMO", "SHOWSKI", "SHOWCHR", "SHOWLIG", "SHOWTRS", "SIMPL", "SHOWTEX",
+                                "SEIZN", "VIDEO"}},
+        {"DIC_GAM", "NETWORK", {"CHATSYS", "CHGSET", "IPAMSG", "MDMSPD", "LEFTRCE", "LFTSESS", "DGAMOVR", "LOSTAC",
+                                "KQTRSAC", "KQTRSRF", "KQRESAC", "KQRESRF", "DISCNBM", "DISCNAL", "DISCNWV",
+                                "DISCNTK", "DISCUDP", "NEWRVER", "OLDRVER"}},
+        {"DIC_GAM", "TRANSIT", {"GAMEOVR", "TIMEOUT", "LFTRACE", "NEWRCER", "NEWLAPR", "SYNCF", "WPLYRS"}},
+        {"DIC_GAM", "HABIL", {"PAUSE", "KEYS0", "KEYS1", "KEYS2", "KEYS3"}},
+        {"DIC_ERR", "ERROR", {"RUNNING", "FATAL"}},
+        {"DIC_ERR", "WARNING", {"KQNINST"}},
+        {"DIC_ERR", "FILEIO", {"OPEN", "READ"}},
+        {"DIC_ERR", "CONC", {"WHEEL", "DEPART"}},
+    };
+    fn_vInitDataLayer();
+    const fs::path stHere = fs::current_path();
+    fs::current_path(fn_GetStagedGameDir());
+    std::map<std::string, tdstDictionnary> mDictionaries;
+    for (const char* szName : {"DIC_GAM", "DIC_ERR"})
+        EXPECT_TRUE(fn_bReadDictionnaryBin(&mDictionaries[szName], szName)) << szName;
+    fs::current_path(stHere);
+    for (const Case& stCase : a_stCases) {
+        const tdstDictionnary* p_stDic = &mDictionaries[stCase.szDictionary];
+        const std::string szDefault = fn_szGetDictionnaryText(p_stDic, stCase.szSection, "NOTAKEY");
+        for (const char* szKey : stCase.a_szKeys) {
+            const char* szText = fn_szGetDictionnaryText(p_stDic, stCase.szSection, szKey);
+            ASSERT_NE(szText, nullptr) << stCase.szSection << " " << szKey;
+            EXPECT_NE(szText, szDefault) << stCase.szSection << " " << szKey << " shows the placeholder";
+            EXPECT_STRNE(szText, "") << stCase.szSection << " " << szKey;
+        }
+    }
+    for (auto& [szName, stDic] : mDictionaries) fn_vFreeDictionnary(&stDic);
     fn_vCloseDataLayer();
 }

@@ -6,6 +6,7 @@
 #include "fixture_tree.h"
 #include "netns.h"
 #include "picture_areas.h"
+#include "readme_block.h"
 #include "run_program.h"
 #include "tempdir.h"
 #include "tree_links.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #ifndef DM_README
@@ -21,29 +21,6 @@
 #endif
 
 namespace {
-
-// The lines of the one shell block between the walk-through's markers.
-std::string fn_szWalkThrough(const std::string& szReadme)
-{
-    const std::string szBegin = "<!-- walk-through: begin -->", szEnd = "<!-- walk-through: end -->";
-    const size_t ulBegin = szReadme.find(szBegin), ulEnd = szReadme.find(szEnd);
-    if (ulBegin == std::string::npos || ulEnd == std::string::npos || ulEnd < ulBegin)
-        return "";
-    std::istringstream in(szReadme.substr(ulBegin + szBegin.size(), ulEnd - ulBegin - szBegin.size()));
-    std::string szLines, szLine;
-    bool bInBlock = false;
-    int iBlocks = 0;
-    while (std::getline(in, szLine)) {
-        if (szLine.rfind("```", 0) == 0) {
-            bInBlock = !bInBlock;
-            iBlocks += bInBlock;
-            continue;
-        }
-        if (bInBlock)
-            szLines += szLine + "\n";
-    }
-    return iBlocks == 1 && !bInBlock ? szLines : "";
-}
 
 bool fn_bWhite(const tdstRgb& c)
 {
@@ -81,7 +58,7 @@ void fn_vExpectResults(const std::filesystem::path& picture)
 TEST(LobbyReadme, TheWalkThroughRacesTwoGamesThroughTheServerAsPrinted)
 {
     DM_REQUIRE_NET_NAMESPACE();
-    const std::string szScript = fn_szWalkThrough(fn_szReadWholeFile(DM_README));
+    const std::string szScript = fn_szReadmeBlock(fn_szReadWholeFile(DM_README), "walk-through");
     ASSERT_FALSE(szScript.empty()) << "one shell block between the walk-through's markers";
     TempDir stDir("lobby-walk");
     std::filesystem::create_directories(stDir / "build/game");

@@ -241,3 +241,22 @@ TEST(RegToolWriteFault, WhatWasWrittenBeforeTheFaultStays)
 }
 
 } // namespace
+
+// --help says what the tool reads and writes and what its exit codes mean,
+// and touches nothing, even where a run would write.
+TEST(RegToolHelp, HelpExplainsTheKeysAndExitCodesAndWritesNothing)
+{
+    MachineDir machine;
+    fn_vSetUp({"", eEntry::Text, "D:\\Games\\Dashmoor\\release -Lodestar", false, std::nullopt});
+    const std::string szBefore = fn_szRegistryFile();
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet["DASHMOOR_WINDOWS_DIR"] = machine.path();
+    stOptions.a_szArgs = {"--help"};
+    const tdstRunResult stResult = fn_stRunProgram(fn_GetStagedGameDir() / "regtool", stOptions);
+    EXPECT_EQ(stResult.iExitCode, 0);
+    for (const char* szPart : {"Lodestar Games\\Dashmoor", "\"Exec\"", "\"Version\"", "registry.txt",
+                               "DASHMOOR_WINDOWS_DIR", "Exit status: 1"})
+        EXPECT_NE(stResult.szStdout.find(szPart), std::string::npos) << szPart;
+    EXPECT_EQ(fn_szRegistryFile(), szBefore);
+    EXPECT_FALSE(fn_bGameKeyExists());
+}

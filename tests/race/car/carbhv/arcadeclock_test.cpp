@@ -48,8 +48,11 @@ TEST_F(ArcadeClock, EngineCutOnlyWhenTheLocalClockShowsZeroSeconds)
         g_stRaceEnd.lLocalFinished = c.bFinished;
         Drive(p)->lEngineTarget = INT_MIN;
         CAR_fn_vDrivetrainUpdate();
-        if (c.bCut) EXPECT_EQ(Drive(p)->lEngineTarget, 0) << c.eMode << ' ' << c.lClock;
-        else EXPECT_GT(Drive(p)->lEngineTarget, 0) << c.eMode << ' ' << c.lClock << ' ' << c.bFinished;
+        if (c.bCut) {
+            EXPECT_EQ(Drive(p)->lEngineTarget, 0) << c.eMode << ' ' << c.lClock;
+        } else {
+            EXPECT_GT(Drive(p)->lEngineTarget, 0) << c.eMode << ' ' << c.lClock << ' ' << c.bFinished;
+        }
     }
 }
 

@@ -919,8 +919,11 @@ TEST_F(CarLibrary, AIInputRowTakesTheRecordsHandbrakeStepsNitroAndHorn)
         EXPECT_EQ(ulActions & ~0xFFu, c.ulBits | ulNitro) << std::hex << c.ulAIFlags;
         EXPECT_EQ((s_stAI.ulAIFlags & k_ulAIHandbrakeSteps) >> 9, c.ulCountAfter) << std::hex << c.ulAIFlags;
         // A handbrake step clears the command word.
-        if (c.ulBits & k_ulCarHorn) EXPECT_EQ(p->ulActiveActions, 0u);
-        else EXPECT_EQ(ulActions & 0xFFu, p->ulActiveActions & 0xFFu);
+        if (c.ulBits & k_ulCarHorn) {
+            EXPECT_EQ(p->ulActiveActions, 0u);
+        } else {
+            EXPECT_EQ(ulActions & 0xFFu, p->ulActiveActions & 0xFFu);
+        }
     }
     p->p_stAIDriver = nullptr;
 }
@@ -963,7 +966,9 @@ TEST_F(CarLibrary, AIAndRemoteSteeringRowsRunTheRecoveryStep)
         else CAR_fn_vSteerRemote();
         EXPECT_EQ(p->ulDriveFlags, c.ulFlagsAfter) << c.eMode << " " << c.lCount;
         EXPECT_EQ(s_stAI.lRecoveryCount, c.ulFlagsAfter == k_ulRecoverSteerBack ? c.lCount + 1 : 0) << c.eMode;
-        if (c.lSteerSign) EXPECT_LT(p->p_stCarBehaviour->lSteer, 0) << c.eMode;
+        if (c.lSteerSign) {
+            EXPECT_LT(p->p_stCarBehaviour->lSteer, 0) << c.eMode;
+        }
     }
     p->p_stAIDriver = nullptr;
 }

@@ -89,7 +89,9 @@ TEST_F(EffectsFixture, SparksPerCallFollowTheStepLength)
     // Sparks land within a quarter unit of the point.
     const tdstParticleSystem* p = g_a_p_stParticleSystems[E_PARTICLES_SPARKS];
     for (int32_t i = 0; i < p->lCount; ++i)
-        if (p->p_stParticles[i].lTextureSlot == k_lSparkSlot) EXPECT_LE(std::abs(p->p_stParticles[i].stPosition.x - F(1)), F(0.25));
+        if (p->p_stParticles[i].lTextureSlot == k_lSparkSlot) {
+            EXPECT_LE(std::abs(p->p_stParticles[i].stPosition.x - F(1)), F(0.25));
+        }
     // Without a spark texture nothing is emitted.
     fn_vClearParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_SPARKS]);
     g_a_stParticleTemplates[E_TEMPLATE_SPARK].lTextureSlot = -1;
