@@ -156,6 +156,9 @@ option(DM_TEST_UNITY "Compile the test files of the UNITY test programs several 
 function(dm_test_compile_units target)
   if(DM_TEST_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A unit includes the test files, so GCC takes their fixtures in anonymous
+    # namespaces for a header's and warns of every test class built on them.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

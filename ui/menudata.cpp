@@ -112,7 +112,7 @@ void fn_vFillParts(tdstMenuPart* a_stParts, int32_t lCount, uint8_t ucKind)
         tdstMenuPart& stPart = a_stParts[i];
         stPart = {};
         if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(ucKind, i + 1)) {
-            std::snprintf(stPart.szName, sizeof stPart.szName, "%s", p_stUpgrade->szName);
+            std::snprintf(stPart.szName, sizeof stPart.szName, "%.*s", int(sizeof stPart.szName - 1), p_stUpgrade->szName);
             stPart.lLevel = p_stUpgrade->ucLevel;
             stPart.a_lValues[0] = p_stUpgrade->lPrice;
             stPart.a_lValues[1] = p_stUpgrade->lValue;
@@ -149,7 +149,7 @@ void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
         if (const tdstUpgrade* p_stUpgrade = fn_p_stUpgrade(stSlot.ucKind, stSlot.lLevel)) {
             const tdstUpgrade& stUpgrade = *p_stUpgrade;
             stItem.lPrice = stUpgrade.lPrice;
-            std::snprintf(stItem.szName, sizeof stItem.szName, "%s", stUpgrade.szName);
+            std::snprintf(stItem.szName, sizeof stItem.szName, "%.*s", int(sizeof stItem.szName - 1), stUpgrade.szName);
             stItem.a_fValues[0] = stUpgrade.fGrip;
             stItem.a_fValues[1] = stUpgrade.fAcceleration;
             stItem.a_fValues[2] = stUpgrade.fSpeed;

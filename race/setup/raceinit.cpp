@@ -64,7 +64,8 @@ void fn_vLoadRacerCars()
         const bool bGhostSlot = g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && i > 0;
         if (!bGhostSlot) fn_vCheckRacerSkin(&stRacer);
         tdstCar& stCar = g_a_stCars.a_stCar[g_lNbCarModels < k_lMaxCarModels ? g_lNbCarModels : 0];
-        std::snprintf(stCar.szTextureSet, sizeof stCar.szTextureSet, "%s", stRacer.szSkinName);
+        std::snprintf(stCar.szTextureSet, sizeof stCar.szTextureSet, "%.*s", int(sizeof stCar.szTextureSet - 1),
+                      stRacer.szSkinName);
         if (bGhostSlot)
             fn_vReadGhostSkinFile();
         else

@@ -176,8 +176,12 @@ TEST_F(RecordsTest, SavesCutByAFullDiskLeaveEachPlayerFileAsItWas)
         }
         EXPECT_EQ(bSaved, ulLimit >= a_szOld[2].size()) << "the savegame says whether it was saved";
         EXPECT_EQ(fn_szReadWholeFile(a_szFiles[0]), a_szOld[0]);
-        if (ulLimit < a_szOld[1].size()) EXPECT_EQ(fn_szReadWholeFile(a_szFiles[1]), a_szOld[1]);
-        if (!bSaved) EXPECT_EQ(fn_szReadWholeFile(a_szFiles[2]), a_szOld[2]);
+        if (ulLimit < a_szOld[1].size()) {
+            EXPECT_EQ(fn_szReadWholeFile(a_szFiles[1]), a_szOld[1]);
+        }
+        if (!bSaved) {
+            EXPECT_EQ(fn_szReadWholeFile(a_szFiles[2]), a_szOld[2]);
+        }
     }
     EXPECT_FALSE(stBoxes.boxes().empty()) << "the player was told";
 

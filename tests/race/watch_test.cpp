@@ -176,7 +176,9 @@ TEST_F(WatchTest, DemoCamerasHandTheViewToOtherRacersEveryFiveSecondsOrSo)
                 lShortest = std::min(lShortest, f - lLastChange);
                 lLastChange = f;
             }
-            if (f == 20 * 90) EXPECT_FALSE(g_stDemoCameras.bEnded);
+            if (f == 20 * 90) {
+                EXPECT_FALSE(g_stDemoCameras.bEnded);
+            }
         }
         EXPECT_EQ(g_stDemoCameras.bEnded, bDemo);
         if (!bDemo) {

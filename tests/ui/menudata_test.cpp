@@ -173,13 +173,13 @@ TEST_F(MenuDataTest, TheRacesCarDamageReachesTheMenusRecords)
 
     for (int32_t i = 0; i < 2; ++i) g_a_stJoueurs[i].p_stCar = &g_a_stCars.a_stCar[i];
     tdstCarDamage& D = g_a_stCarDamage[0];
-    D.a_stPart[0] = {{}, 0, 0, 0, 40 * FIX_ONE};
-    D.a_stPart[1] = {{}, 2, 0, 0, 12 * FIX_ONE + FIX_ONE / 2};
-    D.a_stPart[16] = {{}, 1, 0, 0, 3 * FIX_ONE};
+    D.a_stPart[0] = {{}, 0, 0, 0, 40 * FIX_ONE, 0};
+    D.a_stPart[1] = {{}, 2, 0, 0, 12 * FIX_ONE + FIX_ONE / 2, 0};
+    D.a_stPart[16] = {{}, 1, 0, 0, 3 * FIX_ONE, 0};
     const int32_t a_lWear[4] = {10, 20, 30, 40};
     for (int32_t w = 0; w < 4; ++w) g_a_stCars.a_stCar[0].stDynamics.a_stWheel[w].lTyreWear = a_lWear[w] * FIX_ONE;
-    g_a_stCarDamage[1].a_stPart[4] = {{}, 3, 0, 0, 0};
-    g_a_stCarDamage[1].a_stPart[17] = {{}, 2, 0, 0, FIX_ONE};
+    g_a_stCarDamage[1].a_stPart[4] = {{}, 3, 0, 0, 0, 0};
+    g_a_stCarDamage[1].a_stPart[17] = {{}, 2, 0, 0, FIX_ONE, 0};
     for (int32_t w = 0; w < 4; ++w) g_a_stCars.a_stCar[1].stDynamics.a_stWheel[w].lTyreWear = 50 * FIX_ONE;
     fn_vFillMenuData();
 
