@@ -632,4 +632,3 @@ void NetMsg_DestroyScheduler()
     s_p_stScheduler = nullptr;
 }
 
-void NetMsg_ReceiveTimer() {}

@@ -195,8 +195,8 @@ int NetMsg_SchedulerRemove(tdstNetGameScheduler* p_stSelf, tdfnNetTask pfnTask, 
 int NetMsg_SchedulerRun(tdstNetGameScheduler* p_stSelf);
 tdstNetGameTask* NetMsg_FindTask(TArray* p_stList, tdfnNetTask pfnTask);
 
-// The window's receive timer: nothing is buffered on the window thread, so
-// it does nothing (messages are taken in by the receive task).
+// The window's receive timer: reads NetLib into the buffered receiver while
+// it runs, else does nothing (messages are taken in by the receive task).
 void NetMsg_ReceiveTimer();
 
 // The buffered receiver, which the game never starts: NetLib read on the
@@ -206,7 +206,6 @@ void NetMsg_ReceiveTimer();
 void NetMsg_StartReceiver();
 void NetMsg_StopReceiver();
 void NetMsg_FreeReceiver();
-void NetMsg_BufferReceived();
 bool NetMsg_AppendReceived(int32_t lTime, uint16_t uwSender, const uint8_t* p_ucWire, uint32_t ulSize);
 void NetMsg_TakeReceived();
 int NetMsg_DispatchReceived();

@@ -130,7 +130,8 @@ bool NetMsg_AppendReceived(int32_t lTime, uint16_t uwSender, const uint8_t* p_uc
     return true;
 }
 
-void NetMsg_BufferReceived()
+// Timer 66 on the window thread: fills the receive buffer while the receiver runs.
+void NetMsg_ReceiveTimer()
 {
     if (!s_bRunning)
         return;

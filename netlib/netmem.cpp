@@ -124,5 +124,4 @@ void* NetLib_pRealloc(void* p_vBlock, size_t size)
 }
 
 size_t NetLib_ulMemoryUsed() { return g_ulNetMemUsed; }
-size_t NetLib_ulMemorySize() { return g_ulNetMemLimit; }
 size_t NetLib_ulMemoryBlocks() { return g_ulNetMemBlocks; }

@@ -27,5 +27,4 @@ void* NetLib_pRealloc(void* p_vBlock, size_t size);
 // Bytes of the module's block in use (payloads plus bookkeeping), its size,
 // and the number of blocks handed out.
 size_t NetLib_ulMemoryUsed();
-size_t NetLib_ulMemorySize();
 size_t NetLib_ulMemoryBlocks();

@@ -166,8 +166,6 @@ uint8_t NetLib_eMeasureLatency(uint16_t n, uint32_t ulDuration)
     return 0;
 }
 
-const tdstNetLatency* NetLib_pGetLatencyEntry(uint8_t ucPlayer) { return fn_pEntry(ucPlayer); }
-
 int32_t NetLib_lLocalTimeToPlayer(uint8_t ucPlayer, int32_t lLocalTime)
 {
     if (ucPlayer == 255 || !g_p_stNetLatency) return 0;

@@ -16,5 +16,4 @@ struct tdstNetLatency {
 uint8_t NetLib_eMeasureLatency(uint16_t uwSamples, uint32_t ulDuration);
 int32_t NetLib_lLocalTimeToPlayer(uint8_t ucPlayer, int32_t lLocalTime);
 int32_t NetLib_lGetPlayerLatency(uint8_t ucPlayer, uint16_t* p_uwCount);
-const tdstNetLatency* NetLib_pGetLatencyEntry(uint8_t ucPlayer);
 void NetLib_vSetSimulatedLatency(uint32_t ulMinimum, uint32_t ulSpread);

@@ -485,10 +485,6 @@ void vL0PCWin95UDPUseInfo(tdstNetPlayer* p)
     NetLib_eSetRouteOf(p->ucId, NETL0_UDP, uwChannel);
 }
 
-uint8_t ucL0PCWin95UDPChannelFlags(uint16_t uwChannel)
-{
-    return uwChannel < NETL0_UDP_CHANNELS ? g_a_stUdpChannels[uwChannel].ucFlags : 0;
-}
 uint32_t ulL0PCWin95UDPChannelAddress(uint16_t uwChannel)
 {
     return uwChannel < NETL0_UDP_CHANNELS ? g_a_stUdpChannels[uwChannel].stAddress.sin_addr.s_addr : 0;

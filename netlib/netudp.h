@@ -28,7 +28,5 @@ struct tdstNetPlayer;
 void vL0PCWin95UDPSetupLocalInfo(tdstNetPlayer* p_stPlayer);
 void vL0PCWin95UDPUseInfo(tdstNetPlayer* p_stPlayer);
 
-// Tests: the channel's flags (bit 0 broadcast, 1 in use, 2 readable) and its
-// address (network order).
-uint8_t ucL0PCWin95UDPChannelFlags(uint16_t uwChannel);
+// Tests: the channel's address (network order).
 uint32_t ulL0PCWin95UDPChannelAddress(uint16_t uwChannel);

@@ -55,8 +55,6 @@ uint8_t NetLib_vWinsockRelease()
     return NETLIB_OK;
 }
 
-int32_t NetLib_lWinsockUseCount() { return g_lNetWinsockUses; }
-
 uint32_t NetLib_ulWinsockLocalAddress(tdstNetWinsockTable* w)
 {
     char a_cName[80];

@@ -15,7 +15,6 @@ uint8_t NetLib_eWinsockLoad(tdstNetWinsockTable* p_stTable);
 // The library's one table: 0 and the table, or the load's status and null.
 uint8_t NetLib_eWinsockGetTable(tdstNetWinsockTable** pp_stTable);
 uint8_t NetLib_vWinsockRelease();
-int32_t NetLib_lWinsockUseCount();
 
 // Shared by the socket transports: the first address of the host's own name
 // (network order), 0 when it cannot be learnt.

@@ -149,14 +149,6 @@ BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB)
 
 BOOL WINAPI SetupComm(HANDLE hFile, DWORD, DWORD) { return fn_pComm(hFile) ? TRUE : FALSE; }
 
-BOOL WINAPI GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts)
-{
-    auto p = fn_pComm(hFile);
-    if (!p || !lpCommTimeouts) return FALSE;
-    *lpCommTimeouts = p->stTimeouts;
-    return TRUE;
-}
-
 BOOL WINAPI SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts)
 {
     auto p = fn_pComm(hFile);

@@ -481,12 +481,6 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
     return nullptr;
 }
 
-int WINAPI GetDlgCtrlID(HWND hWnd)
-{
-    auto p = fn_pControl(hWnd);
-    return p ? p->iId : 0;
-}
-
 BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
 {
     HWND hCtl = GetDlgItem(hDlg, nIDDlgItem);

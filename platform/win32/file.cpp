@@ -318,17 +318,6 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
     return static_cast<DWORD>(uint64_t(st.st_size) & 0xFFFFFFFFu);
 }
 
-BOOL WINAPI FlushFileBuffers(HANDLE hFile)
-{
-    auto p_stFile = fn_pFindFile(hFile);
-    if (!p_stFile) return FALSE;
-    if (fsync(p_stFile->iFd) != 0 && errno != EINVAL) {
-        SetLastError(fn_ulErrorFromErrno(errno, ""));
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
 {
     std::string szHost;

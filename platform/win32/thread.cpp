@@ -215,11 +215,6 @@ HANDLE WINAPI GetCurrentThread()
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 }
 
-DWORD WINAPI GetCurrentProcessId()
-{
-    return static_cast<DWORD>(getpid());
-}
-
 HANDLE WINAPI GetCurrentProcess()
 {
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));

@@ -83,7 +83,6 @@ DWORD WINAPI ResumeThread(HANDLE hThread);
 BOOL WINAPI TerminateThread(HANDLE hThread, DWORD dwExitCode);
 DWORD WINAPI GetCurrentThreadId();
 HANDLE WINAPI GetCurrentThread();    // a pseudo handle, as on Windows
-DWORD WINAPI GetCurrentProcessId();
 HANDLE WINAPI GetCurrentProcess();   // a pseudo handle, as on Windows
 // Flushes the C streams and ends the process with the code's low byte.
 [[noreturn]] void WINAPI ExitProcess(UINT uExitCode);

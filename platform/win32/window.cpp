@@ -771,13 +771,6 @@ int WINAPI GetDeviceCaps(HDC hDC, int nIndex)
     }
 }
 
-HWND WINAPI GetParent(HWND hWnd)
-{
-    auto lock = fn_stLockUser();
-    auto p = fn_pFindWindowLocked(hWnd);
-    return p ? p->hParent : nullptr;
-}
-
 HWND WINAPI SetFocus(HWND hWnd)
 {
     fn_vUserSafePoint();
@@ -821,22 +814,6 @@ HWND WINAPI GetActiveWindow()
     auto lock = fn_stLockUser();
     auto p = fn_pFindWindowLocked(fn_stTable().hActive);
     return p && p->pQueue == pQueue ? p->hwnd : nullptr;
-}
-
-HWND WINAPI SetActiveWindow(HWND hWnd)
-{
-    HWND hOld, hTop;
-    {
-        auto lock = fn_stLockUser();
-        if (!fn_pFindWindowLocked(hWnd)) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
-        hOld = fn_stTable().hActive;
-        hTop = fn_hTopLevelLocked(hWnd);
-    }
-    fn_vActivate(hTop);
-    return hOld;
 }
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
@@ -913,11 +890,6 @@ HMENU WINAPI CreatePopupMenu()
 {
     static std::atomic<uintptr_t> s_ulNext{0x50000};
     return reinterpret_cast<HMENU>(s_ulNext.fetch_add(0x10));
-}
-
-BOOL WINAPI DestroyMenu(HMENU hMenu)
-{
-    return hMenu ? TRUE : FALSE;
 }
 
 void WINAPI InitCommonControls() {}

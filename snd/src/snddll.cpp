@@ -80,8 +80,6 @@ bool SND_fn_bBuildDriverFileName(const char* szName, char* szPath, uint32_t ulSi
     return iLength > 0 && static_cast<uint32_t>(iLength) < ulSize;
 }
 
-const char* SND_fn_szGetOptionsFile() { return g_szOptionsFile; }
-
 HMODULE SND_fn_hChooseDriver(const char* szSection, const HMODULE* a_hProbes, int iProbeCount)
 {
     char szName[C_iValueSize + 1];

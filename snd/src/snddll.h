@@ -30,4 +30,3 @@ SndBool SND_fn_bCanSetOptions();
 // The library file a configured name stands for ("Dsnd" -> "<dir>\Dsndbvr.dll");
 // false for a name that is not a plain file name.
 bool SND_fn_bBuildDriverFileName(const char* szName, char* szPath, uint32_t ulSize);
-const char* SND_fn_szGetOptionsFile();
