@@ -197,6 +197,7 @@ struct tdstPagesState {
     int32_t lFourSpeakers = 0;
     uint8_t a_ucLamps[6] = {};        // speaker lamps 1001473 to 1001478
     char szSoundName[64] = "";
+    bool bSessionRan = false;         // the first session opens on the main page
 };
 tdstPagesState s_stPages;
 
@@ -408,10 +409,15 @@ void fn_vShowViews(const tdstMenuSettings& st, int32_t lPage)
 {
     if (lPage != k_lMenuPageCar && lPage != k_lMenuPageTrack && lPage != k_lMenuPageShop) return;
     const uint8_t ucType = lPage == k_lMenuPageCar ? 2 : lPage == k_lMenuPageTrack ? 1 : 4;
+    // The track map goes below the track page's rows, so the best times stay
+    // readable beside it.
+    const float fTop = lPage == k_lMenuPageTrack
+                           ? float(k_lMenuItemTop + fn_stPage(k_lMenuPageTrack).lNbItems * k_lMenuItemPitch + 8)
+                           : 220.0f;
     tdstMenuRequest stCreate{};
     stCreate.lCode = 100003;
     fn_vSetMenuRequestReal(stCreate, 8, 320.0f);
-    fn_vSetMenuRequestReal(stCreate, 12, 220.0f);
+    fn_vSetMenuRequestReal(stCreate, 12, fTop);
     fn_vSetMenuRequestReal(stCreate, 32, 620.0f);
     fn_vSetMenuRequestReal(stCreate, 36, 460.0f);
     fn_vSetMenuRequestByte(stCreate, 48, ucType);
@@ -623,6 +629,25 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
     }
 }
 
+// Values a player reads as words: the dictionary's text under the key, the
+// English word without one, the number when the value has no name.
+struct tdstValueName { const char* szKey; const char* szText; };
+// The weather indexes pick the track's ambience records of the default data
+// set: day, night, dusk, fog, rain, passing fog, wet.
+const tdstValueName k_a_stWeatherNames[] = {{"WEATHER_0", "DAY"},  {"WEATHER_1", "NIGHT"},       {"WEATHER_2", "DUSK"},
+                                            {"WEATHER_3", "FOG"},  {"WEATHER_4", "RAIN"},        {"WEATHER_5", "PASSING FOG"},
+                                            {"WEATHER_6", "WET"}};
+const tdstValueName k_a_stDifficultyNames[] = {{"DIFFICULTY_0", "EASY"}, {"DIFFICULTY_1", "MEDIUM"}, {"DIFFICULTY_2", "HARD"}};
+
+template <size_t N>
+void fn_vNamedValue(const tdstValueName (&a_stNames)[N], int32_t lValue, char* szOut, size_t ulSize)
+{
+    if (lValue >= 0 && size_t(lValue) < N)
+        std::snprintf(szOut, ulSize, "%.40s", fn_szLabel(a_stNames[lValue].szKey, a_stNames[lValue].szText));
+    else
+        std::snprintf(szOut, ulSize, "%d", lValue);
+}
+
 // What an item shows after its label.
 void fn_vValueText(const tdstMenuSettings& st, const tdstItem& stItem, char* szOut, size_t ulSize)
 {
@@ -633,10 +658,10 @@ void fn_vValueText(const tdstMenuSettings& st, const tdstItem& stItem, char* szO
     case ITEM_VALUE:
         switch (stItem.lValue) {
         case FIELD_OPPONENTS: std::snprintf(szOut, ulSize, "%d", st.lNbOpponents); break;
-        case FIELD_DIFFICULTY: std::snprintf(szOut, ulSize, "%d", st.ucDifficulty); break;
+        case FIELD_DIFFICULTY: fn_vNamedValue(k_a_stDifficultyNames, st.ucDifficulty, szOut, ulSize); break;
         case FIELD_REVERSED: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.ucReversed ? 1 : 0]); break;
         case FIELD_MIRRORED: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.lMirrored ? 1 : 0]); break;
-        case FIELD_WEATHER: std::snprintf(szOut, ulSize, "%d", st.lWeather); break;
+        case FIELD_WEATHER: fn_vNamedValue(k_a_stWeatherNames, st.lWeather, szOut, ulSize); break;
         case FIELD_DAMAGE: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.lDamageOn ? 1 : 0]); break;
         case FIELD_NET_OPPONENTS: std::snprintf(szOut, ulSize, "%d", st.stSession.ucOpponents); break;
         }
@@ -743,8 +768,11 @@ void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const 
     s_stPages.lSound3D = s_stPages.lVoicesKnown = -1;
     std::memset(s_stPages.a_ucLamps, 0, sizeof s_stPages.a_ucLamps);
     // After a race: the page of the game kind raced; the next championship
-    // race: the championship page.
-    if (lStartCode == 1 || lStartCode == 2) {
+    // race: the championship page. The first session, after the intro,
+    // always opens on the main page whatever game kind the settings hold.
+    const bool bFirst = !s_stPages.bSessionRan;
+    s_stPages.bSessionRan = true;
+    if (!bFirst && (lStartCode == 1 || lStartCode == 2)) {
         s_stPages.a_lStack[s_stPages.lNbStacked++] = k_lMenuPageMain;
         s_stPages.lPage = lStartCode == 2 ? k_lMenuPageChampionship
                           : stSettings.ucGameKind == 6 ? k_lMenuPageTimeAttack

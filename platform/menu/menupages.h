@@ -53,7 +53,8 @@ struct tdstMenuPageHooks {
     const char* (*pfnLabel)(const char* szKey);   // section MENU; null or "" when the dictionary lacks it
 };
 
-// The first page for a start code: 1 and 2 the race settings, else main.
+// The first page for a start code: 1 and 2 the race settings, else main;
+// the library's first session opens on main.
 void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const tdstMenuPageHooks& stHooks);
 void fn_vMenuPageKey(tdstMenuSettings& stSettings, eMenuKey eKey);
 void fn_vMenuPageClick(tdstMenuSettings& stSettings, int32_t lX, int32_t lY);

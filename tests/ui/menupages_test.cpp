@@ -113,8 +113,7 @@ protected:
 
 TEST_F(MenuPageTest, MainPageShowsItsLabelsAndTheHighlightFollowsDown)
 {
-    fn_vMenuStart();   // the game mode is a single race: its settings page
-    Key(0x01);         // Escape: back to the main page
+    fn_vMenuStart();   // the game opens on the main page whatever its game mode
     Menu_PreparePage();
     for (int32_t lRow = 0; lRow < 7; ++lRow) EXPECT_GT(RowPixels(lRow, k_uwText), 20) << "label of row " << lRow;
     EXPECT_EQ(RowPixels(7, k_uwText), 0) << "seven items";
@@ -140,7 +139,6 @@ const char* fn_szDotLabels(void*, const char* szSection, const char* szKey)
 TEST_F(MenuPageTest, LabelsComeFromTheMenuDictionaryWhenItHasThem)
 {
     fn_vMenuStart();
-    Key(0x01);
     Menu_PreparePage();
     const int32_t lOwnName = RowPixels(0, k_uwText), lOwnSingle = RowPixels(1, k_uwText);
     Menu_fn_vSetDictionnaryAccess(fn_szDotLabels, nullptr);
@@ -158,7 +156,6 @@ TEST_F(MenuPageTest, QuitPagePostsTheQuitAndLeavesWithMouseOrKeys)
         TearDown();
         SetUp();
         fn_vMenuStart();
-        Key(0x01);   // main
         Key(0x01);   // Escape on the main page: the quit page
         if (stCase.bClick) {
             Menu_fn_vProcessButtonDownMessage(200, k_lMenuItemTop + 10, 1);
@@ -196,7 +193,7 @@ TEST_F(MenuPageTest, CursorIsDrawnWhileTheMouseIsOverTheWindow)
 TEST_F(MenuPageTest, NameIsTypedInItsEditBox)
 {
     g_bWindowHasFocus = true;   // the edit box is looked at only while the window is active
-    const std::vector<int> a_iStates = Run("key escape\nkey enter\nwait 1\ntext Ada\nkey enter\nwait 1\n"
+    const std::vector<int> a_iStates = Run("key enter\nwait 1\ntext Ada\nkey enter\nwait 1\n"
                                            "key escape\nkey enter\n");
     EXPECT_EQ(a_iStates.back(), GAME_STATE_QUIT);
     EXPECT_STREQ(g_p_stMenuSettings->szPlayerName, "Ada");
@@ -206,7 +203,7 @@ TEST_F(MenuPageTest, KeyPressesAloneTakeTheMenusIntoARaceWithTheChoices)
 {
     g_bWindowHasFocus = true;
     const std::vector<int> a_iStates = Run(
-        "key escape\nwait 1\n"                      // main page
+        "wait 1\n"                                 // the main page comes first
         "key down\nkey enter\nwait 1\n"             // single race
         "key enter\nwait 1\nkey right\nwait 1\n"    // track page: the second track
         "key down\nkey enter\nwait 1\n"             // OK
@@ -248,7 +245,7 @@ TEST_F(MenuPageTest, TheCarPageShowsTheCarWithItsPartsTyresAndDamage)
     s_a_ucShownCarBytes.clear();
     g_st3DEngineDll.AffichePageEcran = fn_vKeepCarViewBytes;
     // Main page, single race, the car page, then back to the quit entry.
-    const std::vector<int> a_iStates = Run("key escape\nwait 1\nkey down\nkey enter\nwait 1\nkey down\nkey enter\nwait 2\n"
+    const std::vector<int> a_iStates = Run("wait 1\nkey down\nkey enter\nwait 1\nkey down\nkey enter\nwait 2\n"
                                            "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n");
     EXPECT_EQ(a_iStates.back(), GAME_STATE_QUIT);
     EXPECT_EQ(s_a_ucShownCarBytes, (std::vector<uint8_t>{1, 0, 1, 0, 1, 1, 0, 0,              // parts, tyres
@@ -313,7 +310,6 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
         SetUp();
         fn_vStockShop();
         fn_vMenuStart();
-        Key(k_lEscape);
         for (int32_t lKey : stCase.a_lPath) Key(lKey);
         ASSERT_EQ(Items(), stCase.lItems);
         EXPECT_GT(RowPixels(0, k_uwBand), 5000);
@@ -343,7 +339,6 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
 TEST_F(MenuPageTest, OptionsPageShowsTheGamesSoundAnswersAndTheSpeakerLamps)
 {
     fn_vMenuStart();
-    Key(k_lEscape);
     const int32_t lBefore = Posted();
     Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // options, under network
     EXPECT_EQ(PostedSince(lBefore), (std::vector<int32_t>{100316, 100323, 100323, 100323}));
@@ -401,7 +396,7 @@ TEST_F(MenuPageTest, ShopSellsEachItemOnceForItsPriceAndFitsIt)
     fn_vStockShop();
     fn_vMenuStart();
     tdstMenuSettings& st = *g_p_stMenuSettings;
-    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
+    Keys({k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
     EXPECT_EQ(LastPosted().lCode, 100016);
     ASSERT_EQ(st.lMoney, 36000) << "the starting money";
     Keys({k_lDown, k_lDown, k_lDown, k_lEnter});                          // the shop
@@ -485,7 +480,7 @@ TEST_F(MenuPageTest, ANewChampionshipAndARepairGiveEveryPartItsWholeResistance)
     fn_vStockShop();
     fn_vMenuStart();
     fn_vWear();
-    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
+    Keys({k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
     ASSERT_EQ(LastPosted().lCode, 100016);
     EXPECT_TRUE(fn_bWhole()) << "a new championship";
     EXPECT_EQ(st.a_lDamageLevels[2], 0);
@@ -514,7 +509,7 @@ TEST_F(MenuPageTest, TimeAttackGhostChoiceStepsThroughTheTracksGhosts)
     std::strcpy(reinterpret_cast<char*>(stTrack.a_ucGhosts), "first.ghost");
     std::strcpy(reinterpret_cast<char*>(stTrack.a_ucGhosts + k_lMenuGhostEntrySize), "second.ghost");
     st.lChosenTrack = 0;
-    Keys({k_lEscape, k_lDown, k_lDown, k_lEnter, k_lDown, k_lDown});
+    Keys({k_lDown, k_lDown, k_lEnter, k_lDown, k_lDown});
     ASSERT_EQ(Items(), 7) << "the time attack page";
     EXPECT_EQ(st.lNbOpponents, 0) << "a time attack runs alone";
     struct Step { int32_t lKey; uint8_t ucVariant; int32_t lGhost; };
@@ -538,7 +533,7 @@ TEST_F(MenuPageTest, NetworkPageOpponentsAreTheHostsChoice)
 {
     fn_vMenuStart();
     tdstMenuSettings& st = *g_p_stMenuSettings;
-    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
     ASSERT_EQ(Items(), 9) << "the network page";
     Keys({k_lUp, k_lUp});   // BACK, then OPPONENTS
     struct Step { int32_t lKey; uint8_t ucOpponents; };
@@ -559,7 +554,7 @@ TEST_F(MenuPageTest, NetworkPageOpponentsAreTheHostsChoice)
 TEST_F(MenuPageTest, KeyPressesAloneRunATimeAttack)
 {
     g_bWindowHasFocus = true;
-    const std::vector<int> a_iStates = Run("key escape\nwait 1\nkey down\nkey down\nkey enter\nwait 1\n"   // time attack
+    const std::vector<int> a_iStates = Run("wait 1\nkey down\nkey down\nkey enter\nwait 1\n"   // time attack
                                            "key up\nkey enter\nwait 1\nkey enter\n");                   // start, go
     EXPECT_EQ(a_iStates.back(), GAME_STATE_RACE_ENTER);
     EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_TIMEATTACK);
@@ -577,7 +572,7 @@ TEST_F(MenuPageTest, KeyPressesAloneRunAChampionshipWithTheShopBetweenRaces)
     const bool bOpen = g_bCheatAllRacesOpen;
     g_bCheatAllRacesOpen = false;
     const std::vector<int> a_iFirst = Run(
-        "key escape\nwait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"   // championship
+        "wait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"   // championship
         "key enter\nwait 1\n"                                                          // new
         "key down\nkey down\nkey down\nkey enter\nwait 1\n"                         // shop
         "key right\nkey enter\nwait 1\nkey escape\nwait 1\n"                        // tyres 2, back
@@ -624,7 +619,7 @@ TEST_F(MenuPageTest, CarTrackAndOpponentPagesShowTheirValues)
     st.lChosenCar = 0;
     st.lChosenTrack = 0;
     stTrack.szBestLap[0] = stTrack.szBestRace[0] = '\0';
-    Keys({k_lEscape, k_lDown, k_lEnter, k_lEnter});   // the track page
+    Keys({k_lDown, k_lEnter, k_lEnter});              // the track page
     EXPECT_EQ(fn_lValuePixels(2) + fn_lValuePixels(3), 0) << "no records yet";
     std::snprintf(stTrack.szBestLap, sizeof stTrack.szBestLap, "1:02:003");
     std::snprintf(stTrack.szBestRace, sizeof stTrack.szBestRace, "4:05:006");
@@ -649,6 +644,58 @@ TEST_F(MenuPageTest, CarTrackAndOpponentPagesShowTheirValues)
     Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});                  // opponents
     for (int32_t lRow = 0; lRow < 5; ++lRow)
         EXPECT_EQ(fn_lValuePixels(lRow) > 50, lRow == 1 || lRow == 3) << "opponent " << lRow;
+}
+
+// The first session opens on the main page; a session after a race opens
+// on the page of the kind raced, whose Escape leads back to the main page.
+TEST_F(MenuPageTest, TheGameOpensOnTheMainPageAndARaceReturnsToItsOwnPage)
+{
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    fn_vMenuStart();
+    EXPECT_EQ(Items(), 7) << "the main page";
+    char szText[256] = "";
+    for (int32_t lCode : {1, 1}) {
+        InitGameMenu(szText, "", "", "", lCode);
+        EXPECT_EQ(Items(), 9) << "the race page";
+        Key(k_lEscape);
+        EXPECT_EQ(Items(), 7) << "back to the main page";
+    }
+}
+
+// Weather and difficulty read as words: the dictionary's text under the
+// value's key, the page's own word without one, the number past the names.
+TEST_F(MenuPageTest, RacePageShowsWeatherAndDifficultyByName)
+{
+    auto fn_bValueReads = [](int32_t lRow, const char* szText) {
+        Menu_PreparePage();
+        std::vector<uint16_t> a_uwExpected(size_t(k_lMenuPageWidth) * k_lMenuPageHeight, 0);
+        const int32_t lTop = k_lMenuItemTop + lRow * k_lMenuItemPitch;
+        fn_vDrawMenuText(a_uwExpected.data(), 300, lTop + 5, szText, k_uwText, 2);
+        for (int32_t y = lTop; y < lTop + k_lMenuItemHeight; ++y)
+            for (int32_t x = 300; x < k_lMenuPageWidth; ++x)
+                if ((Page()[y * k_lMenuPageWidth + x] == k_uwText) != (a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText))
+                    return false;
+        return true;
+    };
+    fn_vMenuStart();
+    Keys({k_lDown, k_lEnter});   // single race
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    struct Case { int32_t lWeather, lDifficulty; const char* szWeather; const char* szDifficulty; };
+    const Case k_a_stCases[] = {{0, 0, "DAY", "EASY"}, {1, 1, "NIGHT", "MEDIUM"}, {4, 2, "RAIN", "HARD"},
+                                {6, 2, "WET", "HARD"}, {7, 3, "7", "3"}};
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.szWeather);
+        st.lWeather = stCase.lWeather;
+        st.ucDifficulty = uint8_t(stCase.lDifficulty);
+        EXPECT_TRUE(fn_bValueReads(6, stCase.szWeather));
+        EXPECT_TRUE(fn_bValueReads(3, stCase.szDifficulty));
+    }
+    Menu_fn_vSetDictionnaryAccess(
+        [](void*, const char*, const char* szKey) -> const char* { return std::string(szKey) == "WEATHER_4" ? "SHOWERS" : nullptr; },
+        nullptr);
+    st.lWeather = 4;
+    EXPECT_TRUE(fn_bValueReads(6, "SHOWERS"));
+    Menu_fn_vSetDictionnaryAccess(nullptr, nullptr);
 }
 
 } // namespace

@@ -24,5 +24,9 @@ tdstDicFixtureSection fn_stMenuPagesDictionarySection()
              {"PRESET", "Preset"},   {"VOICES", "Voices"},       {"SOUND_3D", "3D sound"},
              {"PLAYER_SOUND", "Player sound"}, {"PLAY_SOUND", "Play sound"}, {"GHOST", "Ghost"},
              {"BEST_LAP", "Best lap"}, {"BEST_RACE", "Best race"}, {"PRICE", "Price"},
-             {"PERFORMANCE", "Performance"}}};
+             {"PERFORMANCE", "Performance"},
+             // The values the race page shows by name.
+             {"WEATHER_0", "Day"}, {"WEATHER_1", "Night"}, {"WEATHER_2", "Dusk"}, {"WEATHER_3", "Fog"},
+             {"WEATHER_4", "Rain"}, {"WEATHER_5", "Passing fog"}, {"WEATHER_6", "Wet"},
+             {"DIFFICULTY_0", "Easy"}, {"DIFFICULTY_1", "Medium"}, {"DIFFICULTY_2", "Hard"}}};
 }
