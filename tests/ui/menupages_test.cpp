@@ -102,6 +102,19 @@ protected:
         while (lRow < 12 && RowPixels(lRow, k_uwText) > 20) ++lRow;
         return lRow;
     }
+    // The value right of row lRow's label reads szText, glyph for glyph.
+    static bool ValueReads(int32_t lRow, const char* szText)
+    {
+        Menu_PreparePage();
+        std::vector<uint16_t> a_uwExpected(size_t(k_lMenuPageWidth) * k_lMenuPageHeight, 0);
+        const int32_t lTop = k_lMenuItemTop + lRow * k_lMenuItemPitch;
+        fn_vDrawMenuText(a_uwExpected.data(), 300, lTop + 5, szText, k_uwText, 2);
+        for (int32_t y = lTop; y < lTop + k_lMenuItemHeight; ++y)
+            for (int32_t x = 300; x < k_lMenuPageWidth; ++x)
+                if ((Page()[y * k_lMenuPageWidth + x] == k_uwText) != (a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText))
+                    return false;
+        return true;
+    }
     static int32_t Posted() { return fn_lMenuRequestQueueCount(Menu_fn_pstGetMenuToGameRequestsQueue()); }
     static const tdstMenuRequest& LastPosted()
     {
@@ -299,10 +312,10 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
         {"time attack", {k_lDown, k_lDown, k_lEnter}, 7, {k_lUp, k_lEnter, k_lEnter}, 100001, 0},
         {"shop", a_lToShop, 9, {k_lRight}, 100010, 1},            // tyres, level 2
         {"opponents", a_lToOpponents, 6, {k_lUp, k_lEnter}, 0, 0},
-        {"options", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
+        {"options", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 12,
          {k_lDown, k_lDown, k_lDown, k_lRight, k_lEnter}, 100312, 2},               // the second preset
-        {"speakers", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
-         {k_lUp, k_lUp, k_lUp, k_lUp, k_lRight, k_lEnter}, 100318, 1},              // four speakers
+        {"speakers", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 12,
+         {k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lRight, k_lEnter}, 100318, 1},   // four speakers
     };
     for (const Case& stCase : k_a_stCases) {
         SCOPED_TRACE(stCase.szPage);
@@ -377,7 +390,7 @@ TEST_F(MenuPageTest, OptionsPageShowsTheGamesSoundAnswersAndTheSpeakerLamps)
     EXPECT_EQ(LastPosted().lCode, 100303);
     EXPECT_EQ(fn_lGetMenuRequestInt(LastPosted(), 8), 1);
     EXPECT_EQ(g_p_stMenuSettings->lMusicMuted, 1);
-    Keys({k_lUp, k_lUp, k_lUp, k_lEnter});                        // the player's sound
+    Keys({k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lEnter});          // the player's sound
     ASSERT_NE(Menu_fn_pstGetEditBox(), nullptr);
     for (char c : std::string("horn.wav")) Menu_fn_vProcessKeyInEditBox(c, 1);
     Menu_fn_vProcessKeyInEditBox(0x0D, 0);
@@ -534,8 +547,8 @@ TEST_F(MenuPageTest, NetworkPageOpponentsAreTheHostsChoice)
     fn_vMenuStart();
     tdstMenuSettings& st = *g_p_stMenuSettings;
     Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
-    ASSERT_EQ(Items(), 9) << "the network page";
-    Keys({k_lUp, k_lUp});   // BACK, then OPPONENTS
+    ASSERT_EQ(Items(), 12) << "the network page";
+    Keys({k_lUp, k_lUp, k_lUp, k_lUp, k_lUp});   // BACK, CHAT, RACE SETTINGS, ADDRESS, then OPPONENTS
     struct Step { int32_t lKey; uint8_t ucOpponents; };
     for (const Step& stStep : {Step{k_lRight, 1}, Step{k_lRight, 2}, Step{k_lLeft, 1}, Step{k_lLeft, 0}, Step{k_lLeft, 6},
                                Step{k_lRight, 0}}) {
@@ -666,17 +679,6 @@ TEST_F(MenuPageTest, TheGameOpensOnTheMainPageAndARaceReturnsToItsOwnPage)
 // value's key, the page's own word without one, the number past the names.
 TEST_F(MenuPageTest, RacePageShowsWeatherAndDifficultyByName)
 {
-    auto fn_bValueReads = [](int32_t lRow, const char* szText) {
-        Menu_PreparePage();
-        std::vector<uint16_t> a_uwExpected(size_t(k_lMenuPageWidth) * k_lMenuPageHeight, 0);
-        const int32_t lTop = k_lMenuItemTop + lRow * k_lMenuItemPitch;
-        fn_vDrawMenuText(a_uwExpected.data(), 300, lTop + 5, szText, k_uwText, 2);
-        for (int32_t y = lTop; y < lTop + k_lMenuItemHeight; ++y)
-            for (int32_t x = 300; x < k_lMenuPageWidth; ++x)
-                if ((Page()[y * k_lMenuPageWidth + x] == k_uwText) != (a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText))
-                    return false;
-        return true;
-    };
     fn_vMenuStart();
     Keys({k_lDown, k_lEnter});   // single race
     tdstMenuSettings& st = *g_p_stMenuSettings;
@@ -687,15 +689,170 @@ TEST_F(MenuPageTest, RacePageShowsWeatherAndDifficultyByName)
         SCOPED_TRACE(stCase.szWeather);
         st.lWeather = stCase.lWeather;
         st.ucDifficulty = uint8_t(stCase.lDifficulty);
-        EXPECT_TRUE(fn_bValueReads(6, stCase.szWeather));
-        EXPECT_TRUE(fn_bValueReads(3, stCase.szDifficulty));
+        EXPECT_TRUE(ValueReads(6, stCase.szWeather));
+        EXPECT_TRUE(ValueReads(3, stCase.szDifficulty));
     }
     Menu_fn_vSetDictionnaryAccess(
         [](void*, const char*, const char* szKey) -> const char* { return std::string(szKey) == "WEATHER_4" ? "SHOWERS" : nullptr; },
         nullptr);
     st.lWeather = 4;
-    EXPECT_TRUE(fn_bValueReads(6, "SHOWERS"));
+    EXPECT_TRUE(ValueReads(6, "SHOWERS"));
     Menu_fn_vSetDictionnaryAccess(nullptr, nullptr);
+}
+
+// The control set-up page: each action shows its binding (the game's own
+// keys while the block holds none); Enter waits for a key, an axis move or a
+// button; a binding another action holds is swapped, Escape is refused;
+// Left and Right invert an axis; DEFAULTS empties the block again.
+TEST_F(MenuPageTest, ControlSetUpBindsKeysAxesAndButtons)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // options
+    Keys({k_lUp, k_lUp, k_lUp, k_lEnter});                            // controls
+    ASSERT_EQ(Items(), 11) << "nine actions, defaults, back";
+    EXPECT_TRUE(ValueReads(0, "KEY UP"));
+    EXPECT_TRUE(ValueReads(5, "KEY S"));
+
+    auto fn_vInput = [](std::initializer_list<int32_t> a_l) {
+        int32_t a_lMessage[9] = {};
+        std::copy(a_l.begin(), a_l.end(), a_lMessage);
+        Menu_fn_vProcessInputMessages(a_lMessage);
+    };
+    Key(k_lEnter);                                  // accelerate: waits
+    EXPECT_TRUE(ValueReads(0, "PRESS OR MOVE..."));
+    Key(0x1F);                                      // S, the handbrake's
+    EXPECT_EQ(st.a_stControls[0].lKeyScanCode, 0x1F);
+    EXPECT_EQ(st.a_stControls[5].lKeyScanCode, 0xC8) << "the handbrake takes accelerate's Up";
+    EXPECT_TRUE(ValueReads(0, "KEY S"));
+    EXPECT_TRUE(ValueReads(5, "KEY UP"));
+    EXPECT_EQ(Highlight(), 0) << "the key bound, not taken as a menu key";
+
+    Keys({k_lDown, k_lDown, k_lEnter});             // left: the first pad's first axis, its minimum side
+    fn_vInput({1, 0, 0, -1, 0, 1, 0, -1, 0});
+    EXPECT_TRUE(ValueReads(2, "PAD 1 AXIS 1 -"));
+    Key(k_lRight);
+    EXPECT_TRUE(ValueReads(2, "PAD 1 AXIS 1 - INV"));
+    EXPECT_EQ(st.a_stControls[2].lInverted, 1);
+    Keys({k_lDown, k_lEnter});                      // right: the pad's third button, let go first
+    fn_vInput({1, 0, 0, 2, 0, 0, -1, 0, 0});
+    EXPECT_TRUE(ValueReads(3, "PRESS OR MOVE..."));
+    fn_vInput({1, 0, 0, 2, 1, 0, -1, 0, 0});
+    EXPECT_TRUE(ValueReads(3, "PAD 1 BUTTON 3"));
+    EXPECT_EQ(st.a_stControls[3].lButton, 2);
+    EXPECT_EQ(st.a_stControls[3].lDevice, 1);
+
+    Keys({k_lDown, k_lEnter, k_lEscape});           // nitro: Escape refused
+    EXPECT_EQ(Items(), 11) << "still the control page";
+    EXPECT_EQ(st.a_stControls[4].lKeyScanCode, 0x39);
+    EXPECT_TRUE(ValueReads(4, "KEY SPACE"));
+
+    Keys({k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lEnter});   // DEFAULTS
+    for (const tdstMenuControlBinding& stBinding : st.a_stControls) EXPECT_EQ(stBinding.lKeyScanCode, 0);
+    EXPECT_TRUE(ValueReads(0, "KEY UP"));
+}
+
+// The force-feedback page writes the switch, the strength and the four
+// gains the race's pad layer reads; switched on from nothing every level
+// starts full.
+TEST_F(MenuPageTest, ForceFeedbackPageWritesItsChoices)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // options
+    Keys({k_lUp, k_lUp, k_lEnter});                                   // force feedback
+    ASSERT_EQ(Items(), 7);
+    EXPECT_TRUE(ValueReads(0, "OFF"));
+    Key(k_lRight);
+    EXPECT_EQ(st.ucForceFeedback, 1);
+    EXPECT_EQ(st.uwForceFeedbackStrength, 100);
+    EXPECT_TRUE(ValueReads(0, "ON"));
+    Keys({k_lDown, k_lLeft, k_lLeft, k_lLeft, k_lDown, k_lDown, k_lLeft});
+    EXPECT_EQ(st.uwForceFeedbackStrength, 70);
+    EXPECT_TRUE(ValueReads(1, "70 %"));
+    EXPECT_EQ(st.a_lForceFeedbackGains[1], 90) << "impacts";
+    EXPECT_EQ(st.a_lForceFeedbackGains[0], 100);
+    Keys({k_lUp, k_lUp, k_lUp, k_lLeft});
+    EXPECT_EQ(st.ucForceFeedback, 0);
+    EXPECT_EQ(st.uwForceFeedbackStrength, 70) << "the levels kept for the next time on";
+}
+
+// The network page: the address typed in its box; the race settings the
+// host steps, each change posted, which a joiner sees and cannot change;
+// the chat line sent through the settings and received lines shown with
+// their sender.
+TEST_F(MenuPageTest, NetworkPageTypesTheAddressChoosesTheRaceAndChats)
+{
+    g_bWindowHasFocus = true;
+    const std::vector<int> a_iStates = Run(
+        "set lChosenTrack 0\n"
+        "key down\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"    // network
+        "key up\nkey up\nkey up\nkey up\nkey enter\nwait 1\ntext 10.0.0.7\nkey enter\nwait 1\n"   // address
+        "key down\nkey enter\nwait 1\n"                                   // race settings
+        "key down\nkey right\n"                                          // the second track
+        "key down\nkey down\nkey down\nkey down\nkey right\nwait 1\n"   // championship rules
+        "key escape\nwait 1\nkey up\nkey up\nkey enter\nwait 1\n"      // chat
+        "key enter\nwait 1\ntext hello\nkey enter\nwait 1\n"
+        "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n");
+    EXPECT_EQ(a_iStates.back(), GAME_STATE_QUIT);
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    EXPECT_STREQ(st.szHostAddress, "10.0.0.7");
+    EXPECT_EQ(st.lChosenTrack, 1);
+    EXPECT_EQ(st.lNetChosenTrack, 1);
+    EXPECT_EQ(st.stSession.ucGameMode, 1);
+    EXPECT_STREQ(st.szChatLine, "hello");
+}
+
+TEST_F(MenuPageTest, NetworkRaceSettingsAreTheHostsAndChatLinesShowTheirSender)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // network
+    Keys({k_lUp, k_lUp, k_lUp, k_lEnter});                  // race settings
+    ASSERT_EQ(Items(), 8);
+    st.lWeather = 3;
+    st.stSession.ucGameMode = 0;
+    EXPECT_TRUE(ValueReads(2, "FOG"));
+    EXPECT_TRUE(ValueReads(5, "SINGLE RACE"));
+    st.ucJoiner = 1;
+    const int32_t lBefore = Posted();
+    Keys({k_lDown, k_lRight, k_lDown, k_lRight, k_lDown, k_lDown, k_lDown, k_lRight, k_lLeft});
+    EXPECT_EQ(st.lChosenTrack, 0);
+    EXPECT_EQ(st.lWeather, 3);
+    EXPECT_EQ(st.stSession.ucGameMode, 0);
+    EXPECT_TRUE(PostedSince(lBefore).empty()) << "a joiner changes nothing";
+    st.ucJoiner = 0;
+    Keys({k_lRight, k_lUp, k_lUp, k_lUp, k_lRight});
+    EXPECT_EQ(PostedSince(lBefore), (std::vector<int32_t>{100224, 100224}));
+    EXPECT_TRUE(ValueReads(5, "CHAMPIONSHIP"));
+    EXPECT_TRUE(ValueReads(2, "RAIN"));
+    EXPECT_EQ(st.lWeather, 4);
+
+    // Received lines, oldest first, under the chat page's items.
+    Keys({k_lEscape, k_lUp, k_lUp, k_lEnter});   // chat
+    ASSERT_EQ(Items(), 2);
+    for (const char* szLine : {"FIRST", "SECOND"}) {
+        tdstMenuRequest stChat{};
+        stChat.lCode = 100107;
+        std::snprintf(reinterpret_cast<char*>(stChat.a_ucArguments), 32, "ZED");
+        std::snprintf(reinterpret_cast<char*>(stChat.a_ucArguments) + 32, 64, "%s", szLine);
+        Menu_fn_bAddGameToMenuRequest(&stChat);
+    }
+    Menu_fn_vProcessGameToMenuRequests();
+    Menu_PreparePage();
+    for (auto [lLine, szText] : {std::pair{0, "ZED: FIRST"}, {1, "ZED: SECOND"}}) {
+        std::vector<uint16_t> a_uwExpected(size_t(k_lMenuPageWidth) * k_lMenuPageHeight, 0);
+        const int32_t lTop = k_lMenuItemTop + 2 * k_lMenuItemPitch + 8 + lLine * 20;
+        fn_vDrawMenuText(a_uwExpected.data(), 40, lTop, szText, k_uwText, 2);
+        int32_t lDiffer = 0, lInk = 0;
+        for (int32_t y = lTop; y < lTop + 16; ++y)
+            for (int32_t x = 0; x < k_lMenuPageWidth; ++x) {
+                lInk += a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText;
+                lDiffer += (Page()[y * k_lMenuPageWidth + x] == k_uwText) != (a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText);
+            }
+        EXPECT_GT(lInk, 100);
+        EXPECT_EQ(lDiffer, 0) << szText;
+    }
 }
 
 } // namespace
