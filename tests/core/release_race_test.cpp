@@ -52,6 +52,26 @@ std::string fn_szPress(int32_t lFrame, const std::string& szKeys, const std::str
     return std::to_string(lFrame) + " " + szKeys + "; " + std::to_string(lFrame + 2) + " " + szUp + "; ";
 }
 
+// The pause menu's "END RACE", its third entry.
+std::string fn_szEndRaceKeys()
+{
+    return fn_szPress(k_lEndRaceKeys, "D0", "-D0") + fn_szPress(k_lEndRaceKeys + 4, "D0", "-D0") +
+           fn_szPress(k_lEndRaceKeys + 8, "1C", "-1C");
+}
+
+// The run's settings: the stepped clock, the keys and the menu script.
+tdstRunOptions fn_stRaceRunOptions(const std::string& szKeys, const std::filesystem::path& script)
+{
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_FRAME_CLOCK", k_szFrameMs},
+                         {"DASHMOOR_KEYS_AT_FRAME", szKeys},
+                         {"DASHMOOR_MENU_SCRIPT", script.string()}};
+    stOptions.timeLimit = std::chrono::milliseconds(120000);
+    return stOptions;
+}
+
 struct tdstRaceRun {
     tdstRunResult stResult;
     std::vector<std::filesystem::path> a_stShots;   // by number
@@ -93,26 +113,16 @@ protected:
         szKeys += fn_szPress(k_lEscape, "01", "-01");
         szKeys += fn_szPress(k_lPausedShot, "1D 57", "-1D -57");
         szKeys += fn_szPress(k_lLaterPausedShot, "1D 57", "-1D -57");
-        // "END RACE", the third entry.
-        szKeys += fn_szPress(k_lEndRaceKeys, "D0", "-D0");
-        szKeys += fn_szPress(k_lEndRaceKeys + 4, "D0", "-D0");
-        szKeys += fn_szPress(k_lEndRaceKeys + 8, "1C", "-1C");
-        tdstRunOptions stOptions;
-        stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
-                             {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                             {"DASHMOOR_FRAME_CLOCK", k_szFrameMs},
-                             {"DASHMOOR_KEYS_AT_FRAME", szKeys},
-                             {"DASHMOOR_MENU_SCRIPT",
-                              // The speaker test before the race and the volume
-                              // test after it sound the menus' own events.
-                              stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\nset lCarVolume 100\nset lEffectsVolume 100\n"
-                                                              "post 100318 0\n"
-                                                              "post 100001\nleave\n"
-                                                              "post 100314\nwait 30\n"
-                                                              "post 100002\nleave\n")
-                                  .string()}};
-        stOptions.timeLimit = std::chrono::milliseconds(120000);
-        s_p_stRun->stResult = stTree.run("release", stOptions);
+        szKeys += fn_szEndRaceKeys();
+        // The speaker test before the race and the volume test after it
+        // sound the menus' own events.
+        const std::filesystem::path script =
+            stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\nset lCarVolume 100\nset lEffectsVolume 100\n"
+                                            "post 100318 0\n"
+                                            "post 100001\nleave\n"
+                                            "post 100314\nwait 30\n"
+                                            "post 100002\nleave\n");
+        s_p_stRun->stResult = stTree.run("release", fn_stRaceRunOptions(szKeys, script));
 
         std::map<std::string, std::filesystem::path> mShots;
         for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root()))
@@ -312,24 +322,14 @@ int32_t fn_lEngineRiseWithBoundKey(const std::string& szHeldKey)
     stTree.write("kvx/dll/SND_KVX.INI", fn_szSndIniShipped(fn_szWindowsPath(wave)) + "CallLog=" + fn_szWindowsPath(calls) + "\r\n");
     std::string szKeys = std::to_string(k_lAccelerate) + " " + szHeldKey + "; " + std::to_string(k_lAccelerateEnd) + " -" +
                          szHeldKey + "; ";
-    szKeys += fn_szPress(k_lEscape, "01", "-01");
-    szKeys += fn_szPress(k_lEndRaceKeys, "D0", "-D0");
-    szKeys += fn_szPress(k_lEndRaceKeys + 4, "D0", "-D0");
-    szKeys += fn_szPress(k_lEndRaceKeys + 8, "1C", "-1C");
-    tdstRunOptions stOptions;
-    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
-                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                         {"DASHMOOR_FRAME_CLOCK", k_szFrameMs},
-                         {"DASHMOOR_KEYS_AT_FRAME", szKeys},
-                         {"DASHMOOR_MENU_SCRIPT",
-                          stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 0\nset lCarVolume 100\n"
-                                                          "key down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"   // options
-                                                          "key up\nkey up\nkey up\nkey enter\n"                           // controls
-                                                          "key enter\npress 0x1F\n"                                        // accelerate: S
-                                                          "post 100001\nleave\npost 100002\nleave\n")
-                              .string()}};
-    stOptions.timeLimit = std::chrono::milliseconds(120000);
-    const tdstRunResult stResult = stTree.run("release", stOptions);
+    szKeys += fn_szPress(k_lEscape, "01", "-01") + fn_szEndRaceKeys();
+    const std::filesystem::path script =
+        stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 0\nset lCarVolume 100\n"
+                                        "key down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"   // options
+                                        "key up\nkey up\nkey up\nkey enter\n"                           // controls
+                                        "key enter\npress 0x1F\n"                                        // accelerate: S
+                                        "post 100001\nleave\npost 100002\nleave\n");
+    const tdstRunResult stResult = stTree.run("release", fn_stRaceRunOptions(szKeys, script));
     EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
     // The largest rise of one voice's pitch over where it started.
     std::map<int32_t, std::pair<int32_t, int32_t>> mFirstAndTop;
