@@ -22,11 +22,12 @@ struct tdstSingleRaceChoice {
     int32_t lOpponents = 3;
 };
 
-// Menu pages (keys only). The game starts on the main page: single race;
-// the track page and its track; the opponents, the direction and the light on the race page; up to TRACK, then to START (the
-// last entry) and GO. After the race: the race page, the main page, its quit
-// page, QUIT GAME. Only the waits take frames: every script of this shape
-// reaches the race at the same frame.
+// Menu pages (keys only), from the main page the game starts on: single
+// race; the track page and its track; the opponents, the direction and the
+// light on the race page; up to TRACK, then to START (the last entry) and
+// GO. After the race: the race page, the main page, its quit page, QUIT
+// GAME. Only the waits take frames: every script of this shape reaches the
+// race at the same frame.
 inline std::string fn_szSingleRaceMenuScript(const tdstSingleRaceChoice& st)
 {
     std::string sz = "key down\nkey enter\nwait 2\nkey enter\nwait 2\n";
@@ -43,9 +44,9 @@ inline std::string fn_szSingleRaceMenuScript(const tdstSingleRaceChoice& st)
     return sz + "wait 5\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
 }
 
-// From the main page the game starts on, the options page with the ENGINES and
-// EFFECTS lines raised by seven steps each: the menus start with every line
-// at 0, silent. An Escape then goes back to the main page.
+// From the main page the game starts on, the options page with the ENGINES
+// and EFFECTS lines raised by seven steps each: the menus start with every
+// line at 0, silent. An Escape then goes back to the main page.
 inline std::string fn_szRaiseVolumesMenuScript()
 {
     std::string sz = "key down\nkey down\nkey down\nkey down\nkey down\nkey enter\nkey down\n";
