@@ -5,7 +5,8 @@
 // the timer library, the settings block, the two request queues and a menu
 // session (engine start, start page, page stack, per-frame calls, the
 // 640x480 16-bit page, the leave status). Its pages (main, race settings,
-// track, car, options, start, quit) are drawn with its own bitmap font and
+// track, car, options, control set-up, force feedback, network, start,
+// quit) are drawn with its own bitmap font and
 // worked with the keyboard, a pad or the mouse; a menu script can drive
 // them too. When a time limit is asked for, it posts a quit request and sets
 // the leave status once it runs out, so a scripted headless run ends.
@@ -43,6 +44,9 @@
 //                          focus: enter keeps its text, escape drops it)
 //   text TEXT              type TEXT into the edit box that has the focus
 //   click X Y              click the mouse at (X, Y) of the page
+//   press CODE             press the keyboard key of scan code CODE (0x39
+//                          or 57: Space), as the game hands the menus its
+//                          keys; the control set-up page binds it
 //
 // For instance, a single race on track 1 with car 0:
 //

@@ -38,9 +38,19 @@ enum eItemKind {
     ITEM_SPEAKERS,    // Left and Right choose two or four speakers, Enter tests them
     ITEM_SOUND_NAME,  // Enter types the player's sound file name
     ITEM_SOUND_PLAY,  // Enter plays the player's sound file
+    ITEM_BINDING,     // one control action's binding: Enter waits for the new one, Left and Right invert an axis
+    ITEM_CONTROLS_DEFAULT, // Enter gives back the game's own bindings
+    ITEM_ADDRESS,     // Enter types the host's address
+    ITEM_CHAT,        // Enter types a chat line and sends it
 };
 
-enum eValueField { FIELD_OPPONENTS, FIELD_DIFFICULTY, FIELD_REVERSED, FIELD_MIRRORED, FIELD_WEATHER, FIELD_DAMAGE, FIELD_NET_OPPONENTS };
+enum eValueField {
+    FIELD_OPPONENTS, FIELD_DIFFICULTY, FIELD_REVERSED, FIELD_MIRRORED, FIELD_WEATHER, FIELD_DAMAGE,
+    FIELD_FF_ON, FIELD_FF_STRENGTH, FIELD_FF_STEERING, FIELD_FF_IMPACTS, FIELD_FF_SURFACE, FIELD_FF_CENTRING,
+    // The session's race settings, the host's to choose.
+    FIELD_NET_OPPONENTS, FIELD_NET_TRACK, FIELD_NET_WEATHER, FIELD_NET_REVERSED, FIELD_NET_MIRRORED, FIELD_NET_KIND,
+    FIELD_NET_DAMAGE,
+};
 enum eInfoField { INFO_MONEY, INFO_NEXT_TRACK, INFO_SOUND_3D, INFO_CAR_PRICE, INFO_CAR_PERFORMANCE, INFO_BEST_LAP, INFO_BEST_RACE };
 // The shop's rows: a level of the upgrade items, an optional part or an
 // assistance item, ten units of nitro, or the repair of all damage.
@@ -138,6 +148,27 @@ const tdstItem k_a_stOptionItems[] = {
     {"SPEAKERS", "SPEAKER TEST", ITEM_SPEAKERS, 0},
     {"PLAYER_SOUND", "PLAYER SOUND", ITEM_SOUND_NAME, 0},
     {"PLAY_SOUND", "PLAY SOUND", ITEM_SOUND_PLAY, 0},
+    {"CONTROLS", "CONTROLS", ITEM_GOTO, k_lMenuPageControls},
+    {"FORCE_FEEDBACK", "FORCE FEEDBACK", ITEM_GOTO, k_lMenuPageForceFeedback},
+    {"BACK", "BACK", ITEM_BACK, 0},
+};
+// The nine configurable actions in the order the settings block keeps
+// their bindings.
+const tdstItem k_a_stControlItems[] = {
+    {"CTRL_ACCELERATE", "ACCELERATE", ITEM_BINDING, 0}, {"CTRL_BRAKE", "BRAKE", ITEM_BINDING, 1},
+    {"CTRL_LEFT", "LEFT", ITEM_BINDING, 2},             {"CTRL_RIGHT", "RIGHT", ITEM_BINDING, 3},
+    {"CTRL_NITRO", "NITRO", ITEM_BINDING, 4},           {"CTRL_HANDBRAKE", "HANDBRAKE", ITEM_BINDING, 5},
+    {"CTRL_GEAR_UP", "GEAR UP", ITEM_BINDING, 6},       {"CTRL_GEAR_DOWN", "GEAR DOWN", ITEM_BINDING, 7},
+    {"CTRL_HORN", "HORN", ITEM_BINDING, 8},             {"CTRL_DEFAULTS", "DEFAULTS", ITEM_CONTROLS_DEFAULT, 0},
+    {"BACK", "BACK", ITEM_BACK, 0},
+};
+const tdstItem k_a_stForceFeedbackItems[] = {
+    {"FORCE_FEEDBACK", "FORCE FEEDBACK", ITEM_VALUE, FIELD_FF_ON},
+    {"FF_STRENGTH", "STRENGTH", ITEM_VALUE, FIELD_FF_STRENGTH},
+    {"FF_STEERING", "STEERING", ITEM_VALUE, FIELD_FF_STEERING},
+    {"FF_IMPACTS", "IMPACTS", ITEM_VALUE, FIELD_FF_IMPACTS},
+    {"FF_SURFACE", "SURFACE", ITEM_VALUE, FIELD_FF_SURFACE},
+    {"FF_CENTRING", "CENTRING", ITEM_VALUE, FIELD_FF_CENTRING},
     {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stStartItems[] = {
@@ -158,6 +189,24 @@ const tdstItem k_a_stNetworkItems[] = {
     {"NET_READY", "READY", ITEM_READY, 0},
     {"NET_ONLINE", "ONLINE SERVICE", ITEM_POST, 100203},
     {"OPPONENTS", "OPPONENTS", ITEM_VALUE, FIELD_NET_OPPONENTS},
+    {"NET_ADDRESS", "ADDRESS", ITEM_ADDRESS, 0},
+    {"NET_RACE", "RACE SETTINGS", ITEM_GOTO, k_lMenuPageNetRace},
+    {"NET_CHAT", "CHAT", ITEM_GOTO, k_lMenuPageChat},
+    {"BACK", "BACK", ITEM_BACK, 0},
+};
+// What the host chooses for the session's race; a joiner sees it.
+const tdstItem k_a_stNetRaceItems[] = {
+    {"OPPONENTS", "OPPONENTS", ITEM_VALUE, FIELD_NET_OPPONENTS},
+    {"TRACK", "TRACK", ITEM_VALUE, FIELD_NET_TRACK},
+    {"WEATHER", "WEATHER", ITEM_VALUE, FIELD_NET_WEATHER},
+    {"REVERSED", "REVERSED", ITEM_VALUE, FIELD_NET_REVERSED},
+    {"MIRRORED", "MIRRORED", ITEM_VALUE, FIELD_NET_MIRRORED},
+    {"RACE_KIND", "RACE KIND", ITEM_VALUE, FIELD_NET_KIND},
+    {"DAMAGE", "DAMAGE", ITEM_VALUE, FIELD_NET_DAMAGE},
+    {"BACK", "BACK", ITEM_BACK, 0},
+};
+const tdstItem k_a_stChatItems[] = {
+    {"NET_SAY", "SAY", ITEM_CHAT, 0},
     {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stQuitItems[] = {
@@ -179,10 +228,15 @@ const tdstPageDef k_a_stPages[] = {
     DM_PAGE(k_lMenuPageShop, "SHOP", "SHOP", k_a_stShopItems),
     DM_PAGE(k_lMenuPageOpponents, "OPPONENTS", "OPPONENTS", k_a_stOpponentItems),
     DM_PAGE(k_lMenuPageNetwork, "NETWORK", "NETWORK", k_a_stNetworkItems),
+    DM_PAGE(k_lMenuPageControls, "CONTROLS", "CONTROLS", k_a_stControlItems),
+    DM_PAGE(k_lMenuPageForceFeedback, "FORCE_FEEDBACK", "FORCE FEEDBACK", k_a_stForceFeedbackItems),
+    DM_PAGE(k_lMenuPageNetRace, "NET_RACE", "RACE SETTINGS", k_a_stNetRaceItems),
+    DM_PAGE(k_lMenuPageChat, "NET_CHAT", "CHAT", k_a_stChatItems),
 };
 #undef DM_PAGE
 
 constexpr int32_t k_lStackMax = 16;
+constexpr int32_t k_lChatLinesMax = 12;
 struct tdstPagesState {
     int32_t lPage = k_lMenuPageMain;
     int32_t lHighlight = 0;
@@ -197,6 +251,11 @@ struct tdstPagesState {
     int32_t lFourSpeakers = 0;
     uint8_t a_ucLamps[6] = {};        // speaker lamps 1001473 to 1001478
     char szSoundName[64] = "";
+    bool bSessionRan = false;         // the first session opens on the main page
+    int32_t lCaptureSlot = -1;        // the binding waiting for its key, axis or button
+    char szNotice[64] = "";           // what the last binding did, under the control rows
+    char a_szChat[k_lChatLinesMax][80] = {};  // received and sent chat lines, oldest first
+    int32_t lNbChat = 0;
 };
 tdstPagesState s_stPages;
 
@@ -403,15 +462,137 @@ void fn_vPostText(int32_t lCode, const char* szText)
     fn_vPost(st);
 }
 
+// The bindings the game gives when the settings block holds none, in the
+// block's order: Up, Down, Left, Right, Space, S, A, Z, H.
+constexpr int32_t k_a_lDefaultKeys[k_lMenuControlActions] = {0xC8, 0xD0, 0xCB, 0xCD, 0x39, 0x1F, 0x1E, 0x2C, 0x23};
+constexpr int32_t k_lEscapeScanCode = 0x01;
+
+tdstMenuControlBinding fn_stKeyBinding(int32_t lScanCode)
+{
+    return {0, 0, 0, 0, 0, -1, lScanCode};
+}
+
+// An all-zero block: the game binds its own defaults at the race.
+bool fn_bControlsEmpty(const tdstMenuSettings& st)
+{
+    static constexpr tdstMenuControlBinding k_stEmpty{};
+    for (const tdstMenuControlBinding& stBinding : st.a_stControls)
+        if (std::memcmp(&stBinding, &k_stEmpty, sizeof stBinding) != 0) return false;
+    return true;
+}
+
+tdstMenuControlBinding fn_stShownBinding(const tdstMenuSettings& st, int32_t lSlot)
+{
+    return fn_bControlsEmpty(st) ? fn_stKeyBinding(k_a_lDefaultKeys[lSlot]) : st.a_stControls[lSlot];
+}
+
+// Two bindings that the same key, button or axis side sets off.
+bool fn_bSameInput(const tdstMenuControlBinding& a, const tdstMenuControlBinding& b)
+{
+    if ((a.lDevice <= 0) != (b.lDevice <= 0)) return false;
+    if (a.lDevice <= 0) return a.lKeyScanCode == b.lKeyScanCode;
+    if ((a.lButton != -1) != (b.lButton != -1) || a.lJoystick != b.lJoystick) return false;
+    if (a.lButton != -1) return a.lButton == b.lButton;
+    return a.lAxis == b.lAxis && a.lAxisDirection == b.lAxisDirection;
+}
+
+const char* fn_szActionName(int32_t lSlot);
+
+// The new binding of a slot. One that another action holds is swapped: that
+// action takes this slot's old binding. Escape pauses the race, so it is
+// refused.
+void fn_vSetBinding(tdstMenuSettings& st, int32_t lSlot, const tdstMenuControlBinding& stNew)
+{
+    if (stNew.lDevice <= 0 && stNew.lKeyScanCode == k_lEscapeScanCode) {
+        std::snprintf(s_stPages.szNotice, sizeof s_stPages.szNotice, "%s", fn_szLabel("CTRL_REFUSED", "ESCAPE PAUSES THE RACE: REFUSED"));
+        return;
+    }
+    if (fn_bControlsEmpty(st))
+        for (int32_t i = 0; i < k_lMenuControlActions; ++i) st.a_stControls[i] = fn_stKeyBinding(k_a_lDefaultKeys[i]);
+    const tdstMenuControlBinding stOld = st.a_stControls[lSlot];
+    s_stPages.szNotice[0] = '\0';
+    for (int32_t i = 0; i < k_lMenuControlActions; ++i)
+        if (i != lSlot && fn_bSameInput(st.a_stControls[i], stNew)) {
+            st.a_stControls[i] = stOld;
+            std::snprintf(s_stPages.szNotice, sizeof s_stPages.szNotice, "%s %.30s",
+                          fn_szLabel("CTRL_SWAPPED", "SWAPPED WITH"), fn_szActionName(i));
+        }
+    st.a_stControls[lSlot] = stNew;
+}
+
+const char* fn_szActionName(int32_t lSlot)
+{
+    const tdstItem& stItem = k_a_stControlItems[std::clamp<int32_t>(lSlot, 0, k_lMenuControlActions - 1)];
+    return fn_szLabel(stItem.szKey, stItem.szText);
+}
+
+// DirectInput scan codes by the names on the keys.
+const char* fn_szKeyName(int32_t lCode)
+{
+    static const struct { int32_t lCode; const char* szName; } k_a_stNames[] = {
+        {0x0E, "BACKSPACE"}, {0x0F, "TAB"},      {0x1C, "ENTER"},    {0x1D, "LEFT CTRL"}, {0x2A, "LEFT SHIFT"},
+        {0x36, "RIGHT SHIFT"}, {0x38, "LEFT ALT"}, {0x39, "SPACE"},  {0x9C, "PAD ENTER"}, {0x9D, "RIGHT CTRL"},
+        {0xB8, "RIGHT ALT"}, {0xC7, "HOME"},     {0xC8, "UP"},       {0xC9, "PAGE UP"},   {0xCB, "LEFT"},
+        {0xCD, "RIGHT"},     {0xCF, "END"},      {0xD0, "DOWN"},     {0xD1, "PAGE DOWN"}, {0xD2, "INSERT"},
+        {0xD3, "DELETE"},    {0x57, "F11"},      {0x58, "F12"},
+    };
+    for (const auto& st : k_a_stNames)
+        if (st.lCode == lCode) return st.szName;
+    static const char k_szRows[] = "1234567890" "QWERTYUIOP" "ASDFGHJKL" "ZXCVBNM";
+    static char a_szLetter[2][4];
+    static int iNext = 0;
+    auto fn_szOne = [](char c) {
+        char* sz = a_szLetter[iNext ^= 1];
+        sz[0] = c, sz[1] = '\0';
+        return static_cast<const char*>(sz);
+    };
+    if (lCode >= 0x02 && lCode <= 0x0B) return fn_szOne(k_szRows[lCode - 0x02]);
+    if (lCode >= 0x10 && lCode <= 0x19) return fn_szOne(k_szRows[10 + lCode - 0x10]);
+    if (lCode >= 0x1E && lCode <= 0x26) return fn_szOne(k_szRows[20 + lCode - 0x1E]);
+    if (lCode >= 0x2C && lCode <= 0x32) return fn_szOne(k_szRows[29 + lCode - 0x2C]);
+    return nullptr;
+}
+
+// A binding as the page shows it: the key, the pad's button, or the pad's
+// axis with its side and inversion.
+void fn_vBindingText(const tdstMenuControlBinding& st, char* szOut, size_t ulSize)
+{
+    if (st.lDevice <= 0) {
+        const int32_t lCode = st.lKeyScanCode & 0xFF;
+        if (const char* szName = fn_szKeyName(lCode)) std::snprintf(szOut, ulSize, "KEY %s", szName);
+        else if (lCode >= 0x3B && lCode <= 0x44) std::snprintf(szOut, ulSize, "KEY F%d", int(lCode - 0x3A));
+        else std::snprintf(szOut, ulSize, "KEY %02X", unsigned(lCode));
+    } else if (st.lButton != -1) {
+        std::snprintf(szOut, ulSize, "PAD %d BUTTON %d", int(st.lJoystick + 1), int(st.lButton + 1));
+    } else {
+        std::snprintf(szOut, ulSize, "PAD %d AXIS %d %s%s", int(st.lJoystick + 1), int(st.lAxis + 1),
+                      st.lAxisDirection > 0 ? "+" : st.lAxisDirection < 0 ? "-" : "", st.lInverted ? " INV" : "");
+    }
+}
+
+void fn_vAddChatLine(const char* szName, const char* szText)
+{
+    if (s_stPages.lNbChat == k_lChatLinesMax) {
+        std::memmove(s_stPages.a_szChat[0], s_stPages.a_szChat[1], sizeof s_stPages.a_szChat - sizeof s_stPages.a_szChat[0]);
+        --s_stPages.lNbChat;
+    }
+    std::snprintf(s_stPages.a_szChat[s_stPages.lNbChat++], sizeof s_stPages.a_szChat[0], "%.31s: %.44s", szName, szText);
+}
+
 // The views of a page: the car or the track map turning beside the items.
 void fn_vShowViews(const tdstMenuSettings& st, int32_t lPage)
 {
     if (lPage != k_lMenuPageCar && lPage != k_lMenuPageTrack && lPage != k_lMenuPageShop) return;
     const uint8_t ucType = lPage == k_lMenuPageCar ? 2 : lPage == k_lMenuPageTrack ? 1 : 4;
+    // The track map goes below the track page's rows, so the best times stay
+    // readable beside it.
+    const float fTop = lPage == k_lMenuPageTrack
+                           ? float(k_lMenuItemTop + fn_stPage(k_lMenuPageTrack).lNbItems * k_lMenuItemPitch + 8)
+                           : 220.0f;
     tdstMenuRequest stCreate{};
     stCreate.lCode = 100003;
     fn_vSetMenuRequestReal(stCreate, 8, 320.0f);
-    fn_vSetMenuRequestReal(stCreate, 12, 220.0f);
+    fn_vSetMenuRequestReal(stCreate, 12, fTop);
     fn_vSetMenuRequestReal(stCreate, 32, 620.0f);
     fn_vSetMenuRequestReal(stCreate, 36, 460.0f);
     fn_vSetMenuRequestByte(stCreate, 48, ucType);
@@ -449,6 +630,8 @@ void fn_vOpenPage(const tdstMenuSettings& st, int32_t lPage, bool bPush)
         fn_vPostCode(100004);
     s_stPages.lPage = lPage;
     s_stPages.lHighlight = 0;
+    s_stPages.lCaptureSlot = -1;
+    s_stPages.szNotice[0] = '\0';
     fn_vShowViews(st, lPage);
     if (lPage == k_lMenuPageOptions) fn_vAskSoundOptions();
 }
@@ -482,15 +665,59 @@ void fn_vChangeValue(tdstMenuSettings& st, const tdstItem& stItem, int32_t lDelt
         case FIELD_MIRRORED: st.lMirrored = fn_lStep(st.lMirrored, lDelta, 0, 1); break;
         case FIELD_WEATHER: st.lWeather = fn_lStep(st.lWeather, lDelta, 0, 6); break;
         case FIELD_DAMAGE: st.lDamageOn = fn_lStep(st.lDamageOn, lDelta, 0, 1); break;
-        case FIELD_NET_OPPONENTS:
+        case FIELD_FF_ON:
+            st.ucForceFeedback = uint8_t(fn_lStep(st.ucForceFeedback == 1 ? 1 : 0, lDelta, 0, 1));
+            // Switched on with every level at 0 it would still feel of
+            // nothing: the levels start full.
+            if (st.ucForceFeedback && st.uwForceFeedbackStrength == 0 &&
+                std::all_of(std::begin(st.a_lForceFeedbackGains), std::end(st.a_lForceFeedbackGains), [](int32_t l) { return l == 0; })) {
+                st.uwForceFeedbackStrength = 100;
+                std::fill(std::begin(st.a_lForceFeedbackGains), std::end(st.a_lForceFeedbackGains), 100);
+            }
+            break;
+        case FIELD_FF_STRENGTH:
+            st.uwForceFeedbackStrength = uint16_t(std::clamp<int32_t>(st.uwForceFeedbackStrength / 10 * 10 + 10 * lDelta, 0, 100));
+            break;
+        case FIELD_FF_STEERING:
+        case FIELD_FF_IMPACTS:
+        case FIELD_FF_SURFACE:
+        case FIELD_FF_CENTRING: {
+            int32_t& lGain = st.a_lForceFeedbackGains[stItem.lValue - FIELD_FF_STEERING];
+            lGain = std::clamp<int32_t>(lGain / 10 * 10 + 10 * lDelta, 0, 100);
+            break;
+        }
+        default:
             // The session's race settings are the host's: a joiner's would
             // be overwritten by the next it receives.
             if (st.ucJoiner) break;
-            st.stSession.ucOpponents = uint8_t(fn_lStep(st.stSession.ucOpponents, lDelta, 0, k_lMenuNetOpponentsMax));
+            switch (stItem.lValue) {
+            case FIELD_NET_OPPONENTS:
+                st.stSession.ucOpponents = uint8_t(fn_lStep(st.stSession.ucOpponents, lDelta, 0, k_lMenuNetOpponentsMax));
+                break;
+            case FIELD_NET_TRACK:
+                if (fn_lNbTracks(st) == 0) return;
+                st.lChosenTrack = st.lNetChosenTrack = fn_lStep(st.lChosenTrack & 0xFF, lDelta, 0, fn_lNbTracks(st) - 1);
+                break;
+            case FIELD_NET_WEATHER: st.lWeather = fn_lStep(st.lWeather, lDelta, 0, 6); break;
+            case FIELD_NET_REVERSED: st.stSession.lReversed = fn_lStep(st.stSession.lReversed, lDelta, 0, 1); break;
+            case FIELD_NET_MIRRORED: st.stSession.lMirrored = fn_lStep(st.stSession.lMirrored, lDelta, 0, 1); break;
+            case FIELD_NET_KIND: st.stSession.ucGameMode = uint8_t(fn_lStep(st.stSession.ucGameMode, lDelta, 0, 1)); break;
+            case FIELD_NET_DAMAGE: st.stSession.lDamageOn = fn_lStep(st.stSession.lDamageOn, lDelta, 0, 1); break;
+            default: return;
+            }
             fn_vPostCode(k_lMenuRequestRaceSettingsChanged);
             break;
         }
         break;
+    case ITEM_BINDING: {
+        // Left and Right turn an axis round.
+        const int32_t lSlot = std::clamp<int32_t>(stItem.lValue, 0, k_lMenuControlActions - 1);
+        tdstMenuControlBinding stBinding = fn_stShownBinding(st, lSlot);
+        if (stBinding.lDevice <= 0 || stBinding.lButton != -1) break;
+        stBinding.lInverted = stBinding.lInverted ? 0 : 1;
+        st.a_stControls[lSlot] = stBinding;
+        break;
+    }
     case ITEM_TRACK:
         if (fn_lNbTracks(st) > 0) {
             st.lChosenTrack = fn_lStep(st.lChosenTrack & 0xFF, lDelta, 0, fn_lNbTracks(st) - 1);
@@ -585,6 +812,20 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
     case ITEM_SOUND_PLAY:
         if (s_stPages.szSoundName[0]) fn_vPostText(100311, s_stPages.szSoundName);
         break;
+    case ITEM_BINDING:
+        s_stPages.lCaptureSlot = std::clamp<int32_t>(stItem.lValue, 0, k_lMenuControlActions - 1);
+        s_stPages.szNotice[0] = '\0';
+        break;
+    case ITEM_CONTROLS_DEFAULT:
+        std::memset(st.a_stControls, 0, sizeof st.a_stControls);
+        std::snprintf(s_stPages.szNotice, sizeof s_stPages.szNotice, "%s", fn_szLabel("CTRL_RESTORED", "DEFAULTS RESTORED"));
+        break;
+    case ITEM_ADDRESS:
+        if (s_stPages.stHooks.pfnOpenEditBox) s_stPages.stHooks.pfnOpenEditBox(k_lMenuAddressEditBox, st.szHostAddress);
+        break;
+    case ITEM_CHAT:
+        if (s_stPages.stHooks.pfnOpenEditBox) s_stPages.stHooks.pfnOpenEditBox(k_lMenuChatEditBox, "");
+        break;
     case ITEM_VOLUME: {
         // Enter mutes or unmutes the line.
         int32_t* a_p_lMuted[3] = {&st.lMusicMuted, &st.lCarMuted, &st.lEffectsMuted};
@@ -623,6 +864,26 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
     }
 }
 
+// Values a player reads as words: the dictionary's text under the key, the
+// English word without one, the number when the value has no name.
+struct tdstValueName { const char* szKey; const char* szText; };
+// The weather indexes pick the track's ambience records of the default data
+// set: day, night, dusk, fog, rain, passing fog, wet.
+const tdstValueName k_a_stWeatherNames[] = {{"WEATHER_0", "DAY"},  {"WEATHER_1", "NIGHT"},       {"WEATHER_2", "DUSK"},
+                                            {"WEATHER_3", "FOG"},  {"WEATHER_4", "RAIN"},        {"WEATHER_5", "PASSING FOG"},
+                                            {"WEATHER_6", "WET"}};
+const tdstValueName k_a_stDifficultyNames[] = {{"DIFFICULTY_0", "EASY"}, {"DIFFICULTY_1", "MEDIUM"}, {"DIFFICULTY_2", "HARD"}};
+const tdstValueName k_a_stRaceKindNames[] = {{"RACE_KIND_0", "SINGLE RACE"}, {"RACE_KIND_1", "CHAMPIONSHIP"}};
+
+template <size_t N>
+void fn_vNamedValue(const tdstValueName (&a_stNames)[N], int32_t lValue, char* szOut, size_t ulSize)
+{
+    if (lValue >= 0 && size_t(lValue) < N)
+        std::snprintf(szOut, ulSize, "%.40s", fn_szLabel(a_stNames[lValue].szKey, a_stNames[lValue].szText));
+    else
+        std::snprintf(szOut, ulSize, "%d", lValue);
+}
+
 // What an item shows after its label.
 void fn_vValueText(const tdstMenuSettings& st, const tdstItem& stItem, char* szOut, size_t ulSize)
 {
@@ -633,14 +894,40 @@ void fn_vValueText(const tdstMenuSettings& st, const tdstItem& stItem, char* szO
     case ITEM_VALUE:
         switch (stItem.lValue) {
         case FIELD_OPPONENTS: std::snprintf(szOut, ulSize, "%d", st.lNbOpponents); break;
-        case FIELD_DIFFICULTY: std::snprintf(szOut, ulSize, "%d", st.ucDifficulty); break;
+        case FIELD_DIFFICULTY: fn_vNamedValue(k_a_stDifficultyNames, st.ucDifficulty, szOut, ulSize); break;
         case FIELD_REVERSED: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.ucReversed ? 1 : 0]); break;
         case FIELD_MIRRORED: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.lMirrored ? 1 : 0]); break;
-        case FIELD_WEATHER: std::snprintf(szOut, ulSize, "%d", st.lWeather); break;
+        case FIELD_WEATHER: fn_vNamedValue(k_a_stWeatherNames, st.lWeather, szOut, ulSize); break;
         case FIELD_DAMAGE: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.lDamageOn ? 1 : 0]); break;
+        case FIELD_FF_ON: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.ucForceFeedback == 1 ? 1 : 0]); break;
+        case FIELD_FF_STRENGTH: std::snprintf(szOut, ulSize, "%d %%", int(st.uwForceFeedbackStrength)); break;
+        case FIELD_FF_STEERING:
+        case FIELD_FF_IMPACTS:
+        case FIELD_FF_SURFACE:
+        case FIELD_FF_CENTRING:
+            std::snprintf(szOut, ulSize, "%d %%", int(st.a_lForceFeedbackGains[stItem.lValue - FIELD_FF_STEERING]));
+            break;
         case FIELD_NET_OPPONENTS: std::snprintf(szOut, ulSize, "%d", st.stSession.ucOpponents); break;
+        case FIELD_NET_TRACK: {
+            const int32_t lTrack = st.lChosenTrack & 0xFF;
+            if (st.lChosenTrack >= 0 && lTrack < fn_lNbTracks(st))
+                std::snprintf(szOut, ulSize, "%.40s", static_cast<const tdstMenuTrack*>(st.p_stMenuTracks)[lTrack].szName);
+            break;
+        }
+        case FIELD_NET_WEATHER: fn_vNamedValue(k_a_stWeatherNames, st.lWeather, szOut, ulSize); break;
+        case FIELD_NET_REVERSED: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.stSession.lReversed ? 1 : 0]); break;
+        case FIELD_NET_MIRRORED: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.stSession.lMirrored ? 1 : 0]); break;
+        case FIELD_NET_KIND: fn_vNamedValue(k_a_stRaceKindNames, st.stSession.ucGameMode, szOut, ulSize); break;
+        case FIELD_NET_DAMAGE: std::snprintf(szOut, ulSize, "%s", k_a_szOffOn[st.stSession.lDamageOn ? 1 : 0]); break;
         }
         break;
+    case ITEM_BINDING:
+        if (s_stPages.lCaptureSlot == stItem.lValue)
+            std::snprintf(szOut, ulSize, "%s", fn_szLabel("CTRL_PRESS", "PRESS OR MOVE..."));
+        else
+            fn_vBindingText(fn_stShownBinding(st, std::clamp<int32_t>(stItem.lValue, 0, k_lMenuControlActions - 1)), szOut, ulSize);
+        break;
+    case ITEM_ADDRESS: std::snprintf(szOut, ulSize, "%.15s", st.szHostAddress); break;
     case ITEM_TRACK: {
         const int32_t lTrack = st.lChosenTrack & 0xFF;
         if (lTrack < fn_lNbTracks(st))
@@ -743,8 +1030,11 @@ void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const 
     s_stPages.lSound3D = s_stPages.lVoicesKnown = -1;
     std::memset(s_stPages.a_ucLamps, 0, sizeof s_stPages.a_ucLamps);
     // After a race: the page of the game kind raced; the next championship
-    // race: the championship page.
-    if (lStartCode == 1 || lStartCode == 2) {
+    // race: the championship page. The first session, after the intro,
+    // always opens on the main page whatever game kind the settings hold.
+    const bool bFirst = !s_stPages.bSessionRan;
+    s_stPages.bSessionRan = true;
+    if (!bFirst && (lStartCode == 1 || lStartCode == 2)) {
         s_stPages.a_lStack[s_stPages.lNbStacked++] = k_lMenuPageMain;
         s_stPages.lPage = lStartCode == 2 ? k_lMenuPageChampionship
                           : stSettings.ucGameKind == 6 ? k_lMenuPageTimeAttack
@@ -787,13 +1077,48 @@ void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char*
     } else if (lId == k_lMenuSoundEditBox) {
         std::snprintf(s_stPages.szSoundName, sizeof s_stPages.szSoundName, "%s", szText);
         fn_vPostText(100317, s_stPages.szSoundName);
+    } else if (lId == k_lMenuAddressEditBox) {
+        std::snprintf(stSettings.szHostAddress, sizeof stSettings.szHostAddress, "%s", szText);
+    } else if (lId == k_lMenuChatEditBox && szText[0]) {
+        // The game sends the settings' chat line to the session's players.
+        std::snprintf(stSettings.szChatLine, sizeof stSettings.szChatLine, "%s", szText);
+        fn_vPostCode(100212);
+        fn_vAddChatLine(stSettings.szPlayerName, szText);
     }
+}
+
+bool fn_bMenuPageCaptureInput(tdstMenuSettings& stSettings, const int32_t* a_lMessage)
+{
+    const int32_t lSlot = s_stPages.lCaptureSlot;
+    if (lSlot < 0 || !a_lMessage || s_stPages.lPage != k_lMenuPageControls) return false;
+    tdstMenuControlBinding stNew{};
+    if (a_lMessage[0] != 1) {
+        if (a_lMessage[8] <= 0 || a_lMessage[8] > 0xFF) return true;
+        stNew = fn_stKeyBinding(a_lMessage[8]);
+    } else if (a_lMessage[6] >= 0 && a_lMessage[7] != 0) {
+        stNew = {1, a_lMessage[1], a_lMessage[6], a_lMessage[7] > 0 ? 1 : -1, 0, -1, 0};
+    } else if (a_lMessage[3] >= 0 && a_lMessage[4] == 1) {
+        stNew = {1, a_lMessage[1], 0, 0, 0, a_lMessage[3], 0};
+    } else {
+        return true;   // a button let go
+    }
+    s_stPages.lCaptureSlot = -1;
+    fn_vSetBinding(stSettings, lSlot, stNew);
+    return true;
 }
 
 void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest)
 {
     const int32_t lFirst = stRequest.lArgument;
     switch (stRequest.lCode) {
+    case 100107: {
+        // The sender's name (32 bytes) at 8, the line at 40.
+        char szName[33], szLine[80];
+        std::snprintf(szName, sizeof szName, "%.32s", reinterpret_cast<const char*>(stRequest.a_ucArguments));
+        std::snprintf(szLine, sizeof szLine, "%.79s", reinterpret_cast<const char*>(stRequest.a_ucArguments) + 32);
+        fn_vAddChatLine(szName, szLine);
+        break;
+    }
     case 100316: s_stPages.lSound3D = lFirst ? 1 : 0; break;
     case 100322:
         if (lFirst >= k_lMenuFirstSpeakerLamp && lFirst < k_lMenuFirstSpeakerLamp + 6)
@@ -835,6 +1160,15 @@ void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, in
         fn_vValueText(stSettings, stItem, szValue, sizeof szValue);
         fn_vDrawMenuText(a_uwPage, 300, lTop + 5, szValue, uwText, 2);
     }
+    // What the last binding did, below the control rows; the chat's lines
+    // below its items.
+    if (s_stPages.lPage == k_lMenuPageControls && s_stPages.szNotice[0])
+        fn_vDrawMenuText(a_uwPage, k_lMenuItemLeft + 12, k_lMenuItemTop + stPage.lNbItems * k_lMenuItemPitch + 8, s_stPages.szNotice,
+                         uwTitle, 2);
+    if (s_stPages.lPage == k_lMenuPageChat)
+        for (int32_t i = 0; i < s_stPages.lNbChat; ++i)
+            fn_vDrawMenuText(a_uwPage, 40, k_lMenuItemTop + stPage.lNbItems * k_lMenuItemPitch + 8 + i * 20, s_stPages.a_szChat[i],
+                             uwText, 2);
     // The speaker lamps beside the speaker test.
     if (s_stPages.lPage == k_lMenuPageOptions)
         for (int32_t i = 0; i < stPage.lNbItems; ++i) {

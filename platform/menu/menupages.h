@@ -1,6 +1,7 @@
 // platform/menu/menupages.h — the menu pages our library draws and runs:
 // main, single race, time attack, championship with its shop and opponents,
-// track, car, options, start, quit and network. Each page is a
+// track, car, options with the control set-up and force feedback, start,
+// quit and network with its race settings and chat. Each page is a
 // list of items; Up and Down move the highlight, Left and Right change a
 // value, Enter acts, Escape goes back through the page stack; a click on an
 // item acts like Enter on it.
@@ -25,11 +26,18 @@ constexpr int32_t k_lMenuPageTimeAttack = 9;
 constexpr int32_t k_lMenuPageShop = 10;
 constexpr int32_t k_lMenuPageOpponents = 11;
 constexpr int32_t k_lMenuPageNetwork = 12;
+constexpr int32_t k_lMenuPageControls = 13;
+constexpr int32_t k_lMenuPageForceFeedback = 14;
+constexpr int32_t k_lMenuPageNetRace = 15;
+constexpr int32_t k_lMenuPageChat = 16;
 
 // The edit box of the player's name.
 constexpr int32_t k_lMenuNameEditBox = 1;
 // The edit box of the player's sound file name.
 constexpr int32_t k_lMenuSoundEditBox = 2;
+// The network page's host address and the chat page's line.
+constexpr int32_t k_lMenuAddressEditBox = 3;
+constexpr int32_t k_lMenuChatEditBox = 4;
 
 // The speaker test's six lamps (game-to-menu 100322), drawn on the options
 // page right of the speaker item, lit or dark.
@@ -53,15 +61,19 @@ struct tdstMenuPageHooks {
     const char* (*pfnLabel)(const char* szKey);   // section MENU; null or "" when the dictionary lacks it
 };
 
-// The first page for a start code: 1 and 2 the race settings, else main.
+// The first page for a start code: 1 and 2 the race settings, else main;
+// the library's first session opens on main.
 void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const tdstMenuPageHooks& stHooks);
 void fn_vMenuPageKey(tdstMenuSettings& stSettings, eMenuKey eKey);
 void fn_vMenuPageClick(tdstMenuSettings& stSettings, int32_t lX, int32_t lY);
 // The name edit box closed: Enter keeps the text, Escape drops it.
 void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char* szText, bool bKept);
-// A game-to-menu request the pages show: the 3D sound answer (100316), a
-// speaker lamp (100322), a voice level confirmed (100323), the four-speaker
-// test's end (100325).
+// While the control set-up page waits for a binding, the next key, axis
+// move or button press is the binding and no menu key: true when taken.
+bool fn_bMenuPageCaptureInput(tdstMenuSettings& stSettings, const int32_t* a_lMessage);
+// A game-to-menu request the pages show: a received chat line (100107),
+// the 3D sound answer (100316), a speaker lamp (100322), a voice level
+// confirmed (100323), the four-speaker test's end (100325).
 void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest);
 void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY);
 int32_t fn_lMenuPageShown();

@@ -178,6 +178,10 @@ bool fn_bParseLine(const std::string& szLine, tdstMenuScriptLine& stLine, bool& 
     } else if (szCommand == "text") {
         stLine.eCommand = MENU_SCRIPT_TEXT;
         stLine.szText = fn_szRest(stStream).substr(0, k_lMenuEditBoxTextSize - 1);
+    } else if (szCommand == "press") {
+        stLine.eCommand = MENU_SCRIPT_PRESS;
+        if (!fn_bNumber(1, 0xFF))
+            return false;
     } else if (szCommand == "click") {
         stLine.eCommand = MENU_SCRIPT_CLICK;
         if (!fn_bNumber(0, k_lMenuPageWidth - 1))

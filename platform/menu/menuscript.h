@@ -19,6 +19,7 @@ enum eMenuScriptCommand {
     MENU_SCRIPT_KEY,      // press a menu key (szText names it)
     MENU_SCRIPT_TEXT,     // type szText into the edit box that has the focus
     MENU_SCRIPT_CLICK,    // click at (lValue, lValue2)
+    MENU_SCRIPT_PRESS,    // press the keyboard key of scan code lValue
 };
 
 struct tdstMenuScriptLine {

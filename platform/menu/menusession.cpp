@@ -221,6 +221,12 @@ void fn_vRunScriptLine(const tdstMenuScriptLine& stLine)
         for (unsigned char ucCharacter : stLine.szText)
             Menu_fn_vProcessKeyInEditBox(ucCharacter, 1);
         break;
+    case MENU_SCRIPT_PRESS: {
+        int32_t a_lMessage[9] = {};
+        a_lMessage[8] = stLine.lValue;
+        Menu_fn_vProcessInputMessages(a_lMessage);
+        break;
+    }
     case MENU_SCRIPT_CLICK:
         Menu_fn_vProcessButtonDownMessage(stLine.lValue, stLine.lValue2, 1);
         Menu_fn_vProcessButtonUpMessage(stLine.lValue, stLine.lValue2, 1);
@@ -572,7 +578,8 @@ void Menu_fn_vProcessInputMessages(const int32_t* a_lMessage)
         return;
     tdstMenuState& stState = fn_stState();
     stState.lLastInputCode = a_lMessage[8];
-    if (stState.bSessionRunning && !stState.bEditBoxActive && s_lEngineStatus == 0)
+    if (stState.bSessionRunning && !stState.bEditBoxActive && s_lEngineStatus == 0 &&
+        !fn_bMenuPageCaptureInput(stState.stSettings, a_lMessage))
         fn_vMenuPageKey(stState.stSettings, fn_eMenuKeyOfInput(a_lMessage));
 }
 

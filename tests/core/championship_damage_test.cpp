@@ -22,10 +22,9 @@ constexpr int32_t k_lMaxRaceFrames = 50 * 60 * 8;   // eight minutes of race
 // The 12 stored parts: the 8 body parts, then the 4 road wheels.
 constexpr int32_t k_a_lStoredPart[12] = {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17};
 
-// The game starts on the single race page: back to the main page,
-// CHAMPIONSHIP, NEW CHAMPIONSHIP, then NEXT RACE and GO on the start page;
+// The game starts on the main page: CHAMPIONSHIP, NEW CHAMPIONSHIP, then NEXT RACE and GO on the start page;
 // after the first race, NEXT RACE and GO again.
-constexpr const char* k_szTwoRaces = "key escape\nwait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"
+constexpr const char* k_szTwoRaces = "wait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"
                                      "set lNbOpponents 3\nset szPlayerName Tester\nset ucAutomaticGearbox 1\n"
                                      "key enter\nwait 1\nkey enter\nwait 1\nkey enter\n"
                                      "wait 2\nkey down\nkey enter\nwait 1\nkey enter\n";

@@ -58,10 +58,9 @@ std::filesystem::path fn_FindSavegame(const std::filesystem::path& stRoot)
     return {};
 }
 
-// The menu pages' keys. The game starts on the single race page: back to
-// the main page, CHAMPIONSHIP, NEW CHAMPIONSHIP (the starting money), then
+// The menu pages' keys. The game starts on the main page: CHAMPIONSHIP, NEW CHAMPIONSHIP (the starting money), then
 // NEXT RACE and GO on the start page. Three opponents keep the races short.
-constexpr const char* k_szNewChampionship = "key escape\nwait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"
+constexpr const char* k_szNewChampionship = "wait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"
                                             "set lNbOpponents 3\nset szPlayerName Tester\nset ucAutomaticGearbox 1\n"
                                             "key enter\nwait 1\nkey enter\nwait 1\nkey enter\n";
 // After a race the menus open on the championship page: its SHOP, the

@@ -3,7 +3,8 @@
 // keys pressed on the host keyboard at chosen frames: the HUD over the race
 // in a screenshot, Escape mid-race showing the pause menu with the race
 // standing still, the pause menu's "END RACE" back to the menus, and the
-// race's engine sound through the null wave driver's file and call log.
+// race's engine sound through the null wave driver's file and call log; a
+// key bound on the control set-up page driving the car.
 #include "fixture_tree.h"
 #include "hudelements.h"
 #include "hudscript.h"
@@ -51,6 +52,26 @@ std::string fn_szPress(int32_t lFrame, const std::string& szKeys, const std::str
     return std::to_string(lFrame) + " " + szKeys + "; " + std::to_string(lFrame + 2) + " " + szUp + "; ";
 }
 
+// The pause menu's "END RACE", its third entry.
+std::string fn_szEndRaceKeys()
+{
+    return fn_szPress(k_lEndRaceKeys, "D0", "-D0") + fn_szPress(k_lEndRaceKeys + 4, "D0", "-D0") +
+           fn_szPress(k_lEndRaceKeys + 8, "1C", "-1C");
+}
+
+// The run's settings: the stepped clock, the keys and the menu script.
+tdstRunOptions fn_stRaceRunOptions(const std::string& szKeys, const std::filesystem::path& script)
+{
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
+                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                         {"DASHMOOR_FRAME_CLOCK", k_szFrameMs},
+                         {"DASHMOOR_KEYS_AT_FRAME", szKeys},
+                         {"DASHMOOR_MENU_SCRIPT", script.string()}};
+    stOptions.timeLimit = std::chrono::milliseconds(120000);
+    return stOptions;
+}
+
 struct tdstRaceRun {
     tdstRunResult stResult;
     std::vector<std::filesystem::path> a_stShots;   // by number
@@ -92,26 +113,16 @@ protected:
         szKeys += fn_szPress(k_lEscape, "01", "-01");
         szKeys += fn_szPress(k_lPausedShot, "1D 57", "-1D -57");
         szKeys += fn_szPress(k_lLaterPausedShot, "1D 57", "-1D -57");
-        // "END RACE", the third entry.
-        szKeys += fn_szPress(k_lEndRaceKeys, "D0", "-D0");
-        szKeys += fn_szPress(k_lEndRaceKeys + 4, "D0", "-D0");
-        szKeys += fn_szPress(k_lEndRaceKeys + 8, "1C", "-1C");
-        tdstRunOptions stOptions;
-        stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
-                             {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                             {"DASHMOOR_FRAME_CLOCK", k_szFrameMs},
-                             {"DASHMOOR_KEYS_AT_FRAME", szKeys},
-                             {"DASHMOOR_MENU_SCRIPT",
-                              // The speaker test before the race and the volume
-                              // test after it sound the menus' own events.
-                              stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\nset lMusicVolume 0\nset lCarVolume 100\nset lEffectsVolume 100\n"
-                                                              "post 100318 0\n"
-                                                              "post 100001\nleave\n"
-                                                              "post 100314\nwait 30\n"
-                                                              "post 100002\nleave\n")
-                                  .string()}};
-        stOptions.timeLimit = std::chrono::milliseconds(120000);
-        s_p_stRun->stResult = stTree.run("release", stOptions);
+        szKeys += fn_szEndRaceKeys();
+        // The speaker test before the race and the volume test after it
+        // sound the menus' own events.
+        const std::filesystem::path script =
+            stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 3\nset lMusicVolume 0\nset lCarVolume 100\nset lEffectsVolume 100\n"
+                                            "post 100318 0\n"
+                                            "post 100001\nleave\n"
+                                            "post 100314\nwait 30\n"
+                                            "post 100002\nleave\n");
+        s_p_stRun->stResult = stTree.run("release", fn_stRaceRunOptions(szKeys, script));
 
         std::map<std::string, std::filesystem::path> mShots;
         for (const auto& stEntry : std::filesystem::recursive_directory_iterator(stTree.root()))
@@ -298,6 +309,46 @@ TEST_F(ReleaseRaceTest, TheMenusSpeakerAndVolumeTestsSoundInTheWaveFileBeforeAnd
     const tdstWindow stAfter = fn_stWindow(a_w, stVolume.ulFrame, k_ulTenth);
     EXPECT_GT(stAfter.ulLoud, k_ulTenth / 2) << "the volume test at frame " << stVolume.ulFrame;
     EXPECT_LT(stAfter.lPeak, 32767);
+}
+
+// Accelerate bound to S on the control set-up page by the menu script:
+// held in the race, S revs the engine; Up, which the binding handed to the
+// handbrake, does not.
+int32_t fn_lEngineRiseWithBoundKey(const std::string& szHeldKey)
+{
+    FixtureTree stTree;
+    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=2\r\nVisualLevel=Low\r\n");
+    const std::filesystem::path wave = stTree.root() / "race.wav", calls = stTree.root() / "calls.txt";
+    stTree.write("kvx/dll/SND_KVX.INI", fn_szSndIniShipped(fn_szWindowsPath(wave)) + "CallLog=" + fn_szWindowsPath(calls) + "\r\n");
+    std::string szKeys = std::to_string(k_lAccelerate) + " " + szHeldKey + "; " + std::to_string(k_lAccelerateEnd) + " -" +
+                         szHeldKey + "; ";
+    szKeys += fn_szPress(k_lEscape, "01", "-01") + fn_szEndRaceKeys();
+    const std::filesystem::path script =
+        stTree.write("menu_script.txt", "set ucGameKind 4\nset lNbOpponents 0\nset lCarVolume 100\n"
+                                        "key down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"   // options
+                                        "key up\nkey up\nkey up\nkey enter\n"                           // controls
+                                        "key enter\npress 0x1F\n"                                        // accelerate: S
+                                        "post 100001\nleave\npost 100002\nleave\n");
+    const tdstRunResult stResult = stTree.run("release", fn_stRaceRunOptions(szKeys, script));
+    EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+    // The largest rise of one voice's pitch over where it started.
+    std::map<int32_t, std::pair<int32_t, int32_t>> mFirstAndTop;
+    std::ifstream stCalls(calls);
+    int32_t lBestRise = 0;
+    for (std::string szLine; std::getline(stCalls, szLine);) {
+        const tdstDriverCall st = fn_stParseCall(szLine);
+        if (st.szEntry == "play" || !mFirstAndTop.count(st.lVoice)) mFirstAndTop[st.lVoice] = {st.lPitch, st.lPitch};
+        auto& [lFirst, lTop] = mFirstAndTop[st.lVoice];
+        lTop = std::max(lTop, st.lPitch);
+        lBestRise = std::max(lBestRise, lTop - lFirst);
+    }
+    return lBestRise;
+}
+
+TEST(ReleaseControlSetUp, AKeyBoundOnTheControlPageDrivesTheCar)
+{
+    EXPECT_GT(fn_lEngineRiseWithBoundKey("1F"), 0x8000) << "S accelerates";
+    EXPECT_LT(fn_lEngineRiseWithBoundKey("C8"), 0x4000) << "Up is the handbrake now";
 }
 
 } // namespace

@@ -640,7 +640,7 @@ constexpr const char* k_szBackToQuit = "key escape\nwait 1\nkey escape\nwait 1\n
 TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheChosenCarInItsViewAndQuit)
 {
     const PresentedFrame stFrame =
-        fn_stMenuPageByKeys(std::string("key escape\nkey down\nkey enter\nkey down\nkey enter\nwait 8\n") + k_szBackToQuit);
+        fn_stMenuPageByKeys(std::string("key down\nkey enter\nkey down\nkey enter\nwait 8\n") + k_szBackToQuit);
     ASSERT_TRUE(stFrame.ok());
     const auto [iInside, iOutside] = fn_stInAndOutOfView(
         stFrame, 320, 220, 620, 460, [](uint32_t ul) { return (ul >> 16 & 0xFF) > 150 && (ul >> 8 & 0xFF) < 80 && (ul & 0xFF) < 80; });
@@ -676,7 +676,7 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheChosenCarInItsViewAndQuit)
 TEST(ReleaseOnTheStagedDataSet, KeyPressesReachTheChampionshipShop)
 {
     const PresentedFrame stFrame = fn_stMenuPageByKeys(
-        std::string("key escape\nkey down\nkey down\nkey down\nkey enter\nkey enter\n"
+        std::string("key down\nkey down\nkey down\nkey enter\nkey enter\n"
                     "key down\nkey down\nkey down\nkey enter\nwait 8\n") + k_szBackToQuit);
     ASSERT_TRUE(stFrame.ok());
     const uint32_t ulText = PresentedFrame::shown(uint16_t(((220 >> 3) << 11) | ((220 >> 2) << 5) | (230 >> 3)));
@@ -703,7 +703,7 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesReachTheChampionshipShop)
 TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheTrackMapInItsView)
 {
     const PresentedFrame stFrame =
-        fn_stMenuPageByKeys(std::string("key escape\nkey down\nkey enter\nkey enter\nwait 8\n") + k_szBackToQuit);
+        fn_stMenuPageByKeys(std::string("key down\nkey enter\nkey enter\nwait 8\n") + k_szBackToQuit);
     ASSERT_TRUE(stFrame.ok());
     // The map may reach the page's right and bottom edges.
     const auto [iInside, iOutside] =

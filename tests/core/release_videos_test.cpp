@@ -54,9 +54,9 @@ TEST(ReleaseWithVideos, VideosThenKeyPressesThroughTheMenusIntoARaceAndBackToQui
     stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
     const std::filesystem::path frames = stTree.root() / "frames";
     std::filesystem::create_directories(frames);
-    // The race page comes first (its Escape leads to the main page); its
-    // START entry is the last, one up from the first.
-    const std::string szScript = "key escape\nkey down\nkey enter\n"          // main: single race
+    // The main page comes first; the race page's START entry is its last,
+    // one up from the first.
+    const std::string szScript = "key down\nkey enter\n"                      // main: single race
                                  "key enter\nkey down\nkey enter\n"           // track page and back
                                  "key down\nkey enter\nwait 8\n"              // the car page
                                  "key escape\nkey up\nkey enter\nkey enter\n" // start, go

@@ -27,8 +27,7 @@
 
 namespace {
 
-// Menu pages (keys only). The game starts on the single race page: back to
-// the main page; the options page raises the engine and effect volumes;
+// Menu pages (keys only). The game starts on the main page; the options page raises the engine and effect volumes;
 // CHAMPIONSHIP, NEW CHAMPIONSHIP (the starting money; the highlight moves to
 // NEXT RACE), NEXT RACE and GO. After the first race the menus open on the
 // championship page: it stands for 30 frames, then SHOP, its second row

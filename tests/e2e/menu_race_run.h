@@ -22,15 +22,15 @@ struct tdstSingleRaceChoice {
     int32_t lOpponents = 3;
 };
 
-// Menu pages (keys only). The game starts on the race page; back to the
-// main page, single race; the track page and its track; the opponents, the
-// direction and the light on the race page; up to TRACK, then to START (the
-// last entry) and GO. After the race: the race page, the main page, its quit
-// page, QUIT GAME. Only the waits take frames: every script of this shape
-// reaches the race at the same frame.
+// Menu pages (keys only), from the main page the game starts on: single
+// race; the track page and its track; the opponents, the direction and the
+// light on the race page; up to TRACK, then to START (the last entry) and
+// GO. After the race: the race page, the main page, its quit page, QUIT
+// GAME. Only the waits take frames: every script of this shape reaches the
+// race at the same frame.
 inline std::string fn_szSingleRaceMenuScript(const tdstSingleRaceChoice& st)
 {
-    std::string sz = "key escape\nkey down\nkey enter\nwait 2\nkey enter\nwait 2\n";
+    std::string sz = "key down\nkey enter\nwait 2\nkey enter\nwait 2\n";
     if (st.bSecondTrack) sz += "key right\n";
     sz += "key down\nkey enter\nwait 2\n";                      // OK: the race page again
     sz += "key down\nkey down\n";                              // OPPONENTS
@@ -44,14 +44,14 @@ inline std::string fn_szSingleRaceMenuScript(const tdstSingleRaceChoice& st)
     return sz + "wait 5\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";
 }
 
-// From the page the game starts on, the options page with the music off and
-// the ENGINES and EFFECTS lines at 105 each, the levels these runs' sound
-// checks are made for: a new player starts at 90, 105 and 120, so MUSIC goes
-// down six steps of 15 and EFFECTS one. An Escape then goes back to the main
-// page.
+// From the main page the game starts on, the options page with the music
+// off and the ENGINES and EFFECTS lines at 105 each, the levels these runs'
+// sound checks are made for: a new player starts at 90, 105 and 120, so
+// MUSIC goes down six steps of 15 and EFFECTS one. An Escape then goes back
+// to the main page.
 inline std::string fn_szRaiseVolumesMenuScript()
 {
-    std::string sz = "key escape\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
+    std::string sz = "key down\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
     for (int32_t i = 0; i < 6; ++i) sz += "key left\n";
     sz += "key down\nkey down\nkey left\n";
     return sz;

@@ -34,11 +34,11 @@
 
 namespace {
 
-// The engine and effect volumes raised, then the single race as the other
-// end-to-end runs choose it (its first Escape leaves the options page).
+// The engine and effect volumes raised, an Escape back to the main page,
+// then the single race as the other end-to-end runs choose it.
 std::string fn_szMenuScript(const tdstSingleRaceChoice& st)
 {
-    return fn_szRaiseVolumesMenuScript() + fn_szSingleRaceMenuScript(st);
+    return fn_szRaiseVolumesMenuScript() + "key escape\n" + fn_szSingleRaceMenuScript(st);
 }
 
 // The no-time-out code.

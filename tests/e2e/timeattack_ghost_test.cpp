@@ -25,12 +25,11 @@
 
 namespace {
 
-// Menu pages (keys only). The game starts on the single race page: back to
-// the main page, TIME ATTACK, then from TRACK up to START and GO. After the
-// first race, on the time attack page: GHOST, right to the first listed
+// Menu pages (keys only). The game starts on the main page: TIME ATTACK,
+// then from TRACK up to START and GO. After the first race, on the time attack page: GHOST, right to the first listed
 // ghost, down to START and GO. After the second: the main page, its quit
 // page, QUIT GAME.
-constexpr const char* k_szMenuScript = "key escape\nkey down\nkey down\nkey enter\nwait 2\n"
+constexpr const char* k_szMenuScript = "key down\nkey down\nkey enter\nwait 2\n"
                                        "key up\nkey enter\nwait 2\nkey enter\n"
                                        "wait 5\nkey down\nkey down\nkey right\n"
                                        "key down\nkey down\nkey down\nkey down\nkey enter\nwait 2\nkey enter\n"

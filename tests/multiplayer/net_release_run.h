@@ -58,13 +58,13 @@ inline std::string fn_szLeaveRaceAt(int lFrame)
 // comes only after every player's settings, opponents and car were
 // acknowledged; the menus then leave for the race, and once back from it
 // quit.
-inline const std::string k_szToNetworkPage = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n";
+inline const std::string k_szToNetworkPage = "key down\nkey down\nkey down\nkey down\nkey enter\n";
 // The same with the player's name typed on the main page's NAME first: the
 // name the others see in the lobby and the race.
 inline std::string fn_szToNetworkPage(const std::string& szName)
 {
     if (szName.empty()) return k_szToNetworkPage;
-    return "key escape\nkey enter\nwait 1\ntext " + szName + "\nkey enter\nwait 1\n" + k_szToNetworkPage.substr(11);
+    return "key enter\nwait 1\ntext " + szName + "\nkey enter\nwait 1\n" + k_szToNetworkPage;
 }
 // The menus leave by themselves at the game's call; the script goes on
 // back from the race.
@@ -152,7 +152,7 @@ private:
 
 // Keys to the network page, then down to ONLINE SERVICE: it connects to the
 // server's game and enters the service lobby (100124).
-inline const std::string k_szToServiceLobby = "key escape\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
+inline const std::string k_szToServiceLobby = "key down\nkey down\nkey down\nkey down\nkey enter\n"
                                               "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
                                               "await 100124\n";
 

@@ -102,6 +102,19 @@ protected:
         while (lRow < 12 && RowPixels(lRow, k_uwText) > 20) ++lRow;
         return lRow;
     }
+    // The value right of row lRow's label reads szText, glyph for glyph.
+    static bool ValueReads(int32_t lRow, const char* szText)
+    {
+        Menu_PreparePage();
+        std::vector<uint16_t> a_uwExpected(size_t(k_lMenuPageWidth) * k_lMenuPageHeight, 0);
+        const int32_t lTop = k_lMenuItemTop + lRow * k_lMenuItemPitch;
+        fn_vDrawMenuText(a_uwExpected.data(), 300, lTop + 5, szText, k_uwText, 2);
+        for (int32_t y = lTop; y < lTop + k_lMenuItemHeight; ++y)
+            for (int32_t x = 300; x < k_lMenuPageWidth; ++x)
+                if ((Page()[y * k_lMenuPageWidth + x] == k_uwText) != (a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText))
+                    return false;
+        return true;
+    }
     static int32_t Posted() { return fn_lMenuRequestQueueCount(Menu_fn_pstGetMenuToGameRequestsQueue()); }
     static const tdstMenuRequest& LastPosted()
     {
@@ -113,8 +126,7 @@ protected:
 
 TEST_F(MenuPageTest, MainPageShowsItsLabelsAndTheHighlightFollowsDown)
 {
-    fn_vMenuStart();   // the game mode is a single race: its settings page
-    Key(0x01);         // Escape: back to the main page
+    fn_vMenuStart();   // the game opens on the main page whatever its game mode
     Menu_PreparePage();
     for (int32_t lRow = 0; lRow < 7; ++lRow) EXPECT_GT(RowPixels(lRow, k_uwText), 20) << "label of row " << lRow;
     EXPECT_EQ(RowPixels(7, k_uwText), 0) << "seven items";
@@ -140,7 +152,6 @@ const char* fn_szDotLabels(void*, const char* szSection, const char* szKey)
 TEST_F(MenuPageTest, LabelsComeFromTheMenuDictionaryWhenItHasThem)
 {
     fn_vMenuStart();
-    Key(0x01);
     Menu_PreparePage();
     const int32_t lOwnName = RowPixels(0, k_uwText), lOwnSingle = RowPixels(1, k_uwText);
     Menu_fn_vSetDictionnaryAccess(fn_szDotLabels, nullptr);
@@ -158,7 +169,6 @@ TEST_F(MenuPageTest, QuitPagePostsTheQuitAndLeavesWithMouseOrKeys)
         TearDown();
         SetUp();
         fn_vMenuStart();
-        Key(0x01);   // main
         Key(0x01);   // Escape on the main page: the quit page
         if (stCase.bClick) {
             Menu_fn_vProcessButtonDownMessage(200, k_lMenuItemTop + 10, 1);
@@ -196,7 +206,7 @@ TEST_F(MenuPageTest, CursorIsDrawnWhileTheMouseIsOverTheWindow)
 TEST_F(MenuPageTest, NameIsTypedInItsEditBox)
 {
     g_bWindowHasFocus = true;   // the edit box is looked at only while the window is active
-    const std::vector<int> a_iStates = Run("key escape\nkey enter\nwait 1\ntext Ada\nkey enter\nwait 1\n"
+    const std::vector<int> a_iStates = Run("key enter\nwait 1\ntext Ada\nkey enter\nwait 1\n"
                                            "key escape\nkey enter\n");
     EXPECT_EQ(a_iStates.back(), GAME_STATE_QUIT);
     EXPECT_STREQ(g_p_stMenuSettings->szPlayerName, "Ada");
@@ -206,7 +216,7 @@ TEST_F(MenuPageTest, KeyPressesAloneTakeTheMenusIntoARaceWithTheChoices)
 {
     g_bWindowHasFocus = true;
     const std::vector<int> a_iStates = Run(
-        "key escape\nwait 1\n"                      // main page
+        "wait 1\n"                                 // the main page comes first
         "key down\nkey enter\nwait 1\n"             // single race
         "key enter\nwait 1\nkey right\nwait 1\n"    // track page: the second track
         "key down\nkey enter\nwait 1\n"             // OK
@@ -248,7 +258,7 @@ TEST_F(MenuPageTest, TheCarPageShowsTheCarWithItsPartsTyresAndDamage)
     s_a_ucShownCarBytes.clear();
     g_st3DEngineDll.AffichePageEcran = fn_vKeepCarViewBytes;
     // Main page, single race, the car page, then back to the quit entry.
-    const std::vector<int> a_iStates = Run("key escape\nwait 1\nkey down\nkey enter\nwait 1\nkey down\nkey enter\nwait 2\n"
+    const std::vector<int> a_iStates = Run("wait 1\nkey down\nkey enter\nwait 1\nkey down\nkey enter\nwait 2\n"
                                            "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n");
     EXPECT_EQ(a_iStates.back(), GAME_STATE_QUIT);
     EXPECT_EQ(s_a_ucShownCarBytes, (std::vector<uint8_t>{1, 0, 1, 0, 1, 1, 0, 0,              // parts, tyres
@@ -302,10 +312,10 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
         {"time attack", {k_lDown, k_lDown, k_lEnter}, 7, {k_lUp, k_lEnter, k_lEnter}, 100001, 0},
         {"shop", a_lToShop, 9, {k_lRight}, 100010, 1},            // tyres, level 2
         {"opponents", a_lToOpponents, 6, {k_lUp, k_lEnter}, 0, 0},
-        {"options", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
+        {"options", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 12,
          {k_lDown, k_lDown, k_lDown, k_lRight, k_lEnter}, 100312, 2},               // the second preset
-        {"speakers", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 10,
-         {k_lUp, k_lUp, k_lUp, k_lUp, k_lRight, k_lEnter}, 100318, 1},              // four speakers
+        {"speakers", {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter}, 12,
+         {k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lRight, k_lEnter}, 100318, 1},   // four speakers
     };
     for (const Case& stCase : k_a_stCases) {
         SCOPED_TRACE(stCase.szPage);
@@ -313,7 +323,6 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
         SetUp();
         fn_vStockShop();
         fn_vMenuStart();
-        Key(k_lEscape);
         for (int32_t lKey : stCase.a_lPath) Key(lKey);
         ASSERT_EQ(Items(), stCase.lItems);
         EXPECT_GT(RowPixels(0, k_uwBand), 5000);
@@ -343,7 +352,6 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
 TEST_F(MenuPageTest, OptionsPageShowsTheGamesSoundAnswersAndTheSpeakerLamps)
 {
     fn_vMenuStart();
-    Key(k_lEscape);
     const int32_t lBefore = Posted();
     Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // options, under network
     EXPECT_EQ(PostedSince(lBefore), (std::vector<int32_t>{100316, 100323, 100323, 100323}));
@@ -382,7 +390,7 @@ TEST_F(MenuPageTest, OptionsPageShowsTheGamesSoundAnswersAndTheSpeakerLamps)
     EXPECT_EQ(LastPosted().lCode, 100303);
     EXPECT_EQ(fn_lGetMenuRequestInt(LastPosted(), 8), 1);
     EXPECT_EQ(g_p_stMenuSettings->lMusicMuted, 1);
-    Keys({k_lUp, k_lUp, k_lUp, k_lEnter});                        // the player's sound
+    Keys({k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lEnter});          // the player's sound
     ASSERT_NE(Menu_fn_pstGetEditBox(), nullptr);
     for (char c : std::string("horn.wav")) Menu_fn_vProcessKeyInEditBox(c, 1);
     Menu_fn_vProcessKeyInEditBox(0x0D, 0);
@@ -401,7 +409,7 @@ TEST_F(MenuPageTest, ShopSellsEachItemOnceForItsPriceAndFitsIt)
     fn_vStockShop();
     fn_vMenuStart();
     tdstMenuSettings& st = *g_p_stMenuSettings;
-    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
+    Keys({k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
     EXPECT_EQ(LastPosted().lCode, 100016);
     ASSERT_EQ(st.lMoney, 36000) << "the starting money";
     Keys({k_lDown, k_lDown, k_lDown, k_lEnter});                          // the shop
@@ -485,7 +493,7 @@ TEST_F(MenuPageTest, ANewChampionshipAndARepairGiveEveryPartItsWholeResistance)
     fn_vStockShop();
     fn_vMenuStart();
     fn_vWear();
-    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
+    Keys({k_lDown, k_lDown, k_lDown, k_lEnter, k_lEnter});   // championship, new
     ASSERT_EQ(LastPosted().lCode, 100016);
     EXPECT_TRUE(fn_bWhole()) << "a new championship";
     EXPECT_EQ(st.a_lDamageLevels[2], 0);
@@ -514,7 +522,7 @@ TEST_F(MenuPageTest, TimeAttackGhostChoiceStepsThroughTheTracksGhosts)
     std::strcpy(reinterpret_cast<char*>(stTrack.a_ucGhosts), "first.ghost");
     std::strcpy(reinterpret_cast<char*>(stTrack.a_ucGhosts + k_lMenuGhostEntrySize), "second.ghost");
     st.lChosenTrack = 0;
-    Keys({k_lEscape, k_lDown, k_lDown, k_lEnter, k_lDown, k_lDown});
+    Keys({k_lDown, k_lDown, k_lEnter, k_lDown, k_lDown});
     ASSERT_EQ(Items(), 7) << "the time attack page";
     EXPECT_EQ(st.lNbOpponents, 0) << "a time attack runs alone";
     struct Step { int32_t lKey; uint8_t ucVariant; int32_t lGhost; };
@@ -538,9 +546,9 @@ TEST_F(MenuPageTest, NetworkPageOpponentsAreTheHostsChoice)
 {
     fn_vMenuStart();
     tdstMenuSettings& st = *g_p_stMenuSettings;
-    Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
-    ASSERT_EQ(Items(), 9) << "the network page";
-    Keys({k_lUp, k_lUp});   // BACK, then OPPONENTS
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
+    ASSERT_EQ(Items(), 12) << "the network page";
+    Keys({k_lUp, k_lUp, k_lUp, k_lUp, k_lUp});   // BACK, CHAT, RACE SETTINGS, ADDRESS, then OPPONENTS
     struct Step { int32_t lKey; uint8_t ucOpponents; };
     for (const Step& stStep : {Step{k_lRight, 1}, Step{k_lRight, 2}, Step{k_lLeft, 1}, Step{k_lLeft, 0}, Step{k_lLeft, 6},
                                Step{k_lRight, 0}}) {
@@ -559,7 +567,7 @@ TEST_F(MenuPageTest, NetworkPageOpponentsAreTheHostsChoice)
 TEST_F(MenuPageTest, KeyPressesAloneRunATimeAttack)
 {
     g_bWindowHasFocus = true;
-    const std::vector<int> a_iStates = Run("key escape\nwait 1\nkey down\nkey down\nkey enter\nwait 1\n"   // time attack
+    const std::vector<int> a_iStates = Run("wait 1\nkey down\nkey down\nkey enter\nwait 1\n"   // time attack
                                            "key up\nkey enter\nwait 1\nkey enter\n");                   // start, go
     EXPECT_EQ(a_iStates.back(), GAME_STATE_RACE_ENTER);
     EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_TIMEATTACK);
@@ -577,7 +585,7 @@ TEST_F(MenuPageTest, KeyPressesAloneRunAChampionshipWithTheShopBetweenRaces)
     const bool bOpen = g_bCheatAllRacesOpen;
     g_bCheatAllRacesOpen = false;
     const std::vector<int> a_iFirst = Run(
-        "key escape\nwait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"   // championship
+        "wait 1\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"   // championship
         "key enter\nwait 1\n"                                                          // new
         "key down\nkey down\nkey down\nkey enter\nwait 1\n"                         // shop
         "key right\nkey enter\nwait 1\nkey escape\nwait 1\n"                        // tyres 2, back
@@ -624,7 +632,7 @@ TEST_F(MenuPageTest, CarTrackAndOpponentPagesShowTheirValues)
     st.lChosenCar = 0;
     st.lChosenTrack = 0;
     stTrack.szBestLap[0] = stTrack.szBestRace[0] = '\0';
-    Keys({k_lEscape, k_lDown, k_lEnter, k_lEnter});   // the track page
+    Keys({k_lDown, k_lEnter, k_lEnter});              // the track page
     EXPECT_EQ(fn_lValuePixels(2) + fn_lValuePixels(3), 0) << "no records yet";
     std::snprintf(stTrack.szBestLap, sizeof stTrack.szBestLap, "1:02:003");
     std::snprintf(stTrack.szBestRace, sizeof stTrack.szBestRace, "4:05:006");
@@ -649,6 +657,202 @@ TEST_F(MenuPageTest, CarTrackAndOpponentPagesShowTheirValues)
     Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});                  // opponents
     for (int32_t lRow = 0; lRow < 5; ++lRow)
         EXPECT_EQ(fn_lValuePixels(lRow) > 50, lRow == 1 || lRow == 3) << "opponent " << lRow;
+}
+
+// The first session opens on the main page; a session after a race opens
+// on the page of the kind raced, whose Escape leads back to the main page.
+TEST_F(MenuPageTest, TheGameOpensOnTheMainPageAndARaceReturnsToItsOwnPage)
+{
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    fn_vMenuStart();
+    EXPECT_EQ(Items(), 7) << "the main page";
+    char szText[256] = "";
+    for (int32_t lCode : {1, 1}) {
+        InitGameMenu(szText, "", "", "", lCode);
+        EXPECT_EQ(Items(), 9) << "the race page";
+        Key(k_lEscape);
+        EXPECT_EQ(Items(), 7) << "back to the main page";
+    }
+}
+
+// Weather and difficulty read as words: the dictionary's text under the
+// value's key, the page's own word without one, the number past the names.
+TEST_F(MenuPageTest, RacePageShowsWeatherAndDifficultyByName)
+{
+    fn_vMenuStart();
+    Keys({k_lDown, k_lEnter});   // single race
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    struct Case { int32_t lWeather, lDifficulty; const char* szWeather; const char* szDifficulty; };
+    const Case k_a_stCases[] = {{0, 0, "DAY", "EASY"}, {1, 1, "NIGHT", "MEDIUM"}, {4, 2, "RAIN", "HARD"},
+                                {6, 2, "WET", "HARD"}, {7, 3, "7", "3"}};
+    for (const Case& stCase : k_a_stCases) {
+        SCOPED_TRACE(stCase.szWeather);
+        st.lWeather = stCase.lWeather;
+        st.ucDifficulty = uint8_t(stCase.lDifficulty);
+        EXPECT_TRUE(ValueReads(6, stCase.szWeather));
+        EXPECT_TRUE(ValueReads(3, stCase.szDifficulty));
+    }
+    Menu_fn_vSetDictionnaryAccess(
+        [](void*, const char*, const char* szKey) -> const char* { return std::string(szKey) == "WEATHER_4" ? "SHOWERS" : nullptr; },
+        nullptr);
+    st.lWeather = 4;
+    EXPECT_TRUE(ValueReads(6, "SHOWERS"));
+    Menu_fn_vSetDictionnaryAccess(nullptr, nullptr);
+}
+
+// The control set-up page: each action shows its binding (the game's own
+// keys while the block holds none); Enter waits for a key, an axis move or a
+// button; a binding another action holds is swapped, Escape is refused;
+// Left and Right invert an axis; DEFAULTS empties the block again.
+TEST_F(MenuPageTest, ControlSetUpBindsKeysAxesAndButtons)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // options
+    Keys({k_lUp, k_lUp, k_lUp, k_lEnter});                            // controls
+    ASSERT_EQ(Items(), 11) << "nine actions, defaults, back";
+    EXPECT_TRUE(ValueReads(0, "KEY UP"));
+    EXPECT_TRUE(ValueReads(5, "KEY S"));
+
+    auto fn_vInput = [](std::initializer_list<int32_t> a_l) {
+        int32_t a_lMessage[9] = {};
+        std::copy(a_l.begin(), a_l.end(), a_lMessage);
+        Menu_fn_vProcessInputMessages(a_lMessage);
+    };
+    Key(k_lEnter);                                  // accelerate: waits
+    EXPECT_TRUE(ValueReads(0, "PRESS OR MOVE..."));
+    Key(0x1F);                                      // S, the handbrake's
+    EXPECT_EQ(st.a_stControls[0].lKeyScanCode, 0x1F);
+    EXPECT_EQ(st.a_stControls[5].lKeyScanCode, 0xC8) << "the handbrake takes accelerate's Up";
+    EXPECT_TRUE(ValueReads(0, "KEY S"));
+    EXPECT_TRUE(ValueReads(5, "KEY UP"));
+    EXPECT_EQ(Highlight(), 0) << "the key bound, not taken as a menu key";
+
+    Keys({k_lDown, k_lDown, k_lEnter});             // left: the first pad's first axis, its minimum side
+    fn_vInput({1, 0, 0, -1, 0, 1, 0, -1, 0});
+    EXPECT_TRUE(ValueReads(2, "PAD 1 AXIS 1 -"));
+    Key(k_lRight);
+    EXPECT_TRUE(ValueReads(2, "PAD 1 AXIS 1 - INV"));
+    EXPECT_EQ(st.a_stControls[2].lInverted, 1);
+    Keys({k_lDown, k_lEnter});                      // right: the pad's third button, let go first
+    fn_vInput({1, 0, 0, 2, 0, 0, -1, 0, 0});
+    EXPECT_TRUE(ValueReads(3, "PRESS OR MOVE..."));
+    fn_vInput({1, 0, 0, 2, 1, 0, -1, 0, 0});
+    EXPECT_TRUE(ValueReads(3, "PAD 1 BUTTON 3"));
+    EXPECT_EQ(st.a_stControls[3].lButton, 2);
+    EXPECT_EQ(st.a_stControls[3].lDevice, 1);
+
+    Keys({k_lDown, k_lEnter, k_lEscape});           // nitro: Escape refused
+    EXPECT_EQ(Items(), 11) << "still the control page";
+    EXPECT_EQ(st.a_stControls[4].lKeyScanCode, 0x39);
+    EXPECT_TRUE(ValueReads(4, "KEY SPACE"));
+
+    Keys({k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lEnter});   // DEFAULTS
+    for (const tdstMenuControlBinding& stBinding : st.a_stControls) EXPECT_EQ(stBinding.lKeyScanCode, 0);
+    EXPECT_TRUE(ValueReads(0, "KEY UP"));
+}
+
+// The force-feedback page writes the switch, the strength and the four
+// gains the race's pad layer reads; switched on from nothing every level
+// starts full.
+TEST_F(MenuPageTest, ForceFeedbackPageWritesItsChoices)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // options
+    Keys({k_lUp, k_lUp, k_lEnter});                                   // force feedback
+    ASSERT_EQ(Items(), 7);
+    EXPECT_TRUE(ValueReads(0, "OFF"));
+    Key(k_lRight);
+    EXPECT_EQ(st.ucForceFeedback, 1);
+    EXPECT_EQ(st.uwForceFeedbackStrength, 100);
+    EXPECT_TRUE(ValueReads(0, "ON"));
+    Keys({k_lDown, k_lLeft, k_lLeft, k_lLeft, k_lDown, k_lDown, k_lLeft});
+    EXPECT_EQ(st.uwForceFeedbackStrength, 70);
+    EXPECT_TRUE(ValueReads(1, "70 %"));
+    EXPECT_EQ(st.a_lForceFeedbackGains[1], 90) << "impacts";
+    EXPECT_EQ(st.a_lForceFeedbackGains[0], 100);
+    Keys({k_lUp, k_lUp, k_lUp, k_lLeft});
+    EXPECT_EQ(st.ucForceFeedback, 0);
+    EXPECT_EQ(st.uwForceFeedbackStrength, 70) << "the levels kept for the next time on";
+}
+
+// The network page: the address typed in its box; the race settings the
+// host steps, each change posted, which a joiner sees and cannot change;
+// the chat line sent through the settings and received lines shown with
+// their sender.
+TEST_F(MenuPageTest, NetworkPageTypesTheAddressChoosesTheRaceAndChats)
+{
+    g_bWindowHasFocus = true;
+    const std::vector<int> a_iStates = Run(
+        "set lChosenTrack 0\n"
+        "key down\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"    // network
+        "key up\nkey up\nkey up\nkey up\nkey enter\nwait 1\ntext 10.0.0.7\nkey enter\nwait 1\n"   // address
+        "key down\nkey enter\nwait 1\n"                                   // race settings
+        "key down\nkey right\n"                                          // the second track
+        "key down\nkey down\nkey down\nkey down\nkey right\nwait 1\n"   // championship rules
+        "key escape\nwait 1\nkey up\nkey up\nkey enter\nwait 1\n"      // chat
+        "key enter\nwait 1\ntext hello\nkey enter\nwait 1\n"
+        "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n");
+    EXPECT_EQ(a_iStates.back(), GAME_STATE_QUIT);
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    EXPECT_STREQ(st.szHostAddress, "10.0.0.7");
+    EXPECT_EQ(st.lChosenTrack, 1);
+    EXPECT_EQ(st.lNetChosenTrack, 1);
+    EXPECT_EQ(st.stSession.ucGameMode, 1);
+    EXPECT_STREQ(st.szChatLine, "hello");
+}
+
+TEST_F(MenuPageTest, NetworkRaceSettingsAreTheHostsAndChatLinesShowTheirSender)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // network
+    Keys({k_lUp, k_lUp, k_lUp, k_lEnter});                  // race settings
+    ASSERT_EQ(Items(), 8);
+    st.lWeather = 3;
+    st.stSession.ucGameMode = 0;
+    EXPECT_TRUE(ValueReads(2, "FOG"));
+    EXPECT_TRUE(ValueReads(5, "SINGLE RACE"));
+    st.ucJoiner = 1;
+    const int32_t lBefore = Posted();
+    Keys({k_lDown, k_lRight, k_lDown, k_lRight, k_lDown, k_lDown, k_lDown, k_lRight, k_lLeft});
+    EXPECT_EQ(st.lChosenTrack, 0);
+    EXPECT_EQ(st.lWeather, 3);
+    EXPECT_EQ(st.stSession.ucGameMode, 0);
+    EXPECT_TRUE(PostedSince(lBefore).empty()) << "a joiner changes nothing";
+    st.ucJoiner = 0;
+    Keys({k_lRight, k_lUp, k_lUp, k_lUp, k_lRight});
+    EXPECT_EQ(PostedSince(lBefore), (std::vector<int32_t>{100224, 100224}));
+    EXPECT_TRUE(ValueReads(5, "CHAMPIONSHIP"));
+    EXPECT_TRUE(ValueReads(2, "RAIN"));
+    EXPECT_EQ(st.lWeather, 4);
+
+    // Received lines, oldest first, under the chat page's items.
+    Keys({k_lEscape, k_lUp, k_lUp, k_lEnter});   // chat
+    ASSERT_EQ(Items(), 2);
+    for (const char* szLine : {"FIRST", "SECOND"}) {
+        tdstMenuRequest stChat{};
+        stChat.lCode = 100107;
+        std::snprintf(reinterpret_cast<char*>(stChat.a_ucArguments), 32, "ZED");
+        std::snprintf(reinterpret_cast<char*>(stChat.a_ucArguments) + 32, 64, "%s", szLine);
+        Menu_fn_bAddGameToMenuRequest(&stChat);
+    }
+    Menu_fn_vProcessGameToMenuRequests();
+    Menu_PreparePage();
+    for (auto [lLine, szText] : {std::pair{0, "ZED: FIRST"}, {1, "ZED: SECOND"}}) {
+        std::vector<uint16_t> a_uwExpected(size_t(k_lMenuPageWidth) * k_lMenuPageHeight, 0);
+        const int32_t lTop = k_lMenuItemTop + 2 * k_lMenuItemPitch + 8 + lLine * 20;
+        fn_vDrawMenuText(a_uwExpected.data(), 40, lTop, szText, k_uwText, 2);
+        int32_t lDiffer = 0, lInk = 0;
+        for (int32_t y = lTop; y < lTop + 16; ++y)
+            for (int32_t x = 0; x < k_lMenuPageWidth; ++x) {
+                lInk += a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText;
+                lDiffer += (Page()[y * k_lMenuPageWidth + x] == k_uwText) != (a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText);
+            }
+        EXPECT_GT(lInk, 100);
+        EXPECT_EQ(lDiffer, 0) << szText;
+    }
 }
 
 } // namespace

@@ -24,5 +24,21 @@ tdstDicFixtureSection fn_stMenuPagesDictionarySection()
              {"PRESET", "Preset"},   {"VOICES", "Voices"},       {"SOUND_3D", "3D sound"},
              {"PLAYER_SOUND", "Player sound"}, {"PLAY_SOUND", "Play sound"}, {"GHOST", "Ghost"},
              {"BEST_LAP", "Best lap"}, {"BEST_RACE", "Best race"}, {"PRICE", "Price"},
-             {"PERFORMANCE", "Performance"}}};
+             {"PERFORMANCE", "Performance"},
+             // The values the race page shows by name.
+             {"WEATHER_0", "Day"}, {"WEATHER_1", "Night"}, {"WEATHER_2", "Dusk"}, {"WEATHER_3", "Fog"},
+             {"WEATHER_4", "Rain"}, {"WEATHER_5", "Passing fog"}, {"WEATHER_6", "Wet"},
+             {"DIFFICULTY_0", "Easy"}, {"DIFFICULTY_1", "Medium"}, {"DIFFICULTY_2", "Hard"},
+             {"RACE_KIND_0", "Single race"}, {"RACE_KIND_1", "Championship"},
+             // The control set-up and force-feedback pages.
+             {"CONTROLS", "Controls"}, {"CTRL_ACCELERATE", "Accelerate"}, {"CTRL_BRAKE", "Brake"},
+             {"CTRL_LEFT", "Left"}, {"CTRL_RIGHT", "Right"}, {"CTRL_NITRO", "Nitro"}, {"CTRL_HANDBRAKE", "Handbrake"},
+             {"CTRL_GEAR_UP", "Gear up"}, {"CTRL_GEAR_DOWN", "Gear down"}, {"CTRL_HORN", "Horn"},
+             {"CTRL_DEFAULTS", "Defaults"}, {"CTRL_PRESS", "Press or move..."}, {"CTRL_SWAPPED", "Swapped with"},
+             {"CTRL_REFUSED", "Escape pauses the race: refused"}, {"CTRL_RESTORED", "Defaults restored"},
+             {"FORCE_FEEDBACK", "Force feedback"}, {"FF_STRENGTH", "Strength"}, {"FF_STEERING", "Steering"},
+             {"FF_IMPACTS", "Impacts"}, {"FF_SURFACE", "Surface"}, {"FF_CENTRING", "Centring"},
+             // The network page's address, race settings and chat.
+             {"NET_ADDRESS", "Address"}, {"NET_RACE", "Race settings"}, {"NET_CHAT", "Chat"}, {"NET_SAY", "Say"},
+             {"RACE_KIND", "Race kind"}}};
 }
