@@ -541,8 +541,9 @@ TEST_F(GameWindowOnStagedData, ANewPlayersRaceMovesSoundsAndEndsWithTheCloseBox)
     ASSERT_NE(wGame, 0u) << m_stResult.szStderr;
     XSetInputFocus(m_pDisplay, wGame, RevertToParent, CurrentTime);
     settledPicture(wGame);
-    // The main page, SINGLE RACE; from its first line Up goes round to START; GO.
-    for (KeySym ulKey : {XK_Escape, XK_Down, XK_Return}) typeKey(wGame, ulKey);
+    // The game opens on the main page: SINGLE RACE; from its first line Up
+    // goes round to START; GO.
+    for (KeySym ulKey : {XK_Down, XK_Return}) typeKey(wGame, ulKey);
     settledPicture(wGame);
     for (KeySym ulKey : {XK_Up, XK_Return}) typeKey(wGame, ulKey);
     settledPicture(wGame);
