@@ -158,7 +158,7 @@ const tdstItem k_a_stControlItems[] = {
     {"CTRL_ACCELERATE", "ACCELERATE", ITEM_BINDING, 0}, {"CTRL_BRAKE", "BRAKE", ITEM_BINDING, 1},
     {"CTRL_LEFT", "LEFT", ITEM_BINDING, 2},             {"CTRL_RIGHT", "RIGHT", ITEM_BINDING, 3},
     {"CTRL_NITRO", "NITRO", ITEM_BINDING, 4},           {"CTRL_HANDBRAKE", "HANDBRAKE", ITEM_BINDING, 5},
-    {"CTRL_GEAR_UP", "GEAR UP", ITEM_BINDING, 6},       {"CTRL_GEAR_DOWN", "GEAR DOWN", ITEM_BINDING, 7},
+    {"CTRLGUP", "GEAR UP", ITEM_BINDING, 6},       {"CTRLGDN", "GEAR DOWN", ITEM_BINDING, 7},
     {"CTRL_HORN", "HORN", ITEM_BINDING, 8},             {"CTRL_DEFAULTS", "DEFAULTS", ITEM_CONTROLS_DEFAULT, 0},
     {"BACK", "BACK", ITEM_BACK, 0},
 };
@@ -504,7 +504,7 @@ const char* fn_szActionName(int32_t lSlot);
 void fn_vSetBinding(tdstMenuSettings& st, int32_t lSlot, const tdstMenuControlBinding& stNew)
 {
     if (stNew.lDevice <= 0 && stNew.lKeyScanCode == k_lEscapeScanCode) {
-        std::snprintf(s_stPages.szNotice, sizeof s_stPages.szNotice, "%s", fn_szLabel("CTRL_REFUSED", "ESCAPE PAUSES THE RACE: REFUSED"));
+        std::snprintf(s_stPages.szNotice, sizeof s_stPages.szNotice, "%s", fn_szLabel("CTRLREF", "ESCAPE PAUSES THE RACE: REFUSED"));
         return;
     }
     if (fn_bControlsEmpty(st))
@@ -818,7 +818,7 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
         break;
     case ITEM_CONTROLS_DEFAULT:
         std::memset(st.a_stControls, 0, sizeof st.a_stControls);
-        std::snprintf(s_stPages.szNotice, sizeof s_stPages.szNotice, "%s", fn_szLabel("CTRL_RESTORED", "DEFAULTS RESTORED"));
+        std::snprintf(s_stPages.szNotice, sizeof s_stPages.szNotice, "%s", fn_szLabel("CTRLRST", "DEFAULTS RESTORED"));
         break;
     case ITEM_ADDRESS:
         if (s_stPages.stHooks.pfnOpenEditBox) s_stPages.stHooks.pfnOpenEditBox(k_lMenuAddressEditBox, st.szHostAddress);
@@ -869,11 +869,11 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
 struct tdstValueName { const char* szKey; const char* szText; };
 // The weather indexes pick the track's ambience records of the default data
 // set: day, night, dusk, fog, rain, passing fog, wet.
-const tdstValueName k_a_stWeatherNames[] = {{"WEATHER_0", "DAY"},  {"WEATHER_1", "NIGHT"},       {"WEATHER_2", "DUSK"},
-                                            {"WEATHER_3", "FOG"},  {"WEATHER_4", "RAIN"},        {"WEATHER_5", "PASSING FOG"},
-                                            {"WEATHER_6", "WET"}};
-const tdstValueName k_a_stDifficultyNames[] = {{"DIFFICULTY_0", "EASY"}, {"DIFFICULTY_1", "MEDIUM"}, {"DIFFICULTY_2", "HARD"}};
-const tdstValueName k_a_stRaceKindNames[] = {{"RACE_KIND_0", "SINGLE RACE"}, {"RACE_KIND_1", "CHAMPIONSHIP"}};
+const tdstValueName k_a_stWeatherNames[] = {{"WTHR_0", "DAY"},  {"WTHR_1", "NIGHT"},       {"WTHR_2", "DUSK"},
+                                            {"WTHR_3", "FOG"},  {"WTHR_4", "RAIN"},        {"WTHR_5", "PASSING FOG"},
+                                            {"WTHR_6", "WET"}};
+const tdstValueName k_a_stDifficultyNames[] = {{"DIFF_0", "EASY"}, {"DIFF_1", "MEDIUM"}, {"DIFF_2", "HARD"}};
+const tdstValueName k_a_stRaceKindNames[] = {{"KIND_0", "SINGLE RACE"}, {"KIND_1", "CHAMPIONSHIP"}};
 
 template <size_t N>
 void fn_vNamedValue(const tdstValueName (&a_stNames)[N], int32_t lValue, char* szOut, size_t ulSize)

@@ -693,7 +693,7 @@ TEST_F(MenuPageTest, RacePageShowsWeatherAndDifficultyByName)
         EXPECT_TRUE(ValueReads(3, stCase.szDifficulty));
     }
     Menu_fn_vSetDictionnaryAccess(
-        [](void*, const char*, const char* szKey) -> const char* { return std::string(szKey) == "WEATHER_4" ? "SHOWERS" : nullptr; },
+        [](void*, const char*, const char* szKey) -> const char* { return std::string(szKey) == "WTHR_4" ? "SHOWERS" : nullptr; },
         nullptr);
     st.lWeather = 4;
     EXPECT_TRUE(ValueReads(6, "SHOWERS"));

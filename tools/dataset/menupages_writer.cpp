@@ -26,16 +26,16 @@ tdstDicFixtureSection fn_stMenuPagesDictionarySection()
              {"BEST_LAP", "Best lap"}, {"BEST_RACE", "Best race"}, {"PRICE", "Price"},
              {"PERFORMANCE", "Performance"},
              // The values the race page shows by name.
-             {"WEATHER_0", "Day"}, {"WEATHER_1", "Night"}, {"WEATHER_2", "Dusk"}, {"WEATHER_3", "Fog"},
-             {"WEATHER_4", "Rain"}, {"WEATHER_5", "Passing fog"}, {"WEATHER_6", "Wet"},
-             {"DIFFICULTY_0", "Easy"}, {"DIFFICULTY_1", "Medium"}, {"DIFFICULTY_2", "Hard"},
-             {"RACE_KIND_0", "Single race"}, {"RACE_KIND_1", "Championship"},
+             {"WTHR_0", "Day"}, {"WTHR_1", "Night"}, {"WTHR_2", "Dusk"}, {"WTHR_3", "Fog"},
+             {"WTHR_4", "Rain"}, {"WTHR_5", "Passing fog"}, {"WTHR_6", "Wet"},
+             {"DIFF_0", "Easy"}, {"DIFF_1", "Medium"}, {"DIFF_2", "Hard"},
+             {"KIND_0", "Single race"}, {"KIND_1", "Championship"},
              // The control set-up and force-feedback pages.
              {"CONTROLS", "Controls"}, {"CTRL_ACCELERATE", "Accelerate"}, {"CTRL_BRAKE", "Brake"},
              {"CTRL_LEFT", "Left"}, {"CTRL_RIGHT", "Right"}, {"CTRL_NITRO", "Nitro"}, {"CTRL_HANDBRAKE", "Handbrake"},
-             {"CTRL_GEAR_UP", "Gear up"}, {"CTRL_GEAR_DOWN", "Gear down"}, {"CTRL_HORN", "Horn"},
+             {"CTRLGUP", "Gear up"}, {"CTRLGDN", "Gear down"}, {"CTRL_HORN", "Horn"},
              {"CTRL_DEFAULTS", "Defaults"}, {"CTRL_PRESS", "Press or move..."}, {"CTRL_SWAPPED", "Swapped with"},
-             {"CTRL_REFUSED", "Escape pauses the race: refused"}, {"CTRL_RESTORED", "Defaults restored"},
+             {"CTRLREF", "Escape pauses the race: refused"}, {"CTRLRST", "Defaults restored"},
              {"FORCE_FEEDBACK", "Force feedback"}, {"FF_STRENGTH", "Strength"}, {"FF_STEERING", "Steering"},
              {"FF_IMPACTS", "Impacts"}, {"FF_SURFACE", "Surface"}, {"FF_CENTRING", "Centring"},
              // The network page's address, race settings and chat.

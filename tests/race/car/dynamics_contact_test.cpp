@@ -75,7 +75,9 @@ TEST_F(GroundContact, ADeviceFeelsAFrontWheelSeatedHardAndTheSurface)
         fn_vFindWheelContacts(&Car(), k_lStep);
         ASSERT_EQ(D.a_stWheel[0].bContact, 1);
         EXPECT_EQ((stBlock.stBumpEffect.ulFlags & k_ulFFBRequest) != 0, lFFActive != 0) << lFFActive;
-        if (lFFActive) EXPECT_GT(stBlock.stBumpEffect.ulMagnitude, 1000u);
+        if (lFFActive) {
+            EXPECT_GT(stBlock.stBumpEffect.ulMagnitude, 1000u);
+        }
         EXPECT_EQ(stBlock.a_stSurface[0].ucValid, lFFActive ? 1 : 0);
     }
     CAR_g_tdstCmptVariables.pJoueur = nullptr;
