@@ -38,7 +38,7 @@ TEST_F(CarFilesTest, StagedCarsModelsAndSounds)
         ASSERT_TRUE(fn_vReadCarGraphicBin(stCar.szFolder.c_str(), &p_stCar, stCar.a_szSkins[0].c_str()));
         ASSERT_NE(p_stCar, nullptr);
         ASSERT_EQ(p_stCar->lNbParts, int32_t(stSpec.a_stParts.size()));
-        ASSERT_EQ(p_stCar->lNbParts, 10);   // nine parts and the body's damaged look
+        ASSERT_EQ(p_stCar->lNbParts, 14);   // nine parts, the body's damaged look and four lamps
         for (int32_t i = 0; i < p_stCar->lNbParts; ++i) EXPECT_STREQ(p_stCar->pp_stStructure[i]->szName, stSpec.a_stParts[size_t(i)].szName.c_str());
         EXPECT_EQ(std::vector<uint8_t>(p_stCar->p_ucData, p_stCar->p_ucData + k_lCarDataBlockSize), stSpec.a_ucData);
         EXPECT_EQ(p_stCar->lDataValue, stSpec.lDataValue);
@@ -336,9 +336,9 @@ TEST(CarWriterTest, GoldenBytes)
     const std::vector<uint8_t> a_ucCar = fn_a_ucCarModelFile(fn_stDefaultCarModel(fn_a_stDefaultCars()[0]));
     const size_t ulBlock = a_ucCar.size() - 133 - 29180, ulValues = a_ucCar.size() - 33;
     const auto fn_a_ucAt = [&](size_t ul) { return std::vector<uint8_t>(a_ucCar.begin() + long(ul), a_ucCar.begin() + long(ul) + 4); };
-    EXPECT_EQ(fn_a_ucAt(ulBlock), (std::vector<uint8_t>{10, 0, 4, 0}));           // level 0: 10 parts, 4 wheels
+    EXPECT_EQ(fn_a_ucAt(ulBlock), (std::vector<uint8_t>{14, 0, 4, 0}));           // level 0: 14 parts, 4 wheels
     EXPECT_EQ(fn_a_ucAt(ulBlock + 5836), (std::vector<uint8_t>{8, 0, 4, 0}));     // level 1: the damage counts
-    EXPECT_EQ(fn_a_ucAt(ulBlock + 23344), (std::vector<uint8_t>{10, 0, 4, 0}));   // level 4
+    EXPECT_EQ(fn_a_ucAt(ulBlock + 23344), (std::vector<uint8_t>{14, 0, 4, 0}));   // level 4
     EXPECT_EQ(fn_a_ucAt(ulBlock + 10376), (std::vector<uint8_t>{0, 0, 2, 0}));    // wheel 0: its object, 2.0
     EXPECT_EQ(fn_a_ucAt(ulBlock + 10376 + 324), (std::vector<uint8_t>{0, 0, 4, 0}));
     EXPECT_EQ(fn_a_ucAt(ulBlock + 2920), (std::vector<uint8_t>{0, 0, 2, 0}));     // body box: half x 2.0

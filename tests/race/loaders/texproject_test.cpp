@@ -327,7 +327,7 @@ TEST_F(TexProjectTest, StagedTracksProjectsAndAnimations)
             const char* szSet = lNight ? "night" : "day";
             ASSERT_EQ(g_stTextureSetList.lCount, 1);
             EXPECT_STREQ(g_stTextureSetList.a_stSet[0].szName, szSet);
-            EXPECT_EQ(g_stTextureProjectDirectory.a_stPage[0].lTextureCount, 11);   // ten and the mini-map's
+            EXPECT_EQ(g_stTextureProjectDirectory.a_stPage[0].lTextureCount, 12);   // ten, the cars' environment map and the mini-map's
             EXPECT_GE(g_st3DEngineDll.Material2IdTextureDll(szSet, "dummymap"), 0);
             EXPECT_GE(g_st3DEngineDll.Material2IdTextureDll(szSet, "halo"), 0);
             const tdstAnimatedTexture* p_stBanner = fn_p_stFindAnimatedTexture("banner");
