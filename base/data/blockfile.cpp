@@ -221,11 +221,11 @@ bool ZBDF_fn_bCreate(const char* szPath, long lEntryCount, uint32_t ulKey, uint3
     return true;
 }
 
-namespace {
-
-bool fn_bOpenZbdf(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, bool bTolerant,
-                  ZBDF* p_stFile)
+bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile)
 {
+    // The record's tolerance is the caller's (ZBDF_fn_bTryOpen sets it); the
+    // rest starts afresh.
+    const bool bTolerant = p_stFile->bTolerant;
     fn_vResetZbdf(p_stFile, szPath, ulKey, ulBlockSize);
     p_stFile->bTolerant = bTolerant;
     if (!fn_bHeaderFits(1, ulBlockSize)) return false;
@@ -246,16 +246,10 @@ bool fn_bOpenZbdf(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long
     return true;
 }
 
-} // namespace
-
-bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile)
-{
-    return fn_bOpenZbdf(szPath, ulKey, ulBlockSize, lPathType, false, p_stFile);
-}
-
 bool ZBDF_fn_bTryOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile)
 {
-    if (fn_bOpenZbdf(szPath, ulKey, ulBlockSize, lPathType, true, p_stFile) && !p_stFile->bFailed) return true;
+    p_stFile->bTolerant = true;
+    if (ZBDF_fn_bOpen(szPath, ulKey, ulBlockSize, lPathType, p_stFile) && !p_stFile->bFailed) return true;
     fn_vReleaseZbdf(p_stFile);
     p_stFile->bFailed = true;
     return false;

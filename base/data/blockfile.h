@@ -22,8 +22,8 @@ struct ZBDF {
     uint8_t* p_ucCursor;
     int64_t llBlockStart;       // file offset of the block in Buffer, -1 for none
     std::string szImage;        // the file being written, put in place whole at close
-    bool bTolerant;             // opened by ZBDF_fn_bTryOpen: damage is refused, never fatal
-    bool bFailed;               // a tolerant read met damage, or a written file could not be put in place
+    bool bTolerant = false;     // opened by ZBDF_fn_bTryOpen: damage is refused, never fatal
+    bool bFailed = false;       // a tolerant read met damage, or a written file could not be put in place
 };
 
 extern uint32_t g_ulZbdfChainWord;
@@ -31,6 +31,7 @@ extern bool g_bZbdfHeaderBlock;
 
 bool ZBDF_fn_bCreate(const char* szPath, long lEntryCount, uint32_t ulKey, uint32_t ulBlockSize, long lPathType,
                      ZBDF* p_stFile);
+// Keeps the record's bTolerant (a fresh record: false, damage is fatal).
 bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, long lPathType, ZBDF* p_stFile);
 // The same open for a file the player can damage (a savegame): a short file,
 // a bad checksum or a bad header is refused (false, everything released)
