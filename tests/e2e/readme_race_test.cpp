@@ -5,6 +5,7 @@
 // otherwise give every game.
 #include "fixture_tree.h"
 #include "readme_block.h"
+#include "readme_run.h"
 #include "run_program.h"
 #include "tempdir.h"
 #include "tga_reader.h"
@@ -27,15 +28,10 @@ TEST(RaceReadme, TheWalkThroughPlaysAWholeRaceToTheResultsAndQuitsAsPrinted)
     const std::string szScript = fn_szReadmeBlock(fn_szReadWholeFile(DM_README), "race walk-through");
     ASSERT_FALSE(szScript.empty()) << "one shell block between the race walk-through's markers";
     TempDir stDir("race-walk");
-    std::filesystem::create_directories(stDir / "build/game");
-    fn_vLinkTree(fn_GetStagedGameDir(), stDir / "build/game");
-    stDir.write("walk-through.sh", szScript);
     tdstRunOptions st;
-    st.a_szArgs = {"-e", "walk-through.sh"};
-    st.workingDir = stDir.path();
     st.a_szEnvUnset = {"DASHMOOR_MENU_TIME_LIMIT", "DASHMOOR_HOST"};
     st.timeLimit = std::chrono::milliseconds(600000);
-    const tdstRunResult r = fn_stRunProgram("/bin/bash", st);
+    const tdstRunResult r = fn_stRunWalkThrough(szScript, stDir, st);
     const std::string szGame = fn_szReadWholeFile(stDir / "race-walk/release.log");
     ASSERT_FALSE(r.bTimedOut) << szGame << r.szStderr;
     EXPECT_EQ(r.iExitCode, 0) << szGame << r.szStderr;

@@ -7,6 +7,7 @@
 #include "netns.h"
 #include "picture_areas.h"
 #include "readme_block.h"
+#include "readme_run.h"
 #include "run_program.h"
 #include "tempdir.h"
 #include "tree_links.h"
@@ -61,15 +62,10 @@ TEST(LobbyReadme, TheWalkThroughRacesTwoGamesThroughTheServerAsPrinted)
     const std::string szScript = fn_szReadmeBlock(fn_szReadWholeFile(DM_README), "walk-through");
     ASSERT_FALSE(szScript.empty()) << "one shell block between the walk-through's markers";
     TempDir stDir("lobby-walk");
-    std::filesystem::create_directories(stDir / "build/game");
-    fn_vLinkTree(fn_GetStagedGameDir(), stDir / "build/game");
-    stDir.write("walk-through.sh", szScript);
     tdstRunOptions st;
-    st.a_szArgs = {"-e", "walk-through.sh"};
-    st.workingDir = stDir.path();
     // Six minutes as printed; the race runs on the real clock.
     st.timeLimit = std::chrono::milliseconds(540000);
-    const tdstRunResult r = fn_stRunProgram("/bin/bash", st);
+    const tdstRunResult r = fn_stRunWalkThrough(szScript, stDir, st);
     const std::string szLog = fn_szReadWholeFile(stDir / "lobby-walk/dmlobby.log");
     ASSERT_FALSE(r.bTimedOut) << szLog << r.szStderr;
     EXPECT_EQ(r.iExitCode, 0) << szLog << r.szStderr;
