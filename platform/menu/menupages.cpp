@@ -471,7 +471,7 @@ constexpr int32_t k_lEscapeScanCode = 0x01;
 // the default one: the race copies this name to the results and records.
 const char* fn_szDefaultName()
 {
-    return fn_szLabel("DEFNAME", "PLAYER");
+    return "PLAYER";
 }
 
 void fn_vNameThePlayer(tdstMenuSettings& st)
