@@ -288,6 +288,12 @@ tdstTextureProjectSpec fn_stDefaultSkinProject(const tdstDefaultCar& stCar, int3
     return fn_stSkinProject(stCar.a_szSkins[size_t(lSkin)], lSkin);
 }
 
+std::vector<uint8_t> fn_a_ucDefaultSkinFile(const tdstDefaultCar& stCar, int32_t lSkin, const tdstTextureProjectSpec& stProject)
+{
+    return fn_a_ucCarSkinFile(lSkin + 1, 10 * (lSkin + 1), uint8_t(lSkin), stCar.szFolder + " " + stCar.a_szSkins[size_t(lSkin)],
+                              stProject);
+}
+
 std::vector<int32_t> fn_a_lDefaultCarEvents(const tdstDefaultCar& stCar)
 {
     std::vector<int32_t> a_l;
@@ -372,8 +378,7 @@ bool fn_bWriteDefaultCars(const std::filesystem::path& root)
         }
         for (int32_t s = 0; s < 2; ++s) {
             const std::string& szSkin = stCar.a_szSkins[size_t(s)];
-            const std::vector<uint8_t> a_uc =
-                fn_a_ucCarSkinFile(s + 1, 10 * (s + 1), uint8_t(s), stCar.szFolder + " " + szSkin, fn_stDefaultSkinProject(stCar, s));
+            const std::vector<uint8_t> a_uc = fn_a_ucDefaultSkinFile(stCar, s, fn_stDefaultSkinProject(stCar, s));
             bOk = fn_bWriteDataFileFixture(folder, szSkin + ".skn", k_ulSkinKey, a_uc) && bOk;
             a_stSizes.emplace_back(szSkin + ".skn", uint32_t(a_uc.size()));
         }
