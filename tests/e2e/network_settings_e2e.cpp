@@ -50,8 +50,8 @@ void fn_vTintTheOvalAtNight(const FixtureTree& stTree)
 }
 
 // The host: LAN, HOST, CREATE SESSION; once the joiner's chat line has come
-// (100107), RACE SETTINGS: the second track (the oval), the next weather
-// (night); CHAT: a line back; once the joiner's ready mark has come
+// (100107), RACE SETTINGS: the second track (the oval), the weather two
+// steps on (2, which the settings block and the race take for night); CHAT: a line back; once the joiner's ready mark has come
 // (100222), READY.
 std::string fn_szHost()
 {
@@ -59,7 +59,7 @@ std::string fn_szHost()
            "key enter\nawait 100100\nkey down\nkey enter\nawait 100101\nkey down\nkey enter\nawait 100101\n"
            "await 100107\n"
            "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"
-           "key down\nkey right\nkey down\nkey right\nwait 1\nkey escape\nwait 1\n"
+           "key down\nkey right\nkey down\nkey right\nkey right\nwait 1\nkey escape\nwait 1\n"
            "key up\nkey up\nkey enter\nwait 1\nkey enter\nwait 1\ntext HI JOINY\nkey enter\nwait 1\nkey escape\nwait 1\n"
            "await 100222\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n" +
            k_szRaceThenQuit;
