@@ -6,8 +6,9 @@
 // the host's choice. The host then ends the race from its pause menu, which
 // brings both games back to the lobby, and both quit.
 //
-// The oval's night textures are tinted purple in both install trees, so a
-// race picture shows at once that it is the oval at night. The games run
+// The oval's textures are tinted purple in both install trees, so a race
+// picture shows at once that it is the oval; its sky shows the weather,
+// not the first one's clear blue, and the same on both. The games run
 // on the real clock without leaving the focus: the race is seen a few
 // seconds, not raced.
 #include "menu_race_run.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
@@ -35,23 +37,27 @@ constexpr int32_t k_lHostLeaves = k_lFirstShot + k_lShotEvery * k_lShots;
 
 constexpr uint8_t k_a_ucTint[3] = {200, 40, 200};
 
-// The oval's night texture project, every page pixel purple: a loose file
-// in the tree's own oval folder, in place of the staged one.
-void fn_vTintTheOvalAtNight(const FixtureTree& stTree)
+// The oval's day and night texture projects, every page pixel purple: loose
+// files in the tree's own oval folder, in place of the staged ones.
+void fn_vTintTheOval(const FixtureTree& stTree)
 {
-    tdstTextureProjectSpec stProject = fn_stGenerateTrack(fn_stOvalTrack()).a_stProjects[1];
-    for (tdstPageSpec& stPage : stProject.a_stPages) {
-        stPage.a_ucPixels.resize(k_ulTexturePageBytes);
-        for (size_t i = 0; i < stPage.a_ucPixels.size(); ++i) stPage.a_ucPixels[i] = k_a_ucTint[i % 3];
+    const tdstGeneratedTrack stOval = fn_stGenerateTrack(fn_stOvalTrack());
+    for (int32_t lNight = 0; lNight < 2; ++lNight) {
+        tdstTextureProjectSpec stProject = stOval.a_stProjects[lNight];
+        for (tdstPageSpec& stPage : stProject.a_stPages) {
+            stPage.a_ucPixels.resize(k_ulTexturePageBytes);
+            for (size_t i = 0; i < stPage.a_ucPixels.size(); ++i) stPage.a_ucPixels[i] = k_a_ucTint[i % 3];
+        }
+        const long lKind = 34 + lNight;   // chpday.bin, chpnight.bin
+        ASSERT_TRUE(fn_bWriteDataFileFixture(stTree.root() / "Databin" / "Tracks" / "Oval", lKind, fn_ulDataKindKey(lKind),
+                                             fn_a_ucTextureProject(stProject)));
     }
-    constexpr long k_lKindProjectNight = 35;
-    ASSERT_TRUE(fn_bWriteDataFileFixture(stTree.root() / "Databin" / "Tracks" / "Oval", k_lKindProjectNight,
-                                         fn_ulDataKindKey(k_lKindProjectNight), fn_a_ucTextureProject(stProject)));
 }
 
 // The host: LAN, HOST, CREATE SESSION; once the joiner's chat line has come
 // (100107), RACE SETTINGS: the second track (the oval), the weather two
-// steps on (2, which the settings block and the race take for night); CHAT: a line back; once the joiner's ready mark has come
+// steps on (2, which the settings block and the race take for night), each
+// step let through the session before the next; CHAT: a line back; once the joiner's ready mark has come
 // (100222), READY.
 std::string fn_szHost()
 {
@@ -59,7 +65,7 @@ std::string fn_szHost()
            "key enter\nawait 100100\nkey down\nkey enter\nawait 100101\nkey down\nkey enter\nawait 100101\n"
            "await 100107\n"
            "key down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"
-           "key down\nkey right\nkey down\nkey right\nkey right\nwait 1\nkey escape\nwait 1\n"
+           "key down\nkey right\nwait 20\nkey down\nkey right\nwait 20\nkey right\nwait 20\nkey escape\nwait 1\n"
            "key up\nkey up\nkey enter\nwait 1\nkey enter\nwait 1\ntext HI JOINY\nkey enter\nwait 1\nkey escape\nwait 1\n"
            "await 100222\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n" +
            k_szRaceThenQuit;
@@ -93,10 +99,19 @@ bool fn_bRacing(const tdstTgaPicture& st)
     return fn_lCount(st, {0.0, 0.0, 0.12, 0.22}, [](const tdstRgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }) > 30;
 }
 
-// The tinted road and verges below the horizon, however the night darkens them.
+// The tinted road and verges below the horizon, however the weather darkens them.
 int32_t fn_lPurple(const tdstTgaPicture& st)
 {
     return fn_lCount(st, {0.0, 0.5, 1.0, 0.95}, [](const tdstRgb& c) { return c.r > c.g + 30 && c.b > c.g + 30; });
+}
+
+// The sky's mean colour above the track, where the weather shows.
+tdstRgb fn_stSky(const tdstTgaPicture& st)
+{
+    const tdstArea a{0.3, 0.02, 0.7, 0.1};
+    const int32_t n = fn_lPixels(st, a);
+    return {fn_lCount(st, a, [](const tdstRgb& c) { return c.r; }) / n, fn_lCount(st, a, [](const tdstRgb& c) { return c.g; }) / n,
+            fn_lCount(st, a, [](const tdstRgb& c) { return c.b; }) / n};
 }
 
 } // namespace network_settings_e2e
@@ -108,7 +123,7 @@ TEST(NetworkRaceEndToEnd, AJoinerTypesTheAddressBothChatAndRaceTheHostsTrackAndW
     FixtureTree stHostTree, stJoinerTree;
     for (const FixtureTree* p : {&stHostTree, &stJoinerTree}) {
         fn_vPrepareNetTree(*p);
-        nse::fn_vTintTheOvalAtNight(*p);
+        nse::fn_vTintTheOval(*p);
     }
     auto fn_mEnv = [](bool bHost) { return std::map<std::string, std::string>{{"DASHMOOR_KEYS_AT_FRAME", nse::fn_szKeys(bHost)}}; };
     constexpr int iLimitMs = 240000;
@@ -120,19 +135,25 @@ TEST(NetworkRaceEndToEnd, AJoinerTypesTheAddressBothChatAndRaceTheHostsTrackAndW
     const char* const a_szWho[2] = {"host", "joiner"};
     const FixtureTree* a_p_stTrees[2] = {&stHostTree, &stJoinerTree};
     const tdstRunResult* a_p_stResults[2] = {&stHostResult, &stJoiner};
+    tdstRgb a_stSky[2] = {};
     for (int32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(a_szWho[i]);
         fn_vExpectQuitCleanly(*a_p_stResults[i]);
         const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(a_p_stTrees[i]->root());
         fn_vKeepShots(a_Shots, std::string("network-settings-") + a_szWho[i]);
-        int32_t lRacing = 0, lOvalAtNight = 0;
+        int32_t lRacing = 0, lOval = 0;
         for (const std::filesystem::path& path : a_Shots) {
             const tdstTgaPicture st = fn_stReadTga(path);
             if (!st.bOk || !nse::fn_bRacing(st)) continue;
             ++lRacing;
-            lOvalAtNight += nse::fn_lPurple(st) > 2000;
+            lOval += nse::fn_lPurple(st) > 2000;
+            a_stSky[i] = nse::fn_stSky(st);
         }
         EXPECT_GE(lRacing, 2) << "captures in the race";
-        EXPECT_EQ(lOvalAtNight, lRacing) << "every race capture shows the oval's night textures";
+        EXPECT_EQ(lOval, lRacing) << "every race capture shows the oval";
+        // Not the first weather's clear blue: the host's choice came through.
+        EXPECT_FALSE(a_stSky[i].b > a_stSky[i].r + 40) << "a daylight sky";
     }
+    // One weather on both machines.
+    EXPECT_LT(std::abs(a_stSky[0].r - a_stSky[1].r) + std::abs(a_stSky[0].g - a_stSky[1].g) + std::abs(a_stSky[0].b - a_stSky[1].b), 30);
 }
