@@ -315,7 +315,7 @@ void fn_vSettleRaceStart()
         fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lCarRideHeight[1] = g_a_lCarRideHeight[0];
-    g_lNbSimplifiedCars = 0;
+    fn_vResetSimulationChoice(lCount);
     // Every machine of a network race waits for the others at the grid.
     if (g_stGameMode.bNetwork && g_stRaceNetEvents.pfnGridWait) g_stRaceNetEvents.pfnGridWait();
     g_lRaceClock = 0;

@@ -2,6 +2,7 @@
 // tick, the damage state and tyres at the start.
 #include "one_sector_race.h"
 #include "racestart.h"
+#include "simchoice.h"
 
 #include "car.h"
 #include "carcatalogue.h"
@@ -79,7 +80,11 @@ TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEvery
         stCars.Racer(i, i == 0 ? k_ucRacerHuman : k_ucRacerOpponent);
     }
     StagedCars::Bind();
+    g_lNbSimplifiedCars = 2;   // the last race's choice
+    g_lNbFullSimulationCars = 1;
     fn_vSettleRaceStart();
+    EXPECT_EQ(g_lNbSimplifiedCars, 0) << "every car starts on the full simulation";
+    EXPECT_EQ(g_lNbFullSimulationCars, 3);
     EXPECT_EQ(g_iPhysicsCalls, 3 * 122) << "both passes: no speed curve is measured";
     EXPECT_EQ(g_lLastStep, 2184) << "the settling steps are the longest sub-step";
     EXPECT_EQ(g_bRaceSettling, 0);

@@ -35,6 +35,17 @@ std::array<int32_t, 3> fn_a_lBetween(const tdstGeneratedTrack& stTrack, size_t a
 
 } // namespace
 
+int32_t fn_lFirstCrate(const tdstDecorSpec& stDecor)
+{
+    for (size_t i = 0; i < stDecor.a_stCollidables.size(); ++i) {
+        const int32_t lModel = stDecor.a_stCollidables[i].lModel;
+        if (lModel >= 0 && size_t(lModel) < stDecor.a_stModels.size() &&
+            stDecor.a_stModels[size_t(lModel)].stObject.szName == "crate")
+            return int32_t(i + 1);
+    }
+    return 0;
+}
+
 std::vector<uint8_t> fn_a_ucAnimModelFile(const std::vector<tdstAnimModelSpec>& a_stModels,
                                           const std::vector<tdstAnimationSpec>& a_stAnimations)
 {
@@ -143,7 +154,9 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     // The marshal's timed event must not restart its wave (a restart at its
     // last frame would skip frame 0 of every later loop): an owner action,
     // which an object's chain (no owner) passes over.
-    stPos.a_stNodes = {{fn_lEventActionNumber("Aff Env ON"), 0, -1}, {fn_lEventActionNumber("Bloque Anim"), 0, -1}};
+    stPos.a_stNodes = {{fn_lEventActionNumber("Aff Env ON"), 0, -1},
+                       {fn_lEventActionNumber("Bloque Anim"), 0, -1},
+                       {fn_lEventActionNumber("Create Obj"), 0, -1}};
     // Both stand at the start line, the marshal on its left verge, the
     // barrier on its right one.
     tdstAnimObjectSpec stMarshalAt;
@@ -158,7 +171,19 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     stBarrierAt.ulFlags = k_ulStarted | k_ulHold;
     stBarrierAt.a_stEvents = {{1, -1}};
     stBarrierAt.lLight = 1;
+    // A launcher on a gantry 5.0 over the middle of the start line: its bar
+    // lifts once and, at its last frame, throws the first crate of the
+    // track's collidable objects up from there (the same crate both ways
+    // round).
+    tdstAnimObjectSpec stLauncherAt;
+    stLauncherAt.lAnimation = 1;
+    stLauncherAt.a_lPosition = fn_a_lBetween(stTrack, 2, 3);
+    stLauncherAt.a_lPosition[2] += 5 * k_lOne;
+    stLauncherAt.ulFlags = k_ulStarted;
+    stLauncherAt.a_stEvents = {{2, -1}};
+    stLauncherAt.lCollision = fn_lFirstCrate(stTrack.a_stDecor[0]);
     stPos.a_stObjects = {stMarshalAt, stBarrierAt};
+    if (stLauncherAt.lCollision > 0) stPos.a_stObjects.push_back(stLauncherAt);
 
     tdstAnimatedSectorSpec stSector;
     if (stTrack.lSignSector >= 0) {
@@ -179,6 +204,7 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     const int32_t lRoad = stTrack.lRoadSectors;
     stPos.a_a_lSectorLists.assign(stTrack.a_stSectors.size(), std::array<int32_t, 20>{});
     for (int32_t d : {-1, 0, 1})
-        if (lRoad > 0) stPos.a_a_lSectorLists[size_t((stTrack.lStartSector + d + lRoad) % lRoad)] = {1, 2};
+        if (lRoad > 0)
+            stPos.a_a_lSectorLists[size_t((stTrack.lStartSector + d + lRoad) % lRoad)] = {1, 2, int32_t(stPos.a_stObjects.size()) > 2 ? 3 : 0};
     return st;
 }
