@@ -240,6 +240,17 @@ TEST_F(SimuRoute, SteeringTargetIsTheReceivedPositionOnlyWithinReachAndCone)
     fn_vCarSimuMeasureOffsets(&S);
     fn_lCarSimuSteerTarget(1, stOwn, &stOut, P, k_lStep);
     EXPECT_EQ(S.bChasingOwnTarget, 1);
+    // On a straight block the choice also moves the offset of the point
+    // beside the route, by at most 30000 a call; on a curve it leaves it.
+    for (const uint8_t ucKind : {uint8_t(2 << 1), uint8_t(0)}) {
+        stBlock.ucKind = ucKind;
+        S.lLateralOffset = 0;
+        const tdstVector3D stChosen = stOut;
+        fn_lCarSimuSteerTarget(1, stOwn, &stOut, P, k_lStep);
+        EXPECT_EQ(std::abs(S.lLateralOffset), ucKind ? 0 : 30000) << int(ucKind);
+        EXPECT_EQ(stOut, stChosen) << "the point is not the target";
+    }
+    stBlock.ucKind = 2 << 1;
 }
 
 TEST_F(SimuRoute, LateralTargetKeepsOneUnitInsideTheNarrowestWidth)
