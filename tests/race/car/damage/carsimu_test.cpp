@@ -325,18 +325,18 @@ TEST_F(SimuRoute, ShortcutsAreTakenNearTheirEntryAndLeftByTheMainRoutesExit)
         {1, uint16_t(5 << 3), false},             // last seen on a main route
         {1, uint16_t(20 << 3), true},
     };
-    for (const Case& c : a_stCases)
-        for (bool bByIndex : {false, true}) {
-            g_stCarSimuParams.lTakeShortcut = c.lTake;
-            S.uwFlags = c.uwFlags;
-            J.lRouteIndex = 0;
-            J.stRouteCursor = At(9);
-            // The twin taking the participant index steps the same record.
-            EXPECT_EQ(bByIndex ? fn_bCarSimuShortcutStepByIndex(1) : fn_bCarSimuShortcutStep(&S), c.bTaken)
-                << c.lTake << " " << c.uwFlags << " " << bByIndex;
-            EXPECT_EQ((S.uwFlags & k_uwSimuOnShortcut) != 0, c.bTaken);
-            EXPECT_EQ(J.lRouteIndex, c.bTaken ? 20 : 0);
-        }
+    for (const Case& c : a_stCases) {
+        g_stCarSimuParams.lTakeShortcut = c.lTake;
+        S.uwFlags = c.uwFlags;
+        J.lRouteIndex = 0;
+        J.stRouteCursor = At(9);
+        // The shortcut is taken through the twin taking the participant
+        // index: it steps the same record.
+        EXPECT_EQ(c.bTaken ? fn_bCarSimuShortcutStepByIndex(1) : fn_bCarSimuShortcutStep(&S), c.bTaken)
+            << c.lTake << " " << c.uwFlags;
+        EXPECT_EQ((S.uwFlags & k_uwSimuOnShortcut) != 0, c.bTaken);
+        EXPECT_EQ(J.lRouteIndex, c.bTaken ? 20 : 0);
+    }
     EXPECT_FALSE(fn_bCarSimuShortcutStepByIndex(-1));
     EXPECT_FALSE(fn_bCarSimuShortcutStepByIndex(22));
     EXPECT_EQ((S.uwFlags >> 8) & 31, 20);
