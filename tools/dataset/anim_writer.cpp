@@ -173,8 +173,8 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     stBarrierAt.lLight = 1;
     // A launcher on a gantry 5.0 over the middle of the start line: its bar
     // lifts once and, at its last frame, throws the first crate of the
-    // track's collidable objects up from there (the same crate both ways
-    // round).
+    // track's collidable objects up from there (the forward decor's number;
+    // the reversed file takes its own decor's).
     tdstAnimObjectSpec stLauncherAt;
     stLauncherAt.lAnimation = 1;
     stLauncherAt.a_lPosition = fn_a_lBetween(stTrack, 2, 3);

@@ -625,10 +625,15 @@ bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescriptio
     const tdstTrackAnimationsSpec stAnimations = fn_stDefaultTrackAnimations(st);
     const std::vector<uint8_t> a_ucModels = fn_a_ucAnimModelFile(stAnimations.a_stModels, stAnimations.a_stAnimations);
     const std::vector<uint8_t> a_ucPositions = fn_a_ucAnimPositionsFile(stAnimations.stPositions);
+    // The reversed decor numbers its crates otherwise: the launcher takes
+    // that direction's first.
+    tdstAnimPositionsSpec stReversedPositions = stAnimations.stPositions;
+    for (tdstAnimObjectSpec& stObject : stReversedPositions.a_stObjects)
+        if (stObject.lCollision > 0) stObject.lCollision = fn_lFirstCrate(st.a_stDecor[1]);
     a_stFiles.emplace_back(k_lKindAnimModel, a_ucModels);
     a_stFiles.emplace_back(k_lKindAnimModelReversed, a_ucModels);
     a_stFiles.emplace_back(k_lKindAnimPositions, a_ucPositions);
-    a_stFiles.emplace_back(k_lKindAnimPositionsReversed, a_ucPositions);
+    a_stFiles.emplace_back(k_lKindAnimPositionsReversed, fn_a_ucAnimPositionsFile(stReversedPositions));
     fn_vAddRaceFiles(stTrack, st, a_stFiles);
     fn_vAppendHudTrackFiles(stTrack, a_stFiles);
     fn_vAppendLevelSetFiles(a_stFiles);

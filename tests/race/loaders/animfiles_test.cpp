@@ -85,7 +85,6 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
             // The launcher throws the direction's first crate at its last frame.
             const int32_t lCrate = fn_lFirstCrate(st.a_stDecor[bReversed]);
             ASSERT_GT(lCrate, 0);
-            EXPECT_EQ(lCrate, fn_lFirstCrate(st.a_stDecor[!bReversed])) << "one file serves both ways round";
             EXPECT_EQ(stLauncher.p_vCollisionObject, &Objets_Collisionnables[lCrate - 1]);
             ASSERT_NE(stLauncher.p_stEventHead, nullptr);
             EXPECT_EQ(stLauncher.p_stEventHead->wFrame, 7);
@@ -120,11 +119,12 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
             EXPECT_EQ(fn_lKeyAxis(stBlock.a_stKey[0].ulFlags), 2);
 
             // The marshal plays, fires its restart at its last frame and loops;
-            // the barrier holds.
+            // the barrier holds; the launcher plays once.
             g_a_p_stRunFor.clear();
             fn_vSetTimedEventRunner(fn_vRecordChain);
             for (int i = 0; i < 25; ++i) fn_vUpdateAnims3D(6554);
-            EXPECT_EQ(g_a_p_stRunFor, (std::vector<tdstAnim3D*>{&stMarshal, &stMarshal}));
+            EXPECT_EQ(g_a_p_stRunFor, (std::vector<tdstAnim3D*>{&stMarshal, &stLauncher, &stMarshal}))
+                << "the launcher fires once, at its last frame";
             EXPECT_EQ(stBarrier.wCurrentFrame, 0);
         }
 }
@@ -152,13 +152,15 @@ TEST_F(AnimFilesTest, DamagedFilesLeaveEmptyTables)
         {"31 models", [](auto& s) { s.a_stModels.resize(31, s.a_stModels[1]); }, false},
         {"animation index", [](auto& s) { s.stPositions.a_stObjects[1].lAnimation = 2; }, true},
         {"193 objects", [](auto& s) { s.stPositions.a_stObjects.resize(193, s.stPositions.a_stObjects[1]); }, true},
-        {"event node", [](auto& s) { s.stPositions.a_stObjects[0].a_stEvents = {{2, 3}}; }, true},
+        {"event node", [](auto& s) {
+             s.stPositions.a_stObjects[0].a_stEvents = {{int32_t(s.stPositions.a_stNodes.size()), 3}};
+         }, true},
         {"negative collision object", [](auto& s) { s.stPositions.a_stObjects[0].lCollision = -1; }, true},
         {"object points", [](auto& s) { s.stPositions.a_stObjects[0].a_a_lPoints.resize(3); }, true},
         {"sector index", [](auto& s) { s.stPositions.a_stSectors[0].lSector = 999; }, true},
         {"101 keys", [](auto& s) { s.stPositions.a_stSectors[0].a_stKeys.resize(101); }, true},
-        {"sector's object", [](auto& s) { s.stPositions.a_stSectors[0].a_lObjects[0] = 2; }, true},
-        {"per-sector number", [](auto& s) { s.stPositions.a_a_lSectorLists[0][3] = 3; }, true},
+        {"sector's object", [](auto& s) { s.stPositions.a_stSectors[0].a_lObjects[0] = int32_t(s.stPositions.a_stObjects.size()); }, true},
+        {"per-sector number", [](auto& s) { s.stPositions.a_a_lSectorLists[0][3] = int32_t(s.stPositions.a_stObjects.size()) + 1; }, true},
         {"cut short", [](auto& s) { s.stPositions.a_a_lSectorLists.clear(); }, true},
     };
     UseStagedTrack("Oval");
