@@ -148,7 +148,19 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
         stBar.a_lPosition = {0, 0, f * (k_lOne / 4)};
         stLift.a_stTransforms.push_back(stBar);
     }
-    st.a_stAnimations = {stWave, stLift};
+    // The launcher's bar rises over twelve seconds, past the start sequence:
+    // its crate flies once the grid has driven off.
+    tdstAnimationSpec stLaunch;
+    stLaunch.lFrames = 12;
+    stLaunch.lPerFrame = 1;
+    stLaunch.lFps = 1;
+    stLaunch.lModel = 1;
+    for (int32_t f = 0; f < stLaunch.lFrames; ++f) {
+        tdstAnimTransformSpec stBar;
+        stBar.a_lPosition = {0, 0, f * (k_lOne / 8)};
+        stLaunch.a_stTransforms.push_back(stBar);
+    }
+    st.a_stAnimations = {stWave, stLift, stLaunch};
 
     tdstAnimPositionsSpec& stPos = st.stPositions;
     // The marshal's timed event must not restart its wave (a restart at its
@@ -172,11 +184,11 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     stBarrierAt.a_stEvents = {{1, -1}};
     stBarrierAt.lLight = 1;
     // A launcher on a gantry 5.0 over the middle of the start line: its bar
-    // lifts once and, at its last frame, throws the first crate of the
+    // rises once and, at its last frame, throws the first crate of the
     // track's collidable objects up from there (the forward decor's number;
     // the reversed file takes its own decor's).
     tdstAnimObjectSpec stLauncherAt;
-    stLauncherAt.lAnimation = 1;
+    stLauncherAt.lAnimation = 2;
     stLauncherAt.a_lPosition = fn_a_lBetween(stTrack, 2, 3);
     stLauncherAt.a_lPosition[2] += 5 * k_lOne;
     stLauncherAt.ulFlags = k_ulStarted;

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -67,7 +68,7 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
             ASSERT_EQ(fn_bReadEnvBin(bReversed), k_lDecorRead);
             fn_vReadAnim3D(bReversed);
             ASSERT_EQ(g_lNb3DAnimModels, 2);
-            ASSERT_EQ(g_lNb3DAnimations, 2);
+            ASSERT_EQ(g_lNb3DAnimations, 3);
             EXPECT_STREQ(g_ax_st3DAnimModels[0].szName, "marshal");
             ASSERT_EQ(g_ax_st3DAnimModels[0].lNbObjects, 2);
             EXPECT_EQ(g_ax_st3DAnimModels[0].pp_stObjects[1]->lKind, k_lObjectAnimation);
@@ -87,7 +88,7 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
             ASSERT_GT(lCrate, 0);
             EXPECT_EQ(stLauncher.p_vCollisionObject, &Objets_Collisionnables[lCrate - 1]);
             ASSERT_NE(stLauncher.p_stEventHead, nullptr);
-            EXPECT_EQ(stLauncher.p_stEventHead->wFrame, 7);
+            EXPECT_EQ(stLauncher.p_stEventHead->wFrame, 11) << "the last of its twelve frames";
             ASSERT_NE(stLauncher.p_stEventHead->p_stChain, nullptr);
             EXPECT_NE(stLauncher.p_stEventHead->p_stChain->p_vParameters, nullptr) << "a launch velocity";
             EXPECT_EQ(stMarshal.ulFlags, 0x91u);
@@ -119,12 +120,14 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
             EXPECT_EQ(fn_lKeyAxis(stBlock.a_stKey[0].ulFlags), 2);
 
             // The marshal plays, fires its restart at its last frame and loops;
-            // the barrier holds; the launcher plays once.
+            // the barrier holds; the launcher has not fired yet.
             g_a_p_stRunFor.clear();
             fn_vSetTimedEventRunner(fn_vRecordChain);
             for (int i = 0; i < 25; ++i) fn_vUpdateAnims3D(6554);
-            EXPECT_EQ(g_a_p_stRunFor, (std::vector<tdstAnim3D*>{&stMarshal, &stLauncher, &stMarshal}))
-                << "the launcher fires once, at its last frame";
+            EXPECT_EQ(g_a_p_stRunFor, (std::vector<tdstAnim3D*>{&stMarshal, &stMarshal}));
+            // Twelve seconds in, past the start sequence, the launcher fires once.
+            for (int i = 0; i < 100; ++i) fn_vUpdateAnims3D(6554);
+            EXPECT_EQ(std::count(g_a_p_stRunFor.begin(), g_a_p_stRunFor.end(), &stLauncher), 1);
             EXPECT_EQ(stBarrier.wCurrentFrame, 0);
         }
 }
@@ -150,7 +153,7 @@ TEST_F(AnimFilesTest, DamagedFilesLeaveEmptyTables)
              s.a_stAnimations[0].a_stTransforms.resize(10);
          }, false},
         {"31 models", [](auto& s) { s.a_stModels.resize(31, s.a_stModels[1]); }, false},
-        {"animation index", [](auto& s) { s.stPositions.a_stObjects[1].lAnimation = 2; }, true},
+        {"animation index", [](auto& s) { s.stPositions.a_stObjects[1].lAnimation = int32_t(s.a_stAnimations.size()); }, true},
         {"193 objects", [](auto& s) { s.stPositions.a_stObjects.resize(193, s.stPositions.a_stObjects[1]); }, true},
         {"event node", [](auto& s) {
              s.stPositions.a_stObjects[0].a_stEvents = {{int32_t(s.stPositions.a_stNodes.size()), 3}};
