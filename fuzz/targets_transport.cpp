@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint16_t k_uwPort = 1617;
-constexpr uint16_t k_uwIpxSocket = 0x4545 & 0x0FFF;
+constexpr uint16_t k_uwIpxSocket = 0x545;
 
 sockaddr_in fn_stAddress(const char* szAddress, uint16_t uwPort)
 {
@@ -69,33 +69,33 @@ void fn_vPumpAndTake()
     }
 }
 
-} // namespace
-
-int FuzzUdp(const uint8_t* p_ucData, size_t ulSize)
+// A datagram transport started and opened as the game opens it, then fed.
+int fn_iDatagrams(uint8_t (*pfnInit)(), uint8_t (*pfnOpen)(uint16_t), uint16_t uwOpen, uint16_t uwPort,
+                  const uint8_t* p_ucData, size_t ulSize)
 {
     fn_vFuzzPrepare();
     if (!fn_bFuzzOwnNetwork()) return 0;
     if (NetLib_eInitializeGlobalData(256 * 1024, 0, 0, 0) != 0) return 0;
-    if (eL0PCWin95UDPInitProtocol() == 0 && eL0PCWin95UDPAddPort(k_uwPort) == 0) {
-        fn_vSendDatagrams(p_ucData, ulSize, k_uwPort);
+    if (pfnInit() == 0 && pfnOpen(uwOpen) == 0) {
+        fn_vSendDatagrams(p_ucData, ulSize, uwPort);
         fn_vPumpAndTake();
     }
     NetLib_vDesInitializeGlobalData();
     return 0;
 }
 
+} // namespace
+
+int FuzzUdp(const uint8_t* p_ucData, size_t ulSize)
+{
+    return fn_iDatagrams(eL0PCWin95UDPInitProtocol, eL0PCWin95UDPAddPort, k_uwPort, k_uwPort, p_ucData, ulSize);
+}
+
 int FuzzIpx(const uint8_t* p_ucData, size_t ulSize)
 {
-    fn_vFuzzPrepare();
-    if (!fn_bFuzzOwnNetwork()) return 0;
-    if (NetLib_eInitializeGlobalData(256 * 1024, 0, 0, 0) != 0) return 0;
-    if (eL0PCWin95IPXInitProtocol() == 0 && eL0PCWin95IPXOpenSocket(k_uwIpxSocket) == 0) {
-        // IPX socket n travels as a UDP port above the base.
-        fn_vSendDatagrams(p_ucData, ulSize, uint16_t(w32::k_uwIpxPortBase + k_uwIpxSocket));
-        fn_vPumpAndTake();
-    }
-    NetLib_vDesInitializeGlobalData();
-    return 0;
+    // IPX socket n travels as a UDP port above the base.
+    return fn_iDatagrams(eL0PCWin95IPXInitProtocol, eL0PCWin95IPXOpenSocket, k_uwIpxSocket,
+                         uint16_t(w32::k_uwIpxPortBase + k_uwIpxSocket), p_ucData, ulSize);
 }
 
 int FuzzTcp(const uint8_t* p_ucData, size_t ulSize)
