@@ -15,8 +15,6 @@
 #include "netipx.h"
 #include "netjoin.h"
 #include "netlog.h"
-#include "netmem.h"
-#include "netmemory.h"
 #include "multiplayer_internal.h"
 #include "menusettings.h"
 #include "netmenu.h"
@@ -543,12 +541,8 @@ uint8_t NetConn_OnJoinRequest(const tdstNetPlayer* p_stJoiner, int32_t* p_lReaso
 
 // ---------------------------------------------------------------- start and stop
 
-// The library's memory is the module "Net" of the game's memory manager.
-const tdstNetMemoryManager k_stGameNetMemory = {fn_ucReserveNetMemory, fn_vReleaseNetMemory, fn_p_vNetAlloc, fn_vNetFree};
-
 void NetInit()
 {
-    NetLib_vUseMemoryManager(&k_stGameNetMemory);
     char szIni[600];
     std::snprintf(szIni, sizeof szIni, "%sDMR.ini", g_szInstallDir);
     const uint32_t ulKb = GetPrivateProfileIntA("PNET", "NetLibMemory", 1024, szIni);
