@@ -884,8 +884,9 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
 struct tdstValueName { const char* szKey; const char* szText; };
 // The weather indexes pick the track's ambience records of the default data
 // set: day, night, dusk, fog, rain, passing fog, wet.
-const tdstValueName k_a_stWeatherNames[] = {{"WTHR_0", "DAY"},  {"WTHR_1", "NIGHT"},       {"WTHR_2", "DUSK"},
-                                            {"WTHR_3", "FOG"},  {"WTHR_4", "RAIN"},        {"WTHR_5", "PASSING FOG"},
+// In the race's weather numbers, which also order each track's ambiences.
+const tdstValueName k_a_stWeatherNames[] = {{"WTHR_0", "DAYLIGHT"}, {"WTHR_1", "CLOUDY"}, {"WTHR_2", "NIGHT"},
+                                            {"WTHR_3", "DUSK"},     {"WTHR_4", "RAIN"},   {"WTHR_5", "PASSING FOG"},
                                             {"WTHR_6", "WET"}};
 const tdstValueName k_a_stDifficultyNames[] = {{"DIFF_0", "EASY"}, {"DIFF_1", "MEDIUM"}, {"DIFF_2", "HARD"}};
 const tdstValueName k_a_stRaceKindNames[] = {{"KIND_0", "SINGLE RACE"}, {"KIND_1", "CHAMPIONSHIP"}};

@@ -684,7 +684,7 @@ TEST_F(MenuPageTest, RacePageShowsWeatherAndDifficultyByName)
     Keys({k_lDown, k_lEnter});   // single race
     tdstMenuSettings& st = *g_p_stMenuSettings;
     struct Case { int32_t lWeather, lDifficulty; const char* szWeather; const char* szDifficulty; };
-    const Case k_a_stCases[] = {{0, 0, "DAY", "EASY"}, {1, 1, "NIGHT", "MEDIUM"}, {4, 2, "RAIN", "HARD"},
+    const Case k_a_stCases[] = {{0, 0, "DAYLIGHT", "EASY"}, {2, 1, "NIGHT", "MEDIUM"}, {4, 2, "RAIN", "HARD"},
                                 {6, 2, "WET", "HARD"}, {7, 3, "7", "3"}};
     for (const Case& stCase : k_a_stCases) {
         SCOPED_TRACE(stCase.szWeather);
@@ -891,7 +891,7 @@ TEST_F(MenuPageTest, NetworkRaceSettingsAreTheHostsAndChatLinesShowTheirSender)
     ASSERT_EQ(Items(), 8);
     st.lWeather = 3;
     st.stSession.ucGameMode = 0;
-    EXPECT_TRUE(ValueReads(2, "FOG"));
+    EXPECT_TRUE(ValueReads(2, "DUSK"));
     EXPECT_TRUE(ValueReads(5, "SINGLE RACE"));
     st.ucJoiner = 1;
     const int32_t lBefore = Posted();
