@@ -157,16 +157,6 @@ void fn_vShowError(uint16_t uwCode, const char* szDetail)
 
 } // namespace
 
-int32_t SND_fn_lHeadlessMessageBox(HWND, const char* szText, const char* szCaption, uint32_t ulStyle)
-{
-    std::fprintf(stderr, "[%s] %s\n", szCaption ? szCaption : "", szText ? szText : "");
-    switch (ulStyle & 0xF) {
-    case C_ulSndMbYesNoCancel: return C_lSndIdYes;
-    case C_ulSndMbRetryCancel: return C_lSndIdCancel;
-    default: return C_lSndIdOk;
-    }
-}
-
 void SND_fn_vSetMessageBox(SND_tdpfnMessageBox pfnBox)
 {
     g_pfnMessageBox = pfnBox ? pfnBox : fn_lWindowBox;

@@ -81,5 +81,3 @@ constexpr int32_t C_lSndIdNo = 7;
 typedef int32_t (*SND_tdpfnMessageBox)(HWND hOwner, const char* szText, const char* szCaption,
                                        uint32_t ulStyle);
 void SND_fn_vSetMessageBox(SND_tdpfnMessageBox pfnBox); // null: the message box again
-int32_t SND_fn_lHeadlessMessageBox(HWND hOwner, const char* szText, const char* szCaption,
-                                   uint32_t ulStyle);

@@ -10,6 +10,7 @@
 #include "sndmath.h"
 #include "sndlib.h"
 #include "sndthrd.h"
+#include "win32.h"
 
 #include <deque>
 #include <mutex>
@@ -87,7 +88,7 @@ private:
                 lAnswer = p->m_a_lAnswers.front();
                 p->m_a_lAnswers.pop_front();
             } else {
-                lAnswer = SND_fn_lHeadlessMessageBox(nullptr, szText, szCaption, ulStyle);
+                lAnswer = w32::fn_iHeadlessAnswer(ulStyle); // as nobody there would answer
             }
             std::swap(pfnWhile, p->m_pfnWhileOpen);
         }
