@@ -456,8 +456,7 @@ TEST_F(Snd3DTest, StopsFollowTheEventsFlagOrForceTheStop)
 
 TEST_F(Snd3DTest, RequestsBeforeStartUpReportTheirErrors)
 {
-    SND_fn_vDesInitSoundLibrary();
-    SND_fn_vClearEngineLock(); // as in a fresh run
+    SND_fn_vDesInitSoundLibrary(); // a fresh run's state again
     m_stBoxes.clear();
     tdstSndBinEvent stPlay{};
     stPlay.lKind = 1;
