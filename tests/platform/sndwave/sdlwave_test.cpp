@@ -47,9 +47,9 @@ std::string fn_szWindowsPath(const fs::path& path)
 }
 
 std::vector<std::string> g_a_szBoxes;
-int32_t fn_lQuietBox(HWND, const char* szText, const char*, uint32_t)
+int fn_iQuietBox(const w32::tdstMessageBox& stBox)
 {
-    g_a_szBoxes.push_back(szText);
+    g_a_szBoxes.push_back(stBox.szText);
     return 1;
 }
 
@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         g_a_szBoxes.clear();
-        SND_fn_vSetMessageBox(fn_lQuietBox);
+        w32::fn_vSetMessageBoxHook(fn_iQuietBox);
         for (const char* szFile : {"Nullbvr.dll", "Sdlbvr.dll", "SND_KVX.INI"})
             fs::copy_file(fn_GetStagedGameDir() / "kvx" / "dll" / szFile, m_stTemp / szFile);
         SND_fn_vSetSoftDirectory(fn_szWindowsPath(m_stTemp.path()).c_str());
@@ -71,7 +71,7 @@ protected:
     {
         SND_fn_vFreeDriverLibraries();
         w32::fn_vSetHostBackend(nullptr);
-        SND_fn_vSetMessageBox(nullptr);
+        w32::fn_vSetMessageBoxHook(nullptr);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");

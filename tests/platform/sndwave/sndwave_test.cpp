@@ -34,9 +34,9 @@ std::atomic<int> g_iEnded{0};
 void fn_vOnEnd(uintptr_t ulArgument) { g_iEnded += int(ulArgument); }
 
 std::vector<std::string> g_a_szBoxes;
-int32_t fn_lQuietBox(HWND, const char* szText, const char*, uint32_t)
+int fn_iQuietBox(const w32::tdstMessageBox& stBox)
 {
-    g_a_szBoxes.push_back(szText);
+    g_a_szBoxes.push_back(stBox.szText);
     return 1;
 }
 
@@ -51,7 +51,7 @@ protected:
         w32::fn_vUseManualClock(0);
         g_iEnded = 0;
         g_a_szBoxes.clear();
-        SND_fn_vSetMessageBox(fn_lQuietBox);
+        w32::fn_vSetMessageBoxHook(fn_iQuietBox);
         std::filesystem::copy_file(fn_GetStagedGameDir() / "kvx" / "dll" / "Nullbvr.dll", m_stTemp / "Nullbvr.dll");
         SND_fn_vSetSoftDirectory(fn_szWindowsPath(m_stTemp.path()).c_str());
         m_stTemp.write("SND_KVX.INI", fn_szSndIniShipped(fn_szWindowsPath(m_stTemp / "mix.wav")));
@@ -72,7 +72,7 @@ protected:
         SND_fn_vUnLoadResSxd(&m_stRamp);
         SND_fn_vFreeDriverLibraries(); // also unbinds: the next test's drivers bind afresh
         SND_fn_vDesInitThreadSnd();
-        SND_fn_vSetMessageBox(nullptr);
+        w32::fn_vSetMessageBoxHook(nullptr);
         w32::fn_vUseRealClock();
     }
 
