@@ -438,6 +438,9 @@ void fn_vInitHudForRace()
     g_stState.lNitroLength = -1;
     g_bHudOverlay = g_bHudOverlayToggle = 1;
     g_stHudSwitches = {true, true, false};
+    // The debug overlay's code shows the frame rate (the profile display
+    // stays with the profiler switch, off).
+    g_lHudFrameRateSwitch = 1;
     fn_vReadTransitions();
     fn_vSetupSignGlyphs();
     fn_vResetCheckpointGaps();
