@@ -27,7 +27,7 @@ TEST(RaceWorldViews, TheStartLinesAnimatedObjectsShowFromTheGridOnly)
 {
     RaceHarness stRace;
     ASSERT_TRUE(stRace.ready());
-    ASSERT_TRUE(stRace.EnterRace("set ucGameKind 4\nset lNbOpponents 1\n"));
+    ASSERT_TRUE(stRace.EnterRace("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
     RaceHarness::RunUntil([] { return false; }, 20);
     ASSERT_GE(g_lNbAnims3D, 2) << "the data set's marshal and barrier";
     for (int32_t i = 0; i < g_lNbAnims3D; ++i)
