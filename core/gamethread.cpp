@@ -72,11 +72,6 @@ DWORD WINAPI fn_ulGameThreadProc(LPVOID)
     return static_cast<DWORD>(fn_lGameThreadMain());
 }
 
-DWORD WINAPI fn_ulGameThreadEntry(LPVOID p_vParameter)
-{
-    return fn_ulGameThreadProc(p_vParameter);
-}
-
 long fn_lGameThreadMain()
 {
     g_bGameThreadReady = 1;

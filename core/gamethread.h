@@ -20,9 +20,6 @@ extern int32_t* g_p_lBufferZ3D;
 // Creates "SEM_GameEngine" and the game thread (below normal priority).
 void fn_vStartGameThread();
 DWORD WINAPI fn_ulGameThreadProc(LPVOID p_vParameter);
-// A second thread entry that only runs the game thread's main routine (not
-// used by the start-up).
-DWORD WINAPI fn_ulGameThreadEntry(LPVOID p_vParameter);
 long fn_lGameThreadMain();
 void fn_vStartEngine();
 

@@ -180,38 +180,6 @@ int32_t fn_lConnectionKind()
     return g_p_stMenuSettings ? g_p_stMenuSettings->ucConnectionKind : 0;
 }
 
-const tdstNetMenuRoute k_a_stNetMenuRoutes[] = {
-    {100012, "NetKQServer_ApplyCarRecords"},
-    {100108, "NetMenu_ApplyRaceSettings"},
-    {100122, "NetMenu_JoinFirstSession"},
-    {100123, "NetMenu_ShowModemSpeed"},
-    {100200, "NetMenu_ChooseConnection"},
-    {100201, "NetMenu_ChooseConnection"},
-    {100202, "NetMenu_ChooseConnection"},
-    {100203, "NetMenu_StartKQSession"},
-    {100204, "NetMenu_ChooseCreateSession"},
-    {100205, "NetMenu_HostSession"},
-    {100206, "NetMenuJoinSession"},
-    {100207, "NetMenu_LeaveSession"},
-    {100211, "NetMenu_KickPlayer"},
-    {100212, "NetMenu_SendChat"},
-    {100213, "NetMenu_Nothing"},
-    {100214, "NetMenu_Nothing"},
-    {100215, "NetMenu_SetSessionPolling"},
-    {100216, "NetMenu_SetSessionPolling"},
-    {100217, "NetMenu_SetPlayerListRefresh"},
-    {100218, "NetMenu_SetPlayerListRefresh"},
-    {100220, "NetMenu_SetReady"},
-    {100221, "NetMenu_CloseNetwork"},
-    {100223, "NetMenu_RechooseConnection"},
-    {100224, "NetMenu_ApplyRaceSettings"},
-    {100225, "NetKQServer_SendSettingChange"},
-    {100227, "NetMenu_JoinInternetSession"},
-    {100228, "NetMenu_QuitGame"},
-    {100229, "NetMenu_ResetLobbyLaunch"},
-    {101000, "NetMenu_CopyPlayerName"},
-};
-
 // The network menus' codes; false when the code is not one of them.
 bool fn_bHandleNetMenuRequest(const tdstMenuRequest& stRequest)
 {
@@ -385,15 +353,6 @@ void fn_vDispatchMenuRequests()
         fn_vHandleMenuRequest(stRequest);
     }
     p_stQueue->lCount = 0;
-}
-
-bool fn_bSpeakerTestRunning() { return s_bSpeakerTestRunning; }
-bool fn_bVolumeTestSounding() { return s_bVolumeTestSounding; }
-
-int32_t fn_lNetMenuRoutes(const tdstNetMenuRoute** pp_stRoutes)
-{
-    if (pp_stRoutes) *pp_stRoutes = k_a_stNetMenuRoutes;
-    return int32_t(sizeof k_a_stNetMenuRoutes / sizeof k_a_stNetMenuRoutes[0]);
 }
 
 void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance)

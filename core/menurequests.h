@@ -14,17 +14,6 @@ void fn_vDispatchMenuRequests();
 // One record, as the dispatcher handles it.
 void fn_vHandleMenuRequest(const tdstMenuRequest& stRequest);
 
-// The two tests run by sound end callbacks on the sound threads.
-bool fn_bSpeakerTestRunning();
-bool fn_bVolumeTestSounding();
-
-// The network codes and the routine each reaches, for the table test.
-struct tdstNetMenuRoute {
-    int32_t lCode;
-    const char* szRoutine;
-};
-int32_t fn_lNetMenuRoutes(const tdstNetMenuRoute** pp_stRoutes);
-
 // Exported by the game for the menu engine.
 extern "C++" void MnuQ7_ChangeInstanceObject(int32_t lFirst, int32_t lSecond, int32_t lInstance);
 

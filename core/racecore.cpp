@@ -117,6 +117,9 @@ void fn_vEnterRace()
         g_ucGameState = GAME_STATE_MENU_ENTER;
         return;
     }
+    // The renderer's start leaves the fog off; a track whose ambience has
+    // fog gets it back.
+    fn_vEnableFogIfAllowed(1);
     // No pair of cars starts as neighbours from the settling.
     fn_vClearCarNeighbourMasks();
     // The HUD starts at rest, takes the track's part, is laid out and bound,
@@ -125,6 +128,7 @@ void fn_vEnterRace()
     fn_vFeedHudTrackState();
     fn_vLayoutHudViews();
     fn_vInitRaceHud();
+    fn_vEnableFogIfAllowed(1);
     fn_vBuildMiniMap(nullptr);
     fn_vCreateCarLightHalos();
     fn_vInitHudForRace();
@@ -141,7 +145,11 @@ void fn_vDrawRaceOverlay()
     // The fly-over start's countdown, for the views the race shows.
     fn_vUpdateCountdown(fn_bSplitScreen() ? 2 : 1);
     fn_vDisplayHud(g_a_stCameras[0].lFollowedCar, 0);
+    // The frame-profile timer spans one whole frame, from one overlay to the
+    // next: it is stopped for the overlay to read and started again after.
+    if (g_stProfileTimer.ulRunning) g_pfnProfileStop(0);
     fn_vDisplayDebugOverlay();
+    g_pfnProfileStart(0);
     if (g_lStartSequenceState) fn_vDrawStartIntro(g_lScreenWidth);
     if (g_a_ucKeyState[k_ucKeyCtrl] && g_a_ucKeyState[k_ucKeyF11]) fn_vTakeScreenshot();
 }

@@ -27,6 +27,8 @@
 #include "options.h"
 #include "cheats.h"
 #include "anim3d.h"
+#include "camera.h"
+#include "cameras.h"
 #include "anitex.h"
 #include "eventactions.h"
 #include "gamesound.h"
@@ -127,6 +129,23 @@ void fn_vVisitGameBindables(tdfn_vBindObject pfnObject, tdfn_vBindSprite pfnSpri
         for (int32_t c = stFont.ucFirst; stFont.a_p_stGlyph && c <= stFont.ucLast; ++c)
             if (tdstDesSprite* p_stSprite = stFont.a_p_stGlyph[c - stFont.ucFirst]) pfnSprite(p_stSprite);
     }
+}
+
+// The animated objects' view of the race: the sector under the second
+// wheel of the car each race view follows, and the race mode.
+int32_t fn_lAnimFollowedSectors(int32_t* a_lSectors)
+{
+    const int32_t lViews = fn_bSplitScreen() ? 2 : 1;
+    for (int32_t i = 0; i < lViews; ++i) {
+        const tdstCar* p_stCar = fn_p_stCameraCar(g_a_stCameras[i].lFollowedCar);
+        a_lSectors[i] = p_stCar ? p_stCar->stDynamics.lSectorIndex : -1;
+    }
+    return lViews;
+}
+
+int32_t fn_lAnimRaceModeOfGame()
+{
+    return g_stGameMode.eGameMode & 7;
 }
 
 } // namespace
@@ -321,6 +340,7 @@ void fn_vInitGameCore()
     fn_vInitWorld();
     fn_vSetTimedEventRunner(fn_vRunTimedEventChain);
     fn_vSetAnimatedTextureSources(fn_vVisitGameBindables);
+    fn_vSetAnimRaceView(fn_lAnimFollowedSectors, fn_lAnimRaceModeOfGame);
     fn_vInitLoaders();
     fn_vInitUi();
 }
@@ -331,6 +351,10 @@ void fn_vCloseGameCore()
     // unloaded; until it does, the pointer keeps that block accounted for.
     // The next init forgets it.
     tdstMenuSettings* p_stMenuSettings = g_p_stMenuSettings;
+    // The HUD and the world close (their hooks gone) before the core starts
+    // everything afresh.
+    fn_vCloseUi();
+    fn_vCloseWorld();
     fn_vInitGameCore();
     g_p_stMenuSettings = p_stMenuSettings;
 }

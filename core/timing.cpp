@@ -502,8 +502,6 @@ void fn_vToggleAdaptiveRange()
         g_lVisibilityRange = k_lFullRange;
 }
 
-bool fn_bAdaptiveRangeOn() { return s_bAdaptiveRange; }
-
 void fn_vAdaptVisibilityRange()
 {
     if (!s_bAdaptiveRange)

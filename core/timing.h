@@ -104,7 +104,6 @@ int32_t fn_lStopSectionTimer(int32_t lTimer);
 int32_t fn_lGetSectionTimer(int32_t lTimer);
 // The adaptive-range switch; off restores the full range of 1000.0.
 void fn_vToggleAdaptiveRange();
-bool fn_bAdaptiveRangeOn();
 // A two-bit level (bits 6 and 7 of a byte, initially 3): set, step down by
 // one (0 wraps to 3), read.
 void fn_vSetTwoBitLevel(uint32_t ulLevel);

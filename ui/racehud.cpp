@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,8 +50,8 @@ struct tdstRaceHudState {
     const tdstDesSprite* p_stNitroGlyph;
     int32_t lNitroLength;
     float fNitroRightU;
-    bool bGapCallSeen, bGapRequest, bAheadWritten;
-    int32_t lGapTimeLeft, lGapBehind;
+    bool bGapCallSeen, bGapRequest, bBehindWritten;
+    int32_t lGapTimeLeft, lGapAhead;
     int32_t lRadarBlink;
     bool bRadarMinimum;
     int32_t lLastDamage;
@@ -293,24 +294,28 @@ void fn_vDrawCheckpointGaps(int32_t lView)
     if (S.bGapRequest) {
         S.bGapRequest = false;
         S.lGapTimeLeft = k_lGapDisplayTime;
-        S.bAheadWritten = false;
+        S.bBehindWritten = false;
         if (R.lPosition > 0) {
             fn_vFormatSignedTime(sz, sizeof sz, "%u:%02u:%02u", R.lCheckpointTime - R.lLeaderTime);
             fn_vSetText(E().a_lGapTexts[0], 0, sz);
             fn_vSetHudFadeState(E().a_lGapFades[0], 0, 0);
         }
-        S.lGapBehind = R.lCheckpointTime - R.lBehindTime;
-        fn_vFormatSignedTime(sz, sizeof sz, "%u:%02u:%02u", S.lGapBehind);
-        fn_vSetText(E().a_lGapTexts[2], 0, sz);
-        fn_vSetHudFadeState(E().a_lGapFades[2], 0, 0);
+        // The car ahead passed here before the player; the car behind is
+        // waited for below.
+        S.lGapAhead = R.lAheadTime >= 0 ? R.lCheckpointTime - R.lAheadTime : INT32_MIN;
+        if (R.lAheadTime >= 0) {
+            fn_vFormatSignedTime(sz, sizeof sz, "%u:%02u:%02u", S.lGapAhead);
+            fn_vSetText(E().a_lGapTexts[1], 0, sz);
+            fn_vSetHudFadeState(E().a_lGapFades[1], 0, 0);
+        }
     }
     if (S.lGapTimeLeft > 0) {
-        if (!S.bAheadWritten && R.lAheadTime >= 0) {
-            S.bAheadWritten = true;
-            const int32_t lGap = R.lCheckpointTime - R.lAheadTime;
+        if (!S.bBehindWritten && R.lBehindTime >= 0) {
+            S.bBehindWritten = true;
+            const int32_t lGap = R.lCheckpointTime - R.lBehindTime;
             fn_vFormatSignedTime(sz, sizeof sz, "%u:%02u:%02u", lGap);
-            fn_vSetText(E().a_lGapTexts[1], 0, sz);
-            if (lGap != S.lGapBehind) fn_vSetHudFadeState(E().a_lGapFades[1], 0, 0);
+            fn_vSetText(E().a_lGapTexts[2], 0, sz);
+            if (lGap != S.lGapAhead) fn_vSetHudFadeState(E().a_lGapFades[2], 0, 0);
         }
         if (lView == 0) S.lGapTimeLeft -= g_lFrameDelta;
         if (S.lGapTimeLeft <= 0)
@@ -392,9 +397,9 @@ void fn_vShowHud(bool bShown)
 
 void fn_vResetCheckpointGaps()
 {
-    g_stState.bGapCallSeen = g_stState.bGapRequest = g_stState.bAheadWritten = false;
+    g_stState.bGapCallSeen = g_stState.bGapRequest = g_stState.bBehindWritten = false;
     g_stState.lGapTimeLeft = 0;
-    g_stState.lGapBehind = 0;
+    g_stState.lGapAhead = 0;
     for (int32_t v = 0; v < k_lHudViews; ++v)
         for (int32_t l : E().a_lGapFades)
             if (l >= 0 && l < g_stHudFades.lCount) {
@@ -438,6 +443,9 @@ void fn_vInitHudForRace()
     g_stState.lNitroLength = -1;
     g_bHudOverlay = g_bHudOverlayToggle = 1;
     g_stHudSwitches = {true, true, false};
+    // The debug overlay's code shows the frame rate (the profile display
+    // stays with the profiler switch, off).
+    g_lHudFrameRateSwitch = 1;
     fn_vReadTransitions();
     fn_vSetupSignGlyphs();
     fn_vResetCheckpointGaps();

@@ -17,15 +17,6 @@ namespace {
 DM_RENDERER_EXPORTS(DM_3D_ENGINE_OFFSET)
 #undef DM_3D_ENGINE_OFFSET
 
-struct tdstSlotName {
-    int lSlot;
-    const char* szDecorated;
-};
-#define DM_3D_ENGINE_NAME(lSlot, name, szDecorated, tdResult, params) {lSlot, szDecorated},
-constexpr tdstSlotName k_a_stSlotNames[] = {DM_RENDERER_EXPORTS(DM_3D_ENGINE_NAME)};
-#undef DM_3D_ENGINE_NAME
-static_assert(sizeof(k_a_stSlotNames) / sizeof(k_a_stSlotNames[0]) == k_lRendererBoundCount);
-
 } // namespace
 
 void fn_vLoad3DEngineDll(const char* szFileName)
@@ -52,28 +43,4 @@ void fn_vFree3DEngineDll()
         FreeLibrary(g_h3DEngineDll);
     g_h3DEngineDll = nullptr;
     g_st3DEngineDll = {};
-}
-
-void* fn_p_vGet3DEngineSlot(int lSlot)
-{
-    switch (lSlot) {
-#define DM_3D_ENGINE_SLOT(lSlot, name, szDecorated, tdResult, params) \
-    case lSlot:                                                      \
-        return reinterpret_cast<void*>(g_st3DEngineDll.name);
-        DM_RENDERER_EXPORTS(DM_3D_ENGINE_SLOT)
-#undef DM_3D_ENGINE_SLOT
-    case 34:
-    case 35:
-        return g_st3DEngineDll.stGapBefore_fn_WMMOVE.a_p_vNeverBound[lSlot - 34];
-    default:
-        return nullptr;
-    }
-}
-
-const char* fn_sz3DEngineSlotName(int lSlot)
-{
-    for (const tdstSlotName& stName : k_a_stSlotNames)
-        if (stName.lSlot == lSlot)
-            return stName.szDecorated;
-    return "";
 }

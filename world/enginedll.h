@@ -52,8 +52,3 @@ tdResult fn_xCall3DEngine(tdResult (*pfnEntry)(tdArgs...), std::type_identity_t<
     return pfnEntry(args...);
 }
 
-// The slot's entry as an untyped pointer, by slot number (null for 34, 35
-// and numbers outside the table); and the decorated name a slot binds ("" for
-// 34, 35 and numbers outside).
-void* fn_p_vGet3DEngineSlot(int lSlot);
-const char* fn_sz3DEngineSlotName(int lSlot);

@@ -134,11 +134,6 @@ void fn_vCollectObjectHalos(const tdstObject3D* p_stObject, const tdstMatrix3D* 
     st.p_vCar = p_vCar;
 }
 
-int32_t fn_lQueuedHaloCount()
-{
-    return s_lQueued;
-}
-
 void fn_vDisplayHalos(const tdstCameraFrame* p_stFrame)
 {
     if (p_stFrame) {

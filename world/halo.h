@@ -24,7 +24,6 @@ void fn_vCollectObjectHalos(const tdstObject3D* p_stObject, const tdstMatrix3D* 
                             const tdstVector3D* p_stPosition, const void* p_vCar);
 // Draws the queued halos, faded by distance or angle, and empties the queue.
 void fn_vDisplayHalos(const tdstCameraFrame* p_stFrame);
-int32_t fn_lQueuedHaloCount();
 
 // True when the car's status lights its lamps harder (given by the car
 // layer; without it no car is).

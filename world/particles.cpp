@@ -347,11 +347,6 @@ void fn_vSetWeatherSource(tdfn_bWeatherView pfnSource)
     s_pfnWeatherSource = pfnSource;
 }
 
-bool fn_bWeatherStreaks()
-{
-    return s_bWeatherStreaks;
-}
-
 void fn_vEmitWeather(const tdstAmbience* p_stAmbience, int32_t lRate)
 {
     tdstWeatherView stView{};

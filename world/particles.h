@@ -145,8 +145,6 @@ void fn_vSetWeatherSource(tdfn_bWeatherView pfnSource);
 // Rain or snow around camera 0 at lRate particles a second, from the
 // ambience's fall speed, particle size and texture; none in a covered sector.
 void fn_vEmitWeather(const tdstAmbience* p_stAmbience, int32_t lRate);
-// True while the weather has no texture and is drawn as streaks.
-bool fn_bWeatherStreaks();
 
 // The text form of the emitter scripts (not used by the game): lines
 //   sector <name>                  | anim <model> objet <object>

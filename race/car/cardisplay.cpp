@@ -351,8 +351,7 @@ void fn_vMirrorCarBodies()
         for (int32_t p = 0; p < p_st3DCar->lNbParts; ++p)
             if (p_st3DCar->pp_stStructure[p]) fn_vMirrorCarPart(p_st3DCar->pp_stStructure[p]);
     }
-    for (int32_t m = 0; m < g_lNbMarkerPoints && m < k_lMaxMarkerPoints; ++m)
-        g_a_stMarkerPoints[m].stCentre.y = -g_a_stMarkerPoints[m].stCentre.y;
+    fn_vMirrorMarkerPoints();
 }
 
 void fn_vMirrorWheelObjects()

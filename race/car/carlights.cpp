@@ -1,12 +1,19 @@
-// race/car/carlights.cpp — the race's cars as the halos and the weather read them.
+// race/car/carlights.cpp — the race's cars as the halos, the weather and the
+// moving sectors read them.
 #include "carlights.h"
 
 #include "camera.h"
 #include "car.h"
+#include "animsector.h"
 #include "car3d.h"
+#include "carbhv.h"
 #include "framestate.h"
 #include "frametime.h"
 #include "particles.h"
+#include "sector.h"
+
+#include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -44,6 +51,36 @@ bool fn_bRaceWeatherView(tdstWeatherView* p_stView)
     return true;
 }
 
+// Braking or the handbrake light the brake lamps harder.
+bool fn_bRaceCarLightsHarder(const void* p_vCar)
+{
+    const ptrdiff_t i = static_cast<const tdstCar*>(p_vCar) - g_a_stCars.a_stCar;
+    const tdstCarBehaviour* p_stB = i >= 0 && i < k_lMaxCars ? g_a_stJoueurs[i].p_stCarBehaviour : nullptr;
+    return p_stB && ((p_stB->ucDisplayFlags & k_ucDisplayBrake) || (p_stB->ulActions & k_ulCarHorn));
+}
+
+// Every participant car as a moving sector may carry it: its body, its five
+// wheel anchors with their sectors, its heading.
+int32_t fn_lRaceCarriedCars(tdstCarriedCar* a_stCars, int32_t lMax)
+{
+    const int32_t lCount = std::min({g_a_stCars.lCount, k_lMaxCars, lMax});
+    int32_t lFilled = 0;
+    for (int32_t i = 0; i < lCount; ++i) {
+        tdstCar* p_stCar = g_a_stJoueurs[i].p_stCar;
+        if (!p_stCar) continue;
+        tdstCarDynamics& D = p_stCar->stDynamics;
+        tdstCarriedCar& st = a_stCars[lFilled++];
+        st.p_stBody = &D.stPosition;
+        for (int32_t w = 0; w < 5; ++w) {
+            st.a_p_stWheelAnchor[w] = &D.a_stWheel[w].stAnchorWorld;
+            const tdstSector* p_stSector = D.a_stWheel[w].p_stSector;
+            st.a_lWheelSector[w] = p_stSector && g_a_stSectors ? int32_t(p_stSector - g_a_stSectors) : -1;
+        }
+        st.p_lHeading = &D.lHeading;
+    }
+    return lFilled;
+}
+
 } // namespace
 
 tdstCarLightEntry fn_stCarLightEntry(const void* p_vModel, int32_t lSection, int32_t lGroup, int32_t lPlace,
@@ -61,9 +98,15 @@ tdstCarLightEntry fn_stCarLightEntry(const void* p_vModel, int32_t lSection, int
 void fn_vInstallCarLightSource()
 {
     fn_vSetCarLightSource(fn_bRaceCarLightModel);
+    fn_vSetCarLightsHarderSource(fn_bRaceCarLightsHarder);
 }
 
 void fn_vInstallRaceWeatherView()
 {
     fn_vSetWeatherSource(fn_bRaceWeatherView);
+}
+
+void fn_vInstallCarriedCarSource()
+{
+    fn_vSetCarriedCarSource(fn_lRaceCarriedCars);
 }

@@ -86,6 +86,14 @@ void fn_vFeedHudRaceState()
     R.lPosition = stProgress.lPosition;
     R.lLap = stProgress.lLaps;
     R.lLapStartTime = stProgress.lLapStart;
+    // The checkpoint gaps: the same lap and checkpoint in the others' rows.
+    const int32_t L = stProgress.lLaps, k = stProgress.lLastCheckpoint;
+    const bool bPassed = L >= 0 && L < k_lProgressPassRows && k >= 0 && k < k_lLapCheckpoints;
+    auto fn_lPassOf = [&](const tdstRaceProgress* p) { return p && bPassed ? p->a_lPass[L][k] : -1; };
+    R.lCheckpointTime = fn_lPassOf(&stProgress);
+    R.lLeaderTime = g_a_p_stRanking.p_stLeader ? fn_lPassOf(g_a_p_stRanking.p_stLeader) : R.lCheckpointTime;
+    R.lAheadTime = fn_lPassOf(stProgress.p_stAhead);
+    R.lBehindTime = fn_lPassOf(stProgress.p_stBehind);
     fn_vFeedLapTimes(stProgress, R.a_lLapTimes);
     const tdstJoueur& stPlayer = g_a_stJoueurs[lWatched];
     if (const tdstCarBehaviour* p_stB = stPlayer.p_stCarBehaviour) {

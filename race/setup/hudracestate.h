@@ -51,8 +51,9 @@ struct tdstHudRaceState {
     int32_t lDamage;                    // 16.16
     int32_t lForwardX, lForwardY;       // 16.16, the player car's forward direction
     int32_t lPlayerX, lPlayerY;         // 16.16 metres
-    // Checkpoint times at the player's last checkpoint, 16.16 s: the
-    // leader's, the car ahead's (-1 until it passes) and the car behind's.
+    // Times at the watched player's last checkpoint, 16.16 s: the player's,
+    // the leader's, the car ahead's and the car behind's (-1 while that car
+    // has not passed there).
     int32_t lCheckpointTime, lLeaderTime, lAheadTime, lBehindTime;
     tdstHudRacerDot a_stDots[k_lHudRaceMaxRacers];
     int32_t lDotCount;

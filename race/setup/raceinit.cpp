@@ -81,6 +81,7 @@ void fn_vLoadRacerCars()
     fn_vSetCarEnvironmentMaps();
     fn_vInstallCarLightSource();
     fn_vInstallRaceWeatherView();
+    fn_vInstallCarriedCarSource();
 }
 
 int32_t fn_vInitRace()

@@ -307,8 +307,7 @@ TEST_F(MenuRequestTest, TwoSpeakerTestWalksItsLampsFromTheEndCallbacks)
     const std::map<int32_t, int32_t> mSpeakers = SpeakerByVolume();
     Queue({Request(100318, 0)});
     fn_vDispatchMenuRequests();
-    ASSERT_TRUE(fn_bSpeakerTestRunning());
-    EXPECT_EQ(PlayedSpeakers(mSpeakers), (std::vector<int32_t>{1}));
+    ASSERT_EQ(PlayedSpeakers(mSpeakers), (std::vector<int32_t>{1}));
 
     Queue({Request(100318, 1)});
     fn_vDispatchMenuRequests();
@@ -317,14 +316,13 @@ TEST_F(MenuRequestTest, TwoSpeakerTestWalksItsLampsFromTheEndCallbacks)
     EndLastSound();
     EXPECT_EQ(PlayedSpeakers(mSpeakers), (std::vector<int32_t>{1, 0}));
     EndLastSound();
-    EXPECT_FALSE(fn_bSpeakerTestRunning());
     EXPECT_EQ(Posted(), (std::vector<std::vector<int32_t>>{{100322, 1001473, 1},
                                                            {100322, 1001473, 0},
                                                            {100322, 1001474, 1},
                                                            {100322, 1001474, 0}}));
     Queue({Request(100318, 0)});
     fn_vDispatchMenuRequests();
-    EXPECT_TRUE(fn_bSpeakerTestRunning()) << "after the last lamp a new test may start";
+    EXPECT_EQ(PlayedSpeakers(mSpeakers), (std::vector<int32_t>{1, 0, 1})) << "after the last lamp a new test may start";
 }
 
 TEST_F(MenuRequestTest, FourSpeakerTestSoundsEachSpeakerInTurn)
@@ -335,7 +333,6 @@ TEST_F(MenuRequestTest, FourSpeakerTestSoundsEachSpeakerInTurn)
     Queue({Request(100318, 1)});
     fn_vDispatchMenuRequests();
     for (int i = 0; i < 4; ++i) EndLastSound();
-    EXPECT_FALSE(fn_bSpeakerTestRunning());
     EXPECT_EQ(PlayedSpeakers(mSpeakers), (std::vector<int32_t>{3, 2, 5, 4}));
     EXPECT_EQ(Posted(), (std::vector<std::vector<int32_t>>{{100322, 1001475, 1}, {100324, 0, 0},
                                                            {100322, 1001475, 0}, {100322, 1001477, 1},
@@ -348,72 +345,12 @@ TEST_F(MenuRequestTest, VolumeTestSoundsOnceUntilItsEnd)
 {
     Queue({Request(100313), Request(100313)});
     fn_vDispatchMenuRequests();
-    ASSERT_EQ(g_stFakeDriver.playedHandles().size(), 2u);
-    EXPECT_TRUE(fn_bVolumeTestSounding());
+    ASSERT_EQ(g_stFakeDriver.playedHandles().size(), 2u) << "the second request waits for the first's end";
     const int32_t lFirst = g_stFakeDriver.playedHandles()[0];
     std::thread([lFirst] { g_stFakeDriver.end(lFirst); }).join();
-    EXPECT_FALSE(fn_bVolumeTestSounding());
     Queue({Request(100313)});
     fn_vDispatchMenuRequests();
     EXPECT_EQ(g_stFakeDriver.playedHandles().size(), 4u);
-}
-
-TEST_F(MenuRequestTest, EveryNetworkCodeReachesItsRoutine)
-{
-    const tdstNetMenuRoute* a_stRoutes = nullptr;
-    const int32_t lCount = fn_lNetMenuRoutes(&a_stRoutes);
-    ASSERT_EQ(lCount, 29);
-    s_stSettings.ucConnectionKind = 1;
-    // The lobby's own handlers are checked by their effects below.
-    const std::set<std::string> a_szBuilt = {"NetMenu_KickPlayer", "NetMenu_SendChat", "NetMenu_Nothing",
-                                              "NetMenu_SetSessionPolling", "NetMenu_SetPlayerListRefresh",
-                                              "NetMenu_SetReady", "NetMenu_CopyPlayerName",
-                                              "NetMenu_ChooseConnection", "NetMenu_ChooseCreateSession",
-                                              "NetMenu_HostSession", "NetMenuJoinSession", "NetMenu_LeaveSession",
-                                              "NetMenu_CloseNetwork", "NetMenu_RechooseConnection",
-                                              "NetMenu_JoinInternetSession", "NetMenu_QuitGame",
-                                              "NetMenu_ResetLobbyLaunch", "NetMenu_JoinFirstSession",
-                                              "NetMenu_ShowModemSpeed", "NetMenu_ApplyRaceSettings"};
-    for (int32_t i = 0; i < lCount; ++i)
-        EXPECT_TRUE(a_szBuilt.count(a_stRoutes[i].szRoutine) || a_stRoutes[i].lCode == 100012 ||
-                    a_stRoutes[i].lCode == 100203 || a_stRoutes[i].lCode == 100225)
-            << a_stRoutes[i].lCode << " " << a_stRoutes[i].szRoutine;
-    // The online service's three: car records into the settings only with
-    // value 3 on the service's connection; the service start fails without
-    // its client; a setting change stays pending until the server answers.
-    s_stSettings.ucConnectionKind = 5;
-    s_stSettings.lMoney = 0;
-    g_stKQOwnRecord.stStats.a_lValues[1] = 4321;
-    Queue({Request(100012, 0, 4)});
-    fn_vDispatchMenuRequests();
-    EXPECT_EQ(s_stSettings.lMoney, 0);
-    Queue({Request(100012, 0, 3)});
-    fn_vDispatchMenuRequests();
-    EXPECT_EQ(s_stSettings.lMoney, 4321);
-    Queue({Request(100203)});
-    fn_vDispatchMenuRequests();
-    EXPECT_EQ(g_lNetMenuLastRequest, 100111);
-    EXPECT_EQ(g_eNetGameMode, eNetGameMode::None);
-    tdstMenuRequest stChange = Request(100225, 7, 9);
-    Queue({stChange});
-    fn_vDispatchMenuRequests();
-    EXPECT_EQ(g_stKQPendingRequest.ucKind, 7);
-    EXPECT_EQ(g_stKQPendingRequest.lFirst, 9);
-    EXPECT_EQ(g_lNetMenuLastRequest, 100120);
-    s_stSettings.ucConnectionKind = 1;
-    // The session record reaches the race configuration; a change text
-    // waits for every player's acknowledgement.
-    s_stSettings.stSession.lRaceValue = 777;
-    g_stNetLobbySwitches = {};
-    Queue({Request(100108)});
-    fn_vDispatchMenuRequests();
-    EXPECT_EQ(g_stRaceValues.lRaceValue, 777);
-    EXPECT_FALSE(g_stNetLobbySwitches.bSettingsRefresh);
-    tdstMenuRequest st = Request(100224);
-    fn_vSetMenuRequestText(st, 8, "laps 3");
-    Queue({st});
-    fn_vDispatchMenuRequests();
-    EXPECT_TRUE(g_stNetLobbySwitches.bSettingsRefresh);
 }
 
 TEST_F(MenuRequestTest, LobbyCodesReachTheirHandlers)

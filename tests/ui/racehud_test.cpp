@@ -162,9 +162,12 @@ TEST_F(RaceHudTest, MilesNeedleStopsAt180)
 
 TEST_F(RaceHudTest, FirstGapRequestAfterAResetIsIgnored)
 {
+    // The player passes at 30 s, the leader passed at 27.5 s and the car
+    // ahead at 29 s; the car behind has not passed yet.
     g_stHudRace.lCheckpointTime = 30 * 65536;
-    g_stHudRace.lLeaderTime = 28 * 65536;
-    g_stHudRace.lBehindTime = 31 * 65536;
+    g_stHudRace.lLeaderTime = 27 * 65536 + 32768;
+    g_stHudRace.lAheadTime = 29 * 65536;
+    g_stHudRace.lBehindTime = -1;
     fn_vFlashCheckpointHud();
     Frame();
     EXPECT_EQ(fn_lIsHudFadeOn(g_stRaceHudElements.a_lGapFades[0], 0), -1);
@@ -172,12 +175,12 @@ TEST_F(RaceHudTest, FirstGapRequestAfterAResetIsIgnored)
     Frame();                                        // the fades start from alpha 0
     const std::vector<std::string> a_sz = Frame();
     EXPECT_EQ(fn_lIsHudFadeOn(g_stRaceHudElements.a_lGapFades[0], 0), 0);
-    EXPECT_TRUE(Has(a_sz, "+0:02:00"));
-    EXPECT_TRUE(Has(a_sz, "-0:01:00"));
-    EXPECT_EQ(fn_lIsHudFadeOn(g_stRaceHudElements.a_lGapFades[1], 0), -1);   // the car ahead: not yet
-    g_stHudRace.lAheadTime = 29 * 65536;
+    EXPECT_TRUE(Has(a_sz, "+0:02:50"));
+    EXPECT_TRUE(Has(a_sz, "+0:01:00"));
+    EXPECT_EQ(fn_lIsHudFadeOn(g_stRaceHudElements.a_lGapFades[2], 0), -1);   // the car behind: not yet
+    g_stHudRace.lBehindTime = 31 * 65536 + 16384;
     Frame();
-    EXPECT_TRUE(Has(Frame(), "+0:01:00"));
+    EXPECT_TRUE(Has(Frame(), "-0:01:25"));
     for (int32_t i = 0; i < 90; ++i) Frame();       // past the five seconds: fading out, then off
     EXPECT_EQ(fn_lIsHudFadeOn(g_stRaceHudElements.a_lGapFades[0], 0), -1);
 }

@@ -2,6 +2,7 @@
 // slots, freeing.
 #include "world.h"
 #include "enginedll.h"
+#include "renderer_slots.h"
 #include "renderchoice.h"
 #include "fixture_tree.h"
 #include "renderer_tree.h"

@@ -139,20 +139,19 @@ TEST_F(HaloTest, TheQueueHoldsFiveHundredAndEmptiesWhenDrawn)
     Lamp stLamp(0, 1.0f);
     tdstObject3D stDark{};
     fn_vCollectObjectHalos(&stDark, &stDark.stOrientation, &stDark.stPosition, nullptr);
-    EXPECT_EQ(fn_lQueuedHaloCount(), 0);
     for (int i = 0; i < 600; ++i)
         fn_vCollectObjectHalos(&stLamp.stObject, &stLamp.stObject.stOrientation, &stLamp.stObject.stPosition, nullptr);
-    EXPECT_EQ(fn_lQueuedHaloCount(), k_lMaxQueuedHalos);
+    const tdstCameraFrame stEye = fn_stEye(0, 1);
+    ClearLog();
+    fn_vDisplayHalos(&stEye);
+    EXPECT_EQ(Named("ComputeProjections").size(), size_t(k_lMaxQueuedHalos)) << "five hundred at most, none for the object without halos";
     // The placement is copied: the caller's may be a temporary.
     tdstMatrix3D stOrientation = k_stIdentityMatrix;
     tdstVector3D stPosition = {F(5), 0, 0};
-    fn_vDisplayHalos(nullptr);
     fn_vCollectObjectHalos(&stLamp.stObject, &stOrientation, &stPosition, nullptr);
     stPosition = {};
     ClearLog();
-    const tdstCameraFrame stEye = fn_stEye(0, 1);
     fn_vDisplayHalos(&stEye);
-    EXPECT_EQ(fn_lQueuedHaloCount(), 0);
     const auto a_p = Named("ComputeProjections");
     ASSERT_EQ(a_p.size(), 1u);
     EXPECT_EQ(a_p[0]->stProjection->stTranslation.z, F(5));

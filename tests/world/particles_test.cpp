@@ -316,7 +316,6 @@ TEST_F(WeatherTest, ACameraJumpRefillsTheWeatherAroundTheNewPlace)
 {
     fn_vEmitWeather(&stRain, stRain.lPrecipitationRate);
     ASSERT_EQ(Weather().lCount, 512);
-    EXPECT_TRUE(fn_bWeatherStreaks());
     // The first frame fills the air around the eye.
     for (int32_t i = 0; i < Weather().lCount; ++i) {
         const tdstVector3D& p = Weather().p_stParticles[i].stPosition;
@@ -403,7 +402,11 @@ TEST_F(WeatherTest, StreaksRunFromThePreviousToTheCurrentPosition)
     // With a texture the weather is sprites like the others.
     stRain.lPrecipitationTexture = 12;
     fn_vEmitWeather(&stRain, stRain.lPrecipitationRate);
-    EXPECT_FALSE(fn_bWeatherStreaks());
+    ClearLog();
+    fn_vDisplayParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_WEATHER], &g_a_stCameras[0].stFrame);
+    const auto a_pTextured = Named("fn_vDisplaySprites3D");
+    ASSERT_EQ(a_pTextured.size(), 1u);
+    EXPECT_FALSE(a_pTextured[0]->a_stSprites.empty());
 }
 
 TEST_F(ParticleTest, OneSpriteListPerSystemWithTheDrawnBitAndTheSystemsKind)

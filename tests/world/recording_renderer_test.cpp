@@ -1,6 +1,7 @@
 // The recording renderer itself: every export bound, copies of what the
 // game passed, the callbacks' order, texture answers from the test's table.
 #include "recorder_fixture.h"
+#include "renderer_slots.h"
 
 #include <cstring>
 
