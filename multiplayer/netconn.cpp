@@ -324,19 +324,6 @@ int NetConn_SendToOne(uint16_t uwId, tdstNetGameMessage* p_stMsg, uint8_t ucPrio
     return fn_iSend(uint8_t(uwId), p_stMsg, ucPriority, ucReplaceable, 0, 255, 0, 0);
 }
 
-int NetConn_SendToAllReliable(tdstNetGameMessage* p_stMsg, uint8_t ucPriority, int32_t lGiveUp, int32_t lResend)
-{
-    return fn_iSend(NETLIB_ALL_PLAYERS, p_stMsg, ucPriority, 0, p_stMsg->ucId, 1, lGiveUp, lResend);
-}
-
-int NetConn_SendToOneReliable(uint16_t uwId, tdstNetGameMessage* p_stMsg, uint8_t ucPriority, int32_t lGiveUp,
-                              int32_t lResend)
-{
-    if (uwId == g_uwNetNoPlayer || uwId > 0xFF)
-        return k_iNetNotDone;
-    return fn_iSend(uint8_t(uwId), p_stMsg, ucPriority, 0, 0, 1, lGiveUp, lResend);
-}
-
 bool NetConn_GetPlayerInfo(uint16_t uwId, tdstNetGamePlayerInfo* p_stInfo)
 {
     if (uwId > 0xFF)
@@ -497,26 +484,6 @@ uint8_t NetConn_FilterSession(const tdstNetSession* s)
     return NETLIB_NO;
 }
 
-namespace {
-bool fn_bNameInSession(const char* szName)
-{
-    if (!*szName)
-        return false;
-    if (std::strcmp(szName, g_stNetLocalInfo.szName) == 0 ||
-        (g_stNetLocalInfo.ucTwoPlayers && std::strcmp(szName, g_stNetLocalInfo.szSecondName) == 0))
-        return true;
-    const uint16_t uwMe = NetConn_GetMyId();
-    for (uint16_t uwId : g_a_uwNetPlayerIds) {
-        tdstNetGamePlayerInfo st;
-        if (uwId == g_uwNetNoPlayer || uwId == uwMe || !NetConn_GetPlayerInfo(uwId, &st))
-            continue;
-        if (std::strcmp(szName, st.szName) == 0 || (st.ucTwoPlayers && std::strcmp(szName, st.szSecondName) == 0))
-            return true;
-    }
-    return false;
-}
-}  // namespace
-
 uint8_t NetConn_OnJoinRequest(const tdstNetPlayer* p_stJoiner, int32_t* p_lReason)
 {
     const bool bMenu = g_ucNetGameState == 3 || g_ucNetGameState == 6;
@@ -532,7 +499,7 @@ uint8_t NetConn_OnJoinRequest(const tdstNetPlayer* p_stJoiner, int32_t* p_lReaso
         *p_lReason = 2;
         return NETLIB_NO;
     }
-    if (fn_bNameInSession(st.szName) || (st.ucTwoPlayers && fn_bNameInSession(st.szSecondName))) {
+    if (NetGame_NameClashes(st.szName) || (st.ucTwoPlayers && NetGame_NameClashes(st.szSecondName))) {
         *p_lReason = 3;
         return NETLIB_NO;
     }

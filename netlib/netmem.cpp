@@ -1,7 +1,5 @@
 // netlib/netmem.cpp — the bounded "Net" memory module: a byte budget with a
-// list of the blocks handed out, so closing frees them all. The blocks come
-// from the game's memory manager when one is installed (its "Net" block
-// bounds them), else from the heap within the budget.
+// list of the blocks handed out, so closing frees them all.
 #include "netmem.h"
 
 #include <cstdlib>
@@ -24,15 +22,6 @@ size_t g_ulNetMemBlocks = 0;
 bool g_bNetMemOpen = false;
 // The serial I/O thread gives back overflow messages while the game thread allocates.
 std::recursive_mutex g_mNetMem;
-const tdstNetMemoryManager* g_p_stNetMemManager = nullptr;  // installed
-const tdstNetMemoryManager* g_p_stNetMemActive = nullptr;   // in use since the last init
-
-void* fn_pRaw(size_t ulSize) { return g_p_stNetMemActive ? g_p_stNetMemActive->pfnAlloc(ulSize) : std::malloc(ulSize); }
-void fn_vRawFree(void* p)
-{
-    if (g_p_stNetMemActive) g_p_stNetMemActive->pfnFree(p);
-    else std::free(p);
-}
 
 tdstNetMemBlock* fn_p_stBlockOf(void* p) { return static_cast<tdstNetMemBlock*>(p) - 1; }
 
@@ -46,18 +35,10 @@ void fn_vUnlink(tdstNetMemBlock* b)
 }
 }  // namespace
 
-void NetLib_vUseMemoryManager(const tdstNetMemoryManager* p_stManager)
-{
-    std::lock_guard<std::recursive_mutex> l(g_mNetMem);
-    g_p_stNetMemManager = p_stManager;
-}
-
 uint8_t NetLib_eInitMemory(uint32_t ulSize)
 {
     std::lock_guard<std::recursive_mutex> l(g_mNetMem);
     NetLib_vCloseMemory();
-    if (g_p_stNetMemManager && g_p_stNetMemManager->pfnReserve(ulSize) != 0) return 17;
-    g_p_stNetMemActive = g_p_stNetMemManager;
     g_ulNetMemLimit = ulSize;
     g_bNetMemOpen = true;
     return 0;
@@ -66,14 +47,11 @@ uint8_t NetLib_eInitMemory(uint32_t ulSize)
 void NetLib_vCloseMemory()
 {
     std::lock_guard<std::recursive_mutex> l(g_mNetMem);
-    // The manager's block goes back whole; our own blocks one by one.
     while (g_p_stNetMemHead) {
         tdstNetMemBlock* b = g_p_stNetMemHead;
         g_p_stNetMemHead = b->p_stNext;
-        if (!g_p_stNetMemActive) std::free(b);
+        std::free(b);
     }
-    if (g_p_stNetMemActive) g_p_stNetMemActive->pfnRelease();
-    g_p_stNetMemActive = nullptr;
     g_ulNetMemUsed = 0;
     g_ulNetMemBlocks = 0;
     g_ulNetMemLimit = 0;
@@ -85,7 +63,7 @@ void* NetLib_pAlloc(size_t size)
     std::lock_guard<std::recursive_mutex> l(g_mNetMem);
     if (size == 0 || !g_bNetMemOpen) return nullptr;
     if (size > g_ulNetMemLimit || k_ulOverhead + size > g_ulNetMemLimit - g_ulNetMemUsed) return nullptr;
-    auto* b = static_cast<tdstNetMemBlock*>(fn_pRaw(k_ulOverhead + size));
+    auto* b = static_cast<tdstNetMemBlock*>(std::malloc(k_ulOverhead + size));
     if (!b) return nullptr;
     b->ulSize = size;
     b->p_stPrev = nullptr;
@@ -103,7 +81,7 @@ void NetLib_vFree(void* p_vBlock)
     std::lock_guard<std::recursive_mutex> l(g_mNetMem);
     tdstNetMemBlock* b = fn_p_stBlockOf(p_vBlock);
     fn_vUnlink(b);
-    fn_vRawFree(b);
+    std::free(b);
 }
 
 void* NetLib_pRealloc(void* p_vBlock, size_t size)

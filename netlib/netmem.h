@@ -5,19 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The game's memory manager for the module "Net": reserve the module's
-// block of the given size (0 when done), give it back whole, and blocks
-// from it (null when it is full). Without one the library keeps a bounded
-// block of its own (tools and tests).
-struct tdstNetMemoryManager {
-    uint8_t (*pfnReserve)(uint32_t ulSize);
-    void (*pfnRelease)();
-    void* (*pfnAlloc)(size_t size);
-    void (*pfnFree)(void* p_vBlock);
-};
-// Takes effect at the next NetLib_eInitMemory; null goes back to the library's own block.
-void NetLib_vUseMemoryManager(const tdstNetMemoryManager* p_stManager);
-
 uint8_t NetLib_eInitMemory(uint32_t ulSize);  // 0, or 17 when the block cannot be reserved
 void NetLib_vCloseMemory();                   // frees every block still held
 void* NetLib_pAlloc(size_t size);             // null for 0 or when the block is exhausted
