@@ -484,6 +484,26 @@ uint8_t NetConn_FilterSession(const tdstNetSession* s)
     return NETLIB_NO;
 }
 
+namespace {
+bool fn_bNameInSession(const char* szName)
+{
+    if (!*szName)
+        return false;
+    if (std::strcmp(szName, g_stNetLocalInfo.szName) == 0 ||
+        (g_stNetLocalInfo.ucTwoPlayers && std::strcmp(szName, g_stNetLocalInfo.szSecondName) == 0))
+        return true;
+    const uint16_t uwMe = NetConn_GetMyId();
+    for (uint16_t uwId : g_a_uwNetPlayerIds) {
+        tdstNetGamePlayerInfo st;
+        if (uwId == g_uwNetNoPlayer || uwId == uwMe || !NetConn_GetPlayerInfo(uwId, &st))
+            continue;
+        if (std::strcmp(szName, st.szName) == 0 || (st.ucTwoPlayers && std::strcmp(szName, st.szSecondName) == 0))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 uint8_t NetConn_OnJoinRequest(const tdstNetPlayer* p_stJoiner, int32_t* p_lReason)
 {
     const bool bMenu = g_ucNetGameState == 3 || g_ucNetGameState == 6;
@@ -499,7 +519,7 @@ uint8_t NetConn_OnJoinRequest(const tdstNetPlayer* p_stJoiner, int32_t* p_lReaso
         *p_lReason = 2;
         return NETLIB_NO;
     }
-    if (NetGame_NameClashes(st.szName) || (st.ucTwoPlayers && NetGame_NameClashes(st.szSecondName))) {
+    if (fn_bNameInSession(st.szName) || (st.ucTwoPlayers && fn_bNameInSession(st.szSecondName))) {
         *p_lReason = 3;
         return NETLIB_NO;
     }

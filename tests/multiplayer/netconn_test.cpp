@@ -279,7 +279,6 @@ TEST_F(NetConnTest, JoinRequestReasons)
     fn_vMe("Me");
     g_bNetSessionActive = true;
     NetConn_RefreshPlayers(255);
-    NetGame_BuildPlayerList();   // the racers' names the acceptance compares with
     g_stNetSessionData.ucOpen = 1;
     g_stNetSessionData.ucMaxPlayers = 3;
     g_stNetSessionData.ucPlayers = 2;
