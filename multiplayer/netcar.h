@@ -142,25 +142,6 @@ struct tdstNetCarControl {
 };
 extern tdstNetCarControl g_a_stNetCarControl[k_iNetCars];
 
-// Tuning values of the simplified simulation's settings (handed over by its
-// owner; defaults below).
-struct tdstNetSimuParams {
-    int32_t lMsgPeriodToleranceMecaToPlaq = 300;
-    int32_t lMsgPeriodTolerancePlaqToMeca = 300;
-    int32_t lPlaq2MecaExtrapolTolerance = 100;
-    int32_t lMecaToPlaqStabCounter = 0x10000;
-    int32_t lTakeDirToTargetLoose = 0x30000;
-    int32_t lDistanceTest = 0x50000;
-    int32_t lDotProdTest = 0xC000;
-    int32_t lCoherenceAdjustLimit = 50;
-    int32_t lTypeOfSimu = 3;
-    int32_t lEndOfRaceCorrection = 0;
-    int32_t lSimuDynamicDecision = 0;
-    int32_t lForceDynamicDecision = 0;
-};
-extern tdstNetSimuParams g_stNetSimuParams;
-void NetCar_SetSimuParams(const tdstNetSimuParams* p_stParams);
-
 void NetCar_ResetControl(int iCar);
 void NetCar_ResetControls();
 void NetCar_ResetAll();

@@ -24,7 +24,6 @@
 tdstNetCarRing g_a_stNetCarRing[k_iNetCars];
 tdstNetCarMode g_a_stNetCarMode[k_iNetCars];
 tdstNetCarControl g_a_stNetCarControl[k_iNetCars];
-tdstNetSimuParams g_stNetSimuParams;
 int32_t g_lNetLatencyWindows = 0;
 
 namespace {
@@ -251,8 +250,6 @@ bool fn_bInterpolateCarSamples(const tdstNetCarSample* a, const tdstNetCarSample
 
 // ---------------------------------------------------------------- records
 
-void NetCar_SetSimuParams(const tdstNetSimuParams* p_stParams) { g_stNetSimuParams = *p_stParams; }
-
 void NetCar_ResetControl(int iCar)
 {
     if (!fn_bCarIndexOk(iCar))
@@ -311,12 +308,12 @@ void NetCar_ResetAll()
 {
     NetMsg_FreeAllPending();
     fn_vInitCarSimu();
-    const tdstNetSimuParams& p = g_stNetSimuParams;
+    const tdstCarSimuParams& p = g_stCarSimuParams;
     for (int i = 0; i < k_iNetCars; ++i) {
         tdstNetCarMode& m = g_a_stNetCarMode[i];
         const uint8_t ucSticky = m.ucFlags & k_ucModeSticky;
         m = tdstNetCarMode{};
-        m.ucFlags = uint8_t(ucSticky | (p.lSimuDynamicDecision ? k_ucModeAuto : 0));
+        m.ucFlags = uint8_t(ucSticky | (p.ucSimuDynamicDecision ? k_ucModeAuto : 0));
         fn_vSetModeBits(i, k_ucDriveSamples);
     }
     NetEvent_ClearReorder();
@@ -336,7 +333,7 @@ void NetCar_ResetAll()
             m.ucFlags &= uint8_t(~k_ucModeAuto);
             NetCar_SetDriveSimplified(i);
         } else {
-            const bool bAuto = !bLan || p.lForceDynamicDecision;
+            const bool bAuto = !bLan || p.ucForceDynamicDecision;
             m.ucFlags = uint8_t(bAuto ? m.ucFlags | k_ucModeAuto : m.ucFlags & ~k_ucModeAuto);
             NetCar_SetDriveSamples(i);
         }
@@ -452,7 +449,7 @@ void NetCar_UpdateLatency(int iCar, int32_t lRaceTimeMs, bool bImmediate)
                              ? int32_t((int64_t(c.lTargetDelay) * 3 + lMax) / 4)
                              : lMax;
         if (++g_lNetLatencyWindows == k_iCoherenceWindow) {
-            const int32_t lLimit = g_stNetSimuParams.lCoherenceAdjustLimit;
+            const int32_t lLimit = g_stCarSimuParams.lCoherenceAdjustLimit;
             c.lCoherenceDelay = c.lTargetDelay > lLimit ? lLimit : c.lTargetDelay;
         }
         c.lLagCount = 0;
@@ -469,7 +466,7 @@ bool NetCar_CanSwitchToSamples(int iCar, int32_t lRaceTimeMs)
     if (iCar >= k_lMaxCars || !g_a_stJoueurs[iCar].p_stCar)
         return false;
     const tdstCarDynamics& car = g_a_stJoueurs[iCar].p_stCar->stDynamics;
-    const tdstNetSimuParams& p = g_stNetSimuParams;
+    const tdstCarSimuParams& p = g_stCarSimuParams;
     const int n = NetCar_RingCount(&r);
     const int64_t llFx = int64_t(std::cos(double(car.lHeading) / 65536.0) * 65536.0);
     const int64_t llFy = int64_t(std::sin(double(car.lHeading) / 65536.0) * 65536.0);
@@ -529,7 +526,7 @@ bool fn_bOnLastLap(int iRacer)
 void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
 {
     tdstNetCarMode& m = g_a_stNetCarMode[iCar];
-    const tdstNetSimuParams& p = g_stNetSimuParams;
+    const tdstCarSimuParams& p = g_stCarSimuParams;
     const int32_t lMode = fn_lModeBits(iCar);
     const tdstNetCarSample *p_stPrev, *s;
     NetCar_GetLatestSamples(&g_a_stNetCarRing[iCar], &p_stPrev, &s);
@@ -561,8 +558,8 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
         const int32_t lAverage = NetCar_AverageInterval(iCar);
         const int32_t lAgeMs = int32_t((int64_t(c.lSampleAge) * 1000) >> 16);
         if (lMode == k_ucDriveSimplified) {
-            if (lAverage >= 0 && lAverage < p.lMsgPeriodToleranceMecaToPlaq &&
-                lAgeMs < p.lMsgPeriodToleranceMecaToPlaq)
+            if (lAverage >= 0 && lAverage < p.lMecaToPlaqMsgPeriodTolerance &&
+                lAgeMs < p.lMecaToPlaqMsgPeriodTolerance)
                 m.lFitTime += lFrameTime;
             else
                 m.lFitTime = 0;
@@ -573,7 +570,7 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
             const bool bEarly = lOldest != -1 && lLookup - lOldest < 0;
             // Until the countdown is over the delays are still settling.
             const bool bStarting = g_ucStartIntroPhase <= 3;
-            if (!bStarting && (lAverage > p.lMsgPeriodTolerancePlaqToMeca || bLate || bEarly))
+            if (!bStarting && (lAverage > p.lPlaqToMecaMsgPeriodTolerance || bLate || bEarly))
                 m.lUnfitTime += lFrameTime;
             else
                 m.lUnfitTime = 0;
@@ -693,5 +690,4 @@ void NetCar_ClearRemoteCars()
         g_a_stNetCarMode[i] = tdstNetCarMode{};
     }
     NetCar_ResetControls();
-    g_stNetSimuParams = tdstNetSimuParams{};
 }

@@ -324,19 +324,6 @@ int NetConn_SendToOne(uint16_t uwId, tdstNetGameMessage* p_stMsg, uint8_t ucPrio
     return fn_iSend(uint8_t(uwId), p_stMsg, ucPriority, ucReplaceable, 0, 255, 0, 0);
 }
 
-int NetConn_SendToAllReliable(tdstNetGameMessage* p_stMsg, uint8_t ucPriority, int32_t lGiveUp, int32_t lResend)
-{
-    return fn_iSend(NETLIB_ALL_PLAYERS, p_stMsg, ucPriority, 0, p_stMsg->ucId, 1, lGiveUp, lResend);
-}
-
-int NetConn_SendToOneReliable(uint16_t uwId, tdstNetGameMessage* p_stMsg, uint8_t ucPriority, int32_t lGiveUp,
-                              int32_t lResend)
-{
-    if (uwId == g_uwNetNoPlayer || uwId > 0xFF)
-        return k_iNetNotDone;
-    return fn_iSend(uint8_t(uwId), p_stMsg, ucPriority, 0, 0, 1, lGiveUp, lResend);
-}
-
 bool NetConn_GetPlayerInfo(uint16_t uwId, tdstNetGamePlayerInfo* p_stInfo)
 {
     if (uwId > 0xFF)

@@ -48,9 +48,6 @@ bool NetConn_IsMaster();
 uint16_t NetConn_GetPlayerCount();
 int NetConn_SendToAll(tdstNetGameMessage* p_stMsg, uint8_t ucPriority, uint8_t ucReplaceable);
 int NetConn_SendToOne(uint16_t uwId, tdstNetGameMessage* p_stMsg, uint8_t ucPriority, uint8_t ucReplaceable);
-int NetConn_SendToAllReliable(tdstNetGameMessage* p_stMsg, uint8_t ucPriority, int32_t lGiveUp, int32_t lResend);
-int NetConn_SendToOneReliable(uint16_t uwId, tdstNetGameMessage* p_stMsg, uint8_t ucPriority, int32_t lGiveUp,
-                              int32_t lResend);
 bool NetConn_GetPlayerInfo(uint16_t uwId, tdstNetGamePlayerInfo* p_stInfo);
 void NetConn_PublishMyInfo();
 int NetConn_Receive(tdstNetGameMessage* p_stMsg);

@@ -757,8 +757,11 @@ void NetKQ_OnPlayerInfos(uint16_t uwId, const void* p_vData, uint32_t ulSize)
         return;
     if (auto pfn = fn_pfnEntry<kq::UpdatePlayerData>(KQ_UPDATEPLAYERDATA))
         pfn(uwId, 1, p_vData, ulSize);
-    if (uwId == s_uwOwnId && ulSize > 0)
+    if (uwId == s_uwOwnId && ulSize > 0) {
+        // The server is asked for the own cars before the record is applied.
+        NetKQServer_RequestOwnCars();
         NetKQServer_ApplyOwnRecord(static_cast<const uint8_t*>(p_vData), ulSize);
+    }
 }
 
 // ---- start synchronisation -------------------------------------------------------

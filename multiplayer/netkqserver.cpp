@@ -79,21 +79,6 @@ void fn_vSendOwnId12()
 
 // ---- wire forms ------------------------------------------------------------------
 
-void NetKQServer_PackCar(const tdstKQCarData* c, uint8_t* p)
-{
-    std::memset(p, 0, k_iKQCarWireSize);
-    p[0] = c->cCarId;
-    fn_vPutS32(p, 1, c->lItems);
-    p[5] = c->cTires;
-    p[6] = c->cNitroRsv;
-    p[7] = c->cMecaLevel;
-    fn_vPutU16(p, 8, c->TireWear);
-    for (int i = 0; i < 12; ++i)
-        fn_vPutU16(p, size_t(10 + 2 * i), c->a_uwDamages[i]);
-    fn_vPutS32(p, 34, c->lNitroLevel);
-    std::memcpy(p + 38, c->skinName, strnlen(c->skinName, 32));
-}
-
 void NetKQServer_UnpackCar(tdstKQCarData* c, const uint8_t* p)
 {
     *c = tdstKQCarData{};
@@ -108,15 +93,6 @@ void NetKQServer_UnpackCar(tdstKQCarData* c, const uint8_t* p)
     c->lNitroLevel = fn_lGetS32(p, 34);
     std::memcpy(c->skinName, p + 38, 32);
     c->skinName[32] = 0;
-}
-
-void NetKQServer_PackRecord(const tdstKQServiceRecord* r, uint8_t* p)
-{
-    for (int i = 0; i < 12; ++i)
-        fn_vPutS32(p, size_t(4 * i), r->stStats.a_lValues[i]);
-    p[48] = r->ucFlags;
-    for (int i = 0; i < k_iKQCars; ++i)
-        NetKQServer_PackCar(&r->a_stCars[i], p + 49 + k_iKQCarWireSize * i);
 }
 
 void NetKQServer_UnpackRecord(tdstKQServiceRecord* r, const uint8_t* p)

@@ -75,9 +75,7 @@ struct tdstKQResultEntry {
     tdstKQCarState stCar;
 };
 
-void NetKQServer_PackCar(const tdstKQCarData* p_stCar, uint8_t* p_ucWire);
 void NetKQServer_UnpackCar(tdstKQCarData* p_stCar, const uint8_t* p_ucWire);
-void NetKQServer_PackRecord(const tdstKQServiceRecord* p_stRecord, uint8_t* p_ucWire);
 void NetKQServer_UnpackRecord(tdstKQServiceRecord* p_stRecord, const uint8_t* p_ucWire);
 void NetKQServer_PackCarState(const tdstKQCarState* p_stState, uint8_t* p_ucWire);
 void NetKQServer_PackResultEntry(const tdstKQResultEntry* p_stEntry, uint8_t* p_ucWire);

@@ -4,6 +4,8 @@
 // outside lobby (states 1 to 3 of the lobby frame). Also what the menu start
 // asks of the session. Game thread only.
 #include "netmenukq.h"
+
+#include "car.h"
 #include "options.h"
 
 #include "championship.h"
@@ -185,13 +187,16 @@ void NetMenu_KQConnectHook()
     }
     NetKQ_StartServerSync();
     NetGame_SetPhase(1);
-    NetMenu_ApplyServiceDescription(g_szKQGameDescription);
+    const char* szServiceName = "";
+    const char* szDescription = "";
+    NetKQ_GetGameInfo(&szServiceName, &szDescription);
+    NetMenu_ApplyServiceDescription(szDescription);
     NetMenu_ApplyRaceSettings(1, "");
     tdstMenuSettings* s = NetMenu_Settings();
     if (s)
         s->stSavedSession = s->stSession;
     NetMenu_SaveNameCopy();
-    NetMenu_SetPlayerName(g_szKQPlayerName);
+    NetMenu_SetPlayerName(szServiceName);
     g_bNetSessionActive = true;
     if (s)
         s->lNetSessionActive = 1;
@@ -374,8 +379,9 @@ bool NetMenu_AllPlayersFinished()
     for (int i = 0; i < iHumans && i < k_iNetMaxPlayers; ++i) {
         if (g_a_uwNetPlayerIds[i] == g_uwNetNoPlayer)
             return false;
-        // A racer still driving has not reached the finish state.
-        if (g_a_stRaceProgress[i].lState != 1)
+        // Bit 3 of the left-race bits: set with the others when that
+        // player's machine left the race or the session.
+        if (g_a_stJoueurs[i].ulLeftFlags & 8)
             return false;
     }
     return true;

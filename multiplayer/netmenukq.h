@@ -39,5 +39,5 @@ void NetMenu_MasterAfterRace();
 int32_t NetMenu_LocalRacerSlot();
 // The transport's player count, 1 without a network.
 int32_t NetMenu_PlayerCount();
-// Master, not on the service: every human racer listed and finished.
+// Master, not on the service: every human racer listed, none marked left.
 bool NetMenu_AllPlayersFinished();

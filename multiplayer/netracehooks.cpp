@@ -18,6 +18,7 @@ void NetGame_InstallRaceHooks()
     g_stRaceNetEvents.pfnAutopilot = NetEvent_QueueAutopilot;
     g_stRaceNetEvents.pfnCarDamage = NetEvent_QueueCarDamage;
     g_stRaceNetEvents.pfnRemoteSteer = NetCar_SetRemoteAiValue;
+    g_stRaceNetEvents.pfnRemoteCarry = NetCar_GetRemoteAiValue;
     g_stRaceNetEvents.pfnGridWait = NetGame_ResetForRaceStart;
     g_stRaceNetEvents.pfnRacing = [] { NetGame_SetPhase(3); };
     g_stRaceNetEvents.pfnResultsRanked = NetMenu_RacersToOpponents;
@@ -25,6 +26,8 @@ void NetGame_InstallRaceHooks()
     g_stRaceNetEvents.pfnRadarResult = NetEvent_QueueRadarResult;
     g_stRaceNetEvents.pfnFinishLocalRace = NetEvent_FinishLocalRace;
     g_stRaceNetEvents.pfnRemoteControlMode = NetCar_SetRemoteControlMode;
+    g_stRaceNetEvents.pfnLeftRace = NetGame_SendLeftRace;
+    g_stRaceNetEvents.pfnLeaveSession = NetGame_LeaveSession;
 
     g_stRaceNetSession = {};
     g_stRaceNetSession.pfnSetupLocalRacer = NetGame_SetupLocalRacer;

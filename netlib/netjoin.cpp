@@ -315,8 +315,13 @@ uint8_t NetLib_eAcceptPlayer(tdstNetAcceptRequest* r)
         }
         return 16;
     }
-    tdstNetWaitRequest w{r->ulTimeOut, fn_eConfirmedTest, 0, 16};
-    uint8_t e = NetLib_eWait(&w);
+    // No time-out: one test, without pumping (the type-10 handler accepts
+    // from inside the dispatcher).
+    uint8_t e = fn_eConfirmedTest(0);
+    if (r->ulTimeOut != 0) {
+        tdstNetWaitRequest w{r->ulTimeOut, fn_eConfirmedTest, 0, 16};
+        e = NetLib_eWait(&w);
+    }
     if (e) return e;
     return fn_eAcceptConfirmed(r);
 }
@@ -425,10 +430,9 @@ uint8_t NetLib_eHandleJoinConfirm(uint8_t* m, uint8_t ucTransport, uint16_t uwCh
     g_ucNetJoinState = 2;
     if (ucRelayed == 0) NetLib_pAddToGroup(NetLib_ucGetMyPlayerId(), S);
     if (NetLib_eGetAutoAccept() == 32) {
-        // Accepted here without pumping: we are inside the dispatcher.
         uint8_t a_ucData[255];
-        tdstNetAcceptRequest stAccept{NetLib_ulGetJoinTimeOut(), 255, a_ucData, 0};
-        return fn_eAcceptConfirmed(&stAccept);
+        tdstNetAcceptRequest stAccept{0, 255, a_ucData, 0};
+        return NetLib_eAcceptPlayer(&stAccept);
     }
     return 0;
 }

@@ -87,11 +87,6 @@ void NetLib_vClearEnumeration();  // enumeration idle (state 2), no table
 void NetLib_vClearJoin();         // no joined session, no pending joiner
 void NetLib_vClearTiming();       // no latency table, no delay queue, no simulated latency
 void NetLib_vClearBarrier();      // no barrier, no announcements
-// The debug log: every channel closed and disabled, counters 0, container
-// dumps no longer routed here. The log outlives the session, so only tests
-// between scenarios call it.
-void NetLib_vLogClearChannels();
-
 // ---- Helpers passed between modules.
 // Player records: copies into the library's memory and their release.
 uint8_t NetLib_eReplaceBytes(uint8_t** pp_ucBlock, uint8_t* p_ucSize, const void* p_vData, uint8_t ucSize);

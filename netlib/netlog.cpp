@@ -237,14 +237,3 @@ void NetLib_vLogTruncate(int32_t lChannel)
             std::fclose(p_stEmptied);
     });
 }
-
-void NetLib_vLogClearChannels()
-{
-    for (int32_t lChannel = 0; lChannel < NETLIB_LOG_CHANNELS; ++lChannel)
-        fn_vWithChannel(lChannel, [&] {
-            fn_vCloseChannelFile(lChannel);
-            s_a_bEnabled[lChannel] = 0;
-            s_a_ulLineCounter[lChannel] = 0;
-        });
-    TArray_vSetDumpLog(nullptr);   // the next channel opened installs it again
-}

@@ -80,7 +80,13 @@ constexpr tdfnNetHandler k_a_pfnHandlers[31] = {
     NetLib_eHandleBarrier,           // 30
 };
 
-uint8_t fn_eSendQueueEmptyTest(uint32_t) { return NetLib_bSendQueueEmpty() == 32 ? 0 : 7; }
+// The addressee's own queue state is asked first; it is never kept (0), so
+// the wait goes on until the whole send queue is empty.
+uint8_t fn_eSendQueueEmptyTest(uint32_t ulPlayer)
+{
+    if (NetLib_eGetPlayerQueueState(uint8_t(ulPlayer)) != 0) return 0;
+    return NetLib_bSendQueueEmpty() == 32 ? 0 : 7;
+}
 uint8_t fn_eUserMessageTest(uint32_t ulSender)
 {
     uint8_t* m;
@@ -160,7 +166,7 @@ uint8_t NetLib_eSendTypedMessage(const tdstNetSendRequest* r, uint8_t ucType)
         return e;
     }
     if (r->lWaitTime == 0) return 0;
-    tdstNetWaitRequest w{uint32_t(r->lWaitTime), fn_eSendQueueEmptyTest, 0, 7};
+    tdstNetWaitRequest w{uint32_t(r->lWaitTime), fn_eSendQueueEmptyTest, r->ucDestination, 7};
     return NetLib_eWait(&w);
 }
 

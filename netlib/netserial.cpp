@@ -642,16 +642,6 @@ uint8_t eL0PCWin95SerialState()
     return NETLIB_YES;
 }
 
-uint32_t ulL0PCWin95SerialRingFreeSpace(uint16_t uwIndex)
-{
-    if (uwIndex >= NETL0_SERIAL_PORTS) return 0;
-    tdstL0SerialPort& p = g_a_stL0SerialPorts[uwIndex];
-    std::lock_guard<std::mutex> g(p.mPort);
-    if (!p.bLink) return 0;
-    std::lock_guard<std::mutex> r(p.stLink.mRing);
-    return ulL0PCWin95SerialRingFree(&p.stLink.stRing);
-}
-
 uint8_t eL0PCWin95SerialReceive(uint16_t* p_uwChannel, uint8_t** pp_ucMessage)
 {
     *pp_ucMessage = nullptr;

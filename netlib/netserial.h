@@ -28,7 +28,6 @@ uint8_t eL0PCWin95SerialProbeAllPorts();
 uint8_t eL0PCWin95SerialProbeModem(HANDLE hPort);
 uint8_t eL0PCWin95SerialIsPortOpen(const char* szName);
 uint8_t eL0PCWin95SerialCheckPort(uint16_t uwIndex);
-uint32_t ulL0PCWin95SerialRingFreeSpace(uint16_t uwIndex);
 bool bL0PCWin95SerialIsInitialised();  // set by the first initialisation that registers, never cleared
 
 // The modem's use of port 4: take the line's comm handle (53 when the record

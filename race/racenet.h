@@ -15,6 +15,7 @@ struct tdstRaceNetEvents {
     void (*pfnAutopilot)(int32_t lCar, int32_t lValue); // a car taken out of the race
     void (*pfnCarDamage)(int32_t lCar);                 // a local car's damage levels changed
     void (*pfnRemoteSteer)(int32_t lCar, int32_t lSteer); // the opponents' driver's steer for a remote car
+    int32_t (*pfnRemoteCarry)(int32_t lCar);            // that steer as stored for the car, read back
     void (*pfnGridWait)();                              // the race is set up: every machine waits at the grid
     void (*pfnRacing)();                                // the grid is released: the session races
     void (*pfnResultsRanked)();                         // every racer done and the standings ranked
@@ -24,6 +25,10 @@ struct tdstRaceNetEvents {
     void (*pfnRadarResult)(int32_t lRacer, int32_t lRadar, int32_t lSpeed, int32_t lBonus, bool bAbove);
     void (*pfnFinishLocalRace)();                       // the local race ends unfinished (nitro overdrawn)
     int (*pfnRemoteControlMode)(int iKind);             // a cheat code: how the remote cars are driven
+    // The race is left: announced to the others while the player stays in
+    // the session, else the session is left with it.
+    void (*pfnLeftRace)();
+    void (*pfnLeaveSession)();
 };
 extern tdstRaceNetEvents g_stRaceNetEvents;
 

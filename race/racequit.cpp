@@ -9,6 +9,7 @@
 #include "inputops.h"
 #include "objdisplay.h"
 #include "options.h"
+#include "racenet.h"
 #include "racerecords.h"
 #include "racestart.h"
 
@@ -21,6 +22,12 @@ void fn_vEndRace()
     fn_vFreeAnimatedTextures();
     g_ucGameState = GAME_STATE_RACE_LEAVE;
     fn_vClearModelInstances();
+    if (!g_stGameMode.bNetwork) return;
+    if (g_bNetSessionActive) {
+        if (g_stRaceNetEvents.pfnLeftRace) g_stRaceNetEvents.pfnLeftRace();
+    } else if (g_stRaceNetEvents.pfnLeaveSession) {
+        g_stRaceNetEvents.pfnLeaveSession();
+    }
 }
 
 void fn_vQuitRace()

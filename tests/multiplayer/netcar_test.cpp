@@ -3,9 +3,12 @@
 // interpolation and extrapolation, latency windows and the drive-mode
 // decisions.
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "mpfixture.h"
+#include "tempdir.h"
 #include "netcar.h"
 #include "frametime.h"
 #include "laps.h"
@@ -51,6 +54,7 @@ protected:
     {
         MpTest::SetUp();
         fn_vSession({10, 20}, 10);
+        fn_vInitCarSimu();   // the simplified simulation's settings, as at a race start
         // Four cars, all in one sector; racer 0 is the local one.
         for (int i = 0; i < 4; ++i) {
             m_a_stSaved[i] = g_a_stJoueurs[i];
@@ -581,7 +585,7 @@ TEST_F(NetCarTest, InterpolationExtrapolationAndTheLimit)
 
 TEST_F(NetCarTest, LatencyWindowsAndTheCoherenceDelay)
 {
-    g_stNetSimuParams.lCoherenceAdjustLimit = 50;
+    g_stCarSimuParams.lCoherenceAdjustLimit = 50;
     const tdstNetCarSample s = fn_stSample(1000, 0);
     NetCar_RingPush(&g_a_stNetCarRing[3], &s);
     g_a_stNetCarControl[3].bInitialised = true;
@@ -621,12 +625,14 @@ TEST_F(NetCarTest, InitialDriveModeByTypeOfSimuAndTheLanRule)
         {3, eNetSetupKind::Ipx, 1, 2, true, 2},    // unless forced
     };
     NetSetup_Create();
+    // The race start reads the settings file of the simplified simulation.
+    TempDir stDir{"netcar-simuparam"};
+    const std::filesystem::path stOld = std::filesystem::current_path();
+    std::filesystem::current_path(stDir.path());
     for (const auto& c : k_a_stCases) {
         NetSetup_Get()->eKind = c.eKind;
-        tdstNetSimuParams p;
-        p.lTypeOfSimu = c.lType;
-        p.lForceDynamicDecision = c.lForce;
-        NetCar_SetSimuParams(&p);
+        stDir.write("simuparam.ini", "[CARSIMU]\nTypeOfSimu=" + std::to_string(c.lType) +
+                                         "\nForceDynamicDecision=" + std::to_string(c.lForce) + "\n");
         NetCar_ResetAll();
         EXPECT_EQ(NetCar_DriveMode(3), c.ucMode) << c.lType;
         EXPECT_EQ((g_a_stNetCarMode[3].ucFlags & k_ucModeAuto) != 0, c.bAuto) << c.lType;
@@ -644,18 +650,18 @@ TEST_F(NetCarTest, InitialDriveModeByTypeOfSimuAndTheLanRule)
     EXPECT_EQ(m_a_stCars[3].stDynamics.ucGearboxKind, 0);
     EXPECT_EQ(g_a_stNetCarControl[2].a_lForward[0], 0);
     EXPECT_EQ(g_a_stNetCarControl[2].a_lForward[1], 65535);
+    std::filesystem::current_path(stOld);
 }
 
 TEST_F(NetCarTest, DriveModeChoiceWithInjectedTolerances)
 {
-    tdstNetSimuParams p;
-    p.lMsgPeriodTolerancePlaqToMeca = 100;
-    p.lMsgPeriodToleranceMecaToPlaq = 100;
+    tdstCarSimuParams& p = g_stCarSimuParams;
+    p.lPlaqToMecaMsgPeriodTolerance = 100;
+    p.lMecaToPlaqMsgPeriodTolerance = 100;
     p.lPlaq2MecaExtrapolTolerance = 1000000;
     p.lMecaToPlaqStabCounter = 0x8000;
     p.lDistanceTest = 0x20000;
     p.lDotProdTest = 0xC000;
-    NetCar_SetSimuParams(&p);
     g_a_stNetCarMode[3].ucFlags = k_ucModeAuto;
     NetCar_SetDriveSamples(3);
     g_ucStartIntroPhase = 4;
@@ -769,7 +775,7 @@ TEST_F(NetCarTest, EndOfRaceCorrection)
     };
     for (const auto& c : k_a_stCases) {
         NetCar_SetDriveSimplified(3);
-        g_stNetSimuParams.lEndOfRaceCorrection = c.lCorrection;
+        g_stCarSimuParams.lEndOfRaceCorrection = c.lCorrection;
         fn_vSetProgress(0, c.bLastLap ? 2 : 1, 1, 0x10000 * 60, false);
         g_a_stJoueurs[0].stRouteCursor = {&s_stBlock, &s_a_stPoints[c.lLocalNode]};
         NetCar_ChooseDriveMode(3, 1100, 0x1000);
@@ -788,9 +794,9 @@ TEST_F(NetCarTest, EndOfRaceCorrection)
 
 TEST_F(NetCarTest, CanSwitchToSamplesOnCraftedPaths)
 {
-    g_stNetSimuParams.lDistanceTest = 0x20000;
-    g_stNetSimuParams.lDotProdTest = 0xC000;
-    g_stNetSimuParams.lTakeDirToTargetLoose = 0x30000;
+    g_stCarSimuParams.lDistanceTest = 0x20000;
+    g_stCarSimuParams.lDotProdTest = 0xC000;
+    g_stCarSimuParams.lTakeDirToTargetLoose = 0x30000;
     m_a_stCars[3].stDynamics.stPosition.x = 0x100000;   // the car at x = 16, facing +x
     auto fn_vPath = [](std::initializer_list<std::pair<int32_t, int32_t>> a) {
         NetCar_RingReset(&g_a_stNetCarRing[3]);

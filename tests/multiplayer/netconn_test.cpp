@@ -340,10 +340,6 @@ TEST_F(NetConnTest, SendsStampTheTimeAndRefuseNobody)
     EXPECT_EQ(NetConn_SendToOne(7, &g_stNetSendMessage, 0, 0), k_iNetOk);
     EXPECT_EQ(g_lNetLastSend, 0);
     EXPECT_EQ(NetConn_SendToOne(255, &g_stNetSendMessage, 0, 0), k_iNetNotDone);
-    // The variants with NetLib's own reliability, which the protocol does not use.
-    EXPECT_EQ(NetConn_SendToAllReliable(&g_stNetSendMessage, 15, 5000, 500), k_iNetOk);
-    EXPECT_EQ(NetConn_SendToOneReliable(7, &g_stNetSendMessage, 15, 5000, 500), k_iNetOk);
-    EXPECT_EQ(NetConn_SendToOneReliable(255, &g_stNetSendMessage, 15, 5000, 500), k_iNetNotDone);
     // Too long for NetLib: refused before it.
     g_stNetSendMessage.uwLength = 510;
     EXPECT_EQ(NetConn_SendToAll(&g_stNetSendMessage, 0, 0), k_iNetBadArgument);

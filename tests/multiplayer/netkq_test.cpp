@@ -40,6 +40,32 @@
 
 namespace {
 
+// The server's wire forms of a car record and of the own record, as the
+// lobby server sends them (the game only reads them).
+void fn_vPackCar(const tdstKQCarData* c, uint8_t* p)
+{
+    std::memset(p, 0, k_iKQCarWireSize);
+    p[0] = c->cCarId;
+    fn_vPutS32(p, 1, c->lItems);
+    p[5] = c->cTires;
+    p[6] = c->cNitroRsv;
+    p[7] = c->cMecaLevel;
+    fn_vPutU16(p, 8, c->TireWear);
+    for (int i = 0; i < 12; ++i)
+        fn_vPutU16(p, size_t(10 + 2 * i), c->a_uwDamages[i]);
+    fn_vPutS32(p, 34, c->lNitroLevel);
+    std::memcpy(p + 38, c->skinName, strnlen(c->skinName, 32));
+}
+
+void fn_vPackRecord(const tdstKQServiceRecord* r, uint8_t* p)
+{
+    for (int i = 0; i < 12; ++i)
+        fn_vPutS32(p, size_t(4 * i), r->stStats.a_lValues[i]);
+    p[48] = r->ucFlags;
+    for (int i = 0; i < k_iKQCars; ++i)
+        fn_vPackCar(&r->a_stCars[i], p + 49 + k_iKQCarWireSize * i);
+}
+
 uint32_t s_ulClock = 0;
 
 struct tdstServerSend {
@@ -491,7 +517,7 @@ TEST_F(NetKQ, CarAndRecordWireForms)
 {
     const tdstKQCarData c = fn_stSampleCar();
     uint8_t a[k_iKQCarWireSize];
-    NetKQServer_PackCar(&c, a);
+    fn_vPackCar(&c, a);
     const std::vector<uint8_t> a_ucHead(a, a + 12);
     EXPECT_EQ(a_ucHead, (std::vector<uint8_t>{7, 0x15, 0, 0, 0, 3, 2, 1, 0x34, 0x12, 0x00, 0xC0}));
     EXPECT_EQ(a[32], 11);
@@ -514,7 +540,7 @@ TEST_F(NetKQ, CarAndRecordWireForms)
     r.ucFlags = 0x0A;
     r.a_stCars[4] = c;
     uint8_t b[k_iKQRecordWireSize];
-    NetKQServer_PackRecord(&r, b);
+    fn_vPackRecord(&r, b);
     EXPECT_EQ(fn_lGetS32(b, 0), 500);
     EXPECT_EQ(fn_lGetS32(b, 44), -1);
     EXPECT_EQ(b[48], 0x0A);
@@ -568,7 +594,7 @@ TEST_F(NetKQ, ServerMessagesIgnoreShortDataAndBadIndexes)
     uint8_t a[80] = {};
     const tdstKQCarData c = fn_stSampleCar();
     a[0] = 2;
-    NetKQServer_PackCar(&c, a + 1);
+    fn_vPackCar(&c, a + 1);
     NetKQServer_OnCarRecord(0xFFFE, a, 70);   // one byte short
     EXPECT_EQ(g_stKQOwnRecord.a_stCars[2].cCarId, 0);
     a[0] = 5;
@@ -1110,7 +1136,7 @@ TEST_F(NetKQLobby, TheOwnRecordSetsTheSessionCupAndInAChampionshipTheCars)
     stRecord.a_stCars[1].cCarId = 42;
     stRecord.a_stCars[3].cCarId = 43;
     uint8_t a_ucWire[k_iKQRecordWireSize];
-    NetKQServer_PackRecord(&stRecord, a_ucWire);
+    fn_vPackRecord(&stRecord, a_ucWire);
     struct {
         int32_t lHighestCup;
         uint8_t ucGameKind;
@@ -1124,7 +1150,15 @@ TEST_F(NetKQLobby, TheOwnRecordSetsTheSessionCupAndInAChampionshipTheCars)
         s().ucGameKind = c.ucGameKind;
         s().lSessionHighestCup = -1;
         s().lMoney = 0;
-        NetKQServer_ApplyOwnRecord(a_ucWire, sizeof a_ucWire);
+        FakeClient::a_stToServer.clear();
+        NetKQ_OnPlayerInfos(3, a_ucWire, sizeof a_ucWire);   // the service reports the own infos
+        // The own cars are asked for first: message 18, then 19 for each car record.
+        ASSERT_EQ(FakeClient::a_stToServer.size(), 6u);
+        EXPECT_EQ(FakeClient::a_stToServer[0].iId, 18);
+        for (int32_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(FakeClient::a_stToServer[size_t(i) + 1].iId, 19);
+            EXPECT_EQ(fn_lGetS32(FakeClient::a_stToServer[size_t(i) + 1].a_ucData.data(), 0), i);
+        }
         EXPECT_EQ(s().lSessionHighestCup, c.lSessionCup);
         EXPECT_EQ(s().lMoney, c.lMoney) << "the cars and money are applied in a championship only";
     }

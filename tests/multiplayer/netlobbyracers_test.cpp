@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byteio.h"
+#include "car.h"
 #include "carcatalogue.h"
 #include "cmdline.h"
 #include "championship.h"
@@ -302,15 +303,20 @@ TEST_F(LobbyRacers, OpponentRecordsSurviveTheRoundTripThroughTheRacerSlots)
     EXPECT_STREQ(g_a_stNetOpponent[1].szName, "Bruno");
 }
 
-TEST_F(LobbyRacers, AllPlayersFinishedOnlyOnTheMasterOffTheServiceWithEveryHumanFinished)
+// Only bit 3 of a human's left-race bits counts: it is set, with bits 0-2,
+// when that player's machine left; a car parked at its end sets bits 0-2.
+TEST_F(LobbyRacers, AllPlayersFinishedOnlyOnTheMasterOffTheServiceWithNoHumanLeft)
 {
     fn_vRaceOf(3);
-    for (int i = 0; i < 3; ++i)
-        fn_vSetProgress(i, 3, 0, 100, true);
-    EXPECT_TRUE(NetMenu_AllPlayersFinished());
-    fn_vSetProgress(2, 2, 1, 100, false);
-    EXPECT_FALSE(NetMenu_AllPlayersFinished());
-    fn_vSetProgress(2, 3, 0, 100, true);
+    struct Case {
+        uint32_t ulLeftFlags;
+        bool bAll;
+    } k_a[] = {{0, true}, {3, true}, {4, true}, {7, true}, {8, false}, {0x0F, false}};
+    for (const Case& c : k_a) {
+        g_a_stJoueurs[2].ulLeftFlags = c.ulLeftFlags;
+        EXPECT_EQ(NetMenu_AllPlayersFinished(), c.bAll) << c.ulLeftFlags;
+    }
+    g_a_stJoueurs[2].ulLeftFlags = 0;
     g_eNetGameMode = eNetGameMode::OnlineService;
     EXPECT_FALSE(NetMenu_AllPlayersFinished());
     g_eNetGameMode = eNetGameMode::Internet;

@@ -19,6 +19,7 @@
 #include "championship.h"
 #include "drivers.h"
 #include "options.h"
+#include "racequit.h"
 #include "startintro.h"
 
 namespace {
@@ -216,9 +217,22 @@ TEST_F(NetRaceControl, LeftRaceEndRaceRestartAndCheat)
     fn_vDeliver(30, NETMSG_ENDRACE, {});
     EXPECT_EQ(g_ucNetStartSync, 8);
     EXPECT_EQ(g_ucGameState, GAME_STATE_RACE);
+    g_stGameMode.bNetwork = 1;
+    FakeNet::a_stSent.clear();
     fn_vDeliver(10, NETMSG_ENDRACE, {});
-    EXPECT_EQ(g_ucNetStartSync, 8 | 32);
     EXPECT_EQ(g_ucGameState, GAME_STATE_RACE_LEAVE);   // the race is quit
+    // Staying in the session, the race end tells the others this player left the race.
+    EXPECT_EQ(fn_a_stSentWithId(NETMSG_LEFTRACE).size(), 1u);
+    // Out of the session, the race end leaves it (phase 14) and announces nothing.
+    g_ucGameState = GAME_STATE_RACE;
+    FakeNet::a_stSent.clear();
+    g_bNetSessionActive = false;
+    NetGame_SetPhase(1);
+    fn_vQuitRace();
+    EXPECT_EQ(g_ucGameState, GAME_STATE_RACE_LEAVE);
+    EXPECT_EQ(g_uwNetPhase, k_uwNetPhaseNone);
+    EXPECT_TRUE(fn_a_stSentWithId(NETMSG_LEFTRACE).empty());
+    g_stGameMode.bNetwork = 0;
     g_ucGameState = GAME_STATE_NONE;
     // The start request and reply, which nothing sends.
     FakeNet::a_stSent.clear();

@@ -189,6 +189,29 @@ TEST_F(NetSetup, StartMapsTheConnectionKindAndNeedsARole)
     }
 }
 
+// The session-dialog starts set their connection kind and go through the
+// set-up start: without a role it opens nothing, and neither does the start.
+TEST_F(NetSetup, SessionDialogStartsNeedTheSetUpStart)
+{
+    struct {
+        long (*pfnStart)(tdstNetGameSetup*);
+        eNetSetupKind eKind;
+    } a_stCases[] = {
+        {NetSetup_StartIpxDialog, eNetSetupKind::Ipx},
+        {NetSetup_StartTcpDialog, eNetSetupKind::Udp},
+        {NetSetup_StartKQDialog, eNetSetupKind::OnlineService},
+    };
+    for (const auto& c : a_stCases) {
+        NetSetup_ClearSetup();
+        tdstNetGameSetup* p = NetSetup_Create();
+        p->eKind = eNetSetupKind::None;
+        EXPECT_EQ(c.pfnStart(p), 0) << int(c.eKind);
+        EXPECT_EQ(p->eKind, c.eKind);
+        EXPECT_EQ(p->pfnStep, nullptr) << "no dialog step";
+        EXPECT_FALSE(g_bNetOpen);
+    }
+}
+
 TEST_F(NetSetup, NoDialogStepOnlyWatchesTheCancel)
 {
     tdstNetGameSetup* p = fn_p_stRead("SKIPMPLAYERWINDOW=yes\nPlayerType=master");

@@ -10,6 +10,7 @@
 // cable opens the named port.
 #include <sys/stat.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -172,9 +173,11 @@ void fn_vEnterRace()
     NetGame_SetPhase(3);
     // The other cars always on their owners' states (no simplified
     // simulation), so where each is shown can be checked against its owner.
-    tdstNetSimuParams stParams;
-    stParams.lTypeOfSimu = 1;
-    NetCar_SetSimuParams(&stParams);
+    // The race start reads it from the simplified simulation's settings file
+    // in the current folder; peers sharing the folder replace it whole.
+    const std::string szIni = "simuparam.ini." + std::to_string(getpid());
+    std::ofstream(szIni) << "[CARSIMU]\nTypeOfSimu=1\n";
+    std::rename(szIni.c_str(), "simuparam.ini");
     NetGame_ResetForRaceStart();
     g_p_fPath = std::fopen((g_szDir + "/path-" + std::to_string(g_iMyCar) + ".txt").c_str(), "w");
     fn_vSay("race cars=" + std::to_string(n) + " mine=" + std::to_string(g_iMyCar) +

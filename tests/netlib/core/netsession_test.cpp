@@ -504,6 +504,10 @@ TEST_F(SessionTest, MemberAnswersAJoinRequestWithItsMemberList)
     auto b = fn_a_stSentOfType(NETL1_TYPE_JOIN_BUSY);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].uwChannel, 11);
+    // Not yet confirmed: an accept without a time-out tests once and answers 16.
+    tdstNetAcceptRequest stEarly{0, 255, nullptr, 0};
+    EXPECT_EQ(NetLib_eAcceptPlayer(&stEarly), 16);
+    EXPECT_TRUE(fn_a_stSentOfType(NETL1_TYPE_JOIN_ACCEPTED).empty());
     // The confirmation with automatic acceptance seats the joiner at once.
     NetLib_vSetAutoAcceptPlayers(1);
     fn_eDeliver(fn_a_ucPeerMessage(NETL1_TYPE_JOIN_CONFIRM, 40, 40, 10, {0}));

@@ -1,5 +1,6 @@
 #include "netlog.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -22,19 +23,27 @@ protected:
     {
         m_oldDir = fs::current_path();
         fs::current_path(m_dir.path());
-        NetLib_vLogClearChannels();
+        fn_vCloseAll();
     }
     void TearDown() override
     {
         w32::fn_vUseRealClock();
-        NetLib_vLogClearChannels();
+        fn_vCloseAll();
         fs::current_path(m_oldDir);
     }
+    // No channel stays on or holds a file of another test's folder.
+    static void fn_vCloseAll()
+    {
+        for (int32_t lChannel = 0; lChannel < NETLIB_LOG_CHANNELS; ++lChannel) NetLib_vLogDisableChannel(lChannel);
+    }
     fs::path file(const std::string& szName) const { return m_dir / "Log" / szName; }
-    // The texts after "counter,ticks>", checking the counters run from 0.
-    std::vector<std::string> texts(const std::string& szName) const
+    // The texts after "counter,ticks>", checking the counters run on by one
+    // from the first line's (a channel's counter lives as long as the
+    // program: from 0 when no test before wrote to the channel).
+    std::vector<std::string> texts(const std::string& szName, long lFirst = -1) const
     {
         std::vector<std::string> a_szTexts;
+        if (lFirst < 0) lFirst = std::atol(fn_szReadWholeFile(file(szName)).c_str());
         const std::string szAll = fn_szReadWholeFile(file(szName));
         size_t ulStart = 0;
         while (ulStart < szAll.size()) {
@@ -42,7 +51,7 @@ protected:
             const std::string szLine = szAll.substr(ulStart, ulEnd - ulStart);
             const size_t ulComma = szLine.find(','), ulMark = szLine.find('>');
             EXPECT_NE(ulMark, std::string::npos) << szLine;
-            EXPECT_EQ(szLine.substr(0, ulComma), std::to_string(a_szTexts.size())) << szLine;
+            EXPECT_EQ(szLine.substr(0, ulComma), std::to_string(lFirst + long(a_szTexts.size()))) << szLine;
             a_szTexts.push_back(szLine.substr(ulMark + 1));
             if (ulEnd == std::string::npos)
                 break;
@@ -64,7 +73,7 @@ TEST_F(NetLog, DisabledChannelsWriteNothingAndLeaveTheCounterAtZero)
     NetLib_vLogOpenChannel(4);
     NetLib_vLogText(4, "first");
     NetLib_vLogCloseChannel(4);
-    EXPECT_EQ(texts("L0UDP.log"), std::vector<std::string>{"first"});   // counter 0
+    EXPECT_EQ(texts("L0UDP.log", 0), std::vector<std::string>{"first"});
 }
 
 TEST_F(NetLog, LinesCarryTheirNumberAndTheTickCount)
@@ -176,7 +185,7 @@ TEST_F(NetLog, ThreadsWriteWholeLinesWithExactCounters)
     stFirst.join();
     stSecond.join();
     NetLib_vLogDisableChannel(11);
-    const std::vector<std::string> a_szTexts = texts("L0SThread.log");   // counters checked 0..399
+    const std::vector<std::string> a_szTexts = texts("L0SThread.log");   // counters checked one by one
     ASSERT_EQ(a_szTexts.size(), 2u * k_lLines);
     int lSerial = 0, lGame = 0;
     for (const std::string& szText : a_szTexts) {
@@ -189,47 +198,6 @@ TEST_F(NetLog, ThreadsWriteWholeLinesWithExactCounters)
     }
     EXPECT_EQ(lSerial, k_lLines);
     EXPECT_EQ(lGame, k_lLines);
-}
-
-// Cleared between scenarios, the log is a fresh one: the same scenario writes
-// the same files, and nothing stays switched on or routed to it.
-TEST_F(NetLog, AClearedLogEqualsAFreshOne)
-{
-    auto scenario = [&](const fs::path& dir) {
-        fs::current_path(dir);
-        w32::fn_vUseManualClock(5000);
-        NetLib_vLogOpenChannel(6);   // kept open
-        NetLib_vLogText(6, "a");
-        NetLib_vLogPrintf(6, "%d", 2);
-        NetLib_vLogOpenChannel(16);
-        NetLib_vLogCloseChannel(16);   // enabled, file opened per line
-        NetLib_vLogTextLong(16, "b", 3);
-        TArray* p_stArray = TArray_NewDefault();
-        TArray_Add(p_stArray, 0x2a);
-        TArray_Dump(p_stArray, 17);   // routed here once a channel was opened
-        TArray_Delete(p_stArray);
-        NetLib_vLogClearChannels();
-        // Cleared: every channel off, dumps no longer land here.
-        NetLib_vLogText(6, "after");
-        NetLib_vLogText(16, "after");
-        p_stArray = TArray_NewDefault();
-        TArray_Dump(p_stArray, 18);
-        TArray_Delete(p_stArray);
-        EXPECT_FALSE(fs::exists(dir / "Log" / "User 3.log"));
-        std::string szDump = fn_szReadWholeFile(dir / "Log" / "User 2.log");
-        const size_t ulThis = szDump.find("this = ");   // the array's address differs
-        if (ulThis != std::string::npos)
-            szDump.erase(ulThis, szDump.find('\n', ulThis) - ulThis);
-        return std::vector<std::string>{fn_szReadWholeFile(dir / "Log" / "NetL1.log"),
-                                        fn_szReadWholeFile(dir / "Log" / "User 1.log"), szDump};
-    };
-    const std::vector<std::string> a_szFirst = scenario(m_dir.path());
-    EXPECT_EQ(a_szFirst[0], "0,5000>a\n1,5000>2\n");
-    EXPECT_EQ(a_szFirst[1], "0,5000>b : 3\n");
-    EXPECT_NE(a_szFirst[2].find(">[0] = 2a\n"), std::string::npos);
-    TempDir stSecond{"netlog2"};
-    EXPECT_EQ(scenario(stSecond.path()), a_szFirst);   // counters from 0 again
-    fs::current_path(m_dir.path());
 }
 
 TEST_F(NetLog, ChannelsOutsideTheTableAreIgnored)
