@@ -86,13 +86,6 @@ bool fn_bMenuGlyphPixel(char cCharacter, int32_t lColumn, int32_t lRow)
     return (p_stGlyph->a_ucRows[lRow] >> (k_lMenuGlyphColumns - 1 - lColumn)) & 1;
 }
 
-int32_t fn_lMenuTextWidth(const char* szText, int32_t lScale)
-{
-    int32_t lLength = 0;
-    for (const char* p = szText; p && *p; ++p) ++lLength;
-    return lLength * k_lMenuGlyphAdvance * lScale;
-}
-
 void fn_vDrawMenuText(uint16_t* a_uwPage, int32_t lX, int32_t lY, const char* szText, uint16_t uwColour,
                       int32_t lScale)
 {

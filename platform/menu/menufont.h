@@ -11,6 +11,5 @@ constexpr int32_t k_lMenuGlyphRows = 7;
 constexpr int32_t k_lMenuGlyphAdvance = 6;   // a blank column between glyphs
 
 bool fn_bMenuGlyphPixel(char cCharacter, int32_t lColumn, int32_t lRow);
-int32_t fn_lMenuTextWidth(const char* szText, int32_t lScale);
 void fn_vDrawMenuText(uint16_t* a_uwPage, int32_t lX, int32_t lY, const char* szText, uint16_t uwColour,
                       int32_t lScale);

@@ -1207,10 +1207,6 @@ void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, in
         }
 }
 
-int32_t fn_lMenuPageShown() { return s_stPages.lPage; }
-int32_t fn_lMenuPageHighlight() { return s_stPages.lHighlight; }
-int32_t fn_lMenuPageItemCount() { return fn_stPage(s_stPages.lPage).lNbItems; }
-
 eMenuKey fn_eMenuKeyOfInput(const int32_t* a_lMessage)
 {
     if (!a_lMessage) return MENU_KEY_NONE;

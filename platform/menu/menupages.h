@@ -76,9 +76,6 @@ bool fn_bMenuPageCaptureInput(tdstMenuSettings& stSettings, const int32_t* a_lMe
 // confirmed (100323), the four-speaker test's end (100325).
 void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest);
 void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY);
-int32_t fn_lMenuPageShown();
-int32_t fn_lMenuPageHighlight();
-int32_t fn_lMenuPageItemCount();
 
 // The key of a keyboard code (scan code, 0x80 for an extended key) or a
 // joystick message of the game's input messages.
