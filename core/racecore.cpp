@@ -128,6 +128,8 @@ void fn_vEnterRace()
     fn_vFeedHudTrackState();
     fn_vLayoutHudViews();
     fn_vInitRaceHud();
+    // The ambience chosen for this race starts again from its first state.
+    fn_vSelectAmbience(g_stAmbience.lCurrentIndex);
     fn_vEnableFogIfAllowed(1);
     fn_vBuildMiniMap(nullptr);
     fn_vCreateCarLightHalos();
