@@ -13,6 +13,9 @@
 #include "tempdir.h"
 #include "win32.h"
 
+#include "quiet_box.h"
+#include "wave_windows.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,20 +41,6 @@ TEST(SdlWaveDriver, NeedsSdl2)
 
 namespace fs = std::filesystem;
 
-std::string fn_szWindowsPath(const fs::path& path)
-{
-    std::string sz = path.string();
-    for (char& c : sz)
-        if (c == '/') c = '\\';
-    return sz;
-}
-
-std::vector<std::string> g_a_szBoxes;
-int32_t fn_lQuietBox(HWND, const char* szText, const char*, uint32_t)
-{
-    g_a_szBoxes.push_back(szText);
-    return 1;
-}
 
 // The shipped drivers and options in a folder of their own, on an SDL host
 // (SDL's dummy video) with the audio driver the test names.
