@@ -176,6 +176,6 @@ int main(int argc, char** argv)
     fn_vCloseDataLayer();
     fn_vCloseGameCore();
     pfnMenuShutdown();
-    fn_vCloseMenuDll();
+    fn_vInitMenuDll();
     return 0;
 }

@@ -138,6 +138,8 @@ void fn_vEnterRace()
 
 void fn_vDrawRaceOverlay()
 {
+    // The fly-over start's countdown, for the views the race shows.
+    fn_vUpdateCountdown(fn_bSplitScreen() ? 2 : 1);
     fn_vDisplayHud(g_a_stCameras[0].lFollowedCar, 0);
     fn_vDisplayDebugOverlay();
     if (g_lStartSequenceState) fn_vDrawStartIntro(g_lScreenWidth);

@@ -26,5 +26,12 @@ int main(int argc, char** argv)
             szCommandLine += ' ';
         szCommandLine += argv[i];
     }
-    return WinMain(reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), nullptr, szCommandLine.data(), SW_SHOWNORMAL);
+    // The window and module layers start as a process finds them and are left
+    // the same way, so nothing the game opened outlives it.
+    DM_InitModules();
+    DM_InitUser();
+    const int iExit = WinMain(reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), nullptr, szCommandLine.data(), SW_SHOWNORMAL);
+    DM_ShutdownUser();
+    DM_ShutdownModules();
+    return iExit;
 }

@@ -16,3 +16,12 @@ void fn_vFuzzWriteFile(const std::string& szPath, const uint8_t* p_ucData, size_
 // The same bytes scrambled under ulKey, as the data layer stores them, so
 // the fuzzer's bytes are what the reader sees.
 void fn_vFuzzWriteDataFile(const std::string& szPath, uint32_t ulKey, const uint8_t* p_ucData, size_t ulSize);
+// Once per process: the staged menu engine started and bound, the game's
+// memory manager up with the race block chosen, as the start-up leaves it.
+void fn_vFuzzPrepareGameMemory();
+// Empties the race block, so each input starts with all of it.
+void fn_vFuzzEmptyRaceBlock();
+// Whether the process entered a network namespace of its own at start (an
+// up loopback interface only, 127.0.0.1 its address): the network targets
+// then bind their fixed ports without meeting anyone else's.
+bool fn_bFuzzOwnNetwork();

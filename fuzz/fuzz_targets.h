@@ -22,10 +22,24 @@ int FuzzCompetitors(const uint8_t* p_ucData, size_t ulSize);
 int FuzzPilots(const uint8_t* p_ucData, size_t ulSize);
 int FuzzCameras(const uint8_t* p_ucData, size_t ulSize);
 int FuzzCameraModes(const uint8_t* p_ucData, size_t ulSize);
+int FuzzRegistry(const uint8_t* p_ucData, size_t ulSize);
+int FuzzSoundIni(const uint8_t* p_ucData, size_t ulSize);
+int FuzzSoundBank(const uint8_t* p_ucData, size_t ulSize);
+int FuzzNetLevel1(const uint8_t* p_ucData, size_t ulSize);
+int FuzzSerialLink(const uint8_t* p_ucData, size_t ulSize);
+int FuzzTrajectories(const uint8_t* p_ucData, size_t ulSize);
+int FuzzUpgrades(const uint8_t* p_ucData, size_t ulSize);
+int FuzzUdp(const uint8_t* p_ucData, size_t ulSize);
+int FuzzIpx(const uint8_t* p_ucData, size_t ulSize);
+int FuzzTcp(const uint8_t* p_ucData, size_t ulSize);
+int FuzzLobbyRequests(const uint8_t* p_ucData, size_t ulSize);
+int FuzzServiceClient(const uint8_t* p_ucData, size_t ulSize);
+int FuzzGameMessages(const uint8_t* p_ucData, size_t ulSize);
 
 struct tdstFuzzTarget {
     const char* szName;
     int (*pfnRun)(const uint8_t*, size_t);
+    bool bOwnNetwork; // binds fixed ports: runs only in a network of its own
 };
 // Every target by name, for the regression program.
 extern const tdstFuzzTarget g_a_stFuzzTargets[];

@@ -1,11 +1,13 @@
 // fuzz/regression_main.cpp — runs one target over every file of its seed
 // corpus: `fuzz_regression <target> <folder>`. A crash or a sanitizer report
-// fails the run; exit 0 when every input went through.
+// fails the run; exit 0 when every input went through, 77 (skipped) for a
+// network target without a network of its own.
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,13 @@ int main(int iArgs, char** a_szArgs)
     if (p_st == p_stEnd) {
         std::fprintf(stderr, "no target %s\n", a_szArgs[1]);
         return 2;
+    }
+    if (p_st->bOwnNetwork && !fn_bFuzzOwnNetwork()) {
+        // Shown as skipped in ctest's summary; under CI a network reader
+        // left untested fails the run.
+        const char* szCi = std::getenv("CI");
+        std::printf("%s: no private network namespace\n", p_st->szName);
+        return szCi && std::strcmp(szCi, "true") == 0 ? 1 : 77;
     }
     std::vector<fs::path> a_stFiles;
     for (const auto& e : fs::directory_iterator(fs::absolute(a_szArgs[2])))

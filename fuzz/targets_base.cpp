@@ -1,5 +1,5 @@
 // fuzz/targets_base.cpp — the data layer's readers: data files and their
-// archives, block files, dictionaries, INI files.
+// archives, block files, dictionaries, INI files, the registry.
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 
@@ -8,6 +8,7 @@
 #include "datafile.h"
 #include "dictionary.h"
 #include "win32_file.h"
+#include "win32_types.h"
 
 #include <string>
 #include <vector>
@@ -84,5 +85,41 @@ int FuzzIni(const uint8_t* p_ucData, size_t ulSize)
         GetPrivateProfileSectionA(szSection, a_cSection.data(), DWORD(a_cSection.size()), szIni.c_str());
     }
     GetPrivateProfileStringA(nullptr, nullptr, "", a_cSection.data(), DWORD(a_cSection.size()), szIni.c_str());
+    return 0;
+}
+
+int FuzzRegistry(const uint8_t* p_ucData, size_t ulSize)
+{
+    fn_vFuzzPrepare();
+    // The machine folder is the fuzz folder: its registry.txt holds the bytes.
+    fn_vFuzzWriteFile("registry.txt", p_ucData, ulSize);
+    // What the game and its tools read: the install key's values, the video
+    // player's class, the online client's folder.
+    HKEY hKey = nullptr;
+    char szValue[300];
+    DWORD ulType = 0, ulSize2 = 0;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenby\\Dashmoor", 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
+        for (const char* szName : {"Exec", "Count", "", "Directory"}) {
+            ulSize2 = sizeof szValue;
+            RegQueryValueExA(hKey, szName, nullptr, &ulType, reinterpret_cast<LPBYTE>(szValue), &ulSize2);
+            ulSize2 = 2;
+            RegQueryValueExA(hKey, szName, nullptr, &ulType, reinterpret_cast<LPBYTE>(szValue), &ulSize2);
+        }
+        RegCloseKey(hKey);
+    }
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".avi", 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
+        ulSize2 = sizeof szValue;
+        RegQueryValueExA(hKey, nullptr, nullptr, &ulType, reinterpret_cast<LPBYTE>(szValue), &ulSize2);
+        RegCloseKey(hKey);
+    }
+    // A change reads the whole file and writes it back (or refuses a damaged one).
+    DWORD ulDisposition = 0;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenby\\Dashmoor\\Fuzz", 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &hKey, &ulDisposition) == ERROR_SUCCESS) {
+        const DWORD ulCount = 42;
+        RegSetValueExA(hKey, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ulCount), sizeof ulCount);
+        RegCloseKey(hKey);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenby\\Dashmoor\\Fuzz");
+    }
     return 0;
 }

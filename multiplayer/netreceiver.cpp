@@ -94,7 +94,9 @@ void NetMsg_FreeReceiver()
 
 bool NetMsg_AppendReceived(int32_t lTime, uint16_t uwSender, const uint8_t* p_ucWire, uint32_t ulSize)
 {
-    if (!s_p_ucReceive || ulSize < k_uwNetHeaderSize || ulSize > k_uwNetWireMax)
+    // A sender id of "no player" marks the free car-state slots: taken as a
+    // sender it would write over whatever record such a slot points at.
+    if (!s_p_ucReceive || ulSize < k_uwNetHeaderSize || ulSize > k_uwNetWireMax || uwSender == g_uwNetNoPlayer)
         return false;
     if ((p_ucWire[4] & 0xFF) == NETMSG_CARSTATE) {
         for (auto& s : s_a_stSenders) {

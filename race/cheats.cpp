@@ -15,6 +15,7 @@
 #include "eventactions.h"
 #include "records.h"
 #include "racenet.h"
+#include "racestart.h"
 
 #include <atomic>
 
@@ -157,7 +158,12 @@ void fn_vCheckCheatCodes()
 
 void fn_vRepairAllCars()
 {
-    for (int32_t r = 0; r < Table_Joueurs.ucTotal && r < k_lMaxCars; ++r) fn_vResetCarDamage(&g_a_stJoueurs[r]);
+    for (int32_t r = 0; r < Table_Joueurs.ucTotal && r < k_lMaxCars; ++r) {
+        fn_vResetCarDamage(&g_a_stJoueurs[r]);
+        fn_vClearPlayerDamageState(&g_a_stJoueurs[r]);
+        // A wrecked car taken out of the race races again; a finished one stays finished.
+        fn_vReadmitRacer(r);
+    }
 }
 
 void fn_vToggleAllUpgrades()

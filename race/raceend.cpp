@@ -273,15 +273,20 @@ void fn_vEndRaceForAll()
     fn_vResetTransitionGroup(k_lCountdownGroup);
     g_stRaceEnd.lFinishCountdown = 0;
     for (int32_t r = 0; r < fn_lTotal(); ++r) {
-        if (r < k_lProgressRacers && g_a_stRaceProgress[r].lState == k_lStateRacing) {
+        const bool bRemote = (Table_Joueurs.a_stRacer[r].ucKind & RACER_REMOTE) != 0;
+        const bool bWasRacing = r < k_lProgressRacers && g_a_stRaceProgress[r].lState == k_lStateRacing;
+        if (bWasRacing) {
             g_a_stRaceProgress[r].lState = k_lStateFinished;
             --g_lRacersRacing;
-            if (bNetwork && !(Table_Joueurs.a_stRacer[r].ucKind & RACER_REMOTE)) {
+            if (bNetwork && !bRemote) {
                 fn_vResortRanking(r);
                 fn_vPlayerFinished(r, RESULT_TIME_OUT);
             }
         }
         fn_vGiveHumanCarToAI(r);
+        // A car still on the track stops where it is; another machine's car
+        // is that machine's to stop.
+        if (bWasRacing && !(bNetwork && bRemote) && r < k_lMaxCars) fn_vParkCarAtEnd(&g_a_stJoueurs[r]);
         if ((Table_Joueurs.a_stRacer[r].ucKind & k_ucRacerKindMask) == RACER_HUMAN &&
             !(g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_VALID))
             fn_vUpdateTrackResults(r, g_a_stTracks.p_stCurrentTrack);

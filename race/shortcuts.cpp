@@ -10,12 +10,18 @@
 #include "aidriver.h"
 #include "roadsigns.h"
 #include "anim3d.h"
+#include "racerecords.h"
 #include "racesound.h"
+#include "sndobj.h"
+#include "soundoptions.h"
+
+#include "fatal.h"
+#include "gamesound.h"
+#include "sound3d.h"
 
 #include <cstring>
 
 int8_t g_a_cReturnRoute[22] = {};
-tdstSoundBeaconState g_stSoundBeacons = {-1, -1, {}, 32, false, false, false};
 
 namespace {
 
@@ -114,34 +120,60 @@ tdstEventNode* fn_p_stEventSound(void* p_vParameters, tdstEventContext* p_stCont
     const tdstSoundBeaconParams* P = static_cast<const tdstSoundBeaconParams*>(p_vParameters);
     const int32_t lRacer = fn_lEventOwnerRacer(p_stContext);
     if (!P || P->lKind < 0 || P->lKind > 7) return fn_p_stNext(p_stNode);
-    tdstSoundBeaconState& S = g_stSoundBeacons;
-    const bool bSoundOn = !S.bSoundOff;
+    const bool bSoundOn = !fn_bEffectsMuted();
+    const bool bEnabled = g_lSndResult != -1;
+    const bool bReplayAll = fn_bReplayingFinishedRace();
+    const bool bVoices = g_lSndVoiceCount >= k_lMinLocalisedVoices;
     const int32_t lObject = int32_t(int16_t(P->lObject & 0xFFFF));
-    const bool bObjectCan = S.lVoices >= k_lMinLocalisedVoices && !S.bReplayAll && fn_bObjectVisible(lObject) && bSoundOn;
+    const int32_t lAnimated = SNDOBJ_ANIMATED | ((lObject & 0xFFF) << 16);
+    const int32_t lBeacon = SNDOBJ_BEACON | (P->lBeacon & 0x0FFFFFFF);
+    const bool bObjectCan = bVoices && !bReplayAll && fn_bObjectVisible(lObject) && bSoundOn;
     if (P->lKind == 4) {
-        if (P->lEvent != 0x90032 && P->lEvent != 0xC0004 && bObjectCan) ++S.a_lRequests[4];
+        if (P->lEvent != 0x90032 && P->lEvent != 0xC0004 && bObjectCan)
+            fn_lRequestSoundId(lAnimated | (P->lSlot & 0xFFFF), g_lSndTypeAmbience, P->lEvent);
         return fn_p_stNext(p_stNode);
     }
     if (lRacer < 0 || lRacer != g_a_stCameras[0].lFollowedCar) return fn_p_stNext(p_stNode);
     switch (P->lKind) {
     case 6:
-        if (bObjectCan) ++S.a_lRequests[6];
+        fn_p_vDebugTrace("Balise SON LINK TO ANIM traversee");
+        if (bObjectCan && bEnabled)
+            if (tdstSndBinEvent* p_stEvent = fn_p_stLocalisedSoundEvent(P->lEvent))
+                SND_fn_lRequestEventOnObject(lAnimated, g_lSndTypeAmbience, p_stEvent, 0, nullptr);
         break;
     case 0:
-        if (!S.bMusicOff && bSoundOn) ++S.a_lRequests[0];
-        S.lGlobalEvent = P->lEvent;   // kept for when the music comes back
+        if (!fn_bMusicOff() && bEnabled) {
+            fn_p_vDebugTrace("Balise SON GLOBAL traversee");
+            fn_lRequestSoundId(SNDOBJ_LISTENER, g_lSndTypeMusic, P->lEvent);
+        }
+        g_lSndGlobalEventId = P->lEvent;   // replayed when the music comes back
         break;
     case 1:
-        if (S.lVoices >= k_lMinLocalisedVoices && bSoundOn) ++S.a_lRequests[1];
+        fn_p_vDebugTrace("Balise SON LOCALISE traversee");
+        if (bVoices && bSoundOn && bEnabled)
+            if (tdstSndBinEvent* p_stEvent = fn_p_stLocalisedSoundEvent(P->lEvent))
+                SND_fn_lRequestEventOnObject(lBeacon, g_lSndTypeAmbience, p_stEvent, 0, nullptr);
         break;
     case 2:
-    case 3: ++S.a_lRequests[P->lKind]; break;
+        fn_p_vDebugTrace("Balise STOP SON GLOBAL traversee");
+        fn_lRequestSoundId(SNDOBJ_LISTENER, g_lSndTypeMusic, P->lEvent);
+        break;
+    case 3:
+        fn_p_vDebugTrace("Balise STOP SON LOCALISE traversee");
+        fn_lRequestSoundId(lBeacon, g_lSndTypeAmbience, P->lEvent);
+        break;
     case 5:
-        if (S.bMusicOff && bSoundOn && !S.bReplayAll) ++S.a_lRequests[5];
-        S.lAmbienceEvent = P->lEvent;
+        if (fn_bMusicOff() && bSoundOn && !bReplayAll && bEnabled) {
+            fn_p_vDebugTrace("Balise AMBIANCE traversee");
+            fn_lRequestSoundId(SNDOBJ_LISTENER, g_lSndTypeAmbience, P->lEvent);
+        }
+        g_lSndAmbienceEventId = P->lEvent;
         break;
     case 7:
-        if (fn_bObjectVisible(lObject) && bSoundOn) ++S.a_lRequests[7];
+        if (fn_bObjectVisible(lObject) && bSoundOn) {
+            fn_p_vDebugTrace("Balise STOP SON Link To Anim traversee");
+            fn_lRequestSoundId(lAnimated, g_lSndTypeAmbience, P->lEvent);
+        }
         break;
     default: break;
     }

@@ -29,16 +29,6 @@ struct tdstSoundBeaconParams {
     int32_t lObject;                    // low half: animated object index
     int32_t lSlot;                      // low half: object sound slot
 };
-// What the sound beacons asked for: the global and ambience events kept for
-// the sound options, and the requests made by kind.
-struct tdstSoundBeaconState {
-    int32_t lGlobalEvent;
-    int32_t lAmbienceEvent;
-    int32_t a_lRequests[8];
-    int32_t lVoices;                    // voices the sound side has
-    bool bMusicOff, bSoundOff, bReplayAll;
-};
-extern tdstSoundBeaconState g_stSoundBeacons;
 
 tdstEventNode* fn_p_stEventShortcut(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);
 tdstEventNode* fn_p_stEventRoadSign(void* p_vParameters, tdstEventContext* p_stContext, tdstEventNode* p_stNode);

@@ -24,7 +24,6 @@
 #include <string>
 
 int32_t g_lStartSequenceState = 0;
-int32_t fn_lStartSequenceState() { return g_lStartSequenceState; }
 tdstStartIntro g_stStartIntro = {};
 uint8_t g_ucStartIntroPhase = 0;
 tdstStartIntroHooks g_stStartIntroHooks = {};

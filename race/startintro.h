@@ -30,7 +30,6 @@ extern tdstStartIntro g_stStartIntro;
 extern uint8_t g_ucStartIntroPhase;
 // 1 while the start sequence holds the cars, else 0.
 extern int32_t g_lStartSequenceState;     // 1 load, 2 wait, 3 play, 4 finished
-int32_t fn_lStartSequenceState();
 
 // Where a frame's pixels go and the sounds go, for tests that count them;
 // unset, the overlay texture and the announcer (race/announcer.h).

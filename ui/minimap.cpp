@@ -2,13 +2,13 @@
 #include "minimap.h"
 #include "ui_internal.h"
 
+#include "datafile.h"
 #include "enginedll.h"
 #include "hudconst.h"
 #include "hudfonts.h"
 #include "renderchoice.h"
 #include "hudrace.h"
 #include "frametime.h"
-#include "win32_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -110,17 +110,17 @@ void fn_vBuildMiniMap(const char* szFile)
         for (int32_t i = 1; i < n; ++i)
             fn_vDrawMapLine(Map(p[2 * i - 2], st.lCentreX), Map(p[2 * i - 1], st.lCentreY), Map(p[2 * i], st.lCentreX),
                             Map(p[2 * i + 1], st.lCentreY), 255, a_ucImage.data());
-        if (FILE* p_stFile = w32_fopen(szFile, "wb")) {
-            for (int32_t y = 0; y < k_lMapImage; y += 2)
-                for (int32_t x = 0; x < k_lMapImage; x += 2) {
-                    const int32_t lSum = a_ucImage[size_t(y) * k_lMapImage + x] + a_ucImage[size_t(y) * k_lMapImage + x + 1] +
-                                         a_ucImage[size_t(y + 1) * k_lMapImage + x] +
-                                         a_ucImage[size_t(y + 1) * k_lMapImage + x + 1];
-                    const uint8_t a_uc[4] = {uint8_t(lSum / 4), uint8_t(lSum / 4), uint8_t(lSum / 4), uint8_t(lSum / 4)};
-                    std::fwrite(a_uc, 1, 4, p_stFile);
-                }
-            std::fclose(p_stFile);
-        }
+        // The picture is put in place whole, as every file the game writes.
+        std::vector<uint8_t> a_ucPicture;
+        a_ucPicture.reserve(size_t(k_lMapImage / 2) * size_t(k_lMapImage / 2) * 4);
+        for (int32_t y = 0; y < k_lMapImage; y += 2)
+            for (int32_t x = 0; x < k_lMapImage; x += 2) {
+                const int32_t lSum = a_ucImage[size_t(y) * k_lMapImage + x] + a_ucImage[size_t(y) * k_lMapImage + x + 1] +
+                                     a_ucImage[size_t(y + 1) * k_lMapImage + x] +
+                                     a_ucImage[size_t(y + 1) * k_lMapImage + x + 1];
+                a_ucPicture.insert(a_ucPicture.end(), 4, uint8_t(lSum / 4));
+            }
+        fn_bReplaceGameFile(szFile, a_ucPicture.data(), a_ucPicture.size());
     }
     st.lWidth = 98;
     st.lHeight = 100;

@@ -197,8 +197,3 @@ void fn_vInitLoading()
     for (uint16_t*& p_uw : g_stProgressScreen.p_stBitmaps) p_uw = nullptr;
     fn_vForgetProgress();
 }
-
-void fn_vCloseLoading()
-{
-    fn_vInitLoading();
-}

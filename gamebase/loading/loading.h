@@ -42,6 +42,5 @@ void fn_vShowLoadingProgress(int32_t n);
 void fn_vFreeProgressScreen();
 
 // The loading screens' life: init forgets the background and the progress
-// bitmaps and the progress, close leaves the same.
+// bitmaps and the progress; the game core's close runs it again.
 void fn_vInitLoading();
-void fn_vCloseLoading();

@@ -122,11 +122,6 @@ void fn_vInitMenuDll()
     fn_vClearMenuEngineRecord();
 }
 
-void fn_vCloseMenuDll()
-{
-    fn_vInitMenuDll();
-}
-
 #define DM_MENU_STUB_DEFINE(lSlot, name, lBytes, bBound, tdRet, params, args) \
     tdRet name params                                                         \
     {                                                                         \

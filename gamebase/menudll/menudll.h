@@ -41,10 +41,10 @@ void fn_vSetMenuDllLookup(tdfn_p_vMenuDllLookup pfnLookup);
 
 // The binding's life: init puts the entry table, the lookup and fatal
 // hooks, the game and network memory records and the engine start record
-// back to their start; close leaves the same, so the program binds afresh.
+// back to their start, so the program binds afresh; the game core runs it
+// at start and again at close.
 // The hooks are installed after init.
 void fn_vInitMenuDll();
-void fn_vCloseMenuDll();
 
 // The call stubs.
 #define DM_MENU_STUB_DECLARE(lSlot, name, lBytes, bBound, tdRet, params, args) tdRet name params;

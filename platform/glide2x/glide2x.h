@@ -293,7 +293,6 @@ GLIDE_API void grHints(GrHint_t lType, FxU32 ulMask);
 GLIDE_API void grGammaCorrectionValue(float fValue);
 
 // Primitives.
-GLIDE_API void grDrawPoint(const GrVertex* p_stA);
 GLIDE_API void grDrawLine(const GrVertex* p_stA, const GrVertex* p_stB);
 GLIDE_API void grAADrawLine(const GrVertex* p_stA, const GrVertex* p_stB);
 GLIDE_API void grDrawTriangle(const GrVertex* p_stA, const GrVertex* p_stB, const GrVertex* p_stC);

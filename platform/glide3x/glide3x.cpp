@@ -780,13 +780,6 @@ void grVertexLayout(FxU32 ulParam, FxI32 lOffset, FxU32 ulMode)
 
 #endif
 
-void grDrawPoint(const tdVertexArg* p_vA)
-{
-    fn_vLog("grDrawPoint()");
-    if (!fn_bDrawable() || p_vA == nullptr) return;
-    fn_vSrDrawPoint(fn_p_stRaster(), g_stSwDevice.stState, fn_stReadVertex(p_vA));
-}
-
 void grDrawLine(const tdVertexArg* p_vA, const tdVertexArg* p_vB)
 {
     fn_vLog("grDrawLine()");

@@ -303,7 +303,6 @@ GLIDE_API void grSplash(float x, float y, float w, float h, FxU32 ulFrame);
 // Vertices and primitives.
 GLIDE_API void grCoordinateSpace(GrCoordinateSpaceMode_t ulMode);
 GLIDE_API void grVertexLayout(FxU32 ulParam, FxI32 lOffset, FxU32 ulMode);
-GLIDE_API void grDrawPoint(const void* p_vA);
 GLIDE_API void grDrawLine(const void* p_vA, const void* p_vB);
 GLIDE_API void grDrawTriangle(const void* p_vA, const void* p_vB, const void* p_vC);
 GLIDE_API void grDrawVertexArrayContiguous(FxU32 ulMode, FxU32 ulCount, void* p_vVertices, FxU32 ulStride);

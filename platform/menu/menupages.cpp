@@ -467,6 +467,18 @@ void fn_vPostText(int32_t lCode, const char* szText)
 constexpr int32_t k_a_lDefaultKeys[k_lMenuControlActions] = {0xC8, 0xD0, 0xCB, 0xCD, 0x39, 0x1F, 0x1E, 0x2C, 0x23};
 constexpr int32_t k_lEscapeScanCode = 0x01;
 
+// A player who has typed no name (or an empty one) races and chats under
+// the default one: the race copies this name to the results and records.
+const char* fn_szDefaultName()
+{
+    return "PLAYER";
+}
+
+void fn_vNameThePlayer(tdstMenuSettings& st)
+{
+    if (st.szPlayerName[0] == '\0') std::snprintf(st.szPlayerName, sizeof st.szPlayerName, "%.31s", fn_szDefaultName());
+}
+
 tdstMenuControlBinding fn_stKeyBinding(int32_t lScanCode)
 {
     return {0, 0, 0, 0, 0, -1, lScanCode};
@@ -780,7 +792,10 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
 {
     switch (stItem.eKind) {
     case ITEM_NAME:
-        if (s_stPages.stHooks.pfnOpenEditBox) s_stPages.stHooks.pfnOpenEditBox(k_lMenuNameEditBox, st.szPlayerName);
+        // The default name is a stand-in: the box opens empty on it.
+        if (s_stPages.stHooks.pfnOpenEditBox)
+            s_stPages.stHooks.pfnOpenEditBox(k_lMenuNameEditBox,
+                                             std::strcmp(st.szPlayerName, fn_szDefaultName()) == 0 ? "" : st.szPlayerName);
         break;
     case ITEM_MODE:
         st.ucGameKind = uint8_t(stItem.lValue);
@@ -869,8 +884,9 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
 struct tdstValueName { const char* szKey; const char* szText; };
 // The weather indexes pick the track's ambience records of the default data
 // set: day, night, dusk, fog, rain, passing fog, wet.
-const tdstValueName k_a_stWeatherNames[] = {{"WTHR_0", "DAY"},  {"WTHR_1", "NIGHT"},       {"WTHR_2", "DUSK"},
-                                            {"WTHR_3", "FOG"},  {"WTHR_4", "RAIN"},        {"WTHR_5", "PASSING FOG"},
+// In the race's weather numbers, which also order each track's ambiences.
+const tdstValueName k_a_stWeatherNames[] = {{"WTHR_0", "DAYLIGHT"}, {"WTHR_1", "CLOUDY"}, {"WTHR_2", "NIGHT"},
+                                            {"WTHR_3", "DUSK"},     {"WTHR_4", "RAIN"},   {"WTHR_5", "PASSING FOG"},
                                             {"WTHR_6", "WET"}};
 const tdstValueName k_a_stDifficultyNames[] = {{"DIFF_0", "EASY"}, {"DIFF_1", "MEDIUM"}, {"DIFF_2", "HARD"}};
 const tdstValueName k_a_stRaceKindNames[] = {{"KIND_0", "SINGLE RACE"}, {"KIND_1", "CHAMPIONSHIP"}};
@@ -1024,6 +1040,7 @@ uint16_t fn_uwRgb(unsigned r, unsigned g, unsigned b)
 void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const tdstMenuPageHooks& stHooks)
 {
     s_stPages.stHooks = stHooks;
+    fn_vNameThePlayer(stSettings);
     s_stPages.lNbStacked = 0;
     s_stPages.lPage = k_lMenuPageMain;
     s_stPages.lHighlight = 0;
@@ -1074,6 +1091,7 @@ void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char*
     if (!bKept || !szText) return;
     if (lId == k_lMenuNameEditBox) {
         std::snprintf(stSettings.szPlayerName, sizeof stSettings.szPlayerName, "%s", szText);
+        fn_vNameThePlayer(stSettings);
     } else if (lId == k_lMenuSoundEditBox) {
         std::snprintf(s_stPages.szSoundName, sizeof s_stPages.szSoundName, "%s", szText);
         fn_vPostText(100317, s_stPages.szSoundName);

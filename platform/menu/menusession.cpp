@@ -5,6 +5,7 @@
 #include "menulib.h"
 #include "menuscript.h"
 #include "menupages.h"
+#include "menukeep.h"
 #include "erm.h"
 #include "mmg.h"
 #include "exports.h"
@@ -68,6 +69,7 @@ struct tdstMenuState {
     bool bEngineStarted;
     bool bSessionRunning;
     bool bProjectOpen;
+    bool bKeptRead;
     uint8_t ucEngineChannel;
     tdfn_szMenuDictionaryText pfnDictionaryText;
     void* p_vDictionary;
@@ -370,6 +372,8 @@ void Menu_fn_vProcessGameToMenuRequests()
     }
     fn_vRunScriptFrame();
     fn_vCheckTimeLimit();
+    if (fn_stState().bKeptRead)
+        fn_vKeepControls(fn_stState().stSettings);
 }
 
 // Engine and session.
@@ -407,6 +411,11 @@ int32_t InitGameMenu(char* szText, const char*, const char*, const char*, int32_
         szText[0] = '\0';
     if (!s_stScript.bLoaded)
         fn_vLoadScript();
+    // The choices kept from the last run come in once; later sessions hold them.
+    if (!stState.bKeptRead) {
+        fn_vReadKeptControls(stState.stSettings);
+        stState.bKeptRead = true;
+    }
     stState.stPage = tdstMenuPage{lStartPage, 0, 0};
     stState.bEditBoxActive = false;
     fn_vStartMenuPages(stState.stSettings, lStartPage, k_stPageHooks);
@@ -421,6 +430,8 @@ int32_t InitGameMenu(char* szText, const char*, const char*, const char*, int32_
 void Menu_fn_vExit()
 {
     tdstMenuState& stState = fn_stState();
+    if (stState.bKeptRead)
+        fn_vKeepControls(stState.stSettings);
     stState.bSessionRunning = false;
     stState.bEditBoxActive = false;
     stState.lNbAutoScroll = 0;

@@ -1789,18 +1789,6 @@ void fn_vSrCutClip(tdstSrState& s, int32_t lWidth, int32_t lHeight)
     s.lClipMaxY = std::clamp(s.lClipMaxY, s.lClipMinY, lHeight);
 }
 
-bool fn_bSrCutRegion(int32_t& x, int32_t& y, int32_t& lRegionWidth, int32_t& lRegionHeight, int32_t lWidth,
-                     int32_t lHeight)
-{
-    const int64_t x0 = std::clamp<int64_t>(x, 0, lWidth), y0 = std::clamp<int64_t>(y, 0, lHeight);
-    const int64_t x1 = std::clamp<int64_t>(int64_t(x) + std::max(lRegionWidth, 0), 0, lWidth);
-    const int64_t y1 = std::clamp<int64_t>(int64_t(y) + std::max(lRegionHeight, 0), 0, lHeight);
-    x = int32_t(x0), y = int32_t(y0);
-    lRegionWidth = int32_t(std::max<int64_t>(x1 - x0, 0));
-    lRegionHeight = int32_t(std::max<int64_t>(y1 - y0, 0));
-    return lRegionWidth > 0 && lRegionHeight > 0;
-}
-
 uint16_t fn_uwSrEncodeW(double w)
 {
     if (std::isnan(w)) return 0xFFFF;

@@ -320,9 +320,6 @@ uint32_t fn_ulSrLevelsBytes(int32_t lSmallLod, int32_t lLargeLod, int32_t lAspec
 
 // The clip window cut to a buffer of lWidth x lHeight.
 void fn_vSrCutClip(tdstSrState& stState, int32_t lWidth, int32_t lHeight);
-// A region cut to a buffer of lWidth x lHeight; false when nothing is left.
-bool fn_bSrCutRegion(int32_t& x, int32_t& y, int32_t& lRegionWidth, int32_t& lRegionHeight, int32_t lWidth,
-                     int32_t lHeight);
 
 // Depth and fog rules.
 uint16_t fn_uwSrEncodeW(double w);

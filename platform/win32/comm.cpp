@@ -166,20 +166,6 @@ BOOL WINAPI PurgeComm(HANDLE hFile, DWORD dwFlags)
     return TRUE;
 }
 
-BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat)
-{
-    auto p = fn_pComm(hFile);
-    if (!p) return FALSE;
-    if (lpErrors) *lpErrors = 0;
-    if (lpStat) {
-        int n = 0, o = 0;
-        ::ioctl(p->iFd, FIONREAD, &n);
-        ::ioctl(p->iFd, TIOCOUTQ, &o);
-        *lpStat = COMSTAT{0, DWORD(n < 0 ? 0 : n), DWORD(o < 0 ? 0 : o)};
-    }
-    return TRUE;
-}
-
 BOOL WINAPI GetCommProperties(HANDLE hFile, LPCOMMPROP lpCommProp)
 {
     auto p = fn_pComm(hFile);

@@ -1,4 +1,4 @@
-// Events, semaphores, mutexes, critical sections, named objects and
+// Events, semaphores, mutexes, named objects and
 // CloseHandle. A named mutex also shows across processes through a lock file
 // in the machine folder, so a second copy of the game sees the first.
 #include "kernel_internal.h"
@@ -397,54 +397,4 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex)
         w32::fn_vWakeWaiters();
     }
     return TRUE;
-}
-
-// ---- critical sections ----
-// Kept under the wait lock, so entering one is a safe point like any wait.
-
-void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
-{
-    auto lock = w32::fn_stLockWaits();
-    lpCriticalSection->ulOwnerThreadId = 0;
-    lpCriticalSection->lRecursionCount = 0;
-    lpCriticalSection->lInitialised = 1;
-}
-
-void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
-{
-    DWORD ulSelf = w32::fn_rCurrentThread().ulId;
-    auto lock = w32::fn_stLockWaits();
-    w32::fn_bBlockUntil(lock, UINT64_MAX, [&] {
-        return lpCriticalSection->ulOwnerThreadId == 0 || lpCriticalSection->ulOwnerThreadId == ulSelf;
-    });
-    lpCriticalSection->ulOwnerThreadId = ulSelf;
-    ++lpCriticalSection->lRecursionCount;
-}
-
-BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
-{
-    DWORD ulSelf = w32::fn_rCurrentThread().ulId;
-    auto lock = w32::fn_stLockWaits();
-    if (lpCriticalSection->ulOwnerThreadId != 0 && lpCriticalSection->ulOwnerThreadId != ulSelf) return FALSE;
-    lpCriticalSection->ulOwnerThreadId = ulSelf;
-    ++lpCriticalSection->lRecursionCount;
-    return TRUE;
-}
-
-void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
-{
-    DWORD ulSelf = w32::fn_rCurrentThread().ulId;
-    auto lock = w32::fn_stLockWaits();
-    // Leaving a section one does not hold is a caller's fault: ignored.
-    if (lpCriticalSection->ulOwnerThreadId != ulSelf) return;
-    if (--lpCriticalSection->lRecursionCount == 0) {
-        lpCriticalSection->ulOwnerThreadId = 0;
-        w32::fn_vWakeWaiters();
-    }
-}
-
-void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
-{
-    auto lock = w32::fn_stLockWaits();
-    lpCriticalSection->lInitialised = 0;
 }

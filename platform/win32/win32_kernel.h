@@ -1,7 +1,7 @@
 // platform/win32/win32_kernel.h — threads, kernel objects, waits and time.
 //
 // Suspend and terminate are cooperative: a thread stops only where it calls
-// into the layer (every wait, Sleep, EnterCriticalSection, the message calls)
+// into the layer (every wait, Sleep, the message calls)
 // or at DM_SafePoint(). Time comes from one clock that tests can swap for a
 // manual one (see the w32 clock calls at the end).
 #pragma once
@@ -49,13 +49,6 @@
 
 typedef DWORD(WINAPI* PTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
 typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
-
-// Our own layout: only these calls look inside.
-typedef struct _CRITICAL_SECTION {
-    DWORD ulOwnerThreadId;   // 0 when free
-    LONG lRecursionCount;
-    LONG lInitialised;       // set by InitializeCriticalSection
-} CRITICAL_SECTION, *LPCRITICAL_SECTION, *PCRITICAL_SECTION;
 
 // ---- handles --------------------------------------------------------------
 
@@ -118,14 +111,6 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 #define OpenSemaphore OpenSemaphoreA
 #define CreateMutex CreateMutexA
 #define OpenMutex OpenMutexA
-
-// ---- critical sections ----------------------------------------------------
-
-void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 
 // ---- waits ----------------------------------------------------------------
 // A thread handle is signalled once the thread has ended. A mutex whose owner

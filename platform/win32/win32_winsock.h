@@ -185,7 +185,6 @@ namespace w32 {
 // order), and the loopback peers a broadcast reaches. Read from the
 // environment on first use: DASHMOOR_NET_ADDRESS, DASHMOOR_NET_PEERS
 // (comma-separated dotted addresses). Tests may set them directly.
-uint32_t fn_ulWinsockLocalAddress();
 void fn_vSetWinsockLocalAddress(uint32_t ulNetOrder);
 void fn_vSetWinsockBroadcastPeers(const uint32_t* a_ulNetOrder, size_t ulCount);
 // IPX socket number n travels as UDP port k_uwIpxPortBase + n.

@@ -652,8 +652,6 @@ struct tdstRegisterWinsock {
 }  // namespace
 
 namespace w32 {
-uint32_t fn_ulWinsockLocalAddress() { return fn_ulLocal(); }
-
 void fn_vSetWinsockLocalAddress(uint32_t ulNetOrder)
 {
     std::lock_guard<std::mutex> l(g_mWinsock);

@@ -9,12 +9,6 @@
 tdstSpeedCurve g_a_stSpeedCurves[k_lCurveTables] = {};
 int32_t g_lCurveGripWeight = 0;
 
-void fn_vClearSpeedCurves()
-{
-    for (tdstSpeedCurve& st : g_a_stSpeedCurves) st = tdstSpeedCurve{};
-    g_lCurveGripWeight = 0;
-}
-
 int32_t fn_lCurveValue(const tdstSpeedCurve& stCurve, int32_t x)
 {
     const int32_t n = stCurve.lNbPoints > k_lCurvePoints ? k_lCurvePoints : stCurve.lNbPoints;

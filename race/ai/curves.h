@@ -18,8 +18,6 @@ constexpr int32_t k_lPairCurves = 0, k_lBrakeCurves = 2, k_lSpeedCurves = 8, k_l
 extern tdstSpeedCurve g_a_stSpeedCurves[k_lCurveTables];
 extern int32_t g_lCurveGripWeight;      // 16.16; the tyre forces read it too
 
-// Every table empty and the weight 0 again.
-void fn_vClearSpeedCurves();
 
 // One table at |x|: linear between the two values around it; past the
 // table's end its last segment carries the fraction; -1 raw below two points.

@@ -355,7 +355,7 @@ void FFB_fn_vCrashStep(tdstFFBEffectBlock* b, const tdstFFBCarInputs& stIn)
         if (fM <= 2000.0f) fM *= 3.0f;
         b->stJolt = {1, 6, int32_t(fn_ulMagnitude(fM))};
     }
-    FFB_fn_vCommitJolt(b);
+    FFB_fn_vCommitEffect(b);
 }
 
 void FFB_fn_vBumpStep(tdstFFBEffectBlock* b, int32_t lImpact, int32_t lWheel)
@@ -370,11 +370,11 @@ void FFB_fn_vBumpStep(tdstFFBEffectBlock* b, int32_t lImpact, int32_t lWheel)
     if (bFront && b->stJolt.lMagnitude) {
         b->stJolt.ulPending = 1;
         b->stJolt.lMagnitude = fn_lTrunc(fH);
-        FFB_fn_vCommitJolt(b);
+        FFB_fn_vCommitEffect(b);
     }
 }
 
-void FFB_fn_vCommitJolt(tdstFFBEffectBlock* b)
+void FFB_fn_vCommitEffect(tdstFFBEffectBlock* b)
 {
     if (!b->stJolt.ulPending) return;
     const float fM = float(std::clamp(b->stJolt.lMagnitude, 0, k_lMaxMagnitude)) * b->fImpactGain;
@@ -510,10 +510,6 @@ void FFB_fn_vSuspendCentring(tdstJoueur* p, int32_t lValue)
 void FFB_fn_vUpdateCentringEffect(tdstJoueur* p, int32_t lSteering)
 {
     if (tdstFFBEffectBlock* b = fn_p_stBlock(p)) FFB_fn_vCentringStep(b, lSteering);
-}
-void FFB_fn_vCommitEffect(tdstJoueur* p)
-{
-    if (tdstFFBEffectBlock* b = fn_p_stBlock(p)) FFB_fn_vCommitJolt(b);
 }
 
 namespace {

@@ -45,7 +45,6 @@ void FFB_fn_vSyncEffectToggles(tdstJoueur* p_stPlayer);
 void FFB_fn_vUpdateWheelBumpEffect(tdstJoueur* p_stPlayer, int32_t lImpact, int32_t lWheel);
 void FFB_fn_vSuspendCentring(tdstJoueur* p_stPlayer, int32_t lValue);
 void FFB_fn_vUpdateCentringEffect(tdstJoueur* p_stPlayer, int32_t lSteering);
-void FFB_fn_vCommitEffect(tdstJoueur* p_stPlayer);
 // Module levels set by the network set-up; nothing reads them.
 void fn_vResetLevelDefaults();
 
@@ -84,7 +83,7 @@ void FFB_fn_vCollisionStep(tdstFFBEffectBlock* p_stBlock, const tdstFFBCarInputs
 void FFB_fn_vCommitImpactStep(tdstFFBEffectBlock* p_stBlock);
 void FFB_fn_vCrashStep(tdstFFBEffectBlock* p_stBlock, const tdstFFBCarInputs& stIn);
 void FFB_fn_vBumpStep(tdstFFBEffectBlock* p_stBlock, int32_t lImpact, int32_t lWheel);
-void FFB_fn_vCommitJolt(tdstFFBEffectBlock* p_stBlock);
+void FFB_fn_vCommitEffect(tdstFFBEffectBlock* p_stBlock);
 void FFB_fn_vCentringStep(tdstFFBEffectBlock* p_stBlock, int32_t lSteering);
 void FFB_fn_vPostGearEffect(tdstFFBEffectBlock* p_stBlock, int32_t lKind);
 void FFB_fn_vPostSuspendedEffect(tdstFFBEffectBlock* p_stBlock, int32_t lValue);

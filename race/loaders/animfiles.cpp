@@ -202,9 +202,15 @@ bool fn_bReadAnimObject(int32_t lIndex)
     int32_t a_lTail[5];
     if (!fn_bReadWords(a_lTail, 5)) return fn_bRefuse("animpos: animated object cut short");
     const int32_t lCollision = a_lTail[0];
-    if (lCollision < 0 || lCollision > g_lNbCollidables)
-        return fn_bRefuse("animpos: collision object outside the collidable objects");
-    p_stAnim->p_vCollisionObject = lCollision ? &Objets_Collisionnables[lCollision - 1] : nullptr;
+    if (lCollision < 0) return fn_bRefuse("animpos: negative collision object");
+    // Without the decor (time attack reads none) or beyond it, the object
+    // has no collision object; the rest of the animations still play.
+    if (lCollision > g_lNbCollidables || !Objets_Collisionnables) {
+        if (lCollision) fn_p_vDebugTrace("animpos: collision object outside the collidable objects");
+        p_stAnim->p_vCollisionObject = nullptr;
+    } else {
+        p_stAnim->p_vCollisionObject = lCollision ? &Objets_Collisionnables[lCollision - 1] : nullptr;
+    }
     p_stAnim->ucLight = uint8_t(a_lTail[2]);
     p_stAnim->ucExtra = uint8_t(a_lTail[3]);
     const int32_t lPoints = a_lTail[4];

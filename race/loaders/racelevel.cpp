@@ -79,7 +79,10 @@ int32_t fn_lLoadTrackLevel(const char*)
     if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP) fn_vReadOneProject(k_lKindProjectChampionship);
     if (!fn_bReadProjectSet(bReverse ? k_lKindProjectsReversed : k_lKindProjects)) return 0;
 
-    if (g_stGameMode.eGameMode != GAMEMODE_TIMEATTACK) {
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK) {
+        // No decor: nothing may point into the previous race's collidables.
+        fn_vClearDecor();
+    } else {
         const int32_t lDecor = fn_bReadEnvBin(bReverse);
         if (lDecor == k_lDecorRefused) return 0;
         if (lDecor == k_lDecorMissing) {

@@ -352,8 +352,10 @@ bool fn_bReadTextureProjectSection(long lPageKind)
 
     int32_t lAnimated = 0;
     if (!fn_bReadFieldS32(lAnimated)) return false;
-    for (int32_t i = 0; i < lAnimated; ++i)
-        if (!fn_bReadAnimatedTextureRecord(nullptr, bSkip)) return false;
+    for (int32_t i = 0; i < lAnimated; ++i) {
+        fn_vReadAnimatedTexture(nullptr, bSkip);
+        if (!g_bComplete) return false;
+    }
     return true;
 }
 

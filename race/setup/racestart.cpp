@@ -2,6 +2,8 @@
 #include "racestart.h"
 
 #include "cameras.h"
+#include "careffects.h"
+#include "cheats.h"
 #include "cardisplay.h"
 #include "controls.h"
 #include "flyingparts.h"
@@ -249,6 +251,8 @@ void fn_vRestoreStartWheels()
 
 void fn_vSettleRaceStart()
 {
+    // No nitro flame or glow of the last race or try carries over.
+    fn_vClearNitroEffects();
     fn_vResetSkidMarks();
     fn_vSetParticipantKinds();
     if (g_bReplayActive) fn_vRestoreStartWheels();
@@ -315,7 +319,7 @@ void fn_vSettleRaceStart()
         fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lCarRideHeight[1] = g_a_lCarRideHeight[0];
-    g_lNbSimplifiedCars = 0;
+    fn_vResetSimulationChoice(lCount);
     // Every machine of a network race waits for the others at the grid.
     if (g_stGameMode.bNetwork && g_stRaceNetEvents.pfnGridWait) g_stRaceNetEvents.pfnGridWait();
     g_lRaceClock = 0;
@@ -349,6 +353,8 @@ int32_t fn_vStartRace()
     // The burst and the flying pieces' buffers are built anew for this race.
     fn_vClearShards();
     fn_vClearFlyingPartBuffers();
+    // Infinite nitro and no time-out last one race.
+    fn_vClearRaceCheats();
     fn_vFreeAllViewports();
     // No replay plays into a new race: every car loads its own parameters
     // (the race's records start its ghost again).

@@ -188,7 +188,7 @@ void fn_vRunPhysicsStep(bool bHold, int32_t, int32_t lSimplifiedRequest, int32_t
 
 void fn_vStepRaceSimulation(bool bHold)
 {
-    if (!(g_stGameMode.bNetwork && fn_lStartSequenceState() != 0)) fn_vUpdateSectorAnims(g_lFrameDelta);
+    if (!(g_stGameMode.bNetwork && fn_lGetStartSequenceState() != 0)) fn_vUpdateSectorAnims(g_lFrameDelta);
     const int32_t lCount = fn_lParticipantCount();
     const tdstFrameSplit stSplit = fn_stSplitFrame(g_lFrameDelta, g_lNbSimplifiedCars, lCount);
     for (int32_t s = 0; s < stSplit.lNbSteps; ++s)

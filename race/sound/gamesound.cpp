@@ -13,6 +13,7 @@
 #include "movable.h"
 #include "beacons.h"
 #include "menusettings.h"
+#include "options.h"
 #include "sndbank.h"
 #include "sndfile.h"
 #include "sndlib.h"
@@ -315,6 +316,7 @@ void fn_vInitGameSound()
     g_lSndTypeAmbience = SND_fn_lRegisterObjectType(&g_stSndGameTypeCallbacks, g_p_stSndEffectLine);
     g_lSndTypeSpeaker = SND_fn_lRegisterObjectType(&g_stSndGameTypeCallbacks, g_p_stSndSpeakerLine);
     fn_vChooseSoundDataDirectory();
+    fn_vOptionsNoOp();
     fn_vApplySoundOptions();
     fn_bReadMenuEvtBin();
 }

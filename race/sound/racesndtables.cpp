@@ -14,11 +14,3 @@ void fn_vClearTrackSoundEvents()
     g_a_lTrackSoundEventList = nullptr;
     g_lNbTrackSoundEventList = 0;
 }
-
-void fn_vClearTrackSoundTables()
-{
-    g_a_szTrackSoundNames = nullptr;
-    g_a_stTrackSoundPoints = nullptr;
-    g_lNbTrackSoundPoints = 0;
-    fn_vClearTrackSoundEvents();
-}

@@ -18,7 +18,5 @@ extern int32_t g_a_a_lTrackSoundEvents[k_lTrackSoundEventSlots][3];
 extern int32_t* g_a_lTrackSoundEventList;
 extern int32_t g_lNbTrackSoundEventList;
 
-// No localised sounds, no track sound events (memory belongs to the race block).
-void fn_vClearTrackSoundTables();
 // No track sound events; the localised sounds read with the level stay.
 void fn_vClearTrackSoundEvents();

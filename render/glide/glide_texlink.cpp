@@ -7,11 +7,6 @@
 
 tdstDetailScales g_stDetailScales;
 
-int32_t fn_lTextureSlotsInUse()
-{
-    return g_stFalconTextures.lSlotCount;
-}
-
 const tdstTextureDescriptor* fn_p_stSlotDescriptor(int32_t lSlot)
 {
     const tdstTextureSlot* p = fn_p_stUsedTextureSlot(lSlot);

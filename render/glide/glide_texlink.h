@@ -7,8 +7,6 @@
 #include "glide_board.h"
 #include "render_interface.h"
 
-// One more than the highest slot in use.
-int32_t fn_lTextureSlotsInUse();
 // The slot's descriptor; null for an id outside the slots in use.
 const tdstTextureDescriptor* fn_p_stSlotDescriptor(int32_t lSlot);
 // Its flags; 0 outside the slots in use.

@@ -42,17 +42,8 @@ void SND_fn_vClearPlayCore();
 void SND_fn_vRestoreDefaultRollOffAndDoppler();
 // Restarts this thread's random draws from the given state.
 void SND_fn_vSeedRandomSnd(uint32_t ulState);
-// Every entry empty and every group unbound, as the program starts.
-void SND_fn_vClearDriverTable();
 // Forgets which errors were shown and what the user answered about them,
 // and the boxes' owner window.
 void SND_fn_vClearErrorDisplayFlags();
 // No engine lock, thread services not started, both tracers empty.
 void SND_fn_vClearEngineLock();
-
-// The library as a new run finds it. The close keeps what the library's
-// rules keep for the rest of the run: the user's answers to the error
-// boxes, the box routine, the data and soft directories, the event remap
-// table, the driver entries bound outside a start-up and the thread
-// services' ready flag; this clears those too. Call it with the library closed.
-void SND_fn_vResetLibrary();

@@ -138,9 +138,3 @@ void SND_fn_vUnbindDriverEntries()
 SND_teDriverGroup SND_fn_eGetDriverEntryGroup(int iEntry) { return k_a_stEntryInfo[iEntry].eGroup; }
 bool SND_fn_bIsDriverEntryBound(int iEntry) { return k_a_stEntryInfo[iEntry].bBound; }
 FARPROC SND_fn_pfnGetDefaultStub(int iEntry) { return k_a_stEntryInfo[iEntry].pfnDefault; }
-
-void SND_fn_vClearDriverTable()
-{
-    for (SND_tdstDriverEntry& stEntry : g_a_stSndDriverEntries) stEntry.pfnEntry = nullptr;
-    for (bool& bDone : g_a_bBinderDone) bDone = false;
-}

@@ -102,18 +102,11 @@ HWND g_hSndOwnerWindow = nullptr;
 tdstSndErrorFlags g_a_stErrorFlags[E_uwSndErrNumber];
 tdstSndBusy g_a_stBusy[C_iMaxBusy];
 int g_iBusyCount = 0;
-int32_t fn_lWindowBox(HWND hOwner, const char* szText, const char* szCaption, uint32_t ulStyle)
+int32_t fn_lBox(const char* szText, const char* szCaption, uint32_t ulStyle)
 {
     // The window layer answers with the default button when nobody is there,
     // which gives the headless answers: OK, Yes, and Cancel for Retry/Cancel.
-    return MessageBoxA(hOwner, szText, szCaption, ulStyle);
-}
-
-SND_tdpfnMessageBox g_pfnMessageBox = fn_lWindowBox;
-
-int32_t fn_lBox(const char* szText, const char* szCaption, uint32_t ulStyle)
-{
-    return g_pfnMessageBox(g_hSndOwnerWindow, szText, szCaption, ulStyle | C_ulSndMbTopMost);
+    return MessageBoxA(g_hSndOwnerWindow, szText, szCaption, ulStyle | C_ulSndMbTopMost);
 }
 
 // Called inside the error-display section.
@@ -156,21 +149,6 @@ void fn_vShowError(uint16_t uwCode, const char* szDetail)
 }
 
 } // namespace
-
-int32_t SND_fn_lHeadlessMessageBox(HWND, const char* szText, const char* szCaption, uint32_t ulStyle)
-{
-    std::fprintf(stderr, "[%s] %s\n", szCaption ? szCaption : "", szText ? szText : "");
-    switch (ulStyle & 0xF) {
-    case C_ulSndMbYesNoCancel: return C_lSndIdYes;
-    case C_ulSndMbRetryCancel: return C_lSndIdCancel;
-    default: return C_lSndIdOk;
-    }
-}
-
-void SND_fn_vSetMessageBox(SND_tdpfnMessageBox pfnBox)
-{
-    g_pfnMessageBox = pfnBox ? pfnBox : fn_lWindowBox;
-}
 
 void SND_fn_vFormatErrorText(uint16_t uwCode, const char* szDetail, char* szText, uint32_t ulSize)
 {

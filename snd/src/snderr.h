@@ -49,8 +49,8 @@ extern const char* g_a_szSndInformationModule[3];
 extern const char* g_szSndModuleName;
 extern tdstSndError g_a_stSndTabErr[66];
 
-// The display flags outlive a close: an error the user declined stays
-// hidden for the rest of the run.
+// The display flags last until the library's close: an error the user
+// declined stays hidden for the rest of the run.
 void SND_fn_vInitErrorSnd(tdstSndInitParams* p_stParams);
 void SND_fn_vDesInitErrorSnd();
 void SND_fn_vDisplayError(uint16_t uwCode, const char* szDetail);
@@ -74,12 +74,6 @@ constexpr int32_t C_lSndIdRetry = 4;
 constexpr int32_t C_lSndIdYes = 6;
 constexpr int32_t C_lSndIdNo = 7;
 
-// Every box of the library goes through this one call, by default the window
-// layer's message box. Headless it is logged
-// and answers OK, Yes for the "display next time" question and Cancel for the
-// busy-driver boxes (go on without sound); tests put their own answers here.
-typedef int32_t (*SND_tdpfnMessageBox)(HWND hOwner, const char* szText, const char* szCaption,
-                                       uint32_t ulStyle);
-void SND_fn_vSetMessageBox(SND_tdpfnMessageBox pfnBox); // null: the message box again
-int32_t SND_fn_lHeadlessMessageBox(HWND hOwner, const char* szText, const char* szCaption,
-                                   uint32_t ulStyle);
+// Every box of the library is the window layer's message box. Headless it is
+// logged and answers OK, Yes for the "display next time" question and Cancel
+// for the busy-driver boxes (go on without sound).

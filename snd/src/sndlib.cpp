@@ -48,6 +48,22 @@ void fn_vClearRun()
     SND_fn_vRestoreDefaultRollOffAndDoppler();
 }
 
+// What else a run leaves behind, so that a start after the close is a first
+// start: the lock and its tracers, the answers given to the error boxes, the
+// event remap table, the random draws. The directories stay: the game gives
+// them before the start.
+void fn_vForgetRun()
+{
+    SND_fn_vFreeDriverLibraries(); // also those a driver choice loaded without a start-up
+    SND_fn_vClearEngineLock();
+    SND_fn_vClearErrorDisplayFlags();
+    SND_fn_vSetEventRemapTable(nullptr);
+    SND_fn_vSetEventRemapCount(0);
+    SND_fn_vFailAllocationsAfter(C_lSndNeverFailAllocations);
+    SND_fn_vClearMemoryTracking();
+    SND_fn_vSeedRandomSnd(1);
+}
+
 } // namespace
 
 int32_t SND_fn_iInitSoundLibrary(tdstSndInitParams* p_stParams)
@@ -71,7 +87,10 @@ int32_t SND_fn_iInitSoundLibrary(tdstSndInitParams* p_stParams)
 void SND_fn_vDesInitSoundLibrary()
 {
     SND_fn_vKillSupervisater();
-    if (!g_bReady) return;
+    if (!g_bReady) {
+        fn_vForgetRun();
+        return;
+    }
     g_bReady = false;
     SND_fn_vDestroyAllMicrophones();
     {
@@ -85,6 +104,7 @@ void SND_fn_vDesInitSoundLibrary()
     SND_fn_vDesInitErrorSnd();
     SND_fn_vFreeDriverLibraries();
     fn_vClearRun();
+    fn_vForgetRun();
 }
 
 SndBool SND_fn_bIsSoundLibraryReady() { return g_bReady; }
@@ -170,20 +190,3 @@ void SND_fn_vDestroyEvent(tdstSndBinEvent* p_stEvent)
     }
 }
 
-void SND_fn_vResetLibrary()
-{
-    if (g_bReady) SND_fn_vDesInitSoundLibrary();
-    SND_fn_vFreeDriverLibraries(); // also those a driver choice loaded without a start-up
-    fn_vClearRun();
-    SND_fn_vClearDriverTable();
-    SND_fn_vClearEngineLock();
-    SND_fn_vClearErrorDisplayFlags();
-    SND_fn_vSetMessageBox(nullptr);
-    SND_fn_vPurgeDataDirectory();
-    SND_fn_vSetSoftDirectory("");
-    SND_fn_vSetEventRemapTable(nullptr);
-    SND_fn_vSetEventRemapCount(0);
-    SND_fn_vFailAllocationsAfter(C_lSndNeverFailAllocations);
-    SND_fn_vClearMemoryTracking();
-    SND_fn_vSeedRandomSnd(1);
-}

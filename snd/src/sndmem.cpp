@@ -110,7 +110,6 @@ void SND_fn_vClearMemoryTracking()
 }
 
 void SND_fn_vInitMallocSnd() {}
-void SND_PrintUsedStaticMemory() {}
 void SND_fn_vResizeMemoryBlockSnd(int32_t, uint32_t) {}
 
 void* SND_fn_pvMallocSnd(uint32_t ulSize)

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-void SND_fn_vInitMallocSnd();     // also exported as SND_fn_vDesInitMallocSnd and
-void SND_PrintUsedStaticMemory(); // SND_PrintUsedStaticMemory_: nothing to do
+// Nothing to do; also exported as SND_fn_vDesInitMallocSnd and SND_PrintUsedStaticMemory_.
+void SND_fn_vInitMallocSnd();
 void* SND_fn_pvMallocSnd(uint32_t ulSize);
 void* SND_fn_pvMallocSndEx(int32_t lModule, uint32_t ulSize);
 // Null for a null block; on failure null and the old block stays.

@@ -1,7 +1,11 @@
 // tests/core/release_cars_test.cpp — the cars in the race as the game shows
 // it: a single race entered from the menus on the staged data set, captured
-// (Ctrl+F11) only in a few short windows of frames. Every default car has a
-// red body; below the horizon little else of the race scene is red.
+// (Ctrl+F11) only in a few short windows of frames. Every skin of the run's
+// tree paints its car red; below the horizon little else of the race scene
+// is red.
+#include "car_writer.h"
+#include "dataconst.h"
+#include "datafile_writer.h"
 #include "fixture_tree.h"
 #include "stepped_race.h"
 #include "tga_reader.h"
@@ -57,6 +61,25 @@ struct tdstCarsRun {
     std::map<int32_t, tdstTgaPicture> mShots;   // by race frame (0: the first race frame)
 };
 
+// The skins of the default cars, each as staged but for its body, red:
+// the opponents' cars are found by their colour whichever skins they drew.
+void fn_vPaintEverySkinRed(const FixtureTree& stTree)
+{
+    for (const tdstDefaultCar& stCar : fn_a_stDefaultCars())
+        for (int32_t s = 0; s < 2; ++s) {
+            tdstTextureProjectSpec stProject = fn_stDefaultSkinProject(stCar, s);
+            std::vector<uint8_t>& a_uc = stProject.a_stPages[0].a_ucPixels;
+            for (int32_t y = 0; y < k_lSkinBodySize; ++y)
+                for (int32_t x = k_lSkinBodyX; x < k_lSkinBodyX + k_lSkinBodySize; ++x) {
+                    const size_t ul = size_t(y * 256 + x) * 3;
+                    a_uc[ul] = 0xC0, a_uc[ul + 1] = 0x20, a_uc[ul + 2] = 0x20;
+                }
+            const std::string& szSkin = stCar.a_szSkins[size_t(s)];
+            ASSERT_TRUE(fn_bWriteDataFileFixture(stTree.root() / "Databin" / "Cars" / stCar.szFolder, szSkin + ".skn",
+                                                 k_ulSkinKey, fn_a_ucDefaultSkinFile(stCar, s, stProject)));
+        }
+}
+
 // A race with the given opponents on a renderer (0 TesselFalcon, 2
 // TesselPrism); szKeys is DASHMOOR_KEYS_AT_FRAME counted from the race's
 // first frame; a_lShots the race frames captured (Ctrl+F11 down the frame
@@ -67,6 +90,7 @@ tdstCarsRun fn_stRunCars(int32_t lRenderer, int32_t lOpponents, const std::strin
                          const std::vector<int32_t>& a_lShots, int32_t lUnfocusedMs, int32_t lEndFrame)
 {
     FixtureTree stTree;
+    fn_vPaintEverySkinRed(stTree);
     stTree.write("DMR.ini",
                  "[GRAPHICS]\r\nRenderer=" + std::to_string(lRenderer) + "\r\nResolution=0\r\nVisualLevel=Low\r\n");
     std::string szSchedule;

@@ -700,18 +700,25 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesReachTheChampionshipShop)
     EXPECT_GT(lMoney, 100) << "the starting money shown";
 }
 
-// The track page's view shows the staged track's map (a green quad) in the
-// view's rectangle.
+// The track page's view shows the staged track's map (the road's light grey
+// ribbon, its start stretch red) in the view's rectangle below the best
+// times, none of it over them.
 TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheTrackMapInItsView)
 {
     const PresentedFrame stFrame =
         fn_stMenuPageByKeys(std::string("key down\nkey enter\nkey enter\nwait 8\n") + k_szBackToQuit);
     ASSERT_TRUE(stFrame.ok());
-    // The map may reach the page's right and bottom edges.
-    const auto [iInside, iOutside] =
-        fn_stInAndOutOfView(stFrame, 320, 220, 639, 479, [](uint32_t ul) { return (ul >> 8 & 0xFF) > 150 && (ul >> 16 & 0xFF) < 100; });
-    EXPECT_GT(iInside, 500) << "the map";
-    EXPECT_EQ(iOutside, 0);
+    // The map may reach the page's right and bottom edges; the page's own
+    // light grey text lies outside (above) the view.
+    const int iRoad = fn_stInAndOutOfView(stFrame, 320, 240, 639, 479, [](uint32_t ul) {
+        const int32_t r = int32_t(ul >> 16 & 0xFF), g = int32_t(ul >> 8 & 0xFF), b = int32_t(ul & 0xFF);
+        return r > 150 && std::abs(r - g) < 20 && std::abs(g - b) < 20;
+    }).first;
+    const auto [iStart, iStartOutside] = fn_stInAndOutOfView(
+        stFrame, 320, 240, 639, 479, [](uint32_t ul) { return (ul >> 16 & 0xFF) > 150 && (ul >> 8 & 0xFF) < 80 && (ul & 0xFF) < 80; });
+    EXPECT_GT(iRoad, 200) << "the road";
+    EXPECT_GT(iStart, 60) << "the start stretch";
+    EXPECT_EQ(iStartOutside, 0);
 }
 
 // The start overlay in the race frames' captures (Ctrl+F11 over chosen frames): a square

@@ -37,6 +37,9 @@ TEST_F(NetReceiver, KeepsTheNewestCarStateOfEachSenderAndEveryOtherMessage)
     EXPECT_TRUE(fn_bAdd(30, fn_a_ucWire(3, "chat-2")));
     EXPECT_TRUE(fn_bAdd(20, fn_a_ucWire(NETMSG_CARSTATE, "car-newest")));  // longer: moved to the end
     EXPECT_FALSE(fn_bAdd(20, {1, 2}));
+    // "No player" marks the free car-state slots: as a sender it is refused
+    // and the records stay as they are.
+    EXPECT_FALSE(fn_bAdd(g_uwNetNoPlayer, fn_a_ucWire(NETMSG_CARSTATE, "no-player")));
     FakeNet::ulNow += 50;
     NetMsg_TakeReceived();
     // Car states go to the remote cars, the rest to dispatch, in order.

@@ -16,6 +16,7 @@
 #include "raceinit.h"
 #include "racecore.h"
 #include "racenet.h"
+#include "laps.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,28 @@ TEST_F(CheatsTest, ToggleAllUpgradesFlipsEveryRacersParts)
     EXPECT_EQ(g_a_stCarDamage[1].a_stPart[0].wVariant, 3);
     Table_Joueurs = tdstRacerTable{};
     g_a_stCarDamage[0] = g_a_stCarDamage[1] = tdstCarDamage{};
+}
+
+// The repair code: every racer's damage states go, and a racer taken out of
+// the race (a wreck) races again, while a finished one stays finished.
+TEST_F(CheatsTest, RepairCodeReadmitsRacersOutOfTheRaceOnly)
+{
+    Table_Joueurs = tdstRacerTable{};
+    Table_Joueurs.ucTotal = 3;
+    const int32_t a_lState[3] = {k_lStateOut, k_lStateFinished, k_lStateRacing};
+    for (int r = 0; r < 3; ++r) {
+        g_a_stRaceProgress[r] = tdstRaceProgress{};
+        g_a_stRaceProgress[r].lState = a_lState[r];
+        g_a_stJoueurs[r].a_a_ucDamageState[0][0] = 7;
+    }
+    g_lRacersRacing = 1;
+    Type(15);
+    EXPECT_EQ(g_a_stRaceProgress[0].lState, k_lStateRacing);
+    EXPECT_EQ(g_a_stRaceProgress[1].lState, k_lStateFinished);
+    EXPECT_EQ(g_a_stRaceProgress[2].lState, k_lStateRacing);
+    EXPECT_EQ(g_lRacersRacing, 2);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(g_a_stJoueurs[r].a_a_ucDamageState[0][0], 0) << r;
+    for (int r = 0; r < 3; ++r) g_a_stRaceProgress[r] = tdstRaceProgress{};
+    g_lRacersRacing = 0;
+    Table_Joueurs = tdstRacerTable{};
 }

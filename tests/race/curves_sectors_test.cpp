@@ -15,8 +15,14 @@ namespace {
 
 class SpeedCurves : public ::testing::Test {
 protected:
-    void SetUp() override { fn_vClearSpeedCurves(); }
-    void TearDown() override { fn_vClearSpeedCurves(); }
+    // Every table empty and the weight 0, as the game starts them.
+    static void ClearCurves()
+    {
+        for (tdstSpeedCurve& st : g_a_stSpeedCurves) st = tdstSpeedCurve{};
+        g_lCurveGripWeight = 0;
+    }
+    void SetUp() override { ClearCurves(); }
+    void TearDown() override { ClearCurves(); }
     static tdstSpeedCurve Table(int32_t n) { return {n, {10 * k_lFix, 20 * k_lFix, 40 * k_lFix, 80 * k_lFix, 160 * k_lFix}}; }
 };
 

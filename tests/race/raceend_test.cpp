@@ -9,6 +9,7 @@
 #include "raceend.h"
 #include "timing.h"
 #include "raceoverlay.h"
+#include "car.h"
 
 namespace {
 
@@ -231,4 +232,57 @@ TEST_F(RaceEndTest, LapWordsBestLapAndTheLastLapFinishes)
     stLaps.a_lPass[9][0] = 999;
     fn_vOnLapCompleted(1);
     for (int32_t L = 0; L < 8; ++L) EXPECT_NE(a_lLapWords[L], 999);
+}
+
+// When the race ends for everyone, each car still racing stops where it is
+// (out of collisions and the on-road order), one that had finished keeps
+// what it had, and in a network race another machine's car is left to it.
+TEST_F(RaceEndTest, CarsStillRacingStopWhenTheRaceEndsForAll)
+{
+    struct Case {
+        const char* szWhat;
+        bool bNetwork;
+        uint8_t ucKind2;
+        bool bParked2;
+    };
+    const Case a_stCases[] = {
+        {"single race, an opponent still racing", false, RACER_AI, true},
+        {"network race, this machine's opponent", true, RACER_AI, true},
+        {"network race, another machine's racer", true, uint8_t(RACER_HUMAN | RACER_REMOTE), false},
+    };
+    for (const Case& c : a_stCases) {
+        SCOPED_TRACE(c.szWhat);
+        fn_vResetRaceEndState();
+        g_stGameMode.bNetwork = c.bNetwork;
+        Table_Joueurs.a_stRacer[2].ucKind = c.ucKind2;
+        const int32_t a_lState[3] = {k_lStateFinished, k_lStateRacing, k_lStateRacing};
+        for (int r = 0; r < 3; ++r) {
+            g_a_stRaceProgress[r].lState = a_lState[r];
+            g_a_stJoueurs[r].ulDriveFlags = k_ulDriveAutopilot;
+            g_a_stJoueurs[r].ulLeftFlags = 0;
+        }
+        g_lRacersRacing = 2;
+        fn_vEndRaceForAll();
+        EXPECT_EQ(g_a_stJoueurs[0].ulDriveFlags, k_ulDriveAutopilot) << "finished before: left alone";
+        EXPECT_EQ(g_a_stJoueurs[1].ulDriveFlags, k_ulDriveFinished);
+        EXPECT_EQ(g_a_stJoueurs[1].ulLeftFlags & 3u, 3u);
+        EXPECT_EQ(g_a_stJoueurs[2].ulDriveFlags, c.bParked2 ? k_ulDriveFinished : k_ulDriveAutopilot);
+        EXPECT_EQ(g_lRacersRacing, 0);
+    }
+    for (int r = 0; r < 3; ++r) g_a_stJoueurs[r] = tdstJoueur{};
+    fn_vResetRaceEndState();
+}
+
+// The single race's countdown running out is what ends it for the others.
+TEST_F(RaceEndTest, CountdownRunningOutStopsTheCarsStillRacing)
+{
+    Finish(0, 100 << 16);
+    for (int r = 0; r < 3; ++r) g_a_stRaceProgress[r].lState = r == 0 ? k_lStateFinished : k_lStateRacing;
+    g_a_stJoueurs[2].ulDriveFlags = 0;
+    g_lRacersRacing = 2;
+    g_lFrameDelta = 61 << 16;
+    fn_vUpdateFinishCountdown();
+    EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
+    EXPECT_EQ(g_a_stJoueurs[2].ulDriveFlags, k_ulDriveFinished);
+    for (int r = 0; r < 3; ++r) g_a_stJoueurs[r] = tdstJoueur{};
 }

@@ -2,6 +2,8 @@
 // tick, the damage state and tyres at the start.
 #include "one_sector_race.h"
 #include "racestart.h"
+#include "simchoice.h"
+#include "careffects.h"
 
 #include "car.h"
 #include "carcatalogue.h"
@@ -79,7 +81,15 @@ TEST_F(RaceStartTest, TheStartSettlesTwiceWhileSpeedCurvesAreEmptyAndPlacesEvery
         stCars.Racer(i, i == 0 ? k_ucRacerHuman : k_ucRacerOpponent);
     }
     StagedCars::Bind();
+    g_lNbSimplifiedCars = 2;   // the last race's choice
+    g_lNbFullSimulationCars = 1;
+    g_a_stNitroEffects[1].lFlame = 40;   // and a flame of its nitro
+    g_a_stNitroEffects[1].lGlow = 90;
     fn_vSettleRaceStart();
+    EXPECT_EQ(g_a_stNitroEffects[1].lFlame, 0);
+    EXPECT_EQ(g_a_stNitroEffects[1].lGlow, 0);
+    EXPECT_EQ(g_lNbSimplifiedCars, 0) << "every car starts on the full simulation";
+    EXPECT_EQ(g_lNbFullSimulationCars, 3);
     EXPECT_EQ(g_iPhysicsCalls, 3 * 122) << "both passes: no speed curve is measured";
     EXPECT_EQ(g_lLastStep, 2184) << "the settling steps are the longest sub-step";
     EXPECT_EQ(g_bRaceSettling, 0);
@@ -117,7 +127,7 @@ TEST_F(RaceStartTest, MeasuredSpeedCurvesHalveTheSettling)
         fn_vSettleRaceStart();
         EXPECT_EQ(g_iPhysicsCalls, c.lCalls) << "table " << c.lShortTable << " short";
     }
-    fn_vClearSpeedCurves();
+    for (tdstSpeedCurve& st : g_a_stSpeedCurves) st = tdstSpeedCurve{};
 }
 
 TEST_F(RaceStartTest, TheGhostTakesThePlayersSettledHeight)

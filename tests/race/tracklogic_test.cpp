@@ -1031,8 +1031,12 @@ TEST_F(ZoneActions, ZoneFlagsAndWrongWaySwitches)
 
 } // namespace
 
+#include "menudll.h"
+#include "menusettings.h"
 #include "routes.h"
 #include "shortcuts.h"
+
+#include <memory>
 
 namespace {
 
@@ -1060,7 +1064,6 @@ protected:
         g_a_stJoueurs[0].lRouteIndex = 0;
         g_a_stJoueurs[0].p_stCar = &g_a_stCars.a_stCar[0];
         g_a_stCameras[0].lFollowedCar = 0;
-        g_stSoundBeacons = {-1, -1, {}, 32, false, false, false};
     }
     void TearDown() override
     {
@@ -1109,23 +1112,76 @@ TEST_F(ShortcutActions, EnterLeaveAndBounds)
     EXPECT_EQ(g_a_stJoueurs[0].lRouteIndex, 0);
 }
 
-TEST_F(ShortcutActions, SoundBeacons)
+TEST_F(ShortcutActions, SoundBeaconsRequestTheirEventsOnTheirObjects)
 {
-    tdstSoundBeaconParams stGlobal{0x123, 0, 0, 0, 0};
-    g_stSoundBeacons.bMusicOff = true;
+    SoundRequestProbe stSound;
+    ASSERT_TRUE(stSound.ready());
+    const int32_t lSavedAnims = g_lNbAnims3D;
+    const tdstAnim3D stSavedAnim = g_a_stAnims3D[2];
+    g_lNbAnims3D = 3;
+    g_a_stAnims3D[2] = tdstAnim3D{};
+    g_a_stAnims3D[2].ulFlags = 1u << 3;   // shown
+    g_lSndVoiceCount = 12;
+
+    // Global music at the listener; remembered for the sound options.
+    tdstSoundBeaconParams stGlobal{5, 0, 0, 0, 0};
     Run(fn_p_stEventSound, &stGlobal);
-    EXPECT_EQ(g_stSoundBeacons.a_lRequests[0], 0);
-    EXPECT_EQ(g_stSoundBeacons.lGlobalEvent, 0x123);   // kept for later
-    tdstSoundBeaconParams stLocal{2, 1, 4, 0, 0};
-    g_stSoundBeacons.lVoices = 11;
-    Run(fn_p_stEventSound, &stLocal);
-    EXPECT_EQ(g_stSoundBeacons.a_lRequests[1], 0);
-    g_stSoundBeacons.lVoices = 12;
-    Run(fn_p_stEventSound, &stLocal);
-    EXPECT_EQ(g_stSoundBeacons.a_lRequests[1], 1);
-    g_a_stCameras[0].lFollowedCar = 1;   // not the watched car
-    Run(fn_p_stEventSound, &stLocal);
-    EXPECT_EQ(g_stSoundBeacons.a_lRequests[1], 1);
+    EXPECT_EQ(stSound.plays(5), 1);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeMusic), 5);
+    EXPECT_EQ(g_lSndGlobalEventId, 5);
+    // Music off: the global sound is only remembered, the ambience plays.
+    auto p_stSettings = std::make_unique<tdstMenuSettings>();
+    p_stSettings->lMusicMuted = 1;
+    p_stSettings->lMusicVolume = 100;
+    g_p_stMenuSettings = p_stSettings.get();
+    tdstSoundBeaconParams stSilentGlobal{6, 0, 0, 0, 0}, stAmbience{7, 5, 0, 0, 0};
+    Run(fn_p_stEventSound, &stSilentGlobal);
+    Run(fn_p_stEventSound, &stAmbience);
+    EXPECT_EQ(stSound.plays(6), 0);
+    EXPECT_EQ(g_lSndGlobalEventId, 6);
+    EXPECT_EQ(stSound.plays(7), 1);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 7);
+    EXPECT_EQ(g_lSndAmbienceEventId, 7);
+    g_p_stMenuSettings = nullptr;
+    Run(fn_p_stEventSound, &stAmbience);   // music on: remembered only
+    EXPECT_EQ(stSound.plays(7), 1);
+
+    // The stops, at the listener and on the sound beacon.
+    tdstSoundBeaconParams stStopGlobal{8, 2, 0, 0, 0}, stStopLocal{9, 3, 4, 0, 0};
+    Run(fn_p_stEventSound, &stStopGlobal);
+    Run(fn_p_stEventSound, &stStopLocal);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeMusic), 8);
+    EXPECT_EQ(stSound.lastId(g_lSndTypeAmbience), 9);
+
+    // Sounds of the animated object: kind 4 for any car, kind 7 for the
+    // watched one; kind 4 needs 12 voices and leaves out two events.
+    tdstSoundBeaconParams stObject{10, 4, 0, 2, 1}, stStopObject{11, 7, 0, 2, 0}, stSkipped{0x90032, 4, 0, 2, 0};
+    g_lSndVoiceCount = 11;
+    Run(fn_p_stEventSound, &stObject);
+    EXPECT_EQ(stSound.plays(10), 0);
+    g_lSndVoiceCount = 12;
+    Run(fn_p_stEventSound, &stObject);
+    Run(fn_p_stEventSound, &stSkipped);
+    EXPECT_EQ(stSound.plays(10), 1);
+    EXPECT_EQ(stSound.plays(0x32), 0);
+    g_a_stCameras[0].lFollowedCar = 1;   // another car is watched
+    Run(fn_p_stEventSound, &stObject);
+    Run(fn_p_stEventSound, &stStopObject);
+    Run(fn_p_stEventSound, &stStopGlobal);
+    EXPECT_EQ(stSound.plays(10), 2) << "kind 4 acts for any car";
+    EXPECT_EQ(stSound.plays(11), 0);
+    EXPECT_EQ(stSound.plays(8), 1);
+    g_a_stCameras[0].lFollowedCar = 0;
+    Run(fn_p_stEventSound, &stStopObject);
+    EXPECT_EQ(stSound.plays(11), 1);
+    g_a_stAnims3D[2].ulFlags = 0;   // hidden: no object sound
+    Run(fn_p_stEventSound, &stStopObject);
+    EXPECT_EQ(stSound.plays(11), 1);
+
+    g_lSndVoiceCount = 0;
+    g_lSndGlobalEventId = g_lSndAmbienceEventId = 0;
+    g_a_stAnims3D[2] = stSavedAnim;
+    g_lNbAnims3D = lSavedAnims;
 }
 
 } // namespace

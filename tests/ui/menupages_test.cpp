@@ -15,6 +15,7 @@
 #include "options.h"
 #include "championship.h"
 #include "shop.h"
+#include "win32_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -683,7 +684,7 @@ TEST_F(MenuPageTest, RacePageShowsWeatherAndDifficultyByName)
     Keys({k_lDown, k_lEnter});   // single race
     tdstMenuSettings& st = *g_p_stMenuSettings;
     struct Case { int32_t lWeather, lDifficulty; const char* szWeather; const char* szDifficulty; };
-    const Case k_a_stCases[] = {{0, 0, "DAY", "EASY"}, {1, 1, "NIGHT", "MEDIUM"}, {4, 2, "RAIN", "HARD"},
+    const Case k_a_stCases[] = {{0, 0, "DAYLIGHT", "EASY"}, {2, 1, "NIGHT", "MEDIUM"}, {4, 2, "RAIN", "HARD"},
                                 {6, 2, "WET", "HARD"}, {7, 3, "7", "3"}};
     for (const Case& stCase : k_a_stCases) {
         SCOPED_TRACE(stCase.szWeather);
@@ -777,6 +778,84 @@ TEST_F(MenuPageTest, ForceFeedbackPageWritesItsChoices)
     EXPECT_EQ(st.uwForceFeedbackStrength, 70) << "the levels kept for the next time on";
 }
 
+// The control and force-feedback choices are kept in the game's DMR.ini
+// once changed and come back at the next run's first menus (the library
+// shut down and started again, as at a restart), unchanged by a race's
+// menus in between.
+TEST_F(MenuPageTest, ControlChoicesSurviveARestartInTheGamesIni)
+{
+    const std::filesystem::path ini = m_stData.path() / "DMR.ini";
+    g_p_stMenuSettings->p_szInstallDir = g_szInstallDir;
+    Run("key down\nkey down\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"   // options
+        "key up\nkey up\nkey up\nkey enter\nwait 1\nkey enter\npress 31\nwait 1\n"  // controls: accelerate on S
+        "key escape\nwait 1\nkey up\nkey up\nkey enter\nwait 1\nkey right\n"       // force feedback on
+        "key down\nkey left\nkey left\nwait 1\n"                                 // strength 80
+        "key escape\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n");
+    ASSERT_TRUE(std::filesystem::exists(ini));
+    const std::string szIni = std::string(g_szInstallDir) + "DMR.ini";
+    char sz[128];
+    GetPrivateProfileStringA("CONTROLS", "Action1", "", sz, sizeof sz, szIni.c_str());
+    EXPECT_STREQ(sz, "0 0 0 0 0 -1 31");
+    GetPrivateProfileStringA("CONTROLS", "Action6", "", sz, sizeof sz, szIni.c_str());
+    EXPECT_STREQ(sz, "0 0 0 0 0 -1 200") << "the handbrake swapped to Up";
+
+    m_pfnShutdown();
+    m_pfnInit();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    ASSERT_EQ(st.a_stControls[0].lKeyScanCode, 0) << "a restarted library starts empty";
+    st.p_szInstallDir = g_szInstallDir;
+    Run("key escape\nwait 1\nkey enter\n");
+    EXPECT_EQ(st.a_stControls[0].lKeyScanCode, 0x1F);
+    EXPECT_EQ(st.a_stControls[5].lKeyScanCode, 0xC8);
+    EXPECT_EQ(st.a_stControls[2].lKeyScanCode, 0xCB) << "the others with the game's own keys they took at the first binding";
+    EXPECT_EQ(st.ucForceFeedback, 1);
+    EXPECT_EQ(st.uwForceFeedbackStrength, 80);
+    EXPECT_EQ(st.a_lForceFeedbackGains[3], 100);
+}
+
+// Kept values that do not read as theirs are left out, each on its own:
+// the others still come in.
+TEST_F(MenuPageTest, KeptControlLinesThatDoNotReadKeepTheirDefaults)
+{
+    m_stData.write("DMR.ini", "[CONTROLS]\r\n"
+                              "Action1=up arrow\r\n"
+                              "Action2=0 0 0 0 0 -1 300\r\n"
+                              "Action3=0 0 0 0 0 -1 57\r\n"
+                              "Action4=1 99 0 1 0 -1 0\r\n"
+                              "Action5=1 0 2 -1 1 -1 0\r\n"
+                              "Action6=0 0 0 0 0 -1 31 7\r\n"
+                              "ForceFeedback=2\r\n"
+                              "Strength=70\r\n"
+                              "Gains=10 20 30\r\n");
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    st.p_szInstallDir = g_szInstallDir;
+    Run("key escape\nwait 1\nkey enter\n");
+    struct tdstCase {
+        int32_t lSlot, lDevice, lKey, lAxis;
+    };
+    for (const tdstCase& c : {tdstCase{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 57, 0}, {3, 0, 0, 0}, {4, 1, 0, 2}, {5, 0, 0, 0}}) {
+        SCOPED_TRACE(c.lSlot);
+        EXPECT_EQ(st.a_stControls[c.lSlot].lDevice, c.lDevice);
+        EXPECT_EQ(st.a_stControls[c.lSlot].lKeyScanCode, c.lKey);
+        EXPECT_EQ(st.a_stControls[c.lSlot].lAxis, c.lAxis);
+    }
+    EXPECT_EQ(st.a_stControls[4].lInverted, 1);
+    EXPECT_EQ(st.ucForceFeedback, 0);
+    EXPECT_EQ(st.uwForceFeedbackStrength, 70);
+    EXPECT_EQ(st.a_lForceFeedbackGains[0], 0);
+}
+
+// A player who never typed a name races under the default one, so the
+// results and records name them; the name's box opens empty on it, so a
+// typed name replaces it (as the edit box test above shows).
+TEST_F(MenuPageTest, APlayerWithoutANameRacesAsPlayer)
+{
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    ASSERT_EQ(st.szPlayerName[0], '\0');
+    fn_vMenuStart();
+    EXPECT_STREQ(st.szPlayerName, "PLAYER");
+}
+
 // The network page: the address typed in its box; the race settings the
 // host steps, each change posted, which a joiner sees and cannot change;
 // the chat line sent through the settings and received lines shown with
@@ -812,7 +891,7 @@ TEST_F(MenuPageTest, NetworkRaceSettingsAreTheHostsAndChatLinesShowTheirSender)
     ASSERT_EQ(Items(), 8);
     st.lWeather = 3;
     st.stSession.ucGameMode = 0;
-    EXPECT_TRUE(ValueReads(2, "FOG"));
+    EXPECT_TRUE(ValueReads(2, "DUSK"));
     EXPECT_TRUE(ValueReads(5, "SINGLE RACE"));
     st.ucJoiner = 1;
     const int32_t lBefore = Posted();

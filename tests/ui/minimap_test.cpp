@@ -1,9 +1,11 @@
 // tests/ui/minimap_test.cpp — the mini-map's texture and dots, the map
 // picture's lines, and the road signs' fades.
+#include "file_size_limit.h"
 #include "hud_fixture.h"
 #include "minimap.h"
 #include "renderchoice.h"
 #include "hudrace.h"
+#include "shown_boxes.h"
 #include "timing.h"
 
 #include <vector>
@@ -104,6 +106,16 @@ TEST_F(MiniMapTest, MapPictureLinesSkipPointsOutside)
     Textures({{"oval", "dummymap", 7}});
     fn_vBuildMiniMap("map.raw");
     EXPECT_EQ(std::filesystem::file_size(m_stDir / "map.raw"), 65536u);
+
+    // A full disk keeps the last picture whole, and the player is told.
+    ShownBoxes stBoxes;
+    g_stHudRace.lRoutePointCount = 2;
+    {
+        FileSizeLimit stFull(4096);
+        fn_vBuildMiniMap("map.raw");
+    }
+    EXPECT_EQ(std::filesystem::file_size(m_stDir / "map.raw"), 65536u);
+    EXPECT_FALSE(stBoxes.boxes().empty());
 }
 
 TEST_F(MiniMapTest, RoadSignsFadeInAndOut)

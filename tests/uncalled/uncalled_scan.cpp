@@ -115,6 +115,8 @@ bool fn_bDeclaredAt(const std::vector<Token>& a_stTokens, size_t i)
     while (j >= 2 && a_stTokens[j - 1].szText == "::" && fn_bIdent(a_stTokens[j - 2].szText)) j -= 2;
     if (j >= 1 && a_stTokens[j - 1].szText == "~") return true;
     if (j == 0) return false;
+    // A statement that starts right after a preprocessor line calls.
+    if (a_stTokens[j - 1].bDirective && !a_stTokens[j].bDirective) return false;
     const std::string& szPrev = a_stTokens[j - 1].szText;
     if (szPrev == "&&" || szPrev == "||") return false;
     if (szPrev == "*" || szPrev == "&") {
@@ -287,9 +289,10 @@ std::map<std::string, tdstKeptEntry> fn_mapReadKeptList(const fs::path& listFile
         std::getline(ls, szWhy);
         szWhy.erase(0, szWhy.find_first_not_of(" \t"));
         const std::string szWhere = listFile.filename().string() + ":" + std::to_string(iLine) + ": ";
-        if (szReason != "no-caller" && szReason != "by-name" && szReason != "observe" && szReason != "pending")
-            a_szErrors.push_back(szWhere + szName + ": the reason must be no-caller, by-name, observe or pending, not '" + szReason +
-                                 "'");
+        static const std::set<std::string> k_setReasons = {"no-caller", "by-name", "observe", "drive", "fixture", "pending"};
+        if (!k_setReasons.count(szReason))
+            a_szErrors.push_back(szWhere + szName + ": the reason must be no-caller, by-name, observe, drive, fixture or pending, not '" +
+                                 szReason + "'");
         else if (szWhy.empty())
             a_szErrors.push_back(szWhere + szName + ": says no why");
         else if (!mapKept.emplace(szName, tdstKeptEntry{szReason, szWhy, iLine}).second)

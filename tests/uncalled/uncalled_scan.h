@@ -25,7 +25,10 @@ std::vector<tdstUncalledRoutine> fn_a_stFindUncalled(const std::filesystem::path
 struct tdstKeptEntry {
     // `no-caller` (nothing in the game calls it, by design), `by-name` (found
     // by its name from outside), `observe` (a stand-in's inspection, read by
-    // tests), or `pending` (a caller still to be given, or
+    // tests), `drive` (a stand-in's handle by which tests play the user, the
+    // clock, the network or the hardware), `fixture` (a data-set writer's
+    // piece that tests build their files with), or `pending` (a caller still
+    // to be given, or
     // a routine still to be judged): counted, so the list can only shrink.
     std::string szReason;
     std::string szWhy;

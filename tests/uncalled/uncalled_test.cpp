@@ -33,6 +33,7 @@ constexpr Case k_aCases[] = {
     {"AfterBitwiseAnd",      "int g(int s) { return s & fn_target(1); }",                 true},
     {"Multiplied",           "int g(int s) { int l = s * fn_target(1); return l; }",      true},
     {"MacroBody",            "#define CALL_IT(x) fn_target(x)\n",                          true},
+    {"AfterADirective",      "void g() {\n#ifndef X\n    fn_target(1);\n#endif\n}",       true},
     {"DeclarationOnly",      "int fn_target(int lValue);",                                 false},
     {"PointerReturnDecl",    "const char* fn_target(int lValue);",                         false},
     {"ReferenceReturnDecl",  "struct S; static S& fn_target(int lValue);",                 false},

@@ -117,7 +117,7 @@ TEST(AmbienceFile, DefaultSetHasSevenKindsWithValidTransitions)
     EXPECT_LT(a_st[E_AMBIENCE_NIGHT].a_stLight[0].lRed, a_st[E_AMBIENCE_DAY].a_stLight[0].lRed);
     EXPECT_EQ(a_st[E_AMBIENCE_DUSK].lTarget, E_AMBIENCE_NIGHT);
     EXPECT_TRUE(a_st[E_AMBIENCE_DUSK].ucLightTransition);
-    EXPECT_TRUE(a_st[E_AMBIENCE_FOG].ucFog);
+    EXPECT_TRUE(a_st[E_AMBIENCE_CLOUDY].ucFog);
     EXPECT_GT(a_st[E_AMBIENCE_RAIN].lPrecipitationRate, 0);
     EXPECT_EQ(a_st[E_AMBIENCE_PASSING_FOG].ucBackAndForth, 1);
     EXPECT_TRUE(a_st[E_AMBIENCE_PASSING_FOG].ucFogTransition);

@@ -101,7 +101,8 @@ tdstAmbienceTable fn_a_stDefaultAmbiences()
     stDusk.lDelay = 20;
     stDusk.lDuration = 120;
 
-    tdstAmbience& stFog = a_st[E_AMBIENCE_FOG];
+    // Cloudy: a grey light under low cloud, with mist.
+    tdstAmbience& stFog = a_st[E_AMBIENCE_CLOUDY];
     stFog = fn_stLit({760, 760, 760}, {520, 520, 520}, {420, 420, 430});
     fn_vSetFog(stFog, 300, 2500, {160, 160, 168});
 
@@ -117,7 +118,7 @@ tdstAmbienceTable fn_a_stDefaultAmbiences()
     stPassing.ucFogTransition = 1;
     stPassing.ucLightTransition = 1;
     stPassing.ucBackAndForth = 1;
-    stPassing.lTarget = E_AMBIENCE_FOG;
+    stPassing.lTarget = E_AMBIENCE_CLOUDY;
     stPassing.lDelay = 15;
     stPassing.lDuration = 30;
 

@@ -35,6 +35,17 @@ std::array<int32_t, 3> fn_a_lBetween(const tdstGeneratedTrack& stTrack, size_t a
 
 } // namespace
 
+int32_t fn_lFirstCrate(const tdstDecorSpec& stDecor)
+{
+    for (size_t i = 0; i < stDecor.a_stCollidables.size(); ++i) {
+        const int32_t lModel = stDecor.a_stCollidables[i].lModel;
+        if (lModel >= 0 && size_t(lModel) < stDecor.a_stModels.size() &&
+            stDecor.a_stModels[size_t(lModel)].stObject.szName == "crate")
+            return int32_t(i + 1);
+    }
+    return 0;
+}
+
 std::vector<uint8_t> fn_a_ucAnimModelFile(const std::vector<tdstAnimModelSpec>& a_stModels,
                                           const std::vector<tdstAnimationSpec>& a_stAnimations)
 {
@@ -137,13 +148,27 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
         stBar.a_lPosition = {0, 0, f * (k_lOne / 4)};
         stLift.a_stTransforms.push_back(stBar);
     }
-    st.a_stAnimations = {stWave, stLift};
+    // The launcher's bar rises over twelve seconds, past the start sequence:
+    // its crate flies once the grid has driven off.
+    tdstAnimationSpec stLaunch;
+    stLaunch.lFrames = 12;
+    stLaunch.lPerFrame = 1;
+    stLaunch.lFps = 1;
+    stLaunch.lModel = 1;
+    for (int32_t f = 0; f < stLaunch.lFrames; ++f) {
+        tdstAnimTransformSpec stBar;
+        stBar.a_lPosition = {0, 0, f * (k_lOne / 8)};
+        stLaunch.a_stTransforms.push_back(stBar);
+    }
+    st.a_stAnimations = {stWave, stLift, stLaunch};
 
     tdstAnimPositionsSpec& stPos = st.stPositions;
     // The marshal's timed event must not restart its wave (a restart at its
     // last frame would skip frame 0 of every later loop): an owner action,
     // which an object's chain (no owner) passes over.
-    stPos.a_stNodes = {{fn_lEventActionNumber("Aff Env ON"), 0, -1}, {fn_lEventActionNumber("Bloque Anim"), 0, -1}};
+    stPos.a_stNodes = {{fn_lEventActionNumber("Aff Env ON"), 0, -1},
+                       {fn_lEventActionNumber("Bloque Anim"), 0, -1},
+                       {fn_lEventActionNumber("Create Obj"), 0, -1}};
     // Both stand at the start line, the marshal on its left verge, the
     // barrier on its right one.
     tdstAnimObjectSpec stMarshalAt;
@@ -158,7 +183,19 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     stBarrierAt.ulFlags = k_ulStarted | k_ulHold;
     stBarrierAt.a_stEvents = {{1, -1}};
     stBarrierAt.lLight = 1;
+    // A launcher on a gantry 5.0 over the middle of the start line: its bar
+    // rises once and, at its last frame, throws the first crate of the
+    // track's collidable objects up from there (the forward decor's number;
+    // the reversed file takes its own decor's).
+    tdstAnimObjectSpec stLauncherAt;
+    stLauncherAt.lAnimation = 2;
+    stLauncherAt.a_lPosition = fn_a_lBetween(stTrack, 2, 3);
+    stLauncherAt.a_lPosition[2] += 5 * k_lOne;
+    stLauncherAt.ulFlags = k_ulStarted;
+    stLauncherAt.a_stEvents = {{2, -1}};
+    stLauncherAt.lCollision = fn_lFirstCrate(stTrack.a_stDecor[0]);
     stPos.a_stObjects = {stMarshalAt, stBarrierAt};
+    if (stLauncherAt.lCollision > 0) stPos.a_stObjects.push_back(stLauncherAt);
 
     tdstAnimatedSectorSpec stSector;
     if (stTrack.lSignSector >= 0) {
@@ -179,6 +216,7 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
     const int32_t lRoad = stTrack.lRoadSectors;
     stPos.a_a_lSectorLists.assign(stTrack.a_stSectors.size(), std::array<int32_t, 20>{});
     for (int32_t d : {-1, 0, 1})
-        if (lRoad > 0) stPos.a_a_lSectorLists[size_t((stTrack.lStartSector + d + lRoad) % lRoad)] = {1, 2};
+        if (lRoad > 0)
+            stPos.a_a_lSectorLists[size_t((stTrack.lStartSector + d + lRoad) % lRoad)] = {1, 2, int32_t(stPos.a_stObjects.size()) > 2 ? 3 : 0};
     return st;
 }

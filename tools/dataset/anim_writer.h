@@ -67,12 +67,17 @@ std::vector<uint8_t> fn_a_ucAnimModelFile(const std::vector<tdstAnimModelSpec>& 
                                           const std::vector<tdstAnimationSpec>& a_stAnimations);
 std::vector<uint8_t> fn_a_ucAnimPositionsFile(const tdstAnimPositionsSpec& stPositions);
 
+// The 1-based number of the first crate among a decor's collidable objects,
+// 0 when there is none.
+int32_t fn_lFirstCrate(const tdstDecorSpec& stDecor);
+
 // A track's default animations: a flag marshal (two objects, a looping wave
 // with a timed restart at its last frame), a barrier held until an event
 // restarts it (it holds again at its end), and the track's animated sector:
 // the turning sign when the track has one, else a lift bridge over the river
 // that carries the cars. The marshal and the barrier stand at the start
-// line, the same both ways round.
+// line, the same both ways round, and above the start line a launcher whose
+// last frame throws a crate ("Create Obj").
 struct tdstTrackAnimationsSpec {
     std::vector<tdstAnimModelSpec> a_stModels;
     std::vector<tdstAnimationSpec> a_stAnimations;

@@ -21,7 +21,7 @@ constexpr long k_lKindGraphic = 0, k_lKindSound = 2, k_lKindCommonSound = 3, k_l
                k_lKindGhostSkin = 60;
 
 tdstObjectSpec fn_stBoxPart(const char* szName, const char* szColour, std::array<int32_t, 3> a_lMin,
-                            std::array<int32_t, 3> a_lMax)
+                            std::array<int32_t, 3> a_lMax, uint32_t ulShade = k_ulShadeFlat)
 {
     tdstObjectSpec st;
     st.szName = szName;
@@ -33,7 +33,8 @@ tdstObjectSpec fn_stBoxPart(const char* szName, const char* szColour, std::array
         tdstFaceSpec stFace;
         stFace.szText = szColour;
         stFace.a_lVertex = a_l;
-        stFace.ulFlags = k_ulShadeFlat | k_ulFaceDrawn;
+        stFace.ulFlags = ulShade | k_ulFaceDrawn;
+        if (ulShade == k_ulShadeTextured) stFace.a_a_lUV = {{{0, 0}, {k_lOne, 0}, {k_lOne, k_lOne}, {0, k_lOne}}};
         st.a_stFaces.push_back(stFace);
     };
     for (int32_t i = 0; i < 4; ++i) fn_vQuad({i, (i + 1) % 4, 4 + (i + 1) % 4, 4 + i});
@@ -123,7 +124,9 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
 {
     tdstCarModelSpec st;
     const int32_t h = k_lOne / 2;
-    st.a_stParts = {fn_stBoxPart("body", "c02020", {-2 * k_lOne, -k_lOne, h / 2}, {2 * k_lOne, k_lOne, k_lOne}),
+    // The body takes its paint from the skin's texture set, which the model
+    // is read with: one model, as many looks as the car has skins.
+    st.a_stParts = {fn_stBoxPart("body", "body", {-2 * k_lOne, -k_lOne, h / 2}, {2 * k_lOne, k_lOne, k_lOne}, k_ulShadeTextured),
                     fn_stBoxPart("cabin", "404060", {-k_lOne, -k_lOne + h / 2, k_lOne}, {k_lOne / 2, k_lOne - h / 2, 3 * h})};
     // Wheels are modelled about their own centre: the display puts each
     // where the car's data says.
@@ -135,7 +138,8 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
     st.a_stParts.push_back(fn_stBoxPart("int", "302010", {-k_lOne, -k_lOne + h, k_lOne}, {0, k_lOne - h, 5 * h / 2}));
     st.a_stParts.push_back(fn_stBoxPart("shadow", "000000", {-2 * k_lOne, -k_lOne, 0}, {2 * k_lOne, k_lOne, 1}));
     // The body's damaged look: darker, its nose pushed in, lower.
-    st.a_stParts.push_back(fn_stBoxPart("body_hit", "701010", {-2 * k_lOne, -k_lOne, h / 2}, {3 * h, k_lOne, 7 * h / 4}));
+    st.a_stParts.push_back(fn_stBoxPart("body_hit", "body_hit", {-2 * k_lOne, -k_lOne, h / 2}, {3 * h, k_lOne, 7 * h / 4},
+                                        k_ulShadeTextured));
     // The lamps: one triangle each, never drawn, that place the light halos
     // (head lamps at the nose, red tail lamps at the back) on the body.
     const int32_t lLampFirst = int32_t(st.a_stParts.size());
@@ -225,10 +229,22 @@ tdstCarInfoSpec fn_stDefaultCarInfo(const tdstDefaultCar& stCar)
     return st;
 }
 
+uint32_t fn_ulSkinPaint(const std::string& szSkin)
+{
+    static const std::pair<const char*, uint32_t> k_a_stPaints[] = {
+        {"red", 0xC02020},   {"silver", 0xA8A8B4}, {"blue", 0x2040C8},   {"white", 0xE4E4E4},  {"green", 0x20A030},
+        {"black", 0x282828}, {"orange", 0xE07018}, {"yellow", 0xE0C820}, {"ghost", 0x6080E0},
+    };
+    for (const auto& [szName, ulPaint] : k_a_stPaints)
+        if (szSkin == szName) return ulPaint;
+    return 0xC02020;
+}
+
 namespace {
 
 // A skin's project: the chrome and flare textures on one page whose pixels
-// ramp in one colour channel (0 red, 1 green, 2 blue).
+// ramp in one colour channel (0 red, 1 green, 2 blue), and the body's
+// paint in the skin's colour, with its darker damaged look.
 tdstTextureProjectSpec fn_stSkinProject(const std::string& szName, int32_t lChannel)
 {
     tdstTextureProjectSpec st;
@@ -240,10 +256,27 @@ tdstTextureProjectSpec fn_stSkinProject(const std::string& szName, int32_t lChan
     tdstTextureSpec stFlare;
     stFlare.szName = "flare.tga", stFlare.szSecondName = "flare.bmp";
     stFlare.x0 = 128, stFlare.y0 = 0, stFlare.x1 = 159, stFlare.y1 = 31, stFlare.wIndex16 = 1;
-    stPage.a_stTextures = {stChrome, stFlare};
+    tdstTextureSpec stBody;
+    stBody.szName = "body.tga", stBody.szSecondName = "body.bmp";
+    stBody.x0 = k_lSkinBodyX, stBody.y0 = 0, stBody.x1 = k_lSkinBodyX + k_lSkinBodySize - 1, stBody.y1 = k_lSkinBodySize - 1;
+    stBody.wIndex16 = 2;
+    stBody.ulFlags = 1;   // a colour texture, drawn as the renderer loads it
+    tdstTextureSpec stHit = stBody;
+    stHit.szName = "body_hit.tga", stHit.szSecondName = "body_hit.bmp";
+    stHit.y0 = k_lSkinBodySize, stHit.y1 = 2 * k_lSkinBodySize - 1;
+    stHit.wIndex16 = 3;
+    stPage.a_stTextures = {stChrome, stFlare, stBody, stHit};
     stPage.a_ucPixels.assign(k_ulTexturePageBytes, 0);
     for (size_t i = 0; i < stPage.a_ucPixels.size(); i += 3)
         stPage.a_ucPixels[i + size_t(lChannel)] = uint8_t(0x80 + (i / 3) % 64);
+    const uint32_t ulPaint = fn_ulSkinPaint(szName);
+    for (int32_t y = 0; y < 2 * k_lSkinBodySize; ++y)
+        for (int32_t x = k_lSkinBodyX; x < k_lSkinBodyX + k_lSkinBodySize; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const uint32_t ulChannel = ulPaint >> (16 - 8 * c) & 0xFF;
+                stPage.a_ucPixels[size_t(y * 256 + x) * 3 + size_t(c)] =
+                    uint8_t(y < k_lSkinBodySize ? ulChannel : ulChannel * 7 / 12);
+            }
     st.a_stPages.push_back(std::move(stPage));
     return st;
 }
@@ -253,6 +286,12 @@ tdstTextureProjectSpec fn_stSkinProject(const std::string& szName, int32_t lChan
 tdstTextureProjectSpec fn_stDefaultSkinProject(const tdstDefaultCar& stCar, int32_t lSkin)
 {
     return fn_stSkinProject(stCar.a_szSkins[size_t(lSkin)], lSkin);
+}
+
+std::vector<uint8_t> fn_a_ucDefaultSkinFile(const tdstDefaultCar& stCar, int32_t lSkin, const tdstTextureProjectSpec& stProject)
+{
+    return fn_a_ucCarSkinFile(lSkin + 1, 10 * (lSkin + 1), uint8_t(lSkin), stCar.szFolder + " " + stCar.a_szSkins[size_t(lSkin)],
+                              stProject);
 }
 
 std::vector<int32_t> fn_a_lDefaultCarEvents(const tdstDefaultCar& stCar)
@@ -339,8 +378,7 @@ bool fn_bWriteDefaultCars(const std::filesystem::path& root)
         }
         for (int32_t s = 0; s < 2; ++s) {
             const std::string& szSkin = stCar.a_szSkins[size_t(s)];
-            const std::vector<uint8_t> a_uc =
-                fn_a_ucCarSkinFile(s + 1, 10 * (s + 1), uint8_t(s), stCar.szFolder + " " + szSkin, fn_stDefaultSkinProject(stCar, s));
+            const std::vector<uint8_t> a_uc = fn_a_ucDefaultSkinFile(stCar, s, fn_stDefaultSkinProject(stCar, s));
             bOk = fn_bWriteDataFileFixture(folder, szSkin + ".skn", k_ulSkinKey, a_uc) && bOk;
             a_stSizes.emplace_back(szSkin + ".skn", uint32_t(a_uc.size()));
         }

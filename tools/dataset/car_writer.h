@@ -63,6 +63,13 @@ std::vector<tdstDefaultCar> fn_a_stDefaultCars();
 tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar);
 tdstCarInfoSpec fn_stDefaultCarInfo(const tdstDefaultCar& stCar);
 tdstTextureProjectSpec fn_stDefaultSkinProject(const tdstDefaultCar& stCar, int32_t lSkin);
+// A skin's paint, 0xRRGGBB, by its name (red for a name the data set does
+// not paint); its project holds it as the texture "body" (and a darker
+// "body_hit"), a square of k_lSkinBodySize from x = k_lSkinBodyX.
+uint32_t fn_ulSkinPaint(const std::string& szSkin);
+// A default car's skin file with its header values around the project.
+std::vector<uint8_t> fn_a_ucDefaultSkinFile(const tdstDefaultCar& stCar, int32_t lSkin, const tdstTextureProjectSpec& stProject);
+constexpr int32_t k_lSkinBodyX = 192, k_lSkinBodySize = 64;
 std::vector<int32_t> fn_a_lDefaultCarEvents(const tdstDefaultCar& stCar);
 constexpr int32_t k_lCommonCarBank = 1;
 std::vector<int32_t> fn_a_lCommonCarEvents();

@@ -15,12 +15,6 @@ std::string fn_szDataDirectoryOf(const fs::path& folder)
     return w32::fn_szToWindowsPath(folder.string()) + "\\";
 }
 
-void fn_vAppendDataString(std::vector<uint8_t>& a_ucPlain, const char* szText)
-{
-    const std::string szStored = fn_szEncodeDataString(szText);
-    a_ucPlain.insert(a_ucPlain.end(), szStored.begin(), szStored.end());
-}
-
 namespace {
 
 // The host path of a name that may hold backslash subfolders.

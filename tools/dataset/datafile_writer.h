@@ -9,9 +9,6 @@
 // A host folder as the Windows data directory the game is given.
 std::string fn_szDataDirectoryOf(const std::filesystem::path& folder);
 
-// Appends a string in the data files' stored form (before scrambling).
-void fn_vAppendDataString(std::vector<uint8_t>& a_ucPlain, const char* szText);
-
 // Writes a_ucPlain scrambled with ulKey as folder/szName (szName may hold
 // backslash subfolders; folders are made).
 bool fn_bWriteDataFileFixture(const std::filesystem::path& folder, const std::string& szName, uint32_t ulKey,

@@ -13,6 +13,7 @@
 #include "track_generator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -77,6 +78,52 @@ tdstObjectSpec fn_stSquare(const std::string& szName, int32_t lHalf, const std::
 }
 
 } // namespace
+
+tdstObjectSpec fn_stTrackMapObject(const tdstTrackDescription& stTrack)
+{
+    const std::vector<tdstCentreSample> a_stCentre = fn_a_stCentreLine(stTrack);
+    tdstObjectSpec st;
+    st.szName = "map_" + stTrack.szName;
+    const size_t n = a_stCentre.size();
+    if (n < 3) return st;
+    // Centred on the middle of the loop's box and scaled so the road's
+    // widest reach fits the radius, whatever the track's size in metres.
+    int64_t x0 = a_stCentre[0].x, x1 = x0, y0 = a_stCentre[0].y, y1 = y0;
+    for (const tdstCentreSample& s : a_stCentre)
+        x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    const double dMidX = double(x0 + x1) / 2, dMidY = double(y0 + y1) / 2;
+    const double dHalf = double(stTrack.lRoadHalfWidth) * k_lOne;
+    const double dReach = std::max(double(x1 - x0), double(y1 - y0)) / 2 + dHalf;
+    const double dScale = double(k_lTrackMapRadius) * k_lOne / dReach;
+    // Each sample gives the road's two edges across the direction from the
+    // sample before to the one after, so the ribbon turns smoothly.
+    for (size_t i = 0; i < n; ++i) {
+        const tdstCentreSample &p = a_stCentre[(i + n - 1) % n], &q = a_stCentre[(i + 1) % n];
+        double dX = double(q.x - p.x), dY = double(q.y - p.y);
+        const double dLength = std::sqrt(dX * dX + dY * dY);
+        if (dLength > 0) dX /= dLength, dY /= dLength;
+        const double dCx = double(a_stCentre[i].x) - dMidX, dCy = double(a_stCentre[i].y) - dMidY;
+        for (int32_t lSide : {-1, 1})
+            st.a_a_lVertices.push_back({int32_t(std::lround((dCx - lSide * dY * dHalf) * dScale)),
+                                        int32_t(std::lround((dCy + lSide * dX * dHalf) * dScale)), 0});
+    }
+    // The road a light grey, the start segment red; both sides drawn, so the
+    // map shows from above or below however it is turned.
+    const size_t ulStart = fn_ulStartSegment(a_stCentre);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t a = int32_t(2 * i), b = int32_t(2 * ((i + 1) % n));
+        for (const std::array<int32_t, 4>& a_lVertex : {std::array<int32_t, 4>{a, a + 1, b + 1, b}, {b, b + 1, a + 1, a}}) {
+            tdstFaceSpec stFace;
+            stFace.szText = i == ulStart ? "e02020" : "c8c8c8";
+            stFace.lKind = 4;
+            stFace.a_lVertex = a_lVertex;
+            stFace.ulFlags = k_ulShadeFlat | k_ulFaceDrawn;
+            st.a_stFaces.push_back(stFace);
+        }
+    }
+    st.ulRadius = uint32_t(k_lTrackMapRadius * k_lOne);
+    return st;
+}
 
 void fn_vPutSpriteSet(ByteWriter& stOut, const tdstSpriteSetSpec& stSet)
 {
@@ -418,7 +465,7 @@ void fn_vAppendHudTrackFiles(const tdstTrackDescription& stTrack,
 {
     a_stFiles.emplace_back(k_lKindHabille, fn_a_ucHabilleFile(fn_stRaceHudHabille()));
     a_stFiles.emplace_back(k_lKindMap3D, fn_a_ucMap3DFile(fn_stOnePageProject("map3d", {fn_stTexture("map", 0, 0, 127, 127)}),
-                                                          fn_stSquare("map_" + stTrack.szName, 100, "40c040")));
+                                                          fn_stTrackMapObject(stTrack)));
     a_stFiles.emplace_back(k_lKindTrackInfo, fn_a_ucTrackInfoFile(fn_stDefaultTrackInfo(stTrack.szName)));
     a_stFiles.emplace_back(k_lKindCompetitors, fn_a_ucCompetitorFile(fn_a_stDefaultCompetitors()));
     for (long lKind = k_lKindPilots; lKind < k_lKindPilots + 4; ++lKind)

@@ -52,6 +52,11 @@ struct tdstTransitionSpec {
 std::vector<uint8_t> fn_a_ucTransitionScript(const std::vector<tdstTransitionSpec>& a_stElements);
 
 std::vector<uint8_t> fn_a_ucMap3DFile(const tdstTextureProjectSpec& stProject, const tdstObjectSpec& stObject);
+// The menu's track map: the road's ribbon along the track's centre line,
+// flat, centred and scaled to lie within k_lTrackMapRadius world units.
+struct tdstTrackDescription;
+constexpr int32_t k_lTrackMapRadius = 6;
+tdstObjectSpec fn_stTrackMapObject(const tdstTrackDescription& stTrack);
 
 struct tdstUpgradeSpec {
     std::string szKey;

@@ -26,7 +26,7 @@ tdstDicFixtureSection fn_stMenuPagesDictionarySection()
              {"BEST_LAP", "Best lap"}, {"BEST_RACE", "Best race"}, {"PRICE", "Price"},
              {"PERFORMANCE", "Performance"},
              // The values the race page shows by name.
-             {"WTHR_0", "Day"}, {"WTHR_1", "Night"}, {"WTHR_2", "Dusk"}, {"WTHR_3", "Fog"},
+             {"WTHR_0", "Daylight"}, {"WTHR_1", "Cloudy"}, {"WTHR_2", "Night"}, {"WTHR_3", "Dusk"},
              {"WTHR_4", "Rain"}, {"WTHR_5", "Passing fog"}, {"WTHR_6", "Wet"},
              {"DIFF_0", "Easy"}, {"DIFF_1", "Medium"}, {"DIFF_2", "Hard"},
              {"KIND_0", "Single race"}, {"KIND_1", "Championship"},

@@ -26,6 +26,7 @@ constexpr int32_t k_lOne = 0x10000;
 constexpr uint32_t k_ulGroundFace = 1u << 27;   // a wheel can stand on it
 constexpr uint32_t k_ulWallFace = 1u << 31;     // a car's body hits it
 constexpr uint32_t k_ulSparkFace = 1u << 20;    // and scrapes sparks off it
+constexpr uint32_t k_ulFaceTransparent = 1u << 5, k_ulGlassAlpha = 128, k_ulFaceDoubleSided = 1u << 16;
 
 // Kinds of the files written here (the game's table of data file names).
 constexpr long k_lKindSectors = 4, k_lKindZones = 5, k_lKindGroundKinds = 12, k_lKindCameras = 13,
@@ -356,6 +357,19 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         for (int f = 0; f < 3; ++f) stSector.a_stFaces[size_t(f)].ulFlags |= k_ulGroundFace;
         for (int f = 3; f < 5; ++f) stSector.a_stFaces[size_t(f)].ulFlags |= k_ulWallFace | k_ulSparkFace;
         if (stA.bTunnel) stSector.a_stFaces.push_back(fn_stQuad("404040", {0, 6, 11, 5}, k_ulShadeFlat, 2));
+        if (s == stOut.lStartSector) {
+            // A glass screen on the left wall along the start line, seen from
+            // both sides: half-transparent, drawn after the opaque faces.
+            const int32_t lBase = int32_t(stSector.a_a_lVertices.size());
+            for (int iVertex : {0, 6}) {
+                auto a_l = stSector.a_a_lVertices[size_t(iVertex)];
+                a_l[2] += 2 * k_lOne;
+                stSector.a_a_lVertices.push_back(a_l);
+            }
+            tdstFaceSpec stGlass = fn_stQuad("a0d8ff", {lBase, 0, 6, lBase + 1}, k_ulShadeFlat, 2);
+            stGlass.ulFlags |= k_ulFaceTransparent | (k_ulGlassAlpha << 8) | k_ulFaceDoubleSided;
+            stSector.a_stFaces.push_back(stGlass);
+        }
         if (stA.bBridge) {
             // The river under the bridge, eight metres down.
             const int32_t lBase = int32_t(stSector.a_a_lVertices.size());
@@ -611,10 +625,15 @@ bool fn_bWriteTrack(const std::filesystem::path& root, const tdstTrackDescriptio
     const tdstTrackAnimationsSpec stAnimations = fn_stDefaultTrackAnimations(st);
     const std::vector<uint8_t> a_ucModels = fn_a_ucAnimModelFile(stAnimations.a_stModels, stAnimations.a_stAnimations);
     const std::vector<uint8_t> a_ucPositions = fn_a_ucAnimPositionsFile(stAnimations.stPositions);
+    // The reversed decor numbers its crates otherwise: the launcher takes
+    // that direction's first.
+    tdstAnimPositionsSpec stReversedPositions = stAnimations.stPositions;
+    for (tdstAnimObjectSpec& stObject : stReversedPositions.a_stObjects)
+        if (stObject.lCollision > 0) stObject.lCollision = fn_lFirstCrate(st.a_stDecor[1]);
     a_stFiles.emplace_back(k_lKindAnimModel, a_ucModels);
     a_stFiles.emplace_back(k_lKindAnimModelReversed, a_ucModels);
     a_stFiles.emplace_back(k_lKindAnimPositions, a_ucPositions);
-    a_stFiles.emplace_back(k_lKindAnimPositionsReversed, a_ucPositions);
+    a_stFiles.emplace_back(k_lKindAnimPositionsReversed, fn_a_ucAnimPositionsFile(stReversedPositions));
     fn_vAddRaceFiles(stTrack, st, a_stFiles);
     fn_vAppendHudTrackFiles(stTrack, a_stFiles);
     fn_vAppendLevelSetFiles(a_stFiles);

@@ -1,5 +1,6 @@
 // tools/dataset/tracklogic_writer.cpp — a default track's radars, time
-// gates, sound beacon, wrong-way stretch, tunnel and shortcut events.
+// gates, sound beacon, wrong-way stretch, tunnel and shortcut events, and
+// the launch of the start line's crate.
 #include "tracklogic_writer.h"
 
 #include "byteio.h"
@@ -34,6 +35,8 @@ void fn_vAddTrackEvents(std::vector<tdstEventDefinitionSpec>& a_stDefinitions, s
     a_stDefinitions.push_back({"Reverb On", {fn_a_ucInts({0})}});
     a_stDefinitions.push_back({"Reverb Off", {fn_a_ucInts({0})}});
     a_stDefinitions.push_back({"Shortcut", {fn_a_ucInts({20, 1, 1}), fn_a_ucInts({20, 0, 0})}});
+    // The start gantry's launcher throws its crate up at 4.0 a second.
+    a_stDefinitions.push_back({"Create Obj", {fn_a_ucInts({0, 0, 4 * 0x10000})}});
 
     auto Node = [&](const char* szAction, int32_t lSet) {
         a_stNodes.push_back({fn_lEventActionNumber(szAction), lSet, -1});

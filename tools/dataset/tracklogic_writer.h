@@ -1,7 +1,8 @@
 // tools/dataset/tracklogic_writer.h — the track events of a default track
 // beyond its start line and checkpoints: a pre-radar and a radar, two time
 // gates, a sound beacon, a stretch where driving backwards is allowed, a
-// reverb tunnel, and the shortcut's way in and out.
+// reverb tunnel, the shortcut's way in and out, and the velocity the start
+// gantry's launcher gives its crate.
 #pragma once
 #include "race_writer.h"
 

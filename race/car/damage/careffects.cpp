@@ -242,12 +242,6 @@ void fn_vEmitSparks(const tdstVector3D& stPoint, int32_t lSize, const tdstVector
 
 tdstWheelEffects g_a_a_stWheelEffects[22][4];
 
-void fn_vClearSurfaceEffects()
-{
-    for (auto& a : g_a_a_stWheelEffects)
-        for (tdstWheelEffects& st : a) st = {};
-}
-
 namespace {
 
 constexpr int32_t k_lDustBit = 1, k_lSkidBit = 4, k_lSmokeBit = 8;

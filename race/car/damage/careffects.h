@@ -60,7 +60,6 @@ struct tdstWheelEffects {
     uint8_t bLastContact;
 };
 extern tdstWheelEffects g_a_a_stWheelEffects[22][4];
-void fn_vClearSurfaceEffects();
 // Once per dynamics step (of lStep) after the wheel contacts: skid marks,
 // smoke and dust under the current local racer's wheels by their surface,
 // and the tyre wear the skidding surfaces cause. a_bSpinBackward: per

@@ -455,14 +455,6 @@ bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView)
 // ---------------------------------------------------------------------------
 // Helpers.
 
-bool fn_bStepRouteCursorBack(tdstRouteCursor* p_stCursor)
-{
-    if (!p_stCursor) return false;
-    const tdstRouteCursor stBefore = *p_stCursor;
-    fn_vStepRouteCursorBack(p_stCursor);
-    return p_stCursor->p_stPoint != stBefore.p_stPoint;
-}
-
 tdstSector* fn_p_stSectorOrNeighbourHolding(tdstSector* p_stSector, const tdstVector3D& stPoint)
 {
     if (!p_stSector) return nullptr;

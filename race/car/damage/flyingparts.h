@@ -64,9 +64,6 @@ void fn_vRestoreMovableObjects();
 // movable array, their removal, and whether damage is on.
 bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView);
 
-// A route cursor one point back (to the previous block's last point at a
-// block start); false when there is nothing before it.
-bool fn_bStepRouteCursorBack(tdstRouteCursor* p_stCursor);
 // The sector, or else a neighbour not excluded, whose box strictly holds the
 // point; null when none. Kept in the library; the game does not call it.
 tdstSector* fn_p_stSectorOrNeighbourHolding(tdstSector* p_stSector, const tdstVector3D& stPoint);

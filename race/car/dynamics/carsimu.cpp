@@ -439,6 +439,9 @@ void fn_vCarSimuTargetPoint(tdstCarSimu* p_stSimu, const tdstVector3D& stOwn, td
 {
     tdstJoueur* p_stPlayer = fn_p_stPlayerOf(p_stSimu);
     if (!p_stPlayer || !p_stPlayer->p_stCar || !p_stOut) return;
+    // On a straight block the point beside the route is worked out too (its
+    // offset moves); the choice below does not take it.
+    if (fn_lBlockCurveKind(p_stSimu->stReceived.stCursor.p_stBlock) == 0) fn_lCarSimuLateralPoint(p_stSimu);
     const int32_t lSpeed = p_stPlayer->p_stCar->stDynamics.lSpeed;
     const int32_t k = fn_lMaxCurveKindBefore(p_stPlayer->lRouteIndex, &p_stPlayer->stRouteCursor,
                                              &p_stSimu->stReceived.stCursor);

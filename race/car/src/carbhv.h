@@ -160,8 +160,6 @@ void CAR_fn_vAllocateBehaviours(int32_t lCount);
 int32_t CAR_fn_lBehaviourCount();
 tdstCarBehaviour* CAR_fn_p_stBehaviour(int32_t lCar);
 tdstCarSetup* CAR_fn_p_stSetup(int32_t lCar);
-tdstCarDriveState* CAR_fn_p_stDriveState(int32_t lCar);
-tdstCarLink* CAR_fn_p_stLink(int32_t lCar);
 void CAR_fn_vInitCarBehaviour(tdstJoueur* p_stPlayer);
 void CAR_fn_vInitBehaviourPhysics(tdstJoueur* p_stPlayer);
 void CAR_fn_vDynamicsToBehaviour(const tdstCarDynamics* p_stDyn, tdstCarBehaviour* p_stBehaviour);

@@ -168,7 +168,7 @@ void fn_vBrakeFromScratch(tdstAIScratch& stS)
 {
     tdstCarBehaviour* p_stB = fn_p_stB();
     tdstJoueur* p_stP = fn_p_stPlayer();
-    if (fn_lStartSequenceState() != 0) p_stP->ulActiveActions = 0xFFFFFF11u;
+    if (fn_lGetStartSequenceState() != 0) p_stP->ulActiveActions = 0xFFFFFF11u;
     stS.lBrakeTarget = std::max(fn_lBrakeSide(p_stP->ulActiveActions), fn_lBrakeSide(stS.ulDriveCommand));
     if (stS.lBrakeTarget > 0) p_stB->ulActions |= k_ulCarBrake;
     CAR_fn_vBrakeDigital();
@@ -216,7 +216,7 @@ void CAR_fn_vRunControlSteps()
     };
     run(0);
     run(3);
-    if (fn_lStartSequenceState() == 0) {
+    if (fn_lGetStartSequenceState() == 0) {
         if (fn_bCheatFullThrottle()) {
             p_stB->lThrottle = FIX_ONE;
             p_stB->ulActions |= k_ulCarAccelerate | k_ulCarNitro;
@@ -226,7 +226,7 @@ void CAR_fn_vRunControlSteps()
     run(1);
     run(4);
     if (fn_bCheatFullThrottle()) p_stB->lBrake = 0;
-    if (fn_lStartSequenceState() != 0) {
+    if (fn_lGetStartSequenceState() != 0) {
         p_stB->lBrake = FIX_ONE;
         p_stB->ulActions |= k_ulCarBrake;
     }
@@ -458,7 +458,7 @@ void CAR_fn_vReadAIInput()
         if (p_stAI->ulAIFlags & k_ulAIHorn) ulBits |= k_ulCarKey400;
         // The stuck check, once the race has run two seconds.
         if ((p_stP->ulFlags == k_ulParticipantAI || (p_stP->ulFlags & k_ulParticipantRemote)) &&
-            g_lRaceClock > 2 * FIX_ONE && fn_lStartSequenceState() == 0 && p_stP->p_stCar) {
+            g_lRaceClock > 2 * FIX_ONE && fn_lGetStartSequenceState() == 0 && p_stP->p_stCar) {
             const tdstVector3D stNow = p_stP->p_stCar->stDynamics.a_stWheel[4].stAnchorWorld;
             fn_vAIUnstick(p_stP, p_stAI->stPrevRefPos, stNow, fn_lStep());
             p_stAI->stPrevRefPos = stNow;
@@ -531,7 +531,7 @@ void CAR_fn_vSteerAI()
     tdstCarBehaviour* p_stB = fn_p_stB();
     tdstJoueur* p_stP = fn_p_stPlayer();
     if (fn_bFinished()) return;
-    if (fn_lStartSequenceState() != 0) {
+    if (fn_lGetStartSequenceState() != 0) {
         p_stB->lSteer = 0;
         return;
     }
@@ -635,7 +635,7 @@ constexpr tdstCarSimuSteerParams k_stRemoteSteerParams{FIX_ONE, 34315, 34315, 1}
 void CAR_fn_vReadRemoteInput()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
-    if (fn_lStartSequenceState() != 0) {
+    if (fn_lGetStartSequenceState() != 0) {
         p_stP->ulActiveActions = 0xFFF10u;
     } else {
         p_stP->ulActiveActions = fn_ulAIPedalRule(p_stP);
@@ -688,12 +688,12 @@ void CAR_fn_vThrottleRemote() { fn_vThrottleFromScratch(g_stRemoteScratch); }
 void CAR_fn_vBrakeRemote()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
-    if (fn_lStartSequenceState() == 0 || (p_stP->ulFlags & k_ulParticipantHuman)) {
+    if (fn_lGetStartSequenceState() == 0 || (p_stP->ulFlags & k_ulParticipantHuman)) {
         fn_vBrakeFromScratch(g_stRemoteScratch);
         return;
     }
     fn_vAIThrottleWander(p_stP);
-    if (fn_lStartSequenceState() != 5) {
+    if (fn_lGetStartSequenceState() != 5) {
         p_stP->ulActiveActions = (p_stP->ulActiveActions & 0xFFFF0000u) | (0xFFu << 4) | k_ulCarBrake;
         fn_p_stB()->ulActions |= k_ulCarBrake;
     }

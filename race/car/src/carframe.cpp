@@ -89,14 +89,6 @@ tdstCarSetup* CAR_fn_p_stSetup(int32_t lCar)
 {
     return lCar >= 0 && lCar < CAR_fn_lBehaviourCount() ? &g_a_stSetups[size_t(lCar)] : nullptr;
 }
-tdstCarDriveState* CAR_fn_p_stDriveState(int32_t lCar)
-{
-    return lCar >= 0 && lCar < CAR_fn_lBehaviourCount() ? &g_a_stDriveStates[size_t(lCar)] : nullptr;
-}
-tdstCarLink* CAR_fn_p_stLink(int32_t lCar)
-{
-    return lCar >= 0 && lCar < CAR_fn_lBehaviourCount() ? &g_a_stLinks[size_t(lCar)] : nullptr;
-}
 
 void CAR_fn_vInitBehaviourPhysics(tdstJoueur* p_stPlayer)
 {

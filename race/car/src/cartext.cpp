@@ -3,6 +3,7 @@
 // that give the binary record's layout and units.
 #include "carparams.h"
 
+#include "datafile.h"
 #include "fatal.h"
 #include "folders.h"
 #include "win32_file.h"
@@ -437,28 +438,37 @@ void CAR_fn_vRewritePropertiesFile(const char* szPath, const int32_t a_lModelWhe
         }
     }
     auto w = [&](size_t i) -> const char* { return i < a_szWords.size() ? a_szWords[i].c_str() : "0"; };
-    FILE* p_stOut = w32_fopen(szPath, "w");
-    if (!p_stOut) fn_vLocalizedFatalError("FILEIO", "OPEN", szPath);
+    // Written whole beside the old file and renamed over it: a full disk
+    // leaves the old properties, and says so once.
+    std::string szOut;
+    auto Print = [&szOut](const char* szFormat, auto... xArgs) {
+        const int iLength = std::snprintf(nullptr, 0, szFormat, xArgs...);
+        if (iLength <= 0) return;
+        const size_t ulAt = szOut.size();
+        szOut.resize(ulAt + size_t(iLength) + 1);
+        std::snprintf(szOut.data() + ulAt, size_t(iLength) + 1, szFormat, xArgs...);
+        szOut.resize(ulAt + size_t(iLength));
+    };
     auto f = [&](int32_t l) { return double(l) / 65536.0; };
-    std::fprintf(p_stOut, "; File Version\n%s\n; Properties Menu\n;Gravity\n%s\n;Zoom coef\n%s\n", w(0), w(1), w(2));
-    std::fprintf(p_stOut, ";transmission type(1=4WD, 2=FWD, 3=RWD)\n%s\n; Wheels Position Menu\n", w(3));
-    std::fprintf(p_stOut, "; Front wheels position in the XY plane\n%f %f\n", f(a_lModelWheel[0]), f(a_lModelWheel[1]));
-    std::fprintf(p_stOut, "; Rear wheels position in the XY plane\n%f %f %f %f\n", f(a_lModelWheel[2]),
-                 f(a_lModelWheel[3]), f(a_lModelWheel[4]), std::atof(w(9)));
-    std::fprintf(p_stOut, "; CG Position (X-Y)\n%s %s\n; Inertia Moments Menu\n", w(10), w(11));
-    std::fprintf(p_stOut, ";Car Inertia Moments( Jx, Jy, Jz, Jxy, Jm)\n%s %s %s %s %s\n", w(12), w(13), w(14),
-                 w(15), w(16));
-    std::fprintf(p_stOut, "; Weight Menu\n; Front and rear wheel mass\n%s %s\n; Car body mass\n%s\n", w(17), w(18),
-                 w(19));
-    std::fprintf(p_stOut, "; Wheels Radius Menu\n; Front and Rear wheel's radius\n%s %s\n", w(20), w(21));
-    std::fprintf(p_stOut, "; Fifth Wheel Menu\n; Fifth wheel local position\n%s %s %s %s %s\n", w(22), w(23), w(24),
-                 w(25), w(26));
-    std::fprintf(p_stOut, "; Fuel\n%s %s\n; Braking dialog \n; Coefficients for Keyb. page\n%s %s %s\n", w(27),
-                 w(28), w(29), w(30), w(31));
-    std::fprintf(p_stOut, "; Coefficients for St. Wheel page\n %s %s %s %s\n", w(32), w(33), w(34), w(35));
-    std::fprintf(p_stOut, "; Steering Menu\n; Steering speed, Aligning waiting period,\n; Max steering, steering "
-                          "aligning\n%s %s %s %s %s\n",
-                 w(36), w(37), w(38), w(39), w(40));
-    std::fprintf(p_stOut, "; File integrity check\n%s\n", w(41));
-    std::fclose(p_stOut);
+    Print("; File Version\n%s\n; Properties Menu\n;Gravity\n%s\n;Zoom coef\n%s\n", w(0), w(1), w(2));
+    Print(";transmission type(1=4WD, 2=FWD, 3=RWD)\n%s\n; Wheels Position Menu\n", w(3));
+    Print("; Front wheels position in the XY plane\n%f %f\n", f(a_lModelWheel[0]), f(a_lModelWheel[1]));
+    Print("; Rear wheels position in the XY plane\n%f %f %f %f\n", f(a_lModelWheel[2]),
+          f(a_lModelWheel[3]), f(a_lModelWheel[4]), std::atof(w(9)));
+    Print("; CG Position (X-Y)\n%s %s\n; Inertia Moments Menu\n", w(10), w(11));
+    Print(";Car Inertia Moments( Jx, Jy, Jz, Jxy, Jm)\n%s %s %s %s %s\n", w(12), w(13), w(14),
+          w(15), w(16));
+    Print("; Weight Menu\n; Front and rear wheel mass\n%s %s\n; Car body mass\n%s\n", w(17), w(18),
+          w(19));
+    Print("; Wheels Radius Menu\n; Front and Rear wheel's radius\n%s %s\n", w(20), w(21));
+    Print("; Fifth Wheel Menu\n; Fifth wheel local position\n%s %s %s %s %s\n", w(22), w(23), w(24),
+          w(25), w(26));
+    Print("; Fuel\n%s %s\n; Braking dialog \n; Coefficients for Keyb. page\n%s %s %s\n", w(27),
+          w(28), w(29), w(30), w(31));
+    Print("; Coefficients for St. Wheel page\n %s %s %s %s\n", w(32), w(33), w(34), w(35));
+    Print("; Steering Menu\n; Steering speed, Aligning waiting period,\n; Max steering, steering "
+          "aligning\n%s %s %s %s %s\n",
+          w(36), w(37), w(38), w(39), w(40));
+    Print("; File integrity check\n%s\n", w(41));
+    fn_bReplaceGameFile(szPath, szOut.data(), szOut.size());
 }

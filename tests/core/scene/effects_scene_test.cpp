@@ -281,7 +281,7 @@ TEST_F(EffectsSceneTest, ASkidStripDarkensTheRoad)
 
 // On TesselPrism the night frame's lamp halos come after the whole opaque
 // scene: every draw made with blending on follows the last opaque one, and
-// none of them writes depth (so nothing drawn later is hidden by a halo).
+// the halos write no depth (so nothing drawn later is hidden by a halo).
 TEST_F(EffectsSceneTest, OnTesselPrismTheHalosAreDrawnAfterTheOpaqueScene)
 {
     constexpr const char* k_szBlendOn = "SetRenderState(27,1)", *k_szBlendOff = "SetRenderState(27,0)";
@@ -297,7 +297,10 @@ TEST_F(EffectsSceneTest, OnTesselPrismTheHalosAreDrawnAfterTheOpaqueScene)
         // changed; each frame here sends blending and depth writes before its
         // first draw (the last frame ended with a halo's).
         int32_t lBlend = -1, lDepthWrite = -1;
-        int32_t lDraw = 0, lLastOpaque = -1, lFirstBlended = -1, lBlended = 0, lBlendedWritingDepth = 0;
+        // The track's one transparent face (the start line's glass, two
+        // triangles at most) is blended too but keeps its depth; the halos
+        // write none.
+        int32_t lDraw = 0, lLastOpaque = -1, lFirstBlended = -1, lBlended = 0, lHalos = 0, lBlendedWritingDepth = 0;
         for (const std::string& szCall : fn_rSwDDrawLog()) {
             if (szCall == k_szBlendOn) lBlend = 1;
             if (szCall == k_szBlendOff) lBlend = 0;
@@ -311,13 +314,15 @@ TEST_F(EffectsSceneTest, OnTesselPrismTheHalosAreDrawnAfterTheOpaqueScene)
             } else {
                 if (lFirstBlended < 0) lFirstBlended = lDraw;
                 ++lBlended;
-                lBlendedWritingDepth += lDepthWrite;
+                if (lDepthWrite == 0) ++lHalos;
+                else ++lBlendedWritingDepth;
             }
             ++lDraw;
         }
         EXPECT_GT(lLastOpaque, 0);
         ASSERT_GT(lBlended, 0) << "no halo drawn";
         EXPECT_GT(lFirstBlended, lLastOpaque);
-        EXPECT_EQ(lBlendedWritingDepth, 0);
+        EXPECT_GT(lHalos, 0) << "no blended draw leaving the depth alone";
+        EXPECT_LE(lBlendedWritingDepth, 2) << "more than the glass writes depth while blended";
     });
 }

@@ -173,7 +173,7 @@ double fn_dAhead(int32_t a, int32_t b)
 TEST(RaceEffectsOnTheBoard, AtNightTheCarsLightHalosGlow)
 {
     RaceOnTheBoard stRace;
-    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\nset lWeather 1\npost 100001\nleave\n"));
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\nset lWeather 2\npost 100001\nleave\n"));
     fn_vRunPastTheStart();
     const int32_t lLocal = Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
     const int32_t lOther = 1 - lLocal;

@@ -111,9 +111,9 @@ TEST_F(SceneTest, FogPullsFarPixelsTowardTheFogColour)
         SCOPED_TRACE(bPrism ? "TesselPrism" : "TesselFalcon");
         UseRenderer(bPrism);
         g_ulTrackOptions &= ~k_ulFogOption;
-        LoadTrack(fn_stOvalTrack().szName, E_AMBIENCE_FOG);
+        LoadTrack(fn_stOvalTrack().szName, E_AMBIENCE_CLOUDY);
         PlaceCamera(0);
-        const tdstFogColor& stFog = g_a_stAmbiences[E_AMBIENCE_FOG].stFogColour;
+        const tdstFogColor& stFog = g_a_stAmbiences[E_AMBIENCE_CLOUDY].stFogColour;
         const tdstRgb stFogColour = {double(stFog.lRed), double(stFog.lGreen), double(stFog.lBlue)};
         // Just below the horizon lies the far road and ground; the bottom rows
         // are a few metres ahead.
@@ -124,10 +124,10 @@ TEST_F(SceneTest, FogPullsFarPixelsTowardTheFogColour)
             return st.Mean(k_lMidX - 20, k_lSceneHeight - 30, k_lMidX + 20, k_lSceneHeight - 8);
         };
         g_ulTrackOptions &= ~k_ulFogOption;
-        fn_vSelectAmbience(E_AMBIENCE_FOG);
+        fn_vSelectAmbience(E_AMBIENCE_CLOUDY);
         const tdstPicture stClear = Draw();
         g_ulTrackOptions |= k_ulFogOption;
-        fn_vSelectAmbience(E_AMBIENCE_FOG);
+        fn_vSelectAmbience(E_AMBIENCE_CLOUDY);
         const tdstPicture stFogged = Draw();
         const double dFarClear = fn_stFar(stClear).DistanceTo(stFogColour);
         const double dFarFogged = fn_stFar(stFogged).DistanceTo(stFogColour);

@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         fn_vCloseDataLayer();
-        fn_vCloseLoading();
+        fn_vInitLoading();
         g_st3DEngineDll = {};
         MenuDllTest::TearDown();
     }

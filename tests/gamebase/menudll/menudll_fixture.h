@@ -39,7 +39,7 @@ protected:
     {
         if (m_pfnShutdown)
             m_pfnShutdown(); // gives back what the test left allocated
-        fn_vCloseMenuDll();
+        fn_vInitMenuDll();
         w32::fn_vUseRealClock();
         unsetenv("DASHMOOR_MENU_SCRIPT");
         unsetenv("DASHMOOR_MENU_TIME_LIMIT");

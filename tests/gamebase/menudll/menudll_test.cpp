@@ -129,7 +129,7 @@ TEST_F(MenuDllTest, InitAfterCloseEqualsFirstInit)
     fn_vSetMenuDllFatalHandler(fn_vThrowFatal);
     ASSERT_NE(fn_stViewMenuBinding(), stFirst);
 
-    fn_vCloseMenuDll();
+    fn_vInitMenuDll();
     EXPECT_EQ(fn_stViewMenuBinding(), stFirst);
     fn_vInitMenuDll();
     EXPECT_EQ(fn_stViewMenuBinding(), stFirst);

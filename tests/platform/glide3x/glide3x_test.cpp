@@ -282,7 +282,6 @@ TEST_F(SwGlide, WildCoordinatesAreClippedOrSkipped)
         grDrawTriangle(&t[0], &t[1], &t[2]);
         grDrawLine(&t[0], &t[1]);
         grDrawLine(&t[1], &t[2]);
-        grDrawPoint(&t[2]);
     }
     // The huge triangle covers the whole window, nothing more.
     EXPECT_EQ(CountBack(Rgb565(255, 255, 255)), 640u * 480u);
@@ -635,10 +634,6 @@ TEST_F(SwGlide, LinesAndPoints)
     EXPECT_EQ(Back(50, 100), Rgb565(255, 0, 1));
     EXPECT_EQ(Back(51, 150), Rgb565(255, 0, 101));
     EXPECT_EQ(CountBack(0) + 10u + 100u, 640u * 480u);
-
-    const Vtx p = V(300.9f, 200.1f, 0, 255, 0);
-    grDrawPoint(&p);
-    EXPECT_EQ(Back(300, 200), Rgb565(0, 255, 0));
 }
 
 TEST_F(SwGlide, CallLogRecordsCallsWithArgumentsWhenOn)

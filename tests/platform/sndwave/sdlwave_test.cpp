@@ -41,7 +41,6 @@ TEST(SdlWaveDriver, NeedsSdl2)
 
 namespace fs = std::filesystem;
 
-
 // The shipped drivers and options in a folder of their own, on an SDL host
 // (SDL's dummy video) with the audio driver the test names.
 class SdlWaveDriverTest : public ::testing::Test {
@@ -49,7 +48,7 @@ protected:
     void SetUp() override
     {
         g_a_szBoxes.clear();
-        SND_fn_vSetMessageBox(fn_lQuietBox);
+        w32::fn_vSetMessageBoxHook(fn_iQuietBox);
         for (const char* szFile : {"Nullbvr.dll", "Sdlbvr.dll", "SND_KVX.INI"})
             fs::copy_file(fn_GetStagedGameDir() / "kvx" / "dll" / szFile, m_stTemp / szFile);
         SND_fn_vSetSoftDirectory(fn_szWindowsPath(m_stTemp.path()).c_str());
@@ -60,7 +59,7 @@ protected:
     {
         SND_fn_vFreeDriverLibraries();
         w32::fn_vSetHostBackend(nullptr);
-        SND_fn_vSetMessageBox(nullptr);
+        w32::fn_vSetMessageBoxHook(nullptr);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");

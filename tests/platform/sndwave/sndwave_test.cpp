@@ -28,7 +28,6 @@ namespace {
 std::atomic<int> g_iEnded{0};
 void fn_vOnEnd(uintptr_t ulArgument) { g_iEnded += int(ulArgument); }
 
-
 typedef std::pair<int16_t, int16_t> tdFrame;
 
 // The Null driver started from the shipped options, its mix going to a WAV
@@ -40,7 +39,7 @@ protected:
         w32::fn_vUseManualClock(0);
         g_iEnded = 0;
         g_a_szBoxes.clear();
-        SND_fn_vSetMessageBox(fn_lQuietBox);
+        w32::fn_vSetMessageBoxHook(fn_iQuietBox);
         std::filesystem::copy_file(fn_GetStagedGameDir() / "kvx" / "dll" / "Nullbvr.dll", m_stTemp / "Nullbvr.dll");
         SND_fn_vSetSoftDirectory(fn_szWindowsPath(m_stTemp.path()).c_str());
         m_stTemp.write("SND_KVX.INI", fn_szSndIniShipped(fn_szWindowsPath(m_stTemp / "mix.wav")));
@@ -61,7 +60,7 @@ protected:
         SND_fn_vUnLoadResSxd(&m_stRamp);
         SND_fn_vFreeDriverLibraries(); // also unbinds: the next test's drivers bind afresh
         SND_fn_vDesInitThreadSnd();
-        SND_fn_vSetMessageBox(nullptr);
+        w32::fn_vSetMessageBoxHook(nullptr);
         w32::fn_vUseRealClock();
     }
 

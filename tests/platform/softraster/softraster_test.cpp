@@ -312,7 +312,7 @@ TEST(SoftRaster, VerticesAtInfinityOrNanAreDropped)
     EXPECT_EQ(fn_stSrStats(b.p_st).ulIn, 0u);
 }
 
-TEST(SoftRaster, ClipWindowAndRegionsAreCutToTheBuffer)
+TEST(SoftRaster, ClipWindowIsCutToTheBuffer)
 {
     Board b(32, 16, "2");
     b.stState.lClipMinX = -50, b.stState.lClipMinY = -7;
@@ -327,24 +327,6 @@ TEST(SoftRaster, ClipWindowAndRegionsAreCutToTheBuffer)
     b.stState.bRgbMask = 0;
     fn_vSrClear(b.p_st, b.stState, 0, 0x1234);
     EXPECT_EQ(fn_stSrStats(b.p_st).ulOut, 0u) << "a depth-only clear draws no pixel";
-
-    struct Case {
-        int32_t x, y, w, h;
-        bool bLeft;
-        int32_t cx, cy, cw, ch;
-    };
-    const Case k_aCases[] = {
-        {0, 0, 32, 16, true, 0, 0, 32, 16},     {-5, -5, 10, 10, true, 0, 0, 5, 5},
-        {30, 14, 10, 10, true, 30, 14, 2, 2},   {40, 0, 4, 4, false, 32, 0, 0, 4},
-        {0, 0, -3, 4, false, 0, 0, 0, 4},       {2147483000, 0, 2000, 1, false, 32, 0, 0, 1},
-    };
-    for (const Case& c : k_aCases) {
-        int32_t x = c.x, y = c.y, w = c.w, h = c.h;
-        EXPECT_EQ(fn_bSrCutRegion(x, y, w, h, 32, 16), c.bLeft) << c.x << "," << c.y;
-        if (c.bLeft) {
-            EXPECT_EQ((std::array<int32_t, 4>{x, y, w, h}), (std::array<int32_t, 4>{c.cx, c.cy, c.cw, c.ch}));
-        }
-    }
 }
 
 size_t ThreadsOfThisProcess()

@@ -55,7 +55,7 @@ INT_PTR CALLBACK fn_iOptionsProc(HWND hDlg, UINT ulMsg, WPARAM wParam, LPARAM lP
         RECT stRect;
         GetWindowRect(hDlg, &stRect);
         g_stOptions.iHalfWidth = (stRect.right - stRect.left) / 2;
-        MoveWindow(hDlg, stRect.left, stRect.top, g_stOptions.iHalfWidth, stRect.bottom - stRect.top, TRUE);
+        SetWindowPos(hDlg, nullptr, stRect.left, stRect.top, g_stOptions.iHalfWidth, stRect.bottom - stRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
         return TRUE;
     }
     case WM_COMMAND:

@@ -116,42 +116,6 @@ TEST(KernelMutexes, AMutexLeftByAnEndedThreadIsHandedOnAbandoned)
     CloseHandle(hMutex);
 }
 
-TEST(KernelCriticalSections, RecursiveForTheOwnerClosedToOthers)
-{
-    CRITICAL_SECTION stSection;
-    InitializeCriticalSection(&stSection);
-    EnterCriticalSection(&stSection);
-    EXPECT_TRUE(TryEnterCriticalSection(&stSection));
-    auto fn_bTryFromOtherThread = [&] {
-        return fn_ulJoin(fn_hStartThread([&]() -> DWORD {
-            if (!TryEnterCriticalSection(&stSection)) return 0;
-            LeaveCriticalSection(&stSection);
-            return 1;
-        }));
-    };
-    EXPECT_EQ(fn_bTryFromOtherThread(), 0u);
-    LeaveCriticalSection(&stSection);
-    EXPECT_EQ(fn_bTryFromOtherThread(), 0u);
-    LeaveCriticalSection(&stSection);
-    EXPECT_EQ(fn_bTryFromOtherThread(), 1u);
-
-    // A blocked EnterCriticalSection goes on once the owner leaves.
-    EnterCriticalSection(&stSection);
-    HANDLE hEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE hThread = fn_hStartThread([&] {
-        EnterCriticalSection(&stSection);
-        SetEvent(hEntered);
-        LeaveCriticalSection(&stSection);
-        return 0u;
-    });
-    EXPECT_EQ(WaitForSingleObject(hEntered, 20), WAIT_TIMEOUT);
-    LeaveCriticalSection(&stSection);
-    EXPECT_EQ(WaitForSingleObject(hEntered, 10000), WAIT_OBJECT_0);
-    fn_ulJoin(hThread);
-    CloseHandle(hEntered);
-    DeleteCriticalSection(&stSection);
-}
-
 TEST(KernelWaits, WaitAnyReportsTheFirstSignalledIndexWaitAllNeedsEvery)
 {
     HANDLE a_h[3];

@@ -539,7 +539,7 @@ TEST_F(UserTest, GeometryAndTheDefaultHandlingOfTextAndSystemCommands)
     EXPECT_EQ(stRect.bottom, 480);
     EXPECT_EQ(g_stLog.of(WM_SIZE).size(), 1u);
     EXPECT_TRUE(g_stLog.of(WM_MOVE).empty());
-    ASSERT_TRUE(MoveWindow(hWindow, 16, 8, 320, 480, TRUE));
+    ASSERT_TRUE(SetWindowPos(hWindow, nullptr, 16, 8, 320, 480, SWP_NOZORDER | SWP_NOACTIVATE));
     GetWindowRect(hWindow, &stRect);
     EXPECT_EQ(stRect.left, 16);
     EXPECT_EQ(stRect.right, 336);

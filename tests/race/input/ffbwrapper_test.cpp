@@ -66,7 +66,7 @@ TEST_F(FFBWrapperTest, PostedEffectsArePlayedAndLoggedByTheWrapper)
     // A gear change, a hard crash and the centring force of a few steps.
     FFB_fn_vSetGearShiftEffect(&m_stPlayer, 2);
     b->stJolt = {1, 5, 20000};
-    FFB_fn_vCommitEffect(&m_stPlayer);
+    FFB_fn_vCommitEffect(b);
     FFB_fn_vUpdateCentringEffect(&m_stPlayer, -10 << 16);
     g_stInputOps.p_fn_lReadAll();
     EXPECT_EQ(stInfo.a_ulEffectsPlayed[k_lFFBLogGear], 1u);

@@ -163,7 +163,7 @@ TEST_F(MenuJoyKeys, MessagesGoToTheMenuEngine)
     start();
     w32::fn_vHostSetJoystickButton(lId, 1, true);
     fn_vFramesUntil(310);
-    fn_vCloseMenuDll();
+    fn_vInitMenuDll();
     ASSERT_EQ(s_a_stSent.size(), 1u);
     EXPECT_EQ(s_a_stSent[0].a_lMessage, (Message{1, 0, 3, 1, 1, 0, -1, 0, 0}));
 }

@@ -5,6 +5,7 @@
 #include "anim_writer.h"
 #include "animfiles.h"
 #include "animsector.h"
+#include "envfile.h"
 #include "eventactions.h"
 #include "loaders_fixture.h"
 #include "movable.h"
@@ -13,6 +14,7 @@
 #include "records.h"
 #include "raceinit.h"
 #include "racecore.h"
+#include "racedata.h"
 #include "options.h"
 #include "cheats.h"
 #include "drivers.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -43,9 +46,12 @@ protected:
         TrackLoaderTest::SetUp();
         fn_vRegisterEventActions();
     }
-    void UseStagedTrack(const char* szTrack)
+    // The staged track's geometry and its event types' parameter sets (the
+    // animations' nodes take theirs), as the level load reads them first.
+    void UseStagedTrack(const char* szTrack, bool bReversed = false)
     {
         UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
+        ASSERT_TRUE(fn_bReadEvBin(bReversed));
         ASSERT_TRUE(fn_vReadTrackGeometry());
     }
 };
@@ -58,10 +64,11 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
         for (bool bReversed : {false, true}) {
             SCOPED_TRACE(std::string(szTrack) + (bReversed ? " reversed" : ""));
             const tdstGeneratedTrack st = fn_stGenerateTrack(szTrack[0] == 'O' ? fn_stOvalTrack() : fn_stHillsTrack());
-            UseStagedTrack(szTrack);
+            UseStagedTrack(szTrack, bReversed);
+            ASSERT_EQ(fn_bReadEnvBin(bReversed), k_lDecorRead);
             fn_vReadAnim3D(bReversed);
             ASSERT_EQ(g_lNb3DAnimModels, 2);
-            ASSERT_EQ(g_lNb3DAnimations, 2);
+            ASSERT_EQ(g_lNb3DAnimations, 3);
             EXPECT_STREQ(g_ax_st3DAnimModels[0].szName, "marshal");
             ASSERT_EQ(g_ax_st3DAnimModels[0].lNbObjects, 2);
             EXPECT_EQ(g_ax_st3DAnimModels[0].pp_stObjects[1]->lKind, k_lObjectAnimation);
@@ -72,9 +79,18 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
             EXPECT_EQ(fn_p_stFindAnimModelObject("MARSHAL", "flag"), g_ax_st3DAnimModels[0].pp_stObjects[1]);
 
             fn_vReadAnimPositions(bReversed);
-            ASSERT_EQ(g_lNbAnims3D, 2);
+            ASSERT_EQ(g_lNbAnims3D, 3);
             tdstAnim3D& stMarshal = g_a_stAnims3D[0];
             tdstAnim3D& stBarrier = g_a_stAnims3D[1];
+            tdstAnim3D& stLauncher = g_a_stAnims3D[2];
+            // The launcher throws the direction's first crate at its last frame.
+            const int32_t lCrate = fn_lFirstCrate(st.a_stDecor[bReversed]);
+            ASSERT_GT(lCrate, 0);
+            EXPECT_EQ(stLauncher.p_vCollisionObject, &Objets_Collisionnables[lCrate - 1]);
+            ASSERT_NE(stLauncher.p_stEventHead, nullptr);
+            EXPECT_EQ(stLauncher.p_stEventHead->wFrame, 11) << "the last of its twelve frames";
+            ASSERT_NE(stLauncher.p_stEventHead->p_stChain, nullptr);
+            EXPECT_NE(stLauncher.p_stEventHead->p_stChain->p_vParameters, nullptr) << "a launch velocity";
             EXPECT_EQ(stMarshal.ulFlags, 0x91u);
             EXPECT_EQ(stMarshal.lNbEvents, 1);
             ASSERT_NE(stMarshal.p_stEventHead, nullptr);
@@ -91,6 +107,7 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
                 const bool bListed = lFromStart <= 1 || lFromStart == st.lRoadSectors - 1;
                 EXPECT_EQ(g_a_p_stSectorAnims[s * k_lAnimsPerSector], bListed ? &stMarshal : nullptr) << s;
                 EXPECT_EQ(g_a_p_stSectorAnims[s * k_lAnimsPerSector + 1], bListed ? &stBarrier : nullptr) << s;
+                EXPECT_EQ(g_a_p_stSectorAnims[s * k_lAnimsPerSector + 2], bListed ? &stLauncher : nullptr) << s;
             }
 
             const int32_t lAnimated = szTrack[0] == 'O' ? st.lSignSector : st.lBridgeSector;
@@ -103,11 +120,14 @@ TEST_F(AnimFilesTest, TheDefaultTracksCarryAMarshalABarrierAndTheirAnimatedSecto
             EXPECT_EQ(fn_lKeyAxis(stBlock.a_stKey[0].ulFlags), 2);
 
             // The marshal plays, fires its restart at its last frame and loops;
-            // the barrier holds.
+            // the barrier holds; the launcher has not fired yet.
             g_a_p_stRunFor.clear();
             fn_vSetTimedEventRunner(fn_vRecordChain);
             for (int i = 0; i < 25; ++i) fn_vUpdateAnims3D(6554);
             EXPECT_EQ(g_a_p_stRunFor, (std::vector<tdstAnim3D*>{&stMarshal, &stMarshal}));
+            // Twelve seconds in, past the start sequence, the launcher fires once.
+            for (int i = 0; i < 100; ++i) fn_vUpdateAnims3D(6554);
+            EXPECT_EQ(std::count(g_a_p_stRunFor.begin(), g_a_p_stRunFor.end(), &stLauncher), 1);
             EXPECT_EQ(stBarrier.wCurrentFrame, 0);
         }
 }
@@ -133,20 +153,33 @@ TEST_F(AnimFilesTest, DamagedFilesLeaveEmptyTables)
              s.a_stAnimations[0].a_stTransforms.resize(10);
          }, false},
         {"31 models", [](auto& s) { s.a_stModels.resize(31, s.a_stModels[1]); }, false},
-        {"animation index", [](auto& s) { s.stPositions.a_stObjects[1].lAnimation = 2; }, true},
+        {"animation index", [](auto& s) { s.stPositions.a_stObjects[1].lAnimation = int32_t(s.a_stAnimations.size()); }, true},
         {"193 objects", [](auto& s) { s.stPositions.a_stObjects.resize(193, s.stPositions.a_stObjects[1]); }, true},
-        {"event node", [](auto& s) { s.stPositions.a_stObjects[0].a_stEvents = {{2, 3}}; }, true},
-        {"collision object", [](auto& s) { s.stPositions.a_stObjects[0].lCollision = 5; }, true},
+        {"event node", [](auto& s) {
+             s.stPositions.a_stObjects[0].a_stEvents = {{int32_t(s.stPositions.a_stNodes.size()), 3}};
+         }, true},
+        {"negative collision object", [](auto& s) { s.stPositions.a_stObjects[0].lCollision = -1; }, true},
         {"object points", [](auto& s) { s.stPositions.a_stObjects[0].a_a_lPoints.resize(3); }, true},
         {"sector index", [](auto& s) { s.stPositions.a_stSectors[0].lSector = 999; }, true},
         {"101 keys", [](auto& s) { s.stPositions.a_stSectors[0].a_stKeys.resize(101); }, true},
-        {"sector's object", [](auto& s) { s.stPositions.a_stSectors[0].a_lObjects[0] = 2; }, true},
-        {"per-sector number", [](auto& s) { s.stPositions.a_a_lSectorLists[0][3] = 3; }, true},
+        {"sector's object", [](auto& s) { s.stPositions.a_stSectors[0].a_lObjects[0] = int32_t(s.stPositions.a_stObjects.size()); }, true},
+        {"per-sector number", [](auto& s) { s.stPositions.a_a_lSectorLists[0][3] = int32_t(s.stPositions.a_stObjects.size()) + 1; }, true},
         {"cut short", [](auto& s) { s.stPositions.a_a_lSectorLists.clear(); }, true},
     };
-    UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / "Oval");
-    ASSERT_TRUE(fn_vReadTrackGeometry());
+    UseStagedTrack("Oval");
     UseTrackFolder(m_stDir.path());
+    {
+        // Undamaged, the same files give every animated object, also without
+        // the decor (time attack reads none): the launcher then has no crate.
+        const tdstTrackAnimationsSpec stFiles = fn_stDefaultTrackAnimations(st);
+        ASSERT_TRUE(Write(k_lAnimModelKind, fn_a_ucAnimModelFile(stFiles.a_stModels, stFiles.a_stAnimations)));
+        ASSERT_TRUE(Write(k_lAnimPositionKind, fn_a_ucAnimPositionsFile(stFiles.stPositions)));
+        fn_vClearDecor();
+        fn_vReadAnim3D(false);
+        fn_vReadAnimPositions(false);
+        ASSERT_EQ(g_lNbAnims3D, 3);
+        EXPECT_EQ(g_a_stAnims3D[2].p_vCollisionObject, nullptr);
+    }
     for (const Damage& c : a_stCases) {
         SCOPED_TRACE(c.szWhat);
         tdstTrackAnimationsSpec stFiles = fn_stDefaultTrackAnimations(st);
@@ -170,8 +203,7 @@ TEST_F(AnimFilesTest, DamagedFilesLeaveEmptyTables)
 
 TEST_F(AnimFilesTest, NoFramesPerSecondGivesAStillPoseAndAVariantTurnsItsModelOff)
 {
-    UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / "Oval");
-    ASSERT_TRUE(fn_vReadTrackGeometry());
+    UseStagedTrack("Oval");
     UseTrackFolder(m_stDir.path());
     tdstTrackAnimationsSpec stFiles = fn_stDefaultTrackAnimations(fn_stGenerateTrack(fn_stOvalTrack()));
     stFiles.a_stAnimations[0].lFps = 0;
@@ -180,7 +212,7 @@ TEST_F(AnimFilesTest, NoFramesPerSecondGivesAStillPoseAndAVariantTurnsItsModelOf
     ASSERT_TRUE(Write(k_lAnimPositionKind, fn_a_ucAnimPositionsFile(stFiles.stPositions)));
     fn_vReadAnim3D(false);
     fn_vReadAnimPositions(false);
-    ASSERT_EQ(g_lNbAnims3D, 2);
+    ASSERT_EQ(g_lNbAnims3D, 3);
     EXPECT_EQ(g_a_st3DAnimations[0].lFrameDuration, 0);
     for (int i = 0; i < 5; ++i) fn_vUpdateAnims3D(0x10000);
     EXPECT_EQ(g_a_stAnims3D[0].wCurrentFrame, 0);

@@ -30,6 +30,7 @@
 #include "racehud.h"
 #include "videos.h"
 #include "texset.h"
+#include "track_generator.h"
 #include "trackinfo.h"
 #include "transitions.h"
 
@@ -160,8 +161,11 @@ TEST_F(HudFilesTest, StagedSetReadsBackForBothTracks)
         tdstObject3D* p_stMap = nullptr;
         fn_vReadMap3DBin(&stTrack, &p_stMap);
         ASSERT_NE(p_stMap, nullptr);
-        EXPECT_EQ(p_stMap->wNbVertices, 4);
-        EXPECT_EQ(p_stMap->wNbQuads, 1);
+        // The road's ribbon as the data set writes it.
+        const tdstObjectSpec stMapSpec = fn_stTrackMapObject(std::string(szTrack) == "Oval" ? fn_stOvalTrack() : fn_stHillsTrack());
+        EXPECT_GT(stMapSpec.a_a_lVertices.size(), 4u);
+        EXPECT_EQ(size_t(p_stMap->wNbVertices), stMapSpec.a_a_lVertices.size());
+        EXPECT_EQ(size_t(p_stMap->wNbQuads), stMapSpec.a_stFaces.size());
 
         UseStagedTrack(szTrack);
         ASSERT_TRUE(fn_bReadTrkInfoBin(&stTrack));

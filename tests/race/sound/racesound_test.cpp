@@ -9,6 +9,9 @@
 #include "datafile_writer.h"
 #include "racesndtables.h"
 #include "racesound.h"
+#include "beacons.h"
+#include "eventactions.h"
+#include "shortcuts.h"
 
 #include "menusettings.h"
 #include "startup.h"
@@ -309,6 +312,60 @@ TEST_F(RaceLoadTest, TheLocalisedSoundTableResolvesAfterTheBankPass)
     EXPECT_EQ(fn_p_stLocalisedSoundEvent(-1), nullptr);
     fn_vUnloadRaceSounds();
     EXPECT_EQ(fn_p_stLocalisedSoundEvent(0), nullptr);
+    g_a_stTrackSoundPoints = nullptr;
+    g_lNbTrackSoundPoints = 0;
+}
+
+TEST_F(RaceLoadTest, ALocalisedSoundBeaconPlaysItsTableEntryOnTheSoundBeacon)
+{
+    BankWriter stBank;
+    stBank.addPcmSample({0, 1000}, 22050, 1, false);
+    stBank.addPcmSample({0, -1000}, 22050, 1, false);
+    stBank.addEvent({1, 0x00080000, 0, 0, 0, 1, 1});
+    stBank.addEvent({1, 0x00080001, 0, 0, 0, 1, 1});
+    m_stTemp.write("Databin/Tracks/bnk_8.BNM", stBank.buildString());
+    tdstTrackSoundPoint a_stPoints[2] = {{{(8 << 16) | 1}}, {{(8 << 16) | 7}}};
+    g_a_stTrackSoundPoints = a_stPoints;
+    g_lNbTrackSoundPoints = 2;
+    start();
+    fn_vLoadRaceSounds();
+    g_stFakeDriver.a_stCalls.clear();
+    g_a_stCars.a_stCar[0].lCarIndex = 0;
+    g_a_stCameras[0].lFollowedCar = 0;
+    auto Cross = [](int32_t lEntry, int32_t lKind) {
+        tdstSoundBeaconParams stSet{lEntry, lKind, 3, 0, 0};
+        tdstEventNode stNode{fn_p_stEventSound, &stSet, nullptr};
+        tdstEventContext stContext{};
+        stContext.p_vOwner = &g_a_stCars.a_stCar[0];
+        fn_vRunEventChain(&stNode, &stContext);
+    };
+    g_lSndVoiceCount = 11;   // too few voices for localised sounds
+    Cross(0, 1);
+    EXPECT_TRUE(g_stFakeDriver.names("play").empty());
+    g_lSndVoiceCount = 12;
+    Cross(1, 1);             // an entry whose event is in no bank
+    EXPECT_TRUE(g_stFakeDriver.names("play").empty());
+    Cross(0, 1);
+    ASSERT_EQ(g_stFakeDriver.names("play").size(), 1u);
+    EXPECT_EQ(g_stFakeDriver.voice(g_stFakeDriver.playedHandles().back()).p_stResource, SND_fn_pGetBinRes((8 << 16) | 1))
+        << "entry 0's event";
+    EXPECT_EQ(SND_fn_pGetLastEventOfType(g_lSndTypeAmbience), fn_p_stLocalisedSoundEvent(0));
+    // The sound stands where sound beacon 3 stands.
+    tdstBalise a_stBeacons[4] = {};
+    a_stBeacons[3].stA = {7 * k_lOne, 8 * k_lOne, 9 * k_lOne};
+    tdstBalise* p_stSaved = g_p_stBeacons;
+    const int32_t lSaved = g_lNbBeacons;
+    g_p_stBeacons = a_stBeacons;
+    g_lNbBeacons = 4;
+    SND_fn_vUpdateSound3D();
+    const tdstFakeVoice& stVoice = g_stFakeDriver.voice(g_stFakeDriver.playedHandles().back());
+    EXPECT_EQ(stVoice.params().a_rPosition[0], 7 * k_lOne);
+    EXPECT_EQ(stVoice.params().a_rPosition[2], 9 * k_lOne);
+    g_p_stBeacons = p_stSaved;
+    g_lNbBeacons = lSaved;
+
+    fn_vUnloadRaceSounds();
+    g_lSndVoiceCount = 0;
     g_a_stTrackSoundPoints = nullptr;
     g_lNbTrackSoundPoints = 0;
 }

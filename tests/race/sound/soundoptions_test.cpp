@@ -199,7 +199,7 @@ TEST_F(SoundOptionsTest, SetOptionsStoresPostsAndApplies)
     fn_vBindMenuEngine(reinterpret_cast<HMODULE>(&s_a_stPosted));
     s_a_stPosted.clear();
     fn_vSetSoundOptions(50, 0, 60, 0, 70, 1);
-    fn_vCloseMenuDll();
+    fn_vInitMenuDll();
     EXPECT_EQ(m_p_stSettings->lMusicVolume, 50);
     EXPECT_EQ(m_p_stSettings->lCarVolume, 60);
     EXPECT_EQ(m_p_stSettings->lEffectsMuted, 1);

@@ -1,5 +1,5 @@
 // tests/snd/src/snd_box_recorder.h — answers the sound library's boxes from
-// a script and keeps what they showed; resets the library between tests.
+// a script and keeps what they showed; closes the library between tests.
 #pragma once
 #include "snd_internal.h"
 #include "snddll.h"
@@ -10,6 +10,7 @@
 #include "sndmath.h"
 #include "sndlib.h"
 #include "sndthrd.h"
+#include "win32.h"
 
 #include <deque>
 #include <mutex>
@@ -38,13 +39,16 @@ class SndBoxRecorder {
 public:
     SndBoxRecorder()
     {
-        SND_fn_vResetLibrary();
+        fn_vFreshRun();
         s_p_stCurrent = this;
-        SND_fn_vSetMessageBox(&SndBoxRecorder::fn_lAnswer);
+        w32::fn_vSetMessageBoxHook([](const w32::tdstMessageBox& stBox) {
+            return fn_lAnswer(stBox.szText.c_str(), stBox.szCaption.c_str(), stBox.ulType);
+        });
     }
     ~SndBoxRecorder()
     {
-        SND_fn_vResetLibrary();
+        w32::fn_vSetMessageBoxHook(nullptr);
+        fn_vFreshRun();
         s_p_stCurrent = nullptr;
     }
 
@@ -75,7 +79,15 @@ public:
     void whileOpen(void (*pfnWhile)()) { m_pfnWhileOpen = pfnWhile; }
 
 private:
-    static int32_t fn_lAnswer(HWND, const char* szText, const char* szCaption, uint32_t ulStyle)
+    // The library closed (which forgets what its run left behind) and its
+    // directories given up, as a new run finds it.
+    static void fn_vFreshRun()
+    {
+        SND_fn_vDesInitSoundLibrary();
+        SND_fn_vPurgeDataDirectory();
+        SND_fn_vSetSoftDirectory("");
+    }
+    static int32_t fn_lAnswer(const char* szText, const char* szCaption, uint32_t ulStyle)
     {
         SndBoxRecorder* p = s_p_stCurrent;
         void (*pfnWhile)() = nullptr;
@@ -87,7 +99,7 @@ private:
                 lAnswer = p->m_a_lAnswers.front();
                 p->m_a_lAnswers.pop_front();
             } else {
-                lAnswer = SND_fn_lHeadlessMessageBox(nullptr, szText, szCaption, ulStyle);
+                lAnswer = w32::fn_iHeadlessAnswer(ulStyle); // as nobody there would answer
             }
             std::swap(pfnWhile, p->m_pfnWhileOpen);
         }

@@ -174,7 +174,7 @@ void fn_vSet(SND_teDriverEntry eEntry, F pfn)
 void tdstFakeDriver::install()
 {
     *this = {};
-    SND_fn_vClearDriverTable();
+    SND_fn_vUnbindDriverEntries();
     fn_vBindEveryDriverGroupToNothing();
     fn_vSet(E_SndDrv_SND_fn_lPlaySxd, Play);
     fn_vSet(E_SndDrv_SND_fn_bSetParamSxd, SetParam);

@@ -67,7 +67,6 @@ TEST_F(SndErrorTest, DisplayModesAlwaysOnceAndAsk)
     for (const Case& stCase : a_stCases) {
         SCOPED_TRACE(stCase.szName);
         SND_fn_vClearErrorDisplayFlags();
-        SND_fn_vSetMessageBox(nullptr);
         SndBoxRecorder stBoxes;
         for (const Step& stStep : stCase.a_stSteps) {
             stBoxes.clear();
@@ -120,9 +119,9 @@ TEST_F(SndErrorTest, BusyDeviceBoxesAnswerTwoForRetryAndThreeForCancel)
 TEST_F(SndErrorTest, BoxesBelongToTheMainWindowGivenAtStartUp)
 {
     static HWND s_hOwner;
-    SND_fn_vSetMessageBox([](HWND hOwner, const char*, const char*, uint32_t) -> int32_t {
-        s_hOwner = hOwner;
-        return C_lSndIdOk;
+    w32::fn_vSetMessageBoxHook([](const w32::tdstMessageBox& stBox) {
+        s_hOwner = stBox.hOwner;
+        return int(C_lSndIdOk);
     });
     tdstSndInitParams stParams{nullptr, reinterpret_cast<HWND>(0x1234)};
     SND_fn_vInitErrorSnd(&stParams);
@@ -134,11 +133,10 @@ TEST_F(SndErrorTest, BoxesBelongToTheMainWindowGivenAtStartUp)
 
 namespace {
 
-// Without a box routine of the library's own the window layer's message box
-// is shown, owned by the main window, and answers as nobody is there.
+// The window layer's message box is shown, owned by the main window, and
+// answers as nobody is there.
 TEST_F(SndErrorTest, BoxesGoThroughTheWindowLayersMessageBox)
 {
-    SND_fn_vSetMessageBox(nullptr);
     std::vector<w32::tdstMessageBox> a_stShown;
     w32::fn_vSetMessageBoxHook([&](const w32::tdstMessageBox& stBox) {
         a_stShown.push_back(stBox);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -455,8 +456,7 @@ TEST_F(Snd3DTest, StopsFollowTheEventsFlagOrForceTheStop)
 
 TEST_F(Snd3DTest, RequestsBeforeStartUpReportTheirErrors)
 {
-    SND_fn_vDesInitSoundLibrary();
-    SND_fn_vClearEngineLock(); // as in a fresh run
+    SND_fn_vDesInitSoundLibrary(); // a fresh run's state again
     m_stBoxes.clear();
     tdstSndBinEvent stPlay{};
     stPlay.lKind = 1;
@@ -520,6 +520,88 @@ TEST_F(Snd3DTest, DriversAreReleasedAndRestoredInOrder)
     EXPECT_EQ(request(1, E_iRefused), -2);
     EXPECT_EQ(s_iReleased, 0);
     EXPECT_EQ(g_stFakeDriver.names("release-wave").size(), 1u);
+}
+
+// Each locked volume operation over the same start: object 5 at 50 in the
+// test's type, the other type at 30, type 0 at 20, and a sound on object 5
+// that follows it (volume 127 x 50 / 128 = 49).
+struct VolumeCase {
+    const char* szName;
+    void (*pfnApply)(int32_t lType);
+    int32_t lObject, lType, lOther, lZero, lVoice;   // after: the four volumes and the sound's
+};
+const VolumeCase k_a_stVolumeCases[] = {
+    {"ObjectInType", [](int32_t l) { SND_fn_vSetObjectVolumeInType(5, l, 64); }, 64, 127, 30, 20, 63},
+    {"ObjectReset", [](int32_t l) { SND_fn_vResetObjectVolumeInType(5, l); }, 127, 127, 30, 20, 127},
+    {"TypeForgetsItsObjects", [](int32_t l) { SND_fn_vSetTypeVolumeEx(l, 40); }, 127, 40, 30, 20, 39},
+    {"TypeReset", [](int32_t l) { SND_fn_vResetTypeVolume(l); }, 127, 127, 30, 20, 127},
+    {"OtherTypes", [](int32_t l) { SND_fn_vSetOtherTypesVolume(l, 10); }, 50, 127, 10, 10, 49},
+    {"OtherTypesReset", [](int32_t l) { SND_fn_vResetOtherTypesVolume(l); }, 50, 127, 127, 127, 49},
+    {"AllTypes", [](int32_t) { SND_fn_vSetAllTypesVolume(90); }, 127, 90, 90, 90, 89},
+    {"AllTypesReset", [](int32_t) { SND_fn_vResetAllTypesVolume(); }, 127, 127, 127, 127, 127},
+};
+
+class Snd3DVolumeTest : public Snd3DTest, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(Snd3DVolumeTest, LockedVolumeOperationReachesItsTypesAndThePlayingSoundAtOnce)
+{
+    const VolumeCase& c = GetParam();
+    SND_fn_vSetObjectVolume(5, m_lType, 50);
+    SND_fn_vSetTypeVolume(m_lOther, 30);
+    SND_fn_vSetTypeVolume(0, 20);
+    ASSERT_GT(request(5, E_iPlay), 0);
+    const tdstFakeVoice& stVoice = lastPlayed();
+    ASSERT_EQ(stVoice.params().ucVolume, 49);
+    c.pfnApply(m_lType);
+    EXPECT_EQ(SND_fn_lGetObjectVolume(5, m_lType), c.lObject);
+    EXPECT_EQ(SND_fn_lGetTypeVolume(m_lType), c.lType);
+    EXPECT_EQ(SND_fn_lGetTypeVolume(m_lOther), c.lOther);
+    EXPECT_EQ(SND_fn_lGetTypeVolume(0), c.lZero);
+    EXPECT_EQ(stVoice.params().ucVolume, c.lVoice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, Snd3DVolumeTest, ::testing::ValuesIn(k_a_stVolumeCases),
+                         [](const auto& info) { return std::string(info.param.szName); });
+
+TEST_F(Snd3DTest, ObjectStopInEveryTypeLeavesOtherObjectsAndForgetsItsVolumes)
+{
+    ASSERT_GT(request(1, E_iPlay), 0);
+    const int32_t lFirst = g_stFakeDriver.playedHandles().back();
+    ASSERT_GT(request(1, E_iPlay, nullptr, m_lOther), 0);
+    const int32_t lSecond = g_stFakeDriver.playedHandles().back();
+    ASSERT_GT(request(2, E_iPlay), 0);
+    const int32_t lNeighbour = g_stFakeDriver.playedHandles().back();
+    SND_fn_vSetObjectVolume(1, m_lType, 40);
+    SND_fn_vSetObjectVolume(1, m_lOther, 50);
+    SND_fn_vStopObjectSoundsAllTypes(1);
+    EXPECT_FALSE(g_stFakeDriver.voice(lFirst).bPlaying);
+    EXPECT_FALSE(g_stFakeDriver.voice(lSecond).bPlaying);
+    EXPECT_TRUE(g_stFakeDriver.voice(lNeighbour).bPlaying);
+    ASSERT_EQ(sounds().size(), 1u);
+    EXPECT_EQ(sounds()[0].lObject, 2);
+    EXPECT_EQ(SND_fn_lGetObjectVolume(1, m_lType), 127);
+    EXPECT_EQ(SND_fn_lGetObjectVolume(1, m_lOther), 127);
+}
+
+TEST_F(Snd3DTest, InfoFunctionDescribesTheTypesObjectsWithinTheBuffer)
+{
+    SND_fn_vSetObjectTypeInfoFunction(m_lType, [](int32_t lObject, char* szText, int32_t lSize) {
+        std::snprintf(szText, size_t(lSize), "car %d", int(lObject));
+    });
+    SND_fn_vSetObjectTypeInfoFunction(99, [](int32_t, char*, int32_t) { FAIL() << "an unknown type keeps nothing"; });
+    char szInfo[16];
+    SND_fn_vGetObjectInfo(7, m_lType, szInfo, sizeof szInfo);
+    EXPECT_STREQ(szInfo, "car 7");
+    SND_fn_vGetObjectInfo(7, m_lOther, szInfo, sizeof szInfo);
+    EXPECT_STREQ(szInfo, "no info");
+    EXPECT_TRUE(m_stBoxes.errors().empty());
+}
+
+TEST_F(Snd3DTest, EffectGoesStraightToTheWaveDriver)
+{
+    SND_fn_vSetEffect(33);
+    ASSERT_EQ(g_stFakeDriver.names("effect").size(), 1u);
+    EXPECT_EQ(g_stFakeDriver.a_stCalls.back().lHandle, 33);
 }
 
 } // namespace

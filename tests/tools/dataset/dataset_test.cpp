@@ -2,6 +2,7 @@
 // field by field, the track generator, the staged default set read back
 // through the game's data layer, and repeatable runs of dmdataset.
 #include "byteio.h"
+#include "car_writer.h"
 #include "datafile.h"
 #include "datafile_writer.h"
 #include "dataconst.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -360,4 +363,78 @@ TEST(DefaultDataSet, EveryDialogAndMessageHasItsText)
     }
     for (auto& [szName, stDic] : mDictionaries) fn_vFreeDictionnary(&stDic);
     fn_vCloseDataLayer();
+}
+
+// Each skin paints the car its own colour: the model's body faces take the
+// texture "body" from the set the model is read with, and each skin's
+// project holds that texture, solid in the skin's paint, with a darker
+// "body_hit" for the damaged body; no two skins of the data set alike.
+TEST(DefaultDataSet, EachSkinPaintsTheBodyItsOwnColour)
+{
+    std::set<uint32_t> stPaints;
+    for (const tdstDefaultCar& stCar : fn_a_stDefaultCars()) {
+        const tdstCarModelSpec stModel = fn_stDefaultCarModel(stCar);
+        for (const char* szPart : {"body", "body_hit"}) {
+            const auto it = std::find_if(stModel.a_stParts.begin(), stModel.a_stParts.end(),
+                                         [&](const tdstObjectSpec& st) { return st.szName == szPart; });
+            ASSERT_NE(it, stModel.a_stParts.end()) << szPart;
+            for (const tdstFaceSpec& stFace : it->a_stFaces) {
+                EXPECT_EQ(stFace.szText, szPart);
+                EXPECT_EQ(stFace.ulFlags & 7u, k_ulShadeTextured);
+            }
+        }
+        for (int32_t s = 0; s < 2; ++s) {
+            SCOPED_TRACE(stCar.a_szSkins[size_t(s)]);
+            const tdstTextureProjectSpec stProject = fn_stDefaultSkinProject(stCar, s);
+            ASSERT_EQ(stProject.a_stPages.size(), 1u);
+            const tdstPageSpec& stPage = stProject.a_stPages[0];
+            auto fn_ulPixel = [&](const char* szTexture, int32_t dx, int32_t dy) {
+                const auto it = std::find_if(stPage.a_stTextures.begin(), stPage.a_stTextures.end(),
+                                             [&](const tdstTextureSpec& st) { return st.szName == szTexture; });
+                EXPECT_NE(it, stPage.a_stTextures.end()) << szTexture;
+                if (it == stPage.a_stTextures.end()) return 0u;
+                const size_t ul = size_t((it->y0 + dy) * 256 + it->x0 + dx) * 3;
+                return uint32_t(stPage.a_ucPixels[ul]) << 16 | uint32_t(stPage.a_ucPixels[ul + 1]) << 8 | stPage.a_ucPixels[ul + 2];
+            };
+            const uint32_t ulPaint = fn_ulSkinPaint(stCar.a_szSkins[size_t(s)]);
+            EXPECT_EQ(fn_ulPixel("body.tga", 0, 0), ulPaint);
+            EXPECT_EQ(fn_ulPixel("body.tga", 63, 63), ulPaint);
+            const uint32_t ulHit = fn_ulPixel("body_hit.tga", 10, 10);
+            EXPECT_NE(ulHit, ulPaint);
+            for (int32_t lShift : {0, 8, 16}) EXPECT_LE(ulHit >> lShift & 0xFF, ulPaint >> lShift & 0xFF) << "darker";
+            EXPECT_TRUE(stPaints.insert(ulPaint).second) << "a paint of its own";
+        }
+    }
+}
+
+// The menu's track map is the road's own shape: its ribbon follows the
+// centre line (the oval's length and width differ, the hills' loop is no
+// box), lies flat within the map's radius, filling it, and shows the start
+// in red.
+TEST(DefaultDataSet, TrackMapsFollowTheirRoadWithinTheMapRadius)
+{
+    for (const tdstTrackDescription& stTrack : {fn_stOvalTrack(), fn_stHillsTrack()}) {
+        SCOPED_TRACE(stTrack.szName);
+        const tdstObjectSpec st = fn_stTrackMapObject(stTrack);
+        const size_t ulSamples = fn_a_stCentreLine(stTrack).size();
+        ASSERT_EQ(st.a_a_lVertices.size(), 2 * ulSamples);
+        EXPECT_EQ(st.a_stFaces.size(), 2 * ulSamples) << "a quad each way per stretch";
+        const int32_t lRadius = k_lTrackMapRadius * 0x10000;
+        int32_t lReach = 0;
+        for (const auto& a_l : st.a_a_lVertices) {
+            EXPECT_LE(std::abs(a_l[0]), lRadius);
+            EXPECT_LE(std::abs(a_l[1]), lRadius);
+            EXPECT_EQ(a_l[2], 0);
+            lReach = std::max({lReach, std::abs(a_l[0]), std::abs(a_l[1])});
+        }
+        EXPECT_GT(lReach, lRadius * 9 / 10) << "scaled to fill the map";
+        // Every road edge pair is the road's width apart (scaled): a ribbon,
+        // not a filled block.
+        const double dWidth = std::hypot(double(st.a_a_lVertices[0][0] - st.a_a_lVertices[1][0]),
+                                         double(st.a_a_lVertices[0][1] - st.a_a_lVertices[1][1]));
+        EXPECT_LT(dWidth, lRadius / 4.0);
+        EXPECT_EQ(std::count_if(st.a_stFaces.begin(), st.a_stFaces.end(),
+                                [](const tdstFaceSpec& f) { return f.szText == "e02020"; }),
+                  2);
+    }
 }

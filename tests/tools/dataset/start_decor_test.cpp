@@ -82,7 +82,10 @@ TEST(StartDecor, StandsBesideTheStartLineAndIsListedForTheGridBothWaysRound)
             };
 
             const auto& a_stObjects = stAnims.stPositions.a_stObjects;
-            ASSERT_EQ(a_stObjects.size(), 2u);
+            ASSERT_EQ(a_stObjects.size(), 3u);
+            // The launcher hangs over the road's middle at the line.
+            EXPECT_NEAR(stLine.Along(Metres(a_stObjects[2].a_lPosition)), 0.0, 0.5);
+            EXPECT_LT(std::fabs(stLine.Across(Metres(a_stObjects[2].a_lPosition))), 0.5);
             ExpectAtLine(Metres(a_stObjects[0].a_lPosition), dVerge, "the marshal");
             ExpectAtLine(Metres(a_stObjects[1].a_lPosition), dVerge, "the barrier");
             EXPECT_LT(stLine.Across(Metres(a_stObjects[0].a_lPosition)) * stLine.Across(Metres(a_stObjects[1].a_lPosition)), 0)

@@ -1,6 +1,8 @@
 // Car parameter sets: the Mecanic.Bin image, the checks that refuse unusable
 // sets, variant choice and upgrade factors, and the text files.
 #include "carbhv_fixture.h"
+#include "file_size_limit.h"
+#include "shown_boxes.h"
 
 #include "byteio.h"
 
@@ -371,6 +373,16 @@ TEST_F(CarTextTest, RewrittenPropertiesFileReadsBackWithTheModelsWheels)
     EXPECT_NE(szOut.find("; Front wheels position in the XY plane\n2.000000 1.000000\n"), std::string::npos);
     EXPECT_NE(szOut.find("; File integrity check\n77\n"), std::string::npos);
     EXPECT_NE(szOut.find("; Coefficients for St. Wheel page\n 1 1 1 1\n"), std::string::npos);
+
+    // A full disk leaves the file as it was, and the player is told.
+    ShownBoxes stBoxes;
+    const int32_t a_lOther[5] = {3 * 65536, 65536, -3 * 65536, 65536, 0};
+    {
+        FileSizeLimit stFull(64);
+        CAR_fn_vRewritePropertiesFile(Path("r.txt").c_str(), a_lOther);
+    }
+    EXPECT_EQ(fn_szReadWholeFile(Folder() / "r.txt"), szOut);
+    EXPECT_FALSE(stBoxes.boxes().empty());
 }
 
 }  // namespace

@@ -19,6 +19,13 @@
 
 namespace {
 
+// No wheel has an emission point yet, as at program start.
+void ClearWheelEffects()
+{
+    for (auto& a : g_a_a_stWheelEffects)
+        for (tdstWheelEffects& st : a) st = {};
+}
+
 constexpr int32_t k_lSparkSlot = 3, k_lFlareSlot = 7;
 
 struct EffectsFixture : ::testing::Test {
@@ -35,7 +42,7 @@ struct EffectsFixture : ::testing::Test {
         for (tdstParticleSystem*& p : g_a_p_stParticleSystems) p = fn_p_stCreateParticleSystem(0);
         g_a_stParticleTemplates[E_TEMPLATE_SPARK].lTextureSlot = k_lSparkSlot;
         g_lFlareTextureSlot = k_lFlareSlot;
-        fn_vClearSurfaceEffects();
+        ClearWheelEffects();
         stDust.lEffectBits = 1;
         stDust.lColour = 0x204060;
         stCar.lCarIndex = 0;
@@ -61,7 +68,7 @@ struct EffectsFixture : ::testing::Test {
         g_lFlareTextureSlot = lSavedFlare;
         g_a_stJoueurs[0].p_stCar = nullptr;
         Table_Joueurs.p_stCurrentRacer = nullptr;
-        fn_vClearSurfaceEffects();
+        ClearWheelEffects();
     }
     int32_t Count(eParticleSystem e, int32_t lSlot = -2)
     {
@@ -142,7 +149,7 @@ TEST_F(EffectsFixture, PauseAndNoEffectsBitRaiseNoDust)
         {"other bits", false, k_ulParticipantHuman, 1},
     };
     for (const Case& c : a_stCases) {
-        fn_vClearSurfaceEffects();
+        ClearWheelEffects();
         fn_vClearParticleSystem(g_a_p_stParticleSystems[E_PARTICLES_SMOKE]);
         g_stPause.bPaused = c.bPaused;
         g_a_stJoueurs[0].ulFlags = c.ulFlags;

@@ -239,6 +239,17 @@ TEST_F(SimuRoute, SteeringTargetIsTheReceivedPositionOnlyWithinReachAndCone)
     fn_vCarSimuMeasureOffsets(&S);
     fn_lCarSimuSteerTarget(1, stOwn, &stOut, P, k_lStep);
     EXPECT_EQ(S.bChasingOwnTarget, 1);
+    // On a straight block the choice also moves the offset of the point
+    // beside the route, by at most 30000 a call; on a curve it leaves it.
+    for (const uint8_t ucKind : {uint8_t(2 << 1), uint8_t(0)}) {
+        stBlock.ucKind = ucKind;
+        S.lLateralOffset = 0;
+        const tdstVector3D stChosen = stOut;
+        fn_lCarSimuSteerTarget(1, stOwn, &stOut, P, k_lStep);
+        EXPECT_EQ(std::abs(S.lLateralOffset), ucKind ? 0 : 30000) << int(ucKind);
+        EXPECT_EQ(stOut, stChosen) << "the point is not the target";
+    }
+    stBlock.ucKind = 2 << 1;
 }
 
 TEST_F(SimuRoute, LateralTargetKeepsOneUnitInsideTheNarrowestWidth)
@@ -318,10 +329,15 @@ TEST_F(SimuRoute, ShortcutsAreTakenNearTheirEntryAndLeftByTheMainRoutesExit)
         S.uwFlags = c.uwFlags;
         J.lRouteIndex = 0;
         J.stRouteCursor = At(9);
-        EXPECT_EQ(fn_bCarSimuShortcutStep(&S), c.bTaken) << c.lTake << " " << c.uwFlags;
+        // The shortcut is taken through the twin taking the participant
+        // index: it steps the same record.
+        EXPECT_EQ(c.bTaken ? fn_bCarSimuShortcutStepByIndex(1) : fn_bCarSimuShortcutStep(&S), c.bTaken)
+            << c.lTake << " " << c.uwFlags;
         EXPECT_EQ((S.uwFlags & k_uwSimuOnShortcut) != 0, c.bTaken);
         EXPECT_EQ(J.lRouteIndex, c.bTaken ? 20 : 0);
     }
+    EXPECT_FALSE(fn_bCarSimuShortcutStepByIndex(-1));
+    EXPECT_FALSE(fn_bCarSimuShortcutStepByIndex(22));
     EXPECT_EQ((S.uwFlags >> 8) & 31, 20);
     // On the shortcut's block with an exit to main route 0: back onto it.
     tdstBranchEntry a_stExit[1] = {{&stBlock, 30, 0}};
@@ -347,6 +363,15 @@ TEST_F(SimuRoute, LesserRoutinesAnswerAsDescribed)
     EXPECT_TRUE(fn_bUnsignedGreaterEqual(0xFFFFFFFFu, 0xFFFFFFFFu));
     EXPECT_FALSE(fn_bUnsignedGreater(1, 2));
     EXPECT_TRUE(fn_bUnsignedLessEqual(2, 2));
+    // A quarter turn in the plan view, in place as into another vector.
+    tdstVector3D stTurned{}, stInPlace{F(1), F(2), F(3)};
+    fn_vRotate2D(stInPlace, 102944, stTurned);   // pi / 2
+    fn_vRotate2DInPlace(stInPlace, 102944);
+    EXPECT_EQ(stInPlace.x, stTurned.x);
+    EXPECT_EQ(stInPlace.y, stTurned.y);
+    EXPECT_NEAR(stInPlace.x, F(2), 2);
+    EXPECT_NEAR(stInPlace.y, -F(1), 2);
+    EXPECT_EQ(stInPlace.z, F(3));
     // A target 90 degrees off a fast car's motion is turned to within 20.
     C.stDynamics.lSpeed = F(10);
     C.stDynamics.stVelocity = {F(10), 0, 0};
