@@ -53,7 +53,7 @@ struct tdstHeadlessBackend : tdstHostBackend {
 
     uint64_t fn_ullTimeStampCounter() override
     {
-        if (!fn_bManualClockInUse()) return tdstHostBackend::fn_ullTimeStampCounter();
+        if (fn_bHostClockInUse()) return tdstHostBackend::fn_ullTimeStampCounter();
         int64_t llHz;
         {
             std::lock_guard<std::mutex> lock(mutex);

@@ -14,11 +14,39 @@ std::atomic<bool> g_bManualClock{false};
 std::atomic<uint64_t> g_ullManualNs{0};
 std::atomic<uint64_t> g_ullFrameStepNs{0};   // 0: not stepped
 
-uint64_t fn_ullRealNowNs()
+constexpr long k_lMostClockRate = 64;
+
+// DASHMOOR_FAST_CLOCK=<factor>: the real clock runs that many times as fast.
+// It is the host's monotonic clock times the factor, with no start of its
+// own, so every program on the machine given the same factor reads the same
+// time: games racing each other keep one clock, as on the real one. Read
+// at the first reading, whichever library's start-up makes it.
+uint64_t fn_ullRate()
+{
+    static const uint64_t s_ullRate = [] {
+        const char* sz = std::getenv("DASHMOOR_FAST_CLOCK");
+        if (!sz || !*sz) return uint64_t{1};
+        char* p_cEnd = nullptr;
+        const long lRate = std::strtol(sz, &p_cEnd, 10);
+        if (*p_cEnd != '\0' || lRate < 1 || lRate > k_lMostClockRate) {
+            std::fprintf(stderr, "DASHMOOR_FAST_CLOCK: \"%s\" is not a whole factor from 1 to %ld\n", sz, k_lMostClockRate);
+            return uint64_t{1};
+        }
+        return static_cast<uint64_t>(lRate);
+    }();
+    return s_ullRate;
+}
+
+uint64_t fn_ullHostNowNs()
 {
     timespec st;
     clock_gettime(CLOCK_MONOTONIC, &st);
     return static_cast<uint64_t>(st.tv_sec) * 1000000000u + static_cast<uint64_t>(st.tv_nsec);
+}
+
+uint64_t fn_ullRealNowNs()
+{
+    return fn_ullHostNowNs() * fn_ullRate();
 }
 
 } // namespace
@@ -26,6 +54,17 @@ uint64_t fn_ullRealNowNs()
 uint64_t fn_ullClockNowNs()
 {
     return g_bManualClock.load() ? g_ullManualNs.load() : fn_ullRealNowNs();
+}
+
+uint64_t fn_ullHostNsOfRealClock(uint64_t ullClockNs)
+{
+    const uint64_t ullRate = fn_ullRate();
+    return ullClockNs / ullRate + (ullClockNs % ullRate != 0);
+}
+
+bool fn_bHostClockInUse()
+{
+    return !g_bManualClock.load() && fn_ullRate() == 1;
 }
 
 bool fn_bManualClockInUse()

@@ -312,7 +312,7 @@ bool fn_bWaitTurn(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs)
         c.cvChanged.wait(rLock);   // the clock's advance wakes us
     } else {
         c.cvChanged.wait_until(rLock, std::chrono::steady_clock::time_point(
-                                          std::chrono::nanoseconds(ullDeadlineNs)));
+                                          std::chrono::nanoseconds(fn_ullHostNsOfRealClock(ullDeadlineNs))));
     }
     --c.lTimedWaiters;
     return true;

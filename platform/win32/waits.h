@@ -134,6 +134,14 @@ void fn_vCountRunningThread(tdstThread& rThread);
 // With the wait lock held: the stepped clock moves forward to ullNs (never
 // back); true when it moved.
 bool fn_bMoveSteppedClockLocked(uint64_t ullNs);
+// The real clock is the host's monotonic clock, or that times the factor of
+// DASHMOOR_FAST_CLOCK (1 to 64): every process given the same factor reads
+// the same time, so games on one machine racing each other agree on it while
+// a race lasts a fraction of its time. The stepped clock overrides it.
+// The host's time at which the real clock reaches ullClockNs (rounded up).
+uint64_t fn_ullHostNsOfRealClock(uint64_t ullClockNs);
+// Whether the time calls read the host's clock as it is.
+bool fn_bHostClockInUse();
 
 // Blocks the calling thread, with the wait lock held by rLock, until bReady()
 // holds (true) or ulRealLimit of real time has gone (false); bReady() is

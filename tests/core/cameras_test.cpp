@@ -3,6 +3,7 @@
 // limits of the track events, the car-relative behaviours and the
 // trackside cameras.
 #include "cameras.h"
+#include "fixed_one.h"
 #include "car.h"
 #include "car3d.h"
 #include "drivers.h"
@@ -48,7 +49,6 @@ void fn_vClearCameraCars()
     }
 }
 
-constexpr int32_t k_lOne = 65536;
 constexpr int32_t k_lFrame60 = 1092;   // 1/60 s
 
 double fn_dF(int32_t l) { return l / 65536.0; }

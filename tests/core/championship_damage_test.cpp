@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr double k_dScriptedSpeed = 40.0;           // m/s
-constexpr int32_t k_lMaxRaceFrames = 50 * 60 * 8;   // eight minutes of race
-
 // The 12 stored parts: the 8 body parts, then the 4 road wheels.
 constexpr int32_t k_a_lStoredPart[12] = {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17};
 
@@ -28,11 +25,6 @@ constexpr const char* k_szTwoRaces = "wait 1\nkey down\nkey down\nkey down\nkey 
                                      "set lNbOpponents 3\nset szPlayerName Tester\nset ucAutomaticGearbox 1\n"
                                      "key enter\nwait 1\nkey enter\nwait 1\nkey enter\n"
                                      "wait 2\nkey down\nkey enter\nwait 1\nkey enter\n";
-
-int32_t fn_lLocalSlot()
-{
-    return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
-}
 
 } // namespace
 

@@ -27,14 +27,6 @@
 
 namespace {
 
-constexpr double k_dScriptedSpeed = 40.0;           // m/s
-constexpr int32_t k_lMaxRaceFrames = 50 * 60 * 8;   // eight minutes of race
-
-int32_t fn_lLocalSlot()
-{
-    return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
-}
-
 // The local car driven round main trajectory 0 until the race is over.
 bool fn_bDriveToTheEnd()
 {

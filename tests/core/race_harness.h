@@ -212,3 +212,14 @@ private:
     bool m_bScriptSet = false;
     bool m_bReady = false;
 };
+
+// The local player's slot in the racer table (0 before one is chosen).
+inline int32_t fn_lLocalSlot()
+{
+    return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
+}
+
+// A scripted drive: 40 m/s (144 km/h, above the radar's limit), for at
+// most eight minutes of race.
+inline constexpr double k_dScriptedSpeed = 40.0;
+inline constexpr int32_t k_lMaxRaceFrames = 50 * 60 * 8;

@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 
+namespace race_pictures_test {
+
 namespace {
 
 struct tdstRgb {
@@ -262,3 +264,5 @@ TEST(RaceOnBothRenderers, TheRaceFrameShowsSkyRoadAndTheHudWhereTesselFalconShow
 }
 
 } // namespace
+
+} // namespace race_pictures_test

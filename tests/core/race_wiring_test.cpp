@@ -47,11 +47,6 @@ std::array<uint32_t, 2> fn_a_ulSteeringBits()
     return {stPlayer.p_stActions[0].ulActionBit, stPlayer.p_stActions[1].ulActionBit};
 }
 
-int32_t fn_lLocalSlot()
-{
-    return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
-}
-
 // The local car's turn, in radians to its left in the world, while the
 // keyboard keys of action 0 (Left) and action 2 (accelerate) are held for
 // three seconds after the start sequence.

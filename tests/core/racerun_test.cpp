@@ -75,16 +75,9 @@ std::vector<std::filesystem::path> fn_a_FindFiles(const std::filesystem::path& s
     return a;
 }
 
-int32_t fn_lLocalSlot()
-{
-    return Table_Joueurs.p_stCurrentRacer ? int32_t(Table_Joueurs.p_stCurrentRacer - Table_Joueurs.a_stRacer) : 0;
-}
-
 // The menus begin a new championship, then its first race.
 constexpr const char* k_szChampionship = "set ucGameKind 5\nset lNbOpponents 3\nset szPlayerName Tester\n"
                                          "set ucAutomaticGearbox 1\npost 100016\npost 100001\nleave\n";
-constexpr double k_dScriptedSpeed = 40.0;   // m/s, 144 km/h: above the radar's limit
-constexpr int32_t k_lMaxRaceFrames = 50 * 60 * 8;   // eight minutes of race
 constexpr int32_t k_lReplayFrames = 50 * 12;
 
 // What the shared championship race left.

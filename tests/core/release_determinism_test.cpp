@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+namespace release_determinism_test {
+
 namespace {
 
 // The frames presented before the race's first (the loading picture, the
@@ -87,3 +89,5 @@ TEST(ReleaseDeterminism, TwoRunsWithTheSameScriptsPresentTheSameRaceFrames)
                                            << ") differs between the two runs";
     }
 }
+
+} // namespace release_determinism_test

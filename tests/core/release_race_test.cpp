@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace release_race_test {
+
 namespace {
 
 // The run is on the stepped clock, every presented frame 40 ms of game time
@@ -352,3 +354,5 @@ TEST(ReleaseControlSetUp, AKeyBoundOnTheControlPageDrivesTheCar)
 }
 
 } // namespace
+
+} // namespace release_race_test

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+namespace release_test {
+
 namespace {
 
 // The install directory as the maker's INI holds it: a Windows path.
@@ -789,3 +791,5 @@ TEST(ReleaseOnTheStagedDataSet, TheStartOverlayGrowsPlaysAndEnds)
     EXPECT_GT(lLastGreen, lFirstGreen);
     EXPECT_TRUE(bEnded);
 }
+
+} // namespace release_test

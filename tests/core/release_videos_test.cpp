@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+namespace release_videos_test {
+
 namespace {
 
 // The videos present eight frames each, every one of them; the menus' first
@@ -124,3 +126,5 @@ TEST(ReleaseWithVideos, VideosThenKeyPressesThroughTheMenusIntoARaceAndBackToQui
         if (stEntry.path().filename().string().rfind("DMSHOT", 0) == 0) ++lRaceShots;
     EXPECT_GE(lRaceShots, 1);
 }
+
+} // namespace release_videos_test

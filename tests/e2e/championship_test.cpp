@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace championship_test {
+
 namespace {
 
 // Menu pages (keys only). The game starts on the main page; the options page raises the engine and effect volumes;
@@ -251,3 +253,5 @@ TEST(ChampionshipEndToEnd, TwoRacesByKeysWithAPreparationBoughtInTheShopBetweenT
 }
 
 } // namespace
+
+} // namespace championship_test

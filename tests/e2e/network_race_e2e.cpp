@@ -8,10 +8,11 @@
 // game comes to the results with one finishing order. The host's pause
 // menu then takes the session back to the lobby and every game quits.
 //
-// The games run on the real clock (their network clocks must agree), the
-// race without the focus: nothing is drawn, each game costs its simulation
-// alone. The track is raced over one lap, not its four: the finish, the
-// countdown and the results are the same, in a quarter of the time.
+// The games keep the machine's clock, as their network clocks must agree,
+// run four times as fast in each alike, and race without the focus: nothing
+// is drawn, each game costs its simulation alone. The track is raced over
+// one lap, not its four: the finish, the countdown and the results are the
+// same, in a quarter of the time.
 #include "menu_race_run.h"
 #include "net_release_run.h"
 #include "netns.h"
@@ -43,9 +44,14 @@ namespace {
 constexpr int32_t k_a_lGridShots[] = {500, 650, 800, 950};
 constexpr int32_t k_lAway = 1040, k_lResultsShot = 1200, k_lHostLeaves = 1400, k_lResultsShots = 3;
 // The first finisher is home after some 90 s of race (one lap of the hills),
-// later on a busy machine; then the 60 s countdown. The focus goes some
-// hundreds of frames into the race and stays away well beyond that.
+// later on a busy machine; then the 60 s countdown: all of it on the games'
+// clock, a quarter of that on the machine's. The focus goes some hundreds of
+// frames into the race and stays away well beyond that.
 constexpr int32_t k_lJoinersAwayMs = 190000, k_lHostAwayMs = 220000;
+
+// Three games by address on a clock twice as fast: at four times, on a busy
+// machine, the joiners did not come back from the race.
+constexpr const char* k_szThreeGamesClock = "2";
 
 // The hills over one lap: a loose information file in the track's folder,
 // read before the packed one.
@@ -91,7 +97,8 @@ std::vector<tdstGame> fn_a_stRaceThree()
         return std::map<std::string, std::string>{
             {"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bHost)},
             {"DASHMOOR_UNFOCUSED_AT_FRAME",
-             std::to_string(k_lAway) + " " + std::to_string(bHost ? k_lHostAwayMs : k_lJoinersAwayMs)}};
+             std::to_string(k_lAway) + " " + std::to_string(bHost ? k_lHostAwayMs : k_lJoinersAwayMs)},
+            {"DASHMOOR_FAST_CLOCK", k_szThreeGamesClock}};
     };
     constexpr int iLimitMs = 1000000;
     auto stHost = std::async(std::launch::async, [&] {

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace race_finish_test {
+
 namespace {
 
 // The engine and effect volumes raised, an Escape back to the main page,
@@ -253,3 +255,5 @@ TEST(RaceFinishEndToEnd, EachTrackBothWaysByDayAndNightIsRacedToItsFinishOnEachR
 }
 
 } // namespace
+
+} // namespace race_finish_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace single_race_test {
+
 namespace {
 
 // Race frames, counted from the first: the grid frame the renderers are
@@ -368,3 +370,5 @@ TEST(SingleRaceEndToEnd, RacesFromTheMenusOnEachTrackAndRendererAndBackToQuit)
 }
 
 } // namespace
+
+} // namespace single_race_test

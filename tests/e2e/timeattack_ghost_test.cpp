@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace timeattack_ghost_test {
+
 namespace {
 
 // Menu pages (keys only). The game starts on the main page: TIME ATTACK,
@@ -169,3 +171,5 @@ TEST(TimeAttackEndToEnd, ALapSavedAsTheGhostIsDrawnBesideThePlayerInTheNextTimeA
 }
 
 } // namespace
+
+} // namespace timeattack_ghost_test

@@ -17,6 +17,14 @@ inline void fn_vPrepareNetTree(const FixtureTree& stTree)
     stTree.writeMachine("Quenby/Quenby.ini", "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPath(stTree.root()) + "\r\n");
 }
 
+// The games of a network race keep one clock, the machine's, here run four
+// times as fast in every game alike (DASHMOOR_FAST_CLOCK): the race, its
+// time-outs and the finish countdown last a quarter of their real time,
+// and the games agree on them as on the real clock. A run that sets the
+// stepped clock races on that instead; one given a factor of its own (1:
+// the real clock) on that.
+inline const std::string k_szNetClockFactor = "4";
+
 // Only the script's own quit ends a run in time: the menus' time limit is
 // far beyond the run's.
 inline tdstRunResult fn_stRunNetGame(const FixtureTree& stTree, const std::string& szScript, const std::string& szArgs,
@@ -27,6 +35,7 @@ inline tdstRunResult fn_stRunNetGame(const FixtureTree& stTree, const std::strin
     st.mEnvSet = mExtra;
     st.a_szArgs = {szArgs};
     st.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
+    st.mEnvSet.emplace("DASHMOOR_FAST_CLOCK", k_szNetClockFactor);
     st.mEnvSet["DASHMOOR_MENU_TIME_LIMIT"] = "900000";
     st.mEnvSet["DASHMOOR_MENU_SCRIPT"] = stTree.write("menu_script.txt", szScript).string();
     st.mEnvSet["DASHMOOR_NET_ADDRESS"] = szAddress;

@@ -25,6 +25,8 @@
 #include "options.h"
 #include "startintro.h"
 
+namespace netconn_test {
+
 namespace {
 
 uint32_t g_ulClock = 50000;
@@ -555,3 +557,5 @@ TEST(NetConnKinds, FirstFamilyFollowsTheListedInputDevices)
     g_p_stMenuSettings = p_stOld;
 }
 }  // namespace
+
+} // namespace netconn_test

@@ -47,13 +47,18 @@ struct tdstThreeMachines {
     tdstRunResult a_stResults[3];
 };
 
-// The host and two joiners, each with its keys and time limit.
-tdstThreeMachines fn_stRunThree(const std::string a_szKeys[3], const int a_iLimitMs[3])
+// The host and two joiners, each with its keys and time limit, on the
+// clock factor given.
+tdstThreeMachines fn_stRunThree(const std::string a_szKeys[3], const int a_iLimitMs[3],
+                                const std::string& szClockFactor = k_szNetClockFactor)
 {
     FixtureTree a_stTrees[3];
     for (const FixtureTree& st : a_stTrees)
         fn_vPrepareNetTree(st);
-    auto fn_mKeys = [&](int i) { return std::map<std::string, std::string>{{"DASHMOOR_KEYS_AT_FRAME", a_szKeys[i]}}; };
+    auto fn_mKeys = [&](int i) {
+        return std::map<std::string, std::string>{{"DASHMOOR_KEYS_AT_FRAME", a_szKeys[i]},
+                                                  {"DASHMOOR_FAST_CLOCK", szClockFactor}};
+    };
     auto stHost = std::async(std::launch::async, [&] {
         return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(), "-name Hosty", "127.0.0.1", fn_mKeys(0), a_iLimitMs[0]);
     });
@@ -99,9 +104,12 @@ TEST(ReleaseNetworkPages, AJoinerKilledMidRaceIsDroppedByTheOthersWithoutAHang)
     // machine so loaded that the kill comes before the start, the host's
     // start exchange gives the silent joiner up after 45 s, so the others
     // are given room for that as well.
+    // The kill is timed on the machine's clock against the others' leaving
+    // by frame: all three race on the real clock, which the timing was
+    // measured on.
     const std::string a_szKeys[3] = {fn_szLeaveRaceAt(1800), fn_szLeaveRaceAt(1800), ""};
     const int a_iLimits[3] = {280000, 280000, 40000};
-    const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits);
+    const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits, "1");
     EXPECT_TRUE(st.a_stResults[2].bTimedOut) << "the third machine was to be killed in the race";
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);

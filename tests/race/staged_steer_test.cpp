@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+namespace staged_steer_test {
+
 namespace {
 
 constexpr int32_t F(double x) { return int32_t(x * 65536.0); }
@@ -108,3 +110,5 @@ TEST_F(StagedSteer, LockToEitherSideTurnsTheCarByMirrorEqualAmounts)
 }
 
 }  // namespace
+
+} // namespace staged_steer_test

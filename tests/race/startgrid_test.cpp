@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace startgrid_test {
+
 namespace {
 
 constexpr int32_t F = 65536;
@@ -185,3 +187,5 @@ TEST_F(StartGridTest, RepeatedOrOutOfRangeStartIndicesGetTheLowestFree)
 }
 
 } // namespace
+
+} // namespace startgrid_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace startoverlay_test {
+
 namespace {
 
 int32_t s_lSlot = -1;
@@ -193,3 +195,5 @@ TEST_F(StartOverlayTest, TheFlyOverPathPassesItsKeyPointsAndHoldsInsideThem)
     EXPECT_EQ(g_stFlyover.a_lViewTime[0], 3 * k_lFlyoverKnotStep);
     g_stFlyover = tdstFlyover{};
 }
+
+} // namespace startoverlay_test

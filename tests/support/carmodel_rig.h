@@ -9,13 +9,13 @@
 #include "fixmath.h"
 #include "movable.h"
 #include "object3d.h"
+#include "fixed_one.h"
 #include "frameclock.h"
 
 #include <cstring>
 #include <deque>
 #include <vector>
 
-constexpr int32_t k_lOne = 0x10000;
 constexpr int32_t Fx(double d) { return int32_t(d * 65536.0); }
 
 // Body parts: 0 the front, 1 the rear, 2 the left side; then the wheels.

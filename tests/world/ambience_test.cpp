@@ -1,6 +1,7 @@
 // Ambiences: amb.bin's layout, reading and texture look-up, the fog
 // switches and the timed transition with its blends.
 #include "ambience.h"
+#include "fixed_one.h"
 #include "ambience_writer.h"
 #include "byteio.h"
 #include "dataconst.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t k_lOne = FIX_ONE;
 constexpr uint32_t k_ulFogOption = 1u << 3;
 
 tdstAmbience fn_stLights(int32_t lLevel)

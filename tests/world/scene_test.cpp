@@ -1,11 +1,10 @@
 // The race scene's movable-object draw distance.
 #include "sectordraw.h"
+#include "fixed_one.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int32_t k_lOne = FIX_ONE;
 
 TEST(SceneDistance, MovableObjectsNearerThan175AreDrawnAndFarOnesNeverWrapIn)
 {

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace skid_test {
+
 namespace {
 
 constexpr int32_t F(double d) { return int32_t(d * 65536.0); }
@@ -174,3 +176,5 @@ TEST_F(SkidTest, DrawnOnlyWhileSkidMarksAreOn)
 }
 
 } // namespace
+
+} // namespace skid_test

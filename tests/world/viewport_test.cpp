@@ -1,6 +1,7 @@
 // The viewport pool, the main race view, the camera-space transform and
 // the sphere test against the view pyramid.
 #include "camera.h"
+#include "fixed_one.h"
 #include "options.h"
 #include "viewport.h"
 #include "world.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t k_lOne = FIX_ONE;
 constexpr int32_t k_lHalfRoot2 = 46341;   // 0.7071 in 16.16
 
 class ViewportTest : public ::testing::Test {

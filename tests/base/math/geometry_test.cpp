@@ -1,4 +1,5 @@
 #include "math_internal.h"
+#include "fatal_record.h"
 #include "geometry.h"
 
 #include <climits>
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t ONE = FIX_ONE;
 constexpr uint32_t k_ulKind1 = 1u << 23;   // surface kind 1
 constexpr uint32_t k_ulKind2 = 2u << 23;
 
@@ -50,9 +50,6 @@ TEST_F(Geometry, RotationsMixOnePairOfRowsOrColumns)
     fn_vRotateMatrixRowsXY(M, 1000);
     EXPECT_EQ(M, (tdstMatrix3D{{{-1, 1, 0}, {-1, -1, 0}, {0, 0, -1}}}));
 }
-
-std::string g_szFatal;
-void fn_vRecordFatal(const char* szSection, const char* szKey) { g_szFatal = std::string(szSection) + "/" + szKey; }
 
 TEST_F(Geometry, TriangleNormalsAreUnitOrZeroForNearlyCollinearPoints)
 {

@@ -1,4 +1,5 @@
 #include "math_internal.h"
+#include "fatal_record.h"
 #include "vector3d.h"
 #include "random.h"
 
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int32_t ONE = FIX_ONE;
 
 class Vector3D : public ::testing::Test {
 protected:
@@ -209,9 +208,6 @@ TEST_F(Vector3D, NormalizationsScaleToUnitLengthOrLeaveAUnitAxis)
     fn_lNormalizeVectorSafe(v);
     EXPECT_EQ(v, (tdstVector3D{-46342, -46342, 0}));
 }
-
-std::string g_szFatal;
-void fn_vRecordFatal(const char* szSection, const char* szKey) { g_szFatal = std::string(szSection) + "/" + szKey; }
 
 TEST_F(Vector3D, SafeNormalizationOfZeroIsTheFatalError)
 {

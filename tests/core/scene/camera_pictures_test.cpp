@@ -23,12 +23,6 @@ double fn_dDot(const tdstVector3D& a, const double (&b)[3])
     return fn_dF(a.x) * b[0] + fn_dF(a.y) * b[1] + fn_dF(a.z) * b[2];
 }
 
-// The road texture is a dull grey; the verges and the ground are green.
-bool fn_bRoadLike(const tdstRgb& c)
-{
-    return std::abs(c.r - c.g) < 30 && std::abs(c.b - c.g) < 40 && c.g < c.r + 25;
-}
-
 class CameraPictureTest : public SceneTest {
 protected:
     // The track with its main trajectory loaded as the race's start does,

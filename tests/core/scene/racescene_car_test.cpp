@@ -179,14 +179,14 @@ protected:
 
 // Where the car changed the picture: the box of the changed pixels and how
 // many of them show the body's red.
-struct tdstChange {
+struct tdstCarChange {
     int32_t lCount = 0, lRed = 0;
     int32_t x0 = k_lSceneWidth, y0 = k_lSceneHeight, x1 = -1, y1 = -1;
 };
 
-tdstChange fn_stChange(const tdstPicture& stWith, const tdstPicture& stWithout)
+tdstCarChange fn_stChange(const tdstPicture& stWith, const tdstPicture& stWithout)
 {
-    tdstChange st;
+    tdstCarChange st;
     for (int32_t y = 0; y < k_lSceneHeight; ++y)
         for (int32_t x = 0; x < k_lSceneWidth; ++x) {
             const tdstRgb c = stWith.At(x, y);
@@ -214,7 +214,7 @@ TEST_F(SceneCarTest, CarOnTheGridAppearsWhereItStandsAndFarAwayWithFewerTriangle
         const tdstCarShot stNear = Shoot();
         ASSERT_EQ(stCar.ucVisible, 1);
         EXPECT_EQ(stCar.lDetailLevel, k_ucCarDetailFull);
-        const tdstChange stNearChange = fn_stChange(stNear.stWith, stNear.stWithout);
+        const tdstCarChange stNearChange = fn_stChange(stNear.stWith, stNear.stWithout);
         // Straight ahead and below the level horizon, a good part of it red.
         EXPECT_GT(stNearChange.lCount, k_lSceneWidth * k_lSceneHeight / 50);
         EXPECT_GT(stNearChange.lRed, stNearChange.lCount / 4);
@@ -235,7 +235,7 @@ TEST_F(SceneCarTest, CarOnTheGridAppearsWhereItStandsAndFarAwayWithFewerTriangle
         const tdstCarShot stFar = Shoot();
         ASSERT_EQ(stCar.ucVisible, 1);
         EXPECT_EQ(stCar.lDetailLevel, k_ucCarDetailLowest);
-        const tdstChange stFarChange = fn_stChange(stFar.stWith, stFar.stWithout);
+        const tdstCarChange stFarChange = fn_stChange(stFar.stWith, stFar.stWithout);
         // Smaller, still straight ahead, nearer the horizon (the hills' road
         // rises ahead of the grid).
         EXPECT_GT(stFarChange.lCount, 20);
@@ -256,7 +256,7 @@ TEST_F(SceneCarTest, OnTesselPrismTheCarAndItsChromeStandWhereTesselFalconDrawsT
 {
     const uint32_t ulOptions = g_ulOtherCarsOptions;
     g_ulOtherCarsOptions |= k_ulCarShowChrome;
-    tdstChange a_stChange[2];
+    tdstCarChange a_stChange[2];
     for (bool bPrism : {false, true}) {
         SCOPED_TRACE(bPrism ? "TesselPrism" : "TesselFalcon");
         UseRenderer(bPrism);
@@ -273,7 +273,7 @@ TEST_F(SceneCarTest, OnTesselPrismTheCarAndItsChromeStandWhereTesselFalconDrawsT
         const tdstPicture stWith = Draw();
         fn_vSwDDrawEnableLog(false);
         a_stChange[bPrism] = fn_stChange(stWith, stWithout);
-        const tdstChange& c = a_stChange[bPrism];
+        const tdstCarChange& c = a_stChange[bPrism];
         EXPECT_GT(c.lCount, k_lSceneWidth * k_lSceneHeight / 50);
         EXPECT_GT(c.lRed, c.lCount / 4);
         // The chrome pass lands on the body's own pixels: depth equal.
@@ -310,8 +310,8 @@ TEST_F(SceneCarTest, ADamagedBodyDrawsItsNextLevelsLook)
     const tdstCarShot stIntact = Shoot();
     stCar.p_stDamage->a_stPart[0].a_wObject[k_iDamageBody] = int16_t(lDamaged);
     const tdstCarShot stDamaged = Shoot();
-    const tdstChange stIntactChange = fn_stChange(stIntact.stWith, stIntact.stWithout);
-    const tdstChange stDamagedChange = fn_stChange(stDamaged.stWith, stDamaged.stWithout);
+    const tdstCarChange stIntactChange = fn_stChange(stIntact.stWith, stIntact.stWithout);
+    const tdstCarChange stDamagedChange = fn_stChange(stDamaged.stWith, stDamaged.stWithout);
     // The same place, another picture: the damaged body is darker and
     // shows less bright red.
     EXPECT_GT(fn_stChange(stDamaged.stWith, stIntact.stWith).lCount, 50);
@@ -362,7 +362,7 @@ TEST_F(SceneCarTest, ACarBoundAndResetByTheRaceStartIsDrawn)
     PlaceCar(4.0);
     const tdstCarShot stShot = Shoot();
     EXPECT_EQ(stCar.ucVisible, 1);
-    const tdstChange stChange = fn_stChange(stShot.stWith, stShot.stWithout);
+    const tdstCarChange stChange = fn_stChange(stShot.stWith, stShot.stWithout);
     EXPECT_GT(stChange.lCount, k_lSceneWidth * k_lSceneHeight / 50);
     EXPECT_GT(stChange.lRed, stChange.lCount / 4);
     EXPECT_GT(stShot.ulTriangles, 0u);

@@ -23,12 +23,6 @@ bool fn_bSkyLike(const tdstRgb& c)
     return c.b > c.r + 25 && c.b > 120;
 }
 
-// The road texture is a dull grey; the verges and the ground are green.
-bool fn_bRoadLike(const tdstRgb& c)
-{
-    return std::abs(c.r - c.g) < 30 && std::abs(c.b - c.g) < 40 && c.g < c.r + 25;
-}
-
 // What a pixel shows, coarsely: grey (road, walls), or the dominant channel
 // (verge and ground green, sky blue). The renderer turns the texels of a
 // mirrored track round so writing reads the right way; the classes ignore

@@ -60,6 +60,12 @@ inline tdstRgb fn_stRgb(uint16_t uw)
             double(uw & 31) * 255.0 / 31.0};
 }
 
+// The road texture is a dull grey; the verges and the ground are green.
+inline bool fn_bRoadLike(const tdstRgb& c)
+{
+    return std::abs(c.r - c.g) < 30 && std::abs(c.b - c.g) < 40 && c.g < c.r + 25;
+}
+
 // A picture as the board presented it.
 struct tdstPicture {
     tdstSwGlideFrame stFrame;

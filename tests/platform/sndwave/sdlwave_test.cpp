@@ -13,6 +13,9 @@
 #include "tempdir.h"
 #include "win32.h"
 
+#include "quiet_box.h"
+#include "wave_windows.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,21 +40,6 @@ TEST(SdlWaveDriver, NeedsSdl2)
 #else
 
 namespace fs = std::filesystem;
-
-std::string fn_szWindowsPath(const fs::path& path)
-{
-    std::string sz = path.string();
-    for (char& c : sz)
-        if (c == '/') c = '\\';
-    return sz;
-}
-
-std::vector<std::string> g_a_szBoxes;
-int fn_iQuietBox(const w32::tdstMessageBox& stBox)
-{
-    g_a_szBoxes.push_back(stBox.szText);
-    return 1;
-}
 
 // The shipped drivers and options in a folder of their own, on an SDL host
 // (SDL's dummy video) with the audio driver the test names.

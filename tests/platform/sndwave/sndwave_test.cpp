@@ -11,6 +11,9 @@
 #include "tempdir.h"
 #include "win32.h"
 
+#include "quiet_box.h"
+#include "wave_windows.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,23 +25,8 @@
 
 namespace {
 
-std::string fn_szWindowsPath(const std::filesystem::path& path)
-{
-    std::string sz = path.string();
-    for (char& c : sz)
-        if (c == '/') c = '\\';
-    return sz;
-}
-
 std::atomic<int> g_iEnded{0};
 void fn_vOnEnd(uintptr_t ulArgument) { g_iEnded += int(ulArgument); }
-
-std::vector<std::string> g_a_szBoxes;
-int fn_iQuietBox(const w32::tdstMessageBox& stBox)
-{
-    g_a_szBoxes.push_back(stBox.szText);
-    return 1;
-}
 
 typedef std::pair<int16_t, int16_t> tdFrame;
 

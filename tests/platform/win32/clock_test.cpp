@@ -6,6 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -148,4 +152,76 @@ TEST(RealClock, SleepAndTimeOutsLastAtLeastTheirTime)
     HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     EXPECT_GE(fn_lElapsedMs([&] { EXPECT_EQ(WaitForSingleObject(hEvent, 30), static_cast<DWORD>(WAIT_TIMEOUT)); }), 30);
     CloseHandle(hEvent);
+}
+
+// DASHMOOR_FAST_CLOCK, read at the layer's start: each case runs in a fresh
+// copy of this program given the value. A factor makes every reading that
+// many times the host's monotonic clock, so separate programs agree, and
+// Sleep and time-outs last that many times less; a wrong value is said and
+// leaves the real clock.
+namespace {
+
+int64_t fn_llHostMs()
+{
+    timespec st;
+    clock_gettime(CLOCK_MONOTONIC, &st);
+    return int64_t(st.tv_sec) * 1000 + st.tv_nsec / 1000000;
+}
+
+// Exits 0 when the clock runs lRate times as fast as the host's, else 1
+// after saying what was wrong.
+[[noreturn]] void fn_vCheckRate(int64_t lRate)
+{
+    bool bOk = true;
+    auto fn_vExpect = [&](bool b, const char* szWhat, int64_t llValue) {
+        if (!b) std::fprintf(stderr, "%s: %lld\n", szWhat, static_cast<long long>(llValue));
+        bOk = bOk && b;
+    };
+    // The same time as any other program given the factor: the host's times it.
+    const int64_t llApart = int64_t(int32_t(timeGetTime() - uint32_t(fn_llHostMs() * lRate)));
+    fn_vExpect(llApart > -5 * lRate && llApart < 50 * lRate, "clock minus host clock times the factor (ms)", llApart);
+    LARGE_INTEGER stBefore, stAfter;
+    QueryPerformanceCounter(&stBefore);
+    int64_t llStart = fn_llHostMs();
+    Sleep(DWORD(100 * lRate));
+    int64_t llSlept = fn_llHostMs() - llStart;
+    QueryPerformanceCounter(&stAfter);
+    fn_vExpect(llSlept >= 100 && llSlept < 1000, "host ms of a Sleep of 100 ms times the factor", llSlept);
+    const int64_t llCounted = (stAfter.QuadPart - stBefore.QuadPart) / 1000000;
+    fn_vExpect(llCounted >= 100 * lRate && llCounted < (llSlept + 20) * lRate, "counter ms over the Sleep", llCounted);
+    HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    llStart = fn_llHostMs();
+    const DWORD ulWait = WaitForSingleObject(hEvent, DWORD(100 * lRate));
+    const int64_t llWaited = fn_llHostMs() - llStart;
+    CloseHandle(hEvent);
+    fn_vExpect(ulWait == WAIT_TIMEOUT, "wait result", ulWait);
+    fn_vExpect(llWaited >= 100 && llWaited < 1000, "host ms of a time-out of 100 ms times the factor", llWaited);
+    std::exit(bOk ? 0 : 1);
+}
+
+class FastClock : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void TearDown() override { unsetenv("DASHMOOR_FAST_CLOCK"); }
+};
+
+} // namespace
+
+TEST_F(FastClock, AFactorRunsEveryTimeCallAndWaitThatManyTimesAsFastAlikeInEveryProgram)
+{
+    for (int64_t lRate : {1, 8}) {
+        SCOPED_TRACE(lRate);
+        setenv("DASHMOOR_FAST_CLOCK", std::to_string(lRate).c_str(), 1);
+        EXPECT_EXIT(fn_vCheckRate(lRate), ::testing::ExitedWithCode(0), "^$");
+    }
+}
+
+TEST_F(FastClock, AWrongFactorIsSaidAndTheClockStaysReal)
+{
+    for (const char* sz : {"0", "65", "4x", "-2", "2.5"}) {
+        SCOPED_TRACE(sz);
+        setenv("DASHMOOR_FAST_CLOCK", sz, 1);
+        EXPECT_EXIT(fn_vCheckRate(1), ::testing::ExitedWithCode(0),
+                    std::string("DASHMOOR_FAST_CLOCK: \"") + sz + "\" is not a whole factor from 1 to 64");
+    }
 }

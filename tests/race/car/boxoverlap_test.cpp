@@ -2,13 +2,14 @@
 // against each other.
 #include "boxoverlap.h"
 
+#include "fixed_one.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
 
-constexpr int32_t k_lOne = 0x10000;
 constexpr int32_t k_lHalf = k_lOne / 2;
 
 // Lengths and normalisation read the square-root tables.

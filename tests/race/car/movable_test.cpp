@@ -4,13 +4,13 @@
 #include "object3d.h"
 #include "sector.h"
 
+#include "fixed_one.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
 namespace {
-
-constexpr int32_t k_lOne = 0x10000;
 
 class MovableArrayTest : public ::testing::Test {
 protected:

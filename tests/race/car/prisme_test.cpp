@@ -9,6 +9,8 @@
 #include "object3d.h"
 #include "prisme.h"
 
+#include "fixed_one.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -16,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t k_lOne = 0x10000;
 
 class CarObjectTest : public MenuDllTest {
 protected:

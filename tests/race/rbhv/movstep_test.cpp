@@ -1,6 +1,7 @@
 // tests/race/rbhv/movstep_test.cpp — knocked objects: their step on the ground,
 // rest, and the faces under them.
 #include "fixmath.h"
+#include "fixed_one.h"
 #include "geometry.h"
 #include "movable.h"
 #include "movstep.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t k_lOne = 0x10000;
 constexpr int32_t k_lSixtieth = 1092;
 
 // A flat ground of 20 x 20 around the origin at height 0, in one sector.

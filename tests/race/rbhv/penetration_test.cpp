@@ -5,6 +5,8 @@
 #include "penetration.h"
 #include "sector.h"
 
+namespace penetration_test {
+
 namespace {
 
 class PenetrationTest : public CollisionTest {
@@ -164,3 +166,5 @@ TEST_F(PenetrationTest, BodyCornersDrivenIntoAWallPenetrateIt)
     EXPECT_EQ(D.a_stWheel[0].lPenetration, 0);
     EXPECT_EQ(g_lNbSparkBursts, 0);
 }
+
+} // namespace penetration_test

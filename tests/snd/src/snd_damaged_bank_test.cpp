@@ -4,6 +4,7 @@
 // few frames and member ends, and is unloaded. Under the sanitizers any
 // overflow or stray read stops the run; after every unload no voice is left.
 #include "snd_library_fixture.h"
+#include "snd_real_one.h"
 
 #include "snd_internal.h"
 
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int32_t C_lBank = 3;
-constexpr SndReal C_rOne = 0x10000;
 
 std::mt19937 g_stDraw;
 

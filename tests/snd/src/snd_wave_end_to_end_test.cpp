@@ -1,6 +1,7 @@
 // Start the drivers from the shipped options naming our wave driver, load a
 // bank, play one of its samples and find it, at its volume, in the WAV file.
 #include "snd_bank_writer.h"
+#include "snd_real_one.h"
 #include "snd_driver_dir.h"
 #include "snd_ini_fixture.h"
 
@@ -182,8 +183,6 @@ TEST_F(SndWaveEndToEndTest, RequestedSoundsEndWithTheWaveDriver)
 } // namespace
 
 namespace {
-
-constexpr SndReal C_rOne = 0x10000;
 
 SndReal fn_rZero(int32_t) { return 0; }
 SndReal fn_rSixteenToTheRight(int32_t) { return 16 * C_rOne; }

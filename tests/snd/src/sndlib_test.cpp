@@ -2,6 +2,7 @@
 // close finds the library as the first one did, and the close gives back
 // every block it held.
 #include "snd_bank_writer.h"
+#include "snd_real_one.h"
 #include "snd_driver_dir.h"
 #include "snd_ini_fixture.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr SndReal C_rOne = 0x10000;
 constexpr int32_t C_lEvent = 0x00070000;
 
 // What can be seen of the library right after a start-up.

@@ -1,13 +1,12 @@
 // Random choices from the seeded generator: no immediate repeat without the
 // repeat flag, silence never twice in a row.
 #include "snd_library_fixture.h"
+#include "snd_real_one.h"
 
 #include "sndmath.h"
 #include "sndrandom.h"
 
 namespace {
-
-constexpr SndReal C_rOne = 0x10000;
 
 class SndRandomTest : public SndLibraryTest {
 protected:

@@ -1,10 +1,9 @@
 // Splits over the recording driver: zones selected by the pitch factor,
 // their ramps and plateau, and the end once the value leaves every zone.
 #include "snd_library_fixture.h"
+#include "snd_real_one.h"
 
 namespace {
-
-constexpr SndReal C_rOne = 0x10000;
 
 class SndSplitsTest : public SndLibraryTest {
 protected:

@@ -1,6 +1,7 @@
 // The 3D layer over the recording driver: object types, volume lines,
 // microphones, event requests on moving objects, the update and the stops.
 #include "snd_library_fixture.h"
+#include "snd_real_one.h"
 #include "host_backend.h"
 
 #include "snd_internal.h"
@@ -49,7 +50,6 @@ SndBool fn_bRollOff(int32_t, tdstSndRollOff* p_stPair, tdstSnd3DParams*)
 int g_iEndCalls = 0;
 void fn_vCountEnd(uintptr_t) { ++g_iEndCalls; }
 
-constexpr SndReal C_rOne = 0x10000;
 
 enum {
     E_iSample,

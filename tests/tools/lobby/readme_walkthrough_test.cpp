@@ -63,7 +63,8 @@ TEST(LobbyReadme, TheWalkThroughRacesTwoGamesThroughTheServerAsPrinted)
     ASSERT_FALSE(szScript.empty()) << "one shell block between the walk-through's markers";
     TempDir stDir("lobby-walk");
     tdstRunOptions st;
-    // Six minutes as printed; the race runs on the real clock.
+    // The race a minute as printed (the games' clock four times as fast),
+    // the whole much longer on a busy machine.
     st.timeLimit = std::chrono::milliseconds(540000);
     const tdstRunResult r = fn_stRunWalkThrough(szScript, stDir, st);
     const std::string szLog = fn_szReadWholeFile(stDir / "lobby-walk/dmlobby.log");

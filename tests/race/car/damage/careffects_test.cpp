@@ -13,6 +13,8 @@
 #include "skid.h"
 #include "trackgeom.h"
 
+#include "fixed_values.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,9 +26,7 @@ void ClearWheelEffects()
         for (tdstWheelEffects& st : a) st = {};
 }
 
-constexpr int32_t F(double d) { return int32_t(d * 65536.0); }
 constexpr int32_t k_lSparkSlot = 3, k_lFlareSlot = 7;
-constexpr int32_t k_lStep = 1092;   // one base physics step
 
 struct EffectsFixture : ::testing::Test {
     uint32_t ulSavedOptions = g_ulTrackOptions;

@@ -20,15 +20,14 @@
 #include "simplifiedmotion.h"
 #include "timing.h"
 
+#include "fixed_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 namespace {
-
-constexpr int32_t F(double d) { return int32_t(d * 65536.0); }
-constexpr int32_t k_lStep = 1092;   // one base physics step
 
 // Route 0: 100 points one unit apart along +x in one looping block, the
 // distance index falling along the way; participant 1 drives it.

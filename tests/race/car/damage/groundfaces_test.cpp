@@ -7,6 +7,8 @@
 #include "object3d.h"
 #include "sector.h"
 
+#include "fixed_values.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,8 +16,6 @@
 void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer, int32_t lStep);
 
 namespace {
-
-constexpr int32_t F(double d) { return int32_t(d * 65536.0); }
 
 // Two quads side by side at height 0: 0..10 and 10..20 along x.
 struct GroundFixture : ::testing::Test {

@@ -4,13 +4,13 @@
 
 #include "timing.h"
 
+#include "fixed_values.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-constexpr int32_t F(double d) { return int32_t(d * 65536.0); }
 
 // Route 0: n points in one block that loops onto itself, one unit apart
 // along +x, distance index falling along the way.

@@ -6,6 +6,8 @@
 #include "drivers.h"
 #include "object3d.h"
 
+#include "fixed_values.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,8 +15,6 @@
 void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer, int32_t lStep);
 
 namespace {
-
-constexpr int32_t F(double d) { return int32_t(d * 65536.0); }
 
 struct ChoiceFixture : ::testing::Test {
     void SetUp() override
