@@ -26,12 +26,15 @@ constexpr int32_t k_lOne = 0x10000;
 constexpr uint32_t k_ulGroundFace = 1u << 27;   // a wheel can stand on it
 constexpr uint32_t k_ulWallFace = 1u << 31;     // a car's body hits it
 constexpr uint32_t k_ulSparkFace = 1u << 20;    // and scrapes sparks off it
-// A road sector sees this much road either way (metres), in at most as many
-// sectors as a sector's list holds.
-constexpr double k_dSeenRoad = 150.0;
+// A road sector sees this much road either way (metres; the neighbour
+// distance the game's own list builder takes), in at most as many sectors as
+// a sector's list holds.
+constexpr double k_dSeenRoad = 300.0;
 constexpr size_t k_ulMostVisibleSectors = 100;
 // How far out on the verge the cones stand (metres).
 constexpr double k_dConeOut = 6.0;
+// ... and the start banner beyond the road's edge.
+constexpr double k_dBannerOut = 2.0;
 
 // Kinds of the files written here (the game's table of data file names).
 constexpr long k_lKindSectors = 4, k_lKindZones = 5, k_lKindGroundKinds = 12, k_lKindCameras = 13,
@@ -514,8 +517,13 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             if (s == stOut.lStartSector) {
                 tdstInstanceSpec stBanner;
                 stBanner.lModel = E_MODEL_BANNER;
-                // Raised over the right verge edge, above the cars' heads.
-                stBanner.a_lPosition = stOut.a_a_lStartLine[4];
+                // Raised beside the road's right edge, above the cars' heads,
+                // in sight of the grid however wide the run-off.
+                const auto& a_lRoad = stOut.a_a_lStartLine[3];
+                const auto& a_lVerge = stOut.a_a_lStartLine[4];
+                const double dOut = std::min(1.0, k_dBannerOut / std::max(1, stTrack.lVergeWidth));
+                for (size_t k = 0; k < 3; ++k)
+                    stBanner.a_lPosition[k] = int32_t(a_lRoad[k] + std::llround((a_lVerge[k] - a_lRoad[k]) * dOut));
                 stBanner.a_lPosition[2] += 3 * k_lOne;
                 a_stList.push_back(stBanner);
             } else if (s == lSignSector) {
