@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace release_debugoverlay_test {
 
 // Every presented frame 40 ms of game time; the race's first frame is 19
 // (release_race_test's menu script), and the start sequence holds the cars
@@ -80,4 +80,4 @@ TEST(ReleaseDebugOverlay, TheDebugCodeShowsTheFrameRateAtTheLeftOfTheRace)
     EXPECT_GT(lAfter, lBefore + 20) << lBefore << " white pixels before the code, " << lAfter << " after";
 }
 
-} // namespace
+} // namespace release_debugoverlay_test
