@@ -105,13 +105,6 @@ int32_t fn_lPurple(const tdstTgaPicture& st)
     return fn_lCount(st, {0.0, 0.5, 1.0, 0.95}, [](const tdstRgb& c) { return c.r > c.g + 30 && c.b > c.g + 30; });
 }
 
-// The night sky: dark, and blue rather than grey or black; dusk's is warm,
-// the cloudy and rainy ones grey and lighter.
-bool fn_bNightSky(const tdstRgb& c)
-{
-    return c.r + c.g + c.b < 200 && c.b > c.r + 15 && c.b > 30;
-}
-
 // The sky's mean colour above the track, where the weather shows.
 tdstRgb fn_stSky(const tdstTgaPicture& st)
 {
@@ -159,7 +152,7 @@ TEST(NetworkRaceEndToEnd, AJoinerTypesTheAddressBothChatAndRaceTheHostsTrackAndW
         EXPECT_GE(lRacing, 2) << "captures in the race";
         EXPECT_EQ(lOval, lRacing) << "every race capture shows the oval";
         // The host's choice came through, night, and the ready mark kept it.
-        EXPECT_TRUE(nse::fn_bNightSky(a_stSky[i])) << "sky " << a_stSky[i].r << "," << a_stSky[i].g << "," << a_stSky[i].b;
+        EXPECT_TRUE(fn_bNightSky(a_stSky[i])) << "sky " << a_stSky[i].r << "," << a_stSky[i].g << "," << a_stSky[i].b;
     }
     // One weather on both machines.
     EXPECT_LT(std::abs(a_stSky[0].r - a_stSky[1].r) + std::abs(a_stSky[0].g - a_stSky[1].g) + std::abs(a_stSky[0].b - a_stSky[1].b), 30);
