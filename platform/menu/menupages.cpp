@@ -666,6 +666,11 @@ int32_t fn_lStep(int32_t lValue, int32_t lDelta, int32_t lMin, int32_t lMax)
     return lMin + ((lValue - lMin + lDelta) % lCount + lCount) % lCount;
 }
 
+// On the network pages the game kind is the session's race kind, 4 single
+// race or 3 championship: the master's ready mark draws a weather in place
+// of the chosen one for any other kind, and the race starts in that kind.
+void fn_vFollowSessionKind(tdstMenuSettings& st) { st.ucGameKind = st.stSession.ucGameMode == 1 ? 3 : 4; }
+
 void fn_vChangeValue(tdstMenuSettings& st, const tdstItem& stItem, int32_t lDelta)
 {
     switch (stItem.eKind) {
@@ -713,7 +718,10 @@ void fn_vChangeValue(tdstMenuSettings& st, const tdstItem& stItem, int32_t lDelt
             case FIELD_NET_WEATHER: st.lWeather = fn_lStep(st.lWeather, lDelta, 0, 6); break;
             case FIELD_NET_REVERSED: st.stSession.lReversed = fn_lStep(st.stSession.lReversed, lDelta, 0, 1); break;
             case FIELD_NET_MIRRORED: st.stSession.lMirrored = fn_lStep(st.stSession.lMirrored, lDelta, 0, 1); break;
-            case FIELD_NET_KIND: st.stSession.ucGameMode = uint8_t(fn_lStep(st.stSession.ucGameMode, lDelta, 0, 1)); break;
+            case FIELD_NET_KIND:
+                st.stSession.ucGameMode = uint8_t(fn_lStep(st.stSession.ucGameMode, lDelta, 0, 1));
+                fn_vFollowSessionKind(st);
+                break;
             case FIELD_NET_DAMAGE: st.stSession.lDamageOn = fn_lStep(st.stSession.lDamageOn, lDelta, 0, 1); break;
             default: return;
             }
@@ -860,6 +868,8 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
     case ITEM_GOTO: fn_vOpenPage(st, stItem.lValue, true); break;
     case ITEM_POST: fn_vPostCode(stItem.lValue); break;
     case ITEM_READY: {
+        // A joiner's session kind is the host's, received since the page opened.
+        fn_vFollowSessionKind(st);
         tdstMenuRequest stReady{};
         stReady.lCode = 100220;
         fn_vSetMenuRequestInt(stReady, 8, 1);

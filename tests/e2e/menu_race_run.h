@@ -37,8 +37,8 @@ inline std::string fn_szSingleRaceMenuScript(const tdstSingleRaceChoice& st)
     for (int32_t i = st.lOpponents; i < 5; ++i) sz += "key left\n";
     sz += "key down\nkey down\n";                              // REVERSED
     if (st.bReversed) sz += "key right\n";
-    sz += "key down\nkey down\n";                              // WEATHER: 1 is the night
-    if (st.bNight) sz += "key right\n";
+    sz += "key down\nkey down\n";                              // WEATHER: 2 is the night
+    if (st.bNight) sz += "key right\nkey right\n";
     sz += "key up\nkey up\nkey up\nkey up\nkey up\nkey up\n";  // TRACK
     sz += "key up\nkey enter\nwait 2\nkey enter\n";
     return sz + "wait 5\nkey escape\nwait 1\nkey escape\nwait 1\nkey enter\n";

@@ -7,8 +7,8 @@
 // brings both games back to the lobby, and both quit.
 //
 // The oval's textures are tinted purple in both install trees, so a race
-// picture shows at once that it is the oval; its sky shows the weather,
-// not the first one's clear blue, and the same on both. The games run
+// picture shows at once that it is the oval; its sky shows the weather:
+// the night's dark blue on both, not a weather the ready mark drew. The games run
 // on the real clock without leaving the focus: the race is seen a few
 // seconds, not raced.
 #include "menu_race_run.h"
@@ -151,8 +151,8 @@ TEST(NetworkRaceEndToEnd, AJoinerTypesTheAddressBothChatAndRaceTheHostsTrackAndW
         }
         EXPECT_GE(lRacing, 2) << "captures in the race";
         EXPECT_EQ(lOval, lRacing) << "every race capture shows the oval";
-        // Not the first weather's clear blue: the host's choice came through.
-        EXPECT_FALSE(a_stSky[i].b > a_stSky[i].r + 40) << "a daylight sky";
+        // The host's choice came through, night, and the ready mark kept it.
+        EXPECT_TRUE(fn_bNightSky(a_stSky[i])) << "sky " << a_stSky[i].r << "," << a_stSky[i].g << "," << a_stSky[i].b;
     }
     // One weather on both machines.
     EXPECT_LT(std::abs(a_stSky[0].r - a_stSky[1].r) + std::abs(a_stSky[0].g - a_stSky[1].g) + std::abs(a_stSky[0].b - a_stSky[1].b), 30);

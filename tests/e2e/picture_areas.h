@@ -14,6 +14,13 @@ inline tdstRgb fn_stRgb(uint32_t ul)
     return {int32_t((ul >> 16) & 0xFF), int32_t((ul >> 8) & 0xFF), int32_t(ul & 0xFF)};
 }
 
+// The night sky of the default data set: dark, and blue rather than grey or
+// black; dusk's is warm, the cloudy and rainy ones grey and lighter.
+inline bool fn_bNightSky(const tdstRgb& c)
+{
+    return c.r + c.g + c.b < 200 && c.b > c.r + 15 && c.b > 30;
+}
+
 // A rectangle in fractions of the picture, right and bottom excluded.
 struct tdstArea {
     double dX0, dY0, dX1, dY1;

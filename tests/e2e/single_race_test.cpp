@@ -112,11 +112,6 @@ bool fn_bSky(const tdstRgb& c)
 {
     return c.b > 180 && c.b > c.r + 40;
 }
-// The night sky: dark, and blue rather than grey or black.
-bool fn_bNightSky(const tdstRgb& c)
-{
-    return c.r + c.g + c.b < 200 && c.b > c.r + 15 && c.b > 30;
-}
 // The grass beside the road and the ground under it by day.
 bool fn_bDayGreen(const tdstRgb& c)
 {

@@ -16,6 +16,9 @@
 #include "championship.h"
 #include "shop.h"
 #include "win32_file.h"
+#include "lobby_fixture.h"
+#include "netgame.h"
+#include "racevalues.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -931,6 +934,87 @@ TEST_F(MenuPageTest, NetworkRaceSettingsAreTheHostsAndChatLinesShowTheirSender)
             }
         EXPECT_GT(lInk, 100);
         EXPECT_EQ(lDiffer, 0) << szText;
+    }
+}
+
+// The host's side of a three-player session (10 the master, this machine)
+// over the recording transport, on the menus' own settings block.
+class HostSession : public LobbyTest {
+public:
+    using MpTest::fn_a_stSentWithId;
+    void TestBody() override {}
+    void Open(tdstMenuSettings* p_stMenu)
+    {
+        m_bWasOpen = g_bNetOpen;
+        m_stTransport = g_stNetGameTransport;
+        m_pfnClock = g_pfnNetTimeMs;
+        SetUp();
+        g_p_stMenuSettings = p_stMenu;
+    }
+    void Close()
+    {
+        TearDown();
+        g_bNetOpen = m_bWasOpen;
+        g_stNetGameTransport = m_stTransport;
+        g_pfnNetTimeMs = m_pfnClock;
+    }
+
+private:
+    bool m_bWasOpen = false;
+    tdstNetGameTransport m_stTransport{};
+    tdfnNetClockMs m_pfnClock = nullptr;
+};
+
+// The host steps the weather to NIGHT on the race-settings page, the game's
+// menu frame (the lobby's frame, then the requests) running between the
+// key presses, and marks ready: a single race keeps the chosen weather, on
+// the page and in what the start check sends, whatever game kind was played
+// before; a championship draws one that is never night.
+TEST_F(MenuPageTest, HostsNetworkWeatherSurvivesTheLobbyFramesAndTheReadyMark)
+{
+    struct Case { const char* szKind; bool bChampionship; uint8_t ucGameKind; };
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    for (const Case& c : {Case{"SINGLE RACE", false, 4}, Case{"CHAMPIONSHIP", true, 3}}) {
+        SCOPED_TRACE(c.szKind);
+        HostSession stNet;
+        stNet.Open(&st);
+        st.ucGameKind = 6;   // a time attack raced before
+        st.lWeather = 0;
+        st.stSession = tdstMenuSession{};
+        st.stSavedSession = tdstMenuSession{};
+        auto fn_vFrame = [] { fn_vMenuFrame(); };
+        Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // network
+        Keys({k_lUp, k_lUp, k_lUp, k_lEnter});                  // race settings
+        Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown});
+        if (c.bChampionship) Key(k_lRight);
+        fn_vFrame();
+        EXPECT_TRUE(ValueReads(5, c.szKind));
+        Keys({k_lUp, k_lUp, k_lUp});
+        for (int i = 0; i < 2; ++i) {
+            Key(k_lRight);
+            for (int f = 0; f < 3; ++f) fn_vFrame();
+        }
+        EXPECT_TRUE(ValueReads(2, "NIGHT"));
+        EXPECT_EQ(g_stRaceValues.ucWeather, 2) << "the settings change applied";
+        const auto a_stSent = HostSession::fn_a_stSentWithId(NETMSG_RACESETTINGS);
+        ASSERT_FALSE(a_stSent.empty());
+        EXPECT_EQ(a_stSent.back().a_ucWire[5 + 10], 2) << "the joiners were sent night";
+
+        Keys({k_lEscape, k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // READY
+        for (int f = 0; f < 3; ++f) fn_vFrame();
+        EXPECT_EQ(st.ucGameKind, c.ucGameKind);
+        EXPECT_EQ(g_stRaceValues.ucWeather, st.lWeather) << "the start check sends the page's weather";
+        Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // race settings again
+        if (c.bChampionship) {
+            EXPECT_NE(st.lWeather, 2);
+            EXPECT_FALSE(ValueReads(2, "NIGHT"));
+        } else {
+            EXPECT_EQ(st.lWeather, 2);
+            EXPECT_TRUE(ValueReads(2, "NIGHT"));
+        }
+        stNet.Close();
+        Keys({k_lEscape, k_lEscape});   // back to the main page
     }
 }
 
