@@ -1,6 +1,5 @@
 // core/startup.cpp — WinMain: start-up, message loop and shutdown.
 #include "startup.h"
-#include "fixmath.h"
 #include "random.h"
 #include "cmdline.h"
 #include "core_internal.h"
@@ -316,7 +315,7 @@ void fn_vInitGameCore()
     // The game's generator runs for the whole process; a game started again
     // draws the pilots' routes and the opponents' moves from where a fresh
     // process starts.
-    Math_vResetLibrary();
+    fn_vSRand(1);
     fn_vClearEvents();
     fn_vClearGameThread();
     fn_vClearTiming();

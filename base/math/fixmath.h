@@ -71,9 +71,3 @@ int32_t fn_lFixSqrtScaled(uint32_t x, int lExtraShift);
 // The exact integer square root, rounded down (0 for n <= 0): for the
 // simulation, which must not depend on the renderers' table.
 int64_t fn_llISqrt(int64_t n);
-
-// The library as a process starts: tables empty (zero), the game's
-// generator at state 1, no bump source and the default fatal handler. The
-// game core runs it at its start and again at its close; the tables are
-// built when the engine starts.
-void Math_vResetLibrary();
