@@ -19,6 +19,7 @@
 #include "menudll.h"
 #include "menuengine.h"
 #include "car.h"
+#include "carbhv.h"
 #include "car3d.h"
 #include "racecore.h"
 #include "netkq.h"
@@ -331,6 +332,8 @@ void fn_vCloseGameCore()
     // unloaded; until it does, the pointer keeps that block accounted for.
     // The next init forgets it.
     tdstMenuSettings* p_stMenuSettings = g_p_stMenuSettings;
+    // The car library keeps its per-car arrays from the first race on.
+    CAR_fn_vShutdownLibrary();
     fn_vInitGameCore();
     g_p_stMenuSettings = p_stMenuSettings;
 }
