@@ -32,7 +32,7 @@ void fn_vInitUi()
 {
     fn_vClearUi();
     g_stRaceHudHooks = {fn_vLoadHudBinary, fn_vSetRadarHudTexts, fn_vFlashCheckpointHud, fn_vResetTransitions,
-                        fn_lEventCameraFin,   fn_vUpdateHudFades};
+                        fn_lEventCameraFin, fn_vUpdateHudFades};
 }
 
 void fn_vCloseUi()
