@@ -195,6 +195,7 @@ void fn_vRaceFrame()
     fn_vFrameTimeStep();
     // The paused race's frames take no time: the resume restores it.
     if (!g_bRaceRunning && !g_stGameMode.bNetwork) g_lFrameDelta = 0;
+    fn_vStartIntroFades(fn_bSplitScreen() ? 2 : 1);
     if (g_bRaceRunning) fn_vUpdateAnimatedTextures(g_lFrameDelta);
     if (g_stGameMode.eGameMode == GAMEMODE_ARCADE && bRunning) fn_vUpdateRacerTimers();
     if (g_stGameMode.bNetwork) fn_vSmoothNetClock(fn_lFrameMs(g_lFrameDelta));

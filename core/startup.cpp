@@ -18,6 +18,7 @@
 #include "menudll.h"
 #include "menuengine.h"
 #include "car.h"
+#include "carbhv.h"
 #include "car3d.h"
 #include "racecore.h"
 #include "netkq.h"
@@ -354,6 +355,8 @@ void fn_vCloseGameCore()
     // everything afresh.
     fn_vCloseUi();
     fn_vCloseWorld();
+    // The car library keeps its per-car arrays from the first race on.
+    CAR_fn_vShutdownLibrary();
     fn_vInitGameCore();
     g_p_stMenuSettings = p_stMenuSettings;
 }

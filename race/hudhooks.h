@@ -1,7 +1,7 @@
 // race/hudhooks.h — what the race needs done by the HUD above it at a given
 // moment: the HUD's dressing read with the race's level, the radar texts a
 // track radar sets, the checkpoint gaps, the overlay reset at the race's
-// start and the end camera a track event reaches. The HUD installs them at its init and clears them at its
+// start, the end camera a track event reaches and the fades of each frame. The HUD installs them at its init and clears them at its
 // close; an empty entry does nothing.
 #pragma once
 #include <cstdint>
@@ -19,6 +19,9 @@ struct tdstRaceHudHooks {
     void (*pfnResetTransitions)();
     // "Camera Fin": the racer's end camera is reached; the flags unchanged.
     int32_t (*pfnEventCameraFin)(int32_t lEventFlags, int32_t lRacer);
+    // Each race frame: the fades of the first lViewCount views advance by
+    // the frame time.
+    void (*pfnUpdateFades)(int32_t lViewCount);
 };
 extern tdstRaceHudHooks g_stRaceHudHooks;   // owned by hudhooks.cpp
 

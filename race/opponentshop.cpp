@@ -20,11 +20,10 @@
 
 namespace {
 
-uint32_t s_ulShopRandom = 1;
-
+// The game thread's generator, seeded by the racer set-up before it shops.
 int32_t fn_lDraw()
 {
-    return fn_lRandomStep(&s_ulShopRandom);
+    return fn_lRand();
 }
 
 tdstRacer* fn_p_stRacer(int32_t lRacer)
@@ -65,11 +64,6 @@ int32_t fn_lRaceIndex()
 }
 
 } // namespace
-
-void fn_vSeedOpponentShopping(uint32_t ulSeed)
-{
-    s_ulShopRandom = ulSeed;
-}
 
 bool fn_bIsPreferredUpgradeGroup(int32_t lGroup)
 {

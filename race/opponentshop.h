@@ -14,6 +14,3 @@ void fn_vResetOpponentCar(int32_t lRacer);
 bool fn_bIsPreferredUpgradeGroup(int32_t lGroup);
 void fn_vDumpOpponents();
 void fn_vShopAllOpponents();
-// The shop's random draws: their own state, so a championship shops alike
-// on every machine.
-void fn_vSeedOpponentShopping(uint32_t ulSeed);

@@ -6,6 +6,7 @@
 #include "dataconst.h"
 #include "enginedll.h"
 #include "fatal.h"
+#include "hudhooks.h"
 #include "eventactions.h"
 #include "records.h"
 #include "options.h"
@@ -374,9 +375,9 @@ void fn_vUpdateCountdown(int32_t lRacers)
     }
 }
 
-void fn_vStartIntroFades()
+void fn_vStartIntroFades(int32_t lViewCount)
 {
-    if (g_stStartIntroHooks.pfnFades) g_stStartIntroHooks.pfnFades();
+    if (g_stRaceHudHooks.pfnUpdateFades) g_stRaceHudHooks.pfnUpdateFades(lViewCount);
 }
 
 void fn_vStartIntroNoOp() {}

@@ -37,7 +37,6 @@ struct tdstStartIntroHooks {
     void (*pfnShowFrame)(const uint8_t* p_ucPixels);
     void (*pfnFirstSound)();
     void (*pfnEndSound)();
-    void (*pfnFades)();                 // the HUD's fade update
 };
 extern tdstStartIntroHooks g_stStartIntroHooks;
 
@@ -90,5 +89,6 @@ int32_t fn_lStepFlyover(int32_t lView, int32_t lDirection);
 void fn_vStartIntroSequence();
 void fn_vUpdateCountdown(int32_t lRacers);
 void fn_vEndFlyover();
-void fn_vStartIntroFades();
+// Each race frame: the HUD's fades of that many views advance.
+void fn_vStartIntroFades(int32_t lViewCount);
 void fn_vStartIntroNoOp();

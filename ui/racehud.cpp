@@ -462,10 +462,7 @@ void fn_vDisplayHud(int32_t lPlayer, int32_t lView)
         fn_vShowDamageAgain();
         g_stState.lLastDamage = R.lDamage;
     }
-    if (g_bRaceRunning && !R.bReplay) {
-        if (lView == 0) fn_vUpdateHudFades(1);
-        fn_vDisplayTransitions();
-    }
+    if (g_bRaceRunning && !R.bReplay) fn_vDisplayTransitions();
     if (!g_bHudOverlay || g_stPause.bPaused || R.bRaceOver) {
         fn_vHandlePause(1);
         return;

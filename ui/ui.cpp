@@ -3,6 +3,7 @@
 #include "ui_internal.h"
 
 #include "huddressing.h"
+#include "hudelements.h"
 #include "hudfonts.h"
 #include "hudhooks.h"
 #include "hudrace.h"
@@ -31,7 +32,7 @@ void fn_vInitUi()
 {
     fn_vClearUi();
     g_stRaceHudHooks = {fn_vLoadHudBinary, fn_vSetRadarHudTexts, fn_vFlashCheckpointHud, fn_vResetTransitions,
-                        fn_lEventCameraFin};
+                        fn_lEventCameraFin, fn_vUpdateHudFades};
 }
 
 void fn_vCloseUi()

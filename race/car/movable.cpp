@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "object3d.h"
 #include "prisme.h"
+#include "racedata.h"
 #include "sector.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ uint8_t fn_ucFindObjectGroundAndWall(tdstObject3D* p_stObject, const tdstSectors
             const tdstQuadrilatere& stQuad = p_stGround->p_stQuads[q];
             if (!fn_bIndicesOk(stQuad.a_uwVertex, 4)) continue;
             const tdstGroundFace stFace{const_cast<tdstVector3D*>(&stQuad.stNormal), stQuad.ulFlags, stQuad.a_uwVertex,
-                                        nullptr};
+                                        fn_p_stGetQuadPatch(&stQuad)};
             if (fn_lHeightAboveQuad(P, r, stFace, a_stV) <= 0) continue;
             if (p_stObject->p_stContacts && p_stObject->lNbContacts > 0) p_stObject->p_stContacts[0].p_stSector = p_stSector;
             if (stQuad.ulFlags & k_ulFaceGround) {

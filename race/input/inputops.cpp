@@ -322,8 +322,3 @@ void fn_vInitInputLayer()
     fn_vClearControls();
     fn_vClearMenuJoyKeys();
 }
-
-void fn_vCloseInputLayer()
-{
-    fn_vInitInputLayer();
-}

@@ -61,7 +61,6 @@ const char* fn_szInputErrorText();
 // The input layer's life: init puts the wrapper binding, the operations,
 // the control players and bindings and the menus' joystick keys back to
 // their start (the wrapper reset and forgotten, so the next Init loads and
-// binds afresh); close leaves the same. The fatal handler is installed
-// after init.
+// binds afresh). The game core's close runs it as the layer's close. The
+// fatal handler is installed after init.
 void fn_vInitInputLayer();
-void fn_vCloseInputLayer();

@@ -1,4 +1,4 @@
-// race/loaders/loaders.cpp — the loaders' init and close.
+// race/loaders/loaders.cpp — the loaders' init, which the game core's close runs too.
 #include "loaders.h"
 #include "loaders_internal.h"
 
@@ -18,9 +18,4 @@ void fn_vInitLoaders()
     fn_vClearRaceDataFiles();
     fn_vForgetTrackRaceData();
     fn_vClearMenuSoundEvents();
-}
-
-void fn_vCloseLoaders()
-{
-    fn_vInitLoaders();
 }

@@ -8,6 +8,7 @@
 #include "car3d.h"
 #include "controls.h"
 #include "flyingparts.h"
+#include "hudhooks.h"
 #include "movable.h"
 #include "particles.h"
 #include "startintro.h"
@@ -71,6 +72,11 @@ double fn_dTurnHoldingLeft()
     while (d < -M_PI) d += 2 * M_PI;
     return d;
 }
+
+// The HUD's fade update as the race installed it, with the view counts it
+// was called with.
+void (*s_pfnHudFades)(int32_t) = nullptr;
+std::vector<int32_t> s_a_lFadeViews;
 
 } // namespace
 
@@ -207,4 +213,30 @@ TEST(RaceWiring, ARestartAndASecondRaceStartWithoutTheLastOnesBonusesZonesAndPus
     ASSERT_TRUE(stRace.EnterRace());
     SCOPED_TRACE("second race");
     fn_vExpectClean();
+}
+
+// Every race frame advances the HUD's fades once, of both
+// views in a split-screen race.
+TEST(RaceWiring, EachRaceFrameAdvancesTheHudFadesOfItsViews)
+{
+    RaceHarness stRace;
+    ASSERT_TRUE(stRace.ready());
+    ASSERT_TRUE(stRace.EnterRace(std::string(k_szOneRace) + "post 100001\nleave\n"));
+    ASSERT_NE(g_stRaceHudHooks.pfnUpdateFades, nullptr) << "the HUD installs its fade update";
+    s_pfnHudFades = g_stRaceHudHooks.pfnUpdateFades;
+    s_a_lFadeViews.clear();
+    g_stRaceHudHooks.pfnUpdateFades = [](int32_t lViews) {
+        s_a_lFadeViews.push_back(lViews);
+        s_pfnHudFades(lViews);
+    };
+    RaceHarness::Step();
+    RaceHarness::Step();
+    EXPECT_EQ(s_a_lFadeViews, (std::vector<int32_t>{1, 1}));
+    const uint32_t ulRaceType = g_a_ulRaceType[0];
+    g_a_ulRaceType[0] |= 1u << 17;   // two viewports
+    RaceHarness::Step();
+    g_a_ulRaceType[0] = ulRaceType;
+    EXPECT_EQ(s_a_lFadeViews, (std::vector<int32_t>{1, 1, 2}));
+    g_stRaceHudHooks.pfnUpdateFades = s_pfnHudFades;
+    RaceHarness::QuitRace();
 }

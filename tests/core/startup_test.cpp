@@ -38,6 +38,7 @@
 #include "racehud.h"
 #include "videos.h"
 #include "particles.h"
+#include "carbhv.h"
 #include "particles.h"
 #include "texset.h"
 #include "timing.h"
@@ -181,6 +182,8 @@ struct tdstGameCoreView {
     int32_t lScreenWidth, lDetailLevel;
     bool bAdapterChoice, bEngineCaps;
     uint32_t ulScreenshotNumber;
+    int32_t lCarBehaviours;
+    bool bCarParametersFromText;
     bool operator==(const tdstGameCoreView&) const = default;
 };
 
@@ -202,7 +205,7 @@ tdstGameCoreView fn_stViewGameCore()
             g_a_stGCDPlayers[0].p_stActions != nullptr, g_a_ucLayoutKeys[0], g_bMenuKeyAllowed,
             g_p_stProgressBackground != nullptr, g_stMenuDll.bBound,
             g_lScreenWidth, g_lDetailLevel, g_p_stAdapterChoice != nullptr, g_p_stEngineCaps != nullptr,
-            g_ulScreenshotNumber};
+            g_ulScreenshotNumber, CAR_fn_lBehaviourCount(), CAR_fn_bParameterSourceIsText()};
 }
 
 int32_t fn_lNoReset()
@@ -264,11 +267,15 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
     g_p_stAdapterChoice = new tdstAdapterChoice();
     g_p_stEngineCaps = reinterpret_cast<tdst3DEngineCaps*>(s_a_lBuffer);
     g_ulScreenshotNumber = 12;
+    CAR_fn_vAllocateBehaviours(k_lMaxCars);
+    CAR_fn_vSetParameterSource(0);
     const tdstGameCoreView stRun = fn_stViewGameCore();
     // Each field moved: a field the sample missed would hide a module's reset.
     EXPECT_NE(stRun.ucGameState, stFirst.ucGameState);
     EXPECT_NE(stRun.ulScreenshotNumber, stFirst.ulScreenshotNumber);
     EXPECT_NE(stRun.bNetSetup, stFirst.bNetSetup);
+    EXPECT_NE(stRun.lCarBehaviours, stFirst.lCarBehaviours);
+    EXPECT_NE(stRun.bCarParametersFromText, stFirst.bCarParametersFromText);
 
     fn_vCloseGameCore();
     EXPECT_EQ(fn_stViewGameCore(), stFirst);

@@ -4,6 +4,7 @@
 #include "carcatalogue.h"
 #include "menusettings.h"
 #include "opponentshop.h"
+#include "random.h"
 #include "shop.h"
 #include "startup.h"
 
@@ -22,7 +23,7 @@ protected:
         g_p_stMenuSettings->lRepairPrice = 100;
         g_p_stMenuSettings->lNitroPrice = 50;
         fn_vClearUpgrades();
-        fn_vSeedOpponentShopping(7);
+        fn_vSRand(7);
         // Two cars: class 1 at 5000 and class 2 at 12000 (from race 2).
         g_stCarCatalogue.ucNbCars = 2;
         std::strcpy(g_stCarCatalogue.a_stCars[0].szFolder, "Coupe");
@@ -109,7 +110,7 @@ TEST_F(ShopTest, SkinsFreeFirstThenTheLeastUsed)
     tdstRacer& R = Table_Joueurs.a_stRacer[1];
     R.p_stPilot->p_stCar = &g_stCarCatalogue.a_stCars[1];
     std::strcpy(Table_Joueurs.a_stRacer[0].szSkinName, "red");
-    fn_vSeedOpponentShopping(3);
+    fn_vSRand(3);
     fn_vPickNewCarSkin(1);
     EXPECT_STREQ(R.szSkinName, "blue");
     EXPECT_TRUE(fn_bSkinUsedByOtherRacer("RED", 1));

@@ -8,6 +8,7 @@
 #include "hudscript.h"
 #include "pause.h"
 #include "racehud.h"
+#include "startintro.h"
 #include "hudrace.h"
 #include "timing.h"
 
@@ -61,9 +62,11 @@ protected:
         g_lFrameDelta = 0;
         HudTest::TearDown();
     }
+    // A race frame as the HUD sees it: the fades advance, then the HUD draws.
     std::vector<std::string> Frame()
     {
         ClearLog();
+        fn_vStartIntroFades(1);
         fn_vDisplayHud(0, 0);
         return DrawnTexts();
     }

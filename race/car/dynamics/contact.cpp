@@ -10,6 +10,7 @@
 #include "dynmath.h"
 #include "carsimu.h"
 #include "penetration.h"
+#include "racedata.h"
 #include "cameras.h"
 #include "drivers.h"
 #include "render_interface.h"
@@ -87,10 +88,14 @@ void fn_vSeatContact(const tdstContactSearch& S, const tdstVector3D& n, int32_t 
     W.lTravelSpeed += c;
 }
 
-template <typename tdFace>
-tdstGroundFace fn_stGroundFace(tdFace& stFace)
+tdstGroundFace fn_stGroundFace(tdstTriangle& stFace)
 {
     return {&stFace.stNormal, stFace.ulFlags, stFace.a_uwVertex, nullptr};
+}
+// A curved road face is measured on its patch.
+tdstGroundFace fn_stGroundFace(tdstQuadrilatere& stFace)
+{
+    return {&stFace.stNormal, stFace.ulFlags, stFace.a_uwVertex, fn_p_stGetQuadPatch(&stFace)};
 }
 
 int32_t fn_lFaceTest(const tdstObject3D* p_stObject, bool bQuad, int32_t lFace, const tdstVector3D& P, int32_t L)

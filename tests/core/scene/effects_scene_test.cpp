@@ -276,6 +276,19 @@ TEST_F(EffectsSceneTest, ASkidStripDarkensTheRoad)
     });
 }
 
+// The engine's sprite entry, wrapped to note which calls of the device log
+// the sectors' lamp halos made (other sprites go through the same entry).
+decltype(tdst3DEngineDll::fn_vDisplaySprites3D) s_pfnEngineSprites = nullptr;
+std::vector<const tdstSprite3D*> s_a_p_stSectorHalos;
+std::vector<std::pair<size_t, size_t>> s_a_stHaloSpans;
+void fn_vNoteHaloSprites(tdstSprite3D* p_stSprites, int32_t lCount, int32_t lUnused)
+{
+    const size_t ulFrom = fn_rSwDDrawLog().size();
+    s_pfnEngineSprites(p_stSprites, lCount, lUnused);
+    if (std::find(s_a_p_stSectorHalos.begin(), s_a_p_stSectorHalos.end(), p_stSprites) != s_a_p_stSectorHalos.end())
+        s_a_stHaloSpans.emplace_back(ulFrom, fn_rSwDDrawLog().size());
+}
+
 } // namespace
 
 // On TesselPrism the night frame's lamp halos come after the whole opaque
@@ -288,19 +301,35 @@ TEST_F(EffectsSceneTest, OnTesselPrismTheHalosAreDrawnAfterTheOpaqueScene)
     UseRenderer(true);
     ForEachTrack(E_AMBIENCE_NIGHT, [&](const std::string&) {
         fn_vUpdateAnims3D(0);
+        s_a_p_stSectorHalos.clear();
+        s_a_stHaloSpans.clear();
+        for (int32_t s = 0; s < g_lNbSectors; ++s)
+            if (const tdstObject3D* p_st = g_a_stSectors[s].p_stObject; p_st && p_st->lNbHalos > 0)
+                s_a_p_stSectorHalos.push_back(p_st->p_stHaloSprites);
+        ASSERT_FALSE(s_a_p_stSectorHalos.empty());
+        s_pfnEngineSprites = g_st3DEngineDll.fn_vDisplaySprites3D;
+        g_st3DEngineDll.fn_vDisplaySprites3D = fn_vNoteHaloSprites;
         fn_vSwDDrawEnableLog(true);
         fn_vSwDDrawClearLog();
         Draw();
         fn_vSwDDrawEnableLog(false);
+        g_st3DEngineDll.fn_vDisplaySprites3D = s_pfnEngineSprites;
+        auto fn_bInHalo = [](size_t ulCall) {
+            return std::any_of(s_a_stHaloSpans.begin(), s_a_stHaloSpans.end(),
+                               [ulCall](const std::pair<size_t, size_t>& st) {
+                                   return ulCall >= st.first && ulCall < st.second;
+                               });
+        };
         // States go through the library's cache, so a frame sends only what
         // changed; each frame here sends blending and depth writes before its
         // first draw (the last frame ended with a halo's).
         int32_t lBlend = -1, lDepthWrite = -1;
-        // The track's one transparent face (the start line's glass, two
-        // triangles at most) is blended too but keeps its depth; the halos
-        // write none.
-        int32_t lDraw = 0, lLastOpaque = -1, lFirstBlended = -1, lBlended = 0, lHalos = 0, lBlendedWritingDepth = 0;
-        for (const std::string& szCall : fn_rSwDDrawLog()) {
+        // The track's transparent faces (the start line's glass) are blended
+        // too and keep their depth; the halos write none.
+        int32_t lDraw = 0, lLastOpaque = -1, lFirstBlended = -1, lHalos = 0, lHalosWritingDepth = 0, lOpaqueHalos = 0;
+        const std::vector<std::string>& a_szLog = fn_rSwDDrawLog();
+        for (size_t ulCall = 0; ulCall < a_szLog.size(); ++ulCall) {
+            const std::string& szCall = a_szLog[ulCall];
             if (szCall == k_szBlendOn) lBlend = 1;
             if (szCall == k_szBlendOff) lBlend = 0;
             if (szCall == k_szDepthWriteOn) lDepthWrite = 1;
@@ -308,20 +337,19 @@ TEST_F(EffectsSceneTest, OnTesselPrismTheHalosAreDrawnAfterTheOpaqueScene)
             if (szCall.rfind("DrawIndexedPrimitive", 0) != 0 && szCall.rfind("DrawPrimitive", 0) != 0) continue;
             ASSERT_GE(lBlend, 0) << "draw " << lDraw << " before the frame set its blending";
             ASSERT_GE(lDepthWrite, 0) << "draw " << lDraw << " before the frame set its depth writes";
-            if (lBlend == 0) {
-                lLastOpaque = lDraw;
-            } else {
-                if (lFirstBlended < 0) lFirstBlended = lDraw;
-                ++lBlended;
-                if (lDepthWrite == 0) ++lHalos;
-                else ++lBlendedWritingDepth;
+            if (lBlend == 0) lLastOpaque = lDraw;
+            else if (lFirstBlended < 0) lFirstBlended = lDraw;
+            if (fn_bInHalo(ulCall)) {
+                ++lHalos;
+                lHalosWritingDepth += lDepthWrite;
+                lOpaqueHalos += lBlend == 0;
             }
             ++lDraw;
         }
         EXPECT_GT(lLastOpaque, 0);
-        ASSERT_GT(lBlended, 0) << "no halo drawn";
+        ASSERT_GT(lHalos, 0) << "no halo drawn";
         EXPECT_GT(lFirstBlended, lLastOpaque);
-        EXPECT_GT(lHalos, 0) << "no blended draw leaving the depth alone";
-        EXPECT_LE(lBlendedWritingDepth, 2) << "more than the glass writes depth while blended";
+        EXPECT_EQ(lOpaqueHalos, 0) << "a halo drawn without blending";
+        EXPECT_EQ(lHalosWritingDepth, 0) << "a halo writing depth";
     });
 }

@@ -1,9 +1,11 @@
 // tests/race/car/dynamics_contact_test.cpp — the ground under the contacts: the
 // face of the last step kept while hovering, steep faces not seated, remote
-// cars searching the sectors, the body contact skipped when upright.
+// cars searching the sectors, the body contact skipped when upright, curved
+// faces measured on their patches.
 #include "dynamics_fixture.h"
 #include "dinput_records.h"
 #include "ffbblock.h"
+#include "racedata.h"
 
 using namespace dynfix;
 
@@ -29,6 +31,43 @@ TEST_F(GroundContact, AHoveringWheelKeepsItsFaceWithoutASectorSearch)
     EXPECT_EQ(W.p_stGroundObject, stBefore.p_stGroundObject);
     EXPECT_EQ(W.lFaceIndex, stBefore.lFaceIndex);
     EXPECT_EQ(W.p_stSector, nullptr);
+}
+
+// A curved road face carries the wheel on its patch (here 0.1 above the
+// flat face); the same face without a patch is measured on its plane.
+TEST_F(GroundContact, ACurvedFaceSeatsTheWheelOnItsPatch)
+{
+    tdstCarDynamics& D = Dyn();
+    const tdstCarDynamics stSettled = D;
+    const int32_t lPlaneZ = stGround.a_stVertices[stGround.a_stQuads[0].a_uwVertex[0]].z;
+    // Linear mapping, a level height: the surface stands at c12 everywhere.
+    tdstCurvedPatch stPatch{};
+    stPatch.a_fC[10] = 1.0e9f;
+    stPatch.a_fC[12] = float(lPlaneZ) / 65536.0f + 0.1f;
+    stPatch.a_fC[20] = 2.0f;
+    for (tdstQuadrilatere& Q : stGround.a_stQuads) {
+        ASSERT_TRUE(Q.ulFlags & k_ulFaceGround);
+        Q.ulFlags |= k_ulFaceCurved;
+        Q.lGameWord = 1;
+    }
+    g_a_stCurvedPatches = &stPatch;
+    for (const int32_t lPatches : {1, 0}) {
+        SCOPED_TRACE(lPatches ? "patch" : "no patch");
+        g_lNbCurvedPatches = lPatches;
+        D = stSettled;
+        fn_vComputeWheelPositions(&D);
+        const int32_t lTravel = D.a_stWheel[0].stAnchorLocal.z;
+        fn_vFindWheelContacts(&Car(), k_lStep);
+        const int32_t lRise = D.a_stWheel[0].stAnchorLocal.z - lTravel;
+        if (lPatches) {
+            EXPECT_EQ(D.a_stWheel[0].bContact, 1);
+            EXPECT_GT(lRise, F(0.08));
+        } else {
+            EXPECT_LT(lRise, F(0.02));
+        }
+    }
+    g_a_stCurvedPatches = nullptr;
+    g_lNbCurvedPatches = 0;
 }
 
 TEST_F(GroundContact, ARemoteCarAlwaysSearchesTheSectors)

@@ -37,7 +37,7 @@ protected:
     }
     static void fn_vResetAll()
     {
-        fn_vCloseInputLayer();
+        fn_vInitInputLayer();
         DM_ShutdownModules();
         DM_ShutdownUser();
         w32::fn_vUseRealClock();

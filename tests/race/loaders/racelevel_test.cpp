@@ -101,11 +101,11 @@ TEST_F(RaceLevelTest, ATrackWithoutItsAnimatedTextureProjectsIsNotLoaded)
     EXPECT_EQ(g_lNbBeacons, 0);
     EXPECT_EQ(g_p_stBeacons, nullptr);
     EXPECT_EQ(g_lNbInters, 0);
-    // The loaders closed with a track loaded keep none of it either.
+    // The loaders started again with a track loaded keep none of it either.
     g_lNbStartPositions = 8;
     ASSERT_NE(fn_p_stAllocBeacons(3), nullptr);
     g_lNbBeacons = 3;
-    fn_vCloseLoaders();
+    fn_vInitLoaders();
     EXPECT_EQ(g_lNbStartPositions, 0);
     EXPECT_EQ(g_p_stBeacons, nullptr);
     EXPECT_EQ(g_lNbBeacons, 0);
