@@ -59,8 +59,6 @@ void fn_vInitMemoryManager(HWND hWindow)
     g_ucQ7rChannel = Mmg_fn_ucGiveChannelId(GetCurrentThreadId(), 1);
     fn_vInitGameMemoryBlock(k_ucGameMemoryStartup, 0);
     TMR_fn_wInitLibrary();
-    // The network library's memory is the module "Net" of this manager.
-    fn_vInstallNetMemory();
     // The sound drivers live beside the menu engine.
     SND_fn_vSetSoftDirectory("kvx\\dll");
 }

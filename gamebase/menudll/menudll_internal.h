@@ -7,10 +7,8 @@
 void fn_vClearMenuDllTable();
 // The game's channel unset, the default block scale, the renderer's mode saved as the heap.
 void fn_vClearGameMemory();
-// The network channel unset, the network library back on its own memory.
+// The network channel unset.
 void fn_vClearNetMemory();
-// Makes the network library take its memory from the "Net" block.
-void fn_vInstallNetMemory();
 // The engine's sources, start record and file names empty.
 void fn_vClearMenuEngineRecord();
 

@@ -3,7 +3,6 @@
 #include "menudll_internal.h"
 
 #include "menudll.h"
-#include "netmem.h"
 #include "win32_kernel.h"
 
 #include <initializer_list>
@@ -64,15 +63,4 @@ void fn_vNetFree(void* p_vBlock)
 
 uint8_t fn_ucNetMemoryChannel() { return g_ucNetChannel; }
 
-void fn_vInstallNetMemory()
-{
-    static const tdstNetMemoryManager k_stGameNetMemory = {fn_ucReserveNetMemory, fn_vReleaseNetMemory, fn_p_vNetAlloc,
-                                                           fn_vNetFree};
-    NetLib_vUseMemoryManager(&k_stGameNetMemory);
-}
-
-void fn_vClearNetMemory()
-{
-    g_ucNetChannel = 255;
-    NetLib_vUseMemoryManager(nullptr);
-}
+void fn_vClearNetMemory() { g_ucNetChannel = 255; }
