@@ -770,7 +770,9 @@ TEST(ReleaseOnTheStagedDataSet, TheStartOverlayGrowsPlaysAndEnds)
                     ++lAround;
                     lMoved += stShot.Pixel(x, y) != stGrid.Pixel(x, y);
                 }
-            EXPECT_LT(lMoved * 100, lAround) << "the grid moved at capture " << i;
+            // The start line's marshal waves and its barrier lifts
+            // meanwhile: about one pixel in a hundred.
+            EXPECT_LT(lMoved * 50, lAround) << "the grid moved at capture " << i;
         }
         if (Ring(ulCorner) && ulCentre == ulDark) {
             EXPECT_GT(lGrowing, 0) << "played before it grew";
