@@ -7,6 +7,22 @@
 
 namespace {
 
+// A bar of model 1 that rises by lStep a frame, one transform per frame.
+tdstAnimationSpec fn_stRisingBar(int32_t lFrames, int32_t lFps, int32_t lStep)
+{
+    tdstAnimationSpec st;
+    st.lFrames = lFrames;
+    st.lPerFrame = 1;
+    st.lFps = lFps;
+    st.lModel = 1;
+    for (int32_t f = 0; f < lFrames; ++f) {
+        tdstAnimTransformSpec stBar;
+        stBar.a_lPosition = {0, 0, f * lStep};
+        st.a_stTransforms.push_back(stBar);
+    }
+    return st;
+}
+
 constexpr int32_t k_lOne = 0x10000;
 constexpr int32_t k_lTwoPi = 411775;   // 2 pi in 16.16
 constexpr uint32_t k_ulAxisZ = 16;
@@ -138,28 +154,10 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
         stWave.a_stTransforms.push_back(stFlag);
     }
     // The barrier lifts in eight frames.
-    tdstAnimationSpec stLift;
-    stLift.lFrames = 8;
-    stLift.lPerFrame = 1;
-    stLift.lFps = 8;
-    stLift.lModel = 1;
-    for (int32_t f = 0; f < stLift.lFrames; ++f) {
-        tdstAnimTransformSpec stBar;
-        stBar.a_lPosition = {0, 0, f * (k_lOne / 4)};
-        stLift.a_stTransforms.push_back(stBar);
-    }
+    const tdstAnimationSpec stLift = fn_stRisingBar(8, 8, k_lOne / 4);
     // The launcher's bar rises over twelve seconds, past the start sequence:
     // its crate flies once the grid has driven off.
-    tdstAnimationSpec stLaunch;
-    stLaunch.lFrames = 12;
-    stLaunch.lPerFrame = 1;
-    stLaunch.lFps = 1;
-    stLaunch.lModel = 1;
-    for (int32_t f = 0; f < stLaunch.lFrames; ++f) {
-        tdstAnimTransformSpec stBar;
-        stBar.a_lPosition = {0, 0, f * (k_lOne / 8)};
-        stLaunch.a_stTransforms.push_back(stBar);
-    }
+    const tdstAnimationSpec stLaunch = fn_stRisingBar(12, 1, k_lOne / 8);
     st.a_stAnimations = {stWave, stLift, stLaunch};
 
     tdstAnimPositionsSpec& stPos = st.stPositions;
