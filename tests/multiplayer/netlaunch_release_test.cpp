@@ -48,7 +48,8 @@ struct tdstThreeMachines {
 };
 
 // The host and two joiners, each with its keys and time limit, on the
-// clock factor given.
+// clock factor given. Each types a name of its own: machines that all keep
+// the default name clash, and a joiner whose name is taken is refused.
 tdstThreeMachines fn_stRunThree(const std::string a_szKeys[3], const int a_iLimitMs[3],
                                 const std::string& szClockFactor = k_szNetClockFactor)
 {
@@ -60,13 +61,13 @@ tdstThreeMachines fn_stRunThree(const std::string a_szKeys[3], const int a_iLimi
                                                   {"DASHMOOR_FAST_CLOCK", szClockFactor}};
     };
     auto stHost = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(), "-name Hosty", "127.0.0.1", fn_mKeys(0), a_iLimitMs[0]);
+        return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(0, "Hosty"), "-name Hosty", "127.0.0.1", fn_mKeys(0), a_iLimitMs[0]);
     });
     auto stSecond = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript(""), "-name Joiny", "127.0.0.2", fn_mKeys(1), a_iLimitMs[1]);
+        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mKeys(1), a_iLimitMs[1]);
     });
     tdstThreeMachines st;
-    st.a_stResults[2] = fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n"), "-name Third", "127.0.0.3", fn_mKeys(2),
+    st.a_stResults[2] = fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3", fn_mKeys(2),
                                  a_iLimitMs[2]);
     st.a_stResults[0] = stHost.get();
     st.a_stResults[1] = stSecond.get();
