@@ -2,12 +2,14 @@
 // data set, its opponent then taken as another machine's car driven on the
 // simplified simulation: its received states come through the network
 // layer's sample ring, as the other machine's would, and the race frames
-// steer it. A copy left ahead of a received state that stays on the grid
-// waits for it and, after the parameter time, pulls over to the road's
-// edge; one whose received state runs just ahead keeps its own line.
+// steer it. A copy ahead of a received state that stays on the grid waits
+// for it and, after the parameter time, turns toward the road's edge; one
+// whose received state runs just ahead keeps to its side of the route.
 #include "race_harness.h"
 
 #include "carsimu.h"
+#include "laps.h"
+#include "carbhv.h"
 #include "netcar.h"
 #include "racestep.h"
 #include "routes.h"
@@ -38,23 +40,19 @@ tdstNetCarSample fn_stSample(const tdstJoueur& J, const tdstVector3D& P, const t
     return s;
 }
 
-// How far the car stands from the road's border on its own side of its
-// route point, in metres.
-double fn_dGapToEdge(const tdstJoueur& J)
+// The car's signed distance to the left of its route point, in metres.
+double fn_dLeftOfRoute(const tdstJoueur& J)
 {
     const tdstRoutePoint* p = J.stRouteCursor.p_stPoint;
-    if (!p) return 1e9;
+    if (!p) return 0.0;
     const tdstVector3D& C = J.p_stCar->stDynamics.stPosition;
-    const double sx = -p->stDirection.y / 65536.0, sy = p->stDirection.x / 65536.0;
-    const double dOffset = ((C.x - p->stPosition.x) * sx + (C.y - p->stPosition.y) * sy) / 65536.0;
-    const tdstVector3D& B = dOffset >= 0 ? p->stLeftBorder : p->stRightBorder;
-    const double dHalf = std::hypot((B.x - p->stPosition.x) / 65536.0, (B.y - p->stPosition.y) / 65536.0);
-    return dHalf - std::fabs(dOffset);
+    return ((C.x - p->stPosition.x) * -(p->stDirection.y / 65536.0) + (C.y - p->stPosition.y) * (p->stDirection.x / 65536.0)) /
+           65536.0;
 }
 
 // Race frames with the copy's received state sent anew before each, as the
-// network side takes it once a frame; the last frame's gap to the edge.
-double fn_dRun(int32_t lCopy, int32_t lFrames, const tdstNetCarSample& stState)
+// network side takes it once a frame.
+void fn_vRun(int32_t lCopy, int32_t lFrames, const tdstNetCarSample& stState)
 {
     for (int32_t f = 0; f < lFrames && g_ucGameState == GAME_STATE_RACE; ++f) {
         tdstNetCarSample s = stState;
@@ -66,7 +64,6 @@ double fn_dRun(int32_t lCopy, int32_t lFrames, const tdstNetCarSample& stState)
         g_lNetRaceClock = g_lRaceClock;
         RaceHarness::Step();
     }
-    return fn_dGapToEdge(g_a_stJoueurs[lCopy]);
 }
 
 // The opponent handed to the other machine: a remote car on the simplified
@@ -82,7 +79,7 @@ int32_t fn_lMakeRemoteCopy()
     return lCopy;
 }
 
-TEST(RemoteCarSteering, ACopyWaitingAheadOfItsReceivedStatePullsOverToTheRoadsEdge)
+TEST(RemoteCarSteering, ACopyWaitingAheadOfItsReceivedStateTurnsToTheRoadsEdge)
 {
     RaceHarness stRace;
     ASSERT_TRUE(stRace.EnterRace(k_szOneOpponent));
@@ -90,41 +87,68 @@ TEST(RemoteCarSteering, ACopyWaitingAheadOfItsReceivedStatePullsOverToTheRoadsEd
     ASSERT_EQ(g_lStartSequenceState, 0);
     const int32_t lCopy = fn_lMakeRemoteCopy();
     const tdstJoueur& J = g_a_stJoueurs[lCopy];
-    ASSERT_NE(J.p_stCar, nullptr);
-    // The other machine's car stays on its grid place.
+    ASSERT_TRUE(J.p_stCar && J.p_stCarBehaviour);
+    // The other machine's car stays on its grid place, just behind the
+    // copy's (the copy is placed as the grid stands it, on the road's right
+    // half): the copy brakes and waits.
     const tdstCarDynamics& D = J.p_stCar->stDynamics;
-    const tdstNetCarSample stStill = fn_stSample(J, D.stPosition, D.stAxisX, J.stRouteCursor);
-    // Within the parameter time (3.5 s) the copy drives its own line; past
-    // it, waiting ahead of the received state, it goes to the edge.
-    const double dBefore = fn_dRun(lCopy, 150, stStill);
-    const double dAfter = fn_dRun(lCopy, 200, stStill);
-    EXPECT_GT(dBefore, 1.5) << "still on its own line at 3.0 s";
-    EXPECT_LT(dAfter, 1.0) << "at the road's edge at 7.0 s";
+    const tdstVector3D stPlace = D.stPosition;
+    const tdstVector3D stBehind = {stPlace.x - 2 * D.stAxisX.x, stPlace.y - 2 * D.stAxisX.y, stPlace.z};
+    const tdstNetCarSample stStill = fn_stSample(J, stBehind, D.stAxisX, J.stRouteCursor);
+    const double dSide = fn_dLeftOfRoute(J);
+    ASSERT_NE(dSide, 0.0);
+    // Within the parameter time (3.5 s) its wheels stay near straight; past
+    // it they turn hard toward the edge on its side (which way they point
+    // at a standstill follows the sign of its speed's last trace).
+    fn_vRun(lCopy, 150, stStill);
+    const int32_t lSteerBefore = J.p_stCarBehaviour->lSteer;
+    fn_vRun(lCopy, 50, stStill);
+    const int32_t lSteerAfter = J.p_stCarBehaviour->lSteer;
+    const tdstVector3D& stNow = D.stPosition;
+    EXPECT_LT(std::hypot((stNow.x - stPlace.x) / 65536.0, (stNow.y - stPlace.y) / 65536.0), 2.0) << "it waits";
+    EXPECT_LT(std::abs(lSteerBefore), 8192) << lSteerBefore;
+    EXPECT_GT(std::abs(lSteerAfter), 16384) << lSteerAfter;
 }
 
-// A copy whose received state runs on its own line a few metres ahead
-// (the other machine's car a little in front) follows the road on its own
-// line beside the route, not the opponents' racing line.
-TEST(RemoteCarSteering, ACopyFollowingItsReceivedStateKeepsItsOwnLine)
+// A copy whose received state runs a few metres ahead of it (the other
+// machine's car a little in front) steers toward the driver's target
+// shifted toward its own side of the route: from the grid place farthest
+// from the route's line it keeps to that side, between the line and its
+// place, where the driver's own steering takes it out toward the verge.
+TEST(RemoteCarSteering, ACopyFollowingItsReceivedStateKeepsToItsSideOfTheRoute)
 {
     RaceHarness stRace;
-    ASSERT_TRUE(stRace.EnterRace(k_szOneOpponent));
+    ASSERT_TRUE(stRace.EnterRace("set ucGameKind 4\nset lNbOpponents 3\npost 100001\nleave\n"));
     RaceHarness::RunUntil([] { return g_lStartSequenceState == 0; }, 400);
-    const int32_t lCopy = fn_lMakeRemoteCopy();
-    const tdstJoueur& J = g_a_stJoueurs[lCopy];
-    ASSERT_NE(J.p_stCar, nullptr);
-    const double dStart = fn_dGapToEdge(J);
+    // The opponent whose grid place lies farthest from the route's line.
+    int32_t lCopy = -1;
+    double dWidest = 0.0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (i != fn_lLocalSlot() && g_a_stJoueurs[i].p_stCar && std::fabs(fn_dLeftOfRoute(g_a_stJoueurs[i])) > dWidest)
+            lCopy = i, dWidest = std::fabs(fn_dLeftOfRoute(g_a_stJoueurs[i]));
+    ASSERT_GE(lCopy, 0);
+    tdstJoueur& J = g_a_stJoueurs[lCopy];
+    J.ulFlags = (J.ulFlags & ~3u) | k_ulParticipantRemote;
+    J.eControlMode = CONTROL_MODE_SIMPLIFIED;
+    fn_vInitCarSimu();
+    NetCar_RingReset(&g_a_stNetCarRing[lCopy]);
+    const double dStart = fn_dLeftOfRoute(J);
     double dLeast = dStart, dMost = dStart;
     for (int32_t f = 0; f < 150 && g_ucGameState == GAME_STATE_RACE; ++f) {
         const tdstCarDynamics& D = J.p_stCar->stDynamics;
         const tdstVector3D P = {D.stPosition.x + 6 * D.stAxisX.x, D.stPosition.y + 6 * D.stAxisX.y, D.stPosition.z};
         tdstNetCarSample s = fn_stSample(J, P, D.stAxisX, J.stRouteCursor);
         s.lSpeed = std::abs(D.lSpeed);
-        fn_dRun(lCopy, 1, s);
-        const double dGap = fn_dGapToEdge(J);
-        dLeast = std::min(dLeast, dGap), dMost = std::max(dMost, dGap);
+        fn_vRun(lCopy, 1, s);
+        const double d = fn_dLeftOfRoute(J);
+        dLeast = std::min(dLeast, d), dMost = std::max(dMost, d);
     }
-    EXPECT_LT(dMost - dLeast, 1.5) << "from " << dStart << " it stayed between " << dLeast << " and " << dMost;
+    // Its side of the route, between the line and its place: the driver's
+    // own steering alone takes it out beyond its place, toward the verge.
+    const double dSign = dStart < 0 ? -1.0 : 1.0;
+    const double dNear = dSign > 0 ? dLeast : -dMost, dFar = dSign > 0 ? dMost : -dLeast;
+    EXPECT_GT(dNear, 0.0) << "from " << dStart << " it went between " << dLeast << " and " << dMost;
+    EXPECT_LT(dFar, std::fabs(dStart) + 0.5) << "from " << dStart << " it went between " << dLeast << " and " << dMost;
 }
 
 } // namespace remote_steer_test

@@ -683,6 +683,8 @@ void CAR_fn_vReadRemoteInput()
                 if (fn_lCarSimuPredict(i, g_lNetRaceClock, &lRatio, fn_lStep()) == k_lCarSimuOk) {
                     fn_vCarSimuTimeFactor(&stSimu, fn_lStep());
                     fn_vRemoteCatchUp(stSimu, &g_a_stRemoteSteer[i], fn_lStep());
+                    // A car ahead of its received state brakes and waits for it.
+                    if (g_bRemoteCatchUp) p_stP->ulActiveActions = 0xFFF10u;
                 }
             }
             if (p_stP->p_stAIDriver)
@@ -753,7 +755,7 @@ void CAR_fn_vSteerRemote()
         fn_lCarSimuSteerTarget(i, p_stP->p_stAIDriver->stTarget, &p_stP->p_stAIDriver->stTarget, k_stRemoteSteerParams,
                                fn_lStep());
     int32_t lSteer = fn_lAIDrive(p_stP, &g_stRemoteScratch.ulDriveCommand);
-    tdstVector3D stTarget;
+    tdstVector3D stTarget{};
     if (i >= 0 && p_stP->p_stCar && fn_bRemoteTarget(i, &stTarget)) {
         const tdstCarDynamics& stDyn = p_stP->p_stCar->stDynamics;
         lSteer = fn_lSteerTowardPoint(stTarget, stDyn.stPosition, stDyn.stAxisX, stDyn.stAxisY, stDyn.lSteerLimit, false);
