@@ -84,13 +84,18 @@ long fn_lGameThreadMain()
     fn_vShowLoadingPicture();
     fn_vInitGameSound();
     Mmg_fn_vSetModeForModule("Q7r", k_ucGameMemoryStartup, g_ucQ7rChannel);
+    fn_vCreateParticleSystems();
+    fn_vLoadCatalogues();
+    fn_vGameStateLoop();
+    return 0;
+}
+
+void fn_vCreateParticleSystems()
+{
     for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
         fn_vFreeParticleSystem(p_stSystem);   // a second start leaks nothing
         p_stSystem = fn_p_stCreateParticleSystem(0);
     }
-    fn_vLoadCatalogues();
-    fn_vGameStateLoop();
-    return 0;
 }
 
 void fn_vStartEngine()

@@ -22,6 +22,8 @@ void fn_vStartGameThread();
 DWORD WINAPI fn_ulGameThreadProc(LPVOID p_vParameter);
 long fn_lGameThreadMain();
 void fn_vStartEngine();
+// The four particle systems the races share, made anew at the game's start.
+void fn_vCreateParticleSystems();
 
 // Fills the handler table: states 1 to 11 and 13.
 void fn_vFillGameStateHandlers();

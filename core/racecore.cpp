@@ -198,7 +198,11 @@ void fn_vRaceFrame()
     fn_vStartIntroFades(fn_bSplitScreen() ? 2 : 1);
     if (g_bRaceRunning) fn_vUpdateAnimatedTextures(g_lFrameDelta);
     if (g_stGameMode.eGameMode == GAMEMODE_ARCADE && bRunning) fn_vUpdateRacerTimers();
-    if (g_stGameMode.bNetwork) fn_vSmoothNetClock(fn_lFrameMs(g_lFrameDelta));
+    if (g_stGameMode.bNetwork) {
+        fn_vSmoothNetClock(fn_lFrameMs(g_lFrameDelta));
+        // The network race time, which the remote cars' predictions read.
+        g_lNetRaceClock = int32_t((int64_t(NetGame_GetTime()) + g_lSmoothedFrameMs) * 65536 / 1000);
+    }
     // The objects drawn in this frame's views run their emitters once.
     fn_vSetDisplayFrameStamp(g_lFrameDelta, g_lRaceFrameCounter);
     if (g_bWindowHasFocus) {

@@ -249,11 +249,18 @@ void fn_vRestoreStartWheels()
 
 } // namespace
 
-void fn_vSettleRaceStart()
+void fn_vResetRaceEffects()
 {
-    // No nitro flame or glow of the last race or try carries over.
+    // No nitro flame or glow, and no skid mark, of the last race or try
+    // carries over; smoke, sparks, flames and the weather copy the templates.
     fn_vClearNitroEffects();
     fn_vResetSkidMarks();
+    fn_vInitParticleTemplates();
+}
+
+void fn_vSettleRaceStart()
+{
+    fn_vResetRaceEffects();
     fn_vSetParticipantKinds();
     if (g_bReplayActive) fn_vRestoreStartWheels();
     fn_vRestoreStoredDamage();
@@ -280,7 +287,6 @@ void fn_vSettleRaceStart()
     fn_vResetCheckpointBonuses();
     fn_vUpdateMaxPhysicsStep();
     fn_vSetUpLocalPlayersCameras();
-    fn_vInitParticleTemplates();
     // The settling runs in longest sub-steps; the frame time is one of them
     // until the next frame is timed.
     const int32_t lSettleStep = 2 * g_lPhysicsStepBase;

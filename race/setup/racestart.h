@@ -9,6 +9,9 @@ struct tdstJoueur;
 extern int32_t g_bRaceSettling;       // 1 while the start settling runs
 extern int32_t g_lRaceTickDeadline;   // 16.16 s on the race time
 
+// The race's effects as each race and each try starts them: the last one's
+// nitro effects and skid marks gone, the particle templates filled.
+void fn_vResetRaceEffects();
 // The cars placed, their damage restored, two settling passes of about
 // 2.0 s each (the first only while an opponent speed curve is incomplete).
 void fn_vSettleRaceStart();

@@ -37,11 +37,6 @@ const tdstCarSimuSample* fn_p_stLatestSample(int32_t lParticipant)
     return g_stRaceNetSession.pfnLatestSample ? g_stRaceNetSession.pfnLatestSample(lParticipant) : nullptr;
 }
 
-bool fn_bPlaquedTransition(int32_t lParticipant)
-{
-    return g_stRaceNetSession.pfnPlaquedTransition && g_stRaceNetSession.pfnPlaquedTransition(lParticipant);
-}
-
 int32_t fn_lLatency(int32_t lParticipant)
 {
     return g_stRaceNetSession.pfnLatency ? g_stRaceNetSession.pfnLatency(lParticipant) : 0;
@@ -122,6 +117,11 @@ tdstJoueur* fn_p_stPlayerOf(tdstCarSimu* p_stSimu)
 }
 
 } // namespace
+
+bool fn_bPlaquedTransition(int32_t lParticipant)
+{
+    return g_stRaceNetSession.pfnPlaquedTransition && g_stRaceNetSession.pfnPlaquedTransition(lParticipant);
+}
 
 int32_t fn_lNetMsToTime(int64_t llMs) { return int32_t((llMs * 65536) / 1000); }
 

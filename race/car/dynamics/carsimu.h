@@ -40,6 +40,9 @@ struct tdstCarSimuSteerParams {
 // Network milliseconds to 16.16 seconds (x 65.536, truncated).
 int32_t fn_lNetMsToTime(int64_t llMs);
 
+// Whether the car's network drive record has it passing to the plaqued mode
+// (false without a network session).
+bool fn_bPlaquedTransition(int32_t lParticipant);
 void fn_vCarSimuReceivePosition(int32_t lParticipant);
 // False (nothing taken) when the sample names a route block or point the
 // loaded routes do not hold.

@@ -46,6 +46,16 @@ struct tdstAIScratch {
 };
 tdstAIScratch g_stAIScratch, g_stRemoteScratch;
 
+// What a remote car's steering keeps between steps: how long it has been
+// ahead of its received state (the catch-up timer) and its smoothed
+// sideways offset from its route. The catch-up flag holds for one step.
+struct tdstRemoteSteerState {
+    int32_t lCatchUpTimer;
+    tdstRouteLateral stLateral;
+};
+tdstRemoteSteerState g_a_stRemoteSteer[k_lMaxCars];
+bool g_bRemoteCatchUp = false;
+
 int32_t fn_lThrottleSide(uint32_t ulWord) { return int32_t((ulWord >> 16) & 0xFFF0u); }
 int32_t fn_lBrakeSide(uint32_t ulWord) { return int32_t((ulWord >> 4) & 0xFFF0u); }
 
@@ -180,6 +190,8 @@ void CAR_vClearControlScratch()
 {
     g_stAIScratch = {};
     g_stRemoteScratch = {};
+    for (tdstRemoteSteerState& st : g_a_stRemoteSteer) st = {};
+    g_bRemoteCatchUp = false;
 }
 
 void CAR_fn_vNoControlStep() {}
@@ -632,9 +644,29 @@ constexpr tdstCarSimuSteerParams k_stRemoteSteerParams{FIX_ONE, 34315, 34315, 1}
 
 }  // namespace
 
+namespace {
+
+// The catch-up state after a prediction of ratio lRatio: a car that arrives
+// first at the meeting point while its received state has no lead on it, or
+// one within the parameter distance, is ahead and waits for it; its timer
+// grows while it does. A car arriving later has none.
+void fn_vRemoteCatchUp(const tdstCarSimu& stSimu, tdstRemoteSteerState* p_stState, int32_t lStep)
+{
+    if (stSimu.lTimeRatio > FIX_ONE) {
+        p_stState->lCatchUpTimer = 0;
+        return;
+    }
+    g_bRemoteCatchUp = !stSimu.bCarBehind || stSimu.lDistance <= g_stCarSimuParams.lOverTimedTrigger;
+    if (g_bRemoteCatchUp) p_stState->lCatchUpTimer += lStep;
+    else p_stState->lCatchUpTimer = std::max(0, p_stState->lCatchUpTimer - lStep);
+}
+
+}  // namespace
+
 void CAR_fn_vReadRemoteInput()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
+    g_bRemoteCatchUp = false;
     if (fn_lGetStartSequenceState() != 0) {
         p_stP->ulActiveActions = 0xFFF10u;
     } else {
@@ -644,10 +676,16 @@ void CAR_fn_vReadRemoteInput()
         const int32_t i = fn_lParticipantIndex(p_stP);
         if (i >= 0) {
             tdstCarSimu& stSimu = g_a_stCarSimu[i];
+            // A car without a received state yet (a new race) starts afresh.
+            if (!stSimu.bActive) g_a_stRemoteSteer[i] = {};
             if (!fn_bCarSimuShortcutStep(&stSimu) && !(stSimu.uwFlags & k_uwSimuOnShortcut)) {
                 int32_t lRatio = FIX_ONE;
-                if (fn_lCarSimuPredict(i, g_lNetRaceClock, &lRatio, fn_lStep()) == k_lCarSimuOk)
+                if (fn_lCarSimuPredict(i, g_lNetRaceClock, &lRatio, fn_lStep()) == k_lCarSimuOk) {
                     fn_vCarSimuTimeFactor(&stSimu, fn_lStep());
+                    fn_vRemoteCatchUp(stSimu, &g_a_stRemoteSteer[i], fn_lStep());
+                    // A car ahead of its received state brakes and waits for it.
+                    if (g_bRemoteCatchUp) p_stP->ulActiveActions = 0xFFF10u;
+                }
             }
             if (p_stP->p_stAIDriver)
                 p_stP->p_stAIDriver->lTimeStep = stSimu.lAdjustedStep > 0 ? stSimu.lAdjustedStep : fn_lStep();
@@ -659,6 +697,54 @@ void CAR_fn_vReadRemoteInput()
     fn_p_stB()->ulActions = ulBits | (p_stP->ulActiveActions & 0xFFu);
 }
 
+namespace {
+
+// Whether the simulation's received state lies on the participant's route
+// block, or (the level's curve kinds at most) on another block with a
+// route-distance gap below the parameter gap. A level of -1 takes the first
+// case away.
+bool fn_bSimuOnOwnRoute(const tdstCarSimu& stSimu, const tdstJoueur& stP)
+{
+    const tdstRouteCursor& stOwn = stP.stRouteCursor;
+    const tdstRouteCursor& stReceived = stSimu.stReceived.stCursor;
+    if (!stOwn.p_stBlock || !stOwn.p_stPoint || !stReceived.p_stBlock || !stReceived.p_stPoint) return false;
+    const int32_t lLevel = int8_t(g_stCarSimuParams.ucMinimumCurveType);
+    if (stReceived.p_stBlock == stOwn.p_stBlock) return lLevel != -1;
+    const int32_t lKind = (stOwn.p_stBlock->ucKind >> 1) & 3;
+    if (lKind > lLevel) return false;
+    const int32_t lRoute = stP.lRouteIndex;
+    const int32_t lLength = lRoute >= 0 && lRoute < k_lMaxRoutes ? g_a_stRoutes[lRoute].uwLength : 0;
+    return fn_lWrappedIndexDistance(stOwn.p_stPoint->uwDistance, stReceived.p_stPoint->uwDistance, lLength) <
+           g_stCarSimuParams.lMaxDistForLatTarget;
+}
+
+// A remote car's own steering target, when it has one: the road's edge on
+// its side once it has waited ahead of its received state beyond the
+// parameter time (unless it is passing to the plaqued mode below the ratio
+// 1.0); else the AI's target kept on the car's own line beside the route,
+// with the lateral option on and a received state.
+bool fn_bRemoteTarget(int32_t i, tdstVector3D* p_stTarget)
+{
+    tdstJoueur* p_stP = fn_p_stPlayer();
+    const tdstCarSimu& stSimu = g_a_stCarSimu[i];
+    tdstRemoteSteerState& stState = g_a_stRemoteSteer[i];
+    if (g_bRemoteCatchUp && stState.lCatchUpTimer > g_stCarSimuParams.lOverTimedCounter &&
+        (!fn_bPlaquedTransition(i) || stSimu.lTimeRatio >= FIX_ONE)) {
+        CAR_fn_vRemoteEdgeTarget(p_stP, p_stP->stRouteCursor, p_stTarget);
+        return true;
+    }
+    if (g_stCarSimuParams.lLateralStep > 0 && stSimu.bActive && p_stP->p_stAIDriver) {
+        stState.stLateral.lStep = g_stCarSimuParams.lLateralStep;
+        stState.stLateral.lTolerance = g_stCarSimuParams.lLateralGranularity;
+        stState.stLateral.bOnRoute = fn_bSimuOnOwnRoute(stSimu, *p_stP);
+        CAR_fn_vSteerToRoute(p_stP, &p_stP->p_stAIDriver->stTarget, &stState.stLateral, p_stTarget);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void CAR_fn_vSteerRemote()
 {
     tdstJoueur* p_stP = fn_p_stPlayer();
@@ -668,7 +754,13 @@ void CAR_fn_vSteerRemote()
     if (i >= 0 && p_stP->p_stAIDriver && g_a_stCarSimu[i].bActive)
         fn_lCarSimuSteerTarget(i, p_stP->p_stAIDriver->stTarget, &p_stP->p_stAIDriver->stTarget, k_stRemoteSteerParams,
                                fn_lStep());
-    int32_t lWanted = fn_lSteerSign(fn_lAIDrive(p_stP, &g_stRemoteScratch.ulDriveCommand));
+    int32_t lSteer = fn_lAIDrive(p_stP, &g_stRemoteScratch.ulDriveCommand);
+    tdstVector3D stTarget{};
+    if (i >= 0 && p_stP->p_stCar && fn_bRemoteTarget(i, &stTarget)) {
+        const tdstCarDynamics& stDyn = p_stP->p_stCar->stDynamics;
+        lSteer = fn_lSteerTowardPoint(stTarget, stDyn.stPosition, stDyn.stAxisX, stDyn.stAxisY, stDyn.lSteerLimit, false);
+    }
+    int32_t lWanted = fn_lSteerSign(lSteer);
     fn_vAIRecoveryTarget(p_stP, &lWanted);
     g_stRemoteScratch.lBrakeTarget =
         std::max(fn_lBrakeSide(g_stRemoteScratch.ulDriveCommand), fn_lBrakeSide(p_stP->ulActiveActions));

@@ -80,6 +80,9 @@ protected:
     {
         for (const tdstTrackDescription& stTrack : fn_a_stDefaultTracks()) {
             SCOPED_TRACE(stTrack.szName);
+            // Each track on a fresh engine and texture sets, as each race
+            // reads its texture projects anew.
+            if (&stTrack != &fn_a_stDefaultTracks().front()) UseRenderer(m_bPrism);
             LoadTrack(stTrack.szName, lAmbience);
             PlaceCamera(0);
             StartEffects();

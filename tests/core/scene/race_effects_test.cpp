@@ -9,11 +9,14 @@
 #include "anitex.h"
 #include "camera.h"
 #include "car3d.h"
+#include "controls.h"
 #include "enginedll.h"
+#include "gamethread.h"
 #include "object3d.h"
 #include "particles.h"
 #include "racescene.h"
 #include "racestart.h"
+#include "skid.h"
 #include "viewport.h"
 #include "startintro.h"
 #include "swglide.h"
@@ -93,10 +96,7 @@ public:
         if (!g_h3DEngineDll) return;
         fn_vSwGlideSetBoard(fn_stSwGlideDefaultBoard());
         // The game thread's start makes the particle systems.
-        for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
-            fn_vFreeParticleSystem(p_stSystem);
-            p_stSystem = fn_p_stCreateParticleSystem(0);
-        }
+        fn_vCreateParticleSystems();
         fn_vAllocTextureSets();
         m_bReady = g_st3DEngineDll.Init3DEngine(nullptr, &g_stTextureProjectDirectory, &g_stTextureSetList,
                                                 [](uint32_t ul) { return std::calloc(1, ul); }, std::free, 0) != nullptr;
@@ -197,7 +197,8 @@ TEST(RaceEffectsOnTheBoard, AtNightTheCarsLightHalosGlow)
 
 // The race set-up binds the track's animated textures (the marshal's flag
 // shows the scrolling checker): while the start sequence holds the cars,
-// the race frames move the flag's texture across its faces.
+// the race frames move the flag's texture across its faces, and the flag's
+// pixels in the race view change with it.
 TEST(RaceEffectsOnTheBoard, TheFlagsCheckerScrollsWhileTheStartHoldsTheCars)
 {
     RaceOnTheBoard stRace;
@@ -219,6 +220,17 @@ TEST(RaceEffectsOnTheBoard, TheFlagsCheckerScrollsWhileTheStartHoldsTheCars)
     const std::array<int32_t, 9> a_lAfter = fn_a_lMapping();
     EXPECT_EQ(a_lAfter[0], a_lBefore[0]) << "the same texture";
     EXPECT_NE(a_lAfter, a_lBefore) << "moved across the face";
+    // The frame as the race frames left it, and the same frame with the
+    // flag's first face mapped as the race began: the flag's pixels differ.
+    const tdstShot stMoved = stRace.Frame();
+    void* p_vBlock = reinterpret_cast<void*>(p_stBanner->p_p_stQuads[0]->ulMapping);
+    std::memcpy(p_vBlock, a_lBefore.data(), sizeof a_lBefore);
+    const tdstShot stAsBegun = stRace.Frame();
+    std::memcpy(p_vBlock, a_lAfter.data(), sizeof a_lAfter);
+    fn_vDump(stMoved, "flag-moved");
+    fn_vDump(stAsBegun, "flag-as-begun");
+    const tdstDiff stDiff = fn_stDiff(stAsBegun, stMoved);
+    EXPECT_GT(stDiff.lChanged, 20) << "the flag shows from the grid and its checker moved";
     RaceHarness::QuitRace();
     EXPECT_EQ(p_stBanner->ucState, k_ucAnimatedFree) << "the race end frees the animated textures";
 }
@@ -261,4 +273,52 @@ TEST(RaceEffectsOnTheBoard, TheRaceCarsGetTheirMapsAndTheDefaultQuadIsMade)
         EXPECT_GE(stBody.lChromeTexture, 0);
         EXPECT_GE(stBody.lEnvTexture, 0);
     }
+}
+
+// The race start fills the smoke's template: the player's car, driven from
+// the grid and then braked hard with the handbrake, slides: its wheels
+// smoke, the race's view of it shows the puffs (the same frame without them
+// differs), and they lay skid marks.
+TEST(RaceEffectsOnTheBoard, ACarBrakingHardSmokesBehindIt)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
+    fn_vRunPastTheStart();
+    const tdstGCDPlayer& stPlayer = g_a_stGCDPlayers[0];
+    ASSERT_NE(stPlayer.p_stActions, nullptr);
+    tdstDInputKeyState* p_stGo = fn_p_stKeyState(stPlayer.p_stActions[2].p_stKeyObj);
+    tdstDInputKeyState* p_stBrake = fn_p_stKeyState(stPlayer.p_stActions[3].p_stKeyObj);
+    tdstDInputKeyState* p_stHandbrake = fn_p_stKeyState(stPlayer.p_stActions[7].p_stKeyObj);
+    ASSERT_TRUE(p_stGo && p_stBrake && p_stHandbrake);
+    tdstParticleSystem* p_stSmoke = g_a_p_stParticleSystems[E_PARTICLES_SMOKE];
+    ASSERT_NE(p_stSmoke, nullptr);
+    for (int32_t i = 0; i < 150 && g_ucGameState == GAME_STATE_RACE; ++i) {
+        p_stGo->lHeld = 1;
+        RaceHarness::Step();
+    }
+    p_stGo->lHeld = 0;
+    for (int32_t i = 0; i < 25 && g_ucGameState == GAME_STATE_RACE; ++i) {
+        p_stBrake->lHeld = p_stHandbrake->lHeld = 1;
+        RaceHarness::Step();
+    }
+    ASSERT_GT(p_stSmoke->lCount, 0) << "the sliding wheels smoke";
+    // The engine start turned skid marks on and the race start made the
+    // player's strips: the sliding wheels lay them.
+    bool bSkid = false;
+    for (int32_t w = 0; w < 4; ++w)
+        if (const tdstSkid* p_stSkid = g_a_p_stSkids[4 * fn_lLocalSlot() + w])
+            bSkid = bSkid || p_stSkid->lPointIndex > 0 || p_stSkid->stObject.wNbQuads > 0;
+    EXPECT_TRUE(bSkid) << "the sliding wheels leave skid marks";
+    const tdstShot stSmoky = stRace.Frame();
+    const int32_t lCount = p_stSmoke->lCount;
+    p_stSmoke->lCount = 0;
+    const tdstShot stClear = stRace.Frame();
+    p_stSmoke->lCount = lCount;
+    p_stBrake->lHeld = p_stHandbrake->lHeld = 0;
+    fn_vDump(stSmoky, "brake-smoke");
+    fn_vDump(stClear, "brake-no-smoke");
+    const tdstDiff st = fn_stDiff(stClear, stSmoky);
+    // The puffs are faint (a tenth opaque at most), so few pixels of the
+    // 16-bit picture change; without the templates none would.
+    EXPECT_GT(st.lChanged, 20) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
 }

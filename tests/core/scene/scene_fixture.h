@@ -15,12 +15,16 @@
 #include "enginedll.h"
 #include "envfile.h"
 #include "fixture_tree.h"
+#include "gamethread.h"
 #include "grid.h"
 #include "lighting.h"
 #include "loaders_fixture.h"
 #include "options.h"
 #include "particles.h"
 #include "racedata.h"
+#include "racelevel.h"
+#include "menudll.h"
+#include "menusettings.h"
 #include "racescene.h"
 #include "sector.h"
 #include "skid.h"
@@ -28,6 +32,7 @@
 #include "eventactions.h"
 #include "records.h"
 #include "raceinit.h"
+#include "racestart.h"
 #include "racecore.h"
 #include "cheats.h"
 #include "drivers.h"
@@ -134,21 +139,14 @@ protected:
         fn_vRegisterEventActions();
         fn_vResetBeacons();
         UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
-        fn_vReadAmbiences();
-        fn_vSelectAmbience(lAmbience);
-        ASSERT_TRUE(fn_bReadEvBin(false));
-        ASSERT_TRUE(fn_vReadTrackGeometry());
-        fn_vResolvePrecipitationTexture();
-        fn_bReadBezBin();
-        ASSERT_EQ(fn_bReadEnvBin(false), k_lDecorRead);
-        ASSERT_TRUE(fn_bReadCamBin(false));
-        fn_bReadTrackSoundPoints();
-        fn_bReadBalBin(false);
-        ASSERT_TRUE(fn_bReadHalos());
-        ASSERT_TRUE(fn_bReadParticleEmitters());
-        fn_vReadGridBin(false);
+        // The race's level load, in the weather the menus chose.
+        g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+        g_stGameMode.bReverse = 0;
+        static tdstMenuSettings s_stSettings{};
+        if (!g_p_stMenuSettings) g_p_stMenuSettings = &s_stSettings;
+        g_p_stMenuSettings->lWeather = lAmbience;
+        ASSERT_EQ(fn_lLoadTrackLevel(szTrack.c_str()), 1);
         ASSERT_GT(g_lNbStartPositions, 0);
-        ASSERT_TRUE(fn_bReadVertexLighting());
         // The race's mode starts on the loaded textures.
         fn_vFillRaceViewport(&m_stView, k_lSceneWidth, k_lSceneHeight, k_lFar, nullptr);
         g_st3DEngineDll.Start3DEngine(&m_stView);
@@ -227,9 +225,7 @@ protected:
     // seen from the sector of the followed car, in race mode 0.
     void StartEffects()
     {
-        fn_vReadAnim3D(false);
-        fn_vReadAnimPositions(false);
-        ASSERT_GT(g_lNbAnims3D, 0);
+        ASSERT_GT(g_lNbAnims3D, 0) << "the level load read the animations";
         fn_vBindAnimatedTextures();
         fn_vSetAnimRaceView(
             [](int32_t* a_lSectors) {
@@ -237,13 +233,12 @@ protected:
                 return int32_t(1);
             },
             [] { return int32_t(0); });
-        for (tdstParticleSystem*& p_stSystem : g_a_p_stParticleSystems) {
-            fn_vFreeParticleSystem(p_stSystem);
-            p_stSystem = fn_p_stCreateParticleSystem(0);
-            ASSERT_NE(p_stSystem, nullptr);
-        }
-        fn_vInitParticleTemplates();
+        fn_vCreateParticleSystems();
+        for (tdstParticleSystem* p_stSystem : g_a_p_stParticleSystems) ASSERT_NE(p_stSystem, nullptr);
+        // The engine start turns skid marks on (it needs a window here);
+        // the race start resets the effects.
         fn_vEnableSkidMarks();
+        fn_vResetRaceEffects();
     }
 
     // One race view through the three callbacks, the view as the race start
