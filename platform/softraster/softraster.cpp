@@ -102,12 +102,18 @@ SR_INLINE uint16_t fn_uwEncodeFiniteW(double w)
 // The depth of q with the bias: for w = 1/q in [1, 65536) the 4.12 code is
 // the double's bits less those of 1.0, shifted; below and above that range
 // the same subtraction is cut to 0 and 0xFFFF.
-SR_INLINE uint16_t fn_uwBiasedDepth(double q, int32_t lBias)
+// w is 1 / q, worked out by the caller (several at once).
+SR_INLINE uint16_t fn_uwBiasedDepthOfW(double q, double w, int32_t lBias)
 {
     if (!(q > 0.0)) return uint16_t(std::clamp<int32_t>(0xFFFF + lBias, 0, 0xFFFF));
-    const int64_t l = (int64_t(fn_ulBits(1.0 / q)) - int64_t(0x3FF0000000000000)) >> 40;
+    const int64_t l = (int64_t(fn_ulBits(w)) - int64_t(0x3FF0000000000000)) >> 40;
     if (lBias == 0) return uint16_t(std::clamp<int64_t>(l, 0, 0xFFFF));
     return uint16_t(std::clamp<int32_t>(int32_t(std::clamp<int64_t>(l, 0, 0xFFFF)) + lBias, 0, 0xFFFF));
+}
+
+SR_INLINE uint16_t fn_uwBiasedDepth(double q, int32_t lBias)
+{
+    return fn_uwBiasedDepthOfW(q, 1.0 / q, lBias);
 }
 
 // Fog factor 0..255 at depth w (not rounded).
@@ -810,6 +816,22 @@ SR_INLINE uint32_t fn_ulSourceAlpha(int32_t lAlphaKind, uint32_t la, uint32_t oa
     }
 }
 
+// Where a span writes and what it may write.
+struct tdstSpanOut {
+    uint16_t* p_uwColor; // the row's pixels from the span's first
+    uint16_t* p_uwDepth; // likewise, or none
+    int32_t lDepthMask, lDepthBias;
+    bool bRgbMask, bDepthMask;
+};
+
+SR_INLINE tdstSpanOut fn_stSpanOut(const tdstSettled& S, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
+                                   bool bDepth)
+{
+    const size_t ulAt = size_t(y) * size_t(stTarget.lWidth) + size_t(x0);
+    return {stTarget.p_uwColor + ulAt, bDepth ? stTarget.p_uwDepth + ulAt : nullptr, S.stFast.lDepthMask,
+            S.st.lDepthBias, S.st.bRgbMask != 0, S.st.bDepthMask != 0};
+}
+
 // The common states in whole values: the same pixels as fn_vSpan gives them.
 // bCommon: colour local and alpha local iterated, colour other the texture.
 template <int32_t lColorKind, bool bTex, bool bBilinear, bool bFog, bool bDepth, bool bBlend, bool bCommon>
@@ -818,11 +840,10 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 {
     const tdstSrState& s = S.st;
     const tdstFast& F = S.stFast;
-    uint16_t* p_uwColor = stTarget.p_uwColor + size_t(y) * size_t(stTarget.lWidth) + x0;
-    uint16_t* p_uwDepth = bDepth ? stTarget.p_uwDepth + size_t(y) * size_t(stTarget.lWidth) + x0 : nullptr;
-    const int32_t lDepthMask = F.lDepthMask, lDepthBias = s.lDepthBias;
+    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
+        fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
-    const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0, bChroma = F.bChroma;
+    const bool bChroma = F.bChroma;
     const uint32_t ulFogR = F.a_ulFog[0], ulFogG = F.a_ulFog[1], ulFogB = F.a_ulFog[2];
     const int32_t n = x1 - x0;
     double r = v[k_R], g = v[k_G], b = v[k_B], a = v[k_A], q = v[k_Q];
@@ -941,6 +962,50 @@ SR_INLINE __m128i fn_xMix(__m128i xA, __m128i xB, int32_t fa, int32_t fb)
     return _mm_packs_epi32(x, x);
 }
 
+// The colour combine in 16-bit lanes, whole values.
+template <int32_t lColorKind>
+SR_INLINE __m128i fn_xCombine(__m128i xLocal, __m128i xOther, __m128i xLocalAlpha)
+{
+    if constexpr (lColorKind == k_lKindOther) return xOther;
+    if constexpr (lColorKind == k_lKindLocal) return xLocal;
+    if constexpr (lColorKind == k_lKindLocalAlpha) return xLocalAlpha;
+    if constexpr (lColorKind == k_lKindModulate) return fn_xDiv255(_mm_mullo_epi16(xLocal, xOther));
+    if constexpr (lColorKind == k_lKindModulateAddAlpha)
+        return _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xLocal, xOther)), xLocalAlpha),
+                             _mm_set1_epi16(255));
+    if constexpr (lColorKind == k_lKindOtherAddAlpha)
+        return _mm_min_epi16(_mm_add_epi16(xOther, xLocalAlpha), _mm_set1_epi16(255));
+    return _mm_setzero_si128();
+}
+
+// The blend of a source colour (blue, green and red 16-bit lanes of
+// ulColor) with the 565 pixel under it, as the same lanes.
+SR_INLINE uint64_t fn_ulBlendLanes(const tdstSrState& s, const tdstFast& F, uint64_t ulColor, uint32_t lSrcAlpha,
+                                   uint16_t uwDst)
+{
+    int dr8, dg8, db8;
+    fn_vSrExpand565(uwDst, dr8, dg8, db8);
+    if (F.bBlendOver) {
+        const __m128i xDst = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(dr8), int16_t(dg8), int16_t(db8));
+        return uint64_t(_mm_cvtsi128_si64(fn_xMix(_mm_cvtsi64_si128(int64_t(ulColor)), xDst, int32_t(lSrcAlpha),
+                                                  255 - int32_t(lSrcAlpha))));
+    }
+    int a_lSrc[3] = {int(ulColor >> 32) & 0xFF, int(ulColor >> 16) & 0xFF, int(ulColor) & 0xFF};
+    const int a_lDst[3] = {dr8, dg8, db8};
+    for (int c = 0; c < 3; ++c) {
+        const int lFs = fn_lBlendFactor(s.a_lBlend[0], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
+        const int lFd = fn_lBlendFactor(s.a_lBlend[1], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
+        a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
+    }
+    return (uint64_t(a_lSrc[0]) << 32) | (uint64_t(a_lSrc[1]) << 16) | uint64_t(a_lSrc[2]);
+}
+
+// Blue, green and red lanes (each below 256) to 565.
+SR_INLINE uint16_t fn_uwLanes565(uint64_t ulColor)
+{
+    return uint16_t(((ulColor >> 24) & 0xF800) | ((ulColor >> 13) & 0x07E0) | ((ulColor >> 3) & 0x1F));
+}
+
 // fn_ulFastFetch in lanes: across with one multiply-add a pair of texels,
 // down in single precision (every product and sum is a whole number below
 // 2^24, so exact), then + 32768 and >> 16.
@@ -994,11 +1059,10 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 {
     const tdstSrState& s = S.st;
     const tdstFast& F = S.stFast;
-    uint16_t* p_uwColor = stTarget.p_uwColor + size_t(y) * size_t(stTarget.lWidth) + x0;
-    uint16_t* p_uwDepth = bDepth ? stTarget.p_uwDepth + size_t(y) * size_t(stTarget.lWidth) + x0 : nullptr;
-    const int32_t lDepthMask = F.lDepthMask, lDepthBias = s.lDepthBias;
+    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
+        fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
-    const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0, bChroma = F.bChroma;
+    const bool bChroma = F.bChroma;
     const __m128i xFog = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]),
                                        int16_t(F.a_ulFog[2]));
     const __m128i xConstant = _mm_set_epi16(0, 0, 0, 0, int16_t(F.a_ulConstant[3]), int16_t(F.a_ulConstant[0]),
@@ -1044,16 +1108,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             }
         }
         const __m128i xLocalAlpha = _mm_shufflelo_epi16(fn_xSource(F.lAlphaLocal), 0xFF);
-        __m128i xColor;
-        if constexpr (lColorKind == k_lKindOther) xColor = xOther;
-        if constexpr (lColorKind == k_lKindLocal) xColor = xLocal;
-        if constexpr (lColorKind == k_lKindLocalAlpha) xColor = xLocalAlpha;
-        if constexpr (lColorKind == k_lKindModulate) xColor = fn_xDiv255(_mm_mullo_epi16(xLocal, xOther));
-        if constexpr (lColorKind == k_lKindModulateAddAlpha)
-            xColor = _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xLocal, xOther)), xLocalAlpha),
-                                   _mm_set1_epi16(255));
-        if constexpr (lColorKind == k_lKindOtherAddAlpha)
-            xColor = _mm_min_epi16(_mm_add_epi16(xOther, xLocalAlpha), _mm_set1_epi16(255));
+        __m128i xColor = fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
         if constexpr (bFog) {
             // With ADD2 the fog colour is black.
             const int32_t f = stWalk.fn_lFog();
@@ -1063,27 +1118,9 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         if constexpr (bBlend) {
             const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF;
             const uint32_t oa = uint32_t(uint64_t(_mm_cvtsi128_si64(fn_xSource(F.lAlphaOther))) >> 48);
-            const uint32_t lSrcAlpha = fn_ulSourceAlpha(F.lAlphaKind, la, oa);
-            int dr8, dg8, db8;
-            fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
-            if (F.bBlendOver) {
-                const __m128i xDst = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(dr8), int16_t(dg8), int16_t(db8));
-                xColor = fn_xMix(xColor, xDst, int32_t(lSrcAlpha), 255 - int32_t(lSrcAlpha));
-                ulColor = uint64_t(_mm_cvtsi128_si64(xColor));
-            } else {
-                int a_lSrc[3] = {int(ulColor >> 32) & 0xFF, int(ulColor >> 16) & 0xFF, int(ulColor) & 0xFF};
-                const int a_lDst[3] = {dr8, dg8, db8};
-                for (int c = 0; c < 3; ++c) {
-                    const int lFs = fn_lBlendFactor(s.a_lBlend[0], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
-                    const int lFd = fn_lBlendFactor(s.a_lBlend[1], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
-                    a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
-                }
-                ulColor = (uint64_t(a_lSrc[0]) << 32) | (uint64_t(a_lSrc[1]) << 16) | uint64_t(a_lSrc[2]);
-            }
+            ulColor = fn_ulBlendLanes(s, F, ulColor, fn_ulSourceAlpha(F.lAlphaKind, la, oa), p_uwColor[k]);
         }
-        // Blue, green and red lanes (each below 256) to 565.
-        if (bRgbMask)
-            p_uwColor[k] = uint16_t(((ulColor >> 24) & 0xF800) | ((ulColor >> 13) & 0x07E0) | ((ulColor >> 3) & 0x1F));
+        if (bRgbMask) p_uwColor[k] = fn_uwLanes565(ulColor);
         if constexpr (bDepth)
             if (bDepthMask) p_uwDepth[k] = uwDepth;
         ++ulOut;
@@ -1093,6 +1130,108 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     stStats.ulDepthFail += ulDepthFail;
     stStats.ulOut += ulOut;
 }
+
+// Untextured states without fog, key or stipple, four pixels a block: the
+// block's depths first (four divisions at once), and a block wholly behind
+// the depth buffer is not shaded; then two pixels a register. Every value is
+// stepped one pixel after another as fn_vLaneSpan steps it, so the pixels
+// are the same.
+template <int32_t lColorKind, bool bDepth, bool bBlend>
+void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
+                  int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstSrState& s = S.st;
+    const tdstFast& F = S.stFast;
+    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
+        fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m128i xConstant = _mm_set_epi16(int16_t(F.a_ulConstant[3]), int16_t(F.a_ulConstant[0]),
+                                            int16_t(F.a_ulConstant[1]), int16_t(F.a_ulConstant[2]),
+                                            int16_t(F.a_ulConstant[3]), int16_t(F.a_ulConstant[0]),
+                                            int16_t(F.a_ulConstant[1]), int16_t(F.a_ulConstant[2]));
+    const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
+    const bool bLocalAlphaConstant = F.lAlphaLocal == 1, bOtherAlphaConstant = F.lAlphaOther == 1;
+    const int32_t n = x1 - x0;
+    __m128d xBG = _mm_set_pd(v[k_G], v[k_B]), xRA = _mm_set_pd(v[k_A], v[k_R]);
+    const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    uint32_t ulDepthFail = 0, ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 4) {
+        const int32_t m = std::min(4, n - k0);
+        __m128 a_xIter[4];
+        double a_dQ[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            a_dQ[j] = q;
+            a_xIter[j] = _mm_movelh_ps(_mm_cvtpd_ps(xBG), _mm_cvtpd_ps(xRA));
+            xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq;
+        }
+        uint32_t ulKeep = 0xFu >> (4 - m);
+        uint16_t a_uwDepth[4] = {};
+        if constexpr (bDepth) {
+            alignas(16) double a_dW[4];
+            _mm_store_pd(a_dW, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ)));
+            _mm_store_pd(a_dW + 2, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ + 2)));
+            for (int32_t j = 0; j < m; ++j) {
+                a_uwDepth[j] = fn_uwBiasedDepthOfW(a_dQ[j], a_dW[j], lDepthBias);
+                if (!fn_bDepthPasses(lDepthMask, a_uwDepth[j], p_uwDepth[k0 + j])) ulKeep &= ~(1u << j);
+            }
+            ulDepthFail += uint32_t(m - __builtin_popcount(ulKeep));
+            if (ulKeep == 0) continue;
+        }
+        for (int32_t j = 0; j < m; j += 2) {
+            if (!((ulKeep >> j) & 3)) continue;
+            // Pixels j and j + 1, rounded as fn_xRoundIterated rounds.
+            auto fn_xRound = [](__m128 f) SR_LAMBDA_INLINE {
+                f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+                return _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+            };
+            const __m128i xIter = _mm_packs_epi32(fn_xRound(a_xIter[j]), fn_xRound(a_xIter[j + 1]));
+            const __m128i xLocal = bLocalConstant ? xConstant : xIter;
+            const __m128i xOther = bOtherConstant ? xConstant : xIter;
+            const __m128i xLocalAlpha =
+                _mm_shufflehi_epi16(_mm_shufflelo_epi16(bLocalAlphaConstant ? xConstant : xIter, 0xFF), 0xFF);
+            const __m128i xColor = fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
+            const uint64_t a_ulColor[2] = {uint64_t(_mm_cvtsi128_si64(xColor)),
+                                           uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(xColor, xColor)))};
+            for (int32_t i = 0; i < 2 && j + i < m; ++i) {
+                if (!((ulKeep >> (j + i)) & 1)) continue;
+                const int32_t k = k0 + j + i;
+                uint64_t ulColor = a_ulColor[i];
+                if constexpr (bBlend) {
+                    const __m128i xOtherAlpha = bOtherAlphaConstant ? xConstant : xIter;
+                    const __m128i xLa = i ? _mm_unpackhi_epi64(xLocalAlpha, xLocalAlpha) : xLocalAlpha;
+                    const __m128i xOa = i ? _mm_unpackhi_epi64(xOtherAlpha, xOtherAlpha) : xOtherAlpha;
+                    const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLa)) & 0xFF;
+                    const uint32_t oa = uint32_t(uint64_t(_mm_cvtsi128_si64(xOa)) >> 48);
+                    ulColor = fn_ulBlendLanes(s, F, ulColor, fn_ulSourceAlpha(F.lAlphaKind, la, oa), p_uwColor[k]);
+                }
+                if (bRgbMask) p_uwColor[k] = fn_uwLanes565(ulColor);
+                if constexpr (bDepth)
+                    if (bDepthMask) p_uwDepth[k] = a_uwDepth[j + i];
+                ++ulOut;
+            }
+        }
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
+
+template <int lFlags>
+constexpr tdfn_vSpan fn_pfnQuadSpanOf()
+{
+    return &fn_vQuadSpan<lFlags / 4, bool(lFlags & 2), bool(lFlags & 1)>;
+}
+
+template <int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpans(std::integer_sequence<int, a_l...>)
+{
+    return {fn_pfnQuadSpanOf<a_l>()...};
+}
+
+// Combine kind x 4 + depth x 2 + blend.
+constexpr std::array<tdfn_vSpan, 4 * k_lKinds> k_a_pfnQuadSpans =
+    fn_a_pfnQuadSpans(std::make_integer_sequence<int, 4 * k_lKinds>());
 #endif
 
 // Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources
@@ -1355,11 +1494,15 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
         S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 128 + (S.bUnit0 && F.bWrap ? 64 : 0) + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
     }
+#if defined(__SSE2__)
+    const bool bQuad = F.bFast && !S.bUnit0 && !bFog && !bChroma;
+    if (bQuad) S.pfnSpan = k_a_pfnQuadSpans[F.lColorKind * 4 + (S.bDepth ? 2 : 0) + (bBlend ? 1 : 0)];
+#endif
     if (fn_p_stCensus()) {
         // Which routine and what it does: one line of the census.
         const char* szRoutine = F.bFast ? "whole" : "general";
 #if defined(__SSE2__)
-        if (F.bFast) szRoutine = "sse2-lanes";
+        if (F.bFast) szRoutine = bQuad ? "sse2-quads" : "sse2-lanes";
 #endif
         char sz[256];
         std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,
