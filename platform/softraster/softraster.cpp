@@ -978,6 +978,31 @@ SR_INLINE __m128i fn_xCombine(__m128i xLocal, __m128i xOther, __m128i xLocalAlph
     return _mm_setzero_si128();
 }
 
+// Pixels kept of a block's four bits (no population count instruction in
+// the baseline).
+SR_INLINE int32_t fn_lKept(uint32_t ulKeep)
+{
+    constexpr uint8_t k_a_ucBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return k_a_ucBits[ulKeep & 15];
+}
+
+// The depths of the first m (1 to 4) of four pixels from their q, the four
+// divisions two at a time; bit j set where pixel j passes the test against
+// p_uwOld[j].
+SR_INLINE uint32_t fn_ulDepthBlock(const double* a_dQ, int32_t m, int32_t lDepthMask, int32_t lDepthBias,
+                                   const uint16_t* p_uwOld, uint16_t* a_uwDepth)
+{
+    alignas(16) double a_dW[4];
+    _mm_store_pd(a_dW, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ)));
+    _mm_store_pd(a_dW + 2, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ + 2)));
+    uint32_t ulKeep = 0;
+    for (int32_t j = 0; j < m; ++j) {
+        a_uwDepth[j] = fn_uwBiasedDepthOfW(a_dQ[j], a_dW[j], lDepthBias);
+        ulKeep |= uint32_t(fn_bDepthPasses(lDepthMask, a_uwDepth[j], p_uwOld[j])) << j;
+    }
+    return ulKeep;
+}
+
 // The blend of a source colour (blue, green and red 16-bit lanes of
 // ulColor) with the 565 pixel under it, as the same lanes.
 SR_INLINE uint64_t fn_ulBlendLanes(const tdstSrState& s, const tdstFast& F, uint64_t ulColor, uint32_t lSrcAlpha,
@@ -1074,19 +1099,10 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const double dq = T.a_dDx[k_Q];
     tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
-    for (int32_t k = 0; k < n;
-         ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq, stWalk.fn_vNext(k)) {
-        uint16_t uwDepth = 0;
-        bool bDepthFails = false;
-        if constexpr (bDepth) {
-            uwDepth = fn_uwBiasedDepth(q, lDepthBias);
-            bDepthFails = !fn_bDepthPasses(lDepthMask, uwDepth, p_uwDepth[k]);
-            if (bDepthFails && !bChroma) {
-                ++ulDepthFail;
-                continue;
-            }
-        }
-        const __m128i xIter = fn_xRoundIterated(xBG, xRA);
+    // Pixel k with its iterated values, after the depth test (bDepthFails
+    // only with the key on: a pixel failing both counts as a key failure).
+    auto fn_vPixel = [&](int32_t k, __m128d xBGk, __m128d xRAk, uint16_t uwDepth, bool bDepthFails) SR_LAMBDA_INLINE {
+        const __m128i xIter = fn_xRoundIterated(xBGk, xRAk);
         __m128i xTex = _mm_setzero_si128();
         if constexpr (bTex) xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
         // Sources: 0 iterated, 1 constant, 2 texture.
@@ -1100,11 +1116,11 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                            ob = uint32_t(ulOther) & 0xFF;
             if (fn_bChromaRejects(S, ulKey, int32_t(orr), int32_t(og), int32_t(ob))) {
                 ++ulChromaFail;
-                continue;
+                return;
             }
             if (bDepthFails) {
                 ++ulDepthFail;
-                continue;
+                return;
             }
         }
         const __m128i xLocalAlpha = _mm_shufflelo_epi16(fn_xSource(F.lAlphaLocal), 0xFF);
@@ -1124,6 +1140,36 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         if constexpr (bDepth)
             if (bDepthMask) p_uwDepth[k] = uwDepth;
         ++ulOut;
+    };
+    if (bDepth && !bChroma) {
+        // Four pixels' depths first; only the pixels that pass are shaded.
+        for (int32_t k0 = 0; k0 < n; k0 += 4) {
+            const int32_t m = std::min(4, n - k0);
+            double a_dQ[4];
+            __m128d a_xBG[4], a_xRA[4];
+            for (int32_t j = 0; j < 4; ++j) {
+                a_dQ[j] = q, a_xBG[j] = xBG, a_xRA[j] = xRA;
+                xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq;
+            }
+            uint16_t a_uwDepth[4];
+            const uint32_t ulKeep = fn_ulDepthBlock(a_dQ, m, lDepthMask, lDepthBias, p_uwDepth + k0, a_uwDepth);
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+            for (int32_t j = 0; j < m; ++j) {
+                if ((ulKeep >> j) & 1) fn_vPixel(k0 + j, a_xBG[j], a_xRA[j], a_uwDepth[j], false);
+                stWalk.fn_vNext(k0 + j + 1);
+            }
+        }
+    } else {
+        for (int32_t k = 0; k < n;
+             ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq, stWalk.fn_vNext(k)) {
+            uint16_t uwDepth = 0;
+            bool bDepthFails = false;
+            if constexpr (bDepth) {
+                uwDepth = fn_uwBiasedDepth(q, lDepthBias);
+                bDepthFails = !fn_bDepthPasses(lDepthMask, uwDepth, p_uwDepth[k]);
+            }
+            fn_vPixel(k, xBG, xRA, uwDepth, bDepthFails);
+        }
     }
     stStats.ulIn += uint32_t(n);
     stStats.ulChromaFail += ulChromaFail;
@@ -1168,14 +1214,8 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         uint32_t ulKeep = 0xFu >> (4 - m);
         uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
-            alignas(16) double a_dW[4];
-            _mm_store_pd(a_dW, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ)));
-            _mm_store_pd(a_dW + 2, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ + 2)));
-            for (int32_t j = 0; j < m; ++j) {
-                a_uwDepth[j] = fn_uwBiasedDepthOfW(a_dQ[j], a_dW[j], lDepthBias);
-                if (!fn_bDepthPasses(lDepthMask, a_uwDepth[j], p_uwDepth[k0 + j])) ulKeep &= ~(1u << j);
-            }
-            ulDepthFail += uint32_t(m - __builtin_popcount(ulKeep));
+            ulKeep = fn_ulDepthBlock(a_dQ, m, lDepthMask, lDepthBias, p_uwDepth + k0, a_uwDepth);
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
             if (ulKeep == 0) continue;
         }
         for (int32_t j = 0; j < m; j += 2) {
