@@ -1733,6 +1733,9 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     p_R->lTmuCount = std::clamp(lTmuCount, 1, 2);
     p_R->ulTextureBytes = ulTextureBytes;
     p_R->lThreads = fn_lThreadsWanted();
+    // The reference the benches time the fast spans against.
+    const char* szSpans = std::getenv("DASHMOOR_RASTER_SPANS");
+    p_R->bWholeValueSpans = !(szSpans != nullptr && std::strcmp(szSpans, "scalar") == 0);
     p_R->a_stThreadStats.assign(size_t(p_R->lThreads), tdstSrStats{});
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i);
     return p_R;
