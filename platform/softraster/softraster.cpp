@@ -1003,6 +1003,42 @@ SR_INLINE uint32_t fn_ulDepthBlock(const double* a_dQ, int32_t m, int32_t lDepth
     return ulKeep;
 }
 
+// Four 16-bit lanes, all ones where bit j of ulKeep is set.
+SR_INLINE __m128i fn_xKeepMask(uint32_t ulKeep)
+{
+    const __m128i xBits = _mm_set_epi16(0, 0, 0, 0, 8, 4, 2, 1);
+    const __m128i x = _mm_and_si128(_mm_set1_epi16(int16_t(ulKeep)), xBits);
+    return _mm_cmpeq_epi16(x, xBits);
+}
+
+// Four pixels' colours (blue, green, red and alpha 16-bit lanes, two pixels
+// a register) as four 565 values in the low half, as fn_uwLanes565 packs
+// one.
+SR_INLINE __m128i fn_x565Of4(__m128i x01, __m128i x23)
+{
+    const __m128i xFive = _mm_set_epi16(0, 0x1F, 0, 0x1F, 0, 0x1F, 0, 0x1F);
+    const __m128i xSix = _mm_set_epi16(0, 0, 0x3F, 0, 0, 0, 0x3F, 0);
+    const __m128i xPlace = _mm_set_epi16(0, 2048, 32, 1, 0, 2048, 32, 1);
+    auto fn_xPack = [&](__m128i x) SR_LAMBDA_INLINE {
+        const __m128i t = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 3), xFive), _mm_and_si128(_mm_srli_epi16(x, 2), xSix));
+        const __m128i v = _mm_mullo_epi16(t, xPlace);
+        // Each pixel's three fields into its first lane.
+        const __m128i w = _mm_or_si128(_mm_or_si128(v, _mm_srli_epi64(v, 16)), _mm_srli_epi64(v, 32));
+        return _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 2, 0)); // lanes 0 and 4 to 0 and 2
+    };
+    __m128i x = _mm_unpacklo_epi64(fn_xPack(x01), fn_xPack(x23)); // 16-bit lanes 0, 2, 4, 6
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 2, 0)), _MM_SHUFFLE(3, 3, 2, 0));
+    return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+// Four 16-bit values stored where xKeep is set, the others left as they are.
+SR_INLINE void fn_vStoreKept(uint16_t* p_uw, __m128i xNew, __m128i xKeep)
+{
+    __m128i* p_x = reinterpret_cast<__m128i*>(p_uw);
+    const __m128i xOld = _mm_loadl_epi64(p_x);
+    _mm_storel_epi64(p_x, _mm_or_si128(_mm_and_si128(xKeep, xNew), _mm_andnot_si128(xKeep, xOld)));
+}
+
 // The blend of a source colour (blue, green and red 16-bit lanes of
 // ulColor) with the 565 pixel under it, as the same lanes.
 SR_INLINE uint64_t fn_ulBlendLanes(const tdstSrState& s, const tdstFast& F, uint64_t ulColor, uint32_t lSrcAlpha,
@@ -1218,19 +1254,37 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
             if (ulKeep == 0) continue;
         }
-        for (int32_t j = 0; j < m; j += 2) {
-            if (!((ulKeep >> j) & 3)) continue;
-            // Pixels j and j + 1, rounded as fn_xRoundIterated rounds.
+        // Pixels j and j + 1 (iterated values rounded as fn_xRoundIterated
+        // rounds them), their colours and their local alphas.
+        auto fn_vPair = [&](int32_t j, __m128i& xIter, __m128i& xLocalAlpha) SR_LAMBDA_INLINE {
             auto fn_xRound = [](__m128 f) SR_LAMBDA_INLINE {
                 f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));
                 return _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
             };
-            const __m128i xIter = _mm_packs_epi32(fn_xRound(a_xIter[j]), fn_xRound(a_xIter[j + 1]));
+            xIter = _mm_packs_epi32(fn_xRound(a_xIter[j]), fn_xRound(a_xIter[j + 1]));
             const __m128i xLocal = bLocalConstant ? xConstant : xIter;
             const __m128i xOther = bOtherConstant ? xConstant : xIter;
-            const __m128i xLocalAlpha =
+            xLocalAlpha =
                 _mm_shufflehi_epi16(_mm_shufflelo_epi16(bLocalAlphaConstant ? xConstant : xIter, 0xFF), 0xFF);
-            const __m128i xColor = fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
+            return fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
+        };
+        if (!bBlend && m == 4) {
+            // A whole block: four 565 pixels at once, those failing the
+            // depth test keep what the buffers held.
+            __m128i xIter, xLocalAlpha;
+            const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
+            const __m128i xKeep = fn_xKeepMask(ulKeep);
+            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), xKeep);
+            if constexpr (bDepth)
+                if (bDepthMask)
+                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), xKeep);
+            ulOut += uint32_t(fn_lKept(ulKeep));
+            continue;
+        }
+        for (int32_t j = 0; j < m; j += 2) {
+            if (!((ulKeep >> j) & 3)) continue;
+            __m128i xIter, xLocalAlpha;
+            const __m128i xColor = fn_vPair(j, xIter, xLocalAlpha);
             const uint64_t a_ulColor[2] = {uint64_t(_mm_cvtsi128_si64(xColor)),
                                            uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(xColor, xColor)))};
             for (int32_t i = 0; i < 2 && j + i < m; ++i) {
