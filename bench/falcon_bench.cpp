@@ -405,6 +405,12 @@ int main(int argc, char** argv)
     const std::string szThreads = szWanted ? szWanted : std::to_string(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     setenv("DASHMOOR_RASTER_THREADS", "1", 1);
     const tdstFigures st1 = fn_stMeasure(st, lFrames);
+    // The reference: the same frame on one thread through the general
+    // scalar span alone.
+    setenv("DASHMOOR_RASTER_SPANS", "scalar", 1);
+    const double dScalar = fn_dRendererFrame(st, lFrames);
+    g_stExports.ShutDown3DEngine();
+    unsetenv("DASHMOOR_RASTER_SPANS");
     setenv("DASHMOOR_RASTER_THREADS", szThreads.c_str(), 1);
     const tdstFigures stN = fn_stMeasure(st, lFrames);
 
@@ -413,6 +419,9 @@ int main(int argc, char** argv)
     std::printf("one thread:\n");
     fn_vPrint("TesselFalcon frame", st1.dRenderer, st1.dFloor);
     fn_vPrint("plain grDrawTriangle frame", st1.dPlain, st1.dFloor);
+    fn_vPrint("scalar reference frame", dScalar, st1.dFloor);
+    std::printf("TesselFalcon frame against the scalar reference, one thread: %.2f of its time\n",
+                st1.dRenderer / dScalar);
     std::printf("%s threads:\n", szThreads.c_str());
     fn_vPrint("TesselFalcon frame", stN.dRenderer, st1.dFloor);
     fn_vPrint("plain grDrawTriangle frame", stN.dPlain, st1.dFloor);

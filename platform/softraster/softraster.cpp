@@ -102,12 +102,18 @@ SR_INLINE uint16_t fn_uwEncodeFiniteW(double w)
 // The depth of q with the bias: for w = 1/q in [1, 65536) the 4.12 code is
 // the double's bits less those of 1.0, shifted; below and above that range
 // the same subtraction is cut to 0 and 0xFFFF.
-SR_INLINE uint16_t fn_uwBiasedDepth(double q, int32_t lBias)
+// w is 1 / q, worked out by the caller (several at once).
+SR_INLINE uint16_t fn_uwBiasedDepthOfW(double q, double w, int32_t lBias)
 {
     if (!(q > 0.0)) return uint16_t(std::clamp<int32_t>(0xFFFF + lBias, 0, 0xFFFF));
-    const int64_t l = (int64_t(fn_ulBits(1.0 / q)) - int64_t(0x3FF0000000000000)) >> 40;
+    const int64_t l = (int64_t(fn_ulBits(w)) - int64_t(0x3FF0000000000000)) >> 40;
     if (lBias == 0) return uint16_t(std::clamp<int64_t>(l, 0, 0xFFFF));
     return uint16_t(std::clamp<int32_t>(int32_t(std::clamp<int64_t>(l, 0, 0xFFFF)) + lBias, 0, 0xFFFF));
+}
+
+SR_INLINE uint16_t fn_uwBiasedDepth(double q, int32_t lBias)
+{
+    return fn_uwBiasedDepthOfW(q, 1.0 / q, lBias);
 }
 
 // Fog factor 0..255 at depth w (not rounded).
@@ -810,6 +816,22 @@ SR_INLINE uint32_t fn_ulSourceAlpha(int32_t lAlphaKind, uint32_t la, uint32_t oa
     }
 }
 
+// Where a span writes and what it may write.
+struct tdstSpanOut {
+    uint16_t* p_uwColor; // the row's pixels from the span's first
+    uint16_t* p_uwDepth; // likewise, or none
+    int32_t lDepthMask, lDepthBias;
+    bool bRgbMask, bDepthMask;
+};
+
+SR_INLINE tdstSpanOut fn_stSpanOut(const tdstSettled& S, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
+                                   bool bDepth)
+{
+    const size_t ulAt = size_t(y) * size_t(stTarget.lWidth) + size_t(x0);
+    return {stTarget.p_uwColor + ulAt, bDepth ? stTarget.p_uwDepth + ulAt : nullptr, S.stFast.lDepthMask,
+            S.st.lDepthBias, S.st.bRgbMask != 0, S.st.bDepthMask != 0};
+}
+
 // The common states in whole values: the same pixels as fn_vSpan gives them.
 // bCommon: colour local and alpha local iterated, colour other the texture.
 template <int32_t lColorKind, bool bTex, bool bBilinear, bool bFog, bool bDepth, bool bBlend, bool bCommon>
@@ -818,11 +840,10 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 {
     const tdstSrState& s = S.st;
     const tdstFast& F = S.stFast;
-    uint16_t* p_uwColor = stTarget.p_uwColor + size_t(y) * size_t(stTarget.lWidth) + x0;
-    uint16_t* p_uwDepth = bDepth ? stTarget.p_uwDepth + size_t(y) * size_t(stTarget.lWidth) + x0 : nullptr;
-    const int32_t lDepthMask = F.lDepthMask, lDepthBias = s.lDepthBias;
+    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
+        fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
-    const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0, bChroma = F.bChroma;
+    const bool bChroma = F.bChroma;
     const uint32_t ulFogR = F.a_ulFog[0], ulFogG = F.a_ulFog[1], ulFogB = F.a_ulFog[2];
     const int32_t n = x1 - x0;
     double r = v[k_R], g = v[k_G], b = v[k_B], a = v[k_A], q = v[k_Q];
@@ -941,6 +962,111 @@ SR_INLINE __m128i fn_xMix(__m128i xA, __m128i xB, int32_t fa, int32_t fb)
     return _mm_packs_epi32(x, x);
 }
 
+// The colour combine in 16-bit lanes, whole values.
+template <int32_t lColorKind>
+SR_INLINE __m128i fn_xCombine(__m128i xLocal, __m128i xOther, __m128i xLocalAlpha)
+{
+    if constexpr (lColorKind == k_lKindOther) return xOther;
+    if constexpr (lColorKind == k_lKindLocal) return xLocal;
+    if constexpr (lColorKind == k_lKindLocalAlpha) return xLocalAlpha;
+    if constexpr (lColorKind == k_lKindModulate) return fn_xDiv255(_mm_mullo_epi16(xLocal, xOther));
+    if constexpr (lColorKind == k_lKindModulateAddAlpha)
+        return _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xLocal, xOther)), xLocalAlpha),
+                             _mm_set1_epi16(255));
+    if constexpr (lColorKind == k_lKindOtherAddAlpha)
+        return _mm_min_epi16(_mm_add_epi16(xOther, xLocalAlpha), _mm_set1_epi16(255));
+    return _mm_setzero_si128();
+}
+
+// Pixels kept of a block's four bits (no population count instruction in
+// the baseline).
+SR_INLINE int32_t fn_lKept(uint32_t ulKeep)
+{
+    constexpr uint8_t k_a_ucBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return k_a_ucBits[ulKeep & 15];
+}
+
+// The depths of the first m (1 to 4) of four pixels from their q, the four
+// divisions two at a time; bit j set where pixel j passes the test against
+// p_uwOld[j].
+SR_INLINE uint32_t fn_ulDepthBlock(const double* a_dQ, int32_t m, int32_t lDepthMask, int32_t lDepthBias,
+                                   const uint16_t* p_uwOld, uint16_t* a_uwDepth)
+{
+    alignas(16) double a_dW[4];
+    _mm_store_pd(a_dW, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ)));
+    _mm_store_pd(a_dW + 2, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ + 2)));
+    uint32_t ulKeep = 0;
+    for (int32_t j = 0; j < m; ++j) {
+        a_uwDepth[j] = fn_uwBiasedDepthOfW(a_dQ[j], a_dW[j], lDepthBias);
+        ulKeep |= uint32_t(fn_bDepthPasses(lDepthMask, a_uwDepth[j], p_uwOld[j])) << j;
+    }
+    return ulKeep;
+}
+
+// Four 16-bit lanes, all ones where bit j of ulKeep is set.
+SR_INLINE __m128i fn_xKeepMask(uint32_t ulKeep)
+{
+    const __m128i xBits = _mm_set_epi16(0, 0, 0, 0, 8, 4, 2, 1);
+    const __m128i x = _mm_and_si128(_mm_set1_epi16(int16_t(ulKeep)), xBits);
+    return _mm_cmpeq_epi16(x, xBits);
+}
+
+// Four pixels' colours (blue, green, red and alpha 16-bit lanes, two pixels
+// a register) as four 565 values in the low half, as fn_uwLanes565 packs
+// one.
+SR_INLINE __m128i fn_x565Of4(__m128i x01, __m128i x23)
+{
+    const __m128i xFive = _mm_set_epi16(0, 0x1F, 0, 0x1F, 0, 0x1F, 0, 0x1F);
+    const __m128i xSix = _mm_set_epi16(0, 0, 0x3F, 0, 0, 0, 0x3F, 0);
+    const __m128i xPlace = _mm_set_epi16(0, 2048, 32, 1, 0, 2048, 32, 1);
+    auto fn_xPack = [&](__m128i x) SR_LAMBDA_INLINE {
+        const __m128i t = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 3), xFive), _mm_and_si128(_mm_srli_epi16(x, 2), xSix));
+        const __m128i v = _mm_mullo_epi16(t, xPlace);
+        // Each pixel's three fields into its first lane.
+        const __m128i w = _mm_or_si128(_mm_or_si128(v, _mm_srli_epi64(v, 16)), _mm_srli_epi64(v, 32));
+        return _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 2, 0)); // lanes 0 and 4 to 0 and 2
+    };
+    __m128i x = _mm_unpacklo_epi64(fn_xPack(x01), fn_xPack(x23)); // 16-bit lanes 0, 2, 4, 6
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 2, 0)), _MM_SHUFFLE(3, 3, 2, 0));
+    return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+// Four 16-bit values stored where xKeep is set, the others left as they are.
+SR_INLINE void fn_vStoreKept(uint16_t* p_uw, __m128i xNew, __m128i xKeep)
+{
+    __m128i* p_x = reinterpret_cast<__m128i*>(p_uw);
+    const __m128i xOld = _mm_loadl_epi64(p_x);
+    _mm_storel_epi64(p_x, _mm_or_si128(_mm_and_si128(xKeep, xNew), _mm_andnot_si128(xKeep, xOld)));
+}
+
+// The blend of a source colour (blue, green and red 16-bit lanes of
+// ulColor) with the 565 pixel under it, as the same lanes.
+SR_INLINE uint64_t fn_ulBlendLanes(const tdstSrState& s, const tdstFast& F, uint64_t ulColor, uint32_t lSrcAlpha,
+                                   uint16_t uwDst)
+{
+    int dr8, dg8, db8;
+    fn_vSrExpand565(uwDst, dr8, dg8, db8);
+    if (F.bBlendOver) {
+        const __m128i xDst = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(dr8), int16_t(dg8), int16_t(db8));
+        return uint64_t(_mm_cvtsi128_si64(fn_xMix(_mm_cvtsi64_si128(int64_t(ulColor)), xDst, int32_t(lSrcAlpha),
+                                                  255 - int32_t(lSrcAlpha))));
+    }
+    int a_lSrc[3] = {int(ulColor >> 32) & 0xFF, int(ulColor >> 16) & 0xFF, int(ulColor) & 0xFF};
+    const int a_lDst[3] = {dr8, dg8, db8};
+    for (int c = 0; c < 3; ++c) {
+        const int lFs = fn_lBlendFactor(s.a_lBlend[0], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
+        const int lFd = fn_lBlendFactor(s.a_lBlend[1], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
+        a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
+    }
+    return (uint64_t(a_lSrc[0]) << 32) | (uint64_t(a_lSrc[1]) << 16) | uint64_t(a_lSrc[2]);
+}
+
+// Blue, green and red lanes (each below 256) to 565.
+SR_INLINE uint16_t fn_uwLanes565(uint64_t ulColor)
+{
+    return uint16_t(((ulColor >> 24) & 0xF800) | ((ulColor >> 13) & 0x07E0) | ((ulColor >> 3) & 0x1F));
+}
+
 // fn_ulFastFetch in lanes: across with one multiply-add a pair of texels,
 // down in single precision (every product and sum is a whole number below
 // 2^24, so exact), then + 32768 and >> 16.
@@ -994,11 +1120,10 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 {
     const tdstSrState& s = S.st;
     const tdstFast& F = S.stFast;
-    uint16_t* p_uwColor = stTarget.p_uwColor + size_t(y) * size_t(stTarget.lWidth) + x0;
-    uint16_t* p_uwDepth = bDepth ? stTarget.p_uwDepth + size_t(y) * size_t(stTarget.lWidth) + x0 : nullptr;
-    const int32_t lDepthMask = F.lDepthMask, lDepthBias = s.lDepthBias;
+    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
+        fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
-    const bool bRgbMask = s.bRgbMask != 0, bDepthMask = s.bDepthMask != 0, bChroma = F.bChroma;
+    const bool bChroma = F.bChroma;
     const __m128i xFog = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]),
                                        int16_t(F.a_ulFog[2]));
     const __m128i xConstant = _mm_set_epi16(0, 0, 0, 0, int16_t(F.a_ulConstant[3]), int16_t(F.a_ulConstant[0]),
@@ -1010,19 +1135,10 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const double dq = T.a_dDx[k_Q];
     tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
-    for (int32_t k = 0; k < n;
-         ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq, stWalk.fn_vNext(k)) {
-        uint16_t uwDepth = 0;
-        bool bDepthFails = false;
-        if constexpr (bDepth) {
-            uwDepth = fn_uwBiasedDepth(q, lDepthBias);
-            bDepthFails = !fn_bDepthPasses(lDepthMask, uwDepth, p_uwDepth[k]);
-            if (bDepthFails && !bChroma) {
-                ++ulDepthFail;
-                continue;
-            }
-        }
-        const __m128i xIter = fn_xRoundIterated(xBG, xRA);
+    // Pixel k with its iterated values, after the depth test (bDepthFails
+    // only with the key on: a pixel failing both counts as a key failure).
+    auto fn_vPixel = [&](int32_t k, __m128d xBGk, __m128d xRAk, uint16_t uwDepth, bool bDepthFails) SR_LAMBDA_INLINE {
+        const __m128i xIter = fn_xRoundIterated(xBGk, xRAk);
         __m128i xTex = _mm_setzero_si128();
         if constexpr (bTex) xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
         // Sources: 0 iterated, 1 constant, 2 texture.
@@ -1036,24 +1152,15 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                            ob = uint32_t(ulOther) & 0xFF;
             if (fn_bChromaRejects(S, ulKey, int32_t(orr), int32_t(og), int32_t(ob))) {
                 ++ulChromaFail;
-                continue;
+                return;
             }
             if (bDepthFails) {
                 ++ulDepthFail;
-                continue;
+                return;
             }
         }
         const __m128i xLocalAlpha = _mm_shufflelo_epi16(fn_xSource(F.lAlphaLocal), 0xFF);
-        __m128i xColor;
-        if constexpr (lColorKind == k_lKindOther) xColor = xOther;
-        if constexpr (lColorKind == k_lKindLocal) xColor = xLocal;
-        if constexpr (lColorKind == k_lKindLocalAlpha) xColor = xLocalAlpha;
-        if constexpr (lColorKind == k_lKindModulate) xColor = fn_xDiv255(_mm_mullo_epi16(xLocal, xOther));
-        if constexpr (lColorKind == k_lKindModulateAddAlpha)
-            xColor = _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xLocal, xOther)), xLocalAlpha),
-                                   _mm_set1_epi16(255));
-        if constexpr (lColorKind == k_lKindOtherAddAlpha)
-            xColor = _mm_min_epi16(_mm_add_epi16(xOther, xLocalAlpha), _mm_set1_epi16(255));
+        __m128i xColor = fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
         if constexpr (bFog) {
             // With ADD2 the fog colour is black.
             const int32_t f = stWalk.fn_lFog();
@@ -1063,36 +1170,162 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         if constexpr (bBlend) {
             const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF;
             const uint32_t oa = uint32_t(uint64_t(_mm_cvtsi128_si64(fn_xSource(F.lAlphaOther))) >> 48);
-            const uint32_t lSrcAlpha = fn_ulSourceAlpha(F.lAlphaKind, la, oa);
-            int dr8, dg8, db8;
-            fn_vSrExpand565(p_uwColor[k], dr8, dg8, db8);
-            if (F.bBlendOver) {
-                const __m128i xDst = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(dr8), int16_t(dg8), int16_t(db8));
-                xColor = fn_xMix(xColor, xDst, int32_t(lSrcAlpha), 255 - int32_t(lSrcAlpha));
-                ulColor = uint64_t(_mm_cvtsi128_si64(xColor));
-            } else {
-                int a_lSrc[3] = {int(ulColor >> 32) & 0xFF, int(ulColor >> 16) & 0xFF, int(ulColor) & 0xFF};
-                const int a_lDst[3] = {dr8, dg8, db8};
-                for (int c = 0; c < 3; ++c) {
-                    const int lFs = fn_lBlendFactor(s.a_lBlend[0], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
-                    const int lFd = fn_lBlendFactor(s.a_lBlend[1], a_lSrc[c], int(lSrcAlpha), a_lDst[c]);
-                    a_lSrc[c] = std::min(255, (a_lSrc[c] * lFs + a_lDst[c] * lFd + 127) / 255);
-                }
-                ulColor = (uint64_t(a_lSrc[0]) << 32) | (uint64_t(a_lSrc[1]) << 16) | uint64_t(a_lSrc[2]);
-            }
+            ulColor = fn_ulBlendLanes(s, F, ulColor, fn_ulSourceAlpha(F.lAlphaKind, la, oa), p_uwColor[k]);
         }
-        // Blue, green and red lanes (each below 256) to 565.
-        if (bRgbMask)
-            p_uwColor[k] = uint16_t(((ulColor >> 24) & 0xF800) | ((ulColor >> 13) & 0x07E0) | ((ulColor >> 3) & 0x1F));
+        if (bRgbMask) p_uwColor[k] = fn_uwLanes565(ulColor);
         if constexpr (bDepth)
             if (bDepthMask) p_uwDepth[k] = uwDepth;
         ++ulOut;
+    };
+    if (bDepth && !bChroma) {
+        // Four pixels' depths first; only the pixels that pass are shaded.
+        for (int32_t k0 = 0; k0 < n; k0 += 4) {
+            const int32_t m = std::min(4, n - k0);
+            double a_dQ[4];
+            __m128d a_xBG[4], a_xRA[4];
+            for (int32_t j = 0; j < 4; ++j) {
+                a_dQ[j] = q, a_xBG[j] = xBG, a_xRA[j] = xRA;
+                xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq;
+            }
+            uint16_t a_uwDepth[4];
+            const uint32_t ulKeep = fn_ulDepthBlock(a_dQ, m, lDepthMask, lDepthBias, p_uwDepth + k0, a_uwDepth);
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+            for (int32_t j = 0; j < m; ++j) {
+                if ((ulKeep >> j) & 1) fn_vPixel(k0 + j, a_xBG[j], a_xRA[j], a_uwDepth[j], false);
+                stWalk.fn_vNext(k0 + j + 1);
+            }
+        }
+    } else {
+        for (int32_t k = 0; k < n;
+             ++k, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq, stWalk.fn_vNext(k)) {
+            uint16_t uwDepth = 0;
+            bool bDepthFails = false;
+            if constexpr (bDepth) {
+                uwDepth = fn_uwBiasedDepth(q, lDepthBias);
+                bDepthFails = !fn_bDepthPasses(lDepthMask, uwDepth, p_uwDepth[k]);
+            }
+            fn_vPixel(k, xBG, xRA, uwDepth, bDepthFails);
+        }
     }
     stStats.ulIn += uint32_t(n);
     stStats.ulChromaFail += ulChromaFail;
     stStats.ulDepthFail += ulDepthFail;
     stStats.ulOut += ulOut;
 }
+
+// Untextured states without fog, key or stipple, four pixels a block: the
+// block's depths first (four divisions at once), and a block wholly behind
+// the depth buffer is not shaded; then two pixels a register. Every value is
+// stepped one pixel after another as fn_vLaneSpan steps it, so the pixels
+// are the same.
+template <int32_t lColorKind, bool bDepth, bool bBlend>
+void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
+                  int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstSrState& s = S.st;
+    const tdstFast& F = S.stFast;
+    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
+        fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m128i xConstant = _mm_set_epi16(int16_t(F.a_ulConstant[3]), int16_t(F.a_ulConstant[0]),
+                                            int16_t(F.a_ulConstant[1]), int16_t(F.a_ulConstant[2]),
+                                            int16_t(F.a_ulConstant[3]), int16_t(F.a_ulConstant[0]),
+                                            int16_t(F.a_ulConstant[1]), int16_t(F.a_ulConstant[2]));
+    const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
+    const bool bLocalAlphaConstant = F.lAlphaLocal == 1, bOtherAlphaConstant = F.lAlphaOther == 1;
+    const int32_t n = x1 - x0;
+    __m128d xBG = _mm_set_pd(v[k_G], v[k_B]), xRA = _mm_set_pd(v[k_A], v[k_R]);
+    const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    uint32_t ulDepthFail = 0, ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 4) {
+        const int32_t m = std::min(4, n - k0);
+        __m128 a_xIter[4];
+        double a_dQ[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            a_dQ[j] = q;
+            a_xIter[j] = _mm_movelh_ps(_mm_cvtpd_ps(xBG), _mm_cvtpd_ps(xRA));
+            xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq;
+        }
+        uint32_t ulKeep = 0xFu >> (4 - m);
+        uint16_t a_uwDepth[4] = {};
+        if constexpr (bDepth) {
+            ulKeep = fn_ulDepthBlock(a_dQ, m, lDepthMask, lDepthBias, p_uwDepth + k0, a_uwDepth);
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+            if (ulKeep == 0) continue;
+        }
+        // Pixels j and j + 1 (iterated values rounded as fn_xRoundIterated
+        // rounds them), their colours and their local alphas.
+        auto fn_vPair = [&](int32_t j, __m128i& xIter, __m128i& xLocalAlpha) SR_LAMBDA_INLINE {
+            auto fn_xRound = [](__m128 f) SR_LAMBDA_INLINE {
+                f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+                return _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+            };
+            xIter = _mm_packs_epi32(fn_xRound(a_xIter[j]), fn_xRound(a_xIter[j + 1]));
+            const __m128i xLocal = bLocalConstant ? xConstant : xIter;
+            const __m128i xOther = bOtherConstant ? xConstant : xIter;
+            xLocalAlpha =
+                _mm_shufflehi_epi16(_mm_shufflelo_epi16(bLocalAlphaConstant ? xConstant : xIter, 0xFF), 0xFF);
+            return fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
+        };
+        if (!bBlend && m == 4) {
+            // A whole block: four 565 pixels at once, those failing the
+            // depth test keep what the buffers held.
+            __m128i xIter, xLocalAlpha;
+            const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
+            const __m128i xKeep = fn_xKeepMask(ulKeep);
+            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), xKeep);
+            if constexpr (bDepth)
+                if (bDepthMask)
+                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), xKeep);
+            ulOut += uint32_t(fn_lKept(ulKeep));
+            continue;
+        }
+        for (int32_t j = 0; j < m; j += 2) {
+            if (!((ulKeep >> j) & 3)) continue;
+            __m128i xIter, xLocalAlpha;
+            const __m128i xColor = fn_vPair(j, xIter, xLocalAlpha);
+            const uint64_t a_ulColor[2] = {uint64_t(_mm_cvtsi128_si64(xColor)),
+                                           uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(xColor, xColor)))};
+            for (int32_t i = 0; i < 2 && j + i < m; ++i) {
+                if (!((ulKeep >> (j + i)) & 1)) continue;
+                const int32_t k = k0 + j + i;
+                uint64_t ulColor = a_ulColor[i];
+                if constexpr (bBlend) {
+                    const __m128i xOtherAlpha = bOtherAlphaConstant ? xConstant : xIter;
+                    const __m128i xLa = i ? _mm_unpackhi_epi64(xLocalAlpha, xLocalAlpha) : xLocalAlpha;
+                    const __m128i xOa = i ? _mm_unpackhi_epi64(xOtherAlpha, xOtherAlpha) : xOtherAlpha;
+                    const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLa)) & 0xFF;
+                    const uint32_t oa = uint32_t(uint64_t(_mm_cvtsi128_si64(xOa)) >> 48);
+                    ulColor = fn_ulBlendLanes(s, F, ulColor, fn_ulSourceAlpha(F.lAlphaKind, la, oa), p_uwColor[k]);
+                }
+                if (bRgbMask) p_uwColor[k] = fn_uwLanes565(ulColor);
+                if constexpr (bDepth)
+                    if (bDepthMask) p_uwDepth[k] = a_uwDepth[j + i];
+                ++ulOut;
+            }
+        }
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
+
+template <int lFlags>
+constexpr tdfn_vSpan fn_pfnQuadSpanOf()
+{
+    return &fn_vQuadSpan<lFlags / 4, bool(lFlags & 2), bool(lFlags & 1)>;
+}
+
+template <int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpans(std::integer_sequence<int, a_l...>)
+{
+    return {fn_pfnQuadSpanOf<a_l>()...};
+}
+
+// Combine kind x 4 + depth x 2 + blend.
+constexpr std::array<tdfn_vSpan, 4 * k_lKinds> k_a_pfnQuadSpans =
+    fn_a_pfnQuadSpans(std::make_integer_sequence<int, 4 * k_lKinds>());
 #endif
 
 // Flags: 1 texture, 2 bilinear, 4 fog, 8 depth, 16 blend, 32 common sources
@@ -1355,11 +1588,15 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
         S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 128 + (S.bUnit0 && F.bWrap ? 64 : 0) + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
     }
+#if defined(__SSE2__)
+    const bool bQuad = F.bFast && !S.bUnit0 && !bFog && !bChroma;
+    if (bQuad) S.pfnSpan = k_a_pfnQuadSpans[F.lColorKind * 4 + (S.bDepth ? 2 : 0) + (bBlend ? 1 : 0)];
+#endif
     if (fn_p_stCensus()) {
         // Which routine and what it does: one line of the census.
         const char* szRoutine = F.bFast ? "whole" : "general";
 #if defined(__SSE2__)
-        if (F.bFast) szRoutine = "sse2-lanes";
+        if (F.bFast) szRoutine = bQuad ? "sse2-quads" : "sse2-lanes";
 #endif
         char sz[256];
         std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,
@@ -1550,6 +1787,9 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     p_R->lTmuCount = std::clamp(lTmuCount, 1, 2);
     p_R->ulTextureBytes = ulTextureBytes;
     p_R->lThreads = fn_lThreadsWanted();
+    // The reference the benches time the fast spans against.
+    const char* szSpans = std::getenv("DASHMOOR_RASTER_SPANS");
+    p_R->bWholeValueSpans = !(szSpans != nullptr && std::strcmp(szSpans, "scalar") == 0);
     p_R->a_stThreadStats.assign(size_t(p_R->lThreads), tdstSrStats{});
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i);
     return p_R;

@@ -110,6 +110,8 @@
 //   caller too, takes bands in turn and draws each band's triangles in
 //   submission order, so the pixels are the same bit for bit whatever the
 //   count. The workers end with fn_vSrDestroy.
+// - Spans: DASHMOOR_RASTER_SPANS=scalar draws every state with the general
+//   scalar span, the reference the fast spans give the same pixels as.
 #pragma once
 #include <cstdint>
 

@@ -217,7 +217,7 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         s.ulConstantColor = 0x60C08040;
         s.lDepthMode = SR_DEPTH_WBUFFER;
         s.bDepthMask = 1;
-        s.lFogMode = ulSeed % 2 ? SR_FOG_WITH_TABLE_ON_Q : SR_FOG_WITH_TABLE_ON_Q | SR_FOG_ADD2;
+        const int32_t lFog = ulSeed % 2 ? SR_FOG_WITH_TABLE_ON_Q : SR_FOG_WITH_TABLE_ON_Q | SR_FOG_ADD2;
         s.ulFogColor = 0x406080;
         for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) s.a_ucFogTable[i] = uint8_t(i * 4);
         s.ulChromakeyValue = 0xFFFFFF;
@@ -234,7 +234,14 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
                 const bool bTransparent = i % 5 == 0;
                 s.a_lBlend[0] = bTransparent ? SR_BLEND_SRC_ALPHA : SR_BLEND_ONE;
                 s.a_lBlend[1] = bTransparent ? SR_BLEND_ONE_MINUS_SRC_ALPHA : SR_BLEND_ZERO;
+                if (i % 11 == 3) s.a_lBlend[1] = SR_BLEND_ONE; // added
                 s.lChromakeyMode = i % 7 == 0 ? SR_CHROMAKEY_ENABLE : SR_CHROMAKEY_DISABLE;
+                // A third without fog (the race's own faces), some without
+                // depth or keeping depth unwritten, every depth function.
+                s.lFogMode = i % 3 == 1 ? SR_FOG_DISABLE : lFog;
+                s.lDepthMode = i % 13 == 5 ? SR_DEPTH_DISABLE : SR_DEPTH_WBUFFER;
+                s.bDepthMask = i % 17 != 2;
+                s.lDepthFunction = i % 19 == 4 ? int32_t(i / 19 % 8) : SR_CMP_LESS;
                 b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
             }
         }
