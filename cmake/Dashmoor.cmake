@@ -90,6 +90,10 @@ function(dm_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tests_support GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
+  # Every test runs in a process of its own, and in the sanitizer build a
+  # position-independent test program spends a quarter of its start fixing
+  # up its own addresses; linked at a fixed address it has none to fix.
+  target_link_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-no-pie>)
   if(T_UNITY)
     dm_test_compile_units(${T_NAME})
   endif()
@@ -162,6 +166,9 @@ function(dm_test_compile_units target)
   endif()
 endfunction()
 
+option(DM_TEST_UNIT_SUITES "Run the unit tests a suite to a process, not a test to a process" ON)
+set(DM_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DashmoorSuites.cmake)
+
 # The tests of a program a gtest filter picks (all of them: ""), with labels.
 # The labels are set once the tests are listed at the run (a list does not
 # pass whole through the discovery's properties).
@@ -177,6 +184,23 @@ function(dm_discover_tests target filter labels timeout serial cost)
   math(EXPR groups "${groups} + 1")
   set_property(TARGET ${target} PROPERTY DM_TEST_GROUPS ${groups})
   set(list_var ${target}_${groups}_TESTS)
+  if(DM_TEST_UNIT_SUITES AND labels STREQUAL "unit")
+    # Unit tests: a suite to a process (DashmoorSuites.cmake).
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_suites.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+      "set(DM_EXE [==[$<TARGET_FILE:${target}>]==])
+set(DM_FILTER [==[${filter}]==])
+set(DM_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(DM_LABELS ${labels})
+set(DM_TIMEOUT ${timeout})
+set(DM_SERIAL ${serial})
+set(DM_COST ${cost})
+set(DM_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${list_var}_suites_list.cmake]==])
+include([==[${DM_SUITES_SCRIPT}]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+    return()
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter_args} TEST_LIST ${list_var}
                        PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless;DASHMOOR_MENU_TIME_LIMIT=30000" RUN_SERIAL ${serial}
                                   COST ${cost} FIXTURES_REQUIRED dm_source_tree

@@ -164,12 +164,16 @@ TEST_F(NetLog, TruncateEmptiesTheFileWhetherOrNotTheChannelIsOn)
 
     NetLib_vLogOpenChannel(4);
     NetLib_vLogText(4, "old");
+    NetLib_vLogCloseChannel(4);   // written out, so its counter can be read
+    const unsigned long ulOld = std::stoul(fn_szReadWholeFile(file("L0UDP.log")));
+    NetLib_vLogOpenChannel(4);
     NetLib_vLogTruncate(4);   // the open file is replaced by the emptied one
     EXPECT_EQ(fs::file_size(file("L0UDP.log")), 0u);
     NetLib_vLogText(4, "new");
     NetLib_vLogDisableChannel(4);
+    // The counter runs on across the truncation.
     const std::string szAll = fn_szReadWholeFile(file("L0UDP.log"));
-    EXPECT_EQ(szAll.substr(0, 2), "1,");
+    EXPECT_EQ(std::stoul(szAll), ulOld + 1);
     EXPECT_EQ(szAll.substr(szAll.find('>')), ">new\n");
 }
 
