@@ -177,10 +177,8 @@ TEST_F(FullFieldRace, NoCarIsPutBackByTheStuckRecovery)
     }
 }
 
-// Three laps from each car's own start-line crossing. Off for now: on the
-// oval one opponent runs wide onto the run-off, misses a lap gate and its
-// count stops at two laps while it races on.
-TEST_F(FullFieldRace, DISABLED_EveryCarDrivesThreeLapsCloseBehindTheFastest)
+// Three laps from each car's own start-line crossing.
+TEST_F(FullFieldRace, EveryCarDrivesThreeLapsCloseBehindTheFastest)
 {
     for (size_t i = 0; i < k_a_stCases.size(); ++i) {
         SCOPED_TRACE("track " + std::to_string(k_a_stCases[i].lTrack) + (k_a_stCases[i].bReversed ? " reversed" : ""));
