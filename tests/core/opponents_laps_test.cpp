@@ -42,6 +42,7 @@ struct tdstCarRun {
     int32_t lStartFrame = -1;        // its first start-line crossing
     int32_t lThreeLapsFrame = -1;    // the frame its third lap ended, -1 never
     int32_t lStuckResets = 0;        // put back by the stuck recovery
+    int32_t lPutBacks = 0;           // put back on the road for any cause (a fall, upside down, stuck)
     int32_t lLaps = 0;               // laps driven when the race was left
 };
 
@@ -111,7 +112,10 @@ tdstFieldRace fn_stRunRace(RaceHarness& stRace, int32_t lTrack, bool bReversed, 
             tdstCarRun& stCar = st.a_stCars[c];
             const tdstJoueur& J = g_a_stJoueurs[stCar.lSlot];
             const tdstVector3D& stNow = J.p_stCar->stDynamics.stPosition;
-            if (fn_dApart(stNow, a_stLast[c]) > k_dJump && a_bRecovering[c]) ++stCar.lStuckResets;
+            if (fn_dApart(stNow, a_stLast[c]) > k_dJump) {
+                ++stCar.lPutBacks;
+                if (a_bRecovering[c]) ++stCar.lStuckResets;
+            }
             a_stLast[c] = stNow;
             a_bRecovering[c] = fn_bRecovering(J);
             const int32_t lLaps = g_a_stRaceProgress[stCar.lSlot].lLaps;
@@ -174,6 +178,21 @@ TEST_F(FullFieldRace, NoCarIsPutBackByTheStuckRecovery)
         EXPECT_TRUE(R.bAutopilot) << "F12 did not hand the player's car to the computer";
         ASSERT_EQ(R.a_stCars.size(), 8u);
         for (const tdstCarRun& stCar : R.a_stCars) EXPECT_EQ(stCar.lStuckResets, 0) << "car " << stCar.lSlot;
+    }
+}
+
+// Nor put back for any other cause: a fall off the road's edge, over a wall,
+// or onto its roof. Off for now: cars that run wide in a bend onto the
+// verge's outer half lose their wheels' contact there, roll and fall past
+// the wall (a few each race, the most in the first bends with the field
+// side by side).
+TEST_F(FullFieldRace, DISABLED_NoCarIsPutBackOnTheRoadAtAll)
+{
+    for (size_t i = 0; i < k_a_stCases.size(); ++i) {
+        SCOPED_TRACE("track " + std::to_string(k_a_stCases[i].lTrack) + (k_a_stCases[i].bReversed ? " reversed" : ""));
+        const tdstFieldRace& R = Race(i);
+        ASSERT_TRUE(R.bEntered) << "the menus' race never started";
+        for (const tdstCarRun& stCar : R.a_stCars) EXPECT_EQ(stCar.lPutBacks, 0) << "car " << stCar.lSlot;
     }
 }
 
