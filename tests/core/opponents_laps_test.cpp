@@ -182,10 +182,10 @@ TEST_F(FullFieldRace, NoCarIsPutBackByTheStuckRecovery)
 }
 
 // Nor put back for any other cause: a fall off the road's edge, over a wall,
-// or onto its roof. Off for now: cars that run wide in a bend onto the
-// verge's outer half lose their wheels' contact there, roll and fall past
-// the wall (a few each race, the most in the first bends with the field
-// side by side).
+// or onto its roof. Off for now: cars that run wide at a bend's entry reach
+// the outer wall, which does not hold them (the default cars' body box is
+// 0.5 deep, too shallow for a wall face ever to be tested against the
+// body), and fall past it, a few each race.
 TEST_F(FullFieldRace, DISABLED_NoCarIsPutBackOnTheRoadAtAll)
 {
     for (size_t i = 0; i < k_a_stCases.size(); ++i) {
