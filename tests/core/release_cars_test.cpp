@@ -154,12 +154,12 @@ void fn_vExpectNoReports(const tdstRunResult& stResult)
 // from the player's default camera behind its car. The player starts from
 // the first grid place, the opponents on the places behind it: on the grid
 // no car stands ahead of it (none fell off the grid and was put back on the
-// road ahead); later (ten seconds of the race run without the focus) the
+// road ahead); later (five seconds of the race run without the focus) the
 // opponents have left their places and driven past the standing car, their
 // red bodies in the lower half of the view.
 TEST(ReleaseRaceCars, OpponentsAreDrawnOnTheGridAndLaterLeaveTheirPlaces)
 {
-    const tdstCarsRun st = fn_stRunCars(0, 7, "", {2, 60}, 10005, 70);
+    const tdstCarsRun st = fn_stRunCars(0, 7, "", {2, 60}, 5005, 70);
     fn_vExpectNoReports(st.stResult);
     ASSERT_GE(st.mShots.size(), 3u) << "two captures a window, the later window reached";
     const tdstTgaPicture& stGrid = st.mShots.begin()->second;

@@ -184,7 +184,8 @@ void fn_vExpectTheRaceSoundsFromTheStartToTheFinish(const tdstRun& stRun)
 // ---- what the captures show -------------------------------------------------
 
 // The results list comes up on a dark blue band across the screen (it
-// darkens what lies behind it to a few steps of blue), its title in the
+// darkens what lies behind it to a few steps of blue; a trackside camera's
+// bright sky behind it stays a step or two lighter), its title in the
 // middle: white glyphs on the Glide renderers, which draw the glyphs'
 // colour, tinted towards the title's orange on TesselPrism, which draws
 // them in the text's colour.
@@ -192,7 +193,7 @@ constexpr tdstArea k_stBand{0.0, 0.43, 1.0, 0.5};
 constexpr tdstArea k_stTitle{0.35, 0.5, 0.65, 0.55};
 bool fn_bBand(const tdstRgb& c)
 {
-    return c.r <= 8 && c.g <= 24 && c.b >= 16 && c.b <= 56;
+    return c.r <= 16 && c.g <= 32 && c.b >= 16 && c.b <= 56 && c.b > c.g;
 }
 bool fn_bTitle(const tdstRgb& c)
 {

@@ -27,6 +27,15 @@ constexpr uint32_t k_ulGroundFace = 1u << 27;   // a wheel can stand on it
 constexpr uint32_t k_ulWallFace = 1u << 31;     // a car's body hits it
 constexpr uint32_t k_ulSparkFace = 1u << 20;    // and scrapes sparks off it
 constexpr uint32_t k_ulFaceTransparent = 1u << 5, k_ulGlassAlpha = 128, k_ulFaceDoubleSided = 1u << 16;
+// A road sector sees this much road either way (metres; the neighbour
+// distance the game's own list builder takes), in at most as many sectors as
+// a sector's list holds.
+constexpr double k_dSeenRoad = 300.0;
+constexpr size_t k_ulMostVisibleSectors = 100;
+// How far out on the verge the cones stand (metres).
+constexpr double k_dConeOut = 6.0;
+// ... and the start banner beyond the road's edge.
+constexpr double k_dBannerOut = 2.0;
 
 // Kinds of the files written here (the game's table of data file names).
 constexpr long k_lKindSectors = 4, k_lKindZones = 5, k_lKindGroundKinds = 12, k_lKindCameras = 13,
@@ -430,12 +439,29 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     for (int32_t s = 0; s < lRoad && stOut.lBridgeSector < 0; ++s)
         if (a_stSections[size_t(s)].bBridge) stOut.lBridgeSector = s;
 
-    // Zones: each road sector sees its neighbours and the backdrop.
+    // Zones: each road sector sees the road either side of it, nearest
+    // first, for as far as a long straight's sector would show (a bend's
+    // short sectors would show a few metres of road alone), and the backdrop.
+    std::vector<double> a_dSectorLength(size_t(lRoad), 0.0);
+    for (int32_t s = 0; s < lRoad; ++s) {
+        const tdstVec& a = a_stSections[size_t(s)].a_stVertex[2];
+        const tdstVec& b = a_stSections[size_t((s + 1) % lRoad)].a_stVertex[2];
+        a_dSectorLength[size_t(s)] = std::hypot(double(b.x - a.x), double(b.y - a.y)) / k_lOne;
+    }
     for (int32_t s = 0; s < lRoad; ++s) {
         tdstZoneSpec stZone;
         stZone.lSector = s;
         stZone.ulFlags = 1u | (a_stSections[size_t(s)].bTunnel ? 4u : 0u);
         stZone.a_lNeighbours = {(s + lRoad - 1) % lRoad, (s + 1) % lRoad};
+        // The road between a sector and one k on, either way.
+        double dBehind = 0.0, dAhead = 0.0;
+        for (int32_t k = 2; 2 * k <= lRoad && stZone.a_lNeighbours.size() + 2 <= k_ulMostVisibleSectors; ++k) {
+            dBehind += a_dSectorLength[size_t((s + lRoad - k + 1) % lRoad)];
+            dAhead += a_dSectorLength[size_t((s + k - 1) % lRoad)];
+            if (dBehind >= k_dSeenRoad && dAhead >= k_dSeenRoad) break;
+            if (dBehind < k_dSeenRoad) stZone.a_lNeighbours.push_back((s + lRoad - k) % lRoad);
+            if (dAhead < k_dSeenRoad && (s + k) % lRoad != (s + lRoad - k) % lRoad) stZone.a_lNeighbours.push_back((s + k) % lRoad);
+        }
         stZone.a_lBackground = {lGround, lBack, lSky};
         if (stOut.lSignSector >= 0) stZone.a_lBackground.push_back(stOut.lSignSector);
         stOut.a_stZones.push_back(stZone);
@@ -469,10 +495,20 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
         tdstDecorSpec& stDecor = stOut.a_stDecor[iReversed];
         stDecor.a_stNodes = {{1, 0, 1}, {2, 0, 2}, {1, 1, -1}};
         stDecor.a_stModels = fn_a_stDecorModels();
-        for (int32_t s = iReversed + 1; s < lRoad; s += 2) {
+        // At most one every two sectors' length of road: a bend's short
+        // sectors would line its edge with them.
+        double dSinceCone = 1e9;
+        for (int32_t s = iReversed + 1; s < lRoad; dSinceCone += a_dSectorLength[size_t(s)], ++s) {
+            if (dSinceCone < 2.0 * stTrack.lSectorLength - 1e-6) continue;
+            dSinceCone = 0.0;
             tdstInstanceSpec stCone;
             stCone.lModel = E_MODEL_CONE;
-            stCone.a_lPosition = fn_a_l(a_stSections[size_t(s)].a_stVertex[2]);
+            // On the verge, clear of the road's edge the opponents pass by.
+            const tdstVec& stEdge = a_stSections[size_t(s)].a_stVertex[2];
+            const tdstVec& stVerge = a_stSections[size_t(s)].a_stVertex[1];
+            const double dOut = std::min(1.0, k_dConeOut / std::max(1, stTrack.lVergeWidth));
+            stCone.a_lPosition = {int32_t(stEdge.x + std::llround((stVerge.x - stEdge.x) * dOut)),
+                                  int32_t(stEdge.y + std::llround((stVerge.y - stEdge.y) * dOut)), stEdge.z};
             stDecor.a_stCollidables.push_back(stCone);
         }
         stDecor.a_a_stSectorObjects.resize(stOut.a_stSectors.size());
@@ -495,8 +531,13 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
             if (s == stOut.lStartSector) {
                 tdstInstanceSpec stBanner;
                 stBanner.lModel = E_MODEL_BANNER;
-                // Raised over the right verge edge, above the cars' heads.
-                stBanner.a_lPosition = stOut.a_a_lStartLine[4];
+                // Raised beside the road's right edge, above the cars' heads,
+                // in sight of the grid however wide the run-off.
+                const auto& a_lRoad = stOut.a_a_lStartLine[3];
+                const auto& a_lVerge = stOut.a_a_lStartLine[4];
+                const double dOut = std::min(1.0, k_dBannerOut / std::max(1, stTrack.lVergeWidth));
+                for (size_t k = 0; k < 3; ++k)
+                    stBanner.a_lPosition[k] = int32_t(a_lRoad[k] + std::llround((a_lVerge[k] - a_lRoad[k]) * dOut));
                 stBanner.a_lPosition[2] += 3 * k_lOne;
                 a_stList.push_back(stBanner);
             } else if (s == lSignSector) {
@@ -675,7 +716,14 @@ tdstTrackDescription fn_stOvalTrack()
     tdstTrackDescription st;
     st.szName = "Oval";
     st.bTurningSign = true;
-    st.a_stCentre = {{0, 0, 0}, {200, 0, 0}, {260, 60, 0}, {200, 120, 0}, {0, 120, 0}, {-60, 60, 0}};
+    // Two 200 m straights joined by half circles the opponents take at race
+    // speed: the corners of the rectangle round off into the ends. A wide
+    // road and run-off beside it leave a full field room to pass.
+    constexpr int32_t k_lEnd = 110;
+    st.a_stCentre = {{-k_lEnd, 0, 0}, {200 + k_lEnd, 0, 0}, {200 + k_lEnd, 2 * k_lEnd, 0}, {-k_lEnd, 2 * k_lEnd, 0}};
+    st.lCornerRadius = k_lEnd;
+    st.lRoadHalfWidth = 8;
+    st.lVergeWidth = 25;
     st.lSectorLength = 80;
     return st;
 }
@@ -684,10 +732,15 @@ tdstTrackDescription fn_stHillsTrack()
 {
     tdstTrackDescription st;
     st.szName = "Hills";
-    st.a_stCentre = {{0, 0, 0},    {150, 0, 10},  {250, 50, 25, true}, {250, 150, 25},
-                     {150, 200, 12, false, true}, {0, 200, 5}, {-80, 100, 0}};
+    st.a_stCentre = {{0, 0, 0},    {210, 0, 10},  {350, 70, 25, true}, {350, 210, 25},
+                     {210, 280, 12, false, true}, {0, 280, 5}, {-112, 140, 0}};
     st.lSectorLength = 80;
-    st.lRoadHalfWidth = 5;
+    // Every corner as wide as the straights either side of it leave room
+    // for (the tightest over 100 m), with the oval's road and run-off.
+    st.lCornerRadius = 150;
+    st.lRoadHalfWidth = 8;
+    st.lVergeWidth = 25;
+    st.lWallHeight = 4;   // the tunnel's roof well over a car that climbs the verge
     st.bPacked = true;
     return st;
 }

@@ -12,8 +12,8 @@ constexpr double k_dOne = 65536.0;
 
 uint8_t fn_ucQuarters(double d) { return uint8_t(std::clamp(std::lround(d * 4), 0L, 255L)); }
 
-// Turns of a radius beyond this need no limit, nor limits above the open
-// speed. The pedal rule brakes only 10.0 (the band) over a block's limit,
+// Turns of a radius beyond this count as straight (the opponents aim far),
+// and turns held above the open speed need no limit. The pedal rule brakes only 10.0 (the band) over a block's limit,
 // coasts within the band and accelerates below the limit. A limit stays at
 // least the slowest; through a turn slower than the band a car keeps the
 // kept speed, well above what the stuck check takes for standing (6.0).
@@ -67,7 +67,10 @@ void fn_vPutBlockSpeedLimits(tdstRouteSpec& st, bool bMain)
             a_dTightest[b] = std::min(a_dTightest[b], a_dRadius[size_t(stBlock.lFirst + k) % a_dRadius.size()]);
             a_dLength[b] += a_dStep[size_t(stBlock.lFirst + k) % a_dStep.size()];
         }
-        if (a_dTightest[b] < k_dOpenRadius) a_dHold[b] = std::sqrt(k_dCornerGrip * a_dTightest[b]) * k_dGripMargin;
+        // A wide bend still holds less than the open speed: a car braking
+        // for the turn after it must not enter it faster.
+        const double dHold = std::sqrt(k_dCornerGrip * a_dTightest[b]) * k_dGripMargin;
+        if (dHold < k_dOpenSpeed) a_dHold[b] = dHold;
     }
     auto Next = [&](size_t b) -> size_t {
         const int32_t l = st.a_stBlocks[b].lNext;

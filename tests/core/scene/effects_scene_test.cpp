@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -165,6 +166,25 @@ TEST_F(EffectsSceneTest, LampHalosBrightenTheNightAroundTheLamps)
         UseRenderer(bPrism);
         ForEachTrack(E_AMBIENCE_NIGHT, [&](const std::string& szTrack) {
             fn_vUpdateAnims3D(0);
+            // The lamp posts line the run-off's far edge: the camera 12.0
+            // behind the nearest halo ahead of the grid, 4.5 below it,
+            // looking along the road.
+            const tdstVector3D stGrid = g_stCurrentCamera.stFrame.stPosition;
+            const tdstVector3D stAhead = g_stCurrentCamera.stFrame.stOrientation.a_stRow[2];
+            const tdstVector3D* p_stNearest = nullptr;
+            double dNearest = 1e30;
+            for (int32_t s = 0; s < g_lNbSectors; ++s)
+                if (const tdstObject3D* p_st = g_a_stSectors[s].p_stObject; p_st && p_st->p_stHaloPositions)
+                    for (int32_t h = 0; h < p_st->lNbHalos; ++h) {
+                        const tdstVector3D& stHalo = p_st->p_stHaloPositions[h];
+                        const double dx = double(stHalo.x - stGrid.x), dy = double(stHalo.y - stGrid.y);
+                        if (dx * stAhead.x + dy * stAhead.y <= 0 || std::hypot(dx, dy) >= dNearest) continue;
+                        dNearest = std::hypot(dx, dy);
+                        p_stNearest = &stHalo;
+                    }
+            ASSERT_NE(p_stNearest, nullptr) << "a lamp ahead of the grid";
+            AimCamera({p_stNearest->x - 12 * stAhead.x, p_stNearest->y - 12 * stAhead.y, p_stNearest->z - FIX_ONE * 9 / 2},
+                      stAhead);
             const tdstPicture stLit = Draw();
             // The same view with the lamps' halos taken off their sectors.
             std::vector<std::pair<tdstObject3D*, int32_t>> a_stSaved;

@@ -32,6 +32,7 @@ namespace {
 
 struct WallCrash : CarWorld {
     tdstPhysicsTrack stTrack;
+    int32_t lLeftWallY = 0;   // the foot of the start straight's left wall
     CarModelRig stRig;
     tdstCarCatalogueEntry stEntry{};
     tdstPilot stPilot{};
@@ -46,7 +47,9 @@ struct WallCrash : CarWorld {
         g_ucDamageSetting = 1;
         g_lRaceClock = 0;
         g_a_stCameras[0].lFollowedCar = -1;
-        stTrack.Build(fn_stGenerateTrack(fn_stOvalTrack()));
+        const tdstGeneratedTrack stOval = fn_stGenerateTrack(fn_stOvalTrack());
+        lLeftWallY = stOval.a_a_lStartLine[1][1];
+        stTrack.Build(stOval);
         const tdstDefaultCar stDefault = fn_a_stDefaultCars().at(0);
         stRig.a_ucData = fn_stDefaultCarModel(stDefault).a_ucData;
         stRig.stModel.p_ucData = stRig.a_ucData.data();
@@ -81,11 +84,11 @@ struct WallCrash : CarWorld {
         g_ucDamageSetting = 0;
         CarWorld::TearDown();
     }
-    // Below the start straight's centre line, settled, facing the left
-    // wall (or, to back into it, away from it).
+    // On the start straight (it runs along x), 15 from the foot of its left
+    // wall, settled, facing the wall (or, to back into it, away from it).
     void Place(bool bBackwards = false)
     {
-        MakeCar(0, {F(20), F(-6), -F(0.5)}, bBackwards ? -FIX_HALF_PI : FIX_HALF_PI);
+        MakeCar(0, {F(20), lLeftWallY - F(15), -F(0.5)}, bBackwards ? -FIX_HALF_PI : FIX_HALF_PI);
         Car().p_st3DCar = &stRig.stModel;
         Car().p_stDamage = &g_a_stCarDamage[0];
         Player().ulFlags = k_ulParticipantHuman;

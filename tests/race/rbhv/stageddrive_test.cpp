@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,20 +81,41 @@ protected:
         p->eControlMode = CONTROL_MODE_LOCAL;
         p->p_tdstGCDPlayer = &m_stKeys.stPlayer;
         p->p_stCarBehaviour->p_stLink->p_stDriveState->ucAutomatic = 1;
-        const tdstTrackDescription stTrack = fn_stOvalTrack();
-        const tdstCentrePoint& A = stTrack.a_stCentre[0];
-        const tdstCentrePoint& B = stTrack.a_stCentre[1];
+        PlaceOnStraight(p->p_stCar->stDynamics, 0, 0);
         tdstCarDynamics& D = p->p_stCar->stDynamics;
-        tdstVector3D X = {(B.x - A.x) * k_lOne, (B.y - A.y) * k_lOne, 0};
-        fn_lNormalizeVectorSafe(X);
-        D.stAxisX = X;
-        D.stAxisY = {-X.y, X.x, 0};
-        D.stAxisZ = {0, 0, k_lOne};
-        D.stPosition = {A.x * k_lOne, A.y * k_lOne, A.z * k_lOne + k_lOne};
         fn_vComputeBodyAngles(&D);
         fn_vComputeWheelPositions(&D);
         p->p_stCar->bSearchAllSectors = 1;
         return p;
+    }
+    // The staged oval's start straight as built (its corners rounded): where
+    // it begins and its way along.
+    struct tdstStraight {
+        tdstVector3D stFrom{};
+        tdstVector3D stAxis{};
+    };
+    static tdstStraight StartStraight()
+    {
+        const std::vector<tdstCentreSample> a_stCentre = fn_a_stCentreLine(fn_stOvalTrack());
+        const size_t ulStart = fn_ulStartSegment(a_stCentre);
+        const tdstCentreSample& A = a_stCentre[ulStart];
+        const tdstCentreSample& B = a_stCentre[(ulStart + 1) % a_stCentre.size()];
+        tdstStraight st;
+        st.stFrom = {int32_t(A.x), int32_t(A.y), int32_t(A.z)};
+        st.stAxis = {int32_t(B.x - A.x), int32_t(B.y - A.y), 0};
+        fn_lNormalizeVectorSafe(st.stAxis);
+        return st;
+    }
+    // A car lAlong metres down the start straight and lLeft metres left of
+    // its centre line, a metre up, facing along it.
+    static void PlaceOnStraight(tdstCarDynamics& D, int32_t lAlong, int32_t lLeft)
+    {
+        const tdstStraight st = StartStraight();
+        D.stAxisX = st.stAxis;
+        D.stAxisY = {-st.stAxis.y, st.stAxis.x, 0};
+        D.stAxisZ = {0, 0, k_lOne};
+        D.stPosition = {st.stFrom.x + lAlong * st.stAxis.x + lLeft * D.stAxisY.x,
+                        st.stFrom.y + lAlong * st.stAxis.y + lLeft * D.stAxisY.y, st.stFrom.z + k_lOne};
     }
     void Step(tdstJoueur* p)
     {
@@ -256,7 +278,6 @@ TEST_F(StagedDriveTest, TheDefaultCarDrivenIntoTheTracksWallStopsAtIt)
 TEST_F(StagedDriveTest, EightScriptedCarsRunTwiceFromAResetGiveTheSameBytes)
 {
     LoadTrack();
-    const tdstTrackDescription stTrack = fn_stOvalTrack();
     const size_t lModels = fn_a_stDefaultCarParams().size();
     const uint32_t a_ulScript[] = {k_ulCarAccelerate, k_ulCarAccelerate | k_ulCarLeft, k_ulCarAccelerate | k_ulCarRight,
                                    k_ulCarBrake, k_ulCarAccelerate | k_ulCarNitro, 0};
@@ -281,7 +302,7 @@ TEST_F(StagedDriveTest, EightScriptedCarsRunTwiceFromAResetGiveTheSameBytes)
             p->p_tdstGCDPlayer = &m_stKeys.stPlayer;
             tdstCarDynamics& D = p->p_stCar->stDynamics;
             // Two columns along the start straight, 20 m apart.
-            D.stPosition = {(stTrack.a_stCentre[0].x + 10 + 20 * (i / 2)) * k_lOne, (i % 2 ? 3 : -3) * k_lOne, k_lOne};
+            PlaceOnStraight(D, 10 + 20 * (i / 2), i % 2 ? 3 : -3);
             fn_vComputeBodyAngles(&D);
             fn_vComputeWheelPositions(&D);
             p->p_stCar->bSearchAllSectors = 1;
@@ -308,5 +329,9 @@ TEST_F(StagedDriveTest, EightScriptedCarsRunTwiceFromAResetGiveTheSameBytes)
     fn_vRun(&a_ucSecond);
     ASSERT_EQ(a_ucFirst.size(), a_ucSecond.size());
     EXPECT_TRUE(a_ucFirst == a_ucSecond);
-    EXPECT_GT(std::abs(stEnd.x - (stTrack.a_stCentre[0].x + 10) * k_lOne), 10 * k_lOne) << "they drove";
+    tdstCarDynamics stFirstPlace{};
+    PlaceOnStraight(stFirstPlace, 10, -3);
+    EXPECT_GT(std::hypot(double(stEnd.x - stFirstPlace.stPosition.x), double(stEnd.y - stFirstPlace.stPosition.y)),
+              10.0 * k_lOne)
+        << "they drove";
 }

@@ -103,7 +103,7 @@ TEST(StartDecor, StandsBesideTheStartLineAndIsListedForTheGridBothWaysRound)
                         EXPECT_EQ(int32_t(s), st.lStartSector) << "drawn with the start line's sector";
                         ExpectAtLine(p, dVerge, "the banner");
                     }
-                    if (szModel == "lamppost" && std::fabs(stLine.Along(p)) < 0.5 && std::fabs(stLine.Across(p)) < 20.0) {
+                    if (szModel == "lamppost" && std::fabs(stLine.Along(p)) < 0.5 && std::fabs(stLine.Across(p)) <= dVerge + 1.0) {
                         ++lLampsOnLine;
                         ExpectAtLine(p, dVerge, "the lamp post");
                         bool bHalo = false;
