@@ -3,10 +3,10 @@
 // collisions, through the game's states: the player's car is handed to the
 // computer with the race's own demo code and F12, seven opponents start
 // beside it, the arcade clock is switched off, and the race is stepped until
-// every car has driven three laps (or the time runs out). None is put back by
-// the stuck recovery; every car gets there, the slowest in less than 1.6
-// times the fastest's time; the same race entered again from the menus gives
-// the same cars, byte for byte.
+// every car has driven three laps (or the time runs out). None is put back on
+// the road, by the stuck recovery or for any other cause; every car gets
+// there, the slowest in less than 1.6 times the fastest's time; the same race
+// entered again from the menus gives the same cars, byte for byte.
 #include "race_harness.h"
 
 #include "car.h"
@@ -182,11 +182,8 @@ TEST_F(FullFieldRace, NoCarIsPutBackByTheStuckRecovery)
 }
 
 // Nor put back for any other cause: a fall off the road's edge, over a wall,
-// or onto its roof. Off for now: cars that run wide at a bend's entry reach
-// the outer wall, which does not hold them (the default cars' body box is
-// 0.5 deep, too shallow for a wall face ever to be tested against the
-// body), and fall past it, a few each race.
-TEST_F(FullFieldRace, DISABLED_NoCarIsPutBackOnTheRoadAtAll)
+// or onto its roof.
+TEST_F(FullFieldRace, NoCarIsPutBackOnTheRoadAtAll)
 {
     for (size_t i = 0; i < k_a_stCases.size(); ++i) {
         SCOPED_TRACE("track " + std::to_string(k_a_stCases[i].lTrack) + (k_a_stCases[i].bReversed ? " reversed" : ""));

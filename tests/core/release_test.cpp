@@ -717,7 +717,7 @@ TEST(ReleaseOnTheStagedDataSet, KeyPressesShowTheTrackMapInItsView)
     const auto [iStart, iStartOutside] = fn_stInAndOutOfView(
         stFrame, 320, 240, 639, 479, [](uint32_t ul) { return (ul >> 16 & 0xFF) > 150 && (ul >> 8 & 0xFF) < 80 && (ul & 0xFF) < 80; });
     EXPECT_GT(iRoad, 200) << "the road";
-    EXPECT_GT(iStart, 60) << "the start stretch";
+    EXPECT_GT(iStart, 30) << "the start stretch";   // the oval's 200 m straight, 900 m across it
     EXPECT_EQ(iStartOutside, 0);
 }
 

@@ -114,7 +114,12 @@ TEST(DefaultTrajectories, EdgesVergesNitroHairpinAndNoResetPoints)
                         EXPECT_FALSE(dLimit <= 5.0 && dPrev <= 5.0);
                     }
                 }
-                EXPECT_EQ(lHairpinBlocks, 1);
+                // The hairpin is the tightest turn, where one is tighter than
+                // a straight's 150 (none on the oval's wide ends).
+                bool bTurns = false;
+                for (const tdstRouteBlockSpec& b : stRoute.a_stBlocks) bTurns = bTurns || fn_dTightest(b) < 150.0;
+                EXPECT_EQ(lHairpinBlocks, bTurns ? 1 : 0);
+                if (!bTurns) continue;
                 ASSERT_NE(p_stHairpin, nullptr);
                 EXPECT_GT(p_stHairpin->lSpeedLimit, 0);
                 for (const tdstRouteBlockSpec& b : stRoute.a_stBlocks) EXPECT_GE(fn_dTightest(b), fn_dTightest(*p_stHairpin));

@@ -196,8 +196,12 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
     for (int32_t w = 0; w < k_lCarPartTableWheels; ++w)
         fn_vPutS32(p_ucData, size_t(fn_lCarWheelObjectValueOffset(w)), a_lWheelParts[w] << 16);
     fn_vWriteDefaultCarDamageTable(st.a_ucData, a_lWheelParts);
-    // The body points' box: the body part's box, a half-unit depth.
-    const int32_t a_lBodyBox[k_lCarBodyBoxValues] = {2 * k_lOne, k_lOne, 3 * h / 4, h, 0, 0, 5 * h / 4};
+    // The body points' box: the body part's box, 2.5 deep. A face is tested
+    // against the body only while the box centre lies less than the depth in
+    // front of it and no more than 2.29 less the depth behind it: deeper than
+    // the half length, so that a car nosing into a wall meets it, and deeper
+    // than 2.29, so that one sliding along it at speed does not pass through.
+    const int32_t a_lBodyBox[k_lCarBodyBoxValues] = {2 * k_lOne, k_lOne, 3 * h / 4, 5 * h, 0, 0, 5 * h / 4};
     for (int32_t i = 0; i < k_lCarBodyBoxValues; ++i)
         fn_vPutS32(p_ucData, size_t(k_lCarBodyBoxOffset + 4 * i), a_lBodyBox[i]);
     st.lDataValue = int32_t(stCar.ulCarId & 0xFF);

@@ -717,9 +717,13 @@ tdstTrackDescription fn_stOvalTrack()
     st.szName = "Oval";
     st.bTurningSign = true;
     // Two 200 m straights joined by half circles the opponents take at race
-    // speed: the corners of the rectangle round off into the ends. A wide
-    // road and run-off beside it leave a full field room to pass.
-    constexpr int32_t k_lEnd = 110;
+    // speed: the corners of the rectangle round off into the ends. An
+    // opponent takes a car ahead doing 20 or less for one standing and swerves
+    // round it, so the ends are wide enough for the field to stay above that
+    // through them (the default cars hold 6.5 sideways; the limits keep a
+    // margin and a band below it). A wide road and run-off beside it leave a
+    // full field room to pass.
+    constexpr int32_t k_lEnd = 250;
     st.a_stCentre = {{-k_lEnd, 0, 0}, {200 + k_lEnd, 0, 0}, {200 + k_lEnd, 2 * k_lEnd, 0}, {-k_lEnd, 2 * k_lEnd, 0}};
     st.lCornerRadius = k_lEnd;
     st.lRoadHalfWidth = 8;
@@ -732,12 +736,13 @@ tdstTrackDescription fn_stHillsTrack()
 {
     tdstTrackDescription st;
     st.szName = "Hills";
-    st.a_stCentre = {{0, 0, 0},    {210, 0, 10},  {350, 70, 25, true}, {350, 210, 25},
-                     {210, 280, 12, false, true}, {0, 280, 5}, {-112, 140, 0}};
+    st.a_stCentre = {{0, 0, 0},    {357, 0, 10},  {595, 119, 25, true}, {595, 357, 25},
+                     {357, 476, 12, false, true}, {0, 476, 5}, {-190, 238, 0}};
     st.lSectorLength = 80;
     // Every corner as wide as the straights either side of it leave room
-    // for (the tightest over 100 m), with the oval's road and run-off.
-    st.lCornerRadius = 150;
+    // for, the lap as large as the oval's so the field stays above a standing
+    // car's speed through them; with the oval's road and run-off.
+    st.lCornerRadius = 255;
     st.lRoadHalfWidth = 8;
     st.lVergeWidth = 25;
     st.lWallHeight = 4;   // the tunnel's roof well over a car that climbs the verge

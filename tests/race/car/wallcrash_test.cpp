@@ -53,15 +53,6 @@ struct WallCrash : CarWorld {
         const tdstDefaultCar stDefault = fn_a_stDefaultCars().at(0);
         stRig.a_ucData = fn_stDefaultCarModel(stDefault).a_ucData;
         stRig.stModel.p_ucData = stRig.a_ucData.data();
-        // The body points' box: the default model's reaches 0.5 behind its
-        // points, less than a crash at speed moves in one step; the rig's
-        // 2.5 keeps the body from passing through the wall.
-        int32_t lDepth = 0;
-        std::memcpy(&lDepth, &stRig.a_ucData[size_t(k_lCarBodyBoxOffset + 12)], 4);
-        if (lDepth < F(2)) {
-            const int32_t a_lBody[7] = {F(2), F(1), F(0.5), F(2.5), 0, 0, F(0.5)};
-            for (int i = 0; i < 7; ++i) CarModelRig::Put32(stRig.a_ucData, k_lCarBodyBoxOffset + 4 * i, a_lBody[i]);
-        }
         const tdstCarInfoSpec stInfo = fn_stDefaultCarInfo(stDefault);
         std::memcpy(stEntry.a_ucDescription, stInfo.a_ucDescription.data(), sizeof stEntry.a_ucDescription);
         stPilot.p_stCar = &stEntry;

@@ -59,7 +59,7 @@ TEST_F(CarFilesTest, StagedCarsModelsAndSounds)
         EXPECT_EQ(stBox.lHalfY, 0x10000);
         EXPECT_EQ(stBox.lHalfZ, 3 * 0x8000 / 4);
         EXPECT_EQ(stBox.stCentre.z, 5 * 0x8000 / 4);
-        EXPECT_EQ(stBox.lDepth, 0x8000);
+        EXPECT_EQ(stBox.lDepth, 5 * 0x8000);
         EXPECT_EQ(p_stCar->ucByte, 1);
         EXPECT_EQ(p_stCar->a_lMoreValues[2], 8);
 
