@@ -5,6 +5,9 @@
 #include "byteio.h"
 #include "eventactions.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A bar of model 1 that rises by lStep a frame, one transform per frame.
@@ -47,6 +50,19 @@ std::array<int32_t, 3> fn_a_lBetween(const tdstGeneratedTrack& stTrack, size_t a
     const auto& a_lB = stTrack.a_a_lStartLine.at(b);
     return {int32_t((int64_t(a_lA[0]) + a_lB[0]) / 2), int32_t((int64_t(a_lA[1]) + a_lB[1]) / 2),
             int32_t((int64_t(a_lA[2]) + a_lB[2]) / 2)};
+}
+
+// On the start line, dOut metres beyond the road's edge (point iRoad) toward
+// the verge's outer edge (point iVerge), at most at it.
+std::array<int32_t, 3> fn_a_lBesideRoad(const tdstGeneratedTrack& stTrack, size_t iRoad, size_t iVerge, double dOut)
+{
+    const auto& a_lRoad = stTrack.a_a_lStartLine.at(iRoad);
+    const auto& a_lVerge = stTrack.a_a_lStartLine.at(iVerge);
+    const double dVerge = std::hypot(double(a_lVerge[0] - a_lRoad[0]), double(a_lVerge[1] - a_lRoad[1])) / k_lOne;
+    const double t = dVerge > 0.0 ? std::min(1.0, dOut / dVerge) : 0.0;
+    std::array<int32_t, 3> a_l{};
+    for (size_t k = 0; k < 3; ++k) a_l[k] = int32_t(a_lRoad[k] + std::llround((int64_t(a_lVerge[k]) - a_lRoad[k]) * t));
+    return a_l;
 }
 
 } // namespace
@@ -168,10 +184,11 @@ tdstTrackAnimationsSpec fn_stDefaultTrackAnimations(const tdstGeneratedTrack& st
                        {fn_lEventActionNumber("Bloque Anim"), 0, -1},
                        {fn_lEventActionNumber("Create Obj"), 0, -1}};
     // Both stand at the start line, the marshal on its left verge, the
-    // barrier on its right one.
+    // barrier on its right one. The marshal stands close to the road's edge:
+    // the grid must see its flag however wide the run-off.
     tdstAnimObjectSpec stMarshalAt;
     stMarshalAt.lAnimation = 0;
-    stMarshalAt.a_lPosition = fn_a_lBetween(stTrack, 1, 2);
+    stMarshalAt.a_lPosition = fn_a_lBesideRoad(stTrack, 2, 1, 2.0);
     stMarshalAt.ulFlags = k_ulStarted | k_ulLoop | k_ulRaceMode1;
     stMarshalAt.a_stEvents = {{0, 9}};
     stMarshalAt.a_a_lPoints = {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, k_lOne, 0, k_lOne / 2, 0}};
