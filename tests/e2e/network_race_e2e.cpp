@@ -43,11 +43,11 @@ namespace {
 // had their captures (a game that leaves alters the others' pictures).
 constexpr int32_t k_a_lGridShots[] = {500, 650, 800, 950};
 constexpr int32_t k_lAway = 1040, k_lResultsShot = 1200, k_lHostLeaves = 1400, k_lResultsShots = 3;
-// The first finisher is home after some 90 s of race (one lap of the hills),
+// The first finisher is home after some 150 s of race (one lap of the hills),
 // later on a busy machine; then the 60 s countdown: all of it on the games'
 // clock, a quarter of that on the machine's. The focus goes some hundreds of
 // frames into the race and stays away well beyond that.
-constexpr int32_t k_lJoinersAwayMs = 190000, k_lHostAwayMs = 220000;
+constexpr int32_t k_lJoinersAwayMs = 300000, k_lHostAwayMs = 330000;
 
 // Three games by address on a clock twice as fast: at four times, on a busy
 // machine, the joiners did not come back from the race.
