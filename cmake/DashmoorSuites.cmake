@@ -31,17 +31,17 @@ if(NOT EXISTS "${DM_LIST}" OR "${DM_EXE}" IS_NEWER_THAN "${DM_LIST}")
     string(REGEX REPLACE "  +#.*$" "" line "${line}")
     if(line MATCHES "^([^ ].*)\\.$")
       set(suite "${CMAKE_MATCH_1}")
+      # Suites by their place in the list: two names may make one identifier.
+      list(LENGTH suites id)
       list(APPEND suites "${suite}")
-      string(MAKE_C_IDENTIFIER "${suite}" id)
       set(tests_${id} "")
     elseif(line MATCHES "^  +([^ ].*)$" AND suite)
-      string(MAKE_C_IDENTIFIER "${suite}" id)
       list(APPEND tests_${id} "${suite}.${CMAKE_MATCH_1}")
     endif()
   endforeach()
   set(text "")
+  set(id 0)
   foreach(suite IN LISTS suites)
-    string(MAKE_C_IDENTIFIER "${suite}" id)
     # The suite's own tests by name, so a filter that picked some of them
     # runs just those.
     list(LENGTH tests_${id} count)
@@ -56,6 +56,7 @@ if(NOT EXISTS "${DM_LIST}" OR "${DM_EXE}" IS_NEWER_THAN "${DM_LIST}")
       " TIMEOUT ${timeout} RUN_SERIAL ${DM_SERIAL} COST ${cost} FIXTURES_REQUIRED dm_source_tree"
       " LABELS [==[${DM_LABELS}]==]"
       " ENVIRONMENT [==[DASHMOOR_HOST=headless;DASHMOOR_MENU_TIME_LIMIT=30000]==])\n")
+    math(EXPR id "${id} + 1")
   endforeach()
   file(WRITE "${DM_LIST}" "${text}")
 endif()
