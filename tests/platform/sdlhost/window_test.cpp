@@ -267,7 +267,11 @@ protected:
                 if (szName == "Dashmoor") return w;
                 if (setAnswered.insert(w).second) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));   // let the box settle
-                    m_a_szBoxes.push_back(title(w));
+                    // On a busy machine the game's window can be listed
+                    // before its title is set: it is no box to answer.
+                    const std::string szSettled = title(w);
+                    if (szSettled == "Dashmoor") return w;
+                    m_a_szBoxes.push_back(szSettled);
                     sendKey(w, XK_Return, true);
                     sendKey(w, XK_Return, false);
                 }
@@ -327,7 +331,9 @@ TEST_F(GameWindow, OpensOnTheDisplayTakesKeysAndEndsWhenClosed)
     const Window wGame = waitForGameWindow();
     ASSERT_NE(wGame, 0u) << "no game window; boxes answered: " << m_a_szBoxes.size() << "\n" << m_stResult.szStderr;
     // The graphics options dialog came first, as a box on the display.
-    ASSERT_EQ(m_a_szBoxes.size(), 1u);
+    std::string szBoxes;
+    for (const std::string& sz : m_a_szBoxes) szBoxes += " \"" + sz + "\"";
+    ASSERT_EQ(m_a_szBoxes.size(), 1u) << "boxes:" << szBoxes;
     EXPECT_EQ(m_a_szBoxes[0], "Dashmoor - Graphics");
 
     XWindowAttributes stAttributes;
