@@ -118,8 +118,8 @@ std::vector<tdstGame> fn_a_stRaceThree()
 
 // ---- what the captures show -------------------------------------------------
 
-// The results: the page of the racer placed first above the middle ("PLAYER :"
-// and the driver), and below it the list on a band of its own, a row per
+// The results: a racer's page above the middle ("PLAYER :" and the
+// driver), and below it the list on a band of its own, a row per
 // place: the place and driver on the left, the time, gap or status on the
 // right, in white. (The title between them shows for a few seconds only.)
 constexpr tdstArea k_stPage{0.35, 0.3, 0.65, 0.345};
@@ -181,16 +181,13 @@ void fn_vExpectTheSameList(const tdstTgaPicture& stFirst, const tdstTgaPicture& 
         std::printf("the lists' times differ: %d of %d pixels\n", lTimesDiffer, lTimes);
 }
 
-// A racer's page above the list. The game that simulates the computer
-// drivers opens its results on the first placed racer's page. Which page a
-// joiner opens on depends on which results it holds as a page when it
-// ranks (seen: its own page, and in one run no racer's page at all), so there
-// it is only reported; its list is checked as everywhere.
-void fn_vExpectRacerPage(const tdstTgaPicture& st, bool bSimulatesTheOpponents)
+// A racer's page above the list. In a network race the results page on by
+// themselves, each racer's page and then the summary, which has none: a
+// capture that falls on the summary is only reported. The list below stays
+// on every page and is what the tests compare.
+void fn_vReportRacerPage(const tdstTgaPicture& st)
 {
-    const int32_t lPage = fn_lCount(st, k_stPage, fn_bWhite);
-    if (bSimulatesTheOpponents) EXPECT_GT(lPage, 40) << "the first placed racer's page";
-    else if (lPage <= 40) std::printf("this joiner's results opened on the summary page\n");
+    if (fn_lCount(st, k_stPage, fn_bWhite) <= 40) std::printf("the results were on their summary page\n");
 }
 
 // Rows of the list that hold text left of its middle (place and driver).
@@ -221,7 +218,7 @@ TEST(NetworkRaceEndToEnd, ThreeGamesRaceFromTheNetworkPagesToOneFinishingOrder)
         lSeeingCars += fn_bSeesCars(a_stGames[i]);
         // The results: the title, and five rows, each with its driver.
         const tdstTgaPicture& stResults = a_stGames[i].a_stShots.back();
-        fn_vExpectRacerPage(stResults, i == 0);
+        fn_vReportRacerPage(stResults);
         EXPECT_EQ(fn_lNamedRows(stResults), 5) << "a row for each of the five racers";
     }
     EXPECT_GE(lSeeingCars, 2) << "the games behind the first grid place see the cars ahead";
@@ -267,7 +264,7 @@ TEST(NetworkRaceEndToEnd, TwoGamesThroughTheLobbyServerRaceToOneFinishingOrder)
         fn_vExpectQuitCleanly(a_stGames[i].stResult);
         ASSERT_GE(a_stGames[i].a_stShots.size(), 2u) << "the grid's capture and the results'";
         const tdstTgaPicture& stResults = a_stGames[i].a_stShots.back();
-        fn_vExpectRacerPage(stResults, i == 0);
+        fn_vReportRacerPage(stResults);
         EXPECT_EQ(fn_lNamedRows(stResults), 4) << "a row for each of the four racers";
     }
     fn_vExpectTheSameList(a_stGames[0].a_stShots.back(), a_stGames[1].a_stShots.back(), 400);
