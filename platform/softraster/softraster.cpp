@@ -1066,10 +1066,15 @@ SR_INLINE __m128i fn_x565Of4(__m128i x01, __m128i x23)
     return fn_xLow16Of32(_mm_srli_epi32(x, 3));
 }
 
-// Four 16-bit values stored where xKeep is set, the others left as they are.
-SR_INLINE void fn_vStoreKept(uint16_t* p_uw, __m128i xNew, __m128i xKeep)
+// Four 16-bit values stored where xKeep (bit j of ulKeep) is set, the others
+// left as they are.
+SR_INLINE void fn_vStoreKept(uint16_t* p_uw, __m128i xNew, __m128i xKeep, uint32_t ulKeep)
 {
     __m128i* p_x = reinterpret_cast<__m128i*>(p_uw);
+    if (ulKeep == 0xF) {
+        _mm_storel_epi64(p_x, xNew);
+        return;
+    }
     const __m128i xOld = _mm_loadl_epi64(p_x);
     _mm_storel_epi64(p_x, _mm_or_si128(_mm_and_si128(xKeep, xNew), _mm_andnot_si128(xKeep, xOld)));
 }
@@ -1253,11 +1258,11 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                     fn_vStoreKept(p_uwColor + k0,
                                   fn_x565Of4(_mm_unpacklo_epi64(a_xColor[0], a_xColor[1]),
                                              _mm_unpacklo_epi64(a_xColor[2], a_xColor[3])),
-                                  xKeep);
+                                  xKeep, ulKeep);
                 if constexpr (bDepth)
                     if (bDepthMask)
                         fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)),
-                                      xKeep);
+                                      xKeep, ulKeep);
                 ulOut += uint32_t(fn_lKept(ulKeep));
                 continue;
             }
@@ -1345,10 +1350,11 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             __m128i xIter, xLocalAlpha;
             const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
             const __m128i xKeep = fn_xKeepMask(ulKeep);
-            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), xKeep);
+            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), xKeep, ulKeep);
             if constexpr (bDepth)
                 if (bDepthMask)
-                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), xKeep);
+                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), xKeep,
+                                  ulKeep);
             ulOut += uint32_t(fn_lKept(ulKeep));
             continue;
         }
