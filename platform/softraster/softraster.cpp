@@ -938,11 +938,16 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 
 // The iterated colour rounded as fn_lRound255 does (the float conversion,
 // clamp and + 0.5 per lane; max and min also turn NaN into 0).
-SR_INLINE __m128i fn_xRoundIterated(__m128d xBG, __m128d xRA)
+SR_INLINE __m128i fn_xRoundIterated32(__m128d xBG, __m128d xRA)
 {
     __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(xBG), _mm_cvtpd_ps(xRA));
     f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    const __m128i x = _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+    return _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+}
+
+SR_INLINE __m128i fn_xRoundIterated(__m128d xBG, __m128d xRA)
+{
+    const __m128i x = fn_xRoundIterated32(xBG, xRA);
     return _mm_packs_epi32(x, x);
 }
 
@@ -955,12 +960,25 @@ SR_INLINE __m128i fn_xDiv255(__m128i x)
 
 // (a fa + b fb + 127) / 255 per channel (fa + fb = 255) for the first four
 // lanes, by one multiply-add on the pairs and the division in 32-bit lanes.
+SR_INLINE __m128i fn_xMix32(__m128i xPairs, int32_t fa, int32_t fb)
+{
+    __m128i x = _mm_madd_epi16(xPairs, _mm_set1_epi32(int32_t((uint32_t(fb) << 16) | uint32_t(fa))));
+    x = _mm_add_epi32(x, _mm_set1_epi32(127));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+}
+
 SR_INLINE __m128i fn_xMix(__m128i xA, __m128i xB, int32_t fa, int32_t fb)
 {
-    __m128i x = _mm_madd_epi16(_mm_unpacklo_epi16(xA, xB), _mm_set1_epi32(int32_t((uint32_t(fb) << 16) | uint32_t(fa))));
-    x = _mm_add_epi32(x, _mm_set1_epi32(127));
-    x = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+    const __m128i x = fn_xMix32(_mm_unpacklo_epi16(xA, xB), fa, fb);
     return _mm_packs_epi32(x, x);
+}
+
+// The fog of two pixels (one a half, as fn_xMix mixes one): f0 the first's
+// fog factor, f1 the second's.
+SR_INLINE __m128i fn_xFog2(__m128i xColor, __m128i xFog, int32_t f0, int32_t f1)
+{
+    return _mm_packs_epi32(fn_xMix32(_mm_unpacklo_epi16(xColor, xFog), 255 - f0, f0),
+                           fn_xMix32(_mm_unpackhi_epi16(xColor, xFog), 255 - f1, f1));
 }
 
 // The colour combine in 16-bit lanes, whole values.
@@ -1176,6 +1194,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     const bool bIterated = F.bIterated;
+    const __m128i xConstant2 = _mm_unpacklo_epi64(xConstant, xConstant), xFog2 = _mm_unpacklo_epi64(xFog, xFog);
     // The sources of pixel k with its iterated values (read only where
     // bIterated): 0 iterated, 1 constant, 2 texture.
     struct tdstSources {
@@ -1247,18 +1266,41 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             if (!bBlend && m == 4) {
                 // A whole block: four 565 pixels at once, those failing the
                 // depth test keep what the buffers held.
-                __m128i a_xColor[4];
-                for (int32_t j = 0; j < 4; ++j) {
-                    a_xColor[j] = (ulKeep >> j) & 1 ? fn_xShade(fn_stSources(a_xBG[j], a_xRA[j])) : _mm_setzero_si128();
+                // Two pixels a register: shaded together as one is.
+                __m128i a_xPair[2];
+                for (int32_t j = 0; j < 4; j += 2) {
+                    if (!((ulKeep >> j) & 3)) {
+                        a_xPair[j / 2] = _mm_setzero_si128();
+                        stWalk.fn_vNext(k0 + j + 1);
+                        stWalk.fn_vNext(k0 + j + 2);
+                        continue;
+                    }
+                    __m128i xTex0 = _mm_setzero_si128(), xTex1 = _mm_setzero_si128();
+                    int32_t f0 = 0, f1 = 0;
+                    if constexpr (bTex) xTex0 = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+                    if constexpr (bFog) f0 = stWalk.fn_lFog();
                     stWalk.fn_vNext(k0 + j + 1);
+                    if constexpr (bTex) xTex1 = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+                    if constexpr (bFog) f1 = stWalk.fn_lFog();
+                    stWalk.fn_vNext(k0 + j + 2);
+                    const tdstSources st = {
+                        bIterated ? _mm_packs_epi32(fn_xRoundIterated32(a_xBG[j], a_xRA[j]),
+                                                    fn_xRoundIterated32(a_xBG[j + 1], a_xRA[j + 1]))
+                                  : _mm_setzero_si128(),
+                        _mm_unpacklo_epi64(xTex0, xTex1)};
+                    auto fn_xSource2 = [&](int32_t lSource) SR_LAMBDA_INLINE {
+                        return lSource == 2 ? st.xTex : lSource == 1 ? xConstant2 : st.xIter;
+                    };
+                    const __m128i xLocalAlpha =
+                        _mm_shufflehi_epi16(_mm_shufflelo_epi16(fn_xSource2(F.lAlphaLocal), 0xFF), 0xFF);
+                    __m128i xColor = fn_xCombine<lColorKind>(fn_xSource2(F.lColorLocal), fn_xSource2(F.lColorOther),
+                                                             xLocalAlpha);
+                    if constexpr (bFog) xColor = fn_xFog2(xColor, xFog2, f0, f1);
+                    a_xPair[j / 2] = xColor;
                 }
                 if (ulKeep == 0) continue;
                 const __m128i xKeep = fn_xKeepMask(ulKeep);
-                if (bRgbMask)
-                    fn_vStoreKept(p_uwColor + k0,
-                                  fn_x565Of4(_mm_unpacklo_epi64(a_xColor[0], a_xColor[1]),
-                                             _mm_unpacklo_epi64(a_xColor[2], a_xColor[3])),
-                                  xKeep, ulKeep);
+                if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(a_xPair[0], a_xPair[1]), xKeep, ulKeep);
                 if constexpr (bDepth)
                     if (bDepthMask)
                         fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)),
