@@ -499,6 +499,7 @@ struct tdstFast {
     int32_t lColorKind, lAlphaKind;
     int32_t lColorLocal, lColorOther, lAlphaLocal, lAlphaOther; // 0 iterated, 1 constant, 2 texture
     bool bBlend, bChroma, bFogAdd2;
+    bool bIterated; // a source or the blend reads the iterated colour
     bool bBlendOver; // source alpha over one minus source alpha
     int32_t lDepthMask;
     uint32_t a_ulConstant[4];
@@ -937,11 +938,16 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 
 // The iterated colour rounded as fn_lRound255 does (the float conversion,
 // clamp and + 0.5 per lane; max and min also turn NaN into 0).
-SR_INLINE __m128i fn_xRoundIterated(__m128d xBG, __m128d xRA)
+SR_INLINE __m128i fn_xRoundIterated32(__m128d xBG, __m128d xRA)
 {
     __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(xBG), _mm_cvtpd_ps(xRA));
     f = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    const __m128i x = _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+    return _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+}
+
+SR_INLINE __m128i fn_xRoundIterated(__m128d xBG, __m128d xRA)
+{
+    const __m128i x = fn_xRoundIterated32(xBG, xRA);
     return _mm_packs_epi32(x, x);
 }
 
@@ -954,12 +960,25 @@ SR_INLINE __m128i fn_xDiv255(__m128i x)
 
 // (a fa + b fb + 127) / 255 per channel (fa + fb = 255) for the first four
 // lanes, by one multiply-add on the pairs and the division in 32-bit lanes.
+SR_INLINE __m128i fn_xMix32(__m128i xPairs, int32_t fa, int32_t fb)
+{
+    __m128i x = _mm_madd_epi16(xPairs, _mm_set1_epi32(int32_t((uint32_t(fb) << 16) | uint32_t(fa))));
+    x = _mm_add_epi32(x, _mm_set1_epi32(127));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+}
+
 SR_INLINE __m128i fn_xMix(__m128i xA, __m128i xB, int32_t fa, int32_t fb)
 {
-    __m128i x = _mm_madd_epi16(_mm_unpacklo_epi16(xA, xB), _mm_set1_epi32(int32_t((uint32_t(fb) << 16) | uint32_t(fa))));
-    x = _mm_add_epi32(x, _mm_set1_epi32(127));
-    x = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+    const __m128i x = fn_xMix32(_mm_unpacklo_epi16(xA, xB), fa, fb);
     return _mm_packs_epi32(x, x);
+}
+
+// The fog of two pixels (one a half, as fn_xMix mixes one): f0 the first's
+// fog factor, f1 the second's.
+SR_INLINE __m128i fn_xFog2(__m128i xColor, __m128i xFog, int32_t f0, int32_t f1)
+{
+    return _mm_packs_epi32(fn_xMix32(_mm_unpacklo_epi16(xColor, xFog), 255 - f0, f0),
+                           fn_xMix32(_mm_unpackhi_epi16(xColor, xFog), 255 - f1, f1));
 }
 
 // The colour combine in 16-bit lanes, whole values.
@@ -986,15 +1005,52 @@ SR_INLINE int32_t fn_lKept(uint32_t ulKeep)
     return k_a_ucBits[ulKeep & 15];
 }
 
+// The low 16 bits of four 32-bit lanes, side by side in the low half.
+SR_INLINE __m128i fn_xLow16Of32(__m128i x)
+{
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 2, 0)), _MM_SHUFFLE(3, 3, 2, 0));
+    return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 2, 0));
+}
+
 // The depths of the first m (1 to 4) of four pixels from their q, the four
 // divisions two at a time; bit j set where pixel j passes the test against
 // p_uwOld[j].
 SR_INLINE uint32_t fn_ulDepthBlock(const double* a_dQ, int32_t m, int32_t lDepthMask, int32_t lDepthBias,
                                    const uint16_t* p_uwOld, uint16_t* a_uwDepth)
 {
+    const __m128d xQ01 = _mm_loadu_pd(a_dQ), xQ23 = _mm_loadu_pd(a_dQ + 2);
+    const __m128d xW01 = _mm_div_pd(_mm_set1_pd(1.0), xQ01), xW23 = _mm_div_pd(_mm_set1_pd(1.0), xQ23);
+    if (m == 4) {
+        // All four in lanes: w cut to [1, 65535] (q <= 0 or NaN as far;
+        // every w from 65528 on codes 0xFFFF) makes the code the bits'
+        // difference from 1.0.
+        const __m128d xOne = _mm_set1_pd(1.0), xFar = _mm_set1_pd(65535.0);
+        auto fn_xCode = [&](__m128d xQ, __m128d xW) SR_LAMBDA_INLINE {
+            const __m128d xNear = _mm_cmpgt_pd(xQ, _mm_setzero_pd());
+            xW = _mm_or_pd(_mm_and_pd(xNear, xW), _mm_andnot_pd(xNear, xFar));
+            xW = _mm_min_pd(_mm_max_pd(xW, xOne), xFar);
+            return _mm_srli_epi64(_mm_sub_epi64(_mm_castpd_si128(xW), _mm_castpd_si128(xOne)), 40);
+        };
+        __m128i xNew = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(fn_xCode(xQ01, xW01)),
+                                                       _mm_castsi128_ps(fn_xCode(xQ23, xW23)), _MM_SHUFFLE(2, 0, 2, 0)));
+        if (lDepthBias != 0) {
+            xNew = _mm_add_epi32(xNew, _mm_set1_epi32(lDepthBias));
+            xNew = _mm_andnot_si128(_mm_srai_epi32(xNew, 31), xNew);
+            const __m128i xMax = _mm_set1_epi32(0xFFFF), xOver = _mm_cmpgt_epi32(xNew, xMax);
+            xNew = _mm_or_si128(_mm_andnot_si128(xOver, xNew), _mm_and_si128(xOver, xMax));
+        }
+        const __m128i xOld = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p_uwOld)),
+                                                _mm_setzero_si128());
+        __m128i xPass = _mm_setzero_si128();
+        if (lDepthMask & 1) xPass = _mm_cmplt_epi32(xNew, xOld);
+        if (lDepthMask & 2) xPass = _mm_or_si128(xPass, _mm_cmpeq_epi32(xNew, xOld));
+        if (lDepthMask & 4) xPass = _mm_or_si128(xPass, _mm_cmpgt_epi32(xNew, xOld));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(a_uwDepth), fn_xLow16Of32(xNew));
+        return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(xPass)));
+    }
     alignas(16) double a_dW[4];
-    _mm_store_pd(a_dW, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ)));
-    _mm_store_pd(a_dW + 2, _mm_div_pd(_mm_set1_pd(1.0), _mm_loadu_pd(a_dQ + 2)));
+    _mm_store_pd(a_dW, xW01);
+    _mm_store_pd(a_dW + 2, xW23);
     uint32_t ulKeep = 0;
     for (int32_t j = 0; j < m; ++j) {
         a_uwDepth[j] = fn_uwBiasedDepthOfW(a_dQ[j], a_dW[j], lDepthBias);
@@ -1013,28 +1069,30 @@ SR_INLINE __m128i fn_xKeepMask(uint32_t ulKeep)
 
 // Four pixels' colours (blue, green, red and alpha 16-bit lanes, two pixels
 // a register) as four 565 values in the low half, as fn_uwLanes565 packs
-// one.
+// one: the fields kept in place and weighed into eight times the 565 value
+// by one multiply-add (the fields never overlap, so the sums never carry).
 SR_INLINE __m128i fn_x565Of4(__m128i x01, __m128i x23)
 {
-    const __m128i xFive = _mm_set_epi16(0, 0x1F, 0, 0x1F, 0, 0x1F, 0, 0x1F);
-    const __m128i xSix = _mm_set_epi16(0, 0, 0x3F, 0, 0, 0, 0x3F, 0);
-    const __m128i xPlace = _mm_set_epi16(0, 2048, 32, 1, 0, 2048, 32, 1);
+    const __m128i xFields = _mm_set_epi16(0, 0xF8, 0xFC, 0xF8, 0, 0xF8, 0xFC, 0xF8);
+    const __m128i xPlace = _mm_set_epi16(0, 2048, 64, 1, 0, 2048, 64, 1);
     auto fn_xPack = [&](__m128i x) SR_LAMBDA_INLINE {
-        const __m128i t = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 3), xFive), _mm_and_si128(_mm_srli_epi16(x, 2), xSix));
-        const __m128i v = _mm_mullo_epi16(t, xPlace);
-        // Each pixel's three fields into its first lane.
-        const __m128i w = _mm_or_si128(_mm_or_si128(v, _mm_srli_epi64(v, 16)), _mm_srli_epi64(v, 32));
-        return _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 2, 0)); // lanes 0 and 4 to 0 and 2
+        const __m128i v = _mm_madd_epi16(_mm_and_si128(x, xFields), xPlace);
+        return _mm_add_epi32(v, _mm_srli_epi64(v, 32)); // a pixel's sum in its even 32-bit lane
     };
-    __m128i x = _mm_unpacklo_epi64(fn_xPack(x01), fn_xPack(x23)); // 16-bit lanes 0, 2, 4, 6
-    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 2, 0)), _MM_SHUFFLE(3, 3, 2, 0));
-    return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i x = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(fn_xPack(x01)), _mm_castsi128_ps(fn_xPack(x23)), _MM_SHUFFLE(2, 0, 2, 0)));
+    return fn_xLow16Of32(_mm_srli_epi32(x, 3));
 }
 
-// Four 16-bit values stored where xKeep is set, the others left as they are.
-SR_INLINE void fn_vStoreKept(uint16_t* p_uw, __m128i xNew, __m128i xKeep)
+// Four 16-bit values stored where xKeep (bit j of ulKeep) is set, the others
+// left as they are.
+SR_INLINE void fn_vStoreKept(uint16_t* p_uw, __m128i xNew, __m128i xKeep, uint32_t ulKeep)
 {
     __m128i* p_x = reinterpret_cast<__m128i*>(p_uw);
+    if (ulKeep == 0xF) {
+        _mm_storel_epi64(p_x, xNew);
+        return;
+    }
     const __m128i xOld = _mm_loadl_epi64(p_x);
     _mm_storel_epi64(p_x, _mm_or_si128(_mm_and_si128(xKeep, xNew), _mm_andnot_si128(xKeep, xOld)));
 }
@@ -1135,19 +1193,41 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const double dq = T.a_dDx[k_Q];
     tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
+    const bool bIterated = F.bIterated;
+    const __m128i xConstant2 = _mm_unpacklo_epi64(xConstant, xConstant), xFog2 = _mm_unpacklo_epi64(xFog, xFog);
+    // The sources of pixel k with its iterated values (read only where
+    // bIterated): 0 iterated, 1 constant, 2 texture.
+    struct tdstSources {
+        __m128i xIter, xTex;
+    };
+    auto fn_stSources = [&](__m128d xBGk, __m128d xRAk) SR_LAMBDA_INLINE {
+        tdstSources st = {bIterated ? fn_xRoundIterated(xBGk, xRAk) : _mm_setzero_si128(), _mm_setzero_si128()};
+        if constexpr (bTex) st.xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+        return st;
+    };
+    auto fn_xSource = [&](const tdstSources& st, int32_t lSource) SR_LAMBDA_INLINE {
+        return lSource == 2 ? st.xTex : lSource == 1 ? xConstant : st.xIter;
+    };
+    auto fn_xLocalAlpha = [&](const tdstSources& st) SR_LAMBDA_INLINE {
+        return _mm_shufflelo_epi16(fn_xSource(st, F.lAlphaLocal), 0xFF);
+    };
+    // The colour combine and fog of the current pixel.
+    auto fn_xShade = [&](const tdstSources& st) SR_LAMBDA_INLINE {
+        __m128i xColor = fn_xCombine<lColorKind>(fn_xSource(st, F.lColorLocal), fn_xSource(st, F.lColorOther),
+                                                 fn_xLocalAlpha(st));
+        if constexpr (bFog) {
+            // With ADD2 the fog colour is black.
+            const int32_t f = stWalk.fn_lFog();
+            xColor = fn_xMix(xColor, xFog, 255 - f, f);
+        }
+        return xColor;
+    };
     // Pixel k with its iterated values, after the depth test (bDepthFails
     // only with the key on: a pixel failing both counts as a key failure).
     auto fn_vPixel = [&](int32_t k, __m128d xBGk, __m128d xRAk, uint16_t uwDepth, bool bDepthFails) SR_LAMBDA_INLINE {
-        const __m128i xIter = fn_xRoundIterated(xBGk, xRAk);
-        __m128i xTex = _mm_setzero_si128();
-        if constexpr (bTex) xTex = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
-        // Sources: 0 iterated, 1 constant, 2 texture.
-        auto fn_xSource = [&](int32_t lSource) SR_LAMBDA_INLINE {
-            return lSource == 2 ? xTex : lSource == 1 ? xConstant : xIter;
-        };
-        const __m128i xLocal = fn_xSource(F.lColorLocal), xOther = fn_xSource(F.lColorOther);
-        const uint64_t ulOther = uint64_t(_mm_cvtsi128_si64(xOther));
+        const tdstSources st = fn_stSources(xBGk, xRAk);
         if (bChroma) {
+            const uint64_t ulOther = uint64_t(_mm_cvtsi128_si64(fn_xSource(st, F.lColorOther)));
             const uint32_t orr = uint32_t(ulOther >> 32) & 0xFF, og = uint32_t(ulOther >> 16) & 0xFF,
                            ob = uint32_t(ulOther) & 0xFF;
             if (fn_bChromaRejects(S, ulKey, int32_t(orr), int32_t(og), int32_t(ob))) {
@@ -1159,17 +1239,10 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                 return;
             }
         }
-        const __m128i xLocalAlpha = _mm_shufflelo_epi16(fn_xSource(F.lAlphaLocal), 0xFF);
-        __m128i xColor = fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
-        if constexpr (bFog) {
-            // With ADD2 the fog colour is black.
-            const int32_t f = stWalk.fn_lFog();
-            xColor = fn_xMix(xColor, xFog, 255 - f, f);
-        }
-        uint64_t ulColor = uint64_t(_mm_cvtsi128_si64(xColor));
+        uint64_t ulColor = uint64_t(_mm_cvtsi128_si64(fn_xShade(st)));
         if constexpr (bBlend) {
-            const uint32_t la = uint32_t(_mm_cvtsi128_si64(xLocalAlpha)) & 0xFF;
-            const uint32_t oa = uint32_t(uint64_t(_mm_cvtsi128_si64(fn_xSource(F.lAlphaOther))) >> 48);
+            const uint32_t la = uint32_t(_mm_cvtsi128_si64(fn_xLocalAlpha(st))) & 0xFF;
+            const uint32_t oa = uint32_t(uint64_t(_mm_cvtsi128_si64(fn_xSource(st, F.lAlphaOther))) >> 48);
             ulColor = fn_ulBlendLanes(s, F, ulColor, fn_ulSourceAlpha(F.lAlphaKind, la, oa), p_uwColor[k]);
         }
         if (bRgbMask) p_uwColor[k] = fn_uwLanes565(ulColor);
@@ -1182,14 +1255,59 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         for (int32_t k0 = 0; k0 < n; k0 += 4) {
             const int32_t m = std::min(4, n - k0);
             double a_dQ[4];
-            __m128d a_xBG[4], a_xRA[4];
-            for (int32_t j = 0; j < 4; ++j) {
-                a_dQ[j] = q, a_xBG[j] = xBG, a_xRA[j] = xRA;
-                xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq;
-            }
+            __m128d a_xBG[4] = {}, a_xRA[4] = {};
+            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+            if (bIterated)
+                for (int32_t j = 0; j < 4; ++j)
+                    a_xBG[j] = xBG, a_xRA[j] = xRA, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA);
             uint16_t a_uwDepth[4];
             const uint32_t ulKeep = fn_ulDepthBlock(a_dQ, m, lDepthMask, lDepthBias, p_uwDepth + k0, a_uwDepth);
             ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+            if (!bBlend && m == 4) {
+                // A whole block: four 565 pixels at once, those failing the
+                // depth test keep what the buffers held.
+                // Two pixels a register: shaded together as one is.
+                __m128i a_xPair[2];
+                for (int32_t j = 0; j < 4; j += 2) {
+                    if (!((ulKeep >> j) & 3)) {
+                        a_xPair[j / 2] = _mm_setzero_si128();
+                        stWalk.fn_vNext(k0 + j + 1);
+                        stWalk.fn_vNext(k0 + j + 2);
+                        continue;
+                    }
+                    __m128i xTex0 = _mm_setzero_si128(), xTex1 = _mm_setzero_si128();
+                    int32_t f0 = 0, f1 = 0;
+                    if constexpr (bTex) xTex0 = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+                    if constexpr (bFog) f0 = stWalk.fn_lFog();
+                    stWalk.fn_vNext(k0 + j + 1);
+                    if constexpr (bTex) xTex1 = fn_xFastFetch<bBilinear, bWrap>(F, stWalk.a_st[0]);
+                    if constexpr (bFog) f1 = stWalk.fn_lFog();
+                    stWalk.fn_vNext(k0 + j + 2);
+                    const tdstSources st = {
+                        bIterated ? _mm_packs_epi32(fn_xRoundIterated32(a_xBG[j], a_xRA[j]),
+                                                    fn_xRoundIterated32(a_xBG[j + 1], a_xRA[j + 1]))
+                                  : _mm_setzero_si128(),
+                        _mm_unpacklo_epi64(xTex0, xTex1)};
+                    auto fn_xSource2 = [&](int32_t lSource) SR_LAMBDA_INLINE {
+                        return lSource == 2 ? st.xTex : lSource == 1 ? xConstant2 : st.xIter;
+                    };
+                    const __m128i xLocalAlpha =
+                        _mm_shufflehi_epi16(_mm_shufflelo_epi16(fn_xSource2(F.lAlphaLocal), 0xFF), 0xFF);
+                    __m128i xColor = fn_xCombine<lColorKind>(fn_xSource2(F.lColorLocal), fn_xSource2(F.lColorOther),
+                                                             xLocalAlpha);
+                    if constexpr (bFog) xColor = fn_xFog2(xColor, xFog2, f0, f1);
+                    a_xPair[j / 2] = xColor;
+                }
+                if (ulKeep == 0) continue;
+                const __m128i xKeep = fn_xKeepMask(ulKeep);
+                if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(a_xPair[0], a_xPair[1]), xKeep, ulKeep);
+                if constexpr (bDepth)
+                    if (bDepthMask)
+                        fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)),
+                                      xKeep, ulKeep);
+                ulOut += uint32_t(fn_lKept(ulKeep));
+                continue;
+            }
             for (int32_t j = 0; j < m; ++j) {
                 if ((ulKeep >> j) & 1) fn_vPixel(k0 + j, a_xBG[j], a_xRA[j], a_uwDepth[j], false);
                 stWalk.fn_vNext(k0 + j + 1);
@@ -1274,10 +1392,11 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             __m128i xIter, xLocalAlpha;
             const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
             const __m128i xKeep = fn_xKeepMask(ulKeep);
-            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), xKeep);
+            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), xKeep, ulKeep);
             if constexpr (bDepth)
                 if (bDepthMask)
-                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), xKeep);
+                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), xKeep,
+                                  ulKeep);
             ulOut += uint32_t(fn_lKept(ulKeep));
             continue;
         }
@@ -1562,6 +1681,10 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     F.lAlphaLocal = s.stAlpha.lLocal == SR_LOCAL_CONSTANT ? 1 : 0;
     F.lColorOther = fn_lSource(s.stColor.lOther);
     F.lAlphaOther = fn_lSource(s.stAlpha.lOther);
+    // The iterated colour is read by a source, or by the blend's alpha.
+    const bool bCombineReadsLocal = F.lColorKind != k_lKindOther;
+    F.bIterated = F.lColorOther == 0 || (bCombineReadsLocal && (F.lColorLocal == 0 || F.lAlphaLocal == 0)) ||
+                  (bBlend && (F.lAlphaLocal == 0 || F.lAlphaOther == 0));
     F.bFast = R.bWholeValueSpans && !s.bStippledAlpha && !(s.lFogMode & SR_FOG_PER_VERTEX) && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
               !fn_bFactorIsTextureAlpha(s.stAlpha.lFactor);
     bool bBilinear = false;

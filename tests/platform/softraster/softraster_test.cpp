@@ -265,6 +265,70 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
     }
 }
 
+// Depths at the ends of the code range, from q at or below 0 through w
+// below 1 to w past 65536, with and without a bias that overflows either
+// end, through every depth function: the four-pixel blocks of the fast
+// spans (untextured and textured) code and test them as the general span.
+TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
+{
+    struct Case {
+        const char* szName;
+        float a_fQ[3];
+        int32_t lBias;
+    };
+    const Case k_aCases[] = {
+        {"q through zero", {-0.5f, 0.02f, 3.0f}, 0},
+        {"near and far", {4.0f, 1e-6f, 0.3f}, 0},
+        {"bias past the far end", {0.001f, 1e-6f, 0.2f}, 900},
+        {"bias past the near end", {2.0f, 0.05f, -0.1f}, -70000},
+        {"far bias everywhere", {0.5f, 0.01f, 0.0f}, 70000},
+    };
+    const uint16_t a_uwTexture[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    for (const Case& c : k_aCases)
+        for (const bool bTextured : {false, true}) {
+            SCOPED_TRACE(std::string(c.szName) + (bTextured ? ", textured" : ", untextured"));
+            auto fn_vDraw = [&](Board& b) {
+                ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture, sizeof a_uwTexture));
+                tdstSrState& s = b.stState;
+                s.a_stTmu[0].bSource = 1;
+                s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
+                s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 1;
+                s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
+                s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED,
+                             bTextured ? SR_OTHER_TEXTURE : SR_OTHER_ITERATED, 0};
+                s.stAlpha = {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0};
+                s.lDepthMode = SR_DEPTH_WBUFFER;
+                s.bDepthMask = 1;
+                s.lDepthBias = c.lBias;
+                // Overlapping faces, each depth function in turn over what
+                // the ones before left.
+                for (int32_t lFunction = 0; lFunction < 8; ++lFunction) {
+                    s.lDepthFunction = lFunction;
+                    const float d = float(lFunction) * 3.0f;
+                    auto fn_v = [&](float x, float y, float q, float r) {
+                        tdstSrVertex v = V(x, y, r, 255 - r, 40 + d, 200, q);
+                        v.s0 = x * 4 * q, v.t0 = y * 4 * q;
+                        return v;
+                    };
+                    b.Tri(fn_v(-3 + d, 1, c.a_fQ[0], 10), fn_v(60, 5 + d, c.a_fQ[1], 250), fn_v(7, 47 - d, c.a_fQ[2], 128));
+                    b.Tri(fn_v(55 - d, 44, c.a_fQ[2], 70), fn_v(2, 40, c.a_fQ[0], 30), fn_v(50, 0, c.a_fQ[1], 190));
+                }
+                fn_vSrFinish(b.p_st);
+            };
+            Board bFast(53, 48), bGeneral(53, 48);
+            fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
+            fn_vDraw(bFast);
+            fn_vDraw(bGeneral);
+            EXPECT_TRUE(bFast.a_uwColor == bGeneral.a_uwColor);
+            EXPECT_TRUE(bFast.a_uwDepth == bGeneral.a_uwDepth);
+            const tdstSrStats sF = fn_stSrStats(bFast.p_st), sG = fn_stSrStats(bGeneral.p_st);
+            EXPECT_EQ(sF.ulDepthFail, sG.ulDepthFail);
+            EXPECT_EQ(sF.ulOut, sG.ulOut);
+            EXPECT_GT(sF.ulDepthFail, 0u);
+            EXPECT_GT(sF.ulOut, 0u);
+        }
+}
+
 // Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
 TEST(SoftRaster, CombineModesOfTheRenderer)
 {
