@@ -165,8 +165,14 @@ void SND_fn_vFormatErrorText(uint16_t uwCode, const char* szDetail, char* szText
     if (szTable) std::snprintf(szText, ulRoom, "%s", szTable);
     else std::snprintf(szText, ulRoom, "Unknown error #%d", uwCode);
     if (szDetail) {
+        // Most table texts end in a letter: the detail run straight on would
+        // read as one word ("Cannot open fileFile ...").
         size_t ulLength = std::strlen(szText);
-        std::snprintf(szText + ulLength, ulRoom - ulLength, "%s", szDetail);
+        const char cLast = ulLength ? szText[ulLength - 1] : ' ';
+        const char* szSeparator = "";
+        if (*szDetail && *szDetail != ' ' && *szDetail != '\n' && cLast != ' ' && cLast != '\n')
+            szSeparator = cLast == ':' ? " " : ": ";
+        std::snprintf(szText + ulLength, ulRoom - ulLength, "%s%s", szSeparator, szDetail);
     }
 }
 

@@ -74,6 +74,9 @@ tdstFieldRace fn_stRunRace(RaceHarness& stRace, int32_t lTrack, bool bReversed, 
     const std::string szScript = "set ucGameKind 4\nset lNbOpponents 7\nset ucAutomaticGearbox 1\nset lChosenTrack " +
                                  std::to_string(lTrack) + "\nset ucReversed " + std::to_string(bReversed ? 1 : 0) +
                                  "\npost 100001\nleave\n";
+    // The hand-over outlives the race by design; the next test of this
+    // process finds it as it was.
+    const uint8_t bDemoModeBefore = g_bDemoMode;
     if (!stRace.EnterRace(szScript)) return st;
     st.bEntered = true;
     // The code and the hand-over stay on from an earlier race of the same
@@ -133,6 +136,7 @@ tdstFieldRace fn_stRunRace(RaceHarness& stRace, int32_t lTrack, bool bReversed, 
     for (tdstCarRun& stCar : st.a_stCars) stCar.lLaps = g_a_stRaceProgress[stCar.lSlot].lLaps;
     g_ucCheatNoTimeOut = 0;
     RaceHarness::QuitRace();
+    g_bDemoMode = bDemoModeBefore;
     return st;
 }
 

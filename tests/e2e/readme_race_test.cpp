@@ -37,6 +37,7 @@ TEST(RaceReadme, TheWalkThroughPlaysAWholeRaceToTheResultsAndQuitsAsPrinted)
     EXPECT_EQ(r.iExitCode, 0) << szGame << r.szStderr;
     EXPECT_NE(r.szStdout.find("the game exited with 0\n"), std::string::npos) << r.szStdout << szGame;
     EXPECT_NE(r.szStdout.find("DMSHOT00.TGA\n"), std::string::npos) << r.szStdout;
+    EXPECT_EQ(r.szStdout.find("DMSHOT01.TGA"), std::string::npos) << "one picture of the results\n" << r.szStdout;
     const tdstTgaPicture stResults = fn_stReadTga(stDir / "race-walk/DMSHOT00.TGA");
     EXPECT_TRUE(stResults.bOk) << stResults.szError;
     for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal"})

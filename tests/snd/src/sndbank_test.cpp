@@ -209,8 +209,8 @@ TEST_F(SndBankTest, MissingBankIsReportedAndTheOthersStillLoad)
     EXPECT_EQ(SND_fn_pGetBank(9), nullptr);
     EXPECT_NE(SND_fn_pGetBinEvent(fn_lId(1, 0)), nullptr);
     EXPECT_EQ(m_stBoxes.errors(), (std::vector<std::string>{
-                                      "Cannot open fileFile bnk_9.BNM cannot be found in any DataDirectory",
-                                      "Cannot open filebnk_9.BNM"}));
+                                      "Cannot open file: File bnk_9.BNM cannot be found in any DataDirectory",
+                                      "Cannot open file: bnk_9.BNM"}));
 }
 
 TEST_F(SndBankTest, DamagedBanksAreRefusedWhole)

@@ -104,7 +104,7 @@ TEST_F(SndDriverChoiceTest, NoOptionsFileLeavesTheGameSilent)
     SndDriverDir stDir;
     SndDriverDir::fn_vInitDrivers();
     std::string szIni = stDir.windowsPath() + "\\SND_KVX.INI";
-    EXPECT_EQ(m_stBoxes.errors(), std::vector<std::string>{"INI file for Sound options cannot be found"
+    EXPECT_EQ(m_stBoxes.errors(), std::vector<std::string>{"INI file for Sound options cannot be found: "
                                                            "The INI file doesn't exist (" + szIni + ")"});
     EXPECT_EQ(SND_fn_vGetHModuleWav(), nullptr);
     EXPECT_EQ(SND_fn_lPlaySxd(nullptr, nullptr, 0, nullptr, 0), -1);

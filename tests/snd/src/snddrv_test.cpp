@@ -88,7 +88,7 @@ TEST_F(SndDriverTableTest, LibraryLackingEntriesGetsOneReportEachAndStubsInTheir
     EXPECT_EQ(a_szErrors.size(), 60u); // every bound Sxd entry but the play
     ASSERT_FALSE(a_szErrors.empty());
     // The entry's name is cut after 20 characters (the box itself stops at 127).
-    std::string szExpected = "API-System errorFunction cannot be loaded dynamically:\n"
+    std::string szExpected = "API-System error: Function cannot be loaded dynamically:\n"
                              "_SND_fn_vRemoveCallb\nfrom module " + std::string(szModule, 80);
     EXPECT_EQ(a_szErrors[0], szExpected.substr(0, 127));
     EXPECT_EQ(SND_fn_lPlaySxd(nullptr, nullptr, 0, nullptr, 0), 7);

@@ -32,9 +32,15 @@ TEST_F(SndErrorTest, BoxTextIsTheTableTextThenTheDetailWithinOneHundredTwentySev
     SND_fn_vDisplayError(10, "bnk_3.BNM");
     SND_fn_vDisplayError(7, " detail");
     SND_fn_vDisplayError(21, std::string(300, 'x').c_str());
+    SND_fn_vDisplayError(5, "DirectSound");
+    SND_fn_vDisplayError(15, "SndSdl.dll");
     std::vector<tdstShownBox> a_stBoxes = m_stBoxes.boxes();
-    ASSERT_EQ(a_stBoxes.size(), 3u);
-    EXPECT_EQ(a_stBoxes[0].szText, "Cannot open filebnk_3.BNM");
+    ASSERT_EQ(a_stBoxes.size(), 5u);
+    // A table text ending in a word is parted from the detail; one ending in
+    // a space or a colon already is.
+    EXPECT_EQ(a_stBoxes[0].szText, "Cannot open file: bnk_3.BNM");
+    EXPECT_EQ(a_stBoxes[3].szText, "Sound Engine cannot be runned on this Machine. Missing component: DirectSound");
+    EXPECT_EQ(a_stBoxes[4].szText, "Cannot load DLL SndSdl.dll");
     EXPECT_EQ(a_stBoxes[0].szCaption, "Sound Error");
     EXPECT_EQ(a_stBoxes[0].ulStyle, C_ulSndMbOk | C_ulSndMbTopMost);
     EXPECT_EQ(a_stBoxes[1].szText, "Unknown error #7 detail");

@@ -50,7 +50,7 @@ TEST_F(SndDataDirectoryTest, SeventeenthDirectoryIsRefusedWithErrorEight)
     EXPECT_EQ(SND_fn_iGetNumberOfDataDirectory(), 16);
     EXPECT_FALSE(SND_fn_bIsDataDirectory("Dir16\\"));
     EXPECT_EQ(m_stBoxes.errors(),
-              std::vector<std::string>{"Cannot allocate memory for sound dataToo many SoundData directories"});
+              std::vector<std::string>{"Cannot allocate memory for sound data: Too many SoundData directories"});
 }
 
 TEST_F(SndDataDirectoryTest, ResolvingFindsTheFirstDirectoryHoldingTheFile)
@@ -72,7 +72,7 @@ TEST_F(SndDataDirectoryTest, ResolvingFindsTheFirstDirectoryHoldingTheFile)
     SND_fn_vResolveFileName("bnk_3.BNM", szResult);
     EXPECT_STREQ(szResult, "bnk_3.BNM");
     EXPECT_EQ(m_stBoxes.errors(),
-              std::vector<std::string>{"Cannot open fileFile bnk_3.BNM cannot be found in any DataDirectory"});
+              std::vector<std::string>{"Cannot open file: File bnk_3.BNM cannot be found in any DataDirectory"});
 }
 
 TEST_F(SndDataDirectoryTest, LoadDataInMemReadsAtAnOffsetAndSwapsPairs)

@@ -146,7 +146,7 @@ TEST_F(Snd3DTest, TypeWithoutCallbacksBehavesLikeTypeZero)
     EXPECT_STREQ(szInfo, "no ");
     SND_fn_vReplaceObjectType(99, nullptr);
     ASSERT_EQ(m_stBoxes.errors().size(), 1u);
-    EXPECT_EQ(m_stBoxes.errors()[0], "API-System errorInvalid sound ovejct type");
+    EXPECT_EQ(m_stBoxes.errors()[0], "API-System error: Invalid sound ovejct type");
 }
 
 TEST_F(Snd3DTest, TemplateLayoutFollowsTheMicrophones)
@@ -169,7 +169,7 @@ TEST_F(Snd3DTest, TemplateLayoutFollowsTheMicrophones)
     ASSERT_NE(p_stSecond, C_hSndNoMicrophone);
     EXPECT_EQ(SND_fn_hCreateMicrophone(), C_hSndNoMicrophone);
     ASSERT_EQ(m_stBoxes.errors().size(), 1u);
-    EXPECT_EQ(m_stBoxes.errors()[0], "API-System errorToo many microphone");
+    EXPECT_EQ(m_stBoxes.errors()[0], "API-System error: Too many microphone");
     SND_fn_vGetObjectTemplate(5, m_lType, &uTemplate.st);
     EXPECT_EQ(uTemplate.st.lMicroCount, 2);
     EXPECT_EQ(fn_lGetS32(uTemplate.a_ucBytes, 40), p_stFirst->lDriverHandle);

@@ -285,7 +285,11 @@ TEST(DefaultDataSet, TwoRunsAreByteIdenticalAndMatchTheStagedTree)
     for (const TempDir* p_stDir : {&stA, &stB}) {
         tdstRunOptions stOptions;
         stOptions.a_szArgs = {p_stDir->path().string()};
+        // A sanitised build writes the whole set in about half the default
+        // limit; on a busy machine it took longer and was cut off.
+        stOptions.timeLimit = std::chrono::milliseconds(90000);
         const tdstRunResult stResult = fn_stRunProgram(DM_DATASET_PROGRAM, stOptions);
+        ASSERT_FALSE(stResult.bTimedOut) << "the data set writer was cut off";
         ASSERT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
     }
     const auto mA = fn_mTree(stA.path());

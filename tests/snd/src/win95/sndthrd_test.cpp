@@ -88,7 +88,7 @@ TEST_F(SndLockTest, TryGivesUpAfterItsWaitWithTheDeadLockDetail)
     }
     std::vector<std::string> a_szErrors = m_stBoxes.errors();
     ASSERT_EQ(a_szErrors.size(), 1u);
-    EXPECT_EQ(a_szErrors[0], "API-System errorDeadLock occured when waiting for Sound Mutex !\nProgram will continue although");
+    EXPECT_EQ(a_szErrors[0], "API-System error: DeadLock occured when waiting for Sound Mutex !\nProgram will continue although");
     EXPECT_TRUE(SND_fn_bTryToEnterCriticalSectionThreadSnd()); // free again
     SND_fn_vQuitCriticalSectionThreadSnd();
     SND_fn_vDesInitThreadSnd();
