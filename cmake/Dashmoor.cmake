@@ -201,8 +201,13 @@ include([==[${DM_SUITES_SCRIPT}]==])
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
     return()
   endif()
+  # The discovery hands its properties on as one flat list: a value that is
+  # a list itself splits there and pairs every later name with the wrong
+  # value (RUN_SERIAL, COST and the source tree fixture were lost so). These
+  # tests have run with the headless host alone; a menu time limit is for
+  # each run to set, as the lobby and network games sit in the menus longer.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter_args} TEST_LIST ${list_var}
-                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless;DASHMOOR_MENU_TIME_LIMIT=30000" RUN_SERIAL ${serial}
+                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
                                   COST ${cost} FIXTURES_REQUIRED dm_source_tree
                                  # A test that calls GTEST_SKIP counts as skipped in ctest's summary.
                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
