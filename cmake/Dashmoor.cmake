@@ -201,13 +201,44 @@ include([==[${DM_SUITES_SCRIPT}]==])
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
     return()
   endif()
+  # The discovery hands its properties on as one flat list: a value that is
+  # a list itself splits there and pairs every later name with the wrong
+  # value (RUN_SERIAL, COST and the source tree fixture were lost so). These
+  # tests have run with the headless host alone; a menu time limit is for
+  # each run to set, as the lobby and network games sit in the menus longer.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter_args} TEST_LIST ${list_var}
-                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless;DASHMOOR_MENU_TIME_LIMIT=30000" RUN_SERIAL ${serial}
+                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
                                   COST ${cost} FIXTURES_REQUIRED dm_source_tree
                                  # A test that calls GTEST_SKIP counts as skipped in ctest's summary.
                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_labels.cmake)
   file(WRITE ${script} "if(${list_var})\n  set_tests_properties(\${${list_var}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# The tests of a program that run for minutes, each with the seconds it
+# takes alone: dm_test_costs(e2e_tests "Suite.Test=200" ...), after its
+# dm_add_test. Where ctest has no timings of its own yet (a fresh clone) it
+# starts the costliest first; a long test started late ends the run alone.
+# A name no longer listed is passed over.
+function(dm_test_costs target)
+  # The names the program's discoveries listed (ctest knows no if(TEST)).
+  get_property(groups TARGET ${target} PROPERTY DM_TEST_GROUPS)
+  set(listed "")
+  foreach(group RANGE 1 ${groups})
+    string(APPEND listed " \${${target}_${group}_TESTS}")
+  endforeach()
+  set(text "cmake_policy(PUSH)\ncmake_policy(SET CMP0057 NEW)\nset(dm_listed${listed})\n")
+  foreach(entry IN LISTS ARGN)
+    if(NOT entry MATCHES "^([^=]+)=([0-9]+)$")
+      message(FATAL_ERROR "dm_test_costs(${target}): \"${entry}\" is not <test>=<seconds>")
+    endif()
+    string(APPEND text "if([==[${CMAKE_MATCH_1}]==] IN_LIST dm_listed)\n"
+                       "  set_tests_properties([==[${CMAKE_MATCH_1}]==] PROPERTIES COST ${CMAKE_MATCH_2})\nendif()\n")
+  endforeach()
+  string(APPEND text "cmake_policy(POP)\n")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_costs.cmake)
+  file(WRITE ${script} "${text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 

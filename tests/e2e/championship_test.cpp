@@ -12,16 +12,19 @@
 // limit, so the prize may be nothing: the money shown after a race is at
 // least what it was.
 //
-// One run on the stepped clock. The menu pages are read from captures as a
+// One run on the stepped clock, each track over two laps (its three or four
+// are not what the checks read). The menu pages are read from captures as a
 // player reads them, glyph by glyph in the menus' font.
 #include "menu_race_run.h"
 #include "menu_text.h"
 #include "snd_ini_fixture.h"
 #include "sound_writer.h"
+#include "track_laps.h"
 #include "wave_windows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,13 +64,15 @@ constexpr int32_t k_lRaceShot = k_lRaceUnfocused + 180, k_lEscape = k_lRaceShot 
 // race's first frame comes after the menus' 63 frames and the loading.
 constexpr int32_t k_lMenusBack = k_lEscape + 21, k_lFirstMenuShot = 15, k_lShopShot = 46, k_lNextRace = 79;
 constexpr int32_t k_lSecondRace = k_lFirstRace + k_lMenusBack + k_lNextRace;
-// Game time without the focus: the start sequence; three laps of the oval
-// and four of the hills, with a margin. In the championship's fog with five
-// opponents, drawn anew at each run, the computer's car finished the oval
-// 3 min 22 s to 4 min 26 s after the start and the hills 5 min 8 s to
-// 5 min 24 s, but once 6 min 34 s and once past 6 min 10 s (seven runs).
+// Game time without the focus: the start sequence; two laps of the oval
+// and two of the hills, with a margin. In the championship's fog with five
+// opponents, drawn anew at each run, the computer's car finished each in
+// 2 min 49 s to 2 min 59 s (the run prints it); over more laps one run in
+// five took a quarter longer. The focus stays away for that and the finish
+// countdown after it.
 // Odd: the focus comes back while the game waits for its next 10 ms.
-constexpr int32_t k_lStartSequenceMs = 4505, k_lFirstRaceMs = 330005, k_lSecondRaceMs = 480005;
+constexpr int32_t k_lLaps = 2;
+constexpr int32_t k_lStartSequenceMs = 4505, k_lFirstRaceMs = 300005, k_lSecondRaceMs = 300005;
 
 std::string fn_szKeys()
 {
@@ -117,6 +122,7 @@ tdstChampionshipRun fn_stPlay()
 {
     FixtureTree stTree;
     stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    for (const char* szTrack : {"Oval", "Hills"}) fn_vRaceTrackOverLaps(stTree, szTrack, k_lLaps);
     const std::filesystem::path wave = stTree.root() / "race.wav";
     stTree.write("kvx/dll/SND_KVX.INI", fn_szSndIniShipped(fn_szWindowsPath(wave)));
     tdstRunOptions stOptions;
@@ -223,6 +229,8 @@ void fn_vExpectEachRaceIsStartedAndFinishedAsTheSoundTells(const std::vector<int
         const size_t ulResults = fn_ulToneOnset(a_w, k_a_lAnnouncerHertz[ANNOUNCER_RESULTS], k_dHeard, ulGo);
         ASSERT_NE(ulResults, std::string::npos) << "the results chime";
         EXPECT_GT(ulResults, ulGo + 60u * k_lWaveRate) << "the laps take more than a minute";
+        // The finish against the time the focus stays away.
+        std::printf("race %d: finished %.0f s after the start\n", lRace + 1, double(ulResults - ulGo) / k_lWaveRate);
         // The next race's start comes after this race's results.
         ulFrom = ulResults;
         if (lRace == 0) {

@@ -8,7 +8,9 @@
 //
 // The race clock of a single race gives a car that is not fast enough to a
 // checkpoint a game over; the computer's pace is not what these runs are
-// about, so the no-time-out code takes the clock out of the race.
+// about, so the no-time-out code takes the clock out of the race. Nor is
+// the race's length: each track is raced over two laps, not its three or
+// four, and the checks read its start, its finish and its results as before.
 //
 // Four runs side by side, each on the stepped clock and another renderer,
 // track, direction or light, so that both tracks are raced both ways and
@@ -24,10 +26,12 @@
 #include "picture_areas.h"
 #include "snd_ini_fixture.h"
 #include "sound_writer.h"
+#include "track_laps.h"
 #include "wave_windows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
 #include <string>
 #include <vector>
@@ -63,16 +67,17 @@ struct tdstRunSpec {
     tdstSingleRaceChoice stChoice;
     int32_t lUnfocusedMs;           // odd: the focus comes back while the game waits for its next 10 ms
 };
-// The local car's finish (its results chime) comes about 3 min 15 s to
-// 3 min 25 s into the race on the oval (three laps), 5 min 10 s to 5 min 30 s
-// on the hills (four). The opponents are drawn anew at each run and the
-// traffic with them: in the championship's races one run in five took a
-// quarter longer than the others. The margin holds that and more.
+// Over two laps the local car finished some 2 min 50 s into the race on the
+// oval and 2 min 37 s to 2 min 46 s on the hills (each run prints it). The
+// opponents are drawn anew at each run and the traffic with them: in the
+// championship's races one run in five took a quarter longer than the
+// others. The focus stays away for that and the finish countdown after it.
+constexpr int32_t k_lLaps = 2;
 const tdstRunSpec k_a_stRuns[] = {
-    {"TesselFalcon, the oval forward by day", 0, {true, false, false, 2}, 300005},
-    {"TesselHeron, the oval reversed by night", 1, {true, true, true, 2}, 300005},
-    {"TesselPrism, the hills forward by night", 2, {false, false, true, 2}, 420005},
-    {"TesselFalcon, the hills reversed by day", 0, {false, true, false, 2}, 420005},
+    {"TesselFalcon, the oval forward by day", 0, {true, false, false, 2}, 280005},
+    {"TesselHeron, the oval reversed by night", 1, {true, true, true, 2}, 280005},
+    {"TesselPrism, the hills forward by night", 2, {false, false, true, 2}, 280005},
+    {"TesselFalcon, the hills reversed by day", 0, {false, true, false, 2}, 280005},
 };
 constexpr int32_t k_lRunCount = int32_t(std::size(k_a_stRuns));
 
@@ -102,6 +107,7 @@ tdstRun fn_stPlay(int32_t lRun)
                  "[GRAPHICS]\r\nRenderer=" + std::to_string(stSpec.lRenderer) + "\r\nResolution=0\r\nVisualLevel=Low\r\n");
     const std::filesystem::path wave = stTree.root() / "race.wav";
     stTree.write("kvx/dll/SND_KVX.INI", fn_szSndIniShipped(fn_szWindowsPath(wave)));
+    fn_vRaceTrackOverLaps(stTree, stSpec.stChoice.bSecondTrack ? "Oval" : "Hills", k_lLaps);
     const int32_t lFirst = fn_lFirstRaceFrame(stSpec.lRenderer);
     tdstRunOptions stOptions;
     stOptions.mEnvSet = {
@@ -147,6 +153,9 @@ void fn_vExpectEveryLocalCarFinished(const tdRuns& a_stRun)
         ASSERT_NE(ulGo, std::string::npos) << "the start's last chime";
         const size_t ulResults = fn_ulChime(a_w, ANNOUNCER_RESULTS, ulGo);
         EXPECT_NE(ulResults, std::string::npos) << "the results chime: the local car finished";
+        // The finish against the time the focus stays away.
+        if (ulResults != std::string::npos)
+            std::printf("%s: finished %.0f s after the start\n", k_a_stRuns[e].szName, double(ulResults - ulGo) / k_lWaveRate);
         EXPECT_EQ(fn_ulChime(a_w, ANNOUNCER_RACE_OVER), std::string::npos) << "no race over without a finish";
     }
 }
@@ -166,7 +175,7 @@ void fn_vExpectTheRaceSoundsFromTheStartToTheFinish(const tdstRun& stRun)
     EXPECT_NEAR((double(ulGo) - double(ulStart)) / k_lWaveRate, 3.1, 0.07);
     const size_t ulResults = fn_ulChime(a_w, ANNOUNCER_RESULTS, ulGo);
     ASSERT_NE(ulResults, std::string::npos);
-    EXPECT_GT(ulResults, ulGo + 60u * k_lWaveRate) << "three laps take more than a minute";
+    EXPECT_GT(ulResults, ulGo + 60u * k_lWaveRate) << "two laps take more than a minute";
     for (eAnnouncerSound e : {ANNOUNCER_START, ANNOUNCER_GO, ANNOUNCER_RESULTS}) {
         SCOPED_TRACE(k_a_lAnnouncerHertz[e]);
         const size_t ulOnset = e == ANNOUNCER_START ? ulStart : e == ANNOUNCER_GO ? ulGo : ulResults;
