@@ -156,6 +156,42 @@ std::vector<std::pair<tdstObject3D*, int32_t>> fn_a_stCarHalos(int32_t lSlot)
     return a_st;
 }
 
+// The working camera put dBack metres behind car lSlot and dUp above it,
+// looking at the road dAt metres behind the car: the puffs a moving car
+// leaves lie behind the chase camera's eye, so they are looked at from
+// further back. The old frame is given back.
+tdstCameraFrame fn_stLookBehindCar(int32_t lSlot, double dBack, double dUp, double dAt)
+{
+    const tdstCameraFrame stOld = g_stCurrentCamera.stFrame;
+    const tdstCarDynamics& D = g_a_stJoueurs[lSlot].p_stCar->stDynamics;
+    const double a_dAxis[2] = {D.stAxisX.x / 65536.0, D.stAxisX.y / 65536.0};
+    const double dLength = std::hypot(a_dAxis[0], a_dAxis[1]);
+    const double a_dAhead[2] = {a_dAxis[0] / dLength, a_dAxis[1] / dLength};
+    const double a_dCar[3] = {D.stPosition.x / 65536.0, D.stPosition.y / 65536.0, D.stPosition.z / 65536.0};
+    const double a_dEye[3] = {a_dCar[0] - dBack * a_dAhead[0], a_dCar[1] - dBack * a_dAhead[1], a_dCar[2] + dUp};
+    double a_dLook[3] = {a_dCar[0] - dAt * a_dAhead[0] - a_dEye[0], a_dCar[1] - dAt * a_dAhead[1] - a_dEye[1],
+                         a_dCar[2] - a_dEye[2]};
+    const double dLook = std::hypot(a_dLook[0], a_dLook[1], a_dLook[2]);
+    for (double& d : a_dLook) d /= dLook;
+    const double dSide = std::hypot(a_dLook[0], a_dLook[1]);
+    const double a_dRight[3] = {-a_dLook[1] / dSide, a_dLook[0] / dSide, 0.0};
+    // Up = viewing direction x right, so that a level view's is +z.
+    const double a_dUp[3] = {a_dLook[1] * a_dRight[2] - a_dLook[2] * a_dRight[1],
+                             a_dLook[2] * a_dRight[0] - a_dLook[0] * a_dRight[2],
+                             a_dLook[0] * a_dRight[1] - a_dLook[1] * a_dRight[0]};
+    auto fn_stFix = [](const double a_d[3]) {
+        return tdstVector3D{int32_t(std::lround(a_d[0] * 65536.0)), int32_t(std::lround(a_d[1] * 65536.0)),
+                            int32_t(std::lround(a_d[2] * 65536.0))};
+    };
+    tdstCameraFrame& stFrame = g_stCurrentCamera.stFrame;
+    stFrame.stPosition = fn_stFix(a_dEye);
+    stFrame.stOrientation.a_stRow[0] = fn_stFix(a_dRight);
+    stFrame.stOrientation.a_stRow[1] = fn_stFix(a_dUp);
+    stFrame.stOrientation.a_stRow[2] = fn_stFix(a_dLook);
+    g_st3DEngineDll.fn_vCalculNormalesPyramideVisionDll(&stFrame, &g_stCurrentCamera.stPyramid);
+    return stOld;
+}
+
 // How far car b stands ahead of car a along a's heading, in metres.
 double fn_dAhead(int32_t a, int32_t b)
 {
@@ -279,11 +315,7 @@ TEST(RaceEffectsOnTheBoard, TheRaceCarsGetTheirMapsAndTheDefaultQuadIsMade)
 // the grid and then braked hard with the handbrake, slides: its wheels
 // smoke, the race's view of it shows the puffs (the same frame without them
 // differs), and they lay skid marks.
-// Off for now: on the wider default tracks the car brakes on a ground kind
-// whose colour is 0, and the puffs take their colour from the ground: black
-// smoke leaves the sprite path's picture unchanged. The ground kinds'
-// colours come next.
-TEST(RaceEffectsOnTheBoard, DISABLED_ACarBrakingHardSmokesBehindIt)
+TEST(RaceEffectsOnTheBoard, ACarBrakingHardSmokesBehindIt)
 {
     RaceOnTheBoard stRace;
     ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
@@ -311,18 +343,24 @@ TEST(RaceEffectsOnTheBoard, DISABLED_ACarBrakingHardSmokesBehindIt)
     bool bSkid = false;
     for (int32_t w = 0; w < 4; ++w)
         if (const tdstSkid* p_stSkid = g_a_p_stSkids[4 * fn_lLocalSlot() + w])
-            bSkid = bSkid || p_stSkid->lPointIndex > 0 || p_stSkid->stObject.wNbQuads > 0;
+            bSkid = bSkid || p_stSkid->lPointIndex > 0;
     EXPECT_TRUE(bSkid) << "the sliding wheels leave skid marks";
+    // The puffs lie behind the chase camera's eye: they are looked at from
+    // 12 m behind the car and 4 m up.
+    const tdstCameraFrame stChase = fn_stLookBehindCar(fn_lLocalSlot(), 12.0, 4.0, 3.0);
     const tdstShot stSmoky = stRace.Frame();
     const int32_t lCount = p_stSmoke->lCount;
     p_stSmoke->lCount = 0;
     const tdstShot stClear = stRace.Frame();
     p_stSmoke->lCount = lCount;
+    g_stCurrentCamera.stFrame = stChase;
     p_stBrake->lHeld = p_stHandbrake->lHeld = 0;
     fn_vDump(stSmoky, "brake-smoke");
     fn_vDump(stClear, "brake-no-smoke");
     const tdstDiff st = fn_stDiff(stClear, stSmoky);
-    // The puffs are faint (a tenth opaque at most), so few pixels of the
-    // 16-bit picture change; without the templates none would.
-    EXPECT_GT(st.lChanged, 20) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+    // Grey puffs over the dark road: many pixels change, nearly all of
+    // them brighter, and all below the horizon, between the eye and the car.
+    EXPECT_GT(st.lChanged, 500) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+    EXPECT_GT(st.lBrighter, st.lChanged * 3 / 4);
+    EXPECT_GT(st.y0, k_lHeight / 4) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
 }
