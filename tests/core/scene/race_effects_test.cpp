@@ -9,7 +9,11 @@
 #include "anitex.h"
 #include "camera.h"
 #include "car3d.h"
+#include "carbhv.h"
+#include "cardamage.h"
 #include "controls.h"
+#include "flyingparts.h"
+#include "movable.h"
 #include "enginedll.h"
 #include "gamethread.h"
 #include "object3d.h"
@@ -363,4 +367,61 @@ TEST(RaceEffectsOnTheBoard, ACarBrakingHardSmokesBehindIt)
     EXPECT_GT(st.lChanged, 500) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
     EXPECT_GT(st.lBrighter, st.lChanged * 3 / 4);
     EXPECT_GT(st.y0, k_lHeight / 4) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+}
+
+// The race start builds the shard burst, and the game's own damage path
+// fires it: the player's car, driven from the grid head on into the wall
+// beside the road, backed off and driven in again, breaks its body to the
+// next level, whose look throws the lamps off, and the shards fly.
+TEST(RaceEffectsOnTheBoard, HardCrashesIntoTheWallThrowTheLampsOffAndShardsFly)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
+    ASSERT_NE(g_p_stShardObject, nullptr) << "the race start built the burst";
+    EXPECT_EQ(g_ucShardBurstActive, 0);
+    fn_vRunPastTheStart();
+    const int32_t lLocal = fn_lLocalSlot();
+    const tdstGCDPlayer& stPlayer = g_a_stGCDPlayers[0];
+    ASSERT_NE(stPlayer.p_stActions, nullptr);
+    // Left, right, accelerate, gear up, reverse.
+    tdstDInputKeyState* p_stLeft = fn_p_stKeyState(stPlayer.p_stActions[0].p_stKeyObj);
+    tdstDInputKeyState* p_stRight = fn_p_stKeyState(stPlayer.p_stActions[1].p_stKeyObj);
+    tdstDInputKeyState* p_stGo = fn_p_stKeyState(stPlayer.p_stActions[2].p_stKeyObj);
+    tdstDInputKeyState* p_stGearUp = fn_p_stKeyState(stPlayer.p_stActions[4].p_stKeyObj);
+    tdstDInputKeyState* p_stReverse = fn_p_stKeyState(stPlayer.p_stActions[6].p_stKeyObj);
+    ASSERT_TRUE(p_stLeft && p_stRight && p_stGo && p_stGearUp && p_stReverse);
+    const tdstCarDynamics& D = g_a_stJoueurs[lLocal].p_stCar->stDynamics;
+    // Square to the wall on the grid's left.
+    const double dWall = std::atan2(double(D.stAxisX.y), double(D.stAxisX.x)) + M_PI / 2;
+    const int32_t lBodyLevel = g_a_stCarDamage[lLocal].a_stPart[0].wLevel;
+    int32_t lBacking = 0, lCrashes = 0;
+    bool bMoving = false;
+    for (int32_t f = 0; f < 1500 && !g_ucShardBurstActive && g_ucGameState == GAME_STATE_RACE; ++f) {
+        double d = dWall - std::atan2(double(D.stAxisX.y), double(D.stAxisX.x));
+        while (d > M_PI) d -= 2 * M_PI;
+        while (d < -M_PI) d += 2 * M_PI;
+        const bool bBacking = lBacking > 0;
+        // Backing up, the wheels turn the car the other way; out of
+        // reverse, the gear goes up to first before the next run.
+        const double dSteer = bBacking ? -d : d;
+        const bool bShift = !bBacking && D.ucGear == k_ucGearReverse;
+        p_stLeft->lHeld = dSteer > 0.05;
+        p_stRight->lHeld = dSteer < -0.05;
+        p_stGo->lHeld = !bBacking && !bShift;
+        p_stGearUp->lHeld = bShift && f % 8 < 4;
+        p_stReverse->lHeld = bBacking;
+        if (bBacking) --lBacking;
+        RaceHarness::Step();
+        if (!bBacking && D.lSpeed > 5 * FIX_ONE) bMoving = true;
+        if (!bBacking && bMoving && D.lSpeed < FIX_ONE) lBacking = 110, bMoving = false, ++lCrashes;
+    }
+    p_stLeft->lHeld = p_stRight->lHeld = p_stGo->lHeld = p_stGearUp->lHeld = p_stReverse->lHeld = 0;
+    ASSERT_EQ(g_ucShardBurstActive, 1) << "after " << lCrashes << " crashes the body is at level "
+                                       << g_a_stCarDamage[lLocal].a_stPart[0].wLevel;
+    EXPECT_GT(g_a_stCarDamage[lLocal].a_stPart[0].wLevel, lBodyLevel);
+    EXPECT_GT(g_lNbFlyingParts, 0) << "the lamps fly off";
+    // The race frames move the shards while the burst lasts.
+    RaceHarness::Step();
+    EXPECT_GT(g_p_stShardObject->wNbTriangles, 0);
+    EXPECT_EQ(g_ucShardBurstActive, 1);
 }
