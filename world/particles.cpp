@@ -176,6 +176,9 @@ void fn_vInitParticleTemplates()
     tdstParticle& stDrifting = g_a_stParticleTemplates[E_TEMPLATE_DRIFTING_SMOKE];
     stDrifting = fn_stTemplate(lSmoke, -0.025f, 1, FIX_ONE / 2, 0.5f, 1.0f, 2.5f, 512.0f, 32.0f);
     stDrifting.fRed = stDrifting.fGreen = stDrifting.fBlue = 144.0f;
+    // Its fade (512 a second) runs out with its half-second life: a puff
+    // born transparent would die at its first step, unseen.
+    stDrifting.fAlpha = 255.0f;
     stDrifting.lGroundHeight = -1;
     tdstParticle& stSpark = g_a_stParticleTemplates[E_TEMPLATE_SPARK];
     stSpark = fn_stTemplate(lSpark, 50.0f, 0x101, 3 * FIX_ONE / 2, 0.075f, 0.075f, 0.0f, 192.0f, 0.0f);

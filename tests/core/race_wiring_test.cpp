@@ -1,8 +1,8 @@
 // tests/core/race_wiring_test.cpp — what the race's set-up, start, restart
 // and end make of the track and the cars, run in process through the game's
 // states on the staged default data: mirrored cars and steering, the
-// particle templates, the shard burst, the per-race resets and a restart's
-// movable objects.
+// particle templates, the per-race resets and a restart's movable objects
+// (the shard burst a crash fires is shown on the board, race_effects_test).
 #include "race_harness.h"
 
 #include "car3d.h"
@@ -149,24 +149,6 @@ TEST(RaceWiring, TheRaceStartAndARestartSetUpTheParticleTemplates)
     RaceHarness::Step();
     SCOPED_TRACE("restart");
     fn_vExpectSet();
-    RaceHarness::QuitRace();
-}
-
-// The race start builds the shard burst: a car part knocked off in a crash
-// sends shards flying.
-TEST(RaceWiring, APartKnockedOffInTheRaceSendsShardsFlying)
-{
-    RaceHarness stRace;
-    ASSERT_TRUE(stRace.ready());
-    ASSERT_TRUE(stRace.EnterRace(std::string(k_szOneRace) + "post 100001\nleave\n"));
-    ASSERT_NE(g_p_stShardObject, nullptr);
-    EXPECT_EQ(g_ucShardBurstActive, 0);
-    // The body part the heaviest crash breaks off (a side part: the body
-    // itself stays).
-    fn_vDetachCarPart(&g_a_stJoueurs[0], 1, 0, false);
-    EXPECT_EQ(g_ucShardBurstActive, 1);
-    RaceHarness::Step();
-    EXPECT_GT(g_p_stShardObject->wNbTriangles, 0);
     RaceHarness::QuitRace();
 }
 

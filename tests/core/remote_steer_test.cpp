@@ -79,11 +79,7 @@ int32_t fn_lMakeRemoteCopy()
     return lCopy;
 }
 
-// Off for now: on the wider oval the opponents' route line runs 4 m off the
-// grid and angled outward, so within the parameter time the copy already
-// steers some 12500 toward its shifted target; "near straight" must be
-// measured against that target's heading.
-TEST(RemoteCarSteering, DISABLED_ACopyWaitingAheadOfItsReceivedStateTurnsToTheRoadsEdge)
+TEST(RemoteCarSteering, ACopyWaitingAheadOfItsReceivedStateTurnsToTheRoadsEdge)
 {
     RaceHarness stRace;
     ASSERT_TRUE(stRace.EnterRace(k_szOneOpponent));
@@ -101,17 +97,20 @@ TEST(RemoteCarSteering, DISABLED_ACopyWaitingAheadOfItsReceivedStateTurnsToTheRo
     const tdstNetCarSample stStill = fn_stSample(J, stBehind, D.stAxisX, J.stRouteCursor);
     const double dSide = fn_dLeftOfRoute(J);
     ASSERT_NE(dSide, 0.0);
-    // Within the parameter time (3.5 s) its wheels stay near straight; past
-    // it they turn hard toward the edge on its side (which way they point
-    // at a standstill follows the sign of its speed's last trace).
+    // Within the parameter time (3.5 s) its wheels point toward the route's
+    // line beside it (its own target), away from its edge and not hard;
+    // past it they turn hard toward the edge on its side (steering is
+    // positive to the left, as the side is).
     fn_vRun(lCopy, 150, stStill);
     const int32_t lSteerBefore = J.p_stCarBehaviour->lSteer;
     fn_vRun(lCopy, 50, stStill);
     const int32_t lSteerAfter = J.p_stCarBehaviour->lSteer;
     const tdstVector3D& stNow = D.stPosition;
     EXPECT_LT(std::hypot((stNow.x - stPlace.x) / 65536.0, (stNow.y - stPlace.y) / 65536.0), 2.0) << "it waits";
-    EXPECT_LT(std::abs(lSteerBefore), 8192) << lSteerBefore;
-    EXPECT_GT(std::abs(lSteerAfter), 16384) << lSteerAfter;
+    const double dToEdge = dSide > 0 ? 1.0 : -1.0;
+    EXPECT_LE(lSteerBefore * dToEdge, 0.0) << lSteerBefore << ", the copy " << dSide << " m left of the route";
+    EXPECT_LT(std::abs(lSteerBefore), 16384) << lSteerBefore;
+    EXPECT_GT(lSteerAfter * dToEdge, 16384.0) << lSteerAfter << ", the copy " << dSide << " m left of the route";
 }
 
 // A copy whose received state runs a few metres ahead of it (the other

@@ -185,6 +185,32 @@ TEST_F(ParticleTest, TemplatesTakeTheirTexturesAndEmptyTheCarSystems)
     for (int i = 0; i < E_TEMPLATE_COUNT; ++i) EXPECT_EQ(t[i].ulSpriteFlags, 0x800A6u);
 }
 
+// A puff copied from either smoke template, as the car effects copy it,
+// shows (alpha above 0) until near its end and is retired by it: stepped at
+// 60 frames a second, alive at the first time, gone by the second.
+TEST_F(ParticleTest, ASmokePuffShowsThroughItsLifeAndIsRetiredAtItsEnd)
+{
+    fn_vInitParticleTemplates();
+    struct {
+        int32_t lTemplate;
+        double dAlive, dGone;
+    } const a_stCases[] = {
+        {E_TEMPLATE_RISING_SMOKE, 1.2, 1.5},     // alpha 32 fading 24 a second
+        {E_TEMPLATE_DRIFTING_SMOKE, 0.45, 0.55}, // fading 512 a second over its 0.5 s
+    };
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(c.lTemplate);
+        fn_vClearParticleSystem(p_stSystem);
+        fn_vAddParticle(p_stSystem, g_a_stParticleTemplates[c.lTemplate]);
+        int32_t lFrames = 0;
+        for (; lFrames < int32_t(c.dAlive * 60); ++lFrames) fn_vUpdateParticleSystem(p_stSystem, F(1.0 / 60));
+        ASSERT_EQ(p_stSystem->lCount, 1) << "still alive after " << lFrames << " frames";
+        EXPECT_GT(p_stSystem->p_stParticles[0].fAlpha, 0.0f);
+        for (; lFrames < int32_t(c.dGone * 60); ++lFrames) fn_vUpdateParticleSystem(p_stSystem, F(1.0 / 60));
+        EXPECT_EQ(p_stSystem->lCount, 0);
+    }
+}
+
 TEST_F(ParticleTest, EmitParticlePacksTheColourAndStartsWhereItIs)
 {
     tdstParticle* p = fn_p_stEmitParticle(p_stSystem, {F(1), F(2), F(3)}, {0, 0, F(1)}, 0x800A6, 9, 0x80403020u,

@@ -31,7 +31,8 @@ void fn_vWriteDefaultCarDamageTable(std::vector<uint8_t>& a_ucData, const int32_
                 if (bWheel) fn_vPutS16(p, ulRecord, int16_t(a_lWheelParts[e - 14]));
                 // The body casts the model's shadow part; no other part has one.
                 fn_vPutS16(p, ulRecord + 4, int16_t(e == 0 ? k_lShadowPart : -1));
-                const bool bLightsOff = e == 0 && L == k_lLevels - 1;
+                // The body's first damage level throws the lamps off.
+                const bool bLightsOff = e == 0 && L == 1;
                 fn_vPutS16(p, ulRecord + 8, int16_t(bLightsOff ? k_lLightsPart : -1));
             }
         }

@@ -1,7 +1,8 @@
 // tools/dataset/damage_writer.h — what the default cars get for the damage
 // model: three levels in every part's damage table entry with each wheel's
 // own object at every level, the lights thrown off when the body reaches its
-// last level, and catalogue resistances a few hard hits use up.
+// first damage level (a couple of hard hits: the shards show), and catalogue
+// resistances a few hard hits use up.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -471,12 +471,17 @@ tdstGeneratedTrack fn_stGenerateTrack(const tdstTrackDescription& stTrack)
     for (int32_t s : {lBack, lSky}) stOut.a_stZones.push_back({s, 0, 2, {}, {}});
     if (stOut.lSignSector >= 0) stOut.a_stZones.push_back({stOut.lSignSector, 0, 2, {}, {}});
 
-    // Ground kinds: road, verge, wall, river.
+    // Ground kinds: road, verge, wall, river. The colour (red in the low
+    // byte) tints the puffs a wheel raises: a sliding wheel on the road
+    // smokes grey and lays skid marks, the verge throws up brown dust.
+    constexpr int32_t k_lRoadSmoke = 0x008C9CA8, k_lVergeDust = 0x00486E8C, k_lWallGrey = 0x00A0A0A0,
+                      k_lRiverSpray = 0x00E0D0C0;
+    constexpr uint8_t k_ucDust = 1, k_ucSkid = 4, k_ucSmoke = 8;
     stOut.a_stGroundKinds = {
-        {{k_lOne, 0, k_lOne / 32, 0}, 1, {k_lOne, 0, k_lOne, 0, k_lOne, 0}},                     // full grip, rolls free
-        {{k_lOne * 7 / 10, k_lOne / 4, k_lOne / 4, 1}, 2, {k_lOne / 2, -k_lOne, 0, 3, k_lOne / 2, 7}},   // 0.7, drags
-        {{0, 0, 0, 2}, 3, {0, 0, 0, 0, 0, 0}},
-        {{k_lOne / 8, k_lOne / 8, k_lOne / 2, 3}, 4, {k_lOne / 4, 0, 0, 0, 0, 0}},
+        {{k_lOne, 0, k_lOne / 32, k_lRoadSmoke}, k_ucSkid | k_ucSmoke, {k_lOne, 0, k_lOne, 0, k_lOne, 0}},   // full grip, rolls free
+        {{k_lOne * 7 / 10, k_lOne / 4, k_lOne / 4, k_lVergeDust}, k_ucDust, {k_lOne / 2, -k_lOne, 0, 3, k_lOne / 2, 7}},   // 0.7, drags
+        {{0, 0, 0, k_lWallGrey}, 0, {0, 0, 0, 0, 0, 0}},
+        {{k_lOne / 8, k_lOne / 8, k_lOne / 2, k_lRiverSpray}, 0, {k_lOne / 4, 0, 0, 0, 0, 0}},
     };
     stOut.a_stProjects[0] = fn_stTrackProject(false);
     stOut.a_stProjects[1] = fn_stTrackProject(true);

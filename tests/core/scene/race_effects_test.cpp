@@ -9,7 +9,11 @@
 #include "anitex.h"
 #include "camera.h"
 #include "car3d.h"
+#include "carbhv.h"
+#include "cardamage.h"
 #include "controls.h"
+#include "flyingparts.h"
+#include "movable.h"
 #include "enginedll.h"
 #include "gamethread.h"
 #include "object3d.h"
@@ -156,6 +160,42 @@ std::vector<std::pair<tdstObject3D*, int32_t>> fn_a_stCarHalos(int32_t lSlot)
     return a_st;
 }
 
+// The working camera put dBack metres behind car lSlot and dUp above it,
+// looking at the road dAt metres behind the car: the puffs a moving car
+// leaves lie behind the chase camera's eye, so they are looked at from
+// further back. The old frame is given back.
+tdstCameraFrame fn_stLookBehindCar(int32_t lSlot, double dBack, double dUp, double dAt)
+{
+    const tdstCameraFrame stOld = g_stCurrentCamera.stFrame;
+    const tdstCarDynamics& D = g_a_stJoueurs[lSlot].p_stCar->stDynamics;
+    const double a_dAxis[2] = {D.stAxisX.x / 65536.0, D.stAxisX.y / 65536.0};
+    const double dLength = std::hypot(a_dAxis[0], a_dAxis[1]);
+    const double a_dAhead[2] = {a_dAxis[0] / dLength, a_dAxis[1] / dLength};
+    const double a_dCar[3] = {D.stPosition.x / 65536.0, D.stPosition.y / 65536.0, D.stPosition.z / 65536.0};
+    const double a_dEye[3] = {a_dCar[0] - dBack * a_dAhead[0], a_dCar[1] - dBack * a_dAhead[1], a_dCar[2] + dUp};
+    double a_dLook[3] = {a_dCar[0] - dAt * a_dAhead[0] - a_dEye[0], a_dCar[1] - dAt * a_dAhead[1] - a_dEye[1],
+                         a_dCar[2] - a_dEye[2]};
+    const double dLook = std::hypot(a_dLook[0], a_dLook[1], a_dLook[2]);
+    for (double& d : a_dLook) d /= dLook;
+    const double dSide = std::hypot(a_dLook[0], a_dLook[1]);
+    const double a_dRight[3] = {-a_dLook[1] / dSide, a_dLook[0] / dSide, 0.0};
+    // Up = viewing direction x right, so that a level view's is +z.
+    const double a_dUp[3] = {a_dLook[1] * a_dRight[2] - a_dLook[2] * a_dRight[1],
+                             a_dLook[2] * a_dRight[0] - a_dLook[0] * a_dRight[2],
+                             a_dLook[0] * a_dRight[1] - a_dLook[1] * a_dRight[0]};
+    auto fn_stFix = [](const double a_d[3]) {
+        return tdstVector3D{int32_t(std::lround(a_d[0] * 65536.0)), int32_t(std::lround(a_d[1] * 65536.0)),
+                            int32_t(std::lround(a_d[2] * 65536.0))};
+    };
+    tdstCameraFrame& stFrame = g_stCurrentCamera.stFrame;
+    stFrame.stPosition = fn_stFix(a_dEye);
+    stFrame.stOrientation.a_stRow[0] = fn_stFix(a_dRight);
+    stFrame.stOrientation.a_stRow[1] = fn_stFix(a_dUp);
+    stFrame.stOrientation.a_stRow[2] = fn_stFix(a_dLook);
+    g_st3DEngineDll.fn_vCalculNormalesPyramideVisionDll(&stFrame, &g_stCurrentCamera.stPyramid);
+    return stOld;
+}
+
 // How far car b stands ahead of car a along a's heading, in metres.
 double fn_dAhead(int32_t a, int32_t b)
 {
@@ -279,11 +319,7 @@ TEST(RaceEffectsOnTheBoard, TheRaceCarsGetTheirMapsAndTheDefaultQuadIsMade)
 // the grid and then braked hard with the handbrake, slides: its wheels
 // smoke, the race's view of it shows the puffs (the same frame without them
 // differs), and they lay skid marks.
-// Off for now: on the wider default tracks the car brakes on a ground kind
-// whose colour is 0, and the puffs take their colour from the ground: black
-// smoke leaves the sprite path's picture unchanged. The ground kinds'
-// colours come next.
-TEST(RaceEffectsOnTheBoard, DISABLED_ACarBrakingHardSmokesBehindIt)
+TEST(RaceEffectsOnTheBoard, ACarBrakingHardSmokesBehindIt)
 {
     RaceOnTheBoard stRace;
     ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
@@ -311,18 +347,81 @@ TEST(RaceEffectsOnTheBoard, DISABLED_ACarBrakingHardSmokesBehindIt)
     bool bSkid = false;
     for (int32_t w = 0; w < 4; ++w)
         if (const tdstSkid* p_stSkid = g_a_p_stSkids[4 * fn_lLocalSlot() + w])
-            bSkid = bSkid || p_stSkid->lPointIndex > 0 || p_stSkid->stObject.wNbQuads > 0;
+            bSkid = bSkid || p_stSkid->lPointIndex > 0;
     EXPECT_TRUE(bSkid) << "the sliding wheels leave skid marks";
+    // The puffs lie behind the chase camera's eye: they are looked at from
+    // 12 m behind the car and 4 m up.
+    const tdstCameraFrame stChase = fn_stLookBehindCar(fn_lLocalSlot(), 12.0, 4.0, 3.0);
     const tdstShot stSmoky = stRace.Frame();
     const int32_t lCount = p_stSmoke->lCount;
     p_stSmoke->lCount = 0;
     const tdstShot stClear = stRace.Frame();
     p_stSmoke->lCount = lCount;
+    g_stCurrentCamera.stFrame = stChase;
     p_stBrake->lHeld = p_stHandbrake->lHeld = 0;
     fn_vDump(stSmoky, "brake-smoke");
     fn_vDump(stClear, "brake-no-smoke");
     const tdstDiff st = fn_stDiff(stClear, stSmoky);
-    // The puffs are faint (a tenth opaque at most), so few pixels of the
-    // 16-bit picture change; without the templates none would.
-    EXPECT_GT(st.lChanged, 20) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+    // Grey puffs over the dark road: many pixels change, nearly all of
+    // them brighter, and all below the horizon, between the eye and the car.
+    EXPECT_GT(st.lChanged, 500) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+    EXPECT_GT(st.lBrighter, st.lChanged * 3 / 4);
+    EXPECT_GT(st.y0, k_lHeight / 4) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+}
+
+// The race start builds the shard burst, and the game's own damage path
+// fires it: the player's car, driven from the grid head on into the wall
+// beside the road, backed off and driven in again, breaks its body to the
+// next level, whose look throws the lamps off, and the shards fly.
+TEST(RaceEffectsOnTheBoard, HardCrashesIntoTheWallThrowTheLampsOffAndShardsFly)
+{
+    RaceOnTheBoard stRace;
+    ASSERT_TRUE(stRace.Enter("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n"));
+    ASSERT_NE(g_p_stShardObject, nullptr) << "the race start built the burst";
+    EXPECT_EQ(g_ucShardBurstActive, 0);
+    fn_vRunPastTheStart();
+    const int32_t lLocal = fn_lLocalSlot();
+    const tdstGCDPlayer& stPlayer = g_a_stGCDPlayers[0];
+    ASSERT_NE(stPlayer.p_stActions, nullptr);
+    // Left, right, accelerate, gear up, reverse.
+    tdstDInputKeyState* p_stLeft = fn_p_stKeyState(stPlayer.p_stActions[0].p_stKeyObj);
+    tdstDInputKeyState* p_stRight = fn_p_stKeyState(stPlayer.p_stActions[1].p_stKeyObj);
+    tdstDInputKeyState* p_stGo = fn_p_stKeyState(stPlayer.p_stActions[2].p_stKeyObj);
+    tdstDInputKeyState* p_stGearUp = fn_p_stKeyState(stPlayer.p_stActions[4].p_stKeyObj);
+    tdstDInputKeyState* p_stReverse = fn_p_stKeyState(stPlayer.p_stActions[6].p_stKeyObj);
+    ASSERT_TRUE(p_stLeft && p_stRight && p_stGo && p_stGearUp && p_stReverse);
+    const tdstCarDynamics& D = g_a_stJoueurs[lLocal].p_stCar->stDynamics;
+    // Square to the wall on the grid's left.
+    const double dWall = std::atan2(double(D.stAxisX.y), double(D.stAxisX.x)) + M_PI / 2;
+    const int32_t lBodyLevel = g_a_stCarDamage[lLocal].a_stPart[0].wLevel;
+    int32_t lBacking = 0, lCrashes = 0;
+    bool bMoving = false;
+    for (int32_t f = 0; f < 1500 && !g_ucShardBurstActive && g_ucGameState == GAME_STATE_RACE; ++f) {
+        double d = dWall - std::atan2(double(D.stAxisX.y), double(D.stAxisX.x));
+        while (d > M_PI) d -= 2 * M_PI;
+        while (d < -M_PI) d += 2 * M_PI;
+        const bool bBacking = lBacking > 0;
+        // Backing up, the wheels turn the car the other way; out of
+        // reverse, the gear goes up to first before the next run.
+        const double dSteer = bBacking ? -d : d;
+        const bool bShift = !bBacking && D.ucGear == k_ucGearReverse;
+        p_stLeft->lHeld = dSteer > 0.05;
+        p_stRight->lHeld = dSteer < -0.05;
+        p_stGo->lHeld = !bBacking && !bShift;
+        p_stGearUp->lHeld = bShift && f % 8 < 4;
+        p_stReverse->lHeld = bBacking;
+        if (bBacking) --lBacking;
+        RaceHarness::Step();
+        if (!bBacking && D.lSpeed > 5 * FIX_ONE) bMoving = true;
+        if (!bBacking && bMoving && D.lSpeed < FIX_ONE) lBacking = 110, bMoving = false, ++lCrashes;
+    }
+    p_stLeft->lHeld = p_stRight->lHeld = p_stGo->lHeld = p_stGearUp->lHeld = p_stReverse->lHeld = 0;
+    ASSERT_EQ(g_ucShardBurstActive, 1) << "after " << lCrashes << " crashes the body is at level "
+                                       << g_a_stCarDamage[lLocal].a_stPart[0].wLevel;
+    EXPECT_GT(g_a_stCarDamage[lLocal].a_stPart[0].wLevel, lBodyLevel);
+    EXPECT_GT(g_lNbFlyingParts, 0) << "the lamps fly off";
+    // The race frames move the shards while the burst lasts.
+    RaceHarness::Step();
+    EXPECT_GT(g_p_stShardObject->wNbTriangles, 0);
+    EXPECT_EQ(g_ucShardBurstActive, 1);
 }

@@ -218,11 +218,19 @@ protected:
         g_a_stCameras[0].stFrame = stFrame;
     }
 
-    // The track's effects as the level load and the race start make them,
-    // through the real routines: the animation files read and the animated
-    // objects placed, the animated textures bound, the four particle
-    // systems with their templates, skid marks on. The animated objects are
-    // seen from the sector of the followed car, in race mode 0.
+    // The track's effects as the level load and the race start make them:
+    // the animation files read and the animated objects placed, the
+    // animated textures bound, the four particle systems, skid marks on.
+    // The animated objects are seen from the sector of the followed car, in
+    // race mode 0.
+    // Two of these the game does elsewhere, where this fixture cannot reach:
+    // it binds the animated textures at the end of its race set-up, once the
+    // racers' cars are loaded, and this fixture loads the track alone (no
+    // race choice, racers, HUD or race cameras); skid marks go on at the
+    // engine start, which binds the keys through the game's input layer
+    // and stops fatally without it. Both are shown through the game's own
+    // path by the races run on the board (race_effects_test.cpp: the
+    // marshal's flag scrolling, the braking car's skid marks and smoke).
     void StartEffects()
     {
         ASSERT_GT(g_lNbAnims3D, 0) << "the level load read the animations";
@@ -235,8 +243,7 @@ protected:
             [] { return int32_t(0); });
         fn_vCreateParticleSystems();
         for (tdstParticleSystem* p_stSystem : g_a_p_stParticleSystems) ASSERT_NE(p_stSystem, nullptr);
-        // The engine start turns skid marks on (it needs a window here);
-        // the race start resets the effects.
+        // The engine start's skid marks; the race start resets the effects.
         fn_vEnableSkidMarks();
         fn_vResetRaceEffects();
     }
