@@ -421,7 +421,14 @@ TEST(RaceEffectsOnTheBoard, HardCrashesIntoTheWallThrowTheLampsOffAndShardsFly)
     EXPECT_GT(g_a_stCarDamage[lLocal].a_stPart[0].wLevel, lBodyLevel);
     EXPECT_GT(g_lNbFlyingParts, 0) << "the lamps fly off";
     // The race frames move the shards while the burst lasts.
-    RaceHarness::Step();
+    ASSERT_EQ(g_p_stShardObject->wNbVertices, 3 * k_lShards);
+    const std::vector<tdstVertex3D> a_stBefore(g_p_stShardObject->p_stVertices,
+                                               g_p_stShardObject->p_stVertices + g_p_stShardObject->wNbVertices);
+    for (int32_t f = 0; f < 5; ++f) RaceHarness::Step();
     EXPECT_GT(g_p_stShardObject->wNbTriangles, 0);
     EXPECT_EQ(g_ucShardBurstActive, 1);
+    int32_t lMoved = 0;
+    for (int32_t i = 0; i < g_p_stShardObject->wNbVertices; ++i)
+        lMoved += std::memcmp(&a_stBefore[size_t(i)], &g_p_stShardObject->p_stVertices[i], sizeof(tdstVertex3D)) != 0;
+    EXPECT_GT(lMoved, 3 * k_lShards / 2) << "the shards fly";
 }
