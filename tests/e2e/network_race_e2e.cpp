@@ -17,11 +17,7 @@
 #include "net_release_run.h"
 #include "netns.h"
 #include "picture_areas.h"
-
-#include "dataconst.h"
-#include "datafile_writer.h"
-#include "hud_writer.h"
-#include "racefiles.h"
+#include "track_laps.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +49,6 @@ constexpr int32_t k_lJoinersAwayMs = 300000, k_lHostAwayMs = 330000;
 // machine, the joiners did not come back from the race.
 constexpr const char* k_szThreeGamesClock = "2";
 
-// The hills over one lap: a loose information file in the track's folder,
-// read before the packed one.
-void fn_vOneLapHills(const FixtureTree& stTree)
-{
-    tdstTrackInfoSpec st = fn_stDefaultTrackInfo("Hills");
-    st.lLaps = 1;
-    ASSERT_TRUE(fn_bWriteDataFileFixture(stTree.root() / "Databin" / "Tracks" / "Hills", k_lKindTrackInfo,
-                                         fn_ulDataKindKey(k_lKindTrackInfo), fn_a_ucTrackInfoFile(st)));
-}
-
 struct tdstGame {
     tdstRunResult stResult;
     std::vector<tdstTgaPicture> a_stShots;   // the grid's first, the results' last three
@@ -91,7 +77,7 @@ std::vector<tdstGame> fn_a_stRaceThree()
     FixtureTree a_stTrees[3];
     for (const FixtureTree& st : a_stTrees) {
         fn_vPrepareNetTree(st);
-        fn_vOneLapHills(st);
+        fn_vRaceTrackOverLaps(st, "Hills", 1);
     }
     auto fn_mEnv = [](bool bHost) {
         return std::map<std::string, std::string>{
@@ -241,8 +227,8 @@ TEST(NetworkRaceEndToEnd, TwoGamesThroughTheLobbyServerRaceToOneFinishingOrder)
     FixtureTree stAnnTree, stBobTree;
     ASSERT_TRUE(stServer.Prepare(stAnnTree, "Ann"));
     ASSERT_TRUE(stServer.Prepare(stBobTree, "Bob"));
-    fn_vOneLapHills(stAnnTree);
-    fn_vOneLapHills(stBobTree);
+    fn_vRaceTrackOverLaps(stAnnTree, "Hills", 1);
+    fn_vRaceTrackOverLaps(stBobTree, "Hills", 1);
     // Once Bob's mark (100222) has come, Ann, the master by then, sets the
     // opponents (OPPONENTS, right twice) and marks READY; Bob marks his once
     // he is in.
