@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -134,7 +135,10 @@ tdstCarModelSpec fn_stDefaultCarModel(const tdstDefaultCar& stCar)
         const std::string szName = "roue" + std::to_string(lWheel);
         st.a_stParts.push_back(fn_stBoxPart(szName.c_str(), "101010", {-h / 2, -h / 4, -h / 2}, {h / 2, h / 4, h / 2}));
     }
-    st.a_stParts.push_back(fn_stBoxPart("lights", "ffffc0", {2 * k_lOne - h / 4, -k_lOne + h / 4, h}, {2 * k_lOne, k_lOne - h / 4, 3 * h / 2}));
+    // The lamps piece is textured: when a crash throws it off, its shards
+    // take their look from its faces.
+    st.a_stParts.push_back(fn_stBoxPart("lights", "lamp", {2 * k_lOne - h / 4, -k_lOne + h / 4, h}, {2 * k_lOne, k_lOne - h / 4, 3 * h / 2},
+                                        k_ulShadeTextured));
     st.a_stParts.push_back(fn_stBoxPart("int", "302010", {-k_lOne, -k_lOne + h, k_lOne}, {0, k_lOne - h, 5 * h / 2}));
     st.a_stParts.push_back(fn_stBoxPart("shadow", "000000", {-2 * k_lOne, -k_lOne, 0}, {2 * k_lOne, k_lOne, 1}));
     // The body's damaged look: darker, its nose pushed in, lower.
@@ -247,8 +251,9 @@ uint32_t fn_ulSkinPaint(const std::string& szSkin)
 namespace {
 
 // A skin's project: the chrome and flare textures on one page whose pixels
-// ramp in one colour channel (0 red, 1 green, 2 blue), and the body's
-// paint in the skin's colour, with its darker damaged look.
+// ramp in one colour channel (0 red, 1 green, 2 blue), the lamps' pale
+// glass, and the body's paint in the skin's colour, with its darker
+// damaged look.
 tdstTextureProjectSpec fn_stSkinProject(const std::string& szName, int32_t lChannel)
 {
     tdstTextureProjectSpec st;
@@ -269,7 +274,12 @@ tdstTextureProjectSpec fn_stSkinProject(const std::string& szName, int32_t lChan
     stHit.szName = "body_hit.tga", stHit.szSecondName = "body_hit.bmp";
     stHit.y0 = k_lSkinBodySize, stHit.y1 = 2 * k_lSkinBodySize - 1;
     stHit.wIndex16 = 3;
-    stPage.a_stTextures = {stChrome, stFlare, stBody, stHit};
+    tdstTextureSpec stLamp;
+    stLamp.szName = "lamp.tga", stLamp.szSecondName = "lamp.bmp";
+    stLamp.x0 = k_lSkinLampX, stLamp.y0 = k_lSkinLampY, stLamp.x1 = k_lSkinLampX + 31, stLamp.y1 = k_lSkinLampY + 31;
+    stLamp.wIndex16 = 4;
+    stLamp.ulFlags = 1;
+    stPage.a_stTextures = {stChrome, stFlare, stBody, stHit, stLamp};
     stPage.a_ucPixels.assign(k_ulTexturePageBytes, 0);
     for (size_t i = 0; i < stPage.a_ucPixels.size(); i += 3)
         stPage.a_ucPixels[i + size_t(lChannel)] = uint8_t(0x80 + (i / 3) % 64);
@@ -281,6 +291,13 @@ tdstTextureProjectSpec fn_stSkinProject(const std::string& szName, int32_t lChan
                 stPage.a_ucPixels[size_t(y * 256 + x) * 3 + size_t(c)] =
                     uint8_t(y < k_lSkinBodySize ? ulChannel : ulChannel * 7 / 12);
             }
+    // Pale yellow glass, a shade darker at its rim.
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            const bool bRim = x < 2 || y < 2 || x > 29 || y > 29;
+            const uint8_t a_uc[3] = {uint8_t(bRim ? 0xC0 : 0xFF), uint8_t(bRim ? 0xC0 : 0xFF), uint8_t(bRim ? 0x80 : 0xC0)};
+            std::memcpy(&stPage.a_ucPixels[size_t((k_lSkinLampY + y) * 256 + k_lSkinLampX + x) * 3], a_uc, 3);
+        }
     st.a_stPages.push_back(std::move(stPage));
     return st;
 }

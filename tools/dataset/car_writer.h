@@ -70,6 +70,8 @@ uint32_t fn_ulSkinPaint(const std::string& szSkin);
 // A default car's skin file with its header values around the project.
 std::vector<uint8_t> fn_a_ucDefaultSkinFile(const tdstDefaultCar& stCar, int32_t lSkin, const tdstTextureProjectSpec& stProject);
 constexpr int32_t k_lSkinBodyX = 192, k_lSkinBodySize = 64;
+// The lamps' glass: a 32 x 32 square under the flare.
+constexpr int32_t k_lSkinLampX = 128, k_lSkinLampY = 32;
 std::vector<int32_t> fn_a_lDefaultCarEvents(const tdstDefaultCar& stCar);
 constexpr int32_t k_lCommonCarBank = 1;
 std::vector<int32_t> fn_a_lCommonCarEvents();

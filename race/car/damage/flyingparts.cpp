@@ -212,7 +212,10 @@ void fn_vDetachCarPart(tdstJoueur* p_stPlayer, int32_t lIndex, int32_t, bool bWh
         stLocal = p_stCar->stDynamics.a_stWheel[lIndex].stAnchorLocal;
         stLocal.y += lIndex < 2 ? -FIX_ONE / 2 : FIX_ONE / 2;
     } else {
-        stLocal = stSource.stPosition;
+        // Where the piece sits in the car model: its box centre, which the
+        // copy's vertices now hang round. The part object's own position
+        // is the display's (last drawn in the world), not the model's.
+        stLocal = stCentre;
     }
     stPiece.stPosition = fn_stCarToWorld(*p_stCar, stLocal);
     stPiece.stPosition.z += FIX_ONE / 2;

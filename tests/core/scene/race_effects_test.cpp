@@ -424,11 +424,32 @@ TEST(RaceEffectsOnTheBoard, HardCrashesIntoTheWallThrowTheLampsOffAndShardsFly)
     ASSERT_EQ(g_p_stShardObject->wNbVertices, 3 * k_lShards);
     const std::vector<tdstVertex3D> a_stBefore(g_p_stShardObject->p_stVertices,
                                                g_p_stShardObject->p_stVertices + g_p_stShardObject->wNbVertices);
-    for (int32_t f = 0; f < 5; ++f) RaceHarness::Step();
+    for (int32_t f = 0; f < 45; ++f) RaceHarness::Step();
     EXPECT_GT(g_p_stShardObject->wNbTriangles, 0);
     EXPECT_EQ(g_ucShardBurstActive, 1);
     int32_t lMoved = 0;
     for (int32_t i = 0; i < g_p_stShardObject->wNbVertices; ++i)
         lMoved += std::memcmp(&a_stBefore[size_t(i)], &g_p_stShardObject->p_stVertices[i], sizeof(tdstVertex3D)) != 0;
     EXPECT_GT(lMoved, 3 * k_lShards / 2) << "the shards fly";
+    // Each shard took the lamps' glass from a face of the piece.
+    for (int32_t i = 0; i < g_p_stShardObject->wNbTriangles; ++i) {
+        const tdstFaceUV* p_stUV = reinterpret_cast<const tdstFaceUV*>(g_p_stShardObject->p_stTriangles[i].ulMapping);
+        ASSERT_NE(p_stUV, nullptr);
+        EXPECT_GE(p_stUV->lTextureSlot, 0) << "shard " << i;
+    }
+    // And they show: they burst forward from the nose, into the wall, and
+    // the quicker ones rise over it within the 45 frames. The race's view,
+    // looked at from 3 m behind the car and 8 m up, differs from the same
+    // frame without the burst, mostly brighter (pale glass on the sky).
+    const tdstCameraFrame stChase = fn_stLookBehindCar(lLocal, 3.0, 8.0, -2.0);
+    const tdstShot stShards = stRace.Frame();
+    g_ucShardBurstActive = 0;
+    const tdstShot stClear = stRace.Frame();
+    g_ucShardBurstActive = 1;
+    g_stCurrentCamera.stFrame = stChase;
+    fn_vDump(stShards, "crash-shards");
+    fn_vDump(stClear, "crash-no-shards");
+    const tdstDiff st = fn_stDiff(stClear, stShards);
+    EXPECT_GT(st.lChanged, 30) << st.x0 << "," << st.y0 << " to " << st.x1 << "," << st.y1;
+    EXPECT_GT(st.lBrighter, st.lChanged / 2);
 }

@@ -345,10 +345,11 @@ TEST_F(DamageFixture, TheEleventhPieceRecyclesTheOldest)
     }
     EXPECT_EQ(g_lNbFlyingParts, 10);
     EXPECT_EQ(g_lNbMovableObjects, 11);
-    // The first detached (x 0) is gone; the second is now the oldest.
+    // The first detached (x 0) is gone; the second is now the oldest (each
+    // piece lies within 2 of its car, at its place on it).
     const int32_t lFirst = g_lNbMovableObjects - g_lNbFlyingParts;
-    EXPECT_EQ(g_p_stMovableObjects[lFirst].stPosition.x / Fx(100), 1);
-    EXPECT_EQ(g_p_stMovableObjects[g_lNbMovableObjects - 1].stPosition.x / Fx(100), 10);
+    EXPECT_EQ((g_p_stMovableObjects[lFirst].stPosition.x + Fx(50)) / Fx(100), 1);
+    EXPECT_EQ((g_p_stMovableObjects[g_lNbMovableObjects - 1].stPosition.x + Fx(50)) / Fx(100), 10);
     // A body piece leaves upward with half the car's speed.
     EXPECT_EQ(g_p_stMovableObjects[lFirst].stVelocity.x, Fx(2));
     EXPECT_EQ(g_p_stMovableObjects[lFirst].stVelocity.z, Fx(5));
@@ -358,6 +359,21 @@ TEST_F(DamageFixture, TheEleventhPieceRecyclesTheOldest)
     EXPECT_EQ(stView.lCount, 10);
     EXPECT_EQ(stView.a_stParts, g_p_stMovableObjects + 1);
     EXPECT_TRUE(stView.bDamageOn);
+}
+
+// The car display leaves each part object's position where it last drew
+// it in the world: a piece that comes off starts beside the car all the
+// same, at its place in the model, half a unit up.
+TEST_F(DamageFixture, APieceComesOffWhereItSatOnTheCar)
+{
+    tdstCar& stCar = g_a_stCars.a_stCar[0];
+    stCar.stWorldPosition = {Fx(40), Fx(-25), Fx(3)};
+    // The rear piece: its box centre 1.8 back and 0.3 up in the model.
+    stRig.a_p_stParts[1]->stPosition = {Fx(900), Fx(900), Fx(50)};
+    fn_vDetachCarPart(Player(), 1, 0, false);
+    ASSERT_EQ(g_lNbFlyingParts, 1);
+    const tdstVector3D& stAt = g_p_stMovableObjects[g_lNbMovableObjects - 1].stPosition;
+    EXPECT_EQ(stAt, (tdstVector3D{Fx(40) - Fx(1.8), Fx(-25), Fx(3) + Fx(0.3) + Fx(0.5)}));
 }
 
 TEST_F(DamageFixture, ABodyPieceLostAtALevelFliesOff)
