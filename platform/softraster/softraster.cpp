@@ -559,6 +559,7 @@ struct tdstTriangle {
     bool bMidLeft;
     bool bLod;                           // lines and points have none
     int32_t lY0, lY1;                    // rows
+    int32_t lAttributes;                 // the first ones a span reads; the others stay 0
 };
 
 struct tdstSrRasterImpl;
@@ -998,11 +999,11 @@ SR_INLINE __m128i fn_xCombine(__m128i xLocal, __m128i xOther, __m128i xLocalAlph
 }
 
 // Pixels kept of a block's four bits (no population count instruction in
-// the baseline).
+// the baseline): the sixteen counts as nibbles of one constant, so the count
+// is a shift of a register, not a load from a table the block just stored.
 SR_INLINE int32_t fn_lKept(uint32_t ulKeep)
 {
-    constexpr uint8_t k_a_ucBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    return k_a_ucBits[ulKeep & 15];
+    return int32_t((0x4332322132212110ull >> ((ulKeep & 15) * 4)) & 7);
 }
 
 // The low 16 bits of four 32-bit lanes, side by side in the low half.
@@ -1084,16 +1085,16 @@ SR_INLINE __m128i fn_x565Of4(__m128i x01, __m128i x23)
     return fn_xLow16Of32(_mm_srli_epi32(x, 3));
 }
 
-// Four 16-bit values stored where xKeep (bit j of ulKeep) is set, the others
-// left as they are.
-SR_INLINE void fn_vStoreKept(uint16_t* p_uw, __m128i xNew, __m128i xKeep, uint32_t ulKeep)
+// Four 16-bit values stored where bit j of ulKeep is set, the others left as
+// they are (the mask is made only for a block not wholly kept).
+SR_INLINE void fn_vStoreKept(uint16_t* p_uw, __m128i xNew, uint32_t ulKeep)
 {
     __m128i* p_x = reinterpret_cast<__m128i*>(p_uw);
     if (ulKeep == 0xF) {
         _mm_storel_epi64(p_x, xNew);
         return;
     }
-    const __m128i xOld = _mm_loadl_epi64(p_x);
+    const __m128i xKeep = fn_xKeepMask(ulKeep), xOld = _mm_loadl_epi64(p_x);
     _mm_storel_epi64(p_x, _mm_or_si128(_mm_and_si128(xKeep, xNew), _mm_andnot_si128(xKeep, xOld)));
 }
 
@@ -1250,8 +1251,10 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             if (bDepthMask) p_uwDepth[k] = uwDepth;
         ++ulOut;
     };
-    if (bDepth && !bChroma) {
+    if (bDepth) {
         // Four pixels' depths first; only the pixels that pass are shaded.
+        // With the key on every pixel's texel is still read: a pixel failing
+        // both tests counts as a key failure.
         for (int32_t k0 = 0; k0 < n; k0 += 4) {
             const int32_t m = std::min(4, n - k0);
             double a_dQ[4];
@@ -1262,6 +1265,13 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                     a_xBG[j] = xBG, a_xRA[j] = xRA, xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA);
             uint16_t a_uwDepth[4];
             const uint32_t ulKeep = fn_ulDepthBlock(a_dQ, m, lDepthMask, lDepthBias, p_uwDepth + k0, a_uwDepth);
+            if (bChroma) {
+                for (int32_t j = 0; j < m; ++j) {
+                    fn_vPixel(k0 + j, a_xBG[j], a_xRA[j], a_uwDepth[j], !((ulKeep >> j) & 1));
+                    stWalk.fn_vNext(k0 + j + 1);
+                }
+                continue;
+            }
             ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
             if (!bBlend && m == 4) {
                 // A whole block: four 565 pixels at once, those failing the
@@ -1299,12 +1309,10 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
                     a_xPair[j / 2] = xColor;
                 }
                 if (ulKeep == 0) continue;
-                const __m128i xKeep = fn_xKeepMask(ulKeep);
-                if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(a_xPair[0], a_xPair[1]), xKeep, ulKeep);
+                if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(a_xPair[0], a_xPair[1]), ulKeep);
                 if constexpr (bDepth)
                     if (bDepthMask)
-                        fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)),
-                                      xKeep, ulKeep);
+                        fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), ulKeep);
                 ulOut += uint32_t(fn_lKept(ulKeep));
                 continue;
             }
@@ -1391,12 +1399,10 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             // depth test keep what the buffers held.
             __m128i xIter, xLocalAlpha;
             const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
-            const __m128i xKeep = fn_xKeepMask(ulKeep);
-            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), xKeep, ulKeep);
+            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), ulKeep);
             if constexpr (bDepth)
                 if (bDepthMask)
-                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), xKeep,
-                                  ulKeep);
+                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), ulKeep);
             ulOut += uint32_t(fn_lKept(ulKeep));
             continue;
         }
@@ -1782,7 +1788,11 @@ bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex&
     fn_vValues(*a_p[0], a_d0);
     fn_vValues(*a_p[1], a_d1);
     fn_vValues(*a_p[2], a_d2);
-    for (int32_t i = 0; i < k_lAttributes; ++i) {
+    // Untextured spans read no texture coordinates: their gradients (two
+    // divisions each) are not worked out.
+    T.lAttributes = S.bUnit0 ? k_lAttributes : k_F + 1;
+    for (int32_t i = T.lAttributes; i < k_lAttributes; ++i) T.a_dBase[i] = T.a_dDx[i] = T.a_dDy[i] = 0.0;
+    for (int32_t i = 0; i < T.lAttributes; ++i) {
         const double d1 = a_d1[i] - a_d0[i], d2 = a_d2[i] - a_d0[i];
         T.a_dBase[i] = a_d0[i];
         T.a_dDx[i] = (d1 * (y2 - y0) - d2 * (y1 - y0)) / D;
@@ -1817,9 +1827,9 @@ void fn_vDrawRow(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
     const int32_t x1 = fn_lCut(std::ceil(xr - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
     if (x0 >= x1) return;
     if (S.p_ullCensus) S.p_ullCensus->fetch_add(uint64_t(x1 - x0), std::memory_order_relaxed);
-    double a_d[k_lAttributes];
+    double a_d[k_lAttributes] = {};
     const double dx = x0 + 0.5 - T.x0, dy = py - T.y0;
-    for (int32_t i = 0; i < k_lAttributes; ++i) a_d[i] = T.a_dBase[i] + T.a_dDx[i] * dx + T.a_dDy[i] * dy;
+    for (int32_t i = 0; i < T.lAttributes; ++i) a_d[i] = T.a_dBase[i] + T.a_dDx[i] * dx + T.a_dDy[i] * dy;
     S.pfnSpan(S, T, stTarget, y, x0, x1, a_d, stStats);
 }
 

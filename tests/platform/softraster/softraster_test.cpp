@@ -268,7 +268,8 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
 // Depths at the ends of the code range, from q at or below 0 through w
 // below 1 to w past 65536, with and without a bias that overflows either
 // end, through every depth function: the four-pixel blocks of the fast
-// spans (untextured and textured) code and test them as the general span.
+// spans (untextured, textured, textured with the colour key) code and test
+// them as the general span, and count a pixel failing key and depth alike.
 TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
 {
     struct Case {
@@ -284,16 +285,25 @@ TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
         {"far bias everywhere", {0.5f, 0.01f, 0.0f}, 70000},
     };
     const uint16_t a_uwTexture[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    enum Kind { k_untextured, k_textured, k_keyed };
+    uint32_t ulKeyFails = 0;
     for (const Case& c : k_aCases)
-        for (const bool bTextured : {false, true}) {
-            SCOPED_TRACE(std::string(c.szName) + (bTextured ? ", textured" : ", untextured"));
+        for (const Kind eKind : {k_untextured, k_textured, k_keyed}) {
+            const bool bTextured = eKind != k_untextured;
+            SCOPED_TRACE(std::string(c.szName) + (eKind == k_untextured ? ", untextured"
+                                                  : eKind == k_textured ? ", textured"
+                                                                        : ", keyed"));
             auto fn_vDraw = [&](Board& b) {
                 ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture, sizeof a_uwTexture));
                 tdstSrState& s = b.stState;
                 s.a_stTmu[0].bSource = 1;
                 s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
                 s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 1;
-                s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
+                // Keyed: point sampled, so the white texel meets the key exactly.
+                s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter =
+                    eKind == k_keyed ? SR_FILTER_POINT : SR_FILTER_BILINEAR;
+                s.lChromakeyMode = eKind == k_keyed ? SR_CHROMAKEY_ENABLE : SR_CHROMAKEY_DISABLE;
+                s.ulChromakeyValue = 0xFFFFFF;
                 s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED,
                              bTextured ? SR_OTHER_TEXTURE : SR_OTHER_ITERATED, 0};
                 s.stAlpha = {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0};
@@ -323,10 +333,13 @@ TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
             EXPECT_TRUE(bFast.a_uwDepth == bGeneral.a_uwDepth);
             const tdstSrStats sF = fn_stSrStats(bFast.p_st), sG = fn_stSrStats(bGeneral.p_st);
             EXPECT_EQ(sF.ulDepthFail, sG.ulDepthFail);
+            EXPECT_EQ(sF.ulChromaFail, sG.ulChromaFail);
             EXPECT_EQ(sF.ulOut, sG.ulOut);
             EXPECT_GT(sF.ulDepthFail, 0u);
             EXPECT_GT(sF.ulOut, 0u);
+            if (eKind == k_keyed) ulKeyFails += sF.ulChromaFail;
         }
+    EXPECT_GT(ulKeyFails, 0u);
 }
 
 // Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
