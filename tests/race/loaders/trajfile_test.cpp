@@ -18,7 +18,6 @@
 
 #include <cstring>
 #include <functional>
-#include <optional>
 
 namespace {
 
@@ -37,20 +36,7 @@ protected:
         g_a_stPilots = tdstPilotTable{};
         for (int32_t l : a_lPicks) g_a_stPilots.a_stPilots[g_a_stPilots.ucCount++].lRoutePickA = l;
     }
-    // A track's race data, made once a process: the generator gives the
-    // same data at every call and is most of these tests' time under the
-    // sanitizers.
-    static const tdstRaceData& Generated(bool bHills)
-    {
-        static std::optional<tdstRaceData> s_a_st[2];
-        std::optional<tdstRaceData>& st = s_a_st[bHills ? 1 : 0];
-        if (!st) {
-            const tdstTrackDescription stTrack = bHills ? fn_stHillsTrack() : fn_stOvalTrack();
-            st = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack));
-        }
-        return *st;
-    }
-    static const tdstRaceData& Oval() { return Generated(false); }
+    static const tdstRaceData& Oval() { return fn_stMadeTrack(false).stRace; }
     static void ExpectRoute(int32_t lSlot, const tdstRouteSpec& st)
     {
         const tdstRoute& stRoute = g_a_stRoutes[lSlot];
@@ -78,7 +64,7 @@ TEST_F(TrajFileTest, StagedTracksEveryPickedTrajectoryAndTheShortcut)
     for (const char* szTrack : {"Oval", "Hills"})
         for (int r = 0; r < 2; ++r) {
             SCOPED_TRACE(std::string(szTrack) + (r ? " reversed" : ""));
-            const tdstRaceData& st = Generated(szTrack[0] == 'H');
+            const tdstRaceData& st = fn_stMadeTrack(szTrack[0] == 'H').stRace;
             UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
             ASSERT_TRUE(fn_bReadTrajectories("Data\\Tracks\\x\\", r == 1, {0, 1, 2}));
             EXPECT_TRUE(g_bRoutesLoaded);
@@ -236,7 +222,7 @@ TEST_F(TrajFileTest, LoadTrajectoriesBuildsTheFirstPointTableOfTrajectoryZero)
     for (const char* szTrack : {"Oval", "Hills"})
         for (int r = 0; r < 2; ++r) {
             SCOPED_TRACE(std::string(szTrack) + (r ? " reversed" : ""));
-            const tdstRouteSpec& stMain = Generated(szTrack[0] == 'H').a_stMains[r][0];
+            const tdstRouteSpec& stMain = fn_stMadeTrack(szTrack[0] == 'H').stRace.a_stMains[r][0];
             UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
             g_stGameMode.bReverse = r;
             LoadDrivers({0, 1});
