@@ -104,7 +104,6 @@ function(dm_add_test)
   if(T_UNITY)
     dm_test_compile_units(${T_NAME})
   endif()
-  dm_test_precompiled_headers(${T_NAME})
   set(whole_tree FALSE)
   if("STAGED" IN_LIST T_KEYWORDS_MISSING_VALUES)
     set(whole_tree TRUE)
@@ -171,49 +170,6 @@ function(dm_test_compile_units target)
     # A unit includes the test files, so GCC takes their fixtures in anonymous
     # namespaces for a header's and warns of every test class built on them.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  endif()
-endfunction()
-
-# The test framework and the standard headers the tests use most, parsed
-# once for all test programs instead of once a unit: under the sanitizers
-# parsing them is about a third of a test unit's compile. GCC checks the
-# precompiled header against every compile's settings and reads the headers
-# themselves where it does not fit, so a program with options of its own
-# still builds. DM_TEST_PCH=OFF compiles without.
-option(DM_TEST_PCH "Precompile the test framework's headers for the test programs" ON)
-set(DM_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
-    <cstring> <filesystem> <fstream> <functional> <map> <memory> <set> <string> <thread> <vector>)
-function(dm_test_precompiled_headers target)
-  if(NOT DM_TEST_PCH)
-    return()
-  endif()
-  # The test programs are C++ only.
-  set(headers ${DM_TEST_PCH_HEADERS})
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # Other compilers may refuse a header built with other settings outright.
-    target_precompile_headers(${target} PRIVATE ${headers})
-    return()
-  endif()
-  if(NOT TARGET dm_test_headers)
-    add_library(dm_test_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_headers.cpp)
-    target_link_libraries(dm_test_headers PRIVATE GTest::gtest)
-    # Compiled as the test programs are, position-independent executables:
-    # GCC uses a header precompiled for shared code in none of them.
-    set_target_properties(dm_test_headers PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_compile_options(dm_test_headers PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
-    target_precompile_headers(dm_test_headers PRIVATE ${headers})
-    dm_ccache_precompiled(dm_test_headers)
-  endif()
-  target_precompile_headers(${target} REUSE_FROM dm_test_headers)
-  dm_ccache_precompiled(${target})
-endfunction()
-
-# ccache passes over compiles that use a precompiled header unless told
-# which checks to relax; the header's own contents are still hashed.
-function(dm_ccache_precompiled target)
-  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
-    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
-                 ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
 endfunction()
 
