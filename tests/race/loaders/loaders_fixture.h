@@ -9,36 +9,14 @@
 #include "folders.h"
 #include "gamememory.h"
 #include "menudll_fixture.h"
-#include "race_writer.h"
+#include "made_track.h"
 #include "startup.h"
 #include "tempdir.h"
 #include "win32_file.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
-
-// A default track, its generated geometry and race data, made once a
-// process: the generator gives the same at every call, and under the
-// sanitizers it was most of these tests' time.
-struct tdstMadeTrack {
-    tdstTrackDescription stTrack;
-    tdstGeneratedTrack stGenerated;
-    tdstRaceData stRace;
-};
-inline const tdstMadeTrack& fn_stMadeTrack(bool bHills)
-{
-    static std::optional<tdstMadeTrack> s_a_st[2];
-    std::optional<tdstMadeTrack>& st = s_a_st[bHills ? 1 : 0];
-    if (!st) {
-        tdstMadeTrack stMade{bHills ? fn_stHillsTrack() : fn_stOvalTrack(), {}, {}};
-        stMade.stGenerated = fn_stGenerateTrack(stMade.stTrack);
-        stMade.stRace = fn_stGenerateRaceData(stMade.stTrack, stMade.stGenerated);
-        st = std::move(stMade);
-    }
-    return *st;
-}
 
 class TrackLoaderTest : public MenuDllTest {
 protected:
