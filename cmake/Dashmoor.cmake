@@ -23,6 +23,13 @@ function(dm_add_source_folders)
     list(APPEND dirs ${d})
   endforeach()
   list(SORT dirs)
+  # The software rasteriser is the build's longest compile by minutes and
+  # needs nothing built before it: added first, ninja starts it first, not
+  # behind a few hundred others, so it ends no later than the rest.
+  if("platform/softraster" IN_LIST dirs)
+    list(REMOVE_ITEM dirs platform/softraster)
+    list(PREPEND dirs platform/softraster)
+  endif()
   foreach(d IN LISTS dirs)
     add_subdirectory(${d})
   endforeach()

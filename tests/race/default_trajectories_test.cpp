@@ -6,6 +6,7 @@
 #include "beacons.h"
 #include "byteio.h"
 #include "hud_writer.h"
+#include "made_track.h"
 #include "race_writer.h"
 #include "track_generator.h"
 #include "traj_writer.h"
@@ -23,9 +24,10 @@ namespace {
 
 TEST(DefaultTrajectories, EdgesVergesNitroHairpinAndNoResetPoints)
 {
-    for (const tdstTrackDescription& stTrack : {fn_stOvalTrack(), fn_stHillsTrack()}) {
+    for (bool bHills : {false, true}) {
+        const tdstTrackDescription& stTrack = fn_stMadeTrack(bHills).stTrack;
         SCOPED_TRACE(stTrack.szName);
-        const tdstRaceData st = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack));
+        const tdstRaceData& st = fn_stMadeTrack(bHills).stRace;
         for (int r = 0; r < 2; ++r) {
             ASSERT_EQ(st.a_stMains[r].size(), 3u);
             for (size_t t = 0; t < 3; ++t) {
@@ -140,9 +142,10 @@ TEST(DefaultTrajectories, EdgesVergesNitroHairpinAndNoResetPoints)
 // on the road through the corners, beginning at the start line.
 TEST(DefaultTrajectories, PointsAFewMetresApartAndEveryLaneOnTheRoad)
 {
-    for (const tdstTrackDescription& stTrack : {fn_stOvalTrack(), fn_stHillsTrack()}) {
+    for (bool bHills : {false, true}) {
+        const tdstTrackDescription& stTrack = fn_stMadeTrack(bHills).stTrack;
         SCOPED_TRACE(stTrack.szName);
-        const tdstRaceData st = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack));
+        const tdstRaceData& st = fn_stMadeTrack(bHills).stRace;
         const std::vector<tdstCentreSample> a_stCentre = fn_a_stCentreLine(stTrack);
         // Distance from the road's centre line in plan.
         auto fn_dFromCentre = [&](double x, double y) {
@@ -199,9 +202,10 @@ TEST(DefaultTrajectories, PointsAFewMetresApartAndEveryLaneOnTheRoad)
 // travel, as the race's own crossing test sees it.
 TEST(DefaultTrajectories, EveryLaneCrossesEachLapGateOnceALap)
 {
-    for (const tdstTrackDescription& stTrack : {fn_stOvalTrack(), fn_stHillsTrack()}) {
+    for (bool bHills : {false, true}) {
+        const tdstTrackDescription& stTrack = fn_stMadeTrack(bHills).stTrack;
         SCOPED_TRACE(stTrack.szName);
-        const tdstRaceData st = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack));
+        const tdstRaceData& st = fn_stMadeTrack(bHills).stRace;
         for (int r = 0; r < 2; ++r) {
             ASSERT_GE(st.a_stBeacons[r].size(), 4u);
             for (size_t g = 0; g < 4; ++g) {

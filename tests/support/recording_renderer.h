@@ -6,6 +6,7 @@
 // file name does not match "tessel*.dll", so renderer discovery never
 // lists it.
 #pragma once
+#include "recording_renderer_path.h"
 #include "render_interface.h"
 
 #include <cstdint>
@@ -66,13 +67,6 @@ using tdfn_vRecorderClear = void (*)();
 using tdfn_vRecorderTextures = void (*)(const tdstRecorderTexture*, int32_t);
 using tdfn_vRecorderCaps = void (*)(uint8_t);
 
-// The library's path in the build tree, for LoadLibraryA.
-#ifdef DM_RECORDING_RENDERER_PATH
-inline const char* fn_szRecordingRendererPath()
-{
-    return DM_RECORDING_RENDERER_PATH;
-}
-#endif
 
 // Calls named szName, in order.
 inline std::vector<const tdstRecordedCall*> fn_a_p_stCallsNamed(const std::vector<tdstRecordedCall>& a_stCalls,

@@ -76,8 +76,9 @@ int32_t FaceTexture(const tdstQuadrilatere& stQuad)
 TEST_F(LevelLoadTest, BothStagedTracksLoadWholeForwardReversedByDayAndNight)
 {
     std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", fn_szDataDirectoryOf(fn_GetStagedGameDir()).c_str());
-    for (const tdstTrackDescription& stTrack : {fn_stOvalTrack(), fn_stHillsTrack()}) {
-        const tdstGeneratedTrack stMade = fn_stGenerateTrack(stTrack);
+    for (bool bHills : {false, true}) {
+        const tdstTrackDescription& stTrack = fn_stMadeTrack(bHills).stTrack;
+        const tdstGeneratedTrack& stMade = fn_stMadeTrack(bHills).stGenerated;
         for (int32_t lNight : {0, 1})
             for (bool bReversed : {false, true}) {
                 SCOPED_TRACE(stTrack.szName + (lNight ? " night" : " day") + (bReversed ? " reversed" : ""));
@@ -103,7 +104,7 @@ TEST_F(LevelLoadTest, BothStagedTracksLoadWholeForwardReversedByDayAndNight)
                 }
                 // The curved road of the banked turn hangs on the quadrilaterals
                 // the generator named, in both directions.
-                const tdstRaceData stRace = fn_stGenerateRaceData(stTrack, stMade);
+                const tdstRaceData& stRace = fn_stMadeTrack(bHills).stRace;
                 ASSERT_TRUE(fn_bReadBezBin());
                 int32_t lPatches = 0;
                 for (size_t s = 0; s < stRace.a_a_stCurved.size(); ++s)

@@ -9,6 +9,7 @@
 #include "folders.h"
 #include "gamememory.h"
 #include "menudll_fixture.h"
+#include "made_track.h"
 #include "startup.h"
 #include "tempdir.h"
 #include "win32_file.h"

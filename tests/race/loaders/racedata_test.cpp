@@ -67,8 +67,7 @@ TEST_F(RaceDataTest, StagedTracksRaceDataForwardAndReversed)
     for (const char* szTrack : {"Oval", "Hills"})
         for (int r = 0; r < 2; ++r) {
             SCOPED_TRACE(std::string(szTrack) + (r ? " reversed" : ""));
-            const tdstTrackDescription stTrack = szTrack[0] == 'O' ? fn_stOvalTrack() : fn_stHillsTrack();
-            const tdstRaceData st = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack));
+            const tdstRaceData& st = fn_stMadeTrack(szTrack[0] == 'H').stRace;
             fn_vRegisterEventActions();
             UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
             ASSERT_TRUE(fn_bReadEvBin(r == 1));
@@ -194,7 +193,7 @@ TEST_F(RaceDataTest, CurvedPatchesHangOnTheirQuadrilateralsByIndex)
 
 TEST_F(RaceDataTest, CutShortAndRandomFilesAreRefused)
 {
-    const tdstRaceData st = fn_stGenerateRaceData(fn_stOvalTrack(), fn_stGenerateTrack(fn_stOvalTrack()));
+    const tdstRaceData& st = fn_stMadeTrack(false).stRace;
     const std::vector<uint8_t> a_ucEv = fn_a_ucEventDefinitionsFile(st.a_stDefinitions[0]);
     const std::vector<uint8_t> a_ucBal = fn_a_ucBeaconsFile(st.a_stNodes[0], st.a_stBeacons[0], st.a_stCheckpoints[0]);
     const std::vector<uint8_t> a_ucGri = fn_a_ucGridFile(st.a_a_lGrid[0]);

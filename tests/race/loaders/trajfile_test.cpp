@@ -36,7 +36,7 @@ protected:
         g_a_stPilots = tdstPilotTable{};
         for (int32_t l : a_lPicks) g_a_stPilots.a_stPilots[g_a_stPilots.ucCount++].lRoutePickA = l;
     }
-    static tdstRaceData Oval() { return fn_stGenerateRaceData(fn_stOvalTrack(), fn_stGenerateTrack(fn_stOvalTrack())); }
+    static const tdstRaceData& Oval() { return fn_stMadeTrack(false).stRace; }
     static void ExpectRoute(int32_t lSlot, const tdstRouteSpec& st)
     {
         const tdstRoute& stRoute = g_a_stRoutes[lSlot];
@@ -64,8 +64,7 @@ TEST_F(TrajFileTest, StagedTracksEveryPickedTrajectoryAndTheShortcut)
     for (const char* szTrack : {"Oval", "Hills"})
         for (int r = 0; r < 2; ++r) {
             SCOPED_TRACE(std::string(szTrack) + (r ? " reversed" : ""));
-            const tdstTrackDescription stTrack = szTrack[0] == 'O' ? fn_stOvalTrack() : fn_stHillsTrack();
-            const tdstRaceData st = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack));
+            const tdstRaceData& st = fn_stMadeTrack(szTrack[0] == 'H').stRace;
             UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
             ASSERT_TRUE(fn_bReadTrajectories("Data\\Tracks\\x\\", r == 1, {0, 1, 2}));
             EXPECT_TRUE(g_bRoutesLoaded);
@@ -86,7 +85,7 @@ TEST_F(TrajFileTest, StagedTracksEveryPickedTrajectoryAndTheShortcut)
 
 TEST_F(TrajFileTest, DriversSkippingTheFirstTrajectoryGetTheOtherTwoExactly)
 {
-    const tdstRaceData st = Oval();
+    const tdstRaceData& st = Oval();
     ASSERT_TRUE(Write(k_lTrajectoriesKind, fn_a_ucTrajectoryFile(st.a_stMains[0], st.a_stShortcuts[0])));
     ASSERT_TRUE(fn_bReadTrajectories("x\\", false, {2, 1}));
     EXPECT_EQ(g_a_stRoutes[0].lNbPoints, 0);
@@ -120,7 +119,7 @@ TEST_F(TrajFileTest, PointsLinkToTheNearestPointOfTrajectoryZero)
 
 TEST_F(TrajFileTest, DamagedCountsAndIndicesRefuseTheFile)
 {
-    const tdstRaceData st = Oval();
+    const tdstRaceData& st = Oval();
     struct Case { const char* szWhat; std::function<void(std::vector<tdstRouteSpec>&, std::vector<tdstRouteSpec>&)> fn; };
     const Case a_stCases[] = {
         {"21 mains", [](auto& m, auto&) { m.resize(21, m[0]); }},
@@ -151,11 +150,35 @@ TEST_F(TrajFileTest, DamagedCountsAndIndicesRefuseTheFile)
     EXPECT_EQ(g_a_stRoutes[1].p_stBlocks[1].p_stBranches->p_stTarget, &g_a_stRoutes[20].p_stBlocks[0]);
 }
 
+// A file with every part the reader takes (three mains and a shortcut of
+// two blocks each, branches both ways between them), cut at every byte.
 TEST_F(TrajFileTest, CutShortAnywhereLoadsNothing)
 {
-    const tdstRaceData st = Oval();
-    const std::vector<uint8_t> a_uc = fn_a_ucTrajectoryFile(st.a_stMains[0], st.a_stShortcuts[0]);
-    for (size_t n = 0; n < a_uc.size(); n += 37) {
+    std::vector<tdstRouteSpec> a_stMains(3), a_stShortcuts(1);
+    for (size_t r = 0; r < 4; ++r) {
+        tdstRouteSpec& stRoute = r < 3 ? a_stMains[r] : a_stShortcuts[0];
+        stRoute.lNumber = r < 3 ? int32_t(r) : 0;
+        stRoute.uwLength = 4;
+        for (int32_t p = 0; p < 4; ++p)
+            stRoute.a_a_ucPoints.push_back(fn_a_ucRoutePoint({p << 16, int32_t(r) << 16, 0}, {1 << 16, 0, 0}, 0, uint16_t(p)));
+        stRoute.a_stBlocks.resize(2);
+        stRoute.a_stBlocks[0].ucNbPoints = stRoute.a_stBlocks[1].ucNbPoints = 2;
+        stRoute.a_stBlocks[0].lNext = 1;
+        stRoute.a_stBlocks[1].lFirst = 2;
+        stRoute.a_stBlocks[1].lPrevious = 0;
+    }
+    a_stMains[1].a_stBlocks[0].a_stBranches = {{20, 0, 0}};
+    a_stShortcuts[0].a_stBlocks[1].a_stBranches = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+    const std::vector<uint8_t> a_uc = fn_a_ucTrajectoryFile(a_stMains, a_stShortcuts);
+    // Whole, it loads.
+    ASSERT_TRUE(Write(k_lTrajectoriesKind, a_uc));
+    ASSERT_TRUE(fn_bReadTrajectories("x\\", false, {0, 1, 2}));
+    ASSERT_EQ(g_ucNbBranchEntries, 4);
+    ExpectRoute(1, a_stMains[1]);
+    ExpectRoute(20, a_stShortcuts[0]);
+    EXPECT_EQ(g_a_stRoutes[1].p_stBlocks[0].p_stBranches->p_stTarget, &g_a_stRoutes[20].p_stBlocks[0]);
+    EXPECT_EQ(g_a_stRoutes[20].p_stBlocks[1].p_stBranches[2].p_stTarget, &g_a_stRoutes[2].p_stBlocks[1]);
+    for (size_t n = 0; n < a_uc.size(); ++n) {
         ASSERT_TRUE(Write(k_lTrajectoriesKind, {a_uc.begin(), a_uc.begin() + long(n)}));
         EXPECT_FALSE(fn_bReadTrajectories("x\\", false, {0, 1, 2})) << n;
         EXPECT_FALSE(g_bRoutesLoaded);
@@ -166,7 +189,7 @@ TEST_F(TrajFileTest, CutShortAnywhereLoadsNothing)
 // the game options' reverse bit the file.
 TEST_F(TrajFileTest, TheLoadedDriversPicksAndTheReverseBitChooseWhatIsRead)
 {
-    const tdstRaceData st = Oval();
+    const tdstRaceData& st = Oval();
     ASSERT_TRUE(Write(k_lTrajectoriesKind, fn_a_ucTrajectoryFile(st.a_stMains[0], st.a_stShortcuts[0])));
     ASSERT_TRUE(Write(k_lTrajectoriesReversedKind, fn_a_ucTrajectoryFile(st.a_stMains[1], st.a_stShortcuts[1])));
     LoadDrivers({2, 2, 1});
@@ -199,8 +222,7 @@ TEST_F(TrajFileTest, LoadTrajectoriesBuildsTheFirstPointTableOfTrajectoryZero)
     for (const char* szTrack : {"Oval", "Hills"})
         for (int r = 0; r < 2; ++r) {
             SCOPED_TRACE(std::string(szTrack) + (r ? " reversed" : ""));
-            const tdstTrackDescription stTrack = szTrack[0] == 'O' ? fn_stOvalTrack() : fn_stHillsTrack();
-            const tdstRouteSpec stMain = fn_stGenerateRaceData(stTrack, fn_stGenerateTrack(stTrack)).a_stMains[r][0];
+            const tdstRouteSpec& stMain = fn_stMadeTrack(szTrack[0] == 'H').stRace.a_stMains[r][0];
             UseTrackFolder(fn_GetStagedGameDir() / "Databin" / "Tracks" / szTrack);
             g_stGameMode.bReverse = r;
             LoadDrivers({0, 1});
