@@ -23,6 +23,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -595,6 +598,7 @@ struct tdstSrRaster {
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
     bool bWholeValueSpans = true;
+    bool bWideSpans = false; // the 256-bit spans where the machine has them
 };
 
 namespace {
@@ -952,13 +956,6 @@ SR_INLINE __m128i fn_xRoundIterated(__m128d xBG, __m128d xRA)
     return _mm_packs_epi32(x, x);
 }
 
-// (x + 127) / 255 per 16-bit lane, for x <= 255 x 255.
-SR_INLINE __m128i fn_xDiv255(__m128i x)
-{
-    x = _mm_add_epi16(x, _mm_set1_epi16(127));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
-
 // (a fa + b fb + 127) / 255 per channel (fa + fb = 255) for the first four
 // lanes, by one multiply-add on the pairs and the division in 32-bit lanes.
 SR_INLINE __m128i fn_xMix32(__m128i xPairs, int32_t fa, int32_t fb)
@@ -982,20 +979,33 @@ SR_INLINE __m128i fn_xFog2(__m128i xColor, __m128i xFog, int32_t f0, int32_t f1)
                            fn_xMix32(_mm_unpackhi_epi16(xColor, xFog), 255 - f1, f1));
 }
 
-// The colour combine in 16-bit lanes, whole values.
+// The colour combine in 16-bit lanes, whole values, in a register of any
+// width (written without intrinsics, so the wide spans widen it): a product
+// of two values divided as (x + 127) / 255 for x <= 255 x 255.
+template <int32_t lColorKind, typename V>
+SR_INLINE void fn_vCombineLanes(V& xColor, const V& xLocal, const V& xOther, const V& xLocalAlpha)
+{
+    typedef uint16_t tdU __attribute__((vector_size(sizeof(V))));
+    typedef int16_t tdI __attribute__((vector_size(sizeof(V))));
+    tdU x = tdU(xLocal) * tdU(xOther) + 127;
+    const tdI lProduct = tdI((x + 1 + (x >> 8)) >> 8);
+    tdI l = {};
+    if constexpr (lColorKind == k_lKindOther) l = tdI(xOther);
+    if constexpr (lColorKind == k_lKindLocal) l = tdI(xLocal);
+    if constexpr (lColorKind == k_lKindLocalAlpha) l = tdI(xLocalAlpha);
+    if constexpr (lColorKind == k_lKindModulate) l = lProduct;
+    if constexpr (lColorKind == k_lKindModulateAddAlpha) l = lProduct + tdI(xLocalAlpha);
+    if constexpr (lColorKind == k_lKindOtherAddAlpha) l = tdI(xOther) + tdI(xLocalAlpha);
+    if constexpr (lColorKind == k_lKindModulateAddAlpha || lColorKind == k_lKindOtherAddAlpha) l = l < 255 ? l : 255;
+    xColor = V(l);
+}
+
 template <int32_t lColorKind>
 SR_INLINE __m128i fn_xCombine(__m128i xLocal, __m128i xOther, __m128i xLocalAlpha)
 {
-    if constexpr (lColorKind == k_lKindOther) return xOther;
-    if constexpr (lColorKind == k_lKindLocal) return xLocal;
-    if constexpr (lColorKind == k_lKindLocalAlpha) return xLocalAlpha;
-    if constexpr (lColorKind == k_lKindModulate) return fn_xDiv255(_mm_mullo_epi16(xLocal, xOther));
-    if constexpr (lColorKind == k_lKindModulateAddAlpha)
-        return _mm_min_epi16(_mm_add_epi16(fn_xDiv255(_mm_mullo_epi16(xLocal, xOther)), xLocalAlpha),
-                             _mm_set1_epi16(255));
-    if constexpr (lColorKind == k_lKindOtherAddAlpha)
-        return _mm_min_epi16(_mm_add_epi16(xOther, xLocalAlpha), _mm_set1_epi16(255));
-    return _mm_setzero_si128();
+    __m128i xColor;
+    fn_vCombineLanes<lColorKind>(xColor, xLocal, xOther, xLocalAlpha);
+    return xColor;
 }
 
 // Pixels kept of a block's four bits (no population count instruction in
@@ -1011,6 +1021,28 @@ SR_INLINE __m128i fn_xLow16Of32(__m128i x)
 {
     x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 2, 0)), _MM_SHUFFLE(3, 3, 2, 0));
     return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+// Four pixels' unbiased depth codes (32-bit lanes) biased, cut to the code
+// range, stored in a_uwDepth and tested against p_uwOld; bit j set where
+// pixel j passes.
+SR_INLINE uint32_t fn_ulDepthTest4(__m128i xNew, int32_t lDepthMask, int32_t lDepthBias, const uint16_t* p_uwOld,
+                                   uint16_t* a_uwDepth)
+{
+    if (lDepthBias != 0) {
+        xNew = _mm_add_epi32(xNew, _mm_set1_epi32(lDepthBias));
+        xNew = _mm_andnot_si128(_mm_srai_epi32(xNew, 31), xNew);
+        const __m128i xMax = _mm_set1_epi32(0xFFFF), xOver = _mm_cmpgt_epi32(xNew, xMax);
+        xNew = _mm_or_si128(_mm_andnot_si128(xOver, xNew), _mm_and_si128(xOver, xMax));
+    }
+    const __m128i xOld =
+        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p_uwOld)), _mm_setzero_si128());
+    __m128i xPass = _mm_setzero_si128();
+    if (lDepthMask & 1) xPass = _mm_cmplt_epi32(xNew, xOld);
+    if (lDepthMask & 2) xPass = _mm_or_si128(xPass, _mm_cmpeq_epi32(xNew, xOld));
+    if (lDepthMask & 4) xPass = _mm_or_si128(xPass, _mm_cmpgt_epi32(xNew, xOld));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a_uwDepth), fn_xLow16Of32(xNew));
+    return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(xPass)));
 }
 
 // The depths of the first m (1 to 4) of four pixels from their q, the four
@@ -1032,22 +1064,9 @@ SR_INLINE uint32_t fn_ulDepthBlock(const double* a_dQ, int32_t m, int32_t lDepth
             xW = _mm_min_pd(_mm_max_pd(xW, xOne), xFar);
             return _mm_srli_epi64(_mm_sub_epi64(_mm_castpd_si128(xW), _mm_castpd_si128(xOne)), 40);
         };
-        __m128i xNew = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(fn_xCode(xQ01, xW01)),
-                                                       _mm_castsi128_ps(fn_xCode(xQ23, xW23)), _MM_SHUFFLE(2, 0, 2, 0)));
-        if (lDepthBias != 0) {
-            xNew = _mm_add_epi32(xNew, _mm_set1_epi32(lDepthBias));
-            xNew = _mm_andnot_si128(_mm_srai_epi32(xNew, 31), xNew);
-            const __m128i xMax = _mm_set1_epi32(0xFFFF), xOver = _mm_cmpgt_epi32(xNew, xMax);
-            xNew = _mm_or_si128(_mm_andnot_si128(xOver, xNew), _mm_and_si128(xOver, xMax));
-        }
-        const __m128i xOld = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p_uwOld)),
-                                                _mm_setzero_si128());
-        __m128i xPass = _mm_setzero_si128();
-        if (lDepthMask & 1) xPass = _mm_cmplt_epi32(xNew, xOld);
-        if (lDepthMask & 2) xPass = _mm_or_si128(xPass, _mm_cmpeq_epi32(xNew, xOld));
-        if (lDepthMask & 4) xPass = _mm_or_si128(xPass, _mm_cmpgt_epi32(xNew, xOld));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(a_uwDepth), fn_xLow16Of32(xNew));
-        return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(xPass)));
+        const __m128i xNew = _mm_castps_si128(_mm_shuffle_ps(
+            _mm_castsi128_ps(fn_xCode(xQ01, xW01)), _mm_castsi128_ps(fn_xCode(xQ23, xW23)), _MM_SHUFFLE(2, 0, 2, 0)));
+        return fn_ulDepthTest4(xNew, lDepthMask, lDepthBias, p_uwOld, a_uwDepth);
     }
     alignas(16) double a_dW[4];
     _mm_store_pd(a_dW, xW01);
@@ -1436,6 +1455,139 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     stStats.ulOut += ulOut;
 }
 
+#if defined(__x86_64__)
+// The same untextured spans with 256-bit registers, for machines that have
+// them (chosen when the rasteriser is made): a pixel's four channels stepped
+// by one addition, four depths by one division, the round, combine and 565
+// pack of a whole block at once. Every lane does what the narrower span does
+// to it, in the same order, so the pixels are the same.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// fn_xRoundIterated32 on two pixels, one a 128-bit half.
+SR_INLINE __m256i fn_yRoundIterated32(__m256 f)
+{
+    f = _mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(f, _mm256_set1_ps(0.5f)));
+}
+
+// fn_x565Of4 of four pixels in one register (pixel j in 64-bit lane j).
+SR_INLINE __m128i fn_x565Of4Wide(__m256i y)
+{
+    const __m256i yFields = _mm256_set1_epi64x(0x000000F800FC00F8ll);
+    const __m256i yPlace = _mm256_set1_epi64x(0x0000080000400001ll);
+    __m256i v = _mm256_madd_epi16(_mm256_and_si256(y, yFields), yPlace);
+    v = _mm256_srli_epi32(_mm256_add_epi32(v, _mm256_srli_epi64(v, 32)), 3);
+    const __m128i x =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    return _mm_packus_epi32(x, x); // every value below 2^16
+}
+
+// fn_ulDepthBlock's four-pixel rule with one division for the four.
+SR_INLINE uint32_t fn_ulDepthBlockWide(__m256d yQ, int32_t lDepthMask, int32_t lDepthBias, const uint16_t* p_uwOld,
+                                       uint16_t* a_uwDepth)
+{
+    const __m256d yOne = _mm256_set1_pd(1.0), yFar = _mm256_set1_pd(65535.0);
+    const __m256d yNear = _mm256_cmp_pd(yQ, _mm256_setzero_pd(), _CMP_GT_OQ);
+    __m256d yW = _mm256_blendv_pd(yFar, _mm256_div_pd(yOne, yQ), yNear);
+    yW = _mm256_min_pd(_mm256_max_pd(yW, yOne), yFar);
+    const __m256i yCode = _mm256_srli_epi64(_mm256_sub_epi64(_mm256_castpd_si256(yW), _mm256_castpd_si256(yOne)), 40);
+    const __m128i xNew =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(yCode, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    return fn_ulDepthTest4(xNew, lDepthMask, lDepthBias, p_uwOld, a_uwDepth);
+}
+
+// fn_vQuadSpan without blending, a block of four pixels in one register.
+template <int32_t lColorKind, bool bDepth>
+void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
+                      int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstFast& F = S.stFast;
+    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
+        fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m256i yConstant = _mm256_set1_epi64x(
+        int64_t((uint64_t(F.a_ulConstant[3]) << 48) | (uint64_t(F.a_ulConstant[0]) << 32) |
+                (uint64_t(F.a_ulConstant[1]) << 16) | uint64_t(F.a_ulConstant[2])));
+    const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
+    const bool bLocalAlphaConstant = F.lAlphaLocal == 1;
+    const int32_t n = x1 - x0;
+    // Blue, green, red, alpha: the lanes' order.
+    __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
+    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    uint32_t ulDepthFail = 0, ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 4) {
+        const int32_t m = std::min(4, n - k0);
+        __m128 a_xIter[4];
+        double a_dQ[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            a_dQ[j] = q;
+            a_xIter[j] = _mm256_cvtpd_ps(yColor);
+            yColor = _mm256_add_pd(yColor, ydColor), q += dq;
+        }
+        uint32_t ulKeep = 0xFu >> (4 - m);
+        alignas(8) uint16_t a_uwDepth[4] = {};
+        if constexpr (bDepth) {
+            ulKeep = m == 4 ? fn_ulDepthBlockWide(_mm256_set_pd(a_dQ[3], a_dQ[2], a_dQ[1], a_dQ[0]), lDepthMask,
+                                                  lDepthBias, p_uwDepth + k0, a_uwDepth)
+                            : fn_ulDepthBlock(a_dQ, m, lDepthMask, lDepthBias, p_uwDepth + k0, a_uwDepth);
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+            if (ulKeep == 0) continue;
+        }
+        // Pixels 0 and 2 in the first register's halves, 1 and 3 in the
+        // second's, so the pack leaves them in order.
+        const __m256i yIter = _mm256_packs_epi32(fn_yRoundIterated32(_mm256_set_m128(a_xIter[2], a_xIter[0])),
+                                                 fn_yRoundIterated32(_mm256_set_m128(a_xIter[3], a_xIter[1])));
+        const __m256i yLocalAlpha =
+            _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(bLocalAlphaConstant ? yConstant : yIter, 0xFF), 0xFF);
+        __m256i yShaded;
+        fn_vCombineLanes<lColorKind>(yShaded, bLocalConstant ? yConstant : yIter, bOtherConstant ? yConstant : yIter,
+                                     yLocalAlpha);
+        const __m128i x565 = fn_x565Of4Wide(yShaded);
+        if (m == 4) {
+            // Pixels failing the depth test keep what the buffers held.
+            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, x565, ulKeep);
+            if constexpr (bDepth)
+                if (bDepthMask)
+                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), ulKeep);
+        } else {
+            // The span's last pixels: nothing written past its end.
+            alignas(8) uint16_t a_uw565[4];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(a_uw565), x565);
+            for (int32_t j = 0; j < m; ++j) {
+                if (!((ulKeep >> j) & 1)) continue;
+                if (bRgbMask) p_uwColor[k0 + j] = a_uw565[j];
+                if constexpr (bDepth)
+                    if (bDepthMask) p_uwDepth[k0 + j] = a_uwDepth[j];
+            }
+        }
+        ulOut += uint32_t(fn_lKept(ulKeep));
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
+
+#pragma GCC pop_options
+
+// Combine kind x 2 + depth.
+template <int lFlags>
+constexpr tdfn_vSpan fn_pfnQuadSpanWideOf()
+{
+    return &fn_vQuadSpanWide<lFlags / 2, bool(lFlags & 1)>;
+}
+
+template <int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpansWide(std::integer_sequence<int, a_l...>)
+{
+    return {fn_pfnQuadSpanWideOf<a_l>()...};
+}
+
+constexpr std::array<tdfn_vSpan, 2 * k_lKinds> k_a_pfnQuadSpansWide =
+    fn_a_pfnQuadSpansWide(std::make_integer_sequence<int, 2 * k_lKinds>());
+#endif
+
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnQuadSpanOf()
 {
@@ -1721,11 +1873,18 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     const bool bQuad = F.bFast && !S.bUnit0 && !bFog && !bChroma;
     if (bQuad) S.pfnSpan = k_a_pfnQuadSpans[F.lColorKind * 4 + (S.bDepth ? 2 : 0) + (bBlend ? 1 : 0)];
 #endif
+#if defined(__x86_64__)
+    const bool bQuadWide = bQuad && !bBlend && R.bWideSpans;
+    if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[F.lColorKind * 2 + (S.bDepth ? 1 : 0)];
+#endif
     if (fn_p_stCensus()) {
         // Which routine and what it does: one line of the census.
         const char* szRoutine = F.bFast ? "whole" : "general";
 #if defined(__SSE2__)
         if (F.bFast) szRoutine = bQuad ? "sse2-quads" : "sse2-lanes";
+#endif
+#if defined(__x86_64__)
+        if (bQuadWide) szRoutine = "avx2-quads";
 #endif
         char sz[256];
         std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,
@@ -1923,6 +2082,10 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     // The reference the benches time the fast spans against.
     const char* szSpans = std::getenv("DASHMOOR_RASTER_SPANS");
     p_R->bWholeValueSpans = !(szSpans != nullptr && std::strcmp(szSpans, "scalar") == 0);
+#if defined(__x86_64__)
+    // sse2: the baseline spans alone, as a machine without AVX2 draws.
+    p_R->bWideSpans = !(szSpans != nullptr && std::strcmp(szSpans, "sse2") == 0) && __builtin_cpu_supports("avx2");
+#endif
     p_R->a_stThreadStats.assign(size_t(p_R->lThreads), tdstSrStats{});
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i);
     return p_R;

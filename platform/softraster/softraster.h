@@ -111,7 +111,9 @@
 //   submission order, so the pixels are the same bit for bit whatever the
 //   count. The workers end with fn_vSrDestroy.
 // - Spans: DASHMOOR_RASTER_SPANS=scalar draws every state with the general
-//   scalar span, the reference the fast spans give the same pixels as.
+//   scalar span, the reference the fast spans give the same pixels as;
+//   DASHMOOR_RASTER_SPANS=sse2 keeps to the spans every x86-64 has, where by
+//   default the machine's 256-bit (AVX2) spans draw the states they cover.
 #pragma once
 #include <cstdint>
 

@@ -44,15 +44,18 @@ tdstSrVertex V(float x, float y, float r = 255, float g = 255, float b = 255, fl
     return {x, y, r, g, b, a, q, 0, 0, q, 0, 0, q};
 }
 
-// A raster drawing into its own buffers with a chosen number of threads.
+// A raster drawing into its own buffers with a chosen number of threads and
+// spans (DASHMOOR_RASTER_SPANS; none: the machine's widest).
 struct Board {
-    Board(int32_t lWidth, int32_t lHeight, const char* szThreads = "1")
+    Board(int32_t lWidth, int32_t lHeight, const char* szThreads = "1", const char* szSpans = nullptr)
         : a_uwColor(size_t(lWidth) * lHeight, 0), a_uwDepth(size_t(lWidth) * lHeight, 0xFFFF),
           stState(DefaultState(lWidth, lHeight))
     {
         setenv("DASHMOOR_RASTER_THREADS", szThreads, 1);
+        if (szSpans) setenv("DASHMOOR_RASTER_SPANS", szSpans, 1);
         p_st = fn_p_stSrCreate(2, 1u << 16);
         unsetenv("DASHMOOR_RASTER_THREADS");
+        unsetenv("DASHMOOR_RASTER_SPANS");
         tdstSrTarget stTarget;
         stTarget.p_uwColor = a_uwColor.data();
         stTarget.p_uwDepth = a_uwDepth.data();
@@ -185,7 +188,8 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
 
 // The whole-value routines of the common states against the general routine:
 // busy random scenes, textured point and bilinear, fogged, blended and keyed,
-// through each combine those routines take, give the same pixels and counts.
+// through each combine those routines take, give the same pixels and counts,
+// with the machine's widest spans and with the baseline ones.
 TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
 {
     std::vector<uint16_t> a_uwTexture(32 * 32);
@@ -247,9 +251,10 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         }
         fn_vSrFinish(b.p_st);
     };
+    for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
     for (uint32_t ulSeed : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(ulSeed);
-        Board bWhole(120, 90), bGeneral(120, 90);
+        SCOPED_TRACE(std::to_string(ulSeed) + (szSpans ? ", baseline spans" : ", widest spans"));
+        Board bWhole(120, 90, "1", szSpans), bGeneral(120, 90);
         fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
         fn_vDraw(bWhole, ulSeed);
         fn_vDraw(bGeneral, ulSeed);
@@ -268,8 +273,9 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
 // Depths at the ends of the code range, from q at or below 0 through w
 // below 1 to w past 65536, with and without a bias that overflows either
 // end, through every depth function: the four-pixel blocks of the fast
-// spans (untextured, textured, textured with the colour key) code and test
-// them as the general span, and count a pixel failing key and depth alike.
+// spans (untextured, textured, textured with the colour key; the widest and
+// the baseline ones) code and test them as the general span, and count a
+// pixel failing key and depth alike.
 TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
 {
     struct Case {
@@ -287,12 +293,14 @@ TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
     const uint16_t a_uwTexture[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     enum Kind { k_untextured, k_textured, k_keyed };
     uint32_t ulKeyFails = 0;
+    for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
     for (const Case& c : k_aCases)
         for (const Kind eKind : {k_untextured, k_textured, k_keyed}) {
             const bool bTextured = eKind != k_untextured;
             SCOPED_TRACE(std::string(c.szName) + (eKind == k_untextured ? ", untextured"
                                                   : eKind == k_textured ? ", textured"
-                                                                        : ", keyed"));
+                                                                        : ", keyed") +
+                         (szSpans ? ", baseline spans" : ", widest spans"));
             auto fn_vDraw = [&](Board& b) {
                 ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture, sizeof a_uwTexture));
                 tdstSrState& s = b.stState;
@@ -325,7 +333,7 @@ TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
                 }
                 fn_vSrFinish(b.p_st);
             };
-            Board bFast(53, 48), bGeneral(53, 48);
+            Board bFast(53, 48, "1", szSpans), bGeneral(53, 48);
             fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
             fn_vDraw(bFast);
             fn_vDraw(bGeneral);
