@@ -79,6 +79,20 @@ struct Board {
     tdstSrRaster* p_st = nullptr;
 };
 
+// The fast spans' picture against the general span's: the same colours and
+// depths, and the same pixels failing the key and depth tests or outside;
+// the fast board's counts are given back for the caller's own checks.
+tdstSrStats fn_stExpectSamePicture(Board& bFast, Board& bGeneral)
+{
+    EXPECT_TRUE(bFast.a_uwColor == bGeneral.a_uwColor);
+    EXPECT_TRUE(bFast.a_uwDepth == bGeneral.a_uwDepth);
+    const tdstSrStats sF = fn_stSrStats(bFast.p_st), sG = fn_stSrStats(bGeneral.p_st);
+    EXPECT_EQ(sF.ulChromaFail, sG.ulChromaFail);
+    EXPECT_EQ(sF.ulDepthFail, sG.ulDepthFail);
+    EXPECT_EQ(sF.ulOut, sG.ulOut);
+    return sF;
+}
+
 // Random meshes: a jittered grid over (and past) the screen (cells stay
 // convex), each cell cut
 // along a random diagonal, triangles in random order and winding.
@@ -258,12 +272,7 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
         fn_vDraw(bWhole, ulSeed);
         fn_vDraw(bGeneral, ulSeed);
-        EXPECT_TRUE(bWhole.a_uwColor == bGeneral.a_uwColor);
-        EXPECT_TRUE(bWhole.a_uwDepth == bGeneral.a_uwDepth);
-        const tdstSrStats sW = fn_stSrStats(bWhole.p_st), sG = fn_stSrStats(bGeneral.p_st);
-        EXPECT_EQ(sW.ulChromaFail, sG.ulChromaFail);
-        EXPECT_EQ(sW.ulDepthFail, sG.ulDepthFail);
-        EXPECT_EQ(sW.ulOut, sG.ulOut);
+        const tdstSrStats sW = fn_stExpectSamePicture(bWhole, bGeneral);
         EXPECT_GT(sW.ulChromaFail, 0u);
         EXPECT_GT(std::count_if(bWhole.a_uwColor.begin(), bWhole.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }),
                   8000);
@@ -337,12 +346,7 @@ TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
             fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
             fn_vDraw(bFast);
             fn_vDraw(bGeneral);
-            EXPECT_TRUE(bFast.a_uwColor == bGeneral.a_uwColor);
-            EXPECT_TRUE(bFast.a_uwDepth == bGeneral.a_uwDepth);
-            const tdstSrStats sF = fn_stSrStats(bFast.p_st), sG = fn_stSrStats(bGeneral.p_st);
-            EXPECT_EQ(sF.ulDepthFail, sG.ulDepthFail);
-            EXPECT_EQ(sF.ulChromaFail, sG.ulChromaFail);
-            EXPECT_EQ(sF.ulOut, sG.ulOut);
+            const tdstSrStats sF = fn_stExpectSamePicture(bFast, bGeneral);
             EXPECT_GT(sF.ulDepthFail, 0u);
             EXPECT_GT(sF.ulOut, 0u);
             if (eKind == k_keyed) ulKeyFails += sF.ulChromaFail;
