@@ -200,6 +200,43 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
     }
 }
 
+// Many short batches back to back: a worker often wakes when its batch is
+// over, or into the next one; the caller never waits for it, and what it does
+// draw counts once.
+TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
+{
+    auto fn_vDraw = [](Board& b) {
+        b.stState.lDepthMode = SR_DEPTH_WBUFFER;
+        b.stState.bDepthMask = 1;
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> x(-10.0f, 90.0f), q(0.2f, 1.0f), c(0.0f, 255.0f);
+        for (int lBatch = 0; lBatch < 300; ++lBatch) {
+            // Tall enough that the batch is shared with the workers.
+            for (int i = 0; i < 8; ++i) {
+                const float fQ = q(rng);
+                b.Tri(V(x(rng), -5, c(rng), c(rng), c(rng), 255, fQ), V(x(rng), 90, c(rng), 0, 0, 255, fQ),
+                      V(x(rng), 40, 0, c(rng), 0, 255, fQ));
+            }
+            fn_vSrFinish(b.p_st);
+        }
+    };
+    Board b1(80, 80, "1");
+    fn_vDraw(b1);
+    const tdstSrStats s1 = fn_stSrStats(b1.p_st);
+    ASSERT_GT(s1.ulDepthFail, 0u);
+    for (const char* szThreads : {"2", "8"}) {
+        SCOPED_TRACE(szThreads);
+        Board bN(80, 80, szThreads);
+        fn_vDraw(bN);
+        EXPECT_TRUE(b1.a_uwColor == bN.a_uwColor);
+        EXPECT_TRUE(b1.a_uwDepth == bN.a_uwDepth);
+        const tdstSrStats sN = fn_stSrStats(bN.p_st);
+        EXPECT_EQ(s1.ulIn, sN.ulIn);
+        EXPECT_EQ(s1.ulDepthFail, sN.ulDepthFail);
+        EXPECT_EQ(s1.ulOut, sN.ulOut);
+    }
+}
+
 // The whole-value routines of the common states against the general routine:
 // busy random scenes, textured point and bilinear, fogged, blended and keyed,
 // through each combine those routines take, give the same pixels and counts,
