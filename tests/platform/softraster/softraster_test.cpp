@@ -148,6 +148,17 @@ TEST(SoftRaster, MeshesTilingTheScreenDrawEveryPixelExactlyOnce)
     }
 }
 
+// The same pixels, depths and counts as the one-thread board.
+void ExpectSameDrawing(Board& b1, Board& bN)
+{
+    EXPECT_TRUE(b1.a_uwColor == bN.a_uwColor);
+    EXPECT_TRUE(b1.a_uwDepth == bN.a_uwDepth);
+    const tdstSrStats s1 = fn_stSrStats(b1.p_st), sN = fn_stSrStats(bN.p_st);
+    EXPECT_EQ(s1.ulIn, sN.ulIn);
+    EXPECT_EQ(s1.ulDepthFail, sN.ulDepthFail);
+    EXPECT_EQ(s1.ulOut, sN.ulOut);
+}
+
 TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
 {
     std::vector<uint16_t> a_uwTexture(64 * 64);
@@ -181,8 +192,7 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
     };
     Board b1(200, 150, "1");
     fn_vDraw(b1);
-    const tdstSrStats s1 = fn_stSrStats(b1.p_st);
-    EXPECT_GT(s1.ulDepthFail, 0u);
+    EXPECT_GT(fn_stSrStats(b1.p_st).ulDepthFail, 0u);
     EXPECT_GT(std::count_if(b1.a_uwColor.begin(), b1.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }), 15000);
     // Bands of the last row cut short (150 rows) and more threads than bands
     // a batch reaches.
@@ -191,12 +201,7 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
         Board bN(200, 150, szThreads);
         ASSERT_EQ(fn_lSrThreadCount(bN.p_st), std::atoi(szThreads));
         fn_vDraw(bN);
-        EXPECT_TRUE(b1.a_uwColor == bN.a_uwColor);
-        EXPECT_TRUE(b1.a_uwDepth == bN.a_uwDepth);
-        const tdstSrStats sN = fn_stSrStats(bN.p_st);
-        EXPECT_EQ(s1.ulIn, sN.ulIn);
-        EXPECT_EQ(s1.ulDepthFail, sN.ulDepthFail);
-        EXPECT_EQ(s1.ulOut, sN.ulOut);
+        ExpectSameDrawing(b1, bN);
     }
 }
 
@@ -222,18 +227,12 @@ TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
     };
     Board b1(80, 80, "1");
     fn_vDraw(b1);
-    const tdstSrStats s1 = fn_stSrStats(b1.p_st);
-    ASSERT_GT(s1.ulDepthFail, 0u);
+    ASSERT_GT(fn_stSrStats(b1.p_st).ulDepthFail, 0u);
     for (const char* szThreads : {"2", "8"}) {
         SCOPED_TRACE(szThreads);
         Board bN(80, 80, szThreads);
         fn_vDraw(bN);
-        EXPECT_TRUE(b1.a_uwColor == bN.a_uwColor);
-        EXPECT_TRUE(b1.a_uwDepth == bN.a_uwDepth);
-        const tdstSrStats sN = fn_stSrStats(bN.p_st);
-        EXPECT_EQ(s1.ulIn, sN.ulIn);
-        EXPECT_EQ(s1.ulDepthFail, sN.ulDepthFail);
-        EXPECT_EQ(s1.ulOut, sN.ulOut);
+        ExpectSameDrawing(b1, bN);
     }
 }
 
