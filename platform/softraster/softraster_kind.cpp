@@ -1,0 +1,36 @@
+// platform/softraster/softraster_kind.cpp — the whole-value spans of one
+// combine kind, SR_KIND: built once per kind (see CMakeLists.txt), as the
+// spans of all kinds in one file took minutes to compile.
+#include "softraster_spans.h"
+
+#ifndef SR_KIND
+#error "SR_KIND: the combine kind this file makes"
+#endif
+
+namespace softraster {
+
+template <int lFirst, int... a_l>
+constexpr std::integer_sequence<int, lFirst + a_l...> fn_Following(std::integer_sequence<int, a_l...>)
+{
+    return {};
+}
+
+template <int32_t lKind>
+const tdstKindSpans& fn_rKindSpans()
+{
+    static constexpr tdstKindSpans k_st = {
+        fn_a_pfnFastSpans(fn_Following<lKind * 128>(std::make_integer_sequence<int, 128>())),
+#if defined(__SSE2__)
+        // Combine kind x 4 + depth x 2 + blend.
+        fn_a_pfnQuadSpans(fn_Following<lKind * 4>(std::make_integer_sequence<int, 4>())),
+#endif
+#if defined(__x86_64__)
+        fn_a_pfnQuadSpansWide(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
+#endif
+    };
+    return k_st;
+}
+
+template const tdstKindSpans& fn_rKindSpans<SR_KIND>();
+
+} // namespace softraster
