@@ -79,10 +79,24 @@ struct Board {
     tdstSrRaster* p_st = nullptr;
 };
 
+// Two boards with the same colours and depths, and the same pixels handed
+// to the spans, failing the key and depth tests or drawn; the first board's
+// counts are given back for the caller's own checks.
+tdstSrStats fn_stExpectSameBoards(Board& bA, Board& bB)
+{
+    EXPECT_TRUE(bA.a_uwColor == bB.a_uwColor);
+    EXPECT_TRUE(bA.a_uwDepth == bB.a_uwDepth);
+    const tdstSrStats sA = fn_stSrStats(bA.p_st), sB = fn_stSrStats(bB.p_st);
+    EXPECT_EQ(sA.ulIn, sB.ulIn);
+    EXPECT_EQ(sA.ulChromaFail, sB.ulChromaFail);
+    EXPECT_EQ(sA.ulDepthFail, sB.ulDepthFail);
+    EXPECT_EQ(sA.ulOut, sB.ulOut);
+    return sA;
+}
+
 // One scene drawn by the fast spans (szSpans: the machine's widest, or the
-// baseline's) and by the general span alone: the same colours and depths,
-// and the same pixels failing the key and depth tests or outside; the fast
-// board's counts are given back for the caller's own checks.
+// baseline's) and by the general span alone, the boards compared; the fast
+// board's counts are given back.
 template <typename tdfn>
 tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* szSpans, tdfn fn_vDraw)
 {
@@ -90,13 +104,7 @@ tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* 
     fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
     fn_vDraw(bFast);
     fn_vDraw(bGeneral);
-    EXPECT_TRUE(bFast.a_uwColor == bGeneral.a_uwColor);
-    EXPECT_TRUE(bFast.a_uwDepth == bGeneral.a_uwDepth);
-    const tdstSrStats sF = fn_stSrStats(bFast.p_st), sG = fn_stSrStats(bGeneral.p_st);
-    EXPECT_EQ(sF.ulChromaFail, sG.ulChromaFail);
-    EXPECT_EQ(sF.ulDepthFail, sG.ulDepthFail);
-    EXPECT_EQ(sF.ulOut, sG.ulOut);
-    return sF;
+    return fn_stExpectSameBoards(bFast, bGeneral);
 }
 
 // Random meshes: a jittered grid over (and past) the screen (cells stay
@@ -154,17 +162,6 @@ TEST(SoftRaster, MeshesTilingTheScreenDrawEveryPixelExactlyOnce)
     }
 }
 
-// The same pixels, depths and counts as the one-thread board.
-void ExpectSameDrawing(Board& b1, Board& bN)
-{
-    EXPECT_TRUE(b1.a_uwColor == bN.a_uwColor);
-    EXPECT_TRUE(b1.a_uwDepth == bN.a_uwDepth);
-    const tdstSrStats s1 = fn_stSrStats(b1.p_st), sN = fn_stSrStats(bN.p_st);
-    EXPECT_EQ(s1.ulIn, sN.ulIn);
-    EXPECT_EQ(s1.ulDepthFail, sN.ulDepthFail);
-    EXPECT_EQ(s1.ulOut, sN.ulOut);
-}
-
 TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
 {
     std::vector<uint16_t> a_uwTexture(64 * 64);
@@ -207,7 +204,7 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
         Board bN(200, 150, szThreads);
         ASSERT_EQ(fn_lSrThreadCount(bN.p_st), std::atoi(szThreads));
         fn_vDraw(bN);
-        ExpectSameDrawing(b1, bN);
+        fn_stExpectSameBoards(b1, bN);
     }
 }
 
@@ -238,7 +235,7 @@ TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
         SCOPED_TRACE(szThreads);
         Board bN(80, 80, szThreads);
         fn_vDraw(bN);
-        ExpectSameDrawing(b1, bN);
+        fn_stExpectSameBoards(b1, bN);
     }
 }
 
