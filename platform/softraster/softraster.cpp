@@ -45,17 +45,22 @@ struct tdstSrRaster {
     int32_t lThreads = 1;
     std::vector<std::thread> a_thWorkers;
     std::mutex stMutex;
-    std::condition_variable stWork, stDone;
+    std::condition_variable stWork;
     uint64_t ulRound = 0;
-    int32_t lBusy = 0;
     bool bQuit = false;
     // With more than one thread the caller queues and bins the triangles;
     // at the next finish every thread, the caller too, takes bands in turn
     // and draws each band's triangles in submission order.
     std::vector<std::vector<uint32_t>> a_a_ulBand;
-    std::atomic<int32_t> lNextBand{0};
+    // The bands on offer in the high half, the next one to take in the low
+    // half: one word, so a worker that wakes after its batch is over finds
+    // nothing to take instead of a stale count.
+    std::atomic<uint64_t> ullOffer{0};
+    // Bands drawn this batch; the caller waits for the bands taken, never
+    // for a worker that has not woken yet.
+    std::atomic<int32_t> lBandsDone{0};
     int64_t llQueuedRows = 0; // a batch this small the caller draws alone
-    std::vector<tdstSrStats> a_stThreadStats;
+    std::vector<tdstSrStats> a_stBandStats; // each written by its band's thread
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
     bool bWholeValueSpans = true;
@@ -86,6 +91,7 @@ constexpr tdstKindTable<4, &tdstKindSpans::a_pfnQuad> k_a_pfnQuadSpans;
 #endif
 #if defined(__x86_64__)
 constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuadWide> k_a_pfnQuadSpansWide;
+constexpr tdstKindTable<2, &tdstKindSpans::a_pfnBilinearWide> k_a_pfnBilinearSpansWide;
 #endif
 
 // -- census ------------------------------------------------------------------
@@ -319,6 +325,8 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 #if defined(__x86_64__)
     const bool bQuadWide = bQuad && !bBlend && R.bWideSpans;
     if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[F.lColorKind * 2 + (S.bDepth ? 1 : 0)];
+    const bool bBilinearWide = F.bFast && S.bUnit0 && bBilinear && !bFog && !bBlend && !bChroma && R.bWideSpans;
+    if (bBilinearWide) S.pfnSpan = k_a_pfnBilinearSpansWide[F.lColorKind * 2 + (S.bDepth ? 1 : 0)];
 #endif
     if (fn_p_stCensus()) {
         // Which routine and what it does: one line of the census.
@@ -328,6 +336,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 #endif
 #if defined(__x86_64__)
         if (bQuadWide) szRoutine = "avx2-quads";
+        if (bBilinearWide) szRoutine = "avx2-bilinear";
 #endif
         char sz[256];
         std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,
@@ -454,20 +463,22 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
 
 // Bands in turn until none is left: a band's rows belong to one thread, its
 // triangles go in submission order, so the pixels never depend on who drew.
-void fn_vDrawBands(tdstSrRaster& R, int32_t lThread)
+void fn_vDrawBands(tdstSrRaster& R)
 {
-    // Counted on the thread's stack: shared counters would bounce between cores.
-    tdstSrStats stStats = {};
-    const int32_t lBands = int32_t(R.a_a_ulBand.size());
-    for (int32_t lBand = R.lNextBand.fetch_add(1); lBand < lBands; lBand = R.lNextBand.fetch_add(1)) {
+    for (;;) {
+        const uint64_t ull = R.ullOffer.fetch_add(1, std::memory_order_acquire);
+        const int32_t lBand = int32_t(uint32_t(ull)), lBands = int32_t(ull >> 32);
+        if (lBand >= lBands) return;
         const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
+        // Counted on the band's own slot: shared counters would bounce between cores.
+        tdstSrStats& stStats = R.a_stBandStats[size_t(lBand)];
         for (uint32_t i : R.a_a_ulBand[size_t(lBand)])
             fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lFirst, lEnd, stStats);
+        if (R.lBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == lBands) R.lBandsDone.notify_one();
     }
-    fn_vAddStats(R.a_stThreadStats[size_t(lThread)], stStats);
 }
 
-void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
+void fn_vWorker(tdstSrRaster* p_R)
 {
     tdstSrRaster& R = *p_R;
     uint64_t ulSeen = 0;
@@ -478,11 +489,7 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lThread)
             if (R.bQuit) return;
             ulSeen = R.ulRound;
         }
-        fn_vDrawBands(R, lThread);
-        {
-            std::lock_guard<std::mutex> lock(R.stMutex);
-            if (--R.lBusy == 0) R.stDone.notify_one();
-        }
+        fn_vDrawBands(R);
     }
 }
 
@@ -529,8 +536,7 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     // sse2: the baseline spans alone, as a machine without AVX2 draws.
     p_R->bWideSpans = !(szSpans != nullptr && std::strcmp(szSpans, "sse2") == 0) && __builtin_cpu_supports("avx2");
 #endif
-    p_R->a_stThreadStats.assign(size_t(p_R->lThreads), tdstSrStats{});
-    for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i);
+    for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R);
     return p_R;
 }
 
@@ -557,22 +563,26 @@ void fn_vSrFinish(tdstSrRaster* p_R)
 {
     tdstSrRaster& R = *p_R;
     if (!R.a_stQueue.empty()) {
-        R.lNextBand.store(0);
+        const int32_t lBands = int32_t(R.a_a_ulBand.size());
+        R.a_stBandStats.assign(size_t(lBands), tdstSrStats{});
+        R.lBandsDone.store(0, std::memory_order_relaxed);
+        R.ullOffer.store(uint64_t(uint32_t(lBands)) << 32, std::memory_order_release);
         // Waking the workers costs more than a few rows take to draw.
         const bool bShare = R.llQueuedRows >= k_llShareRows;
         if (bShare) {
             {
                 std::lock_guard<std::mutex> lock(R.stMutex);
-                R.lBusy = R.lThreads - 1;
                 ++R.ulRound;
             }
             R.stWork.notify_all();
         }
-        fn_vDrawBands(R, 0);
-        if (bShare) {
-            std::unique_lock<std::mutex> lock(R.stMutex);
-            R.stDone.wait(lock, [&] { return R.lBusy == 0; });
-        }
+        fn_vDrawBands(R);
+        // Only bands another thread has taken and not finished are left.
+        for (int32_t l = R.lBandsDone.load(std::memory_order_acquire); l != lBands;
+             l = R.lBandsDone.load(std::memory_order_acquire))
+            R.lBandsDone.wait(l, std::memory_order_acquire);
+        R.ullOffer.store(0, std::memory_order_relaxed);
+        for (const tdstSrStats& st : R.a_stBandStats) fn_vAddStats(R.stStats, st);
         if (fn_p_stCensus()) {
             static std::atomic<uint64_t>* s_p_ullBatches = fn_p_ullCensusCounter("batches drawn by every thread");
             static std::atomic<uint64_t>* s_p_ullAlone = fn_p_ullCensusCounter("batches drawn by the caller alone");
@@ -581,10 +591,6 @@ void fn_vSrFinish(tdstSrRaster* p_R)
         R.llQueuedRows = 0;
         R.a_stQueue.clear();
         for (std::vector<uint32_t>& a_ul : R.a_a_ulBand) a_ul.clear();
-    }
-    for (tdstSrStats& st : R.a_stThreadStats) {
-        fn_vAddStats(R.stStats, st);
-        st = {};
     }
     fn_vWriteCensus(false);
     // Only the current state can still be used.

@@ -105,11 +105,13 @@
 // - Threads: DASHMOOR_RASTER_THREADS sets the number of threads (1: the
 //   caller alone draws, triangle by triangle); by default one per core, at
 //   most 8. With more than one, the caller sets triangles up and bins them
-//   into bands of 16 whole rows (a row's values start at its span's first
+//   into bands of 8 whole rows (a row's values start at its span's first
 //   pixel, so a row is never cut); at the next finish every thread, the
 //   caller too, takes bands in turn and draws each band's triangles in
 //   submission order, so the pixels are the same bit for bit whatever the
-//   count. The workers end with fn_vSrDestroy.
+//   count. The caller waits only for bands another thread has taken, never
+//   for a worker still to wake: short bands keep that wait short when a
+//   worker is preempted mid-band. The workers end with fn_vSrDestroy.
 // - Spans: DASHMOOR_RASTER_SPANS=scalar draws every state with the general
 //   scalar span, the reference the fast spans give the same pixels as;
 //   DASHMOOR_RASTER_SPANS=sse2 keeps to the spans every x86-64 has, where by

@@ -28,7 +28,7 @@ namespace softraster {
 
 constexpr int32_t k_lAttributes = 12;
 enum : int32_t { k_R, k_G, k_B, k_A, k_Q, k_F, k_S0, k_T0, k_Q0, k_S1, k_T1, k_Q1 };
-constexpr int32_t k_lBandShift = 4;       // bands of 16 rows
+constexpr int32_t k_lBandShift = 3;       // bands of 8 rows
 constexpr int32_t k_lMaxThreads = 8;
 constexpr size_t k_ulQueueLimit = 16384;  // triangles held before drawing
 constexpr int64_t k_llShareRows = 512;    // rows queued below which the caller draws alone
@@ -1455,17 +1455,66 @@ SR_INLINE uint32_t fn_ulDepthBlockWide(__m256d yQ, int32_t lDepthMask, int32_t l
     return fn_ulDepthTest4(xNew, lDepthMask, lDepthBias, p_uwOld, a_uwDepth);
 }
 
+// The constant colour as four pixels' lanes.
+SR_INLINE __m256i fn_yConstant4(const tdstFast& F)
+{
+    return _mm256_set1_epi64x(int64_t((uint64_t(F.a_ulConstant[3]) << 48) | (uint64_t(F.a_ulConstant[0]) << 32) |
+                                      (uint64_t(F.a_ulConstant[1]) << 16) | uint64_t(F.a_ulConstant[2])));
+}
+
+// A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
+// and 2 in the first register's halves, 1 and 3 in the second's, so the
+// pack leaves them in order.
+SR_INLINE __m256i fn_yIterated4(const __m128* a_xIter)
+{
+    return _mm256_packs_epi32(fn_yRoundIterated32(_mm256_set_m128(a_xIter[2], a_xIter[0])),
+                              fn_yRoundIterated32(_mm256_set_m128(a_xIter[3], a_xIter[1])));
+}
+
+// The depths of a block's first m pixels at k0 (a whole block by one
+// division); bit j set where pixel j passes.
+SR_INLINE uint32_t fn_ulDepthBlockOf(const tdstSpanOut& stOut, int32_t k0, const double* a_dQ, int32_t m,
+                                     uint16_t* a_uwDepth)
+{
+    if (m < 4) return fn_ulDepthBlock(a_dQ, m, stOut.lDepthMask, stOut.lDepthBias, stOut.p_uwDepth + k0, a_uwDepth);
+    return fn_ulDepthBlockWide(_mm256_set_pd(a_dQ[3], a_dQ[2], a_dQ[1], a_dQ[0]), stOut.lDepthMask, stOut.lDepthBias,
+                               stOut.p_uwDepth + k0, a_uwDepth);
+}
+
+// A block's first m pixels stored at k0 where bit j of ulKeep is set, as the
+// state's masks allow.
+template <bool bDepth>
+SR_INLINE void fn_vStoreBlock(const tdstSpanOut& stOut, int32_t k0, int32_t m, __m128i x565, const uint16_t* a_uwDepth,
+                              uint32_t ulKeep)
+{
+    if (m == 4) {
+        // Pixels failing the depth test keep what the buffers held.
+        if (stOut.bRgbMask) fn_vStoreKept(stOut.p_uwColor + k0, x565, ulKeep);
+        if constexpr (bDepth)
+            if (stOut.bDepthMask)
+                fn_vStoreKept(stOut.p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)),
+                              ulKeep);
+        return;
+    }
+    // The span's last pixels: nothing written past its end.
+    alignas(8) uint16_t a_uw565[4];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a_uw565), x565);
+    for (int32_t j = 0; j < m; ++j) {
+        if (!((ulKeep >> j) & 1)) continue;
+        if (stOut.bRgbMask) stOut.p_uwColor[k0 + j] = a_uw565[j];
+        if constexpr (bDepth)
+            if (stOut.bDepthMask) stOut.p_uwDepth[k0 + j] = a_uwDepth[j];
+    }
+}
+
 // fn_vQuadSpan without blending, a block of four pixels in one register.
 template <int32_t lColorKind, bool bDepth>
 void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
                       int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
 {
     const tdstFast& F = S.stFast;
-    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
-        fn_stSpanOut(S, stTarget, y, x0, bDepth);
-    const __m256i yConstant = _mm256_set1_epi64x(
-        int64_t((uint64_t(F.a_ulConstant[3]) << 48) | (uint64_t(F.a_ulConstant[0]) << 32) |
-                (uint64_t(F.a_ulConstant[1]) << 16) | uint64_t(F.a_ulConstant[2])));
+    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m256i yConstant = fn_yConstant4(F);
     const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
     const bool bLocalAlphaConstant = F.lAlphaLocal == 1;
     const int32_t n = x1 - x0;
@@ -1487,39 +1536,175 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
-            ulKeep = m == 4 ? fn_ulDepthBlockWide(_mm256_set_pd(a_dQ[3], a_dQ[2], a_dQ[1], a_dQ[0]), lDepthMask,
-                                                  lDepthBias, p_uwDepth + k0, a_uwDepth)
-                            : fn_ulDepthBlock(a_dQ, m, lDepthMask, lDepthBias, p_uwDepth + k0, a_uwDepth);
+            ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
             ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
             if (ulKeep == 0) continue;
         }
-        // Pixels 0 and 2 in the first register's halves, 1 and 3 in the
-        // second's, so the pack leaves them in order.
-        const __m256i yIter = _mm256_packs_epi32(fn_yRoundIterated32(_mm256_set_m128(a_xIter[2], a_xIter[0])),
-                                                 fn_yRoundIterated32(_mm256_set_m128(a_xIter[3], a_xIter[1])));
+        const __m256i yIter = fn_yIterated4(a_xIter);
         const __m256i yLocalAlpha =
             _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(bLocalAlphaConstant ? yConstant : yIter, 0xFF), 0xFF);
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, bLocalConstant ? yConstant : yIter, bOtherConstant ? yConstant : yIter,
                                      yLocalAlpha);
-        const __m128i x565 = fn_x565Of4Wide(yShaded);
-        if (m == 4) {
-            // Pixels failing the depth test keep what the buffers held.
-            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, x565, ulKeep);
-            if constexpr (bDepth)
-                if (bDepthMask)
-                    fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), ulKeep);
-        } else {
-            // The span's last pixels: nothing written past its end.
-            alignas(8) uint16_t a_uw565[4];
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(a_uw565), x565);
-            for (int32_t j = 0; j < m; ++j) {
-                if (!((ulKeep >> j) & 1)) continue;
-                if (bRgbMask) p_uwColor[k0 + j] = a_uw565[j];
-                if constexpr (bDepth)
-                    if (bDepthMask) p_uwDepth[k0 + j] = a_uwDepth[j];
-            }
+        fn_vStoreBlock<bDepth>(stOut, k0, m, fn_x565Of4Wide(yShaded), a_uwDepth, ulKeep);
+        ulOut += uint32_t(fn_lKept(ulKeep));
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
+
+// fn_vLaneSpan's bilinear states without fog, blend or key, four pixels a
+// block: the four points' texel squares (each axis wrapped or clamped in
+// lanes) and fractions at once, the texels a pair a load (gathered where a
+// square's edge wraps or clamps), the filter two pixels a register. The points are the walk's own (exact ends,
+// whole-number steps), and the filter's sums are fn_ulBilinearSplit's.
+template <int32_t lColorKind, bool bDepth>
+void fn_vBilinearSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
+                          int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstFast& F = S.stFast;
+    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m256i yConstant = fn_yConstant4(F);
+    const bool bIterated = F.bIterated;
+    const int32_t n = x1 - x0;
+    __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
+    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
+    tdstTexWalk& stTex = stWalk.a_st[0];
+    // The level: (X >> lShift) - 32768 as one shift of X less 32768 << lShift,
+    // taken from the low 32 bits of a logical shift (lShift + 16 <= 32, so
+    // they are the arithmetic shift's); x lanes first, then y.
+    const __m256i yHalf = _mm256_set1_epi64x(int64_t(32768) << F.lShift);
+    const __m128i xWhole = _mm_cvtsi32_si128(F.lShift + 16), xFraction = _mm_cvtsi32_si128(F.lShift + 8);
+    const __m256i yLast = _mm256_setr_epi32(F.lWidth - 1, F.lWidth - 1, F.lWidth - 1, F.lWidth - 1,
+                                            F.lHeight - 1, F.lHeight - 1, F.lHeight - 1, F.lHeight - 1);
+    const int32_t lClampS = F.bClampS ? -1 : 0, lClampT = F.bClampT ? -1 : 0;
+    const __m256i yClamp = _mm256_setr_epi32(lClampS, lClampS, lClampS, lClampS, lClampT, lClampT, lClampT, lClampT);
+    const __m256i yRow = _mm256_setr_epi32(0, 0, 0, 0, F.lWidthLog2, F.lWidthLog2, F.lWidthLog2, F.lWidthLog2);
+    const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const long long* p_llTexels = reinterpret_cast<const long long*>(F.p_ulTexels);
+    uint32_t ulDepthFail = 0, ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 4) {
+        const int32_t m = std::min(4, n - k0);
+        __m128 a_xIter[4];
+        double a_dQ[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            a_dQ[j] = q, q += dq;
+            if (bIterated) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         }
+        uint32_t ulKeep = 0xFu >> (4 - m);
+        alignas(8) uint16_t a_uwDepth[4] = {};
+        if constexpr (bDepth) {
+            ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+        }
+        // The block's points: (S, T) of pixels 0 and 1, then 2 and 3, stepped
+        // from pixel 0's; the span's last pixel is an exact end of its own.
+        const __m128i xST = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&stTex.S));
+        const __m128i xStep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&stTex.dS));
+        const __m128i xST1 = _mm_add_epi64(xST, xStep), xStep2 = _mm_add_epi64(xStep, xStep);
+        __m256i yST01 = _mm256_set_m128i(xST1, xST), yST23 = _mm256_set_m128i(_mm_add_epi64(xST1, xStep2),
+                                                                               _mm_add_epi64(xST, xStep2));
+        __m256i yValid = _mm256_set1_epi64x(stTex.bValid ? -1 : 0);
+        const int32_t lEnd = stWalk.lEnd;
+        if (__builtin_expect(lEnd > k0 && lEnd < k0 + 4, 0)) {
+            alignas(32) int64_t a_llST[8], a_llValid[4];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a_llST), yST01);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a_llST + 4), yST23);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a_llValid), yValid);
+            const int32_t e = lEnd - k0;
+            a_llST[2 * e] = stTex.stEnd.S, a_llST[2 * e + 1] = stTex.stEnd.T;
+            a_llValid[e] = stTex.stEnd.bValid ? -1 : 0;
+            yST01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(a_llST));
+            yST23 = _mm256_load_si256(reinterpret_cast<const __m256i*>(a_llST + 4));
+            yValid = _mm256_load_si256(reinterpret_cast<const __m256i*>(a_llValid));
+        }
+        // On to the next block: whole-number steps inside a sub-span.
+        if (lEnd > k0 + 4)
+            stTex.S += 4 * stTex.dS, stTex.T += 4 * stTex.dT;
+        else if (lEnd == k0 + 4)
+            stWalk.fn_vNext(lEnd);
+        if (ulKeep == 0) continue;
+        // Squares' upper-left texels and fractions, x0..x3 then y0..y3.
+        auto fn_yLanes = [&](__m128i xShift) SR_LAMBDA_INLINE {
+            const __m256i a = _mm256_srl_epi64(_mm256_sub_epi64(yST01, yHalf), xShift);
+            const __m256i b = _mm256_srl_epi64(_mm256_sub_epi64(yST23, yHalf), xShift);
+            return _mm256_permutevar8x32_epi32(_mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA), yOrder);
+        };
+        const __m256i yStart = fn_yLanes(xWhole);
+        const __m256i yFraction = _mm256_and_si256(fn_yLanes(xFraction), _mm256_set1_epi32(0xFF));
+        auto fn_yAddress = [&](__m256i a) SR_LAMBDA_INLINE {
+            const __m256i yClamped = _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), yLast);
+            return _mm256_sllv_epi32(_mm256_blendv_epi8(_mm256_and_si256(a, yLast), yClamped, yClamp), yRow);
+        };
+        const __m256i yNear = fn_yAddress(yStart), yFar = fn_yAddress(_mm256_add_epi32(yStart, _mm256_set1_epi32(1)));
+        const __m128i xI0 = _mm256_castsi256_si128(yNear), xJ0 = _mm256_extracti128_si256(yNear, 1);
+        const __m128i xI1 = _mm256_castsi256_si128(yFar), xJ1 = _mm256_extracti128_si256(yFar, 1);
+        const __m128i xA = _mm_add_epi32(xJ0, xI0), xB = _mm_add_epi32(xJ0, xI1);
+        const __m128i xC = _mm_add_epi32(xJ1, xI0), xD = _mm_add_epi32(xJ1, xI1);
+        // Pixels 0 and 2 in one register's halves, 1 and 3 in another's: the
+        // squares' upper (yAB..) and lower (yCD..) texel pairs side by side.
+        __m256i yAB02, yAB13, yCD02, yCD13;
+        const __m128i xOne = _mm_set1_epi32(1);
+        if (__builtin_expect(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(xB, _mm_add_epi32(xA, xOne)),
+                                                             _mm_cmpeq_epi32(xD, _mm_add_epi32(xC, xOne)))) ==
+                                 0xFFFF,
+                             1)) {
+            // Every square's right texels next to its left ones: a load a pair.
+            alignas(32) int32_t a_l[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a_l), _mm256_set_m128i(xC, xA));
+            auto fn_yPairs = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+                return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p_llTexels + a_l[b]),
+                                           reinterpret_cast<const __m128i*>(p_llTexels + a_l[a]));
+            };
+            const __m256i yInterleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
+                                                         9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+            yAB02 = _mm256_shuffle_epi8(fn_yPairs(0, 2), yInterleave);
+            yAB13 = _mm256_shuffle_epi8(fn_yPairs(1, 3), yInterleave);
+            yCD02 = _mm256_shuffle_epi8(fn_yPairs(4, 6), yInterleave);
+            yCD13 = _mm256_shuffle_epi8(fn_yPairs(5, 7), yInterleave);
+        } else {
+            const __m256i yA = _mm256_i32gather_epi64(p_llTexels, xA, 8);
+            const __m256i yB = _mm256_i32gather_epi64(p_llTexels, xB, 8);
+            const __m256i yC = _mm256_i32gather_epi64(p_llTexels, xC, 8);
+            const __m256i yD = _mm256_i32gather_epi64(p_llTexels, xD, 8);
+            yAB02 = _mm256_unpacklo_epi16(yA, yB), yAB13 = _mm256_unpackhi_epi16(yA, yB);
+            yCD02 = _mm256_unpacklo_epi16(yC, yD), yCD13 = _mm256_unpackhi_epi16(yC, yD);
+        }
+        // Weights 256 - f and f in each 32-bit lane, a pixel's across its
+        // 128-bit half, in the same order.
+        const __m256i yWeight = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(yFraction, 16),
+                                                                  _mm256_set1_epi32(256)),
+                                                 yFraction);
+        auto fn_yPick = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+            return _mm256_permutevar8x32_epi32(yWeight, _mm256_setr_epi32(a, a, a, a, b, b, b, b));
+        };
+        const __m256i yWx02 = fn_yPick(0, 2), yWx13 = fn_yPick(1, 3), yWy02 = fn_yPick(4, 6), yWy13 = fn_yPick(5, 7);
+        // Across less 32768 (each then fits 16 bits signed), down by a second
+        // multiply-add, 2^23 given back with the rounding.
+        const __m256i yHalfSum = _mm256_set1_epi32(32768);
+        const __m256i yTop = _mm256_packs_epi32(_mm256_sub_epi32(_mm256_madd_epi16(yAB02, yWx02), yHalfSum),
+                                                _mm256_sub_epi32(_mm256_madd_epi16(yAB13, yWx13), yHalfSum));
+        const __m256i yBottom = _mm256_packs_epi32(_mm256_sub_epi32(_mm256_madd_epi16(yCD02, yWx02), yHalfSum),
+                                                   _mm256_sub_epi32(_mm256_madd_epi16(yCD13, yWx13), yHalfSum));
+        const __m256i yRound = _mm256_set1_epi32((1 << 23) + 32768);
+        const __m256i y02 = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(yTop, yBottom), yWy02), yRound), 16);
+        const __m256i y13 = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(yTop, yBottom), yWy13), yRound), 16);
+        // Pixel j in 64-bit lane j; a point not finite reads black.
+        const __m256i yTex = _mm256_and_si256(_mm256_packs_epi32(y02, y13), yValid);
+        const __m256i yIter = bIterated ? fn_yIterated4(a_xIter) : _mm256_setzero_si256();
+        auto fn_ySource = [&](int32_t lSource) SR_LAMBDA_INLINE {
+            return lSource == 2 ? yTex : lSource == 1 ? yConstant : yIter;
+        };
+        const __m256i yLocalAlpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(fn_ySource(F.lAlphaLocal), 0xFF), 0xFF);
+        __m256i yShaded;
+        fn_vCombineLanes<lColorKind>(yShaded, fn_ySource(F.lColorLocal), fn_ySource(F.lColorOther), yLocalAlpha);
+        fn_vStoreBlock<bDepth>(stOut, k0, m, fn_x565Of4Wide(yShaded), a_uwDepth, ulKeep);
         ulOut += uint32_t(fn_lKept(ulKeep));
     }
     stStats.ulIn += uint32_t(n);
@@ -1529,17 +1714,18 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
 
 #pragma GCC pop_options
 
-// Combine kind x 2 + depth.
-template <int lFlags>
-constexpr tdfn_vSpan fn_pfnQuadSpanWideOf()
+// Combine kind x 2 + depth; bBilinear: the textured ones.
+template <bool bBilinear, int lFlags>
+constexpr tdfn_vSpan fn_pfnWideSpanOf()
 {
+    if constexpr (bBilinear) return &fn_vBilinearSpanWide<lFlags / 2, bool(lFlags & 1)>;
     return &fn_vQuadSpanWide<lFlags / 2, bool(lFlags & 1)>;
 }
 
-template <int... a_l>
-constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpansWide(std::integer_sequence<int, a_l...>)
+template <bool bBilinear, int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnWideSpans(std::integer_sequence<int, a_l...>)
 {
-    return {fn_pfnQuadSpanWideOf<a_l>()...};
+    return {fn_pfnWideSpanOf<bBilinear, a_l>()...};
 }
 #endif
 
@@ -1603,6 +1789,7 @@ struct tdstKindSpans {
 #endif
 #if defined(__x86_64__)
     std::array<tdfn_vSpan, 2> a_pfnQuadWide;
+    std::array<tdfn_vSpan, 2> a_pfnBilinearWide;
 #endif
 };
 

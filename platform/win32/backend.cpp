@@ -41,7 +41,7 @@ namespace {
 struct tdstHeadlessBackend : tdstHostBackend {
     std::mutex mutex;
     std::map<HWND, tdstFrame> mapFrames;
-    tdstFrame stLast;
+    HWND hLast = nullptr; // the window of the frame presented last
     uint64_t ullSerial = 0;
     tdstHostFacts stFacts = fn_stDefaultHostFacts();
 
@@ -71,7 +71,10 @@ struct tdstHeadlessBackend : tdstHostBackend {
         if (!p_vPixels || iWidth <= 0 || iHeight <= 0) return;
         size_t ulRow = static_cast<size_t>(iWidth) * fn_iBytesPerPixel(eFormat);
         if (static_cast<size_t>(iPitch < 0 ? -iPitch : iPitch) < ulRow) return;
-        tdstFrame stFrame;
+        std::lock_guard<std::mutex> lock(mutex);
+        // Into the window's own frame: a frame every few milliseconds is
+        // copied once, into memory it already has.
+        tdstFrame& stFrame = mapFrames[hwnd];
         stFrame.hwnd = hwnd;
         stFrame.iWidth = iWidth;
         stFrame.iHeight = iHeight;
@@ -80,10 +83,8 @@ struct tdstHeadlessBackend : tdstHostBackend {
         auto p_ucSource = static_cast<const uint8_t*>(p_vPixels);
         for (int y = 0; y < iHeight; ++y)
             std::memcpy(stFrame.a_ucPixels.data() + ulRow * y, p_ucSource + static_cast<ptrdiff_t>(iPitch) * y, ulRow);
-        std::lock_guard<std::mutex> lock(mutex);
         stFrame.ullSerial = ++ullSerial;
-        stLast = stFrame;
-        mapFrames[hwnd] = std::move(stFrame);
+        hLast = hwnd;
     }
 };
 
@@ -376,12 +377,8 @@ bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd)
         pHeadless = stSlot.pHeadless;
     }
     std::lock_guard<std::mutex> lock(pHeadless->mutex);
-    if (!hwnd) {
-        if (pHeadless->stLast.ullSerial == 0) return false;
-        stFrame = pHeadless->stLast;
-        return true;
-    }
-    auto it = pHeadless->mapFrames.find(hwnd);
+    // No window: the frame presented last, whichever window showed it.
+    auto it = pHeadless->mapFrames.find(hwnd ? hwnd : pHeadless->hLast);
     if (it == pHeadless->mapFrames.end()) return false;
     stFrame = it->second;
     return true;
@@ -676,7 +673,7 @@ void fn_vClearHostInput()
     stSlot.bChosen = false;   // the next use chooses again, as at the start
     std::lock_guard<std::mutex> lockFrames(stSlot.pHeadless->mutex);
     stSlot.pHeadless->mapFrames.clear();
-    stSlot.pHeadless->stLast = tdstFrame{};
+    stSlot.pHeadless->hLast = nullptr;
     stSlot.pHeadless->ullSerial = 0;
     stSlot.pHeadless->stFacts = fn_stDefaultHostFacts();
 }

@@ -79,18 +79,32 @@ struct Board {
     tdstSrRaster* p_st = nullptr;
 };
 
-// The fast spans' picture against the general span's: the same colours and
-// depths, and the same pixels failing the key and depth tests or outside;
-// the fast board's counts are given back for the caller's own checks.
-tdstSrStats fn_stExpectSamePicture(Board& bFast, Board& bGeneral)
+// Two boards with the same colours and depths, and the same pixels handed
+// to the spans, failing the key and depth tests or drawn; the first board's
+// counts are given back for the caller's own checks.
+tdstSrStats fn_stExpectSameBoards(Board& bA, Board& bB)
 {
-    EXPECT_TRUE(bFast.a_uwColor == bGeneral.a_uwColor);
-    EXPECT_TRUE(bFast.a_uwDepth == bGeneral.a_uwDepth);
-    const tdstSrStats sF = fn_stSrStats(bFast.p_st), sG = fn_stSrStats(bGeneral.p_st);
-    EXPECT_EQ(sF.ulChromaFail, sG.ulChromaFail);
-    EXPECT_EQ(sF.ulDepthFail, sG.ulDepthFail);
-    EXPECT_EQ(sF.ulOut, sG.ulOut);
-    return sF;
+    EXPECT_TRUE(bA.a_uwColor == bB.a_uwColor);
+    EXPECT_TRUE(bA.a_uwDepth == bB.a_uwDepth);
+    const tdstSrStats sA = fn_stSrStats(bA.p_st), sB = fn_stSrStats(bB.p_st);
+    EXPECT_EQ(sA.ulIn, sB.ulIn);
+    EXPECT_EQ(sA.ulChromaFail, sB.ulChromaFail);
+    EXPECT_EQ(sA.ulDepthFail, sB.ulDepthFail);
+    EXPECT_EQ(sA.ulOut, sB.ulOut);
+    return sA;
+}
+
+// One scene drawn by the fast spans (szSpans: the machine's widest, or the
+// baseline's) and by the general span alone, the boards compared; the fast
+// board's counts are given back.
+template <typename tdfn>
+tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* szSpans, tdfn fn_vDraw)
+{
+    Board bFast(lWidth, lHeight, "1", szSpans), bGeneral(lWidth, lHeight);
+    fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
+    fn_vDraw(bFast);
+    fn_vDraw(bGeneral);
+    return fn_stExpectSameBoards(bFast, bGeneral);
 }
 
 // Random meshes: a jittered grid over (and past) the screen (cells stay
@@ -181,8 +195,7 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
     };
     Board b1(200, 150, "1");
     fn_vDraw(b1);
-    const tdstSrStats s1 = fn_stSrStats(b1.p_st);
-    EXPECT_GT(s1.ulDepthFail, 0u);
+    EXPECT_GT(fn_stSrStats(b1.p_st).ulDepthFail, 0u);
     EXPECT_GT(std::count_if(b1.a_uwColor.begin(), b1.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }), 15000);
     // Bands of the last row cut short (150 rows) and more threads than bands
     // a batch reaches.
@@ -191,12 +204,38 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
         Board bN(200, 150, szThreads);
         ASSERT_EQ(fn_lSrThreadCount(bN.p_st), std::atoi(szThreads));
         fn_vDraw(bN);
-        EXPECT_TRUE(b1.a_uwColor == bN.a_uwColor);
-        EXPECT_TRUE(b1.a_uwDepth == bN.a_uwDepth);
-        const tdstSrStats sN = fn_stSrStats(bN.p_st);
-        EXPECT_EQ(s1.ulIn, sN.ulIn);
-        EXPECT_EQ(s1.ulDepthFail, sN.ulDepthFail);
-        EXPECT_EQ(s1.ulOut, sN.ulOut);
+        fn_stExpectSameBoards(b1, bN);
+    }
+}
+
+// Many short batches back to back: a worker often wakes when its batch is
+// over, or into the next one; the caller never waits for it, and what it does
+// draw counts once.
+TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
+{
+    auto fn_vDraw = [](Board& b) {
+        b.stState.lDepthMode = SR_DEPTH_WBUFFER;
+        b.stState.bDepthMask = 1;
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> x(-10.0f, 90.0f), q(0.2f, 1.0f), c(0.0f, 255.0f);
+        for (int lBatch = 0; lBatch < 300; ++lBatch) {
+            // Tall enough that the batch is shared with the workers.
+            for (int i = 0; i < 8; ++i) {
+                const float fQ = q(rng);
+                b.Tri(V(x(rng), -5, c(rng), c(rng), c(rng), 255, fQ), V(x(rng), 90, c(rng), 0, 0, 255, fQ),
+                      V(x(rng), 40, 0, c(rng), 0, 255, fQ));
+            }
+            fn_vSrFinish(b.p_st);
+        }
+    };
+    Board b1(80, 80, "1");
+    fn_vDraw(b1);
+    ASSERT_GT(fn_stSrStats(b1.p_st).ulDepthFail, 0u);
+    for (const char* szThreads : {"2", "8"}) {
+        SCOPED_TRACE(szThreads);
+        Board bN(80, 80, szThreads);
+        fn_vDraw(bN);
+        fn_stExpectSameBoards(b1, bN);
     }
 }
 
@@ -268,14 +307,14 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
     for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
     for (uint32_t ulSeed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(std::to_string(ulSeed) + (szSpans ? ", baseline spans" : ", widest spans"));
-        Board bWhole(120, 90, "1", szSpans), bGeneral(120, 90);
-        fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
-        fn_vDraw(bWhole, ulSeed);
-        fn_vDraw(bGeneral, ulSeed);
-        const tdstSrStats sW = fn_stExpectSamePicture(bWhole, bGeneral);
+        // Pixels lit on each board (the same picture on both).
+        std::ptrdiff_t llLit = 0;
+        const tdstSrStats sW = fn_stExpectSamePicture(120, 90, szSpans, [&](Board& b) {
+            fn_vDraw(b, ulSeed);
+            llLit = std::count_if(b.a_uwColor.begin(), b.a_uwColor.end(), [](uint16_t uw) { return uw != 0; });
+        });
         EXPECT_GT(sW.ulChromaFail, 0u);
-        EXPECT_GT(std::count_if(bWhole.a_uwColor.begin(), bWhole.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }),
-                  8000);
+        EXPECT_GT(llLit, 8000);
     }
 }
 
@@ -342,16 +381,70 @@ TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
                 }
                 fn_vSrFinish(b.p_st);
             };
-            Board bFast(53, 48, "1", szSpans), bGeneral(53, 48);
-            fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
-            fn_vDraw(bFast);
-            fn_vDraw(bGeneral);
-            const tdstSrStats sF = fn_stExpectSamePicture(bFast, bGeneral);
+            const tdstSrStats sF = fn_stExpectSamePicture(53, 48, szSpans, fn_vDraw);
             EXPECT_GT(sF.ulDepthFail, 0u);
             EXPECT_GT(sF.ulOut, 0u);
             if (eKind == k_keyed) ulKeyFails += sF.ulChromaFail;
         }
     EXPECT_GT(ulKeyFails, 0u);
+}
+
+// Bilinear squares at and past the level's edges: each axis clamped or
+// wrapped, wide, tall and tiny levels, points far outside the level, long
+// spans (a sub-span's stepped end misses its exact one by a few steps, so
+// the span's last pixel must be the exact end), texel alone or modulated by
+// the iterated colour, with and without depth: the fast spans, the widest
+// and the baseline ones, draw what the general span draws.
+TEST(SoftRaster, BilinearSpansSampleTheLevelsEdgesAsTheGeneralSpan)
+{
+    struct Case {
+        const char* szName;
+        int32_t lClampS, lClampT, lLod, lAspect;
+    };
+    const Case k_aCases[] = {
+        {"clamp s", SR_CLAMP_CLAMP, SR_CLAMP_WRAP, 7, 0},
+        {"clamp t", SR_CLAMP_WRAP, SR_CLAMP_CLAMP, 7, 0},
+        {"clamp both, wide level", SR_CLAMP_CLAMP, SR_CLAMP_CLAMP, 7, 2},
+        {"wrap both, tall level", SR_CLAMP_WRAP, SR_CLAMP_WRAP, 7, -3},
+        {"clamp t, four texels by two", SR_CLAMP_WRAP, SR_CLAMP_CLAMP, 2, 1},
+    };
+    std::vector<uint16_t> a_uwTexture(128 * 128);
+    for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 11);
+    const tdstSrCombine k_a_stColor[] = {
+        {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
+        {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
+    };
+    for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
+        for (const Case& c : k_aCases) {
+            SCOPED_TRACE(std::string(c.szName) + (szSpans ? ", baseline spans" : ", widest spans"));
+            auto fn_vDraw = [&](Board& b) {
+                ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2)));
+                tdstSrState& s = b.stState;
+                tdstSrTmuState& t = s.a_stTmu[0];
+                t.bSource = 1;
+                t.lFormat = SR_TEXFMT_RGB_565;
+                t.lLargeLod = t.lSmallLod = c.lLod;
+                t.lAspect = c.lAspect;
+                t.lClampS = c.lClampS, t.lClampT = c.lClampT;
+                t.lMinFilter = t.lMagFilter = SR_FILTER_BILINEAR;
+                s.stAlpha = {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+                s.bDepthMask = 1;
+                std::mt19937 rng(7);
+                std::uniform_real_distribution<float> far(-400, 650);
+                for (const int32_t lCells : {2, 3, 5}) {
+                    auto a_st = RandomMesh(rng, 160, 120, lCells, true);
+                    for (size_t i = 0; i < a_st.size(); ++i) {
+                        for (tdstSrVertex& v : a_st[i]) v.s0 = far(rng) * v.q, v.t0 = far(rng) * v.q;
+                        s.stColor = k_a_stColor[i % 2];
+                        s.lDepthMode = i % 5 == 3 ? SR_DEPTH_DISABLE : SR_DEPTH_WBUFFER;
+                        b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
+                    }
+                }
+                fn_vSrFinish(b.p_st);
+            };
+            const tdstSrStats sF = fn_stExpectSamePicture(160, 120, szSpans, fn_vDraw);
+            EXPECT_GT(sF.ulDepthFail, 0u);
+        }
 }
 
 // Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
