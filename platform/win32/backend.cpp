@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
+#include <unistd.h>
 #define DM_HAVE_TSC 1
 #endif
 
@@ -272,32 +274,47 @@ tdKeysAtFrame fn_mKeysAtFrame()
 }
 
 // DASHMOOR_UNFOCUSED_AT_FRAME: per frame number, how long (clock
-// milliseconds) the program is without the host's focus from then on.
-std::multimap<unsigned long long, DWORD> fn_mUnfocusedAtFrame()
+// milliseconds) the program is without the host's focus from then on, and
+// the file whose coming ends the spell sooner (empty: none).
+struct tdstUnfocusedSpell {
+    DWORD ulMs;
+    std::string szBackWhen;
+};
+
+std::multimap<unsigned long long, tdstUnfocusedSpell> fn_mUnfocusedAtFrame()
 {
-    std::multimap<unsigned long long, DWORD> mSpells;
+    std::multimap<unsigned long long, tdstUnfocusedSpell> mSpells;
     for (const std::string& szEntry : fn_a_szEntriesOf("DASHMOOR_UNFOCUSED_AT_FRAME")) {
         std::istringstream stIn(szEntry);
         unsigned long long ullFrame = 0;
         unsigned long ulMs = 0;
-        std::string szRest;
+        std::string szFile, szRest;
         if (szEntry.find_first_not_of(" \t") == std::string::npos) continue;
-        if (!(stIn >> ullFrame >> ulMs) || ulMs == 0 || ulMs > 0x7FFFFFFF || (stIn >> szRest))
-            std::fprintf(stderr, "DASHMOOR_UNFOCUSED_AT_FRAME: \"%s\" is not \"<frame> <milliseconds>\"\n", szEntry.c_str());
+        if (!(stIn >> ullFrame >> ulMs) || ulMs == 0 || ulMs > 0x7FFFFFFF || (stIn >> szFile && stIn >> szRest))
+            std::fprintf(stderr, "DASHMOOR_UNFOCUSED_AT_FRAME: \"%s\" is not \"<frame> <milliseconds> [<file>]\"\n",
+                         szEntry.c_str());
         else
-            mSpells.emplace(ullFrame, static_cast<DWORD>(ulMs));
+            mSpells.emplace(ullFrame, tdstUnfocusedSpell{static_cast<DWORD>(ulMs), szFile});
     }
     return mSpells;
 }
 
-// The focus goes, and comes back once the clock has gone on: on a thread of
-// its own (the window's thread handles the loss between the game's frames,
-// which hold the renderer while they draw), so the stepped clock counts the
-// time as the sleep of a thread it knows.
-DWORD WINAPI fn_ulUnfocusedSpell(LPVOID p_vMs)
+// The focus goes, and comes back once the clock has gone on, or once the
+// spell's file is there: on a thread of its own (the window's thread
+// handles the loss between the game's frames, which hold the renderer while
+// they draw), so the stepped clock counts the time as the sleep of a thread
+// it knows.
+DWORD WINAPI fn_ulUnfocusedSpell(LPVOID p_vSpell)
 {
+    const std::unique_ptr<tdstUnfocusedSpell> p_stSpell(static_cast<tdstUnfocusedSpell*>(p_vSpell));
     fn_vHostFocus(false);
-    Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(p_vMs)));
+    if (p_stSpell->szBackWhen.empty()) {
+        Sleep(p_stSpell->ulMs);
+    } else {
+        constexpr DWORD k_ulLook = 100;
+        for (DWORD ulGone = 0; ulGone < p_stSpell->ulMs && access(p_stSpell->szBackWhen.c_str(), F_OK) != 0; ulGone += k_ulLook)
+            Sleep(std::min(k_ulLook, p_stSpell->ulMs - ulGone));
+    }
     fn_vHostFocus(true);
     return 0;
 }
@@ -311,7 +328,7 @@ void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight,
     fn_pBackend()->fn_vPresent(hwnd, p_vPixels, iWidth, iHeight, iPitch, eFormat);
     fn_vStepClockForFrame();
     static const tdKeysAtFrame s_mKeys = fn_mKeysAtFrame();
-    static const std::multimap<unsigned long long, DWORD> s_mUnfocused = fn_mUnfocusedAtFrame();
+    static const std::multimap<unsigned long long, tdstUnfocusedSpell> s_mUnfocused = fn_mUnfocusedAtFrame();
     if (s_mKeys.empty() && s_mUnfocused.empty()) return;
     const unsigned long long ullFrame = ++g_ullFramesPresented;
     const auto stRange = s_mKeys.equal_range(ullFrame);
@@ -322,9 +339,12 @@ void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight,
                      ullFrame);
     const auto stSpells = s_mUnfocused.equal_range(ullFrame);
     for (auto it = stSpells.first; it != stSpells.second; ++it) {
-        HANDLE hSpell = CreateThread(nullptr, 0, fn_ulUnfocusedSpell,
-                                     reinterpret_cast<LPVOID>(static_cast<uintptr_t>(it->second)), 0, nullptr);
-        if (hSpell) CloseHandle(hSpell);
+        auto* p_stSpell = new tdstUnfocusedSpell(it->second);
+        HANDLE hSpell = CreateThread(nullptr, 0, fn_ulUnfocusedSpell, p_stSpell, 0, nullptr);
+        if (hSpell)
+            CloseHandle(hSpell);
+        else
+            delete p_stSpell;
     }
 }
 

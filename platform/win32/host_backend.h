@@ -175,9 +175,10 @@ std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend();
 // DASHMOOR_KEYS_AT_FRAME ("<n> <code> -<code>...; <n> ...", codes as above)
 // presses keys later: just after the n-th frame presented (counted from 1)
 // each code goes down, each "-" code up.
-// DASHMOOR_UNFOCUSED_AT_FRAME ("<n> <ms>; ...") takes the host's focus away
-// just after the n-th frame presented and gives it back once the clock has
-// gone on by ms milliseconds: a game that draws nothing without the focus
+// DASHMOOR_UNFOCUSED_AT_FRAME ("<n> <ms> [<file>]; ...") takes the host's
+// focus away just after the n-th frame presented and gives it back once the
+// clock has gone on by ms milliseconds, or sooner once the file is there
+// (a test's word that the others are where it wants them): a game that draws nothing without the focus
 // then runs that stretch at the cost of its simulation alone (with the
 // stepped clock, see fn_vUseSteppedClock, faster than real time). The
 // window's thread handles the loss between the game's frames, so a few more

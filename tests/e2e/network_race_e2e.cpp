@@ -21,9 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,16 +38,18 @@ namespace {
 // view at a few frames before the focus goes, so that some of them fall in
 // the race while the players' cars (nobody drives them) and the opponents
 // stand on the grid, however many frames the lobby took. The focus then
-// goes; it comes back well after the race is over, the joiners' first: each
-// captures the results, and the host leaves for the lobby once the joiners
-// had their captures (a game that leaves alters the others' pictures).
+// goes; it comes back to the joiners well after the race is over, and each
+// captures the results. The host (the master) leaves for the lobby after
+// its own capture, which alters the others' pictures: it comes back only
+// once the test has seen every joiner's capture of the results.
 constexpr int32_t k_a_lGridShots[] = {500, 650, 800, 950};
 constexpr int32_t k_lAway = 1040, k_lResultsShot = 1200, k_lHostLeaves = 1400, k_lResultsShots = 3;
 // The first finisher is home after some 150 s of race (one lap of the hills),
 // later on a busy machine; then the 60 s countdown: all of it on the games'
 // clock, a quarter of that on the machine's. The focus goes some hundreds of
-// frames into the race and stays away well beyond that.
-constexpr int32_t k_lJoinersAwayMs = 300000, k_lHostAwayMs = 330000;
+// frames into the race and stays away well beyond that. The master's spell
+// ends at the test's word, or else at its limit.
+constexpr int32_t k_lJoinersAwayMs = 300000, k_lMasterAwayMostMs = 600000;
 
 // Three games by address on a clock twice as fast: at four times, on a busy
 // machine, the joiners did not come back from the race.
@@ -53,54 +59,6 @@ struct tdstGame {
     tdstRunResult stResult;
     std::vector<tdstTgaPicture> a_stShots;   // the grid's first, the results' last three
 };
-
-std::string fn_szKeys(bool bHost)
-{
-    KeySchedule stKeys;
-    for (int32_t lFrame : k_a_lGridShots) stKeys.Shot(lFrame, 3);
-    stKeys.Shot(k_lResultsShot, k_lResultsShots);
-    return stKeys.Text() + (bHost ? fn_szLeaveRaceAt(k_lHostLeaves) : std::string());
-}
-
-tdstGame fn_stCollect(const FixtureTree& stTree, tdstRunResult stResult, const std::string& szName)
-{
-    tdstGame st;
-    st.stResult = std::move(stResult);
-    const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
-    for (const std::filesystem::path& path : a_Shots) st.a_stShots.push_back(fn_stReadTga(path));
-    fn_vKeepShots(a_Shots, "network-" + szName);
-    return st;
-}
-
-std::vector<tdstGame> fn_a_stRaceThree()
-{
-    FixtureTree a_stTrees[3];
-    for (const FixtureTree& st : a_stTrees) {
-        fn_vPrepareNetTree(st);
-        fn_vRaceTrackOverLaps(st, "Hills", 1);
-    }
-    auto fn_mEnv = [](bool bHost) {
-        return std::map<std::string, std::string>{
-            {"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bHost)},
-            {"DASHMOOR_UNFOCUSED_AT_FRAME",
-             std::to_string(k_lAway) + " " + std::to_string(bHost ? k_lHostAwayMs : k_lJoinersAwayMs)},
-            {"DASHMOOR_FAST_CLOCK", k_szThreeGamesClock}};
-    };
-    constexpr int iLimitMs = 1000000;
-    auto stHost = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(2, "Hosty"), "-name Hosty", "127.0.0.1", fn_mEnv(true), iLimitMs);
-    });
-    auto stSecond = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mEnv(false), iLimitMs);
-    });
-    tdstRunResult stThird =
-        fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3", fn_mEnv(false), iLimitMs);
-    std::vector<tdstGame> a_st;
-    a_st.push_back(fn_stCollect(a_stTrees[0], stHost.get(), "host"));
-    a_st.push_back(fn_stCollect(a_stTrees[1], stSecond.get(), "joiner"));
-    a_st.push_back(fn_stCollect(a_stTrees[2], std::move(stThird), "third"));
-    return a_st;
-}
 
 // ---- what the captures show -------------------------------------------------
 
@@ -188,6 +146,116 @@ int32_t fn_lNamedRows(const tdstTgaPicture& st)
     return lRows;
 }
 
+// The word for the master to come back (the file its spell waits for):
+// written once every joiner's latest capture shows the results, a row for
+// each racer. Captures are read as they come; one still being written
+// reads short and is looked at again.
+class ResultsWatch {
+public:
+    ResultsWatch(const FixtureTree& stMaster, std::vector<const FixtureTree*> a_pJoiners, int32_t lRows)
+        : m_BackFile(stMaster.root() / "back_from_spell"), m_a_pJoiners(std::move(a_pJoiners)), m_lRows(lRows),
+          m_stThread([this] { Watch(); })
+    {
+    }
+    ~ResultsWatch()
+    {
+        m_bStop = true;
+        m_stThread.join();
+    }
+    ResultsWatch(const ResultsWatch&) = delete;
+    ResultsWatch& operator=(const ResultsWatch&) = delete;
+    const std::filesystem::path& BackFile() const { return m_BackFile; }
+
+private:
+    bool HasResults(const FixtureTree& stTree) const
+    {
+        try {
+            const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
+            if (a_Shots.empty()) return false;
+            const tdstTgaPicture st = fn_stReadTga(a_Shots.back());
+            return st.szError.empty() && !fn_bInRace(st) && fn_lNamedRows(st) == m_lRows;
+        } catch (const std::filesystem::filesystem_error&) {
+            return false;   // the game's folders changed under the look
+        }
+    }
+    void Watch()
+    {
+        while (!m_bStop) {
+            bool bAll = true;
+            for (const FixtureTree* p_st : m_a_pJoiners) bAll = bAll && HasResults(*p_st);
+            if (bAll) {
+                std::ofstream(m_BackFile).put('\n');
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
+    std::filesystem::path m_BackFile;
+    std::vector<const FixtureTree*> m_a_pJoiners;
+    int32_t m_lRows;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_stThread;
+};
+
+std::string fn_szKeys(bool bHost)
+{
+    KeySchedule stKeys;
+    for (int32_t lFrame : k_a_lGridShots) stKeys.Shot(lFrame, 3);
+    stKeys.Shot(k_lResultsShot, k_lResultsShots);
+    return stKeys.Text() + (bHost ? fn_szLeaveRaceAt(k_lHostLeaves) : std::string());
+}
+
+// Each game's keys and spell: the master's ends at the watch's word.
+std::map<std::string, std::string> fn_mRaceEnv(const ResultsWatch* p_stMasterWatch)
+{
+    const bool bMaster = p_stMasterWatch != nullptr;
+    return {{"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bMaster)},
+            {"DASHMOOR_UNFOCUSED_AT_FRAME",
+             std::to_string(k_lAway) + " " +
+                 (bMaster ? std::to_string(k_lMasterAwayMostMs) + " " + p_stMasterWatch->BackFile().string()
+                          : std::to_string(k_lJoinersAwayMs))}};
+}
+
+tdstGame fn_stCollect(const FixtureTree& stTree, tdstRunResult stResult, const std::string& szName)
+{
+    tdstGame st;
+    st.stResult = std::move(stResult);
+    const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
+    for (const std::filesystem::path& path : a_Shots) st.a_stShots.push_back(fn_stReadTga(path));
+    fn_vKeepShots(a_Shots, "network-" + szName);
+    return st;
+}
+
+std::vector<tdstGame> fn_a_stRaceThree()
+{
+    FixtureTree a_stTrees[3];
+    for (const FixtureTree& st : a_stTrees) {
+        fn_vPrepareNetTree(st);
+        fn_vRaceTrackOverLaps(st, "Hills", 1);
+    }
+    const ResultsWatch stWatch(a_stTrees[0], {&a_stTrees[1], &a_stTrees[2]}, 5);
+    auto fn_mEnv = [&](bool bHost) {
+        std::map<std::string, std::string> m = fn_mRaceEnv(bHost ? &stWatch : nullptr);
+        m["DASHMOOR_FAST_CLOCK"] = k_szThreeGamesClock;
+        return m;
+    };
+    constexpr int iLimitMs = 1000000;
+    auto stHost = std::async(std::launch::async, [&] {
+        return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(2, "Hosty"), "-name Hosty", "127.0.0.1", fn_mEnv(true), iLimitMs);
+    });
+    auto stSecond = std::async(std::launch::async, [&] {
+        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mEnv(false), iLimitMs);
+    });
+    tdstRunResult stThird =
+        fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3", fn_mEnv(false), iLimitMs);
+    std::vector<tdstGame> a_st;
+    a_st.push_back(fn_stCollect(a_stTrees[0], stHost.get(), "host"));
+    a_st.push_back(fn_stCollect(a_stTrees[1], stSecond.get(), "joiner"));
+    a_st.push_back(fn_stCollect(a_stTrees[2], std::move(stThird), "third"));
+    return a_st;
+}
+
 } // namespace
 
 TEST(NetworkRaceEndToEnd, ThreeGamesRaceFromTheNetworkPagesToOneFinishingOrder)
@@ -233,16 +301,11 @@ TEST(NetworkRaceEndToEnd, TwoGamesThroughTheLobbyServerRaceToOneFinishingOrder)
     // opponents (OPPONENTS, right twice) and marks READY; Bob marks his once
     // he is in.
     const std::string szReady = "key up\nkey enter\n" + k_szRaceThenQuit;
-    auto fn_mEnv = [](bool bMaster) {
-        return std::map<std::string, std::string>{
-            {"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bMaster)},
-            {"DASHMOOR_UNFOCUSED_AT_FRAME",
-             std::to_string(k_lAway) + " " + std::to_string(bMaster ? k_lHostAwayMs : k_lJoinersAwayMs)}};
-    };
+    const ResultsWatch stWatch(stAnnTree, {&stBobTree}, 4);
     tdstServiceRuns st = fn_stRunServiceGames(
         stServer, stAnnTree, k_szToServiceLobby + "await 100222\nkey down\nkey right\nkey right\nkey up\n" + szReady,
-        stBobTree, k_szToServiceLobby + "await 100106\nawait 100106\nwait 30\n" + szReady, fn_mEnv(true), fn_mEnv(false),
-        1000000, false);
+        stBobTree, k_szToServiceLobby + "await 100106\nawait 100106\nwait 30\n" + szReady, fn_mRaceEnv(&stWatch),
+        fn_mRaceEnv(nullptr), 1000000, false);
     const std::vector<tdstGame> a_stGames = {fn_stCollect(stAnnTree, std::move(st.stAnn), "ann"),
                                              fn_stCollect(stBobTree, std::move(st.stBob), "bob")};
     for (int32_t i = 0; i < 2; ++i) {

@@ -6,6 +6,8 @@
 #include "wave_windows.h"   // the game's form of a path
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,12 +28,14 @@ inline void fn_vPrepareNetTree(const FixtureTree& stTree)
 inline const std::string k_szNetClockFactor = "4";
 
 // Only the script's own quit ends a run in time: the menus' time limit is
-// far beyond the run's.
+// far beyond the run's. fnStopWhen, when given, kills the game once it
+// says so (see tdstRunOptions).
 inline tdstRunResult fn_stRunNetGame(const FixtureTree& stTree, const std::string& szScript, const std::string& szArgs,
                                      const std::string& szAddress, const std::map<std::string, std::string>& mExtra = {},
-                                     int iLimitMs = 60000)
+                                     int iLimitMs = 60000, std::function<bool()> fnStopWhen = {})
 {
     tdstRunOptions st;
+    st.fnStopWhen = std::move(fnStopWhen);
     st.mEnvSet = mExtra;
     st.a_szArgs = {szArgs};
     st.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";

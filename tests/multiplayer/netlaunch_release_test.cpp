@@ -48,17 +48,18 @@ struct tdstThreeMachines {
 };
 
 // The host and two joiners, each with its keys and time limit, on the
-// clock factor given. Each types a name of its own: machines that all keep
-// the default name clash, and a joiner whose name is taken is refused.
+// clock factor given; the third is killed once fnStopThird says so. Each
+// types a name of its own: machines that all keep the default name clash,
+// and a joiner whose name is taken is refused.
 tdstThreeMachines fn_stRunThree(const std::string a_szKeys[3], const int a_iLimitMs[3],
-                                const std::string& szClockFactor = k_szNetClockFactor)
+                                std::function<bool(const FixtureTree&)> fnStopThird = {})
 {
     FixtureTree a_stTrees[3];
     for (const FixtureTree& st : a_stTrees)
         fn_vPrepareNetTree(st);
     auto fn_mKeys = [&](int i) {
         return std::map<std::string, std::string>{{"DASHMOOR_KEYS_AT_FRAME", a_szKeys[i]},
-                                                  {"DASHMOOR_FAST_CLOCK", szClockFactor}};
+                                                  {"DASHMOOR_FAST_CLOCK", k_szNetClockFactor}};
     };
     auto stHost = std::async(std::launch::async, [&] {
         return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(0, "Hosty"), "-name Hosty", "127.0.0.1", fn_mKeys(0), a_iLimitMs[0]);
@@ -67,8 +68,10 @@ tdstThreeMachines fn_stRunThree(const std::string a_szKeys[3], const int a_iLimi
         return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mKeys(1), a_iLimitMs[1]);
     });
     tdstThreeMachines st;
+    std::function<bool()> fnStop;
+    if (fnStopThird) fnStop = [&] { return fnStopThird(a_stTrees[2]); };
     st.a_stResults[2] = fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3", fn_mKeys(2),
-                                 a_iLimitMs[2]);
+                                 a_iLimitMs[2], fnStop);
     st.a_stResults[0] = stHost.get();
     st.a_stResults[1] = stSecond.get();
     return st;
@@ -99,19 +102,22 @@ TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceToge
 TEST(ReleaseNetworkPages, AJoinerKilledMidRaceIsDroppedByTheOthersWithoutAHang)
 {
     DM_REQUIRE_NET_NAMESPACE();
-    // Killed after some 40 s: racing on this machine and in CI, and before
-    // the other two leave (once every other racer has left, the third's own
-    // race would end and it would go back to the menus by itself). On a
-    // machine so loaded that the kill comes before the start, the host's
-    // start exchange gives the silent joiner up after 45 s, so the others
-    // are given room for that as well.
-    // The kill is timed on the machine's clock against the others' leaving
-    // by frame: all three race on the real clock, which the timing was
-    // measured on.
-    const std::string a_szKeys[3] = {fn_szLeaveRaceAt(1800), fn_szLeaveRaceAt(1800), ""};
-    const int a_iLimits[3] = {280000, 280000, 40000};
-    const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits, "1");
-    EXPECT_TRUE(st.a_stResults[2].bTimedOut) << "the third machine was to be killed in the race";
+    // The third captures its view a few hundred frames into the race (the
+    // menus, the lobby and the start take some 650 to 950 of its frames)
+    // and is killed as soon as the capture is there; the other two leave
+    // their race some 900 frames later (once every other racer has left,
+    // the third's own race would end and it would go back to the menus by
+    // itself). All three count frames alike, so the order holds however
+    // fast the machine draws them.
+    const std::string a_szKeys[3] = {fn_szLeaveRaceAt(2200), fn_szLeaveRaceAt(2200), "1300 1D 57; 1303 -57 -1D; "};
+    const int a_iLimits[3] = {280000, 280000, 280000};
+    const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits, [](const FixtureTree& stTree) {
+        std::error_code ec;   // the game's folders change under the look
+        for (std::filesystem::recursive_directory_iterator it(stTree.root(), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind("DMSHOT", 0) == 0) return true;
+        return false;
+    });
+    EXPECT_TRUE(st.a_stResults[2].bStopped) << "the third machine was to be killed in the race\n" << st.a_stResults[2].szStderr;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const tdstRunResult& r = st.a_stResults[i];

@@ -114,8 +114,13 @@ tdstRunResult fn_stRunProgram(const std::filesystem::path& program, const tdstRu
             kill(-pid, SIGKILL);
             break;
         }
-        int r = poll(a_stFds, 2, int(std::min<long long>(left.count(), 1000)));
+        int r = poll(a_stFds, 2, int(std::min<long long>(left.count(), options.fnStopWhen ? 100 : 1000)));
         if (r < 0 && errno != EINTR) break;
+        if (options.fnStopWhen && options.fnStopWhen()) {
+            stResult.bStopped = true;
+            kill(-pid, SIGKILL);
+            break;
+        }
         for (int i = 0; i < 2; ++i) {
             if (a_stFds[i].fd < 0 || !(a_stFds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[4096];
@@ -136,7 +141,7 @@ tdstRunResult fn_stRunProgram(const std::filesystem::path& program, const tdstRu
     // Output closed but the child may still run (it closed its pipes or handed
     // them to a grandchild): keep honouring the deadline.
     for (;;) {
-        pid_t w = waitpid(pid, &iStatus, stResult.bTimedOut ? 0 : WNOHANG);
+        pid_t w = waitpid(pid, &iStatus, stResult.bTimedOut || stResult.bStopped ? 0 : WNOHANG);
         if (w == pid) break;
         if (w < 0 && errno != EINTR) break;
         if (std::chrono::steady_clock::now() >= deadline) {

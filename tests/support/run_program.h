@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ struct tdstRunResult {
     int iExitCode = -1;        // exit status, or -1 when killed by a signal
     int iSignal = 0;           // the signal that ended it, 0 if it exited
     bool bTimedOut = false;    // killed because the time limit ran out
+    bool bStopped = false;     // killed because fnStopWhen said so
     std::string szStdout;
     std::string szStderr;
 };
@@ -25,6 +27,8 @@ struct tdstRunOptions {
     std::vector<std::string> a_szEnvUnset;
     std::chrono::milliseconds timeLimit{30000};
     std::string szStdin;                                   // fed then closed
+    std::function<bool()> fnStopWhen;                      // asked at least every 100 ms while it runs: true
+                                                           // kills it whole, as the time limit does
 };
 
 tdstRunResult fn_stRunProgram(const std::filesystem::path& program, const tdstRunOptions& options);

@@ -94,6 +94,24 @@ TEST(RunProgram, KillsAChildThatOutlivesItsLimit)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
 }
 
+// A test's own word ends a run early: here once the child has made its
+// file; the group goes whole, the grandchild's sleep with it.
+TEST(RunProgram, KillsAChildWhenTheTestSaysSo)
+{
+    TempDir tmp;
+    const fs::path mark = tmp.path() / "mark";
+    tdstRunOptions o;
+    o.a_szArgs = {"-c", "sleep 0.3; touch " + mark.string() + "; sleep 30 & wait"};
+    o.timeLimit = std::chrono::seconds(20);
+    o.fnStopWhen = [&] { return fs::exists(mark); };
+    auto t0 = std::chrono::steady_clock::now();
+    tdstRunResult r = fn_stRunProgram("/bin/sh", o);
+    EXPECT_TRUE(r.bStopped);
+    EXPECT_FALSE(r.bTimedOut);
+    EXPECT_EQ(r.iSignal, SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
 TEST(RunProgram, KillsAChildThatClosedItsOutputButKeepsRunning)
 {
     tdstRunOptions o;
