@@ -268,9 +268,16 @@ protected:
                 if (setAnswered.insert(w).second) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));   // let the box settle
                     // On a busy machine the game's window can be listed
-                    // before its title is set: it is no box to answer.
+                    // before its title is set, and stay untitled longer
+                    // than the settling: it is no box to answer. Every
+                    // box has its caption; an untitled window is looked
+                    // at again until it has one.
                     const std::string szSettled = title(w);
                     if (szSettled == "Dashmoor") return w;
+                    if (szSettled.empty()) {
+                        setAnswered.erase(w);
+                        continue;
+                    }
                     m_a_szBoxes.push_back(szSettled);
                     sendKey(w, XK_Return, true);
                     sendKey(w, XK_Return, false);
