@@ -345,10 +345,12 @@ void NetConn_PublishMyInfo()
 
 // ---------------------------------------------------------------- receiving
 
-int NetConn_Receive(tdstNetGameMessage* p_stMsg)
+namespace {
+// The next message from that sender (NETLIB_ALL_PLAYERS: from anyone).
+int fn_iReceiveFrom(uint8_t ucSender, tdstNetGameMessage* p_stMsg)
 {
     uint8_t a[k_ulReceiveBuffer];
-    tdstNetReceiveRequest r{NETLIB_ALL_PLAYERS, k_ulReceiveBuffer, 0, a, 0, 1};
+    tdstNetReceiveRequest r{ucSender, k_ulReceiveBuffer, 0, a, 0, 1};
     NetMsg_Clear(p_stMsg);
     if (NetLib_eReceiveMessage(&r) != NETLIB_OK)
         return k_iNetNotDone;
@@ -364,6 +366,9 @@ int NetConn_Receive(tdstNetGameMessage* p_stMsg)
     p_stMsg->lTimeStamp = NetGame_MapTime(i, p_stMsg->lTimeStamp);
     return k_iNetOk;
 }
+}  // namespace
+
+int NetConn_Receive(tdstNetGameMessage* p_stMsg) { return fn_iReceiveFrom(NETLIB_ALL_PLAYERS, p_stMsg); }
 
 int NetConn_ReceiveAndDispatch(tdstNetGameMessage* p_stMsg)
 {
@@ -436,6 +441,13 @@ void NetConn_OnPlayerRemoved(uint8_t ucId, uint8_t)
     const uint16_t uwId = ucId;
     if (uwId == g_uwNetNoPlayer || uwId == NetConn_GetMyId())
         return;
+    // NetLib takes a leave in before the messages that came with it; what the
+    // player sent before leaving is read first, while it is still in the
+    // session: a master's end of race followed at once by its leave would
+    // otherwise find another master and leave the players on their results.
+    tdstNetGameMessage stMsg;
+    while (g_bNetSessionActive && fn_iReceiveFrom(uint8_t(uwId), &stMsg) == k_iNetOk)
+        NetGame_Dispatch(&stMsg);
     if (uwId == g_uwNetMasterId) {
         uint16_t uwNew = k_uwNetMasterUnknown;
         for (uint16_t uwCandidate : g_a_uwNetPlayerIds)

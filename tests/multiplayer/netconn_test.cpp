@@ -19,6 +19,8 @@
 #include "netstartsync.h"
 #include "netsession.h"
 #include "nettransport.h"
+#include "netqueue.h"
+#include "framestate.h"
 #include "silent_wire.h"
 #include "championship.h"
 #include "drivers.h"
@@ -535,6 +537,58 @@ TEST_F(NetConnTest, OnlyTheMasterRepublishesWhenThePlayersChange)
     g_stNetSessionData.ucTrackId = 4;
     NetConn_WatchPlayerCount(0);
     EXPECT_EQ(fn_ucTrack(), 4);
+}
+
+// A message as the wire hands it to NetLib: from a player, to this machine.
+void fn_vArrive(uint8_t ucType, uint8_t ucFrom, const uint8_t* p_ucPayload, uint16_t uwSize)
+{
+    uint8_t* m = NetMsg_pNew(ucType, uwSize, 5, 15);
+    ASSERT_NE(m, nullptr);
+    NetMsg_vSetSource(m, ucFrom);
+    if (uwSize) std::memcpy(NetMsg_pPayload(m), p_ucPayload, uwSize);
+    NetLib_vFinishHeader(m);
+    ASSERT_EQ(NetLib_eReceiveFromTransport(m, NETL0_TEN, 1), 0);
+}
+
+// The master leaves the results for its lobby and quits at once: its end
+// of race and its leave reach a player between two of its frames. The
+// player still follows it out of the race, and the machine next in the
+// table takes the session over. Its leave alone (a master that vanished)
+// ends no race: the player leaves the results through the pause menu.
+TEST_F(NetConnTest, TheMastersEndOfRaceIsHeardBeforeTheLeaveThatCameWithIt)
+{
+    NetGame_RegisterHandlers();
+    for (const bool bEndOfRace : {true, false}) {
+        SCOPED_TRACE(bEndOfRace ? "end of race, then leave" : "leave alone");
+        fn_vAdd(3, "Cy");
+        fn_vAdd(9, "Ida");
+        fn_vMe("Me");
+        g_bNetSessionActive = true;
+        g_uwNetMasterId = 3;
+        g_eNetGameMode = eNetGameMode::Lan;
+        g_stGameMode.bNetwork = 1;
+        NetConn_RefreshPlayers(255);   // 3, 5, 9
+        NetMenu_SetLobbyDataPart(0);
+        NetMenu_SetLobbyDataPart(1);
+        g_ucGameState = GAME_STATE_RACE;
+        if (bEndOfRace) {
+            tdstNetGameMessage stEnd;
+            NetMsg_Clear(&stEnd);
+            NetMsg_Build(&stEnd, NETMSG_ENDRACE, nullptr, 0, 0);
+            uint8_t a[k_uwNetWireMax];
+            const size_t ulSize = NetMsg_Encode(&stEnd, a, sizeof a);
+            ASSERT_GT(ulSize, 0u);
+            fn_vArrive(NETL1_TYPE_USER, 3, a, uint16_t(ulSize));
+        }
+        fn_vArrive(NETL1_TYPE_LEAVE, 3, nullptr, 0);
+        NetGame_Pump(GAME_STATE_RACE);
+        EXPECT_EQ(int(g_ucGameState), int(bEndOfRace ? GAME_STATE_RACE_LEAVE : GAME_STATE_RACE));
+        EXPECT_EQ(g_uwNetMasterId, 5);
+        EXPECT_EQ(std::vector<uint16_t>(g_a_uwNetPlayerIds, g_a_uwNetPlayerIds + 3), (std::vector<uint16_t>{5, 9, 255}));
+        NetLib_eForgetPlayer(9);
+    }
+    g_stGameMode.bNetwork = 0;
+    g_ucGameState = GAME_STATE_NONE;
 }
 
 }  // namespace
