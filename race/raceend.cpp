@@ -380,6 +380,14 @@ void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool)
 
 void fn_vShowResults(int32_t, bool bSound)
 {
+    // The racers' ends come in a different order on each machine, and racers
+    // level in the ranking (timed out side by side) stand as theirs came: the
+    // ranking is built anew, so every machine lists them alike at every end,
+    // and the results pages follow the list.
+    if (g_stGameMode.bNetwork) {
+        fn_vRebuildRanking();
+        fn_vStoreRacePositions();
+    }
     if (bSound) {
         fn_lPlayAnnouncer(ANNOUNCER_RESULTS);
         fn_vStartTransitionGroup(2);
@@ -438,15 +446,6 @@ void fn_vShowRecordMessage(int32_t lKind, int32_t lRacer, int32_t lTime)
 void fn_vAllRacersDone()
 {
     g_stRaceEnd.lRaceOver = 1;
-    // Each machine ranked the others' finishes and time-outs as their
-    // messages came, and they come in a different order on each: racers
-    // level on the grid would stand in a different order on each machine.
-    // The list rows were written at each finish, so they are written anew.
-    if (g_stGameMode.bNetwork) {
-        fn_vRebuildRanking();
-        fn_vStoreRacePositions();
-        fn_vShowResults(-1, false);
-    }
     fn_vResetTransitionGroup(12);
     fn_vClearOverlay();
     const int32_t lTotal = fn_lTotal();
@@ -485,9 +484,16 @@ void fn_vNetworkCountdownOver()
     g_stRaceEnd.lFinishCountdown = 0;
     for (int32_t r = 0; r < fn_lTotal(); ++r) {
         if (Table_Joueurs.a_stRacer[r].ucKind & RACER_REMOTE) continue;
-        if (r >= k_lProgressRacers || g_a_stRaceProgress[r].lState != k_lStateRacing) continue;
-        g_a_stRaceProgress[r].lState = k_lStateFinished;
-        --g_lRacersRacing;
+        if (r >= k_lProgressRacers || g_a_stRaceProgress[r].lState == k_lStateFinished) continue;
+        // The report just sent timed out every racer of this machine that had
+        // not finished, a car taken out of the race without a result among
+        // them: it times out here too, or this machine's race never ends.
+        if (g_a_stRaceProgress[r].lState == k_lStateRacing) {
+            g_a_stRaceProgress[r].lState = k_lStateFinished;
+            --g_lRacersRacing;
+        } else if (fn_p_stCurrentResult(r)->ucFinished != RESULT_NONE) {
+            continue;
+        }
         fn_vResortRanking(r);
         fn_vPlayerFinished(r, RESULT_TIME_OUT);
         fn_vGiveHumanCarToAI(r);

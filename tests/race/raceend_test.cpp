@@ -7,6 +7,8 @@
 #include "laps.h"
 #include "records.h"
 #include "raceend.h"
+#include "racenet.h"
+#include "resultpages.h"
 #include "timing.h"
 #include "raceoverlay.h"
 #include "car.h"
@@ -178,6 +180,114 @@ TEST_F(RaceEndTest, NetworkListRowsFollowTheRankingOnceAllAreDone)
     EXPECT_EQ(Variable(9), "2 Bob");
     EXPECT_EQ(Variable(10), "3 Cid");
     for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(fn_p_stCurrentResult(r)->lPosition, r);
+}
+
+namespace raceend_test {
+
+// What this machine's report of its countdown does to its own racers: each
+// unfinished one takes its route progress, here alike, as its finish key.
+constexpr int32_t k_lGridKey = 1536;
+void fn_vReportOwnRacers(bool)
+{
+    for (int32_t r = 0; r < 3; ++r)
+        if (!(Table_Joueurs.a_stRacer[r].ucKind & RACER_REMOTE) && g_a_stRaceProgress[r].lState != k_lStateFinished)
+            g_a_stRaceProgress[r].lFinishKey = k_lGridKey;
+}
+
+// The list's rows: names (8-10), with their times or statuses (14-16).
+std::string fn_szList(bool bTexts = true)
+{
+    std::string sz;
+    for (int32_t lRow = 0; lRow < 3; ++lRow) {
+        const tdstTransition* p_stName = fn_p_stFindTransitionByVariable(8 + lRow);
+        const tdstTransition* p_stText = fn_p_stFindTransitionByVariable(14 + lRow);
+        sz += std::string(p_stName ? p_stName->szText : "");
+        if (bTexts) sz += std::string(" ") + (p_stText ? p_stText->szText : "");
+        sz += "|";
+    }
+    return sz;
+}
+
+} // namespace raceend_test
+
+// Ann and Bob, each on a machine of their own, stand level on the grid when
+// the countdown runs out; Cid finished. Each machine times out its own
+// player, then hears of the other's time-out. Whatever came first, both
+// machines list the two alike at every step, and the list stays as it is
+// under every results page and the summary.
+TEST_F(RaceEndTest, TimedOutRacersListedAlikeOnEitherMachineAndEveryPage)
+{
+    using namespace raceend_test;
+    const tdstRaceNetEvents stOldEvents = g_stRaceNetEvents;
+    g_stRaceNetEvents.pfnFinish = fn_vReportOwnRacers;
+    const std::string szTimeOut = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", "TIMEOUT");
+    std::string a_szOwnEnd[2], a_szFinal[2];
+    for (int32_t lLocal : {0, 1}) {
+        SCOPED_TRACE(lLocal ? "Bob's machine" : "Ann's machine");
+        const int32_t lOther = 1 - lLocal;
+        fn_vResetRaceResults();
+        g_stGameMode.bNetwork = 1;
+        g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+        Table_Joueurs.p_stCurrentRacer = &Table_Joueurs.a_stRacer[lLocal];
+        Table_Joueurs.a_stRacer[lLocal].ucKind = RACER_HUMAN;
+        Table_Joueurs.a_stRacer[lOther].ucKind = uint8_t(RACER_HUMAN | RACER_REMOTE);
+        g_stResultPages = {-1, k_lResultSummaryPage, false};
+        fn_vInitRaceRanking();
+        SetRaceTime(2, 100 << 16);
+        fn_vResortRanking(2);
+        fn_vPlayerFinished(2, RESULT_FINISHED);
+        g_lFrameDelta = 61 << 16;
+        fn_vUpdateFinishCountdown();
+        ASSERT_EQ(fn_p_stCurrentResult(lLocal)->ucFinished, RESULT_TIME_OUT);
+        ASSERT_EQ(g_stRaceEnd.lRaceOver, 0);
+        a_szOwnEnd[lLocal] = fn_szList(false);
+        // The other machine's report.
+        g_a_stRaceProgress[lOther].lFinishKey = k_lGridKey;
+        fn_vResortRanking(lOther);
+        fn_vPlayerFinished(lOther, RESULT_TIME_OUT);
+        ASSERT_EQ(g_stRaceEnd.lRaceOver, 1);
+        a_szFinal[lLocal] = fn_szList();
+        EXPECT_EQ(a_szFinal[lLocal], "1 Cid 1:40:000|2 Ann " + szTimeOut + "|3 Bob " + szTimeOut + "|");
+        // The pages, racer by racer in result order, then the summary.
+        for (int32_t lPage = 0; lPage <= k_lResultSummaryPage; ++lPage) {
+            const int32_t lShown = g_stResultPages.lPage;
+            EXPECT_EQ(fn_szList(), a_szFinal[lLocal]) << "page " << lShown;
+            if (lShown >= 0 && lShown < 3) {
+                EXPECT_EQ(fn_p_stCurrentResult(fn_lFindRacerByPosition(lShown))->lPosition, lShown);
+            }
+            fn_vShowRaceResults(false, 1);
+        }
+    }
+    // Before the other's report each machine knows its own player's status
+    // only; the places are the same.
+    EXPECT_EQ(a_szOwnEnd[0], a_szOwnEnd[1]);
+    EXPECT_EQ(a_szFinal[0], a_szFinal[1]);
+    g_stRaceNetEvents = stOldEvents;
+    g_lFrameDelta = 0;
+}
+
+// A car of this machine taken out of the race before the countdown ran out
+// (parked, no result) is in the time-outs this machine reports: it times
+// out here too, so that this machine's race ends once the others' reports
+// are in.
+TEST_F(RaceEndTest, NetworkCountdownTimesOutAnOwnCarTakenOutOfTheRace)
+{
+    g_stGameMode.bNetwork = 1;
+    Table_Joueurs.a_stRacer[1].ucKind = uint8_t(RACER_HUMAN | RACER_REMOTE);
+    fn_vInitRaceRanking();
+    fn_vRacerOut(2);
+    ASSERT_EQ(g_a_stRaceProgress[2].lState, k_lStateOut);
+    g_stRaceEnd.lFinishCountdown = 1 << 16;
+    g_lFrameDelta = 2 << 16;
+    fn_vUpdateFinishCountdown();
+    EXPECT_EQ(fn_p_stCurrentResult(0)->ucFinished, RESULT_TIME_OUT);
+    EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_NONE) << "another machine's racer waits for its report";
+    EXPECT_EQ(fn_p_stCurrentResult(2)->ucFinished, RESULT_TIME_OUT);
+    EXPECT_EQ(g_a_stRaceProgress[2].lState, k_lStateOut);
+    fn_vResortRanking(1);
+    fn_vPlayerFinished(1, RESULT_TIME_OUT);
+    EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
+    g_lFrameDelta = 0;
 }
 
 TEST_F(RaceEndTest, SevenRacersSixRows)
