@@ -18,9 +18,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
-#include <unistd.h>
 #define DM_HAVE_TSC 1
 #endif
 
