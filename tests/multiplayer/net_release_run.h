@@ -241,7 +241,8 @@ inline const std::string k_szToServiceLobby = "key down\nkey down\nkey down\nkey
 
 // Ann, first in and so the master, and Bob, once Ann is registered: each
 // with its script and environment, on the machine's clock run fast alike in
-// both (fn_stRunNetGame), which the server's agrees with. Not on the
+// both (fn_stRunNetGame): the two keep one time, and the server's, the
+// machine's own, runs at a steady ratio to it. Not on the
 // stepped clock: a game's clock there moves by its frames and leaps while
 // it waits, so the two games and the server each keep a time of their own,
 // and a limit counted on one (the menus' time limit ends a game quietly)
