@@ -305,7 +305,7 @@ TEST(NetworkRaceEndToEnd, TwoGamesThroughTheLobbyServerRaceToOneFinishingOrder)
     tdstServiceRuns st = fn_stRunServiceGames(
         stServer, stAnnTree, k_szToServiceLobby + "await 100222\nkey down\nkey right\nkey right\nkey up\n" + szReady,
         stBobTree, k_szToServiceLobby + "await 100106\nawait 100106\nwait 30\n" + szReady, fn_mRaceEnv(&stWatch),
-        fn_mRaceEnv(nullptr), 1000000, false);
+        fn_mRaceEnv(nullptr), 1000000);
     const std::vector<tdstGame> a_stGames = {fn_stCollect(stAnnTree, std::move(st.stAnn), "ann"),
                                              fn_stCollect(stBobTree, std::move(st.stBob), "bob")};
     for (int32_t i = 0; i < 2; ++i) {

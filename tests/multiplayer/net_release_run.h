@@ -107,16 +107,29 @@ inline std::string fn_szJoinerScript(const char* szPause, const std::string& szN
 #include "lobby.h"
 #include "lodestar_folder.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
+#include <unistd.h>
+
 // Our lobby server on loopback with one game for two players, for the
-// length of a test.
+// length of a test. Its log goes to a file the test reads while it runs
+// (what the games did is read there); at the end it is copied to standard
+// output.
 class LobbyServerRun {
 public:
     explicit LobbyServerRun(const char* szDescription)
     {
+        static std::atomic<int> s_iRuns{0};
+        m_LogPath = std::filesystem::temp_directory_path() /
+                    ("dmlobby_" + std::to_string(getpid()) + "_" + std::to_string(s_iRuns++) + ".log");
+        m_stLobby.p_stLog = std::fopen(m_LogPath.c_str(), "w");
+        if (!m_stLobby.p_stLog) m_stLobby.p_stLog = stdout;
         tdstLobbyConfig st;
         st.uwPort = 0;
         st.ucExpectedPlayers = 2;
@@ -128,6 +141,17 @@ public:
     {
         Stop();
         if (m_bStarted) Lobby_Close(&m_stLobby);
+        if (m_stLobby.p_stLog == stdout) return;
+        std::fclose(m_stLobby.p_stLog);
+        std::fputs(Log().c_str(), stdout);
+        std::error_code ec;
+        std::filesystem::remove(m_LogPath, ec);
+    }
+    // The log so far (each line is flushed as it is written).
+    std::string Log() const
+    {
+        std::ifstream stIn(m_LogPath);
+        return std::string(std::istreambuf_iterator<char>(stIn), std::istreambuf_iterator<char>());
     }
     LobbyServerRun(const LobbyServerRun&) = delete;
     LobbyServerRun& operator=(const LobbyServerRun&) = delete;
@@ -158,9 +182,55 @@ public:
     }
 
 private:
+    std::filesystem::path m_LogPath;
     tdstLobby m_stLobby;
     std::thread m_stThread;
     bool m_bStarted = false;
+};
+
+// The games' word that the master has started the race: a file, written
+// once the server's log shows the start. A game away from the frame given
+// until the file is there (AwayUntilRaceStart) runs its menus and its
+// lobby without presenting a frame (the script goes on), so its frames
+// count from the start on, however long the lobby took in real time and
+// however fast the frames are drawn: keys by frame then fall in the race.
+// The start's countdown and synchronisation that follow present none either.
+class RaceStartWatch {
+public:
+    RaceStartWatch(const LobbyServerRun& stServer, std::filesystem::path File)
+        : m_stServer(stServer), m_File(std::move(File)), m_stThread([this] { Watch(); })
+    {
+    }
+    ~RaceStartWatch()
+    {
+        m_bStop = true;
+        m_stThread.join();
+    }
+    RaceStartWatch(const RaceStartWatch&) = delete;
+    RaceStartWatch& operator=(const RaceStartWatch&) = delete;
+    // DASHMOOR_UNFOCUSED_AT_FRAME's entry: away from lFrame (early in the
+    // menus) until the start, or at most ulMostMs of the game's clock.
+    std::string AwayUntilRaceStart(int32_t lFrame, uint32_t ulMostMs) const
+    {
+        return std::to_string(lFrame) + " " + std::to_string(ulMostMs) + " " + m_File.string();
+    }
+
+private:
+    void Watch()
+    {
+        while (!m_bStop) {
+            if (m_stServer.Log().find("race start") != std::string::npos) {
+                std::ofstream(m_File).put('\n');
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    const LobbyServerRun& m_stServer;
+    std::filesystem::path m_File;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_stThread;
 };
 
 // Keys to the network page, then down to ONLINE SERVICE: it connects to the
@@ -170,10 +240,13 @@ inline const std::string k_szToServiceLobby = "key down\nkey down\nkey down\nkey
                                               "await 100124\n";
 
 // Ann, first in and so the master, and Bob, once Ann is registered: each
-// with its script and environment, on the stepped clock (the game time
-// moves only while a game waits, so the lobby's countdown pumps wait too)
-// or on the real one (each game's away spells then end in the same order
-// as they would on a player's machines).
+// with its script and environment, on the machine's clock run fast alike in
+// both (fn_stRunNetGame): the two keep one time, and the server's, the
+// machine's own, runs at a steady ratio to it. Not on the
+// stepped clock: a game's clock there moves by its frames and leaps while
+// it waits, so the two games and the server each keep a time of their own,
+// and a limit counted on one (the menus' time limit ends a game quietly)
+// runs out while the others are still on their way.
 struct tdstServiceRuns {
     tdstRunResult stAnn, stBob;
 };
@@ -181,10 +254,8 @@ inline tdstServiceRuns fn_stRunServiceGames(LobbyServerRun& stServer, const Fixt
                                             const std::string& szAnnScript, const FixtureTree& stBobTree,
                                             const std::string& szBobScript,
                                             const std::map<std::string, std::string>& mAnnEnv,
-                                            const std::map<std::string, std::string>& mBobEnv, int iLimitMs,
-                                            bool bSteppedClock = true)
+                                            const std::map<std::string, std::string>& mBobEnv, int iLimitMs)
 {
-    if (bSteppedClock) setenv("DASHMOOR_FRAME_CLOCK", "10", 1);
     auto stAnn = std::async(std::launch::async, [&] {
         return fn_stRunNetGame(stAnnTree, szAnnScript, "", "127.0.0.1", mAnnEnv, iLimitMs);
     });
@@ -193,7 +264,6 @@ inline tdstServiceRuns fn_stRunServiceGames(LobbyServerRun& stServer, const Fixt
     tdstServiceRuns st;
     st.stBob = fn_stRunNetGame(stBobTree, szBobScript, "", "127.0.0.2", mBobEnv, iLimitMs);
     st.stAnn = stAnn.get();
-    unsetenv("DASHMOOR_FRAME_CLOCK");
     stServer.Stop();
     return st;
 }

@@ -140,19 +140,27 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
     // newcomers, so she marks it once Bob's mark (100222) has come; Bob
     // marks his once he is in (the player list refreshed after the wait for
     // the players). The master then starts the race and each leaves the
-    // menus for it (100001) once the other's car choice has come. In the
-    // race, after the start synchronisation (8 s of server time), each
-    // leaves from its pause menu and, back in the menus, quits: the script
-    // goes on only once the race is over. The pause keys come again later,
-    // for a machine whose race started late.
+    // menus for it (100001) once the other's car choice has come. Both are
+    // away from an early menu frame until the server has seen the start, so
+    // their frames count from there: the menus' few, the race's load and,
+    // after the start synchronisation (8 s of server time, no frame drawn),
+    // the race. In it each leaves from its pause menu and, back in the
+    // menus, quits: the script goes on only once the race is over. The
+    // pause keys come again later, for a machine whose race started late.
     const std::string szRace = "key up\nkey enter\n" + k_szRaceThenQuit;
     std::string szLeave;
-    for (int lFrame : {1000, 1150, 1300})
+    for (int lFrame : {600, 750, 900})
         szLeave += fn_szLeaveRaceAt(lFrame);
-    const std::map<std::string, std::string> mKeys{{"DASHMOOR_KEYS_AT_FRAME", szLeave}};
+    const RaceStartWatch stStart(stServer, stAnnTree.root() / "race_started");
+    // The menus' own limit (900 s of game clock) ends the spell at the latest.
+    const std::map<std::string, std::string> mKeys{{"DASHMOOR_KEYS_AT_FRAME", szLeave},
+                                                   {"DASHMOOR_UNFOCUSED_AT_FRAME", stStart.AwayUntilRaceStart(50, 900000)}};
     const tdstServiceRuns st = fn_stRunServiceGames(stServer, stAnnTree, k_szToServiceLobby + "await 100222\n" + szRace,
                                                     stBobTree, k_szToServiceLobby + "await 100106\nawait 100106\nwait 30\n" + szRace,
                                                     mKeys, mKeys, 280000);
+    // The race was started: a game whose menus ran out of time quits as
+    // cleanly as one that raced.
+    EXPECT_NE(stServer.Log().find("race start"), std::string::npos) << "the master never started the race";
     EXPECT_FALSE(st.stAnn.bTimedOut) << "Ann never left the service lobby for the race or never came back\n" << st.stAnn.szStderr;
     EXPECT_EQ(st.stAnn.iExitCode, 0) << st.stAnn.szStderr;
     EXPECT_FALSE(st.stBob.bTimedOut) << "Bob never left the service lobby for the race or never came back\n" << st.stBob.szStderr;
