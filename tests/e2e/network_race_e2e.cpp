@@ -148,8 +148,10 @@ int32_t fn_lNamedRows(const tdstTgaPicture& st)
 
 // The word for the master to come back (the file its spell waits for):
 // written once every joiner's latest capture shows the results, a row for
-// each racer. Captures are read as they come; one still being written
-// reads short and is looked at again.
+// each racer, and the master's own list has had a while to settle (it was
+// seen without its time-outs when the master came back at once).
+// Captures are read as they come; one still being written reads short and
+// is looked at again.
 class ResultsWatch {
 public:
     ResultsWatch(const FixtureTree& stMaster, std::vector<const FixtureTree*> a_pJoiners, int32_t lRows)
@@ -184,6 +186,8 @@ private:
             bool bAll = true;
             for (const FixtureTree* p_st : m_a_pJoiners) bAll = bAll && HasResults(*p_st);
             if (bAll) {
+                for (int i = 0; i < k_iSettleSteps && !m_bStop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 std::ofstream(m_BackFile).put('\n');
                 return;
             }
@@ -191,6 +195,7 @@ private:
         }
     }
 
+    static constexpr int k_iSettleSteps = 75;   // 15 s of the machine's clock
     std::filesystem::path m_BackFile;
     std::vector<const FixtureTree*> m_a_pJoiners;
     int32_t m_lRows;

@@ -177,9 +177,15 @@ int64_t fn_llHostMs()
         if (!b) std::fprintf(stderr, "%s: %lld\n", szWhat, static_cast<long long>(llValue));
         bOk = bOk && b;
     };
-    // The same time as any other program given the factor: the host's times it.
-    const int64_t llApart = int64_t(int32_t(timeGetTime() - uint32_t(fn_llHostMs() * lRate)));
-    fn_vExpect(llApart > -5 * lRate && llApart < 50 * lRate, "clock minus host clock times the factor (ms)", llApart);
+    // The same time as any other program given the factor: the host's times
+    // it. The clock is read between two readings of the host's, so a busy
+    // machine that stops the test between them widens the bound, no more.
+    const int64_t llHostBefore = fn_llHostMs();
+    const uint32_t ulClock = timeGetTime();
+    const int64_t llHostGap = fn_llHostMs() - llHostBefore;
+    const int64_t llApart = int64_t(int32_t(ulClock - uint32_t(llHostBefore * lRate)));
+    fn_vExpect(llApart > -5 * lRate && llApart < (50 + llHostGap) * lRate, "clock minus host clock times the factor (ms)",
+               llApart);
     LARGE_INTEGER stBefore, stAfter;
     QueryPerformanceCounter(&stBefore);
     int64_t llStart = fn_llHostMs();
