@@ -146,61 +146,35 @@ int32_t fn_lNamedRows(const tdstTgaPicture& st)
     return lRows;
 }
 
-// The word for the master to come back (the file its spell waits for):
-// written once every joiner's latest capture shows the results, a row for
-// each racer, and the master's own list has had a while to settle (it was
-// seen without its time-outs when the master came back at once).
-// Captures are read as they come; one still being written reads short and
-// is looked at again.
-class ResultsWatch {
+// The word for the master to come back: every joiner's latest capture
+// shows the results, a row for each racer, and the master's own list has
+// had a while to settle (it was seen without its time-outs when the master
+// came back at once). A capture still being written reads short and is
+// looked at again.
+bool fn_bHasResults(const FixtureTree& stTree, int32_t lRows)
+{
+    try {
+        const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
+        if (a_Shots.empty()) return false;
+        const tdstTgaPicture st = fn_stReadTga(a_Shots.back());
+        return st.szError.empty() && !fn_bInRace(st) && fn_lNamedRows(st) == lRows;
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;   // the game's folders changed under the look
+    }
+}
+
+class ResultsWatch : public SpellWord {
 public:
     ResultsWatch(const FixtureTree& stMaster, std::vector<const FixtureTree*> a_pJoiners, int32_t lRows)
-        : m_BackFile(stMaster.root() / "back_from_spell"), m_a_pJoiners(std::move(a_pJoiners)), m_lRows(lRows),
-          m_stThread([this] { Watch(); })
+        : SpellWord(stMaster.root() / "back_from_spell",
+                    [a_pJoiners, lRows] {
+                        for (const FixtureTree* p_st : a_pJoiners)
+                            if (!fn_bHasResults(*p_st, lRows)) return false;
+                        return true;
+                    },
+                    std::chrono::seconds(15))
     {
     }
-    ~ResultsWatch()
-    {
-        m_bStop = true;
-        m_stThread.join();
-    }
-    ResultsWatch(const ResultsWatch&) = delete;
-    ResultsWatch& operator=(const ResultsWatch&) = delete;
-    const std::filesystem::path& BackFile() const { return m_BackFile; }
-
-private:
-    bool HasResults(const FixtureTree& stTree) const
-    {
-        try {
-            const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
-            if (a_Shots.empty()) return false;
-            const tdstTgaPicture st = fn_stReadTga(a_Shots.back());
-            return st.szError.empty() && !fn_bInRace(st) && fn_lNamedRows(st) == m_lRows;
-        } catch (const std::filesystem::filesystem_error&) {
-            return false;   // the game's folders changed under the look
-        }
-    }
-    void Watch()
-    {
-        while (!m_bStop) {
-            bool bAll = true;
-            for (const FixtureTree* p_st : m_a_pJoiners) bAll = bAll && HasResults(*p_st);
-            if (bAll) {
-                for (int i = 0; i < k_iSettleSteps && !m_bStop; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                std::ofstream(m_BackFile).put('\n');
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    }
-
-    static constexpr int k_iSettleSteps = 75;   // 15 s of the machine's clock
-    std::filesystem::path m_BackFile;
-    std::vector<const FixtureTree*> m_a_pJoiners;
-    int32_t m_lRows;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_stThread;
 };
 
 std::string fn_szKeys(bool bHost)
@@ -217,9 +191,8 @@ std::map<std::string, std::string> fn_mRaceEnv(const ResultsWatch* p_stMasterWat
     const bool bMaster = p_stMasterWatch != nullptr;
     return {{"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bMaster)},
             {"DASHMOOR_UNFOCUSED_AT_FRAME",
-             std::to_string(k_lAway) + " " +
-                 (bMaster ? std::to_string(k_lMasterAwayMostMs) + " " + p_stMasterWatch->BackFile().string()
-                          : std::to_string(k_lJoinersAwayMs))}};
+             bMaster ? p_stMasterWatch->AwayUntil(k_lAway, k_lMasterAwayMostMs)
+                     : std::to_string(k_lAway) + " " + std::to_string(k_lJoinersAwayMs)}};
 }
 
 tdstGame fn_stCollect(const FixtureTree& stTree, tdstRunResult stResult, const std::string& szName)

@@ -188,29 +188,26 @@ private:
     bool m_bStarted = false;
 };
 
-// The games' word that the master has started the race: a file, written
-// once the server's log shows the start. A game away from the frame given
-// until the file is there (AwayUntilRaceStart) runs its menus and its
-// lobby without presenting a frame (the script goes on), so its frames
-// count from the start on, however long the lobby took in real time and
-// however fast the frames are drawn: keys by frame then fall in the race.
-// The start's countdown and synchronisation that follow present none either.
-class RaceStartWatch {
+// A test's word to a game away (DASHMOOR_UNFOCUSED_AT_FRAME's file): the
+// file is written once fnReady holds (looked at every 100 ms on a thread of
+// its own) and a settle after it has passed.
+class SpellWord {
 public:
-    RaceStartWatch(const LobbyServerRun& stServer, std::filesystem::path File)
-        : m_stServer(stServer), m_File(std::move(File)), m_stThread([this] { Watch(); })
+    SpellWord(std::filesystem::path File, std::function<bool()> fnReady,
+              std::chrono::milliseconds settle = std::chrono::milliseconds(0))
+        : m_File(std::move(File)), m_fnReady(std::move(fnReady)), m_settle(settle), m_stThread([this] { Watch(); })
     {
     }
-    ~RaceStartWatch()
+    ~SpellWord()
     {
         m_bStop = true;
         m_stThread.join();
     }
-    RaceStartWatch(const RaceStartWatch&) = delete;
-    RaceStartWatch& operator=(const RaceStartWatch&) = delete;
-    // DASHMOOR_UNFOCUSED_AT_FRAME's entry: away from lFrame (early in the
-    // menus) until the start, or at most ulMostMs of the game's clock.
-    std::string AwayUntilRaceStart(int32_t lFrame, uint32_t ulMostMs) const
+    SpellWord(const SpellWord&) = delete;
+    SpellWord& operator=(const SpellWord&) = delete;
+    // The spell's entry: away from lFrame until the word, or at most ulMostMs
+    // of the game's clock.
+    std::string AwayUntil(int32_t lFrame, uint32_t ulMostMs) const
     {
         return std::to_string(lFrame) + " " + std::to_string(ulMostMs) + " " + m_File.string();
     }
@@ -218,20 +215,31 @@ public:
 private:
     void Watch()
     {
-        while (!m_bStop) {
-            if (m_stServer.Log().find("race start") != std::string::npos) {
-                std::ofstream(m_File).put('\n');
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        constexpr auto k_look = std::chrono::milliseconds(100);
+        while (!m_bStop && !m_fnReady()) std::this_thread::sleep_for(k_look);
+        for (auto waited = std::chrono::milliseconds(0); !m_bStop && waited < m_settle; waited += k_look)
+            std::this_thread::sleep_for(k_look);
+        if (!m_bStop) std::ofstream(m_File).put('\n');
     }
 
-    const LobbyServerRun& m_stServer;
     std::filesystem::path m_File;
+    std::function<bool()> m_fnReady;
+    std::chrono::milliseconds m_settle;
     std::atomic<bool> m_bStop{false};
     std::thread m_stThread;
 };
+
+// The games' word that the master has started the race: the server's log
+// shows the start. A game away from an early frame until then runs its
+// menus and its lobby without presenting a frame (the script goes on), so
+// its frames count from the start on, however long the lobby took in real
+// time and however fast the frames are drawn: keys by frame then fall in
+// the race. The start's countdown and synchronisation that follow present
+// none either.
+inline std::function<bool()> fn_fnRaceStarted(const LobbyServerRun& stServer)
+{
+    return [&stServer] { return stServer.Log().find("race start") != std::string::npos; };
+}
 
 // Keys to the network page, then down to ONLINE SERVICE: it connects to the
 // server's game and enters the service lobby (100124).

@@ -151,10 +151,10 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
     std::string szLeave;
     for (int lFrame : {600, 750, 900})
         szLeave += fn_szLeaveRaceAt(lFrame);
-    const RaceStartWatch stStart(stServer, stAnnTree.root() / "race_started");
+    const SpellWord stStart(stAnnTree.root() / "race_started", fn_fnRaceStarted(stServer));
     // The menus' own limit (900 s of game clock) ends the spell at the latest.
     const std::map<std::string, std::string> mKeys{{"DASHMOOR_KEYS_AT_FRAME", szLeave},
-                                                   {"DASHMOOR_UNFOCUSED_AT_FRAME", stStart.AwayUntilRaceStart(50, 900000)}};
+                                                   {"DASHMOOR_UNFOCUSED_AT_FRAME", stStart.AwayUntil(50, 900000)}};
     const tdstServiceRuns st = fn_stRunServiceGames(stServer, stAnnTree, k_szToServiceLobby + "await 100222\n" + szRace,
                                                     stBobTree, k_szToServiceLobby + "await 100106\nawait 100106\nwait 30\n" + szRace,
                                                     mKeys, mKeys, 280000);
