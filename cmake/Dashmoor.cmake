@@ -215,7 +215,7 @@ include([==[${DM_SUITES_SCRIPT}]==])
   # each run to set, as the lobby and network games sit in the menus longer.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter_args} TEST_LIST ${list_var}
                        PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
-                                  COST ${cost} FIXTURES_REQUIRED dm_source_tree
+                                  COST ${cost} FIXTURES_REQUIRED dm_source_tree RESOURCE_GROUPS cores:1
                                  # A test that calls GTEST_SKIP counts as skipped in ctest's summary.
                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_labels.cmake)
@@ -272,9 +272,9 @@ function(dm_add_source_tree_guard)
   add_test(NAME source_tree_before COMMAND ${step} -DDM_TREE_STEP=before -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   add_test(NAME source_tree_after COMMAND ${step} -DDM_TREE_STEP=after -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   set_tests_properties(source_tree_before PROPERTIES FIXTURES_SETUP dm_source_tree
-                       SKIP_REGULAR_EXPRESSION "source tree not checked")
+                       SKIP_REGULAR_EXPRESSION "source tree not checked" RESOURCE_GROUPS cores:1)
   set_tests_properties(source_tree_after PROPERTIES FIXTURES_CLEANUP dm_source_tree
-                       SKIP_REGULAR_EXPRESSION "source tree not checked")
+                       SKIP_REGULAR_EXPRESSION "source tree not checked" RESOURCE_GROUPS cores:1)
 endfunction()
 
 # Every target of a folder and of the folders below it.
