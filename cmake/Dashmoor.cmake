@@ -101,6 +101,8 @@ function(dm_add_test)
   # position-independent test program spends a quarter of its start fixing
   # up its own addresses; linked at a fixed address it has none to fix.
   target_link_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-no-pie>)
+  # Test code itself compiles fastest unoptimised (the product is at -O1).
+  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:Debug>:-O0> $<$<CONFIG:Debug>:-g>)
   if(T_UNITY)
     dm_test_compile_units(${T_NAME})
   endif()

@@ -607,7 +607,7 @@ void NetConn_ProbeComPorts()
 {
     s_ucPortCount = 0;
     for (int i = 0; i < k_iComPorts; ++i) {
-        char sz[8];
+        char sz[16];
         std::snprintf(sz, sizeof sz, "COM%d", i + 1);
         s_a_bPortAnswers[i] = eL0PCWin95SerialProbePort(sz) == NETLIB_YES;
         s_ucPortCount = uint8_t(s_ucPortCount + s_a_bPortAnswers[i]);

@@ -24,10 +24,13 @@ namespace {
 
 const char k_szTracksFolder[] = "Databin\\Tracks\\";
 
+// Cut to the field's size, as the stored layout has it.
 template <size_t N>
 void fn_vCopyText(char (&szDestination)[N], const char* szSource)
 {
-    std::snprintf(szDestination, N, "%s", szSource ? szSource : "");
+    const size_t ulLength = szSource ? std::min(std::strlen(szSource), N - 1) : 0;
+    std::memcpy(szDestination, szSource ? szSource : "", ulLength);
+    szDestination[ulLength] = '\0';
 }
 
 int32_t fn_lCurrentTrackLaps()

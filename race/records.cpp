@@ -36,10 +36,13 @@ constexpr int32_t k_a_lKindSlot[k_lNbRecordKinds] = {1, 0, 5, 2, 3, 4};
 // 3.6 as 16.16: metres per second to km/h.
 constexpr int64_t k_llKmhFactor = 235930;
 
+// Cut to the field's size, as the stored layout has it.
 template <size_t N>
 void fn_vCopyText(char (&szDestination)[N], const char* szSource)
 {
-    std::snprintf(szDestination, N, "%s", szSource ? szSource : "");
+    const size_t ulLength = szSource ? std::min(std::strlen(szSource), N - 1) : 0;
+    std::memcpy(szDestination, szSource ? szSource : "", ulLength);
+    szDestination[ulLength] = '\0';
 }
 
 void fn_vAddTrackFolders(const char* szPattern)

@@ -201,7 +201,7 @@ void fn_vReadCarDamageSettings(const char* szIniFile, float a_a_a_fDamage[4][4][
                                                   "LIFE UPGRADE CAISSE ELARGIE"};
     for (int s = 0; s < 4; ++s)
         for (int k = 0; k < 4; ++k) {
-            char szKey[8], szValue[256];
+            char szKey[16], szValue[256];
             std::snprintf(szKey, sizeof szKey, "Dam%d", k);
             GetPrivateProfileStringA(k_a_szSections[s], szKey, "100 100 100 100 100 100 100 100 100 100 300 300 300 300",
                                      szValue, sizeof szValue, szIniFile);

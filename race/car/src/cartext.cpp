@@ -395,7 +395,7 @@ int32_t CAR_fn_bReadTextParameters(tdstCarParameters* p_stRecord, const char* sz
     }
     p_stRecord->lMechanicsCount = 0;
     for (int32_t i = 0; i < 3; ++i) {
-        char szKey[16], szValue[256] = "", szName[64] = "NULL";
+        char szKey[24], szValue[256] = "", szName[64] = "NULL";
         std::snprintf(szKey, sizeof szKey, "%s%d", "Mecha", i);
         GetPrivateProfileStringA("Mecha", szKey, "NULL", szValue, sizeof szValue, szIni);
         szValue[sizeof szValue - 1] = '\0';
@@ -407,7 +407,7 @@ int32_t CAR_fn_bReadTextParameters(tdstCarParameters* p_stRecord, const char* sz
     }
     p_stRecord->lWheelCount = 0;
     for (int32_t i = 0; i < 3; ++i) {
-        char szKey[16], szValue[256] = "", szGrip[64] = "NULL", szWheel[64] = "NULL";
+        char szKey[24], szValue[256] = "", szGrip[64] = "NULL", szWheel[64] = "NULL";
         std::snprintf(szKey, sizeof szKey, "%s%d", "Wheel", i);
         GetPrivateProfileStringA("WHEEL", szKey, "NULL NULL", szValue, sizeof szValue, szIni);
         szValue[sizeof szValue - 1] = '\0';
