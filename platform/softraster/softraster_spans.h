@@ -1729,7 +1729,14 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         if constexpr (!bBilinear) {
             const __m256i yAt = fn_yAddress(yStart);
             const __m128i xAt = _mm_add_epi32(_mm256_castsi256_si128(yAt), _mm256_extracti128_si256(yAt, 1));
-            yTex = _mm256_and_si256(_mm256_i32gather_epi64(p_llTexels, xAt, 8), yValid);
+            // Four loads: quicker than a gather on the machines measured.
+            alignas(16) int32_t a_l[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(a_l), xAt);
+            auto fn_xTwo = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+                return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p_llTexels + a_l[a])),
+                                        p_llTexels[a_l[b]], 1);
+            };
+            yTex = _mm256_and_si256(_mm256_set_m128i(fn_xTwo(2, 3), fn_xTwo(0, 1)), yValid);
         } else {
             const __m256i yFraction = _mm256_and_si256(fn_yLanes(xFraction), _mm256_set1_epi32(0xFF));
             const __m256i yNear = fn_yAddress(yStart),
