@@ -91,7 +91,7 @@ constexpr tdstKindTable<4, &tdstKindSpans::a_pfnQuad> k_a_pfnQuadSpans;
 #endif
 #if defined(__x86_64__)
 constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuadWide> k_a_pfnQuadSpansWide;
-constexpr tdstKindTable<2, &tdstKindSpans::a_pfnBilinearWide> k_a_pfnBilinearSpansWide;
+constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTexWide> k_a_pfnTexSpansWide;
 #endif
 
 // -- census ------------------------------------------------------------------
@@ -325,8 +325,10 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 #if defined(__x86_64__)
     const bool bQuadWide = bQuad && !bBlend && R.bWideSpans;
     if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[F.lColorKind * 2 + (S.bDepth ? 1 : 0)];
-    const bool bBilinearWide = F.bFast && S.bUnit0 && bBilinear && !bFog && !bBlend && !bChroma && R.bWideSpans;
-    if (bBilinearWide) S.pfnSpan = k_a_pfnBilinearSpansWide[F.lColorKind * 2 + (S.bDepth ? 1 : 0)];
+    const bool bTexWide = F.bFast && S.bUnit0 && !bFog && R.bWideSpans;
+    if (bTexWide)
+        S.pfnSpan = k_a_pfnTexSpansWide[F.lColorKind * 16 + (bChroma ? 8 : 0) + (bBlend ? 4 : 0) + (bBilinear ? 2 : 0) +
+                                        (S.bDepth ? 1 : 0)];
 #endif
     if (fn_p_stCensus()) {
         // Which routine and what it does: one line of the census.
@@ -336,7 +338,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 #endif
 #if defined(__x86_64__)
         if (bQuadWide) szRoutine = "avx2-quads";
-        if (bBilinearWide) szRoutine = "avx2-bilinear";
+        if (bTexWide) szRoutine = "avx2-texels";
 #endif
         char sz[256];
         std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,

@@ -25,8 +25,8 @@ const tdstKindSpans& fn_rKindSpans()
         fn_a_pfnQuadSpans(fn_Following<lKind * 4>(std::make_integer_sequence<int, 4>())),
 #endif
 #if defined(__x86_64__)
-        fn_a_pfnWideSpans<false>(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
-        fn_a_pfnWideSpans<true>(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
+        fn_a_pfnQuadSpansWide(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
+        fn_a_pfnTexSpansWide(fn_Following<lKind * 16>(std::make_integer_sequence<int, 16>())),
 #endif
     };
     return k_st;

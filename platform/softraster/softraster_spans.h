@@ -1455,6 +1455,12 @@ SR_INLINE uint32_t fn_ulDepthBlockWide(__m256d yQ, int32_t lDepthMask, int32_t l
     return fn_ulDepthTest4(xNew, lDepthMask, lDepthBias, p_uwOld, a_uwDepth);
 }
 
+// A 0xAARRGGBB colour as four pixels' lanes.
+SR_INLINE __m256i fn_yConstant4Of(uint32_t ul)
+{
+    return _mm256_set1_epi64x(int64_t(fn_ulSplit(ul)));
+}
+
 // The constant colour as four pixels' lanes.
 SR_INLINE __m256i fn_yConstant4(const tdstFast& F)
 {
@@ -1554,14 +1560,76 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     stStats.ulOut += ulOut;
 }
 
-// fn_vLaneSpan's bilinear states without fog, blend or key, four pixels a
-// block: the four points' texel squares (each axis wrapped or clamped in
-// lanes) and fractions at once, the texels a pair a load (gathered where a
-// square's edge wraps or clamps), the filter two pixels a register. The points are the walk's own (exact ends,
-// whole-number steps), and the filter's sums are fn_ulBilinearSplit's.
-template <int32_t lColorKind, bool bDepth>
-void fn_vBilinearSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
-                          int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
+// The 565 pixels of a block (pixel j in 16-bit lane j of the low half) as
+// fn_vSrExpand565 widens them: blue, green and red 16-bit lanes, pixel j in
+// 64-bit lane j. Each field is moved to the top of its lane and widened by a
+// high product: (v5 x 33) >> 2 and (v6 x 65) >> 4.
+SR_INLINE __m256i fn_yExpand565Wide(__m128i x565)
+{
+    const __m256i yRepeat = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 8, 9, 8, 9, 8, 9, -1, -1, 0, 1, 0, 1, 0, 1, -1,
+                                             -1, 8, 9, 8, 9, 8, 9, -1, -1);
+    const __m256i y = _mm256_shuffle_epi8(_mm256_cvtepu16_epi64(x565), yRepeat);
+    const __m256i yField = _mm256_and_si256(_mm256_mullo_epi16(y, _mm256_set1_epi64x(0x0000000100010800ll)),
+                                            _mm256_set1_epi64x(0x0000F80007E0F800ll));
+    return _mm256_mulhi_epu16(yField, _mm256_set1_epi64x(0x0000010820800108ll));
+}
+
+// fn_lBlendFactor in lanes: ySrc the source colour, yAlpha its alpha in every
+// lane, yDst the colour under it.
+SR_INLINE __m256i fn_yBlendFactor(int32_t lFactor, __m256i ySrc, __m256i yAlpha, __m256i yDst)
+{
+    const __m256i yFull = _mm256_set1_epi16(255);
+    switch (lFactor) {
+    case SR_BLEND_SRC_ALPHA: return yAlpha;
+    case SR_BLEND_SRC_COLOR: return ySrc;
+    case SR_BLEND_DST_COLOR: return yDst;
+    case SR_BLEND_DST_ALPHA:
+    case SR_BLEND_ONE: return yFull;
+    case SR_BLEND_ONE_MINUS_SRC_ALPHA: return _mm256_sub_epi16(yFull, yAlpha);
+    case SR_BLEND_ONE_MINUS_SRC_COLOR: return _mm256_sub_epi16(yFull, ySrc);
+    case SR_BLEND_ONE_MINUS_DST_COLOR: return _mm256_sub_epi16(yFull, yDst);
+    default: return _mm256_setzero_si256();
+    }
+}
+
+// The blend's source alpha (fn_ulSourceAlpha) in every lane of a pixel.
+SR_INLINE __m256i fn_ySourceAlpha(int32_t lAlphaKind, __m256i yLa, __m256i yOa)
+{
+    __m256i y;
+    switch (lAlphaKind) {
+    case k_lKindOther: return yOa;
+    case k_lKindModulate: fn_vCombineLanes<k_lKindModulate>(y, yLa, yOa, yLa); return y;
+    case k_lKindModulateAddAlpha: fn_vCombineLanes<k_lKindModulateAddAlpha>(y, yLa, yOa, yLa); return y;
+    case k_lKindOtherAddAlpha: fn_vCombineLanes<k_lKindOtherAddAlpha>(y, yLa, yOa, yLa); return y;
+    default: return yLa; // local, local alpha
+    }
+}
+
+// min(255, (s fs + d fd + 127) / 255) per lane: one multiply-add on the pairs,
+// the division in 32-bit lanes as fn_xMix32 divides (exact up to 2 x 255 x 255).
+SR_INLINE __m256i fn_yBlendHalf(__m256i yPairs, __m256i yWeights)
+{
+    const __m256i x = _mm256_add_epi32(_mm256_madd_epi16(yPairs, yWeights), _mm256_set1_epi32(127));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+}
+
+SR_INLINE __m256i fn_yBlend(__m256i ySrc, __m256i yDst, __m256i yFs, __m256i yFd)
+{
+    const __m256i yLo = fn_yBlendHalf(_mm256_unpacklo_epi16(ySrc, yDst), _mm256_unpacklo_epi16(yFs, yFd));
+    const __m256i yHi = fn_yBlendHalf(_mm256_unpackhi_epi16(ySrc, yDst), _mm256_unpackhi_epi16(yFs, yFd));
+    return _mm256_min_epi16(_mm256_packs_epi32(yLo, yHi), _mm256_set1_epi16(255));
+}
+
+// fn_vLaneSpan's textured states without fog, four pixels a block: the four points' texels (each axis
+// wrapped or clamped in lanes) at once. Bilinear: the texel squares and
+// fractions, the texels a pair a load (gathered where a square's edge wraps
+// or clamps), the filter two pixels a register; the filter's sums are
+// fn_ulBilinearSplit's. The points are the walk's own (exact ends,
+// whole-number steps). The key, the blend and the masks take the block's
+// pixels at once; a pixel failing key and depth counts as a key failure.
+template <int32_t lColorKind, bool bDepth, bool bBilinear, bool bBlend, bool bChroma>
+void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
+                     int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
 {
     const tdstFast& F = S.stFast;
     const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
@@ -1574,10 +1642,10 @@ void fn_vBilinearSpanWide(const tdstSettled& S, const tdstTriangle& T, const tds
     const double dq = T.a_dDx[k_Q];
     tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
     tdstTexWalk& stTex = stWalk.a_st[0];
-    // The level: (X >> lShift) - 32768 as one shift of X less 32768 << lShift,
-    // taken from the low 32 bits of a logical shift (lShift + 16 <= 32, so
-    // they are the arithmetic shift's); x lanes first, then y.
-    const __m256i yHalf = _mm256_set1_epi64x(int64_t(32768) << F.lShift);
+    // The level: bilinear, (X >> lShift) - 32768 as one shift of X less
+    // 32768 << lShift, taken from the low 32 bits of a logical shift (lShift
+    // + 16 <= 32, so they are the arithmetic shift's); x lanes first, then y.
+    const __m256i yHalf = bBilinear ? _mm256_set1_epi64x(int64_t(32768) << F.lShift) : _mm256_setzero_si256();
     const __m128i xWhole = _mm_cvtsi32_si128(F.lShift + 16), xFraction = _mm_cvtsi32_si128(F.lShift + 8);
     const __m256i yLast = _mm256_setr_epi32(F.lWidth - 1, F.lWidth - 1, F.lWidth - 1, F.lWidth - 1,
                                             F.lHeight - 1, F.lHeight - 1, F.lHeight - 1, F.lHeight - 1);
@@ -1586,21 +1654,33 @@ void fn_vBilinearSpanWide(const tdstSettled& S, const tdstTriangle& T, const tds
     const __m256i yRow = _mm256_setr_epi32(0, 0, 0, 0, F.lWidthLog2, F.lWidthLog2, F.lWidthLog2, F.lWidthLog2);
     const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const long long* p_llTexels = reinterpret_cast<const long long*>(F.p_ulTexels);
-    uint32_t ulDepthFail = 0, ulOut = 0;
+    // The key as a texel's blue, green and red lanes (alpha ignored); the
+    // key range's ends likewise, alpha always inside.
+    const bool bKey = S.st.lChromakeyMode == SR_CHROMAKEY_ENABLE;
+    const bool bRange = S.st.lChromaRangeMode == SR_CHROMARANGE_ENABLE;
+    const __m256i yKey = fn_yConstant4Of(S.st.ulChromakeyValue & 0xFFFFFF);
+    const __m256i yRgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    const __m256i yRangeMin = _mm256_set1_epi64x(int64_t((uint64_t(uint16_t(S.a_lChromaMin[0])) << 32) |
+                                                         (uint64_t(uint16_t(S.a_lChromaMin[1])) << 16) |
+                                                         uint64_t(uint16_t(S.a_lChromaMin[2]))));
+    const __m256i yRangeMax = _mm256_set1_epi64x(int64_t((uint64_t(0x7FFF) << 48) |
+                                                         (uint64_t(uint16_t(S.a_lChromaMax[0])) << 32) |
+                                                         (uint64_t(uint16_t(S.a_lChromaMax[1])) << 16) |
+                                                         uint64_t(uint16_t(S.a_lChromaMax[2]))));
+    const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
+    uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
-        __m128 a_xIter[4];
+        __m128 a_xIter[4] = {};
         double a_dQ[4];
         for (int32_t j = 0; j < 4; ++j) {
             a_dQ[j] = q, q += dq;
             if (bIterated) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         }
-        uint32_t ulKeep = 0xFu >> (4 - m);
+        const uint32_t ulValid = 0xFu >> (4 - m);
+        uint32_t ulPass = ulValid;
         alignas(8) uint16_t a_uwDepth[4] = {};
-        if constexpr (bDepth) {
-            ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
-            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
-        }
+        if constexpr (bDepth) ulPass = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
         // The block's points: (S, T) of pixels 0 and 1, then 2 and 3, stepped
         // from pixel 0's; the span's last pixel is an exact end of its own.
         const __m128i xST = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&stTex.S));
@@ -1627,105 +1707,178 @@ void fn_vBilinearSpanWide(const tdstSettled& S, const tdstTriangle& T, const tds
             stTex.S += 4 * stTex.dS, stTex.T += 4 * stTex.dT;
         else if (lEnd == k0 + 4)
             stWalk.fn_vNext(lEnd);
-        if (ulKeep == 0) continue;
-        // Squares' upper-left texels and fractions, x0..x3 then y0..y3.
+        // Without the key a block wholly behind the depth buffer is not
+        // shaded; with it every pixel's key test still counts.
+        if (!bChroma && (ulPass & ulValid) == 0) {
+            ulDepthFail += uint32_t(m);
+            continue;
+        }
+        // Points' texels (bilinear: squares' upper-left texels) and
+        // fractions, x0..x3 then y0..y3.
         auto fn_yLanes = [&](__m128i xShift) SR_LAMBDA_INLINE {
             const __m256i a = _mm256_srl_epi64(_mm256_sub_epi64(yST01, yHalf), xShift);
             const __m256i b = _mm256_srl_epi64(_mm256_sub_epi64(yST23, yHalf), xShift);
             return _mm256_permutevar8x32_epi32(_mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA), yOrder);
         };
-        const __m256i yStart = fn_yLanes(xWhole);
-        const __m256i yFraction = _mm256_and_si256(fn_yLanes(xFraction), _mm256_set1_epi32(0xFF));
         auto fn_yAddress = [&](__m256i a) SR_LAMBDA_INLINE {
             const __m256i yClamped = _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), yLast);
             return _mm256_sllv_epi32(_mm256_blendv_epi8(_mm256_and_si256(a, yLast), yClamped, yClamp), yRow);
         };
-        const __m256i yNear = fn_yAddress(yStart), yFar = fn_yAddress(_mm256_add_epi32(yStart, _mm256_set1_epi32(1)));
-        const __m128i xI0 = _mm256_castsi256_si128(yNear), xJ0 = _mm256_extracti128_si256(yNear, 1);
-        const __m128i xI1 = _mm256_castsi256_si128(yFar), xJ1 = _mm256_extracti128_si256(yFar, 1);
-        const __m128i xA = _mm_add_epi32(xJ0, xI0), xB = _mm_add_epi32(xJ0, xI1);
-        const __m128i xC = _mm_add_epi32(xJ1, xI0), xD = _mm_add_epi32(xJ1, xI1);
-        // Pixels 0 and 2 in one register's halves, 1 and 3 in another's: the
-        // squares' upper (yAB..) and lower (yCD..) texel pairs side by side.
-        __m256i yAB02, yAB13, yCD02, yCD13;
-        const __m128i xOne = _mm_set1_epi32(1);
-        if (__builtin_expect(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(xB, _mm_add_epi32(xA, xOne)),
-                                                             _mm_cmpeq_epi32(xD, _mm_add_epi32(xC, xOne)))) ==
-                                 0xFFFF,
-                             1)) {
-            // Every square's right texels next to its left ones: a load a pair.
-            alignas(32) int32_t a_l[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(a_l), _mm256_set_m128i(xC, xA));
-            auto fn_yPairs = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
-                return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p_llTexels + a_l[b]),
-                                           reinterpret_cast<const __m128i*>(p_llTexels + a_l[a]));
+        const __m256i yStart = fn_yLanes(xWhole);
+        __m256i yTex;
+        if constexpr (!bBilinear) {
+            const __m256i yAt = fn_yAddress(yStart);
+            const __m128i xAt = _mm_add_epi32(_mm256_castsi256_si128(yAt), _mm256_extracti128_si256(yAt, 1));
+            // Four loads: quicker than a gather on the machines measured.
+            alignas(16) int32_t a_l[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(a_l), xAt);
+            auto fn_xTwo = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+                return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p_llTexels + a_l[a])),
+                                        p_llTexels[a_l[b]], 1);
             };
-            const __m256i yInterleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8,
-                                                         9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-            yAB02 = _mm256_shuffle_epi8(fn_yPairs(0, 2), yInterleave);
-            yAB13 = _mm256_shuffle_epi8(fn_yPairs(1, 3), yInterleave);
-            yCD02 = _mm256_shuffle_epi8(fn_yPairs(4, 6), yInterleave);
-            yCD13 = _mm256_shuffle_epi8(fn_yPairs(5, 7), yInterleave);
+            yTex = _mm256_and_si256(_mm256_set_m128i(fn_xTwo(2, 3), fn_xTwo(0, 1)), yValid);
         } else {
-            const __m256i yA = _mm256_i32gather_epi64(p_llTexels, xA, 8);
-            const __m256i yB = _mm256_i32gather_epi64(p_llTexels, xB, 8);
-            const __m256i yC = _mm256_i32gather_epi64(p_llTexels, xC, 8);
-            const __m256i yD = _mm256_i32gather_epi64(p_llTexels, xD, 8);
-            yAB02 = _mm256_unpacklo_epi16(yA, yB), yAB13 = _mm256_unpackhi_epi16(yA, yB);
-            yCD02 = _mm256_unpacklo_epi16(yC, yD), yCD13 = _mm256_unpackhi_epi16(yC, yD);
+            const __m256i yFraction = _mm256_and_si256(fn_yLanes(xFraction), _mm256_set1_epi32(0xFF));
+            const __m256i yNear = fn_yAddress(yStart),
+                          yFar = fn_yAddress(_mm256_add_epi32(yStart, _mm256_set1_epi32(1)));
+            const __m128i xI0 = _mm256_castsi256_si128(yNear), xJ0 = _mm256_extracti128_si256(yNear, 1);
+            const __m128i xI1 = _mm256_castsi256_si128(yFar), xJ1 = _mm256_extracti128_si256(yFar, 1);
+            const __m128i xA = _mm_add_epi32(xJ0, xI0), xB = _mm_add_epi32(xJ0, xI1);
+            const __m128i xC = _mm_add_epi32(xJ1, xI0), xD = _mm_add_epi32(xJ1, xI1);
+            // Pixels 0 and 2 in one register's halves, 1 and 3 in another's: the
+            // squares' upper (yAB..) and lower (yCD..) texel pairs side by side.
+            __m256i yAB02, yAB13, yCD02, yCD13;
+            const __m128i xOne = _mm_set1_epi32(1);
+            if (__builtin_expect(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(xB, _mm_add_epi32(xA, xOne)),
+                                                                 _mm_cmpeq_epi32(xD, _mm_add_epi32(xC, xOne)))) ==
+                                     0xFFFF,
+                                 1)) {
+                // Every square's right texels next to its left ones: a load a pair.
+                alignas(32) int32_t a_l[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(a_l), _mm256_set_m128i(xC, xA));
+                auto fn_yPairs = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+                    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p_llTexels + a_l[b]),
+                                               reinterpret_cast<const __m128i*>(p_llTexels + a_l[a]));
+                };
+                const __m256i yInterleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                                             8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+                yAB02 = _mm256_shuffle_epi8(fn_yPairs(0, 2), yInterleave);
+                yAB13 = _mm256_shuffle_epi8(fn_yPairs(1, 3), yInterleave);
+                yCD02 = _mm256_shuffle_epi8(fn_yPairs(4, 6), yInterleave);
+                yCD13 = _mm256_shuffle_epi8(fn_yPairs(5, 7), yInterleave);
+            } else {
+                const __m256i yA = _mm256_i32gather_epi64(p_llTexels, xA, 8);
+                const __m256i yB = _mm256_i32gather_epi64(p_llTexels, xB, 8);
+                const __m256i yC = _mm256_i32gather_epi64(p_llTexels, xC, 8);
+                const __m256i yD = _mm256_i32gather_epi64(p_llTexels, xD, 8);
+                yAB02 = _mm256_unpacklo_epi16(yA, yB), yAB13 = _mm256_unpackhi_epi16(yA, yB);
+                yCD02 = _mm256_unpacklo_epi16(yC, yD), yCD13 = _mm256_unpackhi_epi16(yC, yD);
+            }
+            // Weights 256 - f and f in each 32-bit lane, a pixel's across its
+            // 128-bit half, in the same order.
+            const __m256i yWeight = _mm256_sub_epi32(
+                _mm256_add_epi32(_mm256_slli_epi32(yFraction, 16), _mm256_set1_epi32(256)), yFraction);
+            auto fn_yPick = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+                return _mm256_permutevar8x32_epi32(yWeight, _mm256_setr_epi32(a, a, a, a, b, b, b, b));
+            };
+            const __m256i yWx02 = fn_yPick(0, 2), yWx13 = fn_yPick(1, 3), yWy02 = fn_yPick(4, 6),
+                          yWy13 = fn_yPick(5, 7);
+            // Across less 32768 (each then fits 16 bits signed), down by a second
+            // multiply-add, 2^23 given back with the rounding.
+            const __m256i yHalfSum = _mm256_set1_epi32(32768);
+            const __m256i yTop = _mm256_packs_epi32(_mm256_sub_epi32(_mm256_madd_epi16(yAB02, yWx02), yHalfSum),
+                                                    _mm256_sub_epi32(_mm256_madd_epi16(yAB13, yWx13), yHalfSum));
+            const __m256i yBottom = _mm256_packs_epi32(_mm256_sub_epi32(_mm256_madd_epi16(yCD02, yWx02), yHalfSum),
+                                                       _mm256_sub_epi32(_mm256_madd_epi16(yCD13, yWx13), yHalfSum));
+            const __m256i yRound = _mm256_set1_epi32((1 << 23) + 32768);
+            const __m256i y02 = _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(yTop, yBottom), yWy02), yRound), 16);
+            const __m256i y13 = _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(yTop, yBottom), yWy13), yRound), 16);
+            // Pixel j in 64-bit lane j; a point not finite reads black.
+            yTex = _mm256_and_si256(_mm256_packs_epi32(y02, y13), yValid);
         }
-        // Weights 256 - f and f in each 32-bit lane, a pixel's across its
-        // 128-bit half, in the same order.
-        const __m256i yWeight = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(yFraction, 16),
-                                                                  _mm256_set1_epi32(256)),
-                                                 yFraction);
-        auto fn_yPick = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
-            return _mm256_permutevar8x32_epi32(yWeight, _mm256_setr_epi32(a, a, a, a, b, b, b, b));
-        };
-        const __m256i yWx02 = fn_yPick(0, 2), yWx13 = fn_yPick(1, 3), yWy02 = fn_yPick(4, 6), yWy13 = fn_yPick(5, 7);
-        // Across less 32768 (each then fits 16 bits signed), down by a second
-        // multiply-add, 2^23 given back with the rounding.
-        const __m256i yHalfSum = _mm256_set1_epi32(32768);
-        const __m256i yTop = _mm256_packs_epi32(_mm256_sub_epi32(_mm256_madd_epi16(yAB02, yWx02), yHalfSum),
-                                                _mm256_sub_epi32(_mm256_madd_epi16(yAB13, yWx13), yHalfSum));
-        const __m256i yBottom = _mm256_packs_epi32(_mm256_sub_epi32(_mm256_madd_epi16(yCD02, yWx02), yHalfSum),
-                                                   _mm256_sub_epi32(_mm256_madd_epi16(yCD13, yWx13), yHalfSum));
-        const __m256i yRound = _mm256_set1_epi32((1 << 23) + 32768);
-        const __m256i y02 = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(yTop, yBottom), yWy02), yRound), 16);
-        const __m256i y13 = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(yTop, yBottom), yWy13), yRound), 16);
-        // Pixel j in 64-bit lane j; a point not finite reads black.
-        const __m256i yTex = _mm256_and_si256(_mm256_packs_epi32(y02, y13), yValid);
         const __m256i yIter = bIterated ? fn_yIterated4(a_xIter) : _mm256_setzero_si256();
         auto fn_ySource = [&](int32_t lSource) SR_LAMBDA_INLINE {
             return lSource == 2 ? yTex : lSource == 1 ? yConstant : yIter;
         };
+        uint32_t ulKeep = ulPass & ulValid;
+        if constexpr (bChroma) {
+            const __m256i yOther = fn_ySource(F.lColorOther);
+            uint32_t ulKeyed = 0;
+            if (bKey)
+                ulKeyed = uint32_t(_mm256_movemask_pd(
+                    _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(yOther, yRgb), yKey))));
+            if (bRange) {
+                // Rejected where no lane lies outside the range.
+                const __m256i yOutside =
+                    _mm256_or_si256(_mm256_cmpgt_epi16(yRangeMin, yOther), _mm256_cmpgt_epi16(yOther, yRangeMax));
+                ulKeyed |= uint32_t(_mm256_movemask_pd(
+                    _mm256_castsi256_pd(_mm256_cmpeq_epi64(yOutside, _mm256_setzero_si256()))));
+            }
+            ulKeyed &= ulValid;
+            ulChromaFail += uint32_t(fn_lKept(ulKeyed));
+            ulKeep &= ~ulKeyed;
+            ulDepthFail += uint32_t(fn_lKept(ulValid & ~ulPass & ~ulKeyed));
+        } else {
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+        }
+        if (ulKeep == 0) continue;
         const __m256i yLocalAlpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(fn_ySource(F.lAlphaLocal), 0xFF), 0xFF);
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, fn_ySource(F.lColorLocal), fn_ySource(F.lColorOther), yLocalAlpha);
+        if constexpr (bBlend) {
+            // The pixels under the block (no more than the span's).
+            __m128i x565Under;
+            if (m == 4) {
+                x565Under = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stOut.p_uwColor + k0));
+            } else {
+                alignas(8) uint16_t a_uwUnder[4] = {};
+                for (int32_t j = 0; j < m; ++j) a_uwUnder[j] = stOut.p_uwColor[k0 + j];
+                x565Under = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwUnder));
+            }
+            const __m256i yDst = fn_yExpand565Wide(x565Under);
+            const __m256i yOtherAlpha =
+                _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(fn_ySource(F.lAlphaOther), 0xFF), 0xFF);
+            const __m256i yAlpha = fn_ySourceAlpha(F.lAlphaKind, yLocalAlpha, yOtherAlpha);
+            yShaded = fn_yBlend(yShaded, yDst, fn_yBlendFactor(lBlendSrc, yShaded, yAlpha, yDst),
+                                fn_yBlendFactor(lBlendDst, yShaded, yAlpha, yDst));
+        }
         fn_vStoreBlock<bDepth>(stOut, k0, m, fn_x565Of4Wide(yShaded), a_uwDepth, ulKeep);
         ulOut += uint32_t(fn_lKept(ulKeep));
     }
     stStats.ulIn += uint32_t(n);
+    stStats.ulChromaFail += ulChromaFail;
     stStats.ulDepthFail += ulDepthFail;
     stStats.ulOut += ulOut;
 }
 
 #pragma GCC pop_options
 
-// Combine kind x 2 + depth; bBilinear: the textured ones.
-template <bool bBilinear, int lFlags>
-constexpr tdfn_vSpan fn_pfnWideSpanOf()
+// Untextured: combine kind x 2 + depth.
+template <int lFlags>
+constexpr tdfn_vSpan fn_pfnQuadSpanWideOf()
 {
-    if constexpr (bBilinear) return &fn_vBilinearSpanWide<lFlags / 2, bool(lFlags & 1)>;
     return &fn_vQuadSpanWide<lFlags / 2, bool(lFlags & 1)>;
 }
 
-template <bool bBilinear, int... a_l>
-constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnWideSpans(std::integer_sequence<int, a_l...>)
+template <int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpansWide(std::integer_sequence<int, a_l...>)
 {
-    return {fn_pfnWideSpanOf<bBilinear, a_l>()...};
+    return {fn_pfnQuadSpanWideOf<a_l>()...};
+}
+
+// Textured: combine kind x 16 + key x 8 + blend x 4 + bilinear x 2 + depth.
+template <int lFlags>
+constexpr tdfn_vSpan fn_pfnTexSpanWideOf()
+{
+    return &fn_vTexSpanWide<lFlags / 16, bool(lFlags & 1), bool(lFlags & 2), bool(lFlags & 4), bool(lFlags & 8)>;
+}
+
+template <int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnTexSpansWide(std::integer_sequence<int, a_l...>)
+{
+    return {fn_pfnTexSpanWideOf<a_l>()...};
 }
 #endif
 
@@ -1789,7 +1942,7 @@ struct tdstKindSpans {
 #endif
 #if defined(__x86_64__)
     std::array<tdfn_vSpan, 2> a_pfnQuadWide;
-    std::array<tdfn_vSpan, 2> a_pfnBilinearWide;
+    std::array<tdfn_vSpan, 16> a_pfnTexWide;
 #endif
 };
 

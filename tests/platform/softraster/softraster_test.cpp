@@ -447,6 +447,86 @@ TEST(SoftRaster, BilinearSpansSampleTheLevelsEdgesAsTheGeneralSpan)
         }
 }
 
+// Textured faces blended by every factor pair kind the boards pass on, over
+// texels with alpha (some the key colour), point sampled and bilinear, keyed
+// (by the key, the key range, both) or not, with and without depth, through
+// the alpha combines that feed the blend: the fast spans, the widest and the
+// baseline ones, draw and count what the general span does.
+TEST(SoftRaster, BlendedTexturedSpansDrawWhatTheGeneralSpanDraws)
+{
+    struct Case {
+        const char* szName;
+        int32_t lSrc, lDst;
+        tdstSrCombine stAlpha;
+    };
+    const tdstSrCombine k_stIterated = {SR_FUNC_LOCAL, SR_FACTOR_ZERO, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0};
+    const tdstSrCombine k_stTexel = {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+    const tdstSrCombine k_stConstant = {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0};
+    const tdstSrCombine k_stModulated = {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+    const tdstSrCombine k_stGlow = {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED,
+                                    SR_OTHER_TEXTURE, 0};
+    const tdstSrCombine k_stAdded = {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_ONE, SR_LOCAL_CONSTANT,
+                                     SR_OTHER_TEXTURE, 0};
+    const Case k_aCases[] = {
+        {"over, iterated alpha", SR_BLEND_SRC_ALPHA, SR_BLEND_ONE_MINUS_SRC_ALPHA, k_stIterated},
+        {"over, texel alpha", SR_BLEND_SRC_ALPHA, SR_BLEND_ONE_MINUS_SRC_ALPHA, k_stTexel},
+        {"added by alpha, constant alpha", SR_BLEND_SRC_ALPHA, SR_BLEND_ONE, k_stConstant},
+        {"added", SR_BLEND_ONE, SR_BLEND_ONE, k_stModulated},
+        {"multiplied", SR_BLEND_DST_COLOR, SR_BLEND_ZERO, k_stGlow},
+        {"multiplied the other way", SR_BLEND_ZERO, SR_BLEND_SRC_COLOR, k_stAdded},
+        {"screen", SR_BLEND_ONE_MINUS_DST_COLOR, SR_BLEND_ONE, k_stTexel},
+        {"inverse colours", SR_BLEND_ONE_MINUS_SRC_COLOR, SR_BLEND_DST_ALPHA, k_stGlow},
+        {"under", SR_BLEND_ONE_MINUS_DST_ALPHA, SR_BLEND_ONE_MINUS_SRC_ALPHA, k_stModulated},
+    };
+    const tdstSrCombine k_a_stColor[] = {
+        {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
+        {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
+        {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
+        {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_CONSTANT, 0},
+    };
+    std::vector<uint16_t> a_uwTexture(64 * 64);
+    for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 13);
+    for (size_t i = 0; i < a_uwTexture.size(); i += 5) a_uwTexture[i] |= 0x0FFF; // the key colour, white
+    uint32_t ulKeyFails = 0;
+    for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
+        for (const Case& c : k_aCases) {
+            SCOPED_TRACE(std::string(c.szName) + (szSpans ? ", baseline spans" : ", widest spans"));
+            auto fn_vDraw = [&](Board& b) {
+                ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2)));
+                tdstSrState& s = b.stState;
+                tdstSrTmuState& t = s.a_stTmu[0];
+                t.bSource = 1;
+                t.lFormat = SR_TEXFMT_ARGB_4444;
+                t.lLargeLod = t.lSmallLod = 6;
+                t.lClampS = SR_CLAMP_CLAMP;
+                s.a_lBlend[0] = c.lSrc, s.a_lBlend[1] = c.lDst;
+                s.stAlpha = c.stAlpha;
+                s.ulConstantColor = 0x9040C020;
+                s.ulChromakeyValue = 0xFFFFFF;
+                s.ulChromaMin = 0x00406000, s.ulChromaMax = 0x00E0FF90;
+                s.lDepthFunction = SR_CMP_LESS;
+                std::mt19937 rng(5);
+                for (int lLayer = 0; lLayer < 3; ++lLayer) {
+                    const auto a_st = RandomMesh(rng, 96, 72, 6, true);
+                    for (size_t i = 0; i < a_st.size(); ++i) {
+                        s.stColor = k_a_stColor[(i + size_t(lLayer)) % std::size(k_a_stColor)];
+                        t.lMinFilter = t.lMagFilter = i % 2 ? SR_FILTER_BILINEAR : SR_FILTER_POINT;
+                        s.lChromakeyMode = i % 3 == 0 ? SR_CHROMAKEY_ENABLE : SR_CHROMAKEY_DISABLE;
+                        s.lChromaRangeMode = i % 4 == 1 ? SR_CHROMARANGE_ENABLE : SR_CHROMARANGE_DISABLE;
+                        s.lDepthMode = i % 7 == 2 ? SR_DEPTH_DISABLE : SR_DEPTH_WBUFFER;
+                        s.bDepthMask = i % 5 != 1;
+                        b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
+                    }
+                }
+                fn_vSrFinish(b.p_st);
+            };
+            const tdstSrStats sF = fn_stExpectSamePicture(96, 72, szSpans, fn_vDraw);
+            EXPECT_GT(sF.ulDepthFail, 0u);
+            ulKeyFails += sF.ulChromaFail;
+        }
+    EXPECT_GT(ulKeyFails, 0u);
+}
+
 // Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
 TEST(SoftRaster, CombineModesOfTheRenderer)
 {
