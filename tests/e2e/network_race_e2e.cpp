@@ -47,9 +47,11 @@ constexpr int32_t k_lAway = 1040, k_lResultsShot = 1200, k_lHostLeaves = 1400, k
 // The first finisher is home after some 150 s of race (one lap of the hills),
 // later on a busy machine; then the 60 s countdown: all of it on the games'
 // clock, a quarter of that on the machine's. The focus goes some hundreds of
-// frames into the race and stays away well beyond that. The master's spell
-// ends at the test's word, or else at its limit.
-constexpr int32_t k_lJoinersAwayMs = 300000, k_lMasterAwayMostMs = 600000;
+// frames into the race. Every spell ends at the test's word, or else at its
+// limit: a joiner's once its player's record is written (the countdown has
+// timed it out, so its race is over), the master's once the joiners'
+// captures show the results.
+constexpr int32_t k_lJoinersAwayMostMs = 300000, k_lMasterAwayMostMs = 600000;
 
 // Three games by address on a clock twice as fast: at four times, on a busy
 // machine, the joiners did not come back from the race.
@@ -163,6 +165,27 @@ bool fn_bHasResults(const FixtureTree& stTree, int32_t lRows)
     }
 }
 
+// The player's record for the track, written when the player's race ends
+// (its finish or its time-out); the tree has none before.
+bool fn_bRecordWritten(const FixtureTree& stTree)
+{
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(stTree.root(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".rcd") return true;
+    return false;
+}
+
+// A joiner comes back once its race is over, and some seconds more: the
+// others' time-outs reach its list over the loopback meanwhile.
+class RaceOverWatch : public SpellWord {
+public:
+    explicit RaceOverWatch(const FixtureTree& stJoiner)
+        : SpellWord(stJoiner.root() / "back_from_spell", [&stJoiner] { return fn_bRecordWritten(stJoiner); },
+                    std::chrono::seconds(10))
+    {
+    }
+};
+
 class ResultsWatch : public SpellWord {
 public:
     ResultsWatch(const FixtureTree& stMaster, std::vector<const FixtureTree*> a_pJoiners, int32_t lRows)
@@ -185,14 +208,16 @@ std::string fn_szKeys(bool bHost)
     return stKeys.Text() + (bHost ? fn_szLeaveRaceAt(k_lHostLeaves) : std::string());
 }
 
-// Each game's keys and spell: the master's ends at the watch's word.
-std::map<std::string, std::string> fn_mRaceEnv(const ResultsWatch* p_stMasterWatch)
+// Each game's keys and spell, which ends at its watch's word.
+std::map<std::string, std::string> fn_mRaceEnv(const ResultsWatch& stMasterWatch)
 {
-    const bool bMaster = p_stMasterWatch != nullptr;
-    return {{"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(bMaster)},
-            {"DASHMOOR_UNFOCUSED_AT_FRAME",
-             bMaster ? p_stMasterWatch->AwayUntil(k_lAway, k_lMasterAwayMostMs)
-                     : std::to_string(k_lAway) + " " + std::to_string(k_lJoinersAwayMs)}};
+    return {{"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(true)},
+            {"DASHMOOR_UNFOCUSED_AT_FRAME", stMasterWatch.AwayUntil(k_lAway, k_lMasterAwayMostMs)}};
+}
+std::map<std::string, std::string> fn_mRaceEnv(const RaceOverWatch& stJoinerWatch)
+{
+    return {{"DASHMOOR_KEYS_AT_FRAME", fn_szKeys(false)},
+            {"DASHMOOR_UNFOCUSED_AT_FRAME", stJoinerWatch.AwayUntil(k_lAway, k_lJoinersAwayMostMs)}};
 }
 
 tdstGame fn_stCollect(const FixtureTree& stTree, tdstRunResult stResult, const std::string& szName)
@@ -213,20 +238,21 @@ std::vector<tdstGame> fn_a_stRaceThree()
         fn_vRaceTrackOverLaps(st, "Hills", 1);
     }
     const ResultsWatch stWatch(a_stTrees[0], {&a_stTrees[1], &a_stTrees[2]}, 5);
-    auto fn_mEnv = [&](bool bHost) {
-        std::map<std::string, std::string> m = fn_mRaceEnv(bHost ? &stWatch : nullptr);
+    const RaceOverWatch stSecondWatch(a_stTrees[1]), stThirdWatch(a_stTrees[2]);
+    auto fn_mEnv = [&](const auto& stGameWatch) {
+        std::map<std::string, std::string> m = fn_mRaceEnv(stGameWatch);
         m["DASHMOOR_FAST_CLOCK"] = k_szThreeGamesClock;
         return m;
     };
     constexpr int iLimitMs = 1000000;
     auto stHost = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(2, "Hosty"), "-name Hosty", "127.0.0.1", fn_mEnv(true), iLimitMs);
+        return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(2, "Hosty"), "-name Hosty", "127.0.0.1", fn_mEnv(stWatch), iLimitMs);
     });
     auto stSecond = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mEnv(false), iLimitMs);
+        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mEnv(stSecondWatch), iLimitMs);
     });
     tdstRunResult stThird =
-        fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3", fn_mEnv(false), iLimitMs);
+        fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3", fn_mEnv(stThirdWatch), iLimitMs);
     std::vector<tdstGame> a_st;
     a_st.push_back(fn_stCollect(a_stTrees[0], stHost.get(), "host"));
     a_st.push_back(fn_stCollect(a_stTrees[1], stSecond.get(), "joiner"));
@@ -280,10 +306,11 @@ TEST(NetworkRaceEndToEnd, TwoGamesThroughTheLobbyServerRaceToOneFinishingOrder)
     // he is in.
     const std::string szReady = "key up\nkey enter\n" + k_szRaceThenQuit;
     const ResultsWatch stWatch(stAnnTree, {&stBobTree}, 4);
+    const RaceOverWatch stBobWatch(stBobTree);
     tdstServiceRuns st = fn_stRunServiceGames(
         stServer, stAnnTree, k_szToServiceLobby + "await 100222\nkey down\nkey right\nkey right\nkey up\n" + szReady,
-        stBobTree, k_szToServiceLobby + "await 100106\nawait 100106\nwait 30\n" + szReady, fn_mRaceEnv(&stWatch),
-        fn_mRaceEnv(nullptr), 1000000);
+        stBobTree, k_szToServiceLobby + "await 100106\nawait 100106\nwait 30\n" + szReady, fn_mRaceEnv(stWatch),
+        fn_mRaceEnv(stBobWatch), 1000000);
     const std::vector<tdstGame> a_stGames = {fn_stCollect(stAnnTree, std::move(st.stAnn), "ann"),
                                              fn_stCollect(stBobTree, std::move(st.stBob), "bob")};
     for (int32_t i = 0; i < 2; ++i) {
