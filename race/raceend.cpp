@@ -352,7 +352,7 @@ void fn_vFormatRaceTime(int32_t lTime, const char* szPrefix, char* szDestination
     else std::snprintf(szDestination, ulSize, "%s%u:%03u", szPrefix, ulSeconds, ulRest);
 }
 
-void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool)
+void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool bRun)
 {
     // Six rows of HUD variables: a seventh would write over other texts.
     if (lRow < 0 || lRow >= k_lMaxResultRows) return;
@@ -362,7 +362,10 @@ void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool)
     const tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[lRacer].p_stPilot;
     char szName[64], szText[64];
     std::snprintf(szName, sizeof szName, "%ld %s", long(lRow + 1), p_stPilot ? p_stPilot->szName : "");
-    fn_p_stSetTransitionVariable(k_lHudResultNames + lRow, szName, true);
+    // The row shows only once this machine's own racer is done: before that
+    // the others' ends still move the places, and a list on the screen would
+    // name drivers in places they do not keep.
+    fn_p_stSetTransitionVariable(k_lHudResultNames + lRow, szName, bRun);
     static const char* const k_a_szKeys[] = {nullptr, nullptr, "GAMEOVR", "TIMEOUT", "LFTRACE"};
     if (p_st->ucFinished == RESULT_FINISHED) {
         const int32_t lTime = fn_lRacerRaceTime(lRacer);
@@ -375,7 +378,7 @@ void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool)
     } else {
         std::snprintf(szText, sizeof szText, " ");
     }
-    fn_p_stSetTransitionVariable(k_lHudResultTexts + lRow, szText, true);
+    fn_p_stSetTransitionVariable(k_lHudResultTexts + lRow, szText, bRun);
 }
 
 void fn_vShowResults(int32_t, bool bSound)

@@ -266,6 +266,73 @@ TEST_F(RaceEndTest, TimedOutRacersListedAlikeOnEitherMachineAndEveryPage)
     g_lFrameDelta = 0;
 }
 
+// The list's rows on the screen: those whose name (8-10) and text (14-16)
+// are both shown; -1 for a row shown by half.
+namespace raceend_test {
+int32_t fn_lRowsShown()
+{
+    int32_t lRows = 0;
+    for (int32_t lRow = 0; lRow < 3; ++lRow) {
+        const tdstTransition* p_stName = fn_p_stFindTransitionByVariable(8 + lRow);
+        const tdstTransition* p_stText = fn_p_stFindTransitionByVariable(14 + lRow);
+        if (p_stName->bActive != p_stText->bActive) return -1;
+        lRows += p_stName->bActive;
+    }
+    return lRows;
+}
+} // namespace raceend_test
+
+// The list is written at every end but shows only once this machine's own
+// racer is done, on either side of a network race and outside one: before
+// that the ends still to come move the places (the machine that shows its
+// list first has the others' reports in flight).
+TEST_F(RaceEndTest, ListShowsOnceTheLocalRacerIsDone)
+{
+    using namespace raceend_test;
+    const tdstRaceNetEvents stOldEvents = g_stRaceNetEvents;
+    g_stRaceNetEvents.pfnFinish = fn_vReportOwnRacers;
+    for (const bool bNetwork : {true, false}) {
+        SCOPED_TRACE(bNetwork ? "network race" : "single race");
+        fn_vResetRaceResults();
+        fn_vClearTransitions();
+        for (int32_t lKind : {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 65}) {
+            tdstTransition& st = g_a_stTransitions[g_lNbTransitions++];
+            st = tdstTransition{};
+            st.ucKind = uint8_t(lKind);
+        }
+        g_stGameMode.bNetwork = bNetwork;
+        Table_Joueurs.a_stRacer[1].ucKind = uint8_t(RACER_HUMAN | (bNetwork ? RACER_REMOTE : 0));
+        fn_vInitRaceRanking();
+        // Cid is home first: the list has his row, not yet on the screen.
+        SetRaceTime(2, 100 << 16);
+        fn_vResortRanking(2);
+        fn_vPlayerFinished(2, RESULT_FINISHED);
+        EXPECT_EQ(Variable(8), "1 Cid");
+        EXPECT_EQ(fn_lRowsShown(), 0);
+        // Ann, the local racer, is done: her list shows, a row for every
+        // racer in a network race, for those with a result outside one.
+        if (bNetwork) {
+            g_lFrameDelta = 61 << 16;
+            fn_vUpdateFinishCountdown();
+            ASSERT_EQ(fn_p_stCurrentResult(0)->ucFinished, RESULT_TIME_OUT);
+        } else {
+            Finish(0, 110 << 16);
+        }
+        EXPECT_EQ(fn_lRowsShown(), bNetwork ? 3 : 2);
+        // A later end (the other machine's report) keeps it on the screen.
+        if (bNetwork) {
+            g_a_stRaceProgress[1].lFinishKey = k_lGridKey;
+            fn_vResortRanking(1);
+            fn_vPlayerFinished(1, RESULT_TIME_OUT);
+            EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
+            EXPECT_EQ(fn_lRowsShown(), 3);
+            EXPECT_EQ(Variable(16), fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", "TIMEOUT"));
+        }
+    }
+    g_stRaceNetEvents = stOldEvents;
+    g_lFrameDelta = 0;
+}
+
 // A car of this machine taken out of the race before the countdown ran out
 // (parked, no result) is in the time-outs this machine reports: it times
 // out here too, so that this machine's race ends once the others' reports
