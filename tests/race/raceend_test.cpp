@@ -49,6 +49,13 @@ protected:
         SetRaceTime(r, lTime);
         fn_vPlayerFinished(r, RESULT_FINISHED);
     }
+    // Cid (racer 2) is home first, in 1:40.
+    static void CidHomeFirst()
+    {
+        SetRaceTime(2, 100 << 16);
+        fn_vResortRanking(2);
+        fn_vPlayerFinished(2, RESULT_FINISHED);
+    }
 };
 
 } // namespace
@@ -208,6 +215,21 @@ std::string fn_szList(bool bTexts = true)
     return sz;
 }
 
+// The finish countdown runs out on this machine.
+void fn_vCountdownRunsOut()
+{
+    g_lFrameDelta = 61 << 16;
+    fn_vUpdateFinishCountdown();
+}
+
+// The other machine reports its player timed out on the grid.
+void fn_vOtherMachineTimesOut(int32_t lRacer)
+{
+    g_a_stRaceProgress[lRacer].lFinishKey = k_lGridKey;
+    fn_vResortRanking(lRacer);
+    fn_vPlayerFinished(lRacer, RESULT_TIME_OUT);
+}
+
 } // namespace raceend_test
 
 // Ann and Bob, each on a machine of their own, stand level on the grid when
@@ -233,18 +255,12 @@ TEST_F(RaceEndTest, TimedOutRacersListedAlikeOnEitherMachineAndEveryPage)
         Table_Joueurs.a_stRacer[lOther].ucKind = uint8_t(RACER_HUMAN | RACER_REMOTE);
         g_stResultPages = {-1, k_lResultSummaryPage, false};
         fn_vInitRaceRanking();
-        SetRaceTime(2, 100 << 16);
-        fn_vResortRanking(2);
-        fn_vPlayerFinished(2, RESULT_FINISHED);
-        g_lFrameDelta = 61 << 16;
-        fn_vUpdateFinishCountdown();
+        CidHomeFirst();
+        fn_vCountdownRunsOut();
         ASSERT_EQ(fn_p_stCurrentResult(lLocal)->ucFinished, RESULT_TIME_OUT);
         ASSERT_EQ(g_stRaceEnd.lRaceOver, 0);
         a_szOwnEnd[lLocal] = fn_szList(false);
-        // The other machine's report.
-        g_a_stRaceProgress[lOther].lFinishKey = k_lGridKey;
-        fn_vResortRanking(lOther);
-        fn_vPlayerFinished(lOther, RESULT_TIME_OUT);
+        fn_vOtherMachineTimesOut(lOther);
         ASSERT_EQ(g_stRaceEnd.lRaceOver, 1);
         a_szFinal[lLocal] = fn_szList();
         EXPECT_EQ(a_szFinal[lLocal], "1 Cid 1:40:000|2 Ann " + szTimeOut + "|3 Bob " + szTimeOut + "|");
@@ -304,16 +320,13 @@ TEST_F(RaceEndTest, ListShowsOnceTheLocalRacerIsDone)
         Table_Joueurs.a_stRacer[1].ucKind = uint8_t(RACER_HUMAN | (bNetwork ? RACER_REMOTE : 0));
         fn_vInitRaceRanking();
         // Cid is home first: the list has his row, not yet on the screen.
-        SetRaceTime(2, 100 << 16);
-        fn_vResortRanking(2);
-        fn_vPlayerFinished(2, RESULT_FINISHED);
+        CidHomeFirst();
         EXPECT_EQ(Variable(8), "1 Cid");
         EXPECT_EQ(fn_lRowsShown(), 0);
         // Ann, the local racer, is done: her list shows, a row for every
         // racer in a network race, for those with a result outside one.
         if (bNetwork) {
-            g_lFrameDelta = 61 << 16;
-            fn_vUpdateFinishCountdown();
+            fn_vCountdownRunsOut();
             ASSERT_EQ(fn_p_stCurrentResult(0)->ucFinished, RESULT_TIME_OUT);
         } else {
             Finish(0, 110 << 16);
@@ -321,9 +334,7 @@ TEST_F(RaceEndTest, ListShowsOnceTheLocalRacerIsDone)
         EXPECT_EQ(fn_lRowsShown(), bNetwork ? 3 : 2);
         // A later end (the other machine's report) keeps it on the screen.
         if (bNetwork) {
-            g_a_stRaceProgress[1].lFinishKey = k_lGridKey;
-            fn_vResortRanking(1);
-            fn_vPlayerFinished(1, RESULT_TIME_OUT);
+            fn_vOtherMachineTimesOut(1);
             EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
             EXPECT_EQ(fn_lRowsShown(), 3);
             EXPECT_EQ(Variable(16), fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", "TIMEOUT"));

@@ -107,6 +107,23 @@ tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* 
     return fn_stExpectSameBoards(bFast, bGeneral);
 }
 
+// The fast span sets the tests hold against the general span: the
+// machine's widest (nullptr), and the baseline every x86-64 has.
+constexpr const char* k_a_szSpanSets[] = {nullptr, "sse2"};
+const char* fn_szSpanSet(const char* szSpans)
+{
+    return szSpans ? ", baseline spans" : ", widest spans";
+}
+
+// The texture downloaded at the start of memory, unit 0's only source.
+bool fn_bUseTexture(Board& b, const std::vector<uint16_t>& a_uwTexture, int32_t lFormat)
+{
+    tdstSrTmuState& t = b.stState.a_stTmu[0];
+    t.bSource = 1;
+    t.lFormat = lFormat;
+    return fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2));
+}
+
 // Random meshes: a jittered grid over (and past) the screen (cells stay
 // convex), each cell cut
 // along a random diagonal, triangles in random order and winding.
@@ -263,10 +280,8 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         {SR_FUNC_LOCAL, SR_FACTOR_ONE, SR_LOCAL_CONSTANT, SR_OTHER_ITERATED, 0},
     };
     auto fn_vDraw = [&](Board& b, uint32_t ulSeed) {
-        ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2)));
+        ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_RGB_565));
         tdstSrState& s = b.stState;
-        s.a_stTmu[0].bSource = 1;
-        s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
         s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 5;
         // Seeds 3 and 4 wrap on both axes; 4 adds a depth bias.
         s.a_stTmu[0].lClampT = ulSeed <= 2 ? SR_CLAMP_CLAMP : SR_CLAMP_WRAP;
@@ -304,9 +319,9 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         }
         fn_vSrFinish(b.p_st);
     };
-    for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
+    for (const char* szSpans : k_a_szSpanSets)
     for (uint32_t ulSeed : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(std::to_string(ulSeed) + (szSpans ? ", baseline spans" : ", widest spans"));
+        SCOPED_TRACE(std::to_string(ulSeed) + fn_szSpanSet(szSpans));
         // Pixels lit on each board (the same picture on both).
         std::ptrdiff_t llLit = 0;
         const tdstSrStats sW = fn_stExpectSamePicture(120, 90, szSpans, [&](Board& b) {
@@ -341,14 +356,14 @@ TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
     const uint16_t a_uwTexture[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     enum Kind { k_untextured, k_textured, k_keyed };
     uint32_t ulKeyFails = 0;
-    for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
+    for (const char* szSpans : k_a_szSpanSets)
     for (const Case& c : k_aCases)
         for (const Kind eKind : {k_untextured, k_textured, k_keyed}) {
             const bool bTextured = eKind != k_untextured;
             SCOPED_TRACE(std::string(c.szName) + (eKind == k_untextured ? ", untextured"
                                                   : eKind == k_textured ? ", textured"
                                                                         : ", keyed") +
-                         (szSpans ? ", baseline spans" : ", widest spans"));
+                         fn_szSpanSet(szSpans));
             auto fn_vDraw = [&](Board& b) {
                 ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture, sizeof a_uwTexture));
                 tdstSrState& s = b.stState;
@@ -414,15 +429,13 @@ TEST(SoftRaster, BilinearSpansSampleTheLevelsEdgesAsTheGeneralSpan)
         {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
         {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
     };
-    for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
+    for (const char* szSpans : k_a_szSpanSets)
         for (const Case& c : k_aCases) {
-            SCOPED_TRACE(std::string(c.szName) + (szSpans ? ", baseline spans" : ", widest spans"));
+            SCOPED_TRACE(std::string(c.szName) + fn_szSpanSet(szSpans));
             auto fn_vDraw = [&](Board& b) {
-                ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2)));
+                ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_RGB_565));
                 tdstSrState& s = b.stState;
                 tdstSrTmuState& t = s.a_stTmu[0];
-                t.bSource = 1;
-                t.lFormat = SR_TEXFMT_RGB_565;
                 t.lLargeLod = t.lSmallLod = c.lLod;
                 t.lAspect = c.lAspect;
                 t.lClampS = c.lClampS, t.lClampT = c.lClampT;
@@ -488,15 +501,13 @@ TEST(SoftRaster, BlendedTexturedSpansDrawWhatTheGeneralSpanDraws)
     for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 13);
     for (size_t i = 0; i < a_uwTexture.size(); i += 5) a_uwTexture[i] |= 0x0FFF; // the key colour, white
     uint32_t ulKeyFails = 0;
-    for (const char* szSpans : {static_cast<const char*>(nullptr), "sse2"})
+    for (const char* szSpans : k_a_szSpanSets)
         for (const Case& c : k_aCases) {
-            SCOPED_TRACE(std::string(c.szName) + (szSpans ? ", baseline spans" : ", widest spans"));
+            SCOPED_TRACE(std::string(c.szName) + fn_szSpanSet(szSpans));
             auto fn_vDraw = [&](Board& b) {
-                ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2)));
+                ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_ARGB_4444));
                 tdstSrState& s = b.stState;
                 tdstSrTmuState& t = s.a_stTmu[0];
-                t.bSource = 1;
-                t.lFormat = SR_TEXFMT_ARGB_4444;
                 t.lLargeLod = t.lSmallLod = 6;
                 t.lClampS = SR_CLAMP_CLAMP;
                 s.a_lBlend[0] = c.lSrc, s.a_lBlend[1] = c.lDst;
