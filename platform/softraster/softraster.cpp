@@ -65,6 +65,7 @@ struct tdstSrRaster {
     size_t ulWidenedTexels = 0;
     bool bWholeValueSpans = true;
     bool bWideSpans = false; // the 256-bit spans where the machine has them
+    bool bWidestSpans = false; // and the 512-bit ones
 };
 
 namespace {
@@ -92,6 +93,8 @@ constexpr tdstKindTable<4, &tdstKindSpans::a_pfnQuad> k_a_pfnQuadSpans;
 #if defined(__x86_64__)
 constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuadWide> k_a_pfnQuadSpansWide;
 constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTexWide> k_a_pfnTexSpansWide;
+constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuad512> k_a_pfnQuadSpans512;
+constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTex512> k_a_pfnTexSpans512;
 #endif
 
 // -- census ------------------------------------------------------------------
@@ -324,11 +327,16 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 #endif
 #if defined(__x86_64__)
     const bool bQuadWide = bQuad && !bBlend && R.bWideSpans;
-    if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[F.lColorKind * 2 + (S.bDepth ? 1 : 0)];
+    const int32_t lQuadWide = F.lColorKind * 2 + (S.bDepth ? 1 : 0);
+    if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[lQuadWide];
+    const bool bQuad512 = bQuadWide && R.bWidestSpans && k_a_pfnQuadSpans512[lQuadWide];
+    if (bQuad512) S.pfnSpan = k_a_pfnQuadSpans512[lQuadWide];
     const bool bTexWide = F.bFast && S.bUnit0 && !bFog && R.bWideSpans;
-    if (bTexWide)
-        S.pfnSpan = k_a_pfnTexSpansWide[F.lColorKind * 16 + (bChroma ? 8 : 0) + (bBlend ? 4 : 0) + (bBilinear ? 2 : 0) +
-                                        (S.bDepth ? 1 : 0)];
+    const int32_t lTexWide =
+        F.lColorKind * 16 + (bChroma ? 8 : 0) + (bBlend ? 4 : 0) + (bBilinear ? 2 : 0) + (S.bDepth ? 1 : 0);
+    if (bTexWide) S.pfnSpan = k_a_pfnTexSpansWide[lTexWide];
+    const bool bTex512 = bTexWide && R.bWidestSpans && k_a_pfnTexSpans512[lTexWide];
+    if (bTex512) S.pfnSpan = k_a_pfnTexSpans512[lTexWide];
 #endif
     if (fn_p_stCensus()) {
         // Which routine and what it does: one line of the census.
@@ -337,8 +345,8 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
         if (F.bFast) szRoutine = bQuad ? "sse2-quads" : "sse2-lanes";
 #endif
 #if defined(__x86_64__)
-        if (bQuadWide) szRoutine = "avx2-quads";
-        if (bTexWide) szRoutine = "avx2-texels";
+        if (bQuadWide) szRoutine = bQuad512 ? "avx512-quads" : "avx2-quads";
+        if (bTexWide) szRoutine = bTex512 ? "avx512-texels" : "avx2-texels";
 #endif
         char sz[256];
         std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,
@@ -507,6 +515,16 @@ int32_t fn_lThreadsWanted()
     return std::clamp<int32_t>(int32_t(ulCores), 1, k_lMaxThreads);
 }
 
+#if defined(__x86_64__)
+// The instruction sets the 512-bit spans are compiled for.
+bool fn_bHas512BitSpans()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("popcnt");
+}
+#endif
+
 // Lines and points: single pixels through the span routine.
 void fn_vDrawPixel(tdstSrRaster& R, const tdstSettled& S, int32_t x, int32_t y, const double* a_dValue)
 {
@@ -535,8 +553,12 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     const char* szSpans = std::getenv("DASHMOOR_RASTER_SPANS");
     p_R->bWholeValueSpans = !(szSpans != nullptr && std::strcmp(szSpans, "scalar") == 0);
 #if defined(__x86_64__)
-    // sse2: the baseline spans alone, as a machine without AVX2 draws.
-    p_R->bWideSpans = !(szSpans != nullptr && std::strcmp(szSpans, "sse2") == 0) && __builtin_cpu_supports("avx2");
+    // sse2: the baseline spans alone, as a machine without AVX2 draws;
+    // avx2: no wider, as a machine without AVX-512 draws.
+    const bool bSse2 = szSpans != nullptr && std::strcmp(szSpans, "sse2") == 0;
+    const bool bAvx2 = szSpans != nullptr && std::strcmp(szSpans, "avx2") == 0;
+    p_R->bWideSpans = !bSse2 && __builtin_cpu_supports("avx2");
+    p_R->bWidestSpans = p_R->bWideSpans && !bAvx2 && fn_bHas512BitSpans();
 #endif
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R);
     return p_R;

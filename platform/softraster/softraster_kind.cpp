@@ -2,6 +2,7 @@
 // combine kind, SR_KIND: built once per kind (see CMakeLists.txt), as the
 // spans of all kinds in one file took minutes to compile.
 #include "softraster_spans.h"
+#include "softraster_spans512.h"
 
 #ifndef SR_KIND
 #error "SR_KIND: the combine kind this file makes"
@@ -27,6 +28,8 @@ const tdstKindSpans& fn_rKindSpans()
 #if defined(__x86_64__)
         fn_a_pfnQuadSpansWide(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
         fn_a_pfnTexSpansWide(fn_Following<lKind * 16>(std::make_integer_sequence<int, 16>())),
+        fn_a_pfnQuadSpans512(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
+        fn_a_pfnTexSpans512(fn_Following<lKind * 16>(std::make_integer_sequence<int, 16>())),
 #endif
     };
     return k_st;

@@ -1461,11 +1461,17 @@ SR_INLINE __m256i fn_yConstant4Of(uint32_t ul)
     return _mm256_set1_epi64x(int64_t(fn_ulSplit(ul)));
 }
 
+// The constant colour as a pixel's lanes.
+SR_INLINE int64_t fn_llConstantLanes(const tdstFast& F)
+{
+    return int64_t((uint64_t(F.a_ulConstant[3]) << 48) | (uint64_t(F.a_ulConstant[0]) << 32) |
+                   (uint64_t(F.a_ulConstant[1]) << 16) | uint64_t(F.a_ulConstant[2]));
+}
+
 // The constant colour as four pixels' lanes.
 SR_INLINE __m256i fn_yConstant4(const tdstFast& F)
 {
-    return _mm256_set1_epi64x(int64_t((uint64_t(F.a_ulConstant[3]) << 48) | (uint64_t(F.a_ulConstant[0]) << 32) |
-                                      (uint64_t(F.a_ulConstant[1]) << 16) | uint64_t(F.a_ulConstant[2])));
+    return _mm256_set1_epi64x(fn_llConstantLanes(F));
 }
 
 // A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
@@ -1943,6 +1949,10 @@ struct tdstKindSpans {
 #if defined(__x86_64__)
     std::array<tdfn_vSpan, 2> a_pfnQuadWide;
     std::array<tdfn_vSpan, 16> a_pfnTexWide;
+    // The 512-bit spans (softraster_spans512.h), flags as the 256-bit ones';
+    // a state without one keeps the 256-bit span.
+    std::array<tdfn_vSpan, 2> a_pfnQuad512;
+    std::array<tdfn_vSpan, 16> a_pfnTex512;
 #endif
 };
 

@@ -108,11 +108,12 @@ tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* 
 }
 
 // The fast span sets the tests hold against the general span: the
-// machine's widest (nullptr), and the baseline every x86-64 has.
-constexpr const char* k_a_szSpanSets[] = {nullptr, "sse2"};
-const char* fn_szSpanSet(const char* szSpans)
+// machine's widest (nullptr), the 256-bit ones, and the baseline every
+// x86-64 has.
+constexpr const char* k_a_szSpanSets[] = {nullptr, "avx2", "sse2"};
+std::string fn_szSpanSet(const char* szSpans)
 {
-    return szSpans ? ", baseline spans" : ", widest spans";
+    return szSpans ? std::string(", ") + szSpans + " spans" : ", widest spans";
 }
 
 // The texture downloaded at the start of memory, unit 0's only source.
@@ -460,6 +461,42 @@ TEST(SoftRaster, BilinearSpansSampleTheLevelsEdgesAsTheGeneralSpan)
         }
 }
 
+// A span's last pixel samples its own exact point, not the sub-span's steps
+// towards it (which miss it by up to 15/65536 of a texel): over black and
+// white texels, where a filter fraction one 256th off shows in the pixel,
+// spans of every length from 1 to 78 pixels, s and t on uneven steps.
+TEST(SoftRaster, TexturedSpansEndOnTheirExactPoints)
+{
+    // 256 x 256 intensities, a texel a byte: the level as wide as s, so a
+    // miss is whole 65536ths of a texel.
+    std::vector<uint16_t> a_uwTexture(256 * 256 / 2);
+    for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = (i >> 7) & 1 ? 0x00FF : 0xFF00;
+    for (const char* szSpans : k_a_szSpanSets) {
+        SCOPED_TRACE(fn_szSpanSet(szSpans));
+        auto fn_vDraw = [&](Board& b) {
+            ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_INTENSITY_8));
+            tdstSrState& s = b.stState;
+            s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 8;
+            s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
+            s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+            // Right triangles side by side, each row one span one pixel
+            // shorter than the row above.
+            for (int32_t i = 0; i < 48; ++i) {
+                const float x0 = float(i % 8 * 80) + 0.25f, y0 = float(i / 8 * 80) + 0.5f;
+                const float fRate = 0.37f + 0.113f * float(i), fFar = 0.35f + 0.016f * float(i);
+                auto fn_v = [&](float x, float y, float q) {
+                    tdstSrVertex v = V(x0 + x, y0 + y, 255, 255, 255, 255, q);
+                    v.s0 = (x * fRate + float(i)) * q, v.t0 = (y * fRate * 0.7f + 3.0f) * q;
+                    return v;
+                };
+                b.Tri(fn_v(0, 0, 1.0f), fn_v(78, 0, fFar), fn_v(0, 78, 0.8f));
+            }
+            fn_vSrFinish(b.p_st);
+        };
+        fn_stExpectSamePicture(640, 480, szSpans, fn_vDraw);
+    }
+}
+
 // Textured faces blended by every factor pair kind the boards pass on, over
 // texels with alpha (some the key colour), point sampled and bilinear, keyed
 // (by the key, the key range, both) or not, with and without depth, through
@@ -506,6 +543,9 @@ TEST(SoftRaster, BlendedTexturedSpansDrawWhatTheGeneralSpanDraws)
             SCOPED_TRACE(std::string(c.szName) + fn_szSpanSet(szSpans));
             auto fn_vDraw = [&](Board& b) {
                 ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_ARGB_4444));
+                // Over a picture, not black, so that every factor that reads
+                // the colour under a face shows what it read.
+                for (size_t i = 0; i < b.a_uwColor.size(); ++i) b.a_uwColor[i] = uint16_t(i * 40503u >> 3);
                 tdstSrState& s = b.stState;
                 tdstSrTmuState& t = s.a_stTmu[0];
                 t.lLargeLod = t.lSmallLod = 6;

@@ -1,0 +1,439 @@
+// platform/softraster/softraster_spans512.h — the 512-bit spans, eight pixels
+// a block, for machines with AVX-512 (chosen when the rasteriser is made).
+// Every lane does what the 256-bit span does to its pixel, in the same order,
+// so the pixels are the same. The block's pixels inside the span and those
+// kept are mask registers: loads and stores take them, so a span's last
+// block needs no path of its own.
+#pragma once
+#include "softraster_spans.h"
+
+#if defined(__x86_64__)
+namespace softraster {
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq,popcnt")
+#pragma GCC diagnostic push
+// The compiler's own intrinsics start from an undefined register, which it
+// then reports; and every routine here is called only where the machine has
+// these registers, so the note on their calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Eight pixels' iterated colours rounded as fn_yRoundIterated32 rounds them,
+// pixel j's blue, green, red and alpha 16-bit lanes in 64-bit lane j.
+SR_INLINE __m512i fn_zIterated8(const __m256d* a_yColor)
+{
+    auto fn_yPair = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+        return _mm512_cvtpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(a_yColor[a]), a_yColor[b], 1));
+    };
+    auto fn_zRound = [](__m512 f) SR_LAMBDA_INLINE {
+        f = _mm512_min_ps(_mm512_max_ps(f, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
+        return _mm512_cvttps_epi32(_mm512_add_ps(f, _mm512_set1_ps(0.5f)));
+    };
+    // The pack takes a 128-bit part of each: even pixels in one register,
+    // odd in the other, so the pixels come out in order.
+    const __m512 zEven = _mm512_insertf32x8(_mm512_castps256_ps512(fn_yPair(0, 2)), fn_yPair(4, 6), 1);
+    const __m512 zOdd = _mm512_insertf32x8(_mm512_castps256_ps512(fn_yPair(1, 3)), fn_yPair(5, 7), 1);
+    return _mm512_packs_epi32(fn_zRound(zEven), fn_zRound(zOdd));
+}
+
+// The depth codes of eight pixels from their q, one division for the eight
+// (fn_ulDepthBlockWide's rule), biased as fn_ulDepthTest4 biases: pixel j in
+// 16-bit lane j.
+SR_INLINE __m128i fn_xDepth8(__m512d zQ, int32_t lDepthBias)
+{
+    const __m512d zOne = _mm512_set1_pd(1.0), zFar = _mm512_set1_pd(65535.0);
+    const __mmask8 kNear = _mm512_cmp_pd_mask(zQ, _mm512_setzero_pd(), _CMP_GT_OQ);
+    __m512d zW = _mm512_mask_div_pd(zFar, kNear, zOne, zQ);
+    zW = _mm512_min_pd(_mm512_max_pd(zW, zOne), zFar);
+    const __m512i zCode = _mm512_srli_epi64(_mm512_sub_epi64(_mm512_castpd_si512(zW), _mm512_castpd_si512(zOne)), 40);
+    if (lDepthBias == 0) return _mm512_cvtepi64_epi16(zCode);
+    // In 32-bit lanes, as the narrower spans add it.
+    __m256i y = _mm256_add_epi32(_mm512_cvtepi64_epi32(zCode), _mm256_set1_epi32(lDepthBias));
+    y = _mm256_min_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), _mm256_set1_epi32(0xFFFF));
+    return _mm256_cvtepi32_epi16(y);
+}
+
+// The old depths under a block's first m pixels.
+SR_INLINE __m128i fn_xUnder8(const uint16_t* p_uw, int32_t m)
+{
+    if (m == 8) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_uw));
+    return _mm_maskz_loadu_epi16(__mmask8(0xFFu >> (8 - m)), p_uw);
+}
+
+// Bit j set where pixel j's new code passes the test of lDepthMask
+// (fn_lDepthMask) against the old.
+SR_INLINE uint32_t fn_ulDepthPass8(__m128i xNew, __m128i xOld, int32_t lDepthMask)
+{
+    const uint32_t ulLess = _mm_cmplt_epu16_mask(xNew, xOld), ulEqual = _mm_cmpeq_epi16_mask(xNew, xOld);
+    uint32_t ul = 0;
+    if (lDepthMask & 1) ul |= ulLess;
+    if (lDepthMask & 2) ul |= ulEqual;
+    if (lDepthMask & 4) ul |= ~(ulLess | ulEqual) & 0xFFu;
+    return ul;
+}
+
+// Eight pixels' 565 values from their lanes, as fn_x565Of4Wide packs four.
+SR_INLINE __m128i fn_x565Of8(__m512i z)
+{
+    const __m512i zFields = _mm512_set1_epi64(0x000000F800FC00F8ll);
+    const __m512i zPlace = _mm512_set1_epi64(0x0000080000400001ll);
+    __m512i v = _mm512_madd_epi16(_mm512_and_si512(z, zFields), zPlace);
+    v = _mm512_srli_epi32(_mm512_add_epi32(v, _mm512_srli_epi64(v, 32)), 3);
+    return _mm512_cvtepi64_epi16(v); // every value below 2^16
+}
+
+// A block's pixels stored where bit j of ulKeep is set; the others keep what
+// the buffer held, and nothing is written past the span's end.
+SR_INLINE void fn_vStore8(uint16_t* p_uw, __m128i x, uint32_t ulKeep)
+{
+    if (ulKeep == 0xFF)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p_uw), x);
+    else
+        _mm_mask_storeu_epi16(p_uw, __mmask8(ulKeep), x);
+}
+
+// fn_vQuadSpanWide, eight pixels a block.
+template <int32_t lColorKind, bool bDepth>
+void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
+                     int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstFast& F = S.stFast;
+    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
+    const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
+    const bool bLocalAlphaConstant = F.lAlphaLocal == 1;
+    const int32_t n = x1 - x0;
+    // Blue, green, red, alpha: the lanes' order.
+    __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
+    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    uint32_t ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 8) {
+        const int32_t m = std::min(8, n - k0);
+        __m256d a_yColor[8];
+        double a_dQ[8];
+        for (int32_t j = 0; j < 8; ++j) {
+            a_yColor[j] = yColor, a_dQ[j] = q;
+            yColor = _mm256_add_pd(yColor, ydColor), q += dq;
+        }
+        uint32_t ulKeep = 0xFFu >> (8 - m);
+        __m128i xDepth = _mm_setzero_si128();
+        if constexpr (bDepth) {
+            xDepth = fn_xDepth8(_mm512_set_pd(a_dQ[7], a_dQ[6], a_dQ[5], a_dQ[4], a_dQ[3], a_dQ[2], a_dQ[1], a_dQ[0]),
+                                stOut.lDepthBias);
+            ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
+            if (ulKeep == 0) continue;
+        }
+        const __m512i zIter = fn_zIterated8(a_yColor);
+        const __m512i zLocalAlpha =
+            _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(bLocalAlphaConstant ? zConstant : zIter, 0xFF), 0xFF);
+        __m512i zShaded;
+        fn_vCombineLanes<lColorKind>(zShaded, bLocalConstant ? zConstant : zIter, bOtherConstant ? zConstant : zIter,
+                                     zLocalAlpha);
+        if (stOut.bRgbMask) fn_vStore8(stOut.p_uwColor + k0, fn_x565Of8(zShaded), ulKeep);
+        if constexpr (bDepth)
+            if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
+        ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += uint32_t(n) - ulOut;
+    stStats.ulOut += ulOut;
+}
+
+// fn_yExpand565Wide of eight pixels (pixel j in 16-bit lane j).
+SR_INLINE __m512i fn_zExpand565(__m128i x565)
+{
+    const __m512i zRepeat = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 8, 9, 8, 9, 8, 9, -1, -1));
+    const __m512i z = _mm512_shuffle_epi8(_mm512_cvtepu16_epi64(x565), zRepeat);
+    const __m512i zField = _mm512_and_si512(_mm512_mullo_epi16(z, _mm512_set1_epi64(0x0000000100010800ll)),
+                                            _mm512_set1_epi64(0x0000F80007E0F800ll));
+    return _mm512_mulhi_epu16(zField, _mm512_set1_epi64(0x0000010820800108ll));
+}
+
+// fn_yBlendFactor in eight pixels' lanes.
+SR_INLINE __m512i fn_zBlendFactor(int32_t lFactor, __m512i zSrc, __m512i zAlpha, __m512i zDst)
+{
+    const __m512i zFull = _mm512_set1_epi16(255);
+    switch (lFactor) {
+    case SR_BLEND_SRC_ALPHA: return zAlpha;
+    case SR_BLEND_SRC_COLOR: return zSrc;
+    case SR_BLEND_DST_COLOR: return zDst;
+    case SR_BLEND_DST_ALPHA:
+    case SR_BLEND_ONE: return zFull;
+    case SR_BLEND_ONE_MINUS_SRC_ALPHA: return _mm512_sub_epi16(zFull, zAlpha);
+    case SR_BLEND_ONE_MINUS_SRC_COLOR: return _mm512_sub_epi16(zFull, zSrc);
+    case SR_BLEND_ONE_MINUS_DST_COLOR: return _mm512_sub_epi16(zFull, zDst);
+    default: return _mm512_setzero_si512();
+    }
+}
+
+// fn_ySourceAlpha in eight pixels' lanes.
+SR_INLINE __m512i fn_zSourceAlpha(int32_t lAlphaKind, __m512i zLa, __m512i zOa)
+{
+    __m512i z;
+    switch (lAlphaKind) {
+    case k_lKindOther: return zOa;
+    case k_lKindModulate: fn_vCombineLanes<k_lKindModulate>(z, zLa, zOa, zLa); return z;
+    case k_lKindModulateAddAlpha: fn_vCombineLanes<k_lKindModulateAddAlpha>(z, zLa, zOa, zLa); return z;
+    case k_lKindOtherAddAlpha: fn_vCombineLanes<k_lKindOtherAddAlpha>(z, zLa, zOa, zLa); return z;
+    default: return zLa; // local, local alpha
+    }
+}
+
+// fn_yBlend in eight pixels' lanes.
+SR_INLINE __m512i fn_zBlend(__m512i zSrc, __m512i zDst, __m512i zFs, __m512i zFd)
+{
+    auto fn_zHalf = [](__m512i zPairs, __m512i zWeights) SR_LAMBDA_INLINE {
+        const __m512i z = _mm512_add_epi32(_mm512_madd_epi16(zPairs, zWeights), _mm512_set1_epi32(127));
+        return _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(z, _mm512_set1_epi32(1)), _mm512_srli_epi32(z, 8)),
+                                 8);
+    };
+    const __m512i zLo = fn_zHalf(_mm512_unpacklo_epi16(zSrc, zDst), _mm512_unpacklo_epi16(zFs, zFd));
+    const __m512i zHi = fn_zHalf(_mm512_unpackhi_epi16(zSrc, zDst), _mm512_unpackhi_epi16(zFs, zFd));
+    return _mm512_min_epi16(_mm512_packs_epi32(zLo, zHi), _mm512_set1_epi16(255));
+}
+
+// A pixel's four channels (a 64-bit lane) all equal to its alpha.
+SR_INLINE __m512i fn_zAlphaOf(__m512i z)
+{
+    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(z, 0xFF), 0xFF);
+}
+
+// fn_vTexSpanWide, eight pixels a block: the eight points' texel addresses
+// and fractions in 32-bit lanes, s and t apart; bilinear, the squares'
+// texel pairs a 128-bit load each (gathered where a square's edge wraps or
+// clamps), the filter four pixels a register.
+template <int32_t lColorKind, bool bDepth, bool bBilinear, bool bBlend, bool bChroma>
+void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
+                    int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstFast& F = S.stFast;
+    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
+    const bool bIterated = F.bIterated;
+    const int32_t n = x1 - x0;
+    __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
+    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
+    tdstTexWalk& stTex = stWalk.a_st[0];
+    // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
+    // X less 32768 << lShift, from the low 32 bits of a logical shift.
+    const __m512i zHalf = _mm512_set1_epi64(bBilinear ? int64_t(32768) << F.lShift : 0);
+    const __m128i xWhole = _mm_cvtsi32_si128(F.lShift + 16), xFraction = _mm_cvtsi32_si128(F.lShift + 8);
+    const __m256i yLastS = _mm256_set1_epi32(F.lWidth - 1), yLastT = _mm256_set1_epi32(F.lHeight - 1);
+    const bool bClampS = F.bClampS, bClampT = F.bClampT;
+    const __m512i zSteps = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    const long long* p_llTexels = reinterpret_cast<const long long*>(F.p_ulTexels);
+    const bool bKey = S.st.lChromakeyMode == SR_CHROMAKEY_ENABLE;
+    const bool bRange = S.st.lChromaRangeMode == SR_CHROMARANGE_ENABLE;
+    const __m512i zKey = _mm512_set1_epi64(int64_t(fn_ulSplit(S.st.ulChromakeyValue & 0xFFFFFF)));
+    const __m512i zRgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
+    const __m512i zRangeMin = _mm512_set1_epi64(int64_t((uint64_t(uint16_t(S.a_lChromaMin[0])) << 32) |
+                                                        (uint64_t(uint16_t(S.a_lChromaMin[1])) << 16) |
+                                                        uint64_t(uint16_t(S.a_lChromaMin[2]))));
+    const __m512i zRangeMax = _mm512_set1_epi64(int64_t((uint64_t(0x7FFF) << 48) |
+                                                        (uint64_t(uint16_t(S.a_lChromaMax[0])) << 32) |
+                                                        (uint64_t(uint16_t(S.a_lChromaMax[1])) << 16) |
+                                                        uint64_t(uint16_t(S.a_lChromaMax[2]))));
+    const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
+    uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 8) {
+        const int32_t m = std::min(8, n - k0);
+        const uint32_t ulValid = 0xFFu >> (8 - m);
+        __m256d a_yColor[8];
+        double a_dQ[8];
+        for (int32_t j = 0; j < 8; ++j) {
+            a_dQ[j] = q, q += dq;
+            if (bIterated) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
+        }
+        uint32_t ulPass = ulValid;
+        __m128i xDepth = _mm_setzero_si128();
+        if constexpr (bDepth) {
+            xDepth = fn_xDepth8(_mm512_set_pd(a_dQ[7], a_dQ[6], a_dQ[5], a_dQ[4], a_dQ[3], a_dQ[2], a_dQ[1], a_dQ[0]),
+                                stOut.lDepthBias);
+            ulPass = fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
+        }
+        // The block's points stepped from pixel 0's; the span's last pixel
+        // is an exact end of its own.
+        __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dS)));
+        __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dT)));
+        uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
+        const int32_t lEnd = stWalk.lEnd;
+        if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
+            const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));
+            zS = _mm512_mask_mov_epi64(zS, kEnd, _mm512_set1_epi64(stTex.stEnd.S));
+            zT = _mm512_mask_mov_epi64(zT, kEnd, _mm512_set1_epi64(stTex.stEnd.T));
+            ulTexValid = stTex.stEnd.bValid ? ulTexValid | kEnd : ulTexValid & ~uint32_t(kEnd);
+        }
+        // On to the next block: whole-number steps inside a sub-span.
+        if (lEnd > k0 + 8)
+            stTex.S += 8 * stTex.dS, stTex.T += 8 * stTex.dT;
+        else if (lEnd == k0 + 8)
+            stWalk.fn_vNext(lEnd);
+        // Without the key a block wholly behind the depth buffer is not
+        // shaded; with it every pixel's key test still counts.
+        if (!bChroma && (ulPass & ulValid) == 0) {
+            ulDepthFail += uint32_t(m);
+            continue;
+        }
+        // Points' texels (bilinear: squares' upper-left texels), one axis a
+        // register.
+        auto fn_yLanes = [&](__m512i z, __m128i xShift) SR_LAMBDA_INLINE {
+            return _mm512_cvtepi64_epi32(_mm512_srl_epi64(_mm512_sub_epi64(z, zHalf), xShift));
+        };
+        auto fn_yAxis = [&](__m256i a, __m256i yLast, bool bClamp) SR_LAMBDA_INLINE {
+            return bClamp ? _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), yLast)
+                          : _mm256_and_si256(a, yLast);
+        };
+        const __m256i yI = fn_yLanes(zS, xWhole), yJ = fn_yLanes(zT, xWhole);
+        const __m128i xRow = _mm_cvtsi32_si128(F.lWidthLog2);
+        __m512i zTex;
+        if constexpr (!bBilinear) {
+            const __m256i yAt =
+                _mm256_add_epi32(fn_yAxis(yI, yLastS, bClampS), _mm256_sll_epi32(fn_yAxis(yJ, yLastT, bClampT), xRow));
+            // Eight loads: quicker than a gather on the machines measured.
+            alignas(32) int32_t a_l[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a_l), yAt);
+            auto fn_xTwo = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+                return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p_llTexels + a_l[a])),
+                                        p_llTexels[a_l[b]], 1);
+            };
+            const __m256i y0 = _mm256_inserti128_si256(_mm256_castsi128_si256(fn_xTwo(0, 1)), fn_xTwo(2, 3), 1);
+            const __m256i y1 = _mm256_inserti128_si256(_mm256_castsi128_si256(fn_xTwo(4, 5)), fn_xTwo(6, 7), 1);
+            zTex = _mm512_maskz_mov_epi64(__mmask8(ulTexValid), _mm512_inserti64x4(_mm512_castsi256_si512(y0), y1, 1));
+        } else {
+            const __m256i yFx = _mm256_and_si256(fn_yLanes(zS, xFraction), _mm256_set1_epi32(0xFF));
+            const __m256i yFy = _mm256_and_si256(fn_yLanes(zT, xFraction), _mm256_set1_epi32(0xFF));
+            const __m256i yOne = _mm256_set1_epi32(1);
+            const __m256i yI0 = fn_yAxis(yI, yLastS, bClampS), yI1 = fn_yAxis(_mm256_add_epi32(yI, yOne), yLastS, bClampS);
+            const __m256i yJ0 = _mm256_sll_epi32(fn_yAxis(yJ, yLastT, bClampT), xRow);
+            const __m256i yJ1 = _mm256_sll_epi32(fn_yAxis(_mm256_add_epi32(yJ, yOne), yLastT, bClampT), xRow);
+            const __m256i yA = _mm256_add_epi32(yJ0, yI0), yB = _mm256_add_epi32(yJ0, yI1);
+            const __m256i yC = _mm256_add_epi32(yJ1, yI0), yD = _mm256_add_epi32(yJ1, yI1);
+            // Even pixels in one register (pixel 2k in 128-bit part k), odd
+            // in another: each square's upper (AB) and lower (CD) texels
+            // side by side, a channel's two texels in neighbouring lanes.
+            __m512i zABEven, zABOdd, zCDEven, zCDOdd;
+            if (__builtin_expect(_mm256_cmpeq_epi32_mask(yB, _mm256_add_epi32(yA, yOne)) == 0xFF &&
+                                     _mm256_cmpeq_epi32_mask(yD, _mm256_add_epi32(yC, yOne)) == 0xFF,
+                                 1)) {
+                // Every square's right texels next to its left ones: a load a pair.
+                alignas(32) int32_t a_lA[8], a_lC[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(a_lA), yA);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(a_lC), yC);
+                auto fn_zPairs = [&](const int32_t* a_l, int32_t j) SR_LAMBDA_INLINE {
+                    auto fn_x = [&](int32_t i) SR_LAMBDA_INLINE {
+                        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_llTexels + a_l[i]));
+                    };
+                    __m512i z = _mm512_castsi128_si512(fn_x(j));
+                    z = _mm512_inserti64x2(z, fn_x(j + 2), 1);
+                    z = _mm512_inserti64x2(z, fn_x(j + 4), 2);
+                    return _mm512_inserti64x2(z, fn_x(j + 6), 3);
+                };
+                const __m512i zInterleave =
+                    _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+                zABEven = _mm512_shuffle_epi8(fn_zPairs(a_lA, 0), zInterleave);
+                zABOdd = _mm512_shuffle_epi8(fn_zPairs(a_lA, 1), zInterleave);
+                zCDEven = _mm512_shuffle_epi8(fn_zPairs(a_lC, 0), zInterleave);
+                zCDOdd = _mm512_shuffle_epi8(fn_zPairs(a_lC, 1), zInterleave);
+            } else {
+                const __m512i zA = _mm512_i32gather_epi64(yA, p_llTexels, 8);
+                const __m512i zB = _mm512_i32gather_epi64(yB, p_llTexels, 8);
+                const __m512i zC = _mm512_i32gather_epi64(yC, p_llTexels, 8);
+                const __m512i zD = _mm512_i32gather_epi64(yD, p_llTexels, 8);
+                zABEven = _mm512_unpacklo_epi16(zA, zB), zABOdd = _mm512_unpackhi_epi16(zA, zB);
+                zCDEven = _mm512_unpacklo_epi16(zC, zD), zCDOdd = _mm512_unpackhi_epi16(zC, zD);
+            }
+            // Weights 256 - f and f in each 32-bit lane, a pixel's across
+            // its 128-bit part.
+            auto fn_zWeights = [&](__m256i yF, int32_t lOdd) SR_LAMBDA_INLINE {
+                const __m256i yW = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(yF, 16), _mm256_set1_epi32(256)), yF);
+                const __m512i zPick = _mm512_add_epi32(
+                    _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6), _mm512_set1_epi32(lOdd));
+                return _mm512_permutexvar_epi32(zPick, _mm512_castsi256_si512(yW));
+            };
+            const __m512i zWxEven = fn_zWeights(yFx, 0), zWxOdd = fn_zWeights(yFx, 1);
+            const __m512i zWyEven = fn_zWeights(yFy, 0), zWyOdd = fn_zWeights(yFy, 1);
+            // Across less 32768 (each then fits 16 bits signed), down by a
+            // second multiply-add, 2^23 given back with the rounding.
+            const __m512i zHalfSum = _mm512_set1_epi32(32768);
+            auto fn_zAcross = [&](__m512i zPairs, __m512i zW) SR_LAMBDA_INLINE {
+                return _mm512_sub_epi32(_mm512_madd_epi16(zPairs, zW), zHalfSum);
+            };
+            const __m512i zTop = _mm512_packs_epi32(fn_zAcross(zABEven, zWxEven), fn_zAcross(zABOdd, zWxOdd));
+            const __m512i zBottom = _mm512_packs_epi32(fn_zAcross(zCDEven, zWxEven), fn_zAcross(zCDOdd, zWxOdd));
+            const __m512i zRound = _mm512_set1_epi32((1 << 23) + 32768);
+            const __m512i zEven = _mm512_srli_epi32(
+                _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(zTop, zBottom), zWyEven), zRound), 16);
+            const __m512i zOdd = _mm512_srli_epi32(
+                _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(zTop, zBottom), zWyOdd), zRound), 16);
+            // Pixel j in 64-bit lane j; a point not finite reads black.
+            zTex = _mm512_maskz_mov_epi64(__mmask8(ulTexValid), _mm512_packs_epi32(zEven, zOdd));
+        }
+        const __m512i zIter = bIterated ? fn_zIterated8(a_yColor) : _mm512_setzero_si512();
+        auto fn_zSource = [&](int32_t lSource) SR_LAMBDA_INLINE {
+            return lSource == 2 ? zTex : lSource == 1 ? zConstant : zIter;
+        };
+        uint32_t ulKeep = ulPass & ulValid;
+        if constexpr (bChroma) {
+            const __m512i zOther = fn_zSource(F.lColorOther);
+            uint32_t ulKeyed = 0;
+            if (bKey) ulKeyed = _mm512_cmpeq_epi64_mask(_mm512_and_si512(zOther, zRgb), zKey);
+            if (bRange) {
+                // Rejected where no lane lies outside the range.
+                const __m512i zOutside = _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(zRangeMin, zOther) |
+                                                           _mm512_cmpgt_epi16_mask(zOther, zRangeMax));
+                ulKeyed |= _mm512_cmpeq_epi64_mask(zOutside, _mm512_setzero_si512());
+            }
+            ulKeyed &= ulValid;
+            ulChromaFail += uint32_t(_mm_popcnt_u32(ulKeyed));
+            ulKeep &= ~ulKeyed;
+            ulDepthFail += uint32_t(_mm_popcnt_u32(ulValid & ~ulPass & ~ulKeyed));
+        } else {
+            ulDepthFail += uint32_t(m - _mm_popcnt_u32(ulKeep));
+        }
+        if (ulKeep == 0) continue;
+        const __m512i zLocalAlpha = fn_zAlphaOf(fn_zSource(F.lAlphaLocal));
+        __m512i zShaded;
+        fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
+        if constexpr (bBlend) {
+            // The pixels under the block (no more than the span's).
+            const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
+            const __m512i zAlpha = fn_zSourceAlpha(F.lAlphaKind, zLocalAlpha, fn_zAlphaOf(fn_zSource(F.lAlphaOther)));
+            zShaded = fn_zBlend(zShaded, zDst, fn_zBlendFactor(lBlendSrc, zShaded, zAlpha, zDst),
+                                fn_zBlendFactor(lBlendDst, zShaded, zAlpha, zDst));
+        }
+        if (stOut.bRgbMask) fn_vStore8(stOut.p_uwColor + k0, fn_x565Of8(zShaded), ulKeep);
+        if constexpr (bDepth)
+            if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
+        ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulChromaFail += ulChromaFail;
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+// Untextured: combine kind x 2 + depth.
+template <int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpans512(std::integer_sequence<int, a_l...>)
+{
+    return {&fn_vQuadSpan512<a_l / 2, bool(a_l & 1)>...};
+}
+
+// Textured: combine kind x 16 + key x 8 + blend x 4 + bilinear x 2 + depth.
+template <int... a_l>
+constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnTexSpans512(std::integer_sequence<int, a_l...>)
+{
+    return {&fn_vTexSpan512<a_l / 16, bool(a_l & 1), bool(a_l & 2), bool(a_l & 4), bool(a_l & 8)>...};
+}
+
+} // namespace softraster
+#endif
