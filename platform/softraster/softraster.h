@@ -114,8 +114,10 @@
 //   worker is preempted mid-band. The workers end with fn_vSrDestroy.
 // - Spans: DASHMOOR_RASTER_SPANS=scalar draws every state with the general
 //   scalar span, the reference the fast spans give the same pixels as;
-//   DASHMOOR_RASTER_SPANS=sse2 keeps to the spans every x86-64 has, where by
-//   default the machine's 256-bit (AVX2) spans draw the states they cover.
+//   DASHMOOR_RASTER_SPANS=sse2 keeps to the spans every x86-64 has, and
+//   avx2 to those and the 256-bit (AVX2) ones, where by default the
+//   machine's widest (AVX-512, eight pixels a block) draw the states they
+//   cover.
 #pragma once
 #include <cstdint>
 

@@ -1455,12 +1455,6 @@ SR_INLINE uint32_t fn_ulDepthBlockWide(__m256d yQ, int32_t lDepthMask, int32_t l
     return fn_ulDepthTest4(xNew, lDepthMask, lDepthBias, p_uwOld, a_uwDepth);
 }
 
-// A 0xAARRGGBB colour as four pixels' lanes.
-SR_INLINE __m256i fn_yConstant4Of(uint32_t ul)
-{
-    return _mm256_set1_epi64x(int64_t(fn_ulSplit(ul)));
-}
-
 // The constant colour as a pixel's lanes.
 SR_INLINE int64_t fn_llConstantLanes(const tdstFast& F)
 {
@@ -1473,6 +1467,16 @@ SR_INLINE __m256i fn_yConstant4(const tdstFast& F)
 {
     return _mm256_set1_epi64x(fn_llConstantLanes(F));
 }
+
+// The lane steps that differ between register widths, for the routines
+// written once for both (softraster_blend.inc): a pixel's four channels (a
+// 64-bit lane) all equal to its alpha, 16-bit lanes interleaved, multiplied
+// and added in pairs, packed from 32 bits.
+SR_INLINE __m256i fn_vAlphaOf(__m256i y) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(y, 0xFF), 0xFF); }
+SR_INLINE __m256i fn_vUnpackLo16(__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }
+SR_INLINE __m256i fn_vUnpackHi16(__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }
+SR_INLINE __m256i fn_vMultiplyAdd16(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+SR_INLINE __m256i fn_vPack32(__m256i a, __m256i b) { return _mm256_packs_epi32(a, b); }
 
 // A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
 // and 2 in the first register's halves, 1 and 3 in the second's, so the
@@ -1553,8 +1557,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             if (ulKeep == 0) continue;
         }
         const __m256i yIter = fn_yIterated4(a_xIter);
-        const __m256i yLocalAlpha =
-            _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(bLocalAlphaConstant ? yConstant : yIter, 0xFF), 0xFF);
+        const __m256i yLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter);
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, bLocalConstant ? yConstant : yIter, bOtherConstant ? yConstant : yIter,
                                      yLocalAlpha);
@@ -1580,50 +1583,30 @@ SR_INLINE __m256i fn_yExpand565Wide(__m128i x565)
     return _mm256_mulhi_epu16(yField, _mm256_set1_epi64x(0x0000010820800108ll));
 }
 
-// fn_lBlendFactor in lanes: ySrc the source colour, yAlpha its alpha in every
-// lane, yDst the colour under it.
-SR_INLINE __m256i fn_yBlendFactor(int32_t lFactor, __m256i ySrc, __m256i yAlpha, __m256i yDst)
-{
-    const __m256i yFull = _mm256_set1_epi16(255);
-    switch (lFactor) {
-    case SR_BLEND_SRC_ALPHA: return yAlpha;
-    case SR_BLEND_SRC_COLOR: return ySrc;
-    case SR_BLEND_DST_COLOR: return yDst;
-    case SR_BLEND_DST_ALPHA:
-    case SR_BLEND_ONE: return yFull;
-    case SR_BLEND_ONE_MINUS_SRC_ALPHA: return _mm256_sub_epi16(yFull, yAlpha);
-    case SR_BLEND_ONE_MINUS_SRC_COLOR: return _mm256_sub_epi16(yFull, ySrc);
-    case SR_BLEND_ONE_MINUS_DST_COLOR: return _mm256_sub_epi16(yFull, yDst);
-    default: return _mm256_setzero_si256();
-    }
+// fn_vBlendFactor, fn_vSourceAlpha and fn_vBlend of 256-bit lanes.
+namespace lanes256 {
+#include "softraster_blend.inc"
 }
+using lanes256::fn_vBlend;
+using lanes256::fn_vBlendFactor;
+using lanes256::fn_vSourceAlpha;
 
-// The blend's source alpha (fn_ulSourceAlpha) in every lane of a pixel.
-SR_INLINE __m256i fn_ySourceAlpha(int32_t lAlphaKind, __m256i yLa, __m256i yOa)
-{
-    __m256i y;
-    switch (lAlphaKind) {
-    case k_lKindOther: return yOa;
-    case k_lKindModulate: fn_vCombineLanes<k_lKindModulate>(y, yLa, yOa, yLa); return y;
-    case k_lKindModulateAddAlpha: fn_vCombineLanes<k_lKindModulateAddAlpha>(y, yLa, yOa, yLa); return y;
-    case k_lKindOtherAddAlpha: fn_vCombineLanes<k_lKindOtherAddAlpha>(y, yLa, yOa, yLa); return y;
-    default: return yLa; // local, local alpha
-    }
-}
+// The colour key and the key range's ends as a texel's lanes (fn_ulSplit's
+// order): the key without alpha, the range with alpha always inside.
+struct tdstKeyLanes {
+    bool bKey, bRange;
+    int64_t llKey, llRangeMin, llRangeMax;
+};
 
-// min(255, (s fs + d fd + 127) / 255) per lane: one multiply-add on the pairs,
-// the division in 32-bit lanes as fn_xMix32 divides (exact up to 2 x 255 x 255).
-SR_INLINE __m256i fn_yBlendHalf(__m256i yPairs, __m256i yWeights)
+SR_INLINE tdstKeyLanes fn_stKeyLanes(const tdstSettled& S)
 {
-    const __m256i x = _mm256_add_epi32(_mm256_madd_epi16(yPairs, yWeights), _mm256_set1_epi32(127));
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
-}
-
-SR_INLINE __m256i fn_yBlend(__m256i ySrc, __m256i yDst, __m256i yFs, __m256i yFd)
-{
-    const __m256i yLo = fn_yBlendHalf(_mm256_unpacklo_epi16(ySrc, yDst), _mm256_unpacklo_epi16(yFs, yFd));
-    const __m256i yHi = fn_yBlendHalf(_mm256_unpackhi_epi16(ySrc, yDst), _mm256_unpackhi_epi16(yFs, yFd));
-    return _mm256_min_epi16(_mm256_packs_epi32(yLo, yHi), _mm256_set1_epi16(255));
+    auto fn_llLanes = [](uint32_t ulAlpha, const int32_t* a_lRgb) {
+        return int64_t((uint64_t(ulAlpha) << 48) | (uint64_t(uint16_t(a_lRgb[0])) << 32) |
+                       (uint64_t(uint16_t(a_lRgb[1])) << 16) | uint64_t(uint16_t(a_lRgb[2])));
+    };
+    return {S.st.lChromakeyMode == SR_CHROMAKEY_ENABLE, S.st.lChromaRangeMode == SR_CHROMARANGE_ENABLE,
+            int64_t(fn_ulSplit(S.st.ulChromakeyValue & 0xFFFFFF)), fn_llLanes(0, S.a_lChromaMin),
+            fn_llLanes(0x7FFF, S.a_lChromaMax)};
 }
 
 // fn_vLaneSpan's textured states without fog, four pixels a block: the four points' texels (each axis
@@ -1660,19 +1643,9 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const __m256i yRow = _mm256_setr_epi32(0, 0, 0, 0, F.lWidthLog2, F.lWidthLog2, F.lWidthLog2, F.lWidthLog2);
     const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const long long* p_llTexels = reinterpret_cast<const long long*>(F.p_ulTexels);
-    // The key as a texel's blue, green and red lanes (alpha ignored); the
-    // key range's ends likewise, alpha always inside.
-    const bool bKey = S.st.lChromakeyMode == SR_CHROMAKEY_ENABLE;
-    const bool bRange = S.st.lChromaRangeMode == SR_CHROMARANGE_ENABLE;
-    const __m256i yKey = fn_yConstant4Of(S.st.ulChromakeyValue & 0xFFFFFF);
-    const __m256i yRgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
-    const __m256i yRangeMin = _mm256_set1_epi64x(int64_t((uint64_t(uint16_t(S.a_lChromaMin[0])) << 32) |
-                                                         (uint64_t(uint16_t(S.a_lChromaMin[1])) << 16) |
-                                                         uint64_t(uint16_t(S.a_lChromaMin[2]))));
-    const __m256i yRangeMax = _mm256_set1_epi64x(int64_t((uint64_t(0x7FFF) << 48) |
-                                                         (uint64_t(uint16_t(S.a_lChromaMax[0])) << 32) |
-                                                         (uint64_t(uint16_t(S.a_lChromaMax[1])) << 16) |
-                                                         uint64_t(uint16_t(S.a_lChromaMax[2]))));
+    const tdstKeyLanes stKey = fn_stKeyLanes(S);
+    const __m256i yKey = _mm256_set1_epi64x(stKey.llKey), yRgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    const __m256i yRangeMin = _mm256_set1_epi64x(stKey.llRangeMin), yRangeMax = _mm256_set1_epi64x(stKey.llRangeMax);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
@@ -1812,10 +1785,10 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         if constexpr (bChroma) {
             const __m256i yOther = fn_ySource(F.lColorOther);
             uint32_t ulKeyed = 0;
-            if (bKey)
+            if (stKey.bKey)
                 ulKeyed = uint32_t(_mm256_movemask_pd(
                     _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(yOther, yRgb), yKey))));
-            if (bRange) {
+            if (stKey.bRange) {
                 // Rejected where no lane lies outside the range.
                 const __m256i yOutside =
                     _mm256_or_si256(_mm256_cmpgt_epi16(yRangeMin, yOther), _mm256_cmpgt_epi16(yOther, yRangeMax));
@@ -1830,7 +1803,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
         }
         if (ulKeep == 0) continue;
-        const __m256i yLocalAlpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(fn_ySource(F.lAlphaLocal), 0xFF), 0xFF);
+        const __m256i yLocalAlpha = fn_vAlphaOf(fn_ySource(F.lAlphaLocal));
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, fn_ySource(F.lColorLocal), fn_ySource(F.lColorOther), yLocalAlpha);
         if constexpr (bBlend) {
@@ -1844,11 +1817,9 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
                 x565Under = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwUnder));
             }
             const __m256i yDst = fn_yExpand565Wide(x565Under);
-            const __m256i yOtherAlpha =
-                _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(fn_ySource(F.lAlphaOther), 0xFF), 0xFF);
-            const __m256i yAlpha = fn_ySourceAlpha(F.lAlphaKind, yLocalAlpha, yOtherAlpha);
-            yShaded = fn_yBlend(yShaded, yDst, fn_yBlendFactor(lBlendSrc, yShaded, yAlpha, yDst),
-                                fn_yBlendFactor(lBlendDst, yShaded, yAlpha, yDst));
+            const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, yLocalAlpha, fn_vAlphaOf(fn_ySource(F.lAlphaOther)));
+            yShaded = fn_vBlend(yShaded, yDst, fn_vBlendFactor(lBlendSrc, yShaded, yAlpha, yDst),
+                                fn_vBlendFactor(lBlendDst, yShaded, yAlpha, yDst));
         }
         fn_vStoreBlock<bDepth>(stOut, k0, m, fn_x565Of4Wide(yShaded), a_uwDepth, ulKeep);
         ulOut += uint32_t(fn_lKept(ulKeep));

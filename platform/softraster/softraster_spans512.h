@@ -83,6 +83,17 @@ SR_INLINE __m128i fn_x565Of8(__m512i z)
     return _mm512_cvtepi64_epi16(v); // every value below 2^16
 }
 
+// The lane steps of softraster_blend.inc, eight pixels a register, and
+// the blend itself.
+SR_INLINE __m512i fn_vAlphaOf(__m512i z) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(z, 0xFF), 0xFF); }
+SR_INLINE __m512i fn_vUnpackLo16(__m512i a, __m512i b) { return _mm512_unpacklo_epi16(a, b); }
+SR_INLINE __m512i fn_vUnpackHi16(__m512i a, __m512i b) { return _mm512_unpackhi_epi16(a, b); }
+SR_INLINE __m512i fn_vMultiplyAdd16(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
+SR_INLINE __m512i fn_vPack32(__m512i a, __m512i b) { return _mm512_packs_epi32(a, b); }
+namespace lanes512 {
+#include "softraster_blend.inc"
+}
+
 // A block's pixels stored where bit j of ulKeep is set; the others keep what
 // the buffer held, and nothing is written past the span's end.
 SR_INLINE void fn_vStore8(uint16_t* p_uw, __m128i x, uint32_t ulKeep)
@@ -92,6 +103,34 @@ SR_INLINE void fn_vStore8(uint16_t* p_uw, __m128i x, uint32_t ulKeep)
     else
         _mm_mask_storeu_epi16(p_uw, __mmask8(ulKeep), x);
 }
+
+// The iterated colour (blue, green, red, alpha lanes) and q of a span's
+// pixels, stepped a pixel at a time from its first as the narrower spans
+// step them, eight pixels a block.
+struct tdstIterated8 {
+    __m256d yColor, ydColor;
+    double q, dq;
+    __m256d a_yColor[8]; // the block's colours, where asked for
+    double a_dQ[8];
+    SR_INLINE tdstIterated8(const tdstTriangle& T, const double* v)
+        : yColor(_mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B])),
+          ydColor(_mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B])), q(v[k_Q]), dq(T.a_dDx[k_Q])
+    {
+    }
+    // On to the next block.
+    SR_INLINE void fn_vNext(bool bColor)
+    {
+        for (int32_t j = 0; j < 8; ++j) {
+            a_dQ[j] = q, q += dq;
+            if (bColor) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
+        }
+    }
+    // The block's depth codes, biased (fn_xDepth8).
+    SR_INLINE __m128i fn_xDepth(int32_t lDepthBias) const
+    {
+        return fn_xDepth8(_mm512_loadu_pd(a_dQ), lDepthBias);
+    }
+};
 
 // fn_vQuadSpanWide, eight pixels a block.
 template <int32_t lColorKind, bool bDepth>
@@ -104,31 +143,20 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
     const bool bLocalAlphaConstant = F.lAlphaLocal == 1;
     const int32_t n = x1 - x0;
-    // Blue, green, red, alpha: the lanes' order.
-    __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
-    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
-    double q = v[k_Q];
-    const double dq = T.a_dDx[k_Q];
+    tdstIterated8 stIter(T, v);
     uint32_t ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 8) {
         const int32_t m = std::min(8, n - k0);
-        __m256d a_yColor[8];
-        double a_dQ[8];
-        for (int32_t j = 0; j < 8; ++j) {
-            a_yColor[j] = yColor, a_dQ[j] = q;
-            yColor = _mm256_add_pd(yColor, ydColor), q += dq;
-        }
+        stIter.fn_vNext(true);
         uint32_t ulKeep = 0xFFu >> (8 - m);
         __m128i xDepth = _mm_setzero_si128();
         if constexpr (bDepth) {
-            xDepth = fn_xDepth8(_mm512_set_pd(a_dQ[7], a_dQ[6], a_dQ[5], a_dQ[4], a_dQ[3], a_dQ[2], a_dQ[1], a_dQ[0]),
-                                stOut.lDepthBias);
+            xDepth = stIter.fn_xDepth(stOut.lDepthBias);
             ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
             if (ulKeep == 0) continue;
         }
-        const __m512i zIter = fn_zIterated8(a_yColor);
-        const __m512i zLocalAlpha =
-            _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(bLocalAlphaConstant ? zConstant : zIter, 0xFF), 0xFF);
+        const __m512i zIter = fn_zIterated8(stIter.a_yColor);
+        const __m512i zLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? zConstant : zIter);
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, bLocalConstant ? zConstant : zIter, bOtherConstant ? zConstant : zIter,
                                      zLocalAlpha);
@@ -152,55 +180,6 @@ SR_INLINE __m512i fn_zExpand565(__m128i x565)
     return _mm512_mulhi_epu16(zField, _mm512_set1_epi64(0x0000010820800108ll));
 }
 
-// fn_yBlendFactor in eight pixels' lanes.
-SR_INLINE __m512i fn_zBlendFactor(int32_t lFactor, __m512i zSrc, __m512i zAlpha, __m512i zDst)
-{
-    const __m512i zFull = _mm512_set1_epi16(255);
-    switch (lFactor) {
-    case SR_BLEND_SRC_ALPHA: return zAlpha;
-    case SR_BLEND_SRC_COLOR: return zSrc;
-    case SR_BLEND_DST_COLOR: return zDst;
-    case SR_BLEND_DST_ALPHA:
-    case SR_BLEND_ONE: return zFull;
-    case SR_BLEND_ONE_MINUS_SRC_ALPHA: return _mm512_sub_epi16(zFull, zAlpha);
-    case SR_BLEND_ONE_MINUS_SRC_COLOR: return _mm512_sub_epi16(zFull, zSrc);
-    case SR_BLEND_ONE_MINUS_DST_COLOR: return _mm512_sub_epi16(zFull, zDst);
-    default: return _mm512_setzero_si512();
-    }
-}
-
-// fn_ySourceAlpha in eight pixels' lanes.
-SR_INLINE __m512i fn_zSourceAlpha(int32_t lAlphaKind, __m512i zLa, __m512i zOa)
-{
-    __m512i z;
-    switch (lAlphaKind) {
-    case k_lKindOther: return zOa;
-    case k_lKindModulate: fn_vCombineLanes<k_lKindModulate>(z, zLa, zOa, zLa); return z;
-    case k_lKindModulateAddAlpha: fn_vCombineLanes<k_lKindModulateAddAlpha>(z, zLa, zOa, zLa); return z;
-    case k_lKindOtherAddAlpha: fn_vCombineLanes<k_lKindOtherAddAlpha>(z, zLa, zOa, zLa); return z;
-    default: return zLa; // local, local alpha
-    }
-}
-
-// fn_yBlend in eight pixels' lanes.
-SR_INLINE __m512i fn_zBlend(__m512i zSrc, __m512i zDst, __m512i zFs, __m512i zFd)
-{
-    auto fn_zHalf = [](__m512i zPairs, __m512i zWeights) SR_LAMBDA_INLINE {
-        const __m512i z = _mm512_add_epi32(_mm512_madd_epi16(zPairs, zWeights), _mm512_set1_epi32(127));
-        return _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(z, _mm512_set1_epi32(1)), _mm512_srli_epi32(z, 8)),
-                                 8);
-    };
-    const __m512i zLo = fn_zHalf(_mm512_unpacklo_epi16(zSrc, zDst), _mm512_unpacklo_epi16(zFs, zFd));
-    const __m512i zHi = fn_zHalf(_mm512_unpackhi_epi16(zSrc, zDst), _mm512_unpackhi_epi16(zFs, zFd));
-    return _mm512_min_epi16(_mm512_packs_epi32(zLo, zHi), _mm512_set1_epi16(255));
-}
-
-// A pixel's four channels (a 64-bit lane) all equal to its alpha.
-SR_INLINE __m512i fn_zAlphaOf(__m512i z)
-{
-    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(z, 0xFF), 0xFF);
-}
-
 // fn_vTexSpanWide, eight pixels a block: the eight points' texel addresses
 // and fractions in 32-bit lanes, s and t apart; bilinear, the squares'
 // texel pairs a 128-bit load each (gathered where a square's edge wraps or
@@ -214,10 +193,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
     const bool bIterated = F.bIterated;
     const int32_t n = x1 - x0;
-    __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
-    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
-    double q = v[k_Q];
-    const double dq = T.a_dDx[k_Q];
+    tdstIterated8 stIter(T, v);
     tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
     tdstTexWalk& stTex = stWalk.a_st[0];
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
@@ -228,33 +204,19 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const bool bClampS = F.bClampS, bClampT = F.bClampT;
     const __m512i zSteps = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
     const long long* p_llTexels = reinterpret_cast<const long long*>(F.p_ulTexels);
-    const bool bKey = S.st.lChromakeyMode == SR_CHROMAKEY_ENABLE;
-    const bool bRange = S.st.lChromaRangeMode == SR_CHROMARANGE_ENABLE;
-    const __m512i zKey = _mm512_set1_epi64(int64_t(fn_ulSplit(S.st.ulChromakeyValue & 0xFFFFFF)));
-    const __m512i zRgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
-    const __m512i zRangeMin = _mm512_set1_epi64(int64_t((uint64_t(uint16_t(S.a_lChromaMin[0])) << 32) |
-                                                        (uint64_t(uint16_t(S.a_lChromaMin[1])) << 16) |
-                                                        uint64_t(uint16_t(S.a_lChromaMin[2]))));
-    const __m512i zRangeMax = _mm512_set1_epi64(int64_t((uint64_t(0x7FFF) << 48) |
-                                                        (uint64_t(uint16_t(S.a_lChromaMax[0])) << 32) |
-                                                        (uint64_t(uint16_t(S.a_lChromaMax[1])) << 16) |
-                                                        uint64_t(uint16_t(S.a_lChromaMax[2]))));
+    const tdstKeyLanes stKey = fn_stKeyLanes(S);
+    const __m512i zKey = _mm512_set1_epi64(stKey.llKey), zRgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
+    const __m512i zRangeMin = _mm512_set1_epi64(stKey.llRangeMin), zRangeMax = _mm512_set1_epi64(stKey.llRangeMax);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 8) {
         const int32_t m = std::min(8, n - k0);
         const uint32_t ulValid = 0xFFu >> (8 - m);
-        __m256d a_yColor[8];
-        double a_dQ[8];
-        for (int32_t j = 0; j < 8; ++j) {
-            a_dQ[j] = q, q += dq;
-            if (bIterated) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
-        }
+        stIter.fn_vNext(bIterated);
         uint32_t ulPass = ulValid;
         __m128i xDepth = _mm_setzero_si128();
         if constexpr (bDepth) {
-            xDepth = fn_xDepth8(_mm512_set_pd(a_dQ[7], a_dQ[6], a_dQ[5], a_dQ[4], a_dQ[3], a_dQ[2], a_dQ[1], a_dQ[0]),
-                                stOut.lDepthBias);
+            xDepth = stIter.fn_xDepth(stOut.lDepthBias);
             ulPass = fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
         }
         // The block's points stepped from pixel 0's; the span's last pixel
@@ -374,7 +336,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
             // Pixel j in 64-bit lane j; a point not finite reads black.
             zTex = _mm512_maskz_mov_epi64(__mmask8(ulTexValid), _mm512_packs_epi32(zEven, zOdd));
         }
-        const __m512i zIter = bIterated ? fn_zIterated8(a_yColor) : _mm512_setzero_si512();
+        const __m512i zIter = bIterated ? fn_zIterated8(stIter.a_yColor) : _mm512_setzero_si512();
         auto fn_zSource = [&](int32_t lSource) SR_LAMBDA_INLINE {
             return lSource == 2 ? zTex : lSource == 1 ? zConstant : zIter;
         };
@@ -382,8 +344,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         if constexpr (bChroma) {
             const __m512i zOther = fn_zSource(F.lColorOther);
             uint32_t ulKeyed = 0;
-            if (bKey) ulKeyed = _mm512_cmpeq_epi64_mask(_mm512_and_si512(zOther, zRgb), zKey);
-            if (bRange) {
+            if (stKey.bKey) ulKeyed = _mm512_cmpeq_epi64_mask(_mm512_and_si512(zOther, zRgb), zKey);
+            if (stKey.bRange) {
                 // Rejected where no lane lies outside the range.
                 const __m512i zOutside = _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(zRangeMin, zOther) |
                                                            _mm512_cmpgt_epi16_mask(zOther, zRangeMax));
@@ -397,15 +359,16 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
             ulDepthFail += uint32_t(m - _mm_popcnt_u32(ulKeep));
         }
         if (ulKeep == 0) continue;
-        const __m512i zLocalAlpha = fn_zAlphaOf(fn_zSource(F.lAlphaLocal));
+        const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
         if constexpr (bBlend) {
             // The pixels under the block (no more than the span's).
             const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
-            const __m512i zAlpha = fn_zSourceAlpha(F.lAlphaKind, zLocalAlpha, fn_zAlphaOf(fn_zSource(F.lAlphaOther)));
-            zShaded = fn_zBlend(zShaded, zDst, fn_zBlendFactor(lBlendSrc, zShaded, zAlpha, zDst),
-                                fn_zBlendFactor(lBlendDst, zShaded, zAlpha, zDst));
+            const __m512i zAlpha =
+                lanes512::fn_vSourceAlpha(F.lAlphaKind, zLocalAlpha, fn_vAlphaOf(fn_zSource(F.lAlphaOther)));
+            zShaded = lanes512::fn_vBlend(zShaded, zDst, lanes512::fn_vBlendFactor(lBlendSrc, zShaded, zAlpha, zDst),
+                                          lanes512::fn_vBlendFactor(lBlendDst, zShaded, zAlpha, zDst));
         }
         if (stOut.bRgbMask) fn_vStore8(stOut.p_uwColor + k0, fn_x565Of8(zShaded), ulKeep);
         if constexpr (bDepth)
