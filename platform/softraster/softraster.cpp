@@ -94,7 +94,7 @@ constexpr tdstKindTable<4, &tdstKindSpans::a_pfnQuad> k_a_pfnQuadSpans;
 constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuadWide> k_a_pfnQuadSpansWide;
 constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTexWide> k_a_pfnTexSpansWide;
 constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuad512> k_a_pfnQuadSpans512;
-constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTex512> k_a_pfnTexSpans512;
+constexpr tdstKindTable<32, &tdstKindSpans::a_pfnTex512> k_a_pfnTexSpans512;
 #endif
 
 // -- census ------------------------------------------------------------------
@@ -331,12 +331,13 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[lQuadWide];
     const bool bQuad512 = bQuadWide && R.bWidestSpans && k_a_pfnQuadSpans512[lQuadWide];
     if (bQuad512) S.pfnSpan = k_a_pfnQuadSpans512[lQuadWide];
+    const int32_t lTexFlags = (bChroma ? 8 : 0) + (bBlend ? 4 : 0) + (bBilinear ? 2 : 0) + (S.bDepth ? 1 : 0);
     const bool bTexWide = F.bFast && S.bUnit0 && !bFog && R.bWideSpans;
-    const int32_t lTexWide =
-        F.lColorKind * 16 + (bChroma ? 8 : 0) + (bBlend ? 4 : 0) + (bBilinear ? 2 : 0) + (S.bDepth ? 1 : 0);
-    if (bTexWide) S.pfnSpan = k_a_pfnTexSpansWide[lTexWide];
-    const bool bTex512 = bTexWide && R.bWidestSpans && k_a_pfnTexSpans512[lTexWide];
-    if (bTex512) S.pfnSpan = k_a_pfnTexSpans512[lTexWide];
+    if (bTexWide) S.pfnSpan = k_a_pfnTexSpansWide[F.lColorKind * 16 + lTexFlags];
+    // The 512-bit ones draw the fogged states too.
+    const int32_t lTex512 = F.lColorKind * 32 + (bFog ? 16 : 0) + lTexFlags;
+    const bool bTex512 = F.bFast && S.bUnit0 && R.bWidestSpans && k_a_pfnTexSpans512[lTex512];
+    if (bTex512) S.pfnSpan = k_a_pfnTexSpans512[lTex512];
 #endif
     if (fn_p_stCensus()) {
         // Which routine and what it does: one line of the census.
@@ -346,7 +347,8 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 #endif
 #if defined(__x86_64__)
         if (bQuadWide) szRoutine = bQuad512 ? "avx512-quads" : "avx2-quads";
-        if (bTexWide) szRoutine = bTex512 ? "avx512-texels" : "avx2-texels";
+        if (bTexWide) szRoutine = "avx2-texels";
+        if (bTex512) szRoutine = "avx512-texels";
 #endif
         char sz[256];
         std::snprintf(sz, sizeof sz, "%-10s %s%s%s%s%s%s%s colour %d/%d/%d alpha %d/%d/%d", szRoutine,

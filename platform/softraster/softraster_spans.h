@@ -1920,10 +1920,10 @@ struct tdstKindSpans {
 #if defined(__x86_64__)
     std::array<tdfn_vSpan, 2> a_pfnQuadWide;
     std::array<tdfn_vSpan, 16> a_pfnTexWide;
-    // The 512-bit spans (softraster_spans512.h), flags as the 256-bit ones';
-    // a state without one keeps the 256-bit span.
+    // The 512-bit spans (softraster_spans512.h), flags as the 256-bit ones'
+    // (and fog, textured); a state without one keeps the narrower span.
     std::array<tdfn_vSpan, 2> a_pfnQuad512;
-    std::array<tdfn_vSpan, 16> a_pfnTex512;
+    std::array<tdfn_vSpan, 32> a_pfnTex512;
 #endif
 };
 

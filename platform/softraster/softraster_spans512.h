@@ -180,11 +180,21 @@ SR_INLINE __m512i fn_zExpand565(__m128i x565)
     return _mm512_mulhi_epu16(zField, _mm512_set1_epi64(0x0000010820800108ll));
 }
 
-// fn_vTexSpanWide, eight pixels a block: the eight points' texel addresses
-// and fractions in 32-bit lanes, s and t apart; bilinear, the squares'
-// texel pairs a 128-bit load each (gathered where a square's edge wraps or
-// clamps), the filter four pixels a register.
-template <int32_t lColorKind, bool bDepth, bool bBilinear, bool bBlend, bool bChroma>
+// Pixel 2k + lOdd's 32-bit lane (of eight pixels' lanes) across 128-bit
+// part k, so that it meets that pixel's lanes after an unpack.
+SR_INLINE __m512i fn_zSpread(__m256i y, int32_t lOdd)
+{
+    const __m512i zPick =
+        _mm512_add_epi32(_mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6), _mm512_set1_epi32(lOdd));
+    return _mm512_permutexvar_epi32(zPick, _mm512_castsi256_si512(y));
+}
+
+// fn_vTexSpanWide, eight pixels a block, and the fogged states too: the
+// eight points' texel addresses and fractions in 32-bit lanes, s and t
+// apart; bilinear, the squares' texel pairs a 128-bit load each (gathered
+// where a square's edge wraps or clamps), the filter four pixels a register;
+// the fog as fn_vLaneSpan mixes it, after the combine and before the blend.
+template <int32_t lColorKind, bool bDepth, bool bBilinear, bool bBlend, bool bChroma, bool bFog>
 void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
                     int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
 {
@@ -194,7 +204,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const bool bIterated = F.bIterated;
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
-    tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
+    tdstWalk<true, false, bFog> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
     tdstTexWalk& stTex = stWalk.a_st[0];
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
     // X less 32768 << lShift, from the low 32 bits of a logical shift.
@@ -208,6 +218,9 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const __m512i zKey = _mm512_set1_epi64(stKey.llKey), zRgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
     const __m512i zRangeMin = _mm512_set1_epi64(stKey.llRangeMin), zRangeMax = _mm512_set1_epi64(stKey.llRangeMax);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
+    // The fog colour's lanes, alpha 0 (black with ADD2).
+    const __m512i zFog = _mm512_set1_epi64(int64_t((uint64_t(F.a_ulFog[0]) << 32) | (uint64_t(F.a_ulFog[1]) << 16) |
+                                                   uint64_t(F.a_ulFog[2])));
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 8) {
         const int32_t m = std::min(8, n - k0);
@@ -224,18 +237,26 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dS)));
         __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dT)));
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
+        // The fog factors in 1/65536ths, likewise.
+        __m256i yFog = _mm256_setzero_si256();
+        if constexpr (bFog)
+            yFog = _mm256_add_epi32(_mm256_set1_epi32(stWalk.F),
+                                    _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stWalk.dF)));
         const int32_t lEnd = stWalk.lEnd;
         if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
             const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));
             zS = _mm512_mask_mov_epi64(zS, kEnd, _mm512_set1_epi64(stTex.stEnd.S));
             zT = _mm512_mask_mov_epi64(zT, kEnd, _mm512_set1_epi64(stTex.stEnd.T));
             ulTexValid = stTex.stEnd.bValid ? ulTexValid | kEnd : ulTexValid & ~uint32_t(kEnd);
+            if constexpr (bFog) yFog = _mm256_mask_mov_epi32(yFog, kEnd, _mm256_set1_epi32(stWalk.lFogEnd));
         }
         // On to the next block: whole-number steps inside a sub-span.
-        if (lEnd > k0 + 8)
+        if (lEnd > k0 + 8) {
             stTex.S += 8 * stTex.dS, stTex.T += 8 * stTex.dT;
-        else if (lEnd == k0 + 8)
+            if constexpr (bFog) stWalk.F += 8 * stWalk.dF;
+        } else if (lEnd == k0 + 8) {
             stWalk.fn_vNext(lEnd);
+        }
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {
@@ -313,10 +334,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
             // Weights 256 - f and f in each 32-bit lane, a pixel's across
             // its 128-bit part.
             auto fn_zWeights = [&](__m256i yF, int32_t lOdd) SR_LAMBDA_INLINE {
-                const __m256i yW = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(yF, 16), _mm256_set1_epi32(256)), yF);
-                const __m512i zPick = _mm512_add_epi32(
-                    _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6), _mm512_set1_epi32(lOdd));
-                return _mm512_permutexvar_epi32(zPick, _mm512_castsi256_si512(yW));
+                return fn_zSpread(_mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(yF, 16), _mm256_set1_epi32(256)), yF),
+                                  lOdd);
             };
             const __m512i zWxEven = fn_zWeights(yFx, 0), zWxOdd = fn_zWeights(yFx, 1);
             const __m512i zWyEven = fn_zWeights(yFy, 0), zWyOdd = fn_zWeights(yFy, 1);
@@ -362,6 +381,13 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
+        if constexpr (bFog) {
+            // 255 - f of the colour and f of the fog, f the whole factor.
+            const __m256i yF = _mm256_srai_epi32(_mm256_add_epi32(yFog, _mm256_set1_epi32(32768)), 16);
+            const __m256i yW = _mm256_add_epi32(_mm256_slli_epi32(yF, 16), _mm256_sub_epi32(_mm256_set1_epi32(255), yF));
+            zShaded = _mm512_packs_epi32(lanes512::fn_vBlendHalf(_mm512_unpacklo_epi16(zShaded, zFog), fn_zSpread(yW, 0)),
+                                         lanes512::fn_vBlendHalf(_mm512_unpackhi_epi16(zShaded, zFog), fn_zSpread(yW, 1)));
+        }
         if constexpr (bBlend) {
             // The pixels under the block (no more than the span's).
             const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
@@ -391,11 +417,11 @@ constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpans512(std::integ
     return {&fn_vQuadSpan512<a_l / 2, bool(a_l & 1)>...};
 }
 
-// Textured: combine kind x 16 + key x 8 + blend x 4 + bilinear x 2 + depth.
+// Textured: combine kind x 32 + fog x 16 + key x 8 + blend x 4 + bilinear x 2 + depth.
 template <int... a_l>
 constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnTexSpans512(std::integer_sequence<int, a_l...>)
 {
-    return {&fn_vTexSpan512<a_l / 16, bool(a_l & 1), bool(a_l & 2), bool(a_l & 4), bool(a_l & 8)>...};
+    return {&fn_vTexSpan512<a_l / 32, bool(a_l & 1), bool(a_l & 2), bool(a_l & 4), bool(a_l & 8), bool(a_l & 16)>...};
 }
 
 } // namespace softraster
