@@ -1469,7 +1469,7 @@ SR_INLINE __m256i fn_yConstant4(const tdstFast& F)
 }
 
 // The lane steps that differ between register widths, for the routines
-// written once for both (softraster_blend.inc): a pixel's four channels (a
+// written once for both (softraster_blend.inl): a pixel's four channels (a
 // 64-bit lane) all equal to its alpha, 16-bit lanes interleaved, multiplied
 // and added in pairs, packed from 32 bits.
 SR_INLINE __m256i fn_vAlphaOf(__m256i y) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(y, 0xFF), 0xFF); }
@@ -1585,7 +1585,7 @@ SR_INLINE __m256i fn_yExpand565Wide(__m128i x565)
 
 // fn_vBlendFactor, fn_vSourceAlpha and fn_vBlend of 256-bit lanes.
 namespace lanes256 {
-#include "softraster_blend.inc"
+#include "softraster_blend.inl"
 }
 using lanes256::fn_vBlend;
 using lanes256::fn_vBlendFactor;

@@ -83,7 +83,7 @@ SR_INLINE __m128i fn_x565Of8(__m512i z)
     return _mm512_cvtepi64_epi16(v); // every value below 2^16
 }
 
-// The lane steps of softraster_blend.inc, eight pixels a register, and
+// The lane steps of softraster_blend.inl, eight pixels a register, and
 // the blend itself.
 SR_INLINE __m512i fn_vAlphaOf(__m512i z) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(z, 0xFF), 0xFF); }
 SR_INLINE __m512i fn_vUnpackLo16(__m512i a, __m512i b) { return _mm512_unpacklo_epi16(a, b); }
@@ -91,7 +91,7 @@ SR_INLINE __m512i fn_vUnpackHi16(__m512i a, __m512i b) { return _mm512_unpackhi_
 SR_INLINE __m512i fn_vMultiplyAdd16(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
 SR_INLINE __m512i fn_vPack32(__m512i a, __m512i b) { return _mm512_packs_epi32(a, b); }
 namespace lanes512 {
-#include "softraster_blend.inc"
+#include "softraster_blend.inl"
 }
 
 // A block's pixels stored where bit j of ulKeep is set; the others keep what

@@ -1,4 +1,4 @@
-// platform/softraster/softraster_blend.inc — the blend in lanes of any
+// platform/softraster/softraster_blend.inl — the blend in lanes of any
 // register width, written once: included in a namespace of its own beside
 // each width's spans, so that each copy is compiled for that width's
 // instruction set. The lane steps that differ between widths
