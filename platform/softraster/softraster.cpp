@@ -329,14 +329,14 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     const bool bQuadWide = bQuad && !bBlend && R.bWideSpans;
     const int32_t lQuadWide = F.lColorKind * 2 + (S.bDepth ? 1 : 0);
     if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[lQuadWide];
-    const bool bQuad512 = bQuadWide && R.bWidestSpans && k_a_pfnQuadSpans512[lQuadWide];
+    const bool bQuad512 = bQuadWide && R.bWidestSpans;
     if (bQuad512) S.pfnSpan = k_a_pfnQuadSpans512[lQuadWide];
     const int32_t lTexFlags = (bChroma ? 8 : 0) + (bBlend ? 4 : 0) + (bBilinear ? 2 : 0) + (S.bDepth ? 1 : 0);
     const bool bTexWide = F.bFast && S.bUnit0 && !bFog && R.bWideSpans;
     if (bTexWide) S.pfnSpan = k_a_pfnTexSpansWide[F.lColorKind * 16 + lTexFlags];
     // The 512-bit ones draw the fogged states too.
     const int32_t lTex512 = F.lColorKind * 32 + (bFog ? 16 : 0) + lTexFlags;
-    const bool bTex512 = F.bFast && S.bUnit0 && R.bWidestSpans && k_a_pfnTexSpans512[lTex512];
+    const bool bTex512 = F.bFast && S.bUnit0 && R.bWidestSpans;
     if (bTex512) S.pfnSpan = k_a_pfnTexSpans512[lTex512];
 #endif
     if (fn_p_stCensus()) {

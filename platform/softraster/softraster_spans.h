@@ -1920,8 +1920,8 @@ struct tdstKindSpans {
 #if defined(__x86_64__)
     std::array<tdfn_vSpan, 2> a_pfnQuadWide;
     std::array<tdfn_vSpan, 16> a_pfnTexWide;
-    // The 512-bit spans (softraster_spans512.h), flags as the 256-bit ones'
-    // (and fog, textured); a state without one keeps the narrower span.
+    // The 512-bit spans (softraster_spans512.h): flags as the 256-bit ones',
+    // the textured ones with fog as well.
     std::array<tdfn_vSpan, 2> a_pfnQuad512;
     std::array<tdfn_vSpan, 32> a_pfnTex512;
 #endif
