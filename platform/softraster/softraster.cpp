@@ -94,7 +94,7 @@ constexpr tdstKindTable<4, &tdstKindSpans::a_pfnQuad> k_a_pfnQuadSpans;
 constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuadWide> k_a_pfnQuadSpansWide;
 constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTexWide> k_a_pfnTexSpansWide;
 constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuad512> k_a_pfnQuadSpans512;
-constexpr tdstKindTable<32, &tdstKindSpans::a_pfnTex512> k_a_pfnTexSpans512;
+constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTex512> k_a_pfnTexSpans512;
 #endif
 
 // -- census ------------------------------------------------------------------
@@ -278,7 +278,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     S.pfnSpan = k_a_pfnSpans[(S.bUnit0 ? 1 : 0) | (bFog ? 2 : 0) | (S.bDepth ? 4 : 0) | (bBlend ? 8 : 0) |
                              (bChroma ? 16 : 0)];
     tdstFast& F = S.stFast;
-    F.bBlend = bBlend, F.bChroma = bChroma, F.bFogAdd2 = (s.lFogMode & SR_FOG_ADD2) != 0;
+    F.bBlend = bBlend, F.bChroma = bChroma, F.bFog = bFog, F.bFogAdd2 = (s.lFogMode & SR_FOG_ADD2) != 0;
     F.bBlendOver = s.a_lBlend[0] == SR_BLEND_SRC_ALPHA && s.a_lBlend[1] == SR_BLEND_ONE_MINUS_SRC_ALPHA;
     F.lDepthMask = fn_lDepthMask(s.lDepthFunction);
     F.a_ulConstant[0] = uint32_t(S.stConstant.r), F.a_ulConstant[1] = uint32_t(S.stConstant.g);
@@ -335,9 +335,8 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     const bool bTexWide = F.bFast && S.bUnit0 && !bFog && R.bWideSpans;
     if (bTexWide) S.pfnSpan = k_a_pfnTexSpansWide[F.lColorKind * 16 + lTexFlags];
     // The 512-bit ones draw the fogged states too.
-    const int32_t lTex512 = F.lColorKind * 32 + (bFog ? 16 : 0) + lTexFlags;
     const bool bTex512 = F.bFast && S.bUnit0 && R.bWidestSpans;
-    if (bTex512) S.pfnSpan = k_a_pfnTexSpans512[lTex512];
+    if (bTex512) S.pfnSpan = k_a_pfnTexSpans512[F.lColorKind * 16 + lTexFlags];
 #endif
     if (fn_p_stCensus()) {
         // Which routine and what it does: one line of the census.

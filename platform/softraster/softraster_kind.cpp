@@ -29,7 +29,7 @@ const tdstKindSpans& fn_rKindSpans()
         fn_a_pfnQuadSpansWide(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
         fn_a_pfnTexSpansWide(fn_Following<lKind * 16>(std::make_integer_sequence<int, 16>())),
         fn_a_pfnQuadSpans512(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
-        fn_a_pfnTexSpans512(fn_Following<lKind * 32>(std::make_integer_sequence<int, 32>())),
+        fn_a_pfnTexSpans512(fn_Following<lKind * 16>(std::make_integer_sequence<int, 16>())),
 #endif
     };
     return k_st;

@@ -495,7 +495,7 @@ struct tdstFast {
     bool bFast;
     int32_t lColorKind, lAlphaKind;
     int32_t lColorLocal, lColorOther, lAlphaLocal, lAlphaOther; // 0 iterated, 1 constant, 2 texture
-    bool bBlend, bChroma, bFogAdd2;
+    bool bBlend, bChroma, bFog, bFogAdd2;
     bool bIterated; // a source or the blend reads the iterated colour
     bool bBlendOver; // source alpha over one minus source alpha
     int32_t lDepthMask;
@@ -1920,10 +1920,10 @@ struct tdstKindSpans {
 #if defined(__x86_64__)
     std::array<tdfn_vSpan, 2> a_pfnQuadWide;
     std::array<tdfn_vSpan, 16> a_pfnTexWide;
-    // The 512-bit spans (softraster_spans512.h): flags as the 256-bit ones',
-    // the textured ones with fog as well.
+    // The 512-bit spans (softraster_spans512.h), flags as the 256-bit ones';
+    // the textured ones draw the fogged states too.
     std::array<tdfn_vSpan, 2> a_pfnQuad512;
-    std::array<tdfn_vSpan, 32> a_pfnTex512;
+    std::array<tdfn_vSpan, 16> a_pfnTex512;
 #endif
 };
 

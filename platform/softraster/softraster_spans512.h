@@ -7,6 +7,8 @@
 #pragma once
 #include "softraster_spans.h"
 
+#include <optional>
+
 #if defined(__x86_64__)
 namespace softraster {
 
@@ -193,8 +195,11 @@ SR_INLINE __m512i fn_zSpread(__m256i y, int32_t lOdd)
 // eight points' texel addresses and fractions in 32-bit lanes, s and t
 // apart; bilinear, the squares' texel pairs a 128-bit load each (gathered
 // where a square's edge wraps or clamps), the filter four pixels a register;
-// the fog as fn_vLaneSpan mixes it, after the combine and before the blend.
-template <int32_t lColorKind, bool bDepth, bool bBilinear, bool bBlend, bool bChroma, bool bFog>
+// the fog as fn_vLaneSpan mixes it, after the combine and before the blend
+// (a walk of its own beside the texture's, on the same sub-spans: a choice
+// at run time, as a second set of these spans took as long to compile as
+// the first).
+template <int32_t lColorKind, bool bDepth, bool bBilinear, bool bBlend, bool bChroma>
 void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
                     int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
 {
@@ -204,8 +209,11 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const bool bIterated = F.bIterated;
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
-    tdstWalk<true, false, bFog> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
+    tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
     tdstTexWalk& stTex = stWalk.a_st[0];
+    const bool bFog = F.bFog;
+    std::optional<tdstWalk<false, false, true>> stFogWalk;
+    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, S.st.a_ucFogTable);
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
     // X less 32768 << lShift, from the low 32 bits of a logical shift.
     const __m512i zHalf = _mm512_set1_epi64(bBilinear ? int64_t(32768) << F.lShift : 0);
@@ -239,23 +247,24 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
         // The fog factors in 1/65536ths, likewise.
         __m256i yFog = _mm256_setzero_si256();
-        if constexpr (bFog)
-            yFog = _mm256_add_epi32(_mm256_set1_epi32(stWalk.F),
-                                    _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stWalk.dF)));
+        if (bFog)
+            yFog = _mm256_add_epi32(_mm256_set1_epi32(stFogWalk->F), _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                                                      _mm256_set1_epi32(stFogWalk->dF)));
         const int32_t lEnd = stWalk.lEnd;
         if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
             const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));
             zS = _mm512_mask_mov_epi64(zS, kEnd, _mm512_set1_epi64(stTex.stEnd.S));
             zT = _mm512_mask_mov_epi64(zT, kEnd, _mm512_set1_epi64(stTex.stEnd.T));
             ulTexValid = stTex.stEnd.bValid ? ulTexValid | kEnd : ulTexValid & ~uint32_t(kEnd);
-            if constexpr (bFog) yFog = _mm256_mask_mov_epi32(yFog, kEnd, _mm256_set1_epi32(stWalk.lFogEnd));
+            if (bFog) yFog = _mm256_mask_mov_epi32(yFog, kEnd, _mm256_set1_epi32(stFogWalk->lFogEnd));
         }
         // On to the next block: whole-number steps inside a sub-span.
         if (lEnd > k0 + 8) {
             stTex.S += 8 * stTex.dS, stTex.T += 8 * stTex.dT;
-            if constexpr (bFog) stWalk.F += 8 * stWalk.dF;
+            if (bFog) stFogWalk->F += 8 * stFogWalk->dF;
         } else if (lEnd == k0 + 8) {
             stWalk.fn_vNext(lEnd);
+            if (bFog) stFogWalk->fn_vNext(lEnd);
         }
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
@@ -381,7 +390,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
-        if constexpr (bFog) {
+        if (bFog) {
             // 255 - f of the colour and f of the fog, f the whole factor.
             const __m256i yF = _mm256_srai_epi32(_mm256_add_epi32(yFog, _mm256_set1_epi32(32768)), 16);
             const __m256i yW = _mm256_add_epi32(_mm256_slli_epi32(yF, 16), _mm256_sub_epi32(_mm256_set1_epi32(255), yF));
@@ -417,11 +426,11 @@ constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpans512(std::integ
     return {&fn_vQuadSpan512<a_l / 2, bool(a_l & 1)>...};
 }
 
-// Textured: combine kind x 32 + fog x 16 + key x 8 + blend x 4 + bilinear x 2 + depth.
+// Textured: combine kind x 16 + key x 8 + blend x 4 + bilinear x 2 + depth.
 template <int... a_l>
 constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnTexSpans512(std::integer_sequence<int, a_l...>)
 {
-    return {&fn_vTexSpan512<a_l / 32, bool(a_l & 1), bool(a_l & 2), bool(a_l & 4), bool(a_l & 8), bool(a_l & 16)>...};
+    return {&fn_vTexSpan512<a_l / 16, bool(a_l & 1), bool(a_l & 2), bool(a_l & 4), bool(a_l & 8)>...};
 }
 
 } // namespace softraster
