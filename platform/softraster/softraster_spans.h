@@ -974,6 +974,19 @@ SR_INLINE int32_t fn_lKept(uint32_t ulKeep)
     return int32_t((0x4332322132212110ull >> ((ulKeep & 15) * 4)) & 7);
 }
 
+// A block's pixels kept after the depth test (ulPass) and the key (ulKeyed),
+// of those inside the span (ulValid, at most eight), with the failures
+// counted: a pixel failing both counts as a key failure.
+SR_INLINE uint32_t fn_ulKeptAfterTests(uint32_t ulValid, uint32_t ulPass, uint32_t ulKeyed, uint32_t& ulChromaFail,
+                                       uint32_t& ulDepthFail)
+{
+    auto fn_lCount = [](uint32_t ul) { return uint32_t(fn_lKept(ul) + fn_lKept(ul >> 4)); };
+    ulKeyed &= ulValid;
+    ulChromaFail += fn_lCount(ulKeyed);
+    ulDepthFail += fn_lCount(ulValid & ~ulPass & ~ulKeyed);
+    return ulValid & ulPass & ~ulKeyed;
+}
+
 // The low 16 bits of four 32-bit lanes, side by side in the low half.
 SR_INLINE __m128i fn_xLow16Of32(__m128i x)
 {
@@ -1781,10 +1794,9 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         auto fn_ySource = [&](int32_t lSource) SR_LAMBDA_INLINE {
             return lSource == 2 ? yTex : lSource == 1 ? yConstant : yIter;
         };
-        uint32_t ulKeep = ulPass & ulValid;
+        uint32_t ulKeyed = 0;
         if constexpr (bChroma) {
             const __m256i yOther = fn_ySource(F.lColorOther);
-            uint32_t ulKeyed = 0;
             if (stKey.bKey)
                 ulKeyed = uint32_t(_mm256_movemask_pd(
                     _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(yOther, yRgb), yKey))));
@@ -1795,13 +1807,8 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
                 ulKeyed |= uint32_t(_mm256_movemask_pd(
                     _mm256_castsi256_pd(_mm256_cmpeq_epi64(yOutside, _mm256_setzero_si256()))));
             }
-            ulKeyed &= ulValid;
-            ulChromaFail += uint32_t(fn_lKept(ulKeyed));
-            ulKeep &= ~ulKeyed;
-            ulDepthFail += uint32_t(fn_lKept(ulValid & ~ulPass & ~ulKeyed));
-        } else {
-            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
         }
+        const uint32_t ulKeep = fn_ulKeptAfterTests(ulValid, ulPass, ulKeyed, ulChromaFail, ulDepthFail);
         if (ulKeep == 0) continue;
         const __m256i yLocalAlpha = fn_vAlphaOf(fn_ySource(F.lAlphaLocal));
         __m256i yShaded;

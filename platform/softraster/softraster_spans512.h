@@ -368,10 +368,9 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         auto fn_zSource = [&](int32_t lSource) SR_LAMBDA_INLINE {
             return lSource == 2 ? zTex : lSource == 1 ? zConstant : zIter;
         };
-        uint32_t ulKeep = ulPass & ulValid;
+        uint32_t ulKeyed = 0;
         if constexpr (bChroma) {
             const __m512i zOther = fn_zSource(F.lColorOther);
-            uint32_t ulKeyed = 0;
             if (stKey.bKey) ulKeyed = _mm512_cmpeq_epi64_mask(_mm512_and_si512(zOther, zRgb), zKey);
             if (stKey.bRange) {
                 // Rejected where no lane lies outside the range.
@@ -379,13 +378,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
                                                            _mm512_cmpgt_epi16_mask(zOther, zRangeMax));
                 ulKeyed |= _mm512_cmpeq_epi64_mask(zOutside, _mm512_setzero_si512());
             }
-            ulKeyed &= ulValid;
-            ulChromaFail += uint32_t(_mm_popcnt_u32(ulKeyed));
-            ulKeep &= ~ulKeyed;
-            ulDepthFail += uint32_t(_mm_popcnt_u32(ulValid & ~ulPass & ~ulKeyed));
-        } else {
-            ulDepthFail += uint32_t(m - _mm_popcnt_u32(ulKeep));
         }
+        const uint32_t ulKeep = fn_ulKeptAfterTests(ulValid, ulPass, ulKeyed, ulChromaFail, ulDepthFail);
         if (ulKeep == 0) continue;
         const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
