@@ -1491,6 +1491,14 @@ SR_INLINE __m256i fn_vUnpackHi16(__m256i a, __m256i b) { return _mm256_unpackhi_
 SR_INLINE __m256i fn_vMultiplyAdd16(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
 SR_INLINE __m256i fn_vPack32(__m256i a, __m256i b) { return _mm256_packs_epi32(a, b); }
 
+// A flat face's colour steps are all zero, and adding zero leaves every
+// pixel's colour the span's first (or its sign of zero, which rounds the
+// same): such a span's colours are rounded once, not a block at a time.
+SR_INLINE bool fn_bFlat(__m256d ydColor)
+{
+    return _mm256_movemask_pd(_mm256_cmp_pd(ydColor, _mm256_setzero_pd(), _CMP_EQ_OQ)) == 0xF;
+}
+
 // A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
 // and 2 in the first register's halves, 1 and 3 in the second's, so the
 // pack leaves them in order.
@@ -1550,17 +1558,29 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     // Blue, green, red, alpha: the lanes' order.
     __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
     const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
+    const bool bFlat = fn_bFlat(ydColor);
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
+    auto fn_x565 = [&](const __m128* a_xIter) SR_LAMBDA_INLINE {
+        const __m256i yIter = fn_yIterated4(a_xIter);
+        const __m256i yLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter);
+        __m256i yShaded;
+        fn_vCombineLanes<lColorKind>(yShaded, bLocalConstant ? yConstant : yIter, bOtherConstant ? yConstant : yIter,
+                                     yLocalAlpha);
+        return fn_x565Of4Wide(yShaded);
+    };
+    // A flat span is shaded once.
+    const __m128 xFlat = _mm256_cvtpd_ps(yColor);
+    const __m128 a_xFlat[4] = {xFlat, xFlat, xFlat, xFlat};
+    const __m128i x565Flat = bFlat ? fn_x565(a_xFlat) : _mm_setzero_si128();
     uint32_t ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
         __m128 a_xIter[4];
         double a_dQ[4];
         for (int32_t j = 0; j < 4; ++j) {
-            a_dQ[j] = q;
-            a_xIter[j] = _mm256_cvtpd_ps(yColor);
-            yColor = _mm256_add_pd(yColor, ydColor), q += dq;
+            a_dQ[j] = q, q += dq;
+            if (!bFlat) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         }
         uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
@@ -1569,12 +1589,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
             if (ulKeep == 0) continue;
         }
-        const __m256i yIter = fn_yIterated4(a_xIter);
-        const __m256i yLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter);
-        __m256i yShaded;
-        fn_vCombineLanes<lColorKind>(yShaded, bLocalConstant ? yConstant : yIter, bOtherConstant ? yConstant : yIter,
-                                     yLocalAlpha);
-        fn_vStoreBlock<bDepth>(stOut, k0, m, fn_x565Of4Wide(yShaded), a_uwDepth, ulKeep);
+        fn_vStoreBlock<bDepth>(stOut, k0, m, bFlat ? x565Flat : fn_x565(a_xIter), a_uwDepth, ulKeep);
         ulOut += uint32_t(fn_lKept(ulKeep));
     }
     stStats.ulIn += uint32_t(n);
@@ -1640,6 +1655,10 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const int32_t n = x1 - x0;
     __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
     const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
+    const bool bFlat = fn_bFlat(ydColor);
+    const __m128 xFlat = _mm256_cvtpd_ps(yColor);
+    const __m128 a_xFlat[4] = {xFlat, xFlat, xFlat, xFlat};
+    const __m256i yFlatIter = bIterated && bFlat ? fn_yIterated4(a_xFlat) : _mm256_setzero_si256();
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
     tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
@@ -1667,7 +1686,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         double a_dQ[4];
         for (int32_t j = 0; j < 4; ++j) {
             a_dQ[j] = q, q += dq;
-            if (bIterated) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
+            if (bIterated && !bFlat) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         }
         const uint32_t ulValid = 0xFu >> (4 - m);
         uint32_t ulPass = ulValid;
@@ -1790,7 +1809,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             // Pixel j in 64-bit lane j; a point not finite reads black.
             yTex = _mm256_and_si256(_mm256_packs_epi32(y02, y13), yValid);
         }
-        const __m256i yIter = bIterated ? fn_yIterated4(a_xIter) : _mm256_setzero_si256();
+        const __m256i yIter = !bIterated ? _mm256_setzero_si256() : bFlat ? yFlatIter : fn_yIterated4(a_xIter);
         auto fn_ySource = [&](int32_t lSource) SR_LAMBDA_INLINE {
             return lSource == 2 ? yTex : lSource == 1 ? yConstant : yIter;
         };

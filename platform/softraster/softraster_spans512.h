@@ -109,22 +109,31 @@ SR_INLINE void fn_vStore8(uint16_t* p_uw, __m128i x, uint32_t ulKeep)
 // The iterated colour (blue, green, red, alpha lanes) and q of a span's
 // pixels, stepped a pixel at a time from its first as the narrower spans
 // step them, eight pixels a block.
+// A flat span's colours are rounded once (fn_bFlat).
 struct tdstIterated8 {
     __m256d yColor, ydColor;
     double q, dq;
+    bool bFlat;
     __m256d a_yColor[8]; // the block's colours, where asked for
     double a_dQ[8];
     SR_INLINE tdstIterated8(const tdstTriangle& T, const double* v)
         : yColor(_mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B])),
-          ydColor(_mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B])), q(v[k_Q]), dq(T.a_dDx[k_Q])
+          ydColor(_mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B])), q(v[k_Q]), dq(T.a_dDx[k_Q]),
+          bFlat(fn_bFlat(ydColor))
     {
     }
-    // On to the next block.
+    // The span's one colour, rounded, where it is flat.
+    SR_INLINE __m512i fn_zFlat() const
+    {
+        const __m256d a_y[8] = {yColor, yColor, yColor, yColor, yColor, yColor, yColor, yColor};
+        return fn_zIterated8(a_y);
+    }
+    // On to the next block; the colours only where asked for and not flat.
     SR_INLINE void fn_vNext(bool bColor)
     {
         for (int32_t j = 0; j < 8; ++j) {
             a_dQ[j] = q, q += dq;
-            if (bColor) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
+            if (bColor && !bFlat) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
         }
     }
     // The block's depth codes, biased (fn_xDepth8).
@@ -146,6 +155,15 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const bool bLocalAlphaConstant = F.lAlphaLocal == 1;
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
+    auto fn_x565 = [&](__m512i zIter) SR_LAMBDA_INLINE {
+        const __m512i zLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? zConstant : zIter);
+        __m512i zShaded;
+        fn_vCombineLanes<lColorKind>(zShaded, bLocalConstant ? zConstant : zIter, bOtherConstant ? zConstant : zIter,
+                                     zLocalAlpha);
+        return fn_x565Of8(zShaded);
+    };
+    // A flat span is shaded once.
+    const __m128i x565Flat = stIter.bFlat ? fn_x565(stIter.fn_zFlat()) : _mm_setzero_si128();
     uint32_t ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 8) {
         const int32_t m = std::min(8, n - k0);
@@ -157,12 +175,8 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
             if (ulKeep == 0) continue;
         }
-        const __m512i zIter = fn_zIterated8(stIter.a_yColor);
-        const __m512i zLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? zConstant : zIter);
-        __m512i zShaded;
-        fn_vCombineLanes<lColorKind>(zShaded, bLocalConstant ? zConstant : zIter, bOtherConstant ? zConstant : zIter,
-                                     zLocalAlpha);
-        if (stOut.bRgbMask) fn_vStore8(stOut.p_uwColor + k0, fn_x565Of8(zShaded), ulKeep);
+        if (stOut.bRgbMask)
+            fn_vStore8(stOut.p_uwColor + k0, stIter.bFlat ? x565Flat : fn_x565(fn_zIterated8(stIter.a_yColor)), ulKeep);
         if constexpr (bDepth)
             if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
         ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
@@ -209,6 +223,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const bool bIterated = F.bIterated;
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
+    const __m512i zFlatIter = bIterated && stIter.bFlat ? stIter.fn_zFlat() : _mm512_setzero_si512();
     tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
     tdstTexWalk& stTex = stWalk.a_st[0];
     const bool bFog = F.bFog;
@@ -364,7 +379,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
             // Pixel j in 64-bit lane j; a point not finite reads black.
             zTex = _mm512_maskz_mov_epi64(__mmask8(ulTexValid), _mm512_packs_epi32(zEven, zOdd));
         }
-        const __m512i zIter = bIterated ? fn_zIterated8(stIter.a_yColor) : _mm512_setzero_si512();
+        const __m512i zIter =
+            !bIterated ? _mm512_setzero_si512() : stIter.bFlat ? zFlatIter : fn_zIterated8(stIter.a_yColor);
         auto fn_zSource = [&](int32_t lSource) SR_LAMBDA_INLINE {
             return lSource == 2 ? zTex : lSource == 1 ? zConstant : zIter;
         };

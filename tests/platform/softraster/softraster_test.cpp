@@ -296,8 +296,19 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         s.ulChromakeyValue = 0xFFFFFF;
         std::mt19937 rng(ulSeed);
         for (int lLayer = 0; lLayer < 4; ++lLayer) {
-            const auto a_st = RandomMesh(rng, 120, 90, 9, true);
+            auto a_st = RandomMesh(rng, 120, 90, 9, true);
             for (size_t i = 0; i < a_st.size(); ++i) {
+                // A third of the faces flat (one colour at every corner):
+                // some past either end of the range or at a negative zero,
+                // some with only the alpha varying.
+                if (i % 3 == 2) {
+                    tdstSrVertex& c = a_st[i][0];
+                    if (i % 9 == 5) c.r = -0.0f, c.g = -20.0f, c.b = 300.0f, c.a = 254.5f;
+                    for (tdstSrVertex* p : {&a_st[i][1], &a_st[i][2]}) {
+                        p->r = c.r, p->g = c.g, p->b = c.b;
+                        if (i % 9 != 8) p->a = c.a;
+                    }
+                }
                 s.stColor = k_a_stColor[(i + size_t(lLayer)) % std::size(k_a_stColor)];
                 // Mostly untextured where the colour reads no texel.
                 const bool bUntextured = s.stColor.lOther != SR_OTHER_TEXTURE && i % 4 != 0;
