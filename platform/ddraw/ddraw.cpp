@@ -668,6 +668,9 @@ HRESULT tdstPalette::QueryInterface(REFIID, void** ppv)
 HRESULT tdstPalette::SetEntries(DWORD, DWORD dwStart, DWORD dwCount, const PALETTEENTRY* a_st)
 {
     if (!a_st || dwStart > 256 || dwCount > 256 - dwStart) return E_INVALIDARG;
+    // Entries set again as they were leave the version, so textures drawn
+    // through the palette are not sent to the board again.
+    if (std::memcmp(&a_stEntry[dwStart], a_st, dwCount * sizeof(PALETTEENTRY)) == 0) return DD_OK;
     std::memcpy(&a_stEntry[dwStart], a_st, dwCount * sizeof(PALETTEENTRY));
     ++ulVersion;
     return DD_OK;

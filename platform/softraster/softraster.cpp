@@ -213,13 +213,19 @@ void fn_vDropWidened(tdstSrRaster& R, tdfn fn_bStale)
     if (R.a_p_stWidened.size() != ulBefore) ++R.ulMemoryGeneration;
 }
 
+bool fn_bReadsPalette(int32_t lFormat) { return lFormat == SR_TEXFMT_P_8 || lFormat == SR_TEXFMT_AP_88; }
+
 // Unit lTmu's source's largest level as split texels (the source lies inside
-// memory).
+// memory); a palettised one as the current palette shows it, so textures
+// drawn through palettes in turn are widened once for each.
 const uint64_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuState& t)
 {
+    const bool bPalette = fn_bReadsPalette(t.lFormat);
+    const size_t ulPaletteBytes = sizeof R.a_ulPalette;
     for (const auto& p_st : R.a_p_stWidened)
         if (p_st->lTmu == lTmu && p_st->ulStart == t.ulStart && p_st->lFormat == t.lFormat &&
-            p_st->lLod == t.lLargeLod && p_st->lAspect == t.lAspect)
+            p_st->lLod == t.lLargeLod && p_st->lAspect == t.lAspect &&
+            (!bPalette || std::memcmp(p_st->a_ulPalette.data(), R.a_ulPalette, ulPaletteBytes) == 0))
             return p_st->a_ulTexels.data();
     int32_t w, h;
     fn_vLevelSize(t.lLargeLod, t.lAspect, w, h);
@@ -231,6 +237,7 @@ const uint64_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuSta
     auto p_st = std::make_unique<tdstWidened>();
     p_st->lTmu = lTmu, p_st->lFormat = t.lFormat, p_st->lLod = t.lLargeLod, p_st->lAspect = t.lAspect;
     p_st->ulStart = t.ulStart;
+    if (bPalette) p_st->a_ulPalette.assign(std::begin(R.a_ulPalette), std::end(R.a_ulPalette));
     const int32_t lBytes = fn_lSrTexelBytes(t.lFormat);
     p_st->ulBytes = uint32_t(w * h * lBytes);
     p_st->a_ulTexels.resize(size_t(w) * size_t(h));
@@ -753,13 +760,16 @@ bool fn_bSrDownload(tdstSrRaster* p_R, int32_t lTmu, uint32_t ulStart, const voi
 void fn_vSrPalette(tdstSrRaster* p_R, const uint32_t* a_ulEntries, int32_t lStart, int32_t lEnd)
 {
     if (a_ulEntries == nullptr) return;
-    fn_vSrFinish(p_R);
     lStart = std::max(lStart, 0);
     lEnd = std::min(lEnd, 255);
+    bool bChanged = false;
+    for (int32_t i = lStart; i <= lEnd; ++i) bChanged |= p_R->a_ulPalette[i] != (a_ulEntries[i] & 0xFFFFFF);
+    if (!bChanged) return;
+    fn_vSrFinish(p_R);
     for (int32_t i = lStart; i <= lEnd; ++i) p_R->a_ulPalette[i] = a_ulEntries[i] & 0xFFFFFF;
-    fn_vDropWidened(*p_R, [](const tdstWidened& st) {
-        return st.lFormat == SR_TEXFMT_P_8 || st.lFormat == SR_TEXFMT_AP_88;
-    });
+    // Settled states find the palettised levels widened through this palette
+    // (fn_p_ulWidened).
+    ++p_R->ulMemoryGeneration;
 }
 
 int32_t fn_lSrTexelBytes(int32_t lFormat)

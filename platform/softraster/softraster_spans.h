@@ -541,6 +541,7 @@ inline bool fn_bChromaRejects(const tdstSettled& S, uint32_t ulKey, int32_t r, i
 struct tdstWidened {
     int32_t lTmu, lFormat, lLod, lAspect;
     uint32_t ulStart, ulBytes;
+    std::vector<uint32_t> a_ulPalette; // the one read through, where one is
     std::vector<uint64_t> a_ulTexels;
 };
 

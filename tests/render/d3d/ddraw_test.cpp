@@ -261,3 +261,48 @@ TEST_F(VertexFogDevice, StippledAlphaKeepsThePatternsPixelsUnblended)
     const std::vector<uint16_t> a_uw = Quad((128u << 24) | 0xFFFFFF, 0, 0);
     for (uint16_t uw : a_uw) EXPECT_EQ(uw, (16 << 11) | (32 << 5) | 16); // 128 grey
 }
+
+// A palettised 8x8 texture of index 3 on the 4x4 quad (this fixture's; a
+// texture reads the same on every device), decal: it shows
+// entry 3 as the palette holds it at each drawing, also after the entry is
+// set again to what it holds, and after it changes.
+TEST_F(VertexFogDevice, PalettisedTextureShowsItsPalettesEntriesWhenDrawn)
+{
+    PALETTEENTRY a_stEntries[256] = {};
+    a_stEntries[3] = {255, 0, 0, 0};
+    IDirectDrawPalette* p_stPalette = nullptr;
+    ASSERT_EQ(m_p->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, a_stEntries, &p_stPalette, nullptr), DD_OK);
+    DDSURFACEDESC st{};
+    st.dwSize = sizeof st;
+    st.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    st.dwWidth = st.dwHeight = 8;
+    st.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    st.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0};
+    IDirectDrawSurface* p_stTexture = nullptr;
+    ASSERT_EQ(m_p->CreateSurface(&st, &p_stTexture, nullptr), DD_OK);
+    ASSERT_EQ(p_stTexture->SetPalette(p_stPalette), DD_OK);
+    DDSURFACEDESC stLocked{};
+    stLocked.dwSize = sizeof stLocked;
+    ASSERT_EQ(p_stTexture->Lock(nullptr, &stLocked, DDLOCK_WAIT, nullptr), DD_OK);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) static_cast<uint8_t*>(stLocked.lpSurface)[y * stLocked.lPitch + x] = 3;
+    ASSERT_EQ(p_stTexture->Unlock(nullptr), DD_OK);
+    IDirect3DTexture2* p_stD3dTexture = nullptr;
+    ASSERT_EQ(p_stTexture->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&p_stD3dTexture)), DD_OK);
+    D3DTEXTUREHANDLE ulHandle = 0;
+    ASSERT_EQ(p_stD3dTexture->GetHandle(m_p_stDevice, &ulHandle), D3D_OK);
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, ulHandle), D3D_OK);
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECAL), D3D_OK);
+    const struct {
+        PALETTEENTRY st;
+        uint16_t uwShown;
+    } a_stCases[] = {{{255, 0, 0, 0}, 0xF800}, {{0, 0, 255, 0}, 0x001F}, {{0, 0, 255, 0}, 0x001F}, {{0, 255, 0, 0}, 0x07E0}};
+    for (const auto& c : a_stCases) {
+        ASSERT_EQ(p_stPalette->SetEntries(0, 3, 1, &c.st), DD_OK);
+        for (uint16_t uw : Quad(0xFFFFFFFF, 0xFF000000, 0xFF000000)) EXPECT_EQ(uw, c.uwShown);
+    }
+    ASSERT_EQ(m_p_stDevice->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0), D3D_OK);
+    p_stD3dTexture->Release();
+    p_stTexture->Release();
+    p_stPalette->Release();
+}
