@@ -197,6 +197,7 @@ int32_t fn_lFastKind(const tdstSrCombine& c)
 }
 
 constexpr size_t k_ulWidenedLimit = size_t(32) << 20; // texels kept widened
+constexpr int32_t k_lPalettesKept = 4;                 // widened of one level, each through its palette
 
 // Forgets the widened levels fn_bStale picks; settled states resolve again.
 template <typename tdfn>
@@ -222,11 +223,21 @@ const uint64_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuSta
 {
     const bool bPalette = fn_bReadsPalette(t.lFormat);
     const size_t ulPaletteBytes = sizeof R.a_ulPalette;
-    for (const auto& p_st : R.a_p_stWidened)
-        if (p_st->lTmu == lTmu && p_st->ulStart == t.ulStart && p_st->lFormat == t.lFormat &&
-            p_st->lLod == t.lLargeLod && p_st->lAspect == t.lAspect &&
-            (!bPalette || std::memcmp(p_st->a_ulPalette.data(), R.a_ulPalette, ulPaletteBytes) == 0))
+    const tdstWidened* p_stOldest = nullptr; // of this level's, through another palette
+    int32_t lOthers = 0;
+    for (const auto& p_st : R.a_p_stWidened) {
+        if (p_st->lTmu != lTmu || p_st->ulStart != t.ulStart || p_st->lFormat != t.lFormat ||
+            p_st->lLod != t.lLargeLod || p_st->lAspect != t.lAspect)
+            continue;
+        if (!bPalette || std::memcmp(p_st->a_ulPalette.data(), R.a_ulPalette, ulPaletteBytes) == 0)
             return p_st->a_ulTexels.data();
+        if (lOthers++ == 0) p_stOldest = p_st.get();
+    }
+    // A palette changed every frame keeps a few levels, not one a frame.
+    if (lOthers >= k_lPalettesKept) {
+        fn_vSrFinish(&R); // as at the limit below: nothing queued may read what goes
+        fn_vDropWidened(R, [&](const tdstWidened& st) { return &st == p_stOldest; });
+    }
     int32_t w, h;
     fn_vLevelSize(t.lLargeLod, t.lAspect, w, h);
     if (R.ulWidenedTexels + size_t(w) * size_t(h) > k_ulWidenedLimit) {

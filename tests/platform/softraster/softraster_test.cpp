@@ -590,17 +590,18 @@ TEST(SoftRaster, BlendedTexturedSpansDrawWhatTheGeneralSpanDraws)
 }
 
 // Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
-// A palettised texture drawn through two palettes in turn, and through the
-// first again: each face shows the palette current when it was drawn, on
-// the fast spans and the general one.
+// A palettised texture drawn through palettes in turn, more of them than
+// are kept widened, and through the first again: each face shows the
+// palette current when it was drawn, on the fast spans and the general one,
+// drawn at once or queued for threads.
 TEST(SoftRaster, PalettisedTextureShowsThePaletteItIsDrawnThrough)
 {
-    const uint16_t uwRed = Rgb565(255, 0, 0), uwBlue = Rgb565(0, 0, 255);
-    uint32_t a_ulRed[256] = {}, a_ulBlue[256] = {};
-    a_ulRed[3] = 0xFF0000, a_ulBlue[3] = 0x0000FF;
+    const uint32_t a_ulShades[] = {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFF0000, 0xFF0000};
+    constexpr int32_t lFaces = int32_t(std::size(a_ulShades));
+    for (const char* szThreads : {"1", "3"})
     for (bool bFast : {true, false}) {
-        SCOPED_TRACE(bFast ? "fast spans" : "general span");
-        Board b(48, 16);
+        SCOPED_TRACE(std::string(bFast ? "fast spans, " : "general span, ") + szThreads + " threads");
+        Board b(12 * lFaces, 16, szThreads);
         fn_vSrUseWholeValueSpans(b.p_st, bFast);
         std::vector<uint8_t> a_ucIndex(8 * 8, 3);
         tdstSrTmuState& t = b.stState.a_stTmu[0];
@@ -610,17 +611,18 @@ TEST(SoftRaster, PalettisedTextureShowsThePaletteItIsDrawnThrough)
         ASSERT_TRUE(fn_bSrDownload(b.p_st, 0, 0, a_ucIndex.data(), uint32_t(a_ucIndex.size())));
         b.stState.stColor = b.stState.stAlpha = {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED,
                                                  SR_OTHER_TEXTURE, 0};
-        const uint32_t* a_a_ulPalette[] = {a_ulRed, a_ulBlue, a_ulRed, a_ulRed};
-        for (int32_t i = 0; i < 4; ++i) {
-            fn_vSrPalette(b.p_st, a_a_ulPalette[i], 0, 255);
+        for (int32_t i = 0; i < lFaces; ++i) {
+            uint32_t a_ulPalette[256] = {};
+            a_ulPalette[3] = a_ulShades[i];
+            fn_vSrPalette(b.p_st, a_ulPalette, 0, 255);
             const float x = float(i * 12);
             b.Tri(V(x, 0), V(x + 12, 0), V(x + 12, 16));
             b.Tri(V(x, 0), V(x + 12, 16), V(x, 16));
         }
-        EXPECT_EQ(b.At(6, 8), uwRed);
-        EXPECT_EQ(b.At(18, 8), uwBlue);
-        EXPECT_EQ(b.At(30, 8), uwRed);
-        EXPECT_EQ(b.At(42, 8), uwRed);
+        for (int32_t i = 0; i < lFaces; ++i) {
+            const uint32_t ul = a_ulShades[i];
+            EXPECT_EQ(b.At(i * 12 + 6, 8), Rgb565(int(ul >> 16), int(ul >> 8 & 0xFF), int(ul & 0xFF))) << i;
+        }
     }
 }
 
