@@ -589,7 +589,6 @@ TEST(SoftRaster, BlendedTexturedSpansDrawWhatTheGeneralSpanDraws)
     EXPECT_GT(ulKeyFails, 0u);
 }
 
-// Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
 // A palettised texture drawn through palettes in turn, more of them than
 // are kept widened, and through the first again: each face shows the
 // palette current when it was drawn, on the fast spans and the general one,
@@ -626,6 +625,7 @@ TEST(SoftRaster, PalettisedTextureShowsThePaletteItIsDrawnThrough)
     }
 }
 
+// Iterated (100, 150, 200, 128), constant (32, 64, 128, 64), texel (16, 130, 198).
 TEST(SoftRaster, CombineModesOfTheRenderer)
 {
     struct Case {

@@ -263,9 +263,9 @@ TEST_F(VertexFogDevice, StippledAlphaKeepsThePatternsPixelsUnblended)
 }
 
 // A palettised 8x8 texture of index 3 on the 4x4 quad (this fixture's; a
-// texture reads the same on every device), decal: it shows
-// entry 3 as the palette holds it at each drawing, also after the entry is
-// set again to what it holds, and after it changes.
+// texture reads the same on every device), decal: it shows entry 3 as the
+// palette holds it at each drawing, also after the entry is set again to
+// what it holds, and after it changes.
 TEST_F(VertexFogDevice, PalettisedTextureShowsItsPalettesEntriesWhenDrawn)
 {
     PALETTEENTRY a_stEntries[256] = {};
