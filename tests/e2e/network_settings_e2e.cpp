@@ -32,7 +32,9 @@ namespace network_settings_e2e {
 
 // Presented frames, each game counting its own: the pages, the chat and the
 // lobby take some hundreds; captures from then on, until the host leaves.
-constexpr int32_t k_lFirstShot = 700, k_lShotEvery = 50, k_lShots = 4;
+// Eight, so that a joiner that reaches the race late on a busy machine
+// still has some in it before the host's leaving ends it.
+constexpr int32_t k_lFirstShot = 700, k_lShotEvery = 50, k_lShots = 8;
 constexpr int32_t k_lHostLeaves = k_lFirstShot + k_lShotEvery * k_lShots;
 
 constexpr uint8_t k_a_ucTint[3] = {200, 40, 200};
