@@ -233,11 +233,10 @@ const uint64_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuSta
             return p_st->a_ulTexels.data();
         if (lOthers++ == 0) p_stOldest = p_st.get();
     }
-    // A palette changed every frame keeps a few levels, not one a frame.
-    if (lOthers >= k_lPalettesKept) {
-        fn_vSrFinish(&R); // as at the limit below: nothing queued may read what goes
-        fn_vDropWidened(R, [&](const tdstWidened& st) { return &st == p_stOldest; });
-    }
+    // A palette changed every frame keeps a few levels, not one a frame. No
+    // queued drawing reads the one that goes: the palette's change finished
+    // what was drawn through it, and all since reads the current palette.
+    if (lOthers >= k_lPalettesKept) fn_vDropWidened(R, [&](const tdstWidened& st) { return &st == p_stOldest; });
     int32_t w, h;
     fn_vLevelSize(t.lLargeLod, t.lAspect, w, h);
     if (R.ulWidenedTexels + size_t(w) * size_t(h) > k_ulWidenedLimit) {

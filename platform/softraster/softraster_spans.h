@@ -1509,6 +1509,14 @@ SR_INLINE __m256i fn_yIterated4(const __m128* a_xIter)
                               fn_yRoundIterated32(_mm256_set_m128(a_xIter[3], a_xIter[1])));
 }
 
+// A flat span's one colour, rounded, as a block's (fn_bFlat).
+SR_INLINE __m256i fn_yFlat4(__m256d yColor)
+{
+    const __m128 x = _mm256_cvtpd_ps(yColor);
+    const __m128 a_x[4] = {x, x, x, x};
+    return fn_yIterated4(a_x);
+}
+
 // The depths of a block's first m pixels at k0 (a whole block by one
 // division); bit j set where pixel j passes.
 SR_INLINE uint32_t fn_ulDepthBlockOf(const tdstSpanOut& stOut, int32_t k0, const double* a_dQ, int32_t m,
@@ -1562,8 +1570,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     const bool bFlat = fn_bFlat(ydColor);
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
-    auto fn_x565 = [&](const __m128* a_xIter) SR_LAMBDA_INLINE {
-        const __m256i yIter = fn_yIterated4(a_xIter);
+    auto fn_x565 = [&](__m256i yIter) SR_LAMBDA_INLINE {
         const __m256i yLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter);
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, bLocalConstant ? yConstant : yIter, bOtherConstant ? yConstant : yIter,
@@ -1571,9 +1578,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         return fn_x565Of4Wide(yShaded);
     };
     // A flat span is shaded once.
-    const __m128 xFlat = _mm256_cvtpd_ps(yColor);
-    const __m128 a_xFlat[4] = {xFlat, xFlat, xFlat, xFlat};
-    const __m128i x565Flat = bFlat ? fn_x565(a_xFlat) : _mm_setzero_si128();
+    const __m128i x565Flat = bFlat ? fn_x565(fn_yFlat4(yColor)) : _mm_setzero_si128();
     uint32_t ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
@@ -1590,7 +1595,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
             if (ulKeep == 0) continue;
         }
-        fn_vStoreBlock<bDepth>(stOut, k0, m, bFlat ? x565Flat : fn_x565(a_xIter), a_uwDepth, ulKeep);
+        fn_vStoreBlock<bDepth>(stOut, k0, m, bFlat ? x565Flat : fn_x565(fn_yIterated4(a_xIter)), a_uwDepth, ulKeep);
         ulOut += uint32_t(fn_lKept(ulKeep));
     }
     stStats.ulIn += uint32_t(n);
@@ -1657,9 +1662,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
     const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
     const bool bFlat = fn_bFlat(ydColor);
-    const __m128 xFlat = _mm256_cvtpd_ps(yColor);
-    const __m128 a_xFlat[4] = {xFlat, xFlat, xFlat, xFlat};
-    const __m256i yFlatIter = bIterated && bFlat ? fn_yIterated4(a_xFlat) : _mm256_setzero_si256();
+    const __m256i yFlatIter = bIterated && bFlat ? fn_yFlat4(yColor) : _mm256_setzero_si256();
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
     tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
