@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -63,12 +64,17 @@ int FuzzLobbyRequests(const uint8_t* p_ucData, size_t ulSize)
     // Two players: the first byte says where the first one's bytes end.
     const size_t ulSplit = 1 + (ulSize - 1) * p_ucData[0] / 255;
     tdstLobby stLobby;
-    stLobby.p_stLog = nullptr;
+    // The log is read back: whatever the players sent, it holds one
+    // stamped line per event and no control character.
+    stLobby.p_stLog = std::tmpfile();
     tdstLobbyConfig stConfig;
     stConfig.szAddress = "127.0.0.1";
     stConfig.uwPort = 0;
     stConfig.ucExpectedPlayers = 2;
-    if (!Lobby_Start(&stLobby, stConfig)) return 0;
+    if (!Lobby_Start(&stLobby, stConfig)) {
+        if (stLobby.p_stLog) std::fclose(stLobby.p_stLog);
+        return 0;
+    }
     const int a_fd[2] = {fn_iConnect(stLobby.uwPort), fn_iConnect(stLobby.uwPort)};
     const uint8_t* a_p_uc[2] = {p_ucData + 1, p_ucData + ulSplit};
     const size_t a_ulSize[2] = {ulSplit - 1, ulSize - ulSplit};
@@ -81,7 +87,23 @@ int FuzzLobbyRequests(const uint8_t* p_ucData, size_t ulSize)
     }
     for (int fd : a_fd) fn_vCloseNow(fd);
     Lobby_RunOnce(&stLobby, 0);
+    // Prizes are never negative and every count stops at its most: no
+    // record can hold a negative count.
+    for (const auto& [szName, stRecord] : stLobby.mapRecords)
+        for (int32_t l : stRecord.a_lStats)
+            if (l < 0) std::abort();
     Lobby_Close(&stLobby);
+    if (FILE* p_st = stLobby.p_stLog) {
+        std::rewind(p_st);
+        char szLine[2048];
+        while (std::fgets(szLine, sizeof szLine, p_st)) {
+            const size_t ulLength = std::strlen(szLine);
+            if (ulLength < 30 || szLine[ulLength - 1] != '\n' || std::strncmp(szLine + 19, " dmlobby: ", 10) != 0) std::abort();
+            for (size_t i = 0; i + 1 < ulLength; ++i)
+                if (uint8_t(szLine[i]) < 0x20 || uint8_t(szLine[i]) == 0x7F) std::abort();
+        }
+        std::fclose(p_st);
+    }
     return 0;
 }
 

@@ -18,8 +18,14 @@
 #include <poll.h>
 #include <sstream>
 #include <strings.h>
+#include <fcntl.h>
+#include <fstream>
+#include <netdb.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include "win32_file.h"
 
 namespace {
 using namespace kqwire;
@@ -40,7 +46,15 @@ uint64_t fn_ullNowMs()
 
 std::string fn_szPlayer(const tdstLobbyClient& c)
 {
-    return "player " + std::to_string(c.uwId) + " \"" + c.szName + "\"";
+    return "player " + std::to_string(c.uwId) + " \"" + Lobby_LogText(c.szName) + "\"";
+}
+
+// Who a line about a connection names: the player once it has joined.
+std::string fn_szWho(const tdstLobbyClient& c)
+{
+    if (c.uwId != k_uwNoPlayer)
+        return fn_szPlayer(c);
+    return "connection " + std::to_string(c.ulConnection) + " from " + c.szPeer;
 }
 
 bool fn_bServed(const tdstLobbyClient& c)
@@ -62,17 +76,50 @@ void fn_vLose(tdstLobbyClient& c, const std::string& szWhy)
 
 size_t fn_ulWaiting(const tdstLobbyClient& c)
 {
-    return c.a_ucOutput.size() - c.ulOutputAt;
+    return c.ulWaiting;
+}
+
+// The first queued frame is gone: taken by the socket, or purged.
+void fn_vPopFront(tdstLobbyClient& c)
+{
+    const tdstLobbyQueued& q = c.a_stOutput.front();
+    const size_t ulLeft = q.a_ucFrame.size() - c.ulOutputAt;
+    c.ulWaiting -= ulLeft;
+    auto it = c.mapWaitingBy.find(q.ulOwner);
+    if (it != c.mapWaitingBy.end() && (it->second -= std::min(it->second, ulLeft)) == 0)
+        c.mapWaitingBy.erase(it);
+    c.a_stOutput.pop_front();
+    c.ulOutputAt = 0;
 }
 
 // Hands the socket what it takes now; what it does not take stays queued.
 void fn_vFlush(tdstLobbyClient& c)
 {
     for (int iTries = 0; iTries < 64 && fn_ulWaiting(c) > 0; ++iTries) {
-        const ssize_t l =
-            send(c.iSocket, c.a_ucOutput.data() + c.ulOutputAt, fn_ulWaiting(c), MSG_NOSIGNAL | MSG_DONTWAIT);
+        iovec a_stParts[64];
+        int iParts = 0;
+        size_t ulAt = c.ulOutputAt;
+        for (auto it = c.a_stOutput.begin(); it != c.a_stOutput.end() && iParts < 64; ++it, ulAt = 0)
+            a_stParts[iParts++] = {it->a_ucFrame.data() + ulAt, it->a_ucFrame.size() - ulAt};
+        msghdr stMessage{};
+        stMessage.msg_iov = a_stParts;
+        stMessage.msg_iovlen = size_t(iParts);
+        const ssize_t l = sendmsg(c.iSocket, &stMessage, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (l > 0) {
-            c.ulOutputAt += size_t(l);
+            size_t ulTaken = size_t(l);
+            while (ulTaken > 0) {
+                const size_t ulFront = c.a_stOutput.front().a_ucFrame.size() - c.ulOutputAt;
+                if (ulTaken < ulFront) {
+                    c.ulOutputAt += ulTaken;
+                    c.ulWaiting -= ulTaken;
+                    auto itBy = c.mapWaitingBy.find(c.a_stOutput.front().ulOwner);
+                    if (itBy != c.mapWaitingBy.end())
+                        itBy->second -= std::min(itBy->second, ulTaken);
+                    break;
+                }
+                ulTaken -= ulFront;
+                fn_vPopFront(c);
+            }
             c.ullLastTakenMs = fn_ullNowMs();
             continue;
         }
@@ -83,30 +130,29 @@ void fn_vFlush(tdstLobbyClient& c)
         fn_vLose(c, std::string("send failed: ") + (l < 0 ? std::strerror(errno) : "nothing taken"));
         return;
     }
-    if (fn_ulWaiting(c) == 0) {
-        c.a_ucOutput.clear();
-        c.ulOutputAt = 0;
-    } else if (c.ulOutputAt >= 65536 && c.ulOutputAt * 2 >= c.a_ucOutput.size()) {
-        c.a_ucOutput.erase(c.a_ucOutput.begin(), c.a_ucOutput.begin() + long(c.ulOutputAt));
-        c.ulOutputAt = 0;
-    }
 }
 
 // Every frame to a client goes through its queue: sent at once when the
-// socket takes it, else when it can; a client that lets too much wait is lost.
-void fn_vSend(const tdstLobby* p, tdstLobbyClient& c, uint8_t ucType, const std::vector<uint8_t>& a_ucBody)
+// socket takes it, else when it can. Its bytes are charged to the
+// connection whose message is being answered, never to the one it waits for.
+void fn_vSend(tdstLobby* p, tdstLobbyClient& c, uint8_t ucType, const std::vector<uint8_t>& a_ucBody)
 {
     if (!fn_bServed(c))
         return;
     const bool bWasEmpty = fn_ulWaiting(c) == 0;
-    const std::vector<uint8_t> a = fn_a_ucFrame(ucType, a_ucBody);
-    c.a_ucOutput.insert(c.a_ucOutput.end(), a.begin(), a.end());
+    tdstLobbyQueued q;
+    q.a_ucFrame = fn_a_ucFrame(ucType, a_ucBody);
+    if (p->p_stCharged) {
+        q.ulOwner = p->p_stCharged->ulConnection;
+        p->p_stCharged->llBudget -= int64_t(q.a_ucFrame.size());
+    }
+    c.ulWaiting += q.a_ucFrame.size();
+    c.mapWaitingBy[q.ulOwner] += q.a_ucFrame.size();
+    c.a_stOutput.push_back(std::move(q));
     if (bWasEmpty) {
         c.ullLastTakenMs = fn_ullNowMs();
         fn_vFlush(c);
     }
-    if (fn_ulWaiting(c) > p->stConfig.ulOutputLimit)
-        fn_vLose(c, "more than " + std::to_string(p->stConfig.ulOutputLimit) + " bytes waiting for it");
 }
 
 std::vector<uint8_t> fn_a_ucId(uint16_t uw)
@@ -132,7 +178,7 @@ void fn_vToOthers(tdstLobby* p, const tdstLobbyClient& stFrom, uint8_t ucType, c
 }
 
 // A server message (101-107) to one player, through its personal callbacks.
-void fn_vServerMessage(const tdstLobby* p, tdstLobbyClient& c, uint8_t ucId, const std::vector<uint8_t>& a_ucData)
+void fn_vServerMessage(tdstLobby* p, tdstLobbyClient& c, uint8_t ucId, const std::vector<uint8_t>& a_ucData)
 {
     std::vector<uint8_t> a{ucId};
     fn_vPut16(a, k_uwServer);
@@ -159,9 +205,19 @@ tdstLobbyRecord& fn_stRecord(tdstLobby* p, const std::string& szName)
                 p->mapRecords.erase(itOldest);
         }
         it = p->mapRecords.emplace(szName, tdstLobbyRecord{}).first;
+        p->bRecordsChanged = true;
     }
     it->second.ullLastUse = ++p->ullRecordUses;
     return it->second;
+}
+
+// A record's count grows by a step without passing what 32 bits hold:
+// false when it stopped there.
+bool fn_bAddSaturated(int32_t& l, int32_t lStep)
+{
+    const int64_t ll = int64_t(l) + lStep;
+    l = int32_t(std::clamp<int64_t>(ll, INT32_MIN, INT32_MAX));
+    return ll == l;
 }
 
 std::vector<uint8_t> fn_a_ucStats(uint16_t uwId, const tdstLobbyRecord& r)
@@ -221,8 +277,29 @@ void fn_vDrop(tdstLobby* p, tdstLobbyClient& c)
         close(c.iSocket);
     }
     c.iSocket = -1;
-    c.a_ucOutput.clear();
+    c.a_stOutput.clear();
+    c.mapWaitingBy.clear();
     c.ulOutputAt = 0;
+    c.ulWaiting = 0;
+    if (c.bFlooder) {
+        // Its flood is not the others' to read: what none of them has begun
+        // to take goes with it.
+        for (tdstLobbyClient& o : p->a_stClients) {
+            if (&o == &c || o.a_stOutput.empty())
+                continue;
+            std::deque<tdstLobbyQueued> a_stKept;
+            for (size_t i = 0; i < o.a_stOutput.size(); ++i)
+                if (o.a_stOutput[i].ulOwner != c.ulConnection || (i == 0 && o.ulOutputAt > 0))
+                    a_stKept.push_back(std::move(o.a_stOutput[i]));
+            o.a_stOutput = std::move(a_stKept);
+            o.ulWaiting = 0;
+            for (size_t i = 0; i < o.a_stOutput.size(); ++i)
+                o.ulWaiting += o.a_stOutput[i].a_ucFrame.size() - (i == 0 ? o.ulOutputAt : 0);
+            o.mapWaitingBy.erase(c.ulConnection);
+            if (!o.a_stOutput.empty() && o.a_stOutput.front().ulOwner == c.ulConnection)
+                o.mapWaitingBy[c.ulConnection] = o.a_stOutput.front().a_ucFrame.size() - o.ulOutputAt;
+        }
+    }
     const uint16_t uwId = c.uwId;
     c.uwId = k_uwNoPlayer;
     if (uwId == k_uwNoPlayer)
@@ -339,28 +416,44 @@ bool fn_bToServer(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& 
                 fn_vLose(*o, "dropped by the master");
         }
         break;
-    case 11:
-        if (d.size() == 489) {
-            // Each entry: player id, prize money. Every machine of the race
-            // sends the whole table: only the sender's own entry counts, so
-            // a race adds once to each player's money and race count and no
-            // player adds to another's. Entries stand at their finishing
-            // position: the first one's player won, the others lost.
-            const uint8_t ucCount = std::min<uint8_t>(d[0], 8);
-            for (uint8_t i = 0; i < ucCount; ++i) {
-                const uint8_t* e = d.data() + 1 + 61 * i;
-                if (fn_uwGet16(e) == c.uwId) {
-                    r.a_lStats[1] += int32_t(fn_ulGet32(e + 2));
-                    r.a_lStats[2] += 1;
-                    r.a_lStats[i == 0 ? 4 : 5] += 1;
-                    break;
-                }
+    case 11: {
+        // Each entry: player id, prize money. Every machine of the race
+        // sends the whole table: only the sender's own entry counts, so a
+        // race adds once to each player's money and race count and no
+        // player adds to another's. Entries stand at their finishing
+        // position: the first one's player won, the others lost.
+        std::string szRefused;
+        if (d.size() != 489)
+            szRefused = std::to_string(d.size()) + " bytes, not 489";
+        else if (d[0] > 8)
+            szRefused = std::to_string(d[0]) + " entries, more than 8";
+        const uint8_t* e = nullptr;
+        size_t ulPosition = 0;
+        for (size_t i = 0; szRefused.empty() && i < d[0]; ++i)
+            if (fn_uwGet16(d.data() + 1 + 61 * i) == c.uwId) {
+                e = d.data() + 1 + 61 * i;
+                ulPosition = i;
+                break;
             }
-            fn_vServerMessage(p, c, 106, {1});
-        } else {
+        const int32_t lPrize = e ? int32_t(fn_ulGet32(e + 2)) : 0;
+        if (szRefused.empty() && lPrize < 0)
+            szRefused = "a prize of " + std::to_string(lPrize);
+        if (!szRefused.empty()) {
+            Lobby_Log(p, "race results of %s refused: %s", fn_szPlayer(c).c_str(), szRefused.c_str());
             fn_vServerMessage(p, c, 106, {0});
+            break;
         }
+        if (e) {
+            if (!fn_bAddSaturated(r.a_lStats[1], lPrize))
+                Lobby_Log(p, "the money of %s stays at %d, the most a record holds (a prize of %d)",
+                          fn_szPlayer(c).c_str(), r.a_lStats[1], lPrize);
+            fn_bAddSaturated(r.a_lStats[2], 1);
+            fn_bAddSaturated(r.a_lStats[ulPosition == 0 ? 4 : 5], 1);
+            p->bRecordsChanged = true;
+        }
+        fn_vServerMessage(p, c, 106, {1});
         break;
+    }
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 13: case 22: {
         std::vector<uint8_t> a;
         fn_vPut32(a, ucId);
@@ -393,7 +486,7 @@ std::string fn_szHandle(tdstLobby* p, tdstLobbyClient& c, const tdstFrame& f)
             // The game is full: the newcomer is told so and closed, as a
             // connection beyond the most is; nobody in the game hears of it.
             Lobby_Log(p, "refused \"%s\" (connection %u): the game has %d players already",
-                      fn_szText(b, 0, k_iNameSize).c_str(), c.ulConnection, k_iLobbyMaxPlayers);
+                      Lobby_LogText(fn_szText(b, 0, k_iNameSize)).c_str(), c.ulConnection, k_iLobbyMaxPlayers);
             fn_vSend(p, c, S_REFUSED, {});
             return "the game is full";
         }
@@ -463,28 +556,92 @@ void fn_vTakeIn(tdstLobby* p, size_t i)
     c.a_ucReceived.insert(c.a_ucReceived.end(), a_ucBuffer, a_ucBuffer + l);
     std::vector<tdstFrame> a_stFrames;
     const bool bWhole = fn_bTakeFrames(c.a_ucReceived, a_stFrames);
+    p->p_stCharged = &c;
     for (const tdstFrame& f : a_stFrames) {
         if (!fn_bServed(c))
-            return;
+            break;
         const std::string szWhy = fn_szHandle(p, c, f);
         if (!szWhy.empty())
             fn_vLose(c, szWhy);
     }
+    p->p_stCharged = nullptr;
     if (!bWhole)
         fn_vLose(c, "sent a broken frame");
 }
 
-std::string fn_szAddress(const sockaddr_in& a)
+// The host part of an address as the log and the per-address limit give
+// it: IPv4 as itself also when it came over an IPv6 socket.
+std::string fn_szHostOf(const sockaddr_storage& a)
 {
-    char sz[INET_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET, &a.sin_addr, sz, sizeof sz);
-    return std::string(sz) + ":" + std::to_string(ntohs(a.sin_port));
+    char sz[INET6_ADDRSTRLEN] = "?";
+    if (a.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, sz, sizeof sz);
+        return sz;
+    }
+    const in6_addr& st6 = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&st6)) {
+        inet_ntop(AF_INET, st6.s6_addr + 12, sz, sizeof sz);
+        return sz;
+    }
+    inet_ntop(AF_INET6, &st6, sz, sizeof sz);
+    return sz;
+}
+
+std::string fn_szAddress(const sockaddr_storage& a)
+{
+    const std::string szHost = fn_szHostOf(a);
+    const uint16_t uwPort = ntohs(a.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(a).sin_port
+                                                         : reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    return (szHost.find(':') != std::string::npos ? "[" + szHost + "]" : szHost) + ":" + std::to_string(uwPort);
+}
+
+// The addresses an Address value names for listening: a literal (IPv6 may
+// stand in brackets) or a host name. Empty: every interface. 0 or a
+// getaddrinfo error.
+int fn_iResolve(const std::string& szAddress, uint16_t uwPort, addrinfo** p_p_stOut)
+{
+    std::string szHost = szAddress;
+    if (szHost.size() >= 2 && szHost.front() == '[' && szHost.back() == ']')
+        szHost = szHost.substr(1, szHost.size() - 2);
+    else if (szHost.find_first_of("[]") != std::string::npos)
+        return EAI_NONAME;
+    addrinfo stHints{};
+    stHints.ai_family = AF_UNSPEC;
+    stHints.ai_socktype = SOCK_STREAM;
+    stHints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    const std::string szPort = std::to_string(uwPort);
+    return getaddrinfo(szHost.empty() ? nullptr : szHost.c_str(), szPort.c_str(), &stHints, p_p_stOut);
+}
+
+// A refusal of a newcomer: told why before it goes (the refusal, then the
+// end of the stream); logged once a minute for one address at most, so a
+// host flooding connections cannot flood the log.
+void fn_vRefuse(tdstLobby* p, int s, const std::string& szHost, const std::string& szPeer, const std::string& szWhy)
+{
+    const std::vector<uint8_t> a_ucRefusal = fn_a_ucFrame(S_REFUSED, {});
+    [[maybe_unused]] const ssize_t l = send(s, a_ucRefusal.data(), a_ucRefusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    shutdown(s, SHUT_WR);
+    close(s);
+    const uint64_t ullNow = fn_ullNowMs();
+    if (p->mapRefusals.size() > 4096)
+        std::erase_if(p->mapRefusals, [&](const auto& st) { return ullNow - st.second.ullLoggedMs >= 60000; });
+    tdstLobbyRefusals& st = p->mapRefusals[szHost];
+    if (st.ullLoggedMs != 0 && ullNow - st.ullLoggedMs < 60000) {
+        ++st.ulUnlogged;
+        return;
+    }
+    const std::string szUnlogged =
+        st.ulUnlogged ? " (" + std::to_string(st.ulUnlogged) + " more refused from it since the last such line)" : "";
+    Lobby_Log(p, "refused a connection from %s: %s%s; its next refusals within a minute go unlogged", szPeer.c_str(),
+              szWhy.c_str(), szUnlogged.c_str());
+    st.ullLoggedMs = ullNow;
+    st.ulUnlogged = 0;
 }
 
 void fn_vAccept(tdstLobby* p)
 {
     for (int iAccepted = 0; iAccepted < k_iAcceptsPerRound; ++iAccepted) {
-        sockaddr_in a{};
+        sockaddr_storage a{};
         socklen_t ulLength = sizeof a;
         const int s = accept4(p->iListen, reinterpret_cast<sockaddr*>(&a), &ulLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (s < 0) {
@@ -492,15 +649,16 @@ void fn_vAccept(tdstLobby* p)
                 Lobby_Log(p, "cannot take a connection: %s", std::strerror(errno));
             return;
         }
-        const std::string szPeer = fn_szAddress(a);
+        const std::string szPeer = fn_szAddress(a), szHost = fn_szHostOf(a);
         if (p->a_stClients.size() >= p->stConfig.ulMaxConnections) {
-            // Told why before it goes: the refusal, then the end of the stream.
-            Lobby_Log(p, "refused a connection from %s: %u connections already", szPeer.c_str(),
-                      unsigned(p->a_stClients.size()));
-            const std::vector<uint8_t> a_ucRefusal = fn_a_ucFrame(S_REFUSED, {});
-            [[maybe_unused]] const ssize_t l = send(s, a_ucRefusal.data(), a_ucRefusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            shutdown(s, SHUT_WR);
-            close(s);
+            fn_vRefuse(p, s, szHost, szPeer, std::to_string(p->a_stClients.size()) + " connections already");
+            continue;
+        }
+        const size_t ulFromThere = size_t(std::count_if(p->a_stClients.begin(), p->a_stClients.end(), [&](const tdstLobbyClient& c) {
+            return c.iSocket >= 0 && c.szHost == szHost;
+        }));
+        if (ulFromThere >= p->stConfig.ulMaxPerAddress) {
+            fn_vRefuse(p, s, szHost, szPeer, std::to_string(ulFromThere) + " connections from " + szHost + " already");
             continue;
         }
         int iOne = 1;
@@ -514,24 +672,64 @@ void fn_vAccept(tdstLobby* p)
         c.iSocket = s;
         c.ulConnection = p->ulNextConnection++;
         c.szPeer = szPeer;
-        c.ullConnectedMs = c.ullLastTakenMs = fn_ullNowMs();
+        c.szHost = szHost;
+        c.ullConnectedMs = c.ullLastTakenMs = c.ullBudgetAtMs = fn_ullNowMs();
+        c.llBudget = p->stConfig.ulSendBurst;
         Lobby_Log(p, "connection %u from %s", c.ulConnection, szPeer.c_str());
         p->a_stClients.push_back(std::move(c));
     }
 }
 
-// Connections that never registered, and clients that take nothing of
-// what waits for them.
+// A connection may be read while its budget is not spent.
+bool fn_bReadable(const tdstLobbyClient& c)
+{
+    return c.llBudget >= 0;
+}
+
+// Budgets refill at the rate; a connection over it for too long is dropped
+// as a flooder. Connections that never registered, and clients whose own
+// slowness leaves ordinary traffic waiting (or that take nothing of it).
 void fn_vCheckTimes(tdstLobby* p)
 {
     const uint64_t ullNow = fn_ullNowMs();
+    const tdstLobbyConfig& st = p->stConfig;
     for (tdstLobbyClient& c : p->a_stClients) {
         if (!fn_bServed(c))
             continue;
-        if (c.uwId == k_uwNoPlayer && ullNow - c.ullConnectedMs > p->stConfig.ulRegisterLimitMs)
-            fn_vLose(c, "not in the game after " + std::to_string(p->stConfig.ulRegisterLimitMs) + " ms");
-        else if (fn_ulWaiting(c) > 0 && ullNow - c.ullLastTakenMs > p->stConfig.ulStallLimitMs)
-            fn_vLose(c, "took nothing of what waits for it for " + std::to_string(p->stConfig.ulStallLimitMs) + " ms");
+        c.llBudget = std::min<int64_t>(st.ulSendBurst, c.llBudget + int64_t((ullNow - c.ullBudgetAtMs) * st.ulSendRate / 1000));
+        c.ullBudgetAtMs = ullNow;
+        if (c.llBudget < 0 && c.ullFloodSinceMs == 0) {
+            c.ullFloodSinceMs = ullNow;
+            Lobby_Log(p, "%s is held back: what it has the server send passes %u bytes a second", fn_szWho(c).c_str(),
+                      st.ulSendRate);
+        } else if (c.ullFloodSinceMs != 0 && c.llBudget >= int64_t(st.ulSendBurst)) {
+            c.ullFloodSinceMs = 0;
+        } else if (c.ullFloodSinceMs != 0 && ullNow - c.ullFloodSinceMs > st.ulFloodLimitMs) {
+            fn_vLose(c, "flooded the game: what it had the server send passed " + std::to_string(st.ulSendRate) +
+                            " bytes a second for " + std::to_string(st.ulFloodLimitMs) + " ms");
+            c.bFlooder = true;
+        }
+    }
+    for (tdstLobbyClient& c : p->a_stClients) {
+        if (!fn_bServed(c))
+            continue;
+        // What flooders queued for it is not its slowness.
+        size_t ulOrdinary = c.ulWaiting;
+        for (const auto& [ulOwner, ulBytes] : c.mapWaitingBy)
+            for (const tdstLobbyClient& o : p->a_stClients)
+                if (o.ulConnection == ulOwner && o.ullFloodSinceMs != 0)
+                    ulOrdinary -= std::min(ulOrdinary, ulBytes);
+        if (ulOrdinary <= st.ulOutputLimit)
+            c.ullOverSinceMs = 0;
+        else if (c.ullOverSinceMs == 0)
+            c.ullOverSinceMs = ullNow;
+        if (c.uwId == k_uwNoPlayer && ullNow - c.ullConnectedMs > st.ulRegisterLimitMs)
+            fn_vLose(c, "not in the game after " + std::to_string(st.ulRegisterLimitMs) + " ms");
+        else if (fn_ulWaiting(c) > 0 && ullNow - c.ullLastTakenMs > st.ulStallLimitMs)
+            fn_vLose(c, "took nothing of what waits for it for " + std::to_string(st.ulStallLimitMs) + " ms");
+        else if (c.ullOverSinceMs != 0 && ullNow - c.ullOverSinceMs > st.ulStallLimitMs)
+            fn_vLose(c, "more than " + std::to_string(st.ulOutputLimit) + " bytes waiting for it for " +
+                            std::to_string(st.ulStallLimitMs) + " ms");
     }
 }
 
@@ -579,11 +777,15 @@ std::vector<std::string> fn_a_szTracks(const std::string& szGameFolder)
 bool Lobby_CheckConfig(const tdstLobbyConfig& st, const std::string& szGameFolder, std::string* p_szError)
 {
     std::vector<std::string> a_szProblems;
-    if (!st.szAddress.empty()) {
-        in_addr stAddress{};
-        if (inet_pton(AF_INET, st.szAddress.c_str(), &stAddress) != 1)
-            a_szProblems.push_back("Address=" + st.szAddress + " is not an IPv4 address of this machine (such as 127.0.0.1)");
-    }
+    addrinfo* p_stFound = nullptr;
+    if (fn_iResolve(st.szAddress, st.uwPort, &p_stFound) != 0)
+        a_szProblems.push_back("Address=" + st.szAddress +
+                               " is not an address or a host name this machine knows (such as 127.0.0.1, ::1 or localhost)");
+    if (p_stFound)
+        freeaddrinfo(p_stFound);
+    if (st.ulMaxPerAddress < 1 || st.ulMaxPerAddress > st.ulMaxConnections)
+        a_szProblems.push_back("MaxPerAddress=" + std::to_string(st.ulMaxPerAddress) + " is not 1 to " +
+                               std::to_string(st.ulMaxConnections));
     if (st.ucExpectedPlayers < 1 || st.ucExpectedPlayers > k_iLobbyMaxPlayers)
         a_szProblems.push_back("Players=" + std::to_string(st.ucExpectedPlayers) + " is not 1 to " +
                                std::to_string(k_iLobbyMaxPlayers));
@@ -630,6 +832,13 @@ bool Lobby_ReadConfig(const std::string& szPath, const std::string& szGameFolder
 {
     tdstLobbyConfig st = *p_stConfig;
     std::vector<std::string> a_szProblems;
+    // Files the config names are found from its own folder.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(szPath, ec).parent_path();
+    auto fn_szBeside = [&](const std::string& szValue) {
+        return szValue.empty() ? szValue : (folder / szValue).lexically_normal().string();
+    };
+    st.szStatePath = fn_szBeside("dmlobby.state");
     const bool bRead = kqini::fn_bReadIni(szPath, [&](const std::string& szSection, const std::string& szKey,
                                                       const std::string& szValue) {
         long l = 0;
@@ -640,6 +849,15 @@ bool Lobby_ReadConfig(const std::string& szPath, const std::string& szGameFolder
                 st.uwPort = uint16_t(l);
             else
                 a_szProblems.push_back("Port=" + szValue + " is not a port (1 to 65535)");
+        } else if (szSection == "LOBBY" && szKey == "MaxPerAddress") {
+            if (fn_bParseNumber(szValue, 1, long(st.ulMaxConnections), &l))
+                st.ulMaxPerAddress = uint32_t(l);
+            else
+                a_szProblems.push_back("MaxPerAddress=" + szValue + " is not 1 to " + std::to_string(st.ulMaxConnections));
+        } else if (szSection == "LOBBY" && szKey == "Log") {
+            st.szLogPath = fn_szBeside(szValue);
+        } else if (szSection == "LOBBY" && szKey == "State") {
+            st.szStatePath = fn_szBeside(szValue);
         } else if (szSection == "GAME" && szKey == "Description") {
             st.szDescription = szValue;
         } else if (szSection == "GAME" && szKey == "Players") {
@@ -669,6 +887,22 @@ bool Lobby_ReadConfig(const std::string& szPath, const std::string& szGameFolder
     return true;
 }
 
+std::string Lobby_LogText(const std::string& szText)
+{
+    std::string sz;
+    for (const char ch : szText) {
+        const uint8_t uc = uint8_t(ch);
+        if (uc < 0x20 || uc >= 0x7F || ch == '"' || ch == '\\') {
+            char szHex[8];
+            std::snprintf(szHex, sizeof szHex, "\\x%02X", unsigned(uc));
+            sz += szHex;
+        } else {
+            sz += ch;
+        }
+    }
+    return sz;
+}
+
 void Lobby_Log(const tdstLobby* p, const char* szFormat, ...)
 {
     if (!p->p_stLog)
@@ -683,9 +917,169 @@ void Lobby_Log(const tdstLobby* p, const char* szFormat, ...)
     va_start(stArgs, szFormat);
     std::vsnprintf(szLine, sizeof szLine, szFormat, stArgs);
     va_end(stArgs);
-    std::fprintf(p->p_stLog, "%s dmlobby: %s\n", szStamp, szLine);
+    std::string sz = std::string(szStamp) + " dmlobby: ";
+    for (const char* pc = szLine; *pc; ++pc) {
+        if (uint8_t(*pc) < 0x20 || *pc == 0x7F) {
+            char szHex[8];
+            std::snprintf(szHex, sizeof szHex, "\\x%02X", unsigned(uint8_t(*pc)));
+            sz += szHex;
+        } else {
+            sz += *pc;
+        }
+    }
+    sz += '\n';
+    // Straight to the file, past any buffer: a reader gone (EPIPE, with
+    // SIGPIPE ignored) or a full disk loses the line, never the server.
     std::fflush(p->p_stLog);
+    const int fd = fileno(p->p_stLog);
+    for (size_t ulDone = 0; fd >= 0 && ulDone < sz.size();) {
+        const ssize_t l = write(fd, sz.data() + ulDone, sz.size() - ulDone);
+        if (l < 0 && errno == EINTR)
+            continue;
+        if (l <= 0)
+            break;
+        ulDone += size_t(l);
+    }
+    std::clearerr(p->p_stLog);
 }
+
+namespace {
+
+// The state file: a header, one line per record (the name in hex, the
+// twelve counts, the flags, the last use, the five cars in hex), and a
+// closing line with the count, so a file cut short is seen.
+constexpr const char* k_szStateHeader = "dmlobby-records 1";
+
+std::string fn_szHex(const uint8_t* p, size_t ul)
+{
+    static const char k_a_cDigits[] = "0123456789abcdef";
+    std::string sz;
+    for (size_t i = 0; i < ul; ++i) {
+        sz += k_a_cDigits[p[i] >> 4];
+        sz += k_a_cDigits[p[i] & 15];
+    }
+    return sz;
+}
+
+bool fn_bFromHex(const std::string& sz, std::vector<uint8_t>& a)
+{
+    if (sz.size() % 2)
+        return false;
+    a.clear();
+    for (size_t i = 0; i < sz.size(); i += 2) {
+        int a_i[2];
+        for (int j = 0; j < 2; ++j) {
+            const char ch = sz[i + size_t(j)];
+            a_i[j] = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+            if (a_i[j] < 0)
+                return false;
+        }
+        a.push_back(uint8_t(a_i[0] * 16 + a_i[1]));
+    }
+    return true;
+}
+
+std::string fn_szRecords(const tdstLobby* p)
+{
+    std::string sz = std::string(k_szStateHeader) + "\n";
+    for (const auto& [szName, r] : p->mapRecords) {
+        sz += fn_szHex(reinterpret_cast<const uint8_t*>(szName.data()), szName.size());
+        for (int32_t l : r.a_lStats)
+            sz += " " + std::to_string(l);
+        sz += " " + std::to_string(r.ucFlags) + " " + std::to_string(r.ullLastUse) + " " +
+              fn_szHex(&r.a_a_ucCars[0][0], sizeof r.a_a_ucCars) + "\n";
+    }
+    return sz + "end " + std::to_string(p->mapRecords.size()) + "\n";
+}
+
+// Reads the records of a state file; empty when they were read (or there
+// is no file yet), else what is wrong with it.
+std::string fn_szReadRecords(const std::string& szPath, std::map<std::string, tdstLobbyRecord>& mapOut)
+{
+    std::ifstream in(szPath, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT)
+            return "";
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    std::map<std::string, tdstLobbyRecord> map;
+    std::string szLine;
+    size_t ulLine = 0;
+    bool bEnd = false;
+    auto fn_szAt = [&](const std::string& szWhy) { return "damaged at line " + std::to_string(ulLine) + ": " + szWhy; };
+    while (std::getline(in, szLine)) {
+        ++ulLine;
+        if (bEnd)
+            return fn_szAt("more after the end");
+        if (ulLine == 1) {
+            if (szLine != k_szStateHeader)
+                return fn_szAt("not a dmlobby records file");
+            continue;
+        }
+        std::istringstream stLine(szLine);
+        std::string szFirst;
+        stLine >> szFirst;
+        if (szFirst == "end") {
+            size_t ulCount = 0;
+            std::string szRest;
+            if (!(stLine >> ulCount) || (stLine >> szRest) || ulCount != map.size())
+                return fn_szAt("the count at the end is not the number of records");
+            bEnd = true;
+            continue;
+        }
+        std::vector<uint8_t> a_ucName, a_ucCars;
+        tdstLobbyRecord r;
+        unsigned uFlags = 0;
+        std::string szCars, szRest;
+        bool bGood = fn_bFromHex(szFirst, a_ucName) && !a_ucName.empty() && a_ucName.size() < size_t(k_iNameSize);
+        for (int32_t& l : r.a_lStats)
+            bGood = bGood && bool(stLine >> l);
+        bGood = bGood && (stLine >> uFlags) && uFlags <= 255 && (stLine >> r.ullLastUse) && (stLine >> szCars) &&
+                !(stLine >> szRest) && fn_bFromHex(szCars, a_ucCars) && a_ucCars.size() == sizeof r.a_a_ucCars;
+        if (!bGood)
+            return fn_szAt("not a record");
+        r.ucFlags = uint8_t(uFlags);
+        std::memcpy(&r.a_a_ucCars[0][0], a_ucCars.data(), a_ucCars.size());
+        if (!map.emplace(std::string(a_ucName.begin(), a_ucName.end()), r).second)
+            return fn_szAt("a name a second time");
+    }
+    if (in.bad())
+        return std::string("cannot be read: ") + std::strerror(errno);
+    if (!bEnd)
+        return ulLine == 0 ? "damaged: empty" : fn_szAt("cut short, no end line");
+    mapOut = std::move(map);
+    return "";
+}
+
+// The records go to the state file whole, through the safe replace; a
+// failure is logged once and tried again a little later, the records kept.
+void fn_vWriteRecords(tdstLobby* p, bool bNow)
+{
+    const std::string& szPath = p->stConfig.szStatePath;
+    if (szPath.empty() || !p->bRecordsChanged || (!bNow && fn_ullNowMs() < p->ullStateRetryMs))
+        return;
+    if (w32::fn_bReplaceFileContent(szPath, fn_szRecords(p))) {
+        if (p->bStateFailing)
+            Lobby_Log(p, "the records are written to %s again", szPath.c_str());
+        p->bStateFailing = false;
+        p->bRecordsChanged = false;
+        return;
+    }
+    if (!p->bStateFailing)
+        Lobby_Log(p, "cannot write the records to %s: %s; they stay in memory and are written when it can be",
+                  szPath.c_str(), std::strerror(errno));
+    p->bStateFailing = true;
+    p->ullStateRetryMs = fn_ullNowMs() + 10000;
+}
+
+bool fn_bFail(tdstLobby* p, int iFailure, const std::string& szWhy)
+{
+    p->iStartFailure = iFailure;
+    p->szError = szWhy;
+    return false;
+}
+
+} // namespace
 
 bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
 {
@@ -695,29 +1089,67 @@ bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
     p->uwMaster = k_uwNoPlayer;
     p->ulNextConnection = 1;
     p->a_stClients.clear();
+    p->mapRefusals.clear();
     p->bStop = false;
+    p->bReopenLog = false;
     p->iRegistered = 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(stConfig.uwPort);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (!stConfig.szAddress.empty() && inet_pton(AF_INET, stConfig.szAddress.c_str(), &a.sin_addr) != 1)
-        return false;
-    p->iListen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (p->iListen < 0)
-        return false;
-    int iOne = 1;
-    setsockopt(p->iListen, SOL_SOCKET, SO_REUSEADDR, &iOne, sizeof iOne);
-    socklen_t ulLength = sizeof a;
-    if (bind(p->iListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(p->iListen, SOMAXCONN) != 0 ||
-        getsockname(p->iListen, reinterpret_cast<sockaddr*>(&a), &ulLength) != 0) {
-        const int iError = errno;
+    p->szError.clear();
+    p->iStartFailure = 0;
+    p->bRecordsChanged = p->bStateFailing = false;
+    if (!stConfig.szLogPath.empty()) {
+        FILE* p_st = std::fopen(stConfig.szLogPath.c_str(), "ae");
+        if (!p_st)
+            return fn_bFail(p, 2, "cannot open the log " + stConfig.szLogPath + ": " + std::strerror(errno));
+        p->p_stLog = p_st;
+        p->bOwnLog = true;
+    }
+    if (!stConfig.szStatePath.empty()) {
+        p->mapRecords.clear();
+        const std::string szWrong = fn_szReadRecords(stConfig.szStatePath, p->mapRecords);
+        if (!szWrong.empty())
+            return fn_bFail(p, 2, stConfig.szStatePath + ": " + szWrong + "; not served, the file is kept as it is");
+        p->ullRecordUses = 0;
+        for (const auto& [szName, r] : p->mapRecords)
+            p->ullRecordUses = std::max(p->ullRecordUses, r.ullLastUse);
+        Lobby_Log(p, "%zu player records read from %s", p->mapRecords.size(), stConfig.szStatePath.c_str());
+    }
+    addrinfo* p_stFound = nullptr;
+    if (const int iError = fn_iResolve(stConfig.szAddress, stConfig.uwPort, &p_stFound); iError != 0)
+        return fn_bFail(p, 1, "cannot listen on " + stConfig.szAddress + ": " + gai_strerror(iError));
+    // Every interface is one IPv6 socket that takes IPv4 as well; where the
+    // machine has no IPv6 the IPv4 answer serves.
+    std::vector<const addrinfo*> a_p_stTries;
+    for (const addrinfo* p_st = p_stFound; p_st; p_st = p_st->ai_next)
+        a_p_stTries.push_back(p_st);
+    if (stConfig.szAddress.empty())
+        std::stable_sort(a_p_stTries.begin(), a_p_stTries.end(),
+                         [](const addrinfo* a, const addrinfo* b) { return a->ai_family == AF_INET6 && b->ai_family != AF_INET6; });
+    int iError = EADDRNOTAVAIL;
+    sockaddr_storage a{};
+    for (const addrinfo* p_st : a_p_stTries) {
+        p->iListen = socket(p_st->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (p->iListen < 0) {
+            iError = errno;
+            continue;
+        }
+        int iOne = 1, iZero = 0;
+        setsockopt(p->iListen, SOL_SOCKET, SO_REUSEADDR, &iOne, sizeof iOne);
+        if (p_st->ai_family == AF_INET6)
+            setsockopt(p->iListen, IPPROTO_IPV6, IPV6_V6ONLY, stConfig.szAddress.empty() ? &iZero : &iOne, sizeof iOne);
+        socklen_t ulLength = sizeof a;
+        if (bind(p->iListen, p_st->ai_addr, p_st->ai_addrlen) == 0 && listen(p->iListen, SOMAXCONN) == 0 &&
+            getsockname(p->iListen, reinterpret_cast<sockaddr*>(&a), &ulLength) == 0)
+            break;
+        iError = errno;
         close(p->iListen);
         p->iListen = -1;
-        errno = iError;
-        return false;
     }
-    p->uwPort = ntohs(a.sin_port);
+    freeaddrinfo(p_stFound);
+    if (p->iListen < 0)
+        return fn_bFail(p, 1, "cannot listen on " + (stConfig.szAddress.empty() ? std::string("every interface") : stConfig.szAddress) +
+                                  " port " + std::to_string(stConfig.uwPort) + ": " + std::strerror(iError));
+    p->uwPort = ntohs(a.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(a).sin_port
+                                             : reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
     Lobby_Log(p, "listening on %s%s, serving \"%s\" for %u players", fn_szAddress(a).c_str(),
               stConfig.szAddress.empty() ? " (every interface)" : "", stConfig.szDescription.c_str(),
               unsigned(stConfig.ucExpectedPlayers));
@@ -727,8 +1159,14 @@ bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
 void Lobby_RunOnce(tdstLobby* p, int iWaitMs)
 {
     std::vector<pollfd> a_stPoll{{p->iListen, POLLIN, 0}};
-    for (const tdstLobbyClient& c : p->a_stClients)
-        a_stPoll.push_back({c.iSocket, short(POLLIN | (fn_ulWaiting(c) > 0 ? POLLOUT : 0)), 0});
+    bool bHeldBack = false;
+    for (const tdstLobbyClient& c : p->a_stClients) {
+        bHeldBack = bHeldBack || !fn_bReadable(c);
+        a_stPoll.push_back({c.iSocket, short((fn_bReadable(c) ? POLLIN : 0) | (fn_ulWaiting(c) > 0 ? POLLOUT : 0)), 0});
+    }
+    // A connection held back is read again as soon as its budget allows.
+    if (bHeldBack)
+        iWaitMs = std::min(iWaitMs, 10);
     if (poll(a_stPoll.data(), a_stPoll.size(), iWaitMs) > 0) {
         // The clients known before this round; new ones come in after them.
         const size_t ulClients = p->a_stClients.size();
@@ -747,12 +1185,33 @@ void Lobby_RunOnce(tdstLobby* p, int iWaitMs)
     p->a_stClients.erase(std::remove_if(p->a_stClients.begin(), p->a_stClients.end(),
                                         [](const tdstLobbyClient& c) { return c.iSocket < 0; }),
                          p->a_stClients.end());
+    fn_vWriteRecords(p, false);
 }
 
 void Lobby_Run(tdstLobby* p)
 {
-    while (!p->bStop)
+    while (!p->bStop) {
+        if (p->bReopenLog.exchange(false))
+            Lobby_ReopenLog(p);
         Lobby_RunOnce(p, 50);
+    }
+}
+
+void Lobby_ReopenLog(tdstLobby* p)
+{
+    if (p->stConfig.szLogPath.empty() || !p->bOwnLog) {
+        Lobby_Log(p, "SIGHUP: the log is not a file of the config, nothing to reopen");
+        return;
+    }
+    FILE* p_st = std::fopen(p->stConfig.szLogPath.c_str(), "ae");
+    if (!p_st) {
+        Lobby_Log(p, "SIGHUP: cannot reopen the log %s: %s; logging on where it was", p->stConfig.szLogPath.c_str(),
+                  std::strerror(errno));
+        return;
+    }
+    std::fclose(p->p_stLog);
+    p->p_stLog = p_st;
+    Lobby_Log(p, "SIGHUP: the log %s reopened", p->stConfig.szLogPath.c_str());
 }
 
 void Lobby_Close(tdstLobby* p)
@@ -766,6 +1225,13 @@ void Lobby_Close(tdstLobby* p)
     p->iListen = -1;
     p->iRegistered = 0;
     p->uwMaster = k_uwNoPlayer;
+    p->bStateFailing = false;
+    fn_vWriteRecords(p, true);
+    if (p->bOwnLog && p->p_stLog) {
+        std::fclose(p->p_stLog);
+        p->p_stLog = stdout;
+    }
+    p->bOwnLog = false;
 }
 
 uint32_t Lobby_ServerTime(const tdstLobby* p)

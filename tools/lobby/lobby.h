@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,22 +17,36 @@
 constexpr int k_iLobbyMaxPlayers = 8;
 
 struct tdstLobbyConfig {
-    std::string szAddress;             // the interface listened on; empty: all of them
+    // The interface listened on: an IPv4 or IPv6 address (brackets allowed)
+    // or a host name; empty: every interface, IPv4 and IPv6.
+    std::string szAddress = "127.0.0.1";
     uint16_t uwPort = 4711;            // 0: any free port (tests)
     // A track of the default data set (its folder name): a game naming a
     // track the machines do not have never leaves the lobby for a race.
     std::string szDescription = "Oval 0 1 0 daylight";
     uint8_t ucExpectedPlayers = 2;
+    uint32_t ulMaxPerAddress = 4;          // connections from one address; beyond it a newcomer is refused
+    std::string szLogPath;                 // the log file, reopened on SIGHUP; empty: standard output
+    std::string szStatePath;               // the players' records across restarts; empty: memory only
     // What one server takes on. Not in the config file: a service's own
     // measures, which tests shrink.
     uint32_t ulMaxConnections = 64;         // beyond it a newcomer is refused
-    uint32_t ulRegisterLimitMs = 30000;     // a connection that has not registered by then is dropped
-    uint32_t ulOutputLimit = 1u << 20;      // bytes waiting for one client before it counts as lost
-    uint32_t ulStallLimitMs = 30000;        // time a client may take nothing of what waits for it
+    uint32_t ulRegisterLimitMs = 10000;     // a connection that has not registered by then is dropped
+    uint32_t ulOutputLimit = 1u << 20;      // ordinary bytes that may wait for one client ...
+    uint32_t ulStallLimitMs = 30000;        // ... for this long; also the time it may take nothing of them
+    // What one connection's messages may put in the queues (its own answers
+    // and what goes to the others), charged to it: beyond the rate it is not
+    // read until the burst refills; over it for ulFloodLimitMs it is dropped
+    // and what it queued that nobody has begun to take is dropped with it.
+    uint32_t ulSendRate = 256u << 10;       // bytes a second
+    uint32_t ulSendBurst = 512u << 10;      // bytes
+    uint32_t ulFloodLimitMs = 10000;
     uint32_t ulMaxRecords = 1000;           // per-name records kept; the longest unused go first
 };
 
-// [LOBBY] Address, Port; [GAME] Description ("%s %i %i %i %s": track,
+// [LOBBY] Address, Port, MaxPerAddress, Log, State (a relative Log or State
+// is taken from the config's folder; State defaults to dmlobby.state there);
+// [GAME] Description ("%s %i %i %i %s": track,
 // mirrored, race kind, reversed, weather word), Players. Checks every value
 // and names every key it does not know; the tracks it knows are those of
 // the data set in szGameFolder (the install tree). True when the file was
@@ -49,24 +64,46 @@ struct tdstLobbyRecord {
     uint64_t ullLastUse = 0;            // when the name last played, in the server's own count
 };
 
+// One frame waiting for a client, and the connection it is charged to
+// (0: the server's own news).
+struct tdstLobbyQueued {
+    uint32_t ulOwner = 0;
+    std::vector<uint8_t> a_ucFrame;
+};
+
 struct tdstLobbyClient {
     int iSocket = -1;
     uint32_t ulConnection = 0;          // the number the log knows it by
     std::string szPeer;                 // address:port
+    std::string szHost;                 // the address alone, as the per-address limit counts it
     uint16_t uwId = 0xFFFF;             // 0xFFFF until registered
     std::string szName;
     std::vector<uint8_t> a_ucReceived;
     std::vector<uint8_t> a_a_ucData[2];
-    std::vector<uint8_t> a_ucOutput;    // frames not yet taken by the socket, from ulOutputAt
+    std::deque<tdstLobbyQueued> a_stOutput; // frames not yet taken by the socket, the first from ulOutputAt
     size_t ulOutputAt = 0;
+    size_t ulWaiting = 0;               // bytes of a_stOutput not yet taken
+    std::map<uint32_t, size_t> mapWaitingBy; // of them, per connection charged
     uint64_t ullConnectedMs = 0;
     uint64_t ullLastTakenMs = 0;        // when the socket last took bytes, or the queue was last empty
+    uint64_t ullOverSinceMs = 0;        // since when ordinary traffic waiting passes the limit; 0: it does not
+    int64_t llBudget = 0;               // bytes it may still have queued; below 0: not read
+    uint64_t ullBudgetAtMs = 0;
+    uint64_t ullFloodSinceMs = 0;       // since when it has been over its rate; 0: it is not
+    bool bFlooder = false;              // dropped for flooding: its queued frames go with it
     std::string szLost;                 // why it is being dropped; empty while it is served
+};
+
+// Refusals of one address: logged at most once a minute.
+struct tdstLobbyRefusals {
+    uint64_t ullLoggedMs = 0;
+    uint32_t ulUnlogged = 0;
 };
 
 struct tdstLobby {
     tdstLobbyConfig stConfig;
     FILE* p_stLog = stdout;            // one line per event; null: none
+    bool bOwnLog = false;              // p_stLog is the config's log file, opened here
     int iListen = -1;
     uint16_t uwPort = 0;               // the port listened on
     uint16_t uwNextId = 1;
@@ -76,20 +113,40 @@ struct tdstLobby {
     uint64_t ullRecordUses = 0;
     std::vector<tdstLobbyClient> a_stClients;
     std::map<std::string, tdstLobbyRecord> mapRecords;
+    bool bRecordsChanged = false;      // not yet in the state file
+    bool bStateFailing = false;        // the last write of the state file failed (logged once)
+    uint64_t ullStateRetryMs = 0;
+    std::map<std::string, tdstLobbyRefusals> mapRefusals;
+    tdstLobbyClient* p_stCharged = nullptr; // whose message is being answered: what goes out is charged to it
+    std::string szError;               // why Lobby_Start failed
+    int iStartFailure = 0;             // 1: cannot listen; 2: the state or log file cannot be used
     std::atomic<bool> bStop{false};
+    std::atomic<bool> bReopenLog{false}; // set from a signal: the log file is reopened in the next round
     std::atomic<int> iRegistered{0};   // players in the game now (readable from another thread)
 };
 
-// Listens on the configured interface and port; logs the start.
+// Opens the configured log, reads the players' records from the state file
+// (a damaged one is refused and left as it is) and listens on the
+// configured interface and port; logs the start. False with szError and
+// iStartFailure set.
 bool Lobby_Start(tdstLobby* p_stLobby, const tdstLobbyConfig& stConfig);
 // Serves one round: what arrived, what waits to go out, new connections,
 // time limits, and the drops all of them led to.
 void Lobby_RunOnce(tdstLobby* p_stLobby, int iWaitMs);
-// Serves until bStop is set.
+// Serves until bStop is set; reopens the log when bReopenLog is set.
 void Lobby_Run(tdstLobby* p_stLobby);
-// Closes every connection and the listening socket.
+// The log file again under its name (after a rotation moved it away);
+// logs it. Where it cannot be opened the old one is kept.
+void Lobby_ReopenLog(tdstLobby* p_stLobby);
+// Closes every connection and the listening socket, writes the records
+// not yet in the state file and closes the log file it opened.
 void Lobby_Close(tdstLobby* p_stLobby);
 // The server's clock in seconds.
 uint32_t Lobby_ServerTime(const tdstLobby* p_stLobby);
-// A log line, stamped with the time of day.
+// A log line, stamped with the time of day; a control character that
+// reaches it is written as \xNN, so a line is always one event. A failed
+// write is let go: the log never stops the server.
 void Lobby_Log(const tdstLobby* p_stLobby, const char* szFormat, ...) __attribute__((format(printf, 2, 3)));
+// A player's text as the log shows it: control characters, bytes above
+// 127, the quote and the backslash as \xNN.
+std::string Lobby_LogText(const std::string& szText);

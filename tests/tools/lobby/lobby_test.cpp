@@ -3,6 +3,7 @@
 // every way a player leaves is announced to the others and a master who
 // left is replaced; the service's limits; the config checks.
 #include "fixture_tree.h"
+#include "ipv6_loopback.h"
 #include "lobby.h"
 #include "kqwire.h"
 #include "tempdir.h"
@@ -38,20 +39,33 @@ int64_t fn_llMsSince(Clock::time_point t)
 // A game's end of the wire, as bare as the protocol: frames out, frames in.
 class WireClient {
 public:
-    // iReceiveBuffer > 0: a small window, so what the server sends piles up soon.
-    explicit WireClient(uint16_t uwPort, int iReceiveBuffer = 0)
+    // iReceiveBuffer > 0: a small window, so what the server sends piles up
+    // soon. szHost: the server's numeric address; szFrom: the address it
+    // comes from (another loopback one stands for another host).
+    explicit WireClient(uint16_t uwPort, int iReceiveBuffer = 0, const char* szHost = "127.0.0.1", const char* szFrom = nullptr)
     {
-        m_iSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 a6{};
+        sockaddr_in a{};
+        const bool b6 = inet_pton(AF_INET6, szHost, &a6.sin6_addr) == 1;
+        m_iSocket = socket(b6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (iReceiveBuffer > 0)
             setsockopt(m_iSocket, SOL_SOCKET, SO_RCVBUF, &iReceiveBuffer, sizeof iReceiveBuffer);
         // A send never hangs a test: one second at most.
         timeval stLimit{1, 0};
         setsockopt(m_iSocket, SOL_SOCKET, SO_SNDTIMEO, &stLimit, sizeof stLimit);
-        sockaddr_in a{};
+        if (szFrom) {
+            sockaddr_in stFrom{};
+            stFrom.sin_family = AF_INET;
+            inet_pton(AF_INET, szFrom, &stFrom.sin_addr);
+            bind(m_iSocket, reinterpret_cast<sockaddr*>(&stFrom), sizeof stFrom);
+        }
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(uwPort);
         a.sin_family = AF_INET;
         a.sin_port = htons(uwPort);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bConnected = connect(m_iSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        inet_pton(AF_INET, szHost, &a.sin_addr);
+        m_bConnected = b6 ? connect(m_iSocket, reinterpret_cast<sockaddr*>(&a6), sizeof a6) == 0
+                          : connect(m_iSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     ~WireClient()
     {
@@ -174,7 +188,6 @@ public:
     explicit LobbyServer(tdstLobbyConfig st = {})
     {
         st.uwPort = 0;
-        st.szAddress = "127.0.0.1";
         m_p_stLog = std::fopen((m_dir / "lobby.log").c_str(), "w");
         m_stLobby.p_stLog = m_p_stLog;
         m_bStarted = Lobby_Start(&m_stLobby, st);
@@ -427,7 +440,9 @@ TEST(LobbyService, ANewcomerBeyondTheMostConnectionsIsRefused)
 // left a newcomer is taken again.
 TEST(LobbyService, ANinthPlayerIsRefusedAndTheEightStayServed)
 {
-    LobbyServer stServer;
+    tdstLobbyConfig stConfig;
+    stConfig.ulMaxPerAddress = 16;
+    LobbyServer stServer(stConfig);
     ASSERT_TRUE(stServer.started());
     stServer.runInBackground();
     std::vector<std::unique_ptr<WireClient>> a_stIn;
@@ -538,7 +553,14 @@ const tdstConfigCase k_a_stConfigCases[] = {
     {"PortZero", fn_szConfig("Port=0\n", k_szGame), "Port=0 is not a port"},
     {"PortNotANumber", fn_szConfig("Port=47x1\n", k_szGame), "Port=47x1 is not a port"},
     {"PortNegative", fn_szConfig("Port=-4711\n", k_szGame), "Port=-4711 is not a port"},
-    {"AddressAName", fn_szConfig("Address=localhost\n", k_szGame), "Address=localhost is not an IPv4 address"},
+    {"AddressAName", fn_szConfig("Address=localhost\n", k_szGame), nullptr},
+    {"AddressIPv6", fn_szConfig("Address=::1\n", k_szGame), nullptr},
+    {"AddressIPv6InBrackets", fn_szConfig("Address=[::]\n", k_szGame), nullptr},
+    {"AddressUnknown", fn_szConfig("Address=bad_name!\n", k_szGame),
+     "Address=bad_name! is not an address or a host name this machine knows"},
+    {"AddressHalfBracketed", fn_szConfig("Address=[::1\n", k_szGame), "Address=[::1 is not an address"},
+    {"MaxPerAddressZero", fn_szConfig("MaxPerAddress=0\n", k_szGame), "MaxPerAddress=0 is not 1 to 64"},
+    {"MaxPerAddressPastTheMostConnections", fn_szConfig("MaxPerAddress=65\n", k_szGame), "MaxPerAddress=65 is not 1 to 64"},
     {"NoPlayers", fn_szConfig("", "Players=0\n"), "Players=0 is not 1 to 8"},
     {"MorePlayersThanAGameHolds", fn_szConfig("", "Players=9\n"), "Players=9 is not 1 to 8"},
     {"UnknownTrack", fn_szConfig("", "Description=Harbour 0 1 0 dusk\n"),
@@ -588,14 +610,361 @@ TEST(LobbyConfigFile, TheValuesReadAreTheOnesServed)
 {
     TempDir stDir("dmlobby-config");
     const std::filesystem::path path =
-        stDir.write("dmlobby.ini", fn_szConfig("Address=127.0.0.1\nPort=4712\n", "Description=Hills 1 3 1 rain/snow\nPlayers=8\n"));
+        stDir.write("dmlobby.ini", fn_szConfig("Address=127.0.0.1\nPort=4712\nMaxPerAddress=2\nLog=logs/dmlobby.log\n",
+                                               "Description=Hills 1 3 1 rain/snow\nPlayers=8\n"));
     tdstLobbyConfig stConfig;
     std::string szError;
     ASSERT_TRUE(Lobby_ReadConfig(path.string(), fn_GetStagedGameDir().string(), &stConfig, &szError)) << szError;
     EXPECT_EQ(stConfig.szAddress, "127.0.0.1");
+    EXPECT_EQ(stConfig.ulMaxPerAddress, 2u);
+    // Files named by the config are found from its folder; the records
+    // stand beside it unless it says otherwise.
+    EXPECT_EQ(stConfig.szLogPath, (stDir / "logs/dmlobby.log").string());
+    EXPECT_EQ(stConfig.szStatePath, (stDir / "dmlobby.state").string());
+    tdstLobbyConfig stElsewhere;
+    const std::filesystem::path pathElsewhere = stDir.write("other.ini", "[LOBBY]\nState=/var/lib/dmlobby/records\n");
+    ASSERT_TRUE(Lobby_ReadConfig(pathElsewhere.string(), fn_GetStagedGameDir().string(), &stElsewhere, &szError)) << szError;
+    EXPECT_EQ(stElsewhere.szStatePath, "/var/lib/dmlobby/records");
+    EXPECT_EQ(stElsewhere.szLogPath, "");
     EXPECT_EQ(stConfig.uwPort, 4712);
     EXPECT_EQ(stConfig.szDescription, "Hills 1 3 1 rain/snow");
     EXPECT_EQ(stConfig.ucExpectedPlayers, 8);
     EXPECT_FALSE(Lobby_ReadConfig((stDir / "missing.ini").string(), fn_GetStagedGameDir().string(), &stConfig, &szError));
     EXPECT_EQ(szError, (stDir / "missing.ini").string() + ": cannot be read");
+}
+
+// ---- a hostile player, and a host's needs --------------------------------
+
+namespace {
+
+// The race results a game sends at a championship race's end: one entry,
+// the sender's, with its prize; iCount entries said.
+std::vector<uint8_t> fn_a_ucResults(uint16_t uwId, int32_t lPrize, uint8_t ucCount = 1)
+{
+    std::vector<uint8_t> a{11, ucCount};
+    fn_vPut16(a, uwId);
+    fn_vPut32(a, uint32_t(lPrize));
+    a.resize(1 + 489, 0);
+    return a;
+}
+
+// The twelve counts of a record as a 102 answer or the S_INFOS record carries them.
+std::vector<int32_t> fn_a_lCounts(const std::vector<uint8_t>& a, size_t ulAt)
+{
+    std::vector<int32_t> a_l;
+    for (size_t i = 0; i < 12 && ulAt + 4 * i + 4 <= a.size(); ++i)
+        a_l.push_back(int32_t(fn_ulGet32(a.data() + ulAt + 4 * i)));
+    return a_l;
+}
+
+} // namespace
+
+// A player sends the largest game messages as fast as it can while another
+// reads slowly and a third normally. The flooder is held back, then dropped
+// and announced; the slow reader, whose queue held mostly the flood, stays
+// in the game and is served, and so is the control.
+TEST(LobbyService, AFlooderIsHeldBackAndDroppedNeverTheSlowReaderItFloods)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulSendRate = 64u << 10;
+    stConfig.ulSendBurst = 128u << 10;
+    stConfig.ulFloodLimitMs = 1500;
+    // A reader is dropped once 32 KiB of ordinary traffic waits for it for
+    // two seconds: the flood alone would pass that many times over.
+    stConfig.ulOutputLimit = 32u << 10;
+    stConfig.ulStallLimitMs = 2000;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+
+    WireClient stControl(stServer.port());
+    WireClient stSlow(stServer.port(), 4096);
+    WireClient stFlooder(stServer.port());
+    const std::optional<uint16_t> uwControl = stControl.join("Control"), uwSlow = stSlow.join("Slow");
+    const std::optional<uint16_t> uwFlooder = stFlooder.join("Flooder");
+    ASSERT_TRUE(uwControl && uwSlow && uwFlooder);
+
+    // The slow one takes a kilobyte every 50 ms, on a thread of its own,
+    // less than the flooder's rate brings it.
+    std::atomic<bool> bSlowReads{true};
+    std::vector<uint8_t> a_ucSlowBytes;
+    std::vector<tdstFrame> a_stSlowFrames;
+    bool bSlowClosed = false;
+    auto fn_vSlowTakes = [&] {
+        uint8_t a_uc[1024];
+        const ssize_t l = recv(stSlow.socketFd(), a_uc, sizeof a_uc, MSG_DONTWAIT);
+        bSlowClosed = bSlowClosed || l == 0;
+        if (l > 0)
+            a_ucSlowBytes.insert(a_ucSlowBytes.end(), a_uc, a_uc + l);
+        fn_bTakeFrames(a_ucSlowBytes, a_stSlowFrames);
+    };
+    std::thread stSlowReader([&] {
+        while (bSlowReads && !bSlowClosed) {
+            fn_vSlowTakes();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::thread stFlood([&] {
+        const std::vector<uint8_t> a_ucPayload(k_ulMaxPersonal - k_ulMinPersonal, 0x55);
+        const Clock::time_point tStart = Clock::now();
+        while (fn_llMsSince(tStart) < 20000 && stFlooder.sendToAll(3, a_ucPayload)) {
+        }
+    });
+    EXPECT_TRUE(stControl.awaitId(S_PLAYER_LEFT, *uwFlooder, 15000)) << "the flooder is dropped";
+    EXPECT_TRUE(stFlooder.closedWithin(5000));
+    stFlood.join();
+    bSlowReads = false;
+    stSlowReader.join();
+    // The slow reader, at its pace, takes what is left for it and the time
+    // it asks for.
+    ASSERT_TRUE(stSlow.sendFrame(C_TIME));
+    auto fn_bSlowGot = [&](uint8_t ucType) {
+        return std::any_of(a_stSlowFrames.begin(), a_stSlowFrames.end(), [&](const tdstFrame& f) { return f.ucType == ucType; });
+    };
+    const Clock::time_point tAsked = Clock::now();
+    while (!fn_bSlowGot(S_TIME) && !bSlowClosed && fn_llMsSince(tAsked) < 15000) {
+        fn_vSlowTakes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(fn_bSlowGot(S_TIME)) << "the slow reader is still served";
+    EXPECT_FALSE(bSlowClosed);
+    EXPECT_FALSE(stControl.awaitId(S_PLAYER_LEFT, *uwSlow, 200));
+    EXPECT_TRUE(stControl.sendFrame(C_TIME) && stControl.await(S_TIME, 5000)) << "the control is still served";
+    stServer.stop();
+    EXPECT_EQ(stServer.lobby().iRegistered, 2);
+    const std::string szLog = stServer.log();
+    EXPECT_NE(szLog.find("player " + std::to_string(*uwFlooder) + " \"Flooder\" is held back"), std::string::npos) << szLog;
+    EXPECT_NE(szLog.find("player " + std::to_string(*uwFlooder) + " \"Flooder\" left (connection 3): flooded the game"),
+              std::string::npos)
+        << szLog;
+    EXPECT_EQ(szLog.find("\"Slow\" left"), std::string::npos) << szLog;
+}
+
+// Names that would forge or hide log lines: each join is one line, the
+// name's every control character, byte above 127, quote and backslash as
+// \xNN.
+TEST(LobbyService, PlayerNamesCannotForgeOrHideLogLines)
+{
+    const struct {
+        std::string szName, szLogged;
+    } a_stNames[] = {
+        {"E\n12:00 dmlobby: \"Ann\" left", "E\\x0A12:00 dmlobby: \\x22Ann\\x22 left"},
+        {"Mal\r\x1b[2Kserver stopped", "Mal\\x0D\\x1B[2Kserver stopped"},
+        {"B\\ob\x7f\xff", "B\\x5Cob\\x7F\\xFF"},
+    };
+    tdstLobbyConfig stConfig;
+    stConfig.ulMaxPerAddress = 8;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+    std::vector<std::unique_ptr<WireClient>> a_stIn;
+    for (const auto& st : a_stNames) {
+        a_stIn.push_back(std::make_unique<WireClient>(stServer.port()));
+        ASSERT_TRUE(a_stIn.back()->join(st.szName));
+    }
+    a_stIn.clear();
+    WireClient stLast(stServer.port());
+    ASSERT_TRUE(stLast.join("Last"));
+    stServer.stop();
+    const std::string szLog = stServer.log();
+    for (size_t i = 0; i < std::size(a_stNames); ++i)
+        EXPECT_NE(szLog.find("player " + std::to_string(i + 1) + " \"" + a_stNames[i].szLogged + "\" joined the game"),
+                  std::string::npos)
+            << szLog;
+    // Every line is an event of the server's own, and nothing but the line
+    // ends is below a blank.
+    size_t ulLines = 0;
+    for (size_t ulAt = 0; ulAt < szLog.size(); ++ulLines) {
+        const size_t ulEnd = szLog.find('\n', ulAt);
+        ASSERT_NE(ulEnd, std::string::npos);
+        const std::string szLine = szLog.substr(ulAt, ulEnd - ulAt);
+        EXPECT_EQ(szLine.find(" dmlobby: "), 19u) << szLine;
+        EXPECT_TRUE(std::none_of(szLine.begin(), szLine.end(), [](char ch) { return uint8_t(ch) < 0x20 || uint8_t(ch) >= 0x7F; }))
+            << szLine;
+        ulAt = ulEnd + 1;
+    }
+    EXPECT_EQ(ulLines, size_t(std::count(szLog.begin(), szLog.end(), '\n')));
+}
+
+// 64 idle connections from one host: beyond the few one address may have
+// they are refused, with one log line, and a player from another host
+// joins at once; once the idle ones time out, one from that host does too.
+TEST(LobbyService, IdleSocketsFromOneAddressNeverLockPlayersOut)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulRegisterLimitMs = 1000;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+    std::vector<std::unique_ptr<WireClient>> a_stIdle;
+    for (int i = 0; i < 64; ++i)
+        a_stIdle.push_back(std::make_unique<WireClient>(stServer.port()));
+    size_t ulRefused = 0;
+    for (auto& p : a_stIdle)
+        ulRefused += p->await(S_REFUSED, 3000).has_value();
+    EXPECT_EQ(ulRefused, 64u - tdstLobbyConfig{}.ulMaxPerAddress) << "all but the few an address may have";
+    WireClient stOther(stServer.port(), 0, "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(stOther.connected());
+    EXPECT_TRUE(stOther.join("Other")) << "a player from another host";
+    // The idle ones still open are closed in time; then the first host's
+    // player gets in.
+    for (auto& p : a_stIdle)
+        EXPECT_TRUE(p->closedWithin(10000));
+    WireClient stSame(stServer.port());
+    EXPECT_TRUE(stSame.join("Same")) << "a player from the first host";
+    stServer.stop();
+    const std::string szLog = stServer.log();
+    size_t ulRefusalLines = 0;
+    for (size_t ulAt = szLog.find("refused a connection from 127.0.0.1:"); ulAt != std::string::npos;
+         ulAt = szLog.find("refused a connection from 127.0.0.1:", ulAt + 1))
+        ++ulRefusalLines;
+    EXPECT_EQ(ulRefusalLines, 1u) << szLog;
+    EXPECT_NE(szLog.find(": 4 connections from 127.0.0.1 already; its next refusals within a minute go unlogged"),
+              std::string::npos)
+        << szLog;
+    EXPECT_NE(szLog.find("closed: not in the game after 1000 ms"), std::string::npos) << szLog;
+}
+
+// Prizes the client chooses: sums stop at the most a record holds, a
+// negative prize or a table of more than eight is refused with its reason,
+// and the money stays what it was.
+TEST(LobbyService, MoneyAndCountsStopAtTheirMostAndBadResultsAreRefused)
+{
+    LobbyServer stServer;
+    ASSERT_TRUE(stServer.started());
+    stServer.runInBackground();
+    WireClient stAnn(stServer.port());
+    const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
+    ASSERT_TRUE(uwAnn);
+    const struct {
+        int32_t lPrize;
+        uint8_t ucCount;
+        uint8_t ucAnswer;
+        int32_t lMoneyAfter, lRacesAfter;
+    } a_stSteps[] = {
+        {INT32_MAX, 1, 1, INT32_MAX, 1},
+        {INT32_MAX, 1, 1, INT32_MAX, 2},
+        {-5, 1, 0, INT32_MAX, 2},
+        {100, 9, 0, INT32_MAX, 2},
+    };
+    for (const auto& st : a_stSteps) {
+        SCOPED_TRACE(st.lPrize);
+        ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, fn_a_ucResults(*uwAnn, st.lPrize, st.ucCount)));
+        const std::optional<tdstFrame> stAnswer =
+            stAnn.await(S_PERSONAL, 3000, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 106; });
+        ASSERT_TRUE(stAnswer);
+        EXPECT_EQ(stAnswer->a_ucBody.back(), st.ucAnswer);
+        ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, {18}));
+        const std::optional<tdstFrame> stStats =
+            stAnn.await(S_PERSONAL, 3000, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 102; });
+        ASSERT_TRUE(stStats);
+        const std::vector<int32_t> a_l = fn_a_lCounts(stStats->a_ucBody, 5);
+        ASSERT_EQ(a_l.size(), 12u);
+        EXPECT_EQ(a_l[1], st.lMoneyAfter) << "money";
+        EXPECT_EQ(a_l[2], st.lRacesAfter) << "races counted only when taken";
+    }
+    stServer.stop();
+    const std::string szLog = stServer.log();
+    for (const std::string& sz : {"the money of player " + std::to_string(*uwAnn) + " \"Ann\" stays at 2147483647",
+                                 "race results of player " + std::to_string(*uwAnn) + " \"Ann\" refused: a prize of -5",
+                                 std::string("refused: 9 entries, more than 8")})
+        EXPECT_NE(szLog.find(sz), std::string::npos) << sz << "\n" << szLog;
+}
+
+// Ann wins a race for 5000; the server stops and starts again on the same
+// state file, and her money and cups are still hers.
+TEST(LobbyService, PlayerRecordsOutliveARestart)
+{
+    TempDir stDir("dmlobby-state");
+    tdstLobbyConfig stConfig;
+    stConfig.szStatePath = (stDir / "dmlobby.state").string();
+    {
+        LobbyServer stServer(stConfig);
+        ASSERT_TRUE(stServer.started()) << stServer.lobby().szError;
+        stServer.runInBackground();
+        WireClient stAnn(stServer.port());
+        const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
+        ASSERT_TRUE(uwAnn);
+        ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, fn_a_ucResults(*uwAnn, 5000)));
+        ASSERT_TRUE(stAnn.await(S_PERSONAL, 3000, [](const tdstFrame& f) { return f.a_ucBody[0] == 106; }));
+    }
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started()) << stServer.lobby().szError;
+    stServer.runInBackground();
+    WireClient stAnn(stServer.port());
+    ASSERT_TRUE(stAnn.join("Ann"));
+    const std::optional<tdstFrame> stRecord = stAnn.await(S_INFOS, 3000);
+    ASSERT_TRUE(stRecord);
+    const std::vector<int32_t> a_l = fn_a_lCounts(stRecord->a_ucBody, 2);
+    ASSERT_EQ(a_l.size(), 12u);
+    EXPECT_EQ(a_l[1], 5000) << "money";
+    EXPECT_EQ(a_l[2], 1) << "races";
+    EXPECT_EQ(a_l[4], 1) << "wins";
+    stServer.stop();
+    EXPECT_NE(stServer.log().find("1 player records read from " + stConfig.szStatePath), std::string::npos) << stServer.log();
+}
+
+// A state file that is not whole is refused, the server does not start,
+// and the file is left as it was for the host to look at.
+TEST(LobbyService, ADamagedStateFileIsRefusedAndKept)
+{
+    const std::string szGood = "dmlobby-records 1\n416e6e 0 5000 1 0 1 0 0 0 0 0 0 0 0 1 " + std::string(700, '0') + "\nend 1\n";
+    const struct {
+        const char* szName;
+        std::string szFile;
+        const char* szWhy;
+    } a_stCases[] = {
+        {"cut short", szGood.substr(0, szGood.size() - 6), "damaged at line 2: cut short, no end line"},
+        {"another file", "[LOBBY]\n", "damaged at line 1: not a dmlobby records file"},
+        {"a count too few", szGood.substr(0, szGood.find("416e6e")) + "416e6e 0 5000\nend 1\n", "damaged at line 2: not a record"},
+        {"a wrong count", szGood.substr(0, szGood.size() - 2) + "2\n", "damaged at line 3: the count at the end"},
+        {"empty", "", "damaged: empty"},
+    };
+    TempDir stDir("dmlobby-state");
+    for (const auto& st : a_stCases) {
+        SCOPED_TRACE(st.szName);
+        const std::filesystem::path path = stDir.write("dmlobby.state", st.szFile);
+        tdstLobbyConfig stConfig;
+        stConfig.szStatePath = path.string();
+        stConfig.uwPort = 0;
+        tdstLobby stLobby;
+        stLobby.p_stLog = nullptr;
+        EXPECT_FALSE(Lobby_Start(&stLobby, stConfig));
+        EXPECT_EQ(stLobby.iStartFailure, 2);
+        EXPECT_NE(stLobby.szError.find(path.string() + ": " + st.szWhy), std::string::npos) << stLobby.szError;
+        EXPECT_NE(stLobby.szError.find("the file is kept as it is"), std::string::npos) << stLobby.szError;
+        Lobby_Close(&stLobby);
+        EXPECT_EQ(fn_szReadWholeFile(path), st.szFile);
+    }
+    stDir.write("dmlobby.state", szGood);
+    tdstLobbyConfig stConfig;
+    stConfig.szStatePath = (stDir / "dmlobby.state").string();
+    stConfig.uwPort = 0;
+    tdstLobby stLobby;
+    stLobby.p_stLog = nullptr;
+    ASSERT_TRUE(Lobby_Start(&stLobby, stConfig)) << stLobby.szError;
+    ASSERT_EQ(stLobby.mapRecords.count("Ann"), 1u);
+    EXPECT_EQ(stLobby.mapRecords["Ann"].a_lStats[1], 5000);
+    Lobby_Close(&stLobby);
+}
+
+// The server listens on IPv6 loopback and a player joins over it.
+TEST(LobbyService, APlayerJoinsOverIPv6Loopback)
+{
+    if (!fn_bHasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+    tdstLobbyConfig stConfig;
+    stConfig.szAddress = "[::1]";
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started()) << stServer.lobby().szError;
+    stServer.runInBackground();
+    WireClient stAnn(stServer.port(), 0, "::1"), stBob(stServer.port(), 0, "::1");
+    const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
+    ASSERT_TRUE(uwAnn && stBob.join("Bob"));
+    ASSERT_TRUE(stAnn.sendToAll(3));
+    EXPECT_TRUE(stBob.await(S_PERSONAL, 3000)) << "Ann's message reaches Bob";
+    stServer.stop();
+    const std::string szLog = stServer.log();
+    EXPECT_NE(szLog.find("listening on [::1]:" + std::to_string(stServer.port())), std::string::npos) << szLog;
+    EXPECT_NE(szLog.find("connection 1 from [::1]:"), std::string::npos) << szLog;
 }
