@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -67,7 +68,8 @@ tdstClient& fn_stClient()
     return s_st;
 }
 
-// "KQGame.ini" beside this library: [SERVER] Address, Port; [PLAYER] Name.
+// "KQGame.ini" beside this library: [SERVER] Address (an address or a host
+// name), Port; [PLAYER] Name.
 void fn_vReadSettings(tdstClient& c)
 {
     Dl_info stInfo{};
@@ -164,21 +166,35 @@ bool fn_bReceive(tdstClient& c, int iWaitMs)
     return true;
 }
 
+// The server's address: an IPv4 or IPv6 address (an IPv6 one may stand in
+// brackets) or a host name, each address it names tried in turn.
 bool fn_bConnect(tdstClient& c)
 {
     if (c.iSocket >= 0)
         return true;
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    std::string szHost = c.szAddress;
+    if (szHost.size() >= 2 && szHost.front() == '[' && szHost.back() == ']')
+        szHost = szHost.substr(1, szHost.size() - 2);
+    if (szHost.empty() || c.uwPort == 0)
+        return false;
+    addrinfo stHints{};
+    stHints.ai_family = AF_UNSPEC;
+    stHints.ai_socktype = SOCK_STREAM;
+    stHints.ai_flags = AI_NUMERICSERV;
+    addrinfo* p_stFound = nullptr;
+    if (getaddrinfo(szHost.c_str(), std::to_string(c.uwPort).c_str(), &stHints, &p_stFound) != 0)
+        return false;
+    int s = -1;
+    for (const addrinfo* p_st = p_stFound; p_st && s < 0; p_st = p_st->ai_next) {
+        s = socket(p_st->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s >= 0 && connect(s, p_st->ai_addr, p_st->ai_addrlen) != 0) {
+            close(s);
+            s = -1;
+        }
+    }
+    freeaddrinfo(p_stFound);
     if (s < 0)
         return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(c.uwPort);
-    if (inet_pton(AF_INET, c.szAddress.c_str(), &a.sin_addr) != 1 ||
-        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return false;
-    }
     int iOne = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &iOne, sizeof iOne);
     c.iSocket = s;

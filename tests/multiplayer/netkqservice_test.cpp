@@ -16,6 +16,7 @@
 
 #include "lodestar_folder.h"
 #include "fixture_tree.h"
+#include "ipv6_loopback.h"
 #include "kqwire.h"
 #include "lobby.h"
 #include "machine_dir.h"
@@ -98,6 +99,9 @@ protected:
     void SetUp() override
     {
         tdstLobbyConfig st;
+        st.szAddress = m_szServerAddress;
+        if (st.szAddress.find(':') != std::string::npos && !fn_bHasIPv6Loopback())
+            GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
         st.uwPort = 0;
         st.ucExpectedPlayers = 2;
         st.szDescription = "Harbour 0 1 0 dusk";
@@ -105,7 +109,7 @@ protected:
         m_thread = std::thread([this] { Lobby_Run(&m_stLobby); });
         // The client library in a folder of its own, with its settings.
         fs::copy_file(fn_GetStagedGameDir() / "lodestar" / "KQGame.dll", m_dir / "KQGame.dll");
-        std::ofstream(m_dir / "KQGame.ini") << "[SERVER]\nAddress=127.0.0.1\nPort=" << m_stLobby.uwPort
+        std::ofstream(m_dir / "KQGame.ini") << "[SERVER]\nAddress=" << m_szClientAddress << "\nPort=" << m_stLobby.uwPort
                                            << "\n[PLAYER]\nName=Ann\n";
         std::string szFolder = m_dir.path().string() + "/";
         for (char& c : szFolder)
@@ -121,9 +125,11 @@ protected:
         NetGame_ClearSession();
         NetSetup_ClearSetup();
         m_stLobby.bStop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
         Lobby_Close(&m_stLobby);
     }
+
     // The game joins the service's game; true once it knows its id and master.
     bool fn_bGameJoins()
     {
@@ -148,6 +154,8 @@ protected:
         return fn();
     }
 
+    std::string m_szServerAddress = "127.0.0.1";   // the server's Address
+    std::string m_szClientAddress = "127.0.0.1";   // KQGame.ini's
     MachineDir m_machine;
     TempDir m_dir{"kqclient"};
     tdstLobby m_stLobby;
@@ -322,5 +330,35 @@ TEST_F(OnlineService, RaceResultsCountOncePerPlayerFromItsOwnMachine)
     EXPECT_EQ(fn_a_lWinsLosts(bob), (std::pair<int32_t, int32_t>{1, 0}));
     EXPECT_EQ(fn_a_lWinsLosts(cid), (std::pair<int32_t, int32_t>{0, 1}));
 }
+
+// KQGame.ini names the server by host name or IPv6 address (brackets
+// allowed): the game finds it and joins its game.
+struct tdstServerAddress {
+    const char* szName;
+    const char* szServer;
+    const char* szClient;
+};
+
+class OnlineServiceAddress : public OnlineService, public ::testing::WithParamInterface<tdstServerAddress> {
+protected:
+    OnlineServiceAddress()
+    {
+        m_szServerAddress = GetParam().szServer;
+        m_szClientAddress = GetParam().szClient;
+    }
+};
+
+TEST_P(OnlineServiceAddress, TheGameJoinsTheServerItNames)
+{
+    ASSERT_TRUE(fn_bGameJoins());
+    EXPECT_TRUE(NetKQ_IsMaster());
+    EXPECT_EQ(m_stLobby.iRegistered, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OnlineServiceAddress,
+                         ::testing::Values(tdstServerAddress{"HostName", "127.0.0.1", "localhost"},
+                                           tdstServerAddress{"IPv6Loopback", "::1", "::1"},
+                                           tdstServerAddress{"IPv6InBrackets", "[::1]", "[::1]"}),
+                         [](const ::testing::TestParamInfo<tdstServerAddress>& st) { return std::string(st.param.szName); });
 
 } // namespace
