@@ -1134,8 +1134,10 @@ bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
         }
         int iOne = 1, iZero = 0;
         setsockopt(p->iListen, SOL_SOCKET, SO_REUSEADDR, &iOne, sizeof iOne);
-        if (p_st->ai_family == AF_INET6)
-            setsockopt(p->iListen, IPPROTO_IPV6, IPV6_V6ONLY, stConfig.szAddress.empty() ? &iZero : &iOne, sizeof iOne);
+        // Every IPv6 interface ("::") takes IPv4 too, whatever the system's default.
+        if (p_st->ai_family == AF_INET6 &&
+            IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(p_st->ai_addr)->sin6_addr))
+            setsockopt(p->iListen, IPPROTO_IPV6, IPV6_V6ONLY, &iZero, sizeof iZero);
         socklen_t ulLength = sizeof a;
         if (bind(p->iListen, p_st->ai_addr, p_st->ai_addrlen) == 0 && listen(p->iListen, SOMAXCONN) == 0 &&
             getsockname(p->iListen, reinterpret_cast<sockaddr*>(&a), &ulLength) == 0)

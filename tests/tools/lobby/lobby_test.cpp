@@ -967,4 +967,15 @@ TEST(LobbyService, APlayerJoinsOverIPv6Loopback)
     const std::string szLog = stServer.log();
     EXPECT_NE(szLog.find("listening on [::1]:" + std::to_string(stServer.port())), std::string::npos) << szLog;
     EXPECT_NE(szLog.find("connection 1 from [::1]:"), std::string::npos) << szLog;
+    // Every IPv6 interface takes IPv4 players as well, whatever the
+    // system's default; they are logged by their IPv4 address.
+    stConfig.szAddress = "::";
+    LobbyServer stEvery(stConfig);
+    ASSERT_TRUE(stEvery.started()) << stEvery.lobby().szError;
+    stEvery.runInBackground();
+    WireClient stOverIPv4(stEvery.port()), stOverIPv6(stEvery.port(), 0, "::1");
+    EXPECT_TRUE(stOverIPv4.join("Cid"));
+    EXPECT_TRUE(stOverIPv6.join("Dee"));
+    stEvery.stop();
+    EXPECT_NE(stEvery.log().find("connection 1 from 127.0.0.1:"), std::string::npos) << stEvery.log();
 }
