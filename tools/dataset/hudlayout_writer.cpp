@@ -184,6 +184,8 @@ const tdstFadeElement k_a_stFades[] = {
 };
 const tdstFrameElement k_a_stFrames[] = {
     {"Frm_MenuPause_Box", {{220, false}, {160, false}, {420, false}, {300, false}}},
+    // Dark behind the driving keys under the entries, readable over any car.
+    {"Frm_MenuPause_Keys", {{40, false}, {322, false}, {600, false}, {384, false}}},
 };
 const tdstLangageElement k_a_stLangages[] = {
     {"Lng_Commun_Lap", {"TOUR", "LAP", "GIRO", "VUELTA", "RUNDE"}},
@@ -432,9 +434,9 @@ tdstDicFixtureSection fn_stHabilDictionarySection()
     return {"HABIL", "?", {{"PAUSE", "PAUSE"}, {"CONTI", "CONTINUE"}, {"RESTR", "RESTART"}, {"ERACE", "END RACE"},
                            {"REPLY", "REPLAY"}, {"RETRY", "RETRY"}, {"NEXTR", "NEXT RACE"}, {"QUITR", "QUIT RACE"},
                            {"CREPL", "CONTINUE"}, {"RREPL", "RESTART REPLAY"}, {"EREPL", "END REPLAY"},
-                           {"KEYS0", "ARROWS: THROTTLE BRAKE STEER"},
+                           {"KEYS0", "ARROWS: THROTTLE BRAKE STEER   S: HANDBRAKE"},
                            {"KEYS1", "A/Z: GEAR UP/DOWN   BACKSPACE: GEARBOX"},
-                           {"KEYS2", "R: REVERSE   SPACE: NITRO   ESC: PAUSE"},
+                           {"KEYS2", "R: REVERSE  SPACE: NITRO  H: HORN  ESC: PAUSE"},
                            {"KEYS3", "F2: CAMERA  F4: HUD  F5: MIRROR  PGUP/PGDN: WATCH"}}};
 }
 
