@@ -273,8 +273,11 @@ struct tdstChoice {
 // Buttons of choices carry ids no control of a dialog template has.
 constexpr int c_iChoiceButton = 0x10000;
 constexpr int c_iBackButton = 0x20000;
+constexpr int c_iMoreButton = 0x30000;
 
-// Shows one box; 0 when the host has nobody to ask.
+// Shows one box; 0 when the host has nobody to ask. Buttons beyond what a
+// box holds come page by page behind "More...", the Return and Escape
+// buttons on every page.
 int fn_iAsk(HWND hOwner, const std::string& szCaption, const std::string& szText,
             const std::vector<tdstHostBox::tdstButton>& a_stButtons, int iReturnId, int iEscapeId)
 {
@@ -282,10 +285,24 @@ int fn_iAsk(HWND hOwner, const std::string& szCaption, const std::string& szText
     stBox.hOwner = hOwner;
     stBox.szCaption = szCaption;
     stBox.szText = szText;
-    stBox.a_stButtons = a_stButtons;
     stBox.iReturnId = iReturnId ? iReturnId : (a_stButtons.empty() ? 0 : a_stButtons[0].iId);
     stBox.iEscapeId = iEscapeId ? iEscapeId : stBox.iReturnId;
-    return fn_iHostShowBox(stBox);
+    if (a_stButtons.size() <= k_ulHostBoxMaxButtons) {
+        stBox.a_stButtons = a_stButtons;
+        return fn_iHostShowBox(stBox);
+    }
+    std::vector<tdstHostBox::tdstButton> a_stPinned, a_stOthers;
+    for (const auto& stButton : a_stButtons)
+        (stButton.iId == stBox.iReturnId || stButton.iId == stBox.iEscapeId ? a_stPinned : a_stOthers).push_back(stButton);
+    const size_t ulPerPage = k_ulHostBoxMaxButtons - a_stPinned.size() - 1;
+    for (size_t ulFirst = 0;; ulFirst = ulFirst + ulPerPage < a_stOthers.size() ? ulFirst + ulPerPage : 0) {
+        stBox.a_stButtons.assign(a_stOthers.begin() + std::ptrdiff_t(ulFirst),
+                                 a_stOthers.begin() + std::ptrdiff_t(std::min(a_stOthers.size(), ulFirst + ulPerPage)));
+        stBox.a_stButtons.push_back({c_iMoreButton, "More..."});
+        stBox.a_stButtons.insert(stBox.a_stButtons.end(), a_stPinned.begin(), a_stPinned.end());
+        const int iPressed = fn_iHostShowBox(stBox);
+        if (iPressed != c_iMoreButton) return iPressed;
+    }
 }
 
 // The values of one choice; false when the host has nobody to ask.

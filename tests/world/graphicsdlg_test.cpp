@@ -398,7 +398,8 @@ struct ScriptedPerson : w32::tdstHostBackend {
 // The dialog as a person at a desktop meets it, through the host's boxes
 // with the default data set's words: the resolution, detail, distance and
 // driver are chosen, "Custom >>" shows the visual options and their boxes
-// tick, OK stores and binds the choice; Cancel ends it with nothing chosen.
+// tick (a box holds eight buttons: more come behind "More..."), OK stores
+// and binds the choice; Cancel ends it with nothing chosen.
 TEST_F(GraphicsDialogTest, APersonChoosesEverythingThroughTheHostsBoxes)
 {
     ASSERT_TRUE(fn_bWriteDictionaryFixture(std::filesystem::current_path(), "English", "DIC_GAM", "Game",
@@ -413,13 +414,15 @@ TEST_F(GraphicsDialogTest, APersonChoosesEverythingThroughTheHostsBoxes)
 
     auto p_stPerson = std::make_shared<ScriptedPerson>();
     p_stPerson->a_szPress = {"Resolution...", "800x600", "Graphic details...", "Low", "Driver...", "Beta 1",
-                             szCustom, "Player's car...", "Show chrome", "Done", "Clipping distance...", "4 of 4 (Far)",
-                             szOk};
+                             szCustom, "Player's car...", "Show chrome", "Done", "More...", "Clipping distance...",
+                             "4 of 4 (Far)", szOk};
     w32::fn_vSetHostBackend(p_stPerson);
     const bool bChosen = fn_bChooseRendererAndMode();
     w32::fn_vSetHostBackend(nullptr);
     ASSERT_TRUE(bChosen);
-    ASSERT_GE(p_stPerson->a_stBoxes.size(), 13u);
+    ASSERT_GE(p_stPerson->a_stBoxes.size(), 14u);
+    for (const ScriptedPerson::Box& stBox : p_stPerson->a_stBoxes)
+        EXPECT_LE(stBox.a_szButtons.size(), w32::k_ulHostBoxMaxButtons) << "more come behind More...";
     const ScriptedPerson::Box& stFirst = p_stPerson->a_stBoxes[0];
     EXPECT_EQ(stFirst.szCaption, "Dashmoor - Graphic options");
     for (const char* szLine : {"Resolution: 640x480", "Graphic details: High", "Driver: Alpha 0", "Texture quality: 16 Bits"})
