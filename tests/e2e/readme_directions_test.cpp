@@ -112,11 +112,12 @@ std::vector<tdstDirection> fn_a_stDirections(std::string& szError)
     return a_st;
 }
 
-// Presented frames: the main page shows from frame 15 on and takes keys
-// from k_lFirst (a key shows two frames later); each row has k_lPeriod
-// frames: its keys (a frame down, a frame up), the frame read at
+// Presented frames: after the loading picture's frames (a key pressed
+// during them cuts them short) the main page shows from frame 27 on and
+// takes keys from k_lFirst (a key shows two frames later); each row has
+// k_lPeriod frames: its keys (a frame down, a frame up), the frame read at
 // k_lLook, then Escape back to the main page from k_lBack on.
-constexpr int32_t k_lFirst = 18, k_lMaxKeys = 14, k_lLook = 2 * k_lMaxKeys + 3, k_lBack = k_lLook + 3;
+constexpr int32_t k_lFirst = 32, k_lMaxKeys = 14, k_lLook = 2 * k_lMaxKeys + 3, k_lBack = k_lLook + 3;
 constexpr int32_t k_lPeriod = k_lBack + 2 * 4 + 4;
 
 bool fn_bHighlightBand(const tdstPpmPicture& st, int32_t lRow)
