@@ -251,6 +251,14 @@ void fn_vLocalRaceOver()
             fn_vGiveHumanCarToAI(r);
             fn_vAIStartSideTarget(&g_a_stJoueurs[r]);
         }
+        // The race is over for this machine, so neither the last finish nor
+        // the end for all ever comes: without a countdown the player's car
+        // would stand there for good, the results never shown. The others
+        // get the minute a finish gives them, then the results follow. A
+        // championship has its standings counted already, and its pause
+        // menu closes the race.
+        if (g_stGameMode.eGameMode != GAMEMODE_CHAMPIONSHIP && g_stRaceEnd.lFinishCountdown == 0)
+            fn_vSetCountdown(k_lFinishCountdown);
     }
     fn_vStopForceFeedback();
 }

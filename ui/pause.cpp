@@ -88,21 +88,29 @@ void fn_vAddEntry(const char* szKey, tdfn_vPauseEntry pfnEntry)
     g_stPause.a_pfnEntry[g_stPause.lCount++] = pfnEntry;
 }
 
+// A dark, see-through box the pause texts stand out on.
+void fn_vDrawDarkBox(int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    tdstPoliceQuad stQuad{};
+    stQuad.ulFlags = 2;
+    stQuad.lTextureSlot = -1;
+    const int32_t a_lX[4] = {l, r, r, l}, a_lY[4] = {t, t, b, b};
+    for (int32_t c = 0; c < 4; ++c) stQuad.a_stCorner[c] = {a_lX[c], a_lY[c], 16, 16, 16, 180, 0.0f, 0.0f};
+    fn_xCall3DEngine(g_st3DEngineDll.fn_vDisplayPoliceQuadrilatere, &stQuad);
+}
+
 void fn_vDrawPauseMenu()
 {
     const tdstRaceHudElements& E = g_stRaceHudElements;
     int32_t l = 0, t = 0, r = 0, b = 0;
     if (fn_vGetHudFrameRect(E.lPauseFrame, 0, &l, &t, &r, &b) == 0) {
-        const int32_t lBottom = b + 16 * g_stPause.lCount - 64;
-        tdstPoliceQuad stQuad{};
-        stQuad.ulFlags = 2;
-        stQuad.lTextureSlot = -1;
-        const int32_t a_lX[4] = {l, r, r, l}, a_lY[4] = {t, t, lBottom, lBottom};
-        for (int32_t c = 0; c < 4; ++c) stQuad.a_stCorner[c] = {a_lX[c], a_lY[c], 16, 16, 16, 180, 0.0f, 0.0f};
-        fn_xCall3DEngine(g_st3DEngineDll.fn_vDisplayPoliceQuadrilatere, &stQuad);
+        fn_vDrawDarkBox(l, t, r, b + 16 * g_stPause.lCount - 64);
         if (g_stPause.lSelected >= 0 && g_stPause.lSelected < g_stPause.lCount)
             fn_vDrawHudTextBox(E.a_lPauseEntries[g_stPause.lSelected], l, r, 2);
     }
+    // The key lines stand over the race itself: white on a white car
+    // would not read.
+    if (fn_vGetHudFrameRect(E.lPauseKeysFrame, 0, &l, &t, &r, &b) == 0) fn_vDrawDarkBox(l, t, r, b);
     fn_vDrawHudText(E.lPauseTitle, 255.0f, 0);
     for (int32_t i = 0; i < g_stPause.lCount; ++i)
         fn_vDrawHudText(E.a_lPauseEntries[i], i == g_stPause.lSelected ? 255.0f : 128.0f, 0);

@@ -97,6 +97,7 @@ void fn_vBindNames()
     tdstRaceHudElements& e = g_stRaceHudElements;
     char sz[64];
     e.lPauseFrame = fn_lFindHudFrame("Frm_MenuPause_Box");
+    e.lPauseKeysFrame = fn_lFindHudFrame("Frm_MenuPause_Keys");
     e.lPauseTitle = fn_lFindHudText("Xst_MenuPause_Pause");
     for (int32_t i = 0; i < 4; ++i) {
         std::snprintf(sz, sizeof sz, "Xst_MenuPause_%02d", i);

@@ -23,6 +23,7 @@ constexpr float k_fHudAlpha = 255.0f;
 struct tdstRaceHudElements {
     int32_t lPauseFrame, lPauseTitle, a_lPauseEntries[4];
     int32_t a_lPauseKeyLines[4];                    // the driving keys; -1 where the layout has none
+    int32_t lPauseKeysFrame;                        // the dark behind them; -1 where the layout has none
     int32_t a_lGapFades[3], a_lGapTexts[3];         // First, Next, Prev
     int32_t lRadarBox, lRadarBox2, lRadarBoxMph, lRadarBoxMph2, lRadarBox2Mph, lRadarBoxMin;
     int32_t lLastRadar, lLastRadarSpeed, lLastRadarKmh, lNextRadar, lNextRadarSpeed, lNextRadarKmh, lThisRadarSpeed;

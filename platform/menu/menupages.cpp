@@ -135,8 +135,10 @@ const tdstItem k_a_stShopItems[] = {
     {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stOpponentItems[] = {
-    {"OPPONENT_1", "1", ITEM_OPPONENT, 0}, {"OPPONENT_2", "2", ITEM_OPPONENT, 1}, {"OPPONENT_3", "3", ITEM_OPPONENT, 2},
-    {"OPPONENT_4", "4", ITEM_OPPONENT, 3}, {"OPPONENT_5", "5", ITEM_OPPONENT, 4}, {"BACK", "BACK", ITEM_BACK, 0},
+    // Numbered, not looked up: the dictionary's short keys would take them
+    // all for its OPPONENTS.
+    {nullptr, "1", ITEM_OPPONENT, 0}, {nullptr, "2", ITEM_OPPONENT, 1}, {nullptr, "3", ITEM_OPPONENT, 2},
+    {nullptr, "4", ITEM_OPPONENT, 3}, {nullptr, "5", ITEM_OPPONENT, 4}, {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stOptionItems[] = {
     {"MUSIC", "MUSIC", ITEM_VOLUME, 0},
@@ -253,6 +255,7 @@ struct tdstPagesState {
     char szSoundName[64] = "";
     bool bSessionRan = false;         // the first session opens on the main page
     int32_t lCaptureSlot = -1;        // the binding waiting for its key, axis or button
+    int32_t lCaptureHeldKey = 0;      // the key that started the wait, until it is let go
     char szNotice[64] = "";           // what the last binding did, under the control rows
     char a_szChat[k_lChatLinesMax][80] = {};  // received and sent chat lines, oldest first
     int32_t lNbChat = 0;
@@ -268,7 +271,7 @@ const tdstPageDef& fn_stPage(int32_t lId)
 
 const char* fn_szLabel(const char* szKey, const char* szText)
 {
-    if (s_stPages.stHooks.pfnLabel) {
+    if (s_stPages.stHooks.pfnLabel && szKey) {
         const char* szFound = s_stPages.stHooks.pfnLabel(szKey);
         if (szFound && *szFound) return szFound;
     }
@@ -466,6 +469,8 @@ void fn_vPostText(int32_t lCode, const char* szText)
 // block's order: Up, Down, Left, Right, Space, S, A, Z, H.
 constexpr int32_t k_a_lDefaultKeys[k_lMenuControlActions] = {0xC8, 0xD0, 0xCB, 0xCD, 0x39, 0x1F, 0x1E, 0x2C, 0x23};
 constexpr int32_t k_lEscapeScanCode = 0x01;
+// The game hands the menus one code for Enter or Space let go.
+constexpr int32_t k_lEnterSpaceReleased = 0xEF;
 
 // A player who has typed no name (or an empty one) races and chats under
 // the default one: the race copies this name to the results and records.
@@ -837,6 +842,7 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
         break;
     case ITEM_BINDING:
         s_stPages.lCaptureSlot = std::clamp<int32_t>(stItem.lValue, 0, k_lMenuControlActions - 1);
+        s_stPages.lCaptureHeldKey = 0;
         s_stPages.szNotice[0] = '\0';
         break;
     case ITEM_CONTROLS_DEFAULT:
@@ -1121,8 +1127,21 @@ bool fn_bMenuPageCaptureInput(tdstMenuSettings& stSettings, const int32_t* a_lMe
     if (lSlot < 0 || !a_lMessage || s_stPages.lPage != k_lMenuPageControls) return false;
     tdstMenuControlBinding stNew{};
     if (a_lMessage[0] != 1) {
-        if (a_lMessage[8] <= 0 || a_lMessage[8] > 0xFF) return true;
-        stNew = fn_stKeyBinding(a_lMessage[8]);
+        const int32_t lCode = a_lMessage[8];
+        // The key that started the wait, repeating while held, and its
+        // release are not the new binding; once let go it may be.
+        if (lCode == k_lEnterSpaceReleased) {
+            s_stPages.lCaptureHeldKey = 0;
+            return true;
+        }
+        if (lCode == s_stPages.lCaptureHeldKey) return true;
+        if (lCode == k_lEscapeScanCode) {
+            s_stPages.lCaptureSlot = -1;
+            s_stPages.lCaptureHeldKey = 0;
+            return true;
+        }
+        if (lCode <= 0 || lCode > 0xFF) return true;
+        stNew = fn_stKeyBinding(lCode);
     } else if (a_lMessage[6] >= 0 && a_lMessage[7] != 0) {
         stNew = {1, a_lMessage[1], a_lMessage[6], a_lMessage[7] > 0 ? 1 : -1, 0, -1, 0};
     } else if (a_lMessage[3] >= 0 && a_lMessage[4] == 1) {
@@ -1131,8 +1150,18 @@ bool fn_bMenuPageCaptureInput(tdstMenuSettings& stSettings, const int32_t* a_lMe
         return true;   // a button let go
     }
     s_stPages.lCaptureSlot = -1;
+    s_stPages.lCaptureHeldKey = 0;
     fn_vSetBinding(stSettings, lSlot, stNew);
     return true;
+}
+
+void fn_vMenuPageInput(tdstMenuSettings& stSettings, const int32_t* a_lMessage)
+{
+    if (!a_lMessage || fn_bMenuPageCaptureInput(stSettings, a_lMessage)) return;
+    const bool bWaiting = s_stPages.lCaptureSlot >= 0;
+    fn_vMenuPageKey(stSettings, fn_eMenuKeyOfInput(a_lMessage));
+    // A wait started from the keyboard: that key is still down.
+    if (!bWaiting && s_stPages.lCaptureSlot >= 0 && a_lMessage[0] != 1) s_stPages.lCaptureHeldKey = a_lMessage[8];
 }
 
 void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest)
@@ -1167,7 +1196,8 @@ void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest)
     }
 }
 
-void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY)
+void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY,
+                      const char* szTyping)
 {
     const uint16_t uwBackground = fn_uwRgb(16, 24, 64);
     const uint16_t uwText = fn_uwRgb(220, 220, 230);
@@ -1185,7 +1215,14 @@ void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, in
         const tdstItem& stItem = stPage.a_stItems[i];
         fn_vDrawMenuText(a_uwPage, k_lMenuItemLeft + 12, lTop + 5, fn_szLabel(stItem.szKey, stItem.szText), uwText, 2);
         char szValue[64];
-        fn_vValueText(stSettings, stItem, szValue, sizeof szValue);
+        if (szTyping && i == s_stPages.lHighlight) {
+            // Its end, where the typing goes on, and the cursor.
+            const size_t ulLength = std::strlen(szTyping);
+            std::snprintf(szValue, sizeof szValue, "%s_", szTyping + (ulLength > 20 ? ulLength - 20 : 0));
+        }
+        else {
+            fn_vValueText(stSettings, stItem, szValue, sizeof szValue);
+        }
         fn_vDrawMenuText(a_uwPage, 300, lTop + 5, szValue, uwText, 2);
     }
     // What the last binding did, below the control rows; the chat's lines

@@ -70,12 +70,18 @@ void fn_vMenuPageClick(tdstMenuSettings& stSettings, int32_t lX, int32_t lY);
 void fn_vMenuPageEditDone(tdstMenuSettings& stSettings, int32_t lId, const char* szText, bool bKept);
 // While the control set-up page waits for a binding, the next key, axis
 // move or button press is the binding and no menu key: true when taken.
+// Enter, a pad button or a click starts the wait; Escape ends it unbound.
 bool fn_bMenuPageCaptureInput(tdstMenuSettings& stSettings, const int32_t* a_lMessage);
+// One of the game's input messages: the binding awaited, else a menu key.
+void fn_vMenuPageInput(tdstMenuSettings& stSettings, const int32_t* a_lMessage);
 // A game-to-menu request the pages show: a received chat line (100107),
 // the 3D sound answer (100316), a speaker lamp (100322), a voice level
 // confirmed (100323), the four-speaker test's end (100325).
 void fn_vMenuPageAnswer(const tdstMenuRequest& stRequest);
-void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY);
+// szTyping: the text of the edit box open on the highlighted line, shown
+// there as it is typed (null: none open).
+void fn_vDrawMenuPage(const tdstMenuSettings& stSettings, uint16_t* a_uwPage, int32_t lCursorX, int32_t lCursorY,
+                      const char* szTyping = nullptr);
 
 // The key of a keyboard code (scan code, 0x80 for an extended key) or a
 // joystick message of the game's input messages.

@@ -454,7 +454,7 @@ void Menu_PreparePage()
     // The cursor shows only while the mouse is over the game's window.
     const bool bCursor = stState.bMouseInClientArea != 0;
     fn_vDrawMenuPage(stState.stSettings, stState.a_uwRenderBuffer, bCursor ? stState.lCursorX : -100,
-                     bCursor ? stState.lCursorY : -100);
+                     bCursor ? stState.lCursorY : -100, stState.bEditBoxActive ? stState.stEditBox.szText : nullptr);
 }
 
 intptr_t Zelt_fn_lGetZeltEngineRenderBufferAdr()
@@ -589,9 +589,8 @@ void Menu_fn_vProcessInputMessages(const int32_t* a_lMessage)
         return;
     tdstMenuState& stState = fn_stState();
     stState.lLastInputCode = a_lMessage[8];
-    if (stState.bSessionRunning && !stState.bEditBoxActive && s_lEngineStatus == 0 &&
-        !fn_bMenuPageCaptureInput(stState.stSettings, a_lMessage))
-        fn_vMenuPageKey(stState.stSettings, fn_eMenuKeyOfInput(a_lMessage));
+    if (stState.bSessionRunning && !stState.bEditBoxActive && s_lEngineStatus == 0)
+        fn_vMenuPageInput(stState.stSettings, a_lMessage);
 }
 
 tdstMenuEditBox* Menu_fn_pstGetEditBox()

@@ -4,7 +4,9 @@
 #include "user_internal.h"
 #include "win32_module.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <strings.h>
@@ -131,38 +133,322 @@ int fn_iDefaultButtonId(HWND hDlg)
     return IDOK;
 }
 
-// A host with a person at it shows a modal dialog as a box: its caption, its
-// texts and its push buttons; the button pressed is clicked. False when the
-// host has nobody to ask or the dialog has no push button.
-bool fn_bAskHostForDialog(HWND hDlg)
+// ---- a modal dialog shown to a person as boxes -------------------------------
+// The first box holds the dialog's texts, what each of its choices is set to,
+// a button for each choice and its push buttons. A choice's button opens a
+// box of its values: a combo box's items, a track bar's positions (named by
+// the labels under it), or a group's check boxes, each button ticking or
+// unticking one. What the person picks goes to the dialog as a click would;
+// a push button that leaves the dialog open (one that shows more of it)
+// brings the first box back with what it changed. Controls beyond the
+// dialog's width (one that shrank to hide them) or disabled are left out.
+
+struct tdstShownControl {
+    int iId = 0;
+    HWND hwnd = nullptr;
+    eDialogControl eKind = eDialogControl::Static;
+    std::string szText;
+    RECT stRect{};
+    bool bEnabled = true;
+    int iCheck = BST_UNCHECKED;
+    std::vector<std::string> a_szItems;
+    int iCurSel = -1;
+    int iTrackMin = 0, iTrackMax = 0, iTrackPos = 0;
+};
+
+std::string fn_szWithoutMarks(const std::string& sz)
+{
+    std::string szOut;
+    for (char c : sz)
+        if (c != '&') szOut += c;   // no accelerator marks in a box
+    const size_t ulFirst = szOut.find_first_not_of(' ');
+    if (ulFirst == std::string::npos) return "";
+    return szOut.substr(ulFirst, szOut.find_last_not_of(' ') - ulFirst + 1);
+}
+
+bool fn_bInside(const RECT& stInner, const RECT& stOuter)
+{
+    return stInner.left >= stOuter.left && stInner.right <= stOuter.right && stInner.top >= stOuter.top &&
+           stInner.bottom <= stOuter.bottom;
+}
+
+// The dialog's controls a person sees now, in dialog order.
+std::vector<tdstShownControl> fn_a_stShownControls(HWND hDlg, std::string& szCaption, HWND& hOwner)
+{
+    RECT stClient{};
+    GetClientRect(hDlg, &stClient);
+    std::vector<tdstShownControl> a_st;
+    auto lock = fn_stLockUser();
+    auto pDlg = fn_pFindWindowLocked(hDlg);
+    if (!pDlg) return a_st;
+    szCaption = pDlg->szText;
+    hOwner = pDlg->hParent;
+    for (auto& p : fn_a_pChildrenLocked(hDlg)) {
+        if (!p->bVisible || p->stRect.left >= stClient.right || p->stRect.top >= stClient.bottom) continue;
+        tdstShownControl st;
+        st.iId = p->iId;
+        st.hwnd = p->hwnd;
+        st.eKind = static_cast<eDialogControl>(p->iControlKind);
+        st.szText = fn_szWithoutMarks(p->szText);
+        st.stRect = p->stRect;
+        st.bEnabled = p->bEnabled;
+        st.iCheck = p->iCheck;
+        st.a_szItems = p->a_szItems;
+        st.iCurSel = p->iCurSel;
+        st.iTrackMin = p->iTrackMin;
+        st.iTrackMax = std::max(p->iTrackMin, p->iTrackMax);
+        st.iTrackPos = p->iTrackPos;
+        a_st.push_back(std::move(st));
+    }
+    return a_st;
+}
+
+// The smallest group box around a control: the name of what it chooses.
+const tdstShownControl* fn_pGroupOf(const std::vector<tdstShownControl>& a_st, const tdstShownControl& stControl)
+{
+    const tdstShownControl* pBest = nullptr;
+    for (const auto& st : a_st) {
+        // A combo box's height counts its drop-down list: its top row decides.
+        const RECT stTop{stControl.stRect.left, stControl.stRect.top, stControl.stRect.right, stControl.stRect.top + 1};
+        if (st.eKind != eDialogControl::GroupBox || !fn_bInside(stTop, st.stRect)) continue;
+        auto fn_lArea = [](const RECT& r) { return long(r.right - r.left) * long(r.bottom - r.top); };
+        if (!pBest || fn_lArea(st.stRect) < fn_lArea(pBest->stRect)) pBest = &st;
+    }
+    return pBest;
+}
+
+// A combo box's label: the text on its row to its left, else its group's.
+std::string fn_szComboName(const std::vector<tdstShownControl>& a_st, const tdstShownControl& stCombo,
+                           std::vector<int>& a_iUsedLabels)
+{
+    const int iRowHeight = 16;
+    for (const auto& st : a_st)
+        if (st.eKind == eDialogControl::Static && !st.szText.empty() && st.stRect.right <= stCombo.stRect.left &&
+            std::abs(int(st.stRect.top - stCombo.stRect.top)) < iRowHeight && stCombo.stRect.left - st.stRect.right < 40) {
+            a_iUsedLabels.push_back(st.iId);
+            return st.szText;
+        }
+    const tdstShownControl* pGroup = fn_pGroupOf(a_st, stCombo);
+    return pGroup ? pGroup->szText : "Choice";
+}
+
+// A track bar's position names: the labels just under it, left to right;
+// with a label for each position they name them, else they name the ends.
+std::vector<std::string> fn_a_szTrackNames(const std::vector<tdstShownControl>& a_st, const tdstShownControl& stBar,
+                                           std::vector<int>& a_iUsedLabels)
+{
+    std::vector<const tdstShownControl*> a_pLabels;
+    for (const auto& st : a_st)
+        if (st.eKind == eDialogControl::Static && !st.szText.empty() && st.stRect.top >= stBar.stRect.top &&
+            st.stRect.top <= stBar.stRect.bottom + 8 && st.stRect.left >= stBar.stRect.left - 8 &&
+            st.stRect.left < stBar.stRect.right)
+            a_pLabels.push_back(&st);
+    std::sort(a_pLabels.begin(), a_pLabels.end(),
+              [](const tdstShownControl* a, const tdstShownControl* b) { return a->stRect.left < b->stRect.left; });
+    for (const tdstShownControl* p : a_pLabels) a_iUsedLabels.push_back(p->iId);
+    const int iCount = stBar.iTrackMax - stBar.iTrackMin + 1;
+    std::vector<std::string> a_sz;
+    for (int i = 0; i < iCount; ++i) {
+        if (int(a_pLabels.size()) == iCount) {
+            a_sz.push_back(a_pLabels[size_t(i)]->szText);
+            continue;
+        }
+        std::string sz = std::to_string(i + 1) + " of " + std::to_string(iCount);
+        if (!a_pLabels.empty() && i == 0) sz += " (" + a_pLabels.front()->szText + ")";
+        if (a_pLabels.size() > 1 && i == iCount - 1) sz += " (" + a_pLabels.back()->szText + ")";
+        a_sz.push_back(sz);
+    }
+    return a_sz;
+}
+
+enum class eChoiceKind { Combo, TrackBar, CheckGroup };
+struct tdstChoice {
+    eChoiceKind eKind;
+    std::string szName;
+    int iId = 0;                          // the combo or track bar
+    std::vector<std::string> a_szValues;  // the track bar's position names
+    std::vector<int> a_iBoxes;            // the group's check boxes
+};
+
+// Buttons of choices carry ids no control of a dialog template has.
+constexpr int c_iChoiceButton = 0x10000;
+constexpr int c_iBackButton = 0x20000;
+constexpr int c_iMoreButton = 0x30000;
+
+// Shows one box; 0 when the host has nobody to ask. Buttons beyond what a
+// box holds come page by page behind "More...", the Return and Escape
+// buttons on every page.
+int fn_iAsk(HWND hOwner, const std::string& szCaption, const std::string& szText,
+            const std::vector<tdstHostBox::tdstButton>& a_stButtons, int iReturnId, int iEscapeId)
 {
     tdstHostBox stBox;
-    {
-        auto lock = fn_stLockUser();
-        auto pDlg = fn_pFindWindowLocked(hDlg);
-        if (!pDlg) return false;
-        stBox.hOwner = pDlg->hParent;
-        stBox.szCaption = pDlg->szText;
-        for (auto& p : fn_a_pChildrenLocked(hDlg)) {
-            auto eKind = static_cast<eDialogControl>(p->iControlKind);
-            if (eKind == eDialogControl::Static && !p->szText.empty())
-                stBox.szText += (stBox.szText.empty() ? "" : "\n") + p->szText;
-            if (eKind != eDialogControl::PushButton && eKind != eDialogControl::DefPushButton) continue;
-            if (!p->bEnabled || !p->bVisible) continue;
-            std::string szLabel;
-            for (char c : p->szText)
-                if (c != '&') szLabel += c;   // no accelerator marks in a box
-            stBox.a_stButtons.push_back({p->iId, szLabel});
-            if (eKind == eDialogControl::DefPushButton) stBox.iReturnId = p->iId;
-            if (p->iId == IDCANCEL) stBox.iEscapeId = IDCANCEL;
+    stBox.hOwner = hOwner;
+    stBox.szCaption = szCaption;
+    stBox.szText = szText;
+    stBox.iReturnId = iReturnId ? iReturnId : (a_stButtons.empty() ? 0 : a_stButtons[0].iId);
+    stBox.iEscapeId = iEscapeId ? iEscapeId : stBox.iReturnId;
+    if (a_stButtons.size() <= k_ulHostBoxMaxButtons) {
+        stBox.a_stButtons = a_stButtons;
+        return fn_iHostShowBox(stBox);
+    }
+    std::vector<tdstHostBox::tdstButton> a_stPinned, a_stOthers;
+    for (const auto& stButton : a_stButtons)
+        (stButton.iId == stBox.iReturnId || stButton.iId == stBox.iEscapeId ? a_stPinned : a_stOthers).push_back(stButton);
+    const size_t ulPerPage = k_ulHostBoxMaxButtons - a_stPinned.size() - 1;
+    for (size_t ulFirst = 0;; ulFirst = ulFirst + ulPerPage < a_stOthers.size() ? ulFirst + ulPerPage : 0) {
+        stBox.a_stButtons.assign(a_stOthers.begin() + std::ptrdiff_t(ulFirst),
+                                 a_stOthers.begin() + std::ptrdiff_t(std::min(a_stOthers.size(), ulFirst + ulPerPage)));
+        stBox.a_stButtons.push_back({c_iMoreButton, "More..."});
+        stBox.a_stButtons.insert(stBox.a_stButtons.end(), a_stPinned.begin(), a_stPinned.end());
+        const int iPressed = fn_iHostShowBox(stBox);
+        if (iPressed != c_iMoreButton) return iPressed;
+    }
+}
+
+// The values of one choice; false when the host has nobody to ask.
+bool fn_bAskChoice(HWND hDlg, HWND hOwner, const std::string& szCaption, const tdstChoice& stChoice)
+{
+    const std::string szTitle = szCaption + " - " + stChoice.szName;
+    if (stChoice.eKind == eChoiceKind::CheckGroup) {
+        for (;;) {
+            std::string szCaptionNow, szText;
+            HWND hOwnerNow = nullptr;
+            const auto a_st = fn_a_stShownControls(hDlg, szCaptionNow, hOwnerNow);
+            std::vector<tdstHostBox::tdstButton> a_stButtons;
+            for (int iId : stChoice.a_iBoxes)
+                for (const auto& st : a_st)
+                    if (st.iId == iId) {
+                        szText += std::string(st.iCheck == BST_CHECKED ? "[x] " : "[ ] ") + st.szText + "\n";
+                        a_stButtons.push_back({iId, st.szText});
+                    }
+            a_stButtons.push_back({c_iBackButton, "Done"});
+            szText += "A button ticks or unticks its box.";
+            const int iPressed = fn_iAsk(hOwner, szTitle, szText, a_stButtons, c_iBackButton, c_iBackButton);
+            if (!iPressed) return false;
+            if (iPressed == c_iBackButton) return true;
+            fn_vUserClickButton(hDlg, iPressed);
         }
     }
-    if (stBox.a_stButtons.empty()) return false;
-    if (!stBox.iReturnId) stBox.iReturnId = stBox.a_stButtons[0].iId;
-    if (!stBox.iEscapeId) stBox.iEscapeId = stBox.iReturnId;
-    int iPressed = fn_iHostShowBox(stBox);
+    std::vector<tdstHostBox::tdstButton> a_stButtons;
+    std::string szNow;
+    {
+        std::string szCaptionNow;
+        HWND hOwnerNow = nullptr;
+        for (const auto& st : fn_a_stShownControls(hDlg, szCaptionNow, hOwnerNow)) {
+            if (st.iId != stChoice.iId) continue;
+            const std::vector<std::string>& a_sz = stChoice.eKind == eChoiceKind::Combo ? st.a_szItems : stChoice.a_szValues;
+            for (size_t i = 0; i < a_sz.size(); ++i) a_stButtons.push_back({c_iChoiceButton + int(i), a_sz[i]});
+        }
+    }
+    a_stButtons.push_back({c_iBackButton, "Back"});
+    const int iPressed = fn_iAsk(hOwner, szTitle, "Choose the " + stChoice.szName + ".", a_stButtons, c_iBackButton,
+                                 c_iBackButton);
     if (!iPressed) return false;
-    fn_vUserClickButton(hDlg, iPressed);
+    if (iPressed >= c_iChoiceButton && iPressed < c_iBackButton) {
+        const int iIndex = iPressed - c_iChoiceButton;
+        if (stChoice.eKind == eChoiceKind::Combo) {
+            fn_vUserSelectItem(hDlg, stChoice.iId, iIndex);
+        } else {
+            const int iMin = static_cast<int>(SendDlgItemMessageA(hDlg, stChoice.iId, TBM_GETRANGEMIN, 0, 0));
+            fn_vUserMoveTrackBar(hDlg, stChoice.iId, iMin + iIndex);
+        }
+    }
+    return true;
+}
+
+// False when the host has nobody to ask or the dialog has no push button.
+bool fn_bAskHostForDialog(HWND hDlg)
+{
+    while (!fn_bDialogEnded(hDlg)) {
+        std::string szCaption;
+        HWND hOwner = nullptr;
+        const std::vector<tdstShownControl> a_st = fn_a_stShownControls(hDlg, szCaption, hOwner);
+        std::vector<tdstChoice> a_stChoices;
+        std::vector<int> a_iUsedLabels;
+        std::vector<std::string> a_szLines;
+        std::map<const tdstShownControl*, size_t> mapGroupChoice;
+        for (const auto& st : a_st) {
+            if (!st.bEnabled) continue;
+            if (st.eKind == eDialogControl::ComboBox && !st.a_szItems.empty()) {
+                const std::string szName = fn_szComboName(a_st, st, a_iUsedLabels);
+                // One item is no choice; the box still says what it is.
+                if (st.a_szItems.size() > 1) a_stChoices.push_back({eChoiceKind::Combo, szName, st.iId, {}, {}});
+                a_szLines.push_back(szName + ": " +
+                                    (st.iCurSel >= 0 && st.iCurSel < int(st.a_szItems.size()) ? st.a_szItems[size_t(st.iCurSel)] : "-"));
+            } else if (st.eKind == eDialogControl::TrackBar) {
+                const tdstShownControl* pGroup = fn_pGroupOf(a_st, st);
+                const std::string szName = pGroup ? pGroup->szText : "Level";
+                tdstChoice stChoice{eChoiceKind::TrackBar, szName, st.iId, fn_a_szTrackNames(a_st, st, a_iUsedLabels), {}};
+                const size_t ulPos = size_t(std::clamp(st.iTrackPos, st.iTrackMin, st.iTrackMax) - st.iTrackMin);
+                a_szLines.push_back(szName + ": " + (ulPos < stChoice.a_szValues.size() ? stChoice.a_szValues[ulPos] : ""));
+                a_stChoices.push_back(std::move(stChoice));
+            } else if (st.eKind == eDialogControl::CheckBox) {
+                const tdstShownControl* pGroup = fn_pGroupOf(a_st, st);
+                auto it = mapGroupChoice.find(pGroup);
+                if (it == mapGroupChoice.end()) {
+                    it = mapGroupChoice.emplace(pGroup, a_stChoices.size()).first;
+                    a_stChoices.push_back({eChoiceKind::CheckGroup, pGroup ? pGroup->szText : "Options", 0, {}, {}});
+                }
+                a_stChoices[it->second].a_iBoxes.push_back(st.iId);
+            }
+        }
+        // A disabled choice still says what it is set to.
+        for (const auto& st : a_st)
+            if (!st.bEnabled && st.eKind == eDialogControl::TrackBar) {
+                const tdstShownControl* pGroup = fn_pGroupOf(a_st, st);
+                std::vector<std::string> a_szNames = fn_a_szTrackNames(a_st, st, a_iUsedLabels);
+                const size_t ulPos = size_t(std::clamp(st.iTrackPos, st.iTrackMin, st.iTrackMax) - st.iTrackMin);
+                a_szLines.push_back((pGroup ? pGroup->szText : "Level") + ": " +
+                                    (ulPos < a_szNames.size() ? a_szNames[ulPos] : "") + " (not now)");
+            }
+        for (const tdstChoice& stChoice : a_stChoices)
+            if (stChoice.eKind == eChoiceKind::CheckGroup) {
+                int iOn = 0;
+                for (int iId : stChoice.a_iBoxes)
+                    for (const auto& st : a_st)
+                        if (st.iId == iId && st.iCheck == BST_CHECKED) ++iOn;
+                a_szLines.push_back(stChoice.szName + ": " + std::to_string(iOn) + " of " +
+                                    std::to_string(stChoice.a_iBoxes.size()) + " on");
+            }
+
+        std::string szText;
+        for (const auto& st : a_st)
+            if (st.eKind == eDialogControl::Static && !st.szText.empty() &&
+                std::find(a_iUsedLabels.begin(), a_iUsedLabels.end(), st.iId) == a_iUsedLabels.end())
+                szText += st.szText + "\n";
+        if (!szText.empty() && !a_szLines.empty()) szText += "\n";
+        for (const std::string& sz : a_szLines) szText += sz + "\n";
+        if (!szText.empty()) szText.pop_back();
+
+        std::vector<tdstHostBox::tdstButton> a_stButtons;
+        for (size_t i = 0; i < a_stChoices.size(); ++i)
+            a_stButtons.push_back({c_iChoiceButton + int(i), a_stChoices[i].szName + "..."});
+        int iReturnId = 0, iEscapeId = 0;
+        bool bPushButton = false;
+        for (const auto& st : a_st) {
+            if (st.eKind != eDialogControl::PushButton && st.eKind != eDialogControl::DefPushButton) continue;
+            if (!st.bEnabled) continue;
+            bPushButton = true;
+            a_stButtons.push_back({st.iId, st.szText});
+            if (st.eKind == eDialogControl::DefPushButton) iReturnId = st.iId;
+            if (st.iId == IDCANCEL) iEscapeId = IDCANCEL;
+        }
+        if (!bPushButton) return false;
+        if (!iReturnId)
+            for (const auto& stButton : a_stButtons)
+                if (stButton.iId < c_iChoiceButton) {
+                    iReturnId = stButton.iId;
+                    break;
+                }
+        const int iPressed = fn_iAsk(hOwner, szCaption, szText, a_stButtons, iReturnId, iEscapeId);
+        if (!iPressed) return false;
+        if (iPressed >= c_iChoiceButton && iPressed < c_iChoiceButton + int(a_stChoices.size())) {
+            if (!fn_bAskChoice(hDlg, hOwner, szCaption, a_stChoices[size_t(iPressed - c_iChoiceButton)])) return false;
+            continue;
+        }
+        fn_vUserClickButton(hDlg, iPressed);
+        fn_vPumpDialog(hDlg);
+    }
     return true;
 }
 

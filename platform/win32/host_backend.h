@@ -59,6 +59,9 @@ struct tdstHostFacts {
 // The facts of a host nobody has set anything on.
 tdstHostFacts fn_stDefaultHostFacts();
 
+// The most buttons a host's box shows (SDL's boxes take no more).
+constexpr size_t k_ulHostBoxMaxButtons = 8;
+
 // A box shown to a person: a message box, or a dialog by its push buttons.
 struct tdstHostBox {
     enum class eIcon { Information, Warning, Error };

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
+#include <fstream>
 #include <strings.h>
 #include <link.h>
 #include <map>
@@ -31,6 +33,37 @@ namespace {
 constexpr uintptr_t c_ulProgramHandle = 0x00400000;
 constexpr uintptr_t c_ulFirstLibraryHandle = 0x10000000;
 constexpr uintptr_t c_ulHandleStep = 0x10000;
+
+// The loader maps a library's parts straight from its file: one cut short
+// (a broken copy or download) would be read past its end, a signal rather
+// than an error. Empty when the file holds every part its headers name, or
+// is no ELF file at all (the loader says what is wrong with that).
+std::string fn_szElfFileFault(const std::string& szPath)
+{
+    std::ifstream stFile(szPath, std::ios::binary | std::ios::ate);
+    if (!stFile) return "";
+    const uint64_t ullSize = uint64_t(stFile.tellg());
+    Elf64_Ehdr stHeader{};
+    stFile.seekg(0);
+    stFile.read(reinterpret_cast<char*>(&stHeader), sizeof stHeader);
+    if (ullSize < SELFMAG || std::memcmp(stHeader.e_ident, ELFMAG, SELFMAG) != 0) return "";
+    const std::string szCut = "the file is cut short or damaged (" + std::to_string(ullSize) + " bytes): reinstall it";
+    if (ullSize < sizeof stHeader || stHeader.e_ident[EI_CLASS] != ELFCLASS64) return szCut;
+    auto fn_bWithin = [&](uint64_t ullOffset, uint64_t ullLength) {
+        return ullOffset <= ullSize && ullLength <= ullSize - ullOffset;
+    };
+    if (stHeader.e_shoff && !fn_bWithin(stHeader.e_shoff, uint64_t(stHeader.e_shnum) * stHeader.e_shentsize)) return szCut;
+    if (stHeader.e_phentsize != sizeof(Elf64_Phdr) ||
+        !fn_bWithin(stHeader.e_phoff, uint64_t(stHeader.e_phnum) * sizeof(Elf64_Phdr)))
+        return szCut;
+    stFile.seekg(std::streamoff(stHeader.e_phoff));
+    for (int i = 0; i < stHeader.e_phnum; ++i) {
+        Elf64_Phdr stSegment{};
+        if (!stFile.read(reinterpret_cast<char*>(&stSegment), sizeof stSegment)) return szCut;
+        if (stSegment.p_type == PT_LOAD && !fn_bWithin(stSegment.p_offset, stSegment.p_filesz)) return szCut;
+    }
+    return "";
+}
 
 struct tdstLoadedModule {
     std::string szHostPath;       // resolved file; empty for a built-in
@@ -261,6 +294,11 @@ bool fn_bResolveModuleTable(const char* szName, tdstModuleTableRef& stRef)
         stRef.p_stExports = fn_pProgramExports(st);
         return true;
     }
+    if (const std::string szFault = fn_szElfFileFault(szPath); !szFault.empty()) {
+        fn_vDebugLog(szPath + ": " + szFault);
+        stRef.bLoadFailed = true;
+        return true;
+    }
     // Read without binding: lazy, and closed again by the caller.
     stRef.p_vDl = dlopen(szPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!stRef.p_vDl) {
@@ -389,6 +427,12 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName)
     if (HMODULE h = fn_hFindPath(st, szPath)) {
         ++fn_pFindModule(st, h)->lRefCount;
         return h;
+    }
+    if (std::string szFault = fn_szElfFileFault(szPath); !szFault.empty()) {
+        fn_vDebugLog("LoadLibraryA: " + szPath + ": " + szFault);
+        t_szLastLoadFailure = std::move(szFault);
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
     }
     void* p_vDl = dlopen(szPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!p_vDl) {

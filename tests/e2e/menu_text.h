@@ -20,7 +20,9 @@ inline bool fn_bMenuInk(const tdstRgb& c)
 
 // The text drawn at (lX, lY) with lScale, up to the first run of three blank
 // glyph cells; '?' for a cell no glyph matches.
-inline std::string fn_szReadMenuText(const tdstTgaPicture& st, int32_t lX, int32_t lY, int32_t lScale = 2)
+// A captured TGA picture or a presented frame's PPM.
+template <typename tdPicture>
+std::string fn_szReadMenuText(const tdPicture& st, int32_t lX, int32_t lY, int32_t lScale = 2)
 {
     auto fn_bInk = [&](int32_t x, int32_t y) {
         return x >= 0 && y >= 0 && x < st.lWidth && y < st.lHeight && fn_bMenuInk(fn_stRgb(st.Pixel(x, y)));
@@ -48,15 +50,18 @@ inline std::string fn_szReadMenuText(const tdstTgaPicture& st, int32_t lX, int32
 }
 
 // The page's title, and a row's label and value, where the pages draw them.
-inline std::string fn_szMenuTitle(const tdstTgaPicture& st)
+template <typename tdPicture>
+std::string fn_szMenuTitle(const tdPicture& st)
 {
     return fn_szReadMenuText(st, 40, 40, 4);
 }
-inline std::string fn_szMenuRowLabel(const tdstTgaPicture& st, int32_t lRow)
+template <typename tdPicture>
+std::string fn_szMenuRowLabel(const tdPicture& st, int32_t lRow)
 {
     return fn_szReadMenuText(st, k_lMenuItemLeft + 12, k_lMenuItemTop + lRow * k_lMenuItemPitch + 5);
 }
-inline std::string fn_szMenuRowValue(const tdstTgaPicture& st, int32_t lRow)
+template <typename tdPicture>
+std::string fn_szMenuRowValue(const tdPicture& st, int32_t lRow)
 {
     return fn_szReadMenuText(st, 300, k_lMenuItemTop + lRow * k_lMenuItemPitch + 5);
 }

@@ -150,6 +150,38 @@ TEST_F(RaceEndTest, LocalEndRules)
     EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1);
 }
 
+// A single race whose clock ran out for the player: the others have the
+// minute a finish gives them, the player's car times out, and the results
+// follow as after any finish. A championship counts its standings when the
+// clock runs out and starts no countdown.
+TEST_F(RaceEndTest, AClockRunOutForThePlayerEndsInTheResults)
+{
+    const tdstLocalEndState stClockOut{0, 0, 50 << 16, true, false, false};
+    for (const uint8_t eMode : {uint8_t(GAMEMODE_ARCADE), uint8_t(GAMEMODE_CHAMPIONSHIP)}) {
+        SCOPED_TRACE(eMode == GAMEMODE_ARCADE ? "single race" : "championship");
+        fn_vResetRaceResults();
+        g_stResultPages.lPage = -1;
+        g_stGameMode.eGameMode = int8_t(eMode) & 7;
+        fn_vInitRaceRanking();
+        fn_vCheckLocalEndRules(stClockOut);
+        ASSERT_EQ(g_stRaceEnd.lLocalRaceOver, 1);
+        if (eMode == GAMEMODE_CHAMPIONSHIP) {
+            EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 0);
+            continue;
+        }
+        EXPECT_EQ(g_stRaceEnd.lFinishCountdown, 60 << 16);
+        CidHomeFirst();
+        EXPECT_EQ(g_stResultPages.lPage, -1) << "the others still have their minute";
+        g_lFrameDelta = 61 << 16;
+        fn_vUpdateFinishCountdown();
+        EXPECT_EQ(fn_p_stCurrentResult(0)->ucFinished, RESULT_TIME_OUT);
+        EXPECT_EQ(fn_p_stCurrentResult(2)->ucFinished, RESULT_FINISHED);
+        EXPECT_GE(g_stResultPages.lPage, 0) << "the results are shown";
+    }
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    g_lFrameDelta = 0;
+}
+
 TEST_F(RaceEndTest, ResultRowsGapsAndTimeOut)
 {
     Finish(1, (62 << 16) + 32768);              // ranked first

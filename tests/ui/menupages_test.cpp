@@ -216,6 +216,22 @@ TEST_F(MenuPageTest, NameIsTypedInItsEditBox)
     EXPECT_STREQ(g_p_stMenuSettings->szPlayerName, "Ada");
 }
 
+// What is typed shows on the line whose box is open, as it is typed; Escape
+// drops it and the line shows the name kept.
+TEST_F(MenuPageTest, TheOpenEditBoxShowsWhatIsTypedOnItsLine)
+{
+    fn_vMenuStart();
+    std::snprintf(g_p_stMenuSettings->szPlayerName, sizeof g_p_stMenuSettings->szPlayerName, "BO");
+    Key(0x1C);   // Enter on NAME
+    ASSERT_NE(Menu_fn_pstGetEditBox(), nullptr);
+    for (char c : std::string("Ada")) Menu_fn_vProcessKeyInEditBox(c, 1);
+    EXPECT_TRUE(ValueReads(0, "BOADA_")) << "the box opens on the name kept";
+    for (char c : std::string("-is-typing-a-long-name")) Menu_fn_vProcessKeyInEditBox(c, 1);
+    EXPECT_TRUE(ValueReads(0, "S-TYPING-A-LONG-NAME_")) << "the end of a long one";
+    Menu_fn_vProcessKeyInEditBox(0x1B, 0);
+    EXPECT_TRUE(ValueReads(0, "BO"));
+}
+
 TEST_F(MenuPageTest, KeyPressesAloneTakeTheMenusIntoARaceWithTheChoices)
 {
     g_bWindowHasFocus = true;
@@ -706,7 +722,7 @@ TEST_F(MenuPageTest, RacePageShowsWeatherAndDifficultyByName)
 
 // The control set-up page: each action shows its binding (the game's own
 // keys while the block holds none); Enter waits for a key, an axis move or a
-// button; a binding another action holds is swapped, Escape is refused;
+// button; a binding another action holds is swapped, Escape cancels;
 // Left and Right invert an axis; DEFAULTS empties the block again.
 TEST_F(MenuPageTest, ControlSetUpBindsKeysAxesAndButtons)
 {
@@ -746,7 +762,7 @@ TEST_F(MenuPageTest, ControlSetUpBindsKeysAxesAndButtons)
     EXPECT_EQ(st.a_stControls[3].lButton, 2);
     EXPECT_EQ(st.a_stControls[3].lDevice, 1);
 
-    Keys({k_lDown, k_lEnter, k_lEscape});           // nitro: Escape refused
+    Keys({k_lDown, k_lEnter, k_lEscape});           // nitro: Escape cancels
     EXPECT_EQ(Items(), 11) << "still the control page";
     EXPECT_EQ(st.a_stControls[4].lKeyScanCode, 0x39);
     EXPECT_TRUE(ValueReads(4, "KEY SPACE"));
@@ -754,6 +770,47 @@ TEST_F(MenuPageTest, ControlSetUpBindsKeysAxesAndButtons)
     Keys({k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lUp, k_lEnter});   // DEFAULTS
     for (const tdstMenuControlBinding& stBinding : st.a_stControls) EXPECT_EQ(stBinding.lKeyScanCode, 0);
     EXPECT_TRUE(ValueReads(0, "KEY UP"));
+}
+
+// Rebinding from the keyboard as a player types it: the key that started
+// the wait repeats while held and is let go (Enter and Space let go come as
+// one code); neither is the binding, the next key pressed is. Escape ends
+// the wait with the binding as it was, and the page takes keys again.
+TEST_F(MenuPageTest, KeyboardRebindingTakesTheNextKeyPressedNotTheStartingKeysRepeatOrRelease)
+{
+    constexpr int32_t k_lReleased = 0xEF, k_lSpace = 0x39, k_lS = 0x1F, k_lZ = 0x2C;
+    struct tdstCase {
+        const char* szName;
+        std::vector<int32_t> a_lKeys;   // after Down to the line and the start key
+        int32_t lStart, lBound;         // 0: the binding unchanged
+    };
+    const tdstCase a_stCases[] = {
+        {"Enter held, let go, then S", {k_lEnter, k_lEnter, k_lReleased, k_lS}, k_lEnter, k_lS},
+        {"S while Enter is still held", {k_lS, k_lReleased}, k_lEnter, k_lS},
+        {"Enter let go, then Enter again", {k_lReleased, k_lEnter}, k_lEnter, k_lEnter},
+        {"Space held, let go, then Z", {k_lSpace, k_lReleased, k_lZ}, k_lSpace, k_lZ},
+        {"Escape cancels", {k_lEnter, k_lReleased, k_lEscape}, k_lEnter, 0},
+    };
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    Keys({k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});   // options
+    Keys({k_lUp, k_lUp, k_lUp, k_lEnter, k_lReleased});              // controls
+    ASSERT_EQ(Items(), 11);
+    for (const tdstCase& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.szName);
+        std::memset(st.a_stControls, 0, sizeof st.a_stControls);
+        while (Highlight() != 1) Key(k_lUp);
+        Key(stCase.lStart);                                           // brake: waits
+        EXPECT_TRUE(ValueReads(1, "PRESS OR MOVE..."));
+        for (int32_t lKey : stCase.a_lKeys) Key(lKey);
+        EXPECT_EQ(st.a_stControls[1].lKeyScanCode, stCase.lBound);
+        EXPECT_TRUE(ValueReads(1, stCase.lBound == k_lS   ? "KEY S"
+                                  : stCase.lBound == k_lZ ? "KEY Z"
+                                  : stCase.lBound         ? "KEY ENTER"
+                                                          : "KEY DOWN"));
+        Key(k_lDown);
+        EXPECT_EQ(Highlight(), 2) << "the wait is over: Down is a menu key again";
+    }
 }
 
 // The force-feedback page writes the switch, the strength and the four

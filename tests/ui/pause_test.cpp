@@ -148,6 +148,29 @@ TEST_F(PauseTest, HeldEscapePausesOnceAndTheMenuRunsItsEntry)
     EXPECT_EQ(a_q[0]->stPoliceQuad->a_stCorner[2].lY, 300 + 3 * 16 - 64);
 }
 
+// The driving keys under the entries stand over the race: the layout's
+// frame behind them is darkened as the menu's box is.
+TEST_F(PauseTest, TheKeyLinesHaveADarkBoxBehindThem)
+{
+    ASSERT_GE(fn_lReadHudElementLine("xstring Xst_MenuPause_Keys0 +320 +330 left Typo010 [nostring] [nofade] [noframe]"), 0);
+    ASSERT_GE(fn_lReadHudElementLine("frame Frm_MenuPause_Keys +40 +322 +600 +384"), 0);
+    fn_vInitRaceHud();
+    Key(1, true);
+    fn_vHandlePause(1);
+    Key(1, false);
+    fn_vHandlePause(1);
+    ASSERT_TRUE(g_stPause.bMenu);
+    const tdstRecordedCall* p_stKeysBox = nullptr;
+    for (const tdstRecordedCall* p_st : Named("fn_vDisplayPoliceQuadrilatere"))
+        if (p_st->stPoliceQuad->a_stCorner[0].lX == 40) p_stKeysBox = p_st;
+    ASSERT_NE(p_stKeysBox, nullptr) << "a box where the layout's frame is";
+    const auto& a_stCorner = p_stKeysBox->stPoliceQuad->a_stCorner;
+    EXPECT_EQ(a_stCorner[0].lAlpha, 180);
+    EXPECT_EQ(a_stCorner[0].lY, 322);
+    EXPECT_EQ(a_stCorner[2].lX, 600);
+    EXPECT_EQ(a_stCorner[2].lY, 384);
+}
+
 TEST_F(PauseTest, AZeroFrameTimeResumesWith2000)
 {
     fn_vInitRaceHud();

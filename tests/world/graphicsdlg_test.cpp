@@ -7,6 +7,7 @@
 #include "dictionary_writer.h"
 #include "renderer_tree.h"
 #include "win32_user.h"
+#include "host_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,96 @@ TEST_F(GraphicsDialogTest, TheDefaultDataSetLabelsEveryControl)
             w32::fn_vUserClickButton(hDialog, 1301);
         }
     }));
+    fn_vFreeDictionnary(&g_stGameDictionnary);
+    fn_vCloseDataLayer();
+    std::filesystem::current_path(stCurrent);
+}
+
+// A person at the host: each box shown is kept, and answered with the
+// button whose text is the next one in the script (an empty script, or a
+// text no button has, answers nothing: the host has nobody to ask).
+struct ScriptedPerson : w32::tdstHostBackend {
+    struct Box {
+        std::string szCaption, szText;
+        std::vector<std::string> a_szButtons;
+    };
+    std::vector<std::string> a_szPress;
+    size_t ulNext = 0;
+    std::vector<Box> a_stBoxes;
+    void fn_vPresent(HWND, const void*, int, int, int, w32::ePixelFormat) override {}
+    int fn_iShowBox(const w32::tdstHostBox& stBox) override
+    {
+        Box stShown{stBox.szCaption, stBox.szText, {}};
+        for (const auto& stButton : stBox.a_stButtons) stShown.a_szButtons.push_back(stButton.szText);
+        a_stBoxes.push_back(stShown);
+        if (ulNext >= a_szPress.size()) return 0;
+        const std::string& szPress = a_szPress[ulNext++];
+        for (const auto& stButton : stBox.a_stButtons)
+            if (stButton.szText == szPress) return stButton.iId;
+        ADD_FAILURE() << "no button " << szPress << " in " << stBox.szCaption << ": " << stBox.szText;
+        return 0;
+    }
+};
+
+// The dialog as a person at a desktop meets it, through the host's boxes
+// with the default data set's words: the resolution, detail, distance and
+// driver are chosen, "Custom >>" shows the visual options and their boxes
+// tick (a box holds eight buttons: more come behind "More..."), OK stores
+// and binds the choice; Cancel ends it with nothing chosen.
+TEST_F(GraphicsDialogTest, APersonChoosesEverythingThroughTheHostsBoxes)
+{
+    ASSERT_TRUE(fn_bWriteDictionaryFixture(std::filesystem::current_path(), "English", "DIC_GAM", "Game",
+                                           fn_a_stGameDialogDictionarySections()));
+    fn_vInitDataLayer();
+    const auto stCurrent = std::filesystem::current_path();
+    ASSERT_TRUE(fn_bReadDictionnaryBin(&g_stGameDictionnary, "DIC_GAM"));
+    const std::string szCustom = fn_szGetDictionnaryText(&g_stGameDictionnary, "GROPTDG", "CUSTOM");
+    const std::string szOk = fn_szGetDictionnaryText(&g_stGameDictionnary, "GROPTDG", "OK");
+    const std::string szCancel = fn_szGetDictionnaryText(&g_stGameDictionnary, "GROPTDG", "CANCEL");
+    m_stTree.ini({{"VisualLevel", "High"}});
+
+    auto p_stPerson = std::make_shared<ScriptedPerson>();
+    p_stPerson->a_szPress = {"Resolution...", "800x600", "Graphic details...", "Low", "Driver...", "Beta 1",
+                             szCustom, "Player's car...", "Show chrome", "Done", "More...", "Clipping distance...",
+                             "4 of 4 (Far)", szOk};
+    w32::fn_vSetHostBackend(p_stPerson);
+    const bool bChosen = fn_bChooseRendererAndMode();
+    w32::fn_vSetHostBackend(nullptr);
+    ASSERT_TRUE(bChosen);
+    ASSERT_GE(p_stPerson->a_stBoxes.size(), 14u);
+    for (const ScriptedPerson::Box& stBox : p_stPerson->a_stBoxes)
+        EXPECT_LE(stBox.a_szButtons.size(), w32::k_ulHostBoxMaxButtons) << "more come behind More...";
+    const ScriptedPerson::Box& stFirst = p_stPerson->a_stBoxes[0];
+    EXPECT_EQ(stFirst.szCaption, "Dashmoor - Graphic options");
+    for (const char* szLine : {"Resolution: 640x480", "Graphic details: High", "Driver: Alpha 0", "Texture quality: 16 Bits"})
+        EXPECT_NE(stFirst.szText.find(szLine), std::string::npos) << szLine << " in\n" << stFirst.szText;
+    EXPECT_EQ(stFirst.szText.find("Player's car"), std::string::npos) << "the visual options wait for Custom";
+    const ScriptedPerson::Box& stCustom = p_stPerson->a_stBoxes[7];
+    EXPECT_NE(stCustom.szText.find("Graphic details: Low (not now)"), std::string::npos) << stCustom.szText;
+    EXPECT_NE(stCustom.szText.find("Clipping distance: 2 of 4"), std::string::npos) << stCustom.szText;
+    EXPECT_NE(p_stPerson->a_stBoxes[8].szText.find("[ ] Show chrome"), std::string::npos) << "off at Low";
+    EXPECT_NE(p_stPerson->a_stBoxes[9].szText.find("[x] Show chrome"), std::string::npos);
+
+    auto stStored = Stored();
+    EXPECT_EQ(stStored["Resolution"], "3");
+    EXPECT_EQ(stStored["Renderer"], "4");
+    EXPECT_EQ(stStored["VisualLevel"], "Custom");
+    EXPECT_EQ(stStored["VisibilityRange"], "3");
+    EXPECT_EQ(stStored["PLAYERCAR_ShowChrome"], "On");
+    EXPECT_EQ(stStored["PLAYERCAR_ShowSkidMarks"], "Off") << "the Low preset's";
+    EXPECT_EQ(g_lScreenWidth, 800);
+    fn_vFree3DEngineDll();
+
+    // Escape on a choice's box changes nothing; Cancel chooses nothing.
+    p_stPerson = std::make_shared<ScriptedPerson>();
+    p_stPerson->a_szPress = {"Resolution...", "Back", szCancel};
+    w32::fn_vSetHostBackend(p_stPerson);
+    EXPECT_FALSE(fn_bChooseRendererAndMode());
+    w32::fn_vSetHostBackend(nullptr);
+    EXPECT_EQ(p_stPerson->a_stBoxes.size(), 3u);
+    EXPECT_EQ(g_h3DEngineDll, nullptr);
+    EXPECT_EQ(Stored()["Resolution"], "3") << "as the first choice left it";
+
     fn_vFreeDictionnary(&g_stGameDictionnary);
     fn_vCloseDataLayer();
     std::filesystem::current_path(stCurrent);

@@ -317,21 +317,26 @@ std::vector<tdstUpgradeSpec> fn_a_stDefaultUpgrades()
         const char* szKey;
         uint8_t ucKind, ucLevel;
         int32_t lPrice, lValue;
+        const char* szWords;
     };
     // Wheels and bottles carry a value; the refill's is dropped by the game.
     const Row k_a_stRows[] = {
-        {"WHEEL1", 1, 1, 500, 10},  {"WHEEL2", 1, 2, 1500, 20},  {"WHEEL3", 1, 3, 4000, 30},
-        {"PREP1", 2, 1, 2000, 0},   {"PREP2", 2, 2, 6000, 0},    {"LOWTRNK", 4, 1, 3000, 0},
-        {"BIGTRNK", 4, 2, 3500, 0}, {"BLOWER", 4, 3, 5000, 0},   {"WING", 4, 4, 2500, 0},
-        {"EXHAUST", 4, 5, 2000, 0}, {"ROADMAP", 3, 1, 300, 0},   {"RADAR", 3, 2, 800, 0},
-        {"INSURE", 3, 3, 1200, 0},  {"BOTTLE1", 5, 1, 1000, 40}, {"BOTTLE2", 5, 2, 2000, 60},
-        {"BOTTLE3", 5, 3, 3500, 80}, {"BOTTLE4", 5, 4, 5000, 100}, {"REFILL", 6, 0, 200, 25},
-        {"REPAIRS", 7, 0, 1000, 0},
+        {"WHEEL1", 1, 1, 500, 10, "Sport tyres"},     {"WHEEL2", 1, 2, 1500, 20, "Racing tyres"},
+        {"WHEEL3", 1, 3, 4000, 30, "Slick tyres"},    {"PREP1", 2, 1, 2000, 0, "Street tuning"},
+        {"PREP2", 2, 2, 6000, 0, "Race tuning"},      {"LOWTRNK", 4, 1, 3000, 0, "Low trunk"},
+        {"BIGTRNK", 4, 2, 3500, 0, "Big trunk"},      {"BLOWER", 4, 3, 5000, 0, "Blower"},
+        {"WING", 4, 4, 2500, 0, "Back wing"},         {"EXHAUST", 4, 5, 2000, 0, "Side exhausts"},
+        {"ROADMAP", 3, 1, 300, 0, "Road map"},        {"RADAR", 3, 2, 800, 0, "Radar detector"},
+        {"INSURE", 3, 3, 1200, 0, "Insurance"},       {"BOTTLE1", 5, 1, 1000, 40, "Nitro 40"},
+        {"BOTTLE2", 5, 2, 2000, 60, "Nitro 60"},      {"BOTTLE3", 5, 3, 3500, 80, "Nitro 80"},
+        {"BOTTLE4", 5, 4, 5000, 100, "Nitro 100"},    {"REFILL", 6, 0, 200, 25, "Nitro refill"},
+        {"REPAIRS", 7, 0, 1000, 0, "Repairs"},
     };
     std::vector<tdstUpgradeSpec> a_st;
     for (const Row& r : k_a_stRows) {
         tdstUpgradeSpec st;
         st.szKey = r.szKey;
+        st.szWords = r.szWords;
         st.ucKind = r.ucKind;
         st.ucLevel = r.ucLevel;
         st.lPrice = r.lPrice;
@@ -456,7 +461,7 @@ std::vector<tdstDicFixtureSection> fn_a_stHudDictionarySections()
                                                         {"SYNC", "SYNCHRONISING"}, {"SYNCF", "SYNC FAILED"}}};
     fn_vAddRaceEndTransitTexts(stTransit);
     tdstDicFixtureSection stInv{"INV", "Upgrade", {}};
-    for (const tdstUpgradeSpec& st : fn_a_stDefaultUpgrades()) stInv.a_stEntries.push_back({st.szKey, st.szKey + " item"});
+    for (const tdstUpgradeSpec& st : fn_a_stDefaultUpgrades()) stInv.a_stEntries.push_back({st.szKey, st.szWords});
     return {stTransit, stInv};
 }
 

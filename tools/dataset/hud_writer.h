@@ -60,6 +60,7 @@ tdstObjectSpec fn_stTrackMapObject(const tdstTrackDescription& stTrack);
 
 struct tdstUpgradeSpec {
     std::string szKey;
+    std::string szWords;                // what the shop calls it (dictionary section INV)
     uint8_t ucKind = 1, ucAvailability = 1, ucLevel = 1;
     int32_t lPrice = 0, lValue = 0;
     std::string szDecoration = "NONE";

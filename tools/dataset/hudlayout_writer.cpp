@@ -184,6 +184,8 @@ const tdstFadeElement k_a_stFades[] = {
 };
 const tdstFrameElement k_a_stFrames[] = {
     {"Frm_MenuPause_Box", {{220, false}, {160, false}, {420, false}, {300, false}}},
+    // Dark behind the driving keys under the entries, readable over any car.
+    {"Frm_MenuPause_Keys", {{120, false}, {322, false}, {520, false}, {384, false}}},
 };
 const tdstLangageElement k_a_stLangages[] = {
     {"Lng_Commun_Lap", {"TOUR", "LAP", "GIRO", "VUELTA", "RUNDE"}},
@@ -432,10 +434,11 @@ tdstDicFixtureSection fn_stHabilDictionarySection()
     return {"HABIL", "?", {{"PAUSE", "PAUSE"}, {"CONTI", "CONTINUE"}, {"RESTR", "RESTART"}, {"ERACE", "END RACE"},
                            {"REPLY", "REPLAY"}, {"RETRY", "RETRY"}, {"NEXTR", "NEXT RACE"}, {"QUITR", "QUIT RACE"},
                            {"CREPL", "CONTINUE"}, {"RREPL", "RESTART REPLAY"}, {"EREPL", "END REPLAY"},
-                           {"KEYS0", "ARROWS: THROTTLE BRAKE STEER"},
-                           {"KEYS1", "A/Z: GEAR UP/DOWN   BACKSPACE: GEARBOX"},
-                           {"KEYS2", "R: REVERSE   SPACE: NITRO   ESC: PAUSE"},
-                           {"KEYS3", "F2: CAMERA  F4: HUD  F5: MIRROR  PGUP/PGDN: WATCH"}}};
+                           // Short enough for the smallest screen, 512 wide.
+                           {"KEYS0", "ARROWS: DRIVE  SPACE: NITRO  H: HORN"},
+                           {"KEYS1", "A/Z: GEARS  BACKSPACE: GEARBOX"},
+                           {"KEYS2", "S: HANDBRAKE  R: REVERSE  PGUP/DN: WATCH"},
+                           {"KEYS3", "F2: CAMERA  F4: HUD  F5: MIRROR"}}};
 }
 
 tdstTextureSpec fn_stDummyMapTexture()

@@ -1,5 +1,6 @@
 #include "tempdir.h"
 #include "win32.h"
+#include "win32_loaderror.h"
 
 #include <climits>
 #include <cstring>
@@ -160,6 +161,30 @@ TEST_F(Modules, FailedLoadsAnswerModuleNotFound)
         EXPECT_EQ(LoadLibraryA(szName), nullptr) << szName;
         EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND)) << szName;
     }
+}
+
+// A library file cut short (a broken copy) is refused with a reason, by the
+// loader and by the version reader alike, and never read past its end.
+TEST_F(Modules, ALibraryCutShortIsRefusedWithItsReason)
+{
+    TempDir dir;
+    const uintmax_t ullWhole = std::filesystem::file_size(c_szAdderHost);
+    for (uintmax_t ullKept : {uintmax_t(20), uintmax_t(100), uintmax_t(1024), ullWhole / 2, ullWhole - 1}) {
+        SCOPED_TRACE(ullKept);
+        const std::filesystem::path path = dir / ("cut" + std::to_string(ullKept) + ".dll");
+        std::filesystem::copy_file(c_szAdderHost, path);
+        std::filesystem::resize_file(path, ullKept);
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+        EXPECT_NE(std::string(w32::fn_szLastLoadFailure()).find("cut short or damaged"), std::string::npos)
+            << w32::fn_szLastLoadFailure();
+        DWORD ulHandle = 0;
+        EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), &ulHandle), 0u);
+    }
+    HMODULE h = LoadLibraryA(c_szAdderHost.c_str());
+    EXPECT_NE(h, nullptr) << "the whole file loads";
+    if (h) FreeLibrary(h);
 }
 
 TEST_F(Modules, ProgramFindsItsOwnTable)

@@ -205,7 +205,7 @@ TEST_F(HudFilesTest, StagedSetReadsBackForBothTracks)
     ASSERT_TRUE(fn_bReadUpgradeBin());
     for (const tdstUpgradeSpec& st : fn_a_stDefaultUpgrades()) {
         const tdstUpgrade& stItem = g_a_stUpgrades[fn_lUpgradePlace(st.ucKind, st.ucLevel)];
-        EXPECT_EQ(stItem.szName, st.szKey + " item");
+        EXPECT_EQ(stItem.szName, st.szWords) << "the shop's words, not the key";
         EXPECT_EQ(stItem.lPrice, st.lPrice);
         EXPECT_EQ(stItem.p_stObject != nullptr, st.ucKind != 4 && st.ucKind != 6 && st.ucKind != 7) << st.szKey;
     }
