@@ -67,6 +67,15 @@ void fn_vNoteUnreadable(const std::string& szWindowsPath)
     if (!fn_bListed(s_a_szUnreadable, szWindowsPath)) s_a_szUnreadable.push_back(szWindowsPath);
 }
 
+} // namespace
+
+void fn_vNoteUnreadableFile(const char* szWindowsPath)
+{
+    if (szWindowsPath && *szWindowsPath) fn_vNoteUnreadable(szWindowsPath);
+}
+
+namespace {
+
 // An open that failed for another reason than a missing file.
 FILE* fn_p_stNoteFailedOpen(FILE* p_stStream, const std::string& szWindowsPath)
 {

@@ -109,7 +109,7 @@ TEST(RaceReadme, TheWalkThroughPlaysAWholeRaceToTheResultsAndQuitsAsPrinted)
     for (const fs::path& player : {stDir / "race-walk/player", stSecond / "race-walk/player"}) {
         SCOPED_TRACE(player.string());
         EXPECT_NE(fn_szReadWholeFile(player / "DMR.ini").find("Renderer="), std::string::npos);
-        EXPECT_TRUE(fs::exists(player / "PlayerData/Records/Oval/records.bin") ||
-                    fs::exists(player / "playerdata/records/Oval/records.bin"));
+        EXPECT_TRUE(fs::exists(player / "PlayerData/records/Oval/records.bin"));
+        EXPECT_TRUE(fs::exists(player / "PlayerData/records/Oval/PLAYER.rcd"));
     }
 }
