@@ -15,7 +15,6 @@
 #include "core_internal.h"
 #include "enginedll.h"
 #include "events.h"
-#include "frameclock.h"
 #include "frametime.h"
 #include "gamememory.h"
 #include "gamethread.h"
@@ -143,8 +142,6 @@ void fn_vEnterRace()
     // behind their cars.
     fn_vPlaceViewCameras();
     fn_vResetDemoCameras();
-    // The first race frame is timed from here, not from the loading.
-    fn_vResetFrameClock();
     g_bRaceRunning = true;
     g_ucGameState = GAME_STATE_RACE;
 }

@@ -12,7 +12,6 @@
 #include "dictionary.h"
 #include "fatal.h"
 #include "folders.h"
-#include "frameclock.h"
 #include "gamememory.h"
 #include "hudhooks.h"
 #include "loading.h"
@@ -118,10 +117,8 @@ int32_t fn_vInitRace()
     fn_vPrepareSectorFaces();
     fn_vLoadRaceHud("habille");
     fn_vResetNetClockSmoothing();
-    // The camera modes and the views' cameras, as each race starts them;
-    // the frame clock counts from the loaded track, not the menus.
+    // The camera modes and the views' cameras, as each race starts them.
     fn_vInitCameras();
-    fn_vResetFrameClock();
     // Track, cars and animation models are all loaded: the animated
     // textures find their faces.
     fn_vBindAnimatedTextures();

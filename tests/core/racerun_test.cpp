@@ -25,7 +25,6 @@
 #include "radars.h"
 #include "replay.h"
 #include "texset.h"
-#include "frameclock.h"
 #include "timing.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +85,6 @@ struct tdstChampionshipRun {
     bool bEntered = false;
     int32_t lLocal = 0, lRacers = 0, lRaceLaps = 0;
     int32_t lTrackId = -1;              // the catalogue track the menus chose
-    int32_t lGameTimeAtEntry = -1;      // the frame clock as the race began
-    bool bClockBaseAtEntry = false;
     // When the local car had run its first full lap and the next checkpoint.
     bool bFirstLap = false;
     tdstRaceProgress stFirstLap{};
@@ -159,8 +156,6 @@ protected:
         RaceHarness stRace;
         if (!stRace.ready() || !stRace.EnterRace(k_szChampionship)) return;
         R.bEntered = true;
-        R.lGameTimeAtEntry = g_lGameTime;
-        R.bClockBaseAtEntry = g_ulFrameClockBase == g_pfnGetTimeMs();
         R.lLocal = fn_lLocalSlot();
         if (g_lLocalRacer != R.lLocal) return;   // the ranking knows the local racer
         R.lRacers = Table_Joueurs.ucTotal;
@@ -255,14 +250,6 @@ TEST_F(ChampionshipRaceRun, ThreeLapRaceEndsWithResults)
 TEST_F(ChampionshipRaceRun, FirstRaceRunsOnTheFirstTrackOfTheChampionshipOrder)
 {
     EXPECT_EQ(s_p_stRun->lTrackId, 4);
-}
-
-// The race's frame clock starts with the race: its first frame is timed
-// from the race start, not from the menus' last frame.
-TEST_F(ChampionshipRaceRun, TheFrameClockStartsAtTheRaceStart)
-{
-    EXPECT_EQ(s_p_stRun->lGameTimeAtEntry, 0);
-    EXPECT_TRUE(s_p_stRun->bClockBaseAtEntry);
 }
 
 // Leaving the finished race writes the track's records.bin and the local
