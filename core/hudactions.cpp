@@ -4,6 +4,7 @@
 
 #include "camera.h"
 #include "carbhv.h"
+#include "cursors.h"
 #include "hudrace.h"
 #include "laps.h"
 #include "netgame.h"
@@ -80,7 +81,10 @@ void fn_vHudWatchNeighbour(int32_t lDirection)
     const int32_t lCount = fn_lRacers();
     const int32_t lWatched = g_a_stCameras[0].lFollowedCar;
     if (lWatched < 0 || lWatched >= lCount) return;
-    g_a_stCameras[0].lFollowedCar = fn_lNeighbourRacer(lWatched, lDirection, lCount);
+    // By the on-road order: ahead is the place before, behind the one after.
+    const int32_t lPlace = fn_lGetRacerPosition(lWatched);
+    g_a_stCameras[0].lFollowedCar =
+        lDirection < 0 ? fn_lRacerAtPreviousPosition(lPlace) : fn_lRacerAtNextPosition(lPlace);
 }
 
 void fn_vHudToggleGearbox()
@@ -89,16 +93,6 @@ void fn_vHudToggleGearbox()
 }
 
 } // namespace
-
-int32_t fn_lNeighbourRacer(int32_t lRacer, int32_t lDirection, int32_t lCount)
-{
-    lCount = std::clamp(lCount, 0, k_lProgressRacers);
-    if (lRacer < 0 || lRacer >= lCount) return lRacer;
-    const int32_t lWanted = g_a_stRaceProgress[lRacer].lPosition + (lDirection < 0 ? -1 : 1);
-    for (int32_t i = 0; i < lCount; ++i)
-        if (g_a_stRaceProgress[i].lPosition == lWanted) return i;
-    return lRacer;
-}
 
 void fn_vInstallHudRaceOps()
 {

@@ -4,7 +4,3 @@
 #include <cstdint>
 
 void fn_vInstallHudRaceOps();
-
-// The racer one ranking place ahead (lDirection -1) or behind (1) of lRacer
-// among lCount racers; lRacer itself at either end.
-int32_t fn_lNeighbourRacer(int32_t lRacer, int32_t lDirection, int32_t lCount);

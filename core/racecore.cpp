@@ -1,5 +1,6 @@
-// core/racecore.cpp — the race's game states. The race rules are called by
-// their names; what they do not do yet is in the stand-ins.
+// core/racecore.cpp — the race's game states: entering a race, its frame
+// and drawing, its end and leaving it. The race rules are called by their
+// names.
 #include "racecore.h"
 
 #include "ambience.h"
@@ -8,6 +9,7 @@
 #include "beacons.h"
 #include "cameras.h"
 #include "carcatalogue.h"
+#include "carbhv.h"
 #include "carcollide.h"
 #include "cheats.h"
 #include "core_internal.h"
@@ -120,7 +122,9 @@ void fn_vEnterRace()
     // The renderer's start leaves the fog off; a track whose ambience has
     // fog gets it back.
     fn_vEnableFogIfAllowed(1);
-    // No pair of cars starts as neighbours from the settling.
+    // The car library's race-entry hook, then no pair of cars starts as
+    // neighbours from the settling.
+    fn_vEmptyCarHook();
     fn_vClearCarNeighbourMasks();
     // The HUD starts at rest, takes the track's part, is laid out and bound,
     // builds its mini-map, then is set up for this race.

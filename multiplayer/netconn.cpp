@@ -14,6 +14,7 @@
 #include "netenum.h"
 #include "netipx.h"
 #include "netjoin.h"
+#include "netgame.h"
 #include "netlog.h"
 #include "multiplayer_internal.h"
 #include "menusettings.h"
@@ -497,13 +498,10 @@ uint8_t NetConn_FilterSession(const tdstNetSession* s)
 }
 
 namespace {
-bool fn_bNameInSession(const char* szName)
+// A remote machine's player (first or second) of that name; the local
+// names and the racers' are the session settings' own check.
+bool fn_bRemotePlayerNamed(const char* szName)
 {
-    if (!*szName)
-        return false;
-    if (std::strcmp(szName, g_stNetLocalInfo.szName) == 0 ||
-        (g_stNetLocalInfo.ucTwoPlayers && std::strcmp(szName, g_stNetLocalInfo.szSecondName) == 0))
-        return true;
     const uint16_t uwMe = NetConn_GetMyId();
     for (uint16_t uwId : g_a_uwNetPlayerIds) {
         tdstNetGamePlayerInfo st;
@@ -513,6 +511,11 @@ bool fn_bNameInSession(const char* szName)
             return true;
     }
     return false;
+}
+
+bool fn_bNameInSession(const char* szName)
+{
+    return *szName && (NetGame_NameClashes(szName) || fn_bRemotePlayerNamed(szName));
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "cardamage.h"
 #include "car.h"
 #include "menucatalogue.h"
+#include "menudata.h"
 #include "championship.h"
 #include "dictionary.h"
 #include "laps.h"
@@ -75,6 +76,12 @@ void fn_vSendOwnId12()
     fn_vPutU16(a, 0, NetKQ_GetMyId());
     NetKQ_SendToServer(12, a, 4);
 }
+
+// The own record's statistics and flags, and one car record, into the
+// settings block (defined below).
+void fn_vApplyStatsAndFlags(tdstMenuSettings* s);
+void fn_vApplyCarChoice(tdstMenuSettings* s, const tdstKQCarData& c);
+void fn_vPutMenuCarRecord(const tdstKQCarData& c, uint8_t* p);
 } // namespace
 
 // ---- wire forms ------------------------------------------------------------------
@@ -160,7 +167,16 @@ void NetKQServer_OnCarRecord(uint16_t, const void* p_vData, uint32_t ulSize)
     const uint8_t* p = fn_p_ucData(p_vData, ulSize, 101);
     if (!p || p[0] > 4)
         return;
-    NetKQServer_UnpackCar(&g_stKQOwnRecord.a_stCars[p[0]], p + 1);
+    tdstKQCarData& c = g_stKQOwnRecord.a_stCars[p[0]];
+    NetKQServer_UnpackCar(&c, p + 1);
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (!s)
+        return;
+    fn_vPutMenuCarRecord(c, s->a_ucKQCarRecords[p[0]]);
+    // The player's own car record is the car it races.
+    if (p[0] != s->ucLocalCarRecord)
+        return;
+    fn_vApplyCarChoice(s, c);
     if (fn_bInMenus()) {
         fn_vNetMenuRequest(k_lMenuRefresh, "");
         fn_vNetMenuRequest(k_lMenuCarChoice, "");
@@ -182,6 +198,8 @@ void NetKQServer_OnPlayerStats(uint16_t, const void* p_vData, uint32_t ulSize)
     g_a_stKQPlayerStats[iIndex] = st;
     if (uwId == NetKQ_GetMyId()) {
         g_stKQOwnRecord.stStats = st;
+        if (tdstMenuSettings* s = NetMenu_Settings())
+            fn_vApplyStatsAndFlags(s);
         fn_vNetMenuRequest(k_lMenuRefresh, "");
     }
 }
@@ -309,6 +327,8 @@ void NetKQServer_OnRecordFlags(uint16_t, const void* p_vData, uint32_t ulSize)
     if (!p)
         return;
     g_stKQOwnRecord.ucFlags = p[0];
+    if (tdstMenuSettings* s = NetMenu_Settings())
+        fn_vApplyStatsAndFlags(s);
     fn_vNetMenuRequest(k_lMenuRefresh, "");
 }
 
@@ -491,7 +511,7 @@ void fn_vApplyStatsAndFlags(tdstMenuSettings* s)
 void fn_vApplyCarChoice(tdstMenuSettings* s, const tdstKQCarData& c)
 {
     const int32_t lCar = c.cCarId ? fn_lFindCarIndexById(c.cCarId) : -1;
-    s->lChosenCar = lCar >= 0 ? int32_t(c.cCarId) : -1;
+    s->lChosenCar = lCar;
     const int32_t lSkin = lCar >= 0 ? fn_lFindSkinByName(lCar, c.skinName) : -1;
     s->lChosenSkin = lSkin < 0 ? 0 : lSkin;
     for (int k = 0; k < 5; ++k)
@@ -521,10 +541,12 @@ void fn_vCarStateOfRacer(int32_t lSlot, uint8_t ucRecord, tdstKQCarState* p_stSt
     if (lSlot < 0 || lSlot >= k_lMaxRacers)
         return;
     const tdstRacer& r = Table_Joueurs.a_stRacer[lSlot];
-    const int32_t lUsed = r.lDamageCapacity - r.lDamageRemaining;
-    p_stState->uwDamage = uint16_t(lUsed > 0 ? lUsed >> 16 : 0);
-    // The parts as the race left them when the racer had a car, else as stored.
+    // The damage value the settings block keeps for the next race (its tyres'
+    // wear), and the parts as the race left them when the racer had a car,
+    // else as stored.
     const bool bCar = lSlot < k_lMaxCars && g_a_stJoueurs[lSlot].p_stCar;
+    const int32_t lDamage = bCar ? fn_lCarDamageValue(g_a_stJoueurs[lSlot]) : r.lTyreCondition;
+    p_stState->uwDamage = uint16_t(std::clamp(lDamage >> 16, 0, 0xFFFF));
     for (int i = 0; i < 12; ++i) {
         if (bCar) {
             const tdstDamagePart& P = g_a_stCarDamage[lSlot].a_stPart[k_a_lKQStoredPart[i]];

@@ -40,7 +40,10 @@ void NetMenu_OnWONStart(bool bHost)
 
 LRESULT NetMenu_OnKQServiceStart(UINT ulMessage, WPARAM, LPARAM)
 {
-    if (ulMessage != 0 && ulMessage == g_uiLodestarStartMsg)
+    // Outside the menus the message is dropped, not held for the next menus.
+    const uint8_t ucState = g_ucGameState;
+    if (ulMessage != 0 && ulMessage == g_uiLodestarStartMsg &&
+        (ucState == GAME_STATE_MENU || ucState == GAME_STATE_EDITBOX))
         s_ucPending.fetch_or(4);
     return 0;
 }

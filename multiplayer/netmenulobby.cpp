@@ -341,6 +341,8 @@ void NetMenu_ResetReadyAndNotify()
 
 void NetMenu_LobbyFrame()
 {
+    // What the window procedure noted ("WONStart", "LodestarStart").
+    NetMenu_RunWindowRequests();
     if (g_ucNetLobbyLaunchState != 0) {
         NetMenu_RunLobbyLaunchStep();
         return;

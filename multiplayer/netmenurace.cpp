@@ -298,7 +298,7 @@ void NetMenu_BuildCarChoice(tdstNetCarChoice* c)
     if (!s)
         return;
     // The chosen car, else the first car with its first skin.
-    int32_t lCar = s->lChosenCar >= 0 ? fn_lFindCarIndexById(uint32_t(s->lChosenCar)) : -1;
+    int32_t lCar = s->lChosenCar >= 0 && s->lChosenCar < g_stCarCatalogue.ucNbCars ? s->lChosenCar : -1;
     int32_t lSkin = s->lChosenSkin;
     if (lCar < 0) {
         lCar = g_stCarCatalogue.ucNbCars > 0 ? 0 : -1;

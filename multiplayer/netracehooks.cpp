@@ -28,6 +28,7 @@ void NetGame_InstallRaceHooks()
     g_stRaceNetEvents.pfnRemoteControlMode = NetCar_SetRemoteControlMode;
     g_stRaceNetEvents.pfnLeftRace = NetGame_SendLeftRace;
     g_stRaceNetEvents.pfnLeaveSession = NetGame_LeaveSession;
+    g_stRaceNetEvents.pfnApplyCarSetups = NetGame_ApplyCarSetups;
 
     g_stRaceNetSession = {};
     g_stRaceNetSession.pfnSetupLocalRacer = NetGame_SetupLocalRacer;

@@ -354,10 +354,10 @@ void fn_vCheckLocalEndRules(const tdstLocalEndState& st)
 
 void fn_vFormatRaceTime(int32_t lTime, const char* szPrefix, char* szDestination, size_t ulSize)
 {
-    const uint32_t ulMs = uint32_t((int64_t(lTime < 0 ? 0 : lTime) * 1000) >> 16);
-    const uint32_t ulMinutes = ulMs / 60000, ulSeconds = ulMs / 1000 % 60, ulRest = ulMs % 1000;
-    if (ulMinutes) std::snprintf(szDestination, ulSize, "%s%u:%02u:%03u", szPrefix, ulMinutes, ulSeconds, ulRest);
-    else std::snprintf(szDestination, ulSize, "%s%u:%03u", szPrefix, ulSeconds, ulRest);
+    if (!szDestination || ulSize == 0) return;
+    const int iUsed = std::snprintf(szDestination, ulSize, "%s", szPrefix);
+    if (iUsed < 0 || size_t(iUsed) >= ulSize) return;
+    fn_vFormatTime(szDestination + iUsed, ulSize - size_t(iUsed), "%u:%02u:%03u", "%u:%03u", lTime < 0 ? 0 : lTime);
 }
 
 void fn_vShowResultLine(int32_t lRow, int32_t lRacer, bool bRun)

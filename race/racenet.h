@@ -29,6 +29,8 @@ struct tdstRaceNetEvents {
     // the session, else the session is left with it.
     void (*pfnLeftRace)();
     void (*pfnLeaveSession)();
+    // The start fly-over is over: the cars take the set-ups received.
+    void (*pfnApplyCarSetups)();
 };
 extern tdstRaceNetEvents g_stRaceNetEvents;
 

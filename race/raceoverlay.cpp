@@ -71,3 +71,35 @@ tdstTransition* fn_p_stSetTransitionVariable(int32_t lKind, const char* szText, 
     p_st->bActive = bActive ? 1 : 0;
     return p_st;
 }
+
+namespace {
+constexpr int64_t k_lOne = 65536;
+constexpr int64_t k_lMinute = 60 * k_lOne;
+} // namespace
+
+void fn_vSplitTime(int64_t llTime, uint32_t& ulMinutes, uint32_t& ulSeconds, uint32_t& ulThousandths)
+{
+    const uint64_t ullAbs = uint64_t(llTime < 0 ? -llTime : llTime);
+    ulMinutes = uint32_t(ullAbs / k_lMinute);
+    const uint64_t ullRest = ullAbs % k_lMinute;
+    ulSeconds = uint32_t(ullRest / k_lOne);
+    ulThousandths = uint32_t(((ullRest % k_lOne) * 1000 + k_lOne / 2) / k_lOne);
+    if (ulThousandths >= 1000) ulThousandths -= 1000, ++ulSeconds;
+    if (ulSeconds >= 60) ulSeconds -= 60, ++ulMinutes;
+}
+
+void fn_vFormatTime(char* szOut, size_t ulSize, const char* szMinutesFormat, const char* szSecondsFormat, int32_t lTime)
+{
+    if (!szOut || ulSize == 0) return;
+    szOut[0] = '\0';
+    uint32_t ulMinutes = 0, ulSeconds = 0, ulThousandths = 0;
+    fn_vSplitTime(lTime, ulMinutes, ulSeconds, ulThousandths);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (ulMinutes < 1) {
+        if (szSecondsFormat) std::snprintf(szOut, ulSize, szSecondsFormat, ulSeconds, ulThousandths);
+    } else if (szMinutesFormat) {
+        std::snprintf(szOut, ulSize, szMinutesFormat, ulMinutes, ulSeconds, ulThousandths);
+    }
+#pragma GCC diagnostic pop
+}

@@ -3,6 +3,7 @@
 // race's end and results pages drive. The HUD reads the transitions' scripts
 // into the table, steps and draws them (ui/transitions, ui/racehud).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct tdstPolice;
@@ -53,3 +54,11 @@ tdstTransition* fn_p_stFindTransitionByVariable(int32_t lKind);
 // Copies the text into the first transition of that kind and sets its
 // active flag; nothing when none has that kind.
 tdstTransition* fn_p_stSetTransitionVariable(int32_t lKind, const char* szText, bool bActive);
+
+// Overlay time texts (16.16 seconds). The split of the absolute time into
+// minutes, seconds and thousandths (rounded, with carries); the text with
+// minutes, seconds and thousandths in the first format, or seconds and
+// thousandths in the second below a minute.
+void fn_vSplitTime(int64_t llTime, uint32_t& ulMinutes, uint32_t& ulSeconds, uint32_t& ulThousandths);
+void fn_vFormatTime(char* szOut, size_t ulSize, const char* szMinutesFormat, const char* szSecondsFormat,
+                    int32_t lTime);

@@ -127,16 +127,17 @@ void fn_vInterpolateCarSamples(int32_t lTime, const tdstCarSample& stEarlier, co
     const tdstCarSample stE = stEarlier, stL = stLater;
     const uint8_t ucPreviousGear = stPreviousOut.ucFlags & 15u;
     tdstCarSample& st = *p_stOut;
-    // The samples are timed in whole ms: the time is taken to the nearest
-    // ms (halves away from zero) before it is set between them.
+    // The samples are timed in whole ms: the time to the nearest ms (halves
+    // away from zero) places it before, between or after them and is the
+    // output's time; between them it counts in 16.16 from the earlier one.
     const int64_t llTimeMs = std::llround(double(lTime) * 0.0152587890625);
     const int64_t llD = int64_t(double(int64_t(stL.ulTime) - int64_t(stE.ulTime)) * 65.536);
-    const int64_t llSince = int64_t(double(llTimeMs - int64_t(stE.ulTime)) * 65.536);
-    // Weights in 16.16.
+    const int64_t llSince = int64_t(lTime) - int64_t(double(stE.ulTime) * 65.536);
+    // Weights in 16.16, the later one never beyond the later sample.
     int64_t llWLater;
-    if (llSince < 0) llWLater = 0;
-    else if (llSince >= llD) llWLater = 65536;
-    else llWLater = (llSince << 16) / llD;
+    if (llTimeMs < int64_t(stE.ulTime)) llWLater = 0;
+    else if (llTimeMs > int64_t(stL.ulTime) || llD <= 0) llWLater = 65536;
+    else llWLater = std::clamp<int64_t>((llSince << 16) / llD, 0, 65536);
     const int64_t llWEarlier = 65536 - llWLater;
     auto Weighted = [&](int32_t a, int32_t b) { return int32_t((a * llWEarlier + b * llWLater) >> 16); };
 
@@ -167,7 +168,7 @@ void fn_vInterpolateCarSamples(int32_t lTime, const tdstCarSample& stEarlier, co
     const uint8_t ucChange = ucGear > ucPreviousGear ? 1 : ucGear < ucPreviousGear ? 2 : 0;
     st.ucFlags = uint8_t(ucGear | (ucChange << 4) | (stL.ucFlags & 0xC0u));
     st.ucFlags2 = uint8_t((st.ucFlags2 & ~1u) | (stL.ucFlags2 & 1u));
-    st.ulTime = fn_ulMilliseconds(lTime);
+    st.ulTime = uint32_t(llTimeMs);
 }
 
 int32_t fn_lReplaySampleSpeed(tdstCarSample* p_stSample)

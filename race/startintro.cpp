@@ -332,6 +332,7 @@ void fn_vEndFlyover()
 {
     g_stStartCountdown.lState = g_stGameMode.bNetwork ? 8 : 1;
     g_stStartCountdown.lWaitFrames = 10;
+    if (g_stRaceNetEvents.pfnApplyCarSetups) g_stRaceNetEvents.pfnApplyCarSetups();
 }
 
 void fn_vUpdateCountdown(int32_t lRacers)

@@ -170,15 +170,6 @@ void fn_vFillUpgrades(tdstMenuSettings* p_stMenu)
     fn_vFillParts(static_cast<tdstMenuPart*>(p_stMenu->p_stUpgradeOther), k_lMenuUpgradeOthers, UPGRADE_ASSISTANCE);
 }
 
-// A car's damage value: the wear its tyres took (16.16, 100.0 worn out), as
-// the next championship race gives it back to every wheel.
-int32_t fn_lCarDamageValue(const tdstJoueur& stPlayer)
-{
-    int64_t llSum = 0;
-    for (int32_t w = 0; w < k_lWheels; ++w) llSum += stPlayer.p_stCar->stDynamics.a_stWheel[w].lTyreWear;
-    return int32_t(llSum / k_lWheels);
-}
-
 // One record per computer-driven racer slot, in slot order; the settings
 // hold five, so later opponents are left out.
 void fn_vFillOpponents(tdstMenuSettings* p_stMenu)
@@ -252,6 +243,15 @@ void fn_vTakeLastRacePrize(tdstMenuSettings* p_stMenu)
 }
 
 } // namespace
+
+// A car's damage value: the wear its tyres took (16.16, 100.0 worn out), as
+// the next championship race gives it back to every wheel.
+int32_t fn_lCarDamageValue(const tdstJoueur& stPlayer)
+{
+    int64_t llSum = 0;
+    for (int32_t w = 0; w < k_lWheels; ++w) llSum += stPlayer.p_stCar->stDynamics.a_stWheel[w].lTyreWear;
+    return int32_t(llSum / k_lWheels);
+}
 
 void fn_vFormatMenuTime(uint32_t ulMilliseconds, char* szOut, size_t ulSize)
 {

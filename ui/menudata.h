@@ -22,6 +22,10 @@ void fn_vListSavedCars();
 // The local car's damage levels, remaining resistances and damage value into
 // the settings, the value also into its racer slot; nothing without a car.
 void fn_vCopyCarDamageToMenu();
+// A car's damage value (16.16): the mean wear of its four tyres, which the
+// next race of its player gives back to every wheel.
+struct tdstJoueur;
+int32_t fn_lCarDamageValue(const tdstJoueur& stPlayer);
 // Not called by the game: the local pilot's money into settings 68.
 void fn_vStoreLocalPilotMoney();
 // A time of 16.16 seconds as the menus show it: "%u:%02u:%03u", or

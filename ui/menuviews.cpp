@@ -22,6 +22,7 @@
 #include "shop.h"
 #include "geometry.h"
 #include "halo.h"
+#include "lighting.h"
 #include "options.h"
 #include "upgrades.h"
 #include "menudata.h"
@@ -250,7 +251,8 @@ bool fn_vCreateMenuView(int32_t lX, int32_t lY, int32_t lWidth, int32_t lHeight,
     const int32_t lViewport = fn_lAllocViewport();
     tdstViewport* p_stViewport = fn_p_stSelectViewport(lViewport);
     if (!p_stViewport) return false;
-    fn_vSetUpViewport(p_stViewport, lX, lY, lX + lWidth, lY + lHeight, 0xE580, 0x46);
+    // Right and bottom are the last pixels inside.
+    fn_vSetUpViewport(p_stViewport, lX, lY, lX + lWidth - 1, lY + lHeight - 1, 0xE580, 0x46);
     tdstMenuView& stView = g_a_stMenuViews[g_lNbMenuViews];
     stView = {};
     stView.lViewport = lViewport;
@@ -696,13 +698,17 @@ void fn_vResetMenu3D()
 {
     if (g_st3DEngineDll.Close3DEngine) fn_xCall3DEngine(g_st3DEngineDll.Close3DEngine);
     fn_vClearTextureSets();
+    // The menu car's own light, not whatever the last race's track left.
+    g_stLightDirection.x = -FIX_ONE / 2;
+    g_stLightDirection.z = -FIX_ONE / 2;
+    fn_lNormalizeVector(g_stLightDirection);
     fn_vFreeMenuViews();
     s_lNbSavedShown = 0;
     s_lDrawnView = 0;
     const int32_t lViewport = fn_lAllocViewport();
     tdstViewport* p_stViewport = fn_p_stSelectViewport(lViewport);
     if (!p_stViewport) return;
-    fn_vSetUpViewport(p_stViewport, 0, 0, 640, 480, 0xE4C4, 0x44);
+    fn_vSetUpViewport(p_stViewport, 0, 0, 639, 479, 0xE4C4, 0x44);
     if (g_st3DEngineDll.Start3DEngine) fn_xCall3DEngine(g_st3DEngineDll.Start3DEngine, p_stViewport);
 }
 

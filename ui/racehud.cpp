@@ -13,6 +13,7 @@
 #include "pause.h"
 #include "renderchoice.h"
 #include "screenshot.h"
+#include "startintro.h"
 #include "hudrace.h"
 #include "frametime.h"
 #include "transitions.h"
@@ -75,17 +76,6 @@ void fn_vSetText(int32_t lText, int32_t lView, const char* szText)
     std::snprintf(fn_pGetHudTextBuffer(lText, lView), k_lHudNameSize, "%s", szText);
 }
 
-// Minutes, seconds and thousandths of an absolute 16.16 time, with carries.
-void fn_vSplitTime(int64_t llTime, uint32_t& ulMinutes, uint32_t& ulSeconds, uint32_t& ulThousandths)
-{
-    const uint64_t ullAbs = uint64_t(llTime < 0 ? -llTime : llTime);
-    ulMinutes = uint32_t(ullAbs / k_lHudMinute);
-    const uint64_t ullRest = ullAbs % k_lHudMinute;
-    ulSeconds = uint32_t(ullRest / k_lHudOne);
-    ulThousandths = uint32_t(((ullRest % k_lHudOne) * 1000 + k_lHudOne / 2) / k_lHudOne);
-    if (ulThousandths >= 1000) ulThousandths -= 1000, ++ulSeconds;
-    if (ulSeconds >= 60) ulSeconds -= 60, ++ulMinutes;
-}
 
 int32_t fn_lWhole(int64_t llValue, int32_t lFactor)
 {
@@ -452,6 +442,8 @@ void fn_vInitHudForRace()
     fn_vResetCheckpointGaps();
     for (int32_t v = 0; v < k_lHudViews; ++v) fn_vSetText(E().lSpeedometre, v, g_stHudRace.bMiles ? "A" : "a");
     fn_vResetDamageWatch();
+    // The start intro's hook, once a race.
+    fn_vStartIntroNoOp();
 }
 
 void fn_vDisplayHud(int32_t lPlayer, int32_t lView)
@@ -553,22 +545,6 @@ void fn_vFormatSignedTimeNegativeOnly(char* szOut, size_t ulSize, const char* sz
     if (!szOut || ulSize == 0) return;
     fn_vFormatSignedTime(szOut, ulSize, szFormat, lTime);
     if (lTime >= 0 && szOut[0] == '+') std::memmove(szOut, szOut + 1, std::strlen(szOut));
-}
-
-void fn_vFormatTime(char* szOut, size_t ulSize, const char* szMinutesFormat, const char* szSecondsFormat, int32_t lTime)
-{
-    if (!szOut || ulSize == 0) return;
-    szOut[0] = '\0';
-    uint32_t ulMinutes = 0, ulSeconds = 0, ulThousandths = 0;
-    fn_vSplitTime(lTime, ulMinutes, ulSeconds, ulThousandths);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    if (ulMinutes < 1) {
-        if (szSecondsFormat) std::snprintf(szOut, ulSize, szSecondsFormat, ulSeconds, ulThousandths);
-    } else if (szMinutesFormat) {
-        std::snprintf(szOut, ulSize, szMinutesFormat, ulMinutes, ulSeconds, ulThousandths);
-    }
-#pragma GCC diagnostic pop
 }
 
 void fn_vFormatLapTime(char* szOut, size_t ulSize, uint32_t ulTime)

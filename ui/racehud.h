@@ -59,12 +59,9 @@ void fn_vResetHudLapValues();
 void fn_vResetDamageWatch();
 
 // Time texts (16.16 seconds), bounded by ulSize. Signed: "+" or "-", then
-// the format with minutes, seconds and hundredths. Plain: minutes, seconds,
-// thousandths with the first format, or seconds and thousandths with the
-// second below a minute.
+// the format with minutes, seconds and hundredths. Plain: fn_vFormatTime
+// (raceoverlay.h).
 void fn_vFormatSignedTime(char* szOut, size_t ulSize, const char* szFormat, int32_t lTime);
-void fn_vFormatTime(char* szOut, size_t ulSize, const char* szMinutesFormat, const char* szSecondsFormat,
-                    int32_t lTime);
 // Lap times: no sign (they are never negative).
 void fn_vFormatLapTime(char* szOut, size_t ulSize, uint32_t ulTime);
 // "(-%s)" or "(+%s)" around a signed time.

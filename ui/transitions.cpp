@@ -142,10 +142,11 @@ void fn_vStep(tdstTransition& st, int32_t lDelta)
         st.lTime -= lElapsed;
         return;
     }
-    // A life used up to exactly 0 ends it too: nothing is left to show.
-    if (st.lLife > 0) {
+    // Life -1 lasts for ever. A life at exactly 0 is shown one more frame:
+    // the transition ends once its life drops below 0.
+    if (st.lLife >= 0) {
         st.lLife -= lDelta;
-        if (st.lLife <= 0) st.bActive = 0;
+        if (st.lLife < 0) st.bActive = 0;
     }
 }
 
@@ -153,7 +154,7 @@ bool fn_bShows(const tdstTransition& st)
 {
     if (!st.bActive || st.lSleep > 0) return false;
     if (st.ucGroup == k_lRankingGroup && g_stHudRace.bRankingSuppressed) return false;
-    return st.lTime > 0 || st.lLife > 0 || st.lLife == -1;
+    return st.lTime > 0 || st.lLife >= 0 || st.lLife == -1;
 }
 
 long fn_lIniNumber(const char* szSection, const char* szKey, long lDefault, const char* szPath)

@@ -109,20 +109,20 @@ uint32_t fn_bSphereInViewPyramid(int32_t lDx, int32_t lDy, int32_t lDz, int32_t 
     if (ulFlags & k_ulSphereForward) {
         bool bSeen = true;
         for (int iPlane : k_a_iPlaneOrder)
-            if (fn_lDotProduct(stPyramid.a_stNormal[iPlane], stD) > xRadius) {
+            if (fn_lDotProduct2(stPyramid.a_stNormal[iPlane], stD) > xRadius) {
                 bSeen = false;
                 break;
             }
-        if (bSeen && fn_lDotProduct(stView, stD) >= -xRadius) ulResult |= k_ulSphereForward;
+        if (bSeen && fn_lDotProduct2(stView, stD) >= -xRadius) ulResult |= k_ulSphereForward;
     }
     if (ulFlags & k_ulSphereBackward) {
         bool bSeen = true;
         for (int iPlane : k_a_iPlaneOrder)
-            if (fn_lDotProduct(stPyramid.a_stNormal[iPlane], stD) < -xRadius) {
+            if (fn_lDotProduct2(stPyramid.a_stNormal[iPlane], stD) < -xRadius) {
                 bSeen = false;
                 break;
             }
-        if (bSeen && fn_lDotProduct(stView, stD) <= xRadius) ulResult |= k_ulSphereBackward;
+        if (bSeen && fn_lDotProduct2(stView, stD) <= xRadius) ulResult |= k_ulSphereBackward;
     }
     return ulResult;
 }

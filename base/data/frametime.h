@@ -1,6 +1,7 @@
 // base/data/frametime.h — the frame's duration every simulation layer reads
-// (the car library, the race stepping, the cameras). The game core's clock
-// writes it once a frame; the race stepping rewrites it for each sub-step.
+// (the car library, the race stepping, the cameras). The frame clock
+// (gamebase/frame) writes it at each displayed frame's step; the race
+// stepping rewrites it for each sub-step.
 #pragma once
 #include <cstdint>
 

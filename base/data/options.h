@@ -1,5 +1,6 @@
-// base/data/options.h — the visual options of DMR.ini, the participant set-up
-// of each game mode and the player's preferences.
+// base/data/options.h — the visual options of DMR.ini, the race's game mode
+// and race type, the participant set-up of each game mode and the player's
+// preferences.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -16,7 +16,7 @@ int32_t fn_lCurveValue(const tdstSpeedCurve& stCurve, int32_t x)
     const int64_t llX = std::llabs(int64_t(x));
     const int64_t i = llX >> 18;
     const int32_t f = int32_t(((llX - (i << 18)) << 16) / 0x40000);
-    // Values are 1-based in the description: T[k] is a_lValues[k - 1].
+    // Points every 4.0 of |x|: point i and the next, or the last two past the end.
     const int32_t* T = stCurve.a_lValues;
     if (i + 2 <= n) return T[i] + fn_lFixMul(T[i + 1] - T[i], f);
     return T[n - 2] + fn_lFixMul(T[n - 1] - T[n - 2], f);

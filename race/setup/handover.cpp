@@ -13,7 +13,8 @@
 #include <cstdio>
 
 // What the menu results chose, turned into the racer table's counts, the
-// car's id and the track's folder; every value held to what the tables take.
+// car's catalogue index and the track's folder; every value held to what the
+// tables take.
 void fn_vHandOverRace()
 {
     tdstMenuSettings* p_stMenu = g_p_stMenuSettings;
@@ -28,11 +29,9 @@ void fn_vHandOverRace()
     Table_Joueurs.ucTotal =
         uint8_t(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 2 : lHumans + Table_Joueurs.ucComputers);
 
-    // The car by its catalogue index, handed on as its id.
-    if (g_stCarCatalogue.ucNbCars > 0) {
-        const int32_t lCar = std::clamp<int32_t>(p_stMenu->lChosenCar, 0, g_stCarCatalogue.ucNbCars - 1);
-        p_stMenu->lChosenCar = int32_t(g_stCarCatalogue.a_stCars[lCar].ulCarId);
-    }
+    // The car stays a catalogue index: the menus read it back after the race.
+    if (g_stCarCatalogue.ucNbCars > 0)
+        p_stMenu->lChosenCar = std::clamp<int32_t>(p_stMenu->lChosenCar, 0, g_stCarCatalogue.ucNbCars - 1);
     const int32_t lNbTracks = fn_lMenuTrackCount();
     if (lNbTracks > 0) {
         const int32_t lTrack = std::clamp<int32_t>(g_stMenuRaceChoice.lTrack, 0, lNbTracks - 1);

@@ -144,7 +144,9 @@ bool fn_bRandomSequence(uint8_t* p_ucBuffer, int32_t lCount, int32_t lLow, int32
 tdstCarCatalogueEntry* fn_p_stPlayerChosenCar()
 {
     if (!g_p_stMenuSettings) return nullptr;
-    return fn_p_stFindCarById(uint32_t(g_p_stMenuSettings->lChosenCar));
+    const int32_t lCar = g_p_stMenuSettings->lChosenCar;
+    if (lCar < 0 || lCar >= g_stCarCatalogue.ucNbCars) return nullptr;
+    return &g_stCarCatalogue.a_stCars[lCar];
 }
 
 void fn_vPickOpponent(int32_t lSlot)

@@ -42,5 +42,5 @@ void fn_vPickOpponent(int32_t lSlot);
 // the range holds fewer values than asked (or than there are to draw once
 // the excluded one is left out).
 bool fn_bRandomSequence(uint8_t* p_ucBuffer, int32_t lCount, int32_t lLow, int32_t lHigh, int32_t lExcluded);
-// The car of the player's menu choice (by its catalogue id), null if none.
+// The car of the player's menu choice (by its catalogue index), null if none.
 tdstCarCatalogueEntry* fn_p_stPlayerChosenCar();

@@ -3,6 +3,7 @@
 // machines could be told, the racer watched one ranking place away, the
 // start sequence started again.
 #include "hudactions.h"
+#include "cursors.h"
 
 #include "camera.h"
 #include "championship.h"
@@ -85,30 +86,35 @@ TEST_F(HudActionsTest, RestartAndReplayAskTheRaceFrameOnlyOnceTheOthersCouldBeTo
     }
 }
 
-TEST_F(HudActionsTest, WatchKeysFollowTheRacerOnePlaceAheadOrBehind)
+TEST_F(HudActionsTest, WatchKeysFollowTheRacerOnePlaceAheadOrBehindOnTheRoad)
 {
-    // Slots 0-3 in places 2, 0, 3, 1.
+    // Slots 0-3 in on-road places 2, 0, 3, 1; the ranking's places differ.
     constexpr int32_t k_a_lPlace[] = {2, 0, 3, 1};
     struct Case {
         int32_t lWatched, lDirection, lExpected;
     };
     constexpr Case k_a_stCases[] = {
-        {0, -1, 3}, {0, 1, 2}, {1, -1, 1} /* the leader stays */, {2, 1, 2} /* the last stays */, {3, -1, 1},
+        {0, -1, 3}, {0, 1, 2}, {3, -1, 1},
+        {1, -1, 2} /* ahead of the first: the last */, {2, 1, 1} /* behind the last: the first */,
     };
     fn_vInstallHudRaceOps();
     for (const Case& c : k_a_stCases) {
         Clear();
         Table_Joueurs.ucTotal = 4;
-        for (int32_t i = 0; i < 4; ++i) g_a_stRaceProgress[i].lPosition = k_a_lPlace[i];
+        g_a_p_stRanking.lNbRacers = 4;
+        for (int32_t i = 0; i < 4; ++i) {
+            g_a_stRaceProgress[i].lOnRoadPosition = k_a_lPlace[i];
+            g_a_stRaceProgress[i].lPosition = 3 - i;
+        }
         g_a_stCameras[0].lFollowedCar = c.lWatched;
         fn_vWatchNeighbourRacer(c.lDirection);
         EXPECT_EQ(g_a_stCameras[0].lFollowedCar, c.lExpected) << c.lWatched << " " << c.lDirection;
-        EXPECT_EQ(fn_lNeighbourRacer(c.lWatched, c.lDirection, 4), c.lExpected);
     }
     // A view following no racer in the table stays as it is.
     g_a_stCameras[0].lFollowedCar = 7;
     fn_vWatchNeighbourRacer(1);
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 7);
+    g_a_p_stRanking.lNbRacers = 0;
 }
 
 TEST_F(HudActionsTest, TheStartIntroStartsTheSequenceAgain)

@@ -962,6 +962,47 @@ TEST_F(NetKQLobby, TheLastFinisherOfANetworkChampionshipRaceSendsItsResultsOnce)
     g_stChampionship = stOldChampionship;
 }
 
+// The server's car record, own statistics and flags reach the settings
+// block as they come: the record into its slot (the player's own one also
+// into the car choice), the money and the option flags.
+TEST_F(NetKQLobby, ServerMessagesApplyTheirRecordsToTheSettings)
+{
+    fn_vSession(5, {6}, 5);
+    const tdstCarCatalogue stOld = g_stCarCatalogue;
+    g_stCarCatalogue = {};
+    g_stCarCatalogue.ucNbCars = 2;
+    g_stCarCatalogue.a_stCars[0].ulCarId = 3;
+    g_stCarCatalogue.a_stCars[1].ulCarId = 7;   // the sample car
+    s().ucLocalCarRecord = 2;
+    s().lChosenCar = 0;
+    uint8_t a[71] = {};
+    const tdstKQCarData c = fn_stSampleCar();
+    fn_vPackCar(&c, a + 1);
+    a[0] = 1;   // another of the player's cars: kept, not chosen
+    NetKQServer_OnCarRecord(0xFFFE, a, 71);
+    EXPECT_EQ(s().a_ucKQCarRecords[1][0], 7);
+    EXPECT_EQ(s().lChosenCar, 0);
+    a[0] = 2;   // the car the player races
+    NetKQServer_OnCarRecord(0xFFFE, a, 71);
+    EXPECT_EQ(s().a_ucKQCarRecords[2][0], 7);
+    EXPECT_EQ(s().lChosenCar, 1) << "the catalogue index of car 7";
+    EXPECT_EQ(s().ucTyreLevel, 2);
+    EXPECT_EQ(s().a_ucFittedParts[2], 1);
+
+    uint8_t st[50] = {5, 0};
+    fn_vPutS32(st, 2 + 4, 4242);   // money
+    NetKQServer_OnPlayerStats(0xFFFE, st, 50);
+    EXPECT_EQ(s().lMoney, 4242);
+
+    const uint8_t ucFlags = 0x0B;
+    NetKQServer_OnRecordFlags(0xFFFE, &ucFlags, 1);
+    EXPECT_EQ(s().ucCarOption0, 1);
+    EXPECT_EQ(s().ucCarOption2, 1);
+    EXPECT_EQ(s().lCarOption1Race, 0);
+    EXPECT_EQ(s().ucCarOption1, 1);
+    g_stCarCatalogue = stOld;
+}
+
 TEST_F(NetKQLobby, CarRecordsGoIntoTheMenusAndTheLocalOneIntoTheCarChoice)
 {
     tdstKQCarData& c = g_stKQOwnRecord.a_stCars[1];
@@ -1040,15 +1081,25 @@ TEST_F(NetKQLobby, TheLeftRaceCarStateCarriesEachPartsLevelAndAmount)
         P.lResistance = (100 + i) << 16 | 0x8000;   // the fraction is dropped
     }
     g_a_stCarDamage[0].a_stPart[8].lResistance = 999 << 16;   // a repeated body part: not sent
+    // The damage value is the tyres' wear the next race gives back, not the
+    // damage capacity the race used.
+    for (int w = 0; w < 4; ++w) s_stCar.stDynamics.a_stWheel[w].lTyreWear = (10 + 10 * w) << 16;
+    tdstRacer& stRacer = Table_Joueurs.a_stRacer[0];
+    const tdstRacer stOldRacer = stRacer;
+    stRacer.lDamageCapacity = 50 << 16;
+    stRacer.lDamageRemaining = 0;
     s().ucLocalCarRecord = 2;
     NetKQServer_SendRaceResults();
     J.p_stCar = p_stOldCar;
     g_a_stCarDamage[0] = stOldDamage;
+    stRacer = stOldRacer;
     ASSERT_FALSE(FakeClient::a_stToServer.empty());
     const auto& a = FakeClient::a_stToServer[0].a_ucData;
     ASSERT_EQ(FakeClient::a_stToServer[0].iId, 17);
     ASSERT_EQ(a.size(), 31u);
     EXPECT_EQ(a[0], 2);
+    EXPECT_EQ(fn_uwGetU16(a.data(), 1), 25) << "the four tyres' mean wear";
+    EXPECT_EQ(s().lDamageValue, 25 << 16) << "the next race's tyres";
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(fn_uwGetU16(a.data(), size_t(3 + 2 * i)), (i % 4) << 14 | (100 + i)) << "part " << i;
         EXPECT_EQ(s().a_lDamageLevels[i], i % 4) << "part " << i;

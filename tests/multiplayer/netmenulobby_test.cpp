@@ -22,6 +22,7 @@
 #include "netmenu.h"
 #include "netmenulobby.h"
 #include "netmenusettings.h"
+#include "participants.h"
 #include "multiplayer_internal.h"
 #include "netgame.h"
 #include "netkq.h"
@@ -595,7 +596,7 @@ TEST_F(MenuLobby, OwnCarChoiceFromTheMenusGoesToAll)
     g_stCarCatalogue.a_stCars[1].ucNbSkins = 2;
     std::snprintf(g_stCarCatalogue.a_stCars[1].a_stSkins[0].szFile, 32, "green");
     std::snprintf(g_stCarCatalogue.a_stCars[1].a_stSkins[1].szFile, 32, "blue");
-    s().lChosenCar = 77;
+    s().lChosenCar = 1;   // the catalogue's second car, id 77
     s().lChosenSkin = 1;
     s().a_lDamageLevels[0] = 3;
     s().lNitroReserve = 60;
@@ -611,6 +612,8 @@ TEST_F(MenuLobby, OwnCarChoiceFromTheMenusGoesToAll)
     tdstNetCarChoice c;
     NetMenu_DecodeCarChoice(&c, Payload(a[0]).data());
     EXPECT_EQ(c.lCarId, 77);
+    ASSERT_NE(fn_p_stPlayerChosenCar(), nullptr);
+    EXPECT_EQ(int32_t(fn_p_stPlayerChosenCar()->ulCarId), c.lCarId) << "the others see the car this machine drives";
     EXPECT_STREQ(c.szSkin, "blue");
     EXPECT_EQ(c.ulDamageLevels & 3, 3u);
     EXPECT_EQ(c.lNitroLevel, 60);

@@ -58,7 +58,7 @@ protected:
             ++g_stCarCatalogue.ucNbCars;
         }
     }
-    void Race(int8_t eMode, int iOpponents, int iDrivers, int iChosenCar = 100)
+    void Race(int8_t eMode, int iOpponents, int iDrivers, int iChosenCar = 0)
     {
         g_stGameMode.eGameMode = eMode;
         Table_Joueurs.ucHumans = 1;
@@ -192,7 +192,7 @@ TEST_F(ParticipantsTest, OpponentsDriveCarsWithinOneClassSpreadOverTheLeastDrive
 TEST_F(ParticipantsTest, NoCarWithinOneClassGivesTheFirstCar)
 {
     Catalogue({{5, 1}, {0, 1}});
-    Race(GAMEMODE_ARCADE, 1, 1, 999);   // no such car: class 2 is sought
+    Race(GAMEMODE_ARCADE, 1, 1, 9);   // no such car: class 2 is sought
     EXPECT_EQ(Table_Joueurs.a_stRacer[1].p_stPilot->p_stCar, &g_stCarCatalogue.a_stCars[0]);
 }
 
@@ -234,7 +234,7 @@ TEST_F(ParticipantsTest, TimeAttackGhostDrivesThePlayersCarAsTheSecondParticipan
 {
     Catalogue({{3, 2}, {3, 2}});
     g_stGameMode.bGhostRacer = 1;
-    Race(GAMEMODE_TIMEATTACK, 1, 3, 101);
+    Race(GAMEMODE_TIMEATTACK, 1, 3, 1);
     EXPECT_EQ(Table_Joueurs.ucTotal, 2);
     const tdstRacer& stGhost = Table_Joueurs.a_stRacer[1];
     EXPECT_EQ(stGhost.ucKind, RACER_GHOST);

@@ -119,27 +119,42 @@ TEST(ReplayInterpolation, AroundTheSamplesAndHeadingWrap)
     EXPECT_EQ(stOut.a_lPosition[0], 0);
 }
 
-// The time goes to the nearest whole ms (halves away from zero) before it
-// is set between two samples a second apart: 1000 units each ms.
-TEST(ReplayInterpolation, TheTimeIsRoundedToTheNearestMs)
+// Between two samples the weights count the 16.16 time from the earlier
+// sample over the interval taken back to 16.16 (truncated); the time to the
+// nearest ms (halves away from zero) places it after the later sample and
+// is the output's time.
+TEST(ReplayInterpolation, WeightsCountTheTimeIn1616AndTheOutputTimeRounds)
 {
-    const tdstCarSample stE = fn_stSampleAt(0, 0, 0), stL = fn_stSampleAt(1000, 1000 << 16, 0);
     struct {
-        int32_t lTime;       // 16.16 s
-        int32_t lX;          // 1000 x the ms in 16.16, truncated
+        uint32_t ulLaterMs;
+        int32_t lTime;          // 16.16 s
+        int32_t lWeight;        // the later sample's weight, 16.16
+        uint32_t ulOutMs;
     } a_stCases[] = {
-        {32, 0},             // 0.49 ms
-        {33, 65000},         // 0.50 ms: 1
-        {65, 65000},         // 0.99 ms: 1, not 0
-        {4096, 4128000},     // 62.5 ms exactly: 63
-        {-4096, -4128000},   // -62.5 ms: -63
-        {65536, 1000 << 16},
+        {1, 32, 32 * 65536 / 65, 0},
+        {1, 33, 33 * 65536 / 65, 1},       // 0.50 ms rounds up
+        {1, 64, 64 * 65536 / 65, 1},
+        {1, 65, 65536, 1},                 // the smallest time with full weight
+        {1000, 65504, 65504, 1000},
+        {1000, 65535, 65535, 1000},
+        {1000, 65536, 65536, 1000},
+        {333, 21791, int32_t(21791LL * 65536 / 21823), 333},
+        {333, 21823, 65536, 333},
+        {333, 30000, 65536, 458},          // past the later sample
     };
     for (const auto& c : a_stCases) {
+        tdstCarSample stE = fn_stSampleAt(0, 0, 0), stL = fn_stSampleAt(c.ulLaterMs, 0, 0);
+        stL.a_lVelocity[0] = 65536;
         tdstCarSample stOut{};
         fn_vInterpolateCarSamples(c.lTime, stE, stL, stOut, &stOut, 30000);
-        EXPECT_EQ(stOut.a_lPosition[0], c.lX) << c.lTime;
+        EXPECT_EQ(stOut.a_lVelocity[0], c.lWeight) << c.ulLaterMs << " " << c.lTime;
+        EXPECT_EQ(stOut.ulTime, c.ulOutMs) << c.ulLaterMs << " " << c.lTime;
     }
+    // The position moves with the 16.16 time too: 1000 units a ms.
+    const tdstCarSample stE = fn_stSampleAt(0, 0, 0), stL = fn_stSampleAt(1000, 1000 << 16, 0);
+    tdstCarSample stOut{};
+    fn_vInterpolateCarSamples(33, stE, stL, stOut, &stOut, 30000);
+    EXPECT_EQ(stOut.a_lPosition[0], 33000);
 }
 
 TEST(ReplayInterpolation, SpeedsAboveTheLimitDropped)

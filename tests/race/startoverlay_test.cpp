@@ -3,6 +3,7 @@
 // from the renderer and its corners while it grows and at full size; the
 // fly-over countdown's states.
 #include "records_writer.h"
+#include "racenet.h"
 #include "startintro.h"
 
 #include "datafile.h"
@@ -149,7 +150,12 @@ TEST_F(StartOverlayTest, CountdownStylesByMode)
     fn_vUpdateCountdown(1);
     EXPECT_FALSE(g_stStartCountdown.bFinished);
 
-    // The fly-over style with one racer: no flight, then the timed states.
+    // The fly-over style with one racer: no flight, then the timed states;
+    // the fly-over's end hands the cars the set-ups received.
+    static int32_t s_lSetupsApplied = 0;
+    s_lSetupsApplied = 0;
+    const tdstRaceNetEvents stOldEvents = g_stRaceNetEvents;
+    g_stRaceNetEvents.pfnApplyCarSetups = [] { ++s_lSetupsApplied; };
     g_stGameMode.ucStartStyle = 1;
     fn_vStartIntroSequence();
     ASSERT_TRUE(g_stStartCountdown.bRunning);
@@ -162,6 +168,8 @@ TEST_F(StartOverlayTest, CountdownStylesByMode)
         if (a_lStates.empty() || a_lStates.back() != g_stStartCountdown.lState) a_lStates.push_back(g_stStartCountdown.lState);
     }
     EXPECT_EQ(a_lStates, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(s_lSetupsApplied, 1);
+    g_stRaceNetEvents = stOldEvents;
     // 1 + 5 + 4 + 3 + 3 + 2 s; each of the nine timers may end a frame late,
     // and the first frame ends the fly-over.
     EXPECT_GE(lFrames * g_lFrameDelta, 18 << 16);

@@ -18,6 +18,11 @@
 #include "win32_file.h"
 #include "lobby_fixture.h"
 #include "netgame.h"
+#include "participants.h"
+#include "netlaunch.h"
+#include "netmenu.h"
+#include "startup.h"
+#include "winproc.h"
 #include "racevalues.h"
 
 #include <algorithm>
@@ -249,10 +254,50 @@ TEST_F(MenuPageTest, KeyPressesAloneTakeTheMenusIntoARaceWithTheChoices)
     EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_ARCADE);
     EXPECT_EQ(g_stMenuRaceChoice.lTrack, 1);
     ASSERT_GT(g_stCarCatalogue.ucNbCars, 1);
-    EXPECT_EQ(g_p_stMenuSettings->lChosenCar, int32_t(g_stCarCatalogue.a_stCars[1].ulCarId)) << "handed on as its id";
+    EXPECT_EQ(g_p_stMenuSettings->lChosenCar, 1) << "handed on as its catalogue index";
     EXPECT_EQ(g_p_stMenuSettings->lChosenSkin, 1);
     EXPECT_STREQ(Table_Joueurs.a_stRacer[0].szSkinName, "Comet_blue");
     EXPECT_GT(s_lPagesCopied, 5);
+}
+
+// Copied pages whose first row's value read "< Bolt >" (the car page with
+// the first car chosen).
+int32_t s_lBoltPages = 0;
+void fn_vCountBoltPages(const uint16_t* p_uwPage, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    std::vector<uint16_t> a_uwExpected(size_t(k_lMenuPageWidth) * k_lMenuPageHeight, 0);
+    fn_vDrawMenuText(a_uwExpected.data(), 300, k_lMenuItemTop + 5, "< Bolt >", k_uwText, 2);
+    for (int32_t y = k_lMenuItemTop; y < k_lMenuItemTop + k_lMenuItemHeight; ++y)
+        for (int32_t x = 300; x < k_lMenuPageWidth; ++x)
+            if ((p_uwPage[y * k_lMenuPageWidth + x] == k_uwText) != (a_uwExpected[size_t(y) * k_lMenuPageWidth + x] == k_uwText))
+                return;
+    ++s_lBoltPages;
+}
+
+// Two single races from the menus on the first car: the second race is on
+// it too, and between them the car page shows it.
+TEST_F(MenuPageTest, TwoSingleRacesKeepTheChosenCarAndTheCarPageShowsItBetween)
+{
+    g_bWindowHasFocus = true;
+    // One script over both sessions: the menus go on with it after the race.
+    const std::vector<int> a_iFirst = Run("wait 1\nkey down\nkey enter\nwait 1\n"      // single race
+                                          "key up\nkey enter\nwait 1\nkey enter\n"      // start, go
+                                          "wait 2\nkey down\nkey enter\nwait 2\n"       // the car page
+                                          "key down\nkey down\nkey enter\nwait 1\n"     // OK
+                                          "key up\nkey enter\nwait 1\nkey enter\n");   // start, go
+    ASSERT_EQ(a_iFirst.back(), GAME_STATE_RACE_ENTER);
+    EXPECT_EQ(g_p_stMenuSettings->lChosenCar, 0);
+    EXPECT_EQ(fn_p_stPlayerChosenCar(), &g_stCarCatalogue.a_stCars[0]);
+    EXPECT_STREQ(Table_Joueurs.a_stRacer[0].szSkinName, "Bolt_red");
+
+    s_lBoltPages = 0;
+    g_st3DEngineDll.AffichePageEcran = fn_vCountBoltPages;
+    const std::vector<int> a_iSecond = Run("");
+    ASSERT_EQ(a_iSecond.back(), GAME_STATE_RACE_ENTER);
+    EXPECT_GT(s_lBoltPages, 0) << "the car page shows the first car";
+    EXPECT_EQ(g_p_stMenuSettings->lChosenCar, 0);
+    EXPECT_EQ(fn_p_stPlayerChosenCar(), &g_stCarCatalogue.a_stCars[0]);
+    EXPECT_STREQ(Table_Joueurs.a_stRacer[0].szSkinName, "Bolt_red");
 }
 
 // The car page shows the player's car with its fitted parts, tyres and
@@ -1073,6 +1118,36 @@ TEST_F(MenuPageTest, HostsNetworkWeatherSurvivesTheLobbyFramesAndTheReadyMark)
         stNet.Close();
         Keys({k_lEscape, k_lEscape});   // back to the main page
     }
+}
+
+} // namespace
+
+namespace {
+
+// An outside lobby's "WONStart" reaches the window procedure while the menus
+// run: the next menu frame starts the lobby launch, a joiner's connection
+// chosen and its master's address typed.
+TEST_F(MenuPageTest, AWONStartMessageInTheMenusStartsTheLobbyLaunch)
+{
+    fn_vMenuStart();
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    HostSession stNet;
+    stNet.Open(&st);
+    const UINT uiOld = g_uiWONStartMsg;
+    g_uiWONStartMsg = RegisterWindowMessageA("WONStart");
+    st.lLobbyLaunched = 0;
+    fn_lMainWindowProc(nullptr, g_uiWONStartMsg, 0, 0);   // bit 0 clear: join
+    EXPECT_EQ(st.lLobbyLaunched, 0) << "the window thread only notes it";
+    fn_vMenuFrame();
+    EXPECT_EQ(st.lLobbyLaunched, 1);
+    EXPECT_EQ(g_ucNetLobbyLaunchState, 2) << "the joiner goes on to its master";
+    EXPECT_STREQ(st.szHostAddress, k_szNetLaunchAddress);
+    EXPECT_STREQ(g_szNetPlayerName, k_szNetLaunchName);
+    g_ucNetLobbyLaunchState = 0;
+    g_lNetLaunchJoiner = 0;
+    g_szNetLaunchAddress[0] = '\0';
+    g_uiWONStartMsg = uiOld;
+    stNet.Close();
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "menu_fixture.h"
 #include "carcatalogue.h"
 #include "car.h"
+#include "fixmath.h"
 #include "frametime.h"
+#include "lighting.h"
+#include "menustates.h"
 #include "menuviews.h"
 #include "object3d.h"
 #include "shop.h"
@@ -59,11 +62,18 @@ TEST_F(MenuViewTest, WithoutViewsOneFrameIsDrawnWithoutCallbacksAndWithViewsTheL
     EXPECT_FALSE(s_a_stDraws[0].bCallback);
 
     s_a_stDraws.clear();
-    ASSERT_TRUE(fn_vCreateMenuView(10, 10, 100, 100, 2));
+    ASSERT_TRUE(fn_vCreateMenuView(10, 20, 200, 100, 2));
     ASSERT_TRUE(fn_vCreateMenuView(200, 10, 100, 100, 1));
     const tdstViewport& stFirst = g_a_stViewports[g_a_stMenuViews[0].lViewport];
+    // Right and bottom are the last pixels inside, for the view and its clip.
     EXPECT_EQ(stFirst.lLeft, 10);
-    EXPECT_EQ(stFirst.lRight, 110);
+    EXPECT_EQ(stFirst.lTop, 20);
+    EXPECT_EQ(stFirst.lRight, 209);
+    EXPECT_EQ(stFirst.lBottom, 119);
+    EXPECT_EQ(stFirst.lClipLeft, 10);
+    EXPECT_EQ(stFirst.lClipTop, 20);
+    EXPECT_EQ(stFirst.lClipRight, 209);
+    EXPECT_EQ(stFirst.lClipBottom, 119);
     EXPECT_EQ(stFirst.lScale, 0xFFFF);
     fn_vDrawMenuViews();
     ASSERT_EQ(s_a_stDraws.size(), 2u);
@@ -71,6 +81,38 @@ TEST_F(MenuViewTest, WithoutViewsOneFrameIsDrawnWithoutCallbacksAndWithViewsTheL
     EXPECT_FALSE(s_a_stDraws[0].bLast);
     EXPECT_TRUE(s_a_stDraws[1].bLast);
     EXPECT_TRUE(s_a_stDraws[0].bCallback && s_a_stDraws[1].bCallback);
+}
+
+// The menu start sets up the whole screen's view, the last pixels inside
+// (639, 479), and lights the menu car its own way whatever the last race's
+// track left in the light.
+tdstViewport s_stStarted{};
+int32_t fn_lRecordStart(tdstViewport* p_stViewport)
+{
+    s_stStarted = *p_stViewport;
+    return 0;
+}
+
+TEST_F(MenuViewTest, TheMenuStartTakesTheWholeScreenAndLightsTheCarItsOwnWay)
+{
+    fn_vBuildFixedTables();   // as the game's start-up does
+    const tdstVector3D stOldLight = g_stLightDirection;
+    g_stLightDirection = {FIX_ONE, FIX_ONE / 2, FIX_ONE};   // the last race's
+    g_st3DEngineDll.Start3DEngine = fn_lRecordStart;
+    s_stStarted = {};
+    fn_vMenuStart();
+    g_st3DEngineDll.Start3DEngine = nullptr;
+    EXPECT_EQ(s_stStarted.lLeft, 0);
+    EXPECT_EQ(s_stStarted.lTop, 0);
+    EXPECT_EQ(s_stStarted.lRight, 639);
+    EXPECT_EQ(s_stStarted.lBottom, 479);
+    EXPECT_EQ(s_stStarted.lClipRight, 639);
+    EXPECT_EQ(s_stStarted.lClipBottom, 479);
+    // (-0.5, 0.5, -0.5) made a unit vector: each part 1/sqrt(3).
+    EXPECT_NEAR(g_stLightDirection.x, -37837, 2);
+    EXPECT_NEAR(g_stLightDirection.y, 37837, 2);
+    EXPECT_NEAR(g_stLightDirection.z, -37837, 2);
+    g_stLightDirection = stOldLight;
 }
 
 TEST_F(MenuViewTest, ACarInOneCarTypeEmptiesTheOtherTypeButNotTypeFive)

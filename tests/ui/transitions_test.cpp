@@ -62,7 +62,9 @@ TEST_F(TransitionsTest, SleepThenChangeThenStayForever)
         fn_vDisplayTransitions();
         lShown += int32_t(Named("fn_vDisplayForGrndPoliceRot").size());
     }
-    EXPECT_EQ(lShown, 3);                          // changing, then a life of two frames
+    // Changing, then a life of two frames, and the frame its life is
+    // exactly 0: it ends only once its life drops below 0.
+    EXPECT_EQ(lShown, 4);
     EXPECT_FALSE(g_a_stTransitions[0].bActive);
 }
 
