@@ -313,6 +313,9 @@ void fn_vClearNetGame()
 void fn_vInitGameCore()
 {
     fn_vClearCommandLine();
+    // The install folder and language a run read (or a caller set) are not
+    // the next run's: it reads its own.
+    fn_vResetDataPaths();
     // The game's generator runs for the whole process; a game started again
     // draws the pilots' routes and the opponents' moves from where a fresh
     // process starts.

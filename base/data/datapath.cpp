@@ -9,6 +9,12 @@
 char g_szInstallDir[512] = ".\\";
 char g_szLanguage[512] = "English";
 
+void fn_vResetDataPaths()
+{
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", ".\\");
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", "English");
+}
+
 const char* fn_szDataPathKindFolder(long lKind)
 {
     static const char* const a_szFolders[21] = {

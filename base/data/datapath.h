@@ -9,6 +9,9 @@
 // backslash, also the current directory) and the language name.
 extern char g_szInstallDir[512];
 extern char g_szLanguage[512];
+// Both back to their start (the current directory, English): the game's
+// init, before the start-up reads them again.
+void fn_vResetDataPaths();
 
 
 // The folder of a path kind under the install directory; null for the

@@ -737,6 +737,11 @@ void fn_vSrUseWholeValueSpans(tdstSrRaster* p_R, bool bOn)
     p_R->a_p_stSettled.clear();
 }
 
+int32_t fn_lSrSpanBits(const tdstSrRaster* p_R)
+{
+    return p_R->bWidestSpans ? 512 : p_R->bWideSpans ? 256 : 128;
+}
+
 tdstSrStats fn_stSrStats(tdstSrRaster* p_R)
 {
     fn_vSrFinish(p_R);

@@ -1170,8 +1170,13 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 {
     const tdstSrState& s = S.st;
     const tdstFast& F = S.stFast;
-    const auto [p_uwColor, p_uwDepth, lDepthMask, lDepthBias, bRgbMask, bDepthMask] =
-        fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    // Plain locals, not a structured binding: the span's lambdas capture
+    // them, which clang before 16 refuses for bindings.
+    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    uint16_t* const p_uwColor = stOut.p_uwColor;
+    uint16_t* const p_uwDepth = stOut.p_uwDepth;
+    const int32_t lDepthMask = stOut.lDepthMask, lDepthBias = stOut.lDepthBias;
+    const bool bRgbMask = stOut.bRgbMask, bDepthMask = stOut.bDepthMask;
     const uint32_t ulKey = s.ulChromakeyValue & 0xFFFFFF;
     const bool bChroma = F.bChroma;
     const __m128i xFog = _mm_set_epi16(0, 0, 0, 0, 0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]),
@@ -1433,8 +1438,14 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
 // by one addition, four depths by one division, the round, combine and 565
 // pack of a whole block at once. Every lane does what the narrower span does
 // to it, in the same order, so the pixels are the same.
+// Every routine down to the matching end takes the target as its own
+// attribute: clang takes none from GCC's target pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // fn_xRoundIterated32 on two pixels, one a 128-bit half.
 SR_INLINE __m256i fn_yRoundIterated32(__m256 f)
@@ -1860,7 +1871,11 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     stStats.ulOut += ulOut;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Untextured: combine kind x 2 + depth.
 template <int lFlags>

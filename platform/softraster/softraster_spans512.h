@@ -12,13 +12,21 @@
 #if defined(__x86_64__)
 namespace softraster {
 
+// Every routine down to the matching end takes the target as its own
+// attribute: clang takes none from GCC's target pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,popcnt"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq,popcnt")
+#endif
 #pragma GCC diagnostic push
 // The compiler's own intrinsics start from an undefined register, which it
 // then reports; and every routine here is called only where the machine has
 // these registers, so the note on their calling convention does not apply.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Eight pixels' iterated colours rounded as fn_yRoundIterated32 rounds them,
@@ -427,7 +435,11 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
 }
 
 #pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Untextured: combine kind x 2 + depth.
 template <int... a_l>

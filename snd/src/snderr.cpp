@@ -222,7 +222,7 @@ void _snd_assert(const char* szExpression, const char* szFile, int32_t lLine)
 {
     // No debugger to break into here: the box alone reports it.
     char szCaption[256];
-    std::snprintf(szCaption, sizeof szCaption, "Sound-Assertion failed in %s (Line n\xb0 %d)",
+    std::snprintf(szCaption, sizeof szCaption, "Sound-Assertion failed in %s (Line n° %d)",
                   szFile ? szFile : "", lLine);
     fn_lBox(szExpression ? szExpression : "", szCaption, C_ulSndMbOk);
 }

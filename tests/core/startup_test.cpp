@@ -184,6 +184,7 @@ struct tdstGameCoreView {
     uint32_t ulScreenshotNumber;
     int32_t lCarBehaviours;
     bool bCarParametersFromText;
+    std::string szInstallDir, szLanguage;
     bool operator==(const tdstGameCoreView&) const = default;
 };
 
@@ -205,7 +206,8 @@ tdstGameCoreView fn_stViewGameCore()
             g_a_stGCDPlayers[0].p_stActions != nullptr, g_a_ucLayoutKeys[0], g_bMenuKeyAllowed,
             g_p_stProgressBackground != nullptr, g_stMenuDll.bBound,
             g_lScreenWidth, g_lDetailLevel, g_p_stAdapterChoice != nullptr, g_p_stEngineCaps != nullptr,
-            g_ulScreenshotNumber, CAR_fn_lBehaviourCount(), CAR_fn_bParameterSourceIsText()};
+            g_ulScreenshotNumber, CAR_fn_lBehaviourCount(), CAR_fn_bParameterSourceIsText(),
+            g_szInstallDir, g_szLanguage};
 }
 
 int32_t fn_lNoReset()
@@ -269,6 +271,8 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
     g_ulScreenshotNumber = 12;
     CAR_fn_vAllocateBehaviours(k_lMaxCars);
     CAR_fn_vSetParameterSource(0);
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", "/games/dashmoor\\");
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", "German");
     const tdstGameCoreView stRun = fn_stViewGameCore();
     // Each field moved: a field the sample missed would hide a module's reset.
     EXPECT_NE(stRun.ucGameState, stFirst.ucGameState);
@@ -276,6 +280,8 @@ TEST(GameCoreLife, InitAfterCloseEqualsFirstInit)
     EXPECT_NE(stRun.bNetSetup, stFirst.bNetSetup);
     EXPECT_NE(stRun.lCarBehaviours, stFirst.lCarBehaviours);
     EXPECT_NE(stRun.bCarParametersFromText, stFirst.bCarParametersFromText);
+    EXPECT_NE(stRun.szInstallDir, stFirst.szInstallDir);
+    EXPECT_NE(stRun.szLanguage, stFirst.szLanguage);
 
     fn_vCloseGameCore();
     EXPECT_EQ(fn_stViewGameCore(), stFirst);

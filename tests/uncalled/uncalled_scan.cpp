@@ -249,12 +249,18 @@ std::vector<tdstUncalledRoutine> fn_a_stFindUncalled(const fs::path& sourceRoot,
             a_a_ulUses[f].push_back(i);
         }
     }
+    // The tools (the data-set writer, the lobby server) are programs of their
+    // own: their calls keep their own routines, never the game's.
+    auto fn_bInTools = [](const std::string& szFile) { return szFile.rfind("tools/", 0) == 0; };
     std::unordered_set<std::string> setUsed;
     for (size_t f = 0; f < a_szFiles.size(); ++f) {
         for (size_t i : a_a_ulUses[f]) {
             const std::string& szName = a_a_stFiles[f][i].szText;
             auto it = mapDefinitions.find(szName);
             if (it == mapDefinitions.end() || setUsed.count(szName)) continue;
+            if (fn_bInTools(a_szFiles[f]) &&
+                std::none_of(it->second.begin(), it->second.end(), [&](const Definition& d) { return fn_bInTools(d.szFile); }))
+                continue;
             const bool bOwnBody = std::any_of(it->second.begin(), it->second.end(), [&](const Definition& d) {
                 return d.szFile == a_szFiles[f] && i > d.ulBodyFirst && i < d.ulBodyLast;
             });

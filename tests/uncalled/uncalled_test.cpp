@@ -82,6 +82,17 @@ TEST(Uncalled, DefinitionsOfEveryShapeAreFoundAndDeclarationsAreNot)
                                                        "fn_template", "fn_trailing"}));
 }
 
+TEST(Uncalled, ACallFromAToolKeepsOnlyTheToolsOwnRoutines)
+{
+    TempDir tree("uncalled");
+    tree.write("race/timefmt.cpp", "void fn_vFormatTime(char* sz) { sz[0] = 0; }\n");
+    tree.write("tools/dataset/writer.cpp", "static void fn_vWriteOne() {}\n"
+                                           "void fn_vWriteAll() { char sz[4]; fn_vFormatTime(sz); fn_vWriteOne(); }\n");
+    tree.write("tools/dataset/main.cpp", "int main() { fn_vWriteAll(); return 0; }\n");
+    const auto a_szUncalled = fn_a_szNames(fn_a_stFindUncalled(tree.path(), fn_a_szProductFiles(tree.path())));
+    EXPECT_EQ(a_szUncalled, (std::vector<std::string>{"fn_vFormatTime"}));
+}
+
 TEST(Uncalled, TheListNeedsAKnownReasonAndAWhyAndIsKeptExact)
 {
     TempDir dir("uncalled");

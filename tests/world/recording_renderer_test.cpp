@@ -3,6 +3,7 @@
 #include "recorder_fixture.h"
 #include "renderer_slots.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -24,7 +25,10 @@ TEST_F(RecorderTest, DisplayCallKeepsCopiesOfTheObjectItsFacesMappingAndColours)
     alignas(tdstFaceUV) uint8_t a_ucUV[fn_ulFaceUVSize(3)] = {};
     tdstFaceUV* p_stUV = reinterpret_cast<tdstFaceUV*>(a_ucUV);
     p_stUV->lTextureSlot = 12;
-    p_stUV->a_fUV[2][1] = 0.75f;
+    // A triangle's mapping ends after its third pair: written by place, as
+    // the record's own fourth pair is not there.
+    const float fV = 0.75f;
+    std::memcpy(a_ucUV + offsetof(tdstFaceUV, a_fUV[2][1]), &fV, sizeof fV);
     tdstTriangle a_stTriangles[2] = {};
     a_stTriangles[0].ulFlags = 4 | 8;
     a_stTriangles[0].ulMapping = reinterpret_cast<uintptr_t>(p_stUV);

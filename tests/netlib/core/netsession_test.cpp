@@ -610,7 +610,7 @@ namespace {
 std::vector<uint8_t> fn_a_ucSession77(uint8_t ucSender, std::vector<uint8_t> a_ucIds, uint8_t ucLimit = 255)
 {
     std::vector<uint8_t> p = {77, 4, 0, uint8_t(a_ucIds.size()), 0};
-    p.insert(p.end(), a_ucIds.begin(), a_ucIds.end());
+    for (uint8_t id : a_ucIds) p.push_back(id);
     p.insert(p.end(), {1, 'S', ucLimit});
     for (uint8_t id : a_ucIds) p.insert(p.end(), {1, uint8_t(ucLimit ? id : 0), 0});
     for (size_t i = 0; i < a_ucIds.size(); ++i) p.insert(p.end(), {1, 0xEE});

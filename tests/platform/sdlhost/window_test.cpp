@@ -400,25 +400,36 @@ TEST_F(GameWindow, ShowsTheFrameTheGamePresents)
     startGame({{"DASHMOOR_SWGLIDE_DUMP", stFrames.string()}});
     const Window wGame = waitForGameWindow();
     ASSERT_NE(wGame, 0u);
-    // The game settles in its menus: its newest presented frame stays.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    XImage* pImage = XGetImage(m_pDisplay, wGame, 0, 0, 640, 480, AllPlanes, ZPixmap);
-    ASSERT_NE(pImage, nullptr);
-    const std::string szFrame = fn_szNewestDumpedFrame(stFrames);
-    const std::string szHeader = "P6\n640 480\n255\n";
-    ASSERT_EQ(szFrame.size(), szHeader.size() + 640u * 480u * 3u) << "no presented frame dumped";
     // Compared at the frame's 565 precision: how 5 and 6 bits widen to 8 is
-    // the renderer's business.
-    auto fn_ul565 = [](uint32_t ul) { return ((ul >> 19) & 0x1F) << 11 | ((ul >> 10) & 0x3F) << 5 | ((ul >> 3) & 0x1F); };
-    int iDiffering = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const size_t i = szHeader.size() + (size_t(y) * 640 + size_t(x)) * 3;
-            const uint32_t ulPresented = uint32_t(uint8_t(szFrame[i])) << 16 | uint32_t(uint8_t(szFrame[i + 1])) << 8 |
-                                         uint8_t(szFrame[i + 2]);
-            if (fn_ul565(uint32_t(XGetPixel(pImage, x, y))) != fn_ul565(ulPresented)) ++iDiffering;
+    // the renderer's business. -1: no whole frame dumped yet.
+    const std::string szHeader = "P6\n640 480\n255\n";
+    auto fn_iDifferingPixels = [&] {
+        XImage* pImage = XGetImage(m_pDisplay, wGame, 0, 0, 640, 480, AllPlanes, ZPixmap);
+        const std::string szFrame = fn_szNewestDumpedFrame(stFrames);
+        if (!pImage || szFrame.size() != szHeader.size() + 640u * 480u * 3u) {
+            if (pImage) XDestroyImage(pImage);
+            return -1;
         }
-    XDestroyImage(pImage);
+        auto fn_ul565 = [](uint32_t ul) { return ((ul >> 19) & 0x1F) << 11 | ((ul >> 10) & 0x3F) << 5 | ((ul >> 3) & 0x1F); };
+        int iDiffering = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const size_t i = szHeader.size() + (size_t(y) * 640 + size_t(x)) * 3;
+                const uint32_t ulPresented = uint32_t(uint8_t(szFrame[i])) << 16 |
+                                             uint32_t(uint8_t(szFrame[i + 1])) << 8 | uint8_t(szFrame[i + 2]);
+                if (fn_ul565(uint32_t(XGetPixel(pImage, x, y))) != fn_ul565(ulPresented)) ++iDiffering;
+            }
+        XDestroyImage(pImage);
+        return iDiffering;
+    };
+    // The game presents frames while it settles in its menus: the window
+    // comes to show the newest one presented, however slowly a loaded
+    // machine gets there (the bound only ends a window that never does).
+    int iDiffering = fn_iDifferingPixels();
+    for (auto stHung = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         iDiffering != 0 && std::chrono::steady_clock::now() < stHung; iDiffering = fn_iDifferingPixels())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(iDiffering, -1) << "no presented frame dumped";
     EXPECT_EQ(iDiffering, 0);
 
     closeWindow(wGame);

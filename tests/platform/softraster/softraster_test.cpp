@@ -2,8 +2,10 @@
 // thread count, the combine modes the Glide renderer uses, faults in input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -107,10 +109,32 @@ tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* 
     return fn_stExpectSameBoards(bFast, bGeneral);
 }
 
-// The fast span sets the tests hold against the general span: the
-// machine's widest (nullptr), the 256-bit ones, and the baseline every
-// x86-64 has.
-constexpr const char* k_a_szSpanSets[] = {nullptr, "avx2", "sse2"};
+// The span register width a raster made with DASHMOOR_RASTER_SPANS=szSpans
+// (none: the machine's widest) draws with.
+int32_t fn_lSpanBits(const char* szSpans)
+{
+    setenv("DASHMOOR_RASTER_THREADS", "1", 1);
+    if (szSpans) setenv("DASHMOOR_RASTER_SPANS", szSpans, 1);
+    tdstSrRaster* p_st = fn_p_stSrCreate(1, 1u << 16);
+    unsetenv("DASHMOOR_RASTER_THREADS");
+    unsetenv("DASHMOOR_RASTER_SPANS");
+    const int32_t lBits = fn_lSrSpanBits(p_st);
+    fn_vSrDestroy(p_st);
+    return lBits;
+}
+
+// The fast span sets the tests hold against the general span: the 512-bit
+// ones (the widest, nullptr), the 256-bit ones and the baseline every x86-64
+// has; a set this machine lacks would only draw with a narrower one again,
+// so it is left out (SoftRasterTiers says which ran).
+std::vector<const char*> fn_a_szSpanSets()
+{
+    std::vector<const char*> a_sz;
+    if (fn_lSpanBits(nullptr) == 512) a_sz.push_back(nullptr);
+    if (fn_lSpanBits("avx2") == 256) a_sz.push_back("avx2");
+    a_sz.push_back("sse2");
+    return a_sz;
+}
 std::string fn_szSpanSet(const char* szSpans)
 {
     return szSpans ? std::string(", ") + szSpans + " spans" : ", widest spans";
@@ -331,7 +355,7 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
         }
         fn_vSrFinish(b.p_st);
     };
-    for (const char* szSpans : k_a_szSpanSets)
+    for (const char* szSpans : fn_a_szSpanSets())
     for (uint32_t ulSeed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(std::to_string(ulSeed) + fn_szSpanSet(szSpans));
         // Pixels lit on each board (the same picture on both).
@@ -368,7 +392,7 @@ TEST(SoftRaster, FastSpansCodeEveryDepthAsTheGeneralSpan)
     const uint16_t a_uwTexture[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     enum Kind { k_untextured, k_textured, k_keyed };
     uint32_t ulKeyFails = 0;
-    for (const char* szSpans : k_a_szSpanSets)
+    for (const char* szSpans : fn_a_szSpanSets())
     for (const Case& c : k_aCases)
         for (const Kind eKind : {k_untextured, k_textured, k_keyed}) {
             const bool bTextured = eKind != k_untextured;
@@ -441,7 +465,7 @@ TEST(SoftRaster, BilinearSpansSampleTheLevelsEdgesAsTheGeneralSpan)
         {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
         {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0},
     };
-    for (const char* szSpans : k_a_szSpanSets)
+    for (const char* szSpans : fn_a_szSpanSets())
         for (const Case& c : k_aCases) {
             SCOPED_TRACE(std::string(c.szName) + fn_szSpanSet(szSpans));
             auto fn_vDraw = [&](Board& b) {
@@ -482,7 +506,7 @@ TEST(SoftRaster, TexturedSpansEndOnTheirExactPoints)
     // miss is whole 65536ths of a texel.
     std::vector<uint16_t> a_uwTexture(256 * 256 / 2);
     for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = (i >> 7) & 1 ? 0x00FF : 0xFF00;
-    for (const char* szSpans : k_a_szSpanSets) {
+    for (const char* szSpans : fn_a_szSpanSets()) {
         SCOPED_TRACE(fn_szSpanSet(szSpans));
         auto fn_vDraw = [&](Board& b) {
             ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_INTENSITY_8));
@@ -549,7 +573,7 @@ TEST(SoftRaster, BlendedTexturedSpansDrawWhatTheGeneralSpanDraws)
     for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 13);
     for (size_t i = 0; i < a_uwTexture.size(); i += 5) a_uwTexture[i] |= 0x0FFF; // the key colour, white
     uint32_t ulKeyFails = 0;
-    for (const char* szSpans : k_a_szSpanSets)
+    for (const char* szSpans : fn_a_szSpanSets())
         for (const Case& c : k_aCases) {
             SCOPED_TRACE(std::string(c.szName) + fn_szSpanSet(szSpans));
             auto fn_vDraw = [&](Board& b) {
@@ -695,6 +719,31 @@ TEST(SoftRaster, ClipWindowIsCutToTheBuffer)
     fn_vSrClear(b.p_st, b.stState, 0, 0x1234);
     EXPECT_EQ(fn_stSrStats(b.p_st).ulOut, 0u) << "a depth-only clear draws no pixel";
 }
+
+// Which span tiers the tests above held against the general span here: a
+// tier the machine lacks is skipped by name, so a run on a narrower machine
+// says what went untested.
+struct Tier { const char* szName; const char* szSpans; int32_t lBits; const char* szNeeds; };
+class SoftRasterTiers : public ::testing::TestWithParam<Tier> {};
+
+TEST_P(SoftRasterTiers, RanWhereTheMachineHasThem)
+{
+    const Tier& t = GetParam();
+    const int32_t lBits = fn_lSpanBits(t.szSpans);
+    if (lBits < t.lBits)
+        GTEST_SKIP() << "the " << t.lBits << "-bit spans went untested: this machine has no " << t.szNeeds;
+    EXPECT_EQ(lBits, t.lBits);
+    const auto a_sz = fn_a_szSpanSets();
+    EXPECT_EQ(std::count_if(a_sz.begin(), a_sz.end(), [&](const char* sz) { return fn_lSpanBits(sz) == t.lBits; }), 1);
+    RecordProperty("spans", std::to_string(t.lBits) + "-bit");
+    std::printf("the %d-bit spans were drawn and compared\n", int(t.lBits));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, SoftRasterTiers,
+                         ::testing::Values(Tier{"Bits512", nullptr, 512, "AVX-512"},
+                                           Tier{"Bits256", "avx2", 256, "AVX2"},
+                                           Tier{"Bits128", "sse2", 128, "SSE2"}),
+                         [](const auto& info) { return std::string(info.param.szName); });
 
 size_t ThreadsOfThisProcess()
 {

@@ -30,22 +30,27 @@ protected:
     void TearDown() override { w32::fn_vUseRealClock(); }
 
     // Moves the clock on in 10-ms steps, at most ulMaxMs in all, until the
-    // condition holds, letting the driver's thread run between steps. A
-    // loaded machine may run that thread late, so once the clock has gone
-    // as far as allowed the wait goes on in real time (bounded).
+    // condition holds. Each step waits until the driver's thread is asleep
+    // on the clock, and after it until that thread has woken and slept
+    // again: a step is one turn of the driver however late a loaded machine
+    // runs it. The real-time bounds only end a wait on a driver that hangs.
     template <class F>
     static bool fn_bAdvanceUntil(F fnDone, uint32_t ulMaxMs)
     {
-        auto stDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (uint32_t ulMs = 0; !fnDone();) {
-            if (std::chrono::steady_clock::now() > stDeadline) return fnDone();
-            if (ulMs < ulMaxMs) {
-                w32::fn_vAdvanceManualClock(10);
-                ulMs += 10;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        constexpr unsigned k_ulHungMs = 60000;
+        uint64_t ullSeen = 0;
+        w32::fn_bWaitForNextTimedWait(ullSeen, k_ulHungMs);
+        for (uint32_t ulMs = 0; ulMs < ulMaxMs && !fnDone(); ulMs += 10) {
+            w32::fn_bWaitForTimedWaiters(1, k_ulHungMs);
+            w32::fn_vAdvanceManualClock(10);
+            w32::fn_bWaitForNextTimedWait(ullSeen, k_ulHungMs);
         }
-        return true;
+        // An end's callback runs on a thread of its own: waited for, as the
+        // event it is.
+        const auto stHung = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_ulHungMs);
+        while (!fnDone() && std::chrono::steady_clock::now() < stHung)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fnDone();
     }
 
     // Moves the clock on in 10-ms steps, letting the driver's thread run

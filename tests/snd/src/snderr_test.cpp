@@ -101,7 +101,7 @@ TEST_F(SndErrorTest, CodesOutsideTheFlagsAreAssertions)
     std::vector<tdstShownBox> a_stBoxes = m_stBoxes.boxes();
     ASSERT_EQ(a_stBoxes.size(), 3u);
     EXPECT_EQ(a_stBoxes[0].szText, "uwErrNum>0");
-    EXPECT_EQ(a_stBoxes[0].szCaption.rfind("Sound-Assertion failed in snderr (Line n\xb0 ", 0), 0u);
+    EXPECT_EQ(a_stBoxes[0].szCaption.rfind("Sound-Assertion failed in snderr (Line n° ", 0), 0u);
     EXPECT_EQ(a_stBoxes[1].szText, "uwErrNum<E_uwSndErrNumber");
     EXPECT_EQ(a_stBoxes[2].szText, "Unknown error #68");
 }

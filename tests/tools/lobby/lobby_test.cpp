@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -253,6 +254,13 @@ TEST(LobbyService, AClientThatNeverReadsDelaysNobodyAndIsDroppedAsLost)
     const std::optional<tdstFrame> stSlowSeen = stAnn.await(S_NEW_PLAYER, 3000);
     ASSERT_TRUE(stSlowSeen);
     const uint16_t uwSlow = fn_uwGet16(stSlowSeen->a_ucBody.data());
+    // The control: Ann's time asked before anyone floods. An answer held up
+    // behind the slow client comes only once the server gives up on it, after
+    // its stall limit; a loaded machine slows the control as well.
+    Clock::time_point t = Clock::now();
+    ASSERT_TRUE(stAnn.sendFrame(C_TIME));
+    ASSERT_TRUE(stAnn.await(S_TIME, 10000));
+    const int64_t llBound = std::max<int64_t>(1000, 20 * fn_llMsSince(t));
     // Time requests, a thousand a send, for at most 20 s or until the server
     // closes on it.
     std::atomic<bool> bFlooding{true};
@@ -269,32 +277,32 @@ TEST(LobbyService, AClientThatNeverReadsDelaysNobodyAndIsDroppedAsLost)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    Clock::time_point t = Clock::now();
+    t = Clock::now();
     WireClient stBob(stServer.port());
     const std::optional<uint16_t> uwBob = stBob.join("Bob");
     ASSERT_TRUE(uwBob);
-    EXPECT_LT(fn_llMsSince(t), 1000) << "Bob's registration";
+    EXPECT_LT(fn_llMsSince(t), llBound) << "Bob's registration";
     // For two seconds and more: the master's messages and the clock, each
     // answered within a second.
     for (int iRound = 0; iRound < 8; ++iRound) {
         SCOPED_TRACE(iRound);
         t = Clock::now();
         ASSERT_TRUE(stAnn.sendToAll(iRound == 7 ? 12 : 3));
-        ASSERT_TRUE(stBob.await(S_PERSONAL, 1000, [&](const tdstFrame& f) { return fn_uwGet16(f.a_ucBody.data() + 1) == *uwAnn; }))
+        ASSERT_TRUE(stBob.await(S_PERSONAL, int(llBound), [&](const tdstFrame& f) { return fn_uwGet16(f.a_ucBody.data() + 1) == *uwAnn; }))
             << "Ann's message to Bob";
-        EXPECT_LT(fn_llMsSince(t), 1000);
+        EXPECT_LT(fn_llMsSince(t), llBound);
         for (WireClient* p : {&stAnn, &stBob}) {
             t = Clock::now();
             ASSERT_TRUE(p->sendFrame(C_TIME));
-            EXPECT_TRUE(p->await(S_TIME, 1000)) << "the time";
-            EXPECT_LT(fn_llMsSince(t), 1000);
+            EXPECT_TRUE(p->await(S_TIME, int(llBound))) << "the time";
+            EXPECT_LT(fn_llMsSince(t), llBound);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     EXPECT_GT(lAsked, 10000) << "the slow client asked a lot";
     // Its answers pile up past the limit, or it takes none for three seconds.
     EXPECT_TRUE(stAnn.awaitId(S_PLAYER_LEFT, uwSlow, 15000)) << "Ann is told the slow one left";
-    EXPECT_TRUE(stBob.awaitId(S_PLAYER_LEFT, uwSlow, 1000)) << "Bob is told the slow one left";
+    EXPECT_TRUE(stBob.awaitId(S_PLAYER_LEFT, uwSlow, 10000)) << "Bob is told the slow one left";
     bFlooding = false;
     stFlood.join();
     stServer.stop();
