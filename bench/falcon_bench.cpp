@@ -411,6 +411,9 @@ int main(int argc, char** argv)
     const double dScalar = fn_dRendererFrame(st, lFrames);
     g_stExports.ShutDown3DEngine();
     unsetenv("DASHMOOR_RASTER_SPANS");
+    // Two threads as well: a second thread must never cost the frame time.
+    setenv("DASHMOOR_RASTER_THREADS", "2", 1);
+    const tdstFigures st2 = fn_stMeasure(st, lFrames);
     setenv("DASHMOOR_RASTER_THREADS", szThreads.c_str(), 1);
     const tdstFigures stN = fn_stMeasure(st, lFrames);
 
@@ -422,6 +425,11 @@ int main(int argc, char** argv)
     fn_vPrint("scalar reference frame", dScalar, st1.dFloor);
     std::printf("TesselFalcon frame against the scalar reference, one thread: %.2f of its time\n",
                 st1.dRenderer / dScalar);
+    std::printf("2 threads:\n");
+    fn_vPrint("TesselFalcon frame", st2.dRenderer, st1.dFloor);
+    fn_vPrint("plain grDrawTriangle frame", st2.dPlain, st1.dFloor);
+    std::printf("2 threads against one thread: TesselFalcon %.2fx, plain %.2fx\n", st1.dRenderer / st2.dRenderer,
+                st1.dPlain / st2.dPlain);
     std::printf("%s threads:\n", szThreads.c_str());
     fn_vPrint("TesselFalcon frame", stN.dRenderer, st1.dFloor);
     fn_vPrint("plain grDrawTriangle frame", stN.dPlain, st1.dFloor);
