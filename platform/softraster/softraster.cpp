@@ -343,7 +343,8 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     const bool bCombineReadsLocal = F.lColorKind != k_lKindOther;
     F.bIterated = F.lColorOther == 0 || (bCombineReadsLocal && (F.lColorLocal == 0 || F.lAlphaLocal == 0)) ||
                   (bBlend && (F.lAlphaLocal == 0 || F.lAlphaOther == 0));
-    F.bFast = R.bWholeValueSpans && !s.bStippledAlpha && !(s.lFogMode & SR_FOG_PER_VERTEX) && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
+    F.p_ucFogTable = (s.lFogMode & SR_FOG_PER_VERTEX) ? nullptr : s.a_ucFogTable;
+    F.bFast = R.bWholeValueSpans && !s.bStippledAlpha && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
               !fn_bFactorIsTextureAlpha(s.stAlpha.lFactor);
     bool bBilinear = false;
     if (F.bFast && S.bUnit0) {
@@ -543,9 +544,11 @@ void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, in
 // preempted, or late from an old batch).
 void fn_vDrawBands(tdstSrRaster& R, bool bCaller)
 {
-    tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_acquire);
     for (;;) {
         const uint64_t ull = R.ullOffer.fetch_add(1, std::memory_order_acquire);
+        // The slots of the batch offered (read after the offer: a new
+        // target's are set before its first batch is).
+        tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_acquire);
         const uint32_t ulBatch = uint32_t(ull >> (2 * k_lBandBits)) & k_ulBatchMask;
         const int32_t lBands = int32_t((ull >> k_lBandBits) & ((1u << k_lBandBits) - 1));
         const int32_t lBand = int32_t(ull & ((1u << k_lBandBits) - 1));

@@ -195,6 +195,9 @@ struct tdstWalk {
     int32_t lLast, lEnd;
     tdstTexWalk a_st[2];
     int32_t F, dF, lFogEnd; // fog in 1/65536ths
+    // Without a table (SR_FOG_PER_VERTEX): the vertices' fog, stepped a
+    // pixel at a time as the colours are; F its whole value x 65536.
+    double dVertexF, dVertexStep;
 
     SR_INLINE void fn_vTexEnd(tdstTexWalk& w, int32_t lS, int32_t k)
     {
@@ -214,10 +217,11 @@ struct tdstWalk {
         }
         if constexpr (bTex0) fn_vTexEnd(a_st[0], k_S0, k);
         if constexpr (bTex1) fn_vTexEnd(a_st[1], k_S1, k);
-        if constexpr (bFog) {
-            lFogEnd = fn_lFogAt(a_ucFog, a_dV, a_dD, lEnd);
-            dF = (lFogEnd - F) / (lEnd - k);
-        }
+        if constexpr (bFog)
+            if (a_ucFog) {
+                lFogEnd = fn_lFogAt(a_ucFog, a_dV, a_dD, lEnd);
+                dF = (lFogEnd - F) / (lEnd - k);
+            }
     }
     SR_INLINE tdstWalk(const double* v, const double* d, int32_t lPixels, const uint8_t* a_ucTable)
         : a_dD(d), a_ucFog(a_ucTable), lLast(lPixels - 1)
@@ -229,12 +233,22 @@ struct tdstWalk {
         };
         if constexpr (bTex0) fn_vStart(a_st[0], k_S0);
         if constexpr (bTex1) fn_vStart(a_st[1], k_S1);
-        if constexpr (bFog) F = fn_lFogAt(a_ucFog, a_dV, a_dD, 0), dF = 0;
+        if constexpr (bFog) {
+            dF = 0;
+            if (a_ucFog) {
+                F = fn_lFogAt(a_ucFog, a_dV, a_dD, 0);
+            } else {
+                dVertexF = a_dV[k_F], dVertexStep = a_dD[k_F];
+                F = fn_lRound255(float(dVertexF)) << 16;
+            }
+        }
         fn_vEnds(0);
     }
     // On to pixel k (the one after the current).
     SR_INLINE void fn_vNext(int32_t k)
     {
+        if constexpr (bFog)
+            if (!a_ucFog) dVertexF += dVertexStep, F = fn_lRound255(float(dVertexF)) << 16;
         if (k != lEnd) {
             if constexpr (bTex0) a_st[0].S += a_st[0].dS, a_st[0].T += a_st[0].dT;
             if constexpr (bTex1) a_st[1].S += a_st[1].dS, a_st[1].T += a_st[1].dT;
@@ -246,7 +260,8 @@ struct tdstWalk {
         };
         if constexpr (bTex0) fn_vArrive(a_st[0]);
         if constexpr (bTex1) fn_vArrive(a_st[1]);
-        if constexpr (bFog) F = lFogEnd;
+        if constexpr (bFog)
+            if (a_ucFog) F = lFogEnd;
         fn_vEnds(k);
     }
     // The fog factor of the current pixel, a whole value.
@@ -257,11 +272,15 @@ struct tdstWalk {
 // in a_lF[j], as the walk would give them a pixel at a time; then on to the
 // next block. Blocks start on multiples of lBlock, and every exact point but
 // the span's last falls on a multiple of 16, so only the last can lie inside
-// a block.
+// a block. The vertices' fog is stepped a pixel at a time.
 typedef tdstWalk<false, false, true> tdstFogWalk;
 template <int32_t lBlock>
 SR_INLINE void fn_vFogBlock(tdstFogWalk& w, int32_t k0, int32_t* a_lF)
 {
+    if (!w.a_ucFog) {
+        for (int32_t j = 0; j < lBlock; ++j) a_lF[j] = w.F, w.fn_vNext(k0 + j + 1);
+        return;
+    }
     for (int32_t j = 0; j < lBlock; ++j) a_lF[j] = w.F + j * w.dF;
     const int32_t lEnd = w.lEnd;
     if (lEnd > k0 && lEnd < k0 + lBlock) a_lF[lEnd - k0] = w.lFogEnd;
@@ -520,6 +539,7 @@ struct tdstFast {
     int32_t lDepthMask;
     uint32_t a_ulConstant[4];
     uint32_t a_ulFog[3]; // black with ADD2
+    const uint8_t* p_ucFogTable; // the walks' fog table; none where the vertices carry the fog
     // Unit 0's one level, widened and split (fn_ulSplit).
     const uint64_t* p_ulTexels;
     int32_t lWidth, lHeight;
@@ -832,7 +852,7 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const int32_t n = x1 - x0;
     double r = v[k_R], g = v[k_G], b = v[k_B], a = v[k_A], q = v[k_Q];
     const double dr = T.a_dDx[k_R], dg = T.a_dDx[k_G], db = T.a_dDx[k_B], da = T.a_dDx[k_A], dq = T.a_dDx[k_Q];
-    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
+    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, F.p_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k = 0; k < n; ++k, r += dr, g += dg, b += db, a += da, q += dq, stWalk.fn_vNext(k)) {
         uint16_t uwDepth = 0;
@@ -1202,7 +1222,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
-    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
+    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, F.p_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     const bool bIterated = F.bIterated;
     const __m128i xConstant2 = _mm_unpacklo_epi64(xConstant, xConstant), xFog2 = _mm_unpacklo_epi64(xFog, xFog);
@@ -1374,7 +1394,7 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
     std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, s.a_ucFogTable);
+    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     const __m128i xFog2 = _mm_set_epi16(0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]), 0,
                                         int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]));
     uint32_t ulDepthFail = 0, ulOut = 0;
@@ -1663,7 +1683,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     const __m256i yFlatShaded = bFlat ? fn_yShade(yFlatIter) : _mm256_setzero_si256();
     const __m128i x565Flat = bFlat && !bFog && !bBlend ? fn_x565Of4Wide(yFlatShaded) : _mm_setzero_si128();
     std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, S.st.a_ucFogTable);
+    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     const __m256i yFog = fn_yFogLanes(F);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
     uint32_t ulDepthFail = 0, ulOut = 0;
@@ -1770,7 +1790,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     // first).
     const bool bFog = F.bFog;
     std::optional<tdstFogWalk> stFogWalk;
-    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, S.st.a_ucFogTable);
+    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     const __m256i yFog = fn_yFogLanes(F);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {

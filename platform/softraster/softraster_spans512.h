@@ -202,7 +202,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const __m512i zFlatShaded = stIter.bFlat ? fn_zShade(zFlatIter) : _mm512_setzero_si512();
     const __m128i x565Flat = stIter.bFlat && !bFog && !bBlend ? fn_x565Of8(zFlatShaded) : _mm_setzero_si128();
     std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, S.st.a_ucFogTable);
+    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     const __m512i zFog = fn_zFogLanes(F);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
     uint32_t ulOut = 0;
@@ -263,8 +263,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
     tdstTexWalk& stTex = stWalk.a_st[0];
     const bool bFog = F.bFog;
-    std::optional<tdstWalk<false, false, true>> stFogWalk;
-    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, S.st.a_ucFogTable);
+    std::optional<tdstFogWalk> stFogWalk;
+    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
     // X less 32768 << lShift, from the low 32 bits of a logical shift.
     const __m512i zHalf = _mm512_set1_epi64(bBilinear ? int64_t(32768) << F.lShift : 0);
@@ -294,27 +294,20 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dS)));
         __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dT)));
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
-        // The fog factors in 1/65536ths, likewise.
-        __m256i yFog = _mm256_setzero_si256();
-        if (bFog)
-            yFog = _mm256_add_epi32(_mm256_set1_epi32(stFogWalk->F), _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                                                      _mm256_set1_epi32(stFogWalk->dF)));
+        alignas(32) int32_t a_lFog[8];
+        if (bFog) fn_vFogBlock<8>(*stFogWalk, k0, a_lFog);
         const int32_t lEnd = stWalk.lEnd;
         if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
             const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));
             zS = _mm512_mask_mov_epi64(zS, kEnd, _mm512_set1_epi64(stTex.stEnd.S));
             zT = _mm512_mask_mov_epi64(zT, kEnd, _mm512_set1_epi64(stTex.stEnd.T));
             ulTexValid = stTex.stEnd.bValid ? ulTexValid | kEnd : ulTexValid & ~uint32_t(kEnd);
-            if (bFog) yFog = _mm256_mask_mov_epi32(yFog, kEnd, _mm256_set1_epi32(stFogWalk->lFogEnd));
         }
         // On to the next block: whole-number steps inside a sub-span.
-        if (lEnd > k0 + 8) {
+        if (lEnd > k0 + 8)
             stTex.S += 8 * stTex.dS, stTex.T += 8 * stTex.dT;
-            if (bFog) stFogWalk->F += 8 * stFogWalk->dF;
-        } else if (lEnd == k0 + 8) {
+        else if (lEnd == k0 + 8)
             stWalk.fn_vNext(lEnd);
-            if (bFog) stFogWalk->fn_vNext(lEnd);
-        }
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {
@@ -434,7 +427,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
-        if (bFog) zShaded = fn_zFog8(zShaded, zFog, yFog);
+        if (bFog) zShaded = fn_zFog8(zShaded, zFog, _mm256_load_si256(reinterpret_cast<const __m256i*>(a_lFog)));
         if constexpr (bBlend) {
             // The pixels under the block (no more than the span's).
             const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));

@@ -278,7 +278,8 @@ TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
 }
 
 // The whole-value routines of the common states against the general routine:
-// busy random scenes, textured point and bilinear, fogged, blended and keyed,
+// busy random scenes, textured point and bilinear, fogged (by the table or
+// the vertices), blended and keyed,
 // through each combine those routines take, give the same pixels and counts,
 // with the machine's widest spans and with the baseline ones.
 TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
@@ -342,7 +343,9 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
                 s.lChromakeyMode = i % 7 == 0 ? SR_CHROMAKEY_ENABLE : SR_CHROMAKEY_DISABLE;
                 // A third without fog (the race's own faces), some without
                 // depth or keeping depth unwritten, every depth function.
-                s.lFogMode = i % 3 == 1 ? SR_FOG_DISABLE : lFog;
+                // A sixth fogged by the vertices, some past either end.
+                s.lFogMode = i % 3 == 1 ? SR_FOG_DISABLE : i % 4 == 3 ? (lFog & SR_FOG_ADD2) | SR_FOG_PER_VERTEX : lFog;
+                for (int32_t k = 0; k < 3; ++k) a_st[i][k].f = float(int32_t(i * 37 + size_t(k) * 91) % 300) - 20.5f;
                 s.lDepthMode = i % 13 == 5 ? SR_DEPTH_DISABLE : SR_DEPTH_WBUFFER;
                 s.bDepthMask = i % 17 != 2;
                 s.lDepthFunction = i % 19 == 4 ? int32_t(i / 19 % 8) : SR_CMP_LESS;
