@@ -1,7 +1,7 @@
 // bench/falcon_bench.cpp — how fast the software devices draw a race-like
 // frame at 640x480: through TesselFalcon and TesselPrism loaded from the
 // install tree as the game loads them, as plain grDrawTriangle calls, and
-// the memset floor, on one thread and on the worker threads. Prints
+// the memset floor, on one thread, on two and on the worker threads. Prints
 // figures; asserts nothing.
 #include <algorithm>
 #include <chrono>
@@ -407,10 +407,19 @@ int main(int argc, char** argv)
     const tdstFigures st1 = fn_stMeasure(st, lFrames);
     // The reference: the same frame on one thread through the general
     // scalar span alone.
+    // The spans asked for (DASHMOOR_RASTER_SPANS) hold again after it.
+    const char* szSpans = std::getenv("DASHMOOR_RASTER_SPANS");
+    const std::string szSpansWanted = szSpans ? szSpans : "";
     setenv("DASHMOOR_RASTER_SPANS", "scalar", 1);
     const double dScalar = fn_dRendererFrame(st, lFrames);
     g_stExports.ShutDown3DEngine();
-    unsetenv("DASHMOOR_RASTER_SPANS");
+    if (szSpansWanted.empty())
+        unsetenv("DASHMOOR_RASTER_SPANS");
+    else
+        setenv("DASHMOOR_RASTER_SPANS", szSpansWanted.c_str(), 1);
+    // Two threads as well: a second thread must never cost the frame time.
+    setenv("DASHMOOR_RASTER_THREADS", "2", 1);
+    const tdstFigures st2 = fn_stMeasure(st, lFrames);
     setenv("DASHMOOR_RASTER_THREADS", szThreads.c_str(), 1);
     const tdstFigures stN = fn_stMeasure(st, lFrames);
 
@@ -422,6 +431,11 @@ int main(int argc, char** argv)
     fn_vPrint("scalar reference frame", dScalar, st1.dFloor);
     std::printf("TesselFalcon frame against the scalar reference, one thread: %.2f of its time\n",
                 st1.dRenderer / dScalar);
+    std::printf("2 threads:\n");
+    fn_vPrint("TesselFalcon frame", st2.dRenderer, st1.dFloor);
+    fn_vPrint("plain grDrawTriangle frame", st2.dPlain, st1.dFloor);
+    std::printf("2 threads against one thread: TesselFalcon %.2fx, plain %.2fx\n", st1.dRenderer / st2.dRenderer,
+                st1.dPlain / st2.dPlain);
     std::printf("%s threads:\n", szThreads.c_str());
     fn_vPrint("TesselFalcon frame", stN.dRenderer, st1.dFloor);
     fn_vPrint("plain grDrawTriangle frame", stN.dPlain, st1.dFloor);

@@ -6,9 +6,13 @@
 // runs on the stepped clock, every frame 9 ms of game time: the game's pacing
 // never waits, so the frames a second are the uncapped speed. Frames a second
 // come from the presented frames' serial numbers and the wall clock, CPU per
-// frame from the process's own time. Last, the census: the rasteriser's
-// states by share of a race's pixels on each library and default track
-// (DASHMOOR_RASTER_CENSUS). Not a test, asserts nothing.
+// frame from the process's own time. Then the clear, rain and fog races side
+// by side at 1 and 8 threads, per CPU second. Last, the census: the
+// rasteriser's states by share of a race's pixels on each library in each
+// weather (DASHMOOR_RASTER_CENSUS). Arguments: seconds a race, a folder to
+// keep frames in (or ""), the parts to run (start,threads,weather,census),
+// the weather sets. DASHMOOR_RASTER_SPANS passes on to the game. Not a
+// test, asserts nothing.
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -139,14 +143,15 @@ struct tdstRace {
 // from the 200th is kept; the bench notes when each appears, and the CPU
 // time then.
 tdstRace fn_stRace(const tdstStagedTree& st, int32_t lTrack, int32_t lThreads, int iSeconds, int32_t lRenderer = 0,
-                   const fs::path& census = {})
+                   const fs::path& census = {}, int32_t lWeather = 0)
 {
     std::ofstream(st.root / "DMR.ini") << "[GRAPHICS]\r\nRenderer=" << lRenderer << "\r\nResolution=2\r\n";
     fs::remove_all(st.frames);
     fs::create_directories(st.frames);
     std::ofstream(st.root / "bench_script.txt") << "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents 7\n"
-                                                   "set lChosenTrack "
-                                                << lTrack << "\npost 100001\nleave\n";
+                                                   "set lWeather "
+                                                << lWeather << "\nset lChosenTrack " << lTrack
+                                                << "\npost 100001\nleave\n";
     std::map<std::string, std::string> mEnv = {{"DASHMOOR_SWGLIDE_DUMP", st.frames.string()},
                                                {"DASHMOOR_SWDDRAW_DUMP", st.frames.string()},
                                  {"DASHMOOR_DUMP_SWAPS", "200-/50"},
@@ -216,18 +221,28 @@ std::map<std::string, double> fn_mReadCensus(const fs::path& path)
     return m;
 }
 
-// The states a race draws with on each library and default track, by share
-// of the race's pixels (from its 200th frame), one thread.
+// The weathers the bench races in: the clear race and the two that fill
+// the air (menu values).
+struct tdstWeather {
+    const char* szName;
+    int32_t lValue;
+};
+constexpr tdstWeather k_a_stWeathers[] = {{"clear", 0}, {"rain", 4}, {"fog", 5}};
+
+// The states a race draws with on each library in each weather on track 0,
+// by share of the race's pixels (from its 200th frame), one thread.
 void fn_vCensus(const tdstStagedTree& st, int iSeconds)
 {
     const char* a_szLibrary[] = {"TesselFalcon", "TesselHeron", "TesselPrism"};
     for (int32_t lRenderer : {0, 1, 2})
-        for (int32_t lTrack : {0, 1}) {
+        for (const tdstWeather& stWeather : k_a_stWeathers) {
+            const int32_t lTrack = 0;
             const fs::path census = st.root.parent_path() / "census.txt";
             std::error_code ec;
             fs::remove(census, ec);
             fs::remove(census.string() + ".start", ec);
-            const tdstRace stRace = fn_stRace(st, lTrack, 1, iSeconds, lRenderer, census);
+            const tdstRace stRace =
+                fn_stRace(st, lTrack, 1, iSeconds, lRenderer, census, stWeather.lValue);
             std::map<std::string, double> mEnd = fn_mReadCensus(census);
             const std::map<std::string, double> mStart = fn_mReadCensus(census.string() + ".start");
             double dTotal = 0;
@@ -241,8 +256,8 @@ void fn_vCensus(const tdstStagedTree& st, int iSeconds)
                 }
                 dTotal += d;
             }
-            std::printf("census, %s, track %d (%.1f frames/s, one thread): %.0f pixels\n", a_szLibrary[lRenderer],
-                        lTrack, stRace.dRate, dTotal);
+            std::printf("census, %s, track %d, %s (%.1f frames/s, one thread): %.0f pixels\n", a_szLibrary[lRenderer],
+                        lTrack, stWeather.szName, stRace.dRate, dTotal);
             std::vector<std::pair<double, std::string>> a_st;
             for (const auto& [sz, d] : mEnd)
                 if (dTotal > 0 && d / dTotal >= 0.001) a_st.push_back({d / dTotal, sz});
@@ -252,12 +267,51 @@ void fn_vCensus(const tdstStagedTree& st, int iSeconds)
         }
 }
 
+// The clear, rain and fog races on each default track at 1 and 8 threads,
+// lPairs times in turn, so that each ratio to the clear race is of races
+// run side by side: frames per CPU second (the work a frame takes) and
+// frames a second (the wall), the load beside each set.
+void fn_vWeather(const tdstStagedTree& st, int iSeconds, int32_t lPairs)
+{
+    std::printf("weather, frames per CPU second (and a wall second), %d s a race, %d sets side by side:\n", iSeconds,
+                lPairs);
+    for (int32_t lTrack : {0, 1})
+        for (int32_t lPair = 0; lPair < lPairs; ++lPair) {
+            double a_dLoad[3] = {};
+            FILE* p_f = std::fopen("/proc/loadavg", "r");
+            if (p_f) {
+                if (std::fscanf(p_f, "%lf %lf %lf", &a_dLoad[0], &a_dLoad[1], &a_dLoad[2]) != 3) a_dLoad[0] = -1;
+                std::fclose(p_f);
+            }
+            tdstRace a_a_st[3][2];
+            for (size_t w = 0; w < std::size(k_a_stWeathers); ++w)
+                for (int32_t t = 0; t < 2; ++t)
+                    a_a_st[w][t] = fn_stRace(st, lTrack, t ? 8 : 1, iSeconds, 0, {}, k_a_stWeathers[w].lValue);
+            auto fn_dPerCpu = [](const tdstRace& r) { return r.dCpuMs > 0 ? 1000.0 / r.dCpuMs : 0.0; };
+            std::printf("  track %d, set %d (load %.2f %.2f %.2f):\n", lTrack, lPair + 1, a_dLoad[0], a_dLoad[1],
+                        a_dLoad[2]);
+            for (size_t w = 0; w < std::size(k_a_stWeathers); ++w) {
+                const tdstRace &r1 = a_a_st[w][0], &r8 = a_a_st[w][1];
+                const double dClear1 = fn_dPerCpu(a_a_st[0][0]), dClear8 = fn_dPerCpu(a_a_st[0][1]);
+                std::printf("    %-5s 1 thread %6.1f /CPU s (%6.1f /s, %.2f of clear)   8 threads %6.1f /CPU s (%6.1f /s, "
+                            "%.2f of clear)   8 threads' wall %.2fx one\n",
+                            k_a_stWeathers[w].szName, fn_dPerCpu(r1), r1.dRate,
+                            dClear1 > 0 ? fn_dPerCpu(r1) / dClear1 : 0.0, fn_dPerCpu(r8), r8.dRate,
+                            dClear8 > 0 ? fn_dPerCpu(r8) / dClear8 : 0.0, r1.dRate > 0 ? r8.dRate / r1.dRate : 0.0);
+            }
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int iSeconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 12;
-    if (argc > 2) s_keep = argv[2];
+    if (argc > 2 && *argv[2]) s_keep = argv[2];
+    // The parts to run (all by default): start, threads, weather, census.
+    const std::string szParts = argc > 3 ? argv[3] : "start,threads,weather,census";
+    auto fn_bPart = [&](const char* sz) { return szParts.find(sz) != std::string::npos; };
+    const int32_t lPairs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
     if (!fs::exists(fs::path(DM_GAME_DIR) / "release")) {
         std::fprintf(stderr, "game_bench: no staged game in %s (build the game first)\n", DM_GAME_DIR);
         return 1;
@@ -266,16 +320,20 @@ int main(int argc, char** argv)
     if (!mkdtemp(szBase)) return 1;
     const tdstStagedTree st = fn_stStageTree(szBase);
 
-    std::vector<double> a_dStart;
-    for (int i = 0; i < 5; ++i) a_dStart.push_back(fn_dStartToMenus(st));
-    std::sort(a_dStart.begin(), a_dStart.end());
-    std::printf("start to the first menu frame, one core: median %.1f ms (best %.1f, worst %.1f, 5 runs)\n",
-                a_dStart[2], a_dStart[0], a_dStart[4]);
+    if (fn_bPart("start")) {
+        std::vector<double> a_dStart;
+        for (int i = 0; i < 5; ++i) a_dStart.push_back(fn_dStartToMenus(st));
+        std::sort(a_dStart.begin(), a_dStart.end());
+        std::printf("start to the first menu frame, one core: median %.1f ms (best %.1f, worst %.1f, 5 runs)\n",
+                    a_dStart[2], a_dStart[0], a_dStart[4]);
+    }
 
-    std::printf("race frame, 8 cars (7 opponents), software board 640x480, uncapped (stepped clock), %d s a run:\n",
-                iSeconds);
+    if (fn_bPart("threads"))
+        std::printf("race frame, 8 cars (7 opponents), software board 640x480, uncapped (stepped clock), %d s a run:\n",
+                    iSeconds);
     for (int32_t lTrack : {0, 1})
         for (int32_t lThreads : {1, 2, 4, 8}) {
+            if (!fn_bPart("threads")) break;
             const tdstRace stRace = fn_stRace(st, lTrack, lThreads, iSeconds);
             if (stRace.a_dRates.empty()) {
                 std::printf("  track %d, %d thread(s): too few frames kept (the race did not run long enough)\n",
@@ -287,7 +345,8 @@ int main(int argc, char** argv)
                         "%.1f), CPU %.2f ms a frame\n",
                         lTrack, lThreads, stRace.dRate, a.front(), a[a.size() / 2], a.back(), stRace.dCpuMs);
         }
-    fn_vCensus(st, iSeconds);
+    if (fn_bPart("weather")) fn_vWeather(st, iSeconds, lPairs);
+    if (fn_bPart("census")) fn_vCensus(st, iSeconds);
     std::error_code ec;
     fs::remove_all(szBase, ec);
     return 0;

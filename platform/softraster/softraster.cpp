@@ -30,6 +30,28 @@
 
 using namespace softraster;
 
+namespace {
+
+// A band of a batch: which batch last claimed it (only one thread draws a
+// band) and what its pixels counted.
+struct alignas(64) tdstBandSlot {
+    std::atomic<uint32_t> ulClaim{0};
+    tdstSrStats stStats = {};
+};
+
+// The offer word: the batch (its low bits) over the bands offered over the
+// next band to take; a thread adds one to take a band.
+constexpr int32_t k_lBatchBits = 24, k_lBandBits = 20;
+constexpr uint32_t k_ulBatchMask = (1u << k_lBatchBits) - 1;
+constexpr int32_t k_lMaxBands = (1 << k_lBandBits) - 64; // room for late takers
+
+constexpr uint64_t fn_ullOffer(uint32_t ulBatch, int32_t lBands)
+{
+    return (uint64_t(ulBatch & k_ulBatchMask) << (2 * k_lBandBits)) | (uint64_t(uint32_t(lBands)) << k_lBandBits);
+}
+
+} // namespace
+
 struct tdstSrRaster {
     int32_t lTmuCount = 2;
     uint32_t ulTextureBytes = 0;
@@ -52,15 +74,24 @@ struct tdstSrRaster {
     // at the next finish every thread, the caller too, takes bands in turn
     // and draws each band's triangles in submission order.
     std::vector<std::vector<uint32_t>> a_a_ulBand;
-    // The bands on offer in the high half, the next one to take in the low
-    // half: one word, so a worker that wakes after its batch is over finds
-    // nothing to take instead of a stale count.
-    std::atomic<uint64_t> ullOffer{0};
-    // Bands drawn this batch; the caller waits for the bands taken, never
-    // for a worker that has not woken yet.
-    std::atomic<int32_t> lBandsDone{0};
+    // The batch, the bands on offer and the next one to take (fn_ullOffer):
+    // one word, so a worker that wakes after its batch is over finds nothing
+    // to take instead of a stale count. Apart from what the caller writes
+    // as it queues, as every thread adds to it.
+    alignas(64) std::atomic<uint64_t> ullOffer{0};
+    // Bands drawn this batch; the caller waits only for bands a worker has
+    // started, never for one a worker took and has not started.
+    alignas(64) std::atomic<int32_t> lBandsDone{0};
+    // A band's claim and counts on a line of its own: shared lines would
+    // bounce between the cores drawing neighbouring bands. Arrays given up
+    // for larger ones stay until the end: a worker late from an old batch
+    // may still read the claims it knew.
+    alignas(64) std::atomic<tdstBandSlot*> p_stSlots{nullptr};
+    std::vector<std::unique_ptr<tdstBandSlot[]>> a_p_stSlotArrays;
+    int32_t lSlots = 0;
+    uint32_t ulBatch = 0; // batches drawn, the low k_lBatchBits bits
+    bool bQueue = false;  // more than one thread, and a target they can share
     int64_t llQueuedRows = 0; // a batch this small the caller draws alone
-    std::vector<tdstSrStats> a_stBandStats; // each written by its band's thread
     std::vector<std::unique_ptr<tdstWidened>> a_p_stWidened;
     size_t ulWidenedTexels = 0;
     bool bWholeValueSpans = true;
@@ -88,12 +119,12 @@ struct tdstKindTable {
 
 constexpr tdstKindTable<128, &tdstKindSpans::a_pfnFast> k_a_pfnFastSpans;
 #if defined(__SSE2__)
-constexpr tdstKindTable<4, &tdstKindSpans::a_pfnQuad> k_a_pfnQuadSpans;
+constexpr tdstKindTable<8, &tdstKindSpans::a_pfnQuad> k_a_pfnQuadSpans;
 #endif
 #if defined(__x86_64__)
-constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuadWide> k_a_pfnQuadSpansWide;
+constexpr tdstKindTable<8, &tdstKindSpans::a_pfnQuadWide> k_a_pfnQuadSpansWide;
 constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTexWide> k_a_pfnTexSpansWide;
-constexpr tdstKindTable<2, &tdstKindSpans::a_pfnQuad512> k_a_pfnQuadSpans512;
+constexpr tdstKindTable<8, &tdstKindSpans::a_pfnQuad512> k_a_pfnQuadSpans512;
 constexpr tdstKindTable<16, &tdstKindSpans::a_pfnTex512> k_a_pfnTexSpans512;
 #endif
 
@@ -312,7 +343,8 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     const bool bCombineReadsLocal = F.lColorKind != k_lKindOther;
     F.bIterated = F.lColorOther == 0 || (bCombineReadsLocal && (F.lColorLocal == 0 || F.lAlphaLocal == 0)) ||
                   (bBlend && (F.lAlphaLocal == 0 || F.lAlphaOther == 0));
-    F.bFast = R.bWholeValueSpans && !s.bStippledAlpha && !(s.lFogMode & SR_FOG_PER_VERTEX) && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
+    F.p_ucFogTable = (s.lFogMode & SR_FOG_PER_VERTEX) ? nullptr : s.a_ucFogTable;
+    F.bFast = R.bWholeValueSpans && !s.bStippledAlpha && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
               !fn_bFactorIsTextureAlpha(s.stAlpha.lFactor);
     bool bBilinear = false;
     if (F.bFast && S.bUnit0) {
@@ -339,20 +371,21 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
     }
 #if defined(__SSE2__)
-    const bool bQuad = F.bFast && !S.bUnit0 && !bFog && !bChroma;
-    if (bQuad) S.pfnSpan = k_a_pfnQuadSpans[F.lColorKind * 4 + (S.bDepth ? 2 : 0) + (bBlend ? 1 : 0)];
+    // Untextured: combine kind x 8 + fog x 4 + blend x 2 + depth, on every width.
+    const bool bQuad = F.bFast && !S.bUnit0 && !bChroma;
+    const int32_t lQuad = F.lColorKind * 8 + (bFog ? 4 : 0) + (bBlend ? 2 : 0) + (S.bDepth ? 1 : 0);
+    if (bQuad) S.pfnSpan = k_a_pfnQuadSpans[lQuad];
 #endif
 #if defined(__x86_64__)
-    const bool bQuadWide = bQuad && !bBlend && R.bWideSpans;
-    const int32_t lQuadWide = F.lColorKind * 2 + (S.bDepth ? 1 : 0);
-    if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[lQuadWide];
+    const bool bQuadWide = bQuad && R.bWideSpans;
+    if (bQuadWide) S.pfnSpan = k_a_pfnQuadSpansWide[lQuad];
     const bool bQuad512 = bQuadWide && R.bWidestSpans;
-    if (bQuad512) S.pfnSpan = k_a_pfnQuadSpans512[lQuadWide];
+    if (bQuad512) S.pfnSpan = k_a_pfnQuadSpans512[lQuad];
     const int32_t lTexFlags = (bChroma ? 8 : 0) + (bBlend ? 4 : 0) + (bBilinear ? 2 : 0) + (S.bDepth ? 1 : 0);
-    const bool bTexWide = F.bFast && S.bUnit0 && !bFog && R.bWideSpans;
+    // The textured ones draw the fogged states too.
+    const bool bTexWide = F.bFast && S.bUnit0 && R.bWideSpans;
     if (bTexWide) S.pfnSpan = k_a_pfnTexSpansWide[F.lColorKind * 16 + lTexFlags];
-    // The 512-bit ones draw the fogged states too.
-    const bool bTex512 = F.bFast && S.bUnit0 && R.bWidestSpans;
+    const bool bTex512 = bTexWide && R.bWidestSpans;
     if (bTex512) S.pfnSpan = k_a_pfnTexSpans512[F.lColorKind * 16 + lTexFlags];
 #endif
     if (fn_p_stCensus()) {
@@ -489,20 +522,45 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
     stTo.ulOut += st.ulOut;
 }
 
-// Bands in turn until none is left: a band's rows belong to one thread, its
-// triangles go in submission order, so the pixels never depend on who drew.
-void fn_vDrawBands(tdstSrRaster& R)
+// Band lBand of batch ulBatch drawn, if no other thread claimed it first: a
+// band's rows belong to one thread, its triangles go in submission order, so
+// the pixels never depend on who drew.
+void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, int32_t lBand, int32_t lBands)
+{
+    tdstBandSlot& stSlot = a_stSlots[size_t(lBand)];
+    uint32_t ulFree = (ulBatch - 1) & k_ulBatchMask;
+    if (!stSlot.ulClaim.compare_exchange_strong(ulFree, ulBatch, std::memory_order_acquire)) return;
+    const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
+    // Counted here, stored once on the band's own line.
+    tdstSrStats stStats = {};
+    for (uint32_t i : R.a_a_ulBand[size_t(lBand)])
+        fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lFirst, lEnd, stStats);
+    stSlot.stStats = stStats;
+    if (R.lBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == lBands) R.lBandsDone.notify_one();
+}
+
+// Bands in turn until none is left to take. The caller then draws every
+// band still unclaimed: taken by a worker that has not started it (one
+// preempted, or late from an old batch).
+void fn_vDrawBands(tdstSrRaster& R, bool bCaller)
 {
     for (;;) {
         const uint64_t ull = R.ullOffer.fetch_add(1, std::memory_order_acquire);
-        const int32_t lBand = int32_t(uint32_t(ull)), lBands = int32_t(ull >> 32);
-        if (lBand >= lBands) return;
-        const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
-        // Counted on the band's own slot: shared counters would bounce between cores.
-        tdstSrStats& stStats = R.a_stBandStats[size_t(lBand)];
-        for (uint32_t i : R.a_a_ulBand[size_t(lBand)])
-            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lFirst, lEnd, stStats);
-        if (R.lBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == lBands) R.lBandsDone.notify_one();
+        // The slots of the batch offered (read after the offer: a new
+        // target's are set before its first batch is).
+        tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_acquire);
+        const uint32_t ulBatch = uint32_t(ull >> (2 * k_lBandBits)) & k_ulBatchMask;
+        const int32_t lBands = int32_t((ull >> k_lBandBits) & ((1u << k_lBandBits) - 1));
+        const int32_t lBand = int32_t(ull & ((1u << k_lBandBits) - 1));
+        if (lBand < lBands) {
+            fn_vDrawBand(R, a_stSlots, ulBatch, lBand, lBands);
+            continue;
+        }
+        if (bCaller)
+            for (int32_t l = 0; l < lBands; ++l)
+                if (a_stSlots[size_t(l)].ulClaim.load(std::memory_order_relaxed) != ulBatch)
+                    fn_vDrawBand(R, a_stSlots, ulBatch, l, lBands);
+        return;
     }
 }
 
@@ -517,7 +575,7 @@ void fn_vWorker(tdstSrRaster* p_R)
             if (R.bQuit) return;
             ulSeen = R.ulRound;
         }
-        fn_vDrawBands(R);
+        fn_vDrawBands(R, false);
     }
 }
 
@@ -606,9 +664,9 @@ void fn_vSrFinish(tdstSrRaster* p_R)
     tdstSrRaster& R = *p_R;
     if (!R.a_stQueue.empty()) {
         const int32_t lBands = int32_t(R.a_a_ulBand.size());
-        R.a_stBandStats.assign(size_t(lBands), tdstSrStats{});
+        R.ulBatch = (R.ulBatch + 1) & k_ulBatchMask;
         R.lBandsDone.store(0, std::memory_order_relaxed);
-        R.ullOffer.store(uint64_t(uint32_t(lBands)) << 32, std::memory_order_release);
+        R.ullOffer.store(fn_ullOffer(R.ulBatch, lBands), std::memory_order_release);
         // Waking the workers costs more than a few rows take to draw.
         const bool bShare = R.llQueuedRows >= k_llShareRows;
         if (bShare) {
@@ -618,13 +676,14 @@ void fn_vSrFinish(tdstSrRaster* p_R)
             }
             R.stWork.notify_all();
         }
-        fn_vDrawBands(R);
-        // Only bands another thread has taken and not finished are left.
+        fn_vDrawBands(R, true);
+        // Only bands another thread has started and not finished are left.
         for (int32_t l = R.lBandsDone.load(std::memory_order_acquire); l != lBands;
              l = R.lBandsDone.load(std::memory_order_acquire))
             R.lBandsDone.wait(l, std::memory_order_acquire);
         R.ullOffer.store(0, std::memory_order_relaxed);
-        for (const tdstSrStats& st : R.a_stBandStats) fn_vAddStats(R.stStats, st);
+        const tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
+        for (int32_t l = 0; l < lBands; ++l) fn_vAddStats(R.stStats, a_stSlots[l].stStats);
         if (fn_p_stCensus()) {
             static std::atomic<uint64_t>* s_p_ullBatches = fn_p_ullCensusCounter("batches drawn by every thread");
             static std::atomic<uint64_t>* s_p_ullAlone = fn_p_ullCensusCounter("batches drawn by the caller alone");
@@ -644,8 +703,20 @@ void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
     fn_vSrFinish(p_R);
     p_R->stTarget = stTarget;
     p_R->a_p_stSettled.clear();
-    if (p_R->lThreads > 1)
-        p_R->a_a_ulBand.resize(size_t((std::max(stTarget.lHeight, 0) + (1 << k_lBandShift) - 1) >> k_lBandShift));
+    const int32_t lBands = (std::max(stTarget.lHeight, 0) + (1 << k_lBandShift) - 1) >> k_lBandShift;
+    // A target of more bands than the offer word counts is drawn by the caller alone.
+    p_R->bQueue = p_R->lThreads > 1 && lBands <= k_lMaxBands;
+    if (p_R->bQueue) {
+        p_R->a_a_ulBand.resize(size_t(lBands));
+        if (lBands > p_R->lSlots) {
+            // Every band claimed by the last batch, free for the next.
+            auto a_st = std::make_unique<tdstBandSlot[]>(size_t(lBands));
+            for (int32_t l = 0; l < lBands; ++l) a_st[size_t(l)].ulClaim.store(p_R->ulBatch, std::memory_order_relaxed);
+            p_R->p_stSlots.store(a_st.get(), std::memory_order_release);
+            p_R->a_p_stSlotArrays.push_back(std::move(a_st));
+            p_R->lSlots = lBands;
+        }
+    }
 }
 
 void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tdstSrVertex& a, const tdstSrVertex& b,
@@ -656,7 +727,7 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     const tdstSettled& S = fn_rSettle(R, stState);
     tdstTriangle T;
     if (!fn_bSetUp(S, a, b, c, T)) return;
-    if (R.lThreads == 1) {
+    if (!R.bQueue) {
         fn_vDrawTriangleRows(T, R.stTarget, T.lY0, T.lY1, R.stStats);
         return;
     }

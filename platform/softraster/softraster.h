@@ -109,8 +109,9 @@
 //   pixel, so a row is never cut); at the next finish every thread, the
 //   caller too, takes bands in turn and draws each band's triangles in
 //   submission order, so the pixels are the same bit for bit whatever the
-//   count. The caller waits only for bands another thread has taken, never
-//   for a worker still to wake: short bands keep that wait short when a
+//   count. The caller waits only for bands another thread has started: a
+//   band a worker took and has not started (preempted, or not yet woken)
+//   the caller draws itself, and short bands keep the wait short when a
 //   worker is preempted mid-band. The workers end with fn_vSrDestroy.
 // - Spans: DASHMOOR_RASTER_SPANS=scalar draws every state with the general
 //   scalar span, the reference the fast spans give the same pixels as;

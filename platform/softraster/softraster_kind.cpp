@@ -22,13 +22,13 @@ const tdstKindSpans& fn_rKindSpans()
     static constexpr tdstKindSpans k_st = {
         fn_a_pfnFastSpans(fn_Following<lKind * 128>(std::make_integer_sequence<int, 128>())),
 #if defined(__SSE2__)
-        // Combine kind x 4 + depth x 2 + blend.
-        fn_a_pfnQuadSpans(fn_Following<lKind * 4>(std::make_integer_sequence<int, 4>())),
+        // Untextured: combine kind x 8 + fog x 4 + blend x 2 + depth.
+        fn_a_pfnQuadSpans(fn_Following<lKind * 8>(std::make_integer_sequence<int, 8>())),
 #endif
 #if defined(__x86_64__)
-        fn_a_pfnQuadSpansWide(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
+        fn_a_pfnQuadSpansWide(fn_Following<lKind * 8>(std::make_integer_sequence<int, 8>())),
         fn_a_pfnTexSpansWide(fn_Following<lKind * 16>(std::make_integer_sequence<int, 16>())),
-        fn_a_pfnQuadSpans512(fn_Following<lKind * 2>(std::make_integer_sequence<int, 2>())),
+        fn_a_pfnQuadSpans512(fn_Following<lKind * 8>(std::make_integer_sequence<int, 8>())),
         fn_a_pfnTexSpans512(fn_Following<lKind * 16>(std::make_integer_sequence<int, 16>())),
 #endif
     };

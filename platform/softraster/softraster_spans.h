@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,9 @@ struct tdstWalk {
     int32_t lLast, lEnd;
     tdstTexWalk a_st[2];
     int32_t F, dF, lFogEnd; // fog in 1/65536ths
+    // Without a table (SR_FOG_PER_VERTEX): the vertices' fog, stepped a
+    // pixel at a time as the colours are; F its whole value x 65536.
+    double dVertexF, dVertexStep;
 
     SR_INLINE void fn_vTexEnd(tdstTexWalk& w, int32_t lS, int32_t k)
     {
@@ -213,10 +217,11 @@ struct tdstWalk {
         }
         if constexpr (bTex0) fn_vTexEnd(a_st[0], k_S0, k);
         if constexpr (bTex1) fn_vTexEnd(a_st[1], k_S1, k);
-        if constexpr (bFog) {
-            lFogEnd = fn_lFogAt(a_ucFog, a_dV, a_dD, lEnd);
-            dF = (lFogEnd - F) / (lEnd - k);
-        }
+        if constexpr (bFog)
+            if (a_ucFog) {
+                lFogEnd = fn_lFogAt(a_ucFog, a_dV, a_dD, lEnd);
+                dF = (lFogEnd - F) / (lEnd - k);
+            }
     }
     SR_INLINE tdstWalk(const double* v, const double* d, int32_t lPixels, const uint8_t* a_ucTable)
         : a_dD(d), a_ucFog(a_ucTable), lLast(lPixels - 1)
@@ -228,12 +233,22 @@ struct tdstWalk {
         };
         if constexpr (bTex0) fn_vStart(a_st[0], k_S0);
         if constexpr (bTex1) fn_vStart(a_st[1], k_S1);
-        if constexpr (bFog) F = fn_lFogAt(a_ucFog, a_dV, a_dD, 0), dF = 0;
+        if constexpr (bFog) {
+            dF = 0;
+            if (a_ucFog) {
+                F = fn_lFogAt(a_ucFog, a_dV, a_dD, 0);
+            } else {
+                dVertexF = a_dV[k_F], dVertexStep = a_dD[k_F];
+                F = fn_lRound255(float(dVertexF)) << 16;
+            }
+        }
         fn_vEnds(0);
     }
     // On to pixel k (the one after the current).
     SR_INLINE void fn_vNext(int32_t k)
     {
+        if constexpr (bFog)
+            if (!a_ucFog) dVertexF += dVertexStep, F = fn_lRound255(float(dVertexF)) << 16;
         if (k != lEnd) {
             if constexpr (bTex0) a_st[0].S += a_st[0].dS, a_st[0].T += a_st[0].dT;
             if constexpr (bTex1) a_st[1].S += a_st[1].dS, a_st[1].T += a_st[1].dT;
@@ -245,12 +260,35 @@ struct tdstWalk {
         };
         if constexpr (bTex0) fn_vArrive(a_st[0]);
         if constexpr (bTex1) fn_vArrive(a_st[1]);
-        if constexpr (bFog) F = lFogEnd;
+        if constexpr (bFog)
+            if (a_ucFog) F = lFogEnd;
         fn_vEnds(k);
     }
     // The fog factor of the current pixel, a whole value.
     SR_INLINE int32_t fn_lFog() const { return (F + 32768) >> 16; }
 };
+
+// The fog factors (1/65536ths) of a block of lBlock pixels from k0, pixel j
+// in a_lF[j], as the walk would give them a pixel at a time; then on to the
+// next block. Blocks start on multiples of lBlock, and every exact point but
+// the span's last falls on a multiple of 16, so only the last can lie inside
+// a block. The vertices' fog is stepped a pixel at a time.
+typedef tdstWalk<false, false, true> tdstFogWalk;
+template <int32_t lBlock>
+SR_INLINE void fn_vFogBlock(tdstFogWalk& w, int32_t k0, int32_t* a_lF)
+{
+    if (!w.a_ucFog) {
+        for (int32_t j = 0; j < lBlock; ++j) a_lF[j] = w.F, w.fn_vNext(k0 + j + 1);
+        return;
+    }
+    for (int32_t j = 0; j < lBlock; ++j) a_lF[j] = w.F + j * w.dF;
+    const int32_t lEnd = w.lEnd;
+    if (lEnd > k0 && lEnd < k0 + lBlock) a_lF[lEnd - k0] = w.lFogEnd;
+    if (lEnd > k0 + lBlock)
+        w.F += lBlock * w.dF;
+    else if (lEnd == k0 + lBlock)
+        w.fn_vNext(lEnd);
+}
 
 // -- combine -----------------------------------------------------------------
 
@@ -501,6 +539,7 @@ struct tdstFast {
     int32_t lDepthMask;
     uint32_t a_ulConstant[4];
     uint32_t a_ulFog[3]; // black with ADD2
+    const uint8_t* p_ucFogTable; // the walks' fog table; none where the vertices carry the fog
     // Unit 0's one level, widened and split (fn_ulSplit).
     const uint64_t* p_ulTexels;
     int32_t lWidth, lHeight;
@@ -813,7 +852,7 @@ void fn_vFastSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const int32_t n = x1 - x0;
     double r = v[k_R], g = v[k_G], b = v[k_B], a = v[k_A], q = v[k_Q];
     const double dr = T.a_dDx[k_R], dg = T.a_dDx[k_G], db = T.a_dDx[k_B], da = T.a_dDx[k_A], dq = T.a_dDx[k_Q];
-    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
+    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, F.p_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k = 0; k < n; ++k, r += dr, g += dg, b += db, a += da, q += dq, stWalk.fn_vNext(k)) {
         uint16_t uwDepth = 0;
@@ -1188,7 +1227,7 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
-    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, s.a_ucFogTable);
+    tdstWalk<bTex, false, bFog> stWalk(v, T.a_dDx, n, F.p_ucFogTable);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     const bool bIterated = F.bIterated;
     const __m128i xConstant2 = _mm_unpacklo_epi64(xConstant, xConstant), xFog2 = _mm_unpacklo_epi64(xFog, xFog);
@@ -1335,12 +1374,12 @@ void fn_vLaneSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     stStats.ulOut += ulOut;
 }
 
-// Untextured states without fog, key or stipple, four pixels a block: the
+// Untextured states without key or stipple, four pixels a block: the
 // block's depths first (four divisions at once), and a block wholly behind
 // the depth buffer is not shaded; then two pixels a register. Every value is
 // stepped one pixel after another as fn_vLaneSpan steps it, so the pixels
 // are the same.
-template <int32_t lColorKind, bool bDepth, bool bBlend>
+template <int32_t lColorKind, bool bDepth, bool bBlend, bool bFog>
 void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t x0,
                   int32_t x1, double* v, tdstSrStats& stStats)
 {
@@ -1359,6 +1398,10 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
+    std::optional<tdstFogWalk> stFogWalk;
+    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
+    const __m128i xFog2 = _mm_set_epi16(0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]), 0,
+                                        int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]));
     uint32_t ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
@@ -1369,6 +1412,8 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             a_xIter[j] = _mm_movelh_ps(_mm_cvtpd_ps(xBG), _mm_cvtpd_ps(xRA));
             xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq;
         }
+        int32_t a_lFog[4] = {};
+        if constexpr (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
         uint32_t ulKeep = 0xFu >> (4 - m);
         uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
@@ -1388,7 +1433,11 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             const __m128i xOther = bOtherConstant ? xConstant : xIter;
             xLocalAlpha =
                 _mm_shufflehi_epi16(_mm_shufflelo_epi16(bLocalAlphaConstant ? xConstant : xIter, 0xFF), 0xFF);
-            return fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
+            __m128i xColor = fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
+            // With ADD2 the fog colour is black.
+            if constexpr (bFog)
+                xColor = fn_xFog2(xColor, xFog2, (a_lFog[j] + 32768) >> 16, (a_lFog[j + 1] + 32768) >> 16);
+            return xColor;
         };
         if (!bBlend && m == 4) {
             // A whole block: four 565 pixels at once, those failing the
@@ -1564,56 +1613,6 @@ SR_INLINE void fn_vStoreBlock(const tdstSpanOut& stOut, int32_t k0, int32_t m, _
     }
 }
 
-// fn_vQuadSpan without blending, a block of four pixels in one register.
-template <int32_t lColorKind, bool bDepth>
-void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
-                      int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
-{
-    const tdstFast& F = S.stFast;
-    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
-    const __m256i yConstant = fn_yConstant4(F);
-    const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
-    const bool bLocalAlphaConstant = F.lAlphaLocal == 1;
-    const int32_t n = x1 - x0;
-    // Blue, green, red, alpha: the lanes' order.
-    __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
-    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
-    const bool bFlat = fn_bFlat(ydColor);
-    double q = v[k_Q];
-    const double dq = T.a_dDx[k_Q];
-    auto fn_x565 = [&](__m256i yIter) SR_LAMBDA_INLINE {
-        const __m256i yLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter);
-        __m256i yShaded;
-        fn_vCombineLanes<lColorKind>(yShaded, bLocalConstant ? yConstant : yIter, bOtherConstant ? yConstant : yIter,
-                                     yLocalAlpha);
-        return fn_x565Of4Wide(yShaded);
-    };
-    // A flat span is shaded once.
-    const __m128i x565Flat = bFlat ? fn_x565(fn_yFlat4(yColor)) : _mm_setzero_si128();
-    uint32_t ulDepthFail = 0, ulOut = 0;
-    for (int32_t k0 = 0; k0 < n; k0 += 4) {
-        const int32_t m = std::min(4, n - k0);
-        __m128 a_xIter[4];
-        double a_dQ[4];
-        for (int32_t j = 0; j < 4; ++j) {
-            a_dQ[j] = q, q += dq;
-            if (!bFlat) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        }
-        uint32_t ulKeep = 0xFu >> (4 - m);
-        alignas(8) uint16_t a_uwDepth[4] = {};
-        if constexpr (bDepth) {
-            ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
-            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
-            if (ulKeep == 0) continue;
-        }
-        fn_vStoreBlock<bDepth>(stOut, k0, m, bFlat ? x565Flat : fn_x565(fn_yIterated4(a_xIter)), a_uwDepth, ulKeep);
-        ulOut += uint32_t(fn_lKept(ulKeep));
-    }
-    stStats.ulIn += uint32_t(n);
-    stStats.ulDepthFail += ulDepthFail;
-    stStats.ulOut += ulOut;
-}
-
 // The 565 pixels of a block (pixel j in 16-bit lane j of the low half) as
 // fn_vSrExpand565 widens them: blue, green and red 16-bit lanes, pixel j in
 // 64-bit lane j. Each field is moved to the top of its lane and widened by a
@@ -1628,6 +1627,15 @@ SR_INLINE __m256i fn_yExpand565Wide(__m128i x565)
     return _mm256_mulhi_epu16(yField, _mm256_set1_epi64x(0x0000010820800108ll));
 }
 
+// The 565 pixels under a block's first m pixels (no more than the span's).
+SR_INLINE __m128i fn_x565Under4(const tdstSpanOut& stOut, int32_t k0, int32_t m)
+{
+    if (m == 4) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stOut.p_uwColor + k0));
+    alignas(8) uint16_t a_uwUnder[4] = {};
+    for (int32_t j = 0; j < m; ++j) a_uwUnder[j] = stOut.p_uwColor[k0 + j];
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwUnder));
+}
+
 // fn_vBlendFactor, fn_vSourceAlpha and fn_vBlend of 256-bit lanes.
 namespace lanes256 {
 #include "softraster_blend.inl"
@@ -1635,6 +1643,99 @@ namespace lanes256 {
 using lanes256::fn_vBlend;
 using lanes256::fn_vBlendFactor;
 using lanes256::fn_vSourceAlpha;
+
+// The fog colour's lanes, alpha 0 (black with ADD2), four pixels.
+SR_INLINE __m256i fn_yFogLanes(const tdstFast& F)
+{
+    return _mm256_set1_epi64x(int64_t((uint64_t(F.a_ulFog[0]) << 32) | (uint64_t(F.a_ulFog[1]) << 16) |
+                                      uint64_t(F.a_ulFog[2])));
+}
+
+// The fog of four pixels as fn_vLaneSpan mixes it: 255 - f of the colour
+// and f of the fog, f pixel j's whole factor from its 1/65536ths in xFog.
+// The unpacks take pixels 0 and 2 (low), 1 and 3 (high), one a 128-bit half.
+SR_INLINE __m256i fn_yFog4(__m256i yShaded, __m256i yFog, __m128i xFog)
+{
+    const __m128i xF = _mm_srai_epi32(_mm_add_epi32(xFog, _mm_set1_epi32(32768)), 16);
+    const __m256i yW = _mm256_castsi128_si256(_mm_add_epi32(_mm_slli_epi32(xF, 16), _mm_sub_epi32(_mm_set1_epi32(255), xF)));
+    auto fn_yPick = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
+        return _mm256_permutevar8x32_epi32(yW, _mm256_setr_epi32(a, a, a, a, b, b, b, b));
+    };
+    return _mm256_packs_epi32(lanes256::fn_vBlendHalf(_mm256_unpacklo_epi16(yShaded, yFog), fn_yPick(0, 2)),
+                              lanes256::fn_vBlendHalf(_mm256_unpackhi_epi16(yShaded, yFog), fn_yPick(1, 3)));
+}
+
+// fn_vQuadSpan, a block of four pixels in one register: the colour combine,
+// fog and blend of the whole block at once.
+template <int32_t lColorKind, bool bDepth, bool bBlend, bool bFog>
+void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
+                      int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstFast& F = S.stFast;
+    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m256i yConstant = fn_yConstant4(F);
+    const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
+    const bool bLocalAlphaConstant = F.lAlphaLocal == 1, bOtherAlphaConstant = F.lAlphaOther == 1;
+    const int32_t n = x1 - x0;
+    // Blue, green, red, alpha: the lanes' order.
+    __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
+    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
+    const bool bFlat = fn_bFlat(ydColor);
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    auto fn_yShade = [&](__m256i yIter) SR_LAMBDA_INLINE {
+        __m256i yShaded;
+        fn_vCombineLanes<lColorKind>(yShaded, bLocalConstant ? yConstant : yIter, bOtherConstant ? yConstant : yIter,
+                                     fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter));
+        return yShaded;
+    };
+    // A flat span is rounded and combined once; without fog or blend, packed once too.
+    const __m256i yFlatIter = bFlat ? fn_yFlat4(yColor) : _mm256_setzero_si256();
+    const __m256i yFlatShaded = bFlat ? fn_yShade(yFlatIter) : _mm256_setzero_si256();
+    const __m128i x565Flat = bFlat && !bFog && !bBlend ? fn_x565Of4Wide(yFlatShaded) : _mm_setzero_si128();
+    std::optional<tdstFogWalk> stFogWalk;
+    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
+    const __m256i yFog = fn_yFogLanes(F);
+    const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
+    uint32_t ulDepthFail = 0, ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 4) {
+        const int32_t m = std::min(4, n - k0);
+        __m128 a_xIter[4];
+        double a_dQ[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            a_dQ[j] = q, q += dq;
+            if (!bFlat) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
+        }
+        alignas(16) int32_t a_lFog[4];
+        if constexpr (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
+        uint32_t ulKeep = 0xFu >> (4 - m);
+        alignas(8) uint16_t a_uwDepth[4] = {};
+        if constexpr (bDepth) {
+            ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+            if (ulKeep == 0) continue;
+        }
+        __m128i x565 = x565Flat;
+        if (bFog || bBlend || !bFlat) {
+            const __m256i yIter = bFlat ? yFlatIter : fn_yIterated4(a_xIter);
+            __m256i yShaded = bFlat ? yFlatShaded : fn_yShade(yIter);
+            if constexpr (bFog) yShaded = fn_yFog4(yShaded, yFog, _mm_load_si128(reinterpret_cast<const __m128i*>(a_lFog)));
+            if constexpr (bBlend) {
+                const __m256i yDst = fn_yExpand565Wide(fn_x565Under4(stOut, k0, m));
+                const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter),
+                                                       fn_vAlphaOf(bOtherAlphaConstant ? yConstant : yIter));
+                yShaded = fn_vBlend(yShaded, yDst, fn_vBlendFactor(lBlendSrc, yShaded, yAlpha, yDst),
+                                    fn_vBlendFactor(lBlendDst, yShaded, yAlpha, yDst));
+            }
+            x565 = fn_x565Of4Wide(yShaded);
+        }
+        fn_vStoreBlock<bDepth>(stOut, k0, m, x565, a_uwDepth, ulKeep);
+        ulOut += uint32_t(fn_lKept(ulKeep));
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
 
 // The colour key and the key range's ends as a texel's lanes (fn_ulSplit's
 // order): the key without alpha, the range with alpha always inside.
@@ -1654,13 +1755,14 @@ SR_INLINE tdstKeyLanes fn_stKeyLanes(const tdstSettled& S)
             fn_llLanes(0x7FFF, S.a_lChromaMax)};
 }
 
-// fn_vLaneSpan's textured states without fog, four pixels a block: the four points' texels (each axis
-// wrapped or clamped in lanes) at once. Bilinear: the texel squares and
-// fractions, the texels a pair a load (gathered where a square's edge wraps
-// or clamps), the filter two pixels a register; the filter's sums are
-// fn_ulBilinearSplit's. The points are the walk's own (exact ends,
-// whole-number steps). The key, the blend and the masks take the block's
-// pixels at once; a pixel failing key and depth counts as a key failure.
+// fn_vLaneSpan's textured states, four pixels a block: the four points'
+// texels (each axis wrapped or clamped in lanes) at once. Bilinear: the
+// texel squares and fractions, the texels a pair a load (gathered where a
+// square's edge wraps or clamps), the filter two pixels a register; the
+// filter's sums are fn_ulBilinearSplit's. The points are the walk's own
+// (exact ends, whole-number steps). The fog after the combine and before
+// the blend. The key, the blend and the masks take the block's pixels at
+// once; a pixel failing key and depth counts as a key failure.
 template <int32_t lColorKind, bool bDepth, bool bBilinear, bool bBlend, bool bChroma>
 void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
                      int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
@@ -1694,6 +1796,13 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const __m256i yKey = _mm256_set1_epi64x(stKey.llKey), yRgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
     const __m256i yRangeMin = _mm256_set1_epi64x(stKey.llRangeMin), yRangeMax = _mm256_set1_epi64x(stKey.llRangeMax);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
+    // The fog: a walk of its own on the same sub-spans, chosen at run time
+    // (a second set of these spans would take as long to compile as the
+    // first).
+    const bool bFog = F.bFog;
+    std::optional<tdstFogWalk> stFogWalk;
+    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
+    const __m256i yFog = fn_yFogLanes(F);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
@@ -1733,6 +1842,8 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             stTex.S += 4 * stTex.dS, stTex.T += 4 * stTex.dT;
         else if (lEnd == k0 + 4)
             stWalk.fn_vNext(lEnd);
+        alignas(16) int32_t a_lFog[4];
+        if (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {
@@ -1847,17 +1958,9 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         const __m256i yLocalAlpha = fn_vAlphaOf(fn_ySource(F.lAlphaLocal));
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, fn_ySource(F.lColorLocal), fn_ySource(F.lColorOther), yLocalAlpha);
+        if (bFog) yShaded = fn_yFog4(yShaded, yFog, _mm_load_si128(reinterpret_cast<const __m128i*>(a_lFog)));
         if constexpr (bBlend) {
-            // The pixels under the block (no more than the span's).
-            __m128i x565Under;
-            if (m == 4) {
-                x565Under = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stOut.p_uwColor + k0));
-            } else {
-                alignas(8) uint16_t a_uwUnder[4] = {};
-                for (int32_t j = 0; j < m; ++j) a_uwUnder[j] = stOut.p_uwColor[k0 + j];
-                x565Under = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwUnder));
-            }
-            const __m256i yDst = fn_yExpand565Wide(x565Under);
+            const __m256i yDst = fn_yExpand565Wide(fn_x565Under4(stOut, k0, m));
             const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, yLocalAlpha, fn_vAlphaOf(fn_ySource(F.lAlphaOther)));
             yShaded = fn_vBlend(yShaded, yDst, fn_vBlendFactor(lBlendSrc, yShaded, yAlpha, yDst),
                                 fn_vBlendFactor(lBlendDst, yShaded, yAlpha, yDst));
@@ -1877,11 +1980,11 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
 #pragma GCC pop_options
 #endif
 
-// Untextured: combine kind x 2 + depth.
+// Untextured: combine kind x 8 + fog x 4 + blend x 2 + depth.
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnQuadSpanWideOf()
 {
-    return &fn_vQuadSpanWide<lFlags / 2, bool(lFlags & 1)>;
+    return &fn_vQuadSpanWide<lFlags / 8, bool(lFlags & 1), bool(lFlags & 2), bool(lFlags & 4)>;
 }
 
 template <int... a_l>
@@ -1904,10 +2007,11 @@ constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnTexSpansWide(std::integ
 }
 #endif
 
+// Untextured: combine kind x 8 + fog x 4 + blend x 2 + depth.
 template <int lFlags>
 constexpr tdfn_vSpan fn_pfnQuadSpanOf()
 {
-    return &fn_vQuadSpan<lFlags / 4, bool(lFlags & 2), bool(lFlags & 1)>;
+    return &fn_vQuadSpan<lFlags / 8, bool(lFlags & 1), bool(lFlags & 2), bool(lFlags & 4)>;
 }
 
 template <int... a_l>
@@ -1960,14 +2064,13 @@ extern const std::array<tdfn_vSpan, 32> k_a_pfnSpans;
 struct tdstKindSpans {
     std::array<tdfn_vSpan, 128> a_pfnFast;
 #if defined(__SSE2__)
-    std::array<tdfn_vSpan, 4> a_pfnQuad;
+    std::array<tdfn_vSpan, 8> a_pfnQuad;
 #endif
 #if defined(__x86_64__)
-    std::array<tdfn_vSpan, 2> a_pfnQuadWide;
+    std::array<tdfn_vSpan, 8> a_pfnQuadWide;
     std::array<tdfn_vSpan, 16> a_pfnTexWide;
-    // The 512-bit spans (softraster_spans512.h), flags as the 256-bit ones';
-    // the textured ones draw the fogged states too.
-    std::array<tdfn_vSpan, 2> a_pfnQuad512;
+    // The 512-bit spans (softraster_spans512.h), flags as the 256-bit ones'.
+    std::array<tdfn_vSpan, 8> a_pfnQuad512;
     std::array<tdfn_vSpan, 16> a_pfnTex512;
 #endif
 };

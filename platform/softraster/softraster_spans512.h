@@ -151,49 +151,6 @@ struct tdstIterated8 {
     }
 };
 
-// fn_vQuadSpanWide, eight pixels a block.
-template <int32_t lColorKind, bool bDepth>
-void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
-                     int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
-{
-    const tdstFast& F = S.stFast;
-    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
-    const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
-    const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
-    const bool bLocalAlphaConstant = F.lAlphaLocal == 1;
-    const int32_t n = x1 - x0;
-    tdstIterated8 stIter(T, v);
-    auto fn_x565 = [&](__m512i zIter) SR_LAMBDA_INLINE {
-        const __m512i zLocalAlpha = fn_vAlphaOf(bLocalAlphaConstant ? zConstant : zIter);
-        __m512i zShaded;
-        fn_vCombineLanes<lColorKind>(zShaded, bLocalConstant ? zConstant : zIter, bOtherConstant ? zConstant : zIter,
-                                     zLocalAlpha);
-        return fn_x565Of8(zShaded);
-    };
-    // A flat span is shaded once.
-    const __m128i x565Flat = stIter.bFlat ? fn_x565(stIter.fn_zFlat()) : _mm_setzero_si128();
-    uint32_t ulOut = 0;
-    for (int32_t k0 = 0; k0 < n; k0 += 8) {
-        const int32_t m = std::min(8, n - k0);
-        stIter.fn_vNext(true);
-        uint32_t ulKeep = 0xFFu >> (8 - m);
-        __m128i xDepth = _mm_setzero_si128();
-        if constexpr (bDepth) {
-            xDepth = stIter.fn_xDepth(stOut.lDepthBias);
-            ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
-            if (ulKeep == 0) continue;
-        }
-        if (stOut.bRgbMask)
-            fn_vStore8(stOut.p_uwColor + k0, stIter.bFlat ? x565Flat : fn_x565(fn_zIterated8(stIter.a_yColor)), ulKeep);
-        if constexpr (bDepth)
-            if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
-        ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
-    }
-    stStats.ulIn += uint32_t(n);
-    stStats.ulDepthFail += uint32_t(n) - ulOut;
-    stStats.ulOut += ulOut;
-}
-
 // fn_yExpand565Wide of eight pixels (pixel j in 16-bit lane j).
 SR_INLINE __m512i fn_zExpand565(__m128i x565)
 {
@@ -213,14 +170,93 @@ SR_INLINE __m512i fn_zSpread(__m256i y, int32_t lOdd)
     return _mm512_permutexvar_epi32(zPick, _mm512_castsi256_si512(y));
 }
 
-// fn_vTexSpanWide, eight pixels a block, and the fogged states too: the
-// eight points' texel addresses and fractions in 32-bit lanes, s and t
+// The fog colour's lanes, alpha 0 (black with ADD2), eight pixels.
+SR_INLINE __m512i fn_zFogLanes(const tdstFast& F)
+{
+    return _mm512_set1_epi64(int64_t((uint64_t(F.a_ulFog[0]) << 32) | (uint64_t(F.a_ulFog[1]) << 16) |
+                                     uint64_t(F.a_ulFog[2])));
+}
+
+// The fog of eight pixels as fn_vLaneSpan mixes it: 255 - f of the colour
+// and f of the fog, f pixel j's whole factor from its 1/65536ths in yFog.
+SR_INLINE __m512i fn_zFog8(__m512i zShaded, __m512i zFog, __m256i yFog)
+{
+    const __m256i yF = _mm256_srai_epi32(_mm256_add_epi32(yFog, _mm256_set1_epi32(32768)), 16);
+    const __m256i yW = _mm256_add_epi32(_mm256_slli_epi32(yF, 16), _mm256_sub_epi32(_mm256_set1_epi32(255), yF));
+    return _mm512_packs_epi32(lanes512::fn_vBlendHalf(_mm512_unpacklo_epi16(zShaded, zFog), fn_zSpread(yW, 0)),
+                              lanes512::fn_vBlendHalf(_mm512_unpackhi_epi16(zShaded, zFog), fn_zSpread(yW, 1)));
+}
+
+// fn_vQuadSpanWide, eight pixels a block.
+template <int32_t lColorKind, bool bDepth, bool bBlend, bool bFog>
+void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
+                     int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
+{
+    const tdstFast& F = S.stFast;
+    const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
+    const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
+    const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
+    const bool bLocalAlphaConstant = F.lAlphaLocal == 1, bOtherAlphaConstant = F.lAlphaOther == 1;
+    const int32_t n = x1 - x0;
+    tdstIterated8 stIter(T, v);
+    auto fn_zShade = [&](__m512i zIter) SR_LAMBDA_INLINE {
+        __m512i zShaded;
+        fn_vCombineLanes<lColorKind>(zShaded, bLocalConstant ? zConstant : zIter, bOtherConstant ? zConstant : zIter,
+                                     fn_vAlphaOf(bLocalAlphaConstant ? zConstant : zIter));
+        return zShaded;
+    };
+    // A flat span is rounded and combined once; without fog or blend, packed once too.
+    const __m512i zFlatIter = stIter.bFlat ? stIter.fn_zFlat() : _mm512_setzero_si512();
+    const __m512i zFlatShaded = stIter.bFlat ? fn_zShade(zFlatIter) : _mm512_setzero_si512();
+    const __m128i x565Flat = stIter.bFlat && !bFog && !bBlend ? fn_x565Of8(zFlatShaded) : _mm_setzero_si128();
+    std::optional<tdstFogWalk> stFogWalk;
+    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
+    const __m512i zFog = fn_zFogLanes(F);
+    const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
+    uint32_t ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 8) {
+        const int32_t m = std::min(8, n - k0);
+        stIter.fn_vNext(true);
+        alignas(32) int32_t a_lFog[8];
+        if constexpr (bFog) fn_vFogBlock<8>(*stFogWalk, k0, a_lFog);
+        uint32_t ulKeep = 0xFFu >> (8 - m);
+        __m128i xDepth = _mm_setzero_si128();
+        if constexpr (bDepth) {
+            xDepth = stIter.fn_xDepth(stOut.lDepthBias);
+            ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
+            if (ulKeep == 0) continue;
+        }
+        if (stOut.bRgbMask) {
+            __m128i x565 = x565Flat;
+            if (bFog || bBlend || !stIter.bFlat) {
+                const __m512i zIter = stIter.bFlat ? zFlatIter : fn_zIterated8(stIter.a_yColor);
+                __m512i zShaded = stIter.bFlat ? zFlatShaded : fn_zShade(zIter);
+                if constexpr (bFog) zShaded = fn_zFog8(zShaded, zFog, _mm256_load_si256(reinterpret_cast<const __m256i*>(a_lFog)));
+                if constexpr (bBlend) {
+                    const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
+                    const __m512i zAlpha =
+                        lanes512::fn_vSourceAlpha(F.lAlphaKind, fn_vAlphaOf(bLocalAlphaConstant ? zConstant : zIter),
+                                                  fn_vAlphaOf(bOtherAlphaConstant ? zConstant : zIter));
+                    zShaded = lanes512::fn_vBlend(zShaded, zDst, lanes512::fn_vBlendFactor(lBlendSrc, zShaded, zAlpha, zDst),
+                                                  lanes512::fn_vBlendFactor(lBlendDst, zShaded, zAlpha, zDst));
+                }
+                x565 = fn_x565Of8(zShaded);
+            }
+            fn_vStore8(stOut.p_uwColor + k0, x565, ulKeep);
+        }
+        if constexpr (bDepth)
+            if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
+        ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += uint32_t(n) - ulOut;
+    stStats.ulOut += ulOut;
+}
+
+// fn_vTexSpanWide, eight pixels a block: the eight points' texel addresses and fractions in 32-bit lanes, s and t
 // apart; bilinear, the squares' texel pairs a 128-bit load each (gathered
 // where a square's edge wraps or clamps), the filter four pixels a register;
-// the fog as fn_vLaneSpan mixes it, after the combine and before the blend
-// (a walk of its own beside the texture's, on the same sub-spans: a choice
-// at run time, as a second set of these spans took as long to compile as
-// the first).
+// the fog as fn_vTexSpanWide mixes it.
 template <int32_t lColorKind, bool bDepth, bool bBilinear, bool bBlend, bool bChroma>
 void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
                     int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
@@ -235,8 +271,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
     tdstTexWalk& stTex = stWalk.a_st[0];
     const bool bFog = F.bFog;
-    std::optional<tdstWalk<false, false, true>> stFogWalk;
-    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, S.st.a_ucFogTable);
+    std::optional<tdstFogWalk> stFogWalk;
+    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
     // X less 32768 << lShift, from the low 32 bits of a logical shift.
     const __m512i zHalf = _mm512_set1_epi64(bBilinear ? int64_t(32768) << F.lShift : 0);
@@ -249,9 +285,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const __m512i zKey = _mm512_set1_epi64(stKey.llKey), zRgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
     const __m512i zRangeMin = _mm512_set1_epi64(stKey.llRangeMin), zRangeMax = _mm512_set1_epi64(stKey.llRangeMax);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
-    // The fog colour's lanes, alpha 0 (black with ADD2).
-    const __m512i zFog = _mm512_set1_epi64(int64_t((uint64_t(F.a_ulFog[0]) << 32) | (uint64_t(F.a_ulFog[1]) << 16) |
-                                                   uint64_t(F.a_ulFog[2])));
+    const __m512i zFog = fn_zFogLanes(F);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 8) {
         const int32_t m = std::min(8, n - k0);
@@ -268,27 +302,20 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dS)));
         __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dT)));
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
-        // The fog factors in 1/65536ths, likewise.
-        __m256i yFog = _mm256_setzero_si256();
-        if (bFog)
-            yFog = _mm256_add_epi32(_mm256_set1_epi32(stFogWalk->F), _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                                                      _mm256_set1_epi32(stFogWalk->dF)));
+        alignas(32) int32_t a_lFog[8];
+        if (bFog) fn_vFogBlock<8>(*stFogWalk, k0, a_lFog);
         const int32_t lEnd = stWalk.lEnd;
         if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
             const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));
             zS = _mm512_mask_mov_epi64(zS, kEnd, _mm512_set1_epi64(stTex.stEnd.S));
             zT = _mm512_mask_mov_epi64(zT, kEnd, _mm512_set1_epi64(stTex.stEnd.T));
             ulTexValid = stTex.stEnd.bValid ? ulTexValid | kEnd : ulTexValid & ~uint32_t(kEnd);
-            if (bFog) yFog = _mm256_mask_mov_epi32(yFog, kEnd, _mm256_set1_epi32(stFogWalk->lFogEnd));
         }
         // On to the next block: whole-number steps inside a sub-span.
-        if (lEnd > k0 + 8) {
+        if (lEnd > k0 + 8)
             stTex.S += 8 * stTex.dS, stTex.T += 8 * stTex.dT;
-            if (bFog) stFogWalk->F += 8 * stFogWalk->dF;
-        } else if (lEnd == k0 + 8) {
+        else if (lEnd == k0 + 8)
             stWalk.fn_vNext(lEnd);
-            if (bFog) stFogWalk->fn_vNext(lEnd);
-        }
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {
@@ -408,13 +435,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
-        if (bFog) {
-            // 255 - f of the colour and f of the fog, f the whole factor.
-            const __m256i yF = _mm256_srai_epi32(_mm256_add_epi32(yFog, _mm256_set1_epi32(32768)), 16);
-            const __m256i yW = _mm256_add_epi32(_mm256_slli_epi32(yF, 16), _mm256_sub_epi32(_mm256_set1_epi32(255), yF));
-            zShaded = _mm512_packs_epi32(lanes512::fn_vBlendHalf(_mm512_unpacklo_epi16(zShaded, zFog), fn_zSpread(yW, 0)),
-                                         lanes512::fn_vBlendHalf(_mm512_unpackhi_epi16(zShaded, zFog), fn_zSpread(yW, 1)));
-        }
+        if (bFog) zShaded = fn_zFog8(zShaded, zFog, _mm256_load_si256(reinterpret_cast<const __m256i*>(a_lFog)));
         if constexpr (bBlend) {
             // The pixels under the block (no more than the span's).
             const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
@@ -441,11 +462,11 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
 #pragma GCC pop_options
 #endif
 
-// Untextured: combine kind x 2 + depth.
+// Untextured: combine kind x 8 + fog x 4 + blend x 2 + depth.
 template <int... a_l>
 constexpr std::array<tdfn_vSpan, sizeof...(a_l)> fn_a_pfnQuadSpans512(std::integer_sequence<int, a_l...>)
 {
-    return {&fn_vQuadSpan512<a_l / 2, bool(a_l & 1)>...};
+    return {&fn_vQuadSpan512<a_l / 8, bool(a_l & 1), bool(a_l & 2), bool(a_l & 4)>...};
 }
 
 // Textured: combine kind x 16 + key x 8 + blend x 4 + bilinear x 2 + depth.

@@ -1,6 +1,7 @@
 // The shared rasteriser: fill rule over whole meshes, the same pixels on any
 // thread count, the combine modes the Glide renderer uses, faults in input.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -252,7 +253,8 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
 
 // Many short batches back to back: a worker often wakes when its batch is
 // over, or into the next one; the caller never waits for it, and what it does
-// draw counts once.
+// draw counts once. On one core too, where a worker that took a band is
+// often stopped before it starts it and the caller draws that band instead.
 TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
 {
     auto fn_vDraw = [](Board& b) {
@@ -279,10 +281,29 @@ TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
         fn_vDraw(bN);
         fn_stExpectSameBoards(b1, bN);
     }
+    // The workers start on the caller's one core, as it is then.
+    cpu_set_t stWas, stOne;
+    ASSERT_EQ(sched_getaffinity(0, sizeof stWas, &stWas), 0);
+    CPU_ZERO(&stOne);
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &stWas)) {
+            CPU_SET(i, &stOne);
+            break;
+        }
+    struct tdstRestore {
+        cpu_set_t st;
+        ~tdstRestore() { sched_setaffinity(0, sizeof st, &st); }
+    } stRestore{stWas};
+    ASSERT_EQ(sched_setaffinity(0, sizeof stOne, &stOne), 0);
+    SCOPED_TRACE("8 threads on one core");
+    Board bN(80, 80, "8");
+    fn_vDraw(bN);
+    fn_stExpectSameBoards(b1, bN);
 }
 
 // The whole-value routines of the common states against the general routine:
-// busy random scenes, textured point and bilinear, fogged, blended and keyed,
+// busy random scenes, textured point and bilinear, fogged (by the table or
+// the vertices), blended and keyed,
 // through each combine those routines take, give the same pixels and counts,
 // with the machine's widest spans and with the baseline ones.
 TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
@@ -346,7 +367,9 @@ TEST(SoftRaster, WholeValueSpansDrawWhatTheGeneralSpanDraws)
                 s.lChromakeyMode = i % 7 == 0 ? SR_CHROMAKEY_ENABLE : SR_CHROMAKEY_DISABLE;
                 // A third without fog (the race's own faces), some without
                 // depth or keeping depth unwritten, every depth function.
-                s.lFogMode = i % 3 == 1 ? SR_FOG_DISABLE : lFog;
+                // A sixth fogged by the vertices, some past either end.
+                s.lFogMode = i % 3 == 1 ? SR_FOG_DISABLE : i % 4 == 3 ? (lFog & SR_FOG_ADD2) | SR_FOG_PER_VERTEX : lFog;
+                for (int32_t k = 0; k < 3; ++k) a_st[i][k].f = float(int32_t(i * 37 + size_t(k) * 91) % 300) - 20.5f;
                 s.lDepthMode = i % 13 == 5 ? SR_DEPTH_DISABLE : SR_DEPTH_WBUFFER;
                 s.bDepthMask = i % 17 != 2;
                 s.lDepthFunction = i % 19 == 4 ? int32_t(i / 19 % 8) : SR_CMP_LESS;
@@ -499,7 +522,9 @@ TEST(SoftRaster, BilinearSpansSampleTheLevelsEdgesAsTheGeneralSpan)
 // A span's last pixel samples its own exact point, not the sub-span's steps
 // towards it (which miss it by up to 15/65536 of a texel): over black and
 // white texels, where a filter fraction one 256th off shows in the pixel,
-// spans of every length from 1 to 78 pixels, s and t on uneven steps.
+// spans of every length from 1 to 78 pixels, s and t on uneven steps; half
+// the faces fogged by a steep table, a third untextured (the fog's own
+// steps and exact points, on blocks cut short anywhere).
 TEST(SoftRaster, TexturedSpansEndOnTheirExactPoints)
 {
     // 256 x 256 intensities, a texel a byte: the level as wide as s, so a
@@ -513,10 +538,14 @@ TEST(SoftRaster, TexturedSpansEndOnTheirExactPoints)
             tdstSrState& s = b.stState;
             s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 8;
             s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
-            s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+            s.ulFogColor = 0x20E040;
+            for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) s.a_ucFogTable[i] = uint8_t(i % 2 ? 255 - i * 3 : i * 5);
             // Right triangles side by side, each row one span one pixel
             // shorter than the row above.
             for (int32_t i = 0; i < 48; ++i) {
+                s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED,
+                             i % 3 == 1 ? SR_OTHER_ITERATED : SR_OTHER_TEXTURE, 0};
+                s.lFogMode = i % 2 ? SR_FOG_WITH_TABLE_ON_Q : SR_FOG_DISABLE;
                 const float x0 = float(i % 8 * 80) + 0.25f, y0 = float(i / 8 * 80) + 0.5f;
                 const float fRate = 0.37f + 0.113f * float(i), fFar = 0.35f + 0.016f * float(i);
                 auto fn_v = [&](float x, float y, float q) {
