@@ -221,8 +221,12 @@ include([==[${DM_SUITES_SCRIPT}]==])
   # value (RUN_SERIAL, COST and the source tree fixture were lost so). These
   # tests have run with the headless host alone; a menu time limit is for
   # each run to set, as the lobby and network games sit in the menus longer.
+  # The player's folder is the folder each test works in: the tests see the
+  # files the game writes where they put its tree (a test of the player's
+  # folder names one of its own).
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter_args} TEST_LIST ${list_var}
-                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless" RUN_SERIAL ${serial}
+                       PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "DASHMOOR_HOST=headless"
+                                  ENVIRONMENT_MODIFICATION "DASHMOOR_USER_DIR=set:." RUN_SERIAL ${serial}
                                   COST ${cost} FIXTURES_REQUIRED dm_source_tree RESOURCE_GROUPS cores:1
                                  # A test that calls GTEST_SKIP counts as skipped in ctest's summary.
                                  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -56,7 +56,7 @@ if(NOT EXISTS "${DM_LIST}" OR "${DM_EXE}" IS_NEWER_THAN "${DM_LIST}")
       "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${DM_WORKDIR}]==]"
       " TIMEOUT ${timeout} RUN_SERIAL ${DM_SERIAL} COST ${cost} FIXTURES_REQUIRED dm_source_tree RESOURCE_GROUPS cores:1"
       " LABELS [==[${DM_LABELS}]==]"
-      " ENVIRONMENT [==[DASHMOOR_HOST=headless;DASHMOOR_MENU_TIME_LIMIT=30000]==])\n")
+      " ENVIRONMENT [==[DASHMOOR_HOST=headless;DASHMOOR_MENU_TIME_LIMIT=30000;DASHMOOR_USER_DIR=.]==])\n")
     math(EXPR id "${id} + 1")
   endforeach()
   file(WRITE "${DM_LIST}" "${text}")

@@ -14,9 +14,11 @@
 #include "raceend.h"
 #include "routes.h"
 #include "fixmath.h"
+#include "paths.h"
 #include "win32_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,9 +66,12 @@ void fn_vAddTrackFolders(const char* szPattern)
     FindClose(h);
 }
 
+// Files kept as ".bad" this run, each told to the player once.
+std::vector<std::string> s_a_szKeptShown;
+
 // A player's file the game refused stays readable as "<name>.bad" beside
-// the new one a save will put in its place.
-void fn_vKeepRefusedFile(const char* szFolder, const char* szName)
+// the new one a save will put in its place, and the player is told once.
+void fn_vKeepRefusedFile(const char* szFolder, const char* szName, const char* szWhy)
 {
     const std::string szPath = std::string(szFolder) + szName;
     FILE* p_stFile = w32_fopen(szPath.c_str(), "rb");
@@ -75,8 +80,15 @@ void fn_vKeepRefusedFile(const char* szFolder, const char* szName)
     char a_cChunk[4096];
     for (size_t n; (n = std::fread(a_cChunk, 1, sizeof a_cChunk, p_stFile)) > 0;) szBytes.append(a_cChunk, n);
     std::fclose(p_stFile);
-    fn_bReplaceGameFile((szPath + ".bad").c_str(), szBytes.data(), szBytes.size());
+    if (!fn_bReplaceGameFile((szPath + ".bad").c_str(), szBytes.data(), szBytes.size())) return;
+    if (std::find(s_a_szKeptShown.begin(), s_a_szKeptShown.end(), szPath) != s_a_szKeptShown.end()) return;
+    s_a_szKeptShown.push_back(szPath);
+    const std::string szText = szPath + " " + szWhy + ": Dashmoor keeps it as " + szName +
+                               ".bad and saves the records anew beside it.";
+    fn_vShowGameBox(szText.c_str(), "Dashmoor", E_BOX_INFORMATION);
 }
+
+constexpr char k_szDamaged[] = "is damaged";
 
 // Average speed in km/h (16.16) from laps × lap length over a race time.
 int32_t fn_lAverageSpeed(int32_t lLaps, int32_t lLapLength, int32_t lRaceTime)
@@ -191,20 +203,45 @@ tdstTrack* fn_p_stGetTrackById(int32_t lId)
 void fn_vPlainFileName(const char* szName, char* szDestination, size_t ulSize)
 {
     if (!szDestination || ulSize == 0) return;
-    size_t n = 0;
-    for (const char* p = szName ? szName : ""; *p && n + 1 < ulSize; ++p) {
-        const char c = *p;
-        // Separators, drive marks and dots that would climb out of the folder.
-        if (c == '\\' || c == '/' || c == ':' || (c == '.' && n == 0)) continue;
-        szDestination[n++] = c;
+    std::string szPlain;
+    for (const char* p = szName ? szName : ""; *p; ++p) {
+        const unsigned char uc = static_cast<unsigned char>(*p);
+        // What cannot stand in a file name is written as %XX, never dropped:
+        // two names never share a file, and a leading dot never climbs.
+        const bool bEscape = uc < 0x20 || uc == 0x7F || std::strchr("%\\/:*?\"<>|", uc) || (uc == '.' && p == szName);
+        if (bEscape) {
+            char a_cCode[4];
+            std::snprintf(a_cCode, sizeof a_cCode, "%%%02X", uc);
+            szPlain += a_cCode;
+        } else {
+            szPlain += char(uc);
+        }
     }
-    szDestination[n] = '\0';
-    if (n == 0) std::snprintf(szDestination, ulSize, "%s", "player");
+    if (szPlain.empty()) szPlain = "player";
+    // A name too long for the buffer is cut before an escape, never inside one.
+    size_t ulKeep = std::min(szPlain.size(), ulSize - 1);
+    for (size_t i = ulKeep > 2 ? ulKeep - 2 : 0; i < ulKeep; ++i) {
+        if (szPlain[i] == '%') ulKeep = i;
+    }
+    std::memcpy(szDestination, szPlain.data(), ulKeep);
+    szDestination[ulKeep] = '\0';
 }
+
+namespace {
+
+// The file name players' names had before they were escaped: only a name
+// that lost nothing then still finds its file that way.
+bool fn_bOldFileName(const char* szName, char* szDestination, size_t ulSize)
+{
+    if (!szName || !*szName || *szName == '.' || std::strpbrk(szName, "\\/:")) return false;
+    return std::snprintf(szDestination, ulSize, "%s.rcd", szName) < int(ulSize);
+}
+
+} // namespace
 
 void fn_vGetPlayerRecordFolder(const tdstTrack* p_stTrack, char* szDestination, size_t ulSize)
 {
-    char szFolder[32];
+    char szFolder[100];
     fn_vPlainFileName(p_stTrack ? p_stTrack->szFolderName : "", szFolder, sizeof szFolder);
     std::snprintf(szDestination, ulSize, "playerdata\\records\\%s\\", szFolder);
 }
@@ -212,7 +249,7 @@ void fn_vGetPlayerRecordFolder(const tdstTrack* p_stTrack, char* szDestination, 
 void fn_vLoadTrackRecords(tdstTrack* p_stTrack)
 {
     if (!p_stTrack) return;
-    char szFolder[64];
+    char szFolder[160];
     fn_vGetPlayerRecordFolder(p_stTrack, szFolder, sizeof szFolder);
     fn_vSetDataDirectory(szFolder);
     if (!fn_bOpenDataFile(k_lKindTrackRecords, k_ulTrackRecordsKey)) {
@@ -228,7 +265,7 @@ void fn_vLoadTrackRecords(tdstTrack* p_stTrack)
         // A file cut short is refused whole: the tables keep what they held,
         // and the file's bytes are kept beside it before a save replaces it.
         fn_p_vDebugTrace("records.bin cut short: refused");
-        fn_vKeepRefusedFile(szFolder, g_a_szDataFileNames[k_lKindTrackRecords]);
+        fn_vKeepRefusedFile(szFolder, g_a_szDataFileNames[k_lKindTrackRecords], k_szDamaged);
         return;
     }
     std::memcpy(p_stTrack->a_ucRecordTables, a_ucRecords.data(), a_ucRecords.size());
@@ -247,15 +284,87 @@ void fn_vLoadTrackRecords(tdstTrack* p_stTrack)
     }
 }
 
+namespace {
+
+// The entries of two tables in one, best first, each entry once, at most
+// ten: ours before theirs where they rank alike.
+template <typename T, typename Before>
+int32_t fn_lMergeEntries(T* a_stOurs, int32_t lOurs, const T* a_stTheirs, int32_t lTheirs, Before fn_bBefore)
+{
+    std::vector<T> a_st(a_stOurs, a_stOurs + lOurs);
+    for (int32_t i = 0; i < lTheirs; ++i) {
+        const T& st = a_stTheirs[i];
+        if (std::none_of(a_st.begin(), a_st.end(), [&](const T& o) { return std::memcmp(&o, &st, sizeof st) == 0; }))
+            a_st.push_back(st);
+    }
+    std::stable_sort(a_st.begin(), a_st.end(), fn_bBefore);
+    const int32_t lKept = std::min<int32_t>(int32_t(a_st.size()), k_lRecordEntries);
+    for (int32_t i = 0; i < k_lRecordEntries; ++i) a_stOurs[i] = i < lKept ? a_st[size_t(i)] : T{};
+    return lKept;
+}
+
+// What another game saved into the same records.bin since this one read it
+// joins this one's tables before they replace the file.
+void fn_vMergeSavedTrackRecords(tdstTrack* p_stTrack)
+{
+    if (!fn_bOpenDataFile(k_lKindTrackRecords, k_ulTrackRecordsKey)) return;
+    std::vector<uint8_t> a_ucRecords(k_lTrackRecordTablesSize), a_ucResults(k_lTrackResultTablesSize);
+    const bool bOk = fn_bReadDataFile(a_ucRecords.data(), k_lTrackRecordTablesSize) &&
+                     fn_bReadDataFile(a_ucResults.data(), k_lTrackResultTablesSize);
+    fn_vCloseDataFile();
+    if (!bOk) return;
+    for (int32_t lKind = 0; lKind < k_lNbRecordKinds; ++lKind) {
+        auto* a_stOurs = reinterpret_cast<tdstRecordEntry*>(p_stTrack->a_ucRecordTables + fn_lRecordTableOffset(lKind));
+        tdstRecordEntry a_stTheirs[k_lRecordEntries];
+        std::memcpy(a_stTheirs, a_ucRecords.data() + fn_lRecordTableOffset(lKind), sizeof a_stTheirs);
+        auto fn_lCount = [](const tdstRecordEntry* a_st) {
+            int32_t n = 0;
+            while (n < k_lRecordEntries && a_st[n].lValue != 0) ++n;
+            return n;
+        };
+        for (auto& st : a_stTheirs) st.szName[31] = '\0';
+        fn_lMergeEntries(a_stOurs, fn_lCount(a_stOurs), a_stTheirs, fn_lCount(a_stTheirs),
+                         [lKind](const tdstRecordEntry& a, const tdstRecordEntry& b) {
+                             return fn_bRanksBefore(a.lValue, b.lValue, lKind);
+                         });
+    }
+    auto* a_stOurs = reinterpret_cast<tdstResultBlock*>(p_stTrack->a_ucResultTables);
+    for (int32_t b = 0; b < 4; ++b) {
+        tdstResultBlock stTheirs;
+        std::memcpy(&stTheirs, a_ucResults.data() + size_t(b) * sizeof stTheirs, sizeof stTheirs);
+        tdstResultBlock& stOurs = a_stOurs[b];
+        const int32_t lTheirsSingle = std::clamp<int32_t>(stTheirs.lNbSingle, 0, k_lRecordEntries);
+        const int32_t lTheirsChampionship = std::clamp<int32_t>(stTheirs.lNbChampionship, 0, k_lRecordEntries);
+        for (auto& st : stTheirs.a_stSingle) st.szName[31] = st.szCarName[255] = '\0';
+        for (auto& st : stTheirs.a_stChampionship) st.szName[35] = '\0';
+        stOurs.lNbSingle = fn_lMergeEntries(
+            stOurs.a_stSingle, std::clamp<int32_t>(stOurs.lNbSingle, 0, k_lRecordEntries), stTheirs.a_stSingle,
+            lTheirsSingle,
+            [](const tdstSingleRaceResultEntry& a, const tdstSingleRaceResultEntry& b) { return a.lBestLap < b.lBestLap; });
+        stOurs.lNbChampionship = fn_lMergeEntries(
+            stOurs.a_stChampionship, std::clamp<int32_t>(stOurs.lNbChampionship, 0, k_lRecordEntries),
+            stTheirs.a_stChampionship, lTheirsChampionship,
+            [](const tdstChampionshipResultEntry& a, const tdstChampionshipResultEntry& b) { return a.lPrize > b.lPrize; });
+    }
+}
+
+} // namespace
+
 void fn_vSaveTrackRecords(tdstTrack* p_stTrack)
 {
     if (!p_stTrack) return;
     // No records are taken from a replay.
     if (g_stReplayPlayback.stHeader.ulFlags & REPLAY_FLAG_VALID) return;
-    char szFolder[64];
+    char szFolder[160];
     fn_vGetPlayerRecordFolder(p_stTrack, szFolder, sizeof szFolder);
     fn_bCreateDirectoryPath(szFolder);
     fn_vSetDataDirectory(szFolder);
+    // Two games on one player's folder: each reads the other's save under
+    // the folder's lock before it writes its own.
+    std::string szHost;
+    w32::fn_bMapWritePath((std::string(szFolder) + g_a_szDataFileNames[k_lKindTrackRecords]).c_str(), szHost);
+    w32::tdstFolderLock oFolder(szHost);
+    fn_vMergeSavedTrackRecords(p_stTrack);
     if (!fn_bCreateDataFile(k_lKindTrackRecords, k_ulTrackRecordsKey)) return;
     fn_lWriteDataFile(p_stTrack->a_ucRecordTables, k_lTrackRecordTablesSize);
     fn_lWriteDataFile(p_stTrack->a_ucResultTables, k_lTrackResultTablesSize);
@@ -374,17 +483,21 @@ void fn_vLoadRecordFile(tdstPilot* p_stPilot)
 {
     if (!p_stPilot) return;
     tdstRecordFile& stImage = fn_stRecordImage(p_stPilot);
-    char szFolder[64], szPlayer[40], szFile[48];
+    char szFolder[160], szPlayer[128], szFile[136];
     fn_vGetPlayerRecordFolder(g_a_stTracks.p_stCurrentTrack, szFolder, sizeof szFolder);
     fn_vPlainFileName(p_stPilot->szName, szPlayer, sizeof szPlayer);
     std::snprintf(szFile, sizeof szFile, "%s.rcd", szPlayer);
     fn_vSetDataDirectory(szFolder);
     tdstRecordFile st{};
     bool bOk = false;
-    if (fn_bOpenDataFileByName(szFile, k_ulPlayerRecordKey)) {
+    bool bOpened = fn_bOpenDataFileByName(szFile, k_ulPlayerRecordKey);
+    bool bOldName = false;
+    if (!bOpened && errno == ENOENT && fn_bOldFileName(p_stPilot->szName, szFile, sizeof szFile))
+        bOpened = bOldName = fn_bOpenDataFileByName(szFile, k_ulPlayerRecordKey);
+    if (bOpened) {
         bOk = fn_bReadDataFile(&st, sizeof st);
         fn_vCloseDataFile();
-        if (!bOk) fn_vKeepRefusedFile(szFolder, szFile);
+        if (!bOk) fn_vKeepRefusedFile(szFolder, szFile, k_szDamaged);
     }
     st.szTrack[sizeof st.szTrack - 1] = '\0';
     st.szPlayer[sizeof st.szPlayer - 1] = '\0';
@@ -392,6 +505,9 @@ void fn_vLoadRecordFile(tdstPilot* p_stPilot)
         stImage = st;
         return;
     }
+    // Another player's or another track's file under this name is kept
+    // before this player's save takes the name.
+    if (bOk && !bOldName) fn_vKeepRefusedFile(szFolder, szFile, "belongs to another player or track");
     stImage = tdstRecordFile{};
     fn_vCopyText(stImage.szPlayer, p_stPilot->szName);
     fn_vCopyText(stImage.szTrack, fn_szCurrentTrackFolder());
@@ -430,7 +546,7 @@ void fn_vSaveRecordFile(tdstPilot* p_stPilot, int32_t lRacer)
     default:
         break;
     }
-    char szFolder[64], szPlayer[40], szFile[48];
+    char szFolder[160], szPlayer[128], szFile[136];
     fn_vGetPlayerRecordFolder(g_a_stTracks.p_stCurrentTrack, szFolder, sizeof szFolder);
     fn_vPlainFileName(p_stPilot->szName, szPlayer, sizeof szPlayer);
     std::snprintf(szFile, sizeof szFile, "%s.rcd", szPlayer);

@@ -1,5 +1,6 @@
 // base/data/blockfile.cpp — block files.
 #include "blockfile.h"
+#include "data_internal.h"
 #include "dataconst.h"
 #include "datamem.h"
 #include "datafile.h"
@@ -230,7 +231,16 @@ bool ZBDF_fn_bOpen(const char* szPath, uint32_t ulKey, uint32_t ulBlockSize, lon
     p_stFile->bTolerant = bTolerant;
     if (!fn_bHeaderFits(1, ulBlockSize)) return false;
     p_stFile->hFile = fn_hOpenFileByKind(szPath, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, lPathType);
-    if (p_stFile->hFile == INVALID_HANDLE_VALUE) return false;
+    if (p_stFile->hFile == INVALID_HANDLE_VALUE) {
+        // Only a missing file is no file: a save must not take another's place.
+        const DWORD ulError = GetLastError();
+        if (ulError != ERROR_FILE_NOT_FOUND && ulError != ERROR_PATH_NOT_FOUND) {
+            char szBuilt[sizeof p_stFile->szPath];
+            fn_vBuildDataFilePath(szPath, szBuilt, sizeof szBuilt, lPathType);
+            fn_vNoteUnreadableFile(szBuilt);
+        }
+        return false;
+    }
     p_stFile->Buffer = fn_p_ucZbdfAlloc(ulBlockSize);
     ZBDF_fn_vReadBlock(p_stFile, 0);
     if (p_stFile->bFailed) return false;

@@ -9,7 +9,10 @@
 #include "paths.h"
 #include <algorithm>
 #include <byteio.h>
+#include <cerrno>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
 const char* const g_a_szDataFileNames[k_lDataFileKindCount] = {
     "Graphic.Bin",     "Mecanic.Bin",      "Sound.Bin",       "ComonCfx.Bin",     "RTE.Bin",
@@ -48,6 +51,40 @@ namespace {
 constexpr size_t k_ulArchiveEntrySize = 12;
 // A failed save was shown to the player and no save has succeeded since.
 bool s_bWriteFailureShown = false;
+// Files that are there but could not be read (not "no such file"): a save
+// never replaces them, and says so once for each.
+std::vector<std::string> s_a_szUnreadable;
+std::vector<std::string> s_a_szUnreadableShown;
+std::string s_szReadPath;                // the file being read
+
+bool fn_bListed(const std::vector<std::string>& a_sz, const std::string& sz)
+{
+    return std::any_of(a_sz.begin(), a_sz.end(), [&](const std::string& s) { return strcasecmp(s.c_str(), sz.c_str()) == 0; });
+}
+
+void fn_vNoteUnreadable(const std::string& szWindowsPath)
+{
+    if (!fn_bListed(s_a_szUnreadable, szWindowsPath)) s_a_szUnreadable.push_back(szWindowsPath);
+}
+
+} // namespace
+
+void fn_vNoteUnreadableFile(const char* szWindowsPath)
+{
+    if (szWindowsPath && *szWindowsPath) fn_vNoteUnreadable(szWindowsPath);
+}
+
+namespace {
+
+// An open that failed for another reason than a missing file.
+FILE* fn_p_stNoteFailedOpen(FILE* p_stStream, const std::string& szWindowsPath)
+{
+    if (!p_stStream && errno != ENOENT) fn_vNoteUnreadable(szWindowsPath);
+    if (p_stStream) {
+        std::erase_if(s_a_szUnreadable, [&](const std::string& s) { return strcasecmp(s.c_str(), szWindowsPath.c_str()) == 0; });
+    }
+    return p_stStream;
+}
 
 FILE* fn_p_stOpenGameFile(const std::string& szWindowsPath, const char* szMode)
 {
@@ -67,6 +104,7 @@ bool fn_bEnsureBuffer()
 bool fn_bRefillDataBuffer()
 {
     size_t ulRead = std::fread(g_stDataFile.p_ucBuffer, 1, k_lDataBufferSize, g_stDataFile.p_stStream);
+    if (ulRead == 0 && std::ferror(g_stDataFile.p_stStream) && !s_szReadPath.empty()) fn_vNoteUnreadable(s_szReadPath);
     g_stDataFile.p_ucCursor = g_stDataFile.p_ucBuffer;
     g_stDataFile.p_ucEnd = g_stDataFile.p_ucBuffer + ulRead;
     if (ulRead == 0) return false;
@@ -275,8 +313,8 @@ bool fn_bOpenDataFile(long lKind, uint32_t ulKey)
     fn_vCloseDataFile();
     if (!fn_bValidKind(lKind) || !g_stDataFile.bDirectoryValid) return false;
     fn_vPrepareScrambleTable(ulKey);
-    FILE* p_stStream =
-        fn_p_stOpenGameFile(std::string(g_stDataFile.szDirectory) + g_a_szDataFileNames[lKind], "rb");
+    s_szReadPath = std::string(g_stDataFile.szDirectory) + g_a_szDataFileNames[lKind];
+    FILE* p_stStream = fn_p_stNoteFailedOpen(fn_p_stOpenGameFile(s_szReadPath, "rb"), s_szReadPath);
     if (!p_stStream) fn_bOpenInDataArchive(lKind, &p_stStream);
     return fn_bStartReading(p_stStream, ulKey);
 }
@@ -286,7 +324,8 @@ bool fn_bOpenDataFileByName(const char* szName, uint32_t ulKey)
     fn_vCloseDataFile();
     if (!szName || !g_stDataFile.bDirectoryValid) return false;
     fn_vPrepareScrambleTable(ulKey);
-    return fn_bStartReading(fn_p_stOpenGameFile(std::string(g_stDataFile.szDirectory) + szName, "rb"), ulKey);
+    s_szReadPath = std::string(g_stDataFile.szDirectory) + szName;
+    return fn_bStartReading(fn_p_stNoteFailedOpen(fn_p_stOpenGameFile(s_szReadPath, "rb"), s_szReadPath), ulKey);
 }
 
 bool fn_bCreateDataFile(long lKind, uint32_t ulKey)
@@ -418,8 +457,17 @@ void fn_vCloseDataFile()
 
 bool fn_bReplaceGameFile(const char* szWindowsPath, const void* p_vData, size_t ulSize)
 {
+    if (szWindowsPath && fn_bListed(s_a_szUnreadable, szWindowsPath)) {
+        if (!fn_bListed(s_a_szUnreadableShown, szWindowsPath)) {
+            s_a_szUnreadableShown.push_back(szWindowsPath);
+            const std::string szText = std::string(szWindowsPath) +
+                                       " could not be read: Dashmoor keeps it as it is and does not save into it.";
+            fn_vShowGameBox(szText.c_str(), "Dashmoor", E_BOX_INFORMATION);
+        }
+        return false;
+    }
     std::string szHost;
-    bool bOk = szWindowsPath && w32::fn_bMapPath(szWindowsPath, szHost);
+    bool bOk = szWindowsPath && w32::fn_bMapWritePath(szWindowsPath, szHost);
     bOk = bOk && w32::fn_bReplaceFileContent(szHost, std::string(static_cast<const char*>(p_vData), ulSize));
     if (bOk) {
         s_bWriteFailureShown = false;
@@ -455,6 +503,9 @@ void fn_vClearDataFile()
 {
     fn_vCloseDataFile();
     s_bWriteFailureShown = false;
+    s_a_szUnreadable.clear();
+    s_a_szUnreadableShown.clear();
+    s_szReadPath.clear();
     fn_vDataFree(g_stDataFile.p_ucBuffer);
     fn_vDataFree(g_stDataFile.p_stArchive);
     g_stDataFile = {};

@@ -1,9 +1,12 @@
 // base/data/fatal.cpp — fatal errors and traces.
 #include "fatal.h"
+#include "dictionary.h"
+#include "errortexts.h"
 #include "win32_kernel.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 #if __has_include("win32_user.h")
 #include "win32_user.h"
@@ -70,12 +73,43 @@ struct tdstErrorText {
     char szCaption[64] = "";
     bool bWide = false;
 };
+// The game's own English text of (section, key), formatted with the
+// arguments when its conversions take them; "" when it has none.
+void fn_vBuiltInErrorText(const char* szArgTypes, const char* szSection, const char* szKey, va_list* p_stArgs,
+                          char* szText, size_t ulSize)
+{
+    for (const tdstBuiltInErrorText& st : k_a_stBuiltInErrorTexts) {
+        if (!szSection || !szKey || strcasecmp(st.szSection, szSection) != 0 || strcasecmp(st.szKey, szKey) != 0)
+            continue;
+        if (szArgTypes && p_stArgs && fn_bDicFormatMatches(st.szText, szArgTypes)) {
+            va_list stCopy;
+            va_copy(stCopy, *p_stArgs);
+            std::vsnprintf(szText, ulSize, st.szText, stCopy);
+            va_end(stCopy);
+        } else {
+            std::snprintf(szText, ulSize, "%s", st.szText);
+        }
+        return;
+    }
+}
+
 tdstErrorText fn_stErrorText(const char* szArgTypes, const char* szSection, const char* szKey, va_list* p_stArgs)
 {
     tdstErrorText st;
+    va_list stArgs;
+    if (p_stArgs) va_copy(stArgs, *p_stArgs);
     if (s_pfnFatalTextSource)
         s_pfnFatalTextSource(szArgTypes, szSection, szKey, p_stArgs, st.szText, sizeof st.szText, st.szCaption,
                              sizeof st.szCaption, &st.bWide);
+    // A missing or damaged error dictionary never leaves a box empty.
+    if (!st.szText[0]) {
+        st.bWide = false;
+        fn_vBuiltInErrorText(szArgTypes, szSection, szKey, p_stArgs ? &stArgs : nullptr, st.szText, sizeof st.szText);
+        if (!st.szText[0] && szSection && szKey)
+            std::snprintf(st.szText, sizeof st.szText, "Error %s %s", szSection, szKey);
+    }
+    if (!st.szCaption[0]) fn_vBuiltInErrorText(nullptr, "TITLE", "FATAL", nullptr, st.szCaption, sizeof st.szCaption);
+    if (p_stArgs) va_end(stArgs);
     return st;
 }
 

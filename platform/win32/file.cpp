@@ -10,7 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -120,13 +124,13 @@ DWORD fn_ulCopyOut(const std::string& sz, LPSTR lpBuffer, DWORD ulSize)
     return static_cast<DWORD>(sz.size());
 }
 
-bool fn_bMapOrFail(LPCSTR lpPath, std::string& szHost)
+bool fn_bMapOrFail(LPCSTR lpPath, std::string& szHost, bool bWrite = false)
 {
     if (!lpPath || !*lpPath) {
         SetLastError(lpPath ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return false;
     }
-    if (!fn_bMapPath(lpPath, szHost)) {
+    if (!(bWrite ? fn_bMapWritePath(lpPath, szHost) : fn_bMapPath(lpPath, szHost))) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
@@ -142,8 +146,6 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           DWORD dwCreationDisposition, DWORD, HANDLE)
 {
     if (w32::fn_bIsCommName(lpFileName)) return w32::fn_hOpenComm(lpFileName);
-    std::string szHost;
-    if (!fn_bMapOrFail(lpFileName, szHost)) return INVALID_HANDLE_VALUE;
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -153,6 +155,24 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     if (dwCreationDisposition == TRUNCATE_EXISTING && !bWrite) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
+    }
+    // What may change a file takes the player's copy of it, made from the
+    // install tree's when the open keeps the content.
+    const bool bChanges = bWrite || dwCreationDisposition != OPEN_EXISTING;
+    std::string szHost;
+    if (!fn_bMapOrFail(lpFileName, szHost, bChanges)) return INVALID_HANDLE_VALUE;
+    if (bChanges) {
+        std::string szSeen;
+        fn_bMapPath(lpFileName, szSeen);
+        if (dwCreationDisposition == CREATE_NEW && szSeen != szHost && access(szSeen.c_str(), F_OK) == 0) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
+        const bool bKeeps = dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == OPEN_ALWAYS;
+        if (bKeeps && !fn_bCopyForWriting(szSeen, szHost)) {
+            SetLastError(fn_ulErrorFromErrno(errno, szHost));
+            return INVALID_HANDLE_VALUE;
+        }
     }
     const int iAccess = bWrite ? (bRead ? O_RDWR : O_WRONLY) : O_RDONLY;
     const bool bMayCreate = dwCreationDisposition != OPEN_EXISTING && dwCreationDisposition != TRUNCATE_EXISTING;
@@ -321,7 +341,7 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
 {
     std::string szHost;
-    if (!fn_bMapOrFail(lpPathName, szHost)) return FALSE;
+    if (!fn_bMapOrFail(lpPathName, szHost, true)) return FALSE;
     while (szHost.size() > 1 && szHost.back() == '/') szHost.pop_back();
     if (mkdir(szHost.c_str(), 0777) != 0) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : fn_ulErrorFromErrno(errno, szHost));
@@ -332,15 +352,18 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName)
 {
-    std::string szHost;
-    if (!fn_bMapOrFail(lpFileName, szHost)) return FALSE;
+    std::string szHost, szSeen;
+    if (!fn_bMapOrFail(lpFileName, szHost, true)) return FALSE;
+    fn_bMapPath(lpFileName, szSeen);
     struct stat st;
     if (lstat(szHost.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     if (unlink(szHost.c_str()) != 0) {
-        SetLastError(fn_ulErrorFromErrno(errno, szHost));
+        // Only the player's copy goes: the install tree's stays.
+        const bool bInstallOnly = errno == ENOENT && szSeen != szHost && access(szSeen.c_str(), F_OK) == 0;
+        SetLastError(bInstallOnly ? ERROR_ACCESS_DENIED : fn_ulErrorFromErrno(errno, szHost));
         return FALSE;
     }
     return TRUE;
@@ -376,7 +399,10 @@ DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer)
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName)
 {
     std::string szHost;
-    if (!fn_bMapOrFail(lpPathName, szHost)) return FALSE;
+    if (!lpPathName || !*lpPathName || !fn_bMapInstallPath(lpPathName, szHost)) {
+        SetLastError(lpPathName ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     if (chdir(szHost.c_str()) != 0) {
         SetLastError(errno == ENOTDIR ? ERROR_DIRECTORY : fn_ulErrorFromErrno(errno, szHost));
         return FALSE;
@@ -394,6 +420,123 @@ UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize)
     return GetWindowsDirectoryA(lpBuffer, uSize);
 }
 
+namespace {
+
+// A save's file before its rename: ".dmsave-<pid>-<random>" beside the
+// target, short whatever the target's name, so any name that fits can be
+// saved.
+constexpr char k_szTempPrefix[] = ".dmsave-";
+
+std::string fn_szFolderOf(const std::string& szPath)
+{
+    const size_t ulSlash = szPath.rfind('/');
+    return ulSlash == std::string::npos ? "." : ulSlash == 0 ? "/" : szPath.substr(0, ulSlash);
+}
+
+// The process id a leftover's name carries: ".dmsave-<pid>-..." or, from
+// older saves, "<target>.new<pid>"; 0 when the name is neither.
+long fn_lLeftoverOwner(const char* szName, const std::string& szTargetName)
+{
+    const char* p = nullptr;
+    char cAfter = '-';
+    if (std::strncmp(szName, k_szTempPrefix, sizeof k_szTempPrefix - 1) == 0) {
+        p = szName + sizeof k_szTempPrefix - 1;
+    } else if (std::strncmp(szName, szTargetName.c_str(), szTargetName.size()) == 0 &&
+               std::strncmp(szName + szTargetName.size(), ".new", 4) == 0) {
+        p = szName + szTargetName.size() + 4;
+        cAfter = '\0';
+    }
+    if (!p || *p < '1' || *p > '9') return 0;
+    char* szEnd = nullptr;
+    const long lPid = std::strtol(p, &szEnd, 10);
+    return *szEnd == cAfter ? lPid : 0;
+}
+
+// Removes what saves of processes no longer running left in the folder (a
+// save killed between its file and its rename).
+void fn_vSweepLeftovers(const std::string& szFolder, const std::string& szTargetName)
+{
+    DIR* p_stDir = opendir(szFolder.c_str());
+    if (!p_stDir) return;
+    while (dirent* p_stEntry = readdir(p_stDir)) {
+        const long lPid = fn_lLeftoverOwner(p_stEntry->d_name, szTargetName);
+        if (lPid <= 0 || lPid == long(getpid())) continue;
+        if (kill(pid_t(lPid), 0) == 0 || errno != ESRCH) continue;  // its save may be under way
+        struct stat st;
+        if (fstatat(dirfd(p_stDir), p_stEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) unlinkat(dirfd(p_stDir), p_stEntry->d_name, 0);
+    }
+    closedir(p_stDir);
+}
+
+// A new file of its own beside the target: made exclusively, never through
+// a link, under a name nobody can guess; another name on a clash.
+int fn_iCreateTempFile(const std::string& szFolder, std::string& szTemp)
+{
+    static constexpr char k_szLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int iTry = 0; iTry < 100; ++iTry) {
+        unsigned char a_ucRandom[8];
+        if (getrandom(a_ucRandom, sizeof a_ucRandom, 0) != ssize_t(sizeof a_ucRandom)) return -1;
+        std::string szName = k_szTempPrefix + std::to_string(getpid()) + "-";
+        for (unsigned char uc : a_ucRandom) szName += k_szLetters[uc % (sizeof k_szLetters - 1)];
+        szTemp = szFolder + "/" + szName;
+        const int iFd = ::open(szTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (iFd >= 0 || errno != EEXIST) return iFd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+w32::tdstFolderLock::tdstFolderLock(const std::string& szHostPath)
+{
+    m_iFd = ::open(fn_szFolderOf(szHostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_iFd >= 0) {
+        while (flock(m_iFd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+}
+
+w32::tdstFolderLock::~tdstFolderLock()
+{
+    if (m_iFd >= 0) ::close(m_iFd);
+}
+
+int w32::fn_iReadWholeFile(const std::string& szHostPath, std::string& szContent)
+{
+    szContent.clear();
+    const int iFd = ::open(szHostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (iFd < 0) return errno ? errno : EIO;
+    char a_cChunk[16384];
+    int iError = 0;
+    for (;;) {
+        const ssize_t n = ::read(iFd, a_cChunk, sizeof a_cChunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            iError = errno ? errno : EIO;
+            break;
+        }
+        if (n == 0) break;
+        szContent.append(a_cChunk, size_t(n));
+    }
+    ::close(iFd);
+    if (iError) szContent.clear();
+    return iError;
+}
+
+bool w32::fn_bCopyForWriting(const std::string& szFromHost, const std::string& szToHost)
+{
+    if (szFromHost == szToHost || access(szToHost.c_str(), F_OK) == 0) return true;
+    std::string szContent;
+    const int iError = fn_iReadWholeFile(szFromHost, szContent);
+    if (iError == ENOENT) return true;
+    if (iError) {
+        errno = iError;
+        return false;
+    }
+    return fn_bReplaceFileContent(szToHost, szContent);
+}
+
 bool w32::fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent)
 {
     std::string szTarget = szHostPath;
@@ -401,10 +544,20 @@ bool w32::fn_bReplaceFileContent(const std::string& szHostPath, const std::strin
         szTarget = szReal;
         free(szReal);
     }
+    // Only a missing file starts afresh: one that is there but cannot be
+    // read keeps what it holds.
     struct stat st;
     const bool bHadFile = stat(szTarget.c_str(), &st) == 0;
-    std::string szTemp = szTarget + ".new" + std::to_string(getpid());
-    int iFd = ::open(szTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!bHadFile && errno != ENOENT) return false;
+    if (bHadFile && S_ISREG(st.st_mode)) {
+        const int iCheck = ::open(szTarget.c_str(), O_RDONLY | O_CLOEXEC);
+        if (iCheck < 0) return false;
+        ::close(iCheck);
+    }
+    const std::string szFolder = fn_szFolderOf(szTarget);
+    fn_vSweepLeftovers(szFolder, szTarget.substr(szTarget.rfind('/') + 1));
+    std::string szTemp;
+    const int iFd = fn_iCreateTempFile(szFolder, szTemp);
     if (iFd < 0) return false;
     bool bOk = true;
     size_t ulDone = 0;
@@ -427,13 +580,11 @@ bool w32::fn_bReplaceFileContent(const std::string& szHostPath, const std::strin
     }
     if (!bOk) {
         unlink(szTemp.c_str());
-        errno = iErr;
+        errno = iErr ? iErr : EIO;
         return false;
     }
     // The rename itself lives in the folder: until the folder is on disk a
     // power cut may bring back the old name or none.
-    const size_t ulSlash = szTarget.rfind('/');
-    const std::string szFolder = ulSlash == std::string::npos ? "." : ulSlash == 0 ? "/" : szTarget.substr(0, ulSlash);
     const int iDir = ::open(szFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (iDir >= 0) {
         fsync(iDir);

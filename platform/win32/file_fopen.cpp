@@ -54,10 +54,19 @@ FILE* w32_fopen(const char* szPath, const char* szMode)
         errno = EINVAL;
         return nullptr;
     }
+    // A mode that may change the file takes the player's copy of it; one
+    // that keeps the content ("a", "r+") starts from the file as it is seen.
+    const bool bChanges = szMode[0] != 'r' || std::strchr(szMode, '+');
     std::string szHost;
-    if (!w32::fn_bMapPath(szPath, szHost)) {
-        errno = ENOENT;
+    errno = 0;
+    if (!(bChanges ? w32::fn_bMapWritePath(szPath, szHost) : w32::fn_bMapPath(szPath, szHost))) {
+        if (!errno) errno = ENOENT;
         return nullptr;
+    }
+    if (bChanges && szMode[0] != 'w') {
+        std::string szSeen;
+        w32::fn_bMapPath(szPath, szSeen);
+        if (!w32::fn_bCopyForWriting(szSeen, szHost)) return nullptr;
     }
     // The Windows runtime's 't' means text, the default here.
     std::string szHostMode;

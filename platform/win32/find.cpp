@@ -89,30 +89,44 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         SetLastError(szPattern.empty() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    DIR* p_stDir = opendir(szHostFolder.c_str());
-    if (!p_stDir) {
+    // The player's folder lists first; the install tree adds what it lacks.
+    std::string szInstallFolder;
+    fn_bMapInstallPath(szFolder.c_str(), szInstallFolder);
+    auto p_stFind = std::make_shared<tdstFindObject>();
+    bool bListed = false;
+    for (std::string szHere : {szHostFolder, szInstallFolder}) {
+        DIR* p_stDir = opendir(szHere.c_str());
+        if (!p_stDir) continue;
+        bListed = true;
+        if (szHere.back() != '/') szHere += '/';
+        const size_t ulMine = p_stFind->a_stEntries.size();
+        while (dirent* p_stEntry = readdir(p_stDir)) {
+            const char* szName = p_stEntry->d_name;
+            if (std::strlen(szName) >= MAX_PATH || !fn_bMatchWildcard(szPattern.c_str(), szName)) continue;
+            const auto itEnd = p_stFind->a_stEntries.begin() + long(ulMine);
+            if (std::any_of(p_stFind->a_stEntries.begin(), itEnd,
+                            [&](const WIN32_FIND_DATAA& st) { return strcasecmp(st.cFileName, szName) == 0; }))
+                continue;
+            struct stat st;
+            if (stat((szHere + szName).c_str(), &st) != 0) continue;  // dangling link
+            WIN32_FIND_DATAA stData{};
+            stData.dwFileAttributes = fn_ulAttributesFromMode(st.st_mode);
+            stData.ftCreationTime = fn_stFileTime(st.st_ctim);
+            stData.ftLastAccessTime = fn_stFileTime(st.st_atim);
+            stData.ftLastWriteTime = fn_stFileTime(st.st_mtim);
+            uint64_t ullSize = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+            stData.nFileSizeHigh = static_cast<DWORD>(ullSize >> 32);
+            stData.nFileSizeLow = static_cast<DWORD>(ullSize & 0xFFFFFFFFu);
+            std::strcpy(stData.cFileName, szName);
+            p_stFind->a_stEntries.push_back(stData);
+        }
+        closedir(p_stDir);
+        if (szInstallFolder == szHostFolder) break;
+    }
+    if (!bListed) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (szHostFolder.back() != '/') szHostFolder += '/';
-    auto p_stFind = std::make_shared<tdstFindObject>();
-    while (dirent* p_stEntry = readdir(p_stDir)) {
-        const char* szName = p_stEntry->d_name;
-        if (std::strlen(szName) >= MAX_PATH || !fn_bMatchWildcard(szPattern.c_str(), szName)) continue;
-        struct stat st;
-        if (stat((szHostFolder + szName).c_str(), &st) != 0) continue;  // dangling link
-        WIN32_FIND_DATAA stData{};
-        stData.dwFileAttributes = fn_ulAttributesFromMode(st.st_mode);
-        stData.ftCreationTime = fn_stFileTime(st.st_ctim);
-        stData.ftLastAccessTime = fn_stFileTime(st.st_atim);
-        stData.ftLastWriteTime = fn_stFileTime(st.st_mtim);
-        uint64_t ullSize = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
-        stData.nFileSizeHigh = static_cast<DWORD>(ullSize >> 32);
-        stData.nFileSizeLow = static_cast<DWORD>(ullSize & 0xFFFFFFFFu);
-        std::strcpy(stData.cFileName, szName);
-        p_stFind->a_stEntries.push_back(stData);
-    }
-    closedir(p_stDir);
     if (p_stFind->a_stEntries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

@@ -9,8 +9,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -27,6 +30,7 @@ struct tdstIniFile {
     std::vector<std::string> a_szLines;  // without their line ends
     std::string szNewLine = "\r\n";      // a new file gets Windows line ends
     bool bExists = false;
+    int iUnreadable = 0;                 // errno of a file there that could not be read
 };
 
 struct tdstSection {
@@ -42,13 +46,26 @@ std::string fn_szTrim(const std::string& sz)
     return sz.substr(b, e - b + 1);
 }
 
+// Files that are there but could not be read, each said once.
+std::vector<std::string> g_a_szUnreadableSaid;  // under g_oIniMutex
+
+// Only "no such file" is a missing file: any other failure leaves
+// iUnreadable set, and edits of the file are refused.
 bool fn_bLoad(const std::string& szHostPath, tdstIniFile& stFile)
 {
-    std::ifstream in(szHostPath, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string szAll = ss.str();
+    std::string szAll;
+    const int iError = fn_iReadWholeFile(szHostPath, szAll);
+    if (iError == ENOENT) return false;
+    if (iError) {
+        stFile.iUnreadable = iError;
+        if (std::find(g_a_szUnreadableSaid.begin(), g_a_szUnreadableSaid.end(), szHostPath) ==
+            g_a_szUnreadableSaid.end()) {
+            g_a_szUnreadableSaid.push_back(szHostPath);
+            std::fprintf(stderr, "%s cannot be read (%s): it is kept as it is, and nothing is saved into it\n",
+                         szHostPath.c_str(), std::strerror(iError));
+        }
+        return false;
+    }
     stFile.bExists = true;
     size_t ulFirstEnd = szAll.find('\n');
     if (ulFirstEnd != std::string::npos) stFile.szNewLine = ulFirstEnd > 0 && szAll[ulFirstEnd - 1] == '\r' ? "\r\n" : "\n";
@@ -63,6 +80,7 @@ bool fn_bLoad(const std::string& szHostPath, tdstIniFile& stFile)
     }
     return true;
 }
+
 
 bool fn_bSave(const std::string& szHostPath, const tdstIniFile& stFile)
 {
@@ -212,15 +230,26 @@ void fn_vAppendSection(tdstIniFile& stFile, const char* szSection, const std::ve
 BOOL fn_bEditProfile(LPCSTR lpFileName, const std::function<bool(tdstIniFile&)>& fn_bEdit)
 {
     std::lock_guard lock(g_oIniMutex);
-    std::string szHost;
+    std::string szHost, szWriteHost;
+    if (!fn_bResolveProfileWritePath(lpFileName, szWriteHost)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    // Another game may be changing the file: its change is read before ours.
+    tdstFolderLock oFolder(szWriteHost);
     tdstIniFile stFile;
     if (!fn_bOpenProfile(lpFileName, szHost, stFile)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    if (stFile.iUnreadable) {
+        SetLastError(fn_ulErrorFromErrno(stFile.iUnreadable, szHost));
+        return FALSE;
+    }
     const std::vector<std::string> a_szBefore = stFile.a_szLines;
     if (!fn_bEdit(stFile)) return TRUE;
     if (stFile.bExists && stFile.a_szLines == a_szBefore) return TRUE;
+    szHost = szWriteHost;
     if (!fn_bSave(szHost, stFile)) {
         SetLastError(fn_ulErrorFromErrno(errno, szHost));
         return FALSE;
@@ -230,15 +259,30 @@ BOOL fn_bEditProfile(LPCSTR lpFileName, const std::function<bool(tdstIniFile&)>&
 
 } // namespace
 
-bool fn_bResolveProfilePath(const char* szFileName, std::string& szHostPath)
+namespace {
+
+// A bare name's file lies in the Windows directory, as Windows looks it up
+// there; a name with a folder goes through the path mapping.
+bool fn_bResolveProfile(const char* szFileName, std::string& szHostPath, bool (*pfnMap)(const char*, std::string&))
 {
     szHostPath.clear();
     if (!szFileName || !*szFileName) return false;
     std::string sz(szFileName);
     const bool bBare = sz.find_first_of("\\/") == std::string::npos && !(sz.size() >= 2 && sz[1] == ':');
-    // Windows looks a bare name up in the Windows directory, not here.
     if (bBare) sz = fn_szGetMachineFolder() + "/" + sz;
-    return fn_bMapPath(sz.c_str(), szHostPath);
+    return pfnMap(sz.c_str(), szHostPath);
+}
+
+} // namespace
+
+bool fn_bResolveProfilePath(const char* szFileName, std::string& szHostPath)
+{
+    return fn_bResolveProfile(szFileName, szHostPath, fn_bMapPath);
+}
+
+bool fn_bResolveProfileWritePath(const char* szFileName, std::string& szHostPath)
+{
+    return fn_bResolveProfile(szFileName, szHostPath, fn_bMapWritePath);
 }
 
 } // namespace w32

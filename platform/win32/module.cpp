@@ -185,7 +185,8 @@ std::string fn_szResolveFile(const std::string& szName)
     }
     for (const std::string& szCandidate : a_szCandidates) {
         std::string szHost;
-        if (!fn_bMapPath(szCandidate.c_str(), szHost)) continue;
+        // Program files come from the install tree, never the player's folder.
+        if (!fn_bMapInstallPath(szCandidate.c_str(), szHost)) continue;
         std::string szReal = fn_szRealPath(szHost);
         if (!szReal.empty()) return szReal;
     }
@@ -505,7 +506,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
             return h;
     } else {
         std::string szHost;
-        if (fn_bMapPath(szName.c_str(), szHost)) {
+        if (fn_bMapInstallPath(szName.c_str(), szHost)) {
             std::string szReal = fn_szRealPath(szHost);
             if (!szReal.empty() && szReal == szProgram) return fn_hFromValue(c_ulProgramHandle);
             if (HMODULE h = fn_hFindPath(st, szReal)) return h;

@@ -1,34 +1,90 @@
 #include "paths.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace w32 {
 
-std::string fn_szGetMachineFolder()
+namespace {
+
+std::mutex g_oFolderMutex;
+std::string g_szScratch;     // the private folder of a run with nowhere to keep files
+bool g_bScratchSaid = false;
+
+// mkdir -p; the last component gets iMode, the parents the usual mode.
+void fn_vMakeFolders(const std::string& szDir, mode_t iMode)
 {
-    std::string szDir;
-    if (const char* sz = std::getenv("DASHMOOR_WINDOWS_DIR"); sz && *sz) {
-        szDir = sz;
-    } else if (const char* szXdg = std::getenv("XDG_CONFIG_HOME"); szXdg && *szXdg) {
-        szDir = std::string(szXdg) + "/dashmoor";
-    } else {
-        const char* szHome = std::getenv("HOME");
-        szDir = std::string(szHome && *szHome ? szHome : "/tmp") + "/.config/dashmoor";
-    }
-    while (szDir.size() > 1 && szDir.back() == '/') szDir.pop_back();
-    // mkdir -p: the folder may be new on a fresh machine.
     for (size_t i = 1; i <= szDir.size(); ++i) {
-        if (i == szDir.size() || szDir[i] == '/') mkdir(szDir.substr(0, i).c_str(), 0755);
+        if (i == szDir.size() || szDir[i] == '/') mkdir(szDir.substr(0, i).c_str(), i == szDir.size() ? iMode : 0777);
     }
+}
+
+int fn_iRemoveEntry(const char* szPath, const struct stat*, int, struct FTW*)
+{
+    ::remove(szPath);
+    return 0;
+}
+
+void fn_vRemoveScratch()
+{
+    if (!g_szScratch.empty()) nftw(g_szScratch.c_str(), fn_iRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Without a home the player's files have no place to stay: the run gets a
+// private folder (mode 0700, never one every user shares), removed at exit,
+// and the player is told once.
+std::string fn_szScratchFolder(const char* szKind)
+{
+    std::lock_guard lock(g_oFolderMutex);
+    if (g_szScratch.empty()) {
+        const char* szTmp = std::getenv("TMPDIR");
+        std::string szTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/dashmoor-XXXXXX";
+        if (mkdtemp(szTemplate.data())) {
+            g_szScratch = szTemplate;
+            std::atexit(fn_vRemoveScratch);
+        }
+    }
+    if (!g_bScratchSaid) {
+        g_bScratchSaid = true;
+        std::fprintf(stderr,
+                     "Dashmoor cannot keep your settings, records and screenshots: HOME is not set (nor "
+                     "DASHMOOR_USER_DIR, XDG_DATA_HOME, DASHMOOR_WINDOWS_DIR or XDG_CONFIG_HOME). The game runs "
+                     "without saving them.\n");
+    }
+    if (g_szScratch.empty()) return {};
+    const std::string szDir = g_szScratch + "/" + szKind;
+    mkdir(szDir.c_str(), 0700);
     return szDir;
 }
 
-namespace {
+// The variable's folder, else the XDG one, else the one under the home;
+// "" when none of them is set.
+std::string fn_szFolderFromEnvironment(const char* szOwn, const char* szXdg, const char* szUnderHome)
+{
+    std::string szDir;
+    if (const char* sz = std::getenv(szOwn); sz && *sz) {
+        szDir = sz;
+    } else if (const char* szX = std::getenv(szXdg); szX && *szX) {
+        szDir = std::string(szX) + "/dashmoor";
+    } else if (const char* szHome = std::getenv("HOME"); szHome && *szHome) {
+        szDir = std::string(szHome) + szUnderHome;
+    } else {
+        return {};
+    }
+    while (szDir.size() > 1 && szDir.back() == '/') szDir.pop_back();
+    return szDir;
+}
 
 bool fn_bExists(const std::string& szPath)
 {
@@ -36,11 +92,19 @@ bool fn_bExists(const std::string& szPath)
     return lstat(szPath.c_str(), &st) == 0;
 }
 
+// A folder the mapping could not look into for another reason than its
+// absence (too many open files, no right to list it): the name it gives
+// might not be the file's, so the mapping fails rather than guess.
+thread_local int t_iLookError = 0;
+
 // The entry of a folder that matches a name without regard to case, or "".
 std::string fn_szFindNoCase(const std::string& szDir, const std::string& szName)
 {
     DIR* p_stDir = opendir(szDir.empty() ? "." : szDir.c_str());
-    if (!p_stDir) return {};
+    if (!p_stDir) {
+        if (errno != ENOENT && errno != ENOTDIR && !t_iLookError) t_iLookError = errno;
+        return {};
+    }
     std::vector<std::string> a_szMatches;
     while (dirent* p_stEntry = readdir(p_stDir)) {
         if (strcasecmp(p_stEntry->d_name, szName.c_str()) == 0) a_szMatches.emplace_back(p_stEntry->d_name);
@@ -50,31 +114,38 @@ std::string fn_szFindNoCase(const std::string& szDir, const std::string& szName)
     return *std::min_element(a_szMatches.begin(), a_szMatches.end());
 }
 
-} // namespace
+struct tdstWindowsPath {
+    bool bAbsolute = false;
+    bool bFolder = false;                 // a trailing separator
+    std::vector<std::string> a_szParts;
+};
 
-bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath)
+bool fn_bSplit(const char* szWindowsPath, tdstWindowsPath& st)
 {
-    szHostPath.clear();
     if (!szWindowsPath) return false;
     std::string szPath(szWindowsPath);
     std::replace(szPath.begin(), szPath.end(), '\\', '/');
-    if (szPath.size() >= 2 && szPath[1] == ':') return false;        // drive letter
+    if (szPath.size() >= 2 && szPath[1] == ':') return false;                      // drive letter
     if (szPath.size() >= 2 && szPath[0] == '/' && szPath[1] == '/') return false;  // \\server
-
-    bool bAbsolute = !szPath.empty() && szPath[0] == '/';
-    std::vector<std::string> a_szParts;
+    st.bAbsolute = !szPath.empty() && szPath[0] == '/';
     size_t i = 0;
     while (i <= szPath.size()) {
         size_t j = szPath.find('/', i);
         if (j == std::string::npos) j = szPath.size();
-        if (j > i) a_szParts.push_back(szPath.substr(i, j - i));
+        if (j > i) st.a_szParts.push_back(szPath.substr(i, j - i));
         i = j + 1;
     }
+    st.bFolder = !szPath.empty() && szPath.back() == '/' && !st.a_szParts.empty();
+    return true;
+}
 
-    std::string szResult = bAbsolute ? "/" : "";
+// The parts below szBase matched without regard to case against what
+// exists; the parts past the first missing one are kept as given.
+std::string fn_szResolve(std::string szResult, const tdstWindowsPath& st)
+{
     bool bResolving = true;
-    for (size_t k = 0; k < a_szParts.size(); ++k) {
-        const std::string& szPart = a_szParts[k];
+    for (size_t k = 0; k < st.a_szParts.size(); ++k) {
+        const std::string& szPart = st.a_szParts[k];
         std::string szNext = szResult + szPart;
         if (bResolving && szPart != "." && szPart != ".." && !fn_bExists(szNext)) {
             if (std::string szFound = fn_szFindNoCase(szResult, szPart); !szFound.empty()) {
@@ -84,13 +155,169 @@ bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath)
             }
         }
         szResult = szNext;
-        if (k + 1 < a_szParts.size()) szResult += '/';
+        if (k + 1 < st.a_szParts.size()) szResult += '/';
     }
-    // A trailing separator names a folder; keep it.
-    if (!szPath.empty() && szPath.back() == '/' && !a_szParts.empty()) szResult += '/';
-    if (szResult.empty()) szResult = bAbsolute ? "/" : ".";
-    szHostPath = szResult;
-    return true;
+    if (st.bFolder) szResult += '/';
+    return szResult;
+}
+
+std::string fn_szInstallPath(const tdstWindowsPath& st)
+{
+    std::string sz = fn_szResolve(st.bAbsolute ? "/" : "", st);
+    return sz.empty() ? (st.bAbsolute ? "/" : ".") : sz;
+}
+
+std::string fn_szRealFolder(const std::string& szPath)
+{
+    char szReal[PATH_MAX];
+    return realpath(szPath.empty() ? "." : szPath.c_str(), szReal) ? std::string(szReal) : std::string();
+}
+
+// The parts of a path below the install folder (the current folder), with
+// "." and ".." settled; false for a path outside it, for the install
+// folder itself, and when the player's folder is the install folder.
+bool fn_bBelowInstall(const tdstWindowsPath& st, const std::string& szUser, tdstWindowsPath& stBelow)
+{
+    const std::string szInstall = fn_szRealFolder(".");
+    if (szInstall.empty() || szUser.empty()) return false;
+    const std::string szUserReal = fn_szRealFolder(szUser);
+    if (szUserReal == szInstall) return false;
+    std::vector<std::string> a_szParts;
+    if (st.bAbsolute) {
+        // A path into the player's folder is already there.
+        const std::string szWhole = "/" + [&] {
+            std::string sz;
+            for (const std::string& s : st.a_szParts) sz += (sz.empty() ? "" : "/") + s;
+            return sz;
+        }();
+        for (const std::string& szRoot : {szUser, szUserReal}) {
+            if (!szRoot.empty() && (szWhole == szRoot || szWhole.compare(0, szRoot.size() + 1, szRoot + "/") == 0))
+                return false;
+        }
+        tdstWindowsPath stInstall;
+        fn_bSplit(szInstall.c_str(), stInstall);
+        if (st.a_szParts.size() <= stInstall.a_szParts.size() ||
+            !std::equal(stInstall.a_szParts.begin(), stInstall.a_szParts.end(), st.a_szParts.begin()))
+            return false;
+        a_szParts.assign(st.a_szParts.begin() + long(stInstall.a_szParts.size()), st.a_szParts.end());
+    } else {
+        a_szParts = st.a_szParts;
+    }
+    stBelow = {};
+    for (const std::string& szPart : a_szParts) {
+        if (szPart == ".") continue;
+        if (szPart == "..") {
+            if (stBelow.a_szParts.empty()) return false;  // climbs out of the install folder
+            stBelow.a_szParts.pop_back();
+            continue;
+        }
+        stBelow.a_szParts.push_back(szPart);
+    }
+    stBelow.bFolder = st.bFolder;
+    return !stBelow.a_szParts.empty();
+}
+
+// The place of a path below the install folder in the player's folder: the
+// install tree's spelling for the parts it has, then matched without regard
+// to case against what the player's folder holds.
+std::string fn_szInUserFolder(const std::string& szUser, const tdstWindowsPath& stBelow)
+{
+    tdstWindowsPath stSpelled;
+    fn_bSplit(fn_szResolve("", stBelow).c_str(), stSpelled);
+    stSpelled.bFolder = stBelow.bFolder;
+    return fn_szResolve(szUser + "/", stSpelled);
+}
+
+} // namespace
+
+std::string fn_szGetMachineFolder()
+{
+    std::string szDir = fn_szFolderFromEnvironment("DASHMOOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "/.config/dashmoor");
+    if (szDir.empty()) return fn_szScratchFolder("windows");
+    // The folder may be new on a fresh machine.
+    fn_vMakeFolders(szDir, 0755);
+    return szDir;
+}
+
+std::string fn_szGetUserFolder()
+{
+    std::string szDir = fn_szFolderFromEnvironment("DASHMOOR_USER_DIR", "XDG_DATA_HOME", "/.local/share/dashmoor");
+    if (szDir.empty()) return fn_szScratchFolder("player");
+    if (szDir[0] != '/') {
+        char szCurrent[PATH_MAX];
+        if (getcwd(szCurrent, sizeof szCurrent)) szDir = std::string(szCurrent) + "/" + szDir;
+    }
+    return szDir;
+}
+
+namespace {
+
+bool fn_bLookedEverywhere(std::string& szHostPath)
+{
+    if (!t_iLookError) return true;
+    errno = t_iLookError;
+    szHostPath.clear();
+    return false;
+}
+
+} // namespace
+
+bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath)
+{
+    szHostPath.clear();
+    t_iLookError = 0;
+    tdstWindowsPath st, stBelow;
+    if (!fn_bSplit(szWindowsPath, st)) return false;
+    const std::string szUser = fn_szGetUserFolder();
+    if (fn_bBelowInstall(st, szUser, stBelow)) {
+        std::string szMine = fn_szInUserFolder(szUser, stBelow);
+        if (fn_bExists(szMine)) {
+            szHostPath = szMine;
+            return fn_bLookedEverywhere(szHostPath);
+        }
+    }
+    szHostPath = fn_szInstallPath(st);
+    return fn_bLookedEverywhere(szHostPath);
+}
+
+bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath)
+{
+    szHostPath.clear();
+    t_iLookError = 0;
+    tdstWindowsPath st, stBelow;
+    if (!fn_bSplit(szWindowsPath, st)) return false;
+    const std::string szUser = fn_szGetUserFolder();
+    if (!fn_bBelowInstall(st, szUser, stBelow)) {
+        szHostPath = fn_szInstallPath(st);
+        return fn_bLookedEverywhere(szHostPath);
+    }
+    // The player's folder is the player's alone.
+    if (!fn_bExists(szUser)) fn_vMakeFolders(szUser, 0700);
+    szHostPath = fn_szInUserFolder(szUser, stBelow);
+    // A folder the install tree has is the player's too: made on the way.
+    // One that neither has stays missing, as a write there fails on Windows.
+    std::string szParent = szHostPath;
+    while (szParent.size() > 1 && szParent.back() == '/') szParent.pop_back();
+    szParent = szParent.substr(0, szParent.rfind('/'));
+    if (!fn_bExists(szParent)) {
+        tdstWindowsPath stParent = stBelow;
+        stParent.a_szParts.pop_back();
+        stParent.bFolder = false;
+        struct stat st;
+        if (stParent.a_szParts.empty() || (stat(fn_szResolve("", stParent).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            fn_vMakeFolders(szParent, 0777);
+    }
+    return fn_bLookedEverywhere(szHostPath);
+}
+
+bool fn_bMapInstallPath(const char* szWindowsPath, std::string& szHostPath)
+{
+    szHostPath.clear();
+    tdstWindowsPath st;
+    t_iLookError = 0;
+    if (!fn_bSplit(szWindowsPath, st)) return false;
+    szHostPath = fn_szInstallPath(st);
+    return fn_bLookedEverywhere(szHostPath);
 }
 
 std::string fn_szToWindowsPath(const std::string& szHostPath)

@@ -9,16 +9,35 @@ namespace w32 {
 
 // The folder standing for the Windows directory (and holding the registry):
 // DASHMOOR_WINDOWS_DIR, else $XDG_CONFIG_HOME/dashmoor, else
-// ~/.config/dashmoor. Made on first use. No trailing separator.
+// ~/.config/dashmoor (without a home: see fn_szGetUserFolder). Made on
+// first use. No trailing separator.
 std::string fn_szGetMachineFolder();
 
-// Maps a Windows path to a host path: backslashes become slashes and each
+// The player's folder, where every file the game writes under its install
+// folder (the current folder) goes, at the same relative path:
+// DASHMOOR_USER_DIR, else $XDG_DATA_HOME/dashmoor, else
+// ~/.local/share/dashmoor. Without a home both folders are a private one of
+// this run, removed at exit, and the player is told once. Absolute, no
+// trailing separator. Naming the install folder itself keeps the files there.
+std::string fn_szGetUserFolder();
+
+// Maps a Windows path to a host path for reading: a path below the install
+// folder that the player's folder holds is taken there, anything else from
+// the install tree. Backslashes become slashes and each
 // component is matched without regard to case against what exists (an exact
 // match first, else the first of the case-insensitive matches in sorted
 // order). Components past the first that does not exist are kept as given,
 // so a file can be created. Relative paths stay relative to the current
 // folder. Drive letters and "\\server" paths are refused (false).
 bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath);
+
+// The same for a file about to be created or written: a path below the
+// install folder lands in the player's folder (its folders made), one
+// outside it stays where it is.
+bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath);
+
+// The install tree's own file, whatever the player's folder holds.
+bool fn_bMapInstallPath(const char* szWindowsPath, std::string& szHostPath);
 
 // The same, for a host path back to the form the game shows and stores
 // (slashes turned to backslashes).

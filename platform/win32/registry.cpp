@@ -239,8 +239,13 @@ tdstRegistry fn_stLoad()
 {
     tdstRegistry stReg;
     const std::string szPath = fn_szGetRegistryPath();
-    std::ifstream in(szPath, std::ios::binary);
-    if (!in) return stReg;
+    std::string szAll;
+    // A registry that is there but cannot be read is not an empty one.
+    if (const int iError = fn_iReadWholeFile(szPath, szAll); iError) {
+        if (iError != ENOENT) stReg.szError = szPath + ": cannot be read (" + std::strerror(iError) + ")";
+        return stReg;
+    }
+    std::istringstream in(szAll);
     std::string szLine;
     tdstRegKey* p_stKey = nullptr;
     for (int iLine = 1; std::getline(in, szLine); ++iLine) {

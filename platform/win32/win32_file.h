@@ -167,16 +167,47 @@ bool fn_bMatchWildcard(const char* szPattern, const char* szName);
 
 // The host path of an INI file name as the profile functions resolve it.
 bool fn_bResolveProfilePath(const char* szFileName, std::string& szHostPath);
+// The host path a change of that INI file is saved to.
+bool fn_bResolveProfileWritePath(const char* szFileName, std::string& szHostPath);
 
 // The registry's file in the machine folder.
 std::string fn_szGetRegistryPath();
 
 // Replaces a file's content through a new file beside it, flushed to disk
 // and renamed over it, the folder flushed after: a crash or a full disk
-// leaves the old content or the new, never a part. A link is followed and
-// the old file's permissions kept. false with errno set on failure, the old
-// file untouched. Every file the game rewrites goes through here.
+// leaves the old content or the new, never a part. The new file is made
+// exclusively under a short random name (never through a planted link, and
+// whatever the target's name) and removed on every failure; what killed
+// saves left in the folder goes first. A link at the target is followed and
+// the old file's permissions kept. A file that is there but cannot be read
+// is not replaced. false with errno set on failure, the old file untouched.
+// Every file the game rewrites goes through here.
 bool fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent);
+
+// A whole file: 0, or the errno of the open or of a read that failed part
+// way (ENOENT alone means there is no such file).
+int fn_iReadWholeFile(const std::string& szHostPath, std::string& szContent);
+
+// Before a write that keeps a file's content: the file as the game sees it
+// (szFromHost, maybe the install tree's) becomes the player's copy
+// (szToHost) when that is not there yet. false with errno when it cannot be
+// read.
+bool fn_bCopyForWriting(const std::string& szFromHost, const std::string& szToHost);
+
+// Holds the folder of a file (a host path) locked against the other
+// processes that change files in it, for a read-modify-write of one of its
+// files; the lock is on the folder itself, so no file is left behind. A
+// folder that cannot be opened is not locked.
+class tdstFolderLock {
+public:
+    explicit tdstFolderLock(const std::string& szHostPath);
+    ~tdstFolderLock();
+    tdstFolderLock(const tdstFolderLock&) = delete;
+    tdstFolderLock& operator=(const tdstFolderLock&) = delete;
+
+private:
+    int m_iFd = -1;
+};
 
 // The attributes Windows would give a file of this host mode.
 DWORD fn_ulAttributesFromMode(unsigned int ulMode);

@@ -406,7 +406,7 @@ void fn_vScreenCapture(const char* szFile)
     // Nothing is written when the picture cannot be read.
     const uint16_t* p_uwBack = D3D_fn_pLockBackBuffer();
     if (!p_uwBack) return;
-    FILE* p_stFile = std::fopen(szFile, "wb");
+    FILE* p_stFile = w32_fopen(szFile, "wb");
     if (!p_stFile) {
         D3D_fn_vUnlockBackBuffer();
         return;

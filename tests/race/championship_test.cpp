@@ -211,3 +211,14 @@ TEST_F(RecordsTest, DamagedSavegameIsRefusedAndTheGameGoesOn)
         EXPECT_EQ(g_stChampionship.ucCurrentRace, 6) << "the championship in play is kept";
     }
 }
+
+TEST_F(RecordsTest, ASavegameThatCannotBeReadIsNotSavedOver)
+{
+    // A link to itself: there, but no one can open it (root neither).
+    std::filesystem::create_directories("DataBin");
+    std::filesystem::create_symlink("savegame1.sav", "DataBin/savegame1.sav");
+    EXPECT_FALSE(fn_bLoadChampionship(nullptr));
+    g_stChampionship.ucCurrentRace = 2;
+    EXPECT_FALSE(fn_bSaveChampionship(nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink("DataBin/savegame1.sav"));
+}

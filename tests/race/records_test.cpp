@@ -3,11 +3,14 @@
 #include "records_fixture.h"
 
 #include "datafile.h"
+#include "fd_limit.h"
 #include "file_size_limit.h"
 #include "shown_boxes.h"
 
 #include <cstddef>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -288,6 +291,9 @@ TEST_F(RecordsTest, RecordFileRoundTripAndAnotherPlayersFileIgnored)
     auto& stBob = *reinterpret_cast<tdstRecordFile*>(B.a_ucRecordImage);
     EXPECT_STREQ(stBob.szPlayer, "Bob");
     EXPECT_EQ(stBob.lSingleBestLap, 0);
+    // It is kept before Bob's own save takes the name.
+    EXPECT_EQ(fn_szReadWholeFile("playerdata/records/holly/Bob.rcd.bad"),
+              fn_szReadWholeFile("playerdata/records/holly/Ann.rcd"));
 }
 
 TEST_F(RecordsTest, PlayerNamesBecomePlainFileNames)
@@ -295,67 +301,123 @@ TEST_F(RecordsTest, PlayerNamesBecomePlainFileNames)
     const struct {
         const char* szName;
         const char* szFile;
-    } a_stCases[] = {{"..\\x", "x"}, {"../../etc", "etc"}, {"C:\\a", "Ca"}, {"Ann", "Ann"}, {"..", "player"}};
+    } a_stCases[] = {{"..\\x", "%2E.%5Cx"}, {"../../etc", "%2E.%2F..%2Fetc"}, {"C:\\a", "C%3A%5Ca"},
+                     {"Ann", "Ann"},        {"..", "%2E."},                {"", "player"},
+                     {"50%", "50%25"},      {"a*?\"<>|b", "a%2A%3F%22%3C%3E%7Cb"}, {"Ann.", "Ann."}};
     for (const auto& c : a_stCases) {
         char sz[40];
         fn_vPlainFileName(c.szName, sz, sizeof sz);
         EXPECT_STREQ(sz, c.szFile) << c.szName;
     }
+    // Cut to the buffer before an escape, never inside one.
+    char szShort[5];
+    fn_vPlainFileName("ab:c", szShort, sizeof szShort);
+    EXPECT_STREQ(szShort, "ab");
     tdstPilot& P = g_a_stPilots.a_stPilots[0];
     std::strcpy(P.szName, "..\\x");
     g_stGameMode.eGameMode = GAMEMODE_ARCADE;
     fn_vSaveRecordFile(&P, 0);
-    EXPECT_TRUE(std::filesystem::exists("playerdata/records/holly/x.rcd"));
+    EXPECT_TRUE(std::filesystem::exists("playerdata/records/holly/%2E.%5Cx.rcd"));
     EXPECT_FALSE(std::filesystem::exists("playerdata/records/x.rcd"));
 }
 
-TEST_F(RecordsTest, CatalogueLookupsIgnoreCase)
+TEST_F(RecordsTest, PlayersWhoseNamesDifferOnlyInSignsKeepTheirOwnFiles)
 {
-    g_a_stTracks.ucCount = 3;
-    const char* a_sz[3][2] = {{"holly", "HOLLY"}, {"dune", "Dune Run"}, {"coast", "Coast"}};
-    for (int t = 0; t < 3; ++t) {
-        std::strcpy(g_a_stTracks.a_stTracks[t].szFolderName, a_sz[t][0]);
-        std::strcpy(g_a_stTracks.a_stTracks[t].szFullName, a_sz[t][1]);
-        g_a_stTracks.a_stTracks[t].lId = 10 + t;
+    const char* a_szNames[] = {"Bob", "B:ob", ".Bob", "Bo/b", "Bo\\b", "Bob%3A", "B*ob"};
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    tdstPilot& P = g_a_stPilots.a_stPilots[0];
+    auto& stImage = *reinterpret_cast<tdstRecordFile*>(P.a_ucRecordImage);
+    for (int i = 0; i < int(std::size(a_szNames)); ++i) {
+        std::strcpy(P.szName, a_szNames[i]);
+        fn_vLoadRecordFile(&P);
+        P.lBestLap = (60 + i) << 16;
+        fn_vSaveRecordFile(&P, 0);
     }
-    EXPECT_EQ(fn_lFindTrackByFolder("DUNE"), 1);
-    EXPECT_EQ(fn_lFindTrackByFolder("none"), 0);
-    EXPECT_EQ(fn_lFindTrackByFullName("coast"), 2);
-    EXPECT_EQ(fn_p_stGetTrackByFolder("Coast"), &g_a_stTracks.a_stTracks[2]);
-    EXPECT_EQ(fn_p_stGetTrackByFolder("none"), nullptr);
-    EXPECT_EQ(fn_lFindTrackById(11), 1);
-    EXPECT_EQ(fn_lFindTrackById(99), -1);
-    EXPECT_EQ(fn_p_stGetTrackById(12), &g_a_stTracks.a_stTracks[2]);
-    EXPECT_EQ(fn_p_stGetTrackById(99), nullptr);
-    EXPECT_TRUE(fn_bTrackFolderExists("HOLLY"));
-    EXPECT_TRUE(fn_bTrackFullNameExists("dune run"));
-    EXPECT_FALSE(fn_bTrackFullNameExists("dune"));
+    for (int i = 0; i < int(std::size(a_szNames)); ++i) {
+        std::strcpy(P.szName, a_szNames[i]);
+        std::memset(P.a_ucRecordImage, 0, sizeof P.a_ucRecordImage);
+        fn_vLoadRecordFile(&P);
+        EXPECT_EQ(stImage.lSingleBestLap, (60 + i) << 16) << a_szNames[i];
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("playerdata/records/holly"),
+                            std::filesystem::directory_iterator()),
+              long(std::size(a_szNames)));
 }
 
-TEST_F(RecordsTest, CatalogueFromTrackFoldersAndChampionshipOrder)
+TEST_F(RecordsTest, AFileNamedTheOldWayStillLoadsForANameThatLostNothing)
 {
-    // Seven tracks with ids 1-7, named so listing order differs from the ids.
-    const char* a_szFolders[] = {"a1", "b2", "c3", "d4", "e5", "f6", "g7"};
-    const int32_t a_lIds[] = {7, 6, 5, 4, 3, 2, 1};
-    for (int t = 0; t < 7; ++t) {
-        std::filesystem::create_directories(std::string("Databin/Tracks/") + a_szFolders[t]);
-        // trkinfo.bin: 64-char name, flag, 64-char country, value, id, laps, six values.
-        uint8_t a_uc[168] = {};
-        std::snprintf(reinterpret_cast<char*>(a_uc), 64, "Track %d", t);
-        std::memcpy(a_uc + 136, &a_lIds[t], 4);
-        const int32_t lLaps = 3;
-        std::memcpy(a_uc + 140, &lLaps, 4);
-        fn_vSetDataDirectory((std::string("Databin\\Tracks\\") + a_szFolders[t] + "\\").c_str());
-        ASSERT_TRUE(fn_bCreateDataFile(41, fn_ulDataKindKey(41)));
-        fn_lWriteDataFile(a_uc, sizeof a_uc);
-        fn_vCloseDataFile();
+    g_stGameMode.eGameMode = GAMEMODE_ARCADE;
+    tdstPilot& P = g_a_stPilots.a_stPilots[0];
+    auto& stImage = *reinterpret_cast<tdstRecordFile*>(P.a_ucRecordImage);
+    std::strcpy(P.szName, "50%");
+    fn_vLoadRecordFile(&P);
+    P.lBestLap = 61 << 16;
+    fn_vSaveRecordFile(&P, 0);
+    std::filesystem::rename("playerdata/records/holly/50%25.rcd", "playerdata/records/holly/50%.rcd");
+    std::memset(P.a_ucRecordImage, 0, sizeof P.a_ucRecordImage);
+    fn_vLoadRecordFile(&P);
+    EXPECT_EQ(stImage.lSingleBestLap, 61 << 16);
+}
+
+TEST_F(RecordsTest, RecordsThatCannotBeReadAreNeitherClearedNorReplacedAndTheSaveSaysSoOnce)
+{
+    tdstTrack& st = g_a_stTracks.a_stTracks[0];
+    auto* a_stKind0 = reinterpret_cast<tdstRecordEntry*>(st.a_ucRecordTables + fn_lRecordTableOffset(0));
+    fn_bInsertRecordEntry("Ann", 300, a_stKind0, 0);
+    fn_vSaveTrackRecords(&st);
+    // Too many open files at the start: the tables show nothing, but the
+    // race's save reads the file again and keeps what it held.
+    {
+        FdLimit stNoMoreFiles;
+        fn_vLoadTrackRecords(&st);
     }
-    std::filesystem::create_directories("Databin/Tracks/.hidden");
-    fn_vLoadTrackCatalogue();
-    ASSERT_EQ(g_a_stTracks.ucCount, 7);
-    EXPECT_STREQ(g_a_stTracks.a_stTracks[0].szFolderName, "a1");
-    EXPECT_EQ(g_a_stTracks.a_stTracks[0].lId, 7);
-    // Ids 4, 5, 2, 3, 1, 6, 7 are folders d4, c3, f6, e5, g7, b2, a1.
-    const uint8_t a_ucOrder[15] = {3, 2, 5, 4, 6, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(g_a_ucChampionshipOrder[i], a_ucOrder[i]) << "race " << i;
+    EXPECT_EQ(a_stKind0[0].lValue, 0);
+    fn_bInsertRecordEntry("Bob", 200, a_stKind0, 0);
+    fn_vSaveTrackRecords(&st);
+    std::memset(st.a_ucRecordTables, 0, sizeof st.a_ucRecordTables);
+    fn_vLoadTrackRecords(&st);
+    EXPECT_STREQ(a_stKind0[0].szName, "Bob");
+    EXPECT_STREQ(a_stKind0[1].szName, "Ann");
+
+    // A file that stays unreadable is never saved over, and the player is
+    // told once. (A link to itself cannot be opened, even by root.)
+    const std::filesystem::path file = "playerdata/records/holly/records.bin";
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("records.bin", file);
+    ShownBoxes stBoxes;
+    fn_vLoadTrackRecords(&st);
+    fn_bInsertRecordEntry("Cid", 100, a_stKind0, 0);
+    fn_vSaveTrackRecords(&st);
+    fn_vSaveTrackRecords(&st);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    ASSERT_EQ(stBoxes.boxes().size(), 1u);
+    EXPECT_NE(stBoxes.boxes()[0].find("records.bin could not be read"), std::string::npos) << stBoxes.boxes()[0];
+}
+
+TEST_F(RecordsTest, TwoGamesSavingOneTracksRecordsAtOnceKeepBothPlayersRecords)
+{
+    tdstTrack& st = g_a_stTracks.a_stTracks[0];
+    auto* a_stKind0 = reinterpret_cast<tdstRecordEntry*>(st.a_ucRecordTables + fn_lRecordTableOffset(0));
+    fn_bInsertRecordEntry("Cid", 400, a_stKind0, 0);
+    fn_vSaveTrackRecords(&st);
+    // Both games read the file at their start, then each saves its race.
+    const char* a_szNames[] = {"Ann", "Bob"};
+    pid_t a_iGame[2];
+    for (int g = 0; g < 2; ++g) {
+        a_iGame[g] = fork();
+        if (a_iGame[g] == 0) {
+            fn_bInsertRecordEntry(a_szNames[g], 300 - 100 * g, a_stKind0, 0);
+            fn_p_stGetResultBlock(&st)->lNbSingle = 0;
+            fn_vSaveTrackRecords(&st);
+            _exit(0);
+        }
+        ASSERT_GT(a_iGame[g], 0);
+    }
+    for (pid_t iGame : a_iGame) waitpid(iGame, nullptr, 0);
+    std::memset(st.a_ucRecordTables, 0, sizeof st.a_ucRecordTables);
+    fn_vLoadTrackRecords(&st);
+    EXPECT_STREQ(a_stKind0[0].szName, "Bob");
+    EXPECT_STREQ(a_stKind0[1].szName, "Ann");
+    EXPECT_STREQ(a_stKind0[2].szName, "Cid");
+    EXPECT_EQ(a_stKind0[3].lValue, 0);
 }

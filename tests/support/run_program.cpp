@@ -43,6 +43,9 @@ tdstRunResult fn_stRunProgram(const std::filesystem::path& program, const tdstRu
     // A game's menus wait for the player; under test they give up after
     // 30 seconds, so a run that goes wrong still ends.
     mEnv.emplace("DASHMOOR_MENU_TIME_LIMIT", "30000");
+    // The player's folder is the folder the program runs in, unless the test
+    // names one: its files stay in the tree the test made.
+    mEnv.emplace("DASHMOOR_USER_DIR", ".");
     for (auto& k : options.a_szEnvUnset) mEnv.erase(k);
     for (auto& [k, v] : options.mEnvSet) mEnv[k] = v;
     std::vector<std::string> a_szEnv;

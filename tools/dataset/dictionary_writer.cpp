@@ -1,5 +1,6 @@
 // tools/dataset/dictionary_writer.cpp — dictionary fixtures.
 #include "dictionary_writer.h"
+#include "errortexts.h"
 #include "dataconst.h"
 #include "datafile_writer.h"
 #include "dictionary.h"
@@ -90,29 +91,13 @@ bool fn_bWriteDictionaryFixture(const std::filesystem::path& root, const std::st
 
 std::vector<tdstDicFixtureSection> fn_a_stErrorDictionaryFixture()
 {
-    return {
-        {"TITLE", "Dashmoor", {{"FATAL", "Dashmoor Fatal error"}}},
-        {"ERROR", "Error", {{"FATAL", "Dashmoor"}, {"RUNNING", "Dashmoor is already running."}}},
-        {"MEMORY", "Memory error",
-         {{"ALLOC", "Not enough memory for %s"},
-          {"ALLOCIN", "Not enough memory for %s in %s"},
-          {"STATIC", "Fixed limit exceeded: %s"}}},
-        {"FILEIO", "File error", {{"OPEN", "Cannot open %s"}, {"READ", "Wrong content or version: %s"}}},
-        {"BINARY", "File error",
-         {{"READBUF", "Cannot read %s"},
-          {"WRITBUF", "Cannot write %s"},
-          {"ALLOBUF", "No buffer for %s (%ld bytes)"},
-          {"SEEK", "Cannot seek in %s"},
-          {"WHEAD", "Cannot write the header of %s"},
-          {"CHEKSUM", "Damaged file (checksum): %s"}}},
-        {"CONC", "Race set-up error",
-         {{"QUAD", "No ground under a car"}, {"WHEEL", "A wheel is off the track"}, {"DEPART", "No starting place"}}},
-        {"3D", "3D error", {{"NORM", "Normalising a zero vector"}, {"TEXTURE", "Texture error"}}},
-        {"EVENTS", "Event error", {{"MISS_EV", "Missing event %s"}, {"UNK_DEV", "Unknown event %s"}}},
-        {"MENU", "Menu error", {{"MESSAGE", "%s"}}},
-        {"CARBHV", "Car error", {{"INIT", "Car behaviour set-up failed"}}},
-        {"WARNING", "Warning", {{"KQNINST", "The online service is not installed"}}},
-    };
+    // The game's own English texts, the ones its boxes fall back on.
+    std::vector<tdstDicFixtureSection> a_st;
+    for (const tdstBuiltInErrorText& st : k_a_stBuiltInErrorTexts) {
+        if (!*st.szKey) a_st.push_back({st.szSection, st.szText, {}});
+        else a_st.back().a_stEntries.push_back({st.szKey, st.szText});
+    }
+    return a_st;
 }
 
 std::vector<tdstDicFixtureSection> fn_a_stGameDialogDictionarySections()

@@ -33,3 +33,21 @@ TEST_F(FatalTest, TraceShowsNothingAndReturnsItsText)
     EXPECT_EQ(fn_p_vDebugTrace(szText), szText);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
+
+TEST_F(FatalTest, ADamagedErrorDictionaryLeavesTheBoxesTheirEnglishTexts)
+{
+    // The dictionary cut to half its bytes, as a damaged install has it.
+    const auto file = std::filesystem::path("Databin/Scripts/Language/English/DIC_ERR.BMD");
+    const std::string szWhole = fn_szReadWholeFile(file);
+    std::filesystem::remove(file);
+    m_stDir.write(file.string(), szWhole.substr(0, szWhole.size() / 2));
+    fn_vFreeDictionnary(&g_stErrDictionnary);
+    fn_bReadDictionnaryBin(&g_stErrDictionnary, "DIC_ERR");
+    ::testing::internal::CaptureStderr();
+    fn_vLocalizedErrorBox("BINARY", "WRITBUF", "playerdata\\records\\Oval\\records.bin");
+    const std::string szSaid = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(szSaid.find("Dashmoor: Cannot write playerdata\\records\\Oval\\records.bin"), std::string::npos)
+        << szSaid;
+    EXPECT_EXIT(fn_vLocalizedFatalError("MEMORY", "ALLOCIN", "Prisme", "the race"), ::testing::ExitedWithCode(255),
+                "Dashmoor Fatal error: Not enough memory for Prisme in the race");
+}

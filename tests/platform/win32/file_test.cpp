@@ -1,10 +1,16 @@
+#include "fd_limit.h"
 #include "machine_dir.h"
 #include "win32.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -281,4 +287,72 @@ TEST_F(Files, FopenTakesWindowsPathsAndReadsWindowsTextAsText)
     EXPECT_EQ(fn_szReadWholeFile(tree / "Data/map.tga"), "TGA");
     EXPECT_EQ(w32_fopen(win("data\\missing.rst").c_str(), "r"), nullptr);
     EXPECT_EQ(w32_fopen("C:\\data\\scores.rst", "r"), nullptr);
+}
+
+TEST_F(Files, ASaveNeverWritesThroughALinkPlantedAtItsTemporaryName)
+{
+    const fs::path target = tree.write("DMR.ini", "old");
+    const fs::path victim = tree.write("records.bin", "the player's records");
+    // The name saves used to take: "<file>.new<pid>".
+    const fs::path planted = tree / ("DMR.ini.new" + std::to_string(getpid()));
+    fs::create_symlink(victim, planted);
+    ASSERT_TRUE(w32::fn_bReplaceFileContent(target.string(), "new"));
+    EXPECT_EQ(fn_szReadWholeFile(target), "new");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(fn_szReadWholeFile(victim), "the player's records");
+}
+
+TEST_F(Files, ANameThatFitsTheFileSystemCanBeSaved)
+{
+    const std::string szName(250, 'n');
+    ASSERT_TRUE(w32::fn_bReplaceFileContent((tree / szName).string(), "long"));
+    EXPECT_EQ(fn_szReadWholeFile(tree / szName), "long");
+    ASSERT_TRUE(w32::fn_bReplaceFileContent((tree / szName).string(), "longer"));
+    EXPECT_EQ(fn_szReadWholeFile(tree / szName), "longer");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tree.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(Files, WhatAKilledSaveLeftIsRemovedByTheNextSave)
+{
+    // A process that has ended: its pid names files no save is writing.
+    const pid_t iGone = fork();
+    if (iGone == 0) _exit(0);
+    ASSERT_GT(iGone, 0);
+    waitpid(iGone, nullptr, 0);
+    const std::string szGone = std::to_string(iGone), szAlive = std::to_string(getppid());
+    const fs::path target = tree.write("DMR.ini", "old");
+    tree.write(".dmsave-" + szGone + "-k3j9x0aa", "half a save");
+    tree.write("DMR.ini.new" + szGone, "half an older save");
+    tree.write(".dmsave-" + szAlive + "-abcdefgh", "a save under way");
+    tree.write("DMR.ini.newest", "not a save's");
+    ASSERT_TRUE(w32::fn_bReplaceFileContent(target.string(), "new"));
+    std::vector<std::string> a_szLeft;
+    for (const auto& e : fs::directory_iterator(tree.path())) a_szLeft.push_back(e.path().filename().string());
+    std::sort(a_szLeft.begin(), a_szLeft.end());
+    EXPECT_EQ(a_szLeft, (std::vector<std::string>{".dmsave-" + szAlive + "-abcdefgh", "DMR.ini", "DMR.ini.newest"}));
+}
+
+TEST_F(Files, AFileThatIsThereButCannotBeReadIsNotReplaced)
+{
+    const fs::path target = tree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=1\r\n");
+    {
+        FdLimit stNoMoreFiles;
+        EXPECT_FALSE(w32::fn_bReplaceFileContent(target.string(), "cut"));
+    }
+    EXPECT_EQ(fn_szReadWholeFile(target), "[GRAPHICS]\r\nRenderer=1\r\n");
+    // A name that cannot be opened (a link to itself) is not a missing file.
+    const fs::path loop = tree / "loop.ini";
+    fs::create_symlink(loop, loop);
+    EXPECT_FALSE(w32::fn_bReplaceFileContent(loop.string(), "x"));
+    EXPECT_TRUE(fs::is_symlink(loop));
+    if (geteuid() != 0) {
+        const fs::path locked = tree.write("locked.ini", "kept");
+        chmod(locked.c_str(), 0200);
+        EXPECT_FALSE(w32::fn_bReplaceFileContent(locked.string(), "x"));
+        chmod(locked.c_str(), 0600);
+        EXPECT_EQ(fn_szReadWholeFile(locked), "kept");
+    }
+    std::string szContent;
+    EXPECT_EQ(w32::fn_iReadWholeFile(loop.string(), szContent), ELOOP);
+    EXPECT_EQ(w32::fn_iReadWholeFile((tree / "none").string(), szContent), ENOENT);
 }

@@ -1,3 +1,4 @@
+#include "fd_limit.h"
 #include "machine_dir.h"
 #include "win32.h"
 
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -299,4 +302,63 @@ TEST_F(IniFiles, ABareNameLivesInTheWindowsDirectoryAndAFolderNameIsMapped)
     GetPrivateProfileStringA("A", "B", "dflt", a_cBuf, sizeof a_cBuf, "C:\\WINDOWS\\win.ini");
     EXPECT_STREQ(a_cBuf, "dflt");
     EXPECT_FALSE(WritePrivateProfileStringA("A", "B", "1", "C:\\WINDOWS\\win.ini"));
+}
+
+TEST_F(IniFiles, AFileThatCannotBeReadIsNeitherCutNorReplacedAndIsNamedOnce)
+{
+    testing::internal::CaptureStderr();
+    BOOL bFirst, bSecond, bMixedCase;
+    {
+        FdLimit stNoMoreFiles;
+        const std::string szExact = w32::fn_szToWindowsPath((game / "Setup/DMR.ini").string());
+        bFirst = WritePrivateProfileStringA("GRAPHICS", "Renderer", "1", szExact.c_str());
+        bSecond = WritePrivateProfileStringA("CONTROLS", "Action1", "2", szExact.c_str());
+        // A name whose case the game cannot check now is not a new file either.
+        bMixedCase = WritePrivateProfileStringA("GRAPHICS", "Renderer", "1", szIni.c_str());
+    }
+    const std::string szSaid = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(bFirst);
+    EXPECT_FALSE(bSecond);
+    EXPECT_FALSE(bMixedCase);
+    EXPECT_EQ(fn_szReadWholeFile(game / "Setup/DMR.ini"), k_szDmrIni);
+    EXPECT_FALSE(fs::exists(game / "SETUP"));
+    const size_t ulAt = szSaid.find("DMR.ini cannot be read");
+    EXPECT_NE(ulAt, std::string::npos) << szSaid;
+    EXPECT_EQ(szSaid.find("cannot be read", ulAt + std::strlen("DMR.ini cannot be read")), std::string::npos)
+        << szSaid;
+    // Readable again: the write keeps every other line.
+    EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Renderer", "1", szIni.c_str()));
+    EXPECT_NE(fn_szReadWholeFile(game / "Setup/DMR.ini").find("NUMBER OF PLAYERS=30"), std::string::npos);
+}
+
+TEST_F(IniFiles, TwoProcessesAddingKeysAtOnceKeepEveryKey)
+{
+    constexpr int k_iKeys = 40;
+    pid_t a_iChild[2];
+    for (int c = 0; c < 2; ++c) {
+        a_iChild[c] = fork();
+        if (a_iChild[c] == 0) {
+            bool bOk = true;
+            for (int i = 0; i < k_iKeys; ++i) {
+                const std::string szKey = "P" + std::to_string(c) + "K" + std::to_string(i);
+                bOk = WritePrivateProfileStringA("Race", szKey.c_str(), "1", szIni.c_str()) && bOk;
+            }
+            _exit(bOk ? 0 : 1);
+        }
+        ASSERT_GT(a_iChild[c], 0);
+    }
+    for (pid_t iChild : a_iChild) {
+        int iStatus = -1;
+        waitpid(iChild, &iStatus, 0);
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    }
+    int iKept = 0;
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < k_iKeys; ++i) {
+            const std::string szKey = "P" + std::to_string(c) + "K" + std::to_string(i);
+            iKept += GetPrivateProfileIntA("Race", szKey.c_str(), 0, szIni.c_str()) == 1;
+        }
+    }
+    EXPECT_EQ(iKept, 2 * k_iKeys);
+    EXPECT_EQ(GetPrivateProfileIntA("Preferences", "NUMBER OF PLAYERS", 0, szIni.c_str()), 30u);
 }

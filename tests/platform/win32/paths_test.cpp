@@ -1,9 +1,13 @@
+#include "env_folder.h"
 #include "paths.h"
 #include "tempdir.h"
+#include "win32.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -78,4 +82,148 @@ TEST(Paths, MachineFolderComesFromTheEnvironmentAndIsMade)
     EXPECT_TRUE(fs::is_directory(szWant));
     if (szOld) setenv("DASHMOOR_WINDOWS_DIR", szKeep.c_str(), 1);
     else unsetenv("DASHMOOR_WINDOWS_DIR");
+}
+
+namespace {
+
+// Every file below a folder with its content, to tell what a run wrote.
+std::set<std::string> fn_a_szTree(const fs::path& root)
+{
+    std::set<std::string> a_sz;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string szRel = fs::relative(e.path(), root).string();
+        a_sz.insert(e.is_regular_file() ? szRel + "=" + fn_szReadWholeFile(e.path()) : szRel + "/");
+    }
+    return a_sz;
+}
+
+} // namespace
+
+TEST(PlayerFolder, WritesBelowTheInstallFolderLandThereAndReadsLookThereFirst)
+{
+    UserDir user;
+    TempWorkDir install{"dminstall"};
+    install.write("PlayerData/Records/Oval/records.bin", "installed");
+    install.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\n");
+    const std::string szInstall = fs::current_path().string();
+    struct Case {
+        std::string szWindows;
+        std::string szWrite;      // where a write goes
+    };
+    const Case a_stCases[] = {
+        // The install tree's spelling, the player's folder's place.
+        {"playerdata\\records\\OVAL\\records.bin", user.path() + "/PlayerData/Records/Oval/records.bin"},
+        {".\\DMSHOT00.TGA", user.path() + "/DMSHOT00.TGA"},
+        {w32::fn_szToWindowsPath(szInstall) + "\\dmr.ini", user.path() + "/DMR.ini"},
+        {"Databin\\..\\adrbook.ini", user.path() + "/adrbook.ini"},
+        // Outside the install folder: where it is.
+        {"..\\outside.txt", "../outside.txt"},
+        {w32::fn_szToWindowsPath(user.path()) + "\\x.txt", user.path() + "/x.txt"},
+    };
+    for (const Case& c : a_stCases) {
+        std::string szHost;
+        ASSERT_TRUE(w32::fn_bMapWritePath(c.szWindows.c_str(), szHost)) << c.szWindows;
+        EXPECT_EQ(szHost, c.szWrite) << c.szWindows;
+    }
+    EXPECT_TRUE(fs::is_directory(user.path() + "/PlayerData/Records/Oval"));
+    EXPECT_EQ(fs::status(user.path()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // A read takes the player's copy once there is one.
+    std::string szHost;
+    ASSERT_TRUE(w32::fn_bMapPath("PLAYERDATA\\records\\oval\\RECORDS.BIN", szHost));
+    EXPECT_EQ(szHost, "PlayerData/Records/Oval/records.bin");
+    user.dir().write("PlayerData/Records/Oval/records.bin", "mine");
+    ASSERT_TRUE(w32::fn_bMapPath("PLAYERDATA\\records\\oval\\RECORDS.BIN", szHost));
+    EXPECT_EQ(szHost, user.path() + "/PlayerData/Records/Oval/records.bin");
+}
+
+TEST(PlayerFolder, TheGamesFileCallsChangeOnlyThePlayersFolder)
+{
+    UserDir user;
+    TempWorkDir install{"dminstall"};
+    install.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=2\r\n");
+    install.write("Databin/Tracks/Oval/ghost.rcg", "installed ghost");
+    install.write("netlog.txt", "first\n");
+    const auto a_szBefore = fn_a_szTree(fs::current_path());
+
+    // An INI change keeps the installed keys; a reader sees the change.
+    EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Renderer", "1", ".\\DMR.ini"));
+    EXPECT_EQ(GetPrivateProfileIntA("GRAPHICS", "Resolution", -1, ".\\DMR.INI"), 2u);
+    EXPECT_EQ(GetPrivateProfileIntA("GRAPHICS", "Renderer", -1, ".\\DMR.INI"), 1u);
+    // Handles, fopen (a new file, an append) and folders.
+    HANDLE h = CreateFileA("Databin\\Tracks\\Oval\\Ann.rcg", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD ulDone = 0;
+    EXPECT_TRUE(WriteFile(h, "ghost", 5, &ulDone, nullptr));
+    EXPECT_TRUE(CloseHandle(h));
+    FILE* p = w32_fopen("DMSHOT00.TGA", "wb");
+    ASSERT_NE(p, nullptr);
+    std::fputs("picture", p);
+    std::fclose(p);
+    p = w32_fopen("NETLOG.TXT", "a");
+    ASSERT_NE(p, nullptr);
+    std::fputs("second\n", p);
+    std::fclose(p);
+    EXPECT_TRUE(CreateDirectoryA("Databin\\Tracks\\Hills", nullptr));
+    EXPECT_FALSE(CreateDirectoryA("PlayerData\\Cars", nullptr)) << "no such folder to make it in";
+    // Searches list both, the player's copy first.
+    std::vector<std::string> a_szFound;
+    WIN32_FIND_DATAA stFound;
+    h = FindFirstFileA("databin\\tracks\\oval\\*.rcg", &stFound);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do a_szFound.push_back(stFound.cFileName);
+    while (FindNextFileA(h, &stFound));
+    FindClose(h);
+    EXPECT_EQ(a_szFound, (std::vector<std::string>{"Ann.rcg", "ghost.rcg"}));
+    // A delete takes the player's copy only.
+    EXPECT_TRUE(DeleteFileA("Databin\\Tracks\\Oval\\Ann.rcg"));
+    EXPECT_FALSE(DeleteFileA("Databin\\Tracks\\Oval\\ghost.rcg"));
+
+    EXPECT_EQ(fn_a_szTree(fs::current_path()), a_szBefore);
+    EXPECT_EQ(fn_szReadWholeFile(user.path() + "/DMR.ini"), "[GRAPHICS]\r\nRenderer=1\r\nResolution=2\r\n");
+    EXPECT_EQ(fn_szReadWholeFile(user.path() + "/DMSHOT00.TGA"), "picture");
+    EXPECT_EQ(fn_szReadWholeFile(user.path() + "/netlog.txt"), "first\nsecond\n");
+    EXPECT_TRUE(fs::is_directory(user.path() + "/Databin/Tracks/Hills"));
+    EXPECT_FALSE(fs::exists(user.path() + "/Databin/Tracks/Oval/Ann.rcg"));
+}
+
+TEST(PlayerFolder, TheInstallFolderItselfKeepsTheFilesInTheTree)
+{
+    TempWorkDir install{"dminstall"};
+    const char* szOld = std::getenv("DASHMOOR_USER_DIR");
+    const std::string szKeep = szOld ? szOld : "";
+    setenv("DASHMOOR_USER_DIR", ".", 1);
+    std::string szHost;
+    EXPECT_TRUE(w32::fn_bMapWritePath("PlayerData\\x.rcd", szHost));
+    EXPECT_EQ(szHost, "PlayerData/x.rcd");
+    if (szOld) setenv("DASHMOOR_USER_DIR", szKeep.c_str(), 1);
+    else unsetenv("DASHMOOR_USER_DIR");
+}
+
+TEST(PlayerFolder, WithoutAHomeTheRunSaysSoOnceAndKeepsNothingInASharedFolder)
+{
+    TempWorkDir install{"dminstall"};
+    const char* a_szNames[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DASHMOOR_USER_DIR", "DASHMOOR_WINDOWS_DIR"};
+    std::vector<std::pair<std::string, std::string>> a_stOld;
+    for (const char* sz : a_szNames) {
+        if (const char* szValue = std::getenv(sz)) a_stOld.emplace_back(sz, szValue);
+        unsetenv(sz);
+    }
+    testing::internal::CaptureStderr();
+    const std::string szUser = w32::fn_szGetUserFolder();
+    const std::string szMachine = w32::fn_szGetMachineFolder();
+    EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Renderer", "1", ".\\DMR.ini"));
+    const std::string szSaid = testing::internal::GetCapturedStderr();
+    for (const auto& [szName, szValue] : a_stOld) setenv(szName.c_str(), szValue.c_str(), 1);
+
+    EXPECT_EQ(szSaid.find("Dashmoor cannot keep your settings"), 0u) << szSaid;
+    EXPECT_EQ(szSaid.find("Dashmoor cannot keep", 1), std::string::npos) << szSaid;
+    for (const std::string& sz : {szUser, szMachine}) {
+        EXPECT_EQ(sz.find("/.config"), std::string::npos) << sz;
+        const fs::path parent = fs::path(sz).parent_path();
+        EXPECT_EQ(fs::status(parent).permissions() & fs::perms::all, fs::perms::owner_all) << sz;
+    }
+    EXPECT_NE(szUser, szMachine);
+    EXPECT_FALSE(fs::exists("DMR.ini"));
+    EXPECT_TRUE(fs::exists(szUser + "/DMR.ini"));
 }

@@ -1,3 +1,4 @@
+#include "fd_limit.h"
 #include "machine_dir.h"
 #include "win32.h"
 
@@ -165,4 +166,25 @@ TEST(Registry, AnUnreadableFileIsReadAsFarAsItGoesButNeverOverwritten)
                               nullptr, &hKey, nullptr),
               ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(fn_szReadWholeFile(machine.dir() / "registry.txt"), szBad);
+}
+
+TEST(Registry, AFileThatCannotBeOpenedIsNotTakenForAnEmptyOne)
+{
+    MachineDir machine;
+    const std::string szKept =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quenby\\Lodestar Games\\Dashmoor]\n"
+        "\"Exec\"=\"D:\\\\release -Lodestar\"\n"
+        "[HKEY_CURRENT_USER\\Software\\Quenby\\Dashmoor]\n"
+        "\"Name\"=\"Ann\"\n";
+    machine.dir().write("registry.txt", szKept);
+    HKEY hKey = nullptr;
+    w32::fn_szGetMachineFolder();  // made before no file can be opened
+    LONG lCreated;
+    {
+        FdLimit stNoMoreFiles;
+        lCreated = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenby\\Dashmoor", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                   nullptr, &hKey, nullptr);
+    }
+    EXPECT_NE(lCreated, ERROR_SUCCESS);
+    EXPECT_EQ(fn_szReadWholeFile(machine.dir() / "registry.txt"), szKept);
 }
