@@ -69,6 +69,12 @@ function(dm_stage target relpath)
     set(rpath "$ORIGIN")
   endif()
   set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${rpath}")
+  # Installed at the same place in the installed tree, $ORIGIN unchanged.
+  set(dest ${DM_INSTALL_GAME_DIR})
+  if(dir)
+    set(dest ${DM_INSTALL_GAME_DIR}/${dir})
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${dest} LIBRARY DESTINATION ${dest})
   if(type STREQUAL "EXECUTABLE")
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   endif()
@@ -278,9 +284,9 @@ function(dm_add_source_tree_guard)
   add_test(NAME source_tree_before COMMAND ${step} -DDM_TREE_STEP=before -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   add_test(NAME source_tree_after COMMAND ${step} -DDM_TREE_STEP=after -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   set_tests_properties(source_tree_before PROPERTIES FIXTURES_SETUP dm_source_tree
-                       SKIP_REGULAR_EXPRESSION "source tree not checked" RESOURCE_GROUPS cores:1)
+                       SKIP_REGULAR_EXPRESSION "source tree not checked" RESOURCE_GROUPS cores:1 LABELS unit)
   set_tests_properties(source_tree_after PROPERTIES FIXTURES_CLEANUP dm_source_tree
-                       SKIP_REGULAR_EXPRESSION "source tree not checked" RESOURCE_GROUPS cores:1)
+                       SKIP_REGULAR_EXPRESSION "source tree not checked" RESOURCE_GROUPS cores:1 LABELS unit)
 endfunction()
 
 # Every target of a folder and of the folders below it.

@@ -9,6 +9,7 @@
 if(NOT EXISTS "${DM_EXE}")
   get_filename_component(name "${DM_EXE}" NAME)
   add_test("${name}_NOT_BUILT" "${name}_NOT_BUILT")
+  set_tests_properties("${name}_NOT_BUILT" PROPERTIES LABELS "${DM_LABELS}")
   return()
 endif()
 if(NOT EXISTS "${DM_LIST}" OR "${DM_EXE}" IS_NEWER_THAN "${DM_LIST}")

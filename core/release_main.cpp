@@ -9,7 +9,9 @@
 #include "racehud.h"
 #include "videos.h"
 #include "sndexport_list.h"
+#include "host_backend.h"
 
+#include <cstdio>
 #include <string>
 
 DM_EXPORTS_BEGIN
@@ -20,6 +22,14 @@ DM_DEFINE_MODULE_EXPORTS_NO_VERSION()
 
 int main(int argc, char** argv)
 {
+    // Headless only for want of a display, the game would wait in menus
+    // nobody sees: said in one line, and it stops.
+    if (w32::fn_bNoDisplayForHost()) {
+        std::fputs("Dashmoor has no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start it on a desktop, "
+                   "or set DASHMOOR_HOST=headless to run it without a window.\n",
+                   stderr);
+        return 1;
+    }
     std::string szCommandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)

@@ -150,6 +150,41 @@ int32_t fn_lAnimRaceModeOfGame()
 
 } // namespace
 
+namespace {
+
+// A folder is an install tree when it holds the menu library, the first
+// thing the game loads from it.
+bool fn_bHoldsInstallTree(const std::string& szFolder)
+{
+    const DWORD ulAttributes = GetFileAttributesA((szFolder + "\\" + k_szMenuDllPath).c_str());
+    return ulAttributes != INVALID_FILE_ATTRIBUTES && !(ulAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// With no install folder registered: the current folder, as on Windows, when
+// it is one; else the program's own folder, so a game started from a menu or
+// another folder finds its tree. When neither is, the game stops naming where
+// it looked and what for.
+std::string fn_szUnregisteredInstallDir(const char* szCurrent)
+{
+    if (fn_bHoldsInstallTree(szCurrent))
+        return szCurrent;
+    char szProgram[MAX_PATH] = "";
+    const DWORD ulLength = GetModuleFileNameA(nullptr, szProgram, sizeof szProgram);
+    std::string szFolder(szProgram, ulLength < sizeof szProgram ? ulLength : 0);
+    const size_t ulSlash = szFolder.find_last_of('\\');
+    szFolder = ulSlash == std::string::npos ? std::string() : szFolder.substr(0, ulSlash);
+    if (!szFolder.empty() && fn_bHoldsInstallTree(szFolder))
+        return szFolder;
+    const std::string szText = "Dashmoor cannot find its install folder: it looked in " +
+                               (szFolder.empty() ? std::string("the program's folder") : szFolder) +
+                               " (the program's folder) and in the current folder " + szCurrent + " for " +
+                               k_szMenuDllPath + ".\nPlease install Dashmoor again.";
+    fn_vFatalErrorText(szText.c_str());
+    return szCurrent;
+}
+
+} // namespace
+
 void fn_vReadInstallSettings(const char*)
 {
     char szWindows[MAX_PATH] = "";
@@ -159,8 +194,9 @@ void fn_vReadInstallSettings(const char*)
     char szCurrent[sizeof g_szInstallDir] = "";
     GetCurrentDirectoryA(sizeof szCurrent, szCurrent);
     // Room is kept for the backslash that may be added.
-    GetPrivateProfileStringA("DASHMOOR", "Directory", szCurrent, g_szInstallDir, sizeof g_szInstallDir - 1,
-                             szMakerIni);
+    GetPrivateProfileStringA("DASHMOOR", "Directory", "", g_szInstallDir, sizeof g_szInstallDir - 1, szMakerIni);
+    if (g_szInstallDir[0] == '\0')
+        std::snprintf(g_szInstallDir, sizeof g_szInstallDir - 1, "%s", fn_szUnregisteredInstallDir(szCurrent).c_str());
     const size_t ulLength = std::strlen(g_szInstallDir);
     if (ulLength == 0 || g_szInstallDir[ulLength - 1] != '\\') {
         g_szInstallDir[ulLength] = '\\';

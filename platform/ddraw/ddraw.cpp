@@ -247,6 +247,7 @@ struct tdstDirectDraw final : tdstCounted<IDirectDraw> {
         if ((dwFlags & DDSCL_FULLSCREEN) && !(dwFlags & DDSCL_EXCLUSIVE)) return E_INVALIDARG;
         hWindow = hWnd;
         ulCoop = dwFlags;
+        if (hWnd) w32::fn_vHostFullScreen(hWnd, (dwFlags & DDSCL_FULLSCREEN) != 0);
         return DD_OK;
     }
     HRESULT SetDisplayMode(DWORD w, DWORD h, DWORD bpp, DWORD, DWORD) override

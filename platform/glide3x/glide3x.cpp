@@ -553,6 +553,8 @@ GrContext_t fn_hWinOpen(uintptr_t hWnd, GrScreenResolution_t lRes, GrScreenRefre
     d.stState.ulCoordinateSpace = ulCoordinateSpace;
     d.bOpen = true;
     d.hWindow = hWnd;
+    // A board fills the screen, unless the player asked for a window.
+    if (hWnd) w32::fn_vHostFullScreen(reinterpret_cast<HWND>(hWnd), !w32::fn_bHostWindowedAsked());
     d.hContext = d.hNextContext++;
     fn_vSetTarget();
     return d.hContext;

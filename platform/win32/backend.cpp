@@ -2,6 +2,7 @@
 // queued messages; the cursor and the asynchronous key state.
 #include "dinput_host.h"
 #include "user_internal.h"
+#include "win32_file.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
 #include "waits.h"
@@ -323,6 +324,21 @@ DWORD WINAPI fn_ulUnfocusedSpell(LPVOID p_vSpell)
 std::atomic<unsigned long long> g_ullFramesPresented{0};
 
 } // namespace
+
+void fn_vHostFullScreen(HWND hwnd, bool bFullScreen)
+{
+    fn_pBackend()->fn_vFullScreen(hwnd, bFullScreen);
+}
+
+bool fn_bHostWindowedAsked()
+{
+    char szIni[MAX_PATH + 16] = "";
+    GetWindowsDirectoryA(szIni, MAX_PATH);
+    std::strcat(szIni, "\\DMR.INI");
+    char szValue[8] = "";
+    GetPrivateProfileStringA("GRAPHICS", "WINDOWED", "0", szValue, sizeof szValue, szIni);
+    return std::strcmp(szValue, "1") == 0;
+}
 
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
 {

@@ -107,6 +107,11 @@ struct tdstHostBackend {
     {
         (void)lJoystickId, (void)uwLow, (void)uwHigh;
     }
+    // A window a display device takes the whole screen with, or gives back.
+    virtual void fn_vFullScreen(HWND hwnd, bool bFullScreen)
+    {
+        (void)hwnd, (void)bFullScreen;
+    }
     // Runs fn on the backend's own thread and waits for it; false, without
     // running it, when the backend has no thread.
     virtual bool fn_bRunOnHostThread(const std::function<void()>& fn)
@@ -122,6 +127,14 @@ void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend);
 // it moves the clock on by a frame's step).
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
                       ePixelFormat eFormat);
+// A display device that takes the whole screen (a full-screen cooperative
+// level, a Glide board not asked for a window) says so for its window: a
+// desktop host shows that window full screen, the picture scaled to the
+// screen with its aspect kept and bars beside it; false gives a window back.
+void fn_vHostFullScreen(HWND hwnd, bool bFullScreen);
+// The machine folder's DMR.INI asks for a window (section GRAPHICS, WINDOWED
+// "1"); absent or anything else: full screen.
+bool fn_bHostWindowedAsked();
 // A program run whole shows the frames it presents to its test: with the
 // folder variable of the board in use (DASHMOOR_SWGLIDE_DUMP,
 // DASHMOOR_SWDDRAW_DUMP) set, the presented frames DASHMOOR_DUMP_SWAPS picks
@@ -169,6 +182,10 @@ bool fn_bRunOnHostThread(const std::function<void()>& fn);
 std::shared_ptr<tdstHostBackend> fn_pStartSdlHost(std::string& szError);
 // What DASHMOOR_HOST and the display ask for; null: headless.
 std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend();
+// True when the choice would go headless only for want of a display: neither
+// DISPLAY nor WAYLAND_DISPLAY is set and DASHMOOR_HOST asks for no host. The
+// game says so and stops rather than wait in menus nobody sees.
+bool fn_bNoDisplayForHost();
 
 // ---- host input ------------------------------------------------------------
 // A program run whole can hold keys from its start: DASHMOOR_HELD_KEYS lists

@@ -149,6 +149,7 @@ struct tdstShown {
     ePixelFormat eTexFormat = ePixelFormat::Rgb565;
     bool bShown = false, bIconic = false;
     bool bDialog = false;
+    bool bFullScreen = false;
     std::string szTitle;
     int iClientWidth = 0, iClientHeight = 0;
     POINT stClientOrigin{0, 0};
@@ -195,6 +196,12 @@ public:
     // Starts the thread; false with the reason when SDL's video does not start.
     bool fn_bStart(std::string& szError)
     {
+        // The desktop knows the game's windows by its name (its launcher's
+        // StartupWMClass), not by the program's file name: SDL's own
+        // variables for the class, read when its video starts; one the
+        // person set stays.
+        setenv("SDL_VIDEO_X11_WMCLASS", "dashmoor", 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", "dashmoor", 0);
         std::promise<std::string> stStarted;
         auto stResult = stStarted.get_future();
         m_thread = std::thread([this, &stStarted] { fn_vRun(stStarted); });
@@ -264,6 +271,16 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_mapWanted[hwnd] = tdstWanted{bVisible, bIconic, bExists, true};
             if (!bExists) m_mapPending.erase(hwnd);
+            m_bWork = true;
+        }
+        m_cv.notify_one();
+    }
+
+    void fn_vFullScreen(HWND hwnd, bool bFullScreen) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_mapFullScreen[hwnd] = bFullScreen;
             m_bWork = true;
         }
         m_cv.notify_one();
@@ -387,6 +404,7 @@ private:
             std::deque<tdstTask> a_stTasks;
             std::map<HWND, tdstWanted> mapWanted;
             std::map<int, std::pair<uint16_t, uint16_t>> mapRumble;
+            std::map<HWND, bool> mapFullScreen;
             std::vector<HWND> a_hFresh;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
@@ -402,6 +420,7 @@ private:
                 for (auto it = m_mapWanted.begin(); it != m_mapWanted.end();)
                     it = it->second.bExists ? std::next(it) : m_mapWanted.erase(it);
                 mapRumble.swap(m_mapRumble);
+                mapFullScreen.swap(m_mapFullScreen);
                 for (auto& [hwnd, stPending] : m_mapPending)
                     if (stPending.bFresh) {
                         tdstPending& stMine = m_mapFrames[hwnd];
@@ -413,6 +432,7 @@ private:
                         a_hFresh.push_back(hwnd);
                     }
             }
+            for (auto& [hwnd, bFull] : mapFullScreen) fn_vSetFullScreen(hwnd, bFull);
             for (auto& [hwnd, stWanted] : mapWanted) fn_vSyncWindow(hwnd, stWanted);
             fn_vRefreshWindows();
             for (HWND hwnd : a_hFresh) fn_vShowFrame(hwnd, true);
@@ -524,13 +544,50 @@ private:
                 m_mapShown.erase(it);
             }
             m_mapFrames.erase(hwnd);
+            m_mapFullScreenOf.erase(hwnd);
             return;
         }
         tdstShown& stShown = m_mapShown[hwnd];
+        if (m_mapFullScreenOf.count(hwnd)) stShown.bFullScreen = m_mapFullScreenOf[hwnd];
         stShown.bIconic = stWanted.bIconic;
         stShown.bShown = stWanted.bVisible;
         fn_vReadWindow(hwnd, stShown);
         fn_vApplyShown(hwnd, stShown);
+    }
+
+    // Full screen: the desktop's whole screen (no mode change), the picture
+    // fitted in it with its aspect kept; a window again at the picture's size.
+    void fn_vSetFullScreen(HWND hwnd, bool bFullScreen)
+    {
+        m_mapFullScreenOf[hwnd] = bFullScreen;
+        auto it = m_mapShown.find(hwnd);
+        if (it == m_mapShown.end()) return;
+        tdstShown& stShown = it->second;
+        if (stShown.bFullScreen == bFullScreen) return;
+        stShown.bFullScreen = bFullScreen;
+        if (!stShown.pWindow) return;
+        // Made again in its new state: a window shown already is resized by
+        // the window manager alone, and a desktop may have none.
+        const bool bShown = stShown.bShown;
+        m_mapWindowIds.erase(SDL_GetWindowID(stShown.pWindow));
+        fn_vDestroy(stShown);
+        stShown.bShown = bShown;
+        stShown.iTexWidth = stShown.iTexHeight = 0;
+        fn_vApplyShown(hwnd, stShown);
+    }
+
+    // The window's class icon, as the desktop shows it.
+    static void fn_vSetIcon(HWND hwnd, SDL_Window* pWindow)
+    {
+        const std::string szFile = fn_szWindowIconFile(hwnd);
+        if (szFile.empty()) return;
+        SDL_Surface* pIcon = SDL_LoadBMP(szFile.c_str());
+        if (!pIcon) {
+            std::fprintf(stderr, "SDL: the window's icon %s does not load: %s\n", szFile.c_str(), SDL_GetError());
+            return;
+        }
+        SDL_SetWindowIcon(pWindow, pIcon);
+        SDL_FreeSurface(pIcon);
     }
 
     // Creates, shows, hides or minimises the SDL window as the Win32 one is.
@@ -551,13 +608,21 @@ private:
             // shown before that would vanish under the person's eyes, taking
             // the keys and the close request sent to it along.
             Uint32 ulFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-            stShown.pWindow = SDL_CreateWindow(stShown.szTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                               iWidth, iHeight, ulFlags);
+            int iX = SDL_WINDOWPOS_CENTERED, iY = SDL_WINDOWPOS_CENTERED;
+            // Full screen: made at the screen's place and size too, which
+            // is all a display without a window manager does of it.
+            SDL_Rect stScreen;
+            if (stShown.bFullScreen && SDL_GetDisplayBounds(0, &stScreen) == 0) {
+                ulFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+                iX = stScreen.x, iY = stScreen.y, iWidth = stScreen.w, iHeight = stScreen.h;
+            }
+            stShown.pWindow = SDL_CreateWindow(stShown.szTitle.c_str(), iX, iY, iWidth, iHeight, ulFlags);
             if (!stShown.pWindow) {
                 std::fprintf(stderr, "SDL: no window for \"%s\": %s\n", stShown.szTitle.c_str(), SDL_GetError());
                 stShown.bShown = false;
                 return;
             }
+            fn_vSetIcon(hwnd, stShown.pWindow);
             stShown.pRenderer = SDL_CreateRenderer(stShown.pWindow, -1, 0);
             if (!stShown.pRenderer) stShown.pRenderer = SDL_CreateRenderer(stShown.pWindow, -1, SDL_RENDERER_SOFTWARE);
             m_mapWindowIds[SDL_GetWindowID(stShown.pWindow)] = hwnd;
@@ -600,8 +665,9 @@ private:
             if (stShown.pTexture) SDL_DestroyTexture(stShown.pTexture);
             stShown.pTexture = SDL_CreateTexture(stShown.pRenderer, fn_ulSdlFormat(stFrame.eFormat),
                                                  SDL_TEXTUREACCESS_STREAMING, stFrame.iWidth, stFrame.iHeight);
-            // The first frame, or a new mode: the window takes its size.
-            if (stShown.pTexture && (stShown.iTexWidth != stFrame.iWidth || stShown.iTexHeight != stFrame.iHeight))
+            // The first frame, or a new mode: a window takes its size.
+            if (stShown.pTexture && !stShown.bFullScreen &&
+                (stShown.iTexWidth != stFrame.iWidth || stShown.iTexHeight != stFrame.iHeight))
                 SDL_SetWindowSize(stShown.pWindow, stFrame.iWidth, stFrame.iHeight);
             stShown.iTexWidth = stFrame.iWidth;
             stShown.iTexHeight = stFrame.iHeight;
@@ -869,10 +935,12 @@ private:
     std::map<HWND, tdstWanted> m_mapWanted;
     std::map<HWND, tdstPending> m_mapPending;
     std::map<int, std::pair<uint16_t, uint16_t>> m_mapRumble;
+    std::map<HWND, bool> m_mapFullScreen;
 
     // The backend thread's own.
     std::map<HWND, tdstPending> m_mapFrames;
     std::map<HWND, tdstShown> m_mapShown;
+    std::map<HWND, bool> m_mapFullScreenOf;   // what the devices asked, shown or not
     std::map<Uint32, HWND> m_mapWindowIds;
     std::map<SDL_JoystickID, tdstPad> m_mapPads;
     uint32_t m_ulLastRefreshMs = 0;
@@ -915,19 +983,39 @@ std::shared_ptr<tdstHostBackend> fn_pStartSdlHost(std::string& szError)
 
 #endif
 
+namespace {
+
+bool fn_bHostAsked(const char* szName)
+{
+    const char* szHost = std::getenv("DASHMOOR_HOST");
+    return strcasecmp(szHost ? szHost : "", szName) == 0;
+}
+
+bool fn_bDisplaySet()
+{
+    const char* szDisplay = std::getenv("DISPLAY");
+    const char* szWayland = std::getenv("WAYLAND_DISPLAY");
+    return (szDisplay && *szDisplay) || (szWayland && *szWayland);
+}
+
+} // namespace
+
+bool fn_bNoDisplayForHost()
+{
+    return !fn_bHostAsked("headless") && !fn_bHostAsked("sdl") && !fn_bDisplaySet();
+}
+
 std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend()
 {
     const char* szHost = std::getenv("DASHMOOR_HOST");
     const std::string szWanted = szHost ? szHost : "";
-    if (strcasecmp(szWanted.c_str(), "headless") == 0) return nullptr;
-    const bool bInsist = strcasecmp(szWanted.c_str(), "sdl") == 0;
+    if (fn_bHostAsked("headless")) return nullptr;
+    const bool bInsist = fn_bHostAsked("sdl");
     if (!szWanted.empty() && !bInsist)
         std::fprintf(stderr, "DASHMOOR_HOST: \"%s\" is neither \"sdl\" nor \"headless\"; choosing as without it\n",
                      szWanted.c_str());
     const char* szDisplay = std::getenv("DISPLAY");
-    const char* szWayland = std::getenv("WAYLAND_DISPLAY");
-    const bool bDisplay = (szDisplay && *szDisplay) || (szWayland && *szWayland);
-    if (!bInsist && !bDisplay) return nullptr;
+    if (!bInsist && !fn_bDisplaySet()) return nullptr;
     std::string szError;
     auto pBackend = fn_pStartSdlHost(szError);
     if (!pBackend) {

@@ -123,6 +123,10 @@ struct tdstWindow {
     int iTemplateId = 0;
 };
 
+// Takes the lock: the host file of the picture of the window's class icon
+// (a module's named icon: "<name>.bmp" in the module's folder), or "" when it
+// has none.
+std::string fn_szWindowIconFile(HWND hwnd);
 // With the lock held: the live window, or null.
 std::shared_ptr<tdstWindow> fn_pFindWindowLocked(HWND hwnd);
 // With the lock held: the live window, or null with ERROR_INVALID_WINDOW_HANDLE.

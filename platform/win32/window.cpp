@@ -1,7 +1,10 @@
 // Window classes and windows: the window table, geometry, showing,
 // activation and focus, destruction and the default window procedure.
+#include "paths.h"
 #include "user_internal.h"
 #include "win32_module.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +22,16 @@ struct tdstClass {
     WNDPROC pfnProc;
     HINSTANCE hInstance;
     ATOM uwAtom;
+    HICON hIcon = nullptr;
 };
+
+// A module's named icon: the picture file "<name>.bmp" in the module's folder
+// stands for the resource.
+struct tdstNamedIcon {
+    HINSTANCE hInstance;
+    std::string szName;
+};
+constexpr uintptr_t c_ulNamedIconBase = 0x21000;
 
 struct tdstWindowTable {
     std::map<HWND, std::shared_ptr<tdstWindow>> mapWindows;
@@ -30,6 +42,7 @@ struct tdstWindowTable {
     HWND hActive = nullptr;
     HWND hFocus = nullptr;
     HWND hLastActive = nullptr;
+    std::vector<tdstNamedIcon> a_stNamedIcons;
 };
 
 tdstWindowTable& fn_stTable()
@@ -306,6 +319,7 @@ void fn_vClearWindows()
     auto& stTable = fn_stTable();
     stTable.mapWindows.clear();
     stTable.mapClasses.clear();
+    stTable.a_stNamedIcons.clear();
     stTable.hActive = stTable.hFocus = stTable.hLastActive = nullptr;
 }
 
@@ -328,7 +342,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass)
         return 0;
     }
     ATOM uwAtom = stTable.uwNextAtom++;
-    stTable.mapClasses[szKey] = {szKey, lpWndClass->lpfnWndProc, lpWndClass->hInstance, uwAtom};
+    stTable.mapClasses[szKey] = {szKey, lpWndClass->lpfnWndProc, lpWndClass->hInstance, uwAtom, lpWndClass->hIcon};
     return uwAtom;
 }
 
@@ -851,9 +865,45 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+std::string w32::fn_szWindowIconFile(HWND hwnd)
+{
+    HINSTANCE hInstance = nullptr;
+    std::string szName;
+    {
+        auto lock = fn_stLockUser();
+        auto& stTable = fn_stTable();
+        auto pWindow = fn_pFindWindowLocked(hwnd);
+        if (!pWindow) return {};
+        auto it = stTable.mapClasses.find(fn_szLower(pWindow->szClass.c_str()));
+        if (it == stTable.mapClasses.end()) return {};
+        const uintptr_t ulIcon = reinterpret_cast<uintptr_t>(it->second.hIcon);
+        if (ulIcon < c_ulNamedIconBase || ulIcon - c_ulNamedIconBase >= stTable.a_stNamedIcons.size()) return {};
+        hInstance = stTable.a_stNamedIcons[ulIcon - c_ulNamedIconBase].hInstance;
+        szName = stTable.a_stNamedIcons[ulIcon - c_ulNamedIconBase].szName;
+    }
+    char szModule[MAX_PATH] = "";
+    if (!GetModuleFileNameA(reinterpret_cast<HMODULE>(hInstance), szModule, sizeof szModule)) return {};
+    std::string szFile = szModule;
+    const size_t ulSlash = szFile.find_last_of('\\');
+    szFile = (ulSlash == std::string::npos ? std::string() : szFile.substr(0, ulSlash + 1)) + szName + ".bmp";
+    std::string szHost;
+    if (!fn_bMapPath(szFile.c_str(), szHost)) return {};
+    struct stat stInfo;
+    return stat(szHost.c_str(), &stInfo) == 0 && S_ISREG(stInfo.st_mode) ? szHost : std::string();
+}
+
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
 {
     if (!lpIconName) return nullptr;
+    if (hInstance && !IS_INTRESOURCE(lpIconName)) {
+        auto lock = fn_stLockUser();
+        auto& a_stIcons = fn_stTable().a_stNamedIcons;
+        size_t ul = 0;
+        while (ul < a_stIcons.size() && (a_stIcons[ul].hInstance != hInstance || a_stIcons[ul].szName != lpIconName))
+            ++ul;
+        if (ul == a_stIcons.size()) a_stIcons.push_back({hInstance, lpIconName});
+        return reinterpret_cast<HICON>(c_ulNamedIconBase + ul);
+    }
     // Named icons of a module are taken as present (nothing draws them);
     // system icons are the standard ids.
     if (!hInstance && (!IS_INTRESOURCE(lpIconName) || reinterpret_cast<ULONG_PTR>(lpIconName) < 32512 ||

@@ -148,6 +148,33 @@ TEST_F(ReleaseTest, AnInstallFolderThatIsNotThereIsNamed)
     EXPECT_EQ(stResult.szStderr.find("Direct3D or 3Dfx"), std::string::npos) << stResult.szStderr;
 }
 
+// With no install folder registered and a current folder that is no install
+// tree, the game takes its own folder; without a tree there either it says
+// where it looked and for what, once, and stops.
+TEST_F(ReleaseTest, StartedFromElsewhereItFindsItsTreeFromItsOwnFolderOrSaysWhereItLooked)
+{
+    std::filesystem::remove(m_stTree.machineDir() / "Quenby" / "Quenby.ini");
+    TempDir stElsewhere("dm-elsewhere");
+    tdstRunOptions stOptions;
+    stOptions.workingDir = stElsewhere.path();
+    stOptions.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
+    stOptions.mEnvSet["DASHMOOR_MENU_SCRIPT"] = m_stTree.write("menu_script.txt", "post 100002\nleave\n").string();
+    stOptions.timeLimit = std::chrono::milliseconds(60000);
+    const tdstRunResult stFound = m_stTree.run("release", stOptions);
+    EXPECT_EQ(stFound.iExitCode, 0) << stFound.szStderr;
+    EXPECT_EQ(stFound.szStderr.find("Fatal"), std::string::npos) << stFound.szStderr;
+    EXPECT_TRUE(std::filesystem::is_empty(stElsewhere.path())) << "nothing written in the current folder";
+
+    m_stTree.remove("kvx/dll/menu.dll");
+    const tdstRunResult stLost = m_stTree.run("release", stOptions);
+    EXPECT_EQ(stLost.iExitCode, 255) << stLost.szStderr;
+    const std::string szSaid = "Dashmoor cannot find its install folder: it looked in " +
+                               fn_szWindowsPath(m_stTree.root()) + " (the program's folder) and in the current folder " +
+                               fn_szWindowsPath(stElsewhere.path()) + " for kvx\\dll\\menu.dll.";
+    EXPECT_NE(stLost.szStderr.find(szSaid), std::string::npos) << stLost.szStderr;
+    EXPECT_EQ(stLost.szStderr.find("Cannot find file"), std::string::npos) << stLost.szStderr;
+}
+
 // The graphics choice is stored in one write, and a start that changes
 // nothing does not write at all: each write replaces the whole file.
 TEST_F(ReleaseTest, TheSettingsFileIsWrittenOnceAndOnlyWhenItChanges)

@@ -74,18 +74,24 @@ TEST(InstallSettingsTest, DirectoryFromTheMakersIniAlwaysEndsWithABackslash)
     GetCurrentDirectoryA(sizeof szPrevious, szPrevious);
     setenv("DASHMOOR_WINDOWS_DIR", stMachine.path().c_str(), 1);
 
+    // Without the maker's INI the current folder is the install folder when
+    // it holds an install tree (the menu library).
+    TempDir stTree;
+    stTree.write("kvx/dll/menu.dll", "x");
+    const std::string szTree = fn_szWindowsForm(stTree.path().string());
     struct Case {
         const char* szIni; // null: no maker INI
+        std::string szCurrent;
         std::string szExpected;
     };
     const Case k_a_stCases[] = {
-        {"[DASHMOOR]\nDirectory=%s\n", szInstall + "\\"},
-        {"[dashmoor]\ndirectory=%s\\\n", szInstall + "\\"},
-        {nullptr, std::string(szPrevious) + "\\"},
+        {"[DASHMOOR]\nDirectory=%s\n", szPrevious, szInstall + "\\"},
+        {"[dashmoor]\ndirectory=%s\\\n", szPrevious, szInstall + "\\"},
+        {nullptr, szTree, szTree + "\\"},
     };
     for (const Case& stCase : k_a_stCases) {
         SCOPED_TRACE(stCase.szIni ? stCase.szIni : "no INI");
-        SetCurrentDirectoryA(szPrevious);
+        SetCurrentDirectoryA(stCase.szCurrent.c_str());
         std::filesystem::remove(stMachine.path() / "Quenby" / "Quenby.ini");
         if (stCase.szIni) {
             char szText[1024];

@@ -67,6 +67,13 @@ TEST(NewPlayerMistakes, EachIsSaidOnceWithItsExitStatus)
          0,
          {"SDL video did not start on DISPLAY=\":987\"", "the game runs headless"},
          "SDL video did not start"},
+        {"no display at all, and no word that headless is meant",
+         [](const FixtureTree&) {},
+         {},
+         {"DASHMOOR_HOST", "DISPLAY", "WAYLAND_DISPLAY"},
+         1,
+         {"Dashmoor has no display", "DASHMOOR_HOST=headless"},
+         "has no display"},
     };
     for (const tdstMistake& st : a_stMistakes) {
         SCOPED_TRACE(st.szName);

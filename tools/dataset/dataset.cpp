@@ -1,5 +1,6 @@
 // tools/dataset/dataset.cpp — the default data set.
 #include "dataset.h"
+#include "icon_writer.h"
 #include "carparams_writer.h"
 
 #include "car_writer.h"
@@ -105,5 +106,6 @@ bool fn_bWriteDefaultDataSet(const fs::path& root)
     bOk = fn_bWriteStartIntroStream(root) && bOk;
     bOk = fn_bWriteStartIntroSet(root) && bOk;
     bOk = fn_bWriteDefaultVideos(root, {"English"}) && bOk;
+    bOk = fn_bWriteGameIcon(root) && bOk;
     return bOk;
 }

@@ -4,18 +4,52 @@
 #include "datafile.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* k_szUsage =
+    "usage: dmdataset [--] <install tree>\n"
+    "Writes the game's default data set into the install tree (created when it\n"
+    "is not there), as the build does into build/game.\n"
+    "\n"
+    "  -h, --help   this text\n"
+    "  --           what follows is the folder, even when it starts with '-'\n"
+    "Exit status: 0 written, 1 cannot write, 2 bad arguments.\n";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: dmdataset <install tree>\n");
+    // An option is never taken for the folder: a mistyped one would have a
+    // 12 MB data set written into a folder of its name.
+    const char* szTree = nullptr;
+    int iFolders = 0;
+    bool bOptions = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* szArg = argv[i];
+        if (bOptions && std::strcmp(szArg, "--") == 0) {
+            bOptions = false;
+        } else if (bOptions && (std::strcmp(szArg, "--help") == 0 || std::strcmp(szArg, "-h") == 0)) {
+            std::fputs(k_szUsage, stdout);
+            return 0;
+        } else if (bOptions && szArg[0] == '-' && szArg[1] != '\0') {
+            std::fprintf(stderr, "dmdataset: unknown option %s\n%s", szArg, k_szUsage);
+            return 2;
+        } else {
+            szTree = szArg;
+            ++iFolders;
+        }
+    }
+    if (iFolders != 1) {
+        std::fputs(k_szUsage, stderr);
         return 2;
     }
     fn_vInitDataLayer();
-    const bool bWritten = fn_bWriteDefaultDataSet(argv[1]);
+    const bool bWritten = fn_bWriteDefaultDataSet(szTree);
     fn_vCloseDataLayer();
     if (!bWritten) {
-        std::fprintf(stderr, "dmdataset: cannot write the data set into %s\n", argv[1]);
+        std::fprintf(stderr, "dmdataset: cannot write the data set into %s\n", szTree);
         return 1;
     }
     return 0;

@@ -1,6 +1,8 @@
 // tools/regtool/regtool_main.cpp — the registration tool: no arguments, no
 // output, no window; its result is two registry values and its exit code.
-// --help is the one exception, for a user trying it by hand.
+// Words on its command line are ignored; --help is the one option, for a
+// user trying it by hand, and any other option is refused before anything
+// is written.
 #include "regtool.h"
 
 #include <cstdio>
@@ -22,16 +24,25 @@ constexpr const char* k_szHelp =
     "\n"
     "Exit status: 1 when it wrote both values; 0 when the entry is missing or\n"
     "empty, or a write failed (the service's installer reads 1 as success).\n"
-    "With --help it prints this and writes nothing (exit status 0).\n";
+    "With --help it prints this and writes nothing (exit status 0); any other\n"
+    "option is refused, writing nothing (exit status 2).\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    for (int i = 1; i < argc; ++i) {
+        const char* szArg = argv[i];
+        if (std::strcmp(szArg, "--") == 0)
+            break;
+        if (std::strcmp(szArg, "--help") == 0 || std::strcmp(szArg, "-h") == 0) {
             std::fputs(k_szHelp, stdout);
             return 0;
         }
+        if (szArg[0] == '-' && szArg[1] != '\0') {
+            std::fprintf(stderr, "regtool: unknown option %s\n%s", szArg, k_szHelp);
+            return 2;
+        }
+    }
     return fn_iRegisterGame();
 }

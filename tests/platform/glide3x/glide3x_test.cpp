@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "glide3x.h"
+#include "fullscreen_host.h"
 #include "host_backend.h"
+#include "machine_dir.h"
 #include "swglide.h"
 #include "tempdir.h"
 
@@ -909,5 +911,34 @@ TEST_F(SwGlide, PresentedFramesThePickNamesAreWritten)
         ASSERT_EQ(szData.size(), szHeader.size() + 640u * 480u * 3u);
         const uint32_t b5 = uint32_t(8 * (iFrame - 1)) >> 3;
         EXPECT_EQ(uint8_t(szData[szHeader.size() + 2]), uint8_t((b5 << 3) | (b5 >> 2))) << iFrame;
+    }
+}
+
+
+// A board fills the screen unless the machine folder's DMR.INI asks for a
+// window with WINDOWED=1; anything else, or no such file, is full screen.
+TEST_F(SwGlide, TheWindowIsFullScreenUnlessTheMachinesSettingsAskForAWindow)
+{
+    const struct {
+        const char* szIni;   // null: no DMR.INI
+        bool bFullScreen;
+    } a_stCases[] = {{nullptr, true}, {"[GRAPHICS]\r\nWINDOWED=0\r\n", true}, {"[GRAPHICS]\r\nWINDOWED=1\r\n", false},
+                     {"[GRAPHICS]\r\nWINDOWED=yes\r\n", true}, {"[OTHER]\r\nWINDOWED=1\r\n", true}};
+    for (const auto& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.szIni ? stCase.szIni : "(no DMR.INI)");
+        MachineDir stMachine;
+        if (stCase.szIni) stMachine.dir().write("DMR.INI", stCase.szIni);
+        auto pHost = std::make_shared<tdstFullScreenHost>();
+        w32::fn_vSetHostBackend(pHost);
+        grGlideInit();
+        grSstSelect(0);
+        const GrContext_t hContext = grSstWinOpen(7, GR_RESOLUTION_640x480, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+        ASSERT_NE(hContext, 0u);
+        grSstWinClose(hContext);
+        grGlideShutdown();
+        w32::fn_vSetHostBackend(nullptr);
+        ASSERT_EQ(pHost->a_stAsked.size(), 1u);
+        EXPECT_EQ(pHost->a_stAsked[0].first, reinterpret_cast<HWND>(7));
+        EXPECT_EQ(pHost->a_stAsked[0].second, stCase.bFullScreen);
     }
 }

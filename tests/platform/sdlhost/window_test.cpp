@@ -157,6 +157,9 @@ protected:
                                   }));
         }
         m_stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+        // In a window, which the tests read at the game's own size; the
+        // full-screen test takes this away.
+        m_stTree.writeMachine("DMR.INI", "[GRAPHICS]\r\nWINDOWED=1\r\n");
         m_stTree.writeMachine("Quenby/Quenby.ini",
                               "[DASHMOOR]\r\nDirectory=" + fn_szWindowsPath(m_stTree.root()) + "\r\n");
     }
@@ -357,6 +360,59 @@ TEST_F(GameWindow, OpensOnTheDisplayTakesKeysAndEndsWhenClosed)
     EXPECT_FALSE(m_stResult.bTimedOut);
     EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
     EXPECT_EQ(m_stResult.szStderr.find("runs headless"), std::string::npos) << m_stResult.szStderr;
+}
+
+// Without WINDOWED=1 in the machine folder's DMR.INI the game's window takes
+// the whole screen, the 640x480 picture scaled with its aspect kept (bars
+// beside it on a wider screen); the desktop knows it as "dashmoor" with the
+// game's own icon.
+TEST_F(GameWindow, WithoutWindowedItFillsTheScreenAsDashmoorWithItsIcon)
+{
+    fs::remove(m_stTree.machineDir() / "DMR.INI");
+    startGame();
+    ASSERT_NE(waitForGameWindow(), 0u) << m_stResult.szStderr;
+    // The board takes the screen once the 3D engine starts: the game's
+    // window, made again full screen.
+    XWindowAttributes stRoot;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, DefaultRootWindow(m_pDisplay), &stRoot));
+    Window wGame = 0;
+    const auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!wGame && std::chrono::steady_clock::now() < stEnd && !m_bEnded) {
+        for (const auto& [w, szName] : topLevelWindows()) {
+            XWindowAttributes stAttributes;
+            if (szName == "Dashmoor" && XGetWindowAttributes(m_pDisplay, w, &stAttributes) &&
+                stAttributes.width == stRoot.width && stAttributes.height == stRoot.height)
+                wGame = w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(wGame, 0u) << "no window of the screen's size " << stRoot.width << "x" << stRoot.height;
+    EXPECT_EQ(topLevelWindows().size(), 1u);
+
+    XClassHint stClass{};
+    ASSERT_TRUE(XGetClassHint(m_pDisplay, wGame, &stClass));
+    EXPECT_STREQ(stClass.res_name, "dashmoor");
+    EXPECT_STREQ(stClass.res_class, "dashmoor");
+    XFree(stClass.res_name);
+    XFree(stClass.res_class);
+
+    Atom ulType = 0;
+    int iFormat = 0;
+    unsigned long ulCount = 0, ulAfter = 0;
+    unsigned char* p_ucIcon = nullptr;
+    ASSERT_EQ(XGetWindowProperty(m_pDisplay, wGame, XInternAtom(m_pDisplay, "_NET_WM_ICON", False), 0, 2, False,
+                                 AnyPropertyType, &ulType, &iFormat, &ulCount, &ulAfter, &p_ucIcon),
+              Success);
+    ASSERT_NE(p_ucIcon, nullptr) << "no icon";
+    ASSERT_EQ(ulCount, 2u);
+    const long* a_lSize = reinterpret_cast<const long*>(p_ucIcon);
+    EXPECT_EQ(a_lSize[0], 64);
+    EXPECT_EQ(a_lSize[1], 64);
+    XFree(p_ucIcon);
+
+    closeWindow(wGame);
+    m_runner.join();
+    EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
 }
 
 // The X server ending under a windowed game: one line says so and the game

@@ -2,6 +2,8 @@
 // counts, memory accounting, flips, lost surfaces and TL-vertex drawing.
 #include <gtest/gtest.h>
 
+#include "fullscreen_host.h"
+#include "host_backend.h"
 #include "ppm_reader.h"
 #include "swddraw.h"
 #include "tempdir.h"
@@ -9,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -305,4 +309,25 @@ TEST_F(VertexFogDevice, PalettisedTextureShowsItsPalettesEntriesWhenDrawn)
     p_stD3dTexture->Release();
     p_stTexture->Release();
     p_stPalette->Release();
+}
+
+
+// The cooperative level tells the host whether the window takes the whole
+// screen; a level set without a window tells it nothing.
+TEST(DDrawCooperativeLevel, TellsTheHostWhetherItsWindowIsFullScreen)
+{
+    fn_vSwDDrawSetMachine(fn_stSwDDrawDefaultMachine());
+    auto pHost = std::make_shared<tdstFullScreenHost>();
+    w32::fn_vSetHostBackend(pHost);
+    IDirectDraw* p = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &p, nullptr), DD_OK);
+    const HWND hwnd = reinterpret_cast<HWND>(9);
+    EXPECT_EQ(p->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    EXPECT_EQ(p->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    EXPECT_EQ(p->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    EXPECT_NE(p->SetCooperativeLevel(hwnd, DDSCL_FULLSCREEN), DD_OK);   // refused: nothing said
+    p->Release();
+    w32::fn_vSetHostBackend(nullptr);
+    const std::vector<std::pair<HWND, bool>> a_stExpected{{hwnd, true}, {hwnd, false}};
+    EXPECT_EQ(pHost->a_stAsked, a_stExpected);
 }

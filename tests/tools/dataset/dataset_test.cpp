@@ -299,6 +299,40 @@ TEST(DefaultDataSet, TwoRunsAreByteIdenticalAndMatchTheStagedTree)
         EXPECT_TRUE(fn_szReadWholeFile(fn_GetStagedGameDir() / szRel) == szBytes) << szRel;
 }
 
+// Options are answered or refused, never taken for the folder: nothing is
+// written, not even a folder named after the option.
+TEST(DefaultDataSet, OptionsAreAnsweredOrRefusedAndNeverWrittenInto)
+{
+    struct tdstArgs {
+        std::vector<std::string> a_szArgs;
+        int iExit;
+        bool bUsageOnStdout;
+    };
+    const tdstArgs a_stCases[] = {
+        {{"--help"}, 0, true},
+        {{"-h"}, 0, true},
+        {{"--version"}, 2, false},
+        {{"-v"}, 2, false},
+        {{"tree", "--bogus"}, 2, false},
+        {{}, 2, false},
+        {{"one", "two"}, 2, false},
+    };
+    for (const tdstArgs& stCase : a_stCases) {
+        std::string szArgs;
+        for (const std::string& sz : stCase.a_szArgs) szArgs += sz + " ";
+        SCOPED_TRACE(szArgs);
+        TempDir stDir("dm-set-args");
+        tdstRunOptions stOptions;
+        stOptions.a_szArgs = stCase.a_szArgs;
+        stOptions.workingDir = stDir.path();
+        const tdstRunResult stResult = fn_stRunProgram(DM_DATASET_PROGRAM, stOptions);
+        EXPECT_EQ(stResult.iExitCode, stCase.iExit) << stResult.szStderr;
+        const std::string& szUsage = stCase.bUsageOnStdout ? stResult.szStdout : stResult.szStderr;
+        EXPECT_NE(szUsage.find("usage: dmdataset"), std::string::npos) << szUsage;
+        EXPECT_TRUE(fs::is_empty(stDir.path()));
+    }
+}
+
 // The menu pages show for each row the menu dictionary's text of its key;
 // a key the data set lacks answers the section's default, so every such row
 // would read "Menu". The rows of the championship page, the shop, the

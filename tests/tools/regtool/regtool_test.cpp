@@ -260,3 +260,41 @@ TEST(RegToolHelp, HelpExplainsTheKeysAndExitCodesAndWritesNothing)
     EXPECT_EQ(fn_szRegistryFile(), szBefore);
     EXPECT_FALSE(fn_bGameKeyExists());
 }
+
+// Any other option is refused with the usage and exit 2 before anything is
+// written; plain words stay ignored, as the tool ignores its command line.
+TEST(RegToolHelp, OptionsOtherThanHelpAreRefusedAndWriteNothing)
+{
+    struct tdstArgs {
+        std::vector<std::string> a_szArgs;
+        int iExit;
+    };
+    const tdstArgs a_stCases[] = {
+        {{"-h"}, 0},
+        {{"--version"}, 2},
+        {{"-v"}, 2},
+        {{"word", "--bogus"}, 2},
+    };
+    for (const tdstArgs& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.a_szArgs.back());
+        MachineDir machine;
+        fn_vSetUp({"", eEntry::Text, "D:\\Games\\Dashmoor\\release -Lodestar", false, std::nullopt});
+        const std::string szBefore = fn_szRegistryFile();
+        tdstRunOptions stOptions;
+        stOptions.mEnvSet["DASHMOOR_WINDOWS_DIR"] = machine.path();
+        stOptions.a_szArgs = stCase.a_szArgs;
+        const tdstRunResult stResult = fn_stRunProgram(fn_GetStagedGameDir() / "regtool", stOptions);
+        EXPECT_EQ(stResult.iExitCode, stCase.iExit) << stResult.szStderr;
+        EXPECT_NE((stResult.szStdout + stResult.szStderr).find("usage: regtool"), std::string::npos);
+        EXPECT_EQ(fn_szRegistryFile(), szBefore);
+        EXPECT_FALSE(fn_bGameKeyExists());
+    }
+    // A plain word is ignored: the tool does its work.
+    MachineDir machine;
+    fn_vSetUp({"", eEntry::Text, "D:\\Games\\Dashmoor\\release -Lodestar", false, std::nullopt});
+    tdstRunOptions stOptions;
+    stOptions.mEnvSet["DASHMOOR_WINDOWS_DIR"] = machine.path();
+    stOptions.a_szArgs = {"word"};
+    EXPECT_EQ(fn_stRunProgram(fn_GetStagedGameDir() / "regtool", stOptions).iExitCode, 1);
+    EXPECT_TRUE(fn_bGameKeyExists());
+}
