@@ -14,6 +14,7 @@
 #include "options.h"
 #include "raceend.h"
 #include "raceoverlay.h"
+#include "win32_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -292,16 +293,18 @@ bool fn_bSaveChampionship(const char* szPath)
 bool fn_bLoadChampionship(const char* szPath)
 {
     ZBDF stFile{};
+    if (!szPath) szPath = "DataBin\\savegame1.sav";
     // A savegame is the player's file: damage refuses it, the game goes on.
-    if (!ZBDF_fn_bTryOpen(szPath ? szPath : "DataBin\\savegame1.sav", k_ulSavegameKey, k_ulSavegameBlockSize, 0,
-                          &stFile))
-        return false;
+    if (!ZBDF_fn_bTryOpen(szPath, k_ulSavegameKey, k_ulSavegameBlockSize, 0, &stFile)) return false;
     tdstChampionship st{};
     uint8_t ucCheck = 0;
     const bool bRead = ZBDF_fn_bTryRead(&st, sizeof st, &stFile) && ZBDF_fn_bTryRead(&ucCheck, 1, &stFile);
     ZBDF_fn_vClose(&stFile);
     // The repeated first byte tells a whole block from a damaged one.
-    if (!bRead || ucCheck != st.ucCurrentRace || st.ucCurrentRace >= k_lChampionshipRaces) return false;
+    if (!bRead || ucCheck != st.ucCurrentRace || st.ucCurrentRace >= k_lChampionshipRaces) {
+        w32::fn_vSayFileOnce(szPath, "is damaged; the game keeps it as it is and goes on without the saved championship");
+        return false;
+    }
     g_stChampionship = st;
     return true;
 }

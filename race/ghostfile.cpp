@@ -264,6 +264,8 @@ void fn_vLoadGhost(const char* szFileName)
     fn_vCloseDataFile();
     if (!bOk) {
         fn_p_vDebugTrace("ghost file refused: an empty ghost instead");
+        w32::fn_vSayFileOnce(std::string(szDirectory) + szFileName,
+                             "cannot be used; the game races with an empty ghost instead");
         fn_vPrepareEmptyGhost();
         return;
     }

@@ -199,17 +199,10 @@ void fn_vFormatDictionnaryTextArgs(const tdstDictionnary* p_stDic, const char* s
     va_end(stArgs);
 }
 
-bool fn_bReadDictionnaryBin(tdstDictionnary* p_stDic, const char* szName)
+// The open dictionary file read into *p_stDic; false (the record untouched)
+// when the file is damaged.
+static bool fn_bReadOpenDictionary(tdstDictionnary* p_stDic)
 {
-    if (!p_stDic || !szName) return false;
-    char szFolder[600];
-    int iLength = std::snprintf(szFolder, sizeof szFolder, "Databin\\Scripts\\Language\\%s\\", g_szLanguage);
-    if (iLength < 0 || size_t(iLength) >= sizeof szFolder) return false;
-    fn_vSetDataDirectory(szFolder);
-    char szFile[300];
-    fn_vChangeFileExtension(szFile, sizeof szFile, szName, "BMD");
-    if (!szFile[0] || !fn_bOpenDataFileByName(szFile, k_ulDictionaryKey)) return false;
-
     uint8_t a_ucCounts[12];
     std::vector<uint8_t> a_ucTexts, a_ucRecord, a_ucSections, a_ucEntries;
     bool bRead = fn_bReadDataFile(a_ucCounts, sizeof a_ucCounts);
@@ -290,6 +283,24 @@ bool fn_bReadDictionnaryBin(tdstDictionnary* p_stDic, const char* szName)
     *p_stDic = stNew;
     if (p_stDic == &g_stErrDictionnary) fn_vSetFatalTextSource(fn_vErrorDictionaryFatalText);
     return true;
+}
+
+bool fn_bReadDictionnaryBin(tdstDictionnary* p_stDic, const char* szName)
+{
+    if (!p_stDic || !szName) return false;
+    char szFolder[600];
+    int iLength = std::snprintf(szFolder, sizeof szFolder, "Databin\\Scripts\\Language\\%s\\", g_szLanguage);
+    if (iLength < 0 || size_t(iLength) >= sizeof szFolder) return false;
+    fn_vSetDataDirectory(szFolder);
+    char szFile[300];
+    fn_vChangeFileExtension(szFile, sizeof szFile, szName, "BMD");
+    if (!szFile[0] || !fn_bOpenDataFileByName(szFile, k_ulDictionaryKey)) return false;
+    if (fn_bReadOpenDictionary(p_stDic)) return true;
+    w32::fn_vSayFileOnce(std::string(szFolder) + szFile,
+                         p_stDic == &g_stErrDictionnary
+                             ? "is damaged; error boxes use the game's built-in English texts"
+                             : "is damaged; the game goes on without the texts it holds");
+    return false;
 }
 
 void fn_vFreeDictionnary(tdstDictionnary* p_stDic)

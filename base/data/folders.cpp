@@ -81,6 +81,11 @@ long fn_lReadIniValue(const char* szSection, const char* szKey, const char* szDe
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     int iCount = std::sscanf(szValue, szScanFormat, p_vDestination);
 #pragma GCC diagnostic pop
+    // A value the file holds but that cannot be read leaves the caller's default.
+    if (iCount < 1 && szValue[0] && szIniFile && std::strcmp(szValue, szDefault ? szDefault : "") != 0) {
+        w32::fn_vSayFileOnce(szIniFile, std::string("[") + szSection + "] " + szKey + "=" + szValue +
+                                            " cannot be read; the game uses its default instead");
+    }
     return iCount < 0 ? 0 : iCount;
 }
 

@@ -7,7 +7,9 @@
 #include "module_internal.h"
 #include "paths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -500,6 +502,16 @@ w32::tdstFolderLock::tdstFolderLock(const std::string& szHostPath)
 w32::tdstFolderLock::~tdstFolderLock()
 {
     if (m_iFd >= 0) ::close(m_iFd);
+}
+
+void w32::fn_vSayFileOnce(const std::string& szFile, const std::string& szWhat)
+{
+    static std::mutex s_oMutex;
+    static std::vector<std::string> s_a_szSaid;
+    std::lock_guard<std::mutex> oLock(s_oMutex);
+    if (std::find(s_a_szSaid.begin(), s_a_szSaid.end(), szFile) != s_a_szSaid.end()) return;
+    s_a_szSaid.push_back(szFile);
+    std::fprintf(stderr, "%s: %s\n", szFile.c_str(), szWhat.c_str());
 }
 
 int w32::fn_iReadWholeFile(const std::string& szHostPath, std::string& szContent)

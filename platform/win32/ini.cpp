@@ -46,9 +46,6 @@ std::string fn_szTrim(const std::string& sz)
     return sz.substr(b, e - b + 1);
 }
 
-// Files that are there but could not be read, each said once.
-std::vector<std::string> g_a_szUnreadableSaid;  // under g_oIniMutex
-
 // Only "no such file" is a missing file: any other failure leaves
 // iUnreadable set, and edits of the file are refused.
 bool fn_bLoad(const std::string& szHostPath, tdstIniFile& stFile)
@@ -58,12 +55,8 @@ bool fn_bLoad(const std::string& szHostPath, tdstIniFile& stFile)
     if (iError == ENOENT) return false;
     if (iError) {
         stFile.iUnreadable = iError;
-        if (std::find(g_a_szUnreadableSaid.begin(), g_a_szUnreadableSaid.end(), szHostPath) ==
-            g_a_szUnreadableSaid.end()) {
-            g_a_szUnreadableSaid.push_back(szHostPath);
-            std::fprintf(stderr, "%s cannot be read (%s): it is kept as it is, and nothing is saved into it\n",
-                         szHostPath.c_str(), std::strerror(iError));
-        }
+        fn_vSayFileOnce(szHostPath, std::string("cannot be read (") + std::strerror(iError) +
+                                        "): it is kept as it is, and nothing is saved into it");
         return false;
     }
     stFile.bExists = true;

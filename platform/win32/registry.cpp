@@ -242,7 +242,11 @@ tdstRegistry fn_stLoad()
     std::string szAll;
     // A registry that is there but cannot be read is not an empty one.
     if (const int iError = fn_iReadWholeFile(szPath, szAll); iError) {
-        if (iError != ENOENT) stReg.szError = szPath + ": cannot be read (" + std::strerror(iError) + ")";
+        if (iError != ENOENT) {
+            stReg.szError = szPath + ": cannot be read (" + std::strerror(iError) + ")";
+            fn_vSayFileOnce(szPath, std::string("cannot be read (") + std::strerror(iError) +
+                                        "); the game keeps it as it is and writes nothing into it");
+        }
         return stReg;
     }
     std::istringstream in(szAll);
@@ -266,6 +270,8 @@ tdstRegistry fn_stLoad()
         }
         if (!bOk && stReg.szError.empty()) {
             stReg.szError = szPath + " line " + std::to_string(iLine) + ": cannot read \"" + szLine + "\"";
+            fn_vSayFileOnce(szPath, "line " + std::to_string(iLine) +
+                                        " cannot be read; the game passes it over and writes nothing into the file");
         }
     }
     return stReg;

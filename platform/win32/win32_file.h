@@ -184,6 +184,11 @@ std::string fn_szGetRegistryPath();
 // Every file the game rewrites goes through here.
 bool fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent);
 
+// Names a damaged or unreadable file on standard error, once per file per
+// run, with what the game does instead: "<file>: <what>". Every reader that
+// refuses a file or falls back to its default says so through here.
+void fn_vSayFileOnce(const std::string& szFile, const std::string& szWhat);
+
 // A whole file: 0, or the errno of the open or of a read that failed part
 // way (ENOENT alone means there is no such file).
 int fn_iReadWholeFile(const std::string& szHostPath, std::string& szContent);

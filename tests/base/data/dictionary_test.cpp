@@ -5,6 +5,10 @@
 #include "datapath.h"
 #include "dictionary.h"
 #include "dictionary_writer.h"
+#include "folders.h"
+#include "ini_writer.h"
+#include "machine_dir.h"
+#include "win32.h"
 #include "tempdir.h"
 #include <byteio.h>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <unistd.h>
@@ -360,4 +365,58 @@ TEST_F(DictionaryTextTest, MissingTextDictionaryIsFatal)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Open_Dictionnary(&m_stDic, "NONE"), ::testing::ExitedWithCode(255),
                 "Open_Dictionnary \\(Text file\\) : Unable to open default file");
+}
+
+// A damaged file the game reads at start is named once, with what the game
+// does instead; reading it again says nothing more.
+TEST_F(DictionaryTest, DamagedStartFilesAreNamedOnceWithWhatTheGameDoesInstead)
+{
+    MachineDir machine;
+    const std::vector<uint8_t> a_ucGood = fn_a_ucBuildDictionaryFile("Test", k_a_stTable);
+    auto fn_vDictionary = [&](const char* szName, size_t ulKeep) {
+        const std::vector<uint8_t> a_ucCut(a_ucGood.begin(), a_ucGood.begin() + long(ulKeep));
+        ASSERT_TRUE(fn_bWriteDataFileFixture(m_stDir / "Databin/Scripts/Language/English",
+                                             std::string(szName) + ".BMD", 0, a_ucCut));
+        for (int i = 0; i < 2; ++i) EXPECT_FALSE(fn_bReadDictionnaryBin(&m_stDic, szName));
+    };
+    struct Case {
+        const char* szKind;
+        std::function<void()> fn_vDamageAndRead;
+        std::string szSaid;
+    };
+    const Case a_stCases[] = {
+        {"a dictionary cut to 7 bytes", [&] { fn_vDictionary("DIC_CUT", 7); },
+         "Databin\\Scripts\\Language\\English\\DIC_CUT.BMD: is damaged; the game goes on without the texts it holds"},
+        {"a dictionary cut to half", [&] { fn_vDictionary("DIC_HALF", a_ucGood.size() / 2); },
+         "DIC_HALF.BMD: is damaged; the game goes on without the texts it holds"},
+        {"a settings value flipped to letters",
+         [&] {
+             fn_vWriteIniFixture(m_stDir / "Flip.ini", {{"GRAPHICS", {{"Renderer", "x~1"}}}});
+             const std::string szIni = fn_szDataDirectoryOf(m_stDir.path()) + "Flip.ini";
+             for (int i = 0; i < 2; ++i) {
+                 long lValue = 3;
+                 EXPECT_EQ(fn_lReadIniValue("GRAPHICS", "Renderer", "2", "%ld", &lValue, szIni.c_str()), 0);
+             }
+         },
+         "Flip.ini: [GRAPHICS] Renderer=x~1 cannot be read; the game uses its default instead"},
+        {"a registry line cut short",
+         [&] {
+             machine.dir().write("registry.txt", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quenby]\n\"Exec\"=\"D:\\\\rel\n");
+             for (int i = 0; i < 2; ++i) {
+                 HKEY hKey;
+                 ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quenby", 0, KEY_READ, &hKey), ERROR_SUCCESS);
+                 RegCloseKey(hKey);
+             }
+         },
+         "registry.txt: line 2 cannot be read; the game passes it over and writes nothing into the file"},
+    };
+    for (const Case& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.szKind);
+        testing::internal::CaptureStderr();
+        stCase.fn_vDamageAndRead();
+        const std::string szSaid = testing::internal::GetCapturedStderr();
+        const size_t ulAt = szSaid.find(stCase.szSaid);
+        ASSERT_NE(ulAt, std::string::npos) << szSaid;
+        EXPECT_EQ(szSaid.find(stCase.szSaid, ulAt + 1), std::string::npos) << szSaid;
+    }
 }

@@ -322,9 +322,9 @@ TEST_F(IniFiles, AFileThatCannotBeReadIsNeitherCutNorReplacedAndIsNamedOnce)
     EXPECT_FALSE(bMixedCase);
     EXPECT_EQ(fn_szReadWholeFile(game / "Setup/DMR.ini"), k_szDmrIni);
     EXPECT_FALSE(fs::exists(game / "SETUP"));
-    const size_t ulAt = szSaid.find("DMR.ini cannot be read");
+    const size_t ulAt = szSaid.find("DMR.ini: cannot be read");
     EXPECT_NE(ulAt, std::string::npos) << szSaid;
-    EXPECT_EQ(szSaid.find("cannot be read", ulAt + std::strlen("DMR.ini cannot be read")), std::string::npos)
+    EXPECT_EQ(szSaid.find("cannot be read", ulAt + std::strlen("DMR.ini: cannot be read")), std::string::npos)
         << szSaid;
     // Readable again: the write keeps every other line.
     EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Renderer", "1", szIni.c_str()));
