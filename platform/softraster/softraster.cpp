@@ -619,6 +619,21 @@ void fn_vDrawPixel(tdstSrRaster& R, const tdstSettled& S, int32_t x, int32_t y, 
 
 // -- public ------------------------------------------------------------------
 
+int32_t fn_lSrSpanBits(const char* szSpans)
+{
+#if defined(__x86_64__)
+    // sse2: the baseline spans alone, as a machine without AVX2 draws;
+    // avx2: no wider, as a machine without AVX-512 draws.
+    const bool bSse2 = szSpans != nullptr && std::strcmp(szSpans, "sse2") == 0;
+    const bool bAvx2 = szSpans != nullptr && std::strcmp(szSpans, "avx2") == 0;
+    if (bSse2 || !__builtin_cpu_supports("avx2")) return 128;
+    return !bAvx2 && fn_bHas512BitSpans() ? 512 : 256;
+#else
+    (void)szSpans;
+    return 128;
+#endif
+}
+
 tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
 {
     auto* p_R = new tdstSrRaster;
@@ -628,14 +643,9 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     // The reference the benches time the fast spans against.
     const char* szSpans = std::getenv("DASHMOOR_RASTER_SPANS");
     p_R->bWholeValueSpans = !(szSpans != nullptr && std::strcmp(szSpans, "scalar") == 0);
-#if defined(__x86_64__)
-    // sse2: the baseline spans alone, as a machine without AVX2 draws;
-    // avx2: no wider, as a machine without AVX-512 draws.
-    const bool bSse2 = szSpans != nullptr && std::strcmp(szSpans, "sse2") == 0;
-    const bool bAvx2 = szSpans != nullptr && std::strcmp(szSpans, "avx2") == 0;
-    p_R->bWideSpans = !bSse2 && __builtin_cpu_supports("avx2");
-    p_R->bWidestSpans = p_R->bWideSpans && !bAvx2 && fn_bHas512BitSpans();
-#endif
+    const int32_t lSpanBits = fn_lSrSpanBits(szSpans);
+    p_R->bWideSpans = lSpanBits >= 256;
+    p_R->bWidestSpans = lSpanBits >= 512;
     for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R);
     return p_R;
 }
@@ -806,11 +816,6 @@ void fn_vSrUseWholeValueSpans(tdstSrRaster* p_R, bool bOn)
     fn_vSrFinish(p_R);
     p_R->bWholeValueSpans = bOn;
     p_R->a_p_stSettled.clear();
-}
-
-int32_t fn_lSrSpanBits(const tdstSrRaster* p_R)
-{
-    return p_R->bWidestSpans ? 512 : p_R->bWideSpans ? 256 : 128;
 }
 
 tdstSrStats fn_stSrStats(tdstSrRaster* p_R)

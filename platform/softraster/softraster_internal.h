@@ -7,7 +7,7 @@
 // with the whole-value routines of the common states.
 void fn_vSrUseWholeValueSpans(tdstSrRaster* p_stRaster, bool bOn);
 
-// The register width of the fast spans the raster draws with: 512, 256 or
-// 128 (the baseline every x86-64 has), as the machine and
-// DASHMOOR_RASTER_SPANS chose.
-int32_t fn_lSrSpanBits(const tdstSrRaster* p_stRaster);
+// The register width of the fast spans a raster made with
+// DASHMOOR_RASTER_SPANS=szSpans draws with on this machine: 512, 256 or 128
+// (the baseline every x86-64 has).
+int32_t fn_lSrSpanBits(const char* szSpans);

@@ -110,20 +110,6 @@ tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* 
     return fn_stExpectSameBoards(bFast, bGeneral);
 }
 
-// The span register width a raster made with DASHMOOR_RASTER_SPANS=szSpans
-// (none: the machine's widest) draws with.
-int32_t fn_lSpanBits(const char* szSpans)
-{
-    setenv("DASHMOOR_RASTER_THREADS", "1", 1);
-    if (szSpans) setenv("DASHMOOR_RASTER_SPANS", szSpans, 1);
-    tdstSrRaster* p_st = fn_p_stSrCreate(1, 1u << 16);
-    unsetenv("DASHMOOR_RASTER_THREADS");
-    unsetenv("DASHMOOR_RASTER_SPANS");
-    const int32_t lBits = fn_lSrSpanBits(p_st);
-    fn_vSrDestroy(p_st);
-    return lBits;
-}
-
 // The fast span sets the tests hold against the general span: the 512-bit
 // ones (the widest, nullptr), the 256-bit ones and the baseline every x86-64
 // has; a set this machine lacks would only draw with a narrower one again,
@@ -131,8 +117,8 @@ int32_t fn_lSpanBits(const char* szSpans)
 std::vector<const char*> fn_a_szSpanSets()
 {
     std::vector<const char*> a_sz;
-    if (fn_lSpanBits(nullptr) == 512) a_sz.push_back(nullptr);
-    if (fn_lSpanBits("avx2") == 256) a_sz.push_back("avx2");
+    if (fn_lSrSpanBits(nullptr) == 512) a_sz.push_back(nullptr);
+    if (fn_lSrSpanBits("avx2") == 256) a_sz.push_back("avx2");
     a_sz.push_back("sse2");
     return a_sz;
 }
@@ -758,12 +744,12 @@ class SoftRasterTiers : public ::testing::TestWithParam<Tier> {};
 TEST_P(SoftRasterTiers, RanWhereTheMachineHasThem)
 {
     const Tier& t = GetParam();
-    const int32_t lBits = fn_lSpanBits(t.szSpans);
+    const int32_t lBits = fn_lSrSpanBits(t.szSpans);
     if (lBits < t.lBits)
         GTEST_SKIP() << "the " << t.lBits << "-bit spans went untested: this machine has no " << t.szNeeds;
     EXPECT_EQ(lBits, t.lBits);
     const auto a_sz = fn_a_szSpanSets();
-    EXPECT_EQ(std::count_if(a_sz.begin(), a_sz.end(), [&](const char* sz) { return fn_lSpanBits(sz) == t.lBits; }), 1);
+    EXPECT_EQ(std::count_if(a_sz.begin(), a_sz.end(), [&](const char* sz) { return fn_lSrSpanBits(sz) == t.lBits; }), 1);
     RecordProperty("spans", std::to_string(t.lBits) + "-bit");
     std::printf("the %d-bit spans were drawn and compared\n", int(t.lBits));
 }
