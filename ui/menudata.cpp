@@ -16,6 +16,7 @@
 #include "shopfile.h"
 #include "championship.h"
 #include "ghostfile.h"
+#include "raceoverlay.h"
 #include "records.h"
 #include "win32_file.h"
 
@@ -206,6 +207,14 @@ void fn_vFillOpponents(tdstMenuSettings* p_stMenu)
     }
 }
 
+// The first entry of one of the track's record tables; 0 when it is empty.
+int32_t fn_lBestRecord(const tdstTrack& stTrack, int32_t lKind)
+{
+    tdstRecordEntry stFirst;
+    std::memcpy(&stFirst, stTrack.a_ucRecordTables + fn_lRecordTableOffset(lKind), sizeof stFirst);
+    return std::max(stFirst.lValue, 0);
+}
+
 void fn_vFillTracks(tdstMenuSettings* p_stMenu)
 {
     auto* a_stTracks = static_cast<tdstMenuTrack*>(p_stMenu->p_stMenuTracks);
@@ -214,8 +223,11 @@ void fn_vFillTracks(tdstMenuSettings* p_stMenu)
         const char* szFolder = fn_szMenuTrackFolder(i);
         stTrack.lTrackId = i;
         fn_vCopyUpper(stTrack.szName, szFolder);
-        fn_vFormatMenuTime(0, stTrack.szBestLap, sizeof stTrack.szBestLap);
-        fn_vFormatMenuTime(0, stTrack.szBestRace, sizeof stTrack.szBestRace);
+        // The track's own records, as the races wrote them to its
+        // records.bin: the first of the lap table and of the race table.
+        const tdstTrack& stRecords = g_a_stTracks.a_stTracks[i];
+        fn_vFormatMenuTime(fn_lBestRecord(stRecords, 0), stTrack.szBestLap, sizeof stTrack.szBestLap);
+        fn_vFormatMenuTime(fn_lBestRecord(stRecords, 1), stTrack.szBestRace, sizeof stTrack.szBestRace);
         fn_vFormatField(stTrack.szPicture, "%s%s\\%s_AImg.MBM", "Databin\\Tracks\\", szFolder, szFolder);
         if (stTrack.szPicture[0]) Menu_fn_lIncludeRunTimeBitmap(stTrack.szPicture);
         fn_vListGhostFiles(reinterpret_cast<uint8_t*>(&stTrack), i);
@@ -253,16 +265,10 @@ int32_t fn_lCarDamageValue(const tdstJoueur& stPlayer)
     return int32_t(llSum / k_lWheels);
 }
 
-void fn_vFormatMenuTime(uint32_t ulMilliseconds, char* szOut, size_t ulSize)
+void fn_vFormatMenuTime(int32_t lTime, char* szOut, size_t ulSize)
 {
-    if (!szOut || !ulSize) return;
-    const uint32_t ulMinutes = ulMilliseconds / 60000;
-    const uint32_t ulSeconds = ulMilliseconds / 1000 % 60;
-    const uint32_t ulRest = ulMilliseconds % 1000;
-    if (ulMinutes)
-        std::snprintf(szOut, ulSize, "%u:%02u:%03u", ulMinutes, ulSeconds, ulRest);
-    else
-        std::snprintf(szOut, ulSize, "%u:%03u", ulSeconds, ulRest);
+    // As the race shows the same time, rounded alike.
+    fn_vFormatTime(szOut, ulSize, "%u:%02u:%03u", "%u:%03u", lTime);
 }
 
 void fn_vAllocMenuCatalogues()

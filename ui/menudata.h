@@ -30,4 +30,4 @@ int32_t fn_lCarDamageValue(const tdstJoueur& stPlayer);
 void fn_vStoreLocalPilotMoney();
 // A time of 16.16 seconds as the menus show it: "%u:%02u:%03u", or
 // "%u:%03u" under a minute.
-void fn_vFormatMenuTime(uint32_t ulTime, char* szOut, size_t ulSize);
+void fn_vFormatMenuTime(int32_t lTime, char* szOut, size_t ulSize);

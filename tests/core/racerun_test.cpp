@@ -14,6 +14,9 @@
 #include "drivers.h"
 #include "ghostfile.h"
 #include "laps.h"
+#include "menucatalogue.h"
+#include "menudata.h"
+#include "menusettings.h"
 #include "options.h"
 #include "racecore.h"
 #include "racekeys.h"
@@ -110,6 +113,10 @@ struct tdstChampionshipRun {
         uintmax_t ulSize;
     };
     std::vector<tdstFile> a_stRecordsBin, a_stRcd;
+    // The next menus: the raced track's first lap and race records, and its
+    // best times as the menu track shows them.
+    tdstRecordEntry stLapRecord{}, stRaceRecord{};
+    std::string szMenuBestLap, szMenuBestRace;
 };
 
 std::vector<tdstChampionshipRun::tdstFile> fn_a_stFiles(const std::vector<std::filesystem::path>& a)
@@ -200,6 +207,19 @@ protected:
         R.ucStateAfterQuit = g_ucGameState;
         R.a_stRecordsBin = fn_a_stFiles(fn_a_FindFiles(stRace.tree().root(), "records.bin"));
         R.a_stRcd = fn_a_stFiles(fn_a_FindFiles(stRace.tree().root(), ".rcd"));
+        // On into the menus, whose data fill lists the tracks.
+        const tdstTrack* p_stRaced = g_a_stTracks.p_stCurrentTrack;
+        for (int32_t i = 0; i < 4 && g_ucGameState != GAME_STATE_MENU; ++i) RaceHarness::Step();
+        const auto* a_stMenuTracks = g_p_stMenuSettings ? static_cast<const tdstMenuTrack*>(g_p_stMenuSettings->p_stMenuTracks) : nullptr;
+        if (p_stRaced && a_stMenuTracks) {
+            std::memcpy(&R.stLapRecord, p_stRaced->a_ucRecordTables + fn_lRecordTableOffset(0), sizeof R.stLapRecord);
+            std::memcpy(&R.stRaceRecord, p_stRaced->a_ucRecordTables + fn_lRecordTableOffset(1), sizeof R.stRaceRecord);
+            const tdstMenuTrack& stMenuTrack = a_stMenuTracks[p_stRaced - g_a_stTracks.a_stTracks];
+            R.szMenuBestLap = stMenuTrack.szBestLap;
+            R.szMenuBestRace = stMenuTrack.szBestRace;
+        }
+        // The run stops in these menus: their catalogues go as leaving them does.
+        fn_vFreeMenuCatalogues();
     }
     static void TearDownTestSuite() { s_p_stRun.reset(); }
 
@@ -264,6 +284,22 @@ TEST_F(ChampionshipRaceRun, LeavingWritesRecordsAndThePlayersRecordFile)
     EXPECT_EQ(fn_szLower(R.a_stRcd[0].szName), "tester.rcd");
     EXPECT_EQ(R.a_stRcd[0].ulSize, 148u);
     EXPECT_EQ(R.a_stRcd[0].szFolder, R.a_stRecordsBin[0].szFolder) << "both in the track's records folder";
+}
+
+// The race set the track's first lap and race records, in the local
+// player's name; the next menus show them as the track's best times.
+TEST_F(ChampionshipRaceRun, TheRaceRecordsShowAsTheTracksBestTimesInTheNextMenus)
+{
+    const tdstChampionshipRun& R = *s_p_stRun;
+    ASSERT_GT(R.stLapRecord.lValue, 0);
+    ASSERT_GT(R.stRaceRecord.lValue, R.stLapRecord.lValue);
+    EXPECT_EQ(fn_szLower(R.stLapRecord.szName), "tester");
+    EXPECT_EQ(fn_szLower(R.stRaceRecord.szName), "tester");
+    char szLap[16], szRace[16];
+    fn_vFormatMenuTime(R.stLapRecord.lValue, szLap, sizeof szLap);
+    fn_vFormatMenuTime(R.stRaceRecord.lValue, szRace, sizeof szRace);
+    EXPECT_EQ(R.szMenuBestLap, szLap);
+    EXPECT_EQ(R.szMenuBestRace, szRace);
 }
 
 // The finished race replays: a second play places every car exactly as the

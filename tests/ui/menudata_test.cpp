@@ -43,15 +43,19 @@ TEST_F(MenuDataTest, SavedCarsListHoldsThirtyPlainFiles)
     }
 }
 
+// Times of 16.16 seconds, rounded to the thousandth as the race shows them.
 TEST_F(MenuDataTest, TimesReadAsTheMenusShowThem)
 {
-    struct Case { uint32_t ulMs; const char* szText; };
-    const Case k_a_stCases[] = {{0, "0:000"}, {59999, "59:999"}, {60000, "1:00:000"}, {83456, "1:23:456"},
-                                {3600000, "60:00:000"}};
+    struct Case { int32_t lTime; const char* szText; };
+    const Case k_a_stCases[] = {{0, "0:000"},
+                                {59 * 65536 + 65470, "59:999"},
+                                {59 * 65536 + 65535, "1:00:000"},   // rounds up across the minute
+                                {83 * 65536 + 29884, "1:23:456"},
+                                {3600 * 65536, "60:00:000"}};
     for (const Case& stCase : k_a_stCases) {
         char sz[13];
-        fn_vFormatMenuTime(stCase.ulMs, sz, sizeof sz);
-        EXPECT_STREQ(sz, stCase.szText) << stCase.ulMs;
+        fn_vFormatMenuTime(stCase.lTime, sz, sizeof sz);
+        EXPECT_STREQ(sz, stCase.szText) << stCase.lTime;
     }
 }
 
@@ -92,6 +96,33 @@ TEST_F(MenuDataTest, FillGivesEveryCarItsRecordAndFreshSelections)
     fn_vFreeMenuCatalogues();
     EXPECT_EQ(a_stCars[0].p_stSkins, nullptr);
     g_stCarCatalogue = {};
+}
+
+// Each menu track shows the first entry of its lap and race record tables,
+// as the races left them in the catalogue (and in records.bin); an empty
+// table reads 0.
+TEST_F(MenuDataTest, TracksShowTheirLapAndRaceRecords)
+{
+    g_a_stTracks = tdstTrackCatalogue{};
+    g_a_stTracks.ucCount = 2;
+    std::snprintf(g_a_stTracks.a_stTracks[0].szFolderName, 16, "Hills");
+    std::snprintf(g_a_stTracks.a_stTracks[1].szFolderName, 16, "Oval");
+    auto* a_stLaps = reinterpret_cast<tdstRecordEntry*>(g_a_stTracks.a_stTracks[1].a_ucRecordTables + fn_lRecordTableOffset(0));
+    auto* a_stRaces = reinterpret_cast<tdstRecordEntry*>(g_a_stTracks.a_stTracks[1].a_ucRecordTables + fn_lRecordTableOffset(1));
+    fn_bInsertRecordEntry("BOB", 75 * 65536 + 29884, a_stLaps, 0);   // 1:15.456
+    fn_bInsertRecordEntry("ANN", 74 * 65536, a_stLaps, 0);            // the better one, first
+    fn_bInsertRecordEntry("ANN", 230 * 65536 + 6554, a_stRaces, 1);   // 3:50.100
+    fn_vInitGameMemoryBlock(k_ucGameMemoryMenu, 0);
+    fn_vAllocMenuCatalogues();
+    fn_vFillMenuData();
+    const auto* a_stTracks = static_cast<const tdstMenuTrack*>(g_p_stMenuSettings->p_stMenuTracks);
+    ASSERT_NE(a_stTracks, nullptr);
+    EXPECT_STREQ(a_stTracks[0].szBestLap, "0:000");
+    EXPECT_STREQ(a_stTracks[0].szBestRace, "0:000");
+    EXPECT_STREQ(a_stTracks[1].szBestLap, "1:14:000");
+    EXPECT_STREQ(a_stTracks[1].szBestRace, "3:50:100");
+    fn_vFreeMenuCatalogues();
+    g_a_stTracks = tdstTrackCatalogue{};
 }
 
 TEST_F(MenuDataTest, RefreshCopiesTheShopPricesTheGameChanged)
