@@ -259,6 +259,11 @@ struct tdstPagesState {
     char szNotice[64] = "";           // what the last binding did, under the control rows
     char a_szChat[k_lChatLinesMax][80] = {};  // received and sent chat lines, oldest first
     int32_t lNbChat = 0;
+    // The race choices as the last session left them: the game's menu start
+    // sets some back to its defaults, and a player finds them as chosen.
+    bool bRaceChoicesKept = false;
+    int32_t lTrack = 0, lWeather = 0, lOpponents = 0, lDamageOn = 1;
+    uint8_t ucReversed = 0;
 };
 tdstPagesState s_stPages;
 
@@ -477,11 +482,6 @@ constexpr int32_t k_lEnterSpaceReleased = 0xEF;
 const char* fn_szDefaultName()
 {
     return "PLAYER";
-}
-
-void fn_vNameThePlayer(tdstMenuSettings& st)
-{
-    if (st.szPlayerName[0] == '\0') std::snprintf(st.szPlayerName, sizeof st.szPlayerName, "%.31s", fn_szDefaultName());
 }
 
 tdstMenuControlBinding fn_stKeyBinding(int32_t lScanCode)
@@ -1067,12 +1067,29 @@ void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const 
     // always opens on the main page whatever game kind the settings hold.
     const bool bFirst = !s_stPages.bSessionRan;
     s_stPages.bSessionRan = true;
+    if (!bFirst && s_stPages.bRaceChoicesKept) {
+        stSettings.lChosenTrack = s_stPages.lTrack;
+        stSettings.lWeather = s_stPages.lWeather;
+        stSettings.lNbOpponents = s_stPages.lOpponents;
+        stSettings.lDamageOn = s_stPages.lDamageOn;
+        stSettings.ucReversed = s_stPages.ucReversed;
+    }
     if (!bFirst && (lStartCode == 1 || lStartCode == 2)) {
         s_stPages.a_lStack[s_stPages.lNbStacked++] = k_lMenuPageMain;
         s_stPages.lPage = lStartCode == 2 ? k_lMenuPageChampionship
                           : stSettings.ucGameKind == 6 ? k_lMenuPageTimeAttack
                                                        : k_lMenuPageRace;
     }
+}
+
+void fn_vKeepRaceChoices(const tdstMenuSettings& stSettings)
+{
+    s_stPages.bRaceChoicesKept = true;
+    s_stPages.lTrack = stSettings.lChosenTrack;
+    s_stPages.lWeather = stSettings.lWeather;
+    s_stPages.lOpponents = stSettings.lNbOpponents;
+    s_stPages.lDamageOn = stSettings.lDamageOn;
+    s_stPages.ucReversed = stSettings.ucReversed;
 }
 
 void fn_vMenuPageKey(tdstMenuSettings& stSettings, eMenuKey eKey)
@@ -1317,4 +1334,9 @@ void fn_vSetNewPlayerDefaults(tdstMenuSettings& st)
     st.lEffectsVolume = 120;
     st.lMusicMuted = st.lCarMuted = st.lEffectsMuted = 0;
     st.ucAutomaticGearbox = 1;
+}
+
+void fn_vNameThePlayer(tdstMenuSettings& st)
+{
+    if (st.szPlayerName[0] == '\0') std::snprintf(st.szPlayerName, sizeof st.szPlayerName, "%.31s", fn_szDefaultName());
 }

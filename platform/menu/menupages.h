@@ -64,6 +64,13 @@ struct tdstMenuPageHooks {
 // The first page for a start code: 1 and 2 the race settings, else main;
 // the library's first session opens on main.
 void fn_vStartMenuPages(tdstMenuSettings& stSettings, int32_t lStartCode, const tdstMenuPageHooks& stHooks);
+// The race choices as the pages hold them, taken each menu frame (the
+// track, the weather, the opponents, damage and direction), given back by
+// the next session's start after the game's menu start has set them to its
+// defaults: the pages show the race as the player chose it, within the run.
+void fn_vKeepRaceChoices(const tdstMenuSettings& stSettings);
+// A player with no name is named PLAYER.
+void fn_vNameThePlayer(tdstMenuSettings& stSettings);
 void fn_vMenuPageKey(tdstMenuSettings& stSettings, eMenuKey eKey);
 void fn_vMenuPageClick(tdstMenuSettings& stSettings, int32_t lX, int32_t lY);
 // The name edit box closed: Enter keeps the text, Escape drops it.

@@ -368,12 +368,16 @@ void Menu_fn_vProcessGameToMenuRequests()
     // script goes on in the next session, back from the race.
     if (lStatusBefore == 0 && s_lEngineStatus != 0) {
         s_stScript.bSessionDone = true;
+        fn_vKeepRaceChoices(fn_stState().stSettings);
         return;
     }
     fn_vRunScriptFrame();
     fn_vCheckTimeLimit();
     if (fn_stState().bKeptRead)
-        fn_vKeepControls(fn_stState().stSettings);
+        fn_vKeepChoices(fn_stState().stSettings);
+    // Each frame, so the choices are the player's, not those the game's
+    // hand-over to the race then writes (a championship's drawn weather).
+    fn_vKeepRaceChoices(fn_stState().stSettings);
 }
 
 // Engine and session.
@@ -413,8 +417,20 @@ int32_t InitGameMenu(char* szText, const char*, const char*, const char*, int32_
         fn_vLoadScript();
     // The choices kept from the last run come in once; later sessions hold them.
     if (!stState.bKeptRead) {
-        fn_vReadKeptControls(stState.stSettings);
+        const tdstMenuSettings& st = stState.stSettings;
+        const int32_t a_lBefore[6] = {st.lMusicVolume, st.lMusicMuted, st.lCarVolume, st.lCarMuted, st.lEffectsVolume, st.lEffectsMuted};
+        fn_vReadKeptChoices(stState.stSettings);
         stState.bKeptRead = true;
+        // The game applied the sound levels before the menus came in: kept
+        // ones go to it as a level the sound page changed, which applies all.
+        const int32_t a_lAfter[6] = {st.lMusicVolume, st.lMusicMuted, st.lCarVolume, st.lCarMuted, st.lEffectsVolume, st.lEffectsMuted};
+        if (std::memcmp(a_lBefore, a_lAfter, sizeof a_lBefore) != 0) {
+            tdstMenuRequest stRequest{};
+            stRequest.lCode = 100301;
+            stRequest.lArgument = 0;
+            fn_vSetMenuRequestInt(stRequest, 8, st.lMusicVolume);
+            fn_bPostMenuToGame(stRequest);
+        }
     }
     stState.stPage = tdstMenuPage{lStartPage, 0, 0};
     stState.bEditBoxActive = false;
@@ -431,7 +447,7 @@ void Menu_fn_vExit()
 {
     tdstMenuState& stState = fn_stState();
     if (stState.bKeptRead)
-        fn_vKeepControls(stState.stSettings);
+        fn_vKeepChoices(stState.stSettings);
     stState.bSessionRunning = false;
     stState.bEditBoxActive = false;
     stState.lNbAutoScroll = 0;

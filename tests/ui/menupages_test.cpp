@@ -300,6 +300,48 @@ TEST_F(MenuPageTest, TwoSingleRacesKeepTheChosenCarAndTheCarPageShowsItBetween)
     EXPECT_STREQ(Table_Joueurs.a_stRacer[0].szSkinName, "Bolt_red");
 }
 
+// Every race choice stays as chosen for the next race of the run: the
+// second race, started without touching a page, is the first one again, and
+// the race page after it shows the choices (the game's menu start sets the
+// track, weather, opponents and damage back to its defaults each time).
+TEST_F(MenuPageTest, RaceChoicesStayAsChosenForTheNextRace)
+{
+    g_bWindowHasFocus = true;
+    const std::vector<int> a_iFirst = Run("wait 1\nkey down\nkey enter\nwait 1\n"           // single race
+                                          "key enter\nwait 1\nkey right\nwait 1\n"          // the second track
+                                          "key down\nkey enter\nwait 1\n"                   // OK
+                                          "key down\nkey down\nkey left\nkey left\n"         // 3 opponents
+                                          "key down\nkey right\nkey down\nkey right\n"       // medium, reversed
+                                          "key down\nkey right\nkey down\nkey right\nkey right\n"   // mirrored, night
+                                          "key down\nkey left\n"                            // no damage
+                                          "key down\nkey enter\nwait 1\nkey enter\n"         // start, go
+                                          "wait 2\nkey up\nkey enter\nwait 1\nkey enter\n"); // then start, go at once
+    ASSERT_EQ(a_iFirst.back(), GAME_STATE_RACE_ENTER);
+    const tdstMenuRaceChoice stFirst = g_stMenuRaceChoice;
+    EXPECT_EQ(stFirst.lNbRacers, 4);
+    EXPECT_EQ(stFirst.lTrack, 1);
+    EXPECT_EQ(stFirst.lWeather, 2);
+    EXPECT_EQ(stFirst.ucDamageMode, 0);
+
+    const std::vector<int> a_iSecond = Run("");
+    ASSERT_EQ(a_iSecond.back(), GAME_STATE_RACE_ENTER);
+    EXPECT_EQ(g_stMenuRaceChoice.lNbRacers, 4);
+    EXPECT_EQ(g_stMenuRaceChoice.lTrack, 1);
+    EXPECT_EQ(g_stMenuRaceChoice.lWeather, 2);
+    EXPECT_EQ(g_stMenuRaceChoice.ucDamageMode, 0);
+    EXPECT_EQ(g_stGameMode.ucDifficulty, 1);
+    EXPECT_TRUE(g_stGameMode.bReverse);
+    EXPECT_TRUE(g_stGameMode.bMirror);
+
+    fn_vMenuStart();
+    for (const auto& [lRow, szValue] : std::vector<std::pair<int32_t, const char*>>{
+             {2, "3"}, {3, "MEDIUM"}, {4, "ON"}, {5, "ON"}, {6, "NIGHT"}, {7, "OFF"}}) {
+        SCOPED_TRACE(szValue);
+        EXPECT_TRUE(ValueReads(lRow, szValue));
+    }
+    EXPECT_EQ(g_p_stMenuSettings->lChosenTrack, 1);
+}
+
 // The car page shows the player's car with its fitted parts, tyres and
 // damage: the view holds the appearance and part-level bytes it was sent.
 // What a car view held while a page was on screen (the page leaves it).
@@ -916,6 +958,55 @@ TEST_F(MenuPageTest, ControlChoicesSurviveARestartInTheGamesIni)
     EXPECT_EQ(st.ucForceFeedback, 1);
     EXPECT_EQ(st.uwForceFeedbackStrength, 80);
     EXPECT_EQ(st.a_lForceFeedbackGains[3], 100);
+}
+
+// The sound page's levels and the player's name are kept in the game's
+// DMR.ini once changed and come back at the next run (the library shut down
+// and started again, as at a restart), where the game is told the levels
+// as the sound page tells it a changed one. A name a lobby launch gave is
+// left as it is.
+TEST_F(MenuPageTest, VolumesAndNameSurviveARestartInTheGamesIni)
+{
+    g_bWindowHasFocus = true;   // the edit box is looked at only while the window is active
+    g_p_stMenuSettings->p_szInstallDir = g_szInstallDir;
+    Run("key down\nkey down\nkey down\nkey down\nkey down\nkey enter\nwait 1\n"   // options
+        "key left\nkey left\nkey down\nkey right\nwait 1\n"                        // music 60, engines 120
+        "key escape\nwait 1\nkey enter\nwait 1\n"                                  // the name's box
+        "text Ann B\nkey enter\nwait 1\n"
+        "key escape\nwait 1\nkey enter\n");
+    const std::string szIni = std::string(g_szInstallDir) + "DMR.ini";
+    char sz[128];
+    GetPrivateProfileStringA("SOUND", "Music", "", sz, sizeof sz, szIni.c_str());
+    EXPECT_STREQ(sz, "60 0");
+    GetPrivateProfileStringA("SOUND", "Engines", "", sz, sizeof sz, szIni.c_str());
+    EXPECT_STREQ(sz, "120 0");
+    GetPrivateProfileStringA("PLAYER", "Name", "", sz, sizeof sz, szIni.c_str());
+    EXPECT_STREQ(sz, "Ann B");
+
+    for (const char* szLobbyName : {"", "RACER7"}) {
+        SCOPED_TRACE(szLobbyName);
+        m_pfnShutdown();
+        m_pfnInit();
+        tdstMenuSettings& st = *g_p_stMenuSettings;
+        ASSERT_EQ(st.lMusicVolume, 90) << "a restarted library starts with a new player's levels";
+        st.p_szInstallDir = g_szInstallDir;
+        std::snprintf(st.szPlayerName, sizeof st.szPlayerName, "%s", szLobbyName);
+        const std::string szQuit = "key escape\nwait 1\nkey enter\n";
+        setenv("DASHMOOR_MENU_SCRIPT", m_stTemp.write("script.txt", szQuit).string().c_str(), 1);
+        fn_vMenuStart();
+        const tdstMenuRequestQueue* p_stQueue = Menu_fn_pstGetMenuToGameRequestsQueue();
+        bool bTold = false;
+        for (int32_t i = 0; i < fn_lMenuRequestQueueCount(p_stQueue); ++i)
+            bTold = bTold || (p_stQueue->a_stRequests[i].lCode == 100301 && p_stQueue->a_stRequests[i].lArgument == 0);
+        EXPECT_TRUE(bTold) << "the game is told the kept levels";
+        EXPECT_EQ(st.lMusicVolume, 60);
+        EXPECT_EQ(st.lCarVolume, 120);
+        EXPECT_EQ(st.lEffectsVolume, 120);
+        Run(szQuit);
+        EXPECT_STREQ(st.szPlayerName, szLobbyName[0] ? szLobbyName : "Ann B");
+    }
+    GetPrivateProfileStringA("PLAYER", "Name", "", sz, sizeof sz, szIni.c_str());
+    EXPECT_STREQ(sz, "Ann B") << "a lobby's name is not kept";
 }
 
 // Kept values that do not read as theirs are left out, each on its own:
