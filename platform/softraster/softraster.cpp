@@ -725,6 +725,12 @@ void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
             p_R->p_stSlots.store(a_st.get(), std::memory_order_release);
             p_R->a_p_stSlotArrays.push_back(std::move(a_st));
             p_R->lSlots = lBands;
+        } else {
+            // The same, for slots a smaller target left out of its batches:
+            // still claimed by an old batch, no thread could take them, and
+            // the next batch would wait for them for ever.
+            tdstBandSlot* a_st = p_R->p_stSlots.load(std::memory_order_relaxed);
+            for (int32_t l = 0; l < lBands; ++l) a_st[size_t(l)].ulClaim.store(p_R->ulBatch, std::memory_order_relaxed);
         }
     }
 }

@@ -287,6 +287,37 @@ TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
     fn_stExpectSameBoards(b1, bN);
 }
 
+// A target taller than the one drawn before (the menus after a race drawn
+// at a smaller size) is drawn whole: the bands the smaller one left out are
+// taken like the others, and the frame ends.
+TEST(SoftRaster, ATallerTargetAfterASmallerOneDrawsEveryBand)
+{
+    Board b(80, 80, "4");
+    std::vector<uint16_t> a_uwSmall(80 * 40, 0), a_uwSmallDepth(80 * 40, 0xFFFF);
+    tdstSrTarget stSmall;
+    stSmall.p_uwColor = a_uwSmall.data();
+    stSmall.p_uwDepth = a_uwSmallDepth.data();
+    stSmall.lWidth = 80;
+    stSmall.lHeight = 40;
+    tdstSrTarget stTall = stSmall;
+    stTall.p_uwColor = b.a_uwColor.data();
+    stTall.p_uwDepth = b.a_uwDepth.data();
+    stTall.lHeight = 80;
+    const auto fn_vFill = [&](int32_t lHeight) {
+        b.stState.lClipMaxY = lHeight;
+        b.Tri(V(-5, -5), V(90, -5), V(-5, 200));
+        b.Tri(V(90, -5), V(90, 200), V(-5, 200));
+        fn_vSrFinish(b.p_st);
+    };
+    fn_vFill(80);
+    fn_vSrSetTarget(b.p_st, stSmall);
+    for (int i = 0; i < 3; ++i) fn_vFill(40);
+    fn_vSrSetTarget(b.p_st, stTall);
+    std::fill(b.a_uwColor.begin(), b.a_uwColor.end(), 0);
+    fn_vFill(80);
+    EXPECT_EQ(std::count(b.a_uwColor.begin(), b.a_uwColor.end(), 0), 0) << "every row drawn";
+}
+
 // The whole-value routines of the common states against the general routine:
 // busy random scenes, textured point and bilinear, fogged (by the table or
 // the vertices), blended and keyed,
