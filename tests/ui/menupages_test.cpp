@@ -1011,7 +1011,7 @@ TEST_F(MenuPageTest, VolumesAndNameSurviveARestartInTheGamesIni)
 
 // Kept values that do not read as theirs are left out, each on its own:
 // the others still come in.
-TEST_F(MenuPageTest, KeptControlLinesThatDoNotReadKeepTheirDefaults)
+TEST_F(MenuPageTest, KeptLinesThatDoNotReadKeepTheirDefaults)
 {
     m_stData.write("DMR.ini", "[CONTROLS]\r\n"
                               "Action1=up arrow\r\n"
@@ -1022,7 +1022,13 @@ TEST_F(MenuPageTest, KeptControlLinesThatDoNotReadKeepTheirDefaults)
                               "Action6=0 0 0 0 0 -1 31 7\r\n"
                               "ForceFeedback=2\r\n"
                               "Strength=70\r\n"
-                              "Gains=10 20 30\r\n");
+                              "Gains=10 20 30\r\n"
+                              "[SOUND]\r\n"
+                              "Music=300 0\r\n"
+                              "Engines=loud\r\n"
+                              "Effects=45 1\r\n"
+                              "[PLAYER]\r\n"
+                              "Name=A NAME FAR LONGER THAN THIRTY ONE SIGNS\r\n");
     tdstMenuSettings& st = *g_p_stMenuSettings;
     st.p_szInstallDir = g_szInstallDir;
     Run("key escape\nwait 1\nkey enter\n");
@@ -1039,6 +1045,11 @@ TEST_F(MenuPageTest, KeptControlLinesThatDoNotReadKeepTheirDefaults)
     EXPECT_EQ(st.ucForceFeedback, 0);
     EXPECT_EQ(st.uwForceFeedbackStrength, 70);
     EXPECT_EQ(st.a_lForceFeedbackGains[0], 0);
+    EXPECT_EQ(st.lMusicVolume, 90) << "a level past 255 is not read";
+    EXPECT_EQ(st.lCarVolume, 105);
+    EXPECT_EQ(st.lEffectsVolume, 45);
+    EXPECT_EQ(st.lEffectsMuted, 1);
+    EXPECT_STREQ(st.szPlayerName, "PLAYER") << "a name too long for the block is not cut";
 }
 
 // A player who never typed a name races under the default one, so the
