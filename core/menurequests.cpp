@@ -186,7 +186,10 @@ bool fn_bHandleNetMenuRequest(const tdstMenuRequest& stRequest)
     const int32_t lInt8 = fn_lGetMenuRequestInt(stRequest, 8);
     const int32_t lKind = fn_lConnectionKind();
     switch (stRequest.lCode) {
-    case 100012: if (lInt8 == 3) NetKQServer_ApplyCarRecords(); return true;
+    case 100012:
+        if (lInt8 == 3) NetKQServer_ApplyCarRecords();
+        else if (lInt8 == 4) NetKQServer_IgnoreRequest();
+        return true;
     case 100108: NetMenu_ApplyRaceSettings(0, nullptr); return true;
     case 100122: NetMenu_JoinFirstSession(); return true;
     case 100123: NetMenu_ShowModemSpeed(); return true;

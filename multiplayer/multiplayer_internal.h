@@ -16,7 +16,7 @@ void NetConn_ClearSyncFlags();   // the start exchange's answer and acknowledgem
 void NetMenu_ClearLobbyData();   // opponents, the grid, the race-start mark
 void NetMenu_ClearLaunch();
 void NetMenu_ClearLobbyMenus();  // the lobby hook, the lobby frame's switches, the session list's marks      // pending window messages and the lobby-launch state
-void NetKQServer_ClearServerState(); // the own record, the pending setting change, car values
+void NetKQServer_ClearServerState(); // the own record and the pending setting change
 void NetKQ_ClearTransport();     // the client library unbound, the service's players and state
 void NetGame_InstallRaceHooks(); // the race's events and questions led to this layer
 

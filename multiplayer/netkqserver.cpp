@@ -27,14 +27,11 @@
 
 tdstKQServiceRecord g_stKQOwnRecord;
 tdstKQSettingChange g_stKQPendingRequest;
-int32_t g_a_lKQCarValues[k_iKQCars];
 
 void NetKQServer_ClearServerState()
 {
     g_stKQOwnRecord = tdstKQServiceRecord{};
     g_stKQPendingRequest = tdstKQSettingChange{};
-    for (int32_t& l : g_a_lKQCarValues)
-        l = 0;
 }
 
 namespace {
@@ -304,11 +301,12 @@ void NetKQServer_OnSettingAnswer(uint16_t, const void* p_vData, uint32_t ulSize)
 void NetKQServer_OnCarValue(uint16_t, const void* p_vData, uint32_t ulSize)
 {
     const uint8_t* p = fn_p_ucData(p_vData, ulSize, 105);
-    if (!p || p[0] > 4)
+    tdstMenuSettings* s = NetMenu_Settings();
+    if (!p || p[0] > 4 || !s)
         return;
-    // The value belongs to the car still in that slot only.
-    if (g_stKQOwnRecord.a_stCars[p[0]].cCarId == p[1])
-        g_a_lKQCarValues[p[0]] = fn_lGetS32(p, 2);
+    // The value belongs to the car the menus still keep in that slot only.
+    if (s->a_ucKQCarRecords[p[0]][0] == p[1])
+        s->a_lKQCarValues[p[0]] = fn_lGetS32(p, 2);
 }
 
 void NetKQServer_OnResultsAnswer(uint16_t, const void* p_vData, uint32_t ulSize)
@@ -514,6 +512,13 @@ void fn_vApplyCarChoice(tdstMenuSettings* s, const tdstKQCarData& c)
     s->lChosenCar = lCar;
     const int32_t lSkin = lCar >= 0 ? fn_lFindSkinByName(lCar, c.skinName) : -1;
     s->lChosenSkin = lSkin < 0 ? 0 : lSkin;
+    // The menus' car remembers the skin: a flagged variant as its first
+    // choice, any other as its second.
+    if (lCar >= 0 && lCar < s->lNbCars && s->p_stMenuCars) {
+        tdstMenuCar& stCar = static_cast<tdstMenuCar*>(s->p_stMenuCars)[lCar];
+        const bool bFlagged = stCar.p_stSkins && s->lChosenSkin < stCar.lNbSkins && stCar.p_stSkins[s->lChosenSkin].lFlag;
+        (bFlagged ? stCar.lFirstSkinChoice : stCar.lSecondSkinChoice) = s->lChosenSkin;
+    }
     for (int k = 0; k < 5; ++k)
         s->a_ucFittedParts[k] = uint8_t((c.lItems >> k) & 1);
     s->ucTyreLevel = uint8_t(c.cTires ? c.cTires - 1 : 0);
@@ -575,6 +580,8 @@ void NetKQServer_ApplyCarRecords()
     g_stKQPendingRequest = tdstKQSettingChange{};
 }
 
+void NetKQServer_IgnoreRequest() {}
+
 int NetKQServer_SendSettingChange(const tdstMenuRequest* p_stRequest)
 {
     if (!p_stRequest)
@@ -584,11 +591,22 @@ int NetKQServer_SendSettingChange(const tdstMenuRequest* p_stRequest)
                                        fn_lGetMenuRequestInt(*p_stRequest, 12)};
     const char* szSkin = nullptr;
     if (stChange.ucKind == 13) {
-        // The changed car record's skin; none while no record is chosen.
+        // The changed car record's car, and the skin the menus keep as its
+        // first choice (second int set) or its second; nothing while no
+        // record or no known car is chosen.
         const tdstMenuSettings* s = NetMenu_Settings();
-        if (!s || s->lChangedCarRecord < 0 || s->lChangedCarRecord >= k_iKQCars)
+        if (!s || s->lChangedCarRecord < 0 || s->lChangedCarRecord >= k_iKQCars || !s->p_stMenuCars)
             return 0;
-        szSkin = g_stKQOwnRecord.a_stCars[s->lChangedCarRecord].skinName;
+        const uint8_t ucCarId = s->a_ucKQCarRecords[s->lChangedCarRecord][0];   // 0: an empty slot
+        const int32_t lCar = ucCarId ? fn_lFindCarIndexById(ucCarId) : -1;
+        if (lCar < 0 || lCar >= s->lNbCars || lCar >= g_stCarCatalogue.ucNbCars)
+            return 0;
+        const tdstMenuCar& stCar = static_cast<const tdstMenuCar*>(s->p_stMenuCars)[lCar];
+        const int32_t lSkin = stChange.lSecond ? stCar.lFirstSkinChoice : stCar.lSecondSkinChoice;
+        const tdstCarCatalogueEntry& e = g_stCarCatalogue.a_stCars[lCar];
+        if (lSkin < 0 || lSkin >= e.ucNbSkins)
+            return 0;
+        szSkin = e.a_stSkins[lSkin].szFile;
     }
     return NetKQServer_SendSettingChange(&stChange, szSkin);
 }

@@ -33,8 +33,6 @@ struct tdstKQServiceRecord {
     tdstKQCarData a_stCars[k_iKQCars];
 };
 extern tdstKQServiceRecord g_stKQOwnRecord;
-// The server's value of each of the five cars (message 105).
-extern int32_t g_a_lKQCarValues[k_iKQCars];
 
 void NetKQServer_RegisterCallbacks();
 // Unpacks the own 399-byte record (shorter data is ignored) and copies its
@@ -121,6 +119,8 @@ int NetKQServer_SendSettingChange(const tdstMenuRequest* p_stRequest);
 // Connection kind 5 only: the own record's statistics, flags and five cars
 // into the menus, the local car record into the car choice.
 void NetKQServer_ApplyCarRecords();
+// The menus' other answer to the car records (request 100012 with 4): nothing.
+void NetKQServer_IgnoreRequest();
 // Connection kind 5 only: the results of a championship race that ended
 // (message 11, 489 bytes), else the local car's state (17) and, after a
 // checkpoint, the early leave (15); the local car record keeps the state.

@@ -42,6 +42,7 @@ enum eItemKind {
     ITEM_CONTROLS_DEFAULT, // Enter gives back the game's own bindings
     ITEM_ADDRESS,     // Enter types the host's address
     ITEM_CHAT,        // Enter types a chat line and sends it
+    ITEM_CAR_RECORD,  // one of the online service's five cars: Enter races it
 };
 
 enum eValueField {
@@ -103,6 +104,12 @@ const tdstItem k_a_stCarItems[] = {
     {"OK", "OK", ITEM_BACK, 0},
     {"PRICE", "PRICE", ITEM_INFO, INFO_CAR_PRICE},
     {"PERFORMANCE", "PERFORMANCE", ITEM_INFO, INFO_CAR_PERFORMANCE},
+    {"MY_CARS", "MY CARS", ITEM_GOTO, k_lMenuPageServiceCars},
+};
+// The player's cars kept by the online service, one row per record.
+const tdstItem k_a_stServiceCarItems[] = {
+    {nullptr, "1", ITEM_CAR_RECORD, 0}, {nullptr, "2", ITEM_CAR_RECORD, 1}, {nullptr, "3", ITEM_CAR_RECORD, 2},
+    {nullptr, "4", ITEM_CAR_RECORD, 3}, {nullptr, "5", ITEM_CAR_RECORD, 4}, {"BACK", "BACK", ITEM_BACK, 0},
 };
 const tdstItem k_a_stTimeAttackItems[] = {
     {"TRACK", "TRACK", ITEM_GOTO, k_lMenuPageTrack},
@@ -234,6 +241,7 @@ const tdstPageDef k_a_stPages[] = {
     DM_PAGE(k_lMenuPageForceFeedback, "FORCE_FEEDBACK", "FORCE FEEDBACK", k_a_stForceFeedbackItems),
     DM_PAGE(k_lMenuPageNetRace, "NET_RACE", "RACE SETTINGS", k_a_stNetRaceItems),
     DM_PAGE(k_lMenuPageChat, "NET_CHAT", "CHAT", k_a_stChatItems),
+    DM_PAGE(k_lMenuPageServiceCars, "MY_CARS", "MY CARS", k_a_stServiceCarItems),
 };
 #undef DM_PAGE
 
@@ -873,6 +881,15 @@ void fn_vActivate(tdstMenuSettings& st, const tdstItem& stItem)
     case ITEM_VOICES: break;
     case ITEM_GOTO: fn_vOpenPage(st, stItem.lValue, true); break;
     case ITEM_POST: fn_vPostCode(stItem.lValue); break;
+    case ITEM_CAR_RECORD: {
+        // The game copies the records into the settings and races this one.
+        st.ucLocalCarRecord = uint8_t(std::clamp<int32_t>(stItem.lValue, 0, k_lMenuKQCarRecords - 1));
+        tdstMenuRequest stApply{};
+        stApply.lCode = 100012;
+        fn_vSetMenuRequestInt(stApply, 8, 3);
+        fn_vPost(stApply);
+        break;
+    }
     case ITEM_READY: {
         // A joiner's session kind is the host's, received since the page opened.
         fn_vFollowSessionKind(st);
@@ -1036,6 +1053,22 @@ void fn_vValueText(const tdstMenuSettings& st, const tdstItem& stItem, char* szO
         char szName[33];
         std::snprintf(szName, sizeof szName, "%.31s", stOpp.szName[0] ? stOpp.szName : stOpp.szSecondName);
         if (szName[0]) std::snprintf(szOut, ulSize, "%.24s %d $", szName, stOpp.lMoney);
+        break;
+    }
+    case ITEM_CAR_RECORD: {
+        // The record's car by name, its skin, and a mark on the one raced.
+        const int32_t lRecord = std::clamp<int32_t>(stItem.lValue, 0, k_lMenuKQCarRecords - 1);
+        const uint8_t* p_ucRecord = st.a_ucKQCarRecords[lRecord];
+        if (!p_ucRecord[0]) {
+            std::snprintf(szOut, ulSize, "-");
+            break;
+        }
+        const char* szCar = "?";
+        for (int32_t i = 0; i < fn_lNbCars(st); ++i)
+            if (static_cast<const tdstMenuCar*>(st.p_stMenuCars)[i].lCarId == p_ucRecord[0])
+                szCar = static_cast<const tdstMenuCar*>(st.p_stMenuCars)[i].szName;
+        std::snprintf(szOut, ulSize, "%.20s %.20s%s", szCar, reinterpret_cast<const char*>(p_ucRecord + 44),
+                      lRecord == st.ucLocalCarRecord ? " *" : "");
         break;
     }
     case ITEM_PRESET: std::snprintf(szOut, ulSize, "< %d >", s_stPages.lPreset); break;

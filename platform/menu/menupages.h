@@ -30,6 +30,7 @@ constexpr int32_t k_lMenuPageControls = 13;
 constexpr int32_t k_lMenuPageForceFeedback = 14;
 constexpr int32_t k_lMenuPageNetRace = 15;
 constexpr int32_t k_lMenuPageChat = 16;
+constexpr int32_t k_lMenuPageServiceCars = 17;
 
 // The edit box of the player's name.
 constexpr int32_t k_lMenuNameEditBox = 1;

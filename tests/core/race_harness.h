@@ -88,25 +88,15 @@ public:
     // on with it after each race: the first call gives the whole script (its
     // settings lines, then "post 100001" and "leave" for each race), later
     // calls enter the next race it asks for. False when no race started.
-    bool EnterRace(const std::string& szScript = "")
+    bool EnterRace(const std::string& szScript = "") { return RunTo(GAME_STATE_RACE, szScript); }
+
+    // As far as the menus' first frame, whose script lines up to the first
+    // wait have run; EnterRace then goes on from there.
+    bool EnterMenus(const std::string& szScript = "")
     {
-        if (!m_bReady) return false;
-        // After a race the game goes on from the menu start, keeping the
-        // racers for the menus; only the first race starts the game.
-        if (!m_bScriptSet) {
-            m_bScriptSet = true;
-            setenv("DASHMOOR_MENU_SCRIPT", m_stTemp.write("race_script.txt", szScript).string().c_str(), 1);
-            fn_vInitMenuDll();
-            fn_vBindMenuEngine(m_hMenu);
-            g_ucGameState = GAME_STATE_START;
-        } else if (g_ucGameState != GAME_STATE_MENU_ENTER) {
-            g_ucGameState = GAME_STATE_START;
-        }
-        for (int32_t i = 0; i < 2000 && g_ucGameState != GAME_STATE_RACE; ++i) {
-            if (g_ucGameState == GAME_STATE_NONE || g_ucGameState == GAME_STATE_QUIT) return false;
-            Step();
-        }
-        return g_ucGameState == GAME_STATE_RACE;
+        if (!RunTo(GAME_STATE_MENU, szScript)) return false;
+        Step();
+        return g_ucGameState == GAME_STATE_MENU;
     }
 
     // One game state step a frame's time after the last.
@@ -158,6 +148,27 @@ public:
     }
 
 private:
+    bool RunTo(uint8_t ucState, const std::string& szScript)
+    {
+        if (!m_bReady) return false;
+        // After a race the game goes on from the menu start, keeping the
+        // racers for the menus; only the first race starts the game.
+        if (!m_bScriptSet) {
+            m_bScriptSet = true;
+            setenv("DASHMOOR_MENU_SCRIPT", m_stTemp.write("race_script.txt", szScript).string().c_str(), 1);
+            fn_vInitMenuDll();
+            fn_vBindMenuEngine(m_hMenu);
+            g_ucGameState = GAME_STATE_START;
+        } else if (g_ucGameState != GAME_STATE_MENU_ENTER && g_ucGameState != GAME_STATE_MENU) {
+            g_ucGameState = GAME_STATE_START;
+        }
+        for (int32_t i = 0; i < 2000 && g_ucGameState != ucState; ++i) {
+            if (g_ucGameState == GAME_STATE_NONE || g_ucGameState == GAME_STATE_QUIT) return false;
+            Step();
+        }
+        return g_ucGameState == ucState;
+    }
+
     struct tdstScripted {
         int32_t lPoint;
         double dAlong;                  // metres past the point

@@ -19,6 +19,7 @@
 #include "laps.h"
 #include "menudll.h"
 #include "menucatalogue.h"
+#include "menurecords.h"
 #include "menusettings.h"
 #include "multiplayer_internal.h"
 #include "netmenu.h"
@@ -611,14 +612,6 @@ TEST_F(NetKQ, ServerMessagesIgnoreShortDataAndBadIndexes)
     EXPECT_EQ(g_a_stKQPlayerStats[NetGame_PlayerIndex(6)].a_lValues[0], 123);
     EXPECT_EQ(g_stKQOwnRecord.stStats.a_lValues[0], 0);   // not the own player
 
-    // A car value counts only for the car still in that slot.
-    uint8_t v[6] = {2, 8, 50, 0, 0, 0};
-    NetKQServer_OnCarValue(0xFFFE, v, 6);
-    EXPECT_EQ(g_a_lKQCarValues[2], 0);
-    v[1] = 7;
-    NetKQServer_OnCarValue(0xFFFE, v, 6);
-    EXPECT_EQ(g_a_lKQCarValues[2], 50);
-
     // A price list longer than its data is ignored; a full one is read.
     uint8_t p[1 + 12] = {2};
     NetKQServer_OnPriceList(0xFFFE, p, sizeof p);
@@ -989,6 +982,21 @@ TEST_F(NetKQLobby, ServerMessagesApplyTheirRecordsToTheSettings)
     EXPECT_EQ(s().ucTyreLevel, 2);
     EXPECT_EQ(s().a_ucFittedParts[2], 1);
 
+    // A car value goes to the menus' slot only while it holds that car;
+    // short data and slots past the fifth are ignored.
+    uint8_t v[6] = {2, 8, 50, 0, 0, 0};
+    NetKQServer_OnCarValue(0xFFFE, v, 6);
+    EXPECT_EQ(s().a_lKQCarValues[2], 0);
+    v[1] = 7;
+    NetKQServer_OnCarValue(0xFFFE, v, 5);
+    EXPECT_EQ(s().a_lKQCarValues[2], 0);
+    v[0] = 5;
+    NetKQServer_OnCarValue(0xFFFE, v, 6);
+    v[0] = 2;
+    NetKQServer_OnCarValue(0xFFFE, v, 6);
+    EXPECT_EQ(s().a_lKQCarValues[2], 50);
+    EXPECT_EQ(s().a_lKQCarValues[1] + s().a_lKQCarValues[3] + s().a_lKQCarValues[4], 0);
+
     uint8_t st[50] = {5, 0};
     fn_vPutS32(st, 2 + 4, 4242);   // money
     NetKQServer_OnPlayerStats(0xFFFE, st, 50);
@@ -1000,6 +1008,71 @@ TEST_F(NetKQLobby, ServerMessagesApplyTheirRecordsToTheSettings)
     EXPECT_EQ(s().ucCarOption2, 1);
     EXPECT_EQ(s().lCarOption1Race, 0);
     EXPECT_EQ(s().ucCarOption1, 1);
+    g_stCarCatalogue = stOld;
+}
+
+// The player's car record keeps its skin in the menus' car (a flagged
+// variant as the first choice, any other as the second), and a skin change
+// of that record sends the choice its second int names.
+TEST_F(NetKQLobby, ASkinChangeSendsTheSkinTheCarRecordsLeftInTheMenusCar)
+{
+    fn_vSession(5, {6}, 5);
+    const tdstCarCatalogue stOld = g_stCarCatalogue;
+    g_stCarCatalogue = {};
+    g_stCarCatalogue.ucNbCars = 1;
+    g_stCarCatalogue.a_stCars[0].ulCarId = 7;   // the sample car
+    g_stCarCatalogue.a_stCars[0].ucNbSkins = 2;
+    std::snprintf(g_stCarCatalogue.a_stCars[0].a_stSkins[0].szFile, 32, "red");
+    std::snprintf(g_stCarCatalogue.a_stCars[0].a_stSkins[1].szFile, 32, "blue");
+    tdstMenuSkin a_stSkins[2] = {};
+    a_stSkins[1].lFlag = 1;
+    tdstMenuCar stCar{};
+    stCar.lCarId = 7;
+    stCar.lNbSkins = 2;
+    stCar.p_stSkins = a_stSkins;
+    stCar.lFirstSkinChoice = stCar.lSecondSkinChoice = -1;
+    s().p_stMenuCars = &stCar;
+    s().lNbCars = 1;
+    s().ucConnectionKind = 5;
+    s().ucLocalCarRecord = 0;
+    s().lChangedCarRecord = 0;
+    auto fn_iSendSkin = [](int32_t lSecond) {
+        FakeClient::a_stToServer.clear();
+        tdstMenuRequest st{};
+        st.lCode = 100225;
+        fn_vSetMenuRequestInt(st, 4, 13);
+        fn_vSetMenuRequestInt(st, 8, 0);
+        fn_vSetMenuRequestInt(st, 12, lSecond);
+        return NetKQServer_SendSettingChange(&st);
+    };
+    uint8_t a[71] = {};
+    tdstKQCarData c = fn_stSampleCar();   // in "blue", the flagged variant
+    fn_vPackCar(&c, a + 1);
+    NetKQServer_OnCarRecord(0xFFFE, a, 71);
+    EXPECT_EQ(stCar.lFirstSkinChoice, 1);
+    EXPECT_EQ(stCar.lSecondSkinChoice, -1);
+    EXPECT_EQ(fn_iSendSkin(0), 0) << "no second choice yet";
+    EXPECT_TRUE(FakeClient::a_stToServer.empty());
+    fn_iSendSkin(1);
+    ASSERT_FALSE(FakeClient::a_stToServer.empty());
+    EXPECT_EQ(FakeClient::a_stToServer[0].iId, 13);
+    EXPECT_EQ(FakeClient::a_stToServer[0].a_ucData, (std::vector<uint8_t>{0, 'b', 'l', 'u', 'e'}));
+    std::snprintf(c.skinName, sizeof c.skinName, "red");
+    fn_vPackCar(&c, a + 1);
+    NetKQServer_OnCarRecord(0xFFFE, a, 71);
+    EXPECT_EQ(stCar.lSecondSkinChoice, 0);
+    EXPECT_EQ(stCar.lFirstSkinChoice, 1);
+    fn_iSendSkin(0);
+    ASSERT_FALSE(FakeClient::a_stToServer.empty());
+    EXPECT_EQ(FakeClient::a_stToServer[0].a_ucData, (std::vector<uint8_t>{0, 'r', 'e', 'd'}));
+    // No record chosen, or an empty slot: nothing to send.
+    s().lChangedCarRecord = -1;
+    EXPECT_EQ(fn_iSendSkin(1), 0);
+    s().lChangedCarRecord = 3;
+    EXPECT_EQ(fn_iSendSkin(1), 0);
+    EXPECT_TRUE(FakeClient::a_stToServer.empty());
+    s().p_stMenuCars = nullptr;
+    s().lNbCars = 0;
     g_stCarCatalogue = stOld;
 }
 

@@ -351,6 +351,65 @@ TEST(NetPeers, ThreeRaceOnUdpLoopback)
     fn_vDumpOnFailure(r);
 }
 
+// Three machines choose different cars by their catalogue index (Bob's
+// racer 0 the fourth car, Cid's 1 the first, Ann's 2 the second), exchange
+// the choices as the lobby's start does and enter the race through the
+// menus: every machine races each player in the car that player chose. All
+// leave the race for the lobby and race again with the cars the menus kept:
+// the same cars everywhere.
+TEST(NetPeers, EveryMachineRacesEachPlayersChosenCarInTwoRacesInARow)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir;
+    const char* a_szWho[] = {"Ann", "Bob", "Cid"};
+    const char a_cMe[] = {'a', 'b', 'c'};
+    const int a_iCar[] = {1, 3, 0};
+    // Each race: the menus, everybody there, the choices, the race, everybody
+    // in it, then back to the lobby.
+    auto fn_a_szRaces = [&](int k) {
+        std::vector<std::string> a;
+        for (int iRace = 1; iRace <= 2; ++iRace) {
+            const std::string szRace = std::to_string(iRace);
+            a.push_back("netmenus " + std::to_string(a_iCar[k]));
+            a.push_back(std::string("touch ") + a_cMe[k] + "-menus" + szRace);
+            for (char cOther : a_cMe)
+                if (cOther != a_cMe[k]) a.push_back(std::string("waitfile ") + cOther + "-menus" + szRace + " 60000");
+            a.insert(a.end(), {"carchoices 20000", "netrace", "racecars", std::string("touch ") + a_cMe[k] + "-raced" + szRace});
+            for (char cOther : a_cMe)
+                if (cOther != a_cMe[k]) a.push_back(std::string("waitfile ") + cOther + "-raced" + szRace + " 60000");
+            a.push_back("leaverace");
+        }
+        return a;
+    };
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick), {"lobbycomplete", "touch hosted", "waitplayers 3 40000"}),
+                           fn_a_szRaces(0)),
+               fn_mLoopback(1, 3)};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "touch b-joined", "waitplayers 3 40000"}),
+                           fn_a_szRaces(1)),
+               fn_mLoopback(2, 3)};
+    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "waitplayers 3 40000"}),
+                           fn_a_szRaces(2)),
+               fn_mLoopback(3, 3)};
+    auto r = fn_a_stRunPeers(dir, {a, b, c});
+    const int a_iMine[] = {2, 0, 1};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(a_szWho[k]);
+        fn_vExpectSaid(r[k], {"players Bob Cid Ann"}, a_szWho[k]);
+        const std::string szMenus = "netmenus 1 car=" + std::to_string(a_iCar[k]);
+        const std::string szRace = "netrace 1 racers=3 humans=3 mine=" + std::to_string(a_iMine[k]);
+        // Racer 0 is Bob's, 1 Cid's, 2 Ann's.
+        const std::string szCars = "racecars 0:3 1:0 2:1";
+        fn_vExpectInOrder(r[k], {szMenus, "carchoices 1", szRace, szCars, szMenus, "carchoices 1", szRace, szCars, "done"},
+                          a_szWho[k]);
+    }
+    fn_vDumpOnFailure(r);
+}
+
 TEST(NetPeers, TwoOverACable)
 {
     NullModem stCable;

@@ -21,6 +21,7 @@
 #include "participants.h"
 #include "netlaunch.h"
 #include "netmenu.h"
+#include "netkqserver.h"
 #include "startup.h"
 #include "winproc.h"
 #include "racevalues.h"
@@ -414,7 +415,7 @@ TEST_F(MenuPageTest, NewPagesShowTheirItemsAndPostTheirCodes)
     a_lToOpponents.insert(a_lToOpponents.end(), {k_lDown, k_lDown, k_lDown, k_lDown, k_lDown, k_lEnter});
     const Case k_a_stCases[] = {
         {"championship", k_a_lToChampionship, 8, {k_lEnter}, 100016, 0},
-        {"car: price and performance", {k_lDown, k_lEnter, k_lDown, k_lEnter}, 5, {k_lRight}, 100007, 0},
+        {"car: price, performance and the online cars", {k_lDown, k_lEnter, k_lDown, k_lEnter}, 6, {k_lRight}, 100007, 0},
         {"track: best lap and race", {k_lDown, k_lEnter, k_lEnter}, 4, {k_lRight}, 100011, 0},
         {"time attack", {k_lDown, k_lDown, k_lEnter}, 7, {k_lUp, k_lEnter, k_lEnter}, 100001, 0},
         {"shop", a_lToShop, 9, {k_lRight}, 100010, 1},            // tyres, level 2
@@ -669,6 +670,43 @@ TEST_F(MenuPageTest, NetworkPageOpponentsAreTheHostsChoice)
     Keys({k_lRight, k_lLeft, k_lLeft});
     EXPECT_EQ(st.stSession.ucOpponents, 0);
     EXPECT_TRUE(PostedSince(lBefore).empty());
+}
+
+// On the online service the player's cars are the server's: MY CARS on the
+// car page lists the five records, and Enter on one has the game race it.
+TEST_F(MenuPageTest, TheOnlineServicesCarsShowOnTheirPageAndTheOneChosenIsRaced)
+{
+    tdstMenuSettings& st = *g_p_stMenuSettings;
+    fn_vMenuStart();
+    st.ucConnectionKind = 5;   // on the service, joined from the menus
+    // The server's records of two of the player's five cars.
+    auto fn_vRecord = [](uint8_t ucSlot, uint8_t ucCarId, const char* szSkin, uint8_t ucTyres) {
+        uint8_t a[71] = {ucSlot, ucCarId};
+        a[1 + 5] = ucTyres;
+        std::memcpy(a + 1 + 38, szSkin, std::strlen(szSkin));
+        NetKQServer_OnCarRecord(0xFFFE, a, sizeof a);
+    };
+    fn_vRecord(0, 10, "Bolt_red", 1);
+    fn_vRecord(1, 11, "Comet_blue", 3);
+    EXPECT_EQ(st.lChosenCar, 0) << "the record raced so far";
+    Keys({k_lDown, k_lEnter, k_lDown, k_lEnter});   // SINGLE RACE, CAR
+    Keys({k_lUp, k_lEnter});                        // MY CARS, the last row
+    ASSERT_EQ(Items(), 6) << "five records and BACK";
+    EXPECT_TRUE(ValueReads(0, "BOLT Bolt_red *"));
+    EXPECT_TRUE(ValueReads(1, "COMET Comet_blue"));
+    EXPECT_TRUE(ValueReads(2, "-"));
+    const int32_t lBefore = Posted();
+    Keys({k_lDown, k_lEnter});
+    EXPECT_EQ(PostedSince(lBefore), std::vector<int32_t>{100012});
+    EXPECT_EQ(fn_lGetMenuRequestInt(LastPosted(), 8), 3);
+    fn_vMenuFrame();
+    EXPECT_EQ(st.ucLocalCarRecord, 1);
+    EXPECT_EQ(st.lChosenCar, 1) << "the catalogue index of car 11";
+    EXPECT_EQ(st.lChosenSkin, 1);
+    EXPECT_EQ(st.ucTyreLevel, 2);
+    EXPECT_TRUE(ValueReads(1, "COMET Comet_blue *"));
+    st.ucConnectionKind = 0;
+    g_stKQOwnRecord = tdstKQServiceRecord{};
 }
 
 TEST_F(MenuPageTest, KeyPressesAloneRunATimeAttack)

@@ -24,7 +24,7 @@ tdstDicFixtureSection fn_stMenuPagesDictionarySection()
              {"PRESET", "Preset"},   {"VOICES", "Voices"},       {"SOUND_3D", "3D sound"},
              {"PLAYER_SOUND", "Player sound"}, {"PLAY_SOUND", "Play sound"}, {"GHOST", "Ghost"},
              {"BEST_LAP", "Best lap"}, {"BEST_RACE", "Best race"}, {"PRICE", "Price"},
-             {"PERFORMANCE", "Performance"},
+             {"PERFORMANCE", "Performance"}, {"MY_CARS", "My cars"},
              // The values the race page shows by name.
              {"WTHR_0", "Daylight"}, {"WTHR_1", "Cloudy"}, {"WTHR_2", "Night"}, {"WTHR_3", "Dusk"},
              {"WTHR_4", "Rain"}, {"WTHR_5", "Passing fog"}, {"WTHR_6", "Wet"},

@@ -31,7 +31,11 @@ struct tdstMenuCar {
     int32_t lValue1988;                 // 5
     int32_t lClass;
     int32_t lNbSkins;
-    uint8_t a_ucUnused2000[12];
+    // The skins the online service's car records chose: a flagged variant
+    // goes to the first, any other to the second.
+    int32_t lFirstSkinChoice;
+    int32_t lSecondSkinChoice;
+    uint8_t a_ucUnused2008[4];
     uint8_t a_ucBytesA[16];
     uint8_t a_ucBytesB[16];
     uint8_t a_ucUnused2044[16];
@@ -47,6 +51,8 @@ static_assert(offsetof(tdstMenuCar, szPictureA) == 196);
 static_assert(offsetof(tdstMenuCar, a_ucDescription) == 260);
 static_assert(offsetof(tdstMenuCar, lValue1988) == 1988);
 static_assert(offsetof(tdstMenuCar, lNbSkins) == 1996);
+static_assert(offsetof(tdstMenuCar, lFirstSkinChoice) == 2000);
+static_assert(offsetof(tdstMenuCar, lSecondSkinChoice) == 2004);
 static_assert(offsetof(tdstMenuCar, a_ucBytesA) == 2012);
 static_assert(offsetof(tdstMenuCar, a_ucBytesB) == 2028);
 static_assert(offsetof(tdstMenuCar, p_stSkins) >= 2060);

@@ -38,6 +38,9 @@
 #include "netgame.h"
 #include "multiplayer_internal.h"
 #include "netmenu.h"
+#include "netmenulobby.h"
+#include "menudll.h"
+#include "menusettings.h"
 #include "netplayer.h"
 #include "netsession.h"
 #include "netstartsync.h"
@@ -389,6 +392,46 @@ void fn_vRun(const std::string& szCommand, int iId)
         fn_vSay(std::string("active ") + (g_bNetSessionActive ? "1" : "0") + " phase=" + std::to_string(g_uwNetPhase));
     } else if (c == "race") {
         fn_vEnterRace();
+    } else if (c == "netmenus") {
+        // The menus of a network race, as far as their first frame: the first
+        // time they choose this machine's car by its catalogue index; after
+        // a race they come back to the session's lobby with the car kept.
+        int iCar = 0;
+        in >> iCar;
+        std::string szScript = "set ucConnectionKind 3\nset ucGameKind 4\nset lChosenCar " + std::to_string(iCar) +
+                               "\nset lChosenTrack 0\nset szPlayerName Peer\nset ucAutomaticGearbox 1\nset lDamageOn 0\n";
+        for (int k = 0; k < 2; ++k)
+            szScript += "wait 2\npost 100001\nleave\n";
+        const bool bIn = g_p_stRace && g_p_stRace->EnterMenus(szScript);
+        fn_vSay(std::string("netmenus ") + (bIn ? "1" : "0") +
+                " car=" + std::to_string(g_p_stMenuSettings ? g_p_stMenuSettings->lChosenCar : -1));
+    } else if (c == "carchoices") {
+        // The lobby's start: this machine's car choice to every other, and
+        // theirs here, each acknowledged.
+        uint32_t ms;
+        in >> ms;
+        NetMenu_SendCarChoice();
+        const bool bAll = fn_bPumpUntil(ms, [] { return NetMenu_AllCarChoicesAcked(); });
+        fn_vSay(std::string("carchoices ") + (bAll ? "1" : "0"));
+    } else if (c == "netrace") {
+        // On from the menus into the race, which binds every machine's racer
+        // to the car its owner chose.
+        const bool bIn = g_p_stRace && g_p_stRace->EnterRace();
+        fn_vSay(std::string("netrace ") + (bIn ? "1" : "0") + " racers=" + std::to_string(Table_Joueurs.ucTotal) +
+                " humans=" + std::to_string(Table_Joueurs.ucHumans) + " mine=" + std::to_string(g_lLocalRacer));
+    } else if (c == "racecars") {
+        // Each racer's car, as the catalogue index of its driver's car.
+        std::string sz = "racecars";
+        for (int i = 0; i < int(Table_Joueurs.ucHumans); ++i) {
+            const tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[i].p_stPilot;
+            const tdstCarCatalogueEntry* p_stCar = p_stPilot ? p_stPilot->p_stCar : nullptr;
+            sz += " " + std::to_string(i) + ":" +
+                  std::to_string(p_stCar ? int(p_stCar - g_stCarCatalogue.a_stCars) : -1);
+        }
+        fn_vSay(sz);
+    } else if (c == "leaverace") {
+        RaceHarness::QuitRace();
+        fn_vSay("leaverace state=" + std::to_string(g_ucGameState));
     } else if (c == "startsync") {
         uint32_t ms;
         in >> ms;
