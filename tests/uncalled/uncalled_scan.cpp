@@ -361,3 +361,26 @@ std::vector<std::string> fn_a_szCheckAgainstList(const std::vector<tdstUncalledR
     }
     return a_szProblems;
 }
+
+std::vector<std::string> fn_a_szCheckProduct(const fs::path& sourceRoot, const fs::path& binaryDir, long& lPending)
+{
+    // The programs' entries: the game's and regtool's mains, the renderer
+    // libraries' entry tables; the tools' mains keep only the tools' own code.
+    static const tdstEntryPoints k_stEntries{{"release", "regtool"}, {"dmdataset", "dmlobby"},
+                                             {"tessel_falcon", "tessel_heron", "tessel_prism"}};
+    std::vector<std::string> a_szProblems;
+    const auto mapKept = fn_mapReadKeptList(sourceRoot / "tests/uncalled/kept_uncalled.txt", a_szProblems);
+    lPending = std::count_if(mapKept.begin(), mapKept.end(), [](const auto& e) { return e.second.szReason == "pending"; });
+    const auto a_stObjects = fn_a_stProductObjects(binaryDir, sourceRoot);
+    if (a_stObjects.size() < 100) {
+        a_szProblems.push_back("the product is not built in " + binaryDir.string());
+        return a_szProblems;
+    }
+    std::map<std::string, std::string> mapWhy;
+    for (const auto& [szName, st] : mapKept) mapWhy[szName];
+    const auto a_stReach = fn_a_stRoutineReach(a_stObjects, k_stEntries, a_szProblems, &mapWhy);
+    const auto mapDefined = fn_mapDefinedNames(sourceRoot, fn_a_szProductFiles(sourceRoot));
+    for (const std::string& sz : fn_a_szCheckAgainstList(fn_a_stUncalled(a_stReach, mapDefined), mapKept, mapDefined, mapWhy))
+        a_szProblems.push_back(sz);
+    return a_szProblems;
+}

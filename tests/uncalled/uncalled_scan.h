@@ -59,3 +59,8 @@ std::vector<std::string> fn_a_szCheckAgainstList(const std::vector<tdstUncalledR
                                                  const std::map<std::string, tdstKeptEntry>& mapKept,
                                                  const std::map<std::string, std::set<std::string>>& mapDefined,
                                                  const std::map<std::string, std::string>& mapWhy);
+
+// The product's build against the tree's list: every problem found, and
+// how many entries still wait (reason pending).
+std::vector<std::string> fn_a_szCheckProduct(const std::filesystem::path& sourceRoot, const std::filesystem::path& binaryDir,
+                                             long& lPending);

@@ -216,30 +216,4 @@ TEST(Uncalled, TheListNeedsAKnownReasonAndAWhyAndIsKeptExact)
         << a_szProblems[2];
 }
 
-// The programs' entries: the game's and regtool's mains, the renderer
-// libraries' entry tables; the tools' mains keep only the tools' own code.
-const tdstEntryPoints k_stEntries{{"release", "regtool"}, {"dmdataset", "dmlobby"},
-                                  {"tessel_falcon", "tessel_heron", "tessel_prism"}};
-
-TEST(Uncalled, EveryRoutineOfTheProductIsReachedOrKeptWithItsReason)
-{
-    const std::filesystem::path root = DM_SOURCE_DIR;
-    std::vector<std::string> a_szProblems;
-    const auto mapKept = fn_mapReadKeptList(root / "tests/uncalled/kept_uncalled.txt", a_szProblems);
-    const auto a_stObjects = fn_a_stProductObjects(DM_BINARY_DIR, root);
-    ASSERT_GT(a_stObjects.size(), 100u) << "the product is not built in " << DM_BINARY_DIR;
-    std::map<std::string, std::string> mapWhy;
-    for (const auto& [szName, st] : mapKept) mapWhy[szName];
-    const auto a_stReach = fn_a_stRoutineReach(a_stObjects, k_stEntries, a_szProblems, &mapWhy);
-    const auto mapDefined = fn_mapDefinedNames(root, fn_a_szProductFiles(root));
-    for (const std::string& sz : fn_a_szCheckAgainstList(fn_a_stUncalled(a_stReach, mapDefined), mapKept, mapDefined, mapWhy))
-        a_szProblems.push_back(sz);
-    std::string szReport;
-    for (const std::string& sz : a_szProblems) szReport += "  " + sz + "\n";
-    EXPECT_TRUE(a_szProblems.empty()) << a_szProblems.size() << " problems:\n" << szReport;
-    const auto lPending = std::count_if(mapKept.begin(), mapKept.end(), [](const auto& e) { return e.second.szReason == "pending"; });
-    RecordProperty("pending", static_cast<int>(lPending));
-    std::printf("%ld routines still wait for a caller or a judgement (reason pending)\n", static_cast<long>(lPending));
-}
-
 } // namespace
