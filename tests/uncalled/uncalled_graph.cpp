@@ -248,7 +248,7 @@ bool fn_bReportable(const std::string& szMangled, const std::string& szName)
 enum : uint64_t {
     DW_UT_compile = 0x01,
     DW_TAG_inlined_subroutine = 0x1d, DW_TAG_subprogram = 0x2e,
-    DW_AT_name = 0x03, DW_AT_low_pc = 0x11, DW_AT_abstract_origin = 0x31, DW_AT_specification = 0x47,
+    DW_AT_name = 0x03, DW_AT_low_pc = 0x11, DW_AT_inline = 0x20, DW_AT_abstract_origin = 0x31, DW_AT_specification = 0x47,
     DW_AT_linkage_name = 0x6e, DW_AT_MIPS_linkage_name = 0x2007,
     DW_FORM_addr = 0x01, DW_FORM_block2 = 0x03, DW_FORM_block4 = 0x04, DW_FORM_data2 = 0x05, DW_FORM_data4 = 0x06,
     DW_FORM_data8 = 0x07, DW_FORM_string = 0x08, DW_FORM_block = 0x09, DW_FORM_block1 = 0x0a, DW_FORM_data1 = 0x0b,
@@ -268,6 +268,9 @@ struct DwarfInlines {
     std::map<std::pair<size_t, uint64_t>, std::set<std::string>> mapInlined;
     // Inlined routines seen, key -> demangled-or-plain name.
     std::map<std::string, std::string> mapRoutines;
+    // Routines the object says it inlined but whose every inlined copy left
+    // no code of its own to point at (folded into its caller's).
+    std::set<std::string> setTraceless;
 };
 
 uint64_t fn_ulUleb(std::string_view b, uint64_t& p)
@@ -309,6 +312,7 @@ struct Die {
     std::string szName, szLinkage;
     uint64_t ulOrigin = 0, ulSpecification = 0;
     bool bHasLow = false;
+    bool bInlined = false;
     size_t ulLowSection = 0;
     uint64_t ulLowOffset = 0;
 };
@@ -427,7 +431,11 @@ bool fn_bReadDwarf(const Object& o, DwarfInlines& stOut, std::string& szError)
                     if (ulName == DW_AT_low_pc) { d.bHasLow = true; d.ulLowSection = ulSection; d.ulLowOffset = ulValue; }
                     break;
                 }
-                case DW_FORM_data1: case DW_FORM_ref1: case DW_FORM_flag: case DW_FORM_strx1: case DW_FORM_addrx1: p += 1; break;
+                case DW_FORM_data1:
+                    if (ulName == DW_AT_inline && p < b.size()) d.bInlined = (b[p] & 1) != 0;
+                    p += 1;
+                    break;
+                case DW_FORM_ref1: case DW_FORM_flag: case DW_FORM_strx1: case DW_FORM_addrx1: p += 1; break;
                 case DW_FORM_data2: case DW_FORM_ref2: case DW_FORM_strx2: case DW_FORM_addrx2: p += 2; break;
                 case DW_FORM_strx3: case DW_FORM_addrx3: p += 3; break;
                 case DW_FORM_data4: case DW_FORM_strx4: case DW_FORM_addrx4: case DW_FORM_ref_sup4: p += 4; break;
@@ -452,7 +460,10 @@ bool fn_bReadDwarf(const Object& o, DwarfInlines& stOut, std::string& szError)
                 case DW_FORM_block2: { uint16_t u = 0; fn_bRead(b, p, u); p += 2 + u; break; }
                 case DW_FORM_block4: { uint32_t u = 0; fn_bRead(b, p, u); p += 4 + u; break; }
                 case DW_FORM_block: case DW_FORM_exprloc: { const uint64_t u = fn_ulUleb(b, p); p += u; break; }
-                case DW_FORM_flag_present: case DW_FORM_implicit_const: break;
+                case DW_FORM_implicit_const:
+                    if (ulName == DW_AT_inline) d.bInlined = (lConst & 1) != 0;
+                    break;
+                case DW_FORM_flag_present: break;
                 default: szError = "unknown DWARF form " + std::to_string(ulForm); return false;
                 }
                 if (ulName == DW_AT_name && bString) d.szName = szValue;
@@ -484,6 +495,16 @@ bool fn_bReadDwarf(const Object& o, DwarfInlines& stOut, std::string& szError)
             szShown = fn_szRoutineName(szName);
             return szShown.empty() ? std::string() : "L:" + o.p_stFile->path.string() + ":" + szShown;
         };
+        std::set<uint64_t> setOrigins;
+        for (const auto& [ulEmitted, ulOrigin] : a_stInlined) setOrigins.insert(ulOrigin);
+        for (const auto& [ulDie, d] : mapDies) {
+            if (!d.bInlined || setOrigins.count(ulDie)) continue;
+            std::string szShown;
+            const std::string szKey = fn_szKey(ulDie, szShown);
+            if (szKey.empty()) continue;
+            stOut.setTraceless.insert(szKey);
+            stOut.mapRoutines.emplace(szKey, szShown);
+        }
         for (const auto& [ulEmitted, ulOrigin] : a_stInlined) {
             const Die& e = mapDies.at(ulEmitted);
             std::string szShown;
@@ -768,6 +789,16 @@ std::vector<tdstRoutineReach> fn_a_stRoutineReach(const std::vector<tdstObjectFi
             for (const std::string& szKey : setKeys) a_a_szNodeKeys[ulFrom].push_back(szKey);
         }
         for (const auto& [szKey, szName] : st.mapRoutines) mapInlinedNames.emplace(szKey + "#" + std::to_string(ulO), szName);
+        // Which routine of the object inlined a traceless one is not told:
+        // any of them reaches it.
+        if (!st.setTraceless.empty()) {
+            const std::string szObjectKey = "O:" + a_stObjects[ulO].path.string();
+            mapKeyKeys[szObjectKey].assign(st.setTraceless.begin(), st.setTraceless.end());
+            for (size_t ulS = 0; ulS < a_stObj[ulO].a_a_ulPieceNodes.size(); ++ulS)
+                for (size_t n : a_stObj[ulO].a_a_ulPieceNodes[ulS])
+                    if (a_stNodes[n].p_stSymbol && ELF64_ST_TYPE(a_stNodes[n].p_stSymbol->stSym.st_info) == STT_FUNC)
+                        a_a_szNodeKeys[n].push_back(szObjectKey);
+        }
     }
 
     // A name found by a string: an export of that name, or a visible symbol
