@@ -219,60 +219,89 @@ std::vector<std::string> fn_a_szProductFiles(const fs::path& sourceRoot)
     return a_szFiles;
 }
 
-std::vector<tdstUncalledRoutine> fn_a_stFindUncalled(const fs::path& sourceRoot, const std::vector<std::string>& a_szFiles)
+namespace {
+
+// Words the scan could take for a routine's name: `if constexpr (...) {`.
+const std::set<std::string> k_setNotNames = {"if", "for", "while", "switch", "catch", "constexpr", "return", "sizeof",
+                                             "decltype", "alignas", "static_assert", "requires"};
+
+} // namespace
+
+std::map<std::string, std::set<std::string>> fn_mapDefinedNames(const fs::path& sourceRoot, const std::vector<std::string>& a_szFiles)
 {
-    std::vector<std::vector<Token>> a_a_stFiles;
-    std::unordered_map<std::string, std::vector<Definition>> mapDefinitions;
+    std::map<std::string, std::set<std::string>> mapDefined;
     for (const std::string& szFile : a_szFiles) {
         std::ifstream in(sourceRoot / szFile, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        a_a_stFiles.push_back(fn_a_stTokenise(ss.str()));
-    }
-    // Uses and definitions are told apart in one pass; a use inside the
-    // routine's own body (recursion) is not a caller.
-    std::vector<std::vector<size_t>> a_a_ulUses(a_szFiles.size());
-    for (size_t f = 0; f < a_szFiles.size(); ++f) {
-        const std::vector<Token>& t = a_a_stFiles[f];
-        for (size_t i = 0; i < t.size(); ++i) {
-            if (!fn_bIdent(t[i].szText)) continue;
-            const bool bCallShape = i + 1 < t.size() && t[i + 1].szText == "(";
-            if (!t[i].bDirective && bCallShape && fn_bDeclaredAt(t, i)) {
-                const size_t ulClose = fn_ulMatching(t, i + 1, "(", ")");
-                const size_t ulBody = ulClose < t.size() ? fn_ulBodyAfter(t, ulClose) : t.size();
-                if (ulBody < t.size() && t[i].szText != "main" && t[i].szText.rfind("operator", 0) != 0 &&
-                    (i == 0 || t[i - 1].szText != "~"))
-                    mapDefinitions[t[i].szText].push_back(
-                        {a_szFiles[f], ulBody, fn_ulMatching(t, ulBody, "{", "}")});
+        const std::vector<Token> t = fn_a_stTokenise(ss.str());
+        for (size_t i = 0; i + 1 < t.size(); ++i) {
+            if (!fn_bIdent(t[i].szText) || t[i].bDirective || t[i + 1].szText != "(" || !fn_bDeclaredAt(t, i)) continue;
+            const size_t ulClose = fn_ulMatching(t, i + 1, "(", ")");
+            const size_t ulBody = ulClose < t.size() ? fn_ulBodyAfter(t, ulClose) : t.size();
+            if (ulBody >= t.size() || t[i].szText == "main" || t[i].szText.rfind("operator", 0) == 0 ||
+                (i > 0 && t[i - 1].szText == "~") || k_setNotNames.count(t[i].szText))
                 continue;
+            // A constexpr routine may be worked out while compiling and leave
+            // no code: only what the objects show counts for it.
+            bool bConstexpr = false;
+            for (size_t k = i; k-- > 0;) {
+                const std::string& sz = t[k].szText;
+                if (sz == ";" || sz == "{" || sz == "}" || t[k].bDirective) break;
+                if (sz == "constexpr" || sz == "consteval") bConstexpr = true;
             }
-            a_a_ulUses[f].push_back(i);
+            mapDefined[t[i].szText].insert(bConstexpr ? "constexpr:" + szFile : szFile);
         }
     }
-    // The tools (the data-set writer, the lobby server) are programs of their
-    // own: their calls keep their own routines, never the game's.
-    auto fn_bInTools = [](const std::string& szFile) { return szFile.rfind("tools/", 0) == 0; };
-    std::unordered_set<std::string> setUsed;
-    for (size_t f = 0; f < a_szFiles.size(); ++f) {
-        for (size_t i : a_a_ulUses[f]) {
-            const std::string& szName = a_a_stFiles[f][i].szText;
-            auto it = mapDefinitions.find(szName);
-            if (it == mapDefinitions.end() || setUsed.count(szName)) continue;
-            if (fn_bInTools(a_szFiles[f]) &&
-                std::none_of(it->second.begin(), it->second.end(), [&](const Definition& d) { return fn_bInTools(d.szFile); }))
-                continue;
-            const bool bOwnBody = std::any_of(it->second.begin(), it->second.end(), [&](const Definition& d) {
-                return d.szFile == a_szFiles[f] && i > d.ulBodyFirst && i < d.ulBodyLast;
-            });
-            if (!bOwnBody) setUsed.insert(szName);
+    return mapDefined;
+}
+
+namespace {
+
+std::string fn_szLastName(const std::string& szName)
+{
+    const size_t ul = szName.rfind("::");
+    return ul == std::string::npos ? szName : szName.substr(ul + 2);
+}
+
+bool fn_bToolFile(std::string szFile)
+{
+    if (szFile.rfind("constexpr:", 0) == 0) szFile.erase(0, 10);
+    return szFile.rfind("tools/dataset/", 0) == 0 || szFile.rfind("tools/lobby/", 0) == 0;
+}
+
+} // namespace
+
+std::vector<tdstUncalledRoutine> fn_a_stUncalled(const std::vector<tdstRoutineReach>& a_stReach,
+                                                 const std::map<std::string, std::set<std::string>>& mapDefined)
+{
+    std::map<std::string, std::string> mapOut;
+    std::set<std::string> setCompiled;
+    for (const tdstRoutineReach& st : a_stReach) {
+        const std::string szLast = fn_szLastName(st.szName);
+        auto it = mapDefined.find(szLast);
+        if (it == mapDefined.end()) continue;   // not a routine of our sources
+        setCompiled.insert(szLast);
+        // A tool's own: compiled from a tool's source that defines it (a
+        // header's inline routine is the header's, whoever compiles it).
+        const bool bToolsOwn = fn_bToolFile(st.szSource) && (it->second.count(st.szSource) || it->second.count("constexpr:" + st.szSource));
+        if (!st.bProduct && !(bToolsOwn && st.bTool)) mapOut.emplace(st.szName, st.szSource);
+    }
+    // A header's inline routine that nothing compiled uses is in no object.
+    for (const auto& [szName, setFiles] : mapDefined) {
+        if (setCompiled.count(szName)) continue;
+        for (const std::string& szFile : setFiles) {
+            if (szFile.rfind("constexpr:", 0) == 0) break;
+            const std::string szExt = fs::path(szFile).extension().string();
+            if (szExt == ".h" || szExt == ".hpp" || szExt == ".inl") {
+                mapOut.emplace(szName, szFile);
+                break;
+            }
         }
     }
-    std::vector<tdstUncalledRoutine> a_stUncalled;
-    for (const auto& [szName, a_stDefs] : mapDefinitions)
-        if (!setUsed.count(szName)) a_stUncalled.push_back({szName, a_stDefs.front().szFile});
-    std::sort(a_stUncalled.begin(), a_stUncalled.end(),
-              [](const tdstUncalledRoutine& a, const tdstUncalledRoutine& b) { return a.szName < b.szName; });
-    return a_stUncalled;
+    std::vector<tdstUncalledRoutine> a_stOut;
+    for (const auto& [szName, szFile] : mapOut) a_stOut.push_back({szName, szFile});
+    return a_stOut;
 }
 
 std::map<std::string, tdstKeptEntry> fn_mapReadKeptList(const fs::path& listFile, std::vector<std::string>& a_szErrors)
@@ -308,19 +337,50 @@ std::map<std::string, tdstKeptEntry> fn_mapReadKeptList(const fs::path& listFile
 }
 
 std::vector<std::string> fn_a_szCheckAgainstList(const std::vector<tdstUncalledRoutine>& a_stFound,
-                                                 const std::map<std::string, tdstKeptEntry>& mapKept)
+                                                 const std::map<std::string, tdstKeptEntry>& mapKept,
+                                                 const std::map<std::string, std::set<std::string>>& mapDefined,
+                                                 const std::map<std::string, std::string>& mapWhy)
 {
     std::vector<std::string> a_szProblems;
     std::set<std::string> setFound;
     for (const tdstUncalledRoutine& st : a_stFound) {
         setFound.insert(st.szName);
         if (!mapKept.count(st.szName))
-            a_szProblems.push_back(st.szName + " (" + st.szFile + ") has no caller in the product: call it where it belongs, "
-                                   "list it with its reason, or remove it");
+            a_szProblems.push_back(st.szName + " (" + st.szFile + ") is reached from no entry of the product: call it where it "
+                                   "belongs, list it with its reason, or remove it");
     }
-    for (const auto& [szName, stEntry] : mapKept)
-        if (!setFound.count(szName))
-            a_szProblems.push_back(szName + " is listed as uncalled (line " + std::to_string(stEntry.iLine) +
-                                   ") but is called now or defined nowhere: take it off the list");
+    for (const auto& [szName, stEntry] : mapKept) {
+        if (setFound.count(szName)) continue;
+        const std::string szWhere = " is listed as uncalled (line " + std::to_string(stEntry.iLine) + ")";
+        auto itWhy = mapWhy.find(szName);
+        if (itWhy != mapWhy.end() && !itWhy->second.empty())
+            a_szProblems.push_back(szName + szWhere + " but is reached now: " + itWhy->second + "; take it off the list");
+        else if (!mapDefined.count(fn_szLastName(szName)))
+            a_szProblems.push_back(szName + szWhere + " but is defined nowhere: take it off the list");
+        // Otherwise this build leaves it out (a backend not configured).
+    }
+    return a_szProblems;
+}
+
+std::vector<std::string> fn_a_szCheckProduct(const fs::path& sourceRoot, const fs::path& binaryDir, long& lPending)
+{
+    // The programs' entries: the game's and regtool's mains, the renderer
+    // libraries' entry tables; the tools' mains keep only the tools' own code.
+    static const tdstEntryPoints k_stEntries{{"release", "regtool"}, {"dmdataset", "dmlobby"},
+                                             {"tessel_falcon", "tessel_heron", "tessel_prism"}};
+    std::vector<std::string> a_szProblems;
+    const auto mapKept = fn_mapReadKeptList(sourceRoot / "tests/uncalled/kept_uncalled.txt", a_szProblems);
+    lPending = std::count_if(mapKept.begin(), mapKept.end(), [](const auto& e) { return e.second.szReason == "pending"; });
+    const auto a_stObjects = fn_a_stProductObjects(binaryDir, sourceRoot);
+    if (a_stObjects.size() < 100) {
+        a_szProblems.push_back("the product is not built in " + binaryDir.string());
+        return a_szProblems;
+    }
+    std::map<std::string, std::string> mapWhy;
+    for (const auto& [szName, st] : mapKept) mapWhy[szName];
+    const auto a_stReach = fn_a_stRoutineReach(a_stObjects, k_stEntries, a_szProblems, &mapWhy);
+    const auto mapDefined = fn_mapDefinedNames(sourceRoot, fn_a_szProductFiles(sourceRoot));
+    for (const std::string& sz : fn_a_szCheckAgainstList(fn_a_stUncalled(a_stReach, mapDefined), mapKept, mapDefined, mapWhy))
+        a_szProblems.push_back(sz);
     return a_szProblems;
 }
