@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -504,14 +505,46 @@ w32::tdstFolderLock::~tdstFolderLock()
     if (m_iFd >= 0) ::close(m_iFd);
 }
 
+namespace {
+
+// The files named this run (host paths), each said once.
+std::mutex g_oSaidMutex;
+std::vector<std::string> g_a_szSaid;
+
+} // namespace
+
+std::string w32::fn_szFileToName(const std::string& szFile)
+{
+    std::string szHost;
+    if (!w32::fn_bMapPath(szFile.c_str(), szHost) || szHost.empty()) szHost = szFile;
+    if (szHost.empty()) return szHost;
+    while (szHost.rfind("./", 0) == 0) szHost.erase(0, 2);
+    if (szHost[0] != '/') {
+        char szCurrent[PATH_MAX];
+        if (getcwd(szCurrent, sizeof szCurrent)) szHost = std::string(szCurrent) + "/" + szHost;
+    }
+    return szHost;
+}
+
 void w32::fn_vSayFileOnce(const std::string& szFile, const std::string& szWhat)
 {
-    static std::mutex s_oMutex;
-    static std::vector<std::string> s_a_szSaid;
-    std::lock_guard<std::mutex> oLock(s_oMutex);
-    if (std::find(s_a_szSaid.begin(), s_a_szSaid.end(), szFile) != s_a_szSaid.end()) return;
-    s_a_szSaid.push_back(szFile);
-    std::fprintf(stderr, "%s: %s\n", szFile.c_str(), szWhat.c_str());
+    if (szFile.empty()) return;
+    const std::string szName = fn_szFileToName(szFile);
+    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+    if (std::find(g_a_szSaid.begin(), g_a_szSaid.end(), szName) != g_a_szSaid.end()) return;
+    g_a_szSaid.push_back(szName);
+    std::fprintf(stderr, "%s: %s\n", szName.c_str(), szWhat.c_str());
+}
+
+void DM_InitFiles()
+{
+    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+    g_a_szSaid.clear();
+}
+
+void DM_ShutdownFiles()
+{
+    DM_InitFiles();
 }
 
 int w32::fn_iReadWholeFile(const std::string& szHostPath, std::string& szContent)
