@@ -178,7 +178,7 @@ void fn_vReadAmbiences()
     uint8_t a_ucFile[k_lAmbienceCount * k_lAmbienceRecordSize];
     const bool bWhole = fn_bReadDataFile(a_ucFile, sizeof a_ucFile);
     fn_vCloseDataFile();
-    constexpr const char* k_szInstead = "the track keeps the ambiences it had";
+    constexpr const char* k_szInstead = "the race keeps the ambiences it had (empty ones at the first race)";
     if (!bWhole) {
         fn_bRefuseDataFile("ambiences cut short", k_szInstead);
         return;

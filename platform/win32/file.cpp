@@ -526,14 +526,36 @@ std::string w32::fn_szFileToName(const std::string& szFile)
     return szHost;
 }
 
+namespace {
+
+// Says szLine once per run for szOnce.
+void fn_vSayOnce(const std::string& szOnce, const std::string& szLine)
+{
+    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+    if (std::find(g_a_szSaid.begin(), g_a_szSaid.end(), szOnce) != g_a_szSaid.end()) return;
+    g_a_szSaid.push_back(szOnce);
+    std::fprintf(stderr, "%s\n", szLine.c_str());
+}
+
+} // namespace
+
 void w32::fn_vSayFileOnce(const std::string& szFile, const std::string& szWhat)
 {
     if (szFile.empty()) return;
     const std::string szName = fn_szFileToName(szFile);
-    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
-    if (std::find(g_a_szSaid.begin(), g_a_szSaid.end(), szName) != g_a_szSaid.end()) return;
-    g_a_szSaid.push_back(szName);
-    std::fprintf(stderr, "%s: %s\n", szName.c_str(), szWhat.c_str());
+    fn_vSayOnce(szName, szName + ": " + szWhat);
+}
+
+// Each value once: a file with several bad values names each, with what the
+// game takes for it.
+void w32::fn_vSayIniValueOnce(const char* szFileName, const char* szSection, const char* szKey, const char* szValue,
+                              const std::string& szWhat)
+{
+    std::string szHost;
+    if (!szFileName || !fn_bResolveProfilePath(szFileName, szHost)) return;
+    const std::string szName = fn_szFileToName(szHost);
+    const std::string szEntry = std::string("[") + (szSection ? szSection : "") + "] " + (szKey ? szKey : "");
+    fn_vSayOnce(szName + "\n" + szEntry, szName + ": " + szEntry + "=" + (szValue ? szValue : "") + " " + szWhat);
 }
 
 void DM_InitFiles()

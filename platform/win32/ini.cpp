@@ -278,15 +278,6 @@ bool fn_bResolveProfileWritePath(const char* szFileName, std::string& szHostPath
     return fn_bResolveProfile(szFileName, szHostPath, fn_bMapWritePath);
 }
 
-void fn_vSayIniValueOnce(const char* szFileName, const char* szSection, const char* szKey, const char* szValue,
-                         const std::string& szWhat)
-{
-    std::string szHost;
-    if (!szFileName || !fn_bResolveProfilePath(szFileName, szHost)) return;
-    fn_vSayFileOnce(szHost, std::string("[") + (szSection ? szSection : "") + "] " + (szKey ? szKey : "") + "=" +
-                                (szValue ? szValue : "") + " " + szWhat);
-}
-
 } // namespace w32
 
 using namespace w32;

@@ -197,9 +197,9 @@ void fn_vSayFileOnce(const std::string& szFile, const std::string& szWhat);
 // one, as a whole host path.
 std::string fn_szFileToName(const std::string& szFile);
 
-// The same for a value of an INI file (named as the profile functions take
-// it) that the game does not take as it stands: "<file>: [section]
-// key=value <what>", szWhat saying what the game uses instead.
+// The same, once per value, for a value of an INI file (named as the profile
+// functions take it) that the game does not take as it stands: "<file>:
+// [section] key=value <what>", szWhat saying what the game uses instead.
 void fn_vSayIniValueOnce(const char* szFileName, const char* szSection, const char* szKey, const char* szValue,
                          const std::string& szWhat);
 

@@ -79,6 +79,7 @@ void fn_vReadSkinHeader(tdstCarSkinSlot& stSlot)
                      fn_bReadDataString(st.szName, 32);
     fn_vCloseDataFile();
     if (bOk) stSlot = st;
+    else fn_bRefuseDataFile("skin header cut short", "the skin is listed without its name");
 }
 
 } // namespace

@@ -165,6 +165,8 @@ void SND_fn_vInitDrivers(tdstSndInitParams* p_stParams)
     }
 
     g_hWav = g_bWavOn ? SND_fn_hChooseDriver("DLL_Sxd", a_hProbes, iProbeCount) : nullptr;
+    if (g_bWavOn && !g_hWav)
+        w32::fn_vSayFileOnce(g_szOptionsFile, "names no sound driver that loads; the game plays without sound");
     g_hCd = g_bCdOn ? SND_fn_hChooseDriver("DLL_Cd", a_hProbes, iProbeCount) : nullptr;
     g_hMpeg = g_bMpegOn ? SND_fn_hChooseDriver("DLL_MPEG", a_hProbes, iProbeCount) : nullptr;
     g_hAdpcm = g_bAdpcmOn ? SND_fn_hChooseDriver("DLL_Adpcm", a_hProbes, iProbeCount) : nullptr;
