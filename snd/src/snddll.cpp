@@ -151,6 +151,11 @@ void SND_fn_vInitDrivers(tdstSndInitParams* p_stParams)
         g_bWavOn = fn_bOptionIs("WAV_ON_OFF", "ON");
         g_bAdpcmOn = fn_bOptionIs("ADPCM_ON_OFF", "ON");
         g_bRecordOn = fn_bOptionIs("RECORD_ON_OFF", "ON");
+        // A set-up cut before its wave switch plays nothing: said.
+        char szWav[C_iValueSize + 1];
+        fn_vReadOption("Options", "WAV_ON_OFF", szWav);
+        if (std::strcmp(szWav, "None") == 0)
+            w32::fn_vSayFileOnce(g_szOptionsFile, "has no [Options] WAV_ON_OFF line; the game plays without sound");
     }
 
     HMODULE a_hProbes[C_iSndMaxProbes] = {};
