@@ -10,6 +10,7 @@
 #include "videos.h"
 #include "sndexport_list.h"
 #include "host_backend.h"
+#include "win32_file.h"
 
 #include <cstdio>
 #include <string>
@@ -36,12 +37,14 @@ int main(int argc, char** argv)
             szCommandLine += ' ';
         szCommandLine += argv[i];
     }
-    // The window and module layers start as a process finds them and are left
+    // The file, window and module layers start as a process finds them and are left
     // the same way, so nothing the game opened outlives it.
+    DM_InitFiles();
     DM_InitModules();
     DM_InitUser();
     const int iExit = WinMain(reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), nullptr, szCommandLine.data(), SW_SHOWNORMAL);
     DM_ShutdownUser();
     DM_ShutdownModules();
+    DM_ShutdownFiles();
     return iExit;
 }

@@ -295,16 +295,25 @@ bool fn_bLoadChampionship(const char* szPath)
     ZBDF stFile{};
     if (!szPath) szPath = "DataBin\\savegame1.sav";
     // A savegame is the player's file: damage refuses it, the game goes on.
-    if (!ZBDF_fn_bTryOpen(szPath, k_ulSavegameKey, k_ulSavegameBlockSize, 0, &stFile)) return false;
+    auto fn_bRefused = [&] {
+        w32::fn_vSayFileOnce(szPath, "is damaged; the game keeps it as it is and goes on without the saved championship");
+        return false;
+    };
+    if (!ZBDF_fn_bTryOpen(szPath, k_ulSavegameKey, k_ulSavegameBlockSize, 0, &stFile)) {
+        // No savegame is no word; one that opens but whose header or first
+        // block is refused is damaged (one that cannot be read is said by the
+        // file layer).
+        FILE* p_stThere = w32_fopen(szPath, "rb");
+        if (!p_stThere) return false;
+        std::fclose(p_stThere);
+        return fn_bRefused();
+    }
     tdstChampionship st{};
     uint8_t ucCheck = 0;
     const bool bRead = ZBDF_fn_bTryRead(&st, sizeof st, &stFile) && ZBDF_fn_bTryRead(&ucCheck, 1, &stFile);
     ZBDF_fn_vClose(&stFile);
     // The repeated first byte tells a whole block from a damaged one.
-    if (!bRead || ucCheck != st.ucCurrentRace || st.ucCurrentRace >= k_lChampionshipRaces) {
-        w32::fn_vSayFileOnce(szPath, "is damaged; the game keeps it as it is and goes on without the saved championship");
-        return false;
-    }
+    if (!bRead || ucCheck != st.ucCurrentRace || st.ucCurrentRace >= k_lChampionshipRaces) return fn_bRefused();
     g_stChampionship = st;
     return true;
 }

@@ -83,7 +83,7 @@ void fn_vKeepRefusedFile(const char* szFolder, const char* szName, const char* s
     if (!fn_bReplaceGameFile((szPath + ".bad").c_str(), szBytes.data(), szBytes.size())) return;
     if (std::find(s_a_szKeptShown.begin(), s_a_szKeptShown.end(), szPath) != s_a_szKeptShown.end()) return;
     s_a_szKeptShown.push_back(szPath);
-    const std::string szText = szPath + " " + szWhy + ": Dashmoor keeps it as " + szName +
+    const std::string szText = w32::fn_szFileToName(szPath) + " " + szWhy + ": Dashmoor keeps it as " + szName +
                                ".bad and saves the records anew beside it.";
     fn_vShowGameBox(szText.c_str(), "Dashmoor", E_BOX_INFORMATION);
 }

@@ -67,7 +67,7 @@ void fn_vReadHabilleBin()
     const bool bRead = fn_bReadHabille();
     fn_vCloseDataFile();
     if (!bRead) {
-        fn_p_vDebugTrace("HUD dressing cut short or damaged: no HUD font or layout");
+        fn_bRefuseDataFile("HUD dressing cut short or out of range", "the HUD goes without its fonts and layouts");
         fn_vClearHudFonts();
         fn_vResetHudTables();
         fn_vResetHudLangages();

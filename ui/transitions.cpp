@@ -256,7 +256,7 @@ bool fn_bReadTransitionScript(int32_t lGroup)
     const bool bRead = fn_bParseTransitionScript(a_stRecords);
     fn_vCloseDataFile();
     if (!bRead) {
-        fn_p_vDebugTrace("transition script cut short or damaged: nothing added");
+        fn_bRefuseDataFile("transition script cut short or out of range", "the screen changes without this transition");
         return false;
     }
     const int64_t llScale = int64_t(g_lScreenWidth) * 65536 / 640;

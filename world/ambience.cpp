@@ -178,10 +178,17 @@ void fn_vReadAmbiences()
     uint8_t a_ucFile[k_lAmbienceCount * k_lAmbienceRecordSize];
     const bool bWhole = fn_bReadDataFile(a_ucFile, sizeof a_ucFile);
     fn_vCloseDataFile();
-    if (!bWhole) return;
+    constexpr const char* k_szInstead = "the race keeps the ambiences it had (empty ones at the first race)";
+    if (!bWhole) {
+        fn_bRefuseDataFile("ambiences cut short", k_szInstead);
+        return;
+    }
     tdstAmbience a_stRead[k_lAmbienceCount];
     for (int32_t i = 0; i < k_lAmbienceCount; ++i)
-        if (!fn_bDecodeAmbience(a_ucFile + i * k_lAmbienceRecordSize, a_stRead[i])) return;
+        if (!fn_bDecodeAmbience(a_ucFile + i * k_lAmbienceRecordSize, a_stRead[i])) {
+            fn_bRefuseDataFile("an ambience out of range", k_szInstead);
+            return;
+        }
     for (int32_t i = 0; i < k_lAmbienceCount; ++i) {
         g_a_stAmbiences[i] = a_stRead[i];
         g_a_stAmbiences[i].lPrecipitationTexture = fn_xCall3DEngine(

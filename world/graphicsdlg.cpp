@@ -256,9 +256,8 @@ void fn_vReadCheckBoxes(HWND hDialog, const char* szIni, bool bOnlyKept)
     for (const tdstGraphicsKey& stKey : k_a_stGraphicsKeys) {
         if (stKey.iId == IDC_TEXTURE || (bOnlyKept && !(stKey.ucPresetLevels & k_ucKeep)))
             continue;
-        char szValue[16] = "";
-        GetPrivateProfileStringA("GRAPHICS", stKey.szKey, stKey.szDefault, szValue, sizeof szValue, szIni);
-        CheckDlgButton(hDialog, stKey.iId, strcasecmp(szValue, "on") == 0 ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(hDialog, stKey.iId,
+                       fn_bReadGraphicsSwitch(szIni, stKey.szKey, stKey.szDefault) ? BST_CHECKED : BST_UNCHECKED);
     }
 }
 
@@ -331,6 +330,9 @@ void fn_vInitGraphicsOptions(HWND hDialog)
         if (strcasecmp(szLevel, k_a_szDetailLevel[i]) == 0)
             lLevel = i;
     if (lLevel < 0) {
+        if (strcasecmp(szLevel, "Custom") != 0)
+            w32::fn_vSayIniValueOnce(szIni, "GRAPHICS", "VisualLevel", szLevel,
+                                     "is none of Low, Medium, High and Custom; the game takes it as Custom");
         g_bCustomVisualOptions = true;
         g_lDetailLevel = 2;
         fn_vSetTrackBar(hDialog, IDC_DETAIL, 2);

@@ -185,7 +185,13 @@ int32_t fn_lReadGraphicsIndex(const char* szKey, const char* szDefault, int32_t 
     long lValue = 0;
     if (fn_lReadIniValue("GRAPHICS", szKey, szDefault, "%ld", &lValue, szIni) != 1)
         std::sscanf(szDefault, "%ld", &lValue);
-    return int32_t(std::clamp<long>(lValue, lMin, lMax));
+    const int32_t lClamped = int32_t(std::clamp<long>(lValue, lMin, lMax));
+    if (lClamped != lValue) {
+        w32::fn_vSayIniValueOnce(szIni, "GRAPHICS", szKey, std::to_string(lValue).c_str(),
+                                 "is out of range (" + std::to_string(lMin) + " to " + std::to_string(lMax) +
+                                     "); the game uses " + std::to_string(lClamped) + " instead");
+    }
+    return lClamped;
 }
 
 namespace {
@@ -310,6 +316,13 @@ bool fn_bChooseRendererAndMode()
     // The others still run the game; the player is told what is missing.
     for (const std::string& szWhy : s_a_szLeftOut) std::fprintf(stderr, "renderer library left out: %s\n", szWhy.c_str());
     g_p_stAdapterChoice->lSelected = (lStored >= 0 && lStored < lCount) ? lStored : 0;
+    if (g_p_stAdapterChoice->lSelected != lStored) {
+        char szIni[600];
+        fn_vGetMainIniPath(szIni, sizeof szIni);
+        w32::fn_vSayIniValueOnce(szIni, "GRAPHICS", "Renderer", std::to_string(lStored).c_str(),
+                                 "names no graphics card of the " + std::to_string(lCount) +
+                                     " found; the game uses the first (0) instead");
+    }
 
     s_a_stGraphicsValues.clear();
     s_bGatherGraphicsValues = true;

@@ -56,6 +56,7 @@ bool s_bWriteFailureShown = false;
 std::vector<std::string> s_a_szUnreadable;
 std::vector<std::string> s_a_szUnreadableShown;
 std::string s_szReadPath;                // the file being read
+std::string s_szReadSource;              // where its bytes come from: itself or its folder's Data.Bin
 
 bool fn_bListed(const std::vector<std::string>& a_sz, const std::string& sz)
 {
@@ -314,8 +315,10 @@ bool fn_bOpenDataFile(long lKind, uint32_t ulKey)
     if (!fn_bValidKind(lKind) || !g_stDataFile.bDirectoryValid) return false;
     fn_vPrepareScrambleTable(ulKey);
     s_szReadPath = std::string(g_stDataFile.szDirectory) + g_a_szDataFileNames[lKind];
+    s_szReadSource = s_szReadPath;
     FILE* p_stStream = fn_p_stNoteFailedOpen(fn_p_stOpenGameFile(s_szReadPath, "rb"), s_szReadPath);
-    if (!p_stStream) fn_bOpenInDataArchive(lKind, &p_stStream);
+    if (!p_stStream && fn_bOpenInDataArchive(lKind, &p_stStream))
+        s_szReadSource = std::string(g_stDataFile.szDirectory) + "Data.Bin";
     return fn_bStartReading(p_stStream, ulKey);
 }
 
@@ -325,6 +328,7 @@ bool fn_bOpenDataFileByName(const char* szName, uint32_t ulKey)
     if (!szName || !g_stDataFile.bDirectoryValid) return false;
     fn_vPrepareScrambleTable(ulKey);
     s_szReadPath = std::string(g_stDataFile.szDirectory) + szName;
+    s_szReadSource = s_szReadPath;
     return fn_bStartReading(fn_p_stNoteFailedOpen(fn_p_stOpenGameFile(s_szReadPath, "rb"), s_szReadPath), ulKey);
 }
 
@@ -361,6 +365,18 @@ bool fn_bReadDataFile(void* p_vDestination, long lCount)
         lCount -= lTake;
     }
     return true;
+}
+
+bool fn_bRefuseDataFile(const char* szWhy, const char* szInstead)
+{
+    fn_p_vDebugTrace(szWhy);
+    if (!s_szReadSource.empty()) {
+        std::string szWhat = "is damaged";
+        // A packed file is named inside its archive.
+        if (s_szReadSource != s_szReadPath) szWhat += " where it holds " + s_szReadPath.substr(s_szReadPath.rfind('\\') + 1);
+        w32::fn_vSayFileOnce(s_szReadSource, szWhat + " (" + szWhy + "); " + szInstead);
+    }
+    return false;
 }
 
 bool fn_bReadDataString(char* szDestination, long lSize)
@@ -460,7 +476,7 @@ bool fn_bReplaceGameFile(const char* szWindowsPath, const void* p_vData, size_t 
     if (szWindowsPath && fn_bListed(s_a_szUnreadable, szWindowsPath)) {
         if (!fn_bListed(s_a_szUnreadableShown, szWindowsPath)) {
             s_a_szUnreadableShown.push_back(szWindowsPath);
-            const std::string szText = std::string(szWindowsPath) +
+            const std::string szText = w32::fn_szFileToName(szWindowsPath) +
                                        " could not be read: Dashmoor keeps it as it is and does not save into it.";
             fn_vShowGameBox(szText.c_str(), "Dashmoor", E_BOX_INFORMATION);
         }
@@ -506,6 +522,7 @@ void fn_vClearDataFile()
     s_a_szUnreadable.clear();
     s_a_szUnreadableShown.clear();
     s_szReadPath.clear();
+    s_szReadSource.clear();
     fn_vDataFree(g_stDataFile.p_ucBuffer);
     fn_vDataFree(g_stDataFile.p_stArchive);
     g_stDataFile = {};

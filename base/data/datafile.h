@@ -64,6 +64,11 @@ bool fn_bCreateDataFileByName(const char* szName, uint32_t ulKey);
 // True when all lCount bytes were delivered; false when nothing is open for
 // reading or the file ended first (the bytes there were are delivered).
 bool fn_bReadDataFile(void* p_vDestination, long lCount);
+// A reader refusing the data file it has open (or last read): traced, and
+// the file (its folder's Data.Bin for a packed one) named once to the
+// player: "<file>: is damaged (<why>); <instead>", szInstead saying what
+// the game does without it. Always false, for the reader to return.
+bool fn_bRefuseDataFile(const char* szWhy, const char* szInstead);
 // One string: at most lSize characters and a NUL into szDestination (which
 // holds lSize + 1); the rest of a longer string is read and dropped.
 bool fn_bReadDataString(char* szDestination, long lSize);

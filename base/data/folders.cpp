@@ -83,8 +83,9 @@ long fn_lReadIniValue(const char* szSection, const char* szKey, const char* szDe
 #pragma GCC diagnostic pop
     // A value the file holds but that cannot be read leaves the caller's default.
     if (iCount < 1 && szValue[0] && szIniFile && std::strcmp(szValue, szDefault ? szDefault : "") != 0) {
-        w32::fn_vSayFileOnce(szIniFile, std::string("[") + szSection + "] " + szKey + "=" + szValue +
-                                            " cannot be read; the game uses its default instead");
+        w32::fn_vSayIniValueOnce(szIniFile, szSection, szKey, szValue,
+                                 std::string("cannot be read; the game uses its default") +
+                                     (szDefault && *szDefault ? std::string(" (") + szDefault + ")" : "") + " instead");
     }
     return iCount < 0 ? 0 : iCount;
 }

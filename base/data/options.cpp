@@ -2,6 +2,7 @@
 #include "options.h"
 #include "datapath.h"
 #include "folders.h"
+#include "win32_file.h"
 #include <cstdio>
 #include <strings.h>
 
@@ -55,14 +56,23 @@ void fn_vGetMainIniPath(char* szDestination, size_t ulSize)
     if (iLength < 0 || size_t(iLength) >= ulSize) szDestination[0] = '\0';
 }
 
+bool fn_bReadGraphicsSwitch(const char* szIni, const char* szKey, const char* szDefault)
+{
+    char szValue[16] = "";
+    fn_lReadIniValue("GRAPHICS", szKey, szDefault, "%15s", szValue, szIni);
+    if (strcasecmp(szValue, "ON") == 0) return true;
+    // Anything but ON is off, as it always was; a value that is neither is named.
+    if (strcasecmp(szValue, "OFF") != 0)
+        w32::fn_vSayIniValueOnce(szIni, "GRAPHICS", szKey, szValue, "is neither ON nor OFF; the game takes it as OFF");
+    return false;
+}
+
 void fn_vReadGraphicsOptions(uint8_t ucEngineCapsFlags)
 {
     char szIni[600];
     fn_vGetMainIniPath(szIni, sizeof szIni);
     for (const tdstOptionKey& stKey : k_a_stGraphicsKeys) {
-        char szValue[16] = "";
-        fn_lReadIniValue("GRAPHICS", stKey.szKey, stKey.szDefault, "%15s", szValue, szIni);
-        if (strcasecmp(szValue, "ON") == 0) *stKey.p_ulWord |= stKey.ulBit;
+        if (fn_bReadGraphicsSwitch(szIni, stKey.szKey, stKey.szDefault)) *stKey.p_ulWord |= stKey.ulBit;
         else *stKey.p_ulWord &= ~stKey.ulBit;
     }
     if (!(ucEngineCapsFlags & k_ucCapsChrome)) {

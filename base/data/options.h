@@ -58,6 +58,9 @@ void fn_vGetMainIniPath(char* szDestination, size_t ulSize);
 
 // Fills the three option words from section GRAPHICS, then masks them with
 // the renderer's capability flag byte.
+// A GRAPHICS switch of the INI file: true for ON (any case); anything else
+// is off, and a value that is neither ON nor OFF is named once.
+bool fn_bReadGraphicsSwitch(const char* szIni, const char* szKey, const char* szDefault);
 void fn_vReadGraphicsOptions(uint8_t ucEngineCapsFlags);
 
 // What a race's game mode sets up (race-type values, traffic level, extra

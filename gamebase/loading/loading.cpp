@@ -113,6 +113,7 @@ bool fn_bReadProgressData()
             s.a_lPosition[r][c][1] = fn_lReadS32(bOk);
         }
     fn_vCloseDataFile();
+    if (!bOk) fn_bRefuseDataFile("loading screen cut short or out of range", "tracks load on a black screen");
     return bOk;
 }
 
@@ -128,7 +129,8 @@ void fn_vShowLoadingImage()
     uint16_t* p_uwPicture = static_cast<uint16_t*>(std::calloc(1, k_ulPictureBytes));
     if (p_uwPicture != nullptr) {
         const size_t ulRead = std::fread(p_uwPicture, 1, k_ulPictureBytes, p_stFile);
-        (void)ulRead;
+        if (ulRead < k_ulPictureBytes)
+            w32::fn_vSayFileOnce(szPath, "is cut short; the loading picture shows black below what it holds");
         fn_vShowPicture(p_uwPicture);
         std::free(p_uwPicture);
     }

@@ -90,7 +90,8 @@ bool fn_bRead(const std::string& szIni, const char* szKey, char* szOut, DWORD ul
 
 void fn_vBadLine(const std::string& szIni, const char* szKey, const char* szText, const char* szSection = k_szSection)
 {
-    std::fprintf(stderr, "%s: [%s] %s=%s is not read: the default is kept\n", szIni.c_str(), szSection, szKey, szText);
+    w32::fn_vSayIniValueOnce(szIni.c_str(), szSection, szKey, szText,
+                             "cannot be read; the game keeps its default for it");
 }
 
 } // namespace

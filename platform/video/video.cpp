@@ -111,8 +111,12 @@ long VIDEO_InitVideo(const char* szFile, HWND, long, long* p_lFormat)
     stVideo.bDone = false;
     stVideo.bInterrupted = false;
     stVideo.bInterruptible = false;
-    if (!szFile || !fn_bReadFile(szFile, stVideo.a_ucFile) ||
-        !fn_bReadVideoHeader(stVideo.a_ucFile.data(), stVideo.a_ucFile.size(), stVideo.stHeader)) {
+    if (!szFile || !fn_bReadFile(szFile, stVideo.a_ucFile)) {
+        fn_vUnload(stVideo);
+        return c_lFail;
+    }
+    if (!fn_bReadVideoHeader(stVideo.a_ucFile.data(), stVideo.a_ucFile.size(), stVideo.stHeader)) {
+        w32::fn_vSayFileOnce(szFile, "is damaged; the game goes on without this video");
         fn_vUnload(stVideo);
         return c_lFail;
     }

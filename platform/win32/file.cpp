@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -504,14 +505,68 @@ w32::tdstFolderLock::~tdstFolderLock()
     if (m_iFd >= 0) ::close(m_iFd);
 }
 
+namespace {
+
+// The files named this run (host paths), each said once.
+std::mutex g_oSaidMutex;
+std::vector<std::string> g_a_szSaid;
+
+} // namespace
+
+std::string w32::fn_szFileToName(const std::string& szFile)
+{
+    std::string szHost;
+    if (!w32::fn_bMapPath(szFile.c_str(), szHost) || szHost.empty()) szHost = szFile;
+    if (szHost.empty()) return szHost;
+    while (szHost.rfind("./", 0) == 0) szHost.erase(0, 2);
+    if (szHost[0] != '/') {
+        char szCurrent[PATH_MAX];
+        if (getcwd(szCurrent, sizeof szCurrent)) szHost = std::string(szCurrent) + "/" + szHost;
+    }
+    return szHost;
+}
+
+namespace {
+
+// Says szLine once per run for szOnce.
+void fn_vSayOnce(const std::string& szOnce, const std::string& szLine)
+{
+    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+    if (std::find(g_a_szSaid.begin(), g_a_szSaid.end(), szOnce) != g_a_szSaid.end()) return;
+    g_a_szSaid.push_back(szOnce);
+    std::fprintf(stderr, "%s\n", szLine.c_str());
+}
+
+} // namespace
+
 void w32::fn_vSayFileOnce(const std::string& szFile, const std::string& szWhat)
 {
-    static std::mutex s_oMutex;
-    static std::vector<std::string> s_a_szSaid;
-    std::lock_guard<std::mutex> oLock(s_oMutex);
-    if (std::find(s_a_szSaid.begin(), s_a_szSaid.end(), szFile) != s_a_szSaid.end()) return;
-    s_a_szSaid.push_back(szFile);
-    std::fprintf(stderr, "%s: %s\n", szFile.c_str(), szWhat.c_str());
+    if (szFile.empty()) return;
+    const std::string szName = fn_szFileToName(szFile);
+    fn_vSayOnce(szName, szName + ": " + szWhat);
+}
+
+// Each value once: a file with several bad values names each, with what the
+// game takes for it.
+void w32::fn_vSayIniValueOnce(const char* szFileName, const char* szSection, const char* szKey, const char* szValue,
+                              const std::string& szWhat)
+{
+    std::string szHost;
+    if (!szFileName || !fn_bResolveProfilePath(szFileName, szHost)) return;
+    const std::string szName = fn_szFileToName(szHost);
+    const std::string szEntry = std::string("[") + (szSection ? szSection : "") + "] " + (szKey ? szKey : "");
+    fn_vSayOnce(szName + "\n" + szEntry, szName + ": " + szEntry + "=" + (szValue ? szValue : "") + " " + szWhat);
+}
+
+void DM_InitFiles()
+{
+    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+    g_a_szSaid.clear();
+}
+
+void DM_ShutdownFiles()
+{
+    DM_InitFiles();
 }
 
 int w32::fn_iReadWholeFile(const std::string& szHostPath, std::string& szContent)

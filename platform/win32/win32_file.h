@@ -185,9 +185,23 @@ std::string fn_szGetRegistryPath();
 bool fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent);
 
 // Names a damaged or unreadable file on standard error, once per file per
-// run, with what the game does instead: "<file>: <what>". Every reader that
-// refuses a file or falls back to its default says so through here.
+// run, with what the game does instead: "<file>: <what>". szFile is the
+// game's Windows path (or a host path); the line names the host file the
+// game read, the player's copy where there is one, as a whole path. Every
+// reader that refuses a file or falls back to its default says so through
+// here.
 void fn_vSayFileOnce(const std::string& szFile, const std::string& szWhat);
+
+// The file a player would open for a path the game names (a Windows path or
+// a host one): the one the game reads, the player's copy where there is
+// one, as a whole host path.
+std::string fn_szFileToName(const std::string& szFile);
+
+// The same, once per value, for a value of an INI file (named as the profile
+// functions take it) that the game does not take as it stands: "<file>:
+// [section] key=value <what>", szWhat saying what the game uses instead.
+void fn_vSayIniValueOnce(const char* szFileName, const char* szSection, const char* szKey, const char* szValue,
+                         const std::string& szWhat);
 
 // A whole file: 0, or the errno of the open or of a read that failed part
 // way (ENOENT alone means there is no such file).
@@ -221,5 +235,10 @@ DWORD fn_ulAttributesFromMode(unsigned int ulMode);
 DWORD fn_ulErrorFromErrno(int iErrno, const std::string& szHostPath);
 
 } // namespace w32
+
+// The file layer's life cycle, as a process's start and end see it: no
+// file has been named yet. Init after shutdown equals a first init.
+extern "C" void DM_InitFiles();
+extern "C" void DM_ShutdownFiles();
 
 #pragma GCC visibility pop

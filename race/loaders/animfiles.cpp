@@ -31,8 +31,7 @@ constexpr int32_t k_lTransformWords = 12;
 
 bool fn_bRefuse(const char* szWhy)
 {
-    fn_p_vDebugTrace(szWhy);
-    return false;
+    return fn_bRefuseDataFile(szWhy, "the race goes on without what it holds");
 }
 
 bool fn_bReadWords(int32_t* a_l, int32_t lCount)

@@ -142,7 +142,7 @@ bool fn_bReadCamBin(bool bReversed)
     const bool bRead = fn_bReadCameraFile();
     fn_vCloseDataFile();
     if (!bRead) {
-        fn_p_vDebugTrace("trackside camera file cut short or damaged: no camera");
+        fn_bRefuseDataFile("trackside cameras cut short or out of range", "the race has no trackside camera");
         fn_vResetTVCameraSets();
     }
     return bRead;

@@ -57,7 +57,7 @@ void fn_vReadCarInfo(tdstCarCatalogueEntry& stEntry)
     bOk = bOk && fn_bReadDataFile(st.a_ucDescription, k_lCarDescriptionSize);
     fn_vCloseDataFile();
     if (!bOk) {
-        fn_p_vDebugTrace("carinfo.bin: cut short");
+        fn_bRefuseDataFile("car information cut short", "the car is listed without its information");
         return;
     }
     // The file holds the four values as third, first, second, fourth.
@@ -79,6 +79,7 @@ void fn_vReadSkinHeader(tdstCarSkinSlot& stSlot)
                      fn_bReadDataString(st.szName, 32);
     fn_vCloseDataFile();
     if (bOk) stSlot = st;
+    else fn_bRefuseDataFile("skin header cut short", "the skin is listed without its name");
 }
 
 } // namespace

@@ -14,9 +14,8 @@ namespace {
 
 bool fn_bRefuseModel(const char* szWhy)
 {
-    fn_p_vDebugTrace(szWhy);
     fn_vCloseDataFile();
-    return false;
+    return fn_bRefuseDataFile(szWhy, "the car goes without its model");
 }
 
 } // namespace

@@ -39,7 +39,7 @@ void fn_vReadCarSmoothNormals(tdstCar* p_stCar)
             std::copy(a_stNormals.begin(), a_stNormals.end(), p_stPart->p_stVertexNormals);
     }
     fn_vCloseDataFile();
-    if (!bComplete) fn_p_vDebugTrace("SmoothAng.bin: cut short, computed normals kept");
+    if (!bComplete) fn_bRefuseDataFile("smooth normals cut short", "the car keeps the normals the game works out");
 }
 
 void fn_vSetCarEnvironmentMaps()

@@ -247,6 +247,7 @@ int32_t fn_bReadEnvBin(bool bReversed)
     fn_vCloseDataFile();
     if (bRead) return k_lDecorRead;
     fn_vClearDecor();
+    fn_bRefuseDataFile("decor refused", "the game does not race on this track and goes back to the menus");
     return k_lDecorRefused;
 }
 

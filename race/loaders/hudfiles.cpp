@@ -119,7 +119,7 @@ void fn_vReadMap3DBin(const tdstTrack* p_stTrack, tdstObject3D** p_p_stObject)
         if (p_stObject && !fn_vReadObject3D(p_stObject, "map3d")) p_stObject = nullptr;
     }
     fn_vCloseDataFile();
-    if (!p_stObject) fn_p_vDebugTrace("track map cut short or damaged: no map");
+    if (!p_stObject) fn_bRefuseDataFile("track map cut short or out of range", "the HUD shows no track map");
     *p_p_stObject = p_stObject;
 }
 
@@ -140,7 +140,7 @@ bool fn_bReadMenuEvtBin()
     if (!bOk) {
         // A damaged or cut-short file gives no menu sound rather than half.
         fn_vClearMenuSoundEvents();
-        return fn_bFail("MenuEvt.bin cut short or damaged: no menu sound event");
+        return fn_bRefuseDataFile("menu sound events cut short or out of range", "the menus play no sound events");
     }
     g_lNbMenuSoundEvents = lCount;
     return true;

@@ -26,9 +26,8 @@ namespace {
 // Closes the file and says no.
 bool fn_bRefuse(const char* szWhy)
 {
-    fn_p_vDebugTrace(szWhy);
     fn_vCloseDataFile();
-    return false;
+    return fn_bRefuseDataFile(szWhy, "the race goes on without what it holds");
 }
 
 // Reads lCount records of lSize bytes into a_uc, growing only as the bytes

@@ -60,8 +60,7 @@ bool fn_bReadRecords(long lKind, std::vector<tdRecord>& a_stRecords)
     }
     fn_vCloseDataFile();
     if (!bRead) {
-        fn_p_vDebugTrace(g_a_szDataFileNames[lKind]);
-        fn_p_vDebugTrace("cut short or damaged: no record");
+        fn_bRefuseDataFile("records cut short", "the game goes on without the records it holds");
         a_stRecords.clear();
     }
     return bRead;
@@ -95,7 +94,7 @@ bool fn_bReadTrkInfoBin(tdstTrack* p_stTrack)
     if (fn_bOpenDataFile(k_lKindTrackInfo, fn_ulDataKindKey(k_lKindTrackInfo))) {
         bRead = fn_bReadDataFile(a_uc, sizeof a_uc);
         fn_vCloseDataFile();
-        if (!bRead) fn_p_vDebugTrace("track information cut short: defaults");
+        if (!bRead) fn_bRefuseDataFile("track information cut short", "the track is listed with default information");
     }
     tdstTrack& st = *p_stTrack;
     if (!bRead) {

@@ -89,7 +89,7 @@ bool fn_bReadUpgradeBin()
     const bool bRead = fn_bReadItems();
     fn_vCloseDataFile();
     if (!bRead) {
-        fn_p_vDebugTrace("upgrade file cut short or damaged: the shop is empty");
+        fn_bRefuseDataFile("upgrades cut short or out of range", "the shop is empty");
         fn_vClearUpgrades();
     }
     return bRead;

@@ -364,7 +364,8 @@ bool fn_bReadTextureProjectSection(long lPageKind)
 void fn_vReadTextureProject(long lPageKind)
 {
     g_bComplete = fn_bReadTextureProjectSection(lPageKind);
-    if (!g_bComplete) fn_p_vDebugTrace("texture project cut short or damaged");
+    if (!g_bComplete)
+        fn_bRefuseDataFile("texture project cut short or out of range", "the game goes on without the textures it lacks");
 }
 
 void fn_vReadAnimatedTexture(char* szTextureName, bool bSkip)

@@ -41,8 +41,7 @@ bool fn_bOpenVariant(int32_t lLighting, long lDayKind, long lNightKind)
 
 bool fn_bRefuse(const char* szWhy)
 {
-    fn_p_vDebugTrace(szWhy);
-    return false;
+    return fn_bRefuseDataFile(szWhy, "the race goes on without what it holds");
 }
 
 // The sector's object, or null for an index outside the sectors or a sector

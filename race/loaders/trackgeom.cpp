@@ -31,8 +31,7 @@ constexpr int32_t k_lBoxAbove = 10 * 65536;
 
 bool fn_bRefuse(const char* szWhy)
 {
-    fn_p_vDebugTrace(szWhy);
-    return false;
+    return fn_bRefuseDataFile(szWhy, "the race goes on without what it holds");
 }
 
 int32_t fn_lClampedAdd(int32_t lValue, int32_t lDelta)

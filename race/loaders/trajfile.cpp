@@ -128,10 +128,9 @@ bool fn_bStoreRoute(const tdstRouteRecord& st)
 
 bool fn_bRefuseRoutes(const char* szWhy)
 {
-    fn_p_vDebugTrace(szWhy);
     fn_vCloseDataFile();
     fn_vClearRoutes();
-    return false;
+    return fn_bRefuseDataFile(szWhy, "the race goes on without the routes it holds");
 }
 
 } // namespace

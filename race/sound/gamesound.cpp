@@ -287,6 +287,9 @@ void fn_vChooseSoundDataDirectory()
         std::snprintf(szIni, sizeof szIni, "%sDMR.ini", g_szInstallDir);
         GetPrivateProfileStringA("PREFERENCES", "PlayMusic", "NO", szValue, sizeof szValue, szIni);
         g_bSndMusicAllowed = strcasecmp(szValue, "YES") == 0;
+        if (!g_bSndMusicAllowed && strcasecmp(szValue, "NO") != 0)
+            w32::fn_vSayIniValueOnce(szIni, "PREFERENCES", "PlayMusic", szValue,
+                                     "is neither YES nor NO; the game takes it as NO");
     }
     // The CD directory is the installation itself: the library drops a
     // directory it already holds.

@@ -31,7 +31,13 @@ bool fn_bOptionIs(const char* szKey, const char* szWanted)
 {
     char szValue[C_iValueSize + 1];
     fn_vReadOption("Options", szKey, szValue);
-    return std::strcmp(szValue, szWanted) == 0;
+    const bool bIs = std::strcmp(szValue, szWanted) == 0;
+    // A switch that is neither counts as not the one asked for: named once.
+    if (!bIs && std::strcmp(szValue, "None") != 0 && std::strcmp(szValue, "ON") != 0 && std::strcmp(szValue, "OFF") != 0)
+        w32::fn_vSayIniValueOnce(g_szOptionsFile, "Options", szKey, szValue,
+                                 std::string("is neither ON nor OFF; the sound takes it as ") +
+                                     (std::strcmp(szWanted, "ON") == 0 ? "OFF" : "ON"));
+    return bIs;
 }
 
 // Loads a configured library; error 15 with the path when it fails.
@@ -52,8 +58,12 @@ SndReal fn_rReadDistance(const char* szKey)
     char szValue[C_iValueSize + 1];
     fn_vReadOption("Options", szKey, szValue);
     float fValue;
-    if (std::strcmp(szValue, "None") == 0 || std::sscanf(szValue, "%f", &fValue) != 1 || std::isnan(fValue))
+    if (std::strcmp(szValue, "None") == 0) return C_rSndKeepRollOff;
+    if (std::sscanf(szValue, "%f", &fValue) != 1 || std::isnan(fValue)) {
+        w32::fn_vSayIniValueOnce(g_szOptionsFile, "Options", szKey, szValue,
+                                 "cannot be read; the sound keeps its default distance");
         return C_rSndKeepRollOff;
+    }
     double dFixed = std::trunc(static_cast<double>(fValue) * 65536.0);
     if (dFixed >= 2147483647.0) return INT32_MAX;
     if (dFixed <= -2147483648.0) return INT32_MIN;
@@ -141,6 +151,11 @@ void SND_fn_vInitDrivers(tdstSndInitParams* p_stParams)
         g_bWavOn = fn_bOptionIs("WAV_ON_OFF", "ON");
         g_bAdpcmOn = fn_bOptionIs("ADPCM_ON_OFF", "ON");
         g_bRecordOn = fn_bOptionIs("RECORD_ON_OFF", "ON");
+        // A set-up cut before its wave switch plays nothing: said.
+        char szWav[C_iValueSize + 1];
+        fn_vReadOption("Options", "WAV_ON_OFF", szWav);
+        if (std::strcmp(szWav, "None") == 0)
+            w32::fn_vSayFileOnce(g_szOptionsFile, "has no [Options] WAV_ON_OFF line; the game plays without sound");
     }
 
     HMODULE a_hProbes[C_iSndMaxProbes] = {};
@@ -155,6 +170,8 @@ void SND_fn_vInitDrivers(tdstSndInitParams* p_stParams)
     }
 
     g_hWav = g_bWavOn ? SND_fn_hChooseDriver("DLL_Sxd", a_hProbes, iProbeCount) : nullptr;
+    if (g_bWavOn && !g_hWav)
+        w32::fn_vSayFileOnce(g_szOptionsFile, "names no sound driver that loads; the game plays without sound");
     g_hCd = g_bCdOn ? SND_fn_hChooseDriver("DLL_Cd", a_hProbes, iProbeCount) : nullptr;
     g_hMpeg = g_bMpegOn ? SND_fn_hChooseDriver("DLL_MPEG", a_hProbes, iProbeCount) : nullptr;
     g_hAdpcm = g_bAdpcmOn ? SND_fn_hChooseDriver("DLL_Adpcm", a_hProbes, iProbeCount) : nullptr;

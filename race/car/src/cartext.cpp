@@ -22,7 +22,7 @@ constexpr long k_lLineSize = 256;
 // An open text file that closes itself.
 class TextFile {
 public:
-    explicit TextFile(const char* szPath) : m_p(w32_fopen(szPath, "r"))
+    explicit TextFile(const char* szPath) : m_p(w32_fopen(szPath, "r")), m_szPath(szPath)
     {
         if (!m_p) fn_vLocalizedFatalError("FILEIO", "OPEN", szPath);
     }
@@ -33,7 +33,10 @@ public:
     // The next value line; an empty one past the end.
     const char* line()
     {
-        if (!fn_szReadTextLine(m_szLine, m_p, k_lLineSize)) m_szLine[0] = '\0';
+        if (!fn_szReadTextLine(m_szLine, m_p, k_lLineSize)) {
+            m_szLine[0] = '\0';
+            w32::fn_vSayFileOnce(m_szPath, "is cut short; the car goes on without the values it lacks");
+        }
         return m_szLine;
     }
     void skip(int32_t n)
@@ -44,6 +47,7 @@ public:
 
 private:
     FILE* m_p;
+    std::string m_szPath;
     char m_szLine[k_lLineSize] = "";
 };
 

@@ -39,12 +39,14 @@ protected:
     {
         m_stOldDir = fs::current_path();
         fs::current_path(m_stDir.path());        // the install directory
+        DM_InitFiles();
         fn_vInitDataLayer();
     }
     void TearDown() override
     {
         fn_vFreeDictionnary(&m_stDic);
         fn_vCloseDataLayer();
+        DM_ShutdownFiles();
         fs::current_path(m_stOldDir);
     }
     bool Load(const std::vector<uint8_t>& a_ucPlain)
@@ -386,7 +388,7 @@ TEST_F(DictionaryTest, DamagedStartFilesAreNamedOnceWithWhatTheGameDoesInstead)
     };
     const Case a_stCases[] = {
         {"a dictionary cut to 7 bytes", [&] { fn_vDictionary("DIC_CUT", 7); },
-         "Databin\\Scripts\\Language\\English\\DIC_CUT.BMD: is damaged; the game goes on without the texts it holds"},
+         "/Databin/Scripts/Language/English/DIC_CUT.BMD: is damaged; the game goes on without the texts it holds"},
         {"a dictionary cut to half", [&] { fn_vDictionary("DIC_HALF", a_ucGood.size() / 2); },
          "DIC_HALF.BMD: is damaged; the game goes on without the texts it holds"},
         {"a settings value flipped to letters",
@@ -398,7 +400,7 @@ TEST_F(DictionaryTest, DamagedStartFilesAreNamedOnceWithWhatTheGameDoesInstead)
                  EXPECT_EQ(fn_lReadIniValue("GRAPHICS", "Renderer", "2", "%ld", &lValue, szIni.c_str()), 0);
              }
          },
-         "Flip.ini: [GRAPHICS] Renderer=x~1 cannot be read; the game uses its default instead"},
+         "/Flip.ini: [GRAPHICS] Renderer=x~1 cannot be read; the game uses its default (2) instead"},
         {"a registry line cut short",
          [&] {
              machine.dir().write("registry.txt", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quenby]\n\"Exec\"=\"D:\\\\rel\n");

@@ -47,9 +47,11 @@ protected:
 
     void SetUp() override
     {
+        DM_InitFiles();
         game.write("Setup/DMR.ini", k_szDmrIni);
         szIni = w32::fn_szToWindowsPath(game.path().string()) + "\\SETUP\\dmr.INI";
     }
+    void TearDown() override { DM_ShutdownFiles(); }
 };
 
 } // namespace
