@@ -378,6 +378,10 @@ private:
     // that holds such an include, or of the object's sources.
     void fn_vCheckCompiledIncludes(const fs::path& builtDir, const fs::path& ninja)
     {
+        if (ninja.empty()) {
+            m_stResult.a_szUnread.push_back("(what the compiler read: only a Ninja build keeps a record of it)");
+            return;
+        }
         tdstRunOptions stOptions;
         stOptions.a_szArgs = {"-C", builtDir.string(), "-t", "deps"};
         stOptions.timeLimit = std::chrono::minutes(2);

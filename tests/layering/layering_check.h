@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Rooms lowest first, each the folders (relative to the source root) that
@@ -52,7 +53,8 @@ struct tdstLayeringResult {
 
 struct tdstLayeringTools {
     std::filesystem::path nm;
-    std::filesystem::path ninja;                      // the build's, for its record of each object's dependencies
+    std::filesystem::path ninja;                      // the build's, for its record of each object's dependencies;
+                                                      // empty for a build by another generator
 };
 
 // Libraries are read at the model's artifact paths moved from the model's
@@ -60,6 +62,13 @@ struct tdstLayeringTools {
 // and the compiler's dependency lists from that build's record.
 tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
                                       const std::filesystem::path& builtDir, const tdstLayeringTools& stTools);
+
+// The build's Ninja, or empty where the generator is another (whose make
+// program must not be handed Ninja's tools).
+inline std::filesystem::path fn_ninjaOf(std::string_view szGenerator, const char* szMakeProgram)
+{
+    return szGenerator.find("Ninja") != std::string_view::npos ? std::filesystem::path(szMakeProgram) : std::filesystem::path();
+}
 
 // Whether DM_LAYERING_REPORT asks for every violation to be printed.
 bool fn_bReportEveryViolation();

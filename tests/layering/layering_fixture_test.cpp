@@ -222,7 +222,7 @@ const PlantedProject& fn_stPlantedProject()
         stBuild.timeLimit = std::chrono::minutes(2);
         const tdstRunResult stRun = fn_stRunProgram(DM_CMAKE_COMMAND, stBuild);
         if (stRun.iExitCode != 0) throw std::runtime_error("the planted project does not build:\n" + stRun.szStdout + stRun.szStderr);
-        pst->stResult = fn_stCheckLayering(stModel, a_a_szRooms, stModel.buildDir, {DM_NM, DM_MAKE_PROGRAM});
+        pst->stResult = fn_stCheckLayering(stModel, a_a_szRooms, stModel.buildDir, {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)});
         pst->szReport = fn_szLayeringReport(pst->stResult.a_stViolations, -1);
         if (fn_bReportEveryViolation()) std::cout << pst->szReport;
         return pst;

@@ -75,7 +75,7 @@ const TreeCheck& fn_stTreeCheck()
         stTools.cmake = DM_CMAKE_COMMAND;
         stTools.seedBuildDir = DM_BINARY_DIR;
         s_stCheck.stModel = fn_stConfigureModel(DM_SOURCE_DIR, s_stCheck.stTemp / "build", stTools);
-        s_stCheck.stResult = fn_stCheckLayering(s_stCheck.stModel, fn_a_a_szTreeTable(), DM_BINARY_DIR, {DM_NM, DM_MAKE_PROGRAM});
+        s_stCheck.stResult = fn_stCheckLayering(s_stCheck.stModel, fn_a_a_szTreeTable(), DM_BINARY_DIR, {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)});
         return true;
     }();
     (void)s_bDone;
