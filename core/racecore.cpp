@@ -56,7 +56,6 @@
 
 namespace {
 
-constexpr uint8_t k_ucKeyZero = 0x0B;
 constexpr uint8_t k_ucKeyCtrl = 0x1D;
 constexpr uint8_t k_ucKeyF11 = 0x57;
 constexpr uint32_t k_ulRaceMemoryMargin = 1048576;

@@ -47,7 +47,6 @@ void (*g_pfnNetIdle)() = nullptr;
 namespace {
 constexpr UINT k_uiNetModemInit = 0x438;
 constexpr UINT k_uiNetLibInit = 0x439;
-constexpr UINT k_uiNetModemClose = 0x43C;
 constexpr uint32_t k_ulSerialRate = 57600;
 constexpr uint32_t k_ulReceiveBuffer = k_uwNetWireMax;
 constexpr int k_iLogChannel = 16;

@@ -28,7 +28,9 @@ constexpr uint32_t k_ulMagenta = 0xFF00FF;
 constexpr uint32_t k_ulMagenta555 = 0x7C1F;
 constexpr uint32_t k_ulSplitAddress = 0x200000;   // a texture may not straddle it
 constexpr uint32_t k_ulLargeTextureMemory = 0x800000;
+#ifndef DM_TESSEL_HERON   // Glide 2 boards tell their texture unit 0 size instead
 constexpr uint32_t k_ulSixteenBitMemory = 0x3FFFF8;
+#endif
 constexpr int32_t k_lMaxMipLevels = 6;
 
 constexpr int32_t k_a_a_lDither[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};

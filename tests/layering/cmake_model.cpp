@@ -89,10 +89,37 @@ void fn_vReadTarget(const fs::path& replyDir, const tdstJson& stEntry, const tds
         auto it = mapNameOfId.find(stDependency["id"].str());
         if (it != mapNameOfId.end()) stTarget.mapDependencyFrom[it->second] = fn_szBacktrace(stGraph, stDependency["backtrace"]);
     }
-    if (stTarget.szType == "STATIC_LIBRARY" && stJson["artifacts"].size() > 0) {
+    if (stTarget.fn_bIsLibrary() && stJson["artifacts"].size() > 0) {
         const fs::path artifact = stJson["artifacts"][0]["path"].str();
-        stTarget.archive = artifact.is_absolute() ? artifact : stModel.buildDir / artifact;
+        const fs::path absolute = (artifact.is_absolute() ? artifact : stModel.buildDir / artifact).lexically_normal();
+        if (stTarget.szType == "STATIC_LIBRARY") stTarget.archive = absolute;
+        if (stTarget.szType == "SHARED_LIBRARY" || stTarget.szType == "MODULE_LIBRARY") stTarget.sharedLibrary = absolute;
     }
+}
+
+// The targets a library named by file stands for: a path to a target's
+// file, or an -l flag naming one (-lname, -l:file). None for an outside
+// library.
+std::vector<std::string> fn_a_szTargetsOfFile(const tdstCMakeModel& stModel, const std::string& szLabel)
+{
+    std::vector<std::string> a_szFound;
+    std::set<std::string> setNames;
+    fs::path path;
+    if (szLabel.rfind("-l:", 0) == 0) {
+        setNames.insert(szLabel.substr(3));
+    } else if (szLabel.rfind("-l", 0) == 0) {
+        setNames = {"lib" + szLabel.substr(2) + ".a", "lib" + szLabel.substr(2) + ".so"};
+    } else if (fs::path(szLabel).is_absolute()) {
+        path = fs::path(szLabel).lexically_normal();
+    } else {
+        return a_szFound;
+    }
+    for (const tdstModelTarget& stTarget : stModel.a_stTargets)
+        for (const fs::path* pFile : {&stTarget.archive, &stTarget.sharedLibrary}) {
+            if (pFile->empty()) continue;
+            if (path.empty() ? setNames.count(pFile->filename().string()) != 0 : *pFile == path) a_szFound.push_back(stTarget.szName);
+        }
+    return a_szFound;
 }
 
 tdstCMakeModel fn_stReadModel(const fs::path& buildDir, const fs::path& dotFile)
@@ -122,7 +149,8 @@ tdstCMakeModel fn_stReadModel(const fs::path& buildDir, const fs::path& dotFile)
               [](const tdstModelTarget& a, const tdstModelTarget& b) { return a.szName < b.szName; });
 
     // The link graph names interface libraries and outside libraries too: a
-    // link through an interface library is a link of the target itself.
+    // link through an interface library is a link of the target itself, and
+    // a library linked by its file or an -l flag is the target that makes it.
     const std::map<std::string, std::set<std::string>> mapGraph = fn_mapReadLinkGraph(dotFile);
     for (tdstModelTarget& stTarget : stModel.a_stTargets) {
         std::set<std::string> a_szSeen, a_szLinks;
@@ -133,9 +161,13 @@ tdstCMakeModel fn_stReadModel(const fs::path& buildDir, const fs::path& dotFile)
                 if (!a_szSeen.insert(szTo).second) continue;
                 if (stModel.fn_pFind(szTo)) {
                     a_szLinks.insert(szTo);
-                } else {
-                    fn_vFollow(szTo);
+                    continue;
                 }
+                for (const std::string& szByFile : fn_a_szTargetsOfFile(stModel, szTo)) {
+                    a_szLinks.insert(szByFile);
+                    stTarget.mapDependencyFrom.emplace(szByFile, "by file " + szTo);
+                }
+                fn_vFollow(szTo);
             }
         };
         fn_vFollow(stTarget.szName);

@@ -23,9 +23,12 @@ struct tdstModelTarget {
     std::string szFolder;                                 // of its CMakeLists.txt, relative ("" at the top)
     std::vector<tdstModelSource> a_stSources;             // those inside the source root
     std::vector<std::vector<tdstModelInclude>> a_a_stIncludeGroups;   // one include path per compile group
-    std::vector<std::string> a_szLinks;                   // targets it links directly, through interface libraries
-    std::map<std::string, std::string> mapDependencyFrom; // target -> "file:line" of the command that asked for it
+    std::vector<std::string> a_szLinks;                   // targets it links directly, through interface libraries,
+                                                          // by name or by file (a path, an -l flag)
+    std::map<std::string, std::string> mapDependencyFrom; // target -> "file:line" of the command that asked for it,
+                                                          // or the file or flag it was linked by
     std::filesystem::path archive;                        // a static library's file, absolute
+    std::filesystem::path sharedLibrary;                  // a shared or module library's file, absolute
     bool fn_bIsLibrary() const;
 };
 

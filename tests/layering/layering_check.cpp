@@ -43,21 +43,39 @@ std::string fn_szReadable(const std::string& szSymbol)
     return sz;
 }
 
-// One "#include" line: the name and whether it was quoted. Written by hand:
-// a regular expression over every line of the tree is slow in a sanitised build.
-bool fn_bIncludeLine(const std::string& szLine, std::string& szName, bool& bQuoted)
+enum class eIncludeLine { None, Written, Unread };
+
+// One "#include" line: the name and whether it was quoted, or Unread for
+// one whose name only the preprocessor knows (a macro). Written by hand: a
+// regular expression over every line of the tree is slow in a sanitised build.
+eIncludeLine fn_eIncludeLine(const std::string& szLine, std::string& szName, bool& bQuoted)
 {
     size_t i = szLine.find_first_not_of(" \t");
-    if (i == std::string::npos || szLine[i] != '#') return false;
+    if (i == std::string::npos || szLine[i] != '#') return eIncludeLine::None;
     i = szLine.find_first_not_of(" \t", i + 1);
-    if (i == std::string::npos || szLine.compare(i, 7, "include") != 0) return false;
+    if (i == std::string::npos || szLine.compare(i, 7, "include") != 0) return eIncludeLine::None;
+    if (i + 7 < szLine.size() && szLine[i + 7] != ' ' && szLine[i + 7] != '\t' && szLine[i + 7] != '"' && szLine[i + 7] != '<')
+        return eIncludeLine::None;   // #include_next, #includes...
     i = szLine.find_first_not_of(" \t", i + 7);
-    if (i == std::string::npos || (szLine[i] != '"' && szLine[i] != '<')) return false;
+    if (i == std::string::npos) return eIncludeLine::None;
+    if (szLine[i] != '"' && szLine[i] != '<') return eIncludeLine::Unread;
     bQuoted = szLine[i] == '"';
     const size_t ulEnd = szLine.find(bQuoted ? '"' : '>', i + 1);
-    if (ulEnd == std::string::npos) return false;
+    if (ulEnd == std::string::npos) return eIncludeLine::None;
     szName = szLine.substr(i + 1, ulEnd - i - 1);
-    return true;
+    return eIncludeLine::Written;
+}
+
+bool fn_bCompiledExtension(const std::string& szExt)
+{
+    return szExt == ".cpp" || szExt == ".c" || szExt == ".cc" || szExt == ".cxx";
+}
+
+// Headers and their inline parts (.inl and the like) as well as sources.
+bool fn_bSourceExtension(const std::string& szExt)
+{
+    static const std::set<std::string> k_setHeaders = {".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".tcc"};
+    return fn_bCompiledExtension(szExt) || k_setHeaders.count(szExt) != 0;
 }
 
 // A path inside the source tree that the check reads, relative; "" for one
@@ -82,14 +100,15 @@ class Checker {
 public:
     Checker(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms) : m_stModel(stModel), m_a_a_szRooms(a_a_szRooms) {}
 
-    tdstLayeringResult fn_stRun(const fs::path& archiveRoot, const fs::path& nm)
+    tdstLayeringResult fn_stRun(const fs::path& builtDir, const tdstLayeringTools& stTools)
     {
         fn_vReadTree();
         fn_vPlaceTargets();
         fn_vCheckLinks();
         fn_vCheckIncludeFolders();
         fn_vCheckIncludes();
-        fn_vCheckSymbols(archiveRoot, nm);
+        fn_vCheckCompiledIncludes(builtDir, stTools.ninja);
+        fn_vCheckSymbols(builtDir, stTools.nm);
         fn_vReportCircles(m_mapLinkGraph, eLayeringKind::LinkCircle, "links");
         fn_vReportCircles(m_mapIncludeGraph, eLayeringKind::IncludeCircle, "includes");
         fn_vReportCircles(m_mapSymbolGraph, eLayeringKind::SymbolCircle, "symbols");
@@ -101,8 +120,12 @@ private:
     const tdstLayerTable& m_a_a_szRooms;
     tdstLayeringResult m_stResult;
     std::set<std::string> m_setTreeFiles;                        // every file, relative
-    std::vector<std::string> m_a_szSources;                      // .h, .cpp, .c
+    std::vector<std::string> m_a_szSources;                      // headers, .inl and the like, sources
     std::map<std::string, std::string> m_mapHeaderByName;        // a header name found once in the tree
+    std::set<std::pair<std::string, int>> m_setCompiled;         // (file, target compiling it)
+    std::map<std::string, std::set<std::string>> m_mapIncludes;  // file -> the tree headers its written includes name
+    std::map<std::string, int> m_mapUnreadLine;                  // file -> its first include only the preprocessor reads
+    std::set<std::string> m_setReported;                         // include violations already given, by text
     std::vector<int> m_a_iTargetRoom;
     std::map<std::string, std::vector<int>> m_mapSourceOwners;   // file -> targets compiling it
     std::map<std::string, std::vector<int>> m_mapFolderOwners;   // folder -> targets with a source there
@@ -129,8 +152,8 @@ private:
             m_setTreeFiles.insert(szRelative);
             const fs::path path = szRelative;
             const std::string szExt = path.extension().string();
-            if (szExt == ".h" || szExt == ".cpp" || szExt == ".c") m_a_szSources.push_back(szRelative);
-            if (szExt == ".h") {
+            if (fn_bSourceExtension(szExt)) m_a_szSources.push_back(szRelative);
+            if (fn_bSourceExtension(szExt) && !fn_bCompiledExtension(szExt)) {
                 // A name met twice cannot say which header it means.
                 auto [itName, bNew] = m_mapHeaderByName.emplace(path.filename().string(), szRelative);
                 if (!bNew) itName->second.clear();
@@ -146,6 +169,7 @@ private:
             for (const tdstModelSource& stSource : stTarget.a_stSources) {
                 const std::string szFolder = fn_szFolderOf(stSource.szPath);
                 m_mapSourceOwners[stSource.szPath].push_back(int(i));
+                if (stSource.iGroup >= 0) m_setCompiled.emplace(stSource.szPath, int(i));
                 std::vector<int>& a_iOwners = m_mapFolderOwners[szFolder];
                 if (a_iOwners.empty() || a_iOwners.back() != int(i)) a_iOwners.push_back(int(i));
                 if (const int iRoom = fn_iRoom(szFolder); iRoom >= 0) mapRooms.emplace(iRoom, szFolder);
@@ -293,19 +317,39 @@ private:
         return a_iLibraries;
     }
 
+    // One include of szHeader by szFile (szWhere says where): a violation
+    // when it reaches up from iFrom, a tie between their libraries.
+    void fn_vInclude(const std::string& szFile, int iFrom, const std::string& szWhere, const std::string& szHeader,
+                     const std::string& szHow)
+    {
+        const int iTo = fn_iRoom(szHeader);
+        if (iTo > iFrom) {
+            std::string szText = szWhere + " includes " + szHeader + szHow + " (" + fn_szRoom(iFrom) + " reaches " + fn_szRoom(iTo) + ")";
+            if (m_setReported.insert(szText).second) fn_vAdd(eLayeringKind::Include, iFrom, std::move(szText));
+        }
+        const std::vector<int> a_iToLibraries = fn_a_iLibrariesOf(szHeader, true);
+        for (int iFromLibrary : fn_a_iLibrariesOf(szFile, !m_mapSourceOwners.count(szFile))) {
+            if (std::count(a_iToLibraries.begin(), a_iToLibraries.end(), iFromLibrary)) continue;
+            for (int iToLibrary : a_iToLibraries)
+                m_mapIncludeGraph[iFromLibrary].emplace(iToLibrary, szWhere + " includes " + szHeader + szHow);
+        }
+    }
+
+    // The includes as written, each resolved over the include paths the
+    // file is compiled with.
     void fn_vCheckIncludes()
     {
         for (const std::string& szFile : m_a_szSources) {
             ++m_stResult.iFilesScanned;
             const int iFrom = fn_iRoom(szFile);
             const auto a_a_pstPaths = fn_a_a_pstPathsOf(szFile);
-            const bool bHeader = !m_mapSourceOwners.count(szFile);
-            const std::vector<int> a_iFromLibraries = fn_a_iLibrariesOf(szFile, bHeader);
             std::ifstream stFile(m_stModel.sourceDir / szFile);
             std::string szLine, szName;
             bool bQuoted = false;
             for (int iLine = 1; std::getline(stFile, szLine); ++iLine) {
-                if (!fn_bIncludeLine(szLine, szName, bQuoted)) continue;
+                const eIncludeLine eLine = fn_eIncludeLine(szLine, szName, bQuoted);
+                if (eLine == eIncludeLine::Unread) m_mapUnreadLine.emplace(szFile, iLine);
+                if (eLine != eIncludeLine::Written) continue;
                 std::set<std::string> setHeaders;
                 for (const auto& a_pstPath : a_a_pstPaths)
                     if (std::string sz = fn_szResolve(szFile, szName, bQuoted, a_pstPath); !sz.empty()) setHeaders.insert(sz);
@@ -320,68 +364,199 @@ private:
                 }
                 const std::string szWhere = szFile + ":" + std::to_string(iLine);
                 for (const std::string& szHeader : setHeaders) {
-                    const int iTo = fn_iRoom(szHeader);
-                    if (iTo > iFrom)
-                        fn_vAdd(eLayeringKind::Include, iFrom,
-                                szWhere + " includes " + szHeader + " (" + fn_szRoom(iFrom) + " reaches " + fn_szRoom(iTo) + ")");
-                    const std::vector<int> a_iToLibraries = fn_a_iLibrariesOf(szHeader, true);
-                    for (int iFromLibrary : a_iFromLibraries) {
-                        if (std::count(a_iToLibraries.begin(), a_iToLibraries.end(), iFromLibrary)) continue;
-                        for (int iToLibrary : a_iToLibraries)
-                            m_mapIncludeGraph[iFromLibrary].emplace(iToLibrary, szWhere + " includes " + szHeader);
-                    }
+                    m_mapIncludes[szFile].insert(szHeader);
+                    fn_vInclude(szFile, iFrom, szWhere, szHeader, "");
                 }
             }
         }
     }
 
-    void fn_vCheckSymbols(const fs::path& archiveRoot, const fs::path& nm)
+    // What the compiler really read for each object, from the build's record
+    // of its dependency output: a tree file none of the written includes
+    // explains came through an include only the preprocessor could read (a
+    // macro, a computed name), and is checked against the room of the file
+    // that holds such an include, or of the object's sources.
+    void fn_vCheckCompiledIncludes(const fs::path& builtDir, const fs::path& ninja)
     {
-        std::map<int, std::set<std::string>> mapDefined, mapUndefined;
-        std::map<std::string, int> mapLibraryOfArchive;
-        tdstRunOptions stOptions;
-        // External symbols, unsorted, each line "archive[member]: name type ...";
-        // one run for all: nm loads its plug-ins once.
-        stOptions.a_szArgs = {"-g", "-P", "-p", "-A"};
-        stOptions.timeLimit = std::chrono::minutes(2);
-        for (size_t i = 0; i < m_stModel.a_stTargets.size(); ++i) {
-            const tdstModelTarget& stTarget = m_stModel.a_stTargets[i];
-            if (stTarget.archive.empty()) continue;
-            const fs::path archive = archiveRoot / stTarget.archive.lexically_relative(m_stModel.buildDir);
-            if (!fs::is_regular_file(archive)) {
-                m_stResult.a_szMissingArchives.push_back(archive.string());
-                continue;
-            }
-            mapLibraryOfArchive[archive.string()] = int(i);
-            stOptions.a_szArgs.push_back(archive.string());
-        }
-        if (mapLibraryOfArchive.empty()) return;
-        const tdstRunResult stRun = fn_stRunProgram(nm, stOptions);
-        if (stRun.iExitCode != 0) {
-            m_stResult.a_szMissingArchives.push_back("(nm failed: " + stRun.szStderr + ")");
+        if (ninja.empty()) {
+            m_stResult.a_szUnread.push_back("(what the compiler read: only a Ninja build keeps a record of it)");
             return;
         }
-        m_stResult.iArchivesRead = int(mapLibraryOfArchive.size());
+        tdstRunOptions stOptions;
+        stOptions.a_szArgs = {"-C", builtDir.string(), "-t", "deps"};
+        stOptions.timeLimit = std::chrono::minutes(2);
+        const tdstRunResult stRun = fn_stRunProgram(ninja, stOptions);
+        if (stRun.iExitCode != 0) {
+            m_stResult.a_szUnread.push_back("(" + ninja.string() + " -t deps failed: " + stRun.szStdout + stRun.szStderr + ")");
+            return;
+        }
+        std::unordered_map<std::string, std::string> mapInTree;   // dependency as written -> relative, "" outside
+        std::istringstream stLines(stRun.szStdout);
+        int iTarget = -1;
+        std::vector<std::string> a_szRead;
+        for (std::string szLine; std::getline(stLines, szLine);) {
+            if (szLine.empty()) continue;
+            if (szLine[0] != ' ') {
+                // "object: #deps n, deps mtime t (VALID)"; CMake puts a target's objects in CMakeFiles/<target>.dir/.
+                if (iTarget >= 0) fn_vCheckUnit(iTarget, a_szRead);
+                iTarget = -1;
+                a_szRead.clear();
+                const size_t ulColon = szLine.find(": #deps");
+                const size_t ulDir = szLine.rfind("CMakeFiles/", ulColon);
+                const size_t ulEnd = ulDir == std::string::npos ? ulDir : szLine.find(".dir/", ulDir);
+                if (ulColon == std::string::npos || ulEnd == std::string::npos) continue;
+                if (const tdstModelTarget* pst = m_stModel.fn_pFind(szLine.substr(ulDir + 11, ulEnd - ulDir - 11)))
+                    iTarget = int(pst - m_stModel.a_stTargets.data());
+                continue;
+            }
+            if (iTarget < 0) continue;
+            const std::string szDependency = szLine.substr(szLine.find_first_not_of(' '));
+            auto it = mapInTree.find(szDependency);
+            if (it == mapInTree.end()) {
+                const fs::path path = fs::path(szDependency).is_absolute() ? fs::path(szDependency) : builtDir / szDependency;
+                it = mapInTree.emplace(szDependency, fn_szInTree(path)).first;
+            }
+            if (!it->second.empty()) a_szRead.push_back(it->second);
+        }
+        if (iTarget >= 0) fn_vCheckUnit(iTarget, a_szRead);
+    }
+
+    void fn_vCheckUnit(int iTarget, const std::vector<std::string>& a_szRead)
+    {
+        ++m_stResult.iUnitsRead;
+        const std::set<std::string> setRead(a_szRead.begin(), a_szRead.end());
+        std::vector<std::string> a_szRoots;   // the target's sources in the object (several in a unity build)
+        int iRoom = -1;
+        for (const std::string& szFile : setRead)
+            if (m_setCompiled.count({szFile, iTarget})) {
+                a_szRoots.push_back(szFile);
+                const int iFileRoom = fn_iRoom(szFile);
+                if (iFileRoom >= 0 && (iRoom < 0 || iFileRoom < iRoom)) iRoom = iFileRoom;
+            }
+        if (iRoom < 0) return;
+        // What the written includes explain, from the sources on.
+        std::set<std::string> setExplained;
+        std::vector<std::string> a_szOpen = a_szRoots;
+        while (!a_szOpen.empty()) {
+            const std::string szFile = std::move(a_szOpen.back());
+            a_szOpen.pop_back();
+            if (!setExplained.insert(szFile).second) continue;
+            if (auto it = m_mapIncludes.find(szFile); it != m_mapIncludes.end())
+                for (const std::string& szHeader : it->second)
+                    if (setRead.count(szHeader)) a_szOpen.push_back(szHeader);
+        }
+        std::vector<std::string> a_szUnexplained;
+        for (const std::string& szFile : setRead)
+            if (!setExplained.count(szFile)) a_szUnexplained.push_back(szFile);
+        if (a_szUnexplained.empty()) return;
+        // Only those no other unexplained file includes as written came in
+        // through an unread include; the rest came with them.
+        std::set<std::string> setCameWith;
+        for (const std::string& szFile : a_szUnexplained)
+            if (auto it = m_mapIncludes.find(szFile); it != m_mapIncludes.end())
+                for (const std::string& szHeader : it->second)
+                    if (szHeader != szFile) setCameWith.insert(szHeader);
+        std::vector<std::string> a_szEntries;
+        for (const std::string& szFile : a_szUnexplained)
+            if (!setCameWith.count(szFile)) a_szEntries.push_back(szFile);
+        if (a_szEntries.empty()) a_szEntries = a_szUnexplained;   // they include each other round
+        std::vector<std::string> a_szUnreadIn;   // the files whose includes the scan could not read
+        for (const std::string& szFile : setRead)
+            if (m_mapUnreadLine.count(szFile)) a_szUnreadIn.push_back(szFile);
+        // One such file is the one that included them; else the object answers for them.
+        std::string szFrom = a_szRoots.front(), szWhere;
+        int iFrom = iRoom;
+        if (a_szUnreadIn.size() == 1) {
+            szFrom = a_szUnreadIn.front();
+            szWhere = szFrom + ":" + std::to_string(m_mapUnreadLine.at(szFrom));
+            iFrom = fn_iRoom(szFrom);
+        } else {
+            for (const std::string& szRoot : a_szRoots) szWhere += (szWhere.empty() ? "" : " ") + szRoot;
+            if (a_szRoots.size() > 1) szWhere = "the object of " + szWhere;
+            for (size_t i = 0; i < a_szUnreadIn.size(); ++i)
+                szWhere += (i ? ", " : " (through an include in ") + a_szUnreadIn[i] + (i + 1 == a_szUnreadIn.size() ? ")" : "");
+        }
+        for (const std::string& szHeader : a_szEntries) fn_vInclude(szFrom, iFrom, szWhere, szHeader, " as the compiler read it");
+    }
+
+    // Runs nm over the files (with its arguments before them) and hands on
+    // each line's file, symbol and type; false when nm failed.
+    bool fn_bReadSymbols(const fs::path& nm, std::vector<std::string> a_szArgs, const std::vector<std::string>& a_szFiles,
+                         const std::function<void(const std::string&, const std::string&, char)>& fn_vSymbol)
+    {
+        if (a_szFiles.empty()) return true;
+        tdstRunOptions stOptions;
+        stOptions.a_szArgs = std::move(a_szArgs);
+        stOptions.a_szArgs.insert(stOptions.a_szArgs.end(), a_szFiles.begin(), a_szFiles.end());
+        stOptions.timeLimit = std::chrono::minutes(2);
+        const tdstRunResult stRun = fn_stRunProgram(nm, stOptions);
+        if (stRun.iExitCode != 0) {
+            m_stResult.a_szUnread.push_back("(nm failed: " + stRun.szStderr + ")");
+            return false;
+        }
         std::istringstream stLines(stRun.szStdout);
         for (std::string szLine; std::getline(stLines, szLine);) {
-            const size_t ulMember = szLine.find('[');
-            const size_t ulName = szLine.find("]: ");
-            if (ulMember == std::string::npos || ulName == std::string::npos) continue;
-            auto itLibrary = mapLibraryOfArchive.find(szLine.substr(0, ulMember));
-            if (itLibrary == mapLibraryOfArchive.end()) continue;
-            std::istringstream stWords(szLine.substr(ulName + 3));
+            // "archive[member]: name type ..." or "library: name type ...".
+            const size_t ulMember = szLine.find("]: ");
+            const size_t ulColon = ulMember != std::string::npos ? ulMember + 1 : szLine.find(": ");
+            if (ulColon == std::string::npos) continue;
+            const size_t ulName = ulColon + 2;
+            const std::string szFile = szLine.substr(0, ulMember != std::string::npos ? szLine.rfind('[', ulMember) : ulColon);
+            std::istringstream stWords(szLine.substr(ulName));
             std::string szSymbol, szType;
             if (!(stWords >> szSymbol >> szType) || szType.size() != 1) continue;
+            // A shared library's dynamic symbols carry their version.
+            if (const size_t ulAt = szSymbol.find('@'); ulAt != std::string::npos) szSymbol.resize(ulAt);
             ++m_stResult.ulSymbolsRead;
-            if (szType == "U") {
-                mapUndefined[itLibrary->second].insert(szSymbol);
-            } else if (szType != "w" && szType != "v") {   // weak references ask for nothing
-                mapDefined[itLibrary->second].insert(szSymbol);
+            fn_vSymbol(szFile, szSymbol, szType[0]);
+        }
+        return true;
+    }
+
+    // Every library's undefined symbols against what the others define:
+    // static libraries' external symbols, shared libraries' dynamic ones.
+    // A weak reference (a call through a weak declaration) is a use too.
+    void fn_vCheckSymbols(const fs::path& builtDir, const fs::path& nm)
+    {
+        std::map<int, std::set<std::string>> mapDefined, mapUndefined;
+        std::map<std::string, int> mapLibraryOfFile;
+        std::vector<std::string> a_szArchives, a_szShared;
+        std::set<int> setShared;
+        for (size_t i = 0; i < m_stModel.a_stTargets.size(); ++i) {
+            const tdstModelTarget& stTarget = m_stModel.a_stTargets[i];
+            for (const fs::path* pFile : {&stTarget.archive, &stTarget.sharedLibrary}) {
+                if (pFile->empty()) continue;
+                const fs::path file = builtDir / pFile->lexically_relative(m_stModel.buildDir);
+                if (!fs::is_regular_file(file)) {
+                    m_stResult.a_szUnread.push_back(file.string());
+                    continue;
+                }
+                mapLibraryOfFile[file.string()] = int(i);
+                (pFile == &stTarget.archive ? a_szArchives : a_szShared).push_back(file.string());
+                if (pFile == &stTarget.sharedLibrary) setShared.insert(int(i));
             }
         }
-        std::map<std::string, std::vector<int>> mapDefiners;
+        auto fn_vSymbol = [&](const std::string& szFile, const std::string& szSymbol, char cType) {
+            auto itLibrary = mapLibraryOfFile.find(szFile);
+            if (itLibrary == mapLibraryOfFile.end()) return;
+            if (cType == 'U' || cType == 'w' || cType == 'v') {
+                mapUndefined[itLibrary->second].insert(szSymbol);
+            } else {
+                mapDefined[itLibrary->second].insert(szSymbol);
+            }
+        };
+        // External symbols, unsorted, each line named by its file; one run
+        // for each kind: nm loads its plug-ins once.
+        if (fn_bReadSymbols(nm, {"-g", "-P", "-p", "-A"}, a_szArchives, fn_vSymbol)) m_stResult.iArchivesRead = int(a_szArchives.size());
+        if (fn_bReadSymbols(nm, {"-D", "-g", "-P", "-p", "-A"}, a_szShared, fn_vSymbol))
+            m_stResult.iSharedLibrariesRead = int(a_szShared.size());
+        // A shared library that re-exports a static library it holds is not
+        // where the symbol comes from: static definers first.
+        std::map<std::string, std::vector<int>> mapDefiners, mapSharedDefiners;
         for (const auto& [iLibrary, setSymbols] : mapDefined)
-            for (const std::string& szSymbol : setSymbols) mapDefiners[szSymbol].push_back(iLibrary);
+            for (const std::string& szSymbol : setSymbols)
+                (setShared.count(iLibrary) ? mapSharedDefiners : mapDefiners)[szSymbol].push_back(iLibrary);
+        for (auto& [szSymbol, a_iLibraries] : mapSharedDefiners) mapDefiners.emplace(szSymbol, std::move(a_iLibraries));
         for (const auto& [iUser, setUndefined] : mapUndefined) {
             const std::set<std::string>& setOwn = mapDefined[iUser];
             for (const std::string& szSymbol : setUndefined) {
@@ -511,9 +686,9 @@ const char* fn_szKindName(eLayeringKind eKind)
 }
 
 tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
-                                      const fs::path& archiveRoot, const fs::path& nm)
+                                      const fs::path& builtDir, const tdstLayeringTools& stTools)
 {
-    return Checker(stModel, a_a_szRooms).fn_stRun(archiveRoot, nm);
+    return Checker(stModel, a_a_szRooms).fn_stRun(builtDir, stTools);
 }
 
 bool fn_bReportEveryViolation()

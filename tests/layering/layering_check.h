@@ -1,11 +1,13 @@
 // tests/layering/layering_check.h — the layering rules, checked over what
-// CMake makes of a tree and over the symbols of its built libraries; the
+// CMake makes of a tree, over what the compiler read for each object (its
+// dependency output) and over the symbols of its built libraries; the
 // game's tree and the small planted fixtures go through the same check.
 #pragma once
 #include "cmake_model.h"
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Rooms lowest first, each the folders (relative to the source root) that
@@ -20,10 +22,10 @@ std::vector<std::string> fn_a_szTreeFiles(const std::filesystem::path& sourceDir
 int fn_iRoomOf(const tdstLayerTable& a_a_szRooms, const std::string& szRelative);
 
 enum class eLayeringKind {
-    Include,          // a file includes a header of a higher room
+    Include,          // a file includes a header of a higher room, as written or as the compiler read it
     IncludeFolder,    // a target's include path names a folder of a higher room
-    Link,             // a target links a target of a higher room
-    Symbol,           // a static library uses a symbol only a higher room defines
+    Link,             // a target links a target of a higher room, by name or by its file
+    Symbol,           // a library uses a symbol (weak ones too) only a higher room defines
     LinkCircle,
     IncludeCircle,
     SymbolCircle,
@@ -43,14 +45,30 @@ struct tdstLayeringResult {
     std::vector<tdstLayeringViolation> a_stViolations;
     int iFilesScanned = 0;
     int iArchivesRead = 0;
+    int iSharedLibrariesRead = 0;
+    int iUnitsRead = 0;                               // objects whose dependency lists were read
     size_t ulSymbolsRead = 0;
-    std::vector<std::string> a_szMissingArchives;    // static libraries not built
+    std::vector<std::string> a_szUnread;             // libraries not built, tools that failed
 };
 
-// Static libraries are read at the model's artifact paths moved from the
-// model's build folder to archiveRoot (where the tree was really built).
+struct tdstLayeringTools {
+    std::filesystem::path nm;
+    std::filesystem::path ninja;                      // the build's, for its record of each object's dependencies;
+                                                      // empty for a build by another generator
+};
+
+// Libraries are read at the model's artifact paths moved from the model's
+// build folder to builtDir (where the tree was really built, with Ninja),
+// and the compiler's dependency lists from that build's record.
 tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
-                                      const std::filesystem::path& archiveRoot, const std::filesystem::path& nm);
+                                      const std::filesystem::path& builtDir, const tdstLayeringTools& stTools);
+
+// The build's Ninja, or empty where the generator is another (whose make
+// program must not be handed Ninja's tools).
+inline std::filesystem::path fn_ninjaOf(std::string_view szGenerator, const char* szMakeProgram)
+{
+    return szGenerator.find("Ninja") != std::string_view::npos ? std::filesystem::path(szMakeProgram) : std::filesystem::path();
+}
 
 // Whether DM_LAYERING_REPORT asks for every violation to be printed.
 bool fn_bReportEveryViolation();

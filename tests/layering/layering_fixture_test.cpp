@@ -1,7 +1,8 @@
 // tests/layering/layering_fixture_test.cpp — the layering check over a tiny
-// project of four libraries, as it is (it passes) and with one way of
-// reaching up planted at a time (the check fails and names the culprit).
-// DM_LAYERING_REPORT=1 prints what the check says of each.
+// project: four clean libraries, and beside them one small library for each
+// way of reaching up, planted in the bottom room. The project is configured
+// and built once; the check must name each planted culprit and nothing else.
+// DM_LAYERING_REPORT=1 prints what the check says.
 #include "layering_check.h"
 
 #include "run_program.h"
@@ -9,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <ostream>
-#include <set>
 
 namespace fs = std::filesystem;
 
@@ -20,11 +22,6 @@ namespace {
 
 // low and side share the bottom room; high uses both, top stands alone above.
 const std::map<std::string, std::string> k_mapProject = {
-    {"CMakeLists.txt", "cmake_minimum_required(VERSION 3.25)\n"
-                       "project(fixture LANGUAGES CXX)\n"
-                       "foreach(folder low side high top)\n"
-                       "  add_subdirectory(${folder})\n"
-                       "endforeach()\n"},
     {"low/CMakeLists.txt", "add_library(low STATIC low.cpp)\n"
                            "target_include_directories(low PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n"},
     {"low/low.h", "int fn_iLow();\n"},
@@ -49,7 +46,8 @@ const std::map<std::string, std::string> k_mapProject = {
     {"top/top.cpp", "#include \"top.h\"\n"
                     "int fn_iTop() { return 3; }\n"},
 };
-const tdstLayerTable k_a_a_szRooms = {{"low", "side"}, {"high"}, {"top"}};
+const std::vector<std::string> k_a_szBottomRoom = {"low", "side"};
+const tdstLayerTable k_a_a_szUpperRooms = {{"high"}, {"top"}};
 
 struct Expected {
     eLayeringKind eKind;
@@ -58,49 +56,178 @@ struct Expected {
 
 struct Planted {
     const char* szName;
-    std::vector<std::pair<std::string, std::string>> a_stAppended;   // file, lines added at its end
-    std::vector<Expected> a_stExpected;                              // and no other kind
+    std::vector<std::pair<std::string, std::string>> a_stFiles;   // its own folders' files, each with a CMakeLists.txt
+    std::vector<Expected> a_stExpected;
 };
 
+// The first row plants nothing: it checks the check read the whole project
+// and found nothing the table did not plant.
 const Planted k_a_stPlanted[] = {
-    {"Untouched", {}, {}},
+    {"NothingElse", {}, {}},
     {"IncludeFolderThroughTargetProperty",
-     {{"low/CMakeLists.txt", "target_include_directories(low PRIVATE $<TARGET_PROPERTY:top,INTERFACE_INCLUDE_DIRECTORIES>)\n"}},
-     {{eLayeringKind::IncludeFolder, {"low (room 0) has include folder top (room 2)", "low/CMakeLists.txt:3"}}}},
+     {{"tprop/CMakeLists.txt", "add_library(tprop STATIC tprop.cpp)\n"
+                               "target_include_directories(tprop PRIVATE $<TARGET_PROPERTY:top,INTERFACE_INCLUDE_DIRECTORIES>)\n"},
+      {"tprop/tprop.cpp", "int fn_iTprop() { return 4; }\n"}},
+     {{eLayeringKind::IncludeFolder, {"tprop (room 0) has include folder top (room 2)", "tprop/CMakeLists.txt:2"}}}},
     {"IncludeFolderThroughSourceDir",
-     {{"low/CMakeLists.txt", "target_include_directories(low PRIVATE ${CMAKE_SOURCE_DIR}/top)\n"},
-      {"low/low.cpp", "#include \"top.h\"\n"}},
-     {{eLayeringKind::IncludeFolder, {"low (room 0) has include folder top (room 2)", "low/CMakeLists.txt:3"}},
-      {eLayeringKind::Include, {"low/low.cpp:3 includes top/top.h"}}}},
+     {{"srcdir/CMakeLists.txt", "add_library(srcdir STATIC srcdir.cpp)\n"
+                                "target_include_directories(srcdir PRIVATE ${CMAKE_SOURCE_DIR}/top)\n"},
+      {"srcdir/srcdir.cpp", "#include \"top.h\"\n"
+                            "int fn_iSrcdir() { return 5; }\n"}},
+     {{eLayeringKind::IncludeFolder, {"srcdir (room 0) has include folder top (room 2)", "srcdir/CMakeLists.txt:2"}},
+      {eLayeringKind::Include, {"srcdir/srcdir.cpp:1 includes top/top.h (room 0 reaches room 2)"}}}},
+    {"IncludeThroughAMacro",
+     {{"incmacro/CMakeLists.txt", "add_library(incmacro STATIC incmacro.cpp)\n"},
+      {"incmacro/incmacro.cpp", "#define DM_UP \"../top/top.h\"\n"
+                                "#include DM_UP\n"
+                                "int fn_iIncMacro() { return 6; }\n"}},
+     {{eLayeringKind::Include, {"incmacro/incmacro.cpp:2 includes top/top.h as the compiler read it (room 0 reaches room 2)"}}}},
+    {"IncludeInsideAnInl",
+     {{"incinl/CMakeLists.txt", "add_library(incinl STATIC incinl.cpp)\n"},
+      {"incinl/incinl.cpp", "#include \"incinl.inl\"\n"
+                            "int fn_iIncInl() { return 7; }\n"},
+      {"incinl/incinl.inl", "#include \"../top/top.h\"\n"}},
+     {{eLayeringKind::Include, {"incinl/incinl.inl:1 includes top/top.h (room 0 reaches room 2)"}}}},
+    {"IncludeThroughAMacroInsideAnInlFromAFlag",
+     {{"incflag/CMakeLists.txt", "add_library(incflag STATIC incflag.cpp)\n"
+                                 "target_compile_options(incflag PRIVATE -I${CMAKE_SOURCE_DIR}/top)\n"},
+      {"incflag/incflag.cpp", "#include \"incflag.inl\"\n"
+                              "int fn_iIncFlag() { return 8; }\n"},
+      {"incflag/incflag.inl", "#define DM_UP <top.h>\n"
+                              "#include DM_UP\n"}},
+     {{eLayeringKind::Include, {"incflag/incflag.inl:2 includes top/top.h as the compiler read it"}}}},
     {"LinkThroughVariable",
-     {{"low/CMakeLists.txt", "set(low_extra top)\n"
-                             "target_link_libraries(low PRIVATE ${low_extra})\n"}},
-     {{eLayeringKind::Link, {"low (room 0) links top (room 2)", "low/CMakeLists.txt:4"}},
-      {eLayeringKind::IncludeFolder, {"low (room 0) has include folder top (room 2)", "low/CMakeLists.txt:4"}}}},
+     {{"linkvar/CMakeLists.txt", "add_library(linkvar STATIC linkvar.cpp)\n"
+                                 "set(linkvar_extra top)\n"
+                                 "target_link_libraries(linkvar PRIVATE ${linkvar_extra})\n"},
+      {"linkvar/linkvar.cpp", "int fn_iLinkVar() { return 9; }\n"}},
+     {{eLayeringKind::Link, {"linkvar (room 0) links top (room 2)", "linkvar/CMakeLists.txt:3"}},
+      {eLayeringKind::IncludeFolder, {"linkvar (room 0) has include folder top (room 2)", "linkvar/CMakeLists.txt:3"}}}},
     {"LinkThroughForeachList",
-     {{"low/CMakeLists.txt", "set(low_list top)\n"
-                             "foreach(lib IN LISTS low_list)\n"
-                             "  target_link_libraries(low PRIVATE ${lib})\n"
-                             "endforeach()\n"}},
-     {{eLayeringKind::Link, {"low (room 0) links top (room 2)", "low/CMakeLists.txt:5"}},
-      {eLayeringKind::IncludeFolder, {"low (room 0) has include folder top (room 2)"}}}},
+     {{"linkloop/CMakeLists.txt", "add_library(linkloop STATIC linkloop.cpp)\n"
+                                  "set(linkloop_list top)\n"
+                                  "foreach(lib IN LISTS linkloop_list)\n"
+                                  "  target_link_libraries(linkloop PRIVATE ${lib})\n"
+                                  "endforeach()\n"},
+      {"linkloop/linkloop.cpp", "int fn_iLinkLoop() { return 10; }\n"}},
+     {{eLayeringKind::Link, {"linkloop (room 0) links top (room 2)", "linkloop/CMakeLists.txt:4"}},
+      {eLayeringKind::IncludeFolder, {"linkloop (room 0) has include folder top (room 2)"}}}},
+    {"LinkByTargetFile",
+     {{"linkfile/CMakeLists.txt", "add_library(linkfile STATIC linkfile.cpp)\n"
+                                  "target_link_libraries(linkfile PRIVATE $<TARGET_FILE:top>)\n"},
+      {"linkfile/linkfile.cpp", "int fn_iLinkFile() { return 11; }\n"}},
+     {{eLayeringKind::Link, {"linkfile (room 0) links top (room 2), by file", "/top/libtop.a"}}}},
+    {"LinkByFlag",
+     {{"linkflag/CMakeLists.txt", "add_library(linkflag STATIC linkflag.cpp)\n"
+                                  "target_link_libraries(linkflag PRIVATE -ltop)\n"},
+      {"linkflag/linkflag.cpp", "int fn_iLinkFlag() { return 12; }\n"}},
+     {{eLayeringKind::Link, {"linkflag (room 0) links top (room 2), by file -ltop"}}}},
+    {"LinkByPathFromASharedLibrary",
+     {{"linkshared/CMakeLists.txt", "add_library(linkshared SHARED linkshared.cpp)\n"
+                                    "target_link_libraries(linkshared PRIVATE ${CMAKE_BINARY_DIR}/top/libtop.a)\n"},
+      {"linkshared/linkshared.cpp", "int fn_iLinkShared() { return 13; }\n"}},
+     {{eLayeringKind::Link, {"linkshared (room 0) links top (room 2), by file", "/top/libtop.a"}}}},
     {"CallThroughALocalDeclaration",
-     {{"low/low.cpp", "int fn_iTop();\n"
-                      "int fn_iLowAndTop() { return fn_iLow() + fn_iTop(); }\n"}},
-     {{eLayeringKind::Symbol, {"low (room 0) uses fn_iTop() of top (room 2)"}}}},
+     {{"callstatic/CMakeLists.txt", "add_library(callstatic STATIC callstatic.cpp)\n"},
+      {"callstatic/callstatic.cpp", "int fn_iTop();\n"
+                                    "int fn_iCallStatic() { return fn_iTop(); }\n"}},
+     {{eLayeringKind::Symbol, {"callstatic (room 0) uses fn_iTop() of top (room 2)"}}}},
+    // As the platform's loadable libraries are built: shared, hiding its own symbols.
+    {"CallThroughALocalDeclarationFromASharedLibrary",
+     {{"callshared/CMakeLists.txt", "add_library(callshared SHARED callshared.cpp)\n"
+                                    "set_target_properties(callshared PROPERTIES CXX_VISIBILITY_PRESET hidden)\n"},
+      {"callshared/callshared.cpp", "int fn_iTop();\n"
+                                    "int fn_iCallShared() { return fn_iTop(); }\n"}},
+     {{eLayeringKind::Symbol, {"callshared (room 0) uses fn_iTop() of top (room 2)"}}}},
+    {"CallThroughAWeakDeclaration",
+     {{"callweak/CMakeLists.txt", "add_library(callweak STATIC callweak.cpp)\n"},
+      {"callweak/callweak.cpp", "[[gnu::weak]] int fn_iTop();\n"
+                                "int fn_iCallWeak() { return fn_iTop ? fn_iTop() : 0; }\n"}},
+     {{eLayeringKind::Symbol, {"callweak (room 0) uses fn_iTop() of top (room 2)"}}}},
     {"IncludeOnlyCircle",
-     {{"low/CMakeLists.txt", "target_include_directories(low PRIVATE ${CMAKE_SOURCE_DIR}/side)\n"},
-      {"low/low.cpp", "#include \"side.h\"\n"},
-      {"side/CMakeLists.txt", "target_include_directories(side PRIVATE ${CMAKE_SOURCE_DIR}/low)\n"},
-      {"side/side.cpp", "#include \"low.h\"\n"}},
+     {{"circa/CMakeLists.txt", "add_library(circa STATIC circa.cpp)\n"
+                               "target_include_directories(circa PRIVATE ${CMAKE_SOURCE_DIR}/circb)\n"},
+      {"circa/circa.h", "struct tdstCircA { int i; };\n"},
+      {"circa/circa.cpp", "#include \"circa.h\"\n"
+                          "#include \"circb.h\"\n"
+                          "int fn_iCircA() { return int(sizeof(tdstCircB)); }\n"},
+      {"circb/CMakeLists.txt", "add_library(circb STATIC circb.cpp)\n"
+                               "target_include_directories(circb PRIVATE ${CMAKE_SOURCE_DIR}/circa)\n"},
+      {"circb/circb.h", "struct tdstCircB { int i; };\n"},
+      {"circb/circb.cpp", "#include \"circb.h\"\n"
+                          "#include \"circa.h\"\n"
+                          "int fn_iCircB() { return int(sizeof(tdstCircA)); }\n"}},
      {{eLayeringKind::IncludeCircle,
-       {"low (room 0) side (room 0)", "low low/low.cpp:3 includes side/side.h", "side side/side.cpp:3 includes low/low.h"}}}},
+       {"circa (room 0) circb (room 0)", "circa circa/circa.cpp:2 includes circb/circb.h", "circb circb/circb.cpp:2 includes circa/circa.h"}}}},
 };
 
 // Names a case in the test list by its name, not its bytes.
 void PrintTo(const Planted& stCase, std::ostream* pOut)
 {
     *pOut << stCase.szName;
+}
+
+bool fn_bNames(const tdstLayeringViolation& st, const Expected& stExpected)
+{
+    if (st.eKind != stExpected.eKind) return false;
+    for (const std::string& szWord : stExpected.a_szWords)
+        if (st.szText.find(szWord) == std::string::npos) return false;
+    return true;
+}
+
+struct PlantedProject {
+    TempDir stTemp{"layering-fixture"};
+    int iSources = 0;
+    int iLibraries = 0;   // one to a folder
+    tdstLayeringResult stResult;
+    std::string szReport;
+};
+
+// Every plant in one project, configured, built and checked once.
+const PlantedProject& fn_stPlantedProject()
+{
+    static const std::unique_ptr<PlantedProject> s_pstProject = [] {
+        auto pst = std::make_unique<PlantedProject>();
+        std::map<std::string, std::string> mapFiles = k_mapProject;
+        for (const Planted& stCase : k_a_stPlanted)
+            for (const auto& [szFile, szText] : stCase.a_stFiles) mapFiles[szFile] += szText;
+        tdstLayerTable a_a_szRooms = {k_a_szBottomRoom};
+        a_a_szRooms.insert(a_a_szRooms.end(), k_a_a_szUpperRooms.begin(), k_a_a_szUpperRooms.end());
+        std::string szFolders;
+        for (const auto& [szFile, szText] : mapFiles) {
+            const fs::path path = szFile;
+            if (path.extension() == ".cpp") ++pst->iSources;
+            if (path.filename() != "CMakeLists.txt") continue;
+            const std::string szFolder = path.parent_path().string();
+            ++pst->iLibraries;
+            szFolders += " " + szFolder;
+            bool bPlaced = false;
+            for (const auto& a_szRoom : a_a_szRooms) bPlaced |= std::count(a_szRoom.begin(), a_szRoom.end(), szFolder) != 0;
+            if (!bPlaced) a_a_szRooms.front().push_back(szFolder);   // a plant: in the bottom room
+        }
+        mapFiles["CMakeLists.txt"] = "cmake_minimum_required(VERSION 3.25)\n"
+                                     "project(fixture LANGUAGES CXX)\n"
+                                     "set(CMAKE_POSITION_INDEPENDENT_CODE ON)\n"
+                                     "foreach(folder" + szFolders + ")\n"
+                                     "  add_subdirectory(${folder})\n"
+                                     "endforeach()\n";
+        for (const auto& [szFile, szText] : mapFiles) pst->stTemp.write("src/" + szFile, szText);
+
+        tdstConfigureTools stTools;
+        stTools.cmake = DM_CMAKE_COMMAND;
+        stTools.a_szArgs = {"-G", DM_CMAKE_GENERATOR, "-DCMAKE_MAKE_PROGRAM=" DM_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" DM_CXX_COMPILER};
+        const tdstCMakeModel stModel = fn_stConfigureModel(pst->stTemp / "src", pst->stTemp / "build", stTools);
+        tdstRunOptions stBuild;
+        stBuild.a_szArgs = {"--build", (pst->stTemp / "build").string(), "--parallel", "2"};
+        stBuild.timeLimit = std::chrono::minutes(2);
+        const tdstRunResult stRun = fn_stRunProgram(DM_CMAKE_COMMAND, stBuild);
+        if (stRun.iExitCode != 0) throw std::runtime_error("the planted project does not build:\n" + stRun.szStdout + stRun.szStderr);
+        pst->stResult = fn_stCheckLayering(stModel, a_a_szRooms, stModel.buildDir, {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)});
+        pst->szReport = fn_szLayeringReport(pst->stResult.a_stViolations, -1);
+        if (fn_bReportEveryViolation()) std::cout << pst->szReport;
+        return pst;
+    }();
+    return *s_pstProject;
 }
 
 class LayeringFixture : public ::testing::TestWithParam<Planted> {};
@@ -110,41 +237,25 @@ class LayeringFixture : public ::testing::TestWithParam<Planted> {};
 TEST_P(LayeringFixture, CheckFindsWhatWasPlanted)
 {
     const Planted& stCase = GetParam();
-    TempDir stTemp("layering-fixture");
-    std::map<std::string, std::string> mapFiles = k_mapProject;
-    for (const auto& [szFile, szLines] : stCase.a_stAppended) mapFiles.at(szFile) += szLines;
-    for (const auto& [szFile, szText] : mapFiles) stTemp.write("src/" + szFile, szText);
-
-    tdstConfigureTools stTools;
-    stTools.cmake = DM_CMAKE_COMMAND;
-    stTools.a_szArgs = {"-G", DM_CMAKE_GENERATOR, "-DCMAKE_MAKE_PROGRAM=" DM_MAKE_PROGRAM, "-DCMAKE_CXX_COMPILER=" DM_CXX_COMPILER};
-    const tdstCMakeModel stModel = fn_stConfigureModel(stTemp / "src", stTemp / "build", stTools);
-    tdstRunOptions stBuild;
-    stBuild.a_szArgs = {"--build", (stTemp / "build").string(), "--parallel", "2"};
-    stBuild.timeLimit = std::chrono::minutes(2);
-    const tdstRunResult stRun = fn_stRunProgram(DM_CMAKE_COMMAND, stBuild);
-    ASSERT_EQ(stRun.iExitCode, 0) << stRun.szStdout << stRun.szStderr;
-
-    const tdstLayeringResult stResult = fn_stCheckLayering(stModel, k_a_a_szRooms, stModel.buildDir, DM_NM);
-    EXPECT_EQ(stResult.iArchivesRead, 4);
-    EXPECT_TRUE(stResult.a_szMissingArchives.empty());
-    const std::string szReport = fn_szLayeringReport(stResult.a_stViolations, -1);
-    if (fn_bReportEveryViolation()) std::cout << szReport;
-    std::set<eLayeringKind> setExpected;
-    for (const Expected& stExpected : stCase.a_stExpected) {
-        setExpected.insert(stExpected.eKind);
-        bool bNamed = false;
-        for (const tdstLayeringViolation& st : stResult.a_stViolations) {
-            if (st.eKind != stExpected.eKind) continue;
-            bool bAll = true;
-            for (const std::string& szWord : stExpected.a_szWords) bAll &= st.szText.find(szWord) != std::string::npos;
-            bNamed |= bAll;
+    const PlantedProject& stProject = fn_stPlantedProject();
+    if (stCase.a_stExpected.empty()) {
+        EXPECT_TRUE(stProject.stResult.a_szUnread.empty()) << ::testing::PrintToString(stProject.stResult.a_szUnread);
+        EXPECT_EQ(stProject.stResult.iSharedLibrariesRead, 2);
+        EXPECT_EQ(stProject.stResult.iArchivesRead + stProject.stResult.iSharedLibrariesRead, stProject.iLibraries);
+        EXPECT_EQ(stProject.stResult.iUnitsRead, stProject.iSources);
+        for (const tdstLayeringViolation& st : stProject.stResult.a_stViolations) {
+            bool bPlanted = false;
+            for (const Planted& stPlanted : k_a_stPlanted)
+                for (const Expected& stExpected : stPlanted.a_stExpected) bPlanted |= fn_bNames(st, stExpected);
+            EXPECT_TRUE(bPlanted) << "not planted: " << fn_szKindName(st.eKind) << ": " << st.szText;
         }
-        EXPECT_TRUE(bNamed) << fn_szKindName(stExpected.eKind) << " naming " << ::testing::PrintToString(stExpected.a_szWords)
-                            << " missing from:\n" << szReport;
     }
-    for (const tdstLayeringViolation& st : stResult.a_stViolations)
-        EXPECT_TRUE(setExpected.count(st.eKind)) << "not planted: " << st.szText;
+    for (const Expected& stExpected : stCase.a_stExpected) {
+        bool bNamed = false;
+        for (const tdstLayeringViolation& st : stProject.stResult.a_stViolations) bNamed |= fn_bNames(st, stExpected);
+        EXPECT_TRUE(bNamed) << fn_szKindName(stExpected.eKind) << " naming " << ::testing::PrintToString(stExpected.a_szWords)
+                            << " missing from:\n" << stProject.szReport;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, LayeringFixture, ::testing::ValuesIn(k_a_stPlanted),

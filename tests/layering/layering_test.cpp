@@ -1,7 +1,8 @@
 // tests/layering/layering_test.cpp — every folder includes, links and calls
 // only its own room and those below, as CMake and the linker really see it:
-// the tree is configured again in a temporary folder for CMake's model, and
-// the symbols are read from this build's static libraries.
+// the tree is configured again in a temporary folder for CMake's model, the
+// compiler's dependency lists are read from this build's record and the
+// symbols from this build's libraries, static and shared.
 // DM_LAYERING_REPORT=1 prints every violation instead of the first of each kind.
 #include "layering_check.h"
 
@@ -74,7 +75,7 @@ const TreeCheck& fn_stTreeCheck()
         stTools.cmake = DM_CMAKE_COMMAND;
         stTools.seedBuildDir = DM_BINARY_DIR;
         s_stCheck.stModel = fn_stConfigureModel(DM_SOURCE_DIR, s_stCheck.stTemp / "build", stTools);
-        s_stCheck.stResult = fn_stCheckLayering(s_stCheck.stModel, fn_a_a_szTreeTable(), DM_BINARY_DIR, DM_NM);
+        s_stCheck.stResult = fn_stCheckLayering(s_stCheck.stModel, fn_a_a_szTreeTable(), DM_BINARY_DIR, {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)});
         return true;
     }();
     (void)s_bDone;
@@ -129,8 +130,8 @@ TEST(Layering, EverySourceFolderHasARoom)
 TEST(Layering, NothingOutsideTheGameReachesUp)
 {
     const TreeCheck& stCheck = fn_stTreeCheck();
-    EXPECT_TRUE(stCheck.stResult.a_szMissingArchives.empty())
-        << "static libraries not built (or unreadable): " << ::testing::PrintToString(stCheck.stResult.a_szMissingArchives);
+    EXPECT_TRUE(stCheck.stResult.a_szUnread.empty())
+        << "libraries not built, or what could not be read: " << ::testing::PrintToString(stCheck.stResult.a_szUnread);
     const std::vector<tdstLayeringViolation> a_stFound = fn_a_stViolations(false);
     EXPECT_TRUE(a_stFound.empty()) << "outside the game:\n" << fn_szReportOf(a_stFound);
 }
@@ -150,6 +151,8 @@ TEST(Layering, TheCheckSeesTheTree)
     const tdstCMakeModel& stModel = stCheck.stModel;
     EXPECT_GT(stCheck.stResult.iFilesScanned, 100);
     EXPECT_GT(stCheck.stResult.iArchivesRead, 20);
+    EXPECT_GT(stCheck.stResult.iSharedLibrariesRead, 10);
+    EXPECT_GT(stCheck.stResult.iUnitsRead, 300);
     EXPECT_GT(stCheck.stResult.ulSymbolsRead, 1000u);
     const tdstModelTarget* pstData = stModel.fn_pFind("base_data");
     ASSERT_NE(pstData, nullptr);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long k_lKindSound = 2, k_lKindFFBCar = 51, k_lKindFFBTrack = 52;
+constexpr long k_lKindFFBCar = 51, k_lKindFFBTrack = 52;
 constexpr int32_t k_lRate = 22050;
 
 bool fn_bWriteBytes(const fs::path& file, const std::vector<uint8_t>& a_uc)

@@ -42,7 +42,7 @@ constexpr long k_lKindSectors = 4, k_lKindZones = 5, k_lKindGroundKinds = 12, k_
                k_lKindCamerasReversed = 14, k_lKindLightDay = 17, k_lKindLightNight = 18, k_lKindDecor = 24,
                k_lKindDecorReversed = 25, k_lKindHaloDay = 28, k_lKindHaloNight = 29, k_lKindParticleDay = 30,
                k_lKindParticleNight = 31, k_lKindProjectDay = 34, k_lKindProjectNight = 35,
-               k_lKindCameraModes = 36, k_lKindMemStats = 56;
+               k_lKindMemStats = 56;
 
 struct tdstTextureArea {
     const char* szName;

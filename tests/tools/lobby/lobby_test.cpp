@@ -32,6 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// How long a reply the server owes may take: only a hung server takes this
+// long, a loaded machine seconds; an answer ends the wait at once.
+constexpr int k_iReplyMs = 20000;
+
 int64_t fn_llMsSince(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -125,7 +129,7 @@ public:
     {
         if (!registerAs(szName))
             return std::nullopt;
-        const std::optional<tdstFrame> st = await(S_MY_ID, 3000);
+        const std::optional<tdstFrame> st = await(S_MY_ID, k_iReplyMs);
         if (!st || st->a_ucBody.size() < 2)
             return std::nullopt;
         return fn_uwGet16(st->a_ucBody.data());
@@ -251,7 +255,7 @@ TEST(LobbyService, AClientThatNeverReadsDelaysNobodyAndIsDroppedAsLost)
     ASSERT_TRUE(uwAnn);
     WireClient stSlow(stServer.port(), 4096);
     ASSERT_TRUE(stSlow.registerAs("Slow"));
-    const std::optional<tdstFrame> stSlowSeen = stAnn.await(S_NEW_PLAYER, 3000);
+    const std::optional<tdstFrame> stSlowSeen = stAnn.await(S_NEW_PLAYER, k_iReplyMs);
     ASSERT_TRUE(stSlowSeen);
     const uint16_t uwSlow = fn_uwGet16(stSlowSeen->a_ucBody.data());
     // The control: Ann's time asked before anyone floods. An answer held up
@@ -328,8 +332,8 @@ TEST(LobbyService, AMasterWhoseSendFailsIsAnnouncedAndTheOtherBecomesMaster)
     stServer.serve(50);
     ASSERT_TRUE(stBob.registerAs("Bob"));
     stServer.serve(50);
-    const std::optional<tdstFrame> stAnnId = stAnn.await(S_MY_ID, 1000);
-    const std::optional<tdstFrame> stBobId = stBob.await(S_MY_ID, 1000);
+    const std::optional<tdstFrame> stAnnId = stAnn.await(S_MY_ID, k_iReplyMs);
+    const std::optional<tdstFrame> stBobId = stBob.await(S_MY_ID, k_iReplyMs);
     ASSERT_TRUE(stAnnId && stBobId);
     const uint16_t uwAnn = fn_uwGet16(stAnnId->a_ucBody.data()), uwBob = fn_uwGet16(stBobId->a_ucBody.data());
     ASSERT_EQ(stServer.lobby().uwMaster, uwAnn);
@@ -338,8 +342,8 @@ TEST(LobbyService, AMasterWhoseSendFailsIsAnnouncedAndTheOtherBecomesMaster)
     ASSERT_TRUE(stBob.sendToAll(3));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Lobby_RunOnce(&stServer.lobby(), 0);
-    EXPECT_TRUE(stBob.awaitId(S_PLAYER_LEFT, uwAnn, 1000));
-    EXPECT_TRUE(stBob.awaitId(S_NEW_MASTER, uwBob, 1000));
+    EXPECT_TRUE(stBob.awaitId(S_PLAYER_LEFT, uwAnn, k_iReplyMs));
+    EXPECT_TRUE(stBob.awaitId(S_NEW_MASTER, uwBob, k_iReplyMs));
     EXPECT_EQ(stServer.lobby().uwMaster, uwBob);
     EXPECT_EQ(stServer.lobby().iRegistered, 1);
     const std::string szLog = stServer.log();
@@ -397,16 +401,16 @@ TEST_P(LobbyLeaving, EveryoneLeftIsToldAndAMasterWhoLeftIsReplaced)
     WireClient stAnn(stServer.port()), stBob(stServer.port()), stCid(stServer.port());
     const std::optional<uint16_t> uwAnn = stAnn.join("Ann"), uwBob = stBob.join("Bob"), uwCid = stCid.join("Cid");
     ASSERT_TRUE(uwAnn && uwBob && uwCid);
-    ASSERT_TRUE(stAnn.awaitId(S_NEW_PLAYER, *uwCid, 2000));
+    ASSERT_TRUE(stAnn.awaitId(S_NEW_PLAYER, *uwCid, k_iReplyMs));
     WireClient& stLeaver = stCase.bMasterLeaves ? stAnn : stBob;
     const uint16_t uwLeaver = stCase.bMasterLeaves ? *uwAnn : *uwBob;
     stCase.fnLeave(stLeaver, stAnn, uwLeaver);
     WireClient& stOther = stCase.bMasterLeaves ? stBob : stAnn;
-    EXPECT_TRUE(stOther.awaitId(S_PLAYER_LEFT, uwLeaver, 2000));
-    EXPECT_TRUE(stCid.awaitId(S_PLAYER_LEFT, uwLeaver, 2000));
+    EXPECT_TRUE(stOther.awaitId(S_PLAYER_LEFT, uwLeaver, k_iReplyMs));
+    EXPECT_TRUE(stCid.awaitId(S_PLAYER_LEFT, uwLeaver, k_iReplyMs));
     if (stCase.bMasterLeaves) {
-        EXPECT_TRUE(stBob.awaitId(S_NEW_MASTER, *uwBob, 1000));
-        EXPECT_TRUE(stCid.awaitId(S_NEW_MASTER, *uwBob, 1000));
+        EXPECT_TRUE(stBob.awaitId(S_NEW_MASTER, *uwBob, k_iReplyMs));
+        EXPECT_TRUE(stCid.awaitId(S_NEW_MASTER, *uwBob, k_iReplyMs));
     }
     if (stCase.szReason != std::string("hung up")) {
         EXPECT_TRUE(stLeaver.closedWithin(2000)) << "the server closes on the one who left";
@@ -433,12 +437,12 @@ TEST(LobbyService, ANewcomerBeyondTheMostConnectionsIsRefused)
     ASSERT_TRUE(stServer.started());
     stServer.runInBackground();
     WireClient stFirst(stServer.port()), stSecond(stServer.port());
-    ASSERT_TRUE(stFirst.sendFrame(C_HELLO) && stFirst.await(S_GAME, 2000));
-    ASSERT_TRUE(stSecond.sendFrame(C_HELLO) && stSecond.await(S_GAME, 2000));
+    ASSERT_TRUE(stFirst.sendFrame(C_HELLO) && stFirst.await(S_GAME, k_iReplyMs));
+    ASSERT_TRUE(stSecond.sendFrame(C_HELLO) && stSecond.await(S_GAME, k_iReplyMs));
     WireClient stThird(stServer.port());
-    EXPECT_TRUE(stThird.await(S_REFUSED, 2000));
+    EXPECT_TRUE(stThird.await(S_REFUSED, k_iReplyMs));
     EXPECT_TRUE(stThird.closedWithin(2000));
-    EXPECT_TRUE(stFirst.sendFrame(C_TIME) && stFirst.await(S_TIME, 2000)) << "still served";
+    EXPECT_TRUE(stFirst.sendFrame(C_TIME) && stFirst.await(S_TIME, k_iReplyMs)) << "still served";
     stServer.stop();
     EXPECT_NE(stServer.log().find("refused a connection from 127.0.0.1:"), std::string::npos) << stServer.log();
 }
@@ -460,16 +464,16 @@ TEST(LobbyService, ANinthPlayerIsRefusedAndTheEightStayServed)
     }
     WireClient stNinth(stServer.port());
     ASSERT_TRUE(stNinth.registerAs("Ninth"));
-    EXPECT_TRUE(stNinth.await(S_REFUSED, 2000));
+    EXPECT_TRUE(stNinth.await(S_REFUSED, k_iReplyMs));
     EXPECT_FALSE(stNinth.await(S_MY_ID, 0));
     EXPECT_TRUE(stNinth.closedWithin(2000));
     EXPECT_FALSE(a_stIn[0]->await(S_NEW_PLAYER, 300, [](const tdstFrame& f) {
         return fn_szText(f.a_ucBody, 2, k_iNameSize) == "Ninth";
     })) << "the eight never hear of the ninth";
     EXPECT_EQ(stServer.lobby().iRegistered, k_iLobbyMaxPlayers);
-    EXPECT_TRUE(a_stIn[0]->sendFrame(C_TIME) && a_stIn[0]->await(S_TIME, 2000)) << "still served";
+    EXPECT_TRUE(a_stIn[0]->sendFrame(C_TIME) && a_stIn[0]->await(S_TIME, k_iReplyMs)) << "still served";
     a_stIn.back()->hangUp();
-    ASSERT_TRUE(a_stIn[0]->await(S_PLAYER_LEFT, 2000));
+    ASSERT_TRUE(a_stIn[0]->await(S_PLAYER_LEFT, k_iReplyMs));
     WireClient stLater(stServer.port());
     EXPECT_TRUE(stLater.join("Later")) << "a place freed is taken again";
     stServer.stop();
@@ -489,11 +493,11 @@ TEST(LobbyService, AConnectionThatNeverJoinsIsClosedInTime)
     WireClient stAnn(stServer.port());
     ASSERT_TRUE(stAnn.join("Ann"));
     WireClient stIdle(stServer.port());
-    ASSERT_TRUE(stIdle.sendFrame(C_HELLO) && stIdle.await(S_GAME, 2000));
+    ASSERT_TRUE(stIdle.sendFrame(C_HELLO) && stIdle.await(S_GAME, k_iReplyMs));
     const Clock::time_point t = Clock::now();
     EXPECT_TRUE(stIdle.closedWithin(5000));
     EXPECT_GE(fn_llMsSince(t), 200);
-    EXPECT_TRUE(stAnn.sendFrame(C_TIME) && stAnn.await(S_TIME, 2000)) << "the player stays";
+    EXPECT_TRUE(stAnn.sendFrame(C_TIME) && stAnn.await(S_TIME, k_iReplyMs)) << "the player stays";
     stServer.stop();
     EXPECT_NE(stServer.log().find("closed: not in the game after 300 ms"), std::string::npos) << stServer.log();
 }
@@ -510,7 +514,7 @@ TEST(LobbyService, RecordsPerNameStayWithinTheLimitForgettingTheLongestUnused)
     auto fn_vVisit = [&](const char* szName) {
         WireClient c(stServer.port());
         ASSERT_TRUE(c.join(szName));
-        ASSERT_TRUE(c.await(S_INFOS, 2000));
+        ASSERT_TRUE(c.await(S_INFOS, k_iReplyMs));
         c.sendFrame(C_LEAVE);
         ASSERT_TRUE(c.closedWithin(2000));
     };
@@ -521,7 +525,7 @@ TEST(LobbyService, RecordsPerNameStayWithinTheLimitForgettingTheLongestUnused)
     {
         WireClient stAnn(stServer.port()), stDee(stServer.port()), stEve(stServer.port());
         ASSERT_TRUE(stAnn.join("Ann") && stDee.join("Dee") && stEve.join("Eve"));
-        ASSERT_TRUE(stEve.await(S_INFOS, 2000));
+        ASSERT_TRUE(stEve.await(S_INFOS, k_iReplyMs));
         stServer.stop();
         // Cid goes for Dee; then nobody can go for Eve but those playing.
         std::vector<std::string> a_szNames;
@@ -737,7 +741,7 @@ TEST(LobbyService, AFlooderIsHeldBackAndDroppedNeverTheSlowReaderItFloods)
     EXPECT_TRUE(fn_bSlowGot(S_TIME)) << "the slow reader is still served";
     EXPECT_FALSE(bSlowClosed);
     EXPECT_FALSE(stControl.awaitId(S_PLAYER_LEFT, *uwSlow, 200));
-    EXPECT_TRUE(stControl.sendFrame(C_TIME) && stControl.await(S_TIME, 5000)) << "the control is still served";
+    EXPECT_TRUE(stControl.sendFrame(C_TIME) && stControl.await(S_TIME, k_iReplyMs)) << "the control is still served";
     stServer.stop();
     EXPECT_EQ(stServer.lobby().iRegistered, 2);
     const std::string szLog = stServer.log();
@@ -859,12 +863,12 @@ TEST(LobbyService, MoneyAndCountsStopAtTheirMostAndBadResultsAreRefused)
         SCOPED_TRACE(st.lPrize);
         ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, fn_a_ucResults(*uwAnn, st.lPrize, st.ucCount)));
         const std::optional<tdstFrame> stAnswer =
-            stAnn.await(S_PERSONAL, 3000, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 106; });
+            stAnn.await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 106; });
         ASSERT_TRUE(stAnswer);
         EXPECT_EQ(stAnswer->a_ucBody.back(), st.ucAnswer);
         ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, {18}));
         const std::optional<tdstFrame> stStats =
-            stAnn.await(S_PERSONAL, 3000, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 102; });
+            stAnn.await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 102; });
         ASSERT_TRUE(stStats);
         const std::vector<int32_t> a_l = fn_a_lCounts(stStats->a_ucBody, 5);
         ASSERT_EQ(a_l.size(), 12u);
@@ -894,14 +898,14 @@ TEST(LobbyService, PlayerRecordsOutliveARestart)
         const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
         ASSERT_TRUE(uwAnn);
         ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, fn_a_ucResults(*uwAnn, 5000)));
-        ASSERT_TRUE(stAnn.await(S_PERSONAL, 3000, [](const tdstFrame& f) { return f.a_ucBody[0] == 106; }));
+        ASSERT_TRUE(stAnn.await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return f.a_ucBody[0] == 106; }));
     }
     LobbyServer stServer(stConfig);
     ASSERT_TRUE(stServer.started()) << stServer.lobby().szError;
     stServer.runInBackground();
     WireClient stAnn(stServer.port());
     ASSERT_TRUE(stAnn.join("Ann"));
-    const std::optional<tdstFrame> stRecord = stAnn.await(S_INFOS, 3000);
+    const std::optional<tdstFrame> stRecord = stAnn.await(S_INFOS, k_iReplyMs);
     ASSERT_TRUE(stRecord);
     const std::vector<int32_t> a_l = fn_a_lCounts(stRecord->a_ucBody, 2);
     ASSERT_EQ(a_l.size(), 12u);
@@ -970,7 +974,7 @@ TEST(LobbyService, APlayerJoinsOverIPv6Loopback)
     const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
     ASSERT_TRUE(uwAnn && stBob.join("Bob"));
     ASSERT_TRUE(stAnn.sendToAll(3));
-    EXPECT_TRUE(stBob.await(S_PERSONAL, 3000)) << "Ann's message reaches Bob";
+    EXPECT_TRUE(stBob.await(S_PERSONAL, k_iReplyMs)) << "Ann's message reaches Bob";
     stServer.stop();
     const std::string szLog = stServer.log();
     EXPECT_NE(szLog.find("listening on [::1]:" + std::to_string(stServer.port())), std::string::npos) << szLog;
