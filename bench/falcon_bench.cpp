@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -193,11 +194,25 @@ tdstScene fn_stBuildScene()
     return st;
 }
 
+// The process's CPU seconds so far (every thread's).
+double fn_dCpuNow()
+{
+    timespec st{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &st);
+    return double(st.tv_sec) + double(st.tv_nsec) * 1e-9;
+}
+
+// The CPU seconds a frame took in the last fn_dSeconds: on one thread the
+// figure a loaded machine disturbs least.
+double g_dCpuPerFrame = 0;
+
 double fn_dSeconds(const std::function<void()>& fn, int32_t lFrames)
 {
     fn(); // warm up
+    const double dCpu0 = fn_dCpuNow();
     const auto t0 = std::chrono::steady_clock::now();
     for (int32_t i = 0; i < lFrames; ++i) fn();
+    g_dCpuPerFrame = (fn_dCpuNow() - dCpu0) / lFrames;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / lFrames;
 }
 
@@ -309,6 +324,7 @@ HMODULE fn_hBind(const char* szName)
 
 struct tdstFigures {
     double dRenderer, dPlain, dFloor;
+    double dRendererCpu; // CPU seconds a frame
 };
 
 tdstViewport fn_stView()
@@ -349,6 +365,7 @@ tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
 {
     tdstFigures stOut{};
     stOut.dRenderer = fn_dRendererFrame(st, lFrames);
+    stOut.dRendererCpu = g_dCpuPerFrame;
     if (g_szPicture != nullptr) fn_vWritePicture(g_szPicture);
 
     // The board as the renderer left it, with a texture of its own.
@@ -412,6 +429,7 @@ int main(int argc, char** argv)
     const std::string szSpansWanted = szSpans ? szSpans : "";
     setenv("DASHMOOR_RASTER_SPANS", "scalar", 1);
     const double dScalar = fn_dRendererFrame(st, lFrames);
+    const double dScalarCpu = g_dCpuPerFrame;
     g_stExports.ShutDown3DEngine();
     if (szSpansWanted.empty())
         unsetenv("DASHMOOR_RASTER_SPANS");
@@ -429,8 +447,8 @@ int main(int argc, char** argv)
     fn_vPrint("TesselFalcon frame", st1.dRenderer, st1.dFloor);
     fn_vPrint("plain grDrawTriangle frame", st1.dPlain, st1.dFloor);
     fn_vPrint("scalar reference frame", dScalar, st1.dFloor);
-    std::printf("TesselFalcon frame against the scalar reference, one thread: %.2f of its time\n",
-                st1.dRenderer / dScalar);
+    std::printf("TesselFalcon frame against the scalar reference, one thread: %.2f of its time, %.2f of its CPU time\n",
+                st1.dRenderer / dScalar, st1.dRendererCpu / dScalarCpu);
     std::printf("2 threads:\n");
     fn_vPrint("TesselFalcon frame", st2.dRenderer, st1.dFloor);
     fn_vPrint("plain grDrawTriangle frame", st2.dPlain, st1.dFloor);
