@@ -121,10 +121,13 @@ SR_INLINE double fn_dFogFactor(const uint8_t* a_ucTable, double w)
     if (!(w > a_dW[0])) return a_ucTable[0];
     if (!(w < a_dW[SR_FOG_TABLE_SIZE - 1])) return a_ucTable[SR_FOG_TABLE_SIZE - 1];
     const int32_t lOctave = int32_t(((fn_ulBits(w) >> 52) & 0x7FF) - 1023); // w_4e = 2^e
-    int32_t i = 4 * lOctave;
-    i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
-    i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
-    i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
+    // The entry: the octave's first, on past each of the next three that w
+    // reaches. The depths rise, so those reached are the first ones, and
+    // the three comparisons need not wait for one another.
+    const int32_t i0 = 4 * lOctave;
+    const int32_t i = i0 + (i0 + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 1]) +
+                      (i0 + 2 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 2]) +
+                      (i0 + 3 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 3]);
     const double t = (w - a_dW[i]) * k_stTables.a_dFogInvSpan[i];
     return a_ucTable[i] + t * (a_ucTable[i + 1] - a_ucTable[i]);
 }
@@ -139,6 +142,41 @@ SR_INLINE bool fn_bDepthPasses(int32_t lMask, uint16_t uwNew, uint16_t uwOld)
 {
     const int32_t lOrder = (uwNew > uwOld) * 2 + (uwNew == uwOld); // 0 less, 1 equal, 2 greater
     return (lMask >> lOrder) & 1;
+}
+
+// A block's q stepped from a span's first as q += dq a pixel at a time:
+// a_dQ[j] the value after j steps, q left after lBlock; done at once where
+// that is the same arithmetic. When q (positive) and every sum stay well
+// inside one binade [2^e, 2^(e+1)), whose doubles are the multiples of its
+// spacing u, each step adds the same R, dq rounded to a multiple of u,
+// unless dq lies halfway between two (the tie then goes by the sum's last
+// bit): so the sums are q + j R, each product and sum exact. The
+// additions one after another are a chain a block long; these are not.
+// False (nothing done) where it cannot be shown; the caller then steps.
+template <int32_t lBlock>
+SR_INLINE bool fn_bStepsAtOnce(double& q, double dq, double* a_dQ)
+{
+    const uint64_t ulExponent = fn_ulBits(q) & 0x7FF0000000000000ull;
+    // Positive, finite, its spacing a normal double, 2^(e+1) finite.
+    if (!(q > 0.0) || ulExponent <= (uint64_t(52) << 52) || ulExponent >= (uint64_t(0x7FE) << 52)) return false;
+    double dLow, dSpacing;
+    const uint64_t ulSpacing = ulExponent - (uint64_t(52) << 52);
+    std::memcpy(&dLow, &ulExponent, sizeof(dLow));
+    std::memcpy(&dSpacing, &ulSpacing, sizeof(dSpacing));
+    const double dHigh = 2.0 * dLow;
+    // R from the first step; exact (the two within one binade) wherever
+    // the checks below pass.
+    const double R = (q + dq) - q;
+    const double dLast = q + double(lBlock) * R;
+    const double dMin = std::min(q, dLast), dMax = std::max(q, dLast);
+    // Every exact sum lies within u/2 of a q + j R: kept a spacing from
+    // either end.
+    if (!(dMin >= dLow + dSpacing && dMax <= dHigh - 2.0 * dSpacing)) return false;
+    // dq - R is exact (the two within a factor of two, or R zero).
+    if (std::fabs(dq - R) == 0.5 * dSpacing) return false;
+    for (int32_t j = 0; j < lBlock; ++j) a_dQ[j] = q + double(j) * R;
+    q = dLast;
+    return true;
 }
 
 // -- sub-spans ---------------------------------------------------------------
@@ -1827,10 +1865,10 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         const int32_t m = std::min(4, n - k0);
         __m128 a_xIter[4];
         double a_dQ[4];
-        for (int32_t j = 0; j < 4; ++j) {
-            a_dQ[j] = q, q += dq;
-            if (!bFlat) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        }
+        if (!fn_bStepsAtOnce<4>(q, dq, a_dQ))
+            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+        if (!bFlat)
+            for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         alignas(16) int32_t a_lFog[4];
         if constexpr (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
         uint32_t ulKeep = 0xFu >> (4 - m);
@@ -1932,10 +1970,10 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         const int32_t m = std::min(4, n - k0);
         __m128 a_xIter[4] = {};
         double a_dQ[4];
-        for (int32_t j = 0; j < 4; ++j) {
-            a_dQ[j] = q, q += dq;
-            if (bIterated && !bFlat) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        }
+        if (!fn_bStepsAtOnce<4>(q, dq, a_dQ))
+            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+        if (bIterated && !bFlat)
+            for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         const uint32_t ulValid = 0xFu >> (4 - m);
         uint32_t ulPass = ulValid;
         alignas(8) uint16_t a_uwDepth[4] = {};

@@ -143,10 +143,10 @@ struct tdstIterated8 {
     // On to the next block; the colours only where asked for and not flat.
     SR_INLINE void fn_vNext(bool bColor)
     {
-        for (int32_t j = 0; j < 8; ++j) {
-            a_dQ[j] = q, q += dq;
-            if (bColor && !bFlat) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
-        }
+        if (!fn_bStepsAtOnce<8>(q, dq, a_dQ))
+            for (int32_t j = 0; j < 8; ++j) a_dQ[j] = q, q += dq;
+        if (bColor && !bFlat)
+            for (int32_t j = 0; j < 8; ++j) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
     }
     // The block's depth codes, biased (fn_xDepth8).
     SR_INLINE __m128i fn_xDepth(int32_t lDepthBias) const

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "softraster.h"
 #include "softraster_internal.h"
+#include "softraster_spans.h"
 
 namespace {
 
@@ -545,6 +547,49 @@ TEST(SoftRaster, TexturedSpansEndOnTheirExactPoints)
         };
         fn_stExpectSamePicture(640, 480, szSpans, fn_vDraw);
     }
+}
+
+// The depth's q of a block stepped at once gives what stepping it a pixel at
+// a time gives, bit for bit, wherever it steps at all: q and dq of every
+// size and sign, sums that cross a power of two either way, dq halfway
+// between two multiples of q's spacing, q at or below zero, not finite.
+TEST(SoftRaster, BlockOfDepthStepsIsThePixelByPixelSum)
+{
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::pair<double, double>> a_st = {
+        {1.0 - 3 * 0x1p-53, 0x1p-53},   // up across 1
+        {1.0 + 2 * 0x1p-52, -0x1p-52},  // down across 1
+        {1.0, 0x1p-53},                 // a tie at every step
+        {1.5, 3 * 0x1p-53},             // ties again
+        {0.75, 1e-30},                  // too small to move q
+        {0.0, 0.01}, {-0.5, 0.1}, {0.5, HUGE_VAL}, {0.5, std::nan("")}, {HUGE_VAL, 0.0},
+    };
+    for (int32_t i = 0; i < 4000; ++i) {
+        const double q = std::ldexp(0.5 + unit(rng), int32_t(rng() % 40) - 30);
+        const double dq = (rng() & 1 ? -1.0 : 1.0) * q * std::ldexp(unit(rng), -int32_t(rng() % 60));
+        a_st.push_back({q, dq});
+    }
+    int32_t lAtOnce = 0;
+    for (const auto& [q0, dq] : a_st) {
+        SCOPED_TRACE(std::to_string(q0) + " + " + std::to_string(dq));
+        double a_dStepped[9];
+        double q = q0;
+        for (double& d : a_dStepped) d = q, q += dq;
+        for (const int32_t lBlock : {4, 8}) {
+            double a_dQ[8] = {}, qAtOnce = q0;
+            const bool bAtOnce = lBlock == 4 ? softraster::fn_bStepsAtOnce<4>(qAtOnce, dq, a_dQ)
+                                             : softraster::fn_bStepsAtOnce<8>(qAtOnce, dq, a_dQ);
+            if (!bAtOnce) {
+                EXPECT_EQ(std::memcmp(&qAtOnce, &q0, sizeof q0), 0); // untouched
+                continue;
+            }
+            ++lAtOnce;
+            for (int32_t j = 0; j < lBlock; ++j) EXPECT_EQ(a_dQ[j], a_dStepped[j]) << j;
+            EXPECT_EQ(qAtOnce, a_dStepped[lBlock]);
+        }
+    }
+    EXPECT_GT(lAtOnce, 4000); // most blocks step at once
 }
 
 // Short spans, as most of a race's are: rows of every length from 1 to 20
