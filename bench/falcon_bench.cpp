@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -193,11 +194,25 @@ tdstScene fn_stBuildScene()
     return st;
 }
 
+// The process's CPU seconds so far (every thread's).
+double fn_dCpuNow()
+{
+    timespec st{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &st);
+    return double(st.tv_sec) + double(st.tv_nsec) * 1e-9;
+}
+
+// The CPU seconds a frame took in the last fn_dSeconds: on one thread the
+// figure a loaded machine disturbs least.
+double g_dCpuPerFrame = 0;
+
 double fn_dSeconds(const std::function<void()>& fn, int32_t lFrames)
 {
     fn(); // warm up
+    const double dCpu0 = fn_dCpuNow();
     const auto t0 = std::chrono::steady_clock::now();
     for (int32_t i = 0; i < lFrames; ++i) fn();
+    g_dCpuPerFrame = (fn_dCpuNow() - dCpu0) / lFrames;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / lFrames;
 }
 
@@ -236,13 +251,13 @@ void fn_vRendererScene(void*)
 
 // The same faces straight on the board: textured, modulated by the Gouraud
 // colour, fogged, a tenth blended; then a line of chroma-keyed glyphs.
-void fn_vPlainFrame(const tdstScene& st)
+void fn_vPlainFrame(const tdstScene& st, bool bFog = true)
 {
     grBufferClear(0, 0, 0xFFFF);
     grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
     grDepthBufferFunction(GR_CMP_LEQUAL);
     grDepthMask(FXTRUE);
-    grFogMode(GR_FOG_WITH_TABLE_ON_Q);
+    grFogMode(bFog ? GR_FOG_WITH_TABLE_ON_Q : GR_FOG_DISABLE);
     grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
                    GR_COMBINE_OTHER_TEXTURE, FXFALSE);
     grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_ITERATED,
@@ -309,6 +324,8 @@ HMODULE fn_hBind(const char* szName)
 
 struct tdstFigures {
     double dRenderer, dPlain, dFloor;
+    // CPU seconds a frame; the plain frame without fog too.
+    double dRendererCpu, dPlainCpu, dPlainClearCpu;
 };
 
 tdstViewport fn_stView()
@@ -349,6 +366,7 @@ tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
 {
     tdstFigures stOut{};
     stOut.dRenderer = fn_dRendererFrame(st, lFrames);
+    stOut.dRendererCpu = g_dCpuPerFrame;
     if (g_szPicture != nullptr) fn_vWritePicture(g_szPicture);
 
     // The board as the renderer left it, with a texture of its own.
@@ -363,6 +381,9 @@ tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
     grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
     grChromakeyValue(0xFFFFFF);
     stOut.dPlain = fn_dSeconds([&] { fn_vPlainFrame(st); }, lFrames);
+    stOut.dPlainCpu = g_dCpuPerFrame;
+    fn_dSeconds([&] { fn_vPlainFrame(st, false); }, lFrames);
+    stOut.dPlainClearCpu = g_dCpuPerFrame;
 
     // The floor: clearing colour and depth with memset, three times (the overdraw).
     std::vector<uint16_t> a_uwColor(size_t(k_lWidth) * k_lHeight), a_uwDepth(a_uwColor.size());
@@ -412,6 +433,7 @@ int main(int argc, char** argv)
     const std::string szSpansWanted = szSpans ? szSpans : "";
     setenv("DASHMOOR_RASTER_SPANS", "scalar", 1);
     const double dScalar = fn_dRendererFrame(st, lFrames);
+    const double dScalarCpu = g_dCpuPerFrame;
     g_stExports.ShutDown3DEngine();
     if (szSpansWanted.empty())
         unsetenv("DASHMOOR_RASTER_SPANS");
@@ -429,8 +451,10 @@ int main(int argc, char** argv)
     fn_vPrint("TesselFalcon frame", st1.dRenderer, st1.dFloor);
     fn_vPrint("plain grDrawTriangle frame", st1.dPlain, st1.dFloor);
     fn_vPrint("scalar reference frame", dScalar, st1.dFloor);
-    std::printf("TesselFalcon frame against the scalar reference, one thread: %.2f of its time\n",
-                st1.dRenderer / dScalar);
+    std::printf("TesselFalcon frame against the scalar reference, one thread: %.2f of its time, %.2f of its CPU time\n",
+                st1.dRenderer / dScalar, st1.dRendererCpu / dScalarCpu);
+    std::printf("CPU a frame, one thread: TesselFalcon %.2f ms, plain %.2f ms, plain without fog %.2f ms\n",
+                1e3 * st1.dRendererCpu, 1e3 * st1.dPlainCpu, 1e3 * st1.dPlainClearCpu);
     std::printf("2 threads:\n");
     fn_vPrint("TesselFalcon frame", st2.dRenderer, st1.dFloor);
     fn_vPrint("plain grDrawTriangle frame", st2.dPlain, st1.dFloor);

@@ -475,6 +475,22 @@ bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex&
         T.a_dEdgeY[e] = yt;
         T.a_dEdgeSlope[e] = yb > yt ? (xb - xt) / (yb - yt) : 0.0;
     };
+    // The colour's per-face values the spans read (tdstTriangle).
+    const int32_t a_lLane[4] = {k_B, k_G, k_R, k_A};
+    T.bFlatRow = T.bFlatFace = true;
+    for (int32_t j = 0; j < 4; ++j) {
+        T.a_dColorStep[j] = T.a_dDx[a_lLane[j]];
+        T.bFlatRow = T.bFlatRow && T.a_dDx[a_lLane[j]] == 0.0;
+        T.bFlatFace = T.bFlatFace && T.a_dDx[a_lLane[j]] == 0.0 && T.a_dDy[a_lLane[j]] == 0.0;
+    }
+    T.llFlatLanes = 0;
+#if defined(__SSE2__)
+    if (T.bFlatFace)
+        T.llFlatLanes = _mm_cvtsi128_si64(fn_xRoundIterated(_mm_set_pd(T.a_dBase[k_G], T.a_dBase[k_B]),
+                                                            _mm_set_pd(T.a_dBase[k_A], T.a_dBase[k_R])));
+#else
+    T.bFlatFace = false;
+#endif
     fn_vEdge(0, x0, y0, x2, y2);
     fn_vEdge(1, x0, y0, x1, y1);
     fn_vEdge(2, x1, y1, x2, y2);

@@ -121,10 +121,13 @@ SR_INLINE double fn_dFogFactor(const uint8_t* a_ucTable, double w)
     if (!(w > a_dW[0])) return a_ucTable[0];
     if (!(w < a_dW[SR_FOG_TABLE_SIZE - 1])) return a_ucTable[SR_FOG_TABLE_SIZE - 1];
     const int32_t lOctave = int32_t(((fn_ulBits(w) >> 52) & 0x7FF) - 1023); // w_4e = 2^e
-    int32_t i = 4 * lOctave;
-    i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
-    i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
-    i += (i + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i + 1]);
+    // The entry: the octave's first, on past each of the next three that w
+    // reaches. The depths rise, so those reached are the first ones, and
+    // the three comparisons need not wait for one another.
+    const int32_t i0 = 4 * lOctave;
+    const int32_t i = i0 + (i0 + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 1]) +
+                      (i0 + 2 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 2]) +
+                      (i0 + 3 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 3]);
     const double t = (w - a_dW[i]) * k_stTables.a_dFogInvSpan[i];
     return a_ucTable[i] + t * (a_ucTable[i + 1] - a_ucTable[i]);
 }
@@ -139,6 +142,41 @@ SR_INLINE bool fn_bDepthPasses(int32_t lMask, uint16_t uwNew, uint16_t uwOld)
 {
     const int32_t lOrder = (uwNew > uwOld) * 2 + (uwNew == uwOld); // 0 less, 1 equal, 2 greater
     return (lMask >> lOrder) & 1;
+}
+
+// A block's q stepped from a span's first as q += dq a pixel at a time:
+// a_dQ[j] the value after j steps, q left after lBlock; done at once where
+// that is the same arithmetic. When q (positive) and every sum stay well
+// inside one binade [2^e, 2^(e+1)), whose doubles are the multiples of its
+// spacing u, each step adds the same R, dq rounded to a multiple of u,
+// unless dq lies halfway between two (the tie then goes by the sum's last
+// bit): so the sums are q + j R, each product and sum exact. The
+// additions one after another are a chain a block long; these are not.
+// False (nothing done) where it cannot be shown; the caller then steps.
+template <int32_t lBlock>
+SR_INLINE bool fn_bStepsAtOnce(double& q, double dq, double* a_dQ)
+{
+    const uint64_t ulExponent = fn_ulBits(q) & 0x7FF0000000000000ull;
+    // Positive, finite, its spacing a normal double, 2^(e+1) finite.
+    if (!(q > 0.0) || ulExponent <= (uint64_t(52) << 52) || ulExponent >= (uint64_t(0x7FE) << 52)) return false;
+    double dLow, dSpacing;
+    const uint64_t ulSpacing = ulExponent - (uint64_t(52) << 52);
+    std::memcpy(&dLow, &ulExponent, sizeof(dLow));
+    std::memcpy(&dSpacing, &ulSpacing, sizeof(dSpacing));
+    const double dHigh = 2.0 * dLow;
+    // R from the first step; exact (the two within one binade) wherever
+    // the checks below pass.
+    const double R = (q + dq) - q;
+    const double dLast = q + double(lBlock) * R;
+    const double dMin = std::min(q, dLast), dMax = std::max(q, dLast);
+    // Every exact sum lies within u/2 of a q + j R: kept a spacing from
+    // either end.
+    if (!(dMin >= dLow + dSpacing && dMax <= dHigh - 2.0 * dSpacing)) return false;
+    // dq - R is exact (the two within a factor of two, or R zero).
+    if (std::fabs(dq - R) == 0.5 * dSpacing) return false;
+    for (int32_t j = 0; j < lBlock; ++j) a_dQ[j] = q + double(j) * R;
+    q = dLast;
+    return true;
 }
 
 // -- sub-spans ---------------------------------------------------------------
@@ -243,6 +281,48 @@ struct tdstWalk {
             }
         }
         fn_vEnds(0);
+    }
+    // A short span's walk (lPixels - 1 <= k_lSubSpan: its exact points are
+    // its first and last pixel), from those points worked out beforehand:
+    // a_stTex unit 0's (fn_stTexAt), a_lFogAt the table's fog (fn_lFogAt),
+    // at the first pixel and the last. The same walk as the one above.
+    SR_INLINE tdstWalk(const double* v, const double* d, int32_t lPixels, const uint8_t* a_ucTable,
+                       const tdstTexEnd* a_stTex, const int32_t* a_lFogAt)
+        : a_dD(d), a_ucFog(a_ucTable), lLast(lPixels - 1)
+    {
+        static_assert(!bTex1, "a short span's ends are unit 0's");
+        std::memcpy(a_dV, v, sizeof(a_dV));
+        if constexpr (bTex0) {
+            tdstTexWalk& w = a_st[0];
+            w.S = a_stTex[0].S, w.T = a_stTex[0].T, w.bValid = a_stTex[0].bValid, w.dS = w.dT = 0;
+        }
+        if constexpr (bFog) {
+            dF = 0;
+            if (a_ucFog) {
+                F = a_lFogAt[0];
+            } else {
+                dVertexF = a_dV[k_F], dVertexStep = a_dD[k_F];
+                F = fn_lRound255(float(dVertexF)) << 16;
+            }
+        }
+        // fn_vEnds(0): the next exact point is the last pixel.
+        lEnd = lLast;
+        if (lEnd == 0) {
+            lEnd = -1;
+            return;
+        }
+        if constexpr (bTex0) {
+            tdstTexWalk& w = a_st[0];
+            w.stEnd = a_stTex[1];
+            w.bValid = w.bValid && w.stEnd.bValid;
+            w.dS = (w.stEnd.S - w.S) / int64_t(lEnd);
+            w.dT = (w.stEnd.T - w.T) / int64_t(lEnd);
+        }
+        if constexpr (bFog)
+            if (a_ucFog) {
+                lFogEnd = a_lFogAt[1];
+                dF = (lFogEnd - F) / lEnd;
+            }
     }
     // On to pixel k (the one after the current).
     SR_INLINE void fn_vNext(int32_t k)
@@ -597,6 +677,16 @@ struct tdstTriangle {
     bool bLod;                           // lines and points have none
     int32_t lY0, lY1;                    // rows
     int32_t lAttributes;                 // the first ones a span reads; the others stay 0
+    // Worked out once for the face, not at every span: the colour's steps
+    // along a row in the lanes' order (blue, green, red, alpha); whether
+    // they are all zero (a flat row: adding zero leaves every pixel's colour
+    // the span's first, or its sign of zero, which rounds the same, so a
+    // span's colour is rounded once, not a block at a time); and where the
+    // colour does not change down the face either, its one rounded value as
+    // a pixel's lanes (every span's first colour is the base plus zeros).
+    double a_dColorStep[4];
+    bool bFlatRow, bFlatFace;
+    int64_t llFlatLanes;
 };
 
 struct tdstSrRasterImpl;
@@ -1552,12 +1642,83 @@ SR_INLINE __m256i fn_vUnpackHi16(__m256i a, __m256i b) { return _mm256_unpackhi_
 SR_INLINE __m256i fn_vMultiplyAdd16(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
 SR_INLINE __m256i fn_vPack32(__m256i a, __m256i b) { return _mm256_packs_epi32(a, b); }
 
-// A flat face's colour steps are all zero, and adding zero leaves every
-// pixel's colour the span's first (or its sign of zero, which rounds the
-// same): such a span's colours are rounded once, not a block at a time.
-SR_INLINE bool fn_bFlat(__m256d ydColor)
+// A short span (its last pixel at most a sub-span from its first) has two
+// exact points, its first pixel and its last: unit 0's texture coordinates
+// there (bTex, fn_stTexAt's rule) and the fog table's factors (fn_lFogAt's)
+// worked out together, the four divisions as one, each lane the scalar
+// rule's own steps.
+struct tdstShortEnds {
+    tdstTexEnd a_stTex[2];
+    int32_t a_lFog[2];
+};
+template <bool bTex>
+SR_INLINE void fn_vShortEnds(const double* v, const double* d, int32_t lLast, const uint8_t* a_ucFogTable,
+                             tdstShortEnds& st)
 {
-    return _mm256_movemask_pd(_mm256_cmp_pd(ydColor, _mm256_setzero_pd(), _CMP_EQ_OQ)) == 0xF;
+    const double dk = double(lLast);
+    const __m256d yK = _mm256_set_pd(dk, 0.0, dk, 0.0);
+    // Unit 0's q at both points (lanes 0 and 1), the vertices' q (2 and 3).
+    const __m256d yQ = _mm256_add_pd(_mm256_set_pd(v[k_Q], v[k_Q], v[k_Q0], v[k_Q0]),
+                                     _mm256_mul_pd(_mm256_set_pd(d[k_Q], d[k_Q], d[k_Q0], d[k_Q0]), yK));
+    const __m256d yInverse = _mm256_div_pd(_mm256_set1_pd(1.0), yQ);
+    if constexpr (bTex) {
+        // s and t (lanes 0 and 1, 2 and 3) times 1/q, 0 where q is 0.
+        const __m256d yInvQ = _mm256_and_pd(yInverse, _mm256_cmp_pd(yQ, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+        const __m256d yST = _mm256_mul_pd(_mm256_add_pd(_mm256_set_pd(v[k_T0], v[k_T0], v[k_S0], v[k_S0]),
+                                                        _mm256_mul_pd(_mm256_set_pd(d[k_T0], d[k_T0], d[k_S0], d[k_S0]), yK)),
+                                          _mm256_permute4x64_pd(yInvQ, 0x44));
+        const __m256d yAbs = _mm256_andnot_pd(_mm256_set1_pd(-0.0), yST);
+        const int32_t lFinite = _mm256_movemask_pd(_mm256_cmp_pd(yAbs, _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ));
+        const __m256d yCut = _mm256_min_pd(_mm256_max_pd(yST, _mm256_set1_pd(-k_dTexLimit)), _mm256_set1_pd(k_dTexLimit));
+        // fn_llRound: floor(x + 1/2), whole values below 2^51 taken from the
+        // bits of their sum with 2^52 + 2^51.
+        const __m256d yMagic = _mm256_set1_pd(6755399441055744.0);
+        const __m256d yFloor = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(yCut, _mm256_set1_pd(65536.0)), _mm256_set1_pd(0.5)));
+        alignas(32) int64_t a_ll[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(a_ll), _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(yFloor, yMagic)),
+                                                                             _mm256_castpd_si256(yMagic)));
+        for (int32_t i = 0; i < 2; ++i) {
+            const bool bValid = ((lFinite >> i) & 5) == 5;
+            st.a_stTex[i] = bValid ? tdstTexEnd{a_ll[i], a_ll[i + 2], true} : tdstTexEnd{0, 0, false};
+        }
+    }
+    if (a_ucFogTable) {
+        const __m256d yW = _mm256_blendv_pd(_mm256_set1_pd(HUGE_VAL), yInverse,
+                                            _mm256_cmp_pd(yQ, _mm256_setzero_pd(), _CMP_GT_OQ));
+        alignas(32) double a_dW[4];
+        _mm256_store_pd(a_dW, yW);
+        for (int32_t i = 0; i < 2; ++i)
+            st.a_lFog[i] = int32_t(fn_llRound(fn_dFogFactor(a_ucFogTable, a_dW[i + 2]) * 65536.0));
+    }
+}
+
+// The fog's walk of a span (fn_vShortEnds where it is short).
+SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable,
+                             std::optional<tdstFogWalk>& stFogWalk)
+{
+    if (n - 1 > k_lSubSpan || !a_ucFogTable) {
+        stFogWalk.emplace(v, d, n, a_ucFogTable);
+        return;
+    }
+    tdstShortEnds st = {};
+    fn_vShortEnds<false>(v, d, n - 1, a_ucFogTable, st);
+    stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
+}
+
+// The texture's walk of a span and, with bFog, the fog's (fn_vShortEnds
+// where the span is short).
+SR_INLINE tdstWalk<true, false, false> fn_stTexWalkOf(const double* v, const double* d, int32_t n,
+                                                     const uint8_t* a_ucFogTable, bool bFog,
+                                                     std::optional<tdstFogWalk>& stFogWalk)
+{
+    if (n - 1 > k_lSubSpan) {
+        if (bFog) stFogWalk.emplace(v, d, n, a_ucFogTable);
+        return tdstWalk<true, false, false>(v, d, n, nullptr);
+    }
+    tdstShortEnds st = {};
+    fn_vShortEnds<true>(v, d, n - 1, bFog ? a_ucFogTable : nullptr, st);
+    if (bFog) stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
+    return tdstWalk<true, false, false>(v, d, n, nullptr, st.a_stTex, nullptr);
 }
 
 // A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
@@ -1569,9 +1730,11 @@ SR_INLINE __m256i fn_yIterated4(const __m128* a_xIter)
                               fn_yRoundIterated32(_mm256_set_m128(a_xIter[3], a_xIter[1])));
 }
 
-// A flat span's one colour, rounded, as a block's (fn_bFlat).
-SR_INLINE __m256i fn_yFlat4(__m256d yColor)
+// A flat span's one colour, rounded, as a block's (bFlatRow): the face's
+// own where the whole face is.
+SR_INLINE __m256i fn_yFlat4(const tdstTriangle& T, __m256d yColor)
 {
+    if (T.bFlatFace) return _mm256_set1_epi64x(T.llFlatLanes);
     const __m128 x = _mm256_cvtpd_ps(yColor);
     const __m128 a_x[4] = {x, x, x, x};
     return fn_yIterated4(a_x);
@@ -1679,8 +1842,8 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     const int32_t n = x1 - x0;
     // Blue, green, red, alpha: the lanes' order.
     __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
-    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
-    const bool bFlat = fn_bFlat(ydColor);
+    const __m256d ydColor = _mm256_loadu_pd(T.a_dColorStep);
+    const bool bFlat = T.bFlatRow;
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
     auto fn_yShade = [&](__m256i yIter) SR_LAMBDA_INLINE {
@@ -1690,11 +1853,11 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         return yShaded;
     };
     // A flat span is rounded and combined once; without fog or blend, packed once too.
-    const __m256i yFlatIter = bFlat ? fn_yFlat4(yColor) : _mm256_setzero_si256();
+    const __m256i yFlatIter = bFlat ? fn_yFlat4(T, yColor) : _mm256_setzero_si256();
     const __m256i yFlatShaded = bFlat ? fn_yShade(yFlatIter) : _mm256_setzero_si256();
     const __m128i x565Flat = bFlat && !bFog && !bBlend ? fn_x565Of4Wide(yFlatShaded) : _mm_setzero_si128();
     std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
+    if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, stFogWalk);
     const __m256i yFog = fn_yFogLanes(F);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
     uint32_t ulDepthFail = 0, ulOut = 0;
@@ -1702,10 +1865,10 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         const int32_t m = std::min(4, n - k0);
         __m128 a_xIter[4];
         double a_dQ[4];
-        for (int32_t j = 0; j < 4; ++j) {
-            a_dQ[j] = q, q += dq;
-            if (!bFlat) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        }
+        if (!fn_bStepsAtOnce<4>(q, dq, a_dQ))
+            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+        if (!bFlat)
+            for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         alignas(16) int32_t a_lFog[4];
         if constexpr (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
         uint32_t ulKeep = 0xFu >> (4 - m);
@@ -1773,12 +1936,17 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const bool bIterated = F.bIterated;
     const int32_t n = x1 - x0;
     __m256d yColor = _mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B]);
-    const __m256d ydColor = _mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B]);
-    const bool bFlat = fn_bFlat(ydColor);
-    const __m256i yFlatIter = bIterated && bFlat ? fn_yFlat4(yColor) : _mm256_setzero_si256();
+    const __m256d ydColor = _mm256_loadu_pd(T.a_dColorStep);
+    const bool bFlat = T.bFlatRow;
+    const __m256i yFlatIter = bIterated && bFlat ? fn_yFlat4(T, yColor) : _mm256_setzero_si256();
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
-    tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
+    // The fog: a walk of its own on the same sub-spans, chosen at run time
+    // (a second set of these spans would take as long to compile as the
+    // first).
+    const bool bFog = F.bFog;
+    std::optional<tdstFogWalk> stFogWalk;
+    tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, stFogWalk);
     tdstTexWalk& stTex = stWalk.a_st[0];
     // The level: bilinear, (X >> lShift) - 32768 as one shift of X less
     // 32768 << lShift, taken from the low 32 bits of a logical shift (lShift
@@ -1796,22 +1964,16 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const __m256i yKey = _mm256_set1_epi64x(stKey.llKey), yRgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
     const __m256i yRangeMin = _mm256_set1_epi64x(stKey.llRangeMin), yRangeMax = _mm256_set1_epi64x(stKey.llRangeMax);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
-    // The fog: a walk of its own on the same sub-spans, chosen at run time
-    // (a second set of these spans would take as long to compile as the
-    // first).
-    const bool bFog = F.bFog;
-    std::optional<tdstFogWalk> stFogWalk;
-    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     const __m256i yFog = fn_yFogLanes(F);
     uint32_t ulChromaFail = 0, ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
         __m128 a_xIter[4] = {};
         double a_dQ[4];
-        for (int32_t j = 0; j < 4; ++j) {
-            a_dQ[j] = q, q += dq;
-            if (bIterated && !bFlat) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        }
+        if (!fn_bStepsAtOnce<4>(q, dq, a_dQ))
+            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+        if (bIterated && !bFlat)
+            for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         const uint32_t ulValid = 0xFu >> (4 - m);
         uint32_t ulPass = ulValid;
         alignas(8) uint16_t a_uwDepth[4] = {};

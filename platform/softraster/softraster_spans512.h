@@ -117,7 +117,7 @@ SR_INLINE void fn_vStore8(uint16_t* p_uw, __m128i x, uint32_t ulKeep)
 // The iterated colour (blue, green, red, alpha lanes) and q of a span's
 // pixels, stepped a pixel at a time from its first as the narrower spans
 // step them, eight pixels a block.
-// A flat span's colours are rounded once (fn_bFlat).
+// A flat span's colours are rounded once (tdstTriangle's bFlatRow).
 struct tdstIterated8 {
     __m256d yColor, ydColor;
     double q, dq;
@@ -126,23 +126,27 @@ struct tdstIterated8 {
     double a_dQ[8];
     SR_INLINE tdstIterated8(const tdstTriangle& T, const double* v)
         : yColor(_mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B])),
-          ydColor(_mm256_set_pd(T.a_dDx[k_A], T.a_dDx[k_R], T.a_dDx[k_G], T.a_dDx[k_B])), q(v[k_Q]), dq(T.a_dDx[k_Q]),
-          bFlat(fn_bFlat(ydColor))
+          ydColor(_mm256_loadu_pd(T.a_dColorStep)), q(v[k_Q]), dq(T.a_dDx[k_Q]), bFlat(T.bFlatRow),
+          bFlatFace(T.bFlatFace), llFlatLanes(T.llFlatLanes)
     {
     }
-    // The span's one colour, rounded, where it is flat.
+    bool bFlatFace;
+    int64_t llFlatLanes;
+    // The span's one colour, rounded, where it is flat: the face's own
+    // where the whole face is.
     SR_INLINE __m512i fn_zFlat() const
     {
+        if (bFlatFace) return _mm512_set1_epi64(llFlatLanes);
         const __m256d a_y[8] = {yColor, yColor, yColor, yColor, yColor, yColor, yColor, yColor};
         return fn_zIterated8(a_y);
     }
     // On to the next block; the colours only where asked for and not flat.
     SR_INLINE void fn_vNext(bool bColor)
     {
-        for (int32_t j = 0; j < 8; ++j) {
-            a_dQ[j] = q, q += dq;
-            if (bColor && !bFlat) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
-        }
+        if (!fn_bStepsAtOnce<8>(q, dq, a_dQ))
+            for (int32_t j = 0; j < 8; ++j) a_dQ[j] = q, q += dq;
+        if (bColor && !bFlat)
+            for (int32_t j = 0; j < 8; ++j) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
     }
     // The block's depth codes, biased (fn_xDepth8).
     SR_INLINE __m128i fn_xDepth(int32_t lDepthBias) const
@@ -210,7 +214,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const __m512i zFlatShaded = stIter.bFlat ? fn_zShade(zFlatIter) : _mm512_setzero_si512();
     const __m128i x565Flat = stIter.bFlat && !bFog && !bBlend ? fn_x565Of8(zFlatShaded) : _mm_setzero_si128();
     std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
+    if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, stFogWalk);
     const __m512i zFog = fn_zFogLanes(F);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
     uint32_t ulOut = 0;
@@ -268,18 +272,21 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
     const __m512i zFlatIter = bIterated && stIter.bFlat ? stIter.fn_zFlat() : _mm512_setzero_si512();
-    tdstWalk<true, false, false> stWalk(v, T.a_dDx, n, S.st.a_ucFogTable);
-    tdstTexWalk& stTex = stWalk.a_st[0];
     const bool bFog = F.bFog;
     std::optional<tdstFogWalk> stFogWalk;
-    if (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
+    tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, stFogWalk);
+    tdstTexWalk& stTex = stWalk.a_st[0];
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
     // X less 32768 << lShift, from the low 32 bits of a logical shift.
     const __m512i zHalf = _mm512_set1_epi64(bBilinear ? int64_t(32768) << F.lShift : 0);
     const __m128i xWhole = _mm_cvtsi32_si128(F.lShift + 16), xFraction = _mm_cvtsi32_si128(F.lShift + 8);
     const __m256i yLastS = _mm256_set1_epi32(F.lWidth - 1), yLastT = _mm256_set1_epi32(F.lHeight - 1);
     const bool bClampS = F.bClampS, bClampT = F.bClampT;
+    // Pixel j's steps from the block's first, j x dS and j x dT: new only
+    // where a sub-span starts.
     const __m512i zSteps = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    __m512i zStepS = _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dS));
+    __m512i zStepT = _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dT));
     const long long* p_llTexels = reinterpret_cast<const long long*>(F.p_ulTexels);
     const tdstKeyLanes stKey = fn_stKeyLanes(S);
     const __m512i zKey = _mm512_set1_epi64(stKey.llKey), zRgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
@@ -299,8 +306,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         }
         // The block's points stepped from pixel 0's; the span's last pixel
         // is an exact end of its own.
-        __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dS)));
-        __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dT)));
+        __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), zStepS);
+        __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), zStepT);
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
         alignas(32) int32_t a_lFog[8];
         if (bFog) fn_vFogBlock<8>(*stFogWalk, k0, a_lFog);
@@ -312,10 +319,13 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
             ulTexValid = stTex.stEnd.bValid ? ulTexValid | kEnd : ulTexValid & ~uint32_t(kEnd);
         }
         // On to the next block: whole-number steps inside a sub-span.
-        if (lEnd > k0 + 8)
+        if (lEnd > k0 + 8) {
             stTex.S += 8 * stTex.dS, stTex.T += 8 * stTex.dT;
-        else if (lEnd == k0 + 8)
+        } else if (lEnd == k0 + 8) {
             stWalk.fn_vNext(lEnd);
+            zStepS = _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dS));
+            zStepT = _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dT));
+        }
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {

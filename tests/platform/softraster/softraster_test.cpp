@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "softraster.h"
 #include "softraster_internal.h"
+#include "softraster_spans.h"
 
 namespace {
 
@@ -576,6 +578,117 @@ TEST(SoftRaster, TexturedSpansEndOnTheirExactPoints)
         };
         fn_stExpectSamePicture(640, 480, szSpans, fn_vDraw);
     }
+}
+
+// The depth's q of a block stepped at once gives what stepping it a pixel at
+// a time gives, bit for bit, wherever it steps at all: q and dq of every
+// size and sign, sums that cross a power of two either way, dq halfway
+// between two multiples of q's spacing, q at or below zero, not finite.
+TEST(SoftRaster, BlockOfDepthStepsIsThePixelByPixelSum)
+{
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::pair<double, double>> a_st = {
+        {1.0 - 3 * 0x1p-53, 0x1p-53},   // up across 1
+        {1.0 + 2 * 0x1p-52, -0x1p-52},  // down across 1
+        {1.0, 0x1p-53},                 // a tie at every step
+        {1.5, 3 * 0x1p-53},             // ties again
+        {0.75, 1e-30},                  // too small to move q
+        {0.0, 0.01}, {-0.5, 0.1}, {0.5, HUGE_VAL}, {0.5, std::nan("")}, {HUGE_VAL, 0.0},
+    };
+    for (int32_t i = 0; i < 4000; ++i) {
+        const double q = std::ldexp(0.5 + unit(rng), int32_t(rng() % 40) - 30);
+        const double dq = (rng() & 1 ? -1.0 : 1.0) * q * std::ldexp(unit(rng), -int32_t(rng() % 60));
+        a_st.push_back({q, dq});
+    }
+    int32_t lAtOnce = 0;
+    for (const auto& [q0, dq] : a_st) {
+        SCOPED_TRACE(std::to_string(q0) + " + " + std::to_string(dq));
+        double a_dStepped[9];
+        double q = q0;
+        for (double& d : a_dStepped) d = q, q += dq;
+        for (const int32_t lBlock : {4, 8}) {
+            double a_dQ[8] = {}, qAtOnce = q0;
+            const bool bAtOnce = lBlock == 4 ? softraster::fn_bStepsAtOnce<4>(qAtOnce, dq, a_dQ)
+                                             : softraster::fn_bStepsAtOnce<8>(qAtOnce, dq, a_dQ);
+            if (!bAtOnce) {
+                EXPECT_EQ(std::memcmp(&qAtOnce, &q0, sizeof q0), 0); // untouched
+                continue;
+            }
+            ++lAtOnce;
+            for (int32_t j = 0; j < lBlock; ++j) EXPECT_EQ(a_dQ[j], a_dStepped[j]) << j;
+            EXPECT_EQ(qAtOnce, a_dStepped[lBlock]);
+        }
+    }
+    EXPECT_GT(lAtOnce, 4000); // most blocks step at once
+}
+
+// Short spans, as most of a race's are: rows of every length from 1 to 20
+// pixels (a span of at most 17 has its two exact points worked out
+// together; longer ones walk their sub-spans), untextured, point sampled
+// and bilinear, under table, ADD2 and vertex fog or none, opaque or blended
+// over a picture, on flat faces (one colour at every corner: rounded once
+// for the face) and Gouraud ones: every span set draws and counts what the
+// general span does.
+TEST(SoftRaster, ShortSpansDrawWhatTheGeneralSpanDraws)
+{
+    struct Case {
+        const char* szName;
+        int32_t lOther, lFilter, lFog;
+        bool bBlend, bFlat;
+    };
+    const int32_t k_lTable = SR_FOG_WITH_TABLE_ON_Q, k_lAdd2 = SR_FOG_WITH_TABLE_ON_Q | SR_FOG_ADD2;
+    const Case k_aCases[] = {
+        {"untextured, table fog", SR_OTHER_ITERATED, SR_FILTER_POINT, k_lTable, false, false},
+        {"untextured, flat, table fog, blended", SR_OTHER_ITERATED, SR_FILTER_POINT, k_lTable, true, true},
+        {"untextured, flat, no fog", SR_OTHER_ITERATED, SR_FILTER_POINT, SR_FOG_DISABLE, false, true},
+        {"untextured, vertex fog, blended", SR_OTHER_ITERATED, SR_FILTER_POINT, SR_FOG_PER_VERTEX, true, false},
+        {"point, ADD2 fog", SR_OTHER_TEXTURE, SR_FILTER_POINT, k_lAdd2, false, false},
+        {"point, flat, table fog, blended", SR_OTHER_TEXTURE, SR_FILTER_POINT, k_lTable, true, true},
+        {"bilinear, flat, table fog", SR_OTHER_TEXTURE, SR_FILTER_BILINEAR, k_lTable, false, true},
+        {"bilinear, vertex fog", SR_OTHER_TEXTURE, SR_FILTER_BILINEAR, SR_FOG_PER_VERTEX, false, false},
+        {"bilinear, no fog, blended", SR_OTHER_TEXTURE, SR_FILTER_BILINEAR, SR_FOG_DISABLE, true, false},
+    };
+    std::vector<uint16_t> a_uwTexture(64 * 64);
+    for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 7);
+    for (const char* szSpans : fn_a_szSpanSets())
+        for (const Case& c : k_aCases) {
+            SCOPED_TRACE(std::string(c.szName) + fn_szSpanSet(szSpans));
+            auto fn_vDraw = [&](Board& b) {
+                ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_RGB_565));
+                for (size_t i = 0; i < b.a_uwColor.size(); ++i) b.a_uwColor[i] = uint16_t(i * 40503u >> 3);
+                tdstSrState& s = b.stState;
+                s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 6;
+                s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = c.lFilter;
+                s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, c.lOther, 0};
+                s.stAlpha = {SR_FUNC_LOCAL, SR_FACTOR_ZERO, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0};
+                s.a_lBlend[0] = c.bBlend ? SR_BLEND_SRC_ALPHA : SR_BLEND_ONE;
+                s.a_lBlend[1] = c.bBlend ? SR_BLEND_ONE_MINUS_SRC_ALPHA : SR_BLEND_ZERO;
+                s.lFogMode = c.lFog;
+                s.ulFogColor = 0x5070A0;
+                for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) s.a_ucFogTable[i] = uint8_t(i % 2 ? 250 - i * 3 : i * 4);
+                s.lDepthMode = SR_DEPTH_WBUFFER;
+                s.bDepthMask = 1;
+                s.lDepthFunction = SR_CMP_LEQUAL;
+                // Right triangles, row r a span of r + 1 pixels (20 rows),
+                // each at its own x offset and depth slope.
+                for (int32_t i = 0; i < 24; ++i) {
+                    const float x0 = float(i % 6 * 24) + 0.3f * float(i % 3), y0 = float(i / 6 * 22) + 0.5f;
+                    const float fFar = 0.2f + 0.03f * float(i);
+                    auto fn_v = [&](float x, float y, float q, float r, float f) {
+                        tdstSrVertex v = c.bFlat ? V(x0 + x, y0 + y, 180, 90, 40, 150, q)
+                                                 : V(x0 + x, y0 + y, r, 255 - r, 40 + r / 2, 60 + r / 2, q);
+                        v.s0 = (x * (1.5f + 0.2f * float(i)) + float(i)) * q, v.t0 = (y * 2.1f + 3.0f) * q;
+                        v.f = f;
+                        return v;
+                    };
+                    b.Tri(fn_v(0, 0, 1.0f, 10, -10), fn_v(20, 0, fFar, 240, 140), fn_v(0, 20, 0.6f, 120, 270));
+                }
+                fn_vSrFinish(b.p_st);
+            };
+            const tdstSrStats sF = fn_stExpectSamePicture(144, 88, szSpans, fn_vDraw);
+            EXPECT_GT(sF.ulOut, 4000u);
+        }
 }
 
 // Textured faces blended by every factor pair kind the boards pass on, over
