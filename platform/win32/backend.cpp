@@ -281,6 +281,7 @@ tdKeysAtFrame fn_mKeysAtFrame()
 struct tdstUnfocusedSpell {
     DWORD ulMs;
     std::string szBackWhen;
+    DWORD ulFromMs = 0;   // the clock at the frame that starts it
 };
 
 std::multimap<unsigned long long, tdstUnfocusedSpell> fn_mUnfocusedAtFrame()
@@ -301,23 +302,21 @@ std::multimap<unsigned long long, tdstUnfocusedSpell> fn_mUnfocusedAtFrame()
     return mSpells;
 }
 
-// The focus goes, and comes back once the clock has gone on, or once the
-// spell's file is there: on a thread of its own (the window's thread
-// handles the loss between the game's frames, which hold the renderer while
-// they draw), so the stepped clock counts the time as the sleep of a thread
-// it knows.
+// The focus comes back once the clock has gone on from the spell's frame,
+// or once the spell's file is there: on a thread of its own, so the stepped
+// clock counts the time as the sleep of a thread it knows.
 DWORD WINAPI fn_ulUnfocusedSpell(LPVOID p_vSpell)
 {
     const std::unique_ptr<tdstUnfocusedSpell> p_stSpell(static_cast<tdstUnfocusedSpell*>(p_vSpell));
-    fn_vHostFocus(false);
-    if (p_stSpell->szBackWhen.empty()) {
-        Sleep(p_stSpell->ulMs);
-    } else {
-        constexpr DWORD k_ulLook = 100;
-        for (DWORD ulGone = 0; ulGone < p_stSpell->ulMs && access(p_stSpell->szBackWhen.c_str(), F_OK) != 0; ulGone += k_ulLook)
-            Sleep(std::min(k_ulLook, p_stSpell->ulMs - ulGone));
+    constexpr DWORD k_ulLook = 100;
+    for (;;) {
+        const DWORD ulGone = timeGetTime() - p_stSpell->ulFromMs;
+        if (ulGone >= p_stSpell->ulMs) break;
+        if (!p_stSpell->szBackWhen.empty() && access(p_stSpell->szBackWhen.c_str(), F_OK) == 0) break;
+        Sleep(p_stSpell->szBackWhen.empty() ? p_stSpell->ulMs - ulGone : std::min(k_ulLook, p_stSpell->ulMs - ulGone));
     }
-    fn_vHostFocus(true);
+    if (!fn_bHostFocusHandled(true))
+        std::fprintf(stderr, "DASHMOOR_UNFOCUSED_AT_FRAME: the window's thread was busy elsewhere; the focus reaches it later\n");
     return 0;
 }
 
@@ -356,7 +355,11 @@ void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight,
                      ullFrame);
     const auto stSpells = s_mUnfocused.equal_range(ullFrame);
     for (auto it = stSpells.first; it != stSpells.second; ++it) {
+        // The loss reaches the game before its next frame: now, or as the
+        // frame lets the renderer go.
+        fn_bHostFocusHandled(false);
         auto* p_stSpell = new tdstUnfocusedSpell(it->second);
+        p_stSpell->ulFromMs = timeGetTime();
         HANDLE hSpell = CreateThread(nullptr, 0, fn_ulUnfocusedSpell, p_stSpell, 0, nullptr);
         if (hSpell)
             CloseHandle(hSpell);
@@ -556,6 +559,37 @@ std::vector<uint8_t> fn_a_ucHeldKeys()
     return a_ucKeys;
 }
 
+// With the lock held, the stepped clock standing still: waits until the
+// queue's owner has done what bThere tells (true), has ended (true), or is
+// blocked elsewhere, in the layer or asleep outside it, or neither within a
+// few seconds of real time (false).
+bool fn_bOwnerGotThere(std::unique_lock<std::mutex>& lock, const tdstQueue& rQueue, const tdstThread& rOwner,
+                       const std::function<bool()>& bThere)
+{
+    bool bGotThere = false;
+    // Asleep outside the layer for this long (a lock the caller holds,
+    // say), the owner is not waited for; one look could catch it on the
+    // wait lock for a moment.
+    constexpr auto k_AsleepLimit = std::chrono::milliseconds(100);
+    std::chrono::steady_clock::time_point stAsleepSince{};
+    // Polled too: a thread blocking elsewhere wakes nobody.
+    fn_bBlockHoldingClock(lock, std::chrono::milliseconds(20), std::chrono::seconds(10), [&] {
+        if (rQueue.bEnded || rOwner.bEnded || bThere()) return bGotThere = true;
+        if (rQueue.bWaitingForInput) return false;
+        // Blocked in the layer: given up only once it has looked since its
+        // last wake-up (woken by a release, it may be about to get there).
+        if (rOwner.bStopped) return fn_bBlockedSinceWake(rOwner);
+        if (!fn_bAsleepOutsideLayer(rOwner)) {
+            stAsleepSince = {};
+            return false;
+        }
+        const auto stNow = std::chrono::steady_clock::now();
+        if (stAsleepSince == std::chrono::steady_clock::time_point{}) stAsleepSince = stNow;
+        return stNow - stAsleepSince >= k_AsleepLimit;
+    });
+    return bGotThere;
+}
+
 } // namespace
 
 void fn_vHostKey(uint8_t ucScanCode, bool bExtended, bool bDown)
@@ -592,28 +626,73 @@ bool fn_bHostKeysHandled(const std::vector<tdstHostKeyStroke>& a_stKeys)
                 return stMsg.message >= WM_KEYFIRST && stMsg.message <= WM_KEYLAST;
             });
         };
-        bool bGotThere = false;
-        // Asleep outside the layer for this long (a lock the caller holds,
-        // say), the owner is not waited for; one look could catch it on the
-        // wait lock for a moment.
-        constexpr auto k_AsleepLimit = std::chrono::milliseconds(100);
-        std::chrono::steady_clock::time_point stAsleepSince{};
-        // Polled too: a thread blocking elsewhere wakes nobody.
-        fn_bBlockHoldingClock(lock, std::chrono::milliseconds(20), std::chrono::seconds(10), [&] {
-            if (pQueue->bEnded || pOwner->bEnded) return bGotThere = true;
-            if (pQueue->bWaitingForInput) return bGotThere = !fn_bKeysQueued();
-            if (pOwner->bStopped) return true;
-            if (!fn_bAsleepOutsideLayer(*pOwner)) {
-                stAsleepSince = {};
-                return false;
-            }
-            const auto stNow = std::chrono::steady_clock::now();
-            if (stAsleepSince == std::chrono::steady_clock::time_point{}) stAsleepSince = stNow;
-            return stNow - stAsleepSince >= k_AsleepLimit;
-        });
-        bHandled = bHandled && bGotThere;
+        bHandled = fn_bOwnerGotThere(lock, *pQueue, *pOwner, [&] { return pQueue->bWaitingForInput && !fn_bKeysQueued(); }) &&
+                   bHandled;
     }
     return bHandled;
+}
+
+namespace {
+
+using tdaSentMessages = std::vector<std::pair<std::shared_ptr<tdstQueue>, std::shared_ptr<tdstSentMessage>>>;
+
+// A focus change the caller made while holding a lock its handlers wait
+// for (the renderer's, during a frame): the caller finishes waiting for it
+// as it lets the lock go (fn_vServeHandOff).
+struct tdstHandOff {
+    std::shared_ptr<tdstThread> pCaller;
+    tdaSentMessages a_stSent;
+};
+tdstHandOff g_stHandOff;   // under the lock
+std::atomic<bool> g_bHandOffPending{false};
+
+// With the lock held: waits until each message is handled; the ones whose
+// owner waits for something else meanwhile are handed back.
+tdaSentMessages fn_a_stWaitHandled(std::unique_lock<std::mutex>& lock, const std::shared_ptr<tdstThread>& pSelf,
+                                    const tdaSentMessages& a_stSent)
+{
+    tdaSentMessages a_stLeft;
+    for (const auto& [pQueue, pSent] : a_stSent) {
+        const std::shared_ptr<tdstThread> pOwner = pQueue->pOwner.lock();
+        if (!pOwner || pOwner == pSelf) continue;
+        if (!fn_bOwnerGotThere(lock, *pQueue, *pOwner, [&] { return pSent->bDone; })) a_stLeft.emplace_back(pQueue, pSent);
+    }
+    return a_stLeft;
+}
+
+} // namespace
+
+bool fn_bHostFocusHandled(bool bGained)
+{
+    const std::shared_ptr<tdstThread> pSelf = fn_pCurrentThreadShared();
+    fn_vHostFocus(bGained);
+    auto lock = fn_stLockUser();
+    // The activation and focus messages are among those sent so far.
+    tdaSentMessages a_stLeft = fn_a_stWaitHandled(lock, pSelf, fn_a_stSentPendingLocked());
+    if (a_stLeft.empty()) return true;
+    g_stHandOff = {pSelf, std::move(a_stLeft)};
+    g_bHandOffPending = true;
+    return false;
+}
+
+void fn_vServeHandOff()
+{
+    if (!g_bHandOffPending) return;
+    const std::shared_ptr<tdstThread> pSelf = fn_pCurrentThreadShared();
+    auto lock = fn_stLockUser();
+    if (g_stHandOff.pCaller != pSelf) {
+        // Left by a thread that has ended since: nobody serves it.
+        if (!g_stHandOff.pCaller || g_stHandOff.pCaller->bEnded) {
+            g_stHandOff = {};
+            g_bHandOffPending = false;
+        }
+        return;
+    }
+    g_stHandOff.a_stSent = fn_a_stWaitHandled(lock, pSelf, g_stHandOff.a_stSent);
+    if (g_stHandOff.a_stSent.empty()) {
+        g_stHandOff.pCaller = nullptr;
+        g_bHandOffPending = false;
+    }
 }
 
 void fn_vRepeatHeldKeys()

@@ -201,9 +201,10 @@ bool fn_bNoDisplayForHost();
 // (a test's word that the others are where it wants them): a game that draws nothing without the focus
 // then runs that stretch at the cost of its simulation alone (with the
 // stepped clock, see fn_vUseSteppedClock, faster than real time). The
-// window's thread handles the loss between the game's frames, so a few more
-// frames may be presented before it; keys for after the stretch are best
-// scheduled a good number of frames after n.
+// stretch is counted from the n-th frame's time; the loss and the return
+// are handled by the window's thread before the game goes on (see
+// fn_bHostFocusHandled), so with the stepped clock they reach the game at
+// the same frame and game time at every run.
 // Each frame's keys are handled by the window's thread before the game goes
 // on from that frame (see fn_bHostKeysHandled), so they reach the game at
 // the same frame at every run however busy the machine is.
@@ -235,6 +236,12 @@ void fn_vHostMouseButton(eMouseButton eButton, bool bDown);
 // activated again, or the active one deactivated (WM_ACTIVATE, WM_SETFOCUS,
 // WM_KILLFOCUS).
 void fn_vHostFocus(bool bGained);
+// The same, handled before the caller goes on: the threads of the windows
+// the change went to have run their handlers, the stepped clock standing
+// still meanwhile. False when a handler waits for something else; when that
+// is a lock the caller holds, the caller's next release of a mutex or
+// semaphore waits for the handlers instead (fn_vServeHandOff).
+bool fn_bHostFocusHandled(bool bGained);
 
 // What the input wrapper reads: key state by code (scan code, +0x80 for an
 // extended key), the cursor and the buttons (bit 0 left, 1 right, 2 middle).

@@ -343,6 +343,8 @@ BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPre
     if (lpPreviousCount) *lpPreviousCount = p->lCount;
     p->lCount += lReleaseCount;
     w32::fn_vWakeWaiters();
+    lock.unlock();
+    w32::fn_vServeHandOff();
     return TRUE;
 }
 
@@ -395,6 +397,8 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex)
                                  [&](const std::weak_ptr<tdstMutex>& pWeak) { return pWeak.lock() == p; }),
                   a_p.end());
         w32::fn_vWakeWaiters();
+        lock.unlock();
+        w32::fn_vServeHandOff();
     }
     return TRUE;
 }

@@ -24,6 +24,7 @@ struct tdstWaitCore {
     long lBlocked = 0;
     long lTimedWaiters = 0;
     uint64_t ullTimedWaitsBegun = 0;      // counts every start of a wait on a deadline
+    uint64_t ullWakes = 0;                // counts every wake-up of the blocked threads
     std::multiset<uint64_t> msDeadlines;  // of the threads in a timed wait
 };
 
@@ -70,7 +71,20 @@ std::unique_lock<std::mutex> fn_stLockWaits()
 void fn_vWakeWaiters()
 {
     auto& c = fn_stCore();
-    if (c.lBlocked > 0) c.cvChanged.notify_all();
+    if (c.lBlocked > 0) {
+        ++c.ullWakes;
+        c.cvChanged.notify_all();
+    }
+}
+
+void fn_vNoteLook(tdstThread& rSelf)
+{
+    rSelf.ullWakesSeen = fn_stCore().ullWakes;
+}
+
+bool fn_bBlockedSinceWake(const tdstThread& rThread)
+{
+    return rThread.bStopped && (rThread.bEnded || rThread.ullWakesSeen >= fn_stCore().ullWakes);
 }
 
 DWORD fn_ulNewThreadId()
@@ -136,6 +150,7 @@ void fn_vEndThread(tdstThread& rThread, DWORD ulExitCode)
     }
     rThread.ulExitCode = ulExitCode;
     fn_vAbandonMutexes(rThread);
+    ++fn_stCore().ullWakes;
     fn_stCore().cvChanged.notify_all();
 }
 
@@ -182,6 +197,7 @@ bool fn_bBlockHoldingClock(std::unique_lock<std::mutex>& rLock, std::chrono::mil
     const auto stEnd = std::chrono::steady_clock::now() + ulRealLimit;
     for (;;) {
         if (fn_bServeRequests(rLock, rSelf)) continue;
+        fn_vNoteLook(rSelf);
         if (bReady()) return true;
         if (std::chrono::steady_clock::now() >= stEnd) return false;
         c.cvChanged.wait_for(rLock, ulRealSlice);
@@ -222,7 +238,10 @@ void fn_vMoveClockOnLocked(bool bEveryThreadBlocked)
     auto& c = fn_stCore();
     if (c.msDeadlines.empty() || !fn_bSteppedClockInUse()) return;
     if (bEveryThreadBlocked && g_lRunningThreads.load() > 0) return;
-    if (fn_bMoveSteppedClockLocked(*c.msDeadlines.begin())) c.cvChanged.notify_all();
+    if (fn_bMoveSteppedClockLocked(*c.msDeadlines.begin())) {
+        ++c.ullWakes;
+        c.cvChanged.notify_all();
+    }
 }
 
 // The host's scheduling state of a thread of the process ('R' running or

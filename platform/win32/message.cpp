@@ -235,6 +235,15 @@ bool fn_bServeSent(std::unique_lock<std::mutex>& rLock, tdstQueue& rQueue)
     return bAny;
 }
 
+std::vector<std::pair<std::shared_ptr<tdstQueue>, std::shared_ptr<tdstSentMessage>>> fn_a_stSentPendingLocked()
+{
+    std::vector<std::pair<std::shared_ptr<tdstQueue>, std::shared_ptr<tdstSentMessage>>> a_st;
+    for (auto& w : fn_a_pAllQueues())
+        if (auto p = w.lock())
+            for (auto& pSent : p->a_pSent) a_st.emplace_back(p, pSent);
+    return a_st;
+}
+
 void fn_vClearQueues()
 {
     auto lock = fn_stLockUser();

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace w32 {
 
@@ -85,6 +86,9 @@ DWORD fn_ulQueueStatusLocked(tdstQueue& rQueue, uint64_t ullNowNs);
 bool fn_bServeSent(std::unique_lock<std::mutex>& rLock, tdstQueue& rQueue);
 // The earliest timer deadline of the queue, UINT64_MAX when none.
 uint64_t fn_ullNextTimerLocked(const tdstQueue& rQueue);
+// With the lock held: every message sent to a queue and not yet handled
+// there, with its queue.
+std::vector<std::pair<std::shared_ptr<tdstQueue>, std::shared_ptr<tdstSentMessage>>> fn_a_stSentPendingLocked();
 // Every queue empties; what waits on a sent message is let go.
 void fn_vClearQueues();
 

@@ -74,6 +74,10 @@ struct tdstThread : tdstWaitable {
     // Mirrors "suspend count > 0 or terminate requested" so a safe point in
     // a hot loop costs one load when nothing is asked of the thread.
     std::atomic<bool> bRequestPending{false};
+    // The wait core's count of wake-ups at the thread's last look at what it
+    // waits for: below the count, a blocked thread was woken and has not
+    // run yet, so it may be about to stop waiting.
+    uint64_t ullWakesSeen = 0;
 
     bool fn_bIsSignalledFor(const tdstThread&) const override { return bEnded; }
 };
@@ -155,6 +159,15 @@ bool fn_bBlockHoldingClock(std::unique_lock<std::mutex>& rLock, std::chrono::mil
 // Whether the thread sleeps outside the layer (blocked on something the
 // layer does not see), as the host tells at this moment.
 bool fn_bAsleepOutsideLayer(const tdstThread& rThread);
+// With the wait lock held: whether the thread is blocked in the layer and
+// has looked at what it waits for since the last wake-up (so it stays
+// blocked until something else changes).
+bool fn_bBlockedSinceWake(const tdstThread& rThread);
+// With the wait lock held: the thread looks at what it waits for.
+void fn_vNoteLook(tdstThread& rSelf);
+// Called without the lock after a mutex or semaphore is released: a focus
+// change the caller left waiting (fn_bHostFocusHandled) is waited for.
+void fn_vServeHandOff();
 
 // Deadline in clock nanoseconds for a time-out in milliseconds.
 uint64_t fn_ullDeadlineAfterMs(DWORD ulTimeoutMs);
@@ -180,6 +193,7 @@ bool fn_bBlockUntil(std::unique_lock<std::mutex>& rLock, uint64_t ullDeadlineNs,
     } stLeave{rSelf};
     for (;;) {
         if (fn_bServeRequests(rLock, rSelf)) continue;   // resumed: look again
+        fn_vNoteLook(rSelf);
         if (bReady()) return true;
         if (!fn_bWaitTurn(rLock, ullDeadlineNs)) return false;
     }

@@ -91,10 +91,11 @@ std::string fn_szUnfocused()
 // The sky above the scenery.
 constexpr tdstArea k_stSky{0.4, 0.0, 0.7, 0.12};
 
-// The default cars' bodies are red (the ghost drives the player's car).
-bool fn_bBody(const tdstRgb& c)
+// The ghost drives the player's car in the data set's ghost skin, a light
+// blue (the default cars' own bodies are red).
+bool fn_bGhostBody(const tdstRgb& c)
 {
-    return c.r > 90 && c.r > c.g + 40 && c.r > c.b + 40;
+    return c.b > 90 && c.b > c.g + 40 && c.b > c.r + 40;
 }
 
 // Ghost files below a folder.
@@ -167,7 +168,7 @@ TEST(TimeAttackEndToEnd, ALapSavedAsTheGhostIsDrawnBesideThePlayerInTheNextTimeA
     };
     EXPECT_EQ(fn_lDiffering(k_stSky, [](const tdstRgb&) { return true; }), 0) << "the camera on the same grid place";
     const tdstArea stWhole{0.0, 0.0, 1.0, 1.0};
-    EXPECT_GT(fn_lDiffering(stWhole, fn_bBody), fn_lPixels(stWithGhost, stWhole) / 2000) << "the ghost car drawn";
+    EXPECT_GT(fn_lDiffering(stWhole, fn_bGhostBody), fn_lPixels(stWithGhost, stWhole) / 2000) << "the ghost car drawn";
 }
 
 } // namespace
