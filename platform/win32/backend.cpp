@@ -652,7 +652,10 @@ tdaSentMessages fn_a_stWaitHandled(std::unique_lock<std::mutex>& lock, const std
                                     const tdaSentMessages& a_stSent)
 {
     tdaSentMessages a_stLeft;
-    for (const auto& [pQueue, pSent] : a_stSent) {
+    // Not a structured binding: clang 14 cannot capture one in a lambda.
+    for (const auto& stSent : a_stSent) {
+        const auto& pQueue = stSent.first;
+        const auto& pSent = stSent.second;
         const std::shared_ptr<tdstThread> pOwner = pQueue->pOwner.lock();
         if (!pOwner || pOwner == pSelf) continue;
         if (!fn_bOwnerGotThere(lock, *pQueue, *pOwner, [&] { return pSent->bDone; })) a_stLeft.emplace_back(pQueue, pSent);
