@@ -352,9 +352,13 @@ int32_t fn_vAnimateShards()
         g_ucShardBurstActive = 0;
         return 0;
     }
-    const int32_t lNow = g_lRaceClock;
     for (int32_t i = 0; i < k_lShards; ++i) {
         tdstShard& S = B.a_stShard[i];
+        // A car not drawn for a long while comes back with the clock far
+        // ahead: one step to it would fly the shards out of 16.16 range. The
+        // burst's last step may run a frame past its end; no step runs a
+        // second past it.
+        const int32_t lNow = std::min(g_lRaceClock, S.lStart + k_lShardBurstLength + FIX_ONE);
         if (S.lLast >= lNow) continue;
         const double e = (lNow - S.lLast) / 65536.0;
         const double dSpeed = S.lSpeed / 65536.0;

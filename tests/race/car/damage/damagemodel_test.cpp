@@ -413,6 +413,26 @@ TEST_F(DamageFixture, OneShardBurstAtATimeAndOnlyForTheFollowedCar)
     EXPECT_FALSE(g_ucShardBurstActive);
 }
 
+// The followed car not drawn for ten minutes, then drawn again: the burst
+// takes one step of at most a second past its end, the shards stay near the
+// car, and the burst is over.
+TEST_F(DamageFixture, AShardBurstSeenAgainLongAfterItsEndStepsOnceAndEnds)
+{
+    fn_vInitShards();
+    g_a_stCameras[0].lFollowedCar = 0;
+    g_lRaceClock = Fx(2);
+    fn_vDetachCarPart(Player(), 1, 0, false);
+    ASSERT_TRUE(g_ucShardBurstActive);
+    g_lRaceClock = Fx(2.5);
+    EXPECT_EQ(fn_vAnimateShards(), 1);
+    g_lRaceClock = Fx(600);
+    EXPECT_EQ(fn_vAnimateShards(), 1);
+    for (int32_t v = 0; v < 3 * k_lShards; ++v)
+        for (int a = 0; a < 3; ++a) EXPECT_LT(std::abs(g_p_stShardObject->p_stVertices[v][a]), Fx(200)) << v;
+    EXPECT_EQ(fn_vAnimateShards(), 0);
+    EXPECT_FALSE(g_ucShardBurstActive);
+}
+
 TEST_F(DamageFixture, ARestartPutsTheObjectsBack)
 {
     tdstCollisionSummary stSummary{};
