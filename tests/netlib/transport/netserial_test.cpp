@@ -187,8 +187,8 @@ TEST_F(NetSerialPair, AMessageWithoutMemoryIsSkippedAndTheStreamGoesOn)
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 
-#include <thread>
 
 #include "win32_comm.h"
 #include "win32_kernel.h"
@@ -197,6 +197,9 @@ TEST(NetSerial, ProbeModemTakesALineThatEchoesTheCommandForAModem)
 {
     struct Case { const char* szAnswer; uint8_t ucWanted; };
     // What the device on the line says after "ATI0": a modem echoes it first.
+    // The answer waits on the line before the probe starts: the probe gives a
+    // device a tenth of a second of the machine's clock, which a busy
+    // machine's answering thread need not get.
     for (const Case& k : {Case{"ATI0\r\n56000\r\nOK\r\n", NETLIB_YES}, Case{"ATI", NETLIB_YES},
                           Case{"OK\r\n", NETLIB_NO}, Case{"AT", NETLIB_NO}, Case{nullptr, NETLIB_NO}}) {
         int iMaster = posix_openpt(O_RDWR | O_NOCTTY);
@@ -205,23 +208,24 @@ TEST(NetSerial, ProbeModemTakesALineThatEchoesTheCommandForAModem)
         ASSERT_EQ(unlockpt(iMaster), 0);
         int iSlave = open(ptsname(iMaster), O_RDWR | O_NOCTTY);
         ASSERT_GE(iSlave, 0);
+        termios stRaw{};
+        ASSERT_EQ(tcgetattr(iSlave, &stRaw), 0);
+        cfmakeraw(&stRaw);   // no echo of the answer, no lines held back
+        ASSERT_EQ(tcsetattr(iSlave, TCSANOW, &stRaw), 0);
+        if (k.szAnswer) {
+            ASSERT_EQ(write(iMaster, k.szAnswer, strlen(k.szAnswer)), ssize_t(strlen(k.szAnswer)));
+        }
         HANDLE h = w32::fn_hCommFromDescriptor(iSlave, PST_MODEM, 0);
-        std::string szHeard;
-        std::thread device([&] {
-            char a[16];
-            while (szHeard.size() < 4) {
-                pollfd p{iMaster, POLLIN, 0};
-                if (poll(&p, 1, 1000) <= 0) return;
-                ssize_t n = read(iMaster, a, sizeof a);
-                if (n <= 0) return;
-                szHeard.append(a, size_t(n));
-            }
-            if (k.szAnswer) {
-                EXPECT_EQ(write(iMaster, k.szAnswer, strlen(k.szAnswer)), ssize_t(strlen(k.szAnswer)));
-            }
-        });
         EXPECT_EQ(eL0PCWin95SerialProbeModem(h), k.ucWanted) << (k.szAnswer ? k.szAnswer : "(silent)");
-        device.join();
+        // What the probe said to the device.
+        std::string szHeard;
+        char a[16];
+        pollfd p{iMaster, POLLIN, 0};
+        while (szHeard.size() < 4 && poll(&p, 1, 10000) > 0) {
+            const ssize_t n = read(iMaster, a, sizeof a);
+            if (n <= 0) break;
+            szHeard.append(a, size_t(n));
+        }
         EXPECT_EQ(szHeard, "ATI0");
         DCB stLine{};
         ASSERT_TRUE(GetCommState(h, &stLine));
