@@ -351,6 +351,50 @@ TEST(NetPeers, ThreeRaceOnUdpLoopback)
     fn_vDumpOnFailure(r);
 }
 
+// Three machines race as above and Ann, who hosts the session, is killed
+// early in the race: Bob and Cid find her silent through their race's own
+// network pump, take her car out of their race, Bob becomes the master, and
+// both race on to their finish. Each waits for the other's look before it
+// leaves: a leaving peer is dropped too.
+TEST(NetPeers, AHostKilledMidRaceIsDroppedAndTheOthersRaceOn)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir dir;
+    const std::vector<std::string> a_szRace = {"race", "startsync 90000", "timing 14 3000"};
+    auto fn_szDrive = [](int iUntilMs, int iRacer) {
+        return "drive " + std::to_string(iUntilMs) + " " + std::to_string(int(k_a_dLapSeconds[iRacer]));
+    };
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick), {"lobbycomplete", "touch hosted", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, {fn_szDrive(3000, 2), "die"})),
+               fn_mLoopback(1, 3)};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "touch b-joined", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, {fn_szDrive(22000, 0), "order", "cars", "master", "players", "touch b-seen",
+                                                  "waitfile c-seen 30000"})),
+               fn_mLoopback(2, 3)};
+    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, {fn_szDrive(22000, 1), "order", "cars", "master", "players", "touch c-seen",
+                                                  "waitfile b-seen 30000"})),
+               fn_mLoopback(3, 3)};
+    auto r = fn_a_stRunPeers(dir, {a, b, c});
+    EXPECT_EQ(r[0].iSignal, 9);
+    const char* a_szWho[] = {"Ann", "Bob", "Cid"};
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_EQ(fn_szLineStarting(r[k], "race ").rfind("race cars=3 ", 0), 0u) << a_szWho[k] << ": " << fn_szLineStarting(r[k], "race ");
+        const std::string szCars = fn_szLineStarting(r[k], "cars ");
+        const size_t i = szCars.find(" 2:kind=");
+        EXPECT_NE(i == std::string::npos ? i : szCars.find(",left=256,", i), std::string::npos) << a_szWho[k] << ": " << szCars;
+        EXPECT_EQ(fn_szLineStarting(r[k], "order "), "order 1 0") << a_szWho[k];
+        fn_vExpectSaid(r[k], {"master Bob", "players Bob Cid", "done"}, a_szWho[k]);
+        EXPECT_FALSE(r[k].bTimedOut) << a_szWho[k];
+    }
+    fn_vDumpOnFailure(r);
+}
+
 // Three machines choose different cars by their catalogue index (Bob's
 // racer 0 the fourth car, Cid's 1 the first, Ann's 2 the second), exchange
 // the choices as the lobby's start does and enter the race through the
