@@ -245,14 +245,22 @@ std::vector<tdstGame> fn_a_stRaceThree()
         return m;
     };
     constexpr int iLimitMs = 1000000;
+    // The joiners wait for the host to take them from the results back to the
+    // lobby: a host that did not quit as it should ends their runs at once.
+    std::atomic<bool> bHostGone{false};
+    auto fnHostGone = [&bHostGone] { return bHostGone.load(); };
     auto stHost = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(a_stTrees[0], fn_szHostScript(2, "Hosty"), "-name Hosty", "127.0.0.1", fn_mEnv(stWatch), iLimitMs);
+        tdstRunResult st =
+            fn_stRunNetGame(a_stTrees[0], fn_szHostScript(2, "Hosty"), "-name Hosty", "127.0.0.1", fn_mEnv(stWatch), iLimitMs);
+        bHostGone = st.iExitCode != 0;
+        return st;
     });
     auto stSecond = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mEnv(stSecondWatch), iLimitMs);
+        return fn_stRunNetGame(a_stTrees[1], fn_szJoinerScript("", "Joiny"), "-name Joiny", "127.0.0.2", fn_mEnv(stSecondWatch), iLimitMs,
+                               fnHostGone);
     });
-    tdstRunResult stThird =
-        fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3", fn_mEnv(stThirdWatch), iLimitMs);
+    tdstRunResult stThird = fn_stRunNetGame(a_stTrees[2], fn_szJoinerScript("wait 150\n", "Third"), "-name Third", "127.0.0.3",
+                                            fn_mEnv(stThirdWatch), iLimitMs, fnHostGone);
     std::vector<tdstGame> a_st;
     a_st.push_back(fn_stCollect(a_stTrees[0], stHost.get(), "host"));
     a_st.push_back(fn_stCollect(a_stTrees[1], stSecond.get(), "joiner"));
