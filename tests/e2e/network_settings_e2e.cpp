@@ -128,7 +128,7 @@ TEST(NetworkRaceEndToEnd, AJoinerTypesTheAddressBothChatAndRaceTheHostsTrackAndW
         nse::fn_vTintTheOval(*p);
     }
     auto fn_mEnv = [](bool bHost) { return std::map<std::string, std::string>{{"DASHMOOR_KEYS_AT_FRAME", nse::fn_szKeys(bHost)}}; };
-    constexpr int iLimitMs = 240000;
+    constexpr int iLimitMs = 600000;   // a hang's limit: under load the two games took over four minutes
     auto stHost = std::async(std::launch::async, [&] {
         return fn_stRunNetGame(stHostTree, nse::fn_szHost(), "-name Hosty", "127.0.0.1", fn_mEnv(true), iLimitMs);
     });

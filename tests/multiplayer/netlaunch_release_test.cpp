@@ -86,7 +86,9 @@ TEST(ReleaseNetworkPages, AHostAndTwoJoinersByAddressAreReadyAndStartTheRaceToge
 {
     DM_REQUIRE_NET_NAMESPACE();
     const std::string a_szKeys[3] = {fn_szLeaveRaceAt(950), fn_szLeaveRaceAt(950), fn_szLeaveRaceAt(950)};
-    const int a_iLimits[3] = {240000, 240000, 240000};   // frames drawn slowly beside the other network games
+    // Only a hang runs into the limit: beside the suite's other network games
+    // on a loaded machine, three sanitised games took four minutes.
+    const int a_iLimits[3] = {600000, 600000, 600000};
     const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -110,7 +112,7 @@ TEST(ReleaseNetworkPages, AJoinerKilledMidRaceIsDroppedByTheOthersWithoutAHang)
     // itself). All three count frames alike, so the order holds however
     // fast the machine draws them.
     const std::string a_szKeys[3] = {fn_szLeaveRaceAt(2200), fn_szLeaveRaceAt(2200), "1300 1D 57; 1303 -57 -1D; "};
-    const int a_iLimits[3] = {280000, 280000, 280000};
+    const int a_iLimits[3] = {600000, 600000, 600000};   // a hang's limit, as above
     const tdstThreeMachines st = fn_stRunThree(a_szKeys, a_iLimits, [](const FixtureTree& stTree) {
         std::error_code ec;   // the game's folders change under the look
         for (std::filesystem::recursive_directory_iterator it(stTree.root(), ec), end; !ec && it != end; it.increment(ec))
