@@ -1719,6 +1719,29 @@ SR_INLINE tdstWalk<true, false, false> fn_stTexWalkOf(const double* v, const dou
     return tdstWalk<true, false, false>(v, d, n, nullptr, st.a_stTex, nullptr);
 }
 
+// fn_vFogBlock's factors in one register, pixel j's in 32-bit lane j (of
+// lBlock, 4 or 8): stored a lane at a time and read back whole, they
+// stalled every block.
+template <int32_t lBlock>
+SR_INLINE __m256i fn_yFogBlock(tdstFogWalk& w, int32_t k0)
+{
+    if (!w.a_ucFog) {
+        alignas(32) int32_t a_lF[8] = {};
+        fn_vFogBlock<lBlock>(w, k0, a_lF);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(a_lF));
+    }
+    const __m256i yLane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i y = _mm256_add_epi32(_mm256_set1_epi32(w.F), _mm256_mullo_epi32(_mm256_set1_epi32(w.dF), yLane));
+    const int32_t lEnd = w.lEnd;
+    if (lEnd > k0 && lEnd < k0 + lBlock)
+        y = _mm256_blendv_epi8(y, _mm256_set1_epi32(w.lFogEnd), _mm256_cmpeq_epi32(yLane, _mm256_set1_epi32(lEnd - k0)));
+    if (lEnd > k0 + lBlock)
+        w.F += lBlock * w.dF;
+    else if (lEnd == k0 + lBlock)
+        w.fn_vNext(lEnd);
+    return y;
+}
+
 // A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
 // and 2 in the first register's halves, 1 and 3 in the second's, so the
 // pack leaves them in order.
@@ -1867,8 +1890,8 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
         if (!bFlat)
             for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        alignas(16) int32_t a_lFog[4];
-        if constexpr (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
+        __m128i xFogBlock = _mm_setzero_si128();
+        if constexpr (bFog) xFogBlock = _mm256_castsi256_si128(fn_yFogBlock<4>(*stFogWalk, k0));
         uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
@@ -1880,7 +1903,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         if (bFog || bBlend || !bFlat) {
             const __m256i yIter = bFlat ? yFlatIter : fn_yIterated4(a_xIter);
             __m256i yShaded = bFlat ? yFlatShaded : fn_yShade(yIter);
-            if constexpr (bFog) yShaded = fn_yFog4(yShaded, yFog, _mm_load_si128(reinterpret_cast<const __m128i*>(a_lFog)));
+            if constexpr (bFog) yShaded = fn_yFog4(yShaded, yFog, xFogBlock);
             if constexpr (bBlend) {
                 const __m256i yDst = fn_yExpand565Wide(fn_x565Under4(stOut, k0, m));
                 const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter),
@@ -2002,8 +2025,8 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             stTex.S += 4 * stTex.dS, stTex.T += 4 * stTex.dT;
         else if (lEnd == k0 + 4)
             stWalk.fn_vNext(lEnd);
-        alignas(16) int32_t a_lFog[4];
-        if (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
+        __m128i xFogBlock = _mm_setzero_si128();
+        if (bFog) xFogBlock = _mm256_castsi256_si128(fn_yFogBlock<4>(*stFogWalk, k0));
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {
@@ -2118,7 +2141,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         const __m256i yLocalAlpha = fn_vAlphaOf(fn_ySource(F.lAlphaLocal));
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, fn_ySource(F.lColorLocal), fn_ySource(F.lColorOther), yLocalAlpha);
-        if (bFog) yShaded = fn_yFog4(yShaded, yFog, _mm_load_si128(reinterpret_cast<const __m128i*>(a_lFog)));
+        if (bFog) yShaded = fn_yFog4(yShaded, yFog, xFogBlock);
         if constexpr (bBlend) {
             const __m256i yDst = fn_yExpand565Wide(fn_x565Under4(stOut, k0, m));
             const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, yLocalAlpha, fn_vAlphaOf(fn_ySource(F.lAlphaOther)));
