@@ -323,7 +323,7 @@ HMODULE fn_hBind(const char* szName)
 }
 
 struct tdstFigures {
-    double dRenderer, dPlain, dFloor;
+    double dRenderer, dPlain, dPlainClear, dFloor;
     // CPU seconds a frame; the plain frame without fog too.
     double dRendererCpu, dPlainCpu, dPlainClearCpu;
 };
@@ -382,7 +382,7 @@ tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
     grChromakeyValue(0xFFFFFF);
     stOut.dPlain = fn_dSeconds([&] { fn_vPlainFrame(st); }, lFrames);
     stOut.dPlainCpu = g_dCpuPerFrame;
-    fn_dSeconds([&] { fn_vPlainFrame(st, false); }, lFrames);
+    stOut.dPlainClear = fn_dSeconds([&] { fn_vPlainFrame(st, false); }, lFrames);
     stOut.dPlainClearCpu = g_dCpuPerFrame;
 
     // The floor: clearing colour and depth with memset, three times (the overdraw).
@@ -465,6 +465,8 @@ int main(int argc, char** argv)
     fn_vPrint("plain grDrawTriangle frame", stN.dPlain, st1.dFloor);
     std::printf("threads against one thread: TesselFalcon %.2fx, plain %.2fx\n", st1.dRenderer / stN.dRenderer,
                 st1.dPlain / stN.dPlain);
+    std::printf("%s threads, plain frame's wall time: %.2f ms, without fog %.2f ms\n", szThreads.c_str(),
+                1e3 * stN.dPlain, 1e3 * stN.dPlainClear);
     FreeLibrary(hModule);
 
     // The Direct3D library on the software DirectDraw device, one thread.

@@ -502,6 +502,24 @@ bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex&
     return T.lY0 < T.lY1;
 }
 
+// The pixels and depths a triangle's row two below this one most likely
+// covers, asked for now: a face's rows lie a whole target row apart, which
+// the hardware does not foresee, and a short span otherwise waits for its
+// depths at its first block.
+constexpr int32_t k_lPrefetchRows = 2;
+inline void fn_vPrefetchBelow(const tdstSrTarget& stTarget, int32_t y, int32_t x0, int32_t x1)
+{
+    if (y + k_lPrefetchRows >= stTarget.lHeight) return;
+    const size_t ulFirst = size_t(y + k_lPrefetchRows) * size_t(stTarget.lWidth) + size_t(x0);
+    const size_t ulLast = ulFirst + size_t(x1 - x0 - 1);
+    __builtin_prefetch(stTarget.p_uwColor + ulFirst, 1);
+    __builtin_prefetch(stTarget.p_uwColor + ulLast, 1);
+    if (stTarget.p_uwDepth) {
+        __builtin_prefetch(stTarget.p_uwDepth + ulFirst, 1);
+        __builtin_prefetch(stTarget.p_uwDepth + ulLast, 1);
+    }
+}
+
 void fn_vDrawRow(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, tdstSrStats& stStats)
 {
     const tdstSettled& S = *T.p_stSettled;
@@ -514,6 +532,7 @@ void fn_vDrawRow(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
     const int32_t x0 = fn_lCut(std::ceil(xl - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
     const int32_t x1 = fn_lCut(std::ceil(xr - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
     if (x0 >= x1) return;
+    fn_vPrefetchBelow(stTarget, y, x0, x1);
     if (S.p_ullCensus) S.p_ullCensus->fetch_add(uint64_t(x1 - x0), std::memory_order_relaxed);
     double a_d[k_lAttributes] = {};
     const double dx = x0 + 0.5 - T.x0, dy = py - T.y0;

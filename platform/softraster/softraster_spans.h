@@ -282,10 +282,9 @@ struct tdstWalk {
         }
         fn_vEnds(0);
     }
-    // A short span's walk (lPixels - 1 <= k_lSubSpan: its exact points are
-    // its first and last pixel), from those points worked out beforehand:
-    // a_stTex unit 0's (fn_stTexAt), a_lFogAt the table's fog (fn_lFogAt),
-    // at the first pixel and the last. The same walk as the one above.
+    // The same walk from its first two exact points worked out beforehand
+    // (its first pixel and the next, the last where the span is short):
+    // a_stTex unit 0's (fn_stTexAt), a_lFogAt the table's fog (fn_lFogAt).
     SR_INLINE tdstWalk(const double* v, const double* d, int32_t lPixels, const uint8_t* a_ucTable,
                        const tdstTexEnd* a_stTex, const int32_t* a_lFogAt)
         : a_dD(d), a_ucFog(a_ucTable), lLast(lPixels - 1)
@@ -305,15 +304,17 @@ struct tdstWalk {
                 F = fn_lRound255(float(dVertexF)) << 16;
             }
         }
-        // fn_vEnds(0): the next exact point is the last pixel.
-        lEnd = lLast;
+        // fn_vEnds(0), its exact point given.
+        lEnd = std::min(k_lSubSpan, lLast);
         if (lEnd == 0) {
             lEnd = -1;
             return;
         }
         if constexpr (bTex0) {
             tdstTexWalk& w = a_st[0];
-            w.stEnd = a_stTex[1];
+            // Field by field: a copy of the whole was built of mixed-size
+            // stores and read back at once, a stall at every span.
+            w.stEnd.S = a_stTex[1].S, w.stEnd.T = a_stTex[1].T, w.stEnd.bValid = a_stTex[1].bValid;
             w.bValid = w.bValid && w.stEnd.bValid;
             w.dS = (w.stEnd.S - w.S) / int64_t(lEnd);
             w.dT = (w.stEnd.T - w.T) / int64_t(lEnd);
@@ -1642,20 +1643,20 @@ SR_INLINE __m256i fn_vUnpackHi16(__m256i a, __m256i b) { return _mm256_unpackhi_
 SR_INLINE __m256i fn_vMultiplyAdd16(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
 SR_INLINE __m256i fn_vPack32(__m256i a, __m256i b) { return _mm256_packs_epi32(a, b); }
 
-// A short span (its last pixel at most a sub-span from its first) has two
-// exact points, its first pixel and its last: unit 0's texture coordinates
-// there (bTex, fn_stTexAt's rule) and the fog table's factors (fn_lFogAt's)
-// worked out together, the four divisions as one, each lane the scalar
-// rule's own steps.
+// A span's first two exact points, its first pixel and pixel lNext (the
+// last, or a sub-span on): unit 0's texture coordinates there (bTex,
+// fn_stTexAt's rule) and the fog table's factors (fn_lFogAt's) worked out
+// together, the four divisions as one, each lane the scalar rule's own
+// steps.
 struct tdstShortEnds {
     tdstTexEnd a_stTex[2];
     int32_t a_lFog[2];
 };
 template <bool bTex>
-SR_INLINE void fn_vShortEnds(const double* v, const double* d, int32_t lLast, const uint8_t* a_ucFogTable,
+SR_INLINE void fn_vShortEnds(const double* v, const double* d, int32_t lNext, const uint8_t* a_ucFogTable,
                              tdstShortEnds& st)
 {
-    const double dk = double(lLast);
+    const double dk = double(lNext);
     const __m256d yK = _mm256_set_pd(dk, 0.0, dk, 0.0);
     // Unit 0's q at both points (lanes 0 and 1), the vertices' q (2 and 3).
     const __m256d yQ = _mm256_add_pd(_mm256_set_pd(v[k_Q], v[k_Q], v[k_Q0], v[k_Q0]),
@@ -1692,33 +1693,53 @@ SR_INLINE void fn_vShortEnds(const double* v, const double* d, int32_t lLast, co
     }
 }
 
-// The fog's walk of a span (fn_vShortEnds where it is short).
+// The fog's walk of a span, its first two exact points by fn_vShortEnds:
+// the two divisions, one after the other, were most of a span's start.
 SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable,
                              std::optional<tdstFogWalk>& stFogWalk)
 {
-    if (n - 1 > k_lSubSpan || !a_ucFogTable) {
+    if (!a_ucFogTable) {
         stFogWalk.emplace(v, d, n, a_ucFogTable);
         return;
     }
     tdstShortEnds st = {};
-    fn_vShortEnds<false>(v, d, n - 1, a_ucFogTable, st);
+    fn_vShortEnds<false>(v, d, std::min(k_lSubSpan, n - 1), a_ucFogTable, st);
     stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
 }
 
-// The texture's walk of a span and, with bFog, the fog's (fn_vShortEnds
-// where the span is short).
+// The texture's walk of a span and, with bFog, the fog's, their first two
+// exact points by fn_vShortEnds.
 SR_INLINE tdstWalk<true, false, false> fn_stTexWalkOf(const double* v, const double* d, int32_t n,
                                                      const uint8_t* a_ucFogTable, bool bFog,
                                                      std::optional<tdstFogWalk>& stFogWalk)
 {
-    if (n - 1 > k_lSubSpan) {
-        if (bFog) stFogWalk.emplace(v, d, n, a_ucFogTable);
-        return tdstWalk<true, false, false>(v, d, n, nullptr);
-    }
     tdstShortEnds st = {};
-    fn_vShortEnds<true>(v, d, n - 1, bFog ? a_ucFogTable : nullptr, st);
+    fn_vShortEnds<true>(v, d, std::min(k_lSubSpan, n - 1), bFog ? a_ucFogTable : nullptr, st);
     if (bFog) stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
     return tdstWalk<true, false, false>(v, d, n, nullptr, st.a_stTex, nullptr);
+}
+
+// fn_vFogBlock's factors in one register, pixel j's in 32-bit lane j (of
+// lBlock, 4 or 8): stored a lane at a time and read back whole, they
+// stalled every block.
+template <int32_t lBlock>
+SR_INLINE __m256i fn_yFogBlock(tdstFogWalk& w, int32_t k0)
+{
+    if (!w.a_ucFog) {
+        alignas(32) int32_t a_lF[8] = {};
+        fn_vFogBlock<lBlock>(w, k0, a_lF);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(a_lF));
+    }
+    const __m256i yLane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i y = _mm256_add_epi32(_mm256_set1_epi32(w.F), _mm256_mullo_epi32(_mm256_set1_epi32(w.dF), yLane));
+    const int32_t lEnd = w.lEnd;
+    if (lEnd > k0 && lEnd < k0 + lBlock)
+        y = _mm256_blendv_epi8(y, _mm256_set1_epi32(w.lFogEnd), _mm256_cmpeq_epi32(yLane, _mm256_set1_epi32(lEnd - k0)));
+    if (lEnd > k0 + lBlock)
+        w.F += lBlock * w.dF;
+    else if (lEnd == k0 + lBlock)
+        w.fn_vNext(lEnd);
+    return y;
 }
 
 // A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
@@ -1869,8 +1890,8 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
         if (!bFlat)
             for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        alignas(16) int32_t a_lFog[4];
-        if constexpr (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
+        __m128i xFogBlock = _mm_setzero_si128();
+        if constexpr (bFog) xFogBlock = _mm256_castsi256_si128(fn_yFogBlock<4>(*stFogWalk, k0));
         uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
@@ -1882,7 +1903,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         if (bFog || bBlend || !bFlat) {
             const __m256i yIter = bFlat ? yFlatIter : fn_yIterated4(a_xIter);
             __m256i yShaded = bFlat ? yFlatShaded : fn_yShade(yIter);
-            if constexpr (bFog) yShaded = fn_yFog4(yShaded, yFog, _mm_load_si128(reinterpret_cast<const __m128i*>(a_lFog)));
+            if constexpr (bFog) yShaded = fn_yFog4(yShaded, yFog, xFogBlock);
             if constexpr (bBlend) {
                 const __m256i yDst = fn_yExpand565Wide(fn_x565Under4(stOut, k0, m));
                 const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, fn_vAlphaOf(bLocalAlphaConstant ? yConstant : yIter),
@@ -2004,8 +2025,8 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             stTex.S += 4 * stTex.dS, stTex.T += 4 * stTex.dT;
         else if (lEnd == k0 + 4)
             stWalk.fn_vNext(lEnd);
-        alignas(16) int32_t a_lFog[4];
-        if (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
+        __m128i xFogBlock = _mm_setzero_si128();
+        if (bFog) xFogBlock = _mm256_castsi256_si128(fn_yFogBlock<4>(*stFogWalk, k0));
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {
@@ -2120,7 +2141,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         const __m256i yLocalAlpha = fn_vAlphaOf(fn_ySource(F.lAlphaLocal));
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, fn_ySource(F.lColorLocal), fn_ySource(F.lColorOther), yLocalAlpha);
-        if (bFog) yShaded = fn_yFog4(yShaded, yFog, _mm_load_si128(reinterpret_cast<const __m128i*>(a_lFog)));
+        if (bFog) yShaded = fn_yFog4(yShaded, yFog, xFogBlock);
         if constexpr (bBlend) {
             const __m256i yDst = fn_yExpand565Wide(fn_x565Under4(stOut, k0, m));
             const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, yLocalAlpha, fn_vAlphaOf(fn_ySource(F.lAlphaOther)));

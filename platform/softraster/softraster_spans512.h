@@ -221,8 +221,8 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     for (int32_t k0 = 0; k0 < n; k0 += 8) {
         const int32_t m = std::min(8, n - k0);
         stIter.fn_vNext(true);
-        alignas(32) int32_t a_lFog[8];
-        if constexpr (bFog) fn_vFogBlock<8>(*stFogWalk, k0, a_lFog);
+        __m256i yFogBlock = _mm256_setzero_si256();
+        if constexpr (bFog) yFogBlock = fn_yFogBlock<8>(*stFogWalk, k0);
         uint32_t ulKeep = 0xFFu >> (8 - m);
         __m128i xDepth = _mm_setzero_si128();
         if constexpr (bDepth) {
@@ -235,7 +235,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             if (bFog || bBlend || !stIter.bFlat) {
                 const __m512i zIter = stIter.bFlat ? zFlatIter : fn_zIterated8(stIter.a_yColor);
                 __m512i zShaded = stIter.bFlat ? zFlatShaded : fn_zShade(zIter);
-                if constexpr (bFog) zShaded = fn_zFog8(zShaded, zFog, _mm256_load_si256(reinterpret_cast<const __m256i*>(a_lFog)));
+                if constexpr (bFog) zShaded = fn_zFog8(zShaded, zFog, yFogBlock);
                 if constexpr (bBlend) {
                     const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
                     const __m512i zAlpha =
@@ -309,8 +309,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), zStepS);
         __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), zStepT);
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
-        alignas(32) int32_t a_lFog[8];
-        if (bFog) fn_vFogBlock<8>(*stFogWalk, k0, a_lFog);
+        __m256i yFogBlock = _mm256_setzero_si256();
+        if (bFog) yFogBlock = fn_yFogBlock<8>(*stFogWalk, k0);
         const int32_t lEnd = stWalk.lEnd;
         if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
             const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));
@@ -445,7 +445,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
-        if (bFog) zShaded = fn_zFog8(zShaded, zFog, _mm256_load_si256(reinterpret_cast<const __m256i*>(a_lFog)));
+        if (bFog) zShaded = fn_zFog8(zShaded, zFog, yFogBlock);
         if constexpr (bBlend) {
             // The pixels under the block (no more than the span's).
             const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
