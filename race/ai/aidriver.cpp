@@ -68,6 +68,7 @@ void fn_vSetUpAI(tdstJoueur* p_stPlayer, bool bSetRoute)
     p_stAI->lRecoveryAttempts = 0;
     p_stAI->lHornCounter = 0;
     p_stAI->lRecoveryCount = 0;
+    p_stAI->lSlowTime = 0;
     p_stPlayer->ulFlags = (p_stPlayer->ulFlags & ~3u) | k_ulParticipantAI;
     p_stPlayer->lDriverKind = k_lDriverKindOther;
     p_stPlayer->eControlMode = CONTROL_MODE_AI;

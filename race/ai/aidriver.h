@@ -57,6 +57,7 @@ struct tdstAIDriver {
     int32_t bDetour;
     tdstVector3D stDetourPoint;
     int32_t lRecoveryAttempts;
+    int32_t lSlowTime;                  // 16.16 s below the still distance in a row, while driving
     int32_t lHornCounter;
     int32_t bObjectAhead;
     uint32_t ulAIFlags;

@@ -36,6 +36,19 @@ bool fn_bGatheringSpeed(const tdstJoueur* p_stPlayer, const tdstCarDynamics& st)
     return lAccel >= k_lGatheringAccel;
 }
 
+// The pull of wheels against a wall reads as acceleration too: a car below
+// the still distance at every step for this long is stuck however it
+// pulls. From rest a car is past the still speed well within it.
+constexpr int32_t k_lSlowLimit = 5 << 16;
+
+// Times the run of steps below the still distance; true once it is overdue.
+bool fn_bSlowTooLong(tdstAIDriver* p_stAI, bool bMoving, int32_t lStep)
+{
+    if (bMoving) p_stAI->lSlowTime = 0;
+    else if (lStep > 0 && p_stAI->lSlowTime < k_lSlowLimit) p_stAI->lSlowTime += lStep;
+    return p_stAI->lSlowTime >= k_lSlowLimit;
+}
+
 // Last resort: the car is put back at its progress cursor two points on.
 void fn_vFullReset(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI)
 {
@@ -81,6 +94,7 @@ void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const
     tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
     if (!p_stAI) return;
     tdstCarDynamics& st = fn_stAICarDynamics(p_stPlayer);
+    if (p_stPlayer->ulDriveFlags & (k_ulRecoverSteerBack | k_ulRecoverPrepareReverse)) p_stAI->lSlowTime = 0;
     if (p_stPlayer->ulDriveFlags & k_ulRecoverSteerBack) {
         if (p_stAI->lRecoveryAttempts > 2) fn_vFullReset(p_stPlayer, p_stAI);
         return;
@@ -104,12 +118,16 @@ void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const
         ++p_stAI->lRecoveryCount;
         return;
     }
-    if (fn_lAIManhattan(stCurrent, stPrevious) >= fn_lStillDistance(lStep) || fn_bGatheringSpeed(p_stPlayer, st)) {
-        p_stAI->lRecoveryCount = 0;   // only still steps in a row count
-        return;
+    const bool bMoving = fn_lAIManhattan(stCurrent, stPrevious) >= fn_lStillDistance(lStep);
+    if (!fn_bSlowTooLong(p_stAI, bMoving, lStep)) {
+        if (bMoving || fn_bGatheringSpeed(p_stPlayer, st)) {
+            p_stAI->lRecoveryCount = 0;   // only still steps in a row count
+            return;
+        }
+        if (p_stAI->lRecoveryCount < 50) ++p_stAI->lRecoveryCount;
+        if (p_stAI->lRecoveryCount < 50) return;
     }
-    if (p_stAI->lRecoveryCount < 50) ++p_stAI->lRecoveryCount;
-    if (p_stAI->lRecoveryCount < 50) return;
+    p_stAI->lSlowTime = 0;
     p_stAI->lRecoveryCount = 0;
     p_stAI->stRecoveryStart = st.stPosition;
     const tdstRoutePoint* p = p_stPlayer->stRouteCursor.p_stPoint;

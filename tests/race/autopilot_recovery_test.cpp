@@ -269,6 +269,38 @@ TEST_F(Recovery, GatheringSpeedTheWayItIsDrivenIsNotStanding)
     }
 }
 
+// Wheels pulling against a wall read as acceleration as well: a car below
+// the still distance at every step for five seconds is stuck however it
+// pulls; one step moving starts the time again.
+TEST_F(Recovery, PullingWithoutGatheringSpeedForFiveSecondsIsStanding)
+{
+    const struct {
+        int iSlow;        // steps below the still distance, then
+        int iMoving;      // steps moving, then
+        int iSlowAgain;   // steps below it again
+        bool bStuck;
+    } a_stCases[] = {
+        {290, 0, 0, false},    // 4.8 s
+        {301, 0, 0, true},     // 5.0 s
+        {250, 1, 250, false},  // moved once in between
+        {250, 1, 301, true},
+    };
+    for (const auto& c : a_stCases) {
+        SCOPED_TRACE(std::to_string(c.iSlow) + " " + std::to_string(c.iMoving) + " " + std::to_string(c.iSlowAgain));
+        tdstJoueur& J = OnMain(0, 20, 3.0, 0);
+        fn_vAIDriverStep(&J);
+        J.ulDriveFlags = 0;
+        J.p_stAIDriver->lRecoveryCount = 0;
+        J.p_stAIDriver->lSlowTime = 0;
+        tdstCarDynamics& D = J.p_stCar->stDynamics;
+        D.stSmoothedAccel = {fn_lFixMul(D.stAxisX.x, AICars::Fix(2.0)), fn_lFixMul(D.stAxisX.y, AICars::Fix(2.0)), 0};
+        Checks(J, c.iSlow, 0.06);
+        Checks(J, c.iMoving, 0.5);
+        Checks(J, c.iSlowAgain, 0.06);
+        EXPECT_EQ(J.ulDriveFlags == k_ulRecoverSteerBack, c.bStuck);
+    }
+}
+
 TEST_F(Recovery, OnTheLineAndUnableToMoveItCoastsThenReverses)
 {
     tdstJoueur& J = OnMain(0, 20, 0.5, 0);
