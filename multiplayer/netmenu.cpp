@@ -178,8 +178,3 @@ uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex)
     return lId >= 0 && lId < 255 ? uint8_t(lId) : 255;
 }
 
-void fn_vSetTrackFolders(uint8_t ucIndex)
-{
-    if (ucIndex < g_a_stTracks.ucCount && ucIndex < k_lMaxTracks)
-        fn_vSetTrackFolders(g_a_stTracks.a_stTracks[ucIndex].szFolderName);
-}

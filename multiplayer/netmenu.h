@@ -33,7 +33,6 @@ void fn_vNetMenuRequest(int32_t lRequest, const char* szText);
 void fn_vNetMenuChatLine(uint16_t uwId, const char* szName, const char* szText);
 
 // The game's track table: the index of a track identifier (255 unknown),
-// the identifier of an index (255 none), the folders of an index.
+// the identifier of an index (255 none).
 uint8_t NetMenu_FindTrack(int32_t lTrackId);
 uint8_t fn_ucNetTrackIdOfIndex(uint8_t ucIndex);
-void fn_vSetTrackFolders(uint8_t ucIndex);

@@ -122,8 +122,6 @@ void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample,
 void fn_vReplayCarControl(tdstJoueur* p_stPlayer, int32_t lStep);
 // The pre-step and secondary step of a played-back car.
 void fn_vNoReplayStep(tdstJoueur* p_stPlayer);
-// Control mode 2 or 3: placed from samples.
-bool fn_bIsRemoteOrGhostCar(int32_t lParticipant);
 // Every racer placed from the playback (a replay of the finished race).
 void fn_vMakeCarsSampleDriven();
 // A racer's start-line (checkpoint 0) or checkpoint crossing into the

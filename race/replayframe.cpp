@@ -302,13 +302,6 @@ void fn_vReplayCarControl(tdstJoueur* p_stPlayer, int32_t lStep)
 
 void fn_vNoReplayStep(tdstJoueur*) {}
 
-bool fn_bIsRemoteOrGhostCar(int32_t lParticipant)
-{
-    if (lParticipant < 0 || lParticipant >= k_lMaxCars) return false;
-    const CONTROL_MODE eMode = g_a_stJoueurs[lParticipant].eControlMode;
-    return eMode == CONTROL_MODE_SAMPLES || eMode == CONTROL_MODE_NONE;
-}
-
 void fn_vMakeCarsSampleDriven()
 {
     const int32_t lRacers = std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxCars);

@@ -417,11 +417,6 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
     return fn_lCallWindow(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
-int WINAPI TranslateAcceleratorA(HWND, HACCEL, LPMSG)
-{
-    return 0;
-}
-
 UINT WINAPI RegisterWindowMessageA(LPCSTR lpString)
 {
     if (!lpString || !*lpString) {

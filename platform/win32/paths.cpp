@@ -262,25 +262,11 @@ bool fn_bLookedEverywhere(std::string& szHostPath)
 
 } // namespace
 
-bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath)
-{
-    szHostPath.clear();
-    t_iLookError = 0;
-    tdstWindowsPath st, stBelow;
-    if (!fn_bSplit(szWindowsPath, st)) return false;
-    const std::string szUser = fn_szGetUserFolder();
-    if (fn_bBelowInstall(st, szUser, stBelow)) {
-        std::string szMine = fn_szInUserFolder(szUser, stBelow);
-        if (fn_bExists(szMine)) {
-            szHostPath = szMine;
-            return fn_bLookedEverywhere(szHostPath);
-        }
-    }
-    szHostPath = fn_szInstallPath(st);
-    return fn_bLookedEverywhere(szHostPath);
-}
+namespace {
 
-bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath)
+// Below the install folder a path reads the player's copy when there is one
+// and writes the player's copy always; elsewhere it is the install tree's.
+bool fn_bMapHostPath(const char* szWindowsPath, std::string& szHostPath, bool bWrite)
 {
     szHostPath.clear();
     t_iLookError = 0;
@@ -289,6 +275,11 @@ bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath)
     const std::string szUser = fn_szGetUserFolder();
     if (!fn_bBelowInstall(st, szUser, stBelow)) {
         szHostPath = fn_szInstallPath(st);
+        return fn_bLookedEverywhere(szHostPath);
+    }
+    if (!bWrite) {
+        szHostPath = fn_szInUserFolder(szUser, stBelow);
+        if (!fn_bExists(szHostPath)) szHostPath = fn_szInstallPath(st);
         return fn_bLookedEverywhere(szHostPath);
     }
     // The player's folder is the player's alone.
@@ -308,6 +299,18 @@ bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath)
             fn_vMakeFolders(szParent, 0777);
     }
     return fn_bLookedEverywhere(szHostPath);
+}
+
+} // namespace
+
+bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath)
+{
+    return fn_bMapHostPath(szWindowsPath, szHostPath, false);
+}
+
+bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath)
+{
+    return fn_bMapHostPath(szWindowsPath, szHostPath, true);
 }
 
 bool fn_bMapInstallPath(const char* szWindowsPath, std::string& szHostPath)

@@ -468,7 +468,6 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
 // No accelerator tables exist: always 0.
-int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg);
 BOOL WINAPI WaitMessage();
 // Ids from 0xC000; the same name (whatever its case) gives the same id.
 UINT WINAPI RegisterWindowMessageA(LPCSTR lpString);
@@ -535,7 +534,6 @@ LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM w
 #define GetMessage GetMessageA
 #define PeekMessage PeekMessageA
 #define DispatchMessage DispatchMessageA
-#define TranslateAccelerator TranslateAcceleratorA
 #define RegisterWindowMessage RegisterWindowMessageA
 #define GetKeyNameText GetKeyNameTextA
 #define MessageBox MessageBoxA

@@ -337,14 +337,10 @@ TEST_F(ReleaseTest, OnTesselHeronTheMenusOpenWithTesselFalconsLoadingPicture)
 TEST(ReleaseOnTheStagedDataSet, ShowsTheStagedLoadingPictureAndReachesTheMenus)
 {
     FixtureTree stTree;
-    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    tdstRunOptions stOptions = stTree.presentingOnSoftwareBoard();
     const std::filesystem::path frames = stTree.root() / "frames";
-    std::filesystem::create_directories(frames);
-    tdstRunOptions stOptions;
-    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
-                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                         {"DASHMOOR_SWGLIDE_DUMP", frames.string()},
-                         {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", "wait 3\npost 100002\nleave\n").string()}};
+    stOptions.mEnvSet.insert({{"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                              {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", "wait 3\npost 100002\nleave\n").string()}});
     stOptions.timeLimit = std::chrono::milliseconds(60000);
     const tdstRunResult stResult = stTree.run("release", stOptions);
     EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
@@ -633,14 +629,10 @@ TEST(ReleaseOnTheStagedDataSet, ASingleRaceWithSevenOpponentsIsCapturedFromTheGr
 PresentedFrame fn_stMenuPageByKeys(const std::string& szScript)
 {
     FixtureTree stTree;
-    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    tdstRunOptions stOptions = stTree.presentingOnSoftwareBoard();
     const std::filesystem::path frames = stTree.root() / "frames";
-    std::filesystem::create_directories(frames);
-    tdstRunOptions stOptions;
-    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
-                         {"DASHMOOR_MENU_TIME_LIMIT", "600000"},
-                         {"DASHMOOR_SWGLIDE_DUMP", frames.string()},
-                         {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", szScript).string()}};
+    stOptions.mEnvSet.insert({{"DASHMOOR_MENU_TIME_LIMIT", "600000"},
+                              {"DASHMOOR_MENU_SCRIPT", stTree.write("menu_script.txt", szScript).string()}});
     stOptions.timeLimit = std::chrono::milliseconds(60000);
     const tdstRunResult stResult = stTree.run("release", stOptions);
     EXPECT_FALSE(stResult.bTimedOut);

@@ -6,6 +6,7 @@
 #include "run_program.h"
 #include "tempdir.h"
 #include "tga_reader.h"
+#include "tree_links.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ TEST(InstalledGame, InstallsWhereAPackagerWantsAndRacesFromAnyFolderOnAReadOnlyT
     // The data set as written, the folders that differ only by case as they
     // are, the icon apart.
     const std::set<std::string> setTree = fn_setFiles(tree);
+    const std::set<std::string> setTreeBefore = fn_setTreeState(tree);
     for (const std::string& szFile : fn_setFiles(fs::path(DM_BUILD_DIR) / "dataset")) {
         if (szFile != "dashmoor.png") {
             EXPECT_TRUE(setTree.count(szFile)) << szFile;
@@ -114,7 +116,7 @@ TEST(InstalledGame, InstallsWhereAPackagerWantsAndRacesFromAnyFolderOnAReadOnlyT
     EXPECT_NE(r.szStdout.find("player/DMSHOT00.TGA\n"), std::string::npos) << r.szStdout;
     const tdstTgaPicture stResults = fn_stReadTga(stDir / "work/race-walk/player/DMSHOT00.TGA");
     EXPECT_TRUE(stResults.bOk) << stResults.szError;
-    EXPECT_EQ(fn_setFiles(tree), setTree) << "the game wrote into its installed tree";
+    EXPECT_EQ(fn_setTreeState(tree), setTreeBefore) << "the game wrote into its installed tree";
     for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal"})
         EXPECT_EQ(szGame.find(szReport), std::string::npos) << szGame;
 }

@@ -155,17 +155,13 @@ TEST(MenuDirections, EveryReadmeDirectionReachesItsPage)
     fn_vPress(lRowStart + 2, "1C");
 
     FixtureTree stTree;
-    stTree.write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    tdstRunOptions stOptions = stTree.presentingOnSoftwareBoard();
     const std::filesystem::path frames = stTree.root() / "frames";
-    std::filesystem::create_directories(frames);
-    tdstRunOptions stOptions;
-    stOptions.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"},
-                         {"DASHMOOR_FRAME_CLOCK", "10"},
-                         {"DASHMOOR_MENU_TIME_LIMIT", "60000"},
-                         {"DASHMOOR_KEYS_AT_FRAME", szKeys},
-                         {"DASHMOOR_SWGLIDE_DUMP", frames.string()},
-                         {"DASHMOOR_DUMP_SWAPS", std::to_string(k_lFirst + k_lLook) + "-" +
-                                                     std::to_string(lRowStart) + "/" + std::to_string(k_lPeriod)}};
+    stOptions.mEnvSet.insert({{"DASHMOOR_FRAME_CLOCK", "10"},
+                              {"DASHMOOR_MENU_TIME_LIMIT", "60000"},
+                              {"DASHMOOR_KEYS_AT_FRAME", szKeys},
+                              {"DASHMOOR_DUMP_SWAPS", std::to_string(k_lFirst + k_lLook) + "-" + std::to_string(lRowStart) +
+                                                          "/" + std::to_string(k_lPeriod)}});
     stOptions.timeLimit = std::chrono::milliseconds(120000);
     const tdstRunResult stResult = stTree.run("release", stOptions);
     ASSERT_FALSE(stResult.bTimedOut) << stResult.szStderr;

@@ -14,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #ifndef DM_README
@@ -26,22 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Each entry of a tree by name, with what tells a file that was replaced
-// or written (its inode, size and time): a run that writes into the tree
-// changes it.
-std::set<std::string> fn_a_szTreeState(const fs::path& root)
-{
-    std::set<std::string> a_sz;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        struct stat st{};
-        lstat(it->path().c_str(), &st);
-        a_sz.insert(fs::relative(it->path(), root).string() + " " + std::to_string(st.st_ino) + " " +
-                    std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                    std::to_string(st.st_mtim.tv_nsec));
-    }
-    return a_sz;
-}
 
 // The folders of a tree made read-only (or writable again); its files are
 // links to the staged tree's and keep their modes.
@@ -88,7 +70,7 @@ TEST(RaceReadme, TheWalkThroughPlaysAWholeRaceToTheResultsAndQuitsAsPrinted)
     fn_vLinkTree(fn_GetStagedGameDir(), stDir / "build/game");
     const fs::path tree = stDir / "build/game";
     fn_vSetFoldersWritable(tree, false);
-    const auto a_szTreeBefore = fn_a_szTreeState(tree);
+    const auto a_szTreeBefore = fn_setTreeState(tree);
 
     stDir.write("walk-through.sh", szScript);
     st.a_szArgs = {"-e", "walk-through.sh"};
@@ -104,7 +86,7 @@ TEST(RaceReadme, TheWalkThroughPlaysAWholeRaceToTheResultsAndQuitsAsPrinted)
     const tdstRunResult r2 = fn_stRunProgram("/bin/bash", st);
     fn_vExpectWholeRace(r2, stSecond / "race-walk");
 
-    EXPECT_EQ(fn_a_szTreeState(tree), a_szTreeBefore) << "nothing is written into the install tree";
+    EXPECT_EQ(fn_setTreeState(tree), a_szTreeBefore) << "nothing is written into the install tree";
     fn_vSetFoldersWritable(tree, true);
     for (const fs::path& player : {stDir / "race-walk/player", stSecond / "race-walk/player"}) {
         SCOPED_TRACE(player.string());

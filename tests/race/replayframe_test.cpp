@@ -96,7 +96,6 @@ TEST_F(ReplayFrameTest, ARecordedRaceReplaysAlongItsPathTheSameWayTwice)
         EXPECT_EQ(g_a_stJoueurs[c].pfnPhysicsStep, fn_vReplayCarControl) << c;
         EXPECT_EQ(g_a_stJoueurs[c].eControlMode, CONTROL_MODE_NONE) << c;
         EXPECT_EQ(g_a_stJoueurs[c].ulFlags, 8u) << c;
-        EXPECT_TRUE(fn_bIsRemoteOrGhostCar(c)) << c;
     }
     const std::vector<tdstVector3D> a_stFirst = Play(k_lFrames + 5);
     EXPECT_TRUE(g_bReplayEnded);

@@ -47,6 +47,15 @@ void FixtureTree::remove(const std::string& szRel) const
     fs::remove(m_root / szRel);
 }
 
+tdstRunOptions FixtureTree::presentingOnSoftwareBoard() const
+{
+    write("DMR.ini", "[GRAPHICS]\r\nRenderer=0\r\nResolution=0\r\nVisualLevel=Low\r\n");
+    fs::create_directories(m_root / "frames");
+    tdstRunOptions options;
+    options.mEnvSet = {{"DASHMOOR_CPU_CLOCK_HZ", "1000000000"}, {"DASHMOOR_SWGLIDE_DUMP", (m_root / "frames").string()}};
+    return options;
+}
+
 tdstRunResult FixtureTree::run(const std::string& szProgramRel, tdstRunOptions options) const
 {
     if (options.workingDir.empty()) options.workingDir = m_root;

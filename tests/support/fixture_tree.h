@@ -27,6 +27,10 @@ public:
     std::filesystem::path writeMachine(const std::string& szRel, const std::string& szContent) const;
     // Removes a staged file, to show what the game does without it.
     void remove(const std::string& szRel) const;
+    // Chooses the first software board at the lowest level and makes
+    // frames/ for what it presents: options that dump the frames there, with
+    // a fixed processor clock.
+    tdstRunOptions presentingOnSoftwareBoard() const;
 
     // Runs a program of the tree from the tree's root, with the machine
     // folder set; the options' own environment entries win.

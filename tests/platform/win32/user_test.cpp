@@ -564,8 +564,6 @@ TEST_F(UserTest, GeometryAndTheDefaultHandlingOfTextAndSystemCommands)
     EXPECT_NE(LoadIconA(reinterpret_cast<HINSTANCE>(0x400000), "ICO_AQ7_0"), nullptr);
     EXPECT_NE(GetStockObject(BLACK_BRUSH), nullptr);
     EXPECT_NE(CreatePopupMenu(), nullptr);
-    MSG stMsg;
-    EXPECT_EQ(TranslateAcceleratorA(hWindow, nullptr, &stMsg), 0);
 }
 
 // An invalidated window gets one WM_PAINT however often it is invalidated

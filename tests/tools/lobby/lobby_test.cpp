@@ -212,6 +212,13 @@ public:
     {
         m_thread = std::thread([this] { Lobby_Run(&m_stLobby); });
     }
+    // Started and served in the background; the failure says why not.
+    ::testing::AssertionResult serving()
+    {
+        if (!m_bStarted) return ::testing::AssertionFailure() << "the server did not start: " << m_stLobby.szError;
+        runInBackground();
+        return ::testing::AssertionSuccess();
+    }
     void stop()
     {
         if (!m_thread.joinable())
@@ -247,8 +254,7 @@ TEST(LobbyService, AClientThatNeverReadsDelaysNobodyAndIsDroppedAsLost)
     tdstLobbyConfig stConfig;
     stConfig.ulStallLimitMs = 3000;
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
 
     WireClient stAnn(stServer.port());
     const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
@@ -396,8 +402,7 @@ TEST_P(LobbyLeaving, EveryoneLeftIsToldAndAMasterWhoLeftIsReplaced)
 {
     const tdstLeaving& stCase = GetParam();
     LobbyServer stServer;
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     WireClient stAnn(stServer.port()), stBob(stServer.port()), stCid(stServer.port());
     const std::optional<uint16_t> uwAnn = stAnn.join("Ann"), uwBob = stBob.join("Bob"), uwCid = stCid.join("Cid");
     ASSERT_TRUE(uwAnn && uwBob && uwCid);
@@ -434,8 +439,7 @@ TEST(LobbyService, ANewcomerBeyondTheMostConnectionsIsRefused)
     tdstLobbyConfig stConfig;
     stConfig.ulMaxConnections = 2;
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     WireClient stFirst(stServer.port()), stSecond(stServer.port());
     ASSERT_TRUE(stFirst.sendFrame(C_HELLO) && stFirst.await(S_GAME, k_iReplyMs));
     ASSERT_TRUE(stSecond.sendFrame(C_HELLO) && stSecond.await(S_GAME, k_iReplyMs));
@@ -455,8 +459,7 @@ TEST(LobbyService, ANinthPlayerIsRefusedAndTheEightStayServed)
     tdstLobbyConfig stConfig;
     stConfig.ulMaxPerAddress = 16;
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     std::vector<std::unique_ptr<WireClient>> a_stIn;
     for (int i = 0; i < k_iLobbyMaxPlayers; ++i) {
         a_stIn.push_back(std::make_unique<WireClient>(stServer.port()));
@@ -488,8 +491,7 @@ TEST(LobbyService, AConnectionThatNeverJoinsIsClosedInTime)
     tdstLobbyConfig stConfig;
     stConfig.ulRegisterLimitMs = 300;
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     WireClient stAnn(stServer.port());
     ASSERT_TRUE(stAnn.join("Ann"));
     WireClient stIdle(stServer.port());
@@ -509,8 +511,7 @@ TEST(LobbyService, RecordsPerNameStayWithinTheLimitForgettingTheLongestUnused)
     tdstLobbyConfig stConfig;
     stConfig.ulMaxRecords = 2;
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     auto fn_vVisit = [&](const char* szName) {
         WireClient c(stServer.port());
         ASSERT_TRUE(c.join(szName));
@@ -686,8 +687,7 @@ TEST(LobbyService, AFlooderIsHeldBackAndDroppedNeverTheSlowReaderItFloods)
     stConfig.ulOutputLimit = 32u << 10;
     stConfig.ulStallLimitMs = 2000;
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
 
     WireClient stControl(stServer.port());
     WireClient stSlow(stServer.port(), 4096);
@@ -767,8 +767,7 @@ TEST(LobbyService, PlayerNamesCannotForgeOrHideLogLines)
     tdstLobbyConfig stConfig;
     stConfig.ulMaxPerAddress = 8;
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     std::vector<std::unique_ptr<WireClient>> a_stIn;
     for (const auto& st : a_stNames) {
         a_stIn.push_back(std::make_unique<WireClient>(stServer.port()));
@@ -806,8 +805,7 @@ TEST(LobbyService, IdleSocketsFromOneAddressNeverLockPlayersOut)
     tdstLobbyConfig stConfig;
     stConfig.ulRegisterLimitMs = 1000;
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     std::vector<std::unique_ptr<WireClient>> a_stIdle;
     for (int i = 0; i < 64; ++i)
         a_stIdle.push_back(std::make_unique<WireClient>(stServer.port()));
@@ -843,8 +841,7 @@ TEST(LobbyService, IdleSocketsFromOneAddressNeverLockPlayersOut)
 TEST(LobbyService, MoneyAndCountsStopAtTheirMostAndBadResultsAreRefused)
 {
     LobbyServer stServer;
-    ASSERT_TRUE(stServer.started());
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     WireClient stAnn(stServer.port());
     const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
     ASSERT_TRUE(uwAnn);
@@ -892,8 +889,7 @@ TEST(LobbyService, PlayerRecordsOutliveARestart)
     stConfig.szStatePath = (stDir / "dmlobby.state").string();
     {
         LobbyServer stServer(stConfig);
-        ASSERT_TRUE(stServer.started()) << stServer.lobby().szError;
-        stServer.runInBackground();
+        ASSERT_TRUE(stServer.serving());
         WireClient stAnn(stServer.port());
         const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
         ASSERT_TRUE(uwAnn);
@@ -901,8 +897,7 @@ TEST(LobbyService, PlayerRecordsOutliveARestart)
         ASSERT_TRUE(stAnn.await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return f.a_ucBody[0] == 106; }));
     }
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started()) << stServer.lobby().szError;
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     WireClient stAnn(stServer.port());
     ASSERT_TRUE(stAnn.join("Ann"));
     const std::optional<tdstFrame> stRecord = stAnn.await(S_INFOS, k_iReplyMs);
@@ -968,8 +963,7 @@ TEST(LobbyService, APlayerJoinsOverIPv6Loopback)
     tdstLobbyConfig stConfig;
     stConfig.szAddress = "[::1]";
     LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.started()) << stServer.lobby().szError;
-    stServer.runInBackground();
+    ASSERT_TRUE(stServer.serving());
     WireClient stAnn(stServer.port(), 0, "::1"), stBob(stServer.port(), 0, "::1");
     const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
     ASSERT_TRUE(uwAnn && stBob.join("Bob"));
@@ -983,8 +977,7 @@ TEST(LobbyService, APlayerJoinsOverIPv6Loopback)
     // system's default; they are logged by their IPv4 address.
     stConfig.szAddress = "::";
     LobbyServer stEvery(stConfig);
-    ASSERT_TRUE(stEvery.started()) << stEvery.lobby().szError;
-    stEvery.runInBackground();
+    ASSERT_TRUE(stEvery.serving());
     WireClient stOverIPv4(stEvery.port()), stOverIPv6(stEvery.port(), 0, "::1");
     EXPECT_TRUE(stOverIPv4.join("Cid"));
     EXPECT_TRUE(stOverIPv6.join("Dee"));

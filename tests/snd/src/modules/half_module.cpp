@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+// The entry's own type: the library calls it through a pointer of that type.
+struct tdstSndResource;
+struct tdstSnd3DParams;
+
 namespace {
-int32_t Play(void*, void*, int32_t, void*, uintptr_t) { return 7; }
+int32_t Play(tdstSndResource*, tdstSnd3DParams*, int32_t, void (*)(uintptr_t), uintptr_t) { return 7; }
 } // namespace
 
 DM_EXPORTS_BEGIN
