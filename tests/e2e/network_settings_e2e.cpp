@@ -1,6 +1,8 @@
 // tests/e2e/network_settings_e2e.cpp — two games meet from the network page
 // as players do: the joiner types the host's address in the address box,
-// finds and joins the session and says hello on the chat line; the host,
+// finds and joins the session (it starts once the host's game is on the
+// network, as a player is told where to find it) and says hello on the
+// chat line; the host,
 // once the line has come, chooses the race (the oval, at night), answers on
 // the chat line and, once the joiner is ready, marks ready too: both race
 // the host's choice. The host then ends the race from its pause menu, which
@@ -9,8 +11,8 @@
 // The oval's textures are tinted purple in both install trees, so a race
 // picture shows at once that it is the oval; its sky shows the weather:
 // the night's dark blue on both, not a weather the ready mark drew. The games run
-// on the real clock without leaving the focus: the race is seen a few
-// seconds, not raced.
+// on the real clock (the host away while it waits for the joiner): the race
+// is seen a few seconds, not raced.
 #include "menu_race_run.h"
 #include "net_release_run.h"
 #include "netns.h"
@@ -23,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -33,9 +37,14 @@ namespace network_settings_e2e {
 // Presented frames, each game counting its own: the pages, the chat and the
 // lobby take some hundreds; captures from then on, until the host leaves.
 // Eight, so that a joiner that reaches the race late on a busy machine
-// still has some in it before the host's leaving ends it.
+// still has some in it before the host's leaving ends it. The menus present
+// frames while they wait for the other game, and the host waits for the
+// joiner's start and its way through the pages: the host is away (it
+// presents none) from an early frame until the joiner's first capture, so
+// its own captures and its leaving fall in the race however long that took.
 constexpr int32_t k_lFirstShot = 700, k_lShotEvery = 50, k_lShots = 8;
 constexpr int32_t k_lHostLeaves = k_lFirstShot + k_lShotEvery * k_lShots;
+constexpr int32_t k_lHostAway = 10, k_lHostAwayMostMs = 600000;
 
 constexpr uint8_t k_a_ucTint[3] = {200, 40, 200};
 
@@ -95,6 +104,26 @@ std::string fn_szKeys(bool bHost)
     return stKeys.Text() + (bHost ? fn_szLeaveRaceAt(k_lHostLeaves) : std::string());
 }
 
+// The host's game has opened its network port (its LAN step; HOST and
+// CREATE SESSION follow at its next menu frames): the joiner's FIND BY
+// ADDRESS looks once, for a few seconds of the real clock, and missed a
+// host still starting on a busy machine. Only the games' sockets are in the
+// test's own namespace, and the joiner's is on 127.0.0.2.
+bool fn_bHostPortOpen()
+{
+    std::ifstream stIn("/proc/net/udp");
+    for (std::string szLine; std::getline(stIn, szLine);)
+        if (szLine.find(" 0100007F:") != std::string::npos) return true;
+    return false;
+}
+
+// The joiner's first capture: it is racing, and so is the host.
+bool fn_bJoinerCaptured(const FixtureTree& stJoiner)
+{
+    std::error_code ec;
+    return std::filesystem::exists(stJoiner.root() / "DMSHOT00.TGA", ec);
+}
+
 // The race's HUD in white, top left.
 bool fn_bRacing(const tdstTgaPicture& st)
 {
@@ -127,12 +156,17 @@ TEST(NetworkRaceEndToEnd, AJoinerTypesTheAddressBothChatAndRaceTheHostsTrackAndW
         fn_vPrepareNetTree(*p);
         nse::fn_vTintTheOval(*p);
     }
-    auto fn_mEnv = [](bool bHost) { return std::map<std::string, std::string>{{"DASHMOOR_KEYS_AT_FRAME", nse::fn_szKeys(bHost)}}; };
+    const SpellWord stJoinerRaces(stHostTree.root() / "back_from_spell", [&] { return nse::fn_bJoinerCaptured(stJoinerTree); });
+    std::map<std::string, std::string> mHostEnv{{"DASHMOOR_KEYS_AT_FRAME", nse::fn_szKeys(true)}},
+        mJoinerEnv{{"DASHMOOR_KEYS_AT_FRAME", nse::fn_szKeys(false)}};
+    mHostEnv["DASHMOOR_UNFOCUSED_AT_FRAME"] = stJoinerRaces.AwayUntil(nse::k_lHostAway, nse::k_lHostAwayMostMs);
     constexpr int iLimitMs = 600000;   // a hang's limit: under load the two games took over four minutes
     auto stHost = std::async(std::launch::async, [&] {
-        return fn_stRunNetGame(stHostTree, nse::fn_szHost(), "-name Hosty", "127.0.0.1", fn_mEnv(true), iLimitMs);
+        return fn_stRunNetGame(stHostTree, nse::fn_szHost(), "-name Hosty", "127.0.0.1", mHostEnv, iLimitMs);
     });
-    const tdstRunResult stJoiner = fn_stRunNetGame(stJoinerTree, nse::fn_szJoiner(), "-name Joiny", "127.0.0.2", fn_mEnv(false), iLimitMs);
+    while (!nse::fn_bHostPortOpen() && stHost.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    }
+    const tdstRunResult stJoiner = fn_stRunNetGame(stJoinerTree, nse::fn_szJoiner(), "-name Joiny", "127.0.0.2", mJoinerEnv, iLimitMs);
     const tdstRunResult stHostResult = stHost.get();
     const char* const a_szWho[2] = {"host", "joiner"};
     const FixtureTree* a_p_stTrees[2] = {&stHostTree, &stJoinerTree};
