@@ -111,6 +111,9 @@ TEST(SteerTowardPoint, AnglesLocksAndReverse)
         {0, 2, false, -L},        // straight beside: full lock toward it
         {0, -2, false, L},
         {-10, 1, false, -L},      // behind, to the left
+        {-10, -1, false, L},      // behind, to the right
+        {-10, 0, false, L},       // dead behind: a full lock all the same
+        {-10, 30, false, -L},     // behind, far out to the side: no atan folding
         {-10, 1, true, -6553},    // reversing toward a point behind
         {-10, -1, true, 6553},
         {10, 1, true, L},         // ahead while reversing: full lock
