@@ -322,6 +322,24 @@ void fn_vRun(const std::string& szCommand)
         std::sort(v.begin(), v.end());
         for (auto& s : v) fn_vSay(s);
         if (v.size() < n) fn_vSay("recv-timeout");
+    } else if (c == "recvuntil") {
+        // A reliable message resent before its late acknowledgement came is
+        // received again: take messages until the one named arrives.
+        std::string szText;
+        uint32_t ms;
+        in >> szText >> ms;
+        bool bSeen = false;
+        fn_bPumpUntil(ms, [&] {
+            char a[1024];
+            tdstNetReceiveRequest r{254, sizeof a, 0, a, 0, 1};
+            if (NetLib_eReceiveMessage(&r) == 0) {
+                const std::string szGot(a, r.ulCapacity);
+                fn_vSay("recv " + fn_szNameOf(r.ucSender) + " " + szGot);
+                bSeen = bSeen || szGot == szText;
+            }
+            return bSeen;
+        });
+        if (!bSeen) fn_vSay("recv-timeout");
     } else if (c == "waitacks") {
         uint32_t n, ms;
         in >> n >> ms;

@@ -22,7 +22,7 @@ TEST(NetUdp, AKilledMachineIsGivenUpAndTheOthersGoOn)
     auto r = fn_a_stRunWithThirdKilled(dir, {"--transport", "udp"}, {}, {},
                                        {"giveup 1500", "send all rel after-death", "waitacks 1 10000",
                                         "pump 2000", "waitacks 1 0", "recv 1 10000", "send all once still-A"},
-                                       {"recv 1 10000", "send all once still-B", "recv 1 10000"});
+                                       {"recv 1 10000", "send all once still-B", "recvuntil still-A 10000"});
     fn_vExpectInOrder(r[0], {"players 3", "send 0", "acks 1 pending=0", "recv B still-B", "done"}, "A");
     // Tag 1: acknowledged by B, given up for C.
     EXPECT_NE(fn_szLineStarting(r[0], "end B 1 2"), "");
