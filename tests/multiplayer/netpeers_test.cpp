@@ -240,6 +240,35 @@ TEST(NetPeers, ARadarResultReachesTheOtherMachineInTheRace)
     fn_vDumpOnFailure(r);
 }
 
+// Ann hosts, Bob and Cid join, one after the other, then all three start the
+// default data set's single race and go on with their own race steps.
+std::vector<tdstPeer> fn_a_stThreeRacePeers(const std::vector<std::string>& a_szAnn, const std::vector<std::string>& a_szBob,
+                                            const std::vector<std::string>& a_szCid)
+{
+    const std::vector<std::string> a_szRace = {"race", "startsync 90000", "timing 14 3000"};
+    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick), {"lobbycomplete", "touch hosted", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, a_szAnn)),
+               fn_mLoopback(1, 3)};
+    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "touch b-joined", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, a_szBob)),
+               fn_mLoopback(2, 3)};
+    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1", "--race"},
+               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
+                                       {"lobbycomplete", "waitplayers 3 40000"}),
+                           fn_a_szJoin(a_szRace, a_szCid)),
+               fn_mLoopback(3, 3)};
+    return {a, b, c};
+}
+
+// Race time to drive until, and seconds a lap, of a machine's car.
+std::string fn_szDrive(int iUntilMs, int iRacer)
+{
+    return "drive " + std::to_string(iUntilMs) + " " + std::to_string(int(k_a_dLapSeconds[iRacer]));
+}
+
 // Three machines race the default data set's single race, one car each
 // (Bob's racer 0, Cid's 1, Ann's 2), each car driven round the main
 // trajectory at its own pace: one agreed start; each car followed on the
@@ -250,28 +279,11 @@ TEST(NetPeers, ThreeRaceOnUdpLoopback)
 {
     DM_REQUIRE_NET_NAMESPACE();
     TempDir dir;
-    const std::vector<std::string> a_szRace = {"race", "startsync 90000", "timing 14 3000"};
-    // Race time to drive until, and seconds a lap, of each machine's car:
-    // one lap after the countdown (about 6 s), Cid fastest.
-    auto fn_szDrive = [](int iUntilMs, int iRacer) {
-        return "drive " + std::to_string(iUntilMs) + " " + std::to_string(int(k_a_dLapSeconds[iRacer]));
-    };
-    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host", "--race"},
-               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick), {"lobbycomplete", "touch hosted", "waitplayers 3 40000"}),
-                           fn_a_szJoin(a_szRace, {"carbytes", fn_szDrive(22000, 2), "crossings", "ranking", "order", "cars",
-                                                  "touch a-checked"})),
-               fn_mLoopback(1, 3)};
-    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1", "--race"},
-               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
-                                       {"lobbycomplete", "touch b-joined", "waitplayers 3 40000"}),
-                           fn_a_szJoin(a_szRace, {fn_szDrive(22000, 0), "ranking", "order", "cars", "waitfile a-checked 30000"})),
-               fn_mLoopback(2, 3)};
-    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1", "--race"},
-               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
-                                       {"lobbycomplete", "waitplayers 3 40000"}),
-                           fn_a_szJoin(a_szRace, {fn_szDrive(15500, 1), "order", "die"})),
-               fn_mLoopback(3, 3)};
-    auto r = fn_a_stRunPeers(dir, {a, b, c});
+    // One lap after the countdown (about 6 s), Cid fastest.
+    auto r = fn_a_stRunPeers(dir, fn_a_stThreeRacePeers({"carbytes", fn_szDrive(22000, 2), "crossings", "ranking", "order", "cars",
+                                                          "touch a-checked"},
+                                                         {fn_szDrive(22000, 0), "ranking", "order", "cars", "waitfile a-checked 30000"},
+                                                         {fn_szDrive(15500, 1), "order", "die"}));
     const char* a_szWho[] = {"Ann", "Bob", "Cid"};
     const int a_iMine[] = {2, 0, 1};
     for (int k = 0; k < 3; ++k) {
@@ -360,27 +372,11 @@ TEST(NetPeers, AHostKilledMidRaceIsDroppedAndTheOthersRaceOn)
 {
     DM_REQUIRE_NET_NAMESPACE();
     TempDir dir;
-    const std::vector<std::string> a_szRace = {"race", "startsync 90000", "timing 14 3000"};
-    auto fn_szDrive = [](int iUntilMs, int iRacer) {
-        return "drive " + std::to_string(iUntilMs) + " " + std::to_string(int(k_a_dLapSeconds[iRacer]));
-    };
-    tdstPeer a{{"--name", "Ann", "--id", "100", "--kind", "udp", "--host", "--race"},
-               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"open", "host"}, k_a_szQuick), {"lobbycomplete", "touch hosted", "waitplayers 3 40000"}),
-                           fn_a_szJoin(a_szRace, {fn_szDrive(3000, 2), "die"})),
-               fn_mLoopback(1, 3)};
-    tdstPeer b{{"--name", "Bob", "--id", "20", "--kind", "udp", "--master", "127.0.0.1", "--race"},
-               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile hosted 30000", "open", "join"}, k_a_szQuick),
-                                       {"lobbycomplete", "touch b-joined", "waitplayers 3 40000"}),
-                           fn_a_szJoin(a_szRace, {fn_szDrive(22000, 0), "order", "cars", "master", "players", "touch b-seen",
-                                                  "waitfile c-seen 30000"})),
-               fn_mLoopback(2, 3)};
-    tdstPeer c{{"--name", "Cid", "--id", "30", "--kind", "udp", "--master", "127.0.0.1", "--race"},
-               fn_a_szJoin(fn_a_szJoin(fn_a_szJoin({"waitfile b-joined 30000", "open", "join"}, k_a_szQuick),
-                                       {"lobbycomplete", "waitplayers 3 40000"}),
-                           fn_a_szJoin(a_szRace, {fn_szDrive(22000, 1), "order", "cars", "master", "players", "touch c-seen",
-                                                  "waitfile b-seen 30000"})),
-               fn_mLoopback(3, 3)};
-    auto r = fn_a_stRunPeers(dir, {a, b, c});
+    auto r = fn_a_stRunPeers(dir, fn_a_stThreeRacePeers({fn_szDrive(3000, 2), "die"},
+                                                         {fn_szDrive(22000, 0), "order", "cars", "master", "players", "touch b-seen",
+                                                          "waitfile c-seen 30000"},
+                                                         {fn_szDrive(22000, 1), "order", "cars", "master", "players", "touch c-seen",
+                                                          "waitfile b-seen 30000"}));
     EXPECT_EQ(r[0].iSignal, 9);
     const char* a_szWho[] = {"Ann", "Bob", "Cid"};
     for (int k = 1; k < 3; ++k) {

@@ -72,6 +72,17 @@ std::string fn_szNameOf(uint8_t ucId)
     return s.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
 }
 
+// Takes one queued user message: its "recv <sender> <text>" line, and the
+// text; an empty line when none is queued.
+std::string fn_szTakeMessage(std::string* p_szText)
+{
+    char a[1024];
+    tdstNetReceiveRequest r{254, sizeof a, 0, a, 0, 1};
+    if (NetLib_eReceiveMessage(&r) != 0) return "";
+    *p_szText = std::string(a, r.ulCapacity);
+    return "recv " + fn_szNameOf(r.ucSender) + " " + *p_szText;
+}
+
 uint8_t fn_ucIdOf(const std::string& szName)
 {
     if (szName == "all") return 254;
@@ -313,10 +324,8 @@ void fn_vRun(const std::string& szCommand)
         in >> n >> ms;
         std::vector<std::string> v;
         fn_bPumpUntil(ms, [&] {
-            char a[1024];
-            tdstNetReceiveRequest r{254, sizeof a, 0, a, 0, 1};
-            if (NetLib_eReceiveMessage(&r) == 0)
-                v.push_back("recv " + fn_szNameOf(r.ucSender) + " " + std::string(a, r.ulCapacity));
+            std::string szText;
+            if (const std::string szLine = fn_szTakeMessage(&szText); !szLine.empty()) v.push_back(szLine);
             return v.size() >= n;
         });
         std::sort(v.begin(), v.end());
@@ -330,11 +339,9 @@ void fn_vRun(const std::string& szCommand)
         in >> szText >> ms;
         bool bSeen = false;
         fn_bPumpUntil(ms, [&] {
-            char a[1024];
-            tdstNetReceiveRequest r{254, sizeof a, 0, a, 0, 1};
-            if (NetLib_eReceiveMessage(&r) == 0) {
-                const std::string szGot(a, r.ulCapacity);
-                fn_vSay("recv " + fn_szNameOf(r.ucSender) + " " + szGot);
+            std::string szGot;
+            if (const std::string szLine = fn_szTakeMessage(&szGot); !szLine.empty()) {
+                fn_vSay(szLine);
                 bSeen = bSeen || szGot == szText;
             }
             return bSeen;
