@@ -12,6 +12,7 @@
 #include "dictionary.h"
 #include "fatal.h"
 #include "folders.h"
+#include "frameclock.h"
 #include "gamememory.h"
 #include "hudhooks.h"
 #include "loading.h"
@@ -119,6 +120,9 @@ int32_t fn_vInitRace()
     fn_vResetNetClockSmoothing();
     // The camera modes and the views' cameras, as each race starts them.
     fn_vInitCameras();
+    // The race's first frame is timed from here, not from the last menu
+    // frame before the load.
+    fn_vResetFrameClock();
     // Track, cars and animation models are all loaded: the animated
     // textures find their faces.
     fn_vBindAnimatedTextures();

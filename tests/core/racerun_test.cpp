@@ -28,6 +28,7 @@
 #include "radars.h"
 #include "replay.h"
 #include "texset.h"
+#include "frameclock.h"
 #include "timing.h"
 
 #include <gtest/gtest.h>
@@ -350,7 +351,15 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
     // Two races, the same settings.
     const std::string szScript = "set ucGameKind 6\nset ucTimeAttackVariant 1\nset szPlayerName Tester\n"
                                  "post 100001\nleave\npost 100001\nleave\n";
+    // The race's load restarts the frame clock: its first frame is timed
+    // from there, one frame, not from the frames before the load.
+    const auto fn_lFirstFrameTime = [] {
+        RaceHarness::Step();
+        return g_lGameTime;
+    };
+    const int32_t lOneFrame = int32_t(RaceHarness::k_ulFrameMs * 65.536);
     ASSERT_TRUE(stRace.EnterRace(szScript));
+    EXPECT_EQ(fn_lFirstFrameTime(), lOneFrame);
     EXPECT_STREQ(g_szChosenGhostFile, "") << "no ghost on the track yet";
     EXPECT_EQ(g_stGameMode.eGameMode, GAMEMODE_TIMEATTACK);
     ASSERT_EQ(Table_Joueurs.ucTotal, 2) << "the player and the ghost's slot";
@@ -369,10 +378,12 @@ TEST(TimeAttackGhostRun, SavedLapDrivesBesideThePlayerInTheNextRace)
 
     // The next race: the menus list the track's ghosts and their first
     // choice is the saved lap. Its track load clears the profile display and
-    // the section timers.
+    // the section timers, and the first frame does not count the time since
+    // the last race's last frame.
     g_lProfileDisplayMode = 2;
     g_a_stSectionTimers[3].ulAccumulated = g_a_stSectionTimers[3].ulStart = 7;
     ASSERT_TRUE(stRace.EnterRace());
+    EXPECT_EQ(fn_lFirstFrameTime(), lOneFrame);
     EXPECT_EQ(g_lProfileDisplayMode, 0);
     EXPECT_EQ(g_a_stSectionTimers[3].ulAccumulated, 0u);
     EXPECT_EQ(g_a_stSectionTimers[3].ulStart, 0u);
