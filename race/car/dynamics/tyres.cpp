@@ -157,7 +157,7 @@ void fn_vComputeGripLimitForces(tdstCarDynamics* p_stDyn, tdstVector3D a_stOut[5
             u = Sub(u, Scale(W.stGroundNormal, Dot(u, W.stGroundNormal)));
             u = Sub(u, Scale(W.stFrameX, Dot(u, W.stFrameX)));
         }
-        a_stOut[k] = {(int32_t)-((q * u.x) >> 16), (int32_t)-((q * u.y) >> 16), (int32_t)-((q * u.z) >> 16)};
+        a_stOut[k] = {(int32_t)((-q * u.x) >> 16), (int32_t)((-q * u.y) >> 16), (int32_t)((-q * u.z) >> 16)};
     }
 }
 

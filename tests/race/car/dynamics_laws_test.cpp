@@ -438,6 +438,32 @@ TEST_F(DynamicsLaws, GripLimitStopsTheSlipInOneStepAndTheHandbrakeOnlySideways)
     fn_vClearPhysicsInputs();
 }
 
+// The grip-limit force is (-q) x u, floored: the sign on q, not on the
+// product, so a fraction rounds down, never towards zero.
+TEST_F(DynamicsLaws, GripLimitForceFloorsWithTheSignOnQ)
+{
+    struct Row { int32_t q; tdstVector3D u, stExpected; };
+    const Row a_stRows[] = {
+        {7201, {65536, -65536, 12345}, {-7201, 7201, -1357}},
+        {7000, {-3, 3, 0}, {0, -1, 0}},
+        {7000, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (tdstWheelDynamics& W : Dyn().a_stWheel) W.bContact = 0;
+    tdstWheelDynamics& W = Wheel(2);
+    W.bContact = 1;
+    // No ground normal or rolling direction to take out: u is the velocity.
+    W.stGroundNormal = W.stFrameX = {0, 0, 0};
+    Player().ulFlags = 0;
+    for (const Row& r : a_stRows) {
+        // One contact over a step of 1 s: q = mass / 65536.
+        Dyn().lMass = r.q << 16;
+        W.stAnchorVelocity = r.u;
+        tdstVector3D a[5];
+        fn_vComputeGripLimitForces(&Dyn(), a, 65536);
+        EXPECT_EQ(a[2], r.stExpected) << r.q << " " << r.u.z;
+    }
+}
+
 // The sign belongs to the first factor: with products that floor, minus
 // (a x b) and (-a) x b part by one whenever the product has a fraction.
 TEST_F(DynamicsLaws, SpringAndDamperFloorWithTheSignOnTheFirstFactor)
