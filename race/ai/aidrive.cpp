@@ -391,6 +391,7 @@ int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulCommand)
         st.stVelocity = {};
     }
     st.lSpeed = lForward;
+    if (p_stAI) p_stAI->bHeldForTraffic = 0;
     Determine_Cone_Visibilite(p_stPlayer);
     int32_t lCommand = 0;
     const bool bLocalHuman = fn_bLocalHuman(p_stPlayer);
@@ -515,6 +516,7 @@ void fn_vAIHoldForTraffic(tdstJoueur* p_stPlayer, int32_t lAlignment, int32_t* p
         if (!(E->ulFlags & ulMask)) continue;
         if (fn_stAICarDynamics(E->p_stPlayer).lSpeed > 5 * k_lAIOne && E->lDistance < 50 * k_lAIOne) {
             *p_lCommand = 0xFFFF;
+            if (p_stPlayer->p_stAIDriver) p_stPlayer->p_stAIDriver->bHeldForTraffic = 1;
             return;
         }
     }

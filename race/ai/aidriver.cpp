@@ -4,6 +4,7 @@
 #include "ai_internal.h"
 #include "aidrive.h"
 #include "curves.h"
+#include "recovery.h"
 #include "sectors.h"
 
 #include "drivers.h"
@@ -69,6 +70,8 @@ void fn_vSetUpAI(tdstJoueur* p_stPlayer, bool bSetRoute)
     p_stAI->lHornCounter = 0;
     p_stAI->lRecoveryCount = 0;
     p_stAI->lSlowTime = 0;
+    p_stAI->bHeldForTraffic = 0;
+    p_stAI->bTurningRound = 0;
     p_stPlayer->ulFlags = (p_stPlayer->ulFlags & ~3u) | k_ulParticipantAI;
     p_stPlayer->lDriverKind = k_lDriverKindOther;
     p_stPlayer->eControlMode = CONTROL_MODE_AI;
@@ -193,6 +196,45 @@ void fn_vCheckAILevels()
             if (uc < 1 || uc > 12) uc = 6;
 }
 
+namespace {
+
+// At full lock a car turns round within a few of its lengths below this
+// speed; faster, its tyres give way sideways (most of all off the road) and
+// it circles wide, for good when its target lies inside that circle.
+constexpr int32_t k_lTurnRoundSpeed = 5 * k_lAIOne;
+
+// A car whose target falls behind it while it drives forward was spun
+// round or faces the wrong way. It turns round slowly until the target lies
+// within its steering: at full lock and full throttle off the road it spins
+// or circles instead. Not while it works itself free, backs up, drives
+// backward or pulls over.
+bool fn_bTurningRound(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI)
+{
+    constexpr uint32_t k_ulOwnPedals = k_ulRecoverSteerBack | k_ulRecoverPrepareReverse | k_ulDriveReverseWanted |
+                                       k_ulDriveBackward | k_ulDriveAutopilot;
+    if (!p_stAI) return false;
+    if (p_stPlayer->ulDriveFlags & k_ulOwnPedals) {
+        p_stAI->bTurningRound = 0;
+        return false;
+    }
+    const tdstCarDynamics& st = fn_stAICarDynamics(p_stPlayer);
+    const tdstVector3D stTo = fn_stAISub(p_stAI->stTarget, st.stPosition);
+    const int32_t lForward = fn_lDotProduct(st.stAxisX, stTo);
+    if (lForward < 0) p_stAI->bTurningRound = 1;
+    else if (fn_lAIAbs(fn_lDotProduct(st.stAxisY, stTo)) <= fn_lFixMul(lForward, st.lSteerLimit)) p_stAI->bTurningRound = 0;
+    return p_stAI->bTurningRound != 0;
+}
+
+// Well over the limit full brake, at or under it full throttle, coast between.
+uint32_t fn_ulPedalForLimit(int32_t lSpeed, int32_t lLimit)
+{
+    if (int64_t(lSpeed) - lLimit > 10 * k_lAIOne) return k_ulPedalFullBrake;
+    if (lSpeed <= lLimit) return k_ulPedalFullThrottle;
+    return 0;
+}
+
+}  // namespace
+
 uint32_t fn_ulAIPedalRule(tdstJoueur* p_stPlayer)
 {
     tdstAIDriver* p_stAI = p_stPlayer->p_stAIDriver;
@@ -200,6 +242,12 @@ uint32_t fn_ulAIPedalRule(tdstJoueur* p_stPlayer)
     const tdstRoutePoint* p_stPoint = p_stPlayer->stRouteCursor.p_stPoint;
     const int32_t lSpeed = fn_stAICarDynamics(p_stPlayer).lSpeed;
     const int32_t lLimit = fn_lBlockSpeedLimit(p_stPlayer, p_stBlock);
+    // Turning round, the car slows to where it turns tightly, whatever the
+    // road's limit or the mode's full throttle.
+    if (fn_bTurningRound(p_stPlayer, p_stAI)) {
+        p_stAI->ulAIFlags &= ~k_ulAINitro;
+        return fn_ulPedalForLimit(lSpeed, k_lTurnRoundSpeed);
+    }
     if (p_stBlock && lLimit != 0) {
         if (p_stAI) p_stAI->ulAIFlags &= ~k_ulAINitro;
         const int32_t lClass = (p_stBlock->ucKind >> 1) & 3;
@@ -208,9 +256,7 @@ uint32_t fn_ulAIPedalRule(tdstJoueur* p_stPlayer)
             p_stAI->ulAIFlags = (p_stAI->ulAIFlags & ~k_ulAIHandbrakeSteps) | (5u << 9);
             return k_ulPedalFullThrottle;
         }
-        if (int64_t(lSpeed) - lLimit > 10 * k_lAIOne) return k_ulPedalFullBrake;
-        if (lSpeed <= lLimit) return k_ulPedalFullThrottle;
-        return 0;
+        return fn_ulPedalForLimit(lSpeed, lLimit);
     }
     if (!p_stAI) return k_ulPedalFullThrottle;
     switch (g_stGameMode.eGameMode) {

@@ -58,6 +58,8 @@ struct tdstAIDriver {
     tdstVector3D stDetourPoint;
     int32_t lRecoveryAttempts;
     int32_t lSlowTime;                  // 16.16 s below the still distance in a row, while driving
+    int32_t bHeldForTraffic;            // the last driving step braked for the traffic it would cross
+    int32_t bTurningRound;              // its target fell behind it; slow until it lies within the steering
     int32_t lHornCounter;
     int32_t bObjectAhead;
     uint32_t ulAIFlags;

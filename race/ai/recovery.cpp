@@ -118,7 +118,11 @@ void fn_vAIUnstick(tdstJoueur* p_stPlayer, const tdstVector3D& stPrevious, const
         ++p_stAI->lRecoveryCount;
         return;
     }
-    const bool bMoving = fn_lAIManhattan(stCurrent, stPrevious) >= fn_lStillDistance(lStep);
+    // A car braking for the traffic it would cross waits, it is not stuck:
+    // the recovery legs would only fight that brake until the car is put
+    // back on the road.
+    const bool bMoving =
+        fn_lAIManhattan(stCurrent, stPrevious) >= fn_lStillDistance(lStep) || p_stAI->bHeldForTraffic;
     if (!fn_bSlowTooLong(p_stAI, bMoving, lStep)) {
         if (bMoving || fn_bGatheringSpeed(p_stPlayer, st)) {
             p_stAI->lRecoveryCount = 0;   // only still steps in a row count

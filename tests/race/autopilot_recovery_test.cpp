@@ -301,6 +301,31 @@ TEST_F(Recovery, PullingWithoutGatheringSpeedForFiveSecondsIsStanding)
     }
 }
 
+// A car turned across the road brakes for the traffic it would cross: it
+// waits for it, it is not stuck, however long the traffic takes. The same
+// car with nothing moving near it is stuck after fifty still steps.
+TEST_F(Recovery, WaitingForTheTrafficItWouldCrossIsNotStanding)
+{
+    for (int32_t lTraffic : {30, 3}) {
+        SCOPED_TRACE("traffic at " + std::to_string(lTraffic));
+        AICars::Clear();
+        tdstJoueur& P = m_stCars.Car(0, 40, 0, 0, 1, 0);   // facing left across the road
+        P.stRouteCursor = {&m_p_stMain->p_stBlocks[2], &m_p_stMain->p_stPoints[10]};
+        tdstJoueur& B = OnMain(1, 7, 0, lTraffic);          // 12.0 back along the road, to P's left
+        AICars::Neighbours(P, 0, B, 1);
+        P.ulDriveFlags = 0;
+        P.p_stAIDriver->lRecoveryCount = 0;
+        P.p_stAIDriver->lSlowTime = 0;
+        for (int i = 0; i < 400; ++i) {
+            fn_vAIDriverStep(&P);
+            uint32_t ulCommand = 0;
+            fn_lAIDrive(&P, &ulCommand);
+            Checks(P, 1, 0.0);
+        }
+        EXPECT_EQ(P.ulDriveFlags == k_ulRecoverSteerBack, lTraffic <= 5);
+    }
+}
+
 TEST_F(Recovery, OnTheLineAndUnableToMoveItCoastsThenReverses)
 {
     tdstJoueur& J = OnMain(0, 20, 0.5, 0);
