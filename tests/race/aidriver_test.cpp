@@ -3,6 +3,7 @@
 #include "car_fixture.h"
 #include "grid.h"
 #include "random.h"
+#include "recovery.h"
 #include "startintro.h"
 #include "sectors.h"
 
@@ -251,6 +252,37 @@ TEST_F(PedalRule, NitroPointsByDifficultyAndInChampionships)
     J.p_stAIDriver->ulAIFlags = k_ulAINitro;
     EXPECT_EQ(fn_ulAIPedalRule(&J), 0xFFF00001u);
     EXPECT_EQ(J.p_stAIDriver->ulAIFlags & k_ulAINitro, 0u);
+}
+
+// A car whose target falls behind it slows to 5.0, whatever the block's
+// limit, until the target lies within its steering again; a car working
+// itself free keeps its own pedals.
+TEST_F(PedalRule, ATargetBehindSlowsTheCarUntilItLiesWithinTheSteering)
+{
+    const struct {
+        double dTargetX, dTargetY;   // from the car, facing +x
+        uint32_t ulDriveFlags;
+        double dSpeed;
+        uint32_t ulWord;
+    } a_stSteps[] = {
+        {20, 0, 0, 25.0, 0xFFF00001},    // ahead: the block's limit, 30.0
+        {-20, 5, 0, 25.0, 0xFFF10},      // behind: more than 10.0 over 5.0
+        {-20, 5, 0, 15.0, 0},            // exactly 10.0 over: coast
+        {-20, 5, 0, 5.0, 0xFFF00001},
+        {20, 20, 0, 15.0, 0},            // ahead but beyond full lock: still turning
+        {20, 8, 0, 15.0, 0xFFF00001},    // 0.4 to the side, within 0.436: the limit again
+        {-20, 0, k_ulRecoverSteerBack, 25.0, 0xFFF00001},
+        {20, 20, 0, 25.0, 0xFFF00001},   // the recovery ended the turn
+    };
+    tdstJoueur& J = Opponent(25.0, 30);
+    J.p_stAIDriver->ulAIFlags = k_ulAINitro;
+    for (const auto& c : a_stSteps) {
+        SCOPED_TRACE(std::to_string(c.dTargetX) + ", " + std::to_string(c.dTargetY) + " at " + std::to_string(c.dSpeed));
+        J.ulDriveFlags = c.ulDriveFlags;
+        J.p_stCar->stDynamics.lSpeed = AICars::Fix(c.dSpeed);
+        J.p_stAIDriver->stTarget = {AICars::Fix(c.dTargetX), AICars::Fix(c.dTargetY), 0};
+        EXPECT_EQ(fn_ulAIPedalRule(&J), c.ulWord);
+    }
 }
 
 TEST(PedalPacking, SignedValuesToCommandWords)
