@@ -25,7 +25,9 @@ struct tdstRunOptions {
                                                            // "headless" and DASHMOOR_MENU_TIME_LIMIT
                                                            // 30000 unless set or unset here)
     std::vector<std::string> a_szEnvUnset;
-    std::chrono::milliseconds timeLimit{30000};
+    // Only a hang should reach it: a sanitizer build on a loaded machine
+    // takes tens of seconds to load the game's renderer libraries.
+    std::chrono::milliseconds timeLimit{180000};
     std::string szStdin;                                   // fed then closed
     std::function<bool()> fnStopWhen;                      // asked at least every 100 ms while it runs: true
                                                            // kills it whole, as the time limit does

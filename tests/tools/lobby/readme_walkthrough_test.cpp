@@ -31,10 +31,10 @@ bool fn_bWhite(const tdstRgb& c)
 // The results list a game kept a picture of: a row for each of the three
 // racers, the place and driver on the left, a time or status on the right
 // (rows 18 of 480 apart, the first's glyphs below 284), and no fourth.
-void fn_vExpectResults(const std::filesystem::path& picture)
+void fn_vExpectResults(const std::filesystem::path& picture, const std::string& szGameLog)
 {
     SCOPED_TRACE(picture.string());
-    ASSERT_TRUE(std::filesystem::exists(picture)) << "no picture of the results";
+    ASSERT_TRUE(std::filesystem::exists(picture)) << "no picture of the results; the game said:\n" << szGameLog;
     const tdstTgaPicture st = fn_stReadTga(picture);
     for (int32_t lRow = 0; lRow < 4; ++lRow) {
         const double dY = (282.0 + 18.0 * lRow) / 480.0, dY1 = dY + 18.0 / 480.0;
@@ -85,6 +85,6 @@ TEST(LobbyReadme, TheWalkThroughRacesTwoGamesThroughTheServerAsPrinted)
         const std::string szGame = fn_szReadWholeFile(stDir / "lobby-walk" / szPlayer / "release.log");
         for (const char* szReport : {"AddressSanitizer", "runtime error", "LeakSanitizer", "Fatal"})
             EXPECT_EQ(szGame.find(szReport), std::string::npos) << szPlayer << ":\n" << szGame;
-        fn_vExpectResults(stDir / "lobby-walk" / szPlayer / "DMSHOT00.TGA");
+        fn_vExpectResults(stDir / "lobby-walk" / szPlayer / "DMSHOT00.TGA", szGame);
     }
 }
