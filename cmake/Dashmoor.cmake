@@ -100,7 +100,8 @@ endfunction()
 # SUITES "net,game=ReleaseNetworkPages.*:NetPeers.*".
 function(dm_add_test)
   cmake_parse_arguments(T "SERIAL;UNITY" "NAME;TIMEOUT;COST" "SOURCES;LIBS;STAGED;LABELS;SUITES" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/dies_with_runner.cpp)
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/dies_with_runner.cpp
+                            ${PROJECT_SOURCE_DIR}/tests/support/private_home.cpp)
   target_link_libraries(${T_NAME} PRIVATE tests_support GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
   # Every test runs in a process of its own, and in the sanitizer build a
