@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -320,17 +321,24 @@ void fn_vRun(const std::string& szCommand)
         std::fflush(stdout);
         raise(SIGKILL);
     } else if (c == "recv") {
+        // Takes messages until n different ones came: a reliable message
+        // resent before its late acknowledgement came is received again, and
+        // that copy is shown but not counted.
         uint32_t n, ms;
         in >> n >> ms;
         std::vector<std::string> v;
+        std::set<std::string> stDifferent;
         fn_bPumpUntil(ms, [&] {
             std::string szText;
-            if (const std::string szLine = fn_szTakeMessage(&szText); !szLine.empty()) v.push_back(szLine);
-            return v.size() >= n;
+            if (const std::string szLine = fn_szTakeMessage(&szText); !szLine.empty()) {
+                v.push_back(szLine);
+                stDifferent.insert(szLine);
+            }
+            return stDifferent.size() >= n;
         });
         std::sort(v.begin(), v.end());
         for (auto& s : v) fn_vSay(s);
-        if (v.size() < n) fn_vSay("recv-timeout");
+        if (stDifferent.size() < n) fn_vSay("recv-timeout");
     } else if (c == "recvuntil") {
         // A reliable message resent before its late acknowledgement came is
         // received again: take messages until the one named arrives.
