@@ -187,6 +187,20 @@ void fn_vRun(const std::string& szCommand)
         uint32_t ms;
         in >> s >> ms;
         if (!fn_bPumpUntil(ms, [&] { return fn_bFileExists(s); })) fn_vSay("waitfile-timeout " + s);
+    } else if (c == "linger") {
+        // Waits for the file as a game goes on playing: taking (unshown) the
+        // messages that come, so a resent copy whose first acknowledgement
+        // was lost is acknowledged again.
+        std::string s;
+        uint32_t ms;
+        in >> s >> ms;
+        if (!fn_bPumpUntil(ms, [&] {
+                std::string szText;
+                while (!fn_szTakeMessage(&szText).empty()) {
+                }
+                return fn_bFileExists(s);
+            }))
+            fn_vSay("linger-timeout " + s);
     } else if (c == "pump") {
         uint32_t ms;
         in >> ms;
