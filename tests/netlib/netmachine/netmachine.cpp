@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +187,20 @@ void fn_vRun(const std::string& szCommand)
         uint32_t ms;
         in >> s >> ms;
         if (!fn_bPumpUntil(ms, [&] { return fn_bFileExists(s); })) fn_vSay("waitfile-timeout " + s);
+    } else if (c == "linger") {
+        // Waits for the file as a game goes on playing: taking (unshown) the
+        // messages that come, so a resent copy whose first acknowledgement
+        // was lost is acknowledged again.
+        std::string s;
+        uint32_t ms;
+        in >> s >> ms;
+        if (!fn_bPumpUntil(ms, [&] {
+                std::string szText;
+                while (!fn_szTakeMessage(&szText).empty()) {
+                }
+                return fn_bFileExists(s);
+            }))
+            fn_vSay("linger-timeout " + s);
     } else if (c == "pump") {
         uint32_t ms;
         in >> ms;
@@ -320,17 +335,24 @@ void fn_vRun(const std::string& szCommand)
         std::fflush(stdout);
         raise(SIGKILL);
     } else if (c == "recv") {
+        // Takes messages until n different ones came: a reliable message
+        // resent before its late acknowledgement came is received again, and
+        // that copy is shown but not counted.
         uint32_t n, ms;
         in >> n >> ms;
         std::vector<std::string> v;
+        std::set<std::string> stDifferent;
         fn_bPumpUntil(ms, [&] {
             std::string szText;
-            if (const std::string szLine = fn_szTakeMessage(&szText); !szLine.empty()) v.push_back(szLine);
-            return v.size() >= n;
+            if (const std::string szLine = fn_szTakeMessage(&szText); !szLine.empty()) {
+                v.push_back(szLine);
+                stDifferent.insert(szLine);
+            }
+            return stDifferent.size() >= n;
         });
         std::sort(v.begin(), v.end());
         for (auto& s : v) fn_vSay(s);
-        if (v.size() < n) fn_vSay("recv-timeout");
+        if (stDifferent.size() < n) fn_vSay("recv-timeout");
     } else if (c == "recvuntil") {
         // A reliable message resent before its late acknowledgement came is
         // received again: take messages until the one named arrives.

@@ -63,6 +63,6 @@ std::string fn_szLineStarting(const tdstRunResult& r, const std::string& szStart
 std::vector<std::string> fn_a_szWithLinger(std::vector<std::string> a, int iMe, int iMachines)
 {
     a.push_back("touch done-" + std::to_string(iMe));
-    for (int i = 1; i <= iMachines; ++i) a.push_back("waitfile done-" + std::to_string(i) + " 60000");
+    for (int i = 1; i <= iMachines; ++i) a.push_back("linger done-" + std::to_string(i) + " 60000");
     return a;
 }

@@ -23,5 +23,6 @@ std::vector<std::string> fn_a_szLines(const std::string& s);
 void fn_vExpectInOrder(const tdstRunResult& r, const std::vector<std::string>& a_szWanted, const char* szWho);
 // The first line the machine printed that starts so, or "".
 std::string fn_szLineStarting(const tdstRunResult& r, const std::string& szStart);
-// Each machine marks its end and waits for the others before it leaves.
+// Each machine marks its end and waits for the others before it leaves,
+// taking the messages that still come meanwhile.
 std::vector<std::string> fn_a_szWithLinger(std::vector<std::string> a, int iMe, int iMachines);

@@ -69,16 +69,18 @@ void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::stri
     fn_vDumpOnFailure(r);
 }
 
-void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const tdstMachine& stB)
+void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const tdstMachine& stB, bool bDamagingLine)
 {
     tdstMachine a = stA, b = stB;
+    const std::string szOnce = bDamagingLine ? "rel" : "once";
     std::vector<std::string> aScriptA = a.a_szScript, aScriptB = b.a_szScript;
     aScriptA.insert(aScriptA.end(), {"sessiondata track=5", "playerdata v1:A", "touch hosted", "waitplayers 2 30000",
-                                     "sessiondata track=7", "show", "send all once hello-from-A",
-                                     "send all rel reliable-from-A", "recv 2 20000", "waitacks 1 30000"});
+                                     "sessiondata track=7", "show", "send all " + szOnce + " hello-from-A",
+                                     "send all rel reliable-from-A", "recv 2 20000",
+                                     bDamagingLine ? "waitacks 2 30000" : "waitacks 1 30000"});
     aScriptB.insert(aScriptB.end(), {"waitfile hosted 30000", "playerdata v1:B", "enum 20000", "join 30000",
                                      "waitsession 20000 track=7", "show", "send all rel reliable-from-B",
-                                     "send all once big-" + std::string(900, 'x'), "recv 2 20000"});
+                                     "send all " + szOnce + " big-" + std::string(900, 'x'), "recv 2 20000"});
     a.a_szScript = fn_a_szWithLinger(aScriptA, 1, 2);
     b.a_szScript = fn_a_szWithLinger(aScriptB, 2, 2);
     a.a_szOptions.insert(a.a_szOptions.end(), {"--id", "100"});
@@ -87,7 +89,8 @@ void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const
     const std::vector<std::string> k_aShown = {"session track=7", "player v1:A", "player v1:B"};
     std::vector<std::string> aA = {"players 2"};
     aA.insert(aA.end(), k_aShown.begin(), k_aShown.end());
-    aA.insert(aA.end(), {"recv B big-" + std::string(900, 'x'), "recv B reliable-from-B", "acks 1 pending=0", "done"});
+    aA.insert(aA.end(), {"recv B big-" + std::string(900, 'x'), "recv B reliable-from-B",
+                         bDamagingLine ? "acks 2 pending=0" : "acks 1 pending=0", "done"});
     fn_vExpectInOrder(r[0], aA, "A");
     std::vector<std::string> aB = {"enum 0 found=1", "join 0 reason=0 players=2"};
     aB.insert(aB.end(), k_aShown.begin(), k_aShown.end());

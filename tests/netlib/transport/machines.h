@@ -21,7 +21,12 @@ void fn_vRunThreeMachineScenario(const TempDir& dir, const std::vector<std::stri
 
 // Host A and joiner B over a point-to-point link (cable or modem call):
 // they find each other, join, share data and deliver reliable messages.
-void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const tdstMachine& stB);
+// Over a line that damages bytes every message goes reliably: the link's
+// additive packet sum passes a packet that lost two bytes when the first two
+// of the next packet add up the same, level 1 then drops the message whose
+// payload sum fails, and only a reliable message comes again.
+void fn_vRunTwoMachineScenario(const TempDir& dir, const tdstMachine& stA, const tdstMachine& stB,
+                               bool bDamagingLine = false);
 
 // Host A, then B and C join; once all are ready C is killed (no goodbye).
 // Then A and B run their scripts. C's output ends where it died.

@@ -25,7 +25,7 @@ void fn_vRunOverCable(const char* szName, tdstLineFaults stFaults)
     TempDir dir(szName);
     tdstMachine a{{"--transport", "serial", "--port", "COM1"}, {}, {{"DASHMOOR_COM1", stCable.end(0)}}};
     tdstMachine b{{"--transport", "serial", "--port", "COM2"}, {}, {{"DASHMOOR_COM2", stCable.end(1)}}};
-    fn_vRunTwoMachineScenario(dir, a, b);
+    fn_vRunTwoMachineScenario(dir, a, b, stFaults.ulDropPerMille || stFaults.ulCorruptPerMille);
     EXPECT_GT(stCable.bytesCarried(), 0u);
 }
 }  // namespace
