@@ -267,7 +267,9 @@ struct tdstWalk {
     SR_INLINE void fn_vFogSteps(int32_t lEndFog, int32_t k)
     {
         lFogEnd = lEndFog;
-        dF = (lFogEnd - F) / (lEnd - k);
+        // Most sub-spans are whole: their division by a constant is a shift.
+        const int32_t lLength = lEnd - k;
+        dF = lLength == k_lSubSpan ? (lFogEnd - F) / k_lSubSpan : (lFogEnd - F) / lLength;
         const int32_t f = (F + 32768) >> 16;
         lSharedFog = f == (lFogEnd + 32768) >> 16 ? f : -1;
     }
@@ -1799,6 +1801,20 @@ SR_INLINE __m256i fn_yFogBlock(tdstFogWalk& w, int32_t k0)
     return y;
 }
 
+// A block's fog: the one whole factor its pixels share where bShared asks
+// for it and there is one (fn_lBlockFog), the walk then on past the block;
+// otherwise -1, and each pixel's factor in yFactors (fn_yFogBlock).
+template <int32_t lBlock>
+SR_INLINE int32_t fn_lFogOfBlock(tdstFogWalk& w, int32_t k0, int32_t m, bool bShared, __m256i& yFactors)
+{
+    const int32_t f = bShared ? fn_lBlockFog<lBlock>(w, k0, m) : -1;
+    if (f >= 0)
+        fn_vFogPast<lBlock>(w, k0);
+    else
+        yFactors = fn_yFogBlock<lBlock>(w, k0);
+    return f;
+}
+
 // A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
 // and 2 in the first register's halves, 1 and 3 in the second's, so the
 // pack leaves them in order.
@@ -1965,15 +1981,10 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
         if (!bFlat)
             for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        __m128i xFogBlock = _mm_setzero_si128();
+        __m256i yFogBlock = _mm256_setzero_si256();
         int32_t lBlockFog = -1;
-        if constexpr (bFog) {
-            if (bFlat && !bBlend) lBlockFog = fn_lBlockFog<4>(*stFogWalk, k0, m);
-            if (lBlockFog >= 0)
-                fn_vFogPast<4>(*stFogWalk, k0);
-            else
-                xFogBlock = _mm256_castsi256_si128(fn_yFogBlock<4>(*stFogWalk, k0));
-        }
+        if constexpr (bFog) lBlockFog = fn_lFogOfBlock<4>(*stFogWalk, k0, m, bFlat && !bBlend, yFogBlock);
+        const __m128i xFogBlock = _mm256_castsi256_si128(yFogBlock);
         uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
@@ -2115,8 +2126,10 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             stTex.S += 4 * stTex.dS, stTex.T += 4 * stTex.dT;
         else if (lEnd == k0 + 4)
             stWalk.fn_vNext(lEnd);
-        __m128i xFogBlock = _mm_setzero_si128();
-        if (bFog) xFogBlock = _mm256_castsi256_si128(fn_yFogBlock<4>(*stFogWalk, k0));
+        // The block's fog factors, or the one they share.
+        __m256i yFogBlock = _mm256_setzero_si256();
+        const int32_t lBlockFog = bFog ? fn_lFogOfBlock<4>(*stFogWalk, k0, m, true, yFogBlock) : -1;
+        const __m128i xFogBlock = _mm256_castsi256_si128(yFogBlock);
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {
@@ -2231,7 +2244,9 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         const __m256i yLocalAlpha = fn_vAlphaOf(fn_ySource(F.lAlphaLocal));
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, fn_ySource(F.lColorLocal), fn_ySource(F.lColorOther), yLocalAlpha);
-        if (bFog) yShaded = fn_yFog4(yShaded, yFog, xFogBlock);
+        if (bFog)
+            yShaded = lBlockFog >= 0 ? fn_yFogMix(yShaded, yFog, _mm256_set1_epi16(int16_t(lBlockFog)))
+                                     : fn_yFog4(yShaded, yFog, xFogBlock);
         if constexpr (bBlend) {
             const __m256i yDst = fn_yExpand565Wide(fn_x565Under4(stOut, k0, m));
             const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, yLocalAlpha, fn_vAlphaOf(fn_ySource(F.lAlphaOther)));

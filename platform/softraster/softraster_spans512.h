@@ -236,13 +236,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         stIter.fn_vNext(true);
         __m256i yFogBlock = _mm256_setzero_si256();
         int32_t lBlockFog = -1;
-        if constexpr (bFog) {
-            if (stIter.bFlat && !bBlend) lBlockFog = fn_lBlockFog<8>(*stFogWalk, k0, m);
-            if (lBlockFog >= 0)
-                fn_vFogPast<8>(*stFogWalk, k0);
-            else
-                yFogBlock = fn_yFogBlock<8>(*stFogWalk, k0);
-        }
+        if constexpr (bFog) lBlockFog = fn_lFogOfBlock<8>(*stFogWalk, k0, m, stIter.bFlat && !bBlend, yFogBlock);
         uint32_t ulKeep = 0xFFu >> (8 - m);
         __m128i xDepth = _mm_setzero_si128();
         if constexpr (bDepth) {
@@ -335,8 +329,9 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), zStepS);
         __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), zStepT);
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
+        // The block's fog factors, or the one they share.
         __m256i yFogBlock = _mm256_setzero_si256();
-        if (bFog) yFogBlock = fn_yFogBlock<8>(*stFogWalk, k0);
+        const int32_t lBlockFog = bFog ? fn_lFogOfBlock<8>(*stFogWalk, k0, m, true, yFogBlock) : -1;
         const int32_t lEnd = stWalk.lEnd;
         if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
             const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));
@@ -471,7 +466,9 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
-        if (bFog) zShaded = fn_zFog8(zShaded, zFog, yFogBlock);
+        if (bFog)
+            zShaded = lBlockFog >= 0 ? fn_zFogMix(zShaded, zFog, _mm512_set1_epi16(int16_t(lBlockFog)))
+                                     : fn_zFog8(zShaded, zFog, yFogBlock);
         if constexpr (bBlend) {
             // The pixels under the block (no more than the span's).
             const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
