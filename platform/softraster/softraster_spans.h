@@ -1542,6 +1542,19 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     const __m128i xFog2 = _mm_set_epi16(0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]), 0,
                                         int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]));
+    // A flat span fogged (tdstTriangle's bFlatRow), as the wide spans take
+    // it: its one colour combined once, then fogged and packed once for the
+    // last whole factor a whole block shared (the iterated colour of every
+    // pixel is the first's, or its sign of zero, which rounds the same).
+    const bool bFlatFog = bFog && !bBlend && T.bFlatRow;
+    __m128i xFlatShaded = _mm_setzero_si128(), x565FlatFog = _mm_setzero_si128();
+    int32_t lFlatFog = -1;
+    if (bFlatFog) {
+        const __m128i xIter = fn_xRoundIterated(xBG, xRA);
+        xFlatShaded = fn_xCombine<lColorKind>(
+            bLocalConstant ? xConstant : xIter, bOtherConstant ? xConstant : xIter,
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(bLocalAlphaConstant ? xConstant : xIter, 0xFF), 0xFF));
+    }
     uint32_t ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
@@ -1595,9 +1608,20 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
         if (!bBlend && m == 4) {
             // A whole block: four 565 pixels at once, those failing the
             // depth test keep what the buffers held.
-            __m128i xIter, xLocalAlpha;
-            const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
-            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), ulKeep);
+            __m128i x565;
+            if (bFlatFog && lBlockFog >= 0) {
+                if (lBlockFog != lFlatFog) {
+                    lFlatFog = lBlockFog;
+                    const __m128i xFogged = fn_xFogMix(xFlatShaded, xFog2, xBlockFog);
+                    x565FlatFog = fn_x565Of4(xFogged, xFogged);
+                }
+                x565 = x565FlatFog;
+            } else {
+                __m128i xIter, xLocalAlpha;
+                const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
+                x565 = fn_x565Of4(xColor01, xColor23);
+            }
+            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, x565, ulKeep);
             if constexpr (bDepth)
                 if (bDepthMask)
                     fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), ulKeep);
