@@ -233,6 +233,10 @@ struct tdstWalk {
     int32_t lLast, lEnd;
     tdstTexWalk a_st[2];
     int32_t F, dF, lFogEnd; // fog in 1/65536ths
+    // The whole factor every pixel of the current sub-span takes, its ends
+    // too, where they share one (its ends round alike: the steps between lie
+    // between them); -1 where not. The table's fog only.
+    int32_t lSharedFog;
     // Without a table (SR_FOG_PER_VERTEX): the vertices' fog, stepped a
     // pixel at a time as the colours are; F its whole value x 65536.
     double dVertexF, dVertexStep;
@@ -251,15 +255,23 @@ struct tdstWalk {
         lEnd = std::min(k + k_lSubSpan, lLast);
         if (lEnd == k) {
             lEnd = -1; // the last pixel: nothing follows
+            if constexpr (bFog) lSharedFog = (F + 32768) >> 16;
             return;
         }
         if constexpr (bTex0) fn_vTexEnd(a_st[0], k_S0, k);
         if constexpr (bTex1) fn_vTexEnd(a_st[1], k_S1, k);
         if constexpr (bFog)
-            if (a_ucFog) {
-                lFogEnd = fn_lFogAt(a_ucFog, a_dV, a_dD, lEnd);
-                dF = (lFogEnd - F) / (lEnd - k);
-            }
+            if (a_ucFog) fn_vFogSteps(fn_lFogAt(a_ucFog, a_dV, a_dD, lEnd), k);
+    }
+    // The table's fog from pixel k (F) on to its next exact point, lEnd.
+    SR_INLINE void fn_vFogSteps(int32_t lEndFog, int32_t k)
+    {
+        lFogEnd = lEndFog;
+        // Most sub-spans are whole: their division by a constant is a shift.
+        const int32_t lLength = lEnd - k;
+        dF = lLength == k_lSubSpan ? (lFogEnd - F) / k_lSubSpan : (lFogEnd - F) / lLength;
+        const int32_t f = (F + 32768) >> 16;
+        lSharedFog = f == (lFogEnd + 32768) >> 16 ? f : -1;
     }
     SR_INLINE tdstWalk(const double* v, const double* d, int32_t lPixels, const uint8_t* a_ucTable)
         : a_dD(d), a_ucFog(a_ucTable), lLast(lPixels - 1)
@@ -272,7 +284,7 @@ struct tdstWalk {
         if constexpr (bTex0) fn_vStart(a_st[0], k_S0);
         if constexpr (bTex1) fn_vStart(a_st[1], k_S1);
         if constexpr (bFog) {
-            dF = 0;
+            dF = 0, lSharedFog = -1;
             if (a_ucFog) {
                 F = fn_lFogAt(a_ucFog, a_dV, a_dD, 0);
             } else {
@@ -296,7 +308,7 @@ struct tdstWalk {
             w.S = a_stTex[0].S, w.T = a_stTex[0].T, w.bValid = a_stTex[0].bValid, w.dS = w.dT = 0;
         }
         if constexpr (bFog) {
-            dF = 0;
+            dF = 0, lSharedFog = -1;
             if (a_ucFog) {
                 F = a_lFogAt[0];
             } else {
@@ -308,6 +320,7 @@ struct tdstWalk {
         lEnd = std::min(k_lSubSpan, lLast);
         if (lEnd == 0) {
             lEnd = -1;
+            if constexpr (bFog) lSharedFog = (F + 32768) >> 16;
             return;
         }
         if constexpr (bTex0) {
@@ -320,10 +333,7 @@ struct tdstWalk {
             w.dT = (w.stEnd.T - w.T) / int64_t(lEnd);
         }
         if constexpr (bFog)
-            if (a_ucFog) {
-                lFogEnd = a_lFogAt[1];
-                dF = (lFogEnd - F) / lEnd;
-            }
+            if (a_ucFog) fn_vFogSteps(a_lFogAt[1], 0);
     }
     // On to pixel k (the one after the current).
     SR_INLINE void fn_vNext(int32_t k)
@@ -355,6 +365,37 @@ struct tdstWalk {
 // the span's last falls on a multiple of 16, so only the last can lie inside
 // a block. The vertices' fog is stepped a pixel at a time.
 typedef tdstWalk<false, false, true> tdstFogWalk;
+
+// The table's walk on past a block of lBlock pixels from k0 (fn_vFogBlock's
+// step, its factors not asked for).
+template <int32_t lBlock>
+SR_INLINE void fn_vFogPast(tdstFogWalk& w, int32_t k0)
+{
+    const int32_t lEnd = w.lEnd;
+    if (lEnd > k0 + lBlock)
+        w.F += lBlock * w.dF;
+    else if (lEnd == k0 + lBlock)
+        w.fn_vNext(lEnd);
+}
+
+// The one whole factor the table's walk gives every pixel of a block of
+// lBlock from k0 (its first m inside the span), where they share one; -1
+// where they may not, or the vertices carry the fog. The factors are linear
+// from the block's first, but for the span's last pixel, which may be an
+// exact point inside the block: the first, the linear one at m - 1 and that
+// end agreeing, every one between does.
+template <int32_t lBlock>
+SR_INLINE int32_t fn_lBlockFog(const tdstFogWalk& w, int32_t k0, int32_t m)
+{
+    if (!w.a_ucFog) return -1;
+    if (w.lSharedFog >= 0) return w.lSharedFog;
+    const int32_t f = (w.F + 32768) >> 16;
+    if (((w.F + (m - 1) * w.dF + 32768) >> 16) != f) return -1;
+    const int32_t lEnd = w.lEnd;
+    if (lEnd > k0 && lEnd < k0 + lBlock && ((w.lFogEnd + 32768) >> 16) != f) return -1;
+    return f;
+}
+
 template <int32_t lBlock>
 SR_INLINE void fn_vFogBlock(tdstFogWalk& w, int32_t k0, int32_t* a_lF)
 {
@@ -365,10 +406,7 @@ SR_INLINE void fn_vFogBlock(tdstFogWalk& w, int32_t k0, int32_t* a_lF)
     for (int32_t j = 0; j < lBlock; ++j) a_lF[j] = w.F + j * w.dF;
     const int32_t lEnd = w.lEnd;
     if (lEnd > k0 && lEnd < k0 + lBlock) a_lF[lEnd - k0] = w.lFogEnd;
-    if (lEnd > k0 + lBlock)
-        w.F += lBlock * w.dF;
-    else if (lEnd == k0 + lBlock)
-        w.fn_vNext(lEnd);
+    fn_vFogPast<lBlock>(w, k0);
 }
 
 // -- combine -----------------------------------------------------------------
@@ -1060,12 +1098,23 @@ SR_INLINE __m128i fn_xMix(__m128i xA, __m128i xB, int32_t fa, int32_t fb)
     return _mm_packs_epi32(x, x);
 }
 
-// The fog of two pixels (one a half, as fn_xMix mixes one): f0 the first's
-// fog factor, f1 the second's.
+// The fog as fn_xMix mixes it, in 16-bit lanes: (c (255 - f) + fog f + 127)
+// / 255, each product and the sum below 2^16, the division by a high
+// product: floor((x + 127) / 255) = ((x + 128) x 257) >> 16 for every x up
+// to 255 x 255. xF is each lane's whole factor.
+SR_INLINE __m128i fn_xFogMix(__m128i xColor, __m128i xFog, __m128i xF)
+{
+    const __m128i x =
+        _mm_add_epi16(_mm_mullo_epi16(xColor, _mm_sub_epi16(_mm_set1_epi16(255), xF)), _mm_mullo_epi16(xFog, xF));
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// The fog of two pixels (one a half): f0 the first's fog factor, f1 the
+// second's.
 SR_INLINE __m128i fn_xFog2(__m128i xColor, __m128i xFog, int32_t f0, int32_t f1)
 {
-    return _mm_packs_epi32(fn_xMix32(_mm_unpacklo_epi16(xColor, xFog), 255 - f0, f0),
-                           fn_xMix32(_mm_unpackhi_epi16(xColor, xFog), 255 - f1, f1));
+    const int16_t w0 = int16_t(f0), w1 = int16_t(f1);
+    return fn_xFogMix(xColor, xFog, _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0));
 }
 
 // The colour combine in 16-bit lanes, whole values, in a register of any
@@ -1493,6 +1542,19 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
     const __m128i xFog2 = _mm_set_epi16(0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]), 0,
                                         int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]));
+    // A flat span fogged (tdstTriangle's bFlatRow), as the wide spans take
+    // it: its one colour combined once, then fogged and packed once for the
+    // last whole factor a whole block shared (the iterated colour of every
+    // pixel is the first's, or its sign of zero, which rounds the same).
+    const bool bFlatFog = bFog && !bBlend && T.bFlatRow;
+    __m128i xFlatShaded = _mm_setzero_si128(), x565FlatFog = _mm_setzero_si128();
+    int32_t lFlatFog = -1;
+    if (bFlatFog) {
+        const __m128i xIter = fn_xRoundIterated(xBG, xRA);
+        xFlatShaded = fn_xCombine<lColorKind>(
+            bLocalConstant ? xConstant : xIter, bOtherConstant ? xConstant : xIter,
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(bLocalAlphaConstant ? xConstant : xIter, 0xFF), 0xFF));
+    }
     uint32_t ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
@@ -1503,8 +1565,20 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             a_xIter[j] = _mm_movelh_ps(_mm_cvtpd_ps(xBG), _mm_cvtpd_ps(xRA));
             xBG = _mm_add_pd(xBG, xdBG), xRA = _mm_add_pd(xRA, xdRA), q += dq;
         }
+        // The block's fog factors; where the four share one, that one in
+        // every lane.
         int32_t a_lFog[4] = {};
-        if constexpr (bFog) fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
+        __m128i xBlockFog = _mm_setzero_si128();
+        int32_t lBlockFog = -1;
+        if constexpr (bFog) {
+            lBlockFog = fn_lBlockFog<4>(*stFogWalk, k0, m);
+            if (lBlockFog >= 0) {
+                fn_vFogPast<4>(*stFogWalk, k0);
+                xBlockFog = _mm_set1_epi16(int16_t(lBlockFog));
+            } else {
+                fn_vFogBlock<4>(*stFogWalk, k0, a_lFog);
+            }
+        }
         uint32_t ulKeep = 0xFu >> (4 - m);
         uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
@@ -1527,15 +1601,27 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
             __m128i xColor = fn_xCombine<lColorKind>(xLocal, xOther, xLocalAlpha);
             // With ADD2 the fog colour is black.
             if constexpr (bFog)
-                xColor = fn_xFog2(xColor, xFog2, (a_lFog[j] + 32768) >> 16, (a_lFog[j + 1] + 32768) >> 16);
+                xColor = lBlockFog >= 0 ? fn_xFogMix(xColor, xFog2, xBlockFog)
+                                        : fn_xFog2(xColor, xFog2, (a_lFog[j] + 32768) >> 16, (a_lFog[j + 1] + 32768) >> 16);
             return xColor;
         };
         if (!bBlend && m == 4) {
             // A whole block: four 565 pixels at once, those failing the
             // depth test keep what the buffers held.
-            __m128i xIter, xLocalAlpha;
-            const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
-            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, fn_x565Of4(xColor01, xColor23), ulKeep);
+            __m128i x565;
+            if (bFlatFog && lBlockFog >= 0) {
+                if (lBlockFog != lFlatFog) {
+                    lFlatFog = lBlockFog;
+                    const __m128i xFogged = fn_xFogMix(xFlatShaded, xFog2, xBlockFog);
+                    x565FlatFog = fn_x565Of4(xFogged, xFogged);
+                }
+                x565 = x565FlatFog;
+            } else {
+                __m128i xIter, xLocalAlpha;
+                const __m128i xColor01 = fn_vPair(0, xIter, xLocalAlpha), xColor23 = fn_vPair(2, xIter, xLocalAlpha);
+                x565 = fn_x565Of4(xColor01, xColor23);
+            }
+            if (bRgbMask) fn_vStoreKept(p_uwColor + k0, x565, ulKeep);
             if constexpr (bDepth)
                 if (bDepthMask)
                     fn_vStoreKept(p_uwDepth + k0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a_uwDepth)), ulKeep);
@@ -1735,11 +1821,22 @@ SR_INLINE __m256i fn_yFogBlock(tdstFogWalk& w, int32_t k0)
     const int32_t lEnd = w.lEnd;
     if (lEnd > k0 && lEnd < k0 + lBlock)
         y = _mm256_blendv_epi8(y, _mm256_set1_epi32(w.lFogEnd), _mm256_cmpeq_epi32(yLane, _mm256_set1_epi32(lEnd - k0)));
-    if (lEnd > k0 + lBlock)
-        w.F += lBlock * w.dF;
-    else if (lEnd == k0 + lBlock)
-        w.fn_vNext(lEnd);
+    fn_vFogPast<lBlock>(w, k0);
     return y;
+}
+
+// A block's fog: the one whole factor its pixels share where bShared asks
+// for it and there is one (fn_lBlockFog), the walk then on past the block;
+// otherwise -1, and each pixel's factor in yFactors (fn_yFogBlock).
+template <int32_t lBlock>
+SR_INLINE int32_t fn_lFogOfBlock(tdstFogWalk& w, int32_t k0, int32_t m, bool bShared, __m256i& yFactors)
+{
+    const int32_t f = bShared ? fn_lBlockFog<lBlock>(w, k0, m) : -1;
+    if (f >= 0)
+        fn_vFogPast<lBlock>(w, k0);
+    else
+        yFactors = fn_yFogBlock<lBlock>(w, k0);
+    return f;
 }
 
 // A block's iterated colours rounded, pixel j in 64-bit lane j: pixels 0
@@ -1835,22 +1932,36 @@ SR_INLINE __m256i fn_yFogLanes(const tdstFast& F)
                                       uint64_t(F.a_ulFog[2])));
 }
 
-// The fog of four pixels as fn_vLaneSpan mixes it: 255 - f of the colour
-// and f of the fog, f pixel j's whole factor from its 1/65536ths in xFog.
-// The unpacks take pixels 0 and 2 (low), 1 and 3 (high), one a 128-bit half.
+// The fog of a pixel's lanes as fn_vLaneSpan mixes it, in 16-bit lanes:
+// (c (255 - f) + fog f + 127) / 255, each product and the sum below 2^16,
+// the division by a high product: floor((x + 127) / 255) = ((x + 128) x
+// 257) >> 16 for every x up to 255 x 255. yF is each lane's whole factor.
+SR_INLINE __m256i fn_yFogMix(__m256i yShaded, __m256i yFog, __m256i yF)
+{
+    const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(yShaded, _mm256_sub_epi16(_mm256_set1_epi16(255), yF)),
+                                       _mm256_mullo_epi16(yFog, yF));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// The fog of four pixels, f pixel j's whole factor from its 1/65536ths in
+// xFog: rounded, it is the high half of each 32-bit lane plus 32768, spread
+// to that pixel's four lanes.
 SR_INLINE __m256i fn_yFog4(__m256i yShaded, __m256i yFog, __m128i xFog)
 {
-    const __m128i xF = _mm_srai_epi32(_mm_add_epi32(xFog, _mm_set1_epi32(32768)), 16);
-    const __m256i yW = _mm256_castsi128_si256(_mm_add_epi32(_mm_slli_epi32(xF, 16), _mm_sub_epi32(_mm_set1_epi32(255), xF)));
-    auto fn_yPick = [&](int32_t a, int32_t b) SR_LAMBDA_INLINE {
-        return _mm256_permutevar8x32_epi32(yW, _mm256_setr_epi32(a, a, a, a, b, b, b, b));
-    };
-    return _mm256_packs_epi32(lanes256::fn_vBlendHalf(_mm256_unpacklo_epi16(yShaded, yFog), fn_yPick(0, 2)),
-                              lanes256::fn_vBlendHalf(_mm256_unpackhi_epi16(yShaded, yFog), fn_yPick(1, 3)));
+    const __m256i yRounded = _mm256_cvtepu32_epi64(_mm_add_epi32(xFog, _mm_set1_epi32(32768)));
+    const __m256i yHigh = _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 10, 11, 10, 11, 10, 11, 10, 11, 2, 3, 2, 3, 2, 3, 2,
+                                           3, 10, 11, 10, 11, 10, 11, 10, 11);
+    return fn_yFogMix(yShaded, yFog, _mm256_shuffle_epi8(yRounded, yHigh));
 }
 
 // fn_vQuadSpan, a block of four pixels in one register: the colour combine,
 // fog and blend of the whole block at once.
+// A block's colours are read only where the span is not flat, which the
+// compiler cannot follow: its note on them is left out.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int32_t lColorKind, bool bDepth, bool bBlend, bool bFog>
 void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
                       int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
@@ -1880,6 +1991,10 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     std::optional<tdstFogWalk> stFogWalk;
     if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, stFogWalk);
     const __m256i yFog = fn_yFogLanes(F);
+    // A flat span's fogged colour, packed, for the last whole factor a block
+    // shared: the factor moves slowly along a row, often not at all.
+    int32_t lFlatFog = -1;
+    __m128i x565FlatFog = _mm_setzero_si128();
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
     uint32_t ulDepthFail = 0, ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
@@ -1890,8 +2005,10 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
         if (!bFlat)
             for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
-        __m128i xFogBlock = _mm_setzero_si128();
-        if constexpr (bFog) xFogBlock = _mm256_castsi256_si128(fn_yFogBlock<4>(*stFogWalk, k0));
+        __m256i yFogBlock = _mm256_setzero_si256();
+        int32_t lBlockFog = -1;
+        if constexpr (bFog) lBlockFog = fn_lFogOfBlock<4>(*stFogWalk, k0, m, bFlat && !bBlend, yFogBlock);
+        const __m128i xFogBlock = _mm256_castsi256_si128(yFogBlock);
         uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
@@ -1900,7 +2017,13 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             if (ulKeep == 0) continue;
         }
         __m128i x565 = x565Flat;
-        if (bFog || bBlend || !bFlat) {
+        if (bFog && lBlockFog >= 0) {
+            if (lBlockFog != lFlatFog) {
+                lFlatFog = lBlockFog;
+                x565FlatFog = fn_x565Of4Wide(fn_yFogMix(yFlatShaded, yFog, _mm256_set1_epi16(int16_t(lBlockFog))));
+            }
+            x565 = x565FlatFog;
+        } else if (bFog || bBlend || !bFlat) {
             const __m256i yIter = bFlat ? yFlatIter : fn_yIterated4(a_xIter);
             __m256i yShaded = bFlat ? yFlatShaded : fn_yShade(yIter);
             if constexpr (bFog) yShaded = fn_yFog4(yShaded, yFog, xFogBlock);
@@ -1920,6 +2043,8 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     stStats.ulDepthFail += ulDepthFail;
     stStats.ulOut += ulOut;
 }
+
+#pragma GCC diagnostic pop
 
 // The colour key and the key range's ends as a texel's lanes (fn_ulSplit's
 // order): the key without alpha, the range with alpha always inside.
@@ -2025,8 +2150,10 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             stTex.S += 4 * stTex.dS, stTex.T += 4 * stTex.dT;
         else if (lEnd == k0 + 4)
             stWalk.fn_vNext(lEnd);
-        __m128i xFogBlock = _mm_setzero_si128();
-        if (bFog) xFogBlock = _mm256_castsi256_si128(fn_yFogBlock<4>(*stFogWalk, k0));
+        // The block's fog factors, or the one they share.
+        __m256i yFogBlock = _mm256_setzero_si256();
+        const int32_t lBlockFog = bFog ? fn_lFogOfBlock<4>(*stFogWalk, k0, m, true, yFogBlock) : -1;
+        const __m128i xFogBlock = _mm256_castsi256_si128(yFogBlock);
         // Without the key a block wholly behind the depth buffer is not
         // shaded; with it every pixel's key test still counts.
         if (!bChroma && (ulPass & ulValid) == 0) {
@@ -2141,7 +2268,9 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         const __m256i yLocalAlpha = fn_vAlphaOf(fn_ySource(F.lAlphaLocal));
         __m256i yShaded;
         fn_vCombineLanes<lColorKind>(yShaded, fn_ySource(F.lColorLocal), fn_ySource(F.lColorOther), yLocalAlpha);
-        if (bFog) yShaded = fn_yFog4(yShaded, yFog, xFogBlock);
+        if (bFog)
+            yShaded = lBlockFog >= 0 ? fn_yFogMix(yShaded, yFog, _mm256_set1_epi16(int16_t(lBlockFog)))
+                                     : fn_yFog4(yShaded, yFog, xFogBlock);
         if constexpr (bBlend) {
             const __m256i yDst = fn_yExpand565Wide(fn_x565Under4(stOut, k0, m));
             const __m256i yAlpha = fn_vSourceAlpha(F.lAlphaKind, yLocalAlpha, fn_vAlphaOf(fn_ySource(F.lAlphaOther)));

@@ -181,14 +181,23 @@ SR_INLINE __m512i fn_zFogLanes(const tdstFast& F)
                                      uint64_t(F.a_ulFog[2])));
 }
 
-// The fog of eight pixels as fn_vLaneSpan mixes it: 255 - f of the colour
-// and f of the fog, f pixel j's whole factor from its 1/65536ths in yFog.
+// fn_yFogMix of eight pixels' lanes.
+SR_INLINE __m512i fn_zFogMix(__m512i zShaded, __m512i zFog, __m512i zF)
+{
+    const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(zShaded, _mm512_sub_epi16(_mm512_set1_epi16(255), zF)),
+                                       _mm512_mullo_epi16(zFog, zF));
+    return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+}
+
+// The fog of eight pixels as fn_yFog4 mixes four: f pixel j's whole factor
+// from its 1/65536ths in yFog, the high half of its 32-bit lane plus 32768,
+// spread to the pixel's four lanes.
 SR_INLINE __m512i fn_zFog8(__m512i zShaded, __m512i zFog, __m256i yFog)
 {
-    const __m256i yF = _mm256_srai_epi32(_mm256_add_epi32(yFog, _mm256_set1_epi32(32768)), 16);
-    const __m256i yW = _mm256_add_epi32(_mm256_slli_epi32(yF, 16), _mm256_sub_epi32(_mm256_set1_epi32(255), yF));
-    return _mm512_packs_epi32(lanes512::fn_vBlendHalf(_mm512_unpacklo_epi16(zShaded, zFog), fn_zSpread(yW, 0)),
-                              lanes512::fn_vBlendHalf(_mm512_unpackhi_epi16(zShaded, zFog), fn_zSpread(yW, 1)));
+    const __m512i zHigh = _mm512_set_epi16(15, 15, 15, 15, 13, 13, 13, 13, 11, 11, 11, 11, 9, 9, 9, 9, 7, 7, 7, 7, 5,
+                                           5, 5, 5, 3, 3, 3, 3, 1, 1, 1, 1);
+    const __m256i yRounded = _mm256_add_epi32(yFog, _mm256_set1_epi32(32768));
+    return fn_zFogMix(zShaded, zFog, _mm512_permutexvar_epi16(zHigh, _mm512_castsi256_si512(yRounded)));
 }
 
 // fn_vQuadSpanWide, eight pixels a block.
@@ -216,13 +225,18 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     std::optional<tdstFogWalk> stFogWalk;
     if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, stFogWalk);
     const __m512i zFog = fn_zFogLanes(F);
+    // As fn_vQuadSpanWide: the flat colour fogged and packed for the last
+    // whole factor a block shared.
+    int32_t lFlatFog = -1;
+    __m128i x565FlatFog = _mm_setzero_si128();
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];
     uint32_t ulOut = 0;
     for (int32_t k0 = 0; k0 < n; k0 += 8) {
         const int32_t m = std::min(8, n - k0);
         stIter.fn_vNext(true);
         __m256i yFogBlock = _mm256_setzero_si256();
-        if constexpr (bFog) yFogBlock = fn_yFogBlock<8>(*stFogWalk, k0);
+        int32_t lBlockFog = -1;
+        if constexpr (bFog) lBlockFog = fn_lFogOfBlock<8>(*stFogWalk, k0, m, stIter.bFlat && !bBlend, yFogBlock);
         uint32_t ulKeep = 0xFFu >> (8 - m);
         __m128i xDepth = _mm_setzero_si128();
         if constexpr (bDepth) {
@@ -232,7 +246,13 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         }
         if (stOut.bRgbMask) {
             __m128i x565 = x565Flat;
-            if (bFog || bBlend || !stIter.bFlat) {
+            if (bFog && lBlockFog >= 0) {
+                if (lBlockFog != lFlatFog) {
+                    lFlatFog = lBlockFog;
+                    x565FlatFog = fn_x565Of8(fn_zFogMix(zFlatShaded, zFog, _mm512_set1_epi16(int16_t(lBlockFog))));
+                }
+                x565 = x565FlatFog;
+            } else if (bFog || bBlend || !stIter.bFlat) {
                 const __m512i zIter = stIter.bFlat ? zFlatIter : fn_zIterated8(stIter.a_yColor);
                 __m512i zShaded = stIter.bFlat ? zFlatShaded : fn_zShade(zIter);
                 if constexpr (bFog) zShaded = fn_zFog8(zShaded, zFog, yFogBlock);
@@ -309,8 +329,9 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), zStepS);
         __m512i zT = _mm512_add_epi64(_mm512_set1_epi64(stTex.T), zStepT);
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
+        // The block's fog factors, or the one they share.
         __m256i yFogBlock = _mm256_setzero_si256();
-        if (bFog) yFogBlock = fn_yFogBlock<8>(*stFogWalk, k0);
+        const int32_t lBlockFog = bFog ? fn_lFogOfBlock<8>(*stFogWalk, k0, m, true, yFogBlock) : -1;
         const int32_t lEnd = stWalk.lEnd;
         if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
             const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));
@@ -445,7 +466,9 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         const __m512i zLocalAlpha = fn_vAlphaOf(fn_zSource(F.lAlphaLocal));
         __m512i zShaded;
         fn_vCombineLanes<lColorKind>(zShaded, fn_zSource(F.lColorLocal), fn_zSource(F.lColorOther), zLocalAlpha);
-        if (bFog) zShaded = fn_zFog8(zShaded, zFog, yFogBlock);
+        if (bFog)
+            zShaded = lBlockFog >= 0 ? fn_zFogMix(zShaded, zFog, _mm512_set1_epi16(int16_t(lBlockFog)))
+                                     : fn_zFog8(zShaded, zFog, yFogBlock);
         if constexpr (bBlend) {
             // The pixels under the block (no more than the span's).
             const __m512i zDst = fn_zExpand565(fn_xUnder8(stOut.p_uwColor + k0, m));
