@@ -53,11 +53,18 @@ struct tdstTempRoot {
 };
 
 // Made as the program starts, before any death test runs its child.
-tdstTempRoot g_stTempRoot;
+const tdstTempRoot& fn_stTempRoot()
+{
+    static const tdstTempRoot s_stRoot;
+    return s_stRoot;
+}
+const bool s_bRootMade = (fn_stTempRoot(), true);
 
 } // namespace
 
-TempDir::TempDir(const std::string& szTag) : m_path(fn_MakeUniqueFolder(g_stTempRoot.root, szTag)) {}
+const fs::path& fn_TestTempRoot() { return fn_stTempRoot().root; }
+
+TempDir::TempDir(const std::string& szTag) : m_path(fn_MakeUniqueFolder(fn_stTempRoot().root, szTag)) {}
 
 TempDir::~TempDir()
 {

@@ -31,3 +31,8 @@ private:
 };
 
 std::string fn_szReadWholeFile(const std::filesystem::path& path);
+
+// The folder every temporary folder of this test program lies below: made
+// as the program starts, shared with a death test's child, removed whole
+// at the end by the process that made it.
+const std::filesystem::path& fn_TestTempRoot();
