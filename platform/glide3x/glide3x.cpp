@@ -866,15 +866,17 @@ void grBufferSwap(FxU32 ulInterval)
     fn_vLog("grBufferSwap(%u)", ulInterval);
     tdstSwDevice& d = g_stSwDevice;
     if (!fn_bDrawable()) return;
-    fn_vFinish();
     // Presented by copy, as a board showing its frames in a window does:
-    // the back buffer keeps the picture just presented.
-    d.a_uwColor[1 - d.lBack] = d.a_uwColor[d.lBack];
+    // the back buffer keeps the picture just presented. The drawing threads
+    // copy each band as they finish it.
+    std::vector<uint16_t>& a_uwFront = d.a_uwColor[1 - d.lBack];
+    a_uwFront.resize(d.a_uwColor[d.lBack].size());
+    d.stPresented.a_uwPixels.resize(a_uwFront.size());
+    fn_vSrFinishCopy(fn_p_stRaster(), a_uwFront.data(), d.stPresented.a_uwPixels.data());
     ++d.ulSwapCount;
     d.ulSwapInterval = ulInterval;
     d.stPresented.lWidth = d.lWidth;
     d.stPresented.lHeight = d.lHeight;
-    d.stPresented.a_uwPixels = d.a_uwColor[1 - d.lBack];
     // The host shows it in the game's window (kept in memory when headless).
     w32::fn_vPresentFrame(reinterpret_cast<HWND>(d.hWindow), d.stPresented.a_uwPixels.data(), d.lWidth, d.lHeight,
                           d.lWidth * 2, w32::ePixelFormat::Rgb565);

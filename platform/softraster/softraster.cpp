@@ -13,7 +13,6 @@
 #include <map>
 #include <string>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -50,6 +49,29 @@ constexpr uint64_t fn_ullOffer(uint32_t ulBatch, int32_t lBands)
     return (uint64_t(ulBatch & k_ulBatchMask) << (2 * k_lBandBits)) | (uint64_t(uint32_t(lBands)) << k_lBandBits);
 }
 
+// A worker's wake-up word (the round it is to draw) on a line of its own.
+struct alignas(64) tdstWake {
+    std::atomic<uint32_t> ulRound{0};
+};
+
+// A band's entries: a triangle of the queue, or with this bit a clear.
+constexpr uint32_t k_ulClearEntry = 0x80000000u;
+
+struct tdstClear {
+    int32_t lMinX, lMinY, lMaxX, lMaxY;
+    bool bColor, bDepth;
+    uint16_t uwColor, uwDepth;
+};
+
+// How long a thread looks for what it waits for before it sleeps. The
+// caller waits at a finish for bands a worker is drawing: a few dozen
+// microseconds, less than a kernel sleep and wake-up take. A worker looks
+// for the next batch briefly: one that comes at once (a board finishing
+// mid-frame) finds it awake, and a worker does not spin on a core between
+// frames.
+constexpr auto k_tCallerSpin = std::chrono::microseconds(100);
+constexpr auto k_tWorkerSpin = std::chrono::microseconds(20);
+
 } // namespace
 
 struct tdstSrRaster {
@@ -66,10 +88,15 @@ struct tdstSrRaster {
 
     int32_t lThreads = 1;
     std::vector<std::thread> a_thWorkers;
-    std::mutex stMutex;
-    std::condition_variable stWork;
-    uint64_t ulRound = 0;
-    bool bQuit = false;
+    // Worker i wakes workers 2i+2 and 2i+3, the caller the first two, so
+    // no thread sends more than two wake-ups a batch.
+    std::array<tdstWake, k_lMaxThreads> a_stWake;
+    uint32_t ulRound = 0;
+    std::atomic<bool> bQuit{false};
+    std::vector<tdstClear> a_stClears;
+    // Where each band's colour rows go once drawn (fn_vSrFinishCopy).
+    std::array<uint16_t*, 2> a_p_uwCopy = {};
+    int32_t lCopies = 0;
     // With more than one thread the caller queues and bins the triangles;
     // at the next finish every thread, the caller too, takes bands in turn
     // and draws each band's triangles in submission order.
@@ -557,6 +584,28 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
     stTo.ulOut += st.ulOut;
 }
 
+// A clear's part in rows lFirst..lEnd (exclusive).
+void fn_vClearRows(const tdstSrTarget& stTarget, const tdstClear& C, int32_t lFirst, int32_t lEnd)
+{
+    const int32_t y1 = std::min(C.lMaxY, lEnd);
+    const size_t ulWidth = size_t(C.lMaxX - C.lMinX);
+    for (int32_t y = std::max(C.lMinY, lFirst); y < y1; ++y) {
+        const size_t ulRow = size_t(y) * size_t(stTarget.lWidth) + size_t(C.lMinX);
+        if (C.bColor) std::fill_n(stTarget.p_uwColor + ulRow, ulWidth, C.uwColor);
+        if (C.bDepth && stTarget.p_uwDepth != nullptr) std::fill_n(stTarget.p_uwDepth + ulRow, ulWidth, C.uwDepth);
+    }
+}
+
+// Colour rows lFirst..lEnd (cut to the target) copied to each of a_p_uwTo.
+void fn_vCopyRows(const tdstSrTarget& stTarget, uint16_t* const* a_p_uwTo, int32_t lCount, int32_t lFirst, int32_t lEnd)
+{
+    lEnd = std::min(lEnd, stTarget.lHeight);
+    if (lFirst >= lEnd) return;
+    const size_t ulAt = size_t(lFirst) * size_t(stTarget.lWidth);
+    const size_t ulCount = size_t(lEnd - lFirst) * size_t(stTarget.lWidth);
+    for (int32_t i = 0; i < lCount; ++i) std::memcpy(a_p_uwTo[i] + ulAt, stTarget.p_uwColor + ulAt, ulCount * 2);
+}
+
 // Band lBand of batch ulBatch drawn, if no other thread claimed it first: a
 // band's rows belong to one thread, its triangles go in submission order, so
 // the pixels never depend on who drew.
@@ -568,8 +617,14 @@ void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, in
     const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
     // Counted here, stored once on the band's own line.
     tdstSrStats stStats = {};
-    for (uint32_t i : R.a_a_ulBand[size_t(lBand)])
-        fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lFirst, lEnd, stStats);
+    for (uint32_t i : R.a_a_ulBand[size_t(lBand)]) {
+        if (i & k_ulClearEntry)
+            fn_vClearRows(R.stTarget, R.a_stClears[i & ~k_ulClearEntry], lFirst, lEnd);
+        else
+            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lFirst, lEnd, stStats);
+    }
+    // The rows are still in this core's cache.
+    fn_vCopyRows(R.stTarget, R.a_p_uwCopy.data(), R.lCopies, lFirst, lEnd);
     stSlot.stStats = stStats;
     if (R.lBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == lBands) R.lBandsDone.notify_one();
 }
@@ -599,17 +654,48 @@ void fn_vDrawBands(tdstSrRaster& R, bool bCaller)
     }
 }
 
-void fn_vWorker(tdstSrRaster* p_R)
+// Worker lIndex told to draw round ulRound: the word is set at once (a
+// worker still looking for work sees it) and the kernel asked to wake it
+// only if it sleeps.
+void fn_vWake(tdstSrRaster& R, int32_t lIndex, uint32_t ulRound)
+{
+    if (lIndex >= R.lThreads - 1) return;
+    std::atomic<uint32_t>& ul = R.a_stWake[size_t(lIndex)].ulRound;
+    ul.store(ulRound, std::memory_order_release);
+    ul.notify_one();
+}
+
+// Spins a while for fn_bReady, then leaves it to the caller to sleep.
+template <typename tdfn>
+bool fn_bSpinFor(std::chrono::microseconds tSpin, tdfn fn_bReady)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + tSpin;
+    for (int32_t i = 1;; ++i) {
+        if (fn_bReady()) return true;
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= tEnd) return false;
+    }
+}
+
+void fn_vWorker(tdstSrRaster* p_R, int32_t lIndex)
 {
     tdstSrRaster& R = *p_R;
-    uint64_t ulSeen = 0;
+    std::atomic<uint32_t>& ulWord = R.a_stWake[size_t(lIndex)].ulRound;
+    uint32_t ulSeen = 0;
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(R.stMutex);
-            R.stWork.wait(lock, [&] { return R.bQuit || R.ulRound != ulSeen; });
-            if (R.bQuit) return;
-            ulSeen = R.ulRound;
+        uint32_t ulRound = ulWord.load(std::memory_order_acquire);
+        if (ulRound == ulSeen && fn_bSpinFor(k_tWorkerSpin, [&] { return ulWord.load(std::memory_order_relaxed) != ulSeen; }))
+            ulRound = ulWord.load(std::memory_order_acquire);
+        while (ulRound == ulSeen) {
+            ulWord.wait(ulSeen, std::memory_order_acquire);
+            ulRound = ulWord.load(std::memory_order_acquire);
         }
+        ulSeen = ulRound;
+        if (R.bQuit.load(std::memory_order_acquire)) return;
+        fn_vWake(R, 2 * lIndex + 2, ulRound);
+        fn_vWake(R, 2 * lIndex + 3, ulRound);
         fn_vDrawBands(R, false);
     }
 }
@@ -681,7 +767,9 @@ tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
     const int32_t lSpanBits = fn_lSrSpanBits(szSpans);
     p_R->bWideSpans = lSpanBits >= 256;
     p_R->bWidestSpans = lSpanBits >= 512;
-    for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R);
+    // Every worker's word is set before a worker can pass a wake-up on.
+    p_R->a_thWorkers.reserve(size_t(p_R->lThreads - 1));
+    for (int32_t i = 1; i < p_R->lThreads; ++i) p_R->a_thWorkers.emplace_back(fn_vWorker, p_R, i - 1);
     return p_R;
 }
 
@@ -689,11 +777,9 @@ void fn_vSrDestroy(tdstSrRaster* p_R)
 {
     if (p_R == nullptr) return;
     fn_vSrFinish(p_R);
-    {
-        std::lock_guard<std::mutex> lock(p_R->stMutex);
-        p_R->bQuit = true;
-    }
-    p_R->stWork.notify_all();
+    p_R->bQuit.store(true, std::memory_order_release);
+    ++p_R->ulRound;
+    for (int32_t i = 0; i < int32_t(p_R->a_thWorkers.size()); ++i) fn_vWake(*p_R, i, p_R->ulRound);
     for (std::thread& th : p_R->a_thWorkers) th.join();
     delete p_R;
     fn_vWriteCensus(true);
@@ -704,29 +790,37 @@ int32_t fn_lSrThreadCount(const tdstSrRaster* p_R)
     return p_R->lThreads;
 }
 
-void fn_vSrFinish(tdstSrRaster* p_R)
+namespace {
+
+// Draws what is queued, copying the colour rows to a_p_uwTo as each band is
+// done (see fn_vSrFinishCopy).
+void fn_vFinish(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies)
 {
-    tdstSrRaster& R = *p_R;
-    if (!R.a_stQueue.empty()) {
+    if (R.a_stQueue.empty() && R.a_stClears.empty()) {
+        fn_vCopyRows(R.stTarget, a_p_uwTo, lCopies, 0, R.stTarget.lHeight);
+    } else {
         const int32_t lBands = int32_t(R.a_a_ulBand.size());
+        for (int32_t i = 0; i < lCopies; ++i) R.a_p_uwCopy[size_t(i)] = a_p_uwTo[i];
+        R.lCopies = lCopies;
         R.ulBatch = (R.ulBatch + 1) & k_ulBatchMask;
         R.lBandsDone.store(0, std::memory_order_relaxed);
         R.ullOffer.store(fn_ullOffer(R.ulBatch, lBands), std::memory_order_release);
         // Waking the workers costs more than a few rows take to draw.
         const bool bShare = R.llQueuedRows >= k_llShareRows;
         if (bShare) {
-            {
-                std::lock_guard<std::mutex> lock(R.stMutex);
-                ++R.ulRound;
-            }
-            R.stWork.notify_all();
+            ++R.ulRound;
+            fn_vWake(R, 0, R.ulRound);
+            fn_vWake(R, 1, R.ulRound);
         }
         fn_vDrawBands(R, true);
         // Only bands another thread has started and not finished are left.
-        for (int32_t l = R.lBandsDone.load(std::memory_order_acquire); l != lBands;
-             l = R.lBandsDone.load(std::memory_order_acquire))
-            R.lBandsDone.wait(l, std::memory_order_acquire);
+        auto fn_bDone = [&] { return R.lBandsDone.load(std::memory_order_acquire) == lBands; };
+        if (!fn_bSpinFor(k_tCallerSpin, fn_bDone))
+            for (int32_t l = R.lBandsDone.load(std::memory_order_acquire); l != lBands;
+                 l = R.lBandsDone.load(std::memory_order_acquire))
+                R.lBandsDone.wait(l, std::memory_order_acquire);
         R.ullOffer.store(0, std::memory_order_relaxed);
+        R.lCopies = 0;
         const tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
         for (int32_t l = 0; l < lBands; ++l) fn_vAddStats(R.stStats, a_stSlots[l].stStats);
         if (fn_p_stCensus()) {
@@ -736,11 +830,28 @@ void fn_vSrFinish(tdstSrRaster* p_R)
         }
         R.llQueuedRows = 0;
         R.a_stQueue.clear();
+        R.a_stClears.clear();
         for (std::vector<uint32_t>& a_ul : R.a_a_ulBand) a_ul.clear();
     }
     fn_vWriteCensus(false);
     // Only the current state can still be used.
     if (R.a_p_stSettled.size() > 1) R.a_p_stSettled.erase(R.a_p_stSettled.begin(), R.a_p_stSettled.end() - 1);
+}
+
+} // namespace
+
+void fn_vSrFinish(tdstSrRaster* p_R)
+{
+    fn_vFinish(*p_R, nullptr, 0);
+}
+
+void fn_vSrFinishCopy(tdstSrRaster* p_R, uint16_t* p_uwTo, uint16_t* p_uwAlsoTo)
+{
+    uint16_t* a_p_uw[2];
+    int32_t lCount = 0;
+    for (uint16_t* p_uw : {p_uwTo, p_uwAlsoTo})
+        if (p_uw != nullptr && p_R->stTarget.p_uwColor != nullptr) a_p_uw[lCount++] = p_uw;
+    fn_vFinish(*p_R, a_p_uw, lCount);
 }
 
 void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
@@ -838,18 +949,26 @@ void fn_vSrClear(tdstSrRaster* p_R, const tdstSrState& stState, uint16_t uwColor
 {
     tdstSrRaster& R = *p_R;
     if (R.stTarget.p_uwColor == nullptr) return;
-    fn_vSrFinish(p_R);
     tdstSrState s = stState;
     fn_vSrCutClip(s, R.stTarget.lWidth, R.stTarget.lHeight);
+    if (!s.bRgbMask && !(s.bDepthMask && R.stTarget.p_uwDepth != nullptr)) return;
+    if (s.lClipMaxX <= s.lClipMinX || s.lClipMaxY <= s.lClipMinY) return;
     // The board's "pixels drawn" includes what its clears fill.
-    if (s.bRgbMask && s.lClipMaxX > s.lClipMinX && s.lClipMaxY > s.lClipMinY)
-        R.stStats.ulOut += uint32_t(s.lClipMaxX - s.lClipMinX) * uint32_t(s.lClipMaxY - s.lClipMinY);
-    for (int32_t y = s.lClipMinY; y < s.lClipMaxY; ++y) {
-        const size_t ulRow = size_t(y) * size_t(R.stTarget.lWidth);
-        if (s.bRgbMask) std::fill_n(R.stTarget.p_uwColor + ulRow + s.lClipMinX, s.lClipMaxX - s.lClipMinX, uwColor);
-        if (s.bDepthMask && R.stTarget.p_uwDepth != nullptr)
-            std::fill_n(R.stTarget.p_uwDepth + ulRow + s.lClipMinX, s.lClipMaxX - s.lClipMinX, uwDepth);
+    if (s.bRgbMask) R.stStats.ulOut += uint32_t(s.lClipMaxX - s.lClipMinX) * uint32_t(s.lClipMaxY - s.lClipMinY);
+    const tdstClear C = {s.lClipMinX, s.lClipMinY, s.lClipMaxX, s.lClipMaxY, s.bRgbMask != 0, s.bDepthMask != 0,
+                         uwColor, uwDepth};
+    if (!R.bQueue) {
+        fn_vClearRows(R.stTarget, C, C.lMinY, C.lMaxY);
+        return;
     }
+    // Queued like a triangle: each band clears its rows in turn with its
+    // drawing, in the order called.
+    const uint32_t ulEntry = uint32_t(R.a_stClears.size()) | k_ulClearEntry;
+    R.a_stClears.push_back(C);
+    R.llQueuedRows += C.lMaxY - C.lMinY;
+    for (int32_t lBand = C.lMinY >> k_lBandShift; lBand <= (C.lMaxY - 1) >> k_lBandShift; ++lBand)
+        R.a_a_ulBand[size_t(lBand)].push_back(ulEntry);
+    if (R.a_stClears.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
 }
 
 void fn_vSrUseWholeValueSpans(tdstSrRaster* p_R, bool bOn)

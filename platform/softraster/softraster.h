@@ -106,8 +106,8 @@
 //   caller alone draws, triangle by triangle); by default one per core, at
 //   most 8. With more than one, the caller sets triangles up and bins them
 //   into bands of 8 whole rows (a row's values start at its span's first
-//   pixel, so a row is never cut); at the next finish every thread, the
-//   caller too, takes bands in turn and draws each band's triangles in
+//   pixel, so a row is never cut), clears too; at the next finish every
+//   thread, the caller too, takes bands in turn and draws each band's triangles in
 //   submission order, so the pixels are the same bit for bit whatever the
 //   count. The caller waits only for bands another thread has started: a
 //   band a worker took and has not started (preempted, or not yet woken)
@@ -305,6 +305,10 @@ int32_t fn_lSrThreadCount(const tdstSrRaster* p_stRaster);
 // The state every clear and drawing call uses until the next one.
 void fn_vSrSetTarget(tdstSrRaster* p_stRaster, const tdstSrTarget& stTarget);
 void fn_vSrFinish(tdstSrRaster* p_stRaster);
+// fn_vSrFinish, and then the colour buffer copied to p_uwTo and p_uwAlsoTo
+// (each of the target's size, or none): the thread that draws a band copies
+// its rows while they are still in its cache.
+void fn_vSrFinishCopy(tdstSrRaster* p_stRaster, uint16_t* p_uwTo, uint16_t* p_uwAlsoTo = nullptr);
 
 void fn_vSrDrawTriangle(tdstSrRaster* p_stRaster, const tdstSrState& stState, const tdstSrVertex& a,
                         const tdstSrVertex& b, const tdstSrVertex& c);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -239,6 +240,29 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
     }
 }
 
+// This thread (and the workers it starts) kept to the first core it may run
+// on, until the end of the scope.
+struct OnOneCore {
+    OnOneCore()
+    {
+        if (sched_getaffinity(0, sizeof stWas, &stWas) != 0) return;
+        cpu_set_t stOne;
+        CPU_ZERO(&stOne);
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &stWas)) {
+                CPU_SET(i, &stOne);
+                break;
+            }
+        bOn = sched_setaffinity(0, sizeof stOne, &stOne) == 0;
+    }
+    ~OnOneCore()
+    {
+        if (bOn) sched_setaffinity(0, sizeof stWas, &stWas);
+    }
+    cpu_set_t stWas;
+    bool bOn = false;
+};
+
 // Many short batches back to back: a worker often wakes when its batch is
 // over, or into the next one; the caller never waits for it, and what it does
 // draw counts once. On one core too, where a worker that took a band is
@@ -270,19 +294,8 @@ TEST(SoftRaster, ShortBatchesBackToBackDrawTheSameOnAnyThreadCount)
         fn_stExpectSameBoards(b1, bN);
     }
     // The workers start on the caller's one core, as it is then.
-    cpu_set_t stWas, stOne;
-    ASSERT_EQ(sched_getaffinity(0, sizeof stWas, &stWas), 0);
-    CPU_ZERO(&stOne);
-    for (int i = 0; i < CPU_SETSIZE; ++i)
-        if (CPU_ISSET(i, &stWas)) {
-            CPU_SET(i, &stOne);
-            break;
-        }
-    struct tdstRestore {
-        cpu_set_t st;
-        ~tdstRestore() { sched_setaffinity(0, sizeof st, &st); }
-    } stRestore{stWas};
-    ASSERT_EQ(sched_setaffinity(0, sizeof stOne, &stOne), 0);
+    OnOneCore stOneCore;
+    ASSERT_TRUE(stOneCore.bOn);
     SCOPED_TRACE("8 threads on one core");
     Board bN(80, 80, "8");
     fn_vDraw(bN);
@@ -318,6 +331,75 @@ TEST(SoftRaster, ATallerTargetAfterASmallerOneDrawsEveryBand)
     std::fill(b.a_uwColor.begin(), b.a_uwColor.end(), 0);
     fn_vFill(80);
     EXPECT_EQ(std::count(b.a_uwColor.begin(), b.a_uwColor.end(), 0), 0) << "every row drawn";
+}
+
+// Clears keep their place among the triangles on every thread count: a
+// clear of part of the screen, of colour or depth alone, between layers of
+// triangles, and the frame copied out as it is finished (twice, and again
+// with nothing left to draw). Pixels, depths, copies and counts as one
+// thread draws them, on one core too.
+TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
+{
+    struct tdstFrame {
+        std::vector<uint16_t> a_uwCopy, a_uwAlso, a_uwIdle;
+    };
+    auto fn_stDraw = [](Board& b) {
+        tdstSrState& s = b.stState;
+        s.lDepthMode = SR_DEPTH_WBUFFER;
+        s.bDepthMask = 1;
+        std::mt19937 rng(5);
+        auto fn_vLayer = [&] {
+            for (const auto& t : RandomMesh(rng, 120, 100, 6, true)) b.Tri(t[0], t[1], t[2]);
+        };
+        // A clear with neither mask on fills nothing.
+        s.bRgbMask = 0, s.bDepthMask = 0;
+        fn_vSrClear(b.p_st, s, Rgb565(255, 0, 0), 0);
+        s.bRgbMask = 1, s.bDepthMask = 1;
+        fn_vSrClear(b.p_st, s, Rgb565(0, 0, 40), 0xFFFF);
+        fn_vLayer();
+        // Colour alone over a window cutting bands, then depth alone: the
+        // next layer is tested against the cleared depths only there.
+        tdstSrState stWindow = s;
+        stWindow.lClipMinX = 13, stWindow.lClipMaxX = 90, stWindow.lClipMinY = 5, stWindow.lClipMaxY = 61;
+        stWindow.bDepthMask = 0;
+        fn_vSrClear(b.p_st, stWindow, Rgb565(0, 200, 0), 0);
+        fn_vLayer();
+        stWindow.bRgbMask = 0, stWindow.bDepthMask = 1;
+        stWindow.lClipMinY = 30, stWindow.lClipMaxY = 500;
+        fn_vSrClear(b.p_st, stWindow, 0, 0x0100);
+        fn_vLayer();
+        tdstFrame st;
+        st.a_uwCopy.assign(b.a_uwColor.size(), 1);
+        st.a_uwAlso.assign(b.a_uwColor.size(), 2);
+        st.a_uwIdle.assign(b.a_uwColor.size(), 3);
+        fn_vSrFinishCopy(b.p_st, st.a_uwCopy.data(), st.a_uwAlso.data());
+        fn_vSrFinishCopy(b.p_st, st.a_uwIdle.data());
+        return st;
+    };
+    Board b1(120, 100, "1");
+    const tdstFrame st1 = fn_stDraw(b1);
+    EXPECT_TRUE(st1.a_uwCopy == b1.a_uwColor);
+    EXPECT_TRUE(st1.a_uwAlso == b1.a_uwColor);
+    EXPECT_TRUE(st1.a_uwIdle == b1.a_uwColor);
+    EXPECT_GT(std::count(b1.a_uwColor.begin(), b1.a_uwColor.end(), Rgb565(0, 200, 0)), 100) << "the window shows";
+    EXPECT_GT(std::count(b1.a_uwDepth.begin(), b1.a_uwDepth.end(), 0x0100), 100) << "the cleared depths stay";
+    // Every clear with the colour mask on counts what it fills.
+    EXPECT_GE(fn_stSrStats(b1.p_st).ulOut, 120u * 100u + 77u * 56u);
+
+    for (const auto& [szThreads, bOneCore] : {std::pair{"2", false}, {"8", false}, {"8", true}}) {
+        SCOPED_TRACE(std::string(szThreads) + (bOneCore ? " threads on one core" : " threads"));
+        std::optional<OnOneCore> stOneCore;
+        if (bOneCore) {
+            stOneCore.emplace();
+            ASSERT_TRUE(stOneCore->bOn);
+        }
+        Board bN(120, 100, szThreads);
+        const tdstFrame stN = fn_stDraw(bN);
+        fn_stExpectSameBoards(b1, bN);
+        EXPECT_TRUE(stN.a_uwCopy == st1.a_uwCopy);
+        EXPECT_TRUE(stN.a_uwAlso == st1.a_uwAlso);
+        EXPECT_TRUE(stN.a_uwIdle == st1.a_uwIdle);
+    }
 }
 
 // The whole-value routines of the common states against the general routine:
