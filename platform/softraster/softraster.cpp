@@ -71,6 +71,11 @@ struct tdstClear {
 // frames.
 constexpr auto k_tCallerSpin = std::chrono::microseconds(100);
 constexpr auto k_tWorkerSpin = std::chrono::microseconds(20);
+// Workers are woken when the queue holds this share of the last shared
+// batch's rows, so they are awake when the finish comes (a wake-up takes
+// longer than drawing the last rows queued), and look for it this long.
+constexpr int64_t k_llAheadEighths = 5;
+constexpr auto k_tAheadSpin = std::chrono::microseconds(400);
 
 } // namespace
 
@@ -93,6 +98,11 @@ struct tdstSrRaster {
     std::array<tdstWake, k_lMaxThreads> a_stWake;
     uint32_t ulRound = 0;
     std::atomic<bool> bQuit{false};
+    // The batch the workers are woken for (set before their words).
+    std::atomic<uint32_t> ulWakeBatch{0};
+    std::atomic<uint32_t> ulDoneBatch{0};
+    bool bWokenAhead = false;
+    int64_t llAheadRows = INT64_MAX;
     std::vector<tdstClear> a_stClears;
     // Where each band's colour rows go once drawn (fn_vSrFinishCopy).
     std::array<uint16_t*, 2> a_p_uwCopy = {};
@@ -665,6 +675,15 @@ void fn_vWake(tdstSrRaster& R, int32_t lIndex, uint32_t ulRound)
     ul.notify_one();
 }
 
+// Every worker woken for batch ulBatch: the caller wakes two.
+void fn_vWakeFor(tdstSrRaster& R, uint32_t ulBatch)
+{
+    R.ulWakeBatch.store(ulBatch, std::memory_order_relaxed);
+    ++R.ulRound;
+    fn_vWake(R, 0, R.ulRound);
+    fn_vWake(R, 1, R.ulRound);
+}
+
 // Spins a while for fn_bReady, then leaves it to the caller to sleep.
 template <typename tdfn>
 bool fn_bSpinFor(std::chrono::microseconds tSpin, tdfn fn_bReady)
@@ -684,6 +703,7 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lIndex)
     tdstSrRaster& R = *p_R;
     std::atomic<uint32_t>& ulWord = R.a_stWake[size_t(lIndex)].ulRound;
     uint32_t ulSeen = 0;
+    uint32_t ulDrawn = k_ulBatchMask + 1; // no batch
     for (;;) {
         uint32_t ulRound = ulWord.load(std::memory_order_acquire);
         if (ulRound == ulSeen && fn_bSpinFor(k_tWorkerSpin, [&] { return ulWord.load(std::memory_order_relaxed) != ulSeen; }))
@@ -696,7 +716,18 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lIndex)
         if (R.bQuit.load(std::memory_order_acquire)) return;
         fn_vWake(R, 2 * lIndex + 2, ulRound);
         fn_vWake(R, 2 * lIndex + 3, ulRound);
+        // Woken ahead of its batch, a worker waits for it awake; one that
+        // does not come soon is woken again when it does.
+        const uint32_t ulBatch = R.ulWakeBatch.load(std::memory_order_relaxed);
+        if (ulBatch == ulDrawn) continue;
+        auto fn_bOfferedOrDone = [&] {
+            return (uint32_t(R.ullOffer.load(std::memory_order_relaxed) >> (2 * k_lBandBits)) & k_ulBatchMask) ==
+                       ulBatch ||
+                   R.ulDoneBatch.load(std::memory_order_relaxed) == ulBatch;
+        };
+        if (!fn_bSpinFor(k_tAheadSpin, fn_bOfferedOrDone)) continue;
         fn_vDrawBands(R, false);
+        ulDrawn = ulBatch;
     }
 }
 
@@ -792,6 +823,13 @@ int32_t fn_lSrThreadCount(const tdstSrRaster* p_R)
 
 namespace {
 
+void fn_vWakeAhead(tdstSrRaster& R)
+{
+    if (R.bWokenAhead || R.llQueuedRows < R.llAheadRows || R.llQueuedRows < k_llShareRows) return;
+    R.bWokenAhead = true;
+    fn_vWakeFor(R, (R.ulBatch + 1) & k_ulBatchMask);
+}
+
 // Draws what is queued, copying the colour rows to a_p_uwTo as each band is
 // done (see fn_vSrFinishCopy).
 void fn_vFinish(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies)
@@ -807,11 +845,10 @@ void fn_vFinish(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies)
         R.ullOffer.store(fn_ullOffer(R.ulBatch, lBands), std::memory_order_release);
         // Waking the workers costs more than a few rows take to draw.
         const bool bShare = R.llQueuedRows >= k_llShareRows;
-        if (bShare) {
-            ++R.ulRound;
-            fn_vWake(R, 0, R.ulRound);
-            fn_vWake(R, 1, R.ulRound);
-        }
+        // Again if woken ahead: a worker that gave up waiting sleeps.
+        if (bShare) fn_vWakeFor(R, R.ulBatch);
+        if (bShare) R.llAheadRows = R.llQueuedRows * k_llAheadEighths / 8;
+        R.bWokenAhead = false;
         fn_vDrawBands(R, true);
         // Only bands another thread has started and not finished are left.
         auto fn_bDone = [&] { return R.lBandsDone.load(std::memory_order_acquire) == lBands; };
@@ -819,6 +856,7 @@ void fn_vFinish(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies)
             for (int32_t l = R.lBandsDone.load(std::memory_order_acquire); l != lBands;
                  l = R.lBandsDone.load(std::memory_order_acquire))
                 R.lBandsDone.wait(l, std::memory_order_acquire);
+        R.ulDoneBatch.store(R.ulBatch, std::memory_order_relaxed);
         R.ullOffer.store(0, std::memory_order_relaxed);
         R.lCopies = 0;
         const tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
@@ -896,6 +934,7 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     const uint32_t ulIndex = uint32_t(R.a_stQueue.size());
     R.a_stQueue.push_back(T);
     R.llQueuedRows += T.lY1 - T.lY0;
+    fn_vWakeAhead(R);
     for (int32_t lBand = T.lY0 >> k_lBandShift; lBand <= (T.lY1 - 1) >> k_lBandShift; ++lBand)
         R.a_a_ulBand[size_t(lBand)].push_back(ulIndex);
     if (R.a_stQueue.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
@@ -966,6 +1005,7 @@ void fn_vSrClear(tdstSrRaster* p_R, const tdstSrState& stState, uint16_t uwColor
     const uint32_t ulEntry = uint32_t(R.a_stClears.size()) | k_ulClearEntry;
     R.a_stClears.push_back(C);
     R.llQueuedRows += C.lMaxY - C.lMinY;
+    fn_vWakeAhead(R);
     for (int32_t lBand = C.lMinY >> k_lBandShift; lBand <= (C.lMaxY - 1) >> k_lBandShift; ++lBand)
         R.a_a_ulBand[size_t(lBand)].push_back(ulEntry);
     if (R.a_stClears.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
