@@ -63,6 +63,13 @@ struct tdstClear {
     uint16_t uwColor, uwDepth;
 };
 
+// A triangle as drawn, and its set-up's state.
+struct tdstQueued {
+    tdstSrVertex a_stVertex[3];
+    const tdstSettled* p_stSettled;
+};
+constexpr uint8_t k_ucToSetUp = 0, k_ucSettingUp = 1, k_ucSetUp = 2, k_ucNothingToDraw = 3;
+
 // How long a thread looks for what it waits for before it sleeps. The
 // caller waits at a finish for bands a worker is drawing: a few dozen
 // microseconds, less than a kernel sleep and wake-up take. A worker looks
@@ -88,7 +95,10 @@ struct tdstSrRaster {
     tdstSrTarget stTarget;
     // States of the drawing not yet done; the last is the current one.
     std::vector<std::unique_ptr<tdstSettled>> a_p_stSettled;
-    std::vector<tdstTriangle> a_stQueue;
+    std::vector<tdstQueued> a_stQueue;
+    // Each queued triangle set up once, by the first thread to need it.
+    std::unique_ptr<tdstTriangle[]> a_stSetUp;
+    std::unique_ptr<std::atomic<uint8_t>[]> a_ucSetUp;
     tdstSrStats stStats = {};
 
     int32_t lThreads = 1;
@@ -472,14 +482,29 @@ inline int32_t fn_lCut(double d, int32_t lMin, int32_t lMax)
     return int32_t(d);
 }
 
-bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1, const tdstSrVertex& v2,
-               tdstTriangle& T)
+// Finite, and not culled.
+bool fn_bFacing(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1, const tdstSrVertex& v2)
 {
     const tdstSrState& s = S.st;
     if (!fn_bFiniteVertex(v0) || !fn_bFiniteVertex(v1) || !fn_bFiniteVertex(v2)) return false;
     const double dArea = (double(v1.x) - v0.x) * (double(v2.y) - v0.y) - (double(v2.x) - v0.x) * (double(v1.y) - v0.y);
     if (s.lCullMode == SR_CULL_NEGATIVE && dArea < 0.0) return false;
     if (s.lCullMode == SR_CULL_POSITIVE && dArea > 0.0) return false;
+    return true;
+}
+
+// Rows whose centres lie in [y0, y2), cut to the clip window.
+void fn_vRows(const tdstSrState& s, double y0, double y2, int32_t& lY0, int32_t& lY1)
+{
+    lY0 = fn_lCut(std::ceil(y0 - 0.5), s.lClipMinY, s.lClipMaxY);
+    lY1 = fn_lCut(std::ceil(y2 - 0.5), s.lClipMinY, s.lClipMaxY);
+}
+
+bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1, const tdstSrVertex& v2,
+               tdstTriangle& T)
+{
+    const tdstSrState& s = S.st;
+    if (!fn_bFacing(S, v0, v1, v2)) return false;
 
     // One set-up order for a given set of vertices.
     const tdstSrVertex* a_p[3] = {&v0, &v1, &v2};
@@ -533,9 +558,7 @@ bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex&
     fn_vEdge(2, x1, y1, x2, y2);
     T.dMidY = y1;
     T.bMidLeft = D < 0.0;
-    // Rows whose centres lie in [y0, y2).
-    T.lY0 = fn_lCut(std::ceil(y0 - 0.5), s.lClipMinY, s.lClipMaxY);
-    T.lY1 = fn_lCut(std::ceil(y2 - 0.5), s.lClipMinY, s.lClipMaxY);
+    fn_vRows(s, y0, y2, T.lY0, T.lY1);
     return T.lY0 < T.lY1;
 }
 
@@ -594,6 +617,38 @@ void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
     stTo.ulOut += st.ulOut;
 }
 
+inline void fn_vPause()
+{
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+// Queued triangle i set up, by this thread if no other has started it;
+// none if it has nothing to draw.
+const tdstTriangle* fn_p_stSetUp(tdstSrRaster& R, uint32_t i)
+{
+    std::atomic<uint8_t>& ucState = R.a_ucSetUp[i];
+    uint8_t uc = ucState.load(std::memory_order_acquire);
+    if (uc == k_ucToSetUp && ucState.compare_exchange_strong(uc, k_ucSettingUp, std::memory_order_acquire)) {
+        const tdstQueued& Q = R.a_stQueue[i];
+        uc = fn_bSetUp(*Q.p_stSettled, Q.a_stVertex[0], Q.a_stVertex[1], Q.a_stVertex[2], R.a_stSetUp[i])
+                 ? k_ucSetUp
+                 : k_ucNothingToDraw;
+        ucState.store(uc, std::memory_order_release);
+    }
+    // Another thread is setting it up: a few hundred nanoseconds, unless
+    // it was preempted.
+    for (int32_t lSpins = 1; uc == k_ucSettingUp; ++lSpins) {
+        if (lSpins % 1024 == 0)
+            std::this_thread::yield();
+        else
+            fn_vPause();
+        uc = ucState.load(std::memory_order_acquire);
+    }
+    return uc == k_ucSetUp ? &R.a_stSetUp[i] : nullptr;
+}
+
 // A clear's part in rows lFirst..lEnd (exclusive).
 void fn_vClearRows(const tdstSrTarget& stTarget, const tdstClear& C, int32_t lFirst, int32_t lEnd)
 {
@@ -631,7 +686,8 @@ void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, in
         if (i & k_ulClearEntry)
             fn_vClearRows(R.stTarget, R.a_stClears[i & ~k_ulClearEntry], lFirst, lEnd);
         else
-            fn_vDrawTriangleRows(R.a_stQueue[i], R.stTarget, lFirst, lEnd, stStats);
+            if (const tdstTriangle* p_stT = fn_p_stSetUp(R, i))
+                fn_vDrawTriangleRows(*p_stT, R.stTarget, lFirst, lEnd, stStats);
     }
     // The rows are still in this core's cache.
     fn_vCopyRows(R.stTarget, R.a_p_uwCopy.data(), R.lCopies, lFirst, lEnd);
@@ -691,9 +747,7 @@ bool fn_bSpinFor(std::chrono::microseconds tSpin, tdfn fn_bReady)
     const auto tEnd = std::chrono::steady_clock::now() + tSpin;
     for (int32_t i = 1;; ++i) {
         if (fn_bReady()) return true;
-#if defined(__SSE2__)
-        _mm_pause();
-#endif
+        fn_vPause();
         if ((i & 63) == 0 && std::chrono::steady_clock::now() >= tEnd) return false;
     }
 }
@@ -925,17 +979,27 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     tdstSrRaster& R = *p_R;
     if (R.stTarget.p_uwColor == nullptr) return;
     const tdstSettled& S = fn_rSettle(R, stState);
-    tdstTriangle T;
-    if (!fn_bSetUp(S, a, b, c, T)) return;
     if (!R.bQueue) {
-        fn_vDrawTriangleRows(T, R.stTarget, T.lY0, T.lY1, R.stStats);
+        tdstTriangle T;
+        if (fn_bSetUp(S, a, b, c, T)) fn_vDrawTriangleRows(T, R.stTarget, T.lY0, T.lY1, R.stStats);
         return;
     }
+    // The caller only bins the triangle by its rows; the first thread to
+    // draw a band it covers sets it up (fn_p_stSetUp).
+    if (!fn_bFacing(S, a, b, c)) return;
+    int32_t lY0, lY1;
+    fn_vRows(S.st, std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), lY0, lY1);
+    if (lY0 >= lY1) return;
+    if (!R.a_stSetUp) {
+        R.a_stSetUp = std::make_unique_for_overwrite<tdstTriangle[]>(k_ulQueueLimit);
+        R.a_ucSetUp = std::make_unique<std::atomic<uint8_t>[]>(k_ulQueueLimit);
+    }
     const uint32_t ulIndex = uint32_t(R.a_stQueue.size());
-    R.a_stQueue.push_back(T);
-    R.llQueuedRows += T.lY1 - T.lY0;
+    R.a_stQueue.push_back({{a, b, c}, &S});
+    R.a_ucSetUp[ulIndex].store(k_ucToSetUp, std::memory_order_relaxed);
+    R.llQueuedRows += lY1 - lY0;
     fn_vWakeAhead(R);
-    for (int32_t lBand = T.lY0 >> k_lBandShift; lBand <= (T.lY1 - 1) >> k_lBandShift; ++lBand)
+    for (int32_t lBand = lY0 >> k_lBandShift; lBand <= (lY1 - 1) >> k_lBandShift; ++lBand)
         R.a_a_ulBand[size_t(lBand)].push_back(ulIndex);
     if (R.a_stQueue.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
 }

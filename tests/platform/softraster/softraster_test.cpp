@@ -350,6 +350,10 @@ TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
         std::mt19937 rng(5);
         auto fn_vLayer = [&] {
             for (const auto& t : RandomMesh(rng, 120, 100, 6, true)) b.Tri(t[0], t[1], t[2]);
+            // Rows to bin but nothing to draw: a face without area, and one
+            // so thin no centre lies inside.
+            b.Tri(V(3, 2), V(40, 60), V(77, 118));
+            b.Tri(V(10.1f, 1), V(10.2f, 99), V(10.3f, 50));
         };
         // A clear with neither mask on fills nothing.
         s.bRgbMask = 0, s.bDepthMask = 0;
