@@ -104,8 +104,9 @@
 //   reads black with alpha 0.
 // - Threads: DASHMOOR_RASTER_THREADS sets the number of threads (1: the
 //   caller alone draws, triangle by triangle); by default one per core, at
-//   most 8. With more than one, the caller sets triangles up and bins them
-//   into bands of 8 whole rows (a row's values start at its span's first
+//   most 8. With more than one, the caller bins triangles by their rows
+//   (the first thread to draw one sets it up, once) into bands of 8 whole
+//   rows (a row's values start at its span's first
 //   pixel, so a row is never cut), clears too; at the next finish every
 //   thread, the caller too, takes bands in turn and draws each band's triangles in
 //   submission order, so the pixels are the same bit for bit whatever the
