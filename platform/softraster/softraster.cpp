@@ -99,6 +99,7 @@ struct tdstSrRaster {
     // Each queued triangle set up once, by the first thread to need it.
     std::unique_ptr<tdstTriangle[]> a_stSetUp;
     std::unique_ptr<std::atomic<uint8_t>[]> a_ucSetUp;
+    size_t ulSetUpRoom = 0;
     tdstSrStats stStats = {};
 
     int32_t lThreads = 1;
@@ -990,11 +991,13 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     int32_t lY0, lY1;
     fn_vRows(S.st, std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), lY0, lY1);
     if (lY0 >= lY1) return;
-    if (!R.a_stSetUp) {
-        R.a_stSetUp = std::make_unique_for_overwrite<tdstTriangle[]>(k_ulQueueLimit);
-        R.a_ucSetUp = std::make_unique<std::atomic<uint8_t>[]>(k_ulQueueLimit);
-    }
     const uint32_t ulIndex = uint32_t(R.a_stQueue.size());
+    if (ulIndex == R.ulSetUpRoom) {
+        // Nothing is drawn between batches: what the arrays held is done with.
+        R.ulSetUpRoom = std::max<size_t>(1024, R.ulSetUpRoom * 2);
+        R.a_stSetUp = std::make_unique_for_overwrite<tdstTriangle[]>(R.ulSetUpRoom);
+        R.a_ucSetUp = std::make_unique<std::atomic<uint8_t>[]>(R.ulSetUpRoom);
+    }
     R.a_stQueue.push_back({{a, b, c}, &S});
     R.a_ucSetUp[ulIndex].store(k_ucToSetUp, std::memory_order_relaxed);
     R.llQueuedRows += lY1 - lY0;
