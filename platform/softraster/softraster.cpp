@@ -290,14 +290,25 @@ const uint64_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuSta
     return R.a_p_stWidened.back()->a_ulTexels.data();
 }
 
+constexpr size_t k_ulSettledReused = 4; // states looked back on before settling anew
+
 const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 {
-    if (!R.a_p_stSettled.empty()) {
-        const tdstSettled& stLast = *R.a_p_stSettled.back();
+    // The current state, or one of the few before it (made the current one
+    // again): a frame turns blending on and off around a few faces at a
+    // time, and each turn settled its state anew.
+    const size_t ulSettled = R.a_p_stSettled.size();
+    if (ulSettled != 0) {
         tdstSrState stCut = stState;
         fn_vSrCutClip(stCut, R.stTarget.lWidth, R.stTarget.lHeight);
-        if (stLast.ulMemoryGeneration == R.ulMemoryGeneration && std::memcmp(&stLast.st, &stCut, sizeof(stCut)) == 0)
-            return stLast;
+        for (size_t i = ulSettled; i-- > 0 && ulSettled - i <= k_ulSettledReused;) {
+            const tdstSettled& st = *R.a_p_stSettled[i];
+            if (st.ulMemoryGeneration != R.ulMemoryGeneration || std::memcmp(&st.st, &stCut, sizeof(stCut)) != 0)
+                continue;
+            std::rotate(R.a_p_stSettled.begin() + ptrdiff_t(i), R.a_p_stSettled.begin() + ptrdiff_t(i) + 1,
+                        R.a_p_stSettled.end());
+            return *R.a_p_stSettled.back();
+        }
     }
     auto p_st = std::make_unique<tdstSettled>();
     tdstSettled& S = *p_st;
