@@ -338,14 +338,25 @@ const uint64_t* fn_p_ulWidened(tdstSrRaster& R, int32_t lTmu, const tdstSrTmuSta
     return R.a_p_stWidened.back()->a_ulTexels.data();
 }
 
+constexpr size_t k_ulSettledReused = 4; // states looked back on before settling anew
+
 const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 {
-    if (!R.a_p_stSettled.empty()) {
-        const tdstSettled& stLast = *R.a_p_stSettled.back();
+    // The current state, or one of the few before it (made the current one
+    // again): a frame turns blending on and off around a few faces at a
+    // time, and each turn settled its state anew.
+    const size_t ulSettled = R.a_p_stSettled.size();
+    if (ulSettled != 0) {
         tdstSrState stCut = stState;
         fn_vSrCutClip(stCut, R.stTarget.lWidth, R.stTarget.lHeight);
-        if (stLast.ulMemoryGeneration == R.ulMemoryGeneration && std::memcmp(&stLast.st, &stCut, sizeof(stCut)) == 0)
-            return stLast;
+        for (size_t i = ulSettled; i-- > 0 && ulSettled - i <= k_ulSettledReused;) {
+            const tdstSettled& st = *R.a_p_stSettled[i];
+            if (st.ulMemoryGeneration != R.ulMemoryGeneration || std::memcmp(&st.st, &stCut, sizeof(stCut)) != 0)
+                continue;
+            std::rotate(R.a_p_stSettled.begin() + ptrdiff_t(i), R.a_p_stSettled.begin() + ptrdiff_t(i) + 1,
+                        R.a_p_stSettled.end());
+            return *R.a_p_stSettled.back();
+        }
     }
     auto p_st = std::make_unique<tdstSettled>();
     tdstSettled& S = *p_st;
@@ -581,7 +592,14 @@ inline void fn_vPrefetchBelow(const tdstSrTarget& stTarget, int32_t y, int32_t x
     }
 }
 
-void fn_vDrawRow(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, tdstSrStats& stStats)
+// A row's span: its pixels [x0, x1) and the values at its first pixel.
+struct tdstRowSpan {
+    int32_t x0, x1;
+    double a_d[k_lAttributes];
+};
+
+// Row y's span of a triangle; false where no pixel centre lies in it.
+inline bool fn_bRowSpan(const tdstTriangle& T, int32_t y, tdstRowSpan& st)
 {
     const tdstSettled& S = *T.p_stSettled;
     const double py = y + 0.5;
@@ -590,23 +608,38 @@ void fn_vDrawRow(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
     const double xShort = T.a_dEdgeX[e] + (py - T.a_dEdgeY[e]) * T.a_dEdgeSlope[e];
     const double xl = T.bMidLeft ? xShort : xLong, xr = T.bMidLeft ? xLong : xShort;
     // Centres in [xl, xr).
-    const int32_t x0 = fn_lCut(std::ceil(xl - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
-    const int32_t x1 = fn_lCut(std::ceil(xr - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
-    if (x0 >= x1) return;
-    fn_vPrefetchBelow(stTarget, y, x0, x1);
-    if (S.p_ullCensus) S.p_ullCensus->fetch_add(uint64_t(x1 - x0), std::memory_order_relaxed);
-    double a_d[k_lAttributes] = {};
-    const double dx = x0 + 0.5 - T.x0, dy = py - T.y0;
-    for (int32_t i = 0; i < T.lAttributes; ++i) a_d[i] = T.a_dBase[i] + T.a_dDx[i] * dx + T.a_dDy[i] * dy;
-    S.pfnSpan(S, T, stTarget, y, x0, x1, a_d, stStats);
+    st.x0 = fn_lCut(std::ceil(xl - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
+    st.x1 = fn_lCut(std::ceil(xr - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
+    if (st.x0 >= st.x1) return false;
+    // Every attribute: those a span does not read have no gradients, and
+    // a fixed count unrolls.
+    const double dx = st.x0 + 0.5 - T.x0, dy = py - T.y0;
+    for (int32_t i = 0; i < k_lAttributes; ++i) st.a_d[i] = T.a_dBase[i] + T.a_dDx[i] * dx + T.a_dDy[i] * dy;
+    return true;
 }
 
-// Rows lFirst..lEnd (exclusive) of a triangle.
+// Rows lFirst..lEnd (exclusive) of a triangle. The next row's span is
+// worked out before this row is drawn: its set-up then neither waits for
+// the span's last block nor is lost when the span's loop ends mispredicted.
 void fn_vDrawTriangleRows(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t lFirst, int32_t lEnd,
                           tdstSrStats& stStats)
 {
+    const tdstSettled& S = *T.p_stSettled;
     const int32_t y1 = std::min(T.lY1, lEnd);
-    for (int32_t y = std::max(T.lY0, lFirst); y < y1; ++y) fn_vDrawRow(T, stTarget, y, stStats);
+    int32_t y = std::max(T.lY0, lFirst);
+    if (y >= y1) return;
+    tdstRowSpan a_st[2];
+    bool bSpan = fn_bRowSpan(T, y, a_st[0]);
+    for (int32_t i = 0; y < y1; ++y, i ^= 1) {
+        const bool bNext = y + 1 < y1 && fn_bRowSpan(T, y + 1, a_st[i ^ 1]);
+        if (bSpan) {
+            tdstRowSpan& st = a_st[i];
+            fn_vPrefetchBelow(stTarget, y, st.x0, st.x1);
+            if (S.p_ullCensus) S.p_ullCensus->fetch_add(uint64_t(st.x1 - st.x0), std::memory_order_relaxed);
+            S.pfnSpan(S, T, stTarget, y, st.x0, st.x1, st.a_d, stStats);
+        }
+        bSpan = bNext;
+    }
 }
 
 void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)

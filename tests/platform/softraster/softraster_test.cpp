@@ -770,14 +770,16 @@ TEST(SoftRaster, BlockOfDepthStepsIsThePixelByPixelSum)
 // together; longer ones walk their sub-spans), untextured, point sampled
 // and bilinear, under table, ADD2 and vertex fog or none, opaque or blended
 // over a picture, on flat faces (one colour at every corner: rounded once
-// for the face) and Gouraud ones: every span set draws and counts what the
-// general span does.
+// for the face) and Gouraud ones, texture points by the cut of s and t and
+// past it either way: every span set draws and counts what the general span
+// does.
 TEST(SoftRaster, ShortSpansDrawWhatTheGeneralSpanDraws)
 {
     struct Case {
         const char* szName;
         int32_t lOther, lFilter, lFog;
         bool bBlend, bFlat;
+        float fOffset = 0.0f, fScale = 1.0f; // of s and t
     };
     const int32_t k_lTable = SR_FOG_WITH_TABLE_ON_Q, k_lAdd2 = SR_FOG_WITH_TABLE_ON_Q | SR_FOG_ADD2;
     const Case k_aCases[] = {
@@ -790,6 +792,10 @@ TEST(SoftRaster, ShortSpansDrawWhatTheGeneralSpanDraws)
         {"bilinear, flat, table fog", SR_OTHER_TEXTURE, SR_FILTER_BILINEAR, k_lTable, false, true},
         {"bilinear, vertex fog", SR_OTHER_TEXTURE, SR_FILTER_BILINEAR, SR_FOG_PER_VERTEX, false, false},
         {"bilinear, no fog, blended", SR_OTHER_TEXTURE, SR_FILTER_BILINEAR, SR_FOG_DISABLE, true, false},
+        {"bilinear, s and t by the cut", SR_OTHER_TEXTURE, SR_FILTER_BILINEAR, SR_FOG_DISABLE, false, false, 1.67e7f,
+         6000.0f},
+        {"point, s and t by the negative cut", SR_OTHER_TEXTURE, SR_FILTER_POINT, k_lTable, false, false, -1.67e7f,
+         -7000.0f},
     };
     std::vector<uint16_t> a_uwTexture(64 * 64);
     for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 7);
@@ -820,7 +826,8 @@ TEST(SoftRaster, ShortSpansDrawWhatTheGeneralSpanDraws)
                     auto fn_v = [&](float x, float y, float q, float r, float f) {
                         tdstSrVertex v = c.bFlat ? V(x0 + x, y0 + y, 180, 90, 40, 150, q)
                                                  : V(x0 + x, y0 + y, r, 255 - r, 40 + r / 2, 60 + r / 2, q);
-                        v.s0 = (x * (1.5f + 0.2f * float(i)) + float(i)) * q, v.t0 = (y * 2.1f + 3.0f) * q;
+                        const float fS = x * (1.5f + 0.2f * float(i)) + float(i), fT = y * 2.1f + 3.0f;
+                        v.s0 = (fS * c.fScale + c.fOffset) * q, v.t0 = (fT * c.fScale + c.fOffset) * q;
                         v.f = f;
                         return v;
                     };
