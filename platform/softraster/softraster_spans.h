@@ -60,12 +60,14 @@ struct tdstTables {
     double a_dFogW[SR_FOG_TABLE_SIZE];
     double a_dFogInvSpan[SR_FOG_TABLE_SIZE]; // 1 / (w_i+1 - w_i)
     double a_dFogQFrom[SR_FOG_TABLE_SIZE];   // 1 / w_i, a little over (fn_bSpanUnfogged)
+    double a_dFogQTo[SR_FOG_TABLE_SIZE];     // 1 / w_i, a little under (fn_lSpanFarFog)
     double a_dLog2[257];                      // log2(1 + i / 256)
     tdstTables()
     {
         for (int32_t i = 0; i < SR_FOG_TABLE_SIZE; ++i) a_dFogW[i] = std::ldexp(1.0, (i >> 2) + 3) / double(8 - (i & 3));
         for (int32_t i = 0; i + 1 < SR_FOG_TABLE_SIZE; ++i) a_dFogInvSpan[i] = 1.0 / (a_dFogW[i + 1] - a_dFogW[i]);
         for (int32_t i = 0; i < SR_FOG_TABLE_SIZE; ++i) a_dFogQFrom[i] = (1.0 / a_dFogW[i]) * (1.0 + 0x1p-30);
+        for (int32_t i = 0; i < SR_FOG_TABLE_SIZE; ++i) a_dFogQTo[i] = (1.0 / a_dFogW[i]) * (1.0 - 0x1p-30);
         for (int32_t i = 0; i <= 256; ++i) a_dLog2[i] = std::log2(1.0 + i / 256.0);
     }
 };
@@ -1792,21 +1794,52 @@ SR_INLINE void fn_vShortEnds(const double* v, const double* d, int32_t lNext, co
 // ends' q kept a little above that depth's, so that neither the division
 // nor q's rounding at any exact point can carry one past it. A factor of 0
 // mixes every lane back to itself, so such a span draws as unfogged.
+// Bit i set where fog table entry i is uc.
+SR_INLINE uint64_t fn_ulFogEntriesOf(const uint8_t* a_ucFogTable, uint8_t uc)
+{
+    static_assert(SR_FOG_TABLE_SIZE == 64, "two registers of entries");
+    const __m256i y = _mm256_set1_epi8(char(uc));
+    auto fn_ul = [&](int32_t i) SR_LAMBDA_INLINE {
+        return uint64_t(uint32_t(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ucFogTable + i)), y))));
+    };
+    return fn_ul(0) | (fn_ul(32) << 32);
+}
+
 SR_INLINE bool fn_bSpanUnfogged(const uint8_t* a_ucFogTable, const double* v, const double* d, int32_t n)
 {
     if (!a_ucFogTable) return false;
-    static_assert(SR_FOG_TABLE_SIZE == 64, "two registers of entries");
-    const __m256i yZero = _mm256_setzero_si256();
-    const uint64_t ulZero =
-        uint64_t(uint32_t(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ucFogTable)), yZero)))) |
-        (uint64_t(uint32_t(_mm256_movemask_epi8(
-             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ucFogTable + 32)), yZero))))
-         << 32);
+    const uint64_t ulZero = fn_ulFogEntriesOf(a_ucFogTable, 0);
     if (!(ulZero & 1)) return false;
     if (ulZero == ~uint64_t(0)) return true;
     const double qFrom = k_stTables.a_dFogQFrom[__builtin_ctzll(~ulZero) - 1];
     return v[k_Q] >= qFrom && v[k_Q] + d[k_Q] * double(n - 1) >= qFrom;
+}
+
+// The last entry's factor where it holds at every pixel of a span, -1 where
+// it may not: from the depth of the first of the table's trailing entries
+// equal to the last on (there exactly, past the table's depths and at q
+// not above 0 too), the ends' q kept a little under that depth's, as
+// fn_bSpanUnfogged keeps them over.
+SR_INLINE int32_t fn_lSpanFarFog(const uint8_t* a_ucFogTable, const double* v, const double* d, int32_t n)
+{
+    const uint8_t ucLast = a_ucFogTable[SR_FOG_TABLE_SIZE - 1];
+    const uint64_t ulOther = ~fn_ulFogEntriesOf(a_ucFogTable, ucLast);
+    if (ulOther == 0) return ucLast;
+    const double qTo = k_stTables.a_dFogQTo[64 - __builtin_clzll(ulOther)];
+    return v[k_Q] <= qTo && v[k_Q] + d[k_Q] * double(n - 1) <= qTo ? ucLast : -1;
+}
+
+// A walk whose factor holds from its first pixel to its last: no exact
+// points on the way (F stays put with dF 0).
+SR_INLINE void fn_vFogWalkHeld(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable,
+                               int32_t lFactor, std::optional<tdstFogWalk>& stFogWalk)
+{
+    const int32_t a_lFog[2] = {lFactor << 16, lFactor << 16};
+    stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, a_lFog);
+    tdstFogWalk& w = *stFogWalk;
+    // Past any block's end (a span of one pixel already has none).
+    if (w.lEnd >= 0) w.lEnd = w.lSharedUntil = INT32_MAX / 2;
 }
 
 // The fog's walk of a span, its first two exact points by fn_vShortEnds:
@@ -1818,6 +1851,8 @@ SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const 
         stFogWalk.emplace(v, d, n, a_ucFogTable);
         return;
     }
+    const int32_t lFar = fn_lSpanFarFog(a_ucFogTable, v, d, n);
+    if (lFar >= 0) return fn_vFogWalkHeld(v, d, n, a_ucFogTable, lFar, stFogWalk);
     tdstShortEnds st = {};
     fn_vShortEnds<false>(v, d, std::min(k_lSubSpan, n - 1), a_ucFogTable, st);
     stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
@@ -1829,9 +1864,13 @@ SR_INLINE tdstWalk<true, false, false> fn_stTexWalkOf(const double* v, const dou
                                                      const uint8_t* a_ucFogTable, bool bFog,
                                                      std::optional<tdstFogWalk>& stFogWalk)
 {
+    const int32_t lFar = bFog && a_ucFogTable ? fn_lSpanFarFog(a_ucFogTable, v, d, n) : -1;
     tdstShortEnds st = {};
-    fn_vShortEnds<true>(v, d, std::min(k_lSubSpan, n - 1), bFog ? a_ucFogTable : nullptr, st);
-    if (bFog) stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
+    fn_vShortEnds<true>(v, d, std::min(k_lSubSpan, n - 1), bFog && lFar < 0 ? a_ucFogTable : nullptr, st);
+    if (lFar >= 0)
+        fn_vFogWalkHeld(v, d, n, a_ucFogTable, lFar, stFogWalk);
+    else if (bFog)
+        stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
     return tdstWalk<true, false, false>(v, d, n, nullptr, st.a_stTex, nullptr);
 }
 
