@@ -59,11 +59,15 @@ inline int fn_lRound255(float f)
 struct tdstTables {
     double a_dFogW[SR_FOG_TABLE_SIZE];
     double a_dFogInvSpan[SR_FOG_TABLE_SIZE]; // 1 / (w_i+1 - w_i)
+    double a_dFogQFrom[SR_FOG_TABLE_SIZE];   // 1 / w_i, a little over (fn_bSpanUnfogged)
+    double a_dFogQTo[SR_FOG_TABLE_SIZE];     // 1 / w_i, a little under (fn_lSpanFarFog)
     double a_dLog2[257];                      // log2(1 + i / 256)
     tdstTables()
     {
         for (int32_t i = 0; i < SR_FOG_TABLE_SIZE; ++i) a_dFogW[i] = std::ldexp(1.0, (i >> 2) + 3) / double(8 - (i & 3));
         for (int32_t i = 0; i + 1 < SR_FOG_TABLE_SIZE; ++i) a_dFogInvSpan[i] = 1.0 / (a_dFogW[i + 1] - a_dFogW[i]);
+        for (int32_t i = 0; i < SR_FOG_TABLE_SIZE; ++i) a_dFogQFrom[i] = (1.0 / a_dFogW[i]) * (1.0 + 0x1p-30);
+        for (int32_t i = 0; i < SR_FOG_TABLE_SIZE; ++i) a_dFogQTo[i] = (1.0 / a_dFogW[i]) * (1.0 - 0x1p-30);
         for (int32_t i = 0; i <= 256; ++i) a_dLog2[i] = std::log2(1.0 + i / 256.0);
     }
 };
@@ -123,11 +127,12 @@ SR_INLINE double fn_dFogFactor(const uint8_t* a_ucTable, double w)
     const int32_t lOctave = int32_t(((fn_ulBits(w) >> 52) & 0x7FF) - 1023); // w_4e = 2^e
     // The entry: the octave's first, on past each of the next three that w
     // reaches. The depths rise, so those reached are the first ones, and
-    // the three comparisons need not wait for one another.
+    // the three comparisons need not wait for one another. Between the
+    // first depth (1) and the last (2^18 / 5) the octave is 0..15, so all
+    // three lie inside the table.
+    static_assert(SR_FOG_TABLE_SIZE == 64, "16 octaves of four entries");
     const int32_t i0 = 4 * lOctave;
-    const int32_t i = i0 + (i0 + 1 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 1]) +
-                      (i0 + 2 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 2]) +
-                      (i0 + 3 < SR_FOG_TABLE_SIZE && w >= a_dW[i0 + 3]);
+    const int32_t i = i0 + (w >= a_dW[i0 + 1]) + (w >= a_dW[i0 + 2]) + (w >= a_dW[i0 + 3]);
     const double t = (w - a_dW[i]) * k_stTables.a_dFogInvSpan[i];
     return a_ucTable[i] + t * (a_ucTable[i + 1] - a_ucTable[i]);
 }
@@ -237,6 +242,9 @@ struct tdstWalk {
     // too, where they share one (its ends round alike: the steps between lie
     // between them); -1 where not. The table's fog only.
     int32_t lSharedFog;
+    // The pixel before which lSharedFog holds from the current on, -1
+    // where it does not (the table's fog only).
+    int32_t lSharedUntil;
     // Without a table (SR_FOG_PER_VERTEX): the vertices' fog, stepped a
     // pixel at a time as the colours are; F its whole value x 65536.
     double dVertexF, dVertexStep;
@@ -272,6 +280,7 @@ struct tdstWalk {
         dF = lLength == k_lSubSpan ? (lFogEnd - F) / k_lSubSpan : (lFogEnd - F) / lLength;
         const int32_t f = (F + 32768) >> 16;
         lSharedFog = f == (lFogEnd + 32768) >> 16 ? f : -1;
+        lSharedUntil = lSharedFog >= 0 ? lEnd : -1;
     }
     SR_INLINE tdstWalk(const double* v, const double* d, int32_t lPixels, const uint8_t* a_ucTable)
         : a_dD(d), a_ucFog(a_ucTable), lLast(lPixels - 1)
@@ -284,7 +293,7 @@ struct tdstWalk {
         if constexpr (bTex0) fn_vStart(a_st[0], k_S0);
         if constexpr (bTex1) fn_vStart(a_st[1], k_S1);
         if constexpr (bFog) {
-            dF = 0, lSharedFog = -1;
+            dF = 0, lSharedFog = -1, lSharedUntil = -1;
             if (a_ucFog) {
                 F = fn_lFogAt(a_ucFog, a_dV, a_dD, 0);
             } else {
@@ -308,7 +317,7 @@ struct tdstWalk {
             w.S = a_stTex[0].S, w.T = a_stTex[0].T, w.bValid = a_stTex[0].bValid, w.dS = w.dT = 0;
         }
         if constexpr (bFog) {
-            dF = 0, lSharedFog = -1;
+            dF = 0, lSharedFog = -1, lSharedUntil = -1;
             if (a_ucFog) {
                 F = a_lFogAt[0];
             } else {
@@ -1779,6 +1788,60 @@ SR_INLINE void fn_vShortEnds(const double* v, const double* d, int32_t lNext, co
     }
 }
 
+// Whether the table's fog leaves every pixel of a span as it is: its factor
+// is 0 up to the depth of the table's last leading 0 entry (there exactly),
+// and a span's depths lie between those of its ends, q being linear. The
+// ends' q kept a little above that depth's, so that neither the division
+// nor q's rounding at any exact point can carry one past it. A factor of 0
+// mixes every lane back to itself, so such a span draws as unfogged.
+// Bit i set where fog table entry i is uc.
+SR_INLINE uint64_t fn_ulFogEntriesOf(const uint8_t* a_ucFogTable, uint8_t uc)
+{
+    static_assert(SR_FOG_TABLE_SIZE == 64, "two registers of entries");
+    const __m256i y = _mm256_set1_epi8(char(uc));
+    auto fn_ul = [&](int32_t i) SR_LAMBDA_INLINE {
+        return uint64_t(uint32_t(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ucFogTable + i)), y))));
+    };
+    return fn_ul(0) | (fn_ul(32) << 32);
+}
+
+SR_INLINE bool fn_bSpanUnfogged(const uint8_t* a_ucFogTable, const double* v, const double* d, int32_t n)
+{
+    if (!a_ucFogTable) return false;
+    const uint64_t ulZero = fn_ulFogEntriesOf(a_ucFogTable, 0);
+    if (!(ulZero & 1)) return false;
+    if (ulZero == ~uint64_t(0)) return true;
+    const double qFrom = k_stTables.a_dFogQFrom[__builtin_ctzll(~ulZero) - 1];
+    return v[k_Q] >= qFrom && v[k_Q] + d[k_Q] * double(n - 1) >= qFrom;
+}
+
+// The last entry's factor where it holds at every pixel of a span, -1 where
+// it may not: from the depth of the first of the table's trailing entries
+// equal to the last on (there exactly, past the table's depths and at q
+// not above 0 too), the ends' q kept a little under that depth's, as
+// fn_bSpanUnfogged keeps them over.
+SR_INLINE int32_t fn_lSpanFarFog(const uint8_t* a_ucFogTable, const double* v, const double* d, int32_t n)
+{
+    const uint8_t ucLast = a_ucFogTable[SR_FOG_TABLE_SIZE - 1];
+    const uint64_t ulOther = ~fn_ulFogEntriesOf(a_ucFogTable, ucLast);
+    if (ulOther == 0) return ucLast;
+    const double qTo = k_stTables.a_dFogQTo[64 - __builtin_clzll(ulOther)];
+    return v[k_Q] <= qTo && v[k_Q] + d[k_Q] * double(n - 1) <= qTo ? ucLast : -1;
+}
+
+// A walk whose factor holds from its first pixel to its last: no exact
+// points on the way (F stays put with dF 0).
+SR_INLINE void fn_vFogWalkHeld(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable,
+                               int32_t lFactor, std::optional<tdstFogWalk>& stFogWalk)
+{
+    const int32_t a_lFog[2] = {lFactor << 16, lFactor << 16};
+    stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, a_lFog);
+    tdstFogWalk& w = *stFogWalk;
+    // Past any block's end (a span of one pixel already has none).
+    if (w.lEnd >= 0) w.lEnd = w.lSharedUntil = INT32_MAX / 2;
+}
+
 // The fog's walk of a span, its first two exact points by fn_vShortEnds:
 // the two divisions, one after the other, were most of a span's start.
 SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable,
@@ -1788,6 +1851,8 @@ SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const 
         stFogWalk.emplace(v, d, n, a_ucFogTable);
         return;
     }
+    const int32_t lFar = fn_lSpanFarFog(a_ucFogTable, v, d, n);
+    if (lFar >= 0) return fn_vFogWalkHeld(v, d, n, a_ucFogTable, lFar, stFogWalk);
     tdstShortEnds st = {};
     fn_vShortEnds<false>(v, d, std::min(k_lSubSpan, n - 1), a_ucFogTable, st);
     stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
@@ -1799,9 +1864,13 @@ SR_INLINE tdstWalk<true, false, false> fn_stTexWalkOf(const double* v, const dou
                                                      const uint8_t* a_ucFogTable, bool bFog,
                                                      std::optional<tdstFogWalk>& stFogWalk)
 {
+    const int32_t lFar = bFog && a_ucFogTable ? fn_lSpanFarFog(a_ucFogTable, v, d, n) : -1;
     tdstShortEnds st = {};
-    fn_vShortEnds<true>(v, d, std::min(k_lSubSpan, n - 1), bFog ? a_ucFogTable : nullptr, st);
-    if (bFog) stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
+    fn_vShortEnds<true>(v, d, std::min(k_lSubSpan, n - 1), bFog && lFar < 0 ? a_ucFogTable : nullptr, st);
+    if (lFar >= 0)
+        fn_vFogWalkHeld(v, d, n, a_ucFogTable, lFar, stFogWalk);
+    else if (bFog)
+        stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
     return tdstWalk<true, false, false>(v, d, n, nullptr, st.a_stTex, nullptr);
 }
 
@@ -1831,6 +1900,9 @@ SR_INLINE __m256i fn_yFogBlock(tdstFogWalk& w, int32_t k0)
 template <int32_t lBlock>
 SR_INLINE int32_t fn_lFogOfBlock(tdstFogWalk& w, int32_t k0, int32_t m, bool bShared, __m256i& yFactors)
 {
+    // A block wholly before the end of a sub-span sharing one factor: F is
+    // left behind, as that end sets it on arrival and nothing before reads it.
+    if (bShared && k0 + lBlock < w.lSharedUntil) return w.lSharedFog;
     const int32_t f = bShared ? fn_lBlockFog<lBlock>(w, k0, m) : -1;
     if (f >= 0)
         fn_vFogPast<lBlock>(w, k0);
@@ -1967,6 +2039,9 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
                       int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
 {
     const tdstFast& F = S.stFast;
+    if constexpr (bFog)
+        if (fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, x1 - x0))
+            return fn_vQuadSpanWide<lColorKind, bDepth, bBlend, false>(S, T, stTarget, y, x0, x1, v, stStats);
     const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const __m256i yConstant = fn_yConstant4(F);
     const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
@@ -2090,7 +2165,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     // The fog: a walk of its own on the same sub-spans, chosen at run time
     // (a second set of these spans would take as long to compile as the
     // first).
-    const bool bFog = F.bFog;
+    const bool bFog = F.bFog && !fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, n);
     std::optional<tdstFogWalk> stFogWalk;
     tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, stFogWalk);
     tdstTexWalk& stTex = stWalk.a_st[0];

@@ -206,6 +206,9 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
                      int32_t x0, int32_t x1, double* v, tdstSrStats& stStats)
 {
     const tdstFast& F = S.stFast;
+    if constexpr (bFog)
+        if (fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, x1 - x0))
+            return fn_vQuadSpan512<lColorKind, bDepth, bBlend, false>(S, T, stTarget, y, x0, x1, v, stStats);
     const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
     const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
@@ -292,7 +295,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
     const __m512i zFlatIter = bIterated && stIter.bFlat ? stIter.fn_zFlat() : _mm512_setzero_si512();
-    const bool bFog = F.bFog;
+    const bool bFog = F.bFog && !fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, n);
     std::optional<tdstFogWalk> stFogWalk;
     tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, stFogWalk);
     tdstTexWalk& stTex = stWalk.a_st[0];
