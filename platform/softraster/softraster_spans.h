@@ -1844,14 +1844,14 @@ SR_INLINE void fn_vFogWalkHeld(const double* v, const double* d, int32_t n, cons
 
 // The fog's walk of a span, its first two exact points by fn_vShortEnds:
 // the two divisions, one after the other, were most of a span's start.
-SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable,
+// lFar is fn_lSpanFarFog's (-1 without a table).
+SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable, int32_t lFar,
                              std::optional<tdstFogWalk>& stFogWalk)
 {
     if (!a_ucFogTable) {
         stFogWalk.emplace(v, d, n, a_ucFogTable);
         return;
     }
-    const int32_t lFar = fn_lSpanFarFog(a_ucFogTable, v, d, n);
     if (lFar >= 0) return fn_vFogWalkHeld(v, d, n, a_ucFogTable, lFar, stFogWalk);
     tdstShortEnds st = {};
     fn_vShortEnds<false>(v, d, std::min(k_lSubSpan, n - 1), a_ucFogTable, st);
@@ -1859,12 +1859,12 @@ SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const 
 }
 
 // The texture's walk of a span and, with bFog, the fog's, their first two
-// exact points by fn_vShortEnds.
+// exact points by fn_vShortEnds. lFar is fn_lSpanFarFog's (-1 without fog
+// or a table).
 SR_INLINE tdstWalk<true, false, false> fn_stTexWalkOf(const double* v, const double* d, int32_t n,
-                                                     const uint8_t* a_ucFogTable, bool bFog,
+                                                     const uint8_t* a_ucFogTable, bool bFog, int32_t lFar,
                                                      std::optional<tdstFogWalk>& stFogWalk)
 {
-    const int32_t lFar = bFog && a_ucFogTable ? fn_lSpanFarFog(a_ucFogTable, v, d, n) : -1;
     tdstShortEnds st = {};
     fn_vShortEnds<true>(v, d, std::min(k_lSubSpan, n - 1), bFog && lFar < 0 ? a_ucFogTable : nullptr, st);
     if (lFar >= 0)
@@ -2026,6 +2026,42 @@ SR_INLINE __m256i fn_yFog4(__m256i yShaded, __m256i yFog, __m128i xFog)
     return fn_yFogMix(yShaded, yFog, _mm256_shuffle_epi8(yRounded, yHigh));
 }
 
+// A span whose pixels all take one colour (x565, the block's four alike):
+// only the depth test and the writes are left to do.
+template <bool bDepth>
+SR_INLINE void fn_vOneColourSpanWide(const tdstSpanOut& stOut, const tdstTriangle& T, const double* v, int32_t n,
+                                    __m128i x565, tdstSrStats& stStats)
+{
+    double q = v[k_Q];
+    const double dq = T.a_dDx[k_Q];
+    uint32_t ulDepthFail = 0, ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 4) {
+        const int32_t m = std::min(4, n - k0);
+        double a_dQ[4];
+        if (!fn_bStepsAtOnce<4>(q, dq, a_dQ))
+            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+        uint32_t ulKeep = 0xFu >> (4 - m);
+        alignas(8) uint16_t a_uwDepth[4] = {};
+        if constexpr (bDepth) {
+            ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
+            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+            if (ulKeep == 0) continue;
+        }
+        fn_vStoreBlock<bDepth>(stOut, k0, m, x565, a_uwDepth, ulKeep);
+        ulOut += uint32_t(fn_lKept(ulKeep));
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += ulDepthFail;
+    stStats.ulOut += ulOut;
+}
+
+// The table's fog at 255 mixes every colour to the fog's own: the shaded
+// colour's product with 255 - 255 is 0 whatever the colour.
+SR_INLINE __m128i fn_x565FullyFoggedWide(const tdstFast& F)
+{
+    return fn_x565Of4Wide(fn_yFogMix(_mm256_setzero_si256(), fn_yFogLanes(F), _mm256_set1_epi16(255)));
+}
+
 // fn_vQuadSpan, a block of four pixels in one register: the colour combine,
 // fog and blend of the whole block at once.
 // A block's colours are read only where the span is not flat, which the
@@ -2062,10 +2098,21 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     // A flat span is rounded and combined once; without fog or blend, packed once too.
     const __m256i yFlatIter = bFlat ? fn_yFlat4(T, yColor) : _mm256_setzero_si256();
     const __m256i yFlatShaded = bFlat ? fn_yShade(yFlatIter) : _mm256_setzero_si256();
-    const __m128i x565Flat = bFlat && !bFog && !bBlend ? fn_x565Of4Wide(yFlatShaded) : _mm_setzero_si128();
-    std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, stFogWalk);
     const __m256i yFog = fn_yFogLanes(F);
+    // Without a blend reading the pixels under it, a flat span draws one
+    // colour, fogged where the table's fog holds one factor along it; any
+    // span does at a factor of 255.
+    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    if constexpr (!bBlend) {
+        if (!bFog && bFlat) return fn_vOneColourSpanWide<bDepth>(stOut, T, v, n, fn_x565Of4Wide(yFlatShaded), stStats);
+        if (lFar == 255) return fn_vOneColourSpanWide<bDepth>(stOut, T, v, n, fn_x565FullyFoggedWide(F), stStats);
+        if (lFar >= 0 && bFlat)
+            return fn_vOneColourSpanWide<bDepth>(
+                stOut, T, v, n, fn_x565Of4Wide(fn_yFogMix(yFlatShaded, yFog, _mm256_set1_epi16(int16_t(lFar)))),
+                stStats);
+    }
+    std::optional<tdstFogWalk> stFogWalk;
+    if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, lFar, stFogWalk);
     // A flat span's fogged colour, packed, for the last whole factor a block
     // shared: the factor moves slowly along a row, often not at all.
     int32_t lFlatFog = -1;
@@ -2091,14 +2138,14 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
             ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
             if (ulKeep == 0) continue;
         }
-        __m128i x565 = x565Flat;
+        __m128i x565;
         if (bFog && lBlockFog >= 0) {
             if (lBlockFog != lFlatFog) {
                 lFlatFog = lBlockFog;
                 x565FlatFog = fn_x565Of4Wide(fn_yFogMix(yFlatShaded, yFog, _mm256_set1_epi16(int16_t(lBlockFog))));
             }
             x565 = x565FlatFog;
-        } else if (bFog || bBlend || !bFlat) {
+        } else {
             const __m256i yIter = bFlat ? yFlatIter : fn_yIterated4(a_xIter);
             __m256i yShaded = bFlat ? yFlatShaded : fn_yShade(yIter);
             if constexpr (bFog) yShaded = fn_yFog4(yShaded, yFog, xFogBlock);
@@ -2166,8 +2213,13 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     // (a second set of these spans would take as long to compile as the
     // first).
     const bool bFog = F.bFog && !fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, n);
+    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    // At a factor of 255 the texels cannot show where neither the key nor a
+    // blend reads them.
+    if constexpr (!bBlend && !bChroma)
+        if (lFar == 255) return fn_vOneColourSpanWide<bDepth>(stOut, T, v, n, fn_x565FullyFoggedWide(F), stStats);
     std::optional<tdstFogWalk> stFogWalk;
-    tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, stFogWalk);
+    tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, lFar, stFogWalk);
     tdstTexWalk& stTex = stWalk.a_st[0];
     // The level: bilinear, (X >> lShift) - 32768 as one shift of X less
     // 32768 << lShift, taken from the low 32 bits of a logical shift (lShift

@@ -200,6 +200,39 @@ SR_INLINE __m512i fn_zFog8(__m512i zShaded, __m512i zFog, __m256i yFog)
     return fn_zFogMix(zShaded, zFog, _mm512_permutexvar_epi16(zHigh, _mm512_castsi256_si512(yRounded)));
 }
 
+// fn_x565FullyFoggedWide, eight pixels.
+SR_INLINE __m128i fn_x565FullyFogged8(const tdstFast& F)
+{
+    return fn_x565Of8(fn_zFogMix(_mm512_setzero_si512(), fn_zFogLanes(F), _mm512_set1_epi16(255)));
+}
+
+// fn_vOneColourSpanWide, eight pixels a block.
+template <bool bDepth>
+SR_INLINE void fn_vOneColourSpan512(const tdstSpanOut& stOut, const tdstTriangle& T, const double* v, int32_t n,
+                                   __m128i x565, tdstSrStats& stStats)
+{
+    tdstIterated8 stIter(T, v);
+    uint32_t ulOut = 0;
+    for (int32_t k0 = 0; k0 < n; k0 += 8) {
+        const int32_t m = std::min(8, n - k0);
+        stIter.fn_vNext(false);
+        uint32_t ulKeep = 0xFFu >> (8 - m);
+        __m128i xDepth = _mm_setzero_si128();
+        if constexpr (bDepth) {
+            xDepth = stIter.fn_xDepth(stOut.lDepthBias);
+            ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
+            if (ulKeep == 0) continue;
+        }
+        if (stOut.bRgbMask) fn_vStore8(stOut.p_uwColor + k0, x565, ulKeep);
+        if constexpr (bDepth)
+            if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
+        ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
+    }
+    stStats.ulIn += uint32_t(n);
+    stStats.ulDepthFail += uint32_t(n) - ulOut;
+    stStats.ulOut += ulOut;
+}
+
 // fn_vQuadSpanWide, eight pixels a block.
 template <int32_t lColorKind, bool bDepth, bool bBlend, bool bFog>
 void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
@@ -224,10 +257,19 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     // A flat span is rounded and combined once; without fog or blend, packed once too.
     const __m512i zFlatIter = stIter.bFlat ? stIter.fn_zFlat() : _mm512_setzero_si512();
     const __m512i zFlatShaded = stIter.bFlat ? fn_zShade(zFlatIter) : _mm512_setzero_si512();
-    const __m128i x565Flat = stIter.bFlat && !bFog && !bBlend ? fn_x565Of8(zFlatShaded) : _mm_setzero_si128();
-    std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, stFogWalk);
     const __m512i zFog = fn_zFogLanes(F);
+    // As fn_vQuadSpanWide: one colour where no blend reads under it and the
+    // span is flat with one factor along it, or the factor is 255.
+    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    if constexpr (!bBlend) {
+        if (!bFog && stIter.bFlat) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565Of8(zFlatShaded), stStats);
+        if (lFar == 255) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565FullyFogged8(F), stStats);
+        if (lFar >= 0 && stIter.bFlat)
+            return fn_vOneColourSpan512<bDepth>(
+                stOut, T, v, n, fn_x565Of8(fn_zFogMix(zFlatShaded, zFog, _mm512_set1_epi16(int16_t(lFar)))), stStats);
+    }
+    std::optional<tdstFogWalk> stFogWalk;
+    if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, lFar, stFogWalk);
     // As fn_vQuadSpanWide: the flat colour fogged and packed for the last
     // whole factor a block shared.
     int32_t lFlatFog = -1;
@@ -248,14 +290,14 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             if (ulKeep == 0) continue;
         }
         if (stOut.bRgbMask) {
-            __m128i x565 = x565Flat;
+            __m128i x565;
             if (bFog && lBlockFog >= 0) {
                 if (lBlockFog != lFlatFog) {
                     lFlatFog = lBlockFog;
                     x565FlatFog = fn_x565Of8(fn_zFogMix(zFlatShaded, zFog, _mm512_set1_epi16(int16_t(lBlockFog))));
                 }
                 x565 = x565FlatFog;
-            } else if (bFog || bBlend || !stIter.bFlat) {
+            } else {
                 const __m512i zIter = stIter.bFlat ? zFlatIter : fn_zIterated8(stIter.a_yColor);
                 __m512i zShaded = stIter.bFlat ? zFlatShaded : fn_zShade(zIter);
                 if constexpr (bFog) zShaded = fn_zFog8(zShaded, zFog, yFogBlock);
@@ -296,8 +338,12 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     tdstIterated8 stIter(T, v);
     const __m512i zFlatIter = bIterated && stIter.bFlat ? stIter.fn_zFlat() : _mm512_setzero_si512();
     const bool bFog = F.bFog && !fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, n);
+    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    // As fn_vTexSpanWide: the texels do not show at a factor of 255.
+    if constexpr (!bBlend && !bChroma)
+        if (lFar == 255) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565FullyFogged8(F), stStats);
     std::optional<tdstFogWalk> stFogWalk;
-    tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, stFogWalk);
+    tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, lFar, stFogWalk);
     tdstTexWalk& stTex = stWalk.a_st[0];
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
     // X less 32768 << lShift, from the low 32 bits of a logical shift.

@@ -669,75 +669,87 @@ TEST(SoftRaster, TexturedSpansEndOnTheirExactPoints)
 // Faces fogged by the table, as most of a fogged race is: rows of every
 // length from 1 to 78 pixels whose fog factor holds along the row, creeps
 // along it or moves at every pixel, from the table's first entries (0) to
-// its last (255) and past the ends of its depths (whole rows on the table's
-// flat ends and rows across their edges), in the constant colour and in
-// iterated colours flat or shaded along the row, opaque and blended over a
-// patterned screen, untextured and textured, with and without ADD2: every
-// span set draws and counts what the general span does.
+// its last (255, or 200 where the last entries leave some of each colour)
+// and past the ends of its depths (whole rows on the table's flat ends and
+// rows across their edges), in the constant colour and in iterated colours
+// flat or shaded along the row, opaque and blended over a patterned screen,
+// untextured and textured (some faces colour-keyed), with and without ADD2:
+// every span set draws and counts what the general span does.
 TEST(SoftRaster, FlatFoggedSpansDrawWhatTheGeneralSpanDraws)
 {
     std::vector<uint16_t> a_uwTexture(128 * 128);
     for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 9);
+    // Squares of 8 x 8 texels in the key's colour: filtered inside, still it.
+    for (size_t i = 0; i < a_uwTexture.size(); ++i)
+        if ((i % 128 / 8 + i / 128 / 8) % 3 == 0) a_uwTexture[i] = 0xF81F;
     for (const char* szSpans : fn_a_szSpanSets())
         for (const int32_t lFog : {int32_t(SR_FOG_WITH_TABLE_ON_Q), int32_t(SR_FOG_WITH_TABLE_ON_Q | SR_FOG_ADD2)})
-            for (const bool bShaded : {false, true})
-                for (const bool bBlend : {false, true})
-                    for (const bool bTextured : {false, true}) {
-                        SCOPED_TRACE(std::string(lFog & SR_FOG_ADD2 ? "ADD2" : "table") +
-                                     (bShaded ? ", shaded" : ", flat") + (bBlend ? ", blended" : "") +
-                                     (bTextured ? ", textured" : "") + fn_szSpanSet(szSpans));
-                        auto fn_vDraw = [&](Board& b) {
-                            tdstSrState& s = b.stState;
+            for (const int32_t lLast : {255, 200})
+                for (const bool bShaded : {false, true})
+                    for (const bool bBlend : {false, true})
+                        for (const bool bTextured : {false, true}) {
+                            SCOPED_TRACE(std::string(lFog & SR_FOG_ADD2 ? "ADD2" : "table") + ", last " +
+                                         std::to_string(lLast) + (bShaded ? ", shaded" : ", flat") +
+                                         (bBlend ? ", blended" : "") + (bTextured ? ", textured" : "") +
+                                         fn_szSpanSet(szSpans));
+                            auto fn_vDraw = [&](Board& b) {
+                                tdstSrState& s = b.stState;
+                                if (bTextured) {
+                                    ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_RGB_565));
+                                    s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 7;
+                                    s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
+                                }
+                                s.lFogMode = lFog;
+                                s.ulFogColor = 0xC08040;
+                                // 8 entries of 0, a ramp, 8 or more of lLast.
+                                for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) {
+                                    const int32_t lRamp = std::max(i - 8, 0) * 255 / (SR_FOG_TABLE_SIZE - 16);
+                                    s.a_ucFogTable[i] = uint8_t(std::min(lRamp, lLast));
+                                }
+                                s.ulConstantColor = 0x80E0A060;
+                                s.stAlpha = {SR_FUNC_LOCAL, SR_FACTOR_ZERO, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0};
+                                s.lDepthMode = SR_DEPTH_WBUFFER;
+                                s.bDepthMask = 1;
+                                if (bBlend) {
+                                    s.a_lBlend[0] = SR_BLEND_SRC_ALPHA;
+                                    s.a_lBlend[1] = SR_BLEND_ONE_MINUS_SRC_ALPHA;
+                                    for (size_t k = 0; k < b.a_uwColor.size(); ++k) b.a_uwColor[k] = uint16_t(k * 40503u);
+                                }
+                                for (int32_t i = 0; i < 24; ++i) {
+                                    // The key reads the texels however thick the fog.
+                                    s.lChromakeyMode = bTextured && i % 4 == 3 ? SR_CHROMAKEY_ENABLE : SR_CHROMAKEY_DISABLE;
+                                    s.ulChromakeyValue = 0xFF00FF;
+                                    const int32_t lFactor = i % 2 ? SR_FACTOR_LOCAL : SR_FACTOR_ONE;
+                                    s.stColor =
+                                        bTextured ? tdstSrCombine{SR_FUNC_SCALE_OTHER, lFactor, SR_LOCAL_ITERATED,
+                                                                  SR_OTHER_TEXTURE, 0}
+                                        : i % 2   ? tdstSrCombine{SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL,
+                                                                SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0}
+                                                  : tdstSrCombine{SR_FUNC_LOCAL, SR_FACTOR_ONE,
+                                                                  bShaded ? SR_LOCAL_ITERATED : SR_LOCAL_CONSTANT,
+                                                                  SR_OTHER_ITERATED, 0};
+                                    // Depths from w 0.5 (before the table) to past its last.
+                                    const float fNear = 1.0f / (0.5f * std::pow(2.0f, 0.8f * float(i)));
+                                    const float fAlong = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 0.97f : 0.3f;
+                                    const float x0 = float(i % 8 * 80) + 0.25f, y0 = float(i / 8 * 80) + 0.5f;
+                                    // Shaded: the colours and alpha move along every row.
+                                    auto fn_v = [&](float x, float y, float q) {
+                                        const float c = bShaded ? x * 2.5f : 0.0f;
+                                        tdstSrVertex v =
+                                            V(x0 + x, y0 + y, 200 - c, 100 + c, 30 + c * 0.5f, 120 + c * 0.4f, q);
+                                        v.s0 = (x * 1.7f + float(i)) * q, v.t0 = (y * 1.3f + 2.0f) * q;
+                                        return v;
+                                    };
+                                    b.Tri(fn_v(0, 0, fNear), fn_v(78, 0, fNear * fAlong), fn_v(0, 78, fNear / 1.5f));
+                                }
+                                fn_vSrFinish(b.p_st);
+                            };
+                            const tdstSrStats sF = fn_stExpectSamePicture(640, 240, szSpans, fn_vDraw);
+                            EXPECT_GT(sF.ulOut, 60000u);
                             if (bTextured) {
-                                ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_RGB_565));
-                                s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 7;
-                                s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
+                                EXPECT_GT(sF.ulChromaFail, 1000u);
                             }
-                            s.lFogMode = lFog;
-                            s.ulFogColor = 0xC08040;
-                            // 8 entries of 0, a ramp, 8 of 255.
-                            for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) {
-                                const int32_t lRamp = std::max(i - 8, 0) * 255 / (SR_FOG_TABLE_SIZE - 16);
-                                s.a_ucFogTable[i] = uint8_t(std::min(lRamp, 255));
-                            }
-                            s.ulConstantColor = 0x80E0A060;
-                            s.stAlpha = {SR_FUNC_LOCAL, SR_FACTOR_ZERO, SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0};
-                            s.lDepthMode = SR_DEPTH_WBUFFER;
-                            s.bDepthMask = 1;
-                            if (bBlend) {
-                                s.a_lBlend[0] = SR_BLEND_SRC_ALPHA;
-                                s.a_lBlend[1] = SR_BLEND_ONE_MINUS_SRC_ALPHA;
-                                for (size_t k = 0; k < b.a_uwColor.size(); ++k) b.a_uwColor[k] = uint16_t(k * 40503u);
-                            }
-                            for (int32_t i = 0; i < 24; ++i) {
-                                const int32_t lFactor = i % 2 ? SR_FACTOR_LOCAL : SR_FACTOR_ONE;
-                                s.stColor =
-                                    bTextured ? tdstSrCombine{SR_FUNC_SCALE_OTHER, lFactor, SR_LOCAL_ITERATED,
-                                                              SR_OTHER_TEXTURE, 0}
-                                    : i % 2   ? tdstSrCombine{SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL,
-                                                            SR_LOCAL_ITERATED, SR_OTHER_ITERATED, 0}
-                                              : tdstSrCombine{SR_FUNC_LOCAL, SR_FACTOR_ONE,
-                                                              bShaded ? SR_LOCAL_ITERATED : SR_LOCAL_CONSTANT,
-                                                              SR_OTHER_ITERATED, 0};
-                                // Depths from w 0.5 (before the table) to past its last.
-                                const float fNear = 1.0f / (0.5f * std::pow(2.0f, 0.8f * float(i)));
-                                const float fAlong = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 0.97f : 0.3f;
-                                const float x0 = float(i % 8 * 80) + 0.25f, y0 = float(i / 8 * 80) + 0.5f;
-                                // Shaded: the colours and alpha move along every row.
-                                auto fn_v = [&](float x, float y, float q) {
-                                    const float c = bShaded ? x * 2.5f : 0.0f;
-                                    tdstSrVertex v =
-                                        V(x0 + x, y0 + y, 200 - c, 100 + c, 30 + c * 0.5f, 120 + c * 0.4f, q);
-                                    v.s0 = (x * 1.7f + float(i)) * q, v.t0 = (y * 1.3f + 2.0f) * q;
-                                    return v;
-                                };
-                                b.Tri(fn_v(0, 0, fNear), fn_v(78, 0, fNear * fAlong), fn_v(0, 78, fNear / 1.5f));
-                            }
-                            fn_vSrFinish(b.p_st);
-                        };
-                        const tdstSrStats sF = fn_stExpectSamePicture(640, 240, szSpans, fn_vDraw);
-                        EXPECT_GT(sF.ulOut, 60000u);
-                    }
+                        }
 }
 
 // The depth's q of a block stepped at once gives what stepping it a pixel at
