@@ -184,6 +184,14 @@ SR_INLINE bool fn_bStepsAtOnce(double& q, double dq, double* a_dQ)
     return true;
 }
 
+// A block's q, stepped at once where fn_bStepsAtOnce can, else one by one.
+template <int32_t lBlock>
+SR_INLINE void fn_vBlockOfQ(double& q, double dq, double* a_dQ)
+{
+    if (!fn_bStepsAtOnce<lBlock>(q, dq, a_dQ))
+        for (int32_t j = 0; j < lBlock; ++j) a_dQ[j] = q, q += dq;
+}
+
 // -- sub-spans ---------------------------------------------------------------
 
 // s, t and the fog factor are exact at a span's first pixel, every 16th
@@ -2038,8 +2046,7 @@ SR_INLINE void fn_vOneColourSpanWide(const tdstSpanOut& stOut, const tdstTriangl
     for (int32_t k0 = 0; k0 < n; k0 += 4) {
         const int32_t m = std::min(4, n - k0);
         double a_dQ[4];
-        if (!fn_bStepsAtOnce<4>(q, dq, a_dQ))
-            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+        fn_vBlockOfQ<4>(q, dq, a_dQ);
         uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
         if constexpr (bDepth) {
@@ -2123,8 +2130,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         const int32_t m = std::min(4, n - k0);
         __m128 a_xIter[4];
         double a_dQ[4];
-        if (!fn_bStepsAtOnce<4>(q, dq, a_dQ))
-            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+        fn_vBlockOfQ<4>(q, dq, a_dQ);
         if (!bFlat)
             for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         __m256i yFogBlock = _mm256_setzero_si256();
@@ -2243,8 +2249,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         const int32_t m = std::min(4, n - k0);
         __m128 a_xIter[4] = {};
         double a_dQ[4];
-        if (!fn_bStepsAtOnce<4>(q, dq, a_dQ))
-            for (int32_t j = 0; j < 4; ++j) a_dQ[j] = q, q += dq;
+        fn_vBlockOfQ<4>(q, dq, a_dQ);
         if (bIterated && !bFlat)
             for (int32_t j = 0; j < 4; ++j) a_xIter[j] = _mm256_cvtpd_ps(yColor), yColor = _mm256_add_pd(yColor, ydColor);
         const uint32_t ulValid = 0xFu >> (4 - m);

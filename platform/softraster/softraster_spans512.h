@@ -143,8 +143,7 @@ struct tdstIterated8 {
     // On to the next block; the colours only where asked for and not flat.
     SR_INLINE void fn_vNext(bool bColor)
     {
-        if (!fn_bStepsAtOnce<8>(q, dq, a_dQ))
-            for (int32_t j = 0; j < 8; ++j) a_dQ[j] = q, q += dq;
+        fn_vBlockOfQ<8>(q, dq, a_dQ);
         if (bColor && !bFlat)
             for (int32_t j = 0; j < 8; ++j) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
     }
@@ -206,6 +205,30 @@ SR_INLINE __m128i fn_x565FullyFogged8(const tdstFast& F)
     return fn_x565Of8(fn_zFogMix(_mm512_setzero_si512(), fn_zFogLanes(F), _mm512_set1_epi16(255)));
 }
 
+// A block's first m pixels passing the depth test (all of them without
+// it), their depth codes in xDepth.
+template <bool bDepth>
+SR_INLINE uint32_t fn_ulDepthKept8(const tdstSpanOut& stOut, const tdstIterated8& stIter, int32_t k0, int32_t m,
+                                   __m128i& xDepth)
+{
+    uint32_t ulKeep = 0xFFu >> (8 - m);
+    xDepth = _mm_setzero_si128();
+    if constexpr (bDepth) {
+        xDepth = stIter.fn_xDepth(stOut.lDepthBias);
+        ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
+    }
+    return ulKeep;
+}
+
+// The kept pixels' colours and depths, as the state's masks allow.
+template <bool bDepth>
+SR_INLINE void fn_vStoreKept8(const tdstSpanOut& stOut, int32_t k0, __m128i x565, __m128i xDepth, uint32_t ulKeep)
+{
+    if (stOut.bRgbMask) fn_vStore8(stOut.p_uwColor + k0, x565, ulKeep);
+    if constexpr (bDepth)
+        if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
+}
+
 // fn_vOneColourSpanWide, eight pixels a block.
 template <bool bDepth>
 SR_INLINE void fn_vOneColourSpan512(const tdstSpanOut& stOut, const tdstTriangle& T, const double* v, int32_t n,
@@ -216,16 +239,10 @@ SR_INLINE void fn_vOneColourSpan512(const tdstSpanOut& stOut, const tdstTriangle
     for (int32_t k0 = 0; k0 < n; k0 += 8) {
         const int32_t m = std::min(8, n - k0);
         stIter.fn_vNext(false);
-        uint32_t ulKeep = 0xFFu >> (8 - m);
-        __m128i xDepth = _mm_setzero_si128();
-        if constexpr (bDepth) {
-            xDepth = stIter.fn_xDepth(stOut.lDepthBias);
-            ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
-            if (ulKeep == 0) continue;
-        }
-        if (stOut.bRgbMask) fn_vStore8(stOut.p_uwColor + k0, x565, ulKeep);
-        if constexpr (bDepth)
-            if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
+        __m128i xDepth;
+        const uint32_t ulKeep = fn_ulDepthKept8<bDepth>(stOut, stIter, k0, m, xDepth);
+        if (ulKeep == 0) continue;
+        fn_vStoreKept8<bDepth>(stOut, k0, x565, xDepth, ulKeep);
         ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
     }
     stStats.ulIn += uint32_t(n);
@@ -282,15 +299,11 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         __m256i yFogBlock = _mm256_setzero_si256();
         int32_t lBlockFog = -1;
         if constexpr (bFog) lBlockFog = fn_lFogOfBlock<8>(*stFogWalk, k0, m, stIter.bFlat && !bBlend, yFogBlock);
-        uint32_t ulKeep = 0xFFu >> (8 - m);
-        __m128i xDepth = _mm_setzero_si128();
-        if constexpr (bDepth) {
-            xDepth = stIter.fn_xDepth(stOut.lDepthBias);
-            ulKeep &= fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
-            if (ulKeep == 0) continue;
-        }
+        __m128i xDepth;
+        const uint32_t ulKeep = fn_ulDepthKept8<bDepth>(stOut, stIter, k0, m, xDepth);
+        if (ulKeep == 0) continue;
+        __m128i x565 = _mm_setzero_si128();
         if (stOut.bRgbMask) {
-            __m128i x565;
             if (bFog && lBlockFog >= 0) {
                 if (lBlockFog != lFlatFog) {
                     lFlatFog = lBlockFog;
@@ -311,10 +324,8 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
                 }
                 x565 = fn_x565Of8(zShaded);
             }
-            fn_vStore8(stOut.p_uwColor + k0, x565, ulKeep);
         }
-        if constexpr (bDepth)
-            if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
+        fn_vStoreKept8<bDepth>(stOut, k0, x565, xDepth, ulKeep);
         ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
     }
     stStats.ulIn += uint32_t(n);
@@ -367,12 +378,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         const int32_t m = std::min(8, n - k0);
         const uint32_t ulValid = 0xFFu >> (8 - m);
         stIter.fn_vNext(bIterated);
-        uint32_t ulPass = ulValid;
-        __m128i xDepth = _mm_setzero_si128();
-        if constexpr (bDepth) {
-            xDepth = stIter.fn_xDepth(stOut.lDepthBias);
-            ulPass = fn_ulDepthPass8(xDepth, fn_xUnder8(stOut.p_uwDepth + k0, m), stOut.lDepthMask);
-        }
+        __m128i xDepth;
+        const uint32_t ulPass = fn_ulDepthKept8<bDepth>(stOut, stIter, k0, m, xDepth);
         // The block's points stepped from pixel 0's; the span's last pixel
         // is an exact end of its own.
         __m512i zS = _mm512_add_epi64(_mm512_set1_epi64(stTex.S), zStepS);
@@ -526,9 +533,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
             zShaded = lanes512::fn_vBlend(zShaded, zDst, lanes512::fn_vBlendFactor(lBlendSrc, zShaded, zAlpha, zDst),
                                           lanes512::fn_vBlendFactor(lBlendDst, zShaded, zAlpha, zDst));
         }
-        if (stOut.bRgbMask) fn_vStore8(stOut.p_uwColor + k0, fn_x565Of8(zShaded), ulKeep);
-        if constexpr (bDepth)
-            if (stOut.bDepthMask) fn_vStore8(stOut.p_uwDepth + k0, xDepth, ulKeep);
+        fn_vStoreKept8<bDepth>(stOut, k0, fn_x565Of8(zShaded), xDepth, ulKeep);
         ulOut += uint32_t(_mm_popcnt_u32(ulKeep));
     }
     stStats.ulIn += uint32_t(n);
