@@ -1948,6 +1948,18 @@ SR_INLINE uint32_t fn_ulDepthBlockOf(const tdstSpanOut& stOut, int32_t k0, const
                                stOut.p_uwDepth + k0, a_uwDepth);
 }
 
+// A block's first m pixels passing the depth test (all of them without it),
+// their depth codes in a_uwDepth; failures counted in ulDepthFail.
+template <bool bDepth>
+SR_INLINE uint32_t fn_ulDepthKept(const tdstSpanOut& stOut, int32_t k0, const double* a_dQ, int32_t m,
+                                  uint16_t* a_uwDepth, uint32_t& ulDepthFail)
+{
+    if constexpr (!bDepth) return 0xFu >> (4 - m);
+    const uint32_t ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
+    ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
+    return ulKeep;
+}
+
 // A block's first m pixels stored at k0 where bit j of ulKeep is set, as the
 // state's masks allow.
 template <bool bDepth>
@@ -2047,13 +2059,9 @@ SR_INLINE void fn_vOneColourSpanWide(const tdstSpanOut& stOut, const tdstTriangl
         const int32_t m = std::min(4, n - k0);
         double a_dQ[4];
         fn_vBlockOfQ<4>(q, dq, a_dQ);
-        uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
-        if constexpr (bDepth) {
-            ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
-            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
-            if (ulKeep == 0) continue;
-        }
+        const uint32_t ulKeep = fn_ulDepthKept<bDepth>(stOut, k0, a_dQ, m, a_uwDepth, ulDepthFail);
+        if (ulKeep == 0) continue;
         fn_vStoreBlock<bDepth>(stOut, k0, m, x565, a_uwDepth, ulKeep);
         ulOut += uint32_t(fn_lKept(ulKeep));
     }
@@ -2137,13 +2145,9 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
         int32_t lBlockFog = -1;
         if constexpr (bFog) lBlockFog = fn_lFogOfBlock<4>(*stFogWalk, k0, m, bFlat && !bBlend, yFogBlock);
         const __m128i xFogBlock = _mm256_castsi256_si128(yFogBlock);
-        uint32_t ulKeep = 0xFu >> (4 - m);
         alignas(8) uint16_t a_uwDepth[4] = {};
-        if constexpr (bDepth) {
-            ulKeep = fn_ulDepthBlockOf(stOut, k0, a_dQ, m, a_uwDepth);
-            ulDepthFail += uint32_t(m - fn_lKept(ulKeep));
-            if (ulKeep == 0) continue;
-        }
+        const uint32_t ulKeep = fn_ulDepthKept<bDepth>(stOut, k0, a_dQ, m, a_uwDepth, ulDepthFail);
+        if (ulKeep == 0) continue;
         __m128i x565;
         if (bFog && lBlockFog >= 0) {
             if (lBlockFog != lFlatFog) {
