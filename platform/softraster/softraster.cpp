@@ -512,11 +512,11 @@ void fn_vRows(const tdstSrState& s, double y0, double y2, int32_t& lY0, int32_t&
     lY1 = fn_lCut(std::ceil(y2 - 0.5), s.lClipMinY, s.lClipMaxY);
 }
 
+// A triangle fn_bFacing let through, set up; false where no row is drawn.
 bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1, const tdstSrVertex& v2,
                tdstTriangle& T)
 {
     const tdstSrState& s = S.st;
-    if (!fn_bFacing(S, v0, v1, v2)) return false;
 
     // One set-up order for a given set of vertices.
     const tdstSrVertex* a_p[3] = {&v0, &v1, &v2};
@@ -934,8 +934,10 @@ void fn_vFinish(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies)
         // Waking the workers costs more than a few rows take to draw.
         const bool bShare = R.llQueuedRows >= k_llShareRows;
         // Again if woken ahead: a worker that gave up waiting sleeps.
-        if (bShare) fn_vWakeFor(R, R.ulBatch);
-        if (bShare) R.llAheadRows = R.llQueuedRows * k_llAheadEighths / 8;
+        if (bShare) {
+            fn_vWakeFor(R, R.ulBatch);
+            R.llAheadRows = R.llQueuedRows * k_llAheadEighths / 8;
+        }
         R.bWokenAhead = false;
         fn_vDrawBands(R, true);
         // Only bands another thread has started and not finished are left.
@@ -962,6 +964,17 @@ void fn_vFinish(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies)
     fn_vWriteCensus(false);
     // Only the current state can still be used.
     if (R.a_p_stSettled.size() > 1) R.a_p_stSettled.erase(R.a_p_stSettled.begin(), R.a_p_stSettled.end() - 1);
+}
+
+// Entry ulEntry (a triangle, or a clear) queued in the bands of rows
+// lY0..lY1 (exclusive); the queue drawn once its kind holds ulKindCount.
+void fn_vQueueRows(tdstSrRaster& R, uint32_t ulEntry, int32_t lY0, int32_t lY1, size_t ulKindCount)
+{
+    R.llQueuedRows += lY1 - lY0;
+    fn_vWakeAhead(R);
+    for (int32_t lBand = lY0 >> k_lBandShift; lBand <= (lY1 - 1) >> k_lBandShift; ++lBand)
+        R.a_a_ulBand[size_t(lBand)].push_back(ulEntry);
+    if (ulKindCount >= k_ulQueueLimit) fn_vFinish(R, nullptr, 0);
 }
 
 } // namespace
@@ -1015,7 +1028,7 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     const tdstSettled& S = fn_rSettle(R, stState);
     if (!R.bQueue) {
         tdstTriangle T;
-        if (fn_bSetUp(S, a, b, c, T)) fn_vDrawTriangleRows(T, R.stTarget, T.lY0, T.lY1, R.stStats);
+        if (fn_bFacing(S, a, b, c) && fn_bSetUp(S, a, b, c, T)) fn_vDrawTriangleRows(T, R.stTarget, T.lY0, T.lY1, R.stStats);
         return;
     }
     // The caller only bins the triangle by its rows; the first thread to
@@ -1033,11 +1046,7 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     }
     R.a_stQueue.push_back({{a, b, c}, &S});
     R.a_ucSetUp[ulIndex].store(k_ucToSetUp, std::memory_order_relaxed);
-    R.llQueuedRows += lY1 - lY0;
-    fn_vWakeAhead(R);
-    for (int32_t lBand = lY0 >> k_lBandShift; lBand <= (lY1 - 1) >> k_lBandShift; ++lBand)
-        R.a_a_ulBand[size_t(lBand)].push_back(ulIndex);
-    if (R.a_stQueue.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
+    fn_vQueueRows(R, ulIndex, lY0, lY1, R.a_stQueue.size());
 }
 
 void fn_vSrDrawLine(tdstSrRaster* p_R, const tdstSrState& stState, const tdstSrVertex& a, const tdstSrVertex& b)
@@ -1104,11 +1113,7 @@ void fn_vSrClear(tdstSrRaster* p_R, const tdstSrState& stState, uint16_t uwColor
     // drawing, in the order called.
     const uint32_t ulEntry = uint32_t(R.a_stClears.size()) | k_ulClearEntry;
     R.a_stClears.push_back(C);
-    R.llQueuedRows += C.lMaxY - C.lMinY;
-    fn_vWakeAhead(R);
-    for (int32_t lBand = C.lMinY >> k_lBandShift; lBand <= (C.lMaxY - 1) >> k_lBandShift; ++lBand)
-        R.a_a_ulBand[size_t(lBand)].push_back(ulEntry);
-    if (R.a_stClears.size() >= k_ulQueueLimit) fn_vSrFinish(p_R);
+    fn_vQueueRows(R, ulEntry, C.lMinY, C.lMaxY, R.a_stClears.size());
 }
 
 void fn_vSrUseWholeValueSpans(tdstSrRaster* p_R, bool bOn)
