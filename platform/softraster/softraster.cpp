@@ -95,6 +95,9 @@ struct tdstSrRaster {
     tdstSrTarget stTarget;
     // States of the drawing not yet done; the last is the current one.
     std::vector<std::unique_ptr<tdstSettled>> a_p_stSettled;
+    // The state the current one was settled from as the caller handed it:
+    // the faces drawn with one state in turn find it by one comparison.
+    tdstSrState stGiven = {};
     std::vector<tdstQueued> a_stQueue;
     // Each queued triangle set up once, by the first thread to need it.
     std::unique_ptr<tdstTriangle[]> a_stSetUp;
@@ -342,10 +345,14 @@ constexpr size_t k_ulSettledReused = 4; // states looked back on before settling
 
 const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
 {
-    // The current state, or one of the few before it (made the current one
-    // again): a frame turns blending on and off around a few faces at a
-    // time, and each turn settled its state anew.
     const size_t ulSettled = R.a_p_stSettled.size();
+    if (ulSettled != 0 && R.a_p_stSettled.back()->ulMemoryGeneration == R.ulMemoryGeneration &&
+        std::memcmp(&R.stGiven, &stState, sizeof(stState)) == 0)
+        return *R.a_p_stSettled.back();
+    R.stGiven = stState;
+    // One of the few states before it (made the current one again): a frame
+    // turns blending on and off around a few faces at a time, and each turn
+    // settled its state anew.
     if (ulSettled != 0) {
         tdstSrState stCut = stState;
         fn_vSrCutClip(stCut, R.stTarget.lWidth, R.stTarget.lHeight);
