@@ -801,7 +801,8 @@ void grAADrawLine(const GrVertex* p_vA, const GrVertex* p_vB)
 
 void grDrawTriangle(const tdVertexArg* p_vA, const tdVertexArg* p_vB, const tdVertexArg* p_vC)
 {
-    fn_vLog("grDrawTriangle()");
+    // The game's most frequent call: no formatting call unless logging.
+    if (g_stSwDevice.bLog) fn_vLog("grDrawTriangle()");
     if (!fn_bDrawable() || p_vA == nullptr || p_vB == nullptr || p_vC == nullptr) return;
     const tdstSrVertex a = fn_stReadVertex(p_vA), b = fn_stReadVertex(p_vB), c = fn_stReadVertex(p_vC);
     fn_vLogTriangle(a, b, c);
