@@ -512,11 +512,35 @@ bool fn_bFacing(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex
     return true;
 }
 
+// ceil(d) cut to [lMin, lMax] (NaN to lMin): within the window an integer's
+// truncation, plus one where that lies below.
+inline int32_t fn_lCeilCut(double d, int32_t lMin, int32_t lMax)
+{
+    if (!(d > double(lMin))) return lMin;
+    if (!(d < double(lMax))) return lMax;
+    const int32_t l = int32_t(d);
+    return double(l) < d ? l + 1 : l;
+}
+
 // Rows whose centres lie in [y0, y2), cut to the clip window.
 void fn_vRows(const tdstSrState& s, double y0, double y2, int32_t& lY0, int32_t& lY1)
 {
-    lY0 = fn_lCut(std::ceil(y0 - 0.5), s.lClipMinY, s.lClipMaxY);
-    lY1 = fn_lCut(std::ceil(y2 - 0.5), s.lClipMinY, s.lClipMaxY);
+    lY0 = fn_lCeilCut(y0 - 0.5, s.lClipMinY, s.lClipMaxY);
+    lY1 = fn_lCeilCut(y2 - 0.5, s.lClipMinY, s.lClipMaxY);
+}
+
+// Four doubles where the values lie (unaligned): two SSE2 halves in the
+// baseline's set-up and row walk, one register in the 256-bit ones; the same
+// sums, products and quotients.
+typedef double tdv4d __attribute__((vector_size(32), aligned(8), may_alias));
+
+inline tdv4d& fn_rFour(double* a_d)
+{
+    return *reinterpret_cast<tdv4d*>(a_d);
+}
+inline const tdv4d& fn_rFour(const double* a_d)
+{
+    return *reinterpret_cast<const tdv4d*>(a_d);
 }
 
 // A triangle fn_bFacing let through, set up; false where no row is drawn.
@@ -525,12 +549,16 @@ bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex&
 {
     const tdstSrState& s = S.st;
 
-    // One set-up order for a given set of vertices.
-    const tdstSrVertex* a_p[3] = {&v0, &v1, &v2};
-    std::sort(a_p, a_p + 3, [](const tdstSrVertex* a, const tdstSrVertex* b) {
-        return a->y != b->y ? a->y < b->y : a->x < b->x;
-    });
-    const double x0 = a_p[0]->x, y0 = a_p[0]->y, x1 = a_p[1]->x, y1 = a_p[1]->y, x2 = a_p[2]->x, y2 = a_p[2]->y;
+    // One set-up order for a given set of vertices: by y, then x (two
+    // vertices alike in both leave no area to draw).
+    const tdstSrVertex* p0 = &v0;
+    const tdstSrVertex* p1 = &v1;
+    const tdstSrVertex* p2 = &v2;
+    auto fn_bAbove = [](const tdstSrVertex* a, const tdstSrVertex* b) { return a->y != b->y ? a->y < b->y : a->x < b->x; };
+    if (fn_bAbove(p1, p0)) std::swap(p0, p1);
+    if (fn_bAbove(p2, p1)) std::swap(p1, p2);
+    if (fn_bAbove(p1, p0)) std::swap(p0, p1);
+    const double x0 = p0->x, y0 = p0->y, x1 = p1->x, y1 = p1->y, x2 = p2->x, y2 = p2->y;
     const double D = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
     if (D == 0.0 || !std::isfinite(D)) return false;
 
@@ -538,19 +566,20 @@ bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex&
     T.bLod = true;
     T.x0 = x0, T.y0 = y0;
     double a_d0[k_lAttributes], a_d1[k_lAttributes], a_d2[k_lAttributes];
-    fn_vValues(*a_p[0], a_d0);
-    fn_vValues(*a_p[1], a_d1);
-    fn_vValues(*a_p[2], a_d2);
+    fn_vValues(*p0, a_d0);
+    fn_vValues(*p1, a_d1);
+    fn_vValues(*p2, a_d2);
     // Untextured spans read no texture coordinates: their gradients (two
-    // divisions each) are not worked out.
+    // divisions each) are not worked out, four values at a time.
     T.lAttributes = S.bUnit0 ? k_lAttributes : k_F + 1;
-    for (int32_t i = T.lAttributes; i < k_lAttributes; ++i) T.a_dBase[i] = T.a_dDx[i] = T.a_dDy[i] = 0.0;
-    for (int32_t i = 0; i < T.lAttributes; ++i) {
-        const double d1 = a_d1[i] - a_d0[i], d2 = a_d2[i] - a_d0[i];
-        T.a_dBase[i] = a_d0[i];
-        T.a_dDx[i] = (d1 * (y2 - y0) - d2 * (y1 - y0)) / D;
-        T.a_dDy[i] = (d2 * (x1 - x0) - d1 * (x2 - x0)) / D;
+    const double dY1 = y1 - y0, dY2 = y2 - y0, dX1 = x1 - x0, dX2 = x2 - x0;
+    for (int32_t i = 0; i < T.lAttributes; i += 4) {
+        const tdv4d vA0 = fn_rFour(a_d0 + i), d1 = fn_rFour(a_d1 + i) - vA0, d2 = fn_rFour(a_d2 + i) - vA0;
+        fn_rFour(T.a_dBase + i) = vA0;
+        fn_rFour(T.a_dDx + i) = (d1 * dY2 - d2 * dY1) / D;
+        fn_rFour(T.a_dDy + i) = (d2 * dX1 - d1 * dX2) / D;
     }
+    for (int32_t i = T.lAttributes; i < k_lAttributes; ++i) T.a_dBase[i] = T.a_dDx[i] = T.a_dDy[i] = 0.0;
     auto fn_vEdge = [&](int32_t e, double xt, double yt, double xb, double yb) {
         T.a_dEdgeX[e] = xt;
         T.a_dEdgeY[e] = yt;
@@ -605,48 +634,129 @@ struct tdstRowSpan {
     double a_d[k_lAttributes];
 };
 
-// Row y's span of a triangle; false where no pixel centre lies in it.
-inline bool fn_bRowSpan(const tdstTriangle& T, int32_t y, tdstRowSpan& st)
+#if defined(__SSE2__)
+// A triangle's edges as its rows read them, worked out once for the rows it
+// draws: above and below the middle vertex, the left and the right edge's
+// upper end and slope in the two lanes, and the clip window's columns.
+struct tdstRowEdges {
+    __m128d a_xX[2], a_xY[2], a_xSlope[2];
+    __m128d xMin, xMax;
+    tdstRowEdges(const tdstTriangle& T)
+    {
+        for (int32_t h = 0; h < 2; ++h) {
+            const int32_t e = 1 + h, l = T.bMidLeft ? e : 0, r = T.bMidLeft ? 0 : e;
+            a_xX[h] = _mm_set_pd(T.a_dEdgeX[r], T.a_dEdgeX[l]);
+            a_xY[h] = _mm_set_pd(T.a_dEdgeY[r], T.a_dEdgeY[l]);
+            a_xSlope[h] = _mm_set_pd(T.a_dEdgeSlope[r], T.a_dEdgeSlope[l]);
+        }
+        const tdstSrState& s = T.p_stSettled->st;
+        xMin = _mm_set1_pd(double(s.lClipMinX));
+        xMax = _mm_set1_pd(double(s.lClipMaxX));
+    }
+};
+#else
+struct tdstRowEdges {
+    explicit tdstRowEdges(const tdstTriangle&) {}
+};
+#endif
+
+// Row y's span of a triangle; false where no pixel centre lies in it. The
+// first 4 x lVectors values are worked out, those a span reads; the others
+// stay as the caller set them (T.a_dBase's zeros).
+template <int32_t lVectors>
+SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRowEdges& E, int32_t y, tdstRowSpan& st)
 {
-    const tdstSettled& S = *T.p_stSettled;
     const double py = y + 0.5;
+#if defined(__SSE2__)
+    // Both edges at once; centres in [xl, xr): the first column whose centre
+    // is at or right of xl, cut to the window (NaN to its left side), is
+    // ceil(xl - 1/2) of the cut value, an integer's truncation plus one where
+    // that lies below.
+    const int32_t h = py < T.dMidY ? 0 : 1;
+    __m128d x = _mm_add_pd(E.a_xX[h], _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(py), E.a_xY[h]), E.a_xSlope[h]));
+    x = _mm_min_pd(_mm_max_pd(_mm_sub_pd(x, _mm_set1_pd(0.5)), E.xMin), E.xMax);
+    __m128i l = _mm_cvttpd_epi32(x);
+    const __m128i lBelow = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(l), x)), _MM_SHUFFLE(2, 0, 2, 0));
+    l = _mm_sub_epi32(l, lBelow);
+    st.x0 = _mm_cvtsi128_si32(l);
+    st.x1 = _mm_cvtsi128_si32(_mm_srli_si128(l, 4));
+#else
+    const tdstSettled& S = *T.p_stSettled;
     const int32_t e = py < T.dMidY ? 1 : 2;
     const double xLong = T.a_dEdgeX[0] + (py - T.a_dEdgeY[0]) * T.a_dEdgeSlope[0];
     const double xShort = T.a_dEdgeX[e] + (py - T.a_dEdgeY[e]) * T.a_dEdgeSlope[e];
     const double xl = T.bMidLeft ? xShort : xLong, xr = T.bMidLeft ? xLong : xShort;
-    // Centres in [xl, xr).
-    st.x0 = fn_lCut(std::ceil(xl - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
-    st.x1 = fn_lCut(std::ceil(xr - 0.5), S.st.lClipMinX, S.st.lClipMaxX);
+    st.x0 = fn_lCeilCut(xl - 0.5, S.st.lClipMinX, S.st.lClipMaxX);
+    st.x1 = fn_lCeilCut(xr - 0.5, S.st.lClipMinX, S.st.lClipMaxX);
+#endif
     if (st.x0 >= st.x1) return false;
-    // Every attribute: those a span does not read have no gradients, and
-    // a fixed count unrolls.
     const double dx = st.x0 + 0.5 - T.x0, dy = py - T.y0;
-    for (int32_t i = 0; i < k_lAttributes; ++i) st.a_d[i] = T.a_dBase[i] + T.a_dDx[i] * dx + T.a_dDy[i] * dy;
+    for (int32_t i = 0; i < 4 * lVectors; i += 4)
+        fn_rFour(st.a_d + i) = fn_rFour(T.a_dBase + i) + fn_rFour(T.a_dDx + i) * dx + fn_rFour(T.a_dDy + i) * dy;
     return true;
 }
 
-// Rows lFirst..lEnd (exclusive) of a triangle. The next row's span is
-// worked out before this row is drawn: its set-up then neither waits for
-// the span's last block nor is lost when the span's loop ends mispredicted.
-void fn_vDrawTriangleRows(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t lFirst, int32_t lEnd,
-                          tdstSrStats& stStats)
+// Rows y..y1 (exclusive) of a triangle. The next row's span is worked out
+// before this row is drawn: its set-up then neither waits for the span's
+// last block nor is lost when the span's loop ends mispredicted.
+template <int32_t lVectors>
+SR_INLINE void fn_vRowsOf(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t y1, tdstSrStats& stStats)
 {
     const tdstSettled& S = *T.p_stSettled;
-    const int32_t y1 = std::min(T.lY1, lEnd);
-    int32_t y = std::max(T.lY0, lFirst);
-    if (y >= y1) return;
+    const tdstRowEdges E(T);
     tdstRowSpan a_st[2];
-    bool bSpan = fn_bRowSpan(T, y, a_st[0]);
+    // What the spans read past the values worked out is the base's zeros.
+    for (tdstRowSpan& st : a_st)
+        std::memcpy(st.a_d + 4 * lVectors, T.a_dBase + 4 * lVectors, sizeof(double) * size_t(k_lAttributes - 4 * lVectors));
+    const tdfn_vSpan pfnSpan = S.pfnSpan;
+    std::atomic<uint64_t>* const p_ullCensus = S.p_ullCensus;
+    bool bSpan = fn_bRowSpan<lVectors>(T, E, y, a_st[0]);
     for (int32_t i = 0; y < y1; ++y, i ^= 1) {
-        const bool bNext = y + 1 < y1 && fn_bRowSpan(T, y + 1, a_st[i ^ 1]);
+        const bool bNext = y + 1 < y1 && fn_bRowSpan<lVectors>(T, E, y + 1, a_st[i ^ 1]);
         if (bSpan) {
             tdstRowSpan& st = a_st[i];
             fn_vPrefetchBelow(stTarget, y, st.x0, st.x1);
-            if (S.p_ullCensus) S.p_ullCensus->fetch_add(uint64_t(st.x1 - st.x0), std::memory_order_relaxed);
-            S.pfnSpan(S, T, stTarget, y, st.x0, st.x1, st.a_d, stStats);
+            if (p_ullCensus) p_ullCensus->fetch_add(uint64_t(st.x1 - st.x0), std::memory_order_relaxed);
+            pfnSpan(S, T, stTarget, y, st.x0, st.x1, st.a_d, stStats);
         }
         bSpan = bNext;
     }
+}
+
+// The untextured spans read the first values only (T.lAttributes).
+static_assert(k_F + 1 <= 8 && k_lAttributes <= 12);
+void fn_vRowsBase(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t y1, tdstSrStats& stStats)
+{
+    if (T.lAttributes > 8)
+        fn_vRowsOf<3>(T, stTarget, y, y1, stStats);
+    else
+        fn_vRowsOf<2>(T, stTarget, y, y1, stStats);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void fn_vRowsWide(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y,
+                                                  int32_t y1, tdstSrStats& stStats)
+{
+    if (T.lAttributes > 8)
+        fn_vRowsOf<3>(T, stTarget, y, y1, stStats);
+    else
+        fn_vRowsOf<2>(T, stTarget, y, y1, stStats);
+}
+#endif
+
+// Rows lFirst..lEnd (exclusive) of a triangle, with the widest registers the
+// raster's spans use.
+void fn_vDrawTriangleRows(const tdstSrRaster& R, const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t lFirst,
+                          int32_t lEnd, tdstSrStats& stStats)
+{
+    const int32_t y1 = std::min(T.lY1, lEnd), y = std::max(T.lY0, lFirst);
+    if (y >= y1) return;
+#if defined(__x86_64__)
+    if (R.bWideSpans) return fn_vRowsWide(T, stTarget, y, y1, stStats);
+#else
+    (void)R;
+#endif
+    fn_vRowsBase(T, stTarget, y, y1, stStats);
 }
 
 void fn_vAddStats(tdstSrStats& stTo, const tdstSrStats& st)
@@ -728,7 +838,7 @@ void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, in
             fn_vClearRows(R.stTarget, R.a_stClears[i & ~k_ulClearEntry], lFirst, lEnd);
         else
             if (const tdstTriangle* p_stT = fn_p_stSetUp(R, i))
-                fn_vDrawTriangleRows(*p_stT, R.stTarget, lFirst, lEnd, stStats);
+                fn_vDrawTriangleRows(R, *p_stT, R.stTarget, lFirst, lEnd, stStats);
     }
     // The rows are still in this core's cache.
     fn_vCopyRows(R.stTarget, R.a_p_uwCopy.data(), R.lCopies, lFirst, lEnd);
@@ -879,6 +989,39 @@ int32_t fn_lSrSpanBits(const char* szSpans)
     (void)szSpans;
     return 128;
 #endif
+}
+
+namespace {
+
+thread_local std::vector<tdstSrRow>* t_p_a_stRows = nullptr;
+
+void fn_vRecordRow(const tdstSettled&, const tdstTriangle&, const tdstSrTarget&, int32_t y, int32_t x0, int32_t x1,
+                   double* a_dValue, tdstSrStats&)
+{
+    tdstSrRow st = {y, x0, x1, {}};
+    static_assert(sizeof(st.a_dValue) == sizeof(double) * k_lAttributes);
+    std::memcpy(st.a_dValue, a_dValue, sizeof(st.a_dValue));
+    t_p_a_stRows->push_back(st);
+}
+
+} // namespace
+
+std::vector<tdstSrRow> fn_a_stSrRows(tdstSrRaster* p_R, const tdstSrState& stState, const tdstSrVertex& a,
+                                     const tdstSrVertex& b, const tdstSrVertex& c)
+{
+    tdstSrRaster& R = *p_R;
+    std::vector<tdstSrRow> a_st;
+    if (R.stTarget.p_uwColor == nullptr) return a_st;
+    fn_vSrFinish(p_R);
+    // The state as drawn, its span routine the recorder.
+    tdstSettled S = fn_rSettle(R, stState);
+    S.pfnSpan = fn_vRecordRow;
+    S.p_ullCensus = nullptr;
+    tdstTriangle T;
+    t_p_a_stRows = &a_st;
+    if (fn_bFacing(S, a, b, c) && fn_bSetUp(S, a, b, c, T)) fn_vDrawTriangleRows(R, T, R.stTarget, T.lY0, T.lY1, R.stStats);
+    t_p_a_stRows = nullptr;
+    return a_st;
 }
 
 tdstSrRaster* fn_p_stSrCreate(int32_t lTmuCount, uint32_t ulTextureBytes)
@@ -1035,7 +1178,7 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     const tdstSettled& S = fn_rSettle(R, stState);
     if (!R.bQueue) {
         tdstTriangle T;
-        if (fn_bFacing(S, a, b, c) && fn_bSetUp(S, a, b, c, T)) fn_vDrawTriangleRows(T, R.stTarget, T.lY0, T.lY1, R.stStats);
+        if (fn_bFacing(S, a, b, c) && fn_bSetUp(S, a, b, c, T)) fn_vDrawTriangleRows(R, T, R.stTarget, T.lY0, T.lY1, R.stStats);
         return;
     }
     // The caller only bins the triangle by its rows; the first thread to

@@ -4,6 +4,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1056,6 +1058,128 @@ TEST(SoftRaster, ClipWindowIsCutToTheBuffer)
     b.stState.bRgbMask = 0;
     fn_vSrClear(b.p_st, b.stState, 0, 0x1234);
     EXPECT_EQ(fn_stSrStats(b.p_st).ulOut, 0u) << "a depth-only clear draws no pixel";
+}
+
+// The rows of a triangle as the rules give them: vertices in (y, x) order,
+// gradients in double precision, each row's edges at its centre from their
+// upper ends, the centres in [xl, xr) cut to the clip window, the values at
+// the span's first centre (an untextured state's texture values 0).
+std::vector<tdstSrRow> fn_a_stRulesRows(const tdstSrState& s, tdstSrVertex a, tdstSrVertex b, tdstSrVertex c,
+                                        bool bTextured)
+{
+    std::array<tdstSrVertex, 3> v = {a, b, c};
+    std::sort(v.begin(), v.end(), [](const tdstSrVertex& l, const tdstSrVertex& r) {
+        return l.y != r.y ? l.y < r.y : l.x < r.x;
+    });
+    const double x0 = v[0].x, y0 = v[0].y, x1 = v[1].x, y1 = v[1].y, x2 = v[2].x, y2 = v[2].y;
+    const double D = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (D == 0.0 || !std::isfinite(D)) return {};
+    auto fn_a_d = [](const tdstSrVertex& p) {
+        return std::array<double, 12>{p.r, p.g, p.b, p.a, p.q, p.f, p.s0, p.t0, p.q0, p.s1, p.t1, p.q1};
+    };
+    const auto a0 = fn_a_d(v[0]), a1 = fn_a_d(v[1]), a2 = fn_a_d(v[2]);
+    std::array<double, 12> a_dDx = {}, a_dDy = {}, a_dBase = {};
+    for (int i = 0; i < (bTextured ? 12 : 6); ++i) {
+        const double d1 = a1[i] - a0[i], d2 = a2[i] - a0[i];
+        a_dBase[i] = a0[i];
+        a_dDx[i] = (d1 * (y2 - y0) - d2 * (y1 - y0)) / D;
+        a_dDy[i] = (d2 * (x1 - x0) - d1 * (x2 - x0)) / D;
+    }
+    auto fn_lCeilCut = [](double d, int32_t lMin, int32_t lMax) {
+        const double dCeil = std::ceil(d);
+        return !(dCeil > lMin) ? lMin : !(dCeil < lMax) ? lMax : int32_t(dCeil);
+    };
+    auto fn_dEdge = [](double xt, double yt, double xb, double yb, double py) {
+        return xt + (py - yt) * (yb > yt ? (xb - xt) / (yb - yt) : 0.0);
+    };
+    std::vector<tdstSrRow> a_st;
+    const int32_t lY1 = fn_lCeilCut(y2 - 0.5, s.lClipMinY, s.lClipMaxY);
+    for (int32_t y = fn_lCeilCut(y0 - 0.5, s.lClipMinY, s.lClipMaxY); y < lY1; ++y) {
+        const double py = y + 0.5;
+        const double xLong = fn_dEdge(x0, y0, x2, y2, py);
+        const double xShort = py < y1 ? fn_dEdge(x0, y0, x1, y1, py) : fn_dEdge(x1, y1, x2, y2, py);
+        // The middle vertex lies left of the long edge where D < 0.
+        const double xl = D < 0.0 ? xShort : xLong, xr = D < 0.0 ? xLong : xShort;
+        tdstSrRow st = {y, fn_lCeilCut(xl - 0.5, s.lClipMinX, s.lClipMaxX), fn_lCeilCut(xr - 0.5, s.lClipMinX, s.lClipMaxX), {}};
+        if (st.x0 >= st.x1) continue;
+        const double dx = st.x0 + 0.5 - x0, dy = py - y0;
+        for (int i = 0; i < 12; ++i) st.a_dValue[i] = a_dBase[i] + a_dDx[i] * dx + a_dDy[i] * dy;
+        a_st.push_back(st);
+    }
+    return a_st;
+}
+
+// Every value a vertex carries, different at each vertex.
+tdstSrVertex fn_stValued(float x, float y, uint32_t ulSeed)
+{
+    std::mt19937 rng(ulSeed);
+    std::uniform_real_distribution<float> c(0.0f, 255.0f), q(0.01f, 1.0f), st(-300.0f, 300.0f);
+    tdstSrVertex v = V(x, y, c(rng), c(rng), c(rng), c(rng), q(rng));
+    v.f = c(rng);
+    v.s0 = st(rng), v.t0 = st(rng), v.q0 = q(rng), v.s1 = st(rng), v.t1 = st(rng), v.q1 = q(rng);
+    return v;
+}
+
+// The spans get each row's pixels and first values exactly as the rules give
+// them, bit for bit, with the row walk of every width of spans: at pixel
+// centres lying on edges, at the clip window's sides, from far outside it.
+TEST(SoftRaster, RowsHandTheSpansTheirPixelsAndValuesByTheRules)
+{
+    struct Case { const char* szWhat; float a_f[6]; int32_t a_lClip[4]; };
+    const Case k_aCases[] = {
+        {"edges through pixel centres", {2.5f, 1.5f, 12.5f, 1.5f, 2.5f, 11.5f}, {0, 0, 48, 40}},
+        {"middle vertex left", {10, 0, 2, 8, 14, 20}, {0, 0, 48, 40}},
+        {"middle vertex right", {10.25f, 0.75f, 18, 8.5f, 4, 20}, {0, 0, 48, 40}},
+        {"flat bottom", {10.3f, 1.2f, 2.7f, 15.5f, 17.1f, 15.5f}, {0, 0, 48, 40}},
+        {"cut by every side of the window", {-30, -20, 60, 5, 10, 70}, {3, 2, 29, 25}},
+        {"from far outside", {-1e6f, -1e6f, 30.2f, 4.7f, 5.1f, 28.9f}, {0, 0, 48, 40}},
+        {"ends on the window's sides", {0.5f, 0.5f, 48.5f, 0.5f, 0.5f, 40.5f}, {0, 0, 48, 40}},
+        {"left edge on a centre left of the window", {-0.5f, 3.5f, 8.5f, 3.5f, -0.5f, 12.5f}, {0, 0, 48, 40}},
+        {"no centre inside", {10.1f, 1, 10.2f, 29, 10.3f, 15}, {0, 0, 48, 40}},
+    };
+    std::vector<std::pair<std::string, std::array<tdstSrVertex, 3>>> a_stTriangles;
+    std::vector<std::array<int32_t, 4>> a_lClips;
+    for (const Case& c : k_aCases) {
+        a_stTriangles.push_back({c.szWhat, {fn_stValued(c.a_f[0], c.a_f[1], 1), fn_stValued(c.a_f[2], c.a_f[3], 2),
+                                            fn_stValued(c.a_f[4], c.a_f[5], 3)}});
+        a_lClips.push_back({c.a_lClip[0], c.a_lClip[1], c.a_lClip[2], c.a_lClip[3]});
+    }
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> x(-10.0f, 58.0f), y(-10.0f, 50.0f);
+    for (uint32_t i = 0; i < 200; ++i) {
+        a_stTriangles.push_back({"random " + std::to_string(i), {fn_stValued(x(rng), y(rng), 3 * i),
+                                                                 fn_stValued(x(rng), y(rng), 3 * i + 1),
+                                                                 fn_stValued(x(rng), y(rng), 3 * i + 2)}});
+        a_lClips.push_back({0, 0, 48, 40});
+    }
+    size_t ulRows = 0;
+    for (const char* szSpans : fn_a_szSpanSets())
+        for (const bool bTextured : {false, true}) {
+            Board b(48, 40, "1", szSpans);
+            if (bTextured)
+                b.stState.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_ONE, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+            for (size_t i = 0; i < a_stTriangles.size(); ++i) {
+                const auto& [szWhat, t] = a_stTriangles[i];
+                SCOPED_TRACE(szWhat + fn_szSpanSet(szSpans) + (bTextured ? ", textured" : ""));
+                b.stState.lClipMinX = a_lClips[i][0], b.stState.lClipMinY = a_lClips[i][1];
+                b.stState.lClipMaxX = a_lClips[i][2], b.stState.lClipMaxY = a_lClips[i][3];
+                const auto a_stGot = fn_a_stSrRows(b.p_st, b.stState, t[0], t[1], t[2]);
+                const auto a_stWant = fn_a_stRulesRows(b.stState, t[0], t[1], t[2], bTextured);
+                ASSERT_EQ(a_stGot.size(), a_stWant.size());
+                for (size_t r = 0; r < a_stGot.size(); ++r) {
+                    const tdstSrRow &stGot = a_stGot[r], &stWant = a_stWant[r];
+                    ASSERT_EQ(stGot.y, stWant.y);
+                    ASSERT_EQ(stGot.x0, stWant.x0) << "row " << stWant.y;
+                    ASSERT_EQ(stGot.x1, stWant.x1) << "row " << stWant.y;
+                    for (int v = 0; v < 12; ++v)
+                        ASSERT_EQ(std::bit_cast<uint64_t>(stGot.a_dValue[v]), std::bit_cast<uint64_t>(stWant.a_dValue[v]))
+                            << "row " << stWant.y << ", value " << v << ": " << stGot.a_dValue[v] << " for "
+                            << stWant.a_dValue[v];
+                }
+                ulRows += a_stGot.size();
+            }
+        }
+    EXPECT_GT(ulRows, 10000u);
 }
 
 // Which span tiers the tests above held against the general span here: a
