@@ -544,8 +544,8 @@ inline const tdv4d& fn_rFour(const double* a_d)
 }
 
 // A triangle fn_bFacing let through, set up; false where no row is drawn.
-bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1, const tdstSrVertex& v2,
-               tdstTriangle& T)
+SR_INLINE bool fn_bSetUpOf(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1,
+                           const tdstSrVertex& v2, tdstTriangle& T)
 {
     const tdstSrState& s = S.st;
 
@@ -580,11 +580,6 @@ bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex&
         fn_rFour(T.a_dDy + i) = (d2 * dX1 - d1 * dX2) / D;
     }
     for (int32_t i = T.lAttributes; i < k_lAttributes; ++i) T.a_dBase[i] = T.a_dDx[i] = T.a_dDy[i] = 0.0;
-    auto fn_vEdge = [&](int32_t e, double xt, double yt, double xb, double yb) {
-        T.a_dEdgeX[e] = xt;
-        T.a_dEdgeY[e] = yt;
-        T.a_dEdgeSlope[e] = yb > yt ? (xb - xt) / (yb - yt) : 0.0;
-    };
     // The colour's per-face values the spans read (tdstTriangle).
     const int32_t a_lLane[4] = {k_B, k_G, k_R, k_A};
     T.bFlatRow = T.bFlatFace = true;
@@ -601,13 +596,42 @@ bool fn_bSetUp(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex&
 #else
     T.bFlatFace = false;
 #endif
-    fn_vEdge(0, x0, y0, x2, y2);
-    fn_vEdge(1, x0, y0, x1, y1);
-    fn_vEdge(2, x1, y1, x2, y2);
+    // The edges from their upper ends: long, upper short, lower short; a
+    // level one has no slope (its quotient is not used).
+    const tdv4d vSlope = tdv4d{dX2, dX1, x2 - x1, 1.0} / tdv4d{dY2, dY1, y2 - y1, 1.0};
+    T.a_dEdgeX[0] = x0, T.a_dEdgeY[0] = y0, T.a_dEdgeSlope[0] = y2 > y0 ? vSlope[0] : 0.0;
+    T.a_dEdgeX[1] = x0, T.a_dEdgeY[1] = y0, T.a_dEdgeSlope[1] = y1 > y0 ? vSlope[1] : 0.0;
+    T.a_dEdgeX[2] = x1, T.a_dEdgeY[2] = y1, T.a_dEdgeSlope[2] = y2 > y1 ? vSlope[2] : 0.0;
     T.dMidY = y1;
     T.bMidLeft = D < 0.0;
     fn_vRows(s, y0, y2, T.lY0, T.lY1);
     return T.lY0 < T.lY1;
+}
+
+bool fn_bSetUpBase(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1, const tdstSrVertex& v2,
+                   tdstTriangle& T)
+{
+    return fn_bSetUpOf(S, v0, v1, v2, T);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool fn_bSetUpWide(const tdstSettled& S, const tdstSrVertex& v0,
+                                                   const tdstSrVertex& v1, const tdstSrVertex& v2, tdstTriangle& T)
+{
+    return fn_bSetUpOf(S, v0, v1, v2, T);
+}
+#endif
+
+// The set-up with the widest registers the raster's spans use.
+bool fn_bSetUp(const tdstSrRaster& R, const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1,
+               const tdstSrVertex& v2, tdstTriangle& T)
+{
+#if defined(__x86_64__)
+    if (R.bWideSpans) return fn_bSetUpWide(S, v0, v1, v2, T);
+#else
+    (void)R;
+#endif
+    return fn_bSetUpBase(S, v0, v1, v2, T);
 }
 
 // The pixels and depths a triangle's row two below this one most likely
@@ -630,8 +654,8 @@ inline void fn_vPrefetchBelow(const tdstSrTarget& stTarget, int32_t y, int32_t x
 
 // A row's span: its pixels [x0, x1) and the values at its first pixel.
 struct tdstRowSpan {
+    alignas(32) double a_d[k_lAttributes]; // whole registers, no line split
     int32_t x0, x1;
-    double a_d[k_lAttributes];
 };
 
 #if defined(__SSE2__)
@@ -664,33 +688,36 @@ struct tdstRowEdges {
 // first 4 x lVectors values are worked out, those a span reads; the others
 // stay as the caller set them (T.a_dBase's zeros).
 template <int32_t lVectors>
-SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRowEdges& E, int32_t y, tdstRowSpan& st)
+SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRowEdges& E, int32_t y, bool bLower,
+                           tdstRowSpan& st)
 {
     const double py = y + 0.5;
 #if defined(__SSE2__)
     // Both edges at once; centres in [xl, xr): the first column whose centre
     // is at or right of xl, cut to the window (NaN to its left side), is
-    // ceil(xl - 1/2) of the cut value, an integer's truncation plus one where
-    // that lies below.
-    const int32_t h = py < T.dMidY ? 0 : 1;
+    // ceil(xl - 1/2) of the cut value, its truncation plus one where that
+    // lies below, the sum exact.
+    const int32_t h = bLower ? 1 : 0;
     __m128d x = _mm_add_pd(E.a_xX[h], _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(py), E.a_xY[h]), E.a_xSlope[h]));
     x = _mm_min_pd(_mm_max_pd(_mm_sub_pd(x, _mm_set1_pd(0.5)), E.xMin), E.xMax);
-    __m128i l = _mm_cvttpd_epi32(x);
-    const __m128i lBelow = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(l), x)), _MM_SHUFFLE(2, 0, 2, 0));
-    l = _mm_sub_epi32(l, lBelow);
+    const __m128d xTrunc = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+    const __m128d xCeil = _mm_add_pd(xTrunc, _mm_and_pd(_mm_cmplt_pd(xTrunc, x), _mm_set1_pd(1.0)));
+    const __m128i l = _mm_cvttpd_epi32(xCeil);
     st.x0 = _mm_cvtsi128_si32(l);
     st.x1 = _mm_cvtsi128_si32(_mm_srli_si128(l, 4));
+    if (st.x0 >= st.x1) return false;
+    const double dx = _mm_cvtsd_f64(xCeil) + 0.5 - T.x0, dy = py - T.y0;
 #else
     const tdstSettled& S = *T.p_stSettled;
-    const int32_t e = py < T.dMidY ? 1 : 2;
+    const int32_t e = bLower ? 2 : 1;
     const double xLong = T.a_dEdgeX[0] + (py - T.a_dEdgeY[0]) * T.a_dEdgeSlope[0];
     const double xShort = T.a_dEdgeX[e] + (py - T.a_dEdgeY[e]) * T.a_dEdgeSlope[e];
     const double xl = T.bMidLeft ? xShort : xLong, xr = T.bMidLeft ? xLong : xShort;
     st.x0 = fn_lCeilCut(xl - 0.5, S.st.lClipMinX, S.st.lClipMaxX);
     st.x1 = fn_lCeilCut(xr - 0.5, S.st.lClipMinX, S.st.lClipMaxX);
-#endif
     if (st.x0 >= st.x1) return false;
     const double dx = st.x0 + 0.5 - T.x0, dy = py - T.y0;
+#endif
     for (int32_t i = 0; i < 4 * lVectors; i += 4)
         fn_rFour(st.a_d + i) = fn_rFour(T.a_dBase + i) + fn_rFour(T.a_dDx + i) * dx + fn_rFour(T.a_dDy + i) * dy;
     return true;
@@ -704,21 +731,27 @@ SR_INLINE void fn_vRowsOf(const tdstTriangle& T, const tdstSrTarget& stTarget, i
 {
     const tdstSettled& S = *T.p_stSettled;
     const tdstRowEdges E(T);
+    // The rows from here on lie below the middle vertex: their centres are
+    // at or below it (its y less a half is exact, a float's).
+    const int32_t yLower = fn_lCeilCut(T.dMidY - 0.5, y, y1);
     tdstRowSpan a_st[2];
     // What the spans read past the values worked out is the base's zeros.
     for (tdstRowSpan& st : a_st)
         std::memcpy(st.a_d + 4 * lVectors, T.a_dBase + 4 * lVectors, sizeof(double) * size_t(k_lAttributes - 4 * lVectors));
     const tdfn_vSpan pfnSpan = S.pfnSpan;
     std::atomic<uint64_t>* const p_ullCensus = S.p_ullCensus;
-    bool bSpan = fn_bRowSpan<lVectors>(T, E, y, a_st[0]);
-    for (int32_t i = 0; y < y1; ++y, i ^= 1) {
-        const bool bNext = y + 1 < y1 && fn_bRowSpan<lVectors>(T, E, y + 1, a_st[i ^ 1]);
+    tdstRowSpan* p_stNow = &a_st[0];
+    tdstRowSpan* p_stNext = &a_st[1];
+    bool bSpan = fn_bRowSpan<lVectors>(T, E, y, y >= yLower, *p_stNow);
+    for (; y < y1; ++y) {
+        const bool bNext = y + 1 < y1 && fn_bRowSpan<lVectors>(T, E, y + 1, y + 1 >= yLower, *p_stNext);
         if (bSpan) {
-            tdstRowSpan& st = a_st[i];
+            const tdstRowSpan& st = *p_stNow;
             fn_vPrefetchBelow(stTarget, y, st.x0, st.x1);
             if (p_ullCensus) p_ullCensus->fetch_add(uint64_t(st.x1 - st.x0), std::memory_order_relaxed);
-            pfnSpan(S, T, stTarget, y, st.x0, st.x1, st.a_d, stStats);
+            pfnSpan(S, T, stTarget, y, st.x0, st.x1, p_stNow->a_d, stStats);
         }
+        std::swap(p_stNow, p_stNext);
         bSpan = bNext;
     }
 }
@@ -783,7 +816,7 @@ const tdstTriangle* fn_p_stSetUp(tdstSrRaster& R, uint32_t i)
     uint8_t uc = ucState.load(std::memory_order_acquire);
     if (uc == k_ucToSetUp && ucState.compare_exchange_strong(uc, k_ucSettingUp, std::memory_order_acquire)) {
         const tdstQueued& Q = R.a_stQueue[i];
-        uc = fn_bSetUp(*Q.p_stSettled, Q.a_stVertex[0], Q.a_stVertex[1], Q.a_stVertex[2], R.a_stSetUp[i])
+        uc = fn_bSetUp(R, *Q.p_stSettled, Q.a_stVertex[0], Q.a_stVertex[1], Q.a_stVertex[2], R.a_stSetUp[i])
                  ? k_ucSetUp
                  : k_ucNothingToDraw;
         ucState.store(uc, std::memory_order_release);
@@ -1019,7 +1052,7 @@ std::vector<tdstSrRow> fn_a_stSrRows(tdstSrRaster* p_R, const tdstSrState& stSta
     S.p_ullCensus = nullptr;
     tdstTriangle T;
     t_p_a_stRows = &a_st;
-    if (fn_bFacing(S, a, b, c) && fn_bSetUp(S, a, b, c, T)) fn_vDrawTriangleRows(R, T, R.stTarget, T.lY0, T.lY1, R.stStats);
+    if (fn_bFacing(S, a, b, c) && fn_bSetUp(R, S, a, b, c, T)) fn_vDrawTriangleRows(R, T, R.stTarget, T.lY0, T.lY1, R.stStats);
     t_p_a_stRows = nullptr;
     return a_st;
 }
@@ -1178,7 +1211,7 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     const tdstSettled& S = fn_rSettle(R, stState);
     if (!R.bQueue) {
         tdstTriangle T;
-        if (fn_bFacing(S, a, b, c) && fn_bSetUp(S, a, b, c, T)) fn_vDrawTriangleRows(R, T, R.stTarget, T.lY0, T.lY1, R.stStats);
+        if (fn_bFacing(S, a, b, c) && fn_bSetUp(R, S, a, b, c, T)) fn_vDrawTriangleRows(R, T, R.stTarget, T.lY0, T.lY1, R.stStats);
         return;
     }
     // The caller only bins the triangle by its rows; the first thread to
