@@ -529,21 +529,35 @@ void fn_vRows(const tdstSrState& s, double y0, double y2, int32_t& lY0, int32_t&
     lY1 = fn_lCeilCut(y2 - 0.5, s.lClipMinY, s.lClipMaxY);
 }
 
-// Four doubles where the values lie (unaligned): two SSE2 halves in the
-// baseline's set-up and row walk, one register in the 256-bit ones; the same
-// sums, products and quotients.
-typedef double tdv4d __attribute__((vector_size(32), aligned(8), may_alias));
+// Two or four doubles where the values lie (unaligned): a register of the
+// baseline's set-up and row walk, or of the 256-bit ones; the same sums,
+// products and quotients. (The attributes hold through a member typedef, not
+// through a template argument.)
+template <int32_t lLanes>
+struct tdstLanes;
+template <>
+struct tdstLanes<2> {
+    typedef double tdV __attribute__((vector_size(16), aligned(8), may_alias));
+};
+template <>
+struct tdstLanes<4> {
+    typedef double tdV __attribute__((vector_size(32), aligned(8), may_alias));
+};
+typedef tdstLanes<4>::tdV tdv4d;
 
-inline tdv4d& fn_rFour(double* a_d)
+template <int32_t lLanes>
+inline typename tdstLanes<lLanes>::tdV& fn_rLanes(double* a_d)
 {
-    return *reinterpret_cast<tdv4d*>(a_d);
+    return *reinterpret_cast<typename tdstLanes<lLanes>::tdV*>(a_d);
 }
-inline const tdv4d& fn_rFour(const double* a_d)
+template <int32_t lLanes>
+inline const typename tdstLanes<lLanes>::tdV& fn_rLanes(const double* a_d)
 {
-    return *reinterpret_cast<const tdv4d*>(a_d);
+    return *reinterpret_cast<const typename tdstLanes<lLanes>::tdV*>(a_d);
 }
 
 // A triangle fn_bFacing let through, set up; false where no row is drawn.
+template <int32_t lLanes>
 SR_INLINE bool fn_bSetUpOf(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1,
                            const tdstSrVertex& v2, tdstTriangle& T)
 {
@@ -570,14 +584,16 @@ SR_INLINE bool fn_bSetUpOf(const tdstSettled& S, const tdstSrVertex& v0, const t
     fn_vValues(*p1, a_d1);
     fn_vValues(*p2, a_d2);
     // Untextured spans read no texture coordinates: their gradients (two
-    // divisions each) are not worked out, four values at a time.
+    // divisions each) are not worked out, a register's values at a time.
     T.lAttributes = S.bUnit0 ? k_lAttributes : k_F + 1;
     const double dY1 = y1 - y0, dY2 = y2 - y0, dX1 = x1 - x0, dX2 = x2 - x0;
-    for (int32_t i = 0; i < T.lAttributes; i += 4) {
-        const tdv4d vA0 = fn_rFour(a_d0 + i), d1 = fn_rFour(a_d1 + i) - vA0, d2 = fn_rFour(a_d2 + i) - vA0;
-        fn_rFour(T.a_dBase + i) = vA0;
-        fn_rFour(T.a_dDx + i) = (d1 * dY2 - d2 * dY1) / D;
-        fn_rFour(T.a_dDy + i) = (d2 * dX1 - d1 * dX2) / D;
+    typedef typename tdstLanes<lLanes>::tdV tdV;
+    for (int32_t i = 0; i < T.lAttributes; i += lLanes) {
+        const tdV vA0 = fn_rLanes<lLanes>(a_d0 + i), d1 = fn_rLanes<lLanes>(a_d1 + i) - vA0,
+                  d2 = fn_rLanes<lLanes>(a_d2 + i) - vA0;
+        fn_rLanes<lLanes>(T.a_dBase + i) = vA0;
+        fn_rLanes<lLanes>(T.a_dDx + i) = (d1 * dY2 - d2 * dY1) / D;
+        fn_rLanes<lLanes>(T.a_dDy + i) = (d2 * dX1 - d1 * dX2) / D;
     }
     for (int32_t i = T.lAttributes; i < k_lAttributes; ++i) T.a_dBase[i] = T.a_dDx[i] = T.a_dDy[i] = 0.0;
     // The colour's per-face values the spans read (tdstTriangle).
@@ -611,14 +627,14 @@ SR_INLINE bool fn_bSetUpOf(const tdstSettled& S, const tdstSrVertex& v0, const t
 bool fn_bSetUpBase(const tdstSettled& S, const tdstSrVertex& v0, const tdstSrVertex& v1, const tdstSrVertex& v2,
                    tdstTriangle& T)
 {
-    return fn_bSetUpOf(S, v0, v1, v2, T);
+    return fn_bSetUpOf<2>(S, v0, v1, v2, T);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) bool fn_bSetUpWide(const tdstSettled& S, const tdstSrVertex& v0,
                                                    const tdstSrVertex& v1, const tdstSrVertex& v2, tdstTriangle& T)
 {
-    return fn_bSetUpOf(S, v0, v1, v2, T);
+    return fn_bSetUpOf<4>(S, v0, v1, v2, T);
 }
 #endif
 
@@ -685,9 +701,9 @@ struct tdstRowEdges {
 #endif
 
 // Row y's span of a triangle; false where no pixel centre lies in it. The
-// first 4 x lVectors values are worked out, those a span reads; the others
-// stay as the caller set them (T.a_dBase's zeros).
-template <int32_t lVectors>
+// first lValues values are worked out, those a span reads; the others stay as
+// the caller set them (T.a_dBase's zeros).
+template <int32_t lLanes, int32_t lValues>
 SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRowEdges& E, int32_t y, bool bLower,
                            tdstRowSpan& st)
 {
@@ -718,15 +734,16 @@ SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRow
     if (st.x0 >= st.x1) return false;
     const double dx = st.x0 + 0.5 - T.x0, dy = py - T.y0;
 #endif
-    for (int32_t i = 0; i < 4 * lVectors; i += 4)
-        fn_rFour(st.a_d + i) = fn_rFour(T.a_dBase + i) + fn_rFour(T.a_dDx + i) * dx + fn_rFour(T.a_dDy + i) * dy;
+    for (int32_t i = 0; i < lValues; i += lLanes)
+        fn_rLanes<lLanes>(st.a_d + i) =
+            fn_rLanes<lLanes>(T.a_dBase + i) + fn_rLanes<lLanes>(T.a_dDx + i) * dx + fn_rLanes<lLanes>(T.a_dDy + i) * dy;
     return true;
 }
 
 // Rows y..y1 (exclusive) of a triangle. The next row's span is worked out
 // before this row is drawn: its set-up then neither waits for the span's
 // last block nor is lost when the span's loop ends mispredicted.
-template <int32_t lVectors>
+template <int32_t lLanes, int32_t lValues>
 SR_INLINE void fn_vRowsOf(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t y1, tdstSrStats& stStats)
 {
     const tdstSettled& S = *T.p_stSettled;
@@ -737,14 +754,14 @@ SR_INLINE void fn_vRowsOf(const tdstTriangle& T, const tdstSrTarget& stTarget, i
     tdstRowSpan a_st[2];
     // What the spans read past the values worked out is the base's zeros.
     for (tdstRowSpan& st : a_st)
-        std::memcpy(st.a_d + 4 * lVectors, T.a_dBase + 4 * lVectors, sizeof(double) * size_t(k_lAttributes - 4 * lVectors));
+        std::memcpy(st.a_d + lValues, T.a_dBase + lValues, sizeof(double) * size_t(k_lAttributes - lValues));
     const tdfn_vSpan pfnSpan = S.pfnSpan;
     std::atomic<uint64_t>* const p_ullCensus = S.p_ullCensus;
     tdstRowSpan* p_stNow = &a_st[0];
     tdstRowSpan* p_stNext = &a_st[1];
-    bool bSpan = fn_bRowSpan<lVectors>(T, E, y, y >= yLower, *p_stNow);
+    bool bSpan = fn_bRowSpan<lLanes, lValues>(T, E, y, y >= yLower, *p_stNow);
     for (; y < y1; ++y) {
-        const bool bNext = y + 1 < y1 && fn_bRowSpan<lVectors>(T, E, y + 1, y + 1 >= yLower, *p_stNext);
+        const bool bNext = y + 1 < y1 && fn_bRowSpan<lLanes, lValues>(T, E, y + 1, y + 1 >= yLower, *p_stNext);
         if (bSpan) {
             const tdstRowSpan& st = *p_stNow;
             fn_vPrefetchBelow(stTarget, y, st.x0, st.x1);
@@ -761,9 +778,9 @@ static_assert(k_F + 1 <= 8 && k_lAttributes <= 12);
 void fn_vRowsBase(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t y1, tdstSrStats& stStats)
 {
     if (T.lAttributes > 8)
-        fn_vRowsOf<3>(T, stTarget, y, y1, stStats);
+        fn_vRowsOf<2, 12>(T, stTarget, y, y1, stStats);
     else
-        fn_vRowsOf<2>(T, stTarget, y, y1, stStats);
+        fn_vRowsOf<2, 8>(T, stTarget, y, y1, stStats);
 }
 
 #if defined(__x86_64__)
@@ -771,9 +788,9 @@ __attribute__((target("avx2"))) void fn_vRowsWide(const tdstTriangle& T, const t
                                                   int32_t y1, tdstSrStats& stStats)
 {
     if (T.lAttributes > 8)
-        fn_vRowsOf<3>(T, stTarget, y, y1, stStats);
+        fn_vRowsOf<4, 12>(T, stTarget, y, y1, stStats);
     else
-        fn_vRowsOf<2>(T, stTarget, y, y1, stStats);
+        fn_vRowsOf<4, 8>(T, stTarget, y, y1, stStats);
 }
 #endif
 
