@@ -1000,10 +1000,13 @@ void fn_vSubmit(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies, tdf
         R.ullOffer.store(fn_ullOffer(R.ulBatch, lBands), std::memory_order_release);
         // Waking the workers costs more than a few rows take to draw.
         bShare = R.llQueuedRows >= k_llShareRows;
-        // Again if woken ahead: a worker that gave up waiting sleeps.
+        // Again if woken ahead: a worker that gave up waiting sleeps. Not
+        // woken ahead of a batch like one drawn behind the caller: its
+        // wake-ups keep no one waiting, and workers would spin for it while
+        // the caller works out its scene.
         if (bShare) {
             fn_vWakeFor(R, R.ulBatch);
-            R.llAheadRows = R.llQueuedRows * k_llAheadEighths / 8;
+            R.llAheadRows = bBehind ? INT64_MAX : R.llQueuedRows * k_llAheadEighths / 8;
         }
         R.bWokenAhead = false;
         R.llQueuedRows = 0;
