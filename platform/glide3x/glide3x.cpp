@@ -174,10 +174,20 @@ void fn_vSetTarget()
     fn_vSrSetTarget(fn_p_stRaster(), st);
 }
 
-// Every drawing call so far is in the buffers.
+// Every drawing call so far is in the buffers, and every swap's copies made.
 void fn_vFinish()
 {
     if (g_stSwDevice.p_stRaster != nullptr) fn_vSrFinish(g_stSwDevice.p_stRaster);
+}
+
+// The frame a swap presented, now drawn, shown in the game's window (kept
+// in memory when headless); called on the thread that drew it last.
+void fn_vShowPresented(void*)
+{
+    const tdstSwDevice& d = g_stSwDevice;
+    const tdstSwGlideFrame& st = d.stPresented;
+    w32::fn_vShowFrameBehind(reinterpret_cast<HWND>(d.hWindow), st.a_uwPixels.data(), st.lWidth, st.lHeight,
+                             st.lWidth * 2, w32::ePixelFormat::Rgb565);
 }
 
 void fn_vExpand565(uint16_t uw, int& r, int& g, int& b)
@@ -453,6 +463,7 @@ uint32_t fn_ulSwGlideLastSwapInterval()
 
 const tdstSwGlideFrame& fn_rSwGlidePresentedFrame()
 {
+    fn_vFinish();
     return g_stSwDevice.stPresented;
 }
 
@@ -868,19 +879,23 @@ void grBufferSwap(FxU32 ulInterval)
     tdstSwDevice& d = g_stSwDevice;
     if (!fn_bDrawable()) return;
     // Presented by copy, as a board showing its frames in a window does:
-    // the back buffer keeps the picture just presented. The drawing threads
-    // copy each band as they finish it.
+    // the back buffer keeps the picture just presented. The swap returns
+    // while the drawing threads still draw, as a board's does: they copy
+    // each band as they finish it, and the last shows the frame. What is
+    // presented stays as it is while they may read it.
     std::vector<uint16_t>& a_uwFront = d.a_uwColor[1 - d.lBack];
-    a_uwFront.resize(d.a_uwColor[d.lBack].size());
-    d.stPresented.a_uwPixels.resize(a_uwFront.size());
-    fn_vSrFinishCopy(fn_p_stRaster(), a_uwFront.data(), d.stPresented.a_uwPixels.data());
+    if (d.stPresented.lWidth != d.lWidth || d.stPresented.lHeight != d.lHeight ||
+        a_uwFront.size() != d.a_uwColor[d.lBack].size()) {
+        fn_vFinish();
+        a_uwFront.resize(d.a_uwColor[d.lBack].size());
+        d.stPresented.a_uwPixels.resize(a_uwFront.size());
+        d.stPresented.lWidth = d.lWidth;
+        d.stPresented.lHeight = d.lHeight;
+    }
+    fn_vSrCopyBehind(fn_p_stRaster(), a_uwFront.data(), d.stPresented.a_uwPixels.data(), &fn_vShowPresented);
     ++d.ulSwapCount;
     d.ulSwapInterval = ulInterval;
-    d.stPresented.lWidth = d.lWidth;
-    d.stPresented.lHeight = d.lHeight;
-    // The host shows it in the game's window (kept in memory when headless).
-    w32::fn_vPresentFrame(reinterpret_cast<HWND>(d.hWindow), d.stPresented.a_uwPixels.data(), d.lWidth, d.lHeight,
-                          d.lWidth * 2, w32::ePixelFormat::Rgb565);
+    w32::fn_vPresentFrameBehind();
     // A program run as a whole shows its first frames to its test this way.
     const std::string szPath = w32::fn_szDumpedFramePath("DASHMOOR_SWGLIDE_DUMP", d.ulSwapCount);
     if (!szPath.empty()) fn_bSwGlideWritePpm(GR_BUFFER_FRONTBUFFER, szPath.c_str());

@@ -11,7 +11,10 @@
 //   grBufferSwap presents it by copying it into the front buffer, which
 //   holds the presented frame until the next swap; the back buffer keeps
 //   its pixels (Glide leaves them undefined; this board shows its frames
-//   in a window, by copy).
+//   in a window, by copy). The swap returns while the frame is still drawn,
+//   as a board's does; it reaches the window once drawn, and every call that
+//   reads or writes the buffers (LFB lock and read region, the hooks) waits
+//   for it first.
 // - State: grSstWinOpen sets every setting to its default (iterated colour
 //   and alpha, blend ONE/ZERO, no depth buffering, clip window the whole
 //   buffer, no chroma, no fog) except the vertex layout and coordinate

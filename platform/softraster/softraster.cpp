@@ -70,6 +70,31 @@ struct tdstQueued {
 };
 constexpr uint8_t k_ucToSetUp = 0, k_ucSettingUp = 1, k_ucSetUp = 2, k_ucNothingToDraw = 3;
 
+// What fn_vSrCopyBehind calls once a batch's copies are made.
+using tdfn_vCopied = void (*)(void*);
+
+// A batch's drawing: the caller queues one while the threads draw the one
+// before it (batch b in store b & 1), so the next frame's scene is worked
+// out while this one is drawn.
+struct tdstBatch {
+    std::vector<tdstQueued> a_stQueue;
+    // Each queued triangle set up once, by the first thread to need it.
+    std::unique_ptr<tdstTriangle[]> a_stSetUp;
+    std::unique_ptr<std::atomic<uint8_t>[]> a_ucSetUp;
+    size_t ulSetUpRoom = 0;
+    std::vector<tdstClear> a_stClears;
+    // Each band's entries in submission order.
+    std::vector<std::vector<uint32_t>> a_a_ulBand;
+    // Where each band's colour rows go once drawn, and who is told when
+    // every band is.
+    std::array<uint16_t*, 2> a_p_uwCopy = {};
+    int32_t lCopies = 0;
+    tdfn_vCopied fn_vCopied = nullptr;
+    void* p_vCopied = nullptr;
+    // States no later batch can use, freed with this batch's drawing.
+    std::vector<std::unique_ptr<tdstSettled>> a_p_stRetired;
+};
+
 // How long a thread looks for what it waits for before it sleeps. The
 // caller waits at a finish for bands a worker is drawing: a few dozen
 // microseconds, less than a kernel sleep and wake-up take. A worker looks
@@ -98,11 +123,6 @@ struct tdstSrRaster {
     // The state the current one was settled from as the caller handed it:
     // the faces drawn with one state in turn find it by one comparison.
     tdstSrState stGiven = {};
-    std::vector<tdstQueued> a_stQueue;
-    // Each queued triangle set up once, by the first thread to need it.
-    std::unique_ptr<tdstTriangle[]> a_stSetUp;
-    std::unique_ptr<std::atomic<uint8_t>[]> a_ucSetUp;
-    size_t ulSetUpRoom = 0;
     tdstSrStats stStats = {};
 
     int32_t lThreads = 1;
@@ -114,17 +134,17 @@ struct tdstSrRaster {
     std::atomic<bool> bQuit{false};
     // The batch the workers are woken for (set before their words).
     std::atomic<uint32_t> ulWakeBatch{0};
-    std::atomic<uint32_t> ulDoneBatch{0};
+    // The last batch drawn whole, set by the thread that drew its last band.
+    alignas(64) std::atomic<uint32_t> ulDoneBatch{0};
     bool bWokenAhead = false;
     int64_t llAheadRows = INT64_MAX;
-    std::vector<tdstClear> a_stClears;
-    // Where each band's colour rows go once drawn (fn_vSrFinishCopy).
-    std::array<uint16_t*, 2> a_p_uwCopy = {};
-    int32_t lCopies = 0;
     // With more than one thread the caller queues and bins the triangles;
-    // at the next finish every thread, the caller too, takes bands in turn
-    // and draws each band's triangles in submission order.
-    std::vector<std::vector<uint32_t>> a_a_ulBand;
+    // at the next finish or copy every thread, the caller too, takes bands
+    // in turn and draws each band's triangles in submission order. The one
+    // the caller fills is batch ulBatch + 1's.
+    std::array<tdstBatch, 2> a_stBatch;
+    // Batch ulBatch is drawn behind the caller (fn_vSrCopyBehind).
+    bool bBehind = false;
     // The batch, the bands on offer and the next one to take (fn_ullOffer):
     // one word, so a worker that wakes after its batch is over finds nothing
     // to take instead of a stale count. Apart from what the caller writes
@@ -151,6 +171,12 @@ struct tdstSrRaster {
 };
 
 namespace {
+
+// The batch the caller queues into: the next to be drawn.
+tdstBatch& fn_rQueueing(tdstSrRaster& R)
+{
+    return R.a_stBatch[(R.ulBatch + 1) & 1];
+}
 
 // The whole-value tables read as one, combine kind x the kind's count + flags,
 // each kind's part made in a file of its own.
@@ -827,13 +853,13 @@ inline void fn_vPause()
 
 // Queued triangle i set up, by this thread if no other has started it;
 // none if it has nothing to draw.
-const tdstTriangle* fn_p_stSetUp(tdstSrRaster& R, uint32_t i)
+const tdstTriangle* fn_p_stSetUp(const tdstSrRaster& R, tdstBatch& B, uint32_t i)
 {
-    std::atomic<uint8_t>& ucState = R.a_ucSetUp[i];
+    std::atomic<uint8_t>& ucState = B.a_ucSetUp[i];
     uint8_t uc = ucState.load(std::memory_order_acquire);
     if (uc == k_ucToSetUp && ucState.compare_exchange_strong(uc, k_ucSettingUp, std::memory_order_acquire)) {
-        const tdstQueued& Q = R.a_stQueue[i];
-        uc = fn_bSetUp(R, *Q.p_stSettled, Q.a_stVertex[0], Q.a_stVertex[1], Q.a_stVertex[2], R.a_stSetUp[i])
+        const tdstQueued& Q = B.a_stQueue[i];
+        uc = fn_bSetUp(R, *Q.p_stSettled, Q.a_stVertex[0], Q.a_stVertex[1], Q.a_stVertex[2], B.a_stSetUp[i])
                  ? k_ucSetUp
                  : k_ucNothingToDraw;
         ucState.store(uc, std::memory_order_release);
@@ -847,7 +873,7 @@ const tdstTriangle* fn_p_stSetUp(tdstSrRaster& R, uint32_t i)
             fn_vPause();
         uc = ucState.load(std::memory_order_acquire);
     }
-    return uc == k_ucSetUp ? &R.a_stSetUp[i] : nullptr;
+    return uc == k_ucSetUp ? &B.a_stSetUp[i] : nullptr;
 }
 
 // A clear's part in rows lFirst..lEnd (exclusive).
@@ -874,26 +900,31 @@ void fn_vCopyRows(const tdstSrTarget& stTarget, uint16_t* const* a_p_uwTo, int32
 
 // Band lBand of batch ulBatch drawn, if no other thread claimed it first: a
 // band's rows belong to one thread, its triangles go in submission order, so
-// the pixels never depend on who drew.
+// the pixels never depend on who drew. The thread that draws the batch's
+// last band tells whoever waits for its copies, then the caller.
 void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, int32_t lBand, int32_t lBands)
 {
     tdstBandSlot& stSlot = a_stSlots[size_t(lBand)];
     uint32_t ulFree = (ulBatch - 1) & k_ulBatchMask;
     if (!stSlot.ulClaim.compare_exchange_strong(ulFree, ulBatch, std::memory_order_acquire)) return;
+    tdstBatch& B = R.a_stBatch[ulBatch & 1];
     const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
     // Counted here, stored once on the band's own line.
     tdstSrStats stStats = {};
-    for (uint32_t i : R.a_a_ulBand[size_t(lBand)]) {
+    for (uint32_t i : B.a_a_ulBand[size_t(lBand)]) {
         if (i & k_ulClearEntry)
-            fn_vClearRows(R.stTarget, R.a_stClears[i & ~k_ulClearEntry], lFirst, lEnd);
+            fn_vClearRows(R.stTarget, B.a_stClears[i & ~k_ulClearEntry], lFirst, lEnd);
         else
-            if (const tdstTriangle* p_stT = fn_p_stSetUp(R, i))
+            if (const tdstTriangle* p_stT = fn_p_stSetUp(R, B, i))
                 fn_vDrawTriangleRows(R, *p_stT, R.stTarget, lFirst, lEnd, stStats);
     }
     // The rows are still in this core's cache.
-    fn_vCopyRows(R.stTarget, R.a_p_uwCopy.data(), R.lCopies, lFirst, lEnd);
+    fn_vCopyRows(R.stTarget, B.a_p_uwCopy.data(), B.lCopies, lFirst, lEnd);
     stSlot.stStats = stStats;
-    if (R.lBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == lBands) R.lBandsDone.notify_one();
+    if (R.lBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 != lBands) return;
+    if (B.fn_vCopied) B.fn_vCopied(B.p_vCopied);
+    R.ulDoneBatch.store(ulBatch, std::memory_order_release);
+    R.ulDoneBatch.notify_one();
 }
 
 // Bands in turn until none is left to take. The caller then draws every
@@ -975,6 +1006,9 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lIndex)
         // does not come soon is woken again when it does.
         const uint32_t ulBatch = R.ulWakeBatch.load(std::memory_order_relaxed);
         if (ulBatch == ulDrawn) continue;
+        // One that slept through the wake-up for the batch drawn behind the
+        // caller takes what is left of it first: no one else might.
+        fn_vDrawBands(R, false);
         auto fn_bOfferedOrDone = [&] {
             return (uint32_t(R.ullOffer.load(std::memory_order_relaxed) >> (2 * k_lBandBits)) & k_ulBatchMask) ==
                        ulBatch ||
@@ -1118,52 +1152,81 @@ void fn_vWakeAhead(tdstSrRaster& R)
     fn_vWakeFor(R, (R.ulBatch + 1) & k_ulBatchMask);
 }
 
-// Draws what is queued, copying the colour rows to a_p_uwTo as each band is
-// done (see fn_vSrFinishCopy).
-void fn_vFinish(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies)
+// Batch ulBatch drawn whole: the caller draws the bands no thread has
+// started, waits for those others have, and takes the batch's counts.
+void fn_vDrawBatch(tdstSrRaster& R)
 {
-    if (R.a_stQueue.empty() && R.a_stClears.empty()) {
+    fn_vDrawBands(R, true);
+    auto fn_bDone = [&] { return R.ulDoneBatch.load(std::memory_order_acquire) == R.ulBatch; };
+    if (!fn_bSpinFor(k_tCallerSpin, fn_bDone))
+        for (uint32_t ul = R.ulDoneBatch.load(std::memory_order_acquire); ul != R.ulBatch;
+             ul = R.ulDoneBatch.load(std::memory_order_acquire))
+            R.ulDoneBatch.wait(ul, std::memory_order_acquire);
+    R.ullOffer.store(0, std::memory_order_relaxed);
+    tdstBatch& B = R.a_stBatch[R.ulBatch & 1];
+    const tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
+    for (int32_t l = 0; l < int32_t(B.a_a_ulBand.size()); ++l) fn_vAddStats(R.stStats, a_stSlots[l].stStats);
+    B.a_stQueue.clear();
+    B.a_stClears.clear();
+    for (std::vector<uint32_t>& a_ul : B.a_a_ulBand) a_ul.clear();
+    B.lCopies = 0;
+    B.fn_vCopied = nullptr;
+    B.a_p_stRetired.clear();
+    R.bBehind = false;
+}
+
+// Draws what is queued, copying the colour rows to a_p_uwTo as each band is
+// done and calling fn_vCopied once all are; with bBehind, shared drawing
+// goes on behind the caller (fn_vSrCopyBehind).
+void fn_vSubmit(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies, tdfn_vCopied fn_vCopied,
+                void* p_vCopied, bool bBehind)
+{
+    // Drawing reaches the buffers in submission order, and the band slots
+    // are the next batch's.
+    if (R.bBehind) fn_vDrawBatch(R);
+    tdstBatch& B = fn_rQueueing(R);
+    bool bShare = false;
+    if (B.a_stQueue.empty() && B.a_stClears.empty()) {
         fn_vCopyRows(R.stTarget, a_p_uwTo, lCopies, 0, R.stTarget.lHeight);
+        if (fn_vCopied) fn_vCopied(p_vCopied);
     } else {
-        const int32_t lBands = int32_t(R.a_a_ulBand.size());
-        for (int32_t i = 0; i < lCopies; ++i) R.a_p_uwCopy[size_t(i)] = a_p_uwTo[i];
-        R.lCopies = lCopies;
+        const int32_t lBands = int32_t(B.a_a_ulBand.size());
+        for (int32_t i = 0; i < lCopies; ++i) B.a_p_uwCopy[size_t(i)] = a_p_uwTo[i];
+        B.lCopies = lCopies;
+        B.fn_vCopied = fn_vCopied;
+        B.p_vCopied = p_vCopied;
         R.ulBatch = (R.ulBatch + 1) & k_ulBatchMask;
         R.lBandsDone.store(0, std::memory_order_relaxed);
         R.ullOffer.store(fn_ullOffer(R.ulBatch, lBands), std::memory_order_release);
         // Waking the workers costs more than a few rows take to draw.
-        const bool bShare = R.llQueuedRows >= k_llShareRows;
-        // Again if woken ahead: a worker that gave up waiting sleeps.
+        bShare = R.llQueuedRows >= k_llShareRows;
+        // Again if woken ahead: a worker that gave up waiting sleeps. Not
+        // woken ahead of a batch like one drawn behind the caller: its
+        // wake-ups keep no one waiting, and workers would spin for it while
+        // the caller works out its scene.
         if (bShare) {
             fn_vWakeFor(R, R.ulBatch);
-            R.llAheadRows = R.llQueuedRows * k_llAheadEighths / 8;
+            R.llAheadRows = bBehind ? INT64_MAX : R.llQueuedRows * k_llAheadEighths / 8;
         }
         R.bWokenAhead = false;
-        fn_vDrawBands(R, true);
-        // Only bands another thread has started and not finished are left.
-        auto fn_bDone = [&] { return R.lBandsDone.load(std::memory_order_acquire) == lBands; };
-        if (!fn_bSpinFor(k_tCallerSpin, fn_bDone))
-            for (int32_t l = R.lBandsDone.load(std::memory_order_acquire); l != lBands;
-                 l = R.lBandsDone.load(std::memory_order_acquire))
-                R.lBandsDone.wait(l, std::memory_order_acquire);
-        R.ulDoneBatch.store(R.ulBatch, std::memory_order_relaxed);
-        R.ullOffer.store(0, std::memory_order_relaxed);
-        R.lCopies = 0;
-        const tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
-        for (int32_t l = 0; l < lBands; ++l) fn_vAddStats(R.stStats, a_stSlots[l].stStats);
+        R.llQueuedRows = 0;
         if (fn_p_stCensus()) {
             static std::atomic<uint64_t>* s_p_ullBatches = fn_p_ullCensusCounter("batches drawn by every thread");
             static std::atomic<uint64_t>* s_p_ullAlone = fn_p_ullCensusCounter("batches drawn by the caller alone");
             (bShare ? s_p_ullBatches : s_p_ullAlone)->fetch_add(1, std::memory_order_relaxed);
         }
-        R.llQueuedRows = 0;
-        R.a_stQueue.clear();
-        R.a_stClears.clear();
-        for (std::vector<uint32_t>& a_ul : R.a_a_ulBand) a_ul.clear();
+        R.bBehind = true;
+        if (!(bShare && bBehind)) fn_vDrawBatch(R);
     }
     fn_vWriteCensus(false);
-    // Only the current state can still be used.
-    if (R.a_p_stSettled.size() > 1) R.a_p_stSettled.erase(R.a_p_stSettled.begin(), R.a_p_stSettled.end() - 1);
+    // Only the current state can still be used; the others go with the
+    // batch drawn behind, the last that can read them.
+    if (R.a_p_stSettled.size() > 1) {
+        const auto itEnd = R.a_p_stSettled.end() - 1;
+        if (R.bBehind)
+            std::move(R.a_p_stSettled.begin(), itEnd, std::back_inserter(B.a_p_stRetired));
+        R.a_p_stSettled.erase(R.a_p_stSettled.begin(), itEnd);
+    }
 }
 
 // Entry ulEntry (a triangle, or a clear) queued in the bands of rows
@@ -1172,25 +1235,27 @@ void fn_vQueueRows(tdstSrRaster& R, uint32_t ulEntry, int32_t lY0, int32_t lY1, 
 {
     R.llQueuedRows += lY1 - lY0;
     fn_vWakeAhead(R);
+    std::vector<std::vector<uint32_t>>& a_a_ulBand = fn_rQueueing(R).a_a_ulBand;
     for (int32_t lBand = lY0 >> k_lBandShift; lBand <= (lY1 - 1) >> k_lBandShift; ++lBand)
-        R.a_a_ulBand[size_t(lBand)].push_back(ulEntry);
-    if (ulKindCount >= k_ulQueueLimit) fn_vFinish(R, nullptr, 0);
+        a_a_ulBand[size_t(lBand)].push_back(ulEntry);
+    if (ulKindCount >= k_ulQueueLimit) fn_vSubmit(R, nullptr, 0, nullptr, nullptr, true);
 }
 
 } // namespace
 
 void fn_vSrFinish(tdstSrRaster* p_R)
 {
-    fn_vFinish(*p_R, nullptr, 0);
+    fn_vSubmit(*p_R, nullptr, 0, nullptr, nullptr, false);
 }
 
-void fn_vSrFinishCopy(tdstSrRaster* p_R, uint16_t* p_uwTo, uint16_t* p_uwAlsoTo)
+void fn_vSrCopyBehind(tdstSrRaster* p_R, uint16_t* p_uwTo, uint16_t* p_uwAlsoTo, void (*fn_vCopied)(void*),
+                      void* p_vCopied)
 {
     uint16_t* a_p_uw[2];
     int32_t lCount = 0;
     for (uint16_t* p_uw : {p_uwTo, p_uwAlsoTo})
         if (p_uw != nullptr && p_R->stTarget.p_uwColor != nullptr) a_p_uw[lCount++] = p_uw;
-    fn_vFinish(*p_R, a_p_uw, lCount);
+    fn_vSubmit(*p_R, a_p_uw, lCount, fn_vCopied, p_vCopied, true);
 }
 
 void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
@@ -1202,7 +1267,7 @@ void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
     // A target of more bands than the offer word counts is drawn by the caller alone.
     p_R->bQueue = p_R->lThreads > 1 && lBands <= k_lMaxBands;
     if (p_R->bQueue) {
-        p_R->a_a_ulBand.resize(size_t(lBands));
+        for (tdstBatch& B : p_R->a_stBatch) B.a_a_ulBand.resize(size_t(lBands));
         if (lBands > p_R->lSlots) {
             // Every band claimed by the last batch, free for the next.
             auto a_st = std::make_unique<tdstBandSlot[]>(size_t(lBands));
@@ -1237,16 +1302,18 @@ void fn_vSrDrawTriangle(tdstSrRaster* p_R, const tdstSrState& stState, const tds
     int32_t lY0, lY1;
     fn_vRows(S.st, std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), lY0, lY1);
     if (lY0 >= lY1) return;
-    const uint32_t ulIndex = uint32_t(R.a_stQueue.size());
-    if (ulIndex == R.ulSetUpRoom) {
-        // Nothing is drawn between batches: what the arrays held is done with.
-        R.ulSetUpRoom = std::max<size_t>(1024, R.ulSetUpRoom * 2);
-        R.a_stSetUp = std::make_unique_for_overwrite<tdstTriangle[]>(R.ulSetUpRoom);
-        R.a_ucSetUp = std::make_unique<std::atomic<uint8_t>[]>(R.ulSetUpRoom);
+    tdstBatch& B = fn_rQueueing(R);
+    const uint32_t ulIndex = uint32_t(B.a_stQueue.size());
+    if (ulIndex == B.ulSetUpRoom) {
+        // No thread reads a batch's arrays before it is drawn: what they
+        // held is done with.
+        B.ulSetUpRoom = std::max<size_t>(1024, B.ulSetUpRoom * 2);
+        B.a_stSetUp = std::make_unique_for_overwrite<tdstTriangle[]>(B.ulSetUpRoom);
+        B.a_ucSetUp = std::make_unique<std::atomic<uint8_t>[]>(B.ulSetUpRoom);
     }
-    R.a_stQueue.push_back({{a, b, c}, &S});
-    R.a_ucSetUp[ulIndex].store(k_ucToSetUp, std::memory_order_relaxed);
-    fn_vQueueRows(R, ulIndex, lY0, lY1, R.a_stQueue.size());
+    B.a_stQueue.push_back({{a, b, c}, &S});
+    B.a_ucSetUp[ulIndex].store(k_ucToSetUp, std::memory_order_relaxed);
+    fn_vQueueRows(R, ulIndex, lY0, lY1, B.a_stQueue.size());
 }
 
 void fn_vSrDrawLine(tdstSrRaster* p_R, const tdstSrState& stState, const tdstSrVertex& a, const tdstSrVertex& b)
@@ -1311,9 +1378,10 @@ void fn_vSrClear(tdstSrRaster* p_R, const tdstSrState& stState, uint16_t uwColor
     }
     // Queued like a triangle: each band clears its rows in turn with its
     // drawing, in the order called.
-    const uint32_t ulEntry = uint32_t(R.a_stClears.size()) | k_ulClearEntry;
-    R.a_stClears.push_back(C);
-    fn_vQueueRows(R, ulEntry, C.lMinY, C.lMaxY, R.a_stClears.size());
+    tdstBatch& B = fn_rQueueing(R);
+    const uint32_t ulEntry = uint32_t(B.a_stClears.size()) | k_ulClearEntry;
+    B.a_stClears.push_back(C);
+    fn_vQueueRows(R, ulEntry, C.lMinY, C.lMaxY, B.a_stClears.size());
 }
 
 void fn_vSrUseWholeValueSpans(tdstSrRaster* p_R, bool bOn)

@@ -7,7 +7,8 @@
 // - Buffers: RGB565 colour and a 16-bit depth buffer, origin upper left, owned
 //   by the caller (fn_vSrSetTarget). Drawing reaches them in submission
 //   order; fn_vSrFinish returns once every drawing call made before it is in
-//   the buffers (call it before reading or writing them yourself).
+//   the buffers, and every copy fn_vSrCopyBehind asked for made (call it
+//   before reading or writing them, or those copies, yourself).
 // - Coordinates: window coordinates; pixel centres at +0.5; a pixel belongs
 //   to a triangle when its centre is inside, or on a left edge or a top
 //   (horizontal) edge: per row, the edges' x at the row's centre, each edge
@@ -113,7 +114,10 @@
 //   count. The caller waits only for bands another thread has started: a
 //   band a worker took and has not started (preempted, or not yet woken)
 //   the caller draws itself, and short bands keep the wait short when a
-//   worker is preempted mid-band. The workers end with fn_vSrDestroy.
+//   worker is preempted mid-band. fn_vSrCopyBehind (and a full queue)
+//   returns at once instead: the workers draw that batch while the caller
+//   queues the next, which waits for it (the caller then drawing what no
+//   worker started) before it is drawn. The workers end with fn_vSrDestroy.
 // - Spans: DASHMOOR_RASTER_SPANS=scalar draws every state with the general
 //   scalar span, the reference the fast spans give the same pixels as;
 //   DASHMOOR_RASTER_SPANS=sse2 keeps to the spans every x86-64 has, and
@@ -306,10 +310,16 @@ int32_t fn_lSrThreadCount(const tdstSrRaster* p_stRaster);
 // The state every clear and drawing call uses until the next one.
 void fn_vSrSetTarget(tdstSrRaster* p_stRaster, const tdstSrTarget& stTarget);
 void fn_vSrFinish(tdstSrRaster* p_stRaster);
-// fn_vSrFinish, and then the colour buffer copied to p_uwTo and p_uwAlsoTo
-// (each of the target's size, or none): the thread that draws a band copies
-// its rows while they are still in its cache.
-void fn_vSrFinishCopy(tdstSrRaster* p_stRaster, uint16_t* p_uwTo, uint16_t* p_uwAlsoTo = nullptr);
+// The colour buffer copied to p_uwTo and p_uwAlsoTo (each of the target's
+// size, or none) once every drawing call made before is in it, then
+// fn_vCopied(p_vCopied) called, if given. With drawing threads it returns at
+// once, as a board's swap does: the thread that draws a band copies its rows
+// while they are still in its cache, and the one that draws the last band
+// makes the call, on its own thread. Drawing calls after it queue behind
+// it; fn_vSrFinish, and every call that reads what was drawn or changes
+// what drawing reads, waits for it first.
+void fn_vSrCopyBehind(tdstSrRaster* p_stRaster, uint16_t* p_uwTo, uint16_t* p_uwAlsoTo = nullptr,
+                      void (*fn_vCopied)(void*) = nullptr, void* p_vCopied = nullptr);
 
 void fn_vSrDrawTriangle(tdstSrRaster* p_stRaster, const tdstSrState& stState, const tdstSrVertex& a,
                         const tdstSrVertex& b, const tdstSrVertex& c);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -322,26 +323,22 @@ DWORD WINAPI fn_ulUnfocusedSpell(LPVOID p_vSpell)
 
 std::atomic<unsigned long long> g_ullFramesPresented{0};
 
-} // namespace
+// Frames presented behind their drawing, and those of them shown since.
+struct tdstBehind {
+    std::mutex mutex;
+    std::condition_variable cv;
+    uint64_t ullPresented = 0, ullShown = 0;
+};
 
-void fn_vHostFullScreen(HWND hwnd, bool bFullScreen)
+tdstBehind& fn_stBehind()
 {
-    fn_pBackend()->fn_vFullScreen(hwnd, bFullScreen);
+    static auto* s_p = new tdstBehind;
+    return *s_p;
 }
 
-bool fn_bHostWindowedAsked()
+// The clock and input moved on for a frame presented now.
+void fn_vFramePresented()
 {
-    char szIni[MAX_PATH + 16] = "";
-    GetWindowsDirectoryA(szIni, MAX_PATH);
-    std::strcat(szIni, "\\DMR.INI");
-    char szValue[8] = "";
-    GetPrivateProfileStringA("GRAPHICS", "WINDOWED", "0", szValue, sizeof szValue, szIni);
-    return std::strcmp(szValue, "1") == 0;
-}
-
-void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
-{
-    fn_pBackend()->fn_vPresent(hwnd, p_vPixels, iWidth, iHeight, iPitch, eFormat);
     fn_vStepClockForFrame();
     static const tdKeysAtFrame s_mKeys = fn_mKeysAtFrame();
     static const std::multimap<unsigned long long, tdstUnfocusedSpell> s_mUnfocused = fn_mUnfocusedAtFrame();
@@ -366,6 +363,50 @@ void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight,
         else
             delete p_stSpell;
     }
+}
+
+} // namespace
+
+void fn_vHostFullScreen(HWND hwnd, bool bFullScreen)
+{
+    fn_pBackend()->fn_vFullScreen(hwnd, bFullScreen);
+}
+
+bool fn_bHostWindowedAsked()
+{
+    char szIni[MAX_PATH + 16] = "";
+    GetWindowsDirectoryA(szIni, MAX_PATH);
+    std::strcat(szIni, "\\DMR.INI");
+    char szValue[8] = "";
+    GetPrivateProfileStringA("GRAPHICS", "WINDOWED", "0", szValue, sizeof szValue, szIni);
+    return std::strcmp(szValue, "1") == 0;
+}
+
+void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
+{
+    fn_pBackend()->fn_vPresent(hwnd, p_vPixels, iWidth, iHeight, iPitch, eFormat);
+    fn_vFramePresented();
+}
+
+void fn_vPresentFrameBehind()
+{
+    tdstBehind& st = fn_stBehind();
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        ++st.ullPresented;
+    }
+    fn_vFramePresented();
+}
+
+void fn_vShowFrameBehind(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch, ePixelFormat eFormat)
+{
+    fn_pBackend()->fn_vPresent(hwnd, p_vPixels, iWidth, iHeight, iPitch, eFormat);
+    tdstBehind& st = fn_stBehind();
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        ++st.ullShown;
+    }
+    st.cv.notify_all();
 }
 
 bool fn_bParseSwapPick(const char* szPick, tdstSwapPick& stPick)
@@ -409,6 +450,11 @@ std::string fn_szDumpedFramePath(const char* szFolderVariable, uint32_t ulPresen
 
 bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd)
 {
+    {
+        tdstBehind& st = fn_stBehind();
+        std::unique_lock<std::mutex> lock(st.mutex);
+        st.cv.wait(lock, [&] { return st.ullShown >= st.ullPresented; });
+    }
     auto& stSlot = fn_stSlot();
     std::shared_ptr<tdstHeadlessBackend> pHeadless;
     {

@@ -127,6 +127,15 @@ void fn_vSetHostBackend(std::shared_ptr<tdstHostBackend> p_stBackend);
 // it moves the clock on by a frame's step).
 void fn_vPresentFrame(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
                       ePixelFormat eFormat);
+// A renderer that draws behind its caller presents in two steps:
+// fn_vPresentFrameBehind as its caller presents (the clock and input move
+// on as with fn_vPresentFrame), then fn_vShowFrameBehind with the pixels
+// once they are drawn, from whichever thread drew them last. Whatever reads
+// presented frames (fn_bGetLastFrame) first waits for every frame presented
+// so far to be shown.
+void fn_vPresentFrameBehind();
+void fn_vShowFrameBehind(HWND hwnd, const void* p_vPixels, int iWidth, int iHeight, int iPitch,
+                         ePixelFormat eFormat);
 // A display device that takes the whole screen (a full-screen cooperative
 // level, a Glide board not asked for a window) says so for its window: a
 // desktop host shows that window full screen, the picture scaled to the

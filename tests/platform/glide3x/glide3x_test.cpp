@@ -615,6 +615,87 @@ TEST_F(SwGlide, SwapPresentsTheBackBufferAndLfbReadsIt)
               FXFALSE);
 }
 
+// The swap returns while the drawing threads still draw: whatever reads the
+// frame it presented, right after it, sees the frame whole, and the next
+// frame drawn behind it too, as one thread draws them.
+TEST_F(SwGlide, ReadsRightAfterASwapSeeTheFinishedFrame)
+{
+    using tdfn_a_uwRead = std::vector<uint16_t> (*)();
+    struct tdstReader {
+        const char* szName;
+        tdfn_a_uwRead fn_a_uwRead;
+    };
+    const tdstReader k_a_stReaders[] = {
+        {"front buffer", [] { return fn_stSwGlideReadBuffer(GR_BUFFER_FRONTBUFFER).a_uwPixels; }},
+        {"presented frame", [] { return fn_rSwGlidePresentedFrame().a_uwPixels; }},
+        {"grLfbReadRegion",
+         [] {
+             std::vector<uint16_t> a_uw(640 * 480);
+             EXPECT_EQ(grLfbReadRegion(GR_BUFFER_FRONTBUFFER, 0, 0, 640, 480, 1280, a_uw.data()), FXTRUE);
+             return a_uw;
+         }},
+        {"grLfbLock",
+         [] {
+             GrLfbInfo_t st = {};
+             std::vector<uint16_t> a_uw;
+             if (grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                           &st)) {
+                 const uint16_t* p_uw = static_cast<const uint16_t*>(st.lfbPtr);
+                 a_uw.assign(p_uw, p_uw + 640 * 480);
+                 grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_FRONTBUFFER);
+             }
+             return a_uw;
+         }},
+        {"the host's last frame",
+         [] {
+             w32::tdstFrame st;
+             std::vector<uint16_t> a_uw;
+             if (w32::fn_bGetLastFrame(st, reinterpret_cast<HWND>(1))) {
+                 a_uw.resize(st.a_ucPixels.size() / 2);
+                 std::memcpy(a_uw.data(), st.a_ucPixels.data(), a_uw.size() * 2);
+             }
+             return a_uw;
+         }},
+    };
+    // Busy frames of deep overlapping faces, each read as soon as it is
+    // presented.
+    auto fn_a_a_uwFrames = [&](const char* szThreads, tdfn_a_uwRead fn_a_uwRead) {
+        setenv("DASHMOOR_RASTER_THREADS", szThreads, 1);
+        Open();
+        unsetenv("DASHMOOR_RASTER_THREADS");
+        uint32_t ul = 7;
+        auto fn_f = [&](float fRange) {
+            ul = ul * 1664525u + 1013904223u;
+            return fRange * float(ul >> 8) / float(1u << 24);
+        };
+        std::vector<std::vector<uint16_t>> a_a_uw;
+        for (int32_t lFrame = 0; lFrame < 3; ++lFrame) {
+            grBufferClear(0x000040u << (8 * lFrame), 0, 0xFFFF);
+            for (int32_t i = 0; i < 1500; ++i) {
+                const float x = fn_f(560), y = fn_f(400), q = 0.05f + fn_f(0.9f);
+                const Vtx a = V(x, y, fn_f(255), fn_f(255), fn_f(255), 255, q);
+                const Vtx b = V(x + 20 + fn_f(60), y + fn_f(80), fn_f(255), fn_f(255), fn_f(255), 255, q);
+                const Vtx c = V(x + fn_f(40), y + 20 + fn_f(60), fn_f(255), fn_f(255), fn_f(255), 255, q * 0.9f);
+                grDrawTriangle(&a, &b, &c);
+            }
+            grBufferSwap(1);
+            a_a_uw.push_back(fn_a_uwRead());
+        }
+        grGlideShutdown();
+        return a_a_uw;
+    };
+    w32::fn_vSetHostBackend(nullptr);
+    const auto a_a_uwOne = fn_a_a_uwFrames("1", k_a_stReaders[0].fn_a_uwRead);
+    ASSERT_EQ(a_a_uwOne.size(), 3u);
+    ASSERT_EQ(a_a_uwOne[0].size(), 640u * 480u);
+    EXPECT_FALSE(a_a_uwOne[1] == a_a_uwOne[2]);
+    for (const tdstReader& st : k_a_stReaders) {
+        SCOPED_TRACE(st.szName);
+        const auto a_a_uw = fn_a_a_uwFrames("8", st.fn_a_uwRead);
+        for (size_t i = 0; i < a_a_uwOne.size(); ++i) EXPECT_TRUE(a_a_uw[i] == a_a_uwOne[i]) << "frame " << i;
+    }
+}
+
 TEST_F(SwGlide, LinesAndPoints)
 {
     Open();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -337,15 +338,29 @@ TEST(SoftRaster, ATallerTargetAfterASmallerOneDrawsEveryBand)
 
 // Clears keep their place among the triangles on every thread count: a
 // clear of part of the screen, of colour or depth alone, between layers of
-// triangles, and the frame copied out as it is finished (twice, and again
-// with nothing left to draw). Pixels, depths, copies and counts as one
-// thread draws them, on one core too.
+// triangles, and the frame copied out behind the caller (twice), the next
+// frame queued while it is drawn and copied out behind it, and again with
+// nothing left to draw. Pixels, depths, copies and counts as one thread
+// draws them, on one core too; each frame's copies are whole when its
+// drawing says so, once, and a read right after the copy sees them whole.
 TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
 {
-    struct tdstFrame {
-        std::vector<uint16_t> a_uwCopy, a_uwAlso, a_uwIdle;
+    // What a copy held when its drawing said it was made.
+    struct tdstShown {
+        const std::vector<uint16_t>* p_a_uwCopy = nullptr;
+        std::vector<uint16_t> a_uwSeen;
+        int32_t lCalls = 0;
     };
-    auto fn_stDraw = [](Board& b) {
+    auto fn_vShown = [](void* p_v) {
+        tdstShown& st = *static_cast<tdstShown*>(p_v);
+        st.a_uwSeen = *st.p_a_uwCopy;
+        ++st.lCalls;
+    };
+    struct tdstFrame {
+        std::vector<uint16_t> a_uwCopy, a_uwAlso, a_uwNext, a_uwIdle, a_uwReadAtOnce;
+        tdstShown stShown, stShownNext;
+    };
+    auto fn_stDraw = [&](Board& b) {
         tdstSrState& s = b.stState;
         s.lDepthMode = SR_DEPTH_WBUFFER;
         s.bDepthMask = 1;
@@ -374,20 +389,39 @@ TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
         stWindow.lClipMinY = 30, stWindow.lClipMaxY = 500;
         fn_vSrClear(b.p_st, stWindow, 0, 0x0100);
         fn_vLayer();
-        tdstFrame st;
+        auto p_st = std::make_unique<tdstFrame>();
+        tdstFrame& st = *p_st;
         st.a_uwCopy.assign(b.a_uwColor.size(), 1);
         st.a_uwAlso.assign(b.a_uwColor.size(), 2);
-        st.a_uwIdle.assign(b.a_uwColor.size(), 3);
-        fn_vSrFinishCopy(b.p_st, st.a_uwCopy.data(), st.a_uwAlso.data());
-        fn_vSrFinishCopy(b.p_st, st.a_uwIdle.data());
-        return st;
+        st.a_uwNext.assign(b.a_uwColor.size(), 3);
+        st.a_uwIdle.assign(b.a_uwColor.size(), 4);
+        st.stShown.p_a_uwCopy = &st.a_uwCopy;
+        st.stShownNext.p_a_uwCopy = &st.a_uwNext;
+        fn_vSrCopyBehind(b.p_st, st.a_uwCopy.data(), st.a_uwAlso.data(), fn_vShown, &st.stShown);
+        // The next frame over this one, queued while it is drawn.
+        tdstSrState stNext = s;
+        stNext.lClipMinX = 60, stNext.lClipMinY = 50, stNext.bDepthMask = 0;
+        fn_vSrClear(b.p_st, stNext, Rgb565(200, 0, 0), 0);
+        fn_vLayer();
+        fn_vSrCopyBehind(b.p_st, st.a_uwNext.data(), nullptr, fn_vShown, &st.stShownNext);
+        fn_vSrFinish(b.p_st);
+        st.a_uwReadAtOnce = st.a_uwNext;
+        fn_vSrCopyBehind(b.p_st, st.a_uwIdle.data());
+        fn_vSrFinish(b.p_st);
+        EXPECT_EQ(st.stShown.lCalls, 1);
+        EXPECT_EQ(st.stShownNext.lCalls, 1);
+        EXPECT_TRUE(st.stShown.a_uwSeen == st.a_uwCopy) << "the copies were whole when the drawing said so";
+        EXPECT_TRUE(st.stShownNext.a_uwSeen == st.a_uwNext);
+        return p_st;
     };
     Board b1(120, 100, "1");
-    const tdstFrame st1 = fn_stDraw(b1);
-    EXPECT_TRUE(st1.a_uwCopy == b1.a_uwColor);
-    EXPECT_TRUE(st1.a_uwAlso == b1.a_uwColor);
+    const auto p_st1 = fn_stDraw(b1);
+    const tdstFrame& st1 = *p_st1;
+    EXPECT_TRUE(st1.a_uwAlso == st1.a_uwCopy);
+    EXPECT_TRUE(st1.a_uwNext == b1.a_uwColor);
     EXPECT_TRUE(st1.a_uwIdle == b1.a_uwColor);
-    EXPECT_GT(std::count(b1.a_uwColor.begin(), b1.a_uwColor.end(), Rgb565(0, 200, 0)), 100) << "the window shows";
+    EXPECT_FALSE(st1.a_uwCopy == b1.a_uwColor) << "the next frame changes the picture";
+    EXPECT_GT(std::count(st1.a_uwCopy.begin(), st1.a_uwCopy.end(), Rgb565(0, 200, 0)), 100) << "the window shows";
     EXPECT_GT(std::count(b1.a_uwDepth.begin(), b1.a_uwDepth.end(), 0x0100), 100) << "the cleared depths stay";
     // Every clear with the colour mask on counts what it fills.
     EXPECT_GE(fn_stSrStats(b1.p_st).ulOut, 120u * 100u + 77u * 56u);
@@ -400,10 +434,13 @@ TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
             ASSERT_TRUE(stOneCore->bOn);
         }
         Board bN(120, 100, szThreads);
-        const tdstFrame stN = fn_stDraw(bN);
+        const auto p_stN = fn_stDraw(bN);
+        const tdstFrame& stN = *p_stN;
         fn_stExpectSameBoards(b1, bN);
         EXPECT_TRUE(stN.a_uwCopy == st1.a_uwCopy);
         EXPECT_TRUE(stN.a_uwAlso == st1.a_uwAlso);
+        EXPECT_TRUE(stN.a_uwNext == st1.a_uwNext);
+        EXPECT_TRUE(stN.a_uwReadAtOnce == st1.a_uwNext) << "a read right after the copy sees it whole";
         EXPECT_TRUE(stN.a_uwIdle == st1.a_uwIdle);
     }
 }
