@@ -261,9 +261,10 @@ struct tdstWalk {
     {
         w.stEnd = fn_stTexAt(a_dV, a_dD, lS, lEnd);
         w.bValid = w.bValid && w.stEnd.bValid;
+        // As the fog's: a whole sub-span's division by a constant is a shift.
         const int64_t lLength = lEnd - k;
-        w.dS = (w.stEnd.S - w.S) / lLength;
-        w.dT = (w.stEnd.T - w.T) / lLength;
+        w.dS = lLength == k_lSubSpan ? (w.stEnd.S - w.S) / k_lSubSpan : (w.stEnd.S - w.S) / lLength;
+        w.dT = lLength == k_lSubSpan ? (w.stEnd.T - w.T) / k_lSubSpan : (w.stEnd.T - w.T) / lLength;
     }
     // Pixel k is an exact point: the next one and the steps towards it.
     SR_INLINE void fn_vEnds(int32_t k)

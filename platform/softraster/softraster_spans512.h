@@ -26,6 +26,7 @@ namespace softraster {
 // these registers, so the note on their calling convention does not apply.
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -205,6 +206,111 @@ SR_INLINE __m128i fn_x565FullyFogged8(const tdstFast& F)
     return fn_x565Of8(fn_zFogMix(_mm512_setzero_si512(), fn_zFogLanes(F), _mm512_set1_epi16(255)));
 }
 
+// The table's fog factors at eight points' q in 1/65536ths, lane by lane
+// fn_lFogAt's. The table's depths are its first octave's times powers of
+// two, so a depth's entry and its place between two entries follow from its
+// mantissa alone, the octave then giving the entry: the same products and
+// differences as the whole depth's, scaled by a power of two.
+SR_INLINE __m256i fn_yFogAt8(const uint8_t* a_ucTable, __m512d zQ)
+{
+    const double* a_dW = k_stTables.a_dFogW;
+    const __m512i zOne = _mm512_set1_epi64(1);
+    const __mmask8 kNear = _mm512_cmp_pd_mask(zQ, _mm512_setzero_pd(), _CMP_GT_OQ);
+    const __m512d zW = _mm512_mask_div_pd(_mm512_set1_pd(HUGE_VAL), kNear, _mm512_set1_pd(1.0), zQ);
+    const __mmask8 kPastFirst = _mm512_cmp_pd_mask(zW, _mm512_set1_pd(a_dW[0]), _CMP_GT_OQ);
+    const __mmask8 kInside = kPastFirst & _mm512_cmp_pd_mask(zW, _mm512_set1_pd(a_dW[SR_FOG_TABLE_SIZE - 1]), _CMP_LT_OQ);
+    const __m512i zBits = _mm512_castpd_si512(zW);
+    const __m512d zMantissa = _mm512_castsi512_pd(_mm512_or_si512(
+        _mm512_and_si512(zBits, _mm512_set1_epi64(0x000FFFFFFFFFFFFFll)), _mm512_set1_epi64(0x3FF0000000000000ll)));
+    // The entry within the octave, as w's comparisons with its next three.
+    __m512i zK = _mm512_setzero_si512();
+    for (int32_t k = 1; k < 4; ++k)
+        zK = _mm512_mask_add_epi64(zK, _mm512_cmp_pd_mask(zMantissa, _mm512_set1_pd(a_dW[k]), _CMP_GE_OQ), zK, zOne);
+    const __m512d zT = _mm512_maskz_mul_pd(kInside, _mm512_sub_pd(zMantissa, _mm512_permutexvar_pd(zK, _mm512_loadu_pd(a_dW))),
+                                           _mm512_permutexvar_pd(zK, _mm512_loadu_pd(k_stTables.a_dFogInvSpan)));
+    const __m512i zOctave = _mm512_sub_epi64(_mm512_srli_epi64(zBits, 52), _mm512_set1_epi64(1023));
+    // Outside the depths t is 0: the first entry before them, the last past.
+    __m512i zEntry = _mm512_maskz_add_epi64(kInside, _mm512_slli_epi64(zOctave, 2), zK);
+    zEntry = _mm512_mask_mov_epi64(zEntry, kPastFirst & ~kInside, _mm512_set1_epi64(SR_FOG_TABLE_SIZE - 1));
+    // Entries i and i + 1 from the table in 16-bit lanes, in a lane's low 16 bits.
+    static_assert(SR_FOG_TABLE_SIZE == 64, "one two-register permute of 16-bit lanes");
+    const __m512i zLow = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ucTable)));
+    const __m512i zHigh = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ucTable + 32)));
+    auto fn_zEntryOf = [&](__m512i zI) SR_LAMBDA_INLINE {
+        return _mm512_cvtepi64_pd(_mm512_maskz_permutex2var_epi16(0x11111111u, zLow, zI, zHigh));
+    };
+    const __m512d zE0 = fn_zEntryOf(zEntry), zE1 = fn_zEntryOf(_mm512_add_epi64(zEntry, zOne));
+    const __m512d zFactor = _mm512_add_pd(zE0, _mm512_mul_pd(zT, _mm512_sub_pd(zE1, zE0)));
+    // fn_llRound: floor(x + 1/2).
+    const __m512d zRounded = _mm512_roundscale_pd(_mm512_add_pd(_mm512_mul_pd(zFactor, _mm512_set1_pd(65536.0)),
+                                                                _mm512_set1_pd(0.5)),
+                                                  _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm512_cvttpd_epi32(zRounded);
+}
+
+// The table's fog of a span, its exact points (fn_lFogAt's, at pixels
+// 0, 16, 32, ... and the last) and the steps between them worked out eight
+// at a time ahead of its blocks: one at a time, each sub-span's division
+// waited on the last. Every block lies inside one sub-span, so its factors
+// are its sub-span's first plus steps, but for the span's last pixel,
+// which is an exact point of its own.
+struct tdstFogAhead512 {
+    double q0, dq; // the span's q, q0 + dq k at pixel k
+    int32_t lLast;
+    const uint8_t* a_ucTable;
+    int32_t lFrom; // sub-span lFrom + i starts at a_lF[i], steps by a_lDF[i]
+    alignas(32) int32_t a_lF[8], a_lDF[8];
+
+    SR_INLINE void fn_vStart(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable)
+    {
+        q0 = v[k_Q], dq = d[k_Q], lLast = n - 1, a_ucTable = a_ucFogTable;
+        fn_vFill(0);
+    }
+    // Points from sub-span j's first on; each sub-span's step, as the walk
+    // divides: the ends' difference over the length, cut toward zero,
+    // exact in doubles (the difference below 2^25, the length at most
+    // 16). Points past the span's last, length 0, are never read.
+    SR_INLINE void fn_vFill(int32_t j)
+    {
+        lFrom = j;
+        const __m256i yPoint = _mm256_min_epi32(
+            _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 4),
+            _mm256_set1_epi32(lLast));
+        const __m512d zQ =
+            _mm512_add_pd(_mm512_set1_pd(q0), _mm512_mul_pd(_mm512_set1_pd(dq), _mm512_cvtepi32_pd(yPoint)));
+        const __m256i yF = fn_yFogAt8(a_ucTable, zQ);
+        const __m256i yLength = _mm256_max_epi32(_mm256_sub_epi32(_mm256_alignr_epi32(yPoint, yPoint, 1), yPoint),
+                                                 _mm256_set1_epi32(1));
+        const __m256i yStep = _mm512_cvttpd_epi32(_mm512_div_pd(
+            _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_alignr_epi32(yF, yF, 1), yF)), _mm512_cvtepi32_pd(yLength)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(a_lF), yF);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(a_lDF), yStep);
+    }
+    // fn_lFogOfBlock<8> for the block at k0 (its first m pixels inside the
+    // span): the one whole factor they share where bShared asks for it and
+    // there is one, else -1 and each pixel's factor in yFactors.
+    SR_INLINE int32_t fn_lBlock(int32_t k0, int32_t m, bool bShared, __m256i& yFactors)
+    {
+        const int32_t j = k0 / k_lSubSpan;
+        if (j - lFrom >= 7) fn_vFill(j); // a fill serves seven sub-spans
+        const int32_t i = j - lFrom, dF = a_lDF[i];
+        __m256i y = _mm256_add_epi32(_mm256_set1_epi32(a_lF[i] + (k0 % k_lSubSpan) * dF),
+                                     _mm256_mullo_epi32(_mm256_set1_epi32(dF), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        // The span's last pixel: its sub-span's end (the same point where
+        // it starts one).
+        const int32_t lEndLane = lLast - k0;
+        if (lEndLane < 8) y = _mm256_mask_mov_epi32(y, __mmask8(1u << lEndLane), _mm256_set1_epi32(a_lF[i + 1]));
+        if (bShared) {
+            const __m256i yWhole = _mm256_srai_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(32768)), 16);
+            const int32_t f = _mm256_cvtsi256_si32(yWhole);
+            const uint32_t ulValid = 0xFFu >> (8 - m);
+            if ((_mm256_cmpeq_epi32_mask(yWhole, _mm256_set1_epi32(f)) & ulValid) == ulValid) return f;
+        }
+        yFactors = y;
+        return -1;
+    }
+};
+
 // A block's first m pixels passing the depth test (all of them without
 // it), their depth codes in xDepth.
 template <bool bDepth>
@@ -285,8 +391,17 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
             return fn_vOneColourSpan512<bDepth>(
                 stOut, T, v, n, fn_x565Of8(fn_zFogMix(zFlatShaded, zFog, _mm512_set1_epi16(int16_t(lFar)))), stStats);
     }
+    // The table's fog worked out ahead where it changes along the span;
+    // the vertices' fog and a factor held throughout walk.
     std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, lFar, stFogWalk);
+    tdstFogAhead512 stFogAhead;
+    const bool bFogAhead = bFog && F.p_ucFogTable && lFar < 0;
+    if constexpr (bFog) {
+        if (bFogAhead)
+            stFogAhead.fn_vStart(v, T.a_dDx, n, F.p_ucFogTable);
+        else
+            fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, lFar, stFogWalk);
+    }
     // As fn_vQuadSpanWide: the flat colour fogged and packed for the last
     // whole factor a block shared.
     int32_t lFlatFog = -1;
@@ -298,7 +413,9 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         stIter.fn_vNext(true);
         __m256i yFogBlock = _mm256_setzero_si256();
         int32_t lBlockFog = -1;
-        if constexpr (bFog) lBlockFog = fn_lFogOfBlock<8>(*stFogWalk, k0, m, stIter.bFlat && !bBlend, yFogBlock);
+        if constexpr (bFog)
+            lBlockFog = bFogAhead ? stFogAhead.fn_lBlock(k0, m, stIter.bFlat && !bBlend, yFogBlock)
+                                   : fn_lFogOfBlock<8>(*stFogWalk, k0, m, stIter.bFlat && !bBlend, yFogBlock);
         __m128i xDepth;
         const uint32_t ulKeep = fn_ulDepthKept8<bDepth>(stOut, stIter, k0, m, xDepth);
         if (ulKeep == 0) continue;
@@ -353,8 +470,14 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     // As fn_vTexSpanWide: the texels do not show at a factor of 255.
     if constexpr (!bBlend && !bChroma)
         if (lFar == 255) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565FullyFogged8(F), stStats);
+    // As fn_vQuadSpan512: the table's fog worked out ahead where it
+    // changes along the span.
     std::optional<tdstFogWalk> stFogWalk;
-    tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, lFar, stFogWalk);
+    tdstFogAhead512 stFogAhead;
+    const bool bFogAhead = bFog && F.p_ucFogTable && lFar < 0;
+    if (bFogAhead) stFogAhead.fn_vStart(v, T.a_dDx, n, F.p_ucFogTable);
+    tdstWalk<true, false, false> stWalk =
+        fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog && !bFogAhead, lFar, stFogWalk);
     tdstTexWalk& stTex = stWalk.a_st[0];
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
     // X less 32768 << lShift, from the low 32 bits of a logical shift.
@@ -387,7 +510,9 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         uint32_t ulTexValid = stTex.bValid ? 0xFFu : 0u;
         // The block's fog factors, or the one they share.
         __m256i yFogBlock = _mm256_setzero_si256();
-        const int32_t lBlockFog = bFog ? fn_lFogOfBlock<8>(*stFogWalk, k0, m, true, yFogBlock) : -1;
+        const int32_t lBlockFog = !bFog        ? -1
+                                  : bFogAhead  ? stFogAhead.fn_lBlock(k0, m, true, yFogBlock)
+                                               : fn_lFogOfBlock<8>(*stFogWalk, k0, m, true, yFogBlock);
         const int32_t lEnd = stWalk.lEnd;
         if (__builtin_expect(lEnd > k0 && lEnd < k0 + 8, 0)) {
             const __mmask8 kEnd = __mmask8(1u << (lEnd - k0));

@@ -22,6 +22,7 @@
 #include "softraster.h"
 #include "softraster_internal.h"
 #include "softraster_spans.h"
+#include "softraster_spans512.h"
 
 namespace {
 
@@ -706,7 +707,8 @@ TEST(SoftRaster, TexturedSpansEndOnTheirExactPoints)
 }
 
 // Faces fogged by the table, as most of a fogged race is: rows of every
-// length from 1 to 78 pixels whose fog factor holds along the row, creeps
+// length from 1 to 78 pixels and across the board whose fog factor holds
+// along the row, creeps
 // along it or moves at every pixel, from the table's first entries (0) to
 // its last (255, or 200 where the last entries leave some of each colour)
 // and past the ends of its depths (whole rows on the table's flat ends and
@@ -781,6 +783,18 @@ TEST(SoftRaster, FlatFoggedSpansDrawWhatTheGeneralSpanDraws)
                                     };
                                     b.Tri(fn_v(0, 0, fNear), fn_v(78, 0, fNear * fAlong), fn_v(0, 78, fNear / 1.5f));
                                 }
+                                // Rows across the board, over the whole ramp:
+                                // many sub-spans, each with its own factors.
+                                for (int32_t i = 0; i < 3; ++i) {
+                                    const float y0 = 12.5f + float(i) * 90.0f, c = bShaded ? 120.0f : 0.0f;
+                                    auto fn_v = [&](float x, float y, float q, float t) {
+                                        tdstSrVertex v = V(x, y0 + y, 30 + c * t, 200 - c * t, 90, 100 + c * t, q);
+                                        v.s0 = x * 0.9f * q, v.t0 = (y + 5.0f) * q;
+                                        return v;
+                                    };
+                                    const float fNear = 0.3f / float(i + 1);
+                                    b.Tri(fn_v(1, 0, fNear, 0), fn_v(639, 0, 1.0f / 20000.0f, 1), fn_v(1, 40, fNear, 0.5f));
+                                }
                                 fn_vSrFinish(b.p_st);
                             };
                             const tdstSrStats sF = fn_stExpectSamePicture(640, 240, szSpans, fn_vDraw);
@@ -789,6 +803,62 @@ TEST(SoftRaster, FlatFoggedSpansDrawWhatTheGeneralSpanDraws)
                                 EXPECT_GT(sF.ulChromaFail, 1000u);
                             }
                         }
+}
+
+// A span's table fog worked out ahead, eight exact points at a time, gives
+// each block the factors the fog's walk gives it a pixel at a time, bit for
+// bit: spans of 1 to 700 pixels (many fills), q rising and falling across
+// the table's depths and past its ends, ramps and tables of noise; where the
+// block is said to share one whole factor, every pixel rounds to it.
+#if defined(__x86_64__)
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,popcnt"))) int32_t fn_lAheadMisses(std::mt19937_64& rng,
+                                                                                                 int32_t& lShared)
+{
+    using namespace softraster;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    uint8_t a_ucTable[SR_FOG_TABLE_SIZE];
+    int32_t lMisses = 0;
+    for (int32_t i = 0; i < 20000; ++i) {
+        if (i % 100 == 0)
+            for (int32_t e = 0; e < SR_FOG_TABLE_SIZE; ++e)
+                a_ucTable[e] = i % 300 == 0 ? uint8_t(rng()) : uint8_t(std::clamp((e - 17) * int32_t(i % 61), 0, 255));
+        const int32_t n = 1 + int32_t(rng() % (i % 4 == 0 ? 700 : 120));
+        double v[k_lAttributes] = {}, d[k_lAttributes] = {};
+        v[k_Q] = std::ldexp(0.5 + unit(rng), -int32_t(rng() % 18));
+        d[k_Q] = (rng() & 1 ? -1.0 : 1.0) * v[k_Q] * unit(rng) * (i % 5 == 0 ? 3.0 : 1.0) / n;
+        tdstFogWalk stWalk(v, d, n, a_ucTable);
+        tdstFogAhead512 stAhead;
+        stAhead.fn_vStart(v, d, n, a_ucTable);
+        for (int32_t k0 = 0; k0 < n; k0 += 8) {
+            const int32_t m = std::min(8, n - k0);
+            alignas(32) int32_t a_lWalk[8], a_lAhead[8];
+            fn_vFogBlock<8>(stWalk, k0, a_lWalk);
+            __m256i y = _mm256_setzero_si256();
+            const int32_t f = stAhead.fn_lBlock(k0, m, k0 % 16 == 0, y);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a_lAhead), y);
+            lShared += f >= 0;
+            for (int32_t j = 0; j < m; ++j)
+                if (f >= 0 ? (a_lWalk[j] + 32768) >> 16 != f : a_lWalk[j] != a_lAhead[j]) {
+                    ++lMisses;
+                    break;
+                }
+        }
+    }
+    return lMisses;
+}
+#endif
+
+TEST(SoftRaster, FogWorkedOutAheadIsTheWalksFog)
+{
+#if defined(__x86_64__)
+    if (fn_lSrSpanBits(nullptr) != 512) GTEST_SKIP() << "no 512-bit spans on this machine";
+    std::mt19937_64 rng(9);
+    int32_t lShared = 0;
+    EXPECT_EQ(fn_lAheadMisses(rng, lShared), 0);
+    EXPECT_GT(lShared, 10000);
+#else
+    GTEST_SKIP() << "x86-64 only";
+#endif
 }
 
 // The depth's q of a block stepped at once gives what stepping it a pixel at
