@@ -26,7 +26,6 @@ namespace softraster {
 // these registers, so the note on their calling convention does not apply.
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #pragma GCC diagnostic ignored "-Wpsabi"
 
