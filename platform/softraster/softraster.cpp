@@ -703,17 +703,21 @@ struct tdstRowSpan {
 #if defined(__SSE2__)
 // A triangle's edges as its rows read them, worked out once for the rows it
 // draws: above and below the middle vertex, the left and the right edge's
-// upper end and slope in the two lanes, and the clip window's columns.
+// upper end and slope in the two lanes (a half's three side by side, found
+// by one index), and the clip window's columns.
 struct tdstRowEdges {
-    __m128d a_xX[2], a_xY[2], a_xSlope[2];
+    struct tdstHalf {
+        __m128d xX, xY, xSlope;
+    };
+    tdstHalf a_stHalf[2];
     __m128d xMin, xMax;
     tdstRowEdges(const tdstTriangle& T)
     {
         for (int32_t h = 0; h < 2; ++h) {
             const int32_t e = 1 + h, l = T.bMidLeft ? e : 0, r = T.bMidLeft ? 0 : e;
-            a_xX[h] = _mm_set_pd(T.a_dEdgeX[r], T.a_dEdgeX[l]);
-            a_xY[h] = _mm_set_pd(T.a_dEdgeY[r], T.a_dEdgeY[l]);
-            a_xSlope[h] = _mm_set_pd(T.a_dEdgeSlope[r], T.a_dEdgeSlope[l]);
+            a_stHalf[h].xX = _mm_set_pd(T.a_dEdgeX[r], T.a_dEdgeX[l]);
+            a_stHalf[h].xY = _mm_set_pd(T.a_dEdgeY[r], T.a_dEdgeY[l]);
+            a_stHalf[h].xSlope = _mm_set_pd(T.a_dEdgeSlope[r], T.a_dEdgeSlope[l]);
         }
         const tdstSrState& s = T.p_stSettled->st;
         xMin = _mm_set1_pd(double(s.lClipMinX));
@@ -726,21 +730,21 @@ struct tdstRowEdges {
 };
 #endif
 
-// Row y's span of a triangle; false where no pixel centre lies in it. The
-// first lValues values are worked out, those a span reads; the others stay as
-// the caller set them (T.a_dBase's zeros).
+// The span of the row whose centre is py (its y plus a half) of a triangle;
+// false where no pixel centre lies in it. The first lValues values are worked
+// out, those a span reads; the others stay as the caller set them (T.a_dBase's
+// zeros).
 template <int32_t lLanes, int32_t lValues>
-SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRowEdges& E, int32_t y, bool bLower,
+SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRowEdges& E, double py, bool bLower,
                            tdstRowSpan& st)
 {
-    const double py = y + 0.5;
 #if defined(__SSE2__)
     // Both edges at once; centres in [xl, xr): the first column whose centre
     // is at or right of xl, cut to the window (NaN to its left side), is
     // ceil(xl - 1/2) of the cut value, its truncation plus one where that
     // lies below, the sum exact.
-    const int32_t h = bLower ? 1 : 0;
-    __m128d x = _mm_add_pd(E.a_xX[h], _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(py), E.a_xY[h]), E.a_xSlope[h]));
+    const tdstRowEdges::tdstHalf& H = E.a_stHalf[bLower ? 1 : 0];
+    __m128d x = _mm_add_pd(H.xX, _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(py), H.xY), H.xSlope));
     x = _mm_min_pd(_mm_max_pd(_mm_sub_pd(x, _mm_set1_pd(0.5)), E.xMin), E.xMax);
     const __m128d xTrunc = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
     const __m128d xCeil = _mm_add_pd(xTrunc, _mm_and_pd(_mm_cmplt_pd(xTrunc, x), _mm_set1_pd(1.0)));
@@ -768,7 +772,9 @@ SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRow
 
 // Rows y..y1 (exclusive) of a triangle. The next row's span is worked out
 // before this row is drawn: its set-up then neither waits for the span's
-// last block nor is lost when the span's loop ends mispredicted.
+// last block nor is lost when the span's loop ends mispredicted. Two rows a
+// turn, each buffer in its own place, so nothing is swapped between rows;
+// the centres step by one, exact for any row.
 template <int32_t lLanes, int32_t lValues>
 SR_INLINE void fn_vRowsOf(const tdstTriangle& T, const tdstSrTarget& stTarget, int32_t y, int32_t y1, tdstSrStats& stStats)
 {
@@ -777,25 +783,36 @@ SR_INLINE void fn_vRowsOf(const tdstTriangle& T, const tdstSrTarget& stTarget, i
     // The rows from here on lie below the middle vertex: their centres are
     // at or below it (its y less a half is exact, a float's).
     const int32_t yLower = fn_lCeilCut(T.dMidY - 0.5, y, y1);
-    tdstRowSpan a_st[2];
+    tdstRowSpan stEven, stOdd;
     // What the spans read past the values worked out is the base's zeros.
-    for (tdstRowSpan& st : a_st)
-        std::memcpy(st.a_d + lValues, T.a_dBase + lValues, sizeof(double) * size_t(k_lAttributes - lValues));
+    for (tdstRowSpan* p_st : {&stEven, &stOdd})
+        std::memcpy(p_st->a_d + lValues, T.a_dBase + lValues, sizeof(double) * size_t(k_lAttributes - lValues));
     const tdfn_vSpan pfnSpan = S.pfnSpan;
     std::atomic<uint64_t>* const p_ullCensus = S.p_ullCensus;
-    tdstRowSpan* p_stNow = &a_st[0];
-    tdstRowSpan* p_stNext = &a_st[1];
-    bool bSpan = fn_bRowSpan<lLanes, lValues>(T, E, y, y >= yLower, *p_stNow);
-    for (; y < y1; ++y) {
-        const bool bNext = y + 1 < y1 && fn_bRowSpan<lLanes, lValues>(T, E, y + 1, y + 1 >= yLower, *p_stNext);
-        if (bSpan) {
-            const tdstRowSpan& st = *p_stNow;
-            fn_vPrefetchBelow(stTarget, y, st.x0, st.x1);
-            if (p_ullCensus) p_ullCensus->fetch_add(uint64_t(st.x1 - st.x0), std::memory_order_relaxed);
-            pfnSpan(S, T, stTarget, y, st.x0, st.x1, p_stNow->a_d, stStats);
+    auto fn_vDraw = [&](int32_t lRow, tdstRowSpan& st) SR_LAMBDA_INLINE {
+        fn_vPrefetchBelow(stTarget, lRow, st.x0, st.x1);
+        if (p_ullCensus) p_ullCensus->fetch_add(uint64_t(st.x1 - st.x0), std::memory_order_relaxed);
+        pfnSpan(S, T, stTarget, lRow, st.x0, st.x1, st.a_d, stStats);
+    };
+    double py = double(y) + 0.5;
+    bool bEven = fn_bRowSpan<lLanes, lValues>(T, E, py, y >= yLower, stEven);
+    for (;;) {
+        // Row y's span is in stEven.
+        if (y + 1 >= y1) {
+            if (bEven) fn_vDraw(y, stEven);
+            return;
         }
-        std::swap(p_stNow, p_stNext);
-        bSpan = bNext;
+        const bool bOdd = fn_bRowSpan<lLanes, lValues>(T, E, py + 1.0, y + 1 >= yLower, stOdd);
+        if (bEven) fn_vDraw(y, stEven);
+        ++y, py += 1.0;
+        // Row y's span is in stOdd.
+        if (y + 1 >= y1) {
+            if (bOdd) fn_vDraw(y, stOdd);
+            return;
+        }
+        bEven = fn_bRowSpan<lLanes, lValues>(T, E, py + 1.0, y + 1 >= yLower, stEven);
+        if (bOdd) fn_vDraw(y, stOdd);
+        ++y, py += 1.0;
     }
 }
 
