@@ -679,9 +679,10 @@ bool fn_bSetUp(const tdstSrRaster& R, const tdstSettled& S, const tdstSrVertex& 
 // The pixels and depths a triangle's row two below this one most likely
 // covers, asked for now: a face's rows lie a whole target row apart, which
 // the hardware does not foresee, and a short span otherwise waits for its
-// depths at its first block.
+// depths at its first block. Forced inline: a routine of prefetches alone
+// counts as doing nothing, and its calls were dropped before inlining.
 constexpr int32_t k_lPrefetchRows = 2;
-inline void fn_vPrefetchBelow(const tdstSrTarget& stTarget, int32_t y, int32_t x0, int32_t x1)
+SR_INLINE void fn_vPrefetchBelow(const tdstSrTarget& stTarget, int32_t y, int32_t x0, int32_t x1)
 {
     if (y + k_lPrefetchRows >= stTarget.lHeight) return;
     const size_t ulFirst = size_t(y + k_lPrefetchRows) * size_t(stTarget.lWidth) + size_t(x0);
