@@ -679,12 +679,14 @@ bool fn_bSetUp(const tdstSrRaster& R, const tdstSettled& S, const tdstSrVertex& 
 // The pixels and depths a triangle's row two below this one most likely
 // covers, asked for now: a face's rows lie a whole target row apart, which
 // the hardware does not foresee, and a short span otherwise waits for its
-// depths at its first block. Forced inline: a routine of prefetches alone
-// counts as doing nothing, and its calls were dropped before inlining.
+// depths at its first block. Only rows this walk draws (y1 on): below
+// them lie another band's rows, which another thread may be writing.
+// Forced inline: a routine of prefetches alone counts as doing nothing, and
+// its calls were dropped before inlining.
 constexpr int32_t k_lPrefetchRows = 2;
-SR_INLINE void fn_vPrefetchBelow(const tdstSrTarget& stTarget, int32_t y, int32_t x0, int32_t x1)
+SR_INLINE void fn_vPrefetchBelow(const tdstSrTarget& stTarget, int32_t y, int32_t y1, int32_t x0, int32_t x1)
 {
-    if (y + k_lPrefetchRows >= stTarget.lHeight) return;
+    if (y + k_lPrefetchRows >= y1) return;
     const size_t ulFirst = size_t(y + k_lPrefetchRows) * size_t(stTarget.lWidth) + size_t(x0);
     const size_t ulLast = ulFirst + size_t(x1 - x0 - 1);
     __builtin_prefetch(stTarget.p_uwColor + ulFirst, 1);
@@ -791,7 +793,7 @@ SR_INLINE void fn_vRowsOf(const tdstTriangle& T, const tdstSrTarget& stTarget, i
     const tdfn_vSpan pfnSpan = S.pfnSpan;
     std::atomic<uint64_t>* const p_ullCensus = S.p_ullCensus;
     auto fn_vDraw = [&](int32_t lRow, tdstRowSpan& st) SR_LAMBDA_INLINE {
-        fn_vPrefetchBelow(stTarget, lRow, st.x0, st.x1);
+        fn_vPrefetchBelow(stTarget, lRow, y1, st.x0, st.x1);
         if (p_ullCensus) p_ullCensus->fetch_add(uint64_t(st.x1 - st.x0), std::memory_order_relaxed);
         pfnSpan(S, T, stTarget, lRow, st.x0, st.x1, st.a_d, stStats);
     };
