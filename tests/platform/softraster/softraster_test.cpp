@@ -340,21 +340,28 @@ TEST(SoftRaster, ATallerTargetAfterASmallerOneDrawsEveryBand)
 // Clears keep their place among the triangles on every thread count: a
 // clear of part of the screen, of colour or depth alone, between layers of
 // triangles, and the frame copied out behind the caller (twice), the next
-// frame queued while it is drawn and copied out behind it, and again with
-// nothing left to draw. Pixels, depths, copies and counts as one thread
-// draws them, on one core too; each frame's copies are whole when its
-// drawing says so, once, and a read right after the copy sees them whole.
+// frame queued while it is drawn and copied out behind it, to the same
+// place too (as a board's front buffer), and again with nothing left to
+// draw. Pixels, depths, copies and counts as one thread draws them, on one
+// core too; each frame's copies are whole when its drawing says so, once,
+// and stay so while it is told, though the next frame's bands draw
+// meanwhile; a read right after the copy sees them whole.
 TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
 {
-    // What a copy held when its drawing said it was made.
+    // What a copy held when its drawing said it was made, and again after
+    // the other threads had the time to draw and copy a band or two of the
+    // next frame (they must leave the copy alone while it is told).
     struct tdstShown {
         const std::vector<uint16_t>* p_a_uwCopy = nullptr;
-        std::vector<uint16_t> a_uwSeen;
+        bool bLinger = false;
+        std::vector<uint16_t> a_uwSeen, a_uwSeenLater;
         int32_t lCalls = 0;
     };
     auto fn_vShown = [](void* p_v) {
         tdstShown& st = *static_cast<tdstShown*>(p_v);
         st.a_uwSeen = *st.p_a_uwCopy;
+        for (int32_t i = 0; st.bLinger && i < 20000 && *st.p_a_uwCopy == st.a_uwSeen; ++i) std::this_thread::yield();
+        st.a_uwSeenLater = *st.p_a_uwCopy;
         ++st.lCalls;
     };
     struct tdstFrame {
@@ -389,14 +396,16 @@ TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
         stWindow.bRgbMask = 0, stWindow.bDepthMask = 1;
         stWindow.lClipMinY = 30, stWindow.lClipMaxY = 500;
         fn_vSrClear(b.p_st, stWindow, 0, 0x0100);
-        fn_vLayer();
+        // Deep enough that its bands are still drawn as the next frame comes.
+        for (int i = 0; i < 12; ++i) fn_vLayer();
         auto p_st = std::make_unique<tdstFrame>();
         tdstFrame& st = *p_st;
         st.a_uwCopy.assign(b.a_uwColor.size(), 1);
         st.a_uwAlso.assign(b.a_uwColor.size(), 2);
         st.a_uwNext.assign(b.a_uwColor.size(), 3);
         st.a_uwIdle.assign(b.a_uwColor.size(), 4);
-        st.stShown.p_a_uwCopy = &st.a_uwCopy;
+        st.stShown.p_a_uwCopy = &st.a_uwAlso;
+        st.stShown.bLinger = fn_lSrThreadCount(b.p_st) > 1;
         st.stShownNext.p_a_uwCopy = &st.a_uwNext;
         fn_vSrCopyBehind(b.p_st, st.a_uwCopy.data(), st.a_uwAlso.data(), fn_vShown, &st.stShown);
         // The next frame over this one, queued while it is drawn.
@@ -404,7 +413,7 @@ TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
         stNext.lClipMinX = 60, stNext.lClipMinY = 50, stNext.bDepthMask = 0;
         fn_vSrClear(b.p_st, stNext, Rgb565(200, 0, 0), 0);
         fn_vLayer();
-        fn_vSrCopyBehind(b.p_st, st.a_uwNext.data(), nullptr, fn_vShown, &st.stShownNext);
+        fn_vSrCopyBehind(b.p_st, st.a_uwNext.data(), st.a_uwAlso.data(), fn_vShown, &st.stShownNext);
         fn_vSrFinish(b.p_st);
         st.a_uwReadAtOnce = st.a_uwNext;
         fn_vSrCopyBehind(b.p_st, st.a_uwIdle.data());
@@ -412,13 +421,15 @@ TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
         EXPECT_EQ(st.stShown.lCalls, 1);
         EXPECT_EQ(st.stShownNext.lCalls, 1);
         EXPECT_TRUE(st.stShown.a_uwSeen == st.a_uwCopy) << "the copies were whole when the drawing said so";
+        EXPECT_TRUE(st.stShown.a_uwSeenLater == st.a_uwCopy) << "and the next frame's stayed out while it was told";
         EXPECT_TRUE(st.stShownNext.a_uwSeen == st.a_uwNext);
+        EXPECT_TRUE(st.a_uwAlso == st.a_uwNext);
         return p_st;
     };
     Board b1(120, 100, "1");
     const auto p_st1 = fn_stDraw(b1);
     const tdstFrame& st1 = *p_st1;
-    EXPECT_TRUE(st1.a_uwAlso == st1.a_uwCopy);
+    EXPECT_TRUE(st1.stShown.a_uwSeen == st1.a_uwCopy);
     EXPECT_TRUE(st1.a_uwNext == b1.a_uwColor);
     EXPECT_TRUE(st1.a_uwIdle == b1.a_uwColor);
     EXPECT_FALSE(st1.a_uwCopy == b1.a_uwColor) << "the next frame changes the picture";
