@@ -933,9 +933,8 @@ void fn_vAwaitBatch(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, 
 // band's rows belong to one thread, its triangles go in submission order, so
 // the pixels never depend on who drew. The same band of the batch before
 // must be done first (its rows drawn and copied), the rest of that batch
-// need not be: only its copies wait for it to be shown. The thread that
-// draws the batch's last band tells whoever waits for its copies, then the
-// caller.
+// need not be. The thread that draws the batch's last band tells whoever
+// waits for its copies, once the batch before is told, then the caller.
 void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, int32_t lBand, int32_t lBands)
 {
     tdstBandSlot& stSlot = a_stSlots[size_t(lBand)];
@@ -967,14 +966,13 @@ void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, in
             if (const tdstTriangle* p_stT = fn_p_stSetUp(R, B, i))
                 fn_vDrawTriangleRows(R, *p_stT, R.stTarget, lFirst, lEnd, stStats);
     }
-    // The copies may overwrite what the batch before shows, and batches end
-    // in order.
-    fn_vAwaitBatch(R, a_stSlots, ulPrev, lBands);
     // The rows are still in this core's cache.
     fn_vCopyRows(R.stTarget, B.a_p_uwCopy.data(), B.lCopies, lFirst, lEnd);
     stSlot.a_stStats[ulBatch & 1] = stStats;
     stSlot.ulDone.store(ulBatch, std::memory_order_release);
     if (R.a_stBandsDone[ulBatch & 1].l.fetch_add(1, std::memory_order_acq_rel) + 1 != lBands) return;
+    // Frames are shown in order.
+    fn_vAwaitBatch(R, a_stSlots, ulPrev, lBands);
     if (B.fn_vCopied) B.fn_vCopied(B.p_vCopied);
     R.ulDoneBatch.store(ulBatch, std::memory_order_release);
     R.ulDoneBatch.notify_all();
