@@ -102,7 +102,10 @@ struct tdstSwDevice {
     bool a_bLocked[2] = {false, false};
     uint32_t ulSwapCount = 0;
     uint32_t ulSwapInterval = 0;
-    tdstSwGlideFrame stPresented;
+    // The frames presented, the last in lPresented: the drawing threads copy
+    // a frame into one while the frame before, in the other, is still shown.
+    tdstSwGlideFrame a_stPresented[2];
+    int32_t lPresented = 0;
     float a_fGamma[3] = {1.0f, 1.0f, 1.0f};
     tdstSwState stState = {};
     bool bLog = false;
@@ -182,10 +185,10 @@ void fn_vFinish()
 
 // The frame a swap presented, now drawn, shown in the game's window (kept
 // in memory when headless); called on the thread that drew it last.
-void fn_vShowPresented(void*)
+void fn_vShowPresented(void* p_vFrame)
 {
     const tdstSwDevice& d = g_stSwDevice;
-    const tdstSwGlideFrame& st = d.stPresented;
+    const tdstSwGlideFrame& st = *static_cast<const tdstSwGlideFrame*>(p_vFrame);
     w32::fn_vShowFrameBehind(reinterpret_cast<HWND>(d.hWindow), st.a_uwPixels.data(), st.lWidth, st.lHeight,
                              st.lWidth * 2, w32::ePixelFormat::Rgb565);
 }
@@ -464,7 +467,7 @@ uint32_t fn_ulSwGlideLastSwapInterval()
 const tdstSwGlideFrame& fn_rSwGlidePresentedFrame()
 {
     fn_vFinish();
-    return g_stSwDevice.stPresented;
+    return g_stSwDevice.a_stPresented[g_stSwDevice.lPresented];
 }
 
 bool fn_bSwGlideWritePpm(int32_t lBuffer, const char* szPath)
@@ -882,17 +885,21 @@ void grBufferSwap(FxU32 ulInterval)
     // the back buffer keeps the picture just presented. The swap returns
     // while the drawing threads still draw, as a board's does: they copy
     // each band as they finish it, and the last shows the frame. What is
-    // presented stays as it is while they may read it.
+    // presented stays as it is while they may read it, and while the next
+    // frame's bands copy into the other.
     std::vector<uint16_t>& a_uwFront = d.a_uwColor[1 - d.lBack];
-    if (d.stPresented.lWidth != d.lWidth || d.stPresented.lHeight != d.lHeight ||
+    d.lPresented = 1 - d.lPresented;
+    tdstSwGlideFrame& stPresented = d.a_stPresented[d.lPresented];
+    if (stPresented.lWidth != d.lWidth || stPresented.lHeight != d.lHeight ||
         a_uwFront.size() != d.a_uwColor[d.lBack].size()) {
         fn_vFinish();
         a_uwFront.resize(d.a_uwColor[d.lBack].size());
-        d.stPresented.a_uwPixels.resize(a_uwFront.size());
-        d.stPresented.lWidth = d.lWidth;
-        d.stPresented.lHeight = d.lHeight;
+        stPresented.a_uwPixels.resize(a_uwFront.size());
+        stPresented.lWidth = d.lWidth;
+        stPresented.lHeight = d.lHeight;
     }
-    fn_vSrCopyBehind(fn_p_stRaster(), a_uwFront.data(), d.stPresented.a_uwPixels.data(), &fn_vShowPresented);
+    fn_vSrCopyBehind(fn_p_stRaster(), a_uwFront.data(), stPresented.a_uwPixels.data(), &fn_vShowPresented,
+                     &stPresented);
     ++d.ulSwapCount;
     d.ulSwapInterval = ulInterval;
     w32::fn_vPresentFrameBehind();

@@ -32,10 +32,12 @@ using namespace softraster;
 namespace {
 
 // A band of a batch: which batch last claimed it (only one thread draws a
-// band) and what its pixels counted.
+// band), which last drew and copied it, and what its pixels counted in each
+// of the two batches that may be in flight at once.
 struct alignas(64) tdstBandSlot {
     std::atomic<uint32_t> ulClaim{0};
-    tdstSrStats stStats = {};
+    std::atomic<uint32_t> ulDone{0};
+    tdstSrStats a_stStats[2] = {};
 };
 
 // The offer word: the batch (its low bits) over the bands offered over the
@@ -52,6 +54,11 @@ constexpr uint64_t fn_ullOffer(uint32_t ulBatch, int32_t lBands)
 // A worker's wake-up word (the round it is to draw) on a line of its own.
 struct alignas(64) tdstWake {
     std::atomic<uint32_t> ulRound{0};
+};
+
+// Bands of a batch drawn, on a line of its own.
+struct alignas(64) tdstBandCount {
+    std::atomic<int32_t> l{0};
 };
 
 // A band's entries: a triangle of the queue, or with this bit a clear.
@@ -134,7 +141,8 @@ struct tdstSrRaster {
     std::atomic<bool> bQuit{false};
     // The batch the workers are woken for (set before their words).
     std::atomic<uint32_t> ulWakeBatch{0};
-    // The last batch drawn whole, set by the thread that drew its last band.
+    // The last batch drawn whole, set by the thread that drew its last band
+    // (after the batch before's: a band's copies wait for it).
     alignas(64) std::atomic<uint32_t> ulDoneBatch{0};
     bool bWokenAhead = false;
     int64_t llAheadRows = INT64_MAX;
@@ -150,9 +158,11 @@ struct tdstSrRaster {
     // to take instead of a stale count. Apart from what the caller writes
     // as it queues, as every thread adds to it.
     alignas(64) std::atomic<uint64_t> ullOffer{0};
-    // Bands drawn this batch; the caller waits only for bands a worker has
-    // started, never for one a worker took and has not started.
-    alignas(64) std::atomic<int32_t> lBandsDone{0};
+    // Bands drawn of batch b, in count b & 1: the batch drawn behind the
+    // caller may still end while the next is drawn. The caller waits only
+    // for bands a worker has started, never for one a worker took and has
+    // not started.
+    std::array<tdstBandCount, 2> a_stBandsDone;
     // A band's claim and counts on a line of its own: shared lines would
     // bounce between the cores drawing neighbouring bands. Arrays given up
     // for larger ones stay until the end: a worker late from an old batch
@@ -918,15 +928,53 @@ void fn_vCopyRows(const tdstSrTarget& stTarget, uint16_t* const* a_p_uwTo, int32
     for (int32_t i = 0; i < lCount; ++i) std::memcpy(a_p_uwTo[i] + ulAt, stTarget.p_uwColor + ulAt, ulCount * 2);
 }
 
+// Spins a while for fn_bReady, then leaves it to the caller to sleep.
+template <typename tdfn>
+bool fn_bSpinFor(std::chrono::microseconds tSpin, tdfn fn_bReady)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + tSpin;
+    for (int32_t i = 1;; ++i) {
+        if (fn_bReady()) return true;
+        fn_vPause();
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= tEnd) return false;
+    }
+}
+
+// Batch ulBatch drawn whole, copies made and its drawer told. Batches end
+// in submission order, and at most two are in flight.
+bool fn_bDrawn(const tdstSrRaster& R, uint32_t ulBatch)
+{
+    return ((R.ulDoneBatch.load(std::memory_order_acquire) - ulBatch) & k_ulBatchMask) < (k_ulBatchMask >> 1);
+}
+
+void fn_vAwaitBatch(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, int32_t lBands);
+
 // Band lBand of batch ulBatch drawn, if no other thread claimed it first: a
 // band's rows belong to one thread, its triangles go in submission order, so
-// the pixels never depend on who drew. The thread that draws the batch's
-// last band tells whoever waits for its copies, then the caller.
+// the pixels never depend on who drew. The same band of the batch before
+// must be done first (its rows drawn and copied), the rest of that batch
+// need not be. The thread that draws the batch's last band tells whoever
+// waits for its copies, once the batch before is told, then the caller.
 void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, int32_t lBand, int32_t lBands)
 {
     tdstBandSlot& stSlot = a_stSlots[size_t(lBand)];
-    uint32_t ulFree = (ulBatch - 1) & k_ulBatchMask;
-    if (!stSlot.ulClaim.compare_exchange_strong(ulFree, ulBatch, std::memory_order_acquire)) return;
+    const uint32_t ulPrev = (ulBatch - 1) & k_ulBatchMask;
+    uint32_t ulClaim = stSlot.ulClaim.load(std::memory_order_acquire);
+    // Offered before any thread took the band of the batch before: that
+    // one first.
+    if (ulClaim == ((ulPrev - 1) & k_ulBatchMask)) {
+        fn_vDrawBand(R, a_stSlots, ulPrev, lBand, lBands);
+        ulClaim = ulPrev;
+    }
+    if (ulClaim != ulPrev || !stSlot.ulClaim.compare_exchange_strong(ulClaim, ulBatch, std::memory_order_acquire))
+        return;
+    // Its drawer is at work: a band's time at most, unless preempted.
+    for (int32_t lSpins = 1; stSlot.ulDone.load(std::memory_order_acquire) != ulPrev; ++lSpins) {
+        if (lSpins % 1024 == 0)
+            std::this_thread::yield();
+        else
+            fn_vPause();
+    }
     tdstBatch& B = R.a_stBatch[ulBatch & 1];
     const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
     // Counted here, stored once on the band's own line.
@@ -940,19 +988,38 @@ void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, in
     }
     // The rows are still in this core's cache.
     fn_vCopyRows(R.stTarget, B.a_p_uwCopy.data(), B.lCopies, lFirst, lEnd);
-    stSlot.stStats = stStats;
-    if (R.lBandsDone.fetch_add(1, std::memory_order_acq_rel) + 1 != lBands) return;
+    stSlot.a_stStats[ulBatch & 1] = stStats;
+    stSlot.ulDone.store(ulBatch, std::memory_order_release);
+    if (R.a_stBandsDone[ulBatch & 1].l.fetch_add(1, std::memory_order_acq_rel) + 1 != lBands) return;
+    // Frames are shown in order.
+    fn_vAwaitBatch(R, a_stSlots, ulPrev, lBands);
     if (B.fn_vCopied) B.fn_vCopied(B.p_vCopied);
     R.ulDoneBatch.store(ulBatch, std::memory_order_release);
-    R.ulDoneBatch.notify_one();
+    R.ulDoneBatch.notify_all();
 }
 
-// Bands in turn until none is left to take. The caller then draws every
-// band still unclaimed: taken by a worker that has not started it (one
-// preempted, or late from an old batch).
-void fn_vDrawBands(tdstSrRaster& R, bool bCaller)
+// Batch ulBatch drawn whole: its bands no thread has taken drawn here, then
+// a wait for those others draw.
+void fn_vAwaitBatch(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, int32_t lBands)
 {
-    for (;;) {
+    if (fn_bDrawn(R, ulBatch)) return;
+    const uint32_t ulFree = (ulBatch - 1) & k_ulBatchMask;
+    for (int32_t l = 0; l < lBands; ++l)
+        if (a_stSlots[size_t(l)].ulClaim.load(std::memory_order_relaxed) == ulFree)
+            fn_vDrawBand(R, a_stSlots, ulBatch, l, lBands);
+    if (fn_bSpinFor(k_tCallerSpin, [&] { return fn_bDrawn(R, ulBatch); })) return;
+    for (uint32_t ul = R.ulDoneBatch.load(std::memory_order_acquire); !fn_bDrawn(R, ulBatch);
+         ul = R.ulDoneBatch.load(std::memory_order_acquire))
+        R.ulDoneBatch.wait(ul, std::memory_order_acquire);
+}
+
+// Bands in turn until none is left to take, or fn_bEnough. The caller then
+// draws every band still unclaimed: taken by a worker that has not started
+// it (one preempted, or late from an old batch).
+template <typename tdfn>
+void fn_vDrawBands(tdstSrRaster& R, bool bCaller, tdfn fn_bEnough)
+{
+    while (!fn_bEnough()) {
         const uint64_t ull = R.ullOffer.fetch_add(1, std::memory_order_acquire);
         // The slots of the batch offered (read after the offer: a new
         // target's are set before its first batch is).
@@ -970,6 +1037,11 @@ void fn_vDrawBands(tdstSrRaster& R, bool bCaller)
                     fn_vDrawBand(R, a_stSlots, ulBatch, l, lBands);
         return;
     }
+}
+
+void fn_vDrawBands(tdstSrRaster& R, bool bCaller)
+{
+    fn_vDrawBands(R, bCaller, [] { return false; });
 }
 
 // Worker lIndex told to draw round ulRound: the word is set at once (a
@@ -990,18 +1062,6 @@ void fn_vWakeFor(tdstSrRaster& R, uint32_t ulBatch)
     ++R.ulRound;
     fn_vWake(R, 0, R.ulRound);
     fn_vWake(R, 1, R.ulRound);
-}
-
-// Spins a while for fn_bReady, then leaves it to the caller to sleep.
-template <typename tdfn>
-bool fn_bSpinFor(std::chrono::microseconds tSpin, tdfn fn_bReady)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + tSpin;
-    for (int32_t i = 1;; ++i) {
-        if (fn_bReady()) return true;
-        fn_vPause();
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= tEnd) return false;
-    }
 }
 
 void fn_vWorker(tdstSrRaster* p_R, int32_t lIndex)
@@ -1032,7 +1092,7 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lIndex)
         auto fn_bOfferedOrDone = [&] {
             return (uint32_t(R.ullOffer.load(std::memory_order_relaxed) >> (2 * k_lBandBits)) & k_ulBatchMask) ==
                        ulBatch ||
-                   R.ulDoneBatch.load(std::memory_order_relaxed) == ulBatch;
+                   fn_bDrawn(R, ulBatch);
         };
         if (!fn_bSpinFor(k_tAheadSpin, fn_bOfferedOrDone)) continue;
         fn_vDrawBands(R, false);
@@ -1172,27 +1232,36 @@ void fn_vWakeAhead(tdstSrRaster& R)
     fn_vWakeFor(R, (R.ulBatch + 1) & k_ulBatchMask);
 }
 
-// Batch ulBatch drawn whole: the caller draws the bands no thread has
-// started, waits for those others have, and takes the batch's counts.
-void fn_vDrawBatch(tdstSrRaster& R)
+// Batch ulBatch, drawn whole, gives up its counts and its store. The last
+// offered leaves nothing on offer.
+void fn_vRetire(tdstSrRaster& R, uint32_t ulBatch)
 {
-    fn_vDrawBands(R, true);
-    auto fn_bDone = [&] { return R.ulDoneBatch.load(std::memory_order_acquire) == R.ulBatch; };
-    if (!fn_bSpinFor(k_tCallerSpin, fn_bDone))
-        for (uint32_t ul = R.ulDoneBatch.load(std::memory_order_acquire); ul != R.ulBatch;
-             ul = R.ulDoneBatch.load(std::memory_order_acquire))
-            R.ulDoneBatch.wait(ul, std::memory_order_acquire);
-    R.ullOffer.store(0, std::memory_order_relaxed);
-    tdstBatch& B = R.a_stBatch[R.ulBatch & 1];
+    if (ulBatch == R.ulBatch) {
+        R.ullOffer.store(0, std::memory_order_relaxed);
+        R.bBehind = false;
+    }
+    tdstBatch& B = R.a_stBatch[ulBatch & 1];
     const tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
-    for (int32_t l = 0; l < int32_t(B.a_a_ulBand.size()); ++l) fn_vAddStats(R.stStats, a_stSlots[l].stStats);
+    for (int32_t l = 0; l < int32_t(B.a_a_ulBand.size()); ++l)
+        fn_vAddStats(R.stStats, a_stSlots[l].a_stStats[ulBatch & 1]);
     B.a_stQueue.clear();
     B.a_stClears.clear();
     for (std::vector<uint32_t>& a_ul : B.a_a_ulBand) a_ul.clear();
     B.lCopies = 0;
     B.fn_vCopied = nullptr;
     B.a_p_stRetired.clear();
-    R.bBehind = false;
+}
+
+// Batch ulBatch drawn whole and retired: the caller first draws the bands
+// of the batch offered (ulBatch's or a later one's) until none is left
+// to take or ulBatch is done, then waits for what others draw.
+void fn_vDrawBatch(tdstSrRaster& R, uint32_t ulBatch)
+{
+    tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
+    const int32_t lBands = int32_t(R.a_stBatch[ulBatch & 1].a_a_ulBand.size());
+    fn_vDrawBands(R, ulBatch == R.ulBatch, [&] { return fn_bDrawn(R, ulBatch); });
+    fn_vAwaitBatch(R, a_stSlots, ulBatch, lBands);
+    fn_vRetire(R, ulBatch);
 }
 
 // Draws what is queued, copying the colour rows to a_p_uwTo as each band is
@@ -1201,22 +1270,25 @@ void fn_vDrawBatch(tdstSrRaster& R)
 void fn_vSubmit(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies, tdfn_vCopied fn_vCopied,
                 void* p_vCopied, bool bBehind)
 {
-    // Drawing reaches the buffers in submission order, and the band slots
-    // are the next batch's.
-    if (R.bBehind) fn_vDrawBatch(R);
     tdstBatch& B = fn_rQueueing(R);
     bool bShare = false;
     if (B.a_stQueue.empty() && B.a_stClears.empty()) {
+        // Drawing reaches the buffers in submission order.
+        if (R.bBehind) fn_vDrawBatch(R, R.ulBatch);
         fn_vCopyRows(R.stTarget, a_p_uwTo, lCopies, 0, R.stTarget.lHeight);
         if (fn_vCopied) fn_vCopied(p_vCopied);
     } else {
+        // The batch drawn behind may still be drawn: each band of this one
+        // waits only for its own band of that one.
+        const uint32_t ulBefore = R.ulBatch;
+        const bool bBefore = R.bBehind;
         const int32_t lBands = int32_t(B.a_a_ulBand.size());
         for (int32_t i = 0; i < lCopies; ++i) B.a_p_uwCopy[size_t(i)] = a_p_uwTo[i];
         B.lCopies = lCopies;
         B.fn_vCopied = fn_vCopied;
         B.p_vCopied = p_vCopied;
         R.ulBatch = (R.ulBatch + 1) & k_ulBatchMask;
-        R.lBandsDone.store(0, std::memory_order_relaxed);
+        R.a_stBandsDone[R.ulBatch & 1].l.store(0, std::memory_order_relaxed);
         R.ullOffer.store(fn_ullOffer(R.ulBatch, lBands), std::memory_order_release);
         // Waking the workers costs more than a few rows take to draw.
         bShare = R.llQueuedRows >= k_llShareRows;
@@ -1236,7 +1308,10 @@ void fn_vSubmit(tdstSrRaster& R, uint16_t* const* a_p_uwTo, int32_t lCopies, tdf
             (bShare ? s_p_ullBatches : s_p_ullAlone)->fetch_add(1, std::memory_order_relaxed);
         }
         R.bBehind = true;
-        if (!(bShare && bBehind)) fn_vDrawBatch(R);
+        // The batch before's store takes the next queue: it must be done.
+        // Meanwhile the caller draws bands of this one.
+        if (bBefore) fn_vDrawBatch(R, ulBefore);
+        if (!(bShare && bBehind)) fn_vDrawBatch(R, R.ulBatch);
     }
     fn_vWriteCensus(false);
     // Only the current state can still be used; the others go with the
@@ -1278,6 +1353,17 @@ void fn_vSrCopyBehind(tdstSrRaster* p_R, uint16_t* p_uwTo, uint16_t* p_uwAlsoTo,
     fn_vSubmit(*p_R, a_p_uw, lCount, fn_vCopied, p_vCopied, true);
 }
 
+namespace {
+
+// A band claimed and done by batch ulBatch, free for the next.
+void fn_vFreeSlot(tdstBandSlot& st, uint32_t ulBatch)
+{
+    st.ulClaim.store(ulBatch, std::memory_order_relaxed);
+    st.ulDone.store(ulBatch, std::memory_order_relaxed);
+}
+
+} // namespace
+
 void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
 {
     fn_vSrFinish(p_R);
@@ -1289,9 +1375,9 @@ void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
     if (p_R->bQueue) {
         for (tdstBatch& B : p_R->a_stBatch) B.a_a_ulBand.resize(size_t(lBands));
         if (lBands > p_R->lSlots) {
-            // Every band claimed by the last batch, free for the next.
+            // Every band claimed and done by the last batch, free for the next.
             auto a_st = std::make_unique<tdstBandSlot[]>(size_t(lBands));
-            for (int32_t l = 0; l < lBands; ++l) a_st[size_t(l)].ulClaim.store(p_R->ulBatch, std::memory_order_relaxed);
+            for (int32_t l = 0; l < lBands; ++l) fn_vFreeSlot(a_st[size_t(l)], p_R->ulBatch);
             p_R->p_stSlots.store(a_st.get(), std::memory_order_release);
             p_R->a_p_stSlotArrays.push_back(std::move(a_st));
             p_R->lSlots = lBands;
@@ -1300,7 +1386,7 @@ void fn_vSrSetTarget(tdstSrRaster* p_R, const tdstSrTarget& stTarget)
             // still claimed by an old batch, no thread could take them, and
             // the next batch would wait for them for ever.
             tdstBandSlot* a_st = p_R->p_stSlots.load(std::memory_order_relaxed);
-            for (int32_t l = 0; l < lBands; ++l) a_st[size_t(l)].ulClaim.store(p_R->ulBatch, std::memory_order_relaxed);
+            for (int32_t l = 0; l < lBands; ++l) fn_vFreeSlot(a_st[size_t(l)], p_R->ulBatch);
         }
     }
 }

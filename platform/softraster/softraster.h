@@ -116,8 +116,10 @@
 //   the caller draws itself, and short bands keep the wait short when a
 //   worker is preempted mid-band. fn_vSrCopyBehind (and a full queue)
 //   returns at once instead: the workers draw that batch while the caller
-//   queues the next, which waits for it (the caller then drawing what no
-//   worker started) before it is drawn. The workers end with fn_vSrDestroy.
+//   queues the next. A band of the next starts once the same band of that
+//   one is drawn and copied, whatever the others; the caller, submitting
+//   the next, draws bands until that one is done and returns then (its
+//   queue is taken by the batch after). The workers end with fn_vSrDestroy.
 // - Spans: DASHMOOR_RASTER_SPANS=scalar draws every state with the general
 //   scalar span, the reference the fast spans give the same pixels as;
 //   DASHMOOR_RASTER_SPANS=sse2 keeps to the spans every x86-64 has, and
@@ -315,9 +317,12 @@ void fn_vSrFinish(tdstSrRaster* p_stRaster);
 // fn_vCopied(p_vCopied) called, if given. With drawing threads it returns at
 // once, as a board's swap does: the thread that draws a band copies its rows
 // while they are still in its cache, and the one that draws the last band
-// makes the call, on its own thread. Drawing calls after it queue behind
-// it; fn_vSrFinish, and every call that reads what was drawn or changes
-// what drawing reads, waits for it first.
+// makes the call, on its own thread, after the call for the copy before.
+// Drawing calls after it queue behind it, and their copies may be made
+// while that call still runs (not before the one for the copy before it
+// returns): a buffer fn_vCopied reads takes every other copy. fn_vSrFinish,
+// and every call that reads what was drawn or changes what drawing reads,
+// waits for it first.
 void fn_vSrCopyBehind(tdstSrRaster* p_stRaster, uint16_t* p_uwTo, uint16_t* p_uwAlsoTo = nullptr,
                       void (*fn_vCopied)(void*) = nullptr, void* p_vCopied = nullptr);
 

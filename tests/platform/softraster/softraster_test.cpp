@@ -340,21 +340,33 @@ TEST(SoftRaster, ATallerTargetAfterASmallerOneDrawsEveryBand)
 // Clears keep their place among the triangles on every thread count: a
 // clear of part of the screen, of colour or depth alone, between layers of
 // triangles, and the frame copied out behind the caller (twice), the next
-// frame queued while it is drawn and copied out behind it, and again with
-// nothing left to draw. Pixels, depths, copies and counts as one thread
-// draws them, on one core too; each frame's copies are whole when its
-// drawing says so, once, and a read right after the copy sees them whole.
+// frame queued while it is drawn and copied out behind it (one copy to
+// the same place, as a board's front buffer), and again with nothing left
+// to draw. Pixels, depths, copies and counts as one thread draws them, on
+// one core too; each frame's copies are whole when its drawing says so,
+// once, and in order: the next frame is told only once this one's call
+// has returned, though that call takes its time; a read right after the
+// copy sees them whole.
 TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
 {
-    // What a copy held when its drawing said it was made.
+    // What a copy held when its drawing said it was made, and whether the
+    // frame before had been told by then. A frame lingers while it is told,
+    // with threads to spare, so that the next frame's bands (queued over
+    // a deep frame still drawn) may end meanwhile.
     struct tdstShown {
         const std::vector<uint16_t>* p_a_uwCopy = nullptr;
+        const tdstShown* p_stBefore = nullptr;
+        const tdstShown* p_stAfter = nullptr;
         std::vector<uint16_t> a_uwSeen;
-        int32_t lCalls = 0;
+        bool bBeforeTold = true;
+        std::atomic<int32_t> lCalls{0};
     };
     auto fn_vShown = [](void* p_v) {
         tdstShown& st = *static_cast<tdstShown*>(p_v);
         st.a_uwSeen = *st.p_a_uwCopy;
+        if (st.p_stBefore != nullptr) st.bBeforeTold = st.p_stBefore->lCalls.load() == 1;
+        for (int32_t i = 0; st.p_stAfter != nullptr && i < 20000 && st.p_stAfter->lCalls.load() == 0; ++i)
+            std::this_thread::yield();
         ++st.lCalls;
     };
     struct tdstFrame {
@@ -389,40 +401,44 @@ TEST(SoftRaster, ClearsAndCopiesKeepTheirPlaceAmongTheTriangles)
         stWindow.bRgbMask = 0, stWindow.bDepthMask = 1;
         stWindow.lClipMinY = 30, stWindow.lClipMaxY = 500;
         fn_vSrClear(b.p_st, stWindow, 0, 0x0100);
-        fn_vLayer();
+        // Deep enough that its bands are still drawn as the next frame comes.
+        for (int i = 0; i < 12; ++i) fn_vLayer();
         auto p_st = std::make_unique<tdstFrame>();
         tdstFrame& st = *p_st;
         st.a_uwCopy.assign(b.a_uwColor.size(), 1);
         st.a_uwAlso.assign(b.a_uwColor.size(), 2);
         st.a_uwNext.assign(b.a_uwColor.size(), 3);
         st.a_uwIdle.assign(b.a_uwColor.size(), 4);
-        st.stShown.p_a_uwCopy = &st.a_uwCopy;
+        st.stShown.p_a_uwCopy = &st.a_uwAlso;
+        if (fn_lSrThreadCount(b.p_st) > 1) st.stShown.p_stAfter = &st.stShownNext;
         st.stShownNext.p_a_uwCopy = &st.a_uwNext;
+        st.stShownNext.p_stBefore = &st.stShown;
         fn_vSrCopyBehind(b.p_st, st.a_uwCopy.data(), st.a_uwAlso.data(), fn_vShown, &st.stShown);
         // The next frame over this one, queued while it is drawn.
         tdstSrState stNext = s;
         stNext.lClipMinX = 60, stNext.lClipMinY = 50, stNext.bDepthMask = 0;
         fn_vSrClear(b.p_st, stNext, Rgb565(200, 0, 0), 0);
         fn_vLayer();
-        fn_vSrCopyBehind(b.p_st, st.a_uwNext.data(), nullptr, fn_vShown, &st.stShownNext);
+        fn_vSrCopyBehind(b.p_st, st.a_uwNext.data(), st.a_uwCopy.data(), fn_vShown, &st.stShownNext);
         fn_vSrFinish(b.p_st);
         st.a_uwReadAtOnce = st.a_uwNext;
         fn_vSrCopyBehind(b.p_st, st.a_uwIdle.data());
         fn_vSrFinish(b.p_st);
         EXPECT_EQ(st.stShown.lCalls, 1);
         EXPECT_EQ(st.stShownNext.lCalls, 1);
-        EXPECT_TRUE(st.stShown.a_uwSeen == st.a_uwCopy) << "the copies were whole when the drawing said so";
+        EXPECT_TRUE(st.stShown.a_uwSeen == st.a_uwAlso) << "the copies were whole when the drawing said so";
         EXPECT_TRUE(st.stShownNext.a_uwSeen == st.a_uwNext);
+        EXPECT_TRUE(st.stShownNext.bBeforeTold) << "the frames were told in order";
+        EXPECT_TRUE(st.a_uwCopy == st.a_uwNext);
         return p_st;
     };
     Board b1(120, 100, "1");
     const auto p_st1 = fn_stDraw(b1);
     const tdstFrame& st1 = *p_st1;
-    EXPECT_TRUE(st1.a_uwAlso == st1.a_uwCopy);
     EXPECT_TRUE(st1.a_uwNext == b1.a_uwColor);
     EXPECT_TRUE(st1.a_uwIdle == b1.a_uwColor);
-    EXPECT_FALSE(st1.a_uwCopy == b1.a_uwColor) << "the next frame changes the picture";
-    EXPECT_GT(std::count(st1.a_uwCopy.begin(), st1.a_uwCopy.end(), Rgb565(0, 200, 0)), 100) << "the window shows";
+    EXPECT_FALSE(st1.a_uwAlso == b1.a_uwColor) << "the next frame changes the picture";
+    EXPECT_GT(std::count(st1.a_uwAlso.begin(), st1.a_uwAlso.end(), Rgb565(0, 200, 0)), 100) << "the window shows";
     EXPECT_GT(std::count(b1.a_uwDepth.begin(), b1.a_uwDepth.end(), 0x0100), 100) << "the cleared depths stay";
     // Every clear with the colour mask on counts what it fills.
     EXPECT_GE(fn_stSrStats(b1.p_st).ulOut, 120u * 100u + 77u * 56u);
