@@ -362,7 +362,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
 {
     const tdstFast& F = S.stFast;
     if constexpr (bFog)
-        if (fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, x1 - x0))
+        if (fn_bSpanUnfogged(F, v, T.a_dDx, x1 - x0))
             return fn_vQuadSpan512<lColorKind, bDepth, bBlend, false>(S, T, stTarget, y, x0, x1, v, stStats);
     const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
@@ -382,7 +382,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const __m512i zFog = fn_zFogLanes(F);
     // As fn_vQuadSpanWide: one colour where no blend reads under it and the
     // span is flat with one factor along it, or the factor is 255.
-    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    const int32_t lFar = bFog ? fn_lSpanFarFog(F, v, T.a_dDx, n) : -1;
     if constexpr (!bBlend) {
         if (!bFog && stIter.bFlat) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565Of8(zFlatShaded), stStats);
         if (lFar == 255) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565FullyFogged8(F), stStats);
@@ -464,8 +464,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
     const __m512i zFlatIter = bIterated && stIter.bFlat ? stIter.fn_zFlat() : _mm512_setzero_si512();
-    const bool bFog = F.bFog && !fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, n);
-    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    const bool bFog = F.bFog && !fn_bSpanUnfogged(F, v, T.a_dDx, n);
+    const int32_t lFar = bFog ? fn_lSpanFarFog(F, v, T.a_dDx, n) : -1;
     // As fn_vTexSpanWide: the texels do not show at a factor of 255.
     if constexpr (!bBlend && !bChroma)
         if (lFar == 255) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565FullyFogged8(F), stStats);
