@@ -266,9 +266,8 @@ struct tdstFogAhead512 {
         fn_vFill(0);
     }
     // Points from sub-span j's first on; each sub-span's step, as the walk
-    // divides: the ends' difference over the length, cut toward zero,
-    // exact in doubles (the difference below 2^25, the length at most
-    // 16). Points past the span's last, length 0, are never read.
+    // divides: the ends' difference over the length, cut toward zero.
+    // Points past the span's last, length 0, are never read.
     SR_INLINE void fn_vFill(int32_t j)
     {
         lFrom = j;
@@ -277,11 +276,16 @@ struct tdstFogAhead512 {
             _mm256_set1_epi32(lLast));
         const __m512d zQ =
             _mm512_add_pd(_mm512_set1_pd(q0), _mm512_mul_pd(_mm512_set1_pd(dq), _mm512_cvtepi32_pd(yPoint)));
-        const __m256i yF = fn_yFogAt8(a_ucTable, zQ);
+        // The lengths' reciprocals beside the factors, not a division after them.
         const __m256i yLength = _mm256_max_epi32(_mm256_sub_epi32(_mm256_alignr_epi32(yPoint, yPoint, 1), yPoint),
                                                  _mm256_set1_epi32(1));
-        const __m256i yStep = _mm512_cvttpd_epi32(_mm512_div_pd(
-            _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_alignr_epi32(yF, yF, 1), yF)), _mm512_cvtepi32_pd(yLength)));
+        const __m512d zInverse = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtepi32_pd(yLength));
+        const __m256i yF = fn_yFogAt8(a_ucTable, zQ);
+        // For every difference below 2^25 either way and length up to 16, the
+        // product with the length's reciprocal cuts to the quotient's cut
+        // (each pair checked).
+        const __m512d zDiff = _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_alignr_epi32(yF, yF, 1), yF));
+        const __m256i yStep = _mm512_cvttpd_epi32(_mm512_mul_pd(zDiff, zInverse));
         _mm256_store_si256(reinterpret_cast<__m256i*>(a_lF), yF);
         _mm256_store_si256(reinterpret_cast<__m256i*>(a_lDF), yStep);
     }
