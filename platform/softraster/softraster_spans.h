@@ -677,13 +677,6 @@ struct tdstFast {
     uint32_t a_ulConstant[4];
     uint32_t a_ulFog[3]; // black with ADD2
     const uint8_t* p_ucFogTable; // the walks' fog table; none where the vertices carry the fog
-    // Where a span's fog is known from its ends' q alone (fn_vSettleFogDepths):
-    // worked out once for the table, not at every span.
-    int32_t lUnfogged;   // k_lFogNever, k_lFogFromQ (ends' q >= dUnfoggedQ), k_lFogAlways
-    double dUnfoggedQ;
-    int32_t lFarFog;     // the same for the table's last factor, lLastFog, ends' q <= dFarQ
-    double dFarQ;
-    int32_t lLastFog;
     // Unit 0's one level, widened and split (fn_ulSplit).
     const uint64_t* p_ulTexels;
     int32_t lWidth, lHeight;
@@ -692,6 +685,13 @@ struct tdstFast {
     int32_t lWidthLog2;
     uint32_t ulInsideS, ulInsideT; // width - 1, height - 1: a bilinear square starting below is inside
     int32_t lShift;
+    // Where a span's fog is known from its ends' q alone (fn_vSettleFogDepths):
+    // worked out once for the table, not at every span.
+    int32_t lUnfogged; // k_lFogNever, k_lFogFromQ (ends' q >= dUnfoggedQ), k_lFogAlways
+    double dUnfoggedQ;
+    int32_t lFarFog;   // the same for the table's last factor, lLastFog, ends' q <= dFarQ
+    double dFarQ;
+    int32_t lLastFog;
 };
 
 enum : int32_t { k_lFogNever, k_lFogFromQ, k_lFogAlways };
