@@ -446,6 +446,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
     F.bIterated = F.lColorOther == 0 || (bCombineReadsLocal && (F.lColorLocal == 0 || F.lAlphaLocal == 0)) ||
                   (bBlend && (F.lAlphaLocal == 0 || F.lAlphaOther == 0));
     F.p_ucFogTable = (s.lFogMode & SR_FOG_PER_VERTEX) ? nullptr : s.a_ucFogTable;
+    fn_vSettleFogDepths(F);
     F.bFast = R.bWholeValueSpans && !s.bStippledAlpha && F.lColorKind >= 0 && F.lAlphaKind >= 0 && !S.bUnit1 && !fn_bFactorIsTextureAlpha(s.stColor.lFactor) &&
               !fn_bFactorIsTextureAlpha(s.stAlpha.lFactor);
     bool bBilinear = false;

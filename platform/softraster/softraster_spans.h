@@ -685,7 +685,50 @@ struct tdstFast {
     int32_t lWidthLog2;
     uint32_t ulInsideS, ulInsideT; // width - 1, height - 1: a bilinear square starting below is inside
     int32_t lShift;
+    // Where a span's fog is known from its ends' q alone (fn_vSettleFogDepths):
+    // worked out once for the table, not at every span.
+    int32_t lUnfogged; // k_lFogNever, k_lFogFromQ (ends' q >= dUnfoggedQ), k_lFogAlways
+    double dUnfoggedQ;
+    int32_t lFarFog;   // the same for the table's last factor, lLastFog, ends' q <= dFarQ
+    double dFarQ;
+    int32_t lLastFog;
 };
+
+enum : int32_t { k_lFogNever, k_lFogFromQ, k_lFogAlways };
+
+// The table's zero prefix and last-value run as the depths fn_bSpanUnfogged
+// and fn_lSpanFarFog compare a span's ends with. Its factor is 0 up to the
+// depth of the table's last leading 0 entry (there exactly), and the last
+// entry's from the depth of the first of the trailing entries equal to it
+// on (there exactly, past the table's depths and at q not above 0 too). A
+// span's depths lie between those of its ends, q being linear; the ends' q
+// are kept a little past those depths, so that neither the division nor q's
+// rounding at any exact point can carry one across.
+inline void fn_vSettleFogDepths(tdstFast& F)
+{
+    const uint8_t* a_uc = F.p_ucFogTable;
+    F.lUnfogged = F.lFarFog = k_lFogNever;
+    F.dUnfoggedQ = F.dFarQ = 0.0;
+    F.lLastFog = -1;
+    if (!a_uc) return;
+    int32_t lZeros = 0;
+    while (lZeros < SR_FOG_TABLE_SIZE && a_uc[lZeros] == 0) ++lZeros;
+    if (lZeros == SR_FOG_TABLE_SIZE) {
+        F.lUnfogged = k_lFogAlways;
+    } else if (lZeros > 0) {
+        F.lUnfogged = k_lFogFromQ;
+        F.dUnfoggedQ = k_stTables.a_dFogQFrom[lZeros - 1];
+    }
+    F.lLastFog = a_uc[SR_FOG_TABLE_SIZE - 1];
+    int32_t lRun = SR_FOG_TABLE_SIZE - 1; // the run of entries equal to the last starts here
+    while (lRun > 0 && a_uc[lRun - 1] == F.lLastFog) --lRun;
+    if (lRun == 0) {
+        F.lFarFog = k_lFogAlways;
+    } else {
+        F.lFarFog = k_lFogFromQ;
+        F.dFarQ = k_stTables.a_dFogQTo[lRun];
+    }
+}
 
 struct tdstSettled {
     tdstSrState st;      // clip window cut to the target
@@ -1797,46 +1840,23 @@ SR_INLINE void fn_vShortEnds(const double* v, const double* d, int32_t lNext, co
     }
 }
 
-// Whether the table's fog leaves every pixel of a span as it is: its factor
-// is 0 up to the depth of the table's last leading 0 entry (there exactly),
-// and a span's depths lie between those of its ends, q being linear. The
-// ends' q kept a little above that depth's, so that neither the division
-// nor q's rounding at any exact point can carry one past it. A factor of 0
-// mixes every lane back to itself, so such a span draws as unfogged.
-// Bit i set where fog table entry i is uc.
-SR_INLINE uint64_t fn_ulFogEntriesOf(const uint8_t* a_ucFogTable, uint8_t uc)
+// Whether the table's fog leaves every pixel of a span as it is (a factor
+// of 0 mixes every lane back to itself, so such a span draws as unfogged),
+// by the depths fn_vSettleFogDepths kept.
+SR_INLINE bool fn_bSpanUnfogged(const tdstFast& F, const double* v, const double* d, int32_t n)
 {
-    static_assert(SR_FOG_TABLE_SIZE == 64, "two registers of entries");
-    const __m256i y = _mm256_set1_epi8(char(uc));
-    auto fn_ul = [&](int32_t i) SR_LAMBDA_INLINE {
-        return uint64_t(uint32_t(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_ucFogTable + i)), y))));
-    };
-    return fn_ul(0) | (fn_ul(32) << 32);
-}
-
-SR_INLINE bool fn_bSpanUnfogged(const uint8_t* a_ucFogTable, const double* v, const double* d, int32_t n)
-{
-    if (!a_ucFogTable) return false;
-    const uint64_t ulZero = fn_ulFogEntriesOf(a_ucFogTable, 0);
-    if (!(ulZero & 1)) return false;
-    if (ulZero == ~uint64_t(0)) return true;
-    const double qFrom = k_stTables.a_dFogQFrom[__builtin_ctzll(~ulZero) - 1];
+    if (F.lUnfogged != k_lFogFromQ) return F.lUnfogged == k_lFogAlways;
+    const double qFrom = F.dUnfoggedQ;
     return v[k_Q] >= qFrom && v[k_Q] + d[k_Q] * double(n - 1) >= qFrom;
 }
 
-// The last entry's factor where it holds at every pixel of a span, -1 where
-// it may not: from the depth of the first of the table's trailing entries
-// equal to the last on (there exactly, past the table's depths and at q
-// not above 0 too), the ends' q kept a little under that depth's, as
-// fn_bSpanUnfogged keeps them over.
-SR_INLINE int32_t fn_lSpanFarFog(const uint8_t* a_ucFogTable, const double* v, const double* d, int32_t n)
+// The table's last factor where it holds at every pixel of a span, -1 where
+// it may not or there is no table.
+SR_INLINE int32_t fn_lSpanFarFog(const tdstFast& F, const double* v, const double* d, int32_t n)
 {
-    const uint8_t ucLast = a_ucFogTable[SR_FOG_TABLE_SIZE - 1];
-    const uint64_t ulOther = ~fn_ulFogEntriesOf(a_ucFogTable, ucLast);
-    if (ulOther == 0) return ucLast;
-    const double qTo = k_stTables.a_dFogQTo[64 - __builtin_clzll(ulOther)];
-    return v[k_Q] <= qTo && v[k_Q] + d[k_Q] * double(n - 1) <= qTo ? ucLast : -1;
+    if (F.lFarFog != k_lFogFromQ) return F.lFarFog == k_lFogAlways ? F.lLastFog : -1;
+    const double qTo = F.dFarQ;
+    return v[k_Q] <= qTo && v[k_Q] + d[k_Q] * double(n - 1) <= qTo ? F.lLastFog : -1;
 }
 
 // A walk whose factor holds from its first pixel to its last: no exact
@@ -2092,7 +2112,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
 {
     const tdstFast& F = S.stFast;
     if constexpr (bFog)
-        if (fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, x1 - x0))
+        if (fn_bSpanUnfogged(F, v, T.a_dDx, x1 - x0))
             return fn_vQuadSpanWide<lColorKind, bDepth, bBlend, false>(S, T, stTarget, y, x0, x1, v, stStats);
     const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const __m256i yConstant = fn_yConstant4(F);
@@ -2118,7 +2138,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
     // Without a blend reading the pixels under it, a flat span draws one
     // colour, fogged where the table's fog holds one factor along it; any
     // span does at a factor of 255.
-    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    const int32_t lFar = bFog ? fn_lSpanFarFog(F, v, T.a_dDx, n) : -1;
     if constexpr (!bBlend) {
         if (!bFog && bFlat) return fn_vOneColourSpanWide<bDepth>(stOut, T, v, n, fn_x565Of4Wide(yFlatShaded), stStats);
         if (lFar == 255) return fn_vOneColourSpanWide<bDepth>(stOut, T, v, n, fn_x565FullyFoggedWide(F), stStats);
@@ -2223,8 +2243,8 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     // The fog: a walk of its own on the same sub-spans, chosen at run time
     // (a second set of these spans would take as long to compile as the
     // first).
-    const bool bFog = F.bFog && !fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, n);
-    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    const bool bFog = F.bFog && !fn_bSpanUnfogged(F, v, T.a_dDx, n);
+    const int32_t lFar = bFog ? fn_lSpanFarFog(F, v, T.a_dDx, n) : -1;
     // At a factor of 255 the texels cannot show where neither the key nor a
     // blend reads them.
     if constexpr (!bBlend && !bChroma)

@@ -266,9 +266,8 @@ struct tdstFogAhead512 {
         fn_vFill(0);
     }
     // Points from sub-span j's first on; each sub-span's step, as the walk
-    // divides: the ends' difference over the length, cut toward zero,
-    // exact in doubles (the difference below 2^25, the length at most
-    // 16). Points past the span's last, length 0, are never read.
+    // divides: the ends' difference over the length, cut toward zero.
+    // Points past the span's last, length 0, are never read.
     SR_INLINE void fn_vFill(int32_t j)
     {
         lFrom = j;
@@ -277,11 +276,16 @@ struct tdstFogAhead512 {
             _mm256_set1_epi32(lLast));
         const __m512d zQ =
             _mm512_add_pd(_mm512_set1_pd(q0), _mm512_mul_pd(_mm512_set1_pd(dq), _mm512_cvtepi32_pd(yPoint)));
-        const __m256i yF = fn_yFogAt8(a_ucTable, zQ);
+        // The lengths' reciprocals beside the factors, not a division after them.
         const __m256i yLength = _mm256_max_epi32(_mm256_sub_epi32(_mm256_alignr_epi32(yPoint, yPoint, 1), yPoint),
                                                  _mm256_set1_epi32(1));
-        const __m256i yStep = _mm512_cvttpd_epi32(_mm512_div_pd(
-            _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_alignr_epi32(yF, yF, 1), yF)), _mm512_cvtepi32_pd(yLength)));
+        const __m512d zInverse = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtepi32_pd(yLength));
+        const __m256i yF = fn_yFogAt8(a_ucTable, zQ);
+        // For every difference below 2^25 either way and length up to 16, the
+        // product with the length's reciprocal cuts to the quotient's cut
+        // (each pair checked).
+        const __m512d zDiff = _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_alignr_epi32(yF, yF, 1), yF));
+        const __m256i yStep = _mm512_cvttpd_epi32(_mm512_mul_pd(zDiff, zInverse));
         _mm256_store_si256(reinterpret_cast<__m256i*>(a_lF), yF);
         _mm256_store_si256(reinterpret_cast<__m256i*>(a_lDF), yStep);
     }
@@ -362,7 +366,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
 {
     const tdstFast& F = S.stFast;
     if constexpr (bFog)
-        if (fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, x1 - x0))
+        if (fn_bSpanUnfogged(F, v, T.a_dDx, x1 - x0))
             return fn_vQuadSpan512<lColorKind, bDepth, bBlend, false>(S, T, stTarget, y, x0, x1, v, stStats);
     const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
     const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
@@ -382,7 +386,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const __m512i zFog = fn_zFogLanes(F);
     // As fn_vQuadSpanWide: one colour where no blend reads under it and the
     // span is flat with one factor along it, or the factor is 255.
-    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    const int32_t lFar = bFog ? fn_lSpanFarFog(F, v, T.a_dDx, n) : -1;
     if constexpr (!bBlend) {
         if (!bFog && stIter.bFlat) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565Of8(zFlatShaded), stStats);
         if (lFar == 255) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565FullyFogged8(F), stStats);
@@ -464,8 +468,8 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
     const __m512i zFlatIter = bIterated && stIter.bFlat ? stIter.fn_zFlat() : _mm512_setzero_si512();
-    const bool bFog = F.bFog && !fn_bSpanUnfogged(F.p_ucFogTable, v, T.a_dDx, n);
-    const int32_t lFar = bFog && F.p_ucFogTable ? fn_lSpanFarFog(F.p_ucFogTable, v, T.a_dDx, n) : -1;
+    const bool bFog = F.bFog && !fn_bSpanUnfogged(F, v, T.a_dDx, n);
+    const int32_t lFar = bFog ? fn_lSpanFarFog(F, v, T.a_dDx, n) : -1;
     // As fn_vTexSpanWide: the texels do not show at a factor of 255.
     if constexpr (!bBlend && !bChroma)
         if (lFar == 255) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565FullyFogged8(F), stStats);

@@ -877,6 +877,60 @@ TEST(SoftRaster, FogWorkedOutAheadIsTheWalksFog)
 #endif
 }
 
+// The fog table changed between faces of one frame, to tables with and
+// without leading zeros and a run of last values, and back to the first (a
+// state met again): a span wholly unfogged or wholly at the last factor is
+// known by its own table's depths, never an earlier table's, untextured and
+// textured, flat and shaded, at depths before, inside and past the table's.
+TEST(SoftRaster, FogTableChangedMidFrameFogsByTheNewTable)
+{
+    std::vector<uint16_t> a_uwTexture(64 * 64);
+    for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 7);
+    // Zeros then a ramp to 255; all 0; all 180; a longer zero prefix and a ramp held at 120; the first again.
+    auto fn_ucEntry = [](int32_t lTable, int32_t e) {
+        switch (lTable) {
+        case 1: return 0;
+        case 2: return 180;
+        case 3: return std::clamp((e - 30) * 12, 0, 120);
+        default: return std::clamp((e - 15) * 9, 0, 255);
+        }
+    };
+    const int32_t a_lTables[] = {0, 1, 2, 3, 0};
+    for (const char* szSpans : fn_a_szSpanSets())
+        for (const bool bTextured : {false, true}) {
+            SCOPED_TRACE(std::string(bTextured ? "textured" : "untextured") + fn_szSpanSet(szSpans));
+            auto fn_vDraw = [&](Board& b) {
+                tdstSrState& s = b.stState;
+                if (bTextured) {
+                    ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_RGB_565));
+                    s.a_stTmu[0].lLargeLod = s.a_stTmu[0].lSmallLod = 6;
+                    s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+                }
+                s.lFogMode = SR_FOG_WITH_TABLE_ON_Q;
+                s.ulFogColor = 0x40A0C0;
+                s.lDepthMode = SR_DEPTH_WBUFFER;
+                s.bDepthMask = 1;
+                for (int32_t r = 0; r < 5; ++r) {
+                    for (int32_t e = 0; e < SR_FOG_TABLE_SIZE; ++e) s.a_ucFogTable[e] = uint8_t(fn_ucEntry(a_lTables[r], e));
+                    for (int32_t i = 0; i < 8; ++i) {
+                        // w from 0.5 (before the table) to past its last depth.
+                        const float fW = i == 7 ? 2e5f : 0.5f * std::pow(4.0f, float(i));
+                        const float x0 = float(i * 80) + 0.25f, y0 = float(r * 48) + 0.5f;
+                        auto fn_v = [&](float x, float y, float q, float c) {
+                            tdstSrVertex v = V(x0 + x, y0 + y, 200 - c, 90 + c, 40, 255, q);
+                            v.s0 = x * 0.8f * q, v.t0 = y * 0.6f * q;
+                            return v;
+                        };
+                        const float c = r % 2 ? 60.0f : 0.0f; // shaded or flat
+                        b.Tri(fn_v(0, 0, 1.0f / fW, 0), fn_v(76, 0, 0.9f / fW, c), fn_v(0, 46, 0.95f / fW, c * 0.5f));
+                    }
+                }
+                fn_vSrFinish(b.p_st);
+            };
+            EXPECT_GT(fn_stExpectSamePicture(640, 240, szSpans, fn_vDraw).ulOut, 30000u);
+        }
+}
+
 // The depth's q of a block stepped at once gives what stepping it a pixel at
 // a time gives, bit for bit, wherever it steps at all: q and dq of every
 // size and sign, sums that cross a power of two either way, dq halfway
