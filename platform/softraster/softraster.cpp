@@ -1254,13 +1254,16 @@ void fn_vRetire(tdstSrRaster& R, uint32_t ulBatch)
 }
 
 // Batch ulBatch drawn whole and retired: the caller first draws the bands
-// of the batch offered (ulBatch's or a later one's) until none is left
-// to take or ulBatch is done, then waits for what others draw.
+// of ulBatch offered until none is left to take or it is done, then waits
+// for what others draw.
 void fn_vDrawBatch(tdstSrRaster& R, uint32_t ulBatch)
 {
     tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
     const int32_t lBands = int32_t(R.a_stBatch[ulBatch & 1].a_a_ulBand.size());
-    fn_vDrawBands(R, ulBatch == R.ulBatch, [&] { return fn_bDrawn(R, ulBatch); });
+    // The batch drawn behind: the caller takes only its bands no thread has
+    // (fn_vAwaitBatch), not the next one's, and is back at its own frame as
+    // soon as the workers end it.
+    if (ulBatch == R.ulBatch) fn_vDrawBands(R, true, [&] { return fn_bDrawn(R, ulBatch); });
     fn_vAwaitBatch(R, a_stSlots, ulBatch, lBands);
     fn_vRetire(R, ulBatch);
 }
