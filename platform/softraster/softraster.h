@@ -118,8 +118,9 @@
 //   returns at once instead: the workers draw that batch while the caller
 //   queues the next. A band of the next starts once the same band of that
 //   one is drawn and copied, whatever the others; the caller, submitting
-//   the next, draws bands until that one is done and returns then (its
-//   queue is taken by the batch after). The workers end with fn_vSrDestroy.
+//   the next, waits for that one (drawing its bands no worker has taken)
+//   and returns then (its queue is taken by the batch after), leaving the
+//   next to the workers. The workers end with fn_vSrDestroy.
 // - Spans: DASHMOOR_RASTER_SPANS=scalar draws every state with the general
 //   scalar span, the reference the fast spans give the same pixels as;
 //   DASHMOOR_RASTER_SPANS=sse2 keeps to the spans every x86-64 has, and
