@@ -882,6 +882,19 @@ inline void fn_vPause()
 #endif
 }
 
+// Spins until fn_bReady, giving the core up now and then: what it waits for
+// is another thread's short work, unless that thread was preempted.
+template <typename tdfn>
+void fn_vSpinUntil(tdfn fn_bReady)
+{
+    for (int32_t lSpins = 1; !fn_bReady(); ++lSpins) {
+        if (lSpins % 1024 == 0)
+            std::this_thread::yield();
+        else
+            fn_vPause();
+    }
+}
+
 // Queued triangle i set up, by this thread if no other has started it;
 // none if it has nothing to draw.
 const tdstTriangle* fn_p_stSetUp(const tdstSrRaster& R, tdstBatch& B, uint32_t i)
@@ -897,13 +910,8 @@ const tdstTriangle* fn_p_stSetUp(const tdstSrRaster& R, tdstBatch& B, uint32_t i
     }
     // Another thread is setting it up: a few hundred nanoseconds, unless
     // it was preempted.
-    for (int32_t lSpins = 1; uc == k_ucSettingUp; ++lSpins) {
-        if (lSpins % 1024 == 0)
-            std::this_thread::yield();
-        else
-            fn_vPause();
-        uc = ucState.load(std::memory_order_acquire);
-    }
+    if (uc == k_ucSettingUp)
+        fn_vSpinUntil([&] { return (uc = ucState.load(std::memory_order_acquire)) != k_ucSettingUp; });
     return uc == k_ucSetUp ? &B.a_stSetUp[i] : nullptr;
 }
 
@@ -970,12 +978,7 @@ void fn_vDrawBand(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, in
     if (ulClaim != ulPrev || !stSlot.ulClaim.compare_exchange_strong(ulClaim, ulBatch, std::memory_order_acquire))
         return;
     // Its drawer is at work: a band's time at most, unless preempted.
-    for (int32_t lSpins = 1; stSlot.ulDone.load(std::memory_order_acquire) != ulPrev; ++lSpins) {
-        if (lSpins % 1024 == 0)
-            std::this_thread::yield();
-        else
-            fn_vPause();
-    }
+    fn_vSpinUntil([&] { return stSlot.ulDone.load(std::memory_order_acquire) == ulPrev; });
     tdstBatch& B = R.a_stBatch[ulBatch & 1];
     const int32_t lFirst = lBand << k_lBandShift, lEnd = lFirst + (1 << k_lBandShift);
     // Counted here, stored once on the band's own line.
@@ -1014,13 +1017,12 @@ void fn_vAwaitBatch(tdstSrRaster& R, tdstBandSlot* a_stSlots, uint32_t ulBatch, 
         R.ulDoneBatch.wait(ul, std::memory_order_acquire);
 }
 
-// Bands in turn until none is left to take, or fn_bEnough. The caller then
-// draws every band still unclaimed: taken by a worker that has not started
-// it (one preempted, or late from an old batch).
-template <typename tdfn>
-void fn_vDrawBands(tdstSrRaster& R, bool bCaller, tdfn fn_bEnough)
+// Bands in turn until none is left to take. Bands taken but not started
+// (a worker preempted, or late from an old batch) are left to
+// fn_vAwaitBatch.
+void fn_vDrawBands(tdstSrRaster& R)
 {
-    while (!fn_bEnough()) {
+    for (;;) {
         const uint64_t ull = R.ullOffer.fetch_add(1, std::memory_order_acquire);
         // The slots of the batch offered (read after the offer: a new
         // target's are set before its first batch is).
@@ -1028,21 +1030,9 @@ void fn_vDrawBands(tdstSrRaster& R, bool bCaller, tdfn fn_bEnough)
         const uint32_t ulBatch = uint32_t(ull >> (2 * k_lBandBits)) & k_ulBatchMask;
         const int32_t lBands = int32_t((ull >> k_lBandBits) & ((1u << k_lBandBits) - 1));
         const int32_t lBand = int32_t(ull & ((1u << k_lBandBits) - 1));
-        if (lBand < lBands) {
-            fn_vDrawBand(R, a_stSlots, ulBatch, lBand, lBands);
-            continue;
-        }
-        if (bCaller)
-            for (int32_t l = 0; l < lBands; ++l)
-                if (a_stSlots[size_t(l)].ulClaim.load(std::memory_order_relaxed) != ulBatch)
-                    fn_vDrawBand(R, a_stSlots, ulBatch, l, lBands);
-        return;
+        if (lBand >= lBands) return;
+        fn_vDrawBand(R, a_stSlots, ulBatch, lBand, lBands);
     }
-}
-
-void fn_vDrawBands(tdstSrRaster& R, bool bCaller)
-{
-    fn_vDrawBands(R, bCaller, [] { return false; });
 }
 
 // Worker lIndex told to draw round ulRound: the word is set at once (a
@@ -1089,14 +1079,14 @@ void fn_vWorker(tdstSrRaster* p_R, int32_t lIndex)
         if (ulBatch == ulDrawn) continue;
         // One that slept through the wake-up for the batch drawn behind the
         // caller takes what is left of it first: no one else might.
-        fn_vDrawBands(R, false);
+        fn_vDrawBands(R);
         auto fn_bOfferedOrDone = [&] {
             return (uint32_t(R.ullOffer.load(std::memory_order_relaxed) >> (2 * k_lBandBits)) & k_ulBatchMask) ==
                        ulBatch ||
                    fn_bDrawn(R, ulBatch);
         };
         if (!fn_bSpinFor(k_tAheadSpin, fn_bOfferedOrDone)) continue;
-        fn_vDrawBands(R, false);
+        fn_vDrawBands(R);
         ulDrawn = ulBatch;
     }
 }
@@ -1254,8 +1244,8 @@ void fn_vRetire(tdstSrRaster& R, uint32_t ulBatch)
 }
 
 // Batch ulBatch drawn whole and retired: the caller first draws the bands
-// of ulBatch offered until none is left to take or it is done, then waits
-// for what others draw.
+// of ulBatch offered until none is left to take, then those taken and not
+// started, then waits for what others draw.
 void fn_vDrawBatch(tdstSrRaster& R, uint32_t ulBatch)
 {
     tdstBandSlot* a_stSlots = R.p_stSlots.load(std::memory_order_relaxed);
@@ -1263,7 +1253,7 @@ void fn_vDrawBatch(tdstSrRaster& R, uint32_t ulBatch)
     // The batch drawn behind: the caller takes only its bands no thread has
     // (fn_vAwaitBatch), not the next one's, and is back at its own frame as
     // soon as the workers end it.
-    if (ulBatch == R.ulBatch) fn_vDrawBands(R, true, [&] { return fn_bDrawn(R, ulBatch); });
+    if (ulBatch == R.ulBatch) fn_vDrawBands(R);
     fn_vAwaitBatch(R, a_stSlots, ulBatch, lBands);
     fn_vRetire(R, ulBatch);
 }
