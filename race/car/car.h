@@ -19,7 +19,7 @@ struct tdstCar;
 
 constexpr int32_t k_lMaxCars = 22;
 
-// The car library's per-car state (race/car/src/carbhv.h).
+// The car library's per-car state (race/car/behaviour/carbhv.h).
 struct tdstCarBehaviour;
 
 struct tdstJoueur;

@@ -171,7 +171,7 @@ TEST(Layering, TheCheckSeesTheTree)
     };
     // Include folders given by a generator expression in a loop, and by
     // linking a header-only library, are seen.
-    EXPECT_TRUE(fn_bReads("racesound_bench", "race/car/src"));
+    EXPECT_TRUE(fn_bReads("racesound_bench", "race/car/behaviour"));
     EXPECT_TRUE(fn_bReads("base_data", "platform/byteio"));
 
     const tdstLayerTable a_a_szRooms = fn_a_a_szTreeTable();
