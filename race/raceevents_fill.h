@@ -1,0 +1,6 @@
+// race/raceevents_fill.h — the race's own way to its event record: the files
+// that post news write their part here; the rooms above only read it.
+#pragma once
+#include "raceevents.h"
+
+tdstRaceEvents& fn_rRaceEventsToFill();
