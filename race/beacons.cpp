@@ -4,6 +4,8 @@
 #include "gamememory.h"
 #include "fixmath.h"
 
+#include <algorithm>
+
 tdstEventList g_stMainEventList = {};
 tdstBalise* g_p_stBeacons = nullptr;
 int32_t g_lNbBeacons = 0;
@@ -27,6 +29,14 @@ tdstBalise* fn_p_stAllocBeacons(int32_t lCount)
     if (lCount <= 0 || uint64_t(lCount) * sizeof(tdstBalise) > UINT32_MAX) return nullptr;
     g_p_stBeacons = static_cast<tdstBalise*>(fn_p_vAlloc(uint32_t(lCount) * uint32_t(sizeof(tdstBalise))));
     return g_p_stBeacons;
+}
+
+void fn_vSetBeaconSet(int32_t lNbBeacons, const tdstInter* a_stInters, int32_t lNbInters, const tdstEventList& stMainList)
+{
+    g_lNbBeacons = lNbBeacons;
+    std::copy(a_stInters, a_stInters + lNbInters, g_a_stInters);
+    g_lNbInters = lNbInters;
+    g_stMainEventList = stMainList;
 }
 
 namespace {

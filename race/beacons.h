@@ -41,6 +41,9 @@ void fn_vResetBeacons();
 // lCount zeroed beacons from the game's memory as the current array; null
 // (and no beacons) when memory runs out or lCount is not positive.
 tdstBalise* fn_p_stAllocBeacons(int32_t lCount);
+// The set read: the first lNbBeacons of the array fn_p_stAllocBeacons gave
+// (filled), the checkpoints and the main event list their chains point into.
+void fn_vSetBeaconSet(int32_t lNbBeacons, const tdstInter* a_stInters, int32_t lNbInters, const tdstEventList& stMainList);
 
 // The crossing test of a car moved from P0 to P1: +1 through the gate along
 // N, -1 against it, 0 when it missed the gate or did not cross its plane.

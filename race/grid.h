@@ -12,3 +12,6 @@ struct tdstStartPosition {
 constexpr int32_t k_lMaxStartPositions = 22;
 extern tdstStartPosition g_a_stStartPositions[k_lMaxStartPositions];
 extern int32_t g_lNbStartPositions;
+
+// The track's start positions from now on (none: lCount 0).
+void fn_vSetStartPositions(const tdstStartPosition* a_stPositions, int32_t lCount);

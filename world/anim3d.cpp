@@ -100,6 +100,21 @@ void fn_vResetAnimPositions()
     s_stCopies.clear();
 }
 
+tdst3DAnimModel& fn_rLoadAnimModel(int32_t lModel)
+{
+    g_lNb3DAnimModels = lModel + 1;
+    return g_ax_st3DAnimModels[lModel];
+}
+
+void fn_vSetAnimationCount(int32_t lCount) { g_lNb3DAnimations = lCount; }
+
+void fn_vTurnAnimModelOff(int32_t lModel) { g_ax_st3DAnimModels[lModel].lNbObjects = 0; }
+
+void fn_vListSectorAnim(int32_t lSector, int32_t lAt, tdstAnim3D* p_stAnim)
+{
+    g_a_p_stSectorAnims[int64_t(lSector) * k_lAnimsPerSector + lAt] = p_stAnim;
+}
+
 bool fn_bAllocSectorAnimLists(int32_t lNbSectors)
 {
     std::free(g_a_p_stSectorAnims);

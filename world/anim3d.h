@@ -120,6 +120,15 @@ void fn_vResetAnims3D();
 void fn_vResetAnimPositions();
 // The per-sector lists for lNbSectors sectors, all empty (false without memory).
 bool fn_bAllocSectorAnimLists(int32_t lNbSectors);
+// The loader's way in. Model lModel's record to fill, the models counted up
+// to it (a model cut short is still freed with the rest).
+tdst3DAnimModel& fn_rLoadAnimModel(int32_t lModel);
+// Animations 0 to lCount - 1 are read.
+void fn_vSetAnimationCount(int32_t lCount);
+// A model its variant turns off in this race: it has no objects to draw.
+void fn_vTurnAnimModelOff(int32_t lModel);
+// Place lAt of sector lSector's list (within the lists allocated).
+void fn_vListSectorAnim(int32_t lSector, int32_t lAt, tdstAnim3D* p_stAnim);
 
 // The variant's rule: variant 0 turns its model off in race modes 0 and 1,
 // variant 1 in race modes 1 and 3, other variants never.

@@ -27,6 +27,12 @@ std::vector<std::unique_ptr<tdstSectorLink[]>> s_a_p_stBuiltLists;
 
 } // namespace
 
+void fn_vSetSectors(tdstSector* a_stSectors, int32_t lCount)
+{
+    g_a_stSectors = a_stSectors;
+    g_lNbSectors = lCount;
+}
+
 void fn_vClearSectors()
 {
     // The array lives in the race's memory block, emptied with it.

@@ -38,6 +38,9 @@ struct tdstSector {
 
 extern tdstSector* g_a_stSectors;
 extern int32_t g_lNbSectors;
+// The track's sectors from now on, as the geometry loader read them (none:
+// null and 0); the array lies in the race's memory.
+void fn_vSetSectors(tdstSector* a_stSectors, int32_t lCount);
 
 // The sector of an index (from a car, a camera or the data); null outside
 // the array.

@@ -21,6 +21,8 @@ void fn_vClearTextureSets()
     g_lDistinctTextureIndexCount = 0;
 }
 
+void fn_vCountDistinctTextureIndices(int32_t lCount) { g_lDistinctTextureIndexCount += lCount; }
+
 void fn_vAllocTextureSets()
 {
     fn_vClearTextureSets();

@@ -11,6 +11,8 @@ extern tdstTextureSetList g_stTextureSetList;                     // owned by te
 // Distinct 16-bit swap indices handed out so far; each project's indices
 // are moved past it.
 extern int32_t g_lDistinctTextureIndexCount;
+// A project's distinct indices handed out: the next project's go past them.
+void fn_vCountDistinctTextureIndices(int32_t lCount);
 
 // Empty directory and set list, no palette or index counted; the page
 // descriptors of earlier sets are freed.

@@ -17,6 +17,20 @@ tdstObject3D* g_p_stMovableObjects = nullptr;
 int32_t g_lNbMovableObjects = 0;
 int32_t g_lNbFlyingParts = 0;
 
+void fn_vSetCollidables(tdstObject3D* a_stPlaces, tdstCollisionSummary* a_stSummaries, int32_t lCount)
+{
+    Objets_Collisionnables = g_p_stMovableObjects = a_stPlaces;
+    g_p_stCollisionSummaries = a_stSummaries;
+    g_lNbCollidables = g_lNbMovableObjects = lCount;
+    g_lNbFlyingParts = 0;
+}
+
+void fn_vEmptyMovableObjects()
+{
+    g_lNbMovableObjects = 0;
+    g_lNbFlyingParts = 0;
+}
+
 void fn_vInitCarObjects()
 {
     Objets_Collisionnables = nullptr;

@@ -57,6 +57,12 @@ extern uint8_t g_a_bMovableActive[k_lMovableActiveBytes];
 
 // No collidable or movable objects; their memory belongs to the race block.
 void fn_vInitCarObjects();
+// The level's collidable objects: lCount placed ones at the front of
+// a_stPlaces (spare places after them), with their summaries; the movable
+// array starts as just those, with no flying part.
+void fn_vSetCollidables(tdstObject3D* a_stPlaces, tdstCollisionSummary* a_stSummaries, int32_t lCount);
+// The movable array holds nothing yet; the collidables read stay.
+void fn_vEmptyMovableObjects();
 
 // The sectors around a point: at most this many.
 constexpr int32_t k_lMaxSectorsAtPoint = 5;

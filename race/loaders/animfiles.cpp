@@ -43,7 +43,7 @@ bool fn_bReadWords(int32_t* a_l, int32_t lCount)
 
 bool fn_bReadModel(int32_t lModel)
 {
-    tdst3DAnimModel& stModel = g_ax_st3DAnimModels[lModel];
+    tdst3DAnimModel& stModel = fn_rLoadAnimModel(lModel);
     char szName[k_lSetNameSize + 1] = {}, szSet[k_lSetNameSize + 1] = {};
     int32_t lObjects = 0;
     if (!fn_bReadDataString(szName, k_lSetNameSize) || !fn_bReadDataString(szSet, k_lSetNameSize) ||
@@ -81,10 +81,8 @@ bool fn_bReadModels()
     int32_t lModels = 0;
     if (!fn_bReadFieldS32(lModels)) return fn_bRefuse("animodel: no model count");
     if (lModels < 0 || lModels > k_lMaxAnimModels) return fn_bRefuse("animodel: more models than the table holds");
-    for (int32_t m = 0; m < lModels; ++m) {
-        g_lNb3DAnimModels = m + 1;
+    for (int32_t m = 0; m < lModels; ++m)
         if (!fn_bReadModel(m)) return false;
-    }
     int32_t lAnimations = 0;
     if (!fn_bReadFieldS32(lAnimations)) return fn_bRefuse("animodel: no animation count");
     if (lAnimations < 0 || lAnimations > k_lMaxAnimations)
@@ -110,10 +108,10 @@ bool fn_bReadModels()
         stAnimation.ucVariant = uint8_t(lVariant);
         stAnimation.lFrameDuration = fn_lAnimFrameDuration(lFps);
         if (fn_bAnimVariantOff(stAnimation.ucVariant, fn_lAnimRaceMode())) a_lOff.push_back(lModel);
-        g_lNb3DAnimations = a + 1;
+        fn_vSetAnimationCount(a + 1);
         fn_vShowLoadingProgress(8192 / lAnimations);
     }
-    for (int32_t lModel : a_lOff) g_ax_st3DAnimModels[lModel].lNbObjects = 0;
+    for (int32_t lModel : a_lOff) fn_vTurnAnimModelOff(lModel);
     return true;
 }
 
@@ -241,7 +239,7 @@ bool fn_bReadSectorLists()
         int32_t lAt = 0;
         for (int32_t n : a_l) {
             if (n < 0 || n > g_lNbAnims3D) return fn_bRefuse("animpos: sector list names no animated object");
-            if (n) g_a_p_stSectorAnims[int64_t(s) * k_lAnimsPerSector + lAt++] = &g_a_stAnims3D[n - 1];
+            if (n) fn_vListSectorAnim(s, lAt++, &g_a_stAnims3D[n - 1]);
         }
     }
     return true;

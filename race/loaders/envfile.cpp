@@ -111,10 +111,7 @@ bool fn_bReadCollidables()
         const bool bKept = i < uint32_t(lKept);
         if (!fn_bReadInstance(bKept ? a_stPlaces[i] : stDropped, bKept ? &a_stSummaries[i] : nullptr)) return false;
     }
-    Objets_Collisionnables = g_p_stMovableObjects = a_stPlaces;
-    g_p_stCollisionSummaries = a_stSummaries;
-    g_lNbCollidables = g_lNbMovableObjects = lKept;
-    g_lNbFlyingParts = 0;
+    fn_vSetCollidables(a_stPlaces, a_stSummaries, lKept);
     fn_vAdvanceDecorProgress();
     return true;
 }

@@ -131,10 +131,11 @@ bool fn_bReadMenuEvtBin()
     if (!fn_bOpenDataFile(k_lKindMenuEvents, fn_ulDataKindKey(k_lKindMenuEvents))) return false;
     int32_t lCount = 0;
     bool bOk = fn_bReadFieldS32(lCount) && lCount >= 0 && lCount <= k_lMaxMenuSoundEvents;
+    std::vector<tdstMenuSoundEvent> a_stEvents(bOk ? size_t(lCount) : 0);
     for (int32_t i = 0; bOk && i < lCount; ++i) {
         uint32_t ulId = 0;
         bOk = fn_bReadFieldU32(ulId);
-        g_a_stMenuSoundEvents[i] = {uint16_t(ulId >> 16), uint16_t(ulId & 0xFFFFu)};
+        a_stEvents[size_t(i)] = {uint16_t(ulId >> 16), uint16_t(ulId & 0xFFFFu)};
     }
     fn_vCloseDataFile();
     if (!bOk) {
@@ -142,6 +143,6 @@ bool fn_bReadMenuEvtBin()
         fn_vClearMenuSoundEvents();
         return fn_bRefuseDataFile("menu sound events cut short or out of range", "the menus play no sound events");
     }
-    g_lNbMenuSoundEvents = lCount;
+    fn_vSetMenuSoundEvents(a_stEvents.data(), lCount);
     return true;
 }

@@ -96,9 +96,7 @@ bool fn_bReadEvBin(bool bReversed)
 
 bool fn_bReadBalBin(bool bReversed)
 {
-    if (g_lNbBeacons > 0) fn_vResetBeacons();
-    g_stMainEventList = tdstEventList{};
-    g_lNbInters = 0;
+    fn_vResetBeacons();
     const long lKind = bReversed ? k_lBeaconsReversedKind : k_lBeaconsKind;
     if (!fn_bOpenDataFile(lKind, fn_ulDataKindKey(lKind))) return false;
     tdstEventNodeList stList;
@@ -120,13 +118,14 @@ bool fn_bReadBalBin(bool bReversed)
     if (!fn_bReadRecords(a_ucInters, ulInters, k_ulInterRecord)) return fn_bRefuse("Bal.Bin: checkpoints cut short");
     fn_vCloseDataFile();
 
-    if (ulBeacons > 0 && !fn_p_stAllocBeacons(int32_t(ulBeacons))) {
+    tdstBalise* p_stBeacons = ulBeacons > 0 ? fn_p_stAllocBeacons(int32_t(ulBeacons)) : nullptr;
+    if (ulBeacons > 0 && !p_stBeacons) {
         fn_p_vDebugTrace("Bal.Bin: out of memory");
         return false;
     }
     for (uint32_t b = 0; b < ulBeacons; ++b) {
         const uint8_t* p_uc = &a_ucBeacons[size_t(b) * k_ulBeaconRecord];
-        tdstBalise& st = g_p_stBeacons[b];
+        tdstBalise& st = p_stBeacons[b];
         st.stA = fn_stVectorAt(p_uc);
         st.stB = fn_stVectorAt(p_uc + 12);
         st.stE = fn_stVectorAt(p_uc + 24);
@@ -136,12 +135,12 @@ bool fn_bReadBalBin(bool bReversed)
         st.p_stPositive = fn_p_stGetEventNode(&stList, fn_lGetS32(p_uc, 60));
         st.p_stNegative = fn_p_stGetEventNode(&stList, fn_lGetS32(p_uc, 64));
     }
-    g_lNbBeacons = int32_t(ulBeacons);
+    std::vector<tdstInter> a_stInters(ulInters);
     for (uint32_t q = 0; q < ulInters; ++q) {
         const uint8_t* p_uc = &a_ucInters[size_t(q) * k_ulInterRecord];
-        tdstInter& st = g_a_stInters[q];
+        tdstInter& st = a_stInters[q];
         const int32_t lBeacon = fn_lGetS32(p_uc, 0);
-        st.p_stBalise = lBeacon >= 0 && lBeacon < g_lNbBeacons ? &g_p_stBeacons[lBeacon] : nullptr;
+        st.p_stBalise = lBeacon >= 0 && uint32_t(lBeacon) < ulBeacons ? &p_stBeacons[lBeacon] : nullptr;
         if (!st.p_stBalise) fn_p_vDebugTrace("Bal.Bin: checkpoint of no beacon");
         st.wFlag = p_uc[4] == 'P' ? 1 : 0;
         for (int i = 0; i < 3; ++i) {
@@ -150,8 +149,7 @@ bool fn_bReadBalBin(bool bReversed)
         }
         st.wValue = int16_t(fn_uwGetU16(p_uc, 29));
     }
-    g_lNbInters = int32_t(ulInters);
-    g_stMainEventList = {stList.p_stNodes, uint16_t(stList.lNbNodes)};
+    fn_vSetBeaconSet(int32_t(ulBeacons), a_stInters.data(), int32_t(ulInters), {stList.p_stNodes, uint16_t(stList.lNbNodes)});
     return true;
 }
 
@@ -220,12 +218,12 @@ const tdstCurvedPatch* fn_p_stGetQuadPatch(const tdstQuadrilatere* p_stQuad)
 void fn_vForgetTrackRaceData()
 {
     fn_vResetBeacons();
-    g_lNbStartPositions = 0;
+    fn_vSetStartPositions(nullptr, 0);
 }
 
 void fn_vReadGridBin(bool bReversed)
 {
-    g_lNbStartPositions = 0;
+    fn_vSetStartPositions(nullptr, 0);
     const long lKind = bReversed ? k_lGridReversedKind : k_lGridKind;
     if (!fn_bOpenDataFile(lKind, fn_ulDataKindKey(lKind))) return;
     uint32_t ulCount;
@@ -235,18 +233,17 @@ void fn_vReadGridBin(bool bReversed)
         return;
     }
     fn_vCloseDataFile();
+    tdstStartPosition a_stPositions[k_lMaxStartPositions] = {};
     for (uint32_t i = 0; i < ulCount; ++i) {
-        g_a_stStartPositions[i].stPosition = fn_stVectorAt(&a_uc[size_t(i) * 24]);
-        g_a_stStartPositions[i].stDirection = fn_stVectorAt(&a_uc[size_t(i) * 24 + 12]);
+        a_stPositions[i].stPosition = fn_stVectorAt(&a_uc[size_t(i) * 24]);
+        a_stPositions[i].stDirection = fn_stVectorAt(&a_uc[size_t(i) * 24 + 12]);
     }
-    g_lNbStartPositions = int32_t(ulCount);
+    fn_vSetStartPositions(a_stPositions, int32_t(ulCount));
 }
 
 bool fn_bReadTrackSoundPoints()
 {
-    g_a_szTrackSoundNames = nullptr;
-    g_a_stTrackSoundPoints = nullptr;
-    g_lNbTrackSoundPoints = 0;
+    fn_vSetTrackSoundPoints(nullptr, nullptr, 0);
     if (!fn_bOpenDataFile(k_lTrackSoundPointsKind, fn_ulDataKindKey(k_lTrackSoundPointsKind))) return false;
     uint32_t ulCount;
     std::vector<uint8_t> a_uc;
@@ -267,9 +264,7 @@ bool fn_bReadTrackSoundPoints()
         a_szNames[i][k_lTrackSoundNameSize - 1] = '\0';
         for (int v = 0; v < 7; ++v) a_stPoints[i].a_lValues[v] = fn_lGetS32(p_uc, 52 + 4 * size_t(v));
     }
-    g_a_szTrackSoundNames = a_szNames;
-    g_a_stTrackSoundPoints = a_stPoints;
-    g_lNbTrackSoundPoints = int32_t(ulCount);
+    fn_vSetTrackSoundPoints(a_szNames, a_stPoints, int32_t(ulCount));
     return true;
 }
 
@@ -290,11 +285,11 @@ void fn_vReadTrackSoundEvents()
         fn_p_vDebugTrace("sndev.bin: out of memory");
         return;
     }
+    int32_t a_a_lSlots[k_lTrackSoundEventSlots][2];
     for (int32_t s = 0; s < k_lTrackSoundEventSlots; ++s) {
-        g_a_a_lTrackSoundEvents[s][0] = fn_lGetS32(a_ucPairs.data(), size_t(s) * 8);
-        g_a_a_lTrackSoundEvents[s][1] = fn_lGetS32(a_ucPairs.data(), size_t(s) * 8 + 4);
+        a_a_lSlots[s][0] = fn_lGetS32(a_ucPairs.data(), size_t(s) * 8);
+        a_a_lSlots[s][1] = fn_lGetS32(a_ucPairs.data(), size_t(s) * 8 + 4);
     }
     for (uint32_t i = 0; i < ulCount; ++i) a_l[i] = fn_lGetS32(a_ucList.data(), size_t(i) * 4);
-    g_a_lTrackSoundEventList = a_l;
-    g_lNbTrackSoundEventList = int32_t(ulCount);
+    fn_vSetTrackSoundEvents(a_a_lSlots, a_l, int32_t(ulCount));
 }

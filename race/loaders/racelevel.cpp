@@ -72,8 +72,7 @@ int32_t fn_lLoadTrackLevel(const char*)
     fn_vReadTrackGeometry();
     fn_vResolvePrecipitationTexture();
     fn_bReadBezBin();
-    g_lNbMovableObjects = 0;
-    g_lNbFlyingParts = 0;
+    fn_vEmptyMovableObjects();
 
     if (g_stGameMode.eGameMode == GAMEMODE_ARCADE) fn_vReadOneProject(k_lKindProjectArcade);
     if (g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP) fn_vReadOneProject(k_lKindProjectChampionship);
@@ -86,12 +85,11 @@ int32_t fn_lLoadTrackLevel(const char*)
         const int32_t lDecor = fn_bReadEnvBin(bReverse);
         if (lDecor == k_lDecorRefused) return 0;
         if (lDecor == k_lDecorMissing) {
-            g_lNbCollidables = g_lNbMovableObjects = g_lNbFlyingParts = 0;
             // An empty table with the spare places the reader would leave.
-            g_p_stMovableObjects =
+            auto* a_stPlaces =
                 static_cast<tdstObject3D*>(fn_p_vAlloc(uint32_t(sizeof(tdstObject3D) * k_lSpareCollidables)));
-            if (!g_p_stMovableObjects) fn_vLocalizedFatalError("MEMORY", "ALLOC", "Objets_Collisionnables");
-            Objets_Collisionnables = g_p_stMovableObjects;
+            if (!a_stPlaces) fn_vLocalizedFatalError("MEMORY", "ALLOC", "Objets_Collisionnables");
+            fn_vSetCollidables(a_stPlaces, nullptr, 0);
         }
     }
     fn_vReadAnim3D(bReverse);

@@ -332,7 +332,7 @@ bool fn_bReadTextureProjectSection(long lPageKind)
         stSet.lPaletteCount = lTotal;
         stSet.lFirstPage = stPending.lFirst;
         stSet.lPageCount = lPages;
-        g_lDistinctTextureIndexCount += int32_t(stDistinct.count());
+        fn_vCountDistinctTextureIndices(int32_t(stDistinct.count()));
         for (int32_t j = 0; j < lPages; ++j) {
             tdstTexturePage& stPage = stDir.a_stPage[stPending.lFirst + j];
             stPage.ulFlags |= k_ulPagePowerOfTwo;

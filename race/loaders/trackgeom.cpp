@@ -81,8 +81,7 @@ const tdstGroundKind& fn_stGroundKindOfFace(uint32_t ulFaceFlags)
 
 bool ReadBinRTE(const char* szSetName)
 {
-    g_a_stSectors = nullptr;
-    g_lNbSectors = 0;
+    fn_vSetSectors(nullptr, 0);
     uint32_t ulCount;
     if (!fn_bReadFieldU32(ulCount)) return fn_bRefuse("RTE: sector count cut short");
     if (ulCount > uint32_t(INT32_MAX)) return fn_bRefuse("RTE: sector count out of range");
@@ -106,8 +105,7 @@ bool ReadBinRTE(const char* szSetName)
         fn_vFlagSectorBorderFaces(&stSector);
         fn_vShowLoadingProgress(lStep);
     }
-    g_a_stSectors = a_stSectors;
-    g_lNbSectors = int32_t(ulCount);
+    fn_vSetSectors(a_stSectors, int32_t(ulCount));
     return true;
 }
 
@@ -206,8 +204,7 @@ int32_t fn_lFindSectorByName(const char* szName)
 
 void fn_vClearTrackGeometry()
 {
-    g_a_stSectors = nullptr;
-    g_lNbSectors = 0;
+    fn_vSetSectors(nullptr, 0);
     for (tdstGroundKind& st : g_a_stGroundKinds) st = tdstGroundKind{};
     fn_vSetBumpAmplitudeSource(nullptr);
     fn_vSetSurfaceTable(nullptr, 0);

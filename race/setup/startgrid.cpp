@@ -114,7 +114,7 @@ void fn_vPlaceCarOnOwnSlot(tdstJoueur* p_stPlayer)
 
 void fn_vComputeDefaultStartPosition()
 {
-    tdstStartPosition& stStart = g_a_stStartPositions[0];
+    tdstStartPosition stStart = g_a_stStartPositions[0];
     stStart.stPosition = {0, 0, 0};
     stStart.stDirection = {FIX_ONE, 0, 0};
     for (int32_t s = 0; s < g_lNbSectors && g_a_stSectors; ++s) {
@@ -128,7 +128,7 @@ void fn_vComputeDefaultStartPosition()
                 const tdstVertex3D& V = O.p_stVertices[uwVertex];
                 stStart.stPosition.x += V.x >> 2, stStart.stPosition.y += V.y >> 2, stStart.stPosition.z += V.z >> 2;
             }
-            g_lNbStartPositions = 1;
+            fn_vSetStartPositions(&stStart, 1);
             return;
         }
         for (int32_t t = 0; t < O.wNbTriangles && O.p_stTriangles; ++t) {
@@ -138,11 +138,11 @@ void fn_vComputeDefaultStartPosition()
                 const tdstVertex3D& V = O.p_stVertices[uwVertex];
                 stStart.stPosition.x += V.x / 3, stStart.stPosition.y += V.y / 3, stStart.stPosition.z += V.z / 3;
             }
-            g_lNbStartPositions = 1;
+            fn_vSetStartPositions(&stStart, 1);
             return;
         }
     }
-    g_lNbStartPositions = 1;
+    fn_vSetStartPositions(&stStart, 1);
 }
 
 void fn_vMakeStartIndicesUnique(int32_t* a_lStartIndices)

@@ -14,3 +14,5 @@ extern int32_t g_lNbMenuSoundEvents;
 
 // No menu sound event.
 void fn_vClearMenuSoundEvents();
+// The menu sound events read (at most k_lMaxMenuSoundEvents).
+void fn_vSetMenuSoundEvents(const tdstMenuSoundEvent* a_stEvents, int32_t lCount);

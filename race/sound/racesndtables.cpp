@@ -14,3 +14,20 @@ void fn_vClearTrackSoundEvents()
     g_a_lTrackSoundEventList = nullptr;
     g_lNbTrackSoundEventList = 0;
 }
+
+void fn_vSetTrackSoundPoints(char (*a_szNames)[k_lTrackSoundNameSize], tdstTrackSoundPoint* a_stPoints, int32_t lCount)
+{
+    g_a_szTrackSoundNames = a_szNames;
+    g_a_stTrackSoundPoints = a_stPoints;
+    g_lNbTrackSoundPoints = lCount;
+}
+
+void fn_vSetTrackSoundEvents(const int32_t a_a_lSlots[k_lTrackSoundEventSlots][2], int32_t* a_lList, int32_t lCount)
+{
+    for (int32_t s = 0; s < k_lTrackSoundEventSlots; ++s) {
+        g_a_a_lTrackSoundEvents[s][0] = a_a_lSlots[s][0];
+        g_a_a_lTrackSoundEvents[s][1] = a_a_lSlots[s][1];
+    }
+    g_a_lTrackSoundEventList = a_lList;
+    g_lNbTrackSoundEventList = lCount;
+}
