@@ -2,6 +2,7 @@
 #include "cmdline.h"
 #include "core_internal.h"
 #include "menusettings.h"
+#include "netlaunch.h"
 
 #include <cctype>
 #include <cstring>
@@ -38,18 +39,10 @@ bool fn_bIsLodestarCommandLine(const char* szCommandLine)
 long fn_lParseLobbyCommandLine(const char* szCommandLine)
 {
     const char* szLine = fn_szOrEmpty(szCommandLine);
-    g_bNetLobbyHost = false;
-    g_bNetLobbyCommandLine = false;
-    if (strncasecmp(szLine, "-WONHOST", 8) == 0) {
-        g_bNetLobbyHost = true;
-        g_bNetLobbyCommandLine = true;
-        return 1;
-    }
-    if (strncasecmp(szLine, "-WONJOIN", 8) == 0) {
-        g_bNetLobbyCommandLine = true;
-        return 1;
-    }
-    return 0;
+    const bool bHost = strncasecmp(szLine, "-WONHOST", 8) == 0;
+    const bool bJoin = strncasecmp(szLine, "-WONJOIN", 8) == 0;
+    NetLaunch_SetLobbySwitches(bHost, bHost || bJoin);
+    return bHost || bJoin ? 1 : 0;
 }
 
 void fn_vParseLobbyPlayerName(tdstMenuSettings* p_stSettings, const char* szCommandLine)
@@ -104,10 +97,4 @@ bool fn_bCommandLineAsksNetwork(const char* szCommandLine)
     return std::strstr(fn_szOrEmpty(szCommandLine), "net") != nullptr;
 }
 
-void fn_vClearCommandLine()
-{
-    g_bLodestarLaunch = false;
-    g_bNetLobbyLaunch = false;
-    g_bNetLobbyHost = false;
-    g_bNetLobbyCommandLine = false;
-}
+void fn_vClearCommandLine() { NetLaunch_ClearCommandLine(); }

@@ -141,13 +141,12 @@ void fn_vDispatchKeyEvents()
 void fn_vKeyReleased(uint8_t ucScanCode)
 {
     g_ucLastKeyScanCode.store(0);
-    g_a_ucKeyState[ucScanCode].store(0);
+    fn_vSetKeyState(ucScanCode, 0);
 }
 
 void fn_vClearKeyStates()
 {
-    for (std::atomic<uint8_t>& ucState : g_a_ucKeyState)
-        ucState.store(0, std::memory_order_relaxed);
+    fn_vClearKeyState();
 }
 
 void fn_vRestartEventRings()

@@ -103,8 +103,8 @@ void fn_vStartEngine()
     fn_vAllocTextureSets();
     if (!g_st3DEngineDll.Init3DEngine)
         fn_vFatalErrorText("The renderer library has no _Init3DEngine@24");
-    g_p_stEngineCaps = g_st3DEngineDll.Init3DEngine(g_hMainWindow, &g_stTextureProjectDirectory, &g_stTextureSetList,
-                                                    fn_p_vRendererAlloc, fn_vRendererFree, g_lAdapterIndex);
+    fn_vSetEngineCaps(g_st3DEngineDll.Init3DEngine(g_hMainWindow, &g_stTextureProjectDirectory, &g_stTextureSetList,
+                                                   fn_p_vRendererAlloc, fn_vRendererFree, g_lAdapterIndex));
     fn_ulFitResolutionToCaps();
     g_p_lBufferX3D = fn_xCall3DEngine(g_st3DEngineDll.GetBufferX3D);
     g_p_lBufferY3D = fn_xCall3DEngine(g_st3DEngineDll.GetBufferY3D);

@@ -376,7 +376,7 @@ void fn_vApplyMenuResults()
     fn_vFreeMenuCatalogues();
     tdstMenuSettings* p_stMenu = fn_p_stSettings();
     if (p_stMenu) {
-        tdstMenuRaceChoice& stChoice = g_stMenuRaceChoice;
+        tdstMenuRaceChoice stChoice = g_stMenuRaceChoice;
         bool bChampionship;
         if (p_stMenu->ucConnectionKind == 0) {
             g_stGameMode.bNetwork = 0;
@@ -435,8 +435,9 @@ void fn_vApplyMenuResults()
         }
         g_stGameMode.bNoCarCollisions = 0;
         g_stGameMode.bNoObjectCollisions = 0;
-        fn_vFillRacerSlot(p_stMenu, bChampionship);
         ++stChoice.lApplied;
+        fn_vSetRaceChoice(stChoice);
+        fn_vFillRacerSlot(p_stMenu, bChampionship);
     }
     Menu_fn_vDeleteRunTimeIncludedBitmaps();
     Menu_fn_vExit();
@@ -563,7 +564,7 @@ void fn_vClearMenuStates()
     g_bMenuEngineOpened = false;
     g_bFirstMenuStart = true;
     g_ucMenuSoundState = 0;
-    g_stMenuRaceChoice = {};
+    fn_vSetRaceChoice({});
     s_stSavedPageStack = {};
     s_stMenuSoundDll = {};
     s_llMenuNextFrameNs = 0;

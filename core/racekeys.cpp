@@ -114,7 +114,7 @@ void fn_vHandleCameraKeys()
     if (g_ucLastKey == k_ucKeyF3) {
         g_ucLastKey = 0;
         fn_vClearKey(k_ucKeyF3);
-        g_bCameraPullBack = !g_bCameraPullBack;
+        fn_vToggleCameraPullBack();
     }
     if (g_ucLastKey == k_ucKeyF8) {
         g_ucLastKey = 0;

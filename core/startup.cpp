@@ -194,14 +194,16 @@ void fn_vReadInstallSettings(const char*)
     char szCurrent[sizeof g_szInstallDir] = "";
     GetCurrentDirectoryA(sizeof szCurrent, szCurrent);
     // Room is kept for the backslash that may be added.
-    GetPrivateProfileStringA("DASHMOOR", "Directory", "", g_szInstallDir, sizeof g_szInstallDir - 1, szMakerIni);
-    if (g_szInstallDir[0] == '\0')
-        std::snprintf(g_szInstallDir, sizeof g_szInstallDir - 1, "%s", fn_szUnregisteredInstallDir(szCurrent).c_str());
-    const size_t ulLength = std::strlen(g_szInstallDir);
-    if (ulLength == 0 || g_szInstallDir[ulLength - 1] != '\\') {
-        g_szInstallDir[ulLength] = '\\';
-        g_szInstallDir[ulLength + 1] = '\0';
+    char szInstallDir[sizeof g_szInstallDir] = "";
+    GetPrivateProfileStringA("DASHMOOR", "Directory", "", szInstallDir, sizeof szInstallDir - 1, szMakerIni);
+    if (szInstallDir[0] == '\0')
+        std::snprintf(szInstallDir, sizeof szInstallDir - 1, "%s", fn_szUnregisteredInstallDir(szCurrent).c_str());
+    const size_t ulLength = std::strlen(szInstallDir);
+    if (ulLength == 0 || szInstallDir[ulLength - 1] != '\\') {
+        szInstallDir[ulLength] = '\\';
+        szInstallDir[ulLength + 1] = '\0';
     }
+    fn_vSetDataPaths(szInstallDir, "English");
     // Everything the game loads is found from here: a folder that is not
     // there is named now, before a later search fails for want of it.
     if (!SetCurrentDirectoryA(g_szInstallDir)) {
@@ -209,7 +211,6 @@ void fn_vReadInstallSettings(const char*)
                                    "\n(the Directory entry of " + szMakerIni + ").\nPlease install Dashmoor again.";
         fn_vFatalErrorText(szText.c_str());
     }
-    std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", "English");
 }
 
 bool fn_bCreateSingleInstanceMutex(const char* szName, HANDLE* p_hMutex)
@@ -250,9 +251,9 @@ bool fn_bCreateMainWindow(HINSTANCE hInstance, HINSTANCE, int nCmdShow, const ch
     if (!RegisterClassA(&stClass))
         return false;
 
-    g_hMainWindow = CreateWindowExA(0, k_szWindowClass, "Dashmoor",
-                                    WS_POPUP | WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, 0, 1, 1,
-                                    nullptr, nullptr, hInstance, nullptr);
+    fn_vSetMainWindow(CreateWindowExA(0, k_szWindowClass, "Dashmoor",
+                                      WS_POPUP | WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, 0, 1, 1,
+                                      nullptr, nullptr, hInstance, nullptr));
     if (!g_hMainWindow)
         fn_vFatalErrorText("CreateWindowEx failed");
     g_hAccelerators = nullptr;
@@ -330,10 +331,7 @@ void fn_vShutdown()
     g_hMenuDll = nullptr;
     fn_vFree3DEngineDll();
     ShowCursor(TRUE);
-    if (g_hOpenCloseVideoEvent) {
-        CloseHandle(g_hOpenCloseVideoEvent);
-        g_hOpenCloseVideoEvent = nullptr;
-    }
+    fn_vCloseOpenCloseVideoEvent();
     fn_vCloseGameCore();
 }
 
@@ -365,10 +363,9 @@ void fn_vInitGameCore()
     fn_vClearEventActions();
     fn_vClearCarRecords();
     fn_vResetRacerTable();
-    g_hInstance = nullptr;
-    g_uiLodestarStartMsg = 0;
+    fn_vSetAppInstance(nullptr);
     g_uiWONStartMsg = 0;
-    g_hOpenCloseVideoEvent = nullptr;
+    fn_vCloseOpenCloseVideoEvent();
     g_hMenuDll = nullptr;
     g_hSingleInstanceMutex = nullptr;
     g_hAccelerators = nullptr;
@@ -405,13 +402,13 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     const char* szCommandLine = lpCmdLine ? lpCmdLine : "";
     fn_vInitGameCore();
     fn_vInitClocks(szCommandLine);
-    g_bLodestarLaunch = fn_bIsLodestarCommandLine(szCommandLine);
-    g_bNetLobbyLaunch = fn_lParseLobbyCommandLine(szCommandLine) != 0;
-    g_uiLodestarStartMsg = RegisterWindowMessageA("LodestarStart");
+    const bool bLodestar = fn_bIsLodestarCommandLine(szCommandLine);
+    const bool bLobby = fn_lParseLobbyCommandLine(szCommandLine) != 0;
+    NetLaunch_SetLaunches(bLodestar, bLobby, RegisterWindowMessageA("LodestarStart"));
     g_uiWONStartMsg = RegisterWindowMessageA("WONStart");
     NetKQ_ResetState();
     fn_vReadInstallSettings(szCommandLine);
-    g_hOpenCloseVideoEvent = CreateEventA(nullptr, TRUE, FALSE, "OpenCloseVideo");
+    fn_vCreateOpenCloseVideoEvent();
 
     g_hMenuDll = LoadLibraryA(k_szMenuDllPath);
     if (!g_hMenuDll) {
@@ -467,7 +464,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     g_hSemAffichage = CreateSemaphoreA(nullptr, 1, 1, "SEM_AFFICHAGE");
     if (!g_hSemAffichage)
         fn_vFatalErrorText("Creation of semaphore <Sem_Affichage> has failed");
-    g_hInstance = hInstance;
+    fn_vSetAppInstance(hInstance);
     fn_vSetHighPriority();
 
     if (!fn_bChooseRendererAndMode())
@@ -475,12 +472,14 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     if (!fn_bCreateMainWindow(hInstance, hPrevInstance, nCmdShow, szCommandLine))
         return 0;
 
-    g_stMenuEngineSources.szInstallDir = g_szInstallDir;
-    g_stMenuEngineSources.szDiscDir = g_szInstallDir;
-    g_stMenuEngineSources.szLanguage = g_szLanguage;
-    g_stMenuEngineSources.szMenuSoundDir = g_szInstallDir;
-    g_stMenuEngineSources.hWindow = g_hMainWindow;
-    g_stMenuEngineSources.hInstance = g_hInstance;
+    tdstMenuEngineSources stSources = g_stMenuEngineSources;
+    stSources.szInstallDir = g_szInstallDir;
+    stSources.szDiscDir = g_szInstallDir;
+    stSources.szLanguage = g_szLanguage;
+    stSources.szMenuSoundDir = g_szInstallDir;
+    stSources.hWindow = g_hMainWindow;
+    stSources.hInstance = g_hInstance;
+    fn_vSetMenuEngineSources(stSources);
 
     NetSetup_SetRequested(fn_bCommandLineAsksNetwork(szCommandLine));
     fn_vRestartEventRings();

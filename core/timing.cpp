@@ -203,7 +203,7 @@ bool fn_bChooseTimer(const char* szCommandLine)
     }
     if (g_bUseRdtsc && !bNoCounter && !bTimeGetTimeOnly && g_ulCpuClockHz > 0) {
         s_ullStartCounter = w32::fn_ullHostTimeStampCounter();
-        g_pfnGetTimeMs = fn_ulTimeRdtsc;
+        fn_vChooseClock(fn_ulTimeRdtsc);
         return true;
     }
     if (!bTimeGetTimeOnly) {
@@ -211,12 +211,12 @@ bool fn_bChooseTimer(const char* szCommandLine)
         if (QueryPerformanceCounter(&stStart) && QueryPerformanceFrequency(&stFrequency) && stFrequency.QuadPart > 0) {
             s_ullStartCounter = static_cast<uint64_t>(stStart.QuadPart);
             s_llQpcFrequency = stFrequency.QuadPart;
-            g_pfnGetTimeMs = fn_ulTimeQpc;
+            fn_vChooseClock(fn_ulTimeQpc);
             return false;
         }
     }
     fn_vStartTimeGetTimeClock();
-    g_pfnGetTimeMs = fn_ulTimeGetTime;
+    fn_vChooseClock(fn_ulTimeGetTime);
     return false;
 }
 
@@ -377,10 +377,8 @@ void fn_vClearTiming()
     s_lProfileToggles = 0;
     s_bOverlayActive = false;
     fn_vStartTimeGetTimeClock();
-    g_pfnGetTimeMs = fn_ulTimeGetTime;
+    fn_vClearClocks();
     g_lFrameDelta = 0;
-    g_lGameTime = 0;
-    g_ulFrameClockBase = 0;
     g_stProfileTimer = tdstProfileTimer{};
     g_lProfileDisplayMode = 0;
     g_pfnProfileStart = fn_vProfileStartClock;
@@ -499,7 +497,7 @@ void fn_vToggleAdaptiveRange()
     s_bAdaptiveRange = !s_bAdaptiveRange;
     fn_vSetAdaptiveSectorRange(s_bAdaptiveRange);
     if (!s_bAdaptiveRange)
-        g_lVisibilityRange = k_lFullRange;
+        fn_vSetVisibilityRange(k_lFullRange);
 }
 
 void fn_vAdaptVisibilityRange()
@@ -512,9 +510,9 @@ void fn_vAdaptVisibilityRange()
                                             : static_cast<int64_t>(ullMean * 4096);
     if (llSixtieths < k_llGrowBelow) {
         if (g_lVisibilityRange < k_lFullRange)
-            g_lVisibilityRange += 2 << 16;
+            fn_vSetVisibilityRange(g_lVisibilityRange + (2 << 16));
     } else if (llSixtieths > k_llOneAndAHalfSixtieths && g_lVisibilityRange > k_lShortestAdaptedRange) {
-        g_lVisibilityRange -= 8 << 16;
+        fn_vSetVisibilityRange(g_lVisibilityRange - (8 << 16));
     }
     stTimer.ulPrevious = stTimer.ulAccumulated;
     stTimer.ulSmoothed = static_cast<uint32_t>(llSixtieths);

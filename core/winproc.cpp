@@ -57,7 +57,7 @@ void fn_vSetExtraKey(WPARAM wVirtualKey, uint8_t ucValue)
 {
     for (const tdstExtraKey& stKey : k_a_stExtraKeys)
         if (stKey.ulVirtualKey == wVirtualKey)
-            g_a_ucKeyState[stKey.ucEntry] = ucValue;
+            fn_vSetKeyState(stKey.ucEntry, ucValue);
 }
 
 // Clips the cursor to the window when it lies outside the 640x480 screen.
@@ -206,7 +206,7 @@ LRESULT CALLBACK fn_lMainWindowProc(HWND hWnd, UINT ulMessage, WPARAM wParam, LP
     case WM_KEYDOWN: {
         const uint8_t ucScan = fn_ucScanCode(lParam);
         g_ucLastKeyScanCode = ucScan;
-        g_a_ucKeyState[ucScan] = 1;
+        fn_vSetKeyState(ucScan, 1);
         fn_vPushKeyEvent(static_cast<uint32_t>(wParam), fn_ulKeyboardCode(lParam), 0);
         fn_vSetExtraKey(wParam, 1);
         break;

@@ -23,6 +23,25 @@ uint8_t g_ucNetLobbyLaunchState = 0;
 char g_szNetLaunchAddress[16];
 int32_t g_lNetLaunchJoiner = 0;
 
+void NetLaunch_SetLobbySwitches(bool bHost, bool bCommandLine)
+{
+    g_bNetLobbyHost = bHost;
+    g_bNetLobbyCommandLine = bCommandLine;
+}
+
+void NetLaunch_SetLaunches(bool bLodestar, bool bLobby, UINT uiLodestarStartMsg)
+{
+    g_bLodestarLaunch = bLodestar;
+    g_bNetLobbyLaunch = bLobby;
+    g_uiLodestarStartMsg = uiLodestarStartMsg;
+}
+
+void NetLaunch_ClearCommandLine()
+{
+    NetLaunch_SetLaunches(false, false, 0);
+    NetLaunch_SetLobbySwitches(false, false);
+}
+
 namespace {
 // Bit 0: a "WONStart" is pending, bit 1 its host flag; bit 2 a
 // "LodestarStart" is pending.

@@ -19,6 +19,11 @@ extern bool g_bLodestarLaunch;      // the whole line is "-lodestar"
 extern bool g_bNetLobbyLaunch;
 extern bool g_bNetLobbyHost;
 extern bool g_bNetLobbyCommandLine; // either lobby switch seen
+// The start-up's word on them: the lobby switches, then the launches and
+// the start message's number; cleared, none of them.
+void NetLaunch_SetLobbySwitches(bool bHost, bool bCommandLine);
+void NetLaunch_SetLaunches(bool bLodestar, bool bLobby, UINT uiLodestarStartMsg);
+void NetLaunch_ClearCommandLine();
 
 // 0 normal lobby; 1 choose the connection of a lobby launch; 2 connect to
 // the master; 3 wait for the master's session.

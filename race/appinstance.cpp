@@ -2,3 +2,5 @@
 #include "appinstance.h"
 
 HINSTANCE g_hInstance = nullptr;
+
+void fn_vSetAppInstance(HINSTANCE hInstance) { g_hInstance = hInstance; }

@@ -4,3 +4,4 @@
 #include "win32_types.h"
 
 extern HINSTANCE g_hInstance;
+void fn_vSetAppInstance(HINSTANCE hInstance);

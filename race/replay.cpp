@@ -193,6 +193,8 @@ void fn_vClearReplayBlocks()
     g_bReplayActive = g_bReplayEnded = g_bNewGhostLap = false;
 }
 
+void fn_vStopReplayPlayback() { g_bReplayActive = false; }
+
 void fn_vStartRecording()
 {
     tdstReplayBlock& st = g_stReplayRecord;

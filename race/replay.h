@@ -34,6 +34,8 @@ tdstCarSample* fn_p_stGetCarSample(int32_t lParticipant);
 
 extern int32_t g_lReplayRecordClock, g_lReplaySampleTimer, g_lReplayPlayClock;
 extern bool g_bReplayActive, g_bReplayEnded;
+// No replay plays into the race about to start.
+void fn_vStopReplayPlayback();
 // A whole race is shown from its recording (the playback block holds every
 // car and is valid): no skid marks, no collisions with animated objects.
 bool fn_bReplayingWholeRace();

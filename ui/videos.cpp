@@ -17,6 +17,14 @@
 tdstVideoDll g_stVideoDll = {};
 std::atomic<bool> g_bVideoEntriesBound{false};
 HANDLE g_hOpenCloseVideoEvent = nullptr;
+
+void fn_vCreateOpenCloseVideoEvent() { g_hOpenCloseVideoEvent = CreateEventA(nullptr, TRUE, FALSE, "OpenCloseVideo"); }
+
+void fn_vCloseOpenCloseVideoEvent()
+{
+    if (g_hOpenCloseVideoEvent) CloseHandle(g_hOpenCloseVideoEvent);
+    g_hOpenCloseVideoEvent = nullptr;
+}
 bool g_bVideoEveryOtherLine = false;
 
 const char* const g_a_szVideoEntryNames[k_lVideoEntryCount] = {

@@ -45,6 +45,9 @@ extern std::atomic<bool> g_bVideoEntriesBound;
 // "OpenCloseVideo": the window thread sets it once it has served a
 // video open or close request (created by the start-up).
 extern HANDLE g_hOpenCloseVideoEvent;
+// The event made, and closed (none after).
+void fn_vCreateOpenCloseVideoEvent();
+void fn_vCloseOpenCloseVideoEvent();
 
 // The names bound, in the record's order.
 constexpr int32_t k_lVideoEntryCount = 18;

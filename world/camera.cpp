@@ -48,6 +48,9 @@ void fn_vClearCameraRecords()
 int32_t g_bViewEnvironmentMaps = 1;
 int32_t g_bCameraModeChanged = 0;
 int32_t g_bCameraPullBack = 0;
+
+void fn_vToggleCameraPullBack() { g_bCameraPullBack = !g_bCameraPullBack; }
+
 namespace {
 struct tdstNoLimitFill {
     tdstNoLimitFill()

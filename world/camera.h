@@ -95,6 +95,7 @@ void fn_vSetDefaultCameraModes();
 extern int32_t g_bCameraModeChanged;   // set by a scripted mode, cleared by the chase camera
 // The chase camera's speed pull-back, inverted by the race's F3 key.
 extern int32_t g_bCameraPullBack;
+void fn_vToggleCameraPullBack();
 
 // Per car (by car index): what the track events set for it.
 constexpr int32_t k_lCarTrackStates = 22;

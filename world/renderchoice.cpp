@@ -36,6 +36,15 @@ int32_t g_lResolutionIndex = 2;
 int32_t g_lVisibilityRangeIndex = 3;
 tdst3DEngineCaps* g_p_stEngineCaps = nullptr;
 
+void fn_vSetVisibilityRange(int32_t lRange) { g_lVisibilityRange = lRange; }
+
+void fn_vSetScreenSize(int32_t lWidth, int32_t lHeight)
+{
+    g_lScreenWidth = lWidth;
+    g_lScreenHeight = lHeight;
+}
+void fn_vSetEngineCaps(tdst3DEngineCaps* p_stCaps) { g_p_stEngineCaps = p_stCaps; }
+
 namespace {
 
 constexpr const char* k_szNoAdapter =

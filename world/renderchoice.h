@@ -43,6 +43,11 @@ extern int32_t g_lVisibilityRange;
 extern int32_t g_lResolutionIndex;      // 0..6
 extern int32_t g_lVisibilityRangeIndex; // 0..3
 extern tdst3DEngineCaps* g_p_stEngineCaps; // what Init3DEngine answered
+// The range the frame-time adaption chose; what the started engine answered.
+void fn_vSetVisibilityRange(int32_t lRange);
+// The size the started engine gave the race's view.
+void fn_vSetScreenSize(int32_t lWidth, int32_t lHeight);
+void fn_vSetEngineCaps(tdst3DEngineCaps* p_stCaps);
 
 // The whole choice: lists the adapters, runs the graphics-options dialog,
 // binds the chosen library and stores the choice. False when the player

@@ -9,11 +9,13 @@
 char g_szInstallDir[512] = ".\\";
 char g_szLanguage[512] = "English";
 
-void fn_vResetDataPaths()
+void fn_vSetDataPaths(const char* szInstallDir, const char* szLanguage)
 {
-    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", ".\\");
-    std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", "English");
+    std::snprintf(g_szInstallDir, sizeof g_szInstallDir, "%s", szInstallDir);
+    std::snprintf(g_szLanguage, sizeof g_szLanguage, "%s", szLanguage);
 }
+
+void fn_vResetDataPaths() { fn_vSetDataPaths(".\\", "English"); }
 
 const char* fn_szDataPathKindFolder(long lKind)
 {

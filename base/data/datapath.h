@@ -12,6 +12,8 @@ extern char g_szLanguage[512];
 // Both back to their start (the current directory, English): the game's
 // init, before the start-up reads them again.
 void fn_vResetDataPaths();
+// The start-up's reading of them (each cut to the room it has).
+void fn_vSetDataPaths(const char* szInstallDir, const char* szLanguage);
 
 
 // The folder of a path kind under the install directory; null for the

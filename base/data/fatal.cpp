@@ -15,6 +15,8 @@
 
 HWND g_hMainWindow = nullptr;
 
+void fn_vSetMainWindow(HWND hWindow) { g_hMainWindow = hWindow; }
+
 namespace {
 tdfn_vFatalTextSource s_pfnFatalTextSource = nullptr;
 } // namespace

@@ -9,6 +9,7 @@
 
 // The game's main window; null until the start-up has created it.
 extern HWND g_hMainWindow;
+void fn_vSetMainWindow(HWND hWindow);
 
 [[noreturn]] void fn_vFatalErrorText(const char* szText);
 

@@ -12,6 +12,12 @@ uint32_t g_ulOtherCarsOptions = 0;
 tdstGameMode g_stGameMode = {};
 uint32_t g_a_ulRaceType[2] = {0, 1};
 
+void fn_vSetRaceType(uint32_t ulFirst, uint32_t ulSecond)
+{
+    g_a_ulRaceType[0] = ulFirst;
+    g_a_ulRaceType[1] = ulSecond;
+}
+
 namespace {
 
 struct tdstOptionKey {

@@ -50,6 +50,7 @@ inline bool fn_bReversedTrack() { return g_stGameMode.bReverse != 0; }
 // engine start): demo-race and demo-camera bits, and in the first value's
 // third byte bits 1 and 2, which ask for two viewports.
 extern uint32_t g_a_ulRaceType[2];
+void fn_vSetRaceType(uint32_t ulFirst, uint32_t ulSecond);
 // Two viewports (split screen): one of the two-view bits is set.
 inline bool fn_bSplitScreen() { return ((g_a_ulRaceType[0] >> 16) & 0x6u) != 0; }
 

@@ -36,6 +36,15 @@ void fn_vStartTimeGetTimeClock()
     s_ulStartMs = timeGetTime();
 }
 
+void fn_vChooseClock(tdfn_ulGetTimeMs pfnGetTimeMs) { g_pfnGetTimeMs = pfnGetTimeMs; }
+
+void fn_vClearClocks()
+{
+    g_pfnGetTimeMs = fn_ulTimeGetTime;
+    g_lGameTime = 0;
+    g_ulFrameClockBase = 0;
+}
+
 void fn_vResetFrameClock()
 {
     g_lGameTime = 0;

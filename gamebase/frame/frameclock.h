@@ -20,4 +20,8 @@ extern int32_t g_lGameTime;
 extern uint32_t g_ulFrameClockBase;
 
 void fn_vResetFrameClock();
+// The start-up's choice of clock; and every clock back to its start (the
+// timeGetTime clock chosen, frame time 0 from a base of 0).
+void fn_vChooseClock(tdfn_ulGetTimeMs pfnGetTimeMs);
+void fn_vClearClocks();
 void fn_vFrameTimeStep();

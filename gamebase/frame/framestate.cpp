@@ -9,6 +9,14 @@ std::atomic<uint8_t> g_a_ucKeyState[256];
 std::atomic<bool> g_bRaceRunning{false};
 std::atomic<uint8_t> g_ucGameState{GAME_STATE_NONE};
 
+void fn_vSetKeyState(uint8_t ucScanCode, uint8_t ucValue) { g_a_ucKeyState[ucScanCode].store(ucValue); }
+
+void fn_vClearKeyState()
+{
+    for (std::atomic<uint8_t>& ucState : g_a_ucKeyState)
+        ucState.store(0, std::memory_order_relaxed);
+}
+
 void fn_vWaitKeyRelease(uint8_t ucScanCode)
 {
     while (g_a_ucKeyState[ucScanCode].load(std::memory_order_acquire) != 0)

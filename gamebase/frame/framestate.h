@@ -6,6 +6,8 @@
 #include <cstdint>
 
 extern std::atomic<uint8_t> g_a_ucKeyState[256]; // 1 = down, by scan code
+void fn_vSetKeyState(uint8_t ucScanCode, uint8_t ucValue);
+void fn_vClearKeyState();   // every key up
 extern std::atomic<bool> g_bRaceRunning;
 
 enum eGameState : uint8_t {

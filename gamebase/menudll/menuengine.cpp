@@ -9,6 +9,8 @@
 #include <string>
 
 tdstMenuEngineSources g_stMenuEngineSources;
+
+void fn_vSetMenuEngineSources(const tdstMenuEngineSources& stSources) { g_stMenuEngineSources = stSources; }
 tdstMenuEngineInit g_stMenuEngineInit;
 
 namespace {

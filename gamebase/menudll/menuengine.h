@@ -15,7 +15,8 @@ struct tdstMenuEngineSources {
     HWND hWindow;
     HINSTANCE hInstance;
 };
-extern tdstMenuEngineSources g_stMenuEngineSources; // written by start-up only
+extern tdstMenuEngineSources g_stMenuEngineSources; // the start-up's, through the routine below
+void fn_vSetMenuEngineSources(const tdstMenuEngineSources& stSources);
 extern tdstMenuEngineInit g_stMenuEngineInit;       // owned by menuengine.cpp
 
 // Builds the record; its paths stay valid until the next build or close.

@@ -1,11 +1,10 @@
 // race/car/car.cpp — the car records.
 #include "car.h"
+#include "flyingparts.h"
 
 tdstCarDamage g_a_stCarDamage[k_lMaxCars];
 tdstCarTable g_a_stCars;
 tdstJoueur g_a_stJoueurs[k_lMaxCars];
-tdstObject3D* g_p_stShardObject = nullptr;
-uint8_t g_ucShardBurstActive = 0;
 bool g_bShowGhostCar = false;
 
 void fn_vEmptyPhysicsStep(tdstJoueur*, int32_t) {}
@@ -15,7 +14,6 @@ void fn_vClearCarRecords()
     g_a_stCars = {};
     for (tdstJoueur& stPlayer : g_a_stJoueurs) stPlayer = {};
     for (tdstCarDamage& stDamage : g_a_stCarDamage) stDamage = {};
-    g_p_stShardObject = nullptr;
-    g_ucShardBurstActive = 0;
+    fn_vForgetShardBurst();
     g_bShowGhostCar = false;
 }

@@ -196,10 +196,6 @@ struct tdstCarTable {
 extern tdstCarTable g_a_stCars;               // owned by car.cpp
 extern tdstJoueur g_a_stJoueurs[k_lMaxCars];  // owned by car.cpp
 
-// The crash burst: its shard object and whether it is on.
-extern tdstObject3D* g_p_stShardObject;
-extern uint8_t g_ucShardBurstActive;
-
 // Ghost racers are drawn (the race set-up turns it on).
 extern bool g_bShowGhostCar;
 

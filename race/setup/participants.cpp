@@ -236,10 +236,7 @@ void fn_vSetupRaceOptions()
     g_stGameMode.bWrongWayOption = 1;
     g_lExtraParticipantSlots = g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 1 : 0;
     const tdstGameModeSetup stSetup = fn_stGetGameModeSetup(uint8_t(g_stGameMode.eGameMode), 0, 0, false);
-    if (stSetup.bKnownMode) {
-        g_a_ulRaceType[0] = stSetup.uwRaceType[0];
-        g_a_ulRaceType[1] = stSetup.uwRaceType[1];
-    }
+    if (stSetup.bKnownMode) fn_vSetRaceType(stSetup.uwRaceType[0], stSetup.uwRaceType[1]);
 }
 
 void fn_vSetupRacers()

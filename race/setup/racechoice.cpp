@@ -2,3 +2,5 @@
 #include "racechoice.h"
 
 tdstMenuRaceChoice g_stMenuRaceChoice = {};
+
+void fn_vSetRaceChoice(const tdstMenuRaceChoice& stChoice) { g_stMenuRaceChoice = stChoice; }

@@ -15,3 +15,5 @@ struct tdstMenuRaceChoice {
     int32_t lApplied;                   // how often the results were applied
 };
 extern tdstMenuRaceChoice g_stMenuRaceChoice;
+// The menus' results applied.
+void fn_vSetRaceChoice(const tdstMenuRaceChoice& stChoice);

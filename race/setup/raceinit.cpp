@@ -154,6 +154,5 @@ void fn_vPrepareSectorFaces()
 void fn_vResetRaceFlags()
 {
     g_stGameMode.ucDifficulty = 0;
-    g_a_ulRaceType[0] = 0;
-    g_a_ulRaceType[1] = 1;
+    fn_vSetRaceType(0, 1);
 }

@@ -321,7 +321,7 @@ void fn_vSettleRaceStart()
         tdstCar* p_stCar = g_a_stJoueurs[i].p_stCar;
         if (!p_stCar) continue;
         const tdstCarDynamics& D = p_stCar->stDynamics;
-        if (!bWholeReplay) g_a_lCarRideHeight[i] = D.stPosition.z - D.a_stWheel[0].stAnchorWorld.z + D.a_stWheel[0].lRadius;
+        if (!bWholeReplay) fn_vSetCarRideHeight(i, D.stPosition.z - D.a_stWheel[0].stAnchorWorld.z + D.a_stWheel[0].lRadius);
         fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lCarRideHeight[1] = g_a_lCarRideHeight[0];
@@ -364,7 +364,7 @@ int32_t fn_vStartRace()
     fn_vFreeAllViewports();
     // No replay plays into a new race: every car loads its own parameters
     // (the race's records start its ghost again).
-    g_bReplayActive = false;
+    fn_vStopReplayPlayback();
     fn_vSelectRaceTrack(g_szRaceTrackName);
     if (fn_vInitRace() != 0) return 0;
     fn_vBindParticipants();
@@ -385,8 +385,7 @@ int32_t fn_vStartRace()
             std::snprintf(szText, sizeof szText, "Unable to set the requested video mode. %dx%d will be used instead.",
                           int(lWidth), int(lHeight));
             fn_vShowGameBox(szText, "Error", E_BOX_ERROR);
-            g_lScreenWidth = lWidth;
-            g_lScreenHeight = lHeight;
+            fn_vSetScreenSize(lWidth, lHeight);
         }
     }
     fn_vFillRaceSoundSetup();

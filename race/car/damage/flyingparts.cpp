@@ -261,12 +261,20 @@ void fn_vDetachCarPart(tdstJoueur* p_stPlayer, int32_t lIndex, int32_t, bool bWh
 // ---------------------------------------------------------------------------
 // The shard burst.
 
+tdstObject3D* g_p_stShardObject = nullptr;
+uint8_t g_ucShardBurstActive = 0;
+
+void fn_vForgetShardBurst()
+{
+    g_p_stShardObject = nullptr;
+    g_ucShardBurstActive = 0;
+}
+
 void fn_vClearShards()
 {
     delete g_p_stBurst;
     g_p_stBurst = nullptr;
-    g_p_stShardObject = nullptr;
-    g_ucShardBurstActive = 0;
+    fn_vForgetShardBurst();
 }
 
 void fn_vInitShards()

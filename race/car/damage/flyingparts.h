@@ -49,6 +49,11 @@ void fn_vClearFlyingPartBuffers();
 // runtime random generator from the clock); forgotten by fn_vClearShards.
 void fn_vInitShards();
 void fn_vClearShards();
+// The burst's shard object and whether it is on; no burst on, no object
+// (the built burst kept).
+extern tdstObject3D* g_p_stShardObject;
+extern uint8_t g_ucShardBurstActive;
+void fn_vForgetShardBurst();
 // Starts a burst at a point with an orientation, its textures taken from
 // a random face of the source object.
 void fn_vStartShardBurst(const tdstVector3D& stPosition, const tdstMatrix3D& stOrientation,

@@ -12,6 +12,8 @@
 #include <vector>
 
 int32_t g_a_lCarRideHeight[22];
+
+void fn_vSetCarRideHeight(int32_t lCar, int32_t lHeight) { g_a_lCarRideHeight[lCar] = lHeight; }
 tdstGroundFaceSlots g_a_stCarGroundSlots[22];
 
 namespace {

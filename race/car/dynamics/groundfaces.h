@@ -11,6 +11,8 @@ struct tdstSector;
 
 // Height of each car's body reference point above its ground point.
 extern int32_t g_a_lCarRideHeight[22];
+// Measured at the race's start, car by car index.
+void fn_vSetCarRideHeight(int32_t lCar, int32_t lHeight);
 // The ground faces last found under each car's body.
 extern tdstGroundFaceSlots g_a_stCarGroundSlots[22];
 
