@@ -97,13 +97,13 @@ void fn_vHudToggleGearbox()
 void fn_vInstallHudRaceOps()
 {
     // Continuing is the pause's own resume: nothing of the race to do.
-    g_stHudRaceOps = {nullptr,
-                      fn_vHudRestart,
-                      fn_vHudEndRace,
-                      fn_vHudReplay,
-                      fn_vHudStartIntro,
-                      fn_vHudPageResults,
-                      fn_vHudWatchNeighbour,
-                      fn_vHudToggleGearbox,
-                      fn_vDisplayDamagePercent};
+    fn_vSetHudRaceOps({nullptr,
+                       fn_vHudRestart,
+                       fn_vHudEndRace,
+                       fn_vHudReplay,
+                       fn_vHudStartIntro,
+                       fn_vHudPageResults,
+                       fn_vHudWatchNeighbour,
+                       fn_vHudToggleGearbox,
+                       fn_vDisplayDamagePercent});
 }

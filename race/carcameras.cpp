@@ -291,7 +291,7 @@ void fn_vCameraChase(tdstCameraFrame* p_stFrame, const tdstCar* p_stCar)
             bPushAllowed = false;
         } else if (g_bCameraModeChanged && l > 0 && l < lBound) {
             stEye = fn_stAdd(L, fn_stScale(stOut, fn_lFixDiv(lBound, l)));
-            g_bCameraModeChanged = 0;
+            fn_vSetCameraModeChanged(0);
         }
         // 8. Height band, added back after the distance band: the band
         // bounds the eye's distance across the up axis.

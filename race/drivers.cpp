@@ -5,6 +5,8 @@
 
 tdstPilotTable g_a_stPilots = {};
 tdstPilot* g_p_stLocalPilot = nullptr;
+
+void fn_vSetLocalPilot(tdstPilot* p_stPilot) { g_p_stLocalPilot = p_stPilot; }
 tdstNetParticipantTable g_stNetParticipants = {};
 eNetGameMode g_eNetGameMode = eNetGameMode::None;
 int32_t g_lNetGameWord = 0;

@@ -47,6 +47,7 @@ struct tdstPilotTable {
 };
 extern tdstPilotTable g_a_stPilots;   // owned by drivers.cpp
 extern tdstPilot* g_p_stLocalPilot;   // set by the participants' set-up
+void fn_vSetLocalPilot(tdstPilot* p_stPilot);
 
 // Route pick A of each driver record the race loaded (the first ucCount),
 // in record order: the main trajectories the opponents will drive.

@@ -7,6 +7,8 @@ int32_t g_lHudRaceOverlayState = 0;
 int32_t fn_lHudRaceOverlayState() { return g_lHudRaceOverlayState; }
 tdstHudRaceOps g_stHudRaceOps = {};
 
+void fn_vSetHudRaceOps(const tdstHudRaceOps& stOps) { g_stHudRaceOps = stOps; }
+
 void fn_vRaceContinue()
 {
     if (g_stHudRaceOps.pfnContinue) g_stHudRaceOps.pfnContinue();

@@ -26,6 +26,7 @@ struct tdstHudRaceOps {
     void (*pfnShowDamageAgain)();
 };
 extern tdstHudRaceOps g_stHudRaceOps;
+void fn_vSetHudRaceOps(const tdstHudRaceOps& stOps);
 
 void fn_vRaceContinue();
 void fn_vRaceRestart();

@@ -699,9 +699,11 @@ void fn_vResetMenu3D()
     if (g_st3DEngineDll.Close3DEngine) fn_xCall3DEngine(g_st3DEngineDll.Close3DEngine);
     fn_vClearTextureSets();
     // The menu car's own light, not whatever the last race's track left.
-    g_stLightDirection.x = -FIX_ONE / 2;
-    g_stLightDirection.z = -FIX_ONE / 2;
-    fn_lNormalizeVector(g_stLightDirection);
+    tdstVector3D stLight = g_stLightDirection;
+    stLight.x = -FIX_ONE / 2;
+    stLight.z = -FIX_ONE / 2;
+    fn_lNormalizeVector(stLight);
+    fn_vSetLightDirection(stLight);
     fn_vFreeMenuViews();
     s_lNbSavedShown = 0;
     s_lDrawnView = 0;

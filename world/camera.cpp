@@ -50,6 +50,7 @@ int32_t g_bCameraModeChanged = 0;
 int32_t g_bCameraPullBack = 0;
 
 void fn_vToggleCameraPullBack() { g_bCameraPullBack = !g_bCameraPullBack; }
+void fn_vSetCameraModeChanged(int32_t bChanged) { g_bCameraModeChanged = bChanged; }
 
 namespace {
 struct tdstNoLimitFill {
@@ -66,6 +67,11 @@ static tdstNoLimitFill s_stNoLimitFill;
 tdstCarTrackState* fn_p_stCarTrackState(int32_t lCar)
 {
     return lCar >= 0 && lCar < k_lCarTrackStates ? &g_a_stCarTrackState[lCar] : nullptr;
+}
+
+void fn_vClearCarTrackFlags(int32_t lCar, uint8_t ucFlags)
+{
+    if (tdstCarTrackState* p_st = fn_p_stCarTrackState(lCar)) p_st->ucFlags &= uint8_t(~ucFlags);
 }
 
 int32_t fn_vLoadWorkingCamera(const tdstCamera* p_stCamera)

@@ -93,6 +93,7 @@ extern int32_t g_lCameraModeIndex;                      // -1: the next step sta
 // The table as it is without modecam.bin: one in-car mode (class 0, type 3).
 void fn_vSetDefaultCameraModes();
 extern int32_t g_bCameraModeChanged;   // set by a scripted mode, cleared by the chase camera
+void fn_vSetCameraModeChanged(int32_t bChanged);
 // The chase camera's speed pull-back, inverted by the race's F3 key.
 extern int32_t g_bCameraPullBack;
 void fn_vToggleCameraPullBack();
@@ -108,6 +109,8 @@ struct tdstCarTrackState {
 extern tdstCarTrackState g_a_stCarTrackState[k_lCarTrackStates];   // owned by camera.cpp
 // Null outside the cars.
 tdstCarTrackState* fn_p_stCarTrackState(int32_t lCar);
+// Those flags of the car's state off (none outside the cars).
+void fn_vClearCarTrackFlags(int32_t lCar, uint8_t ucFlags);
 // The watched view shows the cars' environment maps (the track's zones
 // switch it for the watched racer); 1 at rest.
 extern int32_t g_bViewEnvironmentMaps;

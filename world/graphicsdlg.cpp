@@ -236,7 +236,7 @@ void fn_vAcceptDialog(HWND hDialog)
     fn_vSaveGraphicsOptions(hDialog);
     int32_t lQuality = fn_lGetSelection(hDialog, IDC_TEXTURE);
     if (lQuality >= 0 && lQuality < k_lTextureQualityCount)
-        g_ulTrackOptions = (g_ulTrackOptions & ~k_ulTextureBits) | k_a_ulTextureQualityBits[lQuality];
+        fn_vSetTrackOptions((g_ulTrackOptions & ~k_ulTextureBits) | k_a_ulTextureQualityBits[lQuality]);
     if (g_p_stAdapterChoice) {
         int32_t lAdapter = fn_lGetSelection(hDialog, IDC_ADAPTER);
         g_p_stAdapterChoice->lSelected =

@@ -7,6 +7,8 @@ int32_t g_lNightSwitch = 0;
 int32_t g_lVertexLightSet = 0;
 tdstVector3D g_stLightDirection{};
 
+void fn_vSetLightDirection(const tdstVector3D& stDirection) { g_stLightDirection = stDirection; }
+
 const char* fn_szLightingName()
 {
     return g_lNightSwitch == 0 ? "day" : "night";

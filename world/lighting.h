@@ -17,3 +17,4 @@ const char* fn_szLightingSetName(const char* szSetName);
 // The light direction of the track's vertex lighting, which the object
 // display uses; the sector objects hold their vertex light values.
 extern tdstVector3D g_stLightDirection;
+void fn_vSetLightDirection(const tdstVector3D& stDirection);

@@ -16,6 +16,9 @@
 tdstVertexColor g_a_stVertexColours[NB_MAX_POINTS];
 tdstVertexColor g_a_stLightColours[3];
 tdstVertexColor g_stCarLightColour;
+
+void fn_vSetLightColour(int32_t lIndex, const tdstVertexColor& stColour) { g_a_stLightColours[lIndex] = stColour; }
+void fn_vSetCarLightColour(const tdstVertexColor& stColour) { g_stCarLightColour = stColour; }
 tdstModelInstances g_a_stModelInstances;
 
 namespace {

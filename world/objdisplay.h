@@ -18,6 +18,8 @@ extern tdstVertexColor g_a_stVertexColours[NB_MAX_POINTS];   // owned by objdisp
 // them) and the light colour of the car being drawn.
 extern tdstVertexColor g_a_stLightColours[3];
 extern tdstVertexColor g_stCarLightColour;
+void fn_vSetLightColour(int32_t lIndex, const tdstVertexColor& stColour);
+void fn_vSetCarLightColour(const tdstVertexColor& stColour);
 // The frame time (16.16 s) and the 8-bit frame tag the object emitters get,
 // so an object seen in two views of one frame emits once.
 void fn_vSetDisplayFrameStamp(int32_t lFrameDelta, uint8_t ucFrameTag);

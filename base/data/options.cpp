@@ -7,6 +7,8 @@
 #include <strings.h>
 
 uint32_t g_ulTrackOptions = 0;
+
+void fn_vSetTrackOptions(uint32_t ulOptions) { g_ulTrackOptions = ulOptions; }
 uint32_t g_ulPlayerCarOptions = 0;
 uint32_t g_ulOtherCarsOptions = 0;
 tdstGameMode g_stGameMode = {};

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 extern uint32_t g_ulTrackOptions;
+void fn_vSetTrackOptions(uint32_t ulOptions);
 extern uint32_t g_ulPlayerCarOptions;
 extern uint32_t g_ulOtherCarsOptions;
 

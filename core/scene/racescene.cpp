@@ -36,9 +36,9 @@ void fn_vDrawSceneBackground(void* p_vFrame)
     const tdstSector* p_stSector = fn_p_stFollowedSector();
     if (!p_stSector || !p_vFrame) return;
     const tdstVertexColor stFirst = g_a_stLightColours[0];
-    g_a_stLightColours[0] = g_a_stLightColours[2];
+    fn_vSetLightColour(0, g_a_stLightColours[2]);
     fn_vDisplayBackgroundSectors(p_stSector, fn_p_stFrame(p_vFrame), stFirst.lRed, stFirst.lGreen, stFirst.lBlue);
-    g_a_stLightColours[0] = stFirst;
+    fn_vSetLightColour(0, stFirst);
 }
 
 void fn_vDrawSceneSectors(void* p_vFrame)

@@ -179,7 +179,7 @@ void fn_vComputeCarGroundLight(tdstCar* p_stCar)
         fn_bComputeGroundFaceLight(p_stGround->p_stObject, p_stCar->lGroundFace, p_stCar->stGroundContact,
                                    &stColour))
         p_stCar->stLightColour = stColour;
-    g_stCarLightColour = p_stCar->stLightColour;
+    fn_vSetCarLightColour(p_stCar->stLightColour);
 }
 
 int32_t fn_vDisplayCar(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame* p_stFrame, uint32_t ulFlags)
@@ -189,8 +189,7 @@ int32_t fn_vDisplayCar(int32_t lSector, tdstCar* p_stCar, const tdstCameraFrame*
     const tdstRacer* p_stRacer = fn_p_stRacerOf(p_stCar);
     if (p_stPlayer && p_stPlayer->pfnPhysicsStep == fn_vEmptyPhysicsStep) p_stCar->ucSimulationSwitch = 0;
     if (p_stPlayer && !(p_stRacer && fn_bIsGhostRacer(*p_stRacer))) fn_vCarDamageStep(p_stPlayer, 0);
-    if (p_stCar->lCarIndex >= 0 && p_stCar->lCarIndex < k_lCarTrackStates)
-        g_a_stCarTrackState[p_stCar->lCarIndex].ucFlags &= uint8_t(~0x30u);
+    fn_vClearCarTrackFlags(p_stCar->lCarIndex, 0x30u);
     p_stCar->lDetailLevel = k_ucCarDetailFull;
 
     const tdstVector3D& stEye = p_stFrame->stPosition;

@@ -286,7 +286,7 @@ bool fn_bReadVertexLighting()
     }
     for (size_t s = 0; s < a_p_stPlaced.size(); ++s)
         if (tdstObject3D* p_stObject = fn_p_stSectorObject(int32_t(s))) p_stObject->p_stVertexLights = a_p_stPlaced[s];
-    g_stLightDirection = {a_lDirection[0], a_lDirection[1], a_lDirection[2]};
+    fn_vSetLightDirection({a_lDirection[0], a_lDirection[1], a_lDirection[2]});
     return true;
 }
 

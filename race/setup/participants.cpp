@@ -326,7 +326,7 @@ void fn_vSetupRacers()
             std::snprintf(stPilot.szName, sizeof stPilot.szName, "%.*s", int(sizeof p_stMenu->szPlayerName),
                           p_stMenu->szPlayerName);
         }
-        g_p_stLocalPilot = &stPilot;
+        fn_vSetLocalPilot(&stPilot);
         fn_vLoadRecordFile(&stPilot);
     }
     for (tdstRacer& st : Table_Joueurs.a_stRacer) st.lNitroAtStart = st.lNitroAmount;

@@ -324,7 +324,7 @@ void fn_vSettleRaceStart()
         if (!bWholeReplay) fn_vSetCarRideHeight(i, D.stPosition.z - D.a_stWheel[0].stAnchorWorld.z + D.a_stWheel[0].lRadius);
         fn_vFindWheelGroundFaces(p_stCar, fn_p_stGetSector(p_stCar->lSector));
     }
-    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) g_a_lCarRideHeight[1] = g_a_lCarRideHeight[0];
+    if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) fn_vSetCarRideHeight(1, g_a_lCarRideHeight[0]);
     fn_vResetSimulationChoice(lCount);
     // Every machine of a network race waits for the others at the grid.
     if (g_stGameMode.bNetwork && g_stRaceNetEvents.pfnGridWait) g_stRaceNetEvents.pfnGridWait();

@@ -87,6 +87,7 @@ struct tdstPrismEngine {
 };
 extern tdstPrismEngine g_stPrism;
 extern HINSTANCE g_hPrismInstance;
+void fn_vSetPrismInstance(HINSTANCE hInstance);
 // Cleared by the window hooks while the full-screen game has no focus.
 extern std::atomic<uint8_t> g_ucDeviceReady;
 // Set by a fatal report: every export is then a no-op.

@@ -24,6 +24,8 @@ D3DRECT D3D_gRectD3DSize;
 void* D3D_gLockedSurface = nullptr;
 tdstPrismEngine g_stPrism;
 HINSTANCE g_hPrismInstance = nullptr;
+
+void fn_vSetPrismInstance(HINSTANCE hInstance) { g_hPrismInstance = hInstance; }
 std::atomic<uint8_t> g_ucDeviceReady{1};
 std::atomic<bool> g_bPrismDead{false};
 tdst3DEngineCaps g_stPrismCaps;

@@ -28,7 +28,7 @@ const tdstResourceEntry s_a_stResources[] = {{"Image", 121, s_stImage.a_uc, size
 int DllMain(void* hModule, unsigned long ulReason, void*)
 {
     if (ulReason == 1) {
-        g_hPrismInstance = static_cast<HINSTANCE>(hModule);
+        fn_vSetPrismInstance(static_cast<HINSTANCE>(hModule));
         fn_vRegisterReminderDialog();
     }
     return 1;
