@@ -28,7 +28,7 @@ tdstCarBehaviour g_a_stRemoteBehaviours[k_iRemote + 1];
 int main()
 {
     NetGame_ClearSession();
-    g_pfnNetTimeMs = fn_ulClock;
+    g_pfnGetTimeMs = fn_ulClock;
     Table_Joueurs.ucTotal = 8;
     for (int i = 1; i <= k_iRemote; ++i) {
         g_a_stJoueurs[i].ulFlags = k_ulParticipantHuman | k_ulParticipantRemote;

@@ -23,7 +23,7 @@ uint32_t fn_ulClock() { return g_ulClock; }
 
 int main()
 {
-    g_pfnNetTimeMs = fn_ulClock;
+    g_pfnGetTimeMs = fn_ulClock;
     if (NetLib_eInitializeGlobalData(1024 * 1024, 0, 0, 0) != 0)
         return 1;
     NetLib_vSetClockCallback(fn_ulClock, 1000);

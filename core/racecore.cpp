@@ -111,7 +111,11 @@ void fn_vEnterRace()
     // timers at zero.
     fn_vHideProfileDisplay();
     fn_vResetSectionTimers();
-    if (!fn_vStartRace()) {
+    const bool bStarted = fn_vStartRace() != 0;
+    // What the start told the HUD: the overlay back to the start, the radar
+    // texts cleared.
+    fn_vApplyRaceHudEvents();
+    if (!bStarted) {
         // A race that cannot start comes back to the menus.
         fn_vSelectGameMemoryMode(ucMenuMode);
         if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryRace);
@@ -183,6 +187,7 @@ void fn_vRaceFrame()
     fn_vRaceRecordsBeforeStep();
     if (g_stGameMode.bNetwork) NetCar_UpdateRemoteCars();
     if (bRunning) fn_vStepRaceSimulation(false);
+    fn_vApplyRaceHudEvents();
     if (g_stGameMode.bNetwork) NetGame_RaceFramePump();
     fn_vRaceRecordsAfterStep();
     fn_vUpdateTVCameras();

@@ -338,8 +338,6 @@ void fn_vShutdown()
 void fn_vClearNetGame()
 {
     NetGame_ClearSession();
-    // The session's waits and time-outs read the game's own clock.
-    g_pfnNetTimeMs = [] { return g_pfnGetTimeMs(); };
     fn_vResetRaceValues();
     NetSetup_ClearSetup();
 }

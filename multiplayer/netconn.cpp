@@ -67,7 +67,7 @@ char s_szCallState[16], s_szCallReason[16];
 int32_t s_lConnectionSpeed = 0;
 tdfnNetCallState s_pfnCallState = nullptr;
 
-uint32_t fn_ulNetLibClock() { return g_pfnNetTimeMs(); }
+uint32_t fn_ulNetLibClock() { return NetGame_Now(); }
 
 void fn_vNetIdle()
 {

@@ -53,8 +53,6 @@ constexpr tdstNetGameTransport k_stNoTransport = {
     fn_uwNoCount, fn_iNotDone, fn_iNoSendAll, fn_iNoSendOne, fn_iNoReceive, fn_bNoInfo, fn_vNothing,
 };
 
-uint32_t fn_ulSystemClock() { return timeGetTime(); }
-
 // Which transport the table holds: 0 none, 1 NetLib, 3 the online service.
 int s_iTransportInUse = 0;
 
@@ -66,7 +64,6 @@ constexpr int k_iLogChannel = 16;
 tdstNetGameTransport g_stNetGameTransport = k_stNoTransport;
 uint16_t g_uwNetNoPlayer = 255;
 uint8_t g_a_ucNetPriorities[6] = {0, 0, 0, 15, 0, 15};
-tdfnNetClockMs g_pfnNetTimeMs = fn_ulSystemClock;
 
 bool g_bNetOpen = false;
 uint16_t g_uwNetPhase = k_uwNetPhaseNone;
@@ -641,7 +638,6 @@ void NetGame_ClearSession()
     g_ucNetGameState = 0;
     g_bNetRaceLocked = g_bNetSessionEnded = false;
     NetMenu_ClearLobbyParts();
-    g_pfnNetTimeMs = fn_ulSystemClock;
     NetGame_InstallRaceHooks();
     g_lNetOwnBuildWord = k_lNetBuildWord;
     NetMsg_StopReceiver();

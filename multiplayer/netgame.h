@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "drivers.h"
+#include "frameclock.h"
 #include "netmsg.h"
 #include "netsetup.h"
 #include "racenet.h"
@@ -150,11 +151,8 @@ constexpr int32_t k_lNetMasterTakeover = 1000000;
 constexpr uint8_t k_ucNetAliveByte = 51;
 constexpr uint8_t k_ucNetOldAliveByte = 'z';
 
-// The millisecond clock every wait and time-out reads (the game installs
-// its own at start-up; tests install theirs).
-typedef uint32_t (*tdfnNetClockMs)();
-extern tdfnNetClockMs g_pfnNetTimeMs;
-inline uint32_t NetGame_Now() { return g_pfnNetTimeMs(); }
+// The millisecond clock every wait and time-out reads: the game's own.
+inline uint32_t NetGame_Now() { return g_pfnGetTimeMs(); }
 
 // Clock.
 int32_t NetGame_GetTime();

@@ -1,5 +1,6 @@
-// race/hudhooks.cpp — the HUD's hooks into the race.
+// race/hudhooks.cpp — the HUD's hooks into the race, and the HUD's news.
 #include "hudhooks.h"
+#include "raceevents_fill.h"
 
 tdstRaceHudHooks g_stRaceHudHooks = {};
 
@@ -8,24 +9,27 @@ void fn_vLoadRaceHud(const char* szName)
     if (g_stRaceHudHooks.pfnLoadHud) g_stRaceHudHooks.pfnLoadHud(szName);
 }
 
-void fn_vShowRadarHudTexts(int32_t lIgnored, int32_t lLastSpeed, int32_t lNextSpeed, int32_t lBlink,
-                           int32_t lMinimum)
+int32_t fn_lRaceEventCameraFin(int32_t lEventFlags, int32_t lRacer)
 {
-    if (g_stRaceHudHooks.pfnSetRadarTexts)
-        g_stRaceHudHooks.pfnSetRadarTexts(lIgnored, lLastSpeed, lNextSpeed, lBlink, lMinimum);
+    return g_stRaceHudHooks.pfnEventCameraFin ? g_stRaceHudHooks.pfnEventCameraFin(lEventFlags, lRacer) : lEventFlags;
+}
+
+void fn_vShowRadarHudTexts(int32_t, int32_t lLastSpeed, int32_t lNextSpeed, int32_t lBlink, int32_t lMinimum)
+{
+    tdstRaceHudEvents& st = fn_rRaceEventsToFill().stHud;
+    st.bRadarTexts = true;
+    st.lRadarLastSpeed = lLastSpeed;
+    st.lRadarNextSpeed = lNextSpeed;
+    st.bRadarBlink = st.bRadarBlink || lBlink != 0;
+    st.bRadarMinimum = lMinimum != 0;
 }
 
 void fn_vFlashRaceCheckpointHud()
 {
-    if (g_stRaceHudHooks.pfnFlashCheckpoint) g_stRaceHudHooks.pfnFlashCheckpoint();
+    ++fn_rRaceEventsToFill().stHud.lCheckpointFlashes;
 }
 
 void fn_vResetRaceTransitions()
 {
-    if (g_stRaceHudHooks.pfnResetTransitions) g_stRaceHudHooks.pfnResetTransitions();
-}
-
-int32_t fn_lRaceEventCameraFin(int32_t lEventFlags, int32_t lRacer)
-{
-    return g_stRaceHudHooks.pfnEventCameraFin ? g_stRaceHudHooks.pfnEventCameraFin(lEventFlags, lRacer) : lEventFlags;
+    fn_rRaceEventsToFill().stHud.bRaceStarted = true;
 }

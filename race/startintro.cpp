@@ -6,7 +6,7 @@
 #include "dataconst.h"
 #include "enginedll.h"
 #include "fatal.h"
-#include "hudhooks.h"
+#include "raceevents_fill.h"
 #include "eventactions.h"
 #include "records.h"
 #include "options.h"
@@ -27,7 +27,6 @@
 int32_t g_lStartSequenceState = 0;
 tdstStartIntro g_stStartIntro = {};
 uint8_t g_ucStartIntroPhase = 0;
-tdstStartIntroHooks g_stStartIntroHooks = {};
 tdstPoliceQuad g_stStartIntroQuad = {};
 int32_t g_lStartIntroTexture = -1;
 tdstStartCountdown g_stStartCountdown = {};
@@ -40,8 +39,7 @@ constexpr long k_lKindStartIntro = 42;
 
 void fn_vShow(const uint8_t* p_uc)
 {
-    if (g_stStartIntroHooks.pfnShowFrame) g_stStartIntroHooks.pfnShowFrame(p_uc);
-    else if (g_lStartIntroTexture >= 0 && g_st3DEngineDll.fn_lReplaceTexture)
+    if (g_lStartIntroTexture >= 0 && g_st3DEngineDll.fn_lReplaceTexture)
         fn_xCall3DEngine(g_st3DEngineDll.fn_lReplaceTexture, g_lStartIntroTexture, 0xFFFFFFFFu, 0,
                          static_cast<const void*>(p_uc));
 }
@@ -125,15 +123,15 @@ void fn_vUpdateStartIntro()
         st.lSize = st.lFlip = k_lStartIntroSize;
         if (!st.bFirstSound) {
             st.bFirstSound = true;
-            if (g_stStartIntroHooks.pfnFirstSound) g_stStartIntroHooks.pfnFirstSound();
-            else fn_lPlayAnnouncer(ANNOUNCER_START);
+            ++fn_rRaceEventsToFill().stHud.lIntroStartSounds;
+            fn_lPlayAnnouncer(ANNOUNCER_START);
         }
         const int32_t lFrame = (T - k_lStartIntroGrowth) / k_lStartIntroFrameTime;
         if (lFrame <= st.lFrame) return;
         st.lFrame = lFrame;
         if (lFrame >= k_lStartIntroFrames) {
-            if (g_stStartIntroHooks.pfnEndSound) g_stStartIntroHooks.pfnEndSound();
-            else fn_lPlayAnnouncer(ANNOUNCER_GO);
+            ++fn_rRaceEventsToFill().stHud.lIntroGoSounds;
+            fn_lPlayAnnouncer(ANNOUNCER_GO);
             return;
         }
         if (lFrame > st.lLastLoaded) {
@@ -374,11 +372,6 @@ void fn_vUpdateCountdown(int32_t lRacers)
     default:
         break;
     }
-}
-
-void fn_vStartIntroFades(int32_t lViewCount)
-{
-    if (g_stRaceHudHooks.pfnUpdateFades) g_stRaceHudHooks.pfnUpdateFades(lViewCount);
 }
 
 void fn_vStartIntroNoOp() {}

@@ -31,15 +31,6 @@ extern uint8_t g_ucStartIntroPhase;
 // 1 while the start sequence holds the cars, else 0.
 extern int32_t g_lStartSequenceState;     // 1 load, 2 wait, 3 play, 4 finished
 
-// Where a frame's pixels go and the sounds go, for tests that count them;
-// unset, the overlay texture and the announcer (race/announcer.h).
-struct tdstStartIntroHooks {
-    void (*pfnShowFrame)(const uint8_t* p_ucPixels);
-    void (*pfnFirstSound)();
-    void (*pfnEndSound)();
-};
-extern tdstStartIntroHooks g_stStartIntroHooks;
-
 void fn_vArmStartIntro();
 void fn_vResetStartIntro();
 void fn_vUpdateStartIntro();
@@ -89,6 +80,4 @@ int32_t fn_lStepFlyover(int32_t lView, int32_t lDirection);
 void fn_vStartIntroSequence();
 void fn_vUpdateCountdown(int32_t lRacers);
 void fn_vEndFlyover();
-// Each race frame: the HUD's fades of that many views advance.
-void fn_vStartIntroFades(int32_t lViewCount);
 void fn_vStartIntroNoOp();

@@ -285,6 +285,11 @@ void fn_vUpdateHudFades(int32_t lViewCount)
             fn_vUpdateFade(g_stHudFades.a_stView[v][i], g_lFrameDelta);
 }
 
+void fn_vStartIntroFades(int32_t lViewCount)
+{
+    fn_vUpdateHudFades(lViewCount);
+}
+
 void fn_vStopHudFades()
 {
     for (int32_t v = 0; v < k_lHudViews; ++v)

@@ -27,6 +27,8 @@ int32_t fn_lGetHudTextAlign(int32_t lText, int32_t lView);
 // Fades, per view, on the frame time. -2 for a negative index.
 int32_t fn_vSetHudFadeState(int32_t lFade, int32_t lView, int32_t lState);
 void fn_vUpdateHudFades(int32_t lViewCount);
+// Each race frame: the fades of the views the race shows advance.
+void fn_vStartIntroFades(int32_t lViewCount);
 void fn_vStopHudFades();
 int32_t fn_lGetHudFadeAlpha(int32_t lFade, int32_t lView, float* p_fAlpha);
 int32_t fn_lIsHudFadeOn(int32_t lFade, int32_t lView);

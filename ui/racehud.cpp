@@ -11,6 +11,7 @@
 #include "minimap.h"
 #include "needle.h"
 #include "pause.h"
+#include "raceevents.h"
 #include "renderchoice.h"
 #include "screenshot.h"
 #include "startintro.h"
@@ -519,6 +520,16 @@ void fn_vSetRadarHudTexts(int32_t, int32_t lLastSpeed, int32_t lNextSpeed, int32
     }
     if (lBlink) g_stState.lRadarBlink = k_lRadarBlinkDuration;
     g_stState.bRadarMinimum = lMinimum != 0;
+}
+
+void fn_vApplyRaceHudEvents()
+{
+    const tdstRaceHudEvents& st = fn_stRaceEvents().stHud;
+    if (st.bRaceStarted) fn_vResetTransitions();
+    if (st.bRadarTexts)
+        fn_vSetRadarHudTexts(0, st.lRadarLastSpeed, st.lRadarNextSpeed, st.bRadarBlink ? 1 : 0, st.bRadarMinimum ? 1 : 0);
+    for (int32_t i = 0; i < st.lCheckpointFlashes; ++i) fn_vFlashCheckpointHud();
+    fn_vClearRaceHudEvents();
 }
 
 int32_t fn_lEventCameraFin(int32_t lEventFlags, int32_t lRacer)

@@ -49,6 +49,9 @@ void fn_vFlashCheckpointHud();
 // The radar event actions: speeds in km/h, a 5-second blink, the minimum flag.
 void fn_vSetRadarHudTexts(int32_t lIgnored, int32_t lLastSpeed, int32_t lNextSpeed, int32_t lBlink,
                           int32_t lMinimum);
+// After a race call (its start, restart or step): what it told the HUD,
+// applied in the order it happened, then the record's HUD part cleared.
+void fn_vApplyRaceHudEvents();
 // "Camera Fin": marks the racer of the car that set the event off as having
 // reached the end camera; the event's flags unchanged.
 int32_t fn_lEventCameraFin(int32_t lEventFlags, int32_t lRacer);

@@ -18,6 +18,7 @@ void fn_vRestartRace()
     fn_vResetFrameClock();
     g_ulStartTimeStamp = g_pfnGetTimeMs ? g_pfnGetTimeMs() : 0;
     fn_vSettleRaceStart();
+    fn_vApplyRaceHudEvents();
     fn_vResetHudState();
     fn_vPrepareRaceStart();
     fn_vSelectAmbience(g_stAmbience.lCurrentIndex);

@@ -31,8 +31,7 @@ void fn_vClearUi()
 void fn_vInitUi()
 {
     fn_vClearUi();
-    g_stRaceHudHooks = {fn_vLoadHudBinary, fn_vSetRadarHudTexts, fn_vFlashCheckpointHud, fn_vResetTransitions,
-                        fn_lEventCameraFin, fn_vUpdateHudFades};
+    g_stRaceHudHooks = {fn_vLoadHudBinary, fn_lEventCameraFin};
 }
 
 void fn_vCloseUi()

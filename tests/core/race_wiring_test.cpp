@@ -8,7 +8,10 @@
 #include "car3d.h"
 #include "controls.h"
 #include "flyingparts.h"
+#include "hudelements.h"
 #include "hudhooks.h"
+#include "raceevents.h"
+#include "racehud.h"
 #include "movable.h"
 #include "particles.h"
 #include "startintro.h"
@@ -72,11 +75,6 @@ double fn_dTurnHoldingLeft()
     while (d < -M_PI) d += 2 * M_PI;
     return d;
 }
-
-// The HUD's fade update as the race installed it, with the view counts it
-// was called with.
-void (*s_pfnHudFades)(int32_t) = nullptr;
-std::vector<int32_t> s_a_lFadeViews;
 
 } // namespace
 
@@ -204,21 +202,56 @@ TEST(RaceWiring, EachRaceFrameAdvancesTheHudFadesOfItsViews)
     RaceHarness stRace;
     ASSERT_TRUE(stRace.ready());
     ASSERT_TRUE(stRace.EnterRace(std::string(k_szOneRace) + "post 100001\nleave\n"));
-    ASSERT_NE(g_stRaceHudHooks.pfnUpdateFades, nullptr) << "the HUD installs its fade update";
-    s_pfnHudFades = g_stRaceHudHooks.pfnUpdateFades;
-    s_a_lFadeViews.clear();
-    g_stRaceHudHooks.pfnUpdateFades = [](int32_t lViews) {
-        s_a_lFadeViews.push_back(lViews);
-        s_pfnHudFades(lViews);
+    ASSERT_GT(g_stHudFades.lCount, 0);
+    const int32_t lFade = g_stHudFades.lCount - 1;
+    // A fade that keeps counting for as long as the test runs.
+    auto fn_vArm = [lFade] {
+        for (int32_t v = 0; v < 2; ++v) {
+            tdstHudFade& st = g_stHudFades.a_stView[v][lFade];
+            st = tdstHudFade{};
+            st.lDelay = 1000 << 16;
+            st.lFadeIn = 1 << 16;
+            st.fMaxAlpha = 255.0f;
+        }
     };
+    auto fn_a_lClocks = [lFade] {
+        return std::vector<int32_t>{g_stHudFades.a_stView[0][lFade].lClock, g_stHudFades.a_stView[1][lFade].lClock};
+    };
+    fn_vArm();
     RaceHarness::Step();
+    const int32_t lFirst = g_lFrameDelta;
     RaceHarness::Step();
-    EXPECT_EQ(s_a_lFadeViews, (std::vector<int32_t>{1, 1}));
+    ASSERT_GT(lFirst, 0);
+    EXPECT_EQ(fn_a_lClocks(), (std::vector<int32_t>{lFirst + g_lFrameDelta, 0}));
     const uint32_t ulRaceType = g_a_ulRaceType[0];
     g_a_ulRaceType[0] |= 1u << 17;   // two viewports
+    fn_vArm();
     RaceHarness::Step();
     g_a_ulRaceType[0] = ulRaceType;
-    EXPECT_EQ(s_a_lFadeViews, (std::vector<int32_t>{1, 1, 2}));
-    g_stRaceHudHooks.pfnUpdateFades = s_pfnHudFades;
+    EXPECT_EQ(fn_a_lClocks(), (std::vector<int32_t>{g_lFrameDelta, g_lFrameDelta}));
+    RaceHarness::QuitRace();
+}
+
+// What a race step and a restart tell the HUD is on it before the frame
+// is drawn, and the news are gone from the race's record.
+TEST(RaceWiring, TheHudShowsTheRacesNewsOfTheSameFrame)
+{
+    RaceHarness stRace;
+    ASSERT_TRUE(stRace.ready());
+    ASSERT_TRUE(stRace.EnterRace(std::string(k_szOneRace) + "post 100001\nleave\n"));
+    const int32_t lText = g_stRaceHudElements.lLastRadarSpeed;
+    ASSERT_GE(lText, 0);
+    // As a radar crossed in the step would.
+    fn_vShowRadarHudTexts(0, 123, 45, 0, 0);
+    fn_vFlashRaceCheckpointHud();
+    RaceHarness::Step();
+    EXPECT_STREQ(fn_pGetHudTextBuffer(lText, 0), "123");
+    EXPECT_FALSE(fn_stRaceEvents().stHud.bRadarTexts);
+    EXPECT_EQ(fn_stRaceEvents().stHud.lCheckpointFlashes, 0);
+    // The restart's radar set-up clears the texts.
+    g_bRestartRequested = 1;
+    RaceHarness::Step();
+    EXPECT_STREQ(fn_pGetHudTextBuffer(lText, 0), "0");
+    EXPECT_FALSE(fn_stRaceEvents().stHud.bRaceStarted);
     RaceHarness::QuitRace();
 }

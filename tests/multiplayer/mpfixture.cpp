@@ -112,7 +112,8 @@ void MpTest::SetUp()
     FakeNet::mInfos.clear();
     FakeNet::iSendResult = 0;
     FakeNet::a_uwNetLibIds.clear();
-    g_pfnNetTimeMs = fn_ulClock;
+    m_pfnGameClock = g_pfnGetTimeMs;
+    g_pfnGetTimeMs = fn_ulClock;
     NetMsg_CreateScheduler();
     NetMsg_CreateHandlerTable();
     NetMsg_CreatePendingLists();
@@ -156,6 +157,7 @@ void MpTest::TearDown()
 {
     g_bNetOpen = true;
     NetGame_ClearSession();
+    g_pfnGetTimeMs = m_pfnGameClock;
 }
 
 void MpTest::fn_vSession(const std::vector<uint16_t>& a_uwIds, uint16_t uwMaster)

@@ -1,6 +1,7 @@
 // tests/multiplayer/mpfixture.h — a recording transport and a clock the
 // tests move by hand, so the protocol runs without a network.
 #pragma once
+#include "frameclock.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,6 +34,8 @@ class MpTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The game's clock before the fixture put its own in.
+    tdfn_ulGetTimeMs m_pfnGameClock = nullptr;
     void fn_vSession(const std::vector<uint16_t>& a_uwIds, uint16_t uwMaster);
     static void fn_vInfo(uint16_t uwId, const char* szName, bool bTwo = false, const char* szSecond = "");
     // Delivers a message as the transport would: wire bytes from a sender.

@@ -48,7 +48,8 @@ protected:
         g_stRaceEnd.lRaceOver = 0;
         fn_vResetRacerTable();
         g_a_uwRemoved.clear();
-        g_pfnNetTimeMs = fn_ulClock;
+        m_pfnGameClock = g_pfnGetTimeMs;
+        g_pfnGetTimeMs = fn_ulClock;
         ASSERT_EQ(NetLib_eInitializeGlobalData(256 * 1024, 0, 0, 0), 0);
         NetLib_vSetClockCallback(fn_ulClock, 1000);
         NetLib_vSetLocalId(5);
@@ -72,7 +73,9 @@ protected:
         NetLib_vDesInitializeGlobalData();
         g_bNetOpen = false;
         NetGame_ClearSession();
+        g_pfnGetTimeMs = m_pfnGameClock;
     }
+    tdfn_ulGetTimeMs m_pfnGameClock = nullptr;
     static void fn_vAdd(uint8_t ucId, const char* szName)
     {
         tdstNetGamePlayerInfo st{};

@@ -255,7 +255,9 @@ protected:
         NetGame_ClearSession();
         NetSetup_ClearSetup();
         w32::fn_vRegisterBuiltinModule("KQGame.dll", nullptr);
+        g_pfnGetTimeMs = m_pfnGameClock;
     }
+    tdfn_ulGetTimeMs m_pfnGameClock = g_pfnGetTimeMs;
     void fn_vInstall(std::vector<tdstExportEntry> a_stExports)
     {
         m_a_stExports = std::move(a_stExports);
@@ -784,7 +786,7 @@ TEST_F(NetKQLobby, TheGameDescriptionSetsTrackKindAndWeather)
 TEST_F(NetKQLobby, ConnectHookRetriesEverySecondThenEntersTheServiceLobby)
 {
     uint32_t ulNow = 5000;
-    g_pfnNetTimeMs = [] { return s_ulClock; };
+    g_pfnGetTimeMs = [] { return s_ulClock; };
     s_ulClock = ulNow;
     ASSERT_EQ(NetGame_Open(), 1);
     FakeClient::iAllowed = 0;

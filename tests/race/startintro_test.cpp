@@ -7,6 +7,8 @@
 #include "options.h"
 #include "eventactions.h"
 #include "records.h"
+#include "raceevents.h"
+#include "enginedll.h"
 #include "raceinit.h"
 #include "racecore.h"
 #include "cheats.h"
@@ -23,7 +25,10 @@
 namespace {
 
 std::vector<int32_t> s_a_lShown;
-int32_t s_lFirstSounds = 0, s_lEndSounds = 0, s_lEndTime = 0;
+int32_t s_lEndTime = 0;
+
+int32_t StartSounds() { return fn_stRaceEvents().stHud.lIntroStartSounds; }
+int32_t GoSounds() { return fn_stRaceEvents().stHud.lIntroGoSounds; }
 
 class StartIntroTest : public ::testing::Test {
 protected:
@@ -33,16 +38,15 @@ protected:
         std::filesystem::current_path(m_stDir.path());
         ASSERT_TRUE(fn_bWriteStartIntroStream(m_stDir.path()));
         s_a_lShown.clear();
-        s_lFirstSounds = s_lEndSounds = 0;
-        // Each frame's first pixel tells the frame: its green field is the frame index.
-        g_stStartIntroHooks.pfnShowFrame = [](const uint8_t* p_uc) {
-            const uint16_t uw = uint16_t(p_uc[0] | (p_uc[1] << 8));
-            s_a_lShown.push_back((uw >> 5) & 63);
-        };
-        g_stStartIntroHooks.pfnFirstSound = [] { ++s_lFirstSounds; };
-        g_stStartIntroHooks.pfnEndSound = [] {
-            ++s_lEndSounds;
-            s_lEndTime = g_stStartIntro.lElapsed;
+        s_lEndTime = 0;
+        fn_vClearRaceHudEvents();
+        // Each frame's first pixel, as the overlay texture takes it, tells the
+        // frame: its green field is the frame index.
+        g_lStartIntroTexture = 0;
+        g_st3DEngineDll.fn_lReplaceTexture = [](int32_t, uint32_t, int32_t, const void* p_v) {
+            const uint8_t* p_uc = static_cast<const uint8_t*>(p_v);
+            s_a_lShown.push_back((uint16_t(p_uc[0] | (p_uc[1] << 8)) >> 5) & 63);
+            return 0;
         };
         g_stGameMode = tdstGameMode{};
         fn_vArmStartIntro();
@@ -50,19 +54,24 @@ protected:
     void TearDown() override
     {
         fn_vResetStartIntro();
-        g_stStartIntroHooks = {};
+        fn_vClearRaceHudEvents();
+        g_st3DEngineDll = tdst3DEngineDll{};
+        g_lStartIntroTexture = -1;
         g_lStartSequenceState = 0;
         g_ucStartIntroPhase = 0;
         g_lFrameDelta = 0;
         std::filesystem::current_path(m_stOld);
     }
-    // Frames of lDelta until the sequence ends; the time it took.
+    // Frames of lDelta until the sequence ends; the time it took. The
+    // sequence's time when the go sounds.
     static int32_t RunAll(int32_t lDelta)
     {
         g_lFrameDelta = lDelta;
         int32_t lTime = 0;
         for (int i = 0; i < 100000 && g_lStartSequenceState; ++i) {
+            const int32_t lGo = GoSounds();
             fn_vUpdateStartIntro();
+            if (GoSounds() != lGo) s_lEndTime = g_stStartIntro.lElapsed;
             if (g_ucStartIntroPhase == 3 || g_ucStartIntroPhase == 4) lTime += lDelta;
         }
         return lTime;
@@ -97,7 +106,7 @@ TEST_F(StartIntroTest, GrowsForThreeQuartersOfASecondThenPlaysEveryFrame)
     g_lFrameDelta = 1;
     fn_vUpdateStartIntro();     // exactly 0.75 s
     EXPECT_EQ(g_stStartIntro.lSize, 160);
-    EXPECT_EQ(s_lFirstSounds, 1);
+    EXPECT_EQ(StartSounds(), 1);
     int32_t a_lCorners[4][2];
     fn_vStartIntroQuad(640, a_lCorners);
     EXPECT_EQ(a_lCorners[0][0], 240);
@@ -109,12 +118,12 @@ TEST_F(StartIntroTest, GrowsForThreeQuartersOfASecondThenPlaysEveryFrame)
     fn_vResetStartIntro();
     fn_vArmStartIntro();
     s_a_lShown.clear();
-    s_lFirstSounds = 0;
+    fn_vClearRaceHudEvents();
     g_lRaceClock = 3 * 65536;   // the race frames' clock ran while the cars stood
     RunAll(k_lStartIntroFrameTime);
     EXPECT_EQ(g_lRaceClock, 0) << "the race clock starts at the green light";
-    EXPECT_EQ(s_lFirstSounds, 1);
-    EXPECT_EQ(s_lEndSounds, 1);
+    EXPECT_EQ(StartSounds(), 1);
+    EXPECT_EQ(GoSounds(), 1);
     // The last frame's time is up 0.75 s + 62 / 20 s after the start (within the
     // one frame that passes it).
     EXPECT_GE(s_lEndTime, int32_t(3.85 * 65536) - 1);
@@ -136,7 +145,7 @@ TEST_F(StartIntroTest, SlowFramesSkipAndReadAhead)
         EXPECT_LE(s_a_lShown[i] - s_a_lShown[i - 1], 3) << i;
     }
     EXPECT_EQ(s_a_lShown.back(), 61);
-    EXPECT_EQ(s_lFirstSounds, 1);
+    EXPECT_EQ(StartSounds(), 1);
 }
 
 TEST_F(StartIntroTest, AOneMillisecondFirstFrameKeepsASizeOfOne)

@@ -12,6 +12,7 @@
 #include "replay.h"
 #include "forcefeedback.h"
 #include "hudhooks.h"
+#include "raceevents.h"
 #include "racenet.h"
 #include "sndobj.h"
 
@@ -523,10 +524,9 @@ TEST_F(Laps, TimeAttackCountsRacerZeroOnly)
 // through the HUD's handler.
 TEST_F(Laps, TheLocalPlayersPassesAskTheHudForTheGaps)
 {
-    static int32_t s_lFlashes = 0, s_lEndCameraRacer = -1;
-    s_lFlashes = 0;
+    static int32_t s_lEndCameraRacer = -1;
+    fn_vClearRaceHudEvents();
     const tdstRaceHudHooks stSaved = g_stRaceHudHooks;
-    g_stRaceHudHooks.pfnFlashCheckpoint = [] { ++s_lFlashes; };
     g_stRaceHudHooks.pfnEventCameraFin = [](int32_t lFlags, int32_t lRacer) { s_lEndCameraRacer = lRacer; return lFlags; };
     Table_Joueurs.a_stRacer[0].ucKind = RACER_HUMAN;
     Table_Joueurs.a_stRacer[1].ucKind = RACER_AI;
@@ -553,7 +553,7 @@ TEST_F(Laps, TheLocalPlayersPassesAskTheHudForTheGaps)
     };
     for (const auto& c : a_stSteps) {
         fn_vCross(c.lRacer, c.k);
-        EXPECT_EQ(s_lFlashes, c.lFlashes) << "racer " << c.lRacer << " at " << c.k;
+        EXPECT_EQ(fn_stRaceEvents().stHud.lCheckpointFlashes, c.lFlashes) << "racer " << c.lRacer << " at " << c.k;
     }
     tdstEventContext stContext{};
     stContext.p_vOwner = &g_a_stCars.a_stCar[1];
@@ -561,6 +561,7 @@ TEST_F(Laps, TheLocalPlayersPassesAskTheHudForTheGaps)
     EXPECT_EQ(s_lEndCameraRacer, 1);
     g_lNbInters = lOldInters;
     g_stRaceHudHooks = stSaved;
+    fn_vClearRaceHudEvents();
 }
 
 // A network championship's last lap driven on more nitro than the local
@@ -692,10 +693,12 @@ protected:
         m_lSaved = g_lNbBeacons;
         g_p_stBeacons = m_a_stBeacons;
         g_lNbBeacons = 7;
+        fn_vClearRaceHudEvents();
         fn_vSetupRadars();
     }
     void TearDown() override
     {
+        fn_vClearRaceHudEvents();
         fn_vClearTrackSounds();
         fn_vEndRadars();
         g_p_stBeacons = m_p_stSaved;
@@ -740,6 +743,35 @@ TEST_F(Radars, CollectedAndBonusAboveTheLimit)
     EXPECT_EQ(g_a_stLapRecords[1].a_lRadarBonus[0], 0);
     EXPECT_EQ(g_a_stPilots.a_stPilots[1].ucRadarPasses, 0);
     EXPECT_EQ(g_stRadars.a_stRecords[0].a_lBest[1], 90);
+}
+
+// The watched racer's radars and pre-radars tell the HUD their speeds; the
+// last texts of a step stand, a blink asked in it stays asked.
+TEST_F(Radars, TheWatchedRacersRadarsTellTheHud)
+{
+    const tdstRaceHudEvents& H = fn_stRaceEvents().stHud;
+    EXPECT_TRUE(H.bRadarTexts && !H.lRadarLastSpeed && !H.lRadarNextSpeed && !H.bRadarBlink) << "cleared at the set-up";
+    fn_vClearRaceHudEvents();
+    g_a_stRaceProgress[0].lLaps = g_a_stRaceProgress[1].lLaps = 0;
+    Through(1, 0, 120);
+    EXPECT_FALSE(H.bRadarTexts) << "not the watched racer";
+    struct Case {
+        int32_t lBeacon, lKmh, lLast, lNext;
+        bool bBlink, bMinimum;
+    } k_a_stCases[] = {
+        {0, 100, 100, 100, true, false},   // above the limit: the blink
+        {1, 80, 80, 80, true, false},      // below it, in the same step
+        {3, 0, 90, 100, true, true},       // the pre-radar: the limit and the best
+    };
+    for (const Case& c : k_a_stCases) {
+        SCOPED_TRACE(c.lBeacon);
+        Through(0, c.lBeacon, c.lKmh);
+        EXPECT_TRUE(H.bRadarTexts);
+        EXPECT_EQ(H.lRadarLastSpeed, c.lLast);
+        EXPECT_EQ(H.lRadarNextSpeed, c.lNext);
+        EXPECT_EQ(H.bRadarBlink, c.bBlink);
+        EXPECT_EQ(H.bRadarMinimum, c.bMinimum);
+    }
 }
 
 TEST_F(Radars, OrderLapsAndModes)

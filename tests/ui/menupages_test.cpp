@@ -1189,7 +1189,7 @@ public:
     {
         m_bWasOpen = g_bNetOpen;
         m_stTransport = g_stNetGameTransport;
-        m_pfnClock = g_pfnNetTimeMs;
+        m_pfnClock = g_pfnGetTimeMs;
         SetUp();
         g_p_stMenuSettings = p_stMenu;
     }
@@ -1198,13 +1198,13 @@ public:
         TearDown();
         g_bNetOpen = m_bWasOpen;
         g_stNetGameTransport = m_stTransport;
-        g_pfnNetTimeMs = m_pfnClock;
+        g_pfnGetTimeMs = m_pfnClock;
     }
 
 private:
     bool m_bWasOpen = false;
     tdstNetGameTransport m_stTransport{};
-    tdfnNetClockMs m_pfnClock = nullptr;
+    tdfn_ulGetTimeMs m_pfnClock = nullptr;
 };
 
 // The host steps the weather to NIGHT on the race-settings page, the game's

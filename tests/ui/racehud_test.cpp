@@ -5,11 +5,14 @@
 #include "hud_fixture.h"
 #include "events.h"
 #include "hudelements.h"
+#include "hudhooks.h"
+#include "raceevents.h"
 #include "hudscript.h"
 #include "pause.h"
 #include "racehud.h"
 #include "startintro.h"
 #include "hudrace.h"
+#include "transitions.h"
 #include "timing.h"
 
 #include <algorithm>
@@ -186,6 +189,59 @@ TEST_F(RaceHudTest, FirstGapRequestAfterAResetIsIgnored)
     EXPECT_TRUE(Has(Frame(), "-0:01:25"));
     for (int32_t i = 0; i < 90; ++i) Frame();       // past the five seconds: fading out, then off
     EXPECT_EQ(fn_lIsHudFadeOn(g_stRaceHudElements.a_lGapFades[0], 0), -1);
+}
+
+// What one race call told the HUD shows as if told at the time: the
+// overlay reset first (a flash then counts as the first after it), every
+// checkpoint flash, the last radar texts with a blink asked by any of them.
+TEST_F(RaceHudTest, TheRacesNewsShowAsIfToldAsTheyHappened)
+{
+    g_stHudRace.lGameMode = 3;
+    g_stHudRace.lCheckpointTime = 30 * 65536;
+    g_stHudRace.lLeaderTime = 27 * 65536 + 32768;
+    g_stHudRace.lAheadTime = 29 * 65536;
+    g_stHudRace.lBehindTime = -1;
+    const int32_t lGap = g_stRaceHudElements.a_lGapFades[0];
+    auto fn_bGapsShown = [&] {
+        Frame();
+        Frame();
+        return fn_lIsHudFadeOn(lGap, 0) == 0;
+    };
+    struct Case {
+        const char* szWhat;
+        bool bReset;
+        int32_t lFlashes;
+        bool bShownNow;     // after the news
+        bool bShownNext;    // after one more flash
+    };
+    const Case k_a_stCases[] = {
+        {"one flash after a reset is ignored", true, 1, false, true},
+        {"two flashes: the second asks for the gaps", true, 2, true, true},
+        {"no reset: a flash of a step asks for the gaps", false, 1, true, true},
+    };
+    for (const Case& c : k_a_stCases) {
+        SCOPED_TRACE(c.szWhat);
+        fn_vResetTransitions();
+        fn_vFlashCheckpointHud();   // the first call of the last race is behind
+        if (c.bReset) fn_vResetRaceTransitions();
+        for (int32_t i = 0; i < c.lFlashes; ++i) fn_vFlashRaceCheckpointHud();
+        fn_vApplyRaceHudEvents();
+        EXPECT_EQ(fn_bGapsShown(), c.bShownNow);
+        fn_vFlashCheckpointHud();
+        EXPECT_EQ(fn_bGapsShown(), c.bShownNext);
+        fn_vStopHudFades();
+    }
+
+    fn_vShowRadarHudTexts(0, 150, 90, 1, 1);
+    fn_vShowRadarHudTexts(0, 120, 60, 0, 0);
+    fn_vApplyRaceHudEvents();
+    std::vector<std::string> a_sz = Frame();
+    EXPECT_TRUE(Has(a_sz, "120") && Has(a_sz, "60"));
+    EXPECT_FALSE(Has(a_sz, "150"));
+    for (int32_t i = 0; i < 7; ++i) a_sz = Frame();
+    EXPECT_FALSE(Has(a_sz, "RadarBox2")) << "the first texts' blink still runs";
+    const tdstRaceHudEvents& st = fn_stRaceEvents().stHud;
+    EXPECT_FALSE(st.bRaceStarted || st.bRadarTexts || st.lCheckpointFlashes) << "the news are taken";
 }
 
 TEST_F(RaceHudTest, HiddenHudOnlyRunsThePause)

@@ -65,7 +65,27 @@ void fn_vSay(const std::string& s)
     std::fflush(stdout);
 }
 
-uint32_t fn_ulClock() { return NetLib_ulSystemTickCount(); }
+// The game's clock: the machine's, which the session's waits and time-outs
+// read. While this machine drives its race, each race frame is exactly the
+// harness's frame long, as on one machine: the clock holds still through a
+// frame and runs at most a frame past the last, so it never goes back.
+bool g_bFramed = false, g_bInFrame = false;
+uint32_t g_ulFrameClock = 0;   // the last frame's time
+uint32_t fn_ulClock()
+{
+    const uint32_t ulNow = NetLib_ulSystemTickCount();
+    if (!g_bFramed) return ulNow;
+    if (g_bInFrame) return g_ulFrameClock;
+    return std::clamp(ulNow, g_ulFrameClock, g_ulFrameClock + RaceHarness::k_ulFrameMs);
+}
+bool fn_bFrameDue() { return NetLib_ulSystemTickCount() >= g_ulFrameClock + RaceHarness::k_ulFrameMs; }
+void fn_vFrame()
+{
+    g_ulFrameClock += RaceHarness::k_ulFrameMs;
+    g_bInFrame = true;
+    RaceHarness::Step();
+    g_bInFrame = false;
+}
 uint32_t fn_ulRandom()
 {
     g_ulRandom = g_ulRandom * 1103515245u + 12345u;
@@ -209,9 +229,13 @@ void fn_vDrive(int32_t lUntilMs, double dLapSeconds)
         const int32_t lFrameMs = g_lFrame * int32_t(RaceHarness::k_ulFrameMs);
         if (lFrameMs >= lUntilMs)
             break;
-        while (NetGame_GetTime() < lFrameMs) {
+        while (NetGame_GetTime() < lFrameMs && !(g_bFramed && fn_bFrameDue())) {
             NetGame_Pump(k_ucRaceState);
             fn_vRest();
+        }
+        if (!g_bFramed) {
+            g_ulFrameClock = NetLib_ulSystemTickCount() - RaceHarness::k_ulFrameMs;
+            g_bFramed = true;
         }
         if (g_lFrame == 0) {
             // Race time 0: the shared clock now.
@@ -231,7 +255,7 @@ void fn_vDrive(int32_t lUntilMs, double dLapSeconds)
             RaceHarness::DriveAlongRoute(g_iMyCar, fn_dLapLength() / dLapSeconds, dLeft);
             fn_vSay("go " + std::to_string(lRaceMs));
         }
-        RaceHarness::Step();
+        fn_vFrame();
         ++g_lFrame;
         ++lFrames;
         const tdstVector3D& stMine = g_a_stJoueurs[g_iMyCar].p_stCar->stDynamics.stPosition;
@@ -262,6 +286,7 @@ void fn_vDrive(int32_t lUntilMs, double dLapSeconds)
             }
         }
     }
+    g_bFramed = false;
     std::fflush(g_p_fPath);
     fn_vSay("drive frames=" + std::to_string(lFrames) + " shown=" + std::to_string(lShown) + " simplified=" +
             std::to_string(lSimplified) + " missed=" + std::to_string(lMissed) + " state=" + std::to_string(g_ucGameState));
@@ -580,7 +605,9 @@ int main(int argc, char** argv)
             // network library's waits read that clock.
             w32::fn_vUseRealClock();
         }
-    g_pfnNetTimeMs = fn_ulClock;
+    // The game's clock, which the session's waits and time-outs read, is the
+    // machine's too.
+    g_pfnGetTimeMs = fn_ulClock;
     g_pfnNetIdle = fn_vRest;
     g_pfnNetChatSeen = [](const char* s) { fn_vSay(std::string("chat ") + s); };
     fn_vResetRaceValues();
