@@ -166,7 +166,7 @@ void fn_vClearEvents()
     g_bGameThreadPaused = false;
     g_bDisplayBusy = false;
     g_bGameThreadReady = 0;
-    g_bRaceRunning = false;
+    fn_vSetRaceRunning(false);
     g_bMenuFrameShown = false;
     g_hSemAffichage = nullptr;
 }

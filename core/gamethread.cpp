@@ -208,7 +208,7 @@ void fn_vStateStart()
     g_ucGameState = GAME_STATE_MENU_ENTER;
     g_stMenuLastCursorPos = {-1, -1};
     g_stMenuClientRect = {0, 0, 639, 479};
-    g_lExtraParticipantSlots = 0;
+    fn_vSetExtraParticipantSlots(0);
     g_lMenuRequestedPage = -1;
     g_stGameMode.ucStartStyle = 0;
 }

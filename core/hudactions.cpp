@@ -68,7 +68,7 @@ void fn_vHudStartIntro()
 {
     fn_vStartIntroSequence();
     if (g_lStartIntroTexture >= 0) fn_vArmStartIntro();
-    else g_lStartSequenceState = 0;
+    else fn_vReleaseStartSequence();
 }
 
 void fn_vHudPageResults(int32_t lDirection)

@@ -71,10 +71,10 @@ void fn_vShowLoadingPicture()
 
 void fn_vClearRaceState()
 {
-    g_lExtraParticipantSlots = 0;
+    fn_vSetExtraParticipantSlots(0);
     g_stGameMode = {};
     fn_vClearKeyTyped();
-    g_bDebugDisplay = false;
+    fn_vSetDebugDisplay(false);
 }
 
 // The race keys are the window thread's key table, cleared with it; keys
@@ -105,7 +105,7 @@ void fn_vEnterRace()
         fn_vInitGameMemoryBlock(k_ucGameMemoryRace, ulSize);
     }
     fn_vSelectGameMemoryMode(k_ucGameMemoryRace);
-    g_lRaceClock = 0;
+    fn_vSetRaceClock(0);
     fn_vInstallHudRaceOps();
     // The track load starts with the profile display off and the section
     // timers at zero.
@@ -145,7 +145,7 @@ void fn_vEnterRace()
     // behind their cars.
     fn_vPlaceViewCameras();
     fn_vResetDemoCameras();
-    g_bRaceRunning = true;
+    fn_vSetRaceRunning(true);
     g_ucGameState = GAME_STATE_RACE;
 }
 
@@ -192,7 +192,7 @@ void fn_vRaceFrame()
     fn_vRaceRecordsAfterStep();
     fn_vUpdateTVCameras();
     // A replay that has played to its end holds the race clock where it stopped.
-    if (bRunning && !g_bReplayEnded) g_lRaceClock += g_lFrameDelta;
+    if (bRunning && !g_bReplayEnded) fn_vSetRaceClock(g_lRaceClock + g_lFrameDelta);
     if (bRunning) fn_vUpdateAnims3D(g_lFrameDelta);
     fn_vUpdateAmbience(g_lFrameDelta);
     fn_vUpdateRaceSounds();
@@ -202,14 +202,14 @@ void fn_vRaceFrame()
     if (bRunning) fn_vRaceRecordsFrame();
     fn_vFrameTimeStep();
     // The paused race's frames take no time: the resume restores it.
-    if (!g_bRaceRunning && !g_stGameMode.bNetwork) g_lFrameDelta = 0;
+    if (!g_bRaceRunning && !g_stGameMode.bNetwork) fn_vSetFrameDelta(0);
     fn_vStartIntroFades(fn_bSplitScreen() ? 2 : 1);
     if (g_bRaceRunning) fn_vUpdateAnimatedTextures(g_lFrameDelta);
     if (g_stGameMode.eGameMode == GAMEMODE_ARCADE && bRunning) fn_vUpdateRacerTimers();
     if (g_stGameMode.bNetwork) {
         fn_vSmoothNetClock(fn_lFrameMs(g_lFrameDelta));
         // The network race time, which the remote cars' predictions read.
-        g_lNetRaceClock = int32_t((int64_t(NetGame_GetTime()) + g_lSmoothedFrameMs) * 65536 / 1000);
+        fn_vSetNetRaceClock(int32_t((int64_t(NetGame_GetTime()) + g_lSmoothedFrameMs) * 65536 / 1000));
     }
     // The objects drawn in this frame's views run their emitters once.
     fn_vSetDisplayFrameStamp(g_lFrameDelta, g_lRaceFrameCounter);
@@ -244,6 +244,6 @@ void fn_vEndOfRace()
     // follow or cross.
     fn_vClearRoutes();
     fn_vResetBeacons();
-    g_bRaceRunning = false;
+    fn_vSetRaceRunning(false);
     g_ucGameState = GAME_STATE_MENU_ENTER;
 }

@@ -378,7 +378,7 @@ void fn_vClearTiming()
     s_bOverlayActive = false;
     fn_vStartTimeGetTimeClock();
     fn_vClearClocks();
-    g_lFrameDelta = 0;
+    fn_vSetFrameDelta(0);
     g_stProfileTimer = tdstProfileTimer{};
     g_lProfileDisplayMode = 0;
     g_pfnProfileStart = fn_vProfileStartClock;

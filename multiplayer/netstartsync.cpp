@@ -93,7 +93,7 @@ void fn_vStep2()
         return;
     const bool bSynced = g_stNetGameTransport.pfnSyncStart() == k_iNetOk;
     g_ucNetStartSync = uint8_t(bSynced ? g_ucNetStartSync | k_ucSynced : g_ucNetStartSync & ~k_ucSynced);
-    g_lRaceClock = 0;   // the race time starts here
+    fn_vSetRaceClock(0);   // the race time starts here
     s_ulStepTime = NetGame_Now();
     if (bSynced) {
         g_ucNetStartStep = 3;

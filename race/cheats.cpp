@@ -30,6 +30,8 @@ uint32_t g_ulCheatViewportFlags = 0;
 uint32_t g_a_ulCheatDisplayOptions[2] = {};
 bool g_bDebugDisplay = false;
 
+void fn_vSetDebugDisplay(bool bOn) { g_bDebugDisplay = bOn; }
+
 namespace {
 
 // Written by the window thread, read by the game thread; no lock: a key

@@ -33,6 +33,7 @@ void fn_vClearCheats();
 void fn_vClearKeyTyped();
 // The debug display a code toggles; the frame profile shows with it.
 extern bool g_bDebugDisplay;
+void fn_vSetDebugDisplay(bool bOn);
 // The flags a race start clears again.
 void fn_vClearRaceCheats();
 

@@ -22,6 +22,8 @@ std::vector<int32_t> fn_a_lLoadedRoutePicks()
 tdstRacerTable Table_Joueurs = {};
 int32_t g_lExtraParticipantSlots = 0;
 
+void fn_vSetExtraParticipantSlots(int32_t lSlots) { g_lExtraParticipantSlots = lSlots; }
+
 void fn_vResetRacerTable()
 {
     Table_Joueurs = {};

@@ -152,6 +152,7 @@ extern int32_t g_lNetGameWord;          // the network word beside it
 void fn_vResetRacerTable();
 // Participant slots kept beyond the racers; none from each start state on.
 extern int32_t g_lExtraParticipantSlots;
+void fn_vSetExtraParticipantSlots(int32_t lSlots);
 
 // Frees slot lSlot (in use or not): the total and the opponent or human
 // count drop, the slot is zeroed. 1.

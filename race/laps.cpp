@@ -17,6 +17,8 @@
 #include <cstring>
 
 int32_t g_lRaceClock = 0;
+
+void fn_vSetRaceClock(int32_t lClock) { g_lRaceClock = lClock; }
 int32_t g_lRaceLaps = 0;
 int32_t g_lRacersRacing = 0;
 int32_t g_lLocalRacer = -1;

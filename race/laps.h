@@ -17,6 +17,7 @@ constexpr int32_t k_lStateFinished = 1, k_lStateOut = 2, k_lStateRacing = 3;
 // The race clock (16.16 s): every crossing is stamped with it; the race
 // frame advances it.
 extern int32_t g_lRaceClock;
+void fn_vSetRaceClock(int32_t lClock);
 extern int32_t g_lRaceLaps;
 extern int32_t g_lRacersRacing;
 extern int32_t g_lLocalRacer;

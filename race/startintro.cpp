@@ -31,6 +31,8 @@ tdstPoliceQuad g_stStartIntroQuad = {};
 int32_t g_lStartIntroTexture = -1;
 tdstStartCountdown g_stStartCountdown = {};
 
+void fn_vReleaseStartSequence() { g_lStartSequenceState = 0; }
+
 namespace {
 
 const char k_szStreamPath[] = "Databin\\Textures\\StartIntro.565";

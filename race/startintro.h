@@ -30,6 +30,8 @@ extern tdstStartIntro g_stStartIntro;
 extern uint8_t g_ucStartIntroPhase;
 // 1 while the start sequence holds the cars, else 0.
 extern int32_t g_lStartSequenceState;     // 1 load, 2 wait, 3 play, 4 finished
+// No start sequence holds the cars (the intro is not shown).
+void fn_vReleaseStartSequence();
 
 void fn_vArmStartIntro();
 void fn_vResetStartIntro();

@@ -144,7 +144,7 @@ void fn_vPrepareRaceStart()
         if (g_stHudRace.bResultsShown) fn_vClearGlobalMusicEvent();
         fn_vApplySoundOptions();
     }
-    g_bRaceRunning = true;
+    fn_vSetRaceRunning(true);
     g_stPause.bPauseRequest = false;
     std::memset(g_stPause.a_lPauseValues, 0, sizeof g_stPause.a_lPauseValues);
 }
@@ -241,7 +241,7 @@ void fn_vPauseRace()
 {
     if (!g_bRaceRunning) return;
     g_stPause.lSavedFrameDelta = g_lFrameDelta > 0 ? g_lFrameDelta : k_lDefaultPauseFrame;
-    g_bRaceRunning = false;
+    fn_vSetRaceRunning(false);
     fn_vSetRaceVolumeLines(0);
     if (g_stInputOps.p_fn_lStopAllFF) g_stInputOps.p_fn_lStopAllFF();
 }
@@ -249,8 +249,8 @@ void fn_vPauseRace()
 void fn_vResumeRace()
 {
     if (g_bRaceRunning) return;
-    g_lFrameDelta = g_stPause.lSavedFrameDelta > 0 ? g_stPause.lSavedFrameDelta : k_lDefaultPauseFrame;
-    if (!g_stPause.bEndRequest) g_bRaceRunning = true;
+    fn_vSetFrameDelta(g_stPause.lSavedFrameDelta > 0 ? g_stPause.lSavedFrameDelta : k_lDefaultPauseFrame);
+    if (!g_stPause.bEndRequest) fn_vSetRaceRunning(true);
     g_stPause.bPauseRequest = false;
     fn_vResumeGameSounds();
     if (g_stInputOps.p_fn_lStartAllFF) g_stInputOps.p_fn_lStartAllFF();

@@ -2,3 +2,5 @@
 #include "frametime.h"
 
 int32_t g_lFrameDelta = 0;
+
+void fn_vSetFrameDelta(int32_t lDelta) { g_lFrameDelta = lDelta; }

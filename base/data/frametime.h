@@ -6,3 +6,4 @@
 #include <cstdint>
 
 extern int32_t g_lFrameDelta;   // 16.16 seconds, game thread only
+void fn_vSetFrameDelta(int32_t lDelta);

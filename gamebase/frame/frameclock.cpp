@@ -62,15 +62,15 @@ void fn_vFrameTimeStep()
     int64_t llDelta = llNow - g_lGameTime;
     if (llDelta > k_lStall) {
         g_lGameTime = static_cast<int32_t>(llNow);
-        g_lFrameDelta = k_lStallDelta;
+        fn_vSetFrameDelta(k_lStallDelta);
     } else if (llDelta > 0 && llDelta < k_lMinFrame) {
         Sleep(static_cast<DWORD>(static_cast<double>(k_lMinFrame - llDelta) / 65.536));
         llNow = fn_llFrameClockNow();
         llDelta = llNow - g_lGameTime;
         g_lGameTime = static_cast<int32_t>(llNow);
-        g_lFrameDelta = static_cast<int32_t>(llDelta);
+        fn_vSetFrameDelta(static_cast<int32_t>(llDelta));
     } else {
         g_lGameTime += static_cast<int32_t>(llDelta);
-        g_lFrameDelta = static_cast<int32_t>(llDelta);
+        fn_vSetFrameDelta(static_cast<int32_t>(llDelta));
     }
 }

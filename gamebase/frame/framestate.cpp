@@ -9,6 +9,8 @@ std::atomic<uint8_t> g_a_ucKeyState[256];
 std::atomic<bool> g_bRaceRunning{false};
 std::atomic<uint8_t> g_ucGameState{GAME_STATE_NONE};
 
+void fn_vSetRaceRunning(bool bRunning) { g_bRaceRunning = bRunning; }
+
 void fn_vSetKeyState(uint8_t ucScanCode, uint8_t ucValue) { g_a_ucKeyState[ucScanCode].store(ucValue); }
 
 void fn_vClearKeyState()

@@ -9,6 +9,7 @@ extern std::atomic<uint8_t> g_a_ucKeyState[256]; // 1 = down, by scan code
 void fn_vSetKeyState(uint8_t ucScanCode, uint8_t ucValue);
 void fn_vClearKeyState();   // every key up
 extern std::atomic<bool> g_bRaceRunning;
+void fn_vSetRaceRunning(bool bRunning);
 
 enum eGameState : uint8_t {
     GAME_STATE_NONE = 0,

@@ -234,7 +234,7 @@ void fn_vSetupRaceOptions()
     // Without a renderer's answer (no engine started) nothing is masked.
     fn_vReadGraphicsOptions(g_p_stEngineCaps ? g_p_stEngineCaps->ucFeatures : 0xFF);
     g_stGameMode.bWrongWayOption = 1;
-    g_lExtraParticipantSlots = g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 1 : 0;
+    fn_vSetExtraParticipantSlots(g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK ? 1 : 0);
     const tdstGameModeSetup stSetup = fn_stGetGameModeSetup(uint8_t(g_stGameMode.eGameMode), 0, 0, false);
     if (stSetup.bKnownMode) fn_vSetRaceType(stSetup.uwRaceType[0], stSetup.uwRaceType[1]);
 }

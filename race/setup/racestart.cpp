@@ -290,7 +290,7 @@ void fn_vSettleRaceStart()
     // The settling runs in longest sub-steps; the frame time is one of them
     // until the next frame is timed.
     const int32_t lSettleStep = 2 * g_lPhysicsStepBase;
-    g_lFrameDelta = lSettleStep;
+    fn_vSetFrameDelta(lSettleStep);
     g_bRaceSettling = 1;
     // The views ask for their car cameras again and start behind their cars:
     // the request is taken first, so the cameras are placed with their modes'
@@ -328,7 +328,7 @@ void fn_vSettleRaceStart()
     fn_vResetSimulationChoice(lCount);
     // Every machine of a network race waits for the others at the grid.
     if (g_stGameMode.bNetwork && g_stRaceNetEvents.pfnGridWait) g_stRaceNetEvents.pfnGridWait();
-    g_lRaceClock = 0;
+    fn_vSetRaceClock(0);
     fn_vStartRaceRecords();
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;
     fn_vClearLapRecords();

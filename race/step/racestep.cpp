@@ -28,6 +28,8 @@ int32_t g_bCatchUp = 1;
 int32_t g_lSmoothedFrameMs = 0;
 int32_t g_lNetRaceClock = 0;
 
+void fn_vSetNetRaceClock(int32_t lClock) { g_lNetRaceClock = lClock; }
+
 namespace {
 
 // Not reset between races.

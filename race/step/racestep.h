@@ -10,6 +10,7 @@ extern int32_t g_lMaxPhysicsStep;     // twice the base
 extern int32_t g_bCatchUp;            // opponents' catch-up scaling, on from start
 extern int32_t g_lSmoothedFrameMs;    // the network clock's applied frame time
 extern int32_t g_lNetRaceClock;       // 16.16 s
+void fn_vSetNetRaceClock(int32_t lClock);
 
 // The base step (1/60 s) and the longest sub-step (twice it).
 void fn_vSetPhysicsStep();
