@@ -51,6 +51,7 @@
 #include "startintro.h"
 #include "netcar.h"
 #include "netgame.h"
+#include "racequit.h"
 
 #include <vector>
 
@@ -111,7 +112,10 @@ void fn_vEnterRace()
     // timers at zero.
     fn_vHideProfileDisplay();
     fn_vResetSectionTimers();
-    if (!fn_vStartRace()) {
+    const int32_t lStarted = fn_vStartRace();
+    // Network play hears of the grid before the race's first frame.
+    NetGame_TakeRaceEvents();
+    if (!lStarted) {
         // A race that cannot start comes back to the menus.
         fn_vSelectGameMemoryMode(ucMenuMode);
         if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryRace);
@@ -181,8 +185,13 @@ void fn_vRaceFrame()
     // The pause menu holds the race: no stepping and no race time.
     const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
     fn_vRaceRecordsBeforeStep();
+    // Network play acts on what the race posted (a cheat's remote drive mode,
+    // the released grid) before it updates the remote cars, and on the step's
+    // crossings and finishes before its pump sends them, in their order.
+    NetGame_TakeRaceEvents();
     if (g_stGameMode.bNetwork) NetCar_UpdateRemoteCars();
     if (bRunning) fn_vStepRaceSimulation(false);
+    NetGame_TakeRaceEvents();
     if (g_stGameMode.bNetwork) NetGame_RaceFramePump();
     fn_vRaceRecordsAfterStep();
     fn_vUpdateTVCameras();
@@ -195,6 +204,7 @@ void fn_vRaceFrame()
     fn_vHandleRaceKeys();
     if (g_stInputOps.p_fn_lReadAll) g_stInputOps.p_fn_lReadAll();
     if (bRunning) fn_vRaceRecordsFrame();
+    NetGame_TakeRaceEvents();
     fn_vFrameTimeStep();
     // The paused race's frames take no time: the resume restores it.
     if (!g_bRaceRunning && !g_stGameMode.bNetwork) g_lFrameDelta = 0;
@@ -212,6 +222,8 @@ void fn_vRaceFrame()
         WaitForSingleObject(g_hSemAffichage, INFINITE);
         fn_vDrawMainView();
         ReleaseSemaphore(g_hSemAffichage, 1, nullptr);
+        // The start countdown drawn with the overlay ends the fly-over.
+        NetGame_TakeRaceEvents();
     } else {
         Sleep(10);
     }
@@ -227,8 +239,16 @@ void fn_vRaceFrame()
     // Restarts go through the restart itself, never a new initialisation.
     if (g_bRestartRequested) {
         fn_vRestartRace();
+        NetGame_TakeRaceEvents();
         g_bRestartRequested = 0;
     }
+}
+
+void fn_vQuitRaceState()
+{
+    fn_vQuitRace();
+    // The other machines hear the race was left before anything else runs.
+    NetGame_TakeRaceEvents();
 }
 
 void fn_vEndOfRace()

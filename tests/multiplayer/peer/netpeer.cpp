@@ -232,6 +232,8 @@ void fn_vDrive(int32_t lUntilMs, double dLapSeconds)
             fn_vSay("go " + std::to_string(lRaceMs));
         }
         RaceHarness::Step();
+        // As the game's frame does: network play takes the step's news.
+        NetGame_TakeRaceEvents();
         ++g_lFrame;
         ++lFrames;
         const tdstVector3D& stMine = g_a_stJoueurs[g_iMyCar].p_stCar->stDynamics.stPosition;
@@ -464,6 +466,7 @@ void fn_vRun(const std::string& szCommand, int iId)
             tdstEventContext stContext{};
             stContext.p_vOwner = p_stCar;
             fn_p_stEventRadar(const_cast<tdstRadarParams*>(&s_stRadar), &stContext, nullptr);
+            NetGame_TakeRaceEvents();
         }
         g_stGameMode.eGameMode = eMode;
         fn_vSay("radar queued=" + std::to_string(g_lNetEventCount));
