@@ -13,19 +13,19 @@ struct tdstRaceHudEvents {
 // Network play's part: one list in the order things happened, since the
 // messages it becomes must reach the other machines in that order.
 enum tdeRaceNetNews : uint8_t {
-    RACE_NET_CHECKPOINT,          // a counted crossing of a racer simulated here
-    RACE_NET_FINISH,              // a racer of this machine ends: local race over or retired
-    RACE_NET_AUTOPILOT,           // a car taken out of the race
-    RACE_NET_CAR_DAMAGE,          // a local car's damage levels changed
-    RACE_NET_RADAR_RESULT,        // a new best of a racer simulated here at a radar
-    RACE_NET_GRID_WAIT,           // the race is set up: every machine waits at the grid
-    RACE_NET_RACING,              // the grid is released: the session races
-    RACE_NET_RESULTS_RANKED,      // every racer done and the standings ranked
-    RACE_NET_CHAMPIONSHIP_RESULTS,// a network championship race is over
-    RACE_NET_LEFT_RACE,           // the race is left, the player stays in the session
-    RACE_NET_LEAVE_SESSION,       // the race is left with the session
-    RACE_NET_APPLY_CAR_SETUPS,    // the start fly-over is over: cars take the set-ups received
-    RACE_NET_REMOTE_CONTROL_MODE, // a cheat code: how the remote cars are driven (lValue)
+    RACE_NET_CHECKPOINT,           // a counted crossing of a racer simulated here
+    RACE_NET_FINISH,               // a racer of this machine ends: local race over or retired
+    RACE_NET_AUTOPILOT,            // a car taken out of the race
+    RACE_NET_CAR_DAMAGE,           // a local car's damage levels changed
+    RACE_NET_RADAR_RESULT,         // a new best of a racer simulated here at a radar
+    RACE_NET_GRID_WAIT,            // the race is set up: every machine waits at the grid
+    RACE_NET_RACING,               // the grid is released: the session races
+    RACE_NET_RESULTS_RANKED,       // every racer done and the standings ranked
+    RACE_NET_CHAMPIONSHIP_RESULTS, // a network championship race is over
+    RACE_NET_LEFT_RACE,            // the race is left, the player stays in the session
+    RACE_NET_LEAVE_SESSION,        // the race is left with the session
+    RACE_NET_APPLY_CAR_SETUPS,     // the start fly-over is over: cars take the set-ups received
+    RACE_NET_REMOTE_CONTROL_MODE,  // a cheat code: how the remote cars are driven (lValue)
 };
 
 constexpr int32_t k_lRaceNetDamageParts = 18;
