@@ -137,7 +137,7 @@ void fn_vFillGameStateHandlers()
     g_a_pfnGameStateHandlers[GAME_STATE_MENU_ENTER] = fn_vMenuStart;
     g_a_pfnGameStateHandlers[GAME_STATE_MENU_LEAVE] = fn_vApplyMenuResults;
     g_a_pfnGameStateHandlers[GAME_STATE_MENU_START] = fn_vMenuSoundProjectStart;
-    g_a_pfnGameStateHandlers[GAME_STATE_RACE_END] = fn_vQuitRace;
+    g_a_pfnGameStateHandlers[GAME_STATE_RACE_END] = fn_vQuitRaceState;
 }
 
 void fn_vGameStateStep()

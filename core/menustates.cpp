@@ -33,6 +33,7 @@
 #include "controls.h"
 #include "drivers.h"
 #include "netmenu.h"
+#include "netgame.h"
 #include "win32_kernel.h"
 #include "win32_module.h"
 #include "win32_user.h"
@@ -311,6 +312,7 @@ void fn_vMenuStart()
 void fn_vMenuFrame()
 {
     fn_vCheckCheatCodes();
+    NetGame_TakeRaceEvents();
     NetMenu_LobbyFrame();
     Menu_fn_vProcessGameToMenuRequests();
     fn_vJoysticksToMenuKeys();

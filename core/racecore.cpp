@@ -51,6 +51,7 @@
 #include "startintro.h"
 #include "netcar.h"
 #include "netgame.h"
+#include "racequit.h"
 
 #include <vector>
 
@@ -112,9 +113,11 @@ void fn_vEnterRace()
     fn_vHideProfileDisplay();
     fn_vResetSectionTimers();
     const bool bStarted = fn_vStartRace() != 0;
-    // What the start told the HUD: the overlay back to the start, the radar
-    // texts cleared.
+    // What the start told the HUD (the overlay back to the start, the radar
+    // texts cleared); network play hears of the grid before the race's
+    // first frame.
     fn_vApplyRaceHudEvents();
+    NetGame_TakeRaceEvents();
     if (!bStarted) {
         // A race that cannot start comes back to the menus.
         fn_vSelectGameMemoryMode(ucMenuMode);
@@ -185,9 +188,14 @@ void fn_vRaceFrame()
     // The pause menu holds the race: no stepping and no race time.
     const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
     fn_vRaceRecordsBeforeStep();
+    // Network play acts on what the race posted (a cheat's remote drive mode,
+    // the released grid) before it updates the remote cars, and on the step's
+    // crossings and finishes before its pump sends them, in their order.
+    NetGame_TakeRaceEvents();
     if (g_stGameMode.bNetwork) NetCar_UpdateRemoteCars();
     if (bRunning) fn_vStepRaceSimulation(false);
     fn_vApplyRaceHudEvents();
+    NetGame_TakeRaceEvents();
     if (g_stGameMode.bNetwork) NetGame_RaceFramePump();
     fn_vRaceRecordsAfterStep();
     fn_vUpdateTVCameras();
@@ -200,6 +208,7 @@ void fn_vRaceFrame()
     fn_vHandleRaceKeys();
     if (g_stInputOps.p_fn_lReadAll) g_stInputOps.p_fn_lReadAll();
     if (bRunning) fn_vRaceRecordsFrame();
+    NetGame_TakeRaceEvents();
     fn_vFrameTimeStep();
     // The paused race's frames take no time: the resume restores it.
     if (!g_bRaceRunning && !g_stGameMode.bNetwork) fn_vSetFrameDelta(0);
@@ -217,6 +226,8 @@ void fn_vRaceFrame()
         WaitForSingleObject(g_hSemAffichage, INFINITE);
         fn_vDrawMainView();
         ReleaseSemaphore(g_hSemAffichage, 1, nullptr);
+        // The start countdown drawn with the overlay ends the fly-over.
+        NetGame_TakeRaceEvents();
     } else {
         Sleep(10);
     }
@@ -232,8 +243,16 @@ void fn_vRaceFrame()
     // Restarts go through the restart itself, never a new initialisation.
     if (g_bRestartRequested) {
         fn_vRestartRace();
+        NetGame_TakeRaceEvents();
         g_bRestartRequested = 0;
     }
+}
+
+void fn_vQuitRaceState()
+{
+    fn_vQuitRace();
+    // The other machines hear the race was left before anything else runs.
+    NetGame_TakeRaceEvents();
 }
 
 void fn_vEndOfRace()

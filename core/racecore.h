@@ -15,6 +15,7 @@ extern uint8_t g_lRaceFrameCounter;
 void fn_vEnterRace();          // state 7
 void fn_vRaceFrame();          // state 4
 void fn_vEndOfRace();          // state 8
+void fn_vQuitRaceState();      // state 13
 // Championship stage: a start style of 1 becomes 2.
 void fn_vAdvanceChampionshipStage();
 void fn_vClearRaceKeys();

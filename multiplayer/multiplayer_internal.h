@@ -18,7 +18,7 @@ void NetMenu_ClearLaunch();
 void NetMenu_ClearLobbyMenus();  // the lobby hook, the lobby frame's switches, the session list's marks      // pending window messages and the lobby-launch state
 void NetKQServer_ClearServerState(); // the own record and the pending setting change
 void NetKQ_ClearTransport();     // the client library unbound, the service's players and state
-void NetGame_InstallRaceHooks(); // the race's events and questions led to this layer
+void NetGame_InstallRaceHooks(); // the race's questions led to this layer
 
 // The last request and chat line posted to the menus, and a watcher of
 // every chat line (the test peers print them).

@@ -136,7 +136,6 @@ struct tdstNetCarControl {
     int32_t lLagCount;
     bool bInitialised;
     int32_t a_lForward[3];
-    int32_t lAiValue, lAiBase;
     int32_t lRingCount;
     int32_t lSampleAge;          // 16.16 s
 };
@@ -172,8 +171,6 @@ struct tdstCarSimuSample;
 const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant);
 bool fn_bCarSimuPlaquedTransition(int32_t lParticipant);
 int32_t fn_lCarSimuLatency(int32_t lParticipant);
-int32_t NetCar_GetRemoteAiValue(int iCar);
-void NetCar_SetRemoteAiValue(int iCar, int32_t lValue);
 uint8_t NetCar_DriveMode(int iCar);
 
 // Helpers of the remote cars that nothing in the game calls.

@@ -293,17 +293,6 @@ int32_t NetCar_AverageInterval(int iCar)
 
 uint8_t NetCar_DriveMode(int iCar) { return fn_bCarIndexOk(iCar) ? uint8_t(fn_lModeBits(iCar)) : 0; }
 
-int32_t NetCar_GetRemoteAiValue(int iCar)
-{
-    return fn_bCarIndexOk(iCar) ? g_a_stNetCarControl[iCar].lAiValue - g_a_stNetCarControl[iCar].lAiBase : 0;
-}
-
-void NetCar_SetRemoteAiValue(int iCar, int32_t lValue)
-{
-    if (fn_bCarIndexOk(iCar))
-        g_a_stNetCarControl[iCar].lAiValue = lValue;
-}
-
 void NetCar_ResetAll()
 {
     NetMsg_FreeAllPending();
@@ -653,7 +642,6 @@ void NetCar_DriveFromRing(int iParticipant, int32_t lStep)
         fn_vRaceOrderMoveUp(iParticipant);
     else if (llDot < 0)
         fn_vRaceOrderMoveDown(iParticipant);
-    g_a_stNetCarControl[iParticipant].lAiValue = g_a_stNetCarControl[iParticipant].lAiBase = 0;
 }
 
 void NetCar_UpdateRemoteCars()

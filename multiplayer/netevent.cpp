@@ -68,13 +68,13 @@ tdstProgress fn_stProgress(int iRacer)
     return p;
 }
 
-void fn_vQueueCrossing(int iRacer, uint8_t ucKind, int32_t lTime, int32_t lResult, int32_t lSpeed)
+// The crossing as the race posted it: laps and checkpoint when it happened.
+void fn_vQueueCrossing(const tdstRaceNetEvent& stNews, uint8_t ucKind, int32_t lTime, int32_t lResult, int32_t lSpeed)
 {
-    const tdstProgress p = fn_stProgress(iRacer);
     uint8_t a[16];
-    a[0] = uint8_t(iRacer);
-    a[1] = uint8_t(p.lLaps);
-    a[2] = uint8_t(p.lCheckpoint);
+    a[0] = uint8_t(stNews.lRacer);
+    a[1] = uint8_t(stNews.lLaps);
+    a[2] = uint8_t(stNews.lCheckpoint);
     a[3] = ucKind;
     fn_vPutS32(a, 4, lTime);
     fn_vPutS32(a, 8, lResult);
@@ -157,72 +157,38 @@ void NetEvent_Queue(const tdstNetGameEvent* p_stEvent)
     ++g_lNetEventFlushCounter;
 }
 
-void NetEvent_QueueCarDamage(int32_t lCar)
+void NetEvent_QueueCarDamage(const tdstRaceNetEvent& stNews)
 {
-    if (lCar < 0 || lCar >= k_iNetCars || lCar >= k_lMaxCars)
+    if (stNews.lRacer < 0 || stNews.lRacer >= k_iNetCars || g_stMenuRaceChoice.ucDamageMode != k_ucDamageOn)
         return;
-    // The damage parts' send flags are the changed marks; the levels go as
-    // two bits each.
-    tdstCarDamage& stDamage = g_a_stCarDamage[lCar];
-    bool bChanged = false;
-    uint8_t a_ucLevels[k_lDamageParts];
-    for (int i = 0; i < k_lDamageParts; ++i) {
-        bChanged |= stDamage.a_stPart[i].lSendFlag != 0;
-        a_ucLevels[i] = uint8_t(std::clamp<int>(stDamage.a_stPart[i].wLevel, 0, 3));
-    }
-    if (!bChanged)
-        return;
-    if (g_stMenuRaceChoice.ucDamageMode == k_ucDamageOn) {
-        uint8_t a[6];
-        a[0] = uint8_t(lCar);
-        NetEvent_PackDamageLevels(a_ucLevels, a + 1);
-        fn_vQueue(k_ucNetEvDamage, a, 6);
-    }
-    for (tdstDamagePart& st : stDamage.a_stPart)
-        st.lSendFlag = 0;
+    uint8_t a[6];
+    a[0] = uint8_t(stNews.lRacer);
+    NetEvent_PackDamageLevels(stNews.a_ucDamageLevels, a + 1);
+    fn_vQueue(k_ucNetEvDamage, a, 6);
 }
 
-void NetEvent_QueueCheckpoint(int32_t lRacer)
+void NetEvent_QueueCheckpoint(const tdstRaceNetEvent& stNews)
 {
-    if (!g_stGameMode.bNetwork || !fn_bRacerOk(lRacer))
+    if (!g_stGameMode.bNetwork || !fn_bRacerOk(stNews.lRacer) || stNews.lProgress < 0)
         return;
-    const tdstProgress p = fn_stProgress(lRacer);
-    if (p.lResult < 0)
-        return;
-    if (p.lFinished) {
+    if (stNews.lFinished) {
         // Average speed in km/h: distance over time times 3.6; no time, no speed.
         int32_t lSpeed = 0;
-        if (p.lTime != 0) {
+        if (stNews.lTime != 0) {
             // The course length is 16.16 metres.
             const int64_t llDistance = int64_t(fn_lGetCourseLength(0)) * g_lRaceLaps;
-            lSpeed = int32_t(llDistance * 235930 / p.lTime);
+            lSpeed = int32_t(llDistance * 235930 / stNews.lTime);
         }
-        const tdstPilot* p_stPilot = Table_Joueurs.a_stRacer[lRacer].p_stPilot;
-        fn_vQueueCrossing(lRacer, 1, p.lTime, p_stPilot ? p_stPilot->lCheckpointTime : 0, lSpeed);
+        fn_vQueueCrossing(stNews, 1, stNews.lTime, stNews.lResultTime, lSpeed);
         return;
     }
-    fn_vQueueCrossing(lRacer, 0, p.lTime, 0, 0);
+    fn_vQueueCrossing(stNews, 0, stNews.lTime, 0, 0);
 }
 
-void NetEvent_QueueFinish(bool bLocal)
+void NetEvent_QueueFinish(const tdstRaceNetEvent& stNews)
 {
-    if (bLocal) {
-        const int i = g_lLocalRacer;
-        if (!fn_bRacerOk(i))
-            return;
-        const int32_t lProgress = fn_lGetRouteProgress(i);
-        g_a_stRaceProgress[i].lFinishKey = lProgress;
-        fn_vQueueCrossing(i, 2, lProgress, 0, 0);
-        return;
-    }
-    const int n = Table_Joueurs.ucTotal < k_iNetCars ? Table_Joueurs.ucTotal : k_iNetCars;
-    for (int i = 0; i < n; ++i) {
-        if ((g_a_stJoueurs[i].ulFlags & k_ulParticipantRemote) || fn_bNetRacerFinished(i))
-            continue;
-        const int32_t lProgress = fn_lGetRouteProgress(i);
-        g_a_stRaceProgress[i].lFinishKey = lProgress;
-        fn_vQueueCrossing(i, 3, lProgress, 0, 0);
-    }
+    if (fn_bRacerOk(stNews.lRacer))
+        fn_vQueueCrossing(stNews, uint8_t(stNews.lValue), stNews.lResultTime, 0, 0);
 }
 
 void NetEvent_QueueAutopilot(int32_t lRacer, int32_t lValue)
@@ -242,8 +208,6 @@ void NetEvent_QueueRadarResult(int32_t lRacer, int32_t lRadar, int32_t lFirst, i
     fn_vPutS32(a, 8, lSecond);
     fn_vQueue(k_ucNetEvRadar, a, 12);
 }
-
-void NetEvent_FinishLocalRace() { fn_vLocalRaceOver(); }
 
 // ---------------------------------------------------------------- sending
 
@@ -360,7 +324,9 @@ void NetEvent_OnMessage(tdstNetGameMessage* p_stMsg, int32_t)
                 NetEvent_ApplyDamage(d);
                 break;
             case k_ucNetEvCheckpoint:
+                // A finish can end the race here: its news goes out in order.
                 NetEvent_ApplyCheckpoint(d);
+                NetGame_TakeRaceEvents();
                 break;
             case k_ucNetEvAutopilot:
                 // The racer's owner handed it to automatic driving: here

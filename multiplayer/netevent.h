@@ -1,11 +1,12 @@
 // multiplayer/netevent.h — race events over the network: damage,
 // checkpoint and finish crossings, autopilot hand-overs and radar results,
-// queued as they happen, sent by a periodic task, applied by the receivers
-// (crossings in checkpoint order).
+// queued from the race's news in the order it happened, sent by a periodic
+// task, applied by the receivers (crossings in checkpoint order).
 #pragma once
 #include <cstdint>
 
 #include "netmsg.h"
+#include "raceevents.h"
 
 constexpr uint8_t k_ucNetEvDamage = 1;
 constexpr uint8_t k_ucNetEvCheckpoint = 4;
@@ -30,13 +31,13 @@ int NetEvent_Size(uint8_t ucType);
 uint32_t NetEvent_PackDamageLevels(const uint8_t a_ucLevels[18], uint8_t a_ucOut[5]);
 void NetEvent_UnpackDamageLevels(const uint8_t a_ucIn[5], uint8_t a_ucLevels[18]);
 
-void NetEvent_QueueCarDamage(int32_t lCar);
-void NetEvent_QueueCheckpoint(int32_t lRacer);
-void NetEvent_QueueFinish(bool bLocal);
+// Crossings, finishes and damage carry what the race knew when it posted them.
+void NetEvent_QueueCarDamage(const tdstRaceNetEvent& stNews);
+void NetEvent_QueueCheckpoint(const tdstRaceNetEvent& stNews);
+void NetEvent_QueueFinish(const tdstRaceNetEvent& stNews);
 void NetEvent_QueueAutopilot(int32_t lRacer, int32_t lValue);
 void NetEvent_QueueRadarResult(int32_t lRacer, int32_t lRadar, int32_t lFirst, int32_t lSecond, bool bCount);
 void NetEvent_Queue(const tdstNetGameEvent* p_stEvent);
-void NetEvent_FinishLocalRace();
 void NetEvent_Flush();
 int NetEvent_FlushTask(int32_t lUser);
 void NetEvent_OnMessage(tdstNetGameMessage* p_stMsg, int32_t lUser);

@@ -175,6 +175,10 @@ constexpr int32_t k_lNetClockPause = 90000;
 // Scheduler and pumps.
 int NetGame_Pump(uint8_t ucState);
 void NetGame_RaceFramePump();
+// Acts on what the race posted for network play, in the order it happened,
+// and clears it: called right after each race call that can post, before
+// anything reads what the actions change.
+void NetGame_TakeRaceEvents();
 int NetGame_RegisterTasks();
 int NetGame_KeepAlive(int32_t lUser);
 int NetGame_PresenceCheck(int32_t lUser);

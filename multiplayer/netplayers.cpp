@@ -255,6 +255,7 @@ void NetGame_OnPlayerLeftRace(uint16_t uwId)
     fn_vNetOverlayShow(k_iNetOverlayNews, (szName + " " + fn_szText("NETWORK", "LEFTRCE")).c_str());
     g_a_stRaceProgress[iIndex].lFinishKey = k_lLeftRaceFinishKey + iIndex;
     fn_vPlayerFinished(iIndex, uint8_t(k_iFinishedLeft));
+    NetGame_TakeRaceEvents();
 }
 
 void NetGame_ReassignOpponents(uint16_t uwId)
@@ -351,13 +352,16 @@ void NetGame_OnEndRace(tdstNetGameMessage* p_stMsg, int32_t)
     if (g_ucNetStartSync & 8)
         g_ucNetStartSync = uint8_t(g_ucNetStartSync | 32);
     fn_vQuitRace();
+    NetGame_TakeRaceEvents();
     fn_vUpdateRacersNitro();
 }
 
 void NetGame_OnRestartRace(tdstNetGameMessage* p_stMsg, int32_t)
 {
-    if (NetGame_IsFromMaster(p_stMsg, "restart"))
-        fn_vRestartRace();
+    if (!NetGame_IsFromMaster(p_stMsg, "restart"))
+        return;
+    fn_vRestartRace();
+    NetGame_TakeRaceEvents();
 }
 
 int NetGame_SendChat(uint16_t uwId, const char* szText)

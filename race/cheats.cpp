@@ -14,7 +14,7 @@
 #include "menudll.h"
 #include "eventactions.h"
 #include "records.h"
-#include "racenet.h"
+#include "racenetnews.h"
 #include "racestart.h"
 
 #include <atomic>
@@ -92,7 +92,7 @@ void fn_vApplyRaceCode(int32_t lCode)
     case 17:
     case 18:
         // How every remote car is driven: samples, the simplified simulation, or switching.
-        if (g_stRaceNetEvents.pfnRemoteControlMode) g_stRaceNetEvents.pfnRemoteControlMode(lCode - 15);
+        fn_vPostNetMoment(RACE_NET_REMOTE_CONTROL_MODE, lCode - 15);
         break;
     default: break;
     }

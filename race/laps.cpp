@@ -10,7 +10,7 @@
 #include "raceend.h"
 #include "replay.h"
 #include "camera.h"
-#include "racenet.h"
+#include "racenetnews.h"
 #include "hudhooks.h"
 #include "participants.h"
 
@@ -234,7 +234,7 @@ int32_t fn_lRecordCheckpoint(int32_t lRacer, int32_t k, int32_t lTime)
         if (g_stGameMode.bNetwork && g_stGameMode.eGameMode == GAMEMODE_CHAMPIONSHIP &&
             Table_Joueurs.p_stCurrentRacer == &Table_Joueurs.a_stRacer[lRacer] && L >= g_lRaceLaps &&
             fn_bLocalNitroOverdrawn()) {
-            if (g_stRaceNetEvents.pfnFinishLocalRace) g_stRaceNetEvents.pfnFinishLocalRace();
+            fn_vLocalRaceOver();
             return -1;
         }
         R.lEndCamera = 0;
@@ -336,8 +336,7 @@ int32_t fn_lOnCheckpointCrossed(int32_t lRacer, int32_t k, int32_t lTime, int32_
     if (stLap.lCurrentLap >= 0 && stLap.lCurrentLap < k_lLapRecordRows && k >= 0 && k < k_lLapCheckpoints)
         stLap.a_lPass[stLap.lCurrentLap][k] = lTime;
     // A counted crossing of a car simulated here reaches the other machines.
-    if (!bRemote && lResult >= 0 && g_stGameMode.bNetwork && g_stRaceNetEvents.pfnCheckpoint)
-        g_stRaceNetEvents.pfnCheckpoint(lRacer);
+    if (!bRemote && lResult >= 0 && g_stGameMode.bNetwork) fn_vPostNetCheckpoint(lRacer);
     return lResult;
 }
 

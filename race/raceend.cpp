@@ -16,7 +16,7 @@
 #include "carbhv.h"
 #include "inputops.h"
 #include "raceoverlay.h"
-#include "racenet.h"
+#include "racenetnews.h"
 
 #include "dictionary.h"
 #include "options.h"
@@ -105,7 +105,7 @@ void fn_vCountdownOver()
     // A network race times out only this machine's racers; the others report
     // theirs. Without the report no other machine would ever count them done.
     if (g_stGameMode.bNetwork) {
-        if (g_stRaceNetEvents.pfnFinish) g_stRaceNetEvents.pfnFinish(false);
+        fn_vPostNetFinish(false);
         fn_vNetworkCountdownOver();
         return;
     }
@@ -202,7 +202,7 @@ void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus)
     if (bNetwork && !g_stRaceEnd.lRaceOver && g_stRaceEnd.lFinishedCount >= fn_lTotal()) {
         g_stRaceEnd.lRaceOver = 1;
         fn_vAllRacersDone();
-        if (bChampionship && g_stRaceNetEvents.pfnChampionshipResults) g_stRaceNetEvents.pfnChampionshipResults();
+        if (bChampionship) fn_vPostNetMoment(RACE_NET_CHAMPIONSHIP_RESULTS);
     }
     if (!bNetwork && !g_stRaceEnd.lRaceOver &&
         (g_stRaceEnd.lFinishedCount >= fn_lTotal() || (bChampionship && g_stChampionship.ucCurrentRace == 6)))
@@ -243,7 +243,7 @@ void fn_vLocalRaceOver()
     fn_vStartTransitionGroup(g_stChampionship.ucCurrentRace == 6 ? 16 : 11);
     if (bNetwork) {
         fn_vPlayerFinished(fn_lLocalSlot(), RESULT_GAME_OVER);
-        if (g_stRaceNetEvents.pfnFinish) g_stRaceNetEvents.pfnFinish(true);
+        fn_vPostNetFinish(true);
         fn_vGiveHumanCarToAI(fn_lLocalSlot());
         if (fn_lLocalSlot() < k_lMaxCars) fn_vAIStartSideTarget(&g_a_stJoueurs[fn_lLocalSlot()]);
     } else {
@@ -482,7 +482,7 @@ void fn_vAllRacersDone()
             fn_vUpdateTrackResults(r, p_stTrack);
     }
     fn_vRankStandings();
-    if (g_stRaceNetEvents.pfnResultsRanked) g_stRaceNetEvents.pfnResultsRanked();
+    fn_vPostNetMoment(RACE_NET_RESULTS_RANKED);
     fn_vShowRaceResults(true, 1);
     fn_vResetTransitionGroup(k_lCountdownGroup);
     g_stRaceEnd.lFinishCountdown = 0;

@@ -10,6 +10,7 @@
 #include "objdisplay.h"
 #include "options.h"
 #include "racenet.h"
+#include "racenetnews.h"
 #include "racerecords.h"
 #include "racestart.h"
 
@@ -23,11 +24,7 @@ void fn_vEndRace()
     g_ucGameState = GAME_STATE_RACE_LEAVE;
     fn_vClearModelInstances();
     if (!g_stGameMode.bNetwork) return;
-    if (g_bNetSessionActive) {
-        if (g_stRaceNetEvents.pfnLeftRace) g_stRaceNetEvents.pfnLeftRace();
-    } else if (g_stRaceNetEvents.pfnLeaveSession) {
-        g_stRaceNetEvents.pfnLeaveSession();
-    }
+    fn_vPostNetMoment(g_bNetSessionActive ? RACE_NET_LEFT_RACE : RACE_NET_LEAVE_SESSION);
 }
 
 void fn_vQuitRace()

@@ -12,7 +12,7 @@
 #include "carbhv.h"
 #include "camera.h"
 #include "hudhooks.h"
-#include "racenet.h"
+#include "racenetnews.h"
 #include "racesound.h"
 
 #include <cstring>
@@ -188,8 +188,8 @@ tdstEventNode* fn_p_stEventRadar(void* p_vParameters, tdstEventContext* p_stCont
         fn_bRequestTrackSound(TRACK_SOUND_RADAR);
     }
     // The other machines keep every racer's best radar results too.
-    if (bNewBest && g_stGameMode.bNetwork && g_stRaceNetEvents.pfnRadarResult)
-        g_stRaceNetEvents.pfnRadarResult(lRacer, n, g_a_stLapRecords[lRacer].a_lRadarSpeed[n],
+    if (bNewBest && g_stGameMode.bNetwork)
+        fn_vPostNetRadarResult(lRacer, n, g_a_stLapRecords[lRacer].a_lRadarSpeed[n],
                                          g_a_stLapRecords[lRacer].a_lRadarBonus[n], lSpeed > P->lLimit);
     return p_stNext;
 }

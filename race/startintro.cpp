@@ -18,6 +18,7 @@
 #include "drivers.h"
 #include "laps.h"
 #include "racenet.h"
+#include "racenetnews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,7 @@ void fn_vUpdateStartIntro()
         // start moment; the session then counts as racing.
         if (!g_stGameMode.bNetwork) g_ucStartIntroPhase = 3;
         else if (!g_stRaceNetSession.pfnStartSyncDone || g_stRaceNetSession.pfnStartSyncDone()) {
-            if (g_stRaceNetEvents.pfnRacing) g_stRaceNetEvents.pfnRacing();
+            fn_vPostNetMoment(RACE_NET_RACING);
             g_ucStartIntroPhase = 3;
         }
         break;
@@ -332,7 +333,7 @@ void fn_vEndFlyover()
 {
     g_stStartCountdown.lState = g_stGameMode.bNetwork ? 8 : 1;
     g_stStartCountdown.lWaitFrames = 10;
-    if (g_stRaceNetEvents.pfnApplyCarSetups) g_stRaceNetEvents.pfnApplyCarSetups();
+    fn_vPostNetMoment(RACE_NET_APPLY_CAR_SETUPS);
 }
 
 void fn_vUpdateCountdown(int32_t lRacers)

@@ -422,11 +422,9 @@ int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulCommand)
         lCommand = c0;
     }
     *p_ulCommand = fn_ulPackPedal(lCommand);
-    if ((p_stPlayer->ulFlags & k_ulParticipantRemote) && g_stRaceNetEvents.pfnRemoteSteer) {
+    if (p_stPlayer->ulFlags & k_ulParticipantRemote) {
         const int32_t lCar = p_stPlayer->p_stCar->lCarIndex;
-        // The carry of the step before is fetched and not used further.
-        if (g_stRaceNetEvents.pfnRemoteCarry) g_stRaceNetEvents.pfnRemoteCarry(lCar);
-        g_stRaceNetEvents.pfnRemoteSteer(lCar, lSteer);
+        if (lCar >= 0 && lCar < k_lRaceNetOutCars) g_stRaceNetOut.a_lRemoteSteer[lCar] = lSteer;
     }
     if (p_stAI) fn_vAIAfterHit(p_stPlayer);
     return lSteer;

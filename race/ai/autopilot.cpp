@@ -8,7 +8,7 @@
 #include "cursors.h"
 #include "damagemodel.h"
 #include "laps.h"
-#include "racenet.h"
+#include "racenetnews.h"
 #include "racesound.h"
 
 namespace {
@@ -106,8 +106,7 @@ void fn_vAIStopCheck(tdstJoueur* p_stPlayer)
 void fn_vTakeCarOutOfRace(tdstJoueur* p_stPlayer)
 {
     if (!(p_stPlayer->ulInitialFlags & k_ulParticipantRemote)) fn_vParkCarOutOfRace(p_stPlayer);
-    if (g_stGameMode.bNetwork && g_stRaceNetEvents.pfnAutopilot)
-        g_stRaceNetEvents.pfnAutopilot(p_stPlayer->p_stCar->lCarIndex, 0);
+    if (g_stGameMode.bNetwork) fn_vPostNetAutopilot(p_stPlayer->p_stCar->lCarIndex, 0);
 }
 
 void fn_vParkCarOutOfRace(tdstJoueur* p_stPlayer)

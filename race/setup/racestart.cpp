@@ -45,6 +45,7 @@
 #include "loading.h"
 #include "inputops.h"
 #include "racenet.h"
+#include "racenetnews.h"
 #include "hudhooks.h"
 #include "racesound.h"
 #include "soundfeed.h"
@@ -327,7 +328,8 @@ void fn_vSettleRaceStart()
     if (g_stGameMode.eGameMode == GAMEMODE_TIMEATTACK && lCount > 1) fn_vSetCarRideHeight(1, g_a_lCarRideHeight[0]);
     fn_vResetSimulationChoice(lCount);
     // Every machine of a network race waits for the others at the grid.
-    if (g_stGameMode.bNetwork && g_stRaceNetEvents.pfnGridWait) g_stRaceNetEvents.pfnGridWait();
+    if (g_stGameMode.bNetwork) fn_vPostNetMoment(RACE_NET_GRID_WAIT);
+    g_stRaceNetOut = {};
     fn_vSetRaceClock(0);
     fn_vStartRaceRecords();
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;

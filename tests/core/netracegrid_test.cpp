@@ -6,6 +6,7 @@
 
 #include "netstartsync.h"
 #include "options.h"
+#include "racekeys.h"
 #include "racestart.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,11 @@ TEST(NetworkRaceGrid, TheSettledGridWaitsForTheStartSynchronisation)
     ASSERT_TRUE(stRace.ready());
     ASSERT_TRUE(stRace.EnterRace(k_szSingleRace));
     EXPECT_TRUE(NetGame_IsStartSyncDone()) << "a race outside network play arms no synchronisation";
+    // The restart a race frame makes settles the grid again; the frame it
+    // ends has armed the synchronisation.
     g_stGameMode.bNetwork = 1;
-    fn_vSettleRaceStart();
+    g_bRestartRequested = 1;
+    RaceHarness::Step();
     EXPECT_FALSE(NetGame_IsStartSyncDone());
     // No network is open here: the race frames leave it pending.
     for (int i = 0; i < 20; ++i) RaceHarness::Step();
@@ -29,7 +33,8 @@ TEST(NetworkRaceGrid, TheSettledGridWaitsForTheStartSynchronisation)
     NetGame_ResetStartSync();
     g_stGameMode.bNetwork = 0;
     // A restart outside network play arms none.
-    fn_vSettleRaceStart();
+    g_bRestartRequested = 1;
+    RaceHarness::Step();
     EXPECT_TRUE(NetGame_IsStartSyncDone());
 }
 

@@ -718,7 +718,6 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     NetCar_ChooseDriveMode(3, 1100, 0x1000);
     EXPECT_EQ(NetCar_DriveMode(3), k_ucDriveSamples);
     EXPECT_NE(g_a_stNetCarMode[3].ucFlags & k_ucModeCoherent, 0);
-    NetCar_SetRemoteAiValue(3, 9);
     fn_vSetProgress(3, 0, 0, 900, false);   // a lap ahead of the others, last on the road
     NetCar_DriveFromSamples(3, 5000);
     EXPECT_EQ(fn_p_stGetCarSample(3)->a_lPosition[0], 0x10000);
@@ -730,7 +729,6 @@ TEST_F(NetCarTest, CoherentSamplesAndTheRingPhysicsStep)
     EXPECT_EQ(g_a_stJoueurs[3].stRouteCursor.p_stPoint, &stRoad->a_stPoints[9]);
     EXPECT_EQ(g_a_stJoueurs[3].lRouteIndex, 21);
     EXPECT_EQ(g_a_stRaceProgress[3].lOnRoadPosition, 0) << "moving along its heading: up the order, past the cars a lap behind";
-    EXPECT_EQ(NetCar_GetRemoteAiValue(3), 0);
     // Late samples that still agree with the car keep it on them.
     g_a_stNetCarMode[3].ucFlags = uint8_t(k_ucModeAuto | (k_ucDriveSamples << 1));
     g_ucStartIntroPhase = 4;
@@ -838,11 +836,6 @@ TEST_F(NetCarTest, RemoteControlModeCheat)
     EXPECT_EQ(g_a_stNetCarMode[3].ucFlags & k_ucModeAuto, 0);
     EXPECT_EQ(NetCar_DriveMode(0), 0) << "not remote: never touched";
     EXPECT_EQ(g_a_stJoueurs[0].eControlMode, CONTROL_MODE_LOCAL);
-    // The computer driver's carry value of a remote car.
-    NetCar_SetRemoteAiValue(3, 40);
-    g_a_stNetCarControl[3].lAiBase = 15;
-    EXPECT_EQ(NetCar_GetRemoteAiValue(3), 25);
-    EXPECT_EQ(NetCar_GetRemoteAiValue(99), 0);
     g_bNetOpen = false;
     EXPECT_EQ(NetCar_SetRemoteControlMode(2), 0);
 }

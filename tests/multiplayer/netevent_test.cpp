@@ -1,4 +1,5 @@
-// tests/multiplayer/netevent_test.cpp — race events: queueing with damage
+// tests/multiplayer/netevent_test.cpp — race events: the race's news taken
+// in the order it happened and as it was when posted, queueing with damage
 // coalescing and a full queue, the messages' bytes, and the receivers'
 // application (damage catching up, crossings in order, finishes, radars),
 // dropping what names racers out of range or owned by someone else.
@@ -13,6 +14,8 @@
 #include "records.h"
 #include "routes.h"
 #include "netevent.h"
+#include "netgame.h"
+#include "racenetnews.h"
 #include "drivers.h"
 #include "laps.h"
 #include "championship.h"   // g_stRaceEnd
@@ -84,15 +87,18 @@ TEST_F(NetEventTest, DamageCoalescesAndTravelsInTheWireOrder)
 {
     tdstCarDamage& stDamage = g_a_stCarDamage[1];
     stDamage = tdstCarDamage{};
-    NetEvent_QueueCarDamage(1);   // nothing changed: nothing queued
+    fn_vPostNetCarDamage(1);   // nothing changed: nothing queued
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_lNetEventCount, 0);
+    // Three changes in one step: one message, with the last levels.
     for (int iRound = 1; iRound <= 3; ++iRound) {
         for (int i = 0; i < 18; ++i)
             stDamage.a_stPart[i].wLevel = int16_t(iRound == 3 ? i % 4 : iRound);
         stDamage.a_stPart[iRound].lSendFlag = 1;
-        NetEvent_QueueCarDamage(1);
+        fn_vPostNetCarDamage(1);
         EXPECT_EQ(stDamage.a_stPart[iRound].lSendFlag, 0);
     }
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_lNetEventCount, 1);
     NetEvent_FlushTask(0);
     const auto v = fn_a_stSentWithId(NETMSG_EVDAMAGE);
@@ -103,7 +109,8 @@ TEST_F(NetEventTest, DamageCoalescesAndTravelsInTheWireOrder)
     // With damage off the marks are cleared and nothing is queued.
     g_stMenuRaceChoice.ucDamageMode = 0;
     stDamage.a_stPart[0].lSendFlag = 1;
-    NetEvent_QueueCarDamage(1);
+    fn_vPostNetCarDamage(1);
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_lNetEventCount, 0);
     EXPECT_EQ(stDamage.a_stPart[0].lSendFlag, 0);
     stDamage = tdstCarDamage{};
@@ -130,14 +137,16 @@ TEST_F(NetEventTest, TwentyFirstEventFlushesTheQueueFirst)
     EXPECT_TRUE(FakeNet::a_stSent.empty());
 }
 
+// Each crossing goes out as the race had it when posted, though the racer
+// moved on before network play took the news.
 TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
 {
     fn_vSetProgress(1, 1, 3, 0x12345, false);
     g_a_stPilots.a_stPilots[1].lCheckpointTime = 0x7777;
-    NetEvent_QueueCheckpoint(1);
+    fn_vPostNetCheckpoint(1);
     // A finish with no time carries speed 0.
     fn_vSetProgress(0, 3, 0, 0, true);
-    NetEvent_QueueCheckpoint(0);
+    fn_vPostNetCheckpoint(0);
     fn_vSetProgress(0, 3, 0, 0x10000 * 100, true);
     // A course of 1000 m: there and back between two points 500 m apart.
     tdstRoutePoint a_stCourse[2] = {};
@@ -146,10 +155,12 @@ TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
     g_a_stRoutes[0].p_stPoints = a_stCourse;
     g_a_stRoutes[0].lNbPoints = 2;
     g_lRaceLaps = 3;
-    NetEvent_QueueCheckpoint(0);
+    fn_vPostNetCheckpoint(0);
     fn_vSetProgress(2, -1, 3, 0, false);   // before the first crossing: nothing
-    NetEvent_QueueCheckpoint(2);
-    NetEvent_QueueRadarResult(1, 2, 0x1111, 0x2222, true);
+    fn_vPostNetCheckpoint(2);
+    fn_vPostNetRadarResult(1, 2, 0x1111, 0x2222, true);
+    fn_vSetProgress(1, 2, 0, 0x54321, false);
+    NetGame_TakeRaceEvents();
     NetEvent_Flush();
     const auto v = fn_a_stSentWithId(NETMSG_EVCHECKPOINT);
     ASSERT_EQ(v.size(), 3u);
@@ -163,8 +174,9 @@ TEST_F(NetEventTest, CheckpointFinishAndRadarMessages)
     EXPECT_EQ(fn_a_ucPayload(r[0]), fn_a_ucBytes({6, 1, 0x82, 0, 0, 0x11, 0x11, 0, 0, 0x22, 0x22, 0, 0}));
     // Outside a network game neither crossings nor radars are queued.
     g_stGameMode.bNetwork = 0;
-    NetEvent_QueueCheckpoint(1);
-    NetEvent_QueueRadarResult(1, 0, 1, 2, false);
+    fn_vPostNetCheckpoint(1);
+    fn_vPostNetRadarResult(1, 0, 1, 2, false);
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_lNetEventCount, 0);
 }
 
@@ -187,12 +199,15 @@ TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
         m_a_stCars[i].stDynamics.stPosition = a_stPoints[5 - i].stPosition;
         g_a_stJoueurs[i].stRouteCursor.p_stPoint = &a_stPoints[5 - i];
     }
-    NetEvent_QueueFinish(true);
+    fn_vPostNetFinish(true);
+    EXPECT_EQ(g_a_stRaceProgress[0].lFinishKey, 5 << 8) << "the race keys the finish as it posts it";
+    NetGame_TakeRaceEvents();
     ASSERT_EQ(g_lNetEventCount, 1);
     EXPECT_EQ(g_a_stNetEvents[0].a_ucData[3], 2);
     EXPECT_EQ(g_a_stRaceProgress[0].lFinishKey, 5 << 8);
     fn_vSetProgress(0, 3, 0, 0x10000 * 90, true);
-    NetEvent_QueueFinish(false);   // racer 1 only: 0 finished, 2 and 3 are remote
+    fn_vPostNetFinish(false);   // racer 1 only: 0 finished, 2 and 3 are remote
+    NetGame_TakeRaceEvents();
     ASSERT_EQ(g_lNetEventCount, 2);
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[0], 1);
     EXPECT_EQ(g_a_stNetEvents[1].a_ucData[3], 3);
@@ -204,7 +219,8 @@ TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
     g_stRaceEnd = {};
     g_lNetEventCount = 0;
     fn_vSetProgress(0, 0, 0, 0, false);
-    NetEvent_FinishLocalRace();
+    fn_vLocalRaceOver();
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, 1) << "the local race is over";
     ASSERT_EQ(g_lNetEventCount, 1);
     EXPECT_EQ(g_a_stNetEvents[0].a_ucData[0], 0);
@@ -213,6 +229,7 @@ TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
     g_stRaceEnd.lFinishCountdown = 1;
     g_lFrameDelta = 1 << 16;
     fn_vUpdateFinishCountdown();
+    NetGame_TakeRaceEvents();
     g_lFrameDelta = 0;
     bool bRetired = false;
     for (int32_t e = 1; e < g_lNetEventCount; ++e)
@@ -221,6 +238,45 @@ TEST_F(NetEventTest, FinishOfTheLocalRaceAndTheRetiringRacers)
     EXPECT_EQ(fn_p_stCurrentResult(1)->ucFinished, RESULT_TIME_OUT);
     g_a_stRoutes[0] = stSavedRoute;
     g_stRaceEnd = {};
+}
+
+// One step's news leave in the order the race posted them, whatever their
+// kind: a crossing, a damage change, a radar best, then the local race's
+// end. A crossing of a remote racer is the other machine's to report.
+TEST_F(NetEventTest, AStepsNewsLeaveInTheOrderTheRacePostedThem)
+{
+    g_lLocalRacer = 0;
+    fn_vClearRaceNetEvents();
+    FakeNet::a_stSent.clear();
+    fn_vSetProgress(1, 1, 2, 0x100000, false);
+    ASSERT_GE(fn_lOnCheckpointCrossed(1, 3, 0x200000, 0), 0);
+    fn_vSetProgress(2, 1, 2, 0x100000, false);
+    ASSERT_GE(fn_lOnCheckpointCrossed(2, 3, 0x200000, 1), 0);
+    g_a_stCarDamage[1] = tdstCarDamage{};
+    g_a_stCarDamage[1].a_stPart[4].wLevel = 2;
+    g_a_stCarDamage[1].a_stPart[4].lSendFlag = 1;
+    fn_vPostNetCarDamage(1);
+    fn_vPostNetRadarResult(1, 0, 5, 6, false);
+    fn_vSetProgress(0, 0, 0, 0, false);
+    g_stRaceEnd = {};
+    fn_vLocalRaceOver();
+    EXPECT_EQ(g_lNetEventCount, 0) << "nothing queued before the race's call returns";
+    NetGame_TakeRaceEvents();
+    EXPECT_TRUE(fn_stRaceEvents().stNet.a_stEvents.empty()) << "taken news is cleared";
+    NetEvent_Flush();
+    std::vector<std::pair<int, int>> a_stSent;   // message id, racer
+    for (const tdstSent& st : FakeNet::a_stSent) {
+        const std::vector<uint8_t> a = fn_a_ucPayload(st);
+        a_stSent.emplace_back(st.a_ucWire[4] & k_ucNetIdMask, a.size() > 1 ? a[1] : -1);
+    }
+    EXPECT_EQ(a_stSent, (std::vector<std::pair<int, int>>{
+                            {NETMSG_EVCHECKPOINT, 1}, {NETMSG_EVDAMAGE, 1}, {NETMSG_EVRADAR, 1}, {NETMSG_EVCHECKPOINT, 0}}));
+    const auto v = fn_a_stSentWithId(NETMSG_EVCHECKPOINT);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(fn_a_ucPayload(v[0])[3], 3) << "the crossing's checkpoint";
+    EXPECT_EQ(fn_a_ucPayload(v[1])[4], k_lRaceNetLocalOver) << "the local race's end";
+    g_stRaceEnd = {};
+    g_a_stCarDamage[1] = tdstCarDamage{};
 }
 
 TEST_F(NetEventTest, ReceivedDamageReachesOnlyTheSendersOwnRacers)

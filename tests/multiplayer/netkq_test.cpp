@@ -939,13 +939,16 @@ TEST_F(NetKQLobby, TheLastFinisherOfANetworkChampionshipRaceSendsItsResultsOnce)
         };
         FakeClient::a_stToServer.clear();
         fn_vPlayerFinished(1, RESULT_FINISHED);
+        NetGame_TakeRaceEvents();
         EXPECT_EQ(g_stRaceEnd.lRaceOver, 0) << "one racer still racing";
         EXPECT_EQ(fn_ulResultsSent(), 0u);
         fn_vPlayerFinished(0, RESULT_GAME_OVER);
+        NetGame_TakeRaceEvents();
         EXPECT_EQ(g_stRaceEnd.lRaceOver, 1);
         EXPECT_EQ(fn_ulResultsSent(), c.ulResults);
         // A late report of a racer already done changes nothing.
         fn_vPlayerFinished(1, RESULT_LEFT);
+        NetGame_TakeRaceEvents();
         EXPECT_EQ(fn_ulResultsSent(), c.ulResults);
         for (const tdstServerSend& st : FakeClient::a_stToServer)
             if (st.iId == 11) {

@@ -229,6 +229,7 @@ TEST_F(NetRaceControl, LeftRaceEndRaceRestartAndCheat)
     g_bNetSessionActive = false;
     NetGame_SetPhase(1);
     fn_vQuitRace();
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_ucGameState, GAME_STATE_RACE_LEAVE);
     EXPECT_EQ(g_uwNetPhase, k_uwNetPhaseNone);
     EXPECT_TRUE(fn_a_stSentWithId(NETMSG_LEFTRACE).empty());

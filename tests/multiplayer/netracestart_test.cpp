@@ -66,6 +66,9 @@ TEST_F(NetRaceStart, TheGridWaitsForTheStartSynchronisationThenTheSessionRaces)
     ASSERT_TRUE(NetGame_IsStartSyncDone());
     EXPECT_EQ(g_iSyncCalls, 1);
     fn_vUpdateStartIntro();
+    // The frame's start step returns: network play takes the released grid.
+    EXPECT_NE(g_uwNetPhase, k_uwNetPhaseRacing);
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_ucStartIntroPhase, 3);
     EXPECT_EQ(g_uwNetPhase, k_uwNetPhaseRacing);
 }

@@ -16,6 +16,7 @@
 #include "raceinit.h"
 #include "racecore.h"
 #include "racenet.h"
+#include "raceevents.h"
 #include "laps.h"
 
 #include <gtest/gtest.h>
@@ -102,14 +103,14 @@ TEST_F(CheatsTest, CodesToggleAndBack)
         EXPECT_EQ(g_a_ulCheatDisplayOptions[0] & 8u, a_ulLow[i]) << i;
         EXPECT_EQ(g_a_ulCheatDisplayOptions[1] & 8u, a_ulHigh[i]) << i;
     }
-    // The remote-car codes reach the network layer's drive modes 1 to 3.
-    static std::vector<int> s_a_iModes;
-    s_a_iModes.clear();
-    const tdstRaceNetEvents stSaved = g_stRaceNetEvents;
-    g_stRaceNetEvents.pfnRemoteControlMode = [](int iKind) { s_a_iModes.push_back(iKind); return 1; };
+    // The remote-car codes ask network play for its drive modes 1 to 3.
+    fn_vClearRaceNetEvents();
     for (int32_t lCode : {16, 17, 18}) Type(lCode);
-    g_stRaceNetEvents = stSaved;
-    EXPECT_EQ(s_a_iModes, (std::vector<int>{1, 2, 3}));
+    std::vector<int32_t> a_lModes;
+    for (const tdstRaceNetEvent& st : fn_stRaceEvents().stNet.a_stEvents)
+        if (st.eKind == RACE_NET_REMOTE_CONTROL_MODE) a_lModes.push_back(st.lValue);
+    fn_vClearRaceNetEvents();
+    EXPECT_EQ(a_lModes, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_TRUE(fn_bCheatFullThrottle() == false && fn_bCheatInfiniteNitro() == false);
 }
 

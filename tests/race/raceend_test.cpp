@@ -8,6 +8,7 @@
 #include "records.h"
 #include "raceend.h"
 #include "racenet.h"
+#include "raceevents.h"
 #include "resultpages.h"
 #include "timing.h"
 #include "raceoverlay.h"
@@ -223,16 +224,6 @@ TEST_F(RaceEndTest, NetworkListRowsFollowTheRankingOnceAllAreDone)
 
 namespace raceend_test {
 
-// What this machine's report of its countdown does to its own racers: each
-// unfinished one takes its route progress, here alike, as its finish key.
-constexpr int32_t k_lGridKey = 1536;
-void fn_vReportOwnRacers(bool)
-{
-    for (int32_t r = 0; r < 3; ++r)
-        if (!(Table_Joueurs.a_stRacer[r].ucKind & RACER_REMOTE) && g_a_stRaceProgress[r].lState != k_lStateFinished)
-            g_a_stRaceProgress[r].lFinishKey = k_lGridKey;
-}
-
 // The list's rows: names (8-10), with their times or statuses (14-16).
 std::string fn_szList(bool bTexts = true)
 {
@@ -254,10 +245,11 @@ void fn_vCountdownRunsOut()
     fn_vUpdateFinishCountdown();
 }
 
-// The other machine reports its player timed out on the grid.
+// The other machine reports its player timed out on the grid, keyed by its
+// route progress as this machine keys its own.
 void fn_vOtherMachineTimesOut(int32_t lRacer)
 {
-    g_a_stRaceProgress[lRacer].lFinishKey = k_lGridKey;
+    g_a_stRaceProgress[lRacer].lFinishKey = fn_lGetRouteProgress(lRacer);
     fn_vResortRanking(lRacer);
     fn_vPlayerFinished(lRacer, RESULT_TIME_OUT);
 }
@@ -272,8 +264,6 @@ void fn_vOtherMachineTimesOut(int32_t lRacer)
 TEST_F(RaceEndTest, TimedOutRacersListedAlikeOnEitherMachineAndEveryPage)
 {
     using namespace raceend_test;
-    const tdstRaceNetEvents stOldEvents = g_stRaceNetEvents;
-    g_stRaceNetEvents.pfnFinish = fn_vReportOwnRacers;
     const std::string szTimeOut = fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", "TIMEOUT");
     std::string a_szOwnEnd[2], a_szFinal[2];
     for (int32_t lLocal : {0, 1}) {
@@ -310,7 +300,7 @@ TEST_F(RaceEndTest, TimedOutRacersListedAlikeOnEitherMachineAndEveryPage)
     // only; the places are the same.
     EXPECT_EQ(a_szOwnEnd[0], a_szOwnEnd[1]);
     EXPECT_EQ(a_szFinal[0], a_szFinal[1]);
-    g_stRaceNetEvents = stOldEvents;
+    fn_vClearRaceNetEvents();
     g_lFrameDelta = 0;
 }
 
@@ -337,8 +327,6 @@ int32_t fn_lRowsShown()
 TEST_F(RaceEndTest, ListShowsOnceTheLocalRacerIsDone)
 {
     using namespace raceend_test;
-    const tdstRaceNetEvents stOldEvents = g_stRaceNetEvents;
-    g_stRaceNetEvents.pfnFinish = fn_vReportOwnRacers;
     for (const bool bNetwork : {true, false}) {
         SCOPED_TRACE(bNetwork ? "network race" : "single race");
         fn_vResetRaceResults();
@@ -372,7 +360,7 @@ TEST_F(RaceEndTest, ListShowsOnceTheLocalRacerIsDone)
             EXPECT_EQ(Variable(16), fn_szGetDictionnaryText(&g_stGameDictionnary, "TRANSIT", "TIMEOUT"));
         }
     }
-    g_stRaceNetEvents = stOldEvents;
+    fn_vClearRaceNetEvents();
     g_lFrameDelta = 0;
 }
 

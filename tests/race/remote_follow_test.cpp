@@ -13,6 +13,7 @@
 #include "startgrid.h"
 #include "netcar.h"
 #include "netgame.h"
+#include "racenet.h"
 #include "cursors.h"
 #include "frametime.h"
 #include "race_writer.h"
@@ -67,6 +68,9 @@ void fn_vDrive(tdstJoueur& J, double dt, double dTop)
     int32_t lSteer = 0;
     uint32_t ulCommand = 0;
     lSteer = fn_lAIDrive(&J, &ulCommand);
+    // The steer chosen for a remote car is kept for network play; a car of
+    // this machine leaves its entry alone.
+    EXPECT_EQ(g_stRaceNetOut.a_lRemoteSteer[J.p_stCar->lCarIndex], (J.ulFlags & k_ulParticipantRemote) ? lSteer : 0);
     fn_vAIRecoveryTarget(&J, &lSteer);
     J.ulActiveActions = ulCommand ? ulCommand : fn_ulAIPedalRule(&J);
     AICars::Move(J, lSteer, J.ulActiveActions, dt, dTop);
@@ -94,6 +98,7 @@ double fn_dLargestGap(const tdstRaceData& stData, bool bPaced)
     }
     C.ulFlags = k_ulParticipantRemote;
     C.eControlMode = CONTROL_MODE_SIMPLIFIED;
+    g_stRaceNetOut = {};
     fn_vInitCarSimu();
     NetCar_RingReset(&g_a_stNetCarRing[k_lCopy]);
     // A lap: the route's length at the leader's top speed.

@@ -4,6 +4,9 @@
 // fly-over countdown's states.
 #include "records_writer.h"
 #include "racenet.h"
+#include "raceevents.h"
+
+#include <algorithm>
 #include "startintro.h"
 
 #include "datafile.h"
@@ -152,10 +155,7 @@ TEST_F(StartOverlayTest, CountdownStylesByMode)
 
     // The fly-over style with one racer: no flight, then the timed states;
     // the fly-over's end hands the cars the set-ups received.
-    static int32_t s_lSetupsApplied = 0;
-    s_lSetupsApplied = 0;
-    const tdstRaceNetEvents stOldEvents = g_stRaceNetEvents;
-    g_stRaceNetEvents.pfnApplyCarSetups = [] { ++s_lSetupsApplied; };
+    fn_vClearRaceNetEvents();
     g_stGameMode.ucStartStyle = 1;
     fn_vStartIntroSequence();
     ASSERT_TRUE(g_stStartCountdown.bRunning);
@@ -168,8 +168,11 @@ TEST_F(StartOverlayTest, CountdownStylesByMode)
         if (a_lStates.empty() || a_lStates.back() != g_stStartCountdown.lState) a_lStates.push_back(g_stStartCountdown.lState);
     }
     EXPECT_EQ(a_lStates, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(s_lSetupsApplied, 1);
-    g_stRaceNetEvents = stOldEvents;
+    const auto& a_stNews = fn_stRaceEvents().stNet.a_stEvents;
+    EXPECT_EQ(std::count_if(a_stNews.begin(), a_stNews.end(),
+                            [](const tdstRaceNetEvent& st) { return st.eKind == RACE_NET_APPLY_CAR_SETUPS; }),
+              1);
+    fn_vClearRaceNetEvents();
     // 1 + 5 + 4 + 3 + 3 + 2 s; each of the nine timers may end a frame late,
     // and the first frame ends the fly-over.
     EXPECT_GE(lFrames * g_lFrameDelta, 18 << 16);

@@ -14,6 +14,10 @@
 #include "hudhooks.h"
 #include "raceevents.h"
 #include "racenet.h"
+#include "raceevents.h"
+#include "championship.h"
+
+#include <algorithm>
 #include "sndobj.h"
 
 #include <gtest/gtest.h>
@@ -565,13 +569,10 @@ TEST_F(Laps, TheLocalPlayersPassesAskTheHudForTheGaps)
 }
 
 // A network championship's last lap driven on more nitro than the local
-// racer brought ends the local race through the network instead.
+// racer brought ends the local race there, and the other machines hear of it.
 TEST_F(Laps, TheLastLapOnOverdrawnNitroEndsTheLocalNetworkRace)
 {
-    static int32_t s_lFinishes = 0;
-    const tdstRaceNetEvents stSaved = g_stRaceNetEvents;
-    g_stRaceNetEvents = {};
-    g_stRaceNetEvents.pfnFinishLocalRace = [] { ++s_lFinishes; };
+    const int32_t lOldLocal = g_lLocalRacer;
     struct {
         bool bNetwork;
         int8_t eMode;
@@ -585,7 +586,9 @@ TEST_F(Laps, TheLastLapOnOverdrawnNitroEndsTheLocalNetworkRace)
     };
     for (const auto& c : a_stCases) {
         SetUp();
-        s_lFinishes = 0;
+        g_stRaceEnd = {};
+        g_lLocalRacer = 0;
+        fn_vClearRaceNetEvents();
         g_stGameMode.bNetwork = c.bNetwork;
         g_stGameMode.eGameMode = c.eMode;
         g_lRaceLaps = 1;
@@ -597,10 +600,18 @@ TEST_F(Laps, TheLastLapOnOverdrawnNitroEndsTheLocalNetworkRace)
         ASSERT_EQ(Pass(0, 0, 0), 0);
         for (int32_t k = 1; k <= 3; ++k) ASSERT_EQ(Pass(0, k, k * 10), 0);
         EXPECT_EQ(Pass(0, 0, 40), c.lResult) << c.lUsedUnits << " " << int(c.eMode) << " " << c.bNetwork;
-        EXPECT_EQ(s_lFinishes, c.lFinishes);
+        EXPECT_EQ(g_stRaceEnd.lLocalRaceOver, c.lFinishes);
+        const auto& a_stNews = fn_stRaceEvents().stNet.a_stEvents;
+        EXPECT_EQ(std::count_if(a_stNews.begin(), a_stNews.end(),
+                                [](const tdstRaceNetEvent& st) {
+                                    return st.eKind == RACE_NET_FINISH && st.lValue == k_lRaceNetLocalOver;
+                                }),
+                  c.lFinishes);
         EXPECT_EQ(g_a_stRaceProgress[0].lLaps, c.lResult < 0 ? 0 : 1) << "a refused crossing counts no lap";
     }
-    g_stRaceNetEvents = stSaved;
+    g_stRaceEnd = {};
+    g_lLocalRacer = lOldLocal;
+    fn_vClearRaceNetEvents();
 }
 
 TEST_F(Laps, OutReadmitAndTheEndCamera)

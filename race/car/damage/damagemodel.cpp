@@ -10,7 +10,7 @@
 #include "car3d.h"
 #include "flyingparts.h"
 #include "options.h"
-#include "racenet.h"
+#include "racenetnews.h"
 #include "camera.h"
 #include "championship.h"
 #include "replay.h"
@@ -391,8 +391,7 @@ void fn_vCarDamageStep(tdstJoueur* p_stPlayer, int32_t)
         const int32_t k = k_lFirstWheelDamagePart + w;
         fn_vApplyPartHit(fn_stDamageEntry(lCar, k), &stDamage.a_stPart[k], true, p_stPlayer);
     }
-    if (fn_bNetworkRace() && !(p_stPlayer->ulFlags & k_ulParticipantRemote) && g_stRaceNetEvents.pfnCarDamage)
-        g_stRaceNetEvents.pfnCarDamage(lCar);
+    if (fn_bNetworkRace() && !(p_stPlayer->ulFlags & k_ulParticipantRemote)) fn_vPostNetCarDamage(lCar);
 }
 
 void fn_vGetCarDamageLevels(const tdstJoueur* p_stPlayer, uint8_t a_ucView[k_lDamageViewBytes])

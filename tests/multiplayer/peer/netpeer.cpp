@@ -84,6 +84,8 @@ void fn_vFrame()
     g_ulFrameClock += RaceHarness::k_ulFrameMs;
     g_bInFrame = true;
     RaceHarness::Step();
+    // As the game's frame does: network play takes the step's news.
+    NetGame_TakeRaceEvents();
     g_bInFrame = false;
 }
 uint32_t fn_ulRandom()
@@ -489,6 +491,7 @@ void fn_vRun(const std::string& szCommand, int iId)
             tdstEventContext stContext{};
             stContext.p_vOwner = p_stCar;
             fn_p_stEventRadar(const_cast<tdstRadarParams*>(&s_stRadar), &stContext, nullptr);
+            NetGame_TakeRaceEvents();
         }
         g_stGameMode.eGameMode = eMode;
         fn_vSay("radar queued=" + std::to_string(g_lNetEventCount));

@@ -489,10 +489,13 @@ TEST_F(DamageFixture, NetworkRacesSendChangedLevels)
     g_stMenuRaceChoice.ucDamageMode = 2;   // a race with damage
     NetEvent_ClearQueue();
     Hit(3, 48.0);
+    EXPECT_EQ(Part(3).lSendFlag, 0) << "its send flag taken with the news";
+    // Network play takes the step's news once the step returns.
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_lNetEventCount, 1) << "the new level queued for the other machines";
-    EXPECT_EQ(Part(3).lSendFlag, 0) << "its send flag taken by the queue";
     Player()->ulFlags = k_ulParticipantRemote;
     Hit(3, 4.0);
+    NetGame_TakeRaceEvents();
     EXPECT_EQ(g_lNetEventCount, 1) << "a remote car's damage is its owner's to send";
     NetEvent_ClearQueue();
     g_stMenuRaceChoice.ucDamageMode = 0;
