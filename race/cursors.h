@@ -1,25 +1,12 @@
-// race/cursors.h — seating route cursors near a car, following a car back
-// along its route, the on-road order kept between checkpoints, and the
-// wrong-way warning.
+// race/cursors.h — following a car forward and back along its route, the
+// on-road order kept between checkpoints, and the wrong-way warning.
 #pragma once
-#include "routes.h"
+#include "routecursor.h"
 
 #include <cstdint>
 
 struct tdstJoueur;
 
-// Seats the cursor near P: the block whose first point is nearest, then the
-// nearest point of it and the block before (max(|dx|, |dy|) in whole units,
-// below 65000); true when a point was chosen.
-bool fn_lFindNearestRoutePoint(const tdstVector3D& P, tdstRouteCursor* p_stCursor, tdstRouteBlock* a_stBlocks, int32_t lCount);
-void fn_vSeatCursorOnRoute(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute);
-// fn_lFindNearestRoutePoint on route lRoute's blocks, loaded or not: false
-// for a route index out of range or a route without points.
-bool fn_bFindNearestRoutePoint(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute);
-// The nearest point of every point of the route (below 10000).
-void fn_vSeatCursorFullScan(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute);
-// Within three blocks from the hint (which becomes the block chosen).
-void fn_vSeatCursorNearBlock(tdstRouteCursor* p_stCursor, int32_t x, int32_t y, tdstRouteBlock** p_p_stHint, int32_t lRoute);
 // Forward along the route up to the last point the car has reached (a
 // human far from its cursor is seated afresh); the progress cursor, the
 // branch choice and the on-road order follow. True when the cursor moved.
@@ -44,8 +31,6 @@ bool fn_bIsAheadOnRoad(int32_t lRacer, int32_t lOther);
 int32_t fn_lRacerAtNextPosition(int32_t lPosition);
 int32_t fn_lRacerAtPreviousPosition(int32_t lPosition);
 int32_t fn_lGetRacerPosition(int32_t lRacer);
-// The distance index of the main-trajectory point a cursor point is linked to.
-int32_t fn_lMainDistanceOf(const tdstRoutePoint* p_stPoint);
 
 // 1 while the wrong-way warning sound is on.
 extern int32_t g_bWrongWaySound;

@@ -124,6 +124,9 @@ struct tdstRacerTable {
     tdstRacer a_stRacer[k_lMaxRacers];
 };
 extern tdstRacerTable Table_Joueurs;   // owned by drivers.cpp
+// The racer kind as the participants read it: the low five bits, signed.
+inline int32_t fn_lRacerKind(uint8_t ucKind) { return int32_t(int8_t(uint8_t(ucKind << 3)) >> 3); }
+inline bool fn_bIsCurrentRacer(int32_t i) { return Table_Joueurs.p_stCurrentRacer == &Table_Joueurs.a_stRacer[i]; }
 
 // One machine of a network race and its one or two human racers.
 struct tdstNetParticipant {

@@ -21,8 +21,6 @@
 
 #include <cstring>
 
-int8_t g_a_cReturnRoute[22] = {};
-
 namespace {
 
 constexpr int32_t k_lMinLocalisedVoices = 12;
@@ -57,8 +55,6 @@ bool fn_bObjectVisible(int32_t lObject)
 }
 
 } // namespace
-
-void fn_vResetReturnRoutes() { std::memset(g_a_cReturnRoute, 0xFF, sizeof g_a_cReturnRoute); }
 
 void fn_vEnterShortcut(tdstJoueur* J, int32_t r, const tdstRouteCursor* p_stCursor)
 {

@@ -3,15 +3,13 @@
 // actions.
 #pragma once
 #include "eventactions.h"
+#include "shortcutroute.h"
 
 #include <cstdint>
 
 struct tdstJoueur;
 struct tdstRouteCursor;
 
-// Per racer the trajectory to return to after a shortcut, -1 none.
-extern int8_t g_a_cReturnRoute[22];
-void fn_vResetReturnRoutes();
 // Onto shortcut lRoute (20..20+n-1): the cursor given, else the nearest point.
 void fn_vEnterShortcut(tdstJoueur* p_stPlayer, int32_t lRoute, const tdstRouteCursor* p_stCursor);
 // Back to lRoute, or (-1) the return route, the AI's home route, route 0.

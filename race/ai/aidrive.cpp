@@ -13,6 +13,7 @@
 #include "anim3d.h"
 #include "drivers.h"
 #include "racenet.h"
+#include "routewidth.h"
 #include "sector.h"
 
 #include <cstdio>
@@ -101,24 +102,6 @@ void fn_vBranchChoice(tdstJoueur* p_stPlayer, tdstAIDriver* p_stAI)
         p_stPlayer->lRouteIndex = p_stFirst->ucRoute;
     }
     p_stAI->bBranchDecided = 1;
-}
-
-int32_t fn_lMinHalfWidth(const tdstRouteCursor* p_stCursor, int32_t lWindow, int32_t lRoute, bool bLeft)
-{
-    if (!p_stCursor || !p_stCursor->p_stPoint || !p_stCursor->p_stBlock) return 0x7FFFFFFF;
-    const int32_t lLength = lRoute >= 0 && lRoute < k_lMaxRoutes ? g_a_stRoutes[lRoute].uwLength : 0;
-    const int32_t lStart = p_stCursor->p_stPoint->uwDistance;
-    tdstRouteCursor st = *p_stCursor;
-    int32_t lMin = 0x7FFFFFFF;
-    for (int32_t i = 0; i < 1024; ++i) {
-        const tdstRoutePoint& p = *st.p_stPoint;
-        const tdstVector3D& b = bLeft ? p.stLeftBorder : p.stRightBorder;
-        lMin = fn_lMin(lMin, fn_lPointDistance(p.stPosition.x, p.stPosition.y, p.stPosition.z, b.x, b.y, b.z));
-        const tdstRoutePoint* p_stOld = st.p_stPoint;
-        fn_vStepRouteCursor(&st);
-        if (st.p_stPoint == p_stOld || fn_lWrappedIndexDistance(st.p_stPoint->uwDistance, lStart, lLength) > lWindow) break;
-    }
-    return lMin;
 }
 
 // The side a passing car takes: weight the thin sector toward it, or pull
@@ -271,39 +254,13 @@ void fn_vGetRoadEdges(const tdstRouteCursor* p_stCursor, const tdstCarDynamics* 
     *p_lRoomRight = (int32_t(P.ucRightRoad) << 14) + lOffset - lCross / 2;
 }
 
-int32_t fn_lMinLeftHalfWidth(const tdstRouteCursor* p_stCursor, int32_t lWindow, int32_t lRoute)
-{
-    return fn_lMinHalfWidth(p_stCursor, lWindow, lRoute, true);
-}
-
-int32_t fn_lMinRightHalfWidth(const tdstRouteCursor* p_stCursor, int32_t lWindow, int32_t lRoute)
-{
-    return fn_lMinHalfWidth(p_stCursor, lWindow, lRoute, false);
-}
-
 int32_t fn_lAISetLateralTarget(tdstJoueur* p_stPlayer, tdstVector3D* p_stOut, int32_t lWindow)
 {
-    const tdstRouteCursor& stLook =
-        p_stPlayer->stLookAheadCursor.p_stPoint ? p_stPlayer->stLookAheadCursor : p_stPlayer->stRouteCursor;
-    if (!stLook.p_stPoint) {
-        *p_stOut = fn_stAICarDynamics(p_stPlayer).stPosition;
-        return 0;
-    }
-    const tdstRoutePoint& P = *stLook.p_stPoint;
     int32_t o = p_stPlayer->lLateralOffset;
-    if (o > 0) {
-        const int32_t lMargin = (P.ucLeftEdge & 0x10) ? 100000 : 60000;
-        const int32_t m = fn_lMinLeftHalfWidth(&stLook, lWindow, p_stPlayer->lRouteIndex);
-        const int64_t ll = int64_t(m) - k_lAIOne - lMargin;
-        o = fn_lMin(o, fn_lMax(0, int32_t(ll > 0x7FFFFFFF ? 0x7FFFFFFF : ll)));
-    } else if (o < 0) {
-        const int32_t lMargin = (P.ucRightEdge & 0x10) ? 100000 : 60000;
-        const int32_t m = fn_lMinRightHalfWidth(&stLook, lWindow, p_stPlayer->lRouteIndex);
-        const int64_t ll = -int64_t(m) + k_lAIOne + lMargin;
-        o = fn_lMax(o, fn_lMin(0, int32_t(ll < -0x7FFFFFFF ? -0x7FFFFFFF : ll)));
-    }
+    if (!fn_bClampedLateralTarget(p_stPlayer->stLookAheadCursor, p_stPlayer->stRouteCursor, p_stPlayer->lRouteIndex, lWindow,
+                                  fn_stAICarDynamics(p_stPlayer).stPosition, &o, p_stOut))
+        return 0;
     p_stPlayer->lLateralTarget = o;
-    *p_stOut = fn_stAIAdd(P.stPosition, fn_stAIScaled(fn_stAISide(P.stDirection), o));
     return o;
 }
 

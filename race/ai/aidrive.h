@@ -18,8 +18,6 @@ int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulCommand);
 
 void fn_vGetRoadEdges(const tdstRouteCursor* p_stCursor, const tdstCarDynamics* p_stDynamics, int32_t* p_lRoomLeft,
                       int32_t* p_lRoomRight, int32_t* p_lLateralOffset, int32_t* p_lCrossWidth);
-int32_t fn_lMinLeftHalfWidth(const tdstRouteCursor* p_stCursor, int32_t lWindow, int32_t lRoute);
-int32_t fn_lMinRightHalfWidth(const tdstRouteCursor* p_stCursor, int32_t lWindow, int32_t lRoute);
 int32_t fn_lAISetLateralTarget(tdstJoueur* p_stPlayer, tdstVector3D* p_stOut, int32_t lWindow);
 int32_t fn_lAILateralTargetSteer(tdstJoueur* p_stPlayer);
 void fn_vAIPickTargetPoint(tdstJoueur* p_stPlayer, tdstVector3D* p_stOut);

@@ -1,13 +1,12 @@
-// race/ai/aidriver.h — the opponent state every participant but the local
-// human carries, the driver set-ups that make a car AI- or human-driven,
+// race/ai/aidriver.h — the driver set-ups that make a car AI- or human-driven,
 // the hand-over of a car to the AI, the pedal rule of the AI input step and
 // the start-line throttle wander.
 #pragma once
+#include "car.h"
 #include "vector3d.h"
 
 #include <cstdint>
 
-struct tdstJoueur;
 struct tdstRouteBlock;
 
 // Pedal command words of the car library (throttle amount in bits 20-31
@@ -30,42 +29,6 @@ constexpr int32_t k_lHalfPi = 102944;
 constexpr uint32_t k_ulAINitro = 0x100;
 constexpr uint32_t k_ulAIHandbrakeSteps = 0x1E00;   // count in bits 9-12
 constexpr uint32_t k_ulAIHorn = 0x2000;
-
-struct tdstAIDriver {
-    int32_t lTimeStep;                  // 16.16 s, this physics step
-    int32_t lLateralHoldCount;
-    int32_t lHomeRoute;
-    int32_t bBranchDecided;
-    uint8_t ucAggressiveness;           // levels 1..12
-    uint8_t ucRearLevel;
-    uint8_t ucReactionLevel;
-    uint8_t ucBehaviour;                // bit 0 nitro, bit 1 retaliate, bit 2 coast after a hit
-    int32_t a_lCatchUpDistance[6];
-    tdstVector3D stPrevRefPos;
-    tdstVector3D stTarget;
-    tdstVector3D stRecoveryTarget;
-    tdstVector3D stRecoveryStart;
-    int32_t lRecoveryCount;
-    int32_t lShortcutPercent;
-    int32_t lWanderDelta;
-    int32_t lWanderElapsed;             // 16.16 s
-    uint16_t uwWanderBase;
-    uint8_t ucWanderState;
-    int32_t lNitroSteps;
-    int32_t bRecentlyHit;
-    int32_t lTargetSteer;
-    int32_t bDetour;
-    tdstVector3D stDetourPoint;
-    int32_t lRecoveryAttempts;
-    int32_t lSlowTime;                  // 16.16 s below the still distance in a row, while driving
-    int32_t bHeldForTraffic;            // the last driving step braked for the traffic it would cross
-    int32_t bTurningRound;              // its target fell behind it; slow until it lies within the steering
-    int32_t lHornCounter;
-    int32_t bObjectAhead;
-    uint32_t ulAIFlags;
-    // Working values of the uncalled overtake decision.
-    int32_t lOvertakeSpeed;
-};
 
 // Share of a level 1..12: 0 at 1, 1.0 at 12 (16.16).
 int32_t fn_lLevelShare(uint8_t ucLevel);

@@ -24,7 +24,46 @@ struct tdstCarBehaviour;
 
 struct tdstJoueur;
 struct tdstGCDPlayer;
-struct tdstAIDriver;   // race/aidriver.h
+
+// The computer driver's state every participant but the local human
+// carries: the computer drivers (race/ai) keep it; a remote car's own
+// steering reads the main trajectory it returns to after a shortcut.
+struct tdstAIDriver {
+    int32_t lTimeStep;                  // 16.16 s, this physics step
+    int32_t lLateralHoldCount;
+    int32_t lHomeRoute;
+    int32_t bBranchDecided;
+    uint8_t ucAggressiveness;           // levels 1..12
+    uint8_t ucRearLevel;
+    uint8_t ucReactionLevel;
+    uint8_t ucBehaviour;                // bit 0 nitro, bit 1 retaliate, bit 2 coast after a hit
+    int32_t a_lCatchUpDistance[6];
+    tdstVector3D stPrevRefPos;
+    tdstVector3D stTarget;
+    tdstVector3D stRecoveryTarget;
+    tdstVector3D stRecoveryStart;
+    int32_t lRecoveryCount;
+    int32_t lShortcutPercent;
+    int32_t lWanderDelta;
+    int32_t lWanderElapsed;             // 16.16 s
+    uint16_t uwWanderBase;
+    uint8_t ucWanderState;
+    int32_t lNitroSteps;
+    int32_t bRecentlyHit;
+    int32_t lTargetSteer;
+    int32_t bDetour;
+    tdstVector3D stDetourPoint;
+    int32_t lRecoveryAttempts;
+    int32_t lSlowTime;                  // 16.16 s below the still distance in a row, while driving
+    int32_t bHeldForTraffic;            // the last driving step braked for the traffic it would cross
+    int32_t bTurningRound;              // its target fell behind it; slow until it lies within the steering
+    int32_t lHornCounter;
+    int32_t bObjectAhead;
+    uint32_t ulAIFlags;
+    // Working values of the uncalled overtake decision.
+    int32_t lOvertakeSpeed;
+};
+
 // A participant callback: secondary and pre-step.
 using tdfn_vParticipantStep = void (*)(tdstJoueur* p_stPlayer);
 // The physics callback, over a step of lStep (16.16 seconds).

@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* k_a_szKindNames[] = {
     "includes", "include folders", "links", "symbols",
-    "link circles", "include circles", "symbol circles", "libraries across rooms",
+    "link circles", "include circles", "symbol circles", "libraries across rooms", "folders out of order",
 };
 static_assert(std::size(k_a_szKindNames) == size_t(eLayeringKind::Count));
 
@@ -98,7 +98,10 @@ using tdstGraph = std::map<int, std::map<int, std::string>>;
 
 class Checker {
 public:
-    Checker(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms) : m_stModel(stModel), m_a_a_szRooms(a_a_szRooms) {}
+    Checker(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms, const tdstLayerTable& a_a_szFolderOrder)
+        : m_stModel(stModel), m_a_a_szRooms(a_a_szRooms), m_a_a_szFolderOrder(a_a_szFolderOrder)
+    {
+    }
 
     tdstLayeringResult fn_stRun(const fs::path& builtDir, const tdstLayeringTools& stTools)
     {
@@ -118,6 +121,7 @@ public:
 private:
     const tdstCMakeModel& m_stModel;
     const tdstLayerTable& m_a_a_szRooms;
+    const tdstLayerTable& m_a_a_szFolderOrder;
     tdstLayeringResult m_stResult;
     std::set<std::string> m_setTreeFiles;                        // every file, relative
     std::vector<std::string> m_a_szSources;                      // headers, .inl and the like, sources
@@ -136,9 +140,28 @@ private:
 
     const tdstModelTarget& fn_stTarget(int i) const { return m_stModel.a_stTargets[size_t(i)]; }
     int fn_iRoom(const std::string& szRelative) const { return fn_iRoomOf(m_a_a_szRooms, szRelative); }
+    int fn_iRank(const std::string& szRelative) const { return fn_iRoomOf(m_a_a_szFolderOrder, szRelative); }
+
     void fn_vAdd(eLayeringKind eKind, int iRoom, std::string szText)
     {
         m_stResult.a_stViolations.push_back({eKind, iRoom, std::move(szText)});
+    }
+
+    // The folder of a rank that holds a file.
+    std::string fn_szRankedFolder(int iRank, const std::string& szRelative) const
+    {
+        for (const std::string& szFolder : m_a_a_szFolderOrder[size_t(iRank)])
+            if (fn_iRoomOf({{szFolder}}, szRelative) == 0) return szFolder;
+        return "";
+    }
+
+    // A file of a ranked folder reaching a folder ranked after it.
+    void fn_vCheckFolderOrder(const std::string& szFrom, const std::string& szTo, const std::string& szText)
+    {
+        const int iFrom = fn_iRank(szFrom), iTo = fn_iRank(szTo);
+        if (iFrom < 0 || iTo <= iFrom) return;
+        std::string szAll = szText + " (" + fn_szRankedFolder(iFrom, szFrom) + " reaches " + fn_szRankedFolder(iTo, szTo) + ")";
+        if (m_setReported.insert(szAll).second) fn_vAdd(eLayeringKind::FolderOrder, fn_iRoom(szFrom), std::move(szAll));
     }
 
     std::string fn_szInTree(const fs::path& path) const
@@ -327,6 +350,7 @@ private:
             std::string szText = szWhere + " includes " + szHeader + szHow + " (" + fn_szRoom(iFrom) + " reaches " + fn_szRoom(iTo) + ")";
             if (m_setReported.insert(szText).second) fn_vAdd(eLayeringKind::Include, iFrom, std::move(szText));
         }
+        fn_vCheckFolderOrder(szFile, szHeader, szWhere + " includes " + szHeader + szHow);
         const std::vector<int> a_iToLibraries = fn_a_iLibrariesOf(szHeader, true);
         for (int iFromLibrary : fn_a_iLibrariesOf(szFile, !m_mapSourceOwners.count(szFile))) {
             if (std::count(a_iToLibraries.begin(), a_iToLibraries.end(), iFromLibrary)) continue;
@@ -480,9 +504,10 @@ private:
     }
 
     // Runs nm over the files (with its arguments before them) and hands on
-    // each line's file, symbol and type; false when nm failed.
+    // each line's file, archive member ("" for none), symbol and type;
+    // false when nm failed.
     bool fn_bReadSymbols(const fs::path& nm, std::vector<std::string> a_szArgs, const std::vector<std::string>& a_szFiles,
-                         const std::function<void(const std::string&, const std::string&, char)>& fn_vSymbol)
+                         const std::function<void(const std::string&, const std::string&, const std::string&, char)>& fn_vSymbol)
     {
         if (a_szFiles.empty()) return true;
         tdstRunOptions stOptions;
@@ -501,14 +526,16 @@ private:
             const size_t ulColon = ulMember != std::string::npos ? ulMember + 1 : szLine.find(": ");
             if (ulColon == std::string::npos) continue;
             const size_t ulName = ulColon + 2;
-            const std::string szFile = szLine.substr(0, ulMember != std::string::npos ? szLine.rfind('[', ulMember) : ulColon);
+            const size_t ulOpen = ulMember != std::string::npos ? szLine.rfind('[', ulMember) : std::string::npos;
+            const std::string szFile = szLine.substr(0, ulOpen != std::string::npos ? ulOpen : ulColon);
+            const std::string szMember = ulOpen != std::string::npos ? szLine.substr(ulOpen + 1, ulMember - ulOpen - 1) : "";
             std::istringstream stWords(szLine.substr(ulName));
             std::string szSymbol, szType;
             if (!(stWords >> szSymbol >> szType) || szType.size() != 1) continue;
             // A shared library's dynamic symbols carry their version.
             if (const size_t ulAt = szSymbol.find('@'); ulAt != std::string::npos) szSymbol.resize(ulAt);
             ++m_stResult.ulSymbolsRead;
-            fn_vSymbol(szFile, szSymbol, szType[0]);
+            fn_vSymbol(szFile, szMember, szSymbol, szType[0]);
         }
         return true;
     }
@@ -536,14 +563,28 @@ private:
                 if (pFile == &stTarget.sharedLibrary) setShared.insert(int(i));
             }
         }
-        auto fn_vSymbol = [&](const std::string& szFile, const std::string& szSymbol, char cType) {
+        // An archive member is placed by the source of that name its library
+        // builds (a name two of its sources share places neither).
+        std::map<std::pair<int, std::string>, std::string> mapSourceOfMember;
+        for (size_t i = 0; i < m_stModel.a_stTargets.size(); ++i)
+            for (const tdstModelSource& stSource : m_stModel.a_stTargets[i].a_stSources) {
+                if (fn_iRank(stSource.szPath) < 0) continue;
+                const auto stKey = std::make_pair(int(i), fs::path(stSource.szPath).filename().string() + ".o");
+                auto [it, bNew] = mapSourceOfMember.emplace(stKey, stSource.szPath);
+                if (!bNew) it->second.clear();
+            }
+        std::map<std::string, std::string> mapRankedDefiner;                   // symbol -> ranked source
+        std::map<std::string, std::set<std::string>> mapRankedUses;            // ranked source -> symbols
+        auto fn_vSymbol = [&](const std::string& szFile, const std::string& szMember, const std::string& szSymbol, char cType) {
             auto itLibrary = mapLibraryOfFile.find(szFile);
             if (itLibrary == mapLibraryOfFile.end()) return;
-            if (cType == 'U' || cType == 'w' || cType == 'v') {
-                mapUndefined[itLibrary->second].insert(szSymbol);
-            } else {
-                mapDefined[itLibrary->second].insert(szSymbol);
-            }
+            const bool bUse = cType == 'U' || cType == 'w' || cType == 'v';
+            (bUse ? mapUndefined : mapDefined)[itLibrary->second].insert(szSymbol);
+            auto itSource = mapSourceOfMember.find({itLibrary->second, szMember});
+            if (itSource == mapSourceOfMember.end() || itSource->second.empty()) return;
+            // A weak definition (an inline routine, a vtable) is every user's own copy.
+            if (bUse) mapRankedUses[itSource->second].insert(szSymbol);
+            else if (cType != 'W' && cType != 'V') mapRankedDefiner.emplace(szSymbol, itSource->second);
         };
         // External symbols, unsorted, each line named by its file; one run
         // for each kind: nm loads its plug-ins once.
@@ -557,6 +598,10 @@ private:
             for (const std::string& szSymbol : setSymbols)
                 (setShared.count(iLibrary) ? mapSharedDefiners : mapDefiners)[szSymbol].push_back(iLibrary);
         for (auto& [szSymbol, a_iLibraries] : mapSharedDefiners) mapDefiners.emplace(szSymbol, std::move(a_iLibraries));
+        for (const auto& [szUser, setUses] : mapRankedUses)
+            for (const std::string& szSymbol : setUses)
+                if (auto it = mapRankedDefiner.find(szSymbol); it != mapRankedDefiner.end())
+                    fn_vCheckFolderOrder(szUser, it->second, szUser + " uses " + fn_szReadable(szSymbol) + " of " + it->second);
         for (const auto& [iUser, setUndefined] : mapUndefined) {
             const std::set<std::string>& setOwn = mapDefined[iUser];
             for (const std::string& szSymbol : setUndefined) {
@@ -686,9 +731,10 @@ const char* fn_szKindName(eLayeringKind eKind)
 }
 
 tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
-                                      const fs::path& builtDir, const tdstLayeringTools& stTools)
+                                      const fs::path& builtDir, const tdstLayeringTools& stTools,
+                                      const tdstLayerTable& a_a_szFolderOrder)
 {
-    return Checker(stModel, a_a_szRooms).fn_stRun(builtDir, stTools);
+    return Checker(stModel, a_a_szRooms, a_a_szFolderOrder).fn_stRun(builtDir, stTools);
 }
 
 bool fn_bReportEveryViolation()

@@ -30,6 +30,7 @@ enum class eLayeringKind {
     IncludeCircle,
     SymbolCircle,
     SplitLibrary,     // a target builds folders of more than one room
+    FolderOrder,      // inside a room, a file or an object of an ordered folder reaches a folder after it
     Count
 };
 const char* fn_szKindName(eLayeringKind eKind);
@@ -60,8 +61,12 @@ struct tdstLayeringTools {
 // Libraries are read at the model's artifact paths moved from the model's
 // build folder to builtDir (where the tree was really built, with Ninja),
 // and the compiler's dependency lists from that build's record.
+// a_a_szFolderOrder ranks folders inside a room, lowest first, the same
+// way: a file of one includes, and an object of one uses the symbols of,
+// only its own rank and those before it; folders it leaves out are free.
 tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
-                                      const std::filesystem::path& builtDir, const tdstLayeringTools& stTools);
+                                      const std::filesystem::path& builtDir, const tdstLayeringTools& stTools,
+                                      const tdstLayerTable& a_a_szFolderOrder = {});
 
 // The build's Ninja, or empty where the generator is another (whose make
 // program must not be handed Ninja's tools).

@@ -1,7 +1,8 @@
 // tests/layering/layering_fixture_test.cpp — the layering check over a tiny
 // project: four clean libraries, and beside them one small library for each
-// way of reaching up, planted in the bottom room. The project is configured
-// and built once; the check must name each planted culprit and nothing else.
+// way of reaching up, planted in the bottom room (one reaches up between
+// ranked folders inside itself). The project is configured and built once;
+// the check must name each planted culprit and nothing else.
 // DM_LAYERING_REPORT=1 prints what the check says.
 #include "layering_check.h"
 
@@ -48,6 +49,8 @@ const std::map<std::string, std::string> k_mapProject = {
 };
 const std::vector<std::string> k_a_szBottomRoom = {"low", "side"};
 const tdstLayerTable k_a_a_szUpperRooms = {{"high"}, {"top"}};
+// Folders ranked inside one library of the bottom room.
+const tdstLayerTable k_a_a_szFolderOrder = {{"ranked/under"}, {"ranked/over"}};
 
 struct Expected {
     eLayeringKind eKind;
@@ -144,6 +147,19 @@ const Planted k_a_stPlanted[] = {
       {"callweak/callweak.cpp", "[[gnu::weak]] int fn_iTop();\n"
                                 "int fn_iCallWeak() { return fn_iTop ? fn_iTop() : 0; }\n"}},
      {{eLayeringKind::Symbol, {"callweak (room 0) uses fn_iTop() of top (room 2)"}}}},
+    // Inside one library: the folder ranked under calls up, by a local
+    // declaration and through a header; the call down is free.
+    {"FolderOrderInsideALibrary",
+     {{"ranked/CMakeLists.txt", "add_library(ranked STATIC under/under.cpp over/over.cpp)\n"},
+      {"ranked/over/over.h", "int fn_iOver();\n"},
+      {"ranked/over/over.cpp", "int fn_iUnder();\n"
+                               "int fn_iOver() { return fn_iUnder() + 1; }\n"},
+      {"ranked/under/under.cpp", "#include \"../over/over.h\"\n"
+                                 "int fn_iUnder() { return 14; }\n"
+                                 "int fn_iUnderCallsUp() { return fn_iOver(); }\n"}},
+     {{eLayeringKind::FolderOrder,
+       {"ranked/under/under.cpp uses fn_iOver() of ranked/over/over.cpp (ranked/under reaches ranked/over)"}},
+      {eLayeringKind::FolderOrder, {"ranked/under/under.cpp:1 includes ranked/over/over.h (ranked/under reaches ranked/over)"}}}},
     {"IncludeOnlyCircle",
      {{"circa/CMakeLists.txt", "add_library(circa STATIC circa.cpp)\n"
                                "target_include_directories(circa PRIVATE ${CMAKE_SOURCE_DIR}/circb)\n"},
@@ -222,7 +238,8 @@ const PlantedProject& fn_stPlantedProject()
         stBuild.timeLimit = std::chrono::minutes(2);
         const tdstRunResult stRun = fn_stRunProgram(DM_CMAKE_COMMAND, stBuild);
         if (stRun.iExitCode != 0) throw std::runtime_error("the planted project does not build:\n" + stRun.szStdout + stRun.szStderr);
-        pst->stResult = fn_stCheckLayering(stModel, a_a_szRooms, stModel.buildDir, {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)});
+        pst->stResult = fn_stCheckLayering(stModel, a_a_szRooms, stModel.buildDir, {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)},
+                                           k_a_a_szFolderOrder);
         pst->szReport = fn_szLayeringReport(pst->stResult.a_stViolations, -1);
         if (fn_bReportEveryViolation()) std::cout << pst->szReport;
         return pst;

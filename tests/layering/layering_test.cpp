@@ -41,6 +41,11 @@ const std::vector<std::string> k_a_szGameRooms = {
 const std::vector<std::string> k_a_szAboveTheGame = {
     "tools bench tests fuzz",
 };
+// Inside the race, the same rule for its folders: the routes below the cars
+// that drive on them, the cars below the computer drivers, and those below
+// the control step that drives each car by the computer drivers or the
+// player's controls.
+const tdstLayerTable k_a_a_szRaceFolders = {{"race/routes"}, {"race/car"}, {"race/ai"}, {"race/control"}};
 
 tdstLayerTable fn_a_a_szTreeTable()
 {
@@ -75,7 +80,8 @@ const TreeCheck& fn_stTreeCheck()
         stTools.cmake = DM_CMAKE_COMMAND;
         stTools.seedBuildDir = DM_BINARY_DIR;
         s_stCheck.stModel = fn_stConfigureModel(DM_SOURCE_DIR, s_stCheck.stTemp / "build", stTools);
-        s_stCheck.stResult = fn_stCheckLayering(s_stCheck.stModel, fn_a_a_szTreeTable(), DM_BINARY_DIR, {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)});
+        s_stCheck.stResult = fn_stCheckLayering(s_stCheck.stModel, fn_a_a_szTreeTable(), DM_BINARY_DIR,
+                                                  {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)}, k_a_a_szRaceFolders);
         return true;
     }();
     (void)s_bDone;
@@ -137,7 +143,8 @@ TEST(Layering, NothingOutsideTheGameReachesUp)
 }
 
 // Inside the game, each room reaches only itself and the rooms before it in
-// the table, and libraries tie round only inside one room.
+// the table, the race's ordered folders likewise, and libraries tie round
+// only inside one room.
 TEST(Layering, TheGameRoomsStandInOrder)
 {
     const std::vector<tdstLayeringViolation> a_stFound = fn_a_stViolations(true);

@@ -7,6 +7,7 @@
 #include "aidrive.h"
 #include "car_fixture.h"
 #include "random.h"
+#include "routewidth.h"
 #include "sectors.h"
 
 #include <gtest/gtest.h>

@@ -149,12 +149,15 @@ struct tdstCarCmptVariables {
     uint8_t a_ucScratch[344];
 };
 extern tdstCarCmptVariables CAR_g_tdstCmptVariables;
+// The working record cleared and set for a participant's step of lStep.
+void fn_vFillCmptVariables(tdstJoueur* p_stPlayer, int32_t lStep);
 
 // ---- Library frame ----
 // A frame handler computes the participant over a step of lStep (16.16 s),
 // the working record's time.
 using tdfn_vFrameHandler = void (*)(tdstJoueur* p_stPlayer, int32_t lStep);
-extern tdfn_vFrameHandler CAR_g_a_pfnFrameHandlers[3];   // control, physics, nothing
+// Control (race/control's, filled at program start), physics, nothing.
+extern tdfn_vFrameHandler CAR_g_a_pfnFrameHandlers[3];
 
 void CAR_fn_vAllocateBehaviours(int32_t lCount);
 int32_t CAR_fn_lBehaviourCount();
@@ -164,10 +167,11 @@ void CAR_fn_vInitCarBehaviour(tdstJoueur* p_stPlayer);
 void CAR_fn_vInitBehaviourPhysics(tdstJoueur* p_stPlayer);
 void CAR_fn_vDynamicsToBehaviour(const tdstCarDynamics* p_stDyn, tdstCarBehaviour* p_stBehaviour);
 void CAR_fn_vBehaviourToDynamics(const tdstCarBehaviour* p_stBehaviour, tdstCarDynamics* p_stDyn);
-// The car library's arrays freed, the parameter source back to text.
+// The car library's arrays freed, the parameter source back to text, the
+// control steps' scratch cleared (race/control).
 void CAR_fn_vShutdownLibrary();
 
-// ---- Control steps ----
+// ---- Control steps (race/control: they call the computer drivers) ----
 using tdfn_vControlStep = void (*)();
 extern tdfn_vControlStep CAR_g_a_pfnControlSteps[7][5];
 void CAR_fn_vNoControlStep();
@@ -275,6 +279,7 @@ extern int32_t CAR_g_lTrackDifference, CAR_g_lWheelbaseDifference, CAR_g_lCentre
 
 // ---- Participants ----
 void fn_vBindParticipants();
+// Each participant's control mode and driver set up (race/control).
 void fn_vSetParticipantKinds();
 void fn_vInitParticipantCars();
 void fn_vSetHumanControl(tdstJoueur* p_stPlayer);

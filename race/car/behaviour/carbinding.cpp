@@ -1,6 +1,6 @@
 // race/car/behaviour/carbinding.cpp — the race participants: each racer slot becomes
-// a participant with its car, driver, flags, control mode and callbacks, and
-// its car's library state is loaded and bound at the start.
+// a participant with its car, driver record and control player, and its
+// car's library state is loaded and bound at the start.
 #include "carbhv.h"
 
 #include <algorithm>
@@ -22,21 +22,12 @@
 #include "racenet.h"
 #include "replay.h"
 #include "upgrades.h"
-#include "aidriver.h"
 #include "forcefeedback.h"
 
 namespace {
 
 // The AI driver record is the opponents' own; the participants only hold it.
 constexpr uint32_t k_ulAIDriverSize = 4096;
-
-int32_t fn_lRacerKind(uint8_t ucKind)
-{
-    // The low five bits, read as a signed 5-bit value.
-    return int32_t(int8_t(uint8_t(ucKind << 3)) >> 3);
-}
-
-bool fn_bIsCurrentRacer(int32_t i) { return Table_Joueurs.p_stCurrentRacer == &Table_Joueurs.a_stRacer[i]; }
 
 const char* fn_szCarFolder(const tdstRacer& stRacer)
 {
@@ -79,72 +70,6 @@ void fn_vBindParticipants()
                 fn_vApplyControlSettings(stP.p_tdstGCDPlayer, *g_p_stMenuSettings);
             fn_vInitCarForceFeedback(&stP);
         }
-    }
-}
-
-void fn_vSetParticipantKinds()
-{
-    const int32_t n = std::min<int32_t>(Table_Joueurs.ucTotal, k_lMaxCars);
-    for (int32_t i = 0; i < n; ++i) {
-        tdstJoueur& stP = g_a_stJoueurs[i];
-        const tdstRacer& stRacer = Table_Joueurs.a_stRacer[i];
-        switch (fn_lRacerKind(stRacer.ucKind)) {
-        case k_ucRacerHuman:
-            stP.eControlMode = CONTROL_MODE_LOCAL;
-            stP.ulFlags |= k_ulParticipantHuman;
-            break;
-        case k_ucRacerOpponent:
-            stP.eControlMode = CONTROL_MODE_AI;
-            stP.ulFlags |= k_ulParticipantAI;
-            break;
-        case k_ucRacerGhost:
-            stP.eControlMode = CONTROL_MODE_NONE;
-            stP.ulFlags |= k_ulParticipantGhost;
-            break;
-        default:
-            break;
-        }
-        if (stRacer.ucKind & k_ucRacerRemote) {
-            stP.eControlMode = CONTROL_MODE_SAMPLES;
-            stP.ulFlags |= k_ulParticipantRemote;
-        }
-        stP.ulInitialFlags = stP.ulFlags;
-        tdstCarDynamics& stDyn = stP.p_stCar ? stP.p_stCar->stDynamics : g_a_stCars.a_stCar[i].stDynamics;
-        if (fn_bIsCurrentRacer(i)) {
-            const uint8_t ucBits = stP.p_stPilot ? uint8_t((stP.p_stPilot->ucGearboxBits >> 2) & 3) : 0;
-            stDyn.ucGearboxKind = ucBits == 1 ? 2 : 4;
-            stP.p_tdstGCDPlayer = &g_a_stGCDPlayers[0];
-            stP.lDriverKind = k_lDriverKindLocal;
-            if (!(stP.ulFlags & k_ulParticipantGhost)) {
-                fn_vInitHumanDriver(&stP);
-                if ((stP.ulFlags & k_ulParticipantRemote) && g_stRaceNetSession.pfnRefreshDriveKind)
-                    g_stRaceNetSession.pfnRefreshDriveKind(i);
-            }
-        } else {
-            stDyn.ucGearboxKind = 4;
-            if (stP.ulFlags & k_ulParticipantHuman) {
-                fn_vInitHumanDriver(&stP);
-                if ((stP.ulFlags & k_ulParticipantRemote) && g_stRaceNetSession.pfnRefreshDriveKind)
-                    g_stRaceNetSession.pfnRefreshDriveKind(i);
-            } else if (stP.ulFlags & k_ulParticipantAI) {
-                fn_vInitAIDriver(&stP);
-            }
-            stP.lDriverKind = k_lDriverKindOther;
-            stP.p_tdstGCDPlayer = nullptr;
-        }
-        stP.a_lSetupMinusOne[0] = stP.a_lSetupMinusOne[1] = -1;
-        stP.lSetupOne = 1;
-        // No car right behind yet: only the opponents' pre-step resets this
-        // gap, and it does not run on a track without trajectories, where a
-        // zeroed record would give a human full slipstream all race.
-        stP.lBehindDistance = 0x7FFFFFFF;
-        stP.lSetupClearedWord = 0;
-        stP.lSetupClearedWord2 = 0;
-        stP.a_lSetupClearedWords[0] = stP.a_lSetupClearedWords[1] = 0;
-        stP.ulActiveActions = 0;
-        stP.lDamageState = 0;
-        stP.ulLeftFlags = 0;
-        stP.ulLeftRace = 0;
     }
 }
 

@@ -21,28 +21,6 @@ std::vector<tdstCarLink> g_a_stLinks;
 std::vector<tdstCarDriveState> g_a_stDriveStates;
 std::vector<tdstCarSetup> g_a_stSetups;
 
-void fn_vFillCmptVariables(tdstJoueur* p_stPlayer, int32_t lStep)
-{
-    std::memset(&CAR_g_tdstCmptVariables, 0, sizeof CAR_g_tdstCmptVariables);
-    CAR_g_tdstCmptVariables.lTime = lStep;
-    CAR_g_tdstCmptVariables.pJoueur = p_stPlayer;
-    CAR_g_tdstCmptVariables.p_stBehaviour = p_stPlayer->p_stCarBehaviour;
-    CAR_g_tdstCmptVariables.p_stControlBehaviour = p_stPlayer->p_stCarBehaviour;
-    CAR_g_tdstCmptVariables.p_stFirstWheel = &p_stPlayer->p_stCarBehaviour->a_stWheel[0];
-}
-
-void CAR_fn_vControlFrame(tdstJoueur* p_stPlayer, int32_t lStep)
-{
-    tdstCarBehaviour* p_stB = p_stPlayer->p_stCarBehaviour;
-    tdstCarDynamics* p_stDyn = &p_stPlayer->p_stCar->stDynamics;
-    CAR_fn_vDynamicsToBehaviour(p_stDyn, p_stB);
-    fn_vFillCmptVariables(p_stPlayer, lStep);
-    if (p_stB->a_stWheel[4].ucContact) p_stB->ulStatus |= 1u;
-    else p_stB->ulStatus &= ~1u;
-    CAR_fn_vRunControlSteps();
-    CAR_fn_vBehaviourToDynamics(p_stB, p_stDyn);
-}
-
 void CAR_fn_vPhysicsFrame(tdstJoueur* p_stPlayer, int32_t lStep)
 {
     tdstCarBehaviour* p_stB = p_stPlayer->p_stCarBehaviour;
@@ -58,7 +36,19 @@ void CAR_fn_vNothingFrame(tdstJoueur*, int32_t) {}
 
 }  // namespace
 
-tdfn_vFrameHandler CAR_g_a_pfnFrameHandlers[3] = {CAR_fn_vControlFrame, CAR_fn_vPhysicsFrame, CAR_fn_vNothingFrame};
+// The control cell is the control step's, which stands above the car (it
+// drives by the computer drivers): race/control fills it at program start.
+tdfn_vFrameHandler CAR_g_a_pfnFrameHandlers[3] = {nullptr, CAR_fn_vPhysicsFrame, CAR_fn_vNothingFrame};
+
+void fn_vFillCmptVariables(tdstJoueur* p_stPlayer, int32_t lStep)
+{
+    std::memset(&CAR_g_tdstCmptVariables, 0, sizeof CAR_g_tdstCmptVariables);
+    CAR_g_tdstCmptVariables.lTime = lStep;
+    CAR_g_tdstCmptVariables.pJoueur = p_stPlayer;
+    CAR_g_tdstCmptVariables.p_stBehaviour = p_stPlayer->p_stCarBehaviour;
+    CAR_g_tdstCmptVariables.p_stControlBehaviour = p_stPlayer->p_stCarBehaviour;
+    CAR_g_tdstCmptVariables.p_stFirstWheel = &p_stPlayer->p_stCarBehaviour->a_stWheel[0];
+}
 
 void CAR_fn_vAllocateBehaviours(int32_t lCount)
 {
@@ -69,7 +59,7 @@ void CAR_fn_vAllocateBehaviours(int32_t lCount)
     g_a_stSetups.assign(size_t(lCount), tdstCarSetup{});
 }
 
-void CAR_fn_vShutdownLibrary()
+void CAR_vFreeBehaviours()
 {
     g_a_stBehaviours = {};
     g_a_stLinks = {};
@@ -77,7 +67,6 @@ void CAR_fn_vShutdownLibrary()
     g_a_stSetups = {};
     CAR_g_tdstCmptVariables = {};
     CAR_vResetParameterSource();
-    CAR_vClearControlScratch();
 }
 
 int32_t CAR_fn_lBehaviourCount() { return int32_t(g_a_stBehaviours.size()); }

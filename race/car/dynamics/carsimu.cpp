@@ -4,14 +4,13 @@
 // car.
 #include "carsimu.h"
 
-#include "aidrive.h"
-#include "aidriver.h"
-#include "cursors.h"
+#include "routecursor.h"
 #include "dynmath.h"
 #include "carbhv.h"
 #include "carsimu.h"
 #include "racenet.h"
 #include "routehelpers.h"
+#include "routewidth.h"
 #include "shortcuts.h"
 
 #include <algorithm>
@@ -463,7 +462,12 @@ void fn_vCarSimuTargetPoint(tdstCarSimu* p_stSimu, const tdstVector3D& stOwn, td
     }
     *p_stOut = stOwn;
     p_stSimu->bChasingOwnTarget = 1;
-    if (p_stSimu->lDistance < k_lMaxLookAhead) fn_lAISetLateralTarget(p_stPlayer, p_stOut, k_lLateralTargetWindow);
+    if (p_stSimu->lDistance < k_lMaxLookAhead) {
+        int32_t lOffset = p_stPlayer->lLateralOffset;
+        if (fn_bClampedLateralTarget(p_stPlayer->stLookAheadCursor, p_stPlayer->stRouteCursor, p_stPlayer->lRouteIndex,
+                                     k_lLateralTargetWindow, p_stPlayer->p_stCar->stDynamics.stPosition, &lOffset, p_stOut))
+            p_stPlayer->lLateralTarget = lOffset;
+    }
 }
 
 int32_t fn_lCarSimuSteerTarget(int32_t lParticipant, const tdstVector3D& stOwn, tdstVector3D* p_stOut,

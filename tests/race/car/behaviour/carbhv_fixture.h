@@ -92,15 +92,7 @@ protected:
         return p_stP;
     }
     // Points the working record at a bound participant, as a frame handler does.
-    static void Compute(tdstJoueur* p_stP)
-    {
-        std::memset(&CAR_g_tdstCmptVariables, 0, sizeof CAR_g_tdstCmptVariables);
-        CAR_g_tdstCmptVariables.lTime = k_lStep;
-        CAR_g_tdstCmptVariables.pJoueur = p_stP;
-        CAR_g_tdstCmptVariables.p_stBehaviour = p_stP->p_stCarBehaviour;
-        CAR_g_tdstCmptVariables.p_stControlBehaviour = p_stP->p_stCarBehaviour;
-        CAR_g_tdstCmptVariables.p_stFirstWheel = &p_stP->p_stCarBehaviour->a_stWheel[0];
-    }
+    static void Compute(tdstJoueur* p_stP) { fn_vFillCmptVariables(p_stP, k_lStep); }
     static tdstCarDriveState* Drive(tdstJoueur* p_stP) { return p_stP->p_stCarBehaviour->p_stLink->p_stDriveState; }
     // In neutral with no shift pending, the gearbox of the given kind.
     static void Neutral(tdstCarDriveState* p_stD, uint8_t ucAutomatic)

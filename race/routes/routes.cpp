@@ -1,4 +1,4 @@
-// race/routes.cpp — trajectory tables and route-point links.
+// race/routes/routes.cpp — trajectory tables and route-point links.
 #include "routes.h"
 
 #include "win32.h"

@@ -1,4 +1,4 @@
-// race/loaders/trajfile.cpp — trajectories, their blocks and branches.
+// race/routes/trajfile.cpp — trajectories, their blocks and branches.
 #include "trajfile.h"
 #include "loaders_internal.h"
 

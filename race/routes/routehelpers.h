@@ -1,4 +1,4 @@
-// race/car/dynamics/routehelpers.h — small routines over the route tables that
+// race/routes/routehelpers.h — small routines over the route tables that
 // the simplified simulation uses to compare, move and look ahead along a
 // route. Along the driving direction a point's distance index runs down.
 #pragma once

@@ -1,4 +1,4 @@
-// race/car/behaviour/carcontrol.cpp — the control step: one table of routines, a row per
+// race/control/carcontrol.cpp — the control step: one table of routines, a row per
 // kind of command and a column per control mode, run in a fixed order; the
 // local player's analog and digital inputs shaped into steering, throttle
 // and brake.

@@ -1,4 +1,4 @@
-// race/routes.h — the opponents' trajectories: route points grouped into
+// race/routes/routes.h — the opponents' trajectories: route points grouped into
 // blocks, up to 20 main trajectories (0-19) and 10 shortcuts (20-29), and
 // the branch entries that join shortcuts to the main trajectories.
 #pragma once

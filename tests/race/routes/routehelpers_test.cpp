@@ -1,7 +1,9 @@
 // Route helpers: order along a lap, look-ahead distances, cursor walks that
-// end after a lap.
+// end after a lap, the lateral offset held inside the narrowest half-width.
 #include "routehelpers.h"
+#include "routewidth.h"
 
+#include "fixmath.h"
 #include "timing.h"
 
 #include "fixed_values.h"
@@ -115,6 +117,59 @@ TEST_F(LoopRoute, AdvanceByDistanceMovesOnWhileCloseOrCloser)
     g_bRoutesLoaded = false;
     c = At(0);
     EXPECT_FALSE(fn_bAdvanceRouteCursor(&c, {F(2.2), 0, 0}, 0));
+}
+
+// 40 points ten distance units apart: a window of 20 holds the cursor's
+// point and the two after it. The road is 5.0 to the left and 4.0 to the
+// right, narrowed to 3.0 on the left two points ahead, and to 1.0 five
+// points ahead, beyond the window.
+TEST_F(LoopRoute, TheLateralTargetStaysInsideTheNarrowestSideAhead)
+{
+    fn_vBuildFixedTables();   // the half-widths are lengths: square roots
+    Make(40, 400);
+    for (int32_t i = 0; i < 40; ++i) {
+        tdstRoutePoint& p = a_stPoints[size_t(i)];
+        p.stLeftBorder = {F(i), F(i == 2 ? 3 : i == 5 ? 1 : 5), 0};
+        p.stRightBorder = {F(i), F(-4), 0};
+    }
+    struct Case {
+        const char* szWhat;
+        int32_t lOffset;
+        uint8_t ucLeftEdge;
+        int32_t lHeld;
+    };
+    const Case a_stCases[] = {
+        {"left, beyond the narrow point", F(10), 0, F(3) - F(1) - 60000},
+        {"left, beside a hard edge", F(10), 0x10, F(3) - F(1) - 100000},
+        {"right, beyond the road", F(-10), 0, -(F(4) - F(1) - 60000)},
+        {"inside the road", F(0.5), 0, F(0.5)},
+        {"on the route", 0, 0, 0},
+    };
+    const tdstRouteCursor stUnseated{};
+    for (const Case& k : a_stCases) {
+        a_stPoints[0].ucLeftEdge = k.ucLeftEdge;
+        int32_t lOffset = k.lOffset;
+        tdstVector3D stOut{};
+        EXPECT_TRUE(fn_bClampedLateralTarget(At(0), At(20), 0, 20, {}, &lOffset, &stOut)) << k.szWhat;
+        EXPECT_EQ(lOffset, k.lHeld) << k.szWhat;
+        // Beside the look-ahead point, not the route cursor's, on its left.
+        EXPECT_EQ(stOut.x, 0) << k.szWhat;
+        EXPECT_EQ(stOut.y, k.lHeld) << k.szWhat;
+    }
+    // Without a look-ahead point the route cursor's serves.
+    int32_t lOffset = F(10);
+    tdstVector3D stOut{};
+    EXPECT_TRUE(fn_bClampedLateralTarget(stUnseated, At(20), 0, 20, {}, &lOffset, &stOut));
+    EXPECT_EQ(lOffset, F(5) - F(1) - 60000);
+    EXPECT_EQ(stOut.x, F(20));
+    // Neither seated: the fallback, and the offset as it was.
+    const tdstVector3D stCar = {F(7), F(8), F(9)};
+    lOffset = F(10);
+    EXPECT_FALSE(fn_bClampedLateralTarget(stUnseated, stUnseated, 0, 20, stCar, &lOffset, &stOut));
+    EXPECT_EQ(lOffset, F(10));
+    EXPECT_EQ(stOut.x, stCar.x);
+    EXPECT_EQ(stOut.y, stCar.y);
+    EXPECT_EQ(stOut.z, stCar.z);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// tests/race/routes_test.cpp — walking the trajectories: cursor steps across
+// tests/race/routes/routes_test.cpp — walking the trajectories: cursor steps across
 // block ends both ways, cursors seated from outside indices, the bounded
 // block search, and the track tools' shortcut geometry.
 #include "route_fixture.h"

@@ -1,8 +1,8 @@
-// race/car/dynamics/routehelpers.cpp — route comparisons, cursor walks and
+// race/routes/routehelpers.cpp — route comparisons, cursor walks and
 // look-ahead distances.
 #include "routehelpers.h"
 
-#include "aidrive.h"
+#include "routewidth.h"
 #include "fixmath.h"
 #include "geometry.h"
 #include "object3d.h"

@@ -1,4 +1,4 @@
-// tests/race/loaders/trajfile_test.cpp — trajectories: the staged tracks,
+// tests/race/routes/trajfile_test.cpp — trajectories: the staged tracks,
 // drivers that skip a trajectory, branches to what was and was not kept,
 // links to main trajectory 0, damaged counts and indices, a missing file;
 // the race's load by its drivers and direction, the first-point table.

@@ -1,4 +1,4 @@
-// race/loaders/trajfile.h — the opponents' trajectory file (Traj.bin, or
+// race/routes/trajfile.h — the opponents' trajectory file (Traj.bin, or
 // RevTraj.bin on the reversed track) into the route tables.
 #pragma once
 #include <cstdint>
