@@ -215,25 +215,6 @@ SR_INLINE int64_t fn_llRound(double d)
     return l - (d < double(l));
 }
 
-// x / d cut toward zero, for d 1 to 16 and |x| below 2^59: a multiply by
-// 2^63 / d rounded up, an integer division's latency off a span's start.
-// With m = floor(2^63 / d) + 1 = (2^63 + e) / d, 0 < e <= d, |x| m / 2^63
-// exceeds |x| / d by |x| e / (d 2^63) < 1 / d, short of the next whole.
-SR_INLINE int64_t fn_llDividedBySmall(int64_t x, int32_t d)
-{
-    static constexpr uint64_t k_a_ulM[17] = {
-        0,
-        (uint64_t(1) << 63) / 1 + 1,  (uint64_t(1) << 63) / 2 + 1,  (uint64_t(1) << 63) / 3 + 1,
-        (uint64_t(1) << 63) / 4 + 1,  (uint64_t(1) << 63) / 5 + 1,  (uint64_t(1) << 63) / 6 + 1,
-        (uint64_t(1) << 63) / 7 + 1,  (uint64_t(1) << 63) / 8 + 1,  (uint64_t(1) << 63) / 9 + 1,
-        (uint64_t(1) << 63) / 10 + 1, (uint64_t(1) << 63) / 11 + 1, (uint64_t(1) << 63) / 12 + 1,
-        (uint64_t(1) << 63) / 13 + 1, (uint64_t(1) << 63) / 14 + 1, (uint64_t(1) << 63) / 15 + 1,
-        (uint64_t(1) << 63) / 16 + 1};
-    const uint64_t a = x < 0 ? uint64_t(0) - uint64_t(x) : uint64_t(x);
-    const uint64_t q = uint64_t((static_cast<unsigned __int128>(a) * k_a_ulM[d]) >> 63);
-    return x < 0 ? -int64_t(q) : int64_t(q);
-}
-
 struct tdstTexEnd {
     int64_t S, T; // 1/65536ths of the s and t units
     bool bValid;  // finite
@@ -374,9 +355,8 @@ struct tdstWalk {
             // stores and read back at once, a stall at every span.
             w.stEnd.S = a_stTex[1].S, w.stEnd.T = a_stTex[1].T, w.stEnd.bValid = a_stTex[1].bValid;
             w.bValid = w.bValid && w.stEnd.bValid;
-            // Both ends cut to +-2^40: differences well inside the rule's.
-            w.dS = fn_llDividedBySmall(w.stEnd.S - w.S, lEnd);
-            w.dT = fn_llDividedBySmall(w.stEnd.T - w.T, lEnd);
+            w.dS = (w.stEnd.S - w.S) / int64_t(lEnd);
+            w.dT = (w.stEnd.T - w.T) / int64_t(lEnd);
         }
         if constexpr (bFog)
             if (a_ucFog) fn_vFogSteps(a_lFogAt[1], 0);

@@ -931,26 +931,6 @@ TEST(SoftRaster, FogTableChangedMidFrameFogsByTheNewTable)
         }
 }
 
-// A span's first texture steps divided by a multiply: the quotient cut
-// toward zero, as the division's, for every length of a first sub-span and
-// differences of either sign up to 2^58, at and either side of multiples
-// of the length, where a reciprocal a little off shows first.
-TEST(SoftRaster, SmallDivisorsByMultiplyCutAsTheDivision)
-{
-    std::mt19937_64 rng(17);
-    for (int32_t d = 1; d <= 16; ++d)
-        for (int32_t lBits = 0; lBits <= 58; ++lBits)
-            for (int32_t i = 0; i < 64; ++i) {
-                const int64_t lTop = int64_t(1) << lBits;
-                const int64_t lBase = i < 8 ? lTop - 1 - int64_t(i) : int64_t(rng() % uint64_t(lTop));
-                for (const int64_t lNear : {(lBase / d) * d - 1, (lBase / d) * d, (lBase / d) * d + 1})
-                    for (const int64_t x : {lNear, -lNear}) {
-                        if (x >= (int64_t(1) << 59) || -x >= (int64_t(1) << 59)) continue;
-                        ASSERT_EQ(softraster::fn_llDividedBySmall(x, d), x / d) << x << " / " << d;
-                    }
-            }
-}
-
 // The depth's q of a block stepped at once gives what stepping it a pixel at
 // a time gives, bit for bit, wherever it steps at all: q and dq of every
 // size and sign, sums that cross a power of two either way, dq halfway
