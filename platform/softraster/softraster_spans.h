@@ -395,20 +395,17 @@ typedef tdstWalk<false, false, true> tdstFogWalk;
 // Room for a span's fog walk, made only where the span is fogged: an empty
 // std::optional had all of its room cleared at every span.
 struct tdstFogWalkRoom {
-    union {
-        tdstFogWalk st;
-    };
-    SR_INLINE tdstFogWalkRoom() {}
+    alignas(tdstFogWalk) unsigned char a_ucRoom[sizeof(tdstFogWalk)];
     SR_INLINE void fn_vMake(const double* v, const double* d, int32_t n, const uint8_t* a_ucTable)
     {
-        new (&st) tdstFogWalk(v, d, n, a_ucTable);
+        new (a_ucRoom) tdstFogWalk(v, d, n, a_ucTable);
     }
     SR_INLINE void fn_vMake(const double* v, const double* d, int32_t n, const uint8_t* a_ucTable,
                             const tdstTexEnd* a_stTex, const int32_t* a_lFogAt)
     {
-        new (&st) tdstFogWalk(v, d, n, a_ucTable, a_stTex, a_lFogAt);
+        new (a_ucRoom) tdstFogWalk(v, d, n, a_ucTable, a_stTex, a_lFogAt);
     }
-    SR_INLINE tdstFogWalk& operator*() { return st; }
+    SR_INLINE tdstFogWalk& operator*() { return *std::launder(reinterpret_cast<tdstFogWalk*>(a_ucRoom)); }
 };
 
 // The table's walk on past a block of lBlock pixels from k0 (fn_vFogBlock's
