@@ -473,6 +473,7 @@ const tdstSettled& fn_rSettle(tdstSrRaster& R, const tdstSrState& stState)
         S.pfnSpan = k_a_pfnFastSpans[F.lColorKind * 128 + (S.bUnit0 && F.bWrap ? 64 : 0) + (S.bUnit0 ? 1 : 0) + (bBilinear ? 2 : 0) + (bFog ? 4 : 0) +
                                      (S.bDepth ? 8 : 0) + (bBlend ? 16 : 0) + (bCommon ? 32 : 0)];
     }
+    fn_vSettleLanes(S);
 #if defined(__SSE2__)
     // Untextured: combine kind x 8 + fog x 4 + blend x 2 + depth, on every width.
     const bool bQuad = F.bFast && !S.bUnit0 && !bChroma;

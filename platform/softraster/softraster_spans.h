@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -157,9 +157,9 @@ SR_INLINE bool fn_bDepthPasses(int32_t lMask, uint16_t uwNew, uint16_t uwOld)
 // unless dq lies halfway between two (the tie then goes by the sum's last
 // bit): so the sums are q + j R, each product and sum exact. The
 // additions one after another are a chain a block long; these are not.
-// False (nothing done) where it cannot be shown; the caller then steps.
+// False where it cannot be shown; the caller then steps. R the step.
 template <int32_t lBlock>
-SR_INLINE bool fn_bStepsAtOnce(double& q, double dq, double* a_dQ)
+SR_INLINE bool fn_bEvenSteps(double q, double dq, double& R)
 {
     const uint64_t ulExponent = fn_ulBits(q) & 0x7FF0000000000000ull;
     // Positive, finite, its spacing a normal double, 2^(e+1) finite.
@@ -171,16 +171,24 @@ SR_INLINE bool fn_bStepsAtOnce(double& q, double dq, double* a_dQ)
     const double dHigh = 2.0 * dLow;
     // R from the first step; exact (the two within one binade) wherever
     // the checks below pass.
-    const double R = (q + dq) - q;
+    R = (q + dq) - q;
     const double dLast = q + double(lBlock) * R;
     const double dMin = std::min(q, dLast), dMax = std::max(q, dLast);
     // Every exact sum lies within u/2 of a q + j R: kept a spacing from
     // either end.
     if (!(dMin >= dLow + dSpacing && dMax <= dHigh - 2.0 * dSpacing)) return false;
     // dq - R is exact (the two within a factor of two, or R zero).
-    if (std::fabs(dq - R) == 0.5 * dSpacing) return false;
+    return std::fabs(dq - R) != 0.5 * dSpacing;
+}
+
+// fn_bEvenSteps's block: a_dQ[j] = q + j R, q left after lBlock.
+template <int32_t lBlock>
+SR_INLINE bool fn_bStepsAtOnce(double& q, double dq, double* a_dQ)
+{
+    double R;
+    if (!fn_bEvenSteps<lBlock>(q, dq, R)) return false;
     for (int32_t j = 0; j < lBlock; ++j) a_dQ[j] = q + double(j) * R;
-    q = dLast;
+    q += double(lBlock) * R;
     return true;
 }
 
@@ -383,6 +391,22 @@ struct tdstWalk {
 // the span's last falls on a multiple of 16, so only the last can lie inside
 // a block. The vertices' fog is stepped a pixel at a time.
 typedef tdstWalk<false, false, true> tdstFogWalk;
+
+// Room for a span's fog walk, made only where the span is fogged: an empty
+// std::optional had all of its room cleared at every span.
+struct tdstFogWalkRoom {
+    alignas(tdstFogWalk) unsigned char a_ucRoom[sizeof(tdstFogWalk)];
+    SR_INLINE void fn_vMake(const double* v, const double* d, int32_t n, const uint8_t* a_ucTable)
+    {
+        new (a_ucRoom) tdstFogWalk(v, d, n, a_ucTable);
+    }
+    SR_INLINE void fn_vMake(const double* v, const double* d, int32_t n, const uint8_t* a_ucTable,
+                            const tdstTexEnd* a_stTex, const int32_t* a_lFogAt)
+    {
+        new (a_ucRoom) tdstFogWalk(v, d, n, a_ucTable, a_stTex, a_lFogAt);
+    }
+    SR_INLINE tdstFogWalk& operator*() { return *std::launder(reinterpret_cast<tdstFogWalk*>(a_ucRoom)); }
+};
 
 // The table's walk on past a block of lBlock pixels from k0 (fn_vFogBlock's
 // step, its factors not asked for).
@@ -666,6 +690,13 @@ enum : int32_t {
     k_lKinds
 };
 
+// The colour key and the key range's ends as a texel's lanes (fn_ulSplit's
+// order): the key without alpha, the range with alpha always inside.
+struct tdstKeyLanes {
+    bool bKey, bRange;
+    int64_t llKey, llRangeMin, llRangeMax;
+};
+
 struct tdstFast {
     bool bFast;
     int32_t lColorKind, lAlphaKind;
@@ -692,6 +723,11 @@ struct tdstFast {
     int32_t lFarFog;   // the same for the table's last factor, lLastFog, ends' q <= dFarQ
     double dFarQ;
     int32_t lLastFog;
+    // A pixel's lanes as the state gives them (fn_vSettleLanes), not worked
+    // out at every span: the constant colour, the fog colour, the key.
+    int64_t llConstantLanes, llFogLanes;
+    tdstKeyLanes stKey;
+    int64_t llHalfTexel; // bilinear: half a texel in the level's fixed point, 32768 << lShift
 };
 
 enum : int32_t { k_lFogNever, k_lFogFromQ, k_lFogAlways };
@@ -949,6 +985,23 @@ SR_INLINE uint64_t fn_ulSplit(uint32_t ul)
     uint64_t x = ul;
     x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
     return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+// The lanes tdstFast keeps for the spans, from the settled state.
+inline void fn_vSettleLanes(tdstSettled& S)
+{
+    tdstFast& F = S.stFast;
+    F.llConstantLanes = int64_t((uint64_t(F.a_ulConstant[3]) << 48) | (uint64_t(F.a_ulConstant[0]) << 32) |
+                                (uint64_t(F.a_ulConstant[1]) << 16) | uint64_t(F.a_ulConstant[2]));
+    F.llFogLanes = int64_t((uint64_t(F.a_ulFog[0]) << 32) | (uint64_t(F.a_ulFog[1]) << 16) | uint64_t(F.a_ulFog[2]));
+    auto fn_llLanes = [](uint32_t ulAlpha, const int32_t* a_lRgb) {
+        return int64_t((uint64_t(ulAlpha) << 48) | (uint64_t(uint16_t(a_lRgb[0])) << 32) |
+                       (uint64_t(uint16_t(a_lRgb[1])) << 16) | uint64_t(uint16_t(a_lRgb[2])));
+    };
+    F.stKey = {S.st.lChromakeyMode == SR_CHROMAKEY_ENABLE, S.st.lChromaRangeMode == SR_CHROMARANGE_ENABLE,
+               int64_t(fn_ulSplit(S.st.ulChromakeyValue & 0xFFFFFF)), fn_llLanes(0, S.a_lChromaMin),
+               fn_llLanes(0x7FFF, S.a_lChromaMax)};
+    F.llHalfTexel = int64_t(32768) << F.lShift;
 }
 
 // The bilinear rule on split texels: across first (a lane stays below 2^16),
@@ -1599,8 +1652,8 @@ void fn_vQuadSpan(const tdstSettled& S, const tdstTriangle& T, const tdstSrTarge
     const __m128d xdBG = _mm_set_pd(T.a_dDx[k_G], T.a_dDx[k_B]), xdRA = _mm_set_pd(T.a_dDx[k_A], T.a_dDx[k_R]);
     double q = v[k_Q];
     const double dq = T.a_dDx[k_Q];
-    std::optional<tdstFogWalk> stFogWalk;
-    if constexpr (bFog) stFogWalk.emplace(v, T.a_dDx, n, F.p_ucFogTable);
+    tdstFogWalkRoom stFogWalk;
+    if constexpr (bFog) stFogWalk.fn_vMake(v, T.a_dDx, n, F.p_ucFogTable);
     const __m128i xFog2 = _mm_set_epi16(0, int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]), 0,
                                         int16_t(F.a_ulFog[0]), int16_t(F.a_ulFog[1]), int16_t(F.a_ulFog[2]));
     // A flat span fogged (tdstTriangle's bFlatRow), as the wide spans take
@@ -1767,17 +1820,10 @@ SR_INLINE uint32_t fn_ulDepthBlockWide(__m256d yQ, int32_t lDepthMask, int32_t l
     return fn_ulDepthTest4(xNew, lDepthMask, lDepthBias, p_uwOld, a_uwDepth);
 }
 
-// The constant colour as a pixel's lanes.
-SR_INLINE int64_t fn_llConstantLanes(const tdstFast& F)
-{
-    return int64_t((uint64_t(F.a_ulConstant[3]) << 48) | (uint64_t(F.a_ulConstant[0]) << 32) |
-                   (uint64_t(F.a_ulConstant[1]) << 16) | uint64_t(F.a_ulConstant[2]));
-}
-
 // The constant colour as four pixels' lanes.
 SR_INLINE __m256i fn_yConstant4(const tdstFast& F)
 {
-    return _mm256_set1_epi64x(fn_llConstantLanes(F));
+    return _mm256_set1_epi64x(F.llConstantLanes);
 }
 
 // The lane steps that differ between register widths, for the routines
@@ -1862,10 +1908,10 @@ SR_INLINE int32_t fn_lSpanFarFog(const tdstFast& F, const double* v, const doubl
 // A walk whose factor holds from its first pixel to its last: no exact
 // points on the way (F stays put with dF 0).
 SR_INLINE void fn_vFogWalkHeld(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable,
-                               int32_t lFactor, std::optional<tdstFogWalk>& stFogWalk)
+                               int32_t lFactor, tdstFogWalkRoom& stFogWalk)
 {
     const int32_t a_lFog[2] = {lFactor << 16, lFactor << 16};
-    stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, a_lFog);
+    stFogWalk.fn_vMake(v, d, n, a_ucFogTable, nullptr, a_lFog);
     tdstFogWalk& w = *stFogWalk;
     // Past any block's end (a span of one pixel already has none).
     if (w.lEnd >= 0) w.lEnd = w.lSharedUntil = INT32_MAX / 2;
@@ -1875,16 +1921,16 @@ SR_INLINE void fn_vFogWalkHeld(const double* v, const double* d, int32_t n, cons
 // the two divisions, one after the other, were most of a span's start.
 // lFar is fn_lSpanFarFog's (-1 without a table).
 SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const uint8_t* a_ucFogTable, int32_t lFar,
-                             std::optional<tdstFogWalk>& stFogWalk)
+                             tdstFogWalkRoom& stFogWalk)
 {
     if (!a_ucFogTable) {
-        stFogWalk.emplace(v, d, n, a_ucFogTable);
+        stFogWalk.fn_vMake(v, d, n, a_ucFogTable);
         return;
     }
     if (lFar >= 0) return fn_vFogWalkHeld(v, d, n, a_ucFogTable, lFar, stFogWalk);
     tdstShortEnds st = {};
     fn_vShortEnds<false>(v, d, std::min(k_lSubSpan, n - 1), a_ucFogTable, st);
-    stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
+    stFogWalk.fn_vMake(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
 }
 
 // The texture's walk of a span and, with bFog, the fog's, their first two
@@ -1892,14 +1938,14 @@ SR_INLINE void fn_vFogWalkOf(const double* v, const double* d, int32_t n, const 
 // or a table).
 SR_INLINE tdstWalk<true, false, false> fn_stTexWalkOf(const double* v, const double* d, int32_t n,
                                                      const uint8_t* a_ucFogTable, bool bFog, int32_t lFar,
-                                                     std::optional<tdstFogWalk>& stFogWalk)
+                                                     tdstFogWalkRoom& stFogWalk)
 {
-    tdstShortEnds st = {};
+    tdstShortEnds st;
     fn_vShortEnds<true>(v, d, std::min(k_lSubSpan, n - 1), bFog && lFar < 0 ? a_ucFogTable : nullptr, st);
     if (lFar >= 0)
         fn_vFogWalkHeld(v, d, n, a_ucFogTable, lFar, stFogWalk);
     else if (bFog)
-        stFogWalk.emplace(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
+        stFogWalk.fn_vMake(v, d, n, a_ucFogTable, nullptr, st.a_lFog);
     return tdstWalk<true, false, false>(v, d, n, nullptr, st.a_stTex, nullptr);
 }
 
@@ -2041,8 +2087,7 @@ using lanes256::fn_vSourceAlpha;
 // The fog colour's lanes, alpha 0 (black with ADD2), four pixels.
 SR_INLINE __m256i fn_yFogLanes(const tdstFast& F)
 {
-    return _mm256_set1_epi64x(int64_t((uint64_t(F.a_ulFog[0]) << 32) | (uint64_t(F.a_ulFog[1]) << 16) |
-                                      uint64_t(F.a_ulFog[2])));
+    return _mm256_set1_epi64x(F.llFogLanes);
 }
 
 // The fog of a pixel's lanes as fn_vLaneSpan mixes it, in 16-bit lanes:
@@ -2147,7 +2192,7 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
                 stOut, T, v, n, fn_x565Of4Wide(fn_yFogMix(yFlatShaded, yFog, _mm256_set1_epi16(int16_t(lFar)))),
                 stStats);
     }
-    std::optional<tdstFogWalk> stFogWalk;
+    tdstFogWalkRoom stFogWalk;
     if constexpr (bFog) fn_vFogWalkOf(v, T.a_dDx, n, F.p_ucFogTable, lFar, stFogWalk);
     // A flat span's fogged colour, packed, for the last whole factor a block
     // shared: the factor moves slowly along a row, often not at all.
@@ -2199,24 +2244,6 @@ void fn_vQuadSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrT
 
 #pragma GCC diagnostic pop
 
-// The colour key and the key range's ends as a texel's lanes (fn_ulSplit's
-// order): the key without alpha, the range with alpha always inside.
-struct tdstKeyLanes {
-    bool bKey, bRange;
-    int64_t llKey, llRangeMin, llRangeMax;
-};
-
-SR_INLINE tdstKeyLanes fn_stKeyLanes(const tdstSettled& S)
-{
-    auto fn_llLanes = [](uint32_t ulAlpha, const int32_t* a_lRgb) {
-        return int64_t((uint64_t(ulAlpha) << 48) | (uint64_t(uint16_t(a_lRgb[0])) << 32) |
-                       (uint64_t(uint16_t(a_lRgb[1])) << 16) | uint64_t(uint16_t(a_lRgb[2])));
-    };
-    return {S.st.lChromakeyMode == SR_CHROMAKEY_ENABLE, S.st.lChromaRangeMode == SR_CHROMARANGE_ENABLE,
-            int64_t(fn_ulSplit(S.st.ulChromakeyValue & 0xFFFFFF)), fn_llLanes(0, S.a_lChromaMin),
-            fn_llLanes(0x7FFF, S.a_lChromaMax)};
-}
-
 // fn_vLaneSpan's textured states, four pixels a block: the four points'
 // texels (each axis wrapped or clamped in lanes) at once. Bilinear: the
 // texel squares and fractions, the texels a pair a load (gathered where a
@@ -2249,13 +2276,13 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     // blend reads them.
     if constexpr (!bBlend && !bChroma)
         if (lFar == 255) return fn_vOneColourSpanWide<bDepth>(stOut, T, v, n, fn_x565FullyFoggedWide(F), stStats);
-    std::optional<tdstFogWalk> stFogWalk;
+    tdstFogWalkRoom stFogWalk;
     tdstWalk<true, false, false> stWalk = fn_stTexWalkOf(v, T.a_dDx, n, F.p_ucFogTable, bFog, lFar, stFogWalk);
     tdstTexWalk& stTex = stWalk.a_st[0];
     // The level: bilinear, (X >> lShift) - 32768 as one shift of X less
     // 32768 << lShift, taken from the low 32 bits of a logical shift (lShift
     // + 16 <= 32, so they are the arithmetic shift's); x lanes first, then y.
-    const __m256i yHalf = bBilinear ? _mm256_set1_epi64x(int64_t(32768) << F.lShift) : _mm256_setzero_si256();
+    const __m256i yHalf = bBilinear ? _mm256_set1_epi64x(F.llHalfTexel) : _mm256_setzero_si256();
     const __m128i xWhole = _mm_cvtsi32_si128(F.lShift + 16), xFraction = _mm_cvtsi32_si128(F.lShift + 8);
     const __m256i yLast = _mm256_setr_epi32(F.lWidth - 1, F.lWidth - 1, F.lWidth - 1, F.lWidth - 1,
                                             F.lHeight - 1, F.lHeight - 1, F.lHeight - 1, F.lHeight - 1);
@@ -2264,7 +2291,7 @@ void fn_vTexSpanWide(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     const __m256i yRow = _mm256_setr_epi32(0, 0, 0, 0, F.lWidthLog2, F.lWidthLog2, F.lWidthLog2, F.lWidthLog2);
     const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const long long* p_llTexels = reinterpret_cast<const long long*>(F.p_ulTexels);
-    const tdstKeyLanes stKey = fn_stKeyLanes(S);
+    const tdstKeyLanes& stKey = F.stKey;
     const __m256i yKey = _mm256_set1_epi64x(stKey.llKey), yRgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
     const __m256i yRangeMin = _mm256_set1_epi64x(stKey.llRangeMin), yRangeMax = _mm256_set1_epi64x(stKey.llRangeMax);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];

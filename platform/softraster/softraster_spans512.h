@@ -7,8 +7,6 @@
 #pragma once
 #include "softraster_spans.h"
 
-#include <optional>
-
 #if defined(__x86_64__)
 namespace softraster {
 
@@ -123,7 +121,7 @@ struct tdstIterated8 {
     double q, dq;
     bool bFlat;
     __m256d a_yColor[8]; // the block's colours, where asked for
-    double a_dQ[8];
+    __m512d zQ;          // the block's q
     SR_INLINE tdstIterated8(const tdstTriangle& T, const double* v)
         : yColor(_mm256_set_pd(v[k_A], v[k_R], v[k_G], v[k_B])),
           ydColor(_mm256_loadu_pd(T.a_dColorStep)), q(v[k_Q]), dq(T.a_dDx[k_Q]), bFlat(T.bFlatRow),
@@ -143,14 +141,25 @@ struct tdstIterated8 {
     // On to the next block; the colours only where asked for and not flat.
     SR_INLINE void fn_vNext(bool bColor)
     {
-        fn_vBlockOfQ<8>(q, dq, a_dQ);
+        // In a register where the steps are even: the q of the array
+        // went through memory a lane at a time and came back whole.
+        double R;
+        if (fn_bEvenSteps<8>(q, dq, R)) {
+            zQ = _mm512_add_pd(_mm512_set1_pd(q),
+                               _mm512_mul_pd(_mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_pd(R)));
+            q += 8.0 * R;
+        } else {
+            alignas(64) double a_dQ[8];
+            for (int32_t j = 0; j < 8; ++j) a_dQ[j] = q, q += dq;
+            zQ = _mm512_load_pd(a_dQ);
+        }
         if (bColor && !bFlat)
             for (int32_t j = 0; j < 8; ++j) a_yColor[j] = yColor, yColor = _mm256_add_pd(yColor, ydColor);
     }
     // The block's depth codes, biased (fn_xDepth8).
     SR_INLINE __m128i fn_xDepth(int32_t lDepthBias) const
     {
-        return fn_xDepth8(_mm512_loadu_pd(a_dQ), lDepthBias);
+        return fn_xDepth8(zQ, lDepthBias);
     }
 };
 
@@ -176,8 +185,7 @@ SR_INLINE __m512i fn_zSpread(__m256i y, int32_t lOdd)
 // The fog colour's lanes, alpha 0 (black with ADD2), eight pixels.
 SR_INLINE __m512i fn_zFogLanes(const tdstFast& F)
 {
-    return _mm512_set1_epi64(int64_t((uint64_t(F.a_ulFog[0]) << 32) | (uint64_t(F.a_ulFog[1]) << 16) |
-                                     uint64_t(F.a_ulFog[2])));
+    return _mm512_set1_epi64(F.llFogLanes);
 }
 
 // fn_yFogMix of eight pixels' lanes.
@@ -369,7 +377,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
         if (fn_bSpanUnfogged(F, v, T.a_dDx, x1 - x0))
             return fn_vQuadSpan512<lColorKind, bDepth, bBlend, false>(S, T, stTarget, y, x0, x1, v, stStats);
     const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
-    const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
+    const __m512i zConstant = _mm512_set1_epi64(F.llConstantLanes);
     const bool bLocalConstant = F.lColorLocal == 1, bOtherConstant = F.lColorOther == 1;
     const bool bLocalAlphaConstant = F.lAlphaLocal == 1, bOtherAlphaConstant = F.lAlphaOther == 1;
     const int32_t n = x1 - x0;
@@ -396,7 +404,7 @@ void fn_vQuadSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTa
     }
     // The table's fog worked out ahead where it changes along the span;
     // the vertices' fog and a factor held throughout walk.
-    std::optional<tdstFogWalk> stFogWalk;
+    tdstFogWalkRoom stFogWalk;
     tdstFogAhead512 stFogAhead;
     const bool bFogAhead = bFog && F.p_ucFogTable && lFar < 0;
     if constexpr (bFog) {
@@ -463,7 +471,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
 {
     const tdstFast& F = S.stFast;
     const tdstSpanOut stOut = fn_stSpanOut(S, stTarget, y, x0, bDepth);
-    const __m512i zConstant = _mm512_set1_epi64(fn_llConstantLanes(F));
+    const __m512i zConstant = _mm512_set1_epi64(F.llConstantLanes);
     const bool bIterated = F.bIterated;
     const int32_t n = x1 - x0;
     tdstIterated8 stIter(T, v);
@@ -475,7 +483,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
         if (lFar == 255) return fn_vOneColourSpan512<bDepth>(stOut, T, v, n, fn_x565FullyFogged8(F), stStats);
     // As fn_vQuadSpan512: the table's fog worked out ahead where it
     // changes along the span.
-    std::optional<tdstFogWalk> stFogWalk;
+    tdstFogWalkRoom stFogWalk;
     tdstFogAhead512 stFogAhead;
     const bool bFogAhead = bFog && F.p_ucFogTable && lFar < 0;
     if (bFogAhead) stFogAhead.fn_vStart(v, T.a_dDx, n, F.p_ucFogTable);
@@ -484,7 +492,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     tdstTexWalk& stTex = stWalk.a_st[0];
     // As the 256-bit span: bilinear, (X >> lShift) - 32768 as one shift of
     // X less 32768 << lShift, from the low 32 bits of a logical shift.
-    const __m512i zHalf = _mm512_set1_epi64(bBilinear ? int64_t(32768) << F.lShift : 0);
+    const __m512i zHalf = _mm512_set1_epi64(bBilinear ? F.llHalfTexel : 0);
     const __m128i xWhole = _mm_cvtsi32_si128(F.lShift + 16), xFraction = _mm_cvtsi32_si128(F.lShift + 8);
     const __m256i yLastS = _mm256_set1_epi32(F.lWidth - 1), yLastT = _mm256_set1_epi32(F.lHeight - 1);
     const bool bClampS = F.bClampS, bClampT = F.bClampT;
@@ -494,7 +502,7 @@ void fn_vTexSpan512(const tdstSettled& S, const tdstTriangle& T, const tdstSrTar
     __m512i zStepS = _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dS));
     __m512i zStepT = _mm512_mullo_epi64(zSteps, _mm512_set1_epi64(stTex.dT));
     const long long* p_llTexels = reinterpret_cast<const long long*>(F.p_ulTexels);
-    const tdstKeyLanes stKey = fn_stKeyLanes(S);
+    const tdstKeyLanes& stKey = F.stKey;
     const __m512i zKey = _mm512_set1_epi64(stKey.llKey), zRgb = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
     const __m512i zRangeMin = _mm512_set1_epi64(stKey.llRangeMin), zRangeMax = _mm512_set1_epi64(stKey.llRangeMax);
     const int32_t lBlendSrc = S.st.a_lBlend[0], lBlendDst = S.st.a_lBlend[1];

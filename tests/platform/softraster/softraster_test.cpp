@@ -1130,6 +1130,57 @@ TEST(SoftRaster, BlendedTexturedSpansDrawWhatTheGeneralSpanDraws)
     EXPECT_GT(ulKeyFails, 0u);
 }
 
+// The state's colours, key and level changed from face to face of one frame
+// and met again: every face draws by its own constant colour, fog colour,
+// key, key range and level size, never an earlier face's, on every span set.
+TEST(SoftRaster, StateValuesChangedMidFrameReachTheSpans)
+{
+    std::vector<uint16_t> a_uwTexture(64 * 64);
+    for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 11);
+    for (size_t i = 0; i < a_uwTexture.size(); i += 3) a_uwTexture[i] = 0xF81F; // a key colour
+    const uint32_t k_a_ulConstant[] = {0x9040C020, 0x30E02090, 0xFF10A0F0};
+    const uint32_t k_a_ulFog[] = {0x406080, 0xE02010, 0x10F0C0, 0x808080};
+    const uint32_t k_a_ulKey[] = {0xFF00FF, 0xF800F8, 0x000000};
+    const uint32_t k_a_ulRangeMax[] = {0x00E0FF90, 0x00FFFFFF, 0x00806040};
+    const int32_t k_a_lLod[] = {6, 5};
+    for (const char* szSpans : fn_a_szSpanSets()) {
+        SCOPED_TRACE(fn_szSpanSet(szSpans));
+        auto fn_vDraw = [&](Board& b) {
+            ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_RGB_565));
+            tdstSrState& s = b.stState;
+            tdstSrTmuState& t = s.a_stTmu[0];
+            t.lMinFilter = t.lMagFilter = SR_FILTER_BILINEAR;
+            s.lFogMode = SR_FOG_WITH_TABLE_ON_Q;
+            for (int32_t e = 0; e < SR_FOG_TABLE_SIZE; ++e) s.a_ucFogTable[e] = uint8_t(std::min(255, e * 5));
+            s.lDepthMode = SR_DEPTH_WBUFFER;
+            s.ulChromaMin = 0x00406000;
+            std::mt19937 rng(7);
+            const auto a_st = RandomMesh(rng, 128, 96, 8, true);
+            for (size_t i = 0; i < a_st.size(); ++i) {
+                const bool bTextured = i % 5 != 4;
+                s.stColor = {SR_FUNC_SCALE_OTHER_ADD_LOCAL_ALPHA, SR_FACTOR_LOCAL,
+                             i % 2 ? SR_LOCAL_CONSTANT : SR_LOCAL_ITERATED,
+                             bTextured ? SR_OTHER_TEXTURE : SR_OTHER_CONSTANT, 0};
+                s.stAlpha = {SR_FUNC_LOCAL, SR_FACTOR_ZERO, i % 3 ? SR_LOCAL_CONSTANT : SR_LOCAL_ITERATED,
+                             SR_OTHER_CONSTANT, 0};
+                t.bSource = bTextured;
+                t.lLargeLod = t.lSmallLod = k_a_lLod[i / 2 % std::size(k_a_lLod)];
+                s.ulConstantColor = k_a_ulConstant[i % std::size(k_a_ulConstant)];
+                s.ulFogColor = k_a_ulFog[i / 3 % std::size(k_a_ulFog)];
+                s.lChromakeyMode = bTextured && i % 4 < 2 ? SR_CHROMAKEY_ENABLE : SR_CHROMAKEY_DISABLE;
+                s.ulChromakeyValue = k_a_ulKey[i / 4 % std::size(k_a_ulKey)];
+                s.lChromaRangeMode = i % 7 == 3 ? SR_CHROMARANGE_ENABLE : SR_CHROMARANGE_DISABLE;
+                s.ulChromaMax = k_a_ulRangeMax[i % std::size(k_a_ulRangeMax)];
+                b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
+            }
+            fn_vSrFinish(b.p_st);
+        };
+        const tdstSrStats sF = fn_stExpectSamePicture(128, 96, szSpans, fn_vDraw);
+        EXPECT_GT(sF.ulOut, 5000u);
+        EXPECT_GT(sF.ulChromaFail, 0u);
+    }
+}
+
 // A palettised texture drawn through palettes in turn, more of them than
 // are kept widened, and through the first again: each face shows the
 // palette current when it was drawn, on the fast spans and the general one,
