@@ -430,7 +430,7 @@ void fn_vApplyMenuResults()
                 p_stMenu->stSession.ucOpponents = 0;
             }
             stChoice.lTrack = p_stMenu->lChosenTrack & 0xFF;
-            if (g_p_stLocalPilot) g_p_stLocalPilot->lMoney = p_stMenu->lMoney;
+            fn_vSetLocalPilotMoney(p_stMenu->lMoney);
             g_stGameMode.bMirror = p_stMenu->stSession.lMirrored != 0;
             g_stGameMode.bReverse = p_stMenu->stSession.lReversed != 0;
             if (!bChampionship) g_stGameMode.ucDifficulty = 1;

@@ -7,6 +7,11 @@ tdstPilotTable g_a_stPilots = {};
 tdstPilot* g_p_stLocalPilot = nullptr;
 
 void fn_vSetLocalPilot(tdstPilot* p_stPilot) { g_p_stLocalPilot = p_stPilot; }
+
+void fn_vSetLocalPilotMoney(int32_t lMoney)
+{
+    if (g_p_stLocalPilot) g_p_stLocalPilot->lMoney = lMoney;
+}
 tdstNetParticipantTable g_stNetParticipants = {};
 eNetGameMode g_eNetGameMode = eNetGameMode::None;
 int32_t g_lNetGameWord = 0;

@@ -48,6 +48,8 @@ struct tdstPilotTable {
 extern tdstPilotTable g_a_stPilots;   // owned by drivers.cpp
 extern tdstPilot* g_p_stLocalPilot;   // set by the participants' set-up
 void fn_vSetLocalPilot(tdstPilot* p_stPilot);
+// The local pilot's money (no local pilot: nothing).
+void fn_vSetLocalPilotMoney(int32_t lMoney);
 
 // Route pick A of each driver record the race loaded (the first ucCount),
 // in record order: the main trajectories the opponents will drive.

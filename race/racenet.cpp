@@ -14,6 +14,13 @@
 
 bool g_bNetSessionActive = false;
 tdstRaceNetOut g_stRaceNetOut = {};
+
+void fn_vSetRemoteSteer(int32_t lCar, int32_t lSteer)
+{
+    if (lCar >= 0 && lCar < k_lRaceNetOutCars) g_stRaceNetOut.a_lRemoteSteer[lCar] = lSteer;
+}
+
+void fn_vClearRemoteSteers() { g_stRaceNetOut = {}; }
 tdstRaceNetSession g_stRaceNetSession = {};
 
 static_assert(k_lRaceNetOutCars == k_lMaxCars);

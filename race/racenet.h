@@ -17,6 +17,10 @@ struct tdstRaceNetOut {
     int32_t a_lRemoteSteer[k_lRaceNetOutCars];
 };
 extern tdstRaceNetOut g_stRaceNetOut;
+// A remote car's steer as the step chose it (cars outside the record: none);
+// and every car's cleared for a new start.
+void fn_vSetRemoteSteer(int32_t lCar, int32_t lSteer);
+void fn_vClearRemoteSteers();
 
 struct tdstCarSimuSample;
 // What the race asks of the session: its racers bound to their slots, the

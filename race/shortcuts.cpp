@@ -62,7 +62,7 @@ void fn_vEnterShortcut(tdstJoueur* J, int32_t r, const tdstRouteCursor* p_stCurs
     const int32_t lRacer = fn_lRacerOf(J);
     if (r != J->lRouteIndex) {
         if (J->p_stAIDriver) J->p_stAIDriver->lHomeRoute = J->lRouteIndex;
-        if (lRacer >= 0 && lRacer < 22) g_a_cReturnRoute[lRacer] = int8_t(J->lRouteIndex);
+        fn_vSetReturnRoute(lRacer, J->lRouteIndex);
     }
     J->lRouteIndex = r;
     fn_vSeat(J, r, p_stCursor);
@@ -77,7 +77,7 @@ void fn_vLeaveShortcut(tdstJoueur* J, int32_t r, const tdstRouteCursor* p_stCurs
     int32_t lRoute = r != -1 ? r : lReturn >= 0 ? lReturn : J->p_stAIDriver ? J->p_stAIDriver->lHomeRoute : 0;
     if (lRoute < 0 || lRoute >= k_lMaxRoutes) lRoute = 0;
     J->lRouteIndex = lRoute;
-    if (lRacer >= 0 && lRacer < 22) g_a_cReturnRoute[lRacer] = -1;
+    fn_vSetReturnRoute(lRacer, -1);
     fn_vSeat(J, lRoute, p_stCursor);
 }
 

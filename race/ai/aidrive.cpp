@@ -379,10 +379,7 @@ int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulCommand)
         lCommand = c0;
     }
     *p_ulCommand = fn_ulPackPedal(lCommand);
-    if (p_stPlayer->ulFlags & k_ulParticipantRemote) {
-        const int32_t lCar = p_stPlayer->p_stCar->lCarIndex;
-        if (lCar >= 0 && lCar < k_lRaceNetOutCars) g_stRaceNetOut.a_lRemoteSteer[lCar] = lSteer;
-    }
+    if (p_stPlayer->ulFlags & k_ulParticipantRemote) fn_vSetRemoteSteer(p_stPlayer->p_stCar->lCarIndex, lSteer);
     if (p_stAI) fn_vAIAfterHit(p_stPlayer);
     return lSteer;
 }

@@ -30,7 +30,7 @@ void CAR_fn_vControlFrame(tdstJoueur* p_stPlayer, int32_t lStep)
 // taken at program start (race start and the library's shutdown are here
 // too, so every program that races links it).
 const bool g_bControlFrameInstalled = [] {
-    CAR_g_a_pfnFrameHandlers[0] = CAR_fn_vControlFrame;
+    CAR_fn_vSetControlFrameHandler(CAR_fn_vControlFrame);
     return true;
 }();
 

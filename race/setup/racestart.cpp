@@ -329,7 +329,7 @@ void fn_vSettleRaceStart()
     fn_vResetSimulationChoice(lCount);
     // Every machine of a network race waits for the others at the grid.
     if (g_stGameMode.bNetwork) fn_vPostNetMoment(RACE_NET_GRID_WAIT);
-    g_stRaceNetOut = {};
+    fn_vClearRemoteSteers();
     fn_vSetRaceClock(0);
     fn_vStartRaceRecords();
     for (int32_t i = 0; i < lCount; ++i) g_a_stJoueurs[i].ulInitialFlags = g_a_stJoueurs[i].ulFlags;

@@ -158,6 +158,7 @@ void fn_vFillCmptVariables(tdstJoueur* p_stPlayer, int32_t lStep);
 using tdfn_vFrameHandler = void (*)(tdstJoueur* p_stPlayer, int32_t lStep);
 // Control (race/control's, filled at program start), physics, nothing.
 extern tdfn_vFrameHandler CAR_g_a_pfnFrameHandlers[3];
+void CAR_fn_vSetControlFrameHandler(tdfn_vFrameHandler pfnHandler);
 
 void CAR_fn_vAllocateBehaviours(int32_t lCount);
 int32_t CAR_fn_lBehaviourCount();

@@ -40,6 +40,8 @@ void CAR_fn_vNothingFrame(tdstJoueur*, int32_t) {}
 // drives by the computer drivers): race/control fills it at program start.
 tdfn_vFrameHandler CAR_g_a_pfnFrameHandlers[3] = {nullptr, CAR_fn_vPhysicsFrame, CAR_fn_vNothingFrame};
 
+void CAR_fn_vSetControlFrameHandler(tdfn_vFrameHandler pfnHandler) { CAR_g_a_pfnFrameHandlers[0] = pfnHandler; }
+
 void fn_vFillCmptVariables(tdstJoueur* p_stPlayer, int32_t lStep)
 {
     std::memset(&CAR_g_tdstCmptVariables, 0, sizeof CAR_g_tdstCmptVariables);
