@@ -2,6 +2,7 @@
 // and drawing, its end and leaving it. The race rules are called by their
 // names.
 #include "racecore.h"
+#include "race.h"
 
 #include "ambience.h"
 #include "anim3d.h"
@@ -183,43 +184,25 @@ void fn_vDrawMainView()
 void fn_vRaceFrame()
 {
     ++g_lRaceFrameCounter;
-    // The race's codes (the demo key among them) work paused or not.
-    fn_vCheckCheatCodes();
-    // The pause menu holds the race: no stepping and no race time.
-    const bool bRunning = g_bRaceRunning || g_stGameMode.bNetwork;
-    fn_vRaceRecordsBeforeStep();
+    const bool bRunning = fn_bRaceFrameBegin();
     // Network play acts on what the race posted (a cheat's remote drive mode,
     // the released grid) before it updates the remote cars, and on the step's
     // crossings and finishes before its pump sends them, in their order.
     NetGame_TakeRaceEvents();
     if (g_stGameMode.bNetwork) NetCar_UpdateRemoteCars();
-    if (bRunning) fn_vStepRaceSimulation(false);
+    fn_vRaceFrameStep(bRunning);
     fn_vApplyRaceHudEvents();
     NetGame_TakeRaceEvents();
     if (g_stGameMode.bNetwork) NetGame_RaceFramePump();
-    fn_vRaceRecordsAfterStep();
-    fn_vUpdateTVCameras();
-    // A replay that has played to its end holds the race clock where it stopped.
-    if (bRunning && !g_bReplayEnded) fn_vSetRaceClock(g_lRaceClock + g_lFrameDelta);
-    if (bRunning) fn_vUpdateAnims3D(g_lFrameDelta);
-    fn_vUpdateAmbience(g_lFrameDelta);
-    fn_vUpdateRaceSounds();
-    fn_vFeedHudRaceState();
+    fn_vRaceFrameAfterStep(bRunning);
     fn_vHandleRaceKeys();
-    if (g_stInputOps.p_fn_lReadAll) g_stInputOps.p_fn_lReadAll();
-    if (bRunning) fn_vRaceRecordsFrame();
+    fn_vRaceFrameRules(bRunning);
     NetGame_TakeRaceEvents();
     fn_vFrameTimeStep();
     // The paused race's frames take no time: the resume restores it.
     if (!g_bRaceRunning && !g_stGameMode.bNetwork) fn_vSetFrameDelta(0);
     fn_vStartIntroFades(fn_bSplitScreen() ? 2 : 1);
-    if (g_bRaceRunning) fn_vUpdateAnimatedTextures(g_lFrameDelta);
-    if (g_stGameMode.eGameMode == GAMEMODE_ARCADE && bRunning) fn_vUpdateRacerTimers();
-    if (g_stGameMode.bNetwork) {
-        fn_vSmoothNetClock(fn_lFrameMs(g_lFrameDelta));
-        // The network race time, which the remote cars' predictions read.
-        fn_vSetNetRaceClock(int32_t((int64_t(NetGame_GetTime()) + g_lSmoothedFrameMs) * 65536 / 1000));
-    }
+    fn_vRaceFrameLate(bRunning, g_stGameMode.bNetwork ? NetGame_GetTime() : 0);
     // The objects drawn in this frame's views run their emitters once.
     fn_vSetDisplayFrameStamp(g_lFrameDelta, g_lRaceFrameCounter);
     if (g_bWindowHasFocus) {
@@ -234,12 +217,7 @@ void fn_vRaceFrame()
     for (size_t i = 0; i < std::size(g_a_p_stParticleSystems); ++i)
         if (g_a_p_stParticleSystems[i] && (bRunning || i == 3)) fn_vUpdateParticleSystem(g_a_p_stParticleSystems[i], g_lFrameDelta);
     fn_vAdaptVisibilityRange();
-    // The pause menu's end of the race.
-    if (g_stPause.bEndRequest) {
-        g_stPause.bEndRequest = false;
-        fn_vRequestRaceQuit();
-    }
-    fn_vUpdateDemoCameras();
+    fn_vRaceFrameEnd();
     // Restarts go through the restart itself, never a new initialisation.
     if (g_bRestartRequested) {
         fn_vRestartRace();
