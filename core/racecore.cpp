@@ -5,13 +5,6 @@
 #include "race.h"
 
 #include "ambience.h"
-#include "anim3d.h"
-#include "anitex.h"
-#include "beacons.h"
-#include "cameras.h"
-#include "carcatalogue.h"
-#include "carbhv.h"
-#include "carcollide.h"
 #include "cheats.h"
 #include "core_internal.h"
 #include "enginedll.h"
@@ -23,36 +16,27 @@
 #include "hudactions.h"
 #include "hudelements.h"
 #include "hudfeed.h"
-#include "inputops.h"
 #include "laps.h"
 #include "loading.h"
 #include "menudll.h"
 #include "minimap.h"
 #include "options.h"
-#include "participants.h"
 #include "pause.h"
 #include "particles.h"
 #include "racehud.h"
 #include "racekeys.h"
-#include "racerecords.h"
 #include "racescene.h"
-#include "racesound.h"
 #include "racestart.h"
-#include "racestep.h"
 #include "screenshot.h"
 #include "camera.h"
 #include "timing.h"
-#include "trackfx.h"
 #include "viewport.h"
-#include "watch.h"
 #include "win32_kernel.h"
 #include "renderchoice.h"
-#include "replay.h"
 #include "objdisplay.h"
 #include "startintro.h"
 #include "netcar.h"
 #include "netgame.h"
-#include "racequit.h"
 
 #include <vector>
 
@@ -92,17 +76,9 @@ void fn_vEnterRace()
 {
     const uint8_t ucMenuMode = fn_ucGetGameMemoryMode();
     if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryMenu)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryMenu);
-    fn_vLoadPilots();
-    fn_vSetupRaceOptions();
-    fn_vSetupRacers();
+    fn_vPrepareRace();
     if (!Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) {
-        std::vector<tdstRacerCar> a_stCars;
-        const int32_t lTotal = Table_Joueurs.ucTotal < k_lMaxRacers ? Table_Joueurs.ucTotal : k_lMaxRacers;
-        for (int32_t i = 0; i < lTotal; ++i) {
-            const tdstRacer& st = Table_Joueurs.a_stRacer[i];
-            if (st.p_stPilot && st.p_stPilot->p_stCar) a_stCars.push_back({st.p_stPilot->p_stCar->szFolder, st.szSkinName});
-        }
-        uint32_t ulSize = uint32_t(fn_lEstimateRaceMemory(g_stGameMode.bReverse, 0, 0, a_stCars));
+        uint32_t ulSize = fn_ulRaceMemoryEstimate();
         if (!g_stGameMode.bNetwork) ulSize += k_ulRaceMemoryMargin;
         fn_vInitGameMemoryBlock(k_ucGameMemoryRace, ulSize);
     }
@@ -131,8 +107,7 @@ void fn_vEnterRace()
     fn_vEnableFogIfAllowed(1);
     // The car library's race-entry hook, then no pair of cars starts as
     // neighbours from the settling.
-    fn_vEmptyCarHook();
-    fn_vClearCarNeighbourMasks();
+    fn_vRaceEntered();
     // The HUD starts at rest, takes the track's part, is laid out and bound,
     // builds its mini-map, then is set up for this race.
     fn_vResetHudState();
@@ -147,8 +122,7 @@ void fn_vEnterRace()
     fn_vInitHudForRace();
     // The settling gave the local players their views; their cameras start
     // behind their cars.
-    fn_vPlaceViewCameras();
-    fn_vResetDemoCameras();
+    fn_vPlaceRaceCameras();
     fn_vSetRaceRunning(true);
     g_ucGameState = GAME_STATE_RACE;
 }
@@ -239,8 +213,7 @@ void fn_vEndOfRace()
     if (Mmg_fn_bBlockIsInUseForModule("Q7r", k_ucGameMemoryRace)) fn_vDeleteGameMemoryBlock(k_ucGameMemoryRace);
     // The trajectories and beacons lay in the race's memory: none is left to
     // follow or cross.
-    fn_vClearRoutes();
-    fn_vResetBeacons();
+    fn_vLeaveRace();
     fn_vSetRaceRunning(false);
     g_ucGameState = GAME_STATE_MENU_ENTER;
 }

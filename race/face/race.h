@@ -21,3 +21,15 @@ void fn_vRaceFrameRules(bool bRunning);
 void fn_vRaceFrameLate(bool bRunning, int32_t lNetTimeMs);
 // The pause menu's end of the race asked, and the demo cameras.
 void fn_vRaceFrameEnd();
+
+// Entering a race, in the game program's order around its own memory and HUD
+// work: the pilots, options and racers set up; the race memory the chosen
+// cars and track need (bytes, before the program's margin); once the race
+// has started, the car library's entry and no neighbours from the settling;
+// the local players' cameras behind their cars.
+void fn_vPrepareRace();
+uint32_t fn_ulRaceMemoryEstimate();
+void fn_vRaceEntered();
+void fn_vPlaceRaceCameras();
+// Leaving it: the routes and beacons lay in the race's memory, now freed.
+void fn_vLeaveRace();
