@@ -14,6 +14,7 @@
 
 bool g_bNetSessionActive = false;
 tdstRaceNetOut g_stRaceNetOut = {};
+tdstRaceNetSession g_stRaceNetSession = {};
 
 void fn_vSetRemoteSteer(int32_t lCar, int32_t lSteer)
 {
@@ -21,7 +22,6 @@ void fn_vSetRemoteSteer(int32_t lCar, int32_t lSteer)
 }
 
 void fn_vClearRemoteSteers() { g_stRaceNetOut = {}; }
-tdstRaceNetSession g_stRaceNetSession = {};
 
 static_assert(k_lRaceNetOutCars == k_lMaxCars);
 static_assert(k_lRaceNetDamageParts == k_lDamageParts);

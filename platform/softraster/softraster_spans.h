@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -192,12 +193,18 @@ SR_INLINE bool fn_bStepsAtOnce(double& q, double dq, double* a_dQ)
     return true;
 }
 
+// A block's q one step at a time: where the steps are not even.
+template <int32_t lBlock>
+SR_INLINE void fn_vStepQ(double& q, double dq, double* a_dQ)
+{
+    for (int32_t j = 0; j < lBlock; ++j) a_dQ[j] = q, q += dq;
+}
+
 // A block's q, stepped at once where fn_bStepsAtOnce can, else one by one.
 template <int32_t lBlock>
 SR_INLINE void fn_vBlockOfQ(double& q, double dq, double* a_dQ)
 {
-    if (!fn_bStepsAtOnce<lBlock>(q, dq, a_dQ))
-        for (int32_t j = 0; j < lBlock; ++j) a_dQ[j] = q, q += dq;
+    if (!fn_bStepsAtOnce<lBlock>(q, dq, a_dQ)) fn_vStepQ<lBlock>(q, dq, a_dQ);
 }
 
 // -- sub-spans ---------------------------------------------------------------
@@ -394,6 +401,8 @@ typedef tdstWalk<false, false, true> tdstFogWalk;
 
 // Room for a span's fog walk, made only where the span is fogged: an empty
 // std::optional had all of its room cleared at every span.
+// Never destroyed: the walk must hold nothing that needs it.
+static_assert(std::is_trivially_destructible_v<tdstFogWalk>);
 struct tdstFogWalkRoom {
     alignas(tdstFogWalk) unsigned char a_ucRoom[sizeof(tdstFogWalk)];
     SR_INLINE void fn_vMake(const double* v, const double* d, int32_t n, const uint8_t* a_ucTable)

@@ -150,7 +150,7 @@ struct tdstIterated8 {
             q += 8.0 * R;
         } else {
             alignas(64) double a_dQ[8];
-            for (int32_t j = 0; j < 8; ++j) a_dQ[j] = q, q += dq;
+            fn_vStepQ<8>(q, dq, a_dQ);
             zQ = _mm512_load_pd(a_dQ);
         }
         if (bColor && !bFlat)
