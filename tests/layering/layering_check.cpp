@@ -21,6 +21,7 @@ namespace {
 constexpr const char* k_a_szKindNames[] = {
     "includes", "include folders", "links", "symbols",
     "link circles", "include circles", "symbol circles", "libraries across rooms", "folders out of order",
+    "past a door",
 };
 static_assert(std::size(k_a_szKindNames) == size_t(eLayeringKind::Count));
 
@@ -98,8 +99,9 @@ using tdstGraph = std::map<int, std::map<int, std::string>>;
 
 class Checker {
 public:
-    Checker(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms, const tdstLayerTable& a_a_szFolderOrder)
-        : m_stModel(stModel), m_a_a_szRooms(a_a_szRooms), m_a_a_szFolderOrder(a_a_szFolderOrder)
+    Checker(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms, const tdstLayerTable& a_a_szFolderOrder,
+            const std::vector<tdstLayeringDoor>& a_stDoors)
+        : m_stModel(stModel), m_a_a_szRooms(a_a_szRooms), m_a_a_szFolderOrder(a_a_szFolderOrder), m_a_stDoors(a_stDoors)
     {
     }
 
@@ -122,6 +124,7 @@ private:
     const tdstCMakeModel& m_stModel;
     const tdstLayerTable& m_a_a_szRooms;
     const tdstLayerTable& m_a_a_szFolderOrder;
+    const std::vector<tdstLayeringDoor>& m_a_stDoors;
     tdstLayeringResult m_stResult;
     std::set<std::string> m_setTreeFiles;                        // every file, relative
     std::vector<std::string> m_a_szSources;                      // headers, .inl and the like, sources
@@ -162,6 +165,34 @@ private:
         if (iFrom < 0 || iTo <= iFrom) return;
         std::string szAll = szText + " (" + fn_szRankedFolder(iFrom, szFrom) + " reaches " + fn_szRankedFolder(iTo, szTo) + ")";
         if (m_setReported.insert(szAll).second) fn_vAdd(eLayeringKind::FolderOrder, fn_iRoom(szFrom), std::move(szAll));
+    }
+
+    static bool fn_bInside(const std::string& szFolder, const std::string& szRelative)
+    {
+        return szRelative == szFolder || szRelative.rfind(szFolder + "/", 0) == 0;
+    }
+
+    // The door that szTo stands behind for szFrom, of room iFrom; null when
+    // szFrom may reach it (its own room or one below, the face, a trusted folder).
+    const tdstLayeringDoor* fn_pstDoorCrossed(int iFrom, const std::string& szFrom, const std::string& szTo) const
+    {
+        for (const tdstLayeringDoor& stDoor : m_a_stDoors) {
+            if (!fn_bInside(stDoor.szRoom, szTo) || fn_bInside(stDoor.szFace, szTo)) continue;
+            if (fn_bInside(stDoor.szRoom, szFrom) || iFrom <= fn_iRoom(stDoor.szRoom)) continue;
+            if (std::any_of(stDoor.a_szTrusted.begin(), stDoor.a_szTrusted.end(),
+                            [&](const std::string& szTrusted) { return fn_bInside(szTrusted, szFrom); }))
+                continue;
+            return &stDoor;
+        }
+        return nullptr;
+    }
+
+    void fn_vCheckDoor(int iFrom, const std::string& szFrom, const std::string& szTo, const std::string& szText)
+    {
+        const tdstLayeringDoor* pstDoor = fn_pstDoorCrossed(iFrom, szFrom, szTo);
+        if (!pstDoor) return;
+        std::string szAll = szText + " (past the door of " + pstDoor->szRoom + ", whose face is " + pstDoor->szFace + ")";
+        if (m_setReported.insert(szAll).second) fn_vAdd(eLayeringKind::Door, iFrom, std::move(szAll));
     }
 
     std::string fn_szInTree(const fs::path& path) const
@@ -243,6 +274,8 @@ private:
                 for (const tdstModelInclude& stInclude : a_stGroup) {
                     const std::string szFolder = fn_szInTree(stInclude.folder);
                     if (szFolder.empty() || !setSeen.insert(szFolder).second) continue;
+                    fn_vCheckDoor(m_a_iTargetRoom[i], m_stModel.a_stTargets[i].szFolder, szFolder,
+                                  fn_szTargetInRoom(int(i)) + " has include folder " + szFolder + ", " + stInclude.szFrom);
                     const int iRoom = fn_iRoom(szFolder);
                     if (iRoom >= 0 && iRoom <= m_a_iTargetRoom[i]) continue;
                     const std::string szWhere = iRoom < 0 ? "no room" : fn_szRoom(iRoom);
@@ -351,6 +384,7 @@ private:
             if (m_setReported.insert(szText).second) fn_vAdd(eLayeringKind::Include, iFrom, std::move(szText));
         }
         fn_vCheckFolderOrder(szFile, szHeader, szWhere + " includes " + szHeader + szHow);
+        fn_vCheckDoor(iFrom, szFile, szHeader, szWhere + " includes " + szHeader + szHow);
         const std::vector<int> a_iToLibraries = fn_a_iLibrariesOf(szHeader, true);
         for (int iFromLibrary : fn_a_iLibrariesOf(szFile, !m_mapSourceOwners.count(szFile))) {
             if (std::count(a_iToLibraries.begin(), a_iToLibraries.end(), iFromLibrary)) continue;
@@ -458,6 +492,10 @@ private:
                 if (iFileRoom >= 0 && (iRoom < 0 || iFileRoom < iRoom)) iRoom = iFileRoom;
             }
         if (iRoom < 0) return;
+        // Past a door nothing is read, not even through the face's own includes.
+        for (const std::string& szFile : setRead)
+            for (const std::string& szRoot : a_szRoots)
+                fn_vCheckDoor(fn_iRoom(szRoot), szRoot, szFile, "the object of " + szRoot + " reads " + szFile + " as the compiler read it");
         // What the written includes explain, from the sources on.
         std::set<std::string> setExplained;
         std::vector<std::string> a_szOpen = a_szRoots;
@@ -732,9 +770,9 @@ const char* fn_szKindName(eLayeringKind eKind)
 
 tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
                                       const fs::path& builtDir, const tdstLayeringTools& stTools,
-                                      const tdstLayerTable& a_a_szFolderOrder)
+                                      const tdstLayerTable& a_a_szFolderOrder, const std::vector<tdstLayeringDoor>& a_stDoors)
 {
-    return Checker(stModel, a_a_szRooms, a_a_szFolderOrder).fn_stRun(builtDir, stTools);
+    return Checker(stModel, a_a_szRooms, a_a_szFolderOrder, a_stDoors).fn_stRun(builtDir, stTools);
 }
 
 bool fn_bReportEveryViolation()

@@ -31,9 +31,18 @@ enum class eLayeringKind {
     SymbolCircle,
     SplitLibrary,     // a target builds folders of more than one room
     FolderOrder,      // inside a room, a file or an object of an ordered folder reaches a folder after it
+    Door,             // a room above reaches a doored room's folders past its face
     Count
 };
 const char* fn_szKindName(eLayeringKind eKind);
+
+// A room whose rooms above may reach only its face folder; the trusted
+// folders (its tests, benches and tools) may reach everything of it.
+struct tdstLayeringDoor {
+    std::string szRoom;
+    std::string szFace;
+    std::vector<std::string> a_szTrusted;
+};
 
 struct tdstLayeringViolation {
     eLayeringKind eKind;
@@ -64,9 +73,13 @@ struct tdstLayeringTools {
 // a_a_szFolderOrder ranks folders inside a room, lowest first, the same
 // way: a file of one includes, and an object of one uses the symbols of,
 // only its own rank and those before it; folders it leaves out are free.
+// Past a door, a file of a room above includes, an object of it reads as
+// compiled (through the face too), and a target of it has on its include
+// path, nothing of the doored room outside the face.
 tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
                                       const std::filesystem::path& builtDir, const tdstLayeringTools& stTools,
-                                      const tdstLayerTable& a_a_szFolderOrder = {});
+                                      const tdstLayerTable& a_a_szFolderOrder = {},
+                                      const std::vector<tdstLayeringDoor>& a_stDoors = {});
 
 // The build's Ninja, or empty where the generator is another (whose make
 // program must not be handed Ninja's tools).

@@ -1,8 +1,10 @@
 // tests/layering/layering_fixture_test.cpp — the layering check over a tiny
 // project: four clean libraries, and beside them one small library for each
 // way of reaching up, planted in the bottom room (one reaches up between
-// ranked folders inside itself). The project is configured and built once;
-// the check must name each planted culprit and nothing else.
+// ranked folders inside itself), and a doored library of the bottom room
+// that libraries planted in the top room reach past its face. The project
+// is configured and built once; the check must name each planted culprit
+// and nothing else.
 // DM_LAYERING_REPORT=1 prints what the check says.
 #include "layering_check.h"
 
@@ -51,6 +53,9 @@ const std::vector<std::string> k_a_szBottomRoom = {"low", "side"};
 const tdstLayerTable k_a_a_szUpperRooms = {{"high"}, {"top"}};
 // Folders ranked inside one library of the bottom room.
 const tdstLayerTable k_a_a_szFolderOrder = {{"ranked/under"}, {"ranked/over"}};
+// A library of the bottom room that the rooms above reach only through its
+// face; the top room's trusted folder may reach all of it.
+const std::vector<tdstLayeringDoor> k_a_stDoors = {{"doored", "doored/face", {"top/trusted"}}};
 
 struct Expected {
     eLayeringKind eKind;
@@ -160,6 +165,42 @@ const Planted k_a_stPlanted[] = {
      {{eLayeringKind::FolderOrder,
        {"ranked/under/under.cpp uses fn_iOver() of ranked/over/over.cpp (ranked/under reaches ranked/over)"}},
       {eLayeringKind::FolderOrder, {"ranked/under/under.cpp:1 includes ranked/over/over.h (ranked/under reaches ranked/over)"}}}},
+    // Past a door: a written include of a private header, a face header that
+    // brings one in, a private folder on the include path; the trusted
+    // folder and the face's own users are free.
+    {"PastTheDoorOfARoom",
+     {{"doored/CMakeLists.txt", "add_library(doored STATIC inner/inner.cpp)\n"
+                                "target_include_directories(doored PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/face\n"
+                                "                           PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/inner)\n"
+                                "add_library(doored_internals INTERFACE)\n"
+                                "target_include_directories(doored_internals INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/inner)\n"},
+      {"doored/face/doored.h", "int fn_iDoored();\n"},
+      {"doored/face/leaky.h", "#include \"../inner/inner.h\"\n"},
+      {"doored/inner/inner.h", "int fn_iInner();\n"},
+      {"doored/inner/inner.cpp", "#include \"inner.h\"\n"
+                                 "#include \"doored.h\"\n"
+                                 "int fn_iInner() { return 15; }\n"
+                                 "int fn_iDoored() { return fn_iInner(); }\n"},
+      {"top/peek/CMakeLists.txt", "add_library(peek STATIC peek.cpp)\n"
+                                  "target_link_libraries(peek PRIVATE doored)\n"},
+      {"top/peek/peek.cpp", "#include \"doored.h\"\n"
+                            "#include \"../../doored/inner/inner.h\"\n"
+                            "int fn_iPeek() { return fn_iDoored() + fn_iInner(); }\n"},
+      {"top/leak/CMakeLists.txt", "add_library(leak STATIC leak.cpp)\n"
+                                  "target_link_libraries(leak PRIVATE doored)\n"},
+      {"top/leak/leak.cpp", "#include \"leaky.h\"\n"
+                            "int fn_iLeak() { return fn_iInner(); }\n"},
+      {"top/wide/CMakeLists.txt", "add_library(wide STATIC wide.cpp)\n"
+                                  "target_link_libraries(wide PRIVATE doored_internals)\n"},
+      {"top/wide/wide.cpp", "int fn_iWide() { return 16; }\n"},
+      {"top/trusted/CMakeLists.txt", "add_library(trusted STATIC trusted.cpp)\n"
+                                     "target_link_libraries(trusted PRIVATE doored doored_internals)\n"},
+      {"top/trusted/trusted.cpp", "#include \"inner.h\"\n"
+                                  "int fn_iTrusted() { return fn_iInner(); }\n"}},
+     {{eLayeringKind::Door, {"top/peek/peek.cpp:2 includes doored/inner/inner.h (past the door of doored, whose face is doored/face)"}},
+      {eLayeringKind::Door, {"the object of top/peek/peek.cpp reads doored/inner/inner.h"}},
+      {eLayeringKind::Door, {"the object of top/leak/leak.cpp reads doored/inner/inner.h as the compiler read it"}},
+      {eLayeringKind::Door, {"wide (room 2) has include folder doored/inner", "top/wide/CMakeLists.txt:2"}}}},
     {"IncludeOnlyCircle",
      {{"circa/CMakeLists.txt", "add_library(circa STATIC circa.cpp)\n"
                                "target_include_directories(circa PRIVATE ${CMAKE_SOURCE_DIR}/circb)\n"},
@@ -218,8 +259,9 @@ const PlantedProject& fn_stPlantedProject()
             ++pst->iLibraries;
             szFolders += " " + szFolder;
             bool bPlaced = false;
-            for (const auto& a_szRoom : a_a_szRooms) bPlaced |= std::count(a_szRoom.begin(), a_szRoom.end(), szFolder) != 0;
-            if (!bPlaced) a_a_szRooms.front().push_back(szFolder);   // a plant: in the bottom room
+            for (const auto& a_szRoom : a_a_szRooms)
+                for (const std::string& szRoomFolder : a_szRoom) bPlaced |= fn_iRoomOf({{szRoomFolder}}, szFolder) == 0;
+            if (!bPlaced) a_a_szRooms.front().push_back(szFolder);   // a plant of its own folder: in the bottom room
         }
         mapFiles["CMakeLists.txt"] = "cmake_minimum_required(VERSION 3.25)\n"
                                      "project(fixture LANGUAGES CXX)\n"
@@ -239,7 +281,7 @@ const PlantedProject& fn_stPlantedProject()
         const tdstRunResult stRun = fn_stRunProgram(DM_CMAKE_COMMAND, stBuild);
         if (stRun.iExitCode != 0) throw std::runtime_error("the planted project does not build:\n" + stRun.szStdout + stRun.szStderr);
         pst->stResult = fn_stCheckLayering(stModel, a_a_szRooms, stModel.buildDir, {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)},
-                                           k_a_a_szFolderOrder);
+                                           k_a_a_szFolderOrder, k_a_stDoors);
         pst->szReport = fn_szLayeringReport(pst->stResult.a_stViolations, -1);
         if (fn_bReportEveryViolation()) std::cout << pst->szReport;
         return pst;

@@ -46,6 +46,9 @@ const std::vector<std::string> k_a_szAboveTheGame = {
 // the control step that drives each car by the computer drivers or the
 // player's controls.
 const tdstLayerTable k_a_a_szRaceFolders = {{"race/routes"}, {"race/car"}, {"race/ai"}, {"race/control"}};
+// The race's door: the rooms above reach it only through its face; its
+// tests, benches, tools and fuzzers may reach all of it.
+const std::vector<tdstLayeringDoor> k_a_stRaceDoor = {{"race", "race/face", {"tests", "bench", "tools", "fuzz"}}};
 
 tdstLayerTable fn_a_a_szTreeTable()
 {
@@ -81,7 +84,8 @@ const TreeCheck& fn_stTreeCheck()
         stTools.seedBuildDir = DM_BINARY_DIR;
         s_stCheck.stModel = fn_stConfigureModel(DM_SOURCE_DIR, s_stCheck.stTemp / "build", stTools);
         s_stCheck.stResult = fn_stCheckLayering(s_stCheck.stModel, fn_a_a_szTreeTable(), DM_BINARY_DIR,
-                                                  {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)}, k_a_a_szRaceFolders);
+                                                  {DM_NM, fn_ninjaOf(DM_CMAKE_GENERATOR, DM_MAKE_PROGRAM)}, k_a_a_szRaceFolders,
+                                                  k_a_stRaceDoor);
         return true;
     }();
     (void)s_bDone;
@@ -143,8 +147,8 @@ TEST(Layering, NothingOutsideTheGameReachesUp)
 }
 
 // Inside the game, each room reaches only itself and the rooms before it in
-// the table, the race's ordered folders likewise, and libraries tie round
-// only inside one room.
+// the table, the race's ordered folders likewise, the rooms above the race
+// only its face, and libraries tie round only inside one room.
 TEST(Layering, TheGameRoomsStandInOrder)
 {
     const std::vector<tdstLayeringViolation> a_stFound = fn_a_stViolations(true);
@@ -180,6 +184,10 @@ TEST(Layering, TheCheckSeesTheTree)
     // linking a header-only library, are seen.
     EXPECT_TRUE(fn_bReads("racesound_bench", "race/car/behaviour"));
     EXPECT_TRUE(fn_bReads("base_data", "platform/byteio"));
+    // The race's door: the rooms above read its face and nothing else of it.
+    EXPECT_TRUE(fn_bReads("core", "race/face"));
+    EXPECT_FALSE(fn_bReads("core", "race/car"));
+    EXPECT_TRUE(fn_bReads("race_tests", "race/car"));
 
     const tdstLayerTable a_a_szRooms = fn_a_a_szTreeTable();
     EXPECT_EQ(fn_iRoomOf(a_a_szRooms, "platform/byteio/byteio.h"), 0);
