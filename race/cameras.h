@@ -7,6 +7,7 @@
 // mode setter and the requests themselves are the world's (camera.h,
 // tvcamera.h).
 #pragma once
+#include "race.h"
 #include "camera.h"
 #include "car.h"
 #include "eventactions.h"
@@ -19,13 +20,9 @@ struct tdstObject3D;
 struct ZBDF;
 
 // ---- Records, modes and update ----
-// The car record a camera follows; null outside the car table.
-const tdstCar* fn_p_stCameraCar(int32_t lCar);
 void fn_vInitCameras();
 void fn_vResetCameraRequests();
 void fn_vPlaceCameraOnCar(const tdstCar* p_stCar);
-// Returns the number of viewports updated (1 or 2).
-int32_t fn_vUpdateCameras();
 void fn_vProcessCameraRequest(int32_t lViewport, const tdstCar* p_stCar, tdstCameraFrame* p_stFrame,
                               int32_t lCar);
 // "Camera Plafond" (one 32-bit whole number), "Camera Libre", "Camera Vue"
@@ -38,9 +35,6 @@ tdstEventNode* fn_lEventTVCamera(void* p_vParameters, tdstEventContext* p_stCont
 // Both views' cameras put behind the cars they follow.
 void fn_vPlaceViewCameras();
 void fn_vPlaceViewCamera(int32_t lRow);
-// View lRow follows racer lSlot (the next racing one when it has finished
-// and is not a local human) once key ucKey is released.
-void fn_vWatchRacer(uint8_t ucSlot, int32_t lRow, uint8_t ucKey);
 
 // Kept in the module, not called by the game.
 // Bit 0: camera 0 follows the car; bit 1: camera 1 does, two local players.

@@ -2,6 +2,7 @@
 // keys, the game thread compares it with the code table once a frame and
 // applies the first code that matches.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 constexpr int32_t k_lCheatHistorySize = 256;
@@ -11,7 +12,6 @@ extern uint8_t g_ucCheatFullThrottle, g_ucCheatInfiniteNitro, g_ucCheatNoTimeOut
 extern uint8_t g_ucCheatHudDisplay;         // the HUD's extra display
 extern uint8_t g_ucCheatCollisionReturn;    // colliding cars go back to their start places
 extern uint8_t g_ucCheatReducedForces;      // several force terms scaled by 0.1
-extern uint8_t g_ucCheatDemoKey;            // the in-race key handing the car to the computer
 extern uint8_t g_ucCheatRearViewMirror;
 extern uint32_t g_ulCheatViewportFlags;     // the main viewport's flag bits 0 and 10
 extern uint32_t g_a_ulCheatDisplayOptions[2];   // display option words, low and high
@@ -19,21 +19,11 @@ extern uint32_t g_a_ulCheatDisplayOptions[2];   // display option words, low and
 // switch that none of the game's codes toggles.
 extern bool g_bSlipperyRoads;
 
-void fn_vInitCheatCodes();
 void fn_vCopyCodeBytes(uint8_t* p_ucDestination, const uint8_t* p_ucSource, int32_t lCount);
-// Window thread: one typed key (scan code).
-void fn_vCheatKeyTyped(uint8_t ucScanCode);
-// Game thread, once a frame in races and menus.
-void fn_vCheckCheatCodes();
 void fn_vRepairAllCars();
 void fn_vToggleAllUpgrades();
 // Every cheat flag and the history cleared: program start.
 void fn_vClearCheats();
-// No typed key waiting for the comparison: the game thread's start.
-void fn_vClearKeyTyped();
-// The debug display a code toggles; the frame profile shows with it.
-extern bool g_bDebugDisplay;
-void fn_vSetDebugDisplay(bool bOn);
 // The flags a race start clears again.
 void fn_vClearRaceCheats();
 

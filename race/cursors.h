@@ -1,6 +1,7 @@
 // race/cursors.h — following a car forward and back along its route, the
 // on-road order kept between checkpoints, and the wrong-way warning.
 #pragma once
+#include "race.h"
 #include "routecursor.h"
 
 #include <cstdint>
@@ -24,13 +25,7 @@ const tdstVector3D* fn_p_stLookAhead(tdstJoueur* p_stPlayer, tdfn_vStepCursor pf
 bool fn_bStepCursorBackward(tdstJoueur* p_stPlayer, tdstRouteCursor* p_stCursor, const tdstVector3D& P);
 // A start-line crossing: the cursor put past (or back before) the line.
 void fn_vOnRoadStartLine(int32_t lRacer, bool bForward);
-// On-road order swaps with the neighbours ahead / behind.
-void fn_vRaceOrderMoveUp(int32_t lRacer);
-void fn_vRaceOrderMoveDown(int32_t lRacer);
 bool fn_bIsAheadOnRoad(int32_t lRacer, int32_t lOther);
-int32_t fn_lRacerAtNextPosition(int32_t lPosition);
-int32_t fn_lRacerAtPreviousPosition(int32_t lPosition);
-int32_t fn_lGetRacerPosition(int32_t lRacer);
 
 // 1 while the wrong-way warning sound is on.
 extern int32_t g_bWrongWaySound;

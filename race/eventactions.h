@@ -2,6 +2,7 @@
 // chains name, their parameter sets, the nodes of a chain and the lists the
 // track files carry.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 // Event chains: a node's handler runs with its parameters and returns the
@@ -31,8 +32,6 @@ struct tdstEventContext {
 void fn_vRunEventChain(tdstEventNode* p_stFirst, tdstEventContext* p_stContext);
 // The steps a chain from that node may run: its list's node count.
 int32_t fn_lChainStepLimit(const tdstEventNode* p_stFirst);
-// A timed event of an animated object: the chain with only the object set.
-void fn_vRunTimedEventChain(tdstEventNode* p_stFirst, tdstAnim3D* p_stAnim);
 
 // A chain's nodes as one array (the beacons', animated objects', scene
 // objects' lists...).
@@ -66,9 +65,6 @@ struct tdstEventActionSpec {
 constexpr int32_t k_lNbEventActionSpecs = 54;
 extern const tdstEventActionSpec g_a_stEventActionSpecs[k_lNbEventActionSpecs];
 
-// No registered action: the game core's init and close.
-void fn_vClearEventActions();
-
 // Case-insensitive ASCII order (A-Z compare as a-z), the table's sort order.
 int fn_iCompareActionNames(const char* szA, const char* szB);
 // The number a data file gives the action (its 1-based place in the sorted
@@ -83,9 +79,6 @@ constexpr int32_t k_lMaxEventNodes = 384;
 extern tdstEventList* const g_a_p_stEventLists[k_lNbEventLists];
 extern tdstEventList g_stMacroEventList;
 
-// The 54 actions at game-thread start, in registration order, then sorted
-// by name; the lists above emptied.
-void fn_vRegisterEventActions();
 // The entry of that name (any case) gets the size and handler, else a new
 // one at the end; false when the table is full.
 bool fn_vRegisterAction(const char* szName, int32_t lParameterSize, tdfn_p_stEventHandler pfnHandler);

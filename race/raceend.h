@@ -3,6 +3,7 @@
 // (clock, wreck, two hours, the short championship track), the results
 // lines of the HUD.
 #pragma once
+#include "race.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +13,6 @@ constexpr int32_t k_lShortTrackId = 7;
 constexpr int32_t k_lShortTrackTime = 80 << 16;
 constexpr int32_t k_lArcadeCrawlSpeed = 10 << 16;
 
-void fn_vPlayerFinished(int32_t lRacer, uint8_t ucStatus);
 // A racer's laps as the race end, the records and the championship read
 // them from the track logic (progress and lap record); a slot outside the
 // tables reads 0 (its ranking: the slot itself).
@@ -29,15 +29,10 @@ void fn_vUpdateFinishCountdown();
 void fn_vLocalRaceOver();
 void fn_vEndRaceForAll();
 void fn_vStoreRacePositions();
-void fn_vCloseRaceResults();
 bool fn_bRacerGameOver(int32_t lRacer);
-// The race is over for this machine.
-bool fn_bRaceOver();
 // The race end has begun: the finish countdown runs or the race is over for
 // this machine (radar bonuses and the wrong-way warning stop).
 bool fn_bRaceEndBegun();
-// The local player's race is over, or the local racer has finished.
-bool fn_bLocalRaceOver();
 
 // What the local end rules look at.
 struct tdstLocalEndState {

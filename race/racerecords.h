@@ -1,16 +1,13 @@
 // race/racerecords.h — the race frame's entry into the start overlay, the
 // race end, the records and the replays.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 #include "raceend.h"
 
 // The ghost file the menus chose for the next time-attack race ("" none).
 extern char g_szChosenGhostFile[256];
-// The menus' ghost choice: entry lChoice (0-4) of the menu track record's
-// normal or reversed ghost list becomes the chosen file; none for another
-// choice or an empty entry.
-void fn_vChooseMenuGhost(const uint8_t* p_ucMenuTrackRecord, int32_t lChoice, bool bReverse);
 
 // A new race: the last race's recording and playback cleared; the catalogue
 // track of the race (its folder) becomes the current track, its records
@@ -32,7 +29,5 @@ void fn_vRaceRecordsFrame();
 void fn_vFollowTrackLogic();
 // What the local end rules look at, from the local car and the clocks.
 tdstLocalEndState fn_stLocalEndState();
-// A replay of the finished race is playing (its restart keeps the results).
-bool fn_bReplayingFinishedRace();
 // Leaving the race: a new time-attack ghost saved, the track's records written.
 void fn_vEndRaceRecords();

@@ -3,6 +3,7 @@
 // from, the sampling period, interpolation between samples, damage events
 // and the time-attack lap kept as the ghost.
 #pragma once
+#include "race.h"
 #include <cstdint>
 #include "drivers.h"
 #include "ghostfile.h"
@@ -13,32 +14,12 @@ constexpr int32_t k_lTurn = 411775;             // one turn, 16.16
 constexpr int32_t k_lMaxReplaySamples = 47999;
 constexpr int32_t k_lReplaySpeedLimit = 0x6F0000;   // 111.0
 
-struct tdstCarSample {
-    uint32_t ulTime;                    // ms of the recording clock
-    int32_t a_lPosition[3];             // 16.16
-    int32_t a_lDirection[3];            // unit heading in the ground plane
-    int32_t a_lVelocity[3];             // 16.16 per second
-    int32_t a_lPreviousVelocity[3];
-    int32_t lHeading;                   // 16.16 radians
-    int32_t lPitch;
-    int32_t lRoll;
-    uint8_t ucFlags;                    // bits 0-3 gear, 4-5 gear change, 6 brake lights, 7 nitro
-    uint8_t ucFlags2;                   // bit 0 copied from the later sample
-    int32_t lEngineSpeed;
-    int32_t lSteering;
-    int32_t lDriftCosine;
-    int32_t a_lAcceleration[3];
-};
 extern tdstCarSample g_a_stCarSamples[k_lNbCarSamples];
-tdstCarSample* fn_p_stGetCarSample(int32_t lParticipant);
 
 extern int32_t g_lReplayRecordClock, g_lReplaySampleTimer, g_lReplayPlayClock;
 extern bool g_bReplayActive, g_bReplayEnded;
 // No replay plays into the race about to start.
 void fn_vStopReplayPlayback();
-// A whole race is shown from its recording (the playback block holds every
-// car and is valid): no skid marks, no collisions with animated objects.
-bool fn_bReplayingWholeRace();
 // The damage levels last recorded, 18 parts per racer.
 extern uint8_t g_a_ucRecordedPartLevels[22][18];
 
@@ -93,10 +74,8 @@ struct tdstReplaySnapshotRacer {
     tdstPilot stPilot;
 };
 extern tdstReplaySnapshotRacer g_a_stReplaySnapshot[22];
-void fn_vSaveCarsState();
 // The saved damage levels and resistances written back on every car.
 void fn_vRestoreCarsDamage();
-void fn_vRestoreCarsState();
 
 // The race frame's recording and playback.
 struct tdstJoueur;
@@ -116,12 +95,9 @@ void fn_vInterpolateCarSamples(tdstJoueur* p_stPlayer, int32_t lTime, const tdst
                                const tdstCarSample& stLater, const tdstCarSample& stPreviousOut, tdstCarSample* p_stOut,
                                int32_t lFrameTime);
 void fn_vClampSampleSteering(const tdstJoueur* p_stPlayer, tdstCarSample* p_stSample);
-int32_t fn_lSampleEngineSpeed(const tdstJoueur* p_stPlayer, const tdstCarSample& stSample);
 void fn_vSmoothSampleAcceleration(const tdstJoueur* p_stPlayer, tdstCarSample* p_stSample, int32_t lFrameTime);
 // The sample on the car; its wheels turn at lSpeed over a step of lStep.
 void fn_vApplySampleToCar(tdstJoueur* p_stPlayer, const tdstCarSample& stSample, int32_t lSpeed, int32_t lStep);
-// The physics step of a played-back car: placed from its car sample.
-void fn_vReplayCarControl(tdstJoueur* p_stPlayer, int32_t lStep);
 // The pre-step and secondary step of a played-back car.
 void fn_vNoReplayStep(tdstJoueur* p_stPlayer);
 // Every racer placed from the playback (a replay of the finished race).

@@ -1,6 +1,7 @@
 // race/resultpages.h — the results pages the HUD shows once a race is over:
 // a page per racer with a result, in result order, then a summary page.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 constexpr int32_t k_lResultSummaryPage = 6;
@@ -12,13 +13,8 @@ struct tdstResultPages {
 };
 extern tdstResultPages g_stResultPages;
 
-// Moves to the next (1) or previous (-1) page and shows it; bShow starts
-// the pages at the race's end.
-void fn_vShowRaceResults(bool bShow, int32_t lDirection);
 // One racer's page: championship and time attack, and single races.
 void fn_vShowResultPage(int32_t lRacer);
 void fn_vShowArcadeResultPage(int32_t lRacer);
 // A radar speed (16.16 m/s) as the page shows it: whole km/h or mph.
 int32_t fn_lResultSpeed(int32_t lSpeed, bool bMph);
-// The condition and tyre wear of the followed car on the HUD.
-void fn_vDisplayDamagePercent();

@@ -2,6 +2,7 @@
 // 0.75 s, then 62 frames of StartIntro.565 streamed at 20 frames a second;
 // the cars are held until it ends.
 #pragma once
+#include "race.h"
 #include <cstdint>
 #include <cstdio>
 
@@ -27,13 +28,6 @@ struct tdstStartIntro {
     bool bFirstSound;
 };
 extern tdstStartIntro g_stStartIntro;
-extern uint8_t g_ucStartIntroPhase;
-// 1 while the start sequence holds the cars, else 0.
-extern int32_t g_lStartSequenceState;     // 1 load, 2 wait, 3 play, 4 finished
-// No start sequence holds the cars (the intro is not shown).
-void fn_vReleaseStartSequence();
-
-void fn_vArmStartIntro();
 void fn_vResetStartIntro();
 void fn_vUpdateStartIntro();
 // The overlay quad's corners (x, y) in drawing order for screen width lWidth.
@@ -44,9 +38,6 @@ void fn_vStartIntroQuad(int32_t lWidth, int32_t a_lCorners[4][2]);
 // renderer to show it on, no sequence.
 void fn_vLoadStartIntro();
 extern tdstPoliceQuad g_stStartIntroQuad;
-extern int32_t g_lStartIntroTexture;    // -1 none
-// The overlay quad while the animation plays.
-void fn_vDrawStartIntro(int32_t lScreenWidth);
 int32_t fn_lGetStartSequenceState();
 
 // The fly-over start style (no menu selects it): its countdown states.
@@ -77,9 +68,4 @@ int32_t fn_lSampleFlyover(int32_t lTime, tdstVector3D* p_stPosition, tdstVector3
 // A view's path time moved by the frame time (lDirection 1 forward, -1
 // back), held inside the knots; its segment index.
 int32_t fn_lStepFlyover(int32_t lView, int32_t lDirection);
-// Race start: time attack marks the countdown finished; the fly-over style
-// starts only when selected.
-void fn_vStartIntroSequence();
-void fn_vUpdateCountdown(int32_t lRacers);
 void fn_vEndFlyover();
-void fn_vStartIntroNoOp();

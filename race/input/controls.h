@@ -3,6 +3,7 @@
 // the default controls, the bindings from the menus' controls pages, the
 // mirror-track swap and the keyboard layout.
 #pragma once
+#include "race.h"
 #include "dinput_records.h"
 
 #include <cstdint>
@@ -89,8 +90,6 @@ void fn_vSetActionInputs(tdstControlAction* a_stActions, int lAction, tdstDInput
 bool fn_bCreateActionTable(tdstControlAction** pp_stActions);
 void fn_vReleaseActionTable(tdstControlAction** pp_stActions);
 
-// Engine start: layout, input Init (failure is fatal), player 1's defaults.
-void fn_vSetDefaultControls();
 // Race set-up of the local player: device kind and nine bindings from the
 // menu settings. Called with the player object's control player.
 void fn_vApplyControlSettings(tdstGCDPlayer* p_stPlayer, const tdstMenuSettings& stSettings);
@@ -99,13 +98,5 @@ void fn_vApplyControlSettings(tdstGCDPlayer* p_stPlayer, const tdstMenuSettings&
 // set-up keeps the player's bindings then.
 bool fn_bMenuHoldsControlSettings(const tdstMenuSettings& stSettings);
 void fn_vBindActionFromSettings(int lAction, const tdstMenuControlBinding& stRecord, tdstGCDPlayer* p_stPlayer);
-// The wrapper's joysticks into the menu settings (at most 16, cut to fit).
-void fn_vFillMenuInputDevices(tdstMenuSettings& stSettings);
 // Left and right steering swapped; running it again undoes it.
 void fn_vMirrorSteeringActions();
-void fn_vInitKeyboardLayout();
-
-// Where a failing input start goes: the game's fatal error routine unless
-// a test records it instead; null restores it.
-typedef void (*tdfn_vInputFatal)(const char* szText);
-void fn_vSetInputFatalHandler(tdfn_vInputFatal pfnFatal);

@@ -4,6 +4,7 @@
 // calls in its physics steps for a car whose control player has force
 // feedback running. The input wrapper plays what is posted.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 #include "ffbblock.h"
@@ -45,8 +46,6 @@ void FFB_fn_vSyncEffectToggles(tdstJoueur* p_stPlayer);
 void FFB_fn_vUpdateWheelBumpEffect(tdstJoueur* p_stPlayer, int32_t lImpact, int32_t lWheel);
 void FFB_fn_vSuspendCentring(tdstJoueur* p_stPlayer, int32_t lValue);
 void FFB_fn_vUpdateCentringEffect(tdstJoueur* p_stPlayer, int32_t lSteering);
-// Module levels set by the network set-up; nothing reads them.
-void fn_vResetLevelDefaults();
 
 // What the effect routines read of the car (filled from the car's records).
 struct tdstFFBCarInputs {

@@ -2,27 +2,11 @@
 // input wrapper library, and the twelve input operations through which the
 // rest of the game reaches keyboard, mouse, joysticks and force feedback.
 #pragma once
+#include "race.h"
 #include "dinput_records.h"
 #include "win32_types.h"
 
 #include <cstdint>
-
-// Every operation answers 0 on success, 1 on failure.
-struct tdstInputOps {
-    LONG (*p_fn_lInit)();
-    LONG (*p_fn_lShutdown)();
-    LONG (*p_fn_lRedetectJoysticks)();
-    LONG (*p_fn_lReset)();
-    LONG (*p_fn_lReadAll)();
-    LONG (*p_fn_lReadJoysticks)();
-    LONG (*p_fn_lReadKeyboard)();
-    LONG (*p_fn_lReadMouse)();
-    LONG (*p_fn_lPlayEffect)(tdstDInputDevice* p_stJoystick, LONG lStrength, LONG lControlPlayer);
-    LONG (*p_fn_lStopEffect)(tdstDInputDevice* p_stJoystick);
-    LONG (*p_fn_lStartAllFF)();
-    LONG (*p_fn_lStopAllFF)();
-};
-extern tdstInputOps g_stInputOps; // owned by inputops.cpp
 
 // The wrapper's entry points, null until bound.
 struct tdstDInputEntries {
@@ -52,15 +36,5 @@ extern tdstInputLayer g_stInputLayer; // owned by inputops.cpp
 #define DM_PADLINK5_PATH "KVX\\DLL\\Padlink5.dll"
 #define DM_PADLINK3_PATH "KVX\\DLL\\Padlink3.dll"
 
-// Fills the operations and clears every reference; loads nothing.
-void fn_vInstallInputOps(HWND hMainWindow);
-
 // The error text for the fatal stop when Init failed ("" when none).
 const char* fn_szInputErrorText();
-
-// The input layer's life: init puts the wrapper binding, the operations,
-// the control players and bindings and the menus' joystick keys back to
-// their start (the wrapper reset and forgotten, so the next Init loads and
-// binds afresh). The game core's close runs it as the layer's close. The
-// fatal handler is installed after init.
-void fn_vInitInputLayer();

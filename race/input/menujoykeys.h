@@ -3,6 +3,7 @@
 // presses and releases and strong axis deflections, at most one event per
 // 300 ms window.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 constexpr int k_lMenuJoysticksMax = 15;
@@ -17,9 +18,6 @@ extern bool g_a_bMenuAxisCapture[k_lMenuJoysticksMax];
 extern uint32_t g_a_ulMenuHeldButtons[k_lMenuJoysticksMax];
 extern bool g_bMenuKeyAllowed;
 
-// Once per menu frame: reads every device, then sends the joysticks'
-// events to the menus.
-void fn_vJoysticksToMenuKeys();
 // The 300 ms gate; sets g_bMenuKeyAllowed.
 void fn_vMenuKeyGate(int32_t lCode);
 

@@ -5,5 +5,4 @@
 // world's records (sectors, texture sets, cameras) goes with the world's
 // own init and close, which come first.
 #pragma once
-
-void fn_vInitLoaders();
+#include "race.h"

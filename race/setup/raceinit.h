@@ -2,6 +2,7 @@
 // chosen: the previous race's memory freed, the track level, the
 // trajectories, every racer's skin and 3D model, the clocks' start values.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 constexpr int32_t k_lMaxCarModels = 22;
@@ -22,9 +23,6 @@ void fn_vLoadRacerCars();
 void fn_vClearTrackEventLists();
 // The car's 3D model into the next car slot; the 23rd is fatal.
 void fn_vLoadCarModel(const char* szCarName, const char* szSkinName);
-// The game thread's start: the difficulty bits cleared, the race-type
-// values 0 and 1.
-void fn_vResetRaceFlags();
 // Every sector's ground faces made ready for the wheels: the border faces
 // flagged afresh and each ground face linked to the one that follows it
 // along the main trajectory (the trajectories are loaded first).

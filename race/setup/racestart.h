@@ -2,6 +2,7 @@
 // placed and settled on the grid (also for a restart), the per-race resets,
 // and the race's end.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 struct tdstJoueur;
@@ -12,9 +13,6 @@ extern int32_t g_lRaceTickDeadline;   // 16.16 s on the race time
 // The race's effects as each race and each try starts them: the last one's
 // nitro effects and skid marks gone, the particle templates filled.
 void fn_vResetRaceEffects();
-// The cars placed, their damage restored, two settling passes of about
-// 2.0 s each (the first only while an opponent speed curve is incomplete).
-void fn_vSettleRaceStart();
 // One settling pass: steps of lStep until 2.0 s have passed, every
 // participant's physics once a step (and its world transform when
 // bTransform). Returns the number of steps.
@@ -52,13 +50,6 @@ void fn_vResetRaceRouteState();
 // call puts them back.
 void fn_vMirrorRaceCars();
 
-// The main race view handed to the renderer (its index; -1 before a start).
-extern int32_t g_lMainViewport;
-
-// Returns 1 (0 when the track cannot be loaded): the race initialised, its participants bound, the main view
-// opened on the renderer, the cars settled. A renderer that set another
-// size than asked warns once and that size is used from then on.
-int32_t fn_vStartRace();
 // The renderer's race mode closed and the race's views released; the game
 // core's race end goes on from there.
 void fn_vCloseRaceView();

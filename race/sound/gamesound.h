@@ -3,6 +3,7 @@
 // the menus run), the game's object types and their callbacks, the volume
 // lines the sound options drive, the sound data directory, and the close.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 #include "sndobj.h"
@@ -13,17 +14,12 @@ extern int32_t g_lSndResult;
 // Menu mode: no listener car. Set at first, cleared by the race load and
 // set again by the menu sound load.
 extern bool g_bSndMenuMode;
-// Music may play (the main INI's PlayMusic, when only the music bank ships).
-extern bool g_bSndMusicAllowed;
 
 // Created at start-up in this order; the fourth is set to full volume.
 extern tdstSndVolumeLine* g_p_stSndMusicLine;
 extern tdstSndVolumeLine* g_p_stSndCarLine;
 extern tdstSndVolumeLine* g_p_stSndEffectLine;
 extern tdstSndVolumeLine* g_p_stSndSpeakerLine;
-
-void fn_vInitGameSound();
-void fn_vCloseGameSound();
 
 // Where a sound object stands and how fast it moves (16.16); any unknown
 // kind reads 0 for both.

@@ -2,6 +2,7 @@
 // it and unloaded after, the per-frame update, the three engine voices kept
 // on the nearest cars, and the volume lines.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
 #include "sndtypes.h"
@@ -88,7 +89,6 @@ int32_t fn_lRequestSoundId(int32_t lObject, int32_t lType, int32_t lEventId);
 // event list by model index) on the object, in the ambience type.
 int32_t fn_lPlayObjectCollisionSound(int32_t lObjectIndex, int32_t lModelIndex);
 void fn_vStopCarSounds(tdstJoueur* p_stPlayer);
-void fn_vStopAllCarSounds();
 
 // ---- volume lines -------------------------------------------------------------
 void fn_vSetMusicLineVolume(int32_t lVolume);

@@ -2,9 +2,9 @@
 // track's part at race start (mini-map route, track file, unit and mode),
 // the watched car and the racers' progress once a frame before the HUD draws.
 #pragma once
+#include "race.h"
 #include <cstdint>
 
-void fn_vFeedHudTrackState();
 void fn_vFeedHudRaceState();
 
 struct tdstRaceProgress;
