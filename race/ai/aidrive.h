@@ -3,6 +3,7 @@
 // the point to aim at) and the driving step of the AI steering steps
 // (traffic through the vision cone, steering sectors, pedal command).
 #pragma once
+#include "racecars.h"
 #include "vector3d.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@ struct tdstRouteCursor;
 struct tdstConeEntry;
 struct tdstCarDynamics;
 
-void fn_vAIDriverStep(tdstJoueur* p_stPlayer);
 // The steering angle; the packed pedal command behind p_ulCommand.
 int32_t fn_lAIDrive(tdstJoueur* p_stPlayer, uint32_t* p_ulCommand);
 

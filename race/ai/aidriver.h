@@ -2,6 +2,7 @@
 // the hand-over of a car to the AI, the pedal rule of the AI input step and
 // the start-line throttle wander.
 #pragma once
+#include "racecars.h"
 #include "car.h"
 #include "vector3d.h"
 
@@ -21,9 +22,6 @@ constexpr uint32_t fn_ulPackPedal(int32_t v)
     return v > 0 ? ((uint32_t(v) & 0xFFF0) << 4) + 0x10
                  : v < 0 ? ((uint32_t(-int64_t(v)) & 0xFFF0) << 16) + 1 : 0;
 }
-// Steering angles are 16.16 radians, negative to the left; lateral offsets
-// are positive to the left.
-constexpr int32_t k_lHalfPi = 102944;
 
 // ulAIFlags bits.
 constexpr uint32_t k_ulAINitro = 0x100;
@@ -38,7 +36,6 @@ int32_t fn_lLessShare(int32_t a, int32_t b, uint8_t ucLevel);
 void fn_vInitAIDriver(tdstJoueur* p_stPlayer);
 void fn_vInitAIDriverKeepRoute(tdstJoueur* p_stPlayer);
 void fn_vInitHumanDriver(tdstJoueur* p_stPlayer);
-void fn_vGiveCarToAI(tdstJoueur* p_stPlayer);
 void fn_vCheckAILevels();
 uint32_t fn_ulAIPedalRule(tdstJoueur* p_stPlayer);
 int32_t fn_lBlockSpeedLimit(tdstJoueur* p_stPlayer, const tdstRouteBlock* p_stBlock);

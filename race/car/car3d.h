@@ -1,6 +1,7 @@
 // race/car/car3d.h — a car's 3D model (tdst3DCar): its part objects, the detail
 // and damage data block as the file holds it, the display frames and values.
 #pragma once
+#include "racecars.h"
 #include "object3d.h"
 #include "vector3d.h"
 
@@ -15,15 +16,10 @@
 constexpr int32_t k_lCarDataBlockSize = 29180;
 constexpr int32_t k_lCarDetailLevels = 5;
 constexpr int32_t k_lCarDetailBlockSize = 5836;
-constexpr int32_t k_lCarPartSlots = 9;
 constexpr int32_t k_lCarPartSlotSize = 324;
 // In slot k, the entry of damage level l and variant v (its first 16-bit
 // word a part object index, -1 none).
 constexpr int32_t fn_lCarSlotEntryOffset(int32_t lLevel, int32_t lVariant) { return 20 + 52 * lVariant + 12 * lLevel; }
-constexpr int32_t k_lCarDamageBodyCount = 5836;     // i16
-constexpr int32_t k_lCarDamageWheelCount = 5838;    // i16
-constexpr int32_t k_lCarDamageBodyEntries = 5840;   // 14 x 324
-constexpr int32_t k_lCarDamageWheelEntries = 10376; // 4 x 324
 static_assert(k_lCarDetailLevels * k_lCarDetailBlockSize == k_lCarDataBlockSize);
 static_assert(k_lCarDamageWheelEntries + 4 * k_lCarPartSlotSize == 2 * k_lCarDetailBlockSize);
 
@@ -48,20 +44,6 @@ constexpr int32_t k_lCarPitchLength1Value = 4;
 // Parts a model may have: indices into them are 16-bit in the data block.
 constexpr int32_t k_lMaxCarParts = 512;
 constexpr int32_t k_lCarPartHitPoints = 1000000;
-
-struct tdst3DCar {
-    int32_t lNbParts;
-    tdstObject3D** pp_stStructure;      // the part objects (kind 2)
-    uint8_t* p_ucData;                  // k_lCarDataBlockSize bytes
-    int32_t lDataValue;                 // the word before the block
-    int32_t lUnfilled;
-    int32_t lFrameValue;                // the word before the frames
-    tdstFrame3D* a_p_stFrames[2];
-    int32_t a_lValues[5];               // the pitch lengths L0 and L1 first and fifth
-    uint8_t ucByte;
-    int32_t a_lMoreValues[3];
-    Prisme* p_stPrisme;                 // the box of every part, built once per model
-};
 
 struct tdstCarBodyBox {
     int32_t lHalfX, lHalfY, lHalfZ;
@@ -96,19 +78,6 @@ inline tdstCarBodyBox fn_stCarBodyBox(const tdst3DCar* p_stCar)
     for (int32_t i = 0; i < k_lCarBodyBoxValues; ++i)
         a_l[i] = car3d_detail::fn_lBlockS32(p_stCar, k_lCarBodyBoxOffset + 4 * i);
     return {a_l[0], a_l[1], a_l[2], a_l[3], {a_l[4], a_l[5], a_l[6]}};
-}
-// The body and wheel counts of the damage table.
-inline int32_t fn_lCarDamageWheelCount(const tdst3DCar* p_stCar)
-{
-    if (!p_stCar || !p_stCar->p_ucData) return 0;
-    const uint8_t* p = p_stCar->p_ucData + k_lCarDamageWheelCount;
-    return int16_t(uint16_t(p[0] | p[1] << 8));
-}
-inline int32_t fn_lCarDamageBodyCount(const tdst3DCar* p_stCar)
-{
-    if (!p_stCar || !p_stCar->p_ucData) return 0;
-    const uint8_t* p = p_stCar->p_ucData + k_lCarDamageBodyCount;
-    return int16_t(uint16_t(p[0] | p[1] << 8));
 }
 inline int32_t fn_lCarPitchLength0(const tdst3DCar* p_stCar) { return p_stCar ? p_stCar->a_lValues[k_lCarPitchLength0Value] : 0; }
 inline int32_t fn_lCarPitchLength1(const tdst3DCar* p_stCar) { return p_stCar ? p_stCar->a_lValues[k_lCarPitchLength1Value] : 0; }

@@ -4,6 +4,7 @@
 // view of the followed car; and the race-wide work on the car models
 // (mirrored bodies, display set-up of a car record).
 #pragma once
+#include "racecars.h"
 #include "car.h"
 #include "render_interface.h"
 
@@ -11,9 +12,6 @@
 
 // Bits of the player-car and other-cars option words the display reads.
 constexpr uint32_t k_ulCarShowTurbo = 1u << 1;      // the nitro flames
-constexpr uint32_t k_ulCarShowChrome = 1u << 3;
-constexpr uint32_t k_ulCarShowSprites = 1u << 4;
-constexpr uint32_t k_ulCarShowTransparency = 1u << 5;
 constexpr uint32_t k_ulCarShowReflections = 1u << 6;
 constexpr uint32_t k_ulCarShowSimplified = 1u << 7;   // other cars only
 
@@ -61,13 +59,6 @@ bool fn_bCarReflectionWanted(const tdstCar* p_stCar);
 // The reflection step of the race's car drawing: the car's position, up row
 // and body matrix mirrored about its ground, drawn, and put back exactly.
 void fn_vDisplayCarWithReflection(tdstCar* p_stCar, const tdstCameraFrame* p_stFrame);
-
-// The cars of one view, as the scene's car callback draws them: every racer
-// in the race (ghosts only when shown, the followed car left out of the
-// mirror view), close view or full display, then its reflection.
-void fn_vDisplayCars(const tdstCameraFrame* p_stFrame);
-// The nitro effect of every racer still in the race.
-void fn_vDisplayCarNitroEffects();
 
 // Every part of every race car's model mirrored left to right except the
 // wheels, and the marker points' y negated; a second call restores both.

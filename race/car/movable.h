@@ -2,6 +2,7 @@
 // movable-object array (the track's collidable objects first, flying car
 // parts at its end) and the centring of an object's mass at load.
 #pragma once
+#include "racecars.h"
 #include "vector3d.h"
 
 #include <cstdint>
@@ -48,9 +49,6 @@ static_assert(k_lMaxCollidables + k_lSpareCollidables <= k_lMovableActiveBytes);
 extern tdstObject3D* Objets_Collisionnables;
 extern tdstCollisionSummary* g_p_stCollisionSummaries;
 extern int32_t g_lNbCollidables;
-extern tdstObject3D* g_p_stMovableObjects;
-extern int32_t g_lNbMovableObjects;
-extern int32_t g_lNbFlyingParts;
 
 // Non-zero while the object of that index moves.
 extern uint8_t g_a_bMovableActive[k_lMovableActiveBytes];

@@ -1,15 +1,12 @@
 // race/routes/routecursor.h — seating a route cursor near a point, and the
 // main-trajectory distance of a cursor's point.
 #pragma once
+#include "racecars.h"
 #include "routes.h"
 #include "vector3d.h"
 
 #include <cstdint>
 
-// Seats the cursor near P: the block whose first point is nearest, then the
-// nearest point of it and the block before (max(|dx|, |dy|) in whole units,
-// below 65000); true when a point was chosen.
-bool fn_lFindNearestRoutePoint(const tdstVector3D& P, tdstRouteCursor* p_stCursor, tdstRouteBlock* a_stBlocks, int32_t lCount);
 void fn_vSeatCursorOnRoute(const tdstVector3D& P, tdstRouteCursor* p_stCursor, int32_t lRoute);
 // fn_lFindNearestRoutePoint on route lRoute's blocks, loaded or not: false
 // for a route index out of range or a route without points.

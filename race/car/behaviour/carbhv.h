@@ -3,6 +3,7 @@
 // frame handlers and control steps, the drivetrain, gearbox and nitro, the
 // physical set-up of a car and the binding of the race participants.
 #pragma once
+#include "racecars.h"
 #include "car.h"
 #include "carparams.h"
 
@@ -25,17 +26,6 @@ constexpr uint32_t k_ulCarKey400 = 0x400;
 constexpr uint8_t k_ucGearNeutral = 0;
 constexpr uint8_t k_ucGearReverse = 8;
 
-// A wheel as the library sees it (four wheels, then the fifth under the body).
-struct tdstCarBehaviourWheel {
-    int32_t lRadius;
-    int32_t lMass;
-    int32_t lWeight;                    // - mass x gravity x gravity coefficient
-    int32_t a_lPosition[3];             // 16.16
-    int32_t lSpin;                      // from the dynamics: the drivetrain's input
-    int32_t lDynamicsValue;             // the dynamics wheel's tyre wear
-    uint8_t ucContact;
-};
-
 using tdfn_vCarCallback = void (*)();
 struct tdstCarLink {
     tdstCarDriveState* p_stDriveState;
@@ -50,54 +40,6 @@ constexpr uint8_t k_ucDisplayAccelerate = 0x02;
 constexpr uint8_t k_ucDisplayNitro = 0x04;
 constexpr uint8_t k_ucDisplayShiftMask = 0x30;  // 0x10 up, 0x20 down
 constexpr uint8_t k_ucDisplayKey400 = 0x40;
-
-struct tdstCarBehaviour {
-    uint32_t ulStatus;                  // bit 0: the fifth wheel touches the ground
-    // Cleared together at initialisation, up to the wheels.
-    int32_t lLastStepTime;
-    uint32_t ulActions;                 // k_ulCar...
-    int32_t lMaxSteer;
-    int32_t lSteerSpeed;
-    int32_t lSteerReturnSpeed;
-    int32_t lSteerLinearZone;           // 0..1.0 of the wheel's travel, from its end
-    int32_t lSteerSensitivity;
-    int32_t lSteer;                     // -lMaxSteer .. lMaxSteer
-    int32_t lThrottleRise, lThrottleFall;
-    int32_t lThrottle;                  // 0 .. 1.0
-    int32_t lBrakeTime, lBrakeRamp;
-    int32_t lBrake;                     // 0 .. 1.0
-    int32_t lNitroTime;
-    uint8_t ucNitroState;               // 0 idle, 1 start, 2 boost, 3 end, 4 return
-    int32_t lNitroClock, lNitroStartSpeed;
-    uint32_t ulNitroFlags;              // bit 0: the first second of a boost
-    int32_t a_lUnused[2];
-    tdstCarBehaviourWheel a_stWheel[k_lCarContacts];
-    tdstCarSetup* p_stSetup;
-    tdstCarLink* p_stLink;
-    tdstVector3D a_stBodyVector[3];     // the dynamics' body axes
-    int32_t lSpeed;                     // forward speed, exchanged with the dynamics
-    int32_t lHeightFactor, lRollFactor, lPitchFactor;   // upgrade factors, 16.16
-    int32_t lCarIndex;
-    int32_t lReverbOn;                  // set by the reverb event actions
-    const int32_t* p_stCarSounds;       // the sound-event table; entry 9 the gear shift
-    int32_t lSoundWord;
-    uint8_t ucSoundState;               // 0x20 heavy impact (and crash) sound, 0x40 light impact sound
-    // The tyre sounds of the watched car: per wheel the start event playing
-    // (0 none) and its stop event; the squeal sound's parameter (0..126).
-    int32_t a_lTyreSoundEvent[4];
-    int32_t a_lTyreSoundStop[4];
-    uint8_t ucSquealLevel;
-    uint8_t ucDisplayFlags;             // k_ucDisplay...
-    int32_t lDisplaySpeed;
-    int32_t lDisplayEngineSpeed;
-    int32_t lDisplayMaxEngineSpeed;
-    int32_t lDisplayGear;
-    int32_t lDisplayNitroFill;          // amount / capacity, 16.16
-    int32_t lDisplayNitroAmount;
-    int32_t lDisplayNitroTime;          // seconds of boost used
-    int32_t lDisplayTyre;               // mean tyre value / 100
-    int32_t lDisplaySpare;
-};
 
 // Shift flags of ucShiftFlags.
 constexpr uint8_t k_ucShiftUp = 0x20;
@@ -168,9 +110,6 @@ void CAR_fn_vInitCarBehaviour(tdstJoueur* p_stPlayer);
 void CAR_fn_vInitBehaviourPhysics(tdstJoueur* p_stPlayer);
 void CAR_fn_vDynamicsToBehaviour(const tdstCarDynamics* p_stDyn, tdstCarBehaviour* p_stBehaviour);
 void CAR_fn_vBehaviourToDynamics(const tdstCarBehaviour* p_stBehaviour, tdstCarDynamics* p_stDyn);
-// The car library's arrays freed, the parameter source back to text, the
-// control steps' scratch cleared (race/control).
-void CAR_fn_vShutdownLibrary();
 
 // ---- Control steps (race/control: they call the computer drivers) ----
 using tdfn_vControlStep = void (*)();
@@ -242,7 +181,6 @@ void CAR_fn_vTopGearDamageLimit();
 void CAR_fn_vEngineSpeedAndTorque();
 void CAR_fn_vSplitDriveForce();
 void CAR_fn_vBrakeDrag(const tdstCarDynamics* p_stDyn, tdstVector3D* p_stForce, int32_t lBrake, int32_t lStep);
-void CAR_fn_vToggleAutomaticGearbox(tdstJoueur* p_stPlayer);
 void CAR_fn_vAddTorqueRamp(tdstCarCurve* p_stCurve, int32_t lCoefficient);
 const tdstCarCurve* CAR_fn_p_stEngineCurve(const tdstCarDriveState* p_stDrive);
 
@@ -283,7 +221,6 @@ void fn_vBindParticipants();
 // Each participant's control mode and driver set up (race/control).
 void fn_vSetParticipantKinds();
 void fn_vInitParticipantCars();
-void fn_vSetHumanControl(tdstJoueur* p_stPlayer);
 void fn_vNoParticipantStep(tdstJoueur* p_stPlayer);
 
 // The loaders' reload of a racer's car parameters: binary source, then the

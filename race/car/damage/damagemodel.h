@@ -3,6 +3,7 @@
 // damage capacity and condition, the wreck test, and the levels in packed
 // form for the network menus and the menu car views.
 #pragma once
+#include "racecars.h"
 #include "cardamage.h"
 
 #include <cstdint>
@@ -11,30 +12,12 @@ struct tdstJoueur;
 struct tdstCarCatalogueEntry;
 
 // Entries of the model's damage table: 14 body parts, then the 4 wheels.
-constexpr int32_t k_lDamageEntrySize = 324;
 constexpr int32_t k_lDamageLevels = 4;
 constexpr int32_t k_lDamageVariants = 6;
 constexpr int32_t k_lSteppedBodyParts = 8;   // the damage step and the totals use the first 8
-constexpr int32_t k_lDamageLevelBytes = 12;  // 8 body parts, then the 4 wheels
-constexpr int32_t k_lDamageViewBytes = 48;
 // A wheel flies off only while the car's condition is below this.
 constexpr int32_t k_lWheelLossCondition = 35;
 
-// A part's entry of a model's damage table (a view of the model's bytes,
-// little-endian, read field by field).
-struct tdstDamageEntry {
-    const uint8_t* p_ucEntry;           // null: no model data
-
-    // Variant count of the entry, 1..6.
-    int32_t fn_lVariantCount() const;
-    // Level count n of a variant (clamped to 1..4; variant clamped to 0..5).
-    int32_t fn_lLevelCount(int32_t lVariant) const;
-    // Value a, value b, the piece to detach of level record L of variant V;
-    // -1 outside the records.
-    int32_t fn_lValueA(int32_t lVariant, int32_t lLevel) const;
-    int32_t fn_lValueB(int32_t lVariant, int32_t lLevel) const;
-    int32_t fn_lPiece(int32_t lVariant, int32_t lLevel) const;
-};
 // Part k (0-13 body, 14-17 wheels) of participant lCar's model; an entry
 // without data when the car has no model.
 tdstDamageEntry fn_stDamageEntry(int32_t lCar, int32_t lPart);
@@ -51,16 +34,9 @@ int32_t fn_lCatalogueResistance(const tdstCarCatalogueEntry* p_stEntry, int32_t 
 const tdstCarCatalogueEntry* fn_p_stRacerCatalogueEntry(int32_t lCar);
 
 // Parts.
-int32_t fn_lRefreshDamagePart(const tdstDamageEntry& stEntry, tdstDamagePart* p_stPart);
-void fn_vResetDamagePartLevel(const tdstDamageEntry& stEntry, tdstDamagePart* p_stPart);
-void fn_vResetDamagePartVariant(const tdstDamageEntry& stEntry, tdstDamagePart* p_stPart);
 // The next level: its piece to detach, or -1 (already at the last level,
 // or no part).
 int32_t fn_lRaiseDamagePartLevel(const tdstDamageEntry& stEntry, tdstDamagePart* p_stPart);
-// One damage step of part lPart of car lCar, as a recording or another
-// machine reports it: a body part's next level (its piece may come off), a
-// wheel's next level or, past its last, the wheel itself.
-void fn_vRaiseCarPartDamageStep(int32_t lCar, int32_t lPart);
 // A frame's hit turned into damage for one part.
 void fn_vApplyPartHit(const tdstDamageEntry& stEntry, tdstDamagePart* p_stPart, bool bWheel, tdstJoueur* p_stPlayer);
 // Spreads hits between neighbouring body parts.
@@ -76,11 +52,6 @@ int32_t fn_lGetCarDamagePercent(const tdstJoueur* p_stPlayer);
 // The condition of participant lCar in percent (100 outside the table).
 int32_t fn_lCarConditionPercent(int32_t lCar);
 bool fn_bIsCarWrecked(const tdstJoueur* p_stPlayer);
-void fn_vGetCarDamageLevels(const tdstJoueur* p_stPlayer, uint8_t a_ucView[k_lDamageViewBytes]);
-
-// Packed levels: byte i (0-3, larger levels stored as 3) in bits 2i, 2i+1.
-uint32_t fn_ulPackDamageLevels(const uint8_t a_ucLevels[k_lDamageLevelBytes]);
-void fn_vUnpackDamageLevels(uint32_t ulPacked, uint8_t a_ucLevels[k_lDamageLevelBytes]);
 
 // Kept in the library; the game does not call these.
 uint16_t fn_uwPackBodyDamageLevels(const uint8_t a_ucLevels[8]);

@@ -4,6 +4,7 @@
 // small textured shards. A race restart puts the movable objects back as
 // the track loaded them.
 #pragma once
+#include "racecars.h"
 #include "vector3d.h"
 
 #include <cstdint>
@@ -60,14 +61,6 @@ void fn_vStartShardBurst(const tdstVector3D& stPosition, const tdstMatrix3D& stO
                          const tdstObject3D* p_stSource);
 // Moves the shards to g_lRaceClock; 0 once the burst has ended.
 int32_t fn_vAnimateShards();
-
-// Race restart: the track's movable objects back as loaded, no piece
-// flying, nothing moving.
-void fn_vRestoreMovableObjects();
-
-// What the world's flying-part drawing needs: the pieces at the end of the
-// movable array, their removal, and whether damage is on.
-bool fn_bGetFlyingPartsView(tdstFlyingPartsView* p_stView);
 
 // The sector, or else a neighbour not excluded, whose box strictly holds the
 // point; null when none. Kept in the library; the game does not call it.

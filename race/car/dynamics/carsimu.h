@@ -4,6 +4,7 @@
 // point, and from the comparison a time factor for the car's physics step,
 // a steering target and the shortcut decision.
 #pragma once
+#include "racecars.h"
 #include "simplifiedparams.h"
 
 #include <cstdint>
@@ -13,20 +14,6 @@ constexpr int32_t k_lCarSimuOk = 0;
 constexpr int32_t k_lCarSimuNoState = 0x8001;
 constexpr int32_t k_lCarSimuMissingArgument = 0x8003;
 constexpr int32_t k_lCarSimuUnused = 0x8005;
-
-// One received sample as the simulation reads it (times in ms; route
-// cursors as block and point indices within their route).
-struct tdstCarSimuSample {
-    int32_t lSendTime;
-    uint32_t ulReceiveTime;
-    tdstVector3D stPosition;
-    int32_t lSpeed;
-    tdstVector3D stHeading;
-    int32_t lRouteBlock, lRoutePoint;
-    int32_t lShortcutRoute;
-    int32_t lShortcutBlock, lShortcutPoint;
-    uint8_t ucFlags;
-};
 
 // Steering-target parameters: look-ahead scale (16.16), two cone
 // half-angles (16.16 radians), obstacle test on or off.
@@ -43,7 +30,6 @@ int32_t fn_lNetMsToTime(int64_t llMs);
 // Whether the car's network drive record has it passing to the plaqued mode
 // (false without a network session).
 bool fn_bPlaquedTransition(int32_t lParticipant);
-void fn_vCarSimuReceivePosition(int32_t lParticipant);
 // False (nothing taken) when the sample names a route block or point the
 // loaded routes do not hold.
 bool fn_vCarSimuTakeReceived(tdstCarSimu* p_stSimu, const tdstCarSimuSample& stSample);

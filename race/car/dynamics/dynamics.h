@@ -3,12 +3,12 @@
 // ground contacts, wheel spin, landing and upside-down recovery; and the
 // car's world transform and wheel display derived from it.
 #pragma once
+#include "racecars.h"
 #include "car.h"
 
 #include <cstdint>
 
 // Step: lStep is the length of this car's step, 16.16 seconds.
-void fn_vCarPhysicsCallback(tdstJoueur* p_stPlayer, int32_t lStep);
 void fn_vStepCarDynamics(tdstJoueur* p_stPlayer, int32_t lStep);
 // Over lStep in equal sub-steps of at most 1/60 s.
 void fn_vIntegrateSuspension(tdstJoueur* p_stPlayer, tdstVector3D a_stSuspForce[4], int32_t lStep);
