@@ -2,6 +2,7 @@
 // packed records a recording holds, the record and playback blocks, and the
 // .gst/.rcg ghost files saved, loaded and listed for the menus.
 #pragma once
+#include "racemenu.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -102,7 +103,4 @@ struct tdstGhostListEntry {
     char szCarName[255];
 };
 static_assert(sizeof(tdstGhostListEntry) == k_ulMenuGhostEntrySize);
-// Lists, prunes and sorts the ghosts of catalogue track lTrack into the menu
-// track record; the number of reversed-track entries.
-int32_t fn_vListGhostFiles(uint8_t* p_ucMenuTrackRecord, int32_t lTrack);
 void fn_vCopyGhostListEntry(const tdstGhostHeader& stLoaded, tdstGhostHeader* p_stEntry);

@@ -1,9 +1,9 @@
 // race/opponentshop.h — computer opponents spending their money between
 // championship races: pay, a better car or repairs, nitro, upgrades.
 #pragma once
+#include "racemenu.h"
 #include <cstdint>
 
-bool fn_vAIChampionshipShopping(int32_t lRacer);
 int32_t fn_lOpponentCarValue(int32_t lRacer);
 int32_t fn_lChooseOpponentCar(int32_t lRacer);      // catalogue index, -1 none
 void fn_vRepairOpponentCar(int32_t lRacer);

@@ -2,28 +2,19 @@
 // track's records.bin (six top-10 tables and four result blocks) and each
 // player's .rcd of his own best values.
 #pragma once
+#include "racetables.h"
 #include <cstddef>
 #include <cstdint>
 #include "trackinfo.h"
 
-struct tdstPilot;
-
-constexpr int32_t k_lMaxTracks = 32;
 constexpr int32_t k_lNbChampionshipRaces = 15;
 constexpr int32_t k_lRecordEntries = 10;
 constexpr long k_lKindTrackRecords = 59;            // records.bin
 constexpr int32_t k_lTrackRecordsFileSize = k_lTrackRecordTablesSize + k_lTrackResultTablesSize;
 
-struct tdstRecordEntry {
-    int32_t lValue;                     // 0: empty
-    char szName[32];
-};
-static_assert(sizeof(tdstRecordEntry) == 36);
-
 // Kinds 0 and 1 rank smaller values first (times), 2-5 larger first. Each
 // kind's table lies at its offset in the record tables.
 constexpr int32_t k_lNbRecordKinds = 6;
-int32_t fn_lRecordTableOffset(int32_t lKind);
 
 struct tdstChampionshipResultEntry {
     char szName[36];
@@ -78,25 +69,10 @@ struct tdstRecordFile {
 };
 static_assert(sizeof(tdstRecordFile) == 148);
 
-struct tdstTrackCatalogue {
-    uint8_t ucCount;
-    tdstTrack* p_stCurrentTrack;
-    tdstTrack a_stTracks[k_lMaxTracks];
-};
-extern tdstTrackCatalogue g_a_stTracks;
-// The menus' tracks are the track catalogue's, in its order: a menu track
-// index is a catalogue index (the championship order and the ghost lists
-// read it so).
-int32_t fn_lMenuTrackCount();
-const char* fn_szMenuTrackFolder(int32_t lIndex);
 // Championship race -> catalogue index of its track.
 extern uint8_t g_a_ucChampionshipOrder[k_lNbChampionshipRaces];
 
 void fn_vLoadTrackCatalogue();
-// The course-length table: the lap length of course lCourse (main trajectory
-// lCourse, round its closed loop) in 16.16 metres; 0 when it is not loaded.
-// Drivers have no course of their own: they read course 0.
-int32_t fn_lGetCourseLength(int32_t lCourse);
 // Index of the track, 0 when none; names compare without regard to case.
 int32_t fn_lFindTrackByFolder(const char* szName);
 int32_t fn_lFindTrackByFullName(const char* szName);
@@ -112,7 +88,6 @@ void fn_vGetPlayerRecordFolder(const tdstTrack* p_stTrack, char* szDestination, 
 void fn_vPlainFileName(const char* szName, char* szDestination, size_t ulSize);
 
 void fn_vLoadTrackRecords(tdstTrack* p_stTrack);
-void fn_vSaveTrackRecords(tdstTrack* p_stTrack);
 
 bool fn_bRanksBefore(int32_t lA, int32_t lB, int32_t lKind);
 // true when the entry became the first of its table.
@@ -120,7 +95,5 @@ bool fn_bInsertRecordEntry(const char* szName, int32_t lValue, tdstRecordEntry* 
 
 // The result block of the current mirror and reverse settings.
 tdstResultBlock* fn_p_stGetResultBlock(tdstTrack* p_stTrack);
-tdstResultBlock* fn_vUpdateTrackResults(int32_t lRacer, tdstTrack* p_stTrack);
 
 void fn_vLoadRecordFile(tdstPilot* p_stPilot);
-void fn_vSaveRecordFile(tdstPilot* p_stPilot, int32_t lRacer);

@@ -1,6 +1,7 @@
 // race/loaders/cargraphic.h — a car's model (Graphic.Bin) and its sound
 // events (ComonCfx.Bin, Sound.Bin).
 #pragma once
+#include "racemenu.h"
 #include <cstdint>
 
 struct tdst3DCar;
@@ -9,12 +10,6 @@ constexpr long k_lCarGraphicKind = 0;
 constexpr long k_lCarSoundKind = 2;
 constexpr long k_lCommonCarSoundKind = 3;
 
-// Reads Graphic.Bin of the car's data folder into *pp_stCar (allocated when
-// null), its parts' faces textured from szSetName. False (with a trace) when
-// the file is missing, its part count is out of range or it is cut short:
-// the model is then absent, never zeros. Memory running out is the fatal
-// "MEMORY"/"ALLOCIN" error.
-bool fn_vReadCarGraphicBin(const char* szCar, tdst3DCar** pp_stCar, const char* szSetName);
 bool fn_vReadCarStructure(tdst3DCar* p_stCar, const char* szSetName);
 bool fn_vReadCarBlock(tdst3DCar* p_stCar);
 bool fn_vReadCarObjects(tdst3DCar* p_stCar);

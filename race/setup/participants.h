@@ -2,22 +2,16 @@
 // records from the track's driver file, the drivers' cars and skins, the
 // racer slots of the player, the opponents and the ghost.
 #pragma once
+#include "racemenu.h"
 #include "drivers.h"
 
 #include <cstdint>
 
-struct tdstCarCatalogueEntry;
-
-// The driver records of the coming race, from the driver file of the game
-// mode and difficulty (none for an unknown difficulty: count 0).
-void fn_vLoadPilots();
 // The names of the first five driver records into the menus' opponents'
 // second-name fields.
 void fn_vCopyDriverNamesToMenu();
 // The driver file kind for the current game mode; 0 for none.
 long fn_lPilotFileKind();
-void fn_vLinkPilotToCar(tdstCarCatalogueEntry* p_stCar, tdstPilot* p_stPilot);
-void fn_vUnlinkPilotFromCar(tdstPilot* p_stPilot);
 // A skin name that is none of the car's skins becomes the car's first.
 void fn_vCheckRacerSkin(tdstRacer* p_stRacer);
 // The local racer's car holds or has used more nitro than it started with.
@@ -33,14 +27,8 @@ void fn_vSetupRacers();
 // wrong-way option on, a time attack's extra slot (the ghost). The racer
 // counts are the menus' hand-over's.
 void fn_vSetupRaceOptions();
-// Gives opponent slot lSlot a car within one class of the player's that as
-// few others drive as possible, and its least used skin, both drawn in
-// random order.
-void fn_vPickOpponent(int32_t lSlot);
 // ucCount distinct values from lLow to lHigh (swapped when lHigh < lLow),
 // none equal to lExcluded, in random order. 0, the buffer untouched, when
 // the range holds fewer values than asked (or than there are to draw once
 // the excluded one is left out).
 bool fn_bRandomSequence(uint8_t* p_ucBuffer, int32_t lCount, int32_t lLow, int32_t lHigh, int32_t lExcluded);
-// The car of the player's menu choice (by its catalogue index), null if none.
-tdstCarCatalogueEntry* fn_p_stPlayerChosenCar();
