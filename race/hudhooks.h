@@ -6,14 +6,7 @@
 #pragma once
 #include <cstdint>
 
-struct tdstRaceHudHooks {
-    // During the race's initialisation, into the race's memory and before
-    // the renderer starts on it.
-    void (*pfnLoadHud)(const char* szName);
-    // "Camera Fin": the racer's end camera is reached; the flags unchanged.
-    int32_t (*pfnEventCameraFin)(int32_t lEventFlags, int32_t lRacer);
-};
-extern tdstRaceHudHooks g_stRaceHudHooks;   // owned by hudhooks.cpp
+#include "racescreen.h"
 
 // Null-safe calls of the installed hooks.
 void fn_vLoadRaceHud(const char* szName);

@@ -3,14 +3,7 @@
 #pragma once
 #include <cstdint>
 
-struct tdstMenuSoundEvent {
-    uint16_t uwBank;
-    uint16_t uwEvent;
-};
-// More than this is a damaged file.
-constexpr int32_t k_lMaxMenuSoundEvents = 1024;
-extern tdstMenuSoundEvent g_a_stMenuSoundEvents[k_lMaxMenuSoundEvents];
-extern int32_t g_lNbMenuSoundEvents;
+#include "raceaudio.h"
 
 // No menu sound event.
 void fn_vClearMenuSoundEvents();

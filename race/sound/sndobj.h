@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "raceaudio.h"
 #include "vector3d.h"
 
 constexpr int32_t SNDOBJ_KIND_SHIFT = 28;
@@ -15,14 +16,6 @@ constexpr int32_t SNDOBJ_LISTENER = 0x40000000;
 constexpr int32_t SNDOBJ_BEACON = 0x50000000;       // | beacon index
 constexpr int32_t SNDOBJ_CAR_PART = 0x60000000;     // | car << 16 | point (0 first, else second)
 constexpr int32_t SNDOBJ_ANIMATED = 0x70000000;     // | object << 16 | point
-constexpr int32_t SNDOBJ_SPEAKER = int32_t(0x80000000u);   // | speaker 0-5
-
-// The five object types, registered at start-up in this order (-1 before).
-extern int32_t g_lSndTypeMusic;
-extern int32_t g_lSndTypeCar;
-extern int32_t g_lSndTypeCarEffect;
-extern int32_t g_lSndTypeAmbience;
-extern int32_t g_lSndTypeSpeaker;
 
 // Positions a sound may follow that no other object kind names: the caller
 // keeps the position alive while a sound plays on it and forgets it after.

@@ -3,6 +3,7 @@
 // the ranking set it.
 #include "hudfeed.h"
 
+#include "hudracestate.h"
 #include "laps.h"
 #include "records.h"
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t k_lHudRaceLapTimes = 9;   // the HUD's lap-time lines
 
 tdstRaceProgress fn_stProgress(int32_t lLaps, const std::vector<int32_t>& a_lStartPasses)
 {

@@ -1,4 +1,4 @@
-// race/racenet.h — the race's side of a network race: the session flag it
+// race/face/racenet.h — the race's side of a network race: the session flag it
 // reads, what it keeps for the session to read and what only the session can
 // answer. What the other machines must hear of goes on the race's event
 // record (face/raceevents.h). The multiplayer layer installs the session's
