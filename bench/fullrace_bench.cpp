@@ -17,6 +17,7 @@
 #include "gamethread.h"
 #include "laps.h"
 #include "race_engine.h"
+#include "racequit.h"
 #include "racecore.h"
 #include "racekeys.h"
 #include "racestep.h"

@@ -3,19 +3,13 @@
 #include "hudactions.h"
 
 #include "camera.h"
-#include "carbhv.h"
-#include "cursors.h"
+#include "race.h"
+#include "racecars.h"
+#include "racetables.h"
 #include "hudrace.h"
-#include "laps.h"
 #include "netgame.h"
 #include "options.h"
 #include "racekeys.h"
-#include "racerecords.h"
-#include "records.h"
-#include "replay.h"
-#include "resultpages.h"
-#include "startintro.h"
-#include "watch.h"
 
 #include <algorithm>
 

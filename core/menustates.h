@@ -3,7 +3,7 @@
 // menu-sound project start (11), and the screen's hand-over between the
 // menu frame and the window thread.
 #pragma once
-#include "racechoice.h"
+#include "racemenu.h"
 #include "win32_types.h"
 
 #include <cstdint>

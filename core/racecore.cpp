@@ -5,7 +5,7 @@
 #include "race.h"
 
 #include "ambience.h"
-#include "cheats.h"
+#include "racetables.h"
 #include "core_internal.h"
 #include "enginedll.h"
 #include "events.h"
@@ -15,8 +15,6 @@
 #include "halo.h"
 #include "hudactions.h"
 #include "hudelements.h"
-#include "hudfeed.h"
-#include "laps.h"
 #include "loading.h"
 #include "menudll.h"
 #include "minimap.h"
@@ -26,7 +24,6 @@
 #include "racehud.h"
 #include "racekeys.h"
 #include "racescene.h"
-#include "racestart.h"
 #include "screenshot.h"
 #include "camera.h"
 #include "timing.h"
@@ -34,7 +31,6 @@
 #include "win32_kernel.h"
 #include "renderchoice.h"
 #include "objdisplay.h"
-#include "startintro.h"
 #include "netcar.h"
 #include "netgame.h"
 

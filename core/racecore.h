@@ -4,7 +4,7 @@
 // of the start-up.
 #pragma once
 #include "racekeys.h"
-#include "racequit.h"
+#include "race.h"
 
 #include <cstdint>
 

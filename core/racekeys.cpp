@@ -3,23 +3,18 @@
 
 #include "ambience.h"
 #include "camera.h"
-#include "cameras.h"
-#include "racestart.h"
+#include "race.h"
+#include "racecars.h"
+#include "racescreen.h"
+#include "racetables.h"
 #include "events.h"
 #include "gamethread.h"
 #include "options.h"
 #include "pause.h"
 #include "racecore.h"
-#include "raceend.h"
-#include "cheats.h"
-#include "aidriver.h"
-#include "carbhv.h"
 #include "sector.h"
-#include "replay.h"
-#include "championship.h"
 #include "racehud.h"
 #include "timing.h"
-#include "watch.h"
 
 uint8_t g_bDemoMode = 0;
 

@@ -2,7 +2,7 @@
 // the camera keys, the key that watches the first racer (the views' cameras
 // and the watched racer are the race's: cameras.h).
 #pragma once
-#include "cameras.h"
+#include "race.h"
 #include "racerestart.h"
 
 #include <cstdint>

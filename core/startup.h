@@ -1,7 +1,7 @@
 // core/startup.h — the window thread's life: WinMain's start-up, the main
 // window, the message loop and the ordered shutdown.
 #pragma once
-#include "appinstance.h"
+#include "race.h"
 #include "win32.h"
 
 struct tdstMenuSettings;

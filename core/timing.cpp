@@ -4,7 +4,7 @@
 #include "events.h"
 #include "racecore.h"
 #include "options.h"
-#include "cheats.h"
+#include "race.h"
 #include "hudfonts.h"
 #include "racehud.h"
 #include "enginedll.h"

@@ -10,7 +10,7 @@
 #include "netlaunch.h"
 #include "racecore.h"
 #include "options.h"
-#include "cheats.h"
+#include "race.h"
 #include "sndlib.h"
 #include "videos.h"
 #include "enginedll.h"

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "netmsg.h"
-#include "drivers.h"
+#include "racecars.h"
+#include "racetables.h"
 
 // Every per-car array covers all racer slots a race can hold.
 constexpr int k_iNetCars = k_lMaxRacers;

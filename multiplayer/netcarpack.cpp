@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "carbhv.h"
+#include "race.h"
+#include "racecars.h"
+#include "racenet.h"
+#include "racetables.h"
 #include "frametime.h"
-#include "laps.h"
 #include "netcar.h"
 #include "netgame.h"
-#include "startintro.h"
-#include "cursors.h"
 #include "multiplayer_internal.h"
 
 namespace {

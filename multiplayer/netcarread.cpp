@@ -3,8 +3,7 @@
 // flags, and where its route cursor stands in the route graph.
 #include <cstdlib>
 
-#include "carbhv.h"
-#include "aidriver.h"
+#include "racecars.h"
 #include "netcar.h"
 
 namespace {

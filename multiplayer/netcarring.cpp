@@ -7,16 +7,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "aidrive.h"
-#include "dynamics.h"
-#include "carsimu.h"
-#include "cursors.h"
-#include "laps.h"
+#include "race.h"
+#include "racecars.h"
+#include "racetables.h"
 #include "frametime.h"
 #include "netcar.h"
-#include "replay.h"
 #include "sector.h"
-#include "startintro.h"
 #include "netevent.h"
 #include "netgame.h"
 #include "multiplayer_internal.h"

@@ -9,7 +9,8 @@
 
 #include "byteio.h"
 #include "datapath.h"
-#include "racevalues.h"
+#include "racenet.h"
+#include "racetables.h"
 #include "fatal.h"
 #include "netenum.h"
 #include "netipx.h"

@@ -2,13 +2,10 @@
 #include "netevent.h"
 #include "options.h"
 #include <algorithm>
-#include "car.h"
-#include "autopilot.h"
-#include "damagemodel.h"
-#include "laps.h"
-#include "racevalues.h"
-#include "aidriver.h"
-#include "raceend.h"
+#include "race.h"
+#include "racecars.h"
+#include "racemenu.h"
+#include "racetables.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,8 +14,6 @@
 #include "byteio.h"
 #include "dictionary.h"
 #include "netcar.h"
-#include "racechoice.h"
-#include "records.h"
 #include "netgame.h"
 #include "multiplayer_internal.h"
 

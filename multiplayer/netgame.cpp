@@ -13,7 +13,10 @@
 #include <string_view>
 
 #include "byteio.h"
-#include "car.h"
+#include "racecars.h"
+#include "racenet.h"
+#include "racescreen.h"
+#include "racetables.h"
 #include "netlaunch.h"
 #include "dictionary.h"
 #include "fatal.h"
@@ -28,7 +31,6 @@
 #include "netlobbyready.h"
 #include "netlobbydata.h"
 #include "options.h"
-#include "championship.h"
 #include "transitions.h"
 #include "win32_user.h"
 #include "win32_kernel.h"

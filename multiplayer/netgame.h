@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers.h"
+#include "racetables.h"
 #include "frameclock.h"
 #include "netmsg.h"
 #include "netsetup.h"

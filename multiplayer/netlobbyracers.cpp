@@ -5,15 +5,13 @@
 #include "netlobbydata.h"
 
 #include "byteio.h"
-#include "carcatalogue.h"
-#include "championship.h"
-#include "damagemodel.h"
+#include "racecars.h"
+#include "racemenu.h"
+#include "racetables.h"
 #include "menusettings.h"
 #include "netgame.h"
 #include "netmenu.h"
 #include "netmenusettings.h"
-#include "opponentshop.h"
-#include "participants.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include "menurecords.h"
 #include "multiplayer_internal.h"
 #include "netgame.h"
-#include "records.h"
+#include "racetables.h"
 #include "options.h"
 
 char g_szNetPlayerName[256];

@@ -5,10 +5,11 @@
 // asks of the session. Game thread only.
 #include "netmenukq.h"
 
-#include "car.h"
+#include "racecars.h"
+#include "racenet.h"
+#include "racetables.h"
 #include "options.h"
 
-#include "championship.h"
 #include "fatal.h"
 #include "framestate.h"
 #include "menusettings.h"
@@ -22,8 +23,6 @@
 #include "netmenusession.h"
 #include "netmenusettings.h"
 #include "netsetup.h"
-#include "laps.h"
-#include "records.h"
 #include "windowrequests.h"
 #include "win32_user.h"
 

@@ -19,7 +19,8 @@
 #include "netmenusession.h"
 #include "netsetup.h"
 #include "options.h"
-#include "racevalues.h"
+#include "racenet.h"
+#include "racetables.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,11 +3,10 @@
 // a change of master.
 #include "netmenulobby.h"
 
-#include "carcatalogue.h"
-#include "championship.h"
-#include "participants.h"
-#include "damagemodel.h"
-#include "racevalues.h"
+#include "racecars.h"
+#include "racemenu.h"
+#include "racenet.h"
+#include "racetables.h"
 #include "menusettings.h"
 #include "netgame.h"
 #include "netconn.h"

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "byteio.h"
-#include "racevalues.h"
+#include "racenet.h"
+#include "racetables.h"
 #include "folders.h"
 #include "multiplayer_internal.h"
 #include "netconn.h"
@@ -12,7 +13,6 @@
 #include "netmenu.h"
 #include "netmenulobby.h"
 #include "netplayer.h"
-#include "records.h"
 #include "netcar.h"
 #include "netevent.h"
 #include "netstartsync.h"

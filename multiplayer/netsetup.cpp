@@ -5,7 +5,8 @@
 #include "netsetup.h"
 #include "netsetupdlg.h"
 
-#include "carcatalogue.h"
+#include "racenet.h"
+#include "racetables.h"
 #include "framestate.h"
 #include "netconn.h"
 #include "netenum.h"

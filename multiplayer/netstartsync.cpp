@@ -6,9 +6,9 @@
 #include <string>
 
 #include "anim3d.h"
-#include "car.h"
+#include "racecars.h"
+#include "racetables.h"
 #include "dictionary.h"
-#include "laps.h"
 #include "netcar.h"
 #include "netgame.h"
 #include "options.h"

@@ -7,10 +7,9 @@
 #include "fatal.h"
 #include "folders.h"
 #include "hudelements.h"
-#include "hudfiles.h"
+#include "racemenu.h"
 #include "hudfonts.h"
 #include "hudscript.h"
-#include "texproject.h"
 
 #include <cstdint>
 

@@ -4,7 +4,8 @@
 // to the game core above this library: it installs them at race entry; one
 // left empty does nothing.
 #pragma once
-#include "hudracestate.h"
+#include "racescreen.h"
+#include "racetables.h"
 
 #include <cstdint>
 
@@ -37,8 +38,6 @@ void fn_vPageRaceResults(int32_t lDirection);
 void fn_vWatchNeighbourRacer(int32_t lDirection);
 void fn_vToggleLocalGearbox();
 void fn_vShowDamageAgain();
-// The race rules' end camera (race/laps.cpp).
-void fn_vSetEndCameraReached(int32_t lRacer, int32_t lFlag);
 
 // Back to the start values (the installed operations stay).
 void fn_vClearHudRaceState();

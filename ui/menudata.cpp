@@ -3,21 +3,15 @@
 // block never points at memory a later menu car load empties.
 #include "menudata.h"
 
-#include "car.h"
-#include "carcatalogue.h"
-#include "damagemodel.h"
+#include "racecars.h"
+#include "racemenu.h"
+#include "racescreen.h"
+#include "racetables.h"
 #include "datapath.h"
-#include "drivers.h"
 #include "gamememory.h"
 #include "menudll.h"
 #include "menusettings.h"
 #include "options.h"
-#include "shop.h"
-#include "shopfile.h"
-#include "championship.h"
-#include "ghostfile.h"
-#include "raceoverlay.h"
-#include "records.h"
 #include "win32_file.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // and the road-sign glyphs shown by the track's "Signalisation" events
 // (the sign shown is the race's, roadsigns.h).
 #pragma once
-#include "roadsigns.h"
+#include "racescreen.h"
 
 #include <cstdint>
 

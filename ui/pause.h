@@ -3,7 +3,7 @@
 // whose entries depend on the game mode. The pause record is the race's
 // (racepause.h).
 #pragma once
-#include "racepause.h"
+#include "racescreen.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // gear, nitro bar, road signs, mini-map, wrong-way sign and mirror label,
 // then the overlay transitions and the pause menu; and the time texts.
 #pragma once
-#include "raceoverlay.h"
+#include "racescreen.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,13 +2,12 @@
 #include "racerestart.h"
 
 #include "ambience.h"
-#include "championship.h"
-#include "flyingparts.h"
+#include "race.h"
+#include "racecars.h"
+#include "racetables.h"
 #include "frameclock.h"
 #include "pause.h"
-#include "raceend.h"
 #include "racehud.h"
-#include "racestart.h"
 
 uint32_t g_ulStartTimeStamp = 0;
 

@@ -4,7 +4,7 @@
 // The table and its group operations are the race's (raceoverlay.h); here
 // the scripts that fill it and the frame that steps and draws it.
 #pragma once
-#include "raceoverlay.h"
+#include "racescreen.h"
 #include "render_interface.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "huddressing.h"
 #include "hudelements.h"
 #include "hudfonts.h"
-#include "hudhooks.h"
+#include "racescreen.h"
 #include "hudrace.h"
 #include "racehud.h"
 #include "transitions.h"

@@ -2,17 +2,16 @@
 // state between calls.
 #include "racescene.h"
 #include "camera.h"
-#include "movable.h"
+#include "race.h"
+#include "racecars.h"
 #include "objdisplay.h"
 #include "sector.h"
 #include "sectordraw.h"
 #include "anim3d.h"
-#include "cardisplay.h"
 #include "halo.h"
 #include "particles.h"
 #include "skid.h"
 #include "hudrace.h"
-#include "replay.h"
 
 namespace {
 

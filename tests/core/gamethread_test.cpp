@@ -8,6 +8,7 @@
 #include "enginedll.h"
 #include "gamememory.h"
 #include "racecore.h"
+#include "racequit.h"
 #include "radars.h"
 #include "screenshot.h"
 #include "win32_kernel.h"

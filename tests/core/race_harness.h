@@ -24,6 +24,7 @@
 #include "menudll.h"
 #include "objdisplay.h"
 #include "race_engine.h"
+#include "racequit.h"
 #include "racecore.h"
 #include "routes.h"
 #include "skid.h"

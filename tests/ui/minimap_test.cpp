@@ -4,6 +4,7 @@
 #include "hud_fixture.h"
 #include "minimap.h"
 #include "renderchoice.h"
+#include "roadsigns.h"
 #include "hudrace.h"
 #include "shown_boxes.h"
 #include "timing.h"

@@ -19,6 +19,7 @@
 #include "loaders_fixture.h"
 #include "object3d.h"
 #include "racefiles.h"
+#include "raceoverlay.h"
 #include "random.h"
 #include "renderchoice.h"
 #include "shop.h"
