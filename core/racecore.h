@@ -1,6 +1,6 @@
 // core/racecore.h — the game states of a race: entering it (7), its frame
 // (4) and leaving it (8), the race end (13) being the race's own
-// (racequit.h); the race's in-frame keys and overlay, the loading picture
+// (race.h); the race's in-frame keys and overlay, the loading picture
 // of the start-up.
 #pragma once
 #include "racekeys.h"

@@ -1,6 +1,6 @@
 // core/racekeys.h — the keys a race handles once a frame: the demo key,
 // the camera keys, the key that watches the first racer (the views' cameras
-// and the watched racer are the race's: cameras.h).
+// and the watched racer are the race's: race.h).
 #pragma once
 #include "race.h"
 #include "racerestart.h"

@@ -99,7 +99,7 @@ extern tdstNetGameRaceSettings g_stNetRaceSettings;
 extern tdstNetGameRaceSettings g_stNetRaceSettingsConfirmed;
 
 // The four connection enumerations are distinct types, never mixed.
-// The game's network mode, eNetGameMode g_eNetGameMode: race/drivers.h,
+// The game's network mode, eNetGameMode g_eNetGameMode: race/face/racetables.h,
 // beside the network participants it is reset with.
 
 // Session state.
@@ -241,7 +241,7 @@ uint8_t NetGame_AckStartReply(uint8_t ucKind, tdstNetGamePending* p_stCopy, int3
 // Players and racer slots.
 struct tdstRacer;
 // The machines of the race and their human racers: the race's network
-// participant table (race/drivers.h, g_stNetParticipants).
+// participant table (race/face/racetables.h, g_stNetParticipants).
 extern uint8_t g_ucNetOpponentCount;
 void NetGame_BuildPlayerList();
 void NetGame_SetupLocalRacer();

@@ -1,5 +1,5 @@
 // ui/hudrace.h — what the HUD reads of the race and the car (the race's
-// record, hudracestate.h), its in-race overlay state, and the race
+// record, racescreen.h), its in-race overlay state, and the race
 // operations behind the pause menu and the race keys. The operations belong
 // to the game core above this library: it installs them at race entry; one
 // left empty does nothing.

@@ -1,6 +1,6 @@
 // ui/minimap.h — the rotating mini-map of the track with the racers' dots,
 // and the road-sign glyphs shown by the track's "Signalisation" events
-// (the sign shown is the race's, roadsigns.h).
+// (the sign shown is the race's, racescreen.h).
 #pragma once
 #include "racescreen.h"
 

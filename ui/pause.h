@@ -1,7 +1,7 @@
 // ui/pause.h — the in-race keys (pause, HUD switches, the racer to watch,
 // the gearbox, the mirror) and the pause menu drawn with HUD elements,
 // whose entries depend on the game mode. The pause record is the race's
-// (racepause.h).
+// (racescreen.h).
 #pragma once
 #include "racescreen.h"
 

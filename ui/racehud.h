@@ -13,7 +13,7 @@ struct tdstHudSwitches {
     bool bLapTimes, bGaps, bMirror;
 };
 extern tdstHudSwitches g_stHudSwitches;   // owned by racehud.cpp
-// The HUD overlay switches are the race's (raceoverlay.h).
+// The HUD overlay switches are the race's (racescreen.h).
 // The debug overlay's frame-rate and profiler switches (0 off, 1 on).
 extern int32_t g_lHudFrameRateSwitch;
 extern int32_t g_lHudProfilerSwitch;
@@ -63,7 +63,7 @@ void fn_vResetDamageWatch();
 
 // Time texts (16.16 seconds), bounded by ulSize. Signed: "+" or "-", then
 // the format with minutes, seconds and hundredths. Plain: fn_vFormatTime
-// (raceoverlay.h).
+// (racescreen.h).
 void fn_vFormatSignedTime(char* szOut, size_t ulSize, const char* szFormat, int32_t lTime);
 // Lap times: no sign (they are never negative).
 void fn_vFormatLapTime(char* szOut, size_t ulSize, uint32_t ulTime);

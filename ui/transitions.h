@@ -1,7 +1,7 @@
 // ui/transitions.h — race overlay transitions: texts and rectangles that
 // move, scale, turn and change colour over a time, grouped by message
 // (ranking, countdown, game over...), each group described by a script.
-// The table and its group operations are the race's (raceoverlay.h); here
+// The table and its group operations are the race's (racescreen.h); here
 // the scripts that fill it and the frame that steps and draws it.
 #pragma once
 #include "racescreen.h"
