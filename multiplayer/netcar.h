@@ -164,14 +164,9 @@ bool NetCar_IsOnSameRoute(int iCar, const tdstNetCarSample* p_stSample);
 // series of times; returns how many fell between two samples.
 int NetCar_RingSelfCheck();
 void NetCar_UpdateRemoteCars();
-// What the race's simplified simulation reads of a remote car (installed
-// as the race's session hooks): the newest received sample (null before
-// the first), whether the car's drive record asks to go back to sample
-// driving, and its display delay (ms).
-struct tdstCarSimuSample;
-const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant);
-bool fn_bCarSimuPlaquedTransition(int32_t lParticipant);
-int32_t fn_lCarSimuLatency(int32_t lParticipant);
+// A remote car's newest sample handed to the race's simplified simulation:
+// the race's record of the car told again, then the simulation takes it.
+void NetCar_FeedCarSimu(int iParticipant);
 uint8_t NetCar_DriveMode(int iCar);
 
 // Helpers of the remote cars that nothing in the game calls.

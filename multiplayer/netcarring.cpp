@@ -9,6 +9,7 @@
 
 #include "race.h"
 #include "racecars.h"
+#include "racenet.h"
 #include "racetables.h"
 #include "frametime.h"
 #include "netcar.h"
@@ -75,8 +76,6 @@ void fn_vDriveFromRingStep(tdstJoueur* p_stPlayer, int32_t lStep)
 }
 
 // The newest received sample of a car as the simplified simulation reads it.
-tdstCarSimuSample s_a_stSimuView[k_iNetCars];
-
 void fn_vSimuViewOf(const tdstNetCarSample* s, tdstCarSimuSample& o)
 {
     o = tdstCarSimuSample{};
@@ -96,8 +95,30 @@ void fn_vSimuViewOf(const tdstNetCarSample* s, tdstCarSimuSample& o)
     o.ucFlags = uint8_t(s->lInputFlag ? 1 : 0);
 }
 
-// A remote car's newest sample reaches its simplified simulation.
-void fn_vFeedCarSimu(int i, const tdstNetCarSample*) { fn_vCarSimuReceivePosition(int32_t(i)); }
+// What the race's simplified simulation reads of a remote car: its newest
+// sample, whether its drive record asks to go back to sample driving, and
+// its display delay. Told again whenever the race may read it changed.
+void fn_vTellRaceOfCar(int i)
+{
+    if (!fn_bCarIndexOk(i))
+        return;
+    tdstRaceNetRemoteCar st{};
+    if (const tdstNetCarSample* s = NetCar_GetLatestSample(i)) {
+        st.bHasSample = true;
+        fn_vSimuViewOf(s, st.stLatest);
+    }
+    st.bPlaquedTransition = (g_a_stNetCarMode[i].ucFlags & k_ucModeWantSamples) != 0;
+    st.lLatency = g_a_stNetCarControl[i].lDisplayDelay;
+    fn_vSetRaceNetRemoteCar(int32_t(i), st);
+}
+
+void fn_vTellRaceOfCars()
+{
+    for (int i = 0; i < k_iNetCars; ++i)
+        fn_vTellRaceOfCar(i);
+}
+
+
 
 int32_t fn_lModeBits(int i) { return (g_a_stNetCarMode[i].ucFlags >> 1) & 3; }
 
@@ -108,25 +129,6 @@ void fn_vSetModeBits(int i, uint8_t ucMode)
 
 int32_t fn_lRaceTimeMs() { return int32_t((int64_t(g_lRaceClock) * 1000) >> 16); }
 }  // namespace
-
-const tdstCarSimuSample* fn_p_stCarSimuLatestSample(int32_t lParticipant)
-{
-    const tdstNetCarSample* s = NetCar_GetLatestSample(lParticipant);
-    if (!s)
-        return nullptr;
-    fn_vSimuViewOf(s, s_a_stSimuView[lParticipant]);
-    return &s_a_stSimuView[lParticipant];
-}
-
-bool fn_bCarSimuPlaquedTransition(int32_t lParticipant)
-{
-    return fn_bCarIndexOk(lParticipant) && (g_a_stNetCarMode[lParticipant].ucFlags & k_ucModeWantSamples) != 0;
-}
-
-int32_t fn_lCarSimuLatency(int32_t lParticipant)
-{
-    return fn_bCarIndexOk(lParticipant) ? g_a_stNetCarControl[lParticipant].lDisplayDelay : 0;
-}
 
 // ---------------------------------------------------------------- ring
 
@@ -335,6 +337,7 @@ void NetCar_ResetAll()
         c.a_lForward[2] = 0;
         c.bInitialised = true;
     }
+    fn_vTellRaceOfCars();
 }
 
 // ---------------------------------------------------------------- drive modes
@@ -382,8 +385,8 @@ void NetCar_SwitchToSimplified(int iParticipant)
     if (!fn_bCarIndexOk(iParticipant))
         return;
     NetCar_SetDriveSimplified(iParticipant);
-    if (const tdstNetCarSample* s = NetCar_GetLatestSample(iParticipant))
-        fn_vFeedCarSimu(iParticipant, s);
+    if (NetCar_GetLatestSample(iParticipant))
+        NetCar_FeedCarSimu(iParticipant);
     // The received state taken from the car as it stands.
     if (iParticipant >= 0 && iParticipant < k_lMaxCars)
         fn_vInitCarSimuFromCar(&g_a_stCarSimu[iParticipant].stReceived, &g_a_stJoueurs[iParticipant]);
@@ -508,7 +511,8 @@ bool fn_bOnLastLap(int iRacer)
 }
 }  // namespace
 
-void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
+namespace {
+void fn_vChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
 {
     tdstNetCarMode& m = g_a_stNetCarMode[iCar];
     const tdstCarSimuParams& p = g_stCarSimuParams;
@@ -578,6 +582,19 @@ void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
     }
     m.lFitTime = m.lUnfitTime = 0;
     m.ucFlags = uint8_t(m.ucFlags & ~(k_ucModeWantSamples | k_ucModeWantSimplified));
+}
+}  // namespace
+
+void NetCar_ChooseDriveMode(int iCar, int32_t lRaceTimeMs, int32_t lFrameTime)
+{
+    fn_vChooseDriveMode(iCar, lRaceTimeMs, lFrameTime);
+    fn_vTellRaceOfCar(iCar);
+}
+
+void NetCar_FeedCarSimu(int iParticipant)
+{
+    fn_vTellRaceOfCar(iParticipant);
+    fn_vCarSimuReceivePosition(int32_t(iParticipant));
 }
 
 int NetCar_RingSelfCheck()
@@ -653,8 +670,8 @@ void NetCar_UpdateRemoteCars()
             NetCar_UpdateLatency(i, lNow, g_ucStartIntroPhase <= 3 || bSimplified);
             NetCar_ChooseDriveMode(i, lNow, g_lFrameDelta);
             if (fn_lModeBits(i) == k_ucDriveSimplified) {
-                if (const tdstNetCarSample* s = NetCar_GetLatestSample(i))
-                    fn_vFeedCarSimu(i, s);
+                if (NetCar_GetLatestSample(i))
+                    NetCar_FeedCarSimu(i);
             } else {
                 c.ucDriveMode = k_ucDriveSamples;
                 if (i < k_lMaxCars)
@@ -674,4 +691,5 @@ void NetCar_ClearRemoteCars()
         g_a_stNetCarMode[i] = tdstNetCarMode{};
     }
     NetCar_ResetControls();
+    fn_vTellRaceOfCars();
 }

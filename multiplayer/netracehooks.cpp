@@ -55,7 +55,4 @@ void NetGame_InstallRaceHooks()
     g_stRaceNetSession.pfnAssignRacerSlots = NetGame_AssignRacerSlots;
     g_stRaceNetSession.pfnStartSyncDone = NetGame_IsStartSyncDone;
     g_stRaceNetSession.pfnRefreshDriveKind = NetCar_RefreshDriveKind;
-    g_stRaceNetSession.pfnLatestSample = fn_p_stCarSimuLatestSample;
-    g_stRaceNetSession.pfnPlaquedTransition = fn_bCarSimuPlaquedTransition;
-    g_stRaceNetSession.pfnLatency = fn_lCarSimuLatency;
 }

@@ -14,7 +14,13 @@
 
 bool g_bNetSessionActive = false;
 tdstRaceNetOut g_stRaceNetOut = {};
+tdstRaceNetIn g_stRaceNetIn = {};
 tdstRaceNetSession g_stRaceNetSession = {};
+
+void fn_vSetRaceNetRemoteCar(int32_t lCar, const tdstRaceNetRemoteCar& stCar)
+{
+    if (lCar >= 0 && lCar < k_lRaceNetOutCars) g_stRaceNetIn.a_stCar[lCar] = stCar;
+}
 
 void fn_vSetRemoteSteer(int32_t lCar, int32_t lSteer)
 {

@@ -5,6 +5,8 @@
 // hooks at its init; unset, the race runs as on a machine without a network
 // layer.
 #pragma once
+#include "racecars.h"
+
 #include <cstdint>
 
 // A network session is open (set and cleared by the session).
@@ -22,18 +24,30 @@ extern tdstRaceNetOut g_stRaceNetOut;
 void fn_vSetRemoteSteer(int32_t lCar, int32_t lSteer);
 void fn_vClearRemoteSteers();
 
-struct tdstCarSimuSample;
-// What the race asks of the session: its racers bound to their slots, the
-// start moment agreed, and each remote car's drive mode and received state.
+// A remote car's received state as network play last told it: the newest
+// sample (none before the first), whether the car's drive record asks to go
+// back to sample driving, and its display delay (ms). Network play sets it
+// before it hands the car a sample and whenever that wish changes; the car's
+// simplified simulation reads it. Cars outside the record: ignored.
+struct tdstRaceNetRemoteCar {
+    bool bHasSample;
+    tdstCarSimuSample stLatest;
+    bool bPlaquedTransition;
+    int32_t lLatency;
+};
+struct tdstRaceNetIn {
+    tdstRaceNetRemoteCar a_stCar[k_lRaceNetOutCars];
+};
+extern tdstRaceNetIn g_stRaceNetIn;
+void fn_vSetRaceNetRemoteCar(int32_t lCar, const tdstRaceNetRemoteCar& stCar);
+
+// What the race asks of the session in the middle of its set-up and step:
+// its racers bound to their slots, the start moment agreed, and a remote
+// car's drive mode.
 struct tdstRaceNetSession {
     void (*pfnSetupLocalRacer)();
     void (*pfnAssignRacerSlots)();
     bool (*pfnStartSyncDone)();
     void (*pfnRefreshDriveKind)(int32_t lParticipant);
-    // The newest received sample (null before the first), whether the car's
-    // drive record asks to go back to sample driving, its display delay (ms).
-    const tdstCarSimuSample* (*pfnLatestSample)(int32_t lParticipant);
-    bool (*pfnPlaquedTransition)(int32_t lParticipant);
-    int32_t (*pfnLatency)(int32_t lParticipant);
 };
 extern tdstRaceNetSession g_stRaceNetSession;

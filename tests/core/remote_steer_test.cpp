@@ -59,7 +59,7 @@ void fn_vRun(int32_t lCopy, int32_t lFrames, const tdstNetCarSample& stState)
         s.lSenderTime = int32_t(int64_t(g_lRaceClock) * 1000 / 65536);
         s.lReceiveTime = s.lSenderTime + 1;
         NetCar_RingPush(&g_a_stNetCarRing[lCopy], &s);
-        fn_vCarSimuReceivePosition(lCopy);
+        NetCar_FeedCarSimu(lCopy);
         // The network race clock, which the network side keeps.
         g_lNetRaceClock = g_lRaceClock;
         RaceHarness::Step();

@@ -18,6 +18,7 @@
 #include "carbhv.h"
 #include "carsimu.h"
 #include "penetration.h"
+#include "racenet.h"
 #include "racestart.h"
 #include "startgrid.h"
 #include "replay.h"
@@ -860,11 +861,13 @@ TEST_F(NetCarTest, UpdateRemoteCarsDrivesOnlyAfterTheIntro)
     // In the simplified simulation the newest sample becomes its target.
     NetCar_SetDriveSimplified(3);
     NetCar_UpdateRemoteCars();
-    const tdstCarSimuSample* p_stSeen = fn_p_stCarSimuLatestSample(3);
-    ASSERT_NE(p_stSeen, nullptr);
-    EXPECT_EQ(p_stSeen->stPosition.x, 0x10000);
-    EXPECT_EQ(p_stSeen->lSendTime, s2.lSenderTime);
-    EXPECT_EQ(fn_lCarSimuLatency(3), g_a_stNetCarControl[3].lDisplayDelay);
+    // The race's record of the car holds what it was handed.
+    const tdstRaceNetRemoteCar& stSeen = g_stRaceNetIn.a_stCar[3];
+    ASSERT_TRUE(stSeen.bHasSample);
+    EXPECT_EQ(stSeen.stLatest.stPosition.x, 0x10000);
+    EXPECT_EQ(stSeen.stLatest.lSendTime, s2.lSenderTime);
+    EXPECT_EQ(stSeen.lLatency, g_a_stNetCarControl[3].lDisplayDelay);
+    EXPECT_FALSE(stSeen.bPlaquedTransition);
 }
 
 TEST_F(NetCarTest, SampleDrivingPutsTheCarOnItsSampleThroughTheReplayControl)

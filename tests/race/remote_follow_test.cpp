@@ -120,7 +120,7 @@ double fn_dLargestGap(const tdstRaceData& stData, bool bPaced)
         if (lStep % 3 == 0) {
             const tdstNetCarSample s = fn_stSampleOf(L, lNowMs, ++lSamples % 5 == 0);
             NetCar_RingPush(&g_a_stNetCarRing[k_lCopy], &s);
-            fn_vCarSimuReceivePosition(k_lCopy);
+            NetCar_FeedCarSimu(k_lCopy);
         }
         tdstCarSimu& S = g_a_stCarSimu[k_lCopy];
         EXPECT_LT(std::abs(S.stReceived.stPosition.x - L.p_stCar->stDynamics.stPosition.x), 100 * k_lFix)

@@ -29,16 +29,23 @@ constexpr int32_t k_lExtrapolationHorizon = 30 * FIX_ONE;
 constexpr int32_t k_lMaxLookAhead = 60 * FIX_ONE;
 constexpr int32_t k_lLateralTargetWindow = 20;
 
-// A remote car's received state as the network session answers it; none
+// A remote car's received state as network play last told it; none
 // without a session.
+const tdstRaceNetRemoteCar* fn_p_stRemoteCar(int32_t lParticipant)
+{
+    return lParticipant >= 0 && lParticipant < k_lRaceNetOutCars ? &g_stRaceNetIn.a_stCar[lParticipant] : nullptr;
+}
+
 const tdstCarSimuSample* fn_p_stLatestSample(int32_t lParticipant)
 {
-    return g_stRaceNetSession.pfnLatestSample ? g_stRaceNetSession.pfnLatestSample(lParticipant) : nullptr;
+    const tdstRaceNetRemoteCar* p_stCar = fn_p_stRemoteCar(lParticipant);
+    return p_stCar && p_stCar->bHasSample ? &p_stCar->stLatest : nullptr;
 }
 
 int32_t fn_lLatency(int32_t lParticipant)
 {
-    return g_stRaceNetSession.pfnLatency ? g_stRaceNetSession.pfnLatency(lParticipant) : 0;
+    const tdstRaceNetRemoteCar* p_stCar = fn_p_stRemoteCar(lParticipant);
+    return p_stCar ? p_stCar->lLatency : 0;
 }
 
 bool fn_bIsShortcut(int32_t lRoute) { return lRoute >= k_lFirstShortcut && lRoute < k_lMaxRoutes; }
@@ -119,7 +126,8 @@ tdstJoueur* fn_p_stPlayerOf(tdstCarSimu* p_stSimu)
 
 bool fn_bPlaquedTransition(int32_t lParticipant)
 {
-    return g_stRaceNetSession.pfnPlaquedTransition && g_stRaceNetSession.pfnPlaquedTransition(lParticipant);
+    const tdstRaceNetRemoteCar* p_stCar = fn_p_stRemoteCar(lParticipant);
+    return p_stCar && p_stCar->bPlaquedTransition;
 }
 
 int32_t fn_lNetMsToTime(int64_t llMs) { return int32_t((llMs * 65536) / 1000); }

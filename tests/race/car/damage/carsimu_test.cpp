@@ -101,7 +101,7 @@ struct SimuRoute : ::testing::Test {
         s.a_lHeadingVector[0] = F(1);
         s.stRouteCursor = {lBlock, lPoint};
         NetCar_RingPush(&g_a_stNetCarRing[1], &s);
-        fn_vCarSimuReceivePosition(1);
+        NetCar_FeedCarSimu(1);
     }
 };
 
