@@ -1,5 +1,5 @@
 // race/appinstance.cpp — the program's instance handle.
-#include "appinstance.h"
+#include "race.h"
 
 HINSTANCE g_hInstance = nullptr;
 

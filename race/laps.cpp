@@ -3,7 +3,7 @@
 #include "beacons.h"
 #include "cursors.h"
 #include "drivers.h"
-#include "trackinfo.h"
+#include "racetables.h"
 #include "options.h"
 #include "fatal.h"
 #include "car.h"

@@ -1,5 +1,5 @@
 // race/racevalues.cpp — the network race's values and result rows.
-#include "racevalues.h"
+#include "racetables.h"
 
 tdstRaceValues g_stRaceValues = {0, 0, 40000, 0, 255, ""};
 int32_t g_a_a_lNetRaceResults[2][k_lMaxRacers] = {};

@@ -6,7 +6,7 @@
 #include "laps.h"
 #include "drivers.h"
 #include "routes.h"
-#include "trackinfo.h"
+#include "racetables.h"
 #include "options.h"
 #include "carcatalogue.h"
 #include "carbhv.h"

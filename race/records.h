@@ -5,7 +5,6 @@
 #include "racetables.h"
 #include <cstddef>
 #include <cstdint>
-#include "trackinfo.h"
 
 constexpr int32_t k_lNbChampionshipRaces = 15;
 constexpr int32_t k_lRecordEntries = 10;

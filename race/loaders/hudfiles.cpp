@@ -15,7 +15,7 @@
 #include "renderchoice.h"
 #include "texproject.h"
 #include "texset.h"
-#include "trackinfo.h"
+#include "racetables.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // race/loaders/loaders.cpp — the loaders' init, which the game core's close runs too.
-#include "loaders.h"
+#include "race.h"
 #include "loaders_internal.h"
 
 #include "envfile.h"

@@ -80,6 +80,6 @@ inline bool fn_bSkipFileBytes(uint64_t ulCount)
     return true;
 }
 
-// Each reader's share of the loaders' init and close (loaders.h).
+// Each reader's share of the loaders' init and close (race.h).
 // Nothing read yet: the last project counts as whole.
 void fn_vClearTextureProjectStatus();

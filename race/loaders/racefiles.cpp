@@ -10,7 +10,7 @@
 #include "folders.h"
 #include "random.h"
 #include "shop.h"
-#include "trackinfo.h"
+#include "racetables.h"
 
 #include <array>
 #include <cstdio>

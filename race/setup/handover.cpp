@@ -1,11 +1,11 @@
 // race/setup/handover.cpp — the menus' choice handed to the race set-up.
-#include "handover.h"
+#include "race.h"
 
 #include "carcatalogue.h"
 #include "drivers.h"
 #include "menusettings.h"
 #include "menudll.h"
-#include "racechoice.h"
+#include "racemenu.h"
 #include "raceinit.h"
 #include "records.h"
 

@@ -1,5 +1,5 @@
 // race/setup/racechoice.cpp — the menus' race choice; the menu states clear it.
-#include "racechoice.h"
+#include "racemenu.h"
 
 tdstMenuRaceChoice g_stMenuRaceChoice = {};
 

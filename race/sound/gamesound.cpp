@@ -17,7 +17,7 @@
 #include "sndbank.h"
 #include "sndfile.h"
 #include "sndlib.h"
-#include "appinstance.h"
+#include "race.h"
 #include "menudll.h"
 #include "camera.h"
 #include "sndobj.h"

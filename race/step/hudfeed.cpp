@@ -9,7 +9,7 @@
 #include "raceinit.h"
 #include "records.h"
 #include "replay.h"
-#include "hudracestate.h"
+#include "racescreen.h"
 
 #include <algorithm>
 #include <cstdio>

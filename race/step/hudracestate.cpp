@@ -1,5 +1,5 @@
 // race/step/hudracestate.cpp — the HUD's record of the race.
-#include "hudracestate.h"
+#include "racescreen.h"
 
 tdstHudRaceState g_stHudRace = {};
 

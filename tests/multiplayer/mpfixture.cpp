@@ -7,7 +7,7 @@
 
 #include "car.h"
 #include "drivers.h"
-#include "racevalues.h"
+#include "racetables.h"
 #include "championship.h"
 #include "frametime.h"
 #include "laps.h"

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "drivers.h"
-#include "racevalues.h"
+#include "racetables.h"
 #include "menudll.h"
 #include "menusettings.h"
 #include "mpfixture.h"

@@ -9,7 +9,7 @@
 #include "mpfixture.h"
 #include "options.h"
 #include "netcar.h"
-#include "racechoice.h"
+#include "racemenu.h"
 #include "routes.h"
 #include "records.h"
 #include "routes.h"

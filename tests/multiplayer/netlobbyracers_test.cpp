@@ -14,7 +14,7 @@
 #include "championship.h"
 #include "damagemodel.h"
 #include "drivers.h"
-#include "racevalues.h"
+#include "racetables.h"
 #include "laps.h"
 #include "lobby_fixture.h"
 #include "multiplayer_internal.h"

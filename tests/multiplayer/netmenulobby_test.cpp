@@ -10,7 +10,7 @@
 
 #include "carcatalogue.h"
 #include "drivers.h"
-#include "racevalues.h"
+#include "racetables.h"
 #include "menudll.h"
 #include "menusettings.h"
 #include "lobby_fixture.h"

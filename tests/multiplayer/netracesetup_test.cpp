@@ -9,9 +9,9 @@
 
 #include "carcatalogue.h"
 #include "drivers.h"
-#include "handover.h"
+#include "race.h"
 #include "lobby_fixture.h"
-#include "racechoice.h"
+#include "racemenu.h"
 #include "netlobbydata.h"
 #include "options.h"
 #include "participants.h"

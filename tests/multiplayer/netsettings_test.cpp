@@ -6,7 +6,7 @@
 #include <string>
 
 #include "drivers.h"
-#include "racevalues.h"
+#include "racetables.h"
 #include "folders.h"
 #include "gamethread.h"
 #include "mpfixture.h"

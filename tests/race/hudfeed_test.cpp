@@ -3,7 +3,7 @@
 // the ranking set it.
 #include "hudfeed.h"
 
-#include "hudracestate.h"
+#include "racescreen.h"
 #include "laps.h"
 #include "records.h"
 

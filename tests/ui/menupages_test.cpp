@@ -24,7 +24,7 @@
 #include "netkqserver.h"
 #include "startup.h"
 #include "winproc.h"
-#include "racevalues.h"
+#include "racetables.h"
 
 #include <algorithm>
 #include <filesystem>

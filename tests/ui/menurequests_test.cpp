@@ -24,7 +24,7 @@
 #include "cmdline.h"
 #include "championship.h"
 #include "drivers.h"
-#include "racevalues.h"
+#include "racetables.h"
 #include "options.h"
 #include "startintro.h"
 #include "drivers.h"

@@ -27,7 +27,7 @@
 
 #include "car.h"
 #include "drivers.h"
-#include "racevalues.h"
+#include "racetables.h"
 #include "laps.h"
 #include "replay.h"
 #include "routes.h"

@@ -13,7 +13,7 @@
 #include "fixture_tree.h"
 #include "folders.h"
 #include "hudfiles.h"
-#include "loaders.h"
+#include "race.h"
 #include "memstats.h"
 #include "records.h"
 #include "menusndevents.h"

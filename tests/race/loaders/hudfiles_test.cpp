@@ -32,7 +32,7 @@
 #include "videos.h"
 #include "texset.h"
 #include "track_generator.h"
-#include "trackinfo.h"
+#include "racetables.h"
 #include "transitions.h"
 
 #include <gtest/gtest.h>

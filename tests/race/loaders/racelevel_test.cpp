@@ -7,7 +7,7 @@
 #include "fixture_tree.h"
 #include "gamememory.h"
 #include "grid.h"
-#include "loaders.h"
+#include "race.h"
 #include "loaders_fixture.h"
 #include "movable.h"
 #include "options.h"

@@ -9,7 +9,7 @@
 #include "carcatalogue.h"
 #include "carmodel_rig.h"
 #include "drivers.h"
-#include "racechoice.h"
+#include "racemenu.h"
 #include "movable.h"
 #include "options.h"
 #include "sectordraw.h"
