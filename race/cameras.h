@@ -7,7 +7,7 @@
 // mode setter and the requests themselves are the world's (camera.h,
 // tvcamera.h).
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include "camera.h"
 #include "car.h"
 #include "eventactions.h"

@@ -2,7 +2,7 @@
 // race, standings, the prize and points tables, which race opens next; the
 // race-end state the rules read; the savegame of the block.
 #pragma once
-#include "racetables.h"
+#include "racetables.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr int32_t k_lFinishCountdown = 60 << 16;

@@ -2,7 +2,7 @@
 // keys, the game thread compares it with the code table once a frame and
 // applies the first code that matches.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr int32_t k_lCheatHistorySize = 256;

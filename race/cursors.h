@@ -1,7 +1,7 @@
 // race/cursors.h — following a car forward and back along its route, the
 // on-road order kept between checkpoints, and the wrong-way warning.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include "routecursor.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // money and opponent tuning, filled from the track's driver file) and the
 // racer fields an opponent takes from the track's competitor file.
 #pragma once
-#include "racetables.h"
+#include "racetables.h"   // the part the rooms above use
 #include <cstdint>
 #include <vector>
 

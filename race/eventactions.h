@@ -2,7 +2,7 @@
 // chains name, their parameter sets, the nodes of a chain and the lists the
 // track files carry.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 // Event chains: a node's handler runs with its parameters and returns the

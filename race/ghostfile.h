@@ -2,7 +2,7 @@
 // packed records a recording holds, the record and playback blocks, and the
 // .gst/.rcg ghost files saved, loaded and listed for the menus.
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include <cstddef>
 #include <cstdint>
 #include <vector>

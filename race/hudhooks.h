@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "racescreen.h"
+#include "racescreen.h"   // the part the rooms above use
 
 // Null-safe calls of the installed hooks.
 void fn_vLoadRaceHud(const char* szName);

@@ -2,7 +2,7 @@
 // and their pass times, best lap and splits, the ranking and the gaps, and
 // whether it is still racing; the simpler lap state of time attack.
 #pragma once
-#include "racetables.h"
+#include "racetables.h"   // the part the rooms above use
 #include "eventactions.h"
 
 #include <cstdint>

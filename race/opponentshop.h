@@ -1,7 +1,7 @@
 // race/opponentshop.h — computer opponents spending their money between
 // championship races: pay, a better car or repairs, nitro, upgrades.
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include <cstdint>
 
 int32_t fn_lOpponentCarValue(int32_t lRacer);

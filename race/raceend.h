@@ -3,7 +3,7 @@
 // (clock, wreck, two hours, the short championship track), the results
 // lines of the HUD.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstddef>
 #include <cstdint>
 

@@ -5,6 +5,6 @@
 #pragma once
 #include <cstdint>
 
-#include "racescreen.h"
+#include "racescreen.h"   // the part the rooms above use
 
 tdstTransition* fn_p_stFindTransitionByVariable(int32_t lKind);

@@ -1,7 +1,7 @@
 // race/racerecords.h — the race frame's entry into the start overlay, the
 // race end, the records and the replays.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 #include "raceend.h"

@@ -2,7 +2,7 @@
 // track's records.bin (six top-10 tables and four result blocks) and each
 // player's .rcd of his own best values.
 #pragma once
-#include "racetables.h"
+#include "racetables.h"   // the part the rooms above use
 #include <cstddef>
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // from, the sampling period, interpolation between samples, damage events
 // and the time-attack lap kept as the ghost.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 #include "drivers.h"
 #include "ghostfile.h"

@@ -1,7 +1,7 @@
 // race/resultpages.h — the results pages the HUD shows once a race is over:
 // a page per racer with a result, in result order, then a summary page.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr int32_t k_lResultSummaryPage = 6;

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "racescreen.h"
+#include "racescreen.h"   // the part the rooms above use
 
 // "Signalisation": sign 1-9 shown for 5 seconds.
 void fn_vSetRoadSign(int32_t lSign);

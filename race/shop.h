@@ -1,7 +1,7 @@
 // race/shop.h — the upgrade shop: 19 items in seven blocks, one block per
 // kind, each level at a fixed place.
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr int32_t k_lNbUpgradeKinds = 7;

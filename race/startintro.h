@@ -2,7 +2,7 @@
 // 0.75 s, then 62 frames of StartIntro.565 streamed at 20 frames a second;
 // the cars are held until it ends.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // test, the purchase, an opponent's buying walk between championship races,
 // and the special parts and tyres turned into the car's damage variants.
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include <cstdint>
 
 struct tdstRacer;

@@ -3,7 +3,7 @@
 // the point to aim at) and the driving step of the AI steering steps
 // (traffic through the vision cone, steering sectors, pedal command).
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "vector3d.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the hand-over of a car to the AI, the pedal rule of the AI input step and
 // the start-line throttle wander.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "car.h"
 #include "vector3d.h"
 

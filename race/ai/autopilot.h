@@ -1,7 +1,7 @@
 // race/ai/autopilot.h — a finished car is driven aside and parked: the side
 // target at the roadside, the rest check, the take-out and the two freezes.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "vector3d.h"
 
 struct tdstJoueur;

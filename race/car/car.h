@@ -2,7 +2,7 @@
 // player objects, the cars with their contact records and display frames,
 // the damage blocks, and the crash burst's shards.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "cardamage.h"
 #include "objdisplay.h"
 #include "object3d.h"

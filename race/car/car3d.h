@@ -1,7 +1,7 @@
 // race/car/car3d.h — a car's 3D model (tdst3DCar): its part objects, the detail
 // and damage data block as the file holds it, the display frames and values.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "object3d.h"
 #include "vector3d.h"
 

@@ -4,7 +4,7 @@
 // view of the followed car; and the race-wide work on the car models
 // (mirrored bodies, display set-up of a car record).
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "car.h"
 #include "render_interface.h"
 

@@ -2,7 +2,7 @@
 // movable-object array (the track's collidable objects first, flying car
 // parts at its end) and the centring of an object's mass at load.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "vector3d.h"
 
 #include <cstdint>

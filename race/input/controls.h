@@ -3,7 +3,7 @@
 // the default controls, the bindings from the menus' controls pages, the
 // mirror-track swap and the keyboard layout.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include "dinput_records.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // calls in its physics steps for a car whose control player has force
 // feedback running. The input wrapper plays what is posted.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 #include "ffbblock.h"

@@ -2,7 +2,7 @@
 // input wrapper library, and the twelve input operations through which the
 // rest of the game reaches keyboard, mouse, joysticks and force feedback.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include "dinput_records.h"
 #include "win32_types.h"
 

@@ -3,7 +3,7 @@
 // presses and releases and strong axis deflections, at most one event per
 // 300 ms window.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr int k_lMenuJoysticksMax = 15;

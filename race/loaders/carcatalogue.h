@@ -2,7 +2,7 @@
 // Databin\Cars\ with its carinfo.bin and its skins, built at start-up; cars
 // are found by folder name, identifier or index, skins by name.
 #pragma once
-#include "racetables.h"
+#include "racetables.h"   // the part the rooms above use
 #include "options.h"
 
 #include <cstdint>

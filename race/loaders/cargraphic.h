@@ -1,7 +1,7 @@
 // race/loaders/cargraphic.h — a car's model (Graphic.Bin) and its sound
 // events (ComonCfx.Bin, Sound.Bin).
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include <cstdint>
 
 struct tdst3DCar;

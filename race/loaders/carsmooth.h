@@ -2,7 +2,7 @@
 // (SmoothAng.bin in the car's folder) and the race's car maps: chrome and
 // environment slots and part flags of every car.
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr long k_lSmoothNormalsKind = 27;

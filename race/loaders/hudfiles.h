@@ -2,7 +2,7 @@
 // sets the HUD dressing (ui/huddressing) reads its fonts with, the menu's 3D
 // track map and the menu sound events.
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr long k_lKindMap3D = 58;

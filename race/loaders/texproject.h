@@ -2,7 +2,7 @@
 // pages with their texture descriptors and the set's animated textures,
 // read from the open data file and handed to the renderer; car skins.
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr long k_lPageKindWorld = 1;   // track, map and skin projects

@@ -1,7 +1,7 @@
 // race/routes/routecursor.h — seating a route cursor near a point, and the
 // main-trajectory distance of a cursor's point.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "routes.h"
 #include "vector3d.h"
 

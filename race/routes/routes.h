@@ -2,7 +2,7 @@
 // blocks, up to 20 main trajectories (0-19) and 10 shortcuts (20-29), and
 // the branch entries that join shortcuts to the main trajectories.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "vector3d.h"
 
 #include <cstdint>

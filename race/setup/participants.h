@@ -2,7 +2,7 @@
 // records from the track's driver file, the drivers' cars and skins, the
 // racer slots of the player, the opponents and the ghost.
 #pragma once
-#include "racemenu.h"
+#include "racemenu.h"   // the part the rooms above use
 #include "drivers.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // chosen: the previous race's memory freed, the track level, the
 // trajectories, every racer's skin and 3D model, the clocks' start values.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 constexpr int32_t k_lMaxCarModels = 22;

@@ -2,7 +2,7 @@
 // placed and settled on the grid (also for a restart), the per-race resets,
 // and the race's end.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 struct tdstJoueur;

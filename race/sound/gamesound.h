@@ -3,7 +3,7 @@
 // the menus run), the game's object types and their callbacks, the volume
 // lines the sound options drive, the sound data directory, and the close.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 #include "sndobj.h"

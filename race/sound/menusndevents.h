@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "raceaudio.h"
+#include "raceaudio.h"   // the part the rooms above use
 
 // No menu sound event.
 void fn_vClearMenuSoundEvents();

@@ -2,7 +2,7 @@
 // it and unloaded after, the per-frame update, the three engine voices kept
 // on the nearest cars, and the volume lines.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 #include "sndtypes.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "raceaudio.h"
+#include "raceaudio.h"   // the part the rooms above use
 #include "vector3d.h"
 
 constexpr int32_t SNDOBJ_KIND_SHIFT = 28;

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "raceaudio.h"
+#include "raceaudio.h"   // the part the rooms above use
 #include "sndtypes.h"
 
 // Counters the menu sound load puts back to 0.

@@ -2,7 +2,7 @@
 // track's part at race start (mini-map route, track file, unit and mode),
 // the watched car and the racers' progress once a frame before the HUD draws.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 void fn_vFeedHudRaceState();

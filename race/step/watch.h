@@ -1,7 +1,7 @@
 // race/step/watch.h — which racer a view watches, the local players'
 // views at the start, and the racers' arcade timers.
 #pragma once
-#include "race.h"
+#include "race.h"   // the part the rooms above use
 #include <cstdint>
 
 // The next / previous racer in table order that has not finished; the start

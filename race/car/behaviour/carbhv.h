@@ -3,7 +3,7 @@
 // frame handlers and control steps, the drivetrain, gearbox and nitro, the
 // physical set-up of a car and the binding of the race participants.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "car.h"
 #include "carparams.h"
 

@@ -4,7 +4,7 @@
 // (Mecanic.Bin) is the little-endian image of these records in field order;
 // the text form is a main .inf file naming the block files.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // resistance its level has left; the trunk flags; and the wheel anchors and
 // radii a damage reset gives back.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "vector3d.h"
 
 #include <cstdint>

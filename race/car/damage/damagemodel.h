@@ -3,7 +3,7 @@
 // damage capacity and condition, the wreck test, and the levels in packed
 // form for the network menus and the menu car views.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "cardamage.h"
 
 #include <cstdint>

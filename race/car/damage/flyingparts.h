@@ -4,7 +4,7 @@
 // small textured shards. A race restart puts the movable objects back as
 // the track loaded them.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "vector3d.h"
 
 #include <cstdint>

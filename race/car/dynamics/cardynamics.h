@@ -11,7 +11,7 @@
 // and the travel limits' roll correction divide by y2 - y0 and -y0); record
 // 4 is the body contact.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "vector3d.h"
 
 #include <cstdint>

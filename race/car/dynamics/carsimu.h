@@ -4,7 +4,7 @@
 // point, and from the comparison a time factor for the car's physics step,
 // a steering target and the shortcut decision.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "simplifiedparams.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // ground contacts, wheel spin, landing and upside-down recovery; and the
 // car's world transform and wheel display derived from it.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "car.h"
 
 #include <cstdint>

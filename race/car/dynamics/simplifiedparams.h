@@ -3,7 +3,7 @@
 // local car's projection to the meeting point and the factors between them;
 // and its parameters, read from simuparam.ini with their defaults.
 #pragma once
-#include "racecars.h"
+#include "racecars.h"   // the part the rooms above use
 #include "routes.h"
 #include "vector3d.h"
 
