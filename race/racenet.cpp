@@ -19,17 +19,16 @@ tdstRaceNetSession g_stRaceNetSession = {};
 
 void fn_vSetRaceNetRemoteCar(int32_t lCar, const tdstRaceNetRemoteCar& stCar)
 {
-    if (lCar >= 0 && lCar < k_lRaceNetOutCars) g_stRaceNetIn.a_stCar[lCar] = stCar;
+    if (lCar >= 0 && lCar < k_lMaxCars) g_stRaceNetIn.a_stCar[lCar] = stCar;
 }
 
 void fn_vSetRemoteSteer(int32_t lCar, int32_t lSteer)
 {
-    if (lCar >= 0 && lCar < k_lRaceNetOutCars) g_stRaceNetOut.a_lRemoteSteer[lCar] = lSteer;
+    if (lCar >= 0 && lCar < k_lMaxCars) g_stRaceNetOut.a_lRemoteSteer[lCar] = lSteer;
 }
 
 void fn_vClearRemoteSteers() { g_stRaceNetOut = {}; }
 
-static_assert(k_lRaceNetOutCars == k_lMaxCars);
 static_assert(k_lRaceNetDamageParts == k_lDamageParts);
 
 namespace {

@@ -1,6 +1,6 @@
 // race/face/racenet.h — the race's side of a network race: the session flag it
-// reads, what it keeps for the session to read and what only the session can
-// answer. What the other machines must hear of goes on the race's event
+// reads, what it keeps for the session to read, what the session tells it of
+// each remote car, and what only the session can answer. What the other machines must hear of goes on the race's event
 // record (face/raceevents.h). The multiplayer layer installs the session's
 // hooks at its init; unset, the race runs as on a machine without a network
 // layer.
@@ -14,9 +14,8 @@ extern bool g_bNetSessionActive;
 
 // What the race keeps for network play to read: the opponents' driver's
 // steer for each remote car, as the step chose it.
-constexpr int32_t k_lRaceNetOutCars = 22;
 struct tdstRaceNetOut {
-    int32_t a_lRemoteSteer[k_lRaceNetOutCars];
+    int32_t a_lRemoteSteer[k_lMaxCars];
 };
 extern tdstRaceNetOut g_stRaceNetOut;
 // A remote car's steer as the step chose it (cars outside the record: none);
@@ -36,7 +35,7 @@ struct tdstRaceNetRemoteCar {
     int32_t lLatency;
 };
 struct tdstRaceNetIn {
-    tdstRaceNetRemoteCar a_stCar[k_lRaceNetOutCars];
+    tdstRaceNetRemoteCar a_stCar[k_lMaxCars];
 };
 extern tdstRaceNetIn g_stRaceNetIn;
 void fn_vSetRaceNetRemoteCar(int32_t lCar, const tdstRaceNetRemoteCar& stCar);

@@ -25,6 +25,12 @@ constexpr const char* k_a_szKindNames[] = {
 };
 static_assert(std::size(k_a_szKindNames) == size_t(eLayeringKind::Count));
 
+// Whether a path relative to the source root lies in a folder (or is it).
+bool fn_bInFolder(const std::string& szFolder, const std::string& szRelative)
+{
+    return szRelative == szFolder || szRelative.rfind(szFolder + "/", 0) == 0;
+}
+
 std::string fn_szFolderOf(const std::string& szRelative)
 {
     return fs::path(szRelative).parent_path().generic_string();
@@ -154,7 +160,7 @@ private:
     std::string fn_szRankedFolder(int iRank, const std::string& szRelative) const
     {
         for (const std::string& szFolder : m_a_a_szFolderOrder[size_t(iRank)])
-            if (fn_iRoomOf({{szFolder}}, szRelative) == 0) return szFolder;
+            if (fn_bInFolder(szFolder, szRelative)) return szFolder;
         return "";
     }
 
@@ -167,20 +173,15 @@ private:
         if (m_setReported.insert(szAll).second) fn_vAdd(eLayeringKind::FolderOrder, fn_iRoom(szFrom), std::move(szAll));
     }
 
-    static bool fn_bInside(const std::string& szFolder, const std::string& szRelative)
-    {
-        return szRelative == szFolder || szRelative.rfind(szFolder + "/", 0) == 0;
-    }
-
     // The door that szTo stands behind for szFrom, of room iFrom; null when
     // szFrom may reach it (its own room or one below, the face, a trusted folder).
     const tdstLayeringDoor* fn_pstDoorCrossed(int iFrom, const std::string& szFrom, const std::string& szTo) const
     {
         for (const tdstLayeringDoor& stDoor : m_a_stDoors) {
-            if (!fn_bInside(stDoor.szRoom, szTo) || fn_bInside(stDoor.szFace, szTo)) continue;
-            if (fn_bInside(stDoor.szRoom, szFrom) || iFrom <= fn_iRoom(stDoor.szRoom)) continue;
+            if (!fn_bInFolder(stDoor.szRoom, szTo) || fn_bInFolder(stDoor.szFace, szTo)) continue;
+            if (fn_bInFolder(stDoor.szRoom, szFrom) || iFrom <= fn_iRoom(stDoor.szRoom)) continue;
             if (std::any_of(stDoor.a_szTrusted.begin(), stDoor.a_szTrusted.end(),
-                            [&](const std::string& szTrusted) { return fn_bInside(szTrusted, szFrom); }))
+                            [&](const std::string& szTrusted) { return fn_bInFolder(szTrusted, szFrom); }))
                 continue;
             return &stDoor;
         }
@@ -754,8 +755,7 @@ int fn_iRoomOf(const tdstLayerTable& a_a_szRooms, const std::string& szRelative)
     size_t ulBest = 0;
     for (size_t i = 0; i < a_a_szRooms.size(); ++i)
         for (const std::string& szFolder : a_a_szRooms[i]) {
-            const bool bInside = szRelative == szFolder || szRelative.rfind(szFolder + "/", 0) == 0;
-            if (bInside && szFolder.size() > ulBest) {
+            if (fn_bInFolder(szFolder, szRelative) && szFolder.size() > ulBest) {
                 ulBest = szFolder.size();
                 iRoom = int(i);
             }

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -258,10 +257,8 @@ const PlantedProject& fn_stPlantedProject()
             const std::string szFolder = path.parent_path().string();
             ++pst->iLibraries;
             szFolders += " " + szFolder;
-            bool bPlaced = false;
-            for (const auto& a_szRoom : a_a_szRooms)
-                for (const std::string& szRoomFolder : a_szRoom) bPlaced |= fn_iRoomOf({{szRoomFolder}}, szFolder) == 0;
-            if (!bPlaced) a_a_szRooms.front().push_back(szFolder);   // a plant of its own folder: in the bottom room
+            // A plant of its own folder stands in the bottom room.
+            if (fn_iRoomOf(a_a_szRooms, szFolder) < 0) a_a_szRooms.front().push_back(szFolder);
         }
         mapFiles["CMakeLists.txt"] = "cmake_minimum_required(VERSION 3.25)\n"
                                      "project(fixture LANGUAGES CXX)\n"

@@ -33,7 +33,7 @@ constexpr int32_t k_lLateralTargetWindow = 20;
 // without a session.
 const tdstRaceNetRemoteCar* fn_p_stRemoteCar(int32_t lParticipant)
 {
-    return lParticipant >= 0 && lParticipant < k_lRaceNetOutCars ? &g_stRaceNetIn.a_stCar[lParticipant] : nullptr;
+    return lParticipant >= 0 && lParticipant < k_lMaxCars ? &g_stRaceNetIn.a_stCar[lParticipant] : nullptr;
 }
 
 const tdstCarSimuSample* fn_p_stLatestSample(int32_t lParticipant)
