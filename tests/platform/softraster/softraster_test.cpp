@@ -105,12 +105,14 @@ tdstSrStats fn_stExpectSameBoards(Board& bA, Board& bB)
 }
 
 // One scene drawn by the fast spans (szSpans: the machine's widest, or the
-// baseline's) and by the general span alone, the boards compared; the fast
-// board's counts are given back.
+// baseline's) on szThreads drawing threads and by the general span alone on
+// one, the boards compared; the fast board's counts are given back.
 template <typename tdfn>
-tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* szSpans, tdfn fn_vDraw)
+tdstSrStats fn_stExpectSamePicture(int32_t lWidth, int32_t lHeight, const char* szSpans, tdfn fn_vDraw,
+                                   const char* szThreads = "1")
 {
-    Board bFast(lWidth, lHeight, "1", szSpans), bGeneral(lWidth, lHeight);
+    Board bFast(lWidth, lHeight, szThreads, szSpans), bGeneral(lWidth, lHeight);
+    EXPECT_EQ(fn_lSrThreadCount(bFast.p_st), std::atoi(szThreads));
     fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
     fn_vDraw(bFast);
     fn_vDraw(bGeneral);
@@ -896,9 +898,12 @@ TEST(SoftRaster, FogTableChangedMidFrameFogsByTheNewTable)
         }
     };
     const int32_t a_lTables[] = {0, 1, 2, 3, 0};
+    // Drawn by queued bands too, each face by the table it was drawn with.
+    for (const char* szThreads : {"1", "2", "8"})
     for (const char* szSpans : fn_a_szSpanSets())
         for (const bool bTextured : {false, true}) {
-            SCOPED_TRACE(std::string(bTextured ? "textured" : "untextured") + fn_szSpanSet(szSpans));
+            SCOPED_TRACE(std::string(bTextured ? "textured" : "untextured") + fn_szSpanSet(szSpans) + ", " + szThreads +
+                         " threads");
             auto fn_vDraw = [&](Board& b) {
                 tdstSrState& s = b.stState;
                 if (bTextured) {
@@ -927,7 +932,7 @@ TEST(SoftRaster, FogTableChangedMidFrameFogsByTheNewTable)
                 }
                 fn_vSrFinish(b.p_st);
             };
-            EXPECT_GT(fn_stExpectSamePicture(640, 240, szSpans, fn_vDraw).ulOut, 30000u);
+            EXPECT_GT(fn_stExpectSamePicture(640, 240, szSpans, fn_vDraw, szThreads).ulOut, 30000u);
         }
 }
 
@@ -1143,8 +1148,10 @@ TEST(SoftRaster, StateValuesChangedMidFrameReachTheSpans)
     const uint32_t k_a_ulKey[] = {0xFF00FF, 0xF800F8, 0x000000};
     const uint32_t k_a_ulRangeMax[] = {0x00E0FF90, 0x00FFFFFF, 0x00806040};
     const int32_t k_a_lLod[] = {6, 5};
+    // Drawn by queued bands too, each face by the values it was drawn with.
+    for (const char* szThreads : {"1", "2", "8"})
     for (const char* szSpans : fn_a_szSpanSets()) {
-        SCOPED_TRACE(fn_szSpanSet(szSpans));
+        SCOPED_TRACE(fn_szSpanSet(szSpans) + ", " + szThreads + " threads");
         auto fn_vDraw = [&](Board& b) {
             ASSERT_TRUE(fn_bUseTexture(b, a_uwTexture, SR_TEXFMT_RGB_565));
             tdstSrState& s = b.stState;
@@ -1175,7 +1182,7 @@ TEST(SoftRaster, StateValuesChangedMidFrameReachTheSpans)
             }
             fn_vSrFinish(b.p_st);
         };
-        const tdstSrStats sF = fn_stExpectSamePicture(128, 96, szSpans, fn_vDraw);
+        const tdstSrStats sF = fn_stExpectSamePicture(128, 96, szSpans, fn_vDraw, szThreads);
         EXPECT_GT(sF.ulOut, 5000u);
         EXPECT_GT(sF.ulChromaFail, 0u);
     }
