@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -48,7 +51,55 @@ std::vector<std::string> fn_a_szFind(const std::string& szPattern)
     return a_sz;
 }
 
+// A link planted once, by the open hook below, at the very name a call
+// creates in folder: what a save opens for its new file, whatever the name.
+struct tdstPlant {
+    fs::path folder, victim, plantedAt;
+};
+tdstPlant g_stPlant;
+
+void fn_vPlantBeforeOpen(int iDirFd, const char* szPath, int iFlags)
+{
+    if (g_stPlant.folder.empty() || !g_stPlant.plantedAt.empty() || !(iFlags & O_CREAT) || !szPath) return;
+    fs::path path = szPath;
+    if (path.is_relative()) {
+        std::error_code ec;
+        const fs::path base = iDirFd == AT_FDCWD ? fs::current_path(ec)
+                                                 : fs::read_symlink("/proc/self/fd/" + std::to_string(iDirFd), ec);
+        if (ec) return;
+        path = base / path;
+    }
+    path = path.lexically_normal();
+    struct stat st;
+    if (path.parent_path() != g_stPlant.folder || lstat(path.c_str(), &st) == 0) return;
+    if (symlink(g_stPlant.victim.c_str(), path.c_str()) == 0) g_stPlant.plantedAt = path;
+}
+
 } // namespace
+
+// The library's opens come here first: this program's names, seen by
+// the shared libraries too, win over the C library's.
+extern "C" [[gnu::visibility("default")]] int open(const char* szPath, int iFlags, ...)
+{
+    static const auto s_pfnOpen = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
+    va_list stArgs;
+    va_start(stArgs, iFlags);
+    const mode_t uMode = (iFlags & O_CREAT) || (iFlags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(stArgs, int)) : 0;
+    va_end(stArgs);
+    fn_vPlantBeforeOpen(AT_FDCWD, szPath, iFlags);
+    return s_pfnOpen(szPath, iFlags, uMode);
+}
+
+extern "C" [[gnu::visibility("default")]] int openat(int iDirFd, const char* szPath, int iFlags, ...)
+{
+    static const auto s_pfnOpenAt = reinterpret_cast<int (*)(int, const char*, int, ...)>(dlsym(RTLD_NEXT, "openat"));
+    va_list stArgs;
+    va_start(stArgs, iFlags);
+    const mode_t uMode = (iFlags & O_CREAT) || (iFlags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(stArgs, int)) : 0;
+    va_end(stArgs);
+    fn_vPlantBeforeOpen(iDirFd, szPath, iFlags);
+    return s_pfnOpenAt(iDirFd, szPath, iFlags, uMode);
+}
 
 TEST_F(Files, CreationDispositionsFollowWindows)
 {
@@ -293,13 +344,19 @@ TEST_F(Files, ASaveNeverWritesThroughALinkPlantedAtItsTemporaryName)
 {
     const fs::path target = tree.write("DMR.ini", "old");
     const fs::path victim = tree.write("records.bin", "the player's records");
-    // The name saves used to take: "<file>.new<pid>".
-    const fs::path planted = tree / ("DMR.ini.new" + std::to_string(getpid()));
-    fs::create_symlink(victim, planted);
-    ASSERT_TRUE(w32::fn_bReplaceFileContent(target.string(), "new"));
+    // Whatever name the save takes for its new file, a link to the victim
+    // stands there when it opens it.
+    g_stPlant = {tree.path().lexically_normal(), victim, {}};
+    const bool bSaved = w32::fn_bReplaceFileContent(target.string(), "new");
+    const fs::path planted = g_stPlant.plantedAt;
+    g_stPlant = {};
+    ASSERT_FALSE(planted.empty()) << "the save opened no new file beside its target";
+    EXPECT_NE(planted.filename(), target.filename());
+    ASSERT_TRUE(bSaved);
     EXPECT_EQ(fn_szReadWholeFile(target), "new");
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_EQ(fn_szReadWholeFile(victim), "the player's records");
+    EXPECT_TRUE(fs::is_symlink(planted)) << "the save replaced the link it met";
 }
 
 TEST_F(Files, ANameThatFitsTheFileSystemCanBeSaved)
