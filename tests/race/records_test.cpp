@@ -7,8 +7,13 @@
 #include "file_size_limit.h"
 #include "shown_boxes.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <dlfcn.h>
 #include <fstream>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +22,40 @@ namespace {
 constexpr uint32_t k_ulRecordsKey = fn_ulDataKindKey(k_lKindTrackRecords);
 constexpr uint32_t k_ulRcdKey = fn_ulNamedDataSetKey(E_NAMED_PLAYER_RECORD);
 
+// Two forked games saving at once, made to overlap the same way every run:
+// a game about to put its save in place waits until the other has asked
+// for the folder's lock (and so, if the lock holds, waits for it) or has
+// read the file and come to its own save. Without the lock both read the
+// old file before either writes, every time.
+enum eSaveStep : int { k_iSaveStarted, k_iSaveAtLock, k_iSaveAtRename };
+struct tdstSaveGate {
+    std::atomic<int> a_iStep[2];
+};
+tdstSaveGate* g_p_stSaveGate = nullptr;   // in the two games only
+int g_iSaveGame = 0;
+
 } // namespace
+
+// The game's own calls, through this program's names (seen by the shared
+// libraries too) before the C library's.
+extern "C" [[gnu::visibility("default")]] int flock(int iFd, int iOperation) noexcept
+{
+    static const auto s_pfnFlock = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+    if (g_p_stSaveGate && (iOperation & LOCK_EX)) g_p_stSaveGate->a_iStep[g_iSaveGame] = k_iSaveAtLock;
+    return s_pfnFlock(iFd, iOperation);
+}
+
+extern "C" [[gnu::visibility("default")]] int rename(const char* szFrom, const char* szTo) noexcept
+{
+    static const auto s_pfnRename = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    if (g_p_stSaveGate) {
+        g_p_stSaveGate->a_iStep[g_iSaveGame] = k_iSaveAtRename;
+        // A minute at most: a game that died must not hang the other.
+        for (int i = 0; i < 60000 && g_p_stSaveGate->a_iStep[1 - g_iSaveGame] == k_iSaveStarted; ++i) usleep(1000);
+        g_p_stSaveGate = nullptr;
+    }
+    return s_pfnRename(szFrom, szTo);
+}
 
 TEST(RecordLayout, ResultEntriesAndRecordFileHaveTheirFileOffsets)
 {
@@ -402,10 +440,15 @@ TEST_F(RecordsTest, TwoGamesSavingOneTracksRecordsAtOnceKeepBothPlayersRecords)
     fn_vSaveTrackRecords(&st);
     // Both games read the file at their start, then each saves its race.
     const char* a_szNames[] = {"Ann", "Bob"};
+    void* p_vShared = mmap(nullptr, sizeof(tdstSaveGate), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(p_vShared, MAP_FAILED);
+    auto* p_stGate = new (p_vShared) tdstSaveGate{};
     pid_t a_iGame[2];
     for (int g = 0; g < 2; ++g) {
         a_iGame[g] = fork();
         if (a_iGame[g] == 0) {
+            g_iSaveGame = g;
+            g_p_stSaveGate = p_stGate;
             fn_bInsertRecordEntry(a_szNames[g], 300 - 100 * g, a_stKind0, 0);
             fn_p_stGetResultBlock(&st)->lNbSingle = 0;
             fn_vSaveTrackRecords(&st);
@@ -414,6 +457,10 @@ TEST_F(RecordsTest, TwoGamesSavingOneTracksRecordsAtOnceKeepBothPlayersRecords)
         ASSERT_GT(a_iGame[g], 0);
     }
     for (pid_t iGame : a_iGame) waitpid(iGame, nullptr, 0);
+    // Each came to its save's rename, the second after the first had asked for the lock.
+    EXPECT_EQ(p_stGate->a_iStep[0], k_iSaveAtRename);
+    EXPECT_EQ(p_stGate->a_iStep[1], k_iSaveAtRename);
+    munmap(p_vShared, sizeof(tdstSaveGate));
     std::memset(st.a_ucRecordTables, 0, sizeof st.a_ucRecordTables);
     fn_vLoadTrackRecords(&st);
     EXPECT_STREQ(a_stKind0[0].szName, "Bob");
