@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <fstream>
@@ -144,6 +146,14 @@ private:
     std::map<std::string, std::vector<int>> m_mapFolderOwners;   // folder -> targets with a source there
     std::map<std::string, std::vector<int>> m_mapFolderReaders;  // folder -> targets with it on their include path
     tdstGraph m_mapLinkGraph, m_mapIncludeGraph, m_mapSymbolGraph;
+    // Each compiled object (as the build's record names it, relative to the
+    // built folder), its target and the sources in it.
+    struct tdstObject {
+        std::string szPath;
+        int iTarget;
+        std::vector<std::string> a_szRoots;
+    };
+    std::vector<tdstObject> m_a_stObjects;
     mutable std::unordered_map<std::string, std::string> m_mapFolderInTree;   // include folder -> relative, "" outside
     mutable std::unordered_map<std::string, bool> m_mapOutsideFound;          // header outside the tree -> exists
 
@@ -452,15 +462,17 @@ private:
         std::unordered_map<std::string, std::string> mapInTree;   // dependency as written -> relative, "" outside
         std::istringstream stLines(stRun.szStdout);
         int iTarget = -1;
+        std::string szObject;
         std::vector<std::string> a_szRead;
         for (std::string szLine; std::getline(stLines, szLine);) {
             if (szLine.empty()) continue;
             if (szLine[0] != ' ') {
                 // "object: #deps n, deps mtime t (VALID)"; CMake puts a target's objects in CMakeFiles/<target>.dir/.
-                if (iTarget >= 0) fn_vCheckUnit(iTarget, a_szRead);
+                if (iTarget >= 0) fn_vCheckUnit(iTarget, a_szRead, szObject);
                 iTarget = -1;
                 a_szRead.clear();
                 const size_t ulColon = szLine.find(": #deps");
+                szObject = szLine.substr(0, ulColon);
                 const size_t ulDir = szLine.rfind("CMakeFiles/", ulColon);
                 const size_t ulEnd = ulDir == std::string::npos ? ulDir : szLine.find(".dir/", ulDir);
                 if (ulColon == std::string::npos || ulEnd == std::string::npos) continue;
@@ -477,10 +489,10 @@ private:
             }
             if (!it->second.empty()) a_szRead.push_back(it->second);
         }
-        if (iTarget >= 0) fn_vCheckUnit(iTarget, a_szRead);
+        if (iTarget >= 0) fn_vCheckUnit(iTarget, a_szRead, szObject);
     }
 
-    void fn_vCheckUnit(int iTarget, const std::vector<std::string>& a_szRead)
+    void fn_vCheckUnit(int iTarget, const std::vector<std::string>& a_szRead, const std::string& szObject)
     {
         ++m_stResult.iUnitsRead;
         const std::set<std::string> setRead(a_szRead.begin(), a_szRead.end());
@@ -493,6 +505,7 @@ private:
                 if (iFileRoom >= 0 && (iRoom < 0 || iFileRoom < iRoom)) iRoom = iFileRoom;
             }
         if (iRoom < 0) return;
+        m_a_stObjects.push_back({szObject, iTarget, a_szRoots});
         // Past a door nothing is read, not even through the face's own includes.
         for (const std::string& szFile : setRead)
             for (const std::string& szRoot : a_szRoots)
@@ -630,6 +643,17 @@ private:
         if (fn_bReadSymbols(nm, {"-g", "-P", "-p", "-A"}, a_szArchives, fn_vSymbol)) m_stResult.iArchivesRead = int(a_szArchives.size());
         if (fn_bReadSymbols(nm, {"-D", "-g", "-P", "-p", "-A"}, a_szShared, fn_vSymbol))
             m_stResult.iSharedLibrariesRead = int(a_szShared.size());
+        // Each object's own symbols: an OBJECT library has no file of its
+        // own to read, and the door is kept object by object.
+        std::vector<std::set<std::string>> a_setObjectUses(m_a_stObjects.size()), a_setObjectDefines(m_a_stObjects.size());
+        fn_vReadObjectSymbols(builtDir, nm, a_setObjectUses, a_setObjectDefines);
+        for (size_t i = 0; i < m_a_stObjects.size(); ++i) {
+            const int iTarget = m_a_stObjects[i].iTarget;
+            if (fn_stTarget(iTarget).szType != "OBJECT_LIBRARY") continue;
+            mapUndefined[iTarget].insert(a_setObjectUses[i].begin(), a_setObjectUses[i].end());
+            mapDefined[iTarget].insert(a_setObjectDefines[i].begin(), a_setObjectDefines[i].end());
+        }
+        fn_vCheckDoorSymbols(a_setObjectUses, a_setObjectDefines);
         // A shared library that re-exports a static library it holds is not
         // where the symbol comes from: static definers first.
         std::map<std::string, std::vector<int>> mapDefiners, mapSharedDefiners;
@@ -656,6 +680,114 @@ private:
                             fn_szTargetInRoom(iUser) + " uses " + fn_szReadable(szSymbol) + " of " + fn_szTargetInRoom(iLowest));
             }
         }
+    }
+
+    // The symbols each object uses (weak references too) and defines (weak
+    // definitions, every user's own copy, left out), by nm over the objects
+    // a few hundred at a time.
+    void fn_vReadObjectSymbols(const fs::path& builtDir, const fs::path& nm, std::vector<std::set<std::string>>& a_setUses,
+                               std::vector<std::set<std::string>>& a_setDefines)
+    {
+        std::unordered_map<std::string, size_t> mapIndex;
+        std::vector<std::string> a_szFiles;
+        for (size_t i = 0; i < m_a_stObjects.size(); ++i) {
+            const fs::path path = (builtDir / m_a_stObjects[i].szPath).lexically_normal();
+            std::error_code ec;
+            if (!fs::is_regular_file(path, ec)) {
+                m_stResult.a_szUnread.push_back(path.string());
+                continue;
+            }
+            mapIndex.emplace(path.string(), i);
+            a_szFiles.push_back(path.string());
+        }
+        auto fn_vSymbol = [&](const std::string& szFile, const std::string&, const std::string& szSymbol, char cType) {
+            auto it = mapIndex.find(szFile);
+            if (it == mapIndex.end()) return;
+            if (cType == 'U' || cType == 'w' || cType == 'v') a_setUses[it->second].insert(szSymbol);
+            else if (cType != 'W' && cType != 'V') a_setDefines[it->second].insert(szSymbol);
+        };
+        for (size_t i = 0; i < a_szFiles.size(); i += 400) {
+            const std::vector<std::string> a_szSome(a_szFiles.begin() + long(i), a_szFiles.begin() + long(std::min(a_szFiles.size(), i + 400)));
+            if (!fn_bReadSymbols(nm, {"-g", "-P", "-p", "-A"}, a_szSome, fn_vSymbol)) return;
+        }
+        m_stResult.iObjectsRead = int(a_szFiles.size());
+    }
+
+    // Past a door by a symbol: an object of a room above that uses a symbol
+    // only objects of the doored room's private folders define, under a
+    // name its face never names (a prototype written by hand, an extern).
+    void fn_vCheckDoorSymbols(const std::vector<std::set<std::string>>& a_setUses,
+                              const std::vector<std::set<std::string>>& a_setDefines)
+    {
+        for (const tdstLayeringDoor& stDoor : m_a_stDoors) {
+            std::set<std::string> setFaceWords;
+            for (const std::string& szFile : m_a_szSources)
+                if (fn_bInFolder(stDoor.szFace, szFile)) fn_vAddWords(m_stModel.sourceDir / szFile, setFaceWords);
+            // Symbol -> the objects that define it, and whether any of them
+            // stands outside the room's private folders.
+            std::unordered_map<std::string, std::vector<size_t>> mapPrivate;
+            std::set<std::string> setElsewhere;
+            for (size_t i = 0; i < m_a_stObjects.size(); ++i) {
+                const std::string& szRoot = m_a_stObjects[i].a_szRoots.front();
+                const bool bPrivate = fn_bInFolder(stDoor.szRoom, szRoot) && !fn_bInFolder(stDoor.szFace, szRoot);
+                for (const std::string& szSymbol : a_setDefines[i]) {
+                    if (bPrivate) mapPrivate[szSymbol].push_back(i);
+                    else setElsewhere.insert(szSymbol);
+                }
+            }
+            for (size_t i = 0; i < m_a_stObjects.size(); ++i) {
+                const std::string& szFrom = m_a_stObjects[i].a_szRoots.front();
+                const int iFrom = fn_iRoom(szFrom);
+                for (const std::string& szSymbol : a_setUses[i]) {
+                    auto it = mapPrivate.find(szSymbol);
+                    if (it == mapPrivate.end() || setElsewhere.count(szSymbol)) continue;
+                    const std::string& szTo = m_a_stObjects[it->second.front()].a_szRoots.front();
+                    if (!fn_pstDoorCrossed(iFrom, szFrom, szTo)) continue;
+                    const std::string szReadable = fn_szReadable(szSymbol);
+                    if (setFaceWords.count(fn_szSymbolWord(szReadable))) continue;
+                    std::string szWhere;
+                    for (const std::string& szRoot : m_a_stObjects[i].a_szRoots) szWhere += (szWhere.empty() ? "" : " ") + szRoot;
+                    fn_vCheckDoor(iFrom, szFrom, szTo,
+                                  "the object of " + szWhere + " uses " + szReadable + " of " + szTo + ", which " + stDoor.szFace +
+                                      " does not declare");
+                }
+            }
+        }
+    }
+
+    // Every word (a name as the code spells it) of a file.
+    static void fn_vAddWords(const fs::path& file, std::set<std::string>& setWords)
+    {
+        std::ifstream stFile(file);
+        std::string szWord;
+        for (char c; stFile.get(c);) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+                szWord += c;
+            } else if (!szWord.empty()) {
+                setWords.insert(szWord);
+                szWord.clear();
+            }
+        }
+        if (!szWord.empty()) setWords.insert(szWord);
+    }
+
+    // The name a symbol's header would spell: the last part of its
+    // qualified name, without parameters or template arguments ("vtable for
+    // X" and the like give X).
+    static std::string fn_szSymbolWord(std::string sz)
+    {
+        for (const char* szPrefix : {"vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for ", "guard variable for "})
+            if (sz.rfind(szPrefix, 0) == 0) sz.erase(0, std::strlen(szPrefix));
+        int iDepth = 0;
+        std::string szOut;
+        for (char c : sz) {
+            if (c == '<') ++iDepth;
+            else if (c == '>') --iDepth;
+            else if (c == '(' && iDepth == 0) break;
+            else if (iDepth == 0) szOut += c;
+        }
+        const size_t ulLast = szOut.rfind("::");
+        return ulLast == std::string::npos ? szOut : szOut.substr(ulLast + 2);
     }
 
     // Each group of libraries tied round in a circle, shown by one shortest

@@ -57,6 +57,7 @@ struct tdstLayeringResult {
     int iArchivesRead = 0;
     int iSharedLibrariesRead = 0;
     int iUnitsRead = 0;                               // objects whose dependency lists were read
+    int iObjectsRead = 0;                             // objects whose symbols were read
     size_t ulSymbolsRead = 0;
     std::vector<std::string> a_szUnread;             // libraries not built, tools that failed
 };
@@ -74,8 +75,10 @@ struct tdstLayeringTools {
 // way: a file of one includes, and an object of one uses the symbols of,
 // only its own rank and those before it; folders it leaves out are free.
 // Past a door, a file of a room above includes, an object of it reads as
-// compiled (through the face too), and a target of it has on its include
-// path, nothing of the doored room outside the face.
+// compiled (through the face too) or uses as a symbol (one that only the
+// doored room's private objects define and its face never names), and a
+// target of it has on its include path, nothing of the doored room outside
+// the face. The objects' symbols also count for their OBJECT libraries.
 tdstLayeringResult fn_stCheckLayering(const tdstCMakeModel& stModel, const tdstLayerTable& a_a_szRooms,
                                       const std::filesystem::path& builtDir, const tdstLayeringTools& stTools,
                                       const tdstLayerTable& a_a_szFolderOrder = {},

@@ -2,7 +2,8 @@
 // project: four clean libraries, and beside them one small library for each
 // way of reaching up, planted in the bottom room (one reaches up between
 // ranked folders inside itself), and a doored library of the bottom room
-// that libraries planted in the top room reach past its face. The project
+// that libraries planted in the top room reach past its face (by includes,
+// include folders and symbols). The project
 // is configured and built once; the check must name each planted culprit
 // and nothing else.
 // DM_LAYERING_REPORT=1 prints what the check says.
@@ -146,6 +147,11 @@ const Planted k_a_stPlanted[] = {
       {"callshared/callshared.cpp", "int fn_iTop();\n"
                                     "int fn_iCallShared() { return fn_iTop(); }\n"}},
      {{eLayeringKind::Symbol, {"callshared (room 0) uses fn_iTop() of top (room 2)"}}}},
+    {"CallFromAnObjectLibrary",
+     {{"callobject/CMakeLists.txt", "add_library(callobject OBJECT callobject.cpp)\n"},
+      {"callobject/callobject.cpp", "int fn_iTop();\n"
+                                    "int fn_iCallObject() { return fn_iTop(); }\n"}},
+     {{eLayeringKind::Symbol, {"callobject (room 0) uses fn_iTop() of top (room 2)"}}}},
     {"CallThroughAWeakDeclaration",
      {{"callweak/CMakeLists.txt", "add_library(callweak STATIC callweak.cpp)\n"},
       {"callweak/callweak.cpp", "[[gnu::weak]] int fn_iTop();\n"
@@ -197,9 +203,30 @@ const Planted k_a_stPlanted[] = {
       {"top/trusted/trusted.cpp", "#include \"inner.h\"\n"
                                   "int fn_iTrusted() { return fn_iInner(); }\n"}},
      {{eLayeringKind::Door, {"top/peek/peek.cpp:2 includes doored/inner/inner.h (past the door of doored, whose face is doored/face)"}},
+      {eLayeringKind::Door, {"the object of top/peek/peek.cpp uses fn_iInner() of doored/inner/inner.cpp, which doored/face does not declare"}},
+      {eLayeringKind::Door, {"the object of top/leak/leak.cpp uses fn_iInner() of doored/inner/inner.cpp"}},
       {eLayeringKind::Door, {"the object of top/peek/peek.cpp reads doored/inner/inner.h"}},
       {eLayeringKind::Door, {"the object of top/leak/leak.cpp reads doored/inner/inner.h as the compiler read it"}},
       {eLayeringKind::Door, {"wide (room 2) has include folder doored/inner", "top/wide/CMakeLists.txt:2"}}}},
+    // Past a door by a prototype written by hand: no include says it, the
+    // symbol does, from a static, a shared and an OBJECT library; the face's
+    // own routine and the trusted folder are free.
+    {"PastTheDoorByASymbol",
+     {{"top/proto/CMakeLists.txt", "add_library(proto STATIC proto.cpp)\n"
+                                   "target_link_libraries(proto PRIVATE doored)\n"},
+      {"top/proto/proto.cpp", "int fn_iInner();\n"
+                              "int fn_iDoored();\n"
+                              "int fn_iProto() { return fn_iInner() + fn_iDoored(); }\n"},
+      {"top/protoshared/CMakeLists.txt", "add_library(protoshared SHARED protoshared.cpp)\n"
+                                         "target_link_libraries(protoshared PRIVATE doored)\n"},
+      {"top/protoshared/protoshared.cpp", "int fn_iInner();\n"
+                                          "int fn_iProtoShared() { return fn_iInner(); }\n"},
+      {"top/protoobject/CMakeLists.txt", "add_library(protoobject OBJECT protoobject.cpp)\n"},
+      {"top/protoobject/protoobject.cpp", "extern \"C++\" int fn_iInner();\n"
+                                          "int fn_iProtoObject() { return fn_iInner(); }\n"}},
+     {{eLayeringKind::Door, {"the object of top/proto/proto.cpp uses fn_iInner() of doored/inner/inner.cpp"}},
+      {eLayeringKind::Door, {"the object of top/protoshared/protoshared.cpp uses fn_iInner() of doored/inner/inner.cpp"}},
+      {eLayeringKind::Door, {"the object of top/protoobject/protoobject.cpp uses fn_iInner() of doored/inner/inner.cpp"}}}},
     {"IncludeOnlyCircle",
      {{"circa/CMakeLists.txt", "add_library(circa STATIC circa.cpp)\n"
                                "target_include_directories(circa PRIVATE ${CMAKE_SOURCE_DIR}/circb)\n"},
@@ -235,6 +262,7 @@ struct PlantedProject {
     TempDir stTemp{"layering-fixture"};
     int iSources = 0;
     int iLibraries = 0;   // one to a folder
+    int iObjectLibraries = 0;   // of those, OBJECT libraries (no file of their own)
     tdstLayeringResult stResult;
     std::string szReport;
 };
@@ -256,6 +284,7 @@ const PlantedProject& fn_stPlantedProject()
             if (path.filename() != "CMakeLists.txt") continue;
             const std::string szFolder = path.parent_path().string();
             ++pst->iLibraries;
+            if (szText.find(" OBJECT ") != std::string::npos) ++pst->iObjectLibraries;
             szFolders += " " + szFolder;
             // A plant of its own folder stands in the bottom room.
             if (fn_iRoomOf(a_a_szRooms, szFolder) < 0) a_a_szRooms.front().push_back(szFolder);
@@ -296,9 +325,11 @@ TEST_P(LayeringFixture, CheckFindsWhatWasPlanted)
     const PlantedProject& stProject = fn_stPlantedProject();
     if (stCase.a_stExpected.empty()) {
         EXPECT_TRUE(stProject.stResult.a_szUnread.empty()) << ::testing::PrintToString(stProject.stResult.a_szUnread);
-        EXPECT_EQ(stProject.stResult.iSharedLibrariesRead, 2);
-        EXPECT_EQ(stProject.stResult.iArchivesRead + stProject.stResult.iSharedLibrariesRead, stProject.iLibraries);
+        EXPECT_EQ(stProject.stResult.iSharedLibrariesRead, 3);
+        EXPECT_EQ(stProject.stResult.iArchivesRead + stProject.stResult.iSharedLibrariesRead + stProject.iObjectLibraries,
+                  stProject.iLibraries);
         EXPECT_EQ(stProject.stResult.iUnitsRead, stProject.iSources);
+        EXPECT_EQ(stProject.stResult.iObjectsRead, stProject.iSources);
         for (const tdstLayeringViolation& st : stProject.stResult.a_stViolations) {
             bool bPlanted = false;
             for (const Planted& stPlanted : k_a_stPlanted)
