@@ -50,7 +50,7 @@ TEST(LobbyProgram, HelpAndVersionAnswerWithoutServing)
 }
 
 // A bad file, a missing one named on the command line, a bad one in the
-// user's config folder, and a damaged state file: one line on standard
+// user's config folder, and a state file that is not one: one line on standard
 // error, exit 2, nothing served, the state file kept. A file in the current
 // folder is never taken for the config.
 TEST(LobbyProgram, ABadConfigIsOneMessageAndExitTwo)
@@ -60,7 +60,7 @@ TEST(LobbyProgram, ABadConfigIsOneMessageAndExitTwo)
     stDir.write("dmlobby.conf", "[LOBBY]\nPrt=4711\n");
     stDir.write("home/dashmoor/dmlobby.conf", "[LOBBY]\nPrt=4711\n");
     stDir.write("damaged.ini", "[LOBBY]\nState=damaged.state\n");
-    stDir.write("damaged.state", "dmlobby-records 1\n");
+    stDir.write("damaged.state", "[LOBBY]\n");
     struct tdstCase {
         std::vector<std::string> a_szArgs;
         std::string szConfigHome;
@@ -73,7 +73,7 @@ TEST(LobbyProgram, ABadConfigIsOneMessageAndExitTwo)
         {{}, (stDir / "home").string(),
          "dmlobby: " + (stDir / "home/dashmoor/dmlobby.conf").string() + ": unknown key Prt in [LOBBY]\n"},
         {{"--config", "damaged.ini"}, "/nonexistent",
-         "dmlobby: " + (stDir / "damaged.state").string() + ": damaged at line 1: cut short, no end line; not served, the file is kept as it is\n"},
+         "dmlobby: " + (stDir / "damaged.state").string() + ": damaged at line 1: not a dmlobby records file; not served, the file is kept as it is\n"},
     };
     for (const tdstCase& stCase : a_stCases) {
         SCOPED_TRACE(stCase.szMessage);
@@ -83,7 +83,7 @@ TEST(LobbyProgram, ABadConfigIsOneMessageAndExitTwo)
         EXPECT_EQ(st.szStderr, stCase.szMessage);
         EXPECT_EQ(st.szStdout, "");
     }
-    EXPECT_EQ(fn_szReadWholeFile(stDir / "damaged.state"), "dmlobby-records 1\n");
+    EXPECT_EQ(fn_szReadWholeFile(stDir / "damaged.state"), "[LOBBY]\n");
 }
 
 // Started without a config it serves the defaults on loopback; a game's
