@@ -176,8 +176,9 @@ void fn_vFlush(tdstLobby* p, tdstLobbyClient& c)
 // connection whose message is being answered, never to the one it waits
 // for; what that connection already has waiting for another is bounded, so
 // a sender under the rate still cannot fill a slow reader's queue: past
-// the bound what it sends that reader is dropped (its own answers are not:
-// it is read no more until it takes them).
+// the bound its messages and data for that reader are dropped (the news of
+// players and master never are, nor its own answers: it is read no more
+// until it takes them).
 void fn_vSend(tdstLobby* p, tdstLobbyClient& c, uint8_t ucType, const std::vector<uint8_t>& a_ucBody)
 {
     if (!fn_bServed(c))
@@ -188,7 +189,8 @@ void fn_vSend(tdstLobby* p, tdstLobbyClient& c, uint8_t ucType, const std::vecto
         ulOwner = p_stFrom->ulConnection;
         p_stFrom->llBudget -= int64_t(ulFrame);
         const auto it = c.mapWaitingBy.find(ulOwner);
-        if (p_stFrom != &c && (it == c.mapWaitingBy.end() ? 0 : it->second) + ulFrame > p->stConfig.ulPerSenderLimit) {
+        if (p_stFrom != &c && (ucType == S_PERSONAL || ucType == S_DATA) &&
+            (it == c.mapWaitingBy.end() ? 0 : it->second) + ulFrame > p->stConfig.ulPerSenderLimit) {
             if (c.ullDropped++ == 0 && fn_bMayLog(p, p_stFrom->szNetwork))
                 Lobby_Log(p, "%s takes less than %s sends it: past %u bytes waiting, the rest is dropped until it takes them",
                           fn_szWho(c).c_str(), fn_szWho(*p_stFrom).c_str(), p->stConfig.ulPerSenderLimit);
