@@ -501,19 +501,20 @@ TEST(LobbyService, ANinthPlayerIsRefusedAndTheEightStayServed)
 TEST(LobbyService, AConnectionThatNeverJoinsIsClosedInTime)
 {
     tdstLobbyConfig stConfig;
-    stConfig.ulRegisterLimitMs = 300;
+    stConfig.ulRegisterLimitMs = 1000;
     LobbyServer stServer(stConfig);
     ASSERT_TRUE(stServer.serving());
     WireClient stAnn(stServer.port());
     ASSERT_TRUE(stAnn.join("Ann"));
+    // The limit counts from the server's accept, which follows the connect.
+    const Clock::time_point t = Clock::now();
     WireClient stIdle(stServer.port());
     ASSERT_TRUE(stIdle.sendFrame(C_HELLO) && stIdle.await(S_GAME, k_iReplyMs));
-    const Clock::time_point t = Clock::now();
-    EXPECT_TRUE(stIdle.closedWithin(5000));
-    EXPECT_GE(fn_llMsSince(t), 200);
+    EXPECT_TRUE(stIdle.closedWithin(k_iReplyMs));
+    EXPECT_GE(fn_llMsSince(t), 1000);
     EXPECT_TRUE(stAnn.sendFrame(C_TIME) && stAnn.await(S_TIME, k_iReplyMs)) << "the player stays";
     stServer.stop();
-    EXPECT_NE(stServer.log().find("closed: not in the game after 300 ms"), std::string::npos) << stServer.log();
+    EXPECT_NE(stServer.log().find("closed: not in the game after 1000 ms"), std::string::npos) << stServer.log();
 }
 
 // ---- the config ---------------------------------------------------------
