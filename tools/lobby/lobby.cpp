@@ -1465,15 +1465,6 @@ std::string Lobby_NetworkOf(const sockaddr_storage& a)
     return std::string(sz) + "/64";
 }
 
-size_t Lobby_HeldBytes(const tdstLobby* p)
-{
-    size_t ul = 0;
-    for (const tdstLobbyClient& c : p->a_stClients)
-        ul += c.a_ucOutput.capacity() + c.a_stRuns.capacity() * sizeof(tdstLobbyRun) + c.a_ucReceived.capacity() +
-              c.a_a_ucData[0].capacity() + c.a_a_ucData[1].capacity();
-    return ul;
-}
-
 bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
 {
     p->stConfig = stConfig;

@@ -189,9 +189,6 @@ bool Lobby_Close(tdstLobby* p_stLobby);
 // The network an address counts in for the per-address limits: "a.b.c.0/24"
 // for IPv4 (also mapped into IPv6), the first 64 bits and "/64" for IPv6.
 std::string Lobby_NetworkOf(const sockaddr_storage& stAddress);
-// The bytes the server holds for its clients (queues and buffers, as
-// allocated): what its memory grows by under load.
-size_t Lobby_HeldBytes(const tdstLobby* p_stLobby);
 // The server's clock in seconds.
 uint32_t Lobby_ServerTime(const tdstLobby* p_stLobby);
 // A log line, stamped with the time of day; a control character that

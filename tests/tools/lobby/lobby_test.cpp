@@ -1070,6 +1070,17 @@ std::vector<int32_t> fn_a_lStatsOf(WireClient& c)
     return st ? fn_a_lCounts(st->a_ucBody, 5) : std::vector<int32_t>{};
 }
 
+// The bytes the server holds for its clients (queues and buffers, as
+// allocated): what its memory grows by under load.
+size_t fn_ulHeldBytes(const tdstLobby& st)
+{
+    size_t ul = 0;
+    for (const tdstLobbyClient& c : st.a_stClients)
+        ul += c.a_ucOutput.capacity() + c.a_stRuns.capacity() * sizeof(tdstLobbyRun) + c.a_ucReceived.capacity() +
+              c.a_a_ucData[0].capacity() + c.a_a_ucData[1].capacity();
+    return ul;
+}
+
 size_t fn_ulCount(const std::string& szText, const std::string& szPart)
 {
     size_t ul = 0;
@@ -1422,7 +1433,7 @@ TEST(LobbyService, AnswersNobodyReadsHoldTheirBytesWithinALimitAndAreGivenBack)
         for (const tdstLobbyClient& c : stServer.lobby().a_stClients)
             ulWaiting += c.ulWaiting;
         ulMostWaiting = std::max(ulMostWaiting, ulWaiting);
-        ulMostHeld = std::max(ulMostHeld, Lobby_HeldBytes(&stServer.lobby()));
+        ulMostHeld = std::max(ulMostHeld, fn_ulHeldBytes(stServer.lobby()));
     }
     EXPECT_GT(lAsked, 16 * 10000) << "they asked for more than may wait";
     // What one read of 4096 bytes of asks is answered with may pass the limit.
@@ -1431,7 +1442,7 @@ TEST(LobbyService, AnswersNobodyReadsHoldTheirBytesWithinALimitAndAreGivenBack)
     a_stAskers.clear();
     stServer.serve(200);
     EXPECT_EQ(stServer.lobby().a_stClients.size(), 0u);
-    EXPECT_EQ(Lobby_HeldBytes(&stServer.lobby()), 0u);
+    EXPECT_EQ(fn_ulHeldBytes(stServer.lobby()), 0u);
 }
 
 // The server full of connections that do not join, from two networks: a
