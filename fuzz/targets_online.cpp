@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -61,8 +62,14 @@ int FuzzLobbyRequests(const uint8_t* p_ucData, size_t ulSize)
 {
     fn_vFuzzPrepare();
     if (ulSize < 1) return 0;
-    // Two players: the first byte says where the first one's bytes end.
+    // Two connections: the first byte says where the first one's bytes end.
+    // The first has joined as "Fuzz" (the master) before its bytes come, so
+    // they are a player's requests; the second has joined only if its own
+    // bytes say so, and what names it must find nobody while it has not.
     const size_t ulSplit = 1 + (ulSize - 1) * p_ucData[0] / 255;
+    const std::string szState = fn_szFuzzFolder() + "/lobby.state";
+    std::remove(szState.c_str());
+    std::remove((szState + ".bad").c_str());
     tdstLobby stLobby;
     // The log is read back: whatever the players sent, it holds one
     // stamped line per event and no control character.
@@ -71,11 +78,14 @@ int FuzzLobbyRequests(const uint8_t* p_ucData, size_t ulSize)
     stConfig.szAddress = "127.0.0.1";
     stConfig.uwPort = 0;
     stConfig.ucExpectedPlayers = 2;
+    stConfig.szStatePath = szState;
     if (!Lobby_Start(&stLobby, stConfig)) {
         if (stLobby.p_stLog) std::fclose(stLobby.p_stLog);
         return 0;
     }
     const int a_fd[2] = {fn_iConnect(stLobby.uwPort), fn_iConnect(stLobby.uwPort)};
+    const uint8_t a_ucJoin[] = {5, 0, 0, 0, 2, 'F', 'u', 'z', 'z'};
+    if (a_fd[0] >= 0) send(a_fd[0], a_ucJoin, sizeof a_ucJoin, MSG_NOSIGNAL | MSG_DONTWAIT);
     const uint8_t* a_p_uc[2] = {p_ucData + 1, p_ucData + ulSplit};
     const size_t a_ulSize[2] = {ulSplit - 1, ulSize - ulSplit};
     for (int i = 0; i < 2; ++i) Lobby_RunOnce(&stLobby, 0);
@@ -88,11 +98,15 @@ int FuzzLobbyRequests(const uint8_t* p_ucData, size_t ulSize)
     for (int fd : a_fd) fn_vCloseNow(fd);
     Lobby_RunOnce(&stLobby, 0);
     // Prizes are never negative and every count stops at its most: no
-    // record can hold a negative count.
-    for (const auto& [szName, stRecord] : stLobby.mapRecords)
+    // record can hold a negative count. A record has a name a player can
+    // register under: never empty, "no player"'s or too long.
+    for (const auto& [szName, stRecord] : stLobby.mapRecords) {
+        if (szName.empty() || szName.size() >= 32 || szName.find('\0') != std::string::npos) std::abort();
         for (int32_t l : stRecord.a_lStats)
             if (l < 0) std::abort();
-    Lobby_Close(&stLobby);
+    }
+    const size_t ulRecords = stLobby.mapRecords.size();
+    if (!Lobby_Close(&stLobby)) std::abort();
     if (FILE* p_st = stLobby.p_stLog) {
         std::rewind(p_st);
         char szLine[2048];
@@ -104,6 +118,14 @@ int FuzzLobbyRequests(const uint8_t* p_ucData, size_t ulSize)
         }
         std::fclose(p_st);
     }
+    // Nothing the players sent keeps the next start from serving: the
+    // state file reads back whole.
+    tdstLobby stAgain;
+    stAgain.p_stLog = nullptr;
+    if (!Lobby_Start(&stAgain, stConfig) || stAgain.mapRecords.size() != ulRecords) std::abort();
+    Lobby_Close(&stAgain);
+    FILE* p_stBad = std::fopen((szState + ".bad").c_str(), "rb");
+    if (p_stBad) std::abort();
     return 0;
 }
 

@@ -251,9 +251,14 @@ TEST_F(OnlineService, ServerAnswersAndRefusals)
             EXPECT_EQ(f.a_ucBody[3], c.ucFirst);
         }
     }
-    // Results are 489 bytes or refused.
+    // Results are 489 bytes of a race the server saw start, or refused.
     std::vector<uint8_t> a_ucResults(490, 0);
     a_ucResults[0] = 11;
+    bob.send(C_TO_SERVER, a_ucResults);
+    ASSERT_TRUE(bob.wait(S_PERSONAL, &f));
+    EXPECT_EQ(f.a_ucBody[0], 106);
+    EXPECT_EQ(f.a_ucBody[3], 0) << "no race was started";
+    bob.send(C_TO_ALL, {NETMSG_STARTRACE, 0, 0, 0, 0, NETMSG_STARTRACE, 0});
     bob.send(C_TO_SERVER, a_ucResults);
     ASSERT_TRUE(bob.wait(S_PERSONAL, &f));
     EXPECT_EQ(f.a_ucBody[0], 106);
@@ -286,16 +291,22 @@ TEST_F(OnlineService, RaceResultsCountOncePerPlayerFromItsOwnMachine)
         ASSERT_TRUE(a_p[i]->wait(S_MY_ID, &f));
         a_uwIds[i] = fn_uwGet16(f.a_ucBody.data());
     }
-    // Bob first with 500, Cid second with 700.
+    // Bob, the master, starts the race; Cid hears it.
+    bob.send(C_TO_ALL, {NETMSG_STARTRACE, 0, 0, 0, 0, NETMSG_STARTRACE, 0});
+    ASSERT_TRUE(cid.wait(S_PERSONAL, &f));
+    // Bob first with 500, Cid second with 700: the shares (1 and 0.6) of
+    // bonus totals of 500 and 1167.
     std::vector<uint8_t> a_ucResults(490, 0);
     a_ucResults[0] = 11;
     a_ucResults[1] = 2;
-    const int32_t a_lPrizes[2] = {500, 700};
+    const int32_t a_lPrizes[2] = {500, 700}, a_lBonuses[2] = {500, 1167};
     for (int i = 0; i < 2; ++i) {
         uint8_t* e = a_ucResults.data() + 2 + 61 * i;
         e[0] = uint8_t(a_uwIds[i]), e[1] = uint8_t(a_uwIds[i] >> 8);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k) {
             e[2 + k] = uint8_t(a_lPrizes[i] >> (8 * k));
+            e[10 + k] = uint8_t(a_lBonuses[i] >> (8 * k));
+        }
     }
     // Money and race count of each player: statistics 1 and 2 of its answer.
     auto fn_a_lStats = [&](RawPlayer& stWho) {

@@ -169,7 +169,7 @@ TEST(ReleaseOnlineService, TwoGamesMeetInTheServiceLobbyThroughTheLobbyServer)
     EXPECT_EQ(st.stBob.iExitCode, 0) << st.stBob.szStderr;
     for (const tdstRunResult* p_st : {&st.stAnn, &st.stBob})
         EXPECT_EQ(p_st->szStderr.find("Fatal error"), std::string::npos) << p_st->szStderr;
-    // The server kept a record for each player it served.
-    EXPECT_EQ(stServer.Lobby().mapRecords.count("Ann"), 1u);
-    EXPECT_EQ(stServer.Lobby().mapRecords.count("Bob"), 1u);
+    // A single race pays no prize: the server made no record for it.
+    EXPECT_EQ(stServer.Lobby().mapRecords.count("Ann"), 0u);
+    EXPECT_EQ(stServer.Lobby().mapRecords.count("Bob"), 0u);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include "win32_file.h"
@@ -36,6 +36,12 @@ constexpr uint8_t k_ucStartRace = 12;     // the game's message that starts a ra
 constexpr size_t k_ulReadSize = 4096;     // taken from one client per round, so none can crowd the others out
 constexpr int k_iAcceptsPerRound = 16;
 constexpr size_t k_ulSocketBuffer = 64 * 1024;
+constexpr size_t k_ulKeptBuffer = 16 * 1024; // an emptied queue keeps at most this much of its memory
+constexpr size_t k_ulResultsSize = 489;   // race results: a count and eight entries
+constexpr size_t k_ulResultEntry = 61;
+// A championship race's prize share by finishing position, as the game
+// pays it: the racer's bonus total times the share, truncated.
+constexpr float k_a_fCashFactors[] = {1.0f, 0.6f, 0.4f, 0.2f};
 constexpr const char* k_a_szWeathers[] = {"daylight", "cloudy", "night", "dusk", "rain/snow"};
 
 uint64_t fn_ullNowMs()
@@ -74,52 +80,85 @@ void fn_vLose(tdstLobbyClient& c, const std::string& szWhy)
         c.szLost = szWhy;
 }
 
-size_t fn_ulWaiting(const tdstLobbyClient& c)
+// Whether a line about a network may be logged: each has so many lines a
+// minute; past them one line says the rest are withheld, and the next
+// line after the minute says how many were.
+bool fn_bMayLog(tdstLobby* p, const std::string& szNetwork)
 {
-    return c.ulWaiting;
+    const uint64_t ullNow = fn_ullNowMs();
+    tdstLobbyNetwork& n = p->mapNetworks[szNetwork];
+    if (n.ullLogMinuteMs == 0 || ullNow - n.ullLogMinuteMs >= 60000) {
+        if (n.ulWithheld)
+            Lobby_Log(p, "%u lines about %s were withheld in the minute before", n.ulWithheld, szNetwork.c_str());
+        n.ullLogMinuteMs = ullNow;
+        n.ulLogLines = 0;
+        n.ulWithheld = 0;
+    }
+    if (n.ulLogLines < p->stConfig.ulLogLinesPerMinute) {
+        ++n.ulLogLines;
+        return true;
+    }
+    if (n.ulWithheld++ == 0)
+        Lobby_Log(p, "more than %u lines about %s this minute: the rest are withheld and counted",
+                  p->stConfig.ulLogLinesPerMinute, szNetwork.c_str());
+    return false;
 }
 
-// The first queued frame is gone: taken by the socket, or purged.
-void fn_vPopFront(tdstLobbyClient& c)
+// A memory block given back: once enough is, the allocator returns it to
+// the system (Lobby_RunOnce).
+template <typename T> void fn_vRelease(tdstLobby* p, std::vector<T>& a)
 {
-    const tdstLobbyQueued& q = c.a_stOutput.front();
-    const size_t ulLeft = q.a_ucFrame.size() - c.ulOutputAt;
-    c.ulWaiting -= ulLeft;
-    auto it = c.mapWaitingBy.find(q.ulOwner);
-    if (it != c.mapWaitingBy.end() && (it->second -= std::min(it->second, ulLeft)) == 0)
-        c.mapWaitingBy.erase(it);
-    c.a_stOutput.pop_front();
-    c.ulOutputAt = 0;
+    p->ulReleased += a.capacity() * sizeof(T);
+    std::vector<T>().swap(a);
+}
+
+// Bytes at the front of a client's queue are gone: taken by the socket.
+void fn_vTaken(tdstLobby* p, tdstLobbyClient& c, size_t ulTaken)
+{
+    c.ulOutputAt += ulTaken;
+    c.ulWaiting -= ulTaken;
+    while (ulTaken > 0 && c.ulRunAt < c.a_stRuns.size()) {
+        tdstLobbyRun& r = c.a_stRuns[c.ulRunAt];
+        const size_t ul = std::min(ulTaken, r.ulBytes - c.ulFrontSent);
+        ulTaken -= ul;
+        c.ulFrontSent += ul;
+        auto it = c.mapWaitingBy.find(r.ulOwner);
+        if (it != c.mapWaitingBy.end() && (it->second -= std::min(it->second, ul)) == 0)
+            c.mapWaitingBy.erase(it);
+        if (c.ulFrontSent == r.ulBytes) {
+            ++c.ulRunAt;
+            c.ulFrontSent = 0;
+        }
+    }
+    if (c.ulWaiting == 0) {
+        // Emptied: a queue that grew large gives its memory back.
+        c.ulOutputAt = c.ulRunAt = c.ulFrontSent = 0;
+        c.ullDropped = 0;
+        if (c.a_ucOutput.capacity() > k_ulKeptBuffer) {
+            fn_vRelease(p, c.a_ucOutput);
+            fn_vRelease(p, c.a_stRuns);
+        }
+        c.a_ucOutput.clear();
+        c.a_stRuns.clear();
+        return;
+    }
+    if (c.ulOutputAt >= k_ulKeptBuffer && c.ulOutputAt > c.a_ucOutput.size() / 2) {
+        c.a_ucOutput.erase(c.a_ucOutput.begin(), c.a_ucOutput.begin() + long(c.ulOutputAt));
+        c.ulOutputAt = 0;
+    }
+    if (c.ulRunAt >= 64 && c.ulRunAt > c.a_stRuns.size() / 2) {
+        c.a_stRuns.erase(c.a_stRuns.begin(), c.a_stRuns.begin() + long(c.ulRunAt));
+        c.ulRunAt = 0;
+    }
 }
 
 // Hands the socket what it takes now; what it does not take stays queued.
-void fn_vFlush(tdstLobbyClient& c)
+void fn_vFlush(tdstLobby* p, tdstLobbyClient& c)
 {
-    for (int iTries = 0; iTries < 64 && fn_ulWaiting(c) > 0; ++iTries) {
-        iovec a_stParts[64];
-        int iParts = 0;
-        size_t ulAt = c.ulOutputAt;
-        for (auto it = c.a_stOutput.begin(); it != c.a_stOutput.end() && iParts < 64; ++it, ulAt = 0)
-            a_stParts[iParts++] = {it->a_ucFrame.data() + ulAt, it->a_ucFrame.size() - ulAt};
-        msghdr stMessage{};
-        stMessage.msg_iov = a_stParts;
-        stMessage.msg_iovlen = size_t(iParts);
-        const ssize_t l = sendmsg(c.iSocket, &stMessage, MSG_NOSIGNAL | MSG_DONTWAIT);
+    for (int iTries = 0; iTries < 64 && c.ulWaiting > 0; ++iTries) {
+        const ssize_t l = send(c.iSocket, c.a_ucOutput.data() + c.ulOutputAt, c.ulWaiting, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (l > 0) {
-            size_t ulTaken = size_t(l);
-            while (ulTaken > 0) {
-                const size_t ulFront = c.a_stOutput.front().a_ucFrame.size() - c.ulOutputAt;
-                if (ulTaken < ulFront) {
-                    c.ulOutputAt += ulTaken;
-                    c.ulWaiting -= ulTaken;
-                    auto itBy = c.mapWaitingBy.find(c.a_stOutput.front().ulOwner);
-                    if (itBy != c.mapWaitingBy.end())
-                        itBy->second -= std::min(itBy->second, ulTaken);
-                    break;
-                }
-                ulTaken -= ulFront;
-                fn_vPopFront(c);
-            }
+            fn_vTaken(p, c, size_t(l));
             c.ullLastTakenMs = fn_ullNowMs();
             continue;
         }
@@ -134,24 +173,43 @@ void fn_vFlush(tdstLobbyClient& c)
 
 // Every frame to a client goes through its queue: sent at once when the
 // socket takes it, else when it can. Its bytes are charged to the
-// connection whose message is being answered, never to the one it waits for.
+// connection whose message is being answered, never to the one it waits
+// for; what that connection already has waiting for another is bounded, so
+// a sender under the rate still cannot fill a slow reader's queue: past
+// the bound its messages and data for that reader are dropped (the news of
+// players and master never are, nor its own answers: it is read no more
+// until it takes them).
 void fn_vSend(tdstLobby* p, tdstLobbyClient& c, uint8_t ucType, const std::vector<uint8_t>& a_ucBody)
 {
     if (!fn_bServed(c))
         return;
-    const bool bWasEmpty = fn_ulWaiting(c) == 0;
-    tdstLobbyQueued q;
-    q.a_ucFrame = fn_a_ucFrame(ucType, a_ucBody);
-    if (p->p_stCharged) {
-        q.ulOwner = p->p_stCharged->ulConnection;
-        p->p_stCharged->llBudget -= int64_t(q.a_ucFrame.size());
+    const size_t ulFrame = 5 + a_ucBody.size();
+    uint32_t ulOwner = 0;
+    if (tdstLobbyClient* p_stFrom = p->p_stCharged) {
+        ulOwner = p_stFrom->ulConnection;
+        p_stFrom->llBudget -= int64_t(ulFrame);
+        const auto it = c.mapWaitingBy.find(ulOwner);
+        if (p_stFrom != &c && (ucType == S_PERSONAL || ucType == S_DATA) &&
+            (it == c.mapWaitingBy.end() ? 0 : it->second) + ulFrame > p->stConfig.ulPerSenderLimit) {
+            if (c.ullDropped++ == 0 && fn_bMayLog(p, p_stFrom->szNetwork))
+                Lobby_Log(p, "%s takes less than %s sends it: past %u bytes waiting, the rest is dropped until it takes them",
+                          fn_szWho(c).c_str(), fn_szWho(*p_stFrom).c_str(), p->stConfig.ulPerSenderLimit);
+            return;
+        }
     }
-    c.ulWaiting += q.a_ucFrame.size();
-    c.mapWaitingBy[q.ulOwner] += q.a_ucFrame.size();
-    c.a_stOutput.push_back(std::move(q));
+    const bool bWasEmpty = c.ulWaiting == 0;
+    fn_vPut32(c.a_ucOutput, uint32_t(a_ucBody.size() + 1));
+    c.a_ucOutput.push_back(ucType);
+    c.a_ucOutput.insert(c.a_ucOutput.end(), a_ucBody.begin(), a_ucBody.end());
+    c.ulWaiting += ulFrame;
+    c.mapWaitingBy[ulOwner] += ulFrame;
+    if (c.ulRunAt < c.a_stRuns.size() && c.a_stRuns.back().ulOwner == ulOwner)
+        c.a_stRuns.back().ulBytes += ulFrame;
+    else
+        c.a_stRuns.push_back({ulOwner, ulFrame});
     if (bWasEmpty) {
         c.ullLastTakenMs = fn_ullNowMs();
-        fn_vFlush(c);
+        fn_vFlush(p, c);
     }
 }
 
@@ -162,10 +220,14 @@ std::vector<uint8_t> fn_a_ucId(uint16_t uw)
     return a;
 }
 
+// The player in the game with that id. "No player" (0xFFFF), the server's
+// own id and a connection that has not joined are nobody.
 tdstLobbyClient* fn_p_stFind(tdstLobby* p, uint16_t uwId)
 {
+    if (uwId == k_uwNoPlayer || uwId == k_uwServer)
+        return nullptr;
     for (tdstLobbyClient& c : p->a_stClients)
-        if (c.uwId == uwId && fn_bServed(c))
+        if (c.uwId == uwId && fn_bInGame(c))
             return &c;
     return nullptr;
 }
@@ -186,29 +248,94 @@ void fn_vServerMessage(tdstLobby* p, tdstLobbyClient& c, uint8_t ucId, const std
     fn_vSend(p, c, S_PERSONAL, a);
 }
 
-// The record of a player name, made when it first plays; past the limit the
-// name unused the longest (and not in the game now) is forgotten for it.
-tdstLobbyRecord& fn_stRecord(tdstLobby* p, const std::string& szName)
+// A name a record can be kept under: what a registration can give.
+bool fn_bRecordName(const std::string& sz)
 {
-    auto it = p->mapRecords.find(szName);
-    if (it == p->mapRecords.end()) {
-        if (p->mapRecords.size() >= p->stConfig.ulMaxRecords) {
-            auto itOldest = p->mapRecords.end();
-            for (auto itRecord = p->mapRecords.begin(); itRecord != p->mapRecords.end(); ++itRecord) {
-                const bool bPlaying = std::any_of(p->a_stClients.begin(), p->a_stClients.end(), [&](const tdstLobbyClient& c) {
-                    return fn_bInGame(c) && c.szName == itRecord->first;
-                });
-                if (!bPlaying && (itOldest == p->mapRecords.end() || itRecord->second.ullLastUse < itOldest->second.ullLastUse))
-                    itOldest = itRecord;
-            }
-            if (itOldest != p->mapRecords.end())
-                p->mapRecords.erase(itOldest);
-        }
-        it = p->mapRecords.emplace(szName, tdstLobbyRecord{}).first;
-        p->bRecordsChanged = true;
+    return !sz.empty() && sz.size() < size_t(k_iNameSize) && sz.find('\0') == std::string::npos;
+}
+
+std::string fn_szHex(const uint8_t* p, size_t ul)
+{
+    static const char k_a_cDigits[] = "0123456789abcdef";
+    std::string sz;
+    for (size_t i = 0; i < ul; ++i) {
+        sz += k_a_cDigits[p[i] >> 4];
+        sz += k_a_cDigits[p[i] & 15];
     }
-    it->second.ullLastUse = ++p->ullRecordUses;
-    return it->second;
+    return sz;
+}
+
+std::string fn_szNameHex(const std::string& szName)
+{
+    return fn_szHex(reinterpret_cast<const uint8_t*>(szName.data()), szName.size());
+}
+
+// A record's line of the state file: the name in hex, the twelve counts,
+// the flags, when it last raced, the five cars in hex.
+std::string fn_szRecordLine(const std::string& szName, const tdstLobbyRecord& r)
+{
+    std::string sz = fn_szNameHex(szName);
+    for (int32_t l : r.a_lStats)
+        sz += " " + std::to_string(l);
+    return sz + " " + std::to_string(r.ucFlags) + " " + std::to_string(r.llLastRaced) + " " +
+           fn_szHex(&r.a_a_ucCars[0][0], sizeof r.a_a_ucCars) + "\n";
+}
+
+// A record made, changed or forgotten: its line goes to the state file with
+// the next write; once the file holds many more lines than records it is
+// written whole.
+void fn_vRecordChanged(tdstLobby* p, const std::string& szName)
+{
+    if (p->stConfig.szStatePath.empty())
+        return;
+    const auto it = p->mapRecords.find(szName);
+    p->szStatePending += it != p->mapRecords.end() ? fn_szRecordLine(szName, it->second) : "- " + fn_szNameHex(szName) + "\n";
+    if (++p->ulStateLines > p->mapRecords.size() + p->stConfig.ulCompactLines)
+        p->bStateRewrite = true;
+}
+
+// A name's record as the server gives it: none yet is all zero.
+const tdstLobbyRecord& fn_stRecordOf(const tdstLobby* p, const std::string& szName)
+{
+    static const tdstLobbyRecord k_stNone;
+    const auto it = p->mapRecords.find(szName);
+    return it == p->mapRecords.end() ? k_stNone : it->second;
+}
+
+bool fn_bPlaying(const tdstLobby* p, const std::string& szName)
+{
+    return std::any_of(p->a_stClients.begin(), p->a_stClients.end(),
+                       [&](const tdstLobbyClient& c) { return fn_bInGame(c) && c.szName == szName; });
+}
+
+// The record a counted race earns the name, made when it is the name's
+// first. Past the limit the record raced least recently gives way, never
+// one of a player in the game or one raced within the days kept; null when
+// none can.
+tdstLobbyRecord* fn_p_stEarnRecord(tdstLobby* p, const tdstLobbyClient& c)
+{
+    const auto it = p->mapRecords.find(c.szName);
+    if (it != p->mapRecords.end())
+        return &it->second;
+    if (!fn_bRecordName(c.szName))
+        return nullptr;
+    if (p->mapRecords.size() >= p->stConfig.ulMaxRecords) {
+        const int64_t llKeptFrom = int64_t(std::time(nullptr)) - int64_t(p->stConfig.ulKeepDays) * 86400;
+        auto itOldest = p->mapRecords.end();
+        for (auto itRecord = p->mapRecords.begin(); itRecord != p->mapRecords.end(); ++itRecord)
+            if (itRecord->second.llLastRaced < llKeptFrom && !fn_bPlaying(p, itRecord->first) &&
+                (itOldest == p->mapRecords.end() || itRecord->second.llLastRaced < itOldest->second.llLastRaced))
+                itOldest = itRecord;
+        if (itOldest == p->mapRecords.end())
+            return nullptr;
+        const std::string szGone = itOldest->first;
+        p->mapRecords.erase(itOldest);
+        fn_vRecordChanged(p, szGone);
+        if (fn_bMayLog(p, c.szNetwork))
+            Lobby_Log(p, "the record of \"%s\", raced least recently, is forgotten for %s's first", Lobby_LogText(szGone).c_str(),
+                      fn_szPlayer(c).c_str());
+    }
+    return &p->mapRecords.emplace(c.szName, tdstLobbyRecord{}).first->second;
 }
 
 // A record's count grows by a step without passing what 32 bits hold:
@@ -240,24 +367,61 @@ std::vector<uint8_t> fn_a_ucRecord(const tdstLobbyRecord& r)
     return a;
 }
 
-// The player in the game longest (the lowest id) is the master; everyone is told.
-void fn_vElectMaster(tdstLobby* p)
+// The player in the game longest (the lowest id) is the master; everyone
+// is told. The line counts against the network whose player caused it.
+void fn_vElectMaster(tdstLobby* p, const std::string& szNetwork)
 {
     const tdstLobbyClient* p_stBest = nullptr;
     for (const tdstLobbyClient& c : p->a_stClients)
         if (fn_bInGame(c) && (!p_stBest || c.uwId < p_stBest->uwId))
             p_stBest = &c;
     if (!p_stBest) {
-        if (p->uwMaster != k_uwNoPlayer)
+        if (p->uwMaster != k_uwNoPlayer && fn_bMayLog(p, szNetwork))
             Lobby_Log(p, "no master: nobody is left in the game");
         p->uwMaster = k_uwNoPlayer;
         return;
     }
     p->uwMaster = p_stBest->uwId;
-    Lobby_Log(p, "master is now %s", fn_szPlayer(*p_stBest).c_str());
+    if (fn_bMayLog(p, szNetwork))
+        Lobby_Log(p, "master is now %s", fn_szPlayer(*p_stBest).c_str());
     for (tdstLobbyClient& c : p->a_stClients)
         if (fn_bInGame(c))
             fn_vSend(p, c, S_NEW_MASTER, fn_a_ucId(p->uwMaster));
+}
+
+// A flooder's bytes still waiting for another client go with it, but for
+// a frame the socket has begun to take.
+void fn_vPurge(tdstLobby* p, tdstLobbyClient& o, uint32_t ulFlooder)
+{
+    if (o.ulWaiting == 0 || !o.mapWaitingBy.count(ulFlooder))
+        return;
+    std::vector<uint8_t> a_ucKept;
+    std::vector<tdstLobbyRun> a_stKept;
+    size_t ulAt = o.ulOutputAt, ulFrontSent = 0;
+    for (size_t i = o.ulRunAt; i < o.a_stRuns.size(); ++i) {
+        const tdstLobbyRun& r = o.a_stRuns[i];
+        const size_t ulFrom = ulAt;
+        const size_t ulBytes = r.ulBytes - (i == o.ulRunAt ? o.ulFrontSent : 0);
+        ulAt += ulBytes;
+        if (r.ulOwner == ulFlooder && !(i == o.ulRunAt && o.ulFrontSent > 0))
+            continue;
+        if (a_stKept.empty())
+            ulFrontSent = i == o.ulRunAt ? o.ulFrontSent : 0;
+        a_ucKept.insert(a_ucKept.end(), o.a_ucOutput.begin() + long(ulFrom), o.a_ucOutput.begin() + long(ulFrom + ulBytes));
+        if (!a_stKept.empty() && a_stKept.back().ulOwner == r.ulOwner)
+            a_stKept.back().ulBytes += r.ulBytes;
+        else
+            a_stKept.push_back(r);
+    }
+    p->ulReleased += o.a_ucOutput.capacity();
+    o.a_ucOutput = std::move(a_ucKept);
+    o.a_stRuns = std::move(a_stKept);
+    o.ulOutputAt = o.ulRunAt = 0;
+    o.ulFrontSent = ulFrontSent;
+    o.ulWaiting = o.a_ucOutput.size();
+    o.mapWaitingBy.clear();
+    for (size_t i = 0; i < o.a_stRuns.size(); ++i)
+        o.mapWaitingBy[o.a_stRuns[i].ulOwner] += o.a_stRuns[i].ulBytes - (i == 0 ? o.ulFrontSent : 0);
 }
 
 // The one way out of the server: whatever the reason, the others are told
@@ -265,41 +429,30 @@ void fn_vElectMaster(tdstLobby* p)
 void fn_vDrop(tdstLobby* p, tdstLobbyClient& c)
 {
     const std::string szWhy = c.szLost.empty() ? std::string("closed") : c.szLost;
-    if (c.uwId != k_uwNoPlayer)
-        Lobby_Log(p, "%s left (connection %u): %s", fn_szPlayer(c).c_str(), c.ulConnection, szWhy.c_str());
-    else
-        Lobby_Log(p, "connection %u from %s closed: %s", c.ulConnection, c.szPeer.c_str(), szWhy.c_str());
+    if (fn_bMayLog(p, c.szNetwork)) {
+        if (c.uwId != k_uwNoPlayer)
+            Lobby_Log(p, "%s left (connection %u): %s", fn_szPlayer(c).c_str(), c.ulConnection, szWhy.c_str());
+        else
+            Lobby_Log(p, "connection %u from %s closed: %s", c.ulConnection, c.szPeer.c_str(), szWhy.c_str());
+    }
     if (c.iSocket >= 0) {
         // What still waits (a refusal) gets its one chance, then the end of
         // the stream follows it.
-        fn_vFlush(c);
+        fn_vFlush(p, c);
         shutdown(c.iSocket, SHUT_WR);
         close(c.iSocket);
     }
     c.iSocket = -1;
-    c.a_stOutput.clear();
+    fn_vRelease(p, c.a_ucOutput);
+    fn_vRelease(p, c.a_stRuns);
+    fn_vRelease(p, c.a_ucReceived);
     c.mapWaitingBy.clear();
-    c.ulOutputAt = 0;
-    c.ulWaiting = 0;
-    if (c.bFlooder) {
-        // Its flood is not the others' to read: what none of them has begun
-        // to take goes with it.
-        for (tdstLobbyClient& o : p->a_stClients) {
-            if (&o == &c || o.a_stOutput.empty())
-                continue;
-            std::deque<tdstLobbyQueued> a_stKept;
-            for (size_t i = 0; i < o.a_stOutput.size(); ++i)
-                if (o.a_stOutput[i].ulOwner != c.ulConnection || (i == 0 && o.ulOutputAt > 0))
-                    a_stKept.push_back(std::move(o.a_stOutput[i]));
-            o.a_stOutput = std::move(a_stKept);
-            o.ulWaiting = 0;
-            for (size_t i = 0; i < o.a_stOutput.size(); ++i)
-                o.ulWaiting += o.a_stOutput[i].a_ucFrame.size() - (i == 0 ? o.ulOutputAt : 0);
-            o.mapWaitingBy.erase(c.ulConnection);
-            if (!o.a_stOutput.empty() && o.a_stOutput.front().ulOwner == c.ulConnection)
-                o.mapWaitingBy[c.ulConnection] = o.a_stOutput.front().a_ucFrame.size() - o.ulOutputAt;
-        }
-    }
+    c.ulOutputAt = c.ulRunAt = c.ulFrontSent = c.ulWaiting = 0;
+    if (c.bFlooder)
+        // Its flood is not the others' to read.
+        for (tdstLobbyClient& o : p->a_stClients)
+            if (&o != &c)
+                fn_vPurge(p, o, c.ulConnection);
     const uint16_t uwId = c.uwId;
     c.uwId = k_uwNoPlayer;
     if (uwId == k_uwNoPlayer)
@@ -309,7 +462,7 @@ void fn_vDrop(tdstLobby* p, tdstLobbyClient& c)
         if (fn_bInGame(o))
             fn_vSend(p, o, S_PLAYER_LEFT, fn_a_ucId(uwId));
     if (uwId == p->uwMaster)
-        fn_vElectMaster(p);
+        fn_vElectMaster(p, c.szNetwork);
 }
 
 // Drops every client found lost; telling the others may lose more of them,
@@ -339,15 +492,15 @@ uint16_t fn_uwNewId(tdstLobby* p)
     }
 }
 
-void fn_vRegister(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& b)
+void fn_vRegister(tdstLobby* p, tdstLobbyClient& c, const std::string& szName)
 {
-    c.szName = fn_szText(b, 0, k_iNameSize);
-    if (c.szName.empty())
-        c.szName = "Player";
+    c.szName = szName;
     c.uwId = fn_uwNewId(p);
+    c.ullLastHeardMs = fn_ullNowMs();
     ++p->iRegistered;
-    Lobby_Log(p, "%s joined the game (connection %u), %d in it", fn_szPlayer(c).c_str(), c.ulConnection,
-              p->iRegistered.load());
+    if (fn_bMayLog(p, c.szNetwork))
+        Lobby_Log(p, "%s joined the game (connection %u), %d in it", fn_szPlayer(c).c_str(), c.ulConnection,
+                  p->iRegistered.load());
     std::vector<uint8_t> a;
     fn_vPut16(a, c.uwId);
     fn_vPut16(a, 0);
@@ -372,13 +525,109 @@ void fn_vRegister(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& 
     n.insert(n.end(), c.szName.begin(), c.szName.end());
     fn_vToOthers(p, c, S_NEW_PLAYER, n);
     if (p->uwMaster == k_uwNoPlayer)
-        fn_vElectMaster(p);
+        fn_vElectMaster(p, c.szNetwork);
     else
         fn_vSend(p, c, S_NEW_MASTER, fn_a_ucId(p->uwMaster));
+    // A name without a record yet has an empty one: only a counted race makes it.
     std::vector<uint8_t> r = fn_a_ucId(c.uwId);
-    const std::vector<uint8_t> a_ucRecord = fn_a_ucRecord(fn_stRecord(p, c.szName));
+    const std::vector<uint8_t> a_ucRecord = fn_a_ucRecord(fn_stRecordOf(p, c.szName));
     r.insert(r.end(), a_ucRecord.begin(), a_ucRecord.end());
     fn_vSend(p, c, S_INFOS, r);
+}
+
+// Why a registration is refused; empty when it is taken.
+std::string fn_szRefusal(tdstLobby* p, const tdstLobbyClient& c, const std::string& szName)
+{
+    if (p->iRegistered >= k_iLobbyMaxPlayers)
+        return "the game has " + std::to_string(k_iLobbyMaxPlayers) + " players already";
+    if (fn_bPlaying(p, szName))
+        return "the name is in the game already";
+    if (p->mapRecords.count(szName))
+        return "";
+    // Names without a record: so many a minute from one network.
+    tdstLobbyNetwork& n = p->mapNetworks[c.szNetwork];
+    const uint64_t ullNow = fn_ullNowMs();
+    if (n.ullNamesMinuteMs == 0 || ullNow - n.ullNamesMinuteMs >= 60000) {
+        n.ullNamesMinuteMs = ullNow;
+        n.a_szNewNames.clear();
+    }
+    if (std::find(n.a_szNewNames.begin(), n.a_szNewNames.end(), szName) != n.a_szNewNames.end())
+        return "";
+    if (n.a_szNewNames.size() >= p->stConfig.ulNewNamesPerMinute)
+        return std::to_string(n.a_szNewNames.size()) + " new names from " + c.szNetwork + " this minute already";
+    n.a_szNewNames.push_back(szName);
+    return "";
+}
+
+// A race starts: the master's start relayed. Its results are taken from
+// those in the game now.
+void fn_vRaceStarts(tdstLobby* p, const tdstLobbyClient& c)
+{
+    tdstLobbyRace& r = p->stRace;
+    r = tdstLobbyRace{p->stRace.ulNumber + 1, {}, {}, {}};
+    for (const tdstLobbyClient& o : p->a_stClients)
+        if (fn_bInGame(o))
+            r.a_stPlayers.emplace_back(o.uwId, o.szName);
+    if (fn_bMayLog(p, c.szNetwork))
+        Lobby_Log(p, "race start: the master, %s, starts the race of %d players", fn_szPlayer(c).c_str(),
+                  p->iRegistered.load());
+}
+
+bool fn_bInRace(const tdstLobbyRace& r, uint16_t uwId, const std::string* p_szName = nullptr)
+{
+    return std::any_of(r.a_stPlayers.begin(), r.a_stPlayers.end(), [&](const auto& st) {
+        return st.first == uwId && (!p_szName || st.second == *p_szName);
+    });
+}
+
+// Race results (server message 11) checked against the race the server
+// relayed: the sender raced in it and has not been counted for it, every
+// entry is a player of that race once, each prize is the bonus total times
+// the share of its place, and the order is the one taken first for the
+// race. Empty when they hold; *p_iOwn is the sender's entry, -1 for none.
+std::string fn_szCheckResults(const tdstLobby* p, const tdstLobbyClient& c, const std::vector<uint8_t>& d, int* p_iOwn)
+{
+    *p_iOwn = -1;
+    if (d.size() != k_ulResultsSize)
+        return std::to_string(d.size()) + " bytes, not 489";
+    if (d[0] > 8)
+        return std::to_string(d[0]) + " entries, more than 8";
+    const tdstLobbyRace& r = p->stRace;
+    if (r.ulNumber == 0)
+        return "no race was started";
+    if (!fn_bInRace(r, c.uwId, &c.szName))
+        return "not a player of the race the master started last";
+    if (std::find(r.a_uwCounted.begin(), r.a_uwCounted.end(), c.uwId) != r.a_uwCounted.end())
+        return "its result of this race counted already";
+    std::vector<uint16_t> a_uwOrder;
+    for (size_t i = 0; i < d[0]; ++i) {
+        const uint8_t* e = d.data() + 1 + k_ulResultEntry * i;
+        const uint16_t uwId = fn_uwGet16(e);
+        const int32_t lPrize = int32_t(fn_ulGet32(e + 2));
+        const std::string szEntry = "entry " + std::to_string(i + 1);
+        if (lPrize < 0)
+            return "a prize of " + std::to_string(lPrize);
+        // A place without a player's entry (an opponent's) is all zero.
+        if (uwId == 0 && std::all_of(e, e + k_ulResultEntry, [](uint8_t uc) { return uc == 0; })) {
+            a_uwOrder.push_back(0);
+            continue;
+        }
+        if (!fn_bInRace(r, uwId))
+            return szEntry + ": " + std::to_string(uwId) + " is not a player of the race";
+        if (std::find(a_uwOrder.begin(), a_uwOrder.end(), uwId) != a_uwOrder.end())
+            return szEntry + ": player " + std::to_string(uwId) + " a second time";
+        const int32_t lBonus = int32_t(fn_ulGet32(e + 10) + fn_ulGet32(e + 14) + fn_ulGet32(e + 18));
+        const float fPrize = float(lBonus) * (i < std::size(k_a_fCashFactors) ? k_a_fCashFactors[i] : 0.0f);
+        if (!(fPrize > -2147483648.0f && fPrize < 2147483648.0f) || int32_t(fPrize) != lPrize)
+            return szEntry + ": a prize of " + std::to_string(lPrize) + " is not the share of place " + std::to_string(i + 1) +
+                   " of a bonus of " + std::to_string(lBonus);
+        a_uwOrder.push_back(uwId);
+        if (uwId == c.uwId)
+            *p_iOwn = int(i);
+    }
+    if (!r.a_uwOrder.empty() && a_uwOrder != r.a_uwOrder)
+        return "the places differ from the results taken for this race";
+    return "";
 }
 
 // Server messages 1-23: false when the message breaks the protocol.
@@ -388,7 +637,7 @@ bool fn_bToServer(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& 
         return false;
     const uint8_t ucId = b[0];
     const std::vector<uint8_t> d(b.begin() + 1, b.end());
-    tdstLobbyRecord& r = fn_stRecord(p, c.szName);
+    const tdstLobbyRecord& r = fn_stRecordOf(p, c.szName);
     switch (ucId) {
     case 18: fn_vServerMessage(p, c, 102, fn_a_ucStats(c.uwId, r)); break;
     case 19:
@@ -405,7 +654,7 @@ bool fn_bToServer(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& 
         if (d.size() >= 2) {
             const tdstLobbyClient* o = fn_p_stFind(p, fn_uwGet16(d.data()));
             if (o)
-                fn_vServerMessage(p, c, 102, fn_a_ucStats(o->uwId, fn_stRecord(p, o->szName)));
+                fn_vServerMessage(p, c, 102, fn_a_ucStats(o->uwId, fn_stRecordOf(p, o->szName)));
         }
         break;
     case 21:
@@ -422,34 +671,32 @@ bool fn_bToServer(tdstLobby* p, tdstLobbyClient& c, const std::vector<uint8_t>& 
         // race adds once to each player's money and race count and no
         // player adds to another's. Entries stand at their finishing
         // position: the first one's player won, the others lost.
-        std::string szRefused;
-        if (d.size() != 489)
-            szRefused = std::to_string(d.size()) + " bytes, not 489";
-        else if (d[0] > 8)
-            szRefused = std::to_string(d[0]) + " entries, more than 8";
-        const uint8_t* e = nullptr;
-        size_t ulPosition = 0;
-        for (size_t i = 0; szRefused.empty() && i < d[0]; ++i)
-            if (fn_uwGet16(d.data() + 1 + 61 * i) == c.uwId) {
-                e = d.data() + 1 + 61 * i;
-                ulPosition = i;
-                break;
-            }
-        const int32_t lPrize = e ? int32_t(fn_ulGet32(e + 2)) : 0;
-        if (szRefused.empty() && lPrize < 0)
-            szRefused = "a prize of " + std::to_string(lPrize);
+        int iOwn = -1;
+        std::string szRefused = fn_szCheckResults(p, c, d, &iOwn);
+        tdstLobbyRecord* p_stRecord = nullptr;
+        if (szRefused.empty() && iOwn >= 0 && !(p_stRecord = fn_p_stEarnRecord(p, c)))
+            szRefused = "no record can be made: the " + std::to_string(p->mapRecords.size()) + " kept all raced within " +
+                        std::to_string(p->stConfig.ulKeepDays) + " days";
         if (!szRefused.empty()) {
-            Lobby_Log(p, "race results of %s refused: %s", fn_szPlayer(c).c_str(), szRefused.c_str());
+            if (fn_bMayLog(p, c.szNetwork))
+                Lobby_Log(p, "race results of %s refused: %s", fn_szPlayer(c).c_str(), szRefused.c_str());
             fn_vServerMessage(p, c, 106, {0});
             break;
         }
-        if (e) {
-            if (!fn_bAddSaturated(r.a_lStats[1], lPrize))
+        tdstLobbyRace& stRace = p->stRace;
+        if (stRace.a_uwOrder.empty())
+            for (size_t i = 0; i < d[0]; ++i)
+                stRace.a_uwOrder.push_back(fn_uwGet16(d.data() + 1 + k_ulResultEntry * i));
+        if (p_stRecord) {
+            const int32_t lPrize = int32_t(fn_ulGet32(d.data() + 1 + k_ulResultEntry * size_t(iOwn) + 2));
+            if (!fn_bAddSaturated(p_stRecord->a_lStats[1], lPrize) && fn_bMayLog(p, c.szNetwork))
                 Lobby_Log(p, "the money of %s stays at %d, the most a record holds (a prize of %d)",
-                          fn_szPlayer(c).c_str(), r.a_lStats[1], lPrize);
-            fn_bAddSaturated(r.a_lStats[2], 1);
-            fn_bAddSaturated(r.a_lStats[ulPosition == 0 ? 4 : 5], 1);
-            p->bRecordsChanged = true;
+                          fn_szPlayer(c).c_str(), p_stRecord->a_lStats[1], lPrize);
+            fn_bAddSaturated(p_stRecord->a_lStats[2], 1);
+            fn_bAddSaturated(p_stRecord->a_lStats[iOwn == 0 ? 4 : 5], 1);
+            p_stRecord->llLastRaced = int64_t(std::time(nullptr));
+            stRace.a_uwCounted.push_back(c.uwId);
+            fn_vRecordChanged(p, c.szName);
         }
         fn_vServerMessage(p, c, 106, {1});
         break;
@@ -479,19 +726,25 @@ std::string fn_szHandle(tdstLobby* p, tdstLobbyClient& c, const tdstFrame& f)
         fn_vSend(p, c, S_GAME, a);
         return "";
     }
-    case C_REGISTER:
+    case C_REGISTER: {
         if (bRegistered)
             return szBad;
-        if (p->iRegistered >= k_iLobbyMaxPlayers) {
-            // The game is full: the newcomer is told so and closed, as a
-            // connection beyond the most is; nobody in the game hears of it.
-            Lobby_Log(p, "refused \"%s\" (connection %u): the game has %d players already",
-                      Lobby_LogText(fn_szText(b, 0, k_iNameSize)).c_str(), c.ulConnection, k_iLobbyMaxPlayers);
+        std::string szName = fn_szText(b, 0, k_iNameSize);
+        if (szName.empty())
+            szName = "Player";
+        const std::string szRefusal = fn_szRefusal(p, c, szName);
+        if (!szRefusal.empty()) {
+            // Told so and closed, as a connection beyond the most is;
+            // nobody in the game hears of it.
+            if (fn_bMayLog(p, c.szNetwork))
+                Lobby_Log(p, "refused \"%s\" (connection %u): %s", Lobby_LogText(szName).c_str(), c.ulConnection,
+                          szRefusal.c_str());
             fn_vSend(p, c, S_REFUSED, {});
-            return "the game is full";
+            return "registration refused: " + szRefusal;
         }
-        fn_vRegister(p, c, b);
+        fn_vRegister(p, c, szName);
         return "";
+    }
     case C_TIME: {
         std::vector<uint8_t> a;
         fn_vPut32(a, Lobby_ServerTime(p));
@@ -503,13 +756,14 @@ std::string fn_szHandle(tdstLobby* p, tdstLobbyClient& c, const tdstFrame& f)
     }
     if (!bRegistered)
         return szBad;
+    // The game's own traffic (its keep-alive among it) keeps a player in.
+    c.ullLastHeardMs = fn_ullNowMs();
     switch (f.ucType) {
     case C_TO_ALL: {
         if (b.size() < 1 + k_ulMinPersonal || b.size() > 1 + k_ulMaxPersonal || b[0] > k_iMaxPlayerMessageId)
             return szBad;
         if (b[0] == k_ucStartRace && c.uwId == p->uwMaster)
-            Lobby_Log(p, "race start: the master, %s, starts the race of %d players", fn_szPlayer(c).c_str(),
-                      p->iRegistered.load());
+            fn_vRaceStarts(p, c);
         std::vector<uint8_t> a{b[0]};
         fn_vPut16(a, c.uwId);
         a.insert(a.end(), b.begin() + 1, b.end());
@@ -569,8 +823,8 @@ void fn_vTakeIn(tdstLobby* p, size_t i)
         fn_vLose(c, "sent a broken frame");
 }
 
-// The host part of an address as the log and the per-address limit give
-// it: IPv4 as itself also when it came over an IPv6 socket.
+// The host part of an address as the log gives it: IPv4 as itself also
+// when it came over an IPv6 socket.
 std::string fn_szHostOf(const sockaddr_storage& a)
 {
     char sz[INET6_ADDRSTRLEN] = "?";
@@ -614,52 +868,84 @@ int fn_iResolve(const std::string& szAddress, uint16_t uwPort, addrinfo** p_p_st
 }
 
 // A refusal of a newcomer: told why before it goes (the refusal, then the
-// end of the stream); logged once a minute for one address at most, so a
+// end of the stream); logged once a minute for one network at most, so a
 // host flooding connections cannot flood the log.
-void fn_vRefuse(tdstLobby* p, int s, const std::string& szHost, const std::string& szPeer, const std::string& szWhy)
+void fn_vRefuse(tdstLobby* p, int s, const std::string& szNetwork, const std::string& szPeer, const std::string& szWhy)
 {
     const std::vector<uint8_t> a_ucRefusal = fn_a_ucFrame(S_REFUSED, {});
     [[maybe_unused]] const ssize_t l = send(s, a_ucRefusal.data(), a_ucRefusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     shutdown(s, SHUT_WR);
     close(s);
     const uint64_t ullNow = fn_ullNowMs();
-    if (p->mapRefusals.size() > 4096)
-        std::erase_if(p->mapRefusals, [&](const auto& st) { return ullNow - st.second.ullLoggedMs >= 60000; });
-    tdstLobbyRefusals& st = p->mapRefusals[szHost];
-    if (st.ullLoggedMs != 0 && ullNow - st.ullLoggedMs < 60000) {
-        ++st.ulUnlogged;
+    tdstLobbyNetwork& n = p->mapNetworks[szNetwork];
+    if (n.ullRefusalLoggedMs != 0 && ullNow - n.ullRefusalLoggedMs < 60000) {
+        ++n.ulUnlogged;
         return;
     }
     const std::string szUnlogged =
-        st.ulUnlogged ? " (" + std::to_string(st.ulUnlogged) + " more refused from it since the last such line)" : "";
+        n.ulUnlogged ? " (" + std::to_string(n.ulUnlogged) + " more refused from it since the last such line)" : "";
+    n.ullRefusalLoggedMs = ullNow;
+    n.ulUnlogged = 0;
     Lobby_Log(p, "refused a connection from %s: %s%s; its next refusals within a minute go unlogged", szPeer.c_str(),
               szWhy.c_str(), szUnlogged.c_str());
-    st.ullLoggedMs = ullNow;
-    st.ulUnlogged = 0;
 }
 
-void fn_vAccept(tdstLobby* p)
+// A network's connections, and of the others the one holding the most
+// that has a connection not in the game (its oldest such in *p_p_stOldest).
+size_t fn_ulConnectionsFrom(tdstLobby* p, const std::string& szNetwork, tdstLobbyClient** p_p_stOldest)
 {
+    std::map<std::string, size_t> mapCounts;
+    for (const tdstLobbyClient& c : p->a_stClients)
+        if (fn_bServed(c))
+            ++mapCounts[c.szNetwork];
+    size_t ulMost = 0;
+    *p_p_stOldest = nullptr;
+    for (tdstLobbyClient& c : p->a_stClients)
+        if (fn_bServed(c) && c.uwId == k_uwNoPlayer && c.szNetwork != szNetwork && mapCounts[c.szNetwork] > ulMost) {
+            ulMost = mapCounts[c.szNetwork];
+            *p_p_stOldest = &c;
+        }
+    return mapCounts[szNetwork];
+}
+
+void fn_vAccept(tdstLobby* p, int iListen)
+{
+    const uint64_t ullNow = fn_ullNowMs();
+    if (p->mapNetworks.size() > 4096)
+        std::erase_if(p->mapNetworks, [&](const auto& st) {
+            const tdstLobbyNetwork& n = st.second;
+            return ullNow - n.ullLogMinuteMs >= 60000 && ullNow - n.ullRefusalLoggedMs >= 60000 &&
+                   ullNow - n.ullNamesMinuteMs >= 60000 && n.ulWithheld == 0 && n.ulUnlogged == 0;
+        });
     for (int iAccepted = 0; iAccepted < k_iAcceptsPerRound; ++iAccepted) {
         sockaddr_storage a{};
         socklen_t ulLength = sizeof a;
-        const int s = accept4(p->iListen, reinterpret_cast<sockaddr*>(&a), &ulLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int s = accept4(iListen, reinterpret_cast<sockaddr*>(&a), &ulLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (s < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
                 Lobby_Log(p, "cannot take a connection: %s", std::strerror(errno));
             return;
         }
-        const std::string szPeer = fn_szAddress(a), szHost = fn_szHostOf(a);
-        if (p->a_stClients.size() >= p->stConfig.ulMaxConnections) {
-            fn_vRefuse(p, s, szHost, szPeer, std::to_string(p->a_stClients.size()) + " connections already");
+        const std::string szPeer = fn_szAddress(a), szNetwork = Lobby_NetworkOf(a);
+        tdstLobbyClient* p_stOldest = nullptr;
+        const size_t ulFromThere = fn_ulConnectionsFrom(p, szNetwork, &p_stOldest);
+        if (ulFromThere >= p->stConfig.ulMaxPerAddress) {
+            fn_vRefuse(p, s, szNetwork, szPeer, std::to_string(ulFromThere) + " connections from " + szNetwork + " already");
             continue;
         }
-        const size_t ulFromThere = size_t(std::count_if(p->a_stClients.begin(), p->a_stClients.end(), [&](const tdstLobbyClient& c) {
-            return c.iSocket >= 0 && c.szHost == szHost;
-        }));
-        if (ulFromThere >= p->stConfig.ulMaxPerAddress) {
-            fn_vRefuse(p, s, szHost, szPeer, std::to_string(ulFromThere) + " connections from " + szHost + " already");
-            continue;
+        const size_t ulServed =
+            size_t(std::count_if(p->a_stClients.begin(), p->a_stClients.end(), [](const tdstLobbyClient& c) { return fn_bServed(c); }));
+        if (ulServed >= p->stConfig.ulMaxConnections) {
+            // Full: a network holding more than the newcomer's would then
+            // gives up its oldest connection not in the game for it.
+            tdstLobbyClient* p_stOther = nullptr;
+            const size_t ulMost = p_stOldest ? fn_ulConnectionsFrom(p, p_stOldest->szNetwork, &p_stOther) : 0;
+            if (!p_stOldest || ulMost < ulFromThere + 2) {
+                fn_vRefuse(p, s, szNetwork, szPeer, std::to_string(ulServed) + " connections already");
+                continue;
+            }
+            fn_vLose(*p_stOldest, "its place taken by a newcomer: the server is full and " + p_stOldest->szNetwork +
+                                      " holds the most connections");
         }
         int iOne = 1;
         setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &iOne, sizeof iOne);
@@ -672,23 +958,27 @@ void fn_vAccept(tdstLobby* p)
         c.iSocket = s;
         c.ulConnection = p->ulNextConnection++;
         c.szPeer = szPeer;
-        c.szHost = szHost;
+        c.szNetwork = szNetwork;
         c.ullConnectedMs = c.ullLastTakenMs = c.ullBudgetAtMs = fn_ullNowMs();
         c.llBudget = p->stConfig.ulSendBurst;
-        Lobby_Log(p, "connection %u from %s", c.ulConnection, szPeer.c_str());
+        if (fn_bMayLog(p, szNetwork))
+            Lobby_Log(p, "connection %u from %s", c.ulConnection, szPeer.c_str());
         p->a_stClients.push_back(std::move(c));
     }
 }
 
-// A connection may be read while its budget is not spent.
-bool fn_bReadable(const tdstLobbyClient& c)
+// A connection is read while its budget is not spent and its own answers
+// waiting stay within what one sender may have waiting for another.
+bool fn_bReadable(const tdstLobby* p, const tdstLobbyClient& c)
 {
-    return c.llBudget >= 0;
+    const auto it = c.mapWaitingBy.find(c.ulConnection);
+    return c.llBudget >= 0 && (it == c.mapWaitingBy.end() || it->second <= p->stConfig.ulPerSenderLimit);
 }
 
 // Budgets refill at the rate; a connection over it for too long is dropped
-// as a flooder. Connections that never registered, and clients whose own
-// slowness leaves ordinary traffic waiting (or that take nothing of it).
+// as a flooder. Connections that never registered, players who send
+// nothing, and clients whose own slowness leaves ordinary traffic waiting
+// (or that take nothing of it).
 void fn_vCheckTimes(tdstLobby* p)
 {
     const uint64_t ullNow = fn_ullNowMs();
@@ -700,8 +990,9 @@ void fn_vCheckTimes(tdstLobby* p)
         c.ullBudgetAtMs = ullNow;
         if (c.llBudget < 0 && c.ullFloodSinceMs == 0) {
             c.ullFloodSinceMs = ullNow;
-            Lobby_Log(p, "%s is held back: what it has the server send passes %u bytes a second", fn_szWho(c).c_str(),
-                      st.ulSendRate);
+            if (fn_bMayLog(p, c.szNetwork))
+                Lobby_Log(p, "%s is held back: what it has the server send passes %u bytes a second", fn_szWho(c).c_str(),
+                          st.ulSendRate);
         } else if (c.ullFloodSinceMs != 0 && c.llBudget >= int64_t(st.ulSendBurst)) {
             c.ullFloodSinceMs = 0;
         } else if (c.ullFloodSinceMs != 0 && ullNow - c.ullFloodSinceMs > st.ulFloodLimitMs) {
@@ -725,7 +1016,9 @@ void fn_vCheckTimes(tdstLobby* p)
             c.ullOverSinceMs = ullNow;
         if (c.uwId == k_uwNoPlayer && ullNow - c.ullConnectedMs > st.ulRegisterLimitMs)
             fn_vLose(c, "not in the game after " + std::to_string(st.ulRegisterLimitMs) + " ms");
-        else if (fn_ulWaiting(c) > 0 && ullNow - c.ullLastTakenMs > st.ulStallLimitMs)
+        else if (c.uwId != k_uwNoPlayer && ullNow - c.ullLastHeardMs > st.ulIdleLimitMs)
+            fn_vLose(c, "sent nothing for " + std::to_string(st.ulIdleLimitMs) + " ms");
+        else if (c.ulWaiting > 0 && ullNow - c.ullLastTakenMs > st.ulStallLimitMs)
             fn_vLose(c, "took nothing of what waits for it for " + std::to_string(st.ulStallLimitMs) + " ms");
         else if (c.ullOverSinceMs != 0 && ullNow - c.ullOverSinceMs > st.ulStallLimitMs)
             fn_vLose(c, "more than " + std::to_string(st.ulOutputLimit) + " bytes waiting for it for " +
@@ -945,21 +1238,13 @@ void Lobby_Log(const tdstLobby* p, const char* szFormat, ...)
 
 namespace {
 
-// The state file: a header, one line per record (the name in hex, the
-// twelve counts, the flags, the last use, the five cars in hex), and a
-// closing line with the count, so a file cut short is seen.
-constexpr const char* k_szStateHeader = "dmlobby-records 1";
-
-std::string fn_szHex(const uint8_t* p, size_t ul)
-{
-    static const char k_a_cDigits[] = "0123456789abcdef";
-    std::string sz;
-    for (size_t i = 0; i < ul; ++i) {
-        sz += k_a_cDigits[p[i] >> 4];
-        sz += k_a_cDigits[p[i] & 15];
-    }
-    return sz;
-}
+// The state file: a header, then a line per record made or changed (the
+// name in hex, the twelve counts, the flags, when it last raced, the five
+// cars in hex) or "- " and the name of one forgotten; a later line of a
+// name stands over an earlier one. Files of the first form (a closing
+// "end" line with the count, a use count for the time raced) are read too.
+constexpr const char* k_szStateHeader = "dmlobby-records 2";
+constexpr const char* k_szOldStateHeader = "dmlobby-records 1";
 
 bool fn_bFromHex(const std::string& sz, std::vector<uint8_t>& a)
 {
@@ -982,94 +1267,169 @@ bool fn_bFromHex(const std::string& sz, std::vector<uint8_t>& a)
 std::string fn_szRecords(const tdstLobby* p)
 {
     std::string sz = std::string(k_szStateHeader) + "\n";
-    for (const auto& [szName, r] : p->mapRecords) {
-        sz += fn_szHex(reinterpret_cast<const uint8_t*>(szName.data()), szName.size());
-        for (int32_t l : r.a_lStats)
-            sz += " " + std::to_string(l);
-        sz += " " + std::to_string(r.ucFlags) + " " + std::to_string(r.ullLastUse) + " " +
-              fn_szHex(&r.a_a_ucCars[0][0], sizeof r.a_a_ucCars) + "\n";
-    }
-    return sz + "end " + std::to_string(p->mapRecords.size()) + "\n";
+    for (const auto& [szName, r] : p->mapRecords)
+        sz += fn_szRecordLine(szName, r);
+    return sz;
 }
 
-// Reads the records of a state file; empty when they were read (or there
-// is no file yet), else what is wrong with it.
-std::string fn_szReadRecords(const std::string& szPath, std::map<std::string, tdstLobbyRecord>& mapOut)
+bool fn_bName(const std::string& szHex, std::string* p_szName)
 {
+    std::vector<uint8_t> a;
+    if (!fn_bFromHex(szHex, a))
+        return false;
+    *p_szName = std::string(a.begin(), a.end());
+    return fn_bRecordName(*p_szName);
+}
+
+// What the state file held, and its lines that are not records.
+struct tdstStateRead {
+    std::string szRefusal;     // not a records file, or not readable: not served
+    bool bOldForm = false;
+    size_t ulLines = 0;        // record lines read
+    size_t ulBad = 0;
+    std::string szFirstBad;    // where and why, of the first
+};
+
+// Reads the records of a state file (none when there is no file yet).
+tdstStateRead fn_stReadRecords(const std::string& szPath, std::map<std::string, tdstLobbyRecord>& map)
+{
+    tdstStateRead st;
     std::ifstream in(szPath, std::ios::binary);
     if (!in) {
-        if (errno == ENOENT)
-            return "";
-        return std::string("cannot be read: ") + std::strerror(errno);
+        if (errno != ENOENT)
+            st.szRefusal = std::string("cannot be read: ") + std::strerror(errno);
+        return st;
     }
-    std::map<std::string, tdstLobbyRecord> map;
     std::string szLine;
-    size_t ulLine = 0;
+    size_t ulLine = 0, ulEndCount = 0;
     bool bEnd = false;
-    auto fn_szAt = [&](const std::string& szWhy) { return "damaged at line " + std::to_string(ulLine) + ": " + szWhy; };
+    const int64_t llNow = int64_t(std::time(nullptr));
+    auto fn_vBad = [&](const std::string& szWhy) {
+        if (st.ulBad++ == 0)
+            st.szFirstBad = "line " + std::to_string(ulLine) + ": " + szWhy;
+    };
     while (std::getline(in, szLine)) {
         ++ulLine;
-        if (bEnd)
-            return fn_szAt("more after the end");
         if (ulLine == 1) {
-            if (szLine != k_szStateHeader)
-                return fn_szAt("not a dmlobby records file");
+            st.bOldForm = szLine == k_szOldStateHeader;
+            if (szLine != k_szStateHeader && !st.bOldForm) {
+                st.szRefusal = "damaged at line 1: not a dmlobby records file";
+                return st;
+            }
             continue;
         }
+        if (in.eof()) {
+            fn_vBad("cut short");
+            break;
+        }
         std::istringstream stLine(szLine);
-        std::string szFirst;
+        std::string szFirst, szName, szRest;
         stLine >> szFirst;
-        if (szFirst == "end") {
-            size_t ulCount = 0;
-            std::string szRest;
-            if (!(stLine >> ulCount) || (stLine >> szRest) || ulCount != map.size())
-                return fn_szAt("the count at the end is not the number of records");
+        if (st.bOldForm && szFirst == "end") {
+            if (bEnd || !(stLine >> ulEndCount) || (stLine >> szRest))
+                fn_vBad("not an end line");
             bEnd = true;
             continue;
         }
-        std::vector<uint8_t> a_ucName, a_ucCars;
+        if (!st.bOldForm && szFirst == "-") {
+            if (stLine >> szFirst && !(stLine >> szRest) && fn_bName(szFirst, &szName))
+                map.erase(szName);
+            else
+                fn_vBad("not a record forgotten");
+            continue;
+        }
+        std::vector<uint8_t> a_ucCars;
         tdstLobbyRecord r;
         unsigned uFlags = 0;
-        std::string szCars, szRest;
-        bool bGood = fn_bFromHex(szFirst, a_ucName) && !a_ucName.empty() && a_ucName.size() < size_t(k_iNameSize);
+        std::string szCars;
+        bool bGood = fn_bName(szFirst, &szName);
         for (int32_t& l : r.a_lStats)
             bGood = bGood && bool(stLine >> l);
-        bGood = bGood && (stLine >> uFlags) && uFlags <= 255 && (stLine >> r.ullLastUse) && (stLine >> szCars) &&
+        bGood = bGood && (stLine >> uFlags) && uFlags <= 255 && (stLine >> r.llLastRaced) && (stLine >> szCars) &&
                 !(stLine >> szRest) && fn_bFromHex(szCars, a_ucCars) && a_ucCars.size() == sizeof r.a_a_ucCars;
-        if (!bGood)
-            return fn_szAt("not a record");
+        if (!bGood) {
+            fn_vBad("not a record");
+            continue;
+        }
+        // The first form counted uses, not time: its players count as
+        // having raced now.
+        if (st.bOldForm)
+            r.llLastRaced = llNow;
         r.ucFlags = uint8_t(uFlags);
         std::memcpy(&r.a_a_ucCars[0][0], a_ucCars.data(), a_ucCars.size());
-        if (!map.emplace(std::string(a_ucName.begin(), a_ucName.end()), r).second)
-            return fn_szAt("a name a second time");
+        if (st.bOldForm && map.count(szName))
+            fn_vBad("a name a second time");
+        map[szName] = r;
+        ++st.ulLines;
     }
-    if (in.bad())
-        return std::string("cannot be read: ") + std::strerror(errno);
-    if (!bEnd)
-        return ulLine == 0 ? "damaged: empty" : fn_szAt("cut short, no end line");
-    mapOut = std::move(map);
-    return "";
+    if (in.bad()) {
+        st.szRefusal = std::string("cannot be read: ") + std::strerror(errno);
+        return st;
+    }
+    if (ulLine == 0)
+        st.szRefusal = "damaged: empty";
+    else if (st.bOldForm && (!bEnd || ulEndCount != map.size()))
+        fn_vBad(bEnd ? "the count at the end is not the number of records" : "cut short, no end line");
+    return st;
 }
 
-// The records go to the state file whole, through the safe replace; a
-// failure is logged once and tried again a little later, the records kept.
-void fn_vWriteRecords(tdstLobby* p, bool bNow)
+// What is not yet in the state file goes there: appended and synced (at
+// most once a second unless bNow), or the whole written through the safe
+// replace when it is due. A failure is logged once and tried again a
+// little later, the records kept; true when nothing is left to write.
+bool fn_bWriteRecords(tdstLobby* p, bool bNow)
 {
     const std::string& szPath = p->stConfig.szStatePath;
-    if (szPath.empty() || !p->bRecordsChanged || (!bNow && fn_ullNowMs() < p->ullStateRetryMs))
-        return;
-    if (w32::fn_bReplaceFileContent(szPath, fn_szRecords(p))) {
+    if (szPath.empty() || (!p->bStateRewrite && p->szStatePending.empty()))
+        return true;
+    const uint64_t ullNow = fn_ullNowMs();
+    if (!bNow && ullNow < p->ullStateWriteMs)
+        return false;
+    bool bWritten = false;
+    if (!p->bStateRewrite) {
+        const int fd = open(szPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            p->bStateRewrite = true;
+        } else if (fd >= 0) {
+            size_t ulDone = 0;
+            while (ulDone < p->szStatePending.size()) {
+                const ssize_t l = write(fd, p->szStatePending.data() + ulDone, p->szStatePending.size() - ulDone);
+                if (l < 0 && errno == EINTR)
+                    continue;
+                if (l <= 0)
+                    break;
+                ulDone += size_t(l);
+            }
+            bWritten = ulDone == p->szStatePending.size() && fdatasync(fd) == 0;
+            const int iError = errno;
+            close(fd);
+            errno = iError;
+            // A line written in part is mended by writing the whole.
+            if (!bWritten && ulDone > 0)
+                p->bStateRewrite = true;
+        }
+    }
+    if (p->bStateRewrite && !bWritten) {
+        bWritten = w32::fn_bReplaceFileContent(szPath, fn_szRecords(p));
+        if (bWritten) {
+            p->bStateRewrite = false;
+            p->ulStateLines = p->mapRecords.size();
+        }
+    }
+    if (bWritten) {
+        p->szStatePending.clear();
         if (p->bStateFailing)
             Lobby_Log(p, "the records are written to %s again", szPath.c_str());
         p->bStateFailing = false;
-        p->bRecordsChanged = false;
-        return;
+        p->ullStateWriteMs = ullNow + 1000;
+        return true;
     }
     if (!p->bStateFailing)
         Lobby_Log(p, "cannot write the records to %s: %s; they stay in memory and are written when it can be",
                   szPath.c_str(), std::strerror(errno));
     p->bStateFailing = true;
-    p->ullStateRetryMs = fn_ullNowMs() + 10000;
+    p->ullStateWriteMs = ullNow + 10000;
+    return false;
 }
 
 bool fn_bFail(tdstLobby* p, int iFailure, const std::string& szWhy)
@@ -1079,7 +1439,31 @@ bool fn_bFail(tdstLobby* p, int iFailure, const std::string& szWhy)
     return false;
 }
 
+bool fn_bSameAddress(const sockaddr* a, const sockaddr* b, socklen_t ul)
+{
+    return std::memcmp(a, b, ul) == 0;
+}
+
 } // namespace
+
+std::string Lobby_NetworkOf(const sockaddr_storage& a)
+{
+    char sz[INET6_ADDRSTRLEN] = "?";
+    const uint8_t* p_ucV4 = nullptr;
+    if (a.ss_family == AF_INET)
+        p_ucV4 = reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in&>(a).sin_addr);
+    else if (IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr))
+        p_ucV4 = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr.s6_addr + 12;
+    if (p_ucV4) {
+        const uint8_t a_uc[4] = {p_ucV4[0], p_ucV4[1], p_ucV4[2], 0};
+        inet_ntop(AF_INET, a_uc, sz, sizeof sz);
+        return std::string(sz) + "/24";
+    }
+    in6_addr st6 = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+    std::memset(st6.s6_addr + 8, 0, 8);
+    inet_ntop(AF_INET6, &st6, sz, sizeof sz);
+    return std::string(sz) + "/64";
+}
 
 bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
 {
@@ -1089,13 +1473,17 @@ bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
     p->uwMaster = k_uwNoPlayer;
     p->ulNextConnection = 1;
     p->a_stClients.clear();
-    p->mapRefusals.clear();
+    p->mapNetworks.clear();
+    p->stRace = {};
     p->bStop = false;
     p->bReopenLog = false;
     p->iRegistered = 0;
     p->szError.clear();
     p->iStartFailure = 0;
-    p->bRecordsChanged = p->bStateFailing = false;
+    p->szStatePending.clear();
+    p->ulStateLines = 0;
+    p->bStateRewrite = p->bStateFailing = false;
+    p->ullStateWriteMs = 0;
     if (!stConfig.szLogPath.empty()) {
         FILE* p_st = std::fopen(stConfig.szLogPath.c_str(), "ae");
         if (!p_st)
@@ -1105,66 +1493,99 @@ bool Lobby_Start(tdstLobby* p, const tdstLobbyConfig& stConfig)
     }
     if (!stConfig.szStatePath.empty()) {
         p->mapRecords.clear();
-        const std::string szWrong = fn_szReadRecords(stConfig.szStatePath, p->mapRecords);
-        if (!szWrong.empty())
-            return fn_bFail(p, 2, stConfig.szStatePath + ": " + szWrong + "; not served, the file is kept as it is");
-        p->ullRecordUses = 0;
-        for (const auto& [szName, r] : p->mapRecords)
-            p->ullRecordUses = std::max(p->ullRecordUses, r.ullLastUse);
+        const tdstStateRead st = fn_stReadRecords(stConfig.szStatePath, p->mapRecords);
+        if (!st.szRefusal.empty()) {
+            p->mapRecords.clear();
+            return fn_bFail(p, 2, stConfig.szStatePath + ": " + st.szRefusal + "; not served, the file is kept as it is");
+        }
+        p->ulStateLines = st.ulLines;
+        // A line that is not a record costs that record, never the start:
+        // the file as it was stays beside it for the host to look at.
+        if (st.ulBad) {
+            std::error_code ec;
+            const std::string szBad = stConfig.szStatePath + ".bad";
+            std::filesystem::copy_file(stConfig.szStatePath, szBad, std::filesystem::copy_options::overwrite_existing, ec);
+            Lobby_Log(p, "%s: %zu lines are not records (the first at %s): passed over; the file as it was is %s%s",
+                      stConfig.szStatePath.c_str(), st.ulBad, st.szFirstBad.c_str(), szBad.c_str(),
+                      ec ? (" (cannot be kept: " + ec.message() + ")").c_str() : "");
+        }
+        p->bStateRewrite = st.ulBad > 0 || st.bOldForm;
         Lobby_Log(p, "%zu player records read from %s", p->mapRecords.size(), stConfig.szStatePath.c_str());
     }
     addrinfo* p_stFound = nullptr;
     if (const int iError = fn_iResolve(stConfig.szAddress, stConfig.uwPort, &p_stFound); iError != 0)
         return fn_bFail(p, 1, "cannot listen on " + stConfig.szAddress + ": " + gai_strerror(iError));
     // Every interface is one IPv6 socket that takes IPv4 as well; where the
-    // machine has no IPv6 the IPv4 answer serves.
+    // machine has no IPv6 the IPv4 answer serves. A host name is listened
+    // on at every address it names.
     std::vector<const addrinfo*> a_p_stTries;
     for (const addrinfo* p_st = p_stFound; p_st; p_st = p_st->ai_next)
-        a_p_stTries.push_back(p_st);
-    if (stConfig.szAddress.empty())
+        if (std::none_of(a_p_stTries.begin(), a_p_stTries.end(), [&](const addrinfo* o) {
+                return o->ai_addrlen == p_st->ai_addrlen && fn_bSameAddress(o->ai_addr, p_st->ai_addr, p_st->ai_addrlen);
+            }))
+            a_p_stTries.push_back(p_st);
+    const bool bEvery = stConfig.szAddress.empty();
+    if (bEvery)
         std::stable_sort(a_p_stTries.begin(), a_p_stTries.end(),
                          [](const addrinfo* a, const addrinfo* b) { return a->ai_family == AF_INET6 && b->ai_family != AF_INET6; });
     int iError = EADDRNOTAVAIL;
-    sockaddr_storage a{};
+    std::string szListening, szSkipped;
+    uint16_t uwPort = stConfig.uwPort;
     for (const addrinfo* p_st : a_p_stTries) {
-        p->iListen = socket(p_st->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (p->iListen < 0) {
+        if (bEvery && !p->a_iListen.empty())
+            break;
+        sockaddr_storage a{};
+        std::memcpy(&a, p_st->ai_addr, p_st->ai_addrlen);
+        // Any free port: the first address's, then the same on the others.
+        (a.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(a).sin_port : reinterpret_cast<sockaddr_in6&>(a).sin6_port) =
+            htons(uwPort);
+        const int s = socket(p_st->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (s < 0) {
             iError = errno;
             continue;
         }
         int iOne = 1, iZero = 0;
-        setsockopt(p->iListen, SOL_SOCKET, SO_REUSEADDR, &iOne, sizeof iOne);
-        // Every IPv6 interface ("::") takes IPv4 too, whatever the system's default.
-        if (p_st->ai_family == AF_INET6 &&
-            IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(p_st->ai_addr)->sin6_addr))
-            setsockopt(p->iListen, IPPROTO_IPV6, IPV6_V6ONLY, &iZero, sizeof iZero);
-        socklen_t ulLength = sizeof a;
-        if (bind(p->iListen, p_st->ai_addr, p_st->ai_addrlen) == 0 && listen(p->iListen, SOMAXCONN) == 0 &&
-            getsockname(p->iListen, reinterpret_cast<sockaddr*>(&a), &ulLength) == 0)
-            break;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &iOne, sizeof iOne);
+        // Every IPv6 interface ("::") takes IPv4 too, whatever the system's
+        // default; any other IPv6 address only itself.
+        if (p_st->ai_family == AF_INET6)
+            setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY,
+                       IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(p_st->ai_addr)->sin6_addr) ? &iZero : &iOne,
+                       sizeof iOne);
+        sockaddr_storage stBound{};
+        socklen_t ulLength = sizeof stBound;
+        if (bind(s, reinterpret_cast<const sockaddr*>(&a), p_st->ai_addrlen) == 0 && listen(s, SOMAXCONN) == 0 &&
+            getsockname(s, reinterpret_cast<sockaddr*>(&stBound), &ulLength) == 0) {
+            p->a_iListen.push_back(s);
+            uwPort = ntohs(stBound.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(stBound).sin_port
+                                                        : reinterpret_cast<const sockaddr_in6&>(stBound).sin6_port);
+            szListening += (szListening.empty() ? "" : " and ") + fn_szAddress(stBound);
+            continue;
+        }
         iError = errno;
-        close(p->iListen);
-        p->iListen = -1;
+        szSkipped += "; cannot listen on " + fn_szAddress(a) + ": " + std::strerror(iError);
+        close(s);
     }
     freeaddrinfo(p_stFound);
-    if (p->iListen < 0)
-        return fn_bFail(p, 1, "cannot listen on " + (stConfig.szAddress.empty() ? std::string("every interface") : stConfig.szAddress) +
-                                  " port " + std::to_string(stConfig.uwPort) + ": " + std::strerror(iError));
-    p->uwPort = ntohs(a.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(a).sin_port
-                                             : reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-    Lobby_Log(p, "listening on %s%s, serving \"%s\" for %u players", fn_szAddress(a).c_str(),
-              stConfig.szAddress.empty() ? " (every interface)" : "", stConfig.szDescription.c_str(),
-              unsigned(stConfig.ucExpectedPlayers));
+    if (p->a_iListen.empty())
+        return fn_bFail(p, 1, "cannot listen on " + (bEvery ? std::string("every interface") : stConfig.szAddress) + " port " +
+                                  std::to_string(stConfig.uwPort) + ": " + std::strerror(iError));
+    p->uwPort = uwPort;
+    Lobby_Log(p, "listening on %s%s, serving \"%s\" for %u players%s", szListening.c_str(), bEvery ? " (every interface)" : "",
+              stConfig.szDescription.c_str(), unsigned(stConfig.ucExpectedPlayers), szSkipped.c_str());
     return true;
 }
 
 void Lobby_RunOnce(tdstLobby* p, int iWaitMs)
 {
-    std::vector<pollfd> a_stPoll{{p->iListen, POLLIN, 0}};
+    std::vector<pollfd> a_stPoll;
+    for (int s : p->a_iListen)
+        a_stPoll.push_back({s, POLLIN, 0});
+    const size_t ulListens = a_stPoll.size();
     bool bHeldBack = false;
     for (const tdstLobbyClient& c : p->a_stClients) {
-        bHeldBack = bHeldBack || !fn_bReadable(c);
-        a_stPoll.push_back({c.iSocket, short((fn_bReadable(c) ? POLLIN : 0) | (fn_ulWaiting(c) > 0 ? POLLOUT : 0)), 0});
+        bHeldBack = bHeldBack || !fn_bReadable(p, c);
+        a_stPoll.push_back({c.iSocket, short((fn_bReadable(p, c) ? POLLIN : 0) | (c.ulWaiting > 0 ? POLLOUT : 0)), 0});
     }
     // A connection held back is read again as soon as its budget allows.
     if (bHeldBack)
@@ -1173,21 +1594,28 @@ void Lobby_RunOnce(tdstLobby* p, int iWaitMs)
         // The clients known before this round; new ones come in after them.
         const size_t ulClients = p->a_stClients.size();
         for (size_t i = 0; i < ulClients; ++i) {
-            const short wEvents = a_stPoll[i + 1].revents;
+            const short wEvents = a_stPoll[i + ulListens].revents;
             if ((wEvents & POLLOUT) && fn_bServed(p->a_stClients[i]))
-                fn_vFlush(p->a_stClients[i]);
+                fn_vFlush(p, p->a_stClients[i]);
             if ((wEvents & (POLLIN | POLLHUP | POLLERR)) && fn_bServed(p->a_stClients[i]))
                 fn_vTakeIn(p, i);
         }
-        if (a_stPoll[0].revents & POLLIN)
-            fn_vAccept(p);
+        for (size_t i = 0; i < ulListens; ++i)
+            if (a_stPoll[i].revents & POLLIN)
+                fn_vAccept(p, a_stPoll[i].fd);
     }
     fn_vCheckTimes(p);
     fn_vDropLost(p);
     p->a_stClients.erase(std::remove_if(p->a_stClients.begin(), p->a_stClients.end(),
                                         [](const tdstLobbyClient& c) { return c.iSocket < 0; }),
                          p->a_stClients.end());
-    fn_vWriteRecords(p, false);
+    // Queues let go of are handed back to the system, so the server's size
+    // falls back once a burst is over.
+    if (p->ulReleased >= (1u << 20)) {
+        malloc_trim(0);
+        p->ulReleased = 0;
+    }
+    fn_bWriteRecords(p, false);
 }
 
 void Lobby_Run(tdstLobby* p)
@@ -1216,24 +1644,32 @@ void Lobby_ReopenLog(tdstLobby* p)
     Lobby_Log(p, "SIGHUP: the log %s reopened", p->stConfig.szLogPath.c_str());
 }
 
-void Lobby_Close(tdstLobby* p)
+bool Lobby_SaveRecords(tdstLobby* p)
+{
+    // A failure now is logged even when an earlier one was.
+    p->bStateFailing = false;
+    return fn_bWriteRecords(p, true);
+}
+
+bool Lobby_Close(tdstLobby* p)
 {
     for (tdstLobbyClient& c : p->a_stClients)
         if (c.iSocket >= 0)
             close(c.iSocket);
     p->a_stClients.clear();
-    if (p->iListen >= 0)
-        close(p->iListen);
-    p->iListen = -1;
+    for (int s : p->a_iListen)
+        close(s);
+    p->a_iListen.clear();
     p->iRegistered = 0;
     p->uwMaster = k_uwNoPlayer;
-    p->bStateFailing = false;
-    fn_vWriteRecords(p, true);
+    // A failure already logged (by Lobby_SaveRecords at a stop) is not logged again.
+    const bool bWritten = fn_bWriteRecords(p, true);
     if (p->bOwnLog && p->p_stLog) {
         std::fclose(p->p_stLog);
         p->p_stLog = stdout;
     }
     p->bOwnLog = false;
+    return bWritten;
 }
 
 uint32_t Lobby_ServerTime(const tdstLobby* p)

@@ -46,7 +46,8 @@ void fn_vUsage(FILE* p_stOut)
                  "  Address=127.0.0.1          interface to listen on: an IPv4 or IPv6 address or\n"
                  "                             a host name (default 127.0.0.1); empty: every one\n"
                  "  Port=4711                  1 to 65535\n"
-                 "  MaxPerAddress=4            connections from one address, 1 to 64\n"
+                 "  MaxPerAddress=4            connections from one network (an IPv4 /24, an\n"
+                 "                             IPv6 /64), 1 to 64\n"
                  "  Log=                       log file (default: standard output)\n"
                  "  State=dmlobby.state        the players' records across restarts (default\n"
                  "                             beside the config; relative paths are from there)\n"
@@ -62,7 +63,7 @@ void fn_vUsage(FILE* p_stOut)
                  "  --help          this text\n"
                  "  --version       the version\n"
                  "Exit status: 0 stopped by a signal, 1 cannot listen, 2 bad config, arguments,\n"
-                 "log or state file.\n",
+                 "log or state file, 3 stopped but the records could not be written.\n",
                  k_szConfigName, k_szConfigName, k_szConfigName, k_iLobbyMaxPlayers);
 }
 
@@ -168,9 +169,11 @@ int main(int argc, char** argv)
     if (!szPath.empty())
         Lobby_Log(&s_stLobby, "config %s", szPath.c_str());
     Lobby_Run(&s_stLobby);
-    Lobby_Log(&s_stLobby, "stopped by %s with %d players in the game%s and %u connections: all closed",
+    // The records first: a failure to write them is logged before the last line.
+    const bool bSaved = Lobby_SaveRecords(&s_stLobby);
+    Lobby_Log(&s_stLobby, "stopped by %s with %d players in the game%s and %u connections: all closed%s",
               s_iSignal == SIGINT ? "SIGINT" : "SIGTERM", s_stLobby.iRegistered.load(), fn_szPlayersIn(s_stLobby).c_str(),
-              unsigned(s_stLobby.a_stClients.size()));
+              unsigned(s_stLobby.a_stClients.size()), bSaved ? "" : "; the records could not be written (exit 3)");
     Lobby_Close(&s_stLobby);
-    return 0;
+    return bSaved ? 0 : 3;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,7 +51,7 @@ TEST(LobbyProgram, HelpAndVersionAnswerWithoutServing)
 }
 
 // A bad file, a missing one named on the command line, a bad one in the
-// user's config folder, and a damaged state file: one line on standard
+// user's config folder, and a state file that is not one: one line on standard
 // error, exit 2, nothing served, the state file kept. A file in the current
 // folder is never taken for the config.
 TEST(LobbyProgram, ABadConfigIsOneMessageAndExitTwo)
@@ -60,7 +61,7 @@ TEST(LobbyProgram, ABadConfigIsOneMessageAndExitTwo)
     stDir.write("dmlobby.conf", "[LOBBY]\nPrt=4711\n");
     stDir.write("home/dashmoor/dmlobby.conf", "[LOBBY]\nPrt=4711\n");
     stDir.write("damaged.ini", "[LOBBY]\nState=damaged.state\n");
-    stDir.write("damaged.state", "dmlobby-records 1\n");
+    stDir.write("damaged.state", "[LOBBY]\n");
     struct tdstCase {
         std::vector<std::string> a_szArgs;
         std::string szConfigHome;
@@ -73,7 +74,7 @@ TEST(LobbyProgram, ABadConfigIsOneMessageAndExitTwo)
         {{}, (stDir / "home").string(),
          "dmlobby: " + (stDir / "home/dashmoor/dmlobby.conf").string() + ": unknown key Prt in [LOBBY]\n"},
         {{"--config", "damaged.ini"}, "/nonexistent",
-         "dmlobby: " + (stDir / "damaged.state").string() + ": damaged at line 1: cut short, no end line; not served, the file is kept as it is\n"},
+         "dmlobby: " + (stDir / "damaged.state").string() + ": damaged at line 1: not a dmlobby records file; not served, the file is kept as it is\n"},
     };
     for (const tdstCase& stCase : a_stCases) {
         SCOPED_TRACE(stCase.szMessage);
@@ -83,7 +84,7 @@ TEST(LobbyProgram, ABadConfigIsOneMessageAndExitTwo)
         EXPECT_EQ(st.szStderr, stCase.szMessage);
         EXPECT_EQ(st.szStdout, "");
     }
-    EXPECT_EQ(fn_szReadWholeFile(stDir / "damaged.state"), "dmlobby-records 1\n");
+    EXPECT_EQ(fn_szReadWholeFile(stDir / "damaged.state"), "[LOBBY]\n");
 }
 
 // Started without a config it serves the defaults on loopback; a game's
@@ -213,4 +214,63 @@ TEST(LobbyProgram, SIGHUPReopensTheLogAndSIGTERMNamesThePlayersDropped)
               std::string::npos)
         << szNew;
     EXPECT_EQ(r.szStdout.substr(ulOut), "-- stdout\n") << "everything went to the log file";
+}
+
+// A race counts while the state file's folder is gone: the records cannot
+// be written, the stop says so in the line before its last and exits 3.
+TEST(LobbyProgram, AStopThatCannotWriteTheRecordsSaysSoAndExitsThree)
+{
+    DM_REQUIRE_NET_NAMESPACE();
+    TempDir stDir("dmlobby-program");
+    stDir.write("dmlobby.conf", "[LOBBY]\nLog=lobby.log\nState=state/dmlobby.state\n");
+    std::filesystem::create_directories(stDir / "state");
+    // Ann joins, starts a race and, the folder gone, sends her result: first
+    // place, a bonus of 1000 and its prize.
+    const tdstRunResult r = fn_stRunScript(stDir, "\"$1\" --config dmlobby.conf & server=$!\n" +
+                                                      fn_szAwait("listening", "lobby.log") +
+                                                      "exec 3<>/dev/tcp/127.0.0.1/4711\n"
+                                                      "printf '\\004\\000\\000\\000\\002Ann' >&3\n" +
+                                                      fn_szAwait("joined", "lobby.log") +
+                                                      "printf '\\010\\000\\000\\000\\003\\014\\000\\000\\000\\000\\014\\000' >&3\n" +
+                                                      fn_szAwait("race start", "lobby.log") +
+                                                      "rm -rf state\n"
+                                                      "{ printf '\\353\\001\\000\\000\\005\\013\\001\\001\\000\\350\\003\\000\\000"
+                                                      "\\003\\000\\000\\000\\350\\003\\000\\000'; head -c 474 /dev/zero; } >&3\n" +
+                                                      fn_szAwait("cannot write the records", "lobby.log") +
+                                                      "kill -TERM $server\n"
+                                                      "wait $server; echo exit $?\n"
+                                                      "tail -2 lobby.log\n");
+    ASSERT_FALSE(r.bTimedOut) << r.szStdout << r.szStderr;
+    EXPECT_NE(r.szStdout.find("exit 3\n"), std::string::npos) << r.szStdout;
+    const size_t ulLast = r.szStdout.find(" dmlobby: stopped by SIGTERM");
+    ASSERT_NE(ulLast, std::string::npos) << r.szStdout;
+    EXPECT_NE(r.szStdout.find("; the records could not be written (exit 3)\n", ulLast), std::string::npos) << r.szStdout;
+    const size_t ulFailure = r.szStdout.find(" dmlobby: cannot write the records to " + (stDir / "state/dmlobby.state").string());
+    EXPECT_LT(ulFailure, ulLast) << "the failure comes before the last line\n" << r.szStdout;
+}
+
+// The example unit passes systemd's check (with the program where it
+// names it) and its security review rates it OK or better.
+TEST(LobbyProgram, TheExampleUnitPassesSystemdsChecks)
+{
+    const std::filesystem::path analyze = "/usr/bin/systemd-analyze";
+    if (!std::filesystem::exists(analyze))
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    TempDir stDir("dmlobby-unit");
+    std::string szUnit = fn_szReadWholeFile(DM_LOBBY_UNIT);
+    const std::string szProgram = "/opt/dashmoor/dmlobby";
+    ASSERT_NE(szUnit.find("ExecStart=" + szProgram + " "), std::string::npos) << szUnit;
+    szUnit.replace(szUnit.find(szProgram), szProgram.size(), fn_Program().string());
+    stDir.write("dmlobby.service", szUnit);
+    tdstRunOptions st;
+    st.a_szArgs = {"verify", "--man=no", (stDir / "dmlobby.service").string()};
+    st.timeLimit = std::chrono::milliseconds(60000);
+    const tdstRunResult stVerify = fn_stRunProgram(analyze, st);
+    EXPECT_EQ(stVerify.iExitCode, 0) << stVerify.szStdout << stVerify.szStderr;
+    st.a_szArgs = {"security", "--offline=yes", "--no-pager", (stDir / "dmlobby.service").string()};
+    const tdstRunResult stSecurity = fn_stRunProgram(analyze, st);
+    const size_t ulLevel = stSecurity.szStdout.find("Overall exposure level for dmlobby.service: ");
+    ASSERT_NE(ulLevel, std::string::npos) << stSecurity.szStdout << stSecurity.szStderr;
+    const std::string szLevel = stSecurity.szStdout.substr(ulLevel, stSecurity.szStdout.find('\n', ulLevel) - ulLevel);
+    EXPECT_TRUE(szLevel.find(" OK") != std::string::npos || szLevel.find(" SAFE") != std::string::npos) << szLevel;
 }

@@ -15,9 +15,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -247,12 +249,29 @@ private:
 
 // One client asks and asks and reads nothing, as a stalled game would: the
 // two others still join, hear each other's start of the race and get the
-// time, each answer within a second, while the slow one piles up answers;
-// it is dropped as a lost player and the others are told.
+// time while the slow one piles up answers; it is dropped as a lost player
+// and the others are told. A server that waited on it would answer them
+// only once it gave up on the slow one: every answer must come before the
+// others hear it left. Its stall limit is a multiple of a control client's
+// round trip in the same run, so a loaded machine leaves the rounds as much
+// time as an idle one.
 TEST(LobbyService, AClientThatNeverReadsDelaysNobodyAndIsDroppedAsLost)
 {
+    int64_t llControlMs = 0;
+    {
+        LobbyServer stControlServer;
+        ASSERT_TRUE(stControlServer.serving());
+        WireClient stControl(stControlServer.port());
+        ASSERT_TRUE(stControl.join("Control"));
+        for (int i = 0; i < 5; ++i) {
+            const Clock::time_point t = Clock::now();
+            ASSERT_TRUE(stControl.sendFrame(C_TIME));
+            ASSERT_TRUE(stControl.await(S_TIME, k_iReplyMs));
+            llControlMs = std::max(llControlMs, fn_llMsSince(t));
+        }
+    }
     tdstLobbyConfig stConfig;
-    stConfig.ulStallLimitMs = 3000;
+    stConfig.ulStallLimitMs = uint32_t(std::clamp<int64_t>(200 * llControlMs, 6000, 30000));
     LobbyServer stServer(stConfig);
     ASSERT_TRUE(stServer.serving());
 
@@ -264,13 +283,6 @@ TEST(LobbyService, AClientThatNeverReadsDelaysNobodyAndIsDroppedAsLost)
     const std::optional<tdstFrame> stSlowSeen = stAnn.await(S_NEW_PLAYER, k_iReplyMs);
     ASSERT_TRUE(stSlowSeen);
     const uint16_t uwSlow = fn_uwGet16(stSlowSeen->a_ucBody.data());
-    // The control: Ann's time asked before anyone floods. An answer held up
-    // behind the slow client comes only once the server gives up on it, after
-    // its stall limit; a loaded machine slows the control as well.
-    Clock::time_point t = Clock::now();
-    ASSERT_TRUE(stAnn.sendFrame(C_TIME));
-    ASSERT_TRUE(stAnn.await(S_TIME, 10000));
-    const int64_t llBound = std::max<int64_t>(1000, 20 * fn_llMsSince(t));
     // Time requests, a thousand a send, for at most 20 s or until the server
     // closes on it.
     std::atomic<bool> bFlooding{true};
@@ -287,32 +299,31 @@ TEST(LobbyService, AClientThatNeverReadsDelaysNobodyAndIsDroppedAsLost)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    t = Clock::now();
     WireClient stBob(stServer.port());
     const std::optional<uint16_t> uwBob = stBob.join("Bob");
     ASSERT_TRUE(uwBob);
-    EXPECT_LT(fn_llMsSince(t), llBound) << "Bob's registration";
-    // For two seconds and more: the master's messages and the clock, each
-    // answered within a second.
+    auto fn_bSlowStillIn = [&](WireClient& c) { return !c.awaitId(S_PLAYER_LEFT, uwSlow, 0); };
+    EXPECT_TRUE(fn_bSlowStillIn(stBob)) << "Bob's registration waited for the slow one";
+    // For two seconds and more: the master's messages and the clock, every
+    // answer ahead of the slow one's departure.
     for (int iRound = 0; iRound < 8; ++iRound) {
         SCOPED_TRACE(iRound);
-        t = Clock::now();
         ASSERT_TRUE(stAnn.sendToAll(iRound == 7 ? 12 : 3));
-        ASSERT_TRUE(stBob.await(S_PERSONAL, int(llBound), [&](const tdstFrame& f) { return fn_uwGet16(f.a_ucBody.data() + 1) == *uwAnn; }))
+        ASSERT_TRUE(stBob.await(S_PERSONAL, k_iReplyMs, [&](const tdstFrame& f) { return fn_uwGet16(f.a_ucBody.data() + 1) == *uwAnn; }))
             << "Ann's message to Bob";
-        EXPECT_LT(fn_llMsSince(t), llBound);
+        EXPECT_TRUE(fn_bSlowStillIn(stBob)) << "Ann's message waited for the slow one";
         for (WireClient* p : {&stAnn, &stBob}) {
-            t = Clock::now();
             ASSERT_TRUE(p->sendFrame(C_TIME));
-            EXPECT_TRUE(p->await(S_TIME, int(llBound))) << "the time";
-            EXPECT_LT(fn_llMsSince(t), llBound);
+            EXPECT_TRUE(p->await(S_TIME, k_iReplyMs)) << "the time";
+            EXPECT_TRUE(fn_bSlowStillIn(*p)) << "the time waited for the slow one";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     EXPECT_GT(lAsked, 10000) << "the slow client asked a lot";
-    // Its answers pile up past the limit, or it takes none for three seconds.
-    EXPECT_TRUE(stAnn.awaitId(S_PLAYER_LEFT, uwSlow, 15000)) << "Ann is told the slow one left";
-    EXPECT_TRUE(stBob.awaitId(S_PLAYER_LEFT, uwSlow, 10000)) << "Bob is told the slow one left";
+    // It takes none of its answers for the stall limit.
+    const int iLeftMs = int(stConfig.ulStallLimitMs) + k_iReplyMs;
+    EXPECT_TRUE(stAnn.awaitId(S_PLAYER_LEFT, uwSlow, iLeftMs)) << "Ann is told the slow one left";
+    EXPECT_TRUE(stBob.awaitId(S_PLAYER_LEFT, uwSlow, iLeftMs)) << "Bob is told the slow one left";
     bFlooding = false;
     stFlood.join();
     stServer.stop();
@@ -458,6 +469,7 @@ TEST(LobbyService, ANinthPlayerIsRefusedAndTheEightStayServed)
 {
     tdstLobbyConfig stConfig;
     stConfig.ulMaxPerAddress = 16;
+    stConfig.ulNewNamesPerMinute = 16;
     LobbyServer stServer(stConfig);
     ASSERT_TRUE(stServer.serving());
     std::vector<std::unique_ptr<WireClient>> a_stIn;
@@ -489,51 +501,20 @@ TEST(LobbyService, ANinthPlayerIsRefusedAndTheEightStayServed)
 TEST(LobbyService, AConnectionThatNeverJoinsIsClosedInTime)
 {
     tdstLobbyConfig stConfig;
-    stConfig.ulRegisterLimitMs = 300;
+    stConfig.ulRegisterLimitMs = 1000;
     LobbyServer stServer(stConfig);
     ASSERT_TRUE(stServer.serving());
     WireClient stAnn(stServer.port());
     ASSERT_TRUE(stAnn.join("Ann"));
+    // The limit counts from the server's accept, which follows the connect.
+    const Clock::time_point t = Clock::now();
     WireClient stIdle(stServer.port());
     ASSERT_TRUE(stIdle.sendFrame(C_HELLO) && stIdle.await(S_GAME, k_iReplyMs));
-    const Clock::time_point t = Clock::now();
-    EXPECT_TRUE(stIdle.closedWithin(5000));
-    EXPECT_GE(fn_llMsSince(t), 200);
+    EXPECT_TRUE(stIdle.closedWithin(k_iReplyMs));
+    EXPECT_GE(fn_llMsSince(t), 1000);
     EXPECT_TRUE(stAnn.sendFrame(C_TIME) && stAnn.await(S_TIME, k_iReplyMs)) << "the player stays";
     stServer.stop();
-    EXPECT_NE(stServer.log().find("closed: not in the game after 300 ms"), std::string::npos) << stServer.log();
-}
-
-// Records are kept per name up to the limit: a new name makes the server
-// forget the one unused the longest, never one of a player in the game.
-TEST(LobbyService, RecordsPerNameStayWithinTheLimitForgettingTheLongestUnused)
-{
-    tdstLobbyConfig stConfig;
-    stConfig.ulMaxRecords = 2;
-    LobbyServer stServer(stConfig);
-    ASSERT_TRUE(stServer.serving());
-    auto fn_vVisit = [&](const char* szName) {
-        WireClient c(stServer.port());
-        ASSERT_TRUE(c.join(szName));
-        ASSERT_TRUE(c.await(S_INFOS, k_iReplyMs));
-        c.sendFrame(C_LEAVE);
-        ASSERT_TRUE(c.closedWithin(2000));
-    };
-    fn_vVisit("Ann");
-    fn_vVisit("Bob");
-    fn_vVisit("Ann");
-    fn_vVisit("Cid");   // Bob was unused the longest
-    {
-        WireClient stAnn(stServer.port()), stDee(stServer.port()), stEve(stServer.port());
-        ASSERT_TRUE(stAnn.join("Ann") && stDee.join("Dee") && stEve.join("Eve"));
-        ASSERT_TRUE(stEve.await(S_INFOS, k_iReplyMs));
-        stServer.stop();
-        // Cid goes for Dee; then nobody can go for Eve but those playing.
-        std::vector<std::string> a_szNames;
-        for (const auto& [szName, stRecord] : stServer.lobby().mapRecords)
-            a_szNames.push_back(szName);
-        EXPECT_EQ(a_szNames, (std::vector<std::string>{"Ann", "Dee", "Eve"}));
-    }
+    EXPECT_NE(stServer.log().find("closed: not in the game after 1000 ms"), std::string::npos) << stServer.log();
 }
 
 // ---- the config ---------------------------------------------------------
@@ -650,15 +631,56 @@ TEST(LobbyConfigFile, TheValuesReadAreTheOnesServed)
 
 namespace {
 
-// The race results a game sends at a championship race's end: one entry,
-// the sender's, with its prize; iCount entries said.
-std::vector<uint8_t> fn_a_ucResults(uint16_t uwId, int32_t lPrize, uint8_t ucCount = 1)
+// A race's results as a game sends them at a championship race's end: the
+// places in finishing order, each player's prize the game's share of its
+// bonus total for the place.
+struct tdstPlace {
+    uint16_t uwId;
+    int32_t lBonus;
+};
+
+std::vector<uint8_t> fn_a_ucTable(const std::vector<tdstPlace>& a_stPlaces)
 {
-    std::vector<uint8_t> a{11, ucCount};
-    fn_vPut16(a, uwId);
-    fn_vPut32(a, uint32_t(lPrize));
+    static const float k_a_fShares[] = {1.0f, 0.6f, 0.4f, 0.2f};
+    std::vector<uint8_t> a{11, uint8_t(a_stPlaces.size())};
+    for (size_t i = 0; i < a_stPlaces.size(); ++i) {
+        const size_t ulAt = a.size();
+        fn_vPut16(a, a_stPlaces[i].uwId);
+        fn_vPut32(a, uint32_t(int32_t(float(a_stPlaces[i].lBonus) * (i < 4 ? k_a_fShares[i] : 0.0f))));
+        fn_vPut32(a, 3);                             // laps
+        fn_vPut32(a, uint32_t(a_stPlaces[i].lBonus)); // the three bonus values
+        fn_vPut32(a, 0);
+        fn_vPut32(a, 0);
+        a.resize(ulAt + 61, 0);
+    }
     a.resize(1 + 489, 0);
     return a;
+}
+
+// One entry, the sender's, winning lPrize; ucCount entries said.
+std::vector<uint8_t> fn_a_ucResults(uint16_t uwId, int32_t lPrize, uint8_t ucCount = 1)
+{
+    std::vector<uint8_t> a = fn_a_ucTable({{uwId, lPrize}});
+    a[1] = ucCount;
+    return a;
+}
+
+// The master starts a race; the others have heard it when this returns.
+void fn_vStartRace(WireClient& stMaster, const std::vector<WireClient*>& a_p_stOthers = {})
+{
+    ASSERT_TRUE(stMaster.sendToAll(12));
+    for (WireClient* p : a_p_stOthers)
+        ASSERT_TRUE(p->await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return f.a_ucBody[0] == 12; }));
+}
+
+// The server's answer to results: 1 taken, 0 refused, -1 none.
+int fn_iResultsAnswer(WireClient& c, const std::vector<uint8_t>& a_ucResults)
+{
+    if (!c.sendFrame(C_TO_SERVER, a_ucResults))
+        return -1;
+    const std::optional<tdstFrame> st =
+        c.await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 106; });
+    return st ? st->a_ucBody.back() : -1;
 }
 
 // The twelve counts of a record as a 102 answer or the S_INFOS record carries them.
@@ -797,9 +819,10 @@ TEST(LobbyService, PlayerNamesCannotForgeOrHideLogLines)
     EXPECT_EQ(ulLines, size_t(std::count(szLog.begin(), szLog.end(), '\n')));
 }
 
-// 64 idle connections from one host: beyond the few one address may have
-// they are refused, with one log line, and a player from another host
-// joins at once; once the idle ones time out, one from that host does too.
+// 64 idle connections from one network: beyond the few one network may
+// have they are refused, with one log line, and a player from another
+// network joins at once; once the idle ones time out, one from that
+// network does too.
 TEST(LobbyService, IdleSocketsFromOneAddressNeverLockPlayersOut)
 {
     tdstLobbyConfig stConfig;
@@ -813,15 +836,15 @@ TEST(LobbyService, IdleSocketsFromOneAddressNeverLockPlayersOut)
     for (auto& p : a_stIdle)
         ulRefused += p->await(S_REFUSED, 3000).has_value();
     EXPECT_EQ(ulRefused, 64u - tdstLobbyConfig{}.ulMaxPerAddress) << "all but the few an address may have";
-    WireClient stOther(stServer.port(), 0, "127.0.0.1", "127.0.0.2");
+    WireClient stOther(stServer.port(), 0, "127.0.0.1", "127.0.1.2");
     ASSERT_TRUE(stOther.connected());
-    EXPECT_TRUE(stOther.join("Other")) << "a player from another host";
+    EXPECT_TRUE(stOther.join("Other")) << "a player from another network";
     // The idle ones still open are closed in time; then the first host's
     // player gets in.
     for (auto& p : a_stIdle)
         EXPECT_TRUE(p->closedWithin(10000));
     WireClient stSame(stServer.port());
-    EXPECT_TRUE(stSame.join("Same")) << "a player from the first host";
+    EXPECT_TRUE(stSame.join("Same")) << "a player from the first network";
     stServer.stop();
     const std::string szLog = stServer.log();
     size_t ulRefusalLines = 0;
@@ -829,15 +852,15 @@ TEST(LobbyService, IdleSocketsFromOneAddressNeverLockPlayersOut)
          ulAt = szLog.find("refused a connection from 127.0.0.1:", ulAt + 1))
         ++ulRefusalLines;
     EXPECT_EQ(ulRefusalLines, 1u) << szLog;
-    EXPECT_NE(szLog.find(": 4 connections from 127.0.0.1 already; its next refusals within a minute go unlogged"),
+    EXPECT_NE(szLog.find(": 4 connections from 127.0.0.0/24 already; its next refusals within a minute go unlogged"),
               std::string::npos)
         << szLog;
     EXPECT_NE(szLog.find("closed: not in the game after 1000 ms"), std::string::npos) << szLog;
 }
 
-// Prizes the client chooses: sums stop at the most a record holds, a
-// negative prize or a table of more than eight is refused with its reason,
-// and the money stays what it was.
+// Prizes race after race: sums stop at the most a record holds, a negative
+// prize or a table of more than eight is refused with its reason, and the
+// money stays what it was.
 TEST(LobbyService, MoneyAndCountsStopAtTheirMostAndBadResultsAreRefused)
 {
     LobbyServer stServer;
@@ -845,19 +868,22 @@ TEST(LobbyService, MoneyAndCountsStopAtTheirMostAndBadResultsAreRefused)
     WireClient stAnn(stServer.port());
     const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
     ASSERT_TRUE(uwAnn);
+    // The largest prize a game's float sum gives.
+    constexpr int32_t k_lMostPrize = 2147483520;
     const struct {
         int32_t lPrize;
         uint8_t ucCount;
         uint8_t ucAnswer;
         int32_t lMoneyAfter, lRacesAfter;
     } a_stSteps[] = {
-        {INT32_MAX, 1, 1, INT32_MAX, 1},
-        {INT32_MAX, 1, 1, INT32_MAX, 2},
+        {k_lMostPrize, 1, 1, k_lMostPrize, 1},
+        {k_lMostPrize, 1, 1, INT32_MAX, 2},
         {-5, 1, 0, INT32_MAX, 2},
         {100, 9, 0, INT32_MAX, 2},
     };
     for (const auto& st : a_stSteps) {
         SCOPED_TRACE(st.lPrize);
+        fn_vStartRace(stAnn);
         ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, fn_a_ucResults(*uwAnn, st.lPrize, st.ucCount)));
         const std::optional<tdstFrame> stAnswer =
             stAnn.await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 106; });
@@ -893,6 +919,7 @@ TEST(LobbyService, PlayerRecordsOutliveARestart)
         WireClient stAnn(stServer.port());
         const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
         ASSERT_TRUE(uwAnn);
+        fn_vStartRace(stAnn);
         ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, fn_a_ucResults(*uwAnn, 5000)));
         ASSERT_TRUE(stAnn.await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return f.a_ucBody[0] == 106; }));
     }
@@ -911,48 +938,92 @@ TEST(LobbyService, PlayerRecordsOutliveARestart)
     EXPECT_NE(stServer.log().find("1 player records read from " + stConfig.szStatePath), std::string::npos) << stServer.log();
 }
 
-// A state file that is not whole is refused, the server does not start,
-// and the file is left as it was for the host to look at.
-TEST(LobbyService, ADamagedStateFileIsRefusedAndKept)
+// A state file that is not a records file is refused: the server does not
+// start and the file is left as it is. Lines that are not records (no
+// player can make one, a disk can) cost only themselves: the good ones are
+// served, the file as it was is kept beside it as .bad, and the next write
+// is whole again.
+TEST(LobbyService, AStateFileThatIsNotRecordsIsRefusedAndItsBadLinesArePassedOver)
 {
-    const std::string szGood = "dmlobby-records 1\n416e6e 0 5000 1 0 1 0 0 0 0 0 0 0 0 1 " + std::string(700, '0') + "\nend 1\n";
+    const std::string szCars = " " + std::string(700, '0') + "\n";
+    const std::string szAnn = "416e6e 0 5000 1 0 1 0 0 0 0 0 0 0 0 1" + szCars;
+    const std::string szBob = "426f62 0 700 1 0 0 1 0 0 0 0 0 0 0 1" + szCars;
+    TempDir stDir("dmlobby-state");
+    const std::filesystem::path path = stDir / "dmlobby.state";
+    auto fn_stConfig = [&] {
+        tdstLobbyConfig st;
+        st.szStatePath = path.string();
+        st.uwPort = 0;
+        return st;
+    };
     const struct {
         const char* szName;
         std::string szFile;
         const char* szWhy;
-    } a_stCases[] = {
-        {"cut short", szGood.substr(0, szGood.size() - 6), "damaged at line 2: cut short, no end line"},
+    } a_stRefused[] = {
         {"another file", "[LOBBY]\n", "damaged at line 1: not a dmlobby records file"},
-        {"a count too few", szGood.substr(0, szGood.find("416e6e")) + "416e6e 0 5000\nend 1\n", "damaged at line 2: not a record"},
-        {"a wrong count", szGood.substr(0, szGood.size() - 2) + "2\n", "damaged at line 3: the count at the end"},
         {"empty", "", "damaged: empty"},
     };
-    TempDir stDir("dmlobby-state");
-    for (const auto& st : a_stCases) {
+    for (const auto& st : a_stRefused) {
         SCOPED_TRACE(st.szName);
-        const std::filesystem::path path = stDir.write("dmlobby.state", st.szFile);
-        tdstLobbyConfig stConfig;
-        stConfig.szStatePath = path.string();
-        stConfig.uwPort = 0;
+        stDir.write("dmlobby.state", st.szFile);
         tdstLobby stLobby;
         stLobby.p_stLog = nullptr;
-        EXPECT_FALSE(Lobby_Start(&stLobby, stConfig));
+        EXPECT_FALSE(Lobby_Start(&stLobby, fn_stConfig()));
         EXPECT_EQ(stLobby.iStartFailure, 2);
         EXPECT_NE(stLobby.szError.find(path.string() + ": " + st.szWhy), std::string::npos) << stLobby.szError;
         EXPECT_NE(stLobby.szError.find("the file is kept as it is"), std::string::npos) << stLobby.szError;
         Lobby_Close(&stLobby);
         EXPECT_EQ(fn_szReadWholeFile(path), st.szFile);
     }
-    stDir.write("dmlobby.state", szGood);
-    tdstLobbyConfig stConfig;
-    stConfig.szStatePath = (stDir / "dmlobby.state").string();
-    stConfig.uwPort = 0;
-    tdstLobby stLobby;
-    stLobby.p_stLog = nullptr;
-    ASSERT_TRUE(Lobby_Start(&stLobby, stConfig)) << stLobby.szError;
-    ASSERT_EQ(stLobby.mapRecords.count("Ann"), 1u);
-    EXPECT_EQ(stLobby.mapRecords["Ann"].a_lStats[1], 5000);
-    Lobby_Close(&stLobby);
+    const struct {
+        const char* szName;
+        std::string szFile;
+        std::vector<std::string> a_szNames;
+        const char* szFirstBad;
+    } a_stPassedOver[] = {
+        {"the first form cut short", "dmlobby-records 1\n" + szAnn + szBob, {"Ann", "Bob"}, "cut short, no end line"},
+        {"the first form, a wrong count", "dmlobby-records 1\n" + szAnn + "end 2\n", {"Ann"}, "the count at the end"},
+        {"a line of garbage", "dmlobby-records 2\n" + szAnn + "zz 1 2\n" + szBob, {"Ann", "Bob"}, "line 3: not a record"},
+        {"a name too long", "dmlobby-records 2\n" + std::string(64, '4') + " 0 1 1 0 1 0 0 0 0 0 0 0 0 1" + szCars + szBob, {"Bob"},
+         "line 2: not a record"},
+        {"the last line cut short", "dmlobby-records 2\n" + szAnn + szBob.substr(0, 20), {"Ann"}, "line 3: cut short"},
+    };
+    for (const auto& st : a_stPassedOver) {
+        SCOPED_TRACE(st.szName);
+        stDir.write("dmlobby.state", st.szFile);
+        std::filesystem::remove(stDir / "dmlobby.state.bad");
+        FILE* p_stLog = std::tmpfile();
+        tdstLobby stLobby;
+        stLobby.p_stLog = p_stLog;
+        ASSERT_TRUE(Lobby_Start(&stLobby, fn_stConfig())) << stLobby.szError;
+        std::vector<std::string> a_szNames;
+        for (const auto& [szName, stRecord] : stLobby.mapRecords)
+            a_szNames.push_back(szName);
+        EXPECT_EQ(a_szNames, st.a_szNames);
+        if (stLobby.mapRecords.count("Ann")) {
+            EXPECT_EQ(stLobby.mapRecords["Ann"].a_lStats[1], 5000);
+        }
+        EXPECT_TRUE(Lobby_Close(&stLobby));
+        EXPECT_EQ(fn_szReadWholeFile(stDir / "dmlobby.state.bad"), st.szFile) << "the file as it was";
+        std::rewind(p_stLog);
+        std::string szLog;
+        for (int ch; (ch = std::fgetc(p_stLog)) != EOF;)
+            szLog += char(ch);
+        std::fclose(p_stLog);
+        EXPECT_NE(szLog.find("are not records (the first at "), std::string::npos) << szLog;
+        EXPECT_NE(szLog.find(st.szFirstBad), std::string::npos) << szLog;
+        EXPECT_NE(szLog.find("the file as it was is " + path.string() + ".bad"), std::string::npos) << szLog;
+        // Written whole: it reads back without a bad line.
+        EXPECT_EQ(fn_szReadWholeFile(path).rfind("dmlobby-records 2\n", 0), 0u);
+        std::filesystem::remove(stDir / "dmlobby.state.bad");
+        tdstLobby stAgain;
+        stAgain.p_stLog = nullptr;
+        ASSERT_TRUE(Lobby_Start(&stAgain, fn_stConfig())) << stAgain.szError;
+        EXPECT_EQ(stAgain.mapRecords.size(), st.a_szNames.size());
+        Lobby_Close(&stAgain);
+        EXPECT_FALSE(std::filesystem::exists(stDir / "dmlobby.state.bad"));
+    }
 }
 
 // The server listens on IPv6 loopback and a player joins over it.
@@ -983,4 +1054,529 @@ TEST(LobbyService, APlayerJoinsOverIPv6Loopback)
     EXPECT_TRUE(stOverIPv6.join("Dee"));
     stEvery.stop();
     EXPECT_NE(stEvery.log().find("connection 1 from 127.0.0.1:"), std::string::npos) << stEvery.log();
+}
+
+// ---- what one stranger must not be able to do --------------------------
+
+namespace {
+
+// The twelve counts of a name's record as the server answers them (102).
+std::vector<int32_t> fn_a_lStatsOf(WireClient& c)
+{
+    if (!c.sendFrame(C_TO_SERVER, {18}))
+        return {};
+    const std::optional<tdstFrame> st =
+        c.await(S_PERSONAL, k_iReplyMs, [](const tdstFrame& f) { return !f.a_ucBody.empty() && f.a_ucBody[0] == 102; });
+    return st ? fn_a_lCounts(st->a_ucBody, 5) : std::vector<int32_t>{};
+}
+
+// The bytes the server holds for its clients (queues and buffers, as
+// allocated): what its memory grows by under load.
+size_t fn_ulHeldBytes(const tdstLobby& st)
+{
+    size_t ul = 0;
+    for (const tdstLobbyClient& c : st.a_stClients)
+        ul += c.a_ucOutput.capacity() + c.a_stRuns.capacity() * sizeof(tdstLobbyRun) + c.a_ucReceived.capacity() +
+              c.a_a_ucData[0].capacity() + c.a_a_ucData[1].capacity();
+    return ul;
+}
+
+size_t fn_ulCount(const std::string& szText, const std::string& szPart)
+{
+    size_t ul = 0;
+    for (size_t ulAt = szText.find(szPart); ulAt != std::string::npos; ulAt = szText.find(szPart, ulAt + 1))
+        ++ul;
+    return ul;
+}
+
+} // namespace
+
+// "No player" (0xFFFF) and the ids of connections that have not joined are
+// nobody: a stats request, a message to one player and the master's kick
+// for it reach no connection and make no record, so the state file always
+// reads back and the next start serves it.
+TEST(LobbyService, TheNoPlayerIdReachesNobodyAndNothingAPlayerSendsStopsTheNextStart)
+{
+    TempDir stDir("dmlobby-ids");
+    tdstLobbyConfig stConfig;
+    stConfig.szStatePath = (stDir / "dmlobby.state").string();
+    {
+        LobbyServer stServer(stConfig);
+        ASSERT_TRUE(stServer.serving());
+        WireClient stAnn(stServer.port());
+        ASSERT_TRUE(stAnn.join("Ann"));
+        WireClient stUnjoined(stServer.port());
+        ASSERT_TRUE(stUnjoined.sendFrame(C_HELLO) && stUnjoined.await(S_GAME, k_iReplyMs));
+        for (const uint16_t uwId : {uint16_t(0xFFFF), uint16_t(0xFFFE), uint16_t(0)}) {
+            SCOPED_TRACE(uwId);
+            std::vector<uint8_t> a_ucStats{12}, a_ucKick{21}, a_ucToOne{3};
+            fn_vPut16(a_ucStats, uwId);
+            fn_vPut16(a_ucKick, uwId);
+            fn_vPut16(a_ucToOne, uwId);
+            a_ucToOne.insert(a_ucToOne.end(), {0, 0, 0, 0, 3, 0});
+            ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, a_ucStats));
+            ASSERT_TRUE(stAnn.sendFrame(C_TO_ONE, a_ucToOne));
+            ASSERT_TRUE(stAnn.sendFrame(C_TO_SERVER, a_ucKick));
+        }
+        // Ann's next answer comes after everything she sent was handled.
+        ASSERT_TRUE(stAnn.sendFrame(C_TIME) && stAnn.await(S_TIME, k_iReplyMs));
+        EXPECT_FALSE(stAnn.await(S_PERSONAL, 0, [](const tdstFrame& f) { return f.a_ucBody[0] == 102; }))
+            << "stats of nobody";
+        EXPECT_FALSE(stUnjoined.await(S_PERSONAL, 300)) << "a message to nobody reached a connection";
+        EXPECT_TRUE(stUnjoined.sendFrame(C_TIME) && stUnjoined.await(S_TIME, k_iReplyMs)) << "not kicked";
+        EXPECT_TRUE(stUnjoined.join("Bob")) << "and it can still join";
+        stServer.stop();
+        for (const auto& [szName, stRecord] : stServer.lobby().mapRecords)
+            EXPECT_FALSE(szName.empty()) << "a record without a name";
+    }
+    LobbyServer stAgain(stConfig);
+    EXPECT_TRUE(stAgain.started()) << stAgain.lobby().szError;
+    EXPECT_FALSE(std::filesystem::exists(stDir / "dmlobby.state.bad"));
+}
+
+// A record is earned by a race the server saw start, and results are
+// checked against it: who raced, their places once each, the prize each
+// place pays of its bonus, one count per player and race, the same places
+// from every machine. Refusals say why; only the two real results count.
+TEST(LobbyService, RaceResultsCountOnlyAsTheRaceTheServerRelayedRan)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulMaxPerAddress = 8;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    WireClient stAnn(stServer.port()), stBob(stServer.port());
+    const std::optional<uint16_t> uwAnn = stAnn.join("Ann"), uwBob = stBob.join("Bob");
+    ASSERT_TRUE(uwAnn && uwBob);
+    const std::vector<uint8_t> a_ucRace = fn_a_ucTable({{*uwAnn, 1000}, {*uwBob, 500}});
+    EXPECT_EQ(fn_iResultsAnswer(stAnn, a_ucRace), 0) << "no race started";
+    EXPECT_EQ(fn_a_lStatsOf(stAnn), std::vector<int32_t>(12, 0));
+    fn_vStartRace(stAnn, {&stBob});
+    WireClient stCid(stServer.port());
+    const std::optional<uint16_t> uwCid = stCid.join("Cid");
+    ASSERT_TRUE(uwCid);
+    std::vector<uint8_t> a_ucRichAnn = a_ucRace;
+    a_ucRichAnn[2 + 4] = 0x10;   // a prize not the bonus's share
+    const struct {
+        const char* szName;
+        WireClient* p_stSender;
+        std::vector<uint8_t> a_ucResults;
+        int iAnswer;
+        std::string szRefusal;
+    } a_stCases[] = {
+        {"a player who joined after the start", &stCid, fn_a_ucTable({{*uwCid, 1000}}), 0,
+         "\"Cid\" refused: not a player of the race"},
+        {"a prize the place does not pay", &stAnn, a_ucRichAnn, 0, "is not the share of place 1 of a bonus of 1000"},
+        {"a player not in the race", &stAnn, fn_a_ucTable({{*uwAnn, 1000}, {*uwCid, 500}}), 0,
+         "entry 2: " + std::to_string(*uwCid) + " is not a player of the race"},
+        {"a player twice", &stAnn, fn_a_ucTable({{*uwAnn, 1000}, {*uwAnn, 500}}), 0, "a second time"},
+        {"Ann's result", &stAnn, a_ucRace, 1, ""},
+        {"Ann's result again", &stAnn, a_ucRace, 0, "its result of this race counted already"},
+        {"other places", &stBob, fn_a_ucTable({{*uwBob, 1000}, {*uwAnn, 500}}), 0, "the places differ"},
+        {"Bob's result", &stBob, a_ucRace, 1, ""},
+    };
+    for (const auto& st : a_stCases) {
+        SCOPED_TRACE(st.szName);
+        EXPECT_EQ(fn_iResultsAnswer(*st.p_stSender, st.a_ucResults), st.iAnswer);
+    }
+    const std::vector<int32_t> a_lAnn = fn_a_lStatsOf(stAnn), a_lBob = fn_a_lStatsOf(stBob);
+    ASSERT_EQ(a_lAnn.size(), 12u);
+    ASSERT_EQ(a_lBob.size(), 12u);
+    EXPECT_EQ(a_lAnn[1], 1000) << "money";
+    EXPECT_EQ(a_lAnn[2], 1) << "races";
+    EXPECT_EQ(a_lAnn[4], 1) << "wins";
+    EXPECT_EQ(a_lBob[1], 300) << "the second place's share of 500";
+    EXPECT_EQ(a_lBob[5], 1) << "losses";
+    stServer.stop();
+    EXPECT_EQ(stServer.lobby().mapRecords.size(), 2u) << "Cid raced no race: no record";
+    const std::string szLog = stServer.log();
+    EXPECT_NE(szLog.find("\"Ann\" refused: no race was started"), std::string::npos) << szLog;
+    for (const auto& st : a_stCases)
+        if (!st.szRefusal.empty()) {
+            EXPECT_NE(szLog.find(st.szRefusal), std::string::npos) << st.szName << "\n" << szLog;
+        }
+}
+
+// One network registers name after name: past the new names it may have a
+// minute it is refused, nobody's record is pushed out by it, and another
+// network's newcomer still joins.
+TEST(LobbyService, ANewNameFloodEmptiesNoRecord)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulMaxRecords = 3;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    WireClient stAnn(stServer.port());
+    const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
+    ASSERT_TRUE(uwAnn);
+    fn_vStartRace(stAnn);
+    ASSERT_EQ(fn_iResultsAnswer(stAnn, fn_a_ucResults(*uwAnn, 123456)), 1);
+    size_t ulJoined = 0, ulRefused = 0;
+    for (int i = 0; i < 20; ++i) {
+        WireClient c(stServer.port(), 0, "127.0.0.1", "127.0.2.1");
+        ASSERT_TRUE(c.registerAs("New" + std::to_string(i)));
+        const std::optional<tdstFrame> st = c.await(S_MY_ID, k_iReplyMs, {});
+        if (st)
+            ++ulJoined;
+        else
+            ulRefused += c.closedWithin(k_iReplyMs);
+        c.sendFrame(C_LEAVE);
+        c.closedWithin(k_iReplyMs);
+    }
+    EXPECT_EQ(ulJoined, size_t(stConfig.ulNewNamesPerMinute));
+    EXPECT_EQ(ulRefused, 20 - size_t(stConfig.ulNewNamesPerMinute));
+    WireClient stOther(stServer.port(), 0, "127.0.0.1", "127.0.3.1");
+    EXPECT_TRUE(stOther.join("Other")) << "another network's newcomer";
+    EXPECT_EQ(fn_a_lStatsOf(stAnn)[1], 123456) << "Ann's money";
+    stServer.stop();
+    EXPECT_EQ(stServer.lobby().mapRecords.size(), 1u);
+    EXPECT_NE(stServer.log().find(": 4 new names from 127.0.2.0/24 this minute already"), std::string::npos) << stServer.log();
+}
+
+// The store full: the record raced least recently gives way to a new one,
+// never one raced within the days kept.
+TEST(LobbyService, ARecordGivesWayOnlyWhenRacedLeastRecentlyAndLongAgo)
+{
+    TempDir stDir("dmlobby-records");
+    const std::string szCars = " " + std::string(700, '0') + "\n";
+    const int64_t llNow = int64_t(std::time(nullptr));
+    stDir.write("dmlobby.state", "dmlobby-records 2\n"
+                                 "416e6e 0 100 1 0 1 0 0 0 0 0 0 0 0 " + std::to_string(llNow - 100 * 86400) + szCars +
+                                 "426f62 0 200 1 0 1 0 0 0 0 0 0 0 0 " + std::to_string(llNow - 86400) + szCars);
+    tdstLobbyConfig stConfig;
+    stConfig.szStatePath = (stDir / "dmlobby.state").string();
+    stConfig.ulMaxRecords = 2;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    WireClient stCid(stServer.port()), stDee(stServer.port());
+    const std::optional<uint16_t> uwCid = stCid.join("Cid"), uwDee = stDee.join("Dee");
+    ASSERT_TRUE(uwCid && uwDee);
+    fn_vStartRace(stCid, {&stDee});
+    const std::vector<uint8_t> a_ucRace = fn_a_ucTable({{*uwCid, 1000}, {*uwDee, 1000}});
+    EXPECT_EQ(fn_iResultsAnswer(stCid, a_ucRace), 1) << "Ann, raced 100 days ago, gives way";
+    EXPECT_EQ(fn_iResultsAnswer(stDee, a_ucRace), 0) << "Bob and Cid raced within 30 days";
+    stServer.stop();
+    std::vector<std::string> a_szNames;
+    for (const auto& [szName, stRecord] : stServer.lobby().mapRecords)
+        a_szNames.push_back(szName);
+    EXPECT_EQ(a_szNames, (std::vector<std::string>{"Bob", "Cid"}));
+    const std::string szLog = stServer.log();
+    EXPECT_NE(szLog.find("the record of \"Ann\", raced least recently, is forgotten for player"), std::string::npos) << szLog;
+    EXPECT_NE(szLog.find("\"Dee\" refused: no record can be made: the 2 kept all raced within 30 days"), std::string::npos)
+        << szLog;
+}
+
+// A name in the game is refused to a second connection; once its player
+// has left it is free again.
+TEST(LobbyService, ANameInTheGameIsRefusedToASecondConnection)
+{
+    LobbyServer stServer;
+    ASSERT_TRUE(stServer.serving());
+    std::optional<WireClient> stAnn(std::in_place, stServer.port());
+    const std::optional<uint16_t> uwAnn = stAnn->join("Ann");
+    ASSERT_TRUE(uwAnn);
+    WireClient stSecond(stServer.port());
+    ASSERT_TRUE(stSecond.registerAs("Ann"));
+    EXPECT_TRUE(stSecond.await(S_REFUSED, k_iReplyMs));
+    EXPECT_TRUE(stSecond.closedWithin(k_iReplyMs));
+    EXPECT_TRUE(stAnn->sendFrame(C_TIME) && stAnn->await(S_TIME, k_iReplyMs)) << "Ann stays";
+    stAnn.reset();
+    WireClient stLater(stServer.port());
+    EXPECT_TRUE(stLater.join("Ann"));
+    stServer.stop();
+    EXPECT_NE(stServer.log().find("refused \"Ann\" (connection 2): the name is in the game already"), std::string::npos)
+        << stServer.log();
+}
+
+// A player who sends nothing is dropped after the idle limit; one whose
+// game sends its keep-alive stays, and can hold the game no longer than
+// it plays.
+TEST(LobbyService, APlayerWhoSendsNothingIsDroppedOneWhoseGameKeepsAliveStays)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulIdleLimitMs = 1500;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    WireClient stAlive(stServer.port()), stQuiet(stServer.port());
+    const std::optional<uint16_t> uwAlive = stAlive.join("Alive"), uwQuiet = stQuiet.join("Quiet");
+    ASSERT_TRUE(uwAlive && uwQuiet);
+    std::optional<tdstFrame> stLeft;
+    for (int i = 0; i < 200 && !stLeft; ++i) {
+        ASSERT_TRUE(stAlive.sendToAll(1));   // the game's keep-alive
+        stLeft = stAlive.awaitId(S_PLAYER_LEFT, *uwQuiet, 100);
+    }
+    EXPECT_TRUE(stLeft) << "the quiet one is dropped";
+    EXPECT_TRUE(stQuiet.closedWithin(k_iReplyMs));
+    EXPECT_TRUE(stAlive.sendFrame(C_TIME) && stAlive.await(S_TIME, k_iReplyMs)) << "the living one stays";
+    stServer.stop();
+    EXPECT_EQ(stServer.lobby().iRegistered, 1);
+    EXPECT_NE(stServer.log().find("\"Quiet\" left (connection 2): sent nothing for 1500 ms"), std::string::npos) << stServer.log();
+}
+
+// A sender well under the rate sends one reader more than it takes: what
+// waits for the reader from it stays within the sender's limit (the rest
+// dropped), so the reader is never dropped for the sender's traffic, the
+// sender is never held back, and a control player is served throughout.
+TEST(LobbyService, ASenderUnderTheRateCannotFillOneReadersQueue)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulPerSenderLimit = 16u << 10;
+    stConfig.ulOutputLimit = 48u << 10;
+    stConfig.ulStallLimitMs = 3000;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    WireClient stControl(stServer.port()), stReader(stServer.port(), 4096), stSender(stServer.port());
+    const std::optional<uint16_t> uwControl = stControl.join("Control"), uwReader = stReader.join("Reader");
+    const std::optional<uint16_t> uwSender = stSender.join("Sender");
+    ASSERT_TRUE(uwControl && uwReader && uwSender);
+    std::atomic<bool> bReading{true};
+    std::thread stReading([&] {
+        // 4 KiB every 100 ms: far below what comes.
+        uint8_t a_uc[4096];
+        while (bReading) {
+            [[maybe_unused]] const ssize_t l = recv(stReader.socketFd(), a_uc, sizeof a_uc, MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // About 100 KiB a second of the largest messages to the reader alone,
+    // for 6 s: under the 256 KiB a second of the rate.
+    std::vector<uint8_t> a_ucToOne{3};
+    fn_vPut16(a_ucToOne, *uwReader);
+    a_ucToOne.resize(3 + k_ulMaxPersonal, 0x55);
+    const Clock::time_point tStart = Clock::now();
+    for (int i = 0; fn_llMsSince(tStart) < 6000; ++i) {
+        ASSERT_TRUE(stSender.sendFrame(C_TO_ONE, a_ucToOne));
+        if (i % 20 == 19) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_TRUE(stControl.sendFrame(C_TIME) && stControl.await(S_TIME, k_iReplyMs)) << "the control";
+        }
+    }
+    EXPECT_FALSE(stControl.awaitId(S_PLAYER_LEFT, *uwReader, 500)) << "the reader is still in\n" << stServer.log();
+    bReading = false;
+    stReading.join();
+    stServer.stop();
+    EXPECT_EQ(stServer.lobby().iRegistered, 3);
+    for (const tdstLobbyClient& c : stServer.lobby().a_stClients)
+        if (c.uwId == *uwReader) {
+            const auto it = c.mapWaitingBy.find(3);
+            EXPECT_LE(it == c.mapWaitingBy.end() ? 0 : it->second, stConfig.ulPerSenderLimit);
+        }
+    const std::string szLog = stServer.log();
+    EXPECT_NE(szLog.find("\"Reader\" takes less than player " + std::to_string(*uwSender) + " \"Sender\" sends it"),
+              std::string::npos)
+        << szLog;
+    EXPECT_EQ(szLog.find("held back"), std::string::npos) << szLog;
+}
+
+// Refused results paced under the rate and connections opened and closed
+// from one network: past its lines a minute one line says the rest are
+// withheld; a control player from another network is still logged.
+TEST(LobbyService, TheLogHoldsSoManyLinesAMinuteAboutOneNetwork)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulLogLinesPerMinute = 10;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    WireClient stMal(stServer.port(), 0, "127.0.0.1", "127.0.2.1");
+    const std::optional<uint16_t> uwMal = stMal.join("Mal");
+    ASSERT_TRUE(uwMal);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(fn_iResultsAnswer(stMal, fn_a_ucResults(*uwMal, 100)), 0);
+    for (int i = 0; i < 30; ++i) {
+        WireClient c(stServer.port(), 0, "127.0.0.1", "127.0.2.2");
+        ASSERT_TRUE(c.sendFrame(C_LEAVE));
+        EXPECT_TRUE(c.closedWithin(k_iReplyMs));
+    }
+    WireClient stControl(stServer.port());
+    ASSERT_TRUE(stControl.join("Control"));
+    stServer.stop();
+    const std::string szLog = stServer.log();
+    EXPECT_LE(fn_ulCount(szLog, "\"Mal\" refused: no race was started"), 10u) << szLog;
+    EXPECT_LE(fn_ulCount(szLog, "from 127.0.2.2:"), 10u) << szLog;
+    EXPECT_EQ(fn_ulCount(szLog, "more than 10 lines about 127.0.2.0/24 this minute: the rest are withheld"), 1u) << szLog;
+    EXPECT_NE(szLog.find("\"Control\" joined the game"), std::string::npos) << szLog;
+}
+
+// Sixteen connections ask the time without reading: what the server holds
+// for them is their own limit each, not what they asked, and is handed
+// back once they are gone. The server is served here, round by round, so
+// what it holds is read between rounds.
+TEST(LobbyService, AnswersNobodyReadsHoldTheirBytesWithinALimitAndAreGivenBack)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulMaxPerAddress = 16;
+    stConfig.ulRegisterLimitMs = 60000;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.started());
+    std::vector<std::unique_ptr<WireClient>> a_stAskers;
+    for (int i = 0; i < 16; ++i)
+        a_stAskers.push_back(std::make_unique<WireClient>(stServer.port(), 4096));
+    std::vector<uint8_t> a_ucAsks;
+    for (int i = 0; i < 2000; ++i) {
+        const std::vector<uint8_t> f = fn_a_ucFrame(C_TIME, {});
+        a_ucAsks.insert(a_ucAsks.end(), f.begin(), f.end());
+    }
+    size_t ulMostHeld = 0, ulMostWaiting = 0;
+    long lAsked = 0;
+    // Where each one is in its stream of asks, so no ask is cut in two.
+    std::vector<size_t> a_ulAt(a_stAskers.size(), 0);
+    for (int iRound = 0; iRound < 40; ++iRound) {
+        for (size_t i = 0; i < a_stAskers.size(); ++i) {
+            const ssize_t l = send(a_stAskers[i]->socketFd(), a_ucAsks.data() + a_ulAt[i], a_ucAsks.size() - a_ulAt[i],
+                                   MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (l > 0) {
+                lAsked += l / 5;
+                a_ulAt[i] = (a_ulAt[i] + size_t(l)) % a_ucAsks.size();
+            }
+        }
+        stServer.serve(25);
+        size_t ulWaiting = 0;
+        for (const tdstLobbyClient& c : stServer.lobby().a_stClients)
+            ulWaiting += c.ulWaiting;
+        ulMostWaiting = std::max(ulMostWaiting, ulWaiting);
+        ulMostHeld = std::max(ulMostHeld, fn_ulHeldBytes(stServer.lobby()));
+    }
+    EXPECT_GT(lAsked, 16 * 10000) << "they asked for more than may wait";
+    // What one read of 4096 bytes of asks is answered with may pass the limit.
+    EXPECT_LE(ulMostWaiting, 16 * (stConfig.ulPerSenderLimit + 4096 / 5 * 9)) << "answers waiting";
+    EXPECT_LE(ulMostHeld, 16 * 4 * stConfig.ulPerSenderLimit) << "memory held";
+    a_stAskers.clear();
+    stServer.serve(200);
+    EXPECT_EQ(stServer.lobby().a_stClients.size(), 0u);
+    EXPECT_EQ(fn_ulHeldBytes(stServer.lobby()), 0u);
+}
+
+// The server full of connections that do not join, from two networks: a
+// newcomer from a third takes the place of one from the network holding
+// the most, and joins.
+TEST(LobbyService, AFullServerTakesANewcomerInPlaceOfTheNetworkHoldingTheMost)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.ulMaxConnections = 8;
+    stConfig.ulMaxPerAddress = 4;
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    std::vector<std::unique_ptr<WireClient>> a_stIdle;
+    for (const char* szFrom : {"127.0.1.1", "127.0.2.1"})
+        for (int i = 0; i < 4; ++i) {
+            a_stIdle.push_back(std::make_unique<WireClient>(stServer.port(), 0, "127.0.0.1", szFrom));
+            ASSERT_TRUE(a_stIdle.back()->sendFrame(C_HELLO) && a_stIdle.back()->await(S_GAME, k_iReplyMs));
+        }
+    WireClient stPlayer(stServer.port(), 0, "127.0.0.1", "127.0.3.1");
+    EXPECT_TRUE(stPlayer.join("Player")) << "a real player gets in";
+    size_t ulClosed = 0;
+    for (auto& p : a_stIdle)
+        ulClosed += p->closedWithin(ulClosed ? 0 : 2000);
+    EXPECT_EQ(ulClosed, 1u);
+    stServer.stop();
+    EXPECT_NE(stServer.log().find("its place taken by a newcomer: the server is full and 127.0."), std::string::npos)
+        << stServer.log();
+}
+
+// Networks as the per-address limits count them.
+TEST(LobbyService, AddressesCountByTheirSlash24OrSlash64)
+{
+    const struct {
+        const char* szAddress;
+        const char* szNetwork;
+    } a_stCases[] = {
+        {"192.0.2.77", "192.0.2.0/24"},
+        {"::ffff:192.0.2.5", "192.0.2.0/24"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"::1", "::/64"},
+    };
+    for (const auto& st : a_stCases) {
+        SCOPED_TRACE(st.szAddress);
+        sockaddr_storage a{};
+        if (inet_pton(AF_INET, st.szAddress, &reinterpret_cast<sockaddr_in&>(a).sin_addr) == 1) {
+            a.ss_family = AF_INET;
+        } else {
+            ASSERT_EQ(inet_pton(AF_INET6, st.szAddress, &reinterpret_cast<sockaddr_in6&>(a).sin6_addr), 1);
+            a.ss_family = AF_INET6;
+        }
+        EXPECT_EQ(Lobby_NetworkOf(a), st.szNetwork);
+    }
+}
+
+// Records are appended line by line as races count and the file is
+// written whole only past the lines allowed; what is read back is the
+// last of each. A stop that cannot write says so and is false.
+TEST(LobbyService, RecordsAreAppendedAndTheFileWrittenWholeOnlyNowAndThen)
+{
+    TempDir stDir("dmlobby-append");
+    tdstLobbyConfig stConfig;
+    stConfig.szStatePath = (stDir / "state/dmlobby.state").string();
+    std::filesystem::create_directories(stDir / "state");
+    for (const uint32_t ulCompactLines : {1000u, 3u}) {
+        SCOPED_TRACE(ulCompactLines);
+        std::filesystem::remove(stConfig.szStatePath);
+        stConfig.ulCompactLines = ulCompactLines;
+        {
+            LobbyServer stServer(stConfig);
+            ASSERT_TRUE(stServer.serving());
+            WireClient stAnn(stServer.port()), stBob(stServer.port());
+            const std::optional<uint16_t> uwAnn = stAnn.join("Ann"), uwBob = stBob.join("Bob");
+            ASSERT_TRUE(uwAnn && uwBob);
+            for (int iRace = 0; iRace < 5; ++iRace) {
+                fn_vStartRace(stAnn, {&stBob});
+                const std::vector<uint8_t> a_ucRace = fn_a_ucTable({{*uwAnn, 1000}, {*uwBob, 1000}});
+                ASSERT_EQ(fn_iResultsAnswer(stAnn, a_ucRace), 1);
+                ASSERT_EQ(fn_iResultsAnswer(stBob, a_ucRace), 1);
+            }
+        }
+        const std::string szFile = fn_szReadWholeFile(stConfig.szStatePath);
+        const size_t ulLines = fn_ulCount(szFile, "\n");
+        if (ulCompactLines == 1000u)
+            EXPECT_EQ(ulLines, 11u) << "the header and a line a change\n" << szFile;
+        else
+            EXPECT_LT(ulLines, 11u) << "written whole since\n" << szFile;
+        LobbyServer stAgain(stConfig);
+        ASSERT_TRUE(stAgain.started()) << stAgain.lobby().szError;
+        EXPECT_EQ(stAgain.lobby().mapRecords["Ann"].a_lStats[1], 5000);
+        EXPECT_EQ(stAgain.lobby().mapRecords["Bob"].a_lStats[1], 3000);
+        EXPECT_EQ(stAgain.lobby().mapRecords["Bob"].a_lStats[2], 5);
+    }
+    // Its folder gone, the records cannot be written at the stop.
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    WireClient stAnn(stServer.port());
+    const std::optional<uint16_t> uwAnn = stAnn.join("Ann");
+    ASSERT_TRUE(uwAnn);
+    fn_vStartRace(stAnn);
+    std::filesystem::remove_all(stDir / "state");
+    ASSERT_EQ(fn_iResultsAnswer(stAnn, fn_a_ucResults(*uwAnn, 1000)), 1);
+    stServer.stop();
+    EXPECT_FALSE(Lobby_SaveRecords(&stServer.lobby()));
+    EXPECT_NE(stServer.log().find("cannot write the records to " + stConfig.szStatePath), std::string::npos) << stServer.log();
+}
+
+// A host name is listened on at every address it names, and a player
+// joins over each.
+TEST(LobbyService, AHostNameIsListenedOnAtEveryAddressItNames)
+{
+    tdstLobbyConfig stConfig;
+    stConfig.szAddress = "localhost";
+    LobbyServer stServer(stConfig);
+    ASSERT_TRUE(stServer.serving());
+    addrinfo stHints{};
+    stHints.ai_socktype = SOCK_STREAM;
+    stHints.ai_flags = AI_PASSIVE;
+    addrinfo* p_stFound = nullptr;
+    ASSERT_EQ(getaddrinfo("localhost", nullptr, &stHints, &p_stFound), 0);
+    std::vector<std::string> a_szAddresses;
+    for (const addrinfo* p = p_stFound; p; p = p->ai_next) {
+        char sz[INET6_ADDRSTRLEN] = "";
+        getnameinfo(p->ai_addr, p->ai_addrlen, sz, sizeof sz, nullptr, 0, NI_NUMERICHOST);
+        if (std::find(a_szAddresses.begin(), a_szAddresses.end(), sz) == a_szAddresses.end())
+            a_szAddresses.push_back(sz);
+    }
+    freeaddrinfo(p_stFound);
+    std::vector<std::unique_ptr<WireClient>> a_stIn;
+    for (const std::string& sz : a_szAddresses) {
+        SCOPED_TRACE(sz);
+        if (sz == "::1" && !fn_bHasIPv6Loopback())
+            continue;
+        a_stIn.push_back(std::make_unique<WireClient>(stServer.port(), 0, sz.c_str()));
+        EXPECT_TRUE(a_stIn.back()->join("P" + std::to_string(a_stIn.size())));
+    }
+    EXPECT_EQ(stServer.lobby().a_iListen.size(), a_stIn.size());
 }
