@@ -1,0 +1,66 @@
+// bench/figures.h — figures a busy machine cannot blur, for the benches that
+// time drawing: the load average printed beside any wall-clock figure, the
+// median of ratios of pairs run alternately (what load does to both halves
+// of a pair cancels), and instruction counts from callgrind (no load
+// changes them).
+#pragma once
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// "load 1.23 0.98 0.75": the machine's load average now.
+inline std::string fn_szLoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double a_d[3] = {-1, -1, -1};
+    in >> a_d[0] >> a_d[1] >> a_d[2];
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "load %.2f %.2f %.2f", a_d[0], a_d[1], a_d[2]);
+    return sz;
+}
+
+// The median of the values (0 when there are none).
+inline double fn_dMedian(std::vector<double> a_d)
+{
+    if (a_d.empty()) return 0.0;
+    std::sort(a_d.begin(), a_d.end());
+    const size_t n = a_d.size();
+    return n % 2 ? a_d[n / 2] : 0.5 * (a_d[n / 2 - 1] + a_d[n / 2]);
+}
+
+// "median 1.02 (0.97 .. 1.10, 7 pairs)".
+inline std::string fn_szMedianOf(const std::vector<double>& a_d, const char* szFormat = "%.2f")
+{
+    if (a_d.empty()) return "no pairs";
+    const auto [itLow, itHigh] = std::minmax_element(a_d.begin(), a_d.end());
+    const std::string szFull = std::string("median ") + szFormat + " (" + szFormat + " .. " + szFormat + ", %zu pairs)";
+    char sz[128];
+    std::snprintf(sz, sizeof sz, szFull.c_str(), fn_dMedian(a_d), *itLow, *itHigh, a_d.size());
+    return sz;
+}
+
+// Runs szCommand (a shell command line, its environment in front) under
+// callgrind, counting instructions only while a function whose name
+// matches szFunction runs; the instructions counted, -1 when valgrind did
+// not run or wrote no count.
+inline double fn_dCallgrindInstructions(const std::string& szCommand, const std::string& szFunction,
+                                        const std::string& szOutFile)
+{
+    std::remove(szOutFile.c_str());
+    const std::string szRun = "valgrind --tool=callgrind --callgrind-out-file=" + szOutFile + " --toggle-collect='" +
+                              szFunction + "' " + szCommand + " >/dev/null 2>&1";
+    if (std::system(szRun.c_str()) != 0) return -1;
+    std::ifstream in(szOutFile);
+    for (std::string szLine; std::getline(in, szLine);)
+        if (szLine.rfind("totals:", 0) == 0 || szLine.rfind("summary:", 0) == 0) {
+            std::istringstream stFields(szLine.substr(szLine.find(':') + 1));
+            double d = -1;
+            stFields >> d;
+            return d;
+        }
+    return -1;
+}
