@@ -430,8 +430,8 @@ void fn_vFigures(tdstScene& st, int32_t lFrames, int32_t lPairs, int32_t lThread
     for (const char* szTier : {"sse2", "avx2"}) {
         const int32_t lCounted = 4;
         const std::string szOut = "/tmp/falcon_bench_callgrind_" + std::to_string(getpid()) + "." + szTier;
-        const double d = fn_dCallgrindInstructions(std::string("env DASHMOOR_RASTER_THREADS=1 DASHMOOR_RASTER_SPANS=") +
-                                                       szTier + " " + szSelf + " --count " + std::to_string(lCounted),
+        const double d = fn_dCallgrindInstructions(std::string("DASHMOOR_RASTER_THREADS=1 DASHMOOR_RASTER_SPANS=") + szTier,
+                                                   std::string(szSelf) + " --count " + std::to_string(lCounted),
                                                    "*fn_vCountedFrames*", szOut);
         std::remove(szOut.c_str());
         if (d < 0)

@@ -43,17 +43,9 @@ inline std::string fn_szMedianOf(const std::vector<double>& a_d, const char* szF
     return sz;
 }
 
-// Runs szCommand (a shell command line, its environment in front) under
-// callgrind, counting instructions only while a function whose name
-// matches szFunction runs; the instructions counted, -1 when valgrind did
-// not run or wrote no count.
-inline double fn_dCallgrindInstructions(const std::string& szCommand, const std::string& szFunction,
-                                        const std::string& szOutFile)
+// The instructions a callgrind output file counts, -1 when it has none.
+inline double fn_dCallgrindTotal(const std::string& szOutFile)
 {
-    std::remove(szOutFile.c_str());
-    const std::string szRun = "valgrind --tool=callgrind --callgrind-out-file=" + szOutFile + " --toggle-collect='" +
-                              szFunction + "' " + szCommand + " >/dev/null 2>&1";
-    if (std::system(szRun.c_str()) != 0) return -1;
     std::ifstream in(szOutFile);
     for (std::string szLine; std::getline(in, szLine);)
         if (szLine.rfind("totals:", 0) == 0 || szLine.rfind("summary:", 0) == 0) {
@@ -63,4 +55,19 @@ inline double fn_dCallgrindInstructions(const std::string& szCommand, const std:
             return d;
         }
     return -1;
+}
+
+// Runs szCommand (a program and its arguments, for the shell) under
+// callgrind with the settings szEnvironment gives ("NAME=value ..."),
+// counting instructions only while a function whose name matches
+// szFunction runs; the instructions counted, -1 when valgrind did not run
+// or wrote no count.
+inline double fn_dCallgrindInstructions(const std::string& szEnvironment, const std::string& szCommand,
+                                        const std::string& szFunction, const std::string& szOutFile)
+{
+    std::remove(szOutFile.c_str());
+    const std::string szRun = "env " + szEnvironment + " valgrind --tool=callgrind --callgrind-out-file=" + szOutFile +
+                              " --toggle-collect='" + szFunction + "' " + szCommand + " >/dev/null 2>&1";
+    if (std::system(szRun.c_str()) != 0) return -1;
+    return fn_dCallgrindTotal(szOutFile);
 }

@@ -346,11 +346,7 @@ double fn_dRunInstructions(const tdstStagedTree& st, const char* szTier, int32_t
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::ifstream in(out);
-    for (std::string szLine; std::getline(in, szLine);)
-        if (szLine.rfind("totals:", 0) == 0 || szLine.rfind("summary:", 0) == 0)
-            return std::stod(szLine.substr(szLine.find(':') + 1));
-    return -1;
+    return fn_dCallgrindTotal(out.string());
 }
 
 // The figures load cannot blur, of a race with seven opponents on track 0

@@ -1,6 +1,6 @@
 // tests/core/release_resolution_test.cpp — the graphics dialog's sizes on
 // each renderer library, through the staged game: the size chosen is the
-// size of the frames the board presents, up to 1600x1200 in a race; and the
+// size of the race frames the board presents, up to 1600x1200; and the
 // game built by clang (the `clang` preset) races too.
 #include "fixture_tree.h"
 #include "ppm_reader.h"
@@ -49,31 +49,14 @@ tdstRunOptions fn_stOptions(const FixtureTree& stTree, int32_t lRenderer, int32_
     return stOptions;
 }
 
-// The game started with a size and quit from its menus: the size of the
-// last menu frame it presented.
-tdstPpmPicture fn_stMenuFrame(int32_t lRenderer, int32_t lResolution)
-{
-    FixtureTree stTree;
-    tdstRunOptions stOptions = fn_stOptions(stTree, lRenderer, lResolution);
-    const std::filesystem::path last = stTree.root() / "frames" / "last.ppm";
-    stOptions.mEnvSet[lRenderer == 2 ? "DASHMOOR_SWDDRAW_DUMP_LAST" : "DASHMOOR_SWGLIDE_DUMP_LAST"] = last.string();
-    stOptions.mEnvSet.erase(fn_szDumpVariable(lRenderer));
-    stOptions.mEnvSet["DASHMOOR_MENU_SCRIPT"] =
-        stTree.write("menu_script.txt", "wait 3\npost 100002\nleave\n").string();
-    const tdstRunResult stResult = stTree.run("release", stOptions);
-    tdstPpmPicture st = fn_stReadPpm(last);
-    if (stResult.iExitCode != 0) st.szError += " exit " + std::to_string(stResult.iExitCode) + ": " + stResult.szStderr;
-    return st;
-}
-
-// A single race with three opponents entered from the menus at a size, a
-// frame some twenty frames into it dumped, then the race ended and the
-// game quit.
+// A single race with one opponent entered from the menus at a size (the
+// menus draw at 640x480 whatever it is), a frame some twenty frames into it
+// dumped, then the race ended and the game quit.
 struct tdstRaceFrame {
     tdstRunResult stResult;
     tdstPpmPicture stFrame;
 };
-constexpr int32_t k_lDumpedFrame = 40, k_lEndFrame = 45;
+constexpr int32_t k_lDumpedFrame = 40, k_lEndFrame = 42;
 
 tdstRaceFrame fn_stRaceFrame(const std::filesystem::path& staged, int32_t lRenderer, int32_t lResolution)
 {
@@ -84,7 +67,7 @@ tdstRaceFrame fn_stRaceFrame(const std::filesystem::path& staged, int32_t lRende
     stOptions.mEnvSet["DASHMOOR_KEYS_AT_FRAME"] = fn_szEndTheRaceAt(k_lEndFrame);
     stOptions.mEnvSet["DASHMOOR_MENU_SCRIPT"] =
         stTree.write("menu_script.txt",
-                     std::string("set ucGameKind 4\nset lNbOpponents 3\npost 100001\nleave\n") + k_szQuitAfterTheRace)
+                     std::string("set ucGameKind 4\nset lNbOpponents 1\npost 100001\nleave\n") + k_szQuitAfterTheRace)
             .string();
     tdstRaceFrame st;
     st.stResult = stTree.run("release", stOptions);
@@ -105,52 +88,43 @@ bool fn_bSkyAcrossTheTop(const tdstPpmPicture& st)
     return n > 0 && b / n > r / n + 25 && b / n > 120;
 }
 
-void fn_vExpectRaceAt1600x1200(const std::filesystem::path& staged)
+// A race at each of the dialog's sizes (or only the largest) on each
+// library, the libraries side by side: the frame dumped is of that size,
+// and at 1600x1200 shows the race's sky across its top.
+void fn_vExpectRacesAtTheirSizes(const std::filesystem::path& staged, int32_t lFirstSize)
 {
-    std::vector<std::future<tdstRaceFrame>> a_stRuns;
+    std::vector<std::future<std::vector<tdstRaceFrame>>> a_stRuns;
     for (int32_t lRenderer : k_a_lLibraries)
-        a_stRuns.push_back(std::async(std::launch::async, fn_stRaceFrame, staged, lRenderer, k_lSizeCount - 1));
+        a_stRuns.push_back(std::async(std::launch::async, [=] {
+            std::vector<tdstRaceFrame> a_st;
+            for (int32_t lResolution = lFirstSize; lResolution < k_lSizeCount; ++lResolution)
+                a_st.push_back(fn_stRaceFrame(staged, lRenderer, lResolution));
+            return a_st;
+        }));
     for (int32_t lRenderer : k_a_lLibraries) {
-        SCOPED_TRACE(k_a_szLibrary[lRenderer]);
-        const tdstRaceFrame st = a_stRuns[size_t(lRenderer)].get();
-        EXPECT_EQ(st.stResult.iExitCode, 0) << st.stResult.szStderr;
-        ASSERT_TRUE(st.stFrame.bOk) << st.stFrame.szError << "\n" << st.stResult.szStderr;
-        EXPECT_EQ(st.stFrame.lWidth, 1600);
-        EXPECT_EQ(st.stFrame.lHeight, 1200);
-        EXPECT_TRUE(fn_bSkyAcrossTheTop(st.stFrame));
+        const std::vector<tdstRaceFrame> a_st = a_stRuns[size_t(lRenderer)].get();
+        for (int32_t lResolution = lFirstSize; lResolution < k_lSizeCount; ++lResolution) {
+            SCOPED_TRACE(std::string(k_a_szLibrary[lRenderer]) + " at Resolution=" + std::to_string(lResolution));
+            const tdstRaceFrame& st = a_st[size_t(lResolution - lFirstSize)];
+            EXPECT_EQ(st.stResult.iExitCode, 0) << st.stResult.szStderr;
+            ASSERT_TRUE(st.stFrame.bOk) << st.stFrame.szError << "\n" << st.stResult.szStderr;
+            EXPECT_EQ(st.stFrame.lWidth, k_a_stSizes[lResolution].lWidth);
+            EXPECT_EQ(st.stFrame.lHeight, k_a_stSizes[lResolution].lHeight);
+            if (lResolution == k_lSizeCount - 1) {
+                EXPECT_TRUE(fn_bSkyAcrossTheTop(st.stFrame));
+            }
+        }
     }
 }
 
 } // namespace
 
-// Every size of the dialog reaches the board on every library: the menus
-// are presented at that size (the boards have the memory for all of them).
-TEST(ReleaseResolutions, EverySizeOfTheDialogReachesTheBoardOnEachLibrary)
+// Every size of the dialog reaches the board on every library, up to
+// 1600x1200: the race is drawn at that size (the boards have the memory for
+// all of them).
+TEST(ReleaseResolutions, EverySizeOfTheDialogIsTheRacesSizeOnEachLibrary)
 {
-    std::vector<std::future<std::vector<tdstPpmPicture>>> a_stRuns;
-    for (int32_t lRenderer : k_a_lLibraries)
-        a_stRuns.push_back(std::async(std::launch::async, [lRenderer] {
-            std::vector<tdstPpmPicture> a_st;
-            for (int32_t lResolution = 0; lResolution < k_lSizeCount; ++lResolution)
-                a_st.push_back(fn_stMenuFrame(lRenderer, lResolution));
-            return a_st;
-        }));
-    for (int32_t lRenderer : k_a_lLibraries) {
-        const std::vector<tdstPpmPicture> a_st = a_stRuns[size_t(lRenderer)].get();
-        for (int32_t lResolution = 0; lResolution < k_lSizeCount; ++lResolution) {
-            SCOPED_TRACE(std::string(k_a_szLibrary[lRenderer]) + " at Resolution=" + std::to_string(lResolution));
-            const tdstPpmPicture& st = a_st[size_t(lResolution)];
-            ASSERT_TRUE(st.bOk) << st.szError;
-            EXPECT_EQ(st.lWidth, k_a_stSizes[lResolution].lWidth);
-            EXPECT_EQ(st.lHeight, k_a_stSizes[lResolution].lHeight);
-        }
-    }
-}
-
-// A race at 1600x1200 presents 1600x1200 race frames on all three libraries.
-TEST(ReleaseResolutions, ARaceAt1600x1200PresentsFramesOfThatSizeOnEachLibrary)
-{
-    fn_vExpectRaceAt1600x1200(fn_GetStagedGameDir());
+    fn_vExpectRacesAtTheirSizes(fn_GetStagedGameDir(), 0);
 }
 
 // The game the clang preset builds (build/clang/game) races on all three
@@ -163,7 +137,7 @@ TEST(ClangBuiltRelease, RacesAt1600x1200OnEachLibrary)
     const std::filesystem::path staged = DM_CLANG_GAME_DIR;
     if (!std::filesystem::exists(staged / "release"))
         GTEST_SKIP() << "no clang build staged in " << staged.string();
-    fn_vExpectRaceAt1600x1200(staged);
+    fn_vExpectRacesAtTheirSizes(staged, k_lSizeCount - 1);
 }
 
 } // namespace release_resolution_test

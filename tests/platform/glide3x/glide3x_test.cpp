@@ -107,7 +107,7 @@ TEST_F(SwGlide, BoardQueriesAnswerTheModel)
     grGlideInit();
     EXPECT_EQ(Get1(GR_NUM_BOARDS), 1);
     EXPECT_EQ(Get1(GR_NUM_TMU), 2);
-    EXPECT_EQ(Get1(GR_MEMORY_FB), 4 << 20);
+    EXPECT_EQ(Get1(GR_MEMORY_FB), 16 << 20);
     FxI32 a_l[2] = {-1, -1};
     EXPECT_EQ(grGet(GR_WDEPTH_MIN_MAX, sizeof(a_l), a_l), sizeof(a_l));
     EXPECT_EQ(a_l[0], 0);

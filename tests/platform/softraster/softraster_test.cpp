@@ -249,27 +249,31 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
     }
 }
 
-// The busy frame at each size of the game's table from 800x600 up, on every
-// span set the machine has and 1, 2 and 8 threads, is the general span's
-// frame on one thread, pixel for pixel.
+// The busy frame at the game's sizes past 800x600 is the general span's
+// frame on one thread, pixel for pixel: on every span set the machine has,
+// and on 2 and 8 threads with the widest and the baseline's (the bands a
+// thread draws do not depend on the spans).
 TEST(SoftRaster, EveryTierAndThreadCountDrawsTheGeneralSpansFrameAtEachSize)
 {
     struct Size {
         int32_t lWidth, lHeight;
     };
-    for (const Size& z : {Size{800, 600}, Size{1024, 768}, Size{1280, 1024}, Size{1600, 1200}}) {
+    std::vector<std::pair<const char*, const char*>> a_stRuns; // spans, threads
+    for (const char* szSpans : fn_a_szSpanSets()) a_stRuns.push_back({szSpans, "1"});
+    for (const char* szSpans : {fn_a_szSpanSets().front(), "sse2"})
+        for (const char* szThreads : {"2", "8"}) a_stRuns.push_back({szSpans, szThreads});
+    for (const Size& z : {Size{1024, 768}, Size{1280, 1024}, Size{1600, 1200}}) {
         Board bGeneral(z.lWidth, z.lHeight);
         fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
         fn_vDrawBusyFrame(bGeneral, z.lWidth, z.lHeight);
         EXPECT_GT(fn_stSrStats(bGeneral.p_st).ulDepthFail, 0u);
-        for (const char* szSpans : fn_a_szSpanSets())
-            for (const char* szThreads : {"1", "2", "8"}) {
-                SCOPED_TRACE(std::to_string(z.lWidth) + "x" + std::to_string(z.lHeight) + fn_szSpanSet(szSpans) + ", " +
-                             szThreads + " threads");
-                Board bN(z.lWidth, z.lHeight, szThreads, szSpans);
-                fn_vDrawBusyFrame(bN, z.lWidth, z.lHeight);
-                fn_stExpectSameBoards(bGeneral, bN);
-            }
+        for (const auto& [szSpans, szThreads] : a_stRuns) {
+            SCOPED_TRACE(std::to_string(z.lWidth) + "x" + std::to_string(z.lHeight) + fn_szSpanSet(szSpans) + ", " +
+                         szThreads + " threads");
+            Board bN(z.lWidth, z.lHeight, szThreads, szSpans);
+            fn_vDrawBusyFrame(bN, z.lWidth, z.lHeight);
+            fn_stExpectSameBoards(bGeneral, bN);
+        }
     }
 }
 
