@@ -353,10 +353,8 @@ double fn_dRunInstructions(const tdstStagedTree& st, const char* szTier, int32_t
 // at lResolution: lPairs sets of races at 1, 2 and 8 drawing threads run in
 // turn (the order reversed every other set), each figure the median over
 // the sets: frames per CPU second on one thread; CPU a frame at 2 and at 8
-// threads over one; the wall speed-up, the load beside it. Then the
-// instructions a race frame takes (callgrind, one thread) on the SSE2 and
-// the AVX2 spans: two whole runs each, ended 40 race frames apart.
-void fn_vFigures(const tdstStagedTree& st, int iSeconds, int32_t lPairs, int32_t lResolution, bool bCount)
+// threads over one; the wall speed-up, the load beside it.
+void fn_vFigures(const tdstStagedTree& st, int iSeconds, int32_t lPairs, int32_t lResolution)
 {
     std::printf("figures, race on track 0 at %s, 8 cars, %d s a race, %d sets side by side (%s before):\n",
                 k_a_szSize[lResolution], iSeconds, lPairs, fn_szLoadAverage().c_str());
@@ -382,7 +380,12 @@ void fn_vFigures(const tdstStagedTree& st, int iSeconds, int32_t lPairs, int32_t
     std::printf("  CPU a frame, 8 threads over 1: %s\n", fn_szMedianOf(a_dCost8).c_str());
     std::printf("  wall speed-up, 2 threads: %s; 8 threads: %s (%s after)\n", fn_szMedianOf(a_dWall2).c_str(),
                 fn_szMedianOf(a_dWall8).c_str(), szLoad.c_str());
-    if (!bCount) return;
+}
+
+// The instructions a race frame takes (callgrind, one thread) on the SSE2
+// and the AVX2 spans: two whole runs each, ended 40 race frames apart.
+void fn_vCount(const tdstStagedTree& st, int32_t lResolution)
+{
     constexpr int32_t k_lShort = 60, k_lLong = 100;
     for (const char* szTier : {"sse2", "avx2"}) {
         const double dShort = fn_dRunInstructions(st, szTier, lResolution, k_lShort);
@@ -390,8 +393,8 @@ void fn_vFigures(const tdstStagedTree& st, int iSeconds, int32_t lPairs, int32_t
         if (dShort < 0 || dLong < 0)
             std::printf("  instructions a race frame, %s spans: no count (is valgrind installed?)\n", szTier);
         else
-            std::printf("  instructions a race frame, %s spans (callgrind, one thread): %.1f million\n", szTier,
-                        (dLong - dShort) / (k_lLong - k_lShort) / 1e6);
+            std::printf("instructions a race frame on track 0 at %s, %s spans (callgrind, one thread): %.1f million\n",
+                        k_a_szSize[lResolution], szTier, (dLong - dShort) / (k_lLong - k_lShort) / 1e6);
     }
 }
 
@@ -442,7 +445,8 @@ int main(int argc, char** argv)
         }
     if (fn_bPart("weather")) fn_vWeather(st, iSeconds, lPairs);
     if (fn_bPart("census")) fn_vCensus(st, iSeconds);
-    if (fn_bPart("figures")) fn_vFigures(st, iSeconds, std::max(7, lPairs), lResolution, fn_bPart("count"));
+    if (fn_bPart("figures")) fn_vFigures(st, iSeconds, std::max(7, lPairs), lResolution);
+    if (fn_bPart("count")) fn_vCount(st, lResolution);
     std::error_code ec;
     fs::remove_all(szBase, ec);
     return 0;
