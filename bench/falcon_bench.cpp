@@ -389,14 +389,11 @@ __attribute__((noinline)) void fn_vCountedFrames(tdstViewport& stView, int32_t l
 
 // The TesselFalcon frame on lThreads drawing threads: wall and CPU seconds
 // a frame.
-struct tdstTimed {
-    double dWall, dCpu;
-};
-tdstTimed fn_stFalconFrame(tdstScene& st, int32_t lThreads, int32_t lFrames)
+tdstFrameCost fn_stFalconFrame(tdstScene& st, int32_t lThreads, int32_t lFrames)
 {
     setenv("DASHMOOR_RASTER_THREADS", std::to_string(lThreads).c_str(), 1);
     const double dWall = fn_dRendererFrame(st, lFrames);
-    const tdstTimed stOut = {dWall, g_dCpuPerFrame};
+    const tdstFrameCost stOut = {dWall, g_dCpuPerFrame};
     g_stExports.ShutDown3DEngine();
     return stOut;
 }
@@ -410,23 +407,7 @@ void fn_vFigures(tdstScene& st, int32_t lFrames, int32_t lPairs, int32_t lThread
 {
     std::printf("figures, TesselFalcon frame at %dx%d, %d frames a run, %d pairs side by side (%s before):\n",
                 k_lWidth, k_lHeight, lFrames, lPairs, fn_szLoadAverage().c_str());
-    std::vector<double> a_dPerCpu, a_dCost2, a_dCostN, a_dWall2, a_dWallN;
-    for (int32_t lPair = 0; lPair < lPairs; ++lPair) {
-        const int32_t a_lOrder[2][3] = {{1, 2, lThreads}, {lThreads, 2, 1}};
-        tdstTimed a_st[3] = {};
-        for (int32_t l : a_lOrder[lPair & 1]) a_st[l == 1 ? 0 : l == 2 ? 1 : 2] = fn_stFalconFrame(st, l, lFrames);
-        a_dPerCpu.push_back(1.0 / a_st[0].dCpu);
-        a_dCost2.push_back(a_st[1].dCpu / a_st[0].dCpu);
-        a_dCostN.push_back(a_st[2].dCpu / a_st[0].dCpu);
-        a_dWall2.push_back(a_st[0].dWall / a_st[1].dWall);
-        a_dWallN.push_back(a_st[0].dWall / a_st[2].dWall);
-    }
-    const std::string szLoad = fn_szLoadAverage();
-    std::printf("  one thread: frames per CPU second %s\n", fn_szMedianOf(a_dPerCpu, "%.1f").c_str());
-    std::printf("  CPU a frame, 2 threads over 1: %s\n", fn_szMedianOf(a_dCost2).c_str());
-    std::printf("  CPU a frame, %d threads over 1: %s\n", lThreads, fn_szMedianOf(a_dCostN).c_str());
-    std::printf("  wall speed-up, 2 threads: %s; %d threads: %s (%s after)\n", fn_szMedianOf(a_dWall2).c_str(),
-                lThreads, fn_szMedianOf(a_dWallN).c_str(), szLoad.c_str());
+    fn_vThreadFigures(lPairs, lThreads, [&](int32_t l) { return fn_stFalconFrame(st, l, lFrames); });
     for (const char* szTier : {"sse2", "avx2"}) {
         const int32_t lCounted = 4;
         const std::string szOut = "/tmp/falcon_bench_callgrind_" + std::to_string(getpid()) + "." + szTier;

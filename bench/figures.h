@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,4 +71,41 @@ inline double fn_dCallgrindInstructions(const std::string& szEnvironment, const 
                               " --toggle-collect='" + szFunction + "' " + szCommand + " >/dev/null 2>&1";
     if (std::system(szRun.c_str()) != 0) return -1;
     return fn_dCallgrindTotal(szOutFile);
+}
+
+// What a frame cost in one run: wall and CPU seconds (0: the run measured
+// nothing).
+struct tdstFrameCost {
+    double dWall = 0, dCpu = 0;
+};
+
+// lPairs sets of runs at 1, 2 and lThreads drawing threads in turn (the
+// order reversed every other set), fn_stRun(threads) giving each one's
+// frame cost; printed, each the median over the sets: frames per CPU second
+// on one thread, CPU a frame at 2 and at lThreads threads over one, the wall
+// speed-up with the load average beside it.
+template <typename tdfn>
+void fn_vThreadFigures(int32_t lPairs, int32_t lThreads, tdfn fn_stRun)
+{
+    std::vector<double> a_dPerCpu, a_dCost2, a_dCostN, a_dWall2, a_dWallN;
+    for (int32_t lPair = 0; lPair < lPairs; ++lPair) {
+        const int32_t a_lOrder[2][3] = {{1, 2, lThreads}, {lThreads, 2, 1}};
+        tdstFrameCost a_st[3];
+        for (int32_t l : a_lOrder[lPair & 1]) a_st[l == 1 ? 0 : l == 2 ? 1 : 2] = fn_stRun(l);
+        if (a_st[0].dCpu <= 0 || a_st[1].dCpu <= 0 || a_st[2].dCpu <= 0 || a_st[1].dWall <= 0 || a_st[2].dWall <= 0) {
+            std::printf("  set %d: a run measured nothing (longer runs, or a quieter machine)\n", lPair + 1);
+            continue;
+        }
+        a_dPerCpu.push_back(1.0 / a_st[0].dCpu);
+        a_dCost2.push_back(a_st[1].dCpu / a_st[0].dCpu);
+        a_dCostN.push_back(a_st[2].dCpu / a_st[0].dCpu);
+        a_dWall2.push_back(a_st[0].dWall / a_st[1].dWall);
+        a_dWallN.push_back(a_st[0].dWall / a_st[2].dWall);
+    }
+    const std::string szLoad = fn_szLoadAverage();
+    std::printf("  one thread: frames per CPU second %s\n", fn_szMedianOf(a_dPerCpu, "%.1f").c_str());
+    std::printf("  CPU a frame, 2 threads over 1: %s\n", fn_szMedianOf(a_dCost2).c_str());
+    std::printf("  CPU a frame, %d threads over 1: %s\n", lThreads, fn_szMedianOf(a_dCostN).c_str());
+    std::printf("  wall speed-up, 2 threads: %s; %d threads: %s (%s after)\n", fn_szMedianOf(a_dWall2).c_str(),
+                lThreads, fn_szMedianOf(a_dWallN).c_str(), szLoad.c_str());
 }

@@ -358,28 +358,10 @@ void fn_vFigures(const tdstStagedTree& st, int iSeconds, int32_t lPairs, int32_t
 {
     std::printf("figures, race on track 0 at %s, 8 cars, %d s a race, %d sets side by side (%s before):\n",
                 k_a_szSize[lResolution], iSeconds, lPairs, fn_szLoadAverage().c_str());
-    std::vector<double> a_dPerCpu, a_dCost2, a_dCost8, a_dWall2, a_dWall8;
-    for (int32_t lPair = 0; lPair < lPairs; ++lPair) {
-        const int32_t a_lOrder[2][3] = {{1, 2, 8}, {8, 2, 1}};
-        tdstRace a_st[3];
-        for (int32_t l : a_lOrder[lPair & 1])
-            a_st[l == 1 ? 0 : l == 2 ? 1 : 2] = fn_stRace(st, 0, l, iSeconds, 0, {}, 0, lResolution);
-        if (a_st[0].dCpuMs <= 0 || a_st[1].dCpuMs <= 0 || a_st[2].dCpuMs <= 0) {
-            std::printf("  set %d: a race kept too few frames (longer races, or a quieter machine)\n", lPair + 1);
-            continue;
-        }
-        a_dPerCpu.push_back(1000.0 / a_st[0].dCpuMs);
-        a_dCost2.push_back(a_st[1].dCpuMs / a_st[0].dCpuMs);
-        a_dCost8.push_back(a_st[2].dCpuMs / a_st[0].dCpuMs);
-        a_dWall2.push_back(a_st[1].dRate / a_st[0].dRate);
-        a_dWall8.push_back(a_st[2].dRate / a_st[0].dRate);
-    }
-    const std::string szLoad = fn_szLoadAverage();
-    std::printf("  one thread: frames per CPU second %s\n", fn_szMedianOf(a_dPerCpu, "%.1f").c_str());
-    std::printf("  CPU a frame, 2 threads over 1: %s\n", fn_szMedianOf(a_dCost2).c_str());
-    std::printf("  CPU a frame, 8 threads over 1: %s\n", fn_szMedianOf(a_dCost8).c_str());
-    std::printf("  wall speed-up, 2 threads: %s; 8 threads: %s (%s after)\n", fn_szMedianOf(a_dWall2).c_str(),
-                fn_szMedianOf(a_dWall8).c_str(), szLoad.c_str());
+    fn_vThreadFigures(lPairs, 8, [&](int32_t l) {
+        const tdstRace r = fn_stRace(st, 0, l, iSeconds, 0, {}, 0, lResolution);
+        return tdstFrameCost{r.dRate > 0 ? 1.0 / r.dRate : 0.0, r.dCpuMs / 1000.0};
+    });
 }
 
 // The instructions a race frame takes (callgrind, one thread) on the SSE2
