@@ -65,6 +65,13 @@ pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::strin
     }
     mAll["DASHMOOR_HOST"] = "headless";
     mAll["DASHMOOR_WINDOWS_DIR"] = st.machine.string();
+    // A player's folder of the bench's own, without the choices the last
+    // run stored there: the tree's DMR.ini (the renderer and size the caller
+    // wrote) holds, not whatever the machine's player chose last.
+    const fs::path player = st.root.parent_path() / "player";
+    std::error_code ec;
+    fs::remove(player / "DMR.ini", ec);
+    mAll["DASHMOOR_USER_DIR"] = player.string();
     mAll["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
     mAll["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
     for (const auto& [k, v] : mEnv) mAll[k] = v;
