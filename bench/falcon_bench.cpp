@@ -1,8 +1,12 @@
 // bench/falcon_bench.cpp — how fast the software devices draw a race-like
 // frame at 640x480: through TesselFalcon and TesselPrism loaded from the
 // install tree as the game loads them, as plain grDrawTriangle calls, and
-// the memset floor, on one thread, on two and on the worker threads. Prints
-// figures; asserts nothing.
+// the memset floor, on one thread, on two and on the worker threads; then
+// the figures load cannot blur (bench/figures.h): per CPU second, CPU a frame
+// at N threads over one, the instructions a frame callgrind counts on each
+// tier of spans. Arguments: frames a run, a picture of TesselFalcon's frame
+// and of TesselPrism's to write (or ""), the pairs (7 by default; 0: none).
+// Prints figures; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -17,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "figures.h"
 #include "glide3x.h"
 #include "ppm.h"
 #include "render_interface.h"
@@ -340,10 +348,9 @@ tdstViewport fn_stView()
 }
 
 // The renderer in g_stExports started on the bench's project, the faces
-// bound to its textures, fog on; then the frame timed through it.
-double fn_dRendererFrame(tdstScene& st, int32_t lFrames)
+// bound to its textures, fog on.
+void fn_vStartRenderer(tdstScene& st, tdstViewport& stView)
 {
-    tdstViewport stView = fn_stView();
     tdstProject& P = *g_p_stProject;
     if (g_stExports.Init3DEngine(nullptr, P.p_stDirectory.get(), P.p_stSets.get(), nullptr, nullptr, 0) == nullptr) {
         std::fprintf(stderr, "falcon_bench: the renderer did not start\n");
@@ -357,9 +364,63 @@ double fn_dRendererFrame(tdstScene& st, int32_t lFrames)
     g_stExports.fn_vSetFogSettings(10 * 65536, 60 * 65536, &stFog);
     g_stExports.fn_vEnableFog(1);
     g_p_stScene = &st;
-    return fn_dSeconds(
-        [&] { g_stExports.Affichage3D(&stView, nullptr, fn_vRendererScene, nullptr, nullptr, nullptr, fn_vRendererText); },
-        lFrames);
+}
+
+void fn_vRendererFrameOnce(tdstViewport& stView)
+{
+    g_stExports.Affichage3D(&stView, nullptr, fn_vRendererScene, nullptr, nullptr, nullptr, fn_vRendererText);
+}
+
+// The renderer started, then its frame timed.
+double fn_dRendererFrame(tdstScene& st, int32_t lFrames)
+{
+    tdstViewport stView = fn_stView();
+    fn_vStartRenderer(st, stView);
+    return fn_dSeconds([&] { fn_vRendererFrameOnce(stView); }, lFrames);
+}
+
+// The frames callgrind counts (the bench run by itself with --count): the
+// only calls it counts instructions in.
+__attribute__((noinline)) void fn_vCountedFrames(tdstViewport& stView, int32_t lFrames)
+{
+    for (int32_t i = 0; i < lFrames; ++i) fn_vRendererFrameOnce(stView);
+    asm volatile("" ::: "memory");
+}
+
+// The TesselFalcon frame on lThreads drawing threads: wall and CPU seconds
+// a frame.
+tdstFrameCost fn_stFalconFrame(tdstScene& st, int32_t lThreads, int32_t lFrames)
+{
+    setenv("DASHMOOR_RASTER_THREADS", std::to_string(lThreads).c_str(), 1);
+    const double dWall = fn_dRendererFrame(st, lFrames);
+    const tdstFrameCost stOut = {dWall, g_dCpuPerFrame};
+    g_stExports.ShutDown3DEngine();
+    return stOut;
+}
+
+// The figures load does not decide, from lPairs pairs run alternately (the
+// order swapped every other pair): the TesselFalcon frame's frames per CPU
+// second on one thread; its CPU seconds a frame at 2 and at lThreads threads
+// over those at one; the wall speed-up, with the load beside it; and the
+// instructions a frame callgrind counts on the SSE2 and the AVX2 spans.
+void fn_vFigures(tdstScene& st, int32_t lFrames, int32_t lPairs, int32_t lThreads, const char* szSelf)
+{
+    std::printf("figures, TesselFalcon frame at %dx%d, %d frames a run, %d pairs side by side (%s before):\n",
+                k_lWidth, k_lHeight, lFrames, lPairs, fn_szLoadAverage().c_str());
+    fn_vThreadFigures(lPairs, lThreads, [&](int32_t l) { return fn_stFalconFrame(st, l, lFrames); });
+    for (const char* szTier : {"sse2", "avx2"}) {
+        const int32_t lCounted = 4;
+        const std::string szOut = "/tmp/falcon_bench_callgrind_" + std::to_string(getpid()) + "." + szTier;
+        const double d = fn_dCallgrindInstructions(std::string("DASHMOOR_RASTER_THREADS=1 DASHMOOR_RASTER_SPANS=") + szTier,
+                                                   std::string(szSelf) + " --count " + std::to_string(lCounted),
+                                                   "*fn_vCountedFrames*", szOut);
+        std::remove(szOut.c_str());
+        if (d < 0)
+            std::printf("  instructions a frame, %s spans: no count (is valgrind installed?)\n", szTier);
+        else
+            std::printf("  instructions a frame, %s spans (callgrind, one thread): %.1f million, %.1f a pixel drawn\n",
+                        szTier, d / lCounted / 1e6, d / lCounted / (3.0 * k_lWidth * k_lHeight));
+    }
 }
 
 tdstFigures fn_stMeasure(tdstScene& st, int32_t lFrames)
@@ -410,14 +471,25 @@ void fn_vPrint(const char* szName, double dSeconds, double dFloor)
 
 int main(int argc, char** argv)
 {
-    const int32_t lFrames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    g_szPicture = argc > 2 ? argv[2] : nullptr;
-    const char* szPrismPicture = argc > 3 ? argv[3] : nullptr;
     HMODULE hModule = fn_hBind("TesselFalcon.dll");
     tdstScene st = fn_stBuildScene();
     tdstProject stProject;
     fn_vBuildProject(stProject);
     g_p_stProject = &stProject;
+    if (argc == 3 && std::strcmp(argv[1], "--count") == 0) {
+        // Under callgrind: a frame to warm up, then the counted ones.
+        tdstViewport stView = fn_stView();
+        fn_vStartRenderer(st, stView);
+        fn_vRendererFrameOnce(stView);
+        fn_vCountedFrames(stView, std::max(1, std::atoi(argv[2])));
+        g_stExports.ShutDown3DEngine();
+        FreeLibrary(hModule);
+        return 0;
+    }
+    const int32_t lFrames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    g_szPicture = argc > 2 && *argv[2] ? argv[2] : nullptr;
+    const char* szPrismPicture = argc > 3 && *argv[3] ? argv[3] : nullptr;
+    const int32_t lPairs = argc > 4 ? std::max(0, std::atoi(argv[4])) : 7;
     std::printf("Race-like frame at %dx%d: %zu textured Gouraud triangles in 3 screen layers (a tenth transparent),"
                 " fog on, a line of bitmap text; %d frames a run\n",
                 k_lWidth, k_lHeight, st.a_stTriangles.size(), lFrames);
@@ -467,6 +539,8 @@ int main(int argc, char** argv)
                 st1.dPlain / stN.dPlain);
     std::printf("%s threads, plain frame's wall time: %.2f ms, without fog %.2f ms\n", szThreads.c_str(),
                 1e3 * stN.dPlain, 1e3 * stN.dPlainClear);
+    if (lPairs > 0)
+        fn_vFigures(st, lFrames, lPairs, std::atoi(szThreads.c_str()), std::filesystem::canonical("/proc/self/exe").c_str());
     FreeLibrary(hModule);
 
     // The Direct3D library on the software DirectDraw device, one thread.

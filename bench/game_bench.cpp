@@ -9,9 +9,13 @@
 // frame from the process's own time. Then the clear, rain and fog races side
 // by side at 1 and 8 threads, per CPU second. Last, the census: the
 // rasteriser's states by share of a race's pixels on each library in each
-// weather (DASHMOOR_RASTER_CENSUS). Arguments: seconds a race, a folder to
-// keep frames in (or ""), the parts to run (start,threads,weather,census),
-// the weather sets. DASHMOOR_RASTER_SPANS passes on to the game. Not a
+// weather (DASHMOOR_RASTER_CENSUS). Then the figures load cannot blur
+// (bench/figures.h) at a size: ratios of races run in turn, and the
+// instructions a race frame takes under callgrind. Arguments: seconds a
+// race, a folder to keep frames in (or ""), the parts to run
+// (start,threads,weather,census,figures,count), the weather sets (the
+// figures take at least 7), the figures' size (DMR.ini's Resolution, 6:
+// 1600x1200). DASHMOOR_RASTER_SPANS passes on to the game. Not a
 // test, asserts nothing.
 #include <sched.h>
 #include <signal.h>
@@ -35,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "figures.h"
 #include "staged_tree.h"
 
 extern char** environ;
@@ -50,7 +55,8 @@ fs::path s_keep;
 
 // `release` of the tree in a child pinned to cores 0..lCores-1, with these
 // settings.
-pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::string>& mEnv, int32_t lCores = 1)
+pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::string>& mEnv, int32_t lCores = 1,
+                std::vector<std::string> a_szBefore = {})
 {
     std::map<std::string, std::string> mAll;
     for (char** p = environ; *p; ++p) {
@@ -59,6 +65,13 @@ pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::strin
     }
     mAll["DASHMOOR_HOST"] = "headless";
     mAll["DASHMOOR_WINDOWS_DIR"] = st.machine.string();
+    // A player's folder of the bench's own, without the choices the last
+    // run stored there: the tree's DMR.ini (the renderer and size the caller
+    // wrote) holds, not whatever the machine's player chose last.
+    const fs::path player = st.root.parent_path() / "player";
+    std::error_code ec;
+    fs::remove(player / "DMR.ini", ec);
+    mAll["DASHMOOR_USER_DIR"] = player.string();
     mAll["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
     mAll["DASHMOOR_MENU_TIME_LIMIT"] = "600000";
     for (const auto& [k, v] : mEnv) mAll[k] = v;
@@ -67,8 +80,13 @@ pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::strin
     std::vector<char*> a_pEnv;
     for (auto& sz : a_szEnv) a_pEnv.push_back(sz.data());
     a_pEnv.push_back(nullptr);
-    const std::string szProgram = (st.root / "release").string();
-    char* a_pArgs[] = {const_cast<char*>(szProgram.c_str()), nullptr};
+    // The game, or the game run by a tool (a_szBefore: the tool and its
+    // arguments).
+    a_szBefore.push_back((st.root / "release").string());
+    std::vector<char*> a_pArgs;
+    for (std::string& sz : a_szBefore) a_pArgs.push_back(sz.data());
+    a_pArgs.push_back(nullptr);
+    const std::string szProgram = a_szBefore.front();
     const pid_t pid = fork();
     if (pid == 0) {
         cpu_set_t stSet;
@@ -77,7 +95,10 @@ pid_t fn_iStart(const tdstStagedTree& st, const std::map<std::string, std::strin
         sched_setaffinity(0, sizeof stSet, &stSet);
         if (chdir(st.root.c_str()) != 0) _exit(127);
         std::freopen("/dev/null", "w", stderr);
-        execve(szProgram.c_str(), a_pArgs, a_pEnv.data());
+        if (a_szBefore.size() > 1)
+            execvpe(szProgram.c_str(), a_pArgs.data(), a_pEnv.data());
+        else
+            execve(szProgram.c_str(), a_pArgs.data(), a_pEnv.data());
         _exit(127);
     }
     return pid;
@@ -143,9 +164,10 @@ struct tdstRace {
 // from the 200th is kept; the bench notes when each appears, and the CPU
 // time then.
 tdstRace fn_stRace(const tdstStagedTree& st, int32_t lTrack, int32_t lThreads, int iSeconds, int32_t lRenderer = 0,
-                   const fs::path& census = {}, int32_t lWeather = 0)
+                   const fs::path& census = {}, int32_t lWeather = 0, int32_t lResolution = 2)
 {
-    std::ofstream(st.root / "DMR.ini") << "[GRAPHICS]\r\nRenderer=" << lRenderer << "\r\nResolution=2\r\n";
+    std::ofstream(st.root / "DMR.ini") << "[GRAPHICS]\r\nRenderer=" << lRenderer << "\r\nResolution=" << lResolution
+                                       << "\r\n";
     fs::remove_all(st.frames);
     fs::create_directories(st.frames);
     std::ofstream(st.root / "bench_script.txt") << "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents 7\n"
@@ -277,19 +299,13 @@ void fn_vWeather(const tdstStagedTree& st, int iSeconds, int32_t lPairs)
                 lPairs);
     for (int32_t lTrack : {0, 1})
         for (int32_t lPair = 0; lPair < lPairs; ++lPair) {
-            double a_dLoad[3] = {};
-            FILE* p_f = std::fopen("/proc/loadavg", "r");
-            if (p_f) {
-                if (std::fscanf(p_f, "%lf %lf %lf", &a_dLoad[0], &a_dLoad[1], &a_dLoad[2]) != 3) a_dLoad[0] = -1;
-                std::fclose(p_f);
-            }
+            const std::string szLoad = fn_szLoadAverage();
             tdstRace a_a_st[3][2];
             for (size_t w = 0; w < std::size(k_a_stWeathers); ++w)
                 for (int32_t t = 0; t < 2; ++t)
                     a_a_st[w][t] = fn_stRace(st, lTrack, t ? 8 : 1, iSeconds, 0, {}, k_a_stWeathers[w].lValue);
             auto fn_dPerCpu = [](const tdstRace& r) { return r.dCpuMs > 0 ? 1000.0 / r.dCpuMs : 0.0; };
-            std::printf("  track %d, set %d (load %.2f %.2f %.2f):\n", lTrack, lPair + 1, a_dLoad[0], a_dLoad[1],
-                        a_dLoad[2]);
+            std::printf("  track %d, set %d (%s):\n", lTrack, lPair + 1, szLoad.c_str());
             for (size_t w = 0; w < std::size(k_a_stWeathers); ++w) {
                 const tdstRace &r1 = a_a_st[w][0], &r8 = a_a_st[w][1];
                 const double dClear1 = fn_dPerCpu(a_a_st[0][0]), dClear8 = fn_dPerCpu(a_a_st[0][1]);
@@ -302,16 +318,87 @@ void fn_vWeather(const tdstStagedTree& st, int iSeconds, int32_t lPairs)
         }
 }
 
+// The dialog's sizes by DMR.ini's Resolution.
+const char* const k_a_szSize[] = {"512x384", "640x400", "640x480", "800x600", "1024x768", "1280x1024", "1600x1200"};
+
+// The instructions callgrind counts in a whole run of the game on one
+// drawing thread with the spans of szTier, into a race on track 0 at
+// lResolution ended just after its lEnd-th frame (the stepped clock makes
+// every run present the same frames); -1 when valgrind did not run.
+double fn_dRunInstructions(const tdstStagedTree& st, const char* szTier, int32_t lResolution, int32_t lEnd)
+{
+    std::ofstream(st.root / "DMR.ini") << "[GRAPHICS]\r\nRenderer=0\r\nResolution=" << lResolution << "\r\n";
+    std::ofstream(st.root / "count_script.txt") << "set ucGameKind 4\nset ucAutomaticGearbox 1\nset lNbOpponents 7\n"
+                                                   "set lChosenTrack 0\npost 100001\nleave\npost 100002\nleave\n";
+    // Escape, the pause menu's "END RACE" and Enter, each held three frames.
+    std::string szKeys;
+    const std::pair<int32_t, const char*> a_stKeys[] = {{0, "01"}, {6, "D0"}, {12, "D0"}, {18, "1C"}};
+    for (const auto& [lAfter, szCode] : a_stKeys)
+        szKeys += std::to_string(lEnd + lAfter) + " " + szCode + "; " + std::to_string(lEnd + lAfter + 3) + " -" + szCode + "; ";
+    const fs::path out = st.root.parent_path() / (std::string("callgrind.") + szTier);
+    fs::remove(out);
+    const pid_t pid = fn_iStart(st,
+                                {{"DASHMOOR_FRAME_CLOCK", "9"},
+                                 {"DASHMOOR_RASTER_THREADS", "1"},
+                                 {"DASHMOOR_RASTER_SPANS", szTier},
+                                 {"DASHMOOR_KEYS_AT_FRAME", szKeys},
+                                 {"DASHMOOR_MENU_SCRIPT", (st.root / "count_script.txt").string()}},
+                                1, {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.string()});
+    int iStatus = 0;
+    const auto t0 = tdClock::now();
+    while (waitpid(pid, &iStatus, WNOHANG) == 0) {
+        if (tdClock::now() - t0 > std::chrono::minutes(20)) {
+            fn_vStop(pid);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return fn_dCallgrindTotal(out.string());
+}
+
+// The figures load cannot blur, of a race with seven opponents on track 0
+// at lResolution: lPairs sets of races at 1, 2 and 8 drawing threads run in
+// turn (the order reversed every other set), each figure the median over
+// the sets: frames per CPU second on one thread; CPU a frame at 2 and at 8
+// threads over one; the wall speed-up, the load beside it.
+void fn_vFigures(const tdstStagedTree& st, int iSeconds, int32_t lPairs, int32_t lResolution)
+{
+    std::printf("figures, race on track 0 at %s, 8 cars, %d s a race, %d sets side by side (%s before):\n",
+                k_a_szSize[lResolution], iSeconds, lPairs, fn_szLoadAverage().c_str());
+    fn_vThreadFigures(lPairs, 8, [&](int32_t l) {
+        const tdstRace r = fn_stRace(st, 0, l, iSeconds, 0, {}, 0, lResolution);
+        return tdstFrameCost{r.dRate > 0 ? 1.0 / r.dRate : 0.0, r.dCpuMs / 1000.0};
+    });
+}
+
+// The instructions a race frame takes (callgrind, one thread) on the SSE2
+// and the AVX2 spans: two whole runs each, ended 40 race frames apart.
+void fn_vCount(const tdstStagedTree& st, int32_t lResolution)
+{
+    constexpr int32_t k_lShort = 60, k_lLong = 100;
+    for (const char* szTier : {"sse2", "avx2"}) {
+        const double dShort = fn_dRunInstructions(st, szTier, lResolution, k_lShort);
+        const double dLong = fn_dRunInstructions(st, szTier, lResolution, k_lLong);
+        if (dShort < 0 || dLong < 0)
+            std::printf("  instructions a race frame, %s spans: no count (is valgrind installed?)\n", szTier);
+        else
+            std::printf("instructions a race frame on track 0 at %s, %s spans (callgrind, one thread): %.1f million\n",
+                        k_a_szSize[lResolution], szTier, (dLong - dShort) / (k_lLong - k_lShort) / 1e6);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int iSeconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 12;
     if (argc > 2 && *argv[2]) s_keep = argv[2];
-    // The parts to run (all by default): start, threads, weather, census.
-    const std::string szParts = argc > 3 ? argv[3] : "start,threads,weather,census";
+    // The parts to run (all by default): start, threads, weather, census,
+    // figures, count (the figures' callgrind runs).
+    const std::string szParts = argc > 3 ? argv[3] : "start,threads,weather,census,figures,count";
     auto fn_bPart = [&](const char* sz) { return szParts.find(sz) != std::string::npos; };
     const int32_t lPairs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+    const int32_t lResolution = argc > 5 ? std::clamp(std::atoi(argv[5]), 0, 6) : 6;
     if (!fs::exists(fs::path(DM_GAME_DIR) / "release")) {
         std::fprintf(stderr, "game_bench: no staged game in %s (build the game first)\n", DM_GAME_DIR);
         return 1;
@@ -347,6 +434,8 @@ int main(int argc, char** argv)
         }
     if (fn_bPart("weather")) fn_vWeather(st, iSeconds, lPairs);
     if (fn_bPart("census")) fn_vCensus(st, iSeconds);
+    if (fn_bPart("figures")) fn_vFigures(st, iSeconds, std::max(7, lPairs), lResolution);
+    if (fn_bPart("count")) fn_vCount(st, lResolution);
     std::error_code ec;
     fs::remove_all(szBase, ec);
     return 0;

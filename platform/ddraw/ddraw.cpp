@@ -749,6 +749,7 @@ tdstSwDDrawMachine fn_stSwDDrawDefaultMachine()
 {
     tdstSwDDrawMachine st;
     tdstSwDDrawDriver& d = st.a_stDrivers.emplace_back();
+    d.ulLocalBytes = w32::fn_ulBoardMemoryBytes("DASHMOOR_SWDDRAW_MEMORY");
     const char* szDevice = std::getenv("DASHMOOR_SWDDRAW_DEVICE");
     if (szDevice && std::strcmp(szDevice, "vertexfog") == 0) {
         d.szDeviceDescription = "Dashmoor Software 3D (vertex fog)";

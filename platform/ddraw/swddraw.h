@@ -33,7 +33,7 @@ struct tdstSwDDrawDriver {
     bool bNoDirect3D = false;          // it does not answer IDirect3D2
     bool b3D = true;                   // DDCAPS_3D
     bool bNonLocalCaps = false;        // DDCAPS2_NONLOCALVIDMEMCAPS
-    uint32_t ulLocalBytes = 8u << 20;
+    uint32_t ulLocalBytes = 16u << 20;
     uint32_t ulNonLocalBytes = 0;
     bool bHardwareDevice = true;       // a device with hardware flags is enumerated
     bool bLineCaps = true;
@@ -60,8 +60,9 @@ struct tdstSwDDrawMachine {
     std::vector<tdstSwDDrawDriver> a_stDrivers;
 };
 
-// One display driver; DASHMOOR_SWDDRAW_DEVICE=vertexfog makes its device one
-// without table fog that draws stippled alpha.
+// One display driver with the video memory DASHMOOR_SWDDRAW_MEMORY gives
+// (w32::fn_ulBoardMemoryBytes); DASHMOOR_SWDDRAW_DEVICE=vertexfog makes its
+// device one without table fog that draws stippled alpha.
 DDRAW_API tdstSwDDrawMachine fn_stSwDDrawDefaultMachine();
 // Also puts the display back to the desktop and forgets injected failures.
 DDRAW_API void fn_vSwDDrawSetMachine(const tdstSwDDrawMachine& stMachine);

@@ -372,7 +372,7 @@ tdstSwGlideBoard fn_stSwGlideDefaultBoard()
     tdstSwGlideBoard b;
     b.lBoardCount = 1;
     b.lTmuCount = 2;
-    b.ulFrameBufferBytes = 4u << 20;
+    b.ulFrameBufferBytes = w32::fn_ulBoardMemoryBytes("DASHMOOR_SWGLIDE_MEMORY");
     b.ulTextureBytes = 4u << 20;
     b.szHardware = "VOODOO 2";
     b.bChromaRange = true;

@@ -567,31 +567,33 @@ void fn_vRows(const tdstSrState& s, double y0, double y2, int32_t& lY0, int32_t&
     lY1 = fn_lCeilCut(y2 - 0.5, s.lClipMinY, s.lClipMaxY);
 }
 
-// Two or four doubles where the values lie (unaligned): a register of the
-// baseline's set-up and row walk, or of the 256-bit ones; the same sums,
-// products and quotients. (The attributes hold through a member typedef, not
-// through a template argument.)
+// Two or four doubles: a register of the baseline's set-up and row walk, or
+// of the 256-bit ones; the same sums, products and quotients. The register
+// type keeps the alignment its compiler gives it; the values it is read
+// from and written to lie at any multiple of 8 bytes, so every access goes
+// through fn_vLoadLanes and fn_vStoreLanes, which assume no alignment (an
+// alignment attribute on the type itself does not hold in every compiler).
 template <int32_t lLanes>
 struct tdstLanes;
 template <>
 struct tdstLanes<2> {
-    typedef double tdV __attribute__((vector_size(16), aligned(8), may_alias));
+    typedef double tdV __attribute__((vector_size(16)));
 };
 template <>
 struct tdstLanes<4> {
-    typedef double tdV __attribute__((vector_size(32), aligned(8), may_alias));
+    typedef double tdV __attribute__((vector_size(32)));
 };
 typedef tdstLanes<4>::tdV tdv4d;
 
 template <int32_t lLanes>
-inline typename tdstLanes<lLanes>::tdV& fn_rLanes(double* a_d)
+inline void fn_vLoadLanes(typename tdstLanes<lLanes>::tdV& v, const double* a_d)
 {
-    return *reinterpret_cast<typename tdstLanes<lLanes>::tdV*>(a_d);
+    std::memcpy(&v, a_d, sizeof v);
 }
 template <int32_t lLanes>
-inline const typename tdstLanes<lLanes>::tdV& fn_rLanes(const double* a_d)
+inline void fn_vStoreLanes(double* a_d, const typename tdstLanes<lLanes>::tdV& v)
 {
-    return *reinterpret_cast<const typename tdstLanes<lLanes>::tdV*>(a_d);
+    std::memcpy(a_d, &v, sizeof v);
 }
 
 // A triangle fn_bFacing let through, set up; false where no row is drawn.
@@ -627,11 +629,14 @@ SR_INLINE bool fn_bSetUpOf(const tdstSettled& S, const tdstSrVertex& v0, const t
     const double dY1 = y1 - y0, dY2 = y2 - y0, dX1 = x1 - x0, dX2 = x2 - x0;
     typedef typename tdstLanes<lLanes>::tdV tdV;
     for (int32_t i = 0; i < T.lAttributes; i += lLanes) {
-        const tdV vA0 = fn_rLanes<lLanes>(a_d0 + i), d1 = fn_rLanes<lLanes>(a_d1 + i) - vA0,
-                  d2 = fn_rLanes<lLanes>(a_d2 + i) - vA0;
-        fn_rLanes<lLanes>(T.a_dBase + i) = vA0;
-        fn_rLanes<lLanes>(T.a_dDx + i) = (d1 * dY2 - d2 * dY1) / D;
-        fn_rLanes<lLanes>(T.a_dDy + i) = (d2 * dX1 - d1 * dX2) / D;
+        tdV vA0, vA1, vA2;
+        fn_vLoadLanes<lLanes>(vA0, a_d0 + i);
+        fn_vLoadLanes<lLanes>(vA1, a_d1 + i);
+        fn_vLoadLanes<lLanes>(vA2, a_d2 + i);
+        const tdV d1 = vA1 - vA0, d2 = vA2 - vA0, vDx = (d1 * dY2 - d2 * dY1) / D, vDy = (d2 * dX1 - d1 * dX2) / D;
+        fn_vStoreLanes<lLanes>(T.a_dBase + i, vA0);
+        fn_vStoreLanes<lLanes>(T.a_dDx + i, vDx);
+        fn_vStoreLanes<lLanes>(T.a_dDy + i, vDy);
     }
     for (int32_t i = T.lAttributes; i < k_lAttributes; ++i) T.a_dBase[i] = T.a_dDx[i] = T.a_dDy[i] = 0.0;
     // The colour's per-face values the spans read (tdstTriangle).
@@ -779,9 +784,15 @@ SR_INLINE bool fn_bRowSpan(const tdstTriangle& T, [[maybe_unused]] const tdstRow
     if (st.x0 >= st.x1) return false;
     const double dx = st.x0 + 0.5 - T.x0, dy = py - T.y0;
 #endif
-    for (int32_t i = 0; i < lValues; i += lLanes)
-        fn_rLanes<lLanes>(st.a_d + i) =
-            fn_rLanes<lLanes>(T.a_dBase + i) + fn_rLanes<lLanes>(T.a_dDx + i) * dx + fn_rLanes<lLanes>(T.a_dDy + i) * dy;
+    typedef typename tdstLanes<lLanes>::tdV tdV;
+    for (int32_t i = 0; i < lValues; i += lLanes) {
+        tdV vBase, vDx, vDy;
+        fn_vLoadLanes<lLanes>(vBase, T.a_dBase + i);
+        fn_vLoadLanes<lLanes>(vDx, T.a_dDx + i);
+        fn_vLoadLanes<lLanes>(vDy, T.a_dDy + i);
+        const tdV vValue = vBase + vDx * dx + vDy * dy;
+        fn_vStoreLanes<lLanes>(st.a_d + i, vValue);
+    }
     return true;
 }
 

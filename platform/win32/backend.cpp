@@ -11,11 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -446,6 +449,24 @@ std::string fn_szDumpedFramePath(const char* szFolderVariable, uint32_t ulPresen
     }
     if (!stPick.fn_bPicks(ulPresent)) return {};
     return std::string(szFolder) + "/swap-" + std::to_string(ulPresent) + ".ppm";
+}
+
+uint32_t fn_ulBoardMemoryBytes(const char* szVariable)
+{
+    constexpr long k_lDefaultMegabytes = 16, k_lMostMegabytes = 1024;
+    const char* sz = std::getenv(szVariable);
+    if (!sz || !*sz) return uint32_t(k_lDefaultMegabytes) << 20;
+    char* p_szEnd = nullptr;
+    errno = 0;
+    const long l = std::strtol(sz, &p_szEnd, 10);
+    if (errno == 0 && p_szEnd != sz && *p_szEnd == '\0' && l >= 1 && l <= k_lMostMegabytes) return uint32_t(l) << 20;
+    static std::mutex s_mutex;
+    static std::set<std::string> s_a_szTold;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (s_a_szTold.insert(std::string(szVariable) + "=" + sz).second)
+        std::fprintf(stderr, "%s: \"%s\" is not a number of megabytes from 1 to %ld; the board has %ld\n", szVariable, sz,
+                     k_lMostMegabytes, k_lDefaultMegabytes);
+    return uint32_t(k_lDefaultMegabytes) << 20;
 }
 
 bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd)

@@ -163,6 +163,12 @@ struct tdstSwapPick {
 bool fn_bParseSwapPick(const char* szPick, tdstSwapPick& stPick);
 // Where the ulPresent-th presented frame is written; empty when it is not.
 std::string fn_szDumpedFramePath(const char* szFolderVariable, uint32_t ulPresent);
+// A software board's memory in bytes: the whole megabytes its own setting
+// (DASHMOOR_SWGLIDE_MEMORY for the Glide boards, DASHMOOR_SWDDRAW_MEMORY for
+// the DirectDraw display) names, 16 by default: two colour buffers and a
+// depth buffer at 1600x1200 with room beside them. A value that is no whole
+// number from 1 to 1024 is named once on standard error and 16 taken.
+uint32_t fn_ulBoardMemoryBytes(const char* szVariable);
 // Headless: the last frame presented into hwnd (null: into any window).
 // False when there is none or another backend is in use.
 bool fn_bGetLastFrame(tdstFrame& stFrame, HWND hwnd = nullptr);

@@ -15,13 +15,12 @@ fs::path fn_GetStagedGameDir()
     return fs::path(DM_STAGED_GAME_DIR);
 }
 
-FixtureTree::FixtureTree(bool bWithIntroVideos) : m_temp("dm-fixture")
+FixtureTree::FixtureTree(bool bWithIntroVideos, const fs::path& staged) : m_temp("dm-fixture")
 {
     m_root = m_temp.path() / "game";
     m_machine = m_temp.path() / "windows";
     fs::create_directories(m_root);
     fs::create_directories(m_machine);
-    fs::path staged = fn_GetStagedGameDir();
     if (!fs::exists(staged)) return;
     fn_vLinkTree(staged, m_root);
     // Without the video player the game skips its intro videos, so the

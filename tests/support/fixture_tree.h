@@ -15,8 +15,10 @@ std::filesystem::path fn_GetStagedGameDir();
 class FixtureTree {
 public:
     // bWithIntroVideos keeps the video player library, so `release` plays
-    // its intro videos before the menus.
-    explicit FixtureTree(bool bWithIntroVideos = false);
+    // its intro videos before the menus; staged is the install tree linked
+    // in (another build's, to run its game).
+    explicit FixtureTree(bool bWithIntroVideos = false,
+                         const std::filesystem::path& staged = fn_GetStagedGameDir());
 
     const std::filesystem::path& root() const { return m_root; }
     const std::filesystem::path& machineDir() const { return m_machine; }

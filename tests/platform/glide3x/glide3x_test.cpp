@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "glide3x.h"
@@ -106,7 +107,7 @@ TEST_F(SwGlide, BoardQueriesAnswerTheModel)
     grGlideInit();
     EXPECT_EQ(Get1(GR_NUM_BOARDS), 1);
     EXPECT_EQ(Get1(GR_NUM_TMU), 2);
-    EXPECT_EQ(Get1(GR_MEMORY_FB), 4 << 20);
+    EXPECT_EQ(Get1(GR_MEMORY_FB), 16 << 20);
     FxI32 a_l[2] = {-1, -1};
     EXPECT_EQ(grGet(GR_WDEPTH_MIN_MAX, sizeof(a_l), a_l), sizeof(a_l));
     EXPECT_EQ(a_l[0], 0);
@@ -178,25 +179,34 @@ TEST_F(SwGlide, ResolutionsOpenAtTheirSizesWhenTheyFitTheFrameBuffer)
         bool bFits4MB; // two colour buffers and one depth buffer
     };
     constexpr Case k_aCases[] = {
-        {GR_RESOLUTION_640x480, 640, 480, true},    {GR_RESOLUTION_512x384, 512, 384, true},
-        {GR_RESOLUTION_640x400, 640, 400, true},    {GR_RESOLUTION_800x600, 800, 600, true},
-        {GR_RESOLUTION_856x480, 856, 480, true},    {GR_RESOLUTION_400x300, 400, 300, true},
-        {GR_RESOLUTION_1024x768, 1024, 768, false}, {GR_RESOLUTION_1600x1200, 1600, 1200, false},
+        {GR_RESOLUTION_640x480, 640, 480, true},     {GR_RESOLUTION_512x384, 512, 384, true},
+        {GR_RESOLUTION_640x400, 640, 400, true},     {GR_RESOLUTION_800x600, 800, 600, true},
+        {GR_RESOLUTION_856x480, 856, 480, true},     {GR_RESOLUTION_400x300, 400, 300, true},
+        {GR_RESOLUTION_1024x768, 1024, 768, false},  {GR_RESOLUTION_1280x1024, 1280, 1024, false},
+        {GR_RESOLUTION_1600x1200, 1600, 1200, false},
     };
     grGlideInit();
-    for (const Case& c : k_aCases) {
-        SCOPED_TRACE(c.lRes);
-        const GrResolution stQuery = {c.lRes, FxI32(GR_QUERY_ANY), 2, 1};
-        EXPECT_EQ(grQueryResolutions(&stQuery, nullptr) != 0, c.bFits4MB);
-        const GrContext_t h = grSstWinOpen(1, c.lRes, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
-        ASSERT_EQ(h != 0, c.bFits4MB);
-        if (!h) continue;
-        FxI32 a_l[4];
-        ASSERT_EQ(grGet(GR_VIEWPORT, sizeof(a_l), a_l), sizeof(a_l));
-        EXPECT_EQ(a_l[2], c.lWidth);
-        EXPECT_EQ(a_l[3], c.lHeight);
-        EXPECT_EQ(fn_stSwGlideReadBuffer(GR_BUFFER_BACKBUFFER).a_uwPixels.size(), size_t(c.lWidth) * c.lHeight);
-        EXPECT_EQ(grSstWinClose(h), FXTRUE);
+    // The default board (16 MB) holds every size, 1600x1200 even with three
+    // colour buffers; a 4 MB card only the small ones.
+    for (const uint32_t ulMB : {16u, 4u}) {
+        tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
+        b.ulFrameBufferBytes = ulMB << 20;
+        fn_vSwGlideSetBoard(b);
+        for (const Case& c : k_aCases) {
+            SCOPED_TRACE(std::to_string(ulMB) + " MB, resolution " + std::to_string(c.lRes));
+            const bool bFits = ulMB == 16 || c.bFits4MB;
+            const GrResolution stQuery = {c.lRes, FxI32(GR_QUERY_ANY), 2, 1};
+            EXPECT_EQ(grQueryResolutions(&stQuery, nullptr) != 0, bFits);
+            const GrContext_t h = grSstWinOpen(1, c.lRes, 0, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, ulMB == 16 ? 3 : 2, 1);
+            ASSERT_EQ(h != 0, bFits);
+            if (!h) continue;
+            FxI32 a_l[4];
+            ASSERT_EQ(grGet(GR_VIEWPORT, sizeof(a_l), a_l), sizeof(a_l));
+            EXPECT_EQ(a_l[2], c.lWidth);
+            EXPECT_EQ(a_l[3], c.lHeight);
+            EXPECT_EQ(fn_stSwGlideReadBuffer(GR_BUFFER_BACKBUFFER).a_uwPixels.size(), size_t(c.lWidth) * c.lHeight);
+            EXPECT_EQ(grSstWinClose(h), FXTRUE);
+        }
     }
 
     tdstSwGlideBoard b = fn_stSwGlideDefaultBoard();
@@ -207,6 +217,33 @@ TEST_F(SwGlide, ResolutionsOpenAtTheirSizesWhenTheyFitTheFrameBuffer)
     EXPECT_NE(grQueryResolutions(&stQuery, nullptr), 0);
     stQuery.resolution = GR_RESOLUTION_1280x1024;
     EXPECT_EQ(grQueryResolutions(&stQuery, nullptr), 0);
+}
+
+// The board's memory is its own setting: whole megabytes from 1 to 1024,
+// anything else named on standard error and the 16 MB default taken.
+TEST_F(SwGlide, BoardMemoryComesFromItsSetting)
+{
+    struct Case {
+        const char* szValue; // nullptr: unset
+        uint32_t ulMB;
+        bool bSaid;
+    };
+    constexpr Case k_aCases[] = {
+        {nullptr, 16, false}, {"", 16, false},     {"4", 4, false},      {"1024", 1024, false},
+        {"0", 16, true},      {"1025", 16, true},  {"8MB", 16, true},    {"-4", 16, true},
+        {"99999999999999999999", 16, true},
+    };
+    for (const Case& c : k_aCases) {
+        SCOPED_TRACE(c.szValue ? c.szValue : "(unset)");
+        if (c.szValue) setenv("DASHMOOR_SWGLIDE_MEMORY", c.szValue, 1);
+        else unsetenv("DASHMOOR_SWGLIDE_MEMORY");
+        testing::internal::CaptureStderr();
+        const uint32_t ulBytes = fn_stSwGlideDefaultBoard().ulFrameBufferBytes;
+        const std::string szSaid = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ulBytes, c.ulMB << 20);
+        EXPECT_EQ(szSaid.find("DASHMOOR_SWGLIDE_MEMORY") != std::string::npos, c.bSaid) << szSaid;
+    }
+    unsetenv("DASHMOOR_SWGLIDE_MEMORY");
 }
 
 TEST_F(SwGlide, WindowOpenFailsCleanly)

@@ -200,39 +200,44 @@ TEST(SoftRaster, MeshesTilingTheScreenDrawEveryPixelExactlyOnce)
     }
 }
 
-TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
+// A busy race-like frame: three layers of textured, modulated, fogged
+// faces over the whole target, a tenth of them blended, a batch ended
+// mid-frame.
+void fn_vDrawBusyFrame(Board& b, int32_t lWidth, int32_t lHeight)
 {
     std::vector<uint16_t> a_uwTexture(64 * 64);
     for (size_t i = 0; i < a_uwTexture.size(); ++i) a_uwTexture[i] = uint16_t(i * 2654435761u >> 7);
-    auto fn_vDraw = [&](Board& b) {
-        tdstSrState& s = b.stState;
-        fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2));
-        s.a_stTmu[0].bSource = 1;
-        s.a_stTmu[0].lSmallLod = 0, s.a_stTmu[0].lLargeLod = 6, s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
-        s.a_stTmu[0].lMipMapMode = SR_MIPMAP_NEAREST;
-        s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
-        s.lDepthMode = SR_DEPTH_WBUFFER;
-        s.bDepthMask = 1;
-        s.lFogMode = SR_FOG_WITH_TABLE_ON_Q;
-        s.ulFogColor = 0x406080;
-        for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) s.a_ucFogTable[i] = uint8_t(i * 4);
-        std::mt19937 rng(7);
-        for (int lLayer = 0; lLayer < 3; ++lLayer) {
-            // Textured and modulated, then a tenth of the faces transparent.
-            s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
-            const auto a_st = RandomMesh(rng, 200, 150, 12, true);
-            for (size_t i = 0; i < a_st.size(); ++i) {
-                const bool bTransparent = i % 10 == 0;
-                s.a_lBlend[0] = bTransparent ? SR_BLEND_SRC_ALPHA : SR_BLEND_ONE;
-                s.a_lBlend[1] = bTransparent ? SR_BLEND_ONE_MINUS_SRC_ALPHA : SR_BLEND_ZERO;
-                b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
-            }
-            if (lLayer == 1) fn_vSrFinish(b.p_st); // batches end mid-frame too
+    tdstSrState& s = b.stState;
+    fn_bSrDownload(b.p_st, 0, 0, a_uwTexture.data(), uint32_t(a_uwTexture.size() * 2));
+    s.a_stTmu[0].bSource = 1;
+    s.a_stTmu[0].lSmallLod = 0, s.a_stTmu[0].lLargeLod = 6, s.a_stTmu[0].lFormat = SR_TEXFMT_RGB_565;
+    s.a_stTmu[0].lMipMapMode = SR_MIPMAP_NEAREST;
+    s.a_stTmu[0].lMinFilter = s.a_stTmu[0].lMagFilter = SR_FILTER_BILINEAR;
+    s.lDepthMode = SR_DEPTH_WBUFFER;
+    s.bDepthMask = 1;
+    s.lFogMode = SR_FOG_WITH_TABLE_ON_Q;
+    s.ulFogColor = 0x406080;
+    for (int i = 0; i < SR_FOG_TABLE_SIZE; ++i) s.a_ucFogTable[i] = uint8_t(i * 4);
+    std::mt19937 rng(7);
+    for (int lLayer = 0; lLayer < 3; ++lLayer) {
+        // Textured and modulated, then a tenth of the faces transparent.
+        s.stColor = {SR_FUNC_SCALE_OTHER, SR_FACTOR_LOCAL, SR_LOCAL_ITERATED, SR_OTHER_TEXTURE, 0};
+        const auto a_st = RandomMesh(rng, lWidth, lHeight, 12, true);
+        for (size_t i = 0; i < a_st.size(); ++i) {
+            const bool bTransparent = i % 10 == 0;
+            s.a_lBlend[0] = bTransparent ? SR_BLEND_SRC_ALPHA : SR_BLEND_ONE;
+            s.a_lBlend[1] = bTransparent ? SR_BLEND_ONE_MINUS_SRC_ALPHA : SR_BLEND_ZERO;
+            b.Tri(a_st[i][0], a_st[i][1], a_st[i][2]);
         }
-        fn_vSrFinish(b.p_st);
-    };
+        if (lLayer == 1) fn_vSrFinish(b.p_st); // batches end mid-frame too
+    }
+    fn_vSrFinish(b.p_st);
+}
+
+TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
+{
     Board b1(200, 150, "1");
-    fn_vDraw(b1);
+    fn_vDrawBusyFrame(b1, 200, 150);
     EXPECT_GT(fn_stSrStats(b1.p_st).ulDepthFail, 0u);
     EXPECT_GT(std::count_if(b1.a_uwColor.begin(), b1.a_uwColor.end(), [](uint16_t uw) { return uw != 0; }), 15000);
     // Bands of the last row cut short (150 rows) and more threads than bands
@@ -241,8 +246,36 @@ TEST(SoftRaster, AnyThreadCountDrawsTheSameBusyFrame)
         SCOPED_TRACE(szThreads);
         Board bN(200, 150, szThreads);
         ASSERT_EQ(fn_lSrThreadCount(bN.p_st), std::atoi(szThreads));
-        fn_vDraw(bN);
+        fn_vDrawBusyFrame(bN, 200, 150);
         fn_stExpectSameBoards(b1, bN);
+    }
+}
+
+// The busy frame at the game's sizes past 800x600 is the general span's
+// frame on one thread, pixel for pixel: on every span set the machine has,
+// and on 2 and 8 threads with the widest and the baseline's (the bands a
+// thread draws do not depend on the spans).
+TEST(SoftRaster, EveryTierAndThreadCountDrawsTheGeneralSpansFrameAtEachSize)
+{
+    struct Size {
+        int32_t lWidth, lHeight;
+    };
+    std::vector<std::pair<const char*, const char*>> a_stRuns; // spans, threads
+    for (const char* szSpans : fn_a_szSpanSets()) a_stRuns.push_back({szSpans, "1"});
+    for (const char* szSpans : {fn_a_szSpanSets().front(), "sse2"})
+        for (const char* szThreads : {"2", "8"}) a_stRuns.push_back({szSpans, szThreads});
+    for (const Size& z : {Size{1024, 768}, Size{1280, 1024}, Size{1600, 1200}}) {
+        Board bGeneral(z.lWidth, z.lHeight);
+        fn_vSrUseWholeValueSpans(bGeneral.p_st, false);
+        fn_vDrawBusyFrame(bGeneral, z.lWidth, z.lHeight);
+        EXPECT_GT(fn_stSrStats(bGeneral.p_st).ulDepthFail, 0u);
+        for (const auto& [szSpans, szThreads] : a_stRuns) {
+            SCOPED_TRACE(std::to_string(z.lWidth) + "x" + std::to_string(z.lHeight) + fn_szSpanSet(szSpans) + ", " +
+                         szThreads + " threads");
+            Board bN(z.lWidth, z.lHeight, szThreads, szSpans);
+            fn_vDrawBusyFrame(bN, z.lWidth, z.lHeight);
+            fn_stExpectSameBoards(bGeneral, bN);
+        }
     }
 }
 

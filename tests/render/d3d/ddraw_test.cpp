@@ -67,12 +67,12 @@ TEST_F(DDraw, VideoMemoryIsAccountedAndRunsOut)
     DDSCAPS stCaps{DDSCAPS_TEXTURE};
     DWORD ulTotal = 0, ulFree = 0;
     ASSERT_EQ(m_p->GetAvailableVidMem(&stCaps, &ulTotal, &ulFree), DD_OK);
-    EXPECT_EQ(ulFree, (8u << 20) - 3u * 640 * 480 * 2);
+    EXPECT_EQ(ulFree, (16u << 20) - 3u * 640 * 480 * 2);
     DDSURFACEDESC st{};
     st.dwSize = sizeof st;
     st.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     st.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
-    st.dwWidth = 2048, st.dwHeight = 2048;
+    st.dwWidth = 4096, st.dwHeight = 2048; // 16 MB: more than is free
     IDirectDrawSurface* p_stBig = nullptr;
     EXPECT_EQ(m_p->CreateSurface(&st, &p_stBig, nullptr), DDERR_OUTOFVIDEOMEMORY);
     p_stFront->Release();

@@ -454,6 +454,7 @@ TEST_F(PrismTextures, ProjectLoadsIntoSlotsWithTheirSpecialNames)
     tdstSwDDrawMachine m = fn_stSwDDrawDefaultMachine();
     m.a_stDrivers[0].bEqualDepthTest = false;  // no environment pass
     m.a_stDrivers[0].bMultiplyFactors = false; // no multiplying blend
+    m.a_stDrivers[0].ulLocalBytes = 8u << 20;  // a card that keeps the road palettised
     fn_vSwDDrawSetMachine(m);
     ASSERT_NE(Open(), nullptr);
     std::vector<uint8_t> a_ucScratch(2 * 65536);
