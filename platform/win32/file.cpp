@@ -560,13 +560,18 @@ void w32::fn_vSayIniValueOnce(const char* szFileName, const char* szSection, con
 
 void DM_InitFiles()
 {
-    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
-    g_a_szSaid.clear();
+    {
+        std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+        g_a_szSaid.clear();
+    }
+    w32::fn_vFixPlayerFolders();
 }
 
 void DM_ShutdownFiles()
 {
-    DM_InitFiles();
+    w32::fn_vUnfixPlayerFolders();
+    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+    g_a_szSaid.clear();
 }
 
 int w32::fn_iReadWholeFile(const std::string& szHostPath, std::string& szContent)

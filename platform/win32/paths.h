@@ -21,6 +21,16 @@ std::string fn_szGetMachineFolder();
 // trailing separator. Naming the install folder itself keeps the files there.
 std::string fn_szGetUserFolder();
 
+// Fixes both folders as the settings name them now, relative ones made
+// absolute against the current folder, so a later change of the current
+// folder cannot move them (the file layer's init, before the game changes
+// folder). A player's folder that cannot be made, entered or written, or that
+// every user may write into and that is not the player's, is said on standard
+// error; the run then keeps the player's files in a private folder removed at
+// exit. fn_vUnfixPlayerFolders lets go of them.
+void fn_vFixPlayerFolders();
+void fn_vUnfixPlayerFolders();
+
 // Maps a Windows path to a host path for reading: a path below the install
 // folder that the player's folder holds is taken there, anything else from
 // the install tree. Backslashes become slashes and each

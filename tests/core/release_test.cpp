@@ -174,6 +174,7 @@ TEST_F(ReleaseTest, StartedFromElsewhereItRunsItsOwnTreeNeverOnePlantedInTheCurr
     stOptions.workingDir = stElsewhere.path();
     stOptions.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
     stOptions.mEnvSet["DM_PLANTED_MARK"] = mark.string();
+    stOptions.mEnvSet["DASHMOOR_USER_DIR"] = (m_stTree.root().parent_path() / "player").string();
     stOptions.mEnvSet["DASHMOOR_MENU_SCRIPT"] = m_stTree.write("menu_script.txt", "post 100002\nleave\n").string();
     stOptions.timeLimit = std::chrono::milliseconds(60000);
     const tdstRunResult stFound = m_stTree.run("release", stOptions);
