@@ -396,6 +396,26 @@ bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath)
     return fn_bMapHostPath(szWindowsPath, szHostPath, true);
 }
 
+bool fn_bMapPlayerPath(const char* szWindowsPath, std::string& szHostPath)
+{
+    szHostPath.clear();
+    t_iLookError = 0;
+    tdstWindowsPath st, stBelow;
+    if (!fn_bSplit(szWindowsPath, st)) return false;
+    const std::string szUser = fn_szGetUserFolder();
+    if (fn_bBelowInstall(st, szUser, stBelow)) {
+        szHostPath = fn_szInUserFolder(szUser, stBelow);
+        return fn_bLookedEverywhere(szHostPath);
+    }
+    // The install folder itself, named relatively: the top of the player's
+    // folder, unless that is the install folder too.
+    const bool bInstallFolder =
+        !st.bAbsolute && std::all_of(st.a_szParts.begin(), st.a_szParts.end(), [](const std::string& sz) { return sz == "."; });
+    if (!bInstallFolder || szUser.empty() || fn_szRealFolder(szUser) == fn_szRealFolder(".")) return false;
+    szHostPath = szUser;
+    return true;
+}
+
 bool fn_bMapInstallPath(const char* szWindowsPath, std::string& szHostPath)
 {
     szHostPath.clear();

@@ -46,6 +46,12 @@ bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath);
 // outside it stays where it is.
 bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath);
 
+// The place a path at or below the install folder has in the player's
+// folder (for a listing that adds the player's files to the tree's), made
+// of nothing; false for a path outside it, or when the player's folder is
+// the install folder.
+bool fn_bMapPlayerPath(const char* szWindowsPath, std::string& szHostPath);
+
 // The install tree's own file, whatever the player's folder holds.
 bool fn_bMapInstallPath(const char* szWindowsPath, std::string& szHostPath);
 
