@@ -192,6 +192,39 @@ TEST_F(ReleaseTest, StartedFromElsewhereItRunsItsOwnTreeNeverOnePlantedInTheCurr
     EXPECT_FALSE(std::filesystem::exists(mark)) << "a planted library ran";
 }
 
+// Asked for help or its version the game answers before anything starts,
+// with no display and nothing written; a word it does not read is named once
+// and the game runs on.
+TEST_F(ReleaseTest, HelpAndVersionAreAnsweredFirstAndStrayWordsAreNamedOnce)
+{
+    TempDir stElsewhere("dm-asked");
+    for (const auto& [szWord, szAnswer] : {std::pair<std::string, std::string>{"--help", "usage: dashmoor"},
+                                           {"-h", "usage: dashmoor"},
+                                           {"--version", "dashmoor 1.1\n"}}) {
+        SCOPED_TRACE(szWord);
+        tdstRunOptions stOptions;
+        stOptions.workingDir = stElsewhere.path();
+        stOptions.a_szArgs = {szWord};
+        stOptions.a_szEnvUnset = {"DASHMOOR_HOST", "DISPLAY", "WAYLAND_DISPLAY"};
+        stOptions.mEnvSet["DASHMOOR_USER_DIR"] = (stElsewhere.path() / "player").string();
+        const tdstRunResult stResult = m_stTree.run("release", stOptions);
+        EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+        EXPECT_EQ(stResult.szStdout.find(szAnswer), 0u) << stResult.szStdout;
+        EXPECT_EQ(stResult.szStderr, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(stElsewhere.path()));
+
+    const tdstRunResult stRun = fn_stRun("post 100002\nleave\n", {"-bogus", "timegettime", "-name", "Ann", "-bogus", "x"});
+    EXPECT_EQ(stRun.iExitCode, 0) << stRun.szStderr;
+    const std::string szLine = "dashmoor: \"-bogus\" is not a word the game reads: it is ignored";
+    const size_t ulAt = stRun.szStderr.find(szLine);
+    EXPECT_NE(ulAt, std::string::npos) << stRun.szStderr;
+    EXPECT_EQ(stRun.szStderr.find(szLine, ulAt + 1), std::string::npos) << stRun.szStderr;
+    EXPECT_NE(stRun.szStderr.find("dashmoor: \"x\" is not a word"), std::string::npos) << stRun.szStderr;
+    for (const char* szKnown : {"\"timegettime\"", "\"-name\"", "\"Ann\""})
+        EXPECT_EQ(stRun.szStderr.find(szKnown), std::string::npos) << szKnown << stRun.szStderr;
+}
+
 // The graphics choice is stored in one write, and a start that changes
 // nothing does not write at all: each write replaces the whole file.
 TEST_F(ReleaseTest, TheSettingsFileIsWrittenOnceAndOnlyWhenItChanges)
