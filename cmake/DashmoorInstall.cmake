@@ -1,7 +1,7 @@
 # What `cmake --install` adds beside the game's tree under ${libdir}/dashmoor
 # (the programs, libraries and data set install themselves where they are
-# staged): the commands in ${bindir}, the desktop entry, the icon and the
-# AppStream metadata. DESTDIR and --prefix are honoured; `--strip` strips the
+# staged): the commands in ${bindir}, the desktop entry, the icons, the
+# AppStream metadata and the manual pages. DESTDIR and --prefix are honoured; `--strip` strips the
 # installed programs and libraries, whose build ids let a packager keep their
 # debug information apart.
 
@@ -17,8 +17,10 @@ set(dm_commands "dashmoor=release")
 if(TARGET dmlobby)
   list(APPEND dm_commands "dmlobby=dmlobby")
 endif()
+# The registration tool keeps its own name in the tree; in the shared
+# ${bindir} it carries the game's.
 if(TARGET regtool)
-  list(APPEND dm_commands "regtool=regtool")
+  list(APPEND dm_commands "dashmoor-regtool=regtool")
 endif()
 if(TARGET release)
   install(CODE "
@@ -39,5 +41,8 @@ if(TARGET release)
   ")
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/dashmoor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/dashmoor.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.dashmoor.Dashmoor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.dashmoor.Dashmoor.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/dashmoor.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/man/dmlobby.1 ${PROJECT_SOURCE_DIR}/packaging/man/dmdataset.1
+              ${PROJECT_SOURCE_DIR}/packaging/man/dashmoor-regtool.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

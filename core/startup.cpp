@@ -153,14 +153,13 @@ bool fn_bHoldsInstallTree(const std::string& szFolder)
     return ulAttributes != INVALID_FILE_ATTRIBUTES && !(ulAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// With no install folder registered: the current folder, as on Windows, when
-// it is one; else the program's own folder, so a game started from a menu or
-// another folder finds its tree. When neither is, the game stops naming where
-// it looked and what for.
-std::string fn_szUnregisteredInstallDir(const char* szCurrent)
+// With no install folder registered: the program's own folder (its file's,
+// links resolved), so a game started from a menu or another folder finds its
+// tree. Never the current folder for itself: a folder someone else filled
+// would have its libraries run as the player. When the program's folder holds
+// no tree, the game stops naming where it looked and what for.
+std::string fn_szUnregisteredInstallDir()
 {
-    if (fn_bHoldsInstallTree(szCurrent))
-        return szCurrent;
     char szProgram[MAX_PATH] = "";
     const DWORD ulLength = GetModuleFileNameA(nullptr, szProgram, sizeof szProgram);
     std::string szFolder(szProgram, ulLength < sizeof szProgram ? ulLength : 0);
@@ -170,10 +169,11 @@ std::string fn_szUnregisteredInstallDir(const char* szCurrent)
         return szFolder;
     const std::string szText = "Dashmoor cannot find its install folder: it looked in " +
                                (szFolder.empty() ? std::string("the program's folder") : szFolder) +
-                               " (the program's folder) and in the current folder " + szCurrent + " for " +
-                               k_szMenuDllPath + ".\nPlease install Dashmoor again.";
+                               " (the program's folder) for " + k_szMenuDllPath +
+                               ".\nPlease install Dashmoor again, or name its folder in the Directory entry of "
+                               "Quenby\\Quenby.ini in the settings folder.";
     fn_vFatalErrorText(szText.c_str());
-    return szCurrent;
+    return szFolder;
 }
 
 } // namespace
@@ -184,13 +184,11 @@ void fn_vReadInstallSettings(const char*)
     GetWindowsDirectoryA(szWindows, sizeof szWindows);
     char szMakerIni[MAX_PATH + 32];
     std::snprintf(szMakerIni, sizeof szMakerIni, "%s\\Quenby\\Quenby.ini", szWindows);
-    char szCurrent[sizeof g_szInstallDir] = "";
-    GetCurrentDirectoryA(sizeof szCurrent, szCurrent);
     // Room is kept for the backslash that may be added.
     char szInstallDir[sizeof g_szInstallDir] = "";
     GetPrivateProfileStringA("DASHMOOR", "Directory", "", szInstallDir, sizeof szInstallDir - 1, szMakerIni);
     if (szInstallDir[0] == '\0')
-        std::snprintf(szInstallDir, sizeof szInstallDir - 1, "%s", fn_szUnregisteredInstallDir(szCurrent).c_str());
+        std::snprintf(szInstallDir, sizeof szInstallDir - 1, "%s", fn_szUnregisteredInstallDir().c_str());
     const size_t ulLength = std::strlen(szInstallDir);
     if (ulLength == 0 || szInstallDir[ulLength - 1] != '\\') {
         szInstallDir[ulLength] = '\\';

@@ -52,8 +52,11 @@ bool fn_bInMenus()
 
 void fn_vSystemChat(const char* szLine)
 {
+    // A longer line is cut to what a chat line holds.
     char sz[121];
-    std::snprintf(sz, sizeof sz, "%s", szLine);
+    const size_t ulLength = strnlen(szLine, sizeof sz - 1);
+    std::memcpy(sz, szLine, ulLength);
+    sz[ulLength] = '\0';
     fn_vNetMenuChatLine(255, fn_szText("CHATSYS"), sz);
 }
 

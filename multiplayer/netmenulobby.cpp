@@ -23,6 +23,7 @@
 #include "racetables.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 void (*g_pfnNetLobbyHook)() = nullptr;
@@ -431,7 +432,8 @@ void NetMenu_FillSessionEntry(tdstMenuSession* p_stEntry, const tdstNetFoundSess
     const tdstNetGameSessionData& d = p_stFound->stData;
     const int32_t lNumber = p_stFound->stSession.ucId;
     std::memcpy(p + 0, &lNumber, 4);
-    std::snprintf(reinterpret_cast<char*>(p + 4), 20, "%.*s", k_iNetSessionNameSize, d.szName);
+    // The name cut to the entry's 19 characters (the entry was zeroed).
+    std::memcpy(p + 4, d.szName, strnlen(d.szName, std::min<size_t>(k_iNetSessionNameSize, 19)));
     std::snprintf(reinterpret_cast<char*>(p + 24), 20, "unknown");
     p[44] = d.ucOpen == 1;
     p[45] = d.ucMaxPlayers;

@@ -52,8 +52,12 @@ void fn_vTakeScreenshot()
     if (!s_bNumberFound)
         fn_vInitScreenshotNumber();
     char szName[32];
-    std::snprintf(szName, sizeof szName, "DMSHOT%02u.TGA", g_ulScreenshotNumber);
-    ++g_ulScreenshotNumber;
+    // A name some other file took since the count was made (another game of
+    // the same player) is passed over: no picture is written over another.
+    do {
+        std::snprintf(szName, sizeof szName, "DMSHOT%02u.TGA", g_ulScreenshotNumber);
+        ++g_ulScreenshotNumber;
+    } while (GetFileAttributesA(szName) != INVALID_FILE_ATTRIBUTES && g_ulScreenshotNumber != 0);
     fn_xCall3DEngine(g_st3DEngineDll.fn_vScreenCapture, szName);
 }
 

@@ -560,13 +560,18 @@ void w32::fn_vSayIniValueOnce(const char* szFileName, const char* szSection, con
 
 void DM_InitFiles()
 {
-    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
-    g_a_szSaid.clear();
+    {
+        std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+        g_a_szSaid.clear();
+    }
+    w32::fn_vFixPlayerFolders();
 }
 
 void DM_ShutdownFiles()
 {
-    DM_InitFiles();
+    w32::fn_vUnfixPlayerFolders();
+    std::lock_guard<std::mutex> oLock(g_oSaidMutex);
+    g_a_szSaid.clear();
 }
 
 int w32::fn_iReadWholeFile(const std::string& szHostPath, std::string& szContent)
@@ -604,26 +609,13 @@ bool w32::fn_bCopyForWriting(const std::string& szFromHost, const std::string& s
     return fn_bReplaceFileContent(szToHost, szContent);
 }
 
-bool w32::fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent)
+namespace {
+
+// The content in a new file of its own in the folder, on disk before it is
+// given a name: its name in szTemp. false with errno, nothing left behind.
+bool fn_bWriteTempFile(const std::string& szFolder, const std::string& szContent, const struct stat* p_stMode,
+                       std::string& szTemp)
 {
-    std::string szTarget = szHostPath;
-    if (char* szReal = realpath(szHostPath.c_str(), nullptr)) {
-        szTarget = szReal;
-        free(szReal);
-    }
-    // Only a missing file starts afresh: one that is there but cannot be
-    // read keeps what it holds.
-    struct stat st;
-    const bool bHadFile = stat(szTarget.c_str(), &st) == 0;
-    if (!bHadFile && errno != ENOENT) return false;
-    if (bHadFile && S_ISREG(st.st_mode)) {
-        const int iCheck = ::open(szTarget.c_str(), O_RDONLY | O_CLOEXEC);
-        if (iCheck < 0) return false;
-        ::close(iCheck);
-    }
-    const std::string szFolder = fn_szFolderOf(szTarget);
-    fn_vSweepLeftovers(szFolder, szTarget.substr(szTarget.rfind('/') + 1));
-    std::string szTemp;
     const int iFd = fn_iCreateTempFile(szFolder, szTemp);
     if (iFd < 0) return false;
     bool bOk = true;
@@ -634,28 +626,96 @@ bool w32::fn_bReplaceFileContent(const std::string& szHostPath, const std::strin
         if (n <= 0) bOk = false;
         else ulDone += size_t(n);
     }
-    if (bOk && bHadFile) fchmod(iFd, st.st_mode & 07777);
+    if (bOk && p_stMode) fchmod(iFd, p_stMode->st_mode & 07777);
     if (bOk && fsync(iFd) != 0) bOk = false;
     int iErr = errno;
     if (::close(iFd) != 0 && bOk) {
         bOk = false;
         iErr = errno;
     }
-    if (bOk && rename(szTemp.c_str(), szTarget.c_str()) != 0) {
-        bOk = false;
-        iErr = errno;
-    }
     if (!bOk) {
         unlink(szTemp.c_str());
         errno = iErr ? iErr : EIO;
-        return false;
     }
-    // The rename itself lives in the folder: until the folder is on disk a
-    // power cut may bring back the old name or none.
+    return bOk;
+}
+
+// A new name lives in the folder: until the folder is on disk a power cut
+// may bring back the old name or none.
+void fn_vSyncFolder(const std::string& szFolder)
+{
     const int iDir = ::open(szFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (iDir >= 0) {
         fsync(iDir);
         ::close(iDir);
     }
+}
+
+} // namespace
+
+bool w32::fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent)
+{
+    // Only a missing file starts afresh: one that is there but cannot be
+    // read keeps what it holds. A link at the file's own name is not the
+    // player's file: whoever could plant it would choose what a save
+    // overwrites.
+    struct stat st;
+    const bool bHadFile = lstat(szHostPath.c_str(), &st) == 0;
+    if (!bHadFile && errno != ENOENT) return false;
+    if (bHadFile && S_ISLNK(st.st_mode)) {
+        fn_vSayFileOnce(szHostPath, "is a symbolic link: the game does not save through it, and leaves it as it is");
+        errno = ELOOP;
+        return false;
+    }
+    if (bHadFile && S_ISREG(st.st_mode)) {
+        const int iCheck = ::open(szHostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (iCheck < 0) return false;
+        ::close(iCheck);
+    }
+    const std::string szFolder = fn_szFolderOf(szHostPath);
+    fn_vSweepLeftovers(szFolder, szHostPath.substr(szHostPath.rfind('/') + 1));
+    std::string szTemp;
+    if (!fn_bWriteTempFile(szFolder, szContent, bHadFile ? &st : nullptr, szTemp)) return false;
+    if (rename(szTemp.c_str(), szHostPath.c_str()) != 0) {
+        const int iErr = errno;
+        unlink(szTemp.c_str());
+        errno = iErr;
+        return false;
+    }
+    fn_vSyncFolder(szFolder);
     return true;
+}
+
+bool w32::fn_bCreateFileContent(const std::string& szHostPath, const std::string& szContent)
+{
+    const std::string szFolder = fn_szFolderOf(szHostPath);
+    fn_vSweepLeftovers(szFolder, szHostPath.substr(szHostPath.rfind('/') + 1));
+    std::string szTemp;
+    if (!fn_bWriteTempFile(szFolder, szContent, nullptr, szTemp)) return false;
+    // Named only where nothing has the name, a link included; a file system
+    // that cannot rename so takes a hard link, which never replaces either.
+    int iResult = renameat2(AT_FDCWD, szTemp.c_str(), AT_FDCWD, szHostPath.c_str(), RENAME_NOREPLACE);
+    const bool bLinked = iResult != 0 && (errno == EINVAL || errno == ENOSYS);
+    if (bLinked) iResult = link(szTemp.c_str(), szHostPath.c_str());
+    const int iErr = errno;
+    if (iResult != 0 || bLinked) unlink(szTemp.c_str());
+    errno = iErr;
+    if (iResult != 0) return false;
+    fn_vSyncFolder(szFolder);
+    return true;
+}
+
+bool w32::fn_bWriteNewFile(const char* szWindowsPath, const std::string& szContent)
+{
+    std::string szHost;
+    if (!szWindowsPath || !fn_bMapWritePath(szWindowsPath, szHost)) {
+        if (szWindowsPath) fn_vSayFileOnce(szWindowsPath, "cannot be written (no place for it): nothing was kept");
+        return false;
+    }
+    if (fn_bCreateFileContent(szHost, szContent)) return true;
+    const int iError = errno;
+    fn_vSayFileOnce(szHost, iError == EEXIST ? std::string("is there already: the game keeps it and writes nothing over it")
+                                             : std::string("cannot be written (") + std::strerror(iError) +
+                                                   "): nothing was kept");
+    return false;
 }

@@ -90,8 +90,9 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         return INVALID_HANDLE_VALUE;
     }
     // The player's folder lists first; the install tree adds what it lacks.
-    std::string szInstallFolder;
+    std::string szInstallFolder, szPlayerFolder;
     fn_bMapInstallPath(szFolder.c_str(), szInstallFolder);
+    if (fn_bMapPlayerPath(szFolder.c_str(), szPlayerFolder)) szHostFolder = szPlayerFolder;
     auto p_stFind = std::make_shared<tdstFindObject>();
     bool bListed = false;
     for (std::string szHere : {szHostFolder, szInstallFolder}) {

@@ -189,7 +189,8 @@ bool fn_bRunOnHostThread(const std::function<void()>& fn);
 // DASHMOOR_HOST=headless keeps the headless one; unset, the SDL2 backend when
 // a display is there (DISPLAY or WAYLAND_DISPLAY) and SDL's video starts on
 // it; DASHMOOR_HOST=sdl insists on SDL (any video driver SDL has). When SDL
-// cannot start the game runs headless after one message on standard error.
+// cannot start the program runs headless after one message on standard error
+// (the game ends instead: fn_vRequireDisplay).
 // fn_vSetHostBackend counts as the choice.
 // The SDL2 backend started on a thread of its own, which makes every SDL call;
 // null with the reason in szError when SDL's video cannot start or the build
@@ -201,6 +202,10 @@ std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend();
 // DISPLAY nor WAYLAND_DISPLAY is set and DASHMOOR_HOST asks for no host. The
 // game says so and stops rather than wait in menus nobody sees.
 bool fn_bNoDisplayForHost();
+// For the game: a display that is named but cannot be opened (a wrong
+// DISPLAY) ends the program with exit 1 and one line, unless DASHMOOR_HOST
+// asks for headless; other programs go on headless after the message.
+void fn_vRequireDisplay();
 
 // ---- host input ------------------------------------------------------------
 // A program run whole can hold keys from its start: DASHMOOR_HELD_KEYS lists

@@ -244,7 +244,11 @@ BOOL fn_bEditProfile(LPCSTR lpFileName, const std::function<bool(tdstIniFile&)>&
     if (stFile.bExists && stFile.a_szLines == a_szBefore) return TRUE;
     szHost = szWriteHost;
     if (!fn_bSave(szHost, stFile)) {
-        SetLastError(fn_ulErrorFromErrno(errno, szHost));
+        const int iError = errno;
+        // The player learns that the change is not kept, once for the file.
+        fn_vSayFileOnce(szHost, std::string("cannot be saved (") + std::strerror(iError) +
+                                    "): the game goes on without keeping the change");
+        SetLastError(fn_ulErrorFromErrno(iError, szHost));
         return FALSE;
     }
     return TRUE;

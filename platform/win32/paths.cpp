@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <ftw.h>
 #include <mutex>
@@ -41,10 +43,10 @@ void fn_vRemoveScratch()
     if (!g_szScratch.empty()) nftw(g_szScratch.c_str(), fn_iRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// Without a home the player's files have no place to stay: the run gets a
-// private folder (mode 0700, never one every user shares), removed at exit,
-// and the player is told once.
-std::string fn_szScratchFolder(const char* szKind)
+// Without a usable folder the player's files have no place to stay: the run
+// gets a private folder (mode 0700, never one every user shares), removed at
+// exit. For want of a home the player is told once here.
+std::string fn_szScratchFolder(const char* szKind, bool bForWantOfAHome = true)
 {
     std::lock_guard lock(g_oFolderMutex);
     if (g_szScratch.empty()) {
@@ -55,7 +57,7 @@ std::string fn_szScratchFolder(const char* szKind)
             std::atexit(fn_vRemoveScratch);
         }
     }
-    if (!g_bScratchSaid) {
+    if (bForWantOfAHome && !g_bScratchSaid) {
         g_bScratchSaid = true;
         std::fprintf(stderr,
                      "Dashmoor cannot keep your settings, records and screenshots: HOME is not set (nor "
@@ -84,6 +86,57 @@ std::string fn_szFolderFromEnvironment(const char* szOwn, const char* szXdg, con
     }
     while (szDir.size() > 1 && szDir.back() == '/') szDir.pop_back();
     return szDir;
+}
+
+// A folder setting as the start found it: the variable's value, and the
+// folder it stands for, made absolute against the folder the game was
+// started in, so a later change of the current folder cannot move it.
+struct tdstPinnedFolder {
+    bool bPinned = false;
+    std::string szSetting;
+    std::string szFolder;
+};
+tdstPinnedFolder g_stUserPin, g_stMachinePin;
+
+std::string fn_szAbsolute(const std::string& szDir)
+{
+    if (szDir.empty() || szDir[0] == '/') return szDir;
+    char szCurrent[PATH_MAX];
+    if (!getcwd(szCurrent, sizeof szCurrent)) return szDir;
+    std::string sz = (std::filesystem::path(szCurrent) / szDir).lexically_normal().string();
+    while (sz.size() > 1 && sz.back() == '/') sz.pop_back();
+    return sz;
+}
+
+// The pinned folder of a setting, when the setting is still the one pinned.
+bool fn_bPinned(const tdstPinnedFolder& stPin, const std::string& szSetting, std::string& szFolder)
+{
+    std::lock_guard lock(g_oFolderMutex);
+    if (!stPin.bPinned || stPin.szSetting != szSetting) return false;
+    szFolder = stPin.szFolder;
+    return true;
+}
+
+// Why the player's folder cannot hold the player's files, or "": made when
+// missing, then a folder the player can enter and write, which no other
+// user can write into unless it is the player's own.
+std::string fn_szWhyUnusable(const std::string& szDir)
+{
+    struct stat st;
+    if (lstat(szDir.c_str(), &st) != 0 && errno == ENOENT) {
+        fn_vMakeFolders(szDir, 0700);
+        if (stat(szDir.c_str(), &st) != 0) {
+            const int iError = mkdir(szDir.c_str(), 0700) == 0 ? 0 : errno;
+            if (iError) return std::string("it cannot be made (") + std::strerror(iError) + ")";
+        }
+    }
+    if (stat(szDir.c_str(), &st) != 0) return std::string("it cannot be reached (") + std::strerror(errno) + ")";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (access(szDir.c_str(), R_OK | W_OK | X_OK) != 0)
+        return std::string("you cannot enter and write it (") + std::strerror(errno) + ")";
+    if ((st.st_mode & S_IWOTH) && st.st_uid != geteuid())
+        return "every user of the machine may write into it, and it is not yours";
+    return {};
 }
 
 bool fn_bExists(const std::string& szPath)
@@ -232,8 +285,11 @@ std::string fn_szInUserFolder(const std::string& szUser, const tdstWindowsPath& 
 
 std::string fn_szGetMachineFolder()
 {
-    std::string szDir = fn_szFolderFromEnvironment("DASHMOOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "/.config/dashmoor");
-    if (szDir.empty()) return fn_szScratchFolder("windows");
+    const std::string szSetting =
+        fn_szFolderFromEnvironment("DASHMOOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "/.config/dashmoor");
+    if (szSetting.empty()) return fn_szScratchFolder("windows");
+    std::string szDir;
+    if (!fn_bPinned(g_stMachinePin, szSetting, szDir)) szDir = fn_szAbsolute(szSetting);
     // The folder may be new on a fresh machine.
     fn_vMakeFolders(szDir, 0755);
     return szDir;
@@ -241,13 +297,40 @@ std::string fn_szGetMachineFolder()
 
 std::string fn_szGetUserFolder()
 {
-    std::string szDir = fn_szFolderFromEnvironment("DASHMOOR_USER_DIR", "XDG_DATA_HOME", "/.local/share/dashmoor");
-    if (szDir.empty()) return fn_szScratchFolder("player");
-    if (szDir[0] != '/') {
-        char szCurrent[PATH_MAX];
-        if (getcwd(szCurrent, sizeof szCurrent)) szDir = std::string(szCurrent) + "/" + szDir;
-    }
+    const std::string szSetting =
+        fn_szFolderFromEnvironment("DASHMOOR_USER_DIR", "XDG_DATA_HOME", "/.local/share/dashmoor");
+    if (szSetting.empty()) return fn_szScratchFolder("player");
+    std::string szDir;
+    if (!fn_bPinned(g_stUserPin, szSetting, szDir)) szDir = fn_szAbsolute(szSetting);
     return szDir;
+}
+
+void fn_vFixPlayerFolders()
+{
+    const std::string szMachine =
+        fn_szFolderFromEnvironment("DASHMOOR_WINDOWS_DIR", "XDG_CONFIG_HOME", "/.config/dashmoor");
+    const std::string szUser = fn_szFolderFromEnvironment("DASHMOOR_USER_DIR", "XDG_DATA_HOME", "/.local/share/dashmoor");
+    std::string szUserFolder = fn_szAbsolute(szUser);
+    if (!szUser.empty()) {
+        if (const std::string szWhy = fn_szWhyUnusable(szUserFolder); !szWhy.empty()) {
+            std::fprintf(stderr,
+                         "Dashmoor cannot keep your settings, records and screenshots in %s: %s. The game runs "
+                         "without saving them (DASHMOOR_USER_DIR names the folder to keep them in).\n",
+                         szUserFolder.c_str(), szWhy.c_str());
+            std::fflush(stderr);
+            szUserFolder = fn_szScratchFolder("player", false);
+        }
+    }
+    std::lock_guard lock(g_oFolderMutex);
+    g_stMachinePin = {!szMachine.empty(), szMachine, fn_szAbsolute(szMachine)};
+    g_stUserPin = {!szUser.empty(), szUser, szUserFolder};
+}
+
+void fn_vUnfixPlayerFolders()
+{
+    std::lock_guard lock(g_oFolderMutex);
+    g_stMachinePin = {};
+    g_stUserPin = {};
 }
 
 namespace {
@@ -311,6 +394,26 @@ bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath)
 bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath)
 {
     return fn_bMapHostPath(szWindowsPath, szHostPath, true);
+}
+
+bool fn_bMapPlayerPath(const char* szWindowsPath, std::string& szHostPath)
+{
+    szHostPath.clear();
+    t_iLookError = 0;
+    tdstWindowsPath st, stBelow;
+    if (!fn_bSplit(szWindowsPath, st)) return false;
+    const std::string szUser = fn_szGetUserFolder();
+    if (fn_bBelowInstall(st, szUser, stBelow)) {
+        szHostPath = fn_szInUserFolder(szUser, stBelow);
+        return fn_bLookedEverywhere(szHostPath);
+    }
+    // The install folder itself, named relatively: the top of the player's
+    // folder, unless that is the install folder too.
+    const bool bInstallFolder =
+        !st.bAbsolute && std::all_of(st.a_szParts.begin(), st.a_szParts.end(), [](const std::string& sz) { return sz == "."; });
+    if (!bInstallFolder || szUser.empty() || fn_szRealFolder(szUser) == fn_szRealFolder(".")) return false;
+    szHostPath = szUser;
+    return true;
 }
 
 bool fn_bMapInstallPath(const char* szWindowsPath, std::string& szHostPath)

@@ -21,6 +21,16 @@ std::string fn_szGetMachineFolder();
 // trailing separator. Naming the install folder itself keeps the files there.
 std::string fn_szGetUserFolder();
 
+// Fixes both folders as the settings name them now, relative ones made
+// absolute against the current folder, so a later change of the current
+// folder cannot move them (the file layer's init, before the game changes
+// folder). A player's folder that cannot be made, entered or written, or that
+// every user may write into and that is not the player's, is said on standard
+// error; the run then keeps the player's files in a private folder removed at
+// exit. fn_vUnfixPlayerFolders lets go of them.
+void fn_vFixPlayerFolders();
+void fn_vUnfixPlayerFolders();
+
 // Maps a Windows path to a host path for reading: a path below the install
 // folder that the player's folder holds is taken there, anything else from
 // the install tree. Backslashes become slashes and each
@@ -35,6 +45,12 @@ bool fn_bMapPath(const char* szWindowsPath, std::string& szHostPath);
 // install folder lands in the player's folder (its folders made), one
 // outside it stays where it is.
 bool fn_bMapWritePath(const char* szWindowsPath, std::string& szHostPath);
+
+// The place a path at or below the install folder has in the player's
+// folder (for a listing that adds the player's files to the tree's), made
+// of nothing; false for a path outside it, or when the player's folder is
+// the install folder.
+bool fn_bMapPlayerPath(const char* szWindowsPath, std::string& szHostPath);
 
 // The install tree's own file, whatever the player's folder holds.
 bool fn_bMapInstallPath(const char* szWindowsPath, std::string& szHostPath);

@@ -10,6 +10,7 @@
 #include "user_internal.h"
 #include "win32.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -1000,6 +1001,15 @@ bool fn_bDisplaySet()
 
 } // namespace
 
+namespace {
+std::atomic<bool> g_bDisplayRequired{false};
+} // namespace
+
+void fn_vRequireDisplay()
+{
+    g_bDisplayRequired = true;
+}
+
 bool fn_bNoDisplayForHost()
 {
     return !fn_bHostAsked("headless") && !fn_bHostAsked("sdl") && !fn_bDisplaySet();
@@ -1020,6 +1030,18 @@ std::shared_ptr<tdstHostBackend> fn_pChooseHostBackend()
     auto pBackend = fn_pStartSdlHost(szError);
     if (!pBackend) {
         const std::string szWhere = szDisplay && *szDisplay ? std::string(" on DISPLAY=\"") + szDisplay + "\"" : "";
+#if DM_HAVE_SDL2
+        // A display named but not there: a game nobody sees would wait in
+        // its menus. Said in one line, and the program ends.
+        if (g_bDisplayRequired) {
+            std::fprintf(stderr,
+                         "Dashmoor has no display: SDL video did not start%s (%s). Start it on a desktop, or set "
+                         "DASHMOOR_HOST=headless to run it without a window.\n",
+                         szWhere.c_str(), szError.c_str());
+            std::fflush(stderr);
+            std::exit(1);
+        }
+#endif
         std::fprintf(stderr,
                      "SDL video did not start%s (%s): the game runs headless, without a window "
                      "(check DISPLAY, or set DASHMOOR_HOST=headless to run without one on purpose)\n",

@@ -178,11 +178,21 @@ std::string fn_szGetRegistryPath();
 // leaves the old content or the new, never a part. The new file is made
 // exclusively under a short random name (never through a planted link, and
 // whatever the target's name) and removed on every failure; what killed
-// saves left in the folder goes first. A link at the target is followed and
-// the old file's permissions kept. A file that is there but cannot be read
+// saves left in the folder goes first. A symbolic link at the target's own
+// name is never written through: the save is refused (ELOOP) and said once.
+// The old file's permissions are kept. A file that is there but cannot be read
 // is not replaced. false with errno set on failure, the old file untouched.
 // Every file the game rewrites goes through here.
 bool fn_bReplaceFileContent(const std::string& szHostPath, const std::string& szContent);
+
+// The same for a file that must be new: it is named only when nothing has
+// the name yet (EEXIST otherwise), so an existing file is never written over.
+bool fn_bCreateFileContent(const std::string& szHostPath, const std::string& szContent);
+
+// A new file the game writes at a Windows path (in the player's folder below
+// the install folder) through fn_bCreateFileContent; a failure is named once
+// for the file on standard error, with why and that nothing was kept.
+bool fn_bWriteNewFile(const char* szWindowsPath, const std::string& szContent);
 
 // Names a damaged or unreadable file on standard error, once per file per
 // run, with what the game does instead: "<file>: <what>". szFile is the

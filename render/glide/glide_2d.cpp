@@ -184,10 +184,9 @@ void fn_vScreenCapture(const char* szFile)
             w.u8(uint8_t((c >> 11) << 3));
             w.u8(0xFF); // opaque, as the header's alpha bits promise
         }
-    FILE* p_stFile = w32_fopen(szFile, "wb");
-    if (p_stFile == nullptr) return;
-    std::fwrite(w.buffer().data(), 1, w.buffer().size(), p_stFile);
-    std::fclose(p_stFile);
+    // A new file, whole or not at all: a picture already there is never
+    // written over, and a failure is said.
+    w32::fn_bWriteNewFile(szFile, std::string(w.buffer().begin(), w.buffer().end()));
 }
 
 void Trace_Cercle(int32_t, int32_t, int32_t, int32_t) {}

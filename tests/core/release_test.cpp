@@ -6,9 +6,11 @@
 #include "elf_reader.h"
 #include "fixture_tree.h"
 #include "loading_writer.h"
+#include "recording_renderer_path.h"
 #include "stepped_race.h"
 #include "tempdir.h"
 #include "tga_reader.h"
+#include "tree_links.h"
 #include "win32_kernel.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,31 +152,77 @@ TEST_F(ReleaseTest, AnInstallFolderThatIsNotThereIsNamed)
     EXPECT_EQ(stResult.szStderr.find("Direct3D or 3Dfx"), std::string::npos) << stResult.szStderr;
 }
 
-// With no install folder registered and a current folder that is no install
-// tree, the game takes its own folder; without a tree there either it says
-// where it looked and for what, once, and stops.
-TEST_F(ReleaseTest, StartedFromElsewhereItFindsItsTreeFromItsOwnFolderOrSaysWhereItLooked)
+// With no install folder registered the game takes its own folder, never the
+// current one: a folder someone else filled with a tree of libraries (each
+// leaving a mark when loaded) is not run from. Without a tree in its own
+// folder the game says where it looked and for what, once, and stops.
+TEST_F(ReleaseTest, StartedFromElsewhereItRunsItsOwnTreeNeverOnePlantedInTheCurrentFolder)
 {
     std::filesystem::remove(m_stTree.machineDir() / "Quenby" / "Quenby.ini");
     TempDir stElsewhere("dm-elsewhere");
+    const std::filesystem::path mark = m_stTree.root().parent_path() / "planted.mark";
+    for (const auto& stEntry : std::filesystem::recursive_directory_iterator(m_stTree.root())) {
+        const std::string szExtension = stEntry.path().extension().string();
+        if (szExtension != ".dll" && szExtension != ".DLL" && szExtension != ".so") continue;
+        const std::filesystem::path planted = stElsewhere.path() / std::filesystem::relative(stEntry.path(), m_stTree.root());
+        std::filesystem::create_directories(planted.parent_path());
+        std::filesystem::copy_file(fn_szPlantedLibraryPath(), planted);
+    }
+    ASSERT_TRUE(std::filesystem::exists(stElsewhere.path() / "kvx/dll/menu.dll"));
+    const std::set<std::string> setPlanted = fn_setTreeState(stElsewhere.path());
     tdstRunOptions stOptions;
     stOptions.workingDir = stElsewhere.path();
     stOptions.mEnvSet["DASHMOOR_CPU_CLOCK_HZ"] = "1000000000";
+    stOptions.mEnvSet["DM_PLANTED_MARK"] = mark.string();
+    stOptions.mEnvSet["DASHMOOR_USER_DIR"] = (m_stTree.root().parent_path() / "player").string();
     stOptions.mEnvSet["DASHMOOR_MENU_SCRIPT"] = m_stTree.write("menu_script.txt", "post 100002\nleave\n").string();
     stOptions.timeLimit = std::chrono::milliseconds(60000);
     const tdstRunResult stFound = m_stTree.run("release", stOptions);
     EXPECT_EQ(stFound.iExitCode, 0) << stFound.szStderr;
     EXPECT_EQ(stFound.szStderr.find("Fatal"), std::string::npos) << stFound.szStderr;
-    EXPECT_TRUE(std::filesystem::is_empty(stElsewhere.path())) << "nothing written in the current folder";
+    EXPECT_EQ(fn_setTreeState(stElsewhere.path()), setPlanted) << "nothing written in the current folder";
 
     m_stTree.remove("kvx/dll/menu.dll");
     const tdstRunResult stLost = m_stTree.run("release", stOptions);
     EXPECT_EQ(stLost.iExitCode, 255) << stLost.szStderr;
     const std::string szSaid = "Dashmoor cannot find its install folder: it looked in " +
-                               fn_szWindowsPath(m_stTree.root()) + " (the program's folder) and in the current folder " +
-                               fn_szWindowsPath(stElsewhere.path()) + " for kvx\\dll\\menu.dll.";
+                               fn_szWindowsPath(m_stTree.root()) + " (the program's folder) for kvx\\dll\\menu.dll.";
     EXPECT_NE(stLost.szStderr.find(szSaid), std::string::npos) << stLost.szStderr;
     EXPECT_EQ(stLost.szStderr.find("Cannot find file"), std::string::npos) << stLost.szStderr;
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "a planted library ran";
+}
+
+// Asked for help or its version the game answers before anything starts,
+// with no display and nothing written; a word it does not read is named once
+// and the game runs on.
+TEST_F(ReleaseTest, HelpAndVersionAreAnsweredFirstAndStrayWordsAreNamedOnce)
+{
+    TempDir stElsewhere("dm-asked");
+    for (const auto& [szWord, szAnswer] : {std::pair<std::string, std::string>{"--help", "usage: dashmoor"},
+                                           {"-h", "usage: dashmoor"},
+                                           {"--version", "dashmoor 1.1\n"}}) {
+        SCOPED_TRACE(szWord);
+        tdstRunOptions stOptions;
+        stOptions.workingDir = stElsewhere.path();
+        stOptions.a_szArgs = {szWord};
+        stOptions.a_szEnvUnset = {"DASHMOOR_HOST", "DISPLAY", "WAYLAND_DISPLAY"};
+        stOptions.mEnvSet["DASHMOOR_USER_DIR"] = (stElsewhere.path() / "player").string();
+        const tdstRunResult stResult = m_stTree.run("release", stOptions);
+        EXPECT_EQ(stResult.iExitCode, 0) << stResult.szStderr;
+        EXPECT_EQ(stResult.szStdout.find(szAnswer), 0u) << stResult.szStdout;
+        EXPECT_EQ(stResult.szStderr, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(stElsewhere.path()));
+
+    const tdstRunResult stRun = fn_stRun("post 100002\nleave\n", {"-bogus", "timegettime", "-name", "Ann", "-bogus", "x"});
+    EXPECT_EQ(stRun.iExitCode, 0) << stRun.szStderr;
+    const std::string szLine = "dashmoor: \"-bogus\" is not a word the game reads: it is ignored";
+    const size_t ulAt = stRun.szStderr.find(szLine);
+    EXPECT_NE(ulAt, std::string::npos) << stRun.szStderr;
+    EXPECT_EQ(stRun.szStderr.find(szLine, ulAt + 1), std::string::npos) << stRun.szStderr;
+    EXPECT_NE(stRun.szStderr.find("dashmoor: \"x\" is not a word"), std::string::npos) << stRun.szStderr;
+    for (const char* szKnown : {"\"timegettime\"", "\"-name\"", "\"Ann\""})
+        EXPECT_EQ(stRun.szStderr.find(szKnown), std::string::npos) << szKnown << stRun.szStderr;
 }
 
 // The graphics choice is stored in one write, and a start that changes

@@ -74,30 +74,28 @@ TEST(InstallSettingsTest, DirectoryFromTheMakersIniAlwaysEndsWithABackslash)
     GetCurrentDirectoryA(sizeof szPrevious, szPrevious);
     setenv("DASHMOOR_WINDOWS_DIR", stMachine.path().c_str(), 1);
 
-    // Without the maker's INI the current folder is the install folder when
-    // it holds an install tree (the menu library).
+    // The registered folder wins over a current folder holding a tree of its
+    // own (the menu library); without one the program's folder is taken (the
+    // game's own tests show that).
     TempDir stTree;
     stTree.write("kvx/dll/menu.dll", "x");
     const std::string szTree = fn_szWindowsForm(stTree.path().string());
     struct Case {
-        const char* szIni; // null: no maker INI
+        const char* szIni;
         std::string szCurrent;
         std::string szExpected;
     };
     const Case k_a_stCases[] = {
         {"[DASHMOOR]\nDirectory=%s\n", szPrevious, szInstall + "\\"},
-        {"[dashmoor]\ndirectory=%s\\\n", szPrevious, szInstall + "\\"},
-        {nullptr, szTree, szTree + "\\"},
+        {"[dashmoor]\ndirectory=%s\\\n", szTree, szInstall + "\\"},
     };
     for (const Case& stCase : k_a_stCases) {
-        SCOPED_TRACE(stCase.szIni ? stCase.szIni : "no INI");
+        SCOPED_TRACE(stCase.szIni);
         SetCurrentDirectoryA(stCase.szCurrent.c_str());
         std::filesystem::remove(stMachine.path() / "Quenby" / "Quenby.ini");
-        if (stCase.szIni) {
-            char szText[1024];
-            std::snprintf(szText, sizeof szText, stCase.szIni, szInstall.c_str());
-            stMachine.write("Quenby/Quenby.ini", szText);
-        }
+        char szText[1024];
+        std::snprintf(szText, sizeof szText, stCase.szIni, szInstall.c_str());
+        stMachine.write("Quenby/Quenby.ini", szText);
         fn_vReadInstallSettings("");
         EXPECT_EQ(std::string(g_szInstallDir), stCase.szExpected);
         EXPECT_STREQ(g_szLanguage, "English");

@@ -64,8 +64,14 @@ TEST(NewPlayerMistakes, EachIsSaidOnceWithItsExitStatus)
          // process's life: no leak of the game's to find there.
          {{"DISPLAY", ":987"}, {"LSAN_OPTIONS", "detect_leaks=0"}},
          {"DASHMOOR_HOST", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+#if DM_HAVE_SDL2
+         // A game nobody sees would wait in its menus: it ends.
+         1,
+         {"Dashmoor has no display: SDL video did not start on DISPLAY=\":987\"", "DASHMOOR_HOST=headless"},
+#else
          0,
          {"SDL video did not start on DISPLAY=\":987\"", "the game runs headless"},
+#endif
          "SDL video did not start"},
         {"no display at all, and no word that headless is meant",
          [](const FixtureTree&) {},

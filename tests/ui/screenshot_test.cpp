@@ -3,6 +3,7 @@
 #include "ui.h"
 #include "enginedll.h"
 #include "screenshot.h"
+#include "env_folder.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,22 @@ TEST_F(ScreenshotTest, EachScreenshotTakesTheNextNameWithoutOverwritingAnEarlier
     fn_vInitScreenshotNumber();
     fn_vTakeScreenshot();
     EXPECT_EQ(g_a_szCaptured, (std::vector<std::string>{"DMSHOT99.TGA"}));
+}
+
+// The player's pictures are counted with the tree's, and a name another
+// game took since the count is passed over: no earlier picture is written
+// over, whichever folder holds it.
+TEST_F(ScreenshotTest, ThePlayersOwnPicturesAreCountedAndNoneIsWrittenOver)
+{
+    UserDir stUser;
+    m_stDir.write("DMSHOT01.TGA", "the tree's");
+    stUser.dir().write("DMSHOT04.TGA", "the player's last run");
+    fn_vInitScreenshotNumber();
+    EXPECT_EQ(g_ulScreenshotNumber, 5u);
+    stUser.dir().write("DMSHOT05.TGA", "another game's, since");
+    stUser.dir().write("DMSHOT06.TGA", "another game's, since");
+    fn_vTakeScreenshot();
+    EXPECT_EQ(g_a_szCaptured, (std::vector<std::string>{"DMSHOT07.TGA"}));
 }
 
 } // namespace

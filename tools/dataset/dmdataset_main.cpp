@@ -4,6 +4,7 @@
 #include "datafile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,10 @@ int main(int argc, char** argv)
         std::fputs(k_szUsage, stderr);
         return 2;
     }
+    // The tool writes the folder it is given as it is, whatever its working
+    // folder: the game's mapping of its install folder to the player's
+    // folder is off when the player's folder is the working folder itself.
+    setenv("DASHMOOR_USER_DIR", ".", 1);
     fn_vInitDataLayer();
     const bool bWritten = fn_bWriteDefaultDataSet(szTree);
     fn_vCloseDataLayer();

@@ -135,15 +135,43 @@ std::vector<uint8_t> fn_a_ucIconPng(const std::vector<uint32_t>& a_ulPixels, int
     return a_uc;
 }
 
+std::vector<uint32_t> fn_a_ulIconPixelsAt(const std::vector<uint32_t>& a_ulPixels, int32_t lSide)
+{
+    constexpr int32_t k_lSamples = 4;
+    std::vector<uint32_t> a_ul(size_t(lSide) * size_t(lSide));
+    for (int32_t y = 0; y < lSide; ++y)
+        for (int32_t x = 0; x < lSide; ++x) {
+            uint32_t a_ulSum[4] = {};  // alpha, and red, green, blue times alpha
+            for (int32_t sy = 0; sy < k_lSamples; ++sy)
+                for (int32_t sx = 0; sx < k_lSamples; ++sx) {
+                    const int32_t lSourceX = (x * k_lSamples + sx) * k_lIconSide / (lSide * k_lSamples);
+                    const int32_t lSourceY = (y * k_lSamples + sy) * k_lIconSide / (lSide * k_lSamples);
+                    const uint32_t ul = a_ulPixels[size_t(lSourceY) * k_lIconSide + size_t(lSourceX)];
+                    const uint32_t ulAlpha = ul >> 24;
+                    a_ulSum[0] += ulAlpha;
+                    for (int c = 0; c < 3; ++c) a_ulSum[c + 1] += ((ul >> (16 - 8 * c)) & 0xFF) * ulAlpha;
+                }
+            uint32_t ulColour = (a_ulSum[0] / (k_lSamples * k_lSamples)) << 24;
+            for (int c = 0; c < 3 && a_ulSum[0]; ++c) ulColour |= (a_ulSum[c + 1] / a_ulSum[0]) << (16 - 8 * c);
+            a_ul[size_t(y) * size_t(lSide) + size_t(x)] = ulColour;
+        }
+    return a_ul;
+}
+
 bool fn_bWriteGameIcon(const fs::path& root)
 {
     const std::vector<uint32_t> a_ulPixels = fn_a_ulIconPixels();
+    std::vector<std::pair<fs::path, std::vector<uint8_t>>> a_stFiles = {
+        {"ICO_AQ7_0.bmp", fn_a_ucIconBmp(a_ulPixels, k_lIconSide)}};
+    for (const int32_t lSide : k_a_lThemeIconSides) {
+        const std::string szSize = std::to_string(lSide) + "x" + std::to_string(lSide);
+        a_stFiles.emplace_back(fs::path("icons/hicolor") / szSize / "apps/dashmoor.png",
+                               fn_a_ucIconPng(fn_a_ulIconPixelsAt(a_ulPixels, lSide), lSide));
+    }
     bool bOk = true;
-    for (const auto& [szName, a_ucBytes] :
-         {std::pair<std::string, std::vector<uint8_t>>{"ICO_AQ7_0.bmp", fn_a_ucIconBmp(a_ulPixels, k_lIconSide)},
-          std::pair<std::string, std::vector<uint8_t>>{"dashmoor.png", fn_a_ucIconPng(a_ulPixels, k_lIconSide)}}) {
-        fs::create_directories(root);
-        std::ofstream stOut(root / szName, std::ios::binary | std::ios::trunc);
+    for (const auto& [file, a_ucBytes] : a_stFiles) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream stOut(root / file, std::ios::binary | std::ios::trunc);
         stOut.write(reinterpret_cast<const char*>(a_ucBytes.data()), std::streamsize(a_ucBytes.size()));
         bOk = bool(stOut) && bOk;
     }

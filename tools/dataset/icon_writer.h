@@ -14,6 +14,12 @@ std::vector<uint32_t> fn_a_ulIconPixels();
 std::vector<uint8_t> fn_a_ucIconBmp(const std::vector<uint32_t>& a_ulPixels, int32_t lSide);
 // An RGBA PNG (stored, not compressed: the picture is small).
 std::vector<uint8_t> fn_a_ucIconPng(const std::vector<uint32_t>& a_ulPixels, int32_t lSide);
+// The icon at another size: each pixel the mean of 4x4 samples of the
+// picture (colours weighted by their alpha), so small sizes stay smooth.
+std::vector<uint32_t> fn_a_ulIconPixelsAt(const std::vector<uint32_t>& a_ulPixels, int32_t lSide);
+// The sizes the icon theme gets, in pixels a side.
+constexpr int32_t k_a_lThemeIconSides[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // ICO_AQ7_0.bmp, the program's icon resource beside the program, and
-// dashmoor.png for the icon theme; false when either cannot be written.
+// icons/hicolor/<n>x<n>/apps/dashmoor.png for the icon theme at each of those
+// sizes; false when one cannot be written.
 bool fn_bWriteGameIcon(const std::filesystem::path& root);

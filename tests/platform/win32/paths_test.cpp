@@ -1,13 +1,17 @@
 #include "env_folder.h"
+#include "file_size_limit.h"
 #include "paths.h"
 #include "tempdir.h"
 #include "win32.h"
+#include "win32_file.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -226,4 +230,110 @@ TEST(PlayerFolder, WithoutAHomeTheRunSaysSoOnceAndKeepsNothingInASharedFolder)
     EXPECT_NE(szUser, szMachine);
     EXPECT_FALSE(fs::exists("DMR.ini"));
     EXPECT_TRUE(fs::exists(szUser + "/DMR.ini"));
+}
+
+// The player's folder is fixed at the start: a relative one is taken from the
+// folder the game was started in, wherever the game goes after.
+TEST(PlayerFolder, ARelativeFolderIsFixedAgainstTheFolderTheRunStartedIn)
+{
+    TempWorkDir start{"dmstart"};
+    UserDir keep;
+    setenv("DASHMOOR_USER_DIR", "player/", 1);
+    DM_InitFiles();
+    const fs::path player = fs::canonical(start.path()) / "player";
+    {
+        TempWorkDir install{"dminstall"};
+        EXPECT_EQ(w32::fn_szGetUserFolder(), player.string());
+        EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Renderer", "1", ".\\DMR.ini"));
+        EXPECT_FALSE(fs::exists(install.path() / "player"));
+    }
+    EXPECT_TRUE(fs::exists(player / "DMR.ini"));
+    EXPECT_EQ(fs::status(player).permissions() & fs::perms::all, fs::perms::owner_all);
+    DM_ShutdownFiles();
+}
+
+// A folder that cannot keep the player's files is said once at the start,
+// with where and why; the run keeps them in a private folder of its own, and
+// nothing lands in (or through) the folder named.
+TEST(PlayerFolder, AFolderThatCannotKeepThePlayersFilesIsSaidOnceAtTheStart)
+{
+    TempWorkDir install{"dminstall"};
+    TempDir places{"dmplaces"};
+    UserDir keep;
+    const fs::path file = places.write("file", "x");
+    fs::create_symlink(places.path() / "gone", places.path() / "dangling");
+    fs::create_directories(places.path() / "mine-for-all");
+    fs::permissions(places.path() / "mine-for-all", fs::perms::all);
+    struct Case {
+        std::string szFolder;
+        const char* szWhy;  // null: the folder is taken
+    };
+    std::vector<Case> a_stCases = {
+        {file.string(), "it is not a folder"},
+        {(places.path() / "dangling").string(), "it cannot be reached (No such file or directory)"},
+        {(file / "below").string(), "it cannot be reached (Not a directory)"},
+        {(places.path() / "mine-for-all").string(), nullptr},
+        {(places.path() / "fresh/player").string(), nullptr},
+    };
+    if (geteuid() != 0) {
+        for (const auto& [szName, eMode] : {std::pair{"listed-only", fs::perms(0644)}, {"read-only", fs::perms(0500)}}) {
+            fs::create_directories(places.path() / szName);
+            fs::permissions(places.path() / szName, eMode);
+            a_stCases.push_back({(places.path() / szName).string(), "you cannot enter and write it (Permission denied)"});
+        }
+        // A folder every user writes into and someone else owns, when the
+        // machine has one (its temporary folder, as a rule).
+        struct stat st;
+        if (stat("/tmp", &st) == 0 && (st.st_mode & S_IWOTH) && st.st_uid != geteuid())
+            a_stCases.push_back({"/tmp", "every user of the machine may write into it, and it is not yours"});
+    }
+    for (const Case& stCase : a_stCases) {
+        SCOPED_TRACE(stCase.szFolder);
+        setenv("DASHMOOR_USER_DIR", stCase.szFolder.c_str(), 1);
+        testing::internal::CaptureStderr();
+        DM_InitFiles();
+        EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Renderer", "1", ".\\DMR.ini"));
+        EXPECT_TRUE(WritePrivateProfileStringA("GRAPHICS", "Renderer", "2", ".\\DMR.ini"));
+        const std::string szSaid = testing::internal::GetCapturedStderr();
+        const std::string szFolder = w32::fn_szGetUserFolder();
+        DM_ShutdownFiles();
+        EXPECT_FALSE(fs::exists(install.path() / "DMR.ini"));
+        if (!stCase.szWhy) {
+            EXPECT_EQ(szSaid, "");
+            EXPECT_EQ(szFolder, stCase.szFolder);
+            EXPECT_TRUE(fs::exists(stCase.szFolder + "/DMR.ini"));
+            continue;
+        }
+        EXPECT_EQ(szSaid, "Dashmoor cannot keep your settings, records and screenshots in " + stCase.szFolder + ": " +
+                              stCase.szWhy +
+                              ". The game runs without saving them (DASHMOOR_USER_DIR names the folder to keep them in).\n");
+        EXPECT_NE(szFolder, stCase.szFolder);
+        EXPECT_FALSE(fs::exists(stCase.szFolder + "/DMR.ini"));
+        EXPECT_TRUE(fs::exists(szFolder + "/DMR.ini"));
+    }
+    EXPECT_FALSE(fs::exists(places.path() / "gone"));
+    for (const char* szName : {"listed-only", "read-only"})
+        if (fs::exists(places.path() / szName)) fs::permissions(places.path() / szName, fs::perms::owner_all);
+}
+
+// A settings save that fails says so once for the file, however often the
+// game tries (here a full disk).
+TEST(PlayerFolder, ASettingsSaveThatFailsIsSaidOnceForTheFile)
+{
+    TempWorkDir install{"dminstall"};
+    UserDir user;
+    DM_InitFiles();
+    // Larger than the disk's room; what is said fits.
+    const std::string szIni = "[GRAPHICS]\r\nRenderer=0\r\n;" + std::string(2000, '-') + "\r\n";
+    user.dir().write("DMR.ini", szIni);
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit stFull(1024);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(WritePrivateProfileStringA("GRAPHICS", "Renderer", std::to_string(i + 1).c_str(), ".\\DMR.ini"));
+    }
+    const std::string szSaid = testing::internal::GetCapturedStderr();
+    DM_ShutdownFiles();
+    EXPECT_EQ(szSaid, user.path() + "/DMR.ini: cannot be saved (File too large): the game goes on without keeping the change\n");
+    EXPECT_EQ(fn_szReadWholeFile(user.path() + "/DMR.ini"), szIni);
 }

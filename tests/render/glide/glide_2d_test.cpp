@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "falcon_fixture.h"
+#include "file_size_limit.h"
 #include "tempdir.h"
 #include "tga_reader.h"
 
@@ -128,9 +129,28 @@ TEST_F(Falcon2D, ScreenCaptureIsA32BitTgaBottomRowFirst)
     EXPECT_EQ(stPicture.Pixel(320, 240), fn_ulTgaColorOf565(0x1234));
     EXPECT_EQ(stPicture.Pixel(1, 1), 0xFF000000u);
 
-    // No file where it cannot be created.
+    // A picture already there is never written over; a full disk leaves no
+    // file, not an empty one; no file where it cannot be created. Each is
+    // said once for its file.
+    const std::filesystem::path full = dir.path() / "full.tga";
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        a_uw[0] = uint16_t(i + 1);
+        m_st.AffichePageEcran(a_uw.data(), 0, 0, 640, 480, 1, 0, -1);
+        m_st.fn_vScreenCapture(path.string().c_str());
+        FileSizeLimit stFull(4096);
+        m_st.fn_vScreenCapture(full.string().c_str());
+    }
     m_st.fn_vScreenCapture((dir.path() / "missing" / "x.tga").string().c_str());
+    const std::string szSaid = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fn_stReadTga(path).Pixel(0, 0), 0xFF000000u) << "the first picture was written over";
+    EXPECT_FALSE(std::filesystem::exists(full));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+        << "nothing left behind";
+    EXPECT_EQ(szSaid, path.string() + ": is there already: the game keeps it and writes nothing over it\n" + full.string() +
+                          ": cannot be written (File too large): nothing was kept\n" + (dir.path() / "missing/x.tga").string() +
+                          ": cannot be written (No such file or directory): nothing was kept\n");
 }
 
 TEST_F(Falcon2D, RectangleOutlineIsFourLinesAndTheStateComesBack)

@@ -279,12 +279,19 @@ TEST(DefaultDataSet, StagedTracksReadBackThroughTheDataLayer)
     fn_vCloseDataLayer();
 }
 
+// The second run is given a folder relative to its working folder, with a
+// player's folder set: the tool writes only the folder it is given.
 TEST(DefaultDataSet, TwoRunsAreByteIdenticalAndMatchTheStagedTree)
 {
-    TempDir stA("dm-set-a"), stB("dm-set-b");
+    TempDir stA("dm-set-a"), stB("dm-set-b"), stPlayer("dm-set-player");
     for (const TempDir* p_stDir : {&stA, &stB}) {
         tdstRunOptions stOptions;
         stOptions.a_szArgs = {p_stDir->path().string()};
+        if (p_stDir == &stB) {
+            stOptions.workingDir = stB.path();
+            stOptions.a_szArgs = {"set"};
+            stOptions.mEnvSet["DASHMOOR_USER_DIR"] = stPlayer.path().string();
+        }
         // A sanitised build writes the whole set in about half the default
         // limit; on a busy machine it took longer and was cut off.
         stOptions.timeLimit = std::chrono::milliseconds(90000);
@@ -294,7 +301,9 @@ TEST(DefaultDataSet, TwoRunsAreByteIdenticalAndMatchTheStagedTree)
     }
     const auto mA = fn_mTree(stA.path());
     EXPECT_GT(mA.size(), 20u);
-    EXPECT_TRUE(mA == fn_mTree(stB.path()));
+    EXPECT_TRUE(mA == fn_mTree(stB.path() / "set"));
+    EXPECT_TRUE(fs::is_empty(stPlayer.path())) << "the tool wrote into the player's folder";
+    EXPECT_EQ(std::distance(fs::directory_iterator(stB.path()), fs::directory_iterator()), 1);
     for (const auto& [szRel, szBytes] : mA)
         EXPECT_TRUE(fn_szReadWholeFile(fn_GetStagedGameDir() / szRel) == szBytes) << szRel;
 }
