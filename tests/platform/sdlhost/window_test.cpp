@@ -622,7 +622,7 @@ public:
             const pid_t pid = fork();
             if (pid == 0) {
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
-                for (volatile uint64_t ull = 0;; ull = ull + 1) {}
+                for (;;) asm volatile("" ::: "memory");
             }
             if (pid > 0) m_a_pid.push_back(pid);
         }
