@@ -582,7 +582,9 @@ class XTestKeys {
 public:
     explicit XTestKeys(Display* pDisplay) : m_pDisplay(pDisplay)
     {
-        m_pLibrary = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        // Never unloaded: its first call hooks the display's close to the
+        // library, and XCloseDisplay would jump into unmapped code.
+        m_pLibrary = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (m_pLibrary) m_pfnFakeKey = reinterpret_cast<tdfnFakeKey>(dlsym(m_pLibrary, "XTestFakeKeyEvent"));
     }
     ~XTestKeys()
@@ -666,9 +668,10 @@ std::string fn_szLoadAverage()
     return sz;
 }
 
-// Full screen on a busy machine (30 spinning processes beside the game and
-// whatever else runs): one 80 ms press of Down moves the highlight one line,
-// as in a window on a quiet machine; held 600 ms it moves on at the menus'
+// Full screen on a busy machine (spinning processes beside the game and
+// whatever else runs, 30 on eight cores and as many per core elsewhere):
+// one 80 ms press of Down moves the highlight one line, as in a window on a
+// quiet machine; held 600 ms it moves on at the menus'
 // own rate (again at 400, 480 and 560 ms), not at every frame.
 TEST_F(GameWindowOnStagedData, FullScreenBesideALoadA80MsPressMovesOneLine)
 {
@@ -711,7 +714,8 @@ TEST_F(GameWindowOnStagedData, FullScreenBesideALoadA80MsPressMovesOneLine)
 
     // The main page's seven lines, Down going round from the last.
     auto fn_iMoved = [](int iFrom, int iTo) { return iFrom < 0 || iTo < 0 ? -1 : (iTo - iFrom + 7) % 7; };
-    CpuStressor stLoad(30);
+    const unsigned uiCores = std::max(1u, std::thread::hardware_concurrency());
+    CpuStressor stLoad(int((30 * uiCores + 7) / 8));
     // 80 ms presses: one line each. A press the test itself could not let
     // go of in time is told and not counted.
     int iLine = 0, iCounted = 0;
