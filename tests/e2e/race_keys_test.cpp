@@ -44,7 +44,9 @@ tdstTgaPicture fn_stRaceShot(eCameraKey eKey)
     fn_vExpectQuitCleanly(stResult);
     const std::vector<std::filesystem::path> a_Shots = fn_a_ShotsBelow(stTree.root());
     fn_vKeepShots(a_Shots, "race-keys-" + std::to_string(int(eKey)));
-    EXPECT_EQ(a_Shots.size(), 1u);
+    // The capture keys are read each frame they are down: the first capture
+    // is the same frame in every run.
+    EXPECT_FALSE(a_Shots.empty());
     return a_Shots.empty() ? tdstTgaPicture{} : fn_stReadTga(a_Shots.front());
 }
 
