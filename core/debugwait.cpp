@@ -10,10 +10,12 @@ constexpr uint8_t k_ucScanEscape = 0x01;
 constexpr uint8_t k_ucScanP = 0x19;
 constexpr uint8_t k_ucScanCtrl = 0x1D;
 
+// The keyboard as it is now: the frames' view keeps a tap down until the
+// next step, which this wait holds up.
 bool fn_bAnyKeyDown(bool bIgnoreEscape)
 {
     for (int i = 0; i < 128; ++i)
-        if ((!bIgnoreEscape || i != k_ucScanEscape) && g_a_ucKeyState[i].load(std::memory_order_acquire))
+        if ((!bIgnoreEscape || i != k_ucScanEscape) && fn_bKeyHeldNow(uint8_t(i)))
             return true;
     return false;
 }

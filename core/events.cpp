@@ -3,6 +3,7 @@
 #include "core_internal.h"
 #include "gamethread.h"
 #include "menudll.h"
+#include "host_backend.h"
 #include "win32.h"
 
 std::atomic<uint8_t> g_ucLastKeyScanCode{0};
@@ -54,6 +55,29 @@ struct tdstEventRing {
     }
 };
 
+// The menus repeat a held key themselves, as desktop toolkits do, and take
+// no repeat from the host: a press acts once, and a key held past the delay
+// acts again at the rate. Held is the host's word, counted from the host's
+// press and only as far as the host has taken its input in, so a busy
+// machine that hands the game a release late adds no repeat.
+// Only the arrows and typed characters repeat, never Enter or Escape.
+constexpr uint32_t k_ulMenuRepeatDelayMs = 400;
+constexpr uint32_t k_ulMenuRepeatPeriodMs = 80;   // 12.5 a second
+
+struct tdstMenuRepeat {
+    bool bActive = false;
+    tdstKeyEvent stEvent{};
+    uint8_t ucHostCode = 0;   // scan code, +0x80 when extended
+    uint32_t ulDownMs = 0;    // the host's press
+    uint32_t ulNextMs = 0;    // the next repeat, on the same clock
+};
+tdstMenuRepeat s_stMenuRepeat;   // the game thread's
+
+void fn_vStopMenuKeyRepeat()
+{
+    s_stMenuRepeat = {};
+}
+
 tdstEventRing<uint32_t> g_a_ulMouseEvents;
 tdstEventRing<tdstKeyEvent> g_a_stKeyEvents;
 
@@ -92,6 +116,7 @@ void fn_vFlushKeyEvents(bool bReset)
 {
     (void)bReset;
     g_a_stKeyEvents.fn_vDrop();
+    fn_vStopMenuKeyRepeat();
 }
 
 void fn_vPushKeyEvent(uint32_t ulKey, uint32_t ulCode, uint32_t ulCharacter)
@@ -118,24 +143,75 @@ void fn_vDispatchMouseEvents()
     }
 }
 
+namespace {
+
+bool fn_bRepeats(const tdstKeyEvent& stEvent)
+{
+    if (stEvent.ulCharacter) return stEvent.ulKey != 0x0D && stEvent.ulKey != 0x1B;
+    switch (stEvent.ulCode) {
+    case 0x48: case 0xC8: case 0x50: case 0xD0: case 0x4B: case 0xCB: case 0x4D: case 0xCD: return true;
+    default: return false;
+    }
+}
+
+void fn_vDispatchKeyEvent(const tdstKeyEvent& stEvent)
+{
+    const uint8_t ucState = g_ucGameState;
+    if (ucState == GAME_STATE_MENU) {
+        if (stEvent.ulCharacter)
+            return;
+        int32_t a_lMessage[9] = {};
+        a_lMessage[8] = static_cast<int32_t>(stEvent.ulCode);
+        Menu_fn_vProcessInputMessages(a_lMessage);
+    } else if (ucState == GAME_STATE_EDITBOX) {
+        if (stEvent.ulCharacter)
+            Menu_fn_vProcessKeyInEditBox(static_cast<int32_t>(stEvent.ulKey), 1);
+        else if (stEvent.ulCode != k_ulKeyCodeReleaseEnterSpace)
+            Menu_fn_vProcessKeyInEditBox(static_cast<int32_t>(stEvent.ulKey), 0);
+    }
+}
+
+} // namespace
+
 void fn_vDispatchKeyEvents()
 {
+    const uint8_t ucState = g_ucGameState;
+    const bool bMenus = ucState == GAME_STATE_MENU || ucState == GAME_STATE_EDITBOX;
     while (const tdstKeyEvent* p_stEvent = fn_p_stPopKeyEvent()) {
         const tdstKeyEvent stEvent = *p_stEvent;
-        const uint8_t ucState = g_ucGameState;
-        if (ucState == GAME_STATE_MENU) {
-            if (stEvent.ulCharacter)
-                continue;
-            int32_t a_lMessage[9] = {};
-            a_lMessage[8] = static_cast<int32_t>(stEvent.ulCode);
-            Menu_fn_vProcessInputMessages(a_lMessage);
-        } else if (ucState == GAME_STATE_EDITBOX) {
-            if (stEvent.ulCharacter)
-                Menu_fn_vProcessKeyInEditBox(static_cast<int32_t>(stEvent.ulKey), 1);
-            else if (stEvent.ulCode != k_ulKeyCodeReleaseEnterSpace)
-                Menu_fn_vProcessKeyInEditBox(static_cast<int32_t>(stEvent.ulKey), 0);
+        // A press the menus take ends the repeat, or starts its own; a key
+        // let go (Enter or Space) and a character outside a box do neither.
+        const bool bTaken = ucState == GAME_STATE_EDITBOX || (ucState == GAME_STATE_MENU && !stEvent.ulCharacter);
+        if (!bMenus) {
+            s_stMenuRepeat.bActive = false;
+        } else if (bTaken && stEvent.ulCode != k_ulKeyCodeReleaseEnterSpace) {
+            tdstMenuRepeat& st = s_stMenuRepeat;
+            st = {};
+            st.ucHostCode = static_cast<uint8_t>(stEvent.ulCode);
+            DWORD ulDownMs = 0;
+            st.bActive = fn_bRepeats(stEvent) && w32::fn_bHostKeyDown(st.ucHostCode, ulDownMs);
+            st.stEvent = stEvent;
+            st.ulDownMs = ulDownMs;
+            st.ulNextMs = ulDownMs + k_ulMenuRepeatDelayMs;
         }
+        fn_vDispatchKeyEvent(stEvent);
     }
+    tdstMenuRepeat& st = s_stMenuRepeat;
+    if (!st.bActive) return;
+    DWORD ulDownMs = 0;
+    if (!bMenus || !w32::fn_bHostKeyDown(st.ucHostCode, ulDownMs) || ulDownMs != st.ulDownMs) {
+        st.bActive = false;
+        return;
+    }
+    // Compared as differences: the millisecond clock may wrap.
+    const uint32_t ulNow = timeGetTime();
+    if (static_cast<int32_t>(ulNow - st.ulNextMs) < 0 ||
+        static_cast<int32_t>(w32::fn_ulHostInputTakenMs() - st.ulNextMs) < 0)
+        return;
+    // One repeat a frame at most, however late the frame: the rate holds.
+    do st.ulNextMs += k_ulMenuRepeatPeriodMs;
+    while (static_cast<int32_t>(ulNow - st.ulNextMs) >= 0);
+    fn_vDispatchKeyEvent(st.stEvent);
 }
 
 void fn_vKeyReleased(uint8_t ucScanCode)
@@ -153,6 +229,7 @@ void fn_vRestartEventRings()
 {
     g_a_ulMouseEvents.fn_vRestart();
     g_a_stKeyEvents.fn_vRestart();
+    fn_vStopMenuKeyRepeat();
 }
 
 void fn_vClearEvents()

@@ -57,7 +57,10 @@ const tdstKeyEvent* fn_p_stPopKeyEvent();
 
 // Game thread: every pending event to the menu engine, by game state
 // (mouse clicks in the menu state once a menu frame was shown; keys in the
-// menu and edit-box states); the rest is dropped.
+// menu and edit-box states); the rest is dropped. The window thread pushes
+// no auto-repeat: an arrow or a typed character still held 400 ms after its
+// press acts again every 80 ms while it stays held (at most once a call),
+// until another key is pressed or the menus are left.
 void fn_vDispatchMouseEvents();
 void fn_vDispatchKeyEvents();
 

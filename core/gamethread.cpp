@@ -138,6 +138,9 @@ void fn_vFillGameStateHandlers()
 
 void fn_vGameStateStep()
 {
+    // Each step is a frame: the keys tapped since the last one count as
+    // down in this one (framestate.h).
+    fn_vStepKeyStates();
     if (g_ucGameState == GAME_STATE_MENU) {
         if (g_a_ucKeyState[k_ucScanCtrl] && g_a_ucKeyState[k_ucScanF11])
             fn_vTakeScreenshot();

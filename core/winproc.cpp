@@ -53,6 +53,12 @@ uint8_t fn_ucScanCode(LPARAM lParam)
     return static_cast<uint8_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFF);
 }
 
+// A key message the host's auto-repeat made: the key was down before it.
+bool fn_bHostRepeat(LPARAM lParam)
+{
+    return (static_cast<uint32_t>(lParam) >> 30) & 1;
+}
+
 void fn_vSetExtraKey(WPARAM wVirtualKey, uint8_t ucValue)
 {
     for (const tdstExtraKey& stKey : k_a_stExtraKeys)
@@ -207,7 +213,9 @@ LRESULT CALLBACK fn_lMainWindowProc(HWND hWnd, UINT ulMessage, WPARAM wParam, LP
         const uint8_t ucScan = fn_ucScanCode(lParam);
         g_ucLastKeyScanCode = ucScan;
         fn_vSetKeyState(ucScan, 1);
-        fn_vPushKeyEvent(static_cast<uint32_t>(wParam), fn_ulKeyboardCode(lParam), 0);
+        // The menus make their own repeats (events.h): the host's are not theirs.
+        if (!fn_bHostRepeat(lParam))
+            fn_vPushKeyEvent(static_cast<uint32_t>(wParam), fn_ulKeyboardCode(lParam), 0);
         fn_vSetExtraKey(wParam, 1);
         break;
     }
@@ -219,7 +227,8 @@ LRESULT CALLBACK fn_lMainWindowProc(HWND hWnd, UINT ulMessage, WPARAM wParam, LP
         break;
     case WM_CHAR:
         fn_vCheatKeyTyped(fn_ucScanCode(lParam));
-        fn_vPushKeyEvent(static_cast<uint32_t>(wParam), fn_ucScanCode(lParam), 1);
+        if (!fn_bHostRepeat(lParam))
+            fn_vPushKeyEvent(static_cast<uint32_t>(wParam), fn_ucScanCode(lParam), 1);
         break;
     case WM_SYSKEYUP:
         if ((wParam == VK_TAB || wParam == VK_ESCAPE) && g_bRaceRunning) {

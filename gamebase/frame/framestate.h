@@ -5,9 +5,18 @@
 #include <atomic>
 #include <cstdint>
 
-extern std::atomic<uint8_t> g_a_ucKeyState[256]; // 1 = down, by scan code
+// The keys as the game's frames see them: 1 = down, by scan code. The window
+// thread presses and lets go with fn_vSetKeyState; a key let go before any
+// game step has seen it down stays down until the next step has (a tap
+// between two frames is a press in the next frame), and is up after it.
+extern std::atomic<uint8_t> g_a_ucKeyState[256];
 void fn_vSetKeyState(uint8_t ucScanCode, uint8_t ucValue);
-void fn_vClearKeyState();   // every key up
+void fn_vClearKeyState();   // every key up, now
+// The game thread, at the start of each step: the keys let go since the
+// last step and seen down by it go up; every key down now counts as seen.
+void fn_vStepKeyStates();
+// Whether the key is down on the keyboard now, tap or no tap.
+bool fn_bKeyHeldNow(uint8_t ucScanCode);
 extern std::atomic<bool> g_bRaceRunning;
 void fn_vSetRaceRunning(bool bRunning);
 

@@ -147,6 +147,10 @@ std::shared_ptr<tdstHostBackend> fn_pBackend()
 struct tdstInputState {
     bool a_bVirtualDown[256] = {};
     uint8_t a_ucCodeDown[256] = {};     // scan code, +0x80 when extended
+    DWORD a_ulCodeDownMs[256] = {};     // when each went down, on the user clock
+    // The host's input is taken in up to this time (UINT64_MAX: as it
+    // comes, nothing waits anywhere before the layer).
+    uint64_t ullInputTakenNs = UINT64_MAX;
     unsigned uiButtons = 0;
     POINT stCursor{0, 0};
     bool bClipped = false;
@@ -569,6 +573,7 @@ bool fn_bHostKeyLocked(uint8_t ucScanCode, bool bExtended, bool bDown, MSG& stMs
     bool bWasDown = stInput.a_ucCodeDown[ucCode] != 0;
     bool bAltBefore = stInput.a_bVirtualDown[VK_MENU];
     stInput.a_ucCodeDown[ucCode] = bDown ? 1 : 0;
+    if (bDown && !bWasDown) stInput.a_ulCodeDownMs[ucCode] = fn_ulUserTickMs();
     // The input wrappers' key buffer sees changes only, not auto-repeats.
     if (bDown != bWasDown)
         fn_vQueueDirectInputKey(ucScanCode, bExtended, bDown);
@@ -838,6 +843,27 @@ void fn_vGetHostKeyboard(uint8_t a_ucDown[256])
 {
     auto lock = fn_stLockUser();
     std::memcpy(a_ucDown, fn_stInput().a_ucCodeDown, 256);
+}
+
+bool fn_bHostKeyDown(uint8_t ucCode, DWORD& ulSinceMs)
+{
+    auto lock = fn_stLockUser();
+    const auto& stInput = fn_stInput();
+    ulSinceMs = stInput.a_ulCodeDownMs[ucCode];
+    return stInput.a_ucCodeDown[ucCode] != 0;
+}
+
+void fn_vHostInputTakenUpTo(uint64_t ullNs)
+{
+    auto lock = fn_stLockUser();
+    fn_stInput().ullInputTakenNs = ullNs;
+}
+
+DWORD fn_ulHostInputTakenMs()
+{
+    auto lock = fn_stLockUser();
+    const uint64_t ullNs = fn_stInput().ullInputTakenNs;
+    return ullNs == UINT64_MAX ? fn_ulUserTickMs() : static_cast<DWORD>(ullNs / 1000000u);
 }
 
 void fn_vGetHostMouse(POINT& stCursor, unsigned& uiButtons)

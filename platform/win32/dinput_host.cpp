@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +18,9 @@ struct tdstHostInput {
     std::mutex mutex;
     std::deque<tdstHostKeyEvent> queKeys;
     uint32_t ulKeySequence = 0;
+    // Keys pressed since the keyboard state was last read, by DirectInput
+    // code: a press let go before the read still reads as down once.
+    uint8_t a_ucPressedUnread[256] = {};
     std::vector<tdstHostJoystick> a_stJoysticks;
     int lNextJoystickId = 1;
 };
@@ -55,6 +59,12 @@ void fn_vGetDirectInputKeyboard(uint8_t a_ucState[256])
     for (int i = 0; i < 256; ++i)
         a_ucState[i] = a_ucDown[i] ? 0x80 : 0;
     std::swap(a_ucState[0x45], a_ucState[0xC5]);
+    tdstHostInput& st = fn_stHost();
+    std::lock_guard lock(st.mutex);
+    for (int i = 0; i < 256; ++i) {
+        if (st.a_ucPressedUnread[i]) a_ucState[i] = 0x80;
+        st.a_ucPressedUnread[i] = 0;
+    }
 }
 
 void fn_vQueueDirectInputKey(uint8_t ucScanCode, bool bExtended, bool bDown)
@@ -64,6 +74,7 @@ void fn_vQueueDirectInputKey(uint8_t ucScanCode, bool bExtended, bool bDown)
     tdstHostInput& st = fn_stHost();
     std::lock_guard lock(st.mutex);
     const uint32_t ulSequence = st.ulKeySequence++;
+    if (bDown) st.a_ucPressedUnread[ucCode] = 1;
     if (st.queKeys.size() < k_ulHostKeyBufferSize)
         st.queKeys.push_back({ucCode, bDown, ulNow, ulSequence});
 }
@@ -165,6 +176,7 @@ void fn_vClearDirectInputHost()
     std::lock_guard lock(st.mutex);
     st.queKeys.clear();
     st.ulKeySequence = 0;
+    std::fill(std::begin(st.a_ucPressedUnread), std::end(st.a_ucPressedUnread), 0);
     st.a_stJoysticks.clear();
 }
 

@@ -20,7 +20,8 @@ namespace w32 {
 uint8_t fn_ucDirectInputKeyCode(uint8_t ucScanCode, bool bExtended);
 
 // The host's key state (host_backend.h) by DirectInput code: 0x80 for a key
-// held now, else 0.
+// held now or pressed since the last call (a tap between two reads is read
+// once as down), else 0.
 void fn_vGetDirectInputKeyboard(uint8_t a_ucState[256]);
 
 // The backend queues every change of a key's state here as it arrives.

@@ -267,6 +267,15 @@ bool fn_bHostFocusHandled(bool bGained);
 // extended key), the cursor and the buttons (bit 0 left, 1 right, 2 middle).
 void fn_vGetHostKeyboard(uint8_t a_ucDown[256]);
 void fn_vGetHostMouse(POINT& stCursor, unsigned& uiButtons);
+// A key (code as above) as the host has it: down now, and since when on the
+// clock of timeGetTime (its last press; repeats leave it).
+bool fn_bHostKeyDown(uint8_t ucCode, DWORD& ulSinceMs);
+// How far the host has taken in its input, on the same clock: a key the
+// host has down was held at least until then. A backend that takes input
+// in a loop of its own (SDL's) says so at each turn, with the time it
+// started taking it in; until one does, input counts as taken in at once.
+void fn_vHostInputTakenUpTo(uint64_t ullClockNs);
+DWORD fn_ulHostInputTakenMs();
 
 } // namespace w32
 

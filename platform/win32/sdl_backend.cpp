@@ -439,14 +439,19 @@ private:
             for (HWND hwnd : a_hFresh) fn_vShowFrame(hwnd, true);
             for (auto& [lId, stLevels] : mapRumble) fn_vSetRumble(lId, stLevels.first, stLevels.second);
             fn_vRenewRumble();
+            // What SDL has by now is taken in before the time is told: a
+            // key it still has down was held at least until then.
+            const uint64_t ullPolledNs = fn_ullClockNowNs();
             SDL_Event stEvent;
             while (SDL_PollEvent(&stEvent)) fn_vHandle(stEvent);
+            fn_vHostInputTakenUpTo(ullPolledNs);
             for (auto& stTask : a_stTasks) {
                 (*stTask.p_fn)();
                 stTask.stRan.set_value(true);
             }
         }
 
+        fn_vHostInputTakenUpTo(UINT64_MAX);   // no loop takes input in any more
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bStopped = true;

@@ -865,15 +865,17 @@ TEST_F(CameraTest, KeptRoutinesWithoutCaller)
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2) << "no key, no step";
     fn_vCameraWatchRacer(1);
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 0);
-    // E held: the step waits until the key is let go.
-    g_a_ucKeyState[18] = 1;
+    // E held: the step waits until the key is let go on the keyboard (the
+    // window's path; the frames' view keeps it down until the next step).
+    fn_vSetKeyState(18, 1);
     std::thread stRelease([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        g_a_ucKeyState[18] = 0;
+        fn_vSetKeyState(18, 0);
     });
     fn_vCameraWatchRacer(0);
-    EXPECT_EQ(g_a_ucKeyState[18].load(), 0) << "returns once E is let go";
+    EXPECT_FALSE(fn_bKeyHeldNow(18)) << "returns once E is let go";
     stRelease.join();
+    fn_vClearKeyState();
     EXPECT_EQ(g_a_stCameras[0].lFollowedCar, 2);
     g_a_stJoueurs[1].ulDriveFlags &= ~k_ulDriveFinished;
     Table_Joueurs.ucTotal = ucSavedTotal;

@@ -471,9 +471,10 @@ TEST_F(TimingTest, DebugWaitsForTheHeldKeysToGoAndANewPress)
     g_pfnGetTimeMs = fn_ulFakeClock;
     s_ulFakeMs = 0;
     fn_vResetFrameClock();
+    // Keys reach the wait as the window gives them.
     std::atomic<int> lStage{0};
-    g_a_ucKeyState[0x19] = 1;                  // P held, as the pause key leaves it
-    g_a_ucKeyState[0x01] = 1;                  // Escape held does not delay it
+    fn_vSetKeyState(0x19, 1);                  // P held, as the pause key leaves it
+    fn_vSetKeyState(0x01, 1);                  // Escape held does not delay it
     std::thread stWait([&] {
         lStage = 1;
         fn_vDebugPauseKey();
@@ -483,22 +484,24 @@ TEST_F(TimingTest, DebugWaitsForTheHeldKeysToGoAndANewPress)
     while (lStage == 0) Sleep(1);
     Sleep(20);
     EXPECT_EQ(lStage, 1) << "waits while P is down";
-    g_a_ucKeyState[0x19] = 0;
-    g_a_ucKeyState[0x01] = 0;
+    fn_vSetKeyState(0x19, 0);
+    fn_vSetKeyState(0x01, 0);
     Sleep(20);
     EXPECT_EQ(lStage, 1) << "then waits for a press";
     s_ulFakeMs = 3000;                         // a long pause counts as one capped frame
-    g_a_ucKeyState[0x39] = 1;
+    fn_vSetKeyState(0x39, 1);
     stWait.join();
-    g_a_ucKeyState[0x39] = 0;
+    fn_vSetKeyState(0x39, 0);
     EXPECT_EQ(g_lFrameDelta, 1300);
 
+    // Every key up: a release no game step has seen yet stays down in the
+    // frames' view, which the pause key reads.
+    fn_vClearKeyState();
     struct Case { uint8_t ucP, ucCtrl; };
     for (const Case& c : {Case{0, 0}, Case{1, 1}}) {   // no pause without P, or with Ctrl
-        g_a_ucKeyState[0x19] = c.ucP;
-        g_a_ucKeyState[0x1D] = c.ucCtrl;
+        fn_vSetKeyState(0x19, c.ucP);
+        fn_vSetKeyState(0x1D, c.ucCtrl);
         fn_vDebugPauseKey();                           // returns at once
     }
-    g_a_ucKeyState[0x19] = 0;
-    g_a_ucKeyState[0x1D] = 0;
+    fn_vClearKeyState();
 }

@@ -10,7 +10,9 @@
 #include "startup.h"
 #include "videos.h"
 #include "winproc.h"
+#include "host_backend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -91,12 +93,176 @@ TEST_F(WindowProcTest, KeysSetTheirScanCodeAndTheirSecondEntry)
         EXPECT_EQ(p_stEvent->ulCode, stCase.ulCode);
         EXPECT_EQ(p_stEvent->ulCharacter, 0u);
 
+        // A game step has seen it down: the release is the frames' at once.
+        fn_vStepKeyStates();
         fn_lSend(WM_KEYUP, stCase.wVirtualKey, fn_lKeyParam(stCase.ulScan, stCase.bExtended));
         for (const auto& ucState : g_a_ucKeyState)
             EXPECT_EQ(ucState, 0);
         EXPECT_EQ(g_ucLastKeyScanCode, 0);
         EXPECT_EQ(fn_p_stPopKeyEvent(), nullptr) << "only Enter and Space report their release";
     }
+}
+
+// A key pressed and let go between two game steps is down for the next
+// step, and up from the one after; held longer, it is up once let go.
+TEST_F(WindowProcTest, ATapBetweenTwoStepsIsDownForTheNextStep)
+{
+    const LPARAM lF2 = fn_lKeyParam(0x3C);
+    fn_lSend(WM_KEYDOWN, VK_F2, lF2);
+    fn_lSend(WM_KEYUP, VK_F2, lF2 | (1u << 30) | (1u << 31));
+    EXPECT_EQ(g_a_ucKeyState[0x3C], 1) << "let go before any step saw it";
+    EXPECT_FALSE(fn_bKeyHeldNow(0x3C));
+    fn_vStepKeyStates();
+    EXPECT_EQ(g_a_ucKeyState[0x3C], 1) << "this step sees the tap";
+    fn_vStepKeyStates();
+    EXPECT_EQ(g_a_ucKeyState[0x3C], 0);
+
+    // Pressed again before the late release: down, and up only once let go.
+    fn_lSend(WM_KEYDOWN, VK_F2, lF2);
+    fn_lSend(WM_KEYUP, VK_F2, lF2 | (1u << 30) | (1u << 31));
+    fn_lSend(WM_KEYDOWN, VK_F2, lF2);
+    fn_vStepKeyStates();
+    fn_vStepKeyStates();
+    EXPECT_EQ(g_a_ucKeyState[0x3C], 1);
+    EXPECT_TRUE(fn_bKeyHeldNow(0x3C));
+    fn_lSend(WM_KEYUP, VK_F2, lF2 | (1u << 30) | (1u << 31));
+    EXPECT_EQ(g_a_ucKeyState[0x3C], 0);
+}
+
+namespace {
+
+// One key held for ulHoldMs on the host, which auto-repeats it as a
+// keyboard does (after 250 ms, every 33 ms), with a game step every
+// ulFrameMs; how many times the menus were called for it.
+struct tdstHold {
+    const char* szWhat;
+    uint8_t ucState;
+    uint32_t ulScan;
+    bool bExtended;
+    uint32_t ulHoldMs;
+    uint32_t ulFrameMs;
+    size_t ulCalls;
+};
+
+} // namespace
+
+// Keys go the game's way: the host, the window's queue, the character
+// translation, the window procedure, then the game thread's steps.
+TEST_F(WindowProcTest, MenuKeysActOncePerPressAndRepeatAtTheirOwnRateWhenHeld)
+{
+    // The menus' own repeat: the first 400 ms after the press, then every 80 ms.
+    const tdstHold k_a_stHolds[] = {
+        {"Down tapped between frames", GAME_STATE_MENU, 0x50, true, 0, 16, 1},
+        {"Down 40 ms", GAME_STATE_MENU, 0x50, true, 40, 16, 1},
+        {"Down 80 ms", GAME_STATE_MENU, 0x50, true, 80, 16, 1},
+        {"Down 80 ms, a frame every 250 ms", GAME_STATE_MENU, 0x50, true, 80, 250, 1},
+        {"Down 390 ms", GAME_STATE_MENU, 0x50, true, 390, 16, 1},
+        {"Down 600 ms: again at 400, 480, 560", GAME_STATE_MENU, 0x50, true, 600, 16, 4},
+        {"Left 600 ms", GAME_STATE_MENU, 0x4B, true, 600, 16, 4},
+        {"keypad Up 600 ms", GAME_STATE_MENU, 0x48, false, 600, 16, 4},
+        {"Down 1000 ms", GAME_STATE_MENU, 0x50, true, 1000, 16, 9},
+        {"Down 700 ms, a frame every 250 ms: one repeat a frame", GAME_STATE_MENU, 0x50, true, 700, 250, 2},
+        {"Enter 80 ms: its press and its release", GAME_STATE_MENU, 0x1C, false, 80, 16, 2},
+        {"Enter 1000 ms", GAME_STATE_MENU, 0x1C, false, 1000, 16, 2},
+        {"Escape 80 ms", GAME_STATE_MENU, 0x01, false, 80, 16, 1},
+        {"Escape 1000 ms", GAME_STATE_MENU, 0x01, false, 1000, 16, 1},
+        // In a box each press hands over its key, then its character.
+        {"B tapped in a box", GAME_STATE_EDITBOX, 0x30, false, 0, 16, 2},
+        {"B 100 ms in a box", GAME_STATE_EDITBOX, 0x30, false, 100, 16, 2},
+        {"B 600 ms in a box", GAME_STATE_EDITBOX, 0x30, false, 600, 16, 5},
+        {"Backspace 600 ms in a box", GAME_STATE_EDITBOX, 0x0E, false, 600, 16, 5},
+        {"Escape 1000 ms in a box", GAME_STATE_EDITBOX, 0x01, false, 1000, 16, 2},
+    };
+    w32::fn_vUseManualClock(1000);
+    SetFocus(m_hWnd);
+    auto fn_vTakeMessages = [&] {
+        MSG stMsg;
+        while (PeekMessageA(&stMsg, m_hWnd, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&stMsg);
+            fn_lSend(stMsg.message, stMsg.wParam, stMsg.lParam);
+        }
+    };
+    for (const tdstHold& st : k_a_stHolds) {
+        SCOPED_TRACE(st.szWhat);
+        fn_vTakeMessages();
+        fn_vClearKeyStates();
+        fn_vFlushKeyEvents(true);
+        g_ucGameState = st.ucState;
+        uint32_t ulTime = 0, ulNextFrame = st.ulFrameMs / 2, ulNextHostRepeat = 250;
+        g_a_stMenuCalls.clear();
+        w32::fn_vHostKey(uint8_t(st.ulScan), st.bExtended, true);
+        bool bUp = false;
+        while (ulTime < st.ulHoldMs + 1000) {
+            const uint32_t ulNext =
+                std::min({ulNextFrame, bUp ? UINT32_MAX : ulNextHostRepeat, bUp ? UINT32_MAX : st.ulHoldMs});
+            w32::fn_vAdvanceManualClock(ulNext - ulTime);
+            ulTime = ulNext;
+            if (!bUp && ulTime == st.ulHoldMs) {
+                w32::fn_vHostKey(uint8_t(st.ulScan), st.bExtended, false);
+                bUp = true;
+            } else if (!bUp && ulTime == ulNextHostRepeat) {
+                w32::fn_vHostKey(uint8_t(st.ulScan), st.bExtended, true);
+                ulNextHostRepeat += 33;
+            }
+            if (ulTime == ulNextFrame) {
+                fn_vTakeMessages();
+                fn_vStepKeyStates();
+                fn_vDispatchKeyEvents();
+                ulNextFrame += st.ulFrameMs;
+            }
+        }
+        EXPECT_EQ(g_a_stMenuCalls.size(), st.ulCalls);
+        for (const tdstMenuCall& stCall : g_a_stMenuCalls)
+            EXPECT_EQ(stCall.szEntry, st.ucState == GAME_STATE_MENU ? "Input" : "EditKey");
+    }
+    w32::fn_vUseRealClock();
+}
+
+// A host that takes its input in late (its thread busy showing a frame)
+// hands the menus a short press's release late: the press still acts once,
+// for the host had not taken in the time the repeat was due.
+TEST_F(WindowProcTest, AReleaseTheHostTakesInLateAddsNoRepeat)
+{
+    w32::fn_vUseManualClock(1000);
+    SetFocus(m_hWnd);
+    g_ucGameState = GAME_STATE_MENU;
+    auto fn_vFrame = [&] {
+        MSG stMsg;
+        while (PeekMessageA(&stMsg, m_hWnd, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&stMsg);
+            fn_lSend(stMsg.message, stMsg.wParam, stMsg.lParam);
+        }
+        fn_vStepKeyStates();
+        fn_vDispatchKeyEvents();
+    };
+    w32::fn_vHostInputTakenUpTo(w32::fn_ullClockNowNs());
+    w32::fn_vHostKey(0x50, true, true);
+    // 80 ms on the key is let go, but the host takes that in only 700 ms on.
+    for (int i = 0; i < 44; ++i) {
+        w32::fn_vAdvanceManualClock(16);
+        fn_vFrame();
+    }
+    w32::fn_vHostKey(0x50, true, false);
+    w32::fn_vHostInputTakenUpTo(w32::fn_ullClockNowNs());
+    for (int i = 0; i < 10; ++i) {
+        w32::fn_vAdvanceManualClock(16);
+        fn_vFrame();
+    }
+    EXPECT_EQ(g_a_stMenuCalls.size(), 1u);
+
+    // Held on with the host taking its input in: the repeats come.
+    g_a_stMenuCalls.clear();
+    w32::fn_vHostKey(0x50, true, true);
+    for (int i = 0; i < 38; ++i) {
+        w32::fn_vAdvanceManualClock(16);
+        w32::fn_vHostInputTakenUpTo(w32::fn_ullClockNowNs());
+        fn_vFrame();
+    }
+    w32::fn_vHostKey(0x50, true, false);
+    fn_vFrame();
+    EXPECT_EQ(g_a_stMenuCalls.size(), 4u) << "the press, then at 400, 480 and 560 ms";
+    w32::fn_vHostInputTakenUpTo(UINT64_MAX);
+    w32::fn_vUseRealClock();
 }
 
 TEST_F(WindowProcTest, EnterReleaseReachesTheMenusButNotAnEditBox)

@@ -143,6 +143,13 @@ TEST_F(Padlink, KeysAreReadInDirectInputCodes)
         w32::fn_vHostKey(c.ucScan, c.bExtended, false);
         m_st.DINPUT_ReadKeyboardState();
         EXPECT_EQ(p_stKey->lHeld, 0) << c.lCode;
+        // A tap between two reads is read once as held, then as up.
+        w32::fn_vHostKey(c.ucScan, c.bExtended, true);
+        w32::fn_vHostKey(c.ucScan, c.bExtended, false);
+        m_st.DINPUT_ReadKeyboardState();
+        EXPECT_EQ(p_stKey->lHeld, 1) << c.lCode;
+        m_st.DINPUT_ReadKeyboardState();
+        EXPECT_EQ(p_stKey->lHeld, 0) << c.lCode;
     }
 }
 

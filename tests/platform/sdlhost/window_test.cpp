@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <set>
 #include <sys/prctl.h>
+#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -31,6 +32,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
@@ -572,6 +574,176 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
 };
+
+// Keys held as a person holds them: the X server's own key events (the
+// XTest extension, found at run time), press and release from one process,
+// so the hold is what the server sees and not a program's start-up time.
+class XTestKeys {
+public:
+    explicit XTestKeys(Display* pDisplay) : m_pDisplay(pDisplay)
+    {
+        // Never unloaded: its first call hooks the display's close to the
+        // library, and XCloseDisplay would jump into unmapped code.
+        m_pLibrary = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (m_pLibrary) m_pfnFakeKey = reinterpret_cast<tdfnFakeKey>(dlsym(m_pLibrary, "XTestFakeKeyEvent"));
+    }
+    ~XTestKeys()
+    {
+        if (m_pLibrary) dlclose(m_pLibrary);
+    }
+    bool usable() const { return m_pfnFakeKey != nullptr; }
+    // Down, ulHoldMs, up; how long the key was down between the server's
+    // answers to the two (a machine too busy for the test itself holds it
+    // longer than asked).
+    std::chrono::milliseconds hold(KeySym ulKey, int iHoldMs)
+    {
+        const unsigned uiCode = XKeysymToKeycode(m_pDisplay, ulKey);
+        m_pfnFakeKey(m_pDisplay, uiCode, True, 0);
+        XSync(m_pDisplay, False);
+        const auto stDown = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(stDown + std::chrono::milliseconds(iHoldMs));
+        m_pfnFakeKey(m_pDisplay, uiCode, False, 0);
+        XSync(m_pDisplay, False);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stDown);
+    }
+
+private:
+    using tdfnFakeKey = int (*)(Display*, unsigned, int, unsigned long);
+    Display* m_pDisplay;
+    void* m_pLibrary = nullptr;
+    tdfnFakeKey m_pfnFakeKey = nullptr;
+};
+
+// Processes that only spin, as many as asked, beside the game while they
+// live: a busy machine, whatever the machine is doing besides.
+class CpuStressor {
+public:
+    explicit CpuStressor(int iCount)
+    {
+        for (int i = 0; i < iCount; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                for (;;) asm volatile("" ::: "memory");
+            }
+            if (pid > 0) m_a_pid.push_back(pid);
+        }
+    }
+    ~CpuStressor()
+    {
+        for (pid_t pid : m_a_pid) kill(pid, SIGKILL);
+        for (pid_t pid : m_a_pid) waitpid(pid, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> m_a_pid;
+};
+
+// The highlighted line of a menu page in the frame the board presented last
+// (a 640x480 PPM): its band's orange at the left of the lines; -1 when
+// none or the file is being written.
+int fn_iHighlightedLine(const fs::path& stFrame)
+{
+    std::ifstream stIn(stFrame, std::ios::binary);
+    const std::string sz((std::istreambuf_iterator<char>(stIn)), std::istreambuf_iterator<char>());
+    const std::string szHeader = "P6\n640 480\n255\n";
+    if (sz.size() != szHeader.size() + 640u * 480u * 3u || sz.compare(0, szHeader.size(), szHeader) != 0) return -1;
+    int iLine = -1;
+    for (int i = 0; i < 12; ++i) {
+        const size_t ul = szHeader.size() + (size_t(120 + 28 * i + 12) * 640 + 84) * 3;
+        const int r = uint8_t(sz[ul]), g = uint8_t(sz[ul + 1]), b = uint8_t(sz[ul + 2]);
+        if (r > 180 && g > 90 && g < 150 && b < 60) {
+            if (iLine >= 0) return -1;
+            iLine = i;
+        }
+    }
+    return iLine;
+}
+
+std::string fn_szLoadAverage()
+{
+    std::ifstream stIn("/proc/loadavg");
+    std::string sz;
+    std::getline(stIn, sz);
+    return sz;
+}
+
+// Full screen on a busy machine (spinning processes beside the game and
+// whatever else runs, 30 on eight cores and as many per core elsewhere):
+// one 80 ms press of Down moves the highlight one line, as in a window on a
+// quiet machine; held 600 ms it moves on at the menus'
+// own rate (again at 400, 480 and 560 ms), not at every frame.
+TEST_F(GameWindowOnStagedData, FullScreenBesideALoadA80MsPressMovesOneLine)
+{
+    fs::remove(m_stTree.machineDir() / "DMR.INI");
+    XTestKeys stKeys(m_pDisplay);
+    if (!stKeys.usable()) GTEST_SKIP() << "no XTest extension library (package libxtst6)";
+    const fs::path stFrame = m_stTree.root() / "last.ppm";
+    startGame({{"DASHMOOR_SWGLIDE_DUMP_LAST", stFrame.string()}});
+    ASSERT_NE(waitForGameWindow(), 0u) << m_stResult.szStderr;
+    XWindowAttributes stRoot;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, DefaultRootWindow(m_pDisplay), &stRoot));
+    Window wGame = 0;
+    for (auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !wGame && std::chrono::steady_clock::now() < stEnd && !m_bEnded;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        for (const auto& [w, szName] : topLevelWindows()) {
+            XWindowAttributes stAttributes;
+            if (szName == "Dashmoor" && XGetWindowAttributes(m_pDisplay, w, &stAttributes) &&
+                stAttributes.width == stRoot.width && stAttributes.height == stRoot.height)
+                wGame = w;
+        }
+    ASSERT_NE(wGame, 0u) << "no full-screen window\n" << m_stResult.szStderr;
+    XSetInputFocus(m_pDisplay, wGame, RevertToParent, CurrentTime);
+    XSync(m_pDisplay, False);
+
+    // The line the menus settle on: the same in the presented frame for a
+    // second and a half.
+    auto fn_iSettledLine = [&] {
+        int iLast = -2, iSame = 0;
+        for (auto stEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             iSame < 6 && std::chrono::steady_clock::now() < stEnd && !m_bEnded;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const int iLine = fn_iHighlightedLine(stFrame);
+            iSame = iLine == iLast && iLine >= 0 ? iSame + 1 : 0;
+            iLast = iLine;
+        }
+        return iSame >= 6 ? iLast : -1;
+    };
+    ASSERT_EQ(fn_iSettledLine(), 0) << "the main page, on its first line\n" << m_stResult.szStderr;
+
+    // The main page's seven lines, Down going round from the last.
+    auto fn_iMoved = [](int iFrom, int iTo) { return iFrom < 0 || iTo < 0 ? -1 : (iTo - iFrom + 7) % 7; };
+    const unsigned uiCores = std::max(1u, std::thread::hardware_concurrency());
+    CpuStressor stLoad(int((30 * uiCores + 7) / 8));
+    // 80 ms presses: one line each. A press the test itself could not let
+    // go of in time is told and not counted.
+    int iLine = 0, iCounted = 0;
+    for (int iTry = 0; iTry < 8 && iCounted < 3; ++iTry) {
+        const auto stHeld = stKeys.hold(XK_Down, 80);
+        const int iNow = fn_iSettledLine();
+        std::printf("80 ms Down (%lld ms at the server): line %d -> %d; load %s\n", (long long)stHeld.count(), iLine,
+                    iNow, fn_szLoadAverage().c_str());
+        if (stHeld.count() < 300) {
+            EXPECT_EQ(fn_iMoved(iLine, iNow), 1) << "held " << stHeld.count() << " ms";
+            ++iCounted;
+        }
+        iLine = iNow;
+    }
+    EXPECT_EQ(iCounted, 3) << "too few presses held as asked";
+    // Held 600 ms: the press, then the menus' repeats.
+    const auto stLongHold = stKeys.hold(XK_Down, 600);
+    const int iAfterHold = fn_iSettledLine();
+    std::printf("600 ms Down (%lld ms at the server): line %d -> %d; load %s\n", (long long)stLongHold.count(), iLine,
+                iAfterHold, fn_szLoadAverage().c_str());
+    const int iMoved = fn_iMoved(iLine, iAfterHold);
+    EXPECT_GE(iMoved, 2) << "held, the key repeats";
+    EXPECT_LE(iMoved, 1 + 1 + int(stLongHold.count() - 400) / 80) << "at the menus' rate, not every frame";
+
+    closeWindow(wGame);
+    m_runner.join();
+    EXPECT_EQ(m_stResult.iExitCode, 0) << m_stResult.szStderr;
+}
 
 TEST_F(GameWindowOnStagedData, MenuKeysMoveTheSelectionAndARaceShowsInTheWindow)
 {
