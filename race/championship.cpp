@@ -25,7 +25,6 @@ bool g_bCheatAllRacesOpen = false;
 
 namespace {
 
-constexpr float k_a_fCashFactors[] = {1.0f, 0.6f, 0.4f, 0.2f};
 constexpr int32_t k_a_lPoints[] = {10, 6, 4, 3, 2, 1};
 constexpr int32_t k_lFinishCountdownGroup = 9;
 constexpr long k_lSavegameEntries = 16;
@@ -82,7 +81,7 @@ void fn_vResetPilotRaceValues()
 void fn_vNewChampionship()
 {
     g_stChampionship = tdstChampionship{};
-    for (size_t i = 0; i < std::size(k_a_fCashFactors); ++i) g_stChampionship.a_fCashFactors[i] = k_a_fCashFactors[i];
+    for (size_t i = 0; i < std::size(k_a_fChampionshipCashFactors); ++i) g_stChampionship.a_fCashFactors[i] = k_a_fChampionshipCashFactors[i];
     for (size_t i = 0; i < std::size(k_a_lPoints); ++i) g_stChampionship.a_lPoints[i] = k_a_lPoints[i];
 }
 

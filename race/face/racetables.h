@@ -237,6 +237,10 @@ struct tdstStanding {
     int32_t lFirsts, lSeconds, lThirds;
 };
 
+// A race's prize share by finishing place: the racer's bonus total times
+// the share, truncated. The lobby server checks reported prizes by it.
+inline constexpr float k_a_fChampionshipCashFactors[] = {1.0f, 0.6f, 0.4f, 0.2f};
+
 struct tdstChampionship {
     uint8_t ucCurrentRace;
     uint8_t ucNetworkRaces;

@@ -3,6 +3,7 @@
 
 #include "kqini.h"
 #include "kqwire.h"
+#include "racetables.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -39,9 +40,6 @@ constexpr size_t k_ulSocketBuffer = 64 * 1024;
 constexpr size_t k_ulKeptBuffer = 16 * 1024; // an emptied queue keeps at most this much of its memory
 constexpr size_t k_ulResultsSize = 489;   // race results: a count and eight entries
 constexpr size_t k_ulResultEntry = 61;
-// A championship race's prize share by finishing position, as the game
-// pays it: the racer's bonus total times the share, truncated.
-constexpr float k_a_fCashFactors[] = {1.0f, 0.6f, 0.4f, 0.2f};
 constexpr const char* k_a_szWeathers[] = {"daylight", "cloudy", "night", "dusk", "rain/snow"};
 
 uint64_t fn_ullNowMs()
@@ -617,7 +615,7 @@ std::string fn_szCheckResults(const tdstLobby* p, const tdstLobbyClient& c, cons
         if (std::find(a_uwOrder.begin(), a_uwOrder.end(), uwId) != a_uwOrder.end())
             return szEntry + ": player " + std::to_string(uwId) + " a second time";
         const int32_t lBonus = int32_t(fn_ulGet32(e + 10) + fn_ulGet32(e + 14) + fn_ulGet32(e + 18));
-        const float fPrize = float(lBonus) * (i < std::size(k_a_fCashFactors) ? k_a_fCashFactors[i] : 0.0f);
+        const float fPrize = float(lBonus) * (i < std::size(k_a_fChampionshipCashFactors) ? k_a_fChampionshipCashFactors[i] : 0.0f);
         if (!(fPrize > -2147483648.0f && fPrize < 2147483648.0f) || int32_t(fPrize) != lPrize)
             return szEntry + ": a prize of " + std::to_string(lPrize) + " is not the share of place " + std::to_string(i + 1) +
                    " of a bonus of " + std::to_string(lBonus);
